@@ -1,0 +1,148 @@
+#include "alloc.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "alert.h"
+
+void *alloc_zeroed(size_t n)
+{
+    void *p = calloc(n ? n : 1, 1);
+    if (!p)
+        alert(296);
+    return p;
+}
+
+void *alloc_array(size_t n, size_t size)
+{
+    if (size && n > SIZE_MAX / size)
+        alert(296);
+    return alloc_zeroed(n * size);
+}
+
+char *alloc_strdup(const char *s)
+{
+    size_t len = strlen(s);
+    char *p = static_cast<char *>(alloc_zeroed(len + 1));
+    memcpy(p, s, len);
+    return p;
+}
+
+char *alloc_concat(const char *a, const char *b)
+{
+    size_t la = strlen(a), lb = strlen(b);
+    if (la > SIZE_MAX - lb - 1)
+        alert(296);
+    char *p = static_cast<char *>(alloc_zeroed(la + lb + 1));
+    memcpy(p, a, la);
+    memcpy(p + la, b, lb);
+    return p;
+}
+
+char *alloc_concat_free(char *a, const char *b)
+{
+    char *p = alloc_concat(a, b);
+    free(a);
+    return p;
+}
+
+char *alloc_vprintf(const char *format, va_list args)
+{
+    char buf[4096];
+    int n = vsnprintf(buf, sizeof buf, format, args);
+    if (n >= static_cast<int>(sizeof buf))
+        fputs("buffer overflow in vsnprintf", stderr);
+    if (n < 0)
+        buf[0] = '\0';
+    return alloc_strdup(buf);
+}
+
+char *alloc_printf(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    char *p = alloc_vprintf(format, ap);
+    va_end(ap);
+    return p;
+}
+
+namespace {
+
+void swap_bytes(char *a, char *b, size_t size)
+{
+    while (size--) {
+        char t = *a;
+        *a++ = *b;
+        *b++ = t;
+    }
+}
+
+} // namespace
+
+// Quicksort with an explicit stack; the smaller part is worked on first so
+// the stack stays logarithmic. Not stable.
+void osd_qsort(void *vbase, size_t count, size_t size, osd_cmpfn_t compare)
+{
+    if (count < 2)
+        return;
+    assert(vbase);
+    char *base = static_cast<char *>(vbase);
+    char local[800];
+    char *pivot = size <= 799 ? local : static_cast<char *>(alloc_zeroed(size + 1));
+    struct range { ptrdiff_t lo, hi; };
+    range stack[2 * 64];
+    int top = 0;
+    ptrdiff_t lo = 0, hi = static_cast<ptrdiff_t>(count) - 1;
+    for (;;) {
+        memcpy(pivot, base + ((lo + hi) / 2) * size, size);
+        ptrdiff_t i = lo, j = hi;
+        while (i <= j) {
+            while (compare(base + i * size, pivot) < 0)
+                i++;
+            while (compare(pivot, base + j * size) < 0)
+                j--;
+            if (i <= j) {
+                if (i != j)
+                    swap_bytes(base + i * size, base + j * size, size);
+                i++;
+                j--;
+            }
+        }
+        range left{lo, j}, right{i, hi};
+        range small = (left.hi - left.lo) < (right.hi - right.lo) ? left : right;
+        range large = (left.hi - left.lo) < (right.hi - right.lo) ? right : left;
+        if (large.hi - large.lo >= 1)
+            stack[top++] = large;
+        if (small.hi - small.lo >= 1) {
+            lo = small.lo;
+            hi = small.hi;
+        } else if (top > 0) {
+            --top;
+            lo = stack[top].lo;
+            hi = stack[top].hi;
+        } else {
+            break;
+        }
+    }
+    if (pivot != local)
+        free(pivot);
+}
+
+void *osd_bsearch(const void *key, const void *vbase, size_t count, size_t size, osd_cmpfn_t compare)
+{
+    const char *base = static_cast<const char *>(vbase);
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        int c = compare(key, base + mid * size);
+        if (c == 0)
+            return const_cast<char *>(base + mid * size);
+        if (c > 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return nullptr;
+}
