@@ -190,6 +190,7 @@ void hash_clear(hash_t *h)
 
 int hash_insert(hash_t *h, const void *key, void *value, const char *file, int line)
 {
+    assert(is_alive(h));
     uint32_t b = bucket_of(h, key);
     hash_entry_t **link = &h->buckets[b];
     uint32_t chain = 0;
@@ -199,7 +200,6 @@ int hash_insert(hash_t *h, const void *key, void *value, const char *file, int l
     *link = new_entry(key, value);
     h->count++;
     if (hash_debug_t *d = h->debug) {
-        assert(is_alive(h));
         if (chain) {
             // Goes to the caller's site once the trace prefix carries one.
             (void)file;
@@ -225,6 +225,7 @@ int hash_replace(hash_t *h, const void *key, void *value)
 
 void *hash_remove(hash_t *h, const void *key)
 {
+    assert(is_alive(h));
     uint32_t b = bucket_of(h, key);
     for (hash_entry_t **link = &h->buckets[b]; *link; link = &(*link)->next) {
         hash_entry_t *e = *link;
@@ -234,11 +235,8 @@ void *hash_remove(hash_t *h, const void *key)
         e->next = free_entries;
         free_entries = e;
         h->count--;
-        if (h->debug) {
-            assert(is_alive(h));
-            if (!h->buckets[b])
-                h->debug->util--;
-        }
+        if (h->debug && !h->buckets[b])
+            h->debug->util--;
         return e->value;
     }
     return nullptr;

@@ -30,6 +30,18 @@ bool is_alive(const vec_t *p)
     return !p->debug || (p->debug->flags & VEC_DEBUG_ALIVE);
 }
 
+vec_debug_t *add_record(vec_t *p, const char *file, int line)
+{
+    vec_debug_t *d = static_cast<vec_debug_t *>(alloc_zeroed(sizeof *d));
+    d->vector = p;
+    d->flags = VEC_DEBUG_ALIVE;
+    d->file = file ? file : "?";
+    d->line = line;
+    p->debug = d;
+    vec_add(master_list, d);
+    return d;
+}
+
 vec_t *create(uint32_t initial_capacity, const char *file, int line, bool track)
 {
     if (!iter_cache)
@@ -38,15 +50,8 @@ vec_t *create(uint32_t initial_capacity, const char *file, int line, bool track)
     // The growth rule needs at least one slot to double.
     p->initial_capacity = initial_capacity ? initial_capacity : 1;
     p->id = next_id++;
-    if (track) {
-        vec_debug_t *d = static_cast<vec_debug_t *>(alloc_zeroed(sizeof *d));
-        d->vector = p;
-        d->flags = VEC_DEBUG_ALIVE;
-        d->file = file ? file : "?";
-        d->line = line;
-        p->debug = d;
-        vec_add(master_list, d);
-    }
+    if (track)
+        add_record(p, file, line);
     return p;
 }
 
@@ -117,15 +122,9 @@ vec_t *vec_copy(const vec_t *p, const char *file, int line)
             memcpy(c->data, p->data, p->size * sizeof(void *));
     }
     if (p->debug) {
-        vec_debug_t *d = static_cast<vec_debug_t *>(alloc_zeroed(sizeof *d));
-        d->vector = c;
-        d->flags = VEC_DEBUG_ALIVE;
-        d->file = file ? file : "?";
-        d->line = line;
+        vec_debug_t *d = add_record(c, file, line);
         d->capacity = p->capacity;
         d->max_count = p->size;
-        c->debug = d;
-        vec_add(master_list, d);
     }
     return c;
 }
@@ -428,6 +427,15 @@ vec_summary_t *site_summary(const vec_debug_t *d)
     return found;
 }
 
+void count_record(vec_summary_t *s, const vec_debug_t *d)
+{
+    bool alive = d->flags & VEC_DEBUG_ALIVE;
+    (alive ? s->living : s->dead)++;
+    (alive ? s->living_capacity : s->dead_capacity) += d->capacity;
+    s->total++;
+    s->total_capacity += d->capacity;
+}
+
 } // namespace
 
 void vec_dumpMasterList()
@@ -445,24 +453,11 @@ void vec_dumpMasterList()
     vec_iterBegin(master_list);
     while (vec_iterEnd(master_list, vec_iterHasNext(master_list))) {
         const vec_debug_t *d = static_cast<const vec_debug_t *>(vec_iterNext(master_list));
-        vec_summary_t *s = site_summary(d);
-        s->total++;
-        s->total_capacity += d->capacity;
-        total->total++;
-        total->total_capacity += d->capacity;
-        if (d->flags & VEC_DEBUG_ALIVE) {
-            s->living++;
-            s->living_capacity += d->capacity;
-            total->living++;
-            total->living_capacity += d->capacity;
+        count_record(site_summary(d), d);
+        count_record(total, d);
+        if (d->flags & VEC_DEBUG_ALIVE)
             db_printf("# %p    %s:%d    %u/%u    %c", static_cast<void *>(d->vector), d->file,
                       d->line, d->max_count, d->capacity, 'Y');
-        } else {
-            s->dead++;
-            s->dead_capacity += d->capacity;
-            total->dead++;
-            total->dead_capacity += d->capacity;
-        }
     }
     db_printf("# Vector Master List Summary:");
     db_printf("#%66sLiving%14sDead%16sTotal", "", "", "");

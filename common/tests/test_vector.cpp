@@ -340,6 +340,22 @@ TEST_F(Vector, MasterListSummarisesSites)
     vec_free(c);
 }
 
+TEST_F(Vector, SwitchingTrackingOnAgainStartsAnEmptyList)
+{
+    vec_setTracking(true);
+    vec_t *before = vec_new("old.c", 1);
+    vec_setTracking(true);
+    vec_t *after = vec_new("new.c", 2);
+    vec_free(before);
+    TraceCapture trace;
+    vec_dumpMasterList();
+    std::vector<std::string> lines = trace.lines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_NE(lines[2].find("new.c:2    0/0    Y"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[6].find("new.c:2"), std::string::npos) << lines[6];
+    vec_free(after);
+}
+
 TEST_F(Vector, NoReportWithoutTracking)
 {
     TraceCapture trace;
