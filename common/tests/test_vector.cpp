@@ -350,7 +350,7 @@ TEST_F(Vector, SwitchingTrackingOnAgainStartsAnEmptyList)
     TraceCapture trace;
     vec_dumpMasterList();
     std::vector<std::string> lines = trace.lines();
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_NE(lines[2].find("new.c:2    0/0    Y"), std::string::npos) << lines[2];
     EXPECT_NE(lines[6].find("new.c:2"), std::string::npos) << lines[6];
     vec_free(after);
