@@ -277,27 +277,30 @@ uint32_t vec_indexOf(const vec_t *p, const void *element)
     return VEC_NOT_FOUND;
 }
 
-uint32_t vec_addAll(vec_t *p, vec_t *n)
+namespace {
+
+// Bounded by the starting size, so a vector can be appended to itself.
+uint32_t append_all(vec_t *p, vec_t *n, uint32_t (*append)(vec_t *, void *))
 {
     assert(p != NULL);
     assert(n != NULL);
-    // Bounded by the starting size, so a vector can be appended to itself.
     uint32_t count = n->size;
     vec_iterBegin(n);
     for (uint32_t k = 0; vec_iterEnd(n, k < count && vec_iterHasNext(n)); k++)
-        vec_add(p, vec_iterNext(n));
+        append(p, vec_iterNext(n));
     return count;
+}
+
+} // namespace
+
+uint32_t vec_addAll(vec_t *p, vec_t *n)
+{
+    return append_all(p, n, vec_add);
 }
 
 uint32_t vec_addAllUnique(vec_t *p, vec_t *n)
 {
-    assert(p != NULL);
-    assert(n != NULL);
-    uint32_t count = n->size;
-    vec_iterBegin(n);
-    for (uint32_t k = 0; vec_iterEnd(n, k < count && vec_iterHasNext(n)); k++)
-        vec_addUnique(p, vec_iterNext(n));
-    return count;
+    return append_all(p, n, vec_addUnique);
 }
 
 void vec_sort(vec_t *p, vec_cmpfn_t compare)
