@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "alert.h"
 #include "alloc.h"
@@ -33,7 +32,7 @@ const uint32_t default_buckets = 5077;
 strcache_t cache = {nullptr, default_buckets, 0, 0, nullptr, 0};
 
 // Tables abandoned by strcache_reset: kept so their strings stay valid.
-std::vector<hash_t *> retired;
+vec_t *retired;
 
 size_t add_len(size_t a, size_t b)
 {
@@ -179,8 +178,11 @@ void strcache_set_limit(unsigned limit)
 
 void strcache_reset()
 {
-    if (cache.table)
-        retired.push_back(cache.table);
+    if (cache.table) {
+        if (!retired)
+            retired = vec_new(__FILE__, __LINE__);
+        vec_add(retired, cache.table);
+    }
     free(cache.scratch);
     cache = {nullptr, default_buckets, 0, 0, nullptr, 0};
 }
