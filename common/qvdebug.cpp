@@ -19,7 +19,9 @@
 #include "tally_table.h"
 #include "vector.h"
 
-extern "C" int gInDebugger = 0;
+extern "C" {
+int gInDebugger = 0;
+}
 
 namespace {
 
@@ -591,8 +593,9 @@ void db_hexdump(const char *name, const void *addr, size_t size, unsigned width,
     }
     write_line(src, line, head.c_str());
     for (size_t start = 0; start < size; start += width) {
-        snprintf(buf, sizeof buf, "%p |", static_cast<const void *>(bytes + start));
-        write_line(src, line, (buf + row(start)).c_str());
+        char where[32];
+        snprintf(where, sizeof where, "%p |", static_cast<const void *>(bytes + start));
+        write_line(src, line, (where + row(start)).c_str());
     }
 }
 
