@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "hexdata.h"
+#include "qvdebug.h"
 
 namespace {
 
@@ -30,11 +33,13 @@ protected:
         return v;
     }
 
-    static uint8_t flags(const hexdata_t *h, uint64_t addr)
+    // Whether the byte is marked forced: a forced store of its own value warns
+    // exactly then. The probe leaves the byte forced.
+    static bool forced(hexdata_t *h, uint64_t addr)
     {
-        const uint32_t idx = static_cast<uint32_t>(addr >> 8);
-        const auto *page = h->hex_rows.rd_pages[idx >> 12];
-        return static_cast<const hex_row_t *>(page[idx & 4095])->hr_flags[addr & 255];
+        hex_clearErrno();
+        hex_putByteForced(h, addr, hex_getByte(h, addr));
+        return codes() == std::vector<uint32_t>{HEX_ECLOBBERED};
     }
 
     void expect_bounds(uint64_t count, uint64_t lo, uint64_t hi)
@@ -77,7 +82,6 @@ TEST_F(HexData, ForcedStores)
     // Over a plain byte: silent.
     EXPECT_EQ(hex_putByteForced(img, 0x20, 2), 1);
     EXPECT_TRUE(codes().empty());
-    EXPECT_EQ(flags(img, 0x20), HEX_DEFINED | HEX_FORCED);
     // Over a forced byte: warns with the note, and stores all the same.
     EXPECT_EQ(hex_putByteEx(img, 0x20, 3, true), 1);
     ASSERT_EQ(hex_countErrno(), 1u);
@@ -95,8 +99,10 @@ TEST_F(HexData, ForcedStores)
     EXPECT_EQ(codes(), Codes{HEX_ECLASH});
     // A forced store into an empty address marks it forced.
     EXPECT_EQ(hex_putByteForced(img, 0x21, 5), 1);
-    EXPECT_EQ(flags(img, 0x21), HEX_DEFINED | HEX_FORCED);
     EXPECT_EQ(hex_getByteCount(img), 2u);
+    EXPECT_TRUE(forced(img, 0x21));
+    hex_putByte(img, 0x22, 6);
+    EXPECT_FALSE(forced(img, 0x22));
 }
 
 TEST_F(HexData, ReservedRangeRefusesEveryStore)
@@ -170,6 +176,8 @@ TEST_F(HexData, BoundsFollowEveryStoreAndDelete)
         {false, 0x0, 0x13, 3, 0x13, 0x500},      // run reaching below the lowest
         {false, 0x490, 0x200, 2, 0x13, 0x480},
         {false, 0x14, 0x46C, 2, 0x13, 0x480},     // a run of nothing changes nothing
+        {true, 0xFFFFFFFF, 1, 3, 0x13, 0xFFFFFFFF},
+        {false, 0xFFFFFFFF, 1, 2, 0x13, 0x480},  // highest back across empty pages
         {true, 0xFFFFFFFF, 1, 3, 0x13, 0xFFFFFFFF},
         {false, 0x0, UINT64_MAX, 0, 0, 0},       // everything, to the top
         {true, 0x777, 1, 1, 0x777, 0x777},
@@ -315,10 +323,9 @@ TEST_F(HexData, CopyRowsWithForceOverwritesSilently)
     EXPECT_EQ(copyRows(img, src, true), 1);
     EXPECT_TRUE(codes().empty());
     EXPECT_EQ(hex_getByte(img, 0x100), 2);
-    EXPECT_EQ(flags(img, 0x100), HEX_DEFINED | HEX_FORCED);
-    EXPECT_EQ(flags(img, 0x90000), HEX_DEFINED | HEX_FORCED) << "a copied row is marked forced too";
     EXPECT_EQ(hex_getNote(img, 0x90000), &note);
     expect_bounds(2, 0x100, 0x90000);
+    EXPECT_TRUE(forced(img, 0x90000)) << "a copied row is marked forced too";
 
     // A second forced merge over forced bytes of other values warns.
     hex_clear(src);
@@ -402,6 +409,30 @@ TEST_F(HexData, FourMebibyteImageByteByByte)
     EXPECT_EQ(hex_getByte(copy, size - 1), static_cast<uint8_t>((size - 1) * 7));
     hex_free(copy);
     EXPECT_TRUE(codes().empty());
+}
+
+TEST_F(HexData, SearchesTraceTheirResults)
+{
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    db_set_trace_stream(f);
+    int note;
+    hex_putByte(img, 0x40, 1);
+    hex_setNoteRange(img, 0x40, 0x4F, &note);
+    hex_findByte(img, 0x41, 0x50);
+    hex_findByte(img, 0, 0x50);
+    hex_findNoteRange(img, 0x40, 0x4F);
+    hex_findNoteRange(img, 0x40, 0x60);
+    copyRows(img, img, false);
+    db_set_trace_stream(nullptr);
+    fclose(f);
+    const std::string trace(buf, len);
+    free(buf);
+    for (const char *text : {"EXIT hex_findByte() -> no byte found", "EXIT hex_findByte() -> 0x40",
+                             "EXIT hex_findNoteRange() -> end", "EXIT hex_findNoteRange() -> 0x4F",
+                             "ENTER copyRows(", "EXIT copyRows() -> 1", "note = 0x"})
+        EXPECT_NE(trace.find(text), std::string::npos) << text << " in\n" << trace;
 }
 
 TEST_F(HexData, NullImageIsENull)
