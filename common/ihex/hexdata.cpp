@@ -211,43 +211,40 @@ bool scan_last(const hexdata_t *img, uint64_t first, uint64_t last, uint8_t mask
 
 // ---- rows and bytes ------------------------------------------------------
 
+// The row holding addr, or NULL; addresses past the limit have none.
+void *dir_at(const hex_rowdir_t *dir, uint64_t addr)
+{
+    return addr < HEX_ADDR_LIMIT ? dir_get(dir, static_cast<uint32_t>(addr >> 8)) : nullptr;
+}
+
+void *dir_make(hex_rowdir_t *dir, uint32_t idx, freecache_t *pool)
+{
+    void *row = dir_get(dir, idx);
+    if (!row) {
+        row = freecache_alloc(pool);
+        dir_set(dir, idx, row);
+    }
+    return row;
+}
+
 hex_row_t *row_of(const hexdata_t *img, uint64_t addr)
 {
-    if (addr >= HEX_ADDR_LIMIT)
-        return nullptr;
-    return static_cast<hex_row_t *>(dir_get(&img->hex_rows, static_cast<uint32_t>(addr >> 8)));
+    return static_cast<hex_row_t *>(dir_at(&img->hex_rows, addr));
 }
 
 hex_row_t *row_make(hexdata_t *img, uint32_t idx)
 {
-    auto *row = static_cast<hex_row_t *>(dir_get(&img->hex_rows, idx));
-    if (!row) {
-        row = static_cast<hex_row_t *>(freecache_alloc(row_pool));
-        dir_set(&img->hex_rows, idx, row);
-    }
-    return row;
-}
-
-hex_noterow_t *noterow_of(const hexdata_t *img, uint64_t addr)
-{
-    if (addr >= HEX_ADDR_LIMIT)
-        return nullptr;
-    return static_cast<hex_noterow_t *>(dir_get(&img->hex_notes, static_cast<uint32_t>(addr >> 8)));
+    return static_cast<hex_row_t *>(dir_make(&img->hex_rows, idx, row_pool));
 }
 
 hex_noterow_t *noterow_make(hexdata_t *img, uint32_t idx)
 {
-    auto *row = static_cast<hex_noterow_t *>(dir_get(&img->hex_notes, idx));
-    if (!row) {
-        row = static_cast<hex_noterow_t *>(freecache_alloc(note_pool));
-        dir_set(&img->hex_notes, idx, row);
-    }
-    return row;
+    return static_cast<hex_noterow_t *>(dir_make(&img->hex_notes, idx, note_pool));
 }
 
 void *note_at(const hexdata_t *img, uint64_t addr)
 {
-    const hex_noterow_t *notes = noterow_of(img, addr);
+    const auto *notes = static_cast<const hex_noterow_t *>(dir_at(&img->hex_notes, addr));
     return notes ? notes->hn_notes[addr & 255] : nullptr;
 }
 
@@ -385,7 +382,8 @@ uint64_t hex_getByteCount(const hexdata_t *img)
     return img->hex_byteCount;
 }
 
-uint64_t hex_getLoAddr(const hexdata_t *img)
+namespace {
+uint64_t bound(const hexdata_t *img, uint64_t hexdata_t::*which)
 {
     if (null_image(img))
         return 0;
@@ -393,18 +391,18 @@ uint64_t hex_getLoAddr(const hexdata_t *img)
         hex_pushErrno(HEX_ENODATA);
         return 0;
     }
-    return img->hex_loAddr;
+    return img->*which;
+}
+} // namespace
+
+uint64_t hex_getLoAddr(const hexdata_t *img)
+{
+    return bound(img, &hexdata_t::hex_loAddr);
 }
 
 uint64_t hex_getHiAddr(const hexdata_t *img)
 {
-    if (null_image(img))
-        return 0;
-    if (img->hex_byteCount == 0) {
-        hex_pushErrno(HEX_ENODATA);
-        return 0;
-    }
-    return img->hex_hiAddr;
+    return bound(img, &hexdata_t::hex_hiAddr);
 }
 
 // ---- reading -------------------------------------------------------------

@@ -33,6 +33,15 @@ protected:
         return v;
     }
 
+    // The one record pushed since the last clear, expected to have this code.
+    static hex_error_t only(uint32_t code)
+    {
+        EXPECT_EQ(hex_countErrno(), 1u);
+        hex_error_t e = hex_getErrnoAt(0);
+        EXPECT_EQ(e.err_code, code);
+        return e;
+    }
+
     // Whether the byte is marked forced: a forced store of its own value warns
     // exactly then. The probe leaves the byte forced.
     static bool forced(hexdata_t *h, uint64_t addr)
@@ -66,9 +75,7 @@ TEST_F(HexData, DifferentValueClashesAndKeepsOldValue)
 {
     hex_putByte(img, 0x1005, 0x12);
     EXPECT_EQ(hex_putByte(img, 0x1005, 0x34), 0);
-    ASSERT_EQ(hex_countErrno(), 1u);
-    hex_error_t e = hex_getErrnoAt(0);
-    EXPECT_EQ(e.err_code, HEX_ECLASH);
+    hex_error_t e = only(HEX_ECLASH);
     EXPECT_EQ(e.err_args.ea_addr.address, 0x1005u);
     EXPECT_EQ(hex_getByte(img, 0x1005), 0x12);
     EXPECT_EQ(hex_getByteCount(img), 1u);
@@ -84,9 +91,7 @@ TEST_F(HexData, ForcedStores)
     EXPECT_TRUE(codes().empty());
     // Over a forced byte: warns with the note, and stores all the same.
     EXPECT_EQ(hex_putByteEx(img, 0x20, 3, true), 1);
-    ASSERT_EQ(hex_countErrno(), 1u);
-    hex_error_t e = hex_getErrnoAt(0);
-    EXPECT_EQ(e.err_code, HEX_ECLOBBERED);
+    hex_error_t e = only(HEX_ECLOBBERED);
     EXPECT_EQ(e.err_args.ea_addr.address, 0x20u);
     EXPECT_EQ(e.err_args.ea_addr.note, &note);
     EXPECT_EQ(hex_getByte(img, 0x20), 3);
@@ -213,9 +218,7 @@ TEST_F(HexData, DeleteStopsAtPreservedByteWithExactBounds)
     hex_putByte(img, 0x210, 6);
     hex_preserveDefined(img, 0x201, 0x201);
     EXPECT_EQ(hex_delete(img, 0x1FE, 0x20), 0);
-    ASSERT_EQ(hex_countErrno(), 1u);
-    EXPECT_EQ(hex_getErrnoAt(0).err_code, HEX_EPRESERVED);
-    EXPECT_EQ(hex_getErrnoAt(0).err_args.ea_addr.address, 0x201u);
+    EXPECT_EQ(only(HEX_EPRESERVED).err_args.ea_addr.address, 0x201u);
     EXPECT_FALSE(hex_hasByte(img, 0x200));
     EXPECT_TRUE(hex_hasByte(img, 0x202));
     expect_bounds(3, 0x201, 0x210);
@@ -228,9 +231,7 @@ TEST_F(HexData, DeletingForcedByteWarnsAndRemovesIt)
     hex_putByteForced(img, 0x31, 7);
     hex_putByte(img, 0x32, 8);
     EXPECT_EQ(hex_delete(img, 0x30, 0x10), 1);
-    ASSERT_EQ(hex_countErrno(), 1u);
-    hex_error_t e = hex_getErrnoAt(0);
-    EXPECT_EQ(e.err_code, HEX_ECLOBBERED);
+    hex_error_t e = only(HEX_ECLOBBERED);
     EXPECT_EQ(e.err_args.ea_addr.address, 0x31u);
     EXPECT_EQ(e.err_args.ea_addr.note, &note);
     EXPECT_FALSE(hex_hasByte(img, 0x31));
@@ -302,9 +303,7 @@ TEST_F(HexData, CopyRowsWithoutForceClashesButMergesTheRest)
     hex_putBytes(src, 0x100, theirs, 4);
     hex_putByte(src, 0x5000, 5);
     EXPECT_EQ(copyRows(img, src, false), 0);
-    ASSERT_EQ(hex_countErrno(), 1u);
-    EXPECT_EQ(hex_getErrnoAt(0).err_code, HEX_ECLASH);
-    EXPECT_EQ(hex_getErrnoAt(0).err_args.ea_addr.address, 0x101u);
+    EXPECT_EQ(only(HEX_ECLASH).err_args.ea_addr.address, 0x101u);
     EXPECT_EQ(hex_getByte(img, 0x101), 2);
     EXPECT_EQ(hex_getByte(img, 0x103), 4);
     EXPECT_EQ(hex_getByte(img, 0x5000), 5);
