@@ -7,7 +7,7 @@
 #include "alloc.h"
 #include "hex_errno.h"
 #include "qvdebug.h"
-#include "strcache.h"
+#include "stringcache.h"
 
 namespace {
 
