@@ -5,6 +5,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <stdio_ext.h>
 #include <unistd.h>
 
@@ -318,6 +322,51 @@ TEST_F(Cmdline, SpawnIsTraced)
                              "Executing: ", "ENTER cmdline_exe(", "Execution returned 0", "EXIT cmdline_exe() -> 0",
                              "Returning status: 0", "EXIT cmdline_spawn() -> 0"})
         EXPECT_NE(trace.find(text), std::string::npos) << text << "\n" << trace;
+}
+
+// A program started without arguments on a terminal prompts for each line.
+TEST_F(Cmdline, PromptOnTerminal)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string slave = ptsname(master);
+    int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio;
+    ASSERT_EQ(tcgetattr(fd, &tio), 0);
+    tio.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    posix_spawn_file_actions_addclose(&actions, master);
+    char *const argv[] = {const_cast<char *>(probe), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, probe, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fd);
+
+    const char input[] = "a 'b c'\nd\n\x04";
+    ASSERT_EQ(write(master, input, sizeof input - 1), static_cast<ssize_t>(sizeof input - 1));
+    std::string output;
+    pollfd pfd = {master, POLLIN, 0};
+    char buf[256];
+    while (poll(&pfd, 1, 5000) > 0) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        output.append(buf, static_cast<size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output, "probe> probe> probe> [a]\n[b c]\n[d]\n");
 }
 
 vec_t *probe_options(vec_t *args)
