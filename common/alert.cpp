@@ -306,15 +306,15 @@ int issue(unsigned n, va_list args, int fatal_status = 1)
     return 1;
 }
 
-enum class mode_t { normal, noline, noloc };
+enum class loc_mode_t { normal, noline, noloc };
 
 // Holds a location mode for the duration of one issue.
 class mode_scope {
 public:
-    explicit mode_scope(mode_t mode)
+    explicit mode_scope(loc_mode_t mode)
     {
-        alert_where.noline = mode == mode_t::noline;
-        alert_where.noloc = mode == mode_t::noloc;
+        alert_where.noline = mode == loc_mode_t::noline;
+        alert_where.noloc = mode == loc_mode_t::noloc;
     }
     ~mode_scope() { alert_where.noline = alert_where.noloc = 0; }
 };
@@ -338,9 +338,9 @@ int seen_compare(const void *a, const void *b)
     return strcmp(x->file, y->file);
 }
 
-int issue_once(unsigned n, va_list args, mode_t mode)
+int issue_once(unsigned n, va_list args, loc_mode_t mode)
 {
-    mode_scope noloc(mode == mode_t::noloc ? mode : mode_t::normal);
+    mode_scope noloc(mode == loc_mode_t::noloc ? mode : loc_mode_t::normal);
     if (mod.hook)
         mod.hook();
     if (!mod.seen)
@@ -397,6 +397,8 @@ vec_t *read_msg_file(const char *name)
 {
     if (!name)
         return nullptr;
+    // The default catalogue is the first load: it fixes the kinds.
+    ensure_init();
     vec_t *file_table = vec_new();
     vec_t *file_lines = vec_new();
     std::string piece;
@@ -600,7 +602,7 @@ int alert(unsigned n, ...)
 
 int valert_noline(unsigned n, va_list args)
 {
-    mode_scope scope(mode_t::noline);
+    mode_scope scope(loc_mode_t::noline);
     return issue(n, args);
 }
 
@@ -617,35 +619,35 @@ void alert_noloc(unsigned n, ...)
 {
     va_list ap;
     va_start(ap, n);
-    mode_scope scope(mode_t::noloc);
+    mode_scope scope(loc_mode_t::noloc);
     issue(n, ap);
     va_end(ap);
 }
 
 int valert_once(unsigned n, va_list args)
 {
-    return issue_once(n, args, mode_t::normal);
+    return issue_once(n, args, loc_mode_t::normal);
 }
 
 int alert_once(unsigned n, ...)
 {
     va_list ap;
     va_start(ap, n);
-    int r = issue_once(n, ap, mode_t::normal);
+    int r = issue_once(n, ap, loc_mode_t::normal);
     va_end(ap);
     return r;
 }
 
 int valert_once_noline(unsigned n, va_list args)
 {
-    return issue_once(n, args, mode_t::noline);
+    return issue_once(n, args, loc_mode_t::noline);
 }
 
 int alert_once_noline(unsigned n, ...)
 {
     va_list ap;
     va_start(ap, n);
-    int r = issue_once(n, ap, mode_t::noline);
+    int r = issue_once(n, ap, loc_mode_t::noline);
     va_end(ap);
     return r;
 }
@@ -654,7 +656,7 @@ void alert_once_noloc(unsigned n, ...)
 {
     va_list ap;
     va_start(ap, n);
-    issue_once(n, ap, mode_t::noloc);
+    issue_once(n, ap, loc_mode_t::noloc);
     va_end(ap);
 }
 
