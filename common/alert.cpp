@@ -171,20 +171,19 @@ std::string argument_signature(const char *format)
             continue;
         while (*p && strchr("-+ #0'", *p))
             p++;
-        if (*p == '*') {
-            sig += 'i';
-            p++;
-        }
-        while (isdigit(static_cast<unsigned char>(*p)))
-            p++;
-        if (*p == '.') {
-            p++;
+        // Width and precision: digits, or "*" taking an int argument.
+        auto field = [&p, &sig] {
             if (*p == '*') {
                 sig += 'i';
                 p++;
             }
             while (isdigit(static_cast<unsigned char>(*p)))
                 p++;
+        };
+        field();
+        if (*p == '.') {
+            p++;
+            field();
         }
         std::string length;
         while (*p && strchr("hlLqjzt", *p))
@@ -586,6 +585,14 @@ void pop_alert_location()
 
 // ---- issuing ----
 
+// The variadic forms hand their arguments to the va_list forms.
+#define FORWARD_ARGS(last, call) \
+    va_list ap;                  \
+    va_start(ap, last);          \
+    auto r = call;               \
+    va_end(ap);                  \
+    return r
+
 int valert(unsigned n, va_list args)
 {
     return issue(n, args);
@@ -593,11 +600,7 @@ int valert(unsigned n, va_list args)
 
 int alert(unsigned n, ...)
 {
-    va_list ap;
-    va_start(ap, n);
-    int r = issue(n, ap);
-    va_end(ap);
-    return r;
+    FORWARD_ARGS(n, issue(n, ap));
 }
 
 int valert_noline(unsigned n, va_list args)
@@ -608,18 +611,14 @@ int valert_noline(unsigned n, va_list args)
 
 int alert_noline(unsigned n, ...)
 {
-    va_list ap;
-    va_start(ap, n);
-    int r = valert_noline(n, ap);
-    va_end(ap);
-    return r;
+    FORWARD_ARGS(n, valert_noline(n, ap));
 }
 
 void alert_noloc(unsigned n, ...)
 {
+    mode_scope scope(loc_mode_t::noloc);
     va_list ap;
     va_start(ap, n);
-    mode_scope scope(loc_mode_t::noloc);
     issue(n, ap);
     va_end(ap);
 }
@@ -631,11 +630,7 @@ int valert_once(unsigned n, va_list args)
 
 int alert_once(unsigned n, ...)
 {
-    va_list ap;
-    va_start(ap, n);
-    int r = issue_once(n, ap, loc_mode_t::normal);
-    va_end(ap);
-    return r;
+    FORWARD_ARGS(n, valert_once(n, ap));
 }
 
 int valert_once_noline(unsigned n, va_list args)
@@ -645,11 +640,7 @@ int valert_once_noline(unsigned n, va_list args)
 
 int alert_once_noline(unsigned n, ...)
 {
-    va_list ap;
-    va_start(ap, n);
-    int r = issue_once(n, ap, loc_mode_t::noline);
-    va_end(ap);
-    return r;
+    FORWARD_ARGS(n, valert_once_noline(n, ap));
 }
 
 void alert_once_noloc(unsigned n, ...)
@@ -662,29 +653,17 @@ void alert_once_noloc(unsigned n, ...)
 
 int alert_numbered_text(unsigned n, const char *kind, const char *format, ...)
 {
-    va_list ap;
-    va_start(ap, format);
-    int r = vnumbered(n, kind, format, ap, false);
-    va_end(ap);
-    return r;
+    FORWARD_ARGS(format, vnumbered(n, kind, format, ap, false));
 }
 
 int alert_text(const char *kind, const char *format, ...)
 {
-    va_list ap;
-    va_start(ap, format);
-    int r = vnumbered(0, kind, format, ap, true);
-    va_end(ap);
-    return r;
+    FORWARD_ARGS(format, vnumbered(0, kind, format, ap, true));
 }
 
 static int issue_fatal(int status, ...)
 {
-    va_list ap;
-    va_start(ap, status);
-    int r = issue(5, ap, status);
-    va_end(ap);
-    return r;
+    FORWARD_ARGS(status, issue(5, ap, status));
 }
 
 void alert_fatal(int code)
