@@ -324,6 +324,9 @@ void Parser::line(size_t lineNo, const std::vector<std::string> &w)
         o.elfClass = class64 ? ELFCLASS64 : ELFCLASS32;
         if (auto m = option(w, 2, "machine", lineNo))
             o.machine = static_cast<uint16_t>(*m);
+        bool nosymtab = false;
+        option(w, 2, "nosymtab", lineNo, &nosymtab);
+        o.symtab = !nosymtab;
         section_.reset();
     } else if (cmd == "section") {
         sectionDirective(lineNo, w);
@@ -570,7 +573,8 @@ std::vector<uint8_t> buildObject(const ObjectDesc &o)
         userNames.push_back(addName(s.name));
     for (const SectionDesc *s : relocated)
         relocNames.push_back(addName((s->rel ? ".rel" : ".rela") + s->name));
-    GElf_Word symtabName = addName(".symtab"), strtabName = addName(".strtab"), shstrName = addName(".shstrtab");
+    GElf_Word symtabName = o.symtab ? addName(".symtab") : 0, strtabName = o.symtab ? addName(".strtab") : 0;
+    GElf_Word shstrName = addName(".shstrtab");
 
     std::deque<std::vector<uint8_t>> keep;
     auto newSection = [&](GElf_Word name, GElf_Word type, GElf_Xword flags, GElf_Xword align, GElf_Xword entsize,
@@ -616,7 +620,7 @@ std::vector<uint8_t> buildObject(const ObjectDesc &o)
         for (const RelocDesc &r : o.relocs)
             count += r.section == s.name;
         Elf_Data *data = newSection(relocNames[i], s.rel ? SHT_REL : SHT_RELA, SHF_INFO_LINK, 4, entsize,
-                                    symtabIndex, o.sectionIndex(s.name), t,
+                                    o.symtab ? symtabIndex : 0, o.sectionIndex(s.name), t,
                                     std::vector<uint8_t>(count * entsize), 0);
         int n = 0;
         for (const RelocDesc &r : o.relocs) {
@@ -662,15 +666,17 @@ std::vector<uint8_t> buildObject(const ObjectDesc &o)
             g.st_shndx = s->section.empty() ? SHN_UNDEF : static_cast<GElf_Half>(o.sectionIndex(s->section));
             syms.push_back(g);
         }
-    size_t symsize = gelf_fsize(e, ELF_T_SYM, 1, EV_CURRENT);
-    uint32_t firstGlobal = static_cast<uint32_t>(1 + o.sections.size() + order.locals.size());
-    Elf_Data *symdata = newSection(symtabName, SHT_SYMTAB, 0, o.elfClass == ELFCLASS64 ? 8 : 4, symsize,
-                                   symtabIndex + 1, firstGlobal, ELF_T_SYM,
-                                   std::vector<uint8_t>(syms.size() * symsize), 0);
-    for (size_t i = 0; i < syms.size(); ++i)
-        if (!gelf_update_sym(symdata, static_cast<int>(i), &syms[i]))
-            elfFailure("gelf_update_sym");
-    newSection(strtabName, SHT_STRTAB, 0, 1, 0, 0, 0, ELF_T_BYTE, {strtab.begin(), strtab.end()}, 0);
+    if (o.symtab) {
+        size_t symsize = gelf_fsize(e, ELF_T_SYM, 1, EV_CURRENT);
+        uint32_t firstGlobal = static_cast<uint32_t>(1 + o.sections.size() + order.locals.size());
+        Elf_Data *symdata = newSection(symtabName, SHT_SYMTAB, 0, o.elfClass == ELFCLASS64 ? 8 : 4, symsize,
+                                       symtabIndex + 1, firstGlobal, ELF_T_SYM,
+                                       std::vector<uint8_t>(syms.size() * symsize), 0);
+        for (size_t i = 0; i < syms.size(); ++i)
+            if (!gelf_update_sym(symdata, static_cast<int>(i), &syms[i]))
+                elfFailure("gelf_update_sym");
+        newSection(strtabName, SHT_STRTAB, 0, 1, 0, 0, 0, ELF_T_BYTE, {strtab.begin(), strtab.end()}, 0);
+    }
     newSection(shstrName, SHT_STRTAB, 0, 1, 0, 0, 0, ELF_T_BYTE, {shstr.begin(), shstr.end()}, 0);
 
     GElf_Ehdr eh;
@@ -680,7 +686,7 @@ std::vector<uint8_t> buildObject(const ObjectDesc &o)
     eh.e_type = ET_REL;
     eh.e_machine = o.machine;
     eh.e_version = EV_CURRENT;
-    eh.e_shstrndx = static_cast<GElf_Half>(symtabIndex + 2);
+    eh.e_shstrndx = static_cast<GElf_Half>(o.symtab ? symtabIndex + 2 : symtabIndex);
     if (!gelf_update_ehdr(e, &eh))
         elfFailure("gelf_update_ehdr");
     if (elf_update(e, ELF_C_WRITE) < 0)

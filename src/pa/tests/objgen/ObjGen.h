@@ -3,9 +3,10 @@
 //
 // Description, one directive a line ('#' starts a comment):
 //   archive                    write an ar archive even for one object
-//   object NAME [class64] [machine N]
+//   object NAME [class64] [machine N] [nosymtab]
 //                              start an object (the first one is implied,
-//                              named "a.o"); class64 makes a 64-bit one
+//                              named "a.o"); class64 makes a 64-bit one;
+//                              nosymtab leaves out ".symtab" and ".strtab"
 //   section NAME [code|data|debug|progbits|bss] [rel] [align N] [flags N]
 //              [type N] [size N]
 //                              select (creating on first use) a section;
@@ -89,6 +90,7 @@ struct ObjectDesc {
     std::string name = "a.o";
     int elfClass = 1; // ELFCLASS32
     uint16_t machine;
+    bool symtab = true;
     std::vector<SectionDesc> sections;
     std::vector<SymbolDesc> symbols;
     std::vector<RelocDesc> relocs;
