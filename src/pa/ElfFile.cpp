@@ -31,8 +31,12 @@ void ElfHandle::reset(Elf *elf)
 }
 
 namespace {
+// Archive members that are no ELF objects at all (the symbol index, the
+// long-name table, anything else) are passed over like 64-bit ones.
 bool is32BitElf(Elf *elf)
 {
+    if (elf_kind(elf) != ELF_K_ELF)
+        return false;
     const char *ident = elf_getident(elf, nullptr);
     if (!ident)
         PA_ELF_THROW("elf_getident");

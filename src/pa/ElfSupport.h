@@ -4,39 +4,48 @@
 #include <libelf.h>
 
 #include <cstdint>
+#include <source_location>
 
 #include "pa/PAException.h"
 
 namespace pa {
 
-inline Elf_Scn *getScn(Elf *elf, size_t index, const char *function)
+// Failures carry the position of the helper's caller.
+using Where = std::source_location;
+
+[[noreturn]] inline void elfFailure(const char *call, const char *function, const Where &where)
+{
+    throw ElfErrorExn(call, where.file_name(), static_cast<int>(where.line()), function);
+}
+
+inline Elf_Scn *getScn(Elf *elf, size_t index, const char *function, const Where &where = Where::current())
 {
     Elf_Scn *scn = elf_getscn(elf, index);
     if (!scn)
-        PA_ELF_THROW_IN(function, "elf_getscn");
+        elfFailure("elf_getscn", function, where);
     return scn;
 }
 
-inline Elf32_Shdr *getShdr(Elf_Scn *scn, const char *function)
+inline Elf32_Shdr *getShdr(Elf_Scn *scn, const char *function, const Where &where = Where::current())
 {
     Elf32_Shdr *shdr = elf32_getshdr(scn);
     if (!shdr)
-        PA_ELF_THROW_IN(function, "elf32_getshdr");
+        elfFailure("elf32_getshdr", function, where);
     return shdr;
 }
 
-inline Elf_Data *firstData(Elf_Scn *scn, const char *function)
+inline Elf_Data *firstData(Elf_Scn *scn, const char *function, const Where &where = Where::current())
 {
     Elf_Data *data = elf_getdata(scn, nullptr);
     if (!data)
-        PA_ELF_THROW_IN(function, "elf_getdata");
+        elfFailure("elf_getdata", function, where);
     return data;
 }
 
-inline void initLibelf(const char *function)
+inline void initLibelf(const char *function, const Where &where = Where::current())
 {
     if (elf_version(EV_CURRENT) == EV_NONE)
-        PA_ELF_THROW_IN(function, "elf_version");
+        elfFailure("elf_version", function, where);
 }
 
 // Entry size of a table section; 0 in the header means the standard size.

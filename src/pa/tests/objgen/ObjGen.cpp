@@ -701,39 +701,72 @@ std::vector<uint8_t> buildObject(const ObjectDesc &o)
     return bytes;
 }
 
-std::vector<uint8_t> buildArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &members)
+std::vector<uint8_t> buildArchive(const std::vector<ArchiveMember> &members)
 {
-    std::string out = "!<arch>\n";
-    auto header = [&out](const std::string &name, size_t size) {
+    auto header = [](std::string &out, const std::string &name, size_t size) {
         if (name.size() > 16 || size > 9999999999u)
             throw std::runtime_error("archive member too large: " + name);
         char h[128];
         snprintf(h, sizeof h, "%-16s%-12s%-6s%-6s%-8s%-10zu`\n", name.c_str(), "0", "0", "0", "644", size);
         out.append(h, 60);
     };
-    auto body = [&out](const char *data, size_t size) {
-        out.append(data, size);
-        if (size % 2)
+    auto body = [](std::string &out, const std::string &data) {
+        out += data;
+        if (data.size() % 2)
             out += '\n';
     };
+    auto padded = [](size_t size) { return size + size % 2; };
+
     // Names longer than the header's field go to the "//" table.
     std::string longNames;
     std::vector<std::string> fields;
-    for (const auto &m : members) {
-        if (m.first.size() <= 15) {
-            fields.push_back(m.first + "/");
+    for (const ArchiveMember &m : members) {
+        if (m.name.size() <= 15) {
+            fields.push_back(m.name + "/");
         } else {
             fields.push_back("/" + std::to_string(longNames.size()));
-            longNames += m.first + "/\n";
+            longNames += m.name + "/\n";
         }
     }
+    size_t symbolCount = 0, symbolNames = 0;
+    for (const ArchiveMember &m : members)
+        for (const std::string &s : m.symbols) {
+            ++symbolCount;
+            symbolNames += s.size() + 1;
+        }
+    size_t indexSize = symbolCount ? 4 + 4 * symbolCount + symbolNames : 0;
+
+    // Member offsets follow from the sizes of everything before them.
+    size_t offset = 8 + (indexSize ? 60 + padded(indexSize) : 0) + (longNames.empty() ? 0 : 60 + padded(longNames.size()));
+    auto be32 = [](std::string &out, size_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    std::string index, indexNames;
+    if (indexSize) {
+        be32(index, symbolCount);
+        for (const ArchiveMember &m : members) {
+            for (const std::string &s : m.symbols) {
+                be32(index, offset);
+                indexNames += s + '\0';
+            }
+            offset += 60 + padded(m.bytes.size());
+        }
+        index += indexNames;
+    }
+
+    std::string out = "!<arch>\n";
+    if (indexSize) {
+        header(out, "/", index.size());
+        body(out, index);
+    }
     if (!longNames.empty()) {
-        header("//", longNames.size());
-        body(longNames.data(), longNames.size());
+        header(out, "//", longNames.size());
+        body(out, longNames);
     }
     for (size_t i = 0; i < members.size(); ++i) {
-        header(fields[i], members[i].second.size());
-        body(reinterpret_cast<const char *>(members[i].second.data()), members[i].second.size());
+        header(out, fields[i], members[i].bytes.size());
+        body(out, std::string(members[i].bytes.begin(), members[i].bytes.end()));
     }
     return {out.begin(), out.end()};
 }
@@ -742,9 +775,13 @@ std::vector<uint8_t> build(const Description &d)
 {
     if (!d.archive && d.objects.size() == 1)
         return buildObject(d.objects[0]);
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
-    for (const ObjectDesc &o : d.objects)
-        members.emplace_back(o.name, buildObject(o));
+    std::vector<ArchiveMember> members;
+    for (const ObjectDesc &o : d.objects) {
+        ArchiveMember &m = members.emplace_back(ArchiveMember{o.name, buildObject(o), {}});
+        for (const SymbolDesc &s : o.symbols)
+            if (GELF_ST_BIND(s.info) != STB_LOCAL && !s.section.empty())
+                m.symbols.push_back(s.name);
+    }
     return buildArchive(members);
 }
 

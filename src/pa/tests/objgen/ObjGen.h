@@ -126,7 +126,14 @@ const pa::QELOpcode *findRow(std::string_view name);
 int relocTypeByName(std::string_view name);
 
 std::vector<uint8_t> buildObject(const ObjectDesc &object);
-std::vector<uint8_t> buildArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &members);
+struct ArchiveMember {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> symbols; // listed in the archive's symbol index
+};
+// A GNU-style archive: the symbol index "/" when any member lists symbols,
+// the long-name table "//" when a name needs it, then the members.
+std::vector<uint8_t> buildArchive(const std::vector<ArchiveMember> &members);
 // An archive when the description asks for one or holds several objects.
 std::vector<uint8_t> build(const Description &description);
 std::vector<uint8_t> build(std::string_view text);
