@@ -19,6 +19,10 @@ ElfWriter::ElfWriter(const std::string &path, int flags) : fh_(path, flags)
     // Archives are taken apart before they are written to.
     if (elf_kind(elf_.get()) != ELF_K_ELF)
         PA_ELF_THROW("Not an ELF file");
+    // libelf reads the section headers on first use, counting the sections
+    // made by then; read them before any is made.
+    for (Elf_Scn *scn = nullptr; (scn = elf_nextscn(elf_.get(), scn)) != nullptr;)
+        getShdr(scn, __func__);
 }
 
 void *ElfWriter::keep(const void *buffer, uint32_t size, const char *function)
