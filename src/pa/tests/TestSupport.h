@@ -12,6 +12,34 @@
 
 namespace patest {
 
+// An object with code, symbols of every binding, and relocations in
+// allocated, debug and stack-descriptor sections.
+inline const char *const kSampleObject = R"(
+section .text code
+func main
+  insn "LDI Rd,K" 0x55 0
+  reloc R_QEL_CALL helper 2
+  insn "CALL k" 0
+  insn "CPSE Rd,Rr" 1 2
+  insn "RJMP k" -1
+  insn "LDS Rd,k" 3 0x100
+  insn RET
+end
+func helper local other 4
+  insn NOP
+  insn RET
+end
+extern printf
+section .data data
+  byte 1 2 3
+  reloc R_QEL_16 main at 0
+section .debug_info debug
+  word 0 0
+  reloc R_QEL_32 main at 0
+section .stack.descriptors progbits rel
+  descriptor main
+)";
+
 class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override

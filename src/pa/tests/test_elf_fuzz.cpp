@@ -16,31 +16,7 @@ using namespace pa;
 
 namespace {
 
-const char *const kObject = R"(
-section .text code
-func main
-  insn "LDI Rd,K" 0x55 0
-  reloc R_QEL_CALL helper 2
-  insn "CALL k" 0
-  insn "CPSE Rd,Rr" 1 2
-  insn "RJMP k" -1
-  insn "LDS Rd,k" 3 0x100
-  insn RET
-end
-func helper local other 4
-  insn NOP
-  insn RET
-end
-extern printf
-section .data data
-  byte 1 2 3
-  reloc R_QEL_16 main at 0
-section .debug_info debug
-  word 0 0
-  reloc R_QEL_32 main at 0
-section .stack.descriptors progbits rel
-  descriptor main
-)";
+
 
 // Reads everything the outliner reads; returns the number of items seen.
 size_t walk(const std::string &path)
@@ -95,7 +71,7 @@ class ElfFuzz : public patest::ScratchTest {};
 
 TEST_F(ElfFuzz, EveryTruncationIsHandled)
 {
-    std::vector<uint8_t> object = qelgen::build(kObject);
+    std::vector<uint8_t> object = qelgen::build(patest::kSampleObject);
     std::string p = path("cut.o");
     for (size_t len = 0; len < object.size(); ++len) {
         qelgen::writeFile(p, std::span(object.data(), len));
@@ -105,8 +81,9 @@ TEST_F(ElfFuzz, EveryTruncationIsHandled)
 
 TEST_F(ElfFuzz, DamagedObjectsAndArchivesAreHandled)
 {
-    std::vector<uint8_t> object = qelgen::build(kObject);
-    std::string two = std::string("object one.o\n") + kObject + "object a_long_second_member_name.o\n" + kObject;
+    std::vector<uint8_t> object = qelgen::build(patest::kSampleObject);
+    std::string two = std::string("object one.o\n") + patest::kSampleObject +
+                      "object a_long_second_member_name.o\n" + patest::kSampleObject;
     std::vector<uint8_t> archive = qelgen::build(two);
     std::mt19937 rng(20240611);
     std::string p = path("damaged");
@@ -127,7 +104,7 @@ TEST_F(ElfFuzz, DamagedObjectsAndArchivesAreHandled)
 
 TEST_F(ElfFuzz, DamagedObjectsCanBeRewrittenOrAreRefused)
 {
-    std::vector<uint8_t> object = qelgen::build(kObject);
+    std::vector<uint8_t> object = qelgen::build(patest::kSampleObject);
     std::mt19937 rng(7);
     std::string p = path("damaged.o");
     const uint8_t call[] = {0x0E, 0x94, 0x00, 0x00};

@@ -14,28 +14,7 @@ using namespace pa;
 
 namespace {
 
-const char *const kObject = R"(
-section .text code
-func main size 8
-  insn "LDI Rd,K" 0x55 0
-  reloc R_QEL_CALL helper 2
-  insn "CALL k" 0
-  insn RET
-end
-func helper local
-  insn NOP
-  insn RET
-end
-extern printf
-section .data data
-  byte 1 2 3
-  reloc R_QEL_16 main at 0
-section .debug_info debug
-  word 0 0
-  reloc R_QEL_32 main at 0
-section .stack.descriptors progbits rel
-  descriptor main
-)";
+const char *const kObject = patest::kSampleObject;
 
 class ElfRead : public patest::ScratchTest {};
 
@@ -167,7 +146,7 @@ TEST_F(ElfRead, SymbolsInIndexOrderWithTheirNames)
     for (uint32_t i = 0; i < od.symbolIndex("main"); ++i)
         ++it;
     EXPECT_EQ(it->sym.st_info, 0x12);
-    EXPECT_EQ(it->sym.st_size, 8u);
+    EXPECT_EQ(it->sym.st_size, 16u);
     EXPECT_EQ(it->sym.st_shndx, od.sectionIndex(".text"));
 
     // Offsets at or past the end of the string table give no name.
