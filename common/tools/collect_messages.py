@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Collect the numbered messages quoted in the design documents.
 
-Usage: collect_messages.py DOCDIR [--fixes FILE] [--out CATALOGUE]
-                          [--notes NOTES] [--review REVIEW]
+Usage: collect_messages.py DOCDIR --fixes catalogue_fixes.txt
+           --out ../alert_catalogue.txt --notes ../alert_catalogue_notes.txt
+           [--review REVIEW] [--dump DUMP]
 
 Every message the tool chain issues is written down in the design documents
 with its number, kind, warning level and text, in several forms: prose
@@ -11,7 +12,8 @@ with its number, kind, warning level and text, in several forms: prose
 ("| 296 | fatal | "out of memory" |"). This script finds them, merges what
 the different places say about one number, applies the hand-made decisions
 of the fixes file and writes the catalogue source, the notes (inferred kinds,
-clashes) and a review listing with the origin of every entry.
+clashes), a review listing with the origin of every entry and a dump of
+everything collected.
 """
 import argparse
 import collections
