@@ -20,6 +20,11 @@ void cleanup(int status)
     exit(status);
 }
 
+const char *osd_tool_name()
+{
+    return "probe";
+}
+
 namespace {
 
 void put_arg(FILE *f, const char *arg)
