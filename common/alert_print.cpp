@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "alert.h"
-#include "qvdebug.h"
 #include "alert_internal.h"
+#include "qvdebug.h"
 #include "stringcache.h"
 
 namespace {
