@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "alert.h"
 #include "cmdline.h"
 #include "osdep.h"
 #include "qvdebug.h"
@@ -48,6 +49,7 @@ protected:
         // The private temporary directory goes below the scratch directory.
         env.set("TEMP", dir.path().c_str());
         osd_reset();
+        alert_reset();
         db_reset();
         cmdline_reset();
         db_set_tool("driver");
@@ -57,6 +59,7 @@ protected:
         db_reset();
         cmdline_reset();
         osd_reset();
+        alert_reset();
         EXPECT_EQ(chdir(cwd_.c_str()), 0);
     }
 

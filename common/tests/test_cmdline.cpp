@@ -217,7 +217,8 @@ TEST_F(Cmdline, TooLongArgument)
     testing::internal::CaptureStderr();
     std::vector<std::string> args = getargs_from("in");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("(917)"), std::string::npos) << err;
+    EXPECT_NE(err.find("(917) argument too long"), std::string::npos) << err;
+    EXPECT_TRUE(alert_has_errors());
     EXPECT_EQ(args, (std::vector<std::string>{std::string(2047, 'x'), "next", std::string(2047, 'y')}));
 }
 
@@ -388,6 +389,23 @@ TEST_F(Cmdline, Driver)
     ProbeReport report = read_probe_report(dir / "report");
     ASSERT_EQ(report.raw.size(), 1u);
     EXPECT_EQ(report.raw[0], (std::vector<std::string>{"a", "c d"}));
+}
+
+vec_t *options_with_error(vec_t *args)
+{
+    alert(917);
+    return probe_options(args);
+}
+
+TEST_F(Cmdline, DriverWithErrorsRunsNothing)
+{
+    env.set("CMDLINE_PROBE_OUT", (dir / "report").c_str());
+    const char *argv[] = {"/bin/qv8-cc", "a"};
+    int verbosity = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cmdline_driver(2, argv, options_with_error, CMDFILE_AUTO, &verbosity), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(access((dir / "report").c_str(), F_OK), -1);
 }
 
 } // namespace

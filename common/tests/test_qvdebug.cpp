@@ -48,6 +48,11 @@ std::string ptr(const void *p)
     return buf;
 }
 
+bool argv_is_null()
+{
+    return false;
+}
+
 struct ZipEntry {
     std::string name, comment, data;
 };
@@ -255,15 +260,69 @@ TEST_F(Trace, OptionForChildrenCarriesEveryItem)
     vec_setTracking(false);
 }
 
+int evaluations;
+
+bool counted_false()
+{
+    evaluations++;
+    return false;
+}
+
 TEST_F(Trace, AssertionLevels)
 {
-    DB_ASSERT(1 == 2); // level 0: nothing
-    parse("--qvdebug=assert:Warning");
-    EXPECT_EQ(db_get_assert_level(), DBA_WARNING);
-    db_reset();
-    parse("--qvdebug=assert:error");
-    EXPECT_EQ(db_get_assert_level(), DBA_ERROR);
-    EXPECT_EQ(db_get_flags(), 0u);
+    struct {
+        const char *option;
+        qvdebug_assert_level_t level;
+        std::string printed;
+        bool error;
+    } cases[] = {
+        {nullptr, DBA_IGNORE, "", false},
+        {"--qvdebug=assert:ignore", DBA_IGNORE, "", false},
+        {"--qvdebug=assert:Warning", DBA_WARNING, "(1501) assertion failure: counted_false() (", false},
+        {"--qvdebug=assert:error", DBA_ERROR, "(1502) assertion failure: counted_false() (", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option ? c.option : "none");
+        db_reset();
+        alert_reset();
+        evaluations = 0;
+        if (c.option)
+            parse(c.option);
+        EXPECT_EQ(db_get_assert_level(), c.level);
+        EXPECT_EQ(db_get_flags(), 0u);
+        testing::internal::CaptureStderr();
+        DB_ASSERT(counted_false());
+        int line = __LINE__ - 1;
+        std::string err = testing::internal::GetCapturedStderr();
+        // Checks cost nothing while ignored.
+        EXPECT_EQ(evaluations, c.level ? 1 : 0);
+        if (c.printed.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.printed + __FILE__ + ":" + std::to_string(line) + ") "), std::string::npos)
+                << err;
+        }
+        EXPECT_EQ(alert_has_errors() != 0, c.error);
+    }
+}
+
+TEST_F(Trace, FatalAssertionEndsTheProgram)
+{
+    parse("--qvdebug=assert:fatal");
+    EXPECT_EXIT(DB_ASSERT(argv_is_null()), testing::ExitedWithCode(1),
+                "\\(1503\\) assertion failure: argv_is_null\\(\\)");
+}
+
+TEST_F(Trace, TraceFileThatCannotBeMadeIsFatal)
+{
+    EXPECT_EXIT(db_parse_options("--qvdebug=out:no/such/dir/x.out"), testing::ExitedWithCode(1),
+                "\\(141\\) can't open debug-out file \"no/such/dir/x.out\": No such file");
+    EXPECT_EXIT(
+        {
+            chdir("/proc");
+            db_parse_options("--qvdebug=on");
+        },
+        testing::ExitedWithCode(1), "\\(141\\) can't open debug-out file \"driver-1.out\"");
 }
 
 TEST_F(Trace, Hexdump)
