@@ -518,20 +518,31 @@ void trace(const char *src, int line, const char *text)
         write_line(src, line, piece.c_str());
 }
 
+namespace {
+
+// head, the formatted arguments (when there is a format), tail.
+void write_call_line(const char *src, int line, const std::string &head, const char *tail, const char *format,
+                     va_list args)
+{
+    std::string text = head;
+    if (format) {
+        char *formatted = alloc_vprintf(format, args);
+        text += formatted;
+        free(formatted);
+    }
+    text += tail;
+    write_line(src, line, text.c_str());
+}
+
+} // namespace
+
 void db_enter(const char *src, int line, const char *func, const char *format, ...)
 {
     if (st.out) {
-        std::string text = std::string("ENTER ") + (func ? func : "") + "(";
-        if (format) {
-            va_list ap;
-            va_start(ap, format);
-            char *args = alloc_vprintf(format, ap);
-            va_end(ap);
-            text += args;
-            free(args);
-        }
-        text += ")";
-        write_line(src, line, text.c_str());
+        va_list ap;
+        va_start(ap, format);
+        write_call_line(src, line, std::string("ENTER ") + (func ? func : "") + "(", ")", format, ap);
+        va_end(ap);
     }
     db_indent();
 }
@@ -541,17 +552,11 @@ void db_exit(const char *src, int line, const char *func, const char *format, ..
     db_unindent();
     if (!st.out)
         return;
-    std::string text = std::string("EXIT ") + (func ? func : "") + "()";
-    if (format) {
-        va_list ap;
-        va_start(ap, format);
-        char *result = alloc_vprintf(format, ap);
-        va_end(ap);
-        text += " -> ";
-        text += result;
-        free(result);
-    }
-    write_line(src, line, text.c_str());
+    va_list ap;
+    va_start(ap, format);
+    write_call_line(src, line, std::string("EXIT ") + (func ? func : "") + "()" + (format ? " -> " : ""), "",
+                    format, ap);
+    va_end(ap);
 }
 
 void db_hexdump(const char *name, const void *addr, size_t size, unsigned width, bool ascii, const char *src,
