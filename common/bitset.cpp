@@ -3,6 +3,7 @@
 #include "bitset.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdio>
 
 #include "freecache.h"

@@ -1,6 +1,7 @@
 #include "llist.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 
 #include "alloc.h"

@@ -21,9 +21,9 @@ matrix_key_t *entry_of(matrix_t *m, const uint64_t *index)
     return static_cast<matrix_key_t *>(skiplist_lookup(m->table, m->scratch));
 }
 
-int free_entry(void *, void *key, void *)
+int free_entry(void *, const void *key, void *)
 {
-    free(key);
+    free(const_cast<void *>(key));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "numset.h"
 
 #include <cassert>
+#include <cstddef>
 
 static_assert(sizeof(void *) == sizeof(uint64_t), "numbers are kept in pointer-sized members");
 

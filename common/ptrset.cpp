@@ -1,6 +1,7 @@
 #include "ptrset.h"
 
 #include <cassert>
+#include <cstddef>
 
 #include "freecache.h"
 

@@ -3,6 +3,7 @@
 #include "set.h"
 
 #include <cassert>
+#include <cstddef>
 
 #include "freecache.h"
 

@@ -1,6 +1,7 @@
 #include "skiplist.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 
 #include "alloc.h"

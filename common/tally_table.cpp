@@ -1,5 +1,6 @@
 #include "tally_table.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "alloc.h"
@@ -27,7 +28,7 @@ void sort_top(tally_table_t *t)
     sorting_tie = nullptr;
 }
 
-int free_entry(void *, void *, void *value)
+int free_entry(void *, const void *, void *value)
 {
     free(value);
     return 0;
