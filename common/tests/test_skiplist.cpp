@@ -175,7 +175,7 @@ TEST_F(SkiplistTest, NullAndEmptyLists)
     EXPECT_FALSE(skiplist_haskey(sl, P(1)));
     EXPECT_EQ(skiplist_lookupFloor(sl, P(1)), nullptr);
     EXPECT_EQ(skiplist_lookupNext(sl, P(1)), nullptr);
-    EXPECT_EQ(vec_size(skiplist_keys(sl)), 0u);
+    EXPECT_EQ(numbers(skiplist_keys(sl)), std::vector<uintptr_t>{});
     skiplist_free(sl);
 }
 
