@@ -56,6 +56,14 @@ void iter_pop(ptrset_t *sp)
     freecache_release(free_iterators, it);
 }
 
+ptrset_t *changed_copy(const ptrset_t *so, const ptrset_t *ss,
+                       void (*change)(ptrset_t *, const ptrset_t *))
+{
+    ptrset_t *sp = ptrset_copy(so);
+    change(sp, ss);
+    return sp;
+}
+
 } // namespace
 
 ptrset_t *ptrset_new(vec_cmpfn_t cmp)
@@ -172,23 +180,17 @@ void ptrset_symDiff(ptrset_t *sd, const ptrset_t *ss)
 
 ptrset_t *ptrset_unionNew(const ptrset_t *so, const ptrset_t *ss)
 {
-    ptrset_t *sp = ptrset_copy(so);
-    ptrset_union(sp, ss);
-    return sp;
+    return changed_copy(so, ss, ptrset_union);
 }
 
 ptrset_t *ptrset_intersectNew(const ptrset_t *so, const ptrset_t *ss)
 {
-    ptrset_t *sp = ptrset_copy(so);
-    ptrset_intersect(sp, ss);
-    return sp;
+    return changed_copy(so, ss, ptrset_intersect);
 }
 
 ptrset_t *ptrset_subtractNew(const ptrset_t *so, const ptrset_t *ss)
 {
-    ptrset_t *sp = ptrset_copy(so);
-    ptrset_subtract(sp, ss);
-    return sp;
+    return changed_copy(so, ss, ptrset_subtract);
 }
 
 bool ptrset_notSubsetOf(const ptrset_t *s1, const ptrset_t *s2)

@@ -24,6 +24,13 @@ void *as_member(uint64_t m)
     return reinterpret_cast<void *>(static_cast<uintptr_t>(m));
 }
 
+set_t *changed_copy(const set_t *so, const set_t *ss, void (*change)(set_t *, const set_t *))
+{
+    set_t *sp = set_copy(so);
+    change(sp, ss);
+    return sp;
+}
+
 } // namespace
 
 set_t *set_new(vec_cmpfn_t cmp)
@@ -121,23 +128,17 @@ void set_symDiff(set_t *sd, const set_t *ss)
 
 set_t *set_unionNew(const set_t *so, const set_t *ss)
 {
-    set_t *sp = set_copy(so);
-    set_union(sp, ss);
-    return sp;
+    return changed_copy(so, ss, set_union);
 }
 
 set_t *set_intersectNew(const set_t *so, const set_t *ss)
 {
-    set_t *sp = set_copy(so);
-    set_intersect(sp, ss);
-    return sp;
+    return changed_copy(so, ss, set_intersect);
 }
 
 set_t *set_subtractNew(const set_t *so, const set_t *ss)
 {
-    set_t *sp = set_copy(so);
-    set_subtract(sp, ss);
-    return sp;
+    return changed_copy(so, ss, set_subtract);
 }
 
 bool set_notSubsetOf(const set_t *s1, const set_t *s2)
