@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "algebra_case.h"
+
 #include "bitset.h"
 #include "set.h"
 
@@ -117,12 +119,7 @@ BITSET_TEST(IdsStartAtOne)
 BITSET_TEST(Algebra)
 {
     const uint64_t hi = N - 1;
-    struct Case {
-        const char *name;
-        Members a, b;
-        Members uni, inter, diff, sym;
-        bool not_subset, contains_all, intersects, equal;
-    } cases[] = {
+    const AlgebraCase<uint64_t> cases[] = {
         {"overlap", {1, 2, hi}, {2, hi, 40}, {1, 2, 40, hi}, {2, hi}, {1}, {1, 40}, true, false, true, false},
         {"subset", {2}, {2, hi}, {2, hi}, {2}, {}, {hi}, false, false, true, false},
         {"disjoint", {0}, {hi}, {0, hi}, {}, {0}, {0, hi}, true, false, false, false},
@@ -130,7 +127,7 @@ BITSET_TEST(Algebra)
         {"left empty", {}, {3}, {3}, {}, {}, {3}, false, false, false, false},
         {"right empty", {3}, {}, {3}, {}, {3}, {3}, true, true, false, false},
     };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         bitset_t *a = nullptr, *b = nullptr;
         for (uint64_t m : c.a)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "algebra_case.h"
 #include "numset.h"
 #include "ptrset.h"
 
@@ -87,12 +88,7 @@ TEST(PtrsetTest, IdsCountEveryNewSet)
 
 TEST(PtrsetTest, Algebra)
 {
-    struct Case {
-        const char *name;
-        Members a, b;
-        Members uni, inter, diff, sym;
-        bool not_subset, contains_all, intersects, equal;
-    } cases[] = {
+    const AlgebraCase<uintptr_t> cases[] = {
         {"overlap", {1, 2, 3}, {2, 3, 4}, {1, 2, 3, 4}, {2, 3}, {1}, {1, 4}, true, false, true, false},
         {"subset", {2}, {1, 2}, {1, 2}, {2}, {}, {1}, false, false, true, false},
         {"superset", {1, 2}, {2}, {1, 2}, {2}, {1}, {1}, true, true, true, false},
@@ -102,7 +98,7 @@ TEST(PtrsetTest, Algebra)
         {"right empty", {1}, {}, {1}, {}, {1}, {1}, true, true, false, false},
         {"both empty", {}, {}, {}, {}, {}, {}, false, true, false, true},
     };
-    for (const Case &c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ptrset_t *a = ptrset_new(nullptr), *b = ptrset_new(nullptr);
         for (uintptr_t m : c.a)
