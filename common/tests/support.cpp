@@ -7,3 +7,8 @@ void cleanup(int status)
 {
     exit(status);
 }
+
+const char *osd_tool_name()
+{
+    return "tester";
+}

@@ -254,11 +254,8 @@ TEST_F(CopiedProgram, FindsItsInstallation)
 TEST_F(CopiedProgram, PrintsTheBanner)
 {
     std::string banner = run(install_probe(ver + "/bin"), "version");
-    EXPECT_TRUE(banner.starts_with("\nProduct:\tQV8\nComponent:\t")) << banner;
-    EXPECT_NE(banner.find("\nVersion:\t2.50 \nBuild date:\tJul 25 2024\nRelease:\t\n"
-                          "Build number:\t20240725155939\n"),
-              std::string::npos)
-        << banner;
+    EXPECT_EQ(banner, "\nProduct:\tQV8\nComponent:\tcode generator\nVersion:\t2.50 \n"
+                      "Build date:\tJul 25 2024\nRelease:\t\nBuild number:\t20240725155939\n");
 }
 
 } // namespace

@@ -90,14 +90,11 @@ TEST_F(Temps, NamesCountUpInOnePrivateDirectory)
 {
     std::string cmd = take(osd_tempfile(".cmd"));
     std::string dir = take(osd_dirname(cmd.c_str()));
-    std::string base = osd_basename(cmd.c_str());
-    ASSERT_EQ(base.size() > strlen("_tmp_0.cmd"), true) << base;
-    std::string tool = base.substr(0, base.size() - strlen("_tmp_0.cmd"));
-    EXPECT_EQ(base, tool + "_tmp_0.cmd");
-    EXPECT_EQ(tool.find(' '), std::string::npos);
+    EXPECT_EQ(std::string(osd_basename(cmd.c_str())), "tester_tmp_0.cmd");
     // The dot is added when the extension lacks one; none gives no dot.
-    EXPECT_EQ(take(osd_tempfile("cmd")), dir + "/" + tool + "_tmp_1.cmd");
-    EXPECT_EQ(take(osd_tempname()), dir + "/" + tool + "_tmp_2");
+    EXPECT_EQ(take(osd_tempfile("cmd")), dir + "/tester_tmp_1.cmd");
+    EXPECT_EQ(take(osd_tempname()), dir + "/tester_tmp_2");
+    EXPECT_EQ(take(osd_tempfile("")), dir + "/tester_tmp_3");
     EXPECT_FALSE(exists(cmd)) << "names are not created";
 
     EXPECT_EQ(take(osd_dirname(dir.c_str())), scratch.path());
@@ -249,7 +246,8 @@ TEST_F(Temps, ProgramsRemoveTheirTempsAtExitAndOnSignals)
         size_t nl = run.output.find('\n');
         ASSERT_NE(nl, std::string::npos) << run.output;
         std::string file = run.output.substr(0, nl);
-        EXPECT_TRUE(file.ends_with("_tmp_0.cmd")) << file;
+        // Blanks of the tool name become underscores.
+        EXPECT_EQ(std::string(osd_basename(file.c_str())), "code_generator_tmp_0.cmd");
         std::string dir = take(osd_dirname(file.c_str()));
         EXPECT_EQ(take(osd_dirname(dir.c_str())), scratch.path());
         EXPECT_FALSE(exists(dir)) << "signal " << c.signal;

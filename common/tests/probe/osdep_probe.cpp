@@ -28,6 +28,12 @@ void cleanup(int status)
     exit(status);
 }
 
+// A name with a blank, as some programs have.
+const char *osd_tool_name()
+{
+    return "code generator";
+}
+
 namespace {
 
 const char *or_null(const char *s)
