@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "osdep.h"
+#include "qvdebug.h"
 #include "qvinstdir.h"
 #include "registry.h"
 #include "scratch.h"
@@ -256,6 +257,43 @@ TEST_F(CopiedProgram, PrintsTheBanner)
     std::string banner = run(install_probe(ver + "/bin"), "version");
     EXPECT_EQ(banner, "\nProduct:\tQV8\nComponent:\tcode generator\nVersion:\t2.50 \n"
                       "Build date:\tJul 25 2024\nRelease:\t\nBuild number:\t20240725155939\n");
+}
+
+TEST_F(CopiedProgram, RomforgeHasItsOwnRelease)
+{
+    EnvGuard env;
+    env.set("OSDEP_PROBE_TOOL", "romforge");
+    std::string banner = run(install_probe(ver + "/bin"), "version");
+    EXPECT_EQ(banner, "\nProduct:\tRomforge\nComponent:\tromforge\nVersion:\t3.00 \n"
+                      "Build date:\tOct 26 2023\nRelease:\t\nBuild number:\t20231026210952\n");
+}
+
+TEST_F(Installation, TraceSaysWhyNothingWasFound)
+{
+    struct Case {
+        std::string program;
+        const char *line;
+    };
+    const Case cases[] = {
+        {ver + "/tools/prog", "ERROR - the application is not running from a 'bin' directory"},
+        {"bin/prog", "ERROR - path not deep enough?"},
+        {scratch / "bare/2.50/bin/prog", "Could not locate installation directory"},
+    };
+    for (const Case &c : cases) {
+        FILE *trace = tmpfile();
+        ASSERT_NE(trace, nullptr);
+        db_set_trace_stream(trace);
+        run_from(c.program);
+        EXPECT_FALSE(set_qvinstall_paths());
+        db_set_trace_stream(nullptr);
+        rewind(trace);
+        std::string text;
+        int ch;
+        while ((ch = fgetc(trace)) != EOF)
+            text += static_cast<char>(ch);
+        fclose(trace);
+        EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -28,10 +28,11 @@ void cleanup(int status)
     exit(status);
 }
 
-// A name with a blank, as some programs have.
+// A name with a blank, as some programs have, unless the test names one.
 const char *osd_tool_name()
 {
-    return "code generator";
+    const char *name = getenv("OSDEP_PROBE_TOOL");
+    return name ? name : "code generator";
 }
 
 namespace {
