@@ -64,32 +64,28 @@ const char *reg_get_c_stdlib()
 
 const char *reg_create_path(const char *base, int kind)
 {
-    switch (kind) {
-    case REG_BASE:
-        return strcache_dup(base);
-    case REG_BIN:
-        return strcache_path_join(base, "bin");
-    case REG_LIB:
-        return strcache_path_join(strcache_path_join(base, "lib"), c_stdlib);
-    case REG_HELP:
-        return strcache_path_join(base, "help");
-    case REG_INCLUDE:
-        return strcache_path_join(base, "include");
-    case REG_DAT:
-        return strcache_path_join(base, "dat");
-    case REG_SOURCES:
-        return strcache_path_join(strcache_path_join(base, "sources"), c_stdlib);
-    case REG_RESOURCES:
-        return strcache_path_join(base, "resources");
-    case REG_DOCS:
-        return strcache_path_join(base, "docs");
-    case REG_CLIB_INCLUDE:
-        DB_ASSERT(c_stdlib != NULL);
-        return strcache_path_join(strcache_path_join(base, "include"), c_stdlib);
-    default:
+    // Sub-directory of each kind; lib, sources and the C library include
+    // directory go one further, into the C library choice.
+    struct kind_dir {
+        const char *sub;
+        bool by_c_stdlib;
+    };
+    static const kind_dir dirs[] = {
+        {nullptr, false},   // base: the base itself
+        {"bin", false},     {"lib", true},       {"help", false}, {"include", false},
+        {"dat", false},     {"sources", true},   {"resources", false}, {"docs", false},
+        {nullptr, false},   // no kind 9
+        {"include", true},  // C library include
+    };
+    if (kind < 0 || kind > REG_CLIB_INCLUDE || (kind != REG_BASE && !dirs[kind].sub)) {
         DB_ASSERT(!"no such installation kind");
         return nullptr;
     }
+    if (kind == REG_BASE)
+        return strcache_dup(base);
+    DB_ASSERT(kind != REG_CLIB_INCLUDE || c_stdlib != NULL);
+    const char *dir = strcache_path_join(base, dirs[kind].sub);
+    return dirs[kind].by_c_stdlib ? strcache_path_join(dir, c_stdlib) : dir;
 }
 
 const char *reg_instdir(int kind)

@@ -121,6 +121,8 @@ TEST_F(Installation, DirectoriesOfEachKind)
         EXPECT_EQ(str(reg_get_c_stdlib()), str(c.c_stdlib));
         EXPECT_EQ(str(reg_instdir(c.kind)), c.dir) << c.kind << " " << str(c.c_stdlib);
     }
+    for (int kind : {-1, 9, 11})
+        EXPECT_EQ(reg_instdir(kind), nullptr) << "no kind " << kind;
 }
 
 TEST_F(Installation, WithoutAZepTreeTheVersionDirectoryIsTheBase)
