@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "alert.h"
 #include "alloc.h"
 #include "hash.h"
 #include "qvdebug.h"

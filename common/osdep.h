@@ -63,9 +63,6 @@ char *osd_progpath();
 // Takes the place of the program's own path (null: back to the real one).
 void osd_set_progpath(const char *path);
 
-// The program's tool name, as its messages show it.
-const char *osd_tool_name();
-
 // Forgets the temporary directory (removing it unless kept), the keep flag,
 // the open pipe streams and any program path set.
 void osd_reset();

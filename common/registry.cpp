@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "alert.h"
 #include "osdep.h"
 #include "qvdebug.h"
 #include "qvinstdir.h"

@@ -1,4 +1,4 @@
-// The test programs' own clean-up: what a program supplies to the library.
+// What every program supplies to the library, for the unit-test programs.
 #include <cstdlib>
 
 #include "alert.h"
