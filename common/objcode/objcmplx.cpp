@@ -8,8 +8,8 @@
 #include "objcode.h"
 #include "objerr.h"
 #include "qvdebug.h"
-#include "strcache.h"
-#include "vec.h"
+#include "stringcache.h"
+#include "vector.h"
 
 namespace {
 
@@ -182,11 +182,12 @@ const char *printer_t::print(uint32_t *idx)
         step_down(idx);
         return strcache_printf("%s(\"%s\")", info->symbol, op->string);
     case OBJ_CMPLX_KEY: {
+        // The key's subject, when there is one, is its second argument.
         if (*idx == 0)
-            return strcache_printf("%s(\"%s\")%s", info->symbol, op->string, "");
+            return strcache_printf("%s(\"%s\"%s)", info->symbol, op->string, "");
         step_down(idx);
         const char *a = print(idx);
-        return a ? strcache_printf("%s(\"%s\")%s", info->symbol, op->string, strcache_concat(",", a)) : nullptr;
+        return a ? strcache_printf("%s(\"%s\"%s)", info->symbol, op->string, strcache_concat(",", a)) : nullptr;
     }
     case OBJ_CMPLX_BITF: {
         DB_ASSERT(*idx >= 2);
@@ -233,7 +234,7 @@ objcmplx_t *objcmplx_new(objcode_t *model)
 {
     objcmplx_t *expr = static_cast<objcmplx_t *>(alloc_zeroed(sizeof *expr));
     expr->owner = model;
-    expr->ops = vec_new(__FILE__, __LINE__);
+    expr->ops = vec_new();
     expr->length = 1;
     return expr;
 }
@@ -297,7 +298,7 @@ uint32_t objcmplx_decode(objcmplx_t *expr, const uint8_t *bytes, uint32_t max, c
     if (!expr)
         return 0;
     objcmplx_clear(expr);
-    if (!bytes || !order) {
+    if (!order || (!bytes && max)) {
         objerr_add(errors_of(expr), OBJERR_NULL);
         return 0;
     }

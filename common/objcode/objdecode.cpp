@@ -8,8 +8,8 @@
 #include "objreloc.h"
 #include "objseg.h"
 #include "objsym.h"
-#include "strcache.h"
-#include "vec.h"
+#include "stringcache.h"
+#include "vector.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "alloc.h"
 #include "freecache.h"
-#include "strcache.h"
-#include "vec.h"
+#include "stringcache.h"
+#include "vector.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ const char *or_null(const char *s)
 objerr_t *objerr_new()
 {
     objerr_t *list = static_cast<objerr_t *>(alloc_zeroed(sizeof *list));
-    list->entries = vec_new(__FILE__, __LINE__);
+    list->entries = vec_new();
     list->cache = freecache_new(sizeof(objerr_entry_t), 10);
     return list;
 }

@@ -7,7 +7,7 @@
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objerr.h"
-#include "strcache.h"
+#include "stringcache.h"
 
 namespace {
 

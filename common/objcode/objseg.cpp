@@ -5,7 +5,7 @@
 #include "alloc.h"
 #include "objcode.h"
 #include "objerr.h"
-#include "strcache.h"
+#include "stringcache.h"
 
 objseg_t *objseg_new(const char *name, objcode_t *model)
 {

@@ -8,8 +8,8 @@
 #include "objerr.h"
 #include "objformat.h"
 #include "skiplist.h"
-#include "strcache.h"
-#include "vec.h"
+#include "stringcache.h"
+#include "vector.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ objspace_t *objspace_new(uint32_t number, objcode_t *model)
     space->number = number;
     space->name = objspace_nameOf(number);
     space->dabsByName = skiplist_new(hash_strhash, hash_strcmp, nullptr, __FILE__, __LINE__);
-    space->dabs = vec_new(__FILE__, __LINE__);
+    space->dabs = vec_new();
     space->owner = model;
     return space;
 }

@@ -5,7 +5,7 @@
 #include "alloc.h"
 #include "objcode.h"
 #include "objerr.h"
-#include "strcache.h"
+#include "stringcache.h"
 
 namespace {
 
