@@ -75,12 +75,30 @@ int objbyteorder_get32Order(const objbyteorder_t *bo, uint8_t out[4])
     return 1;
 }
 
+namespace {
+
+// File byte k of an n-byte field holds byte order[k] of the value.
+void encode(const uint8_t *order, unsigned n, uint8_t *buf, uint32_t value)
+{
+    for (unsigned k = 0; k < n; k++)
+        buf[k] = static_cast<uint8_t>(value >> (8 * order[k]));
+}
+
+uint32_t decode(const uint8_t *order, unsigned n, const uint8_t *buf)
+{
+    uint32_t v = 0;
+    for (unsigned k = 0; k < n; k++)
+        v |= static_cast<uint32_t>(buf[k]) << (8 * order[k]);
+    return v;
+}
+
+} // namespace
+
 int objbyteorder_put16(const objbyteorder_t *bo, uint8_t buf[2], uint16_t value)
 {
     if (!bo || !buf)
         return 0;
-    for (unsigned k = 0; k < 2; k++)
-        buf[k] = static_cast<uint8_t>(value >> (8 * bo->order16[k]));
+    encode(bo->order16, 2, buf, value);
     return 1;
 }
 
@@ -88,8 +106,7 @@ int objbyteorder_put32(const objbyteorder_t *bo, uint8_t buf[4], uint32_t value)
 {
     if (!bo || !buf)
         return 0;
-    for (unsigned k = 0; k < 4; k++)
-        buf[k] = static_cast<uint8_t>(value >> (8 * bo->order32[k]));
+    encode(bo->order32, 4, buf, value);
     return 1;
 }
 
@@ -97,10 +114,7 @@ int objbyteorder_get16(const objbyteorder_t *bo, uint16_t *result, const uint8_t
 {
     if (!bo || !result || !buf)
         return 0;
-    unsigned v = 0;
-    for (unsigned k = 0; k < 2; k++)
-        v |= static_cast<unsigned>(buf[k]) << (8 * bo->order16[k]);
-    *result = static_cast<uint16_t>(v);
+    *result = static_cast<uint16_t>(decode(bo->order16, 2, buf));
     return 1;
 }
 
@@ -108,10 +122,7 @@ int objbyteorder_get32(const objbyteorder_t *bo, uint32_t *result, const uint8_t
 {
     if (!bo || !result || !buf)
         return 0;
-    uint32_t v = 0;
-    for (unsigned k = 0; k < 4; k++)
-        v |= static_cast<uint32_t>(buf[k]) << (8 * bo->order32[k]);
-    *result = v;
+    *result = decode(bo->order32, 4, buf);
     return 1;
 }
 
