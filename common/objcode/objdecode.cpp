@@ -45,9 +45,8 @@ bool empty_name(objdecode_cursor_t *cur, const char *name)
 
 bool check_text(objdecode_cursor_t *c)
 {
-    uint32_t offset;
-    const char *psect;
-    return objdecode_u32(c, &offset) && objdecode_psect(c, &psect);
+    objdecode_text_t t;
+    return objdecode_text(c, &t);
 }
 
 bool check_psect(objdecode_cursor_t *c)
@@ -87,16 +86,8 @@ bool check_start(objdecode_cursor_t *c)
 
 bool check_xpsect(objdecode_cursor_t *c)
 {
-    uint32_t size;
-    uint16_t reloc, selector;
-    const char *name, *cls, *with;
-    if (!objdecode_u32(c, &size) || !objdecode_u16(c, &reloc) || !objdecode_u16(c, &selector) ||
-        !objdecode_skip(c, 4) || !objdecode_psect(c, &name))
-        return false;
-    // Class and with may be left out, in that order.
-    if (objdecode_left(c) && !objdecode_str(c, &cls))
-        return false;
-    return !objdecode_left(c) || objdecode_str(c, &with);
+    objdecode_xpsect_t x;
+    return objdecode_xpsect(c, &x);
 }
 
 bool check_segments(objdecode_cursor_t *c)
@@ -191,14 +182,8 @@ bool check_fnalign(objdecode_cursor_t *c)
 
 bool check_psectbound(objdecode_cursor_t *c)
 {
-    uint8_t noffset, space, delta;
-    uint16_t flags;
-    uint32_t start, end;
-    const char *name, *cls;
-    // The name is taken at its fixed offset whatever noffset says.
-    return objdecode_u8(c, &noffset) && objdecode_u16(c, &flags) && objdecode_u32(c, &start) &&
-           objdecode_u32(c, &end) && objdecode_u8(c, &space) && objdecode_u8(c, &delta) &&
-           objdecode_psect(c, &name) && objdecode_str(c, &cls) && at_end(c);
+    objdecode_psectbound_t p;
+    return objdecode_psectbound(c, &p) && at_end(c);
 }
 
 } // namespace
@@ -312,6 +297,62 @@ bool objdecode_psect(objdecode_cursor_t *cur, const char **out)
         return false;
     if (!**out)
         *out = OBJ_ABS_PSECT;
+    return true;
+}
+
+bool objdecode_text(objdecode_cursor_t *cur, objdecode_text_t *out)
+{
+    *out = {};
+    if (!objdecode_u32(cur, &out->offset) || !objdecode_psect(cur, &out->psect))
+        return false;
+    out->count = objdecode_left(cur);
+    out->bytes = out->count ? cur->data + cur->pos : nullptr;
+    cur->pos = cur->length;
+    return true;
+}
+
+bool objdecode_xpsect(objdecode_cursor_t *cur, objdecode_xpsect_t *out)
+{
+    *out = {};
+    const uint32_t start = cur->pos;
+    uint8_t unused;
+    if (!objdecode_u32(cur, &out->size) || !objdecode_u16(cur, &out->reloc) || !objdecode_u16(cur, &out->selector) ||
+        !objdecode_u8(cur, &out->space) || !objdecode_u8(cur, &out->delta) || !objdecode_u8(cur, &unused) ||
+        !objdecode_u8(cur, &out->type) || !objdecode_psect(cur, &out->name))
+        goto fail;
+    // Class and with may be left out, in that order.
+    if (objdecode_left(cur) && !objdecode_str(cur, &out->cls))
+        goto fail;
+    if (objdecode_left(cur) && !objdecode_str(cur, &out->with))
+        goto fail;
+    if (!out->reloc)
+        out->reloc = 1;
+    if (!out->delta)
+        out->delta = 1;
+    if (out->cls && !*out->cls)
+        out->cls = nullptr;
+    if (out->with && !*out->with)
+        out->with = nullptr;
+    return true;
+fail:
+    *out = {};
+    cur->pos = start;
+    return false;
+}
+
+bool objdecode_psectbound(objdecode_cursor_t *cur, objdecode_psectbound_t *out)
+{
+    *out = {};
+    const uint32_t start = cur->pos;
+    if (!objdecode_u8(cur, &out->noffset) || !objdecode_u16(cur, &out->flags) || !objdecode_u32(cur, &out->start) ||
+        !objdecode_u32(cur, &out->end) || !objdecode_u8(cur, &out->space) || !objdecode_u8(cur, &out->delta) ||
+        !objdecode_psect(cur, &out->name) || !objdecode_str(cur, &out->cls)) {
+        *out = {};
+        cur->pos = start;
+        return false;
+    }
+    if (!*out->cls)
+        out->cls = nullptr;
     return true;
 }
 

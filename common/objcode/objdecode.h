@@ -59,6 +59,45 @@ bool objdecode_str(objdecode_cursor_t *cur, const char **out);
 // A psect name: as objdecode_str, the empty name read as OBJ_ABS_PSECT.
 bool objdecode_psect(objdecode_cursor_t *cur, const char **out);
 
+// The fixed fields of TEXT: the text bytes follow the psect name to the end
+// of the data (count may be 0).
+struct objdecode_text_t {
+    uint32_t offset;
+    const char *psect;
+    const uint8_t *bytes;
+    uint32_t count;
+};
+bool objdecode_text(objdecode_cursor_t *cur, objdecode_text_t *out);
+
+// XPSECT, with the readers' defaults: reloc and delta 0 read as 1, a class
+// or with that is empty or left out reads as none.
+struct objdecode_xpsect_t {
+    uint32_t size;
+    uint16_t reloc;
+    uint16_t selector;
+    uint8_t space;
+    uint8_t delta;
+    uint8_t type;
+    const char *name;
+    const char *cls;
+    const char *with;
+};
+bool objdecode_xpsect(objdecode_cursor_t *cur, objdecode_xpsect_t *out);
+
+// PSECTBOUND; the name is taken at its fixed offset whatever noffset says,
+// and an empty class reads as none.
+struct objdecode_psectbound_t {
+    uint8_t noffset;
+    uint16_t flags;
+    uint32_t start;
+    uint32_t end;
+    uint8_t space;
+    uint8_t delta;
+    const char *name;
+    const char *cls;
+};
+bool objdecode_psectbound(objdecode_cursor_t *cur, objdecode_psectbound_t *out);
+
 // One relocation entry of RELOC (listing false) or LR_RELOC (listing true).
 // A complex operand is decoded into a new expression of the cursor's owner,
 // which the caller frees; the kind and size are not judged here.

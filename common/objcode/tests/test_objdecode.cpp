@@ -205,6 +205,72 @@ TEST_F(ObjDecode, CheckRecordData)
     EXPECT_EQ(last(), 4u);
 }
 
+TEST_F(ObjDecode, TextFields)
+{
+    RecBytes abs = RecBytes().u32(0x300).str("");
+    objdecode_cursor_t c;
+    objdecode_begin(&c, abs.data(), abs.size(), nullptr, model);
+    objdecode_text_t t;
+    ASSERT_TRUE(objdecode_text(&c, &t));
+    EXPECT_EQ(t.offset, 0x300u);
+    EXPECT_STREQ(t.psect, "(abs)");
+    EXPECT_EQ(t.count, 0u);
+    EXPECT_EQ(t.bytes, nullptr);
+
+    RecBytes code = RecBytes().u32(2).str("code").raw("abc");
+    objdecode_begin(&c, code.data(), code.size(), nullptr, model);
+    ASSERT_TRUE(objdecode_text(&c, &t));
+    EXPECT_STREQ(t.psect, "code");
+    ASSERT_EQ(t.count, 3u);
+    EXPECT_EQ(t.bytes[2], 'c');
+    EXPECT_EQ(objdecode_left(&c), 0u);
+}
+
+struct XpsectCase {
+    const char *what;
+    RecBytes data;
+    uint16_t reloc;
+    uint8_t delta;
+    const char *cls;
+    const char *with;
+};
+
+TEST_F(ObjDecode, XpsectFieldsAndDefaults)
+{
+    auto fixed = [](unsigned reloc, unsigned delta) {
+        return RecBytes().u32(0x40).u16(reloc).u16(3).u8(1).u8(delta).u8(0).u8(5).str("p");
+    };
+    const XpsectCase cases[] = {
+        {"reloc and delta 0", fixed(0, 0).str("CODE").str("q"), 1, 1, "CODE", "q"},
+        {"ends after the name", fixed(2, 2), 2, 2, nullptr, nullptr},
+        {"ends after the class", fixed(2, 2).str("CODE"), 2, 2, "CODE", nullptr},
+        {"empty class and with", fixed(4, 1).str("").str(""), 4, 1, nullptr, nullptr},
+    };
+    for (const XpsectCase &x : cases) {
+        objdecode_cursor_t c;
+        objdecode_begin(&c, x.data.data(), x.data.size(), nullptr, model);
+        objdecode_xpsect_t p;
+        ASSERT_TRUE(objdecode_xpsect(&c, &p)) << x.what;
+        EXPECT_EQ(p.size, 0x40u);
+        EXPECT_EQ(p.selector, 3);
+        EXPECT_EQ(p.space, 1);
+        EXPECT_EQ(p.type, 5);
+        EXPECT_STREQ(p.name, "p");
+        EXPECT_EQ(p.reloc, x.reloc) << x.what;
+        EXPECT_EQ(p.delta, x.delta) << x.what;
+        if (x.cls) {
+            EXPECT_STREQ(p.cls, x.cls) << x.what;
+        } else {
+            EXPECT_EQ(p.cls, nullptr) << x.what;
+        }
+        if (x.with) {
+            EXPECT_STREQ(p.with, x.with) << x.what;
+        } else {
+            EXPECT_EQ(p.with, nullptr) << x.what;
+        }
+    }
+}
+
 TEST_F(ObjDecode, SymbolEntryFields)
 {
     RecBytes b = RecBytes().u32(0x1234).u16(0x10 | OBJ_SYM_EXTERN).raw("(abs)").u8(0).str("ext").u32(9).u16(0)
