@@ -43,6 +43,28 @@ bool empty_name(objdecode_cursor_t *cur, const char *name)
     return true;
 }
 
+// Entries of a list record, one after the other to the end of the data.
+template <typename entry_t, typename decode_t>
+bool all_entries(objdecode_cursor_t *c, decode_t decode)
+{
+    while (objdecode_left(c)) {
+        entry_t e;
+        if (!decode(c, &e))
+            return false;
+    }
+    return true;
+}
+
+bool sym_entry(objdecode_cursor_t *c, objdecode_sym_t *e)
+{
+    return objdecode_sym(c, false, e);
+}
+
+bool xsym_entry(objdecode_cursor_t *c, objdecode_sym_t *e)
+{
+    return objdecode_sym(c, true, e);
+}
+
 bool check_text(objdecode_cursor_t *c)
 {
     objdecode_text_t t;
@@ -67,16 +89,6 @@ bool check_relocs(objdecode_cursor_t *c, bool listing)
     return true;
 }
 
-bool check_syms(objdecode_cursor_t *c, bool xsym)
-{
-    while (objdecode_left(c)) {
-        objdecode_sym_t s;
-        if (!objdecode_sym(c, xsym, &s))
-            return false;
-    }
-    return true;
-}
-
 bool check_start(objdecode_cursor_t *c)
 {
     uint32_t offset;
@@ -90,31 +102,11 @@ bool check_xpsect(objdecode_cursor_t *c)
     return objdecode_xpsect(c, &x);
 }
 
-bool check_segments(objdecode_cursor_t *c)
-{
-    while (objdecode_left(c)) {
-        objdecode_seg_t s;
-        if (!objdecode_segment(c, &s))
-            return false;
-    }
-    return true;
-}
-
 bool check_signat(objdecode_cursor_t *c)
 {
     uint16_t sig;
     const char *name;
     return objdecode_u16(c, &sig) && objdecode_str(c, &name) && at_end(c);
-}
-
-bool check_fninfo(objdecode_cursor_t *c)
-{
-    while (objdecode_left(c)) {
-        objdecode_fninfo_t f;
-        if (!objdecode_fninfo(c, &f))
-            return false;
-    }
-    return true;
 }
 
 bool check_fnconf(objdecode_cursor_t *c)
@@ -148,16 +140,6 @@ bool check_condexpr(objdecode_cursor_t *c)
         return false;
     c->pos = used;
     return at_end(c);
-}
-
-bool check_dabs(objdecode_cursor_t *c)
-{
-    while (objdecode_left(c)) {
-        objdecode_dabs_t d;
-        if (!objdecode_dabs(c, &d))
-            return false;
-    }
-    return true;
 }
 
 bool check_codelimit(objdecode_cursor_t *c)
@@ -551,9 +533,9 @@ bool objdecode_check(objcode_t *owner, uint32_t type, const uint8_t *data, uint3
     case OBJ_REC_LR_RELOC:
         return check_relocs(&c, true);
     case OBJ_REC_SYM:
-        return check_syms(&c, false);
+        return all_entries<objdecode_sym_t>(&c, sym_entry);
     case OBJ_REC_XSYM:
-        return check_syms(&c, true);
+        return all_entries<objdecode_sym_t>(&c, xsym_entry);
     case OBJ_REC_START:
     case OBJ_REC_SEGSTART:
         return check_start(&c);
@@ -568,11 +550,11 @@ bool objdecode_check(objcode_t *owner, uint32_t type, const uint8_t *data, uint3
     case OBJ_REC_XPSECT:
         return check_xpsect(&c);
     case OBJ_REC_SEGMENT:
-        return check_segments(&c);
+        return all_entries<objdecode_seg_t>(&c, objdecode_segment);
     case OBJ_REC_SIGNAT:
         return check_signat(&c);
     case OBJ_REC_FNINFO:
-        return check_fninfo(&c);
+        return all_entries<objdecode_fninfo_t>(&c, objdecode_fninfo);
     case OBJ_REC_FNCONF:
         return check_fnconf(&c);
     case OBJ_REC_PSECTLIM:
@@ -584,7 +566,7 @@ bool objdecode_check(objcode_t *owner, uint32_t type, const uint8_t *data, uint3
     case OBJ_REC_CONDEXPR:
         return check_condexpr(&c);
     case OBJ_REC_DABS:
-        return check_dabs(&c);
+        return all_entries<objdecode_dabs_t>(&c, objdecode_dabs);
     case OBJ_REC_CODELIMIT:
         return check_codelimit(&c);
     case OBJ_REC_FNALIGN:
