@@ -18,6 +18,11 @@ void cleanup(int status)
     exit(status);
 }
 
+const char *osd_tool_name()
+{
+    return "objrec_fuzz";
+}
+
 namespace {
 
 objcode_t *model()
