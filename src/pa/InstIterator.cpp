@@ -1,5 +1,6 @@
 #include "pa/InstIterator.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pa/InstSequence.h"
@@ -105,7 +106,9 @@ std::pair<uint32_t, uint32_t> OfsLenWOPartialITBlocks(const InstSequence &sequen
             if (span != 0) {
                 if (!arch.conditionalBlocksMayNest())
                     PA_THROW("Overlapping IT blocks found inside sequence");
-                uint32_t t = arch.conditionalBlockLength(w) + span - seen;
+                // The open block now reaches at least to this skip's shadow
+                // (seen is this skip's index in it).
+                uint32_t t = std::max(span, seen + arch.conditionalBlockLength(w));
                 uint32_t oldSeen = seen;
                 if (t != 0)
                     ++seen;
