@@ -49,14 +49,20 @@ public:
         }
     }
 
+    // The symbol of that name; a function symbol when there is one (the
+    // name may also be an undefined symbol of another object).
     pa::FuncSymbol &symbol(const char *name) const
     {
+        pa::FuncSymbol *found = nullptr;
         for (const auto &[address, s] : model.symbols()) {
-            if (s->name && std::strcmp(s->name, name) == 0)
-                return *s;
+            if (s->name && std::strcmp(s->name, name) == 0 && (!found || (s->isFunction && !found->isFunction)))
+                found = s.get();
         }
-        ADD_FAILURE() << "no symbol " << name;
-        throw std::invalid_argument(name);
+        if (!found) {
+            ADD_FAILURE() << "no symbol " << name;
+            throw std::invalid_argument(name);
+        }
+        return *found;
     }
     uint32_t vmaOf(const char *name) const
     {
