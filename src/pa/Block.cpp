@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <sstream>
 #include <stdexcept>
 
 #include "pa/PAException.h"
@@ -58,8 +59,10 @@ void printEdges(std::ostream &out, const std::vector<Edge *> &edges, bool succes
 }
 } // namespace
 
-std::ostream &operator<<(std::ostream &out, const BasicBlock &b)
+std::ostream &operator<<(std::ostream &stream, const BasicBlock &b)
 {
+    // Built apart, so the caller's number base neither shows nor changes.
+    std::ostringstream out;
     if (b.id == BasicBlock::kEntryId)
         out << kEntryName;
     else if (b.id == BasicBlock::kExitId)
@@ -71,7 +74,8 @@ std::ostream &operator<<(std::ostream &out, const BasicBlock &b)
     printEdges(out, b.preds, false);
     out << " }, succs: {";
     printEdges(out, b.succs, true);
-    return out << " }";
+    out << " }";
+    return stream << out.str();
 }
 
 Block *Section::add(std::unique_ptr<Block> block)

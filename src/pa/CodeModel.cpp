@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <iostream>
+#include <memory>
 
 #include "pa/Arch.h"
 #include "pa/InstIterator.h"
@@ -196,41 +197,40 @@ Address CodeModel::nextKindChange(const Address &a) const
     return {};
 }
 
+namespace {
+// The records of an index range, as plain pointers in index order.
+template <typename It> auto pointers(It from, It to)
+{
+    std::vector<decltype(std::to_address(from->second))> result;
+    for (; from != to; ++from)
+        result.push_back(std::to_address(from->second));
+    return result;
+}
+} // namespace
+
 std::vector<Relocation *> CodeModel::relocationsAt(const Address &a) const
 {
-    std::vector<Relocation *> result;
     auto [from, to] = relocsByLocation_.equal_range(a);
-    for (auto it = from; it != to; ++it)
-        result.push_back(it->second.get());
-    return result;
+    return pointers(from, to);
 }
 
 std::vector<Relocation *> CodeModel::relocationsIn(const Address &from, const Address &to) const
 {
-    std::vector<Relocation *> result;
     if (!(from < to))
-        return result;
-    for (auto it = relocsByLocation_.lower_bound(from), last = relocsByLocation_.lower_bound(to); it != last; ++it)
-        result.push_back(it->second.get());
-    return result;
+        return {};
+    return pointers(relocsByLocation_.lower_bound(from), relocsByLocation_.lower_bound(to));
 }
 
 std::vector<Relocation *> CodeModel::referencesTo(const Address &a) const
 {
-    std::vector<Relocation *> result;
     auto [from, to] = relocsByTarget_.equal_range(a);
-    for (auto it = from; it != to; ++it)
-        result.push_back(it->second);
-    return result;
+    return pointers(from, to);
 }
 
 std::vector<FuncSymbol *> CodeModel::symbolsAt(const Address &a) const
 {
-    std::vector<FuncSymbol *> result;
     auto [from, to] = symbols_.equal_range(a);
-    for (auto it = from; it != to; ++it)
-        result.push_back(it->second.get());
-    return result;
+    return pointers(from, to);
 }
 
 FuncSymbol *CodeModel::symbolByKey(const SymbolKey &key) const
