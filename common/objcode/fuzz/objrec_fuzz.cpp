@@ -1,13 +1,18 @@
-// Fuzz target for the object record reader: any input, read as a record
-// stream and as the data of one record, must be refused or accepted without
-// reading outside it.
+// Fuzz target for the object record reader and file identification: any
+// input, read as a record stream, as the data of one record and as a file of
+// every kind that identification probes, must be refused or accepted
+// without reading outside it.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "alert.h"
+#include "fileutils.h"
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objdecode.h"
@@ -104,6 +109,77 @@ void check_one(const uint8_t *data, size_t size)
     objcmplx_free(e);
 }
 
+// The probes on an in-memory stream.
+void probe_stream(const uint8_t *data, size_t size, bool (*probe)(FILE *))
+{
+    std::vector<uint8_t> copy(data, data + size);
+    FILE *f = fmemopen(copy.data(), copy.size() ? copy.size() : 1, "rb");
+    if (!f)
+        return;
+    if (!size)
+        getc(f); // an empty stream
+    probe(f);
+    fclose(f);
+}
+
+bool library_probe(FILE *f)
+{
+    return fileid_is_library_fp(f) != FILEID_LIB_NONE;
+}
+
+bool read_strings(FILE *f)
+{
+    while (getString(f) && !feof(f))
+        ;
+    return true;
+}
+
+// A private directory holding the input under the names that select each
+// probe of fileid.
+struct probe_dir_t {
+    std::string dir;
+    std::vector<std::string> names;
+    probe_dir_t()
+    {
+        const char *tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/objrec_fuzz.XXXXXX";
+        if (!mkdtemp(tmpl.data()))
+            return;
+        dir = tmpl;
+        for (const char *ext : {"", ".o", ".obj", ".p1", ".a", ".lib", ".lpp", ".elf"}) {
+            names.push_back(dir + "/in" + ext);
+            if (*ext && symlink("in", names.back().c_str()) != 0)
+                names.pop_back();
+        }
+    }
+    ~probe_dir_t()
+    {
+        for (const std::string &n : names)
+            unlink(n.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+void probe_files(const uint8_t *data, size_t size)
+{
+    static probe_dir_t d;
+    if (d.names.empty() || !size)
+        return;
+    // Rewritten in place: truncating a file to nothing and writing it
+    // again makes some file systems flush it at every close.
+    FILE *f = fopen(d.names[0].c_str(), "r+b");
+    if (!f)
+        f = fopen(d.names[0].c_str(), "w+b");
+    if (!f)
+        return;
+    bool ok = fwrite(data, 1, size, f) == size && fflush(f) == 0 && ftruncate(fileno(f), off_t(size)) == 0;
+    fclose(f);
+    if (!ok)
+        return;
+    for (const std::string &n : d.names)
+        fileid(n.c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -111,5 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     read_stream(data, size);
     check_one(data, size);
     format_errors();
+    probe_stream(data, size, fileid_is_obj_fp);
+    probe_stream(data, size, fileid_is_p1_fp);
+    probe_stream(data, size, library_probe);
+    probe_stream(data, size, read_strings);
+    probe_files(data, size);
     return 0;
 }
