@@ -17,6 +17,7 @@
 #include "objcode.h"
 #include "objdecode.h"
 #include "objerr.h"
+#include "objrecdump.h"
 
 void cleanup(int status)
 {
@@ -34,6 +35,12 @@ objcode_t *model()
 {
     static objcode_t *m = objcode_new();
     return m;
+}
+
+FILE *sink()
+{
+    static FILE *f = fopen("/dev/null", "w");
+    return f;
 }
 
 void format_errors()
@@ -86,6 +93,7 @@ void read_stream(const uint8_t *data, size_t size)
                 order = ident.order;
             walk_entries(rec, &order);
         }
+        objrec_dumpData(sink(), model(), rec.type, rec.data, rec.length, &order);
     }
     fclose(f);
 }
@@ -103,6 +111,8 @@ void check_one(const uint8_t *data, size_t size)
     const uint32_t length = static_cast<uint32_t>(body.size());
     objdecode_check(model(), data[0], body.data(), length, objbyteorder_default(), nullptr);
     objdecode_check(model(), data[0], body.data(), length, &big, nullptr);
+    objrec_dumpData(sink(), model(), data[0], body.data(), length, objbyteorder_default());
+    objrec_dumpData(sink(), model(), data[0], body.data(), length, &big);
     objcmplx_t *e = objcmplx_new(model());
     if (objcmplx_decode(e, body.data(), length, &big))
         objcmplx_toString(e);
