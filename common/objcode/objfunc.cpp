@@ -31,9 +31,11 @@ void namelist_free(objfunc_namelist_t *list)
     skiplist_free(list->byName);
 }
 
+// A function's own name is always in the skip list, so the name finds the
+// function by identity as well.
 void namelist_add(objfunc_namelist_t *list, objfunc_t *func)
 {
-    if (vec_contains(list->order, func) || skiplist_haskey(list->byName, func->name))
+    if (skiplist_haskey(list->byName, func->name))
         return;
     vec_add(list->order, func);
     skiplist_insert(list->byName, const_cast<char *>(func->name), func, __FILE__, __LINE__);
@@ -41,7 +43,7 @@ void namelist_add(objfunc_namelist_t *list, objfunc_t *func)
 
 bool namelist_has(const objfunc_namelist_t *list, const objfunc_t *func)
 {
-    return vec_contains(list->order, func) || skiplist_haskey(list->byName, func->name);
+    return skiplist_haskey(list->byName, func->name);
 }
 
 void siglist_init(objfunc_siglist_t *list)
