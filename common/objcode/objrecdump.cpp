@@ -12,6 +12,7 @@
 #include "objerr.h"
 #include "objformat.h"
 #include "objpsect.h"
+#include "objrec.h"
 #include "objreloc.h"
 #include "objspace.h"
 #include "objsym.h"
@@ -609,8 +610,12 @@ uint32_t objrec_dumpComplex(FILE *out, objcmplx_t *expr, const uint8_t *bytes)
     return shown == objcmplx_getLength(expr) ? shown : 0;
 }
 
-bool objrec_dumpData(FILE *out, objcode_t *owner, uint32_t type, const uint8_t *data, uint32_t length,
-                     const objbyteorder_t *order)
+namespace {
+
+// The dump of a record's data; the record object, when there is one, is
+// validated, else the data is checked.
+bool dump_record(FILE *out, objcode_t *owner, uint32_t type, const uint8_t *data, uint32_t length,
+                 const objbyteorder_t *order, objrec_t *rec)
 {
     objerr_t *errors = objcode_getErrors(owner);
     if (!out) {
@@ -627,9 +632,10 @@ bool objrec_dumpData(FILE *out, objcode_t *owner, uint32_t type, const uint8_t *
          objrec_dumpField(out, header + 2, 1, "type", fmt("%s (%d)", name, int(type)).c_str());
     if (ok) {
         const objbyteorder_t *use = type == OBJ_REC_IDENT ? objbyteorder_default() : order;
+        ok = rec ? objrec_validate(rec) : objdecode_check(owner, type, data, length, use, nullptr);
         dumper_t d{out, {}};
         objdecode_begin(&d.c, data, length, use, owner);
-        ok = objdecode_check(owner, type, data, length, use, nullptr) && d.dump(type) && rule(out);
+        ok = ok && d.dump(type) && rule(out);
     }
     if (!ok || ferror(out)) {
         const long pos = ftell(out);
@@ -637,4 +643,19 @@ bool objrec_dumpData(FILE *out, objcode_t *owner, uint32_t type, const uint8_t *
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool objrec_dumpData(FILE *out, objcode_t *owner, uint32_t type, const uint8_t *data, uint32_t length,
+                     const objbyteorder_t *order)
+{
+    return dump_record(out, owner, type, data, length, order, nullptr);
+}
+
+bool objrec_dump(objrec_t *rec, FILE *out)
+{
+    if (!rec)
+        return false;
+    return dump_record(out, rec->owner, rec->type, rec->data, rec->length, rec->byteorder, rec);
 }

@@ -11,6 +11,7 @@
 
 struct objcode_t;
 struct objcmplx_t;
+struct objrec_t;
 
 enum {
     DUMP_BYTES_PER_ROW = 16,
@@ -31,10 +32,12 @@ bool objrec_dumpField(FILE *out, const uint8_t *bytes, uint32_t count, const cha
 // shown, 0 on failure.
 uint32_t objrec_dumpComplex(FILE *out, objcmplx_t *expr, const uint8_t *bytes);
 
-// The dump of one record given by its type and data, read with the order
-// (the default order for IDENT): a rule, the heading, a rule, the length
-// and type lines, the checked record's fields, a rule. A write that fails,
-// a record that fails its check or bytes that do not add up record error 3
-// (error 1 without a stream) in the owner's list and answer false.
+// The dump of one record: a rule, the heading, a rule, the length and type
+// lines, then -- once the record is validated -- its fields, and a rule. A
+// write that fails or a record that fails validation records error 3
+// (error 1 without a stream) in the owner's list and answers false.
+bool objrec_dump(objrec_t *rec, FILE *out);
+// The same for a record given by its type and data, read with the order
+// (the default order for IDENT), checked instead of validated.
 bool objrec_dumpData(FILE *out, objcode_t *owner, uint32_t type, const uint8_t *data, uint32_t length,
                      const objbyteorder_t *order);
