@@ -104,13 +104,16 @@ struct gen_t {
     vec_t *records;
     objcode_t *obj;
     objerr_t *errors;
+    objbyteorder_t *order; // of every record after IDENT
     std::vector<objrec_t *> pending; // made, not yet in the list
 
     objrec_t *open(uint32_t type)
     {
         objrec_t *r = objrec_newForWriting(type, obj);
-        if (r)
+        if (r) {
+            r->byteorder = order;
             pending.push_back(r);
+        }
         return r;
     }
     void append(objrec_t *r)
@@ -145,7 +148,6 @@ struct gen_t {
         pending.clear();
     }
 
-    bool ident();
     bool fnconf();
     bool codelimits();
     bool psect(objpsect_t *p);
@@ -164,31 +166,37 @@ struct gen_t {
     bool run();
 };
 
-bool gen_t::ident()
+// The IDENT record, validated so that it owns the descriptor of the orders
+// it declares, which the records after it use.
+objrec_t *make_ident(objcode_t *obj)
 {
-    objrec_t *r = open(OBJ_REC_IDENT);
-    if (!r)
-        return fail(OBJERR_GEN_IDENT, r, nullptr);
-    // IDENT's own data is read with the default orders.
-    r->byteorder = objbyteorder_default();
-    uint8_t o32[4], o16[2];
-    objbyteorder_get32Order(objcode_getByteOrder(obj), o32);
-    objbyteorder_get16Order(objcode_getByteOrder(obj), o16);
-    put_bytes(r, o32, 4);
-    put_bytes(r, o16, 2);
-    const char *machine = objcode_getMachine(obj);
-    const char *arch = objcode_getArch(obj);
-    const char *isa = objcode_getIsa(obj);
-    if (machine && *machine && !put_bytes(r, machine, length_of(machine)))
-        return fail(OBJERR_GEN_IDENT, r, "machine name too long");
-    if (arch && !(put8(r, ':') && put_bytes(r, arch, length_of(arch))))
-        return fail(OBJERR_GEN_IDENT, r, "machine arch too long");
-    if (isa && !(put_bytes(r, ":ISA=", 5) && put_bytes(r, isa, length_of(isa))))
-        return fail(OBJERR_GEN_IDENT, r, "machine ISA too long");
-    if (!put8(r, 0) || !put8(r, objcode_getMajorVersion(obj)) || !put8(r, objcode_getMinorVersion(obj)))
-        return fail(OBJERR_GEN_IDENT, r, "no space to record version");
-    append(r);
-    return true;
+    objrec_t *r = objrec_newForWriting(OBJ_REC_IDENT, obj);
+    const char *detail = nullptr;
+    if (r) {
+        // IDENT's own data is read with the default orders.
+        r->byteorder = objbyteorder_default();
+        uint8_t o32[4], o16[2];
+        objbyteorder_get32Order(objcode_getByteOrder(obj), o32);
+        objbyteorder_get16Order(objcode_getByteOrder(obj), o16);
+        put_bytes(r, o32, 4);
+        put_bytes(r, o16, 2);
+        const char *machine = objcode_getMachine(obj);
+        const char *arch = objcode_getArch(obj);
+        const char *isa = objcode_getIsa(obj);
+        if (machine && *machine && !put_bytes(r, machine, length_of(machine)))
+            detail = "machine name too long";
+        else if (arch && !(put8(r, ':') && put_bytes(r, arch, length_of(arch))))
+            detail = "machine arch too long";
+        else if (isa && !(put_bytes(r, ":ISA=", 5) && put_bytes(r, isa, length_of(isa))))
+            detail = "machine ISA too long";
+        else if (!put8(r, 0) || !put8(r, objcode_getMajorVersion(obj)) || !put8(r, objcode_getMinorVersion(obj)))
+            detail = "no space to record version";
+        else if (objrec_validate(r))
+            return r;
+    }
+    objrec_free(r);
+    objerr_add(objcode_getErrors(obj), OBJERR_GEN_IDENT, 0u, detail);
+    return nullptr;
 }
 
 bool gen_t::fnconf()
@@ -699,11 +707,12 @@ bool gen_t::listing()
         return true;
     const uint64_t end = uint64_t(objtext_getHiAddr(text)) + 1;
     objrec_t *lr_text = nullptr;
+    bool any_text = false; // LR_RELOC needs an LR_TEXT record before it
     for (uint64_t pos = 0; pos < end;) {
         const uint32_t at = static_cast<uint32_t>(pos);
         const objtext_reloc_t *placed = objtext_getReloc(text, at);
         if (placed && placed->offset == at) {
-            if (!objreloc_hasListing(placed->reloc) || !lr_text)
+            if (!objreloc_hasListing(placed->reloc) || !any_text)
                 return fail(OBJERR_GEN_RELOC, nullptr, "failed to start LR_RELOC record");
             objrec_t *r = open(OBJ_REC_LR_RELOC);
             if (!r)
@@ -719,6 +728,7 @@ bool gen_t::listing()
             if (!(lr_text = open(OBJ_REC_LR_TEXT)))
                 return fail(OBJERR_GEN_LRTEXT, nullptr, "failed to write listing text data");
             append(lr_text);
+            any_text = true;
         }
         if (!put8(lr_text, objtext_hasByte(text, at) ? objtext_getByte(text, at) : 0))
             return fail(OBJERR_GEN_LRTEXT, lr_text, "failed to write listing text data");
@@ -738,7 +748,7 @@ bool gen_t::end()
 
 bool gen_t::run()
 {
-    if (!ident() || !fnconf() || !codelimits())
+    if (!fnconf() || !codelimits())
         return false;
     vec_t *names = objcode_getPsectNames(obj);
     bool ok = true;
@@ -812,15 +822,25 @@ bool objrec_generate(vec_t *records, objcode_t *obj)
         objerr_add(objcode_getErrors(obj), OBJERR_NULL);
         return false;
     }
+    // IDENT first, while the orders the model has are still there: the
+    // model's descriptor may be that of its IDENT record, freed below. A
+    // failure here leaves the list as it was.
+    objrec_t *ident = make_ident(obj);
+    if (!ident)
+        return false;
+    objbyteorder_t *order = objrec_getIdentByteOrder(ident);
+    if (!order || objbyteorder_isDefault(order))
+        order = objbyteorder_default();
     for (uint32_t i = 0; i < vec_size(records); i++)
         objrec_free(static_cast<objrec_t *>(vec_elementAt(records, i)));
     vec_clear(records);
     if (records == obj->records.list) {
-        // The model's own list: its pointers into the list go with it.
-        obj->ident.record = nullptr;
+        obj->records.byteorder = order;
+        obj->ident.record = ident;
         obj->listing.record = nullptr;
     }
-    gen_t g{records, obj, objcode_getErrors(obj), {}};
+    vec_add(records, ident);
+    gen_t g{records, obj, objcode_getErrors(obj), order, {}};
     const bool ok = g.run();
     g.discard();
     if (!ok)
@@ -829,8 +849,6 @@ bool objrec_generate(vec_t *records, objcode_t *obj)
         objrec_t *r = static_cast<objrec_t *>(vec_elementAt(records, i));
         objrec_resize(r, r->length);
     }
-    if (records == obj->records.list)
-        obj->ident.record = static_cast<objrec_t *>(vec_elementAt(records, 0));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "objfixtures.h"
 #include "objformat.h"
 #include "objrec.h"
+#include "objsamples.h"
 #include "objwrite.h"
 #include "recbytes.h"
 #include "vector.h"
@@ -231,6 +232,41 @@ TEST(ObjWrite, WriteErrors)
     EXPECT_FALSE(objcode_write(m.m, full));
     EXPECT_EQ(objcode_getLastError(m.m), uint32_t(OBJERR_IO_LENGTH));
     fclose(full);
+}
+
+// The model as the report shows it, every section but the records.
+std::string report(objcode_t *m)
+{
+    std::string all;
+    for (unsigned s : {OBJDUMP_IDENTITY, OBJDUMP_START, OBJDUMP_PSECTS, OBJDUMP_SEGMENTS, OBJDUMP_SPACES,
+                       OBJDUMP_SYMBOLS, OBJDUMP_TEXT_RELOCS, OBJDUMP_FUNCTIONS, OBJDUMP_LISTING_RELOCS}) {
+        FILE *f = tmpfile();
+        EXPECT_TRUE(objcode_dump(m, s, f));
+        all += mio::read_all(f);
+        fclose(f);
+    }
+    return all;
+}
+
+// Read, write, read again: the same model; and writing that gives the same bytes.
+TEST(ObjWrite, RoundTrip)
+{
+    for (const auto &[name, stream] : fx::samples()) {
+        model_t first;
+        ASSERT_TRUE(first.read(stream)) << name << ": " << mio::first_error(first.m);
+        ASSERT_EQ(objerr_count(objcode_getErrors(first.m)), 0u) << name << ": " << mio::first_error(first.m);
+        const std::string expected = report(first.m);
+        const bytes_t written = first.write();
+        ASSERT_FALSE(written.empty()) << name << ": " << mio::first_error(first.m);
+        for (const record_t &r : mio::records_of(written))
+            EXPECT_LE(r.data.size(), size_t(OBJ_REC_WRITE_MAX)) << name;
+
+        model_t second;
+        ASSERT_TRUE(second.read(written)) << name << ": " << mio::first_error(second.m);
+        EXPECT_EQ(objerr_count(objcode_getErrors(second.m)), 0u) << name << ": " << mio::first_error(second.m);
+        EXPECT_EQ(report(second.m), expected) << name;
+        EXPECT_EQ(second.write(), written) << name;
+    }
 }
 
 } // namespace
