@@ -18,6 +18,7 @@
 #include "objcode.h"
 #include "objdecode.h"
 #include "objerr.h"
+#include "objdump.h"
 #include "objfunc.h"
 #include "objpsect.h"
 #include "objrec.h"
@@ -26,6 +27,7 @@
 #include "objspace.h"
 #include "objsym.h"
 #include "objtext.h"
+#include "objwrite.h"
 #include "vector.h"
 
 void cleanup(int status)
@@ -217,6 +219,41 @@ void walk_model(objcode_t *m)
         objsym_flagsToString(objsym_getFlags(objcode_getSymbol(m, i)));
 }
 
+// The model written to memory; empty when the write fails.
+std::vector<uint8_t> written(objcode_t *m)
+{
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    if (!f)
+        return {};
+    const bool ok = objcode_write(m, f);
+    fclose(f);
+    std::vector<uint8_t> out;
+    if (ok)
+        out.assign(buf, buf + len);
+    free(buf);
+    return out;
+}
+
+// A model read without errors writes a file that reads without errors, and
+// writing that again gives the same bytes.
+void write_again(objcode_t *m)
+{
+    std::vector<uint8_t> first = written(m);
+    if (first.empty())
+        return; // a record the writer's smaller limit cannot hold
+    static objcode_t *again = objcode_new();
+    FILE *f = fmemopen(first.data(), first.size(), "rb");
+    if (!f)
+        return;
+    const bool ok = objcode_read(again, f) && !objerr_count(objcode_getErrors(again));
+    fclose(f);
+    if (!ok || written(again) != first)
+        abort();
+    objerr_clear(objcode_getErrors(again));
+}
+
 void read_model(const uint8_t *data, size_t size)
 {
     if (!size)
@@ -226,9 +263,12 @@ void read_model(const uint8_t *data, size_t size)
     if (!f)
         return;
     objcode_t *m = reader();
-    objcode_read(m, f);
+    const bool ok = objcode_read(m, f) && !objerr_count(objcode_getErrors(m));
     fclose(f);
     walk_model(m);
+    objcode_dump(m, OBJDUMP_ALL, sink());
+    if (ok)
+        write_again(m);
     objerr_t *errors = objcode_getErrors(m);
     for (uint32_t i = 0; i < objerr_count(errors); i++) {
         objerr_entry_t e = objerr_get(errors, i);
