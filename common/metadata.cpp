@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 #include <vector>
 

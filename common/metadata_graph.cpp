@@ -2,6 +2,7 @@
 // the call-graph walks and symbols.
 #include <bit>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "alloc.h"
