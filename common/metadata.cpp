@@ -135,30 +135,23 @@ md_function_t *function_by_id(md_metadata_t *m, uint32_t id)
     return id && id < m->functions.nextid ? slot<md_function_t>(m->functions.list, id) : nullptr;
 }
 
-int read_callees(md_metadata_t *m, FILE *fp, pending_t &p)
+bool read_callee(md_metadata_t *m, FILE *fp, pending_t &p)
 {
-    if (!read_tag(fp, m->fcallees.tag))
-        return md_fail(m, MD_ERR_CALLEES_MAGIC);
-    uint32_t count = 0;
-    if (!osd_read_u32(fp, &count))
-        return md_fail(m, MD_ERR_CALLEES_LIST);
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t id = 0, target = 0;
-        bool argcall = false, indirect = false;
-        if (!osd_read_u32(fp, &id) || !osd_read_u32(fp, &target) || !read_flag(fp, &argcall) ||
-            !read_flag(fp, &indirect) || target == 0 || !next_id(&m->fcallees, id))
-            return md_fail(m, MD_ERR_CALLEES_LIST);
-        md_callee_t *c = md_newCallee(id);
-        c->argcall = argcall;
-        c->indirect = indirect;
-        vec_setAt(m->fcallees.list, c, id);
-        p.callee_target.resize(id + 1);
-        p.callee_target[id] = target;
-    }
-    return 1;
+    uint32_t id = 0, target = 0;
+    bool argcall = false, indirect = false;
+    if (!osd_read_u32(fp, &id) || !osd_read_u32(fp, &target) || !read_flag(fp, &argcall) ||
+        !read_flag(fp, &indirect) || target == 0 || !next_id(&m->fcallees, id))
+        return false;
+    md_callee_t *c = md_newCallee(id);
+    c->argcall = argcall;
+    c->indirect = indirect;
+    vec_setAt(m->fcallees.list, c, id);
+    p.callee_target.resize(id + 1);
+    p.callee_target[id] = target;
+    return true;
 }
 
-int read_function(md_metadata_t *m, FILE *fp, pending_t &p)
+bool read_function(md_metadata_t *m, FILE *fp, pending_t &p)
 {
     md_function_t f = {};
     uint32_t ncallees = 0;
@@ -167,10 +160,10 @@ int read_function(md_metadata_t *m, FILE *fp, pending_t &p)
         !md_readString(fp, &m->strbuff, &f.symbol) || !osd_read_u32(fp, &f.hwstack) ||
         !osd_read_u32(fp, &f.swstack) || !read_flag(fp, &f.uses_cstack) || !read_flag(fp, &f.is_recursive) ||
         !osd_read_u8(fp, &f.reserved) || !read_flag(fp, &f.has_extern_call) || !osd_read_u32(fp, &ncallees))
-        return 0;
+        return false;
     // The symbol is the function's key: it must be there, and only once.
     if (!f.symbol || hash_haskey(m->byname, f.symbol) || !next_id(&m->functions, f.id))
-        return 0;
+        return false;
     md_function_t *fn = md_enterFunction(m, f.id, f.symbol);
     vec_t *callees = fn->callees;
     *fn = f;
@@ -179,32 +172,25 @@ int read_function(md_metadata_t *m, FILE *fp, pending_t &p)
     for (uint32_t i = 0; i < ncallees; i++) {
         uint32_t eid = 0;
         if (!osd_read_u32(fp, &eid) || eid == 0 || eid >= m->fcallees.nextid)
-            return 0;
+            return false;
         md_callee_t *c = slot<md_callee_t>(m->fcallees.list, eid);
         // Each edge has exactly one calling function.
         if (!c || c->fcaller)
-            return 0;
+            return false;
         c->fcaller = fn;
         vec_add(fn->callees, c);
     }
     uint32_t dup = 0;
     if (!osd_read_u32(fp, &dup))
-        return 0;
+        return false;
     p.duplicate.resize(f.id + 1);
     p.duplicate[f.id] = dup;
-    return 1;
+    return true;
 }
 
-int read_functions(md_metadata_t *m, FILE *fp, pending_t &p)
+// Call targets and duplicates name functions read after them.
+int resolve_functions(md_metadata_t *m, const pending_t &p)
 {
-    if (!read_tag(fp, m->functions.tag))
-        return md_fail(m, MD_ERR_FUNC_MAGIC);
-    uint32_t count = 0;
-    if (!osd_read_u32(fp, &count))
-        return md_fail(m, MD_ERR_FUNC_LIST);
-    for (uint32_t i = 0; i < count; i++)
-        if (!read_function(m, fp, p))
-            return md_fail(m, MD_ERR_FUNC_LIST);
     for (uint32_t id = 1; id < p.callee_target.size(); id++) {
         md_callee_t *c = slot<md_callee_t>(m->fcallees.list, id);
         if (!c)
@@ -225,45 +211,37 @@ int read_functions(md_metadata_t *m, FILE *fp, pending_t &p)
     return 1;
 }
 
-int read_roots(md_metadata_t *m, FILE *fp)
+bool read_root(md_metadata_t *m, FILE *fp, pending_t &)
 {
-    if (!read_tag(fp, m->introots.tag))
-        return md_fail(m, MD_ERR_ROOT_MAGIC);
-    uint32_t count = 0;
-    if (!osd_read_u32(fp, &count))
-        return md_fail(m, MD_ERR_ROOT_LIST);
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t id = 0, fid = 0, hw = 0, sw = 0;
-        if (!osd_read_u32(fp, &id) || !osd_read_u32(fp, &fid) || !osd_read_u32(fp, &hw) ||
-            !osd_read_u32(fp, &sw))
-            return md_fail(m, MD_ERR_ROOT_LIST);
-        md_function_t *f = function_by_id(m, fid);
-        if (!f || !next_id(&m->introots, id))
-            return md_fail(m, MD_ERR_ROOT_LIST);
-        md_root_t *r = md_newRoot(id, f);
-        r->hwstack.used = hw;
-        r->swstack.used = sw;
-        vec_setAt(m->introots.list, r, id);
-    }
-    return 1;
+    uint32_t id = 0, fid = 0, hw = 0, sw = 0;
+    if (!osd_read_u32(fp, &id) || !osd_read_u32(fp, &fid) || !osd_read_u32(fp, &hw) || !osd_read_u32(fp, &sw))
+        return false;
+    md_function_t *f = function_by_id(m, fid);
+    if (!f || !next_id(&m->introots, id))
+        return false;
+    md_root_t *r = md_newRoot(id, f);
+    r->hwstack.used = hw;
+    r->swstack.used = sw;
+    vec_setAt(m->introots.list, r, id);
+    return true;
 }
 
-int read_level(md_metadata_t *m, FILE *fp)
+bool read_level(md_metadata_t *m, FILE *fp, pending_t &)
 {
     uint32_t id = 0;
     if (!osd_read_u32(fp, &id))
-        return 0;
+        return false;
     if (id == 0)
-        return 1; // an empty slot
+        return true; // an empty slot
     uint32_t mask = 0, nroots = 0;
     const char *name = nullptr;
     md_stack_t hw = {}, sw = {};
     if (!osd_read_u32(fp, &mask) || !md_readString(fp, &m->strbuff, &name) || !osd_read_u32(fp, &hw.used) ||
         !osd_read_u32(fp, &sw.used) || !osd_read_u32(fp, &sw.alloc) || !osd_read_u32(fp, &nroots))
-        return 0;
+        return false;
     uint32_t index = md_levelIndex(mask);
     if (vec_elementAt(m->intlvls.list, index))
-        return 0; // two levels in one slot
+        return false; // two levels in one slot
     md_intlevel_t *l = md_newIntLevel(m, id, mask);
     l->name = name;
     l->hwstack = hw;
@@ -274,52 +252,48 @@ int read_level(md_metadata_t *m, FILE *fp)
     for (uint32_t i = 0; i < nroots; i++) {
         uint32_t rid = 0;
         if (!osd_read_u32(fp, &rid) || rid == 0 || rid >= m->introots.nextid)
-            return 0;
+            return false;
         md_root_t *r = slot<md_root_t>(m->introots.list, rid);
         // Each root belongs to exactly one level.
         if (!r || r->ilvl)
-            return 0;
+            return false;
         r->ilvl = l;
         vec_add(l->roots, r);
     }
-    return 1;
+    return true;
 }
 
-int read_levels(md_metadata_t *m, FILE *fp)
+bool read_symbol(md_metadata_t *m, FILE *fp, pending_t &)
 {
-    if (!read_tag(fp, m->intlvls.tag))
-        return md_fail(m, MD_ERR_INTLEVEL_MAGIC);
+    md_symbol_t s = {};
+    if (!osd_read_u32(fp, &s.id))
+        return false;
+    if (s.id == 0)
+        return true; // an empty slot
+    if (!md_readString(fp, &m->strbuff, &s.lexname) || !md_readString(fp, &m->strbuff, &s.basename) ||
+        !osd_read_u32(fp, &s.size) || !osd_read_u64(fp, &s.address) || !osd_read_u64(fp, &s.flags) ||
+        !md_readString(fp, &m->strbuff, &s.file) || !osd_read_u32(fp, &s.line))
+        return false;
+    md_symbol_t *rec = md_allocSymbol();
+    *rec = s;
+    rec->owner = m;
+    vec_add(m->symbols.list, rec);
+    return true;
+}
+
+// One list section: its tag (tag_code on failure), then the count and the
+// records (tag_code + 1).
+int read_list(md_metadata_t *m, FILE *fp, const md_section_t &section, uint32_t tag_code,
+              bool (*record)(md_metadata_t *, FILE *, pending_t &), pending_t &p)
+{
+    if (!read_tag(fp, section.tag))
+        return md_fail(m, tag_code);
     uint32_t count = 0;
     if (!osd_read_u32(fp, &count))
-        return md_fail(m, MD_ERR_INTLEVEL_LIST);
+        return md_fail(m, tag_code + 1);
     for (uint32_t i = 0; i < count; i++)
-        if (!read_level(m, fp))
-            return md_fail(m, MD_ERR_INTLEVEL_LIST);
-    return 1;
-}
-
-int read_symbols(md_metadata_t *m, FILE *fp)
-{
-    if (!read_tag(fp, m->symbols.tag))
-        return md_fail(m, MD_ERR_SYM_MAGIC);
-    uint32_t count = 0;
-    if (!osd_read_u32(fp, &count))
-        return md_fail(m, MD_ERR_SYM_LIST);
-    for (uint32_t i = 0; i < count; i++) {
-        md_symbol_t s = {};
-        if (!osd_read_u32(fp, &s.id))
-            return md_fail(m, MD_ERR_SYM_LIST);
-        if (s.id == 0)
-            continue;
-        if (!md_readString(fp, &m->strbuff, &s.lexname) || !md_readString(fp, &m->strbuff, &s.basename) ||
-            !osd_read_u32(fp, &s.size) || !osd_read_u64(fp, &s.address) || !osd_read_u64(fp, &s.flags) ||
-            !md_readString(fp, &m->strbuff, &s.file) || !osd_read_u32(fp, &s.line))
-            return md_fail(m, MD_ERR_SYM_LIST);
-        md_symbol_t *rec = md_allocSymbol();
-        *rec = s;
-        rec->owner = m;
-        vec_add(m->symbols.list, rec);
-    }
+        if (!record(m, fp, p))
+            return md_fail(m, tag_code + 1);
     return 1;
 }
 
@@ -736,9 +710,12 @@ int md_read(md_metadata_t *m, FILE *fp)
         if (!md_readAttrList(fp, a.section->table, &m->strbuff))
             return md_fail(m, a.tag_code + 1);
     }
-    pending_t pending;
-    return read_callees(m, fp, pending) && read_functions(m, fp, pending) && read_roots(m, fp) &&
-           read_levels(m, fp) && read_symbols(m, fp);
+    pending_t p;
+    return read_list(m, fp, m->fcallees, MD_ERR_CALLEES_MAGIC, read_callee, p) &&
+           read_list(m, fp, m->functions, MD_ERR_FUNC_MAGIC, read_function, p) && resolve_functions(m, p) &&
+           read_list(m, fp, m->introots, MD_ERR_ROOT_MAGIC, read_root, p) &&
+           read_list(m, fp, m->intlvls, MD_ERR_INTLEVEL_MAGIC, read_level, p) &&
+           read_list(m, fp, m->symbols, MD_ERR_SYM_MAGIC, read_symbol, p);
 }
 
 int md_write(md_metadata_t *m, FILE *fp)

@@ -105,65 +105,28 @@ uint32_t get_u32(md_metadata_t *m, const char *name)
 
 } // namespace
 
-int md_setAttribute(md_metadata_t *m, const char *name, uint64_t value)
-{
-    return set_attr(m, GENERAL, name, value);
-}
-
-int md_setPrintfAttribute(md_metadata_t *m, const char *name, uint64_t value)
-{
-    return set_attr(m, PRINTF, name, value);
-}
-
-int md_setScanfAttribute(md_metadata_t *m, const char *name, uint64_t value)
-{
-    return set_attr(m, SCANF, name, value);
-}
-
-bool md_hasAttribute(md_metadata_t *m, const char *name)
-{
-    return has_attr(m, GENERAL, name);
-}
-
-bool md_hasPrintfAttribute(md_metadata_t *m, const char *name)
-{
-    return has_attr(m, PRINTF, name);
-}
-
-bool md_hasScanfAttribute(md_metadata_t *m, const char *name)
-{
-    return has_attr(m, SCANF, name);
-}
-
-uint64_t md_getAttribute(md_metadata_t *m, const char *name)
-{
-    return get_attr(m, GENERAL, name);
-}
-
-uint64_t md_getPrintfAttribute(md_metadata_t *m, const char *name)
-{
-    return get_attr(m, PRINTF, name);
-}
-
-uint64_t md_getScanfAttribute(md_metadata_t *m, const char *name)
-{
-    return get_attr(m, SCANF, name);
-}
-
-uint32_t md_countAttributes(const md_metadata_t *m)
-{
-    return count_attrs(m, GENERAL);
-}
-
-uint32_t md_countPrintfAttributes(const md_metadata_t *m)
-{
-    return count_attrs(m, PRINTF);
-}
-
-uint32_t md_countScanfAttributes(const md_metadata_t *m)
-{
-    return count_attrs(m, SCANF);
-}
+// The generic accessors of one table.
+#define MD_TABLE_ACCESSORS(Infix, which)                                              \
+    int md_set##Infix##Attribute(md_metadata_t *m, const char *name, uint64_t value) \
+    {                                                                                 \
+        return set_attr(m, which, name, value);                                       \
+    }                                                                                 \
+    bool md_has##Infix##Attribute(md_metadata_t *m, const char *name)                \
+    {                                                                                 \
+        return has_attr(m, which, name);                                              \
+    }                                                                                 \
+    uint64_t md_get##Infix##Attribute(md_metadata_t *m, const char *name)            \
+    {                                                                                 \
+        return get_attr(m, which, name);                                              \
+    }                                                                                 \
+    uint32_t md_count##Infix##Attributes(const md_metadata_t *m)                     \
+    {                                                                                 \
+        return count_attrs(m, which);                                                 \
+    }
+MD_TABLE_ACCESSORS(, GENERAL)
+MD_TABLE_ACCESSORS(Printf, PRINTF)
+MD_TABLE_ACCESSORS(Scanf, SCANF)
+#undef MD_TABLE_ACCESSORS
 
 vec_t *md_getPrintfAttributeNames(md_metadata_t *m)
 {
@@ -190,21 +153,6 @@ bool md_hasStkopt(md_metadata_t *m)
     return has_attr(m, GENERAL, STKOPT);
 }
 
-int md_setStkguideopt(md_metadata_t *m, uint32_t value)
-{
-    return set_attr(m, GENERAL, STKGUIDEOPT, value);
-}
-
-uint32_t md_getStkguideopt(md_metadata_t *m)
-{
-    return get_u32(m, STKGUIDEOPT);
-}
-
-bool md_hasStkguideopt(md_metadata_t *m)
-{
-    return has_attr(m, GENERAL, STKGUIDEOPT);
-}
-
 int md_setOptimlevel(md_metadata_t *m, char level)
 {
     return set_attr(m, GENERAL, OPTIMLEVEL, static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(level))));
@@ -220,32 +168,21 @@ bool md_hasOptimlevel(md_metadata_t *m)
     return has_attr(m, GENERAL, OPTIMLEVEL);
 }
 
-int md_setDebuggerHwstk(md_metadata_t *m, uint32_t value)
-{
-    return set_attr(m, GENERAL, DEBUGGER_HWSTK, value);
-}
-
-uint32_t md_getDebuggerHwstk(md_metadata_t *m)
-{
-    return get_u32(m, DEBUGGER_HWSTK);
-}
-
-bool md_hasDebuggerHwstk(md_metadata_t *m)
-{
-    return has_attr(m, GENERAL, DEBUGGER_HWSTK);
-}
-
-int md_setHwstkSize(md_metadata_t *m, uint32_t value)
-{
-    return set_attr(m, GENERAL, HWSTK_SIZE, value);
-}
-
-uint32_t md_getHwstkSize(md_metadata_t *m)
-{
-    return get_u32(m, HWSTK_SIZE);
-}
-
-bool md_hasHwstkSize(md_metadata_t *m)
-{
-    return has_attr(m, GENERAL, HWSTK_SIZE);
-}
+// The named general attributes of 32-bit values.
+#define MD_U32_ATTRIBUTE(Name, key)                         \
+    int md_set##Name(md_metadata_t *m, uint32_t value)      \
+    {                                                       \
+        return set_attr(m, GENERAL, key, value);            \
+    }                                                       \
+    uint32_t md_get##Name(md_metadata_t *m)                 \
+    {                                                       \
+        return get_u32(m, key);                             \
+    }                                                       \
+    bool md_has##Name(md_metadata_t *m)                     \
+    {                                                       \
+        return has_attr(m, GENERAL, key);                   \
+    }
+MD_U32_ATTRIBUTE(Stkguideopt, STKGUIDEOPT)
+MD_U32_ATTRIBUTE(DebuggerHwstk, DEBUGGER_HWSTK)
+MD_U32_ATTRIBUTE(HwstkSize, HWSTK_SIZE)
+#undef MD_U32_ATTRIBUTE

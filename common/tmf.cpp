@@ -62,12 +62,17 @@ int free_psect_table(void *, const void *, void *value)
     return 0;
 }
 
+void free_vector_of_records(vec_t *v)
+{
+    for (uint32_t i = 0; i < vec_size(v); i++)
+        free(vec_elementAt(v, i));
+    vec_free(v);
+}
+
 int free_unused(void *, const void *, void *value)
 {
     auto *u = static_cast<tmf_unused_t *>(value);
-    for (uint32_t i = 0; i < vec_size(u->ranges); i++)
-        free(vec_elementAt(u->ranges, i));
-    vec_free(u->ranges);
+    free_vector_of_records(u->ranges);
     free(u);
     return 0;
 }
@@ -75,9 +80,7 @@ int free_unused(void *, const void *, void *value)
 int free_linetab(void *, const void *, void *value)
 {
     auto *t = static_cast<tmf_linetab_t *>(value);
-    for (uint32_t i = 0; i < vec_size(t->lines); i++)
-        free(vec_elementAt(t->lines, i));
-    vec_free(t->lines);
+    free_vector_of_records(t->lines);
     free(t);
     return 0;
 }
@@ -88,13 +91,6 @@ int free_note(void *, const void *, void *value)
     free(n->tmfnp_data);
     free(n);
     return 0;
-}
-
-void free_vector_of_records(vec_t *v)
-{
-    for (uint32_t i = 0; i < vec_size(v); i++)
-        free(vec_elementAt(v, i));
-    vec_free(v);
 }
 
 void model_free(tmf_model_t *m)

@@ -8,28 +8,27 @@
 
 namespace layout_test {
 
-inline std::string md_bytes(md_metadata_t *m)
+// What an output operation writes for the handle.
+inline std::string md_output(md_metadata_t *m, int (*op)(md_metadata_t *, FILE *))
 {
     char *buf = nullptr;
     size_t len = 0;
     FILE *f = open_memstream(&buf, &len);
-    md_write(m, f);
+    op(m, f);
     fclose(f);
     std::string out(buf, len);
     free(buf);
     return out;
 }
 
+inline std::string md_bytes(md_metadata_t *m)
+{
+    return md_output(m, md_write);
+}
+
 inline std::string md_dump_text(md_metadata_t *m)
 {
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&buf, &len);
-    md_dump(m, f);
-    fclose(f);
-    std::string out(buf, len);
-    free(buf);
-    return out;
+    return md_output(m, md_dump);
 }
 
 // Reads the bytes into a fresh handle; *ok gets md_read's result.

@@ -54,12 +54,12 @@ protected:
         return r;
     }
 
-    std::string report(int (*print)(FILE *, md_metadata_t *))
+    std::string report(int (*print)(FILE *, md_metadata_t *), md_metadata_t *h = nullptr)
     {
         char *buf = nullptr;
         size_t len = 0;
         FILE *f = open_memstream(&buf, &len);
-        EXPECT_EQ(print(f, m), 1);
+        EXPECT_EQ(print(f, h ? h : m), 1);
         fclose(f);
         std::string out(buf, len);
         free(buf);
@@ -349,17 +349,7 @@ TEST_F(StackGuidance, EffectiveModelIsFixedForTheRun)
     EXPECT_NE(guidance().find("The program uses a compiled stack model.\n"), std::string::npos);
     md_metadata_t *other = md_new();
     md_setStkopt(other, MD_STKOPT_ATTR_SOFTWARE);
-    std::string text;
-    {
-        char *buf = nullptr;
-        size_t len = 0;
-        FILE *f = open_memstream(&buf, &len);
-        stack_estimates_print(f, other);
-        fclose(f);
-        text.assign(buf, len);
-        free(buf);
-    }
-    EXPECT_NE(text.find("Data Stack Model: Hybrid\n"), std::string::npos);
+    EXPECT_NE(report(stack_estimates_print, other).find("Data Stack Model: Hybrid\n"), std::string::npos);
     md_free(other);
 }
 
