@@ -496,6 +496,10 @@ bool apply_unary(eval_t &e, int code)
 
 bool apply_binary(eval_t &e, int code)
 {
+    if (code < OP_ADD || code > OP_LOR) {
+        alert(135, code);
+        return false;
+    }
     value_t r, l;
     if (!pop_value(e, &r) || !pop_value(e, &l))
         return false;
@@ -534,7 +538,7 @@ bool apply_binary(eval_t &e, int code)
     case OP_GT: x = both ? sa > sb : a > b; break;
     case OP_LAND: x = a && b; break;
     case OP_LOR: x = a || b; break;
-    default: alert(135, code); return false;
+    default: break;
     }
     e.vals[e.nv++] = {x, both};
     return true;
@@ -570,7 +574,9 @@ step_t process_operator(eval_t &e, int code)
         alert(120, op_name[code]);
         return STEP_FAIL;
     }
-    while (e.ops[e.nops - 1].prec >= prec) {
+    // A prefix operator or '(' completes no operand, so it applies nothing:
+    // applying would take operands that are not there yet (as in !!x).
+    while ((prec & 1) && e.ops[e.nops - 1].prec >= prec) {
         const opent_t top = e.ops[e.nops - 1];
         switch (top.code) {
         case OP_LPAREN:

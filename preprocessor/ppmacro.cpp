@@ -377,7 +377,7 @@ void predefine_macros()
     struct tm tm = {};
     if (const struct tm *local = localtime(&now))
         tm = *local;
-    char date[32], clock[32];
+    char date[128], clock[128];
     snprintf(date, sizeof date, "\"%s %2d %04d\"", months[tm.tm_mon % 12], tm.tm_mday, tm.tm_year + 1900);
     snprintf(clock, sizeof clock, "\"%02d:%02d:%02d\"", tm.tm_hour, tm.tm_min, tm.tm_sec);
     define_text("__STDC__", PP_OBJECT_LIKE, "1");
