@@ -20,6 +20,12 @@ pp_macro_report_fn pp_report_expand;
 static osd_wchar_t work[PP_WORK_SIZE];
 static uint32_t work_pos;
 
+// Calls whose arguments are being collected, and whether an expansion met
+// inside them hit the depth limit: the text they were reading is gone, so
+// they give up too.
+static int collecting;
+static bool abandoned;
+
 // Entries taken out of the table while an input still refers to them; they
 // stay allocated so that no input is left pointing at freed memory.
 static pp_macro_t *retired;
@@ -460,7 +466,7 @@ static void give_back(bool newline, bool blank, osd_wchar_t c)
 }
 
 // Collects the arguments of a call after its '('; gives their number and
-// their starts in the work area.
+// their starts in the work area, or -1 when the call was abandoned.
 static int collect_args(const pp_macro_t *m, uint32_t *starts)
 {
     uint32_t line0 = pp_line;
@@ -513,6 +519,8 @@ static int collect_args(const pp_macro_t *m, uint32_t *starts)
             } else if (cl == CC_LETTER && pp_top && !pp_top->i_stream && !pp_top->i_macro) {
                 // Argument or pushed text: macros in it are expanded now.
                 c = expand_if_macro(c);
+                if (abandoned)
+                    return -1;
                 if (char_class(c) == CC_LETTER) {
                     if (osd_wcscmp(pp_name, m->m_name) == 0)
                         work_put(PP_NOEXPAND);
@@ -621,6 +629,7 @@ bool expand_macro(pp_macro_t *m)
         if (read)
             unget();
         pp_depth = 0;
+        abandoned = collecting > 0;
         return false;
     }
     if (m->m_kind < PP_OBJECT_LIKE) {
@@ -650,7 +659,15 @@ bool expand_macro(pp_macro_t *m)
             give_back(newline, newline ? white_after : white_before, c);
             return false;
         }
+        collecting++;
         nargs = collect_args(m, starts);
+        collecting--;
+        if (nargs < 0) {
+            work_pos = mark;
+            if (collecting == 0)
+                abandoned = false;
+            return false;
+        }
         if (nargs != m->m_kind && !cmode_test(CMODE_SCD) && wstr_cmp_bytes(m->m_name, "__interrupt") != 0) {
             char *name = narrow(m->m_name);
             alert(171, name, nargs, static_cast<int>(m->m_kind));
@@ -725,7 +742,10 @@ bool paste_tokens(osd_wchar_t c)
                 overflow();
                 break;
             }
-            joined[n++] = d;
+            // the mark kept the operand from expanding on its own; the
+            // joined name is looked up afresh
+            if (d != PP_NOEXPAND)
+                joined[n++] = d;
             d = get_char();
             cl = char_class(d);
             if (cl != CC_DIGIT && cl != CC_LETTER) {
@@ -734,7 +754,11 @@ bool paste_tokens(osd_wchar_t c)
             }
         }
     } else {
-        alert(169, static_cast<int>(d));
+        // At the end of the expansion there is nothing to join: the marker
+        // closing digits pasted in the body, or a trailing ## that was
+        // reported when it was defined.
+        if (d != PP_ENDEXP)
+            alert(169, static_cast<int>(d));
         unget();
     }
     joined[n] = 0;
@@ -795,5 +819,7 @@ void ppmacro_reset()
     }
     pp_depth = 0;
     work_pos = 0;
+    collecting = 0;
+    abandoned = false;
     pp_report_define = pp_report_expand = nullptr;
 }
