@@ -27,7 +27,7 @@ uint32_t cmode_set(const char *keyword)
             return row->c_flag;
         }
     }
-    alert_print_raw("Unknown cmode (%s)\n", keyword ? keyword : "");
+    alert_print_raw("Unknown cmode (%s)", keyword ? keyword : "");
     return 0;
 }
 

@@ -245,6 +245,16 @@ bool name_is(const char *word)
     return wstr_cmp_bytes(pp_name, word) == 0;
 }
 
+// Error n of a construct whose last unit read was c; a newline read with it
+// is left to end the line.
+tok_t fail_at(unsigned n, osd_wchar_t c)
+{
+    if (c == '\n')
+        unget();
+    alert(n);
+    return TOK_FAIL;
+}
+
 // defined X, defined(X)
 tok_t read_defined(value_t *val)
 {
@@ -252,15 +262,11 @@ tok_t read_defined(value_t *val)
     bool paren = c == '(';
     if (paren)
         c = skip_ws();
-    if (char_class(c) != CC_LETTER) {
-        alert(127);
-        return TOK_FAIL;
-    }
+    if (char_class(c) != CC_LETTER)
+        return fail_at(127, c);
     bool defined = lookup_macro(c) != nullptr;
-    if (paren && skip_ws() != ')') {
-        alert(127);
-        return TOK_FAIL;
-    }
+    if (paren && (c = skip_ws()) != ')')
+        return fail_at(127, c);
     *val = {defined ? 1u : 0u, true};
     return TOK_VALUE;
 }
@@ -276,29 +282,23 @@ const size_row_t *size_row(unsigned code)
 // sizeof(type), after the keyword.
 tok_t read_sizeof(value_t *val)
 {
-    if (skip_ws() != '(') {
-        alert(134);
-        return TOK_FAIL;
-    }
+    osd_wchar_t c = skip_ws();
+    if (c != '(')
+        return fail_at(134, c);
     unsigned type = 0;
     const char *last = nullptr;
-    osd_wchar_t c;
     for (;;) {
         c = expand_if_macro(skip_ws());
         if (pp_is_white(c))
             continue;
         if (c == '(') {
             // (*) or (*)(): a function pointer
-            if (skip_ws() != '*' || skip_ws() != ')') {
-                alert(134);
-                return TOK_FAIL;
-            }
+            if ((c = skip_ws()) != '*' || (c = skip_ws()) != ')')
+                return fail_at(134, c);
             type |= PP_T_FUNCPTR;
-            if (skip_ws() == '(') {
-                if (skip_ws() != ')') {
-                    alert(134);
-                    return TOK_FAIL;
-                }
+            if ((c = skip_ws()) == '(') {
+                if ((c = skip_ws()) != ')')
+                    return fail_at(134, c);
             } else {
                 unget();
             }
@@ -322,10 +322,8 @@ tok_t read_sizeof(value_t *val)
         type |= PP_T_POINTER;
         c = skip_ws();
     }
-    if (c != ')') {
-        alert(134);
-        return TOK_FAIL;
-    }
+    if (c != ')')
+        return fail_at(134, c);
 
     for (unsigned mask : combination_masks) {
         if (__builtin_popcount(type & mask) < 2)
