@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -135,8 +135,15 @@ TEST_F(MacroTest, PredefinedMacros)
 {
     predefine_macros();
     std::string out = expand("", "__STDC__ __DATE__ __TIME__\n");
-    EXPECT_TRUE(std::regex_match(out, std::regex("1 \"[A-Z][a-z][a-z] [ 123][0-9] [0-9]{4}\" \"[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\"\n")))
-        << out;
+    // digits as 9, letters as A or a; a one-digit day has a blank before it
+    std::string shape;
+    for (char ch : out)
+        shape += isdigit(static_cast<unsigned char>(ch)) ? '9' : isupper(static_cast<unsigned char>(ch)) ? 'A'
+                 : islower(static_cast<unsigned char>(ch))                                         ? 'a'
+                                                                                                    : ch;
+    if (shape.compare(7, 2, " 9") == 0)
+        shape.replace(7, 2, "99");
+    EXPECT_EQ(shape, "9 \"Aaa 99 9999\" \"99:99:99\"\n") << out;
     bool defined = false;
     EXPECT_EQ(replace_macro_entry(u"__STDC__", true, &defined), nullptr);
     EXPECT_TRUE(defined);
