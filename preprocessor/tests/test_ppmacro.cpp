@@ -30,6 +30,13 @@ protected:
     {
         return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
     }
+    // Reads the name in text and expands it; the macro, or null.
+    pp_macro_t *start_expansion(const std::u16string &text)
+    {
+        text_input(text);
+        pp_macro_t *m = lookup_macro(get_char());
+        return m && expand_macro(m) ? m : nullptr;
+    }
     std::string dump()
     {
         char *buf = nullptr;
@@ -281,63 +288,47 @@ TEST_F(MacroTest, ManyUncalledNamesInOneExpansionAreNoRecursion)
 TEST_F(MacroTest, UndefiningAMacroWhileItExpandsLeavesNoDanglingInput)
 {
     run("#define X 1\n");
-    text_input(u"X");
-    pp_macro_t *m = lookup_macro(get_char());
-    ASSERT_NE(m, nullptr);
-    ASSERT_TRUE(expand_macro(m));
+    ASSERT_NE(start_expansion(u"X"), nullptr);
     replace_macro_entry(u"X", true);
     EXPECT_EQ(read_all(), "1@");
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(MacroTest, TooManyParametersIsFatal)
+TEST_F(MacroTest, LimitsAreFatal)
 {
-    std::string params;
-    for (int i = 0; i < 32; i++)
+    std::string params, args;
+    for (int i = 0; i < 32; i++) {
         params += (i ? ",p" : "p") + std::to_string(i);
-    std::string ok = "#define f(" + params.substr(0, params.rfind(",")) + ") p30\n";
-    run(ok);
-    EXPECT_TRUE(messages().empty());
-    fresh();
-    EXPECT_EXIT(
-        {
-            set_alert_output(nullptr);
-            run("#define f(" + params + ") x\n");
-        },
-        ::testing::ExitedWithCode(1), "\\(148\\) too many arguments for preprocessor macro");
-}
-
-TEST_F(MacroTest, TooManyArgumentsIsFatal)
-{
-    std::string args;
-    for (int i = 0; i < 32; i++)
         args += i ? ",1" : "1";
-    EXPECT_EXIT(
-        {
-            set_alert_output(nullptr);
-            run("#define f(a) a\nf(" + args + ")\n");
-        },
-        ::testing::ExitedWithCode(1), "\\(151\\) too many arguments in preprocessor macro expansion");
-}
-
-TEST_F(MacroTest, OverlongExpansionIsFatal)
-{
-    std::string arg(6000, 'a');
-    EXPECT_EXIT(
-        {
-            set_alert_output(nullptr);
-            run("#define s(a) #a #a\ns(" + arg + ")\n");
-        },
-        ::testing::ExitedWithCode(1), "\\(153\\) out of space in preprocessor macro \"s\"");
+    }
+    // 31 parameters are fine
+    run("#define f(" + params.substr(0, params.rfind(",")) + ") p30\n");
+    EXPECT_TRUE(messages().empty());
+    const struct {
+        std::string text;
+        const char *message;
+    } cases[] = {
+        {"#define f(" + params + ") x\n", "\\(148\\) too many arguments for preprocessor macro"},
+        {"#define f(a) a\nf(" + args + ")\n", "\\(151\\) too many arguments in preprocessor macro expansion"},
+        {"#define s(a) #a #a\ns(" + std::string(6000, 'a') + ")\n",
+         "\\(153\\) out of space in preprocessor macro \"s\""},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        EXPECT_EXIT(
+            {
+                set_alert_output(nullptr);
+                run(c.text);
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
 }
 
 TEST_F(MacroTest, LookupSkipsMacrosBeingExpanded)
 {
     run("#define a b\n#define b a\n");
-    text_input(u"a");
-    pp_macro_t *a = lookup_macro(get_char());
+    pp_macro_t *a = start_expansion(u"a");
     ASSERT_NE(a, nullptr);
-    ASSERT_TRUE(expand_macro(a));
     EXPECT_EQ(a->m_inuse, 1);
     pp_macro_t *b = lookup_macro(get_char());
     ASSERT_NE(b, nullptr);
