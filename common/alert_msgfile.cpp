@@ -128,7 +128,9 @@ const char *program_dat_dir()
 const char *current_dir()
 {
     char *cwd = osd_getcwd();
-    return cwd ? strcache_adopt(cwd) : nullptr;
+    const char *dir = cwd ? strcache_dup(cwd) : nullptr;
+    free(cwd);
+    return dir;
 }
 
 // Whether name should replace the loaded catalogue.

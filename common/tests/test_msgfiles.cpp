@@ -110,8 +110,9 @@ protected:
     {
         for (const std::string &d : {dat, progdat, cwd}) {
             osd_remove_tree(d.c_str());
-            osd_mkdirs(d.c_str());
+            ASSERT_EQ(osd_mkdirs(d.c_str()), 0) << d;
         }
+        ASSERT_EQ(chdir(cwd.c_str()), 0);
     }
 
     ScratchDir scratch;
@@ -284,10 +285,14 @@ TEST_F(MsgFiles, LaterFilesReplaceTextsOnly)
 
 TEST_F(MsgFiles, EqualVersionsWhenLoading)
 {
-    std::string out_a = msgfile(cwd, "30000000000000_a_en.msgs");
-    std::string out_b = msgfile(cwd, "30000000000000_b_en.msgs");
-    std::string in_a = msgfile(dat, "30000000000000_a_en.msgs");
-    std::string in_b = msgfile(dat, "30000000000000_b_en.msgs");
+    // Neither directory is one that start-up looks in.
+    std::string out = scratch / "out", other = ver + "/other";
+    ASSERT_EQ(osd_mkdirs(out.c_str()), 0);
+    ASSERT_EQ(osd_mkdirs(other.c_str()), 0);
+    std::string out_a = msgfile(out, "30000000000000_a_en.msgs");
+    std::string out_b = msgfile(out, "30000000000000_b_en.msgs");
+    std::string in_a = msgfile(other, "30000000000000_a_en.msgs");
+    std::string in_b = msgfile(other, "30000000000000_b_en.msgs");
     const struct {
         std::string loaded, candidate;
         bool taken;
