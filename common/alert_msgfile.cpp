@@ -18,10 +18,6 @@
 #include "registry.h"
 #include "stringcache.h"
 
-#define MSG_TRACE(...) tracef(__FILE__, __LINE__, __VA_ARGS__)
-#define MSG_ENTER(...) db_enter(__FILE__, __LINE__, __func__, __VA_ARGS__)
-#define MSG_EXIT(...) db_exit(__FILE__, __LINE__, __func__, __VA_ARGS__)
-
 namespace {
 
 struct lang_t {
@@ -157,7 +153,7 @@ bool load_if_newer(const char *name)
     if (strcmp(name, loaded) == 0)
         return true;
     if (!newer_than_loaded(name, loaded)) {
-        MSG_TRACE("\"%s\" is not newer than \"%s\"", name, loaded);
+        TRACEF("\"%s\" is not newer than \"%s\"", name, loaded);
         return true;
     }
     return read_msg_file(name) != nullptr;
@@ -205,23 +201,23 @@ void lang_setup()
 
 uint64_t getMsgFileVersion(const char *name)
 {
-    MSG_ENTER("\"%s\"", safe(name));
+    DB_ENTER("\"%s\"", safe(name));
     uint64_t v = version_of(name);
-    MSG_EXIT("%llu", static_cast<unsigned long long>(v));
+    DB_EXIT("%llu", static_cast<unsigned long long>(v));
     return v;
 }
 
 unsigned findMsgFiles(const char *dir, unsigned lang, vec_t *list)
 {
-    MSG_ENTER("\"%s\"", safe(dir));
+    DB_ENTER("\"%s\"", safe(dir));
     unsigned found = 0;
     DIR *d = dir && list ? opendir(dir) : nullptr;
     if (d) {
         std::string code = lang_code(lang);
         std::string legacy = code + "_msgs.txt";
         std::string suffix = "_" + code + ".msgs";
-        MSG_TRACE("legacyMsgFile = \"%s\"", legacy.c_str());
-        MSG_TRACE("msgFileSuffix = \"%s\"", suffix.c_str());
+        TRACEF("legacyMsgFile = \"%s\"", legacy.c_str());
+        TRACEF("msgFileSuffix = \"%s\"", suffix.c_str());
         std::vector<std::string> names;
         while (const dirent *e = readdir(d)) {
             std::string name = e->d_name;
@@ -236,12 +232,12 @@ unsigned findMsgFiles(const char *dir, unsigned lang, vec_t *list)
             const char *path = strcache_path_join(dir, name.c_str());
             if (is_directory(path))
                 continue;
-            MSG_TRACE("Found: %s", path);
+            TRACEF("Found: %s", path);
             vec_add(list, const_cast<char *>(path));
             found++;
         }
     }
-    MSG_EXIT("%u", found);
+    DB_EXIT("%u", found);
     return found;
 }
 
@@ -261,43 +257,43 @@ int compareMsgFiles(const void *a, const void *b)
 
 const char *msg_filename(unsigned lang)
 {
-    MSG_ENTER("%u", lang);
-    MSG_TRACE("lnum = %lu", static_cast<unsigned long>(lang));
+    DB_ENTER("%u", lang);
+    TRACEF("lnum = %lu", static_cast<unsigned long>(lang));
     vec_t *files = vec_new();
     // The first directory holding any file of the language decides.
     const char *(*const dirs[])() = {[] { return reg_instdir(REG_DAT); }, program_dat_dir, current_dir};
     for (auto dir : dirs) {
         unsigned n = findMsgFiles(dir(), lang, files);
-        MSG_TRACE("numFound = %u", n);
+        TRACEF("numFound = %u", n);
         if (n)
             break;
     }
     vec_add(files, const_cast<char *>(alert_builtin_name()));
-    MSG_TRACE("cnt = %u", vec_size(files));
+    TRACEF("cnt = %u", vec_size(files));
     const char *name = newest(files);
     vec_free(files);
-    MSG_EXIT("\"%s\"", name);
+    DB_EXIT("\"%s\"", name);
     return name;
 }
 
 bool open_edf(const char *name)
 {
-    MSG_ENTER("\"%s\"", safe(name));
+    DB_ENTER("\"%s\"", safe(name));
     bool ok = load_if_newer(name);
-    MSG_EXIT("%s", truth(ok));
+    DB_EXIT("%s", truth(ok));
     return ok;
 }
 
 bool open_edf_dir(const char *dir)
 {
-    MSG_ENTER("\"%s\"", safe(dir));
+    DB_ENTER("\"%s\"", safe(dir));
     bool ok = false;
     if (dir && is_directory(dir)) {
         vec_t *files = vec_new();
         ok = !findMsgFiles(dir, LANG_ENGLISH, files) || open_edf(newest(files));
         vec_free(files);
     }
-    MSG_EXIT("%s", truth(ok));
+    DB_EXIT("%s", truth(ok));
     return ok;
 }
 
