@@ -139,7 +139,9 @@ uint64_t getMsgFileVersion(const char *name);
 // Appends the paths (string-cache strings) of the directory's message
 // files of the language to list; how many were appended.
 unsigned findMsgFiles(const char *dir, unsigned lang, vec_t *list);
-// Sort order of message-file names (slots of const char *), newest first.
+// Sort order of message-file names (slots of const char *): the higher
+// version first, at equal versions one inside the version directory, then
+// the greater name.
 int compareMsgFiles(const void *a, const void *b);
 // The message file to use for the language (or the built-in name).
 const char *msg_filename(unsigned lang);
@@ -155,12 +157,12 @@ void alert_set_language(unsigned lang);
 // ---- Warning control ----
 // How a number is issued, by the top map of the state stack.
 enum alert_state_t : unsigned {
-    ALERT_STATE_DEFAULT = 0,  // as catalogued
-    ALERT_STATE_DISABLED = 1, // messages and warnings suppressed
-    ALERT_STATE_OFF = 2,      // everything but fatal messages suppressed
+    ALERT_STATE_DEFAULT = 0,    // as catalogued
+    ALERT_STATE_DISABLED = 1,   // messages and warnings suppressed
+    ALERT_STATE_OFF = 2,        // everything but fatal messages suppressed
     ALERT_STATE_AS_WARNING = 3, // an error is a warning at the threshold level
-    ALERT_STATE_AS_ERROR = 4, // a warning is an error
-    ALERT_STATE_OFF_LIST = 5, // as 2, from a ":off" disable-list item
+    ALERT_STATE_AS_ERROR = 4,   // a warning is an error
+    ALERT_STATE_OFF_LIST = 5,   // as 2, from a ":off" disable-list item
 };
 // Operations of alert_state_op beyond setting a state (0 to 5).
 enum alert_state_op_t : unsigned {
