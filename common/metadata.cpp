@@ -494,17 +494,24 @@ void dump_roots(FILE *fp, const md_metadata_t *m)
     }
 }
 
+// The head line of a slot: "<undefined>" when it is empty; false then.
+bool dump_slot(FILE *fp, const char *label, uint32_t index, bool present, uint32_t id)
+{
+    fprintf(fp, "\t%s: %u ", label, index);
+    if (!present)
+        fputs("<undefined>\n", fp);
+    else
+        fprintf(fp, "(%u)\n", id);
+    return present;
+}
+
 void dump_levels(FILE *fp, const md_metadata_t *m)
 {
     dump_heading(fp, "INTLEVELS:", m->intlvls.tag, vec_size(m->intlvls.list));
     for (uint32_t i = 0; i < vec_size(m->intlvls.list); i++) {
         const md_intlevel_t *l = slot<md_intlevel_t>(m->intlvls.list, i);
-        fprintf(fp, "\tinlevel: %u ", i);
-        if (!l) {
-            fputs("<undefined>\n", fp);
+        if (!dump_slot(fp, "inlevel", i, l, l ? l->id : 0))
             continue;
-        }
-        fprintf(fp, "(%u)\n", l->id);
         fprintf(fp, "\t\tmask          : 0x%X\n", l->mask);
         fprintf(fp, "\t\tname          : \"%s\"\n", or_undefined(l->name));
         fprintf(fp, "\t\thwstack.used  : %u levels\n", l->hwstack.used);
@@ -524,12 +531,8 @@ void dump_symbols(FILE *fp, const md_metadata_t *m)
     dump_heading(fp, "SYMBOLS:", m->symbols.tag, vec_size(m->symbols.list));
     for (uint32_t i = 0; i < vec_size(m->symbols.list); i++) {
         const md_symbol_t *s = slot<md_symbol_t>(m->symbols.list, i);
-        fprintf(fp, "\tsymbol: %u ", i);
-        if (!s) {
-            fputs("<undefined>\n", fp);
+        if (!dump_slot(fp, "symbol", i, s, s ? s->id : 0))
             continue;
-        }
-        fprintf(fp, "(%u)\n", s->id);
         fprintf(fp, "\t\tlexname       : \"%s\"\n", or_undefined(s->lexname));
         fprintf(fp, "\t\tbasename      : \"%s\"\n", or_undefined(s->basename));
         fprintf(fp, "\t\tsize          : %u bytes\n", s->size);
