@@ -24,6 +24,10 @@ function(qv8_program name dest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV8_VERSION_DIR}/${dest})
 endfunction()
 
+# What every program supplies to the library (cleanup, tool name), for tests.
+add_library(qv8_test_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/program_support.cpp)
+target_include_directories(qv8_test_support PRIVATE ${CMAKE_SOURCE_DIR}/common)
+
 # qv8_tests(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR.
 function(qv8_tests name dir)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
@@ -32,7 +36,7 @@ function(qv8_tests name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE qv8_test_support ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QV8_VERSION_DIR="${QV8_VERSION_DIR}"
                                              QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -2,6 +2,7 @@
 // with db_set_trace_stream (none by default); consistency checks are off.
 #pragma once
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 
 void db_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -17,3 +18,12 @@ void db_assert(const char *expression, const char *file, int line);
         if (db_get_assert_level() && !(cond)) \
             db_assert(#cond, __FILE__, __LINE__); \
     } while (0)
+
+// Trace lines at a source position, and the ENTER/EXIT lines of a function.
+void tracef(const char *src, int line, const char *format, ...) __attribute__((format(printf, 3, 4)));
+void db_enter(const char *src, int line, const char *func, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+void db_exit(const char *src, int line, const char *func, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+void db_hexdump(const char *name, const void *addr, size_t size, unsigned width, bool ascii, const char *src,
+                int line);

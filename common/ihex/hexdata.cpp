@@ -1,0 +1,820 @@
+#include "hexdata.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "alloc.h"
+#include "freecache.h"
+#include "qvdebug.h"
+
+namespace {
+
+constexpr unsigned page_bits = 12;
+constexpr uint32_t page_size = 1u << page_bits;
+constexpr uint32_t page_mask = page_size - 1;
+constexpr uint32_t max_pages = 1u << (32 - page_bits);
+constexpr uint64_t ones = 0x0101010101010101ull;
+
+// Shared by every image; released rows are recycled rather than freed.
+freecache_t *row_pool;
+freecache_t *note_pool;
+constexpr uint32_t pool_keep = 1024;
+
+// ---- row directory -------------------------------------------------------
+
+void *dir_get(const hex_rowdir_t *dir, uint32_t idx)
+{
+    if (dir->rd_last && dir->rd_lastIndex == idx)
+        return dir->rd_last;
+    uint32_t p = idx >> page_bits;
+    if (p >= dir->rd_pageCount || !dir->rd_pages[p])
+        return nullptr;
+    void *row = dir->rd_pages[p][idx & page_mask];
+    if (row) {
+        // The cache is not part of the image's value.
+        auto *d = const_cast<hex_rowdir_t *>(dir);
+        d->rd_last = row;
+        d->rd_lastIndex = idx;
+    }
+    return row;
+}
+
+void dir_set(hex_rowdir_t *dir, uint32_t idx, void *row)
+{
+    uint32_t p = idx >> page_bits;
+    if (p >= dir->rd_pageCount) {
+        uint64_t count = 2ull * dir->rd_pageCount;
+        if (count < p + 1ull)
+            count = p + 1ull;
+        if (count < 16)
+            count = 16;
+        if (count > max_pages)
+            count = max_pages;
+        auto **pages = static_cast<void ***>(alloc_array(count, sizeof(void **)));
+        if (dir->rd_pageCount)
+            memcpy(pages, dir->rd_pages, dir->rd_pageCount * sizeof(void **));
+        free(dir->rd_pages);
+        dir->rd_pages = pages;
+        dir->rd_pageCount = static_cast<uint32_t>(count);
+    }
+    if (!dir->rd_pages[p])
+        dir->rd_pages[p] = static_cast<void **>(alloc_array(page_size, sizeof(void *)));
+    dir->rd_pages[p][idx & page_mask] = row;
+    dir->rd_last = row;
+    dir->rd_lastIndex = idx;
+}
+
+void dir_release(hex_rowdir_t *dir, freecache_t *pool)
+{
+    for (uint32_t p = 0; p < dir->rd_pageCount; p++) {
+        void **page = dir->rd_pages[p];
+        if (!page)
+            continue;
+        for (uint32_t i = 0; i < page_size; i++)
+            if (page[i])
+                freecache_release(pool, page[i]);
+        free(page);
+    }
+    free(dir->rd_pages);
+    memset(dir, 0, sizeof *dir);
+}
+
+// The first row at an index in idx..last; idx is left at its index.
+void *dir_next(const hex_rowdir_t *dir, uint64_t &idx, uint64_t last)
+{
+    while (idx <= last) {
+        uint64_t p = idx >> page_bits;
+        if (p >= dir->rd_pageCount)
+            return nullptr;
+        void **page = dir->rd_pages[p];
+        uint64_t end = ((p + 1) << page_bits) - 1;
+        if (end > last)
+            end = last;
+        if (page)
+            for (; idx <= end; idx++)
+                if (page[idx & page_mask])
+                    return page[idx & page_mask];
+        idx = end + 1;
+    }
+    return nullptr;
+}
+
+// The last row at an index in first..idx; idx is left at its index.
+void *dir_prev(const hex_rowdir_t *dir, uint64_t &idx, uint64_t first)
+{
+    if (dir->rd_pageCount == 0)
+        return nullptr;
+    uint64_t top = (uint64_t(dir->rd_pageCount) << page_bits) - 1;
+    if (idx > top)
+        idx = top;
+    while (idx >= first) {
+        uint64_t p = idx >> page_bits;
+        uint64_t start = p << page_bits;
+        if (start < first)
+            start = first;
+        if (void **page = dir->rd_pages[p])
+            for (uint64_t i = idx + 1; i-- > start;)
+                if (page[i & page_mask]) {
+                    idx = i;
+                    return page[i & page_mask];
+                }
+        if (start == 0 || start == first)
+            return nullptr;
+        idx = start - 1;
+    }
+    return nullptr;
+}
+
+// ---- flag scans ----------------------------------------------------------
+
+uint64_t load8(const uint8_t *p)
+{
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return w;
+}
+
+// The first index in from..to whose flags meet mask, or -1. Eight flags are
+// tested at once where they are clear.
+int flags_first(const uint8_t *flags, unsigned from, unsigned to, uint8_t mask)
+{
+    unsigned i = from;
+    while (i <= to) {
+        if ((i & 7) == 0 && i + 7 <= to && !(load8(flags + i) & (mask * ones))) {
+            i += 8;
+            continue;
+        }
+        if (flags[i] & mask)
+            return static_cast<int>(i);
+        i++;
+    }
+    return -1;
+}
+
+int flags_last(const uint8_t *flags, unsigned from, unsigned to, uint8_t mask)
+{
+    for (unsigned i = to + 1; i-- > from;) {
+        if ((i & 7) == 7 && i >= from + 7 && !(load8(flags + i - 7) & (mask * ones))) {
+            i -= 7;
+            continue;
+        }
+        if (flags[i] & mask)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+unsigned count_defined(const uint8_t *flags)
+{
+    unsigned n = 0;
+    for (unsigned i = 0; i < 256; i += 8)
+        n += __builtin_popcountll(load8(flags + i) & (HEX_DEFINED * ones));
+    return n;
+}
+
+// The first address in first..last whose flags meet mask.
+bool scan_first(const hexdata_t *img, uint64_t first, uint64_t last, uint8_t mask, uint64_t &found)
+{
+    uint64_t idx = first >> 8;
+    const uint64_t last_idx = last >> 8;
+    while (auto *row = static_cast<const hex_row_t *>(dir_next(&img->hex_rows, idx, last_idx))) {
+        unsigned from = idx == first >> 8 ? first & 255 : 0;
+        unsigned to = idx == last_idx ? last & 255 : 255;
+        int i = flags_first(row->hr_flags, from, to, mask);
+        if (i >= 0) {
+            found = idx << 8 | unsigned(i);
+            return true;
+        }
+        idx++;
+    }
+    return false;
+}
+
+bool scan_last(const hexdata_t *img, uint64_t first, uint64_t last, uint8_t mask, uint64_t &found)
+{
+    uint64_t idx = last >> 8;
+    const uint64_t first_idx = first >> 8;
+    while (auto *row = static_cast<const hex_row_t *>(dir_prev(&img->hex_rows, idx, first_idx))) {
+        unsigned from = idx == first_idx ? first & 255 : 0;
+        unsigned to = idx == last >> 8 ? last & 255 : 255;
+        int i = flags_last(row->hr_flags, from, to, mask);
+        if (i >= 0) {
+            found = idx << 8 | unsigned(i);
+            return true;
+        }
+        if (idx == first_idx)
+            break;
+        idx--;
+    }
+    return false;
+}
+
+// ---- rows and bytes ------------------------------------------------------
+
+// The row holding addr, or NULL; addresses past the limit have none.
+void *dir_at(const hex_rowdir_t *dir, uint64_t addr)
+{
+    return addr < HEX_ADDR_LIMIT ? dir_get(dir, static_cast<uint32_t>(addr >> 8)) : nullptr;
+}
+
+void *dir_make(hex_rowdir_t *dir, uint32_t idx, freecache_t *pool)
+{
+    void *row = dir_get(dir, idx);
+    if (!row) {
+        row = freecache_alloc(pool);
+        dir_set(dir, idx, row);
+    }
+    return row;
+}
+
+hex_row_t *row_of(const hexdata_t *img, uint64_t addr)
+{
+    return static_cast<hex_row_t *>(dir_at(&img->hex_rows, addr));
+}
+
+hex_row_t *row_make(hexdata_t *img, uint32_t idx)
+{
+    return static_cast<hex_row_t *>(dir_make(&img->hex_rows, idx, row_pool));
+}
+
+hex_noterow_t *noterow_make(hexdata_t *img, uint32_t idx)
+{
+    return static_cast<hex_noterow_t *>(dir_make(&img->hex_notes, idx, note_pool));
+}
+
+void *note_at(const hexdata_t *img, uint64_t addr)
+{
+    const auto *notes = static_cast<const hex_noterow_t *>(dir_at(&img->hex_notes, addr));
+    return notes ? notes->hn_notes[addr & 255] : nullptr;
+}
+
+// Counts n newly defined bytes spanning first..last.
+void add_defined(hexdata_t *img, uint64_t first, uint64_t last, uint64_t n)
+{
+    if (img->hex_byteCount == 0) {
+        img->hex_loAddr = first;
+        img->hex_hiAddr = last;
+    } else {
+        if (first < img->hex_loAddr)
+            img->hex_loAddr = first;
+        if (last > img->hex_hiAddr)
+            img->hex_hiAddr = last;
+    }
+    img->hex_byteCount += n;
+}
+
+bool null_image(const void *img)
+{
+    if (img)
+        return false;
+    hex_pushErrno(HEX_ENULL);
+    return true;
+}
+
+int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
+{
+    if (addr >= HEX_ADDR_LIMIT) {
+        hex_pushErrno(HEX_EARG);
+        return 0;
+    }
+    hex_row_t *row = row_make(img, static_cast<uint32_t>(addr >> 8));
+    unsigned i = addr & 255;
+    uint8_t f = row->hr_flags[i];
+    if (f & HEX_PRESERVED) {
+        hex_pushErrno(HEX_EPRESERVED, addr);
+        return 0;
+    }
+    if (f & HEX_DEFINED) {
+        if (!force) {
+            if (row->hr_data[i] == value)
+                return 1;
+            hex_pushErrno(HEX_ECLASH, addr);
+            return 0;
+        }
+        if (f & HEX_FORCED)
+            hex_pushErrno(HEX_ECLOBBERED, addr, note_at(img, addr));
+        row->hr_data[i] = value;
+        row->hr_flags[i] = f | HEX_FORCED | HEX_DEFINED;
+        return 1;
+    }
+    row->hr_data[i] = value;
+    row->hr_flags[i] = f | HEX_DEFINED | (force ? HEX_FORCED : 0);
+    add_defined(img, addr, addr, 1);
+    return 1;
+}
+
+// The last address of a run of count from addr, or false for an empty run;
+// a run reaching past the top of the address space ends there.
+bool run_last(uint64_t addr, uint64_t count, uint64_t &last)
+{
+    if (count == 0)
+        return false;
+    last = count - 1 > UINT64_MAX - addr ? UINT64_MAX : addr + count - 1;
+    return true;
+}
+
+// Clamps a range to the addresses an image can hold; false when none is left.
+bool clamp(uint64_t first, uint64_t &last)
+{
+    if (last >= HEX_ADDR_LIMIT)
+        last = HEX_ADDR_LIMIT - 1;
+    return first <= last;
+}
+
+// last < first is an error except for the empty range first = last + 1.
+bool bad_range(uint64_t first, uint64_t last, int &result)
+{
+    if (last >= first)
+        return false;
+    if (first == last + 1) {
+        result = 1;
+    } else {
+        hex_pushErrno(HEX_EARG);
+        result = 0;
+    }
+    return true;
+}
+
+void check_bounds(const hexdata_t *img)
+{
+    DB_ASSERT(img->hex_byteCount == 0 || img->hex_loAddr <= img->hex_hiAddr);
+    DB_ASSERT(img->hex_byteCount == 0 || img->hex_byteCount <= img->hex_hiAddr - img->hex_loAddr + 1);
+}
+
+} // namespace
+
+// ---- image ---------------------------------------------------------------
+
+hexdata_t *hex_new()
+{
+    if (!row_pool) {
+        row_pool = freecache_new(sizeof(hex_row_t), pool_keep);
+        note_pool = freecache_new(sizeof(hex_noterow_t), pool_keep);
+    }
+    return static_cast<hexdata_t *>(alloc_zeroed(sizeof(hexdata_t)));
+}
+
+int hex_free(hexdata_t *img)
+{
+    if (null_image(img))
+        return 0;
+    hex_clear(img);
+    free(img);
+    return 0;
+}
+
+int hex_clear(hexdata_t *img)
+{
+    if (null_image(img))
+        return 0;
+    dir_release(&img->hex_rows, row_pool);
+    dir_release(&img->hex_notes, note_pool);
+    img->hex_byteCount = 0;
+    img->hex_loAddr = 0;
+    img->hex_hiAddr = 0;
+    return 1;
+}
+
+uint64_t hex_getByteCount(const hexdata_t *img)
+{
+    if (null_image(img))
+        return 0;
+    return img->hex_byteCount;
+}
+
+namespace {
+uint64_t bound(const hexdata_t *img, uint64_t hexdata_t::*which)
+{
+    if (null_image(img))
+        return 0;
+    if (img->hex_byteCount == 0) {
+        hex_pushErrno(HEX_ENODATA);
+        return 0;
+    }
+    return img->*which;
+}
+} // namespace
+
+uint64_t hex_getLoAddr(const hexdata_t *img)
+{
+    return bound(img, &hexdata_t::hex_loAddr);
+}
+
+uint64_t hex_getHiAddr(const hexdata_t *img)
+{
+    return bound(img, &hexdata_t::hex_hiAddr);
+}
+
+// ---- reading -------------------------------------------------------------
+
+int hex_hasByte(const hexdata_t *img, uint64_t addr)
+{
+    if (null_image(img))
+        return 0;
+    const hex_row_t *row = row_of(img, addr);
+    return row && (row->hr_flags[addr & 255] & HEX_DEFINED);
+}
+
+int hex_anyByte(const hexdata_t *img, uint64_t addr, uint32_t count)
+{
+    if (null_image(img))
+        return 0;
+    uint64_t last, found;
+    if (!run_last(addr, count, last) || !clamp(addr, last))
+        return 0;
+    return scan_first(img, addr, last, HEX_DEFINED, found);
+}
+
+uint8_t hex_getByte(const hexdata_t *img, uint64_t addr)
+{
+    if (null_image(img))
+        return 0;
+    const hex_row_t *row = row_of(img, addr);
+    unsigned i = addr & 255;
+    if (!row || !(row->hr_flags[i] & HEX_DEFINED)) {
+        hex_pushErrno(HEX_ENODATA);
+        return 0;
+    }
+    return row->hr_data[i];
+}
+
+uint8_t *hex_getBytes(const hexdata_t *img, uint64_t addr, uint64_t count)
+{
+    if (null_image(img))
+        return nullptr;
+    auto *buf = static_cast<uint8_t *>(alloc_array(count, 1));
+    for (uint64_t k = 0; k < count; k++) {
+        uint64_t a = addr + k;
+        const hex_row_t *row = a < addr ? nullptr : row_of(img, a);
+        if (row && (row->hr_flags[a & 255] & HEX_DEFINED))
+            buf[k] = row->hr_data[a & 255];
+        else
+            hex_pushErrno(HEX_ENODATA);
+    }
+    return buf;
+}
+
+// ---- storing -------------------------------------------------------------
+
+int hex_putByteEx(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
+{
+    if (null_image(img))
+        return 0;
+    return store(img, addr, value, force);
+}
+
+int hex_putByte(hexdata_t *img, uint64_t addr, uint8_t value)
+{
+    return hex_putByteEx(img, addr, value, false);
+}
+
+int hex_putByteForced(hexdata_t *img, uint64_t addr, uint8_t value)
+{
+    return hex_putByteEx(img, addr, value, true);
+}
+
+uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count, bool force)
+{
+    if (null_image(img) || null_image(data))
+        return 0;
+    uint64_t stored = 0;
+    for (uint64_t k = 0; k < count; k++) {
+        if (addr + k < addr) {
+            // The run went past the top of the address space.
+            hex_pushErrno(HEX_EARG);
+            continue;
+        }
+        stored += store(img, addr + k, data[k], force);
+    }
+    return stored;
+}
+
+uint64_t hex_putBytes(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count)
+{
+    return hex_putBytesEx(img, addr, data, count, false);
+}
+
+uint64_t hex_putBytesForced(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count)
+{
+    return hex_putBytesEx(img, addr, data, count, true);
+}
+
+// ---- deleting ------------------------------------------------------------
+
+int hex_delete(hexdata_t *img, uint64_t addr, uint64_t count)
+{
+    if (null_image(img))
+        return 0;
+    uint64_t last;
+    if (!run_last(addr, count, last)) {
+        hex_pushErrno(HEX_EARG);
+        return 0;
+    }
+    const uint64_t before = img->hex_byteCount;
+    int result = 1;
+    if (clamp(addr, last)) {
+        uint64_t idx = addr >> 8;
+        const uint64_t last_idx = last >> 8;
+        while (result) {
+            auto *row = static_cast<hex_row_t *>(dir_next(&img->hex_rows, idx, last_idx));
+            if (!row)
+                break;
+            unsigned from = idx == addr >> 8 ? addr & 255 : 0;
+            unsigned to = idx == last_idx ? last & 255 : 255;
+            for (int i; (i = flags_first(row->hr_flags, from, to, HEX_DEFINED)) >= 0; from = unsigned(i) + 1) {
+                uint64_t a = idx << 8 | unsigned(i);
+                uint8_t f = row->hr_flags[i];
+                if (f & HEX_PRESERVED) {
+                    hex_pushErrno(HEX_EPRESERVED, a);
+                    result = 0;
+                    break;
+                }
+                if (f & HEX_FORCED)
+                    hex_pushErrno(HEX_ECLOBBERED, a, note_at(img, a));
+                row->hr_flags[i] = f & ~HEX_DEFINED;
+                row->hr_data[i] = 0;
+                img->hex_byteCount--;
+            }
+            idx++;
+        }
+    }
+
+    if (img->hex_byteCount != before) {
+        if (img->hex_byteCount == 0) {
+            img->hex_loAddr = 0;
+            img->hex_hiAddr = 0;
+        } else {
+            // The survivors lie within the old bounds.
+            if (!hex_hasByte(img, img->hex_loAddr))
+                scan_first(img, img->hex_loAddr, img->hex_hiAddr, HEX_DEFINED, img->hex_loAddr);
+            if (!hex_hasByte(img, img->hex_hiAddr))
+                scan_last(img, img->hex_loAddr, img->hex_hiAddr, HEX_DEFINED, img->hex_hiAddr);
+        }
+    }
+    check_bounds(img);
+    return result;
+}
+
+// ---- preserving ----------------------------------------------------------
+
+int hex_isPreserved(const hexdata_t *img, uint64_t addr)
+{
+    if (null_image(img))
+        return 0;
+    const hex_row_t *row = row_of(img, addr);
+    return row && (row->hr_flags[addr & 255] & HEX_PRESERVED);
+}
+
+int hex_anyPreserved(const hexdata_t *img, uint64_t addr, uint32_t count)
+{
+    if (null_image(img))
+        return 0;
+    uint64_t last, found;
+    if (!run_last(addr, count, last)) {
+        hex_pushErrno(HEX_EARG);
+        return 0;
+    }
+    if (!clamp(addr, last))
+        return 0;
+    return scan_first(img, addr, last, HEX_PRESERVED, found);
+}
+
+int hex_setPreservedFlags(hexdata_t *img, uint64_t first, uint64_t last, bool preserve, bool createRows)
+{
+    if (null_image(img))
+        return 0;
+    int result;
+    if (bad_range(first, last, result))
+        return result;
+    // Reserving needs rows; clearing where no row exists has nothing to do.
+    const bool reserve = createRows && preserve;
+    if (reserve && last >= HEX_ADDR_LIMIT) {
+        hex_pushErrno(HEX_EARG);
+        return 0;
+    }
+    if (!clamp(first, last))
+        return 1;
+    const uint64_t last_idx = last >> 8;
+    for (uint64_t idx = first >> 8; idx <= last_idx; idx++) {
+        hex_row_t *row = reserve ? row_make(img, static_cast<uint32_t>(idx))
+                                 : static_cast<hex_row_t *>(dir_next(&img->hex_rows, idx, last_idx));
+        if (!row)
+            break;
+        unsigned from = idx == first >> 8 ? first & 255 : 0;
+        unsigned to = idx == last_idx ? last & 255 : 255;
+        for (unsigned i = from; i <= to; i++) {
+            if (!createRows && !(row->hr_flags[i] & HEX_DEFINED))
+                continue;
+            if (preserve)
+                row->hr_flags[i] |= HEX_PRESERVED;
+            else
+                row->hr_flags[i] &= ~HEX_PRESERVED;
+        }
+    }
+    return 1;
+}
+
+int hex_setPreservedRange(hexdata_t *img, uint64_t first, uint64_t last, bool preserve)
+{
+    return hex_setPreservedFlags(img, first, last, preserve, true);
+}
+
+void hex_setPreservedDefined(hexdata_t *img, uint64_t first, uint64_t last, bool preserve)
+{
+    hex_setPreservedFlags(img, first, last, preserve, false);
+}
+
+uint64_t hex_preserveDefined(hexdata_t *img, uint64_t first, uint64_t last)
+{
+    if (null_image(img))
+        return 0;
+    hex_setPreservedFlags(img, first, last, true, false);
+    return last + 1;
+}
+
+// ---- notes ---------------------------------------------------------------
+
+int hex_setNoteRange(hexdata_t *img, uint64_t first, uint64_t last, void *note)
+{
+    if (null_image(img))
+        return 0;
+    int result;
+    if (bad_range(first, last, result))
+        return result;
+    if (last >= HEX_ADDR_LIMIT) {
+        hex_pushErrno(HEX_EARG);
+        return 0;
+    }
+    const uint64_t last_idx = last >> 8;
+    for (uint64_t idx = first >> 8; idx <= last_idx; idx++) {
+        // A missing note row already reads as all NULL.
+        hex_noterow_t *notes = note ? noterow_make(img, static_cast<uint32_t>(idx))
+                                    : static_cast<hex_noterow_t *>(dir_next(&img->hex_notes, idx, last_idx));
+        if (!notes)
+            break;
+        unsigned from = idx == first >> 8 ? first & 255 : 0;
+        unsigned to = idx == last_idx ? last & 255 : 255;
+        for (unsigned i = from; i <= to; i++)
+            notes->hn_notes[i] = note;
+    }
+    return 1;
+}
+
+void *hex_getNote(const hexdata_t *img, uint64_t addr)
+{
+    if (null_image(img))
+        return nullptr;
+    return note_at(img, addr);
+}
+
+// ---- searching -----------------------------------------------------------
+
+uint64_t hex_findByte(const hexdata_t *img, uint64_t first, uint64_t last)
+{
+    db_enter(__FILE__, __LINE__, "hex_findByte", "%p, 0x%llX, 0x%llX", static_cast<const void *>(img),
+             static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
+    uint64_t found;
+    bool ok = false;
+    if (!null_image(img)) {
+        if (last < first)
+            hex_pushErrno(HEX_EARG);
+        else if (clamp(first, last))
+            ok = scan_first(img, first, last, HEX_DEFINED, found);
+    }
+    if (!ok) {
+        db_exit(__FILE__, __LINE__, "hex_findByte", "no byte found");
+        return 0;
+    }
+    db_exit(__FILE__, __LINE__, "hex_findByte", "0x%llX", static_cast<unsigned long long>(found));
+    return found;
+}
+
+uint64_t hex_findNoteRange(const hexdata_t *img, uint64_t first, uint64_t last)
+{
+    db_enter(__FILE__, __LINE__, "hex_findNoteRange", "%p, 0x%llX, 0x%llX", static_cast<const void *>(img),
+             static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
+    if (null_image(img) || last < first) {
+        if (img)
+            hex_pushErrno(HEX_EARG);
+        db_exit(__FILE__, __LINE__, "hex_findNoteRange", "0x%llX", 0ull);
+        return 0;
+    }
+    void *note = note_at(img, first);
+    tracef(__FILE__, __LINE__, "note = 0x%p", note);
+
+    // Past the addresses an image can hold every note is NULL.
+    uint64_t end = last;
+    clamp(first, end);
+    uint64_t result = last;
+    bool differs = false;
+    const uint64_t end_idx = end >> 8;
+    for (uint64_t idx = first >> 8; idx <= end_idx && !differs; idx++) {
+        const hex_noterow_t *notes;
+        if (note) {
+            notes = static_cast<const hex_noterow_t *>(dir_get(&img->hex_notes, static_cast<uint32_t>(idx)));
+            if (!notes) {
+                result = (idx << 8) - 1;
+                differs = true;
+                break;
+            }
+        } else {
+            notes = static_cast<const hex_noterow_t *>(dir_next(&img->hex_notes, idx, end_idx));
+            if (!notes)
+                break;
+        }
+        unsigned from = idx == first >> 8 ? first & 255 : 0;
+        unsigned to = idx == end_idx ? end & 255 : 255;
+        for (unsigned i = from; i <= to; i++)
+            if (notes->hn_notes[i] != note) {
+                result = (idx << 8 | i) - 1;
+                differs = true;
+                break;
+            }
+    }
+    if (!differs && note && end < last)
+        result = end;
+
+    if (differs || result != last)
+        db_exit(__FILE__, __LINE__, "hex_findNoteRange", "0x%llX", static_cast<unsigned long long>(result));
+    else
+        db_exit(__FILE__, __LINE__, "hex_findNoteRange", "end");
+    return result;
+}
+
+// ---- merging -------------------------------------------------------------
+
+int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
+{
+    db_enter(__FILE__, __LINE__, "copyRows", "%p, %p, %d", static_cast<void *>(dest),
+             static_cast<const void *>(src), force);
+    if (null_image(dest) || null_image(src)) {
+        db_exit(__FILE__, __LINE__, "copyRows", "%d", 0);
+        return 0;
+    }
+    int result = 1;
+    const uint8_t forced = force ? HEX_FORCED : 0;
+    const uint64_t last_idx = src->hex_hiAddr >> 8;
+    // Bounds widen only with bytes that were actually merged, so refused
+    // bytes never leave an undefined address as a bound.
+    for (uint64_t idx = src->hex_loAddr >> 8; src->hex_byteCount && idx <= last_idx; idx++) {
+        auto *srow = static_cast<const hex_row_t *>(dir_next(&src->hex_rows, idx, last_idx));
+        if (!srow)
+            break;
+        const auto *snotes = static_cast<const hex_noterow_t *>(dir_get(&src->hex_notes, static_cast<uint32_t>(idx)));
+        const uint32_t row_idx = static_cast<uint32_t>(idx);
+        const uint64_t base = idx << 8;
+        auto *drow = static_cast<hex_row_t *>(dir_get(&dest->hex_rows, row_idx));
+
+        if (!drow) {
+            drow = row_make(dest, row_idx);
+            memcpy(drow, srow, sizeof *drow);
+            if (force)
+                for (unsigned i = 0; i < 256; i++)
+                    if (drow->hr_flags[i] & HEX_DEFINED)
+                        drow->hr_flags[i] |= HEX_FORCED;
+            if (snotes)
+                memcpy(noterow_make(dest, row_idx), snotes, sizeof *snotes);
+            if (unsigned n = count_defined(drow->hr_flags))
+                add_defined(dest, base + unsigned(flags_first(drow->hr_flags, 0, 255, HEX_DEFINED)),
+                            base + unsigned(flags_last(drow->hr_flags, 0, 255, HEX_DEFINED)), n);
+            continue;
+        }
+
+        for (unsigned i = 0; i < 256; i++) {
+            const uint8_t sf = srow->hr_flags[i];
+            if (!(sf & HEX_DEFINED))
+                continue;
+            const uint8_t df = drow->hr_flags[i];
+            const uint8_t sv = srow->hr_data[i];
+            const uint64_t a = base + i;
+            if (drow->hr_data[i] == sv && df == sf) {
+                drow->hr_flags[i] = sf | forced;
+                if (force && snotes)
+                    noterow_make(dest, row_idx)->hn_notes[i] = snotes->hn_notes[i];
+                continue;
+            }
+            if (df & HEX_PRESERVED) {
+                hex_pushErrno(HEX_EPRESERVED, a);
+                result = 0;
+                continue;
+            }
+            if ((df & HEX_DEFINED) && !force) {
+                if (drow->hr_data[i] != sv) {
+                    hex_pushErrno(HEX_ECLASH, a);
+                    result = 0;
+                }
+                continue;
+            }
+            if (force && (df & HEX_FORCED))
+                hex_pushErrno(HEX_ECLOBBERED, a, note_at(dest, a));
+            drow->hr_data[i] = sv;
+            drow->hr_flags[i] = sf | forced;
+            if (snotes)
+                noterow_make(dest, row_idx)->hn_notes[i] = snotes->hn_notes[i];
+            if (!(df & HEX_DEFINED))
+                add_defined(dest, a, a, 1);
+        }
+    }
+    db_exit(__FILE__, __LINE__, "copyRows", "%d", result);
+    return result;
+}

@@ -1,9 +1,0 @@
-// The test programs' own clean-up: what a program supplies to the library.
-#include <cstdlib>
-
-#include "alert.h"
-
-void cleanup(int status)
-{
-    exit(status);
-}
