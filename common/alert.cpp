@@ -13,6 +13,7 @@
 #include "alert_internal.h"
 #include "alloc.h"
 #include "hash.h"
+#include "osdep.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 
@@ -248,7 +249,8 @@ void apply_warning_control(alert_msg_t &)
 // The base name of the program's own path; null when unknown.
 const char *program_base_name()
 {
-    return program_invocation_short_name;
+    static char *path = osd_progpath();
+    return path ? osd_basename(path) : nullptr;
 }
 
 // ---- issuing ----

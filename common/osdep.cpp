@@ -1,0 +1,540 @@
+#include "osdep.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "alert.h"
+#include "alloc.h"
+#include "hash.h"
+#include "qvdebug.h"
+#include "vector.h"
+
+extern char **environ;
+
+namespace {
+
+// Host signal, and the status the program ends with for it.
+struct signal_exit {
+    int signal;
+    int status;
+};
+const signal_exit handled_signals[] = {
+    {SIGINT, 2}, {SIGTERM, 15}, {SIGABRT, 22}, {SIGSEGV, 11}, {SIGFPE, 8},
+};
+
+int saved_stdout = -1;
+int saved_stderr = -1;
+bool signals_installed;
+volatile sig_atomic_t in_signal_handler;
+
+osd_temps_t temps;
+hash_t *pipe_status_tab;
+char *progpath_override;
+bool timezone_set;
+
+int exit_status_for(int sig)
+{
+    for (const signal_exit &s : handled_signals)
+        if (s.signal == sig)
+            return s.status;
+    return 1;
+}
+
+void restore_stream(FILE *stream, int fd, int &saved, const char *text)
+{
+    if (saved < 0)
+        return;
+    fflush(stream);
+    dup2(saved, fd);
+    close(saved);
+    saved = -1;
+    if (text) {
+        fputs(text, stream);
+        fflush(stream);
+    }
+}
+
+// A duplicate the children must not inherit.
+int save_descriptor(int fd)
+{
+    return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+} // namespace
+
+void osd_signal_handler(int sig)
+{
+    // A fault while the handler itself runs (in the exit handlers, say)
+    // must not loop back into it.
+    if (in_signal_handler)
+        _exit(exit_status_for(sig));
+    in_signal_handler = 1;
+    restore_stream(stdout, STDOUT_FILENO, saved_stdout, "\n");
+    restore_stream(stderr, STDERR_FILENO, saved_stderr, nullptr);
+    int status = exit_status_for(sig);
+    if (sig == SIGFPE || sig == SIGSEGV || sig == SIGABRT) {
+        fputs("\n\nAn unexpected problem has been encountered and the program must quit; "
+              "contact Veltrona support with details\n\n",
+              stderr);
+        fflush(stderr);
+    }
+    exit(status);
+}
+
+void osd_install_signals()
+{
+    if (saved_stdout < 0)
+        saved_stdout = save_descriptor(STDOUT_FILENO);
+    if (saved_stderr < 0)
+        saved_stderr = save_descriptor(STDERR_FILENO);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = osd_signal_handler;
+    sigemptyset(&sa.sa_mask);
+    for (const signal_exit &s : handled_signals)
+        sigaction(s.signal, &sa, nullptr);
+    signals_installed = true;
+}
+
+// --- temporary files ---------------------------------------------------
+
+namespace {
+
+// The tool name of the program, blanks made '_'.
+char *temp_tool_name()
+{
+    char *name = alloc_strdup(osd_tool_name());
+    for (char *p = name; *p; p++)
+        if (*p == ' ')
+            *p = '_';
+    return name;
+}
+
+void free_path_list(vec_t *&list)
+{
+    if (!list)
+        return;
+    for (uint32_t i = 0; i < vec_size(list); i++)
+        free(vec_elementAt(list, i));
+    vec_free(list);
+    list = nullptr;
+}
+
+void add_path(vec_t *&list, const char *path)
+{
+    if (!path)
+        return;
+    if (!list)
+        list = vec_new();
+    vec_add(list, alloc_strdup(path));
+}
+
+// A process that inherited the state by fork starts over with its own
+// directory; the parent's stays the parent's to remove.
+void forget_inherited_temps()
+{
+    if (temps.t_owner == static_cast<long>(getpid()))
+        return;
+    free(temps.t_dir);
+    temps.t_dir = nullptr;
+    free_path_list(temps.t_files);
+    free_path_list(temps.t_dirs);
+    temps.t_counter = 0;
+    temps.t_owner = static_cast<long>(getpid());
+}
+
+const char *env_nonempty(const char *name)
+{
+    const char *v = getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+// Makes the private temporary directory below the TEMP, TMP or TMPDIR
+// root, else below the current directory. mkdtemp makes it atomically and
+// private to the user, so nobody can put a file of theirs in its place.
+char *make_temp_root()
+{
+    const char *root = env_nonempty("TEMP");
+    if (!root)
+        root = env_nonempty("TMP");
+    if (!root)
+        root = env_nonempty("TMPDIR");
+    if (!root)
+        root = ".";
+    // Absolute, so that the clean-up still finds it after a change of
+    // directory.
+    char *full = osd_fullpath(root);
+    if (!osd_isdir(full))
+        osd_mkdirs(full);
+    char *result = nullptr;
+    for (char letter = 'A'; letter <= 'Z' && !result; letter++) {
+        char *candidate = alloc_printf("qv%cXXXXXX", letter);
+        char *path = osd_path_join(full, candidate);
+        free(candidate);
+        if (mkdtemp(path))
+            result = path;
+        else
+            free(path);
+    }
+    db_printf("Temporary directory: \"%s\"", result ? result : "(none)");
+    free(full);
+    return result;
+}
+
+} // namespace
+
+void osd_keep_temps(int flag)
+{
+    temps.t_keep = flag;
+}
+
+void osd_add_temp_file(const char *path)
+{
+    forget_inherited_temps();
+    add_path(temps.t_files, path);
+}
+
+void osd_add_temp_dir(const char *path)
+{
+    forget_inherited_temps();
+    add_path(temps.t_dirs, path);
+}
+
+char *osd_make_temp(const char *ext, int make_dir)
+{
+    forget_inherited_temps();
+    if (!temps.t_dir) {
+        temps.t_dir = make_temp_root();
+        if (!temps.t_dir)
+            return nullptr;
+        osd_add_temp_dir(temps.t_dir);
+        if (!temps.t_registered) {
+            atexit(osd_cleanup_temps);
+            temps.t_registered = 1;
+        }
+        free(temps.t_tool);
+        temps.t_tool = temp_tool_name();
+    }
+    bool has_ext = ext && *ext;
+    char *name = alloc_printf("%s_tmp_%u%s%s", temps.t_tool, temps.t_counter++,
+                              has_ext && *ext != '.' ? "." : "", has_ext ? ext : "");
+    char *path = osd_path_join(temps.t_dir, name);
+    free(name);
+    if (make_dir) {
+        if (osd_exists(path) ? !osd_isdir(path) : osd_mkdirs(path) != 0) {
+            free(path);
+            return nullptr;
+        }
+    }
+    return path;
+}
+
+char *osd_tempfile(const char *ext)
+{
+    return osd_make_temp(ext, 0);
+}
+
+char *osd_tempname()
+{
+    return osd_make_temp(nullptr, 0);
+}
+
+char *osd_tempdir()
+{
+    return osd_make_temp(nullptr, 1);
+}
+
+void osd_cleanup_temps()
+{
+    // Only the process that made the directory removes it; a forked child
+    // leaving through exit() must not take its parent's files away.
+    if (temps.t_owner != static_cast<long>(getpid()))
+        return;
+    if (!temps.t_keep) {
+        for (uint32_t i = 0; i < vec_size(temps.t_files); i++) {
+            const char *path = static_cast<const char *>(vec_elementAt(temps.t_files, i));
+            struct stat st;
+            if (lstat(path, &st) == 0)
+                remove(path);
+        }
+        for (uint32_t i = 0; i < vec_size(temps.t_dirs); i++) {
+            const char *path = static_cast<const char *>(vec_elementAt(temps.t_dirs, i));
+            struct stat st;
+            if (lstat(path, &st) == 0)
+                osd_remove_tree(path);
+        }
+    }
+    free_path_list(temps.t_files);
+    free_path_list(temps.t_dirs);
+}
+
+namespace {
+
+// Removes everything below the open directory dirfd, never following a
+// symbolic link: a link is removed itself, whatever it points at.
+int remove_below(int dirfd)
+{
+    DIR *d = fdopendir(dirfd);
+    if (!d) {
+        close(dirfd);
+        return -1;
+    }
+    int result = 0;
+    while (struct dirent *e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        struct stat st;
+        if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            result = -1;
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int sub = openat(dirfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || remove_below(sub) != 0) {
+                result = -1;
+                break;
+            }
+            if (unlinkat(dirfd, e->d_name, AT_REMOVEDIR) != 0) {
+                result = -1;
+                break;
+            }
+        } else if (unlinkat(dirfd, e->d_name, 0) != 0) {
+            result = -1;
+            break;
+        }
+    }
+    closedir(d);
+    return result;
+}
+
+} // namespace
+
+int osd_remove_tree(const char *dir)
+{
+    struct stat st;
+    if (!dir || lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode))
+        return -1;
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (remove_below(fd) != 0)
+        return -1;
+    return rmdir(dir);
+}
+
+// --- running programs --------------------------------------------------
+
+namespace {
+
+// Starts program with argv, its standard output and error sent to out_fd
+// when that is not negative, and waits for it.
+int spawn_wait(const char *program, const char *const *argv, int out_fd)
+{
+    const char *fallback[] = {program, nullptr};
+    if (!argv)
+        argv = fallback;
+    fflush(stdout);
+    fflush(stderr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out_fd, STDERR_FILENO);
+    }
+    pid_t pid;
+    // POSIX promises not to change the strings or the array.
+    int rc = posix_spawn(&pid, program, &actions, nullptr, const_cast<char *const *>(argv),
+                         environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    int status;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    if (signals_installed)
+        osd_install_signals();
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace
+
+int osd_spawn(const char *program, const char *const *argv)
+{
+    if (!program)
+        return -1;
+    return spawn_wait(program, argv, -1);
+}
+
+char *osd_quote_arg(const char *arg)
+{
+    for (const char *p = arg; *p; p++)
+        if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+            return alloc_printf("\"%s\"", arg);
+    return alloc_strdup(arg);
+}
+
+FILE *osd_popenv(vec_t *vec)
+{
+    FILE *result = nullptr;
+    const char *program = vec_size(vec) ? static_cast<const char *>(vec_elementAt(vec, 0)) : nullptr;
+    if (program && osd_exists(program) && !osd_isdir(program)) {
+        uint32_t n = vec_size(vec);
+        const char **argv = static_cast<const char **>(alloc_array(n + 1, sizeof *argv));
+        for (uint32_t i = 0; i < n && vec_elementAt(vec, i); i++)
+            argv[i] = static_cast<const char *>(vec_elementAt(vec, i));
+        char *name = osd_tempname();
+        FILE *out = name ? fopen(name, "w") : nullptr;
+        if (out) {
+            int status = spawn_wait(program, argv, fileno(out));
+            if (fclose(out) == 0)
+                result = fopen(name, "r");
+            if (result) {
+                if (!pipe_status_tab)
+                    pipe_status_tab = hash_new(5, nullptr, nullptr);
+                DB_ASSERT(!hash_haskey(pipe_status_tab, result));
+                hash_replace(pipe_status_tab, result,
+                             reinterpret_cast<void *>(static_cast<intptr_t>(status)));
+            }
+        }
+        free(name);
+        free(argv);
+    }
+    vec_free(vec);
+    return result;
+}
+
+FILE *osd_popen(const char *program, ...)
+{
+    vec_t *vec = vec_new();
+    vec_add(vec, const_cast<char *>(program));
+    va_list ap;
+    va_start(ap, program);
+    while (const char *arg = va_arg(ap, const char *))
+        vec_add(vec, const_cast<char *>(arg));
+    va_end(ap);
+    vec_add(vec, nullptr);
+    return osd_popenv(vec);
+}
+
+int osd_pclose(FILE *stream)
+{
+    if (!stream || !pipe_status_tab || !hash_haskey(pipe_status_tab, stream))
+        return -1;
+    int status = static_cast<int>(reinterpret_cast<intptr_t>(hash_remove(pipe_status_tab, stream)));
+    fclose(stream);
+    return status;
+}
+
+// --- host facts --------------------------------------------------------
+
+unsigned osd_max_cmdline()
+{
+    return 7191;
+}
+
+int osd_setenv(const char *name, const char *value)
+{
+    if (!name)
+        return 0;
+    return setenv(name, value ? value : "", 1);
+}
+
+int64_t osd_time(int64_t *t)
+{
+    // One zone for every program, so that the times they print agree.
+    if (!timezone_set) {
+        osd_setenv("TZ", "EST0EDT");
+        tzset();
+        timezone_set = true;
+    }
+    int64_t now = static_cast<int64_t>(time(nullptr));
+    if (t)
+        *t = now;
+    return now;
+}
+
+unsigned osd_cpu_count(int use_env)
+{
+    if (use_env) {
+        if (const char *v = getenv("bamboo_capability_Cores")) {
+            errno = 0;
+            long long n = strtoll(v, nullptr, 10);
+            if (n != 0 && errno == 0)
+                return n < 1 ? 1u : n > INT_MAX ? static_cast<unsigned>(INT_MAX) : static_cast<unsigned>(n);
+        }
+    }
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n < 1 ? 1u : static_cast<unsigned>(n);
+}
+
+char *osd_hostname()
+{
+    return alloc_strdup("localhost");
+}
+
+unsigned osd_flags()
+{
+    return 0;
+}
+
+const char *osd_name()
+{
+    return "Linux";
+}
+
+char *osd_progpath()
+{
+    if (progpath_override)
+        return alloc_strdup(progpath_override);
+    char buf[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0)
+        return nullptr;
+    buf[n] = '\0';
+    return alloc_strdup(buf);
+}
+
+void osd_set_progpath(const char *path)
+{
+    free(progpath_override);
+    progpath_override = path ? alloc_strdup(path) : nullptr;
+}
+
+void osd_reset()
+{
+    if (temps.t_owner == static_cast<long>(getpid()))
+        osd_cleanup_temps();
+    free_path_list(temps.t_files);
+    free_path_list(temps.t_dirs);
+    free(temps.t_dir);
+    free(temps.t_tool);
+    int registered = temps.t_registered;
+    temps = osd_temps_t{};
+    temps.t_registered = registered;
+    temps.t_owner = static_cast<long>(getpid());
+    if (pipe_status_tab) {
+        hash_free(pipe_status_tab);
+        pipe_status_tab = nullptr;
+    }
+    osd_set_progpath(nullptr);
+}
