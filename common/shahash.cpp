@@ -15,6 +15,7 @@
 #include "alert.h"
 #include "alloc.h"
 #include "copyfile.h"
+#include "osdep.h"
 #include "osdep_path.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -591,24 +592,32 @@ namespace {
 struct dir_id_t {
     dev_t dev;
     ino_t ino;
+    bool operator==(const dir_id_t &o) const { return dev == o.dev && ino == o.ino; }
 };
 
-void walk(unsigned flags, vec_t *files, const char *dir, const char *prefix, std::vector<dir_id_t> &path)
+struct walker_t {
+    unsigned flags;
+    vec_t *files;
+    std::vector<dir_id_t> path; // the directories being walked
+    bool exclude_set;
+    dir_id_t exclude;           // a directory left out (the manifest writer's temporary one)
+};
+
+void walk(walker_t *w, const char *dir, const char *prefix)
 {
     DIR *d = opendir(strcache_native_path(dir));
     if (!d)
         return;
     struct stat st;
-    if (fstat(dirfd(d), &st) == 0) {
-        for (const dir_id_t &id : path)
-            if (id.dev == st.st_dev && id.ino == st.st_ino) {
-                closedir(d);
-                return;
-            }
-        path.push_back({st.st_dev, st.st_ino});
-    } else {
-        path.push_back({0, 0});
+    dir_id_t id = {0, 0};
+    if (fstat(dirfd(d), &st) == 0)
+        id = {st.st_dev, st.st_ino};
+    if ((w->exclude_set && id == w->exclude) ||
+        (id.ino && std::find(w->path.begin(), w->path.end(), id) != w->path.end())) {
+        closedir(d);
+        return;
     }
+    w->path.push_back(id);
     // Names first, so that no descriptor stays open down the tree.
     std::vector<std::string> names;
     while (struct dirent *e = readdir(d))
@@ -622,17 +631,17 @@ void walk(unsigned flags, vec_t *files, const char *dir, const char *prefix, std
         if (stat(strcache_native_path(full), &st) != 0)
             cannot_open(full);
         if (S_ISDIR(st.st_mode)) {
-            walk(flags, files, full, entry, path);
+            walk(w, full, entry);
         } else if (S_ISREG(st.st_mode)) {
             shahash_entry_t *item = static_cast<shahash_entry_t *>(alloc_zeroed(sizeof *item));
             item->path = entry ? strcache_dup(entry) : nullptr;
             item->digest = sha256_file_hex(full);
-            vec_add(files, item);
+            vec_add(w->files, item);
         }
         free(full);
         free(entry);
     }
-    path.pop_back();
+    w->path.pop_back();
 }
 
 // The digest is the text before the first blank; the path the rest, trimmed,
@@ -654,8 +663,8 @@ void shahash_walk_dir(unsigned flags, vec_t *files, const char *dir, const char 
 {
     assert(files != NULL);
     assert(dir != NULL);
-    std::vector<dir_id_t> path;
-    walk(flags, files, dir, prefix, path);
+    walker_t w = {flags, files, {}, false, {0, 0}};
+    walk(&w, dir, prefix);
 }
 
 void shahash_free_entries(vec_t *files)
@@ -665,6 +674,49 @@ void shahash_free_entries(vec_t *files)
     for (uint32_t i = 0; i < vec_size(files); i++)
         free(vec_elementAt(files, i));
     vec_free(files);
+}
+
+bool shahash_write_manifest(unsigned flags, const char *dir, const char *destination)
+{
+    char *temp = osd_tempname();
+    if (!temp)
+        return false;
+    FILE *f = fopen(strcache_native_path(temp), "w");
+    if (!f) {
+        free(temp);
+        return false;
+    }
+    // Without TEMP, TMP or TMPDIR the temporary directory lies in the current
+    // one, which may be the directory being walked.
+    vec_t *files = vec_new();
+    walker_t w = {flags, files, {}, false, {0, 0}};
+    struct stat st;
+    char *temp_dir = osd_dirname(temp);
+    if (temp_dir && stat(strcache_native_path(temp_dir), &st) == 0) {
+        w.exclude_set = true;
+        w.exclude = {st.st_dev, st.st_ino};
+    }
+    free(temp_dir);
+    walk(&w, dir, dir);
+    bool ok = true;
+    for (uint32_t i = 0; i < vec_size(files); i++) {
+        const shahash_entry_t *e = static_cast<const shahash_entry_t *>(vec_elementAt(files, i));
+        if (fprintf(f, "%s *%s\n", e->digest, e->path ? e->path : "") < 0)
+            ok = false;
+    }
+    shahash_free_entries(files);
+    // A manifest cut short by a full disk must not replace a good one.
+    if (fclose(f) != 0)
+        ok = false;
+    ok = ok && copyfile(temp, destination);
+    remove(strcache_native_path(temp));
+    free(temp);
+    return ok;
+}
+
+bool shahash_generate_manifest(const char *dir, const char *destination)
+{
+    return shahash_write_manifest(osd_flags(), dir, destination);
 }
 
 vec_t *shahash_read_manifest(const char *path, const char *base)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "osdep.h"
 #include "scratch_dir.h"
 #include "shahash.h"
 #include "vector.h"
@@ -308,6 +309,61 @@ TEST_F(ShaFiles, WalkListsFilesInNameOrder)
     EXPECT_FALSE(shahash_verify_entries(files));
     vec_free(files);
     EXPECT_FALSE(shahash_verify_entries(nullptr));
+}
+
+} // namespace
+
+namespace {
+
+class ShaManifest : public ShaFiles {
+protected:
+    void SetUp() override
+    {
+        ShaFiles::SetUp();
+        // The temporary directory falls back to the current directory.
+        for (const char *v : {"TEMP", "TMP", "TMPDIR"}) {
+            const char *old = getenv(v);
+            saved_.emplace_back(v, old ? old : "");
+            unsetenv(v);
+        }
+        osd_reset();
+    }
+    void TearDown() override
+    {
+        osd_reset();
+        for (auto &[name, value] : saved_)
+            if (!value.empty())
+                setenv(name.c_str(), value.c_str(), 1);
+        ShaFiles::TearDown();
+    }
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(ShaManifest, WrittenManifestVerifies)
+{
+    mkdir("d", 0755);
+    mkdir("d/sub", 0755);
+    write_file("d/a.txt", "a");
+    write_file("d/sub/b.txt", "b");
+    ASSERT_TRUE(shahash_generate_manifest("d", "m"));
+    EXPECT_EQ(read_file("m"), line_for("d/a.txt") + line_for("d/sub/b.txt"));
+    EXPECT_TRUE(shahash_verify_manifest(nullptr, "m"));
+
+    // Relative to the installation, as the checker writes it, with the
+    // manifest inside: it is hashed as it was before being replaced.
+    ASSERT_EQ(chdir("d"), 0);
+    osd_reset(); // the temporary directory is made in here now
+    write_file("manifest", "old");
+    std::string old_line = line_for("./manifest");
+    ASSERT_TRUE(shahash_write_manifest(0, ".", "manifest"));
+    EXPECT_EQ(read_file("manifest"), line_for("./a.txt") + old_line + line_for("./sub/b.txt"));
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_FALSE(shahash_verify_manifest("d", "d/manifest"));
+    write_file("d/manifest", std::string(sha256_file_hex("d/a.txt")) + " *a.txt\n" + sha256_file_hex("d/sub/b.txt") +
+                                 " sub/b.txt\n");
+    EXPECT_TRUE(shahash_verify_manifest("d", "d/manifest"));
+
+    EXPECT_FALSE(shahash_generate_manifest("d", "no/such/dir/m"));
 }
 
 } // namespace
