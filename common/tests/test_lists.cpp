@@ -46,6 +46,34 @@ std::string take_text(const lists_range_t *r)
     return s;
 }
 
+// A class of a space of its own, for statements that end the program.
+lists_class_t *lone_class()
+{
+    lists_space_t templ = {};
+    templ.name = "S";
+    lists_space_t *spaces = nullptr;
+    return lists_addClass(lists_addSpace(&spaces, &templ), "CODE", 2, 0, 0, 0);
+}
+
+struct FatalCase {
+    const char *text;
+    const char *message;
+};
+
+// Each text, given to run, ends the program with status 1 and the message.
+template <class Run>
+void expect_fatal(const std::vector<FatalCase> &cases, Run run)
+{
+    for (const auto &c : cases)
+        EXPECT_EXIT(
+            {
+                run(c.text);
+                exit(0);
+            },
+            testing::ExitedWithCode(1), std::string("\\(") + c.message + "\\)")
+            << c.text;
+}
+
 // A space of classes for the tests; freed by the fixture.
 class Lists : public testing::Test {
 protected:
@@ -104,12 +132,10 @@ TEST(ListsRange, Insert)
 
 TEST(ListsRange, ReversedBoundsAreFatal)
 {
-    EXPECT_EXIT(
-        {
-            lists_range_t *list = nullptr;
-            lists_addRange(&list, 9, 5, 0);
-        },
-        testing::ExitedWithCode(1), "1314");
+    expect_fatal({{"", "1314"}}, [](const char *) {
+        lists_range_t *list = nullptr;
+        lists_addRange(&list, 9, 5, 0);
+    });
 }
 
 TEST(ListsRange, PagedInsertCutsAtPageMultiples)
@@ -255,10 +281,7 @@ TEST_F(Lists, ClassSpecs)
 
 TEST(ListsDeath, MalformedClassSpecsAreFatal)
 {
-    struct {
-        const char *text;
-        const char *message;
-    } cases[] = {
+    expect_fatal({
         {"CODE", "442"},
         {"CODE=", "442"},
         {"CODE=0-1h,", "442"},
@@ -275,20 +298,7 @@ TEST(ListsDeath, MalformedClassSpecsAreFatal)
         {"CODE=0-0hx100000", "448"},
         {"CODE=0-1h;", "449"},
         {"CODE=0-1h/2h,3", "449"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EXIT(
-            {
-                lists_space_t templ = {};
-                templ.name = "S";
-                lists_space_t *spaces = nullptr;
-                lists_class_t *k = lists_addClass(lists_addSpace(&spaces, &templ), "CODE", 2, 0, 0, 0);
-                lists_parseClassSpec(k, c.text);
-                exit(0);
-            },
-            testing::ExitedWithCode(1), std::string("\\(") + c.message + "\\)")
-            << c.text;
-    }
+    }, [](const char *text) { lists_parseClassSpec(lone_class(), text); });
 }
 
 TEST(ListsNumber, Parse)
@@ -357,10 +367,7 @@ TEST_F(Lists, SpaceSpecs)
 
 TEST(ListsDeath, MalformedSpaceSpecsAreFatal)
 {
-    struct {
-        const char *text;
-        const char *message;
-    } cases[] = {
+    expect_fatal({
         {"1", "449"},
         {"1 PROGRAM@CODE=0-1", "449"},
         {"1 PROGRAM:1F=0-1", "449"},
@@ -369,17 +376,10 @@ TEST(ListsDeath, MalformedSpaceSpecsAreFatal)
         {"99999999999 PROGRAM:1@CODE=0-1", "449"},
         {"1 PROGRAM:1@CODE", "442"},
         {"1 PROGRAM:1@CODE=0-FF", "445"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EXIT(
-            {
-                lists_space_t *spaces = nullptr;
-                lists_parseSpaceSpec(c.text, &spaces);
-                exit(0);
-            },
-            testing::ExitedWithCode(1), std::string("\\(") + c.message + "\\)")
-            << c.text;
-    }
+    }, [](const char *text) {
+        lists_space_t *spaces = nullptr;
+        lists_parseSpaceSpec(text, &spaces);
+    });
 }
 
 TEST_F(Lists, RepeatedRanges)
@@ -414,17 +414,11 @@ TEST_F(Lists, RepeatedRanges)
 
 TEST(ListsDeath, RepeatStepZeroIsFatal)
 {
-    EXPECT_EXIT(
-        {
-            lists_space_t templ = {};
-            templ.name = "S";
-            lists_space_t *spaces = nullptr;
-            lists_class_t *k = lists_addClass(lists_addSpace(&spaces, &templ), "C", 2, 0, 0, 0);
-            lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
-            lists_addRepeatedRange(k, LISTS_USED, 0, 1, 0);
-            exit(0);
-        },
-        testing::ExitedWithCode(1), "1314");
+    expect_fatal({{"", "1314"}}, [](const char *) {
+        lists_class_t *k = lone_class();
+        lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
+        lists_addRepeatedRange(k, LISTS_USED, 0, 1, 0);
+    });
 }
 
 TEST_F(Lists, ClassRangeListsAndPaging)
@@ -517,18 +511,11 @@ TEST_F(Lists, AllocationPrefersExactFit)
 
 TEST(ListsDeath, BadAllocationModeIsFatal)
 {
-    EXPECT_EXIT(
-        {
-            lists_space_t templ = {};
-            templ.name = "S";
-            lists_space_t *spaces = nullptr;
-            lists_space_t *s = lists_addSpace(&spaces, &templ);
-            lists_class_t *k = lists_addClass(s, "C", 2, 0, 0, 0);
-            lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
-            lists_allocBlock(s, k, 1, 4);
-            exit(0);
-        },
-        testing::ExitedWithCode(1), "1314");
+    expect_fatal({{"", "1314"}}, [](const char *) {
+        lists_class_t *k = lone_class();
+        lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
+        lists_allocBlock(k->space, k, 1, 4);
+    });
 }
 
 TEST_F(Lists, ClassesAndSpaces)
