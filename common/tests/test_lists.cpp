@@ -29,6 +29,14 @@ Ranges ranges_of(const lists_range_t *r)
     return out;
 }
 
+// The ranges of a list the caller owns, which is freed.
+Ranges taken(lists_range_t *r)
+{
+    Ranges out = ranges_of(r);
+    lists_freeRanges(r);
+    return out;
+}
+
 // Sorted and no address shared.
 bool well_formed(const lists_range_t *r)
 {
@@ -469,24 +477,16 @@ TEST_F(Lists, AllocationPrefersExactFit)
     lists_class_t *a = cls("A", {{0, 0xFF}, {0x100, 0x10F}}, ram);
     lists_class_t *b = cls("B", {{0, 0x10F}}, ram);
 
-    lists_range_t *r = lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0x100, 0x10F}}));
-    lists_freeRanges(r);
+    EXPECT_EQ(taken(lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE)), (Ranges{{0x100, 0x10F}}));
     // Marked in every class of the space.
     EXPECT_EQ(ranges_of(b->used), (Ranges{{0x100, 0x10F}}));
 
-    r = lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0, 0xF}}));
-    lists_freeRanges(r);
-    r = lists_allocBlockEnd(ram, a, 0x10, LISTS_ALLOC_RESERVE, 1);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0xF0, 0xFF}}));
-    lists_freeRanges(r);
+    EXPECT_EQ(taken(lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE)), (Ranges{{0, 0xF}}));
+    EXPECT_EQ(taken(lists_allocBlockEnd(ram, a, 0x10, LISTS_ALLOC_RESERVE, 1)), (Ranges{{0xF0, 0xFF}}));
     EXPECT_EQ(ranges_of(a->reserved), (Ranges{{0xF0, 0xFF}}));
 
     // A query marks nothing and hands back the whole free block.
-    r = lists_allocBlock(ram, a, 4, LISTS_ALLOC_QUERY);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0x10, 0xEF}}));
-    lists_freeRanges(r);
+    EXPECT_EQ(taken(lists_allocBlock(ram, a, 4, LISTS_ALLOC_QUERY)), (Ranges{{0x10, 0xEF}}));
     EXPECT_EQ(lists_allocBlock(ram, a, 0x1000, LISTS_ALLOC_USE), nullptr);
 
     const lists_range_t *largest = lists_largestFreeBlock(a);
@@ -499,9 +499,7 @@ TEST_F(Lists, AllocationPrefersExactFit)
     EXPECT_EQ(ranges_of(b->used), (Ranges{{0, 0xF}, {0xF0, 0x10F}}));
 
     lists_class_t *c = cls("C", {{0, 3}, {0x10, 0x11}, {0x20, 0x21}}, ram);
-    lists_range_t *smallest = lists_smallestFreeBlock(c);
-    EXPECT_EQ(ranges_of(smallest), (Ranges{{0x10, 0x11}}));
-    lists_freeRanges(smallest);
+    EXPECT_EQ(taken(lists_smallestFreeBlock(c)), (Ranges{{0x10, 0x11}}));
 
     lists_class_t *none = cls("N", {}, ram);
     EXPECT_EQ(lists_largestFreeBlock(none)->lo, 0u);
