@@ -14,7 +14,7 @@
 
 #include "alert.h"
 #include "alloc.h"
-#include "copyfile.h"
+#include "fileid.h"
 #include "osdep.h"
 #include "osdep_path.h"
 #include "stringcache.h"

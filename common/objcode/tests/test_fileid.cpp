@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "copyfile.h"
-#include "scratch_dir.h"
-#include "trace_capture.h"
+#include "fileid.h"
+#include "../../tests/scratch_dir.h"
+#include "../../tests/trace_capture.h"
 
 namespace {
 
