@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "osdep.h"
-#include "scratch_dir.h"
+#include "scratch_fixture.h"
 #include "shahash.h"
 #include "vector.h"
 
@@ -149,7 +149,7 @@ TEST(ShaHex, TextBothWays)
     EXPECT_EQ(sha256_hex(nullptr), nullptr);
 }
 
-class ShaFiles : public ScratchDir {
+class ShaFiles : public InScratchDir {
 protected:
     // One manifest line per file of this scratch directory.
     static std::string line_for(const char *path) { return std::string(sha256_file_hex(path)) + " *" + path + "\n"; }
@@ -322,22 +322,16 @@ protected:
     {
         ShaFiles::SetUp();
         // The temporary directory falls back to the current directory.
-        for (const char *v : {"TEMP", "TMP", "TMPDIR"}) {
-            const char *old = getenv(v);
-            saved_.emplace_back(v, old ? old : "");
-            unsetenv(v);
-        }
+        for (const char *v : {"TEMP", "TMP", "TMPDIR"})
+            env_.set(v, nullptr);
         osd_reset();
     }
     void TearDown() override
     {
         osd_reset();
-        for (auto &[name, value] : saved_)
-            if (!value.empty())
-                setenv(name.c_str(), value.c_str(), 1);
         ShaFiles::TearDown();
     }
-    std::vector<std::pair<std::string, std::string>> saved_;
+    EnvGuard env_;
 };
 
 TEST_F(ShaManifest, WrittenManifestVerifies)

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "fileid.h"
-#include "../../tests/scratch_dir.h"
+#include "../../tests/scratch_fixture.h"
 #include "../../tests/trace_capture.h"
 
 namespace {
 
-class CopyFile : public ScratchDir {};
+class CopyFile : public InScratchDir {};
 
 TEST_F(CopyFile, CopiesOverTheDestination)
 {

@@ -1,4 +1,5 @@
-// A scratch directory that is the current directory while a test runs.
+// A fixture whose tests run in a scratch directory of their own, with
+// helpers for whole-file contents.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,27 +8,23 @@
 #include <string>
 #include <unistd.h>
 
-class ScratchDir : public testing::Test {
+#include "scratch.h"
+
+class InScratchDir : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/qv8testXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_FALSE(dir_.path().empty());
         char *old = getcwd(nullptr, 0);
         ASSERT_NE(old, nullptr);
         old_ = old;
         free(old);
-        ASSERT_EQ(chdir(tmpl), 0);
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
         char *here = getcwd(nullptr, 0); // as the system spells it
         root_ = here;
         free(here);
     }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(old_.c_str()), 0);
-        std::string cmd = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_EQ(chdir(old_.c_str()), 0); }
     static void write_file(const char *path, const std::string &text)
     {
         FILE *f = fopen(path, "wb");
@@ -48,5 +45,9 @@ protected:
         fclose(f);
         return out;
     }
-    std::string root_, old_;
+    std::string root_;
+
+private:
+    ScratchDir dir_;
+    std::string old_;
 };
