@@ -1,9 +1,7 @@
-// A fixture whose tests run in a scratch directory of their own, with
-// helpers for whole-file contents.
+// A fixture whose tests run in a scratch directory of their own.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -25,26 +23,6 @@ protected:
         free(here);
     }
     void TearDown() override { ASSERT_EQ(chdir(old_.c_str()), 0); }
-    static void write_file(const char *path, const std::string &text)
-    {
-        FILE *f = fopen(path, "wb");
-        ASSERT_NE(f, nullptr) << path;
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-    }
-    static std::string read_file(const char *path)
-    {
-        std::string out;
-        FILE *f = fopen(path, "rb");
-        if (!f)
-            return out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        fclose(f);
-        return out;
-    }
     std::string root_;
 
 private:
