@@ -144,7 +144,7 @@ bool hex_digits(const char *s, const char *end, uint32_t *out)
 }
 
 // A range key's value: "lo-hi" items separated by commas.
-void take_ranges(chip_info_t *ci, int index, const char *key, const char *value)
+void take_ranges(chip_info_t *ci, int index, const char *key, const char *value, bool hooks)
 {
     const char *p = value;
     for (;;) {
@@ -155,7 +155,7 @@ void take_ranges(chip_info_t *ci, int index, const char *key, const char *value)
         if (!dash || !hex_digits(p, dash, &lo) || !hex_digits(dash + 1, end, &hi) || hi < lo)
             chip_fatal(1022, key, cur_file(), line_no());
         chip_setRangeKey(ci, static_cast<uint32_t>(index), lo, hi);
-        if (mod.rangehook)
+        if (hooks && mod.rangehook)
             mod.rangehook(ci, static_cast<uint32_t>(index), lo, hi);
         if (!comma)
             break;
@@ -163,8 +163,9 @@ void take_ranges(chip_info_t *ci, int index, const char *key, const char *value)
     }
 }
 
-// The key recogniser: stores a known key in table (when given) and hands
-// numeric and range values to the model.
+// The key recogniser: stores a known key in table and hands numeric and
+// range values to the model. Without a table the values are being applied
+// again to a finished section: the hooks saw them when they were read.
 void recognise(chip_info_t *ci, hash_t *table, const char *key, const char *value)
 {
     const char *interned = strcache_dup(key);
@@ -187,13 +188,13 @@ void recognise(chip_info_t *ci, hash_t *table, const char *key, const char *valu
         if (!hex_digits(value, value + strlen(value), &v))
             chip_fatal(1021, key, cur_file(), line_no());
         chip_setNumericKey(ci, static_cast<uint32_t>(index), v);
-        if (mod.numhook)
+        if (table && mod.numhook)
             mod.numhook(ci, static_cast<uint32_t>(index), v);
         return;
     }
     index = index_of(range_keys, CHIP_RK_COUNT, key);
     if (index >= 0)
-        take_ranges(ci, index, key, value);
+        take_ranges(ci, index, key, value, table != nullptr);
 }
 
 struct reapply_t {
