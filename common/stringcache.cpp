@@ -132,9 +132,13 @@ const char *name_ext(const char *name, size_t stem, const char *ext)
     return intern(buf);
 }
 
+// A fresh heap result: cached, or freed when an equal string already is.
 const char *adopt_result(char *s)
 {
-    return s ? strcache_adopt(s) : nullptr;
+    const char *cached = s ? strcache_adopt(s) : nullptr;
+    if (cached != s)
+        free(s);
+    return cached;
 }
 
 [[noreturn]] void format_failed()

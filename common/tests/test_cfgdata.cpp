@@ -324,8 +324,9 @@ TEST(CfgNumbers, WholeNumbersOnly)
     for (const auto &[text, value] : cases) {
         uint32_t n = 0;
         EXPECT_EQ(cfg_parse_number(text, &n), value >= 0) << text;
-        if (value >= 0)
+        if (value >= 0) {
             EXPECT_EQ(n, static_cast<uint32_t>(value)) << text;
+        }
     }
 }
 

@@ -209,11 +209,12 @@ TEST_F(ChipInfo, CountingKeys)
     for (const Case &c : cases) {
         chip_info_t *ci = load(zep18_section("D", c.lines), "D");
         ASSERT_TRUE(ci) << c.lines;
-        if (c.message)
+        if (c.message) {
             EXPECT_FATAL(chipinfo_checkCount(ci, c.required, c.expected, "LIB", "START", nullptr), c.message)
                 << c.lines;
-        else
+        } else {
             chipinfo_checkCount(ci, c.required, c.expected, "LIB", "START", nullptr);
+        }
         chipinfo_free(ci);
     }
 }
