@@ -1,0 +1,161 @@
+// A bounded, repeatable run of the record-reader fuzz target for compilers
+// without a fuzzing engine: seed streams and random mutations of them.
+//   objrec_fuzz_smoke [iterations]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "objcode.h"
+#include "objdecode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+namespace {
+
+using bytes_t = std::vector<uint8_t>;
+
+struct rng_t {
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    uint32_t next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<uint32_t>(s >> 16);
+    }
+    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
+};
+
+void put(bytes_t &b, std::initializer_list<int> v)
+{
+    for (int x : v)
+        b.push_back(static_cast<uint8_t>(x));
+}
+
+void put_str(bytes_t &b, const std::string &s)
+{
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+}
+
+void record(bytes_t &out, unsigned type, const bytes_t &data)
+{
+    put(out, {int(data.size() & 0xFF), int(data.size() >> 8), int(type)});
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+// One stream that holds every record type once, little-endian.
+bytes_t seed_stream(bool big_endian)
+{
+    bytes_t out, d;
+    auto u16 = [&](unsigned v) { big_endian ? put(d, {int(v >> 8 & 0xFF), int(v & 0xFF)}) : put(d, {int(v & 0xFF), int(v >> 8 & 0xFF)}); };
+    auto u32 = [&](uint32_t v) {
+        for (int k = 0; k < 4; k++)
+            d.push_back(static_cast<uint8_t>(v >> (8 * (big_endian ? 3 - k : k))));
+    };
+    auto emit = [&](unsigned type) {
+        record(out, type, d);
+        d.clear();
+    };
+    if (big_endian)
+        put(d, {3, 2, 1, 0, 1, 0});
+    else
+        put(d, {0, 1, 2, 3, 0, 1});
+    put_str(d, "m:a:ISA=i"), put(d, {3, 11}), emit(7);
+    u16(0x10), put_str(d, "text"), emit(2);
+    u32(0), u16(1), u16(0), put(d, {0, 2, 0, 0}), put_str(d, "text"), put_str(d, "CODE"), put_str(d, ""), emit(8);
+    u32(0), put_str(d, "text"), put(d, {1, 2, 3, 4, 5, 6}), emit(1);
+    u16(0), put(d, {0x22}), put_str(d, "x");
+    u16(2), put(d, {0x32, 32}), put_str(d, "y"), put(d, {3}), u32(5), put(d, {4, 0});
+    u16(4), put(d, {0xF1, 19}), put_str(d, "k"), put(d, {32}), put_str(d, "a"), put(d, {32}), put_str(d, "b"), put(d, {18});
+    emit(3);
+    u32(1), u16(0x16), put_str(d, "text"), put_str(d, "main"), emit(4);
+    u32(1), u16(0x16), u16(2), put_str(d, ""), put_str(d, "s"), emit(10);
+    u32(0x80), u32(0x100), u16(1), u16(0), u32(0x200), put_str(d, "seg"), emit(9);
+    u16(0x1234), put_str(d, "f"), emit(11);
+    put(d, {1}), put_str(d, "f"), put_str(d, "g"), put(d, {5}), put_str(d, "f"), u32(2), u32(1), put(d, {8}), u16(1), u16(2);
+    emit(12);
+    put_str(d, ""), put_str(d, "?a"), put_str(d, "?"), u16(3), emit(13);
+    u32(4), put_str(d, "text"), emit(14);
+    u32(0x100), put(d, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), put_str(d, "text"), emit(15);
+    put_str(d, "a.rlf"), put_str(d, "a.lst"), emit(16);
+    put_str(d, "line\r\n"), d.pop_back(), emit(17);
+    u32(7), put(d, {0, 0x22, 4}), put_str(d, "x"), emit(18);
+    put(d, {20}), put_str(d, "sym"), put(d, {0}), emit(19);
+    put(d, {1}), u32(0x20), u32(4), put_str(d, "buf"), emit(20);
+    put(d, {0}), u32(0x8000), emit(21);
+    u16(0), put_str(d, "f"), put_str(d, "g"), emit(22);
+    put(d, {13}), u16(0x10), u32(0x10), u32(0x20), put(d, {1, 1}), put_str(d, "text"), put_str(d, "BANK"), emit(23);
+    u32(0), put_str(d, "text"), emit(5);
+    u16(0), emit(6);
+    return out;
+}
+
+bytes_t mutate(rng_t &r, const bytes_t &seed)
+{
+    bytes_t b = seed;
+    const unsigned edits = 1 + r.below(8);
+    for (unsigned i = 0; i < edits; i++) {
+        switch (r.below(6)) {
+        case 0: // change a byte
+            if (!b.empty())
+                b[r.below(b.size())] = static_cast<uint8_t>(r.next());
+            break;
+        case 1: // favour the interesting values
+            if (!b.empty()) {
+                static const uint8_t special[] = {0, 1, 2, 3, 6, 7, 18, 19, 23, 24, 32, 160, 161, 0xFF};
+                b[r.below(b.size())] = special[r.below(sizeof special)];
+            }
+            break;
+        case 2: // insert
+            b.insert(b.begin() + r.below(b.size() + 1), static_cast<uint8_t>(r.next()));
+            break;
+        case 3: // delete
+            if (!b.empty())
+                b.erase(b.begin() + r.below(b.size()));
+            break;
+        case 4: // cut
+            b.resize(r.below(b.size() + 1));
+            break;
+        case 5: { // copy a run over another place
+            if (b.size() < 2)
+                break;
+            size_t from = r.below(b.size()), to = r.below(b.size()), n = 1 + r.below(16);
+            for (size_t k = 0; k < n && from + k < b.size() && to + k < b.size(); k++)
+                b[to + k] = b[from + k];
+            break;
+        }
+        }
+    }
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const unsigned long iterations = argc > 1 ? strtoul(argv[1], nullptr, 10) : 20000;
+    const bytes_t seeds[] = {seed_stream(false), seed_stream(true)};
+    for (bytes_t s : seeds) {
+        // Mutations start from valid streams only.
+        objcode_t *m = objcode_new();
+        FILE *f = fmemopen(s.data(), s.size(), "rb");
+        if (!objdecode_checkStream(f, m)) {
+            objerr_entry_t e = objerr_get(objcode_getErrors(m), 0);
+            fprintf(stderr, "seed stream refused: %s\n", objerr_toString(&e));
+            return 1;
+        }
+        fclose(f);
+        objcode_free(m);
+        LLVMFuzzerTestOneInput(s.data(), s.size());
+    }
+    rng_t r;
+    for (unsigned long i = 0; i < iterations; i++) {
+        bytes_t in = mutate(r, seeds[i & 1]);
+        LLVMFuzzerTestOneInput(in.data(), in.size());
+    }
+    printf("%lu inputs\n", iterations + 2);
+    return 0;
+}

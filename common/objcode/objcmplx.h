@@ -1,0 +1,63 @@
+// Complex relocation expressions in memory: the postfix operations of a
+// relocation or condition (encoding in objformat.h), without the closing
+// END or RNG, which rangeCheck stands for.
+#pragma once
+#include <cstdint>
+
+#include "objbyteorder.h"
+#include "objformat.h"
+
+struct objcode_t;
+struct vec_t;
+
+struct objcmplx_op_t {
+    uint32_t code;
+    uint32_t value;     // VAL
+    const char *string; // string-operand codes; interned
+    uint32_t size;      // encoded bytes: 5 for VAL, length + 2 for strings, else 1
+};
+
+struct objcmplx_t {
+    objcode_t *owner; // receives the expression's errors
+    vec_t *ops;       // objcmplx_op_t, postfix order
+    uint32_t length;  // encoded bytes including the closing operation
+    uint8_t rangeCheck;
+};
+
+objcmplx_t *objcmplx_new(objcode_t *model);
+int objcmplx_free(objcmplx_t *expr);
+void objcmplx_clear(objcmplx_t *expr);
+// Appends an operation: VAL takes a uint32_t value, the string codes a
+// const char *, the others nothing. END and RNG only choose the closing
+// operation. Returns the encoded size, 0 for END, RNG and on failure.
+uint32_t objcmplx_addOp(objcmplx_t *expr, uint32_t code, ...);
+objcmplx_t *objcmplx_copy(const objcmplx_t *expr);
+
+// Decodes one expression from at most max bytes, each operation ending
+// before the last byte so that the closing code fits. Returns the bytes
+// used, closing code included, or 0 on failure (the expression is cleared
+// first).
+uint32_t objcmplx_decode(objcmplx_t *expr, const uint8_t *bytes, uint32_t max, const objbyteorder_t *order);
+
+uint32_t objcmplx_getLength(const objcmplx_t *expr);
+bool objcmplx_isRangeCheck(const objcmplx_t *expr);
+// Operations including the closing one.
+uint32_t objcmplx_countOps(const objcmplx_t *expr);
+// Index countOps-1 is the closing operation (RNG or END); past it, error 10.
+uint32_t objcmplx_getOp(const objcmplx_t *expr, uint32_t index);
+bool objcmplx_hasStringOperand(const objcmplx_t *expr, uint32_t index);
+const char *objcmplx_getStringOperand(const objcmplx_t *expr, uint32_t index);
+bool objcmplx_hasValueOperand(const objcmplx_t *expr, uint32_t index);
+uint32_t objcmplx_getValueOperand(const objcmplx_t *expr, uint32_t index);
+uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index);
+
+bool objcmplx_codeHasString(uint32_t code);
+bool objcmplx_codeHasValue(uint32_t code);
+bool objcmplx_codeNamesSymbol(uint32_t code); // names a psect or a symbol
+bool objcmplx_codeIsBinary(uint32_t code);
+bool objcmplx_codeIsUnary(uint32_t code);
+const char *objcmplx_opName(uint32_t code);
+const char *objcmplx_opSymbol(uint32_t code);
+
+// Infix text (interned), or none when the expression has no text form.
+const char *objcmplx_toString(objcmplx_t *expr);
