@@ -498,7 +498,7 @@ const char *chip_alias_INI_path(const chip_info_t *ci)
         if (osd_exists(path))
             return path;
     }
-    tracef(__FILE__, __LINE__, "cannot find %s", ci->c_alias);
+    TRACEF("cannot find %s", ci->c_alias);
     return nullptr;
 }
 

@@ -47,7 +47,7 @@ vec_t *required_values(chip_info_t *ci, const char *key)
 
 vec_t *split_spec(const char *spec, uint32_t need, const char *key)
 {
-    tracef(__FILE__, __LINE__, "spec = \"%s\"", spec);
+    TRACEF("spec = \"%s\"", spec);
     vec_t *pieces = strcache_split(spec, ",");
     if (vec_size(pieces) < need)
         chip_fatal(1016, "(s)", key, chipinfo_curFile(), cur_line());
@@ -83,7 +83,7 @@ chip_sfrtab_t *table_new()
 
 void add_sfrs(chip_info_t *ci, chip_sfrtab_t *tab, vec_t *values)
 {
-    tracef(__FILE__, __LINE__, "Process SFRs");
+    TRACEF("Process SFRs");
     chip_sfr_t *prev = nullptr, *joined = nullptr;
     uint32_t joined_bits = 0;
     for (uint32_t i = 0; i < vec_size(values); i++) {
@@ -143,7 +143,7 @@ bool same_field(const chip_sfrfld_t *a, const chip_sfrfld_t *b)
 
 void add_fields(chip_info_t *ci, chip_sfrtab_t *tab, vec_t *values)
 {
-    tracef(__FILE__, __LINE__, "Process SFRFLDs");
+    TRACEF("Process SFRFLDs");
     for (uint32_t i = 0; i < vec_size(values); i++) {
         vec_t *pieces = split_spec(static_cast<const char *>(vec_elementAt(values, i)), 4, "SFRFLD");
         chip_sfrfld_t f = {};

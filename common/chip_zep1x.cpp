@@ -82,7 +82,7 @@ void read_intsrc(chip_info_t *ci)
         src->number = n[0];
         if (after && after[1])
             src->description = strcache_translate(after + 1, "*", " ");
-        tracef(__FILE__, __LINE__, "INTSRC %s @ %u '%s'", src->name, src->number,
+        TRACEF("INTSRC %s @ %u '%s'", src->name, src->number,
                src->description ? src->description : "<n/a>");
         if (!ci->c_intsrcs)
             ci->c_intsrcs = vec_new(__FILE__, __LINE__);
@@ -107,7 +107,7 @@ void read_intstat(chip_info_t *ci)
         chip_parseNumbers(text.substr(comma + 1).c_str(), 10, n, 2) != 2)
         missing_arguments("(s)", "INTSTAT");
     ci->c_intstat = {1, a[0], n[0], n[1]};
-    tracef(__FILE__, __LINE__, "INTSTAT %X<%u,%u>", a[0], n[1], n[0]);
+    TRACEF("INTSTAT %X<%u,%u>", a[0], n[1], n[0]);
 }
 
 void read_ivtbase(chip_info_t *ci)
@@ -123,7 +123,7 @@ void read_ivtbase(chip_info_t *ci)
         ci->c_ivtbase.address[i] = v[2 * i];
         ci->c_ivtbase.reset[i] = v[2 * i + 1];
     }
-    tracef(__FILE__, __LINE__, "IVTBASE %X,%X,%X (%X)", v[0], v[2], v[4], chip_getIVTBase(ci));
+    TRACEF("IVTBASE %X,%X,%X (%X)", v[0], v[2], v[4], chip_getIVTBase(ci));
 }
 
 void read_ivtenable(chip_info_t *ci)
@@ -143,7 +143,7 @@ void read_ivtenable(chip_info_t *ci)
     ci->c_ivtenable.defined = 1;
     ci->c_ivtenable.name = strcache_ndup(value, static_cast<size_t>(comma - value));
     ci->c_ivtenable.value = static_cast<int>(v[0]);
-    tracef(__FILE__, __LINE__, "IVTENABLE %s = %u", ci->c_ivtenable.name, v[0]);
+    TRACEF("IVTENABLE %s = %u", ci->c_ivtenable.name, v[0]);
 }
 
 const chip_range_t *range_at(const vec_t *v, uint32_t i)

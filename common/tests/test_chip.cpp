@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -290,8 +291,15 @@ TEST_F(Chip, BankMask)
 
 TEST_F(Chip, InterruptSources)
 {
+    TraceCapture trace;
     chip_info_t *ci = load(zep18_section("D", ivt_keys, "ZEP18XV"), "D");
     ASSERT_TRUE(ci);
+    std::vector<std::string> lines = trace.lines();
+    const char *const traced[] = {"INTSRC TMR0 @ 5 'Timer 0 overflow'", "INTSRC INT0 @ 2 '<n/a>'", "INTSTAT EFC<2,1>",
+                                  "IVTBASE EFD,EFE,EFF (108)", "IVTENABLE MVECEN = 1"};
+    ASSERT_EQ(lines.size(), 5u);
+    for (size_t i = 0; i < lines.size(); i++)
+        EXPECT_NE(lines[i].find(traced[i]), std::string::npos) << lines[i];
     EXPECT_TRUE(chip_supportsHIVT(ci));
     EXPECT_EQ(chip_getMaxIntSrc(ci), 5);
     EXPECT_STREQ(chip_getIntSrcName(ci, 5), "TMR0");
