@@ -55,14 +55,17 @@ hash_t *name_table(uint32_t buckets)
     return hash_new(buckets, hash_strhash, hash_strcmp, __FILE__, __LINE__);
 }
 
-void enter_names(hash_t **table, uint32_t buckets, const vec_t *names, void *record)
+// Appends record to list and enters its names in table, making both on
+// first use.
+void add_named(vec_t **list, hash_t **table, uint32_t buckets, const vec_t *names, void *record)
 {
-    if (!vec_size(names))
-        return;
+    if (!*list)
+        *list = vec_new(__FILE__, __LINE__);
     if (!*table)
         *table = name_table(buckets);
     for (uint32_t i = 0; i < vec_size(names); i++)
         hash_insert(*table, vec_elementAt(names, i), record, __FILE__, __LINE__);
+    vec_add(*list, record);
 }
 
 void free_setting(cfg_setting_t *s)
@@ -167,10 +170,13 @@ void read_cword(reader_t *r, const char *rest)
     reg->value = defvalue;
     reg->state = CFG_UNSET;
     reg->names = split_names(f.size() > 3 ? f[3].c_str() : "");
-    vec_add(mod.regs, reg);
     vec_add(mod.file_order, reg);
     hash_insert(mod.by_address, address_key(address), reg, __FILE__, __LINE__);
-    enter_names(&mod.by_name, 23, reg->names, reg);
+    // The name table comes with the first register that has names.
+    if (vec_size(reg->names))
+        add_named(&mod.regs, &mod.by_name, 23, reg->names, reg);
+    else
+        vec_add(mod.regs, reg);
     r->reg = reg;
     r->setting = nullptr;
 }
@@ -191,12 +197,7 @@ void read_csetting(reader_t *r, const char *rest)
     s->description = strcache_trim(f.size() > 2 ? f[2].c_str() : "");
     s->state = CFG_UNSET;
     s->reg = r->reg;
-    if (!r->reg->settings)
-        r->reg->settings = vec_new(__FILE__, __LINE__);
-    enter_names(&r->reg->settings_by_name, 31, s->names, s);
-    if (!r->reg->settings_by_name)
-        r->reg->settings_by_name = name_table(31);
-    vec_add(r->reg->settings, s);
+    add_named(&r->reg->settings, &r->reg->settings_by_name, 31, s->names, s);
     r->setting = s;
 }
 
@@ -213,12 +214,7 @@ void read_cvalue(reader_t *r, const char *rest)
     v->names = split_names(f[1].c_str());
     v->description = strcache_trim(f.size() > 2 ? f[2].c_str() : "");
     v->setting = r->setting;
-    if (!r->setting->values)
-        r->setting->values = vec_new(__FILE__, __LINE__);
-    enter_names(&r->setting->values_by_name, 7, v->names, v);
-    if (!r->setting->values_by_name)
-        r->setting->values_by_name = name_table(7);
-    vec_add(r->setting->values, v);
+    add_named(&r->setting->values, &r->setting->values_by_name, 7, v->names, v);
 }
 
 cfg_setting_t *find_setting(const char *name);

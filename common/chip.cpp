@@ -272,6 +272,32 @@ void maximize_data_space(chip_info_t *ci)
     lists_freeRanges(free_space);
 }
 
+// The field each numeric key sets, per family (null: ignored, or set above).
+struct numeric_field_t {
+    uint32_t chip_info_t::*zep18;
+    uint32_t chip_info_t::*zep1x;
+};
+const numeric_field_t numeric_fields[CHIP_NK_COUNT] = {
+    {&chip_info_t::c_ramsize, nullptr},                           // RAMSIZE
+    {nullptr, &chip_info_t::c_romsize},                           // ROMSIZE
+    {nullptr, nullptr},                                           // BANKS
+    {nullptr, &chip_info_t::c_databank},                          // DATABANK
+    {nullptr, nullptr},                                           // SPAREBIT
+    {nullptr, &chip_info_t::c_osccal},                            // OSCCAL
+    {nullptr, &chip_info_t::c_osccon},                            // OSCCON
+    {nullptr, &chip_info_t::c_flash_read},                        // FLASH_READ
+    {nullptr, &chip_info_t::c_flash_write},                       // FLASH_WRITE
+    {nullptr, &chip_info_t::c_flash_erase},                       // FLASH_ERASE
+    {&chip_info_t::c_stackdepth, &chip_info_t::c_stackdepth},     // STACKDEPTH
+    {nullptr, &chip_info_t::c_pagesize},                          // PAGESIZE
+    {nullptr, &chip_info_t::c_banksize},                          // BANKSIZE
+    {nullptr, &chip_info_t::c_linearbase},                        // LINEARBASE
+    {&chip_info_t::c_pcbits, &chip_info_t::c_pcbits},             // PCBITS
+    {&chip_info_t::c_eeadrbits, &chip_info_t::c_eeadrbits},       // EEADRBITS
+    {nullptr, &chip_info_t::c_bankselbits},                       // BANKSELBITS
+    {&chip_info_t::c_bsrbits, nullptr},                           // BSRBITS
+};
+
 } // namespace
 
 [[noreturn]] void chip_fatal(unsigned n, ...)
@@ -319,86 +345,22 @@ void chip_setNumericKey(chip_info_t *ci, uint32_t key, uint32_t value)
 {
     if (!is_family(ci))
         return;
-    const bool z18 = chip_isZEP18(ci);
-    switch (key) {
-    case CHIP_NK_RAMSIZE:
-        if (z18)
-            ci->c_ramsize = value;
-        break;
-    case CHIP_NK_ROMSIZE:
-        if (z18)
-            ci->c_romtop = value ? value - 1 : 0;
-        else
-            ci->c_romsize = value;
-        break;
-    case CHIP_NK_BANKS:
-        if (!z18)
-            ci->c_banks = static_cast<uint8_t>(value);
-        break;
-    case CHIP_NK_DATABANK:
-        if (!z18)
-            ci->c_databank = value;
-        break;
-    case CHIP_NK_SPAREBIT:
-        if (!z18)
-            ci->c_sparebit = static_cast<uint8_t>(value);
-        break;
-    case CHIP_NK_OSCCAL:
-        if (!z18)
-            ci->c_osccal = value;
-        break;
-    case CHIP_NK_OSCCON:
-        if (!z18)
-            ci->c_osccon = value;
-        break;
-    case CHIP_NK_FLASH_READ:
-        if (!z18)
-            ci->c_flash_read = value;
-        break;
-    case CHIP_NK_FLASH_WRITE:
-        if (!z18) {
-            ci->c_flash_write = value;
-            if (!ci->c_flash_erase)
-                ci->c_flash_erase = value;
-        }
-        break;
-    case CHIP_NK_FLASH_ERASE:
-        if (!z18)
-            ci->c_flash_erase = value;
-        break;
-    case CHIP_NK_STACKDEPTH:
-        ci->c_stackdepth = value;
-        break;
-    case CHIP_NK_PAGESIZE:
-        if (!z18)
-            ci->c_pagesize = value;
-        break;
-    case CHIP_NK_BANKSIZE:
-        if (!z18)
-            ci->c_banksize = value;
-        break;
-    case CHIP_NK_LINEARBASE:
-        if (!z18)
-            ci->c_linearbase = value;
-        break;
-    case CHIP_NK_BANKSELBITS:
-        if (!z18)
-            ci->c_bankselbits = value;
-        break;
-    case CHIP_NK_PCBITS:
-        ci->c_pcbits = value;
-        break;
-    case CHIP_NK_EEADRBITS:
-        ci->c_eeadrbits = value;
-        break;
-    case CHIP_NK_BSRBITS:
-        if (z18)
-            ci->c_bsrbits = value;
-        break;
-    default:
+    if (key >= CHIP_NK_COUNT) {
         DB_ASSERT(key < CHIP_NK_COUNT);
-        break;
+        return;
     }
+    const bool z18 = chip_isZEP18(ci);
+    if (z18 && key == CHIP_NK_ROMSIZE) {
+        ci->c_romtop = value ? value - 1 : 0;
+    } else if (!z18 && key == CHIP_NK_BANKS) {
+        ci->c_banks = static_cast<uint8_t>(value);
+    } else if (!z18 && key == CHIP_NK_SPAREBIT) {
+        ci->c_sparebit = static_cast<uint8_t>(value);
+    } else if (uint32_t chip_info_t::*field = z18 ? numeric_fields[key].zep18 : numeric_fields[key].zep1x) {
+        ci->*field = value;
+    }
+    if (!z18 && key == CHIP_NK_FLASH_WRITE && !ci->c_flash_erase)
+        ci->c_flash_erase = value;
 }
 
 void chip_setRangeKey(chip_info_t *ci, uint32_t key, uint32_t lo, uint32_t hi)

@@ -124,23 +124,10 @@ int index_of(const char *const *names, uint32_t count, const char *key)
     return -1;
 }
 
+// A whole hexadecimal number from s up to end.
 bool hex_digits(const char *s, const char *end, uint32_t *out)
 {
-    if (end - s > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        s += 2;
-    if (s == end)
-        return false;
-    uint64_t v = 0;
-    for (; s < end; s++) {
-        if (!isxdigit(static_cast<unsigned char>(*s)))
-            return false;
-        v = v * 16 + static_cast<uint64_t>(isdigit(static_cast<unsigned char>(*s)) ? *s - '0'
-                                                                                  : (tolower(*s) - 'a' + 10));
-        if (v > 0xFFFFFFFFu)
-            return false;
-    }
-    *out = static_cast<uint32_t>(v);
-    return true;
+    return chip_parseNumbers(std::string(s, end).c_str(), 16, out, 1) == 1;
 }
 
 // A range key's value: "lo-hi" items separated by commas.
@@ -185,7 +172,7 @@ void recognise(chip_info_t *ci, hash_t *table, const char *key, const char *valu
     int index = index_of(numeric_keys, CHIP_NK_COUNT, key);
     if (index >= 0) {
         uint32_t v;
-        if (!hex_digits(value, value + strlen(value), &v))
+        if (chip_parseNumbers(value, 16, &v, 1) != 1)
             chip_fatal(1021, key, cur_file(), line_no());
         chip_setNumericKey(ci, static_cast<uint32_t>(index), v);
         if (table && mod.numhook)
