@@ -40,9 +40,9 @@ objcode_t *model()
     return m;
 }
 
-void format_errors()
+void format_errors(objcode_t *m)
 {
-    objerr_t *errors = objcode_getErrors(model());
+    objerr_t *errors = objcode_getErrors(m);
     for (uint32_t i = 0; i < objerr_count(errors); i++) {
         objerr_entry_t e = objerr_get(errors, i);
         if (!objerr_toString(&e))
@@ -214,13 +214,7 @@ void read_model(const uint8_t *data, size_t size)
     objcode_read(m, f);
     fclose(f);
     walk_model(m);
-    objerr_t *errors = objcode_getErrors(m);
-    for (uint32_t i = 0; i < objerr_count(errors); i++) {
-        objerr_entry_t e = objerr_get(errors, i);
-        if (!objerr_toString(&e))
-            abort();
-    }
-    objerr_clear(errors);
+    format_errors(m);
 }
 
 } // namespace
@@ -230,6 +224,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     read_stream(data, size);
     check_one(data, size);
     read_model(data, size);
-    format_errors();
+    format_errors(model());
     return 0;
 }
