@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "alert_internal.h"
+#include "qvdebug.h"
 #include "stringcache.h"
 
 namespace {
@@ -339,7 +340,8 @@ int alert_flush()
         pr.length--;
     pr.line[pr.length++] = '\n';
     pr.line[pr.length] = '\0';
-    // The trace facility echoes the line here when its "alerts" flag is on.
+    if (db_get_flags() & QVDEBUG_ALERTS)
+        db_alert_echo(pr.line);
     if (pr.output)
         return pr.output(pr.line);
     fputs(pr.line, stderr);

@@ -201,11 +201,8 @@ int hash_insert(hash_t *h, const void *key, void *value, const char *file, int l
     h->count++;
     if (hash_debug_t *d = h->debug) {
         if (chain) {
-            // Goes to the caller's site once the trace prefix carries one.
-            (void)file;
-            (void)line;
-            db_printf("HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)", d->file, d->line,
-                      h->count, h->size, static_cast<int>(chain), key, value);
+            tracef(file, line, "HASH @ %s:%d (%u/%u) clashed %d times inserting (%p,%p)", d->file, d->line,
+                   h->count, h->size, static_cast<int>(chain), key, value);
             d->clashes += chain;
         } else if (++d->util > d->max_util) {
             d->max_util = d->util;

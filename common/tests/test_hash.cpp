@@ -177,7 +177,7 @@ TEST_F(Hash, TrackedTableReportsClashes)
     hash_t *h = hash_new(4, nullptr, nullptr, "sym.c", 40);
     // 1, 5 and 9 share bucket 1; 2 has its own.
     for (uintptr_t k : {1, 5, 9, 2})
-        hash_insert(h, num(k), num(k * 100));
+        hash_insert(h, num(k), num(k * 100), "use.c", 12);
     ASSERT_NE(h->debug, nullptr);
     EXPECT_EQ(h->debug->clashes, 3u);
     EXPECT_EQ(h->debug->util, 2u);
@@ -196,10 +196,11 @@ TEST_F(Hash, TrackedTableReportsClashes)
     hash_free(other);
     hash_dumpMasterList();
 
-    char clash1[128], clash2[128], line_h[160], line_other[160];
-    snprintf(clash1, sizeof clash1, "HASH @ sym.c:40 (2/4) clashed 1 times inserting (%p,%p)",
+    char clash1[160], clash2[160], line_h[160], line_other[160];
+    // At the inserting caller's site.
+    snprintf(clash1, sizeof clash1, "use.c:12            > HASH @ sym.c:40 (2/4) clashed 1 times inserting (%p,%p)",
              num(5), num(500));
-    snprintf(clash2, sizeof clash2, "HASH @ sym.c:40 (3/4) clashed 2 times inserting (%p,%p)",
+    snprintf(clash2, sizeof clash2, "use.c:12            > HASH @ sym.c:40 (3/4) clashed 2 times inserting (%p,%p)",
              num(9), num(900));
     snprintf(line_h, sizeof line_h, "# %p    sym.c:40    2/4    4/4    3    Y    Y    Y",
              static_cast<void *>(h));
