@@ -468,11 +468,6 @@ const objrec_fninfo_t *fninfo(const objrec_t *rec, uint32_t index, std::initiali
     return nullptr;
 }
 
-const objrec_reloc_t *reloc_entry(const objrec_t *rec, uint32_t index)
-{
-    return entry<objrec_reloc_t>(rec, reloc_types, index);
-}
-
 } // namespace
 
 // --- Life cycle ---
@@ -1089,7 +1084,7 @@ uint32_t objrec_countRelocs(const objrec_t *rec)
 
 const objrec_reloc_t *objrec_getRelocEntry(const objrec_t *rec, uint32_t index)
 {
-    return reloc_entry(rec, index);
+    return entry<objrec_reloc_t>(rec, reloc_types, index);
 }
 
 const objrec_reloc_t *objrec_getLrRelocEntry(const objrec_t *rec, uint32_t index)
@@ -1104,66 +1099,60 @@ int32_t objrec_getRelocTextRecord(const objrec_t *rec)
 
 int32_t objrec_getRelocType(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e ? static_cast<int32_t>(e->kind) : -1;
+    return entry_field<objrec_reloc_t, int32_t>(rec, reloc_types, index,
+                                                [](auto e) { return static_cast<int32_t>(e->kind); }, -1);
 }
 
 uint32_t objrec_getRelocOffset(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e ? e->offset : 0;
+    return entry_field<objrec_reloc_t, uint32_t>(rec, reloc_types, index, [](auto e) { return e->offset; });
 }
 
 uint32_t objrec_getRelocSize(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e ? e->size : 0;
+    return entry_field<objrec_reloc_t, uint32_t>(rec, reloc_types, index, [](auto e) { return e->size; });
 }
 
 uint32_t objrec_getRelocData(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = objrec_getLrRelocEntry(rec, index);
-    return e ? e->data : 0;
+    return entry_field<objrec_reloc_t, uint32_t>(rec, {OBJ_REC_LR_RELOC}, index, [](auto e) { return e->data; });
 }
 
 uint32_t objrec_getRelocDigits(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = objrec_getLrRelocEntry(rec, index);
-    return e ? e->digits : 0;
+    return entry_field<objrec_reloc_t, uint32_t>(rec, {OBJ_REC_LR_RELOC}, index, [](auto e) { return e->digits; });
 }
 
 bool objrec_isRelocNamed(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e && objreloc_kindHasName(e->kind);
+    return entry_field<objrec_reloc_t, bool>(rec, reloc_types, index,
+                                             [](auto e) { return objreloc_kindHasName(e->kind); });
 }
 
 bool objrec_isRelocBit(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e && objreloc_kindIsBit(e->kind);
+    return entry_field<objrec_reloc_t, bool>(rec, reloc_types, index,
+                                             [](auto e) { return objreloc_kindIsBit(e->kind); });
 }
 
 bool objrec_isRelocComplex(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e && objreloc_kindHasComplex(e->kind);
+    return entry_field<objrec_reloc_t, bool>(rec, reloc_types, index,
+                                             [](auto e) { return objreloc_kindHasComplex(e->kind); });
 }
 
 const char *objrec_getRelocName(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e ? e->name : nullptr;
+    return entry_field<objrec_reloc_t, const char *>(rec, reloc_types, index, [](auto e) { return e->name; });
 }
 
 objcmplx_t *objrec_getRelocComplex(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e ? e->complex : nullptr;
+    return entry_field<objrec_reloc_t, objcmplx_t *>(rec, reloc_types, index, [](auto e) { return e->complex; });
 }
 
 bool objrec_isRelocRangeCheck(const objrec_t *rec, uint32_t index)
 {
-    const objrec_reloc_t *e = reloc_entry(rec, index);
-    return e && objcmplx_isRangeCheck(e->complex);
+    return entry_field<objrec_reloc_t, bool>(rec, reloc_types, index,
+                                             [](auto e) { return objcmplx_isRangeCheck(e->complex); });
 }

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "alloc.h"
-#include "hex_errno.h"
 #include "hexdata.h"
 #include "objcode.h"
 #include "objerr.h"
@@ -15,28 +14,6 @@ namespace {
 objerr_t *errors_of(const objtext_t *text)
 {
     return objcode_getErrors(text->owner);
-}
-
-// Turns what the image refused into object errors and empties its stack.
-void take_image_errors(const objtext_t *text, const char *description)
-{
-    while (hex_countErrno()) {
-        hex_error_t e = hex_popErrno();
-        switch (e.err_code) {
-        case HEX_ECLASH:
-        case HEX_EPRESERVED:
-            objerr_add(errors_of(text), OBJERR_TEXT_CLASH, description,
-                       static_cast<unsigned>(e.err_args.ea_addr.address));
-            break;
-        case HEX_EMEMORY:
-            objerr_add(errors_of(text), OBJERR_NOMEM);
-            break;
-        default:
-            objerr_add(errors_of(text), OBJERR_BAD_INDEX);
-            break;
-        }
-    }
-    hex_clearErrno();
 }
 
 void free_placements(objtext_t *text)
@@ -127,10 +104,14 @@ bool objtext_put(objtext_t *text, const char *description, uint32_t offset, cons
         objerr_add(errors_of(text), OBJERR_BAD_INDEX);
         return false;
     }
-    hex_clearErrno();
+    // Clashes are found here rather than read back from the image's error
+    // stack: that stack is the whole process's, and the hex engine keeps
+    // its own reports on it while it reads objects.
     for (uint32_t i = 0; i < count; i++) {
-        if (!hex_putBytes(text->image, uint64_t(offset) + i, bytes + i, 1)) {
-            take_image_errors(text, description);
+        const uint64_t at = uint64_t(offset) + i;
+        const bool clash = hex_hasByte(text->image, at) && hex_getByte(text->image, at) != bytes[i];
+        if (clash || !hex_putByte(text->image, at, bytes[i])) {
+            objerr_add(errors_of(text), OBJERR_TEXT_CLASH, description, static_cast<unsigned>(at));
             return false;
         }
     }
@@ -200,7 +181,6 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
     p->reloc = reloc;
     p->offset = offset;
     if (n && !hex_setNoteRange(text->image, offset, offset + n - 1, p)) {
-        hex_clearErrno();
         free(p);
         objerr_add(errors_of(text), OBJERR_NOMEM);
         return false;

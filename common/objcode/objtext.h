@@ -1,9 +1,9 @@
 // Text stores: the bytes of a psect (or of the relocatable listing) by
 // offset, and the relocations placed over them. The bytes live in a memory
-// image, so sparse text, repeated writes of the same byte and clashes are
-// the image's business; every byte a relocation covers carries that
-// relocation's placement as its note, so any byte can be asked what covers
-// it.
+// image, which keeps sparse text cheap; every byte a relocation covers
+// carries that relocation's placement as its note, so any byte can be asked
+// what covers it. Nothing here leaves records on the image library's error
+// stack.
 #pragma once
 #include <cstdint>
 

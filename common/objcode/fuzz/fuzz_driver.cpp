@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fileutils.h"
+#include "fileid.h"
 #include "objcode.h"
 #include "objdecode.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "alert.h"
-#include "fileutils.h"
+#include "fileid.h"
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objdecode.h"
@@ -54,9 +54,9 @@ FILE *sink()
     return f;
 }
 
-void format_errors()
+void format_errors(objcode_t *m)
 {
-    objerr_t *errors = objcode_getErrors(model());
+    objerr_t *errors = objcode_getErrors(m);
     for (uint32_t i = 0; i < objerr_count(errors); i++) {
         objerr_entry_t e = objerr_get(errors, i);
         if (!objerr_toString(&e))
@@ -269,13 +269,7 @@ void read_model(const uint8_t *data, size_t size)
     objcode_dump(m, OBJDUMP_ALL, sink());
     if (ok)
         write_again(m);
-    objerr_t *errors = objcode_getErrors(m);
-    for (uint32_t i = 0; i < objerr_count(errors); i++) {
-        objerr_entry_t e = objerr_get(errors, i);
-        if (!objerr_toString(&e))
-            abort();
-    }
-    objerr_clear(errors);
+    format_errors(m);
 }
 
 // The probes on an in-memory stream.
@@ -356,7 +350,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     read_stream(data, size);
     check_one(data, size);
     read_model(data, size);
-    format_errors();
+    format_errors(model());
     probe_stream(data, size, fileid_is_obj_fp);
     probe_stream(data, size, fileid_is_p1_fp);
     probe_stream(data, size, library_probe);

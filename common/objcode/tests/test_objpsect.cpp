@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "hex_errno.h"
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objpsect.h"
@@ -93,6 +94,9 @@ TEST_F(ObjPsect, FlagsToString)
 
 TEST_F(ObjPsect, SameByteTwiceThenAClash)
 {
+    // What the hex engine has on the image library's error stack stays.
+    hex_clearErrno();
+    hex_pushErrno(HEX_ENODATA);
     EXPECT_TRUE(put(5, 0x12));
     EXPECT_TRUE(put(5, 0x12));
     EXPECT_EQ(errors(), 0u);
@@ -101,6 +105,9 @@ TEST_F(ObjPsect, SameByteTwiceThenAClash)
     EXPECT_EQ(last(), 50u);
     EXPECT_STREQ(error_text(0), "Clash in psect text data: psect \"text\" @ 0x5");
     EXPECT_EQ(objpsect_getTextByte(psect, 5), 0x12);
+    EXPECT_EQ(hex_countErrno(), 1u);
+    EXPECT_EQ(hex_errno(), uint32_t(HEX_ENODATA));
+    hex_clearErrno();
 }
 
 TEST_F(ObjPsect, ClashEndsARunAndKeepsTheBytesBefore)

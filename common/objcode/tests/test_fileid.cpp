@@ -5,13 +5,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "fileutils.h"
+#include "fileid.h"
+#include "../../tests/scratch.h"
+#include "../../tests/trace_capture.h"
 #include "objformat.h"
-#include "qvdebug.h"
 #include "recbytes.h"
 
 namespace {
@@ -66,42 +68,21 @@ bytes_t library_bytes(const std::vector<module_t> &modules)
     return out.b;
 }
 
-class FileutilsTest : public ::testing::Test {
+class FileId : public ::testing::Test {
 protected:
-    std::string dir;
+    ScratchDir dir;
 
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/fileutils.XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-        fileutils_reset();
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-    std::string path(const std::string &name) const { return dir + "/" + name; }
+    void SetUp() override { fileid_reset(); }
+    std::string path(const std::string &name) const { return dir / name; }
     std::string write(const std::string &name, const bytes_t &content) const
     {
-        std::string p = path(name);
-        FILE *f = fopen(p.c_str(), "wb");
-        if (!content.empty())
-            fwrite(content.data(), 1, content.size(), f);
-        fclose(f);
+        const std::string p = path(name);
+        write_file(p, std::string(content.begin(), content.end()));
         return p;
-    }
-    std::string read(const std::string &p) const
-    {
-        std::string s;
-        FILE *f = fopen(p.c_str(), "rb");
-        for (int c; f && (c = getc(f)) != EOF;)
-            s.push_back(static_cast<char>(c));
-        if (f)
-            fclose(f);
-        return s;
     }
 };
 
-TEST_F(FileutilsTest, ClassesByNameAndContent)
+TEST_F(FileId, ClassesByNameAndContent)
 {
     const bytes_t obj = object_bytes();
     const bytes_t p1 = bytes_of(P1_TEXT);
@@ -171,7 +152,7 @@ TEST_F(FileutilsTest, ClassesByNameAndContent)
     }
 }
 
-TEST_F(FileutilsTest, LibraryProbe)
+TEST_F(FileId, LibraryProbe)
 {
     const bytes_t obj = object_bytes();
     const bytes_t p1 = bytes_of(P1_TEXT);
@@ -206,7 +187,7 @@ TEST_F(FileutilsTest, LibraryProbe)
         EXPECT_EQ(fileid_is_library(write("d.lib", d.content).c_str()), FILEID_LIB_NONE) << d.what;
 }
 
-TEST_F(FileutilsTest, P1Probe)
+TEST_F(FileId, P1Probe)
 {
     const std::string marker = "OR-VANE Software Intermediate Code";
     struct {
@@ -234,7 +215,7 @@ TEST_F(FileutilsTest, P1Probe)
     EXPECT_FALSE(fileid_is_p1(nullptr));
 }
 
-TEST_F(FileutilsTest, GetrecBoundsItsReads)
+TEST_F(FileId, GetrecBoundsItsReads)
 {
     struct {
         const char *what;
@@ -252,7 +233,7 @@ TEST_F(FileutilsTest, GetrecBoundsItsReads)
         {"header cut", {4, 0}, false, 0, 2},
     };
     for (const auto &c : cases) {
-        fileutils_reset();
+        fileid_reset();
         FILE *f = stream_of(c.header);
         EXPECT_EQ(getrec(f), c.ok) << c.what;
         EXPECT_EQ(getrec_type(), c.type) << c.what;
@@ -262,7 +243,7 @@ TEST_F(FileutilsTest, GetrecBoundsItsReads)
     EXPECT_FALSE(getrec(nullptr));
 }
 
-TEST_F(FileutilsTest, ObjectProbe)
+TEST_F(FileId, ObjectProbe)
 {
     const bytes_t obj = object_bytes();
     FILE *f = stream_of(concat({obj, obj}));
@@ -288,7 +269,7 @@ TEST_F(FileutilsTest, ObjectProbe)
     EXPECT_EQ(fileid(d.c_str()), fileid_t(0x20020));
 }
 
-TEST_F(FileutilsTest, AsmAndCMasks)
+TEST_F(FileId, AsmAndCMasks)
 {
     struct {
         const char *name;
@@ -310,7 +291,7 @@ TEST_F(FileutilsTest, AsmAndCMasks)
     EXPECT_TRUE(fileid_matches_fid(0x20020, 0));
 }
 
-TEST_F(FileutilsTest, ValidExt)
+TEST_F(FileId, ValidExt)
 {
     struct {
         const char *path, *list, *entry;
@@ -330,7 +311,7 @@ TEST_F(FileutilsTest, ValidExt)
     EXPECT_EQ(valid_ext(nullptr, "o"), nullptr);
 }
 
-TEST_F(FileutilsTest, GetString)
+TEST_F(FileId, GetString)
 {
     const std::string long_text(2500, 'x');
     FILE *f = stream_of(bytes_of(long_text));
@@ -352,53 +333,82 @@ TEST_F(FileutilsTest, GetString)
     EXPECT_EQ(getString(nullptr), nullptr);
 }
 
-TEST_F(FileutilsTest, CopyAndAppend)
+TEST_F(FileId, CopyAndAppend)
 {
-    std::string a = write("a.txt", bytes_of("alpha\n"));
-    std::string b = path("b.txt");
+    const std::string a = write("a.txt", bytes_of("alpha\n"));
+    const std::string b = path("b.txt");
     const std::string big(1300, 'z'); // more than two blocks
-    std::string c = write("c.txt", bytes_of(big));
+    const std::string c = write("c.txt", bytes_of(big));
     EXPECT_TRUE(copyfile(a.c_str(), b.c_str()));
-    EXPECT_EQ(read(b), "alpha\n");
+    EXPECT_EQ(read_file(b), "alpha\n");
     EXPECT_TRUE(appendfile(b.c_str(), c.c_str()));
-    EXPECT_EQ(read(b), "alpha\n" + big);
+    EXPECT_EQ(read_file(b), "alpha\n" + big);
     EXPECT_TRUE(copyfile(c.c_str(), b.c_str()));
-    EXPECT_EQ(read(b), big);
+    EXPECT_EQ(read_file(b), big);
+    // Either separator reads.
+    std::string windows = b;
+    windows[windows.rfind('/')] = '\\';
+    EXPECT_TRUE(copyfile(a.c_str(), windows.c_str()));
+    EXPECT_EQ(read_file(b), "alpha\n");
+}
 
+TEST_F(FileId, CopyFailures)
+{
+    const std::string a = write("a.txt", bytes_of("alpha\n"));
+    const std::string b = write("b.txt", bytes_of("beta\n"));
     // One file under two names is refused and left as it was, in both modes.
-    std::string other_name = dir + "/./a.txt";
+    const std::string other_name = dir.path() + "/./a.txt";
     for (int append : {0, 1}) {
         EXPECT_FALSE(copyfile_helper(a.c_str(), a.c_str(), append));
         EXPECT_FALSE(copyfile_helper(a.c_str(), other_name.c_str(), append));
-        EXPECT_EQ(read(a), "alpha\n");
+        EXPECT_EQ(read_file(a), "alpha\n");
     }
     // A missing source leaves the destination alone.
     EXPECT_FALSE(copyfile(path("none").c_str(), b.c_str()));
-    EXPECT_EQ(read(b), big);
+    EXPECT_EQ(read_file(b), "beta\n");
     EXPECT_FALSE(copyfile(path("none").c_str(), path("new").c_str()));
     EXPECT_NE(access(path("new").c_str(), F_OK), 0);
     EXPECT_FALSE(copyfile(a.c_str(), path("no/such/dir").c_str()));
     EXPECT_FALSE(copyfile_helper(nullptr, b.c_str(), 0));
+    EXPECT_FALSE(copyfile_helper(a.c_str(), nullptr, 0));
+    // A destination that cannot take the data.
+    const std::string huge = write("huge", bytes_t(100000, 'y'));
+    EXPECT_FALSE(copyfile(huge.c_str(), "/dev/full"));
 }
 
-TEST_F(FileutilsTest, TracesWhatItFound)
+// Each function traces its entry and its exit with what it found.
+TEST_F(FileId, Traces)
 {
-    FILE *trace = tmpfile();
-    db_set_trace_stream(trace);
-    fileid(write("prog", elf_bytes(1, 83)).c_str());
-    FILE *f = stream_of({0x00, 0x80, 1});
-    getrec(f);
-    fclose(f);
-    db_set_trace_stream(nullptr);
-    rewind(trace);
-    std::string text;
-    for (int c; (c = getc(trace)) != EOF;)
-        text.push_back(static_cast<char>(c));
-    fclose(trace);
-    for (const char *line : {"ENTER fileid(", "ENTER content_scan(", "ENTER which_elf(", "found QEL ELF file",
-                             "found ELF file", "EXIT fileid() -> 0x800002000180",
-                             "Record too long: \"TEXT\" (32768)"})
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const std::string src = write("src", bytes_of("data"));
+    const std::string prog = write("prog", elf_bytes(1, 83));
+    struct {
+        std::function<void()> call;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {[&] { fileid(prog.c_str()); },
+         {"ENTER fileid(", "ENTER content_scan(", "ENTER which_elf(", "found QEL ELF file", "found ELF file",
+          "EXIT fileid() -> 0x800002000180"}},
+        {[&] { copyfile(src.c_str(), path("dst").c_str()); },
+         {"source file \"" + src + "\", destination \"" + path("dst") + "\"",
+          "file \"" + src + "\" was successfully copied to \"" + path("dst") + "\""}},
+        {[&] { appendfile(src.c_str(), src.c_str()); }, {"source and destination files seem to be the same"}},
+        {[&] {
+             FILE *f = stream_of({0x00, 0x80, 1});
+             getrec(f);
+             fclose(f);
+         },
+         {"ENTER getrec(", "Record too long: \"TEXT\" (32768)"}},
+        {[&] { valid_ext("a.c", "obj:o"); }, {"file \"a.c\" does not match extension \"obj:o\""}},
+    };
+    for (const auto &c : cases) {
+        TraceCapture trace;
+        c.call();
+        std::string text;
+        for (const std::string &line : trace.lines())
+            text += line + "\n";
+        for (const std::string &t : c.texts)
+            EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    }
 }
 
 } // namespace

@@ -91,4 +91,4 @@ bool copyfile(const char *src, const char *dst);
 bool appendfile(const char *dst, const char *src);
 
 // Test hook: forgets the last record type.
-void fileutils_reset();
+void fileid_reset();

@@ -1,4 +1,4 @@
-#include "fileutils.h"
+#include "fileid.h"
 
 #include <sys/stat.h>
 
@@ -216,17 +216,19 @@ constexpr fileid_t ASM_BITS = FID_SOURCE | FID_PREPROCESS | FID_ASM | FID_TEXT |
 // probe or never end.
 FILE *open_regular(const char *path, const char *mode)
 {
+    const char *native = strcache_native_path(path);
     struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(native, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    return fopen(path, mode);
+    return fopen(native, mode);
 }
 
 // Whether two paths name one existing file.
 bool same_file(const char *a, const char *b)
 {
     struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return stat(strcache_native_path(a), &sa) == 0 && stat(strcache_native_path(b), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -592,12 +594,12 @@ bool copyfile_helper(const char *src, const char *dst, int append)
         DB_EXIT("source and destination files seem to be the same");
         return false;
     }
-    FILE *in = fopen(src, "r");
+    FILE *in = fopen(strcache_native_path(src), "r");
     if (!in) {
         DB_EXIT("could not open source file \"%s\", error: %d", src, errno);
         return false;
     }
-    FILE *out = fopen(dst, append ? "a" : "w");
+    FILE *out = fopen(strcache_native_path(dst), append ? "a" : "w");
     if (!out) {
         DB_EXIT("could not open destination file \"%s\", error: %d", dst, errno);
         fclose(in);
@@ -637,7 +639,7 @@ bool appendfile(const char *dst, const char *src)
     return copyfile_helper(src, dst, 1);
 }
 
-void fileutils_reset()
+void fileid_reset()
 {
     last_type = 0;
 }
