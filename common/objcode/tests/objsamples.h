@@ -15,6 +15,42 @@ inline bytes_t rec(unsigned type, const RecBytes &data)
     return data.record(type);
 }
 
+// One object of every kind of content the object model tests look at, in
+// big-endian orders.
+inline bytes_t whole_object()
+{
+    objbyteorder_t *big = objbyteorder_new();
+    objbyteorder_set32(big, 3, 2, 1, 0);
+    objbyteorder_set16(big, 1, 0);
+    auto be = [&] {
+        RecBytes b;
+        b.order = big;
+        return b;
+    };
+    bytes_t out = concat({
+        ident("ZEP:x18:ISA=std", 3, 1),
+        be().str("").str("?a").str("?").u16(6).record(OBJ_REC_FNCONF),
+        be().u16(0x30).str("code").record(OBJ_REC_PSECT),
+        be().u32(0).u16(1).u16(0).u8(0).u8(2).u8(0).u8(0).str("code").str("CODE").str("").record(OBJ_REC_XPSECT),
+        be().u32(0x10).str("code").raw("\x01\x02\x03\x04").record(OBJ_REC_TEXT),
+        be().u16(1).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_NAME, 2)).str("ext")
+            .u16(0).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 1)).u8(OBJ_CMPLX_NAME).str("a").u8(OBJ_CMPLX_RNG)
+            .record(OBJ_REC_RELOC),
+        be().u32(0x100).str("").raw("\xAA").record(OBJ_REC_TEXT),
+        be().u32(0x12345678).u16(0x10 | OBJ_SYM_EXTERN).str("code").str("main").record(OBJ_REC_SYM),
+        be().u32(0x80).u32(0x100).u16(1).u16(0).u32(0x200).str("seg").record(OBJ_REC_SEGMENT),
+        be().u16(0x4321).str("main").record(OBJ_REC_SIGNAT),
+        be().u8(OBJ_FNINFO_FNCALL).str("main").str("sub").u8(OBJ_FNINFO_FNSIZE).str("sub").u32(3).u32(2)
+            .u8(OBJ_FNINFO_FNROOT).str("main").u8(OBJ_FNINFO_FNINDIR).str("main").u16(0x4321)
+            .record(OBJ_REC_FNINFO),
+        be().str("a.rlf").str("a.lst").record(OBJ_REC_LISTRELOC),
+        be().u32(0x10).str("code").record(OBJ_REC_START),
+        be().u16(0).record(OBJ_REC_END),
+    });
+    objbyteorder_free(big);
+    return out;
+}
+
 // Every record type once or more, in the orders given.
 inline bytes_t everything(const objbyteorder_t *order)
 {
@@ -77,7 +113,8 @@ inline bytes_t everything(const objbyteorder_t *order)
     });
 }
 
-// Named whole objects.
+// Named whole objects that read, some with errors that do not stop the
+// read: the object model tests' objects and more.
 inline std::vector<std::pair<std::string, bytes_t>> samples()
 {
     objbyteorder_t big = *objbyteorder_default();
@@ -122,6 +159,28 @@ inline std::vector<std::pair<std::string, bytes_t>> samples()
         {"alignment lists", concat({fnalign(2, {"a", "b"}), fnalign(7, {"c"}), fnalign(3, {"b"}), fnalign(2, {"c"})})},
         {"absolute start", start("", 0x1234)},
         {"prefixes only", fnconf("", "", "", 0)},
+        {"whole object", whole_object()},
+        {"conflicting classes", concat({xpsect({.name = "code", .cls = "CODE"}), xpsect({.name = "code", .cls = "ROM"})})},
+        {"conflicting with", concat({xpsect({.name = "p", .with = "q", .selector = 3}),
+                                     xpsect({.name = "p", .with = "r", .selector = 0})})},
+        {"absolute psect records", concat({psect("", 0x80), xpsect({.name = ""}), psectlim("(abs)", 4),
+                                           psectbound("", 0, 4), psect("(abs)", 0x80)})},
+        {"largest limit, smallest size, widest bounds",
+         concat({psectlim("p", 0x100), psectlim("p", 0x80), xpsect({.name = "p", .size = 0x200}),
+                 xpsect({.name = "p", .size = 0}), xpsect({.name = "p", .size = 0x100}), psectbound("p", 0x10, 0x20),
+                 psectbound("p", 0x18, 0x30)})},
+        {"signature pairs", fninfo(RecBytes().u8(OBJ_FNINFO_FNSIGARG).u16(7).u16(2).u8(OBJ_FNINFO_FNSIGARG).u16(1)
+                                       .u16(9).u8(OBJ_FNINFO_FNSIGARG).u16(7).u16(1))},
+        {"alignment lists 7, 3, 2", concat({fnalign(7, {"f7", "f7", "shared"}), fnalign(3, {"f3", "shared"}),
+                                            fnalign(2, {"f2", "shared"}), fnalign(4, {"a"}), fnalign(4, {"b", "a"})})},
+        {"second IDENT differs", concat({ident("m1:a"), ident("m2:ISA=i")})},
+        {"listing relocation position", concat({lr_text("ab\r\ncd"), rec(OBJ_REC_LR_RELOC, listing(4))})},
+        {"spaces in ascending order",
+         concat({rec(OBJ_REC_CODELIMIT, RecBytes().u8(9).u32(0x400)),
+                 rec(OBJ_REC_DABS, RecBytes().u8(1).u32(0x20).u32(4).str("buf").u8(1).u32(0x30).u32(2).str("")),
+                 xpsect({.name = "zeta", .space = 1}), xpsect({.name = "alpha", .space = 1}),
+                 rec(OBJ_REC_CODELIMIT, RecBytes().u8(9).u32(0x200))})},
+        {"function environment twice", concat({fnconf("", "?a", "?", 6), fnconf("(abs)", "?a", "?", 6)})},
     };
 }
 
