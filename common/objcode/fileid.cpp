@@ -314,26 +314,34 @@ bool fileid_is_p1_fp(FILE *f)
     return ok;
 }
 
+namespace {
+
+// A probe by name: the extension must be listed, the file must open.
+bool probe_named(const char *func, int line, const char *path, const char *exts, const char *mode,
+                 bool (*probe)(FILE *), const char *bad_ext, const char *no_open)
+{
+    db_enter(__FILE__, line, func, "\"%s\"", path ? path : "(null)");
+    if (!path || !valid_ext(path, exts)) {
+        db_exit(__FILE__, line, func, bad_ext, path ? path : "(null)");
+        return false;
+    }
+    FILE *f = open_regular(path, mode);
+    if (!f) {
+        db_exit(__FILE__, line, func, no_open, path);
+        return false;
+    }
+    const bool ok = probe(f);
+    fclose(f);
+    db_exit(__FILE__, line, func, "%s", ok ? "true" : "false");
+    return ok;
+}
+
+} // namespace
+
 bool fileid_is_p1(const char *path)
 {
-    DB_ENTER("\"%s\"", path ? path : "(null)");
-    if (!path) {
-        DB_EXIT("input file name is NULL");
-        return false;
-    }
-    if (!valid_ext(path, "p1:o")) {
-        DB_EXIT("file \"%s\" does not have a valid extention", path);
-        return false;
-    }
-    FILE *f = open_regular(path, "r");
-    if (!f) {
-        DB_EXIT("could not open file \"%s\"", path);
-        return false;
-    }
-    const bool ok = fileid_is_p1_fp(f);
-    fclose(f);
-    DB_EXIT("%s", ok ? "true" : "false");
-    return ok;
+    return probe_named(__func__, __LINE__, path, "p1:o", "r", fileid_is_p1_fp,
+                       "file \"%s\" does not have a valid extention", "could not open file \"%s\"");
 }
 
 bool getrec(FILE *f)
@@ -389,20 +397,8 @@ bool fileid_is_obj_fp(FILE *f)
 
 bool fileid_is_obj(const char *path)
 {
-    DB_ENTER("\"%s\"", path ? path : "(null)");
-    if (!path || !valid_ext(path, "obj:o")) {
-        DB_EXIT("file \"%s\" doe not have a known extension", path ? path : "(null)");
-        return false;
-    }
-    FILE *f = open_regular(path, "rb");
-    if (!f) {
-        DB_EXIT("Could not open: \"%s\"", path);
-        return false;
-    }
-    const bool ok = fileid_is_obj_fp(f);
-    fclose(f);
-    DB_EXIT("%s", ok ? "true" : "false");
-    return ok;
+    return probe_named(__func__, __LINE__, path, "obj:o", "rb", fileid_is_obj_fp,
+                       "file \"%s\" doe not have a known extension", "Could not open: \"%s\"");
 }
 
 int fileid_is_library_fp(FILE *f)

@@ -62,6 +62,21 @@ struct dump_t {
     {
         return ok = false;
     }
+    // Calls visit on the object of each name of the list, which is freed;
+    // a name without an object ends the dump.
+    template <typename object_t, typename visit_t>
+    bool each(vec_t *list, object_t *(*find)(const objcode_t *, const char *), visit_t visit)
+    {
+        for (uint32_t i = 0; ok && i < vec_size(list); i++) {
+            object_t *x = find(o, static_cast<const char *>(vec_elementAt(list, i)));
+            if (!x)
+                fail();
+            else
+                visit(x);
+        }
+        vec_free(list);
+        return ok;
+    }
 
     bool records();
     bool identity();
@@ -146,12 +161,7 @@ bool dump_t::psects()
     const int w = int(o->psects.namewidth);
     print("%u PSECTS\n", vec_size(list));
     rule();
-    for (uint32_t i = 0; ok && i < vec_size(list); i++) {
-        objpsect_t *p = objcode_findPsect(o, static_cast<const char *>(vec_elementAt(list, i)));
-        if (!p) {
-            fail();
-            break;
-        }
+    return each(list, objcode_findPsect, [&](objpsect_t *p) {
         objspace_t *space = objpsect_getSpace(p);
         char bounds[40];
         snprintf(bounds, sizeof bounds, "[0x%X,0x%X)", objpsect_getBoundsLow(p), objpsect_getBoundsHigh(p));
@@ -176,9 +186,7 @@ bool dump_t::psects()
         else
             print("%*s     type: %s\n", w, "", "(none)");
         rule();
-    }
-    vec_free(list);
-    return ok;
+    });
 }
 
 bool dump_t::segments()
@@ -192,16 +200,11 @@ bool dump_t::segments()
     if (vec_size(list)) {
         print("name%*s  base      origin    size      selector\n", w - 4, "");
         rule();
-        for (uint32_t i = 0; ok && i < vec_size(list); i++) {
-            objseg_t *seg = objcode_findSegment(o, static_cast<const char *>(vec_elementAt(list, i)));
-            if (!seg) {
-                fail();
-                break;
-            }
-            print("%*s  %#8x  %#8x  %#8x  %#8x\n", w, objseg_getName(seg), objseg_getBase(seg), objseg_getOrigin(seg),
-                  objseg_getSize(seg), unsigned(objseg_getSelector(seg)));
-        }
-        rule();
+        return each(list, objcode_findSegment, [&](objseg_t *seg) {
+                   print("%*s  %#8x  %#8x  %#8x  %#8x\n", w, objseg_getName(seg), objseg_getBase(seg),
+                         objseg_getOrigin(seg), objseg_getSize(seg), unsigned(objseg_getSelector(seg)));
+               }) &&
+               rule();
     }
     vec_free(list);
     return ok;
@@ -263,18 +266,12 @@ bool dump_t::text(bool relocs)
     if (!list)
         return false;
     bool any = false;
-    for (uint32_t i = 0; ok && i < vec_size(list); i++) {
-        objpsect_t *p = objcode_findPsect(o, static_cast<const char *>(vec_elementAt(list, i)));
-        if (!p) {
-            fail();
-            break;
+    each(list, objcode_findPsect, [&](objpsect_t *p) {
+        if (objpsect_countTextBytes(p)) {
+            any = true;
+            psect_text(p, relocs);
         }
-        if (!objpsect_countTextBytes(p))
-            continue;
-        any = true;
-        psect_text(p, relocs);
-    }
-    vec_free(list);
+    });
     if (ok && !any) {
         print("NO PSECT TEXT\n");
         rule();
@@ -368,12 +365,7 @@ bool dump_t::functions()
     const int w = int(o->functions.namewidth);
     print("%u FUNCTIONS\n", vec_size(list));
     rule();
-    for (uint32_t i = 0; ok && i < vec_size(list); i++) {
-        objfunc_t *f = objcode_findFunction(o, static_cast<const char *>(vec_elementAt(list, i)));
-        if (!f) {
-            fail();
-            break;
-        }
+    each(list, objcode_findFunction, [&](objfunc_t *f) {
         char sig[16], args[16], locals[16];
         snprintf(sig, sizeof sig, "0x%04X", unsigned(objfunc_getSignature(f)));
         snprintf(args, sizeof args, "%u", objfunc_getArgsSize(f));
@@ -401,8 +393,7 @@ bool dump_t::functions()
             print(" 0x%04X", unsigned(objfunc_getIndirectArgCall(f, k)));
         print("\n");
         rule();
-    }
-    vec_free(list);
+    });
 
     const uint32_t pairs = objcode_countSigargs(o);
     print("%u INDIRECT ARG CALLS BY INDIRECT CALLS\n", pairs);

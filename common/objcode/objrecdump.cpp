@@ -106,6 +106,26 @@ struct dumper_t {
         const uint32_t at = c.pos;
         return (ok = ok && objdecode_u16(&c, v)) && field(at, name, psect_flags_text(*v));
     }
+    // The entries of a list record with where each starts; ok false when
+    // one does not decode.
+    template <typename entry_t, typename decode_t>
+    std::vector<std::pair<uint32_t, entry_t>> entries(decode_t decode)
+    {
+        std::vector<std::pair<uint32_t, entry_t>> list;
+        for (objdecode_cursor_t scan = c; ok && objdecode_left(&scan);) {
+            entry_t e;
+            const uint32_t at = scan.pos;
+            if ((ok = decode(&scan, &e)))
+                list.push_back({at, e});
+        }
+        return list;
+    }
+    // Moves the cursor to the end of entry i: the next one's start.
+    template <typename list_t>
+    void to_end_of(const list_t &list, size_t i)
+    {
+        c.pos = i + 1 < list.size() ? list[i + 1].first : c.length;
+    }
     // The list records show exactly their data.
     bool used_all()
     {
@@ -259,20 +279,13 @@ bool dumper_t::xpsect()
 
 bool dumper_t::segment()
 {
-    std::vector<objdecode_seg_t> list;
-    for (objdecode_cursor_t scan = c; objdecode_left(&scan);) {
-        objdecode_seg_t e;
-        if (!(ok = objdecode_segment(&scan, &e)))
-            return false;
-        list.push_back(e);
-    }
-    if (!blank("segments", fmt("%u", unsigned(list.size()))) || !blank("no.", "size\tbase\tselect\torg\tname"))
+    const auto list = entries<objdecode_seg_t>(objdecode_segment);
+    if (!ok || !blank("segments", fmt("%u", unsigned(list.size()))) || !blank("no.", "size\tbase\tselect\torg\tname"))
         return false;
     for (size_t i = 0; i < list.size(); i++) {
-        const objdecode_seg_t &e = list[i];
-        const uint32_t at = c.pos;
-        c.pos += OBJ_SEGMENT_ENTRY_FIXED + static_cast<uint32_t>(strlen(e.name)) + 1;
-        if (!field(at, fmt("%u", unsigned(i)).c_str(),
+        const objdecode_seg_t &e = list[i].second;
+        to_end_of(list, i);
+        if (!field(list[i].first, fmt("%u", unsigned(i)).c_str(),
                    fmt("0x%X\t0x%X\t0x%X\t0x%X\t%s", e.size, e.base, unsigned(e.selector), e.origin, e.name)))
             return false;
     }
@@ -281,20 +294,15 @@ bool dumper_t::segment()
 
 bool dumper_t::symbols(bool xsym)
 {
-    std::vector<std::pair<uint32_t, objdecode_sym_t>> list; // entry start, entry
-    for (objdecode_cursor_t scan = c; objdecode_left(&scan);) {
-        objdecode_sym_t e;
-        const uint32_t at = scan.pos;
-        if (!(ok = objdecode_sym(&scan, xsym, &e)))
-            return false;
-        list.push_back({at, e});
-    }
-    if (!blank("symbols", fmt("%u", unsigned(list.size()))) ||
+    const auto list = entries<objdecode_sym_t>([xsym](objdecode_cursor_t *cur, objdecode_sym_t *e) {
+        return objdecode_sym(cur, xsym, e);
+    });
+    if (!ok || !blank("symbols", fmt("%u", unsigned(list.size()))) ||
         !blank("no.", fmt("value\ttype\tflags%s\tpsect\tname", xsym ? "\tsegment" : "")))
         return false;
     for (size_t i = 0; i < list.size(); i++) {
         const objdecode_sym_t &e = list[i].second;
-        c.pos = i + 1 < list.size() ? list[i + 1].first : c.length;
+        to_end_of(list, i);
         const std::string selector = xsym ? fmt("\t0x%X", unsigned(e.selector)) : "";
         if (!field(list[i].first, fmt("%u", unsigned(i)).c_str(),
                    fmt("0x%X\t%s\t%s%s\t%s\t%s", e.value, objsym_typeToString(e.type), objsym_flagsToString(e.flags),
@@ -306,15 +314,8 @@ bool dumper_t::symbols(bool xsym)
 
 bool dumper_t::fninfo()
 {
-    std::vector<std::pair<uint32_t, objdecode_fninfo_t>> list;
-    for (objdecode_cursor_t scan = c; objdecode_left(&scan);) {
-        objdecode_fninfo_t e;
-        const uint32_t at = scan.pos;
-        if (!(ok = objdecode_fninfo(&scan, &e)))
-            return false;
-        list.push_back({at, e});
-    }
-    if (!blank("count", fmt("%u", unsigned(list.size()))))
+    const auto list = entries<objdecode_fninfo_t>(objdecode_fninfo);
+    if (!ok || !blank("count", fmt("%u", unsigned(list.size()))))
         return false;
     for (size_t i = 0; i < list.size(); i++) {
         const objdecode_fninfo_t &e = list[i].second;
@@ -342,7 +343,7 @@ bool dumper_t::fninfo()
             value = fmt("0x%X -> 0x%X", unsigned(e.callerSignature), unsigned(e.signature));
             break;
         }
-        c.pos = i + 1 < list.size() ? list[i + 1].first : c.length;
+        to_end_of(list, i);
         if (!field(list[i].first, objformat_fninfoName(e.type), value))
             return false;
     }
@@ -351,25 +352,20 @@ bool dumper_t::fninfo()
 
 bool dumper_t::relocs(bool listing)
 {
-    std::vector<std::pair<uint32_t, objdecode_reloc_t>> list;
-    for (objdecode_cursor_t scan = c; objdecode_left(&scan);) {
-        objdecode_reloc_t e;
-        const uint32_t at = scan.pos;
-        if (!(ok = objdecode_reloc(&scan, listing, &e)))
-            break;
-        list.push_back({at, e});
-    }
+    auto list = entries<objdecode_reloc_t>([listing](objdecode_cursor_t *cur, objdecode_reloc_t *e) {
+        return objdecode_reloc(cur, listing, e);
+    });
     if (ok)
         ok = blank("relocs", fmt("%u", unsigned(list.size()))) &&
              blank("no.", fmt("%soffset\tsize\ttype\t%sname/exp", listing ? "data\t" : "", listing ? "digits\t" : ""));
     for (size_t i = 0; ok && i < list.size(); i++) {
         const objdecode_reloc_t &e = list[i].second;
         const uint32_t at = list[i].first;
-        c.pos = at + (listing ? 7 : 3);
-        if (e.name)
-            c.pos += static_cast<uint32_t>(strlen(e.name)) + 1;
-        else if (!e.complex)
-            c.pos += 1;
+        // A complex operand is shown by its operations after the entry.
+        if (e.complex)
+            c.pos = at + (listing ? 7 : 3);
+        else
+            to_end_of(list, i);
         std::string value = listing ? fmt("0x%X\t", e.data) : "";
         value += fmt("0x%X\t%u %s%s\t%s\t", e.offset, e.size, objreloc_kindIsBit(e.kind) ? "bit" : "byte",
                      e.size == 1 ? "" : "s", objreloc_kindName(e.kind));
@@ -392,20 +388,13 @@ bool dumper_t::relocs(bool listing)
 
 bool dumper_t::dabs()
 {
-    std::vector<objdecode_dabs_t> list;
-    for (objdecode_cursor_t scan = c; objdecode_left(&scan);) {
-        objdecode_dabs_t e;
-        if (!(ok = objdecode_dabs(&scan, &e)))
-            return false;
-        list.push_back(e);
-    }
-    if (!blank("count", fmt("%u", unsigned(list.size()))) || !blank("no.", "space\taddress\tsize\tname"))
+    const auto list = entries<objdecode_dabs_t>(objdecode_dabs);
+    if (!ok || !blank("count", fmt("%u", unsigned(list.size()))) || !blank("no.", "space\taddress\tsize\tname"))
         return false;
     for (size_t i = 0; i < list.size(); i++) {
-        const objdecode_dabs_t &e = list[i];
-        const uint32_t at = c.pos;
-        c.pos += OBJ_DABS_ENTRY_FIXED + (e.name ? static_cast<uint32_t>(strlen(e.name)) : 0) + 1;
-        if (!field(at, fmt("%u", unsigned(i)).c_str(),
+        const objdecode_dabs_t &e = list[i].second;
+        to_end_of(list, i);
+        if (!field(list[i].first, fmt("%u", unsigned(i)).c_str(),
                    fmt("%s\t0x%X\t0x%X\t%s", space_text(e.space).c_str(), e.address, e.size, or_none(e.name))))
             return false;
     }

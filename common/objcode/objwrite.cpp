@@ -141,6 +141,16 @@ struct gen_t {
         objerr_add(errors, OBJERR_EXCESS_DATA, unsigned(OBJ_REC_HEADER_SIZE), unsigned(size));
         return fail(code, nullptr, detail);
     }
+    // The open record of a packed list when the entry fits into it, else a
+    // new record of the type; a record left behind joins the list.
+    objrec_t *pack(objrec_t *&r, uint32_t type, uint32_t size)
+    {
+        if (r && r->type == type && room(r, size))
+            return r;
+        if (r)
+            append(r);
+        return r = open(type);
+    }
     void discard()
     {
         for (objrec_t *r : pending)
@@ -429,13 +439,9 @@ bool gen_t::segments()
             ok = fail(OBJERR_GEN_SEGMENT, r, "segment name too long");
             break;
         }
-        if (!r || !room(r, size)) {
-            if (r)
-                append(r);
-            if (!(r = open(OBJ_REC_SEGMENT))) {
-                ok = fail(OBJERR_GEN_SEGMENT, r, nullptr);
-                break;
-            }
+        if (!pack(r, OBJ_REC_SEGMENT, size)) {
+            ok = fail(OBJERR_GEN_SEGMENT, r, nullptr);
+            break;
         }
         static const uint8_t zeros[2] = {};
         ok = (put32(r, objseg_getSize(seg)) || fail(OBJERR_GEN_SEGMENT, r, "failed to write size")) &&
@@ -477,12 +483,8 @@ bool gen_t::symbols()
             8 + (xsym ? 2 : 0) + length_of(stored_psect(objsym_getPsect(sym))) + length_of(objsym_getName(sym));
         if (size > CAPACITY)
             return too_big(OBJERR_GEN_SYM, size, "failed to write name");
-        if (!r || r->type != type || !room(r, size)) {
-            if (r)
-                append(r);
-            if (!(r = open(type)))
-                return fail(OBJERR_GEN_SYM, r, "undefined symbol");
-        }
+        if (!pack(r, type, size))
+            return fail(OBJERR_GEN_SYM, r, "undefined symbol");
         if (!put32(r, objsym_getValue(sym)))
             return fail(OBJERR_GEN_SYM, r, "failed to write value");
         if (!put16(r, objsym_getFlags(sym) | objsym_getType(sym)))
@@ -509,12 +511,8 @@ bool gen_t::dabs()
             const uint32_t size = OBJ_DABS_ENTRY_FIXED + length_of(name) + 1;
             if (size > CAPACITY)
                 return too_big(OBJERR_GEN_DABS, size, "unable to start DABS record");
-            if (!r || !room(r, size)) {
-                if (r)
-                    append(r);
-                if (!(r = open(OBJ_REC_DABS)))
-                    return fail(OBJERR_GEN_DABS, r, "unable to start DABS record");
-            }
+            if (!pack(r, OBJ_REC_DABS, size))
+                return fail(OBJERR_GEN_DABS, r, "unable to start DABS record");
             if (!put8(r, objspace_getNumber(space)))
                 return fail(OBJERR_GEN_DABS, r, "unable to write space number in DABS record");
             if (!put32(r, objspace_getDabsAddress(space, k)))
@@ -665,12 +663,9 @@ bool gen_t::fnalign()
         objrec_t *r = nullptr;
         for (uint32_t k = 0; k < objcode_countAlignListFunctions(obj, list); k++) {
             const char *name = objfunc_getName(objcode_getAlignListFunction(obj, list, k));
-            if (!r || !room(r, length_of(name) + 1)) {
-                if (r)
-                    append(r);
-                if (!(r = open(OBJ_REC_FNALIGN)) || !put16(r, list))
-                    return fail(OBJERR_GEN_FNALIGN, r, "unable to start FNALIGN record");
-            }
+            const objrec_t *before = r;
+            if (!pack(r, OBJ_REC_FNALIGN, length_of(name) + 1) || (r != before && !put16(r, list)))
+                return fail(OBJERR_GEN_FNALIGN, r, "unable to start FNALIGN record");
             if (!name || !*name || !put_str(r, name))
                 return fail(OBJERR_GEN_FNALIGN, r, "unable to write function name in FNALIGN record");
         }
