@@ -644,9 +644,9 @@ void walk(walker_t *w, const char *dir, const char *prefix)
     w->path.pop_back();
 }
 
-// The digest is the text before the first blank; the path the rest, trimmed,
-// less one leading '*'. False for a line without a blank.
-bool parse_line(const char *line, const char **digest, const char **path)
+} // namespace
+
+bool shahash_parse_line(const char *line, const char **digest, const char **path)
 {
     const char *blank = strchr(line, ' ');
     if (!blank)
@@ -656,8 +656,6 @@ bool parse_line(const char *line, const char **digest, const char **path)
     *path = rest[0] == '*' ? strcache_dup(rest + 1) : rest;
     return true;
 }
-
-} // namespace
 
 void shahash_walk_dir(unsigned flags, vec_t *files, const char *dir, const char *prefix)
 {
@@ -727,7 +725,7 @@ vec_t *shahash_read_manifest(const char *path, const char *base)
     vec_t *lines = vec_new();
     while (const char *line = strcache_read_line(f)) {
         const char *digest, *name;
-        if (!parse_line(line, &digest, &name)) {
+        if (!shahash_parse_line(line, &digest, &name)) {
             shahash_free_lines(lines);
             lines = nullptr;
             break;
@@ -768,7 +766,7 @@ bool shahash_verify_manifest(const char *dir, const char *manifest)
             break;
         any = true;
         const char *digest, *name;
-        ok = parse_line(line, &digest, &name) && osd_exists(name) && !osd_isdir(name) &&
+        ok = shahash_parse_line(line, &digest, &name) && osd_exists(name) && !osd_isdir(name) &&
              !strcmp(sha256_file_hex(name), digest);
     }
     fclose(f);
