@@ -601,6 +601,8 @@ struct walker_t {
     std::vector<dir_id_t> path; // the directories being walked
     bool exclude_set;
     dir_id_t exclude;           // a directory left out (the manifest writer's temporary one)
+    bool skip_set;
+    dir_id_t skip;              // a file left out (the manifest being replaced)
 };
 
 void walk(walker_t *w, const char *dir, const char *prefix)
@@ -632,7 +634,7 @@ void walk(walker_t *w, const char *dir, const char *prefix)
             cannot_open(full);
         if (S_ISDIR(st.st_mode)) {
             walk(w, full, entry);
-        } else if (S_ISREG(st.st_mode)) {
+        } else if (S_ISREG(st.st_mode) && !(w->skip_set && dir_id_t{st.st_dev, st.st_ino} == w->skip)) {
             shahash_entry_t *item = static_cast<shahash_entry_t *>(alloc_zeroed(sizeof *item));
             item->path = entry ? strcache_dup(entry) : nullptr;
             item->digest = sha256_file_hex(full);
@@ -661,7 +663,7 @@ void shahash_walk_dir(unsigned flags, vec_t *files, const char *dir, const char 
 {
     assert(files != NULL);
     assert(dir != NULL);
-    walker_t w = {flags, files, {}, false, {0, 0}};
+    walker_t w = {flags, files, {}, false, {0, 0}, false, {0, 0}};
     walk(&w, dir, prefix);
 }
 
@@ -687,7 +689,7 @@ bool shahash_write_manifest(unsigned flags, const char *dir, const char *destina
     // Without TEMP, TMP or TMPDIR the temporary directory lies in the current
     // one, which may be the directory being walked.
     vec_t *files = vec_new();
-    walker_t w = {flags, files, {}, false, {0, 0}};
+    walker_t w = {flags, files, {}, false, {0, 0}, false, {0, 0}};
     struct stat st;
     char *temp_dir = osd_dirname(temp);
     if (temp_dir && stat(strcache_native_path(temp_dir), &st) == 0) {
@@ -695,6 +697,12 @@ bool shahash_write_manifest(unsigned flags, const char *dir, const char *destina
         w.exclude = {st.st_dev, st.st_ino};
     }
     free(temp_dir);
+    // A manifest inside the tree is about to change: a line for its old
+    // contents would make the new manifest fail its own check.
+    if (stat(strcache_native_path(destination), &st) == 0 && S_ISREG(st.st_mode)) {
+        w.skip_set = true;
+        w.skip = {st.st_dev, st.st_ino};
+    }
     walk(&w, dir, dir);
     bool ok = true;
     for (uint32_t i = 0; i < vec_size(files); i++) {
