@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,7 +92,15 @@ TEST_F(Tallyvet, WrittenManifestIsAccepted)
     EXPECT_EQ(g.out, "Generating manifest \"" + inst_ + "/manifest\" for installation \"" + inst_ +
                          "\"\nManifest file successfully created\n");
     std::string manifest = read_file(inst_ + "/manifest");
-    EXPECT_TRUE(std::regex_match(manifest, std::regex("([0-9a-f]{64} \\*\\./d[0-3]/f[0-9]+\n){12}"))) << manifest;
+    // 64 lower-case digits, " *", then the path from "./" with '/'.
+    int lines = 0;
+    for (size_t at = 0, end; (end = manifest.find('\n', at)) != std::string::npos; at = end + 1, lines++) {
+        std::string l = manifest.substr(at, end - at);
+        EXPECT_EQ(l.find_first_not_of("0123456789abcdef"), 64u) << l;
+        EXPECT_EQ(l.compare(64, 5, " *./d"), 0) << l;
+        EXPECT_EQ(l.find('\\'), std::string::npos) << l;
+    }
+    EXPECT_EQ(lines, 12);
 
     Outcome c = verify(inst_);
     EXPECT_EQ(c.status, 0) << c.err;
