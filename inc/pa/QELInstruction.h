@@ -1,7 +1,6 @@
 // One decoded QEL instruction and the instruction table behind it.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace pa {
@@ -57,9 +56,9 @@ inline uint16_t codeWord(const uint8_t *p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// Known branch targets of the relocations at an instruction: one element per
-// relocation, empty when the relocation's target VMA cannot be known.
-using RelocTargets = std::span<const std::optional<uint32_t>>;
+class Relocation;
+// The relocations at an instruction's Address.
+using RelocList = std::span<Relocation *const>;
 
 class QELInstruction {
 public:
@@ -86,7 +85,7 @@ public:
     virtual uint32_t GetBranchType() const;
     // Target of a branch, jump or call at vma; kUnknownTargetVMA when it
     // cannot be known.
-    virtual uint32_t GetTargetVMA(uint32_t vma, RelocTargets relocs) const;
+    virtual uint32_t GetTargetVMA(uint32_t vma, RelocList relocs) const;
 
     static const char *targetKind() { return "QEL"; }
 

@@ -124,7 +124,8 @@ TEST_F(ArchTest, SkipStateFollowsSkipShadows)
         std::vector<uint8_t> states;
     } cases[] = {
         {{skip, plain, plain}, {1, 3, 0}},
-        {{skip, skip, skip}, {1, 2, 1}},
+        {{skip, skip, skip}, {1, 2, 2}},
+        {{skip, skip, skip, plain, plain, skip}, {1, 2, 2, 3, 0, 1}},
         {{skip, skip, plain, plain}, {1, 2, 3, 0}},
         {{plain, plain}, {0, 0}},
     };

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "ObjGen.h"
 #include "TestSupport.h"
+#include "pa/Arch.h"
+#include "pa/CodeModel.h"
 #include "pa/QELInstruction.h"
 
 using pa::QELInstruction;
@@ -168,12 +169,23 @@ TEST(QELTarget, RelativeTargetsWithoutRelocation)
 
 TEST(QELTarget, TargetsFromRelocations)
 {
-    using Targets = std::vector<std::optional<uint32_t>>;
-    Targets one = {0x4242}, unknown = {std::nullopt}, two = {0x10, 0x20};
+    // A symbol at 0x4200 + 0x40 in a placed section; one in a section that
+    // was never placed; a relocation whose symbol was not accepted.
+    pa::FuncSymbol placed, unplaced;
+    placed.sectionVMA = 0x4200;
+    placed.value = 0x40;
+    placed.vmaKnown = true;
+    unplaced.value = 0x40;
+    pa::RelaRelocation toPlaced(pa::R_QEL_13_PCREL, {}, {}, &placed, {}, 2);
+    pa::Relocation toUnplaced(pa::R_QEL_13_PCREL, {}, {}, &unplaced, {});
+    pa::Relocation toNothing(pa::R_QEL_13_PCREL, {}, {}, nullptr, {});
+    using List = std::vector<pa::Relocation *>;
+    List one = {&toPlaced}, unknown = {&toUnplaced}, none = {&toNothing}, two = {&toPlaced, &toPlaced};
     QELInstruction breq = decode({0xF001}), rjmp = decode({0xC000}), jmp = decode({0x940C, 0});
 
     EXPECT_EQ(breq.GetTargetVMA(0x100, one), 0x4242u);
     EXPECT_EQ(rjmp.GetTargetVMA(0x100, unknown), pa::kUnknownTargetVMA);
+    EXPECT_EQ(rjmp.GetTargetVMA(0x100, none), pa::kUnknownTargetVMA);
     EXPECT_PA_THROW(breq.GetTargetVMA(0x100, two), pa::PAException,
                     "Cannot compute target VMA with multiple relocations", "GetTargetVMA");
 

@@ -164,8 +164,11 @@ uint8_t Arch::updateSkipState(std::span<const uint8_t> code, uint8_t state) cons
 {
     if (code.size() < 2)
         PA_THROW("Instruction extends beyond end of buffer");
+    // A skip that another skip may pass over is shadowed however long the
+    // chain: were the third of three skips a fresh start, code from it on
+    // could be outlined and the second skip would pass over the call.
     if (isSkipInstruction(codeWord(code.data())))
-        return state == kSkipInstruction ? kSkipInShadowSkip : kSkipInstruction;
+        return state == kSkipInstruction || state == kSkipInShadowSkip ? kSkipInShadowSkip : kSkipInstruction;
     if (state == kSkipInstruction || state == kSkipInShadowSkip)
         return kSkipShadowed;
     return kSkipNone;

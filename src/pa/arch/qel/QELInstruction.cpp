@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pa/CodeModel.h"
 #include "pa/PAException.h"
 
 namespace pa {
@@ -42,10 +43,12 @@ unsigned bitCount(uint32_t mask)
     return static_cast<unsigned>(__builtin_popcount(mask));
 }
 
-// A branch target from the relocations at the branch, when there is one.
-uint32_t relocatedTarget(RelocTargets relocs)
+// A branch target from the one relocation at the branch, when its symbol's
+// place is known.
+uint32_t relocatedTarget(RelocList relocs)
 {
-    return relocs[0] ? *relocs[0] : kUnknownTargetVMA;
+    const Relocation &r = *relocs[0];
+    return r.symbol && r.symbol->vmaKnown ? TargetVMA(r) : kUnknownTargetVMA;
 }
 } // namespace
 
@@ -151,7 +154,7 @@ uint32_t QELInstruction::GetBranchType() const
     }
 }
 
-uint32_t QELInstruction::GetTargetVMA(uint32_t vma, RelocTargets relocs) const
+uint32_t QELInstruction::GetTargetVMA(uint32_t vma, RelocList relocs) const
 {
     GetBranchType();
     uint32_t id = row_.id;
