@@ -158,10 +158,11 @@ lists_range_t *unreserved_free_list(const lists_class_t *cls)
     return g;
 }
 
-void free_psects(lists_psect_t *p)
+template <class T>
+void free_chain(T *p)
 {
     while (p) {
-        lists_psect_t *next = p->next;
+        T *next = p->next;
         free(p);
         p = next;
     }
@@ -170,7 +171,7 @@ void free_psects(lists_psect_t *p)
 void free_class(lists_class_t *c)
 {
     lists_clearClassRanges(c);
-    free_psects(c->psects);
+    free_chain(c->psects);
     free(c);
 }
 
@@ -288,11 +289,7 @@ lists_range_t *lists_copyRanges(const lists_range_t *list)
 
 void lists_freeRanges(lists_range_t *list)
 {
-    while (list) {
-        lists_range_t *next = list->next;
-        free(list);
-        list = next;
-    }
+    free_chain(list);
 }
 
 uint32_t lists_sizeAndFreeRanges(lists_range_t *list)

@@ -14,7 +14,7 @@
 
 #include "alert.h"
 #include "alloc.h"
-#include "copyfile.h"
+#include "fileid.h"
 #include "osdep.h"
 #include "osdep_path.h"
 #include "stringcache.h"
@@ -414,35 +414,46 @@ const char *stream_name(FILE *f)
     return strcache_printf("descriptor %d", fileno(f));
 }
 
-uint8_t *sha256_fd(int fd, const char *name)
+// One digest algorithm as the file functions use it.
+template <class Ctx>
+struct algo_t {
+    size_t size;
+    void (*init)(Ctx *);
+    void (*update)(Ctx *, const void *, uint64_t);
+    void (*final)(Ctx *, uint8_t *);
+};
+const algo_t<sha1_ctx_t> SHA1 = {SHA1_DIGEST_SIZE, sha1_init, sha1_update, sha1_final};
+const algo_t<sha256_ctx_t> SHA256 = {SHA256_DIGEST_SIZE, sha256_init, sha256_update, sha256_final};
+
+template <class Ctx>
+uint8_t *digest_fd(const algo_t<Ctx> &algo, int fd, const char *name)
 {
-    sha256_ctx_t ctx;
-    sha256_init(&ctx);
-    read_all(fd, name, [&](const uint8_t *p, size_t n) { sha256_update(&ctx, p, n); });
-    uint8_t *out = static_cast<uint8_t *>(alloc_zeroed(SHA256_DIGEST_SIZE));
-    sha256_final(&ctx, out);
+    Ctx ctx;
+    algo.init(&ctx);
+    read_all(fd, name, [&](const uint8_t *p, size_t n) { algo.update(&ctx, p, n); });
+    uint8_t *out = static_cast<uint8_t *>(alloc_zeroed(algo.size));
+    algo.final(&ctx, out);
     return out;
 }
 
-uint8_t *sha1_fd(int fd, const char *name)
-{
-    sha1_ctx_t ctx;
-    sha1_init(&ctx);
-    read_all(fd, name, [&](const uint8_t *p, size_t n) { sha1_update(&ctx, p, n); });
-    uint8_t *out = static_cast<uint8_t *>(alloc_zeroed(SHA1_DIGEST_SIZE));
-    sha1_final(&ctx, out);
-    return out;
-}
-
-template <class Digest>
-uint8_t *digest_file(const char *path, Digest digest)
+template <class Ctx>
+uint8_t *digest_file(const algo_t<Ctx> &algo, const char *path)
 {
     FILE *f = path ? fopen(strcache_native_path(path), "rb") : nullptr;
     if (!f)
         cannot_open(path ? path : "");
-    uint8_t *out = digest(fileno(f), path);
+    uint8_t *out = digest_fd(algo, fileno(f), path);
     fclose(f);
     return out;
+}
+
+template <class Ctx>
+const char *digest_file_hex(const algo_t<Ctx> &algo, const char *path)
+{
+    uint8_t *d = digest_file(algo, path);
+    const char *text = hex_text(d, algo.size);
+    free(d);
+    return text;
 }
 
 } // namespace
@@ -542,39 +553,33 @@ uint8_t *sha256_from_hex(const char *text)
 uint8_t *sha1_stream(FILE *f)
 {
     assert(f != NULL);
-    return sha1_fd(fileno(f), stream_name(f));
+    return digest_fd(SHA1, fileno(f), stream_name(f));
 }
 
 uint8_t *sha256_stream(FILE *f)
 {
     assert(f != NULL);
-    return sha256_fd(fileno(f), stream_name(f));
+    return digest_fd(SHA256, fileno(f), stream_name(f));
 }
 
 uint8_t *sha1_file(const char *path)
 {
-    return digest_file(path, sha1_fd);
+    return digest_file(SHA1, path);
 }
 
 uint8_t *sha256_file(const char *path)
 {
-    return digest_file(path, sha256_fd);
+    return digest_file(SHA256, path);
 }
 
 const char *sha1_file_hex(const char *path)
 {
-    uint8_t *d = sha1_file(path);
-    const char *text = sha1_hex(d);
-    free(d);
-    return text;
+    return digest_file_hex(SHA1, path);
 }
 
 const char *sha256_file_hex(const char *path)
 {
-    uint8_t *d = sha256_file(path);
-    const char *text = sha256_hex(d);
-    free(d);
-    return text;
+    return digest_file_hex(SHA256, path);
 }
 
 // A directory is no file to verify, even though it exists.

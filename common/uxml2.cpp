@@ -336,6 +336,14 @@ char *copy(const char *s)
     return alloc_strdup(s ? s : "");
 }
 
+// The field takes a copy of s (which may be the field's own text).
+void store(char *&field, const char *s)
+{
+    char *c = copy(s);
+    free(field);
+    field = c;
+}
+
 } // namespace
 
 uxml_node_t *uxml_read(FILE *f)
@@ -403,16 +411,12 @@ const char *uxml_text(const uxml_node_t *node)
 
 void uxml_set_name(uxml_node_t *node, const char *name)
 {
-    char *c = copy(name);
-    free(node->name);
-    node->name = c;
+    store(node->name, name);
 }
 
 void uxml_set_text(uxml_node_t *node, const char *text)
 {
-    char *c = copy(text);
-    free(node->text);
-    node->text = c;
+    store(node->text, text);
 }
 
 vec_t *uxml_children(const uxml_node_t *node)
@@ -496,14 +500,10 @@ const char *uxml_attribute_value(const uxml_attr_t *attr)
 
 void uxml_set_attribute_name(uxml_attr_t *attr, const char *name)
 {
-    char *c = copy(name);
-    free(attr->name);
-    attr->name = c;
+    store(attr->name, name);
 }
 
 void uxml_set_attribute_value(uxml_attr_t *attr, const char *value)
 {
-    char *c = copy(value);
-    free(attr->value);
-    attr->value = c;
+    store(attr->value, value);
 }

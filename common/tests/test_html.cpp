@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "html.h"
-#include "scratch_dir.h"
+#include "scratch_fixture.h"
 
 namespace {
 
@@ -12,12 +12,12 @@ const std::string head = "<HTML>\n<HEAD>\n";
 const std::string body = "</HEAD>\n<BODY>\n";
 const std::string tail = "</BODY>\n</HTML>\n";
 
-class Html : public ScratchDir {
+class Html : public InScratchDir {
 protected:
     void TearDown() override
     {
         html_reset();
-        ScratchDir::TearDown();
+        InScratchDir::TearDown();
     }
     // The body of a one-page report written by fill.
     template <class Fill>

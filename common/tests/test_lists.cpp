@@ -29,6 +29,14 @@ Ranges ranges_of(const lists_range_t *r)
     return out;
 }
 
+// The ranges of a list the caller owns, which is freed.
+Ranges taken(lists_range_t *r)
+{
+    Ranges out = ranges_of(r);
+    lists_freeRanges(r);
+    return out;
+}
+
 // Sorted and no address shared.
 bool well_formed(const lists_range_t *r)
 {
@@ -44,6 +52,34 @@ std::string take_text(const lists_range_t *r)
     for (; r; r = r->next)
         s += "[" + std::to_string(r->lo) + "," + std::to_string(r->hi) + "]";
     return s;
+}
+
+// A class of a space of its own, for statements that end the program.
+lists_class_t *lone_class()
+{
+    lists_space_t templ = {};
+    templ.name = "S";
+    lists_space_t *spaces = nullptr;
+    return lists_addClass(lists_addSpace(&spaces, &templ), "CODE", 2, 0, 0, 0);
+}
+
+struct FatalCase {
+    const char *text;
+    const char *message;
+};
+
+// Each text, given to run, ends the program with status 1 and the message.
+template <class Run>
+void expect_fatal(const std::vector<FatalCase> &cases, Run run)
+{
+    for (const auto &c : cases)
+        EXPECT_EXIT(
+            {
+                run(c.text);
+                exit(0);
+            },
+            testing::ExitedWithCode(1), std::string("\\(") + c.message + "\\)")
+            << c.text;
 }
 
 // A space of classes for the tests; freed by the fixture.
@@ -104,12 +140,10 @@ TEST(ListsRange, Insert)
 
 TEST(ListsRange, ReversedBoundsAreFatal)
 {
-    EXPECT_EXIT(
-        {
-            lists_range_t *list = nullptr;
-            lists_addRange(&list, 9, 5, 0);
-        },
-        testing::ExitedWithCode(1), "1314");
+    expect_fatal({{"", "1314"}}, [](const char *) {
+        lists_range_t *list = nullptr;
+        lists_addRange(&list, 9, 5, 0);
+    });
 }
 
 TEST(ListsRange, PagedInsertCutsAtPageMultiples)
@@ -255,10 +289,7 @@ TEST_F(Lists, ClassSpecs)
 
 TEST(ListsDeath, MalformedClassSpecsAreFatal)
 {
-    struct {
-        const char *text;
-        const char *message;
-    } cases[] = {
+    expect_fatal({
         {"CODE", "442"},
         {"CODE=", "442"},
         {"CODE=0-1h,", "442"},
@@ -275,20 +306,7 @@ TEST(ListsDeath, MalformedClassSpecsAreFatal)
         {"CODE=0-0hx100000", "448"},
         {"CODE=0-1h;", "449"},
         {"CODE=0-1h/2h,3", "449"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EXIT(
-            {
-                lists_space_t templ = {};
-                templ.name = "S";
-                lists_space_t *spaces = nullptr;
-                lists_class_t *k = lists_addClass(lists_addSpace(&spaces, &templ), "CODE", 2, 0, 0, 0);
-                lists_parseClassSpec(k, c.text);
-                exit(0);
-            },
-            testing::ExitedWithCode(1), std::string("\\(") + c.message + "\\)")
-            << c.text;
-    }
+    }, [](const char *text) { lists_parseClassSpec(lone_class(), text); });
 }
 
 TEST(ListsNumber, Parse)
@@ -357,10 +375,7 @@ TEST_F(Lists, SpaceSpecs)
 
 TEST(ListsDeath, MalformedSpaceSpecsAreFatal)
 {
-    struct {
-        const char *text;
-        const char *message;
-    } cases[] = {
+    expect_fatal({
         {"1", "449"},
         {"1 PROGRAM@CODE=0-1", "449"},
         {"1 PROGRAM:1F=0-1", "449"},
@@ -369,17 +384,10 @@ TEST(ListsDeath, MalformedSpaceSpecsAreFatal)
         {"99999999999 PROGRAM:1@CODE=0-1", "449"},
         {"1 PROGRAM:1@CODE", "442"},
         {"1 PROGRAM:1@CODE=0-FF", "445"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EXIT(
-            {
-                lists_space_t *spaces = nullptr;
-                lists_parseSpaceSpec(c.text, &spaces);
-                exit(0);
-            },
-            testing::ExitedWithCode(1), std::string("\\(") + c.message + "\\)")
-            << c.text;
-    }
+    }, [](const char *text) {
+        lists_space_t *spaces = nullptr;
+        lists_parseSpaceSpec(text, &spaces);
+    });
 }
 
 TEST_F(Lists, RepeatedRanges)
@@ -414,17 +422,11 @@ TEST_F(Lists, RepeatedRanges)
 
 TEST(ListsDeath, RepeatStepZeroIsFatal)
 {
-    EXPECT_EXIT(
-        {
-            lists_space_t templ = {};
-            templ.name = "S";
-            lists_space_t *spaces = nullptr;
-            lists_class_t *k = lists_addClass(lists_addSpace(&spaces, &templ), "C", 2, 0, 0, 0);
-            lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
-            lists_addRepeatedRange(k, LISTS_USED, 0, 1, 0);
-            exit(0);
-        },
-        testing::ExitedWithCode(1), "1314");
+    expect_fatal({{"", "1314"}}, [](const char *) {
+        lists_class_t *k = lone_class();
+        lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
+        lists_addRepeatedRange(k, LISTS_USED, 0, 1, 0);
+    });
 }
 
 TEST_F(Lists, ClassRangeListsAndPaging)
@@ -475,24 +477,16 @@ TEST_F(Lists, AllocationPrefersExactFit)
     lists_class_t *a = cls("A", {{0, 0xFF}, {0x100, 0x10F}}, ram);
     lists_class_t *b = cls("B", {{0, 0x10F}}, ram);
 
-    lists_range_t *r = lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0x100, 0x10F}}));
-    lists_freeRanges(r);
+    EXPECT_EQ(taken(lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE)), (Ranges{{0x100, 0x10F}}));
     // Marked in every class of the space.
     EXPECT_EQ(ranges_of(b->used), (Ranges{{0x100, 0x10F}}));
 
-    r = lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0, 0xF}}));
-    lists_freeRanges(r);
-    r = lists_allocBlockEnd(ram, a, 0x10, LISTS_ALLOC_RESERVE, 1);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0xF0, 0xFF}}));
-    lists_freeRanges(r);
+    EXPECT_EQ(taken(lists_allocBlock(ram, a, 0x10, LISTS_ALLOC_USE)), (Ranges{{0, 0xF}}));
+    EXPECT_EQ(taken(lists_allocBlockEnd(ram, a, 0x10, LISTS_ALLOC_RESERVE, 1)), (Ranges{{0xF0, 0xFF}}));
     EXPECT_EQ(ranges_of(a->reserved), (Ranges{{0xF0, 0xFF}}));
 
     // A query marks nothing and hands back the whole free block.
-    r = lists_allocBlock(ram, a, 4, LISTS_ALLOC_QUERY);
-    EXPECT_EQ(ranges_of(r), (Ranges{{0x10, 0xEF}}));
-    lists_freeRanges(r);
+    EXPECT_EQ(taken(lists_allocBlock(ram, a, 4, LISTS_ALLOC_QUERY)), (Ranges{{0x10, 0xEF}}));
     EXPECT_EQ(lists_allocBlock(ram, a, 0x1000, LISTS_ALLOC_USE), nullptr);
 
     const lists_range_t *largest = lists_largestFreeBlock(a);
@@ -505,9 +499,7 @@ TEST_F(Lists, AllocationPrefersExactFit)
     EXPECT_EQ(ranges_of(b->used), (Ranges{{0, 0xF}, {0xF0, 0x10F}}));
 
     lists_class_t *c = cls("C", {{0, 3}, {0x10, 0x11}, {0x20, 0x21}}, ram);
-    lists_range_t *smallest = lists_smallestFreeBlock(c);
-    EXPECT_EQ(ranges_of(smallest), (Ranges{{0x10, 0x11}}));
-    lists_freeRanges(smallest);
+    EXPECT_EQ(taken(lists_smallestFreeBlock(c)), (Ranges{{0x10, 0x11}}));
 
     lists_class_t *none = cls("N", {}, ram);
     EXPECT_EQ(lists_largestFreeBlock(none)->lo, 0u);
@@ -517,18 +509,11 @@ TEST_F(Lists, AllocationPrefersExactFit)
 
 TEST(ListsDeath, BadAllocationModeIsFatal)
 {
-    EXPECT_EXIT(
-        {
-            lists_space_t templ = {};
-            templ.name = "S";
-            lists_space_t *spaces = nullptr;
-            lists_space_t *s = lists_addSpace(&spaces, &templ);
-            lists_class_t *k = lists_addClass(s, "C", 2, 0, 0, 0);
-            lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
-            lists_allocBlock(s, k, 1, 4);
-            exit(0);
-        },
-        testing::ExitedWithCode(1), "1314");
+    expect_fatal({{"", "1314"}}, [](const char *) {
+        lists_class_t *k = lone_class();
+        lists_addClassRange(k, LISTS_RANGES, 0, 0xFF, 0);
+        lists_allocBlock(k->space, k, 1, 4);
+    });
 }
 
 TEST_F(Lists, ClassesAndSpaces)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "osdep.h"
-#include "scratch_dir.h"
+#include "scratch_fixture.h"
 #include "shahash.h"
 #include "vector.h"
 
@@ -36,30 +36,31 @@ const Vector vectors[] = {
      "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
 };
 
+template <class Ctx, size_t N>
+std::string digest_of(const std::string &m, size_t chunk, void (*init)(Ctx *),
+                      void (*update)(Ctx *, const void *, uint64_t), void (*final)(Ctx *, uint8_t *),
+                      const char *(*hex)(const uint8_t *))
+{
+    Ctx ctx;
+    init(&ctx);
+    if (!chunk)
+        update(&ctx, m.data(), m.size());
+    for (size_t i = 0; chunk && i < m.size(); i += chunk)
+        update(&ctx, m.data() + i, std::min(chunk, m.size() - i));
+    uint8_t d[N];
+    final(&ctx, d);
+    return hex(d);
+}
+
 std::string sha1_of(const std::string &m, size_t chunk = 0)
 {
-    sha1_ctx_t ctx;
-    sha1_init(&ctx);
-    if (!chunk)
-        sha1_update(&ctx, m.data(), m.size());
-    for (size_t i = 0; chunk && i < m.size(); i += chunk)
-        sha1_update(&ctx, m.data() + i, std::min(chunk, m.size() - i));
-    uint8_t d[SHA1_DIGEST_SIZE];
-    sha1_final(&ctx, d);
-    return sha1_hex(d);
+    return digest_of<sha1_ctx_t, SHA1_DIGEST_SIZE>(m, chunk, sha1_init, sha1_update, sha1_final, sha1_hex);
 }
 
 std::string sha256_of(const std::string &m, size_t chunk = 0)
 {
-    sha256_ctx_t ctx;
-    sha256_init(&ctx);
-    if (!chunk)
-        sha256_update(&ctx, m.data(), m.size());
-    for (size_t i = 0; chunk && i < m.size(); i += chunk)
-        sha256_update(&ctx, m.data() + i, std::min(chunk, m.size() - i));
-    uint8_t d[SHA256_DIGEST_SIZE];
-    sha256_final(&ctx, d);
-    return sha256_hex(d);
+    return digest_of<sha256_ctx_t, SHA256_DIGEST_SIZE>(m, chunk, sha256_init, sha256_update, sha256_final,
+                                                       sha256_hex);
 }
 
 std::string random_bytes(size_t n, unsigned seed)
@@ -148,7 +149,7 @@ TEST(ShaHex, TextBothWays)
     EXPECT_EQ(sha256_hex(nullptr), nullptr);
 }
 
-class ShaFiles : public ScratchDir {
+class ShaFiles : public InScratchDir {
 protected:
     // One manifest line per file of this scratch directory.
     static std::string line_for(const char *path) { return std::string(sha256_file_hex(path)) + " *" + path + "\n"; }
@@ -321,22 +322,16 @@ protected:
     {
         ShaFiles::SetUp();
         // The temporary directory falls back to the current directory.
-        for (const char *v : {"TEMP", "TMP", "TMPDIR"}) {
-            const char *old = getenv(v);
-            saved_.emplace_back(v, old ? old : "");
-            unsetenv(v);
-        }
+        for (const char *v : {"TEMP", "TMP", "TMPDIR"})
+            env_.set(v, nullptr);
         osd_reset();
     }
     void TearDown() override
     {
         osd_reset();
-        for (auto &[name, value] : saved_)
-            if (!value.empty())
-                setenv(name.c_str(), value.c_str(), 1);
         ShaFiles::TearDown();
     }
-    std::vector<std::pair<std::string, std::string>> saved_;
+    EnvGuard env_;
 };
 
 TEST_F(ShaManifest, WrittenManifestVerifies)

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "copyfile.h"
-#include "scratch_dir.h"
-#include "trace_capture.h"
+#include "fileid.h"
+#include "../../tests/scratch_fixture.h"
+#include "../../tests/trace_capture.h"
 
 namespace {
 
-class CopyFile : public ScratchDir {};
+class CopyFile : public InScratchDir {};
 
 TEST_F(CopyFile, CopiesOverTheDestination)
 {

@@ -1,4 +1,4 @@
-#include "copyfile.h"
+#include "fileid.h"
 
 #include <cerrno>
 #include <cstdio>

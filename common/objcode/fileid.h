@@ -1,4 +1,4 @@
-// The file copier of the object file library's file helpers.
+// File helpers of the object file library.
 #pragma once
 
 // Copies source over destination in text mode, 512 bytes at a time. 1 on
