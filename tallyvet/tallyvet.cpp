@@ -89,6 +89,31 @@ bool enter_dir(const char *dir)
     return false;
 }
 
+// Runs work with dir as the current directory, then changes back; false
+// when either change fails.
+template <class Work>
+bool in_dir(const char *dir, Work work)
+{
+    char *cwd = osd_getcwd();
+    if (!cwd || !enter_dir(dir)) {
+        free(cwd);
+        return false;
+    }
+    bool ok = work();
+    if (!enter_dir(cwd))
+        ok = false;
+    free(cwd);
+    return ok;
+}
+
+FILE *open_manifest(const char *manifest)
+{
+    FILE *f = fopen(strcache_native_path(manifest), "rb");
+    if (!f)
+        TRACEF("Could not open manifest file \"%s\"", manifest);
+    return f;
+}
+
 // A manifest names files inside the installation: no absolute path, no
 // climbing out with "..", and only regular files (a pipe or a device would
 // hang the hashing).
@@ -134,27 +159,18 @@ std::vector<const char *> read_range(FILE *f, long position, unsigned first, uns
 // The byte offset of every line start; false when the manifest cannot be read.
 bool index_manifest(const char *manifest, const char *instdir, std::vector<long> *index)
 {
-    char *cwd = osd_getcwd();
-    if (!cwd || !enter_dir(instdir)) {
-        free(cwd);
-        return false;
-    }
-    FILE *f = fopen(strcache_native_path(manifest), "rb");
-    bool ok = f != nullptr;
-    if (!f) {
-        TRACEF("Could not open manifest file \"%s\"", manifest);
-    } else {
+    return in_dir(instdir, [&] {
+        FILE *f = open_manifest(manifest);
+        if (!f)
+            return false;
         long position = 0;
         while (strcache_read_line(f)) {
             index->push_back(position);
             position = ftell(f);
         }
         fclose(f);
-    }
-    if (!enter_dir(cwd))
-        ok = false;
-    free(cwd);
-    return ok;
+        return true;
+    });
 }
 
 // The child's trace file: beside this process's own when that has a directory.
@@ -323,16 +339,7 @@ bool generate_manifest(const char *manifest, const char *instdir)
         return false;
     if (tallyvet_settings.tv_level)
         printf("Generating manifest \"%s\" for installation \"%s\"\n", manifest, instdir);
-    char *cwd = osd_getcwd();
-    if (!cwd || !enter_dir(instdir)) {
-        free(cwd);
-        return false;
-    }
-    bool ok = shahash_write_manifest(osd_flags(), ".", manifest);
-    if (!enter_dir(cwd))
-        ok = false;
-    free(cwd);
-    return ok;
+    return in_dir(instdir, [&] { return shahash_write_manifest(osd_flags(), ".", manifest); });
 }
 
 unsigned tallyvet_task_count(unsigned lines, unsigned cpus, int tasks)
@@ -398,40 +405,28 @@ bool check_manifest_range(const char *manifest, const char *instdir, long positi
 {
     if (!installation_exists(instdir))
         return false;
-    char *cwd = osd_getcwd();
-    if (!cwd || !enter_dir(instdir)) {
-        free(cwd);
-        return false;
-    }
-    FILE *f = fopen(strcache_native_path(manifest), "rb");
-    bool ok = f != nullptr;
-    if (!f) {
-        TRACEF("Could not open manifest file \"%s\"", manifest);
-    } else {
+    return in_dir(instdir, [&] {
+        FILE *f = open_manifest(manifest);
+        if (!f)
+            return false;
         std::vector<const char *> lines = read_range(f, position, first, last);
         fclose(f);
         if (lines.empty()) {
             TRACEF("ERROR: no data was read from the manifest");
-            ok = false;
+            return false;
         }
         for (const char *line : lines) {
             const char *digest, *path;
             if (!shahash_parse_line(line, &digest, &path)) {
                 TRACEF("Manifest data was malformed");
-                ok = false;
-                break;
+                return false;
             }
             if (!names_installed_file(path) || !shahash_verify_file(digest, path)) {
                 TRACEF("File \"%s\" did not verify against manifest hash.", path);
-                ok = false;
-                break;
+                return false;
             }
         }
-    }
-    if (ok)
         TRACEF("All hashes in the range verified correctly");
-    if (!enter_dir(cwd))
-        ok = false;
-    free(cwd);
-    return ok;
+        return true;
+    });
 }
