@@ -342,8 +342,9 @@ bool gen_t::text(objpsect_t *p, objrec_t **reloc)
     uint64_t remaining = objtext_getByteCount(text);
     if (!remaining) {
         // Range-checks belong to the psect of the TEXT record before them:
-        // a psect without text gets an empty one for them.
-        if (!objtext_countRangeChecks(text))
+        // a psect without text gets an empty one for them. So does the
+        // absolute psect, which readers make from TEXT records alone.
+        if (!objtext_countRangeChecks(text) && strcmp(name, OBJ_ABS_PSECT) != 0)
             return true;
         objrec_t *t = open(OBJ_REC_TEXT);
         if (!t || !put32(t, 0))

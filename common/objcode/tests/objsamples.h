@@ -150,6 +150,7 @@ inline std::vector<std::pair<std::string, bytes_t>> samples()
         {"everything big-endian", everything(&big)},
         {"text only", concat({text("p", 4, "abc"), text("", 0, "z")})},
         {"bounds only", psectbound("p", 0x10, 0x20, 0x10, 1, "BANK")},
+        {"absolute text without bytes", text("", 0x20, "")},
         {"range-check without text", concat({text("p", 0, ""), rec(OBJ_REC_RELOC, range_check())})},
         {"text far apart", concat({text("p", 0, "a"), text("p", 0x10000, "b"), text("p", 0xFFFFFFFE, "yz")})},
         {"split text", split},
