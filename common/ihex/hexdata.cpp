@@ -4,8 +4,17 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "ckspec.h"
 #include "freecache.h"
 #include "qvdebug.h"
+
+// The digests come from the common library once it offers them.
+#if __has_include("shahash.h")
+#include "shahash.h"
+#define QV8_HAVE_SHAHASH 1
+#else
+#define QV8_HAVE_SHAHASH 0
+#endif
 
 namespace {
 
@@ -817,4 +826,292 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
     }
     db_exit(__FILE__, __LINE__, "copyRows", "%d", result);
     return result;
+}
+
+// ---- checksums -------------------------------------------------------------
+
+namespace {
+
+// Walks the range once, in ascending address order, handing each byte that
+// takes part to feed(address, mappedAddress, byte). Rows are looked up once
+// per 256 addresses through the directory's cache.
+template <typename Feed>
+void walk_range(const hexdata_t *img, const ckspec_t *s, bool sums, uint64_t first, uint64_t last, Feed feed)
+{
+    uint64_t rev = sums ? 0 : s->ck_revWordWidth;
+    uint64_t skipW = s->ck_skipWordWidth;
+    uint64_t skipFrom = skipW ? skipW - s->ck_skipBytes : 0;
+    uint64_t a = first;
+    for (;;) {
+        uint64_t m = rev ? a - a % rev + (rev - 1 - a % rev) : a;
+        const hex_row_t *row = m < HEX_ADDR_LIMIT ? row_of(img, m) : nullptr;
+        bool defined = row && (row->hr_flags[m & 255] & HEX_DEFINED);
+        if (sums && !defined) {
+            hex_pushErrno(HEX_EUNDEFADDR, m, 1u);
+        } else if (!skipW || m % skipW < skipFrom) {
+            if (!defined)
+                hex_pushErrno(HEX_EUNDEFADDR, m, 0u, 0);
+            feed(a, m, defined ? row->hr_data[m & 255] : uint8_t(0));
+        }
+        if (a == last)
+            break;
+        a++;
+    }
+}
+
+template <typename Feed>
+void walk_range(const hexdata_t *img, const ckspec_t *s, bool sums, Feed feed)
+{
+    walk_range(img, s, sums, s->ck_rangeStart, s->ck_rangeEnd, feed);
+}
+
+uint64_t low_bits(uint32_t bits)
+{
+    return bits >= 64 ? ~0ull : (1ull << bits) - 1;
+}
+
+uint64_t sum_k(const hexdata_t *img, const ckspec_t *s)
+{
+    int32_t k = s->ck_algorithm < 0 ? -s->ck_algorithm : s->ck_algorithm;
+    bool sub = s->ck_algorithm < 0;
+    uint64_t sum = s->ck_offset;
+    walk_range(img, s, true, [&](uint64_t a, uint64_t, uint8_t b) {
+        uint64_t v = uint64_t(b) << (8 * (a % k));
+        sum = sub ? sum - v : sum + v;
+    });
+    return sum;
+}
+
+// One table of 256 entries per computation: eight register steps per byte at
+// once, the same result as stepping bit by bit.
+uint64_t crc_msb(const hexdata_t *img, const ckspec_t *s)
+{
+    uint32_t bits = 8 * s->ck_resultWidth;
+    uint64_t mask = low_bits(bits), top = 1ull << (bits - 1);
+    uint64_t table[256];
+    for (uint64_t i = 0; i < 256; i++) {
+        uint64_t r = i << (bits - 8);
+        for (int k = 0; k < 8; k++)
+            r = (r & top) ? (r << 1) ^ s->ck_poly : r << 1;
+        table[i] = r & mask;
+    }
+    uint64_t reg = s->ck_offset & mask;
+    walk_range(img, s, false, [&](uint64_t, uint64_t, uint8_t b) {
+        uint64_t r = reg ^ (uint64_t(b) << (bits - 8));
+        reg = ((r << 8) ^ table[(r >> (bits - 8)) & 255]) & mask;
+    });
+    return reg ^ s->ck_xor;
+}
+
+uint64_t crc_reflected(const hexdata_t *img, const ckspec_t *s)
+{
+    uint32_t bits = 8 * s->ck_resultWidth;
+    uint64_t poly = 0;
+    for (uint32_t i = 0; i < bits; i++)
+        if (s->ck_poly >> i & 1)
+            poly |= 1ull << (bits - 1 - i);
+    uint64_t table[256];
+    for (uint64_t i = 0; i < 256; i++) {
+        uint64_t r = i;
+        for (int k = 0; k < 8; k++)
+            r = (r & 1) ? (r >> 1) ^ poly : r >> 1;
+        table[i] = r;
+    }
+    // The register is not masked: bits of the offset above the width shift
+    // down into the result, as they would bit by bit.
+    uint64_t reg = s->ck_offset;
+    walk_range(img, s, false, [&](uint64_t, uint64_t, uint8_t b) {
+        reg ^= b;
+        reg = (reg >> 8) ^ table[reg & 255];
+    });
+    return reg ^ s->ck_xor;
+}
+
+uint64_t fletcher8(const hexdata_t *img, const ckspec_t *s)
+{
+    uint32_t n = static_cast<uint32_t>(s->ck_rangeEnd + 1 - s->ck_rangeStart);
+    if (n == 0)
+        return 0xFFFF;
+    uint64_t sum1 = 0xFF, sum2 = 0xFF;
+    // Blocks count skipped and undefined addresses too.
+    for (uint64_t done = 0; done < n; done += 20) {
+        uint64_t first = s->ck_rangeStart + done;
+        uint64_t count = n - done < 20 ? n - done : 20;
+        walk_range(img, s, false, first, first + count - 1, [&](uint64_t, uint64_t, uint8_t b) {
+            sum1 += b;
+            sum2 += sum1;
+        });
+        sum1 = (sum1 & 0xFF) + (sum1 >> 8);
+        sum2 = (sum2 & 0xFF) + (sum2 >> 8);
+    }
+    uint64_t s1 = (sum1 & 0xFF) + (sum1 >> 8);
+    uint64_t s2 = (sum2 & 0xFF) + (sum2 >> 8);
+    return ((s2 << 8) | s1) & 0xFFFF;
+}
+
+uint64_t fletcher16(const hexdata_t *img, const ckspec_t *s)
+{
+    uint64_t sum1 = 0, sum2 = 0;
+    uint32_t words = 0;
+    walk_range(img, s, false, [&](uint64_t a, uint64_t, uint8_t b) {
+        sum1 += uint64_t(b) << (8 * (a % 2));
+        if (a % 2) {
+            words++;
+            sum2 += sum1;
+            if (words == 256) {
+                words = 0;
+                sum1 = (sum1 & 0xFFFF) + ((sum1 >> 16) & 0xFFFF);
+                sum2 = (sum2 & 0xFFFF) + ((sum2 >> 16) & 0xFFFF);
+            }
+        }
+    });
+    uint64_t t2 = (sum2 & 0xFFFF) + ((sum2 >> 16) & 0xFFFF);
+    uint64_t s1, s2;
+    if (words == 0) {
+        s1 = (sum1 + (sum1 >> 16)) & 0xFFFF;
+        s2 = t2;
+    } else {
+        uint64_t t1 = (sum1 & 0xFFFF) + ((sum1 >> 16) & 0xFFFF);
+        s1 = (t1 + (t1 >> 16)) & 0xFFFF;
+        s2 = t2 + (t2 >> 16);
+    }
+    return ((s2 << 16) | s1) & 0xFFFFFFFFull;
+}
+
+// Undefined bytes are fed as 0 one at a time, as the walk hands them out;
+// defined runs go to the digest as they are.
+template <typename Ctx, typename Update>
+void digest_range(const hexdata_t *img, const ckspec_t *s, Ctx *ctx, Update update)
+{
+    uint8_t buf[256];
+    uint32_t n = 0;
+    walk_range(img, s, false, [&](uint64_t, uint64_t, uint8_t b) {
+        buf[n++] = b;
+        if (n == sizeof buf) {
+            update(ctx, buf, n);
+            n = 0;
+        }
+    });
+    if (n)
+        update(ctx, buf, n);
+}
+
+bytearray_t *sha_digest(const hexdata_t *img, const ckspec_t *s)
+{
+#if QV8_HAVE_SHAHASH
+    uint8_t out[SHA256_DIGEST_SIZE];
+    uint32_t size;
+    if (s->ck_algorithm == 10) {
+        sha256_ctx_t ctx;
+        sha256_init(&ctx);
+        digest_range(img, s, &ctx, sha256_update);
+        sha256_final(&ctx, out);
+        size = SHA256_DIGEST_SIZE;
+    } else {
+        sha1_ctx_t ctx;
+        sha1_init(&ctx);
+        digest_range(img, s, &ctx, sha1_update);
+        sha1_final(&ctx, out);
+        size = SHA1_DIGEST_SIZE;
+    }
+    return bytearray_fromBytes(out, size, s->ck_bigEndianResult);
+#else
+    (void)img;
+    (void)s;
+    hex_pushErrno(HEX_EUNKNOWNTYPE);
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result)
+{
+    if (!img || !spec || (!spec->ck_hasResultDest && !result)) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->ck_hasRange) {
+        hex_pushErrno(HEX_ENODATA);
+        return false;
+    }
+    if (spec->ck_skipWordWidth && spec->ck_skipBytes >= spec->ck_skipWordWidth) {
+        hex_pushErrno(HEX_EBADSKIP);
+        return false;
+    }
+    int32_t alg = spec->ck_algorithm;
+    uint32_t width = spec->ck_resultWidth;
+    bool msb = spec->ck_bigEndianResult;
+    bytearray_t *r = nullptr;
+    if ((alg == 5 || alg == -5) && spec->ck_poly == 0) {
+        hex_pushErrno(HEX_EBADPOLY);
+        return false;
+    }
+    switch (alg) {
+    case 1: case 2: case 3: case 4:
+    case -1: case -2: case -3: case -4:
+        r = bytearray_fromValue(sum_k(img, spec), width, msb);
+        break;
+    case 5:
+        r = bytearray_fromValue(crc_msb(img, spec), width, msb);
+        break;
+    case -5:
+        r = bytearray_fromValue(crc_reflected(img, spec), width, msb);
+        break;
+    case 7:
+        r = bytearray_fromValue(fletcher8(img, spec), width, msb);
+        break;
+    case 8:
+        r = bytearray_fromValue(fletcher16(img, spec), width, msb);
+        break;
+    case 10:
+    case 11:
+        r = sha_digest(img, spec);
+        break;
+    default:
+        hex_pushErrno(HEX_EUNKNOWNTYPE);
+        return false;
+    }
+    if (!r)
+        return false;
+    bytearray_trace(r, "hash", __FILE__, __LINE__);
+
+    // Stored form: groups of codeBase result bytes, each followed by every
+    // trailing code byte.
+    const bytearray_t *codes = spec->ck_codeBytes;
+    uint32_t ncodes = bytearray_count(codes);
+    bytearray_t *form = r;
+    if (ncodes) {
+        form = bytearray_new();
+        for (uint32_t i = 0; i < r->ba_count; i++) {
+            bytearray_add(form, r->ba_data[i]);
+            if ((i + 1) % spec->ck_codeBase == 0)
+                for (uint32_t c = 0; c < ncodes; c++)
+                    bytearray_add(form, codes->ba_data[c]);
+        }
+    }
+    auto done = [&](bool ok) {
+        if (form != r)
+            bytearray_free(form);
+        if (ok && result)
+            *result = r;
+        else
+            bytearray_free(r);
+        return ok;
+    };
+    uint32_t err = hex_errno();
+    if (ncodes && err != HEX_EOK && err != HEX_EUNDEFADDR)
+        return done(false);
+    if (spec->ck_hasResultDest) {
+        for (uint32_t i = 0; i < form->ba_count; i++) {
+            uint64_t a = spec->ck_resultDest + i;
+            if (!store(img, a, form->ba_data[i], spec->ck_canClobber))
+                return done(false);
+            if (spec->ck_willPreserveData)
+                hex_setPreservedFlags(img, a, a, true, false);
+            if (spec->ck_hasNote)
+                hex_setNoteRange(img, a, a, spec->ck_note);
+        }
+    }
+    return done(true);
 }

@@ -7,7 +7,10 @@
 #pragma once
 #include <cstdint>
 
+#include "bytearray.h"
 #include "hex_errno.h"
+
+struct ckspec_t;
 
 enum : uint8_t {
     HEX_DEFINED = 1,    // holds data; counted in hex_byteCount
@@ -96,3 +99,9 @@ uint64_t hex_findNoteRange(const hexdata_t *img, uint64_t first, uint64_t last);
 
 // Merges src into dest; 1 when every byte was merged.
 int copyRows(hexdata_t *dest, const hexdata_t *src, bool force);
+
+// Computes the checksum of spec over the image and stores its stored form at
+// the destination when one is set. *result, when result is given, receives
+// the bare result (no code bytes), which the caller frees. Undefined bytes
+// leave one HEX_EUNDEFADDR warning each.
+bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result);
