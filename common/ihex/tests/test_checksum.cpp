@@ -133,6 +133,34 @@ TEST_F(Checksum, FletcherSums)
     ckspec_free(s);
 }
 
+TEST_F(Checksum, Digests)
+{
+    put(0x100, "abc");
+    struct { int32_t code; const char *first4; const char *last4; } cases[] = {
+        {10, "\xba\x78\x16\xbf", "\xf2\x00\x15\xad"},
+        {11, "\xa9\x99\x3e\x36", "\x9c\xd0\xd8\x9d"},
+    };
+    for (auto &c : cases) {
+        ckspec_t *s = ckspec_new(c.code);
+        ckspec_setRange(s, 0x100, 0x102);
+        for (bool big : {false, true}) {
+            ckspec_setBigEndianResult(s, big);
+            bytearray_t *r = nullptr;
+            ASSERT_TRUE(hex_checksum(img, s, &r)) << c.code;
+            uint32_t n = bytearray_count(r);
+            ASSERT_EQ(n, ckspec_getResultWidth(s));
+            for (uint32_t i = 0; i < 4; i++) {
+                uint8_t head = bytearray_get(r, big ? n - 1 - i : i);
+                uint8_t tail = bytearray_get(r, big ? 3 - i : n - 4 + i);
+                EXPECT_EQ(head, uint8_t(c.first4[i])) << c.code << big;
+                EXPECT_EQ(tail, uint8_t(c.last4[i])) << c.code << big;
+            }
+            bytearray_free(r);
+        }
+        ckspec_free(s);
+    }
+}
+
 TEST_F(Checksum, ReverseWordsAndSkips)
 {
     uint8_t b[] = {1, 2, 3, 4};
