@@ -1,0 +1,48 @@
+// An Intel HEX image: a memory image with the start addresses Intel HEX
+// records carry, the addresses at which a written data record must start,
+// and the longest data record written. A NULL object pushes HEX_ENULL and
+// gives 0 or NULL.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "hexdata.h"
+
+#include "numset.h"
+
+typedef struct ihex_t {
+    hexdata_t *ih_image;
+    uint64_t ih_CS, ih_IP, ih_EIP;
+    bool ih_hasCS, ih_hasIP, ih_hasEIP;
+    numset_t *ih_breaks;
+    uint32_t ih_maxRecordLength;
+} ihex_t;
+
+// Output formats.
+enum : uint32_t { IHEX_INHX8M = 0, IHEX_INHX16 = 1, IHEX_INHX32 = 2, IHEX_INHX032 = 3 };
+
+ihex_t *ihex_new();
+int ihex_free(ihex_t *ih);
+hexdata_t *ihex_getHexData(const ihex_t *ih);
+int ihex_setStartSegment(ihex_t *ih, uint32_t cs, uint32_t ip);
+bool ihex_hasStartSegment(const ihex_t *ih);
+uint64_t ihex_getStartSegment(const ihex_t *ih);
+int ihex_clearStartSegment(ihex_t *ih);
+int ihex_setStartLinear(ihex_t *ih, uint64_t eip);
+bool ihex_hasStartLinear(const ihex_t *ih);
+uint64_t ihex_getStartLinear(const ihex_t *ih);
+int ihex_clearStartLinear(ihex_t *ih);
+int ihex_addBreak(ihex_t *ih, uint64_t address);
+uint64_t ihex_getMaxBreak();
+uint32_t ihex_countBreaks(const ihex_t *ih);
+int ihex_setMaxRecordLength(ihex_t *ih, uint32_t length);
+uint32_t ihex_getMaxRecordLength(const ihex_t *ih);
+
+bool ihex_checksum(ihex_t *ih, const ckspec_t *spec, bytearray_t **result);
+
+// Writes the image as Intel HEX text in one of the output formats. An image
+// that does not fit the format (HEX_EHEX reason 0..2) fails before anything
+// is written; start addresses the format cannot carry are dropped with an
+// HEX_EHEX warning (reason 3 or 4).
+bool ihex_write(const ihex_t *ih, FILE *out, uint32_t format);
+void ihex_writeExtAddress(FILE *out, uint16_t value, uint8_t type);
