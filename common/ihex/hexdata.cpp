@@ -5,6 +5,9 @@
 
 #include "alloc.h"
 #include "ckspec.h"
+#include "fill_spec.h"
+#include "serial_spec.h"
+#include "vector.h"
 #include "freecache.h"
 #include "qvdebug.h"
 
@@ -1114,4 +1117,248 @@ bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result)
         }
     }
     return done(true);
+}
+
+// ---- fill, find, mask ------------------------------------------------------
+
+namespace {
+
+bool is_defined(const hexdata_t *img, uint64_t a)
+{
+    const hex_row_t *row = a < HEX_ADDR_LIMIT ? row_of(img, a) : nullptr;
+    return row && (row->hr_flags[a & 255] & HEX_DEFINED);
+}
+
+void mark_stored(hexdata_t *img, uint64_t a, bool preserve, bool hasNote, void *note)
+{
+    if (preserve)
+        hex_setPreservedFlags(img, a, a, true, false);
+    if (hasNote)
+        hex_setNoteRange(img, a, a, note);
+}
+
+} // namespace
+
+bool hex_fill(hexdata_t *img, const fillspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->fs_hasStart) {
+        hex_pushErrno(HEX_ENOSTART);
+        return false;
+    }
+    if (!spec->fs_count) {
+        hex_pushErrno(HEX_ENOVALUE);
+        return false;
+    }
+    // A private copy: counting up never changes the spec's values.
+    bytearray_t *pattern = bytearray_new();
+    for (uint32_t v = 0; v < spec->fs_count; v++)
+        for (uint32_t k = 0; k < spec->fs_width; k++)
+            bytearray_add(pattern, static_cast<uint8_t>(spec->fs_values[v] >> (8 * k)));
+    uint64_t p = bytearray_count(pattern);
+    uint64_t first = spec->fs_start;
+    uint64_t last = spec->fs_hasEnd ? spec->fs_end : spec->fs_start;
+    uint64_t block = spec->fs_blockSize;
+    if (spec->fs_mode == FILL_BLOCKS) {
+        first -= first % block;
+        uint64_t top = last - last % block;
+        last = top + block - 1 < top ? UINT64_MAX : top + block - 1;
+    }
+    bool ok = true, blockHasData = false;
+    for (uint64_t a = first; ok && a <= last; a++) {
+        uint8_t b = pattern->ba_data[a % p];
+        if (spec->fs_increment && a % p == p - 1)
+            bytearray_addValue(pattern, spec->fs_increment, false);
+        bool defined = is_defined(img, a);
+        bool doStore = false, force = false;
+        switch (spec->fs_mode) {
+        case FILL_UNDEFINED: doStore = !defined; break;
+        case FILL_DEFINED: doStore = defined; force = true; break;
+        case FILL_ALL: doStore = force = true; break;
+        default:
+            if (a % block == 0 || a == first)
+                blockHasData = hex_anyByte(img, a - a % block, static_cast<uint32_t>(block)) != 0;
+            doStore = blockHasData && !defined;
+            break;
+        }
+        if (doStore) {
+            ok = store(img, a, b, force) != 0;
+            if (ok)
+                mark_stored(img, a, spec->fs_willPreserveData, spec->fs_hasNote, spec->fs_note);
+        }
+        if (a == UINT64_MAX)
+            break;
+    }
+    bytearray_free(pattern);
+    return ok;
+}
+
+vec_t *hex_find(const hexdata_t *img, const findspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return nullptr;
+    }
+    uint32_t n = bytearray_count(spec->fd_codes);
+    if (n == 0) {
+        hex_pushErrno(HEX_ENOCODE);
+        return nullptr;
+    }
+    if (img->hex_byteCount == 0)
+        return nullptr;
+    uint64_t lo = spec->fd_hasStart && spec->fd_start >= img->hex_loAddr ? spec->fd_start : img->hex_loAddr;
+    uint64_t hi = spec->fd_hasEnd && spec->fd_end <= img->hex_hiAddr ? spec->fd_end : img->hex_hiAddr;
+    uint64_t align = spec->fd_alignment ? spec->fd_alignment : 1;
+    uint64_t c = lo % align ? lo + (align - lo % align) : lo;
+    const uint8_t *codes = spec->fd_codes->ba_data, *masks = spec->fd_masks->ba_data;
+    vec_t *result = nullptr;
+    uint64_t prev = 0;
+    for (; c <= hi && c >= lo; c += align) {
+        if (n - 1 > hi - c)
+            break;
+        bool match = true;
+        for (uint32_t k = 0; match && k < n; k++) {
+            const hex_row_t *row = row_of(img, c + k);
+            match = row && (row->hr_flags[(c + k) & 255] & HEX_DEFINED) &&
+                    ((row->hr_data[(c + k) & 255] ^ codes[k]) & masks[k]) == 0;
+        }
+        if (!match)
+            continue;
+        if (!spec->fd_overlapping && result && c < prev + n)
+            continue;
+        auto *m = static_cast<hex_match_t *>(alloc_zeroed(sizeof(hex_match_t)));
+        m->fr_addr = c;
+        m->fr_bytes = bytearray_new();
+        for (uint32_t k = 0; k < n; k++)
+            bytearray_add(m->fr_bytes, hex_getByte(img, c + k));
+        if (!result)
+            result = vec_new();
+        vec_add(result, m);
+        prev = c;
+    }
+    return result;
+}
+
+bool hex_mask(hexdata_t *img, const maskspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    uint32_t k = bytearray_count(spec->ms_masks);
+    if (k == 0) {
+        hex_pushErrno(HEX_ENOMASK);
+        return false;
+    }
+    if (img->hex_byteCount == 0)
+        return true;
+    uint64_t first = spec->ms_hasStart && spec->ms_start > img->hex_loAddr ? spec->ms_start : img->hex_loAddr;
+    uint64_t last = spec->ms_hasEnd && spec->ms_end < img->hex_hiAddr ? spec->ms_end : img->hex_hiAddr;
+    for (uint64_t a = first; a <= last && a >= first; a++) {
+        hex_row_t *row = row_of(img, a);
+        if (!row) {
+            a |= 255;   // the whole row is missing
+            continue;
+        }
+        uint8_t &f = row->hr_flags[a & 255];
+        if (!(f & HEX_DEFINED))
+            continue;
+        if (f & HEX_PRESERVED) {
+            hex_pushErrno(HEX_EPRESERVED, a);
+            return false;
+        }
+        row->hr_data[a & 255] &= spec->ms_masks->ba_data[a % k];
+        if (spec->ms_willPreserveData)
+            f |= HEX_PRESERVED;
+    }
+    return true;
+}
+
+// ---- serial numbers and strings --------------------------------------------
+
+bool hex_serial(hexdata_t *img, const serialspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->ss_hasStart) {
+        hex_pushErrno(HEX_ENOSTART);
+        return false;
+    }
+    uint32_t n = bytearray_count(spec->ss_codes);
+    if (n == 0) {
+        hex_pushErrno(HEX_ENOCODE);
+        return false;
+    }
+    int64_t step = spec->ss_addrInc ? spec->ss_addrInc : static_cast<int64_t>(n);
+    uint64_t mag = step < 0 ? static_cast<uint64_t>(-step) : static_cast<uint64_t>(step);
+    if (mag < n) {
+        hex_pushErrno(HEX_EOVERLAPS);
+        return false;
+    }
+    if (step < 0 && spec->ss_start < (spec->ss_repts - 1ull) * mag) {
+        hex_pushErrno(HEX_EBELOWZERO);
+        return false;
+    }
+    bytearray_t *c = bytearray_fromBytes(spec->ss_codes->ba_data, n, false);
+    bool ok = true;
+    for (uint32_t r = 0; ok && r < spec->ss_repts; r++) {
+        uint64_t a0 = spec->ss_start + static_cast<uint64_t>(static_cast<int64_t>(r) * step);
+        for (uint32_t i = 0; ok && i < n; i++) {
+            uint64_t a = a0 + i;
+            ok = store(img, a, c->ba_data[i], spec->ss_canClobber) != 0;
+            if (ok)
+                mark_stored(img, a, spec->ss_willPreserveData, spec->ss_hasNote, spec->ss_note);
+        }
+        if (spec->ss_codeInc)
+            bytearray_addValue(c, spec->ss_codeInc, true);
+    }
+    bytearray_free(c);
+    return ok;
+}
+
+bool hex_string(hexdata_t *img, const stringspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->st_hasStart) {
+        hex_pushErrno(HEX_ENOSTART);
+        return false;
+    }
+    if (!spec->st_text) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    serialspec_t *s = serialspec_new();
+    serialspec_setStart(s, spec->st_start);
+    serialspec_setCanClobber(s, spec->st_canClobber);
+    serialspec_setWillPreserveData(s, spec->st_willPreserveData);
+    serialspec_setNote(s, spec->st_hasNote, spec->st_note);
+    // The text with its terminating NUL.
+    const char *text = spec->st_text;
+    size_t chars = strlen(text) + 1;
+    if (spec->st_packed) {
+        for (size_t i = 0; i < chars; i += 2) {
+            unsigned c0 = static_cast<uint8_t>(text[i]) & 0x7F;
+            unsigned c1 = i + 1 < chars ? static_cast<uint8_t>(text[i + 1]) & 0x7F : 0;
+            unsigned word = i + 1 < chars ? (c0 << 7 | c1) : 0;
+            serialspec_addCode(s, static_cast<uint8_t>(word));
+            serialspec_addCode(s, static_cast<uint8_t>(word >> 8));
+        }
+    } else {
+        for (size_t i = 0; i < chars; i++) {
+            serialspec_addCode(s, static_cast<uint8_t>(text[i]));
+            for (uint32_t k = 0; k < bytearray_count(spec->st_codes); k++)
+                serialspec_addCode(s, spec->st_codes->ba_data[k]);
+        }
+    }
+    bool ok = hex_errno() == HEX_EOK && hex_serial(img, s);
+    serialspec_free(s);
+    return ok;
 }

@@ -4,6 +4,8 @@
 
 #include "alloc.h"
 #include "ckspec.h"
+#include "fill_spec.h"
+#include "serial_spec.h"
 #include "numset.h"
 
 namespace {
@@ -201,6 +203,41 @@ bool ihex_checksum(ihex_t *ih, const ckspec_t *spec, bytearray_t **result)
     if (null_object(ih) || null_object(spec))
         return false;
     return hex_checksum(ih->ih_image, spec, result);
+}
+
+bool ihex_fill(ihex_t *ih, const fillspec_t *spec)
+{
+    if (null_object(ih) || null_object(spec))
+        return false;
+    return hex_fill(ih->ih_image, spec);
+}
+
+vec_t *ihex_find(const ihex_t *ih, const findspec_t *spec)
+{
+    if (null_object(ih) || null_object(spec))
+        return nullptr;
+    return hex_find(ih->ih_image, spec);
+}
+
+bool ihex_mask(ihex_t *ih, const maskspec_t *spec)
+{
+    if (null_object(ih) || null_object(spec))
+        return false;
+    return hex_mask(ih->ih_image, spec);
+}
+
+bool ihex_serial(ihex_t *ih, const serialspec_t *spec)
+{
+    if (null_object(ih) || null_object(spec))
+        return false;
+    return hex_serial(ih->ih_image, spec);
+}
+
+bool ihex_string(ihex_t *ih, const stringspec_t *spec)
+{
+    if (null_object(ih) || null_object(spec))
+        return false;
+    return hex_string(ih->ih_image, spec);
 }
 
 void ihex_writeExtAddress(FILE *out, uint16_t value, uint8_t type)

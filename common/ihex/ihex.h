@@ -38,7 +38,13 @@ uint32_t ihex_countBreaks(const ihex_t *ih);
 int ihex_setMaxRecordLength(ihex_t *ih, uint32_t length);
 uint32_t ihex_getMaxRecordLength(const ihex_t *ih);
 
+// The image operations on the object's image.
 bool ihex_checksum(ihex_t *ih, const ckspec_t *spec, bytearray_t **result);
+bool ihex_fill(ihex_t *ih, const fillspec_t *spec);
+vec_t *ihex_find(const ihex_t *ih, const findspec_t *spec);
+bool ihex_mask(ihex_t *ih, const maskspec_t *spec);
+bool ihex_serial(ihex_t *ih, const serialspec_t *spec);
+bool ihex_string(ihex_t *ih, const stringspec_t *spec);
 
 // Writes the image as Intel HEX text in one of the output formats. An image
 // that does not fit the format (HEX_EHEX reason 0..2) fails before anything
