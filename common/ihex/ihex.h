@@ -52,3 +52,49 @@ bool ihex_string(ihex_t *ih, const stringspec_t *spec);
 // HEX_EHEX warning (reason 3 or 4).
 bool ihex_write(const ihex_t *ih, FILE *out, uint32_t format);
 void ihex_writeExtAddress(FILE *out, uint16_t value, uint8_t type);
+
+// How one input is read: which addresses are taken, where they go, and how
+// they are stored. A NULL spec pushes HEX_ENULL and gives 0.
+typedef struct ihex_readspec_t {
+    uint32_t rs_fileType;         // 1 Intel HEX text, 2 absolute object file
+    uint64_t rs_start, rs_end;
+    bool rs_hasStart, rs_hasEnd;
+    int32_t rs_offset;            // added to every taken address
+    bool rs_willPreserveData;
+    bool rs_canBeClobbered;       // false: taken bytes are stored forced
+    bool rs_hasNote;
+    void *rs_note;
+} ihex_readspec_t;
+
+ihex_readspec_t *ihex_readspec_new();
+int ihex_readspec_free(ihex_readspec_t *spec);
+int ihex_readspec_setFileType(ihex_readspec_t *spec, uint32_t type);
+uint32_t ihex_readspec_getFileType(const ihex_readspec_t *spec);
+int ihex_readspec_setStart(ihex_readspec_t *spec, uint64_t address);
+int ihex_readspec_setEnd(ihex_readspec_t *spec, uint64_t address);
+int ihex_readspec_hasStart(const ihex_readspec_t *spec);
+uint64_t ihex_readspec_getStart(const ihex_readspec_t *spec);
+int ihex_readspec_hasEnd(const ihex_readspec_t *spec);
+uint64_t ihex_readspec_getEnd(const ihex_readspec_t *spec);
+int ihex_readspec_setOffset(ihex_readspec_t *spec, int32_t offset);
+int32_t ihex_readspec_getOffset(const ihex_readspec_t *spec);
+int ihex_readspec_setWillPreserveData(ihex_readspec_t *spec, bool preserve);
+int ihex_readspec_willPreserveData(const ihex_readspec_t *spec);
+int ihex_readspec_setCanBeClobbered(ihex_readspec_t *spec, bool clobbered);
+int ihex_readspec_canBeClobbered(const ihex_readspec_t *spec);
+int ihex_readspec_setNote(ihex_readspec_t *spec, bool hasNote, void *note);
+int ihex_readspec_hasNote(const ihex_readspec_t *spec);
+void *ihex_readspec_getNote(const ihex_readspec_t *spec);
+
+// Replaces the object's image and start addresses with the input's; breaks
+// and record length stay. False on any error, also when the stream is not
+// at its end afterwards (HEX_EIO).
+bool ihex_readSpecd(ihex_t *ih, FILE *in, const ihex_readspec_t *spec);
+bool ihex_read(ihex_t *ih, FILE *in);
+// Intel HEX text. Every record fault is reported with its line number;
+// faults that leave the record's meaning clear let the reading go on so
+// that one pass reports them all.
+bool read_INTEL_HEX(ihex_t *ih, FILE *in, const ihex_readspec_t *spec);
+// Merges the source's image and start addresses into the destination;
+// false on a refused byte or a start address conflict (unless forced).
+bool ihex_merge(ihex_t *dest, const ihex_t *src, bool force);
