@@ -1,7 +1,5 @@
-// Times the hex library on a 4 MiB image: CRC-32 over it and writing it as
-// INHX32. Not part of the build; from the source tree, after a build:
-//   c++ -O2 -std=c++20 -Icommon -Icommon/ihex bench/ihex_bench.cpp \
-//       build/common/ihex/libqv8ihex.a build/common/libqv8common.a -lzip -o /tmp/ihex_bench
+// Times the hex library on a 4 MiB image: reading it from Intel HEX, CRC-32
+// over it and writing it back as INHX32.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +7,14 @@
 #include "ckspec.h"
 #include "ihex.h"
 
-[[noreturn]] void cleanup(int status)
+void cleanup(int status)
 {
     exit(status);
+}
+
+const char *osd_tool_name()
+{
+    return "ihex_bench";
 }
 
 namespace {
@@ -30,9 +33,18 @@ int main()
     auto *data = static_cast<uint8_t *>(malloc(size));
     for (uint64_t i = 0; i < size; i++)
         data[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
-    auto t0 = std::chrono::steady_clock::now();
     hex_putBytes(ihex_getHexData(ih), 0, data, size);
-    printf("store  %.4f s\n", since(t0));
+    // Files, as the tools use them; the first run of the writer makes the input.
+    FILE *t = tmpfile();
+    ihex_write(ih, t, IHEX_INHX32);
+    rewind(t);
+    ihex_free(ih);
+    ih = ihex_new();
+    auto start = std::chrono::steady_clock::now();
+    auto t0 = start;
+    bool ok = ihex_read(ih, t);
+    printf("read   %.4f s  %s\n", since(t0), ok ? "ok" : "failed");
+    fclose(t);
 
     ckspec_t *crc = ckspec_new(-5);
     ckspec_setRange(crc, 0, size - 1);
@@ -45,15 +57,13 @@ int main()
     ihex_checksum(ih, crc, &r);
     printf("crc32  %.4f s  %s\n", since(t0), bytearray_toHex(r));
 
-    char *buf = nullptr;
-    size_t len = 0;
-    FILE *f = open_memstream(&buf, &len);
+    FILE *f = tmpfile();
     t0 = std::chrono::steady_clock::now();
     ihex_write(ih, f, IHEX_INHX32);
     fflush(f);
-    printf("write  %.4f s  %zu bytes\n", since(t0), len);
+    printf("total  %.4f s\n", since(start));
+    printf("write  %.4f s  %ld bytes\n", since(t0), ftell(f));
     fclose(f);
-    free(buf);
     bytearray_free(r);
     ckspec_free(crc);
     ihex_free(ih);

@@ -1362,3 +1362,21 @@ bool hex_string(hexdata_t *img, const stringspec_t *spec)
     serialspec_free(s);
     return ok;
 }
+
+uint32_t hex_getRun(const hexdata_t *img, uint64_t addr, uint32_t max, uint8_t *out)
+{
+    if (null_image(img) || null_image(out))
+        return 0;
+    uint32_t n = 0;
+    while (n < max && addr + n < HEX_ADDR_LIMIT) {
+        const hex_row_t *row = row_of(img, addr + n);
+        if (!row)
+            break;
+        unsigned i = (addr + n) & 255;
+        while (n < max && i < 256 && (row->hr_flags[i] & HEX_DEFINED))
+            out[n++] = row->hr_data[i++];
+        if (i < 256)
+            break;
+    }
+    return n;
+}

@@ -70,6 +70,10 @@ uint8_t hex_getByte(const hexdata_t *img, uint64_t addr);
 // byte reads as 0 and pushes HEX_ENODATA.
 uint8_t *hex_getBytes(const hexdata_t *img, uint64_t addr, uint64_t count);
 
+// Copies the defined bytes from addr up to the first undefined one, at most
+// max; the result is their number.
+uint32_t hex_getRun(const hexdata_t *img, uint64_t addr, uint32_t max, uint8_t *out);
+
 // Plain stores refuse a different value over a defined byte (HEX_ECLASH);
 // forced stores overwrite. Neither touches a preserved byte (HEX_EPRESERVED).
 int hex_putByte(hexdata_t *img, uint64_t addr, uint8_t value);

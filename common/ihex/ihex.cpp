@@ -287,14 +287,15 @@ bool ihex_write(const ihex_t *ih, FILE *out, uint32_t format)
                     ihex_writeExtAddress(out, static_cast<uint16_t>(a >> 16), 4);
             }
             extWritten = extWritten || format == IHEX_INHX032;
-            uint32_t n = 0;
             uint8_t data[255];
-            while (n < maxLen && off + n < 0x10000 && a + n <= hi && hex_hasByte(h, a + n)) {
-                if (n && breaks && numset_contains(ih->ih_breaks, a + n))
-                    break;
-                data[n] = hex_getByte(h, a + n);
-                n++;
-            }
+            uint64_t room = 0x10000 - off;
+            uint32_t n = hex_getRun(h, a, room < maxLen ? static_cast<uint32_t>(room) : maxLen, data);
+            if (breaks)
+                for (uint32_t k = 1; k < n; k++)
+                    if (numset_contains(ih->ih_breaks, a + k)) {
+                        n = k;
+                        break;
+                    }
             r.begin(static_cast<uint8_t>(n), static_cast<uint16_t>(off), 0);
             for (uint32_t i = 0; i < n; i++)
                 r.byte(data[i]);

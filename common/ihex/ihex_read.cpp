@@ -3,7 +3,6 @@
 
 #include "alloc.h"
 #include "ihex.h"
-#include "stringcache.h"
 
 namespace {
 
@@ -121,6 +120,13 @@ bool read_record(reader_t &r, const char *text, size_t len)
     ihex_t *ih = r.ih;
     switch (type) {
     case 0:
+        // Without a read spec, runs that do not wrap go to the image at once.
+        if (!r.spec && n && (r.mode == addr_mode::none ||
+                             (r.mode == addr_mode::segment && address + n <= 0x10000) ||
+                             (r.mode == addr_mode::linear && r.base + address + n <= 0x100000000ull))) {
+            hex_putBytesEx(ih->ih_image, address + r.base, data, n, r.force);
+            return true;
+        }
         for (size_t i = 0; i < n; i++) {
             uint64_t a;
             if (r.mode == addr_mode::none)
@@ -193,14 +199,17 @@ bool read_INTEL_HEX(ihex_t *ih, FILE *in, const ihex_readspec_t *spec)
     if (null_object(ih) || null_object(in))
         return false;
     reader_t r{ih, spec, spec && !spec->rs_canBeClobbered};
-    size_t len = 0;
-    for (char *text; (text = read_line_len(in, &len)) != nullptr;) {
+    // One line buffer for the whole input.
+    char *text = nullptr;
+    size_t size = 0;
+    for (ssize_t len; (len = getline(&text, &size, in)) >= 0;) {
         r.line++;
-        bool go_on = read_record(r, text, len);
-        free(text);
-        if (!go_on)
+        if (!read_record(r, text, static_cast<size_t>(len))) {
+            free(text);
             return false;
+        }
     }
+    free(text);
     if (!r.eofSeen) {
         hex_pushErrno(HEX_ENOEOF);
         return false;
