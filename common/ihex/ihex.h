@@ -95,6 +95,10 @@ bool ihex_read(ihex_t *ih, FILE *in);
 // faults that leave the record's meaning clear let the reading go on so
 // that one pass reports them all.
 bool read_INTEL_HEX(ihex_t *ih, FILE *in, const ihex_readspec_t *spec);
+// An absolute object file: the text of its psects at their addresses. A
+// relocated byte fails the read (HEX_EOCODE_RELOC); two psects over one
+// address warn (HEX_EOCODE_TEXT_CLASH) and the later byte wins.
+bool read_OCODE(ihex_t *ih, FILE *in, const ihex_readspec_t *spec);
 // Merges the source's image and start addresses into the destination;
 // false on a refused byte or a start address conflict (unless forced).
 bool ihex_merge(ihex_t *dest, const ihex_t *src, bool force);

@@ -224,13 +224,7 @@ bool ihex_readSpecd(ihex_t *ih, FILE *in, const ihex_readspec_t *spec)
     ihex_clearStartSegment(ih);
     ihex_clearStartLinear(ih);
     hex_clear(ih->ih_image);
-    bool ok;
-    if (spec && spec->rs_fileType == 2) {
-        // Absolute objects as input are not read yet.
-        hex_pushErrno(HEX_EFILETYPE);
-        return false;
-    }
-    ok = read_INTEL_HEX(ih, in, spec);
+    bool ok = spec && spec->rs_fileType == 2 ? read_OCODE(ih, in, spec) : read_INTEL_HEX(ih, in, spec);
     if (ok && !feof(in)) {
         hex_pushErrno(HEX_EIO);
         return false;
