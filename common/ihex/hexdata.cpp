@@ -283,15 +283,12 @@ bool null_image(const void *img)
     return true;
 }
 
-int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
+// One byte into its row; true in fresh when the byte was undefined before.
+int store_in_row(hexdata_t *img, hex_row_t *row, uint64_t addr, uint8_t value, bool force, bool &fresh)
 {
-    if (addr >= HEX_ADDR_LIMIT) {
-        hex_pushErrno(HEX_EARG);
-        return 0;
-    }
-    hex_row_t *row = row_make(img, static_cast<uint32_t>(addr >> 8));
     unsigned i = addr & 255;
     uint8_t f = row->hr_flags[i];
+    fresh = false;
     if (f & HEX_PRESERVED) {
         hex_pushErrno(HEX_EPRESERVED, addr);
         return 0;
@@ -311,8 +308,22 @@ int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
     }
     row->hr_data[i] = value;
     row->hr_flags[i] = f | HEX_DEFINED | (force ? HEX_FORCED : 0);
-    add_defined(img, addr, addr, 1);
+    fresh = true;
     return 1;
+}
+
+int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
+{
+    if (addr >= HEX_ADDR_LIMIT) {
+        hex_pushErrno(HEX_EARG);
+        return 0;
+    }
+    hex_row_t *row = row_make(img, static_cast<uint32_t>(addr >> 8));
+    bool fresh;
+    int ok = store_in_row(img, row, addr, value, force, fresh);
+    if (fresh)
+        add_defined(img, addr, addr, 1);
+    return ok;
 }
 
 // The last address of a run of count from addr, or false for an empty run;
@@ -490,13 +501,33 @@ uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint
     if (null_image(img) || null_image(data))
         return 0;
     uint64_t stored = 0;
-    for (uint64_t k = 0; k < count; k++) {
-        if (addr + k < addr) {
+    for (uint64_t k = 0; k < count;) {
+        uint64_t a = addr + k;
+        if (a < addr || a >= HEX_ADDR_LIMIT) {
             // The run went past the top of the address space.
             hex_pushErrno(HEX_EARG);
+            k++;
             continue;
         }
-        stored += store(img, addr + k, data[k], force);
+        // The part of the run within one row, with the row looked up once.
+        uint64_t n = 256 - (a & 255);
+        if (n > count - k)
+            n = count - k;
+        hex_row_t *row = row_make(img, static_cast<uint32_t>(a >> 8));
+        uint64_t fresh = 0, lo = 0, hi = 0;
+        for (uint64_t j = 0; j < n; j++) {
+            bool isNew;
+            stored += store_in_row(img, row, a + j, data[k + j], force, isNew);
+            if (isNew) {
+                if (!fresh)
+                    lo = a + j;
+                hi = a + j;
+                fresh++;
+            }
+        }
+        if (fresh)
+            add_defined(img, lo, hi, fresh);
+        k += n;
     }
     return stored;
 }

@@ -14,15 +14,24 @@ bool null_object(const void *p)
     return true;
 }
 
+// Digit values by character; -1 for everything else.
+struct digit_table_t {
+    int8_t value[256];
+    constexpr digit_table_t() : value()
+    {
+        for (int c = 0; c < 256; c++)
+            value[c] = -1;
+        for (int c = 0; c < 10; c++)
+            value['0' + c] = static_cast<int8_t>(c);
+        for (int c = 0; c < 6; c++)
+            value['A' + c] = value['a' + c] = static_cast<int8_t>(10 + c);
+    }
+};
+constexpr digit_table_t digits;
+
 int hex_digit(unsigned char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return digits.value[c];
 }
 
 bool is_space(unsigned char c)
@@ -92,17 +101,22 @@ bool read_record(reader_t &r, const char *text, size_t len)
     };
     if (rest < 11)
         return fault(HEX_EREADHEX);
-    for (size_t i = 1; i < rest && !is_space(static_cast<unsigned char>(colon[i])); i++)
-        if (hex_digit(static_cast<unsigned char>(colon[i])) < 0)
-            return fault(HEX_EBADCHAR);
+    // The digits run up to the first white space; anything else is a bad
+    // character.
+    size_t digitsEnd = 1;
+    while (digitsEnd < rest && hex_digit(static_cast<unsigned char>(colon[digitsEnd])) >= 0)
+        digitsEnd++;
+    if (digitsEnd < rest && !is_space(static_cast<unsigned char>(colon[digitsEnd])))
+        return fault(HEX_EBADCHAR);
     auto byte_at = [&](size_t k) { return hex_digit(p[2 * k]) << 4 | hex_digit(p[2 * k + 1]); };
+    if (digitsEnd < 3)
+        return fault(HEX_EBADCHAR);
     size_t n = static_cast<size_t>(byte_at(0));
     if (rest != 2 * n + 11)
         return fault(HEX_EREADHEX);
     // White space inside the record is a bad character too.
-    for (size_t i = 0; i < 2 * n + 10; i++)
-        if (hex_digit(static_cast<unsigned char>(p[i])) < 0)
-            return fault(HEX_EBADCHAR);
+    if (digitsEnd < rest)
+        return fault(HEX_EBADCHAR);
     uint8_t bytes[260] = {};
     unsigned sum = 0;
     for (size_t k = 0; k < n + 5; k++) {
