@@ -7,14 +7,6 @@
 
 namespace {
 
-bool null_spec(const ckspec_t *s)
-{
-    if (s)
-        return false;
-    hex_pushErrno(HEX_ENULL);
-    return true;
-}
-
 bool known(int32_t a)
 {
     return (a >= -5 && a <= 5 && a != 0) || a == 7 || a == 8 || a == 10 || a == 11;
@@ -84,12 +76,12 @@ int ckspec_free(ckspec_t *spec)
 
 int32_t ckspec_getAlgorithm(const ckspec_t *spec)
 {
-    return null_spec(spec) ? 0 : spec->ck_algorithm;
+    return hex_isNull(spec) ? 0 : spec->ck_algorithm;
 }
 
 int ckspec_setRange(ckspec_t *spec, uint64_t start, uint64_t end)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (end < start) {
         hex_pushErrno(HEX_EBADADDR);
@@ -102,13 +94,13 @@ int ckspec_setRange(ckspec_t *spec, uint64_t start, uint64_t end)
     return 1;
 }
 
-int ckspec_hasRange(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_hasRange; }
-uint64_t ckspec_getRangeStart(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_rangeStart; }
-uint64_t ckspec_getRangeEnd(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_rangeEnd; }
+int ckspec_hasRange(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_hasRange; }
+uint64_t ckspec_getRangeStart(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_rangeStart; }
+uint64_t ckspec_getRangeEnd(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_rangeEnd; }
 
 int ckspec_setResultDest(ckspec_t *spec, uint64_t address)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_resultDest = address;
     spec->ck_hasResultDest = true;
@@ -116,12 +108,12 @@ int ckspec_setResultDest(ckspec_t *spec, uint64_t address)
     return 1;
 }
 
-int ckspec_hasResultDest(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_hasResultDest; }
-uint64_t ckspec_getResultDest(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_resultDest; }
+int ckspec_hasResultDest(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_hasResultDest; }
+uint64_t ckspec_getResultDest(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_resultDest; }
 
 int ckspec_setResultWidth(ckspec_t *spec, uint32_t width)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     uint32_t lo, hi;
     widths(spec->ck_algorithm, lo, hi);
@@ -138,11 +130,12 @@ int ckspec_setResultWidth(ckspec_t *spec, uint32_t width)
     return 1;
 }
 
-uint32_t ckspec_getResultWidth(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_resultWidth; }
+uint32_t ckspec_getResultWidth(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_resultWidth; }
 
-uint32_t ckspec_getMinResultWidth(const ckspec_t *spec)
+// The smallest or largest width of the spec's algorithm.
+static uint32_t width_bound(const ckspec_t *spec, bool largest)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (!known(spec->ck_algorithm)) {
         hex_pushErrno(HEX_EUNKNOWNTYPE);
@@ -150,42 +143,39 @@ uint32_t ckspec_getMinResultWidth(const ckspec_t *spec)
     }
     uint32_t lo, hi;
     widths(spec->ck_algorithm, lo, hi);
-    return lo;
+    return largest ? hi : lo;
+}
+
+uint32_t ckspec_getMinResultWidth(const ckspec_t *spec)
+{
+    return width_bound(spec, false);
 }
 
 uint32_t ckspec_getMaxResultWidth(const ckspec_t *spec)
 {
-    if (null_spec(spec))
-        return 0;
-    if (!known(spec->ck_algorithm)) {
-        hex_pushErrno(HEX_EUNKNOWNTYPE);
-        return 0;
-    }
-    uint32_t lo, hi;
-    widths(spec->ck_algorithm, lo, hi);
-    return hi;
+    return width_bound(spec, true);
 }
 
 uint32_t ckspec_getResultSize(const ckspec_t *spec)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     return stored_size(spec->ck_resultWidth, spec->ck_codeBase, bytearray_count(spec->ck_codeBytes));
 }
 
 int ckspec_setBigEndianResult(ckspec_t *spec, bool bigEndian)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_bigEndianResult = bigEndian;
     return 1;
 }
 
-int ckspec_hasBigEndianResult(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_bigEndianResult; }
+int ckspec_hasBigEndianResult(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_bigEndianResult; }
 
 int ckspec_addCodeByte(ckspec_t *spec, uint8_t byte)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     bytearray_add(spec->ck_codeBytes, byte);
     check_overlap(spec);
@@ -194,7 +184,7 @@ int ckspec_addCodeByte(ckspec_t *spec, uint8_t byte)
 
 uint8_t ckspec_getCodeByte(const ckspec_t *spec, uint32_t index)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (index >= bytearray_count(spec->ck_codeBytes)) {
         hex_pushErrno(HEX_ENOCODE);
@@ -203,11 +193,11 @@ uint8_t ckspec_getCodeByte(const ckspec_t *spec, uint32_t index)
     return bytearray_get(spec->ck_codeBytes, index);
 }
 
-uint32_t ckspec_countCodeBytes(const ckspec_t *spec) { return null_spec(spec) ? 0 : bytearray_count(spec->ck_codeBytes); }
+uint32_t ckspec_countCodeBytes(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : bytearray_count(spec->ck_codeBytes); }
 
 int ckspec_clearCodeBytes(ckspec_t *spec)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     bytearray_clear(spec->ck_codeBytes);
     return 1;
@@ -215,7 +205,7 @@ int ckspec_clearCodeBytes(ckspec_t *spec)
 
 int ckspec_setCodeBase(ckspec_t *spec, uint32_t base)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (base == 0) {
         hex_pushErrno(HEX_EARG);
@@ -230,11 +220,11 @@ int ckspec_setCodeBase(ckspec_t *spec, uint32_t base)
     return 1;
 }
 
-uint32_t ckspec_getCodeBase(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_codeBase; }
+uint32_t ckspec_getCodeBase(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_codeBase; }
 
 bool ckspec_isCodeByteAddress(const ckspec_t *spec, uint64_t address)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return false;
     uint32_t codes = bytearray_count(spec->ck_codeBytes);
     if (!codes || !spec->ck_hasResultDest || address < spec->ck_resultDest)
@@ -247,47 +237,47 @@ bool ckspec_isCodeByteAddress(const ckspec_t *spec, uint64_t address)
 
 int ckspec_setOffset(ckspec_t *spec, uint64_t value)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_offset = value;
     return 1;
 }
 
-uint64_t ckspec_getOffset(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_offset; }
+uint64_t ckspec_getOffset(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_offset; }
 
 int ckspec_setXor(ckspec_t *spec, uint64_t value)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_xor = value;
     return 1;
 }
 
-uint64_t ckspec_getXor(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_xor; }
+uint64_t ckspec_getXor(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_xor; }
 
 int ckspec_setPoly(ckspec_t *spec, uint64_t value)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_poly = value;
     return 1;
 }
 
-uint64_t ckspec_getPoly(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_poly; }
+uint64_t ckspec_getPoly(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_poly; }
 
 int ckspec_setRevWordWidth(ckspec_t *spec, uint32_t width)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_revWordWidth = width;
     return 1;
 }
 
-uint32_t ckspec_getRevWordWidth(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_revWordWidth; }
+uint32_t ckspec_getRevWordWidth(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_revWordWidth; }
 
 int ckspec_setSkipWordWidth(ckspec_t *spec, uint32_t width)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (width == 1) {
         hex_pushErrno(HEX_EARG);
@@ -299,7 +289,7 @@ int ckspec_setSkipWordWidth(ckspec_t *spec, uint32_t width)
 
 int ckspec_setSkipBytes(ckspec_t *spec, uint32_t count)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (count == 0) {
         hex_pushErrno(HEX_EARG);
@@ -309,12 +299,12 @@ int ckspec_setSkipBytes(ckspec_t *spec, uint32_t count)
     return 1;
 }
 
-uint32_t ckspec_getSkipWordWidth(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_skipWordWidth; }
-uint32_t ckspec_getSkipBytes(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_skipBytes; }
+uint32_t ckspec_getSkipWordWidth(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_skipWordWidth; }
+uint32_t ckspec_getSkipBytes(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_skipBytes; }
 
 bool ckspec_skipsByte(const ckspec_t *spec, uint64_t address)
 {
-    if (null_spec(spec) || spec->ck_skipWordWidth == 0)
+    if (hex_isNull(spec) || spec->ck_skipWordWidth == 0)
         return false;
     if (spec->ck_skipBytes >= spec->ck_skipWordWidth) {
         hex_pushErrno(HEX_EBADSKIP);
@@ -325,27 +315,27 @@ bool ckspec_skipsByte(const ckspec_t *spec, uint64_t address)
 
 int ckspec_setCanClobber(ckspec_t *spec, bool clobber)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_canClobber = clobber;
     return 1;
 }
 
-int ckspec_canClobber(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_canClobber; }
+int ckspec_canClobber(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_canClobber; }
 
 int ckspec_setWillPreserveData(ckspec_t *spec, bool preserve)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_willPreserveData = preserve;
     return 1;
 }
 
-int ckspec_willPreserveData(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_willPreserveData; }
+int ckspec_willPreserveData(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_willPreserveData; }
 
 int ckspec_setNote(ckspec_t *spec, bool hasNote, void *note)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ck_hasNote = hasNote;
     if (hasNote)
@@ -353,5 +343,5 @@ int ckspec_setNote(ckspec_t *spec, bool hasNote, void *note)
     return 1;
 }
 
-int ckspec_hasNote(const ckspec_t *spec) { return null_spec(spec) ? 0 : spec->ck_hasNote; }
-void *ckspec_getNote(const ckspec_t *spec) { return null_spec(spec) ? nullptr : spec->ck_note; }
+int ckspec_hasNote(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_hasNote; }
+void *ckspec_getNote(const ckspec_t *spec) { return hex_isNull(spec) ? nullptr : spec->ck_note; }

@@ -9,14 +9,6 @@
 
 namespace {
 
-bool null_spec(const void *s)
-{
-    if (s)
-        return false;
-    hex_pushErrno(HEX_ENULL);
-    return true;
-}
-
 // The range bounds every specification shares.
 int set_start(uint64_t &start, bool &hasStart, uint64_t end, bool hasEnd, uint64_t value)
 {
@@ -69,7 +61,7 @@ int fillspec_free(fillspec_t *spec)
 
 int fillspec_addValue(fillspec_t *spec, uint64_t value)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (spec->fs_increment && spec->fs_count) {
         hex_pushErrno(HEX_EINC);
@@ -92,11 +84,11 @@ int fillspec_addValue(fillspec_t *spec, uint64_t value)
     return 1;
 }
 
-uint32_t fillspec_countValues(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_count; }
+uint32_t fillspec_countValues(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_count; }
 
 uint64_t fillspec_getValue(const fillspec_t *spec, uint32_t index)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (index >= spec->fs_count) {
         hex_pushErrno(HEX_ENOVALUE);
@@ -107,7 +99,7 @@ uint64_t fillspec_getValue(const fillspec_t *spec, uint32_t index)
 
 int fillspec_setWidth(fillspec_t *spec, uint32_t width)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (width < 1 || width > 8) {
         hex_pushErrno(HEX_EBADWIDTH);
@@ -118,11 +110,11 @@ int fillspec_setWidth(fillspec_t *spec, uint32_t width)
     return 1;
 }
 
-uint32_t fillspec_getWidth(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_width; }
+uint32_t fillspec_getWidth(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_width; }
 
 int fillspec_setIncrement(fillspec_t *spec, int32_t increment)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (spec->fs_count > 1) {
         hex_pushErrno(HEX_EINC);
@@ -132,27 +124,27 @@ int fillspec_setIncrement(fillspec_t *spec, int32_t increment)
     return 1;
 }
 
-int32_t fillspec_getIncrement(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_increment; }
+int32_t fillspec_getIncrement(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_increment; }
 
 int fillspec_setStart(fillspec_t *spec, uint64_t start)
 {
-    return null_spec(spec) ? 0 : set_start(spec->fs_start, spec->fs_hasStart, spec->fs_end, spec->fs_hasEnd, start);
+    return hex_isNull(spec) ? 0 : set_start(spec->fs_start, spec->fs_hasStart, spec->fs_end, spec->fs_hasEnd, start);
 }
 
-int fillspec_hasStart(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_hasStart; }
-uint64_t fillspec_getStart(const fillspec_t *spec) { return null_spec(spec) || !spec->fs_hasStart ? 0 : spec->fs_start; }
+int fillspec_hasStart(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_hasStart; }
+uint64_t fillspec_getStart(const fillspec_t *spec) { return hex_isNull(spec) || !spec->fs_hasStart ? 0 : spec->fs_start; }
 
 int fillspec_setEnd(fillspec_t *spec, uint64_t end)
 {
-    return null_spec(spec) ? 0 : set_end(spec->fs_end, spec->fs_hasEnd, spec->fs_start, spec->fs_hasStart, end);
+    return hex_isNull(spec) ? 0 : set_end(spec->fs_end, spec->fs_hasEnd, spec->fs_start, spec->fs_hasStart, end);
 }
 
-int fillspec_hasEnd(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_hasEnd; }
-uint64_t fillspec_getEnd(const fillspec_t *spec) { return null_spec(spec) || !spec->fs_hasEnd ? 0 : spec->fs_end; }
+int fillspec_hasEnd(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_hasEnd; }
+uint64_t fillspec_getEnd(const fillspec_t *spec) { return hex_isNull(spec) || !spec->fs_hasEnd ? 0 : spec->fs_end; }
 
 int fillspec_setMode(fillspec_t *spec, uint32_t mode)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (mode > FILL_BLOCKS) {
         hex_pushErrno(HEX_EBADMODE);
@@ -162,21 +154,21 @@ int fillspec_setMode(fillspec_t *spec, uint32_t mode)
     return 1;
 }
 
-int32_t fillspec_getMode(const fillspec_t *spec) { return null_spec(spec) ? -1 : static_cast<int32_t>(spec->fs_mode); }
+int32_t fillspec_getMode(const fillspec_t *spec) { return hex_isNull(spec) ? -1 : static_cast<int32_t>(spec->fs_mode); }
 
 int fillspec_setWillPreserveData(fillspec_t *spec, bool preserve)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->fs_willPreserveData = preserve;
     return 1;
 }
 
-int fillspec_willPreserveData(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_willPreserveData; }
+int fillspec_willPreserveData(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_willPreserveData; }
 
 int fillspec_setNote(fillspec_t *spec, bool hasNote, void *note)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->fs_hasNote = hasNote;
     if (hasNote)
@@ -184,12 +176,12 @@ int fillspec_setNote(fillspec_t *spec, bool hasNote, void *note)
     return 1;
 }
 
-int fillspec_hasNote(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_hasNote; }
-void *fillspec_getNote(const fillspec_t *spec) { return null_spec(spec) ? nullptr : spec->fs_note; }
+int fillspec_hasNote(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_hasNote; }
+void *fillspec_getNote(const fillspec_t *spec) { return hex_isNull(spec) ? nullptr : spec->fs_note; }
 
 int fillspec_setAlignment(fillspec_t *spec, uint32_t blockSize)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (blockSize == 0) {
         hex_pushErrno(HEX_EBADWIDTH);
@@ -199,7 +191,7 @@ int fillspec_setAlignment(fillspec_t *spec, uint32_t blockSize)
     return 1;
 }
 
-uint32_t fillspec_getAlignment(const fillspec_t *spec) { return null_spec(spec) ? 0 : spec->fs_blockSize; }
+uint32_t fillspec_getAlignment(const fillspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fs_blockSize; }
 
 // ---- find ------------------------------------------------------------------
 
@@ -230,7 +222,7 @@ int findspec_addCode(findspec_t *spec, uint8_t code)
 
 int findspec_addMaskedCode(findspec_t *spec, uint8_t code, uint8_t mask)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     bytearray_add(spec->fd_codes, code);
     bytearray_add(spec->fd_masks, mask);
@@ -239,18 +231,18 @@ int findspec_addMaskedCode(findspec_t *spec, uint8_t code, uint8_t mask)
 
 int findspec_clearCodes(findspec_t *spec)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     bytearray_clear(spec->fd_codes);
     bytearray_clear(spec->fd_masks);
     return 1;
 }
 
-uint32_t findspec_countSearchCodes(const findspec_t *spec) { return null_spec(spec) ? 0 : bytearray_count(spec->fd_codes); }
+uint32_t findspec_countSearchCodes(const findspec_t *spec) { return hex_isNull(spec) ? 0 : bytearray_count(spec->fd_codes); }
 
 uint8_t findspec_getCode(const findspec_t *spec, uint32_t index)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (index >= bytearray_count(spec->fd_codes)) {
         hex_pushErrno(HEX_ENOCODE);
@@ -261,7 +253,7 @@ uint8_t findspec_getCode(const findspec_t *spec, uint32_t index)
 
 uint8_t findspec_getMask(const findspec_t *spec, uint32_t index)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (index >= bytearray_count(spec->fd_masks)) {
         hex_pushErrno(HEX_ENOCODE);
@@ -270,28 +262,28 @@ uint8_t findspec_getMask(const findspec_t *spec, uint32_t index)
     return bytearray_get(spec->fd_masks, index);
 }
 
-const char *findspec_codesToHex(const findspec_t *spec) { return null_spec(spec) ? nullptr : bytearray_toHex(spec->fd_codes); }
-const char *findspec_masksToHex(const findspec_t *spec) { return null_spec(spec) ? nullptr : bytearray_toHex(spec->fd_masks); }
+const char *findspec_codesToHex(const findspec_t *spec) { return hex_isNull(spec) ? nullptr : bytearray_toHex(spec->fd_codes); }
+const char *findspec_masksToHex(const findspec_t *spec) { return hex_isNull(spec) ? nullptr : bytearray_toHex(spec->fd_masks); }
 
 int findspec_setStart(findspec_t *spec, uint64_t start)
 {
-    return null_spec(spec) ? 0 : set_start(spec->fd_start, spec->fd_hasStart, spec->fd_end, spec->fd_hasEnd, start);
+    return hex_isNull(spec) ? 0 : set_start(spec->fd_start, spec->fd_hasStart, spec->fd_end, spec->fd_hasEnd, start);
 }
 
-int findspec_hasStart(const findspec_t *spec) { return null_spec(spec) ? 0 : spec->fd_hasStart; }
-uint64_t findspec_getStart(const findspec_t *spec) { return null_spec(spec) || !spec->fd_hasStart ? 0 : spec->fd_start; }
+int findspec_hasStart(const findspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fd_hasStart; }
+uint64_t findspec_getStart(const findspec_t *spec) { return hex_isNull(spec) || !spec->fd_hasStart ? 0 : spec->fd_start; }
 
 int findspec_setEnd(findspec_t *spec, uint64_t end)
 {
-    return null_spec(spec) ? 0 : set_end(spec->fd_end, spec->fd_hasEnd, spec->fd_start, spec->fd_hasStart, end);
+    return hex_isNull(spec) ? 0 : set_end(spec->fd_end, spec->fd_hasEnd, spec->fd_start, spec->fd_hasStart, end);
 }
 
-int findspec_hasEnd(const findspec_t *spec) { return null_spec(spec) ? 0 : spec->fd_hasEnd; }
-uint64_t findspec_getEnd(const findspec_t *spec) { return null_spec(spec) || !spec->fd_hasEnd ? 0 : spec->fd_end; }
+int findspec_hasEnd(const findspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fd_hasEnd; }
+uint64_t findspec_getEnd(const findspec_t *spec) { return hex_isNull(spec) || !spec->fd_hasEnd ? 0 : spec->fd_end; }
 
 int findspec_setAlignment(findspec_t *spec, uint32_t alignment)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (alignment == 0) {
         hex_pushErrno(HEX_EBADADDR);
@@ -301,17 +293,17 @@ int findspec_setAlignment(findspec_t *spec, uint32_t alignment)
     return 1;
 }
 
-uint32_t findspec_getAlignment(const findspec_t *spec) { return null_spec(spec) ? 0 : spec->fd_alignment; }
+uint32_t findspec_getAlignment(const findspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fd_alignment; }
 
 int findspec_setOverlapping(findspec_t *spec, bool overlapping)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->fd_overlapping = overlapping;
     return 1;
 }
 
-int findspec_isOverlapping(const findspec_t *spec) { return null_spec(spec) ? 0 : spec->fd_overlapping; }
+int findspec_isOverlapping(const findspec_t *spec) { return hex_isNull(spec) ? 0 : spec->fd_overlapping; }
 
 uint32_t hex_countMatches(const vec_t *matches)
 {
@@ -358,7 +350,7 @@ int maskspec_free(maskspec_t *spec)
 
 int maskspec_addMask(maskspec_t *spec, uint8_t mask)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     bytearray_add(spec->ms_masks, mask);
     return 1;
@@ -366,17 +358,17 @@ int maskspec_addMask(maskspec_t *spec, uint8_t mask)
 
 int maskspec_clearMasks(maskspec_t *spec)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     bytearray_clear(spec->ms_masks);
     return 1;
 }
 
-uint32_t maskspec_countMasks(const maskspec_t *spec) { return null_spec(spec) ? 0 : bytearray_count(spec->ms_masks); }
+uint32_t maskspec_countMasks(const maskspec_t *spec) { return hex_isNull(spec) ? 0 : bytearray_count(spec->ms_masks); }
 
 uint8_t maskspec_getMask(const maskspec_t *spec, uint32_t index)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (index >= bytearray_count(spec->ms_masks)) {
         hex_pushErrno(HEX_ENOMASK);
@@ -387,26 +379,26 @@ uint8_t maskspec_getMask(const maskspec_t *spec, uint32_t index)
 
 int maskspec_setStart(maskspec_t *spec, uint64_t start)
 {
-    return null_spec(spec) ? 0 : set_start(spec->ms_start, spec->ms_hasStart, spec->ms_end, spec->ms_hasEnd, start);
+    return hex_isNull(spec) ? 0 : set_start(spec->ms_start, spec->ms_hasStart, spec->ms_end, spec->ms_hasEnd, start);
 }
 
-int maskspec_hasStart(const maskspec_t *spec) { return null_spec(spec) ? 0 : spec->ms_hasStart; }
-uint64_t maskspec_getStart(const maskspec_t *spec) { return null_spec(spec) || !spec->ms_hasStart ? 0 : spec->ms_start; }
+int maskspec_hasStart(const maskspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ms_hasStart; }
+uint64_t maskspec_getStart(const maskspec_t *spec) { return hex_isNull(spec) || !spec->ms_hasStart ? 0 : spec->ms_start; }
 
 int maskspec_setEnd(maskspec_t *spec, uint64_t end)
 {
-    return null_spec(spec) ? 0 : set_end(spec->ms_end, spec->ms_hasEnd, spec->ms_start, spec->ms_hasStart, end);
+    return hex_isNull(spec) ? 0 : set_end(spec->ms_end, spec->ms_hasEnd, spec->ms_start, spec->ms_hasStart, end);
 }
 
-int maskspec_hasEnd(const maskspec_t *spec) { return null_spec(spec) ? 0 : spec->ms_hasEnd; }
-uint64_t maskspec_getEnd(const maskspec_t *spec) { return null_spec(spec) || !spec->ms_hasEnd ? 0 : spec->ms_end; }
+int maskspec_hasEnd(const maskspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ms_hasEnd; }
+uint64_t maskspec_getEnd(const maskspec_t *spec) { return hex_isNull(spec) || !spec->ms_hasEnd ? 0 : spec->ms_end; }
 
 int maskspec_setWillPreserveData(maskspec_t *spec, bool preserve)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ms_willPreserveData = preserve;
     return 1;
 }
 
-int maskspec_willPreserveData(const maskspec_t *spec) { return null_spec(spec) ? 0 : spec->ms_willPreserveData; }
+int maskspec_willPreserveData(const maskspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ms_willPreserveData; }

@@ -275,14 +275,6 @@ void add_defined(hexdata_t *img, uint64_t first, uint64_t last, uint64_t n)
     img->hex_byteCount += n;
 }
 
-bool null_image(const void *img)
-{
-    if (img)
-        return false;
-    hex_pushErrno(HEX_ENULL);
-    return true;
-}
-
 // One byte into its row; true in fresh when the byte was undefined before.
 int store_in_row(hexdata_t *img, hex_row_t *row, uint64_t addr, uint8_t value, bool force, bool &fresh)
 {
@@ -379,7 +371,7 @@ hexdata_t *hex_new()
 
 int hex_free(hexdata_t *img)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     hex_clear(img);
     free(img);
@@ -388,7 +380,7 @@ int hex_free(hexdata_t *img)
 
 int hex_clear(hexdata_t *img)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     dir_release(&img->hex_rows, row_pool);
     dir_release(&img->hex_notes, note_pool);
@@ -400,7 +392,7 @@ int hex_clear(hexdata_t *img)
 
 uint64_t hex_getByteCount(const hexdata_t *img)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     return img->hex_byteCount;
 }
@@ -408,7 +400,7 @@ uint64_t hex_getByteCount(const hexdata_t *img)
 namespace {
 uint64_t bound(const hexdata_t *img, uint64_t hexdata_t::*which)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     if (img->hex_byteCount == 0) {
         hex_pushErrno(HEX_ENODATA);
@@ -432,7 +424,7 @@ uint64_t hex_getHiAddr(const hexdata_t *img)
 
 int hex_hasByte(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     const hex_row_t *row = row_of(img, addr);
     return row && (row->hr_flags[addr & 255] & HEX_DEFINED);
@@ -440,7 +432,7 @@ int hex_hasByte(const hexdata_t *img, uint64_t addr)
 
 int hex_anyByte(const hexdata_t *img, uint64_t addr, uint32_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     uint64_t last, found;
     if (!run_last(addr, count, last) || !clamp(addr, last))
@@ -450,7 +442,7 @@ int hex_anyByte(const hexdata_t *img, uint64_t addr, uint32_t count)
 
 uint8_t hex_getByte(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     const hex_row_t *row = row_of(img, addr);
     unsigned i = addr & 255;
@@ -463,7 +455,7 @@ uint8_t hex_getByte(const hexdata_t *img, uint64_t addr)
 
 uint8_t *hex_getBytes(const hexdata_t *img, uint64_t addr, uint64_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return nullptr;
     auto *buf = static_cast<uint8_t *>(alloc_array(count, 1));
     for (uint64_t k = 0; k < count; k++) {
@@ -481,7 +473,7 @@ uint8_t *hex_getBytes(const hexdata_t *img, uint64_t addr, uint64_t count)
 
 int hex_putByteEx(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     return store(img, addr, value, force);
 }
@@ -498,7 +490,7 @@ int hex_putByteForced(hexdata_t *img, uint64_t addr, uint8_t value)
 
 uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count, bool force)
 {
-    if (null_image(img) || null_image(data))
+    if (hex_isNull(img) || hex_isNull(data))
         return 0;
     uint64_t stored = 0;
     for (uint64_t k = 0; k < count;) {
@@ -546,7 +538,7 @@ uint64_t hex_putBytesForced(hexdata_t *img, uint64_t addr, const uint8_t *data, 
 
 int hex_delete(hexdata_t *img, uint64_t addr, uint64_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     uint64_t last;
     if (!run_last(addr, count, last)) {
@@ -602,7 +594,7 @@ int hex_delete(hexdata_t *img, uint64_t addr, uint64_t count)
 
 int hex_isPreserved(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     const hex_row_t *row = row_of(img, addr);
     return row && (row->hr_flags[addr & 255] & HEX_PRESERVED);
@@ -610,7 +602,7 @@ int hex_isPreserved(const hexdata_t *img, uint64_t addr)
 
 int hex_anyPreserved(const hexdata_t *img, uint64_t addr, uint32_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     uint64_t last, found;
     if (!run_last(addr, count, last)) {
@@ -624,7 +616,7 @@ int hex_anyPreserved(const hexdata_t *img, uint64_t addr, uint32_t count)
 
 int hex_setPreservedFlags(hexdata_t *img, uint64_t first, uint64_t last, bool preserve, bool createRows)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     int result;
     if (bad_range(first, last, result))
@@ -669,7 +661,7 @@ void hex_setPreservedDefined(hexdata_t *img, uint64_t first, uint64_t last, bool
 
 uint64_t hex_preserveDefined(hexdata_t *img, uint64_t first, uint64_t last)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     hex_setPreservedFlags(img, first, last, true, false);
     return last + 1;
@@ -679,7 +671,7 @@ uint64_t hex_preserveDefined(hexdata_t *img, uint64_t first, uint64_t last)
 
 int hex_setNoteRange(hexdata_t *img, uint64_t first, uint64_t last, void *note)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     int result;
     if (bad_range(first, last, result))
@@ -705,7 +697,7 @@ int hex_setNoteRange(hexdata_t *img, uint64_t first, uint64_t last, void *note)
 
 void *hex_getNote(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return nullptr;
     return note_at(img, addr);
 }
@@ -718,7 +710,7 @@ uint64_t hex_findByte(const hexdata_t *img, uint64_t first, uint64_t last)
              static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
     uint64_t found;
     bool ok = false;
-    if (!null_image(img)) {
+    if (!hex_isNull(img)) {
         if (last < first)
             hex_pushErrno(HEX_EARG);
         else if (clamp(first, last))
@@ -736,7 +728,7 @@ uint64_t hex_findNoteRange(const hexdata_t *img, uint64_t first, uint64_t last)
 {
     db_enter(__FILE__, __LINE__, "hex_findNoteRange", "%p, 0x%llX, 0x%llX", static_cast<const void *>(img),
              static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
-    if (null_image(img) || last < first) {
+    if (hex_isNull(img) || last < first) {
         if (img)
             hex_pushErrno(HEX_EARG);
         db_exit(__FILE__, __LINE__, "hex_findNoteRange", "0x%llX", 0ull);
@@ -790,7 +782,7 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
 {
     db_enter(__FILE__, __LINE__, "copyRows", "%p, %p, %d", static_cast<void *>(dest),
              static_cast<const void *>(src), force);
-    if (null_image(dest) || null_image(src)) {
+    if (hex_isNull(dest) || hex_isNull(src)) {
         db_exit(__FILE__, __LINE__, "copyRows", "%d", 0);
         return 0;
     }
@@ -1396,7 +1388,7 @@ bool hex_string(hexdata_t *img, const stringspec_t *spec)
 
 uint32_t hex_getRun(const hexdata_t *img, uint64_t addr, uint32_t max, uint8_t *out)
 {
-    if (null_image(img) || null_image(out))
+    if (hex_isNull(img) || hex_isNull(out))
         return 0;
     uint32_t n = 0;
     while (n < max && addr + n < HEX_ADDR_LIMIT) {

@@ -10,14 +10,6 @@
 
 namespace {
 
-bool null_object(const void *p)
-{
-    if (p)
-        return false;
-    hex_pushErrno(HEX_ENULL);
-    return true;
-}
-
 // One record built in a buffer and written at once: at most 255 data bytes.
 struct record_t {
     char text[2 * 260 + 4];
@@ -97,12 +89,12 @@ int ihex_free(ihex_t *ih)
 
 hexdata_t *ihex_getHexData(const ihex_t *ih)
 {
-    return null_object(ih) ? nullptr : ih->ih_image;
+    return hex_isNull(ih) ? nullptr : ih->ih_image;
 }
 
 int ihex_setStartSegment(ihex_t *ih, uint32_t cs, uint32_t ip)
 {
-    if (null_object(ih))
+    if (hex_isNull(ih))
         return 0;
     if (cs > 0xFFFF || ip > 0xFFFF)
         hex_pushErrno(HEX_EARG);
@@ -114,7 +106,7 @@ int ihex_setStartSegment(ihex_t *ih, uint32_t cs, uint32_t ip)
 
 bool ihex_hasStartSegment(const ihex_t *ih)
 {
-    return !null_object(ih) && ih->ih_hasCS && ih->ih_hasIP;
+    return !hex_isNull(ih) && ih->ih_hasCS && ih->ih_hasIP;
 }
 
 uint64_t ihex_getStartSegment(const ihex_t *ih)
@@ -124,7 +116,7 @@ uint64_t ihex_getStartSegment(const ihex_t *ih)
 
 int ihex_clearStartSegment(ihex_t *ih)
 {
-    if (null_object(ih))
+    if (hex_isNull(ih))
         return 0;
     ih->ih_CS = ih->ih_IP = 0;
     ih->ih_hasCS = ih->ih_hasIP = false;
@@ -133,7 +125,7 @@ int ihex_clearStartSegment(ihex_t *ih)
 
 int ihex_setStartLinear(ihex_t *ih, uint64_t eip)
 {
-    if (null_object(ih))
+    if (hex_isNull(ih))
         return 0;
     ih->ih_EIP = eip & 0xFFFFFFFF;
     ih->ih_hasEIP = true;
@@ -142,7 +134,7 @@ int ihex_setStartLinear(ihex_t *ih, uint64_t eip)
 
 bool ihex_hasStartLinear(const ihex_t *ih)
 {
-    return !null_object(ih) && ih->ih_hasEIP;
+    return !hex_isNull(ih) && ih->ih_hasEIP;
 }
 
 uint64_t ihex_getStartLinear(const ihex_t *ih)
@@ -152,7 +144,7 @@ uint64_t ihex_getStartLinear(const ihex_t *ih)
 
 int ihex_clearStartLinear(ihex_t *ih)
 {
-    if (null_object(ih))
+    if (hex_isNull(ih))
         return 0;
     ih->ih_EIP = 0;
     ih->ih_hasEIP = false;
@@ -161,7 +153,7 @@ int ihex_clearStartLinear(ihex_t *ih)
 
 int ihex_addBreak(ihex_t *ih, uint64_t address)
 {
-    if (null_object(ih))
+    if (hex_isNull(ih))
         return 0;
     if (address > ihex_getMaxBreak()) {
         hex_pushErrno(HEX_EARG);
@@ -178,12 +170,12 @@ uint64_t ihex_getMaxBreak()
 
 uint32_t ihex_countBreaks(const ihex_t *ih)
 {
-    return null_object(ih) ? 0 : numset_size(ih->ih_breaks);
+    return hex_isNull(ih) ? 0 : numset_size(ih->ih_breaks);
 }
 
 int ihex_setMaxRecordLength(ihex_t *ih, uint32_t length)
 {
-    if (null_object(ih))
+    if (hex_isNull(ih))
         return 0;
     if (length == 0) {
         hex_pushErrno(HEX_EARG);
@@ -195,47 +187,47 @@ int ihex_setMaxRecordLength(ihex_t *ih, uint32_t length)
 
 uint32_t ihex_getMaxRecordLength(const ihex_t *ih)
 {
-    return null_object(ih) ? 0 : ih->ih_maxRecordLength;
+    return hex_isNull(ih) ? 0 : ih->ih_maxRecordLength;
 }
 
 bool ihex_checksum(ihex_t *ih, const ckspec_t *spec, bytearray_t **result)
 {
-    if (null_object(ih) || null_object(spec))
+    if (hex_isNull(ih) || hex_isNull(spec))
         return false;
     return hex_checksum(ih->ih_image, spec, result);
 }
 
 bool ihex_fill(ihex_t *ih, const fillspec_t *spec)
 {
-    if (null_object(ih) || null_object(spec))
+    if (hex_isNull(ih) || hex_isNull(spec))
         return false;
     return hex_fill(ih->ih_image, spec);
 }
 
 vec_t *ihex_find(const ihex_t *ih, const findspec_t *spec)
 {
-    if (null_object(ih) || null_object(spec))
+    if (hex_isNull(ih) || hex_isNull(spec))
         return nullptr;
     return hex_find(ih->ih_image, spec);
 }
 
 bool ihex_mask(ihex_t *ih, const maskspec_t *spec)
 {
-    if (null_object(ih) || null_object(spec))
+    if (hex_isNull(ih) || hex_isNull(spec))
         return false;
     return hex_mask(ih->ih_image, spec);
 }
 
 bool ihex_serial(ihex_t *ih, const serialspec_t *spec)
 {
-    if (null_object(ih) || null_object(spec))
+    if (hex_isNull(ih) || hex_isNull(spec))
         return false;
     return hex_serial(ih->ih_image, spec);
 }
 
 bool ihex_string(ihex_t *ih, const stringspec_t *spec)
 {
-    if (null_object(ih) || null_object(spec))
+    if (hex_isNull(ih) || hex_isNull(spec))
         return false;
     return hex_string(ih->ih_image, spec);
 }
@@ -251,7 +243,7 @@ void ihex_writeExtAddress(FILE *out, uint16_t value, uint8_t type)
 
 bool ihex_write(const ihex_t *ih, FILE *out, uint32_t format)
 {
-    if (null_object(ih) || null_object(out))
+    if (hex_isNull(ih) || hex_isNull(out))
         return false;
     if (format > IHEX_INHX032) {
         hex_pushErrno(HEX_EARG);

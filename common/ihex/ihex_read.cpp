@@ -6,14 +6,6 @@
 
 namespace {
 
-bool null_object(const void *p)
-{
-    if (p)
-        return false;
-    hex_pushErrno(HEX_ENULL);
-    return true;
-}
-
 // Digit values by character; -1 for everything else.
 struct digit_table_t {
     int8_t value[256];
@@ -210,7 +202,7 @@ bool read_record(reader_t &r, const char *text, size_t len)
 
 bool read_INTEL_HEX(ihex_t *ih, FILE *in, const ihex_readspec_t *spec)
 {
-    if (null_object(ih) || null_object(in))
+    if (hex_isNull(ih) || hex_isNull(in))
         return false;
     reader_t r{ih, spec, spec && !spec->rs_canBeClobbered};
     // One line buffer for the whole input.
@@ -233,7 +225,7 @@ bool read_INTEL_HEX(ihex_t *ih, FILE *in, const ihex_readspec_t *spec)
 
 bool ihex_readSpecd(ihex_t *ih, FILE *in, const ihex_readspec_t *spec)
 {
-    if (null_object(ih) || null_object(in))
+    if (hex_isNull(ih) || hex_isNull(in))
         return false;
     ihex_clearStartSegment(ih);
     ihex_clearStartLinear(ih);
@@ -253,7 +245,7 @@ bool ihex_read(ihex_t *ih, FILE *in)
 
 bool ihex_merge(ihex_t *dest, const ihex_t *src, bool force)
 {
-    if (null_object(dest) || null_object(src))
+    if (hex_isNull(dest) || hex_isNull(src))
         return false;
     bool conflict = false;
     if (src->ih_hasCS && src->ih_hasIP) {
@@ -300,7 +292,7 @@ int ihex_readspec_free(ihex_readspec_t *spec)
 
 int ihex_readspec_setFileType(ihex_readspec_t *spec, uint32_t type)
 {
-    if (null_object(spec))
+    if (hex_isNull(spec))
         return 0;
     if (type != 1 && type != 2) {
         hex_pushErrno(HEX_EFILETYPE);
@@ -310,11 +302,11 @@ int ihex_readspec_setFileType(ihex_readspec_t *spec, uint32_t type)
     return 1;
 }
 
-uint32_t ihex_readspec_getFileType(const ihex_readspec_t *spec) { return null_object(spec) ? 0 : spec->rs_fileType; }
+uint32_t ihex_readspec_getFileType(const ihex_readspec_t *spec) { return hex_isNull(spec) ? 0 : spec->rs_fileType; }
 
 int ihex_readspec_setStart(ihex_readspec_t *spec, uint64_t address)
 {
-    if (null_object(spec))
+    if (hex_isNull(spec))
         return 0;
     if (spec->rs_hasEnd && address > spec->rs_end) {
         hex_pushErrno(HEX_EBADADDR);
@@ -331,7 +323,7 @@ int ihex_readspec_setStart(ihex_readspec_t *spec, uint64_t address)
 
 int ihex_readspec_setEnd(ihex_readspec_t *spec, uint64_t address)
 {
-    if (null_object(spec))
+    if (hex_isNull(spec))
         return 0;
     if (spec->rs_hasStart && address < spec->rs_start) {
         hex_pushErrno(HEX_EBADADDR);
@@ -342,14 +334,14 @@ int ihex_readspec_setEnd(ihex_readspec_t *spec, uint64_t address)
     return 1;
 }
 
-int ihex_readspec_hasStart(const ihex_readspec_t *spec) { return null_object(spec) ? 0 : spec->rs_hasStart; }
-uint64_t ihex_readspec_getStart(const ihex_readspec_t *spec) { return null_object(spec) || !spec->rs_hasStart ? 0 : spec->rs_start; }
-int ihex_readspec_hasEnd(const ihex_readspec_t *spec) { return null_object(spec) ? 0 : spec->rs_hasEnd; }
-uint64_t ihex_readspec_getEnd(const ihex_readspec_t *spec) { return null_object(spec) || !spec->rs_hasEnd ? 0 : spec->rs_end; }
+int ihex_readspec_hasStart(const ihex_readspec_t *spec) { return hex_isNull(spec) ? 0 : spec->rs_hasStart; }
+uint64_t ihex_readspec_getStart(const ihex_readspec_t *spec) { return hex_isNull(spec) || !spec->rs_hasStart ? 0 : spec->rs_start; }
+int ihex_readspec_hasEnd(const ihex_readspec_t *spec) { return hex_isNull(spec) ? 0 : spec->rs_hasEnd; }
+uint64_t ihex_readspec_getEnd(const ihex_readspec_t *spec) { return hex_isNull(spec) || !spec->rs_hasEnd ? 0 : spec->rs_end; }
 
 int ihex_readspec_setOffset(ihex_readspec_t *spec, int32_t offset)
 {
-    if (null_object(spec))
+    if (hex_isNull(spec))
         return 0;
     if (offset < 0 && spec->rs_hasStart && spec->rs_start < static_cast<uint64_t>(-static_cast<int64_t>(offset))) {
         hex_pushErrno(HEX_EBELOWZERO);
@@ -359,31 +351,31 @@ int ihex_readspec_setOffset(ihex_readspec_t *spec, int32_t offset)
     return 1;
 }
 
-int32_t ihex_readspec_getOffset(const ihex_readspec_t *spec) { return null_object(spec) ? 0 : spec->rs_offset; }
+int32_t ihex_readspec_getOffset(const ihex_readspec_t *spec) { return hex_isNull(spec) ? 0 : spec->rs_offset; }
 
 int ihex_readspec_setWillPreserveData(ihex_readspec_t *spec, bool preserve)
 {
-    if (null_object(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->rs_willPreserveData = preserve;
     return 1;
 }
 
-int ihex_readspec_willPreserveData(const ihex_readspec_t *spec) { return null_object(spec) ? 0 : spec->rs_willPreserveData; }
+int ihex_readspec_willPreserveData(const ihex_readspec_t *spec) { return hex_isNull(spec) ? 0 : spec->rs_willPreserveData; }
 
 int ihex_readspec_setCanBeClobbered(ihex_readspec_t *spec, bool clobbered)
 {
-    if (null_object(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->rs_canBeClobbered = clobbered;
     return 1;
 }
 
-int ihex_readspec_canBeClobbered(const ihex_readspec_t *spec) { return null_object(spec) ? 0 : spec->rs_canBeClobbered; }
+int ihex_readspec_canBeClobbered(const ihex_readspec_t *spec) { return hex_isNull(spec) ? 0 : spec->rs_canBeClobbered; }
 
 int ihex_readspec_setNote(ihex_readspec_t *spec, bool hasNote, void *note)
 {
-    if (null_object(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->rs_hasNote = hasNote;
     if (hasNote)
@@ -391,5 +383,5 @@ int ihex_readspec_setNote(ihex_readspec_t *spec, bool hasNote, void *note)
     return 1;
 }
 
-int ihex_readspec_hasNote(const ihex_readspec_t *spec) { return null_object(spec) ? 0 : spec->rs_hasNote; }
-void *ihex_readspec_getNote(const ihex_readspec_t *spec) { return null_object(spec) ? nullptr : spec->rs_note; }
+int ihex_readspec_hasNote(const ihex_readspec_t *spec) { return hex_isNull(spec) ? 0 : spec->rs_hasNote; }
+void *ihex_readspec_getNote(const ihex_readspec_t *spec) { return hex_isNull(spec) ? nullptr : spec->rs_note; }

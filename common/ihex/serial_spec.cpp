@@ -6,18 +6,6 @@
 #include "alloc.h"
 #include "hex_errno.h"
 
-namespace {
-
-bool null_spec(const void *s)
-{
-    if (s)
-        return false;
-    hex_pushErrno(HEX_ENULL);
-    return true;
-}
-
-} // namespace
-
 serialspec_t *serialspec_new()
 {
     auto *s = static_cast<serialspec_t *>(alloc_zeroed(sizeof(serialspec_t)));
@@ -37,22 +25,22 @@ int serialspec_free(serialspec_t *spec)
 
 int serialspec_addCode(serialspec_t *spec, uint8_t code)
 {
-    return null_spec(spec) ? 0 : bytearray_add(spec->ss_codes, code);
+    return hex_isNull(spec) ? 0 : bytearray_add(spec->ss_codes, code);
 }
 
 int serialspec_clearCodes(serialspec_t *spec)
 {
-    return null_spec(spec) ? 0 : bytearray_clear(spec->ss_codes);
+    return hex_isNull(spec) ? 0 : bytearray_clear(spec->ss_codes);
 }
 
 uint32_t serialspec_countCodeBytes(const serialspec_t *spec)
 {
-    return null_spec(spec) ? 0 : bytearray_count(spec->ss_codes);
+    return hex_isNull(spec) ? 0 : bytearray_count(spec->ss_codes);
 }
 
 uint8_t serialspec_getCode(const serialspec_t *spec, uint32_t index)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (index >= bytearray_count(spec->ss_codes)) {
         hex_pushErrno(HEX_ENOCODE);
@@ -63,28 +51,28 @@ uint8_t serialspec_getCode(const serialspec_t *spec, uint32_t index)
 
 int serialspec_setCodeInc(serialspec_t *spec, int32_t inc)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ss_codeInc = inc;
     return 1;
 }
 
-int32_t serialspec_getCodeInc(const serialspec_t *spec) { return null_spec(spec) ? 0 : spec->ss_codeInc; }
+int32_t serialspec_getCodeInc(const serialspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ss_codeInc; }
 
 int serialspec_setStart(serialspec_t *spec, uint64_t address)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ss_start = address;
     spec->ss_hasStart = true;
     return 1;
 }
 
-int serialspec_hasStart(const serialspec_t *spec) { return null_spec(spec) ? 0 : spec->ss_hasStart; }
+int serialspec_hasStart(const serialspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ss_hasStart; }
 
 uint64_t serialspec_getStart(const serialspec_t *spec)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (!spec->ss_hasStart) {
         hex_pushErrno(HEX_ENOSTART);
@@ -95,17 +83,17 @@ uint64_t serialspec_getStart(const serialspec_t *spec)
 
 int serialspec_setAddrInc(serialspec_t *spec, int32_t inc)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ss_addrInc = inc;
     return 1;
 }
 
-int32_t serialspec_getAddrInc(const serialspec_t *spec) { return null_spec(spec) ? 0 : spec->ss_addrInc; }
+int32_t serialspec_getAddrInc(const serialspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ss_addrInc; }
 
 int serialspec_setRepts(serialspec_t *spec, uint32_t repts)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (repts == 0) {
         hex_pushErrno(HEX_EARG);
@@ -115,31 +103,31 @@ int serialspec_setRepts(serialspec_t *spec, uint32_t repts)
     return 1;
 }
 
-uint32_t serialspec_getRepts(const serialspec_t *spec) { return null_spec(spec) ? 0 : spec->ss_repts; }
+uint32_t serialspec_getRepts(const serialspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ss_repts; }
 
 int serialspec_setCanClobber(serialspec_t *spec, bool clobber)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ss_canClobber = clobber;
     return 1;
 }
 
-int serialspec_canClobber(const serialspec_t *spec) { return null_spec(spec) ? 0 : spec->ss_canClobber; }
+int serialspec_canClobber(const serialspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ss_canClobber; }
 
 int serialspec_setWillPreserveData(serialspec_t *spec, bool preserve)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ss_willPreserveData = preserve;
     return 1;
 }
 
-int serialspec_willPreserveData(const serialspec_t *spec) { return null_spec(spec) ? 0 : spec->ss_willPreserveData; }
+int serialspec_willPreserveData(const serialspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ss_willPreserveData; }
 
 int serialspec_setNote(serialspec_t *spec, bool hasNote, void *note)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->ss_hasNote = hasNote;
     if (hasNote)
@@ -147,8 +135,8 @@ int serialspec_setNote(serialspec_t *spec, bool hasNote, void *note)
     return 1;
 }
 
-int serialspec_hasNote(const serialspec_t *spec) { return null_spec(spec) ? 0 : spec->ss_hasNote; }
-void *serialspec_getNote(const serialspec_t *spec) { return null_spec(spec) ? nullptr : spec->ss_note; }
+int serialspec_hasNote(const serialspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ss_hasNote; }
+void *serialspec_getNote(const serialspec_t *spec) { return hex_isNull(spec) ? nullptr : spec->ss_note; }
 
 // ---- strings ---------------------------------------------------------------
 
@@ -170,7 +158,7 @@ int stringspec_free(stringspec_t *spec)
 
 int stringspec_addCode(stringspec_t *spec, uint8_t code)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (spec->st_packed) {
         hex_pushErrno(HEX_ENOCODE);
@@ -181,7 +169,7 @@ int stringspec_addCode(stringspec_t *spec, uint8_t code)
 
 uint8_t stringspec_getCode(const stringspec_t *spec, uint32_t index)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (index >= bytearray_count(spec->st_codes)) {
         hex_pushErrno(HEX_ENOCODE);
@@ -190,37 +178,37 @@ uint8_t stringspec_getCode(const stringspec_t *spec, uint32_t index)
     return bytearray_get(spec->st_codes, index);
 }
 
-uint32_t stringspec_countCodeBytes(const stringspec_t *spec) { return null_spec(spec) ? 0 : bytearray_count(spec->st_codes); }
+uint32_t stringspec_countCodeBytes(const stringspec_t *spec) { return hex_isNull(spec) ? 0 : bytearray_count(spec->st_codes); }
 
 int stringspec_clearCodes(stringspec_t *spec)
 {
-    return null_spec(spec) ? 0 : bytearray_clear(spec->st_codes);
+    return hex_isNull(spec) ? 0 : bytearray_clear(spec->st_codes);
 }
 
 int stringspec_setString(stringspec_t *spec, const char *text)
 {
-    if (null_spec(spec) || null_spec(text))
+    if (hex_isNull(spec) || hex_isNull(text))
         return 0;
     spec->st_text = text;
     return 1;
 }
 
-const char *stringspec_getString(const stringspec_t *spec) { return null_spec(spec) ? nullptr : spec->st_text; }
+const char *stringspec_getString(const stringspec_t *spec) { return hex_isNull(spec) ? nullptr : spec->st_text; }
 
 int stringspec_setStart(stringspec_t *spec, uint64_t address)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->st_start = address;
     spec->st_hasStart = true;
     return 1;
 }
 
-int stringspec_hasStart(const stringspec_t *spec) { return null_spec(spec) ? 0 : spec->st_hasStart; }
+int stringspec_hasStart(const stringspec_t *spec) { return hex_isNull(spec) ? 0 : spec->st_hasStart; }
 
 uint64_t stringspec_getStart(const stringspec_t *spec)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (!spec->st_hasStart) {
         hex_pushErrno(HEX_ENOSTART);
@@ -231,7 +219,7 @@ uint64_t stringspec_getStart(const stringspec_t *spec)
 
 int stringspec_setPacked(stringspec_t *spec, bool packed)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     if (packed && bytearray_count(spec->st_codes)) {
         hex_pushErrno(HEX_ENOCODE);
@@ -241,31 +229,31 @@ int stringspec_setPacked(stringspec_t *spec, bool packed)
     return 1;
 }
 
-int stringspec_isPacked(const stringspec_t *spec) { return null_spec(spec) ? 0 : spec->st_packed; }
+int stringspec_isPacked(const stringspec_t *spec) { return hex_isNull(spec) ? 0 : spec->st_packed; }
 
 int stringspec_setCanClobber(stringspec_t *spec, bool clobber)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->st_canClobber = clobber;
     return 1;
 }
 
-int stringspec_canClobber(const stringspec_t *spec) { return null_spec(spec) ? 0 : spec->st_canClobber; }
+int stringspec_canClobber(const stringspec_t *spec) { return hex_isNull(spec) ? 0 : spec->st_canClobber; }
 
 int stringspec_setWillPreserveData(stringspec_t *spec, bool preserve)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->st_willPreserveData = preserve;
     return 1;
 }
 
-int stringspec_willPreserveData(const stringspec_t *spec) { return null_spec(spec) ? 0 : spec->st_willPreserveData; }
+int stringspec_willPreserveData(const stringspec_t *spec) { return hex_isNull(spec) ? 0 : spec->st_willPreserveData; }
 
 int stringspec_setNote(stringspec_t *spec, bool hasNote, void *note)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     spec->st_hasNote = hasNote;
     if (hasNote)
@@ -273,12 +261,12 @@ int stringspec_setNote(stringspec_t *spec, bool hasNote, void *note)
     return 1;
 }
 
-int stringspec_hasNote(const stringspec_t *spec) { return null_spec(spec) ? 0 : spec->st_hasNote; }
-void *stringspec_getNote(const stringspec_t *spec) { return null_spec(spec) ? nullptr : spec->st_note; }
+int stringspec_hasNote(const stringspec_t *spec) { return hex_isNull(spec) ? 0 : spec->st_hasNote; }
+void *stringspec_getNote(const stringspec_t *spec) { return hex_isNull(spec) ? nullptr : spec->st_note; }
 
 uint64_t stringspec_getSize(const stringspec_t *spec)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return 0;
     uint64_t chars = spec->st_text ? strlen(spec->st_text) + 1 : 0;
     if (spec->st_packed)
@@ -288,7 +276,7 @@ uint64_t stringspec_getSize(const stringspec_t *spec)
 
 bool stringspec_isCodeByteAddress(const stringspec_t *spec, uint64_t address)
 {
-    if (null_spec(spec))
+    if (hex_isNull(spec))
         return false;
     uint32_t codes = bytearray_count(spec->st_codes);
     if (!codes || !spec->st_hasStart || !spec->st_text || address < spec->st_start)

@@ -4,18 +4,11 @@
 #include <string>
 
 #include "ckspec.h"
-#include "hexdata.h"
+#include "image_test.h"
 
 namespace {
 
-struct Checksum : ::testing::Test {
-    hexdata_t *img = nullptr;
-    void SetUp() override
-    {
-        hex_clearErrno();
-        img = hex_new();
-    }
-    void TearDown() override { hex_free(img); }
+struct Checksum : ImageTest {
     void put(uint64_t addr, const char *text)
     {
         hex_putBytes(img, addr, reinterpret_cast<const uint8_t *>(text), strlen(text));

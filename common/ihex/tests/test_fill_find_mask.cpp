@@ -3,26 +3,11 @@
 #include <vector>
 
 #include "fill_spec.h"
-#include "hexdata.h"
+#include "image_test.h"
 
 namespace {
 
-struct Edit : ::testing::Test {
-    hexdata_t *img = nullptr;
-    void SetUp() override
-    {
-        hex_clearErrno();
-        img = hex_new();
-    }
-    void TearDown() override { hex_free(img); }
-    std::vector<int> bytes(uint64_t first, uint64_t last)
-    {
-        std::vector<int> v;
-        for (uint64_t a = first; a <= last; a++)
-            v.push_back(hex_hasByte(img, a) ? hex_getByte(img, a) : -1);
-        return v;
-    }
-};
+using Edit = ImageTest;
 
 TEST_F(Edit, FillPatternSitsAtItsWordPosition)
 {

@@ -2,26 +2,12 @@
 
 #include <vector>
 
-#include "hexdata.h"
+#include "image_test.h"
 #include "serial_spec.h"
 
 namespace {
 
-struct Serial : ::testing::Test {
-    hexdata_t *img = nullptr;
-    void SetUp() override
-    {
-        hex_clearErrno();
-        img = hex_new();
-    }
-    void TearDown() override { hex_free(img); }
-    std::vector<int> bytes(uint64_t first, uint64_t last)
-    {
-        std::vector<int> v;
-        for (uint64_t a = first; a <= last; a++)
-            v.push_back(hex_hasByte(img, a) ? hex_getByte(img, a) : -1);
-        return v;
-    }
+struct Serial : ImageTest {
     serialspec_t *serial(std::initializer_list<uint8_t> codes, uint64_t start)
     {
         serialspec_t *s = serialspec_new();
