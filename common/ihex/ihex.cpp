@@ -190,6 +190,31 @@ uint32_t ihex_getMaxRecordLength(const ihex_t *ih)
     return hex_isNull(ih) ? 0 : ih->ih_maxRecordLength;
 }
 
+int ihex_putByte(ihex_t *ih, uint64_t addr, uint8_t value)
+{
+    return hex_isNull(ih) ? 0 : hex_putByte(ih->ih_image, addr, value);
+}
+
+int ihex_putByteForced(ihex_t *ih, uint64_t addr, uint8_t value)
+{
+    return hex_isNull(ih) ? 0 : hex_putByteForced(ih->ih_image, addr, value);
+}
+
+int ihex_delete(ihex_t *ih, uint64_t addr, uint64_t count)
+{
+    return hex_isNull(ih) ? 0 : hex_delete(ih->ih_image, addr, count);
+}
+
+int ihex_setNoteRange(ihex_t *ih, uint64_t first, uint64_t last, void *note)
+{
+    return hex_isNull(ih) ? 0 : hex_setNoteRange(ih->ih_image, first, last, note);
+}
+
+void *ihex_getNote(const ihex_t *ih, uint64_t addr)
+{
+    return hex_isNull(ih) ? nullptr : hex_getNote(ih->ih_image, addr);
+}
+
 bool ihex_checksum(ihex_t *ih, const ckspec_t *spec, bytearray_t **result)
 {
     if (hex_isNull(ih) || hex_isNull(spec))

@@ -39,6 +39,11 @@ int ihex_setMaxRecordLength(ihex_t *ih, uint32_t length);
 uint32_t ihex_getMaxRecordLength(const ihex_t *ih);
 
 // The image operations on the object's image.
+int ihex_putByte(ihex_t *ih, uint64_t addr, uint8_t value);
+int ihex_putByteForced(ihex_t *ih, uint64_t addr, uint8_t value);
+int ihex_delete(ihex_t *ih, uint64_t addr, uint64_t count);
+int ihex_setNoteRange(ihex_t *ih, uint64_t first, uint64_t last, void *note);
+void *ihex_getNote(const ihex_t *ih, uint64_t addr);
 bool ihex_checksum(ihex_t *ih, const ckspec_t *spec, bytearray_t **result);
 bool ihex_fill(ihex_t *ih, const fillspec_t *spec);
 vec_t *ihex_find(const ihex_t *ih, const findspec_t *spec);
