@@ -107,23 +107,21 @@ TEST_F(Checksum, WideCrcShiftsByteIntoTop)
 
 TEST_F(Checksum, FletcherSums)
 {
-    // Fletcher-16 over bytes "abcde" (the usual check values 0xC8F0 etc.)
-    put(0, "abcde");
-    ckspec_t *s = ckspec_new(7);
-    ckspec_setRange(s, 0, 4);
-    uint64_t v = value(s);
-    // sum1 = 0xFF + 495 folded, sum2 accordingly; recompute independently.
-    uint32_t s1 = 0xFF, s2 = 0xFF;
-    for (char c : std::string("abcde")) {
-        s1 += uint8_t(c);
-        s2 += s1;
+    // The published check values of the byte-wise and word-wise sums.
+    struct { int32_t code; const char *text; uint64_t expect; } cases[] = {
+        {7, "abcde", 0xC8F0},
+        {7, "abcdef", 0x2057},
+        {8, "abcdef", 0x56502D2A},
+        {8, "abcdefgh", 0xEBE19591},
+    };
+    for (auto &c : cases) {
+        hex_clear(img);
+        put(0, c.text);
+        ckspec_t *s = ckspec_new(c.code);
+        ckspec_setRange(s, 0, strlen(c.text) - 1);
+        EXPECT_EQ(value(s), c.expect) << c.code << " " << c.text;
+        ckspec_free(s);
     }
-    s1 = (s1 & 0xFF) + (s1 >> 8);
-    s2 = (s2 & 0xFF) + (s2 >> 8);
-    s1 = (s1 & 0xFF) + (s1 >> 8);
-    s2 = (s2 & 0xFF) + (s2 >> 8);
-    EXPECT_EQ(v, uint64_t((s2 << 8 | s1) & 0xFFFF));
-    ckspec_free(s);
 }
 
 TEST_F(Checksum, Digests)
