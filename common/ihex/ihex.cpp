@@ -8,6 +8,15 @@
 #include "serial_spec.h"
 #include "numset.h"
 
+const ihex_format_t ihex_outputFormats[IHEX_FORMAT_ROWS] = {
+    {0, "UNKNOWN", IHEX_INHX032, true, false, 0},
+    {1, "INHX8M", IHEX_INHX8M, false, false, 2},
+    {2, "INHX16", IHEX_INHX16, false, true, 3},
+    {3, "INHX32", IHEX_INHX32, true, false, 4},
+    {4, "INHX032", IHEX_INHX032, true, false, 4},
+    {5, "UNKNOWN", IHEX_INHX032, true, false, 0},
+};
+
 namespace {
 
 // One record built in a buffer and written at once: at most 255 data bytes.

@@ -21,6 +21,19 @@ typedef struct ihex_t {
 // Output formats.
 enum : uint32_t { IHEX_INHX8M = 0, IHEX_INHX16 = 1, IHEX_INHX32 = 2, IHEX_INHX032 = 3 };
 
+// The named output formats the engine offers, by row.
+typedef struct ihex_format_t {
+    uint32_t fmt_row;
+    const char *fmt_name;
+    uint32_t fmt_code;          // the output format written
+    bool fmt_startLinear;       // start linear address allowed
+    bool fmt_startSegment;      // start segment address allowed
+    uint32_t fmt_addrWidth;     // bytes of an address in the memory map report
+} ihex_format_t;
+
+constexpr uint32_t IHEX_FORMAT_ROWS = 6;
+extern const ihex_format_t ihex_outputFormats[IHEX_FORMAT_ROWS];
+
 ihex_t *ihex_new();
 int ihex_free(ihex_t *ih);
 hexdata_t *ihex_getHexData(const ihex_t *ih);
