@@ -1073,31 +1073,51 @@ bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result)
         hex_pushErrno(HEX_EBADPOLY);
         return false;
     }
+    const char *name;
+    uint64_t value = 0;
     switch (alg) {
     case 1: case 2: case 3: case 4:
     case -1: case -2: case -3: case -4:
-        r = bytearray_fromValue(sum_k(img, spec), width, msb);
+        name = "checksumAdditive";
+        value = sum_k(img, spec);
         break;
     case 5:
-        r = bytearray_fromValue(crc_msb(img, spec), width, msb);
+        name = "checksumCRC";
+        value = crc_msb(img, spec);
         break;
     case -5:
-        r = bytearray_fromValue(crc_reflected(img, spec), width, msb);
+        name = "checksumRefCRC";
+        value = crc_reflected(img, spec);
         break;
     case 7:
-        r = bytearray_fromValue(fletcher8(img, spec), width, msb);
+        name = "checksumFletcher8";
+        value = fletcher8(img, spec);
         break;
     case 8:
-        r = bytearray_fromValue(fletcher16(img, spec), width, msb);
+        name = "checksumFletcher16";
+        value = fletcher16(img, spec);
         break;
     case 10:
     case 11:
+        name = alg == 10 ? "checksumSHA256" : "checksumSHA1";
         r = sha_digest(img, spec);
         break;
     default:
         hex_pushErrno(HEX_EUNKNOWNTYPE);
         return false;
     }
+    db_enter(__FILE__, __LINE__, name, "%s", "");
+    if (alg == 5 || alg == -5)
+        TRACEF("poly = 0x%llX", static_cast<unsigned long long>(spec->ck_poly));
+    TRACEF("resultBits = %u", 8 * width);
+    TRACEF("start = 0x%llX", static_cast<unsigned long long>(spec->ck_rangeStart));
+    TRACEF("end = 0x%llX", static_cast<unsigned long long>(spec->ck_rangeEnd));
+    TRACEF("revWord = %u", spec->ck_revWordWidth);
+    if (alg != 10 && alg != 11) {
+        TRACEF("sum = 0x%llX", static_cast<unsigned long long>(value));
+        r = bytearray_fromValue(value, width, msb);
+    }
+    db_exit(__FILE__, __LINE__, name, "%s", "");
     if (!r)
         return false;
     bytearray_trace(r, "hash", __FILE__, __LINE__);
@@ -1327,10 +1347,14 @@ bool hex_serial(hexdata_t *img, const serialspec_t *spec)
         hex_pushErrno(HEX_EBELOWZERO);
         return false;
     }
+    TRACEF("repts = %u", spec->ss_repts);
+    TRACEF("addrInc = %d", spec->ss_addrInc);
+    TRACEF("codeInc = %d", spec->ss_codeInc);
     bytearray_t *c = bytearray_fromBytes(spec->ss_codes->ba_data, n, false);
     bool ok = true;
     for (uint32_t r = 0; ok && r < spec->ss_repts; r++) {
         uint64_t a0 = spec->ss_start + static_cast<uint64_t>(static_cast<int64_t>(r) * step);
+        TRACEF("addr = 0x%llX", static_cast<unsigned long long>(a0));
         for (uint32_t i = 0; ok && i < n; i++) {
             uint64_t a = a0 + i;
             ok = store(img, a, c->ba_data[i], spec->ss_canClobber) != 0;

@@ -7,6 +7,7 @@
 #include "fill_spec.h"
 #include "serial_spec.h"
 #include "numset.h"
+#include "qvdebug.h"
 
 const ihex_format_t ihex_outputFormats[IHEX_FORMAT_ROWS] = {
     {0, "UNKNOWN", IHEX_INHX032, true, false, 0},
@@ -61,6 +62,7 @@ void write_start(FILE *out, uint8_t type, uint64_t value)
 
 bool check_for_write(const ihex_t *ih, uint32_t format)
 {
+    db_enter(__FILE__, __LINE__, "checkForWrite", "format %u", format);
     static const uint64_t limits[] = {0xFFFF, 0xFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     bool ok = true;
     const hexdata_t *h = ih->ih_image;
@@ -72,6 +74,7 @@ bool check_for_write(const ihex_t *ih, uint32_t format)
         hex_pushErrno(HEX_EHEX, 4u);
     if (format != IHEX_INHX16 && (ih->ih_hasCS || ih->ih_hasIP))
         hex_pushErrno(HEX_EHEX, 3u);
+    db_exit(__FILE__, __LINE__, "checkForWrite", "%s", ok ? "true" : "false");
     return ok;
 }
 
@@ -283,8 +286,11 @@ bool ihex_write(const ihex_t *ih, FILE *out, uint32_t format)
         hex_pushErrno(HEX_EARG);
         return false;
     }
-    if (!check_for_write(ih, format))
+    DB_ENTER("format %u", format);
+    if (!check_for_write(ih, format)) {
+        DB_EXIT("false");
         return false;
+    }
     const hexdata_t *h = ih->ih_image;
     bool breaks = !numset_isEmpty(ih->ih_breaks);
     // Counts above 255 do not fit the count field.
@@ -336,5 +342,6 @@ bool ihex_write(const ihex_t *ih, FILE *out, uint32_t format)
     else if (format >= IHEX_INHX32 && ih->ih_hasEIP)
         write_start(out, 5, ih->ih_EIP);
     fputs(":00000001FF\n", out);
+    DB_EXIT("true");
     return true;
 }

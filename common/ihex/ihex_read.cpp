@@ -3,6 +3,7 @@
 
 #include "alloc.h"
 #include "ihex.h"
+#include "qvdebug.h"
 
 namespace {
 
@@ -156,6 +157,10 @@ bool read_record(reader_t &r, const char *text, size_t len)
         }
         r.base = type == 2 ? value16 * 16 : value16 * 65536;
         r.mode = type == 2 ? addr_mode::segment : addr_mode::linear;
+        if (type == 2)
+            TRACEF("SBA: %05llX", static_cast<unsigned long long>(r.base));
+        else
+            TRACEF("LBA: %08llX", static_cast<unsigned long long>(r.base));
         return true;
     case 3: {
         if (n != 4) {
@@ -164,6 +169,8 @@ bool read_record(reader_t &r, const char *text, size_t len)
             return true;
         }
         uint64_t cs = value16, ip = uint64_t(data[2]) << 8 | data[3];
+        TRACEF("CS = 0x%04llX", static_cast<unsigned long long>(cs));
+        TRACEF("IP = 0x%04llX", static_cast<unsigned long long>(ip));
         if (ih->ih_hasCS && ih->ih_CS != cs) {
             hex_pushErrno(HEX_ECSCONFLICT, r.line);
             r.ok = false;
@@ -184,6 +191,7 @@ bool read_record(reader_t &r, const char *text, size_t len)
             return true;
         }
         uint64_t eip = value16 << 16 | uint64_t(data[2]) << 8 | data[3];
+        TRACEF("EIP = 0x%04llX", static_cast<unsigned long long>(eip));
         if (ih->ih_hasEIP && ih->ih_EIP != eip) {
             hex_pushErrno(HEX_EEIPCONFLICT, r.line);
             r.ok = false;
