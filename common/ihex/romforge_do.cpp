@@ -537,7 +537,8 @@ bool doCHECKSUM(romforge_arg_t *arg)
     ckspec_setResultDest(spec, romforge_scaleStart(ckspec_getResultDest(spec)));
     ckspec_setRange(spec, romforge_scaleStart(ckspec_getRangeStart(spec)), romforge_scaleEnd(ckspec_getRangeEnd(spec)));
     hex_clearErrno();
-    bytearray_free(arg->checksum.result);
+    if (arg->checksum.result)
+        bytearray_free(arg->checksum.result);
     arg->checksum.result = nullptr;
     bool done = ihex_checksum(romforge.image, spec, &arg->checksum.result);
     bool ok = true;

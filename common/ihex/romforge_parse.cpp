@@ -298,7 +298,8 @@ bool initFindArg(romforge_arg_t *arg, const char *&p, bool plus)
         arg->find.spec = spec;
     }
     bytearray_free(codes);
-    bytearray_free(masks);
+    if (masks)
+        bytearray_free(masks);
     return ok;
 }
 
@@ -630,7 +631,8 @@ int parseCHECKSUM(romforge_arg_t *arg)
         return MATCH_ERROR;
     ck_options_t o{};
     bool ok = read_ck_options(arg, p, o) && build_ckspec(arg, start, end, o, plus);
-    bytearray_free(o.codes);
+    if (o.codes)
+        bytearray_free(o.codes);
     return ok ? MATCH_OK : MATCH_ERROR;
 }
 
