@@ -144,9 +144,15 @@ char *temp_beside(const char *path, FILE **fp)
         free(name);
         return nullptr;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // The new file takes the old one's permissions, or the usual ones.
+    struct stat old;
+    if (stat(path, &old) == 0) {
+        fchmod(fd, old.st_mode & 07777);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     osd_add_temp_file(name);
     *fp = fdopen(fd, "w");
     if (!*fp) {
@@ -187,7 +193,8 @@ bool write_output_file()
         return false;
     }
     if (beside) {
-        if (rename(temp, path) != 0) {
+        // A rename would replace a file that may not be written to.
+        if ((access(path, F_OK) == 0 && access(path, W_OK) != 0) || rename(temp, path) != 0) {
             unlink(temp);
             free(temp);
             alert(378, "output hex-file", path);

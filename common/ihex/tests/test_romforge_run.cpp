@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine_test.h"
 #include "romforge_internal.h"
@@ -267,6 +269,36 @@ TEST_F(RomforgeRun, InputProblems)
     romforge_reset();
     EXPECT_EQ(run({file("missing.hex")}), 0);
     EXPECT_TRUE(said("cannot open input hex-file (" + file("missing.hex") + ")"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RomforgeRun, OutputKeepsItsPermissions)
+{
+    write_file(file("out.hex"), "previous\n");
+    chmod(file("out.hex").c_str(), 0640);
+    EXPECT_EQ(run({"-FILL=1@0", "-O%D/out.hex"}), 1) << messages();
+    struct stat st;
+    ASSERT_EQ(stat(file("out.hex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(read_file(file("out.hex")), ":0100000001FE\n:00000001FF\n");
+}
+
+TEST_F(RomforgeRun, ReadOnlyOutputIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "every file is writable for root";
+    write_file(file("out.hex"), "previous\n");
+    chmod(file("out.hex").c_str(), 0444);
+    EXPECT_EXIT(
+        {
+            set_alert_output(alert_to_stderr);
+            run({"-FILL=1@0", "-O%D/out.hex"});
+        },
+        testing::ExitedWithCode(1), "can't create output hex-file");
+    EXPECT_EQ(read_file(file("out.hex")), "previous\n");
 }
 
 } // namespace
