@@ -198,8 +198,8 @@ vec_t *search(romforge_arg_t *arg)
     return matches;
 }
 
-// Records of a store where only forced overwrites are expected; the
-// others are reported by the caller's texts.
+// The texts a storing executor gives refused bytes; forced overwrites are
+// warnings, refusals fail the executor.
 struct store_texts_t {
     const char *clash;
     const char *preserved;
