@@ -42,6 +42,17 @@ const char *file_kind(const romforge_arg_t *arg)
     return ihex_readspec_getFileType(arg->infile.spec) == 2 ? "object" : "hex";
 }
 
+// What is wrong with a line of an Intel HEX input.
+const char *line_fault(uint32_t code)
+{
+    switch (code) {
+    case HEX_EIPCONFLICT: return "has confliciting IP register records";
+    case HEX_ECSCONFLICT: return "has confliciting CS register records";
+    case HEX_EBADCHAR: return "contains an unexpected character";
+    default: return "contains an error";
+    }
+}
+
 // Messages for the records of reading one input; true when none fails it.
 bool read_errors(const romforge_arg_t *arg)
 {
@@ -66,20 +77,14 @@ bool read_errors(const romforge_arg_t *arg)
             argError(arg, "input hex-file (%s) has no EOF record", path);
             break;
         case HEX_EIPCONFLICT:
-            argError(arg, "input hex-file (%s:%u) has confliciting IP register records", path, line);
-            break;
         case HEX_ECSCONFLICT:
-            argError(arg, "input hex-file (%s:%u) has confliciting CS register records", path, line);
+        case HEX_EBADCHAR:
+        case HEX_EREADHEX:
+            argError(arg, "input hex-file (%s:%u) %s", path, line, line_fault(e.err_code));
             break;
         case HEX_EUNKNOWNREC:
             argError(arg, "input hex-file (%s:%u) contains an unknown record type (%u)", path, line,
                      e.err_args.ea_line.type);
-            break;
-        case HEX_EBADCHAR:
-            argError(arg, "input hex-file (%s:%u) contains an unexpected character", path, line);
-            break;
-        case HEX_EREADHEX:
-            argError(arg, "input hex-file (%s:%u) contains an error", path, line);
             break;
         case HEX_EOCODE_RELOC:
             argError(arg, "object-file (%s) is not absolute", path);
