@@ -182,6 +182,26 @@ void log_match(const romforge_arg_t *arg, const hex_match_t *m)
         alert(1212, arg->find.title, hex, strcache_printf("%llX", static_cast<unsigned long long>(m->fr_addr)));
 }
 
+// A match with preserved bytes is left as it is, with an error; true then.
+bool held_back(const romforge_arg_t *arg, const hex_match_t *m)
+{
+    uint32_t n = bytearray_count(m->fr_bytes);
+    log_match(arg, m);
+    if (!hex_anyPreserved(ihex_getHexData(romforge.image), m->fr_addr, n))
+        return false;
+    logPrintf("\n");
+    argError(arg, "cannot delete %u byte(s) of preserved data at 0x%llX", n, static_cast<unsigned long long>(m->fr_addr));
+    return true;
+}
+
+// The changed bytes of a match belong to the argument.
+void mark_match(romforge_arg_t *arg, const hex_match_t *m)
+{
+    uint64_t last = m->fr_addr + bytearray_count(m->fr_bytes) - 1;
+    ihex_setNoteRange(romforge.image, m->fr_addr, last, arg);
+    romforge_useRange(m->fr_addr, last);
+}
+
 // Searches for the argument's code, logging the heading; the match list is
 // kept on the argument.
 vec_t *search(romforge_arg_t *arg)
@@ -416,17 +436,11 @@ bool doDELETE(romforge_arg_t *arg)
     for (uint32_t i = 0; ok && i < hex_countMatches(matches); i++) {
         const hex_match_t *m = hex_getMatch(matches, i);
         uint32_t n = bytearray_count(m->fr_bytes);
-        log_match(arg, m);
-        if (hex_anyPreserved(image_data(), m->fr_addr, n)) {
-            logPrintf("\n");
-            argError(arg, "cannot delete %u byte(s) of preserved data at 0x%llX", n,
-                     static_cast<unsigned long long>(m->fr_addr));
+        if (held_back(arg, m))
             continue;
-        }
         hex_clearErrno();
         ihex_delete(romforge.image, m->fr_addr, n);
-        ihex_setNoteRange(romforge.image, m->fr_addr, m->fr_addr + n - 1, arg);
-        romforge_useRange(m->fr_addr, m->fr_addr + n - 1);
+        mark_match(arg, m);
         logPrintf(" and deleted\n");
         ok = clobber_only(arg);
     }
@@ -441,11 +455,7 @@ bool doREPLACE(romforge_arg_t *arg)
     for (uint32_t i = 0; i < hex_countMatches(matches); i++) {
         const hex_match_t *m = hex_getMatch(matches, i);
         uint32_t n = bytearray_count(m->fr_bytes);
-        log_match(arg, m);
-        if (hex_anyPreserved(image_data(), m->fr_addr, n)) {
-            logPrintf("\n");
-            argError(arg, "cannot delete %u byte(s) of preserved data at 0x%llX", n,
-                     static_cast<unsigned long long>(m->fr_addr));
+        if (held_back(arg, m)) {
             ok = false;
             continue;
         }
@@ -460,8 +470,7 @@ bool doREPLACE(romforge_arg_t *arg)
             logPrintf("%02X", value);
         }
         logPrintf("h)\n");
-        ihex_setNoteRange(romforge.image, m->fr_addr, m->fr_addr + n - 1, arg);
-        romforge_useRange(m->fr_addr, m->fr_addr + n - 1);
+        mark_match(arg, m);
     }
     return ok && hex_errno() == HEX_EOK;
 }
