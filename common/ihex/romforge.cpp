@@ -338,6 +338,26 @@ void romforge_useRange(uint64_t first, uint64_t last)
         romforge.log.hiAddr = last;
 }
 
+void romforge_freeArg(romforge_arg_t *arg)
+{
+    if (!arg)
+        return;
+    ihex_readspec_free(arg->infile.spec);
+    if (arg->breaks)
+        numset_free(arg->breaks);
+    ckspec_free(arg->checksum.spec);
+    fillspec_free(arg->fill);
+    maskspec_free(arg->mask);
+    serialspec_free(arg->serial);
+    stringspec_free(arg->string);
+    findspec_free(arg->find.spec);
+    hex_freeMatches(arg->find.matches);
+    for (bytearray_t *a : {arg->checksum.result, arg->find.replaceCode, arg->find.replaceMask})
+        if (a)
+            bytearray_free(a);
+    free(arg);
+}
+
 romforge_arg_t *romforge_newArg(const char *text)
 {
     if (!text)
@@ -359,7 +379,7 @@ romforge_arg_t *romforge_newArg(const char *text)
         if (arg->id)
             prOptionHelp(arg->id);
     }
-    free(arg);
+    romforge_freeArg(arg);
     return nullptr;
 }
 
@@ -418,8 +438,11 @@ const char *romforge_getArgStr(uint32_t index)
 
 int romforge_reset()
 {
-    if (romforge.args)
+    if (romforge.args) {
+        for (uint32_t i = 0; i < vec_size(romforge.args); i++)
+            romforge_freeArg(arg_at(i));
         vec_clear(romforge.args);
+    }
     romforge.output = {nullptr, false, nullptr, 0};
     if (romforge.log.fp)
         fclose(romforge.log.fp);

@@ -127,7 +127,7 @@ const char *romforge_getArgStr(uint32_t index);
 // its message, and the option's help for a malformed one).
 romforge_arg_t *romforge_newArg(const char *text);
 
-// Always 1.
+// Empties the argument list (freeing the objects) and the state; always 1.
 int romforge_reset();
 // Mode 1 runs; mode 0 only drops the image. 1 when the run succeeded.
 int romforge_run(int mode);

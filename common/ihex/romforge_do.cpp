@@ -209,6 +209,7 @@ vec_t *search(romforge_arg_t *arg)
     hex_clearErrno();
     updateFindSpecAddressing(arg);
     vec_t *matches = ihex_find(romforge.image, arg->find.spec);
+    hex_freeMatches(arg->find.matches);
     arg->find.matches = matches;
     if (romforge.log.fp) {
         if (!romforge.log.findHeader) {

@@ -32,6 +32,10 @@ enum : int {
     MATCH_ERROR = 2,    // this option, malformed; the message is out
 };
 
+// Frees an argument object with its payload; romforge_reset frees those of
+// the list.
+void romforge_freeArg(romforge_arg_t *arg);
+
 // Width 0: no digit; 9: more than 64 bits.
 const char *scanNumber(const char *text, int radix, uint64_t *value, uint32_t *width);
 

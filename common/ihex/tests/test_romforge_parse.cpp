@@ -15,8 +15,17 @@ protected:
         testing::internal::CaptureStdout();
         romforge_arg_t *arg = romforge_newArg(text);
         help = testing::internal::GetCapturedStdout();
+        if (arg)
+            made.push_back(arg);
         return arg;
     }
+    void TearDown() override
+    {
+        for (romforge_arg_t *arg : made)
+            romforge_freeArg(arg);
+        EngineTest::TearDown();
+    }
+    std::vector<romforge_arg_t *> made;
 };
 
 // Options refused, or accepted with a warning, and the text of the message.
