@@ -1,0 +1,28 @@
+// The program macrion: options, files, the main text loop, the dependency
+// list, the macro dump, the HTML macro report and the message display.
+#pragma once
+#include <cstdio>
+
+struct pp_macro_t;
+
+// Dependency mode: 0 off, 1 one path a line, 2 a make rule.
+constexpr int PP_DEP_LIST = 1;
+constexpr int PP_DEP_MAKE = 2;
+
+// Runs macrion over its command line; gives the exit status.
+int macrion_main(int argc, char **argv);
+// The part of the program's cleanup that belongs to macrion: the
+// dependency list in dependency mode, then closing the output.
+void macrion_cleanup();
+
+// The text loop over the inputs pushed so far.
+void pp_process();
+
+// Writes the dependency list of the files included so far.
+void write_dependencies(FILE *f, int mode, const char *output, const char *source);
+
+// HTML report rows, also installed as the macro hooks.
+void html_macro_row(const pp_macro_t *m);
+void html_macro_table(FILE *f);
+
+void ppmain_reset();
