@@ -22,7 +22,6 @@ alert_where_t alert_where;
 namespace {
 
 const char DEFAULT_TEXT[] = "An error, warning or message was generated, but no description is available";
-constexpr unsigned MAX_NUMBER = 10000;
 constexpr size_t MAX_LINE = 255;
 constexpr uint32_t SEEN_BUCKETS = 199;
 
@@ -116,7 +115,7 @@ bool parse_entry(const std::string &line, alert_msg_t &msg)
     unsigned long number = 0;
     while (isdigit(static_cast<unsigned char>(*p))) {
         number = number * 10 + static_cast<unsigned long>(*p++ - '0');
-        if (number > MAX_NUMBER)
+        if (number > ALERT_MAX_NUMBER)
             return false;
     }
     while (*p && !is_blank(*p)) // the rest of the number's token
@@ -231,19 +230,42 @@ alert_msg_t *entry_of(const vec_t *table, unsigned n)
     return table ? static_cast<alert_msg_t *>(vec_elementAt(table, n)) : nullptr;
 }
 
-// ---- hook points of modules still to come ----
+// ---- message files and warning control ----
 
-// The message-file choice for the default language; until message files are
-// looked for, the built-in catalogue.
 const char *default_msgfile()
 {
-    return alert_builtin_name();
+    return msg_filename(LANG_NONE);
 }
 
-// The per-number states and the -Werror promotions; until warning control
-// exists every number keeps its catalogued kind.
-void apply_warning_control(alert_msg_t &)
+// The -Werror promotion first, then the number's state.
+void apply_warning_control(alert_msg_t &m)
 {
+    if (m.kind == ALERT_WARNING && werr_isError(m.number))
+        m.kind = ALERT_ERROR;
+    switch (alert_get_state(m.number)) {
+    case ALERT_STATE_DISABLED:
+        if (m.kind == ALERT_MESSAGE || m.kind == ALERT_WARNING)
+            m.kind = ALERT_SUPPRESSED;
+        break;
+    case ALERT_STATE_OFF:
+    case ALERT_STATE_OFF_LIST:
+        if (m.kind != ALERT_FATAL)
+            m.kind = ALERT_SUPPRESSED;
+        break;
+    case ALERT_STATE_AS_WARNING:
+        // At the threshold, so that it is shown.
+        if (m.kind == ALERT_ERROR) {
+            m.kind = ALERT_WARNING;
+            m.level = mod.warnlevel;
+        }
+        break;
+    case ALERT_STATE_AS_ERROR:
+        if (m.kind == ALERT_WARNING)
+            m.kind = ALERT_ERROR;
+        break;
+    default:
+        break;
+    }
 }
 
 // The base name of the program's own path; null when unknown.
@@ -478,6 +500,12 @@ alert_msg_t alert_lookup(unsigned n)
     return m;
 }
 
+const vec_t *alert_kind_table()
+{
+    ensure_init();
+    return mod.kind_table;
+}
+
 const char *alert_msgfile()
 {
     ensure_init();
@@ -701,6 +729,7 @@ void alert_reset()
         vec_free(set_alert_stack);
         set_alert_stack = nullptr;
     }
+    alert_control_reset();
     mod = module_t();
     alert_where = alert_where_t();
     alert_printer_reset();

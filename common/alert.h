@@ -118,7 +118,81 @@ void alert_vprint_raw(const char *format, va_list args);
 // Builds one line in pieces, starting with a tab; flush 1 writes it.
 void alert_continue(int flush, const char *format, ...) ALERT_PRINTF(2, 3);
 
-// Back to the state before the first message, for tests.
+// ---- Message files and language ----
+// A message file replaces catalogue texts: "<version>_<code>.msgs", or the
+// legacy "<code>_msgs.txt" of version 0. Only a newer file than the loaded
+// catalogue is taken; the first catalogue loaded keeps deciding the kinds.
+
+// Language identifiers; LANG_NONE (none chosen) reads English files.
+constexpr unsigned LANG_GERMAN = 7;
+constexpr unsigned LANG_ENGLISH = 9;
+constexpr unsigned LANG_FRENCH = 12;
+constexpr unsigned LANG_NONE = 255;
+// A language by two-letter code or by name, without case; LANG_NONE when
+// nothing matches.
+unsigned lang_from_name(const char *name);
+const char *lang_code(unsigned id);
+unsigned lang_default();
+void lang_setup();
+// The decimal digits at the start of the base name; 0 without any.
+uint64_t getMsgFileVersion(const char *name);
+// Appends the paths (string-cache strings) of the directory's message
+// files of the language to list; how many were appended.
+unsigned findMsgFiles(const char *dir, unsigned lang, vec_t *list);
+// Sort order of message-file names (slots of const char *): the higher
+// version first, at equal versions one inside the version directory, then
+// the greater name.
+int compareMsgFiles(const void *a, const void *b);
+// The message file to use for the language (or the built-in name).
+const char *msg_filename(unsigned lang);
+// Loads name when it is newer than the loaded catalogue: true when loaded
+// or not newer, false when the file is missing or cannot be read.
+bool open_edf(const char *name);
+// open_edf of the directory's newest English file; true when it has none,
+// false when the directory is missing.
+bool open_edf_dir(const char *dir);
+// Loads the language's message file; ends the program when that fails.
+void alert_set_language(unsigned lang);
+
+// ---- Warning control ----
+// How a number is issued, by the top map of the state stack.
+enum alert_state_t : unsigned {
+    ALERT_STATE_DEFAULT = 0,    // as catalogued
+    ALERT_STATE_DISABLED = 1,   // messages and warnings suppressed
+    ALERT_STATE_OFF = 2,        // everything but fatal messages suppressed
+    ALERT_STATE_AS_WARNING = 3, // an error is a warning at the threshold level
+    ALERT_STATE_AS_ERROR = 4,   // a warning is an error
+    ALERT_STATE_OFF_LIST = 5,   // as 2, from a ":off" disable-list item
+};
+// Operations of alert_state_op beyond setting a state (0 to 5).
+enum alert_state_op_t : unsigned {
+    ALERT_OP_PUSH = 6,              // push a copy of the top map
+    ALERT_OP_POP = 7,               // pop it, never the bottom map
+    ALERT_OP_DISABLE_ALL = 8,       // messages and warnings get state 1
+    ALERT_OP_OFF_ALL = 9,           // everything not fatal gets state 2
+    ALERT_OP_CLEAR = 10,            // every number back to state 0
+    ALERT_OP_DISABLE_MESSAGES = 11, // messages get state 1
+};
+void alert_state_op(unsigned n, unsigned op);
+alert_state_t alert_get_state(unsigned n);
+// "n,n:off,...": state 1, or 5 with ":off"; a leading "0" is operation 8.
+void alert_disable_list(const char *text);
+
+// -Werror / -Wno-error in any number of leading dashes and any case, alone,
+// "=all" or "=<number>".
+bool werr_isOption(const char *str);
+// 1 when handled. With forwarding set (a driver passing the option on) a
+// value that names no number is no failure: the program receiving it judges.
+int werr_option(const char *str, int forwarding);
+// Whether warning n is issued as an error.
+bool werr_isError(unsigned n);
+// The options (string-cache strings) that pass the same settings to a pass,
+// and those recorded for the C99 front end.
+vec_t *werr_forwardOptions();
+vec_t *werr_options();
+
+// Back to the state before the first message, for tests; also clears the
+// warning control.
 void alert_reset();
 
 // Supplied by every program: its clean-up, then the end of the process with

@@ -15,3 +15,10 @@ void alert_formats_from_env();
 void alert_printer_reset();
 // Clears the output line before a message is printed into it.
 void alert_line_clear();
+
+// Message numbers of a catalogue lie in 0..ALERT_MAX_NUMBER.
+constexpr unsigned ALERT_MAX_NUMBER = 10000;
+// The kind table (the first catalogue loaded), loading it when needed.
+const vec_t *alert_kind_table();
+// Clears the state stack and the -Werror settings.
+void alert_control_reset();

@@ -132,9 +132,16 @@ const char *name_ext(const char *name, size_t stem, const char *ext)
     return intern(buf);
 }
 
+// Hands a heap string to the cache; when an equal string was already there
+// the cache keeps its own copy and ours is released.
 const char *adopt_result(char *s)
 {
-    return s ? strcache_adopt(s) : nullptr;
+    if (!s)
+        return nullptr;
+    const char *cached = strcache_adopt(s);
+    if (cached != s)
+        free(s);
+    return cached;
 }
 
 [[noreturn]] void format_failed()

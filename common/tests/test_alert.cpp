@@ -10,36 +10,15 @@
 #include <vector>
 
 #include "alert.h"
+#include "alert_fixture.h"
 
 namespace {
 
-std::vector<std::string> captured;
-
-int capture(const char *line)
-{
-    captured.push_back(line);
-    return 0;
-}
-
-int to_stderr(const char *line)
-{
-    fputs(line, stderr);
-    return 0;
-}
-
-class AlertTest : public ::testing::Test {
+class AlertTest : public AlertFixture {
 protected:
-    void SetUp() override
-    {
-        for (const char *v : {"OVC_ERR_FORMAT", "OVC_WARN_FORMAT", "OVC_MSG_FORMAT"})
-            unsetenv(v);
-        alert_reset();
-        captured.clear();
-        set_alert_output(capture);
-    }
     void TearDown() override
     {
-        alert_reset();
+        AlertFixture::TearDown();
         for (const std::string &f : files_)
             unlink(f.c_str());
     }
@@ -50,10 +29,8 @@ protected:
         char name[] = "/tmp/alert_catalogue_XXXXXX";
         int fd = mkstemp(name);
         EXPECT_GE(fd, 0);
-        FILE *f = fdopen(fd, "w");
-        for (const std::string &l : lines)
-            fprintf(f, "%s\n", l.c_str());
-        fclose(f);
+        close(fd);
+        write_lines(name, lines);
         files_.push_back(name);
         return name;
     }
@@ -266,7 +243,7 @@ TEST_F(AlertTest, TheTwentyFirstErrorEndsTheProgram)
     set_alert_location("a.c", &line_, nullptr, nullptr);
     EXPECT_EXIT(
         {
-            set_alert_output(to_stderr);
+            set_alert_output(alert_to_stderr);
             for (int i = 0; i < 25; i++)
                 alert(876);
         },
@@ -279,7 +256,7 @@ TEST_F(AlertTest, ErrorLimitCanBeChanged)
     EXPECT_EQ(set_maxerrors(2), 2u);
     EXPECT_EXIT(
         {
-            set_alert_output(to_stderr);
+            set_alert_output(alert_to_stderr);
             alert(876);
             alert(876);
             alert_numbered_text(8, "E", "caller's error");
@@ -291,13 +268,13 @@ TEST_F(AlertTest, FatalMessagesEndTheProgram)
 {
     EXPECT_EXIT(
         {
-            set_alert_output(to_stderr);
+            set_alert_output(alert_to_stderr);
             alert(296);
         },
         ::testing::ExitedWithCode(1), "^\\(296\\) out of memory\n$");
     EXPECT_EXIT(
         {
-            set_alert_output(to_stderr);
+            set_alert_output(alert_to_stderr);
             alert_text("F", "gone");
         },
         ::testing::ExitedWithCode(1), "^\\(0\\) gone\n$");
@@ -309,13 +286,13 @@ TEST_F(AlertTest, InternalErrorNamesTheProgram)
                            "support with the following details: common_tests fatal error ";
     EXPECT_EXIT(
         {
-            set_alert_output(to_stderr);
+            set_alert_output(alert_to_stderr);
             alert_fatal(3);
         },
         ::testing::ExitedWithCode(3), std::string("^") + details + "3\n$");
     EXPECT_EXIT(
         {
-            set_alert_output(to_stderr);
+            set_alert_output(alert_to_stderr);
             alert_fatal(0);
         },
         ::testing::ExitedWithCode(1), std::string("^") + details + "0\n$");
