@@ -1,9 +1,9 @@
 #include "ppmain.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <strings.h>
 #include <unistd.h>
 
@@ -394,12 +394,12 @@ static void long_option(const char *arg)
     } else if (strcasecmp(arg, "--dep_nosys") == 0) {
         opt.dep_nosys = true;
     } else if (prefix(arg, "--edf=", &v)) {
-        if (!read_msg_file(v))
+        if (!open_edf(v))
             alert_print_raw("Could not open error description file %s\n", v);
     } else if (prefix(arg, "--udf=", &v)) {
         opt.html = v;
     } else if (prefix(arg, "--disl=", &v) || prefix(arg, "--msgdisable=", &v)) {
-        // message disabling belongs to the message files module
+        alert_disable_list(v);
     } else if (prefix(arg, "--emax=", &v)) {
         opt.emax = static_cast<unsigned>(strtoul(v, nullptr, 10));
     } else if (prefix(arg, "--cmode=", &v)) {
@@ -408,6 +408,8 @@ static void long_option(const char *arg)
         add_preinclude(v);
     } else if (prefix(arg, "--qvdebug=", &v)) {
         db_parse_options(v);
+    } else if (werr_isOption(arg)) {
+        werr_option(arg, 0);
     } else {
         alert(168, arg);
     }
@@ -518,8 +520,13 @@ int macrion_main(int argc, char **argv)
     }
     predefine_macros();
     for (int i = 1; i < argc; i++)
-        if (argv[i][0] == '-' && toupper(static_cast<unsigned char>(argv[i][1])) == 'L')
-            set_warnlevel(INT_MAX);
+        if (argv[i][0] == '-' && toupper(static_cast<unsigned char>(argv[i][1])) == 'L') {
+            // Dependency runs stay quiet but for what stops them.
+            alert_state_op(0, ALERT_OP_DISABLE_ALL);
+            for (unsigned n : {109u, 110u, 140u, 141u, 146u, 147u, 168u, 1447u, 1448u, 1449u})
+                alert_state_op(n, ALERT_STATE_DEFAULT);
+            break;
+        }
 
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
