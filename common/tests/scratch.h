@@ -1,6 +1,9 @@
-// Test helpers: a scratch directory removed afterwards, and environment
-// variables put back as they were.
+// Test helpers: a scratch directory removed afterwards, whole-file contents,
+// and environment variables put back as they were.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -25,6 +28,27 @@ public:
 private:
     std::string path_;
 };
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+inline std::string read_file(const std::string &path)
+{
+    std::string text;
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, n);
+        fclose(f);
+    }
+    return text;
+}
 
 class EnvGuard {
 public:
