@@ -110,7 +110,57 @@ void show_source_line(const char *line_start, const char *file)
 
 // ---- the main loop ----
 
-void write_name()
+} // namespace
+
+void pp_process()
+{
+    uint32_t pending = 0;
+    for (;;) {
+        pp_line_shown = 0;
+        unsigned lead = 0;
+        osd_wchar_t c = get_char();
+        while (char_class(c) == CC_WHITE) {
+            if (pp_in_asm)
+                lead++;
+            c = get_char();
+        }
+        if (c == 0)
+            break;
+        if (c == '\n') {
+            pending++;
+            continue;
+        }
+        if (c == '#') {
+            pp_keep_comments = 0;
+            pending = do_directive(pending);
+            pp_keep_comments = opt.keep_comments && pp_processing;
+            if (pp_rest_is_text) {
+                pp_rest_is_text = 0;
+                if (!pp_process_tokens())
+                    break;
+            }
+            continue;
+        }
+        if (!pp_processing) {
+            skip_line();
+            pending++;
+            continue;
+        }
+        sync_output_lines(pending);
+        pending = 0;
+        unget();
+        if (cmode_test(CMODE_LMASM))
+            asm_ifdef_line();
+        for (unsigned i = 0; i < lead && !pp_dep_mode; i++)
+            put_text_char(' ');
+        if (!pp_process_tokens())
+            break;
+    }
+    if (pending && !pp_dep_mode)
+        fputc('\n', text_out());
+}
+
+static void write_name()
 {
     const osd_wchar_t *s = pp_name;
     while (*s == PP_NOEXPAND || *s == PP_ENDEXP)
@@ -119,8 +169,7 @@ void write_name()
         put_text_char(*s);
 }
 
-// The tokens of one line up to its newline; gives false at the end of input.
-bool process_tokens()
+bool pp_process_tokens()
 {
     bool blank = false, any = false;
     osd_wchar_t c = get_char();
@@ -165,56 +214,6 @@ bool process_tokens()
     if (pp_top && !pp_top->i_stream)
         pp_need_marker = 1;
     return true;
-}
-
-} // namespace
-
-void pp_process()
-{
-    uint32_t pending = 0;
-    for (;;) {
-        pp_line_shown = 0;
-        unsigned lead = 0;
-        osd_wchar_t c = get_char();
-        while (char_class(c) == CC_WHITE) {
-            if (pp_in_asm)
-                lead++;
-            c = get_char();
-        }
-        if (c == 0)
-            break;
-        if (c == '\n') {
-            pending++;
-            continue;
-        }
-        if (c == '#') {
-            pp_keep_comments = 0;
-            pending = do_directive(pending);
-            pp_keep_comments = opt.keep_comments && pp_processing;
-            if (pp_rest_is_text) {
-                pp_rest_is_text = 0;
-                if (!process_tokens())
-                    break;
-            }
-            continue;
-        }
-        if (!pp_processing) {
-            skip_line();
-            pending++;
-            continue;
-        }
-        sync_output_lines(pending);
-        pending = 0;
-        unget();
-        if (cmode_test(CMODE_LMASM))
-            asm_ifdef_line();
-        for (unsigned i = 0; i < lead && !pp_dep_mode; i++)
-            put_text_char(' ');
-        if (!process_tokens())
-            break;
-    }
-    if (pending && !pp_dep_mode)
-        fputc('\n', text_out());
 }
 
 // ---- dependency list ----

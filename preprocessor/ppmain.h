@@ -17,6 +17,9 @@ void macrion_cleanup();
 
 // The text loop over the inputs pushed so far.
 void pp_process();
+// The tokens of one line up to its newline, expanded and written; false at
+// the end of input.
+bool pp_process_tokens();
 
 // Writes the dependency list of the files included so far.
 void write_dependencies(FILE *f, int mode, const char *output, const char *source);
