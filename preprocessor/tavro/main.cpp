@@ -23,6 +23,7 @@ const char *lst_name;
 const char *out_name; // -o
 bool verbose;
 hash_t *sources; // file name -> (line -> vector of texts)
+vec_t *args;     // kept until the exit, as every name points into it
 // A replacement written beside its target, renamed over it when complete.
 char *pending_tmp;
 
@@ -267,7 +268,7 @@ const char *osd_tool_name()
 
 int main(int argc, char **argv)
 {
-    vec_t *args = cmdline_args(argc, argv);
+    args = cmdline_args(argc, argv);
     if (vec_size(args) == 0) {
         alert_print_raw("%s: fatal error: no input files.", cmdline_progname());
         cleanup(1);
