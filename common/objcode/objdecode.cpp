@@ -26,15 +26,6 @@ bool need(objdecode_cursor_t *cur, uint32_t n)
     return false;
 }
 
-// Fields of a fixed record must use the data exactly.
-bool at_end(objdecode_cursor_t *cur)
-{
-    if (cur->pos == cur->length)
-        return true;
-    objerr_add(errors_of(cur), OBJERR_EXCESS_DATA, unsigned(OBJ_REC_HEADER_SIZE), unsigned(cur->length));
-    return false;
-}
-
 bool empty_name(objdecode_cursor_t *cur, const char *name)
 {
     if (*name)
@@ -65,17 +56,12 @@ bool xsym_entry(objdecode_cursor_t *c, objdecode_sym_t *e)
     return objdecode_sym(c, true, e);
 }
 
-bool check_text(objdecode_cursor_t *c)
+// A record of fixed fields, checked by its decoder.
+template <typename fields_t, bool (*decode)(objdecode_cursor_t *, fields_t *)>
+bool check_fields(objdecode_cursor_t *c)
 {
-    objdecode_text_t t;
-    return objdecode_text(c, &t);
-}
-
-bool check_psect(objdecode_cursor_t *c)
-{
-    uint16_t flags;
-    const char *name;
-    return objdecode_u16(c, &flags) && objdecode_psect(c, &name);
+    fields_t f;
+    return decode(c, &f);
 }
 
 bool check_relocs(objdecode_cursor_t *c, bool listing)
@@ -89,64 +75,12 @@ bool check_relocs(objdecode_cursor_t *c, bool listing)
     return true;
 }
 
-bool check_start(objdecode_cursor_t *c)
-{
-    uint32_t offset;
-    const char *psect;
-    return objdecode_u32(c, &offset) && objdecode_psect(c, &psect);
-}
-
-bool check_xpsect(objdecode_cursor_t *c)
-{
-    objdecode_xpsect_t x;
-    return objdecode_xpsect(c, &x);
-}
-
-bool check_signat(objdecode_cursor_t *c)
-{
-    uint16_t sig;
-    const char *name;
-    return objdecode_u16(c, &sig) && objdecode_str(c, &name) && at_end(c);
-}
-
-bool check_fnconf(objdecode_cursor_t *c)
-{
-    const char *psect, *local, *arg;
-    uint16_t depth;
-    return objdecode_str(c, &psect) && objdecode_str(c, &local) && objdecode_str(c, &arg) &&
-           objdecode_u16(c, &depth) && at_end(c);
-}
-
-bool check_psectlim(objdecode_cursor_t *c)
-{
-    uint32_t limit;
-    const char *name;
-    return objdecode_u32(c, &limit) && objdecode_skip(c, OBJ_PSECTLIM_UNUSED) && objdecode_str(c, &name) &&
-           at_end(c);
-}
-
-bool check_listreloc(objdecode_cursor_t *c)
-{
-    const char *in, *out;
-    return objdecode_str(c, &in) && objdecode_str(c, &out) && at_end(c);
-}
-
 bool check_condexpr(objdecode_cursor_t *c)
 {
     objcmplx_t *expr = objcmplx_new(c->owner);
-    uint32_t used = objcmplx_decode(expr, c->data, c->length, c->order);
+    bool ok = objdecode_condexpr(c, expr);
     objcmplx_free(expr);
-    if (!used)
-        return false;
-    c->pos = used;
-    return at_end(c);
-}
-
-bool check_codelimit(objdecode_cursor_t *c)
-{
-    uint8_t space;
-    uint32_t limit;
-    return objdecode_u8(c, &space) && objdecode_u32(c, &limit);
+    return ok;
 }
 
 bool check_fnalign(objdecode_cursor_t *c)
@@ -156,7 +90,7 @@ bool check_fnalign(objdecode_cursor_t *c)
         return false;
     do {
         const char *name;
-        if (!objdecode_str(c, &name) || empty_name(c, name))
+        if (!objdecode_name(c, &name))
             return false;
     } while (objdecode_left(c));
     return true;
@@ -165,7 +99,7 @@ bool check_fnalign(objdecode_cursor_t *c)
 bool check_psectbound(objdecode_cursor_t *c)
 {
     objdecode_psectbound_t p;
-    return objdecode_psectbound(c, &p) && at_end(c);
+    return objdecode_psectbound(c, &p) && objdecode_end(c);
 }
 
 } // namespace
@@ -280,6 +214,105 @@ bool objdecode_psect(objdecode_cursor_t *cur, const char **out)
     if (!**out)
         *out = OBJ_ABS_PSECT;
     return true;
+}
+
+bool objdecode_name(objdecode_cursor_t *cur, const char **out)
+{
+    const uint32_t start = cur->pos;
+    if (!objdecode_str(cur, out))
+        return false;
+    if (empty_name(cur, *out)) {
+        cur->pos = start;
+        return false;
+    }
+    return true;
+}
+
+bool objdecode_end(objdecode_cursor_t *cur)
+{
+    if (cur->pos == cur->length)
+        return true;
+    objerr_add(errors_of(cur), OBJERR_EXCESS_DATA, unsigned(OBJ_REC_HEADER_SIZE), unsigned(cur->length));
+    return false;
+}
+
+namespace {
+
+// Runs the field readers of one record; on failure the fields are cleared
+// and the cursor is back where it was.
+template <typename fields_t, typename read_t>
+bool fixed_fields(objdecode_cursor_t *cur, fields_t *out, read_t read)
+{
+    *out = {};
+    const uint32_t start = cur->pos;
+    if (read())
+        return true;
+    *out = {};
+    cur->pos = start;
+    return false;
+}
+
+} // namespace
+
+bool objdecode_psectdecl(objdecode_cursor_t *cur, objdecode_psectdecl_t *out)
+{
+    return fixed_fields(cur, out, [&] { return objdecode_u16(cur, &out->flags) && objdecode_psect(cur, &out->name); });
+}
+
+bool objdecode_start(objdecode_cursor_t *cur, objdecode_start_t *out)
+{
+    return fixed_fields(cur, out,
+                        [&] { return objdecode_u32(cur, &out->offset) && objdecode_psect(cur, &out->psect); });
+}
+
+bool objdecode_signat(objdecode_cursor_t *cur, objdecode_signat_t *out)
+{
+    return fixed_fields(cur, out, [&] {
+        return objdecode_u16(cur, &out->signature) && objdecode_str(cur, &out->name) && objdecode_end(cur);
+    });
+}
+
+bool objdecode_fnconf(objdecode_cursor_t *cur, objdecode_fnconf_t *out)
+{
+    return fixed_fields(cur, out, [&] {
+        return objdecode_str(cur, &out->psect) && objdecode_str(cur, &out->localPrefix) &&
+               objdecode_str(cur, &out->argPrefix) && objdecode_u16(cur, &out->depth) && objdecode_end(cur);
+    });
+}
+
+bool objdecode_psectlim(objdecode_cursor_t *cur, objdecode_psectlim_t *out)
+{
+    return fixed_fields(cur, out, [&] {
+        return objdecode_u32(cur, &out->limit) && objdecode_skip(cur, OBJ_PSECTLIM_UNUSED) &&
+               objdecode_str(cur, &out->name) && objdecode_end(cur);
+    });
+}
+
+bool objdecode_listreloc(objdecode_cursor_t *cur, objdecode_listreloc_t *out)
+{
+    return fixed_fields(cur, out, [&] {
+        return objdecode_str(cur, &out->input) && objdecode_str(cur, &out->output) && objdecode_end(cur);
+    });
+}
+
+bool objdecode_codelimit(objdecode_cursor_t *cur, objdecode_codelimit_t *out)
+{
+    return fixed_fields(cur, out,
+                        [&] { return objdecode_u8(cur, &out->space) && objdecode_u32(cur, &out->limit); });
+}
+
+bool objdecode_condexpr(objdecode_cursor_t *cur, objcmplx_t *expr)
+{
+    const uint32_t start = cur->pos;
+    uint32_t used = objcmplx_decode(expr, cur->data + cur->pos, objdecode_left(cur), cur->order);
+    if (!used)
+        return false;
+    cur->pos += used;
+    if (objdecode_end(cur))
+        return true;
+    objcmplx_clear(expr);
+    cur->pos = start;
+    return false;
 }
 
 bool objdecode_text(objdecode_cursor_t *cur, objdecode_text_t *out)
@@ -525,9 +558,9 @@ bool objdecode_check(objcode_t *owner, uint32_t type, const uint8_t *data, uint3
     objdecode_begin(&c, data, length, order, owner);
     switch (type) {
     case OBJ_REC_TEXT:
-        return check_text(&c);
+        return check_fields<objdecode_text_t, objdecode_text>(&c);
     case OBJ_REC_PSECT:
-        return check_psect(&c);
+        return check_fields<objdecode_psectdecl_t, objdecode_psectdecl>(&c);
     case OBJ_REC_RELOC:
         return check_relocs(&c, false);
     case OBJ_REC_LR_RELOC:
@@ -538,7 +571,7 @@ bool objdecode_check(objcode_t *owner, uint32_t type, const uint8_t *data, uint3
         return all_entries<objdecode_sym_t>(&c, xsym_entry);
     case OBJ_REC_START:
     case OBJ_REC_SEGSTART:
-        return check_start(&c);
+        return check_fields<objdecode_start_t, objdecode_start>(&c);
     case OBJ_REC_END: {
         uint16_t flags;
         return objdecode_u16(&c, &flags);
@@ -548,19 +581,19 @@ bool objdecode_check(objcode_t *owner, uint32_t type, const uint8_t *data, uint3
         return objdecode_ident(owner, data, length, ident ? ident : &scratch);
     }
     case OBJ_REC_XPSECT:
-        return check_xpsect(&c);
+        return check_fields<objdecode_xpsect_t, objdecode_xpsect>(&c);
     case OBJ_REC_SEGMENT:
         return all_entries<objdecode_seg_t>(&c, objdecode_segment);
     case OBJ_REC_SIGNAT:
-        return check_signat(&c);
+        return check_fields<objdecode_signat_t, objdecode_signat>(&c);
     case OBJ_REC_FNINFO:
         return all_entries<objdecode_fninfo_t>(&c, objdecode_fninfo);
     case OBJ_REC_FNCONF:
-        return check_fnconf(&c);
+        return check_fields<objdecode_fnconf_t, objdecode_fnconf>(&c);
     case OBJ_REC_PSECTLIM:
-        return check_psectlim(&c);
+        return check_fields<objdecode_psectlim_t, objdecode_psectlim>(&c);
     case OBJ_REC_LISTRELOC:
-        return check_listreloc(&c);
+        return check_fields<objdecode_listreloc_t, objdecode_listreloc>(&c);
     case OBJ_REC_LR_TEXT:
         return true;
     case OBJ_REC_CONDEXPR:
@@ -568,7 +601,7 @@ bool objdecode_check(objcode_t *owner, uint32_t type, const uint8_t *data, uint3
     case OBJ_REC_DABS:
         return all_entries<objdecode_dabs_t>(&c, objdecode_dabs);
     case OBJ_REC_CODELIMIT:
-        return check_codelimit(&c);
+        return check_fields<objdecode_codelimit_t, objdecode_codelimit>(&c);
     case OBJ_REC_FNALIGN:
         return check_fnalign(&c);
     case OBJ_REC_PSECTBOUND:

@@ -58,6 +58,68 @@ bool objdecode_skip(objdecode_cursor_t *cur, uint32_t n);
 bool objdecode_str(objdecode_cursor_t *cur, const char **out);
 // A psect name: as objdecode_str, the empty name read as OBJ_ABS_PSECT.
 bool objdecode_psect(objdecode_cursor_t *cur, const char **out);
+// A string that must not be empty (error 1).
+bool objdecode_name(objdecode_cursor_t *cur, const char **out);
+// The fields of a fixed record must use the data exactly: trailing bytes
+// record error 5.
+bool objdecode_end(objdecode_cursor_t *cur);
+
+// The records of fixed fields. Those marked "exact" refuse trailing bytes
+// (objdecode_end); the others ignore them.
+
+// PSECT.
+struct objdecode_psectdecl_t {
+    uint16_t flags;
+    const char *name;
+};
+bool objdecode_psectdecl(objdecode_cursor_t *cur, objdecode_psectdecl_t *out);
+
+// START and SEGSTART.
+struct objdecode_start_t {
+    uint32_t offset;
+    const char *psect;
+};
+bool objdecode_start(objdecode_cursor_t *cur, objdecode_start_t *out);
+
+// SIGNAT, exact; the name may be empty.
+struct objdecode_signat_t {
+    uint16_t signature;
+    const char *name;
+};
+bool objdecode_signat(objdecode_cursor_t *cur, objdecode_signat_t *out);
+
+// FNCONF, exact; the psect as stored (empty for the absolute psect).
+struct objdecode_fnconf_t {
+    const char *psect;
+    const char *localPrefix;
+    const char *argPrefix;
+    uint16_t depth;
+};
+bool objdecode_fnconf(objdecode_cursor_t *cur, objdecode_fnconf_t *out);
+
+// PSECTLIM, exact; the name as stored.
+struct objdecode_psectlim_t {
+    uint32_t limit;
+    const char *name;
+};
+bool objdecode_psectlim(objdecode_cursor_t *cur, objdecode_psectlim_t *out);
+
+// LISTRELOC, exact; the names may be empty.
+struct objdecode_listreloc_t {
+    const char *input;
+    const char *output;
+};
+bool objdecode_listreloc(objdecode_cursor_t *cur, objdecode_listreloc_t *out);
+
+// CODELIMIT.
+struct objdecode_codelimit_t {
+    uint8_t space;
+    uint32_t limit;
+};
+bool objdecode_codelimit(objdecode_cursor_t *cur, objdecode_codelimit_t *out);
+
+// CONDEXPR, exact: one expression over the whole data, decoded into expr.
+bool objdecode_condexpr(objdecode_cursor_t *cur, objcmplx_t *expr);
 
 // The fixed fields of TEXT: the text bytes follow the psect name to the end
 // of the data (count may be 0).

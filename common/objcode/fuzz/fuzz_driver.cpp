@@ -46,7 +46,7 @@ void record(bytes_t &out, unsigned type, const bytes_t &data)
     out.insert(out.end(), data.begin(), data.end());
 }
 
-// One stream that holds every record type once, little-endian.
+// One stream that holds every record type once.
 bytes_t seed_stream(bool big_endian)
 {
     bytes_t out, d;
@@ -87,7 +87,7 @@ bytes_t seed_stream(bool big_endian)
     put(d, {1}), u32(0x20), u32(4), put_str(d, "buf"), emit(20);
     put(d, {0}), u32(0x8000), emit(21);
     u16(0), put_str(d, "f"), put_str(d, "g"), emit(22);
-    put(d, {13}), u16(0x10), u32(0x10), u32(0x20), put(d, {1, 1}), put_str(d, "text"), put_str(d, "BANK"), emit(23);
+    put(d, {13}), u16(0x10), u32(0x10), u32(0x20), put(d, {0, 1}), put_str(d, "text"), put_str(d, "CODE"), emit(23);
     u32(0), put_str(d, "text"), emit(5);
     u16(0), emit(6);
     return out;
@@ -139,10 +139,12 @@ int main(int argc, char **argv)
     const unsigned long iterations = argc > 1 ? strtoul(argv[1], nullptr, 10) : 20000;
     const bytes_t seeds[] = {seed_stream(false), seed_stream(true)};
     for (bytes_t s : seeds) {
-        // Mutations start from valid streams only.
+        // Mutations start from streams that the checker and the model accept.
         objcode_t *m = objcode_new();
         FILE *f = fmemopen(s.data(), s.size(), "rb");
-        if (!objdecode_checkStream(f, m)) {
+        bool checked = objdecode_checkStream(f, m);
+        rewind(f);
+        if (!checked || !objcode_read(m, f) || objerr_count(objcode_getErrors(m))) {
             objerr_entry_t e = objerr_get(objcode_getErrors(m), 0);
             fprintf(stderr, "seed stream refused: %s\n", objerr_toString(&e));
             return 1;

@@ -1,6 +1,7 @@
-// Fuzz target for the object record reader: any input, read as a record
-// stream and as the data of one record, must be refused or accepted without
-// reading outside it.
+// Fuzz target for the object record reader and the object model: any
+// input, read as a record stream, as the data of one record and as an
+// object file, must be refused or accepted without reading outside it, and
+// whatever the model then holds must be walkable.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,14 @@
 #include "objcode.h"
 #include "objdecode.h"
 #include "objerr.h"
+#include "objfunc.h"
+#include "objpsect.h"
+#include "objrec.h"
+#include "objreloc.h"
+#include "objspace.h"
+#include "objsym.h"
+#include "objtext.h"
+#include "vector.h"
 
 void cleanup(int status)
 {
@@ -31,9 +40,9 @@ objcode_t *model()
     return m;
 }
 
-void format_errors()
+void format_errors(objcode_t *m)
 {
-    objerr_t *errors = objcode_getErrors(model());
+    objerr_t *errors = objcode_getErrors(m);
     for (uint32_t i = 0; i < objerr_count(errors); i++) {
         objerr_entry_t e = objerr_get(errors, i);
         if (!objerr_toString(&e))
@@ -104,12 +113,117 @@ void check_one(const uint8_t *data, size_t size)
     objcmplx_free(e);
 }
 
+// The read model is reused, so that every read also tests the reset.
+objcode_t *reader()
+{
+    static objcode_t *m = objcode_new();
+    return m;
+}
+
+// Text stores may span any offsets: walk the placements and a bounded run.
+void walk_text(objtext_t *text)
+{
+    const uint32_t lo = objtext_getLoAddr(text), hi = objtext_getHiAddr(text);
+    for (uint64_t k = lo; k <= hi && k < uint64_t(lo) + 1024; k++) {
+        objtext_getByte(text, static_cast<uint32_t>(k));
+        objtext_getReloc(text, static_cast<uint32_t>(k));
+    }
+    for (uint32_t i = 0; i < objtext_countRelocs(text); i++)
+        objreloc_operandText(objtext_getRelocAt(text, i)->reloc);
+    for (uint32_t i = 0; i < objtext_countRangeChecks(text); i++)
+        objreloc_operandText(objtext_getRangeCheck(text, i));
+}
+
+void walk_record(objrec_t *rec)
+{
+    objrec_getTotalLength(rec);
+    switch (objrec_getType(rec)) {
+    case OBJ_REC_TEXT:
+    case OBJ_REC_LR_TEXT:
+        for (uint32_t i = 0; i < objrec_getTextLength(rec); i++)
+            objrec_getTextByte(rec, i);
+        break;
+    case OBJ_REC_RELOC:
+    case OBJ_REC_LR_RELOC:
+        for (uint32_t i = 0; i < objrec_countRelocs(rec); i++) {
+            objrec_getRelocName(rec, i);
+            objcmplx_toString(objrec_getRelocComplex(rec, i));
+        }
+        break;
+    case OBJ_REC_SYM:
+    case OBJ_REC_XSYM:
+        for (uint32_t i = 0; i < objrec_countSyms(rec); i++)
+            objrec_getSymName(rec, i);
+        break;
+    case OBJ_REC_FNINFO:
+        for (uint32_t i = 0; i < objrec_countFninfo(rec); i++) {
+            objrec_getFninfoCaller(rec, i);
+            objrec_getFninfoName(rec, i);
+        }
+        break;
+    case OBJ_REC_CONDEXPR:
+        objcmplx_toString(objrec_getCondExpr(rec));
+        break;
+    default:
+        objrec_getPsectName(rec);
+        break;
+    }
+}
+
+void walk_model(objcode_t *m)
+{
+    for (uint32_t i = 0; i < objcode_countRecords(m); i++)
+        walk_record(objcode_getRecord(m, i));
+    vec_t *names = objcode_getPsectNames(m);
+    for (uint32_t i = 0; i < vec_size(names); i++) {
+        objpsect_t *p = objcode_findPsect(m, static_cast<const char *>(vec_elementAt(names, i)));
+        objpsect_flagsToString(objpsect_getFlags(p));
+        walk_text(objpsect_getText(p));
+    }
+    vec_free(names);
+    walk_text(objcode_getListingText(m));
+
+    vec_t *fnames = objcode_getFunctionNames(m);
+    const uint32_t n = vec_size(fnames) < 16 ? vec_size(fnames) : 16;
+    for (uint32_t i = 0; i < n; i++)
+        for (uint32_t j = 0; j < n; j++)
+            objfunc_reaches(objcode_findFunction(m, static_cast<const char *>(vec_elementAt(fnames, i))),
+                            objcode_findFunction(m, static_cast<const char *>(vec_elementAt(fnames, j))));
+    vec_free(fnames);
+    for (uint32_t i = 0; i < objcode_countSpaces(m); i++) {
+        objspace_t *space = objcode_getSpaceAt(m, i);
+        for (uint32_t k = 0; k < objspace_countDabs(space); k++)
+            objspace_getDabsName(space, k);
+    }
+    for (uint32_t i = 0; i < objcode_countAlignLists(m); i++)
+        for (uint32_t k = 0; k < objcode_countAlignListFunctions(m, i); k++)
+            objfunc_getName(objcode_getAlignListFunction(m, i, k));
+    for (uint32_t i = 0; i < objcode_countSymbols(m); i++)
+        objsym_flagsToString(objsym_getFlags(objcode_getSymbol(m, i)));
+}
+
+void read_model(const uint8_t *data, size_t size)
+{
+    if (!size)
+        return;
+    std::vector<uint8_t> copy(data, data + size);
+    FILE *f = fmemopen(copy.data(), copy.size(), "rb");
+    if (!f)
+        return;
+    objcode_t *m = reader();
+    objcode_read(m, f);
+    fclose(f);
+    walk_model(m);
+    format_errors(m);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     read_stream(data, size);
     check_one(data, size);
-    format_errors();
+    read_model(data, size);
+    format_errors(model());
     return 0;
 }

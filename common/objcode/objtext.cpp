@@ -1,0 +1,227 @@
+#include "objtext.h"
+
+#include <cstdlib>
+
+#include "alloc.h"
+#include "hexdata.h"
+#include "objcode.h"
+#include "objerr.h"
+#include "objreloc.h"
+#include "vector.h"
+
+namespace {
+
+objerr_t *errors_of(const objtext_t *text)
+{
+    return objcode_getErrors(text->owner);
+}
+
+void free_placements(objtext_t *text)
+{
+    for (uint32_t i = 0; i < vec_size(text->placements); i++) {
+        objtext_reloc_t *p = static_cast<objtext_reloc_t *>(vec_elementAt(text->placements, i));
+        objreloc_free(p->reloc);
+        free(p);
+    }
+    vec_clear(text->placements);
+    for (uint32_t i = 0; i < vec_size(text->rangeChecks); i++)
+        objreloc_free(static_cast<objreloc_t *>(vec_elementAt(text->rangeChecks, i)));
+    vec_clear(text->rangeChecks);
+}
+
+bool bad_index(const objtext_t *text, const vec_t *v, uint32_t index)
+{
+    if (index < vec_size(v))
+        return false;
+    objerr_add(errors_of(text), OBJERR_BAD_INDEX);
+    return true;
+}
+
+} // namespace
+
+objtext_t *objtext_new(objcode_t *model)
+{
+    objtext_t *text = static_cast<objtext_t *>(alloc_zeroed(sizeof *text));
+    text->image = hex_new();
+    if (!text->image) {
+        free(text);
+        objerr_add(objcode_getErrors(model), OBJERR_NOMEM);
+        return nullptr;
+    }
+    text->owner = model;
+    text->placements = vec_new();
+    text->rangeChecks = vec_new();
+    return text;
+}
+
+int objtext_free(objtext_t *text)
+{
+    if (!text)
+        return 0;
+    free_placements(text);
+    vec_free(text->placements);
+    vec_free(text->rangeChecks);
+    hex_free(text->image);
+    free(text);
+    return 0;
+}
+
+void objtext_clear(objtext_t *text)
+{
+    if (!text)
+        return;
+    free_placements(text);
+    hex_clear(text->image);
+}
+
+uint32_t objtext_getByteCount(const objtext_t *text)
+{
+    return text ? static_cast<uint32_t>(hex_getByteCount(text->image)) : 0;
+}
+
+uint32_t objtext_getLoAddr(const objtext_t *text)
+{
+    // The image reports an empty image as an error; an empty store is not one.
+    return objtext_getByteCount(text) ? static_cast<uint32_t>(hex_getLoAddr(text->image)) : 0;
+}
+
+uint32_t objtext_getHiAddr(const objtext_t *text)
+{
+    return objtext_getByteCount(text) ? static_cast<uint32_t>(hex_getHiAddr(text->image)) : 0;
+}
+
+bool objtext_put(objtext_t *text, const char *description, uint32_t offset, const uint8_t *bytes, uint32_t count)
+{
+    if (!text)
+        return false;
+    if (!bytes || !description || !*description) {
+        objerr_add(errors_of(text), OBJERR_NULL);
+        return false;
+    }
+    if (count == 0)
+        return true;
+    if (count - 1 > UINT32_MAX - offset) {
+        objerr_add(errors_of(text), OBJERR_BAD_INDEX);
+        return false;
+    }
+    // Clashes are found here rather than read back from the image's error
+    // stack: that stack is the whole process's, and the hex engine keeps
+    // its own reports on it while it reads objects.
+    for (uint32_t i = 0; i < count; i++) {
+        const uint64_t at = uint64_t(offset) + i;
+        const bool clash = hex_hasByte(text->image, at) && hex_getByte(text->image, at) != bytes[i];
+        if (clash || !hex_putByte(text->image, at, bytes[i])) {
+            objerr_add(errors_of(text), OBJERR_TEXT_CLASH, description, static_cast<unsigned>(at));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool objtext_append(objtext_t *text, const char *description, const uint8_t *bytes, uint32_t count)
+{
+    if (!text)
+        return false;
+    uint64_t next = objtext_getByteCount(text) ? hex_getHiAddr(text->image) + 1 : 0;
+    if (next > UINT32_MAX) {
+        objerr_add(errors_of(text), OBJERR_BAD_INDEX);
+        return false;
+    }
+    return objtext_put(text, description, static_cast<uint32_t>(next), bytes, count);
+}
+
+bool objtext_hasByte(const objtext_t *text, uint32_t offset)
+{
+    return text && hex_hasByte(text->image, offset);
+}
+
+uint8_t objtext_getByte(const objtext_t *text, uint32_t offset)
+{
+    return objtext_hasByte(text, offset) ? hex_getByte(text->image, offset) : 0;
+}
+
+bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
+{
+    if (!text)
+        return false;
+    if (!reloc) {
+        objerr_add(errors_of(text), OBJERR_NULL);
+        return false;
+    }
+    if (objreloc_isRangeCheck(reloc)) {
+        objerr_add(errors_of(text), OBJERR_RELOC_SPEC);
+        return false;
+    }
+    const uint64_t n = objreloc_getByteCount(reloc);
+    for (uint64_t k = n; k-- > 0;) {
+        const uint64_t at = uint64_t(offset) + k;
+        if (!hex_hasByte(text->image, at)) {
+            objerr_add(errors_of(text), OBJERR_MISSING_TEXT);
+            return false;
+        }
+        if (hex_getNote(text->image, at)) {
+            objerr_add(errors_of(text), OBJERR_RELOC_CLASH);
+            return false;
+        }
+    }
+    objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_zeroed(sizeof *p));
+    p->reloc = reloc;
+    p->offset = offset;
+    if (n && !hex_setNoteRange(text->image, offset, offset + n - 1, p)) {
+        free(p);
+        objerr_add(errors_of(text), OBJERR_NOMEM);
+        return false;
+    }
+    vec_add(text->placements, p);
+    return true;
+}
+
+bool objtext_hasReloc(const objtext_t *text, uint32_t offset)
+{
+    return objtext_getReloc(text, offset) != nullptr;
+}
+
+const objtext_reloc_t *objtext_getReloc(const objtext_t *text, uint32_t offset)
+{
+    return text ? static_cast<const objtext_reloc_t *>(hex_getNote(text->image, offset)) : nullptr;
+}
+
+uint32_t objtext_countRelocs(const objtext_t *text)
+{
+    return text ? vec_size(text->placements) : 0;
+}
+
+const objtext_reloc_t *objtext_getRelocAt(const objtext_t *text, uint32_t index)
+{
+    if (!text || bad_index(text, text->placements, index))
+        return nullptr;
+    return static_cast<const objtext_reloc_t *>(vec_elementAt(text->placements, index));
+}
+
+bool objtext_addRangeCheck(objtext_t *text, objreloc_t *reloc)
+{
+    if (!text)
+        return false;
+    if (!reloc) {
+        objerr_add(errors_of(text), OBJERR_NULL);
+        return false;
+    }
+    if (!objreloc_isRangeCheck(reloc)) {
+        objerr_add(errors_of(text), OBJERR_RELOC_SPEC);
+        return false;
+    }
+    vec_add(text->rangeChecks, reloc);
+    return true;
+}
+
+uint32_t objtext_countRangeChecks(const objtext_t *text)
+{
+    return text ? vec_size(text->rangeChecks) : 0;
+}
+
+objreloc_t *objtext_getRangeCheck(const objtext_t *text, uint32_t index)
+{
+    if (!text || bad_index(text, text->rangeChecks, index))
+        return nullptr;
+    return static_cast<objreloc_t *>(vec_elementAt(text->rangeChecks, index));
+}

@@ -1,0 +1,61 @@
+// Text stores: the bytes of a psect (or of the relocatable listing) by
+// offset, and the relocations placed over them. The bytes live in a memory
+// image, which keeps sparse text cheap; every byte a relocation covers
+// carries that relocation's placement as its note, so any byte can be asked
+// what covers it. Nothing here leaves records on the image library's error
+// stack.
+#pragma once
+#include <cstdint>
+
+struct hexdata_t;
+struct objcode_t;
+struct objreloc_t;
+struct vec_t;
+
+// One relocation over the bytes [offset, offset + byte count - 1].
+struct objtext_reloc_t {
+    objreloc_t *reloc;
+    uint32_t offset;
+};
+
+struct objtext_t {
+    hexdata_t *image;
+    objcode_t *owner;
+    vec_t *placements;  // objtext_reloc_t, in the order of attachment
+    vec_t *rangeChecks; // objreloc_t
+};
+
+objtext_t *objtext_new(objcode_t *model);
+// Frees the store with its placed relocations and range-checks.
+int objtext_free(objtext_t *text);
+void objtext_clear(objtext_t *text);
+
+uint32_t objtext_getByteCount(const objtext_t *text);
+// Lowest and highest defined offset; 0 for an empty store.
+uint32_t objtext_getLoAddr(const objtext_t *text);
+uint32_t objtext_getHiAddr(const objtext_t *text);
+
+// Stores the bytes at offset. A byte already there with the same value is
+// accepted; a different one records error 50 with the description and the
+// offset and ends the store, keeping the bytes stored before it. A run past
+// offset 0xFFFFFFFF records error 10.
+bool objtext_put(objtext_t *text, const char *description, uint32_t offset, const uint8_t *bytes, uint32_t count);
+// Stores the bytes after the highest defined offset (at 0 when empty).
+bool objtext_append(objtext_t *text, const char *description, const uint8_t *bytes, uint32_t count);
+bool objtext_hasByte(const objtext_t *text, uint32_t offset);
+uint8_t objtext_getByte(const objtext_t *text, uint32_t offset);
+
+// Places the relocation over its bytes from offset; on success the store
+// owns it. Refused: a range-check (60), a byte not defined (58), a byte
+// already covered (59).
+bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc);
+bool objtext_hasReloc(const objtext_t *text, uint32_t offset);
+// The placement covering the byte, none when none does.
+const objtext_reloc_t *objtext_getReloc(const objtext_t *text, uint32_t offset);
+uint32_t objtext_countRelocs(const objtext_t *text);
+const objtext_reloc_t *objtext_getRelocAt(const objtext_t *text, uint32_t index);
+
+// Keeps a range-check relocation (error 60 for any other); the store owns it.
+bool objtext_addRangeCheck(objtext_t *text, objreloc_t *reloc);
+uint32_t objtext_countRangeChecks(const objtext_t *text);
+objreloc_t *objtext_getRangeCheck(const objtext_t *text, uint32_t index);
