@@ -339,8 +339,8 @@ int osd_remove_tree(const char *dir)
 namespace {
 
 // Starts program with argv, its standard output and error sent to out_fd
-// when that is not negative, and waits for it.
-int spawn_wait(const char *program, const char *const *argv, int out_fd)
+// when that is not negative: the child's id, or -1.
+long spawn_start(const char *program, const char *const *argv, int out_fd)
 {
     const char *fallback[] = {program, nullptr};
     if (!argv)
@@ -362,8 +362,37 @@ int spawn_wait(const char *program, const char *const *argv, int out_fd)
         errno = rc;
         return -1;
     }
+    return pid;
+}
+
+int spawn_wait(const char *program, const char *const *argv, int out_fd)
+{
+    long pid = spawn_start(program, argv, out_fd);
+    return pid < 0 ? -1 : osd_spawn_wait(pid);
+}
+
+} // namespace
+
+int osd_spawn(const char *program, const char *const *argv)
+{
+    if (!program)
+        return -1;
+    return spawn_wait(program, argv, -1);
+}
+
+long osd_spawn_start(const char *program, const char *const *argv)
+{
+    if (!program)
+        return -1;
+    return spawn_start(program, argv, -1);
+}
+
+int osd_spawn_wait(long pid)
+{
+    if (pid <= 0)
+        return -1;
     int status;
-    while (waitpid(pid, &status, 0) < 0) {
+    while (waitpid(static_cast<pid_t>(pid), &status, 0) < 0) {
         if (errno != EINTR)
             return -1;
     }
@@ -374,15 +403,6 @@ int spawn_wait(const char *program, const char *const *argv, int out_fd)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
-}
-
-} // namespace
-
-int osd_spawn(const char *program, const char *const *argv)
-{
-    if (!program)
-        return -1;
-    return spawn_wait(program, argv, -1);
 }
 
 char *osd_quote_arg(const char *arg)

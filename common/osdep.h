@@ -40,6 +40,10 @@ int osd_remove_tree(const char *dir);
 // argument vector as it is, and waits: the exit status, 128 + the signal
 // number for a child killed by a signal, -1 when it cannot be started.
 int osd_spawn(const char *program, const char *const *argv);
+// The same in two steps, so that several children can run at once: the
+// child's id (-1 when it cannot be started), then its status as above.
+long osd_spawn_start(const char *program, const char *const *argv);
+int osd_spawn_wait(long pid);
 char *osd_quote_arg(const char *arg);
 
 // Runs the program of vec (element 0, then its arguments, a null element

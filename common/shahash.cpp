@@ -606,6 +606,8 @@ struct walker_t {
     std::vector<dir_id_t> path; // the directories being walked
     bool exclude_set;
     dir_id_t exclude;           // a directory left out (the manifest writer's temporary one)
+    bool skip_set;
+    dir_id_t skip;              // a file left out (the manifest being replaced)
 };
 
 void walk(walker_t *w, const char *dir, const char *prefix)
@@ -637,7 +639,7 @@ void walk(walker_t *w, const char *dir, const char *prefix)
             cannot_open(full);
         if (S_ISDIR(st.st_mode)) {
             walk(w, full, entry);
-        } else if (S_ISREG(st.st_mode)) {
+        } else if (S_ISREG(st.st_mode) && !(w->skip_set && dir_id_t{st.st_dev, st.st_ino} == w->skip)) {
             shahash_entry_t *item = static_cast<shahash_entry_t *>(alloc_zeroed(sizeof *item));
             item->path = entry ? strcache_dup(entry) : nullptr;
             item->digest = sha256_file_hex(full);
@@ -649,9 +651,9 @@ void walk(walker_t *w, const char *dir, const char *prefix)
     w->path.pop_back();
 }
 
-// The digest is the text before the first blank; the path the rest, trimmed,
-// less one leading '*'. False for a line without a blank.
-bool parse_line(const char *line, const char **digest, const char **path)
+} // namespace
+
+bool shahash_parse_line(const char *line, const char **digest, const char **path)
 {
     const char *blank = strchr(line, ' ');
     if (!blank)
@@ -662,13 +664,11 @@ bool parse_line(const char *line, const char **digest, const char **path)
     return true;
 }
 
-} // namespace
-
 void shahash_walk_dir(unsigned flags, vec_t *files, const char *dir, const char *prefix)
 {
     assert(files != NULL);
     assert(dir != NULL);
-    walker_t w = {flags, files, {}, false, {0, 0}};
+    walker_t w = {flags, files, {}, false, {0, 0}, false, {0, 0}};
     walk(&w, dir, prefix);
 }
 
@@ -694,7 +694,7 @@ bool shahash_write_manifest(unsigned flags, const char *dir, const char *destina
     // Without TEMP, TMP or TMPDIR the temporary directory lies in the current
     // one, which may be the directory being walked.
     vec_t *files = vec_new();
-    walker_t w = {flags, files, {}, false, {0, 0}};
+    walker_t w = {flags, files, {}, false, {0, 0}, false, {0, 0}};
     struct stat st;
     char *temp_dir = osd_dirname(temp);
     if (temp_dir && stat(strcache_native_path(temp_dir), &st) == 0) {
@@ -702,6 +702,12 @@ bool shahash_write_manifest(unsigned flags, const char *dir, const char *destina
         w.exclude = {st.st_dev, st.st_ino};
     }
     free(temp_dir);
+    // A manifest inside the tree is about to change: a line for its old
+    // contents would make the new manifest fail its own check.
+    if (stat(strcache_native_path(destination), &st) == 0 && S_ISREG(st.st_mode)) {
+        w.skip_set = true;
+        w.skip = {st.st_dev, st.st_ino};
+    }
     walk(&w, dir, dir);
     bool ok = true;
     for (uint32_t i = 0; i < vec_size(files); i++) {
@@ -732,7 +738,7 @@ vec_t *shahash_read_manifest(const char *path, const char *base)
     vec_t *lines = vec_new();
     while (const char *line = strcache_read_line(f)) {
         const char *digest, *name;
-        if (!parse_line(line, &digest, &name)) {
+        if (!shahash_parse_line(line, &digest, &name)) {
             shahash_free_lines(lines);
             lines = nullptr;
             break;
@@ -773,7 +779,7 @@ bool shahash_verify_manifest(const char *dir, const char *manifest)
             break;
         any = true;
         const char *digest, *name;
-        ok = parse_line(line, &digest, &name) && osd_exists(name) && !osd_isdir(name) &&
+        ok = shahash_parse_line(line, &digest, &name) && osd_exists(name) && !osd_isdir(name) &&
              !strcmp(sha256_file_hex(name), digest);
     }
     fclose(f);

@@ -84,6 +84,9 @@ void shahash_walk_dir(unsigned flags, vec_t *files, const char *dir, const char 
 void shahash_free_entries(vec_t *files);
 bool shahash_write_manifest(unsigned flags, const char *dir, const char *destination);
 bool shahash_generate_manifest(const char *dir, const char *destination);
+// One manifest line: the digest is the text before the first blank, the path
+// the rest, trimmed, less one leading '*'; false for a line without a blank.
+bool shahash_parse_line(const char *line, const char **digest, const char **path);
 vec_t *shahash_read_manifest(const char *path, const char *base);
 void shahash_free_lines(vec_t *lines);
 bool shahash_verify_manifest(const char *dir, const char *manifest);

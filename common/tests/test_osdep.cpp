@@ -304,6 +304,22 @@ TEST(Spawn, ExitStatuses)
     }
 }
 
+TEST(Spawn, ChildrenStartedTogetherAreWaitedForOneByOne)
+{
+    const char *three[] = {probe, "exit", "3", nullptr};
+    const char *five[] = {probe, "exit", "5", nullptr};
+    long a = osd_spawn_start(probe, three);
+    long b = osd_spawn_start(probe, five);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(osd_spawn_wait(a), 3);
+    EXPECT_EQ(osd_spawn_wait(b), 5);
+    EXPECT_EQ(osd_spawn_wait(b), -1); // already collected
+    EXPECT_EQ(osd_spawn_start(nullptr, three), -1);
+    EXPECT_EQ(osd_spawn_start("/nonexistent/program", three), -1);
+    EXPECT_EQ(osd_spawn_wait(-1), -1);
+}
+
 TEST(Spawn, ProgramIsAPathNeverSearched)
 {
     ScratchDir s;

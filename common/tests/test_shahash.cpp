@@ -344,16 +344,15 @@ TEST_F(ShaManifest, WrittenManifestVerifies)
     EXPECT_EQ(read_file("m"), line_for("d/a.txt") + line_for("d/sub/b.txt"));
     EXPECT_TRUE(shahash_verify_manifest(nullptr, "m"));
 
-    // Relative to the installation, as the checker writes it, with the
-    // manifest inside: it is hashed as it was before being replaced.
+    // Relative to the installation, as the checker writes it, with an old
+    // manifest inside: the manifest being replaced is no line of its own.
     ASSERT_EQ(chdir("d"), 0);
     osd_reset(); // the temporary directory is made in here now
     write_file("manifest", "old");
-    std::string old_line = line_for("./manifest");
     ASSERT_TRUE(shahash_write_manifest(0, ".", "manifest"));
-    EXPECT_EQ(read_file("manifest"), line_for("./a.txt") + old_line + line_for("./sub/b.txt"));
+    EXPECT_EQ(read_file("manifest"), line_for("./a.txt") + line_for("./sub/b.txt"));
     ASSERT_EQ(chdir(".."), 0);
-    EXPECT_FALSE(shahash_verify_manifest("d", "d/manifest"));
+    EXPECT_TRUE(shahash_verify_manifest("d", "d/manifest"));
     write_file("d/manifest", std::string(sha256_file_hex("d/a.txt")) + " *a.txt\n" + sha256_file_hex("d/sub/b.txt") +
                                  " sub/b.txt\n");
     EXPECT_TRUE(shahash_verify_manifest("d", "d/manifest"));

@@ -1,0 +1,235 @@
+// The installed tallyvet, run as a user runs it, over small scratch trees.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "run_scope.h"
+#include "scratch.h"
+
+extern char **environ;
+
+namespace {
+
+const std::string program = QV8_VERSION_DIR "/bin/tallyvet";
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class Tallyvet : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        inst_ = s_ / "inst";
+        mkdir(inst_.c_str(), 0755);
+        // The processor count is fixed by each test that depends on it.
+        env_.set("bamboo_capability_Cores", "1");
+    }
+
+    // Runs the installed program in the scratch directory.
+    Outcome run(std::vector<std::string> args)
+    {
+        std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string out = s_ / "out.txt", err = s_ / "err.txt";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        char *old = getcwd(nullptr, 0);
+        EXPECT_EQ(chdir(s_.path().c_str()), 0);
+        pid_t pid;
+        int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+        EXPECT_EQ(chdir(old), 0);
+        free(old);
+        posix_spawn_file_actions_destroy(&fa);
+        Outcome r = {-1, "", ""};
+        int st;
+        if (rc == 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
+            r.status = WEXITSTATUS(st);
+        r.out = read_file(out);
+        r.err = read_file(err);
+        return r;
+    }
+
+    // n files below the installation, spread over a few directories.
+    void make_tree(const std::string &inst, int n)
+    {
+        for (int d = 0; d < 4; d++)
+            mkdir((inst + "/d" + std::to_string(d)).c_str(), 0755);
+        for (int i = 0; i < n; i++)
+            write_file(inst + "/d" + std::to_string(i % 4) + "/f" + std::to_string(i), "contents " + std::to_string(i));
+    }
+
+    Outcome generate(const std::string &inst) { return run({"-g", "--instdir=" + inst}); }
+    Outcome verify(const std::string &inst, std::vector<std::string> more = {})
+    {
+        more.insert(more.begin(), {"-c", "--instdir=" + inst});
+        return run(more);
+    }
+
+    ScratchDir s_;
+    EnvGuard env_;
+    std::string inst_;
+};
+
+TEST_F(Tallyvet, WrittenManifestIsAccepted)
+{
+    make_tree(inst_, 12);
+    Outcome g = generate(inst_);
+    EXPECT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.out, "Generating manifest \"" + inst_ + "/manifest\" for installation \"" + inst_ +
+                         "\"\nManifest file successfully created\n");
+    std::string manifest = read_file(inst_ + "/manifest");
+    // 64 lower-case digits, " *", then the path from "./" with '/'.
+    int lines = 0;
+    for (size_t at = 0, end; (end = manifest.find('\n', at)) != std::string::npos; at = end + 1, lines++) {
+        std::string l = manifest.substr(at, end - at);
+        EXPECT_EQ(l.find_first_not_of("0123456789abcdef"), 64u) << l;
+        EXPECT_EQ(l.compare(64, 5, " *./d"), 0) << l;
+        EXPECT_EQ(l.find('\\'), std::string::npos) << l;
+    }
+    EXPECT_EQ(lines, 12);
+
+    Outcome c = verify(inst_);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.out, "Checking manifest \"" + inst_ + "/manifest\" for installation \"" + inst_ +
+                         "\"\nVerification passed\n");
+    EXPECT_EQ(c.err, "");
+
+    // Written again over the old one inside the tree: still its own match.
+    EXPECT_EQ(generate(inst_).status, 0);
+    EXPECT_EQ(read_file(inst_ + "/manifest"), manifest);
+    EXPECT_EQ(verify(inst_).status, 0);
+
+    // -v alone changes nothing visible; a command file gives the arguments.
+    EXPECT_EQ(verify(inst_, {"-v"}).out, c.out);
+    write_file(s_ / "args", "-c --instdir=\"" + inst_ + "\"\n");
+    EXPECT_EQ(run({"@args"}).out, c.out);
+}
+
+TEST_F(Tallyvet, ChangedMissingAndExtraFiles)
+{
+    make_tree(inst_, 400);
+    ASSERT_EQ(generate(inst_).status, 0);
+    for (const char *cores : {"1", "4"}) {
+        env_.set("bamboo_capability_Cores", cores);
+        write_file(inst_ + "/extra", "not named by the manifest");
+        EXPECT_EQ(verify(inst_).status, 0) << cores;
+        write_file(inst_ + "/d1/f301", "changed");
+        Outcome c = verify(inst_);
+        EXPECT_EQ(c.status, 1) << cores;
+        EXPECT_NE(c.out.find("\nVerification failed\n"), std::string::npos) << c.out;
+        write_file(inst_ + "/d1/f301", "contents 301");
+        EXPECT_EQ(verify(inst_).status, 0) << cores;
+        rename((inst_ + "/d2/f2").c_str(), (inst_ + "/moved").c_str());
+        EXPECT_EQ(verify(inst_).status, 1) << cores;
+        rename((inst_ + "/moved").c_str(), (inst_ + "/d2/f2").c_str());
+    }
+}
+
+TEST_F(Tallyvet, UpperCaseDigestFails)
+{
+    make_tree(inst_, 3);
+    std::string m = s_ / "m";
+    ASSERT_EQ(run({"-g", "--instdir=" + inst_, "--manifest=" + m}).status, 0);
+    EXPECT_EQ(run({"-c", "--instdir=" + inst_, "--manifest=m"}).status, 0);
+    std::string text = read_file(m);
+    for (size_t i = 0; i < 64; i++)
+        text[i] = char(toupper(text[i]));
+    write_file(m, text);
+    Outcome c = run({"-c", "--instdir=" + inst_, "--manifest=m"});
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.out.find("Verification failed\n"), std::string::npos);
+}
+
+// 8 processors and 2,000 lines: 19 children with their ranges, seen in the
+// trace of the parent and the trace files the children write.
+TEST_F(Tallyvet, ChildrenForTwoThousandLines)
+{
+    make_tree(inst_, 2000);
+    ASSERT_EQ(generate(inst_).status, 0);
+    env_.set("bamboo_capability_Cores", "8");
+    std::string traces = s_ / "traces";
+    mkdir(traces.c_str(), 0755);
+    Outcome c = verify(inst_, {"--qvdebug=on,out:" + traces + "/parent.out"});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.out, "Checking manifest \"" + inst_ + "/manifest\" for installation \"" + inst_ +
+                         "\"\nVerification passed\n");
+    std::string trace = read_file(traces + "/parent.out");
+    int waits = 0, passed = 0;
+    for (size_t p = 0; (p = trace.find("Waiting for process ", p)) != std::string::npos; p++)
+        waits++;
+    for (size_t p = 0; (p = trace.find("successfully verify its hashes", p)) != std::string::npos; p++)
+        passed++;
+    EXPECT_EQ(waits, 19) << trace;
+    EXPECT_EQ(passed, 19);
+    EXPECT_NE(trace.find("Each core will do 105 hashes"), std::string::npos);
+    for (const char *name : {"tallyvet_0-105.out", "tallyvet_106-210.out", "tallyvet_1891-2000.out"})
+        EXPECT_NE(read_file(traces + "/" + name).find("All hashes in the range verified correctly"),
+                  std::string::npos)
+            << name;
+
+    // A change in the eighth range fails that child alone.
+    std::string manifest = read_file(inst_ + "/manifest");
+    size_t at = 0;
+    for (int k = 0; k < 800; k++)
+        at = manifest.find('\n', at) + 1;
+    std::string path = inst_ + "/" + manifest.substr(at + 68, manifest.find('\n', at) - at - 68);
+    write_file(path, "changed");
+    c = verify(inst_, {"--qvdebug=on,out:" + traces + "/parent.out"});
+    EXPECT_EQ(c.status, 1);
+    trace = read_file(traces + "/parent.out");
+    EXPECT_NE(trace.find("Process 7 did not successfully verify its hashes"), std::string::npos) << path;
+    EXPECT_NE(trace.find("Process 8 successfully verify its hashes"), std::string::npos);
+}
+
+// The children get the paths as they are: blanks, quotes and all.
+TEST_F(Tallyvet, PathsWithBlanksAndQuotesReachTheChildren)
+{
+    std::string inst = s_ / "my \"inst\" dir";
+    mkdir(inst.c_str(), 0755);
+    make_tree(inst, 450);
+    ASSERT_EQ(generate(inst).status, 0);
+    env_.set("bamboo_capability_Cores", "2");
+    Outcome c = verify(inst, {"--manifest=" + inst + "/manifest"});
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(verify(inst, {"--tasks=3"}).status, 0);
+}
+
+TEST_F(Tallyvet, ExitStatusesOfTheDecisions)
+{
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"-c"}, 1, "Missing installation directory. Please specify the tool path with the option: --instdir=path\n"},
+        {{"-c", "--instdir=inst", "--check=1,2"}, 1, "Invalid syntax for option: --check\n"},
+        {{"-h", "-c"}, 0, ""},
+        {{"-c", "--instdir=missing"}, 1, ""},
+        {{"-c", "--instdir=inst"}, 1, ""}, // no manifest
+        {{"-g", "--instdir=missing"}, 1, "There was a problem generating the manifest file\n"},
+    };
+    for (const auto &c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    // An empty manifest has no data to verify.
+    write_file(inst_ + "/manifest", "");
+    EXPECT_EQ(verify(inst_).status, 1);
+}
+
+} // namespace
