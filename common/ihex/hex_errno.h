@@ -94,3 +94,12 @@ hex_error_t hex_getErrnoAt(uint32_t index);
 // The last code pushed since the last clear.
 uint32_t hex_errno();
 const char *hex_strerror(uint32_t code);
+
+// True, with HEX_ENULL pushed, for a missing argument.
+inline bool hex_isNull(const void *p)
+{
+    if (p)
+        return false;
+    hex_pushErrno(HEX_ENULL);
+    return true;
+}

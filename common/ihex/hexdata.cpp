@@ -4,8 +4,20 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "ckspec.h"
+#include "fill_spec.h"
+#include "serial_spec.h"
+#include "vector.h"
 #include "freecache.h"
 #include "qvdebug.h"
+
+// The digests come from the common library once it offers them.
+#if __has_include("shahash.h")
+#include "shahash.h"
+#define QV8_HAVE_SHAHASH 1
+#else
+#define QV8_HAVE_SHAHASH 0
+#endif
 
 namespace {
 
@@ -263,23 +275,12 @@ void add_defined(hexdata_t *img, uint64_t first, uint64_t last, uint64_t n)
     img->hex_byteCount += n;
 }
 
-bool null_image(const void *img)
+// One byte into its row; true in fresh when the byte was undefined before.
+int store_in_row(hexdata_t *img, hex_row_t *row, uint64_t addr, uint8_t value, bool force, bool &fresh)
 {
-    if (img)
-        return false;
-    hex_pushErrno(HEX_ENULL);
-    return true;
-}
-
-int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
-{
-    if (addr >= HEX_ADDR_LIMIT) {
-        hex_pushErrno(HEX_EARG);
-        return 0;
-    }
-    hex_row_t *row = row_make(img, static_cast<uint32_t>(addr >> 8));
     unsigned i = addr & 255;
     uint8_t f = row->hr_flags[i];
+    fresh = false;
     if (f & HEX_PRESERVED) {
         hex_pushErrno(HEX_EPRESERVED, addr);
         return 0;
@@ -299,8 +300,22 @@ int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
     }
     row->hr_data[i] = value;
     row->hr_flags[i] = f | HEX_DEFINED | (force ? HEX_FORCED : 0);
-    add_defined(img, addr, addr, 1);
+    fresh = true;
     return 1;
+}
+
+int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
+{
+    if (addr >= HEX_ADDR_LIMIT) {
+        hex_pushErrno(HEX_EARG);
+        return 0;
+    }
+    hex_row_t *row = row_make(img, static_cast<uint32_t>(addr >> 8));
+    bool fresh;
+    int ok = store_in_row(img, row, addr, value, force, fresh);
+    if (fresh)
+        add_defined(img, addr, addr, 1);
+    return ok;
 }
 
 // The last address of a run of count from addr, or false for an empty run;
@@ -356,7 +371,7 @@ hexdata_t *hex_new()
 
 int hex_free(hexdata_t *img)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     hex_clear(img);
     free(img);
@@ -365,7 +380,7 @@ int hex_free(hexdata_t *img)
 
 int hex_clear(hexdata_t *img)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     dir_release(&img->hex_rows, row_pool);
     dir_release(&img->hex_notes, note_pool);
@@ -377,7 +392,7 @@ int hex_clear(hexdata_t *img)
 
 uint64_t hex_getByteCount(const hexdata_t *img)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     return img->hex_byteCount;
 }
@@ -385,7 +400,7 @@ uint64_t hex_getByteCount(const hexdata_t *img)
 namespace {
 uint64_t bound(const hexdata_t *img, uint64_t hexdata_t::*which)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     if (img->hex_byteCount == 0) {
         hex_pushErrno(HEX_ENODATA);
@@ -409,7 +424,7 @@ uint64_t hex_getHiAddr(const hexdata_t *img)
 
 int hex_hasByte(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     const hex_row_t *row = row_of(img, addr);
     return row && (row->hr_flags[addr & 255] & HEX_DEFINED);
@@ -417,7 +432,7 @@ int hex_hasByte(const hexdata_t *img, uint64_t addr)
 
 int hex_anyByte(const hexdata_t *img, uint64_t addr, uint32_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     uint64_t last, found;
     if (!run_last(addr, count, last) || !clamp(addr, last))
@@ -427,7 +442,7 @@ int hex_anyByte(const hexdata_t *img, uint64_t addr, uint32_t count)
 
 uint8_t hex_getByte(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     const hex_row_t *row = row_of(img, addr);
     unsigned i = addr & 255;
@@ -440,7 +455,7 @@ uint8_t hex_getByte(const hexdata_t *img, uint64_t addr)
 
 uint8_t *hex_getBytes(const hexdata_t *img, uint64_t addr, uint64_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return nullptr;
     auto *buf = static_cast<uint8_t *>(alloc_array(count, 1));
     for (uint64_t k = 0; k < count; k++) {
@@ -458,7 +473,7 @@ uint8_t *hex_getBytes(const hexdata_t *img, uint64_t addr, uint64_t count)
 
 int hex_putByteEx(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     return store(img, addr, value, force);
 }
@@ -475,16 +490,36 @@ int hex_putByteForced(hexdata_t *img, uint64_t addr, uint8_t value)
 
 uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count, bool force)
 {
-    if (null_image(img) || null_image(data))
+    if (hex_isNull(img) || hex_isNull(data))
         return 0;
     uint64_t stored = 0;
-    for (uint64_t k = 0; k < count; k++) {
-        if (addr + k < addr) {
+    for (uint64_t k = 0; k < count;) {
+        uint64_t a = addr + k;
+        if (a < addr || a >= HEX_ADDR_LIMIT) {
             // The run went past the top of the address space.
             hex_pushErrno(HEX_EARG);
+            k++;
             continue;
         }
-        stored += store(img, addr + k, data[k], force);
+        // The part of the run within one row, with the row looked up once.
+        uint64_t n = 256 - (a & 255);
+        if (n > count - k)
+            n = count - k;
+        hex_row_t *row = row_make(img, static_cast<uint32_t>(a >> 8));
+        uint64_t fresh = 0, lo = 0, hi = 0;
+        for (uint64_t j = 0; j < n; j++) {
+            bool isNew;
+            stored += store_in_row(img, row, a + j, data[k + j], force, isNew);
+            if (isNew) {
+                if (!fresh)
+                    lo = a + j;
+                hi = a + j;
+                fresh++;
+            }
+        }
+        if (fresh)
+            add_defined(img, lo, hi, fresh);
+        k += n;
     }
     return stored;
 }
@@ -503,7 +538,7 @@ uint64_t hex_putBytesForced(hexdata_t *img, uint64_t addr, const uint8_t *data, 
 
 int hex_delete(hexdata_t *img, uint64_t addr, uint64_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     uint64_t last;
     if (!run_last(addr, count, last)) {
@@ -559,7 +594,7 @@ int hex_delete(hexdata_t *img, uint64_t addr, uint64_t count)
 
 int hex_isPreserved(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     const hex_row_t *row = row_of(img, addr);
     return row && (row->hr_flags[addr & 255] & HEX_PRESERVED);
@@ -567,7 +602,7 @@ int hex_isPreserved(const hexdata_t *img, uint64_t addr)
 
 int hex_anyPreserved(const hexdata_t *img, uint64_t addr, uint32_t count)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     uint64_t last, found;
     if (!run_last(addr, count, last)) {
@@ -581,7 +616,7 @@ int hex_anyPreserved(const hexdata_t *img, uint64_t addr, uint32_t count)
 
 int hex_setPreservedFlags(hexdata_t *img, uint64_t first, uint64_t last, bool preserve, bool createRows)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     int result;
     if (bad_range(first, last, result))
@@ -626,7 +661,7 @@ void hex_setPreservedDefined(hexdata_t *img, uint64_t first, uint64_t last, bool
 
 uint64_t hex_preserveDefined(hexdata_t *img, uint64_t first, uint64_t last)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     hex_setPreservedFlags(img, first, last, true, false);
     return last + 1;
@@ -636,7 +671,7 @@ uint64_t hex_preserveDefined(hexdata_t *img, uint64_t first, uint64_t last)
 
 int hex_setNoteRange(hexdata_t *img, uint64_t first, uint64_t last, void *note)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return 0;
     int result;
     if (bad_range(first, last, result))
@@ -662,7 +697,7 @@ int hex_setNoteRange(hexdata_t *img, uint64_t first, uint64_t last, void *note)
 
 void *hex_getNote(const hexdata_t *img, uint64_t addr)
 {
-    if (null_image(img))
+    if (hex_isNull(img))
         return nullptr;
     return note_at(img, addr);
 }
@@ -675,7 +710,7 @@ uint64_t hex_findByte(const hexdata_t *img, uint64_t first, uint64_t last)
              static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
     uint64_t found;
     bool ok = false;
-    if (!null_image(img)) {
+    if (!hex_isNull(img)) {
         if (last < first)
             hex_pushErrno(HEX_EARG);
         else if (clamp(first, last))
@@ -693,7 +728,7 @@ uint64_t hex_findNoteRange(const hexdata_t *img, uint64_t first, uint64_t last)
 {
     db_enter(__FILE__, __LINE__, "hex_findNoteRange", "%p, 0x%llX, 0x%llX", static_cast<const void *>(img),
              static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
-    if (null_image(img) || last < first) {
+    if (hex_isNull(img) || last < first) {
         if (img)
             hex_pushErrno(HEX_EARG);
         db_exit(__FILE__, __LINE__, "hex_findNoteRange", "0x%llX", 0ull);
@@ -747,7 +782,7 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
 {
     db_enter(__FILE__, __LINE__, "copyRows", "%p, %p, %d", static_cast<void *>(dest),
              static_cast<const void *>(src), force);
-    if (null_image(dest) || null_image(src)) {
+    if (hex_isNull(dest) || hex_isNull(src)) {
         db_exit(__FILE__, __LINE__, "copyRows", "%d", 0);
         return 0;
     }
@@ -817,4 +852,578 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
     }
     db_exit(__FILE__, __LINE__, "copyRows", "%d", result);
     return result;
+}
+
+// ---- checksums -------------------------------------------------------------
+
+namespace {
+
+// Walks the range once, in ascending address order, handing each byte that
+// takes part to feed(address, mappedAddress, byte). Rows are looked up once
+// per 256 addresses through the directory's cache.
+template <typename Feed>
+void walk_range(const hexdata_t *img, const ckspec_t *s, bool sums, uint64_t first, uint64_t last, Feed feed)
+{
+    uint64_t rev = sums ? 0 : s->ck_revWordWidth;
+    uint64_t skipW = s->ck_skipWordWidth;
+    uint64_t skipFrom = skipW ? skipW - s->ck_skipBytes : 0;
+    uint64_t a = first;
+    for (;;) {
+        uint64_t m = rev ? a - a % rev + (rev - 1 - a % rev) : a;
+        const hex_row_t *row = m < HEX_ADDR_LIMIT ? row_of(img, m) : nullptr;
+        bool defined = row && (row->hr_flags[m & 255] & HEX_DEFINED);
+        if (sums && !defined) {
+            hex_pushErrno(HEX_EUNDEFADDR, m, 1u);
+        } else if (!skipW || m % skipW < skipFrom) {
+            if (!defined)
+                hex_pushErrno(HEX_EUNDEFADDR, m, 0u, 0);
+            feed(a, m, defined ? row->hr_data[m & 255] : uint8_t(0));
+        }
+        if (a == last)
+            break;
+        a++;
+    }
+}
+
+template <typename Feed>
+void walk_range(const hexdata_t *img, const ckspec_t *s, bool sums, Feed feed)
+{
+    walk_range(img, s, sums, s->ck_rangeStart, s->ck_rangeEnd, feed);
+}
+
+uint64_t low_bits(uint32_t bits)
+{
+    return bits >= 64 ? ~0ull : (1ull << bits) - 1;
+}
+
+uint64_t sum_k(const hexdata_t *img, const ckspec_t *s)
+{
+    int32_t k = s->ck_algorithm < 0 ? -s->ck_algorithm : s->ck_algorithm;
+    bool sub = s->ck_algorithm < 0;
+    uint64_t sum = s->ck_offset;
+    walk_range(img, s, true, [&](uint64_t a, uint64_t, uint8_t b) {
+        uint64_t v = uint64_t(b) << (8 * (a % k));
+        sum = sub ? sum - v : sum + v;
+    });
+    return sum;
+}
+
+// One table of 256 entries per computation: eight register steps per byte at
+// once, the same result as stepping bit by bit.
+uint64_t crc_msb(const hexdata_t *img, const ckspec_t *s)
+{
+    uint32_t bits = 8 * s->ck_resultWidth;
+    uint64_t mask = low_bits(bits), top = 1ull << (bits - 1);
+    uint64_t table[256];
+    for (uint64_t i = 0; i < 256; i++) {
+        uint64_t r = i << (bits - 8);
+        for (int k = 0; k < 8; k++)
+            r = (r & top) ? (r << 1) ^ s->ck_poly : r << 1;
+        table[i] = r & mask;
+    }
+    uint64_t reg = s->ck_offset & mask;
+    walk_range(img, s, false, [&](uint64_t, uint64_t, uint8_t b) {
+        uint64_t r = reg ^ (uint64_t(b) << (bits - 8));
+        reg = ((r << 8) ^ table[(r >> (bits - 8)) & 255]) & mask;
+    });
+    return reg ^ s->ck_xor;
+}
+
+uint64_t crc_reflected(const hexdata_t *img, const ckspec_t *s)
+{
+    uint32_t bits = 8 * s->ck_resultWidth;
+    uint64_t poly = 0;
+    for (uint32_t i = 0; i < bits; i++)
+        if (s->ck_poly >> i & 1)
+            poly |= 1ull << (bits - 1 - i);
+    uint64_t table[256];
+    for (uint64_t i = 0; i < 256; i++) {
+        uint64_t r = i;
+        for (int k = 0; k < 8; k++)
+            r = (r & 1) ? (r >> 1) ^ poly : r >> 1;
+        table[i] = r;
+    }
+    // The register is not masked: bits of the offset above the width shift
+    // down into the result, as they would bit by bit.
+    uint64_t reg = s->ck_offset;
+    walk_range(img, s, false, [&](uint64_t, uint64_t, uint8_t b) {
+        reg ^= b;
+        reg = (reg >> 8) ^ table[reg & 255];
+    });
+    return reg ^ s->ck_xor;
+}
+
+uint64_t fletcher8(const hexdata_t *img, const ckspec_t *s)
+{
+    uint32_t n = static_cast<uint32_t>(s->ck_rangeEnd + 1 - s->ck_rangeStart);
+    if (n == 0)
+        return 0xFFFF;
+    uint64_t sum1 = 0xFF, sum2 = 0xFF;
+    // Blocks count skipped and undefined addresses too.
+    for (uint64_t done = 0; done < n; done += 20) {
+        uint64_t first = s->ck_rangeStart + done;
+        uint64_t count = n - done < 20 ? n - done : 20;
+        walk_range(img, s, false, first, first + count - 1, [&](uint64_t, uint64_t, uint8_t b) {
+            sum1 += b;
+            sum2 += sum1;
+        });
+        sum1 = (sum1 & 0xFF) + (sum1 >> 8);
+        sum2 = (sum2 & 0xFF) + (sum2 >> 8);
+    }
+    uint64_t s1 = (sum1 & 0xFF) + (sum1 >> 8);
+    uint64_t s2 = (sum2 & 0xFF) + (sum2 >> 8);
+    return ((s2 << 8) | s1) & 0xFFFF;
+}
+
+uint64_t fletcher16(const hexdata_t *img, const ckspec_t *s)
+{
+    uint64_t sum1 = 0, sum2 = 0;
+    uint32_t words = 0;
+    walk_range(img, s, false, [&](uint64_t a, uint64_t, uint8_t b) {
+        sum1 += uint64_t(b) << (8 * (a % 2));
+        if (a % 2) {
+            words++;
+            sum2 += sum1;
+            if (words == 256) {
+                words = 0;
+                sum1 = (sum1 & 0xFFFF) + ((sum1 >> 16) & 0xFFFF);
+                sum2 = (sum2 & 0xFFFF) + ((sum2 >> 16) & 0xFFFF);
+            }
+        }
+    });
+    uint64_t t2 = (sum2 & 0xFFFF) + ((sum2 >> 16) & 0xFFFF);
+    uint64_t s1, s2;
+    if (words == 0) {
+        s1 = (sum1 + (sum1 >> 16)) & 0xFFFF;
+        s2 = t2;
+    } else {
+        uint64_t t1 = (sum1 & 0xFFFF) + ((sum1 >> 16) & 0xFFFF);
+        s1 = (t1 + (t1 >> 16)) & 0xFFFF;
+        s2 = t2 + (t2 >> 16);
+    }
+    return ((s2 << 16) | s1) & 0xFFFFFFFFull;
+}
+
+// Undefined bytes are fed as 0 one at a time, as the walk hands them out;
+// defined runs go to the digest as they are.
+template <typename Ctx, typename Update>
+void digest_range(const hexdata_t *img, const ckspec_t *s, Ctx *ctx, Update update)
+{
+    uint8_t buf[256];
+    uint32_t n = 0;
+    walk_range(img, s, false, [&](uint64_t, uint64_t, uint8_t b) {
+        buf[n++] = b;
+        if (n == sizeof buf) {
+            update(ctx, buf, n);
+            n = 0;
+        }
+    });
+    if (n)
+        update(ctx, buf, n);
+}
+
+bytearray_t *sha_digest(const hexdata_t *img, const ckspec_t *s)
+{
+#if QV8_HAVE_SHAHASH
+    uint8_t out[SHA256_DIGEST_SIZE];
+    uint32_t size;
+    if (s->ck_algorithm == 10) {
+        sha256_ctx_t ctx;
+        sha256_init(&ctx);
+        digest_range(img, s, &ctx, sha256_update);
+        sha256_final(&ctx, out);
+        size = SHA256_DIGEST_SIZE;
+    } else {
+        sha1_ctx_t ctx;
+        sha1_init(&ctx);
+        digest_range(img, s, &ctx, sha1_update);
+        sha1_final(&ctx, out);
+        size = SHA1_DIGEST_SIZE;
+    }
+    return bytearray_fromBytes(out, size, s->ck_bigEndianResult);
+#else
+    (void)img;
+    (void)s;
+    hex_pushErrno(HEX_EUNKNOWNTYPE);
+    return nullptr;
+#endif
+}
+
+} // namespace
+
+bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result)
+{
+    if (!img || !spec || (!spec->ck_hasResultDest && !result)) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->ck_hasRange) {
+        hex_pushErrno(HEX_ENODATA);
+        return false;
+    }
+    if (spec->ck_skipWordWidth && spec->ck_skipBytes >= spec->ck_skipWordWidth) {
+        hex_pushErrno(HEX_EBADSKIP);
+        return false;
+    }
+    int32_t alg = spec->ck_algorithm;
+    uint32_t width = spec->ck_resultWidth;
+    bool msb = spec->ck_bigEndianResult;
+    bytearray_t *r = nullptr;
+    if ((alg == 5 || alg == -5) && spec->ck_poly == 0) {
+        hex_pushErrno(HEX_EBADPOLY);
+        return false;
+    }
+    const char *name;
+    uint64_t value = 0;
+    switch (alg) {
+    case 1: case 2: case 3: case 4:
+    case -1: case -2: case -3: case -4:
+        name = "checksumAdditive";
+        value = sum_k(img, spec);
+        break;
+    case 5:
+        name = "checksumCRC";
+        value = crc_msb(img, spec);
+        break;
+    case -5:
+        name = "checksumRefCRC";
+        value = crc_reflected(img, spec);
+        break;
+    case 7:
+        name = "checksumFletcher8";
+        value = fletcher8(img, spec);
+        break;
+    case 8:
+        name = "checksumFletcher16";
+        value = fletcher16(img, spec);
+        break;
+    case 10:
+    case 11:
+        name = alg == 10 ? "checksumSHA256" : "checksumSHA1";
+        r = sha_digest(img, spec);
+        break;
+    default:
+        hex_pushErrno(HEX_EUNKNOWNTYPE);
+        return false;
+    }
+    db_enter(__FILE__, __LINE__, name, "%s", "");
+    if (alg == 5 || alg == -5)
+        TRACEF("poly = 0x%llX", static_cast<unsigned long long>(spec->ck_poly));
+    TRACEF("resultBits = %u", 8 * width);
+    TRACEF("start = 0x%llX", static_cast<unsigned long long>(spec->ck_rangeStart));
+    TRACEF("end = 0x%llX", static_cast<unsigned long long>(spec->ck_rangeEnd));
+    TRACEF("revWord = %u", spec->ck_revWordWidth);
+    if (alg != 10 && alg != 11) {
+        TRACEF("sum = 0x%llX", static_cast<unsigned long long>(value));
+        r = bytearray_fromValue(value, width, msb);
+    }
+    db_exit(__FILE__, __LINE__, name, "%s", "");
+    if (!r)
+        return false;
+    bytearray_trace(r, "hash", __FILE__, __LINE__);
+
+    // Stored form: groups of codeBase result bytes, each followed by every
+    // trailing code byte.
+    const bytearray_t *codes = spec->ck_codeBytes;
+    uint32_t ncodes = bytearray_count(codes);
+    bytearray_t *form = r;
+    if (ncodes) {
+        form = bytearray_new();
+        for (uint32_t i = 0; i < r->ba_count; i++) {
+            bytearray_add(form, r->ba_data[i]);
+            if ((i + 1) % spec->ck_codeBase == 0)
+                for (uint32_t c = 0; c < ncodes; c++)
+                    bytearray_add(form, codes->ba_data[c]);
+        }
+    }
+    auto done = [&](bool ok) {
+        if (form != r)
+            bytearray_free(form);
+        if (ok && result)
+            *result = r;
+        else
+            bytearray_free(r);
+        return ok;
+    };
+    uint32_t err = hex_errno();
+    if (ncodes && err != HEX_EOK && err != HEX_EUNDEFADDR)
+        return done(false);
+    if (spec->ck_hasResultDest) {
+        for (uint32_t i = 0; i < form->ba_count; i++) {
+            uint64_t a = spec->ck_resultDest + i;
+            if (!store(img, a, form->ba_data[i], spec->ck_canClobber))
+                return done(false);
+            if (spec->ck_willPreserveData)
+                hex_setPreservedFlags(img, a, a, true, false);
+            if (spec->ck_hasNote)
+                hex_setNoteRange(img, a, a, spec->ck_note);
+        }
+    }
+    return done(true);
+}
+
+// ---- fill, find, mask ------------------------------------------------------
+
+namespace {
+
+bool is_defined(const hexdata_t *img, uint64_t a)
+{
+    const hex_row_t *row = a < HEX_ADDR_LIMIT ? row_of(img, a) : nullptr;
+    return row && (row->hr_flags[a & 255] & HEX_DEFINED);
+}
+
+void mark_stored(hexdata_t *img, uint64_t a, bool preserve, bool hasNote, void *note)
+{
+    if (preserve)
+        hex_setPreservedFlags(img, a, a, true, false);
+    if (hasNote)
+        hex_setNoteRange(img, a, a, note);
+}
+
+} // namespace
+
+bool hex_fill(hexdata_t *img, const fillspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->fs_hasStart) {
+        hex_pushErrno(HEX_ENOSTART);
+        return false;
+    }
+    if (!spec->fs_count) {
+        hex_pushErrno(HEX_ENOVALUE);
+        return false;
+    }
+    // A private copy: counting up never changes the spec's values.
+    bytearray_t *pattern = bytearray_new();
+    for (uint32_t v = 0; v < spec->fs_count; v++)
+        for (uint32_t k = 0; k < spec->fs_width; k++)
+            bytearray_add(pattern, static_cast<uint8_t>(spec->fs_values[v] >> (8 * k)));
+    uint64_t p = bytearray_count(pattern);
+    uint64_t first = spec->fs_start;
+    uint64_t last = spec->fs_hasEnd ? spec->fs_end : spec->fs_start;
+    uint64_t block = spec->fs_blockSize;
+    if (spec->fs_mode == FILL_BLOCKS) {
+        first -= first % block;
+        uint64_t top = last - last % block;
+        last = top + block - 1 < top ? UINT64_MAX : top + block - 1;
+    }
+    bool ok = true, blockHasData = false;
+    for (uint64_t a = first; ok && a <= last; a++) {
+        uint8_t b = pattern->ba_data[a % p];
+        if (spec->fs_increment && a % p == p - 1)
+            bytearray_addValue(pattern, spec->fs_increment, false);
+        bool defined = is_defined(img, a);
+        bool doStore = false, force = false;
+        switch (spec->fs_mode) {
+        case FILL_UNDEFINED: doStore = !defined; break;
+        case FILL_DEFINED: doStore = defined; force = true; break;
+        case FILL_ALL: doStore = force = true; break;
+        default:
+            if (a % block == 0 || a == first)
+                blockHasData = hex_anyByte(img, a - a % block, static_cast<uint32_t>(block)) != 0;
+            doStore = blockHasData && !defined;
+            break;
+        }
+        if (doStore) {
+            ok = store(img, a, b, force) != 0;
+            if (ok)
+                mark_stored(img, a, spec->fs_willPreserveData, spec->fs_hasNote, spec->fs_note);
+        }
+        if (a == UINT64_MAX)
+            break;
+    }
+    bytearray_free(pattern);
+    return ok;
+}
+
+vec_t *hex_find(const hexdata_t *img, const findspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return nullptr;
+    }
+    uint32_t n = bytearray_count(spec->fd_codes);
+    if (n == 0) {
+        hex_pushErrno(HEX_ENOCODE);
+        return nullptr;
+    }
+    if (img->hex_byteCount == 0)
+        return nullptr;
+    uint64_t lo = spec->fd_hasStart && spec->fd_start >= img->hex_loAddr ? spec->fd_start : img->hex_loAddr;
+    uint64_t hi = spec->fd_hasEnd && spec->fd_end <= img->hex_hiAddr ? spec->fd_end : img->hex_hiAddr;
+    uint64_t align = spec->fd_alignment ? spec->fd_alignment : 1;
+    uint64_t c = lo % align ? lo + (align - lo % align) : lo;
+    const uint8_t *codes = spec->fd_codes->ba_data, *masks = spec->fd_masks->ba_data;
+    vec_t *result = nullptr;
+    uint64_t prev = 0;
+    for (; c <= hi && c >= lo; c += align) {
+        if (n - 1 > hi - c)
+            break;
+        bool match = true;
+        for (uint32_t k = 0; match && k < n; k++) {
+            const hex_row_t *row = row_of(img, c + k);
+            match = row && (row->hr_flags[(c + k) & 255] & HEX_DEFINED) &&
+                    ((row->hr_data[(c + k) & 255] ^ codes[k]) & masks[k]) == 0;
+        }
+        if (!match)
+            continue;
+        if (!spec->fd_overlapping && result && c < prev + n)
+            continue;
+        auto *m = static_cast<hex_match_t *>(alloc_zeroed(sizeof(hex_match_t)));
+        m->fr_addr = c;
+        m->fr_bytes = bytearray_new();
+        for (uint32_t k = 0; k < n; k++)
+            bytearray_add(m->fr_bytes, hex_getByte(img, c + k));
+        if (!result)
+            result = vec_new();
+        vec_add(result, m);
+        prev = c;
+    }
+    return result;
+}
+
+bool hex_mask(hexdata_t *img, const maskspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    uint32_t k = bytearray_count(spec->ms_masks);
+    if (k == 0) {
+        hex_pushErrno(HEX_ENOMASK);
+        return false;
+    }
+    if (img->hex_byteCount == 0)
+        return true;
+    uint64_t first = spec->ms_hasStart && spec->ms_start > img->hex_loAddr ? spec->ms_start : img->hex_loAddr;
+    uint64_t last = spec->ms_hasEnd && spec->ms_end < img->hex_hiAddr ? spec->ms_end : img->hex_hiAddr;
+    for (uint64_t a = first; a <= last && a >= first; a++) {
+        hex_row_t *row = row_of(img, a);
+        if (!row) {
+            a |= 255;   // the whole row is missing
+            continue;
+        }
+        uint8_t &f = row->hr_flags[a & 255];
+        if (!(f & HEX_DEFINED))
+            continue;
+        if (f & HEX_PRESERVED) {
+            hex_pushErrno(HEX_EPRESERVED, a);
+            return false;
+        }
+        row->hr_data[a & 255] &= spec->ms_masks->ba_data[a % k];
+        if (spec->ms_willPreserveData)
+            f |= HEX_PRESERVED;
+    }
+    return true;
+}
+
+// ---- serial numbers and strings --------------------------------------------
+
+bool hex_serial(hexdata_t *img, const serialspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->ss_hasStart) {
+        hex_pushErrno(HEX_ENOSTART);
+        return false;
+    }
+    uint32_t n = bytearray_count(spec->ss_codes);
+    if (n == 0) {
+        hex_pushErrno(HEX_ENOCODE);
+        return false;
+    }
+    int64_t step = spec->ss_addrInc ? spec->ss_addrInc : static_cast<int64_t>(n);
+    uint64_t mag = step < 0 ? static_cast<uint64_t>(-step) : static_cast<uint64_t>(step);
+    if (mag < n) {
+        hex_pushErrno(HEX_EOVERLAPS);
+        return false;
+    }
+    if (step < 0 && spec->ss_start < (spec->ss_repts - 1ull) * mag) {
+        hex_pushErrno(HEX_EBELOWZERO);
+        return false;
+    }
+    TRACEF("repts = %u", spec->ss_repts);
+    TRACEF("addrInc = %d", spec->ss_addrInc);
+    TRACEF("codeInc = %d", spec->ss_codeInc);
+    bytearray_t *c = bytearray_fromBytes(spec->ss_codes->ba_data, n, false);
+    bool ok = true;
+    for (uint32_t r = 0; ok && r < spec->ss_repts; r++) {
+        uint64_t a0 = spec->ss_start + static_cast<uint64_t>(static_cast<int64_t>(r) * step);
+        TRACEF("addr = 0x%llX", static_cast<unsigned long long>(a0));
+        for (uint32_t i = 0; ok && i < n; i++) {
+            uint64_t a = a0 + i;
+            ok = store(img, a, c->ba_data[i], spec->ss_canClobber) != 0;
+            if (ok)
+                mark_stored(img, a, spec->ss_willPreserveData, spec->ss_hasNote, spec->ss_note);
+        }
+        if (spec->ss_codeInc)
+            bytearray_addValue(c, spec->ss_codeInc, true);
+    }
+    bytearray_free(c);
+    return ok;
+}
+
+bool hex_string(hexdata_t *img, const stringspec_t *spec)
+{
+    if (!img || !spec) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    if (!spec->st_hasStart) {
+        hex_pushErrno(HEX_ENOSTART);
+        return false;
+    }
+    if (!spec->st_text) {
+        hex_pushErrno(HEX_ENULL);
+        return false;
+    }
+    serialspec_t *s = serialspec_new();
+    serialspec_setStart(s, spec->st_start);
+    serialspec_setCanClobber(s, spec->st_canClobber);
+    serialspec_setWillPreserveData(s, spec->st_willPreserveData);
+    serialspec_setNote(s, spec->st_hasNote, spec->st_note);
+    // The text with its terminating NUL.
+    const char *text = spec->st_text;
+    size_t chars = strlen(text) + 1;
+    if (spec->st_packed) {
+        for (size_t i = 0; i < chars; i += 2) {
+            unsigned c0 = static_cast<uint8_t>(text[i]) & 0x7F;
+            unsigned c1 = i + 1 < chars ? static_cast<uint8_t>(text[i + 1]) & 0x7F : 0;
+            unsigned word = i + 1 < chars ? (c0 << 7 | c1) : 0;
+            serialspec_addCode(s, static_cast<uint8_t>(word));
+            serialspec_addCode(s, static_cast<uint8_t>(word >> 8));
+        }
+    } else {
+        for (size_t i = 0; i < chars; i++) {
+            serialspec_addCode(s, static_cast<uint8_t>(text[i]));
+            for (uint32_t k = 0; k < bytearray_count(spec->st_codes); k++)
+                serialspec_addCode(s, spec->st_codes->ba_data[k]);
+        }
+    }
+    bool ok = hex_errno() == HEX_EOK && hex_serial(img, s);
+    serialspec_free(s);
+    return ok;
+}
+
+uint32_t hex_getRun(const hexdata_t *img, uint64_t addr, uint32_t max, uint8_t *out)
+{
+    if (hex_isNull(img) || hex_isNull(out))
+        return 0;
+    uint32_t n = 0;
+    while (n < max && addr + n < HEX_ADDR_LIMIT) {
+        const hex_row_t *row = row_of(img, addr + n);
+        if (!row)
+            break;
+        unsigned i = (addr + n) & 255;
+        while (n < max && i < 256 && (row->hr_flags[i] & HEX_DEFINED))
+            out[n++] = row->hr_data[i++];
+        if (i < 256)
+            break;
+    }
+    return n;
 }

@@ -7,7 +7,16 @@
 #pragma once
 #include <cstdint>
 
+#include "bytearray.h"
 #include "hex_errno.h"
+
+struct ckspec_t;
+struct fillspec_t;
+struct findspec_t;
+struct maskspec_t;
+struct serialspec_t;
+struct stringspec_t;
+struct vec_t;
 
 enum : uint8_t {
     HEX_DEFINED = 1,    // holds data; counted in hex_byteCount
@@ -61,6 +70,10 @@ uint8_t hex_getByte(const hexdata_t *img, uint64_t addr);
 // byte reads as 0 and pushes HEX_ENODATA.
 uint8_t *hex_getBytes(const hexdata_t *img, uint64_t addr, uint64_t count);
 
+// Copies the defined bytes from addr up to the first undefined one, at most
+// max; the result is their number.
+uint32_t hex_getRun(const hexdata_t *img, uint64_t addr, uint32_t max, uint8_t *out);
+
 // Plain stores refuse a different value over a defined byte (HEX_ECLASH);
 // forced stores overwrite. Neither touches a preserved byte (HEX_EPRESERVED).
 int hex_putByte(hexdata_t *img, uint64_t addr, uint8_t value);
@@ -96,3 +109,24 @@ uint64_t hex_findNoteRange(const hexdata_t *img, uint64_t first, uint64_t last);
 
 // Merges src into dest; 1 when every byte was merged.
 int copyRows(hexdata_t *dest, const hexdata_t *src, bool force);
+
+// Computes the checksum of spec over the image and stores its stored form at
+// the destination when one is set. *result, when result is given, receives
+// the bare result (no code bytes), which the caller frees. Undefined bytes
+// leave one HEX_EUNDEFADDR warning each.
+bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result);
+
+// Stores the fill pattern over the spec's range; stops at the first refused
+// store, keeping what was stored before it.
+bool hex_fill(hexdata_t *img, const fillspec_t *spec);
+// The matches (hex_match_t) in address order, or NULL when nothing matched;
+// free them with hex_freeMatches.
+vec_t *hex_find(const hexdata_t *img, const findspec_t *spec);
+// ANDs the mask bytes, repeating at their own address positions, into the
+// defined bytes of the range; stops with false at a preserved byte.
+bool hex_mask(hexdata_t *img, const maskspec_t *spec);
+
+// Stores the code at every repetition; the request as a whole (overlap,
+// below address 0) is checked before anything is stored.
+bool hex_serial(hexdata_t *img, const serialspec_t *spec);
+bool hex_string(hexdata_t *img, const stringspec_t *spec);

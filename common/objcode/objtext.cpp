@@ -135,6 +135,19 @@ bool objtext_hasByte(const objtext_t *text, uint32_t offset)
     return text && hex_hasByte(text->image, offset);
 }
 
+bool objtext_findByte(const objtext_t *text, uint32_t from, uint32_t *at)
+{
+    if (!objtext_hasByte(text, from)) {
+        // The image skips rows and pages it does not have.
+        const uint64_t found = text ? hex_findByte(text->image, from, UINT32_MAX) : 0;
+        if (found <= from)
+            return false;
+        from = static_cast<uint32_t>(found);
+    }
+    *at = from;
+    return true;
+}
+
 uint8_t objtext_getByte(const objtext_t *text, uint32_t offset)
 {
     return objtext_hasByte(text, offset) ? hex_getByte(text->image, offset) : 0;

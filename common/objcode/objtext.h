@@ -43,6 +43,8 @@ bool objtext_put(objtext_t *text, const char *description, uint32_t offset, cons
 // Stores the bytes after the highest defined offset (at 0 when empty).
 bool objtext_append(objtext_t *text, const char *description, const uint8_t *bytes, uint32_t count);
 bool objtext_hasByte(const objtext_t *text, uint32_t offset);
+// The first defined offset at or after from, into *at; false when none is.
+bool objtext_findByte(const objtext_t *text, uint32_t from, uint32_t *at);
 uint8_t objtext_getByte(const objtext_t *text, uint32_t offset);
 
 // Places the relocation over its bytes from offset; on success the store

@@ -1,5 +1,5 @@
 // A bounded, repeatable run of the record-reader fuzz target for compilers
-// without a fuzzing engine: seed streams and random mutations of them.
+// without a fuzzing engine: seed files and random mutations of them.
 //   objrec_fuzz_smoke [iterations]
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fileid.h"
 #include "objcode.h"
 #include "objdecode.h"
 
@@ -93,6 +94,30 @@ bytes_t seed_stream(bool big_endian)
     return out;
 }
 
+// A library of an object module and a p1 module.
+bytes_t seed_library()
+{
+    const bytes_t obj = seed_stream(false);
+    const std::string p1 = "Version 3.2 OR-VANE Software Intermediate Code\n[v _x `i ]\n";
+    bytes_t dir, out;
+    auto u16 = [](bytes_t &b, size_t v) { put(b, {int(v & 0xFF), int(v >> 8 & 0xFF)}); };
+    auto u32 = [&](bytes_t &b, size_t v) { u16(b, v & 0xFFFF), u16(b, v >> 16); };
+    u16(dir, 4), u16(dir, 1), u32(dir, obj.size()), u32(dir, 0), put_str(dir, "m1"), put(dir, {0}), put_str(dir, "_f");
+    u16(dir, 0), u16(dir, 0), u32(dir, p1.size()), u32(dir, 0), put_str(dir, "m2");
+    u16(out, dir.size()), u16(out, 2);
+    out.insert(out.end(), dir.begin(), dir.end());
+    out.insert(out.end(), obj.begin(), obj.end());
+    out.insert(out.end(), p1.begin(), p1.end());
+    return out;
+}
+
+bytes_t seed_elf()
+{
+    bytes_t b(64, 0);
+    b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F', b[4] = 1, b[5] = 1, b[18] = 83;
+    return b;
+}
+
 bytes_t mutate(rng_t &r, const bytes_t &seed)
 {
     bytes_t b = seed;
@@ -137,8 +162,8 @@ bytes_t mutate(rng_t &r, const bytes_t &seed)
 int main(int argc, char **argv)
 {
     const unsigned long iterations = argc > 1 ? strtoul(argv[1], nullptr, 10) : 20000;
-    const bytes_t seeds[] = {seed_stream(false), seed_stream(true)};
-    for (bytes_t s : seeds) {
+    const bytes_t streams[] = {seed_stream(false), seed_stream(true)};
+    for (bytes_t s : streams) {
         // Mutations start from streams that the checker and the model accept.
         objcode_t *m = objcode_new();
         FILE *f = fmemopen(s.data(), s.size(), "rb");
@@ -151,13 +176,23 @@ int main(int argc, char **argv)
         }
         fclose(f);
         objcode_free(m);
-        LLVMFuzzerTestOneInput(s.data(), s.size());
     }
+    const bytes_t seeds[] = {streams[0], streams[1], seed_library(), seed_elf()};
+    const unsigned n = sizeof seeds / sizeof seeds[0];
+    bytes_t lib = seeds[2];
+    FILE *f = fmemopen(lib.data(), lib.size(), "rb");
+    if (fileid_is_library_fp(f) != FILEID_LIB_BOTH) {
+        fprintf(stderr, "seed library not recognised\n");
+        return 1;
+    }
+    fclose(f);
+    for (const bytes_t &s : seeds)
+        LLVMFuzzerTestOneInput(s.data(), s.size());
     rng_t r;
     for (unsigned long i = 0; i < iterations; i++) {
-        bytes_t in = mutate(r, seeds[i & 1]);
+        bytes_t in = mutate(r, seeds[i % n]);
         LLVMFuzzerTestOneInput(in.data(), in.size());
     }
-    printf("%lu inputs\n", iterations + 2);
+    printf("%lu inputs\n", iterations + n);
     return 0;
 }

@@ -1,25 +1,33 @@
-// Fuzz target for the object record reader and the object model: any
-// input, read as a record stream, as the data of one record and as an
-// object file, must be refused or accepted without reading outside it, and
+// Fuzz target for the object record reader, the object model and file
+// identification: any input, read as a record stream, as the data of one
+// record, as an object file and as a file of every kind that identification
+// probes, must be refused or accepted without reading outside it, and
 // whatever the model then holds must be walkable.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "alert.h"
+#include "fileid.h"
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objdecode.h"
 #include "objerr.h"
+#include "objdump.h"
 #include "objfunc.h"
 #include "objpsect.h"
 #include "objrec.h"
+#include "objrecdump.h"
 #include "objreloc.h"
 #include "objspace.h"
 #include "objsym.h"
 #include "objtext.h"
+#include "objwrite.h"
 #include "vector.h"
 
 void cleanup(int status)
@@ -38,6 +46,12 @@ objcode_t *model()
 {
     static objcode_t *m = objcode_new();
     return m;
+}
+
+FILE *sink()
+{
+    static FILE *f = fopen("/dev/null", "w");
+    return f;
 }
 
 void format_errors(objcode_t *m)
@@ -90,6 +104,7 @@ void read_stream(const uint8_t *data, size_t size)
                 order = ident.order;
             walk_entries(rec, &order);
         }
+        objrec_dumpData(sink(), model(), rec.type, rec.data, rec.length, &order);
     }
     fclose(f);
 }
@@ -107,6 +122,8 @@ void check_one(const uint8_t *data, size_t size)
     const uint32_t length = static_cast<uint32_t>(body.size());
     objdecode_check(model(), data[0], body.data(), length, objbyteorder_default(), nullptr);
     objdecode_check(model(), data[0], body.data(), length, &big, nullptr);
+    objrec_dumpData(sink(), model(), data[0], body.data(), length, objbyteorder_default());
+    objrec_dumpData(sink(), model(), data[0], body.data(), length, &big);
     objcmplx_t *e = objcmplx_new(model());
     if (objcmplx_decode(e, body.data(), length, &big))
         objcmplx_toString(e);
@@ -202,6 +219,41 @@ void walk_model(objcode_t *m)
         objsym_flagsToString(objsym_getFlags(objcode_getSymbol(m, i)));
 }
 
+// The model written to memory; empty when the write fails.
+std::vector<uint8_t> written(objcode_t *m)
+{
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    if (!f)
+        return {};
+    const bool ok = objcode_write(m, f);
+    fclose(f);
+    std::vector<uint8_t> out;
+    if (ok)
+        out.assign(buf, buf + len);
+    free(buf);
+    return out;
+}
+
+// A model read without errors writes a file that reads without errors, and
+// writing that again gives the same bytes.
+void write_again(objcode_t *m)
+{
+    std::vector<uint8_t> first = written(m);
+    if (first.empty())
+        return; // a record the writer's smaller limit cannot hold
+    static objcode_t *again = objcode_new();
+    FILE *f = fmemopen(first.data(), first.size(), "rb");
+    if (!f)
+        return;
+    const bool ok = objcode_read(again, f) && !objerr_count(objcode_getErrors(again));
+    fclose(f);
+    if (!ok || written(again) != first)
+        abort();
+    objerr_clear(objcode_getErrors(again));
+}
+
 void read_model(const uint8_t *data, size_t size)
 {
     if (!size)
@@ -211,10 +263,84 @@ void read_model(const uint8_t *data, size_t size)
     if (!f)
         return;
     objcode_t *m = reader();
-    objcode_read(m, f);
+    const bool ok = objcode_read(m, f) && !objerr_count(objcode_getErrors(m));
     fclose(f);
     walk_model(m);
+    objcode_dump(m, OBJDUMP_ALL, sink());
+    if (ok)
+        write_again(m);
     format_errors(m);
+}
+
+// The probes on an in-memory stream.
+void probe_stream(const uint8_t *data, size_t size, bool (*probe)(FILE *))
+{
+    std::vector<uint8_t> copy(data, data + size);
+    FILE *f = fmemopen(copy.data(), copy.size() ? copy.size() : 1, "rb");
+    if (!f)
+        return;
+    if (!size)
+        getc(f); // an empty stream
+    probe(f);
+    fclose(f);
+}
+
+bool library_probe(FILE *f)
+{
+    return fileid_is_library_fp(f) != FILEID_LIB_NONE;
+}
+
+bool read_strings(FILE *f)
+{
+    while (getString(f) && !feof(f))
+        ;
+    return true;
+}
+
+// A private directory holding the input under the names that select each
+// probe of fileid.
+struct probe_dir_t {
+    std::string dir;
+    std::vector<std::string> names;
+    probe_dir_t()
+    {
+        const char *tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/objrec_fuzz.XXXXXX";
+        if (!mkdtemp(tmpl.data()))
+            return;
+        dir = tmpl;
+        for (const char *ext : {"", ".o", ".obj", ".p1", ".a", ".lib", ".lpp", ".elf"}) {
+            names.push_back(dir + "/in" + ext);
+            if (*ext && symlink("in", names.back().c_str()) != 0)
+                names.pop_back();
+        }
+    }
+    ~probe_dir_t()
+    {
+        for (const std::string &n : names)
+            unlink(n.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+void probe_files(const uint8_t *data, size_t size)
+{
+    static probe_dir_t d;
+    if (d.names.empty() || !size)
+        return;
+    // Rewritten in place: truncating a file to nothing and writing it
+    // again makes some file systems flush it at every close.
+    FILE *f = fopen(d.names[0].c_str(), "r+b");
+    if (!f)
+        f = fopen(d.names[0].c_str(), "w+b");
+    if (!f)
+        return;
+    bool ok = fwrite(data, 1, size, f) == size && fflush(f) == 0 && ftruncate(fileno(f), off_t(size)) == 0;
+    fclose(f);
+    if (!ok)
+        return;
+    for (const std::string &n : d.names)
+        fileid(n.c_str());
 }
 
 } // namespace
@@ -225,5 +351,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_one(data, size);
     read_model(data, size);
     format_errors(model());
+    probe_stream(data, size, fileid_is_obj_fp);
+    probe_stream(data, size, fileid_is_p1_fp);
+    probe_stream(data, size, library_probe);
+    probe_stream(data, size, read_strings);
+    probe_files(data, size);
     return 0;
 }

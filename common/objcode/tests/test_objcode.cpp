@@ -9,6 +9,7 @@
 #include "objbyteorder.h"
 #include "objcode.h"
 #include "objfixtures.h"
+#include "objsamples.h"
 #include "objfunc.h"
 #include "objpsect.h"
 #include "objrec.h"
@@ -369,44 +370,9 @@ TEST_F(ObjCode, VersionAtLeast)
         EXPECT_EQ(objcode_isVersionAtLeast(model, c.major, c.minor), c.at_least) << c.major << "." << c.minor;
 }
 
-// One object of every kind of content, in big-endian orders.
-bytes_t whole_object()
-{
-    objbyteorder_t *big = objbyteorder_new();
-    objbyteorder_set32(big, 3, 2, 1, 0);
-    objbyteorder_set16(big, 1, 0);
-    auto be = [&] {
-        RecBytes b;
-        b.order = big;
-        return b;
-    };
-    bytes_t out = concat({
-        fx::ident("ZEP:x18:ISA=std", 3, 1),
-        be().str("").str("?a").str("?").u16(6).record(OBJ_REC_FNCONF),
-        be().u16(0x30).str("code").record(OBJ_REC_PSECT),
-        be().u32(0).u16(1).u16(0).u8(0).u8(2).u8(0).u8(0).str("code").str("CODE").str("").record(OBJ_REC_XPSECT),
-        be().u32(0x10).str("code").raw("\x01\x02\x03\x04").record(OBJ_REC_TEXT),
-        be().u16(1).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_NAME, 2)).str("ext")
-            .u16(0).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 1)).u8(OBJ_CMPLX_NAME).str("a").u8(OBJ_CMPLX_RNG)
-            .record(OBJ_REC_RELOC),
-        be().u32(0x100).str("").raw("\xAA").record(OBJ_REC_TEXT),
-        be().u32(0x12345678).u16(0x10 | OBJ_SYM_EXTERN).str("code").str("main").record(OBJ_REC_SYM),
-        be().u32(0x80).u32(0x100).u16(1).u16(0).u32(0x200).str("seg").record(OBJ_REC_SEGMENT),
-        be().u16(0x4321).str("main").record(OBJ_REC_SIGNAT),
-        be().u8(OBJ_FNINFO_FNCALL).str("main").str("sub").u8(OBJ_FNINFO_FNSIZE).str("sub").u32(3).u32(2)
-            .u8(OBJ_FNINFO_FNROOT).str("main").u8(OBJ_FNINFO_FNINDIR).str("main").u16(0x4321)
-            .record(OBJ_REC_FNINFO),
-        be().str("a.rlf").str("a.lst").record(OBJ_REC_LISTRELOC),
-        be().u32(0x10).str("code").record(OBJ_REC_START),
-        be().u16(0).record(OBJ_REC_END),
-    });
-    objbyteorder_free(big);
-    return out;
-}
-
 TEST_F(ObjCode, WholeObject)
 {
-    ASSERT_TRUE(read(whole_object())) << error_text(0);
+    ASSERT_TRUE(read(fx::whole_object())) << error_text(0);
     EXPECT_EQ(errors(), 0u);
     EXPECT_EQ(objcode_countRecords(model), 14u);
     EXPECT_STREQ(objcode_getMachine(model), "ZEP");

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fill_spec.h"
+#include "image_test.h"
+
+namespace {
+
+using Edit = ImageTest;
+
+TEST_F(Edit, FillPatternSitsAtItsWordPosition)
+{
+    fillspec_t *f = fillspec_new();
+    fillspec_addValue(f, 0x1234);
+    fillspec_setStart(f, 0x1001);
+    fillspec_setEnd(f, 0x1004);
+    EXPECT_TRUE(hex_fill(img, f));
+    EXPECT_EQ(bytes(0x1001, 0x1004), (std::vector<int>{0x12, 0x34, 0x12, 0x34}));
+    EXPECT_EQ(fillspec_addValue(f, 0x10000), 0);
+    EXPECT_EQ(hex_errno(), HEX_EWIDEVALUE);
+    fillspec_free(f);
+}
+
+TEST_F(Edit, FillCountsUpOverPassedAddresses)
+{
+    hex_putByte(img, 0x11, 0xEE);
+    fillspec_t *f = fillspec_new();
+    fillspec_setWidth(f, 1);
+    fillspec_addValue(f, 0);
+    fillspec_setIncrement(f, 1);
+    EXPECT_EQ(fillspec_addValue(f, 5), 0);
+    EXPECT_EQ(hex_errno(), HEX_EINC);
+    fillspec_setStart(f, 0x10);
+    fillspec_setEnd(f, 0x13);
+    EXPECT_TRUE(hex_fill(img, f));
+    EXPECT_EQ(bytes(0x10, 0x13), (std::vector<int>{0x00, 0xEE, 0x02, 0x03}));
+    EXPECT_EQ(fillspec_getValue(f, 0), 0u);
+    fillspec_free(f);
+}
+
+TEST_F(Edit, FillBlocksWithData)
+{
+    hex_putByte(img, 0x10A, 0x55);
+    fillspec_t *f = fillspec_new();
+    fillspec_setWidth(f, 1);
+    fillspec_addValue(f, 0xFF);
+    fillspec_setMode(f, FILL_BLOCKS);
+    fillspec_setStart(f, 0x105);
+    fillspec_setEnd(f, 0x118);
+    EXPECT_TRUE(hex_fill(img, f));
+    EXPECT_EQ(hex_getByteCount(img), 16u);
+    EXPECT_EQ(hex_getLoAddr(img), 0x100u);
+    EXPECT_EQ(hex_getHiAddr(img), 0x10Fu);
+    EXPECT_EQ(hex_getByte(img, 0x10A), 0x55);
+    EXPECT_EQ(fillspec_setMode(f, 4), 0);
+    fillspec_free(f);
+}
+
+TEST_F(Edit, FindMaskedAlignedAndOverlapping)
+{
+    uint8_t b[] = {0x12, 0xF4};
+    hex_putBytes(img, 0x200, b, 2);
+    hex_putByte(img, 0x100, 0);
+    findspec_t *s = findspec_new();
+    findspec_addMaskedCode(s, 0x12, 0xFF);
+    findspec_addMaskedCode(s, 0x34, 0x0F);
+    findspec_setAlignment(s, 4);
+    findspec_setStart(s, 0x1FD);
+    vec_t *m = hex_find(img, s);
+    ASSERT_EQ(hex_countMatches(m), 1u);
+    EXPECT_EQ(hex_getMatch(m, 0)->fr_addr, 0x200u);
+    EXPECT_EQ(bytearray_get(hex_getMatch(m, 0)->fr_bytes, 1), 0xF4);
+    hex_freeMatches(m);
+    findspec_free(s);
+
+    uint8_t aa[] = {0xAA, 0xAA, 0xAA};
+    hex_putBytes(img, 0x300, aa, 3);
+    s = findspec_new();
+    findspec_addCode(s, 0xAA);
+    findspec_addCode(s, 0xAA);
+    for (bool overlap : {true, false}) {
+        findspec_setOverlapping(s, overlap);
+        m = hex_find(img, s);
+        EXPECT_EQ(hex_countMatches(m), overlap ? 2u : 1u);
+        EXPECT_EQ(hex_getMatch(m, 0)->fr_addr, 0x300u);
+        hex_freeMatches(m);
+    }
+    // A pattern ending at the highest address is found.
+    findspec_setEnd(s, 0x302);
+    findspec_setStart(s, 0x301);
+    m = hex_find(img, s);
+    ASSERT_EQ(hex_countMatches(m), 1u);
+    EXPECT_EQ(hex_getMatch(m, 0)->fr_addr, 0x301u);
+    hex_freeMatches(m);
+    findspec_free(s);
+}
+
+TEST_F(Edit, MaskRepeatsAtAddressPositions)
+{
+    uint8_t b[] = {0x12, 0x34};
+    hex_putBytes(img, 0x10, b, 2);
+    hex_putBytes(img, 0x21, b, 2);
+    maskspec_t *m = maskspec_new();
+    maskspec_addMask(m, 0xFF);
+    maskspec_addMask(m, 0x0F);
+    EXPECT_TRUE(hex_mask(img, m));
+    EXPECT_EQ(bytes(0x10, 0x11), (std::vector<int>{0x12, 0x04}));
+    EXPECT_EQ(bytes(0x21, 0x22), (std::vector<int>{0x02, 0x34}));
+    hex_setPreservedRange(img, 0x21, 0x21, true);
+    EXPECT_FALSE(hex_mask(img, m));
+    EXPECT_EQ(hex_errno(), HEX_EPRESERVED);
+    maskspec_free(m);
+}
+
+} // namespace
