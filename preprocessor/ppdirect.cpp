@@ -467,7 +467,7 @@ uint32_t do_directive(uint32_t pending)
         end_directive();
         break;
     case D_IDENT:
-        skip_line();
+        end_directive();
         break;
     case D_PRAGMA:
         result = 0;

@@ -16,6 +16,7 @@
 #include "ppexpr.h"
 #include "ppmacro.h"
 #include "ppread.h"
+#include "ppreplace.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -43,6 +44,8 @@ const char *dep_target; // the output name of the make rule
 const char *dump_name;  // -dM: the file the table goes to
 char *dump_temp;        // -dM: the text goes here and is thrown away
 FILE *dump_temp_file;
+// The output file, renamed over its target at a successful end.
+replace_file_t output;
 
 FILE *text_out()
 {
@@ -66,7 +69,12 @@ void set_message_location()
     msg_lineno = pp_line;
     msg_start = msg_pos = nullptr;
     const char *file = nullptr;
-    if (in) {
+    if (!in && pp_first) {
+        // After the end of all input: the main file.
+        char *n = bytes_from_wstr_dup(pp_first->i_name);
+        file = *n ? strcache_dup(n) : nullptr;
+        free(n);
+    } else if (in) {
         const osd_wchar_t *name = in->i_stream && in->i_linename ? in->i_linename : in->i_name;
         if (name && *name) {
             char *n = bytes_from_wstr_dup(name);
@@ -263,12 +271,25 @@ void write_dependencies(FILE *f, int mode, const char *output, const char *sourc
     vec_free(paths);
 }
 
-void macrion_cleanup()
+int macrion_cleanup(int status)
 {
+    static bool done;
+    if (done)
+        return status;
+    done = true;
     if (opt.dep_mode && dep_out)
         write_dependencies(dep_out, opt.dep_mode, dep_target, opt.source);
     fflush(stdout);
-    if (pp_output) {
+    if (output.r_temp) {
+        pp_output = nullptr;
+        // A failed run leaves the old output as it was.
+        if (status != 0) {
+            replace_abandon(&output);
+        } else if (!replace_commit(&output)) {
+            status = 1;
+            alert(140, "output", opt.files[1]);
+        }
+    } else if (pp_output) {
         fclose(pp_output);
         pp_output = nullptr;
     }
@@ -278,6 +299,7 @@ void macrion_cleanup()
         dump_temp = nullptr;
     }
     fclose(stdout);
+    return status;
 }
 
 // ---- HTML report ----
@@ -556,8 +578,8 @@ int macrion_main(int argc, char **argv)
     if (out_name) {
         if (opt.dump && !pp_dep_mode)
             dump_name = out_name;
-        else
-            pp_output = open_or_fail(out_name, "w", "output");
+        else if (!(pp_output = replace_open(&output, out_name)))
+            alert(141, "output", out_name);
     }
     FILE *in = stdin;
     if (*in_name)
@@ -576,6 +598,7 @@ int macrion_main(int argc, char **argv)
     if (!*opt.source)
         opt.source = in_name;
     push_main_input(in, in_name);
+    force_line_marker();
     if (html) {
         fputs("<a name=\"symbol_table\"></a>\n<h2>MACRION symbol table</h2>\n", html);
         html_macro_table(html);
@@ -586,8 +609,6 @@ int macrion_main(int argc, char **argv)
     pp_process();
 
     if (pp_ncond) {
-        if (!pp_top)
-            set_alert_location(in_name, nullptr, nullptr, nullptr);
         alert(100, static_cast<int>(pp_conds[0].c_line));
     }
     if (opt.dump && !pp_dep_mode) {

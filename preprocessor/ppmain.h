@@ -12,8 +12,10 @@ constexpr int PP_DEP_MAKE = 2;
 // Runs macrion over its command line; gives the exit status.
 int macrion_main(int argc, char **argv);
 // The part of the program's cleanup that belongs to macrion: the
-// dependency list in dependency mode, then closing the output.
-void macrion_cleanup();
+// dependency list in dependency mode, then closing the output, which
+// replaces the named output file only after a successful run. Gives the
+// exit status, 1 when the output could not be put in place.
+int macrion_cleanup(int status);
 
 // The text loop over the inputs pushed so far.
 void pp_process();

@@ -1,5 +1,6 @@
 #include "ppread.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -208,8 +209,10 @@ pp_input_t *pp_file_input()
 static FILE *open_source(const char *path)
 {
     const char *native = strcache_native_path(path);
-    if (osd_isdir(native))
+    if (osd_isdir(native)) {
+        errno = EISDIR;
         return nullptr;
+    }
     return fopen(native, "r");
 }
 

@@ -7,7 +7,7 @@
 
 void cleanup(int status)
 {
-    macrion_cleanup();
+    status = macrion_cleanup(status);
     db_at_exit();
     exit(status);
 }

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <unistd.h>
 
 #include "alert.h"
 #include "cmdline.h"
 #include "hash.h"
+#include "ppreplace.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -24,8 +24,8 @@ const char *out_name; // -o
 bool verbose;
 hash_t *sources; // file name -> (line -> vector of texts)
 vec_t *args;     // kept until the exit, as every name points into it
-// A replacement written beside its target, renamed over it when complete.
-char *pending_tmp;
+// Outputs replace their targets only when complete.
+replace_file_t output;
 
 [[noreturn]] void fail(const char *format, const char *a = nullptr, const char *b = nullptr)
 {
@@ -132,16 +132,21 @@ void process_source_file()
         if (verbose)
             TRACEF("line = \"%s\"", s);
         if (s[0] == '#') {
-            long n = -1;
-            if (sscanf(s, "# %ld", &n) == EOF)
-                alert_print_raw("error reading input source file");
-            line = static_cast<unsigned long>(n);
-            const char *name = marker_file(s);
-            if (*name)
-                file = name;
-            if (verbose)
-                TRACEF("current_line = %lu", line);
-            continue;
+            long n;
+            int got = sscanf(s, "# %ld", &n);
+            if (got == EOF)
+                fail("error reading input source file");
+            // Without a number the line is a directive passed through
+            // (#pragma, #asm, #endasm): a source line like any other.
+            if (got == 1) {
+                line = static_cast<unsigned long>(n);
+                const char *name = marker_file(s);
+                if (*name)
+                    file = name;
+                if (verbose)
+                    TRACEF("current_line = %lu", line);
+                continue;
+            }
         }
         size_t len = strlen(s);
         while (len && (s[len - 1] == '\n' || s[len - 1] == '\r'))
@@ -194,44 +199,16 @@ void process_p1_file(FILE *out)
     TRACEF("process_p1_file done");
 }
 
-// A new file beside target, so that the target (maybe an input) is only
-// replaced once the new text is complete.
-FILE *open_replacement(const char *target)
-{
-    free(pending_tmp);
-    pending_tmp = static_cast<char *>(malloc(strlen(target) + 16));
-    sprintf(pending_tmp, "%s.tmpXXXXXX", target);
-    int fd = mkstemp(pending_tmp);
-    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!f) {
-        free(pending_tmp);
-        pending_tmp = nullptr;
-    }
-    return f;
-}
-
-bool commit_replacement(FILE *f, const char *target)
-{
-    bool ok = fflush(f) == 0 && !ferror(f);
-    ok = fclose(f) == 0 && ok;
-    ok = ok && rename(pending_tmp, strcache_native_path(target)) == 0;
-    if (!ok)
-        unlink(pending_tmp);
-    free(pending_tmp);
-    pending_tmp = nullptr;
-    return ok;
-}
-
 void merge()
 {
     // Without a distinct -o the p1 file itself is rewritten.
     const char *target = out_name && strcmp(out_name, p1_name) != 0 ? out_name : p1_name;
     process_source_file();
-    FILE *out = open_replacement(target);
+    FILE *out = replace_open(&output, target);
     if (!out)
         fail("could not open lst file \"%s\"", target);
     process_p1_file(out);
-    if (!commit_replacement(out, target))
+    if (!replace_commit(&output))
         fail("could not open lst file \"%s\"", target);
 }
 
@@ -240,14 +217,14 @@ void write_listing()
     FILE *in = fopen(strcache_native_path(c_name), "r");
     if (!in)
         fail("could not open source file \"%s\"", c_name);
-    FILE *out = open_replacement(lst_name);
+    FILE *out = replace_open(&output, lst_name);
     if (!out)
         fail("could not open lst file \"%s\"", lst_name);
     long n = 1;
     for (const char *s; (s = strcache_read_line(in)) != nullptr; n++)
         fprintf(out, "%6ld: %s", n, s);
     fclose(in);
-    if (!commit_replacement(out, lst_name))
+    if (!replace_commit(&output))
         fail("could not open lst file \"%s\"", lst_name);
 }
 
@@ -255,8 +232,7 @@ void write_listing()
 
 void cleanup(int status)
 {
-    if (pending_tmp)
-        unlink(pending_tmp);
+    replace_abandon(&output);
     db_at_exit();
     exit(status);
 }
