@@ -1,6 +1,7 @@
 #include "ppdirect.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -272,7 +273,7 @@ bool open_include(const char *name, bool quoted)
         else if (dlen && (dir[dlen - 1] == '\\' || dir[dlen - 1] == '/'))
             cand = strcache_concat(dir, name);
         else
-            cand = strcache_printf("%s\\%s", dir, name);
+            cand = strcache_printf("%s/%s", dir, name);
         if (try_candidate(cand))
             return true;
     }
@@ -320,6 +321,8 @@ void do_include()
     if (cmode_test(CMODE_SCD) && strpbrk(name, "\\/"))
         alert_once(1427);
     bool quoted = close == '"';
+    // The message's system text when no candidate could even be tried.
+    errno = ENOENT;
     if (!open_include(name, quoted)) {
         for (char *p = name; *p; p++)
             if (*p == '\\')

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "alloc.h"
 #include "cmdline.h"
 #include "cmode.h"
+#include "html.h"
 #include "osdep.h"
 #include "ppdirect.h"
 #include "ppexpr.h"
@@ -38,7 +40,7 @@ struct options_t {
 };
 
 options_t opt;
-FILE *html;
+bool html_on; // the --udf= report is being written
 FILE *dep_out;          // where the dependency list goes
 const char *dep_target; // the output name of the make rule
 const char *dump_name;  // -dM: the file the table goes to
@@ -304,63 +306,67 @@ int macrion_cleanup(int status)
 
 // ---- HTML report ----
 
-static void html_body(FILE *f, const osd_wchar_t *s)
+// A macro body as the report shows it: parameters as <n>, control units as
+// <^X>, other units as octal. The text itself is escaped, so that a body
+// such as a<b cannot become markup of the page.
+static std::string html_body(const osd_wchar_t *s)
 {
+    std::string out;
+    char buf[16];
     for (; *s; s++) {
         unsigned c = *s;
         if (c == PP_STRINGIZE)
             continue;
         if (pp_is_param(c))
-            fprintf(f, "<%u>", c - PP_PARAM);
+            snprintf(buf, sizeof buf, "<%u>", c - PP_PARAM);
         else if ((c >= 32 && c < 127) || c == '\t' || c == '\n')
-            fputc(static_cast<int>(c), f);
+            snprintf(buf, sizeof buf, "%c", static_cast<int>(c));
         else if (c < 32)
-            fprintf(f, "<^%c>", static_cast<int>(c + 64));
+            snprintf(buf, sizeof buf, "<^%c>", static_cast<int>(c + 64));
         else
-            fprintf(f, "<\\0%o>", c);
+            snprintf(buf, sizeof buf, "<\\0%o>", c);
+        out += c >= 32 && c < 127 ? html_escape(buf) : buf;
     }
+    return out;
 }
 
 void html_macro_row(const pp_macro_t *m)
 {
-    if (!html)
+    if (!html_on)
         return;
-    fputs("<tr><td><code>", html);
-    put_wstr(m->m_name, html);
-    fputs("</code></td><td>", html);
+    char *name = bytes_from_wstr_dup(m->m_name);
+    html_tableCell("<code>%s</code>", html_escape(name));
+    free(name);
     if (m->m_kind == 0)
-        fputs("empty", html);
+        html_tableCell("empty");
     else if (m->m_kind < 0)
-        fputs("none", html);
+        html_tableCell("none");
     else
-        fprintf(html, "%d", static_cast<int>(m->m_kind));
-    fputs("</td><td>", html);
+        html_tableCell("%d", static_cast<int>(m->m_kind));
     if (!m->m_body)
-        fputs("<i>dynamic replacement</i>", html);
+        html_tableCell("<i>dynamic replacement</i>");
     else
-        html_body(html, m->m_body);
-    fputs("</td></tr>\n", html);
+        html_tableCell("%s", html_body(m->m_body).c_str());
 }
 
-void html_macro_table(FILE *f)
+void html_macro_table()
 {
-    fputs("<table>\n<tr><td><b>Macro name</b></td><td><b>Arguments</b></td><td><b>Value</b></td></tr>\n", f);
+    html_startTable(3);
+    html_tableCell("<b>Macro name</b>");
+    html_tableCell("<b>Arguments</b>");
+    html_tableCell("<b>Value</b>");
     for (uint32_t b = 0; b < PP_MACRO_BUCKETS; b++)
         for (const pp_macro_t *m = pp_macros[b]; m; m = m->m_next)
             html_macro_row(m);
 }
 
-static void html_open_report(const char *name, int argc, char **argv)
+static void html_open_report(const char *name, const char *input, int argc, char **argv)
 {
-    html = fopen(name, "w");
-    if (!html)
-        alert(141, "output", name);
-    fprintf(html, "<html>\n<head>\n<title>MACRION information for %s</title>\n", opt.files[0] ? opt.files[0] : "");
-    fputs("<link rel=\"stylesheet\" type=\"text/css\" href=\"udf_styles.css\">\n</head>\n<body>\n", html);
-    fputs("<a name=\"MACRION\"></a>\n<h2>Command line</h2>\n<p><code>", html);
-    for (int i = 0; i < argc; i++)
-        fprintf(html, "%s%s", i ? " " : "", argv[i]);
-    fputs("</code></p>\n", html);
+    html_open(name, "MACRION information for ", input, "udf_styles.css");
+    html_on = true;
+    html_startFrames(3);
+    html_anchor("MACRION");
+    html_commandLine(argv, argc, "macrion");
 }
 
 // ---- options ----
@@ -564,7 +570,7 @@ int macrion_main(int argc, char **argv)
     pp_dep_mode = opt.dep_mode != 0;
     pp_keep_comments = opt.keep_comments;
     if (opt.html)
-        html_open_report(opt.html, argc, argv);
+        html_open_report(opt.html, opt.files[0] ? opt.files[0] : "", argc, argv);
 
     const char *in_name = opt.files[0] && strcmp(opt.files[0], "-") != 0 ? opt.files[0] : "";
     if (opt.dump && !pp_dep_mode) {
@@ -599,9 +605,10 @@ int macrion_main(int argc, char **argv)
         opt.source = in_name;
     push_main_input(in, in_name);
     force_line_marker();
-    if (html) {
-        fputs("<a name=\"symbol_table\"></a>\n<h2>MACRION symbol table</h2>\n", html);
-        html_macro_table(html);
+    if (html_on) {
+        html_anchor("symbol_table");
+        html_heading(2, "MACRION symbol table");
+        html_macro_table();
         pp_report_define = html_macro_row;
         pp_report_expand = html_macro_row;
     }
@@ -622,10 +629,10 @@ int macrion_main(int argc, char **argv)
     }
     if (alert_has_errors())
         return 1;
-    if (html) {
-        fputs("</table>\n</body>\n</html>\n", html);
-        fclose(html);
-        html = nullptr;
+    if (html_on) {
+        html_endTable();
+        html_close();
+        html_on = false;
     }
     return 0;
 }
@@ -633,9 +640,9 @@ int macrion_main(int argc, char **argv)
 void ppmain_reset()
 {
     opt = options_t();
-    if (html)
-        fclose(html);
-    html = nullptr;
+    if (html_on)
+        html_reset();
+    html_on = false;
     dep_out = nullptr;
     dep_target = dump_name = nullptr;
     shown_file = shown_for = nullptr;

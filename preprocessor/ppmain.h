@@ -28,6 +28,6 @@ void write_dependencies(FILE *f, int mode, const char *output, const char *sourc
 
 // HTML report rows, also installed as the macro hooks.
 void html_macro_row(const pp_macro_t *m);
-void html_macro_table(FILE *f);
+void html_macro_table();
 
 void ppmain_reset();
