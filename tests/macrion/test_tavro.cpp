@@ -1,5 +1,6 @@
 // The installed source listing tool run over small scratch files.
 #include <string>
+#include <sys/stat.h>
 
 #include "run_fixture.h"
 
@@ -60,10 +61,37 @@ TEST_F(Tavro, MergeToOtherFile)
     EXPECT_EQ(read("main.p1"), "hdr\n\"1 main.c\nfoo\n\"3\n\"1 h\\\\a.h\n\"9\n");
 }
 
+TEST_F(Tavro, MergeOverThePreprocessedSource)
+{
+    merge_inputs();
+    chmod((dir + "/main.i").c_str(), 0640);
+    run_result_t r = tv("main.i main.p1 -omain.i");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("main.i"), merged);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/main.i").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(Tavro, DirectiveLinesKeepTheNumbering)
+{
+    // Lines that start with '#' but carry no number are text the
+    // preprocessor passed through; the lines after them keep their numbers.
+    write("m.i", "\n# 1 \"m.c\"\nint a;\n#pragma x \"q.c\"\nint b;\n\n# 5\n#asm\n nop\n#endasm \nint c;\n");
+    write("m.p1", "\"1 m.c\n\"2\n\"3\n\"6\n\"8\n");
+    run_result_t r = tv("m.i m.p1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("m.p1"), "\"1 m.c\n[; ;m.c: 1: int a;\n\"2\n[; ;m.c: 2: #pragma x \"q.c\"\n\"3\n[; ;m.c: 3: int b;\n"
+                            "\"6\n[; ;m.c: 6:  nop\n\"8\n[; ;m.c: 8: int c;\n");
+}
+
 TEST_F(Tavro, UsageErrors)
 {
     write("main.c", "x\n");
     write("a.p1", "p\n");
+    write("bad.i", "# \n");
+    write("bad.p1", "\"x\n");
+    write("main.i", "x\n");
     struct {
         const char *args;
         const char *message;
@@ -78,6 +106,9 @@ TEST_F(Tavro, UsageErrors)
         {"-q main.c", "invalid option"},
         {"nope.c -ox.lst", "could not open source file \"nope.c\""},
         {"main.c -onodir/x.lst", "could not open lst file \"nodir/x.lst\""},
+        {"bad.i a.p1", "error reading input source file"},
+        {"main.i bad.p1", "error processing input P1"},
+        {"nope.i a.p1", "could not open source file \"nope.i\""},
     };
     for (const auto &c : cases) {
         run_result_t r = tv(c.args);
@@ -85,6 +116,22 @@ TEST_F(Tavro, UsageErrors)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
     }
     EXPECT_EQ(read("a.p1"), "p\n");
+    EXPECT_EQ(read("bad.p1"), "\"x\n");
+    EXPECT_FALSE(exists("a.p1.out"));
+}
+
+TEST_F(Tavro, BinaryInputsEndCleanly)
+{
+    std::string bytes;
+    for (int i = 0; i < 4096; i++)
+        bytes += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    write("b.i", bytes);
+    write("b.p1", bytes);
+    write("b.c", bytes);
+    for (const char *args : {"b.i b.p1", "b.c -ob.lst"}) {
+        run_result_t r = tv(args);
+        EXPECT_LT(r.status, 2) << args << r.err;
+    }
 }
 
 } // namespace
