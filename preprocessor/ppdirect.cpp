@@ -143,9 +143,9 @@ static osd_wchar_t *collect_rest()
     return pp_linebuf;
 }
 
-static char *rest_bytes()
+static const char *rest_text()
 {
-    return bytes_from_wstr_dup(collect_rest());
+    return wstr_text(collect_rest());
 }
 
 static void push_cond(uint8_t flags)
@@ -187,11 +187,6 @@ static void decide(directive_t d)
     } else {
         pp_processing = 0;
     }
-}
-
-static char *name_bytes(const osd_wchar_t *name)
-{
-    return bytes_from_wstr_dup(name);
 }
 
 static void do_line()
@@ -248,7 +243,7 @@ bool open_include(const char *name, bool quoted)
         const char *cand = name;
         if (!is_absolute(name)) {
             pp_input_t *in = pp_file_input();
-            char *path = in ? name_bytes(in->i_name) : alloc_strdup("");
+            char *path = in ? bytes_from_wstr_dup(in->i_name) : alloc_strdup("");
             char *sep = strrchr(path, '\\');
             if (!sep)
                 sep = strrchr(path, '/');
@@ -315,7 +310,7 @@ void do_include()
     }
     pp_string = saved;
     line_put(0);
-    char *name = bytes_from_wstr_dup(pp_linebuf);
+    const char *name = wstr_text(pp_linebuf);
     // The rest of the line goes before the included text is read.
     skip_line();
     if (cmode_test(CMODE_SCD) && strpbrk(name, "\\/"))
@@ -324,13 +319,15 @@ void do_include()
     // The message's system text when no candidate could even be tried.
     errno = ENOENT;
     if (!open_include(name, quoted)) {
-        for (char *p = name; *p; p++)
+        char *slashed = alloc_strdup(name);
+        for (char *p = slashed; *p; p++)
             if (*p == '\\')
                 *p = '/';
+        name = strcache_dup(slashed);
+        free(slashed);
         if (!open_include(name, quoted))
             alert(141, "include", name);
     }
-    free(name);
 }
 
 // ---- the directive line ----
@@ -389,7 +386,7 @@ uint32_t do_directive(uint32_t pending)
         d = D_UNKNOWN;
         namebuf[0] = 0;
     }
-    char *name = name_bytes(namebuf);
+    const char *name = wstr_text(namebuf);
     if (pp_top && !pp_top->i_stream)
         alert(161, name);
 
@@ -422,12 +419,10 @@ uint32_t do_directive(uint32_t pending)
             pp_processing = top.c_flags & PP_COND_OUTER;
             end_directive();
         }
-        free(name);
         return result;
     }
     if (!pp_processing) {
         skipped_directive(d);
-        free(name);
         return result;
     }
 
@@ -458,9 +453,7 @@ uint32_t do_directive(uint32_t pending)
     case D_INFO:
     case D_ADVISORY: {
         static const unsigned numbers[] = {103, 162, 1446, 1445};
-        char *text = rest_bytes();
-        alert(numbers[d - D_ERROR], text);
-        free(text);
+        alert(numbers[d - D_ERROR], rest_text());
         skip_line();
         break;
     }
@@ -520,7 +513,6 @@ uint32_t do_directive(uint32_t pending)
     default:
         break;
     }
-    free(name);
     return result;
 }
 

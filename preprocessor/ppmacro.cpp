@@ -47,17 +47,11 @@ uint32_t macro_hash(const osd_wchar_t *name)
     return h + n;
 }
 
-static char *narrow(const osd_wchar_t *s)
-{
-    return bytes_from_wstr_dup(s);
-}
 
 // Issues message n with the macro's name as its first argument.
 static void alert_name(unsigned n, const pp_macro_t *m)
 {
-    char *name = narrow(m->m_name);
-    alert(n, name);
-    free(name);
+    alert(n, wstr_text(m->m_name));
 }
 
 static pp_macro_t *find_macro(const osd_wchar_t *name, uint32_t hash)
@@ -282,7 +276,7 @@ void do_define()
         m = replace_macro_entry(pp_name, false);
         m->m_line = pp_line;
         pp_input_t *src = pp_file_input();
-        m->m_file = src ? narrow(src->i_name) : alloc_strdup("");
+        m->m_file = src ? bytes_from_wstr_dup(src->i_name) : alloc_strdup("");
     }
 
     uint32_t mark = work_pos;
@@ -345,9 +339,7 @@ void do_define()
     if (pp_report_define)
         pp_report_define(m);
     if (existed && (!old_body || osd_wcscmp(old_body, m->m_body) != 0)) {
-        char *name = narrow(m->m_name);
-        alert(111, name, m->m_file ? m->m_file : "", static_cast<int>(m->m_line));
-        free(name);
+        alert(111, wstr_text(m->m_name), m->m_file ? m->m_file : "", static_cast<int>(m->m_line));
     }
     free(old_body);
 }
@@ -615,11 +607,7 @@ bool expand_macro(pp_macro_t *m)
     if (pp_depth++ == 0)
         pp_outermost = m;
     if (pp_depth >= PP_MAX_DEPTH) {
-        char *name = narrow(m->m_name);
-        char *outer = pp_outermost ? narrow(pp_outermost->m_name) : alloc_strdup("");
-        alert(115, name, outer);
-        free(name);
-        free(outer);
+        alert(115, wstr_text(m->m_name), pp_outermost ? wstr_text(pp_outermost->m_name) : "");
         bool read = false;
         while (pp_top && !pp_top->i_stream) {
             read = true;
@@ -669,9 +657,7 @@ bool expand_macro(pp_macro_t *m)
             return false;
         }
         if (nargs != m->m_kind && !cmode_test(CMODE_SCD) && wstr_cmp_bytes(m->m_name, "__interrupt") != 0) {
-            char *name = narrow(m->m_name);
-            alert(171, name, nargs, static_cast<int>(m->m_kind));
-            free(name);
+            alert(171, wstr_text(m->m_name), nargs, static_cast<int>(m->m_kind));
         }
     }
 
@@ -730,9 +716,7 @@ bool paste_tokens(osd_wchar_t c)
     }
     auto overflow = [&]() {
         joined[n] = 0;
-        char *text = narrow(joined);
-        alert(155, text);
-        free(text);
+        alert(155, wstr_text(joined));
     };
     osd_wchar_t d = get_char();
     int cl = char_class(d);

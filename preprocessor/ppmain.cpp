@@ -529,11 +529,16 @@ static FILE *open_or_fail(const char *name, const char *mode, const char *kind)
     return f;
 }
 
-int macrion_main(int argc, char **argv)
+void macrion_messages()
 {
     set_default_formats("%f: %l: (%n) %s (error)", "%f: %l: (%n) %s (warning)", "%f: %l: %s");
     set_alert_hook(set_message_location);
     set_alert_show_line(show_source_line);
+}
+
+int macrion_main(int argc, char **argv)
+{
+    macrion_messages();
     reg_set_c_stdlib("c90");
     cmode_set("ovc");
     if (argc == 2 && argv[1][0] == '@') {

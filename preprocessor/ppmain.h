@@ -9,6 +9,8 @@ struct pp_macro_t;
 constexpr int PP_DEP_LIST = 1;
 constexpr int PP_DEP_MAKE = 2;
 
+// The message templates, and the location and source line of every message.
+void macrion_messages();
 // Runs macrion over its command line; gives the exit status.
 int macrion_main(int argc, char **argv);
 // The part of the program's cleanup that belongs to macrion: the

@@ -102,6 +102,14 @@ char *bytes_from_wstr_dup(const osd_wchar_t *s)
     return bytes_from_wstr(b, s, n + 1);
 }
 
+const char *wstr_text(const osd_wchar_t *s)
+{
+    char *b = bytes_from_wstr_dup(s);
+    const char *t = strcache_dup(b);
+    free(b);
+    return t;
+}
+
 uint32_t wstr_atou(const osd_wchar_t *s, const osd_wchar_t **end)
 {
     uint32_t v = 0;
@@ -146,9 +154,7 @@ void line_put(osd_wchar_t c)
 {
     if (pp_linepos >= PP_LINEBUF_SIZE - 1) {
         pp_linebuf[PP_LINEBUF_SIZE - 1] = 0;
-        char *text = bytes_from_wstr_dup(pp_linebuf);
-        alert(156, text);
-        free(text);
+        alert(156, wstr_text(pp_linebuf));
         return;
     }
     pp_linebuf[pp_linepos++] = c;
@@ -206,7 +212,7 @@ pp_input_t *pp_file_input()
     return nullptr;
 }
 
-static FILE *open_source(const char *path)
+static FILE *open_host_file(const char *path)
 {
     const char *native = strcache_native_path(path);
     if (osd_isdir(native)) {
@@ -215,6 +221,8 @@ static FILE *open_source(const char *path)
     }
     return fopen(native, "r");
 }
+
+pp_open_fn pp_open_source = open_host_file;
 
 static void note_header(const char *path)
 {
@@ -238,10 +246,10 @@ static void push_file(FILE *f, const char *name)
 bool open_file_input(const char *path)
 {
     const char *used = path;
-    FILE *f = open_source(path);
+    FILE *f = pp_open_source(path);
     if (!f) {
         const char *lower = strcache_lower(path);
-        f = open_source(lower);
+        f = pp_open_source(lower);
         if (!f)
             return false;
         alert(164, path);
@@ -294,9 +302,7 @@ static bool read_source_line(pp_input_t *in)
             break;
     }
     if (ferror(f)) {
-        char *name = bytes_from_wstr_dup(in->i_name);
-        alert(414, name);
-        free(name);
+        alert(414, wstr_text(in->i_name));
     }
     if (n == 0)
         return false;
@@ -315,9 +321,7 @@ static void pop_text(pp_input_t *in)
 {
     if (pp_macro_t *m = in->i_macro) {
         if (--m->m_inuse < 0) {
-            char *name = bytes_from_wstr_dup(m->m_name);
-            alert(158, name);
-            free(name);
+            alert(158, wstr_text(m->m_name));
         }
     }
     if (in->i_argof)

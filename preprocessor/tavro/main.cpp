@@ -117,7 +117,9 @@ const char *marker_file(const char *line)
             i++;
     }
     name[k] = 0;
-    return strcache_adopt(name);
+    const char *cached = strcache_dup(name);
+    free(name);
+    return cached;
 }
 
 void process_source_file()

@@ -217,6 +217,20 @@ TEST_F(Macrion, Diagnostics)
     EXPECT_FALSE(contains(r.err, "(162)")) << r.err;
 }
 
+TEST_F(Macrion, MessagesShowTheSourceLine)
+{
+    // The caret stands under the message's column, or after the text when
+    // the text is shorter than the line up to there.
+    write("d.c", "#warning w\n#error e\n\t\t\t\t\t\t\t#error deep\n");
+    run_result_t r = pp("d.c");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "d.c:\n     1:\t#warning w\n\t         ^ (162) #warning: w (warning)\n"
+                     "     2:\t#error e\n\t       ^ (103) #error: e\n"
+                     "     3:\t\t\t\t\t\t\t\t#error deep\n\t" + std::string(47, ' ') + "(103) #error: deep ^\n");
+    r = pp("-E1 d.c");
+    EXPECT_TRUE(contains(r.err, "d.c: 2: (103) #error: e (error)\n")) << r.err;
+}
+
 TEST_F(Macrion, NestingLimit)
 {
     for (const char *kind : {"#if 1\n", "#if 0\n"}) {
