@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     for (uint32_t i = 0; i < vec_size(args); i++) {
         const char *a = static_cast<const char *>(vec_elementAt(args, i));
         if (a[0] == '-' && a[1] == 'o') {
-            out_name = a + 2;
+            out_name = a[2] ? a + 2 : nullptr;
         } else if (strcmp(a, "-v") == 0) {
             verbose = true;
         } else if (a[0] == '-' && a[1] == '-') {
@@ -266,7 +266,7 @@ int main(int argc, char **argv)
             classify_input(a);
         }
     }
-    if (out_name && *out_name && !lst_name)
+    if (out_name && !lst_name)
         lst_name = out_name;
     sources = hash_new(127, hash_strhash, hash_strcmp);
     if (pre_name) {
