@@ -20,48 +20,11 @@ int capture(const char *line)
     return 0;
 }
 
-// A directive line of the harness: #define and #undef only.
-void directive()
-{
-    osd_wchar_t c = skip_ws();
-    if (char_class(c) == CC_LETTER) {
-        scan_id(c);
-        if (wstr_cmp_bytes(pp_name, "define") == 0)
-            do_define();
-        else if (wstr_cmp_bytes(pp_name, "undef") == 0)
-            do_undef();
-    } else if (c == '\n') {
-        unget();
-    }
-    skip_line();
-}
-
 } // namespace
 
 void run_text_loop()
 {
-    uint32_t pending = 0;
-    for (;;) {
-        osd_wchar_t c = get_char();
-        while (char_class(c) == CC_WHITE)
-            c = get_char();
-        if (c == 0)
-            break;
-        if (c == '\n') {
-            pending++;
-            continue;
-        }
-        if (c == '#') {
-            directive();
-            pending++;
-            continue;
-        }
-        sync_output_lines(pending);
-        pending = 0;
-        unget();
-        if (!pp_process_tokens())
-            break;
-    }
+    pp_process();
 }
 
 std::string narrow(const osd_wchar_t *s)

@@ -6,6 +6,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+std::string not_text(size_t n)
+{
+    std::string bytes;
+    for (size_t i = 0; i < n; i++)
+        bytes += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    return bytes;
+}
+
 void ProgramTest::SetUp()
 {
     char tmpl[] = "/tmp/qv8_prog_XXXXXX";

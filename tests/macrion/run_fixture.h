@@ -10,6 +10,9 @@ struct run_result_t {
     std::string err;
 };
 
+// n bytes that are not text: zero bytes, control and high bytes, quotes.
+std::string not_text(size_t n);
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -304,10 +304,7 @@ TEST_F(Macrion, OutputReplacesItsTargetWhenComplete)
 TEST_F(Macrion, BadInputEndsCleanly)
 {
     // Not text at all: read as lines that zero bytes cut short.
-    std::string bytes;
-    for (int i = 0; i < 4096; i++)
-        bytes += static_cast<char>((i * 7919 + i / 13) & 0xFF);
-    write("b.c", bytes + "\n#if\n\"open '\n/*");
+    write("b.c", not_text(4096) + "\n#if\n\"open '\n/*");
     run_result_t r = pp("b.c");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, "(139) end of file in comment")) << r.err;

@@ -122,9 +122,7 @@ TEST_F(Tavro, UsageErrors)
 
 TEST_F(Tavro, BinaryInputsEndCleanly)
 {
-    std::string bytes;
-    for (int i = 0; i < 4096; i++)
-        bytes += static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    const std::string bytes = not_text(4096);
     write("b.i", bytes);
     write("b.p1", bytes);
     write("b.c", bytes);
