@@ -166,7 +166,7 @@ TEST_F(Macrion, PreprocessedText)
 // Messages, with the exit status they leave.
 TEST_F(Macrion, Diagnostics)
 {
-    write_all({{"open.h", "/* open\n"}, {"cond.h", "#if 1\n"}});
+    write_all({{"open.h", "/* open\n"}, {"cond.h", "#if 1\n"}, {"sub/h.h", ""}});
     mkdir((dir + "/adir").c_str(), 0755);
     struct {
         const char *source;
@@ -201,6 +201,8 @@ TEST_F(Macrion, Diagnostics)
         {"int a; /* open\n", "", 1, "(139) end of file in comment"},
         {"#include \"open.h\"\n*/ x\n", "", 0, "(180) unterminated comment in included file"},
         {"#define S \"abc\n", "", 1, "(113) unterminated string in preprocessor macro body"},
+        {"#include \"sub/h.h\"\n", "--cmode=scd", 0,
+         "(1427) machine-dependent path specified in name of included file; use -I instead"},
         {"x\n", "-W-1 -UNEVER", 0, "(177) symbol \"NEVER\" in -U option was never defined"},
         // in dependency mode the first error ends the run, warnings are off
         {"#error one\n#error two\n#include \"h.h\"\n", "-Llist", 1, "(103) #error: one"},
