@@ -29,6 +29,8 @@ static bool abandoned;
 // Entries taken out of the table while an input still refers to them; they
 // stay allocated so that no input is left pointing at freed memory.
 static pp_macro_t *retired;
+// The body a #define replaces, kept reachable while the new one is read.
+static osd_wchar_t *replaced_body;
 
 void work_put(osd_wchar_t c)
 {
@@ -266,10 +268,11 @@ void do_define()
     }
     pp_macro_t *m = lookup_macro(c);
     bool existed = m != nullptr;
-    osd_wchar_t *old_body = nullptr;
     int32_t old_kind = 0;
+    free(replaced_body);
+    replaced_body = nullptr;
     if (m) {
-        old_body = m->m_body;
+        replaced_body = m->m_body;
         old_kind = m->m_kind;
         m->m_body = nullptr;
     } else {
@@ -316,7 +319,8 @@ void do_define()
             // Leave the table as it was before this line.
             alert(112);
             if (existed) {
-                m->m_body = old_body;
+                m->m_body = replaced_body;
+                replaced_body = nullptr;
                 m->m_kind = old_kind;
             } else {
                 osd_wchar_t *name = osd_wcsdup(m->m_name);
@@ -338,10 +342,11 @@ void do_define()
     work_pos = mark;
     if (pp_report_define)
         pp_report_define(m);
-    if (existed && (!old_body || osd_wcscmp(old_body, m->m_body) != 0)) {
+    if (existed && (!replaced_body || osd_wcscmp(replaced_body, m->m_body) != 0)) {
         alert(111, wstr_text(m->m_name), m->m_file ? m->m_file : "", static_cast<int>(m->m_line));
     }
-    free(old_body);
+    free(replaced_body);
+    replaced_body = nullptr;
 }
 
 void do_undef()
@@ -801,6 +806,8 @@ void ppmacro_reset()
         free(m->m_file);
         free(m);
     }
+    free(replaced_body);
+    replaced_body = nullptr;
     pp_depth = 0;
     work_pos = 0;
     collecting = 0;
