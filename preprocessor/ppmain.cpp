@@ -391,7 +391,11 @@ static void define_option(const char *text)
     } else {
         src = alloc_printf("%s 1\n", line);
     }
-    osd_wchar_t *w = wstr_from_bytes(src);
+    // An earlier definition goes without the redefinition warning.
+    osd_wchar_t *w = wstr_from_bytes(line);
+    replace_macro_entry(w, true);
+    free(w);
+    w = wstr_from_bytes(src);
     pp_input_t *in = push_text(w);
     free(w);
     do_define();

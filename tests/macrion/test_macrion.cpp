@@ -145,7 +145,7 @@ TEST_F(Macrion, PreprocessedText)
         {"t.c", {"t.c", "#if 0\nno\n#elif 1\nyes\n#else\nno\n#endif\nend\n"},
          "\n# 1 \"t.c\"\n\n\n\nyes\n\n# 8\nend\n"},
         {"-DA -DB=7 t.c", {"t.c", "A B __STDC__ __LINE__ __FILE__\n"}, "\n# 1 \"t.c\"\n1 7 1 1 \"t.c\"\n"},
-        {"-DA=2 -DA=3 t.c", {"t.c", "A\n"}, "\n# 1 \"t.c\"\n3\n"},
+        {"-DA=2 -DA=3 -D__STDC__=0 t.c", {"t.c", "A __STDC__\n"}, "\n# 1 \"t.c\"\n3 0\n"},
         {"-DA -UA -U__STDC__ t.c", {"t.c", "A __STDC__\n"}, "\n# 1 \"t.c\"\nA __STDC__\n"},
         // the significant length is 31 unless -N gives more, at most 255
         {"t.c", {"t.c", repeat("a", 31) + "b\n"}, "\n# 1 \"t.c\"\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n"},
@@ -159,6 +159,7 @@ TEST_F(Macrion, PreprocessedText)
         write(c.source.name, c.source.text);
         run_result_t r = pp(c.args);
         EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.args;
         EXPECT_EQ(r.out, c.out) << c.args << " over " << c.source.text;
     }
 }
