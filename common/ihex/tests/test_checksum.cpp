@@ -267,4 +267,25 @@ TEST_F(Checksum, ClobberingResultOnFreeMemoryIsPlain)
     ckspec_free(s);
 }
 
+// A range over a large hole leaves one warning per address, which the
+// stack holds without storage per record.
+TEST_F(Checksum, LargeHoleWarnsForEveryAddress)
+{
+    hex_putByte(img, 0xFFFFFF, 0x31);
+    ckspec_t *s = ckspec_new(5);
+    ckspec_setRange(s, 0, 0xFFFFFF);
+    ckspec_setResultWidth(s, 4);
+    ckspec_setPoly(s, 0x04C11DB7);
+    hex_clearErrno();
+    bytearray_t *r = nullptr;
+    EXPECT_TRUE(hex_checksum(img, s, &r));
+    ASSERT_EQ(hex_countErrno(), 0xFFFFFFu);
+    hex_error_t last = hex_getErrnoAt(0xFFFFFE);
+    EXPECT_EQ(last.err_code, HEX_EUNDEFADDR);
+    EXPECT_EQ(last.err_args.ea_undef.address, 0xFFFFFEu);
+    EXPECT_FALSE(last.err_args.ea_undef.skipped);
+    bytearray_free(r);
+    ckspec_free(s);
+}
+
 } // namespace
