@@ -74,6 +74,12 @@ const char *hex_strerror(uint32_t code)
     return code < code_count ? code_names[code] : "Unknown";
 }
 
+bool hex_isWarning(uint32_t code)
+{
+    return code == HEX_ECLOBBERED || code == HEX_EOVERLAPS || code == HEX_EUNDEFADDR ||
+           code == HEX_EOCODE_TEXT_CLASH;
+}
+
 void hex_pushErrno(uint32_t code, ...)
 {
     if (total >= max_records)

@@ -1140,8 +1140,10 @@ bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result)
             bytearray_free(r);
         return ok;
     };
+    // A warning, of this computation or left on the stack before it, does
+    // not stop the store.
     uint32_t err = hex_errno();
-    if (ncodes && err != HEX_EOK && err != HEX_EUNDEFADDR)
+    if (ncodes && err != HEX_EOK && !hex_isWarning(err))
         return done(false);
     if (spec->ck_hasResultDest) {
         for (uint32_t i = 0; i < form->ba_count; i++) {
@@ -1400,7 +1402,7 @@ bool hex_string(hexdata_t *img, const stringspec_t *spec)
                 serialspec_addCode(s, spec->st_codes->ba_data[k]);
         }
     }
-    bool ok = hex_errno() == HEX_EOK && hex_serial(img, s);
+    bool ok = (hex_errno() == HEX_EOK || hex_isWarning(hex_errno())) && hex_serial(img, s);
     serialspec_free(s);
     return ok;
 }

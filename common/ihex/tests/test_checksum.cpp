@@ -221,6 +221,14 @@ TEST_F(Checksum, OverlapWarnsAndClashRefuses)
     hex_clearErrno();
     EXPECT_FALSE(hex_checksum(img, s, nullptr));
     EXPECT_EQ(hex_errno(), HEX_ECLASH);
+    // A warning left on the stack does not stop a stored form with code bytes.
+    hex_clearErrno();
+    ckspec_setResultDest(s, 0x20);
+    ckspec_setRange(s, 0x10, 0x20);
+    ckspec_addCodeByte(s, 0x34);
+    ASSERT_EQ(hex_errno(), HEX_EOVERLAPS);
+    EXPECT_TRUE(hex_checksum(img, s, nullptr));
+    EXPECT_EQ(bytes(0x20, 0x21), (std::vector<int>{0x0E, 0x34}));
     ckspec_free(s);
 }
 

@@ -113,4 +113,36 @@ TEST_F(Edit, MaskRepeatsAtAddressPositions)
     maskspec_free(m);
 }
 
+// Each mode over one plain byte in the range; run again over a preserved
+// byte, only the mode that stores there again is stopped by it.
+TEST_F(Edit, FillModes)
+{
+    struct { uint32_t mode; std::vector<int> want; } cases[] = {
+        {FILL_UNDEFINED, {0xAA, 0xEE, 0xAA, 0xAA}},
+        {FILL_DEFINED, {-1, 0xAA, -1, -1}},
+        {FILL_ALL, {0xAA, 0xAA, 0xAA, 0xAA}},
+        {FILL_BLOCKS, {0xAA, 0xEE, 0xAA, 0xAA}},
+    };
+    for (auto &c : cases) {
+        hex_clear(img);
+        hex_putByte(img, 0x11, 0xEE);
+        fillspec_t *f = fillspec_new();
+        fillspec_setWidth(f, 1);
+        fillspec_addValue(f, 0xAA);
+        fillspec_setMode(f, c.mode);
+        fillspec_setStart(f, 0x10);
+        fillspec_setEnd(f, 0x13);
+        EXPECT_TRUE(hex_fill(img, f)) << c.mode;
+        EXPECT_EQ(bytes(0x10, 0x13), c.want) << c.mode;
+        hex_clearErrno();
+        hex_setPreservedRange(img, 0x12, 0x12, true);
+        EXPECT_EQ(hex_fill(img, f), c.mode != FILL_ALL) << c.mode;
+        if (c.mode == FILL_ALL) {
+            EXPECT_EQ(hex_errno(), HEX_EPRESERVED);
+            EXPECT_EQ(hex_getErrnoAt(hex_countErrno() - 1).err_args.ea_addr.address, 0x12u);
+        }
+        fillspec_free(f);
+    }
+}
+
 } // namespace
