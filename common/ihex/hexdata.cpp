@@ -1259,6 +1259,17 @@ vec_t *hex_find(const hexdata_t *img, const findspec_t *spec)
     for (; c <= hi && c >= lo; c += align) {
         if (n - 1 > hi - c)
             break;
+        if (!is_defined(img, c)) {
+            // Gaps are passed over to the next candidate at a defined byte.
+            uint64_t next = hex_findByte(img, c, hi);
+            if (next <= c)
+                break;
+            uint64_t up = next % align ? align - next % align : 0;
+            if (up > UINT64_MAX - next)
+                break;
+            c = next + up - align;
+            continue;
+        }
         bool match = true;
         for (uint32_t k = 0; match && k < n; k++) {
             const hex_row_t *row = row_of(img, c + k);

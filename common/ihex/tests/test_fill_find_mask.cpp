@@ -96,6 +96,35 @@ TEST_F(Edit, FindMaskedAlignedAndOverlapping)
     findspec_free(s);
 }
 
+// Matches across a sparse 32-bit image, at their alignment on both sides of
+// a gap of gigabytes.
+TEST_F(Edit, FindAcrossLargeGaps)
+{
+    uint8_t pat[] = {0xA5, 0x5A, 0xA5, 0x5A};
+    hex_putBytes(img, 0x0, pat, 4);
+    hex_putBytes(img, 0xFFFFFF01, pat, 4);
+    hex_putBytes(img, 0xFFFFFFF8, pat, 4);
+    struct { uint32_t alignment; std::vector<uint64_t> at; } cases[] = {
+        {1, {0x0, 0x2, 0xFFFFFF01, 0xFFFFFF03, 0xFFFFFFF8, 0xFFFFFFFA}},
+        {4, {0x0, 0xFFFFFFF8}},
+        {8, {0x0, 0xFFFFFFF8}},
+        {16, {0x0}},
+    };
+    findspec_t *s = findspec_new();
+    findspec_addCode(s, 0xA5);
+    findspec_addCode(s, 0x5A);
+    for (auto &c : cases) {
+        findspec_setAlignment(s, c.alignment);
+        vec_t *m = hex_find(img, s);
+        std::vector<uint64_t> at;
+        for (uint32_t i = 0; i < hex_countMatches(m); i++)
+            at.push_back(hex_getMatch(m, i)->fr_addr);
+        EXPECT_EQ(at, c.at) << c.alignment;
+        hex_freeMatches(m);
+    }
+    findspec_free(s);
+}
+
 TEST_F(Edit, MaskRepeatsAtAddressPositions)
 {
     uint8_t b[] = {0x12, 0x34};
