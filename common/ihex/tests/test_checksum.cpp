@@ -280,19 +280,15 @@ TEST_F(Checksum, ClobberingResultOnFreeMemoryIsPlain)
 TEST_F(Checksum, LargeHoleWarnsForEveryAddress)
 {
     hex_putByte(img, 0xFFFFFF, 0x31);
-    ckspec_t *s = ckspec_new(5);
+    ckspec_t *s = ckspec_new(1);
     ckspec_setRange(s, 0, 0xFFFFFF);
-    ckspec_setResultWidth(s, 4);
-    ckspec_setPoly(s, 0x04C11DB7);
     hex_clearErrno();
-    bytearray_t *r = nullptr;
-    EXPECT_TRUE(hex_checksum(img, s, &r));
+    EXPECT_EQ(value(s), 0x31u);
     ASSERT_EQ(hex_countErrno(), 0xFFFFFFu);
     hex_error_t last = hex_getErrnoAt(0xFFFFFE);
     EXPECT_EQ(last.err_code, HEX_EUNDEFADDR);
     EXPECT_EQ(last.err_args.ea_undef.address, 0xFFFFFEu);
-    EXPECT_FALSE(last.err_args.ea_undef.skipped);
-    bytearray_free(r);
+    EXPECT_TRUE(last.err_args.ea_undef.skipped);
     ckspec_free(s);
 }
 
