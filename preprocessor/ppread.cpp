@@ -37,6 +37,7 @@ static size_t preinclude_pos;
 static uint32_t preinclude_reads; // reads at the main input since that text ran out
 
 static uint32_t file_pops;         // file inputs ended so far
+static unsigned open_files;        // file inputs on the stack
 static osd_wchar_t *marker_name;   // name written in the last line marker
 static hash_t *shown_headers;      // paths printed for -H
 
@@ -239,12 +240,19 @@ static void push_file(FILE *f, const char *name)
     pp_input_t *in = push_input(PP_FILE_BUFSIZE, wname);
     free(wname);
     in->i_stream = f;
+    open_files++;
     pp_line = 1;
     pp_need_marker = 1;
 }
 
 bool open_file_input(const char *path)
 {
+    // A header that includes itself without a guard would otherwise nest
+    // until memory or descriptors run out.
+    if (open_files >= PP_FILES_MAX) {
+        errno = EMFILE;
+        return false;
+    }
     const char *used = path;
     FILE *f = pp_open_source(path);
     if (!f) {
@@ -343,6 +351,7 @@ static void pop_file(pp_input_t *in)
     in->i_stream = nullptr;
     pp_need_marker = 1;
     file_pops++;
+    open_files--;
     pp_top = in->i_below;
     if (pp_top)
         pp_line = pp_top->i_line;
@@ -882,6 +891,7 @@ void ppread_reset()
     preinclude_len = preinclude_pos = 0;
     preinclude_reads = 0;
     file_pops = 0;
+    open_files = 0;
     free(marker_name);
     marker_name = nullptr;
     if (shown_headers)

@@ -54,6 +54,7 @@ inline bool pp_is_white(unsigned c)
 constexpr uint32_t PP_FILE_BUFSIZE = 10240;    // one source line
 constexpr uint32_t PP_LINEBUF_SIZE = 32768;    // the shared line buffer
 constexpr uint32_t PP_NAME_MAX = 255;          // longest significant length
+constexpr unsigned PP_FILES_MAX = 256;         // files open at once, the main file included
 
 // One entry of the input stack.
 struct pp_input_t {

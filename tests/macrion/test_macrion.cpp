@@ -199,6 +199,7 @@ TEST_F(Macrion, Diagnostics)
         {"#include \"nope.h\"\nint x;\n", "", 1, "(141) can't open include file \"nope.h\": No such file or directory"},
         {"#include <nope.h>\n", "-Iinc", 1, "(141) can't open include file \"nope.h\": No such file or directory"},
         {"#include \"adir\"\n", "", 1, "(141) can't open include file \"adir\": Is a directory"},
+        {"#include \"t.c\"\n", "", 1, "(141) can't open include file \"t.c\": Too many open files"},
         {"int a; /* open\n", "", 1, "(139) end of file in comment"},
         {"#include \"open.h\"\n*/ x\n", "", 0, "(180) unterminated comment in included file"},
         {"#define S \"abc\n", "", 1, "(113) unterminated string in preprocessor macro body"},
