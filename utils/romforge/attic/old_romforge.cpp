@@ -16,6 +16,7 @@
 
 #include "alert.h"
 #include "cmdline.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "set.h"
@@ -1749,7 +1750,7 @@ void old_abandon()
 
 int storeTypes(int argc, char **argv)
 {
-    const char *prog = argc > 0 && argv[0] ? argv[0] : "romforge";
+    const char *prog = argc > 0 && argv[0] ? osd_basename(argv[0]) : "romforge";
     if (argc <= 1 || (argc == 2 && argv[1][0] == '@')) {
         if (argc == 2 && !freopen(argv[1] + 1, "r", stdin)) {
             alert(141, "command", argv[1] + 1);
@@ -1818,7 +1819,9 @@ int storeTypes(int argc, char **argv)
         }
         S.log = nullptr;
     }
-    writeOutput();
+    // An output written after an error would pass for a good one.
+    if (!alert_has_errors())
+        writeOutput();
     uint32_t total = dataSize();
     if (S.size) {
         printf("Total data: %u (%Xh) bytes\n", total, total);
