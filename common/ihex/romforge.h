@@ -15,10 +15,10 @@
 #include "ckspec.h"
 #include "fill_spec.h"
 #include "ihex.h"
+#include "numset.h"
 #include "serial_spec.h"
 
 struct vec_t;
-struct numset_t;
 
 // Argument kinds; the values index the help and report tables.
 enum : uint32_t {
