@@ -93,13 +93,15 @@ const char *valueOf(const char *arg, size_t nameLength)
     return arg[nameLength] == '=' && arg[nameLength + 1] ? arg + nameLength + 1 : nullptr;
 }
 
+// On the message channel, where the engine lists its own options next.
 void listOwn()
 {
     reg_print_version("romforge");
+    fflush(stdout);
     alert(1032);
     alert(1033);
     for (const own_option_t &o : ownOptions)
-        printf("  %-*s : %s\n", 9, o.name, o.description);
+        alert_print_raw("  %-*s : %s", 9, o.name, o.description);
 }
 
 [[noreturn]] void runLegacy(int argc, char **argv, vec_t *args)
@@ -122,6 +124,7 @@ void listOwn()
 [[noreturn]] void cleanup(int status)
 {
     old_abandon();
+    osd_cleanup_temps();
     TRACEF("Exiting with status code %d", status);
     db_at_exit();
     fflush(stdout);
@@ -144,6 +147,7 @@ int main(int argc, char **argv)
     set_alert_location(nullptr, nullptr, nullptr, nullptr);
     vec_t *engineArgs = vec_new();
     int level = 0;
+    bool helped = false;
     for (int i = 0; i < int(vec_size(args)); i++) {
         const char *arg = static_cast<const char *>(vec_elementAt(args, i));
         if (startsWith(arg, "--edf")) {
@@ -162,9 +166,10 @@ int main(int argc, char **argv)
             listOwn();
             vec_add(engineArgs, const_cast<char *>("-help"));
         } else if (startsWith(arg, "-help=")) {
-            if (const own_option_t *o = findOwn(arg + 6))
+            if (const own_option_t *o = findOwn(arg + 6)) {
                 printOwn(*o);
-            else
+                helped = true;
+            } else
                 vec_add(engineArgs, const_cast<char *>(arg));
         } else if (startsWith(arg, "--disl") || startsWith(arg, "--msgdisable")) {
             if (const char *v = valueOf(arg, startsWith(arg, "--disl") ? 6 : 12))
@@ -196,6 +201,9 @@ int main(int argc, char **argv)
     }
     set_warnlevel(level);
     fflush(stdout);
+    // Help alone is the whole run; the engine would write an empty image.
+    if (helped && !vec_size(engineArgs))
+        cleanup(alert_has_errors() ? 1 : 0);
 
     int status;
     if (!romforge_setArgs(engineArgs) || alert_has_errors())
