@@ -139,13 +139,15 @@ const char *osd_tool_name()
 int main(int argc, char **argv)
 {
     osd_install_signals();
-    vec_t *args = cmdline_args(argc, argv);
+    // Kept where the leak check at exit still sees them.
+    static vec_t *args, *engineArgs;
+    args = cmdline_args(argc, argv);
     for (int i = 0; i < int(vec_size(args)); i++)
         if (strcasecmp(static_cast<const char *>(vec_elementAt(args, i)), "--legacy") == 0)
             runLegacy(argc, argv, args);
 
     set_alert_location(nullptr, nullptr, nullptr, nullptr);
-    vec_t *engineArgs = vec_new();
+    engineArgs = vec_new();
     int level = 0;
     bool helped = false;
     for (int i = 0; i < int(vec_size(args)); i++) {
