@@ -469,6 +469,28 @@ uint32_t scaleEnd(uint32_t a)
     return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(v);
 }
 
+// "@start-end" in hex.
+const char *hexRange(const char *p, const char *opt, uint32_t *start, uint32_t *end)
+{
+    if (*p != '@')
+        badAssignment(opt);
+    p = number(p + 1, 16, start, opt);
+    if (*p != '-')
+        badAssignment(opt);
+    return number(p + 1, 16, end, opt);
+}
+
+// The range in bytes; an end below the start ends the run.
+void scaleRange(uint32_t start, uint32_t end, uint32_t *lo, uint32_t *hi)
+{
+    if (end < start) {
+        alert(951);
+        cleanup(1);
+    }
+    *lo = scaleStart(start);
+    *hi = scaleEnd(end);
+}
+
 void tooMany(const char *opt, size_t have, size_t max)
 {
     if (have >= max) {
@@ -488,7 +510,6 @@ const char *after(const char *arg, const char *name)
 
 void readInput(const char *arg, bool forced)
 {
-    tooMany("", S.inputs.size(), MAX_INPUTS);
     old_input_t in = {};
     in.forced = forced;
     in.lo = 0;
@@ -581,12 +602,7 @@ void readFill(const char *v, bool forced)
     } else if (*p) {
         badAssignment(opt);
     }
-    if (end < start) {
-        alert(951);
-        cleanup(1);
-    }
-    f.start = scaleStart(start);
-    f.end = scaleEnd(end);
+    scaleRange(start, end, &f.start, &f.end);
     if ((uint64_t(f.end) - f.start + 1) % f.pattern.size())
         alert(2031);
     S.fills.push_back(f);
@@ -601,13 +617,7 @@ void readMask(const char *v)
     old_mask_t m = {};
     const char *p = hexCode(v + 1, m.bytes, opt, 32);
     uint32_t start, end;
-    if (*p != '@')
-        badAssignment(opt);
-    p = number(p + 1, 16, &start, opt);
-    if (*p != '-')
-        badAssignment(opt);
-    p = number(p + 1, 16, &end, opt);
-    if (*p)
+    if (*hexRange(p, opt, &start, &end))
         badAssignment(opt);
     m.start = scaleStart(start);
     m.end = scaleEnd(end);
@@ -643,12 +653,7 @@ void readFind(const char *v)
     f.align = 1;
     const char *p = findCode(v + 1, &f.code, &f.mask, &f.width, opt);
     uint32_t start, end;
-    if (*p != '@')
-        badAssignment(opt);
-    p = number(p + 1, 16, &start, opt);
-    if (*p != '-')
-        badAssignment(opt);
-    p = number(p + 1, 16, &end, opt);
+    p = hexRange(p, opt, &start, &end);
     uint32_t align = 1;
     while (*p && *p != ',') {
         if (*p == '/') {
@@ -690,12 +695,7 @@ void readFind(const char *v)
             badAssignment(opt);
         }
     }
-    if (end < start) {
-        alert(951);
-        cleanup(1);
-    }
-    f.start = scaleStart(start);
-    f.end = scaleEnd(end);
+    scaleRange(start, end, &f.start, &f.end);
     f.align = align * S.unit;
     if (f.title.empty()) {
         char text[16];
