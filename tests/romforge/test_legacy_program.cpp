@@ -251,6 +251,9 @@ TEST_F(Legacy, BadOptions)
     }
     Outcome r = forge({"-FILL=w1:1@0:0", "-CK=0-0@10", "-CK=0-0@11", "-CK=0-0@12", "-CK=0-0@13"});
     EXPECT_NE(r.err.find("(1198) too many -CK specifications; 3 maximum"), std::string::npos) << r.err;
+    r = forge({"1.hex", "2.hex", "3.hex", "4.hex", "5.hex", "6.hex"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(958) too many input files specified; 5 file maximum"), std::string::npos) << r.err;
 }
 
 TEST_F(Legacy, FailedWriteKeepsThePreviousOutput)
