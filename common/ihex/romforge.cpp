@@ -131,7 +131,6 @@ bool check_write_errors(const char *where)
 bool write_image(FILE *out)
 {
     hex_clearErrno();
-    ihex_setMaxRecordLength(romforge.image, romforge.output.maxLength);
     return ihex_write(romforge.image, out, romforge.output.format->fmt_code);
 }
 
@@ -205,6 +204,8 @@ bool write_output_file()
 
 bool write_output()
 {
+    // Also without output: the memory map's rows are records long.
+    ihex_setMaxRecordLength(romforge.image, romforge.output.maxLength);
     if (romforge.output.suppress)
         return true;
     if (romforge.output.path)

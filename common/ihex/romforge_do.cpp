@@ -335,6 +335,10 @@ bool doINFILE(romforge_arg_t *arg)
         spec->rs_start = romforge_scaleStart(spec->rs_start);
     spec->rs_offset = static_cast<int32_t>(spec->rs_offset * static_cast<int64_t>(romforge.addressing ? romforge.addressing : 1));
 
+    // A note per address costs more than reading a big input. Only the log
+    // reports and the warnings about overwritten forced bytes read them,
+    // and forced bytes of an input come from a "+" input only.
+    ihex_readspec_setNote(spec, romforge.log.fp || !ihex_readspec_canBeClobbered(spec), arg);
     ihex_t *input = ihex_new();
     ihex_readSpecd(input, in, spec);
     bool ok = read_errors(arg);

@@ -533,7 +533,6 @@ int parseINFILE(romforge_arg_t *arg)
     ihex_readspec_t *spec = ihex_readspec_new();
     arg->infile.spec = spec;
     ihex_readspec_setCanBeClobbered(spec, !plus);
-    ihex_readspec_setNote(spec, true, arg);
     const char *comma = strchr(text, ',');
     char type = 0;
     if (comma) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,49 @@ protected:
         return all;
     }
     bool said(const std::string &text) const { return messages().find(text) != std::string::npos; }
+    size_t count(const std::string &text) const
+    {
+        size_t n = 0;
+        for (const std::string &l : captured)
+            n += l.find(text) != std::string::npos;
+        return n;
+    }
+    // Writes an Intel HEX file of data records at 16-bit addresses, the
+    // extra records given, and the end record.
+    std::string writeHex(const std::string &name, const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> &data,
+                         const std::vector<std::string> &extra = {})
+    {
+        std::string text;
+        for (const auto &[addr, bytes] : data)
+            text += record(addr, 0, bytes);
+        for (const std::string &e : extra)
+            text += e;
+        text += ":00000001FF\n";
+        write_file(file(name), text);
+        return file(name);
+    }
+    static std::string record(uint16_t addr, uint8_t type, const std::vector<uint8_t> &bytes)
+    {
+        char buf[16];
+        unsigned sum = static_cast<unsigned>(bytes.size()) + (addr >> 8) + (addr & 0xFF) + type;
+        snprintf(buf, sizeof buf, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()), addr, type);
+        std::string r = buf;
+        for (uint8_t b : bytes) {
+            snprintf(buf, sizeof buf, "%02X", b);
+            r += buf;
+            sum += b;
+        }
+        snprintf(buf, sizeof buf, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        return r + buf;
+    }
+    // Standard output of a run.
+    int runCapturing(const std::vector<std::string> &options, std::string &out)
+    {
+        testing::internal::CaptureStdout();
+        int r = run(options);
+        out = testing::internal::GetCapturedStdout();
+        return r;
+    }
 
     ScratchDir dir;
 };
