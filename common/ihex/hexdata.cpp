@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "alloc.h"
 #include "ckspec.h"
@@ -24,7 +25,42 @@ constexpr uint64_t ones = 0x0101010101010101ull;
 // Shared by every image; released rows are recycled rather than freed.
 freecache_t *row_pool;
 freecache_t *note_pool;
-constexpr uint32_t pool_keep = 1024;
+constexpr uint32_t pool_keep = UINT32_MAX;
+
+// New rows are carved from blocks of 2 MiB that the kernel may back with
+// huge pages: reading a big image then costs a few page faults instead of
+// one per 4 KiB, which otherwise took most of the time. Rows are never
+// handed back to the allocator, so the pools keep every released one.
+constexpr size_t slab_size = size_t(2) << 20;
+struct slab_t {
+    char *next = nullptr;
+    char *end = nullptr;
+};
+slab_t row_slab, note_slab;
+
+void *slab_alloc(slab_t &slab, freecache_t *pool)
+{
+    if (!freecache_isEmpty(pool))
+        return freecache_alloc(pool);
+    const size_t size = pool->obj_size;
+    if (static_cast<size_t>(slab.end - slab.next) < size) {
+        // Twice the size, so that an aligned block lies inside.
+        void *p = mmap(nullptr, 2 * slab_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return alloc_zeroed(size);
+        auto *raw = static_cast<char *>(p);
+        auto *base = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + slab_size - 1) & ~(slab_size - 1));
+        if (base > raw)
+            munmap(raw, static_cast<size_t>(base - raw));
+        munmap(base + slab_size, static_cast<size_t>(raw + 2 * slab_size - (base + slab_size)));
+        madvise(base, slab_size, MADV_HUGEPAGE);
+        slab.next = base;
+        slab.end = base + slab_size;
+    }
+    void *obj = slab.next;
+    slab.next += size;
+    return obj;
+}
 
 // ---- row directory -------------------------------------------------------
 
@@ -227,7 +263,7 @@ void *dir_make(hex_rowdir_t *dir, uint32_t idx, freecache_t *pool)
 {
     void *row = dir_get(dir, idx);
     if (!row) {
-        row = freecache_alloc(pool);
+        row = slab_alloc(pool == row_pool ? row_slab : note_slab, pool);
         dir_set(dir, idx, row);
     }
     return row;
@@ -508,6 +544,20 @@ uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint
         if (n > count - k)
             n = count - k;
         hex_row_t *row = row_make(img, static_cast<uint32_t>(a >> 8));
+        // Bytes that are all undefined and unreserved, the usual case of
+        // reading, are copied in one go.
+        const unsigned i0 = a & 255;
+        uint8_t any = 0;
+        for (uint64_t j = 0; j < n; j++)
+            any |= row->hr_flags[i0 + j];
+        if (!any) {
+            memcpy(row->hr_data + i0, data + k, n);
+            memset(row->hr_flags + i0, HEX_DEFINED | (force ? HEX_FORCED : 0), n);
+            add_defined(img, a, a + n - 1, n);
+            stored += n;
+            k += n;
+            continue;
+        }
         uint64_t fresh = 0, lo = 0, hi = 0;
         for (uint64_t j = 0; j < n; j++) {
             bool isNew;
@@ -870,6 +920,29 @@ void walk_range(const hexdata_t *img, const ckspec_t *s, bool sums, uint64_t fir
     uint64_t skipW = s->ck_skipWordWidth;
     uint64_t skipFrom = skipW ? skipW - s->ck_skipBytes : 0;
     uint64_t a = first;
+    if (!rev && !skipW) {
+        // Plain ranges, the usual case: a row at a time.
+        for (;;) {
+            const hex_row_t *row = a < HEX_ADDR_LIMIT ? row_of(img, a) : nullptr;
+            uint64_t end = (a | 255) < last ? a | 255 : last;
+            for (;; a++) {
+                bool defined = row && (row->hr_flags[a & 255] & HEX_DEFINED);
+                if (defined)
+                    feed(a, a, row->hr_data[a & 255]);
+                else if (sums)
+                    hex_pushErrno(HEX_EUNDEFADDR, a, 1u);
+                else {
+                    hex_pushErrno(HEX_EUNDEFADDR, a, 0u, 0);
+                    feed(a, a, uint8_t(0));
+                }
+                if (a == end)
+                    break;
+            }
+            if (a == last)
+                return;
+            a++;
+        }
+    }
     for (;;) {
         uint64_t m = rev ? a - a % rev + (rev - 1 - a % rev) : a;
         const hex_row_t *row = m < HEX_ADDR_LIMIT ? row_of(img, m) : nullptr;
@@ -948,10 +1021,54 @@ uint64_t crc_reflected(const hexdata_t *img, const ckspec_t *s)
     // The register is not masked: bits of the offset above the width shift
     // down into the result, as they would bit by bit.
     uint64_t reg = s->ck_offset;
-    walk_range(img, s, false, [&](uint64_t, uint64_t, uint8_t b) {
+    auto step = [&](uint64_t, uint64_t, uint8_t b) {
         reg ^= b;
         reg = (reg >> 8) ^ table[reg & 255];
-    });
+    };
+    if (s->ck_revWordWidth || s->ck_skipWordWidth) {
+        walk_range(img, s, false, step);
+        return reg ^ s->ck_xor;
+    }
+    // Plain ranges take eight bytes a step where a row's bytes are all
+    // defined: slice k holds the effect of a byte followed by k zero bytes.
+    // The steps are linear, so the whole 64-bit register may take part.
+    uint64_t slices[8][256];
+    for (int b = 0; b < 256; b++) {
+        slices[0][b] = table[b];
+        for (int k = 1; k < 8; k++)
+            slices[k][b] = (slices[k - 1][b] >> 8) ^ table[slices[k - 1][b] & 255];
+    }
+    for (uint64_t a = s->ck_rangeStart;;) {
+        const uint64_t last = s->ck_rangeEnd;
+        const hex_row_t *row = a < HEX_ADDR_LIMIT ? row_of(img, a) : nullptr;
+        const uint64_t end = (a | 255) < last ? a | 255 : last;
+        const unsigned i0 = a & 255, n = static_cast<unsigned>(end - a + 1);
+        uint8_t all = row ? HEX_DEFINED : 0;
+        for (unsigned j = 0; row && j < n; j++)
+            all &= row->hr_flags[i0 + j];
+        if (all & HEX_DEFINED) {
+            const uint8_t *p = row->hr_data + i0;
+            unsigned j = 0;
+            for (; j + 8 <= n; j += 8, p += 8) {
+                uint64_t v;
+                memcpy(&v, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+                v = __builtin_bswap64(v);
+#endif
+                const uint64_t x = reg ^ v;
+                reg = slices[7][x & 255] ^ slices[6][x >> 8 & 255] ^ slices[5][x >> 16 & 255] ^
+                      slices[4][x >> 24 & 255] ^ slices[3][x >> 32 & 255] ^ slices[2][x >> 40 & 255] ^
+                      slices[1][x >> 48 & 255] ^ slices[0][x >> 56];
+            }
+            for (; j < n; j++, p++)
+                step(0, 0, *p);
+        } else {
+            walk_range(img, s, false, a, end, step);
+        }
+        if (end == last)
+            break;
+        a = end + 1;
+    }
     return reg ^ s->ck_xor;
 }
 

@@ -70,6 +70,58 @@ bool take_byte(reader_t &r, uint64_t addr, uint8_t value)
     return true;
 }
 
+// The bytes of one record at consecutive addresses, as take_byte would
+// store them one by one: the window cuts the run, the offset moves it, and
+// the stored bytes get the spec's flags and note by ranges.
+bool take_run(reader_t &r, uint64_t addr, const uint8_t *data, size_t n)
+{
+    const ihex_readspec_t *s = r.spec;
+    uint64_t first = addr, last = addr + n - 1;
+    if (s->rs_hasStart && first < s->rs_start)
+        first = s->rs_start;
+    if (s->rs_hasEnd && last > s->rs_end)
+        last = s->rs_end;
+    if (first > last)
+        return true;
+    data += first - addr;
+    if (s->rs_offset < 0 && first < static_cast<uint64_t>(-static_cast<int64_t>(s->rs_offset))) {
+        // Bytes that would go below zero end the reading where they start.
+        for (uint64_t a = first; a <= last; a++)
+            if (!take_byte(r, a, data[a - first]))
+                return false;
+        return true;
+    }
+    const uint64_t to = first + static_cast<int64_t>(s->rs_offset);
+    const uint64_t count = last - first + 1;
+    hexdata_t *img = r.ih->ih_image;
+    const uint32_t before = hex_countErrno();
+    hex_putBytesEx(img, to, data, count, r.force);
+    if (!s->rs_willPreserveData && !s->rs_hasNote)
+        return true;
+    if (hex_countErrno() == before) {
+        if (s->rs_willPreserveData)
+            hex_setPreservedFlags(img, to, to + count - 1, true, false);
+        if (s->rs_hasNote)
+            hex_setNoteRange(img, to, to + count - 1, s->rs_note);
+        return true;
+    }
+    // Some bytes were refused: their records name them.
+    for (uint64_t a = to; a < to + count; a++) {
+        bool refused = false;
+        for (uint32_t i = before; i < hex_countErrno() && !refused; i++) {
+            hex_error_t e = hex_getErrnoAt(i);
+            refused = (e.err_code == HEX_ECLASH || e.err_code == HEX_EPRESERVED) && e.err_args.ea_addr.address == a;
+        }
+        if (refused)
+            continue;
+        if (s->rs_willPreserveData)
+            hex_setPreservedFlags(img, a, a, true, false);
+        if (s->rs_hasNote)
+            hex_setNoteRange(img, a, a, s->rs_note);
+    }
+    return true;
+}
+
 // One line; false ends the reading.
 bool read_record(reader_t &r, const char *text, size_t len)
 {
@@ -127,12 +179,14 @@ bool read_record(reader_t &r, const char *text, size_t len)
     ihex_t *ih = r.ih;
     switch (type) {
     case 0:
-        // Without a read spec, runs that do not wrap go to the image at once.
-        if (!r.spec && n && (r.mode == addr_mode::none ||
-                             (r.mode == addr_mode::segment && address + n <= 0x10000) ||
-                             (r.mode == addr_mode::linear && r.base + address + n <= 0x100000000ull))) {
-            hex_putBytesEx(ih->ih_image, address + r.base, data, n, r.force);
-            return true;
+        // Runs that do not wrap go to the image at once.
+        if (n && (r.mode == addr_mode::none || (r.mode == addr_mode::segment && address + n <= 0x10000) ||
+                  (r.mode == addr_mode::linear && r.base + address + n <= 0x100000000ull))) {
+            if (!r.spec) {
+                hex_putBytesEx(ih->ih_image, address + r.base, data, n, r.force);
+                return true;
+            }
+            return take_run(r, address + r.base, data, n);
         }
         for (size_t i = 0; i < n; i++) {
             uint64_t a;

@@ -113,6 +113,29 @@ TEST_F(IhexRead, ReadSpecWindowAndOffset)
     ihex_readspec_free(s);
 }
 
+TEST_F(IhexRead, ReadSpecMarksOnlyStoredBytes)
+{
+    // A record cut by the window, one refused byte (a different value at an
+    // address read before), and bytes moved by the offset.
+    std::string text = ":0400FE001122334454\n:01010100FFFE\n:00000001FF\n";
+    int note = 0;
+    ihex_readspec_t *s = ihex_readspec_new();
+    ihex_readspec_setStart(s, 0xFF);
+    ihex_readspec_setOffset(s, 0x10);
+    ihex_readspec_setWillPreserveData(s, true);
+    ihex_readspec_setNote(s, true, &note);
+    read(text, s);
+    EXPECT_EQ(errors(), "EPRESERVED(273) ");
+    EXPECT_EQ(hex_getByteCount(img()), 3u);
+    for (uint64_t a = 0x10F; a <= 0x111; a++) {
+        EXPECT_TRUE(hex_isPreserved(img(), a)) << a;
+        EXPECT_EQ(hex_getNote(img(), a), &note) << a;
+    }
+    EXPECT_EQ(hex_getNote(img(), 0x10E), nullptr);
+    EXPECT_EQ(hex_getByte(img(), 0x111), 0x44);
+    ihex_readspec_free(s);
+}
+
 TEST_F(IhexRead, MergeStartAddresses)
 {
     ihex_t *src = ihex_new();
