@@ -41,3 +41,65 @@ function(qv8_tests name dir)
                                              QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# qv8_fuzzer(NAME TARGET target.cpp... SMOKE driver.cpp... LIBS ... [SMOKE_RUNS n] [MAX_LEN n] [SEEDS file...]):
+# fuzzing of a reader of outside files. Every build runs NAME_fuzz_smoke, a
+# short repeatable mutation run of the fuzz target; where clang with
+# libFuzzer is at hand, the plain build also runs the coverage-guided
+# NAME_fuzzer for a few seconds, built in a clang tree of its own when the
+# test runs, so that a normal build does not wait for it.
+set(QV8_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+function(qv8_fuzzer name)
+  cmake_parse_arguments(A "" "SMOKE_RUNS;MAX_LEN" "TARGET;SMOKE;LIBS;SEEDS" ${ARGN})
+  list(TRANSFORM A_SEEDS REPLACE "^([^/])" "${CMAKE_CURRENT_SOURCE_DIR}/\\1")
+  add_executable(${name}_fuzz_smoke ${A_TARGET} ${A_SMOKE})
+  target_include_directories(${name}_fuzz_smoke PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name}_fuzz_smoke PRIVATE ${A_LIBS})
+  if(NOT A_SMOKE_RUNS)
+    set(A_SMOKE_RUNS 20000)
+  endif()
+  add_test(NAME ${name}_fuzz_smoke COMMAND ${name}_fuzz_smoke ${A_SMOKE_RUNS} ${A_SEEDS})
+  set_tests_properties(${name}_fuzz_smoke PROPERTIES TIMEOUT 120)
+  if(QV8_FUZZ)
+    add_executable(${name}_fuzzer ${A_TARGET})
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzzer PRIVATE ${A_LIBS})
+    return()
+  endif()
+  if(QV8_SANITIZE)
+    return()
+  endif()
+  if(NOT DEFINED QV8_FUZZ_CLANGXX)
+    # The library needs C++20 with std::source_location, which clang 14 lacks.
+    find_program(QV8_CLANGXX NAMES clang++-18 clang++-17 clang++-16 clang++-15 clang++)
+    set(probe ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
+    file(WRITE ${probe} "#include <cstddef>\n#include <cstdint>\n#include <source_location>\n"
+                        "static const char *f = std::source_location::current().file_name();\n"
+                        "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return f[0] ? 0 : 1; }\n")
+    set(clangxx ${QV8_CLANGXX})
+    set(rc 1)
+    if(clangxx)
+      execute_process(COMMAND ${clangxx} -std=c++20 -fsanitize=fuzzer,address,undefined ${probe}
+                              -o ${CMAKE_BINARY_DIR}/fuzz_probe
+                      RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(NOT rc EQUAL 0)
+      set(clangxx "")
+    endif()
+    set(QV8_FUZZ_CLANGXX "${clangxx}" CACHE INTERNAL "clang++ with libFuzzer, empty when there is none")
+  endif()
+  if(NOT QV8_FUZZ_CLANGXX)
+    return()
+  endif()
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 4096)
+  endif()
+  file(RELATIVE_PATH dir ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  string(REPLACE ";" "," seeds "${A_SEEDS}")
+  add_test(NAME ${name}_fuzzer
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${CMAKE_BINARY_DIR}/fuzz-clang
+                   -DCLANGXX=${QV8_FUZZ_CLANGXX} -DTARGET=${name}_fuzzer -DTARGET_DIR=${dir}
+                   -DMAX_LEN=${A_MAX_LEN} "-DSEEDS=${seeds}" -P ${QV8_CMAKE_DIR}/run_fuzzer.cmake)
+  # The fuzzers share one clang tree, which one build at a time may use.
+  set_tests_properties(${name}_fuzzer PROPERTIES TIMEOUT 900 RESOURCE_LOCK qv8_fuzz_clang)
+endfunction()

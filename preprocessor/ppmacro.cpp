@@ -29,6 +29,8 @@ static bool abandoned;
 // Entries taken out of the table while an input still refers to them; they
 // stay allocated so that no input is left pointing at freed memory.
 static pp_macro_t *retired;
+// The body a #define replaces, kept reachable while the new one is read.
+static osd_wchar_t *replaced_body;
 
 void work_put(osd_wchar_t c)
 {
@@ -47,17 +49,11 @@ uint32_t macro_hash(const osd_wchar_t *name)
     return h + n;
 }
 
-static char *narrow(const osd_wchar_t *s)
-{
-    return bytes_from_wstr_dup(s);
-}
 
 // Issues message n with the macro's name as its first argument.
 static void alert_name(unsigned n, const pp_macro_t *m)
 {
-    char *name = narrow(m->m_name);
-    alert(n, name);
-    free(name);
+    alert(n, wstr_text(m->m_name));
 }
 
 static pp_macro_t *find_macro(const osd_wchar_t *name, uint32_t hash)
@@ -272,17 +268,18 @@ void do_define()
     }
     pp_macro_t *m = lookup_macro(c);
     bool existed = m != nullptr;
-    osd_wchar_t *old_body = nullptr;
     int32_t old_kind = 0;
+    free(replaced_body);
+    replaced_body = nullptr;
     if (m) {
-        old_body = m->m_body;
+        replaced_body = m->m_body;
         old_kind = m->m_kind;
         m->m_body = nullptr;
     } else {
         m = replace_macro_entry(pp_name, false);
         m->m_line = pp_line;
         pp_input_t *src = pp_file_input();
-        m->m_file = src ? narrow(src->i_name) : alloc_strdup("");
+        m->m_file = src ? bytes_from_wstr_dup(src->i_name) : alloc_strdup("");
     }
 
     uint32_t mark = work_pos;
@@ -322,7 +319,8 @@ void do_define()
             // Leave the table as it was before this line.
             alert(112);
             if (existed) {
-                m->m_body = old_body;
+                m->m_body = replaced_body;
+                replaced_body = nullptr;
                 m->m_kind = old_kind;
             } else {
                 osd_wchar_t *name = osd_wcsdup(m->m_name);
@@ -344,12 +342,11 @@ void do_define()
     work_pos = mark;
     if (pp_report_define)
         pp_report_define(m);
-    if (existed && (!old_body || osd_wcscmp(old_body, m->m_body) != 0)) {
-        char *name = narrow(m->m_name);
-        alert(111, name, m->m_file ? m->m_file : "", static_cast<int>(m->m_line));
-        free(name);
+    if (existed && (!replaced_body || osd_wcscmp(replaced_body, m->m_body) != 0)) {
+        alert(111, wstr_text(m->m_name), m->m_file ? m->m_file : "", static_cast<int>(m->m_line));
     }
-    free(old_body);
+    free(replaced_body);
+    replaced_body = nullptr;
 }
 
 void do_undef()
@@ -615,11 +612,7 @@ bool expand_macro(pp_macro_t *m)
     if (pp_depth++ == 0)
         pp_outermost = m;
     if (pp_depth >= PP_MAX_DEPTH) {
-        char *name = narrow(m->m_name);
-        char *outer = pp_outermost ? narrow(pp_outermost->m_name) : alloc_strdup("");
-        alert(115, name, outer);
-        free(name);
-        free(outer);
+        alert(115, wstr_text(m->m_name), pp_outermost ? wstr_text(pp_outermost->m_name) : "");
         bool read = false;
         while (pp_top && !pp_top->i_stream) {
             read = true;
@@ -669,9 +662,7 @@ bool expand_macro(pp_macro_t *m)
             return false;
         }
         if (nargs != m->m_kind && !cmode_test(CMODE_SCD) && wstr_cmp_bytes(m->m_name, "__interrupt") != 0) {
-            char *name = narrow(m->m_name);
-            alert(171, name, nargs, static_cast<int>(m->m_kind));
-            free(name);
+            alert(171, wstr_text(m->m_name), nargs, static_cast<int>(m->m_kind));
         }
     }
 
@@ -730,9 +721,7 @@ bool paste_tokens(osd_wchar_t c)
     }
     auto overflow = [&]() {
         joined[n] = 0;
-        char *text = narrow(joined);
-        alert(155, text);
-        free(text);
+        alert(155, wstr_text(joined));
     };
     osd_wchar_t d = get_char();
     int cl = char_class(d);
@@ -817,6 +806,8 @@ void ppmacro_reset()
         free(m->m_file);
         free(m);
     }
+    free(replaced_body);
+    replaced_body = nullptr;
     pp_depth = 0;
     work_pos = 0;
     collecting = 0;

@@ -1,5 +1,6 @@
 #include "ppread.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,7 @@ static size_t preinclude_pos;
 static uint32_t preinclude_reads; // reads at the main input since that text ran out
 
 static uint32_t file_pops;         // file inputs ended so far
+static unsigned open_files;        // file inputs on the stack
 static osd_wchar_t *marker_name;   // name written in the last line marker
 static hash_t *shown_headers;      // paths printed for -H
 
@@ -101,6 +103,14 @@ char *bytes_from_wstr_dup(const osd_wchar_t *s)
     return bytes_from_wstr(b, s, n + 1);
 }
 
+const char *wstr_text(const osd_wchar_t *s)
+{
+    char *b = bytes_from_wstr_dup(s);
+    const char *t = strcache_dup(b);
+    free(b);
+    return t;
+}
+
 uint32_t wstr_atou(const osd_wchar_t *s, const osd_wchar_t **end)
 {
     uint32_t v = 0;
@@ -145,9 +155,7 @@ void line_put(osd_wchar_t c)
 {
     if (pp_linepos >= PP_LINEBUF_SIZE - 1) {
         pp_linebuf[PP_LINEBUF_SIZE - 1] = 0;
-        char *text = bytes_from_wstr_dup(pp_linebuf);
-        alert(156, text);
-        free(text);
+        alert(156, wstr_text(pp_linebuf));
         return;
     }
     pp_linebuf[pp_linepos++] = c;
@@ -205,13 +213,17 @@ pp_input_t *pp_file_input()
     return nullptr;
 }
 
-static FILE *open_source(const char *path)
+static FILE *open_host_file(const char *path)
 {
     const char *native = strcache_native_path(path);
-    if (osd_isdir(native))
+    if (osd_isdir(native)) {
+        errno = EISDIR;
         return nullptr;
+    }
     return fopen(native, "r");
 }
+
+pp_open_fn pp_open_source = open_host_file;
 
 static void note_header(const char *path)
 {
@@ -228,17 +240,24 @@ static void push_file(FILE *f, const char *name)
     pp_input_t *in = push_input(PP_FILE_BUFSIZE, wname);
     free(wname);
     in->i_stream = f;
+    open_files++;
     pp_line = 1;
     pp_need_marker = 1;
 }
 
 bool open_file_input(const char *path)
 {
+    // A header that includes itself without a guard would otherwise nest
+    // until memory or descriptors run out.
+    if (open_files >= PP_FILES_MAX) {
+        errno = EMFILE;
+        return false;
+    }
     const char *used = path;
-    FILE *f = open_source(path);
+    FILE *f = pp_open_source(path);
     if (!f) {
         const char *lower = strcache_lower(path);
-        f = open_source(lower);
+        f = pp_open_source(lower);
         if (!f)
             return false;
         alert(164, path);
@@ -291,9 +310,7 @@ static bool read_source_line(pp_input_t *in)
             break;
     }
     if (ferror(f)) {
-        char *name = bytes_from_wstr_dup(in->i_name);
-        alert(414, name);
-        free(name);
+        alert(414, wstr_text(in->i_name));
     }
     if (n == 0)
         return false;
@@ -312,9 +329,7 @@ static void pop_text(pp_input_t *in)
 {
     if (pp_macro_t *m = in->i_macro) {
         if (--m->m_inuse < 0) {
-            char *name = bytes_from_wstr_dup(m->m_name);
-            alert(158, name);
-            free(name);
+            alert(158, wstr_text(m->m_name));
         }
     }
     if (in->i_argof)
@@ -336,6 +351,7 @@ static void pop_file(pp_input_t *in)
     in->i_stream = nullptr;
     pp_need_marker = 1;
     file_pops++;
+    open_files--;
     pp_top = in->i_below;
     if (pp_top)
         pp_line = pp_top->i_line;
@@ -875,6 +891,7 @@ void ppread_reset()
     preinclude_len = preinclude_pos = 0;
     preinclude_reads = 0;
     file_pops = 0;
+    open_files = 0;
     free(marker_name);
     marker_name = nullptr;
     if (shown_headers)

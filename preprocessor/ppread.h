@@ -54,6 +54,7 @@ inline bool pp_is_white(unsigned c)
 constexpr uint32_t PP_FILE_BUFSIZE = 10240;    // one source line
 constexpr uint32_t PP_LINEBUF_SIZE = 32768;    // the shared line buffer
 constexpr uint32_t PP_NAME_MAX = 255;          // longest significant length
+constexpr unsigned PP_FILES_MAX = 256;         // files open at once, the main file included
 
 // One entry of the input stack.
 struct pp_input_t {
@@ -112,6 +113,10 @@ void scan_number(osd_wchar_t c, pp_put_fn put);
 void drop_line();
 
 // Inputs.
+// Opens a source for reading (null with errno set when it cannot be read);
+// tests put their own opener in place.
+typedef FILE *(*pp_open_fn)(const char *path);
+extern pp_open_fn pp_open_source;
 pp_input_t *push_input(uint32_t capacity, const osd_wchar_t *name);
 pp_input_t *push_text(const osd_wchar_t *text);
 bool open_file_input(const char *path);
@@ -137,6 +142,9 @@ void wstr_from_bytes_n(osd_wchar_t *dst, const char *s, size_t n);
 // Low bytes, marker units dropped; the buffer form cuts at size - 1.
 char *bytes_from_wstr(char *dst, const osd_wchar_t *s, size_t size);
 char *bytes_from_wstr_dup(const osd_wchar_t *s);
+// The same text interned: message arguments, which must not be lost when a
+// fatal message ends the run.
+const char *wstr_text(const osd_wchar_t *s);
 uint32_t wstr_atou(const osd_wchar_t *s, const osd_wchar_t **end);
 const osd_wchar_t *wstr_chr(const osd_wchar_t *s, osd_wchar_t c);
 const osd_wchar_t *wstr_rchr(const osd_wchar_t *s, osd_wchar_t c);

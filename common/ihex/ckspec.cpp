@@ -28,15 +28,16 @@ uint32_t stored_size(uint32_t width, uint32_t base, uint32_t codes)
     return width + (width / base) * codes;
 }
 
-// The warning is about the stored form as it will be after the change.
+// The warning is about the stored form as it will be after the change. A
+// stored form that spans the whole range overlaps it too, though neither
+// of its ends lies inside.
 void check_overlap(const ckspec_t *s, uint64_t start, uint64_t end, uint64_t dest, uint32_t size)
 {
     if (!s->ck_hasRange || !s->ck_hasResultDest)
         return;
-    uint64_t last = dest + (size ? size - 1 : 0);
-    bool firstIn = dest >= start && dest <= end;
-    bool lastIn = last >= start && last <= end;
-    if (firstIn || lastIn)
+    uint64_t span = size ? size - 1 : 0;
+    uint64_t last = dest > UINT64_MAX - span ? UINT64_MAX : dest + span;
+    if (dest <= end && last >= start)
         hex_pushErrno(HEX_EOVERLAPS);
 }
 
@@ -67,7 +68,7 @@ ckspec_t *ckspec_new(int32_t algorithm)
 
 int ckspec_free(ckspec_t *spec)
 {
-    if (spec) {
+    if (!hex_isNull(spec)) {
         bytearray_free(spec->ck_codeBytes);
         free(spec);
     }

@@ -52,7 +52,7 @@ fillspec_t *fillspec_new()
 
 int fillspec_free(fillspec_t *spec)
 {
-    if (spec) {
+    if (!hex_isNull(spec)) {
         free(spec->fs_values);
         free(spec);
     }
@@ -207,7 +207,7 @@ findspec_t *findspec_new()
 
 int findspec_free(findspec_t *spec)
 {
-    if (spec) {
+    if (!hex_isNull(spec)) {
         bytearray_free(spec->fd_codes);
         bytearray_free(spec->fd_masks);
         free(spec);
@@ -341,7 +341,7 @@ maskspec_t *maskspec_new()
 
 int maskspec_free(maskspec_t *spec)
 {
-    if (spec) {
+    if (!hex_isNull(spec)) {
         bytearray_free(spec->ms_masks);
         free(spec);
     }

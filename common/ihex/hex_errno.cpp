@@ -18,17 +18,54 @@ const char *const code_names[] = {
 };
 constexpr uint32_t code_count = sizeof code_names / sizeof code_names[0];
 
-// Records are kept by value: operations that push one record per byte
-// (reads of undefined bytes, checksum ranges with holes) must not allocate
-// per record. Popping advances the head instead of shifting the rest.
-std::vector<hex_error_t> records;
-size_t head;
+// Records are kept by value, and a record that only continues the address
+// run of the one before it is counted into that one: operations that push
+// one record per byte (checksums over holes, merges of clashing images)
+// must cost neither an allocation nor storage per byte. The stack still
+// reads as one record per push. Popping advances the head instead of
+// shifting the rest.
+struct entry_t {
+    hex_error_t rec;    // the first record of the run
+    uint64_t count;     // records in the run, each one address further
+};
+std::vector<entry_t> entries;
+size_t head;            // first entry not popped entirely
+uint64_t headUsed;      // records popped from the head entry
+uint64_t total;         // records on the stack
+uint64_t popped;        // records popped since the last clear
 uint32_t current = HEX_EOK;
 
-constexpr uint32_t max_records = 4294967294u;
+// The last entry looked up by position, so that walking the stack in order
+// costs a constant per record.
+size_t cursorEntry;
+uint64_t cursorStart;   // position of its first record, counted from the clear
+
+constexpr uint64_t max_records = 4294967294u;
 // A clear gives back storage beyond this, so one burst of records does not
 // pin its memory for the rest of the run.
 constexpr size_t kept_capacity = 1024;
+
+// The codes whose records lead with the address they are about.
+bool runs_by_address(uint32_t code)
+{
+    return code == HEX_ECLASH || code == HEX_EPRESERVED || code == HEX_ECLOBBERED || code == HEX_EUNDEFADDR;
+}
+
+bool continues(const entry_t &last, const hex_error_t &rec)
+{
+    if (last.rec.err_code != rec.err_code || !runs_by_address(rec.err_code))
+        return false;
+    const uint64_t *a = last.rec.err_args.ea_words, *b = rec.err_args.ea_words;
+    return b[0] - a[0] == last.count && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+// The record at a position of the entry.
+hex_error_t record_of(const entry_t &e, uint64_t k)
+{
+    hex_error_t rec = e.rec;
+    rec.err_args.ea_words[0] += k;
+    return rec;
+}
 
 } // namespace
 
@@ -37,9 +74,15 @@ const char *hex_strerror(uint32_t code)
     return code < code_count ? code_names[code] : "Unknown";
 }
 
+bool hex_isWarning(uint32_t code)
+{
+    return code == HEX_ECLOBBERED || code == HEX_EOVERLAPS || code == HEX_EUNDEFADDR ||
+           code == HEX_EOCODE_TEXT_CLASH;
+}
+
 void hex_pushErrno(uint32_t code, ...)
 {
-    if (records.size() - head >= max_records)
+    if (total >= max_records)
         return;
     hex_error_t rec;
     memset(&rec, 0, sizeof rec);
@@ -92,17 +135,24 @@ void hex_pushErrno(uint32_t code, ...)
     }
     va_end(ap);
 
-    records.push_back(rec);
+    if (entries.size() > head && continues(entries.back(), rec))
+        entries.back().count++;
+    else
+        entries.push_back({rec, 1});
+    total++;
     current = code;
 }
 
 void hex_clearErrno()
 {
-    if (records.capacity() > kept_capacity)
-        std::vector<hex_error_t>().swap(records);
+    if (entries.capacity() > kept_capacity)
+        std::vector<entry_t>().swap(entries);
     else
-        records.clear();
+        entries.clear();
     head = 0;
+    headUsed = total = popped = 0;
+    cursorEntry = 0;
+    cursorStart = 0;
     current = HEX_EOK;
 }
 
@@ -110,29 +160,47 @@ hex_error_t hex_popErrno()
 {
     hex_error_t rec;
     memset(&rec, 0, sizeof rec);
-    if (head < records.size()) {
-        rec = records[head++];
-        if (head == records.size()) {
-            records.clear();
-            head = 0;
-        }
+    if (total == 0)
+        return rec;
+    rec = record_of(entries[head], headUsed);
+    total--;
+    popped++;
+    if (++headUsed == entries[head].count) {
+        head++;
+        headUsed = 0;
+    }
+    if (total == 0) {
+        entries.clear();
+        head = 0;
+        cursorEntry = 0;
+        cursorStart = popped;
     }
     return rec;
 }
 
 uint32_t hex_countErrno()
 {
-    return static_cast<uint32_t>(records.size() - head);
+    return static_cast<uint32_t>(total);
 }
 
 hex_error_t hex_getErrnoAt(uint32_t index)
 {
-    if (index < records.size() - head)
-        return records[head + index];
-    hex_error_t rec;
-    memset(&rec, 0, sizeof rec);
-    rec.err_code = HEX_EFILETYPE;
-    return rec;
+    if (index >= total) {
+        hex_error_t rec;
+        memset(&rec, 0, sizeof rec);
+        rec.err_code = HEX_EFILETYPE;
+        return rec;
+    }
+    uint64_t pos = popped + index;
+    if (cursorEntry < head || pos < cursorStart || cursorEntry >= entries.size()) {
+        cursorEntry = head;
+        cursorStart = popped - headUsed;
+    }
+    while (pos - cursorStart >= entries[cursorEntry].count) {
+        cursorStart += entries[cursorEntry].count;
+        cursorEntry++;
+    }
+    return record_of(entries[cursorEntry], pos - cursorStart);
 }
 
 uint32_t hex_errno()

@@ -94,6 +94,9 @@ hex_error_t hex_getErrnoAt(uint32_t index);
 // The last code pushed since the last clear.
 uint32_t hex_errno();
 const char *hex_strerror(uint32_t code);
+// ECLOBBERED, EOVERLAPS, EUNDEFADDR and EOCODE_TEXT_CLASH: records after
+// which the operation has still been done.
+bool hex_isWarning(uint32_t code);
 
 // True, with HEX_ENULL pushed, for a missing argument.
 inline bool hex_isNull(const void *p)

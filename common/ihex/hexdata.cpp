@@ -11,14 +11,8 @@
 #include "vector.h"
 #include "freecache.h"
 #include "qvdebug.h"
-
-// The digests come from the common library once it offers them.
-#if __has_include("shahash.h")
 #include "shahash.h"
-#define QV8_HAVE_SHAHASH 1
-#else
-#define QV8_HAVE_SHAHASH 0
-#endif
+
 
 namespace {
 
@@ -352,6 +346,14 @@ int store(hexdata_t *img, uint64_t addr, uint8_t value, bool force)
     if (fresh)
         add_defined(img, addr, addr, 1);
     return ok;
+}
+
+// Results and serials that may clobber overwrite defined bytes only; a
+// byte they put on free memory is a plain one, so a later forced store
+// over it is no clobbering.
+int store_over(hexdata_t *img, uint64_t addr, uint8_t value, bool canClobber)
+{
+    return store(img, addr, value, canClobber && hex_hasByte(img, addr));
 }
 
 // The last address of a run of count from addr, or false for an empty run;
@@ -1141,7 +1143,6 @@ void digest_range(const hexdata_t *img, const ckspec_t *s, Ctx *ctx, Update upda
 
 bytearray_t *sha_digest(const hexdata_t *img, const ckspec_t *s)
 {
-#if QV8_HAVE_SHAHASH
     uint8_t out[SHA256_DIGEST_SIZE];
     uint32_t size;
     if (s->ck_algorithm == 10) {
@@ -1158,12 +1159,6 @@ bytearray_t *sha_digest(const hexdata_t *img, const ckspec_t *s)
         size = SHA1_DIGEST_SIZE;
     }
     return bytearray_fromBytes(out, size, s->ck_bigEndianResult);
-#else
-    (void)img;
-    (void)s;
-    hex_pushErrno(HEX_EUNKNOWNTYPE);
-    return nullptr;
-#endif
 }
 
 } // namespace
@@ -1262,13 +1257,15 @@ bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result)
             bytearray_free(r);
         return ok;
     };
+    // A warning, of this computation or left on the stack before it, does
+    // not stop the store.
     uint32_t err = hex_errno();
-    if (ncodes && err != HEX_EOK && err != HEX_EUNDEFADDR)
+    if (ncodes && err != HEX_EOK && !hex_isWarning(err))
         return done(false);
     if (spec->ck_hasResultDest) {
         for (uint32_t i = 0; i < form->ba_count; i++) {
             uint64_t a = spec->ck_resultDest + i;
-            if (!store(img, a, form->ba_data[i], spec->ck_canClobber))
+            if (!store_over(img, a, form->ba_data[i], spec->ck_canClobber))
                 return done(false);
             if (spec->ck_willPreserveData)
                 hex_setPreservedFlags(img, a, a, true, false);
@@ -1379,6 +1376,17 @@ vec_t *hex_find(const hexdata_t *img, const findspec_t *spec)
     for (; c <= hi && c >= lo; c += align) {
         if (n - 1 > hi - c)
             break;
+        if (!is_defined(img, c)) {
+            // Gaps are passed over to the next candidate at a defined byte.
+            uint64_t next = hex_findByte(img, c, hi);
+            if (next <= c)
+                break;
+            uint64_t up = next % align ? align - next % align : 0;
+            if (up > UINT64_MAX - next)
+                break;
+            c = next + up - align;
+            continue;
+        }
         bool match = true;
         for (uint32_t k = 0; match && k < n; k++) {
             const hex_row_t *row = row_of(img, c + k);
@@ -1474,7 +1482,7 @@ bool hex_serial(hexdata_t *img, const serialspec_t *spec)
         TRACEF("addr = 0x%llX", static_cast<unsigned long long>(a0));
         for (uint32_t i = 0; ok && i < n; i++) {
             uint64_t a = a0 + i;
-            ok = store(img, a, c->ba_data[i], spec->ss_canClobber) != 0;
+            ok = store_over(img, a, c->ba_data[i], spec->ss_canClobber) != 0;
             if (ok)
                 mark_stored(img, a, spec->ss_willPreserveData, spec->ss_hasNote, spec->ss_note);
         }
@@ -1522,7 +1530,7 @@ bool hex_string(hexdata_t *img, const stringspec_t *spec)
                 serialspec_addCode(s, spec->st_codes->ba_data[k]);
         }
     }
-    bool ok = hex_errno() == HEX_EOK && hex_serial(img, s);
+    bool ok = (hex_errno() == HEX_EOK || hex_isWarning(hex_errno())) && hex_serial(img, s);
     serialspec_free(s);
     return ok;
 }

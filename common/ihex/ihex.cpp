@@ -91,7 +91,7 @@ ihex_t *ihex_new()
 
 int ihex_free(ihex_t *ih)
 {
-    if (ih) {
+    if (!hex_isNull(ih)) {
         hex_free(ih->ih_image);
         numset_free(ih->ih_breaks);
         free(ih);

@@ -90,10 +90,8 @@ bool transfer(ihex_t *ih, const hexdata_t *t, const ihex_readspec_t *spec)
 
 bool read_OCODE(ihex_t *ih, FILE *in, const ihex_readspec_t *spec)
 {
-    if (!ih || !in) {
-        hex_pushErrno(HEX_ENULL);
+    if (hex_isNull(ih) || hex_isNull(in))
         return false;
-    }
     objcode_t *obj = objcode_new();
     if (!objcode_read(obj, in)) {
         const objerr_t *errors = objcode_getErrors(obj);
@@ -101,6 +99,9 @@ bool read_OCODE(ihex_t *ih, FILE *in, const ihex_readspec_t *spec)
             objerr_entry_t e = objerr_get(errors, i);
             hex_pushErrno(HEX_EOCODE_READ, objerr_toString(&e));
         }
+        // A failure always leaves a record for the caller to report.
+        if (!objerr_count(errors))
+            hex_pushErrno(HEX_EOCODE_READ, "the object file cannot be read");
         objcode_free(obj);
         return false;
     }

@@ -348,7 +348,8 @@ ihex_readspec_t *ihex_readspec_new()
 
 int ihex_readspec_free(ihex_readspec_t *spec)
 {
-    free(spec);
+    if (!hex_isNull(spec))
+        free(spec);
     return 0;
 }
 

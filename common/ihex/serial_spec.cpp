@@ -16,7 +16,7 @@ serialspec_t *serialspec_new()
 
 int serialspec_free(serialspec_t *spec)
 {
-    if (spec) {
+    if (!hex_isNull(spec)) {
         bytearray_free(spec->ss_codes);
         free(spec);
     }
@@ -149,7 +149,7 @@ stringspec_t *stringspec_new()
 
 int stringspec_free(stringspec_t *spec)
 {
-    if (spec) {
+    if (!hex_isNull(spec)) {
         bytearray_free(spec->st_codes);
         free(spec);
     }

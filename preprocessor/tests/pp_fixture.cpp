@@ -8,6 +8,7 @@
 #include "cmode.h"
 #include "ppexpr.h"
 #include "ppmacro.h"
+#include "ppmain.h"
 
 namespace {
 
@@ -19,96 +20,11 @@ int capture(const char *line)
     return 0;
 }
 
-void write_name()
-{
-    const osd_wchar_t *s = pp_name;
-    while (*s == PP_NOEXPAND || *s == PP_ENDEXP)
-        s++;
-    for (; *s; s++)
-        put_text_char(*s);
-}
-
-// A directive line of the harness: #define and #undef only.
-void directive()
-{
-    osd_wchar_t c = skip_ws();
-    if (char_class(c) == CC_LETTER) {
-        scan_id(c);
-        if (wstr_cmp_bytes(pp_name, "define") == 0)
-            do_define();
-        else if (wstr_cmp_bytes(pp_name, "undef") == 0)
-            do_undef();
-    } else if (c == '\n') {
-        unget();
-    }
-    skip_line();
-}
-
 } // namespace
 
 void run_text_loop()
 {
-    uint32_t pending = 0;
-    for (;;) {
-        osd_wchar_t c = get_char();
-        while (char_class(c) == CC_WHITE)
-            c = get_char();
-        if (c == 0)
-            break;
-        if (c == '\n') {
-            pending++;
-            continue;
-        }
-        if (c == '#') {
-            directive();
-            pending++;
-            continue;
-        }
-        sync_output_lines(pending);
-        pending = 0;
-        unget();
-        bool blank = false;
-        c = get_char();
-        while (c != '\n' && c != 0) {
-            if (c == PP_PASTE || c == PP_ENDEXP) {
-                c = get_char();
-                continue;
-            }
-            if (char_class(c) == CC_WHITE) {
-                blank = true;
-                c = get_char();
-                continue;
-            }
-            if (char_class(c) == CC_LETTER) {
-                // a unit after an expansion is dispatched afresh
-                c = expand_if_macro(c);
-                if (char_class(c) != CC_LETTER)
-                    continue;
-            }
-            int cl = char_class(c);
-            if ((cl == CC_LETTER || cl == CC_DIGIT) && paste_tokens(c)) {
-                c = get_char();
-                continue;
-            }
-            if (blank)
-                put_text_char(' ');
-            blank = false;
-            if (cl == CC_DIGIT || c == '.')
-                scan_number(c, put_text_char);
-            else if (cl == CC_LETTER)
-                write_name();
-            else if (cl == CC_QUOTE)
-                copy_literal(c, put_text_char);
-            else
-                put_text_char(c);
-            c = get_char();
-        }
-        if (c == 0)
-            break;
-        put_text_char('\n');
-        if (pp_top && !pp_top->i_stream)
-            pp_need_marker = 1;
-    }
+    pp_process();
 }
 
 std::string narrow(const osd_wchar_t *s)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ckspec.h"
 #include "image_test.h"
@@ -136,6 +137,7 @@ TEST_F(Checksum, Digests)
         ckspec_setRange(s, 0x100, 0x102);
         for (bool big : {false, true}) {
             ckspec_setBigEndianResult(s, big);
+            ckspec_setResultDest(s, 0x1000 * c.code + 0x40 * big);
             bytearray_t *r = nullptr;
             ASSERT_TRUE(hex_checksum(img, s, &r)) << c.code;
             uint32_t n = bytearray_count(r);
@@ -146,6 +148,9 @@ TEST_F(Checksum, Digests)
                 EXPECT_EQ(head, uint8_t(c.first4[i])) << c.code << big;
                 EXPECT_EQ(tail, uint8_t(c.last4[i])) << c.code << big;
             }
+            // The stored form at the destination is the result in that order.
+            for (uint32_t i = 0; i < n; i++)
+                EXPECT_EQ(hex_getByte(img, 0x1000 * c.code + 0x40 * big + i), bytearray_get(r, i)) << c.code << big;
             bytearray_free(r);
         }
         ckspec_free(s);
@@ -216,6 +221,74 @@ TEST_F(Checksum, OverlapWarnsAndClashRefuses)
     hex_clearErrno();
     EXPECT_FALSE(hex_checksum(img, s, nullptr));
     EXPECT_EQ(hex_errno(), HEX_ECLASH);
+    // A warning left on the stack does not stop a stored form with code bytes.
+    hex_clearErrno();
+    ckspec_setResultDest(s, 0x20);
+    ckspec_setRange(s, 0x10, 0x20);
+    ckspec_addCodeByte(s, 0x34);
+    ASSERT_EQ(hex_errno(), HEX_EOVERLAPS);
+    EXPECT_TRUE(hex_checksum(img, s, nullptr));
+    EXPECT_EQ(bytes(0x20, 0x21), (std::vector<int>{0x0E, 0x34}));
+    ckspec_free(s);
+}
+
+// The stored form is tested after every change; it overlaps the range when
+// any of its bytes lies inside, also when it spans the range whole.
+TEST_F(Checksum, OverlapOfTheStoredFormWithTheRange)
+{
+    struct { uint64_t dest; uint32_t width; uint32_t codes; bool overlaps; } cases[] = {
+        {0x0E, 2, 0, false}, {0x0F, 2, 0, true}, {0x11, 8, 0, true}, {0x12, 8, 0, false},
+        {0x0C, 8, 0, true},  {0x0E, 1, 2, true}, {0x0C, 1, 2, false},
+        {UINT64_MAX, 8, 0, false},
+    };
+    for (auto &c : cases) {
+        ckspec_t *s = ckspec_new(1);
+        ckspec_setResultWidth(s, c.width);
+        for (uint32_t k = 0; k < c.codes; k++)
+            ckspec_addCodeByte(s, 0);
+        ckspec_setResultDest(s, c.dest);
+        hex_clearErrno();
+        EXPECT_EQ(ckspec_setRange(s, 0x10, 0x11), 1);
+        EXPECT_EQ(hex_errno() == HEX_EOVERLAPS, c.overlaps) << c.dest << " " << c.width;
+        ckspec_free(s);
+    }
+}
+
+// A result that may clobber overwrites what is there, yet on free memory it
+// is a plain byte: forcing over it later is no clobbering.
+TEST_F(Checksum, ClobberingResultOnFreeMemoryIsPlain)
+{
+    hex_putByte(img, 0x10, 5);
+    hex_putByteForced(img, 0x21, 9);
+    ckspec_t *s = ckspec_new(1);
+    ckspec_setRange(s, 0x10, 0x10);
+    ckspec_setResultWidth(s, 2);
+    ckspec_setResultDest(s, 0x20);
+    ckspec_setCanClobber(s, true);
+    hex_clearErrno();
+    EXPECT_TRUE(hex_checksum(img, s, nullptr));
+    EXPECT_EQ(bytes(0x20, 0x21), (std::vector<int>{5, 0}));
+    EXPECT_EQ(hex_errno(), HEX_ECLOBBERED);
+    hex_clearErrno();
+    EXPECT_EQ(hex_putByteForced(img, 0x20, 1), 1);
+    EXPECT_EQ(hex_errno(), HEX_EOK);
+    ckspec_free(s);
+}
+
+// A range over a large hole leaves one warning per address, which the
+// stack holds without storage per record.
+TEST_F(Checksum, LargeHoleWarnsForEveryAddress)
+{
+    hex_putByte(img, 0xFFFFFF, 0x31);
+    ckspec_t *s = ckspec_new(1);
+    ckspec_setRange(s, 0, 0xFFFFFF);
+    hex_clearErrno();
+    EXPECT_EQ(value(s), 0x31u);
+    ASSERT_EQ(hex_countErrno(), 0xFFFFFFu);
+    hex_error_t last = hex_getErrnoAt(0xFFFFFE);
+    EXPECT_EQ(last.err_code, HEX_EUNDEFADDR);
+    EXPECT_EQ(last.err_args.ea_undef.address, 0xFFFFFEu);
+    EXPECT_TRUE(last.err_args.ea_undef.skipped);
     ckspec_free(s);
 }
 

@@ -96,6 +96,35 @@ TEST_F(Edit, FindMaskedAlignedAndOverlapping)
     findspec_free(s);
 }
 
+// Matches across a sparse 32-bit image, at their alignment on both sides of
+// a gap of gigabytes.
+TEST_F(Edit, FindAcrossLargeGaps)
+{
+    uint8_t pat[] = {0xA5, 0x5A, 0xA5, 0x5A};
+    hex_putBytes(img, 0x0, pat, 4);
+    hex_putBytes(img, 0xFFFFFF01, pat, 4);
+    hex_putBytes(img, 0xFFFFFFF8, pat, 4);
+    struct { uint32_t alignment; std::vector<uint64_t> at; } cases[] = {
+        {1, {0x0, 0x2, 0xFFFFFF01, 0xFFFFFF03, 0xFFFFFFF8, 0xFFFFFFFA}},
+        {4, {0x0, 0xFFFFFFF8}},
+        {8, {0x0, 0xFFFFFFF8}},
+        {16, {0x0}},
+    };
+    findspec_t *s = findspec_new();
+    findspec_addCode(s, 0xA5);
+    findspec_addCode(s, 0x5A);
+    for (auto &c : cases) {
+        findspec_setAlignment(s, c.alignment);
+        vec_t *m = hex_find(img, s);
+        std::vector<uint64_t> at;
+        for (uint32_t i = 0; i < hex_countMatches(m); i++)
+            at.push_back(hex_getMatch(m, i)->fr_addr);
+        EXPECT_EQ(at, c.at) << c.alignment;
+        hex_freeMatches(m);
+    }
+    findspec_free(s);
+}
+
 TEST_F(Edit, MaskRepeatsAtAddressPositions)
 {
     uint8_t b[] = {0x12, 0x34};
@@ -111,6 +140,38 @@ TEST_F(Edit, MaskRepeatsAtAddressPositions)
     EXPECT_FALSE(hex_mask(img, m));
     EXPECT_EQ(hex_errno(), HEX_EPRESERVED);
     maskspec_free(m);
+}
+
+// Each mode over one plain byte in the range; run again over a preserved
+// byte, only the mode that stores there again is stopped by it.
+TEST_F(Edit, FillModes)
+{
+    struct { uint32_t mode; std::vector<int> want; } cases[] = {
+        {FILL_UNDEFINED, {0xAA, 0xEE, 0xAA, 0xAA}},
+        {FILL_DEFINED, {-1, 0xAA, -1, -1}},
+        {FILL_ALL, {0xAA, 0xAA, 0xAA, 0xAA}},
+        {FILL_BLOCKS, {0xAA, 0xEE, 0xAA, 0xAA}},
+    };
+    for (auto &c : cases) {
+        hex_clear(img);
+        hex_putByte(img, 0x11, 0xEE);
+        fillspec_t *f = fillspec_new();
+        fillspec_setWidth(f, 1);
+        fillspec_addValue(f, 0xAA);
+        fillspec_setMode(f, c.mode);
+        fillspec_setStart(f, 0x10);
+        fillspec_setEnd(f, 0x13);
+        EXPECT_TRUE(hex_fill(img, f)) << c.mode;
+        EXPECT_EQ(bytes(0x10, 0x13), c.want) << c.mode;
+        hex_clearErrno();
+        hex_setPreservedRange(img, 0x12, 0x12, true);
+        EXPECT_EQ(hex_fill(img, f), c.mode != FILL_ALL) << c.mode;
+        if (c.mode == FILL_ALL) {
+            EXPECT_EQ(hex_errno(), HEX_EPRESERVED);
+            EXPECT_EQ(hex_getErrnoAt(hex_countErrno() - 1).err_args.ea_addr.address, 0x12u);
+        }
+        fillspec_free(f);
+    }
 }
 
 } // namespace

@@ -161,4 +161,52 @@ TEST_F(HexErrno, ManyRecordsSurviveAndClear)
     EXPECT_EQ(hex_countErrno(), 0u);
 }
 
+// Records that continue an address run read back one per push, in order,
+// whether walked by index or popped; a change of note, flag or code, or a
+// gap, starts a new run.
+TEST_F(HexErrno, AddressRunsReadAsOneRecordPerPush)
+{
+    int a, b;
+    struct { uint32_t code; uint64_t address; void *note; uint32_t skipped; } pushes[] = {
+        {HEX_EUNDEFADDR, 0x10, nullptr, 0}, {HEX_EUNDEFADDR, 0x11, nullptr, 0},
+        {HEX_EUNDEFADDR, 0x12, nullptr, 1}, {HEX_EUNDEFADDR, 0x14, nullptr, 1},
+        {HEX_ECLOBBERED, 0x15, &a, 0},      {HEX_ECLOBBERED, 0x16, &a, 0},
+        {HEX_ECLOBBERED, 0x17, &b, 0},      {HEX_ECLASH, 0x18, nullptr, 0},
+        {HEX_ECLASH, 0x19, nullptr, 0},     {HEX_EPRESERVED, 0x1A, nullptr, 0},
+    };
+    for (auto &p : pushes) {
+        if (p.code == HEX_EUNDEFADDR)
+            hex_pushErrno(p.code, p.address, p.skipped, 0x7F);
+        else if (p.code == HEX_ECLOBBERED)
+            hex_pushErrno(p.code, p.address, p.note);
+        else
+            hex_pushErrno(p.code, p.address);
+    }
+    const uint32_t n = sizeof pushes / sizeof pushes[0];
+    ASSERT_EQ(hex_countErrno(), n);
+    for (uint32_t round = 0; round < 2; round++)
+        for (uint32_t i = n; i-- > 0;) {
+            hex_error_t e = hex_getErrnoAt(i);
+            EXPECT_EQ(e.err_code, pushes[i].code) << i;
+            EXPECT_EQ(e.err_args.ea_addr.address, pushes[i].address) << i;
+            if (e.err_code == HEX_ECLOBBERED) {
+                EXPECT_EQ(e.err_args.ea_addr.note, pushes[i].note) << i;
+            }
+            if (e.err_code == HEX_EUNDEFADDR) {
+                EXPECT_EQ(e.err_args.ea_undef.skipped, pushes[i].skipped != 0) << i;
+            }
+        }
+    for (uint32_t i = 0; i < n; i++) {
+        EXPECT_EQ(hex_getErrnoAt(0).err_args.ea_addr.address, pushes[i].address) << i;
+        EXPECT_EQ(hex_getErrnoAt(n - 1 - i).err_code, pushes[n - 1].code) << i;
+        hex_error_t e = hex_popErrno();
+        EXPECT_EQ(e.err_args.ea_addr.address, pushes[i].address) << i;
+        EXPECT_EQ(hex_countErrno(), n - 1 - i);
+    }
+    EXPECT_EQ(hex_popErrno().err_code, HEX_EOK);
+    hex_pushErrno(HEX_ECLASH, uint64_t(0x1B));
+    EXPECT_EQ(hex_countErrno(), 1u);
+    EXPECT_EQ(hex_getErrnoAt(0).err_args.ea_addr.address, 0x1Bu);
+}
+
 } // namespace

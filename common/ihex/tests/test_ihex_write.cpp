@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ihex.h"
 
@@ -83,6 +84,50 @@ TEST_F(IhexWrite, ImageBeyondFormatWritesNothing)
     hex_clearErrno();
     EXPECT_EQ(write(4, false), "");
     EXPECT_EQ(hex_errno(), HEX_EARG);
+}
+
+// Each format against images and start addresses it can and cannot carry:
+// the text written and the EHEX reasons left on the stack.
+TEST_F(IhexWrite, FormatsAndWhatTheyRefuse)
+{
+    const char *eof = ":00000001FF\n";
+    struct {
+        uint32_t format;
+        uint64_t first, last;
+        bool eip, segment;
+        bool ok;
+        std::string text;
+        std::vector<uint32_t> reasons;
+    } cases[] = {
+        {IHEX_INHX16, 0xFFFF, 0x10000, false, true, true,
+         std::string(":01FFFF00FF02\n:020000021000EC\n:0100000000FF\n:0400000312345678E5\n") + eof, {}},
+        {IHEX_INHX16, 0x10, 0x10, true, false, true, std::string(":0100100010DF\n") + eof, {4}},
+        {IHEX_INHX16, 0x100000, 0x100000, false, false, false, "", {1}},
+        {IHEX_INHX032, 0x23456, 0x23456, true, false, true,
+         std::string(":020000040002F8\n:01345600561F\n:0400000512345678E3\n") + eof, {}},
+        {IHEX_INHX32, 0x10, 0x10, false, true, true, std::string(":0100100010DF\n") + eof, {3}},
+        {IHEX_INHX32, 0x100000000ull, 0x100000000ull, false, false, false, "", {2}},
+        {IHEX_INHX8M, 0xFFFF, 0xFFFF, true, true, true, std::string(":01FFFF00FF02\n") + eof, {4, 3}},
+        {IHEX_INHX8M, 0x10000, 0x10000, false, false, false, "", {0}},
+    };
+    for (auto &c : cases) {
+        hex_clear(ihex_getHexData(ih));
+        ihex_clearStartLinear(ih);
+        ihex_clearStartSegment(ih);
+        hex_clearErrno();
+        fill(c.first, c.last);
+        if (c.eip)
+            ihex_setStartLinear(ih, 0x12345678);
+        if (c.segment)
+            ihex_setStartSegment(ih, 0x1234, 0x5678);
+        EXPECT_EQ(write(c.format, c.ok), c.text) << c.format << " " << c.first;
+        std::vector<uint32_t> reasons;
+        for (uint32_t i = 0; i < hex_countErrno(); i++)
+            if (hex_getErrnoAt(i).err_code == HEX_EHEX)
+                reasons.push_back(hex_getErrnoAt(i).err_args.ea_line.line);
+        EXPECT_EQ(reasons, c.reasons) << c.format << " " << c.first;
+        EXPECT_EQ(hex_countErrno(), c.reasons.size());
+    }
 }
 
 } // namespace

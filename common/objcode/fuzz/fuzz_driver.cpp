@@ -10,24 +10,11 @@
 #include "fileid.h"
 #include "objcode.h"
 #include "objdecode.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+#include "fuzz_smoke.h"
 
 namespace {
 
-using bytes_t = std::vector<uint8_t>;
-
-struct rng_t {
-    uint64_t s = 0x9E3779B97F4A7C15ull;
-    uint32_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<uint32_t>(s >> 16);
-    }
-    uint32_t below(uint32_t n) { return n ? next() % n : 0; }
-};
+using fuzz_smoke::bytes_t;
 
 void put(bytes_t &b, std::initializer_list<int> v)
 {
@@ -118,50 +105,10 @@ bytes_t seed_elf()
     return b;
 }
 
-bytes_t mutate(rng_t &r, const bytes_t &seed)
-{
-    bytes_t b = seed;
-    const unsigned edits = 1 + r.below(8);
-    for (unsigned i = 0; i < edits; i++) {
-        switch (r.below(6)) {
-        case 0: // change a byte
-            if (!b.empty())
-                b[r.below(b.size())] = static_cast<uint8_t>(r.next());
-            break;
-        case 1: // favour the interesting values
-            if (!b.empty()) {
-                static const uint8_t special[] = {0, 1, 2, 3, 6, 7, 18, 19, 23, 24, 32, 160, 161, 0xFF};
-                b[r.below(b.size())] = special[r.below(sizeof special)];
-            }
-            break;
-        case 2: // insert
-            b.insert(b.begin() + r.below(b.size() + 1), static_cast<uint8_t>(r.next()));
-            break;
-        case 3: // delete
-            if (!b.empty())
-                b.erase(b.begin() + r.below(b.size()));
-            break;
-        case 4: // cut
-            b.resize(r.below(b.size() + 1));
-            break;
-        case 5: { // copy a run over another place
-            if (b.size() < 2)
-                break;
-            size_t from = r.below(b.size()), to = r.below(b.size()), n = 1 + r.below(16);
-            for (size_t k = 0; k < n && from + k < b.size() && to + k < b.size(); k++)
-                b[to + k] = b[from + k];
-            break;
-        }
-        }
-    }
-    return b;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const unsigned long iterations = argc > 1 ? strtoul(argv[1], nullptr, 10) : 20000;
     const bytes_t streams[] = {seed_stream(false), seed_stream(true)};
     for (bytes_t s : streams) {
         // Mutations start from streams that the checker and the model accept.
@@ -177,8 +124,7 @@ int main(int argc, char **argv)
         fclose(f);
         objcode_free(m);
     }
-    const bytes_t seeds[] = {streams[0], streams[1], seed_library(), seed_elf()};
-    const unsigned n = sizeof seeds / sizeof seeds[0];
+    const std::vector<bytes_t> seeds = {streams[0], streams[1], seed_library(), seed_elf()};
     bytes_t lib = seeds[2];
     FILE *f = fmemopen(lib.data(), lib.size(), "rb");
     if (fileid_is_library_fp(f) != FILEID_LIB_BOTH) {
@@ -186,13 +132,7 @@ int main(int argc, char **argv)
         return 1;
     }
     fclose(f);
-    for (const bytes_t &s : seeds)
-        LLVMFuzzerTestOneInput(s.data(), s.size());
-    rng_t r;
-    for (unsigned long i = 0; i < iterations; i++) {
-        bytes_t in = mutate(r, seeds[i % n]);
-        LLVMFuzzerTestOneInput(in.data(), in.size());
-    }
-    printf("%lu inputs\n", iterations + n);
-    return 0;
+    // The values that select record types, lengths and flags.
+    const bytes_t special = {0, 1, 2, 3, 6, 7, 18, 19, 23, 24, 32, 160, 161, 0xFF};
+    return fuzz_smoke::run(argc, argv, seeds, special);
 }

@@ -1,0 +1,5 @@
+A#define DEBUG
+  ifdef DEBUG
+ifndef DEBUG
+ movlw 3 ; load
+#undefine DEBUG

@@ -1,0 +1,3 @@
+X#include "a.h"
+#include <b.h>
+#include "missing.h"
