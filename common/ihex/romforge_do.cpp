@@ -25,10 +25,12 @@ unsigned long long addr_of(const hex_error_t &e)
 }
 
 // A record no executor expects: a fault of the engine, not of the input.
+// It must not end the run silently when assertions are off.
 bool unexpected(const hex_error_t &e)
 {
     DB_ASSERT(e.err_code == HEX_EOK);
-    (void)e;
+    if (e.err_code != HEX_EOK)
+        alert(5, strcache_printf("hex library error %u (%s)", unsigned(e.err_code), hex_strerror(e.err_code)));
     return false;
 }
 
