@@ -10,3 +10,14 @@ find "$root" -type f -perm -u+x | sort | while read -r prog; do
   echo "== ${prog#$root/}"
   "$prog" --ver 2>&1 || true
 done
+
+# The main job so far: a small C file through the preprocessor, and a HEX
+# image filled, checksummed and written by the hex tool.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '#include "h.h"\n#define TWICE(x) ((x) * 2)\nint v = TWICE(LIMIT);\n' > "$work/t.c"
+printf '#define LIMIT 21\n' > "$work/h.h"
+echo "== macrion t.c"
+(cd "$work" && "$root/zep/bin/macrion" t.c t.i && cat t.i)
+echo "== romforge -FILL=w1:0xFF@0:0xF -CK=0-F@10g1w1 -SIZE -Oout.hex"
+(cd "$work" && "$root/zep/bin/romforge" -FILL=w1:0xFF@0:0xF -CK=0-F@10g1w1 -SIZE -Oout.hex && cat out.hex)
