@@ -235,14 +235,10 @@ int spec_error(unsigned number, const char *text)
 
 bool digit_value(int c, unsigned *v)
 {
-    if (c >= '0' && c <= '9')
-        *v = unsigned(c - '0');
-    else if (c >= 'a' && c <= 'f')
-        *v = unsigned(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F')
-        *v = unsigned(c - 'A' + 10);
-    else
+    const int d = strcache_hex_digit(c);
+    if (d < 0)
         return false;
+    *v = unsigned(d);
     return true;
 }
 

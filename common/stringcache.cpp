@@ -542,6 +542,17 @@ const char *strcache_skip_prefix_nocase(const char *s, const char *prefix)
     return intern(prefix_rest(s, prefix, strncasecmp));
 }
 
+int strcache_hex_digit(long c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
 bool strcache_has_suffix(const char *s, const char *suffix)
 {
     return suffix_tail(s, suffix, strcmp) != nullptr;

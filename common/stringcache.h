@@ -66,6 +66,9 @@ bool strcache_has_suffix_nocase(const char *s, const char *suffix);
 bool strcache_has_prefix(const char *s, const char *prefix);
 bool strcache_has_prefix_nocase(const char *s, const char *prefix);
 
+// The value of a hexadecimal digit, -1 for any other character.
+int strcache_hex_digit(long c);
+
 // Whole lines as heap strings, line end kept; null at end of file.
 char *read_line_ex(FILE *stream, size_t *len_out, size_t *size_out);
 char *read_line(FILE *stream);

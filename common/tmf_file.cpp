@@ -245,13 +245,8 @@ void write_note(tmf_note_t *n)
 
 int digit_value(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 99;
+    const int d = strcache_hex_digit(c);
+    return d < 0 ? 99 : d;
 }
 
 // Digits of the base; false at the first other character or at a value

@@ -6,6 +6,7 @@
 #include "alert.h"
 #include "ppmacro.h"
 #include "ppread.h"
+#include "stringcache.h"
 
 namespace {
 
@@ -123,13 +124,7 @@ bool skipping(const eval_t &e)
 
 int hex_digit(osd_wchar_t c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return strcache_hex_digit(long(c));
 }
 
 value_t read_number(osd_wchar_t c)

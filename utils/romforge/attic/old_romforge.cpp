@@ -21,6 +21,7 @@
 #include "registry.h"
 #include "set.h"
 #include "shahash.h"
+#include "stringcache.h"
 
 namespace {
 
@@ -352,13 +353,7 @@ void old_fillByte(uint8_t value, uint32_t addr, uint8_t type)
 
 int hexDigit(int c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return strcache_hex_digit(c);
 }
 
 } // namespace
