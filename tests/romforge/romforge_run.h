@@ -3,25 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "scratch.h"
-
-extern char **environ;
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
 
 class RomforgeRun : public testing::Test {
 protected:
@@ -31,46 +20,7 @@ protected:
     // none) makes writes beyond it fail in the child.
     Outcome run(std::vector<std::string> args, const std::string &input = "", rlim_t fileLimit = 0)
     {
-        std::vector<char *> argv = {const_cast<char *>(program.c_str())};
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string in = s_ / ".in", out = s_ / ".out", err = s_ / ".err";
-        write_file(in, input);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char *old = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(s_.path().c_str()), 0);
-        rlimit saved;
-        getrlimit(RLIMIT_FSIZE, &saved);
-        void (*oldHandler)(int) = SIG_DFL;
-        if (fileLimit) {
-            // Ignored signals stay ignored in the child: the write fails
-            // instead of killing it.
-            oldHandler = signal(SIGXFSZ, SIG_IGN);
-            rlimit lim = saved;
-            lim.rlim_cur = fileLimit;
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-        pid_t pid;
-        int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-        if (fileLimit) {
-            setrlimit(RLIMIT_FSIZE, &saved);
-            signal(SIGXFSZ, oldHandler);
-        }
-        EXPECT_EQ(chdir(old), 0);
-        free(old);
-        posix_spawn_file_actions_destroy(&fa);
-        Outcome r = {-1, "", ""};
-        int st;
-        if (rc == 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
-            r.status = WEXITSTATUS(st);
-        r.out = read_file(out);
-        r.err = read_file(err);
-        return r;
+        return run_program(program, std::move(args), s_.path(), input, fileLimit);
     }
 
     std::string file(const std::string &name) { return read_file(s_ / name); }

@@ -11,19 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "run_scope.h"
 #include "scratch.h"
-
-extern char **environ;
 
 namespace {
 
 const std::string program = QV8_VERSION_DIR "/bin/tallyvet";
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
 
 class Tallyvet : public testing::Test {
 protected:
@@ -36,32 +30,7 @@ protected:
     }
 
     // Runs the installed program in the scratch directory.
-    Outcome run(std::vector<std::string> args)
-    {
-        std::vector<char *> argv = {const_cast<char *>(program.c_str())};
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::string out = s_ / "out.txt", err = s_ / "err.txt";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        char *old = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(s_.path().c_str()), 0);
-        pid_t pid;
-        int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-        EXPECT_EQ(chdir(old), 0);
-        free(old);
-        posix_spawn_file_actions_destroy(&fa);
-        Outcome r = {-1, "", ""};
-        int st;
-        if (rc == 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st))
-            r.status = WEXITSTATUS(st);
-        r.out = read_file(out);
-        r.err = read_file(err);
-        return r;
-    }
+    Outcome run(std::vector<std::string> args) { return run_program(program, std::move(args), s_.path()); }
 
     // n files below the installation, spread over a few directories.
     void make_tree(const std::string &inst, int n)
