@@ -599,6 +599,11 @@ static osd_wchar_t read_unit(bool comments)
         if (pp_string)
             return c;
         if (c == '/' && comments) {
+            // A '/' ending a macro or argument text starts no comment, and
+            // looking past it would take that text off the stack, so that
+            // the '/' could no longer be given back.
+            if (in && !in->i_stream && in->i_buf[in->i_textpos] == 0)
+                return '/';
             pp_lookahead++;
             osd_wchar_t next = read_unit(false);
             pp_lookahead--;

@@ -154,6 +154,8 @@ TEST_F(Macrion, PreprocessedText)
         {"--cmode=lmasm a.s", {"a.s", "#define DEBUG\n  ifdef DEBUG\nifndef DEBUG\nIFDEF NOPE\nifdefx y\n"},
          "\n# 1 \"a.s\"\n\nif 1\nif 0\nif 0\nifdefx y\n"},
         {"--cmode=lmlink t.lkr", {"t.lkr", "#IFDEF A\nno\n#FI\nyes\n"}, "\n# 1 \"t.lkr\"\n\n# 4\nyes\n"},
+        // a '/' at the end of an argument or a body is given back as it is
+        {"t.c", {"t.c", "#define C(a) a\n#define D(x) x/\nC(d/) D(e) C(/)\n"}, "\n# 1 \"t.c\"\n\n\nd/ e/ /\n"},
     };
     for (const auto &c : cases) {
         write(c.source.name, c.source.text);
