@@ -30,7 +30,7 @@ set(seed_option "")
 if(SEEDS)
   set(seed_option "-seed_inputs=${SEEDS}")
 endif()
-execute_process(COMMAND ${BINARY}/${TARGET_DIR}/${TARGET} -seed=1 -max_total_time=5 -max_len=${MAX_LEN}
+execute_process(COMMAND ${BINARY}/${TARGET_DIR}/${TARGET} -seed=1 -max_total_time=5 -timeout=10 -max_len=${MAX_LEN}
                         -rss_limit_mb=2048 -print_final_stats=1 ${seed_option}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
