@@ -1004,6 +1004,21 @@ uint64_t crc_msb(const hexdata_t *img, const ckspec_t *s)
     return reg ^ s->ck_xor;
 }
 
+// Whether every one of the n flags has HEX_DEFINED; eight flags a step.
+bool all_defined(const uint8_t *flags, unsigned n)
+{
+    constexpr uint64_t defined = 0x0101010101010101ull * HEX_DEFINED;
+    uint64_t acc = ~0ull;
+    unsigned j = 0;
+    for (uint64_t w; j + 8 <= n; j += 8) {
+        memcpy(&w, flags + j, 8);
+        acc &= w;
+    }
+    for (; j < n; j++)
+        acc &= ~defined | flags[j] * 0x0101010101010101ull;
+    return (acc & defined) == defined;
+}
+
 uint64_t crc_reflected(const hexdata_t *img, const ckspec_t *s)
 {
     uint32_t bits = 8 * s->ck_resultWidth;
@@ -1043,10 +1058,7 @@ uint64_t crc_reflected(const hexdata_t *img, const ckspec_t *s)
         const hex_row_t *row = a < HEX_ADDR_LIMIT ? row_of(img, a) : nullptr;
         const uint64_t end = (a | 255) < last ? a | 255 : last;
         const unsigned i0 = a & 255, n = static_cast<unsigned>(end - a + 1);
-        uint8_t all = row ? HEX_DEFINED : 0;
-        for (unsigned j = 0; row && j < n; j++)
-            all &= row->hr_flags[i0 + j];
-        if (all & HEX_DEFINED) {
+        if (row && all_defined(row->hr_flags + i0, n)) {
             const uint8_t *p = row->hr_data + i0;
             unsigned j = 0;
             for (; j + 8 <= n; j += 8, p += 8) {
