@@ -133,7 +133,7 @@ int ckspec_setResultWidth(ckspec_t *spec, uint32_t width)
 
 uint32_t ckspec_getResultWidth(const ckspec_t *spec) { return hex_isNull(spec) ? 0 : spec->ck_resultWidth; }
 
-// The smallest or largest width of the spec's algorithm.
+// The smallest or largest result width the checksum's algorithm allows.
 static uint32_t width_bound(const ckspec_t *spec, bool largest)
 {
     if (hex_isNull(spec))

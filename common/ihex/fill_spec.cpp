@@ -9,7 +9,7 @@
 
 namespace {
 
-// The range bounds every specification shares.
+// The range bounds that fill, find and mask requests share.
 int set_start(uint64_t &start, bool &hasStart, uint64_t end, bool hasEnd, uint64_t value)
 {
     if (hasEnd && value > end) {

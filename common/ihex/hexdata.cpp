@@ -1322,7 +1322,7 @@ bool hex_fill(hexdata_t *img, const fillspec_t *spec)
         hex_pushErrno(HEX_ENOVALUE);
         return false;
     }
-    // A private copy: counting up never changes the spec's values.
+    // A private copy: counting up never changes the request's values.
     bytearray_t *pattern = bytearray_new();
     for (uint32_t v = 0; v < spec->fs_count; v++)
         for (uint32_t k = 0; k < spec->fs_width; k++)

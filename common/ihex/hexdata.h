@@ -116,7 +116,7 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force);
 // leave one HEX_EUNDEFADDR warning each.
 bool hex_checksum(hexdata_t *img, const ckspec_t *spec, bytearray_t **result);
 
-// Stores the fill pattern over the spec's range; stops at the first refused
+// Stores the fill pattern over the request's range; stops at the first refused
 // store, keeping what was stored before it.
 bool hex_fill(hexdata_t *img, const fillspec_t *spec);
 // The matches (hex_match_t) in address order, or NULL when nothing matched;

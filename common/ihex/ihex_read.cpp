@@ -72,7 +72,7 @@ bool take_byte(reader_t &r, uint64_t addr, uint8_t value)
 
 // The bytes of one record at consecutive addresses, as take_byte would
 // store them one by one: the window cuts the run, the offset moves it, and
-// the stored bytes get the spec's flags and note by ranges.
+// the stored bytes get the read options' flags and note by ranges.
 bool take_run(reader_t &r, uint64_t addr, const uint8_t *data, size_t n)
 {
     const ihex_readspec_t *s = r.spec;

@@ -409,7 +409,7 @@ bool read_ck_options(romforge_arg_t *arg, const char *p, ck_options_t &o)
     return true;
 }
 
-// The checksum specification of the options, checked in the fixed order.
+// The checksum request the options describe, checked in the fixed order.
 bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_options_t &o, bool plus)
 {
     if (!o.has['g']) {

@@ -1,5 +1,5 @@
 // Fuzz target for the Intel HEX reader: any input, read plainly, through a
-// read specification and as an absolute object, must be refused or taken
+// set of read options and as an absolute object, must be refused or taken
 // without reading outside it; every record fault names a line of the
 // input; and an image read without fault writes text that reads back to
 // the same text.
