@@ -321,6 +321,57 @@ TEST_F(Shelvar, EmptyAndBrokenLibraries)
     }
 }
 
+TEST_F(Shelvar, LimitsOfTheFormatAreRefused)
+{
+    // A module name past the entry's block, a symbol area past 16 bits and
+    // more symbols than a module may have.
+    std::string dir;
+    for (int i = 0; i < 10; i++) {
+        dir += std::string(50, char('a' + i)) + "/";
+        ASSERT_EQ(mkdir(path(dir).c_str(), 0755), 0);
+    }
+    put(dir + "x.obj", file("a.obj"));
+    std::vector<bytes_t> wide = {fx::ident()}, many = {fx::ident()};
+    for (int r = 0; r < 401; r++) {
+        RecBytes w, m;
+        for (int i = 0; i < 20; i++) {
+            char name[32];
+            snprintf(name, sizeof name, "_symbol%05d", r * 20 + i);
+            m.u32(0).u16(16).str("").str(name);
+            if (r < 300)
+                w.u32(0).u16(16).str("").str(name);
+        }
+        many.push_back(m.record(OBJ_REC_SYM));
+        if (r < 300)
+            wide.push_back(w.record(OBJ_REC_SYM));
+    }
+    wide.push_back(fx::end());
+    many.push_back(fx::end());
+    std::string w, m;
+    for (const bytes_t &b : wide)
+        w += str(b);
+    for (const bytes_t &b : many)
+        m += str(b);
+    put("wide.obj", w);
+    put("many.obj", m);
+    ASSERT_EQ(lib({"r", "t.lib", "a.obj"}).status, 0);
+    const std::string before = file("t.lib");
+    struct {
+        std::string module, err;
+    } cases[] = {
+        {dir + "x.obj", "module name too long: " + dir + "x.obj\n"},
+        {"wide.obj", "Too many symbols in wide.obj\n"},
+        {"many.obj", "Too many symbols in many.obj\n"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = lib({"r", "t.lib", c.module});
+        EXPECT_EQ(r.status, 6) << c.module;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(file("t.lib"), before);
+    }
+    EXPECT_TRUE(names_starting(s_.path(), ".t.lib").empty());
+}
+
 TEST_F(Shelvar, CommandFileAndStandardInput)
 {
     put("cmd", "r t.lib a.obj b.obj\n");
