@@ -108,6 +108,17 @@ TEST_F(Shelvar, ReplaceAppendReorderDelete)
     EXPECT_EQ(file("out/b.obj"), "");
 }
 
+TEST_F(Shelvar, BaseNames)
+{
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    put("dir/a.obj", file("b.obj"));
+    ASSERT_EQ(lib({"r", "t.lib", "a.obj", "dir/a.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"a.obj", "dir/a.obj"}));
+    ASSERT_EQ(lib({"-i", "r", "t.lib", "dir/a.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"a.obj", "dir/a.obj"}));
+    EXPECT_NE(lib({"s", "t.lib", "a.obj"}).out.find("D _foo"), std::string::npos) << "a.obj replaced by dir/a.obj";
+}
+
 TEST_F(Shelvar, StatusesAndUsage)
 {
     ASSERT_EQ(lib({"r", "t.lib", "a.obj", "b.obj"}).status, 0);
