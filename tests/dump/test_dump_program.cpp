@@ -130,6 +130,29 @@ TEST_F(Dump, LegacyPrinters)
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
 }
 
+TEST_F(Dump, MorePrinters)
+{
+    RecBytes lr, cond, sig, lim, listreloc;
+    lr.u32(0).u8(0).u8(0x22).u8(0).u8(144).str("z").u8(0);
+    cond.u8(16).str("a").u8(16).str("b").u8(OBJ_CMPLX_ADD).u8(13).u8(0);
+    sig.u16(77).str("f");
+    lim.u8(2).u32(0x100);
+    listreloc.str("in").str("out");
+    putRecords("m.obj", {fx::ident(), fx::start("text", 4), fx::psectlim("text", 9), fx::fnconf("p", "l", "a", 3),
+                         listreloc.record(OBJ_REC_LISTRELOC), fx::lr_text("line\n"), lim.record(OBJ_REC_CODELIMIT),
+                         sig.record(OBJ_REC_SIGNAT), fx::xpsect({"data", "RAM", "w"}),
+                         fx::psectbound("text", 1, 9, 16, 2, "CODE"), lr.record(OBJ_REC_LR_RELOC),
+                         cond.record(OBJ_REC_CONDEXPR), fx::end()});
+    const Outcome r = dump({"--obj=legacy", "m.obj"});
+    EXPECT_EQ(r.status, 0);
+    for (const char *want : {"\t\ttext\t4\n", "\t\ttext\tlimit=9\n", "\t\tPSECT p; local prefix l; arg prefix a\n",
+                             "\t\t'in' -> 'out'\n", "\t\t'line'\n", "\t\tspace:2\tlimit:0x100\n", "\t\tf\t77\n",
+                             "\t\tdata\treloc=1 space = 00 delta = 01 class=RAM with=w\n",
+                             "\t\ttext\tstart=0001\tend=0009 delta = 01 space = 2 class=CODE\tGLOBAL\n",
+                             "\t\tRELOC 22 \t\tSEG z\n", "\t\t~ (b + a)\n"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+}
+
 TEST_F(Dump, LegacyReadsStayInTheRecord)
 {
     // A symbol name without NUL, a short last SEGMENT entry, an FNINFO
@@ -163,14 +186,16 @@ TEST_F(Dump, LegacyReadsStayInTheRecord)
 
 TEST_F(Dump, MetadataFiles)
 {
-    for (uint64_t which : {2u, 7u, 1u}) {
+    // 0: the attribute is absent, which counts as 1.
+    for (uint64_t which : {2u, 7u, 1u, 0u}) {
         md_metadata_t *m = layout_test::md_sample();
-        md_setAttribute(m, "stbisypw", which);
+        if (which)
+            md_setAttribute(m, "stbisypw", which);
         put("p.meta", layout_test::md_bytes(m));
         md_free(m);
         md_metadata_t *back = layout_test::md_from_bytes(file("p.meta"));
         std::string want = layout_test::md_dump_text(back);
-        if (which != 1)
+        if (which == 2 || which == 7)
             want += "\n" +
                     layout_test::md_output(back, [](md_metadata_t *h, FILE *f) { return stack_guidance_print(f, h); }) +
                     layout_test::md_output(back, [](md_metadata_t *h, FILE *f) { return stack_estimates_print(f, h); });
