@@ -41,6 +41,7 @@ struct entry_t {
     std::vector<std::pair<unsigned, std::string>> syms; // type, name
     std::string body;
     int symAreaField = -1; // the stored size when it should be wrong
+    uint32_t time = 0;
 };
 
 // A library as the format lays it out; dirField overrides the header's
@@ -54,7 +55,7 @@ inline std::string library(const std::vector<entry_t> &entries, long dirField = 
             area += std::string(1, char(type)) + name + std::string(1, '\0');
         uint8_t h[LIB_ENTRY_SIZE];
         const uint32_t symsize = e.symAreaField >= 0 ? uint32_t(e.symAreaField) : uint32_t(area.size());
-        lib_encodeEntry(h, {uint16_t(symsize), uint16_t(e.syms.size()), uint32_t(e.body.size()), 0});
+        lib_encodeEntry(h, {uint16_t(symsize), uint16_t(e.syms.size()), uint32_t(e.body.size()), e.time});
         dir += std::string(reinterpret_cast<char *>(h), sizeof h) + e.name + std::string(1, '\0') + area;
         bodies += e.body;
     }

@@ -184,6 +184,20 @@ TEST_F(Shelvar, ModulesWithASymbol)
     EXPECT_EQ(defined.out.substr(defined.out.find('\n') + 1), pad + "a.obj\n" + pad + " D\n");
 }
 
+TEST_F(Shelvar, DateLinesFollowTheModuleTimes)
+{
+    put("t.lib", library({{"a.obj", {{0, "main"}}, "A", -1, 1000000000},
+                          {"b.obj", {{0, "_main"}}, "B", -1, 1000000000},
+                          {"c.obj", {{0, "x"}}, "C", -1, 1000000000},
+                          {"d.obj", {{6, "main"}}, "D", -1, 1100000000},
+                          {"e.obj", {{0, "main"}}, "E", -1, 0}}));
+    const std::string pad(16, ' ');
+    // 2001-09-09 01:46:40 and 2004-11-09 11:33:20 UTC in the fixed zone (EST0EDT).
+    EXPECT_EQ(lib({"md", "main", "t.lib"}).out, "Sun Sep  9 02:46:40 2001\n" + pad + "a.obj\n" + pad + " D\n" + pad +
+                                                      "b.obj\n" + pad + " D\n" + "Tue Nov  9 11:33:20 2004\n" + pad +
+                                                      "d.obj\n" + pad + " U\n" + pad + "e.obj\n" + pad + " D\n");
+}
+
 TEST_F(Shelvar, PcodeMembers)
 {
     const std::string p1 = P1_HEAD + "[v _g `i ~T0 @X0 0 e ]\n[i _g\n-> 1 `i\n]\n"
