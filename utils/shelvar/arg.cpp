@@ -53,7 +53,7 @@ bool prefixed(const char *text, const char *prefix)
     return strncasecmp(text, prefix, strlen(prefix)) == 0;
 }
 
-// The letters of one option argument; false when the rest of it is used up.
+// The letters of one option argument; w and p use up the rest of it.
 void letters(const char *p)
 {
     for (; *p; p++) {

@@ -117,7 +117,8 @@ bool isObjectFile(const char *file)
     return fileid(file) == (FID_OBJECT | FID_VALID_OBJ);
 }
 
-// The part of a path after its last separator, on either kind of slash.
+// A module name that would write outside the current directory, or over
+// the library being read.
 bool unsafeOutput(const char *name)
 {
     if (!*name || osd_is_absolute(name) || name[0] == '/' || name[0] == '\\')
