@@ -624,8 +624,12 @@ void legacy_walk(FILE *in)
         if (length > OBJ_REC_MAX_DATA)
             alert(381, legacy_table[recType].name, length);
         recLength = static_cast<uint16_t>(length);
-        if (fread(rec, 1, recLength, in) != recLength)
+        if (fread(rec, 1, recLength, in) != recLength) {
+            // An error for the linker, which drops the record; the dump
+            // cannot go on past a cut record.
             alert(382, static_cast<int>(recType), static_cast<int>(recLength));
+            cleanup(1);
+        }
         out("\t%d\t%s\t%u\n", counter, legacy_table[recType].name, recLength);
         lineOpen = false;
         try {
