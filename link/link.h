@@ -288,8 +288,8 @@ link_sym_t *link_findGlobal(const char *name, uint32_t nsflags);
 // A new symbol outside the table (local symbols and psects).
 link_sym_t *link_newLocal(const char *name, uint32_t flags);
 void link_enterAbsPsect();
-// The class of the name, entered when new, with the address range
-// [low, high] (address units) and load address added.
+// The class of the name, entered when new; ranges are [low, high] in
+// address units, with the load address of low and an overrun.
 link_sym_t *link_class(const char *name);
 void link_addClassRange(link_sym_t *cls, uint32_t low, uint32_t high, uint32_t load, uint32_t overrun);
 
@@ -299,3 +299,5 @@ void link_subRange(std::vector<link_range_t> &list, uint32_t low, uint32_t high,
 uint32_t mapLinkToLoad(uint32_t address, uint8_t space);
 bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowBound, uint32_t highBound, bool top);
 void link_writeSymbol(link_sym_t *s);
+// The segment of a psect in state PS_CHAINED, and of its chained children.
+void link_segmentPsect(link_psect_t *ps);

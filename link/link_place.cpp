@@ -263,7 +263,9 @@ uint32_t selectorOf(uint32_t segno, link_psect_t *ps, uint32_t load, uint32_t li
     return evalSelector(segno, load, link);
 }
 
-void segmentPsect(link_psect_t *ps)
+}
+
+void link_segmentPsect(link_psect_t *ps)
 {
     if (ps->ps_class && ps->ps_words) {
         link_psect_t *c = rec(ps->ps_class);
@@ -310,8 +312,10 @@ void segmentPsect(link_psect_t *ps)
     }
     for (link_psect_t *c : ps->ps_with)
         if (c->ps_state == PS_CHAINED)
-            segmentPsect(c);
+            link_segmentPsect(c);
 }
+
+namespace {
 
 bool allocBefore(const link_psect_t *a, const link_psect_t *b)
 {
@@ -368,7 +372,7 @@ void allocateAll()
             }
             ps->ps_sym->sy_flags2 |= LS2_FAILED;
         } else if (ps->ps_state == PS_CHAINED) {
-            segmentPsect(ps);
+            link_segmentPsect(ps);
         }
     }
 }
@@ -829,7 +833,10 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
             if (hi < a + w - 1 || p < low || p >= low + len || low + len + ov < p + w)
                 continue;
         }
-        const std::vector<link_range_t> before = work;
+        // Kept only where a second try of the children may need it.
+        std::vector<link_range_t> before;
+        if (ps->ps_with.size() > 1)
+            before = work;
         const u64 bytesUnit = L.usedD ? unit : 1;
         if (w)
             link_subRange(work, uint32_t(a * bytesUnit), uint32_t((a + w) * bytesUnit), ps->ps_loadspace);
@@ -837,7 +844,7 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
             noteSpaceUse(ps->ps_loadspace, uint32_t(a + w));
         ps->ps_state = PS_CHAINED;
         bool ok = allocChildren(work, ps, uint32_t(a), top, false);
-        if (!ok && !ps->ps_with.empty()) {
+        if (!ok && ps->ps_with.size() > 1) {
             setStates(ps, PS_UNPLACED);
             ps->ps_state = PS_CHAINED;
             // The second try starts again from the block of ps alone.
