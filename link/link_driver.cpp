@@ -9,6 +9,7 @@
 
 #include "alert.h"
 #include "cmdline.h"
+#include "html.h"
 #include "link.h"
 #include "metadata.h"
 #include "qvdebug.h"
@@ -159,6 +160,8 @@ bool longOption(const std::string &arg)
             alert_print_raw("Could not open error description file %s\n", L.opt.edf.c_str());
     } else if (is("--udf=")) {
         L.opt.udf = val("--udf=");
+        if (html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", nullptr, "udf_styles.css"))
+            html_startFrames(3);
     } else if (is("--disl=")) {
         alert_disable_list(val("--disl="));
     } else if (is("--msgdisable=")) {
@@ -658,6 +661,13 @@ int link_main(std::vector<std::string> args)
         alert(616);
     if (first >= args.size())
         alert(397);
+    if (!L.opt.udf.empty()) {
+        std::vector<char *> v;
+        for (std::string &a : args)
+            v.push_back(a.data());
+        html_anchor("LINK");
+        html_commandLine(v.data(), int(v.size()), "Linker");
+    }
     if (!L.opt.md.empty()) {
         md_metadata_t *m = md_new();
         FILE *f = fopen(sysPath(L.opt.md).c_str(), "rb");
@@ -700,6 +710,8 @@ int link_main(std::vector<std::string> args)
         L.inputs.push_back(std::move(in));
     }
     runPasses();
+    if (!L.opt.udf.empty())
+        html_close();
     if (!L.opt.tmf.empty())
         tmf_write(sysPath(L.opt.tmf).c_str());
     const int status = alert_has_errors() ? 1 : 0;

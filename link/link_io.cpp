@@ -38,7 +38,8 @@ void writePending(uint8_t next)
     const uint16_t len = L.pendLen;
     L.pendType = next;
     L.pendLen = 0;
-    if (!type || !len || L.suppressed || !L.out)
+    // A raw binary image holds the text alone.
+    if (!type || !len || L.suppressed || !L.out || L.opt.binary)
         return;
     if (L.opt.F && type != OBJ_REC_SYM && type != OBJ_REC_XSYM && type != OBJ_REC_SIGNAT)
         return;
@@ -99,7 +100,7 @@ void link_skiprec()
 
 void link_putrec(uint8_t type, uint16_t length, const uint8_t *data)
 {
-    if (L.suppressed || !L.out)
+    if (L.suppressed || !L.out || L.opt.binary)
         return;
     writeHeader(type, length);
     writeBytes(data, length);

@@ -128,12 +128,31 @@ TEST_F(Bindle, CommandLine)
             EXPECT_EQ(file("l.obj"), "old") << line;
         }
         if (!c.output.empty()) {
-            EXPECT_FALSE(file(c.output).empty()) << line;
+            EXPECT_EQ(access((s_ / c.output).c_str(), F_OK), 0) << line;
         }
         for (const std::string &n : listing())
             EXPECT_NE(n.rfind(".bindle-", 0), 0u) << line << n;
         std::swap(s_, fresh);
     }
+}
+
+TEST_F(Bindle, BinaryImageHoldsNoRecords)
+{
+    put("a.obj", object());
+    EXPECT_EQ(run({"-C0", "a.obj"}).status, 0);
+    EXPECT_EQ(access((s_ / "l.bin").c_str(), F_OK), 0);
+    EXPECT_EQ(file("l.bin"), "");
+}
+
+TEST_F(Bindle, SideOutputs)
+{
+    put("a.obj", object());
+    const Outcome r = run({"-Eerr.txt", "-T", "--udf=page.html", "a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(file("err.txt").find("unknown option \"T\""), std::string::npos) << r.err;
+    const std::string page = file("page.html");
+    EXPECT_NE(page.find("Linker information for "), std::string::npos) << page;
+    EXPECT_NE(file("main_page.html").find("a.obj"), std::string::npos);
 }
 
 TEST_F(Bindle, SymbolFileNames)
