@@ -171,7 +171,7 @@ bool longOption(const std::string &arg)
         set_maxerrors(L.opt.errorLimit);
     } else if (strcasecmp(a, "--ver") == 0) {
         reg_print_version("bindle");
-        link_finish(0);
+        cleanup(0);
     } else if (strcasecmp(a, "--norlf") == 0) {
         L.opt.norlf = true;
     } else if (is("--ms=")) {

@@ -1,5 +1,6 @@
 // Records in and out: the header and data readers over the input's bytes,
 // the pending output record, the byte-order helpers and IDENT.
+#include <cassert>
 #include <cstring>
 
 #include "alert.h"
@@ -108,6 +109,7 @@ void link_putrec(uint8_t type, uint16_t length, const uint8_t *data)
 
 uint8_t *link_recstart(uint8_t type, uint16_t room)
 {
+    assert(room <= OBJ_REC_WRITE_MAX);
     if (L.pendType != type || L.pendLen + room > OBJ_REC_WRITE_MAX)
         writePending(type);
     return L.pend + L.pendLen;

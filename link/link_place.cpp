@@ -176,20 +176,24 @@ void buildMasterList()
 
 // ---- Steps 7 and 8: chain allocation ----
 
-void setStates(link_psect_t *ps, uint8_t state)
+// "with" lists that lead back to a psect are followed no deeper than the
+// number of psects.
+void setStates(link_psect_t *ps, uint8_t state, size_t depth = 0)
 {
     ps->ps_state = state;
-    for (link_psect_t *c : ps->ps_with)
-        setStates(c, state);
+    if (depth <= L.psects.size())
+        for (link_psect_t *c : ps->ps_with)
+            setStates(c, state, depth + 1);
 }
 
-uint32_t withTotal(link_psect_t *ps)
+uint32_t withTotal(link_psect_t *ps, size_t depth = 0)
 {
     u64 t = ps->ps_offset;
-    for (link_psect_t *c : ps->ps_with) {
-        c->ps_inwith = 1;
-        t += withTotal(c);
-    }
+    if (depth <= L.psects.size())
+        for (link_psect_t *c : ps->ps_with) {
+            c->ps_inwith = 1;
+            t += withTotal(c, depth + 1);
+        }
     ps->ps_withtotal = uint32_t(std::min<u64>(t, UINT32_MAX));
     return ps->ps_withtotal;
 }
@@ -209,8 +213,18 @@ void noteSpaceUse(uint8_t space, uint32_t end)
 }
 
 // The children of ps into list, within the maxsize block holding address a.
+size_t allocDepth;
+
 bool allocChildren(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t a, bool top, bool reverse)
 {
+    if (ps->ps_with.empty())
+        return true;
+    if (allocDepth > L.psects.size())
+        return false;
+    struct depth_t {
+        depth_t() { allocDepth++; }
+        ~depth_t() { allocDepth--; }
+    } depth;
     uint32_t lo = 0, hi = UINT32_MAX;
     if (ps->ps_maxsize) {
         const u64 base = u64(a) - a % ps->ps_maxsize;
@@ -310,6 +324,7 @@ void link_segmentPsect(link_psect_t *ps)
         ps->ps_selector = g.selector;
         L.segs.push_back(g);
     }
+    // A child in state 2 is segmented once; a loop of "with" lists ends there.
     for (link_psect_t *c : ps->ps_with)
         if (c->ps_state == PS_CHAINED)
             link_segmentPsect(c);

@@ -356,6 +356,17 @@ TEST_F(Link, WithChildrenThatFitOnlyInReverseOrder)
     EXPECT_EQ(c1->sy_link->ps_base, 0xC0u);
 }
 
+TEST_F(Link, WithListsThatLoopEnd)
+{
+    link_sym_t *cls = link_class("CODE");
+    link_addClassRange(cls, 0, 0xFF, 0, 0);
+    link_sym_t *p = psect("p", 0x10, cls), *q = psect("q", 0x10, cls);
+    p->sy_link->ps_with = {q->sy_link};
+    q->sy_link->ps_with = {p->sy_link};
+    placement_end_pass1(); // ends, whatever it reports
+    SUCCEED();
+}
+
 TEST_F(Link, LocalPsectsPackUpToTheirLimit)
 {
     link_sym_t *a = psect("data", 8, nullptr, 0), *b = psect("data", 8, nullptr, 0), *c = psect("data", 4, nullptr, 0);
