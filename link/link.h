@@ -179,6 +179,7 @@ struct link_state_t {
 
     // Symbols.
     std::vector<link_sym_t *> symtab;
+    std::vector<uint32_t> usedSlots; // in entering order
     std::vector<link_sym_t *> psects; // psect and class symbols in creation order
     std::vector<link_sym_t *> locals; // non-global symbols and psects, kept for their lifetime
     uint32_t nundef, seq;
@@ -209,6 +210,9 @@ struct link_state_t {
     bool acfsmIssued;
 
     std::string location; // the message location text
+
+    // Frees the symbols and abandons an unfinished output.
+    ~link_state_t();
 };
 
 extern link_state_t link_state;

@@ -37,21 +37,32 @@ void freeSym(link_sym_t *s)
 
 } // namespace
 
+link_state_t::~link_state_t()
+{
+    for (link_sym_t *s : symtab)
+        freeSym(s);
+    for (link_sym_t *s : locals)
+        freeSym(s);
+    if (out)
+        fclose(out);
+    if (!tmpName.empty())
+        remove(tmpName.c_str());
+    if (sym)
+        fclose(sym);
+}
+
 void link_reset()
 {
-    for (link_sym_t *s : L.symtab)
-        freeSym(s);
-    for (link_sym_t *s : L.locals)
-        freeSym(s);
-    if (L.out)
-        fclose(L.out);
-    if (!L.tmpName.empty())
-        remove(L.tmpName.c_str());
-    if (L.sym)
-        fclose(L.sym);
+    // The table keeps its room; a fuzz run resets it for every input.
+    std::vector<link_sym_t *> table = std::move(L.symtab);
+    for (uint32_t slot : L.usedSlots) {
+        freeSym(table[slot]);
+        table[slot] = nullptr;
+    }
     link_state.~link_state_t();
     new (&link_state) link_state_t();
-    L.symtab.assign(LINK_SYMTAB_SLOTS, nullptr);
+    L.symtab = std::move(table);
+    L.symtab.resize(LINK_SYMTAB_SLOTS, nullptr);
     objbyteorder_set32(&L.order, 0, 1, 2, 3);
     objbyteorder_set16(&L.order, 0, 1);
     L.opt.cgform = 's';
@@ -101,6 +112,7 @@ link_sym_t *link_enterGlobal(const char *name, uint32_t nsflags)
     if (!nsflags)
         L.nundef++;
     L.symtab[slot] = s;
+    L.usedSlots.push_back(slot);
     return s;
 }
 

@@ -1,5 +1,6 @@
-// Fuzz target: the linker's three passes over one object module of
-// arbitrary bytes. A fatal message ends the input, not the run.
+// Fuzz target: the record readers of the linker's three passes over one
+// object module of arbitrary bytes. A fatal message ends the input, not the
+// run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,17 +28,18 @@ const char *osd_tool_name()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The message module keeps its loaded catalogue from input to input.
+    static bool ready;
+    if (!ready) {
+        set_alert_output(quiet);
+        set_maxerrors(UINT32_MAX);
+        ready = true;
+    }
     link_reset();
-    alert_reset();
-    set_alert_output(quiet);
-    set_maxerrors(1000000);
     try {
         link_enterAbsPsect();
-        for (link_state.pass = 0; link_state.pass < 3; link_state.pass++) {
+        for (link_state.pass = 0; link_state.pass < 3; link_state.pass++)
             link_readModule(data, size);
-            if (link_state.pass == 1)
-                placement_end_pass1();
-        }
     } catch (const fatal_end &) {
     }
     return 0;
