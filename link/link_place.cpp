@@ -477,8 +477,12 @@ void perPsect()
     for (size_t i = 0; i < L.psects.size(); i++) {
         link_sym_t *s = L.psects[i];
         link_psect_t *ps = rec(s);
-        if (!ps || merged(s))
+        if (!ps)
             continue;
+        if (merged(s)) {
+            ps->ps_offset = 0;
+            continue;
+        }
         const uint8_t d = deltaOf(ps);
         if (ps->ps_maxsize && ps->ps_maxsize < ps->ps_offset / d) {
             alert(497, s->sy_name.c_str(), static_cast<unsigned long>(ps->ps_offset / d),
@@ -825,7 +829,7 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
                 const u64 e = load + len;
                 a = ov + e - w;
                 p = ov + low + len - w;
-                if (a >= e + ov) {
+                if (a >= e) {
                     a = e - 1;
                     p = low + len - 1;
                 }

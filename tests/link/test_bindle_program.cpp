@@ -108,6 +108,7 @@ TEST_F(Bindle, CommandLine)
         {{"-G", "a.obj"}, 1, "(387) illegal or too many -G options", ""},
         {{"--tmf=", "a.obj"}, 1, "Missing argument to --tmf option", ""},
         {{"--unknown-long", "-B-whatever", "a.obj"}, 0, "", "l.obj"},
+        {{"-Ono/such/x.obj", "a.obj"}, 1, "(378) can't create output file \"no/such/x.obj\"", ""},
         {{"missing.obj"}, 1, "(141) can't open object file \"missing.obj\"", ""},
     };
     for (const Case &c : cases) {
