@@ -14,6 +14,13 @@ link_state_t &L = link_state;
 
 using u64 = uint64_t;
 
+// Traces of -Debug on the standard error stream.
+#define TRACE(level, ...)                                                                                             \
+    do {                                                                                                              \
+        if (L.opt.debug >= (level))                                                                                   \
+            fprintf(stderr, __VA_ARGS__);                                                                             \
+    } while (0)
+
 link_psect_t *rec(link_sym_t *s)
 {
     return s ? s->sy_link : nullptr;
@@ -155,6 +162,7 @@ void packLocals()
 
 void buildMasterList()
 {
+    TRACE(2, "Building master list\n");
     for (link_sym_t *cls : L.classOrder)
         for (const link_range_t &r : rec(cls)->ps_ranges)
             link_addRange(L.master, r);
@@ -305,6 +313,7 @@ void link_segmentPsect(link_psect_t *ps)
         grow->length += len;
         ps->ps_selector = grow->selector;
     } else {
+        TRACE(1, "New seg: %s @%X + %X/%X\n", ps->ps_sym->sy_name.c_str(), ps->ps_load, len, unsigned(deltaOf(ps)));
         link_seg_t g;
         g.length = len;
         g.load = ps->ps_load;
@@ -415,6 +424,7 @@ void defaultCatenate(link_psect_t *ps)
     }
     ps->ps_base = L.linkCursor;
     ps->ps_load = L.loadCursor;
+    TRACE(1, "%s: DefCat: %X/%X (%X)\n", s->sy_name.c_str(), ps->ps_base, ps->ps_load, ps->ps_offset);
     L.linkCursor += ps->ps_offset;
     const uint32_t bytes = ceilDiv(ps->ps_offset, ps->ps_scale);
     L.loadCursor += bytes;
@@ -707,6 +717,8 @@ void link_addRange(std::vector<link_range_t> &list, const link_range_t &in)
     }
     if (r.cls)
         r.cls->ps_capacity += r.length;
+    TRACE(1, "Addrange: %s %X/%X/%X < %X\n", r.cls && r.cls->ps_sym ? r.cls->ps_sym->sy_name.c_str() : "", r.load,
+          r.length, r.overrun, codeLimit(space));
     list.push_back(r);
 }
 
@@ -714,6 +726,7 @@ void link_subRange(std::vector<link_range_t> &list, uint32_t low, uint32_t high,
 {
     if (low == high)
         return;
+    TRACE(2, "Subrange %X-%X space %d\n", low, high, int(space));
     for (size_t i = 0; i < list.size(); i++) {
         link_range_t &r = list[i];
         if (spaceOf(r.cls) != space)
@@ -864,6 +877,7 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
         ps->ps_state = PS_CHAINED;
         bool ok = allocChildren(work, ps, uint32_t(a), top, false);
         if (!ok && ps->ps_with.size() > 1) {
+            TRACE(1, "%s: UNROLL\n", ps->ps_sym->sy_name.c_str());
             setStates(ps, PS_UNPLACED);
             ps->ps_state = PS_CHAINED;
             // The second try starts again from the block of ps alone.

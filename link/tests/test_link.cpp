@@ -472,7 +472,12 @@ TEST_F(Link, ContiguousPsectsShareASegment)
     link_addClassRange(cls, 0, 0xFF, 0, 0);
     psect("one", 0x10, cls);
     psect("two", 0x10, cls);
+    L.opt.debug = 1;
+    testing::internal::CaptureStderr();
     placement_end_pass1();
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_NE(trace.find("Addrange: CODE 0/100/0 < 0\n"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("New seg: "), trace.rfind("New seg: ")) << trace;
     ASSERT_EQ(L.segs.size(), 1u);
     EXPECT_EQ(L.segs[0].length, 0x20u);
     EXPECT_EQ(messages, "");
