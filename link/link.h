@@ -18,22 +18,25 @@
 // ---- Symbols, psects, classes ----
 
 // Flag bits of link_sym_t::sy_flags above the type nibble.
+// The low 16 bits are those of the object format's psect and symbol flags;
+// the linker's own bits lie above them and at 0x2000.
 enum : uint32_t {
-    LS_GLOBAL = 0x10,
-    LS_PURE = 0x20,
-    LS_OVRLD = 0x40,
-    LS_ABS = 0x80,
-    LS_BIGSEG = 0x100,
-    LS_BPAGE = 0x200,
-    LS_BITSEG = 0x400,
-    LS_INPAGE = 0x800, // on an ordinary symbol: it has a signature
-    LS_NOTE = 0x1000,  // on a class: it has -A ranges
+    LS_GLOBAL = OBJ_PSECT_GLOBAL,
+    LS_PURE = OBJ_PSECT_PURE,
+    LS_OVRLD = OBJ_PSECT_OVRLD,
+    LS_ABS = OBJ_PSECT_ABS,
+    LS_BIGSEG = OBJ_PSECT_BIGSEG,
+    LS_BPAGE = OBJ_PSECT_BPAGE,
+    LS_BITSEG = OBJ_PSECT_BITSEG,
+    LS_INPAGE = OBJ_PSECT_INPAGE, // on an ordinary symbol: it has a signature
+    LS_NOTE = OBJ_PSECT_NOTE,     // on a class: it has -A ranges
     LS_SHARED = 0x2000,
     LS_ISGROUP = 0x4000,
     LS_PSECT = 0x8000,
     LS_FIXED = 0x10000,
     LS_NAMESPACE = LS_ISGROUP | LS_PSECT,
 };
+static_assert(uint32_t(LS_GLOBAL) == uint32_t(OBJ_SYMF_GLOBAL), "one GLOBAL bit for psects and symbols");
 // link_sym_t::sy_flags2.
 enum : uint16_t { LS2_TAKEN = 1, LS2_PASS1 = 2, LS2_FAILED = 4, LS2_PLOAD = 8 };
 

@@ -137,6 +137,33 @@ TEST_F(Bindle, CommandLine)
     }
 }
 
+std::vector<unsigned> typesOf(const std::string &l)
+{
+    std::vector<unsigned> types;
+    for (size_t at = 0; at + 3 <= l.size(); at += 3 + (uint8_t(l[at]) | size_t(uint8_t(l[at + 1])) << 8))
+        types.push_back(uint8_t(l[at + 2]));
+    return types;
+}
+
+TEST_F(Bindle, OutputRecordsByKindOfOutput)
+{
+    put("a.obj", object());
+    using T = std::vector<unsigned>;
+    struct {
+        std::vector<std::string> args;
+        T types;
+    } cases[] = {
+        {{"a.obj"}, T{7, 2, 4, 6}},    // the absolute psect and its space bounds
+        {{"-F", "a.obj"}, T{7, 6}},    // symbol-only: no psects, no reserved symbols
+        {{"-R", "a.obj"}, T{7, 1, 2, 6}}, // relocatable: sizes kept as empty TEXT records
+        {{"-S", "a.obj"}, T{7, 6}},
+    };
+    for (auto &c : cases) {
+        ASSERT_EQ(run(c.args).status, 0) << c.args[0];
+        EXPECT_EQ(typesOf(file("l.obj")), c.types) << c.args[0];
+    }
+}
+
 TEST_F(Bindle, BinaryImageHoldsNoRecords)
 {
     put("a.obj", object());
