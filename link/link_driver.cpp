@@ -358,6 +358,11 @@ void openOutput()
     const std::string target = sysPath(L.outName);
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    // A target that may not be written is not replaced either.
+    struct stat st;
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && access(target.c_str(), W_OK) != 0)
+        alert(378, "output", L.outName.c_str());
     std::string tmpl = dir + ".bindle-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
@@ -368,10 +373,10 @@ void openOutput()
         alert(378, "output", L.outName.c_str());
     }
     L.tmpName = buf.data();
-    // The target gets the mode a newly created file would.
+    // The target keeps its mode, or gets the one a new file would.
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask);
     static char obuf[28672];
     setvbuf(L.out, obuf, _IOFBF, sizeof obuf);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -181,6 +183,30 @@ TEST_F(Bindle, SideOutputs)
     const std::string page = file("page.html");
     EXPECT_NE(page.find("Linker information for "), std::string::npos) << page;
     EXPECT_NE(file("main_page.html").find("a.obj"), std::string::npos);
+}
+
+TEST_F(Bindle, TheTargetKeepsItsMode)
+{
+    put("a.obj", object());
+    put("l.obj", "old");
+    chmod((s_ / "l.obj").c_str(), 0640);
+    ASSERT_EQ(run({"a.obj"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((s_ / "l.obj").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(Bindle, AReadOnlyTargetIsNotReplaced)
+{
+    put("a.obj", object());
+    put("l.obj", "old");
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    chmod((s_ / "l.obj").c_str(), 0444);
+    const Outcome r = run({"a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(378) can't create output file \"l.obj\""), std::string::npos) << r.err;
+    EXPECT_EQ(file("l.obj"), "old");
 }
 
 TEST_F(Bindle, SymbolFileNames)
