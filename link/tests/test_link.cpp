@@ -134,6 +134,53 @@ TEST_F(Link, FieldsPastTheRecordAreRefusedOnce)
     EXPECT_TRUE(link_rd_done(&r));
 }
 
+// ---- IDENT ----
+
+std::vector<uint8_t> identModule(std::vector<uint8_t> orders, const char *machine, bool terminated = true)
+{
+    std::vector<uint8_t> d = orders;
+    d.insert(d.end(), machine, machine + strlen(machine));
+    if (terminated)
+        d.push_back(0);
+    std::vector<uint8_t> m;
+    m.push_back(uint8_t(d.size()));
+    m.push_back(uint8_t(d.size() >> 8));
+    m.push_back(OBJ_REC_IDENT);
+    for (uint8_t b : d)
+        m.push_back(b);
+    for (uint8_t b : std::initializer_list<uint8_t>{2, 0, uint8_t(OBJ_REC_END), 0, 0})
+        m.push_back(b);
+    return m;
+}
+
+TEST_F(Link, TheFirstIdentFixesTheOrders)
+{
+    const auto be = identModule({3, 2, 1, 0, 1, 0}, "m:A"), le = identModule({0, 1, 2, 3, 0, 1}, "m:A");
+    link_readModule(be.data(), be.size());
+    link_readModule(le.data(), le.size());
+    size_t n = 0;
+    for (size_t at = messages.find("(503) ident records do not match"); at != std::string::npos;
+         at = messages.find("(503)", at + 1))
+        n++;
+    EXPECT_EQ(n, 6u) << "four 32-bit and two 16-bit entries differ: "
+        << messages;
+    uint8_t o[4];
+    objbyteorder_get32Order(&L.order, o);
+    EXPECT_EQ(o[0], 3);
+    EXPECT_EQ(L.machine, "m");
+    EXPECT_EQ(L.arch, "A");
+}
+
+TEST_F(Link, AnIdentWithoutItsZeroIsNotUsed)
+{
+    const auto bad = identModule({3, 2, 1, 0, 1, 0}, "m:A", false);
+    link_readModule(bad.data(), bad.size());
+    EXPECT_NE(messages.find("(382) incomplete record: type = 7, length = 9"), std::string::npos) << messages;
+    EXPECT_FALSE(L.identSeen);
+    EXPECT_FALSE(L.hasArch);
+    EXPECT_TRUE(objbyteorder_isDefault(&L.order));
+}
+
 // ---- Output records ----
 
 std::vector<std::pair<unsigned, unsigned>> recordsOf(FILE *f)
