@@ -266,7 +266,11 @@ void shortOptions(const std::string &arg)
             } else {
                 L.opt.errFile = v;
                 L.opt.formatMode = 1;
-                if (freopen(sysPath(v).c_str(), "a", stderr)) {
+                // Where the file cannot be opened, messages stay on stderr.
+                if (FILE *f = fopen(sysPath(v).c_str(), "a")) {
+                    fflush(stderr);
+                    dup2(fileno(f), STDERR_FILENO);
+                    fclose(f);
                     static char buf[512];
                     setvbuf(stderr, buf, _IOLBF, sizeof buf);
                 }

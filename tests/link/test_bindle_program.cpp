@@ -209,6 +209,14 @@ TEST_F(Bindle, AReadOnlyTargetIsNotReplaced)
     EXPECT_EQ(file("l.obj"), "old");
 }
 
+TEST_F(Bindle, AnErrorFileThatCannotBeOpenedKeepsStandardError)
+{
+    put("a.obj", object());
+    const Outcome r = run({"-Eno/such/err.txt", "-T", "a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown option \"T\""), std::string::npos) << r.err;
+}
+
 TEST_F(Bindle, SymbolFileNames)
 {
     put("a.obj", object());
