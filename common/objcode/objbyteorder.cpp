@@ -126,6 +126,38 @@ int objbyteorder_get32(const objbyteorder_t *bo, uint32_t *result, const uint8_t
     return 1;
 }
 
+namespace {
+
+void order24(const objbyteorder_t *bo, uint8_t out[3])
+{
+    unsigned n = 0;
+    for (uint8_t b : bo->order32)
+        if (b != 3 && n < 3)
+            out[n++] = b;
+}
+
+} // namespace
+
+int objbyteorder_put24(const objbyteorder_t *bo, uint8_t buf[3], uint32_t value)
+{
+    if (!bo || !buf)
+        return 0;
+    uint8_t o[3];
+    order24(bo, o);
+    encode(o, 3, buf, value);
+    return 1;
+}
+
+int objbyteorder_get24(const objbyteorder_t *bo, uint32_t *result, const uint8_t buf[3])
+{
+    if (!bo || !result || !buf)
+        return 0;
+    uint8_t o[3];
+    order24(bo, o);
+    *result = decode(o, 3, buf);
+    return 1;
+}
+
 int objbyteorder_byte16(const objbyteorder_t *bo, uint16_t value, unsigned k)
 {
     if (!bo || k > 1)

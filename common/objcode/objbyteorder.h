@@ -28,6 +28,10 @@ int objbyteorder_put16(const objbyteorder_t *bo, uint8_t buf[2], uint16_t value)
 int objbyteorder_put32(const objbyteorder_t *bo, uint8_t buf[4], uint32_t value);
 int objbyteorder_get16(const objbyteorder_t *bo, uint16_t *result, const uint8_t buf[2]);
 int objbyteorder_get32(const objbyteorder_t *bo, uint32_t *result, const uint8_t buf[4]);
+// A 3-byte field follows the 32-bit order with the entry of value byte 3
+// left out: 0 1 2 3 gives 0 1 2, 3 2 1 0 gives 2 1 0.
+int objbyteorder_put24(const objbyteorder_t *bo, uint8_t buf[3], uint32_t value);
+int objbyteorder_get24(const objbyteorder_t *bo, uint32_t *result, const uint8_t buf[3]);
 
 // The byte a field holds at offset k, in file order; -1 for a bad k.
 int objbyteorder_byte16(const objbyteorder_t *bo, uint16_t value, unsigned k);

@@ -1,0 +1,46 @@
+// Fuzz target: the record readers of the linker's three passes over one
+// object module of arbitrary bytes. A fatal message ends the input, not the
+// run.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "alert.h"
+#include "link.h"
+
+namespace {
+struct fatal_end {};
+int quiet(const char *)
+{
+    return 0;
+}
+} // namespace
+
+void cleanup(int)
+{
+    throw fatal_end();
+}
+
+const char *osd_tool_name()
+{
+    return "bindle";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The message module keeps its loaded catalogue from input to input.
+    static bool ready;
+    if (!ready) {
+        set_alert_output(quiet);
+        set_maxerrors(UINT32_MAX);
+        ready = true;
+    }
+    link_reset();
+    try {
+        link_enterAbsPsect();
+        for (link_state.pass = 0; link_state.pass < 3; link_state.pass++)
+            link_readModule(data, size);
+    } catch (const fatal_end &) {
+    }
+    return 0;
+}

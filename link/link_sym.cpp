@@ -1,0 +1,145 @@
+// The global symbol table: open addressing over a fixed number of slots,
+// one name space each for ordinary symbols, psects and classes.
+#include "alert.h"
+#include "link.h"
+
+namespace {
+
+link_state_t &L = link_state;
+
+link_sym_t *newSym(const char *name, uint32_t flags)
+{
+    link_sym_t *s = new link_sym_t();
+    s->sy_name = name;
+    s->sy_flags = flags;
+    s->sy_file = L.inputIndex;
+    s->sy_module = L.moduleIndex;
+    s->sy_seq = ++L.seq;
+    if (flags & LS_NAMESPACE) {
+        link_psect_t *ps = new link_psect_t();
+        ps->ps_sym = s;
+        ps->ps_scale = (flags & LS_BITSEG) ? 8 : 1;
+        ps->ps_low = 1;
+        ps->ps_high = 0;
+        s->sy_link = ps;
+        L.psects.push_back(s);
+    }
+    return s;
+}
+
+void freeSym(link_sym_t *s)
+{
+    if (!s)
+        return;
+    delete s->sy_link;
+    delete s;
+}
+
+} // namespace
+
+link_state_t::~link_state_t()
+{
+    for (link_sym_t *s : symtab)
+        freeSym(s);
+    for (link_sym_t *s : locals)
+        freeSym(s);
+    if (out)
+        fclose(out);
+    if (!tmpName.empty())
+        remove(tmpName.c_str());
+    if (sym)
+        fclose(sym);
+}
+
+void link_reset()
+{
+    // The table keeps its room; a fuzz run resets it for every input.
+    std::vector<link_sym_t *> table = std::move(L.symtab);
+    for (uint32_t slot : L.usedSlots) {
+        freeSym(table[slot]);
+        table[slot] = nullptr;
+    }
+    link_state.~link_state_t();
+    new (&link_state) link_state_t();
+    L.symtab = std::move(table);
+    L.symtab.resize(LINK_SYMTAB_SLOTS, nullptr);
+    objbyteorder_set32(&L.order, 0, 1, 2, 3);
+    objbyteorder_set16(&L.order, 0, 1);
+    L.opt.cgform = 's';
+    L.opt.formatMode = -1;
+    L.opt.width = 80;
+    L.opt.errorLimit = 30;
+    L.curScale = 1;
+}
+
+uint32_t link_hash(const char *name)
+{
+    uint32_t h = 0;
+    for (unsigned i = 0; name[i]; i++)
+        h += uint32_t(static_cast<unsigned char>(name[i])) << (i % 16);
+    return h;
+}
+
+uint32_t symtab_find(const char *name, uint32_t nsflags)
+{
+    if (L.symtab.empty())
+        L.symtab.assign(LINK_SYMTAB_SLOTS, nullptr);
+    nsflags &= LS_NAMESPACE;
+    const uint32_t first = link_hash(name) % LINK_SYMTAB_SLOTS;
+    uint32_t i = first;
+    for (;;) {
+        const link_sym_t *s = L.symtab[i];
+        if (!s || ((s->sy_flags & LS_NAMESPACE) == nsflags && s->sy_name == name))
+            return i;
+        i = (i + 1) % LINK_SYMTAB_SLOTS;
+        if (i == first)
+            alert(434, int(LINK_SYMTAB_SLOTS));
+    }
+}
+
+link_sym_t *link_findGlobal(const char *name, uint32_t nsflags)
+{
+    return L.symtab.empty() ? nullptr : L.symtab[symtab_find(name, nsflags)];
+}
+
+link_sym_t *link_enterGlobal(const char *name, uint32_t nsflags)
+{
+    const uint32_t slot = symtab_find(name, nsflags);
+    if (L.symtab[slot])
+        return L.symtab[slot];
+    nsflags &= LS_NAMESPACE;
+    link_sym_t *s = newSym(name, nsflags ? nsflags | LS_GLOBAL : uint32_t(OBJ_SYM_EXTERN) | LS_GLOBAL);
+    if (!nsflags)
+        L.nundef++;
+    L.symtab[slot] = s;
+    L.usedSlots.push_back(slot);
+    return s;
+}
+
+link_sym_t *link_newLocal(const char *name, uint32_t flags)
+{
+    link_sym_t *s = newSym(name, flags & ~LS_GLOBAL);
+    L.locals.push_back(s);
+    return s;
+}
+
+void link_enterAbsPsect()
+{
+    link_sym_t *s = link_enterGlobal("", LS_PSECT);
+    s->sy_flags |= LS_ABS | LS_OVRLD | LS_GLOBAL;
+    L.absPsect = s;
+}
+
+link_sym_t *link_class(const char *name)
+{
+    return link_enterGlobal(name, LS_ISGROUP);
+}
+
+void link_addClassRange(link_sym_t *cls, uint32_t low, uint32_t high, uint32_t load, uint32_t overrun)
+{
+    link_psect_t *c = cls->sy_link;
+    if (!(cls->sy_flags & LS_NOTE))
+        L.classOrder.push_back(cls);
+    cls->sy_flags |= LS_NOTE;
+    c->ps_ranges.push_back({low, high - low + 1, load, overrun, c, 0});
+}

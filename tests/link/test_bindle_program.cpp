@@ -1,0 +1,389 @@
+// bindle as a user runs it: the command line, the record reader's faults,
+// IDENT checks and the output object, in a scratch directory each.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fileid.h"
+#include "objcode.h"
+#include "objwrite.h"
+#include "program_run.h"
+#include "scratch.h"
+
+namespace {
+
+using bytes_t = std::string;
+
+bytes_t record(unsigned type, const bytes_t &data)
+{
+    bytes_t r;
+    r += char(data.size() & 0xFF);
+    r += char(data.size() >> 8);
+    r += char(type);
+    return r + data;
+}
+
+bytes_t identData(const bytes_t &orders, const std::string &machine, int major = 3, int minor = 11)
+{
+    bytes_t d = orders + machine + '\0';
+    if (major >= 0)
+        d += char(major), d += char(minor);
+    return d;
+}
+
+const bytes_t LE = bytes_t("\0\1\2\3\0\1", 6);
+const bytes_t END = record(6, bytes_t(2, '\0'));
+
+bytes_t object(const std::string &machine = "m:A", const bytes_t &orders = LE, int major = 3, int minor = 11)
+{
+    return record(7, identData(orders, machine, major, minor)) + END;
+}
+
+class Bindle : public testing::Test {
+protected:
+    const std::string program = QV8_VERSION_DIR "/zep/bin/bindle";
+
+    Outcome run(std::vector<std::string> args, const std::string &input = "")
+    {
+        return run_program(program, std::move(args), s_.path(), input);
+    }
+    std::string file(const std::string &name) { return read_file(s_ / name); }
+    void put(const std::string &name, const std::string &text) { write_file(s_ / name, text); }
+    std::vector<std::string> listing()
+    {
+        std::vector<std::string> names;
+        if (DIR *d = opendir(s_.path().c_str())) {
+            while (dirent *e = readdir(d))
+                if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..") && strcmp(e->d_name, ".in") &&
+                    strcmp(e->d_name, ".out") && strcmp(e->d_name, ".err"))
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static int count(const std::string &text, const std::string &what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    }
+
+    ScratchDir s_;
+};
+
+TEST_F(Bindle, CommandLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message; // on standard error
+        std::string output;  // the file the link leaves, or ""
+    } cases[] = {
+        {{"-M"}, 1, "(397) usage: bindle [-options] files.obj files.lib", ""},
+        {{"-Tx", "a.obj"}, 1, "(168) unknown option \"Tx\"", ""},
+        {{"-W-12", "a.obj"}, 0, "(523) argument to -W option (-12) illegal and ignored", "l.obj"},
+        {{"--fixupoverflow=ignore,warn", "a.obj"}, 1, "(1195) invalid syntax for \"fixupoverflow\" option", ""},
+        {{"--fixupoverflow=", "a.obj"}, 1, "(1195)", ""},
+        {{"--fixupoverflow=warn:lstwarn", "a.obj"}, 0, "", "l.obj"},
+        {{"-C0", "-R", "a.obj"}, 1, "(616) option -Cbaseaddr is illegal with options -R or -L", ""},
+        {{"-L", "-C100h", "a.obj"}, 1, "(616)", ""},
+        {{"-C0", "a.obj"}, 0, "", "l.bin"},
+        {{"-Oout.obj", "a.obj"}, 0, "", "out.obj"},
+        {{"-Oa.obj", "a.obj"}, 1, "(398) output file can't be also an input file", ""},
+        {{"-O./a.obj", "a.obj"}, 1, "(398) output file can't be also an input file", ""},
+        {{"-O.\\a.obj", "a.obj"}, 1, "(398)", ""},
+        {{"a.obj", "l.obj"}, 1, "(398)", ""},
+        {{"-Ox.obj", "-Oy.obj", "a.obj"}, 1, "(389) illegal or too many -O options", ""},
+        {{"-Hx.sym", "-Hy.sym", "a.obj"}, 1, "(394) duplicate -D or -H option", ""},
+        {{"-H", "-Hl.sym", "a.obj"}, 0, "", "l.obj"},
+        {{"-Ma.map", "-Mb.map", "a.obj"}, 1, "(388) duplicate -M option", ""},
+        {{"-J", "a.obj"}, 1, "(395) missing argument to -J", ""},
+        {{"-Wx", "a.obj"}, 1, "(393) missing argument to -W", ""},
+        {{"-G", "a.obj"}, 1, "(387) illegal or too many -G options", ""},
+        {{"--tmf=", "a.obj"}, 1, "Missing argument to --tmf option", ""},
+        {{"--unknown-long", "-B-whatever", "a.obj"}, 0, "", "l.obj"},
+        {{"-Ono/such/x.obj", "a.obj"}, 1, "(378) can't create output file \"no/such/x.obj\"", ""},
+        {{"missing.obj"}, 1, "(141) can't open object file \"missing.obj\"", ""},
+    };
+    for (const Case &c : cases) {
+        ScratchDir fresh;
+        std::swap(s_, fresh);
+        put("a.obj", object());
+        put("l.obj", "old");
+        const Outcome r = run(c.args);
+        std::string line;
+        for (const std::string &a : c.args)
+            line += a + " ";
+        EXPECT_EQ(r.status, c.status) << line << r.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << line << r.err;
+        }
+        EXPECT_EQ(file("a.obj"), object()) << line;
+        if (c.output != "l.obj") {
+            EXPECT_EQ(file("l.obj"), "old") << line;
+        }
+        if (!c.output.empty()) {
+            EXPECT_EQ(access((s_ / c.output).c_str(), F_OK), 0) << line;
+        }
+        for (const std::string &n : listing())
+            EXPECT_NE(n.rfind(".bindle-", 0), 0u) << line << n;
+        std::swap(s_, fresh);
+    }
+}
+
+std::vector<unsigned> typesOf(const std::string &l)
+{
+    std::vector<unsigned> types;
+    for (size_t at = 0; at + 3 <= l.size(); at += 3 + (uint8_t(l[at]) | size_t(uint8_t(l[at + 1])) << 8))
+        types.push_back(uint8_t(l[at + 2]));
+    return types;
+}
+
+TEST_F(Bindle, OutputRecordsByKindOfOutput)
+{
+    put("a.obj", object());
+    using T = std::vector<unsigned>;
+    struct {
+        std::vector<std::string> args;
+        T types;
+    } cases[] = {
+        {{"a.obj"}, T{7, 2, 4, 6}},    // the absolute psect and its space bounds
+        {{"-F", "a.obj"}, T{7, 6}},    // symbol-only: no psects, no reserved symbols
+        {{"-R", "a.obj"}, T{7, 1, 2, 6}}, // relocatable: sizes kept as empty TEXT records
+        {{"-S", "a.obj"}, T{7, 6}},
+    };
+    for (auto &c : cases) {
+        ASSERT_EQ(run(c.args).status, 0) << c.args[0];
+        EXPECT_EQ(typesOf(file("l.obj")), c.types) << c.args[0];
+    }
+}
+
+TEST_F(Bindle, BinaryImageHoldsNoRecords)
+{
+    put("a.obj", object());
+    EXPECT_EQ(run({"-C0", "a.obj"}).status, 0);
+    EXPECT_EQ(access((s_ / "l.bin").c_str(), F_OK), 0);
+    EXPECT_EQ(file("l.bin"), "");
+}
+
+TEST_F(Bindle, SideOutputs)
+{
+    put("a.obj", object());
+    const Outcome r = run({"-Eerr.txt", "-T", "--udf=page.html", "a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(file("err.txt").find("unknown option \"T\""), std::string::npos) << r.err;
+    const std::string page = file("page.html");
+    EXPECT_NE(page.find("Linker information for "), std::string::npos) << page;
+    EXPECT_NE(file("main_page.html").find("a.obj"), std::string::npos);
+}
+
+TEST_F(Bindle, TheTargetKeepsItsMode)
+{
+    put("a.obj", object());
+    put("l.obj", "old");
+    chmod((s_ / "l.obj").c_str(), 0640);
+    ASSERT_EQ(run({"a.obj"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(stat((s_ / "l.obj").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(Bindle, AReadOnlyTargetIsNotReplaced)
+{
+    put("a.obj", object());
+    put("l.obj", "old");
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    chmod((s_ / "l.obj").c_str(), 0444);
+    const Outcome r = run({"a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(378) can't create output file \"l.obj\""), std::string::npos) << r.err;
+    EXPECT_EQ(file("l.obj"), "old");
+}
+
+TEST_F(Bindle, AnErrorFileThatCannotBeOpenedKeepsStandardError)
+{
+    put("a.obj", object());
+    const Outcome r = run({"-Eno/such/err.txt", "-T", "a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("unknown option \"T\""), std::string::npos) << r.err;
+}
+
+TEST_F(Bindle, SymbolFileNames)
+{
+    put("a.obj", object());
+    EXPECT_EQ(run({"-H", "-Hx.sym", "a.obj"}).status, 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"a.obj", "l.obj", "x.sym"}));
+}
+
+TEST_F(Bindle, UnknownLettersGoOnWithTheRestOfTheArgument)
+{
+    put("a.obj", object());
+    const Outcome r = run({"-Tx", "a.obj"});
+    EXPECT_EQ(count(r.err, "(168)"), 1) << r.err; // the x is option -X
+}
+
+TEST_F(Bindle, NoArgumentsReadsThemFromStandardInput)
+{
+    put("a.obj", object());
+    const Outcome r = run({}, "-Oout.obj a.obj\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("out.obj").substr(0, 3 + 12), object().substr(0, 15));
+}
+
+TEST_F(Bindle, CommandFileAsTheOnlyArgument)
+{
+    put("a.obj", object());
+    put("cmd", "-Oc.obj\na.obj\n");
+    EXPECT_EQ(run({"@cmd"}).status, 0);
+    EXPECT_FALSE(file("c.obj").empty());
+    const Outcome r = run({"@nothere"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(141) can't open command file \"nothere\""), std::string::npos) << r.err;
+}
+
+TEST_F(Bindle, RecordFaultsLeaveTheOldOutput)
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    struct Case {
+        const char *what;
+        bytes_t bytes;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"no END", ident, 1, "(505) no end record found inobject file"},
+        {"509 bytes", ident + record(17, bytes_t(509, 'x')) + END, 0, ""},
+        {"510 bytes", ident + record(17, bytes_t(510, 'x')) + END, 1, "(506) object file record too long: 3+510"},
+        {"65535 bytes", ident + record(17, bytes_t(65535, 'x')) + END, 1, "(506)"},
+        {"type 24", ident + record(24, "ab") + END, 1, "(380) unknown record type (24)"},
+        {"type 0", ident + record(0, "") + END, 1, "(380) unknown record type (0)"},
+        {"data cut short", ident + record(17, "abcdef").substr(0, 6), 1, "(1044) end of file encountered"},
+        {"header cut short", ident + bytes_t("\2", 1), 1, "(505)"},
+        {"IDENT machine without its zero", record(7, bytes_t("\0\1\2\3\0\1m:A", 9)) + END, 1,
+         "(382) incomplete record: type = 7, length = 9"},
+        {"IDENT shorter than its orders", record(7, bytes_t("\0\1\2", 3)) + END, 1, "(382)"},
+    };
+    for (const Case &c : cases) {
+        put("a.obj", c.bytes);
+        put("l.obj", "older");
+        const Outcome r = run({"a.obj"});
+        EXPECT_EQ(r.status, c.status) << c.what << r.err;
+        if (!c.message.empty()) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << r.err;
+        }
+        if (c.status) {
+            EXPECT_EQ(file("l.obj"), "older") << c.what;
+        } else {
+            EXPECT_EQ(file("l.obj").substr(0, ident.size()), ident) << c.what;
+        }
+        EXPECT_EQ(listing(), (std::vector<std::string>{"a.obj", "l.obj"})) << c.what;
+    }
+}
+
+TEST_F(Bindle, IdentChecks)
+{
+    put("a.obj", object("m:A"));
+    put("b16.obj", object("m:A", bytes_t("\0\1\2\3\1\0", 6)));
+    put("b.obj", object("m:B"));
+    put("noarch.obj", object("m"));
+    put("v312.obj", object("m:A", LE, 3, 12));
+    put("v40.obj", object("m:A", LE, 4, 0));
+    put("v0.obj", object("m:A", LE, -1));
+
+    Outcome r = run({"a.obj", "b16.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(503) ident records do not match"), 2) << r.err;
+    EXPECT_EQ(file("l.obj"), "") << "an error leaves no output";
+
+    r = run({"a.obj", "b.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(2081) The device architecture \"B\" does not match previously encountered object "
+                         "files \"A\""),
+              std::string::npos)
+        << r.err;
+
+    r = run({"noarch.obj", "a.obj", "b.obj"});
+    EXPECT_NE(r.err.find("(2081) The device architecture \"B\" does not match previously encountered object "
+                         "files \"A\""),
+              std::string::npos)
+        << "an IDENT without architecture records none: " << r.err;
+
+    for (const char *v : {"v312.obj", "v40.obj"}) {
+        r = run({v});
+        EXPECT_EQ(r.status, 1) << v;
+        EXPECT_NE(r.err.find("(504) object code version is greater than 3.11"), std::string::npos) << r.err;
+    }
+    r = run({"a.obj", "v312.obj"});
+    EXPECT_EQ(r.status, 0) << "only the first IDENT is checked: " << r.err;
+
+    r = run({"-M", "a.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Object code version is 3.11\n\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Machine type is m\n\n"), std::string::npos) << r.out;
+
+    r = run({"-M", "-Qzep18x", "v0.obj"});
+    EXPECT_EQ(r.out.find("Object code version"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Machine type is zep18x\n\n"), std::string::npos) << r.out;
+
+    r = run({"-Mmap.txt", "a.obj"});
+    EXPECT_NE(file("map.txt").find("Machine type is m\n"), std::string::npos);
+}
+
+TEST_F(Bindle, OutputRoundTrip)
+{
+    // A model with IDENT and END only, written by the object library.
+    put("src.obj", object("zep:z18", LE));
+    objcode_t *m = objcode_new();
+    FILE *f = fopen((s_ / "src.obj").c_str(), "rb");
+    ASSERT_TRUE(objcode_read(m, f));
+    fclose(f);
+    f = fopen((s_ / "w.obj").c_str(), "wb");
+    ASSERT_TRUE(objcode_write(m, f));
+    fclose(f);
+    objcode_free(m);
+
+    const Outcome r = run({"w.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string w = file("w.obj"), l = file("l.obj");
+    const size_t identLen = 3 + (uint8_t(w[0]) | uint8_t(w[1]) << 8);
+    ASSERT_EQ(w[2], 7);
+    EXPECT_EQ(l.substr(0, identLen), w.substr(0, identLen));
+    std::vector<unsigned> types;
+    for (size_t at = 0; at + 3 <= l.size();) {
+        const size_t n = uint8_t(l[at]) | size_t(uint8_t(l[at + 1])) << 8;
+        EXPECT_LE(n, 509u);
+        types.push_back(uint8_t(l[at + 2]));
+        at += 3 + n;
+        ASSERT_LE(at, l.size());
+    }
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), 6u);
+    EXPECT_EQ(l.substr(l.size() - 5), END);
+
+    EXPECT_TRUE(fileid_is_obj((s_ / "l.obj").c_str()));
+    objcode_t *back = objcode_new();
+    f = fopen((s_ / "l.obj").c_str(), "rb");
+    EXPECT_TRUE(objcode_read(back, f));
+    fclose(f);
+    EXPECT_STREQ(objcode_getMachine(back), "zep");
+    objcode_free(back);
+}
+
+TEST_F(Bindle, LibrariesAndSymbolFilesAreInputs)
+{
+    put("a.obj", object());
+    put("s.syf", record(4, bytes_t()) + END);
+    EXPECT_EQ(run({"a.obj", "s.syf"}).status, 0);
+    const Outcome r = run({"a.obj", "none.lib"});
+    EXPECT_NE(r.err.find("(141) can't open library file \"none.lib\""), std::string::npos) << r.err;
+}
+
+} // namespace
