@@ -55,6 +55,14 @@ bool c90Mode = true;
 bool c90Library = true;
 bool decimalConsts;
 bool callSignatures;
+bool optLetterK;
+const char *cgenIncDir;
+const char *mdFileName;
+const char *chipinfoFile;
+const char *deviceName;
+vec_t *deviceSubopts;
+const char *cfgdataFile;
+bool maxizep;
 
 bool pointerSizesFixed;
 bool knownValues;
@@ -104,6 +112,14 @@ void cg_settings_reset()
     c90Library = true;
     decimalConsts = false;
     callSignatures = false;
+    optLetterK = false;
+    cgenIncDir = nullptr;
+    mdFileName = nullptr;
+    chipinfoFile = nullptr;
+    deviceName = nullptr;
+    deviceSubopts = nullptr;
+    cfgdataFile = nullptr;
+    maxizep = false;
 
     pointerSizesFixed = false;
     knownValues = false;

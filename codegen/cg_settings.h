@@ -120,6 +120,14 @@ extern bool c90Mode;               // cleared by --std=c99
 extern bool c90Library;            // cleared by --stdlib=c99
 extern bool decimalConsts;         // -RD
 extern bool callSignatures;        // option letter A of the older command line
+extern bool optLetterK;            // -O letter K: "k" in the optimisation string
+extern const char *cgenIncDir;     // --cgen_inc=; none: the default directory
+extern const char *mdFileName;     // --md=
+extern const char *chipinfoFile;   // -C
+extern const char *deviceName;     // -P item after "ZEP"
+extern vec_t *deviceSubopts;       // -P items that are not devices, in order
+extern const char *cfgdataFile;    // --cfgdata=; "disabled" switches it off
+extern bool maxizep;               // --maxizep
 
 // Pass state of the whole-program pass.
 extern bool pointerSizesFixed;     // pointer classes and sizes are final

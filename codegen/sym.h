@@ -394,6 +394,13 @@ struct sym_symbol_t {
     uint8_t s_entryset;
 };
 
+// One member-object group of a structure variable (s_membobjs): the
+// structure's tag and the variable's member objects in member order.
+struct sym_membgroup_t {
+    sym_symbol_t *tag;
+    vec_t *members;
+};
+
 // Symbol-table state.
 extern hash_t *sym_table;        // p1 name to the innermost visible symbol
 extern hash_t *sym_asmnames;     // assembler names given out

@@ -139,6 +139,12 @@ constexpr uint32_t DOP_HASASSIGN = 0x10000;
 constexpr uint32_t DOP_STMT = 0xC000;   // statement-level operators
 constexpr uint32_t DOP_CONDEVAL = 0x300; // right operand evaluated conditionally
 
+// The comparison that a logical not turns a comparison into ("==" for
+// anything else), and the compound assignment of a binary operator ("="
+// for anything else).
+uint32_t treesInvertRel(uint32_t op);
+uint32_t treesAssignOp(uint32_t op);
+
 inline uint32_t lexArity(uint32_t op)
 {
     return dopetab[op] & ARITY;

@@ -1,4 +1,7 @@
 // The operator spellings and property words, indexed by lex_op_t.
+#include <cstring>
+
+#include "lex.h"
 #include "trees.h"
 
 const char *const lex_opspell[LEX_NOPS] = {
@@ -29,3 +32,69 @@ const uint32_t dopetab[LEX_NOPS] = {
     0x0,     0x2,     0x10,    0x10,    0x2,     0x4004,  0x4,     0xC004,  // 80..87
     0xC004,  0xC000,  0x4108,  0x0,     0x8008,  0x8008,  0xC004,  0xC000,  // 88..95
 };
+
+int lexLookupOp(const char *text)
+{
+    if (!text || text == LEX_EOF)
+        return -1;
+    int lo = 0, hi = static_cast<int>(LEX_NTOKENOPS) - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = strcmp(text, lex_opspell[mid]);
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+uint32_t treesInvertRel(uint32_t op)
+{
+    switch (op) {
+    case LT:
+        return GE;
+    case LE:
+        return GT;
+    case GT:
+        return LE;
+    case GE:
+        return LT;
+    case EQ:
+        return NE;
+    case NE:
+        return EQ;
+    default:
+        return EQ;
+    }
+}
+
+uint32_t treesAssignOp(uint32_t op)
+{
+    switch (op) {
+    case MOD:
+        return ASMOD;
+    case AND:
+        return ASAND;
+    case MUL:
+        return ASMUL;
+    case PLUS:
+        return ASPLUS;
+    case MINUS:
+        return ASMINUS;
+    case DIV:
+        return ASDIV;
+    case SHL:
+        return ASSHL;
+    case SHR:
+        return ASSHR;
+    case XOR:
+        return ASXOR;
+    case OR:
+        return ASOR;
+    default:
+        return ASSIGN;
+    }
+}
