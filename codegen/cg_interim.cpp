@@ -62,6 +62,11 @@ optim_calls_t *noCalls(sym_symbol_t *)
     return nullptr;
 }
 
+uint32_t deviceRomTop()
+{
+    return cg_chip ? chip_getRomTop(cg_chip) : 0;
+}
+
 bool startsWith(const char *s, const char *prefix)
 {
     return s && strncmp(s, prefix, strlen(prefix)) == 0;
@@ -74,11 +79,12 @@ bool nameIs(const char *s, const char *name)
 
 } // namespace
 
-cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls};
+cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
+                           deviceRomTop};
 
 void cg_interim_reset()
 {
-    cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls};
+    cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls, deviceRomTop};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;
@@ -91,7 +97,7 @@ void cg_interim_reset()
 namespace {
 uint32_t romTop()
 {
-    return cg_chip ? chip_getRomTop(cg_chip) : 0;
+    return cg_interim.romTop();
 }
 } // namespace
 
@@ -510,22 +516,36 @@ void isp_merge(isp_t *, const isp_t *) {}
 
 void isp_free(isp_t *) {}
 
-// Used bytes of a space as far as the records show it: the compiled
-// stacks, the reserved area and the child spaces.
+namespace {
+
+uint64_t allocatedIn(const vec_t *objs)
+{
+    uint64_t n = 0;
+    for (uint32_t i = 0; objs && i < vec_size(objs); i++) {
+        const sym_symbol_t *o = static_cast<const sym_symbol_t *>(vec_elementAt(objs, i));
+        if (o && o->s_space)
+            n += o->s_allocsize;
+    }
+    return n;
+}
+
+// Bytes in use: compiled stacks, the reserved area, child spaces, byte
+// objects and the bit objects rounded up to bytes; SFR spaces count 0.
+uint64_t usedSize(const sym_varspace_t *s)
+{
+    if (s->v_flags & VS_SFR)
+        return 0;
+    return static_cast<uint64_t>(s->v_stack) + s->v_reserved + s->v_subsize + allocatedIn(s->v_objects) +
+           (allocatedIn(s->v_bitobjs) + 7) / 8 + (allocatedIn(s->v_nvbitobjs) + 7) / 8;
+}
+
+} // namespace
+
 bool spaceChainFits(const sym_varspace_t *space, uint32_t n)
 {
-    for (const sym_varspace_t *s = space; s; s = s->v_parent) {
-        if (!s->v_size)
-            continue;
-        uint64_t used = static_cast<uint64_t>(s->v_stack) + s->v_reserved + s->v_subsize;
-        if (s->v_objects)
-            for (uint32_t i = 0; i < vec_size(s->v_objects); i++) {
-                const sym_symbol_t *o = static_cast<const sym_symbol_t *>(vec_elementAt(s->v_objects, i));
-                used += o->s_allocsize;
-            }
-        if (used + n > s->v_size)
+    for (const sym_varspace_t *s = space; s; s = s->v_parent)
+        if (s->v_size && usedSize(s) + n > s->v_size)
             return false;
-    }
     return true;
 }
 

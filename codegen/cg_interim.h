@@ -11,6 +11,7 @@ struct cg_interim_t {
     void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
     optim_calls_t *(*callsNew)(sym_symbol_t *fn);
+    uint32_t (*romTop)();   // the last program-memory address, 0 without a device
 };
 extern cg_interim_t cg_interim;
 
