@@ -406,11 +406,6 @@ bool local_incDecNeedsTemp(trees_node_t *node)
     return t && (typeArithClass(t) == ARITH_FLOAT || isBoolType(t));
 }
 
-sym_type_t *local_offsetType(sym_symbol_t *)
-{
-    return nullptr;
-}
-
 sym_type_t *local_addrNarrowType(sym_symbol_t *)
 {
     return nullptr;

@@ -76,7 +76,7 @@ bool local_narrowOK(trees_node_t *node);
 trees_node_t *local_swapRelop(trees_node_t *node);
 bool local_rewriteIncDec(trees_node_t *node);
 bool local_incDecNeedsTemp(trees_node_t *node);
-sym_type_t *local_offsetType(sym_symbol_t *sym);
+// A narrower type for offsets from a symbol's address, none on this target.
 sym_type_t *local_addrNarrowType(sym_symbol_t *sym);
 bool local_symInRegs(sym_symbol_t *sym, regset_t *regs);
 vec_t *k18MapAsmNames(const char *line);

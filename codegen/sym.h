@@ -469,6 +469,44 @@ void symSetMsgPosAlways(const sym_symbol_t *sym);
 int symAlert(unsigned n, const sym_symbol_t *sym, ...);
 int symAlertOnce(unsigned n, const sym_symbol_t *sym, ...);
 
+// Operations of the modules that come next (records, declarations, spaces,
+// the pointer graph, frames and switches), named here once.
+struct lex_input_t;
+void symParseVar(lex_input_t *in);
+void symParseStruct(lex_input_t *in, const char *kind);
+void symParseEnum(lex_input_t *in);
+void symParseNames(lex_input_t *in);
+void symDeclare(sym_symbol_t *sym);
+uint32_t symSize(sym_symbol_t *sym);
+sym_varspace_t *symSpace(sym_symbol_t *sym);
+void *symGetSpecifier(sym_symbol_t *sym, const char *name);
+bool symHasSpecifier(sym_symbol_t *sym, const char *name);
+uint32_t symSignat(sym_symbol_t *fn);
+sym_symbol_t *symArgBase(sym_symbol_t *fn);
+sym_symbol_t *symAutoBase(sym_symbol_t *fn);
+void symMakeFrameSyms(sym_symbol_t *fn);
+sym_symbol_t *symIndirectFunc(sym_symbol_t *fn);
+sym_symbol_t *symNewAbsObject(const char *name, uint64_t quals, uint32_t dim, uint64_t address);
+uint32_t symLabelGlobal(uint64_t inputkey, uint64_t local);
+int structLayout(sym_type_t *t);
+sym_symbol_t *symStructMemb(sym_symbol_t *var, sym_symbol_t *memb, uint32_t level, vec_t *collect);
+
+sym_varspace_t *varspaceNew(const char *name, uint32_t bits, sym_varspace_t *parent, uint32_t kind, uint64_t flags);
+sym_varspace_t *varspaceFind(const char *name);
+uint32_t varspaceUsedSize(sym_varspace_t *space);
+uint32_t varspaceAllocSize(sym_varspace_t *space, uint32_t atype);
+void varspacesUpdateSizes();
+void varspacesCollectAbsolutes();
+void varspacesParentize();
+void varspacesSplit();
+void varspacesSort();
+
+sym_point_t *symPoint(sym_symbol_t *sym);
+sym_point_t *symAddrPoint(sym_symbol_t *sym);
+sym_point_t *pointAddrOf(sym_point_t *point);
+bool pointGraphComplete();
+bool pointSetSize(sym_point_t *point, uint32_t size);
+
 // ---------------------------------------------------------- memory spaces
 
 constexpr uint64_t VS_AUTO = 0x1;    // has a compiled-stack psect

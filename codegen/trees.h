@@ -212,3 +212,38 @@ struct trees_node_t {
     uint64_t t_cgword;           // working word of instruction selection, copied
     trees_node_t *t_partner;     // the other branch of a COLON
 };
+
+struct lex_input_t;
+
+// Nodes: the pool, constructors and helpers.
+trees_node_t *nodeAlloc();
+void nodeFree(trees_node_t *tp);
+void nodeFreeTree(trees_node_t *tp);
+void nodeFreeListRelease();
+trees_node_t *nodeCopy(trees_node_t *tp);
+trees_node_t *nodeCopyTree(trees_node_t *tp);
+bool nodeEqual(trees_node_t *a, trees_node_t *b);
+trees_node_t *nodeNewConst(int64_t v);
+trees_node_t *nodeNewTypedConst(int64_t v, sym_type_t *type);
+trees_node_t *nodeNewType(sym_type_t *type);
+trees_node_t *nodeNewSym(sym_symbol_t *sym);
+trees_node_t *nodeNewReg(sym_symbol_t *sym, uint32_t reg);
+void nodeConstConvert(trees_node_t *typeNode, trees_node_t *constNode);
+bool nodeFromOldP1(trees_node_t *tp);
+uint32_t nodeSize(trees_node_t *tp);
+uint32_t nodePointeeSize(trees_node_t *tp);
+uint64_t nodeValueMask(trees_node_t *tp);
+uint64_t sizeMask(uint32_t n);
+uint64_t typeMask(sym_type_t *type);
+uint32_t nodeBitNumber(uint64_t v, trees_node_t *tp);
+uint32_t levelIndex(uint32_t mask);
+void nodeSetMsgPos(trees_node_t *tp);
+uint32_t treeChangeControl(uint32_t cmd);
+void treeChangeNote();
+void treeChangePush();
+extern uint32_t trees_simplifyRound; // set by the simplifier
+
+// Comment and in-line assembly records.
+trees_node_t *nodeReadAsmRecord(lex_input_t *in);
+void asmNoteName(const char *name);
+void nodeEmitComment(trees_node_t *tp);

@@ -29,7 +29,14 @@ int drop_message(const char *)
 void reset()
 {
     static bool made = false;
-    alert_reset();
+    static unsigned runs;
+    // Loading the catalogue again costs more than an input: the message
+    // counters start afresh every 256 inputs, within the error limit.
+    if (runs++ % 256 == 0) {
+        alert_reset();
+        set_alert_output(drop_message);
+        set_maxerrors(1000);
+    }
     cmode_reset();
     if (!made) {
         lex_reset();
@@ -74,8 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     text = text.c_str(); // a type string ends at its first NUL
 
     reset();
-    set_alert_output(drop_message);
-    set_maxerrors(1000);
     cmode_set(modes[flags & 3]);
     if (flags & 4)
         longLongLevel = LONGLONG_ENABLED;
