@@ -25,6 +25,9 @@ void symInit()
     sym_asmnames = hash_new(1277, hash_strhash, hash_strcmp);
     sym_packmask = 0;
 
+    // The basic types live at level 0 whatever the reader's level is.
+    const uint16_t level = lex_state.level;
+    lex_state.level = 0;
     for (uint32_t i = 0; i < SYM_NBASIC; i++) {
         const sym_basictype_t &row = sym_basictypes[i];
         sym_symbol_t *s = symFindOrCreate(row.code);
@@ -38,6 +41,7 @@ void symInit()
         s->s_flags |= S_PREDEF;
         sym_basicrecords[i] = t;
     }
+    lex_state.level = level;
 
     auto basic = [](const char *code) { return symLookup(code)->s_type; };
     type_long = basic("l");

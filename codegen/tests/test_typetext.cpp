@@ -82,3 +82,53 @@ TEST_F(TypeTextTest, WrittenTypeStringsParseBack)
 }
 
 } // namespace
+
+namespace {
+
+class TypeDumpTest : public CodegenTest {};
+
+TEST_F(TypeDumpTest, QualifierDumpFollowsTheChain)
+{
+    sym_symbol_t *s = makeSym("_p", "C*Vuc");
+    testing::internal::CaptureStderr();
+    symTypeDump(s);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "const <ptr> volatile\n");
+
+    // A member of a structure is named first; structures list their members.
+    sym_type_t *st = typeParse("S7");
+    sym_symbol_t *m = symAlloc();
+    m->s_lexname = "_x";
+    m->s_ismemb = 1;
+    m->s_type = typeParse("Ei");
+    vec_add(st->t_list, m);
+    sym_symbol_t *v = makeSym("_v", "S7");
+    testing::internal::CaptureStderr();
+    symTypeDump(v);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "<none> <su S7> x volatile eeprom <su> \n");
+}
+
+TEST_F(TypeDumpTest, MemberIteration)
+{
+    sym_type_t *e = typeNew(T_ENUM);
+    sym_symbol_t a{}, b{};
+    vec_add(e->t_list, &a);
+    vec_add(e->t_list, &b);
+    EXPECT_EQ(typeMembCount(e), 2u);
+    EXPECT_EQ(typeMembCount(nullptr), 0u);
+    EXPECT_EQ(typeMembAt(e, 1), &b);
+    EXPECT_EQ(typeMembAt(e, 2), nullptr);
+    EXPECT_EQ(typeFirstMemb(e), &a);
+    EXPECT_EQ(typeNextMemb(e), &b);
+    EXPECT_EQ(typeNextMemb(e), nullptr);
+    // Leaving early ends the iteration, so a new one starts at the top.
+    EXPECT_EQ(typeFirstMemb(e), &a);
+    typeMembDone(e, 0);
+    EXPECT_EQ(typeFirstMemb(e), &a);
+    typeMembDone(e, 0);
+    sym_type_t *s = typeNew(T_STRUCT);
+    s->t_list = e->t_list;
+    EXPECT_TRUE(typeSameStruct(s, e));
+    EXPECT_FALSE(typeSameStruct(e, s));
+}
+
+} // namespace
