@@ -571,6 +571,11 @@ sym_type_t *typeCommonIntegral(sym_type_t *t1, sym_type_t *t2)
     uint32_t limit = longLongEnabled() ? 8 : 4;
     if (size > limit)
         size = limit;
+    // Two 3-byte operands of mixed sign give 6 bytes, which no basic type
+    // has: the next larger one holds the value.
+    for (uint32_t n = size; n <= limit; n++)
+        if (sym_type_t *t = typeFindBasic(n, cls))
+            return t;
     return typeFindBasic(size, cls);
 }
 

@@ -168,6 +168,7 @@ TEST_F(TypeTest, CommonIntegralType)
     } cases[] = {
         {"ui", "i", "l", 0}, {"ul", "i", "l", 0},  {"i", "ul", "l", 0},  {"c", "uc", "i", 0},
         {"uc", "ui", "ui", 0}, {"ul", "l", "l", 0}, {"ul", "l", "o", 1}, {"b", "c", "c", 0},
+        {"utx", "tx", "l", 0}, {"utx", "tx", "o", 1}, {"m", "um", "o", 1}, {"utx", "c", "l", 0}, {"tx", "uc", "tx", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " " + c.b);
