@@ -1,0 +1,19 @@
+// The swappable parts of the stand-ins in cg_interim.cpp: tests replace a
+// hook here to give an answer that needs back-end state.
+#pragma once
+#include <cstdint>
+
+#include "sym.h"
+
+struct cg_interim_t {
+    uint32_t (*pointSize)(sym_point_t *point);
+    bool (*reentrantOK)(sym_symbol_t *fn);
+    void (*symInit)();      // the target's part of symInit; registers simple_byte
+    int (*hwStackDepth)();  // the device's hardware stack depth
+    optim_calls_t *(*callsNew)(sym_symbol_t *fn);
+    uint32_t (*romTop)();   // the last program-memory address, 0 without a device
+};
+extern cg_interim_t cg_interim;
+
+// The default hooks and target state again.
+void cg_interim_reset();

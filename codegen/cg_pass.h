@@ -1,0 +1,69 @@
+// What the symbol and tree code asks of the whole-program pass and the
+// driver: C modes, the call graph and interrupts, space and pointer-flag
+// helpers and the symbolic-debug output. The settings are in cg_settings.h.
+#pragma once
+#include <cstdint>
+
+#include "cmode.h"
+#include "sym.h"
+#include "trees.h"
+
+struct chip_info_t;
+
+bool shortNameEqual(const char *a, const char *b);
+
+// Functions, call graph and interrupts.
+optim_calls_t *callsNew(sym_symbol_t *fn);
+void funcAddTree(optim_func_t *func, trees_node_t *tree);
+uint32_t funcHasLibnum(sym_symbol_t *fn, uint32_t mask);
+void markReentrant(sym_symbol_t *fn);
+void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int zero);
+void pointSetParsize(trees_node_t *call);
+bool int_isISR(const sym_symbol_t *sym);
+void int_addFunction(sym_symbol_t *fn);
+void int_noteIndirectCall();
+bool int_anyIndirectCalls();
+uint32_t int_usedLevels();
+int int_hwStackDepth(); // the device's hardware stack depth
+
+// The interrupt specifier.
+isp_t *isp_new(chip_info_t *chip);
+void isp_setFlagsEnabled(isp_t *isp, bool enabled);
+int isp_parseToken(isp_t *isp, const char *token);
+int isp_finish(isp_t *isp);
+uint32_t isp_compare(const isp_t *a, const isp_t *b);
+void isp_merge(isp_t *into, const isp_t *from);
+void isp_free(isp_t *isp);
+
+// Memory and pointers.
+bool spaceChainFits(const sym_varspace_t *space, uint32_t n);
+ptrflags_t *ptrflags_new();
+void ptrflags_add(sym_point_t *point, uint32_t id);
+
+enum ptrflag_id_t : uint32_t {
+    PF_ANYBANK = 1,
+    PF_CODEM = 2,
+    PF_EEPROM = 3,
+    PF_WARNED = 4,
+    PF_NULL = 5,
+    PF_ABSCONST = 6,
+    PF_SECCONST = 7,
+    PF_STACKVAR = 8,
+    PF_INSTRINVAR = 9,
+    PF_FUNC = 10,
+    PF_FAR = 11,
+    PF_VARARG = 12,
+    PF_COMMON = 13,
+    PF_ACCESS = 14,
+    PF_LINEAR = 15,
+    PF_NOSMALLCONST = 16,
+    PF_NOMEDIUMCONST = 17,
+    PF_ROMTARGET = 18,
+    PF_RAMTARGET = 19,
+};
+
+// Symbolic-debug output.
+void sdb_tag(sym_symbol_t *tag);
+void sdb_symbol(sym_symbol_t *sym, int mode);
+void sdb_line();
+uint32_t sdb_holdLine();

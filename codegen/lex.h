@@ -1,0 +1,101 @@
+// The p1 reader: one input stream and the reader's process-wide state that
+// the symbol, tree and back-end code read and write.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "hash.h"
+#include "sym.h"
+#include "trees.h"
+#include "vector.h"
+
+// One p1 input: a file, or a NUL-terminated text in memory (the rewrite
+// templates of the matcher). Owned by the caller, usually on its stack.
+struct lex_input_t {
+    FILE *stream;             // none: characters come from text
+    const char *text;         // cursor into the text
+    trees_node_t *pathtree;   // tree that path tokens of a template refer to
+    uint64_t remaining;       // characters that may still be read; all ones unlimited
+    uint8_t scrambled;        // member of a scrambled p1 library
+    uint32_t scramblecount;   // running counter of the unscrambling
+    uint8_t streamflag;       // set on streams that must not hold automatic records
+};
+constexpr uint64_t LEX_UNLIMITED = ~0ull;
+
+// The end of input, distinct from every token.
+inline const char *const LEX_EOF = reinterpret_cast<const char *>(~uintptr_t(0));
+constexpr uint32_t LEX_TOKEN_MAX = 510;
+
+// The reader's state, one per process.
+struct lex_state_t {
+    // Tokens.
+    char token[LEX_TOKEN_MAX + 1];
+    const char *pushedback;     // at most one, or none
+
+    // Position.
+    const char *curfile;        // cached; initially ""
+    uint32_t curline;
+    uint32_t inputnum;          // p1 input-file number
+    uint32_t vmajor, vminor;    // current p1 version
+    hash_t *fileversions;       // file name to its version (uint32 major << 16 | minor)
+    hash_t *files;              // the file table
+    bool libsource;             // the current file is a run-time library source
+
+    // Blocks and functions.
+    uint16_t level;             // block level; 0 outside functions
+    sym_symbol_t *curfunc;      // function being read
+    bool infunction;
+    trees_node_t *functree;     // current function's tree record
+    bool readinglib;            // a p1 library is being read
+    const char *textpsect;      // text psect set by a psect pragma
+
+    // Per-file pragma settings.
+    int32_t libnum;             // library number, -1 default
+    uint32_t minzorcount;       // minzor subset count
+    bool qualdump;              // qualifier dump switch
+
+    // Pending comment attached to the next node made.
+    const char *comment;
+
+    // Symbol lists.
+    vec_t *globals;             // every global symbol read, in reading order
+    vec_t *alloclist;           // pending global objects
+    vec_t *initlist;            // initialised data (the data list)
+    vec_t *constlist;           // constant data
+    vec_t *clearlist;           // cleared at start-up (the bss list)
+    vec_t *keptlist;            // neither cleared nor initialised (the nv list)
+    vec_t *funclist;            // functions with bodies, in reading order
+    vec_t *extfuncs;            // external functions
+    vec_t *addrfuncs;           // functions whose address is used
+    hash_t *needed;             // needed external names for the library scan
+
+    // Tables.
+    hash_t *sections;           // interned name to section record
+    hash_t *specdefs;           // "T%d" keys to specifier records ("[t")
+    hash_t *queryFuncs;         // functions declared with "?": name to symbol
+    uint64_t labelkey;          // input key of the global label map
+    uint32_t strlabelbase;      // string-label base of the current input
+    uint32_t switchstrategy;    // choice of the last switch pragma, 0 none
+};
+extern lex_state_t lex_state;
+
+const char *lexGetToken(lex_input_t *in);
+void lexPushBack(const char *token);
+const char *lexGetName(lex_input_t *in);
+const char *lexConvertName(const char *text);
+int lexLookupOp(const char *text);
+void lexExpectChar(lex_input_t *in, int c);
+char *lexReadLine(lex_input_t *in);
+int lexReadLineBounded(lex_input_t *in, char *buffer, uint32_t size);
+void lexSetFile(const char *name);
+bool lexIsVersion32();
+void lexAddNeeded(const char *name);
+
+// Back to a fresh reader state, for tests.
+void lex_reset();
+
+void allocListAdd(sym_symbol_t *sym);
+void lexFlushAllocList();
+void lexEmitGlobalData();
+void lexReadExpr(lex_input_t *in, vec_t *nodes);
+trees_node_t *lexParseNode(const char *token, lex_input_t *in);

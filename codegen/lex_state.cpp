@@ -1,0 +1,63 @@
+// The reader's process-wide state and the change of the current source
+// file, which every position of a message goes through.
+#include <cstring>
+
+#include "alert.h"
+#include "cg_target.h"
+#include "lex.h"
+#include "stringcache.h"
+
+lex_state_t lex_state = [] {
+    lex_state_t s{};
+    s.curfile = "";
+    s.libnum = -1;
+    return s;
+}();
+
+namespace {
+uint32_t versionKey(uint32_t major, uint32_t minor)
+{
+    return (major << 16) | (minor & 0xffff);
+}
+} // namespace
+
+void lexSetFile(const char *name)
+{
+    const char *file = strcache_dup(name ? name : "");
+    if (strcmp(file, lex_state.curfile ? lex_state.curfile : "") != 0) {
+        if (!lex_state.infunction)
+            lex_state.comment = nullptr;
+        lex_state.curfile = file;
+        lex_state.libnum = -1;
+        lex_state.minzorcount = 0;
+        lex_state.qualdump = false;
+        k18ParseEvent(0, nullptr);
+    }
+    if (!lex_state.fileversions)
+        lex_state.fileversions = hash_new(31, hash_strhash, hash_strcmp);
+    void *stored = hash_lookup(lex_state.fileversions, file);
+    uint32_t cur = versionKey(lex_state.vmajor, lex_state.vminor);
+    if (!stored) {
+        // The value is offset by one so that version 0.0 is not "absent".
+        hash_insert(lex_state.fileversions, file, reinterpret_cast<void *>(static_cast<uintptr_t>(cur) + 1));
+    } else {
+        uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
+        if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
+            lex_state.vmajor = v >> 16;
+            lex_state.vminor = v & 0xffff;
+        }
+    }
+    set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
+}
+
+bool lexIsVersion32()
+{
+    return lex_state.vmajor == 3 && lex_state.vminor == 2;
+}
+
+void lex_reset()
+{
+    lex_state = lex_state_t{};
+    lex_state.curfile = "";
+    lex_state.libnum = -1;
+}

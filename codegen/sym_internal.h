@@ -1,0 +1,9 @@
+// State shared by the sym_* modules only.
+#pragma once
+#include "sym.h"
+
+// The T_BASIC records made by symInit, in basic-table order.
+extern sym_type_t *sym_basicrecords[SYM_NBASIC];
+
+void sym_types_reset();
+void sym_symbols_reset();

@@ -1,0 +1,23 @@
+// A fresh code generator for each test: reader, symbol table, settings and
+// target stand-ins reset, symInit run, messages captured.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sym.h"
+
+// Message lines printed since the test began.
+extern std::vector<std::string> cg_lines;
+// How many captured lines contain the text.
+int cg_count(const std::string &text);
+
+class CodegenTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A new symbol of the table with the type of a p1 type string.
+sym_symbol_t *makeSym(const char *name, const char *type);
