@@ -37,6 +37,31 @@ using GetOutlineInfoCB =
 // Receives a chosen sequence: (seqType, seqLen, occPCs, count).
 using ProcessRepeatedSequenceCB = std::function<int(int32_t, int32_t, const std::vector<uint32_t> &, uint32_t)>;
 
+// The steps of the choice, open to tests.
+namespace outliner_detail {
+struct Candidate;
+struct RepeatedSequence {
+    std::vector<Candidate *> candidates;
+    uint32_t numOccs = 0;
+    OutlineInfo info;
+    uint32_t seqLen = 0;
+    uint32_t seqBytes = 0;
+    uint32_t gain = 0;
+};
+struct Candidate {
+    RepeatedSequence *seq = nullptr;
+    uint32_t pos = 0;
+    bool removed = false;
+};
+// Sets seq.gain; writes the pricing line to verbose when given.
+void computeGain(RepeatedSequence &seq, std::ostream *verbose);
+// Occurrences of one interval that overlap each other; false when the
+// interval yields nothing. positions ascending.
+bool resolveOverlaps(std::vector<uint32_t> &positions, uint32_t length);
+// The sweep over all candidates (sorted here, stably by position).
+void chooseCandidates(std::vector<Candidate> &candidates, std::ostream *verbose);
+} // namespace outliner_detail
+
 class CodeOutliner {
 public:
     explicit CodeOutliner(uint32_t minSeqLen);

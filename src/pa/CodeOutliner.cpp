@@ -132,25 +132,9 @@ struct InsnKeyLess {
     }
 };
 
-struct RepeatedSequence;
-struct Candidate {
-    RepeatedSequence *seq;
-    uint32_t pos;
-    bool removed = false;
-};
-
-struct RepeatedSequence {
-    std::vector<Candidate *> candidates;
-    uint32_t numOccs = 0;
-    OutlineInfo info;
-    uint32_t seqLen = 0;
-    uint32_t seqBytes = 0;
-    uint32_t gain = 0;
-    bool dropped = false;
-    uint32_t firstCandidate = 0; // index of its first entry in the candidate vector
-};
-
 } // namespace
+
+using namespace outliner_detail;
 
 std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
 {
@@ -216,7 +200,6 @@ struct CodeOutliner::Impl {
     uint32_t insnPC(uint32_t index);
     void computeGain(RepeatedSequence &seq) const;
     void evaluate(uint32_t s, uint32_t r, uint32_t L);
-    void removeCandidate(Candidate &c) const;
     void walk(const std::vector<uint32_t> &lcp);
     void choose();
     void merge();
@@ -296,25 +279,26 @@ uint32_t CodeOutliner::Impl::insnPC(uint32_t index)
     return pc;
 }
 
-void CodeOutliner::Impl::computeGain(RepeatedSequence &seq) const
+void outliner_detail::computeGain(RepeatedSequence &seq, std::ostream *verbose)
 {
     uint32_t oldSize = seq.numOccs * seq.seqBytes;
     uint32_t newSize = seq.numOccs * seq.info.callCost + seq.seqBytes + seq.info.returnOverhead;
     seq.gain = oldSize > newSize ? oldSize - newSize : 0;
     if (verbose)
-        *out << "original size (0=disabled): " << oldSize << ", new size: " << newSize << (seq.gain ? " +++" : "")
-             << "\n\n";
+        *verbose << "original size (0=disabled): " << oldSize << ", new size: " << newSize
+                 << (seq.gain ? " +++" : "") << "\n\n";
 }
 
-void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
+void CodeOutliner::Impl::computeGain(RepeatedSequence &seq) const
 {
-    std::vector<uint32_t> positions;
-    positions.reserve(r - s + 1);
-    for (uint32_t i = s; i <= r; ++i)
-        positions.push_back(static_cast<uint32_t>(sa[i]));
-    std::sort(positions.begin(), positions.end());
+    outliner_detail::computeGain(seq, verbose ? out : nullptr);
+}
 
-    if (L != 1) {
+bool outliner_detail::resolveOverlaps(std::vector<uint32_t> &positions, uint32_t L)
+{
+    if (L == 1)
+        return true;
+    {
         bool row = true;
         for (size_t i = 1; i < positions.size() && row; ++i)
             row = positions[i] == positions[i - 1] + 1;
@@ -352,7 +336,7 @@ void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
             };
             while (!byConflicts.empty()) {
                 if (left == 2)
-                    return;
+                    return false;
                 size_t victim = byConflicts.begin()->second;
                 byConflicts.erase(byConflicts.begin());
                 alive[victim] = false;
@@ -374,6 +358,20 @@ void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
             positions.swap(kept);
         }
     }
+
+    return true;
+}
+
+void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
+{
+    std::vector<uint32_t> positions;
+    positions.reserve(r - s + 1);
+    for (uint32_t i = s; i <= r; ++i)
+        positions.push_back(static_cast<uint32_t>(sa[i]));
+    std::sort(positions.begin(), positions.end());
+
+    if (!resolveOverlaps(positions, L))
+        return;
 
     auto seq = std::make_unique<RepeatedSequence>();
     seq->numOccs = static_cast<uint32_t>(positions.size());
@@ -445,19 +443,22 @@ void CodeOutliner::Impl::walk(const std::vector<uint32_t> &lcp)
         PA_THROW_IN("repeatedSeqsFromLCP", "ranges not empty");
 }
 
-void CodeOutliner::Impl::removeCandidate(Candidate &c) const
+namespace {
+void removeCandidate(Candidate &c, std::ostream *verbose)
 {
     c.removed = true;
     RepeatedSequence &seq = *c.seq;
     if (seq.numOccs > 0)
         --seq.numOccs;
     if (seq.numOccs >= 2)
-        computeGain(seq);
+        computeGain(seq, verbose);
     else
         seq.gain = 0;
 }
 
-void CodeOutliner::Impl::choose()
+} // namespace
+
+void outliner_detail::chooseCandidates(std::vector<Candidate> &candidates, std::ostream *verbose)
 {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.pos < b.pos; });
@@ -479,7 +480,7 @@ void CodeOutliner::Impl::choose()
                 continue;
             // A candidate whose sequence can no longer be reported blocks nothing.
             if (cl.seq->gain == 0) {
-                removeCandidate(cl);
+                removeCandidate(cl, verbose);
                 continue;
             }
             uint32_t lk = loss(*ck.seq), ll = loss(*cl.seq);
@@ -489,9 +490,14 @@ void CodeOutliner::Impl::choose()
             else
                 removeL = cl.seq->seqBytes < ck.seq->seqBytes ||
                           (cl.seq->seqBytes == ck.seq->seqBytes && cl.seq->numOccs <= ck.seq->numOccs);
-            removeCandidate(removeL ? cl : ck);
+            removeCandidate(removeL ? cl : ck, verbose);
         }
     }
+}
+
+void CodeOutliner::Impl::choose()
+{
+    chooseCandidates(candidates, verbose ? out : nullptr);
 }
 
 void CodeOutliner::Impl::merge()
