@@ -14,28 +14,44 @@ namespace pa {
 namespace {
 
 // SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
+// One bit per position: set for S-type.
+class TypeBits {
+public:
+    explicit TypeBits(size_t n) : words_((n + 63) / 64, 0) {}
+    bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
+    void set(size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
+// SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
 template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
 {
     if (n == 1) {
         SA[0] = 0;
         return;
     }
-    std::vector<bool> t(static_cast<size_t>(n)); // true: S-type
-    t[n - 1] = true;
-    t[n - 2] = false;
-    for (int32_t i = n - 3; i >= 0; --i)
-        t[i] = s[i] < s[i + 1] || (s[i] == s[i + 1] && t[i + 1]);
+    TypeBits t(static_cast<size_t>(n));
+    t.set(static_cast<size_t>(n - 1));
+    bool nextS = false; // position n - 2 is L-type
+    for (int32_t i = n - 3; i >= 0; --i) {
+        bool S = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
+        if (S)
+            t.set(static_cast<size_t>(i));
+        nextS = S;
+    }
     auto isLMS = [&](int32_t i) { return i > 0 && t[i] && !t[i - 1]; };
 
-    std::vector<int32_t> bkt(static_cast<size_t>(K) + 1);
+    // Symbol counts once per level; heads and tails from them.
+    std::vector<int32_t> count(static_cast<size_t>(K) + 1, 0), bkt(static_cast<size_t>(K) + 1);
+    for (int32_t i = 0; i < n; ++i)
+        ++count[s[i]];
     auto buckets = [&](bool end) {
-        std::fill(bkt.begin(), bkt.end(), 0);
-        for (int32_t i = 0; i < n; ++i)
-            ++bkt[s[i]];
         int32_t sum = 0;
-        for (auto &b : bkt) {
-            sum += b;
-            b = end ? sum : sum - b;
+        for (size_t c = 0; c < count.size(); ++c) {
+            sum += count[c];
+            bkt[c] = end ? sum : sum - count[c];
         }
     };
     auto induce = [&]() {
@@ -88,11 +104,19 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
             SA[j--] = SA[i];
 
     int32_t *SA1 = SA, *s1 = SA + n - n1;
-    if (name < n1)
+    if (name < n1) {
+        // The counts are rebuilt from s below; free the recursion their room.
+        std::vector<int32_t>().swap(bkt);
+        std::vector<int32_t>().swap(count);
         sais(s1, SA1, n1, name - 1);
-    else
+        count.assign(static_cast<size_t>(K) + 1, 0);
+        bkt.resize(static_cast<size_t>(K) + 1);
+        for (int32_t i = 0; i < n; ++i)
+            ++count[s[i]];
+    } else {
         for (int32_t i = 0; i < n1; ++i)
             SA1[s1[i]] = i;
+    }
 
     buckets(true);
     for (int32_t i = 1, j = 0; i < n; ++i)
@@ -147,27 +171,33 @@ std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_
 
 std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
 {
+    // Permuted LCP in text order (phi: the suffix that follows in SA), then
+    // gathered into SA order: the same values as Kasai's, with one pass
+    // over the text in order.
     const uint32_t n = static_cast<uint32_t>(text.size());
-    std::vector<uint32_t> lcp(n, 0);
-    {
-        std::vector<uint32_t> rank(n);
-        for (uint32_t r = 0; r < n; ++r)
-            rank[sa[r]] = r;
-        uint32_t h = 0;
-        for (uint32_t k = 0; k < n; ++k) {
-            uint32_t r = rank[k];
-            if (r == n - 1) {
-                h = 0;
-                continue;
-            }
-            uint32_t j = static_cast<uint32_t>(sa[r + 1]);
-            while (k + h < n && j + h < n && text[k + h] == text[j + h])
-                ++h;
-            lcp[r] = h;
-            if (h > 0)
-                --h;
+    std::vector<uint32_t> plcp(n);
+    constexpr uint32_t kLast = UINT32_MAX;
+    for (uint32_t r = 0; r + 1 < n; ++r)
+        plcp[static_cast<uint32_t>(sa[r])] = static_cast<uint32_t>(sa[r + 1]);
+    if (n)
+        plcp[static_cast<uint32_t>(sa[n - 1])] = kLast;
+    uint32_t h = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t j = plcp[k];
+        if (j == kLast) {
+            h = 0;
+            plcp[k] = 0;
+            continue;
         }
+        while (k + h < n && j + h < n && text[k + h] == text[j + h])
+            ++h;
+        plcp[k] = h;
+        if (h > 0)
+            --h;
     }
+    std::vector<uint32_t> lcp(n);
+    for (uint32_t r = 0; r < n; ++r)
+        lcp[r] = plcp[static_cast<uint32_t>(sa[r])];
     return lcp;
 }
 
@@ -185,6 +215,9 @@ struct CodeOutliner::Impl {
 
     // Search state.
     std::vector<int32_t> sa;
+    // PC of every text index while searching: cheaper than caching in idx2PC.
+    std::vector<uint32_t> pcTable;
+    std::vector<uint32_t> positions, occPCs; // reused by every evaluation
     std::vector<std::unique_ptr<RepeatedSequence>> seqs;
     std::vector<Candidate> candidates;
     const GetOutlineInfoCB *getOutlineInfo = nullptr;
@@ -266,6 +299,8 @@ void CodeOutliner::Impl::add(uint32_t pc, const uint8_t *first, const uint8_t *l
 
 uint32_t CodeOutliner::Impl::insnPC(uint32_t index)
 {
+    if (index < pcTable.size())
+        return pcTable[index];
     auto it = idx2PC.upper_bound(index);
     if (it == idx2PC.begin())
         PA_THROW_IN("getInsnPC", "it != idx2PC.begin ()");
@@ -297,6 +332,11 @@ void CodeOutliner::Impl::computeGain(RepeatedSequence &seq) const
 bool outliner_detail::resolveOverlaps(std::vector<uint32_t> &positions, uint32_t L)
 {
     if (L == 1)
+        return true;
+    bool overlap = false;
+    for (size_t i = 1; i < positions.size() && !overlap; ++i)
+        overlap = positions[i] < positions[i - 1] + L;
+    if (!overlap)
         return true;
     {
         bool row = true;
@@ -364,49 +404,46 @@ bool outliner_detail::resolveOverlaps(std::vector<uint32_t> &positions, uint32_t
 
 void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
 {
-    std::vector<uint32_t> positions;
-    positions.reserve(r - s + 1);
+    positions.clear();
     for (uint32_t i = s; i <= r; ++i)
         positions.push_back(static_cast<uint32_t>(sa[i]));
     std::sort(positions.begin(), positions.end());
-
     if (!resolveOverlaps(positions, L))
         return;
 
-    auto seq = std::make_unique<RepeatedSequence>();
-    seq->numOccs = static_cast<uint32_t>(positions.size());
-    seq->seqLen = L;
-    std::vector<uint32_t> occPCs;
-    occPCs.reserve(positions.size());
+    RepeatedSequence seq;
+    seq.numOccs = static_cast<uint32_t>(positions.size());
+    seq.seqLen = L;
+    occPCs.clear();
     for (uint32_t p : positions)
         occPCs.push_back(insnPC(p));
-    uint32_t before = seq->numOccs, trimOffset = 0;
-    if ((*getOutlineInfo)(seq->info, seq->seqLen, occPCs, seq->numOccs, trimOffset) != 0)
+    uint32_t before = seq.numOccs, trimOffset = 0;
+    if ((*getOutlineInfo)(seq.info, seq.seqLen, occPCs, seq.numOccs, trimOffset) != 0)
         PA_THROW_IN("operator()", "getOutlineInfoCB failure");
-    if (seq->info.seqType == 0)
+    if (seq.info.seqType == 0)
         PA_THROW_IN("getOutlineInfo", "getOutlineInfo() didn't set sequence type");
-    if (uint64_t{seq->seqLen} + trimOffset > L || seq->numOccs > before)
+    if (uint64_t{seq.seqLen} + trimOffset > L || seq.numOccs > before)
         PA_THROW_IN("getOutlineInfo", "trimmed sequence larger or more occurrences");
     if (occPCs.size() != before ||
-        before != static_cast<uint32_t>(std::count(occPCs.begin(), occPCs.end(), 0xFFFFFFFFu)) + seq->numOccs)
+        before != static_cast<uint32_t>(std::count(occPCs.begin(), occPCs.end(), 0xFFFFFFFFu)) + seq.numOccs)
         PA_THROW_IN("getOutlineInfo", "inconsistent number of occurrences");
-    if (seq->numOccs != before || seq->seqLen != L) {
-        std::vector<uint32_t> moved;
-        for (size_t i = 0; i < occPCs.size() && moved.size() < seq->numOccs; ++i)
+    if (seq.numOccs != before || seq.seqLen != L) {
+        size_t kept = 0;
+        for (size_t i = 0; i < occPCs.size() && kept < seq.numOccs; ++i)
             if (occPCs[i] != 0xFFFFFFFFu)
-                moved.push_back(positions[i] + trimOffset);
-        positions.swap(moved);
+                positions[kept++] = positions[i] + trimOffset;
+        positions.resize(kept);
     }
-    seq->seqBytes = 0;
-    if (seq->seqLen != 0 && !positions.empty())
-        for (uint32_t i = 0; i < seq->seqLen; ++i)
-            seq->seqBytes += sizeBits[positions[0] + i] ? 4 : 2;
-    computeGain(*seq);
-    if (seq->gain == 0)
+    seq.seqBytes = 0;
+    if (seq.seqLen != 0 && !positions.empty())
+        for (uint32_t i = 0; i < seq.seqLen; ++i)
+            seq.seqBytes += sizeBits[positions[0] + i] ? 4 : 2;
+    computeGain(seq);
+    if (seq.gain == 0)
         return;
+    seqs.push_back(std::make_unique<RepeatedSequence>(std::move(seq)));
     for (uint32_t p : positions)
-        candidates.push_back({seq.get(), p, false});
-    seqs.push_back(std::move(seq));
+        candidates.push_back({seqs.back().get(), p, false});
 }
 
 void CodeOutliner::Impl::walk(const std::vector<uint32_t> &lcp)
@@ -612,6 +649,19 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     for (uint32_t &sym : m.text)
         if (sym == 0)
             sym = m.nextInsnUID++;
+    m.pcTable.resize(m.text.size());
+    {
+        auto run = m.idx2PC.begin();
+        uint32_t pc = 0;
+        for (uint32_t i = 0; i < m.text.size(); ++i) {
+            if (run != m.idx2PC.end() && run->first == i) {
+                pc = run->second;
+                ++run;
+            }
+            m.pcTable[i] = pc;
+            pc += m.sizeBits[i] ? 4 : 2;
+        }
+    }
     m.text.push_back(0);
     m.sizeBits.push_back(false);
     m.sa = buildSuffixArray(m.text, m.nextInsnUID);
@@ -626,6 +676,7 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     m.report(process);
     m.seqs.clear();
     m.candidates.clear();
+    m.pcTable = {};
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     m.stats.elapsed = static_cast<double>(ns.count()) / 1e9;
 }
