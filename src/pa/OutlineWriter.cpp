@@ -62,6 +62,12 @@ void OutlineCollector::AddOutlinedFunction(const uint8_t *body, uint32_t length,
 }
 
 namespace {
+// Addends are 32-bit fields: they wrap as the field does.
+int32_t minus(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
 std::string symbolName(const OutlineWriter &writer, const InsertionEdit *insertion)
 {
     auto it = writer.names.find(insertion);
@@ -116,7 +122,7 @@ SymbolMap ApplyInsertionEdits(const OutlineWriter &writer, ElfWriter &elf, uint3
                 if (writer.rela) {
                     int32_t addend = reloc->addend();
                     if (auto d = addendDelta.find(reloc); d != addendDelta.end())
-                        addend -= d->second;
+                        addend = minus(addend, d->second);
                     elf.CreateRelocInternal(reloc->type, at, reloc->symbolKey.index, addend);
                 } else {
                     elf.CreateRelocInternal(reloc->type, at, reloc->symbolKey.index);
@@ -166,7 +172,7 @@ void ApplyFixups(const OutlineWriter &writer, ElfWriter &elf, uint32_t file)
                 elf.SetRelocOffset(fx.reloc->ref, fx.reloc->location.off - delta);
                 break;
             case kFixupRelocAddend:
-                elf.SetRelocAddend(fx.reloc->ref, fx.reloc->addend() - fx.delta);
+                elf.SetRelocAddend(fx.reloc->ref, minus(fx.reloc->addend(), fx.delta));
                 break;
             case kFixupSymbolValue:
                 elf.UpdateSymbol(fx.symbol->key.index, [delta](GElf_Sym &s) { s.st_value -= delta; });

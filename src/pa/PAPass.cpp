@@ -501,7 +501,7 @@ std::vector<std::string> Pass::run()
         uint32_t from = s.sectionVMA + s.value, target = from + static_cast<uint32_t>(r->addend());
         int32_t moved = static_cast<int32_t>(spans.moved(target, false) - spans.moved(from, false));
         Entry addend(kFixupRelocAddend, 0, 0);
-        addend.shrink = r->addend() - moved;
+        addend.shrink = static_cast<int32_t>(static_cast<uint32_t>(r->addend()) - static_cast<uint32_t>(moved));
         addend.reloc = r.get();
         addend.address = address;
         addend.active = !replaced_.count(r.get());
