@@ -519,3 +519,21 @@ TEST_F(PassTest, StackDescriptorSections)
     }
     EXPECT_FALSE(ObjView(p).sections.count(".stack.descriptors"));
 }
+
+TEST_F(PassTest, ObjectsThatWouldNotReadBackAreLeftAlone)
+{
+    // A section-name table that is no string table: names appended to it
+    // would leave a file that libelf cannot read again.
+    std::vector<uint8_t> bytes = qelgen::build(threeFunctions());
+    auto u32 = [&](size_t at) {
+        return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+               uint32_t{bytes[at + 3]} << 24;
+    };
+    uint32_t shoff = u32(32);
+    uint32_t shstrndx = uint32_t{bytes[50]} | uint32_t{bytes[51]} << 8;
+    bytes[shoff + shstrndx * 40 + 4] = SHT_INIT_ARRAY;
+    std::string p = path("t.o");
+    qelgen::writeFile(p, bytes);
+    EXPECT_PA_THROW(pass({p}), PAException, "Section name table is not a string table", "CreateSection");
+    EXPECT_EQ(qelgen::readFile(p), bytes);
+}
