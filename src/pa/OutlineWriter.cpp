@@ -119,7 +119,8 @@ SymbolMap ApplyInsertionEdits(const OutlineWriter &writer, ElfWriter &elf, uint3
                 PA_THROW_IN(function, "No ReplacementEdit found in file containing InsertionEdit");
             for (const Relocation *reloc : edit->relocations) {
                 RelocTarget at{section, reloc->location.off - edit->off};
-                if (writer.rela) {
+                // A REL entry keeps its addend in the copied bytes: it stays REL.
+                if (writer.rela && reloc->isRela()) {
                     int32_t addend = reloc->addend();
                     if (auto d = addendDelta.find(reloc); d != addendDelta.end())
                         addend = minus(addend, d->second);

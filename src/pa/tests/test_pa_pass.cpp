@@ -537,3 +537,18 @@ TEST_F(PassTest, ObjectsThatWouldNotReadBackAreLeftAlone)
     EXPECT_PA_THROW(pass({p}), PAException, "Section name table is not a string table", "CreateSection");
     EXPECT_EQ(qelgen::readFile(p), bytes);
 }
+
+TEST_F(PassTest, RelRelocationsStayRelInTheOutlinedBody)
+{
+    std::string d = threeFunctions();
+    d.replace(d.find("section .text code"), 18, "section .text code rel");
+    std::string p = make("t.o", d);
+    ASSERT_EQ(pass({p}).size(), 1u);
+    ObjView after(p);
+    EXPECT_TRUE(after.sections.count(".rel.__pa__0_0"));
+    EXPECT_FALSE(after.sections.count(".rela.__pa__0_0"));
+    std::vector<Rel> body = after.relocsIn(".__pa__0_0");
+    ASSERT_EQ(body.size(), 1u);
+    EXPECT_EQ(body[0].type, 6u);
+    EXPECT_TRUE(readelfReads(p));
+}
