@@ -552,3 +552,48 @@ TEST_F(PassTest, RelRelocationsStayRelInTheOutlinedBody)
     EXPECT_EQ(body[0].type, 6u);
     EXPECT_TRUE(readelfReads(p));
 }
+
+TEST_F(PassTest, SequencesNeverEndInsideASkip)
+{
+    // The common part ends with a skip whose shadow differs: the skip
+    // stays with the code it skips.
+    std::string d = "section .text code\n";
+    for (int f = 0; f < 3; ++f) {
+        d += "func s" + std::to_string(f) + "\n";
+        d += "  insn \"LDI Rd,K\" 1 1\n  insn \"MOV Rd,Rr\" 1 2\n  insn \"ADD Rd,Rr\" 3 4\n";
+        d += "  insn \"SUB Rd,Rr\" 5 6\n  insn \"AND Rd,Rr\" 7 8\n  insn \"CPSE Rd,Rr\" 1 2\n";
+        d += "  insn \"LDI Rd,K\" " + std::to_string(0x40 + f) + " 2\n  insn RET\nend\n";
+    }
+    std::string p = make("t.o", d);
+    PASettings s;
+    s.verbose = true;
+    ASSERT_EQ(pass({p}, s).size(), 1u);
+    EXPECT_NE(out.str().find("seqLen: 5, numOccs: 3"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("seqs: 1, occs: 3, gain: 6 of "), std::string::npos);
+    ObjView after(p);
+    EXPECT_EQ(after.sections.at(".__pa__0_0").size(), 12u);
+}
+
+TEST_F(PassTest, SkippedSectionsAreNamedInVerboseMode)
+{
+    std::string d = "section .text code\nfunc f\n  insn RET\nend\n"
+                    "section .text.nofunc code\n  insn NOP\n  insn RET\n"
+                    "section .text.gone code\nfunc g\n  insn RET\nend\n"
+                    "section .data data\n  word 1\n";
+    std::string p = make("t.o", d);
+    for (bool verbose : {false, true}) {
+        PASettings s;
+        s.verbose = verbose;
+        std::vector<WorkFile> files{{p, {".text.gone"}}};
+        out.str("");
+        EXPECT_TRUE(runPAPass(files, s, out).empty());
+        std::string text = out.str();
+        bool nofunc = text.find("Skipping " + p + "(.text.nofunc) - does not have any function symbols\n") !=
+                      std::string::npos;
+        bool gone = text.find("Skipping " + p + "(.text.gone) - section discarded by linker\n") != std::string::npos;
+        bool data = text.find("Skipping " + p + "(.data) - not an instruction section\n") != std::string::npos;
+        EXPECT_EQ(nofunc, verbose);
+        EXPECT_EQ(gone, verbose);
+        EXPECT_EQ(data, verbose);
+    }
+}
