@@ -15,6 +15,7 @@ extern int paRun;
 struct WorkFile {
     std::string path;
     std::set<std::string> discardedSections; // by the linker
+    std::string name; // the input's name for a plain object; empty for a member
 };
 
 struct PASettings {

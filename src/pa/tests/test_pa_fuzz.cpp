@@ -99,7 +99,7 @@ TEST_F(PassFuzz, DamagedObjectsThroughWholePasses)
         std::string p = path("seed.o");
         qelgen::writeFile(p, seed);
         std::ostringstream out;
-        ASSERT_EQ(runPAPass({{p, {}}}, {}, out).size(), 1u);
+        ASSERT_EQ(runPAPass({{p, {}, {}}}, {}, out).size(), 1u);
     }
     std::mt19937 rng(20261217);
     const uint8_t interesting[] = {0x00, 0x01, 0x02, 0x04, 0x0E, 0x7F, 0x80, 0xFF, 0x94, 0x95};
@@ -122,7 +122,7 @@ TEST_F(PassFuzz, DamagedObjectsThroughWholePasses)
         settings.descriptors = round % 3 == 0;
         std::vector<std::string> written;
         try {
-            written = runPAPass({{p, {}}}, settings, out);
+            written = runPAPass({{p, {}, {}}}, settings, out);
         } catch (const PAException &) {
             ++refused;
             continue;

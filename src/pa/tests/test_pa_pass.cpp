@@ -171,7 +171,7 @@ protected:
     {
         std::vector<WorkFile> files;
         for (const std::string &p : paths)
-            files.push_back({p, {}});
+            files.push_back({p, {}, {}});
         out.str("");
         return runPAPass(files, settings, out);
     }
@@ -584,7 +584,7 @@ TEST_F(PassTest, SkippedSectionsAreNamedInVerboseMode)
     for (bool verbose : {false, true}) {
         PASettings s;
         s.verbose = verbose;
-        std::vector<WorkFile> files{{p, {".text.gone"}}};
+        std::vector<WorkFile> files{{p, {".text.gone"}, {}}};
         out.str("");
         EXPECT_TRUE(runPAPass(files, s, out).empty());
         std::string text = out.str();
