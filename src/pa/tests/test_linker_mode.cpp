@@ -103,3 +103,38 @@ TEST_F(SecondLink, ReplacesInputsAndPluginFiles)
     EXPECT_EQ(makeSecondLinkCommand(user, m, fm, {wa}),
               (Words{"ld", "/tmp/lto.o", wc, wa, "-o", path("out.elf"), wa, "-plugin-opt=-nop"}));
 }
+
+// Damaged linker output never ends the program abnormally.
+TEST(LinkerMode, DamagedOutputIsReadSafely)
+{
+    const std::string seed = "Symbol  File\nfoo a.o\n   b.o\nbar lib.a(x.o)\nLinker output filename: o\n"
+                             "ld: Removing unused section '.t' in file 'a.o'\nlto-plugin:claimed: c.o\n"
+                             "lto-plugin:added: d.o\n";
+    const char special[] = {' ', '\'', '\n', '\r', ':', '(', ')', '\0'};
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<uint32_t>(s >> 16);
+    };
+    for (int run = 0; run < 3000; ++run) {
+        std::string t = seed;
+        for (unsigned e = 1 + next() % 6; e-- && !t.empty();) {
+            const size_t at = next() % t.size();
+            switch (next() % 3) {
+            case 0: t[at] = special[next() % sizeof special]; break;
+            case 1: t.erase(at, 1 + next() % 8); break;
+            default: t.insert(at, 1, special[next() % sizeof special]); break;
+            }
+        }
+        CrossReference x;
+        std::string name;
+        readCrossReference(t, x);
+        readOutputFilename(t, name);
+        LinkerMessages m = readLinkerMessages(t);
+        for (const auto &[file, secs] : x)
+            EXPECT_FALSE(file.empty() && secs.empty());
+        (void)m;
+    }
+}
