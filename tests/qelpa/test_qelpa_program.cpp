@@ -142,13 +142,15 @@ TEST_F(QelPaProgram, VersionAndSettings)
         std::vector<std::string> args;
         bool maxMsg, runMsg;
         std::string outlined; // a name the pass gives
+        size_t passes;        // one kept directory each
     } cases[] = {
-        {"", {"-n", "0"}, true, false, "__pa__0_0"},
-        {"", {"-n", "0", "-n", "2"}, false, false, "__pa__0_0"},
-        {"", {"-n", "2", "-n", "0"}, true, false, "__pa__0_0"},
-        {"2", {}, false, true, "__pa__0_0"},
-        {"1", {}, false, false, "__pa__1_0"},
-        {"abc", {}, false, false, "__pa__0_0"},
+        {"", {"-n", "0"}, true, false, "__pa__0_0", 2},
+        {"", {"-n", "1"}, false, false, "__pa__0_0", 1},
+        {"", {"-n", "0", "-n", "2"}, false, false, "__pa__0_0", 2},
+        {"", {"-n", "2", "-n", "0"}, true, false, "__pa__0_0", 2},
+        {"2", {}, false, true, "__pa__0_0", 2},
+        {"1", {}, false, false, "__pa__1_0", 1},
+        {"abc", {}, false, false, "__pa__0_0", 2},
     };
     for (const Case &c : cases) {
         Env env(c.paRun.empty() ? std::vector<std::pair<std::string, std::string>>{}
@@ -162,6 +164,10 @@ TEST_F(QelPaProgram, VersionAndSettings)
         EXPECT_EQ(has(r.out, paRunMsg), c.runMsg) << c.paRun << r.out;
         EXPECT_TRUE(has(r.out, "seqs: 1, occs: 3")) << r.out;
         bool named = false;
+        size_t dirs = 0;
+        for (const std::string &d : leftovers())
+            dirs += d.find('/') == std::string::npos;
+        EXPECT_EQ(dirs, c.passes) << c.paRun;
         for (const std::string &d : leftovers())
             if (d.find('/') != std::string::npos && patest::ObjView(path(d)).symbol(c.outlined))
                 named = true;
@@ -358,7 +364,7 @@ TEST_F(QelPaProgram, LinkerModeFailures)
         {"QELPA_LD_NOBANNER", kLinker, "a.o", 1, invalid + kLinker + "\n", "", 1, false},
         {"", "qelpa-no-such-linker", "a.o", 1, invalid + "qelpa-no-such-linker\n", "", 0, false},
         {"QELPA_LD_FAIL1=3", kLinker, "a.o", 3, "", "ld: stand-in told to fail\n", 2, false},
-        {"QELPA_LD_NOHEADER", kLinker, "a.o", 1, xref, "", 2, true},
+        {"QELPA_LD_NOHEADER", kLinker, "a.o", 1, xref, "", 2, false},
         {"QELPA_LD_NOOUTNAME", kLinker, "a.o", 1, outName, "", 2, true},
         {"QELPA_LD_FAIL2=2", kLinker, "a.o", 2, "", "ld: stand-in told to fail\n", 3, false},
         {"", kLinker, "bad.o", 1, "", "", 2, false},
