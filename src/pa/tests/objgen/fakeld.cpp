@@ -66,9 +66,10 @@ std::vector<Object> readInput(const std::string &path)
         fprintf(stderr, "ld: cannot find %s\n", path.c_str());
         exit(1);
     }
-    Elf *top = elf_begin(fd, ELF_C_READ, nullptr);
+    // Mapped, so that raw member bytes are no copies libelf would keep.
+    Elf *top = elf_begin(fd, ELF_C_READ_MMAP, nullptr);
     if (top && elf_kind(top) == ELF_K_AR) {
-        Elf_Cmd cmd = ELF_C_READ;
+        Elf_Cmd cmd = ELF_C_READ_MMAP;
         Elf *m;
         while ((m = elf_begin(fd, cmd, top))) {
             Elf_Arhdr *h = elf_getarhdr(m);
