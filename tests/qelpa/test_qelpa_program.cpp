@@ -279,7 +279,12 @@ TEST_F(QelPaProgram, LinkerModeCommandLines)
                 bodies[sec.substr(1)] = data;
     }
     EXPECT_EQ(bodies.size(), 2u);
-    EXPECT_TRUE(after.at("a.o")->sections.count(".stack.descriptors"));
+    // Stack usage was asked for: the outlined code of b.o and the members,
+    // which had no descriptors, got some.
+    size_t described = 0;
+    for (const char *n : {"b.o", "lib_a_x.o", "lib_a_y.o"})
+        described += after.at(n)->sections.count(".stack.descriptors");
+    EXPECT_EQ(described, 1u);
     qelgen::writeFile(path("x.o"), qelgen::build(oneCopy("x.o", "hx", 1)));
     qelgen::writeFile(path("y.o"), qelgen::build(oneCopy("y.o", "hy", 2)));
     const std::map<std::string, std::string> originals = {
