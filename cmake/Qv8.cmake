@@ -2,7 +2,7 @@
 
 # The installation tree that the programs find themselves in.
 set(QV8_VERSION_DIR ${CMAKE_BINARY_DIR}/qv8/v2.50 CACHE INTERNAL "installation version directory")
-foreach(sub bin docs zep/bin zep/dat/ini zep/dat/cfgdata zep-as/bin)
+foreach(sub bin docs zep/bin zep/dat/ini zep/dat/cfgdata zep-as/bin qel/bin)
   file(MAKE_DIRECTORY ${QV8_VERSION_DIR}/${sub})
 endforeach()
 

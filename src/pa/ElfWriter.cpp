@@ -133,7 +133,10 @@ uint32_t ElfWriter::CreateSection(const char *name, uint32_t type, uint32_t flag
     size_t strndx;
     if (elf_getshdrstrndx(elf_.get(), &strndx) != 0)
         PA_ELF_THROW("elf_getshdrstrndx");
-    getShdr(getScn(elf_.get(), strndx, __func__), __func__);
+    // Names appended to anything but a string table would leave a file
+    // that no longer reads back (its data is converted by type).
+    if (getShdr(getScn(elf_.get(), strndx, __func__), __func__)->sh_type != SHT_STRTAB)
+        PA_THROW("Section name table is not a string table");
     shdr->sh_name = AppendData(static_cast<uint32_t>(strndx), name, static_cast<uint32_t>(strlen(name) + 1));
 
     uint32_t index = static_cast<uint32_t>(elf_ndxscn(scn));
@@ -177,7 +180,8 @@ uint32_t ElfWriter::CreateSymbol(const char *name, uint32_t section, uint32_t va
 {
     auto [shdr, index] = symtab(__func__);
     uint32_t strtab = shdr->sh_link;
-    getShdr(getScn(elf_.get(), strtab, __func__), __func__);
+    if (getShdr(getScn(elf_.get(), strtab, __func__), __func__)->sh_type != SHT_STRTAB)
+        PA_THROW("Symbol name table is not a string table");
     Elf32_Sym sym{};
     sym.st_name = AppendData(strtab, name, static_cast<uint32_t>(strlen(name) + 1));
     sym.st_value = value;

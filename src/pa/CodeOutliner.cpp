@@ -1,0 +1,694 @@
+#include "pa/CodeOutliner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "pa/PAException.h"
+
+namespace pa {
+
+namespace {
+
+// SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
+// One bit per position: set for S-type.
+class TypeBits {
+public:
+    explicit TypeBits(size_t n) : words_((n + 63) / 64, 0) {}
+    bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
+    void set(size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
+// SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
+template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
+{
+    if (n == 1) {
+        SA[0] = 0;
+        return;
+    }
+    TypeBits t(static_cast<size_t>(n));
+    t.set(static_cast<size_t>(n - 1));
+    bool nextS = false; // position n - 2 is L-type
+    for (int32_t i = n - 3; i >= 0; --i) {
+        bool S = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
+        if (S)
+            t.set(static_cast<size_t>(i));
+        nextS = S;
+    }
+    auto isLMS = [&](int32_t i) { return i > 0 && t[i] && !t[i - 1]; };
+
+    // Symbol counts once per level; heads and tails from them.
+    std::vector<int32_t> count(static_cast<size_t>(K) + 1, 0), bkt(static_cast<size_t>(K) + 1);
+    for (int32_t i = 0; i < n; ++i)
+        ++count[s[i]];
+    auto buckets = [&](bool end) {
+        int32_t sum = 0;
+        for (size_t c = 0; c < count.size(); ++c) {
+            sum += count[c];
+            bkt[c] = end ? sum : sum - count[c];
+        }
+    };
+    auto induce = [&]() {
+        buckets(false);
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t j = SA[i] - 1;
+            if (j >= 0 && !t[j])
+                SA[bkt[s[j]]++] = j;
+        }
+        buckets(true);
+        for (int32_t i = n - 1; i >= 0; --i) {
+            int32_t j = SA[i] - 1;
+            if (j >= 0 && t[j])
+                SA[--bkt[s[j]]] = j;
+        }
+    };
+
+    buckets(true);
+    std::fill(SA, SA + n, -1);
+    for (int32_t i = 1; i < n; ++i)
+        if (isLMS(i))
+            SA[--bkt[s[i]]] = i;
+    induce();
+
+    int32_t n1 = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (isLMS(SA[i]))
+            SA[n1++] = SA[i];
+    std::fill(SA + n1, SA + n, -1);
+    int32_t name = 0, prev = -1;
+    for (int32_t i = 0; i < n1; ++i) {
+        int32_t pos = SA[i];
+        bool diff = false;
+        for (int32_t d = 0; d < n; ++d) {
+            if (prev == -1 || s[pos + d] != s[prev + d] || t[pos + d] != t[prev + d]) {
+                diff = true;
+                break;
+            }
+            if (d > 0 && (isLMS(pos + d) || isLMS(prev + d)))
+                break;
+        }
+        if (diff) {
+            ++name;
+            prev = pos;
+        }
+        SA[n1 + pos / 2] = name - 1;
+    }
+    for (int32_t i = n - 1, j = n - 1; i >= n1; --i)
+        if (SA[i] >= 0)
+            SA[j--] = SA[i];
+
+    int32_t *SA1 = SA, *s1 = SA + n - n1;
+    if (name < n1) {
+        // The counts are rebuilt from s below; free the recursion their room.
+        std::vector<int32_t>().swap(bkt);
+        std::vector<int32_t>().swap(count);
+        sais(s1, SA1, n1, name - 1);
+        count.assign(static_cast<size_t>(K) + 1, 0);
+        bkt.resize(static_cast<size_t>(K) + 1);
+        for (int32_t i = 0; i < n; ++i)
+            ++count[s[i]];
+    } else {
+        for (int32_t i = 0; i < n1; ++i)
+            SA1[s1[i]] = i;
+    }
+
+    buckets(true);
+    for (int32_t i = 1, j = 0; i < n; ++i)
+        if (isLMS(i))
+            s1[j++] = i;
+    for (int32_t i = 0; i < n1; ++i)
+        SA1[i] = s1[SA1[i]];
+    std::fill(SA + n1, SA + n, -1);
+    for (int32_t i = n1 - 1; i >= 0; --i) {
+        int32_t j = SA[i];
+        SA[i] = -1;
+        SA[--bkt[s[j]]] = j;
+    }
+    induce();
+}
+
+struct InsnKey {
+    uint32_t encoding;
+    std::vector<const Relocation *> relocs;
+};
+
+struct InsnKeyLess {
+    bool operator()(const InsnKey &a, const InsnKey &b) const
+    {
+        if (a.encoding != b.encoding)
+            return a.encoding < b.encoding;
+        if (a.relocs.size() != b.relocs.size())
+            return a.relocs.size() < b.relocs.size();
+        for (size_t i = 0; i < a.relocs.size(); ++i) {
+            const Relocation &x = *a.relocs[i], &y = *b.relocs[i];
+            auto kx = std::make_tuple(x.type, x.addend(), x.symbolKey);
+            auto ky = std::make_tuple(y.type, y.addend(), y.symbolKey);
+            if (kx != ky)
+                return kx < ky;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+using namespace outliner_detail;
+
+std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
+{
+    if (text.empty() || text.back() != 0 || text.size() > INT32_MAX)
+        PA_THROW("text must end with the sentinel");
+    std::vector<int32_t> sa(text.size());
+    sais(text.data(), sa.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(maxSymbol));
+    return sa;
+}
+
+std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
+{
+    // Permuted LCP in text order (phi: the suffix that follows in SA), then
+    // gathered into SA order: the same values as Kasai's, with one pass
+    // over the text in order.
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    std::vector<uint32_t> plcp(n);
+    constexpr uint32_t kLast = UINT32_MAX;
+    for (uint32_t r = 0; r + 1 < n; ++r)
+        plcp[static_cast<uint32_t>(sa[r])] = static_cast<uint32_t>(sa[r + 1]);
+    if (n)
+        plcp[static_cast<uint32_t>(sa[n - 1])] = kLast;
+    uint32_t h = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        uint32_t j = plcp[k];
+        if (j == kLast) {
+            h = 0;
+            plcp[k] = 0;
+            continue;
+        }
+        while (k + h < n && j + h < n && text[k + h] == text[j + h])
+            ++h;
+        plcp[k] = h;
+        if (h > 0)
+            --h;
+    }
+    std::vector<uint32_t> lcp(n);
+    for (uint32_t r = 0; r < n; ++r)
+        lcp[r] = plcp[static_cast<uint32_t>(sa[r])];
+    return lcp;
+}
+
+struct CodeOutliner::Impl {
+    std::vector<uint32_t> text;
+    std::vector<bool> sizeBits;
+    std::map<InsnKey, uint32_t, InsnKeyLess> insnUIDs;
+    std::map<uint32_t, uint32_t> idx2PC;
+    std::map<uint32_t, uint32_t> addedRanges;
+    uint32_t minSeqLen;
+    uint32_t nextInsnUID = 1;
+    OutlinerStats stats;
+    bool verbose = false;
+    std::ostream *out = &std::cout;
+
+    // Search state.
+    std::vector<int32_t> sa;
+    // PC of every text index while searching: cheaper than caching in idx2PC.
+    std::vector<uint32_t> pcTable;
+    std::vector<uint32_t> positions, occPCs; // reused by every evaluation
+    std::vector<std::unique_ptr<RepeatedSequence>> seqs;
+    std::vector<Candidate> candidates;
+    const GetOutlineInfoCB *getOutlineInfo = nullptr;
+
+    explicit Impl(uint32_t minSeqLen) : minSeqLen(minSeqLen)
+    {
+        if (minSeqLen == 0)
+            PA_THROW("minSeqLen != 0");
+    }
+
+    void add(uint32_t pc, const uint8_t *first, const uint8_t *last, const BitVector &bits,
+             const std::vector<const Relocation *> &relocs);
+    uint32_t insnPC(uint32_t index);
+    void computeGain(RepeatedSequence &seq) const;
+    void evaluate(uint32_t s, uint32_t r, uint32_t L);
+    void walk(const std::vector<uint32_t> &lcp);
+    void choose();
+    void merge();
+    void report(const ProcessRepeatedSequenceCB &process);
+};
+
+void CodeOutliner::Impl::add(uint32_t pc, const uint8_t *first, const uint8_t *last, const BitVector &bits,
+                             const std::vector<const Relocation *> &relocs)
+{
+    static const char *const function = "addInsnSequence";
+    if (first == last)
+        PA_THROW_IN(function, "Empty instruction sequence");
+    uint32_t bytes = static_cast<uint32_t>(last - first);
+    uint32_t end = pc + bytes;
+    if (end < bytes)
+        PA_THROW_IN(function, "32-bit PC wrap-around");
+    // The bits must describe exactly the bytes, or the walk below reads past them.
+    uint64_t described = 0;
+    for (uint32_t i = 0; i < bits.size(); ++i)
+        described += bits.test(i) ? 4 : 2;
+    if (described != bytes)
+        PA_THROW_IN(function, "Instruction sizes do not match the sequence length");
+    stats.bytes += bytes;
+    auto next = addedRanges.lower_bound(pc);
+    if (next != addedRanges.end() && next->first < end)
+        PA_THROW_IN(function, "Overlapping instruction sequence");
+    if (next != addedRanges.begin() && std::prev(next)->second > pc)
+        PA_THROW_IN(function, "Overlapping instruction sequence");
+    addedRanges.emplace(pc, end);
+
+    uint32_t n = bits.size();
+    if (n < minSeqLen) {
+        stats.insns += n;
+        return;
+    }
+    idx2PC[static_cast<uint32_t>(text.size())] = pc;
+    uint32_t at = pc;
+    const uint8_t *p = first;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t len = bits.test(i) ? 4 : 2;
+        InsnKey key;
+        key.encoding = len == 4 ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                      uint32_t{p[3]} << 24
+                                : uint32_t{p[0]} | uint32_t{p[1]} << 8;
+        for (const Relocation *r : relocs) {
+            uint32_t v = r->locationVMA();
+            if (v >= at && v - at < len)
+                key.relocs.push_back(r);
+        }
+        uint32_t &uid = insnUIDs.try_emplace(std::move(key), 0).first->second;
+        if (uid == 0)
+            uid = nextInsnUID++;
+        text.push_back(uid);
+        sizeBits.push_back(len == 4);
+        at += len;
+        p += len;
+    }
+    text.push_back(0);
+    sizeBits.push_back(false);
+    stats.insns += n;
+    stats.considered += n;
+    stats.uniqueInsns = nextInsnUID - 1;
+}
+
+uint32_t CodeOutliner::Impl::insnPC(uint32_t index)
+{
+    if (index < pcTable.size())
+        return pcTable[index];
+    auto it = idx2PC.upper_bound(index);
+    if (it == idx2PC.begin())
+        PA_THROW_IN("getInsnPC", "it != idx2PC.begin ()");
+    --it;
+    if (it->first == index)
+        return it->second;
+    uint32_t pc = it->second;
+    for (uint32_t i = it->first; i < index; ++i)
+        pc += sizeBits[i] ? 4 : 2;
+    idx2PC.emplace_hint(std::next(it), index, pc);
+    return pc;
+}
+
+void outliner_detail::computeGain(RepeatedSequence &seq, std::ostream *verbose)
+{
+    uint32_t oldSize = seq.numOccs * seq.seqBytes;
+    uint32_t newSize = seq.numOccs * seq.info.callCost + seq.seqBytes + seq.info.returnOverhead;
+    seq.gain = oldSize > newSize ? oldSize - newSize : 0;
+    if (verbose)
+        *verbose << "original size (0=disabled): " << oldSize << ", new size: " << newSize
+                 << (seq.gain ? " +++" : "") << "\n\n";
+}
+
+void CodeOutliner::Impl::computeGain(RepeatedSequence &seq) const
+{
+    outliner_detail::computeGain(seq, verbose ? out : nullptr);
+}
+
+bool outliner_detail::resolveOverlaps(std::vector<uint32_t> &positions, uint32_t L)
+{
+    if (L == 1)
+        return true;
+    bool overlap = false;
+    for (size_t i = 1; i < positions.size() && !overlap; ++i)
+        overlap = positions[i] < positions[i - 1] + L;
+    if (!overlap)
+        return true;
+    {
+        bool row = true;
+        for (size_t i = 1; i < positions.size() && row; ++i)
+            row = positions[i] == positions[i - 1] + 1;
+        if (row) {
+            positions.resize(1);
+        } else {
+            // Conflicts through a sliding window over the sorted positions;
+            // the most conflicted occurrence goes first, the earliest of equals.
+            const size_t n = positions.size();
+            std::vector<uint32_t> conflicts(n, 0);
+            for (size_t i = 0, j = 0; i < n; ++i) {
+                while (positions[j] + L <= positions[i])
+                    ++j;
+                conflicts[i] += static_cast<uint32_t>(i - j);
+                for (size_t k = j; k < i; ++k)
+                    ++conflicts[k];
+            }
+            std::vector<size_t> prev(n), next(n);
+            for (size_t i = 0; i < n; ++i) {
+                prev[i] = i - 1; // wraps for the first
+                next[i] = i + 1;
+            }
+            std::vector<bool> alive(n, true);
+            std::set<std::pair<int64_t, size_t>> byConflicts;
+            for (size_t i = 0; i < n; ++i)
+                if (conflicts[i])
+                    byConflicts.emplace(-int64_t{conflicts[i]}, i);
+            size_t left = n;
+            auto drop = [&](size_t k) {
+                if (conflicts[k] == 0)
+                    return;
+                byConflicts.erase({-int64_t{conflicts[k]}, k});
+                if (--conflicts[k])
+                    byConflicts.emplace(-int64_t{conflicts[k]}, k);
+            };
+            while (!byConflicts.empty()) {
+                if (left == 2)
+                    return false;
+                size_t victim = byConflicts.begin()->second;
+                byConflicts.erase(byConflicts.begin());
+                alive[victim] = false;
+                --left;
+                for (size_t k = prev[victim]; k < n && positions[k] + L > positions[victim]; k = prev[k])
+                    drop(k);
+                for (size_t k = next[victim]; k < n && positions[victim] + L > positions[k]; k = next[k])
+                    drop(k);
+                if (prev[victim] < n)
+                    next[prev[victim]] = next[victim];
+                if (next[victim] < n)
+                    prev[next[victim]] = prev[victim];
+            }
+            std::vector<uint32_t> kept;
+            kept.reserve(left);
+            for (size_t i = 0; i < n; ++i)
+                if (alive[i])
+                    kept.push_back(positions[i]);
+            positions.swap(kept);
+        }
+    }
+
+    return true;
+}
+
+void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
+{
+    positions.clear();
+    for (uint32_t i = s; i <= r; ++i)
+        positions.push_back(static_cast<uint32_t>(sa[i]));
+    std::sort(positions.begin(), positions.end());
+    if (!resolveOverlaps(positions, L))
+        return;
+
+    RepeatedSequence seq;
+    seq.numOccs = static_cast<uint32_t>(positions.size());
+    seq.seqLen = L;
+    occPCs.clear();
+    for (uint32_t p : positions)
+        occPCs.push_back(insnPC(p));
+    uint32_t before = seq.numOccs, trimOffset = 0;
+    if ((*getOutlineInfo)(seq.info, seq.seqLen, occPCs, seq.numOccs, trimOffset) != 0)
+        PA_THROW_IN("operator()", "getOutlineInfoCB failure");
+    if (seq.info.seqType == 0)
+        PA_THROW_IN("getOutlineInfo", "getOutlineInfo() didn't set sequence type");
+    if (uint64_t{seq.seqLen} + trimOffset > L || seq.numOccs > before)
+        PA_THROW_IN("getOutlineInfo", "trimmed sequence larger or more occurrences");
+    if (occPCs.size() != before ||
+        before != static_cast<uint32_t>(std::count(occPCs.begin(), occPCs.end(), 0xFFFFFFFFu)) + seq.numOccs)
+        PA_THROW_IN("getOutlineInfo", "inconsistent number of occurrences");
+    if (seq.numOccs != before || seq.seqLen != L) {
+        size_t kept = 0;
+        for (size_t i = 0; i < occPCs.size() && kept < seq.numOccs; ++i)
+            if (occPCs[i] != 0xFFFFFFFFu)
+                positions[kept++] = positions[i] + trimOffset;
+        positions.resize(kept);
+    }
+    seq.seqBytes = 0;
+    if (seq.seqLen != 0 && !positions.empty())
+        for (uint32_t i = 0; i < seq.seqLen; ++i)
+            seq.seqBytes += sizeBits[positions[0] + i] ? 4 : 2;
+    computeGain(seq);
+    if (seq.gain == 0)
+        return;
+    seqs.push_back(std::make_unique<RepeatedSequence>(std::move(seq)));
+    for (uint32_t p : positions)
+        candidates.push_back({seqs.back().get(), p, false});
+}
+
+void CodeOutliner::Impl::walk(const std::vector<uint32_t> &lcp)
+{
+    // Open intervals (length, start); their lengths grow towards the back.
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    const uint32_t n = static_cast<uint32_t>(lcp.size());
+    for (uint32_t r = 0; r < n; ++r) {
+        uint32_t v = lcp[r];
+        if (v >= minSeqLen) {
+            uint32_t start = r;
+            bool extend = false;
+            while (!ranges.empty()) {
+                auto [L, s] = ranges.back();
+                if (L == v) {
+                    extend = true;
+                    break;
+                }
+                if (L < v)
+                    break;
+                evaluate(s, r, L);
+                ranges.pop_back();
+                start = s;
+            }
+            if (!extend)
+                ranges.emplace_back(v, start);
+        } else if (!ranges.empty()) {
+            for (const auto &[L, s] : ranges)
+                evaluate(s, r, L);
+            ranges.clear();
+        }
+    }
+    if (!ranges.empty())
+        PA_THROW_IN("repeatedSeqsFromLCP", "ranges not empty");
+}
+
+namespace {
+void removeCandidate(Candidate &c, std::ostream *verbose)
+{
+    c.removed = true;
+    RepeatedSequence &seq = *c.seq;
+    if (seq.numOccs > 0)
+        --seq.numOccs;
+    if (seq.numOccs >= 2)
+        computeGain(seq, verbose);
+    else
+        seq.gain = 0;
+}
+
+} // namespace
+
+void outliner_detail::chooseCandidates(std::vector<Candidate> &candidates, std::ostream *verbose)
+{
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.pos < b.pos; });
+    for (Candidate &c : candidates)
+        c.seq->candidates.push_back(&c);
+    auto loss = [](const RepeatedSequence &s) { return s.numOccs > 2 ? s.seqBytes - s.info.callCost : s.gain; };
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        Candidate &ck = candidates[k];
+        if (ck.removed)
+            continue;
+        if (ck.seq->gain == 0) {
+            ck.removed = true;
+            continue;
+        }
+        uint64_t end = uint64_t{ck.pos} + ck.seq->seqLen;
+        for (size_t l = k + 1; l < candidates.size() && candidates[l].pos < end && !ck.removed; ++l) {
+            Candidate &cl = candidates[l];
+            if (cl.removed)
+                continue;
+            // A candidate whose sequence can no longer be reported blocks nothing.
+            if (cl.seq->gain == 0) {
+                removeCandidate(cl, verbose);
+                continue;
+            }
+            uint32_t lk = loss(*ck.seq), ll = loss(*cl.seq);
+            bool removeL;
+            if (ll != lk)
+                removeL = ll < lk;
+            else
+                removeL = cl.seq->seqBytes < ck.seq->seqBytes ||
+                          (cl.seq->seqBytes == ck.seq->seqBytes && cl.seq->numOccs <= ck.seq->numOccs);
+            removeCandidate(removeL ? cl : ck, verbose);
+        }
+    }
+}
+
+void CodeOutliner::Impl::choose()
+{
+    chooseCandidates(candidates, verbose ? out : nullptr);
+}
+
+void CodeOutliner::Impl::merge()
+{
+    std::map<uint32_t, std::vector<RepeatedSequence *>> byLen;
+    for (auto &s : seqs)
+        if (s->gain != 0)
+            byLen[s->seqLen].push_back(s.get());
+    for (auto &[len, group] : byLen) {
+        if (group.size() < 2)
+            continue;
+        std::map<std::vector<uint32_t>, std::vector<RepeatedSequence *>> byContent;
+        std::vector<std::vector<uint32_t>> order;
+        for (RepeatedSequence *s : group) {
+            std::erase_if(s->candidates, [](const Candidate *c) { return c->removed; });
+            if (s->candidates.empty())
+                continue;
+            uint32_t p = s->candidates.front()->pos;
+            std::vector<uint32_t> content(text.begin() + p, text.begin() + p + len);
+            auto &list = byContent[content];
+            if (list.empty())
+                order.push_back(content);
+            list.push_back(s);
+        }
+        for (const auto &content : order) {
+            auto &list = byContent[content];
+            for (size_t i = 0; i < list.size(); ++i) {
+                for (size_t j = i + 1; j < list.size();) {
+                    RepeatedSequence *a = list[i], *b = list[j];
+                    if (Arch::instance().sameOutlineInfo(a->info, b->info)) {
+                        a->candidates.insert(a->candidates.end(), b->candidates.begin(), b->candidates.end());
+                        b->numOccs = 0;
+                        b->gain = 0;
+                        a->numOccs = static_cast<uint32_t>(a->candidates.size());
+                        computeGain(*a);
+                        list.erase(list.begin() + static_cast<ptrdiff_t>(j));
+                    } else {
+                        ++j;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void CodeOutliner::Impl::report(const ProcessRepeatedSequenceCB &process)
+{
+    for (auto &s : seqs) {
+        if (s->gain == 0)
+            continue;
+        std::vector<uint32_t> occPCs;
+        for (const Candidate *c : s->candidates)
+            if (!c->removed)
+                occPCs.push_back(insnPC(c->pos));
+        if (occPCs.size() < 2)
+            PA_THROW_IN("findRepeatedSequences", "occPCs.size () >= 2");
+        uint32_t count = static_cast<uint32_t>(occPCs.size());
+        if (process(static_cast<int32_t>(s->info.seqType), static_cast<int32_t>(s->seqLen), occPCs, count) != 0)
+            PA_THROW_IN("findRepeatedSequences", "processRepeatedSequenceCB failure");
+        ++stats.seqs;
+        stats.occs += count;
+        stats.gain += s->gain;
+    }
+}
+
+CodeOutliner::CodeOutliner(uint32_t minSeqLen) : impl_(std::make_unique<Impl>(minSeqLen)) {}
+CodeOutliner::~CodeOutliner() = default;
+
+void CodeOutliner::setVerbose(bool verbose)
+{
+    impl_->verbose = verbose;
+}
+
+void CodeOutliner::setOutput(std::ostream &out)
+{
+    impl_->out = &out;
+}
+
+void CodeOutliner::addInsnSequence(uint32_t pc, const uint8_t *first, const uint8_t *last, const BitVector &sizeBits,
+                                   const std::vector<const Relocation *> &relocs)
+{
+    impl_->add(pc, first, last, sizeBits, relocs);
+}
+
+void CodeOutliner::addInsnSequence(uint32_t pc, const uint8_t *first, const uint8_t *last,
+                                   const std::vector<const Relocation *> &relocs)
+{
+    BitVector bits;
+    const Arch &arch = Arch::instance();
+    for (const uint8_t *p = first; p < last;) {
+        uint32_t len = arch.instructionLength({p, static_cast<size_t>(last - p)});
+        if ((len != 2 && len != 4) || len > static_cast<size_t>(last - p))
+            PA_THROW("Only 16- and 32-bit instructions are supported");
+        bits.resize(bits.size() + 1);
+        bits.set(bits.size() - 1, len == 4);
+        p += len;
+    }
+    impl_->add(pc, first, last, bits, relocs);
+}
+
+void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
+                                         const ProcessRepeatedSequenceCB &process)
+{
+    Impl &m = *impl_;
+    if (m.addedRanges.empty()) {
+        *m.out << "No instructions specified, no outlining will be done.\n";
+        return;
+    }
+    if (m.stats.uniqueInsns != m.nextInsnUID - 1)
+        PA_THROW("stats.uniqueInsns == nextInsnUID - 1");
+    auto start = std::chrono::steady_clock::now();
+    for (uint32_t &sym : m.text)
+        if (sym == 0)
+            sym = m.nextInsnUID++;
+    m.pcTable.resize(m.text.size());
+    {
+        auto run = m.idx2PC.begin();
+        uint32_t pc = 0;
+        for (uint32_t i = 0; i < m.text.size(); ++i) {
+            if (run != m.idx2PC.end() && run->first == i) {
+                pc = run->second;
+                ++run;
+            }
+            m.pcTable[i] = pc;
+            pc += m.sizeBits[i] ? 4 : 2;
+        }
+    }
+    m.text.push_back(0);
+    m.sizeBits.push_back(false);
+    m.sa = buildSuffixArray(m.text, m.nextInsnUID);
+    {
+        std::vector<uint32_t> lcp = buildLCP(m.text, m.sa);
+        m.getOutlineInfo = &getOutlineInfo;
+        m.walk(lcp);
+    }
+    m.sa = {};
+    m.choose();
+    m.merge();
+    m.report(process);
+    m.seqs.clear();
+    m.candidates.clear();
+    m.pcTable = {};
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    m.stats.elapsed = static_cast<double>(ns.count()) / 1e9;
+}
+
+const OutlinerStats &CodeOutliner::stats() const
+{
+    return impl_->stats;
+}
+
+uint32_t CodeOutliner::getInsnPC(uint32_t index)
+{
+    return impl_->insnPC(index);
+}
+
+} // namespace pa
