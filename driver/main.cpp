@@ -245,6 +245,8 @@ bool run_parse(const std::string &src)
         arglist_add(l, "--cmode=ovc");
         arglist_add(l, "-v");
         arglist_addf(l, "-N%u", cf.f_idlen);
+        if (cf.f_cref)
+            arglist_addf(l, "-c%s", co.crefFile.c_str());
         for (const std::string &a : co.parserExtras)
             arglist_add(l, a.c_str());
         arglist_addRef(l, pre);
@@ -829,6 +831,16 @@ void main_run(int argc, char **argv)
         std::string keep = co.outdir;
         main_setOutputName(osd_basename(first->c_str()));
         co.outdir = keep;
+    }
+    // 37. The parsers' cross-reference data: a private name, since a fixed
+    // one in the working directory would overwrite a user's file and collide
+    // between parallel builds.
+    if (cf.f_cref) {
+        co.crefFile = util_get_tempfile_ext("tmp");
+        int fd = open(co.crefFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            alert_noloc(141, "temp", co.crefFile.c_str());
+        close(fd);
     }
     ms.tmpAsm = util_get_tempfile_ext(ext_as());
     ms.tmpObj = util_get_tempfile_ext(ext_obj());

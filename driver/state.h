@@ -41,6 +41,7 @@ struct cf_t {
     bool f_legacy;        // legacy intermediate names (obj, as, pre)
     bool f_immediate;     // an immediate option did its work
     bool f_linkerScript;  // a .lkr argument was seen
+    bool f_cref;          // a cross-reference listing was asked for
     int f_std;            // 1 C90, 2 C99
     uint32_t f_output;    // --output bits
     uint32_t f_runtime;   // --runtime bits
@@ -58,6 +59,7 @@ struct co_t {
     std::string outname;       // output name (with extension)
     std::string outdir;        // output directory (full path)
     std::string intdir;        // intermediate directory
+    std::string crefFile;      // the parsers' cross-reference data (a temporary file)
     std::string optionFiles[APP_COUNT]; // --getoption / --setoption files by pass
     std::vector<std::string> ppExtras;      // user options for the preprocessor
     std::vector<std::string> parserExtras;  // user options for the parser

@@ -18,6 +18,7 @@
 #include "osdep.h"
 #include "qvinstdir.h"
 #include "registry.h"
+#include "shahash.h"
 #include "run_scope.h"
 #include "state.h"
 #include "stringcache.h"
@@ -490,6 +491,79 @@ TEST_F(DriverTest, LongPrototypeFilesKeepEveryLine)
     EXPECT_EQ(out.substr(if_at + 22, else_at - if_at - 22), expect_full);
     const size_t end_at = out.find("#endif /* PROTOTYPES */");
     EXPECT_EQ(out.substr(else_at + 23, end_at - else_at - 23), expect_bare);
+}
+
+} // namespace
+
+namespace {
+
+// --- summaries and MODULE INFORMATION -----------------------------------------
+
+TEST_F(DriverTest, DigestSummariesArePrintedAndWritten)
+{
+    co.outname = "p.hex";
+    write_file(dir / "p.hex", ":00000001FF\n");
+    cf.f_summary = SUM_SHA1 | SUM_SHA256;
+    testing::internal::CaptureStdout();
+    util_printSummaries(nullptr, SUM_FILE);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string sha1 = sha1_file_hex((dir / "p.hex").c_str());
+    const std::string sha256 = sha256_file_hex((dir / "p.hex").c_str());
+    EXPECT_EQ(out, "HEX SHA1: " + sha1 + "\nHEX SHA256: " + sha256 + "\n");
+    EXPECT_EQ(read_file(dir / "p.sha1"), sha1 + "\n");
+    EXPECT_EQ(read_file(dir / "p.sha256"), sha256 + "\n");
+    // Without file bits nothing is written.
+    remove((dir / "p.sha1").c_str());
+    testing::internal::CaptureStdout();
+    util_printSummaries(nullptr, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(osd_exists((dir / "p.sha1").c_str()));
+}
+
+TEST_F(DriverTest, ModuleInformationGroupsFunctionsBySource)
+{
+    const std::string funcdat = dir / "f.dat";
+    write_file(funcdat, "*** function _main (0x10)\n"
+                        "  in file \"src/main.c\"\n"
+                        "*** function _helper" + std::string(3000, ' ') + "x\n"
+                        "  in file \"" + std::string(1500, 'd') + "/util.c\"\n");
+    const std::string map = dir / "p.map";
+    write_file(map, "MAP\n");
+    FILE *f = fopen(map.c_str(), "a");
+    ASSERT_NE(f, nullptr);
+    util_moduleInformation(f, funcdat.c_str(),
+                           {{"_main", "CODE", 0x100, 0x100, 20}, {"_helper", "CODE", 0x114, 0x114, 6},
+                            {"_lib", "CODE", 0x11a, 0x11a, 4}});
+    const std::string util_src = std::string(1500, 'd') + "/util.c";
+    EXPECT_EQ(read_file(map), "MAP\n\n\nMODULE INFORMATION\n\nModule\t\tFunction\t\tClass\t\tLink\tLoad\tSize\n"
+                              "src/main.c\n\t\t_main          \t\tCODE           \t0100\t0100\t20\n"
+                              "\nsrc/main.c estimated size: 20\n\n" +
+                                  util_src + "\n\t\t_helper        \t\tCODE           \t0114\t0114\t6\n\n" +
+                                  util_src + " estimated size: 6\n\n"
+                                             "shared\n\t\t_lib           \t\tCODE           \t011A\t011A\t4\n"
+                                             "\nshared estimated size: 4\n\n");
+    // No function data: the map is only closed.
+    f = fopen(map.c_str(), "a");
+    util_moduleInformation(f, (dir / "none").c_str(), {{"_main", "CODE", 0, 0, 1}});
+}
+
+TEST_F(DriverTest, LibrariesPreferTheNamingInForce)
+{
+    write_file(dir / "both.a", "");
+    write_file(dir / "both.lpp", "");
+    write_file(dir / "onlya.a", "");
+    struct {
+        const char *name;
+        bool legacy;
+        const char *ext;
+    } cases[] = {
+        {"both", true, ".lpp"}, {"both", false, ".a"},    {"onlya", true, ".a"},
+        {"onlya", false, ".a"}, {"none", true, ".lpp"},   {"none", false, ".a"},
+    };
+    for (auto &c : cases) {
+        cf.f_legacy = c.legacy;
+        EXPECT_EQ(std::string(main_findLibrary((dir / c.name).c_str())), dir / c.name + c.ext) << c.name;
+    }
 }
 
 } // namespace

@@ -115,6 +115,24 @@ TEST_F(Zepc18Program, OneSourceRunsEveryPassInOrderAndLeavesNoTemporaries)
     EXPECT_FALSE(fs::exists(dir + "/t.pre"));
 }
 
+TEST_F(Zepc18Program, OnlyASingleSourceLosesItsObject)
+{
+    write("t.c", "int x;\n");
+    write("t.obj", "from the code generator");
+    Outcome r = run({"t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(fs::exists(dir + "/t.obj"));
+    write("a.c", "int a;\n");
+    write("b.c", "int b;\n");
+    write("a.obj", "from the code generator");
+    r = run({"--echo", "a.c", "b.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir + "/a.obj"));
+    // Each source is named as it is processed; --echo shows the command line.
+    EXPECT_NE(r.out.find("a.c\nb.c\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Command line:\n--echo\na.c\nb.c\n"), std::string::npos) << r.err;
+}
+
 TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
 {
     write("t.c", "int x;\n");
