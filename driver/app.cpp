@@ -97,8 +97,9 @@ const char *app_name(uint32_t app)
 
 int app_find(const char *text)
 {
+    // Identifier 6 is never started: "romforge" names the hex step, 7.
     for (unsigned i = 0; i < APP_COUNT; i++)
-        if (strstr(app_names[i], text))
+        if (i != APP_ROMFORGE_OLD && strstr(app_names[i], text))
             return static_cast<int>(i);
     return -1;
 }

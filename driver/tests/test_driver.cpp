@@ -567,3 +567,16 @@ TEST_F(DriverTest, LibrariesPreferTheNamingInForce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DriverTest, PassNamesResolveToThePassesThatRun)
+{
+    EXPECT_EQ(app_find("romforge"), static_cast<int>(APP_ROMFORGE));
+    EXPECT_EQ(app_find("bindle"), static_cast<int>(APP_BINDLE));
+    EXPECT_EQ(app_find("mac"), static_cast<int>(APP_MACRION));
+    EXPECT_EQ(app_find("nosuch"), -1);
+    EXPECT_STREQ(app_name(APP_CLANG), "clang");
+}
+
+} // namespace
