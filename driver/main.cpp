@@ -484,6 +484,8 @@ void main_setOutputName(const char *path)
 
 md_metadata_t *main_metadata()
 {
+    if (!ms.md)
+        ms.md = md_new();
     return ms.md;
 }
 
@@ -661,6 +663,28 @@ void main_addTableMacros(const main_macro_t *table, uint32_t bits, vec_t *vector
     for (; table && table->mask; table++)
         if (table->mask & bits)
             vec_add(vector, const_cast<char *>(strcache_printf("-D%s", table->macro)));
+}
+
+uint64_t main_attributeMacros(bool scanf, vec_t *vector)
+{
+    md_metadata_t *m = main_metadata();
+    vec_t *found = scanf ? md_getScanfAttributeNames(m) : md_getPrintfAttributeNames(m);
+    // In name order, not the table's.
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < vec_size(found); i++)
+        names.push_back(static_cast<const char *>(vec_elementAt(found, i)));
+    vec_free(found);
+    std::sort(names.begin(), names.end());
+    uint64_t bits = 0;
+    for (const std::string &n : names) {
+        const char *name = n.c_str();
+        std::string macro = name[0] == '_' ? name + 1 : name;
+        for (char &c : macro)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        vec_add(vector, const_cast<char *>(strcache_printf("-D%s", macro.c_str())));
+        bits |= scanf ? md_getScanfAttribute(m, name) : md_getPrintfAttribute(m, name);
+    }
+    return bits;
 }
 
 const char *main_findLibrary(const char *name)

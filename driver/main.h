@@ -44,6 +44,9 @@ struct main_macro_t {
     const char *macro;
 };
 void main_addTableMacros(const main_macro_t *table, uint32_t bits, vec_t *vector);
+// "-D" and each printf (or scanf) attribute name of the metadata, upper-cased
+// without one leading "_"; the result is their values ORed.
+uint64_t main_attributeMacros(bool scanf, vec_t *vector);
 const char *main_findLibrary(const char *name);
 bool main_hasCInput();
 bool main_linkerScriptGiven();

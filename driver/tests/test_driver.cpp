@@ -15,6 +15,7 @@
 #include "cmdline.h"
 #include "lists.h"
 #include "main.h"
+#include "metadata.h"
 #include "osdep.h"
 #include "qvinstdir.h"
 #include "registry.h"
@@ -577,6 +578,31 @@ TEST_F(DriverTest, PassNamesResolveToThePassesThatRun)
     EXPECT_EQ(app_find("mac"), static_cast<int>(APP_MACRION));
     EXPECT_EQ(app_find("nosuch"), -1);
     EXPECT_STREQ(app_name(APP_CLANG), "clang");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DriverTest, FormattedIoMacrosFromTablesAndMetadata)
+{
+    static const main_macro_t table[] = {{0x1, "HAVE_A"}, {0x6, "HAVE_BC"}, {0x8, "HAVE_D"}, {0, nullptr}};
+    vec_t *v = vec_new();
+    main_addTableMacros(table, 0x4, v);
+    ASSERT_EQ(vec_size(v), 1u);
+    EXPECT_STREQ(static_cast<const char *>(vec_elementAt(v, 0)), "-DHAVE_BC");
+    vec_clear(v);
+    md_setPrintfAttribute(main_metadata(), "_pf_flt", 0x10);
+    md_setPrintfAttribute(main_metadata(), "_pf__ll", 0x2);
+    md_setScanfAttribute(main_metadata(), "sc_int", 0x1);
+    EXPECT_EQ(main_attributeMacros(false, v), 0x12u);
+    ASSERT_EQ(vec_size(v), 2u);
+    EXPECT_STREQ(static_cast<const char *>(vec_elementAt(v, 0)), "-DPF__LL");
+    EXPECT_STREQ(static_cast<const char *>(vec_elementAt(v, 1)), "-DPF_FLT");
+    vec_clear(v);
+    EXPECT_EQ(main_attributeMacros(true, v), 0x1u);
+    EXPECT_STREQ(static_cast<const char *>(vec_elementAt(v, 0)), "-DSC_INT");
+    vec_free(v);
 }
 
 } // namespace
