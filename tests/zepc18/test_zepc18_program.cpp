@@ -164,6 +164,23 @@ TEST_F(Zepc18Program, FailingPassStopsThePipeline)
     EXPECT_TRUE(temp_entries().empty());
 }
 
+TEST_F(Zepc18Program, OptionFilesAcrossARun)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--getoption=bindle,bindle.opt", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(passes_run().empty());
+    EXPECT_TRUE(fs::exists(dir + "/bindle.opt"));
+    r = run({"--setoption=p1,off", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "aszep18", "bindle", "bindle",
+                                                      "romforge"}));
+    r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(895) can't request and specify options in the one command"), std::string::npos) << r.err;
+    EXPECT_TRUE(temp_entries().empty());
+}
+
 TEST_F(Zepc18Program, MissingPassIsFatal)
 {
     const test_install_t partial = lay_out_test_installation(dir + "/partial", QV8_VERSION_DIR, {"zepc18"},
