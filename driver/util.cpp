@@ -24,9 +24,13 @@ std::vector<const char *> temp_files;
 bool intermediates_follow_output;
 util_summary_printers_t printers;
 
+// The cached copy of a heap string, which is given up.
 const char *interned(char *heap)
 {
-    return strcache_adopt(heap);
+    const char *cached = strcache_adopt(heap);
+    if (cached != heap)
+        free(heap);
+    return cached;
 }
 
 // name up to the last dot of its base name (the whole name without one),

@@ -208,6 +208,8 @@ TEST_F(DriverTest, UserClassOptionDropsOnlyThatClassRange)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].rfind("-ADATA=", 0), 0u) << got[0];
     arglist_free(al);
+    lists_clearSpace(space);
+    lists_removeSpace(&spaces, space);
 }
 
 // --- pass invocation ----------------------------------------------------

@@ -77,6 +77,8 @@ int main(int argc, char **argv)
                 entry(f, "ARG", static_cast<const char *>(vec_elementAt(args, i)));
             fclose(f);
         }
+        vec_free(args);
+        args = nullptr;
         std::string v;
         if (lookup(getenv("QV8_STANDIN_WAIT"), name, v)) {
             std::string pidfile = std::string(log) + ".wait";
@@ -88,6 +90,7 @@ int main(int argc, char **argv)
                 usleep(50000);
         }
     }
+    vec_free(args);
     std::string v;
     if (lookup(getenv("QV8_STANDIN_EXIT"), name, v))
         return atoi(v.c_str());
