@@ -115,7 +115,7 @@ int app_spawn(arglist_t *list)
     const char *name = app_name(app);
     const std::string &optfile = co.optionFiles[app < APP_COUNT ? app : 0];
 
-    // 1. Only the configurable options of the named pass are written out.
+    // Only the configurable options of the named pass are written out.
     if (cf.f_getoption) {
         if (!optfile.empty())
             write_options(list, optfile.c_str());
@@ -123,7 +123,7 @@ int app_spawn(arglist_t *list)
         return 1;
     }
 
-    // 2. Replaced options, or the pass switched off.
+    // Replaced options, or the pass switched off.
     bool switched_off = false;
     if (cf.f_setoption && !optfile.empty()) {
         if (strcasecmp(optfile.c_str(), "off") == 0)
@@ -132,7 +132,7 @@ int app_spawn(arglist_t *list)
             replace_options(list, optfile.c_str());
     }
 
-    // 3. The arguments every pass but the listing tool and clang shares.
+    // The arguments every pass but the listing tool and clang shares.
     const bool in_driver = app == APP_ROMFORGE && driver_mode;
     if (app != APP_TAVRO && app != APP_CLANG) {
         if (cf.f_errors)
@@ -146,18 +146,18 @@ int app_spawn(arglist_t *list)
             arglist_prepend(list, co.warnArg.c_str());
     }
 
-    // 4. The program name, and the trace option for it.
+    // The program name, and the trace option for it.
     if (app != APP_CLANG)
         if (const char *dbopt = db_make_option(DBC_DRIVER, name))
             arglist_prependRef(list, dbopt);
     arglist_prependRef(list, name);
 
-    // 5. The program lies in the installation's bin directory.
+    // The program lies in the installation's bin directory.
     const char *program = reg_mkpath(REG_BIN, name);
     if (!program)
         alert_noloc(1228);
 
-    // 6, 7. The command file, one argument a line that reads back exactly.
+    // The command file, one argument a line that reads back exactly.
     std::string echo;
     const char *cmdfile = nullptr;
     llist_node_t *first = llist_next(llist_head(list->elements));
@@ -197,7 +197,7 @@ int app_spawn(arglist_t *list)
         echo = args;
     }
 
-    // 9. The echo.
+    // The echo.
     if (cf.f_verbose) {
         if (in_driver)
             printf("( %s %s )\n", program, echo.c_str());
@@ -211,7 +211,7 @@ int app_spawn(arglist_t *list)
         return 1;
     }
 
-    // 10. The user's extra options ask for the original streams.
+    // The user's extra options ask for the original streams.
     int saved_out = -1, saved_err = -1;
     if (co.errfile.empty() && (!co.ppExtras.empty() || !co.parserExtras.empty())) {
         fflush(stdout);
@@ -221,7 +221,7 @@ int app_spawn(arglist_t *list)
         main_restoreStartStreams();
     }
 
-    // 11. Run and wait.
+    // Run and wait.
     const int status = db_spawn(program, argv, list->debug ? 1 : 0);
     if (saved_out >= 0) {
         fflush(stdout);
@@ -232,7 +232,7 @@ int app_spawn(arglist_t *list)
         close(saved_err);
     }
 
-    // 12. The failure accounting.
+    // The failure accounting.
     if (status != 0) {
         if (cf.f_exefailmsg) {
             std::string line = upper(name) + "-FAILED[";

@@ -738,13 +738,13 @@ void main_reset()
 void main_run(int argc, char **argv)
 {
     state_reset();
-    // 1. The streams as the driver got them, the start time.
+    // The streams as the driver got them, the start time.
     ms.saved_out = dup(1);
     ms.saved_err = dup(2);
     ms.progpath = argc > 0 ? strcache_dup(argv[0]) : "zepc18";
     ms.start_ms = now_ms();
 
-    // 2. Message formats from the environment.
+    // Message formats from the environment.
     const char *we = getenv("OVC_WARN_FORMAT"), *ee = getenv("OVC_ERR_FORMAT"), *me = getenv("OVC_MSG_FORMAT");
     set_default_formats(ee ? ee : "%f: %l: (%n) %s (error)", we ? we : "%f: %l: (%n) %s (warning)",
                         me ? me : "%f: %l: (%n) %s (advisory)");
@@ -753,7 +753,7 @@ void main_run(int argc, char **argv)
         set_use_formats(1);
     }
 
-    // 3, 4. The expanded command line and what is needed before the options.
+    // The expanded command line and what is needed before the options.
     vec_t *args = cmdline_args(argc, argv);
     for (uint32_t i = 0; i < vec_size(args); i++)
         co.cmdline.push_back(static_cast<const char *>(vec_elementAt(args, i)));
@@ -766,7 +766,7 @@ void main_run(int argc, char **argv)
             c99 = true;
     }
 
-    // 6, 7. Defaults, the error limit.
+    // Defaults, the error limit.
     cf.f_output = OUT_INTEL;
     cf.f_dep = DEP_GCC;
     if (c99)
@@ -774,7 +774,7 @@ void main_run(int argc, char **argv)
     set_maxerrors(20);
     main_init();
 
-    // 8. No arguments at all.
+    // No arguments at all.
     if (argc <= 1) {
         main_bannerOnce(nullptr, nullptr);
         if (isatty(0)) {
@@ -785,14 +785,13 @@ void main_run(int argc, char **argv)
         fflush(stdout);
     }
 
-    // 9, 10. The options.
+    // The options.
     parse_options();
     if (!cf.f_qv8cc && !ms.advisory_2095) {
         ms.advisory_2095 = true;
         alert_noloc(2095);
     }
 
-    // 11 to 15.
     if (cf.f_std == 1 || (cf.f_runtime & RT_C90LIB)) {
         reg_set_c_stdlib("c90");
         if (cf.f_runtime & RT_CLIB)
@@ -810,7 +809,6 @@ void main_run(int argc, char **argv)
     }
     osd_keep_temps(cf.f_nodel);
 
-    // 18 to 23.
     if (!ms.outdir_set)
         main_setOutputDir(".");
     if (co.intdir.empty())
@@ -821,7 +819,7 @@ void main_run(int argc, char **argv)
         co.warnArg = strcache_printf("-W%ld", cf.f_warn);
     if (!co.outname.empty())
         util_setOutputNameForIntermediates(true);
-    // 29. With -C and several inputs each object is named after its source.
+    // With -C and several inputs each object is named after its source.
     if (cf.f_compile && co.pending.size() > 1)
         util_setOutputNameForIntermediates(false);
     for (const std::string &p : co.pending)
@@ -831,7 +829,6 @@ void main_run(int argc, char **argv)
     if (cf.f_output & 0x3fe)
         alert_text("F", "ROMFORGE cannot generate legacy imgconv formats other than Intel HEX");
 
-    // 27, 28.
     main_registerBuiltins();
     if (cf.f_runtime & RT_CMACROS)
         main_registerMacros();
@@ -840,7 +837,6 @@ void main_run(int argc, char **argv)
     if (cf.f_immediate)
         cleanup(0);
 
-    // 34, 35.
     if (cf.f_idlen < 31)
         cf.f_idlen = 255;
     if (co.outname.empty()) {
@@ -856,7 +852,7 @@ void main_run(int argc, char **argv)
         main_setOutputName(osd_basename(first->c_str()));
         co.outdir = keep;
     }
-    // 37. The parsers' cross-reference data: a private name, since a fixed
+    // The parsers' cross-reference data: a private name, since a fixed
     // one in the working directory would overwrite a user's file and collide
     // between parallel builds.
     if (cf.f_cref) {
@@ -869,7 +865,7 @@ void main_run(int argc, char **argv)
     ms.tmpAsm = util_get_tempfile_ext(ext_as());
     ms.tmpObj = util_get_tempfile_ext(ext_obj());
 
-    // 38. Messages go to the error file, or to standard output.
+    // Messages go to the error file, or to standard output.
     if (!co.errfile.empty()) {
         int fd = open(co.errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)
@@ -886,7 +882,7 @@ void main_run(int argc, char **argv)
         setvbuf(stderr, nullptr, _IOLBF, 512);
     }
 
-    // 39 to 45: the sources.
+    // the sources.
     if (stopped())
         finish();
     for (const std::string &s : co.includeSlots)
@@ -908,13 +904,13 @@ void main_run(int argc, char **argv)
     if (ms.failed)
         finish();
 
-    // 46. A p1 library only.
+    // A p1 library only.
     if ((cf.f_output & (OUT_LPP | OUT_A)) && !co.p1files.empty() && !stopped()) {
         run_library(true);
         finish();
     }
 
-    // 48 to 54: code generation.
+    // code generation.
     const bool gen = !stopped() && !cf.f_pre && !(cf.f_dep & DEP_STOP) && !co.p1files.empty();
     if (gen && !cf.f_pass1) {
         if (!co.customLines.empty()) {
@@ -943,7 +939,7 @@ void main_run(int argc, char **argv)
         }
     }
 
-    // 55 to 58: the link and the output files.
+    // the link and the output files.
     const bool link = !stopped() && !(cf.f_dep & DEP_STOP) && !(cf.f_output & OUT_LIB) && !cf.f_asmonly &&
                       !cf.f_compile && !cf.f_pass1 && !((cf.f_output & OUT_A) && co.p1files.empty());
     if (link) {
@@ -957,7 +953,7 @@ void main_run(int argc, char **argv)
             util_removeFile(co.objects.front().c_str());
     }
 
-    // 62: an object library.
+    // an object library.
     if ((cf.f_output & (OUT_LIB | OUT_A)) && !co.objects.empty())
         run_library(false);
     finish();
