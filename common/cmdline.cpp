@@ -355,6 +355,32 @@ char **getargs(int oneline, const char *name)
     return args_array;
 }
 
+char **getargs_stream(FILE *in, const char *name)
+{
+    free_args_array();
+    getargs_add(name ? name : "");
+    std::vector<std::string> words;
+    ArgReader(in, nullptr).read(false, words);
+    for (const std::string &w : words)
+        getargs_add(w.c_str());
+    return args_array;
+}
+
+char **getargs_text(const char *text, const char *name)
+{
+    if (!text || !*text) {
+        free_args_array();
+        getargs_add(name ? name : "");
+        return args_array;
+    }
+    FILE *in = fmemopen(const_cast<char *>(text), strlen(text), "r");
+    if (!in)
+        alert_fatal(1);
+    char **result = getargs_stream(in, name);
+    fclose(in);
+    return result;
+}
+
 int getargs_count()
 {
     return args_count;
