@@ -1,0 +1,310 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "main.h"
+
+options_values_t ov;
+
+namespace {
+
+qgopt_subopt_t opt_subs[] = {
+    {0x101, "1", "Optimize level 1", nullptr, 0},
+    {0x10201, "2", "Optimize level 2", nullptr, QGOPT_DEFAULT},
+    {0x10001, "4", nullptr, nullptr, 0},
+    {0x10001, "5", nullptr, nullptr, 0},
+    {0x10001, "6", nullptr, nullptr, 0},
+    {0x10001, "7", nullptr, nullptr, 0},
+    {0x10001, "8", nullptr, nullptr, 0},
+    {0x10001, "9", nullptr, nullptr, 0},
+    {0x30001, "3;speed", "Favor speed over space", nullptr, 0},
+    {0x50001, "s;space", "Favor space over speed", nullptr, 0},
+    {0x80000, "g;debug", "Optimize favoring accurate debug", nullptr, 0},
+    {0x200000, "local", "Localized optimizations", nullptr, 0},
+    {0x100000, "stable;invariant", nullptr, nullptr, 0},
+    {0x1, "asm", nullptr, nullptr, 0},
+    {0x2, "asmfile", "Optimize assembler files", &ov.asmfileArg, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+qgopt_subopt_t output_subs[] = {
+    {0x1, "intel;inhx32", "Intel Hex", nullptr, 0},
+    {0x8, "mot;motorola;s19", "Motorola Hex", nullptr, 0},
+    {0x20, "bin;binary", "Binary", nullptr, 0},
+    {0x4000, "elf", "ELF/DWARF", &ov.elfArg, 0},
+    {0x1000, "vcof;vcoff;lucoff", "Veltrona ZEP COFF", nullptr, 0},
+    {0x200000, "lib", "library file", nullptr, 0},
+    {0x400000, "lpp", "p-code library file", nullptr, 0},
+    {0x2000000, "a", "library file", nullptr, 0},
+    {0x800000, "inhx032", "Intel Hex, extend address zero", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+qgopt_subopt_t dep_subs[] = {
+    {0x1, "stop", "Stop the compilation process after dependency files are generated", nullptr, QGOPT_DEFAULT},
+    {0x2, "list", "Create a dependency file as a list (*.dep)", nullptr, QGOPT_DEFAULT},
+    {0x4, "gcc", "Create a GCC style dependency file (*.d)", nullptr, QGOPT_DEFAULT},
+    {0x8, "sys", "Include system headers in dependency files", nullptr, QGOPT_DEFAULT},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+qgopt_subopt_t std_subs[] = {
+    {1, "c89;c90", "Support ISO C90 programs", nullptr, QGOPT_DEFAULT},
+    {2, "c99", "Support ISO C99 programs", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+qgopt_subopt_t warn_subs[] = {
+#define W(n) {static_cast<uint32_t>(n), #n, "Level " #n, nullptr, (n) == 0 ? QGOPT_DEFAULT : 0u}
+    W(-9), W(-8), W(-7), W(-6), W(-5), W(-4), W(-3), W(-2), W(-1), W(0),
+    W(1),  W(2),  W(3),  W(4),  W(5),  W(6),  W(7),  W(8),  W(9),
+#undef W
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+const qgopt_help_t help_opt = {
+    "Optimization options",
+    "Selects the optimizations the code generator and the assembler perform. A level\n"
+    "and the words below may be combined in a comma-separated list; a list without a\n"
+    "leading sign replaces the default, \"+word\" adds to it and \"-word\" removes.\n",
+};
+const qgopt_help_t help_output = {
+    "Output formats",
+    "Selects the formats of the output files: a comma-separated list of the formats\n"
+    "below. A list without a leading sign replaces the default formats.\n",
+};
+const qgopt_help_t help_dep = {
+    "Dependency file options",
+    "Writes dependency files of the compiled sources, as a list, in the GCC style, or\n"
+    "both, optionally with the system headers.\n",
+};
+const qgopt_help_t help_std = {
+    "C standard support",
+    "Selects the C language standard the compiler accepts.\n",
+};
+const qgopt_help_t help_warn = {
+    "Warning level",
+    "Sets the warning level: warnings of a level below it are not shown. Level 9\n"
+    "shows the fewest warnings, level -9 the most.\n",
+};
+const qgopt_help_t help_help = {"Help", "Shows the list of options, or the help of one option.\n"};
+const qgopt_help_t help_quiet = {"Quiet mode", "Suppresses the banner and the summaries.\n"};
+const qgopt_help_t help_verbose = {"Verbose mode", "Shows the command line of every pass that is run.\n"};
+const qgopt_help_t help_compile = {"Compile to object file", "Stops after the object files are made.\n"};
+const qgopt_help_t help_asmonly = {"Compile to assembler", "Stops after the assembly files are made.\n"};
+const qgopt_help_t help_nodel = {"Do not remove temporary files", "Keeps the temporary files of the run.\n"};
+const qgopt_help_t help_time = {"Report compilation times", "Reports the time each compilation stage took.\n"};
+const qgopt_help_t help_echo = {"Echo command line", "Echoes the full command line before processing.\n"};
+const qgopt_help_t help_errors = {"Maximum number of errors",
+                                  "Sets the number of errors after which the compilation stops.\n"};
+const qgopt_help_t help_maxizep = {"Maximize device",
+                                   "Widens the selected device to the largest memories of its architecture.\n"};
+const qgopt_help_t help_chip = {"Select processor", "Selects the device the program is compiled for.\n"};
+
+void cb_help(qgopt_t *rec, const char *arg)
+{
+    options_help(rec, arg);
+}
+
+std::string chosen_chip;
+void cb_chip(qgopt_t *, const char *arg)
+{
+    chosen_chip = arg ? arg : "";
+}
+
+qgopt_t build(uint32_t id, const char *name, int32_t rank, uint32_t flags, uint32_t kind, uint32_t *var,
+              qgopt_subopt_t *subs, const qgopt_help_t *help, qgopt_callback_t call = nullptr)
+{
+    qgopt_t r{};
+    r.id = id;
+    r.name = name;
+    r.rank = static_cast<uint32_t>(rank);
+    r.flags = flags;
+    r.kind = kind;
+    r.var = var;
+    r.subopts = subs;
+    r.help = help;
+    r.call = call;
+    return r;
+}
+
+std::vector<qgopt_t> make_table()
+{
+    return {
+        build(53, "opt", -1, QGOPT_OPTARG, QGOPT_BITS, &ov.opt, opt_subs, &help_opt),
+        build(103, "std", -3, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.std, std_subs, &help_std),
+        build(4, "Q", -4, 0, QGOPT_FLAG, &ov.quiet, nullptr, &help_quiet),
+        build(9, "help", 9973, QGOPT_OPTARG | QGOPT_STOP, QGOPT_CALLBACK, nullptr, nullptr, &help_help, cb_help),
+        build(50, "V", 9955, 0, QGOPT_COUNTER, &ov.verbose, nullptr, &help_verbose),
+        build(52, "warn", 2010, QGOPT_OPTARG, QGOPT_CHOICE, &ov.warn, warn_subs, &help_warn),
+        build(93, "maxizep", 1991, 0, QGOPT_FLAG, &ov.maxizep, nullptr, &help_maxizep),
+        build(17, "chip", 1990, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_chip, cb_chip),
+        build(74, "errors", 1980, QGOPT_ARG, QGOPT_INTEGER, &ov.errors, nullptr, &help_errors),
+        build(19, "C", 1010, 0, QGOPT_FLAG, &ov.compile, nullptr, &help_compile),
+        build(48, "S", 1010, 0, QGOPT_FLAG, &ov.asmonly, nullptr, &help_asmonly),
+        build(81, "echo", 1000, 0, QGOPT_FLAG, &ov.echo, nullptr, &help_echo),
+        build(33, "nodel", 1000, 0, QGOPT_FLAG, &ov.nodel, nullptr, &help_nodel),
+        build(39, "time", 1000, 0, QGOPT_FLAG, &ov.time, nullptr, &help_time),
+        build(61, "exefailmsg", 1000, 0, QGOPT_FLAG, &ov.exefailmsg, nullptr, nullptr),
+        build(56, "output", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.output, output_subs, &help_output),
+        build(55, "dep", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.dep, dep_subs, &help_dep),
+        build(0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr),
+    };
+}
+
+// The sub-option flags as built; the start-up defaults move them.
+std::vector<std::pair<qgopt_subopt_t *, uint32_t>> &built_flags()
+{
+    static std::vector<std::pair<qgopt_subopt_t *, uint32_t>> flags;
+    return flags;
+}
+
+std::vector<qgopt_t> &table()
+{
+    static std::vector<qgopt_t> t = [] {
+        std::vector<qgopt_t> made = make_table();
+        for (const qgopt_t &r : made)
+            for (qgopt_subopt_t *s = r.subopts; s && s->names; s++)
+                built_flags().push_back({s, s->flags});
+        return made;
+    }();
+    return t;
+}
+
+// "name", "<", "=", the argument word and ">" as the listing shows them.
+std::string option_form(const qgopt_t &r)
+{
+    std::string s = r.name;
+    const bool opt = (r.flags & QGOPT_OPTARG) != 0;
+    if (opt)
+        s += '<';
+    if (r.flags & (QGOPT_ARG | QGOPT_OPTARG)) {
+        if (strlen(r.name) > 1)
+            s += '=';
+        switch (r.kind) {
+        case QGOPT_INTEGER: s += "number"; break;
+        case QGOPT_HEX: s += "value"; break;
+        case QGOPT_RANGES: s += "lo-hi<,lo-hi,...>"; break;
+        case QGOPT_MEMSPEC: s += "<+|->lo-hi<,...>"; break;
+        default: s += "argument"; break;
+        }
+    }
+    if (opt)
+        s += '>';
+    return s;
+}
+
+void print_list()
+{
+    std::vector<qgopt_t> copy;
+    for (qgopt_t *r = options_table(); r->rank != 0; r++)
+        copy.push_back(*r);
+    std::stable_sort(copy.begin(), copy.end(), [](const qgopt_t &a, const qgopt_t &b) {
+        if (!a.name || !b.name)
+            return !a.name && b.name;
+        return strcmp(a.name, b.name) < 0;
+    });
+    printf("\nCompiler Options:\n\n\n");
+    for (const qgopt_t &r : copy) {
+        if (!r.name || !r.help || !r.help->brief)
+            continue;
+        printf(" %-2s  ", (r.flags & QGOPT_STOP) ? "!" : "");
+        printf(" %-30s %s\n", option_form(r).c_str(), r.help->brief);
+    }
+    printf("\n ! Compilation stops after processing this option\n\n"
+           "Help for a specific option can be obtained by specifying an argument to %s.\n\n",
+           "help");
+}
+
+void print_one(const qgopt_t &r)
+{
+    printf("%s", r.name);
+    if (r.help && r.help->brief)
+        printf(": %s", r.help->brief);
+    printf("\n\n%s", r.help && r.help->text ? r.help->text : "");
+    if (r.kind < QGOPT_BITS || r.kind > QGOPT_KEYWORD)
+        return;
+    static const char *const heads[] = {
+        nullptr,
+        "This option may have any of the following arguments:",
+        "This option may have one of the following arguments:",
+        "This option may have any of the following arguments:",
+        "The argument to this option must be one of the following:",
+    };
+    printf("%s\n\n", heads[r.kind]);
+    for (const qgopt_subopt_t *s = r.subopts; s && s->names; s++) {
+        if (!s->help)
+            continue;
+        std::string names = s->names;
+        if (s->argbuf)
+            names += ":argument";
+        printf(" %c  %-20s %s\n", (s->flags & QGOPT_DEFAULT) ? '*' : ' ', names.c_str(), s->help);
+    }
+    if (r.kind == QGOPT_BITS) {
+        printf("\n    %-20s %s\n", "all", "All of the above");
+        printf("    %-20s %s\n", "none", "None of the above");
+        printf("    %-20s %s\n", "default", "Default values (*)");
+    } else if (r.kind == QGOPT_CHOICE) {
+        printf("\n    %-20s %s\n", "default", "Default value (*)");
+    } else if (r.kind == QGOPT_BITLIST) {
+        printf("    %-20s %s\n", "default", "Default value (*)");
+    }
+    printf("\n");
+}
+
+} // namespace
+
+qgopt_t *options_table()
+{
+    return table().data();
+}
+
+void options_setDefaults(bool rawStdC99)
+{
+    for (qgopt_t *r = options_table(); r->rank != 0; r++)
+        qgopt_reset(r);
+    // The target's elf comes last and wins over the pipeline's intel.
+    qgopt_setValue(qgopt_findById(options_table(), 56), 0x4000);
+    qgopt_setValue(qgopt_findById(options_table(), 55), 0x4);
+    ov.runtime = 0xFF08FA5F;
+    ov.errors = 0;
+    qgopt_setValue(qgopt_findById(options_table(), 103), rawStdC99 ? 2 : 1);
+    ov.flt = ov.dbl = rawStdC99 ? 2 : 1;
+}
+
+void options_help(qgopt_t *, const char *option)
+{
+    main_banner(nullptr, nullptr);
+    printf("\n");
+    if (option) {
+        const char *p = option;
+        while (*p && !isalpha(static_cast<unsigned char>(*p)) && *p != '_')
+            p++;
+        const char *e = p;
+        while (*e && (isalpha(static_cast<unsigned char>(*e)) || *e == '_' || *e == '1'))
+            e++;
+        std::string name(p, e);
+        if (qgopt_t *r = name.empty() ? nullptr : qgopt_findByName(options_table(), name.c_str())) {
+            print_one(*r);
+            fflush(stdout);
+            return;
+        }
+        printf("Bad option: %s\n", p);
+    }
+    print_list();
+    fflush(stdout);
+}
+
+void options_reset()
+{
+    table();
+    table() = make_table();
+    ov = options_values_t{};
+    chosen_chip.clear();
+    for (auto &f : built_flags())
+        f.first->flags = f.second;
+}

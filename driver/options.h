@@ -1,0 +1,26 @@
+// The driver's option table: its records, their sub-option tables, start-up
+// defaults and help texts, and the help printer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "qgopt.h"
+
+// The u32 variables the table's records set.
+struct options_values_t {
+    uint32_t opt, output, runtime, dep, summary, std, warn, ccmode, flt, dbl, stack, undefints, ptrstyle;
+    uint32_t quiet, compile, asmonly, verbose, nodel, time, echo, exefailmsg, errors, maxizep;
+    std::string asmfileArg, elfArg, stackSizes;
+};
+extern options_values_t ov;
+
+// The table (ends at its rank-0 record); the engine sorts it in place.
+qgopt_t *options_table();
+// The start-up defaults: every list and choice to its default entries, then
+// the driver's own values. rawStdC99: the raw command line holds --std=c99.
+void options_setDefaults(bool rawStdC99);
+// Help for one option (text as written, dashes allowed) or, when null or not
+// found, the full list; on standard output.
+void options_help(qgopt_t *rec, const char *option);
+// Back to the table as built, for tests.
+void options_reset();

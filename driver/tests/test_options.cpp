@@ -1,0 +1,132 @@
+// The driver's option table through the engine: start-up defaults, the
+// sub-option records, and the help printer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "qgopt.h"
+#include "run_scope.h"
+#include "state.h"
+
+namespace {
+
+class OptionsTest : public RunScope {
+protected:
+    void SetUp() override
+    {
+        RunScope::SetUp();
+        env.set("QV8_OPTIONS", nullptr);
+        options_reset();
+        qgopt_setHooks(nullptr, [](const char *o) { options_help(nullptr, o); });
+        cf.f_quiet = true; // no banner in the help texts compared here
+    }
+    void TearDown() override
+    {
+        cf.f_quiet = false;
+        qgopt_resetModule();
+        options_reset();
+        RunScope::TearDown();
+    }
+    int run(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), "zepc18");
+        std::vector<char *> argv;
+        for (auto &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        return qgopt_process(options_table(), static_cast<int>(words.size()), argv.data(), nullptr, "QV8");
+    }
+};
+
+TEST_F(OptionsTest, StartUpDefaults)
+{
+    options_setDefaults(false);
+    EXPECT_EQ(ov.output, 0x4000u);
+    EXPECT_EQ(ov.dep, 0x4u);
+    EXPECT_EQ(ov.runtime, 0xFF08FA5Fu);
+    EXPECT_EQ(ov.std, 1u);
+    EXPECT_EQ(ov.flt, 1u);
+    EXPECT_EQ(ov.opt, 0x10201u);
+    EXPECT_EQ(ov.warn, 0u);
+    options_setDefaults(true);
+    EXPECT_EQ(ov.std, 2u);
+    EXPECT_EQ(ov.dbl, 2u);
+}
+
+TEST_F(OptionsTest, RecordsThroughTheEngine)
+{
+    struct {
+        std::vector<std::string> args;
+        uint32_t options_values_t::*field;
+        uint32_t value;
+    } cases[] = {
+        {{"--opt=+asm"}, &options_values_t::opt, 0x10201 | 0x1},
+        {{"--opt=asm"}, &options_values_t::opt, 0x1},
+        {{"--opt=asm", "--opt=none"}, &options_values_t::opt, 0x1},
+        {{"--warn"}, &options_values_t::warn, 0},
+        {{"--warn=-3"}, &options_values_t::warn, static_cast<uint32_t>(-3)},
+        {{"--output=intel"}, &options_values_t::output, 0x1},
+        {{"--output=+intel"}, &options_values_t::output, 0x4001},
+        {{"--dep=default"}, &options_values_t::dep, 0x4},
+        {{"--ERRORS=5"}, &options_values_t::errors, 5},
+        {{"-q"}, &options_values_t::quiet, 1},
+    };
+    for (auto &c : cases) {
+        options_reset();
+        options_setDefaults(false);
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_EQ(ov.*c.field, c.value) << c.args[0];
+    }
+}
+
+TEST_F(OptionsTest, LevelsAddUp)
+{
+    FILE *f = fopen(".QV8_OPTIONS", "w");
+    fputs("--opt=1\n", f);
+    fclose(f);
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--opt=2"}), 0);
+    EXPECT_EQ(ov.opt, 0x10301u);
+}
+
+TEST_F(OptionsTest, HelpOfOneOption)
+{
+    options_setDefaults(false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--help=opt"}), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("opt: Optimization options\n\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("This option may have any of the following arguments:\n\n"), std::string::npos);
+    for (const char *line : {" *  2 ", "    1 ", "    3;speed ", "    s;space ", "    g;debug ", "    local ",
+                             "    asmfile:argument ", "    all ", "    none ", "    default "})
+        EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line << "\n" << out;
+    for (const char *absent : {"\n    4 ", "stable;invariant", "\n    asm "})
+        EXPECT_EQ(out.find(absent), std::string::npos) << absent;
+}
+
+TEST_F(OptionsTest, HelpOfAnUnknownOptionListsAll)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--help=nosuch"}), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Bad option: nosuch\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nCompiler Options:\n\n\n"), std::string::npos);
+    EXPECT_NE(out.find(" !    help<=argument>"), std::string::npos) << out;
+    EXPECT_NE(out.find("      errors=number"), std::string::npos) << out;
+    const std::string tail = " ! Compilation stops after processing this option\n\n"
+                             "Help for a specific option can be obtained by specifying an argument to help.\n\n";
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(out.find("exefailmsg"), std::string::npos); // no help line, not listed
+}
+
+TEST_F(OptionsTest, HelpRequestAsTheFirstOption)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--chip=help"}), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("chip: Select processor"), std::string::npos) << out;
+}
+
+} // namespace
