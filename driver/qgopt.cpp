@@ -26,8 +26,10 @@ void append_words(char **words, std::vector<std::string> &out)
 {
     if (!words)
         return;
+    // Runs of blanks leave empty words behind; they are no file names.
     for (int i = 1; words[i]; i++)
-        out.push_back(words[i]);
+        if (*words[i])
+            out.push_back(words[i]);
 }
 
 // The whole options file: nothing is cut, however long it is.

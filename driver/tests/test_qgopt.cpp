@@ -167,9 +167,10 @@ TEST_F(QgoptTest, LongOptionsFileIsReadWhole)
     FILE *f = fopen(".QV8_OPTIONS", "w");
     fputs(text.c_str(), f);
     fclose(f);
-    EXPECT_EQ(run({}, "QV8"), 0);
+    EXPECT_EQ(run({"-V"}, "QV8"), 0); // without arguments standard input would be read
     EXPECT_EQ(opt, 0x10201u);
     EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_TRUE(files.empty());
 }
 
 TEST_F(QgoptTest, NoNameUsesOnlyTheCommandLine)
