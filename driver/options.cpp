@@ -4,9 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
+#include "alert.h"
+#include "app.h"
 #include "main.h"
+#include "state.h"
 
 options_values_t ov;
 
@@ -65,6 +69,102 @@ qgopt_subopt_t warn_subs[] = {
 #undef W
     {0, nullptr, nullptr, nullptr, 0},
 };
+
+qgopt_subopt_t ccmode_subs[] = {
+    {2, "k18", "Lumora K18 Traditional", nullptr, 0},
+    {4, "k18e", "Lumora K18 Exteneded", nullptr, 0},
+    {1, "ovc", "OR-VANE C", nullptr, QGOPT_DEFAULT},
+    {0x40, "scd", "Shared C Dialect", nullptr, 0},
+    {0x80, "iar", "IAR ARM Compiler", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t float_subs[] = {
+    {0x400, "double", "Float type the same as double", nullptr, 0},
+    {1, "24", "Float type is 24-bits", nullptr, 0},
+    {2, "32", "Float type is 32-bits", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t double_subs[] = {
+    {1, "24", "Double type is 24-bits", nullptr, 0},
+    {2, "32", "Double type is 32-bits", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+const qgopt_help_t help_idlen = {"Identifier length",
+                                 "Sets the number of significant characters of identifiers, 31 to 255.\n"};
+const qgopt_help_t help_lkrmac = {"Define a linker script macro",
+                                  "Defines a macro for the preprocessing of the linker script, in the forms\n"
+                                  "\"--lkrmac=macro\" (defined as 0) and \"--lkrmac=macro=text\".\n"};
+const qgopt_help_t help_linker = {"Set linker option",
+                                  "A text beginning with '-' is passed to the linker as an option; any other\n"
+                                  "text names a library for the linker and the code generator.\n"};
+const qgopt_help_t help_define = {"Define preprocessor symbol",
+                                  "Defines a preprocessor macro, in the forms \"-Dmacro\" (defined as 1) and\n"
+                                  "\"-Dmacro=text\".\n"};
+const qgopt_help_t help_include = {"Specify include path", "Adds a directory to the include search path.\n"};
+const qgopt_help_t help_undef = {"Undefine preprocessor symbol", "Undefines a predefined macro.\n"};
+const qgopt_help_t help_getopt = {"Get advanced options",
+                                  "Reads extra options of one pass from a file: --getoption=pass,file.\n"};
+const qgopt_help_t help_setopt = {"Set advanced options",
+                                  "Writes the options of one pass to a file: --setoption=pass,file.\n"};
+const qgopt_help_t help_float = {"Size of float type", "Selects the size of the float type.\n"};
+const qgopt_help_t help_double = {"Size of double type", "Selects the size of the double type.\n"};
+
+void cb_idlen(qgopt_t *, const char *arg)
+{
+    const char *p = arg && *arg == '=' ? arg + 1 : arg;
+    if (!p || !*p) {
+        alert_noloc(2041, "-N");
+        return;
+    }
+    long n = strtol(p, nullptr, 10);
+    if (n < 31 || n > 255) {
+        alert_noloc(2046, 31u, 255u, 255u);
+        n = 255;
+    }
+    cf.f_idlen = static_cast<unsigned>(n);
+}
+
+void cb_lkrmac(qgopt_t *, const char *arg)
+{
+    ov.lkrmacs.push_back(std::string("-D") + arg + (strchr(arg, '=') ? "" : "=0"));
+}
+
+void cb_linker(qgopt_t *, const char *arg)
+{
+    if (arg && *arg == '-')
+        co.linkerOptions.push_back(arg);
+    else
+        ov.libraries.push_back(arg ? arg : "");
+}
+
+void cb_preprocessor(qgopt_t *rec, const char *arg)
+{
+    co.ppArgs.push_back(std::string("-") + rec->name + arg);
+}
+
+// --getoption / --setoption: "pass,file".
+void cb_passfile(qgopt_t *rec, const char *arg)
+{
+    const char *comma = strchr(arg, ',');
+    if (!comma) {
+        alert_noloc(904, rec->name);
+        return;
+    }
+    const bool get = rec->id == 15;
+    int app = app_find(std::string(arg, comma).c_str());
+    if (app < 0 || (!get && app >= 10)) {
+        alert_noloc(905, rec->name);
+        return;
+    }
+    co.optionFiles[app] = comma + 1;
+    if (get) {
+        cf.f_getoption = true;
+        ov.quiet = 1;
+    } else {
+        cf.f_setoption = true;
+    }
+}
 
 const qgopt_help_t help_opt = {
     "Optimization options",
@@ -152,6 +252,18 @@ std::vector<qgopt_t> make_table()
         build(61, "exefailmsg", 1000, 0, QGOPT_FLAG, &ov.exefailmsg, nullptr, nullptr),
         build(56, "output", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.output, output_subs, &help_output),
         build(55, "dep", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.dep, dep_subs, &help_dep),
+        build(40, "ccmode", -12, QGOPT_OPTARG, QGOPT_CHOICE, &ov.ccmode, ccmode_subs, nullptr),
+        build(15, "getoption", 2000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_getopt, cb_passfile),
+        build(16, "setoption", 2000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_setopt, cb_passfile),
+        build(43, "N", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_idlen, cb_idlen),
+        build(59, "double", 1000, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.dbl, double_subs, &help_double),
+        build(60, "float", 1000, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.flt, float_subs, &help_float),
+        build(25, "L", 1000, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_linker, cb_linker),
+        build(23, "D", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_define, cb_preprocessor),
+        build(24, "I", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_include, cb_preprocessor),
+        build(49, "U", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_undef, cb_preprocessor),
+        build(1025, "forcebank", 1000, QGOPT_DEFUNCT, QGOPT_FLAG, &ov.forcebank, nullptr, nullptr),
+        build(1026, "lkrmac", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_lkrmac, cb_lkrmac),
         build(0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr),
     };
 }
@@ -272,8 +384,33 @@ void options_setDefaults(bool rawStdC99)
     qgopt_setValue(qgopt_findById(options_table(), 55), 0x4);
     ov.runtime = 0xFF08FA5F;
     ov.errors = 0;
+    ov.elfWord = 1;
+    cf.f_idlen = 255;
     qgopt_setValue(qgopt_findById(options_table(), 103), rawStdC99 ? 2 : 1);
     ov.flt = ov.dbl = rawStdC99 ? 2 : 1;
+}
+
+void options_afterHook(uint32_t id)
+{
+    qgopt_t *t = options_table();
+    if (id == 40) {
+        qgopt_setValue(qgopt_findById(t, 60), 2);
+        qgopt_setValue(qgopt_findById(t, 59), 2);
+    } else if (id == 56 && (ov.output & 0x4000) && !ov.elfArg.empty()) {
+        ov.elfWord = 0;
+        std::string rest = ov.elfArg;
+        for (size_t start = 0; start <= rest.size();) {
+            size_t colon = rest.find(':', start);
+            std::string word = rest.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+            if (strcasecmp(word.c_str(), "multilocs") == 0)
+                ov.elfWord |= 1;
+            else
+                alert_noloc(1468, word.c_str());
+            if (colon == std::string::npos)
+                break;
+            start = colon + 1;
+        }
+    }
 }
 
 void options_help(qgopt_t *, const char *option)

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qgopt.h"
 
@@ -10,7 +11,10 @@
 struct options_values_t {
     uint32_t opt, output, runtime, dep, summary, std, warn, ccmode, flt, dbl, stack, undefints, ptrstyle;
     uint32_t quiet, compile, asmonly, verbose, nodel, time, echo, exefailmsg, errors, maxizep;
+    uint32_t forcebank, elfWord; // elfWord bit 0: multilocs
     std::string asmfileArg, elfArg, stackSizes;
+    std::vector<std::string> lkrmacs;   // linker-script preprocessing options
+    std::vector<std::string> libraries; // the linker's and the code generator's library lists
 };
 extern options_values_t ov;
 
@@ -19,6 +23,8 @@ qgopt_t *options_table();
 // The start-up defaults: every list and choice to its default entries, then
 // the driver's own values. rawStdC99: the raw command line holds --std=c99.
 void options_setDefaults(bool rawStdC99);
+// Called by the engine after each applied option.
+void options_afterHook(uint32_t id);
 // Help for one option (text as written, dashes allowed) or, when null or not
 // found, the full list; on standard output.
 void options_help(qgopt_t *rec, const char *option);

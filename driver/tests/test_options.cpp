@@ -2,12 +2,16 @@
 // sub-option records, and the help printer.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "options.h"
 #include "qgopt.h"
 #include "run_scope.h"
+#include "alert.h"
 #include "state.h"
 
 namespace {
@@ -19,7 +23,7 @@ protected:
         RunScope::SetUp();
         env.set("QV8_OPTIONS", nullptr);
         options_reset();
-        qgopt_setHooks(nullptr, [](const char *o) { options_help(nullptr, o); });
+        qgopt_setHooks(options_afterHook, [](const char *o) { options_help(nullptr, o); });
         cf.f_quiet = true; // no banner in the help texts compared here
     }
     void TearDown() override
@@ -79,6 +83,73 @@ TEST_F(OptionsTest, RecordsThroughTheEngine)
         EXPECT_EQ(run(c.args), 0);
         EXPECT_EQ(ov.*c.field, c.value) << c.args[0];
     }
+}
+
+std::vector<std::string> captured;
+int capture(const char *line)
+{
+    captured.push_back(line);
+    return 0;
+}
+
+TEST_F(OptionsTest, TableEffects)
+{
+    struct {
+        std::vector<std::string> args;
+        const char *message; // expected in the messages, or null for none
+        std::function<bool()> check;
+    } cases[] = {
+        {{"-N20"}, "(2046) identifier length must be between 31 and 255; using default length 255",
+         [] { return cf.f_idlen == 255; }},
+        {{"-N=64"}, nullptr, [] { return cf.f_idlen == 64; }},
+        {{"--ccmode=k18", "--float=24"}, nullptr, [] { return ov.flt == 1 && ov.dbl == 2 && ov.ccmode == 2; }},
+        {{"--ccmode"}, nullptr, [] { return ov.flt == 2 && ov.dbl == 2; }},
+        {{"--lkrmac=FOO"}, nullptr, [] { return ov.lkrmacs == std::vector<std::string>{"-DFOO=0"}; }},
+        {{"--lkrmac=FOO=3"}, nullptr, [] { return ov.lkrmacs == std::vector<std::string>{"-DFOO=3"}; }},
+        {{"-L-Wl"}, nullptr, [] { return co.linkerOptions == std::vector<std::string>{"-Wl"} && ov.libraries.empty(); }},
+        {{"-Lmylib"}, nullptr, [] { return ov.libraries == std::vector<std::string>{"mylib"}; }},
+        {{"-DX=1", "-Iinc", "-UY"}, nullptr,
+         [] { return co.ppArgs == std::vector<std::string>{"-DX=1", "-Iinc", "-UY"}; }},
+        {{"--output=elf:x"}, "(1468) unknown ELF/DWARF specification (x) in --OUTPUT option",
+         [] { return ov.elfWord == 0; }},
+        {{"--output=elf:multilocs"}, nullptr, [] { return ov.elfWord == 1; }},
+        {{"--getoption=romforge,f"}, nullptr, [] { return co.optionFiles[7] == "f" && ov.quiet == 1; }},
+        {{"--setoption=romforge,g"}, nullptr, [] { return co.optionFiles[7] == "g" && cf.f_setoption; }},
+        {{"--forcebank"}, "(1414) option forcebank is defunct and has no effect", [] { return true; }},
+        {{"--std=c89", "--std=c99"}, "(2101) duplicate \"std\" option", [] { return ov.std == 2; }},
+        {{"--frob"}, "(168) unknown option \"--frob\"", [] { return true; }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        options_reset();
+        state_reset();
+        alert_reset();
+        captured.clear();
+        set_alert_output(capture);
+        options_setDefaults(false);
+        EXPECT_EQ(run(c.args), 0);
+        bool found = !c.message;
+        for (auto &l : captured)
+            found = found || l.find(c.message) != std::string::npos;
+        EXPECT_TRUE(found) << (captured.empty() ? "no message" : captured[0]);
+        if (!c.message)
+            EXPECT_TRUE(captured.empty()) << captured[0];
+        EXPECT_TRUE(c.check());
+    }
+}
+
+TEST_F(OptionsTest, FatalTableEffects)
+{
+    struct {
+        const char *arg, *message;
+    } cases[] = {
+        {"--getoption=bindle", "\\(904\\) illegal format specified in \"getoption\" option"},
+        {"--setoption=cref,f.txt", "\\(905\\) illegal application specified in \"setoption\" option"},
+        {"--chip", "\\(924\\) missing argument to \"chip\" option"},
+        {"--opt=bogus", "\\(923\\) unknown suboption \"bogus\""},
+    };
+    for (auto &c : cases)
+        EXPECT_EXIT(run({c.arg}), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st) != 0; }, c.message);
 }
 
 TEST_F(OptionsTest, LevelsAddUp)
