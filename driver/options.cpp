@@ -90,6 +90,64 @@ qgopt_subopt_t double_subs[] = {
     {0, nullptr, nullptr, nullptr, 0},
 };
 
+qgopt_subopt_t summary_subs[] = {
+    {0x1, "psect", "Displays memory psect usage", nullptr, 0},
+    {0x10, "class", "Displays memory class usage", nullptr, 0},
+    {0x2, "mem", "Displays overall memory usage", nullptr, QGOPT_DEFAULT},
+    {0x4, "hex", "Displays HEX file usage", nullptr, 0},
+    {0x8, "file", "Summary information is put into a text file as well as on screen", nullptr, 0},
+    {0x20, "xml", "A summary of program and data memory spaces is put into an XML file", nullptr, 0},
+    {0x40, "xmlfull", "A summary of all memory spaces is put into an XML file", nullptr, 0},
+    {0x80, "sha1", "A SHA1 hash of the generated HEX file", nullptr, 0},
+    {0x100, "sha256", "A SHA256 hash of the generated HEX file", nullptr, 0},
+    {0x200, "stack", "Display stack usage guidance", nullptr, 0},
+    {0x400, "stackfull", "Include a detailed stack usage report in the map file", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t stack_subs[] = {
+    {1, "compiled;nonreentrant",
+     "All functions will use a statically allocated compiled stack unless otherwise specified", &ov.stackSizes, 0},
+    {2, "hybrid",
+     "Functions requiring reentrancy will use a conventional software stack; all other functions will use a "
+     "compiled stack, unless otherwise specified",
+     &ov.stackSizes, 0},
+    {4, "software;reentrant", "All functions will use a conventional software stack unless otherwise specified",
+     &ov.stackSizes, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+const qgopt_help_t help_summary = {"Summary options",
+                                   "Selects the memory summaries that are printed or written after the link.\n"};
+const qgopt_help_t help_scandep = {
+    "Scan for dependencies",
+    "Writes the dependency files of the sources and stops; equivalent to --dep=list,+gcc,+sys,+stop.\n"};
+const qgopt_help_t help_stack = {
+    "Specify default stack model and size",
+    "Selects the stack model functions use unless they say otherwise. After the model a colon may\n"
+    "follow with a colon-separated list of up to three decimal sizes, for the main-line code, the\n"
+    "low-priority interrupt and the high-priority interrupt stacks; \"auto\" in place of a size means\n"
+    "a size computed from the free memory.\n"};
+#define FORMAT_TEXT(what)                                                                                          \
+    "Sets the layout of " what " with a template. In it %f stands for the file name, %l for the\n"                \
+    "line, %n for the message number, %c for the column and %s for the message text.\n"
+const qgopt_help_t help_errformat = {"Error format", FORMAT_TEXT("error messages")};
+const qgopt_help_t help_warnformat = {"Warning format", FORMAT_TEXT("warnings")};
+const qgopt_help_t help_msgformat = {"Message format", FORMAT_TEXT("other messages")};
+#undef FORMAT_TEXT
+const qgopt_help_t help_pass1 = {"Produce Veltrona intermediate P-code", "Stops after the p1 files are made.\n"};
+const qgopt_help_t help_pre = {"Preprocess only", "Only preprocesses the C sources.\n"};
+
+void cb_format(qgopt_t *rec, const char *arg)
+{
+    (rec->id == 6 ? ov.errformat : rec->id == 7 ? ov.warnformat : ov.msgformat) = arg ? arg : "";
+}
+
+void cb_stopEarly(qgopt_t *rec, const char *)
+{
+    (rec->id == 22 ? cf.f_pass1 : cf.f_pre) = true;
+    ov.compile = 1;
+}
+
 const qgopt_help_t help_idlen = {"Identifier length",
                                  "Sets the number of significant characters of identifiers, 31 to 255.\n"};
 const qgopt_help_t help_lkrmac = {"Define a linker script macro",
@@ -264,6 +322,14 @@ std::vector<qgopt_t> make_table()
         build(49, "U", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_undef, cb_preprocessor),
         build(1025, "forcebank", 1000, QGOPT_DEFUNCT, QGOPT_FLAG, &ov.forcebank, nullptr, nullptr),
         build(1026, "lkrmac", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_lkrmac, cb_lkrmac),
+        build(57, "summary", 2005, QGOPT_OPTARG, QGOPT_BITS, &ov.summary, summary_subs, &help_summary),
+        build(42, "scandep", 1000, 0, QGOPT_FLAG, &ov.scandep, nullptr, &help_scandep),
+        build(80, "stack", 1000, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.stack, stack_subs, &help_stack),
+        build(6, "errformat", 9970, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_errformat, cb_format),
+        build(7, "warnformat", 9960, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_warnformat, cb_format),
+        build(8, "msgformat", 9960, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_msgformat, cb_format),
+        build(22, "pass1", 1010, 0, QGOPT_CALLBACK, nullptr, nullptr, &help_pass1, cb_stopEarly),
+        build(21, "pre", 1010, 0, QGOPT_CALLBACK, nullptr, nullptr, &help_pre, cb_stopEarly),
         build(0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr),
     };
 }

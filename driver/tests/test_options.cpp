@@ -132,8 +132,9 @@ TEST_F(OptionsTest, TableEffects)
         for (auto &l : captured)
             found = found || l.find(c.message) != std::string::npos;
         EXPECT_TRUE(found) << (captured.empty() ? "no message" : captured[0]);
-        if (!c.message)
+        if (!c.message) {
             EXPECT_TRUE(captured.empty()) << captured[0];
+        }
         EXPECT_TRUE(c.check());
     }
 }
@@ -175,6 +176,39 @@ TEST_F(OptionsTest, HelpOfOneOption)
         EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line << "\n" << out;
     for (const char *absent : {"\n    4 ", "stable;invariant", "\n    asm "})
         EXPECT_EQ(out.find(absent), std::string::npos) << absent;
+}
+
+TEST_F(OptionsTest, QuotedLongTexts)
+{
+    struct {
+        const char *option, *text;
+    } cases[] = {
+        {"--help=scandep", "equivalent to --dep=list,+gcc,+sys,+stop"},
+        {"--help=stack", "colon-separated list of up to three decimal sizes"},
+        {"--help=stack", "\"auto\""},
+        {"--help=stack", " compiled;nonreentrant:argument "},
+        {"--help=errformat", "%f stands for the file name, %l for the\nline, %n for the message number, %c for"},
+        {"--help=msgformat", "%s for the message text"},
+        {"--help=summary", " *  mem "},
+    };
+    for (auto &c : cases) {
+        options_reset();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run({c.option}), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.text), std::string::npos) << c.option << "\n" << out;
+    }
+}
+
+TEST_F(OptionsTest, StackSizesAndEarlyStops)
+{
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--stack=hybrid:100:auto", "--pass1", "--summary=+psect"}), 0);
+    EXPECT_EQ(ov.stack, 2u);
+    EXPECT_EQ(ov.stackSizes, "100:auto");
+    EXPECT_TRUE(cf.f_pass1);
+    EXPECT_EQ(ov.compile, 1u);
+    EXPECT_EQ(ov.summary, 0x3u);
 }
 
 TEST_F(OptionsTest, HelpOfAnUnknownOptionListsAll)
