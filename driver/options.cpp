@@ -148,6 +148,37 @@ void cb_stopEarly(qgopt_t *rec, const char *)
     ov.compile = 1;
 }
 
+qgopt_subopt_t runtime_subs[] = {
+    {0x1, "init", "Initialization of data psects", nullptr, QGOPT_DEFAULT},
+    {0x2, "clear", "Clearing of bss psects", nullptr, QGOPT_DEFAULT},
+    {0x4, "clib", "Link in Standard C Libraries", nullptr, QGOPT_DEFAULT},
+    {0x400, "c90lib", "Link in Standard C90 Libraries", nullptr, 0},
+    {0x200, "cinc", "Search the standard C library include directories for headers", nullptr, QGOPT_DEFAULT},
+    {0x800, "clink", "Generate and use linker options needed for C programs", nullptr, QGOPT_DEFAULT},
+    {0x1000, "cmacros", "Predefine macros for C programs", nullptr, QGOPT_DEFAULT},
+    {0x80, "config", "Program the device with default config bytes", nullptr, QGOPT_DEFAULT},
+    {0x100, "flp", "Enable function-level profiling", nullptr, 0},
+    {0x10, "keep", "Keep generated assembly runtime startup and program code", nullptr, QGOPT_DEFAULT},
+    {0x20, "no_startup", "Do not link in default startup module", nullptr, 0},
+    {0x10000, "osccal", "Initialize the oscillator with the oscillator constant", nullptr, 0},
+    {0x20000, "resetbits", "Preserve Power-down & Time-out status bits at start up", nullptr, 0},
+    {0x40000, "download", "Compile a program that will be installed via a bootloader", nullptr, 0},
+    {0x100000, "stackcall", "Use non-stack calls where call depth exceeds hardware limitation", nullptr, 0},
+    {0x200000, "oscval", "Set the internal clock oscillator calibration value.", &ov.oscvalArg, 0},
+    {0x400000, "plib", "Link in Peripheral Libraries (18xxxx devices only)", nullptr, 0},
+    {0x80000, "stackwarn", nullptr, nullptr, 0},
+    {0x1000000, "ivt", "Select the initial IVT.", &ov.ivtArg, 0},
+    {0x800000, "ramtest", nullptr, nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+const qgopt_help_t help_runtime = {"Run-time options",
+                                   "Selects what the run-time start-up code does and which libraries are linked.\n"};
+const qgopt_help_t help_preasm = {"Preprocess assembler", "Runs the assembly sources through the preprocessor.\n"};
+const qgopt_help_t help_asmlist = {"Generate assembler listing", "Writes an assembler listing per compilation.\n"};
+const qgopt_help_t help_tavro = {"Generate C listing", "Writes a C listing per compilation.\n"};
+const qgopt_help_t help_shroud = {"Shroud (obfuscate) generated p1 files",
+                                  "Hides line numbers and local names in the p1 files.\n"};
+
 const qgopt_help_t help_idlen = {"Identifier length",
                                  "Sets the number of significant characters of identifiers, 31 to 255.\n"};
 const qgopt_help_t help_lkrmac = {"Define a linker script macro",
@@ -330,6 +361,15 @@ std::vector<qgopt_t> make_table()
         build(8, "msgformat", 9960, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_msgformat, cb_format),
         build(22, "pass1", 1010, 0, QGOPT_CALLBACK, nullptr, nullptr, &help_pass1, cb_stopEarly),
         build(21, "pre", 1010, 0, QGOPT_CALLBACK, nullptr, nullptr, &help_pre, cb_stopEarly),
+        build(54, "runtime", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.runtime, runtime_subs, &help_runtime),
+        build(46, "P", 1000, 0, QGOPT_FLAG, &ov.preasm, nullptr, &help_preasm),
+        build(34, "asmlist", 1000, 0, QGOPT_FLAG, &ov.asmlist, nullptr, &help_asmlist),
+        build(36, "tavro", 1000, 0, QGOPT_FLAG, &ov.tavro, nullptr, &help_tavro),
+        build(38, "shroud", 1000, 0, QGOPT_FLAG, &ov.shroud, nullptr, &help_shroud),
+        build(41, "proto", 1000, 0, QGOPT_FLAG, &ov.proto, nullptr, nullptr),
+        build(90, "ptr", 1000, 0, QGOPT_FLAG, &ov.ptr, nullptr, nullptr),
+        build(92, "debugflp", 1000, 0, QGOPT_FLAG, &ov.debugflp, nullptr, nullptr),
+        build(89, "leanp1", 1000, 0, QGOPT_FLAG, &ov.leanp1, nullptr, nullptr),
         build(0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr),
     };
 }
@@ -448,7 +488,7 @@ void options_setDefaults(bool rawStdC99)
     // The target's elf comes last and wins over the pipeline's intel.
     qgopt_setValue(qgopt_findById(options_table(), 56), 0x4000);
     qgopt_setValue(qgopt_findById(options_table(), 55), 0x4);
-    ov.runtime = 0xFF08FA5F;
+    qgopt_setValue(qgopt_findById(options_table(), 54), 0xFF08FA5F);
     ov.errors = 0;
     ov.elfWord = 1;
     cf.f_idlen = 255;

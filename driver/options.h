@@ -11,8 +11,8 @@
 struct options_values_t {
     uint32_t opt, output, runtime, dep, summary, std, warn, ccmode, flt, dbl, stack, undefints, ptrstyle;
     uint32_t quiet, compile, asmonly, verbose, nodel, time, echo, exefailmsg, errors, maxizep;
-    uint32_t forcebank, scandep, elfWord; // elfWord bit 0: multilocs
-    std::string asmfileArg, elfArg, stackSizes, errformat, warnformat, msgformat;
+    uint32_t forcebank, scandep, elfWord, preasm, asmlist, tavro, shroud, proto, ptr, debugflp, leanp1; // elfWord bit 0: multilocs
+    std::string asmfileArg, elfArg, stackSizes, oscvalArg, ivtArg, errformat, warnformat, msgformat;
     std::vector<std::string> lkrmacs;   // linker-script preprocessing options
     std::vector<std::string> libraries; // the linker's and the code generator's library lists
 };

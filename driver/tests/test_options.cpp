@@ -209,6 +209,20 @@ TEST_F(OptionsTest, StackSizesAndEarlyStops)
     EXPECT_TRUE(cf.f_pass1);
     EXPECT_EQ(ov.compile, 1u);
     EXPECT_EQ(ov.summary, 0x3u);
+
+    options_reset();
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--runtime=-clib,+ivt:0x200", "-P"}), 0);
+    EXPECT_EQ(ov.runtime, 0xFF08FA5Bu);
+    EXPECT_EQ(ov.ivtArg, "0x200");
+    EXPECT_EQ(ov.preasm, 1u);
+
+    // "default" stands for the start-up value, config not in it.
+    options_reset();
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--runtime=+config", "--runtime=-default"}), 0);
+    EXPECT_EQ(ov.runtime & 0x80u, 0x80u);
+    EXPECT_EQ(ov.runtime & 0x1u, 0u);
 }
 
 TEST_F(OptionsTest, HelpOfAnUnknownOptionListsAll)
