@@ -605,6 +605,50 @@ void chipinfo_error(const chip_info_t *ci, const char *format, ...)
     chip_fatal(919, text, cur_file(), line_no());
 }
 
+bool chipinfo_parseHex(const char *text, uint32_t *result)
+{
+    if (!text)
+        return false;
+    const char *p = text;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(static_cast<unsigned char>(p[2])))
+        p += 2;
+    const char *start = p;
+    while (isxdigit(static_cast<unsigned char>(*p)))
+        p++;
+    if (p == start || (*p && !strchr("= \t\n", *p)))
+        return false;
+    return hex_digits(start, p, result);
+}
+
+bool chipinfo_parseRange(const char **text, uint32_t *lo, uint32_t *hi)
+{
+    const char *p = *text;
+    if (!p)
+        return false;
+    auto separators = [&p] {
+        while (*p && strchr("= \t\n,", *p))
+            p++;
+    };
+    auto number = [&p](uint32_t *out) {
+        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isxdigit(static_cast<unsigned char>(p[2])))
+            p += 2;
+        const char *start = p;
+        while (isxdigit(static_cast<unsigned char>(*p)))
+            p++;
+        return p > start && hex_digits(start, p, out);
+    };
+    separators();
+    if (!number(lo))
+        return false;
+    while (*p && strchr("= \t\n-", *p))
+        p++;
+    if (!number(hi) || *hi < *lo)
+        return false;
+    separators();
+    *text = *p ? p : nullptr;
+    return true;
+}
+
 int chipinfo_parseRangeList(const char *text, void *context, chipinfo_rangefn_t add, chipinfo_rangefn_t remove)
 {
     if (!text || !*text)

@@ -175,6 +175,11 @@ const char *chipinfo_archName(uint32_t mask);
 bool chipinfo_isTestChip(const chip_info_t *ci);
 [[noreturn]] void chipinfo_error(const chip_info_t *ci, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
+// One hexadecimal number, up to '=', blank, tab, newline or the end.
+bool chipinfo_parseHex(const char *text, uint32_t *result);
+// The next "lo-hi" range of *text; *text advances (null at the end). False
+// when a number is missing or hi is below lo.
+bool chipinfo_parseRange(const char **text, uint32_t *lo, uint32_t *hi);
 int chipinfo_parseRangeList(const char *text, void *context, chipinfo_rangefn_t add, chipinfo_rangefn_t remove);
 
 void chipinfo_setNumericHook(chipinfo_numhook_t hook);

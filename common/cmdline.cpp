@@ -165,7 +165,7 @@ const char *resolve_escapes(const char *arg)
 // Command files being expanded, so that one naming itself is not re-entered.
 std::vector<std::string> open_files;
 
-void expand_into(vec_t *result, int argc, const char *const *argv, cmdline_arg_fn callback);
+void expand_into(vec_t *result, int argc, const char *const *argv, cmdline_arg_fn callback, bool from_file);
 
 // Expands "@name" into result; false when it is kept as an argument.
 bool expand_cmdfile(vec_t *result, const char *name, cmdline_arg_fn callback)
@@ -188,12 +188,14 @@ bool expand_cmdfile(vec_t *result, const char *name, cmdline_arg_fn callback)
     for (const std::string &w : words)
         nested.push_back(w.c_str());
     open_files.push_back(key);
-    expand_into(result, static_cast<int>(nested.size()), nested.data(), callback);
+    expand_into(result, static_cast<int>(nested.size()), nested.data(), callback, true);
     open_files.pop_back();
     return true;
 }
 
-void expand_into(vec_t *result, int argc, const char *const *argv, cmdline_arg_fn callback)
+// Words of a command file had their escapes resolved by the reader; a second
+// pass would take a backslash from "\\\\srv" and the like.
+void expand_into(vec_t *result, int argc, const char *const *argv, cmdline_arg_fn callback, bool from_file)
 {
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -207,7 +209,7 @@ void expand_into(vec_t *result, int argc, const char *const *argv, cmdline_arg_f
             if (!expand_cmdfile(result, arg + 1, callback))
                 vec_add(result, const_cast<char *>(strcache_dup(arg)));
         } else if (*arg) {
-            vec_add(result, const_cast<char *>(resolve_escapes(arg)));
+            vec_add(result, const_cast<char *>(from_file ? strcache_dup(arg) : resolve_escapes(arg)));
         }
     }
 }
@@ -246,7 +248,9 @@ char *write_cmdfile(vec_t *options)
         return nullptr;
     }
     for (uint32_t i = 1; i < vec_size(options); i++) {
-        char *line = cmdline_cmdfile_line(static_cast<const char *>(vec_elementAt(options, i)));
+        // The child reads the file as it would read the options given
+        // directly, escapes resolved.
+        char *line = cmdline_cmdfile_line(resolve_escapes(static_cast<const char *>(vec_elementAt(options, i))));
         tracef(__FILE__, __LINE__, "Writing option to command file: %s", line);
         fprintf(f, "%s\n", line);
         free(line);
@@ -313,7 +317,7 @@ vec_t *cmdline_expand(int argc, const char *const *argv, cmdline_arg_fn callback
     if (argc > 0 && !progname)
         progname = osd_basename_dup(argv[0]);
     vec_t *result = vec_new(__FILE__, __LINE__);
-    expand_into(result, argc, argv, callback);
+    expand_into(result, argc, argv, callback, false);
     return result;
 }
 
@@ -349,6 +353,32 @@ char **getargs(int oneline, const char *name)
     for (const std::string &w : words)
         getargs_add(w.c_str());
     return args_array;
+}
+
+char **getargs_stream(FILE *in, const char *name)
+{
+    free_args_array();
+    getargs_add(name ? name : "");
+    std::vector<std::string> words;
+    ArgReader(in, nullptr).read(false, words);
+    for (const std::string &w : words)
+        getargs_add(w.c_str());
+    return args_array;
+}
+
+char **getargs_text(const char *text, const char *name)
+{
+    if (!text || !*text) {
+        free_args_array();
+        getargs_add(name ? name : "");
+        return args_array;
+    }
+    FILE *in = fmemopen(const_cast<char *>(text), strlen(text), "r");
+    if (!in)
+        alert_fatal(1);
+    char **result = getargs_stream(in, name);
+    fclose(in);
+    return result;
 }
 
 int getargs_count()

@@ -25,6 +25,9 @@ const char *cmdline_progname();
 // Arguments read from standard input: a null-terminated array of heap
 // strings, element 0 the program name; it replaces the previous array.
 char **getargs(int oneline, const char *progname);
+// The same reader over a text, or over a stream of the caller's (no prompt).
+char **getargs_text(const char *text, const char *progname);
+char **getargs_stream(FILE *in, const char *progname);
 int getargs_count();
 void getargs_add(const char *arg);
 char *getargs_readline(char **out, FILE *stream);

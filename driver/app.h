@@ -1,0 +1,34 @@
+// Starting a pass: shared arguments, the command file, the echo, the wait
+// and the failure accounting; --getoption and --setoption work on the
+// configurable arguments here.
+#pragma once
+#include <cstdint>
+
+#include "arglist.h"
+
+enum app_id_t : uint32_t {
+    APP_TAVRO = 0,
+    APP_MACRION = 1,
+    APP_P1 = 2,
+    APP_CGZEP18 = 3,
+    APP_ASZEP18 = 4,
+    APP_BINDLE = 5,
+    APP_ROMFORGE_OLD = 6,
+    APP_ROMFORGE = 7,
+    APP_TESSEL = 8,
+    APP_SHELVAR = 9,
+    APP_CREF = 10,
+    APP_DUMP = 11,
+    APP_CLANG = 12,
+};
+
+const char *app_name(uint32_t app);
+// The pass whose name contains text, or -1.
+int app_find(const char *text);
+
+// Runs the pass and frees the list: 1 when it succeeded, was switched off,
+// only shown or only had its options dumped; 0 when it failed.
+int app_spawn(arglist_t *list);
+
+// Whether the hex engine runs inside the driver.
+void app_setDriverMode(bool on);

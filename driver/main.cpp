@@ -1,0 +1,960 @@
+#include "main.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "alert.h"
+#include "alloc.h"
+#include "app.h"
+#include "arglist.h"
+#include "cmdline.h"
+#include "fileid.h"
+#include "metadata.h"
+#include "osdep.h"
+#include "qvdebug.h"
+#include "registry.h"
+#include "state.h"
+#include "stringcache.h"
+#include "util.h"
+#include "vector.h"
+
+cf_t cf;
+co_t co;
+
+namespace {
+
+struct main_state_t {
+    unsigned failed = 0;
+    int saved_out = -1, saved_err = -1;
+    double start_ms = 0;
+    unsigned inputs = 0;
+    md_metadata_t *md = nullptr;
+    const char *mdfile = nullptr;
+    const char *tmpAsm = nullptr;
+    const char *tmpObj = nullptr;
+    const char *progpath = nullptr;
+    std::vector<std::pair<std::string, double>> stages;
+    int current_stage = -1;
+    double stage_since = 0;
+    bool banner_printed = false;
+    bool parts_looked = false;
+    std::string parts_version;
+    bool have_parts = false;
+    std::vector<std::string> builtins, macros;
+    bool outdir_set = false;
+    bool in_cleanup = false;
+    bool advisory_2095 = false;
+};
+main_state_t ms;
+
+double now_ms()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
+}
+
+bool has_ext(const std::string &path, const char *ext)
+{
+    const char *dot = strrchr(osd_basename(path.c_str()), '.');
+    return dot && strcasecmp(dot + 1, ext) == 0;
+}
+
+const char *ext_obj()
+{
+    return cf.f_legacy ? "obj" : "o";
+}
+const char *ext_as()
+{
+    return cf.f_legacy ? "as" : "s";
+}
+const char *ext_pre()
+{
+    return cf.f_legacy ? "pre" : "i";
+}
+
+bool stopped()
+{
+    return ms.failed != 0 || alert_has_errors();
+}
+
+void print_times()
+{
+    main_stage(nullptr);
+    size_t width = strlen("TOTAL");
+    for (auto &s : ms.stages)
+        width = std::max(width, s.first.size());
+    printf("Compilation stage times:\n");
+    for (auto &s : ms.stages)
+        printf("%-*s%9.2f\n", static_cast<int>(width), s.first.c_str(), s.second / 1000.0);
+    printf("%-*s%9.2f secs\n", static_cast<int>(width), "TOTAL", (now_ms() - ms.start_ms) / 1000.0);
+    fflush(stdout);
+}
+
+[[noreturn]] void finish()
+{
+    if (cf.f_time)
+        print_times();
+    cleanup(ms.failed ? 1 : (alert_has_errors() ? 1 : 0));
+}
+
+void on_signal(int sig)
+{
+    cleanup(sig == SIGINT ? 2 : 15);
+}
+
+void add_include_slots()
+{
+    const bool c99 = cf.f_std == 2;
+    const char *form = c99 ? "-isystem" : "-I";
+    if (!c99)
+        cf.f_runtime &= ~RT_C90LIB;
+    const char *inc = reg_instdir(REG_INCLUDE);
+    if ((cf.f_runtime & RT_CINC) && reg_instdir(REG_CLIB_INCLUDE))
+        co.includeSlots[2] = std::string(form) + reg_instdir(REG_CLIB_INCLUDE);
+    if (inc) {
+        co.includeSlots[4] = std::string(form) + inc;
+        co.includeSlots[3] = std::string(form) + inc + "/proc";
+    }
+    if (co.includeSlots[4] == co.includeSlots[2])
+        co.includeSlots[2].clear();
+}
+
+// The options this driver takes until the option table does: the
+// settings that the passes, the names and the exit need.
+void parse_options()
+{
+    const std::vector<std::string> &args = co.cmdline;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        auto value = [&](const char *prefix) -> const char * {
+            size_t n = strlen(prefix);
+            return a.compare(0, n, prefix) == 0 ? a.c_str() + n : nullptr;
+        };
+        const char *v;
+        if (a.empty() || a[0] != '-') {
+            main_addPendingFile(a.c_str());
+        } else if (a == "-V") {
+            cf.f_verbose++;
+        } else if (a == "-Q") {
+            cf.f_quiet = true;
+        } else if (a == "-C") {
+            cf.f_compile = true;
+        } else if (a == "-S") {
+            cf.f_asmonly = true;
+        } else if (a == "--nodel") {
+            cf.f_nodel = true;
+        } else if (a == "--exefailmsg") {
+            cf.f_exefailmsg = true;
+        } else if (a == "--time") {
+            cf.f_time = true;
+        } else if (a == "--echo") {
+            cf.f_echo = true;
+        } else if (a == "--pass1") {
+            cf.f_pass1 = true;
+        } else if (a == "--pre") {
+            cf.f_pre = true;
+        } else if (a == "--qv8cc") {
+            cf.f_qv8cc = true;
+        } else if ((v = value("--std="))) {
+            cf.f_std = strcasecmp(v, "c99") == 0 ? 2 : 1;
+        } else if ((v = value("--warn="))) {
+            cf.f_warn = strtol(v, nullptr, 10);
+        } else if ((v = value("--errors="))) {
+            cf.f_errors = atoi(v);
+            set_maxerrors(static_cast<unsigned>(cf.f_errors));
+        } else if ((v = value("--msgdisable="))) {
+            co.msgdisable = v;
+            alert_disable_list(v);
+        } else if ((v = value("--edf="))) {
+            if (!read_msg_file(v))
+                alert_noloc(141, "message", v);
+        } else if ((v = value("--getoption=")) || (v = value("--setoption="))) {
+            const bool get = a[2] == 'g';
+            const char *comma = strchr(v, ',');
+            int app = comma ? app_find(std::string(v, comma - v).c_str()) : -1;
+            if (app < 0 || !comma[1]) {
+                alert_noloc(168, a.c_str());
+                continue;
+            }
+            co.optionFiles[app] = comma + 1;
+            (get ? cf.f_getoption : cf.f_setoption) = true;
+        } else if ((v = value("--outdir="))) {
+            main_setOutputDir(v);
+        } else if ((v = value("--objdir="))) {
+            char *full = osd_fullpath(v);
+            if (!osd_isdir(v))
+                alert_noloc(1180, v);
+            co.intdir = full;
+            free(full);
+        } else if (a.size() > 2 && a[1] == 'O') {
+            main_setOutputName(a.c_str() + 2);
+        } else if (a.size() > 2 && a[1] == 'E') {
+            co.errfile = a.substr(2);
+        } else if (a.size() > 2 && a[1] == 'L' && a[2] == '-') {
+            co.linkerOptions.push_back(a.substr(2));
+        } else if (a.size() > 2 && (a[1] == 'D' || a[1] == 'U' || a[1] == 'I')) {
+            co.ppArgs.push_back(a);
+        } else {
+            alert_noloc(168, a.c_str());
+        }
+    }
+}
+
+// --- pass builders: the inputs and outputs each pass is given -------------
+
+bool run_preprocess(const std::string &src)
+{
+    main_stage("Preprocessor");
+    arglist_t *l = arglist_new(APP_MACRION);
+    arglist_addf(l, "-N%u", cf.f_idlen);
+    for (const std::string &a : co.ppArgs)
+        arglist_add(l, a.c_str());
+    for (const std::string &a : co.ppExtras)
+        arglist_add(l, a.c_str());
+    arglist_add(l, src.c_str());
+    const char *pre = util_intermediateName(src.c_str(), ext_pre());
+    if (!cf.f_pre)
+        util_addTempFile(pre);
+    arglist_addRef(l, pre);
+    return app_spawn(l) != 0;
+}
+
+bool run_parse(const std::string &src)
+{
+    const char *pre = util_intermediateName(src.c_str(), ext_pre());
+    const char *p1 = util_intermediateName(src.c_str(), "p1");
+    main_stage("Parser");
+    arglist_t *l;
+    if (cf.f_std == 2) {
+        l = arglist_new(APP_CLANG);
+        arglist_add(l, pre);
+        arglist_addf(l, "-o%s", p1);
+        arglist_add(l, "-S");
+    } else {
+        l = arglist_new(APP_P1);
+        arglist_add(l, "--cmode=ovc");
+        arglist_add(l, "-v");
+        arglist_addf(l, "-N%u", cf.f_idlen);
+        if (cf.f_cref)
+            arglist_addf(l, "-c%s", co.crefFile.c_str());
+        for (const std::string &a : co.parserExtras)
+            arglist_add(l, a.c_str());
+        arglist_addRef(l, pre);
+        arglist_addRef(l, p1);
+        arglist_addRef(l, util_newTempFile());
+    }
+    const bool ok = app_spawn(l) != 0;
+    if (!ok && cf.f_pass1)
+        util_removeFile(p1);
+    return ok;
+}
+
+void compile_c(const std::string &src)
+{
+    if (run_preprocess(src) && !cf.f_pre && !(cf.f_dep & DEP_STOP))
+        run_parse(src);
+}
+
+// flags: 1 start-up code, 2 code generator output, 8 user source.
+bool run_assemble(const char *obj, const char *input, unsigned flags)
+{
+    main_stage("Assembler");
+    arglist_t *l = arglist_new(APP_ASZEP18);
+    if (!(flags & (2 | 16)))
+        arglist_add(l, "-v");
+    arglist_addf(l, "-ver=V%s", version_string());
+    arglist_addf(l, "-o%s", obj);
+    arglist_add(l, input);
+    const bool ok = app_spawn(l) != 0;
+    if (!ok && !cf.f_asmonly)
+        util_removeFile(obj);
+    return ok;
+}
+
+const char *run_codegen(const std::vector<std::string> &inputs)
+{
+    main_stage("Code generator");
+    arglist_t *l = arglist_new(APP_CGZEP18);
+    const char *out = (cf.f_runtime & RT_KEEP) ? util_outputName(ext_as()) : ms.tmpAsm;
+    arglist_addf(l, "-A%s", out);
+    main_writeMetadata();
+    arglist_addf(l, "--md=%s", ms.mdfile);
+    for (const std::string &in : inputs)
+        arglist_add(l, in.c_str());
+    if (!app_spawn(l))
+        return nullptr;
+    main_readMetadata();
+    return out;
+}
+
+bool run_link(bool prelink, const char *map)
+{
+    main_stage("Linker");
+    arglist_t *l = arglist_new(APP_BINDLE);
+    arglist_addf(l, "-o%s", ms.tmpObj);
+    if (!prelink)
+        arglist_addf(l, "-M%s", map);
+    for (const std::string &o : co.objects)
+        arglist_add(l, o.c_str());
+    return app_spawn(l) != 0;
+}
+
+bool run_hex(const char *file)
+{
+    main_stage("Output file conversion");
+    arglist_t *l = arglist_new(APP_ROMFORGE);
+    arglist_addRef(l, ms.tmpObj);
+    for (const std::string &h : co.hexinputs)
+        arglist_add(l, h.c_str());
+    arglist_addf(l, "-O%s", file);
+    arglist_addf(l, "-logfile=%s", util_outputName("hxl"));
+    if (cf.f_output & OUT_INHX032)
+        arglist_add(l, "-format=INHX032");
+    arglist_add(l, "-addressing=1");
+    return app_spawn(l) != 0;
+}
+
+bool run_library(bool p1only)
+{
+    main_stage("Library builder");
+    arglist_t *l = arglist_new(APP_SHELVAR);
+    const char *lib = (!cf.f_legacy || (cf.f_output & OUT_A)) ? util_outputName("a")
+                      : p1only                                 ? util_outputName("lpp")
+                                                               : util_outputName("lib");
+    arglist_add(l, "--cmode=ovc");
+    arglist_add(l, "r");
+    arglist_addRef(l, lib);
+    if (p1only || (cf.f_output & OUT_A))
+        for (const std::string &p : co.p1files)
+            arglist_add(l, p.c_str());
+    if (!p1only)
+        for (const std::string &o : co.objects)
+            arglist_add(l, o.c_str());
+    return app_spawn(l) != 0;
+}
+
+} // namespace
+
+// --- state ---------------------------------------------------------------
+
+void state_reset()
+{
+    cf = cf_t{};
+    co = co_t{};
+    cf.f_legacy = true;
+    cf.f_std = 1;
+    cf.f_idlen = 255;
+}
+
+unsigned main_failedPasses()
+{
+    return ms.failed;
+}
+
+void main_passFailed()
+{
+    ms.failed++;
+}
+
+void main_restoreStartStreams()
+{
+    if (ms.saved_out >= 0)
+        dup2(ms.saved_out, 1);
+    if (ms.saved_err >= 0)
+        dup2(ms.saved_err, 2);
+}
+
+bool main_readLine(FILE *f, std::string &line)
+{
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = getc(f)) != EOF) {
+        any = true;
+        if (c == '\n')
+            return true;
+        line += static_cast<char>(c);
+    }
+    return any;
+}
+
+void main_init()
+{
+    struct sigaction old;
+    sigaction(SIGINT, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) {
+        struct sigaction sa = {};
+        sa.sa_handler = on_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
+    }
+    if (!reg_instdir(REG_BASE))
+        alert_noloc(1228);
+    if (cf.f_std == 1)
+        cf.f_runtime &= ~RT_C90LIB;
+    ms.md = md_new();
+    ms.mdfile = util_get_tempfile_ext("dat");
+}
+
+void main_addPendingFile(const char *name)
+{
+    co.pending.push_back(strcache_dup(name));
+}
+
+void main_classifyInput(const char *path)
+{
+    ms.inputs++;
+    const fileid_t mask = fileid(path);
+    const std::string p = path;
+    if ((mask & FID_MISSING) && !(mask & FID_SOURCE))
+        alert_noloc(141, "intput", path);
+    if (fileid_is_asm_fid(mask)) {
+        co.asmsrc.push_back(p);
+        co.objects.push_back(util_intermediateName(path, ext_obj()));
+    } else if (fileid_is_c_fid(mask) || (mask & FID_PREPROCESS) || has_ext(p, "usb")) {
+        co.csrc.push_back(p);
+        co.p1files.push_back(util_intermediateName(path, "p1"));
+    } else if (mask & FID_P1) {
+        co.p1files.push_back(p);
+    } else if (mask & FID_LIBRARY) {
+        const int kind = fileid_is_library(path);
+        if (kind == FILEID_LIB_P1 || kind == FILEID_LIB_BOTH)
+            co.p1libs.push_back(p);
+        if (kind == FILEID_LIB_OBJ || kind == FILEID_LIB_BOTH)
+            co.objects.push_back(p);
+        if (kind == FILEID_LIB_NONE)
+            alert_noloc(894, path);
+    } else if (mask & FID_OBJECT) {
+        co.objects.push_back(p);
+    } else if (has_ext(p, "hex")) {
+        co.hexinputs.push_back(p);
+    } else if (has_ext(p, "xml")) {
+        // The summary directory; the XML summary takes it from here.
+    } else if (has_ext(p, "lkr")) {
+        if (co.scripts.empty())
+            co.scripts.push_back(p);
+        else
+            alert_text("E", "only one linker script may be used, ignoring extra script (%s)", path);
+    } else {
+        alert_noloc(894, path);
+    }
+}
+
+void main_setOutputDir(const char *dir)
+{
+    if (!osd_isdir(dir))
+        alert_noloc(1180, dir);
+    char *full = osd_fullpath(dir);
+    char *n = osd_normalize_path(full);
+    free(full);
+    const std::string norm = n;
+    free(n);
+    if (ms.outdir_set && co.outdir != norm)
+        alert_noloc(1255);
+    co.outdir = norm;
+    ms.outdir_set = true;
+}
+
+void main_setOutputName(const char *path)
+{
+    const char *base = osd_basename(path);
+    if (base != path) {
+        std::string dir(path, base - path);
+        main_setOutputDir(dir.c_str());
+    }
+    std::string name = base;
+    if (name.empty() || name.back() != '.') {
+        const char *ext = cf.f_compile ? ext_obj() : "hex";
+        size_t dot = name.rfind('.');
+        name = (dot == std::string::npos ? name : name.substr(0, dot)) + "." + ext;
+    }
+    co.outname = name;
+}
+
+md_metadata_t *main_metadata()
+{
+    if (!ms.md)
+        ms.md = md_new();
+    return ms.md;
+}
+
+const char *main_metadataFile()
+{
+    return ms.mdfile;
+}
+
+void main_readMetadata()
+{
+    FILE *f = fopen(ms.mdfile, "rb");
+    if (!f)
+        alert_noloc(141, "metadata", ms.mdfile);
+    md_free(ms.md);
+    ms.md = md_new();
+    if (!md_read(ms.md, f))
+        alert_noloc(414, strcache_printf("metadata file (%s): %s", ms.mdfile, strerror(errno)));
+    fclose(f);
+}
+
+void main_writeMetadata()
+{
+    FILE *f = fopen(ms.mdfile, "wb");
+    if (!f)
+        alert_noloc(141, "metadata", ms.mdfile);
+    if (!md_write(ms.md, f))
+        alert_noloc(413, strcache_printf("metadata file (%s): %s", ms.mdfile, strerror(errno)));
+    fclose(f);
+}
+
+void main_stage(const char *name)
+{
+    const double t = now_ms();
+    if (ms.current_stage >= 0 && name && ms.stages[ms.current_stage].first == name)
+        return;
+    if (ms.current_stage >= 0)
+        ms.stages[ms.current_stage].second += t - ms.stage_since;
+    ms.stage_since = t;
+    ms.current_stage = -1;
+    if (!name)
+        return;
+    for (size_t i = 0; i < ms.stages.size(); i++)
+        if (ms.stages[i].first == name)
+            ms.current_stage = static_cast<int>(i);
+    if (ms.current_stage < 0) {
+        ms.stages.push_back({name, 0.0});
+        ms.current_stage = static_cast<int>(ms.stages.size() - 1);
+    }
+}
+
+const std::vector<std::pair<std::string, double>> &main_stages()
+{
+    return ms.stages;
+}
+
+void main_banner(const char *suffix, const char *extra)
+{
+    (void)suffix;
+    ms.banner_printed = true;
+    fflush(stderr);
+    if (!cf.f_quiet) {
+        if (!ms.parts_looked) {
+            ms.parts_looked = true;
+            const char *dat = reg_instdir(REG_DAT);
+            if (FILE *f = dat ? fopen(strcache_path_join(dat, "parts.version"), "r") : nullptr) {
+                int c;
+                while ((c = getc(f)) != EOF && !iscntrl(c))
+                    ms.parts_version += static_cast<char>(c);
+                ms.have_parts = true;
+                fclose(f);
+            }
+        }
+        printf("Veltrona Lumora QV8 C Compiler%s%s V%s%s\n", "", "", version_string(), "");
+        printf("Build date: Jul 25 2024\n");
+        if (ms.have_parts)
+            printf("Part Support Version: %s\n", ms.parts_version.c_str());
+        if (extra)
+            printf("%s", extra);
+        fflush(stdout);
+    }
+}
+
+void main_bannerOnce(const char *suffix, const char *extra)
+{
+    if (!ms.banner_printed)
+        main_banner(suffix, extra);
+}
+
+namespace {
+
+// The line with its parameter list replaced by "();".
+std::string without_parameters(const std::string &line)
+{
+    size_t semi = line.rfind(';');
+    if (semi == std::string::npos || semi == 0)
+        return line;
+    int depth = 0;
+    for (size_t i = semi; i-- > 0;) {
+        if (line[i] == ')')
+            depth++;
+        else if (line[i] == '(' && --depth == 0)
+            return line.substr(0, i) + "();";
+    }
+    return line;
+}
+
+} // namespace
+
+void main_formatPrototypes(const char *path, const char *module)
+{
+    FILE *f = fopen(path, "r");
+    if (!f) {
+        perror(path);
+        return;
+    }
+    std::vector<std::string> lines;
+    for (std::string line; main_readLine(f, line);)
+        lines.push_back(line);
+    fclose(f);
+    std::sort(lines.begin(), lines.end(),
+              [](const std::string &a, const std::string &b) { return strcmp(a.c_str(), b.c_str()) < 0; });
+    f = fopen(path, "w");
+    if (!f) {
+        perror(path);
+        return;
+    }
+    size_t split = 0;
+    while (split < lines.size() && (lines[split].empty() || lines[split][0] != 's'))
+        split++;
+    auto block = [&](size_t from, size_t to) {
+        fprintf(f, "#if        PROTOTYPES\n");
+        for (size_t i = from; i < to; i++)
+            fprintf(f, "%s\n", lines[i].c_str());
+        fprintf(f, "#else /* PROTOTYPES */\n");
+        for (size_t i = from; i < to; i++)
+            fprintf(f, "%s\n", without_parameters(lines[i]).c_str());
+        fprintf(f, "#endif /* PROTOTYPES */\n\n");
+    };
+    fprintf(f, "/* Prototypes from %s.c */\n\n", module);
+    fprintf(f, "/* extern functions - include these in a header file */\n\n");
+    block(0, split);
+    if (split < lines.size()) {
+        fprintf(f, "/* static functions - include these in %s.c only */\n\n", module);
+        block(split, lines.size());
+    }
+    if (fclose(f) != 0)
+        perror(path);
+}
+
+void main_registerBuiltins()
+{
+    ms.builtins = {"_nop",          "_delay",         "_delaywdt",
+                   "_delay3",       "__va_start",     "__va_arg",
+                   "__builtin_enum_label", "__builtin_ittype", "__builtin_unique_id",
+                   "__builtin_memcpy", "__builtin_software_breakpoint"};
+}
+
+void main_registerMacros()
+{
+    ms.macros = {"_NOVIS_CODE_", "__QV", "__QV8", "__QV__", "__QV8__", "OR_VANE_C", "_HAS_INT24"};
+}
+
+const std::vector<std::string> &main_builtins()
+{
+    return ms.builtins;
+}
+
+const std::vector<std::string> &main_macros()
+{
+    return ms.macros;
+}
+
+void main_addTableMacros(const main_macro_t *table, uint32_t bits, vec_t *vector)
+{
+    for (; table && table->mask; table++)
+        if (table->mask & bits)
+            vec_add(vector, const_cast<char *>(strcache_printf("-D%s", table->macro)));
+}
+
+uint64_t main_attributeMacros(bool scanf, vec_t *vector)
+{
+    md_metadata_t *m = main_metadata();
+    vec_t *found = scanf ? md_getScanfAttributeNames(m) : md_getPrintfAttributeNames(m);
+    // In name order, not the table's.
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < vec_size(found); i++)
+        names.push_back(static_cast<const char *>(vec_elementAt(found, i)));
+    vec_free(found);
+    std::sort(names.begin(), names.end());
+    uint64_t bits = 0;
+    for (const std::string &n : names) {
+        const char *name = n.c_str();
+        std::string macro = name[0] == '_' ? name + 1 : name;
+        for (char &c : macro)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        vec_add(vector, const_cast<char *>(strcache_printf("-D%s", macro.c_str())));
+        bits |= scanf ? md_getScanfAttribute(m, name) : md_getPrintfAttribute(m, name);
+    }
+    return bits;
+}
+
+const char *main_findLibrary(const char *name)
+{
+    const char *base = osd_is_absolute(name) ? strcache_dup(name) : reg_mkpath(REG_LIB, name);
+    if (!base)
+        return nullptr;
+    const char *a = strcache_printf("%s.a", base), *lpp = strcache_printf("%s.lpp", base);
+    if (cf.f_legacy)
+        return (osd_exists(lpp) || !osd_exists(a)) ? lpp : a;
+    return (!osd_exists(a) && osd_exists(lpp)) ? lpp : a;
+}
+
+bool main_hasCInput()
+{
+    return !co.csrc.empty() || !co.p1files.empty() || !co.p1libs.empty();
+}
+
+bool main_linkerScriptGiven()
+{
+    return cf.f_linkerScript;
+}
+
+int main_cleanup(int status)
+{
+    if (ms.in_cleanup)
+        return status ? status : 1;
+    ms.in_cleanup = true;
+    if (status == 0 && (ms.failed || alert_has_errors()))
+        status = 1;
+    fflush(stdout);
+    fflush(stderr);
+    util_removeTempFiles();
+    // The private directory goes too, unless --nodel keeps it.
+    osd_cleanup_temps();
+    return status;
+}
+
+void main_reset()
+{
+    if (ms.md)
+        md_free(ms.md);
+    ms = main_state_t{};
+    state_reset();
+    util_reset();
+    arglist_reset();
+}
+
+// --- the run ---------------------------------------------------------------
+
+void main_run(int argc, char **argv)
+{
+    state_reset();
+    // The streams as the driver got them, the start time.
+    ms.saved_out = dup(1);
+    ms.saved_err = dup(2);
+    ms.progpath = argc > 0 ? strcache_dup(argv[0]) : "zepc18";
+    ms.start_ms = now_ms();
+
+    // Message formats from the environment.
+    const char *we = getenv("OVC_WARN_FORMAT"), *ee = getenv("OVC_ERR_FORMAT"), *me = getenv("OVC_MSG_FORMAT");
+    set_default_formats(ee ? ee : "%f: %l: (%n) %s (error)", we ? we : "%f: %l: (%n) %s (warning)",
+                        me ? me : "%f: %l: (%n) %s (advisory)");
+    if (we || ee || me) {
+        cf.f_formats = true;
+        set_use_formats(1);
+    }
+
+    // The expanded command line and what is needed before the options.
+    vec_t *args = cmdline_args(argc, argv);
+    for (uint32_t i = 0; i < vec_size(args); i++)
+        co.cmdline.push_back(static_cast<const char *>(vec_elementAt(args, i)));
+    vec_free(args);
+    bool c99 = false;
+    for (const std::string &a : co.cmdline) {
+        if (!a.empty() && a[0] != '-' && has_ext(a, "lkr"))
+            cf.f_linkerScript = true;
+        if (a == "--std=c99")
+            c99 = true;
+    }
+
+    // Defaults, the error limit.
+    cf.f_output = OUT_INTEL;
+    cf.f_dep = DEP_GCC;
+    if (c99)
+        cf.f_std = 2;
+    set_maxerrors(20);
+    main_init();
+
+    // No arguments at all.
+    if (argc <= 1) {
+        main_bannerOnce(nullptr, nullptr);
+        if (isatty(0)) {
+            alert_noloc(880, "QV8");
+            cleanup(1);
+        }
+        printf("Enter QV8 --HELP for help\n");
+        fflush(stdout);
+    }
+
+    // The options.
+    parse_options();
+    if (!cf.f_qv8cc && !ms.advisory_2095) {
+        ms.advisory_2095 = true;
+        alert_noloc(2095);
+    }
+
+    if (cf.f_std == 1 || (cf.f_runtime & RT_C90LIB)) {
+        reg_set_c_stdlib("c90");
+        if (cf.f_runtime & RT_CLIB)
+            alert_noloc(2099);
+    } else {
+        reg_set_c_stdlib("c99");
+    }
+    add_include_slots();
+    if (cf.f_qv8cc || (cf.f_output & OUT_A))
+        cf.f_legacy = false;
+    if (cf.f_echo) {
+        fprintf(stderr, "Command line:\n");
+        for (const std::string &a : co.cmdline)
+            fprintf(stderr, "%s\n", a.c_str());
+    }
+    osd_keep_temps(cf.f_nodel);
+
+    if (!ms.outdir_set)
+        main_setOutputDir(".");
+    if (co.intdir.empty())
+        co.intdir = co.outdir;
+    if (cf.f_getoption && cf.f_setoption)
+        alert_noloc(895);
+    if (cf.f_warn)
+        co.warnArg = strcache_printf("-W%ld", cf.f_warn);
+    if (!co.outname.empty())
+        util_setOutputNameForIntermediates(true);
+    // With -C and several inputs each object is named after its source.
+    if (cf.f_compile && co.pending.size() > 1)
+        util_setOutputNameForIntermediates(false);
+    for (const std::string &p : co.pending)
+        main_classifyInput(p.c_str());
+    if (!(cf.f_dep & (DEP_LIST | DEP_GCC)))
+        cf.f_dep &= ~(DEP_STOP | DEP_SYS);
+    if (cf.f_output & 0x3fe)
+        alert_text("F", "ROMFORGE cannot generate legacy imgconv formats other than Intel HEX");
+
+    main_registerBuiltins();
+    if (cf.f_runtime & RT_CMACROS)
+        main_registerMacros();
+    if (ms.inputs == 0 && !cf.f_setoption && !cf.f_immediate)
+        alert_noloc(939);
+    if (cf.f_immediate)
+        cleanup(0);
+
+    if (cf.f_idlen < 31)
+        cf.f_idlen = 255;
+    if (co.outname.empty()) {
+        const std::vector<std::string> *from[] = {&co.csrc, &co.asmsrc, &co.p1files, &co.objects, &co.hexinputs};
+        const std::string *first = nullptr;
+        for (auto *l : from)
+            if (!first && !l->empty())
+                first = &l->front();
+        if (!first)
+            alert_noloc(836);
+        // The name only; its directory does not become the output directory.
+        std::string keep = co.outdir;
+        main_setOutputName(osd_basename(first->c_str()));
+        co.outdir = keep;
+    }
+    // The parsers' cross-reference data: a private name, since a fixed
+    // one in the working directory would overwrite a user's file and collide
+    // between parallel builds.
+    if (cf.f_cref) {
+        co.crefFile = util_get_tempfile_ext("tmp");
+        int fd = open(co.crefFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            alert_noloc(141, "temp", co.crefFile.c_str());
+        close(fd);
+    }
+    ms.tmpAsm = util_get_tempfile_ext(ext_as());
+    ms.tmpObj = util_get_tempfile_ext(ext_obj());
+
+    // Messages go to the error file, or to standard output.
+    if (!co.errfile.empty()) {
+        int fd = open(co.errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            alert_noloc(141, "error", co.errfile.c_str());
+        fflush(stderr);
+        dup2(fd, 2);
+        close(fd);
+    } else {
+        fflush(stderr);
+        dup2(1, 2);
+    }
+    if (cf.f_formats) {
+        setvbuf(stdout, nullptr, _IOLBF, 512);
+        setvbuf(stderr, nullptr, _IOLBF, 512);
+    }
+
+    // the sources.
+    if (stopped())
+        finish();
+    for (const std::string &s : co.includeSlots)
+        if (!s.empty())
+            co.ppArgs.push_back(s);
+    const bool announce = !cf.f_quiet && co.csrc.size() + co.asmsrc.size() > 1 && !cf.f_formats;
+    const std::vector<std::string> csrc = co.csrc;
+    for (const std::string &src : csrc) {
+        if (announce)
+            printf("%s\n", src.c_str());
+        compile_c(src);
+    }
+    if (!cf.f_asmonly)
+        for (const std::string &src : co.asmsrc) {
+            if (announce)
+                printf("%s\n", src.c_str());
+            run_assemble(util_intermediateName(src.c_str(), ext_obj()), src.c_str(), 8);
+        }
+    if (ms.failed)
+        finish();
+
+    // A p1 library only.
+    if ((cf.f_output & (OUT_LPP | OUT_A)) && !co.p1files.empty() && !stopped()) {
+        run_library(true);
+        finish();
+    }
+
+    // code generation.
+    const bool gen = !stopped() && !cf.f_pre && !(cf.f_dep & DEP_STOP) && !co.p1files.empty();
+    if (gen && !cf.f_pass1) {
+        if (!co.customLines.empty()) {
+            // A private name: a fixed one in the working directory would
+            // overwrite the user's file and collide between parallel builds.
+            const char *custom = util_get_tempfile_ext("c");
+            FILE *f = fopen(custom, "w");
+            if (!f)
+                alert_noloc(141, "temp", custom);
+            for (const std::string &l : co.customLines)
+                fprintf(f, "%s\n", l.c_str());
+            fclose(f);
+            main_classifyInput(custom);
+            compile_c(custom);
+        }
+        std::vector<std::string> inputs = co.p1files;
+        inputs.insert(inputs.end(), co.p1libs.begin(), co.p1libs.end());
+        if (!stopped()) {
+            if (const char *as = run_codegen(inputs)) {
+                if (!(cf.f_output & (OUT_LPP | OUT_A)) && !cf.f_asmonly) {
+                    const char *obj = util_outputName(ext_obj());
+                    run_assemble(obj, as, 2);
+                    co.objects.insert(co.objects.begin(), obj);
+                }
+            }
+        }
+    }
+
+    // the link and the output files.
+    const bool link = !stopped() && !(cf.f_dep & DEP_STOP) && !(cf.f_output & OUT_LIB) && !cf.f_asmonly &&
+                      !cf.f_compile && !cf.f_pass1 && !((cf.f_output & OUT_A) && co.p1files.empty());
+    if (link) {
+        const char *map = util_get_tempfile_ext("map");
+        bool ok = run_link(true, map) && run_link(false, map);
+        if (ok)
+            ok = run_hex(util_outputName("hex"));
+        if (ok && (cf.f_output & OUT_INHX032))
+            run_hex(util_outputName("hex"));
+        if (ms.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1)
+            util_removeFile(co.objects.front().c_str());
+    }
+
+    // an object library.
+    if ((cf.f_output & (OUT_LIB | OUT_A)) && !co.objects.empty())
+        run_library(false);
+    finish();
+}

@@ -1,0 +1,251 @@
+// The driver's option table through the engine: start-up defaults, the
+// sub-option records, and the help printer.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "qgopt.h"
+#include "run_scope.h"
+#include "alert.h"
+#include "state.h"
+
+namespace {
+
+class OptionsTest : public RunScope {
+protected:
+    void SetUp() override
+    {
+        RunScope::SetUp();
+        env.set("QV8_OPTIONS", nullptr);
+        options_reset();
+        qgopt_setHooks(options_afterHook, [](const char *o) { options_help(nullptr, o); });
+        cf.f_quiet = true; // no banner in the help texts compared here
+    }
+    void TearDown() override
+    {
+        cf.f_quiet = false;
+        qgopt_resetModule();
+        options_reset();
+        RunScope::TearDown();
+    }
+    int run(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), "zepc18");
+        std::vector<char *> argv;
+        for (auto &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        return qgopt_process(options_table(), static_cast<int>(words.size()), argv.data(), nullptr, "QV8");
+    }
+};
+
+TEST_F(OptionsTest, StartUpDefaults)
+{
+    options_setDefaults(false);
+    EXPECT_EQ(ov.output, 0x4000u);
+    EXPECT_EQ(ov.dep, 0x4u);
+    EXPECT_EQ(ov.runtime, 0xFF08FA5Fu);
+    EXPECT_EQ(ov.std, 1u);
+    EXPECT_EQ(ov.flt, 1u);
+    EXPECT_EQ(ov.opt, 0x10201u);
+    EXPECT_EQ(ov.warn, 0u);
+    options_setDefaults(true);
+    EXPECT_EQ(ov.std, 2u);
+    EXPECT_EQ(ov.dbl, 2u);
+}
+
+TEST_F(OptionsTest, RecordsThroughTheEngine)
+{
+    struct {
+        std::vector<std::string> args;
+        uint32_t options_values_t::*field;
+        uint32_t value;
+    } cases[] = {
+        {{"--opt=+asm"}, &options_values_t::opt, 0x10201 | 0x1},
+        {{"--opt=asm"}, &options_values_t::opt, 0x1},
+        {{"--opt=asm", "--opt=none"}, &options_values_t::opt, 0x1},
+        {{"--warn"}, &options_values_t::warn, 0},
+        {{"--warn=-3"}, &options_values_t::warn, static_cast<uint32_t>(-3)},
+        {{"--output=intel"}, &options_values_t::output, 0x1},
+        {{"--output=+intel"}, &options_values_t::output, 0x4001},
+        {{"--dep=default"}, &options_values_t::dep, 0x4},
+        {{"--ERRORS=5"}, &options_values_t::errors, 5},
+        {{"-q"}, &options_values_t::quiet, 1},
+    };
+    for (auto &c : cases) {
+        options_reset();
+        options_setDefaults(false);
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_EQ(ov.*c.field, c.value) << c.args[0];
+    }
+}
+
+std::vector<std::string> captured;
+int capture(const char *line)
+{
+    captured.push_back(line);
+    return 0;
+}
+
+TEST_F(OptionsTest, TableEffects)
+{
+    struct {
+        std::vector<std::string> args;
+        const char *message; // expected in the messages, or null for none
+        std::function<bool()> check;
+    } cases[] = {
+        {{"-N20"}, "(2046) identifier length must be between 31 and 255; using default length 255",
+         [] { return cf.f_idlen == 255; }},
+        {{"-N=64"}, nullptr, [] { return cf.f_idlen == 64; }},
+        {{"--ccmode=k18", "--float=24"}, nullptr, [] { return ov.flt == 1 && ov.dbl == 2 && ov.ccmode == 2; }},
+        {{"--ccmode"}, nullptr, [] { return ov.flt == 2 && ov.dbl == 2; }},
+        {{"--lkrmac=FOO"}, nullptr, [] { return ov.lkrmacs == std::vector<std::string>{"-DFOO=0"}; }},
+        {{"--lkrmac=FOO=3"}, nullptr, [] { return ov.lkrmacs == std::vector<std::string>{"-DFOO=3"}; }},
+        {{"-L-Wl"}, nullptr, [] { return co.linkerOptions == std::vector<std::string>{"-Wl"} && ov.libraries.empty(); }},
+        {{"-Lmylib"}, nullptr, [] { return ov.libraries == std::vector<std::string>{"mylib"}; }},
+        {{"-DX=1", "-Iinc", "-UY"}, nullptr,
+         [] { return co.ppArgs == std::vector<std::string>{"-DX=1", "-Iinc", "-UY"}; }},
+        {{"--output=elf:x"}, "(1468) unknown ELF/DWARF specification (x) in --OUTPUT option",
+         [] { return ov.elfWord == 0; }},
+        {{"--output=elf:multilocs"}, nullptr, [] { return ov.elfWord == 1; }},
+        {{"--getoption=romforge,f"}, nullptr, [] { return co.optionFiles[7] == "f" && ov.quiet == 1; }},
+        {{"--setoption=romforge,g"}, nullptr, [] { return co.optionFiles[7] == "g" && cf.f_setoption; }},
+        {{"--forcebank"}, "(1414) option forcebank is defunct and has no effect", [] { return true; }},
+        {{"--std=c89", "--std=c99"}, "(2101) duplicate \"std\" option", [] { return ov.std == 2; }},
+        {{"--frob"}, "(168) unknown option \"--frob\"", [] { return true; }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        options_reset();
+        state_reset();
+        alert_reset();
+        captured.clear();
+        set_alert_output(capture);
+        options_setDefaults(false);
+        EXPECT_EQ(run(c.args), 0);
+        bool found = !c.message;
+        for (auto &l : captured)
+            found = found || l.find(c.message) != std::string::npos;
+        EXPECT_TRUE(found) << (captured.empty() ? "no message" : captured[0]);
+        if (!c.message) {
+            EXPECT_TRUE(captured.empty()) << captured[0];
+        }
+        EXPECT_TRUE(c.check());
+    }
+}
+
+TEST_F(OptionsTest, FatalTableEffects)
+{
+    struct {
+        const char *arg, *message;
+    } cases[] = {
+        {"--getoption=bindle", "\\(904\\) illegal format specified in \"getoption\" option"},
+        {"--setoption=cref,f.txt", "\\(905\\) illegal application specified in \"setoption\" option"},
+        {"--chip", "\\(924\\) missing argument to \"chip\" option"},
+        {"--opt=bogus", "\\(923\\) unknown suboption \"bogus\""},
+    };
+    for (auto &c : cases)
+        EXPECT_EXIT(run({c.arg}), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st) != 0; }, c.message);
+}
+
+TEST_F(OptionsTest, LevelsAddUp)
+{
+    FILE *f = fopen(".QV8_OPTIONS", "w");
+    fputs("--opt=1\n", f);
+    fclose(f);
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--opt=2"}), 0);
+    EXPECT_EQ(ov.opt, 0x10301u);
+}
+
+TEST_F(OptionsTest, HelpOfOneOption)
+{
+    options_setDefaults(false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--help=opt"}), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("opt: Optimization options\n\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("This option may have any of the following arguments:\n\n"), std::string::npos);
+    for (const char *line : {" *  2 ", "    1 ", "    3;speed ", "    s;space ", "    g;debug ", "    local ",
+                             "    asmfile:argument ", "    all ", "    none ", "    default "})
+        EXPECT_NE(out.find(std::string("\n") + line), std::string::npos) << line << "\n" << out;
+    for (const char *absent : {"\n    4 ", "stable;invariant", "\n    asm "})
+        EXPECT_EQ(out.find(absent), std::string::npos) << absent;
+}
+
+TEST_F(OptionsTest, QuotedLongTexts)
+{
+    struct {
+        const char *option, *text;
+    } cases[] = {
+        {"--help=scandep", "equivalent to --dep=list,+gcc,+sys,+stop"},
+        {"--help=stack", "colon-separated list of up to three decimal sizes"},
+        {"--help=stack", "\"auto\""},
+        {"--help=stack", " compiled;nonreentrant:argument "},
+        {"--help=errformat", "%f stands for the file name, %l for the\nline, %n for the message number, %c for"},
+        {"--help=msgformat", "%s for the message text"},
+        {"--help=summary", " *  mem "},
+    };
+    for (auto &c : cases) {
+        options_reset();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run({c.option}), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.text), std::string::npos) << c.option << "\n" << out;
+    }
+}
+
+TEST_F(OptionsTest, StackSizesAndEarlyStops)
+{
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--stack=hybrid:100:auto", "--pass1", "--summary=+psect"}), 0);
+    EXPECT_EQ(ov.stack, 2u);
+    EXPECT_EQ(ov.stackSizes, "100:auto");
+    EXPECT_TRUE(cf.f_pass1);
+    EXPECT_EQ(ov.compile, 1u);
+    EXPECT_EQ(ov.summary, 0x3u);
+
+    options_reset();
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--runtime=-clib,+ivt:0x200", "-P"}), 0);
+    EXPECT_EQ(ov.runtime, 0xFF08FA5Bu);
+    EXPECT_EQ(ov.ivtArg, "0x200");
+    EXPECT_EQ(ov.preasm, 1u);
+
+    // "default" stands for the start-up value, config not in it.
+    options_reset();
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--runtime=+config", "--runtime=-default"}), 0);
+    EXPECT_EQ(ov.runtime & 0x80u, 0x80u);
+    EXPECT_EQ(ov.runtime & 0x1u, 0u);
+}
+
+TEST_F(OptionsTest, HelpOfAnUnknownOptionListsAll)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--help=nosuch"}), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Bad option: nosuch\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nCompiler Options:\n\n\n"), std::string::npos);
+    EXPECT_NE(out.find(" !    help<=argument>"), std::string::npos) << out;
+    EXPECT_NE(out.find("      errors=number"), std::string::npos) << out;
+    const std::string tail = " ! Compilation stops after processing this option\n\n"
+                             "Help for a specific option can be obtained by specifying an argument to help.\n\n";
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(out.find("exefailmsg"), std::string::npos); // no help line, not listed
+}
+
+TEST_F(OptionsTest, HelpRequestAsTheFirstOption)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--chip=help"}), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("chip: Select processor"), std::string::npos) << out;
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// A pass for the tests, never installed: copied in place of any program the
+// driver starts, it logs what it was given and exits as told.
+//
+// QV8_STANDIN_LOG   file that each run appends to: "RUN n:argv0", then
+//                   "RAW n:arg" for each argument as given and "ARG n:arg"
+//                   for each argument after command-file expansion (n is
+//                   the length of the text that follows the colon).
+// QV8_STANDIN_EXIT  "name=status,..." exit statuses by program name.
+// QV8_STANDIN_WAIT  "name,...": these write their process id to the log
+//                   name plus ".wait" and wait (at most 20 s) before exiting.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "alert.h"
+#include "cmdline.h"
+#include "vector.h"
+
+void cleanup(int status)
+{
+    exit(status);
+}
+
+const char *osd_tool_name()
+{
+    return "standin";
+}
+
+namespace {
+
+void entry(FILE *f, const char *tag, const char *text)
+{
+    fprintf(f, "%s %zu:", tag, strlen(text));
+    fwrite(text, 1, strlen(text), f);
+    fputc('\n', f);
+}
+
+// The value that list ("a=1,b=2" or "a,b") gives name: the text after
+// '=', "" for a bare name, null when absent.
+const char *lookup(const char *list, const std::string &name, std::string &value)
+{
+    if (!list)
+        return nullptr;
+    std::string s = list;
+    size_t at = 0;
+    while (at <= s.size()) {
+        size_t end = s.find(',', at);
+        std::string item = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t eq = item.find('=');
+        if (item.substr(0, eq) == name) {
+            value = eq == std::string::npos ? "" : item.substr(eq + 1);
+            return value.c_str();
+        }
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *slash = strrchr(argv[0], '/');
+    const std::string name = slash ? slash + 1 : argv[0];
+    vec_t *args = cmdline_args(argc, argv);
+    if (const char *log = getenv("QV8_STANDIN_LOG")) {
+        if (FILE *f = fopen(log, "ab")) {
+            entry(f, "RUN", argv[0]);
+            for (int i = 1; i < argc; i++)
+                entry(f, "RAW", argv[i]);
+            for (uint32_t i = 0; i < vec_size(args); i++)
+                entry(f, "ARG", static_cast<const char *>(vec_elementAt(args, i)));
+            fclose(f);
+        }
+        vec_free(args);
+        args = nullptr;
+        std::string v;
+        if (lookup(getenv("QV8_STANDIN_WAIT"), name, v)) {
+            std::string pidfile = std::string(log) + ".wait";
+            if (FILE *f = fopen(pidfile.c_str(), "w")) {
+                fprintf(f, "%ld\n", static_cast<long>(getpid()));
+                fclose(f);
+            }
+            for (int i = 0; i < 400; i++)
+                usleep(50000);
+        }
+    }
+    vec_free(args);
+    std::string v;
+    if (lookup(getenv("QV8_STANDIN_EXIT"), name, v))
+        return atoi(v.c_str());
+    return 0;
+}

@@ -1,0 +1,304 @@
+// zepc18 as a user runs it, with stand-in passes in a test installation.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.h"
+#include "test_install.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> all_passes = {"macrion", "p1", "cgzep18", "aszep18", "bindle", "romforge"};
+
+class Zepc18Program : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string tmpl = "/tmp/qv8zepc18-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        install = lay_out_test_installation(root + "/full", QV8_VERSION_DIR, {"zepc18"}, all_passes, QV8_STANDIN);
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    void SetUp() override
+    {
+        std::string tmpl = root + "/work-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        tmp = dir + "/tmp";
+        fs::create_directory(tmp);
+        log = dir + "/standin.log";
+        setenv("TMPDIR", tmp.c_str(), 1);
+        unsetenv("TEMP");
+        unsetenv("TMP");
+        setenv("QV8_STANDIN_LOG", log.c_str(), 1);
+        unsetenv("QV8_STANDIN_EXIT");
+        unsetenv("QV8_STANDIN_WAIT");
+        for (const char *v : {"OVC_WARN_FORMAT", "OVC_ERR_FORMAT", "OVC_MSG_FORMAT", "QV8_OPTIONS"})
+            unsetenv(v);
+    }
+    void TearDown() override { unsetenv("QV8_STANDIN_EXIT"); }
+
+    Outcome run(const std::vector<std::string> &args, const test_install_t *inst = nullptr)
+    {
+        return run_program((inst ? *inst : install).zep_bin + "/zepc18", args, dir);
+    }
+    void write(const std::string &name, const std::string &text)
+    {
+        FILE *f = fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
+    std::vector<std::string> passes_run() const
+    {
+        std::vector<std::string> names;
+        for (const standin_run_t &r : read_standin_log(log))
+            names.push_back(r.argv0);
+        return names;
+    }
+    std::vector<std::string> temp_entries() const
+    {
+        std::vector<std::string> names;
+        for (const fs::directory_entry &e : fs::recursive_directory_iterator(tmp))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    // The run of the named pass (the last one of that name).
+    standin_run_t run_of(const std::string &name) const
+    {
+        standin_run_t found;
+        for (const standin_run_t &r : read_standin_log(log))
+            if (r.argv0 == name)
+                found = r;
+        return found;
+    }
+    static bool has(const std::vector<std::string> &v, const std::string &s)
+    {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+
+    static inline std::string root;
+    static inline test_install_t install;
+    std::string dir, tmp, log;
+};
+
+TEST_F(Zepc18Program, OneSourceRunsEveryPassInOrderAndLeavesNoTemporaries)
+{
+    write("t.c", "int main(void) { return 0; }\n");
+    Outcome r = run({"t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "aszep18", "bindle", "bindle",
+                                                      "romforge"}));
+    // Each ran through a command file, with exactly two arguments.
+    for (const standin_run_t &s : read_standin_log(log)) {
+        ASSERT_EQ(s.raw.size(), 1u) << s.argv0;
+        EXPECT_EQ(s.raw[0].rfind("@" + tmp + "/", 0), 0u) << s.raw[0];
+    }
+    EXPECT_TRUE(has(run_of("romforge").args, "-O" + dir + "/t.hex"));
+    EXPECT_TRUE(temp_entries().empty());
+    EXPECT_FALSE(fs::exists(dir + "/t.pre"));
+}
+
+TEST_F(Zepc18Program, OnlyASingleSourceLosesItsObject)
+{
+    write("t.c", "int x;\n");
+    write("t.obj", "from the code generator");
+    Outcome r = run({"t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(fs::exists(dir + "/t.obj"));
+    write("a.c", "int a;\n");
+    write("b.c", "int b;\n");
+    write("a.obj", "from the code generator");
+    r = run({"--echo", "a.c", "b.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir + "/a.obj"));
+    // Each source is named as it is processed; --echo shows the command line.
+    EXPECT_NE(r.out.find("a.c\nb.c\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Command line:\n--echo\na.c\nb.c\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--nodel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    size_t cmd = 0;
+    for (const std::string &n : temp_entries())
+        cmd += n.size() > 4 && n.substr(n.size() - 4) == ".cmd";
+    EXPECT_EQ(cmd, 7u);
+    // The kept command file reads back to what the pass was given.
+    const standin_run_t p1 = run_of("p1");
+    ASSERT_TRUE(fs::exists(p1.raw.at(0).substr(1)));
+}
+
+TEST_F(Zepc18Program, FailingPassStopsThePipeline)
+{
+    write("t.c", "int x;\n");
+    setenv("QV8_STANDIN_EXIT", "p1=3", 1);
+    Outcome r = run({"--exefailmsg", "--time", "t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1"}));
+    EXPECT_NE(r.out.find("(908) exit status = 3"), std::string::npos) << r.out;
+    const std::string cmd = run_of("p1").raw.at(0);
+    EXPECT_NE(r.out.find("P1-FAILED[ p1 " + cmd + "]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Compilation stage times:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Preprocessor"), std::string::npos);
+    EXPECT_NE(r.out.find(" secs\n"), std::string::npos);
+    EXPECT_NE(r.out.find("TOTAL"), std::string::npos);
+    EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(Zepc18Program, OptionFilesAcrossARun)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--getoption=bindle,bindle.opt", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(passes_run().empty());
+    EXPECT_TRUE(fs::exists(dir + "/bindle.opt"));
+    r = run({"--setoption=p1,off", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "aszep18", "bindle", "bindle",
+                                                      "romforge"}));
+    r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(895) can't request and specify options in the one command"), std::string::npos) << r.err;
+    EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(Zepc18Program, MissingPassIsFatal)
+{
+    const test_install_t partial = lay_out_test_installation(dir + "/partial", QV8_VERSION_DIR, {"zepc18"},
+                                                             {"macrion", "p1"}, QV8_STANDIN);
+    write("t.c", "int x;\n");
+    Outcome r = run({"t.c"}, &partial);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("(900) exec failed: " + partial.zep_bin + "/cgzep18"), std::string::npos) << r.out;
+    EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(Zepc18Program, OutputNameGivesDirectoryAndName)
+{
+    fs::create_directory(dir + "/out");
+    write("t.c", "int x;\n");
+    Outcome r = run({"-Oout/prog", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(run_of("romforge").args, "-O" + dir + "/out/prog.hex"));
+    fs::remove(log);
+    r = run({"-C", "-Oout/prog", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(run_of("aszep18").args, "-o" + dir + "/out/prog.obj"));
+    EXPECT_FALSE(has(passes_run(), "bindle"));
+    fs::create_directory(dir + "/other");
+    r = run({"-Oout/prog", "--outdir=other", "t.c"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(1255) conflicting paths for output directory"), std::string::npos) << r.err;
+}
+
+TEST_F(Zepc18Program, InputsOfUnknownOrMissingKind)
+{
+    Outcome r = run({"t.c"}); // missing: classified, the preprocessor reports it
+    EXPECT_TRUE(has(run_of("macrion").args, "t.c"));
+    r = run({"t.obj"});
+    EXPECT_NE(r.status, 0);
+    // Inputs are sorted before messages go to standard output.
+    EXPECT_NE(r.err.find("(141) can't open intput file \"t.obj\": No such file or directory"), std::string::npos)
+        << r.err;
+    write("t.zzz", "?");
+    r = run({"t.zzz"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(894) unknown source file type \"t.zzz\""), std::string::npos) << r.err;
+    EXPECT_TRUE(temp_entries().empty());
+}
+
+TEST_F(Zepc18Program, InterruptDuringAPassRemovesTheTemporaries)
+{
+    write("t.c", "int x;\n");
+    setenv("QV8_STANDIN_WAIT", "p1", 1);
+    const std::string program = install.zep_bin + "/zepc18";
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(program.c_str(), "zepc18", "t.c", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::string waitfile = log + ".wait";
+    for (int i = 0; i < 200 && !fs::exists(waitfile); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(waitfile));
+    EXPECT_FALSE(temp_entries().empty());
+    kill(pid, SIGINT);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    // The stand-in is not the driver's to stop; end it here.
+    long standin = 0;
+    if (FILE *f = fopen(waitfile.c_str(), "r")) {
+        if (fscanf(f, "%ld", &standin) != 1)
+            standin = 0;
+        fclose(f);
+    }
+    if (standin > 0)
+        kill(static_cast<pid_t>(standin), SIGKILL);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 2);
+    EXPECT_TRUE(temp_entries().empty());
+    unsetenv("QV8_STANDIN_WAIT");
+}
+
+TEST_F(Zepc18Program, NoArgumentsAtATerminal)
+{
+    const std::string program = install.zep_bin + "/zepc18";
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        execl(program.c_str(), "zepc18", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_NE(out.find("Veltrona Lumora QV8 C Compiler V2.50"), std::string::npos) << out;
+    EXPECT_NE(out.find("Build date: Jul 25 2024"), std::string::npos);
+    EXPECT_NE(out.find("Part Support Version: "), std::string::npos);
+    EXPECT_NE(out.find("invalid number of parameters. Use \"QV8 --HELP\" for help"), std::string::npos) << out;
+}
+
+TEST_F(Zepc18Program, NoArgumentsFromAPipeGiveTheHintAndNoFiles)
+{
+    Outcome r = run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Enter QV8 --HELP for help\n"), std::string::npos) << r.out;
+    EXPECT_NE((r.out + r.err).find("(939) no file arguments"), std::string::npos) << r.out << r.err;
+}
+
+} // namespace
