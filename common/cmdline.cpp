@@ -381,6 +381,23 @@ char **getargs_text(const char *text, const char *name)
     return result;
 }
 
+bool getargs_main(int *argc, char ***argv, const char *name)
+{
+    if (*argc > 2 || (*argc == 2 && (*argv)[1][0] != '@'))
+        return false;
+    if (*argc == 2) {
+        std::string file = (*argv)[1] + 1;
+        for (char &c : file)
+            if (c == '\\')
+                c = '/';
+        if (!freopen(file.c_str(), "r", stdin))
+            alert(141, "command", (*argv)[1] + 1);
+    }
+    *argv = getargs(0, name);
+    *argc = getargs_count();
+    return true;
+}
+
 int getargs_count()
 {
     return args_count;

@@ -29,6 +29,10 @@ char **getargs(int oneline, const char *progname);
 char **getargs_text(const char *text, const char *progname);
 char **getargs_stream(FILE *in, const char *progname);
 int getargs_count();
+// A pass run with no arguments reads them from standard input, one run with
+// the single argument "@file" from that file (fatal 141 when it cannot be
+// opened); argc and argv are replaced then. Returns whether they were.
+bool getargs_main(int *argc, char ***argv, const char *progname);
 void getargs_add(const char *arg);
 char *getargs_readline(char **out, FILE *stream);
 

@@ -545,15 +545,7 @@ int macrion_main(int argc, char **argv)
     macrion_messages();
     reg_set_c_stdlib("c90");
     cmode_set("ovc");
-    if (argc == 2 && argv[1][0] == '@') {
-        if (!freopen(argv[1] + 1, "r", stdin))
-            alert(141, "command", argv[1] + 1);
-        argv = getargs(0, "macrion");
-        argc = getargs_count();
-    } else if (argc <= 1) {
-        argv = getargs(0, "macrion");
-        argc = getargs_count();
-    }
+    getargs_main(&argc, &argv, "macrion");
     predefine_macros();
     for (int i = 1; i < argc; i++)
         if (argv[i][0] == '-' && toupper(static_cast<unsigned char>(argv[i][1])) == 'L') {

@@ -271,17 +271,9 @@ void dump_abandonOutput()
 void dump_run(int argc, char **argv)
 {
     dump_out = stdout;
+    const char *cmdfile = argc == 2 && argv[1][0] == '@' ? argv[1] : nullptr;
+    getargs_main(&argc, &argv, "dump");
     std::vector<char *> args(argv, argv + argc);
-    const char *cmdfile = nullptr;
-    if (argc <= 1 || (argc == 2 && argv[1][0] == '@')) {
-        if (argc == 2) {
-            cmdfile = argv[1];
-            if (!freopen(argv[1] + 1, "r", stdin))
-                alert(141, "command", argv[1] + 1);
-        }
-        char **got = getargs(0, "dump");
-        args.assign(got, got + getargs_count());
-    }
     for (size_t i = 1; i < args.size(); i++) {
         if (args[i][0] == '-')
             option(args[i]);

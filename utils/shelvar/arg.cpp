@@ -207,18 +207,10 @@ uint32_t lib_listedSize(size_t index)
 
 void shelvar_run(int argc, char **argv)
 {
-    std::vector<char *> args(argv, argv + argc);
-    const char *cmdfile = nullptr;
-    if (argc <= 1 || (argc == 2 && argv[1][0] == '@')) {
-        if (argc == 2) {
-            cmdfile = argv[1];
-            if (!freopen(argv[1] + 1, "r", stdin))
-                alert(141, "command", argv[1] + 1);
-        }
-        char **got = getargs(0, "shelvar");
-        args.assign(got, got + getargs_count());
+    const char *cmdfile = argc == 2 && argv[1][0] == '@' ? argv[1] : nullptr;
+    if (getargs_main(&argc, &argv, "shelvar"))
         fclose(stdin);
-    }
+    std::vector<char *> args(argv, argv + argc);
     if (args.empty())
         args.push_back(const_cast<char *>("shelvar"));
     for (size_t i = 1; i < args.size(); i++)

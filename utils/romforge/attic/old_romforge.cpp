@@ -1746,14 +1746,7 @@ void old_abandon()
 int storeTypes(int argc, char **argv)
 {
     const char *prog = argc > 0 && argv[0] ? osd_basename(argv[0]) : "romforge";
-    if (argc <= 1 || (argc == 2 && argv[1][0] == '@')) {
-        if (argc == 2 && !freopen(argv[1] + 1, "r", stdin)) {
-            alert(141, "command", argv[1] + 1);
-            cleanup(1);
-        }
-        argv = getargs(0, "romforge");
-        argc = getargs_count();
-    }
+    getargs_main(&argc, &argv, "romforge");
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i][0] == '+' ? argv[i] + 1 : argv[i];
         if (after(a, "--EDF"))
