@@ -211,7 +211,7 @@ void merge()
         fail("could not open lst file \"%s\"", target);
     process_p1_file(out);
     if (!replace_commit(&output))
-        fail("could not open lst file \"%s\"", target);
+        fail("could not write lst file \"%s\"", target);
 }
 
 void write_listing()
@@ -227,7 +227,7 @@ void write_listing()
         fprintf(out, "%6ld: %s", n, s);
     fclose(in);
     if (!replace_commit(&output))
-        fail("could not open lst file \"%s\"", lst_name);
+        fail("could not write lst file \"%s\"", lst_name);
 }
 
 } // namespace

@@ -202,3 +202,29 @@ TEST_F(Tallyvet, ExitStatusesOfTheDecisions)
 }
 
 } // namespace
+
+namespace {
+
+// A manifest cut short (here by a file-size limit) never replaces the good
+// one; a link as the manifest is kept.
+TEST_F(Tallyvet, CutManifestLeavesTheOldOne)
+{
+    make_tree(inst_, 4);
+    const std::string manifest = s_ / "m.txt";
+    ASSERT_EQ(run({"-g", "--instdir=" + inst_, "--manifest=" + manifest}).status, 0);
+    const std::string good = read_file(manifest);
+    make_tree(inst_, 400);
+    Outcome g = run_program(program, {"-g", "--instdir=" + inst_, "--manifest=" + manifest}, s_.path(), "",
+                            good.size() + 100);
+    EXPECT_NE(g.status, 0);
+    EXPECT_EQ(read_file(manifest), good);
+
+    ASSERT_EQ(symlink("m.txt", (s_ / "link.txt").c_str()), 0);
+    ASSERT_EQ(run({"-g", "--instdir=" + inst_, "--manifest=" + (s_ / "link.txt")}).status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat((s_ / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_GT(read_file(manifest).size(), good.size());
+}
+
+} // namespace

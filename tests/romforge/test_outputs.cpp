@@ -1,0 +1,82 @@
+// Outputs that are not regular files, links as outputs, and write errors,
+// in both engines.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "romforge_run.h"
+
+namespace {
+
+class RomforgeOutputs : public RomforgeRun {
+protected:
+    bool make_devices()
+    {
+        return mknod((s_.path() + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+               mknod((s_.path() + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    }
+    bool is_device(const std::string &name)
+    {
+        struct stat st;
+        return lstat((s_.path() + "/" + name).c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+    }
+};
+
+const std::string image = ":0400000001020304F2\n:00000001FF\n";
+
+TEST_F(RomforgeOutputs, DevicesAreWrittenInPlace)
+{
+    if (!make_devices())
+        GTEST_SKIP() << "devices cannot be made here";
+    put("a.hex", image);
+    struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"a.hex", "-Onull"}, 0},
+        {{"--legacy", "a.hex", "-Onull"}, 0},
+        {{"a.hex", "-Ofull"}, 1},
+        {{"--legacy", "a.hex", "-Ofull"}, 1},
+        {{"a.hex", "-LOGFILE=full", "-Oo.hex"}, 1},
+    };
+    for (const auto &c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        if (c.status) {
+            EXPECT_NE(r.err.find("(413) write error on \"full\""), std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(is_device("null") && is_device("full"));
+    }
+}
+
+TEST_F(RomforgeOutputs, FullStandardOutputFails)
+{
+    put("a.hex", image);
+    // Standard output is a file of the scratch directory: the limit cuts it
+    // (and the message too, which the device case above reads).
+    for (std::vector<std::string> args : {std::vector<std::string>{"a.hex"}, {"a.hex", "-SIZE"}, {"-HELP"}}) {
+        Outcome r = run(args, "", 1);
+        EXPECT_EQ(r.status, 1) << args.back() << ": " << r.err;
+    }
+}
+
+TEST_F(RomforgeOutputs, ALinkKeepsPointingAtTheReplacedFile)
+{
+    put("a.hex", image);
+    for (const char *engine : {"", "--legacy"}) {
+        put("real.hex", "old\n");
+        unlink((s_.path() + "/link.hex").c_str());
+        ASSERT_EQ(symlink("real.hex", (s_.path() + "/link.hex").c_str()), 0);
+        std::vector<std::string> args = {"a.hex", "-Olink.hex"};
+        if (*engine)
+            args.insert(args.begin(), engine);
+        Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << engine << r.err;
+        struct stat st;
+        ASSERT_EQ(lstat((s_.path() + "/link.hex").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << engine;
+        EXPECT_EQ(file("real.hex").substr(0, 3), ":04") << engine;
+    }
+}
+
+} // namespace
