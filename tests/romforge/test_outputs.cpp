@@ -2,6 +2,7 @@
 // in both engines.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "romforge_run.h"
@@ -77,6 +78,29 @@ TEST_F(RomforgeOutputs, ALinkKeepsPointingAtTheReplacedFile)
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << engine;
         EXPECT_EQ(file("real.hex").substr(0, 3), ":04") << engine;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Exhausted memory ends the run with the catalogue's text and status 1,
+// not an aborted program. The sanitizers reserve more address space than
+// the limit allows, so the case runs in the plain build only.
+TEST(RomforgeMemory, ExhaustionIsMessage296)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
+#else
+    ScratchDir s;
+    write_file(s / "a.hex", image);
+    std::string cmd = "cd '" + s.path() + "' && ulimit -v 300000 && '" QV8_VERSION_DIR
+                      "/zep/bin/romforge' a.hex -FILL=w1:0xAA@0:0xFFFFFFF -Oo.hex 2>err.txt";
+    int rc = system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_EQ(read_file(s / "err.txt"), "(296) out of memory\n");
+#endif
 }
 
 } // namespace
