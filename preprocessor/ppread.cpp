@@ -312,6 +312,16 @@ static bool read_source_line(pp_input_t *in)
     if (ferror(f)) {
         alert(414, wstr_text(in->i_name));
     }
+    // A longer line would be cut into two, changing the meaning of a name or
+    // a string in it: it ends the run instead.
+    if (n == PP_FILE_BUFSIZE - 1 && bytes[n - 1] != '\n') {
+        int next = getc(f);
+        if (next == '\r')
+            next = getc(f);
+        if (next != '\n' && next != EOF) {
+            alert(2341, static_cast<unsigned>(PP_FILE_BUFSIZE - 1));
+        }
+    }
     if (n == 0)
         return false;
     size_t len = strnlen(bytes, n);
