@@ -104,3 +104,30 @@ TEST(RomforgeMemory, ExhaustionIsMessage296)
 }
 
 } // namespace
+
+namespace {
+
+// Repetition counts that are signed, or whose stores pass the top of the
+// address space, are refused before anything is stored.
+TEST(RomforgeSerial, RepetitionsOutsideTheAddressSpaceAreRefused)
+{
+    ScratchDir s;
+    struct {
+        const char *arg;
+        int status;
+    } cases[] = {
+        {"-SERIAL=1234@1r-1", 1},
+        {"-SERIAL=1234@1r+1", 1},
+        {"-SERIAL=12@2r4294967295", 1},
+        {"-SERIAL=1234@FFFFFFFFr1", 1},
+        {"-SERIAL=1234@FFFFFFFEr1", 0},
+        {"-SERIAL=12@10-1r18", 1},
+        {"-SERIAL=12@10-1r17", 0},
+    };
+    for (const auto &c : cases) {
+        Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/romforge", {c.arg, "-Oo.hex"}, s.path());
+        EXPECT_EQ(r.status, c.status) << c.arg << ": " << r.err;
+    }
+}
+
+} // namespace
