@@ -137,14 +137,20 @@ TEST_F(ReaderTest, AssemblerModeReadsTheCommentBlankAndNewline)
     EXPECT_EQ(read_all(), "movlw 5 \nnext\n");
 }
 
-TEST_F(ReaderTest, LongLineIsReadInPieces)
+// A line is never cut in two (that changed the meaning of a name or a
+// string in it): one too long to read whole ends the run, one that just
+// fits is read as it is.
+TEST_F(ReaderTest, LongLineIsNeverCut)
 {
-    std::string line(10240, 'a');
-    input(line + "\nb\n");
-    std::string s = read_all();
-    // 10239 units, an added newline, the last unit and its own newline
-    EXPECT_EQ(s, std::string(10239, 'a') + "\na\nb\n");
-    EXPECT_EQ(pp_line, 4u);
+    EXPECT_EXIT(
+        {
+            set_alert_output(nullptr);
+            input(std::string(10240, 'a') + "\nb\n");
+            read_all();
+        },
+        ::testing::ExitedWithCode(1), "\\(2341\\) line too long");
+    input(std::string(10239, 'a') + "\nb\n");
+    EXPECT_EQ(read_all(), std::string(10239, 'a') + "\nb\n");
 }
 
 TEST_F(ReaderTest, TextInputEndsWithOneEndMarker)

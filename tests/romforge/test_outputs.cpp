@@ -85,22 +85,65 @@ TEST_F(RomforgeOutputs, ALinkKeepsPointingAtTheReplacedFile)
 namespace {
 
 // Exhausted memory ends the run with the catalogue's text and status 1,
-// not an aborted program. The sanitizers reserve more address space than
-// the limit allows, so the case runs in the plain build only.
-TEST(RomforgeMemory, ExhaustionIsMessage296)
-{
+// not an aborted program; an image that cannot fit is refused before it is
+// built; a fill costs about two bytes a byte. The sanitizers reserve more
+// address space than the limits allow and double the memory, so these run
+// in the plain build only.
+class RomforgeMemory : public testing::Test {
+protected:
+    void SetUp() override
+    {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "an address-space limit and the sanitizers do not mix";
-#else
-    ScratchDir s;
-    write_file(s / "a.hex", image);
-    std::string cmd = "cd '" + s.path() + "' && ulimit -v 300000 && '" QV8_VERSION_DIR
-                      "/zep/bin/romforge' a.hex -FILL=w1:0xAA@0:0xFFFFFFF -Oo.hex 2>err.txt";
-    int rc = system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 1);
-    EXPECT_EQ(read_file(s / "err.txt"), "(296) out of memory\n");
+        GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
 #endif
+        write_file(s_ / "a.hex", image);
+    }
+    // Exit status of romforge under an address-space limit (KB, 0: none);
+    // maxrss gets its peak memory.
+    int run(const std::string &args, unsigned long limitKB, long *maxrssKB = nullptr)
+    {
+        std::string cmd = "cd '" + s_.path() + "' && " +
+                          (limitKB ? "ulimit -v " + std::to_string(limitKB) + " && " : std::string()) +
+                          "exec '" QV8_VERSION_DIR "/zep/bin/romforge' " + args + " 2>err.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int st;
+        rusage ru;
+        if (pid < 0 || wait4(pid, &st, 0, &ru) != pid)
+            return -1;
+        if (maxrssKB)
+            *maxrssKB = ru.ru_maxrss;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    std::string err() { return read_file(s_ / "err.txt"); }
+    ScratchDir s_;
+};
+
+TEST_F(RomforgeMemory, ExhaustionIsMessage296)
+{
+    // Small enough to pass the estimate, too big for the limit with the
+    // program itself.
+    EXPECT_EQ(run("a.hex -FILL=w1:0xAA@0:0x3FFFFFF -Oo.hex", 150000), 1);
+    EXPECT_EQ(err(), "(296) out of memory\n");
+}
+
+TEST_F(RomforgeMemory, AnImageThatCannotFitIsRefusedAtOnce)
+{
+    for (const char *args : {"a.hex -FILL=w1:0xAA@0:0xFFFFFFFF -Oo.hex", "-SERIAL=12@0r4294967295 -Oo.hex"}) {
+        EXPECT_EQ(run(args, 1000000), 1) << args;
+        EXPECT_NE(err().find("the image would need"), std::string::npos) << args << ": " << err();
+    }
+}
+
+TEST_F(RomforgeMemory, A64MiBFillStaysUnder200MB)
+{
+    long peak = 0;
+    EXPECT_EQ(run("a.hex -FILL=w1:0xAA@0:0x3FFFFFF -SIZE", 0, &peak), 0) << err();
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 200 * 1024) << "KB";
 }
 
 } // namespace
