@@ -228,3 +228,41 @@ TEST_F(Tallyvet, CutManifestLeavesTheOldOne)
 }
 
 } // namespace
+
+namespace {
+
+// With no process to be had, the run fails as a run (status 2, a message
+// saying why), not as an installation that did not verify.
+TEST_F(Tallyvet, CheckProcessesThatCannotStart)
+{
+    make_tree(inst_, 40);
+    ASSERT_EQ(generate(inst_).status, 0);
+    // The tree is read by whoever runs the check.
+    chmod(s_.path().c_str(), 0755);
+    const std::string err = s_ / "err.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(fd, 2);
+        dup2(fd, 1);
+        // A process limit binds root only through another user.
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(99);
+        rlimit none = {0, 0};
+        setrlimit(RLIMIT_NPROC, &none);
+        execl(program.c_str(), program.c_str(), "-c", "-v", ("--instdir=" + inst_).c_str(), "--tasks=4",
+              static_cast<char *>(nullptr));
+        _exit(98);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    if (WEXITSTATUS(st) == 99)
+        GTEST_SKIP() << "no other user to run as";
+    std::string text = read_file(err);
+    EXPECT_EQ(WEXITSTATUS(st), 2) << text;
+    EXPECT_NE(text.find("Could not start a check process: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Verification failed"), std::string::npos) << text;
+}
+
+} // namespace
