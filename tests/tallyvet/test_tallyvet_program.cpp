@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +264,35 @@ TEST_F(Tallyvet, CheckProcessesThatCannotStart)
     EXPECT_EQ(WEXITSTATUS(st), 2) << text;
     EXPECT_NE(text.find("Could not start a check process: "), std::string::npos) << text;
     EXPECT_EQ(text.find("Verification failed"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// A report on a full standard output fails the run.
+TEST_F(Tallyvet, FullStandardOutputFails)
+{
+    make_tree(inst_, 3);
+    const std::string full = s_ / "full";
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "devices cannot be made here";
+    const std::string err = s_ / "err.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(full.c_str(), O_WRONLY);
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out, 1);
+        dup2(fd, 2);
+        execl(program.c_str(), program.c_str(), "-g", "-v", ("--instdir=" + inst_).c_str(),
+              static_cast<char *>(nullptr));
+        _exit(98);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(read_file(err), "Could not write the standard output\n");
 }
 
 } // namespace
