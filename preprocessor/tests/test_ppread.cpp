@@ -138,19 +138,18 @@ TEST_F(ReaderTest, AssemblerModeReadsTheCommentBlankAndNewline)
 }
 
 // A line is never cut in two (that changed the meaning of a name or a
-// string in it): one too long to read whole ends the run, one that just
-// fits is read as it is.
-TEST_F(ReaderTest, LongLineIsNeverCut)
+// string in it): the buffer grows to hold it, also across several doublings,
+// and a zero byte still ends the line there.
+TEST_F(ReaderTest, LongLineIsReadWhole)
 {
-    EXPECT_EXIT(
-        {
-            set_alert_output(nullptr);
-            input(std::string(10240, 'a') + "\nb\n");
-            read_all();
-        },
-        ::testing::ExitedWithCode(1), "\\(2341\\) line too long");
-    input(std::string(10239, 'a') + "\nb\n");
-    EXPECT_EQ(read_all(), std::string(10239, 'a') + "\nb\n");
+    for (size_t n : {10238u, 10239u, 10240u, 10241u, 50000u}) {
+        fresh();
+        input(std::string(n, 'a') + "\nb\n");
+        EXPECT_EQ(read_all(), std::string(n, 'a') + "\nb\n") << n;
+    }
+    fresh();
+    input(std::string(30000, 'a') + std::string(1, '\0') + "lost\nb");
+    EXPECT_EQ(read_all(), std::string(30000, 'a') + "\nb\n");
 }
 
 TEST_F(ReaderTest, TextInputEndsWithOneEndMarker)

@@ -1,5 +1,5 @@
 // Pasted tokens under stringizing, warning 172 once per definition, and
-// lines too long to read whole.
+// long lines.
 #include <string>
 
 #include "run_fixture.h"
@@ -46,27 +46,32 @@ TEST_F(MacrionText, Warning172OncePerDefinition)
     EXPECT_EQ(count(r.out, "a #b"), 3u) << r.out;
 }
 
-TEST_F(MacrionText, ALineTooLongToReadWholeEndsTheRun)
+// Long lines are read whole: a name or a string is never cut in two, and the
+// lines after it keep their numbers. A name is written as its significant
+// characters (-N), like any other name.
+TEST_F(MacrionText, LongLinesAreReadWhole)
 {
-    write("old.i", "old\n");
+    const std::string name(10240, 'x');
+    const std::string text(20000, 'y');
     struct {
-        std::string text;
-        int status;
+        std::string source, options, expected;
     } cases[] = {
-        {"int " + std::string(10240, 'x') + ";\n", 1},
-        {"char *s = \"" + std::string(20000, 'y') + "\";\n", 1},
-        {std::string(10239, 'z') + "\nw\n", 0},
-        {std::string(10239, 'z') + "\r\nw\n", 0},
-        {std::string(10239, 'z'), 0},
+        {"int " + name + ";\nw\n", "", "int " + name.substr(0, 31) + ";\nw\n"},
+        {"int " + name + ";\nw\n", "-N255 ", "int " + name.substr(0, 255) + ";\nw\n"},
+        {"#define " + name + "1 one\n#define " + name + "2 two\n" + name + "3\n", "-N255 ", "two\n"},
+        {"char *s = \"" + text + "\";\nw\n", "", "char *s = \"" + text + "\";\nw\n"},
+        {"char *s = \"" + text + "\";\r\nw\n", "", "char *s = \"" + text + "\";\nw\n"},
+        {std::string(10239, 'z') + "\nw\n", "", std::string(31, 'z') + "\nw\n"},
+        {"\"" + text + "\"", "", "\"" + text + "\"\n"},
     };
     for (const auto &c : cases) {
-        write("long.c", c.text);
-        run_result_t r = run("macrion", "long.c old.i");
-        EXPECT_EQ(r.status, c.status) << c.text.size() << ": " << r.err;
-        if (c.status) {
-            EXPECT_NE(r.err.find("(2341) line too long"), std::string::npos) << r.err;
-            EXPECT_EQ(read("old.i"), "old\n");
-        }
+        write("long.c", c.source);
+        run_result_t r = run("macrion", c.options + "long.c out.i");
+        ASSERT_EQ(r.status, 0) << c.source.size() << ": " << r.err;
+        std::string out = read("out.i");
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.source.size() << ": " << out.substr(0, 200);
+        // No line marker: the line count did not change.
+        EXPECT_EQ(out.find("\n# 3"), std::string::npos) << out.substr(0, 200);
     }
 }
 
