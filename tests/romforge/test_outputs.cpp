@@ -166,10 +166,15 @@ TEST(RomforgeSerial, RepetitionsOutsideTheAddressSpaceAreRefused)
         {"-SERIAL=1234@FFFFFFFEr1", 0},
         {"-SERIAL=12@10-1r18", 1},
         {"-SERIAL=12@10-1r17", 0},
+        // Two bytes a store: the last one would take 0xFFFFFFFF and 0x100000000.
+        {"-SERIAL=1234@1r2147483648", 1},
+        {"-SERIAL=1234@4+2r2147483647", 1},
     };
     for (const auto &c : cases) {
         Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/romforge", {c.arg, "-Oo.hex"}, s.path());
         EXPECT_EQ(r.status, c.status) << c.arg << ": " << r.err;
+        // Refused by the address check, whatever memory the machine has.
+        EXPECT_EQ(r.err.find("the image would need"), std::string::npos) << c.arg << ": " << r.err;
     }
 }
 
