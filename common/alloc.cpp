@@ -5,20 +5,49 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <new>
+
 #include "alert.h"
+
+namespace {
+
+// Memory given back when an allocation fails, so that the message system
+// (which reads its catalogue on first use) can still tell it.
+void *reserve = malloc(1 << 20);
+
+[[noreturn]] void out_of_memory()
+{
+    free(reserve);
+    reserve = nullptr;
+    alert(296);
+    abort(); // message 296 is fatal: not reached
+}
+
+// A failed operator new ends the run like a failed malloc: with message
+// 296, not a stray exception that aborts the program.
+struct new_handler_setter {
+    new_handler_setter() { std::set_new_handler(out_of_memory); }
+} set_on_start;
+
+} // namespace
+
+void alloc_out_of_memory()
+{
+    out_of_memory();
+}
 
 void *alloc_zeroed(size_t n)
 {
     void *p = calloc(n ? n : 1, 1);
     if (!p)
-        alert(296);
+        out_of_memory();
     return p;
 }
 
 void *alloc_array(size_t n, size_t size)
 {
     if (size && n > SIZE_MAX / size)
-        alert(296);
+        out_of_memory();
     return alloc_zeroed(n * size);
 }
 
@@ -34,7 +63,7 @@ char *alloc_concat(const char *a, const char *b)
 {
     size_t la = strlen(a), lb = strlen(b);
     if (la > SIZE_MAX - lb - 1)
-        alert(296);
+        out_of_memory();
     char *p = static_cast<char *>(alloc_zeroed(la + lb + 1));
     memcpy(p, a, la);
     memcpy(p + la, b, lb);

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Ends the program with message 296, after giving back a reserve so that
+// the message can still be told.
+[[noreturn]] void alloc_out_of_memory();
 void *alloc_zeroed(size_t n);
 // n * size bytes, zeroed; an overflowing product is treated as exhaustion.
 void *alloc_array(size_t n, size_t size);

@@ -37,7 +37,7 @@ hash_entry_t *new_entry(const void *key, void *value)
 hash_entry_t **new_buckets(uint32_t size)
 {
     if (size > HASH_MAX_SIZE) {
-        alert(296);
+        alloc_out_of_memory();
         cleanup(1);
     }
     return static_cast<hash_entry_t **>(alloc_array(size, sizeof(hash_entry_t *)));

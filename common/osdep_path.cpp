@@ -433,3 +433,34 @@ size_t osd_write_u32(FILE *f, uint32_t val) { return write_bytes(f, val, 4, fals
 size_t osd_write_u32_be(FILE *f, uint32_t val) { return write_bytes(f, val, 4, true); }
 size_t osd_write_u64(FILE *f, uint64_t val) { return write_bytes(f, val, 8, false); }
 size_t osd_write_u64_be(FILE *f, uint64_t val) { return write_bytes(f, val, 8, true); }
+
+char *osd_output_target(const char *path)
+{
+    std::string p = native(path);
+    // A bounded walk, so that a loop of links ends.
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        ssize_t n = readlink(p.c_str(), buf.data(), buf.size() - 1);
+        if (n < 0 || static_cast<size_t>(n) >= buf.size() - 1)
+            break;
+        std::string link(buf.data(), static_cast<size_t>(n));
+        if (link.empty())
+            break;
+        if (link[0] != '/') {
+            size_t slash = p.rfind('/');
+            if (slash != std::string::npos)
+                link = p.substr(0, slash + 1) + link;
+        }
+        p = link;
+    }
+    return alloc_strdup(p.c_str());
+}
+
+bool osd_is_special_file(const char *path)
+{
+    struct stat st;
+    return stat(native(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}

@@ -47,6 +47,14 @@ bool osd_isdir(const char *path);
 uint32_t osd_filesize(const char *path);
 bool osd_exists_exact(const char *path);
 int osd_mkdirs(const char *path);
+// Where an output named by path is to be written (native separators): the
+// final target of a chain of symbolic links (so that the link is kept), or
+// path itself. The caller frees it.
+char *osd_output_target(const char *path);
+// True when path names an existing file that is not a regular file (a
+// device, a FIFO, a socket): such an output is written in place, never
+// replaced by a renamed file.
+bool osd_is_special_file(const char *path);
 int osd_ensure_dir(const char *path);
 char *osd_strlwr(char *s);
 char *osd_strupr(char *s);

@@ -683,16 +683,11 @@ void shahash_free_entries(vec_t *files)
 
 bool shahash_write_manifest(unsigned flags, const char *dir, const char *destination)
 {
+    // Without TEMP, TMP or TMPDIR the temporary directory lies in the current
+    // one, which may be the directory being walked.
     char *temp = osd_tempname();
     if (!temp)
         return false;
-    FILE *f = fopen(strcache_native_path(temp), "w");
-    if (!f) {
-        free(temp);
-        return false;
-    }
-    // Without TEMP, TMP or TMPDIR the temporary directory lies in the current
-    // one, which may be the directory being walked.
     vec_t *files = vec_new();
     walker_t w = {flags, files, {}, false, {0, 0}, false, {0, 0}};
     struct stat st;
@@ -702,26 +697,64 @@ bool shahash_write_manifest(unsigned flags, const char *dir, const char *destina
         w.exclude = {st.st_dev, st.st_ino};
     }
     free(temp_dir);
+    free(temp);
+    // A link as the manifest is kept and its target replaced.
+    char *resolved = osd_output_target(destination);
+    std::string target = resolved;
+    free(resolved);
     // A manifest inside the tree is about to change: a line for its old
     // contents would make the new manifest fail its own check.
-    if (stat(strcache_native_path(destination), &st) == 0 && S_ISREG(st.st_mode)) {
+    bool existed = stat(target.c_str(), &st) == 0;
+    if (existed && S_ISREG(st.st_mode)) {
         w.skip_set = true;
         w.skip = {st.st_dev, st.st_ino};
     }
+    // The tree is walked before the new file exists beside the old one.
     walk(&w, dir, dir);
-    bool ok = true;
-    for (uint32_t i = 0; i < vec_size(files); i++) {
+    // The new manifest is written beside the old one and renamed over it:
+    // one cut short by a full disk never replaces a good one. A device or
+    // FIFO is written in place.
+    bool in_place = osd_is_special_file(target.c_str());
+    std::string name = in_place ? target : target + ".tmpXXXXXX";
+    FILE *f = nullptr;
+    if (in_place) {
+        f = fopen(name.c_str(), "w");
+    } else {
+        int fd = mkstemp(name.data());
+        if (fd >= 0) {
+            osd_add_temp_file(name.c_str()); // gone also after a signal
+            mode_t mode;
+            if (existed) {
+                mode = st.st_mode & 07777;
+            } else {
+                mode_t mask = umask(0);
+                umask(mask);
+                mode = 0666 & ~mask;
+            }
+            fchmod(fd, mode);
+            f = fdopen(fd, "w");
+            if (!f) {
+                close(fd);
+                unlink(name.c_str());
+            }
+        }
+    }
+    bool ok = f != nullptr;
+    for (uint32_t i = 0; ok && i < vec_size(files); i++) {
         const shahash_entry_t *e = static_cast<const shahash_entry_t *>(vec_elementAt(files, i));
         if (fprintf(f, "%s *%s\n", e->digest, e->path ? e->path : "") < 0)
             ok = false;
     }
     shahash_free_entries(files);
-    // A manifest cut short by a full disk must not replace a good one.
-    if (fclose(f) != 0)
-        ok = false;
-    ok = ok && copyfile(temp, destination);
-    remove(strcache_native_path(temp));
-    free(temp);
+    if (f) {
+        ok = fflush(f) == 0 && !ferror(f) && ok;
+        ok = fclose(f) == 0 && ok;
+    }
+    if (f && !in_place) {
+        ok = ok && rename(name.c_str(), target.c_str()) == 0;
+        if (!ok)
+            unlink(name.c_str());
+    }
     return ok;
 }
 

@@ -37,7 +37,7 @@ vec_t *retired;
 size_t add_len(size_t a, size_t b)
 {
     if (a > SIZE_MAX - b)
-        alert(296);
+        alloc_out_of_memory();
     return a + b;
 }
 
@@ -198,7 +198,7 @@ const char *strcache_vprintf(const char *format, va_list args)
 {
     size_t flen = strlen(format);
     if (flen > SIZE_MAX / 20)
-        alert(296);
+        alloc_out_of_memory();
     char *buf = scratch(flen ? 10 * flen : 1);
     va_list again;
     va_copy(again, args);

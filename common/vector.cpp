@@ -72,7 +72,7 @@ void grow(vec_t *p, uint32_t n)
         capacity *= 2;
     if (capacity > VEC_MAX_CAPACITY) {
         if (n >= VEC_MAX_CAPACITY) {
-            alert(296);
+            alloc_out_of_memory();
             cleanup(1);
         }
         capacity = VEC_MAX_CAPACITY;

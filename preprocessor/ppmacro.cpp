@@ -339,6 +339,7 @@ void do_define()
     read_body(c, m, starts, nparams < 0 ? 0 : nparams);
     m->m_body = osd_wcsdup(pp_linebuf);
     m->m_kind = nparams;
+    m->m_stray_hash_told = false;
     work_pos = mark;
     if (pp_report_define)
         pp_report_define(m);
@@ -482,6 +483,13 @@ static int collect_args(const pp_macro_t *m, uint32_t *starts)
         for (;;) {
             if (c == 0)
                 break;
+            // The two sides of a paste are one token: no blank between them,
+            // also when the argument is stringized later.
+            if (c == PP_PASTE) {
+                blank = false;
+                c = get_char();
+                continue;
+            }
             if (c == '\n' || char_class(c) == CC_WHITE) {
                 if (c == '\n')
                     pp_need_marker = 1;
@@ -574,7 +582,11 @@ static void copy_body(const pp_macro_t *m, pp_input_t *in, osd_wchar_t **args, i
                 put('"');
                 continue;
             }
-            alert(172);
+            // Once per definition, not at every expansion.
+            if (!m->m_stray_hash_told) {
+                const_cast<pp_macro_t *>(m)->m_stray_hash_told = true;
+                alert(172);
+            }
             put('#');
             if (v) {
                 put(v);

@@ -25,6 +25,7 @@ struct pp_macro_t {
     char *m_file;        // place of the first #define
     uint32_t m_line;
     osd_wchar_t *m_name;
+    bool m_stray_hash_told; // warning 172 given for this definition
 };
 
 extern pp_macro_t *pp_macros[PP_MACRO_BUCKETS];

@@ -14,6 +14,7 @@
 #include "cmode.h"
 #include "html.h"
 #include "osdep.h"
+#include "osdep_path.h"
 #include "ppdirect.h"
 #include "ppexpr.h"
 #include "ppmacro.h"
@@ -44,6 +45,8 @@ bool html_on; // the --udf= report is being written
 FILE *dep_out;          // where the dependency list goes
 const char *dep_target; // the output name of the make rule
 const char *dump_name;  // -dM: the file the table goes to
+const char *log_name;   // -E<file>: the message log
+int log_saved_fd = -1;  // -E<file>: standard error as it was
 char *dump_temp;        // -dM: the text goes here and is thrown away
 FILE *dump_temp_file;
 // The output file, renamed over its target at a successful end.
@@ -282,25 +285,40 @@ int macrion_cleanup(int status)
     if (opt.dep_mode && dep_out)
         write_dependencies(dep_out, opt.dep_mode, dep_target, opt.source);
     fflush(stdout);
-    if (output.r_temp) {
+    if (output.r_stream) {
         pp_output = nullptr;
+        bool in_place = output.r_in_place;
         // A failed run leaves the old output as it was.
         if (status != 0) {
             replace_abandon(&output);
         } else if (!replace_commit(&output)) {
             status = 1;
-            alert(140, "output", opt.files[1]);
+            if (in_place)
+                alert(413, opt.files[1]);
+            else
+                alert(140, "output", opt.files[1]);
         }
-    } else if (pp_output) {
+    } else if (pp_output && pp_output != stdout) {
         fclose(pp_output);
-        pp_output = nullptr;
     }
+    pp_output = nullptr;
     if (dump_temp) {
         unlink(dump_temp);
         free(dump_temp);
         dump_temp = nullptr;
     }
-    fclose(stdout);
+    // A lost log or standard output is a failed run, not a quiet success.
+    if (log_saved_fd >= 0 && (fflush(stderr) != 0 || ferror(stderr))) {
+        dup2(log_saved_fd, 2);
+        clearerr(stderr);
+        status = 1;
+        alert_noloc(413, log_name);
+    }
+    bool lost = fflush(stdout) != 0 || ferror(stdout);
+    if ((fclose(stdout) != 0 || lost) && status == 0) {
+        status = 1;
+        alert_noloc(413, "standard output");
+    }
     return status;
 }
 
@@ -428,6 +446,10 @@ static void long_option(const char *arg)
         if (!open_edf(v))
             alert_print_raw("Could not open error description file %s\n", v);
     } else if (prefix(arg, "--udf=", &v)) {
+        // The report is three files side by side, which a device's
+        // directory is no place for.
+        if (osd_is_special_file(v))
+            alert_noloc(2340, v);
         opt.html = v;
     } else if (prefix(arg, "--disl=", &v) || prefix(arg, "--msgdisable=", &v)) {
         alert_disable_list(v);
@@ -444,6 +466,24 @@ static void long_option(const char *arg)
     } else {
         alert(168, arg);
     }
+}
+
+// -E<file>: messages go to the file. Standard error stays open until the
+// file is, so that a failure to open it can still be told, and its first
+// descriptor is kept to tell a write error of the log at the end.
+static void open_log(const char *name)
+{
+    FILE *f = fopen(strcache_native_path(name), "a");
+    if (!f)
+        alert(141, "output", name);
+    fflush(stderr);
+    if (log_saved_fd < 0)
+        log_saved_fd = dup(2);
+    dup2(fileno(f), 2);
+    fclose(f);
+    clearerr(stderr);
+    setvbuf(stderr, nullptr, _IOFBF, 512);
+    log_name = strcache_dup(name);
 }
 
 static void parse_option(const char *arg)
@@ -469,10 +509,8 @@ static void parse_option(const char *arg)
             break;
         if (isdigit(static_cast<unsigned char>(*v)) && !v[1])
             set_use_formats(static_cast<unsigned>(*v - '0'));
-        else if (!freopen(v, "a", stderr))
-            alert(141, "output", v);
         else
-            setvbuf(stderr, nullptr, _IOFBF, 512);
+            open_log(v);
         break;
     case 'F':
         opt.source = v;
@@ -625,15 +663,16 @@ int macrion_main(int argc, char **argv)
         pp_output = nullptr;
         FILE *f = dump_name ? open_or_fail(dump_name, "w", "output") : stdout;
         dump_macros(f);
-        if (f != stdout)
-            fclose(f);
+        if (f != stdout && (ferror(f) | fclose(f)) != 0)
+            alert(413, dump_name);
     }
     if (alert_has_errors())
         return 1;
     if (html_on) {
         html_endTable();
-        html_close();
         html_on = false;
+        if (!html_close())
+            alert(413, opt.html);
     }
     return 0;
 }

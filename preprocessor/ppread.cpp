@@ -285,16 +285,32 @@ void add_preinclude(const char *name)
     preinclude_len = strlen(text);
 }
 
-// Reads the next line of a file input into its buffer, the way the C
-// library's line reader with a 10240-byte buffer would in text mode: at most
-// 10239 bytes at a time, CR LF read as LF, a zero byte ending the line, and a
-// newline added where the piece has none. False at the end of the file.
+// Doubles the line buffer of a file input. Positions are 32-bit, so a line
+// past that range is treated as exhausted memory.
+static void grow_line_buffer(pp_input_t *in)
+{
+    if (in->i_capacity >= UINT32_MAX / 4)
+        alloc_out_of_memory();
+    uint32_t capacity = in->i_capacity * 2;
+    void *p = realloc(in->i_buf, (static_cast<size_t>(capacity) + 2) * sizeof(osd_wchar_t));
+    if (!p)
+        alloc_out_of_memory();
+    in->i_buf = static_cast<osd_wchar_t *>(p);
+    in->i_capacity = capacity;
+}
+
+// Reads the next line of a file input into its buffer, which grows to hold
+// the whole line: cutting a long line would change the meaning of a name or
+// a string in it. CR LF is read as LF, a zero byte ends the line there (the
+// rest of that physical line is dropped), and a newline is added where the
+// line has none. False at the end of the file.
 static bool read_source_line(pp_input_t *in)
 {
-    static char bytes[PP_FILE_BUFSIZE];
     FILE *f = in->i_stream;
-    size_t n = 0;
-    while (n < PP_FILE_BUFSIZE - 1) {
+    size_t n = 0;       // bytes taken
+    uint32_t len = 0;   // units stored
+    bool cut = false;   // a zero byte was met
+    for (;;) {
         int ch = getc(f);
         if (ch == EOF)
             break;
@@ -305,7 +321,15 @@ static bool read_source_line(pp_input_t *in)
             else if (next != EOF)
                 ungetc(next, f);
         }
-        bytes[n++] = static_cast<char>(ch);
+        n++;
+        if (ch == 0)
+            cut = true;
+        if (!cut && ch != '\n') {
+            // Room stays for the newline and the terminator.
+            if (len + 1 >= in->i_capacity)
+                grow_line_buffer(in);
+            in->i_buf[len++] = static_cast<unsigned char>(ch);
+        }
         if (ch == '\n')
             break;
     }
@@ -314,11 +338,7 @@ static bool read_source_line(pp_input_t *in)
     }
     if (n == 0)
         return false;
-    size_t len = strnlen(bytes, n);
-    for (size_t i = 0; i < len; i++)
-        in->i_buf[i] = static_cast<unsigned char>(bytes[i]);
-    if (len == 0 || bytes[len - 1] != '\n')
-        in->i_buf[len++] = '\n';
+    in->i_buf[len++] = '\n';
     in->i_buf[len] = 0;
     in->i_linepos = 0;
     return true;

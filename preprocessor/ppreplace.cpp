@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "alloc.h"
+#include "osdep_path.h"
 #include "stringcache.h"
 
 namespace {
@@ -33,6 +34,7 @@ void forget(replace_file_t *r)
     free(r->r_target);
     r->r_temp = r->r_target = nullptr;
     r->r_stream = nullptr;
+    r->r_in_place = false;
 }
 
 mode_t new_file_mode(const char *target)
@@ -50,7 +52,20 @@ mode_t new_file_mode(const char *target)
 FILE *replace_open(replace_file_t *r, const char *target)
 {
     *r = replace_file_t();
-    const char *native = strcache_native_path(target);
+    // A link is kept and its target replaced; a device or FIFO is written
+    // in place, since a rename would put a regular file in its stead.
+    char *resolved = osd_output_target(target);
+    const char *native = strcache_dup(resolved);
+    free(resolved);
+    if (osd_is_special_file(native)) {
+        FILE *f = fopen(native, "w");
+        if (!f)
+            return nullptr;
+        r->r_stream = f;
+        r->r_target = alloc_strdup(native);
+        r->r_in_place = true;
+        return f;
+    }
     char *temp = alloc_printf("%s.tmpXXXXXX", native);
     int fd = mkstemp(temp);
     if (fd < 0) {
@@ -82,6 +97,12 @@ FILE *replace_open(replace_file_t *r, const char *target)
 
 bool replace_commit(replace_file_t *r)
 {
+    if (r->r_in_place) {
+        bool ok = fflush(r->r_stream) == 0 && !ferror(r->r_stream);
+        ok = fclose(r->r_stream) == 0 && ok;
+        forget(r);
+        return ok;
+    }
     if (!r->r_temp)
         return false;
     bool ok = fflush(r->r_stream) == 0 && !ferror(r->r_stream);
@@ -95,6 +116,11 @@ bool replace_commit(replace_file_t *r)
 
 void replace_abandon(replace_file_t *r)
 {
+    if (r->r_in_place) {
+        fclose(r->r_stream);
+        forget(r);
+        return;
+    }
     if (!r->r_temp)
         return;
     fclose(r->r_stream);

@@ -1,7 +1,9 @@
 // Output files that replace their target only when complete: the text goes
 // to a new file beside the target, which is renamed over the target at the
 // end. An input that is also the output is never truncated while it is
-// read, and a run that stops early leaves the old file as it was.
+// read, and a run that stops early leaves the old file as it was. A
+// symbolic link keeps pointing where it did; a device or FIFO is written in
+// place.
 #pragma once
 #include <cstdio>
 
@@ -9,6 +11,7 @@ struct replace_file_t {
     FILE *r_stream;
     char *r_temp;   // the new file, until renamed or removed
     char *r_target;
+    bool r_in_place; // a device or FIFO, written directly
 };
 
 // Opens the new file for the target; null when it cannot be made. The new

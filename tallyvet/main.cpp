@@ -1,4 +1,5 @@
 // tallyvet: writes and checks installation manifests.
+#include <cstdio>
 #include <cstdlib>
 
 #include "alert.h"
@@ -10,6 +11,12 @@
 {
     TRACEF("Exiting with status code %d", status);
     db_at_exit();
+    // A report lost on a full standard output is a failed run.
+    bool lost = fflush(stdout) != 0 || ferror(stdout);
+    if ((fclose(stdout) != 0 || lost) && status == 0) {
+        fputs("Could not write the standard output\n", stderr);
+        status = 1;
+    }
     exit(status);
 }
 

@@ -185,6 +185,9 @@ const char *child_trace_option(const tallyvet_range_t &r)
     return strcache_printf("--qvdebug=on,out:%s", name);
 }
 
+// A check process could not be started: the run failed, whatever the files.
+bool start_failed;
+
 // Starts one checking child per range, then waits for each in start order.
 bool run_children(const char *manifest, const char *instdir, const std::vector<tallyvet_range_t> &ranges)
 {
@@ -202,9 +205,16 @@ bool run_children(const char *manifest, const char *instdir, const std::vector<t
         if (cmdline_debug_option_seen())
             argv.push_back(child_trace_option(r));
         argv.push_back(nullptr);
+        errno = 0;
         long pid = program ? osd_spawn_start(program, argv.data()) : -1;
-        if (pid < 0)
+        if (pid < 0) {
             TRACEF("Could not create process for \"%s\"", program ? program : "");
+            // Said once: the installation is not at fault, the run is.
+            if (!start_failed)
+                fprintf(stderr, "Could not start a check process: %s\n",
+                        errno ? strerror(errno) : "no program to run");
+            start_failed = true;
+        }
         pids.push_back(pid);
     }
     free(self);
@@ -290,8 +300,13 @@ int tallyvet_run()
         return 0;
     }
     if (s.tv_range || s.tv_check) {
+        start_failed = false;
         bool ok = s.tv_range ? check_manifest_range(manifest, s.tv_instdir, s.tv_position, s.tv_first, s.tv_last)
                              : check_manifest(manifest, s.tv_instdir);
+        if (start_failed) {
+            fputs("Verification could not be completed\n", stderr);
+            return 2;
+        }
         if (s.tv_level)
             printf("Verification %s\n", ok ? "passed" : "failed");
         return ok ? 0 : 1;
@@ -344,11 +359,13 @@ bool generate_manifest(const char *manifest, const char *instdir)
 
 unsigned tallyvet_task_count(unsigned lines, unsigned cpus, int tasks)
 {
+    // More processes than this only exhaust the process table.
+    const unsigned cap = std::clamp(cpus > 64 ? 256u : 4 * cpus, 1u, 256u);
     if (tasks > 0)
-        return static_cast<unsigned>(tasks);
+        return std::min(static_cast<unsigned>(tasks), cap);
     if (cpus <= 1)
         return 1;
-    unsigned n = cpus > UINT_MAX / 4 ? UINT_MAX : 4 * cpus;
+    unsigned n = cap;
     if (n >= lines)
         return n;
     while (n > 1 && lines / n <= 100)

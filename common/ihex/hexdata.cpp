@@ -38,10 +38,24 @@ struct slab_t {
 };
 slab_t row_slab, note_slab;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV8_HEX_HEAP_ROWS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV8_HEX_HEAP_ROWS 1
+#endif
+#endif
+
 void *slab_alloc(slab_t &slab, freecache_t *pool)
 {
     if (!freecache_isEmpty(pool))
         return freecache_alloc(pool);
+#ifdef QV8_HEX_HEAP_ROWS
+    // The leak checker looks for pointers in heap blocks, not in mapped
+    // slabs: a note array held by a row would look lost.
+    (void)slab;
+    return alloc_zeroed(pool->obj_size);
+#endif
     const size_t size = pool->obj_size;
     if (static_cast<size_t>(slab.end - slab.next) < size) {
         // Twice the size, so that an aligned block lies inside.
@@ -284,10 +298,77 @@ hex_noterow_t *noterow_make(hexdata_t *img, uint32_t idx)
     return static_cast<hex_noterow_t *>(dir_make(&img->hex_notes, idx, note_pool));
 }
 
+void *noterow_get(const hex_noterow_t *notes, unsigned i)
+{
+    return notes->hn_notes ? notes->hn_notes[i] : notes->hn_all;
+}
+
+void noterow_set(hex_noterow_t *notes, unsigned from, unsigned to, void *note)
+{
+    if (from == 0 && to == 255) {
+        free(notes->hn_notes);
+        notes->hn_notes = nullptr;
+        notes->hn_all = note;
+        notes->hn_differ = 0;
+        return;
+    }
+    if (!notes->hn_notes) {
+        if (notes->hn_all == note)
+            return;
+        notes->hn_notes = static_cast<void **>(alloc_array(256, sizeof(void *)));
+        for (unsigned i = 0; i < 256; i++)
+            notes->hn_notes[i] = notes->hn_all;
+        notes->hn_differ = 0;
+    }
+    for (unsigned i = from; i <= to; i++) {
+        void *old = notes->hn_notes[i];
+        notes->hn_differ += (note != notes->hn_all) - (old != notes->hn_all);
+        notes->hn_notes[i] = note;
+    }
+    // A row set byte by byte (a fill, a serial) joins up again once its
+    // notes agree, so that only rows of mixed notes keep the array.
+    bool uniform = notes->hn_differ == 0;
+    if (notes->hn_differ == 256) {
+        uniform = true;
+        for (unsigned i = 1; i < 256 && uniform; i++)
+            uniform = notes->hn_notes[i] == notes->hn_notes[0];
+    }
+    if (uniform) {
+        notes->hn_all = notes->hn_notes[0];
+        free(notes->hn_notes);
+        notes->hn_notes = nullptr;
+        notes->hn_differ = 0;
+    }
+}
+
+void noterow_copy(hex_noterow_t *dest, const hex_noterow_t *src)
+{
+    free(dest->hn_notes);
+    dest->hn_all = src->hn_all;
+    dest->hn_notes = nullptr;
+    dest->hn_differ = src->hn_differ;
+    if (src->hn_notes) {
+        dest->hn_notes = static_cast<void **>(alloc_array(256, sizeof(void *)));
+        memcpy(dest->hn_notes, src->hn_notes, 256 * sizeof(void *));
+    }
+}
+
+// The split note arrays, before their rows go back to the pool.
+void noterows_release(hex_rowdir_t *dir)
+{
+    for (uint32_t p = 0; p < dir->rd_pageCount; p++)
+        if (void **page = dir->rd_pages[p])
+            for (uint32_t i = 0; i < page_size; i++)
+                if (auto *notes = static_cast<hex_noterow_t *>(page[i])) {
+                    free(notes->hn_notes);
+                    notes->hn_notes = nullptr;
+                }
+}
+
 void *note_at(const hexdata_t *img, uint64_t addr)
 {
     const auto *notes = static_cast<const hex_noterow_t *>(dir_at(&img->hex_notes, addr));
-    return notes ? notes->hn_notes[addr & 255] : nullptr;
+    return notes ? noterow_get(notes, addr & 255) : nullptr;
 }
 
 // Counts n newly defined bytes spanning first..last.
@@ -421,6 +502,7 @@ int hex_clear(hexdata_t *img)
     if (hex_isNull(img))
         return 0;
     dir_release(&img->hex_rows, row_pool);
+    noterows_release(&img->hex_notes);
     dir_release(&img->hex_notes, note_pool);
     img->hex_byteCount = 0;
     img->hex_loAddr = 0;
@@ -741,8 +823,7 @@ int hex_setNoteRange(hexdata_t *img, uint64_t first, uint64_t last, void *note)
             break;
         unsigned from = idx == first >> 8 ? first & 255 : 0;
         unsigned to = idx == last_idx ? last & 255 : 255;
-        for (unsigned i = from; i <= to; i++)
-            notes->hn_notes[i] = note;
+        noterow_set(notes, from, to, note);
     }
     return 1;
 }
@@ -812,7 +893,7 @@ uint64_t hex_findNoteRange(const hexdata_t *img, uint64_t first, uint64_t last)
         unsigned from = idx == first >> 8 ? first & 255 : 0;
         unsigned to = idx == end_idx ? end & 255 : 255;
         for (unsigned i = from; i <= to; i++)
-            if (notes->hn_notes[i] != note) {
+            if (noterow_get(notes, i) != note) {
                 result = (idx << 8 | i) - 1;
                 differs = true;
                 break;
@@ -860,7 +941,7 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
                     if (drow->hr_flags[i] & HEX_DEFINED)
                         drow->hr_flags[i] |= HEX_FORCED;
             if (snotes)
-                memcpy(noterow_make(dest, row_idx), snotes, sizeof *snotes);
+                noterow_copy(noterow_make(dest, row_idx), snotes);
             if (unsigned n = count_defined(drow->hr_flags))
                 add_defined(dest, base + unsigned(flags_first(drow->hr_flags, 0, 255, HEX_DEFINED)),
                             base + unsigned(flags_last(drow->hr_flags, 0, 255, HEX_DEFINED)), n);
@@ -877,7 +958,7 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
             if (drow->hr_data[i] == sv && df == sf) {
                 drow->hr_flags[i] = sf | forced;
                 if (force && snotes)
-                    noterow_make(dest, row_idx)->hn_notes[i] = snotes->hn_notes[i];
+                    noterow_set(noterow_make(dest, row_idx), i, i, noterow_get(snotes, i));
                 continue;
             }
             if (df & HEX_PRESERVED) {
@@ -897,7 +978,7 @@ int copyRows(hexdata_t *dest, const hexdata_t *src, bool force)
             drow->hr_data[i] = sv;
             drow->hr_flags[i] = sf | forced;
             if (snotes)
-                noterow_make(dest, row_idx)->hn_notes[i] = snotes->hn_notes[i];
+                noterow_set(noterow_make(dest, row_idx), i, i, noterow_get(snotes, i));
             if (!(df & HEX_DEFINED))
                 add_defined(dest, a, a, 1);
         }

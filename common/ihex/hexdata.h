@@ -33,8 +33,13 @@ typedef struct hex_row_t {
     uint8_t hr_flags[256];
 } hex_row_t;
 
+// The notes of a row: one pointer for all 256 addresses (a fill or one
+// input file covers whole rows), split into 256 only where they differ, so
+// that notes cost a few bytes per row rather than 8 per byte.
 typedef struct hex_noterow_t {
-    void *hn_notes[256];
+    void *hn_all;       // every address's note while hn_notes is NULL
+    void **hn_notes;    // 256 notes, or NULL
+    uint32_t hn_differ; // notes in hn_notes other than hn_all
 } hex_noterow_t;
 
 // Rows by address >> 8, in pages of row pointers so that one byte at

@@ -13,6 +13,7 @@
 #include "alloc.h"
 #include "fileid.h"
 #include "osdep.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "romforge_internal.h"
 #include "stringcache.h"
@@ -167,9 +168,29 @@ char *temp_beside(const char *path, FILE **fp)
 // The output file changes only when the whole image was written: to a
 // temporary file first, renamed (or, from the process's temporary
 // directory, copied) over the output afterwards.
+// A device or FIFO is written in place: a rename would put a regular file
+// in its stead.
+bool write_output_in_place(const char *path)
+{
+    FILE *fp = fopen(path, "w");
+    if (!fp)
+        alert(141, "output hex-file", romforge.output.path);
+    bool ok = write_image(fp);
+    if (ferror(fp) || fflush(fp) != 0)
+        hex_pushErrno(HEX_EIO);
+    if (fclose(fp) != 0 && hex_errno() != HEX_EIO)
+        hex_pushErrno(HEX_EIO);
+    return check_write_errors(romforge.output.path) && ok;
+}
+
 bool write_output_file()
 {
-    const char *path = romforge.output.path;
+    // A symbolic link is kept; its target is what gets replaced.
+    char *resolved = osd_output_target(romforge.output.path);
+    const char *path = strcache_dup(resolved);
+    free(resolved);
+    if (osd_is_special_file(path))
+        return write_output_in_place(path);
     FILE *fp = nullptr;
     char *temp = temp_beside(path, &fp);
     bool beside = temp != nullptr;
@@ -237,8 +258,13 @@ bool write_log_reports()
     prChecksums();
     if (!prMemMap())
         return false;
-    fclose(romforge.log.fp);
+    bool lost = fflush(romforge.log.fp) != 0 || ferror(romforge.log.fp);
+    lost = fclose(romforge.log.fp) != 0 || lost;
     romforge.log.fp = nullptr;
+    if (lost) {
+        alert(413, romforge.log.path);
+        return false;
+    }
     return hex_errno() == HEX_EOK;
 }
 

@@ -1,6 +1,8 @@
 // The engine's executors: one per argument kind, run by romforge_run in
 // its fixed order. Each turns option addresses into byte addresses, does
 // its operation on the run's image and names the argument in its messages.
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstdlib>
 
 #include "alert.h"
@@ -478,11 +480,30 @@ bool doREPLACE(romforge_arg_t *arg)
     return ok && hex_errno() == HEX_EOK;
 }
 
+// Refuses, before anything is allocated, a store of count bytes whose image
+// (two bytes for each, a little more per row) would not fit in the memory
+// the process may have: the run would otherwise grow until it is killed.
+static bool affordable(const romforge_arg_t *arg, uint64_t count)
+{
+    const uint64_t need = count / 256 * 560 + 2 * (count % 256) + 560;
+    uint64_t have = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    rlimit lim;
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < have)
+        have = lim.rlim_cur;
+    if (need <= have)
+        return true;
+    argError(arg, "the image would need %llu MB of memory, more than the %llu MB available",
+             static_cast<unsigned long long>(need >> 20), static_cast<unsigned long long>(have >> 20));
+    return false;
+}
+
 bool doSERIAL(romforge_arg_t *arg)
 {
     hex_clearErrno();
     serialspec_t *spec = arg->serial;
     serialspec_setStart(spec, romforge_scaleStart(serialspec_getStart(spec)));
+    if (!affordable(arg, uint64_t(serialspec_getRepts(spec)) * serialspec_countCodeBytes(spec)))
+        return false;
     int64_t u = romforge.addressing ? romforge.addressing : 1;
     serialspec_setAddrInc(spec, static_cast<int32_t>(serialspec_getAddrInc(spec) * u));
     hex_clearErrno();
@@ -528,6 +549,9 @@ bool doFILL(romforge_arg_t *arg)
     if (fillspec_hasEnd(spec) && (hasEnd || fillspec_getMode(spec) != FILL_UNDEFINED) &&
         (fillspec_getEnd(spec) + 1 - fillspec_getStart(spec)) % fillspec_getWidth(spec))
         argWarning(arg, "fill range is not a multiple of the fill width, final fill value will be truncated");
+    if (fillspec_hasEnd(spec) && fillspec_getMode(spec) != FILL_DEFINED &&
+        !affordable(arg, fillspec_getEnd(spec) - fillspec_getStart(spec) + 1))
+        return false;
     hex_clearErrno();
     bool filled = ihex_fill(romforge.image, spec);
     bool ok = true;

@@ -896,6 +896,11 @@ int parseSERIAL(romforge_arg_t *arg)
     }
     if (lower(*p) == 'r') {
         p++;
+        // A signed count would wrap to some four thousand million stores.
+        if (*p == '-' || *p == '+') {
+            argError(arg, "repititions must be > 0");
+            return MATCH_ERROR;
+        }
         if (!read_value(arg, p, "repetitions", 4, RADIX_DEFAULT_10, v))
             return MATCH_ERROR;
         if (v == 0) {
@@ -903,6 +908,15 @@ int parseSERIAL(romforge_arg_t *arg)
             return MATCH_ERROR;
         }
         serialspec_setRepts(spec, static_cast<uint32_t>(v));
+        // The last store must lie inside the 32-bit address space.
+        __int128 bytes = serialspec_countCodeBytes(spec);
+        __int128 stride = serialspec_getAddrInc(spec) ? serialspec_getAddrInc(spec) : bytes;
+        __int128 first = static_cast<__int128>(serialspec_getStart(spec));
+        __int128 last = first + (static_cast<__int128>(v) - 1) * stride;
+        if (last < 0 || last + bytes - 1 > 0xFFFFFFFF) {
+            argError(arg, "the repetitions store beyond the address space");
+            return MATCH_ERROR;
+        }
     }
     return garbage_at_end(arg, p);
 }

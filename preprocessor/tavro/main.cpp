@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unordered_map>
 
 #include "alert.h"
+#include "alloc.h"
 #include "cmdline.h"
 #include "hash.h"
 #include "ppreplace.h"
@@ -63,40 +66,47 @@ void classify_input(const char *name)
     *slot = name;
 }
 
-uint32_t line_hash(const void *key)
+// The texts of one file by line number. Only looked up, never walked, so
+// its order does not reach the listing; a fixed small table made a long
+// file's merge quadratic.
+using line_table_t = std::unordered_map<uint32_t, vec_t *>;
+
+// The next line with its newline, as the library's line reader gives it,
+// but not entered in the string cache: a million distinct lines made the
+// cache's fixed table the bulk of a merge's time.
+bool read_line(FILE *f, std::string &line)
 {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
+    char piece[1024];
+    line.clear();
+    while (fgets(piece, sizeof piece, f)) {
+        size_t n = strlen(piece);
+        line.append(piece, n);
+        if (n && (piece[n - 1] == '\n' || piece[n - 1] == '\r'))
+            break;
+    }
+    return !line.empty();
 }
 
-int line_cmp(const void *a, const void *b)
+void add_source_line(const char *file, unsigned long line, const std::string &text)
 {
-    return a != b;
-}
-
-void *line_key(unsigned long line)
-{
-    return reinterpret_cast<void *>(static_cast<uintptr_t>(static_cast<uint32_t>(line)));
-}
-
-void add_source_line(const char *file, unsigned long line, const char *text)
-{
-    hash_t *lines = static_cast<hash_t *>(hash_lookup(sources, file));
+    line_table_t *lines = static_cast<line_table_t *>(hash_lookup(sources, file));
     if (!lines) {
-        lines = hash_new(127, line_hash, line_cmp);
+        lines = new line_table_t;
         hash_insert(sources, strcache_dup(file), lines);
     }
-    vec_t *v = static_cast<vec_t *>(hash_lookup(lines, line_key(line)));
-    if (!v) {
+    vec_t *&v = (*lines)[static_cast<uint32_t>(line)];
+    if (!v)
         v = vec_new();
-        hash_insert(lines, line_key(line), v);
-    }
-    vec_add(v, const_cast<char *>(strcache_dup(text)));
+    vec_add(v, alloc_strdup(text.c_str())); // kept until the exit
 }
 
 vec_t *source_lines(const char *file, unsigned long line)
 {
-    hash_t *lines = static_cast<hash_t *>(hash_lookup(sources, file));
-    return lines ? static_cast<vec_t *>(hash_lookup(lines, line_key(line))) : nullptr;
+    const line_table_t *lines = static_cast<const line_table_t *>(hash_lookup(sources, file));
+    if (!lines)
+        return nullptr;
+    auto it = lines->find(static_cast<uint32_t>(line));
+    return it == lines->end() ? nullptr : it->second;
 }
 
 // The file name of a marker line: between the first and the last quote,
@@ -130,7 +140,9 @@ void process_source_file()
         fail("could not open source file \"%s\"", pre_name);
     const char *file = pre_name;
     unsigned long line = 0;
-    for (const char *s; (s = strcache_read_line(f)) != nullptr;) {
+    std::string text;
+    while (read_line(f, text)) {
+        const char *s = text.c_str();
         if (verbose)
             TRACEF("line = \"%s\"", s);
         if (s[0] == '#') {
@@ -153,7 +165,8 @@ void process_source_file()
         size_t len = strlen(s);
         while (len && (s[len - 1] == '\n' || s[len - 1] == '\r'))
             len--;
-        add_source_line(file, line, strcache_ndup(s, len));
+        text.resize(len);
+        add_source_line(file, line, text);
         line++;
     }
     fclose(f);
@@ -168,7 +181,9 @@ void process_p1_file(FILE *out)
         fail("could not open source file \"%s\"", p1_name);
     const char *file = "";
     long line = -1;
-    for (const char *s; (s = strcache_read_line(f)) != nullptr;) {
+    std::string text;
+    while (read_line(f, text)) {
+        const char *s = text.c_str();
         fputs(s, out);
         if (!strchr(s, '\n'))
             fputc('\n', out);
@@ -211,7 +226,7 @@ void merge()
         fail("could not open lst file \"%s\"", target);
     process_p1_file(out);
     if (!replace_commit(&output))
-        fail("could not open lst file \"%s\"", target);
+        fail("could not write lst file \"%s\"", target);
 }
 
 void write_listing()
@@ -223,11 +238,11 @@ void write_listing()
     if (!out)
         fail("could not open lst file \"%s\"", lst_name);
     long n = 1;
-    for (const char *s; (s = strcache_read_line(in)) != nullptr; n++)
-        fprintf(out, "%6ld: %s", n, s);
+    for (std::string text; read_line(in, text); n++)
+        fprintf(out, "%6ld: %s", n, text.c_str());
     fclose(in);
     if (!replace_commit(&output))
-        fail("could not open lst file \"%s\"", lst_name);
+        fail("could not write lst file \"%s\"", lst_name);
 }
 
 } // namespace

@@ -137,14 +137,19 @@ TEST_F(ReaderTest, AssemblerModeReadsTheCommentBlankAndNewline)
     EXPECT_EQ(read_all(), "movlw 5 \nnext\n");
 }
 
-TEST_F(ReaderTest, LongLineIsReadInPieces)
+// A line is never cut in two (that changed the meaning of a name or a
+// string in it): the buffer grows to hold it, also across several doublings,
+// and a zero byte still ends the line there.
+TEST_F(ReaderTest, LongLineIsReadWhole)
 {
-    std::string line(10240, 'a');
-    input(line + "\nb\n");
-    std::string s = read_all();
-    // 10239 units, an added newline, the last unit and its own newline
-    EXPECT_EQ(s, std::string(10239, 'a') + "\na\nb\n");
-    EXPECT_EQ(pp_line, 4u);
+    for (size_t n : {10238u, 10239u, 10240u, 10241u, 50000u}) {
+        fresh();
+        input(std::string(n, 'a') + "\nb\n");
+        EXPECT_EQ(read_all(), std::string(n, 'a') + "\nb\n") << n;
+    }
+    fresh();
+    input(std::string(30000, 'a') + std::string(1, '\0') + "lost\nb");
+    EXPECT_EQ(read_all(), std::string(30000, 'a') + "\nb\n");
 }
 
 TEST_F(ReaderTest, TextInputEndsWithOneEndMarker)

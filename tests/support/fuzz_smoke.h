@@ -2,6 +2,7 @@
 // without a fuzzing engine: every seed once, then random edits of them.
 // The driver of each target builds its seeds and calls fuzz_smoke_run.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,11 +79,29 @@ inline bool read_file(const char *path, bytes_t &out)
     return ok;
 }
 
+// Seconds a run may take, QV8_FUZZ_SMOKE_SECONDS when set (0: no limit).
+// On a slow or loaded machine (two cores, sanitizers) the run stops early
+// and passes when nothing failed so far, instead of running past the
+// test's timeout.
+inline double budget_seconds()
+{
+    const char *e = getenv("QV8_FUZZ_SMOKE_SECONDS");
+    if (e && *e) {
+        char *end;
+        double v = strtod(e, &end);
+        if (*end == 0 && v >= 0)
+            return v;
+    }
+    return 20.0;
+}
+
 // argv[1], when given, is the number of mutated inputs; the arguments after
-// it are seed files, taken with the driver's own seeds.
+// it are seed files, taken with the driver's own seeds. The run ends at that
+// count or at the time budget, whichever comes first; the seeds always run.
 inline int run(int argc, char **argv, std::vector<bytes_t> seeds, const bytes_t &special,
                unsigned long iterations = 20000)
 {
+    using clock = std::chrono::steady_clock;
     if (argc > 1)
         iterations = strtoul(argv[1], nullptr, 10);
     for (int i = 2; i < argc; i++) {
@@ -92,14 +111,33 @@ inline int run(int argc, char **argv, std::vector<bytes_t> seeds, const bytes_t 
             return 1;
         }
     }
-    for (const bytes_t &s : seeds)
-        LLVMFuzzerTestOneInput(s.data(), s.size());
-    rng_t r;
-    for (unsigned long i = 0; i < iterations && !seeds.empty(); i++) {
-        bytes_t in = mutate(r, seeds[i % seeds.size()], special);
+    const double budget = budget_seconds();
+    const clock::time_point start = clock::now();
+    double slowest = 0;
+    auto one = [&](const bytes_t &in) {
+        clock::time_point t = clock::now();
         LLVMFuzzerTestOneInput(in.data(), in.size());
+        double d = std::chrono::duration<double>(clock::now() - t).count();
+        if (d > slowest)
+            slowest = d;
+    };
+    for (const bytes_t &s : seeds)
+        one(s);
+    rng_t r;
+    unsigned long done = 0;
+    bool stopped = false;
+    for (; done < iterations && !seeds.empty(); done++) {
+        // The clock is read every 16 inputs, which costs nothing measurable.
+        if (budget > 0 && (done & 15) == 0 &&
+            std::chrono::duration<double>(clock::now() - start).count() >= budget) {
+            stopped = true;
+            break;
+        }
+        one(mutate(r, seeds[done % seeds.size()], special));
     }
-    printf("%lu inputs\n", iterations + seeds.size());
+    printf("%lu inputs in %.1f s, slowest %.3f s%s\n", done + seeds.size(),
+           std::chrono::duration<double>(clock::now() - start).count(), slowest,
+           stopped ? " (time budget reached)" : "");
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,99 @@ TEST_F(Tallyvet, ExitStatusesOfTheDecisions)
     // An empty manifest has no data to verify.
     write_file(inst_ + "/manifest", "");
     EXPECT_EQ(verify(inst_).status, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A manifest cut short (here by a file-size limit) never replaces the good
+// one; a link as the manifest is kept.
+TEST_F(Tallyvet, CutManifestLeavesTheOldOne)
+{
+    make_tree(inst_, 4);
+    const std::string manifest = s_ / "m.txt";
+    ASSERT_EQ(run({"-g", "--instdir=" + inst_, "--manifest=" + manifest}).status, 0);
+    const std::string good = read_file(manifest);
+    make_tree(inst_, 400);
+    Outcome g = run_program(program, {"-g", "--instdir=" + inst_, "--manifest=" + manifest}, s_.path(), "",
+                            good.size() + 100);
+    EXPECT_NE(g.status, 0);
+    EXPECT_EQ(read_file(manifest), good);
+
+    ASSERT_EQ(symlink("m.txt", (s_ / "link.txt").c_str()), 0);
+    ASSERT_EQ(run({"-g", "--instdir=" + inst_, "--manifest=" + (s_ / "link.txt")}).status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat((s_ / "link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_GT(read_file(manifest).size(), good.size());
+}
+
+} // namespace
+
+namespace {
+
+// With no process to be had, the run fails as a run (status 2, a message
+// saying why), not as an installation that did not verify.
+TEST_F(Tallyvet, CheckProcessesThatCannotStart)
+{
+    make_tree(inst_, 40);
+    ASSERT_EQ(generate(inst_).status, 0);
+    // The tree is read by whoever runs the check.
+    chmod(s_.path().c_str(), 0755);
+    const std::string err = s_ / "err.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(fd, 2);
+        dup2(fd, 1);
+        // A process limit binds root only through another user.
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(99);
+        rlimit none = {0, 0};
+        setrlimit(RLIMIT_NPROC, &none);
+        execl(program.c_str(), program.c_str(), "-c", "-v", ("--instdir=" + inst_).c_str(), "--tasks=4",
+              static_cast<char *>(nullptr));
+        _exit(98);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    if (WEXITSTATUS(st) == 99)
+        GTEST_SKIP() << "no other user to run as";
+    std::string text = read_file(err);
+    EXPECT_EQ(WEXITSTATUS(st), 2) << text;
+    EXPECT_NE(text.find("Could not start a check process: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Verification failed"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// A report on a full standard output fails the run.
+TEST_F(Tallyvet, FullStandardOutputFails)
+{
+    make_tree(inst_, 3);
+    const std::string full = s_ / "full";
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "devices cannot be made here";
+    const std::string err = s_ / "err.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(full.c_str(), O_WRONLY);
+        int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out, 1);
+        dup2(fd, 2);
+        execl(program.c_str(), program.c_str(), "-g", "-v", ("--instdir=" + inst_).c_str(),
+              static_cast<char *>(nullptr));
+        _exit(98);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(read_file(err), "Could not write the standard output\n");
 }
 
 } // namespace

@@ -127,7 +127,14 @@ void listOwn()
     osd_cleanup_temps();
     TRACEF("Exiting with status code %d", status);
     db_at_exit();
-    fflush(stdout);
+    // Help, -SIZE and the image on a full standard output fail the run.
+    static bool closing;
+    if (!closing) {
+        closing = true;
+        bool lost = fflush(stdout) != 0 || ferror(stdout);
+        if ((fclose(stdout) != 0 || lost) && status == 0)
+            alert(413, "standard output");
+    }
     exit(status);
 }
 

@@ -450,3 +450,43 @@ TEST_F(HexData, NullImageIsENull)
 }
 
 } // namespace
+
+namespace {
+
+// Notes set byte by byte, in pieces and over whole rows read back as set,
+// whether a row keeps one note for all its addresses or one each.
+TEST(HexNotes, RowsOfOneNoteAndOfMixedNotes)
+{
+    hexdata_t *img = hex_new();
+    int a, b;
+    for (uint64_t x = 0x100; x <= 0x1FF; x++) // a whole row, one byte at a time
+        hex_setNoteRange(img, x, x, &a);
+    hex_setNoteRange(img, 0x250, 0x250, &b);  // one byte of another row
+    hex_setNoteRange(img, 0x300, 0x3FF, &a);  // a whole row at once
+    hex_setNoteRange(img, 0x310, 0x31F, &b);  // then split
+    hex_setNoteRange(img, 0x310, 0x31F, &a);  // and joined again
+    hex_setNoteRange(img, 0x340, 0x340, nullptr);
+    struct {
+        uint64_t addr;
+        void *note;
+    } cases[] = {
+        {0xFF, nullptr}, {0x100, &a}, {0x1FF, &a}, {0x24F, nullptr}, {0x250, &b}, {0x251, nullptr},
+        {0x300, &a},     {0x318, &a}, {0x340, nullptr}, {0x341, &a}, {0x3FF, &a}, {0x400, nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hex_getNote(img, c.addr), c.note) << std::hex << c.addr;
+    EXPECT_EQ(hex_findNoteRange(img, 0x100, 0x2FF), 0x1FFu);
+    EXPECT_EQ(hex_findNoteRange(img, 0x300, 0x3FF), 0x33Fu);
+    // A copy of the image carries the same notes.
+    hexdata_t *copy = hex_new();
+    EXPECT_EQ(hex_putByte(img, 0x341, 1), 1);
+    EXPECT_EQ(hex_putByte(img, 0x250, 2), 1);
+    EXPECT_EQ(copyRows(copy, img, false), 1);
+    EXPECT_EQ(hex_getNote(copy, 0x341), &a);
+    EXPECT_EQ(hex_getNote(copy, 0x340), nullptr);
+    EXPECT_EQ(hex_getNote(copy, 0x250), &b);
+    hex_free(copy);
+    hex_free(img);
+}
+
+} // namespace

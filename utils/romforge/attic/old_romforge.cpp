@@ -1493,7 +1493,27 @@ void writeOutput()
     }
     if (!*S.output)
         return;
-    S.tempOutput = std::string(S.output) + ".XXXXXX";
+    // A link keeps pointing where it did; a device or FIFO is written in
+    // place, since a rename would put a regular file in its stead.
+    char *resolved = osd_output_target(S.output);
+    std::string target = resolved;
+    free(resolved);
+    if (osd_is_special_file(target.c_str())) {
+        FILE *out = fopen(target.c_str(), "w");
+        if (!out) {
+            alert(378, "output", S.output);
+            cleanup(1);
+        }
+        writeRecords(out);
+        writeTail(out);
+        bool failed = fflush(out) != 0 || ferror(out);
+        if (fclose(out) != 0 || failed) {
+            alert(413, S.output);
+            cleanup(1);
+        }
+        return;
+    }
+    S.tempOutput = target + ".XXXXXX";
     int fd = mkstemp(S.tempOutput.data());
     if (fd < 0) {
         std::string name = S.tempOutput;
@@ -1520,7 +1540,7 @@ void writeOutput()
         alert(413, S.output);
         cleanup(1);
     }
-    if (rename(S.tempOutput.c_str(), S.output) != 0) {
+    if (rename(S.tempOutput.c_str(), target.c_str()) != 0) {
         old_abandon();
         alert(378, "output", S.output);
         cleanup(1);
