@@ -139,6 +139,8 @@ void chipItems(const char *arg, const char *value)
                 alert_text("F", "chip (%s) redefined by %s", deviceName, arg);
             deviceName = strcache_dup(item.c_str() + 3);
         } else {
+            if (!deviceSubopts)
+                deviceSubopts = vec_new();
             vec_add(deviceSubopts, const_cast<char *>(strcache_dup(item.c_str())));
         }
     }
@@ -524,7 +526,7 @@ hash_t *cg_readNameAddrFile(const char *file, const char *kind)
 
 void mach_chipOptions(vec_t *items)
 {
-    for (uint32_t i = 0; i < vec_size(items); i++) {
+    for (uint32_t i = 0; items && i < vec_size(items); i++) {
         const char *item = static_cast<const char *>(vec_elementAt(items, i));
         if (strncmp(item, "cp=", 3) == 0) {
             // Anything else would give pointers of no size.
