@@ -661,7 +661,7 @@ void cg_writeMetadata(md_metadata_t *md, const char *name)
     const char *temp = strcache_printf("%s.tmp%ld", name, static_cast<long>(getpid()));
     FILE *f = fopen(temp, "wb");
     if (!f)
-        alert(141, "metadata", temp);
+        alert(141, "metadata", name);
     bool ok = md_write(md, f) != 0;
     ok = fflush(f) == 0 && ok;
     ok = fclose(f) == 0 && ok;
