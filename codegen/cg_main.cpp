@@ -735,9 +735,24 @@ int cg_main(int argc, char **argv)
         cg_writeHead();
     symInit();
     cg_installSigint();
+    // Reading the p1 input (then, without errors, the whole-program pass and
+    // the write-back through cg_writeMetadata, and last cg_finish) is not
+    // built yet.
     fflush(stdout);
     alert_text("F", "code generation is not built yet: stopped before reading the p1 input");
-    return 1;
+    return cg_finish();
+}
+
+int cg_finish()
+{
+    if (cg_htmlOpen)
+        html_close();
+    if (fclose(stdout) != 0)
+        alert(739);
+    if (funcdatFile && fclose(funcdatFile) != 0)
+        alert(739);
+    funcdatFile = nullptr;
+    return alert_has_errors() ? 1 : 0;
 }
 
 void cg_main_reset()

@@ -36,6 +36,9 @@ void cg_installSigint();
 void mach_chipOptions(vec_t *items);
 
 int cg_main(int argc, char **argv);
+// The last step of a run: the report, the output and the function data are
+// closed; the exit status.
+int cg_finish();
 
 extern md_metadata_t *cg_metadata;
 extern FILE *funcdatFile;           // --funcdat=

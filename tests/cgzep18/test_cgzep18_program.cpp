@@ -55,6 +55,13 @@ TEST_F(Cgzep18, HeadOfTheAssemblyOutput)
     EXPECT_NE(file("m").size(), 0u);
 }
 
+TEST_F(Cgzep18, DashKeepsStandardOutput)
+{
+    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "-A-"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+}
+
 TEST_F(Cgzep18, SfrEquatesInTheHead)
 {
     put("sfrs", "_PORTA F80\n_PORTAbits F80\n_A 10\n_AB 11\n_PORTA 999\n_TMR0L\tFD6\n");
@@ -107,6 +114,8 @@ TEST_F(Cgzep18, RunsThatEndEarly)
         {{"--volsfrs=F60h-F6Fh,F80h", "--md=m"}, "unknown suboption \"F60h-F6Fh,F80h\""},
         {{"--volsfrs=F60h-zz", "--md=m"}, "unknown suboption \"F60h-zz\""},
         {{"-Cchip.ini", "-PZEP18F452,cp=9", "--md=m"}, "bad format for -P option"},
+        {{"-Cchip.ini", "-PZEP18F452", "--md=m", "missing.p1"}, "can't open input file \"missing.p1\""},
+        {{"-Cchip.ini", "-PZEP18F452", "--md=m", "-Ano/such/dir/x.as"}, "can't create output file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
