@@ -423,16 +423,12 @@ vec_t *k18MapAsmNames(const char *)
 
 // ----------------------------------------------------------------- output
 
-void emit(const char *, ...) {}
+// The psect table is not built yet: no switch is ever pending.
+void emitPsectDirective(bool) {}
 
 void genExpr(trees_node_t *) {}
 
 // ------------------------------------------------------ whole-program pass
-
-bool shortNameEqual(const char *a, const char *b)
-{
-    return a && b && strcmp(a, b) == 0;
-}
 
 optim_calls_t *callsNew(sym_symbol_t *fn)
 {

@@ -1,0 +1,54 @@
+// The code generator's command line, the device and metadata set-up, the
+// head of the assembly output and the pass order of one run.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct hash_t;
+struct lists_space_t;
+struct md_metadata_t;
+struct vec_t;
+
+// Reads the options from argv[1]; the index of the first argument that is
+// not an option. Sets *sawA when any form of -A was given.
+int cg_options(int argc, char **argv, bool *sawA);
+// One -M value, one -O/-Z letter text, one --volsfrs= value.
+void cg_setMode(char *value);
+void cg_optLetters(const char *text);
+void cg_volsfrs(const char *value);
+// Level 0 and other levels than 1 and 9 become 1 or 9.
+void cg_normaliseOptLevel();
+// "O", "g", the level, "s", "f", "k" as set: a cached string.
+const char *cg_optString();
+// A --sfrs=/--intfuncs= file: names and hexadecimal addresses.
+hash_t *cg_readNameAddrFile(const char *file, const char *kind);
+// Device loading, sub-options and the library choice (after the options).
+void cg_loadDevice();
+// Reads the --md= file; fatal without one or on a damaged file.
+void cg_readMetadata();
+// Writes the handle to a temporary file beside name, then renames it over
+// name: a failed write leaves the old file.
+void cg_writeMetadata(md_metadata_t *md, const char *name);
+void cg_writeHead();
+// SIGINT ends the run with 151 unless it was ignored at the start.
+void cg_installSigint();
+// The device sub-options of -P (cp= and the items of the target).
+void mach_chipOptions(vec_t *items);
+
+int cg_main(int argc, char **argv);
+// The last step of a run: the report, the output and the function data are
+// closed; the exit status.
+int cg_finish();
+
+extern md_metadata_t *cg_metadata;
+extern FILE *funcdatFile;           // --funcdat=
+extern uint32_t cg_interruptLevels; // --interrupts=
+extern const char *cg_undefints;    // --undefints=
+extern const char *cg_hivtinit;     // --hivtinit=
+extern bool cg_stdlibGiven;         // --stdlib=
+extern bool cg_htmlOpen;            // --udf=
+extern lists_space_t *cg_memspaces;  // -PMS
+extern const char *cg_sdbFile;      // -D
+extern vec_t *cg_inputs;            // input files after -A
+
+void cg_main_reset();

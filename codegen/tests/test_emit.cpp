@@ -1,0 +1,97 @@
+// The assembly output buffer: whole lines, the psect check before each, the
+// suppressed state and growth.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cg_emit.h"
+#include "cg_target.h"
+
+namespace {
+
+std::vector<std::string> writes;
+int psectChecks;
+
+void capture(const char *text, size_t n)
+{
+    writes.emplace_back(text, n);
+}
+
+void countPsect(bool)
+{
+    psectChecks++;
+}
+
+class EmitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        emit_reset();
+        suppress_output = false;
+        writes.clear();
+        psectChecks = 0;
+        emit_setWriter(capture);
+        emit_setPsectCheck(countPsect);
+    }
+    void TearDown() override
+    {
+        emit_reset();
+        suppress_output = false;
+    }
+};
+
+TEST_F(EmitTest, CarriageReturnKeepsOneWrite)
+{
+    emit("\tmovlw\t%d\r\tmovwf\t%s\n", 3, "_x");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], "\tmovlw\t3\n\tmovwf\t_x\n");
+    EXPECT_EQ(psectChecks, 1);
+    EXPECT_EQ(emit_fill(), 0u);
+}
+
+TEST_F(EmitTest, PartLinesWaitForTheirEnd)
+{
+    emit("a");
+    emitChar('b');
+    EXPECT_TRUE(writes.empty());
+    emitEndLine();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], "ab\n");
+}
+
+TEST_F(EmitTest, SuppressedOutputLeavesTheBuffer)
+{
+    emit("kept");
+    suppress_output = true;
+    emit("lost\n");
+    emitChar('x');
+    emitEndLine();
+    EXPECT_EQ(emit_fill(), 4u);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(psectChecks, 0);
+    suppress_output = false;
+    emit("\n");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], "kept\n");
+}
+
+TEST_F(EmitTest, BufferGrowsBy256)
+{
+    for (int i = 0; i < 256; i++)
+        emitChar('x');
+    EXPECT_EQ(emit_capacity(), 256u);
+    emitChar('y');
+    EXPECT_EQ(emit_capacity(), 512u);
+    EXPECT_EQ(emit_fill(), 257u);
+}
+
+TEST_F(EmitTest, LongTextIsWrittenWhole)
+{
+    const std::string text(5000, 'z');
+    emit("%s\n", text.c_str());
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], text + "\n");
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The installed code generator: where its arguments come from, the options
+// that end a run, the metadata file and the head of the assembly output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "metadata.h"
+#include "program_run.h"
+#include "scratch.h"
+
+namespace {
+
+// The project's own device file.
+const std::string deviceIni = read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini");
+const char *const stopText = "code generation is not built yet: stopped before reading the p1 input";
+
+class Cgzep18 : public testing::Test {
+protected:
+    const std::string program = QV8_VERSION_DIR "/zep/bin/cgzep18";
+    void SetUp() override
+    {
+        put("chip.ini", deviceIni);
+        md_metadata_t *m = md_new();
+        md_setAttribute(m, "any_interrupts___", 1);
+        FILE *f = fopen((s_ / "m").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(md_write(m, f));
+        fclose(f);
+        md_free(m);
+    }
+    Outcome run(std::vector<std::string> args, const std::string &input = "")
+    {
+        return run_program(program, std::move(args), s_.path(), input);
+    }
+    // A run with the device and metadata file the driver passes.
+    Outcome runWith(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"-Cchip.ini", "-PZEP18F452", "--md=m"});
+        return run(args);
+    }
+    std::string file(const std::string &name) { return read_file(s_ / name); }
+    void put(const std::string &name, const std::string &text) { write_file(s_ / name, text); }
+    ScratchDir s_;
+};
+
+TEST_F(Cgzep18, HeadOfTheAssemblyOutput)
+{
+    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "-Aout.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err << "|" << r.out << "|" << file("out.as");
+    EXPECT_EQ(file("out.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+    // Metadata is not written back by a run that stops.
+    EXPECT_NE(file("m").size(), 0u);
+}
+
+TEST_F(Cgzep18, DashKeepsStandardOutput)
+{
+    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "-A-"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+}
+
+TEST_F(Cgzep18, SfrEquatesInTheHead)
+{
+    put("sfrs", "_PORTA F80\n_PORTAbits F80\n_A 10\n_AB 11\n_PORTA 999\n_TMR0L\tFD6\n");
+    Outcome r = runWith({"-Og1", "--cgen_inc=inc", "--sfrs=sfrs", "-Aout.as"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string out = file("out.as");
+    EXPECT_NE(out.find("PORTA equ 0xF80\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("TMR0L equ 0xFD6\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("bits"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nA equ"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nAB equ 0x11\n"), std::string::npos) << out; // three characters are enough
+    EXPECT_EQ(out.find("0x999"), std::string::npos) << out;
+
+    put("bad", "_PORTA F80\n_PORTB zz\n");
+    r = runWith({"--sfrs=bad", "-Aout.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("read error on \"bad, line 2\""), std::string::npos) << r.err;
+}
+
+TEST_F(Cgzep18, FeatureScanWritesNothing)
+{
+    Outcome r = runWith({"-F", "-Aout.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file("out.as"), "");
+}
+
+TEST_F(Cgzep18, SeparateOutputArgumentIsNotAnInput)
+{
+    Outcome r = runWith({"-A", "out.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(file("out.as").find("pagewidth 120"), std::string::npos);
+    EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err;
+}
+
+TEST_F(Cgzep18, RunsThatEndEarly)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-Cchip.ini", "-PZEP18F452", "-Aout.as", "in.p1"}, "no metadata file specified, use --md=<file> option"},
+        {{"--md=m", "-Aout.as"}, "no chip specified, use -P<chip> option"},
+        {{"-Cchip.ini", "-PZEP18F452,ZEP18F4520", "--md=m"}, "chip (18F452) redefined by -PZEP18F452,ZEP18F4520"},
+        {{"-Cchip.ini", "-PZEP18F452", "--md=none"}, "can't open metadata file \"none\""},
+        {{"-Cchip.ini", "-PZEP18F452", "--md=chip.ini"}, "read error on \"metadata file (chip.ini): "},
+        {{"-Cchip.ini", "-PZEP18F452", "--md=m", "--funcdat=no/such/dir/f"},
+         "can't create function data file \"no/such/dir/f\""},
+        {{"-X", "--bogus", "-Cchip.ini", "-PZEP18F452", "--md=m"}, "illegal switch \"X\""},
+        {{"-X", "--bogus", "-Cchip.ini", "-PZEP18F452", "--md=m"}, "illegal switch \"-\""},
+        {{"--volsfrs=F60h-F6Fh,F80h", "--md=m"}, "unknown suboption \"F60h-F6Fh,F80h\""},
+        {{"--volsfrs=F60h-zz", "--md=m"}, "unknown suboption \"F60h-zz\""},
+        {{"-Cchip.ini", "-PZEP18F452,cp=9", "--md=m"}, "bad format for -P option"},
+        {{"-Cchip.ini", "-PZEP18F452", "--md=m", "missing.p1"}, "can't open input file \"missing.p1\""},
+        {{"-Cchip.ini", "-PZEP18F452", "--md=m", "-Ano/such/dir/x.as"}, "can't create output file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // The metadata check comes before any input is read.
+    Outcome r = run({"-Cchip.ini", "-PZEP18F452", "-Aout.as", "missing.p1"});
+    EXPECT_EQ(r.err.find("missing.p1"), std::string::npos) << r.err;
+}
+
+TEST_F(Cgzep18, ArgumentsFromStandardInputAndCommandFiles)
+{
+    Outcome r = run({}, "-Cchip.ini -PZEP18F452 --md=m -Og9s --cgen_inc=inc -Aout.as\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file("out.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+    put("cmd", "-Cchip.ini -PZEP18F452 --md=m -Og9s --cgen_inc=inc -Aother.as\n");
+    r = run({"@cmd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file("other.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+    r = run({"@nocmd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't open command file \"nocmd\""), std::string::npos) << r.err;
+}
+
+TEST_F(Cgzep18, VersionBanner)
+{
+    Outcome r = run({"--ver"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("2.50"), std::string::npos) << r.out;
+}
+
+} // namespace
