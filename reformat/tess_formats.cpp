@@ -1,0 +1,43 @@
+// The format table. Rows whose readers and writers are not here yet
+// identify nothing, read and write nothing, and fail their dump.
+#include "tess_model.h"
+#include "tmf.h"
+
+namespace {
+
+bool identify_tmf(FILE *in)
+{
+    return tmf_isTMF(in);
+}
+
+bool nothing_read(FILE *, const char *)
+{
+    return true;
+}
+
+bool nothing_write(FILE *, const char *)
+{
+    return true;
+}
+
+bool identify_none(FILE *)
+{
+    return false;
+}
+
+bool dump_fails(FILE *)
+{
+    return false;
+}
+
+} // namespace
+
+tess_format_t tess_formats[TESS_NFORMATS] = {
+    {identify_tmf, nothing_read, nothing_write, dump_fails, "Lumora QV8 Tessel Map File", "tesssym", "tmf", false},
+    {identify_none, nothing_read, nothing_write, dump_fails, "OR-VANE Software", "orvane", "sym", false},
+    {identify_none, nothing_read, nothing_write, dump_fails, "Intel HEX", "ihex", "hex", false},
+    {identify_none, nothing_read, nothing_write, dump_fails, "Motorola HEX", "s19", "hex", false},
+    {identify_none, nothing_read, nothing_write, dump_fails, "Veltrona COFF", "vcoff", "cof", true},
+    {identify_none, nothing_read, nothing_write, dump_fails, "ELF/DWARF", "elf", "elf", true},
+    {identify_none, nothing_read, nothing_write, dump_fails, "UBROF", "ubrof", "d43", true},
+};
