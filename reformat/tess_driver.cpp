@@ -491,6 +491,11 @@ void tess_write_output(int format, const char *name)
         free(temp);
         alert(378, "output", name);
     }
+    if (!at_exit_registered) {
+        // Signals end the program through exit(): the half-written output goes too.
+        atexit(remove_pending_temp);
+        at_exit_registered = true;
+    }
     tess_driver.pending_temp = temp;
     fchmod(fd, new_file_mode(target));
     fflush(stdout);
@@ -532,11 +537,6 @@ void tess_at_exit()
 
 int tess_run(int argc, const char *const *argv)
 {
-    if (!at_exit_registered) {
-        // Signals end the program through exit(): the half-written output goes too.
-        atexit(remove_pending_temp);
-        at_exit_registered = true;
-    }
     std::vector<const char *> args;
     if (argc == 0 || (argc == 1 && argv[0][0] == '@')) {
         if (argc == 1) {
