@@ -194,3 +194,24 @@ TEST(DriverWrite, OutputReplacesTheTargetWhole)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DriverDeath, FailedReadStillWritesAndFails)
+{
+    ScratchDir dir;
+    write_file(dir / "m.tmf", "%TMF\n");
+    const std::string out = dir / "out";
+    auto runIt = [&] {
+        set_alert_output(alert_to_stderr);
+        tess_formats[TESS_FMT_TMF - 1].read = [](FILE *, const char *) { return false; };
+        const std::string in = dir / "m.tmf";
+        const char *args[] = {"--code-spaces=1", "--data-spaces=2", in.c_str(), "-oelf", out.c_str()};
+        exit(tess_run(5, args) == 1 ? 7 : 8);
+    };
+    EXPECT_EXIT(runIt(), testing::ExitedWithCode(7), "");
+    struct stat st;
+    EXPECT_EQ(stat((out + ".elf").c_str(), &st), 0);
+}
+
+} // namespace
