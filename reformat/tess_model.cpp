@@ -639,33 +639,33 @@ void split_segment(tess_seg_t *seg, const std::vector<tess_data_t *> &blocks)
         return;
     if (blocks.size() == 1 && blocks[0]->da_len == seg->size)
         return;
-    const uint32_t oldnum = seg->number;
-    std::vector<tess_segrange_t> *shared = seg->ranges;
+    // The old record leaves the list with part 0; its fields still name the parts.
+    const tess_seg_t old = *seg;
     for (size_t i = 0; i < blocks.size(); i++) {
         tess_data_t *dp = blocks[i];
         tess_seg_t d = {};
-        d.name = strcache_printf("%s$%u", seg->name, unsigned(i));
-        d.addr = seg->addr + (dp->address - seg->load);
+        d.name = strcache_printf("%s$%u", old.name, unsigned(i));
+        d.addr = old.addr + (dp->address - old.load);
         d.load = dp->address;
         d.size = dp->da_len;
-        d.flags = seg->flags;
-        d.delta = seg->delta;
-        d.space = seg->space;
+        d.flags = old.flags;
+        d.delta = old.delta;
+        d.space = old.space;
         tess_seg_t *ns = add_seg_internal(&d, false);
         DB_ASSERT(ns != NULL);
         if (!ns)
             continue;
         delete ns->ranges;
-        ns->ranges = shared;
+        ns->ranges = old.ranges;
         if (i == 0) {
-            // Part 0 takes the old segment's place and number.
             tess_model.segs.pop_back();
-            ns->number = oldnum;
-            tess_model.segs[oldnum - 1] = ns;
-            tess_model.seg_by_name.erase(seg->name);
+            ns->number = old.number;
+            tess_model.segs[old.number - 1] = ns;
+            tess_model.seg_by_name.erase(old.name);
             if (tess_model.last_stray == seg)
                 tess_model.last_stray = ns;
             delete seg;
+            seg = nullptr;
         } else {
             ns->number = uint32_t(tess_model.segs.size());
             dp->da_seg = ns->number;
