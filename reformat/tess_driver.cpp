@@ -14,6 +14,7 @@
 #include "alloc.h"
 #include "cmdline.h"
 #include "dwarf_settings.h"
+#include "encdec.h"
 #include "lists.h"
 #include "osdep_path.h"
 #include "qvdebug.h"
@@ -258,6 +259,7 @@ void process_arg(const std::vector<const char *> &args, size_t *next)
         cleanup(0);
     case 'b':
         tess_opts.big_endian = true;
+        encdec_set_order(ENCDEC_BIG);
         break;
     case 'm':
         tess_opts.strip_underscore = true;
