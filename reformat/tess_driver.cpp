@@ -19,6 +19,7 @@
 #include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
+#include "sdb.h"
 #include "stringcache.h"
 #include "tess_model.h"
 #include "vector.h"
@@ -599,6 +600,8 @@ int tess_run(int argc, const char *const *argv)
         count++;
     }
     tess_verbose("Read %d input files", count);
+    if (tess_opts.verbose)
+        sdb_print();
     if (tess_opts.identify_only) {
         tess_at_exit();
         return 0;
