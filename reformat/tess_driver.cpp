@@ -127,11 +127,8 @@ void long_option(const char *arg)
         else
             alert_text("E", "Invalid code space delta specified (%s)", o + 11);
     } else if (starts_nocase(o, "qvdebug=")) {
+        // The argument list goes to the trace once all arguments are read.
         db_parse_options(o);
-        if (db_get_flags()) {
-            if (cmdfile_arg)
-                TRACEF("%s", cmdfile_arg);
-        }
     } else if (strcasecmp(o, "standard-dwarf") == 0) {
         dwarf_settings.dwarf_standard = true;
     } else if (strcasecmp(o, "disable-dwarf") == 0) {
