@@ -5,11 +5,19 @@
 #include "alert.h"
 #include "osdep.h"
 #include "qvdebug.h"
+#include "machine.h"
+#include "sdb.h"
 #include "tess_driver.h"
+#include "tess_model.h"
 
 [[noreturn]] void cleanup(int status)
 {
     tess_at_exit();
+    // The models own their records through containers that end before the
+    // program does; free them so that nothing is left unowned.
+    tess_model_reset();
+    sdb_reset();
+    machine_reset();
     osd_cleanup_temps();
     fflush(stdout);
     exit(status);
