@@ -165,6 +165,7 @@ void sdb_reset()
     defines.clear();
     frameptr_read = false;
     frameptr_value = 0;
+    sdb_read_reset();
 }
 
 bool sdb_is_scope(uint32_t sclass)
@@ -214,7 +215,10 @@ void sdb_add_location(sdb_t *var, sdb_loc_t *loc)
 void sdb_init_global(const sdb_target_names_t *t)
 {
     target = t;
-    sdb_global = sdb_new_entry(sc_module, nullptr);
+    // An input without SDB file may have made the global block already.
+    if (!sdb_global)
+        sdb_global = sdb_new_entry(sc_module, nullptr);
+    sdb_t *saved = sdb_current;
     sdb_current = sdb_global;
     for (const sdb_basic_type_t *b = t ? t->basic_types : nullptr; b && b->name; b++) {
         sdb_t *e = sdb_new_entry(sc_typedef, b->name);
@@ -226,6 +230,8 @@ void sdb_init_global(const sdb_target_names_t *t)
         sdb_add_child(e);
         sdb_hash_entry(sdb_global, e);
     }
+    if (saved)
+        sdb_current = saved;
 }
 
 const sdb_target_names_t *sdb_target()
@@ -401,6 +407,8 @@ uint64_t sdb_func_entry(const sdb_t *scope)
 
 void sdb_define(const char *name, const char *value)
 {
+    if (defines.count(name ? name : ""))
+        return; // the first definition wins
     defines[name ? name : ""] = value ? value : "";
     frameptr_read = false;
 }

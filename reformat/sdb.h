@@ -177,3 +177,10 @@ void sdb_range_append(sdb_rangelist_t *list, uint32_t lo, uint32_t hi);
 const char *sdb_loc_format(const sdb_loc_t *loc);
 void sdb_print_type(const type_t *tp);
 void sdb_print();
+
+// The SDB reader: the module entry of an input (its ".sdb" file beside it),
+// read once per run. An input without SDB file gives an sc_asmodule.
+sdb_t *sdb_read(const char *input_path);
+void sdb_read_reset();
+// Almanac tables: the ordinal of a name, -1 when unknown (table 'm' or 'r').
+int sdb_almanac_value(char table, const char *name);
