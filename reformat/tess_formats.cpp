@@ -3,6 +3,7 @@
 #include "tess_model.h"
 #include "tess_hex.h"
 #include "tess_sym.h"
+#include "tess_tmf.h"
 #include "tmf.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool dump_fails(FILE *)
 } // namespace
 
 tess_format_t tess_formats[TESS_NFORMATS] = {
-    {identify_tmf, nothing_read, nothing_write, dump_fails, "Lumora QV8 Tessel Map File", "tesssym", "tmf", false},
+    {identify_tmf, process_tmf_segments, nothing_write, dump_fails, "Lumora QV8 Tessel Map File", "tesssym", "tmf", false},
     {tess_sym_identify, tess_sym_read, tess_sym_write, dump_fails, "OR-VANE Software", "orvane", "sym", false},
     {tess_ihex_identify, tess_ihex_read, tess_ihex_write, dump_fails, "Intel HEX", "ihex", "hex", false},
     {tess_srec_identify, tess_srec_read, tess_srec_write, dump_fails, "Motorola HEX", "s19", "hex", false},
