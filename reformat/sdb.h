@@ -182,5 +182,9 @@ void sdb_print();
 // read once per run. An input without SDB file gives an sc_asmodule.
 sdb_t *sdb_read(const char *input_path);
 void sdb_read_reset();
+// Before DWARF output: modules regrouped by source file, then code ranges
+// of modules, function bodies and blocks and the ranges of auto locations.
+void sdb_raise_all_files();
+void sdb_calc_ranges();
 // Almanac tables: the ordinal of a name, -1 when unknown (table 'm' or 'r').
 int sdb_almanac_value(char table, const char *name);
