@@ -15,7 +15,8 @@
 namespace {
 
 const char *const usageForceLine = "    --force-emachine=<num>: Write the e_machine <num> in the ELF header\n";
-const char *const tmfText = "%TMF\n";
+// An empty map: every section, none with entries.
+const char *const tmfText = "%TMF\n%PSECTS\n%UNUSED\n%LINETAB\n%SYMTAB\n%SPLITSTAB\n%DABS\n%SEGMENTS\n%NOTES\n";
 
 class Tessel : public testing::Test {
 protected:
@@ -128,12 +129,13 @@ TEST_F(Tessel, OutputNamesFollowTheLastNameUsed)
 
 TEST_F(Tessel, HexInputsAreReadFirstAndNameTheOutputs)
 {
-    put("prog.sym", "");
-    put("prog.hex", "");
-    put("other.x", "");
+    // Every input is read as a map (-i), so each holds an empty one.
+    put("prog.sym", tmfText);
+    put("prog.hex", tmfText);
+    put("other.x", tmfText);
     Outcome r = runSpaces({"-v", "-itesssym", "prog.sym", "prog.HEX", "other.x", "-oelf", "-oorv", "res"});
     EXPECT_NE(r.status, 0); // prog.HEX does not exist
-    put("prog.HEX", "");
+    put("prog.HEX", tmfText);
     r = runSpaces({"-v", "-itesssym", "prog.sym", "prog.HEX", "other.x", "-oelf"});
     EXPECT_EQ(r.status, 0) << r.err;
     size_t hex = r.err.find("==> Reading 'prog.HEX' as Lumora QV8 Tessel Map File");
