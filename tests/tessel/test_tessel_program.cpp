@@ -1,0 +1,317 @@
+// The installed tessel as a user runs it: the command line, the order of
+// the inputs, the naming of the outputs and runs that must fail cleanly.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "scratch.h"
+
+namespace {
+
+const char *const usageForceLine = "    --force-emachine=<num>: Write the e_machine <num> in the ELF header\n";
+// An empty map: every section, none with entries.
+const char *const tmfText = "%TMF\n%PSECTS\n%UNUSED\n%LINETAB\n%SYMTAB\n%SPLITSTAB\n%DABS\n%SEGMENTS\n%NOTES\n";
+
+class Tessel : public testing::Test {
+protected:
+    const std::string program = QV8_VERSION_DIR "/zep/bin/tessel";
+
+    Outcome run(std::vector<std::string> args, const std::string &input = "")
+    {
+        return run_program(program, std::move(args), s_.path(), input);
+    }
+    // A run with the spaces every normal run needs.
+    Outcome runSpaces(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--code-spaces=1", "--data-spaces=2"});
+        return run(std::move(args));
+    }
+    std::string file(const std::string &name) { return read_file(s_ / name); }
+    void put(const std::string &name, const std::string &text) { write_file(s_ / name, text); }
+    bool exists(const std::string &name)
+    {
+        struct stat st;
+        return stat((s_ / name).c_str(), &st) == 0;
+    }
+    std::vector<std::string> listing(const std::string &sub = "")
+    {
+        std::vector<std::string> names;
+        if (DIR *d = opendir((sub.empty() ? s_.path() : s_ / sub).c_str())) {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.')
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ScratchDir s_;
+};
+
+TEST_F(Tessel, FormatList)
+{
+    Outcome r = run({"-l"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Formats available are:\n\nKey        Name\n\n"
+                     "tesssym    Lumora QV8 Tessel Map File\n"
+                     "orvane     OR-VANE Software\n"
+                     "ihex       Intel HEX\n"
+                     "s19        Motorola HEX\n"
+                     "vcoff      Veltrona COFF\n"
+                     "elf        ELF/DWARF\n"
+                     "ubrof      UBROF\n"
+                     "\nKeys may be unambiguously abbreviated.\n");
+}
+
+TEST_F(Tessel, UsageAndRefusedOptions)
+{
+    Outcome h = run({"-h"});
+    EXPECT_EQ(h.status, 1);
+    EXPECT_EQ(h.err.rfind("Tessel: the symbol file reformatter\n", 0), 0u) << h.err;
+    EXPECT_NE(h.err.find(usageForceLine), std::string::npos);
+    EXPECT_NE(h.err.find("\nThe output file type is required.\n"), std::string::npos);
+
+    // Listed in the usage, refused by the parser.
+    for (const char *bad : {"--force-emachine=204", "--no-such", "-q", "-"}) {
+        SCOPED_TRACE(bad);
+        Outcome r = run({bad});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("Unrecognized option '") + bad + "'\n" + h.err);
+    }
+}
+
+TEST_F(Tessel, FormatKeysOfTheOutputOption)
+{
+    put("m.tmf", tmfText);
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // part of standard error
+        std::string written;
+    } cases[] = {
+        {{"-oe"}, 0, "", "m.elf"},
+        {{"-oel"}, 0, "", "m.elf"},
+        {{"-o", "elf"}, 0, "", "m.elf"},
+        {{"-oELF"}, 1, "(604) unknown file format name \"ELF\"", ""},
+        {{"-ox"}, 1, "(604) unknown file format name \"x\"", ""},
+        {{"-o", "-v"}, 1, "(602) null file format name", ""},
+        {{"-o"}, 1, "(602) null file format name", ""},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::vector<std::string> args = {"m.tmf"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = runSpaces(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (!c.written.empty()) {
+            EXPECT_TRUE(exists(c.written));
+            unlink((s_ / c.written).c_str());
+        }
+        EXPECT_EQ(listing(), std::vector<std::string>{"m.tmf"});
+    }
+}
+
+TEST_F(Tessel, OutputNamesFollowTheLastNameUsed)
+{
+    put("prog.tmf", tmfText);
+    Outcome r = runSpaces({"prog.tmf", "-oelf", "out", "-ovcoff", "-oelf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"out.cof", "out.elf", "prog.tmf"}));
+}
+
+TEST_F(Tessel, HexInputsAreReadFirstAndNameTheOutputs)
+{
+    // Every input is read as a map (-i), so each holds an empty one.
+    put("prog.sym", tmfText);
+    put("prog.hex", tmfText);
+    put("other.x", tmfText);
+    Outcome r = runSpaces({"-v", "-itesssym", "prog.sym", "prog.HEX", "other.x", "-oelf", "-oorv", "res"});
+    EXPECT_NE(r.status, 0); // prog.HEX does not exist
+    put("prog.HEX", tmfText);
+    r = runSpaces({"-v", "-itesssym", "prog.sym", "prog.HEX", "other.x", "-oelf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    size_t hex = r.err.find("==> Reading 'prog.HEX' as Lumora QV8 Tessel Map File");
+    size_t sym = r.err.find("==> Reading 'prog.sym' as");
+    size_t other = r.err.find("==> Reading 'other.x' as");
+    ASSERT_NE(hex, std::string::npos) << r.err;
+    EXPECT_LT(hex, sym);
+    EXPECT_LT(sym, other);
+    EXPECT_NE(r.err.find("==> Read 3 input files"), std::string::npos);
+    EXPECT_NE(r.err.find("==> Writing 'prog.elf' as ELF/DWARF"), std::string::npos);
+    EXPECT_TRUE(exists("prog.elf"));
+}
+
+TEST_F(Tessel, IdentifyOnly)
+{
+    put("map.tmf", "# made by hand\n\n%TMF\n");
+    Outcome r = run({"-c", "map.tmf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("==> Confirmed as Lumora QV8 Tessel Map File\n"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), std::vector<std::string>{"map.tmf"});
+
+    put("junk.bin", "nothing known\n");
+    r = run({"-c", "junk.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(605) did not recognize format of input file"), std::string::npos) << r.err;
+}
+
+TEST_F(Tessel, DumpOfAMapWarns)
+{
+    put("map.tmf", tmfText);
+    Outcome r = run({"-d", "map.tmf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("(634) error dumping \"map.tmf\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "\n");
+}
+
+TEST_F(Tessel, TooManyInputs)
+{
+    put("m.tmf", tmfText);
+    std::vector<std::string> args = {"-itesssym"};
+    for (int i = 0; i < 127; i++)
+        args.push_back("m.tmf");
+    Outcome ok = runSpaces(args);
+    EXPECT_EQ(ok.err.find("(611)"), std::string::npos) << ok.err;
+    args.push_back("m.tmf");
+    Outcome r = runSpaces(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(611) too many input files"), std::string::npos) << r.err;
+}
+
+TEST_F(Tessel, SpaceSetsAreChecked)
+{
+    put("m.tmf", tmfText);
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> want, unwanted;
+    } cases[] = {
+        {{"--code-spaces=1,x", "--data-spaces=2"},
+         {"(1450) invalid --code-spaces argument (x)"},
+         {"(1451)"}},
+        {{"--code-spaces=1"}, {"(1451) no data spaces have been defined"}, {"no code"}},
+        {{"--data-spaces=2"}, {"(1451) no code spaces have been defined"}, {"no data"}},
+        {{"--code-spaces=1,3", "--data-spaces=3"}, {"(1452) one or more spaces are defined as data and code"}, {}},
+        {{"--code-spaces=1", "--eeprom-spaces=4,", "--data-spaces=2", "--code-delta=0"},
+         {"Invalid code space delta specified (0)"},
+         {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"m.tmf", "-oelf"});
+        Outcome r = run(args);
+        EXPECT_NE(r.status, 0) << r.err;
+        for (const std::string &w : c.want)
+            EXPECT_NE(r.err.find(w), std::string::npos) << r.err;
+        for (const std::string &w : c.unwanted)
+            EXPECT_EQ(r.err.find(w), std::string::npos) << r.err;
+        // The run goes on to its outputs.
+        EXPECT_TRUE(exists("m.elf"));
+        unlink((s_ / "m.elf").c_str());
+    }
+}
+
+TEST_F(Tessel, OutputsNeverReplaceTheirInputs)
+{
+    put("prog.hex", "keep me\n");
+    put("x.sym", "keep me too\n");
+    struct {
+        std::vector<std::string> args;
+        std::string name;
+    } cases[] = {
+        {{"prog.hex", "-os19"}, "prog.hex"},
+        {{"prog.hex", "-oihex"}, "prog.hex"},
+        {{"x.sym", "-oorvane"}, "x.sym"},
+        {{"x.sym", "-oelf", "./x.sym"}, "./x.sym"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-itesssym"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = runSpaces(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("(378) can't create output file \"" + c.name + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(file("prog.hex"), "keep me\n");
+        EXPECT_EQ(file("x.sym"), "keep me too\n");
+        EXPECT_EQ(listing(), (std::vector<std::string>{"prog.hex", "x.sym"}));
+    }
+}
+
+TEST_F(Tessel, OutputNamesTakeTheExtensionFromTheBaseName)
+{
+    mkdir((s_ / "build.d").c_str(), 0755);
+    mkdir((s_ / "dir.x").c_str(), 0755);
+    put("build.d/prog", tmfText);
+    Outcome r = runSpaces({"build.d/prog", "-oelf", "-otesssym", "dir.x/out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing("build.d"), (std::vector<std::string>{"prog", "prog.elf"}));
+    EXPECT_EQ(listing("dir.x"), std::vector<std::string>{"out.tmf"});
+    EXPECT_EQ(listing(), (std::vector<std::string>{"build.d", "dir.x"}));
+}
+
+TEST_F(Tessel, OutputInAMissingDirectory)
+{
+    put("m.tmf", tmfText);
+    Outcome r = runSpaces({"m.tmf", "-oelf", "nowhere/out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(378) can't create output file \"nowhere/out.elf\""), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), std::vector<std::string>{"m.tmf"});
+}
+
+TEST_F(Tessel, MissingPiecesOfARun)
+{
+    put("m.tmf", tmfText);
+    struct {
+        std::vector<std::string> args;
+        std::string want;
+    } cases[] = {
+        {{"m.tmf"}, "(613) no output file format specified"},
+        {{"-oelf"}, "(614) no input files specified"},
+        {{"gone.tmf", "-oelf"}, "(141) can't open input file \"gone.tmf\": "},
+        {{"-p", "m.tmf", "-oelf"}, "(609) missing processor spec after -P"},
+        {{"-wx", "m.tmf", "-oelf"}, "(393) missing argument to -W"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.want);
+        Outcome r = runSpaces(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.want), std::string::npos) << r.err;
+        EXPECT_EQ(listing(), std::vector<std::string>{"m.tmf"});
+    }
+}
+
+TEST_F(Tessel, ArgumentsFromACommandFileAndVersion)
+{
+    put("m.tmf", tmfText);
+    put("args.cmd", "--code-spaces=1 --data-spaces=2 m.tmf -oelf \"o u t\"\n");
+    Outcome r = run({"@args.cmd"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists("o u t.elf"));
+    r = run({}, "-c m.tmf\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Confirmed as"), std::string::npos);
+    r = run({"@missing.cmd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(141) can't open command file \"missing.cmd\""), std::string::npos) << r.err;
+    r = run({"--ver"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("tessel"), std::string::npos) << r.out;
+}
+
+TEST_F(Tessel, MessagesToAFile)
+{
+    put("m.tmf", tmfText);
+    Outcome r = run({"-emsgs.txt", "m.tmf", "-oelf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(file("msgs.txt").find("(1451) no code spaces have been defined"), std::string::npos);
+}
+
+} // namespace
