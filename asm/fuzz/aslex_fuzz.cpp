@@ -1,0 +1,111 @@
+// Fuzz target for the assembler's input stack and lexer: any bytes, read
+// as a source file in one of the lexer's modes, and as a macro body with
+// argument escapes, must be tokenised to the end without reading outside
+// a line, without a crash and without a hang.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "alert.h"
+#include "asinput.h"
+#include "aslex.h"
+#include "asops.h"
+#include "assym.h"
+#include "cmode.h"
+
+void cleanup(int status)
+{
+    exit(status);
+}
+
+const char *osd_tool_name()
+{
+    return "aslex_fuzz";
+}
+
+namespace {
+
+int quiet(const char *)
+{
+    return 0;
+}
+
+const char *argument(int index)
+{
+    static const char *texts[] = {"arg", "", "1,2", "a\nb", ";c", "\x7f\x01"};
+    return texts[index % 6];
+}
+
+void macro_name(as_symbol_t *)
+{
+    src_skip_line();
+}
+
+std::string scratch_file()
+{
+    static std::string path;
+    if (path.empty()) {
+        char name[] = "/tmp/aslex_fuzz_XXXXXX";
+        int fd = mkstemp(name);
+        if (fd < 0)
+            abort();
+        close(fd);
+        path = name;
+        atexit([] { unlink(path.c_str()); });
+    }
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const uint32_t modes[] = {0, 2, 3, 4, 5, 6, 8, 11, 12, 13, 14, 0};
+    const uint8_t control = size ? data[0] : 0;
+    if (size) {
+        data++;
+        size--;
+    }
+    const std::string path = scratch_file();
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
+
+    alert_reset();
+    set_alert_output(quiet);
+    set_maxerrors(UINT_MAX);
+    cmode_reset();
+    if (control & 0x80)
+        cmode_set("lmasm");
+    sym_init();
+    lex.mode = modes[(control & 0x0F) % 12];
+    lex.psect_ctx = (control & 0x0F) == 11 ? LEX_PSECT_CONTEXT : 0;
+    src_set_macro_hooks(argument, nullptr);
+    lex_set_macro_hook(macro_name);
+    if (control & 0x40) {
+        // A symbol of the input's first word becomes a macro name.
+        sym_lookup("m", 0)->s_flags |= AS_SYM_MACRO;
+    }
+    src_add_input(path.c_str());
+    if (control & 0x20) {
+        src_open(path.c_str());
+        src_push_text(std::string(reinterpret_cast<const char *>(data), size).c_str(), true);
+    }
+    // Every token consumes input, so the count is bounded by the input; the
+    // limit only turns a fault into a finding instead of a hang.
+    size_t tokens = 0;
+    while (lex_token() >= 0)
+        if (++tokens > 4 * size + 64)
+            abort();
+    src_reset();
+    lex_reset();
+    sym_reset();
+    ops_reset();
+    return 0;
+}
