@@ -206,6 +206,13 @@ bool src_open(const char *name)
         alert(140, in.frames.empty() ? "" : "include", name);
         return false;
     }
+    src_open_stream(fp, name);
+    return true;
+}
+
+void src_open_stream(FILE *fp, const char *name)
+{
+    install_location();
     xref_file_line(name);
     frame_t f;
     f.kind = SRC_FILE;
@@ -218,7 +225,6 @@ bool src_open(const char *name)
     src.file_line = src.cur_line = 0;
     src.c_line = 0;
     sync_model();
-    return true;
 }
 
 void src_push_text(const char *text, bool macro_body)

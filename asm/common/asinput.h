@@ -20,6 +20,8 @@ constexpr int SRC_ARG_ESCAPE = 0x7F;
 void src_add_input(const char *name);
 
 bool src_open(const char *name);
+// Pushes an open stream read as the file name; the input closes it.
+void src_open_stream(FILE *fp, const char *name);
 // The next character (consumed); 0 at the end of a line, -1 at the end of
 // all input. src_peek does not consume and reads no new line; at the end
 // of an inserted text it looks into the line the text was inserted into.

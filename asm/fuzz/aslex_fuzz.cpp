@@ -2,13 +2,12 @@
 // as a source file in one of the lexer's modes, and as a macro body with
 // argument escapes, must be tokenised to the end without reading outside
 // a line, without a crash and without a hang.
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "alert.h"
 #include "asinput.h"
@@ -45,21 +44,6 @@ void macro_name(as_symbol_t *)
     src_skip_line();
 }
 
-std::string scratch_file()
-{
-    static std::string path;
-    if (path.empty()) {
-        char name[] = "/tmp/aslex_fuzz_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        path = name;
-        atexit([] { unlink(path.c_str()); });
-    }
-    return path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,12 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         data++;
         size--;
     }
-    const std::string path = scratch_file();
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    // The stream reads a copy, so that a read past the input is seen.
+    std::vector<char> copy(data, data + size);
 
     alert_reset();
     set_alert_output(quiet);
@@ -92,11 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A symbol of the input's first word becomes a macro name.
         sym_lookup("m", 0)->s_flags |= AS_SYM_MACRO;
     }
-    src_add_input(path.c_str());
-    if (control & 0x20) {
-        src_open(path.c_str());
-        src_push_text(std::string(reinterpret_cast<const char *>(data), size).c_str(), true);
-    }
+    FILE *f = size ? fmemopen(copy.data(), copy.size(), "rb") : fopen("/dev/null", "rb");
+    if (!f)
+        abort();
+    src_open_stream(f, "fuzz.s");
+    if (control & 0x20)
+        src_push_text(std::string(copy.begin(), copy.end()).c_str(), true);
     // Every token consumes input, so the count is bounded by the input; the
     // limit only turns a fault into a finding instead of a hang.
     size_t tokens = 0;
