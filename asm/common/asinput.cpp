@@ -21,6 +21,7 @@ struct frame_t {
     FILE *fp = nullptr;
     std::string text; // text frames
     size_t text_pos = 0;
+    long offset = 0; // of the next line in the file
     uint64_t saved_line = 0;
     uint16_t saved_list = 0;
     const char *name = nullptr;
@@ -70,9 +71,16 @@ void xref_file_line(const char *name)
 
 void set_line_flags(const std::string &line)
 {
-    src.line_volsfr = line.find(";volsfr") != std::string::npos;
-    src.line_volatile = src.line_volsfr || line.find(";volatile") != std::string::npos;
-    src.line_cannotated = line.find(";#") != std::string::npos;
+    src.line_volsfr = src.line_volatile = src.line_cannotated = false;
+    for (size_t at = line.find(';'); at != std::string::npos; at = line.find(';', at + 1)) {
+        const char *p = line.c_str() + at + 1;
+        if (*p == '#')
+            src.line_cannotated = true;
+        else if (strncmp(p, "volsfr", 6) == 0)
+            src.line_volsfr = src.line_volatile = true;
+        else if (strncmp(p, "volatile", 8) == 0)
+            src.line_volatile = true;
+    }
 }
 
 // The frame's next line into its line buffer; false when it is used up.
@@ -83,7 +91,6 @@ bool read_line(frame_t &f)
     if (f.kind == SRC_FILE) {
         if (f.line.capacity() < 4096)
             f.line.reserve(4096);
-        const long offset = ftell(f.fp);
         size_t len = 0, size = 0;
         char *buf = read_line_ex(f.fp, &len, &size);
         if (!buf || len == 0) {
@@ -92,7 +99,8 @@ bool read_line(frame_t &f)
         }
         f.line.assign(buf, len);
         free(buf);
-        src.line_offset = offset;
+        src.line_offset = f.offset;
+        f.offset += static_cast<long>(len);
     } else {
         if (f.text_pos >= f.text.size())
             return false;
@@ -305,9 +313,8 @@ void src_skip_line()
     }
 }
 
-std::string src_rest_of_line()
+void src_rest_of_line(std::string &rest)
 {
-    std::string rest;
     for (size_t i = in.frames.size(); i-- > 0;) {
         const frame_t &f = in.frames[i];
         if (f.line_valid && f.pos < f.line.size())
@@ -317,7 +324,6 @@ std::string src_rest_of_line()
         for (size_t k = f.text_pos; k < f.text.size(); k++)
             rest.push_back(f.text[k] == '\n' ? ' ' : f.text[k]);
     }
-    return rest;
 }
 
 int src_frame_kind()

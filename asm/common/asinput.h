@@ -29,8 +29,9 @@ int src_getc();
 int src_peek();
 void src_push_text(const char *text, bool macro_body);
 void src_skip_line();
-// The rest of the current line from the read position, without its end.
-std::string src_rest_of_line();
+// Appends the rest of the current line from the read position, without
+// its end, to out.
+void src_rest_of_line(std::string &out);
 
 // Counters and flags of the current line.
 struct src_state_t {

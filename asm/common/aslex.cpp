@@ -344,7 +344,9 @@ int word(int c)
     as_symbol_t *sym = sym_lookup(w, n, lex.psect_ctx);
     lex_value.v_sym = sym;
     if (!(sym->s_flags & AS_SYM_NAMESPACE) && (sym->s_flags & AS_SYM_MACRO)) {
-        if (exactly_equ_or_set(src_rest_of_line()))
+        std::string rest;
+        src_rest_of_line(rest);
+        if (exactly_equ_or_set(rest))
             alert(843);
         else if (lx.macro_fn)
             lx.macro_fn(sym);
@@ -412,7 +414,7 @@ int lex_token()
         case ';': {
             lx.comment.clear();
             lx.comment.push_back(';');
-            lx.comment += src_rest_of_line();
+            src_rest_of_line(lx.comment);
             src_skip_line();
             radix_pop();
             lex_value.v_text = lx.comment.c_str();

@@ -12,6 +12,7 @@
 #include "asinput.h"
 #include "aslex.h"
 #include "asops.h"
+#include "cfgdata.h"
 #include "assym.h"
 #include "chipinfo.h"
 #include "cmode.h"
@@ -57,6 +58,7 @@ protected:
         alert_reset();
         cmode_reset();
         chipinfo_reset();
+        cfg_reset();
     }
 
     std::string file(const std::string &name, const std::string &text) const

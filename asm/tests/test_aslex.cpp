@@ -344,3 +344,27 @@ TEST_F(LexTest, LineFlagsAndCounters)
     EXPECT_EQ(src.c_line, 3u);
     EXPECT_EQ(src.line_offset, 24);
 }
+
+TEST_F(LexTest, ConfigurationWords)
+{
+    cfg_init(file("t.cfgdata", "CWORD:300000:2F:22:CONFIG1L\nCSETTING:0F:OSC:Oscillator\nCVALUE:00:LP:Low\n"
+                               "CVALUE:02:HS:High\nCVALUE:03:4MHZ:Four\nCSETTING:20:OSCS:Switching\n"
+                               "CVALUE:00:ON:On\n")
+                 .c_str());
+    lex.mode = LEX_MODE_CONFIG;
+    auto toks = lex_all("OSC = HS\nOSC = 4MHZ\nOSC = 4XYZ\nOSC = 3\nCONFIG1L = 0x22\n"
+                        "Default_Configs junk \"OSCS\" 0x10\n");
+    std::vector<std::pair<int, std::string>> got;
+    for (const tok_t &t : toks)
+        if (t.token != TK_EOL)
+            got.push_back({t.token, t.token == TK_INTEGER ? std::to_string(t.value) : t.text});
+    std::vector<std::pair<int, std::string>> want = {
+        {TK_CFGSETTING, ""}, {TK_EQUALS, ""}, {TK_CFGVALUE, ""},
+        {TK_CFGSETTING, ""}, {TK_EQUALS, ""}, {TK_CFGVALUE, ""},
+        {TK_CFGSETTING, ""}, {TK_EQUALS, ""}, {TK_STRING, "4XYZ"},
+        {TK_CFGSETTING, ""}, {TK_EQUALS, ""}, {TK_INTEGER, "3"},
+        {TK_CFGREG, ""},     {TK_EQUALS, ""}, {TK_INTEGER, "34"},
+        {TK_CFGNAME411, ""}, {TK_STRING, "junk"}, {TK_CFGSETTING, ""}, {TK_INTEGER, "16"}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(lex.cfg_setting, nullptr); // an integer clears the choice
+}
