@@ -339,6 +339,11 @@ void sym_reset()
         delete v;
     for (auto *f : st.fninfos)
         delete f;
+    // The chain heads are kept: a run of tests or fuzz inputs need not
+    // allocate them again.
+    std::vector<as_symbol_t *> chains = std::move(st.chains);
+    std::fill(chains.begin(), chains.end(), nullptr);
     st = symtab_t{};
+    st.chains = std::move(chains);
     as_model_reset();
 }
