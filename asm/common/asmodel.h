@@ -122,7 +122,7 @@ struct as_psect_t {
     uint8_t p_space;
     uint8_t p_delta;
     uint32_t p_group;
-    std::vector<void *> *p_vector;
+    std::vector<const char *> *p_comments; // comment lines before the psect directive
     uint8_t p_inline;
     uint32_t p_optim;
     uint8_t p_keep;

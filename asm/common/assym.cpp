@@ -22,7 +22,7 @@ struct symtab_t {
     std::vector<as_symbol_t *> chains; // SYM_BUCKETS heads once created
     std::deque<as_symbol_t> arena;     // records stay where they are
     std::vector<as_symbol_t *> free_records;
-    std::vector<std::vector<void *> *> psect_vectors;
+    std::vector<std::vector<const char *> *> psect_vectors;
     std::vector<as_fninfo_t *> fninfos;
     uint32_t live = 0;
     uint16_t longest = 0;
@@ -135,8 +135,8 @@ as_symbol_t *sym_lookup(const char *name, size_t n, uint64_t flags)
         if (space == AS_SYM_PSECT) {
             s->s_psect.p_number = st.psect_counter++;
             s->s_psect.p_list = as_new_psectlist(s);
-            s->s_psect.p_vector = new std::vector<void *>;
-            st.psect_vectors.push_back(s->s_psect.p_vector);
+            s->s_psect.p_comments = new std::vector<const char *>;
+            st.psect_vectors.push_back(s->s_psect.p_comments);
         }
     }
     return s;

@@ -11,6 +11,7 @@
 #include "alert.h"
 #include "asinput.h"
 #include "aslex.h"
+#include "asnode.h"
 #include "asops.h"
 #include "cfgdata.h"
 #include "assym.h"
@@ -53,6 +54,7 @@ protected:
     {
         src_reset();
         lex_reset();
+        node_reset();
         sym_reset();
         ops_reset();
         alert_reset();
