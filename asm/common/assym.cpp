@@ -318,6 +318,11 @@ const std::vector<as_dabs_t> &dabs_list()
     return st.dabs;
 }
 
+uint32_t sym_last_seq()
+{
+    return st.seq;
+}
+
 uint32_t sym_live_count()
 {
     return st.live;

@@ -54,6 +54,8 @@ const std::vector<as_dabs_t> &dabs_list();
 
 // Counters.
 uint32_t sym_live_count();
+// The last sequence number given (a record with a larger one is newer).
+uint32_t sym_last_seq();
 uint16_t sym_longest_name();
 // The records of one chain, head first (for tests and walkers).
 as_symbol_t *sym_chain(uint32_t bucket);

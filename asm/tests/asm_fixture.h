@@ -11,6 +11,7 @@
 #include "alert.h"
 #include "asinput.h"
 #include "aslex.h"
+#include "asmacro.h"
 #include "asnode.h"
 #include "asops.h"
 #include "cfgdata.h"
@@ -54,6 +55,7 @@ protected:
     {
         src_reset();
         lex_reset();
+        macro_reset();
         node_reset();
         sym_reset();
         ops_reset();
