@@ -36,6 +36,7 @@ struct input_t {
     std::vector<frame_t> frames;
     std::vector<const char *> inputs;
     size_t next_input = 0;
+    size_t barrier = 0;
     bool hooked = false;
     uint32_t msg_line = 0;
     src_arg_fn arg_fn = nullptr;
@@ -257,6 +258,8 @@ int src_getc()
         }
         frame_t &f = in.frames.back();
         if (!f.line_valid && !read_line(f)) {
+            if (in.barrier && in.frames.size() == in.barrier && f.kind == SRC_MACRO)
+                return -1;
             pop_frame();
             continue;
         }
@@ -324,6 +327,19 @@ void src_rest_of_line(std::string &rest)
         for (size_t k = f.text_pos; k < f.text.size(); k++)
             rest.push_back(f.text[k] == '\n' ? ' ' : f.text[k]);
     }
+}
+
+void src_set_barrier(size_t depth)
+{
+    in.barrier = depth;
+}
+
+size_t src_macro_depth()
+{
+    for (size_t i = in.frames.size(); i-- > 0;)
+        if (in.frames[i].kind == SRC_MACRO)
+            return i + 1;
+    return 0;
 }
 
 int src_frame_kind()

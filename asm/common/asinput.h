@@ -50,6 +50,13 @@ struct src_state_t {
 };
 extern src_state_t src;
 
+// While a barrier is set, the end of the macro body at that depth (the
+// 1-based frame number) reads as the end of all input instead of ending
+// the expansion: a definition inside a body ends with the body. 0 clears.
+void src_set_barrier(size_t depth);
+// The depth of the innermost macro-body frame, 0 for none.
+size_t src_macro_depth();
+
 // The kind of the top frame, or -1 with an empty stack.
 int src_frame_kind();
 size_t src_depth();

@@ -167,6 +167,12 @@ struct body_t {
 
 std::string capture()
 {
+    // A definition inside a macro body ends with that body: reading on into
+    // the next expansion would capture the expansions themselves.
+    struct barrier_t {
+        barrier_t() { src_set_barrier(src_macro_depth()); }
+        ~barrier_t() { src_set_barrier(0); }
+    } barrier;
     body_t body;
     body.text.reserve(256);
     unsigned depth = 1;

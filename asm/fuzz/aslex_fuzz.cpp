@@ -1,7 +1,8 @@
-// Fuzz target for the assembler's input stack and lexer: any bytes, read
-// as a source file in one of the lexer's modes, and as a macro body with
-// argument escapes, must be tokenised to the end without reading outside
-// a line, without a crash and without a hang.
+// Fuzz target for the assembler's input stack, lexer and macro reader: any
+// bytes, read as a source file in one of the lexer's modes, and as a macro
+// body with argument escapes, must be tokenised to the end without reading
+// outside a line, without a crash and without a hang. Macro statements are
+// driven as the grammar drives them.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "alert.h"
+#include "asexpr.h"
 #include "asinput.h"
+#include "asmacro.h"
+#include "asnode.h"
 #include "aslex.h"
 #include "asops.h"
 #include "assym.h"
@@ -66,8 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sym_init();
     lex.mode = modes[(control & 0x0F) % 12];
     lex.psect_ctx = (control & 0x0F) == 11 ? LEX_PSECT_CONTEXT : 0;
-    src_set_macro_hooks(argument, nullptr);
-    lex_set_macro_hook(macro_name);
+    const bool macros = control & 0x10;
+    if (macros) {
+        macro_init();
+    } else {
+        src_set_macro_hooks(argument, nullptr);
+        lex_set_macro_hook(macro_name);
+    }
     if (control & 0x40) {
         // A symbol of the input's first word becomes a macro name.
         sym_lookup("m", 0)->s_flags |= AS_SYM_MACRO;
@@ -81,10 +90,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Every token consumes input, so the count is bounded by the input; the
     // limit only turns a fault into a finding instead of a hang.
     size_t tokens = 0;
-    while (lex_token() >= 0)
-        if (++tokens > 4 * size + 64)
+    for (int t; (t = lex_token()) >= 0;) {
+        if (macros && t == TK_NAME) {
+            as_symbol_t *s = lex_value.v_sym;
+            int next = lex_token();
+            if (next == TK_MACRO)
+                macro_define(s);
+            else
+                lex_unget_token(next);
+        } else if (macros && t == TK_REPT) {
+            // Small counts: a large one repeats for as long as it says.
+            int k = lex_token();
+            as_value_t v = expr_const(k == TK_INTEGER ? static_cast<int64_t>(lex_value.v_int % 4) : -1);
+            macro_rept(&v);
+        } else if (macros && t == TK_IRP) {
+            macro_irp();
+        } else if (macros && t == TK_IRPC) {
+            macro_irpc();
+        }
+        // Without macros every token consumes input; with them the
+        // expansions are bounded by the depth limit and the small counts.
+        if (++tokens > (macros ? 2000000 : 4 * size + 64))
             abort();
+    }
     src_reset();
+    macro_reset();
+    node_reset();
     lex_reset();
     sym_reset();
     ops_reset();

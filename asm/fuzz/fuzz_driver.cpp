@@ -27,9 +27,12 @@ int main(int argc, char **argv)
     const std::string escapes = "m equ 1\n\x7f\x01 and \x7f\x02\n\x7f";
     std::vector<fuzz_smoke::bytes_t> seeds = {
         seed(0, program), seed(2, program), seed(0x80, lmasm), seed(0xA0, escapes), seed(0x40, "m equ 3\nm x\n"),
-        seed(3, "list q, p=18f452\n"), seed(11, "psect text,class=CODE,with=data,config\n"), seed(13, "\"a\\\"b\"\n"),
+        seed(3, "list q, p=18f452\n"),
+        seed(0x10, "m macro p1, c\n\tlocal l\nl: p1 c @3 &x \"s\\\"\" ;; gone\n\tendm\nm <1,!>>, 2\nm\n"),
+        seed(0x10, "rept 3\nirpc ch, abc\nv&ch\nendm\nendm\nirp v, 1, <2, 3>\nd v\nendm\n"),
+        seed(0x10, "r macro\nr\nendm\nr\n"), seed(11, "psect text,class=CODE,with=data,config\n"), seed(13, "\"a\\\"b\"\n"),
     };
     const fuzz_smoke::bytes_t special = {0, '\n', '\r', '\'', '"', ';', '#', '$', '@', '%', '.', '0', 'b', 'x',
-                                         'e', 'E', '+', '-', 0x7F, 0xFF, ' '};
+                                         'e', 'E', '+', '-', 0x7F, 0xFF, ' ', '<', '>', '!', '&', '@'};
     return fuzz_smoke::run(argc, argv, seeds, special);
 }

@@ -1,5 +1,6 @@
 // Macros and repetition blocks, driven the way the grammar drives them:
 // the statement's keyword is read, then the macro reader takes over.
+#include <algorithm>
 #include <string>
 
 #include "asexpr.h"
@@ -150,4 +151,14 @@ TEST_F(MacroTest, BodyOfAMebibyteAtMost)
     run("m macro\n" + big + "\nendm\nafter\n");
     EXPECT_EQ(count(306), 1);
     EXPECT_EQ(strlen(sym_find("m")->s_macro->m_body), MACRO_MAX_BODY);
+}
+
+TEST_F(MacroTest, ADefinitionInsideABodyEndsWithTheBody)
+{
+    // The inner IRPC lacks its ENDM: it ends with each expansion of the
+    // REPT body instead of capturing the expansions that follow.
+    auto w = run("rept 2\nirpc ch, ab\nv&ch\n");
+    EXPECT_EQ(count(791), 3); // at the end of the file, then in both expansions
+    EXPECT_EQ(std::count(w.begin(), w.end(), "va"), 2) << join(w);
+    EXPECT_EQ(std::count(w.begin(), w.end(), "vb"), 2) << join(w);
 }
