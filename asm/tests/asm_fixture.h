@@ -9,6 +9,7 @@
 
 #include "../../common/tests/scratch.h"
 #include "alert.h"
+#include "asgram.h"
 #include "asinput.h"
 #include "aslex.h"
 #include "asmacro.h"
@@ -63,6 +64,7 @@ protected:
         cmode_reset();
         chipinfo_reset();
         cfg_reset();
+        gram_reset();
     }
 
     std::string file(const std::string &name, const std::string &text) const

@@ -7,6 +7,7 @@
 #include "asexpr.h"
 #include "aslex.h"
 #include "astokens.h"
+#include "asgram.h"
 
 namespace {
 
@@ -29,12 +30,19 @@ struct nest_t {
     ~nest_t() { ps.depth--; }
 };
 
+// Every token read counts towards the end of error recovery.
+int tok()
+{
+    gram_count_token();
+    return lex_token();
+}
+
 int fail(int token)
 {
     if (ps.exhausted)
         return PARSE_EXHAUSTED;
     lex_unget_token(token);
-    alert(876);
+    gram_syntax_error();
     return PARSE_SYNTAX;
 }
 
@@ -104,7 +112,7 @@ int primary(int t, as_value_t *v)
         v->v_offs = static_cast<int64_t>(lex_value.v_int);
         return PARSE_OK;
     case TK_DEFINED: {
-        const int s = lex_token();
+        const int s = tok();
         if (s != TK_STRING)
             return fail(s);
         v->v_rtype = OBJ_CMPLX_DEFD;
@@ -115,7 +123,7 @@ int primary(int t, as_value_t *v)
         int r = parse_expression(v);
         if (r != PARSE_OK)
             return r;
-        const int close = lex_token();
+        const int close = tok();
         return close == TK_RPAREN ? PARSE_OK : fail(close);
     }
     default:
@@ -142,7 +150,7 @@ int term_from(int t, as_value_t *v)
         return term(v);
     case TK_c:
     case TK_b: {
-        const int colon = lex_token();
+        const int colon = tok();
         if (colon != TK_COLON)
             return fail(colon);
         int r = term(v);
@@ -157,7 +165,7 @@ int term_from(int t, as_value_t *v)
 
 int term(as_value_t *v)
 {
-    return term_from(lex_token(), v);
+    return term_from(tok(), v);
 }
 
 } // namespace
@@ -166,12 +174,12 @@ int parse_expression(as_value_t *out)
 {
     if (ps.depth == 0)
         ps.exhausted = false;
-    int t = lex_token();
+    int t = tok();
     int r = PARSE_OK;
     if (t == TK_FLOAT) {
         *out = expr_const(float_bits(lex_value.v_float));
     } else if (t == TK_MINUS) {
-        const int next = lex_token();
+        const int next = tok();
         if (next == TK_FLOAT) {
             *out = expr_const(float_bits(-lex_value.v_float));
         } else {
@@ -184,7 +192,7 @@ int parse_expression(as_value_t *out)
     if (r != PARSE_OK)
         return r;
     for (;;) {
-        t = lex_token();
+        t = tok();
         const unsigned op = binary_op(t);
         if (!op) {
             lex_unget_token(t);
