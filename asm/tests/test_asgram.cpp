@@ -234,3 +234,24 @@ TEST_F(GramTest, ReptThroughTheGrammar)
     EXPECT_EQ(parse(" rept 3\n nop\n endm\n"), 0) << all_messages();
     EXPECT_EQ(nodes().size(), 3u);
 }
+
+TEST_F(GramTest, MacroFromAnIncludeInvokedInTheMainFile)
+{
+    const std::string inc = file("defs.inc", "m macro\n movlw 1\n endm\nl9: nop\n");
+    const std::string text = "; 1\n; 2\n include \"" + inc + "\"\n; 4\n; 5\n; 6\n m\n nop\n";
+    EXPECT_EQ(parse(text), 0) << all_messages();
+    as_node_t *movlw = only(TK_MOVLW);
+    ASSERT_NE(movlw, nullptr);
+    EXPECT_NE(std::string(movlw->n_file).find("t.as"), std::string::npos) << movlw->n_file;
+    EXPECT_EQ(movlw->n_line, 7u);
+    ASSERT_NE(movlw->n_macro, nullptr);
+    as_node_t *label = only(TK_NAME);
+    EXPECT_EQ(std::string(label->n_sym->s_file), inc);
+    EXPECT_EQ(label->n_sym->s_line, 4u);
+    auto n = nodes();
+    ASSERT_FALSE(n.empty());
+    as_node_t *last = n.back();
+    EXPECT_EQ(last->op_type, TK_NOOPND);
+    EXPECT_EQ(last->n_line, 8u);
+    EXPECT_EQ(last->n_macro, nullptr);
+}

@@ -553,6 +553,23 @@ void directive(int token, as_symbol_t *name)
         skip_statement();
 }
 
+// "include" s or "include" "(" s ")": the file is read at once.
+void include()
+{
+    int t = next();
+    const bool paren = t == TK_LPAREN;
+    if (paren)
+        t = next();
+    if (t != TK_STRING)
+        error_at(t);
+    const char *name = lex_value.v_text;
+    if (paren)
+        expect(TK_RPAREN);
+    as_node_t *n = make_node(TK_INCLUDE, 0);
+    n->n_text = name;
+    src_open(name);
+}
+
 bool is_directive(int t)
 {
     switch (t) {
@@ -633,6 +650,9 @@ void line(int t)
         macro_irp();
     } else if (t == TK_IRPC) {
         macro_irpc();
+    } else if (t == TK_INCLUDE) {
+        include();
+        return; // the rest of the line is read after the included file
     } else if (is_directive(t)) {
         directive(t, nullptr);
     } else {
