@@ -24,6 +24,7 @@ constexpr uint32_t ACC_NONE = TK_EMPTYLETTER;
 struct gram_t {
     as_node_t *last = nullptr;
     unsigned accepted = 3; // tokens accepted since the last syntax error
+    uint64_t total = 0; // tokens read, against gram_opts.max_tokens
     bool ended = false;
     bool parsing = false; // inside yyparse: reports are held back after an error
     bool eof_in_recovery = false;
@@ -681,6 +682,8 @@ bool recover()
 
 void gram_count_token()
 {
+    if (gram_opts.max_tokens && ++gs.total > gram_opts.max_tokens && gs.parsing)
+        throw syntax_t{PARSE_EXHAUSTED};
     if (gs.accepted < 3)
         gs.accepted++;
 }

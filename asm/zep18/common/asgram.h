@@ -7,6 +7,7 @@
 struct gram_options_t {
     bool no_trans; // -no_trans: report a RAM access chosen by default
     bool xinst;    // --xinst: the extended instruction set is selected
+    uint64_t max_tokens; // nonzero: the parse ends with result 2 after this many tokens
 };
 extern gram_options_t gram_opts;
 
