@@ -255,3 +255,25 @@ TEST_F(GramTest, MacroFromAnIncludeInvokedInTheMainFile)
     EXPECT_EQ(last->n_line, 8u);
     EXPECT_EQ(last->n_macro, nullptr);
 }
+
+TEST_F(GramTest, RepetitionAndRecursionThroughTheGrammar)
+{
+    struct {
+        const char *text;
+        size_t nodes;
+        unsigned message;
+    } cases[] = {
+        {" rept 0\n nop\n endm\n", 0, 0},
+        {" rept -1\n nop\n endm\n", 1, 799},
+        {" irpc c,abc\n movlw 'c'\n endm\n", 3, 0},
+        {"r macro\n nop\n r\n endm\n r\n", 30, 2220},
+    };
+    for (const auto &c : cases) {
+        reset_all();
+        EXPECT_EQ(parse(c.text), 0) << c.text << all_messages();
+        EXPECT_EQ(nodes().size(), c.nodes) << c.text;
+        if (c.message) {
+            EXPECT_EQ(count(c.message), 1) << c.text << all_messages();
+        }
+    }
+}
