@@ -101,6 +101,14 @@ TEST_F(GramTest, ValidForms)
     }
 }
 
+TEST_F(GramTest, EndGivesTheStartAddress)
+{
+    EXPECT_EQ(parse("nop\nend 0x100\n\n"), 0);
+    ASSERT_NE(gram_start_address(), nullptr);
+    EXPECT_EQ(gram_start_address()->v_offs, 0x100);
+    EXPECT_EQ(count(876), 0) << all_messages();
+}
+
 TEST_F(GramTest, RecoveryHoldsBackFurtherReports)
 {
     EXPECT_EQ(parse("x nop\ny nop\nnop\nz nop\n"), 0);

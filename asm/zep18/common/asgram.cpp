@@ -26,6 +26,8 @@ struct gram_t {
     unsigned accepted = 3; // tokens accepted since the last syntax error
     uint64_t total = 0; // tokens read, against gram_opts.max_tokens
     bool ended = false;
+    bool has_start = false;
+    as_value_t start{}; // the end statement's start address
     bool parsing = false; // inside yyparse: reports are held back after an error
     bool eof_in_recovery = false;
     gram_directive_fn directive = nullptr;
@@ -633,8 +635,8 @@ void line(int t)
         const int u = next();
         lex_unget_token(u);
         if (u != TK_EOL && u != TK_COMMENT) {
-            as_value_t start = expression();
-            (void)start;
+            gs.start = expression();
+            gs.has_start = true;
         }
         statement_end();
         gs.ended = true;
@@ -722,6 +724,11 @@ int yyparse()
         lex.mode = 0;
         lex.psect_ctx = 0;
     }
+}
+
+const as_value_t *gram_start_address()
+{
+    return gs.has_start ? &gs.start : nullptr;
 }
 
 as_node_t *gram_last_node()

@@ -15,6 +15,9 @@ extern gram_options_t gram_opts;
 // discarding after a syntax error, 2 "memory exhausted".
 int yyparse();
 
+// The start address of the end statement, or null.
+const as_value_t *gram_start_address();
+
 // The node most recently made by any statement.
 as_node_t *gram_last_node();
 
