@@ -226,6 +226,15 @@ TEST_F(GramTest, CommentsTravelWithNodes)
     EXPECT_NE(std::string(n->n_comment).find("trailing"), std::string::npos);
 }
 
+TEST_F(GramTest, CommentAfterALineDirectiveIsACommentLine)
+{
+    EXPECT_EQ(parse("nop\n title \"t\" ; next\nmovlw 1\n"), 0) << all_messages();
+    EXPECT_EQ(only(TK_NOOPND)->n_comment, nullptr);
+    as_node_t *movlw = only(TK_MOVLW);
+    ASSERT_NE(movlw->op_comment, nullptr);
+    EXPECT_EQ(movlw->op_comment->size(), 2u);
+}
+
 TEST_F(GramTest, MacroExpansionNodesCarryTheMacro)
 {
     EXPECT_EQ(parse("m macro\n nop\n endm\n m\n movlw 1\n"), 0) << all_messages();

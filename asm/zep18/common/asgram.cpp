@@ -590,6 +590,19 @@ bool is_directive(int t)
     }
 }
 
+// The listing, message and control directives.
+bool is_line_directive(int t)
+{
+    switch (t) {
+    case TK_LIST: case TK_MESSG: case TK_COND: case TK_TITLE: case TK_SUBTITLE: case TK_EXPAND:
+    case TK_CALLSTACK: case TK_ASMOPT: case TK_DEBUG_SOURCE: case TK_ERRORLEVEL: case TK_PAGELENGTH:
+    case TK_PAGEWIDTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One line, its first token read.
 void line(int t)
 {
@@ -656,6 +669,10 @@ void line(int t)
     } else if (t == TK_INCLUDE) {
         include();
         return; // the rest of the line is read after the included file
+    } else if (is_line_directive(t)) {
+        // no line end of its own: a comment after it is a comment-only line
+        directive(t, nullptr);
+        return;
     } else if (is_directive(t)) {
         directive(t, nullptr);
     } else {
