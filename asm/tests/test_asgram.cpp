@@ -235,6 +235,18 @@ TEST_F(GramTest, CommentAfterALineDirectiveIsACommentLine)
     EXPECT_EQ(movlw->op_comment->size(), 2u);
 }
 
+TEST_F(GramTest, CommentBeforePsectBelongsToThePsect)
+{
+    EXPECT_EQ(parse("; about text\n psect text,class=CODE\n nop\n"), 0) << all_messages();
+    as_symbol_t *ps = as_model.current_psect;
+    ASSERT_NE(ps, nullptr);
+    EXPECT_STREQ(ps->s_name, "text");
+    ASSERT_NE(ps->s_psect.p_comments, nullptr);
+    EXPECT_EQ(ps->s_psect.p_comments->size(), 2u);
+    as_node_t *nop = only(TK_NOOPND);
+    EXPECT_EQ(nop->op_comment, nullptr);
+}
+
 TEST_F(GramTest, MacroExpansionNodesCarryTheMacro)
 {
     EXPECT_EQ(parse("m macro\n nop\n endm\n m\n movlw 1\n"), 0) << all_messages();

@@ -573,6 +573,21 @@ void include()
     src_open(name);
 }
 
+// "psect" name [, flags]: the comment lines before it belong to the psect,
+// which becomes the current one. Its flags are left to the directive actions.
+void psect()
+{
+    lex.psect_ctx = LEX_PSECT_CONTEXT;
+    const int t = next();
+    if (t != TK_NAME || !(lex_value.v_sym->s_flags & AS_SYM_PSECT))
+        error_at(t);
+    as_symbol_t *ps = lex_value.v_sym;
+    comments_to_psect(ps);
+    as_model.current_psect = ps;
+    skip_statement();
+    lex.psect_ctx = 0;
+}
+
 bool is_directive(int t)
 {
     switch (t) {
@@ -669,6 +684,8 @@ void line(int t)
     } else if (t == TK_INCLUDE) {
         include();
         return; // the rest of the line is read after the included file
+    } else if (t == TK_PSECT && !gs.directive) {
+        psect();
     } else if (is_line_directive(t)) {
         // no line end of its own: a comment after it is a comment-only line
         directive(t, nullptr);
