@@ -1,0 +1,370 @@
+// The input stack and the line and character readers.
+#include "asinput.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+#include "alert.h"
+#include "asmodel.h"
+#include "assym.h"
+#include "stringcache.h"
+
+src_state_t src;
+
+namespace {
+
+struct frame_t {
+    uint32_t kind = SRC_FILE;
+    FILE *fp = nullptr;
+    std::string text; // text frames
+    size_t text_pos = 0;
+    long offset = 0; // of the next line in the file
+    uint64_t saved_line = 0;
+    uint16_t saved_list = 0;
+    const char *name = nullptr;
+    // The frame's current line: a text inserted in the middle of a line
+    // leaves the rest of that line here until the text is used up.
+    std::string line;
+    size_t pos = 0;
+    bool line_valid = false;
+};
+
+struct input_t {
+    std::vector<frame_t> frames;
+    std::vector<const char *> inputs;
+    size_t next_input = 0;
+    size_t barrier = 0;
+    bool hooked = false;
+    uint32_t msg_line = 0;
+    src_arg_fn arg_fn = nullptr;
+    src_body_end_fn body_end_fn = nullptr;
+} in;
+
+void sync_model()
+{
+    as_model.cur_file = src.cur_file;
+    as_model.cur_line = src.cur_line;
+}
+
+// Messages carry the position of the line being read.
+void message_location()
+{
+    in.msg_line = static_cast<uint32_t>(src.cur_line);
+    set_alert_location(src.cur_file, &in.msg_line, nullptr, nullptr);
+}
+
+void install_location()
+{
+    if (!in.hooked) {
+        set_alert_hook(message_location);
+        in.hooked = true;
+    }
+}
+
+void xref_file_line(const char *name)
+{
+    if (FILE *x = sym_xref())
+        fprintf(x, "~%s\n", name);
+}
+
+void set_line_flags(const std::string &line)
+{
+    src.line_volsfr = src.line_volatile = src.line_cannotated = false;
+    for (size_t at = line.find(';'); at != std::string::npos; at = line.find(';', at + 1)) {
+        const char *p = line.c_str() + at + 1;
+        if (*p == '#')
+            src.line_cannotated = true;
+        else if (strncmp(p, "volsfr", 6) == 0)
+            src.line_volsfr = src.line_volatile = true;
+        else if (strncmp(p, "volatile", 8) == 0)
+            src.line_volatile = true;
+    }
+}
+
+// The frame's next line into its line buffer; false when it is used up.
+bool read_line(frame_t &f)
+{
+    f.pos = 0;
+    f.line.clear();
+    if (f.kind == SRC_FILE) {
+        if (f.line.capacity() < 4096)
+            f.line.reserve(4096);
+        size_t len = 0, size = 0;
+        char *buf = read_line_ex(f.fp, &len, &size);
+        if (!buf || len == 0) {
+            free(buf);
+            return false;
+        }
+        f.line.assign(buf, len);
+        free(buf);
+        src.line_offset = f.offset;
+        f.offset += static_cast<long>(len);
+    } else {
+        if (f.text_pos >= f.text.size())
+            return false;
+        size_t end = f.text.find('\n', f.text_pos);
+        end = end == std::string::npos ? f.text.size() : end + 1;
+        f.line.assign(f.text, f.text_pos, end - f.text_pos);
+        f.text_pos = end;
+    }
+    // A NUL byte would read as the end of the line; it stays a character
+    // without class instead.
+    for (char &c : f.line)
+        if (c == 0)
+            c = 1;
+    const size_t n = f.line.size();
+    if (n >= 2 && f.line[n - 2] == '\r' && f.line[n - 1] == '\n')
+        f.line.erase(n - 2, 1);
+    set_line_flags(f.line);
+    if (f.kind == SRC_FILE) {
+        src.file_line++;
+        src.cur_line++;
+        if (src.line_cannotated)
+            src.c_line++;
+        else if (src.vflag)
+            src.c_line = src.cur_line;
+        sync_model();
+        if (f.line.empty() || f.line.back() != '\n') {
+            alert(337);
+            f.line.push_back('\n');
+        }
+    }
+    if (!f.line.empty() && f.line.back() == '\n') {
+        if (f.kind == SRC_INSERT)
+            f.line.back() = ' ';
+        else
+            f.line.pop_back();
+    }
+    f.line_valid = true;
+    return true;
+}
+
+void pop_frame()
+{
+    frame_t f = std::move(in.frames.back());
+    in.frames.pop_back();
+    if (f.kind != SRC_FILE) {
+        src.listing = f.saved_list;
+        if (f.kind == SRC_MACRO && in.body_end_fn)
+            in.body_end_fn();
+        return;
+    }
+    if (f.fp)
+        fclose(f.fp);
+    if (in.frames.empty())
+        return;
+    const frame_t &below = in.frames.back();
+    src.cur_file = src.level_file = below.name;
+    src.file_line = src.cur_line = f.saved_line;
+    src.listing = f.saved_list;
+    sync_model();
+    xref_file_line(below.name);
+}
+
+// The next command-line input, when the stack has run empty.
+bool open_next_input()
+{
+    while (in.next_input < in.inputs.size()) {
+        const char *name = in.inputs[in.next_input++];
+        src.c_file = name;
+        if (src_open(name))
+            return true;
+    }
+    return false;
+}
+
+// Consumes an argument escape at the top frame's position and pushes the
+// argument text it names.
+void expand_escape(frame_t &f)
+{
+    int index = -1;
+    if (f.pos + 1 < f.line.size()) {
+        index = static_cast<unsigned char>(f.line[f.pos + 1]);
+        f.pos += 2;
+    } else {
+        f.pos += 1;
+    }
+    const char *text = index >= 0 && in.arg_fn ? in.arg_fn(index) : nullptr;
+    if (text && *text)
+        src_push_text(text, false);
+}
+
+} // namespace
+
+void src_add_input(const char *name)
+{
+    in.inputs.push_back(strcache_dup(name));
+}
+
+bool src_open(const char *name)
+{
+    install_location();
+    FILE *fp = fopen(name, "r");
+    if (fp) {
+        struct stat sb;
+        if (fstat(fileno(fp), &sb) == 0 && S_ISDIR(sb.st_mode)) {
+            fclose(fp);
+            fp = nullptr;
+            errno = EISDIR;
+        }
+    }
+    if (!fp) {
+        alert(140, in.frames.empty() ? "" : "include", name);
+        return false;
+    }
+    src_open_stream(fp, name);
+    return true;
+}
+
+void src_open_stream(FILE *fp, const char *name)
+{
+    install_location();
+    xref_file_line(name);
+    frame_t f;
+    f.kind = SRC_FILE;
+    f.fp = fp;
+    f.saved_line = src.file_line;
+    f.saved_list = src.listing;
+    f.name = strcache_dup(name);
+    in.frames.push_back(std::move(f));
+    src.cur_file = src.level_file = in.frames.back().name;
+    src.file_line = src.cur_line = 0;
+    src.c_line = 0;
+    sync_model();
+}
+
+void src_push_text(const char *text, bool macro_body)
+{
+    install_location();
+    frame_t f;
+    f.kind = macro_body ? SRC_MACRO : SRC_INSERT;
+    f.text = text ? text : "";
+    f.saved_list = src.listing;
+    f.saved_line = src.file_line;
+    f.name = src.level_file;
+    in.frames.push_back(std::move(f));
+}
+
+int src_getc()
+{
+    for (;;) {
+        if (in.frames.empty()) {
+            if (!open_next_input())
+                return -1;
+            continue;
+        }
+        frame_t &f = in.frames.back();
+        if (!f.line_valid && !read_line(f)) {
+            if (in.barrier && in.frames.size() == in.barrier && f.kind == SRC_MACRO)
+                return -1;
+            pop_frame();
+            continue;
+        }
+        if (f.pos < f.line.size()) {
+            const unsigned char c = static_cast<unsigned char>(f.line[f.pos]);
+            if (c == SRC_ARG_ESCAPE && f.kind == SRC_MACRO) {
+                expand_escape(f);
+                continue;
+            }
+            f.pos++;
+            return c;
+        }
+        f.line_valid = false;
+        // An inserted text continues the line it was inserted into.
+        if (f.kind == SRC_INSERT)
+            continue;
+        return 0;
+    }
+}
+
+int src_peek()
+{
+    for (;;) {
+        if (in.frames.empty())
+            return 0;
+        frame_t &f = in.frames.back();
+        if (f.line_valid && f.pos < f.line.size()) {
+            const unsigned char c = static_cast<unsigned char>(f.line[f.pos]);
+            if (c == SRC_ARG_ESCAPE && f.kind == SRC_MACRO) {
+                expand_escape(f);
+                continue;
+            }
+            return c;
+        }
+        if (f.kind != SRC_INSERT)
+            return 0;
+        if (f.text_pos < f.text.size()) {
+            const unsigned char c = static_cast<unsigned char>(f.text[f.text_pos]);
+            return c == '\n' ? ' ' : c == 0 ? 1 : c;
+        }
+        // Used up: getc would leave it the same way.
+        pop_frame();
+    }
+}
+
+void src_skip_line()
+{
+    while (!in.frames.empty() && in.frames.back().kind == SRC_INSERT)
+        pop_frame();
+    if (!in.frames.empty()) {
+        frame_t &f = in.frames.back();
+        f.pos = f.line.size();
+        f.line_valid = false;
+    }
+}
+
+void src_rest_of_line(std::string &rest)
+{
+    for (size_t i = in.frames.size(); i-- > 0;) {
+        const frame_t &f = in.frames[i];
+        if (f.line_valid && f.pos < f.line.size())
+            rest.append(f.line, f.pos, std::string::npos);
+        if (f.kind != SRC_INSERT)
+            break;
+        for (size_t k = f.text_pos; k < f.text.size(); k++)
+            rest.push_back(f.text[k] == '\n' ? ' ' : f.text[k]);
+    }
+}
+
+void src_set_barrier(size_t depth)
+{
+    in.barrier = depth;
+}
+
+size_t src_macro_depth()
+{
+    for (size_t i = in.frames.size(); i-- > 0;)
+        if (in.frames[i].kind == SRC_MACRO)
+            return i + 1;
+    return 0;
+}
+
+int src_frame_kind()
+{
+    return in.frames.empty() ? -1 : static_cast<int>(in.frames.back().kind);
+}
+
+size_t src_depth()
+{
+    return in.frames.size();
+}
+
+void src_set_macro_hooks(src_arg_fn arg, src_body_end_fn body_end)
+{
+    in.arg_fn = arg;
+    in.body_end_fn = body_end;
+}
+
+void src_reset()
+{
+    for (frame_t &f : in.frames)
+        if (f.fp)
+            fclose(f.fp);
+    if (in.hooked && get_alert_hook() == message_location)
+        set_alert_hook(nullptr);
+    in = input_t{};
+    src = src_state_t{};
+}

@@ -1,0 +1,510 @@
+// The token recogniser.
+#include "aslex.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <string>
+
+#include "alert.h"
+#include "asinput.h"
+#include "asmodel.h"
+#include "asops.h"
+#include "assym.h"
+#include "cfgdata.h"
+#include "cmode.h"
+#include "stringcache.h"
+
+lex_value_t lex_value;
+lex_state_t lex = {0, 0, 10, 0, nullptr, nullptr};
+
+namespace {
+
+constexpr uint8_t CL_UPPER = 0x01;
+constexpr uint8_t CL_LOWER = 0x02;
+constexpr uint8_t CL_DIGIT = 0x04;
+constexpr uint8_t CL_SPACE = 0x08;
+constexpr uint8_t CL_PUNCT = 0x10;
+constexpr uint8_t CL_HEX = 0x40;
+
+// Codes 128 to 255, and 0x7F outside macro bodies, have no class.
+constexpr std::array<uint8_t, 256> build_classes()
+{
+    std::array<uint8_t, 256> t{};
+    for (int c = 'A'; c <= 'Z'; c++)
+        t[c] = CL_UPPER | (c <= 'F' ? CL_HEX : 0);
+    for (int c = 'a'; c <= 'z'; c++)
+        t[c] = CL_LOWER | (c <= 'f' ? CL_HEX : 0);
+    t['$'] = t['?'] = t['_'] = CL_LOWER;
+    for (int c = '0'; c <= '9'; c++)
+        t[c] = CL_DIGIT | CL_HEX;
+    for (int c : {0x08, 0x09, 0x0C, 0x0D, 0x20})
+        t[c] = CL_SPACE;
+    for (const char *p = "!\"#%&'()*+,-./:;<=>[\\]^"; *p; p++)
+        t[static_cast<unsigned char>(*p)] = CL_PUNCT;
+    return t;
+}
+constexpr auto classes = build_classes();
+
+bool is_letter(int c)
+{
+    return c > 0 && c < 256 && (classes[c] & (CL_UPPER | CL_LOWER));
+}
+bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+bool is_hex(int c)
+{
+    return c > 0 && c < 256 && (classes[c] & CL_HEX);
+}
+int hex_value(int c)
+{
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+struct lexer_t {
+    std::string text;    // the current word, number or string, of any length
+    std::string raw;     // a number as written, for CONFIG values
+    std::string comment; // the last COMMENT's text
+    int pushed = TK_NONE;
+    lex_value_t pushed_value{};
+    lex_macro_fn macro_fn = nullptr;
+} lx;
+
+int take()
+{
+    int c = src_getc();
+    lx.raw.push_back(static_cast<char>(c));
+    return c;
+}
+
+void clear_config_choice()
+{
+    lex.cfg_reg = nullptr;
+    lex.cfg_setting = nullptr;
+}
+
+const char *interned_text()
+{
+    return strcache_ndup(lx.text.data(), lx.text.size());
+}
+
+// A word (or string) in CONFIG mode.
+int config_word()
+{
+    const char *w = interned_text();
+    lex_value.v_text = w;
+    if (lex.cfg_setting) {
+        if (cfg_value_t *v = cfg_find_value_by_name(lex.cfg_setting, w)) {
+            lex_value.v_cfg = v;
+            clear_config_choice();
+            return TK_CFGVALUE;
+        }
+    } else if (!lex.cfg_reg) {
+        if (cfg_reg_t *r = cfg_find_reg_by_name(w)) {
+            lex_value.v_cfg = r;
+            lex.cfg_reg = r;
+            return TK_CFGREG;
+        }
+        if (cfg_setting_t *s = cfg_find_setting(w)) {
+            lex_value.v_cfg = s;
+            lex.cfg_setting = s;
+            return TK_CFGSETTING;
+        }
+    }
+    clear_config_choice();
+    for (const char *name : {"default_configs", "default_idlocs", "pad_punits", "apply_mask", "ignore_cmsgs"})
+        if (strcasecmp(w, name) == 0)
+            return TK_CFGNAME411;
+    uint32_t number;
+    if (cfg_parse_number(w, &number)) {
+        lex_value.v_int = number;
+        return TK_INTEGER;
+    }
+    return TK_STRING;
+}
+
+// base: a radix given by a prefix (0 for none); quoted: the lmasm form
+// X'digits'; first: the first character, already read, or -1.
+int number(int first, unsigned base, bool quoted)
+{
+    lx.text.clear();
+    lx.raw.clear();
+    if (first >= 0)
+        lx.raw.push_back(static_cast<char>(first));
+    const bool prefixed = base != 0;
+    bool definite = prefixed || lex.mode == LEX_MODE_NOFLOAT;
+    bool binary_prefix = false, suffixed = false, exponent = false;
+    if (first == '0' && !prefixed && (src_peek() == 'x' || src_peek() == 'X')) {
+        take();
+        base = 16;
+        definite = true;
+    } else if (first == '0' && !prefixed && (src_peek() == 'b' || src_peek() == 'B')) {
+        take();
+        binary_prefix = definite = true;
+    } else if (first >= 0) {
+        lx.text.push_back(static_cast<char>(first));
+    }
+    for (;;) {
+        const int p = src_peek();
+        if (binary_prefix) {
+            if (p != '0' && p != '1')
+                break;
+        } else if (!definite && (p == 'E' || p == 'e') && !lx.text.empty()) {
+            lx.text.push_back(static_cast<char>(take()));
+            const int s = src_peek();
+            if (s == '+' || s == '-' || is_digit(s)) {
+                exponent = true;
+                if (!is_digit(s))
+                    lx.text.push_back(static_cast<char>(take()));
+                while (is_digit(src_peek()))
+                    lx.text.push_back(static_cast<char>(take()));
+                break;
+            }
+            continue;
+        } else if (is_hex(p)) {
+            if (!is_digit(p))
+                definite = true;
+        } else if (!(p == '.' && !definite)) {
+            break;
+        }
+        lx.text.push_back(static_cast<char>(take()));
+    }
+    // Suffixes.
+    const int s = src_peek();
+    bool syntax_error = false;
+    if (quoted) {
+        if (s == '\'')
+            take();
+        else
+            syntax_error = true;
+    } else if (s == 'O' || s == 'o' || s == 'Q' || s == 'q') {
+        take();
+        suffixed = definite = true;
+        if (prefixed || binary_prefix || base)
+            alert(794);
+        else
+            base = 8;
+    } else if (s == 'H' || s == 'h') {
+        take();
+        suffixed = definite = true;
+        base = 16;
+    }
+    if (syntax_error)
+        alert(876);
+    if (!base && !binary_prefix && !suffixed && lx.text.size() >= 2) {
+        const char last = lx.text.back();
+        bool decimal = true;
+        for (size_t i = 0; i + 1 < lx.text.size(); i++)
+            decimal = decimal && is_digit(lx.text[i]);
+        if ((last == 'f' || last == 'b') && decimal) {
+            uint64_t v = 0;
+            for (size_t i = 0; i + 1 < lx.text.size(); i++)
+                v = v * 10 + static_cast<uint64_t>(lx.text[i] - '0');
+            lex_value.v_int = v;
+            return last == 'f' ? TK_TLABF : TK_TLABB;
+        }
+        if (last == 'B') {
+            lx.text.pop_back();
+            base = 2;
+            definite = true;
+        }
+    }
+    if (!definite && (exponent || lex.mode == LEX_MODE_DF || lx.text.find('.') != std::string::npos)) {
+        lex_value.v_float = strtod(lx.text.c_str(), nullptr);
+        return TK_FLOAT;
+    }
+    const unsigned radix = base ? base : binary_prefix ? 2 : lex.radix;
+    uint64_t v = 0;
+    for (char ch : lx.text) {
+        const int d = hex_value(static_cast<unsigned char>(ch));
+        if (d < 0) {
+            alert(788, ch);
+            v = 0;
+            break;
+        }
+        if (static_cast<unsigned>(d) >= radix) {
+            alert(223);
+            v = 0;
+            break;
+        }
+        v = v * radix + static_cast<unsigned>(d);
+    }
+    lex_value.v_int = v;
+    if (lex.mode == LEX_MODE_CONFIG && lex.cfg_setting && is_letter(src_peek())) {
+        while (is_letter(src_peek()) || is_digit(src_peek()))
+            take();
+        lx.text = lx.raw;
+        const char *w = interned_text();
+        lex_value.v_text = w;
+        cfg_setting_t *setting = lex.cfg_setting;
+        clear_config_choice();
+        if (cfg_value_t *cv = cfg_find_value_by_name(setting, w)) {
+            lex_value.v_cfg = cv;
+            return TK_CFGVALUE;
+        }
+        return TK_STRING;
+    }
+    clear_config_choice();
+    return TK_INTEGER;
+}
+
+int string(int delim)
+{
+    lx.text.clear();
+    for (;;) {
+        const int p = src_peek();
+        if (p == 0) {
+            alert(968);
+            break;
+        }
+        src_getc();
+        if (lex.mode == LEX_MODE_ESCQUOTE && p == '\\' && (src_peek() == '"' || src_peek() == '\'')) {
+            lx.text.push_back(static_cast<char>(src_getc()));
+            continue;
+        }
+        if (p == delim)
+            break;
+        lx.text.push_back(static_cast<char>(p));
+    }
+    if (lex.mode == LEX_MODE_CONFIG)
+        return config_word();
+    lex_value.v_text = interned_text();
+    return TK_STRING;
+}
+
+bool exactly_equ_or_set(const std::string &rest)
+{
+    size_t a = 0, b = rest.size();
+    while (a < b && (classes[static_cast<unsigned char>(rest[a])] & CL_SPACE))
+        a++;
+    while (b > a && (classes[static_cast<unsigned char>(rest[b - 1])] & CL_SPACE))
+        b--;
+    return b - a == 3 && (strncasecmp(rest.data() + a, "equ", 3) == 0 || strncasecmp(rest.data() + a, "set", 3) == 0);
+}
+
+// A word starting with c; TK_NONE when it gives no token.
+int word(int c)
+{
+    lx.text.clear();
+    lx.text.push_back(static_cast<char>(c));
+    if (is_letter(c) || lex.mode == LEX_MODE_PROCNAME)
+        for (int p = src_peek(); is_letter(p) || is_digit(p) || p == '@'; p = src_peek())
+            lx.text.push_back(static_cast<char>(src_getc()));
+    const char *w = lx.text.data();
+    const size_t n = lx.text.size();
+    if (lex.mode == LEX_MODE_CONFIG)
+        return config_word();
+    if (lex.mode == LEX_MODE_NAMES) {
+        lex_value.v_text = interned_text();
+        return TK_STRING;
+    }
+    uint16_t t = TK_NONE;
+    uint64_t v = 0;
+    switch (lex.mode) {
+    case LEX_MODE_OPT:
+        t = ops_optControl(w, n, &v);
+        break;
+    case LEX_MODE_LIST:
+    case LEX_MODE_PROCNAME:
+        t = ops_listOption(w, n, &v, lex.mode == LEX_MODE_PROCNAME, &lex_value.v_text);
+        break;
+    case LEX_MODE_ASMOPT:
+        t = ops_asmoptWord(w, n, &v);
+        break;
+    case LEX_MODE_DEBUGSRC:
+        t = ops_debugSourceWord(w, n, &v);
+        break;
+    case LEX_MODE_ERRLEVEL:
+        t = ops_errorlevelWord(w, n, &v);
+        break;
+    default:
+        if (lex.psect_ctx)
+            t = ops_psectFlag(w, n, &v);
+        break;
+    }
+    if (t == TK_NONE && !(w[0] == '_' && (n < 2 || w[1] != '_')))
+        t = ops_keyword(w, n, &v, lex.psect_ctx);
+    if (t != TK_NONE) {
+        lex_value.v_int = v;
+        return t;
+    }
+    if (!is_letter(static_cast<unsigned char>(w[0]))) {
+        alert(844);
+        return TK_NONE;
+    }
+    as_symbol_t *sym = sym_lookup(w, n, lex.psect_ctx);
+    lex_value.v_sym = sym;
+    if (!(sym->s_flags & AS_SYM_NAMESPACE) && (sym->s_flags & AS_SYM_MACRO)) {
+        std::string rest;
+        src_rest_of_line(rest);
+        if (exactly_equ_or_set(rest))
+            alert(843);
+        else if (lx.macro_fn)
+            lx.macro_fn(sym);
+        return TK_NONE;
+    }
+    return TK_NAME;
+}
+
+} // namespace
+
+int lex_token()
+{
+    if (lx.pushed != TK_NONE) {
+        const int t = lx.pushed;
+        lx.pushed = TK_NONE;
+        lex_value = lx.pushed_value;
+        return t;
+    }
+    if (lx.text.capacity() < 768)
+        lx.text.reserve(768);
+    for (;;) {
+        int c = src_getc();
+        while (c == ' ' || c == '\t' || c == '\f')
+            c = src_getc();
+        lex_value = lex_value_t{};
+        if (c < 0) {
+            radix_pop();
+            return -1;
+        }
+        if (c == 0) {
+            radix_pop();
+            return TK_EOL;
+        }
+        switch (c) {
+        case ',': return TK_COMMA;
+        case ':': return TK_COLON;
+        case '!': return TK_BANG;
+        case '(': return TK_LPAREN;
+        case ')': return TK_RPAREN;
+        case '*': return TK_STAR;
+        case '+': return TK_PLUS;
+        case '-': return TK_MINUS;
+        case '=': return TK_EQUALS;
+        case '[': return TK_LBRACK;
+        case ']': return TK_RBRACK;
+        case '&': lex_value.v_int = 1; return TK_ANDOP;
+        case '/': lex_value.v_int = 2; return TK_MULOP;
+        case '^': lex_value.v_int = 18; return TK_OROP;
+        case '|': lex_value.v_int = 25; return TK_OROP;
+        case '~': lex_value.v_int = 19; return TK_NOTOP;
+        case '<': {
+            const int p = src_peek();
+            if (p == '>' || p == '=' || p == '<')
+                src_getc();
+            lex_value.v_int = p == '>' ? 12 : p == '=' ? 7 : p == '<' ? 15 : 8;
+            return p == '<' ? TK_SHIFTOP : TK_RELOP;
+        }
+        case '>': {
+            const int p = src_peek();
+            if (p == '=' || p == '>')
+                src_getc();
+            lex_value.v_int = p == '=' ? 5 : p == '>' ? 16 : 6;
+            return p == '>' ? TK_SHIFTOP : TK_RELOP;
+        }
+        case ';': {
+            lx.comment.clear();
+            lx.comment.push_back(';');
+            src_rest_of_line(lx.comment);
+            src_skip_line();
+            radix_pop();
+            lex_value.v_text = lx.comment.c_str();
+            return TK_COMMENT;
+        }
+        case '#':
+            radix_push(10);
+            return TK_HASH;
+        case '$':
+        case '@':
+            if (is_hex(src_peek()))
+                return number(-1, 16, false);
+            return TK_DOLLAR;
+        default:
+            break;
+        }
+        if (c == '%' && is_digit(src_peek()))
+            return number(-1, 2, false);
+        if (cmode_test(CMODE_LMASM)) {
+            const int p = src_peek();
+            if (p == '\'') {
+                switch (c) {
+                case 'B': case 'b': src_getc(); return number(-1, 2, true);
+                case 'D': case 'd': src_getc(); return number(-1, 10, true);
+                case 'H': case 'h': src_getc(); return number(-1, 16, true);
+                case 'O': case 'o': src_getc(); return number(-1, 8, true);
+                case 'A': case 'a': src_getc(); return string('\'');
+                default: break;
+                }
+            }
+            if (c == '.' && is_digit(p))
+                return number(-1, 10, false);
+        }
+        if (c == '\'' || c == '"')
+            return string(c);
+        if (is_digit(c) && lex.mode != LEX_MODE_PROCNAME)
+            return number(c, 0, false);
+        const int t = word(c);
+        if (t != TK_NONE)
+            return t;
+    }
+}
+
+void lex_unget_token(int token)
+{
+    lx.pushed = token;
+    lx.pushed_value = lex_value;
+}
+
+void radix_push(uint32_t radix)
+{
+    if (radix == 0)
+        return;
+    // A second "#" on a line keeps the radix saved by the first.
+    if (!lex.saved_radix)
+        lex.saved_radix = lex.radix;
+    lex.radix = radix;
+}
+
+void radix_pop()
+{
+    if (lex.saved_radix) {
+        lex.radix = lex.saved_radix;
+        lex.saved_radix = 0;
+    }
+}
+
+uint32_t radix_pending()
+{
+    return lex.saved_radix;
+}
+
+const char *lex_text()
+{
+    return lx.text.c_str();
+}
+
+size_t lex_text_length()
+{
+    return lx.text.size();
+}
+
+void lex_set_macro_hook(lex_macro_fn fn)
+{
+    lx.macro_fn = fn;
+}
+
+void lex_reset()
+{
+    lx = lexer_t{};
+    lex = lex_state_t{0, 0, 10, 0, nullptr, nullptr};
+    lex_value = lex_value_t{};
+}

@@ -1,0 +1,63 @@
+// The psect node lists: nodes from a block allocator with a free list,
+// insertion and removal, labels in front of nodes, the references of
+// every label, removal of labels nobody refers to, and the comment lines
+// of the source that travel with the nodes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "asmodel.h"
+
+// What the grammar is in when a node is made.
+struct node_context_t {
+    uint32_t callstack;
+    as_macro_t *macro;
+    uint32_t dbgsrc; // 1 C, 2 assembly
+    bool listing;    // -L: listing-line records are kept
+    bool optimize;   // -O: then they are not
+};
+extern node_context_t node_ctx;
+
+constexpr unsigned NODE_BLOCK = 64;
+
+as_node_t *node_new();
+void node_insert_after(as_node_t *pos, as_node_t *n);
+void node_link_after(as_node_t *pos, as_node_t *n);
+void node_unlink(as_node_t *n);
+bool node_delete(as_node_t *n);
+as_node_t *node_label_before(as_node_t *n);
+void node_add_ref(as_node_t *referrer, as_node_t *label);
+void node_drop_ref(as_node_t *referrer, as_node_t *label);
+// Appends a node to a psect's list, before its end node.
+void node_append(as_symbol_t *psect, as_node_t *n);
+
+// The label node that a branch or call names, or null. The optimiser may
+// put its own rule in place.
+typedef as_node_t *(*node_target_fn)(const as_node_t *n);
+as_node_t *node_branch_target(const as_node_t *n);
+void node_set_target_rule(node_target_fn fn);
+
+void psect_build_refs(as_symbol_t *psect);
+void psect_drop_refs(as_symbol_t *psect);
+unsigned psect_remove_unused_labels(as_symbol_t *psect);
+bool label_delete(as_node_t *label);
+
+// Comment lines.
+void comment_line(const char *text);
+void comments_drop_pending();
+void comments_to_psect(as_symbol_t *psect);
+void node_copy_comments(const as_node_t *from, as_node_t *to);
+void node_replace_comments(as_node_t *to, const as_node_t *from);
+void node_free_comments(as_node_t *n);
+void node_for_each_comment(const as_node_t *n, void (*fn)(const char *line, void *ctx), void *ctx);
+bool node_has_comments(const as_node_t *n);
+// Copies the ";!" summary comments to out; for a listing each loses its
+// ";!" and is also written to rlf when that is given.
+void summary_comments_write(FILE *out, bool listing, FILE *rlf = nullptr);
+
+// The listing-line records, in reading order.
+size_t node_listline_count();
+const as_listline_t *node_listline(size_t i);
+
+// Frees every node and record, for tests.
+void node_reset();

@@ -1,0 +1,308 @@
+// The statement grammar: lines and labels, instruction operand forms,
+// comments, error recovery and the parse results.
+#include <string>
+
+#include "asexpr.h"
+#include "asgram.h"
+#include "asm_fixture.h"
+
+namespace {
+
+class GramTest : public AsmTest {
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        expr_reset();
+        macro_init();
+        sym_init();
+        started = true;
+    }
+    // A fresh assembly for the next case of a table.
+    void reset_all()
+    {
+        reset();
+        asm_messages.clear();
+        set_alert_output(asm_capture);
+        set_maxerrors(UINT_MAX);
+        expr_reset();
+        macro_init();
+        sym_init();
+    }
+    int parse(const std::string &text)
+    {
+        src_add_input(file("t.as", text).c_str());
+        return yyparse();
+    }
+    // The nodes of the current psect in order.
+    static std::vector<as_node_t *> nodes()
+    {
+        std::vector<as_node_t *> out;
+        as_psectlist_t *pl = as_model.current_psect->s_psect.p_list;
+        for (as_node_t *n = pl->pl_head.n_next; n && n != &pl->pl_end; n = n->n_next)
+            out.push_back(n);
+        return out;
+    }
+    static as_node_t *only(uint32_t type)
+    {
+        as_node_t *found = nullptr;
+        for (as_node_t *n : nodes())
+            if (n->op_type == type) {
+                EXPECT_EQ(found, nullptr) << "more than one node of type " << type;
+                found = n;
+            }
+        EXPECT_NE(found, nullptr) << "no node of type " << type;
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(GramTest, ExpressionsInStatements)
+{
+    EXPECT_EQ(parse("movlw 1+2*3\nmovlw 1.5+2\n"), 0);
+    auto n = nodes();
+    ASSERT_EQ(n.size(), 2u);
+    EXPECT_EQ(n[0]->op_type, TK_MOVLW);
+    EXPECT_EQ(n[0]->n_op1.o_kind, AS_OPND_LITERAL);
+    EXPECT_EQ(n[0]->n_op1.o_value.v_offs, 9);
+    EXPECT_EQ(n[1]->n_op1.o_value.v_offs, 0x3FC00002);
+    EXPECT_EQ(count(876), 0) << all_messages();
+}
+
+TEST_F(GramTest, SyntaxErrorsDropTheLine)
+{
+    struct {
+        const char *text;
+        int result;
+    } cases[] = {
+        {"movlw 2+1.5\n", 0}, {"x nop\n", 0}, {"end\nnop\n", 0}, {"movlw defined x\n", 0},
+        {"nop nop\n", 0}, {"movlw (1", 0}, {")\n", 0}, {"endm\n", 0},
+    };
+    for (const auto &c : cases) {
+        reset_all();
+        EXPECT_EQ(parse(c.text), c.result) << c.text;
+        EXPECT_EQ(count(876), 1) << c.text << all_messages();
+        for (as_node_t *n : nodes())
+            EXPECT_NE(n->op_type, TK_MOVLW) << c.text;
+    }
+}
+
+TEST_F(GramTest, ValidForms)
+{
+    const char *ok[] = {
+        "", "\n", "end\n", "end 0x100 ; start\n", "movlw defined \"x\"\n", "lab:\n", "1:\n nop\n goto 1b\n",
+        "tblrd *+\n", "retfie f\n", "return 1\n", "movff 1,c,2,a\n",
+    };
+    for (const char *text : ok) {
+        reset_all();
+        EXPECT_EQ(parse(text), 0) << text;
+        EXPECT_EQ(count(876), 0) << text << all_messages();
+    }
+}
+
+TEST_F(GramTest, EndGivesTheStartAddress)
+{
+    EXPECT_EQ(parse("nop\nend 0x100\n\n"), 0);
+    ASSERT_NE(gram_start_address(), nullptr);
+    EXPECT_EQ(gram_start_address()->v_offs, 0x100);
+    EXPECT_EQ(count(876), 0) << all_messages();
+}
+
+TEST_F(GramTest, RecoveryHoldsBackFurtherReports)
+{
+    EXPECT_EQ(parse("x nop\ny nop\nnop\nz nop\n"), 0);
+    EXPECT_EQ(count(876), 2) << all_messages();
+    EXPECT_EQ(nodes().size(), 1u);
+}
+
+TEST_F(GramTest, DeepNestingIsExhausted)
+{
+    EXPECT_EQ(parse("movlw " + std::string(20000, '(') + "1\n"), 2);
+    EXPECT_NE(all_messages().find("memory exhausted"), std::string::npos);
+}
+
+TEST_F(GramTest, Labels)
+{
+    EXPECT_EQ(parse("l1: l2: nop\n"), 0);
+    auto n = nodes();
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_EQ(n[0]->op_type, TK_NAME);
+    EXPECT_STREQ(n[0]->n_sym->s_name, "l1");
+    EXPECT_EQ(n[1]->op_type, TK_NAME);
+    EXPECT_STREQ(n[1]->n_sym->s_name, "l2");
+    EXPECT_EQ(n[2]->op_type, TK_NOOPND);
+    EXPECT_EQ(n[0]->n_sym->s_labnode, n[0]);
+    EXPECT_FALSE(n[0]->n_sym->s_flags & AS_SYM_UNDEF);
+
+    reset_all();
+    EXPECT_EQ(parse("l1:\nl1: nop\n"), 0);
+    EXPECT_EQ(count(845), 1) << all_messages();
+}
+
+TEST_F(GramTest, DestinationAndAccess)
+{
+    struct {
+        const char *text;
+        uint32_t dest, access;
+        unsigned message; // expected once, 0 for none
+    } cases[] = {
+        {"addwf x", TK_f, TK_b, 0},          {"addwf x,w", TK_w, TK_b, 0},
+        {"addwf 0x20,1,0", TK_f, TK_c, 0},   {"addwf 0x20,f,a", TK_f, TK_c, 0},
+        {"addwf 0x20,a,w", TK_w, TK_c, 0},   {"addwf 0x20,b", TK_f, TK_b, 0},
+        {"addwf 0x20,2", TK_f, TK_b, 876},   {"addwf 0x20,0,5", TK_w, TK_b, 876},
+        {"movwf c:0x20", 0, TK_c, 0},        {"movwf c:0x20,b", 0, TK_b, 1224},
+        {"movwf 0x20,0", 0, TK_c, 0},        {"clrf 0x20,a", 0, TK_c, 0},
+        {"bsf 0x20,3", 0, TK_b, 0},          {"bsf 0x20,c,3", 0, TK_c, 0},
+        {"bsf 0x20,3,a", 0, TK_c, 0},
+    };
+    for (const auto &c : cases) {
+        reset_all();
+        EXPECT_EQ(parse(std::string(c.text) + "\n"), 0) << c.text;
+        auto n = nodes();
+        ASSERT_EQ(n.size(), 1u) << c.text << all_messages();
+        if (c.dest) {
+            EXPECT_EQ(n[0]->n_dest, c.dest) << c.text;
+        }
+        EXPECT_EQ(n[0]->n_access, c.access) << c.text;
+        EXPECT_EQ(n[0]->n_op1.o_kind, AS_OPND_FILE) << c.text;
+        if (c.message) {
+            EXPECT_EQ(count(c.message), 1) << c.text << all_messages();
+        }
+        EXPECT_EQ(count(876), c.message == 876 ? 1 : 0) << c.text << all_messages();
+    }
+}
+
+TEST_F(GramTest, NoTransWarnsOncePerPosition)
+{
+    gram_opts.no_trans = true;
+    EXPECT_EQ(parse("addwf x\n"), 0);
+    EXPECT_EQ(count(1522), 1) << all_messages();
+    EXPECT_NE(all_messages().find("banked memory"), std::string::npos);
+    EXPECT_EQ(only(TK_ADDWF)->n_access, TK_b);
+}
+
+TEST_F(GramTest, CallLfsrAndIndexedForms)
+{
+    struct {
+        const char *text;
+        uint32_t type;
+        uint32_t subop_bits; // bits that must be set
+        unsigned message;
+    } cases[] = {
+        {"call x,1", TK_CALL, 0x100, 0}, {"call x,f", TK_CALL, 0x100, 0}, {"lfsr 3,0x100", TK_LFSR, 3 << 4, 1225},
+        {"lfsr 2,0x100", TK_LFSR, 2 << 4, 0}, {"addfsr 4,1", TK_ADDFSR, 0, 1495}, {"movwf [5]", TK_MOVWF, 0, 2064},
+        {"addwf [5],w", TK_ADDWF, 0, 2064}, {"bsf [5],1", TK_BITOP, 0, 2064}, {"pushl 3", TK_PUSHL, 0, 2064},
+        {"movss [1],[2]", TK_MOVSS, 0, 2064},
+    };
+    for (const auto &c : cases) {
+        reset_all();
+        EXPECT_EQ(parse(std::string(c.text) + "\n"), 0) << c.text;
+        as_node_t *n = only(c.type);
+        ASSERT_NE(n, nullptr) << c.text;
+        EXPECT_EQ(n->n_subop & c.subop_bits, c.subop_bits) << c.text;
+        if (c.message) {
+            EXPECT_EQ(count(c.message), 1) << c.text << all_messages();
+        }
+        if (c.message == 2064 && c.type != TK_PUSHL && c.type != TK_MOVSS) {
+            EXPECT_EQ(n->n_access, TK_c) << c.text;
+            EXPECT_TRUE(n->n_flags & AS_OPND_INDEXED) << c.text;
+        }
+    }
+    reset_all();
+    EXPECT_EQ(parse("call x,2\n"), 0);
+    EXPECT_EQ(count(876), 1);
+    EXPECT_EQ(only(TK_CALL)->n_subop & 0x100, 0);
+}
+
+TEST_F(GramTest, CommentsTravelWithNodes)
+{
+    EXPECT_EQ(parse("; one\n; two\n; three\nnop\nglobal x ; trailing\n"), 0);
+    as_node_t *n = only(TK_NOOPND);
+    ASSERT_NE(n->op_comment, nullptr);
+    ASSERT_EQ(n->op_comment->size(), 4u);
+    EXPECT_STREQ((*n->op_comment)[0], "\n");
+    ASSERT_NE(n->n_comment, nullptr);
+    EXPECT_NE(std::string(n->n_comment).find("trailing"), std::string::npos);
+}
+
+TEST_F(GramTest, CommentAfterALineDirectiveIsACommentLine)
+{
+    EXPECT_EQ(parse("nop\n title \"t\" ; next\nmovlw 1\n"), 0) << all_messages();
+    EXPECT_EQ(only(TK_NOOPND)->n_comment, nullptr);
+    as_node_t *movlw = only(TK_MOVLW);
+    ASSERT_NE(movlw->op_comment, nullptr);
+    EXPECT_EQ(movlw->op_comment->size(), 2u);
+}
+
+TEST_F(GramTest, CommentBeforePsectBelongsToThePsect)
+{
+    EXPECT_EQ(parse("; about text\n psect text,class=CODE\n nop\n"), 0) << all_messages();
+    as_symbol_t *ps = as_model.current_psect;
+    ASSERT_NE(ps, nullptr);
+    EXPECT_STREQ(ps->s_name, "text");
+    ASSERT_NE(ps->s_psect.p_comments, nullptr);
+    EXPECT_EQ(ps->s_psect.p_comments->size(), 2u);
+    as_node_t *nop = only(TK_NOOPND);
+    EXPECT_EQ(nop->op_comment, nullptr);
+}
+
+TEST_F(GramTest, MacroExpansionNodesCarryTheMacro)
+{
+    EXPECT_EQ(parse("m macro\n nop\n endm\n m\n movlw 1\n"), 0) << all_messages();
+    as_node_t *nop = only(TK_NOOPND);
+    as_node_t *movlw = only(TK_MOVLW);
+    EXPECT_NE(nop->n_macro, nullptr);
+    EXPECT_EQ(nop->n_line, 4u);
+    EXPECT_EQ(movlw->n_macro, nullptr);
+    EXPECT_EQ(movlw->n_line, 5u);
+}
+
+TEST_F(GramTest, ReptThroughTheGrammar)
+{
+    EXPECT_EQ(parse(" rept 3\n nop\n endm\n"), 0) << all_messages();
+    EXPECT_EQ(nodes().size(), 3u);
+}
+
+TEST_F(GramTest, MacroFromAnIncludeInvokedInTheMainFile)
+{
+    const std::string inc = file("defs.inc", "m macro\n movlw 1\n endm\nl9: nop\n");
+    const std::string text = "; 1\n; 2\n include \"" + inc + "\"\n; 4\n; 5\n; 6\n m\n nop\n";
+    EXPECT_EQ(parse(text), 0) << all_messages();
+    as_node_t *movlw = only(TK_MOVLW);
+    ASSERT_NE(movlw, nullptr);
+    EXPECT_NE(std::string(movlw->n_file).find("t.as"), std::string::npos) << movlw->n_file;
+    EXPECT_EQ(movlw->n_line, 7u);
+    ASSERT_NE(movlw->n_macro, nullptr);
+    as_node_t *label = only(TK_NAME);
+    EXPECT_EQ(std::string(label->n_sym->s_file), inc);
+    EXPECT_EQ(label->n_sym->s_line, 4u);
+    auto n = nodes();
+    ASSERT_FALSE(n.empty());
+    as_node_t *last = n.back();
+    EXPECT_EQ(last->op_type, TK_NOOPND);
+    EXPECT_EQ(last->n_line, 8u);
+    EXPECT_EQ(last->n_macro, nullptr);
+}
+
+TEST_F(GramTest, RepetitionAndRecursionThroughTheGrammar)
+{
+    struct {
+        const char *text;
+        size_t nodes;
+        unsigned message;
+    } cases[] = {
+        {" rept 0\n nop\n endm\n", 0, 0},
+        {" rept -1\n nop\n endm\n", 1, 799},
+        {" irpc c,abc\n movlw 'c'\n endm\n", 3, 0},
+        {"r macro\n nop\n r\n endm\n r\n", 30, 2220},
+    };
+    for (const auto &c : cases) {
+        reset_all();
+        EXPECT_EQ(parse(c.text), 0) << c.text << all_messages();
+        EXPECT_EQ(nodes().size(), c.nodes) << c.text;
+        if (c.message) {
+            EXPECT_EQ(count(c.message), 1) << c.text << all_messages();
+        }
+    }
+}
