@@ -205,6 +205,8 @@ bool md_hasDebuggerHwstk(md_metadata_t *m);
 int md_setHwstkSize(md_metadata_t *m, uint32_t value);
 uint32_t md_getHwstkSize(md_metadata_t *m);
 bool md_hasHwstkSize(md_metadata_t *m);
+// The "stbisypw" attribute, 1 when absent.
+uint32_t md_getStbisypw(md_metadata_t *m);
 
 // The printf and scanf feature flags, in dump order.
 struct md_flag_t {

@@ -186,3 +186,9 @@ MD_U32_ATTRIBUTE(Stkguideopt, STKGUIDEOPT)
 MD_U32_ATTRIBUTE(DebuggerHwstk, DEBUGGER_HWSTK)
 MD_U32_ATTRIBUTE(HwstkSize, HWSTK_SIZE)
 #undef MD_U32_ATTRIBUTE
+
+// The stack-report selection; 1 when the file does not say.
+uint32_t md_getStbisypw(md_metadata_t *m)
+{
+    return has_attr(m, GENERAL, "stbisypw") ? static_cast<uint32_t>(get_attr(m, GENERAL, "stbisypw")) : 1;
+}

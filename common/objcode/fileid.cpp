@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "libformat.h"
 #include "objformat.h"
 #include "osdep_path.h"
 #include "qvdebug.h"
@@ -35,8 +36,8 @@ enum {
     P1_PROBE_BYTES = 60,
     P1_PROBE_MIN = 42,
     ELF_HEADER_BYTES = 52,
-    LIB_HEADER_BYTES = 4,
-    LIB_MODULE_BYTES = 12,
+    LIB_HEADER_BYTES = LIB_HEADER_SIZE,
+    LIB_MODULE_BYTES = LIB_ENTRY_SIZE,
     COPY_BLOCK = 512,
 };
 
@@ -409,7 +410,7 @@ int fileid_is_library_fp(FILE *f)
         DB_EXIT("0");
         return FILEID_LIB_NONE;
     }
-    const uint32_t modules = le16(header + 2);
+    const uint32_t modules = lib_get16(header + 2);
     if (!modules) {
         DB_EXIT("0");
         return FILEID_LIB_NONE;
@@ -425,7 +426,7 @@ int fileid_is_library_fp(FILE *f)
             return FILEID_LIB_NONE;
         }
         TRACEF("Found module: \"%s\"", name.c_str());
-        const uint32_t symbols = le16(header + 2);
+        const uint32_t symbols = lib_get16(header + 2);
         directory += LIB_MODULE_BYTES + 1 + name.size();
         bodies.push_back(body);
         body += le32(header + 4);

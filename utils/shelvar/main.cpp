@@ -1,0 +1,44 @@
+// shelvar: the librarian's entry.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "alert.h"
+#include "osdep.h"
+#include "qvdebug.h"
+#include "shelvar.h"
+
+namespace {
+
+void lib_onSignal(int)
+{
+    cleanup(4);
+}
+
+} // namespace
+
+[[noreturn]] void cleanup(int status)
+{
+    lib_cleanupFiles();
+    osd_cleanup_temps();
+    db_at_exit();
+    fflush(stdout);
+    exit(status);
+}
+
+const char *osd_tool_name()
+{
+    return "shelvar";
+}
+
+int main(int argc, char **argv)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            signal(sig, lib_onSignal);
+    }
+    set_alert_location(nullptr, nullptr, nullptr, nullptr);
+    shelvar_run(argc, argv);
+}
