@@ -661,7 +661,9 @@ int link_main(std::vector<std::string> args)
     L.opt.errorLimit = 30;
     set_alert_hook(locationHook);
 
+    link_installHandlers();
     const size_t first = link_options(args);
+    link_applyClassOptions();
     if (!L.opt.hasFixup)
         L.opt.fixup = FIXUP_ERROR;
     if ((L.opt.fixup & FIXUP_LSTWARN) && (L.opt.norlf || L.opt.R))

@@ -12,6 +12,10 @@
 
 #include "fileid.h"
 #include "objcode.h"
+#include "objpsect.h"
+#include "objreloc.h"
+#include "objsym.h"
+#include "vector.h"
 #include "objwrite.h"
 #include "program_run.h"
 #include "scratch.h"
@@ -384,6 +388,66 @@ TEST_F(Bindle, LibrariesAndSymbolFilesAreInputs)
     EXPECT_EQ(run({"a.obj", "s.syf"}).status, 0);
     const Outcome r = run({"a.obj", "none.lib"});
     EXPECT_NE(r.err.find("(141) can't open library file \"none.lib\""), std::string::npos) << r.err;
+}
+
+} // namespace
+
+// ---- Linking text and relocations ----
+
+namespace {
+
+// a.obj: text 00 00 12 34 with a 2-byte NAME relocation to _f at 0; b.obj:
+// text FF FF defining _f at 0.
+void writeModel(objcode_t *m, const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(objcode_write(m, f));
+    fclose(f);
+    objcode_free(m);
+}
+
+class Linked : public Bindle {
+protected:
+    void objects()
+    {
+        objcode_t *a = objcode_new();
+        objpsect_t *t = objcode_needPsect(a, "text");
+        objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+        const uint8_t at[] = {0, 0, 0x12, 0x34};
+        objpsect_appendText(t, at, 4);
+        objpsect_setTextReloc(t, 0, objreloc_new(a, OBJ_RELOC_NAME, 2, "_f"));
+        vec_add(a->symbols.list, objsym_new("_f", OBJ_SYM_EXTERN, a));
+        writeModel(a, s_ / "a.obj");
+
+        objcode_t *b = objcode_new();
+        objpsect_t *u = objcode_needPsect(b, "text");
+        objpsect_setFlags(u, OBJ_PSECT_GLOBAL);
+        const uint8_t bt[] = {0xFF, 0xFF};
+        objpsect_appendText(u, bt, 2);
+        objsym_t *f = objsym_new("_f", OBJ_SYM_NULTY, b);
+        objsym_setFlags(f, OBJ_SYMF_GLOBAL);
+        objsym_setPsect(f, "text");
+        objsym_setValue(f, 0);
+        vec_add(b->symbols.list, f);
+        writeModel(b, s_ / "b.obj");
+    }
+    std::string hex(const std::string &obj)
+    {
+        const Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/romforge", {obj, "-Ol.hex"}, s_.path());
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        return file("l.hex");
+    }
+};
+
+TEST_F(Linked, TwoModulesEndToEnd)
+{
+    objects();
+    const Outcome r = run({"-Ptext=100h", "-Ol.obj", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::string h = hex("l.obj");
+    EXPECT_NE(h.find(":0601000004011234FFFFB0"), std::string::npos) << h;
+    EXPECT_NE(h.find(":00000001FF"), std::string::npos) << h;
 }
 
 } // namespace
