@@ -451,3 +451,51 @@ TEST_F(Linked, TwoModulesEndToEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Linked, PlacementOptionFaults)
+{
+    objects();
+    const struct {
+        std::vector<std::string> opts;
+        const char *message;
+    } cases[] = {
+        {{"-ACODE=0"}, "(444) expected \"-\" in -A spec"},
+        {{"-ACODE="}, "(442) missing address in -A spec"},
+        {{"-ACODE=0-0FFh;"}, "(449) syntax error in -A spec: ;"},
+        {{"-ACODE=0-FF"}, "(445) bad high address \"CODE=0-FF\" in -A spec"},
+        {{"-ACODE"}, "(441) bad -A spec: \"CODE\""},
+        // Ranges that would wrap at 32 bits.
+        {{"-ACODE=0FFh-0"}, "(445) bad high address"},
+        {{"-ACODE=0-0FFh-10h"}, "(446) bad overrun address"},
+        {{"-ACODE=10h-0FFFFFFFFh/20h"}, "(447) bad load address"},
+        {{"-ACODE=0-7FFFFFFFhx3"}, "(448) bad repeat count"},
+        {{"-ACODE=100000000h-100000001h"}, "(443) bad low address"},
+        {{"-SCLASS=0"}, "(438) bad size in -S option"},
+        {{"-Dx=0"}, "(440) bad delta value in -D spec"},
+        {{"-Dx=256"}, "(440) bad delta value in -D spec"},
+        {{"-Ptext=./."}, "(454) link and load address can't both be set to \".\" in -P option"},
+        {{"-Ptext=100h%"}, "(453) missing number after \"%\" in -P option"},
+        {{"-Pnone=100h"}, "(450) psect \"none\" was never defined, or is local"},
+        {{"-Ptext=100h", "-GA/0"}, "(435) bad segment selector \"A/0\""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.opts;
+        args.insert(args.end(), {"a.obj", "b.obj"});
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << c.opts[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.opts[0] << ": " << r.err;
+    }
+    const Outcome r = run({"-Cdata=RAM", "-Cdata=RAM", "-Cdata=ROM", "a.obj", "b.obj"});
+    EXPECT_NE(r.err.find("(484) psect \"data\" can't be in classes \"ROM\" and \"RAM\""), std::string::npos) << r.err;
+}
+
+TEST_F(Linked, RelinkedAndListedOutputsGiveTheSameHex)
+{
+    objects();
+    ASSERT_EQ(run({"-L", "-Ptext=100h", "-Ol.obj", "a.obj", "b.obj"}).status, 0);
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+}
+
+} // namespace
