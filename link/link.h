@@ -191,6 +191,8 @@ struct link_state_t {
     std::vector<std::pair<std::string, std::string>> psectClass; // -C psect=class
     std::vector<link_sym_t *> classOrder; // classes in the order they first got -A ranges
     std::vector<std::string> pNames;      // names in -P options, sorted
+    std::map<uint16_t, std::vector<bool>> libTaken;          // by input: the modules taken
+    std::map<uint16_t, std::vector<std::string>> libModules; // by input: the module names
     // Module-local psects and symbols, by input << 16 | module.
     std::map<uint32_t, std::vector<link_sym_t *>> modLocal;
     link_sym_t *curFile; // the FILNAM of pass 1
@@ -339,3 +341,5 @@ void link_endPieces();
 // Patches a field of the current TEXT data (pass 2).
 void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, const char *what, const char *name,
                 link_sym_t *target);
+// Takes (pass 0) and reads the modules of the library input.
+void link_readLibrary(link_input_t &in);

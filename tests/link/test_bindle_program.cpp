@@ -499,3 +499,65 @@ TEST_F(Linked, RelinkedAndListedOutputsGiveTheSameHex)
 }
 
 } // namespace
+
+namespace {
+
+// A module of one text byte in psect text defining `def` and using `use`.
+void module(const std::string &path, const std::string &def, const std::string &use)
+{
+    objcode_t *m = objcode_new();
+    objpsect_t *t = objcode_needPsect(m, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    const uint8_t byte = 0xAA;
+    objpsect_appendText(t, &byte, 1);
+    if (!def.empty()) {
+        objsym_t *d = objsym_new(def.c_str(), OBJ_SYM_NULTY, m);
+        objsym_setFlags(d, OBJ_SYMF_GLOBAL);
+        objsym_setPsect(d, "text");
+        vec_add(m->symbols.list, d);
+    }
+    if (!use.empty()) {
+        objsym_t *u = objsym_new(use.c_str(), OBJ_SYM_EXTERN, m);
+        objsym_setFlags(u, OBJ_SYMF_GLOBAL);
+        vec_add(m->symbols.list, u);
+    }
+    writeModel(m, path);
+}
+
+TEST_F(Linked, LibrariesTakeWhatIsUndefinedAtTheirScan)
+{
+    objects();
+    const std::string shelvar = QV8_VERSION_DIR "/zep/bin/shelvar";
+    ASSERT_EQ(run_program(shelvar, {"r", "x.lib", "b.obj"}, s_.path()).status, 0);
+    ASSERT_EQ(run({"-Ptext=100h", "a.obj", "x.lib"}).status, 0);
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+    // Before its user it takes nothing.
+    const Outcome r = run({"-Ptext=100h", "x.lib", "a.obj"});
+    EXPECT_NE(r.err.find("_f"), std::string::npos) << r.err;
+
+    // Each module needs the one after it: one scan per module, and one more.
+    for (int n : {9, 10}) {
+        std::vector<std::string> members;
+        for (int k = n - 1; k >= 0; k--) {
+            const std::string name = "m" + std::to_string(k) + ".obj";
+            module(s_ / name, "s" + std::to_string(k), k + 1 < n ? "s" + std::to_string(k + 1) : "");
+            members.push_back(name);
+        }
+        module(s_ / "main.obj", "", "s0");
+        members.insert(members.begin(), {"r", "o.lib"});
+        remove((s_ / "o.lib").c_str());
+        ASSERT_EQ(run_program(shelvar, members, s_.path()).status, 0);
+        const Outcome o = run({"-Ptext=100h", "main.obj", "o.lib"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(count(o.err, "(522) library \"o.lib\" is badly ordered"), n == 10 ? 1 : 0) << n << o.err;
+        // Every module's byte is linked, main's first.
+        char head[16];
+        snprintf(head, sizeof head, ":%02X010000", n + 1);
+        std::string data = head;
+        for (int k = 0; k <= n; k++)
+            data += "AA";
+        EXPECT_NE(hex("l.obj").find(data), std::string::npos) << n;
+    }
+}
+
+} // namespace
