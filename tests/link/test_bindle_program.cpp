@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fileid.h"
+#include "objbyteorder.h"
 #include "objcode.h"
 #include "objpsect.h"
 #include "objreloc.h"
@@ -558,6 +560,77 @@ TEST_F(Linked, LibrariesTakeWhatIsUndefinedAtTheirScan)
             data += "AA";
         EXPECT_NE(hex("l.obj").find(data), std::string::npos) << n;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Linked, ByteOrdersOfTheIdentRecord)
+{
+    auto orders = [](objcode_t *m) {
+        objbyteorder_set32(objcode_getByteOrder(m), 1, 2, 3, 0);
+        objbyteorder_set16(objcode_getByteOrder(m), 1, 0);
+    };
+    objcode_t *a = objcode_new();
+    orders(a);
+    objpsect_t *t = objcode_needPsect(a, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    const uint8_t at[] = {0, 0, 0x12, 0x34};
+    objpsect_appendText(t, at, 4);
+    objpsect_setTextReloc(t, 0, objreloc_new(a, OBJ_RELOC_NAME, 2, "_f"));
+    objsym_t *uf = objsym_new("_f", OBJ_SYM_EXTERN, a);
+    objsym_setFlags(uf, OBJ_SYMF_GLOBAL);
+    vec_add(a->symbols.list, uf);
+    writeModel(a, s_ / "a.obj");
+
+    objcode_t *b = objcode_new();
+    orders(b);
+    objpsect_t *u = objcode_needPsect(b, "text");
+    objpsect_setFlags(u, OBJ_PSECT_GLOBAL);
+    const uint8_t bt[] = {0xFF, 0xFF, 0, 0, 0, 0};
+    objpsect_appendText(u, bt, 6);
+    objpsect_setTextReloc(u, 2, objreloc_new(b, OBJ_RELOC_NAME, 4, "_g"));
+    objsym_t *f = objsym_new("_f", OBJ_SYM_NULTY, b);
+    objsym_setFlags(f, OBJ_SYMF_GLOBAL);
+    objsym_setPsect(f, "text");
+    vec_add(b->symbols.list, f);
+    objsym_t *g = objsym_new("_g", OBJ_SYM_NULTY, b);
+    objsym_setFlags(g, OBJ_SYMF_GLOBAL);
+    objsym_setValue(g, 0x1234);
+    vec_add(b->symbols.list, g);
+    writeModel(b, s_ / "b.obj");
+
+    const Outcome r = run({"-Ptext=100h", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0A01000001041234FFFF12000034"), std::string::npos) << file("l.hex");
+    objcode_t *back = objcode_new();
+    FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+    ASSERT_TRUE(objcode_read(back, in));
+    fclose(in);
+    std::map<std::string, uint32_t> values;
+    for (uint32_t i = 0; i < objcode_countSymbols(back); i++) {
+        objsym_t *s = objcode_getSymbol(back, i);
+        values[objsym_getName(s)] = objsym_getValue(s);
+    }
+    objcode_free(back);
+    EXPECT_EQ(values["_f"], 0x104u);
+    EXPECT_EQ(values["_g"], 0x1234u);
+}
+
+TEST_F(Linked, APsectOverItsMaximumSizeLeavesNoOutput)
+{
+    objcode_t *a = objcode_new();
+    objpsect_t *t = objcode_needPsect(a, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    objpsect_setMaxSize(t, 2);
+    const uint8_t at[] = {1, 2, 3};
+    objpsect_appendText(t, at, 3);
+    writeModel(a, s_ / "a.obj");
+    const Outcome r = run({"-Ptext=100h", "a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(497) psect \"text\" exceeds max size"), std::string::npos) << r.err;
+    EXPECT_TRUE(file("l.obj").empty());
 }
 
 } // namespace
