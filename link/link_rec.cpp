@@ -346,7 +346,8 @@ bool textHeader(link_sym_t **ps, uint32_t *addr, uint16_t *n, uint16_t *nameLen)
 {
     const size_t len = strnlen(reinterpret_cast<const char *>(L.rec + 4), L.reclen > 4 ? L.reclen - 4 : 0);
     if (L.reclen < len + 5) {
-        alert(516, int(L.reclen), 4, int(len));
+        if (L.pass == 1) // pass 2 reads the same record again
+            alert(516, int(L.reclen), 4, int(len));
         return false;
     }
     *nameLen = uint16_t(len);

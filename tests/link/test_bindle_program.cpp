@@ -634,3 +634,21 @@ TEST_F(Linked, APsectOverItsMaximumSizeLeavesNoOutput)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Bindle, DamagedTextAndRelocationRecords)
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    // A RELOC with no TEXT before it in its module, and a TEXT too short for its name.
+    put("r.obj", ident + record(3, bytes_t("\0\0\x12text\0", 8)) + END);
+    put("t.obj", ident + record(1, bytes_t("\0\0", 2)) + END);
+    Outcome r = run({"r.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(508) relocation offset (0) out of range"), 1) << r.err;
+    r = run({"t.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(516) text record has bad length: 2-4-(0+1) < 0"), 1) << r.err;
+}
+
+} // namespace
