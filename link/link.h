@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,22 @@ struct link_state_t {
     link_sym_t *absPsect;
     std::vector<std::pair<std::string, std::string>> psectClass; // -C psect=class
     std::vector<link_sym_t *> classOrder; // classes in the order they first got -A ranges
+    std::vector<std::string> pNames;      // names in -P options, sorted
+    std::map<uint16_t, std::vector<bool>> libTaken;          // by input: the modules taken
+    std::map<uint16_t, std::vector<std::string>> libModules; // by input: the module names
+    // Module-local psects and symbols, by input << 16 | module.
+    std::map<uint32_t, std::vector<link_sym_t *>> modLocal;
+    link_sym_t *curFile; // the FILNAM of pass 1
+    // Text of pass 2.
+    std::vector<uint8_t> text; // the current TEXT record's data
+    bool haveText;
+    uint16_t textLen, nameLen;
+    size_t textStart, unwritten, relocEnd;
+    uint32_t written, textLoc;
+    link_sym_t *textPsect;
+    uint8_t textDelta;
+    bool entryGiven;
+    uint32_t overflows;
 
     // Placement.
     std::vector<link_range_t> master;
@@ -308,3 +325,21 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
 void link_writeSymbol(link_sym_t *s);
 // The segment of a psect in state PS_CHAINED, and of its chained children.
 void link_segmentPsect(link_psect_t *ps);
+
+// ---- Placement options and records ----
+
+bool classHasRangesOf(const link_sym_t *cls);
+// -A, -S, -D and -C as given, and the names of the -P options.
+void link_applyClassOptions();
+bool link_inPOption(const std::string &name);
+// The -P placements, at the end of pass 1.
+void link_applyPOptions();
+// The record handlers into jmptab.
+void link_installHandlers();
+// Ends the module's psect pieces (END of passes 1 and 2).
+void link_endPieces();
+// Patches a field of the current TEXT data (pass 2).
+void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, const char *what, const char *name,
+                link_sym_t *target);
+// Takes (pass 0) and reads the modules of the library input.
+void link_readLibrary(link_input_t &in);

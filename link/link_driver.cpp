@@ -473,7 +473,7 @@ void runPasses()
                 readInput(in);
             beginBytes(in.bytes);
             if (in.kind == LINK_IN_LIBRARY) {
-                // Module selection comes with the library reader.
+                link_readLibrary(in);
                 L.libraryCount++;
             } else if (in.kind == LINK_IN_SYF) {
                 readSyf();
@@ -598,9 +598,15 @@ void link_readModule(const uint8_t *data, size_t size)
 
 const char *link_inputName(uint16_t file, uint16_t module)
 {
-    (void)module;
-    if (file < L.inputs.size())
+    if (file < L.inputs.size()) {
+        auto lib = L.libModules.find(file);
+        if (lib != L.libModules.end() && module < lib->second.size()) {
+            static std::string named;
+            named = L.inputs[file].name + ": " + lib->second[module];
+            return named.c_str();
+        }
         return L.inputs[file].name.c_str();
+    }
     return "";
 }
 
@@ -661,7 +667,9 @@ int link_main(std::vector<std::string> args)
     L.opt.errorLimit = 30;
     set_alert_hook(locationHook);
 
+    link_installHandlers();
     const size_t first = link_options(args);
+    link_applyClassOptions();
     if (!L.opt.hasFixup)
         L.opt.fixup = FIXUP_ERROR;
     if ((L.opt.fixup & FIXUP_LSTWARN) && (L.opt.norlf || L.opt.R))

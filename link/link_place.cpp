@@ -944,8 +944,10 @@ int placement_end_pass1()
     }
     L.linkCursor = L.loadCursor = 0;
     L.curScale = 1;
-    if (!L.opt.R)
+    if (!L.opt.R) {
+        link_applyPOptions();
         allocateAll();
+    }
     // Symbols of merged psects move to the psect that took them in.
     for (link_sym_t *s : L.symtab) {
         if (!s || (s->sy_flags & LS_NAMESPACE) || link_symType(s) == OBJ_SYM_REDIRECT || !s->sy_psect ||

@@ -566,3 +566,74 @@ TEST_F(Link, SubRangeCases)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Placement options ----
+
+TEST_F(Link, ClassRangesOfTheAOption)
+{
+    link_options({"-ACODE=0-7FFFh,10000h-17FFFh", "-ABANK=0-0FFhx4", "-AROM=0-0FFh/1000hx2", "-AZ=0-0FFhx0",
+                  "-SCLASS=100h", "-SCLASS=80h"});
+    link_applyClassOptions();
+    const std::vector<link_range_t> &code = link_findGlobal("CODE", LS_ISGROUP)->sy_link->ps_ranges;
+    ASSERT_EQ(code.size(), 2u);
+    EXPECT_EQ(code[1].low, 0x10000u);
+    EXPECT_EQ(code[1].length, 0x8000u);
+    const std::vector<link_range_t> &bank = link_findGlobal("BANK", LS_ISGROUP)->sy_link->ps_ranges;
+    ASSERT_EQ(bank.size(), 4u);
+    EXPECT_EQ(bank[3].low, 0x300u);
+    EXPECT_EQ(bank[3].load, 0x300u);
+    const std::vector<link_range_t> &rom = link_findGlobal("ROM", LS_ISGROUP)->sy_link->ps_ranges;
+    ASSERT_EQ(rom.size(), 2u);
+    EXPECT_EQ(rom[1].low, 0u);
+    EXPECT_EQ(rom[1].load, 0x1100u);
+    link_sym_t *z = link_findGlobal("Z", LS_ISGROUP);
+    EXPECT_TRUE(z->sy_link->ps_ranges.empty());
+    EXPECT_TRUE(z->sy_flags & LS_NOTE);
+    EXPECT_EQ(link_findGlobal("CLASS", LS_ISGROUP)->sy_link->ps_maxsize, 0x80u);
+}
+
+// ---- Fixups ----
+
+TEST_F(Link, Fixups)
+{
+    const struct {
+        uint8_t type;
+        std::vector<uint8_t> field;
+        uint32_t value, flags;
+        unsigned mode;
+        std::vector<uint8_t> stored;
+        const char *message; // "" none
+    } cases[] = {
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_PSECT, 1), {0}, 0x120, 0, FIXUP_ERROR, {0x20},
+         "(1356) fixup overflow referencing psect text (0x120) into 1 byte at "},
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_PSECT, 1), {0}, 0x120, 0, FIXUP_WARN, {0x20}, "(2088) fixup overflow"},
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_PSECT, 1), {0}, 0x120, 0, FIXUP_IGNORE, {0x20}, ""},
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_PSECT, 2), {0xFE, 0xFF}, 1, 0, FIXUP_ERROR, {0xFF, 0xFF}, ""},
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_PSECT, 2), {0, 0}, 0xFFFFFFFEu, 0, FIXUP_ERROR, {0xFE, 0xFF}, "(1356)"},
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_BIT_ABS, 3), {0xF8}, 5, 0, FIXUP_ERROR, {0xFD}, ""},
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_PSECT, 4), {0xFF, 0xFF, 0xFF, 0xFF}, 0xFFFF, 0, FIXUP_ERROR,
+         {0xFE, 0xFF, 0, 0}, ""},
+        // Past the data: nothing is patched.
+        {OBJ_RELOC_TYPESIZE(OBJ_RELOC_PSECT, 2), {7}, 1, 0, FIXUP_ERROR, {7},
+         "(508) relocation offset (0) out of range 0..1-5-1"},
+    };
+    for (const auto &c : cases) {
+        messages.clear();
+        L.opt.fixup = c.mode;
+        L.text.assign(5, 0);
+        L.text.insert(L.text.end(), c.field.begin(), c.field.end());
+        L.textStart = L.unwritten = L.relocEnd = 5;
+        L.textLen = uint16_t(c.field.size());
+        L.nameLen = 0;
+        link_fixup(0, c.type, c.value, c.flags, "psect", "text", nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(L.text.begin() + 5, L.text.end()), c.stored) << int(c.type);
+        if (*c.message)
+            EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        else
+            EXPECT_EQ(messages, "");
+    }
+}
+
+} // namespace

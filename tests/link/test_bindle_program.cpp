@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fileid.h"
+#include "objbyteorder.h"
 #include "objcode.h"
+#include "objpsect.h"
+#include "objreloc.h"
+#include "objsym.h"
+#include "vector.h"
 #include "objwrite.h"
 #include "program_run.h"
 #include "scratch.h"
@@ -384,6 +390,265 @@ TEST_F(Bindle, LibrariesAndSymbolFilesAreInputs)
     EXPECT_EQ(run({"a.obj", "s.syf"}).status, 0);
     const Outcome r = run({"a.obj", "none.lib"});
     EXPECT_NE(r.err.find("(141) can't open library file \"none.lib\""), std::string::npos) << r.err;
+}
+
+} // namespace
+
+// ---- Linking text and relocations ----
+
+namespace {
+
+// a.obj: text 00 00 12 34 with a 2-byte NAME relocation to _f at 0; b.obj:
+// text FF FF defining _f at 0.
+void writeModel(objcode_t *m, const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(objcode_write(m, f));
+    fclose(f);
+    objcode_free(m);
+}
+
+class Linked : public Bindle {
+protected:
+    void objects()
+    {
+        objcode_t *a = objcode_new();
+        objpsect_t *t = objcode_needPsect(a, "text");
+        objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+        const uint8_t at[] = {0, 0, 0x12, 0x34};
+        objpsect_appendText(t, at, 4);
+        objpsect_setTextReloc(t, 0, objreloc_new(a, OBJ_RELOC_NAME, 2, "_f"));
+        vec_add(a->symbols.list, objsym_new("_f", OBJ_SYM_EXTERN, a));
+        writeModel(a, s_ / "a.obj");
+
+        objcode_t *b = objcode_new();
+        objpsect_t *u = objcode_needPsect(b, "text");
+        objpsect_setFlags(u, OBJ_PSECT_GLOBAL);
+        const uint8_t bt[] = {0xFF, 0xFF};
+        objpsect_appendText(u, bt, 2);
+        objsym_t *f = objsym_new("_f", OBJ_SYM_NULTY, b);
+        objsym_setFlags(f, OBJ_SYMF_GLOBAL);
+        objsym_setPsect(f, "text");
+        objsym_setValue(f, 0);
+        vec_add(b->symbols.list, f);
+        writeModel(b, s_ / "b.obj");
+    }
+    std::string hex(const std::string &obj)
+    {
+        const Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/romforge", {obj, "-Ol.hex"}, s_.path());
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        return file("l.hex");
+    }
+};
+
+TEST_F(Linked, TwoModulesEndToEnd)
+{
+    objects();
+    const Outcome r = run({"-Ptext=100h", "-Ol.obj", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::string h = hex("l.obj");
+    EXPECT_NE(h.find(":0601000004011234FFFFB0"), std::string::npos) << h;
+    EXPECT_NE(h.find(":00000001FF"), std::string::npos) << h;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Linked, PlacementOptionFaults)
+{
+    objects();
+    const struct {
+        std::vector<std::string> opts;
+        const char *message;
+    } cases[] = {
+        {{"-ACODE=0"}, "(444) expected \"-\" in -A spec"},
+        {{"-ACODE="}, "(442) missing address in -A spec"},
+        {{"-ACODE=0-0FFh;"}, "(449) syntax error in -A spec: ;"},
+        {{"-ACODE=0-FF"}, "(445) bad high address \"CODE=0-FF\" in -A spec"},
+        {{"-ACODE"}, "(441) bad -A spec: \"CODE\""},
+        // Ranges that would wrap at 32 bits.
+        {{"-ACODE=0FFh-0"}, "(445) bad high address"},
+        {{"-ACODE=0-0FFh-10h"}, "(446) bad overrun address"},
+        {{"-ACODE=10h-0FFFFFFFFh/20h"}, "(447) bad load address"},
+        {{"-ACODE=0-7FFFFFFFhx3"}, "(448) bad repeat count"},
+        {{"-ACODE=100000000h-100000001h"}, "(443) bad low address"},
+        {{"-SCLASS=0"}, "(438) bad size in -S option"},
+        {{"-Dx=0"}, "(440) bad delta value in -D spec"},
+        {{"-Dx=256"}, "(440) bad delta value in -D spec"},
+        {{"-Ptext=./."}, "(454) link and load address can't both be set to \".\" in -P option"},
+        {{"-Ptext=100h%"}, "(453) missing number after \"%\" in -P option"},
+        {{"-Pnone=100h"}, "(450) psect \"none\" was never defined, or is local"},
+        {{"-Ptext=100h", "-GA/0"}, "(435) bad segment selector \"A/0\""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.opts;
+        args.insert(args.end(), {"a.obj", "b.obj"});
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << c.opts[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.opts[0] << ": " << r.err;
+    }
+    const Outcome r = run({"-Cdata=RAM", "-Cdata=RAM", "-Cdata=ROM", "a.obj", "b.obj"});
+    EXPECT_NE(r.err.find("(484) psect \"data\" can't be in classes \"ROM\" and \"RAM\""), std::string::npos) << r.err;
+}
+
+TEST_F(Linked, RelinkedAndListedOutputsGiveTheSameHex)
+{
+    objects();
+    ASSERT_EQ(run({"-L", "-Ptext=100h", "-Ol.obj", "a.obj", "b.obj"}).status, 0);
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A module of one text byte in psect text defining `def` and using `use`.
+void module(const std::string &path, const std::string &def, const std::string &use)
+{
+    objcode_t *m = objcode_new();
+    objpsect_t *t = objcode_needPsect(m, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    const uint8_t byte = 0xAA;
+    objpsect_appendText(t, &byte, 1);
+    if (!def.empty()) {
+        objsym_t *d = objsym_new(def.c_str(), OBJ_SYM_NULTY, m);
+        objsym_setFlags(d, OBJ_SYMF_GLOBAL);
+        objsym_setPsect(d, "text");
+        vec_add(m->symbols.list, d);
+    }
+    if (!use.empty()) {
+        objsym_t *u = objsym_new(use.c_str(), OBJ_SYM_EXTERN, m);
+        objsym_setFlags(u, OBJ_SYMF_GLOBAL);
+        vec_add(m->symbols.list, u);
+    }
+    writeModel(m, path);
+}
+
+TEST_F(Linked, LibrariesTakeWhatIsUndefinedAtTheirScan)
+{
+    objects();
+    const std::string shelvar = QV8_VERSION_DIR "/zep/bin/shelvar";
+    ASSERT_EQ(run_program(shelvar, {"r", "x.lib", "b.obj"}, s_.path()).status, 0);
+    ASSERT_EQ(run({"-Ptext=100h", "a.obj", "x.lib"}).status, 0);
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+    // Before its user it takes nothing.
+    const Outcome r = run({"-Ptext=100h", "x.lib", "a.obj"});
+    EXPECT_NE(r.err.find("_f"), std::string::npos) << r.err;
+
+    // Each module needs the one after it: one scan per module, and one more.
+    for (int n : {9, 10}) {
+        std::vector<std::string> members;
+        for (int k = n - 1; k >= 0; k--) {
+            const std::string name = "m" + std::to_string(k) + ".obj";
+            module(s_ / name, "s" + std::to_string(k), k + 1 < n ? "s" + std::to_string(k + 1) : "");
+            members.push_back(name);
+        }
+        module(s_ / "main.obj", "", "s0");
+        members.insert(members.begin(), {"r", "o.lib"});
+        remove((s_ / "o.lib").c_str());
+        ASSERT_EQ(run_program(shelvar, members, s_.path()).status, 0);
+        const Outcome o = run({"-Ptext=100h", "main.obj", "o.lib"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(count(o.err, "(522) library \"o.lib\" is badly ordered"), n == 10 ? 1 : 0) << n << o.err;
+        // Every module's byte is linked, main's first.
+        char head[16];
+        snprintf(head, sizeof head, ":%02X010000", n + 1);
+        std::string data = head;
+        for (int k = 0; k <= n; k++)
+            data += "AA";
+        EXPECT_NE(hex("l.obj").find(data), std::string::npos) << n;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Linked, ByteOrdersOfTheIdentRecord)
+{
+    auto orders = [](objcode_t *m) {
+        objbyteorder_set32(objcode_getByteOrder(m), 1, 2, 3, 0);
+        objbyteorder_set16(objcode_getByteOrder(m), 1, 0);
+    };
+    objcode_t *a = objcode_new();
+    orders(a);
+    objpsect_t *t = objcode_needPsect(a, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    const uint8_t at[] = {0, 0, 0x12, 0x34};
+    objpsect_appendText(t, at, 4);
+    objpsect_setTextReloc(t, 0, objreloc_new(a, OBJ_RELOC_NAME, 2, "_f"));
+    objsym_t *uf = objsym_new("_f", OBJ_SYM_EXTERN, a);
+    objsym_setFlags(uf, OBJ_SYMF_GLOBAL);
+    vec_add(a->symbols.list, uf);
+    writeModel(a, s_ / "a.obj");
+
+    objcode_t *b = objcode_new();
+    orders(b);
+    objpsect_t *u = objcode_needPsect(b, "text");
+    objpsect_setFlags(u, OBJ_PSECT_GLOBAL);
+    const uint8_t bt[] = {0xFF, 0xFF, 0, 0, 0, 0};
+    objpsect_appendText(u, bt, 6);
+    objpsect_setTextReloc(u, 2, objreloc_new(b, OBJ_RELOC_NAME, 4, "_g"));
+    objsym_t *f = objsym_new("_f", OBJ_SYM_NULTY, b);
+    objsym_setFlags(f, OBJ_SYMF_GLOBAL);
+    objsym_setPsect(f, "text");
+    vec_add(b->symbols.list, f);
+    objsym_t *g = objsym_new("_g", OBJ_SYM_NULTY, b);
+    objsym_setFlags(g, OBJ_SYMF_GLOBAL);
+    objsym_setValue(g, 0x1234);
+    vec_add(b->symbols.list, g);
+    writeModel(b, s_ / "b.obj");
+
+    const Outcome r = run({"-Ptext=100h", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0A01000001041234FFFF12000034"), std::string::npos) << file("l.hex");
+    objcode_t *back = objcode_new();
+    FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+    ASSERT_TRUE(objcode_read(back, in));
+    fclose(in);
+    std::map<std::string, uint32_t> values;
+    for (uint32_t i = 0; i < objcode_countSymbols(back); i++) {
+        objsym_t *s = objcode_getSymbol(back, i);
+        values[objsym_getName(s)] = objsym_getValue(s);
+    }
+    objcode_free(back);
+    EXPECT_EQ(values["_f"], 0x104u);
+    EXPECT_EQ(values["_g"], 0x1234u);
+}
+
+TEST_F(Linked, APsectOverItsMaximumSizeLeavesNoOutput)
+{
+    objcode_t *a = objcode_new();
+    objpsect_t *t = objcode_needPsect(a, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    objpsect_setMaxSize(t, 2);
+    const uint8_t at[] = {1, 2, 3};
+    objpsect_appendText(t, at, 3);
+    writeModel(a, s_ / "a.obj");
+    const Outcome r = run({"-Ptext=100h", "a.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(497) psect \"text\" exceeds max size"), std::string::npos) << r.err;
+    EXPECT_TRUE(file("l.obj").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Bindle, DamagedTextAndRelocationRecords)
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    // A RELOC with no TEXT before it in its module, and a TEXT too short for its name.
+    put("r.obj", ident + record(3, bytes_t("\0\0\x12text\0", 8)) + END);
+    put("t.obj", ident + record(1, bytes_t("\0\0", 2)) + END);
+    Outcome r = run({"r.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(508) relocation offset (0) out of range"), 1) << r.err;
+    r = run({"t.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(516) text record has bad length: 2-4-(0+1) < 0"), 1) << r.err;
 }
 
 } // namespace
