@@ -93,18 +93,8 @@ void layOutCommons()
         ps->ps_size = ps->ps_common;
         any = true;
     }
-    if (!any)
-        return;
-    for (link_sym_t *s : L.psects) {
-        link_psect_t *ps = rec(s);
-        if (!ps)
-            continue;
-        if (s->sy_flags & LS_OVRLD)
-            ps->ps_offset = std::max(ps->ps_offset, ps->ps_size);
-        else
-            ps->ps_offset += ps->ps_size;
-        ps->ps_size = 0;
-    }
+    if (any)
+        link_endPieces();
 }
 
 // ---- Step 3: defaults and packing of local psects ----
