@@ -39,6 +39,12 @@ function(qv8_tests name dir)
   target_link_libraries(${name} PRIVATE qv8_test_support ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QV8_VERSION_DIR="${QV8_VERSION_DIR}"
                                              QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(QV8_SANITIZE)
+    # The code under test keeps its instrumentation; the test sources
+    # themselves build several times faster without it.
+    target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
+    target_compile_definitions(${name} PRIVATE QV8_SANITIZED=1)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 

@@ -93,7 +93,7 @@ class RomforgeMemory : public testing::Test {
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(QV8_SANITIZED)
         GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
 #endif
         write_file(s_ / "a.hex", image);
