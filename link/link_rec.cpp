@@ -908,25 +908,24 @@ void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, c
     const char *lib = L.curLibrary ? L.curLibrary : "";
     const char *colon = L.curLibrary ? ":" : "";
     const bool expr = objreloc_kindHasComplex(kind);
-    if (L.opt.fixup & FIXUP_ERROR) {
-        if (expr)
-            alert(1357, static_cast<unsigned long>(uint32_t(sum)), int(bytes), bytes == 1 ? "" : "s",
-                  static_cast<unsigned long>(at), unsigned(d), static_cast<unsigned long>(at / d), lib, colon,
-                  L.curInput ? L.curInput : "", int(L.recCount), unsigned(offset));
-        else
-            alert(1356, what, name, static_cast<unsigned long>(uint32_t(sum)), int(bytes), bytes == 1 ? "" : "s",
-                  static_cast<unsigned long>(at), unsigned(d), static_cast<unsigned long>(at / d), lib, colon,
-                  L.curInput ? L.curInput : "", int(L.recCount), unsigned(offset));
-    } else if (L.opt.fixup & FIXUP_WARN) {
-        if (expr)
-            alert(2089, static_cast<unsigned long>(uint32_t(sum)), int(bytes), bytes == 1 ? "" : "s",
-                  static_cast<unsigned long>(at), unsigned(d), static_cast<unsigned long>(at / d), lib, colon,
-                  L.curInput ? L.curInput : "", int(L.recCount), unsigned(offset));
-        else
-            alert(2088, what, name, static_cast<unsigned long>(uint32_t(sum)), int(bytes), bytes == 1 ? "" : "s",
-                  static_cast<unsigned long>(at), unsigned(d), static_cast<unsigned long>(at / d), lib, colon,
-                  L.curInput ? L.curInput : "", int(L.recCount), unsigned(offset));
-    }
+    // Error or warning, for an expression or a named target: the same
+    // report under four numbers.
+    int code;
+    if (L.opt.fixup & FIXUP_ERROR)
+        code = expr ? 1357 : 1356;
+    else if (L.opt.fixup & FIXUP_WARN)
+        code = expr ? 2089 : 2088;
+    else
+        return;
+    const unsigned long shown = uint32_t(sum), where = at, unit = at / d;
+    const char *plural = bytes == 1 ? "" : "s";
+    const char *input = L.curInput ? L.curInput : "";
+    if (expr)
+        alert(code, shown, int(bytes), plural, where, unsigned(d), unit, lib, colon, input, int(L.recCount),
+              unsigned(offset));
+    else
+        alert(code, what, name, shown, int(bytes), plural, where, unsigned(d), unit, lib, colon, input,
+              int(L.recCount), unsigned(offset));
 }
 
 void link_installHandlers()

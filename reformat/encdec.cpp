@@ -178,32 +178,40 @@ unsigned encdec_encodeSLEB128(uint8_t **cursor, int64_t value)
     }
 }
 
-uint64_t encdec_decodeULEB128(const uint8_t **cursor)
+namespace {
+
+// The 7-bit groups of one LEB128 number; shift and last tell the sign rule
+// of the signed form where the number ended.
+uint64_t decodeLEB128(const uint8_t **cursor, unsigned *shift, uint8_t *last)
 {
     uint64_t v = 0;
-    unsigned shift = 0;
     uint8_t b;
+    *shift = 0;
     do {
         b = *(*cursor)++;
-        if (shift < 64)
-            v |= uint64_t(b & 0x7F) << shift;
-        shift += 7;
+        if (*shift < 64)
+            v |= uint64_t(b & 0x7F) << *shift;
+        *shift += 7;
     } while (b & 0x80);
+    *last = b;
     return v;
+}
+
+} // namespace
+
+uint64_t encdec_decodeULEB128(const uint8_t **cursor)
+{
+    unsigned shift;
+    uint8_t last;
+    return decodeLEB128(cursor, &shift, &last);
 }
 
 int64_t encdec_decodeSLEB128(const uint8_t **cursor)
 {
-    uint64_t v = 0;
-    unsigned shift = 0;
-    uint8_t b;
-    do {
-        b = *(*cursor)++;
-        if (shift < 64)
-            v |= uint64_t(b & 0x7F) << shift;
-        shift += 7;
-    } while (b & 0x80);
-    if (shift < 64 && (b & 0x40))
+    unsigned shift;
+    uint8_t last;
+    uint64_t v = decodeLEB128(cursor, &shift, &last);
+    if (shift < 64 && (last & 0x40))
         v |= ~uint64_t(0) << shift;
     return int64_t(v);
 }
