@@ -21,6 +21,7 @@ struct cfg_reg_t {
     uint32_t defvalue;
     uint32_t value;
     uint32_t state;
+    uint8_t programmed; // named by a CONFIG directive that programmed it
     vec_t *names;
     const char *usedname;
     hash_t *settings_by_name; // null until the first setting

@@ -47,6 +47,8 @@ struct src_state_t {
     bool line_volsfr;      // ";volsfr"
     bool line_cannotated;  // ";#"
     bool vflag;            // -V: the C-source line follows the current line
+    bool expand_listing;   // "expand": macro expansions are listed
+    bool list_all;         // -I: listing controls cannot switch listing off
 };
 extern src_state_t src;
 

@@ -74,8 +74,11 @@ struct lexer_t {
     std::string text;    // the current word, number or string, of any length
     std::string raw;     // a number as written, for CONFIG values
     std::string comment; // the last COMMENT's text
-    int pushed = TK_NONE;
-    lex_value_t pushed_value{};
+    // Pushed-back tokens, the last one on top: a statement may look two
+    // tokens ahead.
+    int pushed[2] = {TK_NONE, TK_NONE};
+    lex_value_t pushed_value[2]{};
+    unsigned npushed = 0;
     lex_macro_fn macro_fn = nullptr;
 } lx;
 
@@ -359,11 +362,10 @@ int word(int c)
 
 int lex_token()
 {
-    if (lx.pushed != TK_NONE) {
-        const int t = lx.pushed;
-        lx.pushed = TK_NONE;
-        lex_value = lx.pushed_value;
-        return t;
+    if (lx.npushed) {
+        lx.npushed--;
+        lex_value = lx.pushed_value[lx.npushed];
+        return lx.pushed[lx.npushed];
     }
     if (lx.text.capacity() < 768)
         lx.text.reserve(768);
@@ -460,8 +462,12 @@ int lex_token()
 
 void lex_unget_token(int token)
 {
-    lx.pushed = token;
-    lx.pushed_value = lex_value;
+    // A third token replaces the top one; no statement looks that far.
+    if (lx.npushed == 2)
+        lx.npushed = 1;
+    lx.pushed[lx.npushed] = token;
+    lx.pushed_value[lx.npushed] = lex_value;
+    lx.npushed++;
 }
 
 void radix_push(uint32_t radix)

@@ -456,6 +456,8 @@ void macro_invoke(as_symbol_t *m)
     mc.stack.push_back(std::move(f));
     node_ctx.macro = rec;
     src_push_text(rec->m_body ? rec->m_body : "", true);
+    // the frame restores the listing switch when the expansion ends
+    src.listing = src.listing && (src.expand_listing || src.list_all);
 }
 
 const char *macro_arg(int code)

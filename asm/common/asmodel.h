@@ -129,7 +129,17 @@ struct as_psect_t {
     uint8_t p_noexec;
     uint8_t p_lowdata;
     uint64_t p_curr;
+    uint16_t p_limit;
+    uint8_t p_given; // AS_PGIVEN_* of the value flags set so far
 };
+
+// Value flags of a psect that have been given, so a second differing value
+// is reported instead of taken.
+constexpr uint8_t AS_PGIVEN_SIZE = 0x1;
+constexpr uint8_t AS_PGIVEN_LIMIT = 0x2;
+constexpr uint8_t AS_PGIVEN_RELOC = 0x4;
+constexpr uint8_t AS_PGIVEN_DELTA = 0x8;
+constexpr uint8_t AS_PGIVEN_SPACE = 0x10;
 
 // Function information written by the FN directives.
 struct as_fninfo_t {
@@ -165,6 +175,7 @@ constexpr uint64_t AS_SYM_SIGNAT = 0x200000;
 constexpr uint64_t AS_SYM_SET = 0x400000;
 constexpr uint64_t AS_SYM_FNINFO = 0x1000000;
 constexpr uint64_t AS_SYM_FNSIZE = 0x2000000;
+constexpr uint64_t AS_SYM_PROTECTED = 0x4000000; // set by the object writer: never removed as unused
 constexpr uint64_t AS_SYM_DABS = 0x10000000;
 constexpr uint64_t AS_SYM_NAMESPACE = AS_SYM_PSECT | AS_SYM_CLASS;
 

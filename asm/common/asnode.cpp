@@ -14,7 +14,7 @@
 #include "osdep.h"
 #include "stringcache.h"
 
-node_context_t node_ctx = {0, nullptr, 2, false, false};
+node_context_t node_ctx = {0, nullptr, 2, false, false, 0, false};
 
 namespace {
 
@@ -231,7 +231,8 @@ void psect_drop_refs(as_symbol_t *psect)
 bool label_delete(as_node_t *label)
 {
     as_symbol_t *s = label->n_sym;
-    if (s && (strncmp(s->s_name, "__end_of_", 9) == 0 || strncmp(s->s_name, "__ccov", 6) == 0))
+    if (s && ((s->s_flags & AS_SYM_PROTECTED) || strncmp(s->s_name, "__end_of_", 9) == 0 ||
+              strncmp(s->s_name, "__ccov", 6) == 0))
         return false;
     if (s) {
         s->s_flags |= AS_SYM_UNDEF;
@@ -365,7 +366,7 @@ void node_reset()
         free(nd.summary_name);
     }
     nd = nodes_t{};
-    node_ctx = node_context_t{0, nullptr, 2, false, false};
+    node_ctx = node_context_t{0, nullptr, 2, false, false, 0, false};
     as_model.free_nodes = nullptr;
     as_model.free_count = 0;
     as_model.node_ids = 0;

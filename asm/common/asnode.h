@@ -15,6 +15,8 @@ struct node_context_t {
     uint32_t dbgsrc; // 1 C, 2 assembly
     bool listing;    // -L: listing-line records are kept
     bool optimize;   // -O: then they are not
+    uint32_t asmopt; // the ASMOPT state byte, ORed into the flags of grammar nodes
+    bool cline_follows; // "line #": grammar nodes take the physical line as C line
 };
 extern node_context_t node_ctx;
 

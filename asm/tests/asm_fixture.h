@@ -9,6 +9,8 @@
 
 #include "../../common/tests/scratch.h"
 #include "alert.h"
+#include "ascfg.h"
+#include "asdirect.h"
 #include "asgram.h"
 #include "asinput.h"
 #include "aslex.h"
@@ -65,6 +67,8 @@ protected:
         chipinfo_reset();
         cfg_reset();
         gram_reset();
+        direct_reset();
+        ascfg_reset();
     }
 
     std::string file(const std::string &name, const std::string &text) const

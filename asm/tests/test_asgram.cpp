@@ -138,6 +138,59 @@ TEST_F(GramTest, Labels)
     reset_all();
     EXPECT_EQ(parse("l1:\nl1: nop\n"), 0);
     EXPECT_EQ(count(845), 1) << all_messages();
+
+    // operand letters are keywords, but before a colon they are labels
+    reset_all();
+    EXPECT_EQ(parse("a: b: nop\nbsf 0x20,c,3\n"), 0);
+    EXPECT_EQ(count(876), 0) << all_messages();
+    n = nodes();
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_STREQ(n[0]->n_sym->s_name, "a");
+    EXPECT_STREQ(n[1]->n_sym->s_name, "b");
+    EXPECT_EQ(n[2]->op_type, TK_NOOPND);
+    EXPECT_EQ(n[3]->n_access, TK_c);
+}
+
+TEST_F(GramTest, AsmoptStateInNodeFlags)
+{
+    EXPECT_EQ(parse("nop\n asmopt off\nnop\n asmopt push\n asmopt on\nnop\n asmopt pop\nnop\n"), 0)
+        << all_messages();
+    auto n = nodes();
+    ASSERT_EQ(n.size(), 4u);
+    const bool want[] = {false, true, false, true};
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ((n[i]->n_flags & AS_NODE_NOOPT) != 0, want[i]) << i;
+    EXPECT_EQ(count(1507), 0);
+}
+
+TEST_F(GramTest, LineHashMakesTheCLineFollow)
+{
+    EXPECT_EQ(parse("nop\n line #\n\nmovlw 1\n line 40\nmovlw 2\n"), 0) << all_messages();
+    auto n = nodes();
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_EQ(n[0]->n_cline, 0u);
+    EXPECT_EQ(n[1]->n_cline, 4u);
+    EXPECT_EQ(n[2]->n_cline, 40u);
+}
+
+TEST_F(GramTest, MacroExpansionListing)
+{
+    struct {
+        const char *controls;
+        bool list_all;
+        bool listed;
+    } cases[] = {
+        {"", false, false}, {" expand\n", false, true}, {"", true, true}, {" expand\n noexpand\n", true, true},
+    };
+    for (const auto &c : cases) {
+        reset_all();
+        src.listing = 1;
+        src.list_all = c.list_all;
+        const std::string text = std::string(c.controls) + "m macro\n nop\n endm\n m\n movlw 1\n";
+        EXPECT_EQ(parse(text), 0) << all_messages();
+        EXPECT_EQ((only(TK_NOOPND)->n_flags & AS_NODE_NOLIST) == 0, c.listed) << c.controls << c.list_all;
+        EXPECT_EQ(only(TK_MOVLW)->n_flags & AS_NODE_NOLIST, 0u) << c.controls;
+    }
 }
 
 TEST_F(GramTest, DestinationAndAccess)

@@ -147,6 +147,17 @@ TEST_F(NodeTest, UnusedLabels)
     psect_drop_refs(text);
 }
 
+TEST_F(NodeTest, ProtectedLabelsStay)
+{
+    as_node_t *kept = label("kept", AS_SYM_PROTECTED);
+    as_node_t *gone = label("gone");
+    EXPECT_FALSE(label_delete(kept));
+    EXPECT_NE(kept->n_id, 0u);
+    EXPECT_FALSE(kept->n_sym->s_flags & AS_SYM_UNDEF);
+    EXPECT_TRUE(label_delete(gone));
+    EXPECT_EQ(psect_remove_unused_labels(text), 0u);
+}
+
 TEST_F(NodeTest, LabelBefore)
 {
     as_node_t *a = append(TK_NOOPND), *b = append(TK_MOVLW);

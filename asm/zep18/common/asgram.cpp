@@ -3,6 +3,7 @@
 #include "asgram.h"
 
 #include "alert.h"
+#include "asdirect.h"
 #include "asexpr.h"
 #include "asinput.h"
 #include "aslex.h"
@@ -11,7 +12,9 @@
 #include "asops.h"
 #include "asparse.h"
 #include "astokens.h"
+#include "assym.h"
 #include "chip.h"
+#include "stringcache.h"
 
 gram_options_t gram_opts;
 
@@ -30,7 +33,7 @@ struct gram_t {
     as_value_t start{}; // the end statement's start address
     bool parsing = false; // inside yyparse: reports are held back after an error
     bool eof_in_recovery = false;
-    gram_directive_fn directive = nullptr;
+    gram_directive_fn directive = direct_statement;
 } gs;
 
 // Thrown up to the line loop: the rest of the line is dropped.
@@ -84,9 +87,12 @@ void statement_end()
 
 as_node_t *make_node(uint32_t type, uint32_t subop)
 {
+    if (node_ctx.cline_follows)
+        src.c_line = src.file_line;
     as_node_t *n = node_new();
     node_append(as_model.current_psect, n);
     gs.last = n;
+    n->n_flags |= node_ctx.asmopt;
     n->op_type = type;
     n->n_subop = static_cast<uint16_t>(subop);
     return n;
@@ -640,6 +646,9 @@ void line(int t)
                 continue;
             }
             if (u == TK_MACRO) {
+                if (!(sym->s_flags & AS_SYM_UNDEF) || (sym->s_flags & AS_SYM_MACRO))
+                    alert(858);
+                sym->s_flags &= ~AS_SYM_UNDEF;
                 macro_define(sym);
             } else if (u == TK_EQU || u == TK_SET) {
                 directive(u, sym);
@@ -649,6 +658,14 @@ void line(int t)
             }
             statement_end();
             return;
+        }
+        if (t == TK_w || t == TK_f || t == TK_b || t == TK_c || t == TK_a) {
+            // an operand letter at the start of a line can only be a label
+            const char *letter = strcache_dup(lex_text());
+            expect(TK_COLON);
+            label(sym_lookup(letter));
+            t = next();
+            continue;
         }
         if (t == TK_INTEGER) {
             const uint64_t number = lex_value.v_int;
@@ -768,6 +785,31 @@ const as_value_t *gram_start_address()
 as_node_t *gram_last_node()
 {
     return gs.last;
+}
+
+int gram_next()
+{
+    return next();
+}
+
+void gram_error_at(int token)
+{
+    error_at(token);
+}
+
+void gram_expect(int token)
+{
+    expect(token);
+}
+
+as_value_t gram_expression()
+{
+    return expression();
+}
+
+as_node_t *gram_make_node(uint32_t type, uint32_t subop)
+{
+    return make_node(type, subop);
 }
 
 void gram_set_directive_hook(gram_directive_fn fn)

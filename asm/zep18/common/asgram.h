@@ -28,9 +28,19 @@ void gram_syntax_error();
 void gram_count_token();
 
 // A directive statement whose keyword token was just read; it reads up to
-// but not including the line end. Until the directives exist the rest of
-// the statement is skipped.
+// but not including the line end. The directive actions are installed at
+// the start; with none the rest of the statement is skipped.
 typedef void (*gram_directive_fn)(int token, as_symbol_t *name);
 void gram_set_directive_hook(gram_directive_fn fn);
+
+// For the directive statements: the next token (counted), a syntax error
+// at a token (the line is dropped), a token that must come next, one
+// expression, and a node appended to the current psect as every
+// statement makes it.
+int gram_next();
+[[noreturn]] void gram_error_at(int token);
+void gram_expect(int token);
+as_value_t gram_expression();
+as_node_t *gram_make_node(uint32_t type, uint32_t subop);
 
 void gram_reset();
