@@ -461,3 +461,179 @@ TEST_F(DirectTest, SfrPredicates)
     EXPECT_TRUE(sfr_isTos(&tosl));
     EXPECT_FALSE(sfr_isPcl(&tosl));
 }
+
+namespace {
+
+const char *const config_data =
+    "CWORD:200000:FF:FF:IDLOC0\nCWORD:200001:FF:FF:IDLOC1\n"
+    "CWORD:300000:2F:22:CONFIG1L\nCSETTING:0F:OSC:Oscillator selection\nCVALUE:01:XT:Crystal\n"
+    "CVALUE:02:HS:High-speed crystal\nCSETTING:20:OSCS:Oscillator switching\nCVALUE:00:ON:Enabled\n"
+    "CVALUE:20:OFF:Disabled\n"
+    "CWORD:300001:1F:1F:CONFIG1H\nCSETTING:01:PWRT:Power-up timer\nCVALUE:00:ON:Enabled\nCVALUE:01:OFF:Disabled\n"
+    "CWORD:300002:0F:0F:CONFIG2L\nCSETTING:01:WDT:Watchdog timer\nCVALUE:01:ON:Enabled\n"
+    "CVALUE:00:OFF:Disabled; the software controls it\nCSETTING:0E:WDTPS:Watchdog postscaler\n"
+    "CVALUE:00:1:1:1\nCVALUE:0E:128:1:128\n"
+    "CWORD:300003:85:85:CONFIG2H\nCSETTING:01:CCP2MUX:Pin of the second capture/compare unit\n"
+    "CVALUE:00:OFF:Alternate pin\nCVALUE:01:ON:Default pin\n";
+
+class ConfigTest : public DirectTest {
+protected:
+    // Parses with the configuration data and places the values.
+    void assemble(const std::string &text, const char *data = config_data, const char *extra_ini = "")
+    {
+        reset_all();
+        chip = chipinfo_find(file("dev.ini", std::string(device_ini) + extra_ini).c_str(), "ZEP18F452");
+        ASSERT_NE(chip, nullptr);
+        as_set_device(chip);
+        cfg_init(file("dev.cfgdata", data).c_str());
+        EXPECT_EQ(parse(text), 0) << text;
+        EXPECT_EQ(count(876), 0) << text << all_messages();
+        cfg_make_psects();
+    }
+    // "org address: byte" for each placement of the psect, in order.
+    static std::vector<std::string> placed(as_symbol_t *ps)
+    {
+        std::vector<std::string> out;
+        if (!ps)
+            return out;
+        const auto n = nodes(ps);
+        for (size_t i = 0; i + 1 < n.size(); i += 2) {
+            EXPECT_EQ(n[i]->op_type, TK_ORG);
+            EXPECT_EQ(n[i + 1]->op_type, TK_DB);
+            char buf[64];
+            snprintf(buf, sizeof buf, "%llX:%u:%llX", static_cast<unsigned long long>(n[i]->n_arg),
+                     n[i + 1]->n_subop, static_cast<unsigned long long>(n[i + 1]->n_data->d_value.v_offs));
+            out.push_back(buf);
+        }
+        return out;
+    }
+    static std::vector<std::string> comments_of(const as_node_t *n)
+    {
+        std::vector<std::string> v;
+        if (n->op_comment)
+            for (const char *c : *n->op_comment)
+                v.push_back(c);
+        return v;
+    }
+    static const as_node_t *org_at(as_symbol_t *ps, uint64_t address)
+    {
+        for (const as_node_t *n : nodes(ps))
+            if (n->op_type == TK_ORG && n->n_arg == address)
+                return n;
+        return nullptr;
+    }
+    static bool pending(const char *line)
+    {
+        for (const char *c : as_model.pending_comments)
+            if (std::string(c) == std::string(line) + "\n")
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(ConfigTest, SettingByNameWritesEveryUnitWithDefaults)
+{
+    assemble(" config WDT=OFF\n");
+    as_symbol_t *ps = cfg_config_psect();
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(placed(ps), (std::vector<std::string>{"300000:1:22", "300001:1:1F", "300002:1:E", "300003:1:85"}));
+    EXPECT_EQ(ps->s_psect.p_space, 4);
+    EXPECT_EQ(ps->s_flags & (AS_SYM_GLOBAL | AS_SYM_ABS | AS_SYM_OVRLD), AS_SYM_GLOBAL | AS_SYM_ABS | AS_SYM_OVRLD);
+    EXPECT_STREQ(ps->s_psect.p_class->s_name, "CONFIG");
+    EXPECT_EQ(comments_of(org_at(ps, 0x300002)),
+              (std::vector<std::string>{"\n", ";Config register CONFIG2L @ 0x300002\n", ";\tWatchdog timer\n",
+                                        ";\tWDT = OFF, Disabled; the software controls it\n",
+                                        ";\tWatchdog postscaler\n", ";\tWDTPS = 0x7, unprogrammed default\n"}));
+    EXPECT_EQ(count(1311), 3) << all_messages();
+    EXPECT_NE(all_messages().find("config word 0x300000; using default"), std::string::npos) << all_messages();
+    EXPECT_EQ(cfg_idloc_psect(), nullptr);
+}
+
+TEST_F(ConfigTest, Switches)
+{
+    assemble(" config default_configs=off\n config WDT=OFF\n");
+    EXPECT_EQ(placed(cfg_config_psect()), std::vector<std::string>{"300002:1:E"});
+    EXPECT_EQ(count(1311), 1) << all_messages();
+    EXPECT_TRUE(pending(";\tunspecified, skipping"));
+
+    // four registers to a unit: the untouched three of it are reported
+    assemble(" config default_configs=off, WDT=OFF\n", config_data, "CFGPROG=4,1,4\n");
+    EXPECT_EQ(placed(cfg_config_psect()), std::vector<std::string>{"300002:1:E"});
+    EXPECT_EQ(count(1311), 3) << all_messages();
+
+    // always: written with defaults though nothing was named
+    assemble(" config default_configs=always\n");
+    EXPECT_EQ(placed(cfg_config_psect()).size(), 4u);
+
+    for (const char *bad : {" config default_idlocs=maybe\n", " config \"\"\n", " config pad_punits=sometimes\n"}) {
+        assemble(bad);
+        EXPECT_EQ(count(1361), 1) << bad << all_messages();
+        EXPECT_EQ(cfg_switch_value(CFG_SW_DEFAULT_IDLOCS), CFG_SW_OFF) << bad;
+    }
+    assemble(" config default_idlocs=ALWAYS, ignore_cmsgs=0\n");
+    EXPECT_EQ(cfg_switch_value(CFG_SW_DEFAULT_IDLOCS), CFG_SW_ALWAYS);
+    EXPECT_EQ(cfg_switch_value(CFG_SW_IGNORE_CMSGS), 0u);
+    EXPECT_EQ(placed(cfg_idloc_psect()), (std::vector<std::string>{"200000:1:FF", "200001:1:FF"}));
+}
+
+TEST_F(ConfigTest, UnknownAndBadItems)
+{
+    struct {
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {" config WDT=MAYBE\n", "(WDT = MAYBE)"},
+        {" config NOSUCH=1\n", "(NOSUCH = 0x1)"},
+        {" config NOSUCH=ON\n", "(NOSUCH = ON)"},
+        {" config CONFIG2L=ON\n", "(CONFIG2L = ON)"},
+        {" config WDTPS=9\n", "(WDTPS = 0x9)"},
+        {" config \"WDT=SOMETIMES\"\n", "(WDT = SOMETIMES)"},
+    };
+    for (const auto &c : cases) {
+        assemble(c.text);
+        EXPECT_EQ(count(1363), 1) << c.text << all_messages();
+        EXPECT_NE(all_messages().find(c.shown), std::string::npos) << c.text << all_messages();
+    }
+}
+
+TEST_F(ConfigTest, StringsRegistersAndIdLocations)
+{
+    assemble(" config \"WDT=OFF, OSC=XT\"\n");
+    EXPECT_EQ(placed(cfg_config_psect()),
+              (std::vector<std::string>{"300000:1:21", "300001:1:1F", "300002:1:E", "300003:1:85"}));
+
+    // a register with settings takes its other bits from the default
+    assemble(" config CONFIG1H=0x00, CONFIG2L=0x0E\n");
+    EXPECT_EQ(placed(cfg_config_psect()),
+              (std::vector<std::string>{"300000:1:22", "300001:1:0", "300002:1:E", "300003:1:85"}));
+
+    assemble(" config IDLOC0=0x12\n");
+    as_symbol_t *id = cfg_idloc_psect();
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(placed(id), std::vector<std::string>{"200000:1:12"});
+    EXPECT_EQ(id->s_psect.p_space, 5);
+    EXPECT_STREQ(id->s_psect.p_class->s_name, "IDLOC");
+    EXPECT_EQ(comments_of(org_at(id, 0x200000)),
+              (std::vector<std::string>{"\n", ";Config register IDLOC0 @ 0x200000\n", ";\tusing specified literal value\n"}));
+    EXPECT_EQ(cfg_config_psect(), nullptr);
+
+    // a 16-bit ID location is one two-byte item, its units two bytes apart
+    assemble(" config IDLOC0=0x1234\n", "CWORD:200000:3FFF:3FFF:IDLOC0\nCWORD:200002:3FFF:3FFF:IDLOC1\n");
+    EXPECT_EQ(placed(cfg_idloc_psect()), std::vector<std::string>{"200000:2:1234"});
+}
+
+TEST_F(ConfigTest, PaddingOfRegisterlessUnitAddresses)
+{
+    const char *gaps = "CWORD:300000:0F:0F:CONFIG1L\nCWORD:300002:0F:0F:CONFIG2L\n";
+    assemble(" config pad_punits=on, CONFIG2L=3\n", gaps);
+    EXPECT_EQ(placed(cfg_config_psect()),
+              (std::vector<std::string>{"300000:1:F", "300001:1:FF", "300002:1:3", "300003:1:FF"}));
+    EXPECT_EQ(comments_of(org_at(cfg_config_psect(), 0x300003)),
+              (std::vector<std::string>{"\n", "; Padding undefined space\n"}));
+    EXPECT_EQ(count(1311), 0) << all_messages(); // registers without settings
+
+    assemble(" config CONFIG2L=3\n", gaps);
+    EXPECT_EQ(placed(cfg_config_psect()), (std::vector<std::string>{"300000:1:F", "300002:1:3"}));
+}

@@ -63,7 +63,8 @@ TEST_F(DeviceData, EveryConfigurationFileLoadsWithoutAMessage)
     for (const std::string &f : files) {
         cfg_init(installed("cfgdata/" + f).c_str());
         ASSERT_TRUE(cfg_load()) << f;
-        EXPECT_EQ(cfg_count_regs(), 10u) << f;
+        // ten configuration registers, and on one device its eight ID locations
+        EXPECT_EQ(cfg_count_regs(), f == "zep18f452.cfgdata" ? 18u : 10u) << f;
         for (const char *setting : {"OSC", "OSCS", "PWRT", "BOR", "BORV", "WDT", "WDTPS", "CCP2MUX", "STVR", "LVP",
                                     "DEBUG", "CP0", "CP1", "CPB", "CPD", "WRT0", "WRT1", "WRTB", "WRTC", "WRTD",
                                     "EBTR0", "EBTR1", "EBTRB"})
