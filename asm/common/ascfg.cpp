@@ -287,23 +287,31 @@ void cfg_set_punit(uint32_t numcregs, uint32_t delta, uint32_t alignment)
 
 void cfg_punit_start(const cfg_reg_t *reg)
 {
+    const char *name = cfg_get_reg_name(reg);
+    DB_ENTER("%s", name ? name : "");
     const chip_info_t *dev = as_device();
-    if (is_idloc_addr(reg->address)) {
-        if (dev && dev->c_idloc.programming.defined) {
-            const auto &p = dev->c_idloc.programming;
-            cfg_set_punit(p.numcregs, p.delta, p.alignment);
-        } else {
-            const uint32_t d = reg->mask < 256 ? 1 : 2;
-            cfg_set_punit(1, d, d);
-        }
-        return;
-    }
-    if (dev && dev->c_config.programming.defined) {
-        const auto &p = dev->c_config.programming;
-        cfg_set_punit(p.numcregs, p.delta, p.alignment);
+    const bool idloc = is_idloc_addr(reg->address);
+    const chip_memspec_t *spec = dev ? (idloc ? &dev->c_idloc : &dev->c_config) : nullptr;
+    const bool defined = spec && spec->programming.defined;
+    TRACEF(idloc ? "Found User-id programming = %u" : "Found Config programming = %u", defined ? 1u : 0u);
+    uint32_t n, d, a;
+    if (defined) {
+        n = spec->programming.numcregs;
+        d = spec->programming.delta;
+        a = spec->programming.alignment;
+    } else if (idloc) {
+        n = 1;
+        d = a = reg->mask < 256 ? 1 : 2;
     } else {
-        cfg_set_punit(2, 1, 2);
+        n = 2;
+        d = 1;
+        a = 2;
     }
+    TRACEF("numcregs = %u", n);
+    TRACEF("delta = %u", d);
+    TRACEF("alignment = %u", a);
+    cfg_set_punit(n, d, a);
+    DB_EXIT("%s", name ? name : "");
 }
 
 void cfg_comment_settings(const cfg_reg_t *reg)
@@ -373,13 +381,17 @@ void cfg_make_psects()
         }
         for (uint64_t x = start; x < end; x += cs.delta) {
             const uint32_t addr = static_cast<uint32_t>(x);
+            TRACEF("punit_address = 0x%lx", static_cast<unsigned long>(addr));
             const bool want_config = is_config_addr(addr) &&
                                      (def_configs == CFG_SW_ALWAYS || (def_configs == CFG_SW_AUTO && cs.config_named));
             const bool want_idloc = is_idloc_addr(addr) &&
                                     (def_idlocs == CFG_SW_ALWAYS || (def_idlocs == CFG_SW_AUTO && cs.idloc_named));
             if (!any_programmed && !want_config && !want_idloc)
                 continue;
+            TRACEF("\tprogram punit");
             cfg_reg_t *q = cfg_find_reg_by_addr(addr);
+            if (q)
+                TRACEF("creg_address = 0x%lx", static_cast<unsigned long>(q->address));
             if (!q) {
                 if (pad) {
                     comment("; Padding undefined space");

@@ -314,7 +314,12 @@ TEST_F(GramTest, MacroExpansionNodesCarryTheMacro)
 TEST_F(GramTest, ReptThroughTheGrammar)
 {
     EXPECT_EQ(parse(" rept 3\n nop\n endm\n"), 0) << all_messages();
-    EXPECT_EQ(nodes().size(), 3u);
+    auto n = nodes();
+    ASSERT_EQ(n.size(), 4u);
+    // the block's end node, then its three expansions
+    EXPECT_EQ(n[0]->op_type, TK_ENDM);
+    EXPECT_EQ(n[0]->n_macro, nullptr);
+    EXPECT_EQ(n[3]->op_type, TK_NOOPND);
 }
 
 TEST_F(GramTest, MacroFromAnIncludeInvokedInTheMainFile)
@@ -353,7 +358,8 @@ TEST_F(GramTest, RepetitionAndRecursionThroughTheGrammar)
     for (const auto &c : cases) {
         reset_all();
         EXPECT_EQ(parse(c.text), 0) << c.text << all_messages();
-        EXPECT_EQ(nodes().size(), c.nodes) << c.text;
+        // one ENDM node for the definition or block
+        EXPECT_EQ(nodes().size(), c.nodes + 1) << c.text;
         if (c.message) {
             EXPECT_EQ(count(c.message), 1) << c.text << all_messages();
         }

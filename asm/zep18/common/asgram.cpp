@@ -650,6 +650,7 @@ void line(int t)
                     alert(858);
                 sym->s_flags &= ~AS_SYM_UNDEF;
                 macro_define(sym);
+                make_node(TK_ENDM, 0);
             } else if (u == TK_EQU || u == TK_SET) {
                 directive(u, sym);
             } else {
@@ -689,15 +690,20 @@ void line(int t)
     }
     if (is_instruction(t)) {
         instruction(t);
-    } else if (t == TK_REPT) {
-        lex.mode = LEX_MODE_NOFLOAT;
-        as_value_t count = expression();
-        lex.mode = 0;
-        macro_rept(&count);
-    } else if (t == TK_IRP) {
-        macro_irp();
-    } else if (t == TK_IRPC) {
-        macro_irpc();
+    } else if (t == TK_REPT || t == TK_IRP || t == TK_IRPC) {
+        // the block's ENDM node comes before the statements of its expansion
+        as_macro_t *outer = node_ctx.macro;
+        if (t == TK_REPT) {
+            lex.mode = LEX_MODE_NOFLOAT;
+            as_value_t count = expression();
+            lex.mode = 0;
+            macro_rept(&count);
+        } else if (t == TK_IRP) {
+            macro_irp();
+        } else {
+            macro_irpc();
+        }
+        make_node(TK_ENDM, 0)->n_macro = outer;
     } else if (t == TK_INCLUDE) {
         include();
         return; // the rest of the line is read after the included file
