@@ -12,6 +12,7 @@
 #include "asparse.h"
 #include "astokens.h"
 #include "chip.h"
+#include "stringcache.h"
 
 gram_options_t gram_opts;
 
@@ -75,7 +76,7 @@ void statement_end()
         return;
     if (t == TK_COMMENT) {
         if (gs.last)
-            gs.last->n_comment = lex_value.v_text;
+            gs.last->n_comment = strcache_dup(lex_value.v_text); // the lexer reuses its buffer
         src_skip_line();
         return;
     }
