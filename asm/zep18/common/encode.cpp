@@ -28,6 +28,9 @@ struct enc_state_t {
     as_symbol_t *cur = nullptr;
     const char *last_file = nullptr; // of the line-number symbols
     uint64_t last_line = 0;
+    // The first layout pass takes every branch in its shortest form, so
+    // that the labels start from the smallest offsets and forms only grow.
+    bool optimistic = false;
 } es;
 
 enc_psect_info_t &info_of(const as_symbol_t *ps)
@@ -301,7 +304,7 @@ bool in(int64_t x, int64_t lo, int64_t hi)
 
 unsigned bcond_size(const as_node_t *n, const as_symbol_t *ps)
 {
-    if (enc_opts.no_trans || (n->n_flags & AS_NODE_CANNOTATED))
+    if (enc_opts.no_trans || (n->n_flags & AS_NODE_CANNOTATED) || es.optimistic)
         return 2;
     int64_t t;
     if (!layout_target(n, ps, &t))
@@ -317,6 +320,8 @@ unsigned bcond_size(const as_node_t *n, const as_symbol_t *ps)
 // The distance rule of the short jump and call forms.
 bool short_reach(const as_node_t *n, const as_symbol_t *ps)
 {
+    if (es.optimistic)
+        return true;
     int64_t t;
     if (!layout_target(n, ps, &t))
         return false;
@@ -800,7 +805,8 @@ void enc_size_psect(as_symbol_t *ps)
     bool changed = true;
     uint64_t offset = 0;
     for (unsigned pass = 0; changed && pass < 64; pass++) {
-        changed = pass == 0;
+        es.optimistic = pass == 0;
+        changed = pass <= 1;
         enter_temp_labels(ps);
         info = enc_psect_info_t{};
         offset = 0;
@@ -861,6 +867,7 @@ void enc_size_psect(as_symbol_t *ps)
             }
         }
     }
+    es.optimistic = false;
     end->n_addr = static_cast<uint32_t>(offset);
     info.size = offset;
     p.p_curr = 0;
