@@ -489,6 +489,7 @@ int as_main(int argc, char **argv)
         argc = getargs_count();
     }
     const int first = as_options(argc, argv);
+    set_use_formats(as_drv.msg_mode);
     if (!as_drv.device)
         alert(2042);
     chip_info_t *dev = chipinfo_get(as_drv.device_db, as_drv.device);
