@@ -78,7 +78,7 @@ void statement_end()
         return;
     if (t == TK_COMMENT) {
         if (gs.last)
-            gs.last->n_comment = lex_value.v_text;
+            gs.last->n_comment = strcache_dup(lex_value.v_text); // the lexer reuses its buffer
         src_skip_line();
         return;
     }

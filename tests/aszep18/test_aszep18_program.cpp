@@ -1,0 +1,190 @@
+// aszep18 as a user runs it: the command line, messages and exit status,
+// the object it writes, the assembly text of -A, and a whole run through
+// bindle and romforge to a HEX image.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "scratch.h"
+
+namespace {
+
+const std::string BIN = QV8_VERSION_DIR "/zep/bin/";
+
+class Aszep18 : public testing::Test {
+protected:
+    Outcome run(std::vector<std::string> args, const std::string &input = "")
+    {
+        return run_program(BIN + "aszep18", std::move(args), s_.path(), input);
+    }
+    Outcome tool(const char *name, std::vector<std::string> args)
+    {
+        return run_program(BIN + name, std::move(args), s_.path());
+    }
+    std::string file(const std::string &name) { return read_file(s_ / name); }
+    void put(const std::string &name, const std::string &text) { write_file(s_ / name, text); }
+    bool exists(const std::string &name)
+    {
+        FILE *f = fopen((s_ / name).c_str(), "rb");
+        if (f)
+            fclose(f);
+        return f != nullptr;
+    }
+    // The TEXT and RELOC records of an object, as they are in the file.
+    std::string text_records(const std::string &obj)
+    {
+        const std::string b = file(obj);
+        std::string out;
+        for (size_t at = 0; at + 3 <= b.size();) {
+            const size_t n = static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+            if (b[at + 2] == 1 || b[at + 2] == 3)
+                out += b.substr(at, 3 + n);
+            at += 3 + n;
+        }
+        return out;
+    }
+    ScratchDir s_;
+};
+
+TEST_F(Aszep18, CommandLine)
+{
+    put("a.as", "\tnop\n");
+    put("-O", "\tmovlw 1\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *message; // in standard error, or "" for none
+    } cases[] = {
+        {{"-18f452", "a.as"}, 0, ""},
+        {{"-mcpu=18f452", "a.as"}, 0, ""},
+        {{"-mcpu=ZEP18F452", "a.as", "-O"}, 0, ""},
+        {{"a.as"}, 1, "(2042) no target device specified; use the -mcpu option to specify a target device"},
+        {{"-18f452"}, 1, "(836) no file arguments"},
+        {{"-mcpu=18q999", "a.as"}, 1, "(922) chip \"18Q999\" not present"},
+        {{"-F14", "-18f452", "a.as"}, 1, "(835) form length must be >= 15"},
+        {{"-T59", "-18f452", "a.as"}, 1, "(834) page width must be >= 60"},
+        {{"--foo", "-18f452", "a.as"}, 1, "(168) unknown option \"--foo\""},
+        {{"-F15", "-T60", "-18f452", "a.as"}, 0, ""},
+        {{"--VER", "--foo", "nothing.as"}, 0, ""},
+    };
+    for (const auto &c : cases) {
+        std::string line;
+        for (const std::string &a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        remove((s_ / "a.obj").c_str());
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err << r.out;
+        if (*c.message)
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+        EXPECT_EQ(exists("a.obj"), c.status == 0 && c.args[0] != "--VER");
+    }
+    // the device of either form, and "-O" read as the second input
+    const Outcome r = run({"-mcpu=ZEP18F452", "a.as", "-O"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string obj = file("a.obj");
+    EXPECT_NE(obj.find("ZEP18F452"), std::string::npos);
+    EXPECT_NE(text_records("a.obj").find(std::string("\0\0\x01\x0E", 4)), std::string::npos);
+    EXPECT_NE(run({"--VER"}).out.find("assembler"), std::string::npos);
+}
+
+TEST_F(Aszep18, MessageFormatModes)
+{
+    put("t.as", "\tnop\n\tnop\n\tmovlw ,\n");
+    Outcome r = run({"-E5", "-18f452", "t.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(876)"), std::string::npos) << r.err;
+    EXPECT_FALSE(exists("5"));
+    r = run({"-E55", "-18f452", "t.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(file("55"), "t.as: 3: (876) syntax error (error)\n");
+}
+
+TEST_F(Aszep18, StatusAndKeptObject)
+{
+    put("t.as", "\tnop\n\tnop\n\tmovlw ,\n");
+    put("t.obj", "previous");
+    const Outcome r = run({"-18f452", "t.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "t.as: 3: (876) syntax error (error)\n");
+    // an object is not written after errors; the one there stays
+    EXPECT_EQ(file("t.obj"), "previous");
+    put("t.as", "\tnop\n");
+    EXPECT_EQ(run({"-18f452", "t.as"}).status, 0);
+    EXPECT_NE(file("t.obj"), "previous");
+    // an output that cannot be created
+    const Outcome bad = run({"-18f452", "-Onowhere/t.obj", "t.as"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("(1222)"), std::string::npos) << bad.err;
+}
+
+TEST_F(Aszep18, ImplicitLowAndHighOfCompilerLines)
+{
+    put("c.as", "\tpsect\ttext\n\tmovlb\t_x\t;# line 1\n\tmovwf\t_x,b\t;# line 2\n\tmovlb\t_x\n\tmovwf\t_x,b\n");
+    const Outcome r = run({"--cmode=lmasm", "-A", "-18f452", "c.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = file("c.opt");
+    EXPECT_NE(text.find("\tmovlb\thigh _x\t;# assembler added high\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tmovwf\tlow _x,b\t;# assembler added low\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tmovlb\t_x\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tmovwf\t_x,b\n"), std::string::npos) << text;
+}
+
+TEST_F(Aszep18, AssemblyText)
+{
+    put("h.as", "unused:\n\tmovlw 255\nused:\tbra used\n\tmovlw high(sym+4)\n");
+    Outcome r = run({"-A", "-18f452", "h.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text = file("h.opt");
+    EXPECT_EQ(text.find("unused:"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nused:\n\tbra\tused\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tmovlw\t255\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tmovlw\thigh (sym+4)\n"), std::string::npos) << text;
+    r = run({"-A", "-H", "-18f452", "h.as"});
+    text = file("h.opt");
+    EXPECT_NE(text.find("\tmovlw\t$FF\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tmovlw\thigh (sym+$4)\n"), std::string::npos) << text;
+    // the 37 equates end the text
+    const size_t first = text.find("tosu\tequ\t0xFFF\n");
+    ASSERT_NE(first, std::string::npos);
+    size_t lines = 0;
+    for (size_t at = first; at < text.size(); at++)
+        lines += text[at] == '\n';
+    EXPECT_EQ(lines, 37u);
+    const std::string last = "status\tequ\t0xFD8\n";
+    EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0);
+}
+
+TEST_F(Aszep18, AssemblyTextAssemblesAgain)
+{
+    put("p.as", "\tpsect text\nstart:\tmovlw low(start+3)\n\tmovwf 0x20,b\n\tcall sub\n1:\tdecfsz 0x10,f,b\n"
+                "\tbra 1b\n\tgoto start\nsub:\tbz start\n\tbsf 0x21,3,b\n\tlfsr 1,0x234\n\tretlw 7\n");
+    ASSERT_EQ(run({"-18f452", "p.as"}).status, 0);
+    ASSERT_EQ(run({"-A", "-18f452", "-Oq.as", "p.as"}).status, 0);
+    const Outcome r = run({"-18f452", "q.as"});
+    ASSERT_EQ(r.status, 0) << r.err << file("q.as");
+    EXPECT_FALSE(text_records("p.obj").empty());
+    EXPECT_EQ(text_records("q.obj"), text_records("p.obj"));
+}
+
+// Assembled, linked and made into HEX by the installed programs.
+TEST_F(Aszep18, EndToEndHex)
+{
+    put("e.as", "start:\n\tmovlw 0x55\n\tmovwf 0x20,c\n\trcall sub\n\tbra start\nsub:\tmovlw low(start)\n"
+                "\treturn\n");
+    Outcome r = run({"-18f452", "e.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tool("bindle", {"-Ol.obj", "e.obj"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    r = tool("romforge", {"l.obj", "-Ol.hex"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(file("l.hex"), ":0C000000550E206E01D8FCD7000E120037\n:00000001FF\n");
+}
+
+} // namespace
