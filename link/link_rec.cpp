@@ -696,6 +696,200 @@ bool cxEval(cx_t *c, uint16_t offset, uint32_t *result, uint8_t type, bool *bad,
 
 // ---- RELOC ----
 
+uint32_t fieldBytes(uint8_t type)
+{
+    const uint32_t size = OBJ_RELOC_SIZE_OF(type);
+    return objreloc_kindIsBit(OBJ_RELOC_KIND_OF(type)) ? (size + 7) / 8 : size;
+}
+
+// Room in the output's pending RELOC record for an entry naming `name`. It
+// is made before the field is patched: a full record then goes out with the
+// text before this field, and the new entry counts from the chunk after it.
+uint8_t *relocRoom(const char *name, uint16_t *size)
+{
+    const size_t n = std::min<size_t>(strlen(name), OBJ_REC_WRITE_MAX - 4);
+    *size = uint16_t(n + 4);
+    return link_recstart(OBJ_REC_RELOC, *size);
+}
+
+// The entry, its field taken into the chunk that the record follows.
+void relocPut(uint8_t *q, uint16_t size, uint16_t offset, uint8_t type, const char *name)
+{
+    L.relocEnd = std::max(L.relocEnd, L.textStart + offset + fieldBytes(type));
+    link_put16(uint16_t(offset - L.written), q);
+    q[2] = type;
+    memcpy(q + 3, name, size - 4u);
+    q[size - 1] = 0;
+    link_recadvance(size);
+}
+
+bool fieldInText(uint16_t offset, uint8_t type)
+{
+    return u64(offset) + fieldBytes(type) <= L.textLen;
+}
+
+struct relent_t {
+    uint16_t offset;
+    uint8_t type;
+    uint32_t kind;
+    const char *name; // the name operand, or the empty text
+    const uint8_t *cx, *cxEnd;
+};
+
+// One entry of an absolute output; with -L or -LM a description of a
+// relocated field follows it into the output.
+void relocAbsolute(relent_t &e, const uint8_t **next)
+{
+    const uint32_t kind = e.kind;
+    const uint32_t loc = L.textLoc + e.offset;
+    uint32_t value = 0, flags = 0;
+    bool apply = true;
+    const char *what = "psect";
+    link_sym_t *target = nullptr, *described = nullptr;
+    const char *describedName = nullptr;
+    switch (kind) {
+    case OBJ_RELOC_ABS:
+    case OBJ_RELOC_SEG_ABS: value = 0; break;
+    case OBJ_RELOC_PSECT:
+    case OBJ_RELOC_BIT_PSECT:
+    case OBJ_RELOC_REL_PSECT:
+    case OBJ_RELOC_SEG_PSECT: {
+        link_sym_t *s = psectOf(e.name);
+        link_psect_t *ps = rec(s);
+        target = described = s;
+        flags = s->sy_flags & 0xFFFF;
+        if (kind == OBJ_RELOC_SEG_PSECT)
+            value = ps ? ps->ps_selector : 0;
+        else
+            value = ps ? (ps->ps_base + ((s->sy_flags & LS_OVRLD) ? 0 : ps->ps_offset)) / deltaOf(ps) : 0;
+        if (kind == OBJ_RELOC_REL_PSECT)
+            value -= loc;
+        break;
+    }
+    case OBJ_RELOC_REL_ABS:
+        value = 0u - loc;
+        described = L.textPsect;
+        break;
+    case OBJ_RELOC_NAME:
+    case OBJ_RELOC_BIT_NAME:
+    case OBJ_RELOC_REL_NAME:
+    case OBJ_RELOC_SEG_NAME: {
+        what = "symbol";
+        link_sym_t *s = symSearch(e.name, 0);
+        if (!s || !s->sy_psect || link_symType(s) == OBJ_SYM_EXTERN) {
+            apply = false;
+            if (kind == OBJ_RELOC_SEG_NAME)
+                describedName = e.name;
+            break;
+        }
+        link_psect_t *ps = rec(s->sy_psect);
+        target = described = s->sy_psect;
+        flags = s->sy_psect->sy_flags & 0xFFFF;
+        if (kind == OBJ_RELOC_SEG_NAME)
+            value = ps ? ps->ps_selector : 0;
+        else
+            value = ps ? s->sy_value / deltaOf(ps) : s->sy_value;
+        if (kind == OBJ_RELOC_REL_NAME)
+            value -= loc;
+        break;
+    }
+    case OBJ_RELOC_COMPLEX:
+    case OBJ_RELOC_REL_COMPLEX:
+    case OBJ_RELOC_BIT_COMPLEX: {
+        if (L.opt.L && !L.opt.R)
+            alert(510);
+        cx_t c{e.cx, e.cxEnd};
+        bool bad, ended;
+        apply = cxEval(&c, e.offset, &value, e.type, &bad, &ended);
+        *next = c.p;
+        if (kind == OBJ_RELOC_REL_COMPLEX)
+            value -= loc;
+        break;
+    }
+    default:
+        alert(514, unsigned(e.type));
+        apply = false;
+        break;
+    }
+    const bool listed = kind == OBJ_RELOC_PSECT || kind == OBJ_RELOC_NAME || kind == OBJ_RELOC_REL_ABS ||
+                        kind == OBJ_RELOC_REL_PSECT || kind == OBJ_RELOC_REL_NAME;
+    const bool listedM = kind == OBJ_RELOC_SEG_PSECT || kind == OBJ_RELOC_SEG_NAME || kind == OBJ_RELOC_BIT_PSECT ||
+                         kind == OBJ_RELOC_BIT_NAME;
+    if (described && !(described->sy_flags & LS_ABS) && (!apply || rec(described)))
+        describedName = described->sy_name.c_str();
+    if (!describedName || !((L.opt.L && listed) || (L.opt.LM && listedM)) || !fieldInText(e.offset, e.type)) {
+        if (apply)
+            link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+        return;
+    }
+    // A bit field keeps its width in bits under the bit-field ABS kind.
+    const uint32_t outKind = objreloc_kindIsBit(kind) ? OBJ_RELOC_BIT_ABS : (kind & OBJ_RELOC_SEG_ABS);
+    uint16_t size;
+    uint8_t *q = relocRoom(describedName, &size);
+    if (apply)
+        link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+    relocPut(q, size, e.offset, OBJ_RELOC_TYPESIZE(outKind, OBJ_RELOC_SIZE_OF(e.type)), describedName);
+}
+
+// One entry of a relocatable output: references to defined symbols become
+// references to their psects; what stays relocatable goes to the output.
+void relocRelocatable(relent_t &e, const uint8_t **next)
+{
+    const uint32_t kind = e.kind;
+    if (objreloc_kindHasComplex(kind)) {
+        relocAbsolute(e, next);
+        return;
+    }
+    if (kind == OBJ_RELOC_INVALID || kind == OBJ_RELOC_BIT_ABS || kind == OBJ_RELOC_BIT_PSECT ||
+        kind == OBJ_RELOC_BIT_NAME) {
+        alert(514, unsigned(e.type));
+        return;
+    }
+    uint32_t outKind = kind;
+    uint32_t value = 0, flags = 0;
+    const char *outName = e.name, *what = "psect";
+    link_sym_t *target = nullptr;
+    if (objreloc_kindHasName(kind) && (kind & 2)) {
+        what = "symbol";
+        link_sym_t *s = symSearch(e.name, 0);
+        if (!s || !s->sy_psect || link_symType(s) == OBJ_SYM_EXTERN) {
+            // Undefined here: the next link resolves it.
+            if (fieldInText(e.offset, e.type)) {
+                uint16_t size;
+                uint8_t *q = relocRoom(e.name, &size);
+                relocPut(q, size, e.offset, e.type, e.name);
+            } else
+                alert(508, int(e.offset), int(L.textLen), int(L.nameLen + 5));
+            return;
+        }
+        link_sym_t *ps = s->sy_psect;
+        target = ps;
+        flags = ps->sy_flags & 0xFFFF;
+        const bool absolute = (s->sy_flags & LS_ABS) || (ps->sy_flags & LS_ABS) || ps == L.absPsect;
+        outKind = (kind & ~2u) | (absolute ? 0u : 1u);
+        outName = absolute ? "" : ps->sy_name.c_str();
+        // The field takes the symbol's offset in its psect; a selector
+        // field takes nothing until the psect has a segment.
+        if (kind != OBJ_RELOC_SEG_NAME)
+            value = rec(ps) ? s->sy_value / deltaOf(rec(ps)) : s->sy_value;
+    } else if (objreloc_kindHasName(kind)) {
+        link_sym_t *s = psectOf(e.name);
+        link_psect_t *ps = rec(s);
+        target = s;
+        flags = s->sy_flags & 0xFFFF;
+        if (kind != OBJ_RELOC_SEG_PSECT && ps && !(s->sy_flags & LS_OVRLD))
+            value = ps->ps_offset / deltaOf(ps);
+    }
+    if (outKind == OBJ_RELOC_ABS || !fieldInText(e.offset, e.type)) {
+        link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+        return;
+    }
+    uint16_t size;
+    uint8_t *q = relocRoom(outName, &size);
+    link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+    relocPut(q, size, e.offset, OBJ_RELOC_TYPESIZE(outKind, OBJ_RELOC_SIZE_OF(e.type)), outName);
+}
+
 void doReloc2()
 {
     if (!link_rdrecord(L.rec))
@@ -706,98 +900,44 @@ void doReloc2()
             alert(382);
             return;
         }
-        const uint16_t offset = link_get16(p);
-        const uint8_t type = p[2];
+        relent_t e{};
+        e.offset = link_get16(p);
+        e.type = p[2];
+        e.kind = OBJ_RELOC_KIND_OF(e.type);
+        e.name = "";
         p += 3;
-        const uint32_t kind = OBJ_RELOC_KIND_OF(type);
-        const char *name = nullptr;
-        uint32_t value = 0, flags = 0;
-        bool apply = true;
-        const char *what = "psect";
-        link_sym_t *target = nullptr;
-        if (objreloc_kindHasName(kind)) {
+        if (!objreloc_kindHasComplex(e.kind)) {
+            // A name; for the other kinds a zero byte, or the psect of a
+            // relocated field described in an absolute output.
             const uint8_t *z = static_cast<const uint8_t *>(memchr(p, 0, size_t(end - p)));
             if (!z) {
                 alert(382);
                 return;
             }
-            name = reinterpret_cast<const char *>(p);
+            if (objreloc_kindHasName(e.kind))
+                e.name = reinterpret_cast<const char *>(p);
             p = z + 1;
         }
+        e.cx = p;
+        e.cxEnd = end;
         if (!L.haveText) {
             // Nothing to patch: no TEXT came before it in the module.
-            alert(508, int(offset), 0, 0);
-            if (objreloc_kindHasComplex(kind)) {
+            alert(508, int(e.offset), 0, 0);
+            if (objreloc_kindHasComplex(e.kind)) {
                 cx_t c{p, end};
                 uint32_t r;
                 bool bad, ended;
-                cxEval(&c, offset, &r, type, &bad, &ended);
+                cxEval(&c, e.offset, &r, e.type, &bad, &ended);
                 p = c.p;
             }
             continue;
         }
-        const uint32_t loc = L.textLoc + offset / 1;
-        switch (kind) {
-        case OBJ_RELOC_ABS:
-        case OBJ_RELOC_SEG_ABS: value = 0; break;
-        case OBJ_RELOC_PSECT:
-        case OBJ_RELOC_BIT_PSECT:
-        case OBJ_RELOC_REL_PSECT:
-        case OBJ_RELOC_SEG_PSECT: {
-            link_sym_t *s = psectOf(name);
-            link_psect_t *ps = rec(s);
-            target = s;
-            flags = s->sy_flags & 0xFFFF;
-            if (kind == OBJ_RELOC_SEG_PSECT)
-                value = ps ? ps->ps_selector : 0;
-            else
-                value = ps ? (ps->ps_base + ((s->sy_flags & LS_OVRLD) ? 0 : ps->ps_offset)) / deltaOf(ps) : 0;
-            if (kind == OBJ_RELOC_REL_PSECT)
-                value -= loc;
-            break;
-        }
-        case OBJ_RELOC_REL_ABS: value = 0u - loc; break;
-        case OBJ_RELOC_NAME:
-        case OBJ_RELOC_BIT_NAME:
-        case OBJ_RELOC_REL_NAME:
-        case OBJ_RELOC_SEG_NAME: {
-            what = "symbol";
-            link_sym_t *s = symSearch(name, 0);
-            if (!s || !s->sy_psect || link_symType(s) == OBJ_SYM_EXTERN) {
-                apply = false;
-                break;
-            }
-            link_psect_t *ps = rec(s->sy_psect);
-            target = s->sy_psect;
-            flags = s->sy_psect->sy_flags & 0xFFFF;
-            if (kind == OBJ_RELOC_SEG_NAME)
-                value = ps ? ps->ps_selector : 0;
-            else
-                value = ps ? s->sy_value / deltaOf(ps) : s->sy_value;
-            if (kind == OBJ_RELOC_REL_NAME)
-                value -= loc;
-            break;
-        }
-        case OBJ_RELOC_COMPLEX:
-        case OBJ_RELOC_REL_COMPLEX:
-        case OBJ_RELOC_BIT_COMPLEX: {
-            if (L.opt.R || L.opt.L)
+        if (L.opt.R) {
+            if (objreloc_kindHasComplex(e.kind))
                 alert(510);
-            cx_t c{p, end};
-            bool bad, ended;
-            apply = cxEval(&c, offset, &value, type, &bad, &ended);
-            p = c.p;
-            if (kind == OBJ_RELOC_REL_COMPLEX)
-                value -= loc;
-            break;
-        }
-        default:
-            alert(514, unsigned(type));
-            apply = false;
-            break;
-        }
-        if (apply)
-            link_fixup(offset, type, value, flags, what, name ? name : "", target);
+            relocRelocatable(e, &p);
+        } else
+            relocAbsolute(e, &p);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "objpsect.h"
 #include "objreloc.h"
 #include "objsym.h"
+#include "objtext.h"
 #include "vector.h"
 #include "objwrite.h"
 #include "program_run.h"
@@ -497,6 +498,72 @@ TEST_F(Linked, RelinkedAndListedOutputsGiveTheSameHex)
 {
     objects();
     ASSERT_EQ(run({"-L", "-Ptext=100h", "-Ol.obj", "a.obj", "b.obj"}).status, 0);
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+    Outcome r = run({"-R", "-Or.obj", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"-Ptext=100h", "-Ol.obj", "r.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos) << file("l.hex");
+    // Alone, a.obj keeps its reference to _f for the next link.
+    ASSERT_EQ(run({"-R", "-Or.obj", "a.obj"}).status, 0);
+    objcode_t *back = objcode_new();
+    FILE *in = fopen((s_ / "r.obj").c_str(), "rb");
+    ASSERT_TRUE(objcode_read(back, in));
+    fclose(in);
+    objpsect_t *text = objcode_findPsect(back, "text");
+    ASSERT_TRUE(text);
+    const objtext_reloc_t *e = objpsect_getTextReloc(text, 0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(objreloc_getType(e->reloc), uint32_t(OBJ_RELOC_NAME));
+    objcode_free(back);
+}
+
+// -L describes plain relocations, -LM segment and bit-field ones: an
+// absolute entry naming the psect, its size kept (in bits for a bit field).
+TEST_F(Linked, RelocationDescriptionsOfAnAbsoluteOutput)
+{
+    struct {
+        uint32_t kind, size;
+        const char *option;
+        bool listed;
+        uint32_t outKind;
+    } cases[] = {
+        {OBJ_RELOC_NAME, 2, "-L", true, OBJ_RELOC_ABS},
+        {OBJ_RELOC_NAME, 2, "-LM", false, 0},
+        {OBJ_RELOC_BIT_NAME, 12, "-LM", true, OBJ_RELOC_BIT_ABS},
+        {OBJ_RELOC_BIT_NAME, 12, "-L", false, 0},
+        {OBJ_RELOC_BIT_NAME, 12, "-LLM", true, OBJ_RELOC_BIT_ABS},
+    };
+    for (const auto &c : cases) {
+        objects();
+        objcode_t *a = objcode_new();
+        objpsect_t *t = objcode_needPsect(a, "text");
+        objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+        const uint8_t at[] = {0, 0, 0x12, 0x34};
+        objpsect_appendText(t, at, 4);
+        objpsect_setTextReloc(t, 0, objreloc_new(a, c.kind, c.size, "_f"));
+        vec_add(a->symbols.list, objsym_new("_f", OBJ_SYM_EXTERN, a));
+        writeModel(a, s_ / "a.obj");
+        const Outcome r = run({c.option, "-Ptext=100h", "a.obj", "b.obj"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        objcode_t *back = objcode_new();
+        FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+        ASSERT_TRUE(objcode_read(back, in)) << c.option;
+        fclose(in);
+        objpsect_t *text = objcode_findPsect(back, "text");
+        ASSERT_TRUE(text);
+        const objtext_reloc_t *e = objpsect_getTextReloc(text, 0x100);
+        EXPECT_EQ(e != nullptr, c.listed) << c.option << " " << c.kind;
+        if (e && c.listed) {
+            EXPECT_EQ(objreloc_getType(e->reloc), c.outKind);
+            EXPECT_EQ(objreloc_getSize(e->reloc), c.size);
+            EXPECT_EQ(objreloc_getByteCount(e->reloc), 2u);
+        }
+        objcode_free(back);
+    }
+    // romforge takes the plain description.
+    objects();
+    ASSERT_EQ(run({"-L", "-Ptext=100h", "a.obj", "b.obj"}).status, 0);
     EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
 }
 
