@@ -224,6 +224,9 @@ struct link_state_t {
     } bounds[LINK_BOUND_SPACES];
     std::vector<std::pair<uint8_t, uint32_t>> codelimit;
     std::vector<link_dabs_t> dabs;
+    std::multimap<uint32_t, size_t> dabsByAddress; // index into dabs
+    std::map<std::string, size_t> dabsNamed;       // the first of each name
+    uint32_t dabsLongest;
     bool usedD; // -D class=delta given
     uint32_t linkCursor, loadCursor, curScale, highest;
     uint32_t largestSeen;

@@ -269,6 +269,143 @@ void doXpsect()
     }
 }
 
+// ---- PSECTLIM, PSECTBOUND, SIGNAT, DABS, CODELIMIT ----
+
+void doPsectlim()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    uint32_t limit, unused;
+    const char *name;
+    if (!link_rd_u32(&r, &limit) || !link_rd_u32(&r, &unused) || !link_rd_u32(&r, &unused) ||
+        !link_rd_u32(&r, &unused) || !(name = link_rd_str(&r)))
+        return;
+    link_psect_t *ps = rec(psectOf(name));
+    if (!ps)
+        return;
+    if (limit && (!ps->ps_limit || limit < ps->ps_limit))
+        ps->ps_limit = limit;
+    if (link_psect_t *c = rec(ps->ps_class))
+        if (c->ps_limit && ps->ps_limit - 1 >= c->ps_limit)
+            ps->ps_limit = c->ps_limit;
+}
+
+void doPsectbound()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    uint8_t nameAt;
+    uint16_t flags;
+    uint32_t low, high;
+    if (!link_rd_u8(&r, &nameAt) || !link_rd_u16(&r, &flags) || !link_rd_u32(&r, &low) || !link_rd_u32(&r, &high))
+        return;
+    r.pos = nameAt;
+    const char *name = link_rd_str(&r);
+    if (!name)
+        return;
+    link_sym_t *s = symEnter(name, (flags & ~SYM_TYPE_MASK & ~uint32_t(LS_NAMESPACE)) | LS_PSECT);
+    link_psect_t *ps = rec(s);
+    if (!ps || !(s->sy_flags & LS_ABS) || !(s->sy_flags & LS_OVRLD))
+        return;
+    if (!(s->sy_flags & LS_FIXED)) {
+        ps->ps_low = low;
+        ps->ps_high = high;
+        s->sy_flags |= LS_FIXED;
+    } else {
+        ps->ps_low = std::min(ps->ps_low, low);
+        ps->ps_high = std::min(ps->ps_high, high);
+    }
+}
+
+void doSignat()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    while (r.pos < r.len) {
+        uint16_t sig;
+        const char *name;
+        if (!link_rd_u16(&r, &sig) || !(name = link_rd_str(&r)))
+            return;
+        link_sym_t *e = symEnter(name, LS_GLOBAL);
+        if ((e->sy_flags & LS_INPAGE) && e->sy_signature != sig) {
+            alert(480, name, moduleName(e).c_str(), unsigned(sig), unsigned(e->sy_signature));
+            continue;
+        }
+        e->sy_signature = sig;
+        e->sy_flags |= LS_INPAGE;
+    }
+}
+
+// Earlier reservations that overlap [address, address + size), found in
+// address order; reported in the order they were met.
+void dabsOverlaps(const link_dabs_t &d)
+{
+    if (!d.size)
+        return;
+    const u64 end = u64(d.address) + d.size;
+    const u64 from = d.address > L.dabsLongest ? d.address - L.dabsLongest : 0;
+    std::vector<size_t> hits;
+    for (auto it = L.dabsByAddress.lower_bound(uint32_t(from)); it != L.dabsByAddress.end() && it->first < end;
+         ++it) {
+        const link_dabs_t &o = L.dabs[it->second];
+        if (o.size && u64(o.address) + o.size > d.address)
+            hits.push_back(it->second);
+    }
+    std::sort(hits.begin(), hits.end());
+    for (size_t i : hits)
+        alert(1482, d.name.c_str(), L.dabs[i].name.c_str());
+}
+
+void doDabs()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    while (r.pos < r.len) {
+        link_dabs_t d;
+        const char *name;
+        if (!link_rd_u8(&r, &d.space) || !link_rd_u32(&r, &d.address) || !link_rd_u32(&r, &d.size) ||
+            !(name = link_rd_str(&r)))
+            return;
+        d.name = name;
+        if (L.pass == 1) {
+            auto it = L.dabsNamed.find(d.name);
+            if (it != L.dabsNamed.end())
+                symDefine(name, L.absPsect, L.dabs[it->second].address, uint32_t(LS_GLOBAL) | OBJ_SYM_NULTY, true);
+            continue;
+        }
+        dabsOverlaps(d);
+        const size_t index = L.dabs.size();
+        L.dabsByAddress.emplace(d.address, index);
+        L.dabsLongest = std::max(L.dabsLongest, d.size);
+        L.dabs.push_back(d);
+        if (*name) {
+            L.dabsNamed.emplace(d.name, index);
+            symDefine(name, L.absPsect, d.address, uint32_t(LS_GLOBAL) | OBJ_SYM_NULTY, false);
+        }
+    }
+}
+
+void doCodelimit()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    uint8_t space;
+    uint32_t limit;
+    if (!link_rd_u8(&r, &space) || !link_rd_u32(&r, &limit))
+        return;
+    for (auto &e : L.codelimit)
+        if (e.first == space) {
+            e.second = std::min(e.second, limit);
+            return;
+        }
+    L.codelimit.emplace_back(space, limit);
+}
+
 // ---- SYM ----
 
 void doSym()
@@ -461,6 +598,25 @@ void doStart2()
     link_put32(a, L.rec);
     link_recflush();
     link_putrec(OBJ_REC_START, L.reclen, L.rec);
+}
+
+void doSegstart2()
+{
+    L.entryGiven = true;
+    if (!link_rdrecord(L.rec))
+        return;
+    if (L.opt.binary || L.reclen < 5)
+        return;
+    const char *name = reinterpret_cast<const char *>(L.rec + 4);
+    if (!memchr(name, 0, L.reclen - 4))
+        return;
+    link_psect_t *ps = rec(psectOf(name));
+    uint32_t a = link_get32(L.rec);
+    if (ps && !L.opt.R)
+        a += ps->ps_selector;
+    link_put32(a, L.rec);
+    link_recflush();
+    link_putrec(OBJ_REC_SEGSTART, L.reclen, L.rec);
 }
 
 // ---- Complex expressions ----
@@ -1080,6 +1236,13 @@ void link_installHandlers()
     jmptab[OBJ_REC_TEXT][2] = doText2;
     jmptab[OBJ_REC_RELOC][2] = doReloc2;
     jmptab[OBJ_REC_START][2] = doStart2;
+    jmptab[OBJ_REC_SEGSTART][2] = doSegstart2;
+    jmptab[OBJ_REC_PSECTLIM][0] = doPsectlim;
+    jmptab[OBJ_REC_PSECTBOUND][0] = doPsectbound;
+    jmptab[OBJ_REC_SIGNAT][0] = doSignat;
+    jmptab[OBJ_REC_DABS][0] = doDabs;
+    jmptab[OBJ_REC_DABS][1] = doDabs;
+    jmptab[OBJ_REC_CODELIMIT][0] = doCodelimit;
     for (int p = 0; p < 3; p++)
         jmptab[OBJ_REC_CONDEXPR][p] = doCondexpr;
     jmptab[OBJ_REC_END][0] = doEnd0;
