@@ -7,6 +7,7 @@
 #include "alert.h"
 #include "link.h"
 #include "objreloc.h"
+#include "osdep_path.h"
 
 namespace {
 
@@ -408,6 +409,74 @@ void doCodelimit()
 
 // ---- SYM ----
 
+// A source file name as given, or joined to the working directory when
+// that names an existing file.
+std::string sourceName(const char *name, uint32_t value)
+{
+    if (!value || osd_is_absolute(name))
+        return name;
+    std::string out = name;
+    if (char *cwd = osd_getcwd()) {
+        if (char *joined = osd_path_join(cwd, name)) {
+            if (osd_exists(joined))
+                out = joined;
+            free(joined);
+        }
+        free(cwd);
+    }
+    return out;
+}
+
+void lineEntry(uint32_t value, const char *pname, const char *name)
+{
+    link_sym_t *s = *pname ? psectOf(pname) : nullptr;
+    link_psect_t *ps = rec(s);
+    char *end;
+    const unsigned long line = strtoul(name, &end, 10);
+    link_line_t e{uint32_t(line), s, value, L.curSource, L.curInput ? L.curInput : ""};
+    if (ps) {
+        const uint8_t d = deltaOf(ps);
+        // The module's piece starts at its offset in the psect; placement
+        // adds the psect's link address.
+        if (!(s->sy_flags & LS_OVRLD))
+            e.address += ps->ps_offset / d;
+    }
+    char key[64];
+    snprintf(key, sizeof key, "\n%u\n%u\n%u\n", e.line, e.address, s ? s->sy_seq : 0u);
+    if (L.lineKeys.insert(e.file + key + e.input).second)
+        L.lines.push_back(std::move(e));
+}
+
+// A SYM entry of pass 2: module-local symbols to the symbol output.
+void localSym2(uint32_t value, uint32_t f, const char *pname, const char *name)
+{
+    const uint32_t t = f & SYM_TYPE_MASK;
+    switch (t) {
+    case OBJ_SYM_NULTY:
+        if (f & LS_GLOBAL)
+            return;
+        break;
+    case OBJ_SYM_STACK: case OBJ_SYM_REGNAM: case OBJ_SYM_LINENO: case OBJ_SYM_FILNAM: break;
+    default: return;
+    }
+    link_sym_t *ps = *pname ? psectOf(pname) : nullptr;
+    link_psect_t *pr = rec(ps);
+    if (pr && pr->ps_delta)
+        value *= pr->ps_delta;
+    if (pr && (t == OBJ_SYM_NULTY || t == OBJ_SYM_LINENO)) {
+        if (!(ps->sy_flags & LS_OVRLD))
+            value += pr->ps_offset;
+        if (!L.opt.R && !(ps->sy_flags & LS_ABS))
+            value += pr->ps_base;
+    }
+    link_sym_t local{};
+    local.sy_name = t == OBJ_SYM_FILNAM ? sourceName(name, value) : name;
+    local.sy_value = value;
+    local.sy_psect = ps;
+    local.sy_flags = f;
+    link_localOut(&local);
+}
+
 void doSym()
 {
     if (!link_rdrecord(L.rec))
@@ -424,14 +493,16 @@ void doSym()
         const uint32_t t = f & SYM_TYPE_MASK;
         if (!modern() || t == OBJ_SYM_EXTERN)
             f |= LS_GLOBAL; // no module scope before 3.0; a reference names another module's symbol
-        const bool global = f & LS_GLOBAL;
+        const bool global = f & LS_GLOBAL, ownGlobal = flags & LS_GLOBAL;
         if (t > OBJ_SYM_REDIRECT) {
             if (L.pass == 0)
                 alert(515, unsigned(t));
             continue;
         }
-        if (L.pass == 2)
-            continue; // local symbols for the symbol file come with it
+        if (L.pass == 2) {
+            localSym2(value, f, pname, name);
+            continue;
+        }
         link_sym_t *ps = nullptr;
         if (t == OBJ_SYM_NULTY || t == OBJ_SYM_COMM || t == OBJ_SYM_LOCSYM) {
             ps = psectOf(pname);
@@ -450,15 +521,20 @@ void doSym()
             break;
         case OBJ_SYM_STACK:
         case OBJ_SYM_REGNAM:
-        case OBJ_SYM_LINENO:
-            if (global)
+            if (ownGlobal)
                 alert(483, name);
             break;
+        case OBJ_SYM_LINENO:
+            if (ownGlobal)
+                alert(483, name);
+            else if (pass1 && !L.curSource.empty())
+                lineEntry(value, pname, name);
+            break;
         case OBJ_SYM_FILNAM:
-            if (global && L.pass == 0)
+            if (ownGlobal && L.pass == 0)
                 alert(483, name);
             if (pass1)
-                L.curFile = nullptr;
+                L.curSource = sourceName(name, value);
             break;
         case OBJ_SYM_EXTERN:
             if (L.pass == 0)
@@ -621,6 +697,17 @@ void doSegstart2()
 
 // ---- Complex expressions ----
 
+// While it lives, messages name the source line of the field at the offset
+// of the current TEXT data, when the line list has one.
+struct fieldLine_t {
+    explicit fieldLine_t(uint16_t offset)
+    {
+        const uint8_t d = L.textDelta ? L.textDelta : 1;
+        L.useLine = link_lineAt(L.textPsect, (L.textLoc + offset) / d, &L.lineFile, &L.lineNo);
+    }
+    ~fieldLine_t() { L.useLine = false; }
+};
+
 enum { CX_STACK = 39, CX_KEY = 255 };
 
 uint32_t widthMask(uint8_t type)
@@ -715,6 +802,7 @@ bool cxEval(cx_t *c, uint16_t offset, uint32_t *result, uint8_t type, bool *bad,
             }
             const uint32_t mask = widthMask(type);
             const int64_t lim = signExtend(st[1], mask), val = signExtend(st[0], mask);
+            fieldLine_t at(offset);
             if (lim < val)
                 alert(478, key.c_str(), static_cast<unsigned long>(loc), static_cast<unsigned long>(L.textLoc),
                       int(offset), static_cast<unsigned long>(st[0]), static_cast<unsigned long>(st[1]));
@@ -1118,7 +1206,7 @@ void doEnd()
         L.haveText = false;
     }
     link_endPieces();
-    L.curFile = nullptr;
+    L.curSource.clear();
 }
 
 void doEnd0()
@@ -1130,6 +1218,23 @@ void moduleStart2()
 {
     textFlush();
     L.haveText = false;
+    auto it = L.modLocal.find(modKey());
+    if (it == L.modLocal.end())
+        return;
+    for (link_sym_t *s : it->second) {
+        if ((s->sy_flags & LS_NAMESPACE) || link_symType(s) == OBJ_SYM_EXTERN)
+            continue;
+        if (s->sy_psect && s->sy_psect->sy_psect && (s->sy_psect->sy_flags & LS_PSECT)) {
+            // Its psect went into another one.
+            if (link_psect_t *old = rec(s->sy_psect))
+                s->sy_value += old->ps_base;
+            s->sy_psect = s->sy_psect->sy_psect;
+        }
+        if (link_psect_t *ps = rec(s->sy_psect))
+            if (!L.opt.R && !(s->sy_psect->sy_flags & LS_ABS))
+                s->sy_value += ps->ps_base;
+        link_localOut(s);
+    }
 }
 
 void doText2End() {}
@@ -1216,6 +1321,10 @@ void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, c
     const unsigned long shown = uint32_t(sum), where = at, unit = at / d;
     const char *plural = bytes == 1 ? "" : "s";
     const char *input = L.curInput ? L.curInput : "";
+    // A named entry's report names the source line of its field.
+    fieldLine_t line(offset);
+    if (expr)
+        L.useLine = false;
     if (expr)
         alert(code, shown, int(bytes), plural, where, unsigned(d), unit, lib, colon, input, int(L.recCount),
               unsigned(offset));

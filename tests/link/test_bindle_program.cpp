@@ -719,3 +719,74 @@ TEST_F(Bindle, DamagedTextAndRelocationRecords)
 }
 
 } // namespace
+
+namespace {
+
+bytes_t u32le(uint32_t v)
+{
+    bytes_t b;
+    for (int i = 0; i < 4; i++)
+        b += char(v >> (8 * i) & 0xFF);
+    return b;
+}
+
+bytes_t symEntry(uint32_t value, unsigned flags, const std::string &psect, const std::string &name)
+{
+    return u32le(value) + char(flags & 0xFF) + char(flags >> 8) + psect + '\0' + name + '\0';
+}
+
+// One module with a source file, a line, two local labels and a 1-byte
+// field in psect text that overflows when text lies at 120h.
+bytes_t linedModule()
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    const bytes_t psect = record(2, bytes_t("\x10\0text\0", 7));
+    const bytes_t text = record(1, u32le(0) + "text" + '\0' + bytes_t(2, '\0'));
+    const bytes_t syms = record(4, symEntry(1, OBJ_SYM_FILNAM, "", "x.c") + symEntry(0, OBJ_SYM_LINENO, "text", "12") +
+                                       symEntry(1, OBJ_SYM_NULTY, "text", "l123") +
+                                       symEntry(1, OBJ_SYM_NULTY, "text", "l12a"));
+    const bytes_t reloc = record(3, bytes_t("\1\0\x11text\0", 8));
+    return ident + psect + syms + text + reloc + END;
+}
+
+TEST_F(Bindle, LocalSymbolsAndSourceLines)
+{
+    put("m.obj", linedModule());
+    // The overflow names the source line of its field.
+    Outcome r = run({"-Ptext=120h", "m.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("x.c: 12: (1356) fixup overflow referencing psect text (0x120) into 1 byte at 0x121"),
+              std::string::npos)
+        << r.err;
+
+    const struct {
+        const char *option;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"-W0", {"12", "l123", "l12a", "x.c"}},
+        {"-Z", {"12", "l12a", "x.c"}},
+        {"-X", {}},
+    };
+    for (const auto &c : cases) {
+        r = run({c.option, "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
+        ASSERT_EQ(r.status, 0) << c.option << r.err;
+        objcode_t *back = objcode_new();
+        FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+        ASSERT_TRUE(objcode_read(back, in)) << c.option;
+        fclose(in);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < objcode_countSymbols(back); i++) {
+            objsym_t *s = objcode_getSymbol(back, i);
+            if (objsym_getName(s)[0] != '_')
+                names.push_back(objsym_getName(s));
+            if (!strcmp(objsym_getName(s), "l12a")) {
+                EXPECT_EQ(objsym_getValue(s), 0x121u);
+            }
+        }
+        objcode_free(back);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.option;
+    }
+}
+
+} // namespace
