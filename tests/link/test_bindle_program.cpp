@@ -790,3 +790,73 @@ TEST_F(Bindle, LocalSymbolsAndSourceLines)
 }
 
 } // namespace
+
+namespace {
+
+// Psects of two bytes each, placed by -P options; read back by their __L
+// and __H symbols (link address, end).
+class Placed : public Linked {
+protected:
+    void SetUp() override
+    {
+        objcode_t *m = objcode_new();
+        for (const char *name : {"reset_vec", "init", "powerup", "a", "b", "c", "stack", "bss"}) {
+            objpsect_t *p = objcode_needPsect(m, name);
+            objpsect_setFlags(p, OBJ_PSECT_GLOBAL);
+            const uint8_t two[] = {1, 2};
+            objpsect_appendText(p, two, 2);
+        }
+        writeModel(m, s_ / "p.obj");
+    }
+    std::map<std::string, uint32_t> links()
+    {
+        std::map<std::string, uint32_t> at;
+        objcode_t *back = objcode_new();
+        FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+        EXPECT_TRUE(in && objcode_read(back, in));
+        if (in)
+            fclose(in);
+        for (uint32_t i = 0; i < objcode_countSymbols(back); i++) {
+            objsym_t *s = objcode_getSymbol(back, i);
+            if (!strncmp(objsym_getName(s), "__L", 3) || !strncmp(objsym_getName(s), "__H", 3))
+                at[objsym_getName(s) + 2] = objsym_getValue(s);
+        }
+        objcode_free(back);
+        return at;
+    }
+};
+
+TEST_F(Placed, PlacementOptions)
+{
+    using A = std::map<std::string, uint32_t>;
+    const struct {
+        std::vector<std::string> opts;
+        A at;
+    } cases[] = {
+        {{"-Preset_vec=0,init"}, A{{"Lreset_vec", 0}, {"Linit", 2}}},
+        {{"-ACODE=400h-4FFh", "-Ppowerup=CODE,init"}, A{{"Lpowerup", 0x400}, {"Linit", 0x402}}},
+        // b and c go inside a, at its end.
+        {{"-Pa+b+c=100h"}, A{{"La", 0x100}, {"Ha", 0x106}}},
+        {{"-Pstack=-800h"}, A{{"Lstack", 0x7FE}, {"Hstack", 0x800}}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.opts;
+        args.push_back("p.obj");
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << c.opts.back() << r.err;
+        const A got = links();
+        for (const auto &[name, address] : c.at) {
+            ASSERT_TRUE(got.count(name)) << name;
+            EXPECT_EQ(got.at(name), address) << c.opts.back() << " " << name;
+        }
+    }
+    Outcome r = run({"-ABANK=0-0FFhx0", "-Pbss=BANK", "p.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(1315) undefined or empty class used to link psect bss"), std::string::npos) << r.err;
+    r = run({"-Pa=100h", "-Pb=101h", "p.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(596) segment \"a\" (100-101) overlaps segment \"b\" (101-102)"), std::string::npos)
+        << r.err;
+}
+
+} // namespace
