@@ -851,3 +851,117 @@ TEST_F(Records, AbsoluteDataOverlapsInAnySpace)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Complex expressions ----
+
+Data vals(std::initializer_list<uint32_t> v)
+{
+    Data d;
+    for (uint32_t x : v)
+        d.u8(OBJ_CMPLX_VAL).u32(x);
+    return d;
+}
+
+TEST_F(Records, ComplexRelocations)
+{
+    std::string longKey(256, 'k');
+    Data many;
+    for (int i = 0; i < 40; i++)
+        many.u8(OBJ_CMPLX_VAL).u32(1);
+    const struct {
+        const char *what;
+        Data expr;
+        unsigned size;
+        long stored;          // -1: not applied
+        const char *message;  // "" none
+    } cases[] = {
+        {"sub", vals({5, 7}).u8(OBJ_CMPLX_SUB).u8(OBJ_CMPLX_END), 4, 2, ""},
+        {"hi", vals({0x1234}).u8(OBJ_CMPLX_HI).u8(OBJ_CMPLX_END), 4, 0x12, ""},
+        {"neg", vals({5}).u8(OBJ_CMPLX_NEG).u8(OBJ_CMPLX_END), 4, 0xFFFFFFFB, ""},
+        {"abs", vals({0xFFFFFFFB}).u8(OBJ_CMPLX_ABS).u8(OBJ_CMPLX_END), 4, 5, ""},
+        {"div0", vals({0, 9}).u8(OBJ_CMPLX_DIV).u8(OBJ_CMPLX_END), 4, -1, "(513) bad complex relocation"},
+        {"mod0", vals({0, 9}).u8(OBJ_CMPLX_MOD).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"short", vals({9}).u8(OBJ_CMPLX_ADD).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"deep", many.u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"key", Data().u8(OBJ_CMPLX_KEY).str(longKey).bytes(vals({1}).b).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"two left", vals({1, 2}).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"unknown", vals({1}).u8(0x30).u8(OBJ_CMPLX_END), 4, 1, "(512) unknown complex operator 0x30"},
+        // The value 90h and the limit 7Fh, sign-extended from the field's width.
+        {"range 1", vals({0x90, 0x7F}).u8(OBJ_CMPLX_RNG), 1, -1, ""},
+        {"range 2", vals({0x90, 0x7F}).u8(OBJ_CMPLX_RNG), 2, -1,
+         "(478) r range check failed (location 0x0 (0x0+0), value 0x90 > limit 0x7F)"},
+        {"range 3", vals({0x90}).u8(OBJ_CMPLX_RNG), 2, -1, "(511) bad complex range check"},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        Data entry = Data().u16(0).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, c.size));
+        if (!strncmp(c.what, "range 2", 7))
+            entry.u8(OBJ_CMPLX_KEY).str("r");
+        entry.bytes(c.expr.b);
+        // A second entry after it is still read and applied.
+        entry.u16(4).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 1)).bytes(vals({0x5A}).b).u8(OBJ_CMPLX_END);
+        Module m;
+        m.ident()
+            .psect("text")
+            .rec(OBJ_REC_TEXT, Data().u32(0).str("text").bytes({0, 0, 0, 0, 0}))
+            .rec(OBJ_REC_RELOC, entry)
+            .end();
+        L.pass = 2;
+        L.inputIndex = 0;
+        link_readModule(m.b.data(), m.b.size());
+        ASSERT_EQ(L.text.size(), 9u + 5u) << c.what;
+        const uint8_t *f = L.text.data() + 9;
+        uint32_t got = c.size == 4 ? uint32_t(f[0] | f[1] << 8 | f[2] << 16 | uint32_t(f[3]) << 24) : f[0];
+        EXPECT_EQ(got, c.stored < 0 ? 0u : uint32_t(c.stored)) << c.what;
+        EXPECT_EQ(f[4], 0x5A) << c.what;
+        if (*c.message)
+            EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
+        else
+            EXPECT_EQ(messages, "") << c.what;
+    }
+}
+
+TEST_F(Records, FalseConditionsDropTheRestOfTheModule)
+{
+    for (bool defined : {false, true}) {
+        SetUp();
+        if (defined)
+            symbol("_yes", OBJ_SYM_NULTY, 0, L.absPsect);
+        Module m;
+        m.ident()
+            .rec(OBJ_REC_CONDEXPR, Data().u8(OBJ_CMPLX_DEFD).str("_yes").u8(OBJ_CMPLX_END))
+            .psect("text")
+            .sym(0, GLOBAL, "text", "_g")
+            .end();
+        link({m}, 0);
+        EXPECT_EQ(link_findGlobal("_g", 0) != nullptr, defined);
+        EXPECT_EQ(link_findGlobal("text", LS_PSECT) != nullptr, defined);
+        EXPECT_EQ(messages, "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Records, TextAndStartOfADeltaTwoPsect)
+{
+    link_sym_t *text = psect("text", 0x20);
+    link_psect_t *ps = text->sy_link;
+    ps->ps_base = ps->ps_load = 0x1000;
+    ps->ps_delta = 2;
+    Module m;
+    m.ident()
+        .rec(OBJ_REC_TEXT, Data().u32(0x10).str("text").bytes({1, 2}))
+        .rec(OBJ_REC_START, Data().u32(0x10).str("text"))
+        .end();
+    L.pass = 2;
+    link_readModule(m.b.data(), m.b.size());
+    EXPECT_EQ(link_get32(L.text.data()), 0x1030u);
+    EXPECT_EQ(link_get32(L.rec), (0x20u + 0x1000u) / 2 + 0x10u);
+    EXPECT_EQ(messages, "");
+}
+
+} // namespace

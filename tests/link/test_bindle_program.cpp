@@ -860,3 +860,19 @@ TEST_F(Placed, PlacementOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Linked, BinaryImageFromItsBase)
+{
+    objects();
+    Outcome r = run({"-C1000h", "-Ptext=1100h", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string image = file("l.bin");
+    EXPECT_EQ(image, std::string(0x100, '\0') + bytes_t("\x04\x11\x12\x34\xFF\xFF", 6));
+    r = run({"-C1000h", "-Ptext=800h", "a.obj", "b.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(989) module has code below file base of 01000h"), std::string::npos) << r.err;
+}
+
+} // namespace
