@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fileid.h"
+#include "libformat.h"
 #include "objbyteorder.h"
 #include "objcode.h"
 #include "objpsect.h"
@@ -873,6 +874,67 @@ TEST_F(Linked, BinaryImageFromItsBase)
     r = run({"-C1000h", "-Ptext=800h", "a.obj", "b.obj"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(989) module has code below file base of 01000h"), std::string::npos) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+struct LibEntry {
+    std::string name;
+    std::vector<std::string> defines;
+    std::string body;
+};
+
+// A library of the entries, in the layout the librarian writes; the u16
+// sizes are kept modulo 65536 as it keeps them.
+std::string library(const std::vector<LibEntry> &entries)
+{
+    std::string dir, bodies;
+    for (const LibEntry &e : entries) {
+        std::string syms;
+        for (const std::string &d : e.defines)
+            syms += '\0' + d + '\0';
+        uint8_t h[LIB_ENTRY_SIZE];
+        lib_encodeEntry(h, lib_module_t{uint16_t(syms.size()), uint16_t(e.defines.size()), uint32_t(e.body.size()), 0});
+        dir += std::string(reinterpret_cast<char *>(h), sizeof h) + e.name + '\0' + syms;
+        bodies += e.body;
+    }
+    uint8_t h[LIB_HEADER_SIZE];
+    lib_encodeHeader(h, lib_header_t{uint16_t(dir.size()), uint16_t(entries.size())});
+    return std::string(reinterpret_cast<char *>(h), sizeof h) + dir + bodies;
+}
+
+TEST_F(Linked, LibraryDirectories)
+{
+    objects();
+    const std::string b = file("b.obj");
+    // Past 64 KiB of directory, the module that defines _f is still found.
+    std::vector<LibEntry> big;
+    for (int i = 0; i < 300; i++)
+        big.push_back({"pad" + std::to_string(i) + ".obj", {std::string(240, 'p') + std::to_string(i)}, END});
+    big.push_back({"b.obj", {"_f"}, b});
+    const std::string lib = library(big);
+    ASSERT_GT(lib.size(), 65536u);
+    put("big.lib", lib);
+    Outcome r = run({"-Ptext=100h", "a.obj", "big.lib"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+
+    // Intermediate code is never taken, even when it defines what is missing.
+    put("p1.lib", library({{"f.p1", {"_f"}, b}}));
+    r = run({"-Ptext=100h", "a.obj", "p1.lib"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(2096) undefined symbol \"_f\""), std::string::npos) << r.err;
+    put("p1.lib", library({{"f.p1", {"_f"}, b}, {"b.obj", {"_f"}, b}}));
+    r = run({"-Ptext=100h", "a.obj", "p1.lib"});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // A library cut inside a body: one 507.
+    put("cut.lib", library({{"b.obj", {"_f"}, b}}).substr(0, 40));
+    r = run({"-Ptext=100h", "a.obj", "cut.lib"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(507)"), 1) << r.err;
 }
 
 } // namespace
