@@ -637,6 +637,9 @@ namespace {
 TEST_F(Linked, ByteOrdersOfTheIdentRecord)
 {
     auto orders = [](objcode_t *m) {
+        // Its own orders: the default is shared by every model.
+        static objbyteorder_t own = *objbyteorder_default();
+        m->records.byteorder = &own;
         objbyteorder_set32(objcode_getByteOrder(m), 1, 2, 3, 0);
         objbyteorder_set16(objcode_getByteOrder(m), 1, 0);
     };
