@@ -941,3 +941,20 @@ TEST_F(Linked, LibraryDirectories)
 }
 
 } // namespace
+
+namespace {
+
+// A copy of bindle away from the installation, with no device data beside
+// it, links the same.
+TEST_F(Linked, OutsideTheInstallation)
+{
+    objects();
+    const std::string copy = s_ / "bindle";
+    write_file(copy, read_file(program));
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const Outcome r = run_program(copy, {"-Ptext=100h", "a.obj", "b.obj"}, s_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+}
+
+} // namespace
