@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "objbyteorder.h"
@@ -95,6 +96,14 @@ struct link_dabs_t {
     uint8_t space;
     uint32_t address, size;
     std::string name;
+};
+
+// One line of the line list: a source line and the address it begins at.
+struct link_line_t {
+    uint32_t line;
+    link_sym_t *psect; // none for an entry without a psect
+    uint32_t address;  // address units; the psect's link address is added at placement
+    std::string file, input;
 };
 
 // ---- Inputs ----
@@ -195,7 +204,13 @@ struct link_state_t {
     std::map<uint16_t, std::vector<std::string>> libModules; // by input: the module names
     // Module-local psects and symbols, by input << 16 | module.
     std::map<uint32_t, std::vector<link_sym_t *>> modLocal;
-    link_sym_t *curFile; // the FILNAM of pass 1
+    std::string curSource; // the FILNAM of pass 1, empty when none
+    std::vector<link_line_t> lines;
+    std::unordered_set<std::string> lineKeys; // entries of `lines`, for the look-up only
+    // A source line that the next message names instead of the input.
+    bool useLine;
+    std::string lineFile;
+    uint32_t lineNo;
     // Text of pass 2.
     std::vector<uint8_t> text; // the current TEXT record's data
     bool haveText;
@@ -224,6 +239,9 @@ struct link_state_t {
     } bounds[LINK_BOUND_SPACES];
     std::vector<std::pair<uint8_t, uint32_t>> codelimit;
     std::vector<link_dabs_t> dabs;
+    std::multimap<uint32_t, size_t> dabsByAddress; // index into dabs
+    std::map<std::string, size_t> dabsNamed;       // the first of each name
+    uint32_t dabsLongest;
     bool usedD; // -D class=delta given
     uint32_t linkCursor, loadCursor, curScale, highest;
     uint32_t largestSeen;
@@ -323,6 +341,15 @@ void link_subRange(std::vector<link_range_t> &list, uint32_t low, uint32_t high,
 uint32_t mapLinkToLoad(uint32_t address, uint8_t space);
 bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowBound, uint32_t highBound, bool top);
 void link_writeSymbol(link_sym_t *s);
+// Compiler-generated local labels, which -Z leaves out.
+bool link_compilerLabel(const std::string &name);
+// A local symbol of pass 2 to the symbol output, unless -X, -S or -Z drop it.
+void link_localOut(link_sym_t *s);
+// The line list after placement: link addresses in, and sorted.
+void link_updateLines();
+// The source line at or nearest before the address of the psect in the
+// current input; false when the list has none.
+bool link_lineAt(const link_sym_t *psect, uint32_t address, std::string *file, uint32_t *line);
 // The segment of a psect in state PS_CHAINED, and of its chained children.
 void link_segmentPsect(link_psect_t *ps);
 

@@ -53,6 +53,10 @@ link_input_kind_t kindOf(const std::string &name)
 
 void locationHook()
 {
+    if (L.useLine) {
+        set_alert_location(L.lineFile.c_str(), &L.lineNo, nullptr, nullptr);
+        return;
+    }
     if (!L.curInput) {
         set_alert_location(nullptr, nullptr, nullptr, nullptr);
         return;

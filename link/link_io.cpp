@@ -210,6 +210,10 @@ const char *link_rd_str(link_rd_t *r)
 {
     if (r->bad)
         return nullptr;
+    if (r->pos >= r->len) {
+        fail(r);
+        return nullptr;
+    }
     const void *z = memchr(r->data + r->pos, 0, size_t(r->len - r->pos));
     if (!z) {
         fail(r);

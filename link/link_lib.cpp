@@ -14,7 +14,15 @@ struct entry_t {
     std::string name;
     std::vector<std::pair<uint8_t, std::string>> syms;
     size_t body, size;
+    bool cut; // its body runs past the end of the file
 };
+
+// Every pass reads the same bytes; the first reports what is wrong with them.
+void cutShort()
+{
+    if (L.pass == 0)
+        alert(507);
+}
 
 // The directory, walked by its module and symbol counts; the bodies start
 // after the length walked. A cut library gives 507 once, and only what lies
@@ -23,7 +31,7 @@ bool readDirectory(const std::vector<uint8_t> &b, std::vector<entry_t> &dir)
 {
     dir.clear();
     if (b.size() < LIB_HEADER_SIZE) {
-        alert(507);
+        cutShort();
         return false;
     }
     const lib_header_t h = lib_decodeHeader(b.data());
@@ -38,26 +46,26 @@ bool readDirectory(const std::vector<uint8_t> &b, std::vector<entry_t> &dir)
     };
     for (unsigned i = 0; i < h.lh_count; i++) {
         if (b.size() - at < LIB_ENTRY_SIZE) {
-            alert(507);
+            cutShort();
             return false;
         }
         const lib_module_t m = lib_decodeEntry(b.data() + at);
         at += LIB_ENTRY_SIZE;
-        entry_t e;
+        entry_t e{};
         e.size = m.lm_size;
         if (!str(e.name)) {
-            alert(507);
+            cutShort();
             return false;
         }
         for (unsigned k = 0; k < m.lm_symcount; k++) {
             if (at >= b.size()) {
-                alert(507);
+                cutShort();
                 return false;
             }
             const uint8_t type = b[at++];
             std::string n;
             if (!str(n)) {
-                alert(507);
+                cutShort();
                 return false;
             }
             e.syms.emplace_back(type, std::move(n));
@@ -68,7 +76,8 @@ bool readDirectory(const std::vector<uint8_t> &b, std::vector<entry_t> &dir)
     for (entry_t &e : dir) {
         e.body = body;
         if (body > b.size() || b.size() - body < e.size) {
-            alert(507);
+            cutShort();
+            e.cut = true;
             e.size = body > b.size() ? 0 : b.size() - body;
             e.body = std::min(body, b.size());
             body = b.size();
@@ -92,7 +101,7 @@ void select(const link_input_t &in, const std::vector<entry_t> &dir, std::vector
         bool took = false;
         for (size_t i = 0; i < dir.size(); i++) {
             const entry_t &e = dir[i];
-            if (isP1(e.name) || taken[i])
+            if (isP1(e.name) || taken[i] || e.cut)
                 continue;
             bool wanted = false;
             for (const auto &s : e.syms) {

@@ -256,6 +256,15 @@ void newSegmentOrExtend(link_psect_t *ps, bool catenated)
     link_segmentPsect(ps);
 }
 
+u64 classCapacity(const link_sym_t *cls)
+{
+    u64 n = 0;
+    if (const link_psect_t *c = cls ? cls->sy_link : nullptr)
+        for (const link_range_t &r : c->ps_ranges)
+            n += r.length;
+    return n;
+}
+
 // Allocation of a psect in a class; false (reported) when it does not fit.
 bool placeInClass(link_sym_t *cls, link_psect_t *ps, uint32_t minimum, bool top)
 {
@@ -456,7 +465,8 @@ bool applyP(const std::string &text, cursor_t &cur)
                 break;
             }
             case INCLASS:
-                if (!classHasRangesOf(cur.linkClass)) {
+                // "x0" marks a class as having ranges without giving it any.
+                if (!classHasRangesOf(cur.linkClass) || !classCapacity(cur.linkClass)) {
                     if (ps->ps_offset)
                         alert(1315, s->sy_name.c_str());
                     break;

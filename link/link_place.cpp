@@ -599,7 +599,9 @@ void redirects()
 
 // ---- Step 16 on ----
 
-bool compilerLabel(const std::string &n)
+} // namespace
+
+bool link_compilerLabel(const std::string &n)
 {
     if (n.empty() || !strchr("klfLSuh", n[0]))
         return false;
@@ -608,6 +610,8 @@ bool compilerLabel(const std::string &n)
             return false;
     return true;
 }
+
+namespace {
 
 void writePsectRecord(link_sym_t *s)
 {
@@ -635,7 +639,7 @@ void writeOutputSymbols()
         if (!s)
             continue;
         if (!(s->sy_flags & LS_NAMESPACE)) {
-            if ((L.opt.X && !(s->sy_flags & LS_GLOBAL)) || (L.opt.Z && compilerLabel(s->sy_name)))
+            if ((L.opt.X && !(s->sy_flags & LS_GLOBAL)) || (L.opt.Z && link_compilerLabel(s->sy_name)))
                 continue;
             link_writeSymbol(s);
         } else if ((s->sy_flags & LS_PSECT) && !merged(s) && !L.opt.binary) {
@@ -953,5 +957,49 @@ int placement_end_pass1()
     writeOutputSymbols();
     writeSegments();
     overlaps();
+    link_updateLines();
     return 0;
+}
+
+void link_localOut(link_sym_t *s)
+{
+    if (L.opt.X || L.opt.S || (L.opt.Z && link_compilerLabel(s->sy_name)))
+        return;
+    link_writeSymbol(s);
+}
+
+void link_updateLines()
+{
+    if (!L.opt.R)
+        for (link_line_t &e : L.lines) {
+            link_psect_t *ps = rec(e.psect);
+            if (ps && !((e.psect->sy_flags & LS_ABS) && (e.psect->sy_flags & LS_OVRLD)))
+                e.address += ps->ps_base / deltaOf(ps);
+        }
+    std::stable_sort(L.lines.begin(), L.lines.end(), [](const link_line_t &a, const link_line_t &b) {
+        if (a.input != b.input)
+            return a.input < b.input;
+        const uint32_t sa = a.psect ? a.psect->sy_seq : UINT32_MAX, sb = b.psect ? b.psect->sy_seq : UINT32_MAX;
+        if (sa != sb)
+            return sa < sb;
+        if (a.address != b.address)
+            return a.address < b.address;
+        if (a.file != b.file)
+            return a.file < b.file;
+        return a.line < b.line;
+    });
+}
+
+bool link_lineAt(const link_sym_t *psect, uint32_t address, std::string *file, uint32_t *line)
+{
+    const std::string input = L.curInput ? L.curInput : "";
+    const link_line_t *best = nullptr;
+    for (const link_line_t &e : L.lines)
+        if (e.psect == psect && e.input == input && e.address <= address && (!best || e.address >= best->address))
+            best = &e;
+    if (!best)
+        return false;
+    *file = best->file;
+    *line = best->line;
+    return true;
 }

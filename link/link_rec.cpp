@@ -7,6 +7,7 @@
 #include "alert.h"
 #include "link.h"
 #include "objreloc.h"
+#include "osdep_path.h"
 
 namespace {
 
@@ -269,7 +270,212 @@ void doXpsect()
     }
 }
 
+// ---- PSECTLIM, PSECTBOUND, SIGNAT, DABS, CODELIMIT ----
+
+void doPsectlim()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    uint32_t limit, unused;
+    const char *name;
+    if (!link_rd_u32(&r, &limit) || !link_rd_u32(&r, &unused) || !link_rd_u32(&r, &unused) ||
+        !link_rd_u32(&r, &unused) || !(name = link_rd_str(&r)))
+        return;
+    link_psect_t *ps = rec(psectOf(name));
+    if (!ps)
+        return;
+    if (limit && (!ps->ps_limit || limit < ps->ps_limit))
+        ps->ps_limit = limit;
+    if (link_psect_t *c = rec(ps->ps_class))
+        if (c->ps_limit && ps->ps_limit - 1 >= c->ps_limit)
+            ps->ps_limit = c->ps_limit;
+}
+
+void doPsectbound()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    uint8_t nameAt;
+    uint16_t flags;
+    uint32_t low, high;
+    if (!link_rd_u8(&r, &nameAt) || !link_rd_u16(&r, &flags) || !link_rd_u32(&r, &low) || !link_rd_u32(&r, &high))
+        return;
+    r.pos = nameAt;
+    const char *name = link_rd_str(&r);
+    if (!name)
+        return;
+    link_sym_t *s = symEnter(name, (flags & ~SYM_TYPE_MASK & ~uint32_t(LS_NAMESPACE)) | LS_PSECT);
+    link_psect_t *ps = rec(s);
+    if (!ps || !(s->sy_flags & LS_ABS) || !(s->sy_flags & LS_OVRLD))
+        return;
+    if (!(s->sy_flags & LS_FIXED)) {
+        ps->ps_low = low;
+        ps->ps_high = high;
+        s->sy_flags |= LS_FIXED;
+    } else {
+        ps->ps_low = std::min(ps->ps_low, low);
+        ps->ps_high = std::min(ps->ps_high, high);
+    }
+}
+
+void doSignat()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    while (r.pos < r.len) {
+        uint16_t sig;
+        const char *name;
+        if (!link_rd_u16(&r, &sig) || !(name = link_rd_str(&r)))
+            return;
+        link_sym_t *e = symEnter(name, LS_GLOBAL);
+        if ((e->sy_flags & LS_INPAGE) && e->sy_signature != sig) {
+            alert(480, name, moduleName(e).c_str(), unsigned(sig), unsigned(e->sy_signature));
+            continue;
+        }
+        e->sy_signature = sig;
+        e->sy_flags |= LS_INPAGE;
+    }
+}
+
+// Earlier reservations that overlap [address, address + size), found in
+// address order; reported in the order they were met.
+void dabsOverlaps(const link_dabs_t &d)
+{
+    if (!d.size)
+        return;
+    const u64 end = u64(d.address) + d.size;
+    const u64 from = d.address > L.dabsLongest ? d.address - L.dabsLongest : 0;
+    std::vector<size_t> hits;
+    for (auto it = L.dabsByAddress.lower_bound(uint32_t(from)); it != L.dabsByAddress.end() && it->first < end;
+         ++it) {
+        const link_dabs_t &o = L.dabs[it->second];
+        if (o.size && u64(o.address) + o.size > d.address)
+            hits.push_back(it->second);
+    }
+    std::sort(hits.begin(), hits.end());
+    for (size_t i : hits)
+        alert(1482, d.name.c_str(), L.dabs[i].name.c_str());
+}
+
+void doDabs()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    while (r.pos < r.len) {
+        link_dabs_t d;
+        const char *name;
+        if (!link_rd_u8(&r, &d.space) || !link_rd_u32(&r, &d.address) || !link_rd_u32(&r, &d.size) ||
+            !(name = link_rd_str(&r)))
+            return;
+        d.name = name;
+        if (L.pass == 1) {
+            auto it = L.dabsNamed.find(d.name);
+            if (it != L.dabsNamed.end())
+                symDefine(name, L.absPsect, L.dabs[it->second].address, uint32_t(LS_GLOBAL) | OBJ_SYM_NULTY, true);
+            continue;
+        }
+        dabsOverlaps(d);
+        const size_t index = L.dabs.size();
+        L.dabsByAddress.emplace(d.address, index);
+        L.dabsLongest = std::max(L.dabsLongest, d.size);
+        L.dabs.push_back(d);
+        if (*name) {
+            L.dabsNamed.emplace(d.name, index);
+            symDefine(name, L.absPsect, d.address, uint32_t(LS_GLOBAL) | OBJ_SYM_NULTY, false);
+        }
+    }
+}
+
+void doCodelimit()
+{
+    if (!link_rdrecord(L.rec))
+        return;
+    link_rd_t r = link_rd_begin();
+    uint8_t space;
+    uint32_t limit;
+    if (!link_rd_u8(&r, &space) || !link_rd_u32(&r, &limit))
+        return;
+    for (auto &e : L.codelimit)
+        if (e.first == space) {
+            e.second = std::min(e.second, limit);
+            return;
+        }
+    L.codelimit.emplace_back(space, limit);
+}
+
 // ---- SYM ----
+
+// A source file name as given, or joined to the working directory when
+// that names an existing file.
+std::string sourceName(const char *name, uint32_t value)
+{
+    if (!value || osd_is_absolute(name))
+        return name;
+    std::string out = name;
+    if (char *cwd = osd_getcwd()) {
+        if (char *joined = osd_path_join(cwd, name)) {
+            if (osd_exists(joined))
+                out = joined;
+            free(joined);
+        }
+        free(cwd);
+    }
+    return out;
+}
+
+void lineEntry(uint32_t value, const char *pname, const char *name)
+{
+    link_sym_t *s = *pname ? psectOf(pname) : nullptr;
+    link_psect_t *ps = rec(s);
+    char *end;
+    const unsigned long line = strtoul(name, &end, 10);
+    link_line_t e{uint32_t(line), s, value, L.curSource, L.curInput ? L.curInput : ""};
+    if (ps) {
+        const uint8_t d = deltaOf(ps);
+        // The module's piece starts at its offset in the psect; placement
+        // adds the psect's link address.
+        if (!(s->sy_flags & LS_OVRLD))
+            e.address += ps->ps_offset / d;
+    }
+    char key[64];
+    snprintf(key, sizeof key, "\n%u\n%u\n%u\n", e.line, e.address, s ? s->sy_seq : 0u);
+    if (L.lineKeys.insert(e.file + key + e.input).second)
+        L.lines.push_back(std::move(e));
+}
+
+// A SYM entry of pass 2: module-local symbols to the symbol output.
+void localSym2(uint32_t value, uint32_t f, const char *pname, const char *name)
+{
+    const uint32_t t = f & SYM_TYPE_MASK;
+    switch (t) {
+    case OBJ_SYM_NULTY:
+        if (f & LS_GLOBAL)
+            return;
+        break;
+    case OBJ_SYM_STACK: case OBJ_SYM_REGNAM: case OBJ_SYM_LINENO: case OBJ_SYM_FILNAM: break;
+    default: return;
+    }
+    link_sym_t *ps = *pname ? psectOf(pname) : nullptr;
+    link_psect_t *pr = rec(ps);
+    if (pr && pr->ps_delta)
+        value *= pr->ps_delta;
+    if (pr && (t == OBJ_SYM_NULTY || t == OBJ_SYM_LINENO)) {
+        if (!(ps->sy_flags & LS_OVRLD))
+            value += pr->ps_offset;
+        if (!L.opt.R && !(ps->sy_flags & LS_ABS))
+            value += pr->ps_base;
+    }
+    link_sym_t local{};
+    local.sy_name = t == OBJ_SYM_FILNAM ? sourceName(name, value) : name;
+    local.sy_value = value;
+    local.sy_psect = ps;
+    local.sy_flags = f;
+    link_localOut(&local);
+}
 
 void doSym()
 {
@@ -287,14 +493,16 @@ void doSym()
         const uint32_t t = f & SYM_TYPE_MASK;
         if (!modern() || t == OBJ_SYM_EXTERN)
             f |= LS_GLOBAL; // no module scope before 3.0; a reference names another module's symbol
-        const bool global = f & LS_GLOBAL;
+        const bool global = f & LS_GLOBAL, ownGlobal = flags & LS_GLOBAL;
         if (t > OBJ_SYM_REDIRECT) {
             if (L.pass == 0)
                 alert(515, unsigned(t));
             continue;
         }
-        if (L.pass == 2)
-            continue; // local symbols for the symbol file come with it
+        if (L.pass == 2) {
+            localSym2(value, f, pname, name);
+            continue;
+        }
         link_sym_t *ps = nullptr;
         if (t == OBJ_SYM_NULTY || t == OBJ_SYM_COMM || t == OBJ_SYM_LOCSYM) {
             ps = psectOf(pname);
@@ -313,15 +521,20 @@ void doSym()
             break;
         case OBJ_SYM_STACK:
         case OBJ_SYM_REGNAM:
-        case OBJ_SYM_LINENO:
-            if (global)
+            if (ownGlobal)
                 alert(483, name);
             break;
+        case OBJ_SYM_LINENO:
+            if (ownGlobal)
+                alert(483, name);
+            else if (pass1 && !L.curSource.empty())
+                lineEntry(value, pname, name);
+            break;
         case OBJ_SYM_FILNAM:
-            if (global && L.pass == 0)
+            if (ownGlobal && L.pass == 0)
                 alert(483, name);
             if (pass1)
-                L.curFile = nullptr;
+                L.curSource = sourceName(name, value);
             break;
         case OBJ_SYM_EXTERN:
             if (L.pass == 0)
@@ -463,7 +676,37 @@ void doStart2()
     link_putrec(OBJ_REC_START, L.reclen, L.rec);
 }
 
+void doSegstart2()
+{
+    L.entryGiven = true;
+    if (!link_rdrecord(L.rec))
+        return;
+    if (L.opt.binary || L.reclen < 5)
+        return;
+    const char *name = reinterpret_cast<const char *>(L.rec + 4);
+    if (!memchr(name, 0, L.reclen - 4))
+        return;
+    link_psect_t *ps = rec(psectOf(name));
+    uint32_t a = link_get32(L.rec);
+    if (ps && !L.opt.R)
+        a += ps->ps_selector;
+    link_put32(a, L.rec);
+    link_recflush();
+    link_putrec(OBJ_REC_SEGSTART, L.reclen, L.rec);
+}
+
 // ---- Complex expressions ----
+
+// While it lives, messages name the source line of the field at the offset
+// of the current TEXT data, when the line list has one.
+struct fieldLine_t {
+    explicit fieldLine_t(uint16_t offset)
+    {
+        const uint8_t d = L.textDelta ? L.textDelta : 1;
+        L.useLine = link_lineAt(L.textPsect, (L.textLoc + offset) / d, &L.lineFile, &L.lineNo);
+    }
+    ~fieldLine_t() { L.useLine = false; }
+};
 
 enum { CX_STACK = 39, CX_KEY = 255 };
 
@@ -559,6 +802,7 @@ bool cxEval(cx_t *c, uint16_t offset, uint32_t *result, uint8_t type, bool *bad,
             }
             const uint32_t mask = widthMask(type);
             const int64_t lim = signExtend(st[1], mask), val = signExtend(st[0], mask);
+            fieldLine_t at(offset);
             if (lim < val)
                 alert(478, key.c_str(), static_cast<unsigned long>(loc), static_cast<unsigned long>(L.textLoc),
                       int(offset), static_cast<unsigned long>(st[0]), static_cast<unsigned long>(st[1]));
@@ -696,6 +940,200 @@ bool cxEval(cx_t *c, uint16_t offset, uint32_t *result, uint8_t type, bool *bad,
 
 // ---- RELOC ----
 
+uint32_t fieldBytes(uint8_t type)
+{
+    const uint32_t size = OBJ_RELOC_SIZE_OF(type);
+    return objreloc_kindIsBit(OBJ_RELOC_KIND_OF(type)) ? (size + 7) / 8 : size;
+}
+
+// Room in the output's pending RELOC record for an entry naming `name`. It
+// is made before the field is patched: a full record then goes out with the
+// text before this field, and the new entry counts from the chunk after it.
+uint8_t *relocRoom(const char *name, uint16_t *size)
+{
+    const size_t n = std::min<size_t>(strlen(name), OBJ_REC_WRITE_MAX - 4);
+    *size = uint16_t(n + 4);
+    return link_recstart(OBJ_REC_RELOC, *size);
+}
+
+// The entry, its field taken into the chunk that the record follows.
+void relocPut(uint8_t *q, uint16_t size, uint16_t offset, uint8_t type, const char *name)
+{
+    L.relocEnd = std::max(L.relocEnd, L.textStart + offset + fieldBytes(type));
+    link_put16(uint16_t(offset - L.written), q);
+    q[2] = type;
+    memcpy(q + 3, name, size - 4u);
+    q[size - 1] = 0;
+    link_recadvance(size);
+}
+
+bool fieldInText(uint16_t offset, uint8_t type)
+{
+    return u64(offset) + fieldBytes(type) <= L.textLen;
+}
+
+struct relent_t {
+    uint16_t offset;
+    uint8_t type;
+    uint32_t kind;
+    const char *name; // the name operand, or the empty text
+    const uint8_t *cx, *cxEnd;
+};
+
+// One entry of an absolute output; with -L or -LM a description of a
+// relocated field follows it into the output.
+void relocAbsolute(relent_t &e, const uint8_t **next)
+{
+    const uint32_t kind = e.kind;
+    const uint32_t loc = L.textLoc + e.offset;
+    uint32_t value = 0, flags = 0;
+    bool apply = true;
+    const char *what = "psect";
+    link_sym_t *target = nullptr, *described = nullptr;
+    const char *describedName = nullptr;
+    switch (kind) {
+    case OBJ_RELOC_ABS:
+    case OBJ_RELOC_SEG_ABS: value = 0; break;
+    case OBJ_RELOC_PSECT:
+    case OBJ_RELOC_BIT_PSECT:
+    case OBJ_RELOC_REL_PSECT:
+    case OBJ_RELOC_SEG_PSECT: {
+        link_sym_t *s = psectOf(e.name);
+        link_psect_t *ps = rec(s);
+        target = described = s;
+        flags = s->sy_flags & 0xFFFF;
+        if (kind == OBJ_RELOC_SEG_PSECT)
+            value = ps ? ps->ps_selector : 0;
+        else
+            value = ps ? (ps->ps_base + ((s->sy_flags & LS_OVRLD) ? 0 : ps->ps_offset)) / deltaOf(ps) : 0;
+        if (kind == OBJ_RELOC_REL_PSECT)
+            value -= loc;
+        break;
+    }
+    case OBJ_RELOC_REL_ABS:
+        value = 0u - loc;
+        described = L.textPsect;
+        break;
+    case OBJ_RELOC_NAME:
+    case OBJ_RELOC_BIT_NAME:
+    case OBJ_RELOC_REL_NAME:
+    case OBJ_RELOC_SEG_NAME: {
+        what = "symbol";
+        link_sym_t *s = symSearch(e.name, 0);
+        if (!s || !s->sy_psect || link_symType(s) == OBJ_SYM_EXTERN) {
+            apply = false;
+            if (kind == OBJ_RELOC_SEG_NAME)
+                describedName = e.name;
+            break;
+        }
+        link_psect_t *ps = rec(s->sy_psect);
+        target = described = s->sy_psect;
+        flags = s->sy_psect->sy_flags & 0xFFFF;
+        if (kind == OBJ_RELOC_SEG_NAME)
+            value = ps ? ps->ps_selector : 0;
+        else
+            value = ps ? s->sy_value / deltaOf(ps) : s->sy_value;
+        if (kind == OBJ_RELOC_REL_NAME)
+            value -= loc;
+        break;
+    }
+    case OBJ_RELOC_COMPLEX:
+    case OBJ_RELOC_REL_COMPLEX:
+    case OBJ_RELOC_BIT_COMPLEX: {
+        if (L.opt.L && !L.opt.R)
+            alert(510);
+        cx_t c{e.cx, e.cxEnd};
+        bool bad, ended;
+        apply = cxEval(&c, e.offset, &value, e.type, &bad, &ended);
+        *next = c.p;
+        if (kind == OBJ_RELOC_REL_COMPLEX)
+            value -= loc;
+        break;
+    }
+    default:
+        alert(514, unsigned(e.type));
+        apply = false;
+        break;
+    }
+    const bool listed = kind == OBJ_RELOC_PSECT || kind == OBJ_RELOC_NAME || kind == OBJ_RELOC_REL_ABS ||
+                        kind == OBJ_RELOC_REL_PSECT || kind == OBJ_RELOC_REL_NAME;
+    const bool listedM = kind == OBJ_RELOC_SEG_PSECT || kind == OBJ_RELOC_SEG_NAME || kind == OBJ_RELOC_BIT_PSECT ||
+                         kind == OBJ_RELOC_BIT_NAME;
+    if (described && !(described->sy_flags & LS_ABS) && (!apply || rec(described)))
+        describedName = described->sy_name.c_str();
+    if (!describedName || !((L.opt.L && listed) || (L.opt.LM && listedM)) || !fieldInText(e.offset, e.type)) {
+        if (apply)
+            link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+        return;
+    }
+    // A bit field keeps its width in bits under the bit-field ABS kind.
+    const uint32_t outKind = objreloc_kindIsBit(kind) ? OBJ_RELOC_BIT_ABS : (kind & OBJ_RELOC_SEG_ABS);
+    uint16_t size;
+    uint8_t *q = relocRoom(describedName, &size);
+    if (apply)
+        link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+    relocPut(q, size, e.offset, OBJ_RELOC_TYPESIZE(outKind, OBJ_RELOC_SIZE_OF(e.type)), describedName);
+}
+
+// One entry of a relocatable output: references to defined symbols become
+// references to their psects; what stays relocatable goes to the output.
+void relocRelocatable(relent_t &e, const uint8_t **next)
+{
+    const uint32_t kind = e.kind;
+    if (objreloc_kindHasComplex(kind)) {
+        relocAbsolute(e, next);
+        return;
+    }
+    if (kind == OBJ_RELOC_INVALID || kind == OBJ_RELOC_BIT_ABS || kind == OBJ_RELOC_BIT_PSECT ||
+        kind == OBJ_RELOC_BIT_NAME) {
+        alert(514, unsigned(e.type));
+        return;
+    }
+    uint32_t outKind = kind;
+    uint32_t value = 0, flags = 0;
+    const char *outName = e.name, *what = "psect";
+    link_sym_t *target = nullptr;
+    if (objreloc_kindHasName(kind) && (kind & 2)) {
+        what = "symbol";
+        link_sym_t *s = symSearch(e.name, 0);
+        if (!s || !s->sy_psect || link_symType(s) == OBJ_SYM_EXTERN) {
+            // Undefined here: the next link resolves it.
+            if (fieldInText(e.offset, e.type)) {
+                uint16_t size;
+                uint8_t *q = relocRoom(e.name, &size);
+                relocPut(q, size, e.offset, e.type, e.name);
+            } else
+                alert(508, int(e.offset), int(L.textLen), int(L.nameLen + 5));
+            return;
+        }
+        link_sym_t *ps = s->sy_psect;
+        target = ps;
+        flags = ps->sy_flags & 0xFFFF;
+        const bool absolute = (s->sy_flags & LS_ABS) || (ps->sy_flags & LS_ABS) || ps == L.absPsect;
+        outKind = (kind & ~2u) | (absolute ? 0u : 1u);
+        outName = absolute ? "" : ps->sy_name.c_str();
+        // The field takes the symbol's offset in its psect; a selector
+        // field takes nothing until the psect has a segment.
+        if (kind != OBJ_RELOC_SEG_NAME)
+            value = rec(ps) ? s->sy_value / deltaOf(rec(ps)) : s->sy_value;
+    } else if (objreloc_kindHasName(kind)) {
+        link_sym_t *s = psectOf(e.name);
+        link_psect_t *ps = rec(s);
+        target = s;
+        flags = s->sy_flags & 0xFFFF;
+        if (kind != OBJ_RELOC_SEG_PSECT && ps && !(s->sy_flags & LS_OVRLD))
+            value = ps->ps_offset / deltaOf(ps);
+    }
+    if (outKind == OBJ_RELOC_ABS || !fieldInText(e.offset, e.type)) {
+        link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+        return;
+    }
+    uint16_t size;
+    uint8_t *q = relocRoom(outName, &size);
+    link_fixup(e.offset, e.type, value, flags, what, e.name, target);
+    relocPut(q, size, e.offset, OBJ_RELOC_TYPESIZE(outKind, OBJ_RELOC_SIZE_OF(e.type)), outName);
+}
+
 void doReloc2()
 {
     if (!link_rdrecord(L.rec))
@@ -706,98 +1144,44 @@ void doReloc2()
             alert(382);
             return;
         }
-        const uint16_t offset = link_get16(p);
-        const uint8_t type = p[2];
+        relent_t e{};
+        e.offset = link_get16(p);
+        e.type = p[2];
+        e.kind = OBJ_RELOC_KIND_OF(e.type);
+        e.name = "";
         p += 3;
-        const uint32_t kind = OBJ_RELOC_KIND_OF(type);
-        const char *name = nullptr;
-        uint32_t value = 0, flags = 0;
-        bool apply = true;
-        const char *what = "psect";
-        link_sym_t *target = nullptr;
-        if (objreloc_kindHasName(kind)) {
+        if (!objreloc_kindHasComplex(e.kind)) {
+            // A name; for the other kinds a zero byte, or the psect of a
+            // relocated field described in an absolute output.
             const uint8_t *z = static_cast<const uint8_t *>(memchr(p, 0, size_t(end - p)));
             if (!z) {
                 alert(382);
                 return;
             }
-            name = reinterpret_cast<const char *>(p);
+            if (objreloc_kindHasName(e.kind))
+                e.name = reinterpret_cast<const char *>(p);
             p = z + 1;
         }
+        e.cx = p;
+        e.cxEnd = end;
         if (!L.haveText) {
             // Nothing to patch: no TEXT came before it in the module.
-            alert(508, int(offset), 0, 0);
-            if (objreloc_kindHasComplex(kind)) {
+            alert(508, int(e.offset), 0, 0);
+            if (objreloc_kindHasComplex(e.kind)) {
                 cx_t c{p, end};
                 uint32_t r;
                 bool bad, ended;
-                cxEval(&c, offset, &r, type, &bad, &ended);
+                cxEval(&c, e.offset, &r, e.type, &bad, &ended);
                 p = c.p;
             }
             continue;
         }
-        const uint32_t loc = L.textLoc + offset / 1;
-        switch (kind) {
-        case OBJ_RELOC_ABS:
-        case OBJ_RELOC_SEG_ABS: value = 0; break;
-        case OBJ_RELOC_PSECT:
-        case OBJ_RELOC_BIT_PSECT:
-        case OBJ_RELOC_REL_PSECT:
-        case OBJ_RELOC_SEG_PSECT: {
-            link_sym_t *s = psectOf(name);
-            link_psect_t *ps = rec(s);
-            target = s;
-            flags = s->sy_flags & 0xFFFF;
-            if (kind == OBJ_RELOC_SEG_PSECT)
-                value = ps ? ps->ps_selector : 0;
-            else
-                value = ps ? (ps->ps_base + ((s->sy_flags & LS_OVRLD) ? 0 : ps->ps_offset)) / deltaOf(ps) : 0;
-            if (kind == OBJ_RELOC_REL_PSECT)
-                value -= loc;
-            break;
-        }
-        case OBJ_RELOC_REL_ABS: value = 0u - loc; break;
-        case OBJ_RELOC_NAME:
-        case OBJ_RELOC_BIT_NAME:
-        case OBJ_RELOC_REL_NAME:
-        case OBJ_RELOC_SEG_NAME: {
-            what = "symbol";
-            link_sym_t *s = symSearch(name, 0);
-            if (!s || !s->sy_psect || link_symType(s) == OBJ_SYM_EXTERN) {
-                apply = false;
-                break;
-            }
-            link_psect_t *ps = rec(s->sy_psect);
-            target = s->sy_psect;
-            flags = s->sy_psect->sy_flags & 0xFFFF;
-            if (kind == OBJ_RELOC_SEG_NAME)
-                value = ps ? ps->ps_selector : 0;
-            else
-                value = ps ? s->sy_value / deltaOf(ps) : s->sy_value;
-            if (kind == OBJ_RELOC_REL_NAME)
-                value -= loc;
-            break;
-        }
-        case OBJ_RELOC_COMPLEX:
-        case OBJ_RELOC_REL_COMPLEX:
-        case OBJ_RELOC_BIT_COMPLEX: {
-            if (L.opt.R || L.opt.L)
+        if (L.opt.R) {
+            if (objreloc_kindHasComplex(e.kind))
                 alert(510);
-            cx_t c{p, end};
-            bool bad, ended;
-            apply = cxEval(&c, offset, &value, type, &bad, &ended);
-            p = c.p;
-            if (kind == OBJ_RELOC_REL_COMPLEX)
-                value -= loc;
-            break;
-        }
-        default:
-            alert(514, unsigned(type));
-            apply = false;
-            break;
-        }
-        if (apply)
-            link_fixup(offset, type, value, flags, what, name ? name : "", target);
+            relocRelocatable(e, &p);
+        } else
+            relocAbsolute(e, &p);
     }
 }
 
@@ -822,7 +1206,7 @@ void doEnd()
         L.haveText = false;
     }
     link_endPieces();
-    L.curFile = nullptr;
+    L.curSource.clear();
 }
 
 void doEnd0()
@@ -834,6 +1218,23 @@ void moduleStart2()
 {
     textFlush();
     L.haveText = false;
+    auto it = L.modLocal.find(modKey());
+    if (it == L.modLocal.end())
+        return;
+    for (link_sym_t *s : it->second) {
+        if ((s->sy_flags & LS_NAMESPACE) || link_symType(s) == OBJ_SYM_EXTERN)
+            continue;
+        if (s->sy_psect && s->sy_psect->sy_psect && (s->sy_psect->sy_flags & LS_PSECT)) {
+            // Its psect went into another one.
+            if (link_psect_t *old = rec(s->sy_psect))
+                s->sy_value += old->ps_base;
+            s->sy_psect = s->sy_psect->sy_psect;
+        }
+        if (link_psect_t *ps = rec(s->sy_psect))
+            if (!L.opt.R && !(s->sy_psect->sy_flags & LS_ABS))
+                s->sy_value += ps->ps_base;
+        link_localOut(s);
+    }
 }
 
 void doText2End() {}
@@ -920,6 +1321,10 @@ void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, c
     const unsigned long shown = uint32_t(sum), where = at, unit = at / d;
     const char *plural = bytes == 1 ? "" : "s";
     const char *input = L.curInput ? L.curInput : "";
+    // A named entry's report names the source line of its field.
+    fieldLine_t line(offset);
+    if (expr)
+        L.useLine = false;
     if (expr)
         alert(code, shown, int(bytes), plural, where, unsigned(d), unit, lib, colon, input, int(L.recCount),
               unsigned(offset));
@@ -940,6 +1345,13 @@ void link_installHandlers()
     jmptab[OBJ_REC_TEXT][2] = doText2;
     jmptab[OBJ_REC_RELOC][2] = doReloc2;
     jmptab[OBJ_REC_START][2] = doStart2;
+    jmptab[OBJ_REC_SEGSTART][2] = doSegstart2;
+    jmptab[OBJ_REC_PSECTLIM][0] = doPsectlim;
+    jmptab[OBJ_REC_PSECTBOUND][0] = doPsectbound;
+    jmptab[OBJ_REC_SIGNAT][0] = doSignat;
+    jmptab[OBJ_REC_DABS][0] = doDabs;
+    jmptab[OBJ_REC_DABS][1] = doDabs;
+    jmptab[OBJ_REC_CODELIMIT][0] = doCodelimit;
     for (int p = 0; p < 3; p++)
         jmptab[OBJ_REC_CONDEXPR][p] = doCondexpr;
     jmptab[OBJ_REC_END][0] = doEnd0;

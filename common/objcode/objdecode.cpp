@@ -400,8 +400,12 @@ bool objdecode_reloc(objdecode_cursor_t *cur, bool listing, objdecode_reloc_t *o
         if (!used)
             goto fail;
         cur->pos += used;
-    } else if (!objdecode_skip(cur, 1)) {
-        goto fail;
+    } else {
+        // A zero byte; a relocation description of an absolute output names
+        // the psect of the field there instead.
+        const char *described = nullptr;
+        if (!objdecode_str(cur, &described))
+            goto fail;
     }
     return true;
 fail:

@@ -1,6 +1,6 @@
-// Fuzz target: the record readers of the linker's three passes over one
-// object module of arbitrary bytes. A fatal message ends the input, not the
-// run.
+// Fuzz target: the record handlers of the linker's three passes, with
+// placement between the second and the third, over one object module of
+// arbitrary bytes. A fatal message ends the input, not the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     link_reset();
     try {
+        link_installHandlers();
+        link_state.suppressed = true; // no output file
         link_enterAbsPsect();
-        for (link_state.pass = 0; link_state.pass < 3; link_state.pass++)
+        link_input_t in;
+        in.name = "fuzz.obj";
+        in.kind = LINK_IN_OBJECT;
+        link_state.inputs.push_back(in);
+        for (link_state.pass = 0; link_state.pass < 3; link_state.pass++) {
             link_readModule(data, size);
+            link_endPieces();
+            if (link_state.pass == 1)
+                placement_end_pass1();
+        }
     } catch (const fatal_end &) {
     }
     return 0;

@@ -637,3 +637,331 @@ TEST_F(Link, Fixups)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Module records ----
+
+// Record data in the link's default (little-endian) orders.
+struct Data {
+    std::vector<uint8_t> b;
+    Data &u8(unsigned v)
+    {
+        b.push_back(uint8_t(v));
+        return *this;
+    }
+    Data &u16(unsigned v) { return u8(v & 0xFF).u8(v >> 8 & 0xFF); }
+    Data &u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+    Data &str(const std::string &s)
+    {
+        b.insert(b.end(), s.begin(), s.end());
+        return u8(0);
+    }
+    Data &bytes(std::vector<uint8_t> v)
+    {
+        b.insert(b.end(), v.begin(), v.end());
+        return *this;
+    }
+};
+
+struct Module {
+    std::vector<uint8_t> b;
+    Module &rec(uint8_t type, const Data &d)
+    {
+        b.push_back(uint8_t(d.b.size() & 0xFF));
+        b.push_back(uint8_t(d.b.size() >> 8));
+        b.push_back(type);
+        b.insert(b.end(), d.b.begin(), d.b.end());
+        return *this;
+    }
+    Module &ident(unsigned major = 3, unsigned minor = 11)
+    {
+        return rec(OBJ_REC_IDENT, Data().bytes({0, 1, 2, 3, 0, 1}).str("m:A").u8(major).u8(minor));
+    }
+    Module &sym(uint32_t value, unsigned flags, const std::string &psect, const std::string &name)
+    {
+        return rec(OBJ_REC_SYM, Data().u32(value).u16(flags).str(psect).str(name));
+    }
+    Module &psect(const std::string &name, unsigned flags = OBJ_PSECT_GLOBAL)
+    {
+        return rec(OBJ_REC_PSECT, Data().u16(flags).str(name));
+    }
+    Module &end() { return rec(OBJ_REC_END, Data().u16(0)); }
+};
+
+class Records : public Link {
+protected:
+    void SetUp() override
+    {
+        Link::SetUp();
+        link_installHandlers();
+        link_input_t in;
+        in.name = "b.obj";
+        in.kind = LINK_IN_OBJECT;
+        L.inputs.push_back(in);
+        L.suppressed = true; // no output file
+    }
+    // Each module is input a.obj, b.obj ... in turn, through the given passes.
+    void link(const std::vector<Module> &mods, int lastPass = 1)
+    {
+        for (L.pass = 0; L.pass <= lastPass; L.pass++) {
+            for (size_t i = 0; i < mods.size(); i++) {
+                L.inputIndex = uint16_t(i);
+                L.curInput = L.inputs[i].name.c_str();
+                link_readModule(mods[i].b.data(), mods[i].b.size());
+            }
+            L.curInput = nullptr;
+            if (L.pass == 1 && lastPass > 1)
+                placement_end_pass1();
+        }
+    }
+    int count(const std::string &what)
+    {
+        int n = 0;
+        for (size_t at = messages.find(what); at != std::string::npos; at = messages.find(what, at + 1))
+            n++;
+        return n;
+    }
+};
+
+const unsigned GLOBAL = OBJ_SYMF_GLOBAL;
+
+TEST_F(Records, SymbolsOfSeveralModules)
+{
+    // A global defined twice is reported once, naming the first module.
+    Module a, b;
+    a.ident().psect("text").sym(0, GLOBAL, "text", "_g").end();
+    b.ident().psect("text").sym(1, GLOBAL, "text", "_g").end();
+    link({a, b});
+    EXPECT_EQ(count("(482) symbol \"_g\" is defined more than once in \"a.obj\""), 1) << messages;
+
+    // Commons keep the larger size; in two psects they conflict.
+    for (const char *other : {"bss", "data"}) {
+        SetUp();
+        Module c, d;
+        c.ident().psect("bss").sym(4, GLOBAL | OBJ_SYM_COMM, "bss", "_c").end();
+        d.ident().psect(other).sym(8, GLOBAL | OBJ_SYM_COMM, other, "_c").end();
+        link({c, d});
+        link_sym_t *s = link_findGlobal("_c", 0);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->sy_value, 8u);
+        EXPECT_EQ(count("(481) common symbol \"_c\" psect conflict"), strcmp(other, "bss") ? 2 : 0) << messages;
+    }
+
+    // Before 3.0 an object has no module scope.
+    for (unsigned major : {2u, 3u}) {
+        SetUp();
+        Module m;
+        m.ident(major, 0).psect("text").sym(2, OBJ_SYM_NULTY, "text", "_l").end();
+        link({m});
+        EXPECT_EQ(link_findGlobal("_l", 0) != nullptr, major == 2) << major;
+    }
+
+    // An unknown type is reported, and the entry after it is read.
+    SetUp();
+    Module u;
+    u.ident()
+        .psect("text")
+        .rec(OBJ_REC_SYM, Data().u32(0).u16(9).str("").str("_x").u32(3).u16(GLOBAL).str("text").str("_y"))
+        .end();
+    link({u}, 0);
+    EXPECT_EQ(count("(515) unknown symbol type 011"), 1) << messages;
+    EXPECT_NE(link_findGlobal("_y", 0), nullptr);
+}
+
+TEST_F(Records, PsectPiecesOfClassesWithRanges)
+{
+    for (bool named : {false, true}) {
+        SetUp();
+        link_sym_t *code = link_class("CODE");
+        code->sy_flags |= LS_NOTE;
+        if (named)
+            L.pNames.push_back("text");
+        Module a, b;
+        for (Module *m : {&a, &b})
+            m->ident()
+                .psect("text")
+                .rec(OBJ_REC_XPSECT, Data().u32(0).u16(1).u16(0).u8(0).u8(1).u8(0).u8(0).str("text").str("CODE"))
+                .end();
+        link({a, b}, 0);
+        size_t locals = 0;
+        for (auto &e : L.modLocal)
+            for (link_sym_t *s : e.second)
+                locals += s->sy_name == "text";
+        EXPECT_EQ(locals, named ? 0u : 2u) << named;
+    }
+}
+
+TEST_F(Records, LimitsBoundsAndSignatures)
+{
+    link_sym_t *cls = link_class("CODE");
+    cls->sy_link->ps_limit = 0x4000;
+    Module m;
+    m.ident()
+        .psect("text")
+        .rec(OBJ_REC_XPSECT, Data().u32(0).u16(1).u16(0).u8(0).u8(1).u8(0).u8(0).str("text").str("CODE"))
+        .rec(OBJ_REC_PSECTLIM, Data().u32(0x8000).u32(0).u32(0).u32(0).str("text"))
+        .rec(OBJ_REC_CODELIMIT, Data().u8(1).u32(0x3000))
+        .rec(OBJ_REC_CODELIMIT, Data().u8(1).u32(0x2000))
+        .rec(OBJ_REC_CODELIMIT, Data().u8(1).u32(0x2800))
+        .rec(OBJ_REC_SIGNAT, Data().u16(0x1234).str("_f"))
+        .rec(OBJ_REC_SIGNAT, Data().u16(0x1234).str("_f"))
+        .rec(OBJ_REC_SIGNAT, Data().u16(0x4321).str("_f"));
+    const unsigned absOvrld = OBJ_PSECT_ABS | OBJ_PSECT_OVRLD | OBJ_PSECT_GLOBAL;
+    for (auto [lo, hi] : {std::pair{0x100u, 0x200u}, std::pair{0x80u, 0x180u}})
+        m.rec(OBJ_REC_PSECTBOUND, Data().u8(13).u16(absOvrld).u32(lo).u32(hi).u8(0).u8(1).str("cfg").str(""));
+    // A name offset past the data is refused.
+    m.rec(OBJ_REC_PSECTBOUND, Data().u8(200).u16(absOvrld).u32(0).u32(1).u8(0).u8(1).str("bad").str(""));
+    m.end();
+    link({m}, 0);
+    EXPECT_EQ(link_findGlobal("text", LS_PSECT)->sy_link->ps_limit, 0x4000u);
+    ASSERT_EQ(L.codelimit.size(), 1u);
+    EXPECT_EQ(L.codelimit[0].second, 0x2000u);
+    EXPECT_EQ(count("(480) function signatures do not match: _f (a.obj): 0x4321/0x1234"), 1) << messages;
+    link_sym_t *cfg = link_findGlobal("cfg", LS_PSECT);
+    ASSERT_TRUE(cfg);
+    EXPECT_TRUE(cfg->sy_flags & LS_FIXED);
+    EXPECT_EQ(cfg->sy_link->ps_low, 0x80u);
+    EXPECT_EQ(cfg->sy_link->ps_high, 0x180u);
+    EXPECT_EQ(link_findGlobal("bad", LS_PSECT), nullptr);
+    EXPECT_EQ(count("(382) incomplete record"), 1) << messages;
+}
+
+TEST_F(Records, AbsoluteDataOverlapsInAnySpace)
+{
+    Module m;
+    m.ident()
+        .rec(OBJ_REC_DABS, Data().u8(0).u32(0x100).u32(16).str("_a").u8(1).u32(0x108).u32(4).str("_b"))
+        .rec(OBJ_REC_DABS, Data().u8(0).u32(0x110).u32(4).str("_c").u8(0).u32(0x0).u32(0x1000).str(""))
+        .rec(OBJ_REC_DABS, Data().u8(0).u32(0x120).u32(0).str("_empty"))
+        .end();
+    link({m});
+    EXPECT_EQ(count("(1482) absolute object _b overlaps _a"), 1) << messages;
+    // The unnamed one over _a, _b and _c, in the order they came; _c is past _a.
+    EXPECT_NE(messages.find("object  overlaps _a (warning)\n(1482) absolute object  overlaps _b (warning)\n"
+                            "(1482) absolute object  overlaps _c"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(count("overlaps"), 4) << messages;
+    link_sym_t *b = link_findGlobal("_b", 0);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->sy_value, 0x108u);
+    EXPECT_EQ(b->sy_psect, L.absPsect);
+    EXPECT_EQ(count("(482)"), 0) << messages;
+}
+
+} // namespace
+
+namespace {
+
+// ---- Complex expressions ----
+
+Data vals(std::initializer_list<uint32_t> v)
+{
+    Data d;
+    for (uint32_t x : v)
+        d.u8(OBJ_CMPLX_VAL).u32(x);
+    return d;
+}
+
+TEST_F(Records, ComplexRelocations)
+{
+    std::string longKey(256, 'k');
+    Data many;
+    for (int i = 0; i < 40; i++)
+        many.u8(OBJ_CMPLX_VAL).u32(1);
+    const struct {
+        const char *what;
+        Data expr;
+        unsigned size;
+        long stored;          // -1: not applied
+        const char *message;  // "" none
+    } cases[] = {
+        {"sub", vals({5, 7}).u8(OBJ_CMPLX_SUB).u8(OBJ_CMPLX_END), 4, 2, ""},
+        {"hi", vals({0x1234}).u8(OBJ_CMPLX_HI).u8(OBJ_CMPLX_END), 4, 0x12, ""},
+        {"neg", vals({5}).u8(OBJ_CMPLX_NEG).u8(OBJ_CMPLX_END), 4, 0xFFFFFFFB, ""},
+        {"abs", vals({0xFFFFFFFB}).u8(OBJ_CMPLX_ABS).u8(OBJ_CMPLX_END), 4, 5, ""},
+        {"div0", vals({0, 9}).u8(OBJ_CMPLX_DIV).u8(OBJ_CMPLX_END), 4, -1, "(513) bad complex relocation"},
+        {"mod0", vals({0, 9}).u8(OBJ_CMPLX_MOD).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"short", vals({9}).u8(OBJ_CMPLX_ADD).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"deep", many.u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"key", Data().u8(OBJ_CMPLX_KEY).str(longKey).bytes(vals({1}).b).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"two left", vals({1, 2}).u8(OBJ_CMPLX_END), 4, -1, "(513)"},
+        {"unknown", vals({1}).u8(0x30).u8(OBJ_CMPLX_END), 4, 1, "(512) unknown complex operator 0x30"},
+        // The value 90h and the limit 7Fh, sign-extended from the field's width.
+        {"range 1", vals({0x90, 0x7F}).u8(OBJ_CMPLX_RNG), 1, -1, ""},
+        {"range 2", vals({0x90, 0x7F}).u8(OBJ_CMPLX_RNG), 2, -1,
+         "(478) r range check failed (location 0x0 (0x0+0), value 0x90 > limit 0x7F)"},
+        {"range 3", vals({0x90}).u8(OBJ_CMPLX_RNG), 2, -1, "(511) bad complex range check"},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        Data entry = Data().u16(0).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, c.size));
+        if (!strncmp(c.what, "range 2", 7))
+            entry.u8(OBJ_CMPLX_KEY).str("r");
+        entry.bytes(c.expr.b);
+        // A second entry after it is still read and applied.
+        entry.u16(4).u8(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 1)).bytes(vals({0x5A}).b).u8(OBJ_CMPLX_END);
+        Module m;
+        m.ident()
+            .psect("text")
+            .rec(OBJ_REC_TEXT, Data().u32(0).str("text").bytes({0, 0, 0, 0, 0}))
+            .rec(OBJ_REC_RELOC, entry)
+            .end();
+        L.pass = 2;
+        L.inputIndex = 0;
+        link_readModule(m.b.data(), m.b.size());
+        ASSERT_EQ(L.text.size(), 9u + 5u) << c.what;
+        const uint8_t *f = L.text.data() + 9;
+        uint32_t got = c.size == 4 ? uint32_t(f[0] | f[1] << 8 | f[2] << 16 | uint32_t(f[3]) << 24) : f[0];
+        EXPECT_EQ(got, c.stored < 0 ? 0u : uint32_t(c.stored)) << c.what;
+        EXPECT_EQ(f[4], 0x5A) << c.what;
+        if (*c.message)
+            EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
+        else
+            EXPECT_EQ(messages, "") << c.what;
+    }
+}
+
+TEST_F(Records, FalseConditionsDropTheRestOfTheModule)
+{
+    for (bool defined : {false, true}) {
+        SetUp();
+        if (defined)
+            symbol("_yes", OBJ_SYM_NULTY, 0, L.absPsect);
+        Module m;
+        m.ident()
+            .rec(OBJ_REC_CONDEXPR, Data().u8(OBJ_CMPLX_DEFD).str("_yes").u8(OBJ_CMPLX_END))
+            .psect("text")
+            .sym(0, GLOBAL, "text", "_g")
+            .end();
+        link({m}, 0);
+        EXPECT_EQ(link_findGlobal("_g", 0) != nullptr, defined);
+        EXPECT_EQ(link_findGlobal("text", LS_PSECT) != nullptr, defined);
+        EXPECT_EQ(messages, "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Records, TextAndStartOfADeltaTwoPsect)
+{
+    link_sym_t *text = psect("text", 0x20);
+    link_psect_t *ps = text->sy_link;
+    ps->ps_base = ps->ps_load = 0x1000;
+    ps->ps_delta = 2;
+    Module m;
+    m.ident()
+        .rec(OBJ_REC_TEXT, Data().u32(0x10).str("text").bytes({1, 2}))
+        .rec(OBJ_REC_START, Data().u32(0x10).str("text"))
+        .end();
+    L.pass = 2;
+    link_readModule(m.b.data(), m.b.size());
+    EXPECT_EQ(link_get32(L.text.data()), 0x1030u);
+    EXPECT_EQ(link_get32(L.rec), (0x20u + 0x1000u) / 2 + 0x10u);
+    EXPECT_EQ(messages, "");
+}
+
+} // namespace

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "fileid.h"
+#include "libformat.h"
 #include "objbyteorder.h"
 #include "objcode.h"
 #include "objpsect.h"
 #include "objreloc.h"
 #include "objsym.h"
+#include "objtext.h"
 #include "vector.h"
 #include "objwrite.h"
 #include "program_run.h"
@@ -498,6 +500,72 @@ TEST_F(Linked, RelinkedAndListedOutputsGiveTheSameHex)
     objects();
     ASSERT_EQ(run({"-L", "-Ptext=100h", "-Ol.obj", "a.obj", "b.obj"}).status, 0);
     EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+    Outcome r = run({"-R", "-Or.obj", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"-Ptext=100h", "-Ol.obj", "r.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos) << file("l.hex");
+    // Alone, a.obj keeps its reference to _f for the next link.
+    ASSERT_EQ(run({"-R", "-Or.obj", "a.obj"}).status, 0);
+    objcode_t *back = objcode_new();
+    FILE *in = fopen((s_ / "r.obj").c_str(), "rb");
+    ASSERT_TRUE(objcode_read(back, in));
+    fclose(in);
+    objpsect_t *text = objcode_findPsect(back, "text");
+    ASSERT_TRUE(text);
+    const objtext_reloc_t *e = objpsect_getTextReloc(text, 0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(objreloc_getType(e->reloc), uint32_t(OBJ_RELOC_NAME));
+    objcode_free(back);
+}
+
+// -L describes plain relocations, -LM segment and bit-field ones: an
+// absolute entry naming the psect, its size kept (in bits for a bit field).
+TEST_F(Linked, RelocationDescriptionsOfAnAbsoluteOutput)
+{
+    struct {
+        uint32_t kind, size;
+        const char *option;
+        bool listed;
+        uint32_t outKind;
+    } cases[] = {
+        {OBJ_RELOC_NAME, 2, "-L", true, OBJ_RELOC_ABS},
+        {OBJ_RELOC_NAME, 2, "-LM", false, 0},
+        {OBJ_RELOC_BIT_NAME, 12, "-LM", true, OBJ_RELOC_BIT_ABS},
+        {OBJ_RELOC_BIT_NAME, 12, "-L", false, 0},
+        {OBJ_RELOC_BIT_NAME, 12, "-LLM", true, OBJ_RELOC_BIT_ABS},
+    };
+    for (const auto &c : cases) {
+        objects();
+        objcode_t *a = objcode_new();
+        objpsect_t *t = objcode_needPsect(a, "text");
+        objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+        const uint8_t at[] = {0, 0, 0x12, 0x34};
+        objpsect_appendText(t, at, 4);
+        objpsect_setTextReloc(t, 0, objreloc_new(a, c.kind, c.size, "_f"));
+        vec_add(a->symbols.list, objsym_new("_f", OBJ_SYM_EXTERN, a));
+        writeModel(a, s_ / "a.obj");
+        const Outcome r = run({c.option, "-Ptext=100h", "a.obj", "b.obj"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        objcode_t *back = objcode_new();
+        FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+        ASSERT_TRUE(objcode_read(back, in)) << c.option;
+        fclose(in);
+        objpsect_t *text = objcode_findPsect(back, "text");
+        ASSERT_TRUE(text);
+        const objtext_reloc_t *e = objpsect_getTextReloc(text, 0x100);
+        EXPECT_EQ(e != nullptr, c.listed) << c.option << " " << c.kind;
+        if (e && c.listed) {
+            EXPECT_EQ(objreloc_getType(e->reloc), c.outKind);
+            EXPECT_EQ(objreloc_getSize(e->reloc), c.size);
+            EXPECT_EQ(objreloc_getByteCount(e->reloc), 2u);
+        }
+        objcode_free(back);
+    }
+    // romforge takes the plain description.
+    objects();
+    ASSERT_EQ(run({"-L", "-Ptext=100h", "a.obj", "b.obj"}).status, 0);
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
 }
 
 } // namespace
@@ -569,6 +637,9 @@ namespace {
 TEST_F(Linked, ByteOrdersOfTheIdentRecord)
 {
     auto orders = [](objcode_t *m) {
+        // Its own orders: the default is shared by every model.
+        static objbyteorder_t own = *objbyteorder_default();
+        m->records.byteorder = &own;
         objbyteorder_set32(objcode_getByteOrder(m), 1, 2, 3, 0);
         objbyteorder_set16(objcode_getByteOrder(m), 1, 0);
     };
@@ -649,6 +720,241 @@ TEST_F(Bindle, DamagedTextAndRelocationRecords)
     r = run({"t.obj"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(count(r.err, "(516) text record has bad length: 2-4-(0+1) < 0"), 1) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+bytes_t u32le(uint32_t v)
+{
+    bytes_t b;
+    for (int i = 0; i < 4; i++)
+        b += char(v >> (8 * i) & 0xFF);
+    return b;
+}
+
+bytes_t symEntry(uint32_t value, unsigned flags, const std::string &psect, const std::string &name)
+{
+    return u32le(value) + char(flags & 0xFF) + char(flags >> 8) + psect + '\0' + name + '\0';
+}
+
+// One module with a source file, a line, two local labels and a 1-byte
+// field in psect text that overflows when text lies at 120h.
+bytes_t linedModule()
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    const bytes_t psect = record(2, bytes_t("\x10\0text\0", 7));
+    const bytes_t text = record(1, u32le(0) + "text" + '\0' + bytes_t(2, '\0'));
+    const bytes_t syms = record(4, symEntry(1, OBJ_SYM_FILNAM, "", "x.c") + symEntry(0, OBJ_SYM_LINENO, "text", "12") +
+                                       symEntry(1, OBJ_SYM_NULTY, "text", "l123") +
+                                       symEntry(1, OBJ_SYM_NULTY, "text", "l12a"));
+    const bytes_t reloc = record(3, bytes_t("\1\0\x11text\0", 8));
+    return ident + psect + syms + text + reloc + END;
+}
+
+TEST_F(Bindle, LocalSymbolsAndSourceLines)
+{
+    put("m.obj", linedModule());
+    // The overflow names the source line of its field.
+    Outcome r = run({"-Ptext=120h", "m.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("x.c: 12: (1356) fixup overflow referencing psect text (0x120) into 1 byte at 0x121"),
+              std::string::npos)
+        << r.err;
+
+    const struct {
+        const char *option;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"-W0", {"12", "l123", "l12a", "x.c"}},
+        {"-Z", {"12", "l12a", "x.c"}},
+        {"-X", {}},
+    };
+    for (const auto &c : cases) {
+        r = run({c.option, "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
+        ASSERT_EQ(r.status, 0) << c.option << r.err;
+        objcode_t *back = objcode_new();
+        FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+        ASSERT_TRUE(objcode_read(back, in)) << c.option;
+        fclose(in);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < objcode_countSymbols(back); i++) {
+            objsym_t *s = objcode_getSymbol(back, i);
+            if (objsym_getName(s)[0] != '_')
+                names.push_back(objsym_getName(s));
+            if (!strcmp(objsym_getName(s), "l12a")) {
+                EXPECT_EQ(objsym_getValue(s), 0x121u);
+            }
+        }
+        objcode_free(back);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names) << c.option;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Psects of two bytes each, placed by -P options; read back by their __L
+// and __H symbols (link address, end).
+class Placed : public Linked {
+protected:
+    void SetUp() override
+    {
+        objcode_t *m = objcode_new();
+        for (const char *name : {"reset_vec", "init", "powerup", "a", "b", "c", "stack", "bss"}) {
+            objpsect_t *p = objcode_needPsect(m, name);
+            objpsect_setFlags(p, OBJ_PSECT_GLOBAL);
+            const uint8_t two[] = {1, 2};
+            objpsect_appendText(p, two, 2);
+        }
+        writeModel(m, s_ / "p.obj");
+    }
+    std::map<std::string, uint32_t> links()
+    {
+        std::map<std::string, uint32_t> at;
+        objcode_t *back = objcode_new();
+        FILE *in = fopen((s_ / "l.obj").c_str(), "rb");
+        EXPECT_TRUE(in && objcode_read(back, in));
+        if (in)
+            fclose(in);
+        for (uint32_t i = 0; i < objcode_countSymbols(back); i++) {
+            objsym_t *s = objcode_getSymbol(back, i);
+            if (!strncmp(objsym_getName(s), "__L", 3) || !strncmp(objsym_getName(s), "__H", 3))
+                at[objsym_getName(s) + 2] = objsym_getValue(s);
+        }
+        objcode_free(back);
+        return at;
+    }
+};
+
+TEST_F(Placed, PlacementOptions)
+{
+    using A = std::map<std::string, uint32_t>;
+    const struct {
+        std::vector<std::string> opts;
+        A at;
+    } cases[] = {
+        {{"-Preset_vec=0,init"}, A{{"Lreset_vec", 0}, {"Linit", 2}}},
+        {{"-ACODE=400h-4FFh", "-Ppowerup=CODE,init"}, A{{"Lpowerup", 0x400}, {"Linit", 0x402}}},
+        // b and c go inside a, at its end.
+        {{"-Pa+b+c=100h"}, A{{"La", 0x100}, {"Ha", 0x106}}},
+        {{"-Pstack=-800h"}, A{{"Lstack", 0x7FE}, {"Hstack", 0x800}}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.opts;
+        args.push_back("p.obj");
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << c.opts.back() << r.err;
+        const A got = links();
+        for (const auto &[name, address] : c.at) {
+            ASSERT_TRUE(got.count(name)) << name;
+            EXPECT_EQ(got.at(name), address) << c.opts.back() << " " << name;
+        }
+    }
+    Outcome r = run({"-ABANK=0-0FFhx0", "-Pbss=BANK", "p.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(1315) undefined or empty class used to link psect bss"), std::string::npos) << r.err;
+    r = run({"-Pa=100h", "-Pb=101h", "p.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(596) segment \"a\" (100-101) overlaps segment \"b\" (101-102)"), std::string::npos)
+        << r.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Linked, BinaryImageFromItsBase)
+{
+    objects();
+    Outcome r = run({"-C1000h", "-Ptext=1100h", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string image = file("l.bin");
+    EXPECT_EQ(image, std::string(0x100, '\0') + bytes_t("\x04\x11\x12\x34\xFF\xFF", 6));
+    r = run({"-C1000h", "-Ptext=800h", "a.obj", "b.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(989) module has code below file base of 01000h"), std::string::npos) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+struct LibEntry {
+    std::string name;
+    std::vector<std::string> defines;
+    std::string body;
+};
+
+// A library of the entries, in the layout the librarian writes; the u16
+// sizes are kept modulo 65536 as it keeps them.
+std::string library(const std::vector<LibEntry> &entries)
+{
+    std::string dir, bodies;
+    for (const LibEntry &e : entries) {
+        std::string syms;
+        for (const std::string &d : e.defines)
+            syms += '\0' + d + '\0';
+        uint8_t h[LIB_ENTRY_SIZE];
+        lib_encodeEntry(h, lib_module_t{uint16_t(syms.size()), uint16_t(e.defines.size()), uint32_t(e.body.size()), 0});
+        dir += std::string(reinterpret_cast<char *>(h), sizeof h) + e.name + '\0' + syms;
+        bodies += e.body;
+    }
+    uint8_t h[LIB_HEADER_SIZE];
+    lib_encodeHeader(h, lib_header_t{uint16_t(dir.size()), uint16_t(entries.size())});
+    return std::string(reinterpret_cast<char *>(h), sizeof h) + dir + bodies;
+}
+
+TEST_F(Linked, LibraryDirectories)
+{
+    objects();
+    const std::string b = file("b.obj");
+    // Past 64 KiB of directory, the module that defines _f is still found.
+    std::vector<LibEntry> big;
+    for (int i = 0; i < 300; i++)
+        big.push_back({"pad" + std::to_string(i) + ".obj", {std::string(240, 'p') + std::to_string(i)}, END});
+    big.push_back({"b.obj", {"_f"}, b});
+    const std::string lib = library(big);
+    ASSERT_GT(lib.size(), 65536u);
+    put("big.lib", lib);
+    Outcome r = run({"-Ptext=100h", "a.obj", "big.lib"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
+
+    // Intermediate code is never taken, even when it defines what is missing.
+    put("p1.lib", library({{"f.p1", {"_f"}, b}}));
+    r = run({"-Ptext=100h", "a.obj", "p1.lib"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(2096) undefined symbol \"_f\""), std::string::npos) << r.err;
+    put("p1.lib", library({{"f.p1", {"_f"}, b}, {"b.obj", {"_f"}, b}}));
+    r = run({"-Ptext=100h", "a.obj", "p1.lib"});
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // A library cut inside a body: one 507.
+    put("cut.lib", library({{"b.obj", {"_f"}, b}}).substr(0, 40));
+    r = run({"-Ptext=100h", "a.obj", "cut.lib"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(507)"), 1) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// A copy of bindle away from the installation, with no device data beside
+// it, links the same.
+TEST_F(Linked, OutsideTheInstallation)
+{
+    objects();
+    const std::string copy = s_ / "bindle";
+    write_file(copy, read_file(program));
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const Outcome r = run_program(copy, {"-Ptext=100h", "a.obj", "b.obj"}, s_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(hex("l.obj").find(":0601000004011234FFFFB0"), std::string::npos);
 }
 
 } // namespace
