@@ -30,7 +30,7 @@ void free_entry(sdb_t *e)
     type_free(e->sdb_var.va_type);
     if (e->sdb_var.va_locations) {
         for (sdb_loc_t *l : *e->sdb_var.va_locations)
-            delete l;
+            free(l);
         delete e->sdb_var.va_locations;
     }
     free(e->sdb_block.bl_children);
@@ -44,7 +44,7 @@ void free_entry(sdb_t *e)
         type_free(e->sdb_struct.st_members ? e->sdb_struct.st_members[i].mb_type : nullptr);
     free(e->sdb_struct.st_members);
     free(e->sdb_enum.en_values);
-    delete e;
+    free(e);
 }
 
 void indent_to(unsigned n)
@@ -190,7 +190,8 @@ const char *sdb_sclass_name(uint32_t sclass)
 
 sdb_t *sdb_new_entry(uint32_t sclass, const char *name)
 {
-    sdb_t *e = new sdb_t();
+    // Through the allocator: exhaustion is message 296, never an exception.
+    sdb_t *e = static_cast<sdb_t *>(alloc_zeroed(sizeof(sdb_t)));
     e->sdb_sclass = sclass;
     e->sdb_name = name ? strcache_dup(name) : nullptr;
     all_entries.push_back(e);
@@ -199,7 +200,7 @@ sdb_t *sdb_new_entry(uint32_t sclass, const char *name)
 
 sdb_loc_t *sdb_new_loc()
 {
-    sdb_loc_t *l = new sdb_loc_t();
+    sdb_loc_t *l = static_cast<sdb_loc_t *>(alloc_zeroed(sizeof(sdb_loc_t)));
     l->loc_file = "nofile";
     l->loc_id = loc_counter++;
     return l;

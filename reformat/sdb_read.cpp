@@ -43,10 +43,10 @@ struct reader_t {
 
 reader_t rd;
 
-// The "sdb" trace category: the debug option offers no category query yet.
+// The "sdb" category of the debug option.
 bool sdb_trace_on()
 {
-    return false;
+    return (db_get_flags() & QVDEBUG_SDB) != 0;
 }
 std::map<std::string, sdb_t *> cache;
 std::map<std::string, int> almanac_m, almanac_r; // keys folded to lower case
@@ -323,7 +323,7 @@ bool loc_check(sdb_t *var, sdb_loc_t *loc)
     if (machine_current && machine_current->location_ok(var, loc, sdb_current))
         return true;
     if (sdb_trace_on())
-        fprintf(stderr, "%s: Location for variable %s is invalid\n", "check_location", var->sdb_name);
+        TRACEF("%s: Location for variable %s is invalid", "check_location", var->sdb_name ? var->sdb_name : "");
     alert(1303, var->sdb_name ? var->sdb_name : "", sdb_loc_format(loc));
     return false;
 }
@@ -503,20 +503,40 @@ sdb_t *read_var()
     return e;
 }
 
+// One step of structdecl or enumdecl: "what" ends in " =" or " is".
 void trace(const char *fn, const char *what, const char *value)
 {
     if (sdb_trace_on())
-        fprintf(stderr, "%s: %s = %s\n", fn, what, value ? value : "");
+        TRACEF("%s: %s %s", fn, what, value ? value : "");
 }
+
+// ENTER and EXIT lines of structdecl and enumdecl under the "sdb" category.
+struct sdb_call_trace_t {
+    const char *fn;
+    bool on;
+    explicit sdb_call_trace_t(const char *f) : fn(f), on(sdb_trace_on())
+    {
+        if (on)
+            db_enter(__FILE__, __LINE__, fn, nullptr);
+    }
+    ~sdb_call_trace_t()
+    {
+        if (on)
+            db_exit(__FILE__, __LINE__, fn, nullptr);
+    }
+};
 
 void read_struct(bool is_union)
 {
     const char *fn = "structdecl";
+    sdb_call_trace_t call(fn);
     const char *tag = strcache_dup(need().c_str());
-    trace(fn, "name", tag);
+    trace(fn, "name =", tag);
+    trace(fn, "block name =", sdb_current && sdb_current->sdb_name ? sdb_current->sdb_name : "");
     const std::string ctag = need();
+    trace(fn, "tag name =", ctag.c_str());
     uint32_t size = to_uint(need());
-    trace(fn, "size", rd.tok.c_str());
+    trace(fn, "size =", rd.tok.c_str());
     sdb_t *e = sdb_lookup_var(tag);
     if (!e || e->sdb_sclass != sc_struct || e->sdb_struct.st_count != 0 || e->sdb_struct.st_members)
         e = new_child(sc_struct, tag);
@@ -525,7 +545,7 @@ void read_struct(bool is_union)
     e->sdb_struct.st_size = size;
     std::vector<sdb_member_t> members;
     while (need() != "]") {
-        trace(fn, "next token", rd.tok.c_str());
+        trace(fn, "next token =", rd.tok.c_str());
         sdb_member_t m = {};
         m.mb_type = parse_type(rd.tok.c_str());
         need();
@@ -558,9 +578,11 @@ void read_struct(bool is_union)
 void read_enum()
 {
     const char *fn = "enumdecl";
+    sdb_call_trace_t call(fn);
     const char *tag = strcache_dup(need().c_str());
-    trace(fn, "tag name", tag);
+    trace(fn, "name =", tag);
     const std::string ctag = need();
+    trace(fn, "tag name =", ctag.c_str());
     sdb_t *e = sdb_lookup_var(tag);
     if (!e || e->sdb_sclass != sc_enum || e->sdb_enum.en_count != 0)
         e = new_child(sc_enum, tag);
