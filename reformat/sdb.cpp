@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 
 #include "alloc.h"
@@ -330,6 +332,46 @@ sdb_t *sdb_find_r(sdb_t *scope, const char *name)
 sdb_t *sdb_find_global(const char *name)
 {
     return name && sdb_global ? sdb_find_r(sdb_global, name) : nullptr;
+}
+
+struct sdb_name_index_t {
+    std::unordered_map<std::string_view, sdb_t *> first;
+};
+
+namespace {
+
+void index_r(sdb_name_index_t *x, const sdb_t *scope)
+{
+    for (uint32_t i = 0; i < scope->sdb_block.bl_count; i++) {
+        sdb_t *c = scope->sdb_block.bl_children[i];
+        if (c->sdb_name)
+            x->first.emplace(c->sdb_name, c); // an earlier entry of the name stays
+        if (sdb_is_scope(c->sdb_sclass))
+            index_r(x, c);
+    }
+}
+
+} // namespace
+
+sdb_name_index_t *sdb_name_index_new()
+{
+    sdb_name_index_t *x = new sdb_name_index_t();
+    if (sdb_global)
+        index_r(x, sdb_global);
+    return x;
+}
+
+sdb_t *sdb_name_index_find(const sdb_name_index_t *x, const char *name)
+{
+    if (!x || !name)
+        return nullptr;
+    auto it = x->first.find(name);
+    return it == x->first.end() ? nullptr : it->second;
+}
+
+void sdb_name_index_free(sdb_name_index_t *x)
+{
+    delete x;
 }
 
 sdb_t *sdb_add_file(sdb_t *module, const char *path, uint32_t line)
