@@ -6,6 +6,7 @@
 #include "tess_sym.h"
 #include "tess_tmf.h"
 #include "tmf.h"
+#include "ubrof.h"
 
 namespace {
 
@@ -43,5 +44,5 @@ tess_format_t tess_formats[TESS_NFORMATS] = {
     {tess_srec_identify, tess_srec_read, tess_srec_write, dump_fails, "Motorola HEX", "s19", "hex", false},
     {identify_none, nothing_read, nothing_write, dump_fails, "Veltrona COFF", "vcoff", "cof", true},
     {elf_identify, elf_read, elf_write, elf_dump, "ELF/DWARF", "elf", "elf", true},
-    {identify_none, nothing_read, nothing_write, dump_fails, "UBROF", "ubrof", "d43", true},
+    {ubrof_identify, ubrof_read, ubrof_write, ubrof_dump, "UBROF", "ubrof", "d43", true},
 };

@@ -1,5 +1,6 @@
 // Fuzz target for ELF identification and the dump at every verbosity, and
-// for the dumpers of the DWARF sections over the same bytes: any input is
+// for the UBROF dump and the dumpers of the DWARF sections over the same
+// bytes: any input is
 // dumped or refused with a message, never read outside the file, its
 // tables or the section. The first byte picks the verbosity and the
 // address size; the dumps' text is thrown away.
@@ -18,6 +19,7 @@
 #include "encdec.h"
 #include "machine.h"
 #include "tess_driver.h"
+#include "ubrof.h"
 
 namespace {
 
@@ -89,6 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         elf_dump(in);
     } catch (const stopped_t &) {
     }
+    fclose(in);
+    // The same bytes as a UBROF file.
+    in = size > 1 ? fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "rb") : fopen("/dev/null", "rb");
+    if (!in)
+        abort();
+    ubrof_identify(in);
+    rewind(in);
+    ubrof_dump(in);
     fclose(in);
     // The section dumpers get an exact copy, so that a read past its end is seen.
     std::vector<uint8_t> section(data + 1, data + size);
