@@ -112,6 +112,22 @@ std::string run_capture(const std::string &command)
     return out;
 }
 
+// readelf's complaints about a file: its "Warning:" and "Error:" lines.
+std::string readelf_complaints(const std::string &path)
+{
+    const std::string report = run_capture("readelf -h -S -s -l '" + path + "' 2>&1");
+    std::string out;
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t end = report.find('\n', at);
+        std::string line = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find("Warning:") != std::string::npos || line.find("Error:") != std::string::npos)
+            out += line + "\n";
+        at = end == std::string::npos ? report.size() : end + 1;
+    }
+    return out;
+}
+
 class ElfOut : public AlertFixture {
 protected:
     void SetUp() override
@@ -221,6 +237,7 @@ TEST_F(ElfOut, AnEmptyModelHasTheFixedSectionsAndNoProgramHeaders)
     EXPECT_EQ(img.find(".symtab")->h.sh_link, 1u);
     EXPECT_EQ(img.find(".symtab")->h.sh_info, 1u);
     EXPECT_EQ(img.eh.e_shstrndx, 3u);
+    EXPECT_EQ(readelf_complaints(path_), "");
 }
 
 TEST_F(ElfOut, SegmentsDataAndSymbols)
@@ -337,6 +354,7 @@ TEST_F(ElfOut, ProcessorItemsByteOrderAndNotes)
     ASSERT_NE(img.find(".other"), nullptr);
     EXPECT_EQ(img.find(".other")->h.sh_type, 0x80000000u);
     EXPECT_EQ(img.find(".other")->bytes, (std::vector<uint8_t>{4}));
+    EXPECT_EQ(readelf_complaints(path_), "");
 
     // Identifying the big-endian file switches a little-endian run.
     encdec_set_order(ENCDEC_LITTLE);

@@ -260,6 +260,19 @@ TEST_F(SdbRead, SdbTraceCategoryTracesTagRecordsAndRejectedLocations)
     EXPECT_EQ(general.find("structdecl"), std::string::npos) << general;
 }
 
+TEST_F(SdbRead, TheNameIndexAnswersAsTheTreeSearch)
+{
+    read(PREFIX + "[v _x x `i 1 e 2 _x ]\n" + FUNC + "[v _n n `i 1 a 2 -3 ]\n{\n[v _x x `i 1 a 2 -5 ]\n"
+                  "[v _deep deep `i 1 a 2 -7 ]\n}\n[v _n n `i 1 a 2 -9 ]\n}\n[v _after after `i 1 e 2 _after ]\n");
+    read(PREFIX + "[v _deep deep `l 1 e 4 _deep ]\n[v _main main `(i 1 e 0 _main ]\n", "second");
+    sdb_name_index_t *index = sdb_name_index_new();
+    for (const char *name : {"_x", "_n", "_deep", "_main", "_after", "i", "nosuch"})
+        EXPECT_EQ(sdb_name_index_find(index, name), sdb_find_global(name)) << name;
+    EXPECT_NE(sdb_name_index_find(index, "_deep"), nullptr);
+    EXPECT_EQ(sdb_name_index_find(index, nullptr), nullptr);
+    sdb_name_index_free(index);
+}
+
 struct BadCase {
     const char *label;
     std::string text;
