@@ -1,12 +1,13 @@
 // Times tessel's HEX text in and out: a 1 MiB image from Intel HEX to
-// S-records and back (each under 0.2 s), and a sparse image of 4,096
-// scattered 16-byte records, each its own stray segment (under 0.5 s).
+// S-records and back and to ELF (each under 0.2 s), and a sparse image of
+// 4,096 scattered 16-byte records, each its own stray segment (under 0.5 s).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "alert.h"
+#include "elf_file.h"
 #include "tess_hex.h"
 #include "tess_model.h"
 
@@ -79,6 +80,25 @@ std::string convert(const std::string &in, bool (*reader)(FILE *, const char *),
     return out;
 }
 
+// The ELF writer seeks, so it writes into a temporary file.
+long to_elf(const std::string &in)
+{
+    tess_model_reset();
+    tess_model.code_spaces = {1};
+    tess_model.data_spaces = {2};
+    FILE *f = fmemopen(const_cast<char *>(in.data()), in.size(), "r");
+    tess_ihex_read(f, "in");
+    fclose(f);
+    map_data_list_to_segments();
+    FILE *o = tmpfile();
+    if (!o || !elf_write(o, "out"))
+        return -1;
+    fseek(o, 0, SEEK_END);
+    const long size = ftell(o);
+    fclose(o);
+    return size;
+}
+
 } // namespace
 
 int main()
@@ -93,8 +113,12 @@ int main()
     t0 = std::chrono::steady_clock::now();
     convert(sparse, tess_ihex_read, tess_ihex_write);
     double scattered = since(t0);
+    t0 = std::chrono::steady_clock::now();
+    long elf = to_elf(dense);
+    double toElf = since(t0);
     printf("1 MiB HEX -> S-records: %.3f s (%zu bytes)\n", toS, s19.size());
+    printf("1 MiB HEX -> ELF: %.3f s (%ld bytes)\n", toElf, elf);
     printf("1 MiB S-records -> HEX: %.3f s (%s)\n", toHex, back == dense ? "same text" : "text differs");
     printf("4096 scattered records: %.3f s, %zu segments\n", scattered, tess_model.segs.size());
-    return toS < 0.2 && toHex < 0.2 && scattered < 0.5 && back == dense ? 0 : 1;
+    return toS < 0.2 && toHex < 0.2 && toElf < 0.2 && elf > (1 << 20) && scattered < 0.5 && back == dense ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "alert.h"
 #include "dwarf_settings.h"
 #include "encdec.h"
+#include "ptrkind.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "tess_driver.h"
@@ -327,6 +328,18 @@ bool machine_init(const std::vector<std::string> &words)
     make_sdb_names(chosen);
     sdb_init_global(&sdb_names);
     return true;
+}
+
+uint32_t machine_pointer_size(const type_level_t *ptr)
+{
+    if (!ptr)
+        return 0;
+    // A kind outside the table (an SDB file is outside input) is not asked
+    // for, so that it raises no consistency check.
+    if (ptr->tl_value >= PTR_START && ptr->tl_value <= PTR_END)
+        if (uint32_t n = ptr_getSize(ptr->tl_value))
+            return n;
+    return machine_current ? machine_current->type_size(ptr) : 0;
 }
 
 bool machine_add_prefix(const char *word)

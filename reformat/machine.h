@@ -61,6 +61,10 @@ bool machine_init(const std::vector<std::string> &prefix_words);
 bool machine_add_prefix(const char *word);
 bool machine_has_prefix(const char *word);
 void machine_reset();
+// Bytes of a pointer level: the size of its pointer kind ("*.N"), else (no
+// kind, or one outside the table) the selected descriptor's type size; 0
+// without a descriptor.
+uint32_t machine_pointer_size(const type_level_t *ptr);
 // The model's view of the selected descriptor (basic types, qualifiers, registers).
 const sdb_target_names_t *machine_sdb_names();
 // First place of word in text ignoring case; null for an empty text, text for an empty word.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 
 #include "alloc.h"
@@ -30,7 +32,7 @@ void free_entry(sdb_t *e)
     type_free(e->sdb_var.va_type);
     if (e->sdb_var.va_locations) {
         for (sdb_loc_t *l : *e->sdb_var.va_locations)
-            delete l;
+            free(l);
         delete e->sdb_var.va_locations;
     }
     free(e->sdb_block.bl_children);
@@ -44,7 +46,7 @@ void free_entry(sdb_t *e)
         type_free(e->sdb_struct.st_members ? e->sdb_struct.st_members[i].mb_type : nullptr);
     free(e->sdb_struct.st_members);
     free(e->sdb_enum.en_values);
-    delete e;
+    free(e);
 }
 
 void indent_to(unsigned n)
@@ -190,7 +192,8 @@ const char *sdb_sclass_name(uint32_t sclass)
 
 sdb_t *sdb_new_entry(uint32_t sclass, const char *name)
 {
-    sdb_t *e = new sdb_t();
+    // Through the allocator: exhaustion is message 296, never an exception.
+    sdb_t *e = static_cast<sdb_t *>(alloc_zeroed(sizeof(sdb_t)));
     e->sdb_sclass = sclass;
     e->sdb_name = name ? strcache_dup(name) : nullptr;
     all_entries.push_back(e);
@@ -199,7 +202,7 @@ sdb_t *sdb_new_entry(uint32_t sclass, const char *name)
 
 sdb_loc_t *sdb_new_loc()
 {
-    sdb_loc_t *l = new sdb_loc_t();
+    sdb_loc_t *l = static_cast<sdb_loc_t *>(alloc_zeroed(sizeof(sdb_loc_t)));
     l->loc_file = "nofile";
     l->loc_id = loc_counter++;
     return l;
@@ -329,6 +332,46 @@ sdb_t *sdb_find_r(sdb_t *scope, const char *name)
 sdb_t *sdb_find_global(const char *name)
 {
     return name && sdb_global ? sdb_find_r(sdb_global, name) : nullptr;
+}
+
+struct sdb_name_index_t {
+    std::unordered_map<std::string_view, sdb_t *> first;
+};
+
+namespace {
+
+void index_r(sdb_name_index_t *x, const sdb_t *scope)
+{
+    for (uint32_t i = 0; i < scope->sdb_block.bl_count; i++) {
+        sdb_t *c = scope->sdb_block.bl_children[i];
+        if (c->sdb_name)
+            x->first.emplace(c->sdb_name, c); // an earlier entry of the name stays
+        if (sdb_is_scope(c->sdb_sclass))
+            index_r(x, c);
+    }
+}
+
+} // namespace
+
+sdb_name_index_t *sdb_name_index_new()
+{
+    sdb_name_index_t *x = new sdb_name_index_t();
+    if (sdb_global)
+        index_r(x, sdb_global);
+    return x;
+}
+
+sdb_t *sdb_name_index_find(const sdb_name_index_t *x, const char *name)
+{
+    if (!x || !name)
+        return nullptr;
+    auto it = x->first.find(name);
+    return it == x->first.end() ? nullptr : it->second;
+}
+
+void sdb_name_index_free(sdb_name_index_t *x)
+{
+    delete x;
 }
 
 sdb_t *sdb_add_file(sdb_t *module, const char *path, uint32_t line)

@@ -160,6 +160,12 @@ void sdb_hash_entry(sdb_t *scope, sdb_t *entry);
 sdb_t *sdb_lookup_var(const char *name);
 sdb_t *sdb_find_r(sdb_t *scope, const char *name);
 sdb_t *sdb_find_global(const char *name);
+// One index of the whole tree that answers as sdb_find_global does (the
+// first entry of a name, depth first), for many lookups in a row.
+struct sdb_name_index_t;
+sdb_name_index_t *sdb_name_index_new();
+sdb_t *sdb_name_index_find(const sdb_name_index_t *index, const char *name);
+void sdb_name_index_free(sdb_name_index_t *index);
 sdb_t *sdb_add_file(sdb_t *module, const char *path, uint32_t line);
 bool isfunc(const type_t *tp);
 bool sdb_func_is_reentrant(const sdb_t *func);

@@ -144,7 +144,7 @@ void calc_auto_ranges(sdb_t *var, const sdb_t *block, const sdb_t *body)
             if (kept.empty() && l->loc_kind != LOC_REG)
                 kept.push_back(l);
             else
-                delete l;
+                free(l);
         *locs = kept;
         return;
     }
@@ -193,7 +193,7 @@ void calc_auto_ranges(sdb_t *var, const sdb_t *block, const sdb_t *body)
             break;
     }
     for (sdb_loc_t *l : *locs)
-        delete l;
+        free(l);
     *locs = out;
 }
 

@@ -43,10 +43,10 @@ struct reader_t {
 
 reader_t rd;
 
-// The "sdb" trace category: the debug option offers no category query yet.
+// The "sdb" category of the debug option.
 bool sdb_trace_on()
 {
-    return false;
+    return (db_get_flags() & QVDEBUG_SDB) != 0;
 }
 std::map<std::string, sdb_t *> cache;
 std::map<std::string, int> almanac_m, almanac_r; // keys folded to lower case
@@ -323,7 +323,7 @@ bool loc_check(sdb_t *var, sdb_loc_t *loc)
     if (machine_current && machine_current->location_ok(var, loc, sdb_current))
         return true;
     if (sdb_trace_on())
-        fprintf(stderr, "%s: Location for variable %s is invalid\n", "check_location", var->sdb_name);
+        TRACEF("%s: Location for variable %s is invalid", "check_location", var->sdb_name ? var->sdb_name : "");
     alert(1303, var->sdb_name ? var->sdb_name : "", sdb_loc_format(loc));
     return false;
 }
@@ -376,13 +376,30 @@ sdb_t *new_var(uint32_t sclass, const char *name, const char *uname, const char 
     return e;
 }
 
+// A type the record being read still owns: freed when the record is
+// dropped, or when a fatal message unwinds (the fuzz run goes on).
+struct type_hold_t {
+    type_t *tp = nullptr;
+    type_hold_t() = default;
+    type_hold_t(const type_hold_t &) = delete;
+    type_hold_t &operator=(const type_hold_t &) = delete;
+    ~type_hold_t() { type_free(tp); }
+    type_t *release()
+    {
+        type_t *t = tp;
+        tp = nullptr;
+        return t;
+    }
+};
+
 sdb_t *read_var()
 {
     const char *name = strcache_dup(need().c_str());
     const char *uname = strcache_dup(need().c_str());
-    type_t *tp = parse_type(need().c_str());
+    type_hold_t tp;
+    tp.tp = parse_type(need().c_str());
     std::string dimtok = need();
-    apply_dim(&tp, dimtok);
+    apply_dim(&tp.tp, dimtok);
     uint32_t dim = to_uint(dimtok);
     need();
     uint32_t sclass;
@@ -415,7 +432,6 @@ sdb_t *read_var()
             alert(1304, token.c_str());
             while (need() != "]")
                 ;
-            type_free(tp);
             return nullptr;
         } else if (sclass == sc_auto || sclass == sc_param) {
             loc.loc_kind = LOC_OFFSET;
@@ -441,48 +457,41 @@ sdb_t *read_var()
                 loc.loc_seg = uint32_t(v >> 32);
             }
         }
-        if (loc.loc_kind == LOC_ADDR && tp) {
-            const type_level_t *lp = below_quals(tp);
+        if (loc.loc_kind == LOC_ADDR && tp.tp) {
+            const type_level_t *lp = below_quals(tp.tp);
             if (lp && type_is_bit(lp))
                 const_cast<type_level_t *>(lp)->tl_bitpos = uint8_t(loc.loc_value & 7);
         }
         need_close();
     }
     if ((sclass == sc_auto || sclass == sc_param) && sdb_current->sdb_sclass == sc_module) {
-        type_free(tp);
         return nullptr;
     }
     sdb_t *e = sclass == sc_typedef ? nullptr : sdb_lookup_var(name);
     if (!e)
-        return new_var(sclass, name, uname, owner, size, tp, dim, &loc);
+        return new_var(sclass, name, uname, owner, size, tp.release(), dim, &loc);
     if (e->sdb_sclass != sclass) {
         alert(1305, name);
-        type_free(tp);
         return nullptr;
     }
     if (sclass == sc_extern || sclass == sc_static) {
         if (size < e->sdb_var.va_size) {
             alert(1306, int(e->sdb_var.va_size), int(size), name);
-            type_free(tp);
             return nullptr;
         }
         type_free(e->sdb_var.va_type);
-        e->sdb_var.va_type = tp;
+        e->sdb_var.va_type = tp.release();
         e->sdb_var.va_size = size;
-        tp = nullptr;
     } else if (size != e->sdb_var.va_size) {
         alert(1306, int(e->sdb_var.va_size), int(size), name);
-        type_free(tp);
         return nullptr;
     }
     sdb_loc_t probe = loc;
     if (isfunc(e->sdb_var.va_type) || loc_check(e, &probe)) {
         if (e->sdb_var.va_locations)
             for (const sdb_loc_t *l : *e->sdb_var.va_locations)
-                if (same_location(l, &probe)) {
-                    type_free(tp);
+                if (same_location(l, &probe))
                     return e;
-                }
     }
     if (tess_opts.inner_blocks) {
         sdb_t *b = sdb_new_entry(sc_block, nullptr);
@@ -494,39 +503,69 @@ sdb_t *read_var()
         sdb_current = b;
         rd.faked.push_back(b);
         rd.faked_depth.push_back(rd.depth);
-        return new_var(sclass, name, uname, owner, size, tp ? tp : type_copy(e->sdb_var.va_type), dim, &loc);
+        return new_var(sclass, name, uname, owner, size, tp.tp ? tp.release() : type_copy(e->sdb_var.va_type), dim, &loc);
     }
-    type_free(tp);
     if (e->sdb_var.va_locations && !e->sdb_var.va_locations->empty())
         e->sdb_var.va_locations->back()->loc_endline = rd.cur_line;
     check_location(e, &loc);
     return e;
 }
 
+// One step of structdecl or enumdecl: "what" ends in " =" or " is".
 void trace(const char *fn, const char *what, const char *value)
 {
     if (sdb_trace_on())
-        fprintf(stderr, "%s: %s = %s\n", fn, what, value ? value : "");
+        TRACEF("%s: %s %s", fn, what, value ? value : "");
 }
+
+// ENTER and EXIT lines of structdecl and enumdecl under the "sdb" category.
+struct sdb_call_trace_t {
+    const char *fn;
+    bool on;
+    explicit sdb_call_trace_t(const char *f) : fn(f), on(sdb_trace_on())
+    {
+        if (on)
+            db_enter(__FILE__, __LINE__, fn, nullptr);
+    }
+    ~sdb_call_trace_t()
+    {
+        if (on)
+            db_exit(__FILE__, __LINE__, fn, nullptr);
+    }
+};
 
 void read_struct(bool is_union)
 {
     const char *fn = "structdecl";
+    sdb_call_trace_t call(fn);
     const char *tag = strcache_dup(need().c_str());
-    trace(fn, "name", tag);
+    trace(fn, "name =", tag);
+    trace(fn, "block name =", sdb_current && sdb_current->sdb_name ? sdb_current->sdb_name : "");
     const std::string ctag = need();
+    trace(fn, "tag name =", ctag.c_str());
     uint32_t size = to_uint(need());
-    trace(fn, "size", rd.tok.c_str());
+    trace(fn, "size =", rd.tok.c_str());
     sdb_t *e = sdb_lookup_var(tag);
     if (!e || e->sdb_sclass != sc_struct || e->sdb_struct.st_count != 0 || e->sdb_struct.st_members)
         e = new_child(sc_struct, tag);
     e->sdb_struct.st_union = is_union;
     e->sdb_struct.st_tag = ctag == "." ? nullptr : strcache_dup(ctag.c_str());
     e->sdb_struct.st_size = size;
-    std::vector<sdb_member_t> members;
+    // Member types are freed here unless the tag takes them (a fatal message
+    // may unwind from the middle of the record).
+    struct members_t {
+        std::vector<sdb_member_t> v;
+        ~members_t()
+        {
+            for (sdb_member_t &m : v)
+                type_free(m.mb_type);
+        }
+    } held;
+    std::vector<sdb_member_t> &members = held.v;
     while (need() != "]") {
-        trace(fn, "next token", rd.tok.c_str());
-        sdb_member_t m = {};
+        trace(fn, "next token =", rd.tok.c_str());
+        members.push_back({});
+        sdb_member_t &m = members.back();
         m.mb_type = parse_type(rd.tok.c_str());
         need();
         if (isdigit(static_cast<unsigned char>(rd.tok[0]))) {
@@ -546,21 +585,23 @@ void read_struct(bool is_union)
             } else
                 push_back();
         }
-        members.push_back(m);
     }
     e->sdb_struct.st_count = uint32_t(members.size());
     if (!members.empty()) {
         e->sdb_struct.st_members = static_cast<sdb_member_t *>(alloc_array(members.size(), sizeof(sdb_member_t)));
         memcpy(e->sdb_struct.st_members, members.data(), members.size() * sizeof(sdb_member_t));
+        members.clear();
     }
 }
 
 void read_enum()
 {
     const char *fn = "enumdecl";
+    sdb_call_trace_t call(fn);
     const char *tag = strcache_dup(need().c_str());
-    trace(fn, "tag name", tag);
+    trace(fn, "name =", tag);
     const std::string ctag = need();
+    trace(fn, "tag name =", ctag.c_str());
     sdb_t *e = sdb_lookup_var(tag);
     if (!e || e->sdb_sclass != sc_enum || e->sdb_enum.en_count != 0)
         e = new_child(sc_enum, tag);

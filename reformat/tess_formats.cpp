@@ -1,10 +1,12 @@
 // The format table. Rows whose readers and writers are not here yet
 // identify nothing, read and write nothing, and fail their dump.
+#include "elf_file.h"
 #include "tess_model.h"
 #include "tess_hex.h"
 #include "tess_sym.h"
 #include "tess_tmf.h"
 #include "tmf.h"
+#include "ubrof.h"
 
 namespace {
 
@@ -41,6 +43,6 @@ tess_format_t tess_formats[TESS_NFORMATS] = {
     {tess_ihex_identify, tess_ihex_read, tess_ihex_write, dump_fails, "Intel HEX", "ihex", "hex", false},
     {tess_srec_identify, tess_srec_read, tess_srec_write, dump_fails, "Motorola HEX", "s19", "hex", false},
     {identify_none, nothing_read, nothing_write, dump_fails, "Veltrona COFF", "vcoff", "cof", true},
-    {identify_none, nothing_read, nothing_write, dump_fails, "ELF/DWARF", "elf", "elf", true},
-    {identify_none, nothing_read, nothing_write, dump_fails, "UBROF", "ubrof", "d43", true},
+    {elf_identify, elf_read, elf_write, elf_dump, "ELF/DWARF", "elf", "elf", true},
+    {ubrof_identify, ubrof_read, ubrof_write, ubrof_dump, "UBROF", "ubrof", "d43", true},
 };

@@ -149,6 +149,25 @@ TEST_F(Machine, TypeSizesAndLocations)
     EXPECT_TRUE(machine_zep.location_ok(x, &reg, nullptr));
 }
 
+TEST_F(Machine, PointerSizeFromItsKindElseFromTheDescriptor)
+{
+    type_t *p = type_new();
+    type_add_level(p, TY_BASIC, "c")->tl_size = 1;
+    type_level_t *ptr = type_add_level(p, TY_POINTER, "*");
+    EXPECT_EQ(machine_pointer_size(ptr), 0u); // no kind and no descriptor: nothing to ask
+    ASSERT_TRUE(machine_init({"SMALL_MODEL"}));
+    const uint32_t by_descriptor = machine_current->type_size(ptr);
+    struct {
+        uint32_t kind, size;
+    } cases[] = {{0, by_descriptor}, {33, 3}, {39, 2}, {55, 1}, {56, by_descriptor}, {999, by_descriptor}};
+    for (auto c : cases) {
+        ptr->tl_value = c.kind;
+        EXPECT_EQ(machine_pointer_size(ptr), c.size) << c.kind;
+    }
+    EXPECT_EQ(machine_pointer_size(nullptr), 0u);
+    type_free(p);
+}
+
 TEST_F(Machine, ElfExtensionsAndDataAccess)
 {
     EXPECT_EQ(elf_find_extension(0x42), &elf_ext_zep18);

@@ -11,6 +11,8 @@
 #include "sdb.h"
 #include "tess_driver.h"
 #include "tess_model.h"
+#include "tess_tmf.h"
+#include "tmf.h"
 
 namespace {
 
@@ -154,6 +156,109 @@ TEST_F(SdbRanges, FunctionsModulesAndAutoLocations)
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->sdb_var.va_locations->size(), 1u);
     EXPECT_EQ((*b->sdb_var.va_locations)[0]->loc_kind, uint32_t(LOC_OFFSET));
+}
+
+// From a TMF map written by the TMF library: a function in two split pieces,
+// a block crossing them, a param and an auto with two locations each.
+TEST_F(SdbRanges, RangesFromAMapEndToEnd)
+{
+    tess_model.code_spaces = {0};
+    tess_model.data_spaces = {1};
+    tmf_init();
+    const std::string obj = dir_ / "a.obj", src = dir_ / "a.c";
+    for (auto [name, link, length] : {std::tuple{"text", 0x100u, 0x40u}, {"text2", 0x300u, 0x20u}}) {
+        tmf_psect_t p = {};
+        p.obj = obj.c_str();
+        p.name = name;
+        p.cls = "CODE";
+        p.link = p.load = link;
+        p.length = length;
+        p.delta = 1;
+        p.reloc = 1;
+        tmf_add_psect(&p);
+    }
+    tmf_add_split("text", "text2");
+    for (auto [label, value, ps] : {std::tuple{"_f", 0x100u, "text"}, {"__end_of_f", 0x310u, "text2"}}) {
+        tmf_symbol_t t = {};
+        t.label = label;
+        t.value = value;
+        t.cls = "CODE";
+        t.psect = ps;
+        t.file = obj.c_str();
+        tmf_add_symbol(&t);
+    }
+    const struct {
+        uint32_t line, addr;
+        const char *ps;
+    } lines[] = {{2, 0x102, "text"}, {3, 0x104, "text"}, {5, 0x108, "text"},
+                 {6, 0x300, "text2"}, {7, 0x308, "text2"}, {9, 0x30C, "text2"}};
+    for (const auto &l : lines) {
+        tmf_line_t t = {};
+        t.tmfln_obj = obj.c_str();
+        t.tmfln_file = src.c_str();
+        t.tmfln_line = l.line;
+        t.tmfln_addr = l.addr;
+        t.tmfln_psect = l.ps;
+        t.tmfln_class = "CODE";
+        tmf_add_line(&t);
+    }
+    write_file(dir_ / "a.sdb", PREFIX + "\"1 " + src + "\n[v _f f `(v 1 e 0 _f ]\n{\n"
+                                             "\"2\n[v _p p `i 1 p 2 -1 ]\n\"3\n[v _p p `i 1 p 2 -3 ]\n"
+                                             "\"5\n{\n[v _a a `i 1 a 2 -4 ]\n\"6\n\"7\n[v _a a `i 1 a 2 -6 ]\n}\n"
+                                             "\"9\n}\n4\n");
+    const std::string map = dir_ / "prog.tmf";
+    tmf_write(map.c_str());
+    tmf_term();
+    FILE *in = fopen(map.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(process_tmf_segments(in, map.c_str()));
+    fclose(in);
+    tess_compute_line_ends();
+    tess_build_file_tables();
+    dwarf_settings.dwarf_use_location_lists = DWARF_USE_ALWAYS;
+    sdb_raise_all_files();
+    sdb_calc_ranges();
+
+    using pieces_t = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto ranges = [](const sdb_rangelist_t &l) {
+        pieces_t out;
+        for (const sdb_range_t *r = l.rl_head; r; r = r->rg_next)
+            out.push_back({r->rg_lo, r->rg_hi});
+        return out;
+    };
+    auto locs = [](const sdb_t *v) {
+        pieces_t out;
+        for (const sdb_loc_t *l : *v->sdb_var.va_locations)
+            out.push_back({l->loc_lo, l->loc_hi});
+        return out;
+    };
+    sdb_t *m = module(src);
+    ASSERT_NE(m, nullptr);
+    sdb_t *body = nullptr;
+    for (uint32_t i = 0; i < m->sdb_block.bl_count; i++)
+        if (m->sdb_block.bl_children[i]->sdb_sclass == sc_func)
+            body = m->sdb_block.bl_children[i];
+    ASSERT_NE(body, nullptr);
+    const pieces_t extent = {{0x100, 0x13F}, {0x300, 0x30F}};
+    EXPECT_EQ(ranges(body->sdb_block.bl_ranges), extent);
+    EXPECT_EQ(ranges(m->sdb_block.bl_ranges), extent);
+    EXPECT_EQ(m->sdb_block.bl_ranges.rl_count, 2u);
+    sdb_t *block = nullptr;
+    for (uint32_t i = 0; i < body->sdb_block.bl_count; i++)
+        if (body->sdb_block.bl_children[i]->sdb_sclass == sc_block)
+            block = body->sdb_block.bl_children[i];
+    ASSERT_NE(block, nullptr);
+    // Lines 5 to 7 cross from the first piece into the second.
+    EXPECT_EQ(ranges(block->sdb_block.bl_ranges), (pieces_t{{0x108, 0x13F}, {0x300, 0x308}}));
+    // The param's first location starts at the function, not at line 2's 0x102.
+    sdb_t *p = named(body, "_p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(locs(p), (pieces_t{{0x100, 0x103}, {0x104, 0x13F}, {0x300, 0x30F}}));
+    // The auto's last location ends at its block's last line.
+    sdb_t *a = named(block, "_a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(locs(a), (pieces_t{{0x108, 0x13F}, {0x300, 0x307}, {0x308, 0x308}}));
+    tmf_term();
 }
 
 } // namespace

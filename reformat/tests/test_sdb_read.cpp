@@ -6,6 +6,7 @@
 
 #include "alert_fixture.h"
 #include "machine.h"
+#include "qvdebug.h"
 #include "scratch.h"
 #include "sdb.h"
 #include "stringcache.h"
@@ -225,6 +226,51 @@ TEST_F(SdbRead, StructsEnumsAndForwardTags)
     EXPECT_EQ(e->sdb_enum.en_count, 2u);
     EXPECT_EQ(e->sdb_enum.en_size, 1u);
     EXPECT_EQ(type_outermost(find(m, sc_extern, "_c")->sdb_var.va_type)->tl_tag, e);
+}
+
+TEST_F(SdbRead, SdbTraceCategoryTracesTagRecordsAndRejectedLocations)
+{
+    const std::string text = PREFIX + "[s S1 node 4 `i a 2 0 ]\n[e E2 color `uc red 0 ]\n[v _x x `i 1 e 2 _x ]\n";
+    auto traced = [&](const char *option, const char *name) {
+        db_reset();
+        db_parse_options(option);
+        char *buf = nullptr;
+        size_t len = 0;
+        FILE *f = open_memstream(&buf, &len);
+        db_set_trace_stream(f);
+        read(text, name);
+        db_set_trace_stream(nullptr);
+        fclose(f);
+        std::string out(buf, len);
+        free(buf);
+        db_reset();
+        return out;
+    };
+    const std::string out = traced(("--qvdebug=sdb,out:" + std::string(dir_ / "t.trc")).c_str(), "on");
+    for (const char *line : {"ENTER structdecl(", "structdecl: name = S1", "structdecl: tag name = node",
+                             "structdecl: size = 4", "structdecl: next token = `i", "EXIT structdecl()",
+                             "ENTER enumdecl(", "enumdecl: tag name = color", "enumdecl: next token is red",
+                             "EXIT enumdecl()", "check_location: Location for variable _x is invalid"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+    EXPECT_TRUE(has("(1303)"));
+    // The general trace alone leaves the reader silent.
+    sdb_reset();
+    machine_reset();
+    const std::string general = traced(("--qvdebug=on,out:" + std::string(dir_ / "u.trc")).c_str(), "off");
+    EXPECT_EQ(general.find("structdecl"), std::string::npos) << general;
+}
+
+TEST_F(SdbRead, TheNameIndexAnswersAsTheTreeSearch)
+{
+    read(PREFIX + "[v _x x `i 1 e 2 _x ]\n" + FUNC + "[v _n n `i 1 a 2 -3 ]\n{\n[v _x x `i 1 a 2 -5 ]\n"
+                  "[v _deep deep `i 1 a 2 -7 ]\n}\n[v _n n `i 1 a 2 -9 ]\n}\n[v _after after `i 1 e 2 _after ]\n");
+    read(PREFIX + "[v _deep deep `l 1 e 4 _deep ]\n[v _main main `(i 1 e 0 _main ]\n", "second");
+    sdb_name_index_t *index = sdb_name_index_new();
+    for (const char *name : {"_x", "_n", "_deep", "_main", "_after", "i", "nosuch"})
+        EXPECT_EQ(sdb_name_index_find(index, name), sdb_find_global(name)) << name;
+    EXPECT_NE(sdb_name_index_find(index, "_deep"), nullptr);
+    EXPECT_EQ(sdb_name_index_find(index, nullptr), nullptr);
+    sdb_name_index_free(index);
 }
 
 struct BadCase {

@@ -216,7 +216,7 @@ TEST_F(TypeSdb, LocationsAndPrinting)
     EXPECT_STREQ(sdb_loc_format(off), " -4");
     EXPECT_STREQ(sdb_loc_format(addr), " 120[2]");
     EXPECT_TRUE(sdb_loc_compare(reg, addr));
-    delete off;
+    free(off); // locations come from the allocator
 
     a->sdb_var.va_type = basic(TY_SIGNED, 2);
     s->sdb_var.va_type = basic(TY_UNSIGNED, 1);

@@ -172,6 +172,25 @@ TEST_F(Tessel, DumpOfAMapWarns)
     EXPECT_EQ(r.out, "\n");
 }
 
+TEST_F(Tessel, DumpsOfElfAndUbrofFiles)
+{
+    put("p.hex", ":0400000001020304F2\n:00000001FF\n");
+    Outcome w = runSpaces({"p.hex", "-pZEP18F452,ZEP18", "-oelf", "p.elf"});
+    EXPECT_EQ(w.status, 0) << w.err;
+    Outcome r = run({"-d", "p.elf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("ELF header:\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tMachine:        Veltrona 8-bit ZEP(r) family\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\tOS ABI:         Veltrona Technology ZEP18\n"), std::string::npos) << r.out;
+
+    // A UBROF file whose second record is unknown.
+    put("o.d43", std::string("\xA5\x1E\x14\x0A\x05\x03\x7C\x53\x01\x02\x55", 11));
+    r = run({"-d", "o.d43"});
+    EXPECT_NE(r.out.find("UBROF file: 2024/3/5 10:20:30 Aux record: 0x01 0x02\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("(1052) unknown record type"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(634) error dumping \"o.d43\""), std::string::npos) << r.err;
+}
+
 TEST_F(Tessel, TooManyInputs)
 {
     put("m.tmf", tmfText);
