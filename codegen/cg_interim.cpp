@@ -540,13 +540,6 @@ bool spaceChainFits(const sym_varspace_t *space, uint32_t n)
     return true;
 }
 
-ptrflags_t *ptrflags_new()
-{
-    return nullptr;
-}
-
-void ptrflags_add(sym_point_t *, uint32_t) {}
-
 void sdb_tag(sym_symbol_t *) {}
 
 void sdb_symbol(sym_symbol_t *, int) {}

@@ -90,6 +90,8 @@ int lexReadLineBounded(lex_input_t *in, char *buffer, uint32_t size);
 void lexSetFile(const char *name);
 bool lexIsVersion32();
 void lexAddNeeded(const char *name);
+// Every later message carries the reader's file and line.
+void lexTellMessagePosition();
 
 // Back to a fresh reader state, for tests.
 void lex_reset();

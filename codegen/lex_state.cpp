@@ -50,6 +50,20 @@ void lexSetFile(const char *name)
     set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
 }
 
+void lexAddNeeded(const char *name)
+{
+    if (!lex_state.needed)
+        lex_state.needed = hash_new(128, hash_strhash, hash_strcmp);
+    const char *key = strcache_dup(name);
+    if (!hash_haskey(lex_state.needed, key))
+        hash_insert(lex_state.needed, key, const_cast<char *>(key));
+}
+
+void lexTellMessagePosition()
+{
+    set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
+}
+
 bool lexIsVersion32()
 {
     return lex_state.vmajor == 3 && lex_state.vminor == 2;
