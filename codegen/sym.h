@@ -489,6 +489,9 @@ sym_symbol_t *symIndirectFunc(sym_symbol_t *fn);
 sym_symbol_t *symNewAbsObject(const char *name, uint64_t quals, uint32_t dim, uint64_t address);
 uint32_t symLabelGlobal(uint64_t inputkey, uint64_t local);
 int structLayout(sym_type_t *t);
+// The size with every pointer member at its default size, unpacked.
+uint32_t structDefaultSize(sym_type_t *t);
+uint32_t structDefaultSizeOf(sym_type_t *t);
 sym_symbol_t *symStructMemb(sym_symbol_t *var, sym_symbol_t *memb, uint32_t level, vec_t *collect);
 
 sym_varspace_t *varspaceNew(const char *name, uint32_t bits, sym_varspace_t *parent, uint32_t kind, uint64_t flags);
@@ -502,6 +505,8 @@ void varspacesSplit();
 void varspacesSort();
 
 sym_point_t *symPoint(sym_symbol_t *sym);
+// Records the arc src -> dst with the two dereference degrees; 1 when new.
+int pointArc(sym_point_t *dst, uint32_t ddeg, sym_point_t *src, uint32_t sdeg);
 sym_point_t *symAddrPoint(sym_symbol_t *sym);
 sym_point_t *pointAddrOf(sym_point_t *point);
 bool pointGraphComplete();

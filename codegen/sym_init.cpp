@@ -67,4 +67,5 @@ void sym_reset()
 {
     sym_symbols_reset();
     sym_types_reset();
+    sym_points_reset();
 }
