@@ -492,6 +492,18 @@ int structLayout(sym_type_t *t);
 // The size with every pointer member at its default size, unpacked.
 uint32_t structDefaultSize(sym_type_t *t);
 uint32_t structDefaultSizeOf(sym_type_t *t);
+// Compatibility for linking; strict adds the tag-name rule for incomplete
+// structures.
+bool typeCompatible(sym_type_t *a, sym_type_t *b, bool strict);
+bool typeCompatibleStrict(sym_type_t *a, sym_type_t *b);
+bool typeParamsCompatible(sym_type_t *f, sym_type_t *g);
+// Two structure tags (or members) of the same definition.
+bool structEqual(sym_symbol_t *a, sym_symbol_t *b);
+int structCompare(const void *a, const void *b);
+uint32_t structHash(const void *tag);
+// A pointer of type from used as one of type to; joins pointer members.
+bool ptrConvSafe(sym_type_t *from, sym_type_t *to);
+void ptrConvCheck(sym_type_t *to, sym_type_t *from);
 sym_symbol_t *symStructMemb(sym_symbol_t *var, sym_symbol_t *memb, uint32_t level, vec_t *collect);
 
 sym_varspace_t *varspaceNew(const char *name, uint32_t bits, sym_varspace_t *parent, uint32_t kind, uint64_t flags);
