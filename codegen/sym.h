@@ -504,6 +504,14 @@ uint32_t structHash(const void *tag);
 // A pointer of type from used as one of type to; joins pointer members.
 bool ptrConvSafe(sym_type_t *from, sym_type_t *to);
 void ptrConvCheck(sym_type_t *to, sym_type_t *from);
+
+// Allocation order keys. Form 0 of the weight is the density form, 1 the
+// size form; the comparators put the object to place first first.
+uint32_t typeMeanElemSize(sym_type_t *t);
+uint64_t symAllocWeight(sym_symbol_t *sym, int form);
+int symCmpByDensity(const void *a, const void *b);
+int symCmpBySize(const void *a, const void *b);
+uint32_t symAssocWeight(sym_symbol_t *sym);
 sym_symbol_t *symStructMemb(sym_symbol_t *var, sym_symbol_t *memb, uint32_t level, vec_t *collect);
 
 sym_varspace_t *varspaceNew(const char *name, uint32_t bits, sym_varspace_t *parent, uint32_t kind, uint64_t flags);
