@@ -481,6 +481,24 @@ uint32_t symSize(sym_symbol_t *sym);
 sym_varspace_t *symSpace(sym_symbol_t *sym);
 void *symGetSpecifier(sym_symbol_t *sym, const char *name);
 bool symHasSpecifier(sym_symbol_t *sym, const char *name);
+// Specifier records: a name and its arguments.
+constexpr uint32_t APT_TOKEN = 5;
+struct sym_specarg_t {
+    uint32_t ap_type;
+    uint8_t ap_is_vararg;
+    int64_t ap_value;
+    const char *ap_text;
+    vec_t *ap_tokens;    // APT_TOKEN: the token texts
+};
+struct sym_spec_t {
+    const char *name;
+    vec_t *args;         // sym_specarg_t*
+};
+void symAddSpecifier(sym_symbol_t *sym, sym_spec_t *spec);
+// The record, removed; an emptied table goes and s_specs is null again.
+void *symRemoveSpecifier(sym_symbol_t *sym, const char *name);
+sym_specarg_t *specArgAt(sym_spec_t *spec, uint32_t i);
+bool isHeapFunc(sym_symbol_t *sym);
 uint32_t symSignat(sym_symbol_t *fn);
 sym_symbol_t *symArgBase(sym_symbol_t *fn);
 sym_symbol_t *symAutoBase(sym_symbol_t *fn);
