@@ -5,6 +5,7 @@
 #include "alert.h"
 #include "cg_target.h"
 #include "lex.h"
+#include "qvdebug.h"
 #include "stringcache.h"
 
 lex_state_t lex_state = [] {
@@ -57,6 +58,15 @@ void lexAddNeeded(const char *name)
     const char *key = strcache_dup(name);
     if (!hash_haskey(lex_state.needed, key))
         hash_insert(lex_state.needed, key, const_cast<char *>(key));
+}
+
+void globalsListAdd(sym_symbol_t *sym)
+{
+    DB_ASSERT(sym && sym->s_class == VAR);
+    if (!lex_state.alloclist)
+        lex_state.alloclist = vec_new();
+    if (!vec_contains(lex_state.alloclist, sym))
+        vec_add(lex_state.alloclist, sym);
 }
 
 void lexTellMessagePosition()

@@ -423,6 +423,8 @@ extern vec_t *varspace_bits;
 extern sym_varspace_t *sym_codespace;
 extern sym_varspace_t *sym_dataspace;
 extern sym_varspace_t *sym_stackspace;
+extern sym_varspace_t *sym_absspace;
+extern sym_varspace_t *sym_nullspace;
 
 void symInit();
 // Back to the state before symInit, for tests.
@@ -541,6 +543,26 @@ void varspacesCollectAbsolutes();
 void varspacesParentize();
 void varspacesSplit();
 void varspacesSort();
+// The five fixed spaces, then one space per range of each accepted class.
+void varspacesFixed();
+void varspacesFromClasses(lists_space_t *spaces);
+int varspaceCompare(const void *a, const void *b);
+// The spaces whose qualifiers are exactly quals, and the union of all such.
+vec_t *varspaceSubspaces(uint64_t quals);
+uint64_t varspaceSubspaceMask();
+sym_varspace_t *varspaceOfSection(sym_symbol_t *sym);
+void symPropagateSpace(sym_symbol_t *sym);
+uint32_t varspaceListSize(vec_t *syms, uint32_t atype);
+uint32_t varspaceUsedSizeAll(sym_varspace_t *space);
+void symAssignSpace(sym_symbol_t *sym);
+
+// Allocation of globals.
+bool varspaceCanHold(sym_varspace_t *space, sym_symbol_t *sym);
+// Error 1250 when nothing fits and report is set.
+sym_varspace_t *symChooseSpace(sym_symbol_t *sym, bool report);
+// Places every global; the symbols whose space changed go on moved.
+void allocGlobalVars(vec_t *moved, bool addrOnly);
+int AttemptallocGlobals(vec_t *moved, bool addrOnly, bool report, bool reallocAll, vec_cmpfn_t order);
 
 sym_point_t *symPoint(sym_symbol_t *sym);
 // Records the arc src -> dst with the two dereference degrees; 1 when new.

@@ -81,3 +81,83 @@ sym_type_t *structOf(const std::vector<Memb> &members, bool isUnion, const char 
     }
     return t;
 }
+
+#include "cg_main.h"
+#include "lists.h"
+#include "space_fixture.h"
+
+void SpaceTest::SetUp()
+{
+    CodegenTest::SetUp();
+    resetAll();
+}
+
+void SpaceTest::TearDown()
+{
+    cg_memspaces = nullptr;
+    CodegenTest::TearDown();
+}
+
+void SpaceTest::resetAll()
+{
+    cg_memspaces = nullptr;
+    featureScan = false;
+    cg_interim_reset();
+    lex_reset();
+    sym_reset();
+    symInit();
+    lex_state.globals = vec_new();
+    lex_state.clearlist = vec_new();
+    lex_state.initlist = vec_new();
+    lex_state.keptlist = vec_new();
+}
+
+void SpaceTest::spaces(const std::vector<std::string> &specs)
+{
+    lists_space_t *list = nullptr;
+    for (const std::string &s : specs)
+        lists_parseSpaceSpec(s.c_str(), &list);
+    auto hook = cg_interim.varspaceInit;
+    lex_reset();
+    sym_reset();
+    cg_memspaces = list;
+    symInit();
+    cg_interim.varspaceInit = hook;
+    lex_state.globals = vec_new();
+    lex_state.clearlist = vec_new();
+    lex_state.initlist = vec_new();
+    lex_state.keptlist = vec_new();
+}
+
+void SpaceTest::prepare()
+{
+    varspacesCollectAbsolutes();
+    varspacesParentize();
+    varspacesSplit();
+    varspacesSort();
+}
+
+sym_symbol_t *SpaceTest::global(const char *name, sym_type_t *type)
+{
+    sym_symbol_t *s = makeSym(name, "v");
+    s->s_type = type;
+    s->s_class = VAR;
+    s->s_storage = GLOBVAR;
+    vec_add(lex_state.globals, s);
+    return s;
+}
+
+sym_symbol_t *SpaceTest::absolute(const char *name, sym_type_t *type, uint64_t address)
+{
+    sym_symbol_t *s = global(name, type);
+    s->s_flags |= ABSADDR;
+    s->s_addr = address;
+    return s;
+}
+
+sym_type_t *SpaceTest::bytesType(uint32_t n)
+{
+    sym_type_t *a = typeDerive(type_uchar, T_ARRAY);
+    typeSetDim(a, n);
+    return a;
+}
