@@ -3,6 +3,7 @@
 // functions that use them and taking them out again when spaces overflow.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "alert.h"
 #include "cg_pass.h"
@@ -297,6 +298,12 @@ int AttemptallocGlobals(vec_t *moved, bool addrOnly, bool report, bool reallocAl
         return 1;
     vec_t *lists[] = {lex_state.keptlist, lex_state.clearlist, lex_state.initlist};
     vec_t *cands = vec_new();
+    // Taking objects out clears their sizes: what was placed is noted first.
+    std::set<sym_symbol_t *> placedBefore;
+    for (vec_t *l : lists)
+        for (uint32_t i = 0; l && i < vec_size(l); i++)
+            if (static_cast<sym_symbol_t *>(vec_elementAt(l, i))->s_allocsize)
+                placedBefore.insert(static_cast<sym_symbol_t *>(vec_elementAt(l, i)));
     if (!addrOnly && !reallocAll) {
         bool overflowed = false;
         for (uint32_t i = 0; varspace_all && i < vec_size(varspace_all); i++) {
@@ -341,9 +348,9 @@ int AttemptallocGlobals(vec_t *moved, bool addrOnly, bool report, bool reallocAl
         if (hasSpaceQualifier(s) && (addrqualPolicy == ADDRQUAL_REQUEST || addrqualPolicy == ADDRQUAL_REQUIRE)) {
             target = c;
             choose = !c;
-        } else if (s->s_allocsize && c && (c->v_bank == BANK_ACCESS || s->s_reallocs >= 2)) {
+        } else if (placedBefore.count(s) && c && (c->v_bank == BANK_ACCESS || s->s_reallocs >= 2)) {
             target = c;
-        } else if (!c && s->s_reallocs >= 2) {
+        } else if (placedBefore.count(s) && !c && s->s_reallocs >= 2) {
             choose = true;
         } else {
             sym_varspace_t *a = resetSeen ? nullptr : optimalGlobalSpace(s);
