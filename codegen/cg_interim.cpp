@@ -77,14 +77,21 @@ bool nameIs(const char *s, const char *name)
     return s && strcmp(s, name) == 0;
 }
 
+// The target keeps every class space until its own completion exists.
+int acceptSpace(sym_varspace_t *, lists_class_t *)
+{
+    return 1;
+}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
-                           deviceRomTop};
+                           deviceRomTop,     acceptSpace};
 
 void cg_interim_reset()
 {
-    cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls, deviceRomTop};
+    cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
+                  noCalls,          deviceRomTop,       acceptSpace};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;
@@ -237,16 +244,25 @@ void mach_symInit()
     cg_interim.symInit();
 }
 
-int varspaceInit(sym_varspace_t *, lists_class_t *)
+int varspaceInit(sym_varspace_t *space, lists_class_t *cls)
 {
-    return 1;
+    return cg_interim.varspaceInit(space, cls);
 }
+
+namespace {
+// A class's memory kind is the number of the memory space that holds it.
+uint32_t memoryKind(const lists_class_t *cls)
+{
+    return cls->space ? cls->space->number : cls->kind;
+}
+} // namespace
 
 bool isFarramSpace(const lists_class_t *cls)
 {
     if (!cls || nameIs(cls->name, "RAM"))
         return false;
-    return k18IsSection(cls->name) || cls->kind == 1 || cls->kind == 3 || nameIs(cls->name, "FARRAM");
+    const uint32_t kind = memoryKind(cls);
+    return k18IsSection(cls->name) || kind == 1 || kind == 3 || nameIs(cls->name, "FARRAM");
 }
 
 bool isBigramSpace(const lists_class_t *cls)
@@ -254,7 +270,7 @@ bool isBigramSpace(const lists_class_t *cls)
     if (!cls || startsWith(cls->name, "ABS") || nameIs(cls->name, "RAM") || startsWith(cls->name, "BIGRAM") ||
         k18IsSection(cls->name))
         return false;
-    return cls->kind == 1;
+    return memoryKind(cls) == 1;
 }
 
 bool spacesNestable(const sym_varspace_t *child, const sym_varspace_t *parent)
@@ -539,13 +555,6 @@ bool spaceChainFits(const sym_varspace_t *space, uint32_t n)
             return false;
     return true;
 }
-
-ptrflags_t *ptrflags_new()
-{
-    return nullptr;
-}
-
-void ptrflags_add(sym_point_t *, uint32_t) {}
 
 void sdb_tag(sym_symbol_t *) {}
 

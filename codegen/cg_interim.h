@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "lists.h"
 #include "sym.h"
 
 struct cg_interim_t {
@@ -12,6 +13,7 @@ struct cg_interim_t {
     int (*hwStackDepth)();  // the device's hardware stack depth
     optim_calls_t *(*callsNew)(sym_symbol_t *fn);
     uint32_t (*romTop)();   // the last program-memory address, 0 without a device
+    int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
 };
 extern cg_interim_t cg_interim;
 

@@ -13,7 +13,9 @@
 
 #include "alert.h"
 #include "alloc.h"
+#include "cfgdata.h"
 #include "cg_emit.h"
+#include "cg_sdb.h"
 #include "cg_pass.h"
 #include "cg_settings.h"
 #include "cg_target.h"
@@ -24,12 +26,16 @@
 #include "cmode.h"
 #include "hash.h"
 #include "html.h"
+#include "k18.h"
+#include "lex.h"
 #include "lists.h"
 #include "metadata.h"
+#include "ptrflags.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
 #include "sym.h"
+#include "trees.h"
 #include "vector.h"
 
 md_metadata_t *cg_metadata;
@@ -42,6 +48,9 @@ bool cg_htmlOpen;
 lists_space_t *cg_memspaces;
 const char *cg_sdbFile;
 vec_t *cg_inputs;
+uint64_t errataWord;
+bool vorniskUsed;
+uint32_t vorniskNumber;
 
 namespace {
 
@@ -82,6 +91,7 @@ void addAsmRef(const char *value)
     const char *rest;
     const char *name = splitName(value, ":,", &rest);
     uint32_t count = number(rest);
+    lexAddNeeded(name);
     if (hash_haskey(asmRefNames, name))
         return;
     auto *r = static_cast<cg_asmref_t *>(alloc_zeroed(sizeof(cg_asmref_t)));
@@ -94,6 +104,7 @@ void addFuncSize(const char *value)
 {
     const char *rest;
     const char *name = splitName(value, ":", &rest);
+    lexAddNeeded(name);
     if (hash_haskey(asmFuncSizes, name))
         return;
     auto *r = static_cast<cg_funcsize_t *>(alloc_zeroed(sizeof(cg_funcsize_t)));
@@ -110,6 +121,7 @@ void addCallArc(const char *value)
 {
     const char *callee;
     const char *caller = splitName(value, ":", &callee);
+    lexAddNeeded(caller);
     if (hash_haskey(asmCallArcs, caller))
         return;
     auto *r = static_cast<cg_callarc_t *>(alloc_zeroed(sizeof(cg_callarc_t)));
@@ -267,8 +279,13 @@ bool longOption(const char *arg)
         intfunc_tab = cg_readNameAddrFile(v, "interrupt functions file");
     else if (lopt(o, "funcdat=", &v))
         openFuncdat(v);
-    else if (lopt(o, "cfgdata=", &v))
+    else if (lopt(o, "cfgdata=", &v)) {
         cfgdataFile = strcache_dup(v);
+        if (strcmp(v, "disabled") == 0)
+            cfg_disable();
+        else
+            cfg_init(cfgdataFile);
+    }
     else if (lopt(o, "cmode=", &v))
         cmode_set(v);
     else if (lopt(o, "stack=", &v))
@@ -504,6 +521,11 @@ hash_t *cg_readNameAddrFile(const char *file, const char *kind)
         name = nullptr;
     };
     for (int c; (c = fgetc(f)) != EOF;) {
+        if (c == 0) {
+            // A NUL would cut the name short: not a text file.
+            fclose(f);
+            alert(414, strcache_printf("%s, line %u", file, lineNo));
+        }
         if (isspace(c)) {
             if (!word.empty())
                 take(lineNo);
@@ -534,10 +556,25 @@ void mach_chipOptions(vec_t *items)
                 cpSize = static_cast<uint32_t>(item[3] - '0');
             else
                 alert(680);
-        } else if (strcmp(item, "ptr") == 0 || strncmp(item, "sec=", 4) == 0 ||
-                   strncmp(item, "VORNISK=", 8) == 0 || strncmp(item, "errata=", 7) == 0 ||
-                   strncmp(item, "ramsize=", 8) == 0 || strncmp(item, "romsize=", 8) == 0) {
-            // The target's own items.
+        } else if (strncmp(item, "sec=", 4) == 0) {
+            // A section maps to a space; without the comma there is no space.
+            const char *comma = strchr(item + 4, ',');
+            if (comma && comma > item + 4 && comma[1])
+                k18MapSectionSpace(strcache_ndup(item + 4, static_cast<size_t>(comma - item - 4)), comma + 1);
+            else
+                alert(680);
+        } else if (strncmp(item, "VORNISK=", 8) == 0) {
+            vorniskUsed = true;
+            vorniskNumber = static_cast<uint32_t>(atoi(item + 8));
+        } else if (strncmp(item, "errata=", 7) == 0) {
+            errataWord = strtoull(item + 7, nullptr, 0);
+        } else if (strncmp(item, "ramsize=", 8) == 0) {
+            if (cg_chip)
+                cg_chip->c_ramsize = static_cast<uint32_t>(strtoul(item + 8, nullptr, 0));
+        } else if (strncmp(item, "romsize=", 8) == 0) {
+            if (cg_chip)
+                cg_chip->c_romtop = static_cast<uint32_t>(strtoul(item + 8, nullptr, 0));
+        } else if (strcmp(item, "ptr") == 0) {
         } else {
             alert(680);
         }
@@ -574,6 +611,7 @@ int cg_options(int argc, char **argv, bool *sawA)
             sdbEnabled = true;
             if (!featureScan)
                 cg_sdbFile = strcache_dup(value);
+            sdb_open(value);
             break;
         case 'E':
         case 'e':
@@ -636,9 +674,12 @@ void cg_loadDevice()
     cg_chip = chipinfo_get(chipinfoFile, deviceName);
     if (maxizep)
         chip_maximize(cg_chip);
+    k18Init();
     mach_chipOptions(deviceSubopts);
+    ptrflags_init();
     if (!cg_stdlibGiven)
         reg_set_c_stdlib(c90Mode ? "c90" : "c99");
+    lexTellMessagePosition();
 }
 
 void cg_readMetadata()
@@ -685,6 +726,24 @@ void cg_writeHead()
     // The macro header and the opening debug records follow here once they exist.
     if (sfr_tab && hash_count(sfr_tab))
         hash_forEach(sfr_tab, nullptr, visitSfr);
+}
+
+bool isVolatileSfr(trees_node_t *node)
+{
+    if (!volsfrRanges)
+        return false;
+    while (node && (node->t_op == ADDROF || node->t_op == STAR || node->t_op == PLUS || node->t_op == BITFIELD))
+        node = node->t_left;
+    if (!node || (node->t_op != ID && node->t_op != CONST) || !node->t_sym)
+        return false;
+    const sym_symbol_t *sym = node->t_sym;
+    if (!sym->s_space || sym->s_space->v_kind != 1 || !(sym->s_flags & S_ABSOLUTE))
+        return false;
+    const uint64_t address = isBitType(sym->s_type) ? sym->s_addr / 8 : sym->s_addr;
+    for (const lists_range_t *r = volsfrRanges; r && r->lo <= address; r = r->next)
+        if (address <= r->hi)
+            return true;
+    return false;
 }
 
 void cg_installSigint()
@@ -770,4 +829,10 @@ void cg_main_reset()
     cg_sdbFile = nullptr;
     cg_inputs = nullptr;
     msgStyle = 0;
+    errataWord = 0;
+    vorniskUsed = false;
+    vorniskNumber = 0;
+    sdb_reset();
+    k18_reset();
+    ptrflags_reset();
 }

@@ -50,5 +50,13 @@ extern bool cg_htmlOpen;            // --udf=
 extern lists_space_t *cg_memspaces;  // -PMS
 extern const char *cg_sdbFile;      // -D
 extern vec_t *cg_inputs;            // input files after -A
+extern uint64_t errataWord;         // -P errata=: the workarounds of the emitted code
+extern bool vorniskUsed;            // -P VORNISK=: the emulator debugger is in use
+extern uint32_t vorniskNumber;
+
+struct trees_node_t;
+// An expression that reaches an absolute data object inside a --volsfrs=
+// range, through address-of, dereference, addition and bit-field nodes.
+bool isVolatileSfr(trees_node_t *node);
 
 void cg_main_reset();

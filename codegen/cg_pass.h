@@ -37,8 +37,6 @@ void isp_free(isp_t *isp);
 
 // Memory and pointers.
 bool spaceChainFits(const sym_varspace_t *space, uint32_t n);
-ptrflags_t *ptrflags_new();
-void ptrflags_add(sym_point_t *point, uint32_t id);
 
 enum ptrflag_id_t : uint32_t {
     PF_ANYBANK = 1,

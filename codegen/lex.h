@@ -26,6 +26,14 @@ constexpr uint64_t LEX_UNLIMITED = ~0ull;
 inline const char *const LEX_EOF = reinterpret_cast<const char *>(~uintptr_t(0));
 constexpr uint32_t LEX_TOKEN_MAX = 510;
 
+// A user section named by an object's "@" token: its space and the kind
+// bits of the objects placed in it.
+struct lex_section_t {
+    const char *name;
+    sym_varspace_t *space;   // made with the first object
+    uint32_t kind;           // kind bits of the first object, 0 none yet
+};
+
 // The reader's state, one per process.
 struct lex_state_t {
     // Tokens.
@@ -90,11 +98,15 @@ int lexReadLineBounded(lex_input_t *in, char *buffer, uint32_t size);
 void lexSetFile(const char *name);
 bool lexIsVersion32();
 void lexAddNeeded(const char *name);
+// Every later message carries the reader's file and line.
+void lexTellMessagePosition();
 
 // Back to a fresh reader state, for tests.
 void lex_reset();
 
 void allocListAdd(sym_symbol_t *sym);
+// Appends a global object once to the pending allocation list.
+void globalsListAdd(sym_symbol_t *sym);
 void lexFlushAllocList();
 void lexEmitGlobalData();
 void lexReadExpr(lex_input_t *in, vec_t *nodes);

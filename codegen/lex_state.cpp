@@ -5,6 +5,7 @@
 #include "alert.h"
 #include "cg_target.h"
 #include "lex.h"
+#include "qvdebug.h"
 #include "stringcache.h"
 
 lex_state_t lex_state = [] {
@@ -47,6 +48,29 @@ void lexSetFile(const char *name)
             lex_state.vminor = v & 0xffff;
         }
     }
+    set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
+}
+
+void lexAddNeeded(const char *name)
+{
+    if (!lex_state.needed)
+        lex_state.needed = hash_new(128, hash_strhash, hash_strcmp);
+    const char *key = strcache_dup(name);
+    if (!hash_haskey(lex_state.needed, key))
+        hash_insert(lex_state.needed, key, const_cast<char *>(key));
+}
+
+void globalsListAdd(sym_symbol_t *sym)
+{
+    DB_ASSERT(sym && sym->s_class == VAR);
+    if (!lex_state.alloclist)
+        lex_state.alloclist = vec_new();
+    if (!vec_contains(lex_state.alloclist, sym))
+        vec_add(lex_state.alloclist, sym);
+}
+
+void lexTellMessagePosition()
+{
     set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
 }
 

@@ -423,6 +423,8 @@ extern vec_t *varspace_bits;
 extern sym_varspace_t *sym_codespace;
 extern sym_varspace_t *sym_dataspace;
 extern sym_varspace_t *sym_stackspace;
+extern sym_varspace_t *sym_absspace;
+extern sym_varspace_t *sym_nullspace;
 
 void symInit();
 // Back to the state before symInit, for tests.
@@ -481,6 +483,24 @@ uint32_t symSize(sym_symbol_t *sym);
 sym_varspace_t *symSpace(sym_symbol_t *sym);
 void *symGetSpecifier(sym_symbol_t *sym, const char *name);
 bool symHasSpecifier(sym_symbol_t *sym, const char *name);
+// Specifier records: a name and its arguments.
+constexpr uint32_t APT_TOKEN = 5;
+struct sym_specarg_t {
+    uint32_t ap_type;
+    uint8_t ap_is_vararg;
+    int64_t ap_value;
+    const char *ap_text;
+    vec_t *ap_tokens;    // APT_TOKEN: the token texts
+};
+struct sym_spec_t {
+    const char *name;
+    vec_t *args;         // sym_specarg_t*
+};
+void symAddSpecifier(sym_symbol_t *sym, sym_spec_t *spec);
+// The record, removed; an emptied table goes and s_specs is null again.
+void *symRemoveSpecifier(sym_symbol_t *sym, const char *name);
+sym_specarg_t *specArgAt(sym_spec_t *spec, uint32_t i);
+bool isHeapFunc(sym_symbol_t *sym);
 uint32_t symSignat(sym_symbol_t *fn);
 sym_symbol_t *symArgBase(sym_symbol_t *fn);
 sym_symbol_t *symAutoBase(sym_symbol_t *fn);
@@ -489,6 +509,29 @@ sym_symbol_t *symIndirectFunc(sym_symbol_t *fn);
 sym_symbol_t *symNewAbsObject(const char *name, uint64_t quals, uint32_t dim, uint64_t address);
 uint32_t symLabelGlobal(uint64_t inputkey, uint64_t local);
 int structLayout(sym_type_t *t);
+// The size with every pointer member at its default size, unpacked.
+uint32_t structDefaultSize(sym_type_t *t);
+uint32_t structDefaultSizeOf(sym_type_t *t);
+// Compatibility for linking; strict adds the tag-name rule for incomplete
+// structures.
+bool typeCompatible(sym_type_t *a, sym_type_t *b, bool strict);
+bool typeCompatibleStrict(sym_type_t *a, sym_type_t *b);
+bool typeParamsCompatible(sym_type_t *f, sym_type_t *g);
+// Two structure tags (or members) of the same definition.
+bool structEqual(sym_symbol_t *a, sym_symbol_t *b);
+int structCompare(const void *a, const void *b);
+uint32_t structHash(const void *tag);
+// A pointer of type from used as one of type to; joins pointer members.
+bool ptrConvSafe(sym_type_t *from, sym_type_t *to);
+void ptrConvCheck(sym_type_t *to, sym_type_t *from);
+
+// Allocation order keys. Form 0 of the weight is the density form, 1 the
+// size form; the comparators put the object to place first first.
+uint32_t typeMeanElemSize(sym_type_t *t);
+uint64_t symAllocWeight(sym_symbol_t *sym, int form);
+int symCmpByDensity(const void *a, const void *b);
+int symCmpBySize(const void *a, const void *b);
+uint32_t symAssocWeight(sym_symbol_t *sym);
 sym_symbol_t *symStructMemb(sym_symbol_t *var, sym_symbol_t *memb, uint32_t level, vec_t *collect);
 
 sym_varspace_t *varspaceNew(const char *name, uint32_t bits, sym_varspace_t *parent, uint32_t kind, uint64_t flags);
@@ -500,8 +543,30 @@ void varspacesCollectAbsolutes();
 void varspacesParentize();
 void varspacesSplit();
 void varspacesSort();
+// The five fixed spaces, then one space per range of each accepted class.
+void varspacesFixed();
+void varspacesFromClasses(lists_space_t *spaces);
+int varspaceCompare(const void *a, const void *b);
+// The spaces whose qualifiers are exactly quals, and the union of all such.
+vec_t *varspaceSubspaces(uint64_t quals);
+uint64_t varspaceSubspaceMask();
+sym_varspace_t *varspaceOfSection(sym_symbol_t *sym);
+void symPropagateSpace(sym_symbol_t *sym);
+uint32_t varspaceListSize(vec_t *syms, uint32_t atype);
+uint32_t varspaceUsedSizeAll(sym_varspace_t *space);
+void symAssignSpace(sym_symbol_t *sym);
+
+// Allocation of globals.
+bool varspaceCanHold(sym_varspace_t *space, sym_symbol_t *sym);
+// Error 1250 when nothing fits and report is set.
+sym_varspace_t *symChooseSpace(sym_symbol_t *sym, bool report);
+// Places every global; the symbols whose space changed go on moved.
+void allocGlobalVars(vec_t *moved, bool addrOnly);
+int AttemptallocGlobals(vec_t *moved, bool addrOnly, bool report, bool reallocAll, vec_cmpfn_t order);
 
 sym_point_t *symPoint(sym_symbol_t *sym);
+// Records the arc src -> dst with the two dereference degrees; 1 when new.
+int pointArc(sym_point_t *dst, uint32_t ddeg, sym_point_t *src, uint32_t sdeg);
 sym_point_t *symAddrPoint(sym_symbol_t *sym);
 sym_point_t *pointAddrOf(sym_point_t *point);
 bool pointGraphComplete();

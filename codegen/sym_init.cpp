@@ -1,6 +1,7 @@
 // Symbol-table initialisation: the tables of the symbol layer, one symbol
 // and type record per basic type, the well-known types and the target's
 // part. The memory spaces are made by the space module.
+#include "cg_main.h"
 #include "cg_target.h"
 #include "lex.h"
 #include "qvdebug.h"
@@ -23,6 +24,7 @@ void symInit()
     varspace_auto = vec_new();
     varspace_bits = vec_new();
     sym_asmnames = hash_new(1277, hash_strhash, hash_strcmp);
+    varspacesFixed();
     sym_packmask = 0;
 
     // The basic types live at level 0 whatever the reader's level is.
@@ -59,6 +61,8 @@ void symInit()
     type_int = basic("i");
     type_constchar = typeAddQuals(type_char, Q_CONST);
 
+    varspacesFromClasses(cg_memspaces);
+
     mach_symInit();
     DB_ASSERT(vec_size(switch_strategies) != 0);
 }
@@ -67,4 +71,7 @@ void sym_reset()
 {
     sym_symbols_reset();
     sym_types_reset();
+    sym_points_reset();
+    sym_varspaces_reset();
+    sym_globals_reset();
 }

@@ -7,3 +7,6 @@ extern sym_type_t *sym_basicrecords[SYM_NBASIC];
 
 void sym_types_reset();
 void sym_symbols_reset();
+void sym_points_reset();
+void sym_varspaces_reset();
+void sym_globals_reset();

@@ -13,6 +13,7 @@
 #include "lex.h"
 #include "matrix.h"
 #include "qvdebug.h"
+#include "ptrflags.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "sym_internal.h"

@@ -53,3 +53,111 @@ sym_symbol_t *makeSym(const char *name, const char *type)
     s->s_type = typeParse(type);
     return s;
 }
+
+#include "stringcache.h"
+#include "struct_fixture.h"
+
+sym_type_t *structOf(const std::vector<Memb> &members, bool isUnion, const char *tag)
+{
+    static unsigned made;
+    const char *name = tag ? tag : strcache_printf("S%u", 9000 + made++);
+    sym_type_t *t = typeParse(name);
+    if (isUnion)
+        t->t_flags |= TF_UNION;
+    for (const Memb &m : members) {
+        sym_symbol_t *s = symAlloc();
+        s->s_lexname = s->s_realname = strcache_dup(m.name);
+        s->s_basename = strcache_printf("_%s", m.name);
+        s->s_ismemb = 1;
+        s->s_type = m.st ? m.st : typeParse(m.type);
+        s->s_struct = t;
+        s->s_owner = t->t_tag;
+        s->s_idx = vec_size(t->t_list);
+        if (m.width >= 0) {
+            s->s_isbitfield = 1;
+            s->s_bitwidth = static_cast<uint64_t>(m.width);
+        }
+        vec_add(t->t_list, s);
+    }
+    return t;
+}
+
+#include "cg_main.h"
+#include "lists.h"
+#include "space_fixture.h"
+
+void SpaceTest::SetUp()
+{
+    CodegenTest::SetUp();
+    resetAll();
+}
+
+void SpaceTest::TearDown()
+{
+    cg_memspaces = nullptr;
+    CodegenTest::TearDown();
+}
+
+void SpaceTest::resetAll()
+{
+    cg_memspaces = nullptr;
+    featureScan = false;
+    cg_interim_reset();
+    lex_reset();
+    sym_reset();
+    symInit();
+    lex_state.globals = vec_new();
+    lex_state.clearlist = vec_new();
+    lex_state.initlist = vec_new();
+    lex_state.keptlist = vec_new();
+}
+
+void SpaceTest::spaces(const std::vector<std::string> &specs)
+{
+    lists_space_t *list = nullptr;
+    for (const std::string &s : specs)
+        lists_parseSpaceSpec(s.c_str(), &list);
+    auto hook = cg_interim.varspaceInit;
+    lex_reset();
+    sym_reset();
+    cg_memspaces = list;
+    symInit();
+    cg_interim.varspaceInit = hook;
+    lex_state.globals = vec_new();
+    lex_state.clearlist = vec_new();
+    lex_state.initlist = vec_new();
+    lex_state.keptlist = vec_new();
+}
+
+void SpaceTest::prepare()
+{
+    varspacesCollectAbsolutes();
+    varspacesParentize();
+    varspacesSplit();
+    varspacesSort();
+}
+
+sym_symbol_t *SpaceTest::global(const char *name, sym_type_t *type)
+{
+    sym_symbol_t *s = makeSym(name, "v");
+    s->s_type = type;
+    s->s_class = VAR;
+    s->s_storage = GLOBVAR;
+    vec_add(lex_state.globals, s);
+    return s;
+}
+
+sym_symbol_t *SpaceTest::absolute(const char *name, sym_type_t *type, uint64_t address)
+{
+    sym_symbol_t *s = global(name, type);
+    s->s_flags |= ABSADDR;
+    s->s_addr = address;
+    return s;
+}
+
+sym_type_t *SpaceTest::bytesType(uint32_t n)
+{
+    sym_type_t *a = typeDerive(type_uchar, T_ARRAY);
+    typeSetDim(a, n);
+    return a;
+}

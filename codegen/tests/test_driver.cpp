@@ -1,11 +1,22 @@
 // The command line of the code generator: option values, the optimisation
 // letters, device items, the test options and the C modes.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "alert.h"
+#include "cfgdata.h"
 #include "cg_fixture.h"
 #include "cg_main.h"
+#include "cg_sdb.h"
+#include "chipinfo.h"
+#include "k18.h"
+#include "lex.h"
+#include "ptrflags.h"
+#include "scratch.h"
+#include "stringcache.h"
+#include "trees.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cg_testopts.h"
@@ -200,6 +211,177 @@ TEST_F(DriverTest, NameTables)
     EXPECT_EQ(f->argsize, 2u);
     EXPECT_STREQ(static_cast<cg_callarc_t *>(hash_lookup(asmCallArcs, "_a"))->callee, "_b");
     EXPECT_EQ(warnLevel, -3);
+    // The library scan looks for every name but a callee.
+    for (const char *n : {"_foo", "_bar", "_baz", "_f", "_a"})
+        EXPECT_TRUE(lex_state.needed && hash_haskey(lex_state.needed, strcache_dup(n))) << n;
+    EXPECT_FALSE(hash_haskey(lex_state.needed, strcache_dup("_b")));
+}
+
+TEST_F(DriverTest, TargetDeviceItems)
+{
+    chip_info_t chip{};
+    chip.c_ramsize = 0x600;
+    chip.c_romtop = 0x7FFF;
+    cg_chip = &chip;
+    struct Case {
+        const char *item;
+        int errors;
+    } cases[] = {{"sec=MYSEC,gpr1", 0}, {"sec=NOSPACE", 1}, {"sec=,gpr1", 1}, {"sec=S,", 1},
+                 {"VORNISK=12", 0},     {"errata=0x4001", 0}, {"ramsize=0x5FF", 0}, {"romsize=0xFFFF", 0},
+                 {"ptr", 0},            {"foo", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        cg_lines.clear();
+        vec_t *v = vec_new();
+        vec_add(v, const_cast<char *>(c.item));
+        mach_chipOptions(v);
+        EXPECT_EQ(cg_count("bad format for -P option"), c.errors);
+        vec_free(v);
+    }
+    EXPECT_STREQ(k18SectionSpaceName("MYSEC"), "gpr1");
+    EXPECT_TRUE(k18IsMappedSpace("gpr1"));
+    EXPECT_EQ(k18SectionSpaceName("NOSPACE"), nullptr);
+    EXPECT_TRUE(vorniskUsed);
+    EXPECT_EQ(vorniskNumber, 12u);
+    EXPECT_EQ(errataWord, 0x4001u);
+    EXPECT_EQ(chip.c_ramsize, 0x5FFu);
+    EXPECT_EQ(chip.c_romtop, 0xFFFFu);
+    cg_chip = nullptr;
+}
+
+TEST_F(DriverTest, ConfigurationDataOption)
+{
+    cfg_reset();
+    options({"--cfgdata=disabled"});
+    EXPECT_FALSE(cfg_is_enabled());
+    cfg_reset();
+    ScratchDir dir;
+    const std::string file = dir / "d.cfgdata";
+    write_file(file, "CWORD:300000:2F:22:CONFIG1L\n");
+    options({"--cfgdata=" + file});
+    EXPECT_TRUE(cfg_is_enabled());
+    EXPECT_TRUE(cfg_load());
+    cfg_reset();
+}
+
+TEST_F(DriverTest, DebugFileOpen)
+{
+    ScratchDir dir;
+    const std::string file = dir / "x.sdb";
+    options({"-F", "-D" + file});
+    EXPECT_TRUE(sdbEnabled);
+    EXPECT_FALSE(sdb_state.active); // not during the pre-scan
+    featureScan = false;
+    options({"-D" + file});
+    EXPECT_TRUE(sdb_state.active);
+    sdb_reset();
+    options({"-D" + (dir / "no/such/dir/x.sdb")});
+    EXPECT_FALSE(sdb_state.active);
+    EXPECT_EQ(cg_count("can't create symbol (SDB) file"), 1);
+}
+
+TEST_F(DriverTest, MessagesCarryTheP1Position)
+{
+    lexSetFile("main.p1");
+    lex_state.curline = 42;
+    lexTellMessagePosition();
+    alert(716, "Q");
+    ASSERT_EQ(cg_lines.size(), 1u);
+    EXPECT_NE(cg_lines[0].find("main.p1"), std::string::npos) << cg_lines[0];
+    EXPECT_NE(cg_lines[0].find("42"), std::string::npos) << cg_lines[0];
+}
+
+TEST_F(DriverTest, VolatileSfrAccess)
+{
+    sym_varspace_t data{};
+    data.v_kind = 1;
+    sym_varspace_t code{};
+    code.v_kind = 0;
+    auto object = [&](const char *name, const char *type, uint64_t addr, sym_varspace_t *space, uint64_t flags) {
+        sym_symbol_t *s = makeSym(name, type);
+        s->s_addr = addr;
+        s->s_space = space;
+        s->s_flags |= flags;
+        return s;
+    };
+    sym_symbol_t *inRange = object("_a", "uc", 0xF65, &data, ABSADDR);
+    sym_symbol_t *between = object("_b", "uc", 0xF70, &data, ABSADDR);
+    sym_symbol_t *bit = object("_c", "b", 0xF81 * 8 + 3, &data, DYNABSADDR);
+    sym_symbol_t *inCode = object("_d", "uc", 0xF65, &code, ABSADDR);
+    sym_symbol_t *notAbs = object("_e", "uc", 0xF65, &data, 0);
+    std::vector<std::unique_ptr<trees_node_t>> nodes;
+    auto node = [&](uint32_t op) {
+        nodes.push_back(std::make_unique<trees_node_t>());
+        nodes.back()->t_op = op;
+        return nodes.back().get();
+    };
+    auto id = [&](sym_symbol_t *s) {
+        trees_node_t *n = node(ID);
+        n->t_sym = s;
+        return n;
+    };
+    auto unary = [&](uint32_t op, trees_node_t *l) {
+        trees_node_t *n = node(op);
+        n->t_left = l;
+        return n;
+    };
+    EXPECT_FALSE(isVolatileSfr(id(inRange))); // no ranges
+    options({"--volsfrs=F60h-F6Fh,F80h-FFFh"});
+    EXPECT_TRUE(isVolatileSfr(id(inRange)));
+    EXPECT_TRUE(isVolatileSfr(unary(STAR, unary(PLUS, unary(ADDROF, id(inRange))))));
+    EXPECT_TRUE(isVolatileSfr(unary(BITFIELD, id(bit))));
+    EXPECT_FALSE(isVolatileSfr(id(between)));
+    EXPECT_FALSE(isVolatileSfr(id(inCode)));
+    EXPECT_FALSE(isVolatileSfr(id(notAbs)));
+    EXPECT_FALSE(isVolatileSfr(unary(MINUS, id(inRange))));
+    trees_node_t *c = node(CONST);
+    c->t_val = 0xF65;
+    EXPECT_FALSE(isVolatileSfr(c)); // a constant without a symbol
+    c->t_sym = inRange;
+    EXPECT_TRUE(isVolatileSfr(c));
+}
+
+TEST_F(DriverTest, PointerTargetFlags)
+{
+    chip_info_t chip{};
+    chip.c_bsrbits = 4;
+    cg_chip = &chip;
+    ptrflags_init();
+    cg_chip = nullptr;
+    EXPECT_EQ(ptrflags_bankCount(), 16u);
+    EXPECT_STREQ(ptrflags_lookup(20)->name, "BANK0");
+    EXPECT_STREQ(ptrflags_lookup(35)->name, "BANK15");
+    EXPECT_EQ(ptrflags_lookup(36), nullptr);
+    EXPECT_STREQ(ptrflags_lookup(PF_NOMEDIUMCONST)->name, "NOMEDIUMCONST");
+
+    sym_point_t *p = pointNewAnon();
+    sym_point_t *q = pointNewAnon();
+    EXPECT_TRUE(ptrflags_equal(p, q)); // both empty
+    ptrflags_addBank(p, 16);
+    EXPECT_EQ(ptrflags_count(p), 0u);
+    EXPECT_FALSE(ptrflags_hasBank(p, 16));
+    EXPECT_FALSE(ptrflags_hasAnyBank(p));
+    ptrflags_addList(p, PF_NULL, PF_FUNC, 0u);
+    EXPECT_FALSE(ptrflags_isOnly(p, PF_NULL));
+    EXPECT_FALSE(ptrflags_isOnly(p, PF_FUNC));
+    EXPECT_TRUE(ptrflags_matches(p, PF_NULL, 0u, PF_FUNC, 0u));
+    EXPECT_TRUE(ptrflags_matches(p, PF_NULL, PF_FUNC, 0u, 0u));
+    EXPECT_FALSE(ptrflags_matches(p, PF_NULL, 0u, 0u));
+    EXPECT_TRUE(ptrflags_hasOther(p, PF_NULL, 0u));
+    EXPECT_FALSE(ptrflags_hasOther(p, PF_NULL, PF_FUNC, 0u));
+    EXPECT_TRUE(ptrflags_hasAny(p, PF_CODEM, PF_FUNC, 0u));
+    EXPECT_FALSE(ptrflags_equal(p, q));
+    ptrflags_t *both = ptrflags_intersect(p, PF_FUNC, PF_CODEM, 0u);
+    EXPECT_TRUE(ptrflags_setIsOnly(both, PF_FUNC));
+    ptrflags_free(both);
+    ptrflags_addAllBanks(p);
+    EXPECT_EQ(ptrflags_count(p), 18u);
+    EXPECT_TRUE(ptrflags_hasBank(p, 15));
+    ptrflags_set(p, PF_CODEM);
+    EXPECT_TRUE(ptrflags_isOnly(p, PF_CODEM));
+    ptrflags_addTarget(q, PF_ROMTARGET);
+    EXPECT_TRUE(ptrflags_hasTarget(q, PF_ROMTARGET));
+    EXPECT_FALSE(ptrflags_has(q, PF_ROMTARGET));
 }
 
 TEST_F(DriverTest, OptionScanStopsAtTheFirstInput)

@@ -79,6 +79,12 @@ TEST_F(Cgzep18, SfrEquatesInTheHead)
     r = runWith({"--sfrs=bad", "-Aout.as"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("read error on \"bad, line 2\""), std::string::npos) << r.err;
+
+    // A NUL byte would leave an entry with a cut name.
+    put("nul", std::string("_PORTA F80\n_PO\0RTB F81\n", 23));
+    r = runWith({"--sfrs=nul", "-Aout.as"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("read error on \"nul, line 2\""), std::string::npos) << r.err;
 }
 
 TEST_F(Cgzep18, FeatureScanWritesNothing)

@@ -1,0 +1,80 @@
+// Points of the pointer graph and the arcs between them, as far as the
+// symbol code records them before the graph is complete.
+#include "alloc.h"
+#include "hash.h"
+#include "qvdebug.h"
+#include "skiplist.h"
+#include "stringcache.h"
+#include "sym.h"
+#include "sym_internal.h"
+
+uint32_t arc_serial;
+
+namespace {
+
+hash_t *nameFilePoints; // "%s:%s" of name and file -> symbol
+
+bool sharesByName(const sym_symbol_t *sym)
+{
+    if (!sym->s_basename)
+        return false;
+    const sym_type_t *t = typeUnqual(sym->s_type);
+    return (t && t->t_item == T_STRUCT) || (sym->s_flags & S_MEMBOBJ);
+}
+
+const char *nameFileKey(const sym_symbol_t *sym)
+{
+    return strcache_printf("%s:%s", sym->s_basename, sym->s_filename ? sym->s_filename : "");
+}
+
+} // namespace
+
+sym_point_t *symPoint(sym_symbol_t *sym)
+{
+    if (sym->s_point)
+        return sym->s_point;
+    const bool shared = sharesByName(sym);
+    if (nameFilePoints && shared)
+        if (auto *other = static_cast<sym_symbol_t *>(hash_lookup(nameFilePoints, nameFileKey(sym))))
+            if (other->s_point)
+                return sym->s_point = other->s_point;
+    if (!nameFilePoints)
+        nameFilePoints = hash_new(3001, hash_strhash, hash_strcmp);
+    sym_point_t *p = pointNewAnon();
+    p->p_sym = sym;
+    ptrset_add(p->p_aliases, p);
+    sym->s_point = p;
+    if (shared) {
+        const char *key = nameFileKey(sym);
+        if (!hash_haskey(nameFilePoints, key))
+            hash_insert(nameFilePoints, key, sym);
+    }
+    return p;
+}
+
+int pointArc(sym_point_t *dst, uint32_t ddeg, sym_point_t *src, uint32_t sdeg)
+{
+    if (pointGraphCompleted)
+        return 0; // a complete graph merges targets instead: the propagation's work
+    DB_ASSERT(dst && src && src->p_sym);
+    if (!dst || !src || !src->p_sym)
+        return 0;
+    if (sdeg == 0 && (src->p_sym->s_flags & S_MEMBOBJ) && src->p_sym->s_owner) {
+        sdeg = src->p_sym->s_memblevel;
+        src = symPoint(src->p_sym->s_owner);
+    }
+    sym_arc_t key{src, dst, sdeg, ddeg, 0};
+    if (skiplist_haskey(sym_arcs, &key))
+        return 0;
+    auto *arc = static_cast<sym_arc_t *>(alloc_zeroed(sizeof(sym_arc_t)));
+    *arc = key;
+    arc->serial = ++arc_serial;
+    skiplist_insert(sym_arcs, arc, arc, __FILE__, __LINE__);
+    return 1;
+}
+
+void sym_points_reset()
+{
+    nameFilePoints = nullptr;
+    arc_serial = 0;
+}
