@@ -3,8 +3,11 @@
 // pipeline reads them afterwards.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+struct chip_info_t;
 
 constexpr unsigned APP_COUNT = 13;
 
@@ -56,6 +59,8 @@ struct co_t {
     std::string warnArg;       // "-W<level>" when a level is set
     std::string msgdisable;    // --msgdisable list
     std::string errfile;       // -E file
+    FILE *errfp = nullptr;     // the -E file, open; messages go there from the pipeline on
+    chip_info_t *device = nullptr; // the selected device (--chip)
     std::string outname;       // output name (with extension)
     std::string outdir;        // output directory (full path)
     std::string intdir;        // intermediate directory
