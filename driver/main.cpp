@@ -19,6 +19,8 @@
 #include "cmdline.h"
 #include "fileid.h"
 #include "metadata.h"
+#include "options.h"
+#include "qgopt.h"
 #include "osdep.h"
 #include "qvdebug.h"
 #include "registry.h"
@@ -129,87 +131,6 @@ void add_include_slots()
         co.includeSlots[2].clear();
 }
 
-// The options this driver takes until the option table does: the
-// settings that the passes, the names and the exit need.
-void parse_options()
-{
-    const std::vector<std::string> &args = co.cmdline;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string &a = args[i];
-        auto value = [&](const char *prefix) -> const char * {
-            size_t n = strlen(prefix);
-            return a.compare(0, n, prefix) == 0 ? a.c_str() + n : nullptr;
-        };
-        const char *v;
-        if (a.empty() || a[0] != '-') {
-            main_addPendingFile(a.c_str());
-        } else if (a == "-V") {
-            cf.f_verbose++;
-        } else if (a == "-Q") {
-            cf.f_quiet = true;
-        } else if (a == "-C") {
-            cf.f_compile = true;
-        } else if (a == "-S") {
-            cf.f_asmonly = true;
-        } else if (a == "--nodel") {
-            cf.f_nodel = true;
-        } else if (a == "--exefailmsg") {
-            cf.f_exefailmsg = true;
-        } else if (a == "--time") {
-            cf.f_time = true;
-        } else if (a == "--echo") {
-            cf.f_echo = true;
-        } else if (a == "--pass1") {
-            cf.f_pass1 = true;
-        } else if (a == "--pre") {
-            cf.f_pre = true;
-        } else if (a == "--qv8cc") {
-            cf.f_qv8cc = true;
-        } else if ((v = value("--std="))) {
-            cf.f_std = strcasecmp(v, "c99") == 0 ? 2 : 1;
-        } else if ((v = value("--warn="))) {
-            cf.f_warn = strtol(v, nullptr, 10);
-        } else if ((v = value("--errors="))) {
-            cf.f_errors = atoi(v);
-            set_maxerrors(static_cast<unsigned>(cf.f_errors));
-        } else if ((v = value("--msgdisable="))) {
-            co.msgdisable = v;
-            alert_disable_list(v);
-        } else if ((v = value("--edf="))) {
-            if (!read_msg_file(v))
-                alert_noloc(141, "message", v);
-        } else if ((v = value("--getoption=")) || (v = value("--setoption="))) {
-            const bool get = a[2] == 'g';
-            const char *comma = strchr(v, ',');
-            int app = comma ? app_find(std::string(v, comma - v).c_str()) : -1;
-            if (app < 0 || !comma[1]) {
-                alert_noloc(168, a.c_str());
-                continue;
-            }
-            co.optionFiles[app] = comma + 1;
-            (get ? cf.f_getoption : cf.f_setoption) = true;
-        } else if ((v = value("--outdir="))) {
-            main_setOutputDir(v);
-        } else if ((v = value("--objdir="))) {
-            char *full = osd_fullpath(v);
-            if (!osd_isdir(v))
-                alert_noloc(1180, v);
-            co.intdir = full;
-            free(full);
-        } else if (a.size() > 2 && a[1] == 'O') {
-            main_setOutputName(a.c_str() + 2);
-        } else if (a.size() > 2 && a[1] == 'E') {
-            co.errfile = a.substr(2);
-        } else if (a.size() > 2 && a[1] == 'L' && a[2] == '-') {
-            co.linkerOptions.push_back(a.substr(2));
-        } else if (a.size() > 2 && (a[1] == 'D' || a[1] == 'U' || a[1] == 'I')) {
-            co.ppArgs.push_back(a);
-        } else {
-            alert_noloc(168, a.c_str());
-        }
-    }
-}
-
 // --- pass builders: the inputs and outputs each pass is given -------------
 
 bool run_preprocess(const std::string &src)
@@ -297,10 +218,12 @@ const char *run_codegen(const std::vector<std::string> &inputs)
     return out;
 }
 
-bool run_link(bool prelink, const char *map)
+bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
 {
     main_stage("Linker");
     arglist_t *l = arglist_new(APP_BINDLE);
+    arglist_addf(l, "-h+%s", sym);
+    arglist_addf(l, "--tmf=%s", tmf);
     arglist_addf(l, "-o%s", ms.tmpObj);
     if (!prelink)
         arglist_addf(l, "-M%s", map);
@@ -309,18 +232,58 @@ bool run_link(bool prelink, const char *map)
     return app_spawn(l) != 0;
 }
 
-bool run_hex(const char *file)
+// format: 1 plain HEX, 0x800000 HEX with address zero extended.
+bool run_hex(const char *file, uint32_t format)
 {
     main_stage("Output file conversion");
+    if (!(format & (1 | OUT_INHX032)))
+        return true;
     arglist_t *l = arglist_new(APP_ROMFORGE);
     arglist_addRef(l, ms.tmpObj);
     for (const std::string &h : co.hexinputs)
         arglist_add(l, h.c_str());
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
     arglist_addf(l, "-O%s", file);
     arglist_addf(l, "-logfile=%s", util_outputName("hxl"));
-    if (cf.f_output & OUT_INHX032)
+    if (format & OUT_INHX032)
         arglist_add(l, "-format=INHX032");
     arglist_add(l, "-addressing=1");
+    if (!ov.serial.empty())
+        arglist_addf(l, "-serial=%s", ov.serial.c_str());
+    return app_spawn(l) != 0;
+}
+
+// One debug format from the HEX file and the TMF map.
+bool run_tessel(const char *hex, const char *tmf, uint32_t bit)
+{
+    const char *key = bit == 0x400     ? "cod"
+                      : bit == 0x800   ? "cof"
+                      : bit == 0x1000  ? "vcof"
+                      : bit == 0x4000  ? "elf"
+                      : bit == 0x8000  ? "omf"
+                      : bit == 0x10000 ? "eomf"
+                                       : nullptr;
+    if (!key)
+        return true;
+    main_stage("Output file conversion");
+    arglist_t *l = arglist_new(APP_TESSEL);
+    if (bit == 0x400 || bit == 0x800 || bit == 0x1000)
+        arglist_add(l, "-a");
+    if (bit <= 0x4000)
+        arglist_add(l, "-m");
+    else
+        arglist_add(l, "-e");
+    arglist_add(l, "--code-delta=1");
+    arglist_add(l, hex);
+    arglist_add(l, tmf);
+    arglist_addf(l, "-o%s", key);
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
+    if (bit >= 0x8000)
+        arglist_add(l, util_outputName("omf"));
+    for (const std::string &w : ov.listW)
+        arglist_add(l, w.c_str());
     return app_spawn(l) != 0;
 }
 
@@ -766,13 +729,9 @@ void main_run(int argc, char **argv)
             c99 = true;
     }
 
-    // Defaults, the error limit.
-    cf.f_output = OUT_INTEL;
-    cf.f_dep = DEP_GCC;
-    if (c99)
-        cf.f_std = 2;
+    // The table's defaults, the target's last (its elf wins over intel).
+    options_setDefaults(c99);
     set_maxerrors(20);
-    main_init();
 
     // No arguments at all.
     if (argc <= 1) {
@@ -785,8 +744,13 @@ void main_run(int argc, char **argv)
         fflush(stdout);
     }
 
-    // The options.
-    parse_options();
+    // The options; a stopping option ends the run with the message status.
+    qgopt_setHooks(options_afterHook, [](const char *option) { options_help(nullptr, option); });
+    options_setPhaseActions(main_init, [] { main_bannerOnce(nullptr, nullptr); });
+    const int stop = qgopt_process(options_table(), argc, argv, main_addPendingFile, "QV8");
+    options_publish();
+    if (stop)
+        cleanup(alert_has_errors() ? 1 : 0);
     if (!cf.f_qv8cc && !ms.advisory_2095) {
         ms.advisory_2095 = true;
         alert_noloc(2095);
@@ -824,7 +788,9 @@ void main_run(int argc, char **argv)
         util_setOutputNameForIntermediates(false);
     for (const std::string &p : co.pending)
         main_classifyInput(p.c_str());
-    if (!(cf.f_dep & (DEP_LIST | DEP_GCC)))
+    if (ov.scandep)
+        cf.f_dep = DEP_STOP | DEP_LIST | DEP_GCC | DEP_SYS;
+    else if (!(cf.f_dep & (DEP_LIST | DEP_GCC)))
         cf.f_dep &= ~(DEP_STOP | DEP_SYS);
     if (cf.f_output & 0x3fe)
         alert_text("F", "ROMFORGE cannot generate legacy imgconv formats other than Intel HEX");
@@ -866,17 +832,8 @@ void main_run(int argc, char **argv)
     ms.tmpObj = util_get_tempfile_ext(ext_obj());
 
     // Messages go to the error file, or to standard output.
-    if (!co.errfile.empty()) {
-        int fd = open(co.errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0)
-            alert_noloc(141, "error", co.errfile.c_str());
-        fflush(stderr);
-        dup2(fd, 2);
-        close(fd);
-    } else {
-        fflush(stderr);
-        dup2(1, 2);
-    }
+    fflush(stderr);
+    dup2(co.errfp ? fileno(co.errfp) : 1, 2);
     if (cf.f_formats) {
         setvbuf(stdout, nullptr, _IOLBF, 512);
         setvbuf(stderr, nullptr, _IOLBF, 512);
@@ -943,12 +900,27 @@ void main_run(int argc, char **argv)
     const bool link = !stopped() && !(cf.f_dep & DEP_STOP) && !(cf.f_output & OUT_LIB) && !cf.f_asmonly &&
                       !cf.f_compile && !cf.f_pass1 && !((cf.f_output & OUT_A) && co.p1files.empty());
     if (link) {
-        const char *map = util_get_tempfile_ext("map");
-        bool ok = run_link(true, map) && run_link(false, map);
-        if (ok)
-            ok = run_hex(util_outputName("hex"));
-        if (ok && (cf.f_output & OUT_INHX032))
-            run_hex(util_outputName("hex"));
+        const char *sym = ov.symfileName.empty() ? util_outputName("sym") : strcache_dup(ov.symfileName.c_str());
+        const char *tmf = util_outputName("tmf");
+        const char *map = !ov.mapfile ? util_get_tempfile_ext("map")
+                          : ov.mapfileName.empty() ? util_outputName("map")
+                                                   : strcache_dup(ov.mapfileName.c_str());
+        bool ok = run_link(true, map, sym, tmf) && run_link(false, map, sym, tmf);
+        const char *hex = util_outputName("hex");
+        if (ok && !run_hex(hex, 1))
+            finish();
+        // The debug formats, then the further HEX forms, each in bit order.
+        for (uint32_t bit = 0x400; ok && bit <= 0x80000; bit <<= 1)
+            if (cf.f_output & bit)
+                ok = run_tessel(hex, tmf, bit);
+        static const char *const legacy_ext[] = {"hex", "tek", "aahex", "s19", "ubr", "bin"};
+        for (uint32_t i = 0; ok && i < 24; i++) {
+            const uint32_t bit = 1u << i;
+            if ((cf.f_output & 0x8003fe & bit) == 0)
+                continue;
+            const char *ext = i < 6 ? legacy_ext[i] : "hex";
+            ok = run_hex(util_outputName(ext), bit);
+        }
         if (ms.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1)
             util_removeFile(co.objects.front().c_str());
     }
