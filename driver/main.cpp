@@ -370,6 +370,46 @@ void main_init()
     ms.mdfile = util_get_tempfile_ext("dat");
 }
 
+void main_settleOptions()
+{
+    // Floating-point sizes.
+    if (cf.f_std == 2 && !(cf.f_runtime & RT_C90LIB) && (cf.f_float == 1 || cf.f_double == 1))
+        alert_noloc(2047);
+    if (cf.f_float == 0x400)
+        cf.f_float = cf.f_double;
+    if (cf.f_float == 2 && cf.f_double == 1) {
+        alert_noloc(1371, 32);
+        cf.f_double = 2;
+    }
+    if (cf.f_ccmode == CC_SCD) {
+        if (cf.f_float == 1)
+            alert_noloc(2034);
+        if (cf.f_double == 1)
+            alert_noloc(2034);
+    }
+    if (cf.f_ccmode == CC_K18 || cf.f_ccmode == CC_K18E) {
+        alert_noloc(1374, "K18 compatibility mode", "reverted to QV8 C");
+        cf.f_ccmode = CC_OVC;
+    }
+
+    // The optimisation value.
+    uint32_t &o = cf.f_opt;
+    if ((o & OPT_SPEED) && (o & OPT_SPACE))
+        o &= o == 0xFFFFFFFFu ? ~OPT_SPEED : ~OPT_SPACE;
+    if (o == OPT_ASM)
+        o = OPT_LEVEL1 | OPT_ASM;
+    if (!(o & (OPT_LEVEL1 | OPT_LEVEL2 | OPT_HIGH)))
+        o |= OPT_LEVEL1 | OPT_LEVEL_DEFAULTED;
+    if (o & OPT_LEVEL_DEFAULTED)
+        o &= ~OPT_ASM;
+    else
+        o |= OPT_ASM;
+    if (o & OPT_STABLE) {
+        o &= ~OPT_STABLE;
+        alert_noloc(1511);
+    }
+}
+
 void main_addPendingFile(const char *name)
 {
     co.pending.push_back(strcache_dup(name));
@@ -772,6 +812,7 @@ void main_run(int argc, char **argv)
             fprintf(stderr, "%s\n", a.c_str());
     }
     osd_keep_temps(cf.f_nodel);
+    main_settleOptions();
 
     if (!ms.outdir_set)
         main_setOutputDir(".");
@@ -800,8 +841,25 @@ void main_run(int argc, char **argv)
         main_registerMacros();
     if (ms.inputs == 0 && !cf.f_setoption && !cf.f_immediate)
         alert_noloc(939);
+    // The stack model and the stack guidance, for the code generator.
+    md_setStkopt(main_metadata(), cf.f_stack == 2   ? MD_STKOPT_ATTR_HYBRID
+                                  : cf.f_stack == 4 ? MD_STKOPT_ATTR_SOFTWARE
+                                  : cf.f_stack == 1 ? MD_STKOPT_ATTR_COMPILED
+                                                    : MD_STKOPT_ATTR_UNKNOWN);
+    const bool guide = cf.f_summary & SUM_STACK, full = cf.f_summary & SUM_STACKFULL;
+    md_setStkguideopt(main_metadata(), full && guide ? 3 : full ? 2 : guide ? 1 : 0);
     if (cf.f_immediate)
         cleanup(0);
+    if (qgopt_getCount(qgopt_findById(options_table(), 1025))) {
+        alert_noloc(1207);
+        alert_noloc(1208);
+    }
+    md_setOptimlevel(main_metadata(), (cf.f_opt & OPT_DEBUG)   ? 'g'
+                                      : (cf.f_opt & OPT_SPACE) ? 's'
+                                      : (cf.f_opt & OPT_SPEED) ? '3'
+                                      : (cf.f_opt & OPT_LEVEL2) ? '2'
+                                      : (cf.f_opt & OPT_LEVEL1) ? '1'
+                                                                : '0');
 
     if (cf.f_idlen < 31)
         cf.f_idlen = 255;

@@ -890,6 +890,11 @@ void options_publish()
     cf.f_dep = ov.dep;
     cf.f_summary = ov.summary;
     cf.f_warn = static_cast<int32_t>(ov.warn);
+    cf.f_opt = ov.opt;
+    cf.f_float = ov.flt;
+    cf.f_double = ov.dbl;
+    cf.f_ccmode = ov.ccmode;
+    cf.f_stack = ov.stack;
     if (ov.errors)
         cf.f_errors = static_cast<int>(ov.errors);
 }

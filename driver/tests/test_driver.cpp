@@ -608,3 +608,70 @@ TEST_F(DriverTest, FormattedIoMacrosFromTablesAndMetadata)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> settle_messages;
+int settle_capture(const char *line)
+{
+    settle_messages.push_back(line);
+    return 0;
+}
+
+TEST_F(DriverTest, FloatSizesModeAndOptimisationAreSettled)
+{
+    struct {
+        uint32_t std, flt, dbl, ccmode, opt;
+        uint32_t wantFlt, wantDbl, wantMode, wantOpt;
+        const char *message; // in the messages, or null for none
+    } cases[] = {
+        {1, 1, 1, CC_OVC, 0x10201, 1, 1, CC_OVC, 0x10201 | OPT_ASM, nullptr},
+        {1, 0x400, 2, CC_OVC, 0x10201, 2, 2, CC_OVC, 0x10201 | OPT_ASM, nullptr},
+        {1, 2, 1, CC_OVC, 0x10201, 2, 2, CC_OVC, 0x10201 | OPT_ASM, "(1371)"},
+        {1, 1, 2, CC_SCD, 0x10201, 1, 2, CC_SCD, 0x10201 | OPT_ASM, "(2034)"},
+        {1, 1, 1, CC_K18, 0x10201, 1, 1, CC_OVC, 0x10201 | OPT_ASM,
+         "(1374) the compiler feature \"K18 compatibility mode\" is no longer supported; reverted to QV8 C"},
+        // speed and space: all bits keep space, anything else speed
+        {1, 1, 1, CC_OVC, 0xFFFFFFFF, 1, 1, CC_OVC, 0xFFFFFFFF & ~(OPT_SPEED | OPT_STABLE | OPT_ASM), "(1511)"},
+        {1, 1, 1, CC_OVC, 0x70001, 1, 1, CC_OVC, 0x30001, nullptr},
+        {1, 1, 1, CC_OVC, OPT_ASM, 1, 1, CC_OVC, OPT_LEVEL1 | OPT_ASM, nullptr},
+        {1, 1, 1, CC_OVC, 0, 1, 1, CC_OVC, OPT_LEVEL1 | OPT_LEVEL_DEFAULTED, nullptr},
+        {1, 1, 1, CC_OVC, OPT_ASM | OPT_LOCAL, 1, 1, CC_OVC, OPT_LEVEL1 | OPT_LEVEL_DEFAULTED | OPT_LOCAL, nullptr},
+        {2, 2, 2, CC_OVC, 0x10201, 2, 2, CC_OVC, 0x10201 | OPT_ASM, nullptr},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "no message");
+        alert_reset();
+        settle_messages.clear();
+        set_alert_output(settle_capture);
+        set_warnlevel(-9);
+        cf.f_std = static_cast<int>(c.std);
+        cf.f_runtime = 0;
+        cf.f_float = c.flt;
+        cf.f_double = c.dbl;
+        cf.f_ccmode = c.ccmode;
+        cf.f_opt = c.opt;
+        main_settleOptions();
+        EXPECT_EQ(cf.f_float, c.wantFlt);
+        EXPECT_EQ(cf.f_double, c.wantDbl);
+        EXPECT_EQ(cf.f_ccmode, c.wantMode);
+        EXPECT_EQ(cf.f_opt, c.wantOpt);
+        bool found = !c.message;
+        for (const std::string &l : settle_messages)
+            found = found || l.find(c.message) != std::string::npos;
+        EXPECT_TRUE(found) << (settle_messages.empty() ? "no message" : settle_messages[0]);
+        if (!c.message) {
+            EXPECT_TRUE(settle_messages.empty()) << settle_messages[0];
+        }
+    }
+    set_alert_output(nullptr);
+    // 24-bit sizes have no place in C99 without the C90 library.
+    cf.f_std = 2;
+    cf.f_runtime = 0;
+    cf.f_float = 1;
+    cf.f_double = 2;
+    EXPECT_EXIT(main_settleOptions(), failed_exit,
+                "\\(2047\\) 24-bit floating point types are not supported when compiling in C99");
+}
+
+} // namespace
