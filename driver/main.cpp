@@ -836,6 +836,8 @@ void main_run(int argc, char **argv)
     if (cf.f_output & 0x3fe)
         alert_text("F", "ROMFORGE cannot generate legacy imgconv formats other than Intel HEX");
 
+    if (!cf.f_quiet)
+        options_printErrata();
     main_registerBuiltins();
     if (cf.f_runtime & RT_CMACROS)
         main_registerMacros();

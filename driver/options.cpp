@@ -366,9 +366,29 @@ void phase_warnlevel(qgopt_t *, const char *)
     set_warnlevel(static_cast<int>(cf.f_warn));
 }
 
-// Errata defaults, the device check and the memory classes come with the
-// device support; until then these phases leave everything as it is.
-void phase_errata(qgopt_t *, const char *) {}
+// The device's errata become the --errata default. Without a device the
+// run goes on for now: the device check comes with the device support.
+void phase_errata(qgopt_t *, const char *)
+{
+    if (!co.device || !co.device->c_errata)
+        return;
+    const char *text = co.device->c_errata;
+    uint32_t bits = 0;
+    for (const qgopt_subopt_t *e = errata_subs; e->names; e++) {
+        const size_t n = strlen(e->names);
+        for (const char *p = text; *p;) {
+            const size_t len = strcspn(p, ",;");
+            if (len == n && strncasecmp(p, e->names, n) == 0)
+                bits |= e->value;
+            p += len;
+            if (*p)
+                p++;
+        }
+    }
+    qgopt_setValue(qgopt_findById(options_table(), 85), bits);
+}
+
+// The memory classes come with the device support.
 void phase_memory(qgopt_t *, const char *) {}
 
 void phase_errorlimit(qgopt_t *, const char *)
@@ -897,6 +917,21 @@ void options_publish()
     cf.f_stack = ov.stack;
     if (ov.errors)
         cf.f_errors = static_cast<int>(ov.errors);
+}
+
+void options_printErrata()
+{
+    if (!co.device || !ov.errata)
+        return;
+    bool first = true;
+    for (const qgopt_subopt_t *e = errata_subs; e->names; e++) {
+        if (!(ov.errata & e->value))
+            continue;
+        if (first)
+            alert_noloc(1233, co.device->c_name);
+        first = false;
+        alert_noloc(1234, e->help);
+    }
 }
 
 void options_general(qgopt_t *rec, const char *arg)

@@ -35,6 +35,8 @@ void options_general(qgopt_t *rec, const char *arg);
 // What the start-up phase actions of the table run in the driver; null
 // (the start) runs nothing, as in the tests of the table alone.
 void options_setPhaseActions(void (*init)(), void (*banner)());
+// Messages 1233 and 1234: the device's enabled errata work-arounds.
+void options_printErrata();
 // The engine's values into the driver's settings that the pipeline reads.
 void options_publish();
 // Called by the engine after each applied option.
