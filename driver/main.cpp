@@ -18,6 +18,7 @@
 #include "arglist.h"
 #include "cmdline.h"
 #include "fileid.h"
+#include "lkrfile.h"
 #include "metadata.h"
 #include "options.h"
 #include "qgopt.h"
@@ -370,6 +371,32 @@ void main_init()
     ms.mdfile = util_get_tempfile_ext("dat");
 }
 
+namespace {
+
+// The script through the preprocessor, then into its model.
+void read_linker_script(const std::string &script)
+{
+    co.scripts.push_back(script);
+    const char *pre = strcache_path_join(co.intdir.empty() ? "." : co.intdir.c_str(),
+                                         strcache_printf("%s.%s", osd_basename(script.c_str()), ext_pre()));
+    arglist_t *l = arglist_new(APP_MACRION);
+    arglist_add(l, "-N255");
+    arglist_add(l, "--cmode=lmlink");
+    for (const std::string &m : ov.lkrmacs)
+        arglist_add(l, m.c_str());
+    arglist_add(l, script.c_str());
+    arglist_addRef(l, pre);
+    util_addTempFile(pre);
+    lkr_script_t *model = app_spawn(l) ? lkr_read(pre) : nullptr;
+    if (!model) {
+        alert_text("E", "unable to preprocess linker script (%s)", script.c_str());
+        return;
+    }
+    co.lkrModels.push_back(model);
+}
+
+} // namespace
+
 void main_settleOptions()
 {
     // Floating-point sizes.
@@ -432,9 +459,13 @@ void main_classifyInput(const char *path)
         co.p1files.push_back(p);
     } else if (mask & FID_LIBRARY) {
         const int kind = fileid_is_library(path);
-        if (kind == FILEID_LIB_P1 || kind == FILEID_LIB_BOTH)
+        // In the K18 modes a library of objects stands for p1 modules.
+        const bool k18 = ov.ccmode == CC_K18 || ov.ccmode == CC_K18E;
+        if (kind == FILEID_LIB_P1 || kind == FILEID_LIB_BOTH || (k18 && kind == FILEID_LIB_OBJ))
             co.p1libs.push_back(p);
-        if (kind == FILEID_LIB_OBJ || kind == FILEID_LIB_BOTH)
+        else if (kind == FILEID_LIB_OBJ)
+            co.objects.push_back(p);
+        if (kind == FILEID_LIB_BOTH)
             co.objects.push_back(p);
         if (kind == FILEID_LIB_NONE)
             alert_noloc(894, path);
@@ -443,10 +474,10 @@ void main_classifyInput(const char *path)
     } else if (has_ext(p, "hex")) {
         co.hexinputs.push_back(p);
     } else if (has_ext(p, "xml")) {
-        // The summary directory; the XML summary takes it from here.
+        ov.summarydir = strcache_adopt(osd_normalize_path(path));
     } else if (has_ext(p, "lkr")) {
         if (co.scripts.empty())
-            co.scripts.push_back(p);
+            read_linker_script(p);
         else
             alert_text("E", "only one linker script may be used, ignoring extra script (%s)", path);
     } else {

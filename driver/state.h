@@ -8,6 +8,7 @@
 #include <vector>
 
 struct chip_info_t;
+struct lkr_script_t;
 
 constexpr unsigned APP_COUNT = 13;
 
@@ -85,6 +86,7 @@ struct co_t {
     std::vector<std::string> pending;       // non-option arguments in order
     std::vector<std::string> csrc, asmsrc, p1files, objects, p1libs, hexinputs, scripts, customLines;
     std::vector<std::string> cmdline;       // the expanded command line
+    std::vector<lkr_script_t *> lkrModels;  // the linker scripts as read
 };
 
 extern cf_t cf;

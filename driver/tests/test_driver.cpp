@@ -16,6 +16,7 @@
 #include "lists.h"
 #include "main.h"
 #include "metadata.h"
+#include "options.h"
 #include "osdep.h"
 #include "qvinstdir.h"
 #include "registry.h"
@@ -35,6 +36,13 @@ std::vector<std::string> texts(const arglist_t *al)
     for (uint32_t i = 0; i < arglist_size(al); i++)
         v.push_back(arglist_textAt(al, i));
     return v;
+}
+
+std::vector<std::string> captured_lines;
+int capture_line(const char *line)
+{
+    captured_lines.push_back(line);
+    return 0;
 }
 
 bool failed_exit(int status)
@@ -160,6 +168,41 @@ TEST_F(DriverTest, InputsAreSortedByKind)
                 "\\(141\\) can't open intput file \"t.obj\": No such file or directory");
     write_file(dir / "t.zzz", "x");
     EXPECT_EXIT(main_classifyInput("t.zzz"), failed_exit, "\\(894\\) unknown source file type \"t.zzz\"");
+    write_file(dir / "sum.xml", "<x/>");
+    main_classifyInput("./sum.xml");
+    EXPECT_EQ(ov.summarydir, "sum.xml");
+}
+
+TEST_F(DriverTest, LinkerScriptsArePreprocessedAndReadOnce)
+{
+    ov.lkrmacs = {"-DFOO=0"};
+    write_file(dir / "a.lkr", "CODEPAGE NAME=page START=0x0 END=0x7FFF\n");
+    // The stand-in writes nothing: what it would write is there already.
+    write_file(dir / "a.lkr.pre", "CODEPAGE NAME=page START=0x0 END=0x7FFF\n");
+    main_classifyInput("a.lkr");
+    ASSERT_EQ(co.lkrModels.size(), 1u);
+    std::vector<standin_run_t> r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].argv0, "macrion");
+    EXPECT_EQ(r[0].args, (std::vector<std::string>{"-N255", "--cmode=lmlink", "-DFOO=0", "a.lkr", dir / "a.lkr.pre"}));
+    captured_lines.clear();
+    set_alert_output(capture_line);
+    write_file(dir / "b.lkr", "\n");
+    main_classifyInput("b.lkr");
+    EXPECT_EQ(co.scripts, std::vector<std::string>{"a.lkr"});
+    ASSERT_FALSE(captured_lines.empty());
+    EXPECT_NE(captured_lines[0].find("only one linker script may be used, ignoring extra script (b.lkr)"),
+              std::string::npos);
+    // A script the preprocessor fails on is reported.
+    co.scripts.clear();
+    captured_lines.clear();
+    env.set("QV8_STANDIN_EXIT", "macrion=1");
+    main_classifyInput("b.lkr");
+    bool found = false;
+    for (const std::string &l : captured_lines)
+        found = found || l.find("unable to preprocess linker script (b.lkr)") != std::string::npos;
+    EXPECT_TRUE(found);
+    set_alert_output(nullptr);
 }
 
 // --- linker options -----------------------------------------------------
