@@ -203,11 +203,28 @@ bool run_assemble(const char *obj, const char *input, unsigned flags)
     return ok;
 }
 
-const char *run_codegen(const std::vector<std::string> &inputs)
+// What the analysis run of the code generator found.
+struct analysis_t {
+    uint64_t reent = 0, minzor = 0, indirCalls = 0, duplicates = 0, addrqual = 0;
+    uint32_t interrupts = 0, longlong = 0;
+};
+analysis_t found;
+
+const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
 {
     main_stage("Code generator");
     arglist_t *l = arglist_new(APP_CGZEP18);
-    const char *out = (cf.f_runtime & RT_KEEP) ? util_outputName(ext_as()) : ms.tmpAsm;
+    const char *out = analysis || !(cf.f_runtime & RT_KEEP) ? ms.tmpAsm : util_outputName(ext_as());
+    if (analysis) {
+        arglist_add(l, "-fp");
+    } else {
+        if (found.duplicates)
+            arglist_add(l, "--duplicates");
+        if (found.indirCalls)
+            arglist_add(l, "--indir_calls");
+        if (found.interrupts)
+            arglist_addf(l, "--interrupts=%u", found.interrupts);
+    }
     arglist_addf(l, "-A%s", out);
     main_writeMetadata();
     arglist_addf(l, "--md=%s", ms.mdfile);
@@ -217,6 +234,80 @@ const char *run_codegen(const std::vector<std::string> &inputs)
         return nullptr;
     main_readMetadata();
     return out;
+}
+
+// The formatted-I/O tables: (mask, macro) pairs of the library sources'
+// feature switches, by attribute bit. The library sources select every
+// feature that no switch turns off, so the tables are empty for now.
+const main_macro_t printf_c90[] = {{0, nullptr}};
+const main_macro_t printf_c99[] = {{0, nullptr}};
+const main_macro_t scanf_c99[] = {{0, nullptr}};
+
+// A library source of the installation compiled with the given -D options
+// into a temporary p1 library.
+bool build_library_source(const char *source, vec_t *defines)
+{
+    const std::vector<std::string> saved = co.ppArgs;
+    co.ppArgs.clear();
+    for (uint32_t i = 0; i < vec_size(defines); i++)
+        co.ppArgs.push_back(static_cast<const char *>(vec_elementAt(defines, i)));
+    co.ppArgs.insert(co.ppArgs.end(), saved.begin(), saved.end());
+    co.ppArgs.push_back("-w");
+    const char *path = reg_mkpath(REG_SOURCES, source);
+    const std::string src = path ? path : source;
+    const size_t p1count = co.p1files.size();
+    main_classifyInput(src.c_str());
+    compile_c(src);
+    // Its p1 file goes into the library, not among the program's.
+    const std::string p1 = co.p1files.size() > p1count ? co.p1files.back() : std::string();
+    co.p1files.resize(p1count);
+    co.csrc.pop_back();
+    co.ppArgs = saved;
+    if (stopped() || p1.empty())
+        return false;
+    main_stage("Library builder");
+    arglist_t *l = arglist_new(APP_SHELVAR);
+    arglist_add(l, "--cmode=ovc");
+    arglist_add(l, "r");
+    const char *lib = util_get_tempfile_ext("a");
+    arglist_add(l, lib);
+    arglist_add(l, p1.c_str());
+    if (!app_spawn(l))
+        return false;
+    main_classifyInput(lib);
+    return !stopped();
+}
+
+// The analysis run and what follows from it; false skips code generation.
+bool analyse_program(const std::vector<std::string> &inputs)
+{
+    if (!run_codegen(inputs, true))
+        return false;
+    md_metadata_t *m = main_metadata();
+    found.reent = md_getAttribute(m, "any_reent___");
+    found.minzor = md_getAttribute(m, "any_minzor___");
+    found.indirCalls = md_getAttribute(m, "any_indir_calls___");
+    found.duplicates = md_getAttribute(m, "any_duplicates___");
+    const uint64_t ints = md_getAttribute(m, "any_interrupts___");
+    found.interrupts = ints > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ints);
+    found.addrqual = md_getAttribute(m, "any_addrqual___");
+    if (md_getAttribute(m, "any_longlongs___"))
+        found.longlong |= 0x2;
+    const bool c99lib = cf.f_std == 2 && !(cf.f_runtime & RT_C90LIB);
+    vec_t *defines = vec_new();
+    bool ok = true;
+    if (uint64_t bits = main_attributeMacros(false, defines)) {
+        main_addTableMacros(c99lib ? printf_c99 : printf_c90, static_cast<uint32_t>(bits), defines);
+        ok = build_library_source("common/doprnt.c", defines);
+    }
+    vec_clear(defines);
+    if (ok && c99lib)
+        if (uint64_t bits = main_attributeMacros(true, defines)) {
+            main_addTableMacros(scanf_c99, static_cast<uint32_t>(bits), defines);
+            ok = build_library_source("common/doscan.c", defines);
+        }
+    vec_free(defines);
+    return ok;
 }
 
 bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
@@ -762,6 +853,7 @@ void main_reset()
     if (ms.md)
         md_free(ms.md);
     ms = main_state_t{};
+    found = analysis_t{};
     state_reset();
     util_reset();
     arglist_reset();
@@ -976,8 +1068,15 @@ void main_run(int argc, char **argv)
         }
         std::vector<std::string> inputs = co.p1files;
         inputs.insert(inputs.end(), co.p1libs.begin(), co.p1libs.end());
-        if (!stopped()) {
-            if (const char *as = run_codegen(inputs)) {
+        bool go = !stopped();
+        if (go && (cf.f_runtime & (RT_CLIB | RT_C90LIB))) {
+            go = analyse_program(inputs);
+            // The formatted-I/O libraries are among the inputs now.
+            inputs = co.p1files;
+            inputs.insert(inputs.end(), co.p1libs.begin(), co.p1libs.end());
+        }
+        if (go) {
+            if (const char *as = run_codegen(inputs, false)) {
                 if (!(cf.f_output & (OUT_LPP | OUT_A)) && !cf.f_asmonly) {
                     const char *obj = util_outputName(ext_obj());
                     run_assemble(obj, as, 2);

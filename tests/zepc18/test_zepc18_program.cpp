@@ -103,8 +103,8 @@ TEST_F(Zepc18Program, OneSourceRunsEveryPassInOrderAndLeavesNoTemporaries)
     write("t.c", "int main(void) { return 0; }\n");
     Outcome r = run({"t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "aszep18", "bindle", "bindle",
-                                                      "romforge", "tessel"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "bindle",
+                                                      "bindle", "romforge", "tessel"}));
     // Each ran through a command file, with exactly two arguments.
     for (const standin_run_t &s : read_standin_log(log)) {
         ASSERT_EQ(s.raw.size(), 1u) << s.argv0;
@@ -141,7 +141,7 @@ TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
     size_t cmd = 0;
     for (const std::string &n : temp_entries())
         cmd += n.size() > 4 && n.substr(n.size() - 4) == ".cmd";
-    EXPECT_EQ(cmd, 8u);
+    EXPECT_EQ(cmd, 9u);
     // The kept command file reads back to what the pass was given.
     const standin_run_t p1 = run_of("p1");
     ASSERT_TRUE(fs::exists(p1.raw.at(0).substr(1)));
@@ -173,8 +173,8 @@ TEST_F(Zepc18Program, OptionFilesAcrossARun)
     EXPECT_TRUE(fs::exists(dir + "/bindle.opt"));
     r = run({"--setoption=p1,off", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "aszep18", "bindle", "bindle",
-                                                      "romforge", "tessel"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "cgzep18", "aszep18", "bindle",
+                                                      "bindle", "romforge", "tessel"}));
     r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("(895) can't request and specify options in the one command"), std::string::npos) << r.err;
@@ -296,6 +296,32 @@ TEST_F(Zepc18Program, OutputFormatsChooseTheConversions)
     Outcome r = run({"-Mprog.map", "--output=intel", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(run_of("bindle").args, "-Mprog.map"));
+}
+
+TEST_F(Zepc18Program, TheCLibraryIsAnalysedBeforeCodeGeneration)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<standin_run_t> runs;
+    for (const standin_run_t &s : read_standin_log(log))
+        if (s.argv0 == "cgzep18")
+            runs.push_back(s);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(has(runs[0].args, "-fp"));
+    EXPECT_FALSE(has(runs[1].args, "-fp"));
+    // Without the C library there is nothing to analyse.
+    fs::remove(log);
+    r = run({"--output=intel", "--runtime=-clib", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> names = passes_run();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "cgzep18"), 1);
+    // A failing analysis run skips code generation and the link.
+    fs::remove(log);
+    setenv("QV8_STANDIN_EXIT", "cgzep18=1", 1);
+    r = run({"--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18"}));
 }
 
 TEST_F(Zepc18Program, OptionsFromTheTableAct)
