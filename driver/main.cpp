@@ -17,7 +17,9 @@
 #include "app.h"
 #include "arglist.h"
 #include "cmdline.h"
+#include "driver.h"
 #include "fileid.h"
+#include "lists.h"
 #include "lkrfile.h"
 #include "metadata.h"
 #include "options.h"
@@ -56,6 +58,7 @@ struct main_state_t {
     bool outdir_set = false;
     bool in_cleanup = false;
     bool advisory_2095 = false;
+    const char *startBase = nullptr; // of the start-up files, shared by both links
 };
 main_state_t ms;
 
@@ -310,8 +313,63 @@ bool analyse_program(const std::vector<std::string> &inputs)
     return ok;
 }
 
+// The start-up code of one link, written and assembled; its object, or
+// null when the link takes none.
+const char *write_startup(bool prelink)
+{
+    if ((cf.f_runtime & RT_NO_STARTUP) || !co.device)
+        return nullptr;
+    const char *&startBase = ms.startBase;
+    const bool keep = cf.f_runtime & RT_KEEP;
+    if (prelink || !startBase) {
+        if (keep) {
+            startBase = strcache_path_join(co.intdir.empty() ? "." : co.intdir.c_str(), "startup.");
+        } else {
+            startBase = strcache_printf("%s.", util_newTempFile());
+        }
+    }
+    const char *as = strcache_printf("%s%s", startBase, ext_as());
+    const char *obj = strcache_printf("%s%s", startBase, ext_obj());
+    if (prelink && !keep) {
+        util_addTempFile(as);
+        util_addTempFile(obj);
+    }
+    FILE *f = fopen(as, "w");
+    if (!f)
+        alert_noloc(141, "runtime startup", as);
+    fprintf(f, "\t; Veltrona Lumora QV8 C Compiler V%s\n", version_string());
+    fprintf(f, "\n\t; Auto-generated runtime startup code for %s stage.\n\n\t;\n\t; Compiler options:\n\t;\n\t;",
+            prelink ? "prelink" : "final link");
+    size_t running = 0;
+    for (const std::string &a : co.cmdline) {
+        if (running + a.size() + 1 > 70) {
+            fputs(" \\\n\t;", f);
+            running = 0;
+        }
+        running += a.size() + 1;
+        fprintf(f, " %s", a.c_str());
+    }
+    fputs("\n\t;\n\n\n", f);
+    driver_writeStartup(f, prelink);
+    if (const lists_space_t *spaces = driver_startupFacts().spaces) {
+        fputs("\n", f);
+        for (const lists_space_t *sp = spaces; sp; sp = sp->next)
+            if (sp->number == 1)
+                for (const lists_class_t *c = sp->classes; c; c = c->next)
+                    fprintf(f, "psect %s,class=%s,space=1\n", strcache_lower(c->name), c->name);
+        fputs("\n", f);
+    }
+    fputs("\n\tend\tstart\n", f);
+    if (fclose(f) != 0)
+        alert_noloc(141, "runtime startup", as);
+    if (!run_assemble(obj, as, keep ? 1 : 17))
+        cleanup(1);
+    return obj;
+}
+
 bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
 {
+    const char *startup = write_startup(prelink);
     main_stage("Linker");
     arglist_t *l = arglist_new(APP_BINDLE);
     arglist_addf(l, "-h+%s", sym);
@@ -319,6 +377,8 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
     arglist_addf(l, "-o%s", ms.tmpObj);
     if (!prelink)
         arglist_addf(l, "-M%s", map);
+    if (startup)
+        arglist_add(l, startup);
     for (const std::string &o : co.objects)
         arglist_add(l, o.c_str());
     return app_spawn(l) != 0;
@@ -854,6 +914,7 @@ void main_reset()
         md_free(ms.md);
     ms = main_state_t{};
     found = analysis_t{};
+    driver_reset();
     state_reset();
     util_reset();
     arglist_reset();
