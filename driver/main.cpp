@@ -28,6 +28,7 @@
 #include "qvdebug.h"
 #include "registry.h"
 #include "state.h"
+#include "stack_guidance.h"
 #include "stringcache.h"
 #include "util.h"
 #include "vector.h"
@@ -59,6 +60,7 @@ struct main_state_t {
     bool in_cleanup = false;
     bool advisory_2095 = false;
     const char *startBase = nullptr; // of the start-up files, shared by both links
+    const char *funcdat = nullptr;   // the code generator's function data
 };
 main_state_t ms;
 
@@ -227,6 +229,7 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
             arglist_add(l, "--indir_calls");
         if (found.interrupts)
             arglist_addf(l, "--interrupts=%u", found.interrupts);
+        arglist_addf(l, "--funcdat=%s", ms.funcdat);
     }
     arglist_addf(l, "-A%s", out);
     main_writeMetadata();
@@ -311,6 +314,30 @@ bool analyse_program(const std::vector<std::string> &inputs)
         }
     vec_free(defines);
     return ok;
+}
+
+// The summaries from the map file, then the stack reports and the module
+// table appended to it.
+void report_from_map(const char *map)
+{
+    FILE *in = fopen(map, "r");
+    if (!in)
+        alert_noloc(141, "map", map);
+    fclose(in);
+    const lists_space_t *spaces = driver_startupFacts().spaces;
+    util_printSummaries(spaces, cf.f_summary & (SUM_FILE | SUM_XML | SUM_XMLFULL));
+    FILE *out = fopen(map, "a");
+    if (!out)
+        alert_noloc(141, "map", map);
+    if (cf.f_summary & SUM_STACK) {
+        stack_guidance_print(stdout, main_metadata());
+        fflush(stdout);
+        fputs("\n", out);
+        stack_guidance_print(out, main_metadata());
+    }
+    if (cf.f_summary & SUM_STACKFULL)
+        stack_estimates_print(out, main_metadata());
+    util_moduleInformation(out, ms.funcdat, {});
 }
 
 // The start-up code of one link, written and assembled; its object, or
@@ -520,6 +547,7 @@ void main_init()
         cf.f_runtime &= ~RT_C90LIB;
     ms.md = md_new();
     ms.mdfile = util_get_tempfile_ext("dat");
+    ms.funcdat = util_get_tempfile_ext("fdt");
 }
 
 namespace {
@@ -1174,6 +1202,8 @@ void main_run(int argc, char **argv)
         }
         if (ms.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1)
             util_removeFile(co.objects.front().c_str());
+        if (ok && !cf.f_getoption)
+            report_from_map(map);
     }
 
     // an object library.

@@ -291,11 +291,19 @@ TEST_F(Zepc18Program, OutputFormatsChooseTheConversions)
             EXPECT_TRUE(has(read_standin_log(log).back().args, c.extra));
         }
     }
-    // The map file is named by -M and the link is given it.
+    // The map file is named by -M and the link is given it; the summaries
+    // are read back from it, so a link that leaves none is an error.
     fs::remove(log);
     Outcome r = run({"-Mprog.map", "--output=intel", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(has(run_of("bindle").args, "-Mprog.map"));
+    EXPECT_TRUE(fs::exists(dir + "/prog.map"));
+    fs::remove(dir + "/prog.map");
+    setenv("QV8_STANDIN_EXIT", "bindle=0", 1); // succeeds, but writes nothing
+    r = run({"-Mprog.map", "--output=intel", "t.c"});
+    unsetenv("QV8_STANDIN_EXIT");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("(141) can't open map file \"prog.map\""), std::string::npos) << r.out;
 }
 
 TEST_F(Zepc18Program, TheCLibraryIsAnalysedBeforeCodeGeneration)
