@@ -29,6 +29,7 @@
 #include "registry.h"
 #include "state.h"
 #include "stack_guidance.h"
+#include "sym_table.h"
 #include "stringcache.h"
 #include "util.h"
 #include "vector.h"
@@ -337,7 +338,20 @@ void report_from_map(const char *map)
     }
     if (cf.f_summary & SUM_STACKFULL)
         stack_estimates_print(out, main_metadata());
-    util_moduleInformation(out, ms.funcdat, {});
+    std::vector<util_function_t> functions;
+    for (const symt_function_t &f : symt_functions()) {
+        // Class and load address from the segment that holds the function.
+        const char *cls = "";
+        uint32_t load = f.start;
+        for (const symt_segment_t &seg : symt_segments())
+            if (f.start >= seg.start && f.start - seg.start < seg.length) {
+                cls = seg.cls.c_str();
+                load = f.start - seg.start + seg.load;
+                break;
+            }
+        functions.push_back({f.name, cls, f.start, load, f.size});
+    }
+    util_moduleInformation(out, ms.funcdat, functions);
 }
 
 // The start-up code of one link, written and assembled; its object, or
@@ -396,6 +410,13 @@ const char *write_startup(bool prelink)
 
 bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
 {
+    symt_init();
+    if (prelink) {
+        remove(sym);
+    } else {
+        symt_read(sym);
+        driver_startupFacts().powerupSize = symt_psectSize("powerup");
+    }
     const char *startup = write_startup(prelink);
     main_stage("Linker");
     arglist_t *l = arglist_new(APP_BINDLE);
@@ -1185,6 +1206,9 @@ void main_run(int argc, char **argv)
                           : ov.mapfileName.empty() ? util_outputName("map")
                                                    : strcache_dup(ov.mapfileName.c_str());
         bool ok = run_link(true, map, sym, tmf) && run_link(false, map, sym, tmf);
+        // The final link's symbols serve the reports.
+        symt_init();
+        symt_read(sym);
         const char *hex = util_outputName("hex");
         if (ok && !run_hex(hex, 1))
             finish();
