@@ -19,6 +19,7 @@
 #include "cmdline.h"
 #include "driver.h"
 #include "fileid.h"
+#include "interrupts.h"
 #include "lists.h"
 #include "lkrfile.h"
 #include "metadata.h"
@@ -964,6 +965,7 @@ void main_reset()
     ms = main_state_t{};
     found = analysis_t{};
     driver_reset();
+    interrupts_reset();
     state_reset();
     util_reset();
     arglist_reset();
@@ -1069,6 +1071,9 @@ void main_run(int argc, char **argv)
     if (cf.f_output & 0x3fe)
         alert_text("F", "ROMFORGE cannot generate legacy imgconv formats other than Intel HEX");
 
+    // The interrupt options against the device; the memory set-up follows
+    // with the device support.
+    ivt_checkOptions();
     if (!cf.f_quiet)
         options_printErrata();
     main_registerBuiltins();
