@@ -233,6 +233,10 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
             arglist_addf(l, "--interrupts=%u", found.interrupts);
         arglist_addf(l, "--funcdat=%s", ms.funcdat);
     }
+    if (co.device) {
+        arglist_add(l, ivt_undefintsOption());
+        arglist_add(l, ivt_hivtinitOption());
+    }
     arglist_addf(l, "-A%s", out);
     main_writeMetadata();
     arglist_addf(l, "--md=%s", ms.mdfile);
@@ -417,15 +421,19 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
     } else {
         symt_read(sym);
         driver_startupFacts().powerupSize = symt_psectSize("powerup");
+        driver_startupFacts().interruptMask = driver_interruptCodeMask();
     }
+    driver_setFinalLink(!prelink);
     const char *startup = write_startup(prelink);
     main_stage("Linker");
     arglist_t *l = arglist_new(APP_BINDLE);
     arglist_addf(l, "-h+%s", sym);
     arglist_addf(l, "--tmf=%s", tmf);
     arglist_addf(l, "-o%s", ms.tmpObj);
-    if (!prelink)
+    if (!prelink) {
+        ivt_linkOptions(l);
         arglist_addf(l, "-M%s", map);
+    }
     if (startup)
         arglist_add(l, startup);
     for (const std::string &o : co.objects)
