@@ -29,8 +29,10 @@
 #include "qvdebug.h"
 #include "registry.h"
 #include "state.h"
+#include "shalloc.h"
 #include "stack_guidance.h"
 #include "sym_table.h"
+#include "tmf.h"
 #include "stringcache.h"
 #include "util.h"
 #include "vector.h"
@@ -397,6 +399,9 @@ const char *write_startup(bool prelink)
     }
     fputs("\n\t;\n\n\n", f);
     driver_writeStartup(f, prelink);
+    if (!prelink && driver_startupFacts().stacks)
+        for (int level = 0; level < 3; level++)
+            shalloc_recordStack(level);
     if (const lists_space_t *spaces = driver_startupFacts().spaces) {
         fputs("\n", f);
         for (const lists_space_t *sp = spaces; sp; sp = sp->next)
@@ -424,6 +429,21 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         driver_startupFacts().interruptMask = driver_interruptCodeMask();
     }
     driver_setFinalLink(!prelink);
+    if (!prelink && co.device) {
+        // The stacks and the heap out of the RAM the pre-link left free.
+        driver_startupFacts_t &f = driver_startupFacts();
+        f.stacks = shalloc_stacksUsed();
+        f.stackLo = shalloc_stackRange(0).lo;
+        f.stackHi = shalloc_stackRange(0).hi;
+        for (int level = 0; level < 3; level++) {
+            f.stackSize[level] = shalloc_stackSize(level);
+            f.stackAuto[level] = shalloc_stackType(level) == SHALLOC_AUTO_SIZE;
+        }
+        f.heap = shalloc_heapUsed();
+        f.heapSize = shalloc_heapSize();
+        f.heapAuto = shalloc_heapType() == SHALLOC_AUTO_SIZE;
+        f.reentrant = md_getAttribute(main_metadata(), "any_reent___") != 0;
+    }
     const char *startup = write_startup(prelink);
     main_stage("Linker");
     arglist_t *l = arglist_new(APP_BINDLE);
@@ -438,7 +458,13 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         arglist_add(l, startup);
     for (const std::string &o : co.objects)
         arglist_add(l, o.c_str());
-    return app_spawn(l) != 0;
+    if (!app_spawn(l))
+        return false;
+    // The free memory of the link; a stand-in linker may leave no map.
+    tmf_term();
+    if (osd_exists(tmf))
+        tmf_load(tmf);
+    return true;
 }
 
 // format: 1 plain HEX, 0x800000 HEX with address zero extended.
@@ -974,6 +1000,7 @@ void main_reset()
     found = analysis_t{};
     driver_reset();
     interrupts_reset();
+    shalloc_reset();
     state_reset();
     util_reset();
     arglist_reset();
