@@ -17,12 +17,22 @@
 #include "app.h"
 #include "arglist.h"
 #include "cmdline.h"
+#include "driver.h"
 #include "fileid.h"
+#include "interrupts.h"
+#include "lists.h"
+#include "lkrfile.h"
 #include "metadata.h"
+#include "options.h"
+#include "qgopt.h"
 #include "osdep.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "state.h"
+#include "shalloc.h"
+#include "stack_guidance.h"
+#include "sym_table.h"
+#include "tmf.h"
 #include "stringcache.h"
 #include "util.h"
 #include "vector.h"
@@ -53,6 +63,8 @@ struct main_state_t {
     bool outdir_set = false;
     bool in_cleanup = false;
     bool advisory_2095 = false;
+    const char *startBase = nullptr; // of the start-up files, shared by both links
+    const char *funcdat = nullptr;   // the code generator's function data
 };
 main_state_t ms;
 
@@ -129,87 +141,6 @@ void add_include_slots()
         co.includeSlots[2].clear();
 }
 
-// The options this driver takes until the option table does: the
-// settings that the passes, the names and the exit need.
-void parse_options()
-{
-    const std::vector<std::string> &args = co.cmdline;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string &a = args[i];
-        auto value = [&](const char *prefix) -> const char * {
-            size_t n = strlen(prefix);
-            return a.compare(0, n, prefix) == 0 ? a.c_str() + n : nullptr;
-        };
-        const char *v;
-        if (a.empty() || a[0] != '-') {
-            main_addPendingFile(a.c_str());
-        } else if (a == "-V") {
-            cf.f_verbose++;
-        } else if (a == "-Q") {
-            cf.f_quiet = true;
-        } else if (a == "-C") {
-            cf.f_compile = true;
-        } else if (a == "-S") {
-            cf.f_asmonly = true;
-        } else if (a == "--nodel") {
-            cf.f_nodel = true;
-        } else if (a == "--exefailmsg") {
-            cf.f_exefailmsg = true;
-        } else if (a == "--time") {
-            cf.f_time = true;
-        } else if (a == "--echo") {
-            cf.f_echo = true;
-        } else if (a == "--pass1") {
-            cf.f_pass1 = true;
-        } else if (a == "--pre") {
-            cf.f_pre = true;
-        } else if (a == "--qv8cc") {
-            cf.f_qv8cc = true;
-        } else if ((v = value("--std="))) {
-            cf.f_std = strcasecmp(v, "c99") == 0 ? 2 : 1;
-        } else if ((v = value("--warn="))) {
-            cf.f_warn = strtol(v, nullptr, 10);
-        } else if ((v = value("--errors="))) {
-            cf.f_errors = atoi(v);
-            set_maxerrors(static_cast<unsigned>(cf.f_errors));
-        } else if ((v = value("--msgdisable="))) {
-            co.msgdisable = v;
-            alert_disable_list(v);
-        } else if ((v = value("--edf="))) {
-            if (!read_msg_file(v))
-                alert_noloc(141, "message", v);
-        } else if ((v = value("--getoption=")) || (v = value("--setoption="))) {
-            const bool get = a[2] == 'g';
-            const char *comma = strchr(v, ',');
-            int app = comma ? app_find(std::string(v, comma - v).c_str()) : -1;
-            if (app < 0 || !comma[1]) {
-                alert_noloc(168, a.c_str());
-                continue;
-            }
-            co.optionFiles[app] = comma + 1;
-            (get ? cf.f_getoption : cf.f_setoption) = true;
-        } else if ((v = value("--outdir="))) {
-            main_setOutputDir(v);
-        } else if ((v = value("--objdir="))) {
-            char *full = osd_fullpath(v);
-            if (!osd_isdir(v))
-                alert_noloc(1180, v);
-            co.intdir = full;
-            free(full);
-        } else if (a.size() > 2 && a[1] == 'O') {
-            main_setOutputName(a.c_str() + 2);
-        } else if (a.size() > 2 && a[1] == 'E') {
-            co.errfile = a.substr(2);
-        } else if (a.size() > 2 && a[1] == 'L' && a[2] == '-') {
-            co.linkerOptions.push_back(a.substr(2));
-        } else if (a.size() > 2 && (a[1] == 'D' || a[1] == 'U' || a[1] == 'I')) {
-            co.ppArgs.push_back(a);
-        } else {
-            alert_noloc(168, a.c_str());
-        }
-    }
-}
-
 // --- pass builders: the inputs and outputs each pass is given -------------
 
 bool run_preprocess(const std::string &src)
@@ -281,11 +212,33 @@ bool run_assemble(const char *obj, const char *input, unsigned flags)
     return ok;
 }
 
-const char *run_codegen(const std::vector<std::string> &inputs)
+// What the analysis run of the code generator found.
+struct analysis_t {
+    uint64_t reent = 0, minzor = 0, indirCalls = 0, duplicates = 0, addrqual = 0;
+    uint32_t interrupts = 0, longlong = 0;
+};
+analysis_t found;
+
+const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
 {
     main_stage("Code generator");
     arglist_t *l = arglist_new(APP_CGZEP18);
-    const char *out = (cf.f_runtime & RT_KEEP) ? util_outputName(ext_as()) : ms.tmpAsm;
+    const char *out = analysis || !(cf.f_runtime & RT_KEEP) ? ms.tmpAsm : util_outputName(ext_as());
+    if (analysis) {
+        arglist_add(l, "-fp");
+    } else {
+        if (found.duplicates)
+            arglist_add(l, "--duplicates");
+        if (found.indirCalls)
+            arglist_add(l, "--indir_calls");
+        if (found.interrupts)
+            arglist_addf(l, "--interrupts=%u", found.interrupts);
+        arglist_addf(l, "--funcdat=%s", ms.funcdat);
+    }
+    if (co.device) {
+        arglist_add(l, ivt_undefintsOption());
+        arglist_add(l, ivt_hivtinitOption());
+    }
     arglist_addf(l, "-A%s", out);
     main_writeMetadata();
     arglist_addf(l, "--md=%s", ms.mdfile);
@@ -297,30 +250,275 @@ const char *run_codegen(const std::vector<std::string> &inputs)
     return out;
 }
 
-bool run_link(bool prelink, const char *map)
+// The formatted-I/O tables: (mask, macro) pairs of the library sources'
+// feature switches, by attribute bit. The library sources select every
+// feature that no switch turns off, so the tables are empty for now.
+const main_macro_t printf_c90[] = {{0, nullptr}};
+const main_macro_t printf_c99[] = {{0, nullptr}};
+const main_macro_t scanf_c99[] = {{0, nullptr}};
+
+// A library source of the installation compiled with the given -D options
+// into a temporary p1 library.
+bool build_library_source(const char *source, vec_t *defines)
 {
-    main_stage("Linker");
-    arglist_t *l = arglist_new(APP_BINDLE);
-    arglist_addf(l, "-o%s", ms.tmpObj);
-    if (!prelink)
-        arglist_addf(l, "-M%s", map);
-    for (const std::string &o : co.objects)
-        arglist_add(l, o.c_str());
-    return app_spawn(l) != 0;
+    const std::vector<std::string> saved = co.ppArgs;
+    co.ppArgs.clear();
+    for (uint32_t i = 0; i < vec_size(defines); i++)
+        co.ppArgs.push_back(static_cast<const char *>(vec_elementAt(defines, i)));
+    co.ppArgs.insert(co.ppArgs.end(), saved.begin(), saved.end());
+    co.ppArgs.push_back("-w");
+    const char *path = reg_mkpath(REG_SOURCES, source);
+    const std::string src = path ? path : source;
+    const size_t p1count = co.p1files.size();
+    main_classifyInput(src.c_str());
+    compile_c(src);
+    // Its p1 file goes into the library, not among the program's.
+    const std::string p1 = co.p1files.size() > p1count ? co.p1files.back() : std::string();
+    co.p1files.resize(p1count);
+    co.csrc.pop_back();
+    co.ppArgs = saved;
+    if (stopped() || p1.empty())
+        return false;
+    main_stage("Library builder");
+    arglist_t *l = arglist_new(APP_SHELVAR);
+    arglist_add(l, "--cmode=ovc");
+    arglist_add(l, "r");
+    const char *lib = util_get_tempfile_ext("a");
+    arglist_add(l, lib);
+    arglist_add(l, p1.c_str());
+    if (!app_spawn(l))
+        return false;
+    main_classifyInput(lib);
+    return !stopped();
 }
 
-bool run_hex(const char *file)
+// The analysis run and what follows from it; false skips code generation.
+bool analyse_program(const std::vector<std::string> &inputs)
+{
+    if (!run_codegen(inputs, true))
+        return false;
+    md_metadata_t *m = main_metadata();
+    found.reent = md_getAttribute(m, "any_reent___");
+    found.minzor = md_getAttribute(m, "any_minzor___");
+    found.indirCalls = md_getAttribute(m, "any_indir_calls___");
+    found.duplicates = md_getAttribute(m, "any_duplicates___");
+    const uint64_t ints = md_getAttribute(m, "any_interrupts___");
+    found.interrupts = ints > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ints);
+    found.addrqual = md_getAttribute(m, "any_addrqual___");
+    if (md_getAttribute(m, "any_longlongs___"))
+        found.longlong |= 0x2;
+    const bool c99lib = cf.f_std == 2 && !(cf.f_runtime & RT_C90LIB);
+    vec_t *defines = vec_new();
+    bool ok = true;
+    if (uint64_t bits = main_attributeMacros(false, defines)) {
+        main_addTableMacros(c99lib ? printf_c99 : printf_c90, static_cast<uint32_t>(bits), defines);
+        ok = build_library_source("common/doprnt.c", defines);
+    }
+    vec_clear(defines);
+    if (ok && c99lib)
+        if (uint64_t bits = main_attributeMacros(true, defines)) {
+            main_addTableMacros(scanf_c99, static_cast<uint32_t>(bits), defines);
+            ok = build_library_source("common/doscan.c", defines);
+        }
+    vec_free(defines);
+    return ok;
+}
+
+// The summaries from the map file, then the stack reports and the module
+// table appended to it.
+void report_from_map(const char *map)
+{
+    FILE *in = fopen(map, "r");
+    if (!in)
+        alert_noloc(141, "map", map);
+    fclose(in);
+    const lists_space_t *spaces = driver_startupFacts().spaces;
+    util_printSummaries(spaces, cf.f_summary & (SUM_FILE | SUM_XML | SUM_XMLFULL));
+    FILE *out = fopen(map, "a");
+    if (!out)
+        alert_noloc(141, "map", map);
+    if (cf.f_summary & SUM_STACK) {
+        stack_guidance_print(stdout, main_metadata());
+        fflush(stdout);
+        fputs("\n", out);
+        stack_guidance_print(out, main_metadata());
+    }
+    if (cf.f_summary & SUM_STACKFULL)
+        stack_estimates_print(out, main_metadata());
+    std::vector<util_function_t> functions;
+    for (const symt_function_t &f : symt_functions()) {
+        // Class and load address from the segment that holds the function.
+        const char *cls = "";
+        uint32_t load = f.start;
+        for (const symt_segment_t &seg : symt_segments())
+            if (f.start >= seg.start && f.start - seg.start < seg.length) {
+                cls = seg.cls.c_str();
+                load = f.start - seg.start + seg.load;
+                break;
+            }
+        functions.push_back({f.name, cls, f.start, load, f.size});
+    }
+    util_moduleInformation(out, ms.funcdat, functions);
+}
+
+// The start-up code of one link, written and assembled; its object, or
+// null when the link takes none.
+const char *write_startup(bool prelink)
+{
+    if ((cf.f_runtime & RT_NO_STARTUP) || !co.device)
+        return nullptr;
+    const char *&startBase = ms.startBase;
+    const bool keep = cf.f_runtime & RT_KEEP;
+    if (prelink || !startBase) {
+        if (keep) {
+            startBase = strcache_path_join(co.intdir.empty() ? "." : co.intdir.c_str(), "startup.");
+        } else {
+            startBase = strcache_printf("%s.", util_newTempFile());
+        }
+    }
+    const char *as = strcache_printf("%s%s", startBase, ext_as());
+    const char *obj = strcache_printf("%s%s", startBase, ext_obj());
+    if (prelink && !keep) {
+        util_addTempFile(as);
+        util_addTempFile(obj);
+    }
+    FILE *f = fopen(as, "w");
+    if (!f)
+        alert_noloc(141, "runtime startup", as);
+    fprintf(f, "\t; Veltrona Lumora QV8 C Compiler V%s\n", version_string());
+    fprintf(f, "\n\t; Auto-generated runtime startup code for %s stage.\n\n\t;\n\t; Compiler options:\n\t;\n\t;",
+            prelink ? "prelink" : "final link");
+    size_t running = 0;
+    for (const std::string &a : co.cmdline) {
+        if (running + a.size() + 1 > 70) {
+            fputs(" \\\n\t;", f);
+            running = 0;
+        }
+        running += a.size() + 1;
+        fprintf(f, " %s", a.c_str());
+    }
+    fputs("\n\t;\n\n\n", f);
+    driver_writeStartup(f, prelink);
+    if (!prelink && driver_startupFacts().stacks)
+        for (int level = 0; level < 3; level++)
+            shalloc_recordStack(level);
+    if (const lists_space_t *spaces = driver_startupFacts().spaces) {
+        fputs("\n", f);
+        for (const lists_space_t *sp = spaces; sp; sp = sp->next)
+            if (sp->number == 1)
+                for (const lists_class_t *c = sp->classes; c; c = c->next)
+                    fprintf(f, "psect %s,class=%s,space=1\n", strcache_lower(c->name), c->name);
+        fputs("\n", f);
+    }
+    fputs("\n\tend\tstart\n", f);
+    if (fclose(f) != 0)
+        alert_noloc(141, "runtime startup", as);
+    if (!run_assemble(obj, as, keep ? 1 : 17))
+        cleanup(1);
+    return obj;
+}
+
+bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
+{
+    symt_init();
+    if (prelink) {
+        remove(sym);
+    } else {
+        symt_read(sym);
+        driver_startupFacts().powerupSize = symt_psectSize("powerup");
+        driver_startupFacts().interruptMask = driver_interruptCodeMask();
+    }
+    driver_setFinalLink(!prelink);
+    if (!prelink && co.device) {
+        // The stacks and the heap out of the RAM the pre-link left free.
+        driver_startupFacts_t &f = driver_startupFacts();
+        f.stacks = shalloc_stacksUsed();
+        f.stackLo = shalloc_stackRange(0).lo;
+        f.stackHi = shalloc_stackRange(0).hi;
+        for (int level = 0; level < 3; level++) {
+            f.stackSize[level] = shalloc_stackSize(level);
+            f.stackAuto[level] = shalloc_stackType(level) == SHALLOC_AUTO_SIZE;
+        }
+        f.heap = shalloc_heapUsed();
+        f.heapSize = shalloc_heapSize();
+        f.heapAuto = shalloc_heapType() == SHALLOC_AUTO_SIZE;
+        f.reentrant = md_getAttribute(main_metadata(), "any_reent___") != 0;
+    }
+    const char *startup = write_startup(prelink);
+    main_stage("Linker");
+    arglist_t *l = arglist_new(APP_BINDLE);
+    arglist_addf(l, "-h+%s", sym);
+    arglist_addf(l, "--tmf=%s", tmf);
+    arglist_addf(l, "-o%s", ms.tmpObj);
+    if (!prelink) {
+        ivt_linkOptions(l);
+        arglist_addf(l, "-M%s", map);
+    }
+    if (startup)
+        arglist_add(l, startup);
+    for (const std::string &o : co.objects)
+        arglist_add(l, o.c_str());
+    if (!app_spawn(l))
+        return false;
+    // The free memory of the link; a stand-in linker may leave no map.
+    tmf_term();
+    if (osd_exists(tmf))
+        tmf_load(tmf);
+    return true;
+}
+
+// format: 1 plain HEX, 0x800000 HEX with address zero extended.
+bool run_hex(const char *file, uint32_t format)
 {
     main_stage("Output file conversion");
+    if (!(format & (1 | OUT_INHX032)))
+        return true;
     arglist_t *l = arglist_new(APP_ROMFORGE);
     arglist_addRef(l, ms.tmpObj);
     for (const std::string &h : co.hexinputs)
         arglist_add(l, h.c_str());
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
     arglist_addf(l, "-O%s", file);
     arglist_addf(l, "-logfile=%s", util_outputName("hxl"));
-    if (cf.f_output & OUT_INHX032)
+    if (format & OUT_INHX032)
         arglist_add(l, "-format=INHX032");
     arglist_add(l, "-addressing=1");
+    if (!ov.serial.empty())
+        arglist_addf(l, "-serial=%s", ov.serial.c_str());
+    return app_spawn(l) != 0;
+}
+
+// One debug format from the HEX file and the TMF map.
+bool run_tessel(const char *hex, const char *tmf, uint32_t bit)
+{
+    const char *key = bit == 0x400     ? "cod"
+                      : bit == 0x800   ? "cof"
+                      : bit == 0x1000  ? "vcof"
+                      : bit == 0x4000  ? "elf"
+                      : bit == 0x8000  ? "omf"
+                      : bit == 0x10000 ? "eomf"
+                                       : nullptr;
+    if (!key)
+        return true;
+    main_stage("Output file conversion");
+    arglist_t *l = arglist_new(APP_TESSEL);
+    if (bit == 0x400 || bit == 0x800 || bit == 0x1000)
+        arglist_add(l, "-a");
+    if (bit <= 0x4000)
+        arglist_add(l, "-m");
+    else
+        arglist_add(l, "-e");
+    arglist_add(l, "--code-delta=1");
+    arglist_add(l, hex);
+    arglist_add(l, tmf);
+    arglist_addf(l, "-o%s", key);
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
+    if (bit >= 0x8000)
+        arglist_add(l, util_outputName("omf"));
+    for (const std::string &w : ov.listW)
+        arglist_add(l, w.c_str());
     return app_spawn(l) != 0;
 }
 
@@ -405,6 +603,73 @@ void main_init()
         cf.f_runtime &= ~RT_C90LIB;
     ms.md = md_new();
     ms.mdfile = util_get_tempfile_ext("dat");
+    ms.funcdat = util_get_tempfile_ext("fdt");
+}
+
+namespace {
+
+// The script through the preprocessor, then into its model.
+void read_linker_script(const std::string &script)
+{
+    co.scripts.push_back(script);
+    const char *pre = strcache_path_join(co.intdir.empty() ? "." : co.intdir.c_str(),
+                                         strcache_printf("%s.%s", osd_basename(script.c_str()), ext_pre()));
+    arglist_t *l = arglist_new(APP_MACRION);
+    arglist_add(l, "-N255");
+    arglist_add(l, "--cmode=lmlink");
+    for (const std::string &m : ov.lkrmacs)
+        arglist_add(l, m.c_str());
+    arglist_add(l, script.c_str());
+    arglist_addRef(l, pre);
+    util_addTempFile(pre);
+    lkr_script_t *model = app_spawn(l) ? lkr_read(pre) : nullptr;
+    if (!model) {
+        alert_text("E", "unable to preprocess linker script (%s)", script.c_str());
+        return;
+    }
+    co.lkrModels.push_back(model);
+}
+
+} // namespace
+
+void main_settleOptions()
+{
+    // Floating-point sizes.
+    if (cf.f_std == 2 && !(cf.f_runtime & RT_C90LIB) && (cf.f_float == 1 || cf.f_double == 1))
+        alert_noloc(2047);
+    if (cf.f_float == 0x400)
+        cf.f_float = cf.f_double;
+    if (cf.f_float == 2 && cf.f_double == 1) {
+        alert_noloc(1371, 32);
+        cf.f_double = 2;
+    }
+    if (cf.f_ccmode == CC_SCD) {
+        if (cf.f_float == 1)
+            alert_noloc(2034);
+        if (cf.f_double == 1)
+            alert_noloc(2034);
+    }
+    if (cf.f_ccmode == CC_K18 || cf.f_ccmode == CC_K18E) {
+        alert_noloc(1374, "K18 compatibility mode", "reverted to QV8 C");
+        cf.f_ccmode = CC_OVC;
+    }
+
+    // The optimisation value.
+    uint32_t &o = cf.f_opt;
+    if ((o & OPT_SPEED) && (o & OPT_SPACE))
+        o &= o == 0xFFFFFFFFu ? ~OPT_SPEED : ~OPT_SPACE;
+    if (o == OPT_ASM)
+        o = OPT_LEVEL1 | OPT_ASM;
+    if (!(o & (OPT_LEVEL1 | OPT_LEVEL2 | OPT_HIGH)))
+        o |= OPT_LEVEL1 | OPT_LEVEL_DEFAULTED;
+    if (o & OPT_LEVEL_DEFAULTED)
+        o &= ~OPT_ASM;
+    else
+        o |= OPT_ASM;
+    if (o & OPT_STABLE) {
+        o &= ~OPT_STABLE;
+        alert_noloc(1511);
+    }
 }
 
 void main_addPendingFile(const char *name)
@@ -429,9 +694,13 @@ void main_classifyInput(const char *path)
         co.p1files.push_back(p);
     } else if (mask & FID_LIBRARY) {
         const int kind = fileid_is_library(path);
-        if (kind == FILEID_LIB_P1 || kind == FILEID_LIB_BOTH)
+        // In the K18 modes a library of objects stands for p1 modules.
+        const bool k18 = ov.ccmode == CC_K18 || ov.ccmode == CC_K18E;
+        if (kind == FILEID_LIB_P1 || kind == FILEID_LIB_BOTH || (k18 && kind == FILEID_LIB_OBJ))
             co.p1libs.push_back(p);
-        if (kind == FILEID_LIB_OBJ || kind == FILEID_LIB_BOTH)
+        else if (kind == FILEID_LIB_OBJ)
+            co.objects.push_back(p);
+        if (kind == FILEID_LIB_BOTH)
             co.objects.push_back(p);
         if (kind == FILEID_LIB_NONE)
             alert_noloc(894, path);
@@ -440,10 +709,10 @@ void main_classifyInput(const char *path)
     } else if (has_ext(p, "hex")) {
         co.hexinputs.push_back(p);
     } else if (has_ext(p, "xml")) {
-        // The summary directory; the XML summary takes it from here.
+        ov.summarydir = strcache_adopt(osd_normalize_path(path));
     } else if (has_ext(p, "lkr")) {
         if (co.scripts.empty())
-            co.scripts.push_back(p);
+            read_linker_script(p);
         else
             alert_text("E", "only one linker script may be used, ignoring extra script (%s)", path);
     } else {
@@ -728,6 +997,10 @@ void main_reset()
     if (ms.md)
         md_free(ms.md);
     ms = main_state_t{};
+    found = analysis_t{};
+    driver_reset();
+    interrupts_reset();
+    shalloc_reset();
     state_reset();
     util_reset();
     arglist_reset();
@@ -766,13 +1039,9 @@ void main_run(int argc, char **argv)
             c99 = true;
     }
 
-    // Defaults, the error limit.
-    cf.f_output = OUT_INTEL;
-    cf.f_dep = DEP_GCC;
-    if (c99)
-        cf.f_std = 2;
+    // The table's defaults, the target's last (its elf wins over intel).
+    options_setDefaults(c99);
     set_maxerrors(20);
-    main_init();
 
     // No arguments at all.
     if (argc <= 1) {
@@ -785,8 +1054,13 @@ void main_run(int argc, char **argv)
         fflush(stdout);
     }
 
-    // The options.
-    parse_options();
+    // The options; a stopping option ends the run with the message status.
+    qgopt_setHooks(options_afterHook, [](const char *option) { options_help(nullptr, option); });
+    options_setPhaseActions(main_init, [] { main_bannerOnce(nullptr, nullptr); });
+    const int stop = qgopt_process(options_table(), argc, argv, main_addPendingFile, "QV8");
+    options_publish();
+    if (stop)
+        cleanup(alert_has_errors() ? 1 : 0);
     if (!cf.f_qv8cc && !ms.advisory_2095) {
         ms.advisory_2095 = true;
         alert_noloc(2095);
@@ -808,6 +1082,7 @@ void main_run(int argc, char **argv)
             fprintf(stderr, "%s\n", a.c_str());
     }
     osd_keep_temps(cf.f_nodel);
+    main_settleOptions();
 
     if (!ms.outdir_set)
         main_setOutputDir(".");
@@ -824,18 +1099,42 @@ void main_run(int argc, char **argv)
         util_setOutputNameForIntermediates(false);
     for (const std::string &p : co.pending)
         main_classifyInput(p.c_str());
-    if (!(cf.f_dep & (DEP_LIST | DEP_GCC)))
+    if (ov.scandep)
+        cf.f_dep = DEP_STOP | DEP_LIST | DEP_GCC | DEP_SYS;
+    else if (!(cf.f_dep & (DEP_LIST | DEP_GCC)))
         cf.f_dep &= ~(DEP_STOP | DEP_SYS);
     if (cf.f_output & 0x3fe)
         alert_text("F", "ROMFORGE cannot generate legacy imgconv formats other than Intel HEX");
 
+    // The interrupt options against the device; the memory set-up follows
+    // with the device support.
+    ivt_checkOptions();
+    if (!cf.f_quiet)
+        options_printErrata();
     main_registerBuiltins();
     if (cf.f_runtime & RT_CMACROS)
         main_registerMacros();
     if (ms.inputs == 0 && !cf.f_setoption && !cf.f_immediate)
         alert_noloc(939);
+    // The stack model and the stack guidance, for the code generator.
+    md_setStkopt(main_metadata(), cf.f_stack == 2   ? MD_STKOPT_ATTR_HYBRID
+                                  : cf.f_stack == 4 ? MD_STKOPT_ATTR_SOFTWARE
+                                  : cf.f_stack == 1 ? MD_STKOPT_ATTR_COMPILED
+                                                    : MD_STKOPT_ATTR_UNKNOWN);
+    const bool guide = cf.f_summary & SUM_STACK, full = cf.f_summary & SUM_STACKFULL;
+    md_setStkguideopt(main_metadata(), full && guide ? 3 : full ? 2 : guide ? 1 : 0);
     if (cf.f_immediate)
         cleanup(0);
+    if (qgopt_getCount(qgopt_findById(options_table(), 1025))) {
+        alert_noloc(1207);
+        alert_noloc(1208);
+    }
+    md_setOptimlevel(main_metadata(), (cf.f_opt & OPT_DEBUG)   ? 'g'
+                                      : (cf.f_opt & OPT_SPACE) ? 's'
+                                      : (cf.f_opt & OPT_SPEED) ? '3'
+                                      : (cf.f_opt & OPT_LEVEL2) ? '2'
+                                      : (cf.f_opt & OPT_LEVEL1) ? '1'
+                                                                : '0');
 
     if (cf.f_idlen < 31)
         cf.f_idlen = 255;
@@ -866,17 +1165,8 @@ void main_run(int argc, char **argv)
     ms.tmpObj = util_get_tempfile_ext(ext_obj());
 
     // Messages go to the error file, or to standard output.
-    if (!co.errfile.empty()) {
-        int fd = open(co.errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0)
-            alert_noloc(141, "error", co.errfile.c_str());
-        fflush(stderr);
-        dup2(fd, 2);
-        close(fd);
-    } else {
-        fflush(stderr);
-        dup2(1, 2);
-    }
+    fflush(stderr);
+    dup2(co.errfp ? fileno(co.errfp) : 1, 2);
     if (cf.f_formats) {
         setvbuf(stdout, nullptr, _IOLBF, 512);
         setvbuf(stderr, nullptr, _IOLBF, 512);
@@ -928,8 +1218,15 @@ void main_run(int argc, char **argv)
         }
         std::vector<std::string> inputs = co.p1files;
         inputs.insert(inputs.end(), co.p1libs.begin(), co.p1libs.end());
-        if (!stopped()) {
-            if (const char *as = run_codegen(inputs)) {
+        bool go = !stopped();
+        if (go && (cf.f_runtime & (RT_CLIB | RT_C90LIB))) {
+            go = analyse_program(inputs);
+            // The formatted-I/O libraries are among the inputs now.
+            inputs = co.p1files;
+            inputs.insert(inputs.end(), co.p1libs.begin(), co.p1libs.end());
+        }
+        if (go) {
+            if (const char *as = run_codegen(inputs, false)) {
                 if (!(cf.f_output & (OUT_LPP | OUT_A)) && !cf.f_asmonly) {
                     const char *obj = util_outputName(ext_obj());
                     run_assemble(obj, as, 2);
@@ -943,14 +1240,34 @@ void main_run(int argc, char **argv)
     const bool link = !stopped() && !(cf.f_dep & DEP_STOP) && !(cf.f_output & OUT_LIB) && !cf.f_asmonly &&
                       !cf.f_compile && !cf.f_pass1 && !((cf.f_output & OUT_A) && co.p1files.empty());
     if (link) {
-        const char *map = util_get_tempfile_ext("map");
-        bool ok = run_link(true, map) && run_link(false, map);
-        if (ok)
-            ok = run_hex(util_outputName("hex"));
-        if (ok && (cf.f_output & OUT_INHX032))
-            run_hex(util_outputName("hex"));
+        const char *sym = ov.symfileName.empty() ? util_outputName("sym") : strcache_dup(ov.symfileName.c_str());
+        const char *tmf = util_outputName("tmf");
+        const char *map = !ov.mapfile ? util_get_tempfile_ext("map")
+                          : ov.mapfileName.empty() ? util_outputName("map")
+                                                   : strcache_dup(ov.mapfileName.c_str());
+        bool ok = run_link(true, map, sym, tmf) && run_link(false, map, sym, tmf);
+        // The final link's symbols serve the reports.
+        symt_init();
+        symt_read(sym);
+        const char *hex = util_outputName("hex");
+        if (ok && !run_hex(hex, 1))
+            finish();
+        // The debug formats, then the further HEX forms, each in bit order.
+        for (uint32_t bit = 0x400; ok && bit <= 0x80000; bit <<= 1)
+            if (cf.f_output & bit)
+                ok = run_tessel(hex, tmf, bit);
+        static const char *const legacy_ext[] = {"hex", "tek", "aahex", "s19", "ubr", "bin"};
+        for (uint32_t i = 0; ok && i < 24; i++) {
+            const uint32_t bit = 1u << i;
+            if ((cf.f_output & 0x8003fe & bit) == 0)
+                continue;
+            const char *ext = i < 6 ? legacy_ext[i] : "hex";
+            ok = run_hex(util_outputName(ext), bit);
+        }
         if (ms.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1)
             util_removeFile(co.objects.front().c_str());
+        if (ok && !cf.f_getoption)
+            report_from_map(map);
     }
 
     // an object library.

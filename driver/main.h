@@ -16,6 +16,8 @@ struct vec_t;
 int main_cleanup(int status);
 
 void main_init();
+// The float sizes, the C mode and the optimisation value made consistent.
+void main_settleOptions();
 void main_addPendingFile(const char *name);
 void main_classifyInput(const char *path);
 void main_setOutputName(const char *path);

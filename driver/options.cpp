@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "alert.h"
+#include "chip.h"
+#include "chipinfo.h"
+#include "osdep_path.h"
+#include "qvdebug.h"
+#include "registry.h"
 #include "app.h"
 #include "main.h"
 #include "state.h"
@@ -116,6 +121,197 @@ qgopt_subopt_t stack_subs[] = {
     {0, nullptr, nullptr, nullptr, 0},
 };
 
+
+qgopt_subopt_t debugger_subs[] = {
+    {1, "none", "No debugger", nullptr, 0},
+    {4, "kdx2", "Lumora KDX2", nullptr, 0},
+    {8, "kdx3", "Lumora KDX3", nullptr, 0},
+    {0x10, "kdx4", "Lumora KDX4", nullptr, 0},
+    {0x800, "kdx5", "Lumora KDX5", nullptr, 0},
+    {0x20, "pranix2", "Lumora Pranix 2", nullptr, 0},
+    {0x40, "pranix3", "Lumora Pranix 3", nullptr, 0},
+    {0x80, "pranix4", "Lumora Pranix 4", nullptr, 0},
+    {0x1000, "pranix5", "Lumora Pranix 5", nullptr, 0},
+    {0x100, "plimo", "Lumora PLIMO", nullptr, 0},
+    {0x200, "vornisk", "Lumora VORN ISK", nullptr, 0},
+    {0x400, "kmx4", "Lumora KMX4", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t undefints_subs[] = {
+    {1, "ignore", "Leave the unassigned interrupt vectors unprogrammed", nullptr, 0},
+    {2, "reset", "Program unassigned interrupt vectors to reset", nullptr, 0},
+    {4, "swbp", "Program unassigned interrupts vectors with a software breakpoint", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t addrqual_subs[] = {
+    {1, "ignore", "address space qualifiers are ignored", nullptr, QGOPT_DEFAULT},
+    {2, "request", "address space qualifiers treated as hints", nullptr, 0},
+    {4, "require", "address space qualifiers treated as requirement", nullptr, 0},
+    {8, "reject", "address space qualifiers are not permitted", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t parser_subs[] = {
+    {1, "lean", "Do not include unused symbols in intermediate files", nullptr, QGOPT_DEFAULT},
+    {2, "rich", "Include unused symbols in intermediate files", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t pragmaconfig_subs[] = {
+    {1, "driver", "The driver writes assembly code to program conifg & idloc registers", nullptr, QGOPT_DEFAULT},
+    {2, "as", "The cgen uses the config assembler directive to program conifg & idloc registers", nullptr,
+     QGOPT_DEFAULT},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t romforge_subs[] = {
+    {2, "driver", "Driver performs all ROMFORGE opertions", nullptr, 0},
+    {4, "utility", "ROMFORGE utility performs all operations", nullptr, QGOPT_DEFAULT},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t char_subs[] = {
+    {1, "unsigned", "char type is unsigned", nullptr, 0},
+    {2, "signed", "char type is signed", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t callgraph_subs[] = {
+    {0, "std", "Short form", nullptr, 0},
+    {2, "crit", "Critical paths only", nullptr, 0},
+    {3, "full", "Fully expanded", nullptr, 0},
+    {1, "none", "None", nullptr, QGOPT_DEFAULT},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t codecov_subs[] = {
+    {0, "none", "No code coverage", nullptr, 0},
+    {1, "ram", "Record coverage data in RAM", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t isa_subs[] = {
+    {0, "std", "Standard instruction set", nullptr, 0},
+    {1, "xinst", "Extended instruction set", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t sivt_subs[] = {
+    {1, "on", "Enable SIVT feature", nullptr, 0},
+    {0, "off", "Disable SIVT feature", nullptr, QGOPT_DEFAULT},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t emi_subs[] = {
+    {1, "bytewrite", "byte write mode", nullptr, 0},
+    {2, "byteselect", "byte select mode", nullptr, 0},
+    {4, "wordwrite", "word write mode", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t cacheconst_subs[] = {
+    {0, "auto", "cache constants if RAM is available and code size will be smaller", nullptr, QGOPT_DEFAULT},
+    {1, "off", "do not cache constants", nullptr, 0},
+    {2, "on", "cache constants if RAM is available", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t memmodel_subs[] = {
+    {1, "s;small", "Small memory model", nullptr, 0},
+    {2, "l;large", "Large memory model", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t cp_subs[] = {
+    {1, "16", "16 bit", nullptr, 0},
+    {2, "24", "24 bit", nullptr, 0},
+    {4, "auto", "Choose based on the target device", nullptr, QGOPT_DEFAULT},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t errata_subs[] = {
+    {0x1, "4000", "Address 4000h boundary", nullptr, 0},
+    {0x2, "fastints", "Corrupted fast interrupt shadow registers", nullptr, 0},
+    {0x4, "lfsr", "LFSR instruction memory corruption", nullptr, 0},
+    {0x8, "minus40", "Faulty table reads at -40 degrees C", nullptr, 0},
+    {0x10, "reset", "GOTO instruction at reset vector must be preceded by NOP", nullptr, 0},
+    {0x20, "bsr15", "Peripherals can misbehave if BSR = 15", nullptr, 0},
+    {0x40, "daw", "DAW instruction may improperly clear CARRY bit", nullptr, 0},
+    {0x80, "eedat", "Read EEDAT immediately after setting RD bit", nullptr, 0},
+    {0x100, "eeadr", "Don't set RD immediately after loading EEADR", nullptr, 0},
+    {0x200, "eelvd", "Internal VRef must be enabled to write EEPROM", nullptr, 0},
+    {0x400, "fllvd", "Internal VRef must be enabled to write flash", nullptr, 0},
+    {0x800, "tblwtint", "Specifically disable interrupt sources during tblwt instruction", nullptr, 0},
+    {0x1000, "FW4000", "Writes to flash must target opposite side of 4000h boundary", nullptr, 0},
+    {0x2000, "resetram", "Data in RAM location can be corrupted if async. reset occurs during write", nullptr, 0},
+    {0x4000, "fetch", "Corruptable instruction fetch. Applying FFFFh at specific locations", nullptr, 0},
+    {0x8000, "clocksw", "Clock switching can cause a single corrupted instruction", nullptr, 0},
+    {0x10000, "branch", "PC becomes invalid when restoring from an interrupt during a BRA or BRW instruction",
+     nullptr, 0},
+    {0x20000, "brknop2", "No stopping on H/W breakpoints after NOP2", nullptr, 0},
+    {0x40000, "nvmreg", "Setup NVMREG to enable PFM table reads", nullptr, 0},
+    {0x80000, "bsr63", "MOVFF corruption when BSR = 63", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t info_subs[] = {
+    {0x1, "builtins", "List built in functions", nullptr, 0},
+    {0x2, "defines", "List defined macros", nullptr, 0},
+    {0x4, "defvals", "List defined macros with values", nullptr, 0},
+    {0x8, "devices;chips", "List supported devices", nullptr, 0},
+    {0x10, "headers", "List included header files", nullptr, 0},
+    {0x20, "conf", "List built in functions and defined macros in predefined.conf style", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+qgopt_subopt_t ptrstyle_subs[] = {
+    {0x1, "v2", "Version 2.xx style pointers", nullptr, QGOPT_DEFAULT},
+    {0x2, "v3", "Version 3.xx style pointers", nullptr, 0},
+    {0, nullptr, nullptr, nullptr, 0},
+};
+
+#define HELP(var, brief, text) const qgopt_help_t var = {brief, text}
+HELP(help_debugger, "Set debugger environment",
+     "Selects the debugger the program is built for; the start-up code and the\n"
+     "memory reserved for the debugger follow it.\n");
+HELP(help_errfile, "Redirect compile errors",
+     "Switches the message templates on. With a file name the messages go to that\n"
+     "file, which is created; \"+file\" appends to it.\n");
+HELP(help_msgdisable, "Disable warning messages",
+     "Disables warnings by number: a comma-separated list of message numbers, each\n"
+     "optionally followed by \":off\".\n");
+HELP(help_chipinfo, "Chip information", "Lists the supported devices with their program and data memory sizes.\n");
+HELP(help_ver, "Version information", "Shows the version of the compiler and stops.\n");
+HELP(help_memmap, "Display memory map",
+     "Prints the memory summaries from an existing map file and stops; no file is\n"
+     "compiled.\n");
+HELP(help_errata, "Specify errata work-arounds",
+     "Selects the errata work-arounds the compiler applies. The device selects the\n"
+     "default work-arounds; a list without a leading sign replaces them.\n");
+HELP(help_rom, "Specify ROM ranges",
+     "Sets the program memory the program may use. \"default\" keeps the device's\n"
+     "memory; a list of hexadecimal ranges replaces it, as in --rom=0-7FFF, and ranges\n"
+     "with a sign adjust it, as in --rom=default,-7F00-7FFF (remove) or +8000-9FFF\n"
+     "(add). \"none\" leaves no program memory.\n");
+HELP(help_ram, "Specify RAM ranges",
+     "Sets the data memory the program may use, in the forms of --rom: for example\n"
+     "--ram=default,-100-1FF removes a bank and --ram=0-FF,200-2FF replaces it.\n");
+HELP(help_undefints, "Program Unassigned Interrupt Vectors",
+     "Selects what the unused interrupt vectors hold.\n");
+HELP(help_outfile, "Output file", "Sets the base name of the output files; a directory in it becomes the output\n"
+                                  "directory.\n");
+HELP(help_outdir, "Output directory", "Sets the directory the output files are written to.\n");
+HELP(help_heap, "Specify maximum heap size",
+     "Sets the largest size of the heap: a number of bytes, or the keyword \"auto\"\n"
+     "for a size computed from the free memory.\n");
+HELP(help_objdir, "Object files directory",
+     "Sets the directory the intermediate files are written to; it must exist.\n");
+HELP(help_strict, "Strict ANSI keywords", "Accepts only the keywords of the C standard.\n");
+HELP(help_codecov, "Set code coverage", "Selects the code-coverage instrumentation.\n");
+HELP(help_addrqual, "Specify address space qualifier handling",
+     "Selects how address-space qualifiers are treated.\n");
+HELP(help_parser, "Specify parser options", "Selects which symbols the parser keeps in the intermediate files.\n");
+HELP(help_char, "Default character type (defunct)", "Selected the signedness of plain char; has no effect.\n");
+HELP(help_mapfile, "Generate map file", "Writes the link map, to the named file or to the output name with .map.\n");
+HELP(help_fill, "Specify a ROM-fill value for unused memory",
+     "Fills unused program memory: code@start:end, the code in hexadecimal.\n");
+HELP(help_serial, "Insert a hexadecimal code or serial number",
+     "Stores a hexadecimal code at an address: code@address.\n");
+HELP(help_emi, "External memory interface mode", "Selects the mode of the external memory interface.\n");
+HELP(help_codeoffset, "Specify ROM address",
+     "Moves the start of the program code to the given hexadecimal address.\n");
+HELP(help_checksum, "Calculate a checksum and store the result in program memory",
+     "Computes a checksum over a range and stores it: start-end@destination, then\n"
+     "keys such as width=, algorithm=, offset=, xor=, code=, polynomial=, revword=\n"
+     "and skip=.\n");
+HELP(help_setup, "Setup the product", "Runs the installation set-up and stops.\n");
+#undef HELP
+
 const qgopt_help_t help_summary = {"Summary options",
                                    "Selects the memory summaries that are printed or written after the link.\n"};
 const qgopt_help_t help_scandep = {
@@ -137,9 +333,157 @@ const qgopt_help_t help_msgformat = {"Message format", FORMAT_TEXT("other messag
 const qgopt_help_t help_pass1 = {"Produce Veltrona intermediate P-code", "Stops after the p1 files are made.\n"};
 const qgopt_help_t help_pre = {"Preprocess only", "Only preprocesses the C sources.\n"};
 
-void cb_format(qgopt_t *rec, const char *arg)
+void cb_format_text(uint32_t id, const char *arg)
 {
-    (rec->id == 6 ? ov.errformat : rec->id == 7 ? ov.warnformat : ov.msgformat) = arg ? arg : "";
+    (id == 6 ? ov.errformat : id == 7 ? ov.warnformat : ov.msgformat) = arg ? arg : "";
+}
+
+struct phase_actions_t {
+    void (*init)() = nullptr;
+    void (*banner)() = nullptr;
+};
+phase_actions_t phases;
+bool smartio_warned = false;
+
+std::string normalised(const char *path)
+{
+    char *n = osd_normalize_path(path);
+    std::string out = n ? n : path;
+    free(n);
+    return out;
+}
+
+void phase_init(qgopt_t *, const char *)
+{
+    options_publish();
+    if (phases.init)
+        phases.init();
+}
+
+void phase_warnlevel(qgopt_t *, const char *)
+{
+    cf.f_warn = static_cast<int32_t>(ov.warn);
+    set_warnlevel(static_cast<int>(cf.f_warn));
+}
+
+// The device's errata become the --errata default. Without a device the
+// run goes on for now: the device check comes with the device support.
+void phase_errata(qgopt_t *, const char *)
+{
+    if (!co.device || !co.device->c_errata)
+        return;
+    const char *text = co.device->c_errata;
+    uint32_t bits = 0;
+    for (const qgopt_subopt_t *e = errata_subs; e->names; e++) {
+        const size_t n = strlen(e->names);
+        for (const char *p = text; *p;) {
+            const size_t len = strcspn(p, ",;");
+            if (len == n && strncasecmp(p, e->names, n) == 0)
+                bits |= e->value;
+            p += len;
+            if (*p)
+                p++;
+        }
+    }
+    qgopt_setValue(qgopt_findById(options_table(), 85), bits);
+}
+
+// The memory classes come with the device support.
+void phase_memory(qgopt_t *, const char *) {}
+
+void phase_errorlimit(qgopt_t *, const char *)
+{
+    if (ov.errors) {
+        cf.f_errors = static_cast<int>(ov.errors);
+        set_maxerrors(ov.errors);
+    }
+}
+
+void phase_banner(qgopt_t *, const char *)
+{
+    options_publish();
+    if (!cf.f_quiet && phases.banner)
+        phases.banner();
+}
+
+void open_errfile(const char *arg)
+{
+    set_use_formats(1);
+    if (!arg || !*arg)
+        return;
+    FILE *f = nullptr;
+    const char *name = arg;
+    if (arg[0] == '+' && arg[1]) {
+        name = arg + 1;
+        if ((f = fopen(name, "r+")) != nullptr)
+            fseek(f, 0, SEEK_END);
+    }
+    if (!f)
+        f = fopen(name, "w");
+    if (!f)
+        alert_noloc(141, "error", name);
+    if (co.errfp)
+        fclose(co.errfp);
+    co.errfp = f;
+    co.errfile = name;
+}
+
+void set_format(uint32_t id, const char *arg)
+{
+    set_use_formats(1);
+    if (!arg)
+        return;
+    cb_format_text(id, arg);
+    setenv(id == 6 ? "OVC_ERR_FORMAT" : id == 7 ? "OVC_WARN_FORMAT" : "OVC_MSG_FORMAT", arg, 1);
+    set_use_formats(1);
+    set_default_formats(nullptr, nullptr, nullptr);
+}
+
+void select_chip(const char *name)
+{
+    // The memory spaces of the previous device go with it.
+    co.device = chipinfo_get(chip_INI_path(name), name);
+    if (co.device && ov.maxizep)
+        chip_maximize(co.device);
+}
+
+void symbol_file(const char *arg)
+{
+    ov.symfile = 1;
+    if (arg && strcasecmp(arg, "off") == 0)
+        ov.symfile = 0;
+    else if (arg)
+        ov.symfileName = arg;
+    if (co.device && ov.undefints == 0)
+        ov.undefints = chip_supportsHIVT(co.device) ? 4 : 1;
+}
+
+void object_dir(const char *arg)
+{
+    if (!osd_isdir(arg))
+        alert_noloc(1180, arg);
+    char *full = osd_fullpath(arg);
+    co.intdir = normalised(full);
+    free(full);
+}
+
+void device_pack(const char *arg)
+{
+    ov.dfp = normalised(arg);
+    const std::string dat = ov.dfp + "/zep";
+    if (!reg_set_path(REG_DAT, dat.c_str()))
+        alert_noloc(1180, ov.dfp.c_str());
+    open_edf_dir(dat.c_str());
+}
+
+void message_disable(const char *arg)
+{
+    if (!arg || !*arg)
+        alert_noloc(906, "msgdisable");
+    if (!co.msgdisable.empty())
+        co.msgdisable += ',';
+    co.msgdisable += arg;
+    alert_disable_list(arg);
 }
 
 void cb_stopEarly(qgopt_t *rec, const char *)
@@ -230,6 +574,11 @@ void cb_linker(qgopt_t *, const char *arg)
 void cb_preprocessor(qgopt_t *rec, const char *arg)
 {
     co.ppArgs.push_back(std::string("-") + rec->name + arg);
+    if (rec->id == 23) {
+        ov.userMacros.push_back(std::string(arg, strcspn(arg, "=")));
+        if (strncmp(arg, "__DEBUG", 7) == 0)
+            ov.debugBuild = 1;
+    }
 }
 
 // --getoption / --setoption: "pass,file".
@@ -299,12 +648,6 @@ void cb_help(qgopt_t *rec, const char *arg)
     options_help(rec, arg);
 }
 
-std::string chosen_chip;
-void cb_chip(qgopt_t *, const char *arg)
-{
-    chosen_chip = arg ? arg : "";
-}
-
 qgopt_t build(uint32_t id, const char *name, int32_t rank, uint32_t flags, uint32_t kind, uint32_t *var,
               qgopt_subopt_t *subs, const qgopt_help_t *help, qgopt_callback_t call = nullptr)
 {
@@ -323,55 +666,124 @@ qgopt_t build(uint32_t id, const char *name, int32_t rank, uint32_t flags, uint3
 
 std::vector<qgopt_t> make_table()
 {
-    return {
-        build(53, "opt", -1, QGOPT_OPTARG, QGOPT_BITS, &ov.opt, opt_subs, &help_opt),
-        build(103, "std", -3, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.std, std_subs, &help_std),
-        build(4, "Q", -4, 0, QGOPT_FLAG, &ov.quiet, nullptr, &help_quiet),
-        build(9, "help", 9973, QGOPT_OPTARG | QGOPT_STOP, QGOPT_CALLBACK, nullptr, nullptr, &help_help, cb_help),
+    const uint32_t O = QGOPT_OPTARG, R = QGOPT_ARG, ONCE = QGOPT_ONCE, STOP = QGOPT_STOP;
+    const uint32_t CB = QGOPT_CALLBACK, BITS = QGOPT_BITS, CHOICE = QGOPT_CHOICE, FLAG = QGOPT_FLAG;
+    qgopt_callback_t G = options_general;
+    std::vector<qgopt_t> t = {
+        build(99, "qvdebug", -1, R, CB, nullptr, nullptr, nullptr, G),
+        build(97, "dfp", -1, R | ONCE, CB, nullptr, nullptr, nullptr, G),
+        build(53, "opt", -1, O, BITS, &ov.opt, opt_subs, &help_opt),
+        build(104, "qv8cc", -1, O, CB, nullptr, nullptr, nullptr, G),
+        build(73, "lang", -2, O, CB, nullptr, nullptr, nullptr, G),
+        build(103, "std", -3, O | ONCE, CHOICE, &ov.std, std_subs, &help_std),
+        build(4, "Q", -4, 0, FLAG, &ov.quiet, nullptr, &help_quiet),
+        build(2, "setup", -5, O | STOP, CB, nullptr, nullptr, &help_setup, G),
+        build(0, nullptr, -11, 0, CB, nullptr, nullptr, nullptr, phase_init),
+        build(40, "ccmode", -12, O, CHOICE, &ov.ccmode, ccmode_subs, nullptr),
+        build(65, "debugger", 9995, O | ONCE, CHOICE, &ov.debugger, debugger_subs, &help_debugger),
+        build(3, "E", 9990, O, CB, nullptr, nullptr, &help_errfile, G),
+        build(9, "help", 9973, O | STOP, CB, nullptr, nullptr, &help_help, cb_help),
+        build(5, "msgdisable", 9970, O, CB, nullptr, nullptr, &help_msgdisable, G),
+        build(6, "errformat", 9970, O, CB, nullptr, nullptr, &help_errformat, G),
+        build(114, "werror", 9969, O, CB, nullptr, nullptr, nullptr, G),
+        build(115, "wno-error", 9969, O, CB, nullptr, nullptr, nullptr, G),
+        build(7, "warnformat", 9960, O, CB, nullptr, nullptr, &help_warnformat, G),
+        build(8, "msgformat", 9960, O, CB, nullptr, nullptr, &help_msgformat, G),
+        build(37, "html", 9955, O, CB, nullptr, nullptr, nullptr, G),
         build(50, "V", 9955, 0, QGOPT_COUNTER, &ov.verbose, nullptr, &help_verbose),
-        build(52, "warn", 2010, QGOPT_OPTARG, QGOPT_CHOICE, &ov.warn, warn_subs, &help_warn),
-        build(93, "maxizep", 1991, 0, QGOPT_FLAG, &ov.maxizep, nullptr, &help_maxizep),
-        build(17, "chip", 1990, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_chip, cb_chip),
-        build(74, "errors", 1980, QGOPT_ARG, QGOPT_INTEGER, &ov.errors, nullptr, &help_errors),
-        build(19, "C", 1010, 0, QGOPT_FLAG, &ov.compile, nullptr, &help_compile),
-        build(48, "S", 1010, 0, QGOPT_FLAG, &ov.asmonly, nullptr, &help_asmonly),
-        build(81, "echo", 1000, 0, QGOPT_FLAG, &ov.echo, nullptr, &help_echo),
-        build(33, "nodel", 1000, 0, QGOPT_FLAG, &ov.nodel, nullptr, &help_nodel),
-        build(39, "time", 1000, 0, QGOPT_FLAG, &ov.time, nullptr, &help_time),
-        build(61, "exefailmsg", 1000, 0, QGOPT_FLAG, &ov.exefailmsg, nullptr, nullptr),
-        build(56, "output", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.output, output_subs, &help_output),
-        build(55, "dep", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.dep, dep_subs, &help_dep),
-        build(40, "ccmode", -12, QGOPT_OPTARG, QGOPT_CHOICE, &ov.ccmode, ccmode_subs, nullptr),
-        build(15, "getoption", 2000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_getopt, cb_passfile),
-        build(16, "setoption", 2000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_setopt, cb_passfile),
-        build(43, "N", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_idlen, cb_idlen),
-        build(59, "double", 1000, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.dbl, double_subs, &help_double),
-        build(60, "float", 1000, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.flt, float_subs, &help_float),
-        build(25, "L", 1000, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_linker, cb_linker),
-        build(23, "D", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_define, cb_preprocessor),
-        build(24, "I", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_include, cb_preprocessor),
-        build(49, "U", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_undef, cb_preprocessor),
-        build(1025, "forcebank", 1000, QGOPT_DEFUNCT, QGOPT_FLAG, &ov.forcebank, nullptr, nullptr),
-        build(1026, "lkrmac", 1000, QGOPT_ARG, QGOPT_CALLBACK, nullptr, nullptr, &help_lkrmac, cb_lkrmac),
-        build(57, "summary", 2005, QGOPT_OPTARG, QGOPT_BITS, &ov.summary, summary_subs, &help_summary),
-        build(42, "scandep", 1000, 0, QGOPT_FLAG, &ov.scandep, nullptr, &help_scandep),
-        build(80, "stack", 1000, QGOPT_OPTARG | QGOPT_ONCE, QGOPT_CHOICE, &ov.stack, stack_subs, &help_stack),
-        build(6, "errformat", 9970, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_errformat, cb_format),
-        build(7, "warnformat", 9960, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_warnformat, cb_format),
-        build(8, "msgformat", 9960, QGOPT_OPTARG, QGOPT_CALLBACK, nullptr, nullptr, &help_msgformat, cb_format),
-        build(22, "pass1", 1010, 0, QGOPT_CALLBACK, nullptr, nullptr, &help_pass1, cb_stopEarly),
-        build(21, "pre", 1010, 0, QGOPT_CALLBACK, nullptr, nullptr, &help_pre, cb_stopEarly),
-        build(54, "runtime", 1000, QGOPT_OPTARG, QGOPT_BITS, &ov.runtime, runtime_subs, &help_runtime),
-        build(46, "P", 1000, 0, QGOPT_FLAG, &ov.preasm, nullptr, &help_preasm),
-        build(34, "asmlist", 1000, 0, QGOPT_FLAG, &ov.asmlist, nullptr, &help_asmlist),
-        build(36, "tavro", 1000, 0, QGOPT_FLAG, &ov.tavro, nullptr, &help_tavro),
-        build(38, "shroud", 1000, 0, QGOPT_FLAG, &ov.shroud, nullptr, &help_shroud),
-        build(41, "proto", 1000, 0, QGOPT_FLAG, &ov.proto, nullptr, nullptr),
-        build(90, "ptr", 1000, 0, QGOPT_FLAG, &ov.ptr, nullptr, nullptr),
-        build(92, "debugflp", 1000, 0, QGOPT_FLAG, &ov.debugflp, nullptr, nullptr),
-        build(89, "leanp1", 1000, 0, QGOPT_FLAG, &ov.leanp1, nullptr, nullptr),
+        build(52, "warn", 2010, O, CHOICE, &ov.warn, warn_subs, &help_warn),
+        build(0, nullptr, 2009, 0, CB, nullptr, nullptr, nullptr, phase_warnlevel),
+        build(57, "summary", 2005, O, BITS, &ov.summary, summary_subs, &help_summary),
+        build(113, "ptrstyle", 2005, O, BITS, &ov.ptrstyle, ptrstyle_subs, nullptr),
+        build(10, "chipinfohtml", 2000, STOP, CB, nullptr, nullptr, nullptr, G),
+        build(11, "chipinfo", 2000, STOP, CB, nullptr, nullptr, &help_chipinfo, G),
+        build(105, "info", 2000, O, BITS, &ov.info, info_subs, nullptr),
+        build(106, "infofile", 2000, R, CB, nullptr, nullptr, nullptr, G),
+        build(13, "ver", 2000, STOP, CB, nullptr, nullptr, &help_ver, G),
+        build(15, "getoption", 2000, R, CB, nullptr, nullptr, &help_getopt, cb_passfile),
+        build(16, "setoption", 2000, R, CB, nullptr, nullptr, &help_setopt, cb_passfile),
+        build(62, "chipinforaw", 2000, STOP, CB, nullptr, nullptr, nullptr, G),
+        build(63, "chipinfodump", 2000, O | STOP, CB, nullptr, nullptr, nullptr, G),
+        build(93, "maxizep", 1991, 0, FLAG, &ov.maxizep, nullptr, &help_maxizep),
+        build(17, "chip", 1990, R, CB, nullptr, nullptr, &help_chip, G),
+        build(14, "memmap", 1985, R | STOP, CB, nullptr, nullptr, &help_memmap, G),
+        build(0, nullptr, 1985, 0, CB, nullptr, nullptr, nullptr, phase_errata),
+        build(85, "errata", 1984, O, BITS, &ov.errata, errata_subs, &help_errata),
+        build(0, nullptr, 1983, 0, CB, nullptr, nullptr, nullptr, phase_memory),
+        build(74, "errors", 1980, R, QGOPT_INTEGER, &ov.errors, nullptr, &help_errors),
+        build(66, "rom", 1980, R, CB, nullptr, nullptr, &help_rom, G),
+        build(67, "ram", 1980, R, CB, nullptr, nullptr, &help_ram, G),
+        build(0, nullptr, 1975, 0, CB, nullptr, nullptr, nullptr, phase_errorlimit),
+        build(102, "undefints", 1011, O | ONCE, CHOICE, &ov.undefints, undefints_subs, &help_undefints),
+        build(19, "C", 1010, 0, FLAG, &ov.compile, nullptr, &help_compile),
+        build(20, "G", 1010, O, CB, nullptr, nullptr, nullptr, G),
+        build(22, "pass1", 1010, 0, CB, nullptr, nullptr, &help_pass1, cb_stopEarly),
+        build(48, "S", 1010, 0, FLAG, &ov.asmonly, nullptr, &help_asmonly),
+        build(21, "pre", 1010, 0, CB, nullptr, nullptr, &help_pre, cb_stopEarly),
+        build(0, nullptr, 1003, 0, CB, nullptr, nullptr, nullptr, phase_banner),
+        build(81, "echo", 1000, 0, FLAG, &ov.echo, nullptr, &help_echo),
+        build(33, "nodel", 1000, 0, FLAG, &ov.nodel, nullptr, &help_nodel),
+        build(34, "asmlist", 1000, 0, FLAG, &ov.asmlist, nullptr, &help_asmlist),
+        build(36, "tavro", 1000, 0, FLAG, &ov.tavro, nullptr, &help_tavro),
+        build(38, "shroud", 1000, 0, FLAG, &ov.shroud, nullptr, &help_shroud),
+        build(39, "time", 1000, 0, FLAG, &ov.time, nullptr, &help_time),
+        build(41, "proto", 1000, 0, FLAG, &ov.proto, nullptr, nullptr),
+        build(42, "scandep", 1000, 0, FLAG, &ov.scandep, nullptr, &help_scandep),
+        build(43, "N", 1000, R, CB, nullptr, nullptr, &help_idlen, cb_idlen),
+        build(44, "O", 1000, R, CB, nullptr, nullptr, &help_outfile, G),
+        build(45, "outdir", 1000, R | ONCE, CB, nullptr, nullptr, &help_outdir, G),
+        build(94, "metadata", 1000, R, CB, nullptr, nullptr, nullptr, G),
+        build(95, "heap", 1000, R | ONCE, CB, nullptr, nullptr, &help_heap, G),
+        build(96, "summarydir", 1000, R, CB, nullptr, nullptr, nullptr, G),
+        build(75, "objdir", 1000, R | ONCE, CB, nullptr, nullptr, &help_objdir, G),
+        build(46, "P", 1000, 0, FLAG, &ov.preasm, nullptr, &help_preasm),
+        build(47, "strict", 1000, 0, CB, nullptr, nullptr, &help_strict, G),
+        build(112, "smartioformat", 1000, R, CB, nullptr, nullptr, nullptr, G),
+        build(98, "memorysummary", 1000, 0, CB, nullptr, nullptr, nullptr, G),
+        build(108, "codecov", 1000, O | ONCE, CHOICE, &ov.codecov, codecov_subs, &help_codecov),
+        build(109, "isa", 1000, O | ONCE, CHOICE, &ov.isa, isa_subs, nullptr),
+        build(110, "sivt", 1000, O | ONCE, CHOICE, &ov.sivt, sivt_subs, nullptr),
+        build(76, "addrqual", 1000, O | ONCE, CHOICE, &ov.addrqual, addrqual_subs, &help_addrqual),
+        build(77, "parser", 1000, O, CHOICE, &ov.parser, parser_subs, &help_parser),
+        build(78, "pragmaconfig", 1000, O, CHOICE, &ov.pragmaconfig, pragmaconfig_subs, nullptr),
+        build(79, "romforge", 1000, O, CHOICE, &ov.romforge, romforge_subs, nullptr),
+        build(80, "stack", 1000, O | ONCE, CHOICE, &ov.stack, stack_subs, &help_stack),
+        build(56, "output", 1000, O, BITS, &ov.output, output_subs, &help_output),
+        build(58, "char", 1000, O | ONCE, CHOICE, &ov.chr, char_subs, &help_char),
+        build(12, "callgraph", 1000, O, CHOICE, &ov.callgraph, callgraph_subs, nullptr),
+        build(59, "double", 1000, O | ONCE, CHOICE, &ov.dbl, double_subs, &help_double),
+        build(60, "float", 1000, O | ONCE, CHOICE, &ov.flt, float_subs, &help_float),
+        build(61, "exefailmsg", 1000, 0, FLAG, &ov.exefailmsg, nullptr, nullptr),
+        build(90, "ptr", 1000, 0, FLAG, &ov.ptr, nullptr, nullptr),
+        build(92, "debugflp", 1000, 0, FLAG, &ov.debugflp, nullptr, nullptr),
+        build(26, "A", 1000, O, CB, nullptr, nullptr, nullptr, G),
+        build(27, "W", 1000, O, CB, nullptr, nullptr, nullptr, G),
+        build(29, "R", 1000, O, CB, nullptr, nullptr, nullptr, G),
+        build(30, "T", 1000, O, CB, nullptr, nullptr, nullptr, G),
+        build(28, "Z", 1000, O, CB, nullptr, nullptr, nullptr, G),
+        build(25, "L", 1000, O, CB, nullptr, nullptr, &help_linker, cb_linker),
+        build(54, "runtime", 1000, O, BITS, &ov.runtime, runtime_subs, &help_runtime),
+        build(55, "dep", 1000, O, BITS, &ov.dep, dep_subs, &help_dep),
+        build(107, "depfile", 1000, R, CB, nullptr, nullptr, nullptr, G),
+        build(23, "D", 1000, R, CB, nullptr, nullptr, &help_define, cb_preprocessor),
+        build(24, "I", 1000, R, CB, nullptr, nullptr, &help_include, cb_preprocessor),
+        build(31, "M", 1000, O, CB, nullptr, nullptr, &help_mapfile, G),
+        build(49, "U", 1000, R, CB, nullptr, nullptr, &help_undef, cb_preprocessor),
+        build(68, "fill", 1000, R, CB, nullptr, nullptr, &help_fill, G),
+        build(69, "serial", 1000, R, CB, nullptr, nullptr, &help_serial, G),
+        build(88, "emi", 1000, O | ONCE, CHOICE, &ov.emi, emi_subs, &help_emi),
+        build(111, "cacheconst", 1000, O, CHOICE, &ov.cacheconst, cacheconst_subs, nullptr),
+        build(87, "B", 1000, O, CHOICE, &ov.memmodel, memmodel_subs, nullptr),
+        build(86, "cp", 1000, O, CHOICE, &ov.cp, cp_subs, nullptr),
+        build(89, "leanp1", 1000, 0, FLAG, &ov.leanp1, nullptr, nullptr),
+        build(1024, "codeoffset", 1000, R, QGOPT_HEX, nullptr, nullptr, &help_codeoffset),
+        build(1025, "forcebank", 1000, QGOPT_DEFUNCT, FLAG, &ov.forcebank, nullptr, nullptr),
+        build(1026, "lkrmac", 1000, R, CB, nullptr, nullptr, &help_lkrmac, cb_lkrmac),
+        build(70, "checksum", 999, R, CB, nullptr, nullptr, &help_checksum, G),
         build(0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr),
     };
+    qgopt_findById(t.data(), 1024)->hex = [](qgopt_t *, uint32_t v) { ov.codeoffset = v; };
+    return t;
 }
 
 // The sub-option flags as built; the start-up defaults move them.
@@ -476,6 +888,140 @@ void print_one(const qgopt_t &r)
 
 } // namespace
 
+void options_setPhaseActions(void (*init)(), void (*banner)())
+{
+    phases.init = init;
+    phases.banner = banner;
+}
+
+void options_publish()
+{
+    cf.f_quiet = ov.quiet != 0;
+    cf.f_verbose = static_cast<int>(ov.verbose);
+    cf.f_compile = ov.compile != 0;
+    cf.f_asmonly = ov.asmonly != 0;
+    cf.f_nodel = ov.nodel != 0;
+    cf.f_time = ov.time != 0;
+    cf.f_echo = ov.echo != 0;
+    cf.f_exefailmsg = ov.exefailmsg != 0;
+    cf.f_std = static_cast<int>(ov.std);
+    cf.f_output = ov.output;
+    cf.f_runtime = ov.runtime;
+    cf.f_dep = ov.dep;
+    cf.f_summary = ov.summary;
+    cf.f_warn = static_cast<int32_t>(ov.warn);
+    cf.f_opt = ov.opt;
+    cf.f_float = ov.flt;
+    cf.f_double = ov.dbl;
+    cf.f_ccmode = ov.ccmode;
+    cf.f_stack = ov.stack;
+    if (ov.errors)
+        cf.f_errors = static_cast<int>(ov.errors);
+}
+
+void options_printErrata()
+{
+    if (!co.device || !ov.errata)
+        return;
+    bool first = true;
+    for (const qgopt_subopt_t *e = errata_subs; e->names; e++) {
+        if (!(ov.errata & e->value))
+            continue;
+        if (first)
+            alert_noloc(1233, co.device->c_name);
+        first = false;
+        alert_noloc(1234, e->help);
+    }
+}
+
+void options_general(qgopt_t *rec, const char *arg)
+{
+    const char *text = arg ? arg : "";
+    switch (rec->id) {
+    case 99:
+        db_parse_options(text);
+        if (db_get_flags()) {
+            std::vector<const char *> words;
+            for (const std::string &a : co.cmdline)
+                words.push_back(a.c_str());
+            db_print_argv(static_cast<int>(words.size()), words.data());
+        }
+        break;
+    case 97: device_pack(text); break;
+    case 104: cf.f_qv8cc = true; break;
+    case 73:
+        if (arg)
+            alert_set_language(lang_from_name(arg));
+        break;
+    case 3: open_errfile(arg); break;
+    case 5: message_disable(arg); break;
+    case 6:
+    case 7:
+    case 8: set_format(rec->id, arg); break;
+    case 114:
+    case 115: {
+        std::string opt = std::string("--") + rec->name;
+        if (arg)
+            opt += std::string("=") + arg;
+        werr_option(opt.c_str(), ov.std == 2);
+        break;
+    }
+    case 37: alert_noloc(1428, "--html"); break;
+    case 13:
+        if (phases.banner)
+            phases.banner();
+        else
+            main_banner(nullptr, nullptr);
+        break;
+    case 106: ov.infofile = normalised(text); break;
+    case 17: select_chip(text); break;
+    case 20: symbol_file(arg); break;
+    case 44:
+        main_setOutputName(text);
+        ov.outputGiven = 1;
+        break;
+    case 45:
+        main_setOutputDir(text);
+        if (co.intdir.empty())
+            co.intdir = co.outdir;
+        break;
+    case 94: ov.metadata = normalised(text); break;
+    case 95: ov.heap = text; break;
+    case 96: ov.summarydir = normalised(text); break;
+    case 107: ov.depfile = normalised(text); break;
+    case 75: object_dir(text); break;
+    case 47:
+        alert_noloc(913, "strict");
+        ov.strict = 1;
+        break;
+    case 112:
+        ov.smartio += text;
+        if (ov.std != 2 && !smartio_warned) {
+            smartio_warned = true;
+            alert_noloc(1529);
+        }
+        break;
+    case 98: ov.summary |= 0x20; break;
+    case 26: ov.listA.push_back(text); break;
+    case 27: ov.listW.push_back(text); break;
+    case 29: ov.listR.push_back(text); break;
+    case 30: ov.listT.push_back(text); break;
+    case 28: ov.listZ.push_back(text); break;
+    case 31:
+        ov.mapfile = 1;
+        if (arg)
+            ov.mapfileName = arg;
+        break;
+    case 68: ov.fill = text; break;
+    case 69: ov.serial = text; break;
+    case 70: ov.checksum = text; break;
+    default:
+        // --setup, the device lists, --memmap, --rom and --ram act with the
+        // device support; until then they only end the run where they stop it.
+        break;
+    }
+}
+
 qgopt_t *options_table()
 {
     return table().data();
@@ -489,6 +1035,9 @@ void options_setDefaults(bool rawStdC99)
     qgopt_setValue(qgopt_findById(options_table(), 56), 0x4000);
     qgopt_setValue(qgopt_findById(options_table(), 55), 0x4);
     qgopt_setValue(qgopt_findById(options_table(), 54), 0xFF08FA5F);
+    qgopt_setValue(qgopt_findById(options_table(), 65), 1);
+    qgopt_setValue(qgopt_findById(options_table(), 80), 1);
+    qgopt_setValue(qgopt_findById(options_table(), 78), 2);
     ov.errors = 0;
     ov.elfWord = 1;
     cf.f_idlen = 255;
@@ -547,7 +1096,8 @@ void options_reset()
     table();
     table() = make_table();
     ov = options_values_t{};
-    chosen_chip.clear();
+    phases = phase_actions_t{};
+    smartio_warned = false;
     for (auto &f : built_flags())
         f.first->flags = f.second;
 }

@@ -12,9 +12,16 @@ struct options_values_t {
     uint32_t opt, output, runtime, dep, summary, std, warn, ccmode, flt, dbl, stack, undefints, ptrstyle;
     uint32_t quiet, compile, asmonly, verbose, nodel, time, echo, exefailmsg, errors, maxizep;
     uint32_t forcebank, scandep, elfWord, preasm, asmlist, tavro, shroud, proto, ptr, debugflp, leanp1; // elfWord bit 0: multilocs
+    uint32_t debugger, sivt, isa, codecov, addrqual, parser, pragmaconfig, romforge, chr, callgraph, emi,
+        cacheconst, memmodel, cp, errata, info, strict, html, symfile, mapfile, debugBuild, outputGiven,
+        codeoffset;
     std::string asmfileArg, elfArg, stackSizes, oscvalArg, ivtArg, errformat, warnformat, msgformat;
+    std::string dfp, infofile, metadata, heap, summarydir, depfile, symfileName, mapfileName, smartio;
+    std::string fill, serial, checksum;
     std::vector<std::string> lkrmacs;   // linker-script preprocessing options
     std::vector<std::string> libraries; // the linker's and the code generator's library lists
+    std::vector<std::string> userMacros; // -D names, for the information listings
+    std::vector<std::string> listA, listW, listR, listT, listZ; // -A, -W, -R, -T, -Z texts
 };
 extern options_values_t ov;
 
@@ -23,6 +30,15 @@ qgopt_t *options_table();
 // The start-up defaults: every list and choice to its default entries, then
 // the driver's own values. rawStdC99: the raw command line holds --std=c99.
 void options_setDefaults(bool rawStdC99);
+// The callback of the rows whose effect is the driver's own.
+void options_general(qgopt_t *rec, const char *arg);
+// What the start-up phase actions of the table run in the driver; null
+// (the start) runs nothing, as in the tests of the table alone.
+void options_setPhaseActions(void (*init)(), void (*banner)());
+// Messages 1233 and 1234: the device's enabled errata work-arounds.
+void options_printErrata();
+// The engine's values into the driver's settings that the pipeline reads.
+void options_publish();
 // Called by the engine after each applied option.
 void options_afterHook(uint32_t id);
 // Help for one option (text as written, dashes allowed) or, when null or not

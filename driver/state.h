@@ -3,8 +3,12 @@
 // pipeline reads them afterwards.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+struct chip_info_t;
+struct lkr_script_t;
 
 constexpr unsigned APP_COUNT = 13;
 
@@ -21,6 +25,12 @@ constexpr uint32_t SUM_PSECT = 0x1, SUM_MEM = 0x2, SUM_HEX = 0x4, SUM_FILE = 0x8
                    SUM_STACKFULL = 0x400;
 // --dep bits
 constexpr uint32_t DEP_STOP = 0x1, DEP_LIST = 0x2, DEP_GCC = 0x4, DEP_SYS = 0x8;
+// --opt bits
+constexpr uint32_t OPT_ASM = 0x1, OPT_ASMFILE = 0x2, OPT_LEVEL1 = 0x100, OPT_LEVEL2 = 0x200, OPT_HIGH = 0x10000,
+                   OPT_SPEED = 0x20000, OPT_SPACE = 0x40000, OPT_DEBUG = 0x80000, OPT_STABLE = 0x100000,
+                   OPT_LOCAL = 0x200000, OPT_LEVEL_DEFAULTED = 0x400000;
+// --ccmode values
+constexpr uint32_t CC_OVC = 1, CC_K18 = 2, CC_K18E = 4, CC_SCD = 0x40, CC_IAR = 0x80;
 
 struct cf_t {
     int f_verbose;        // -V count
@@ -50,12 +60,19 @@ struct cf_t {
     long f_warn;          // --warn level
     int f_errors;         // --errors limit, 0 when not set
     unsigned f_idlen;     // identifier length
+    uint32_t f_opt;       // --opt bits
+    uint32_t f_float;     // --float: 1 24-bit, 2 32-bit, 0x400 as double
+    uint32_t f_double;    // --double: 1 24-bit, 2 32-bit
+    uint32_t f_ccmode;    // --ccmode
+    uint32_t f_stack;     // --stack model
 };
 
 struct co_t {
     std::string warnArg;       // "-W<level>" when a level is set
     std::string msgdisable;    // --msgdisable list
     std::string errfile;       // -E file
+    FILE *errfp = nullptr;     // the -E file, open; messages go there from the pipeline on
+    chip_info_t *device = nullptr; // the selected device (--chip)
     std::string outname;       // output name (with extension)
     std::string outdir;        // output directory (full path)
     std::string intdir;        // intermediate directory
@@ -69,6 +86,7 @@ struct co_t {
     std::vector<std::string> pending;       // non-option arguments in order
     std::vector<std::string> csrc, asmsrc, p1files, objects, p1libs, hexinputs, scripts, customLines;
     std::vector<std::string> cmdline;       // the expanded command line
+    std::vector<lkr_script_t *> lkrModels;  // the linker scripts as read
 };
 
 extern cf_t cf;

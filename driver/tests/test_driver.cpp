@@ -16,6 +16,7 @@
 #include "lists.h"
 #include "main.h"
 #include "metadata.h"
+#include "options.h"
 #include "osdep.h"
 #include "qvinstdir.h"
 #include "registry.h"
@@ -35,6 +36,13 @@ std::vector<std::string> texts(const arglist_t *al)
     for (uint32_t i = 0; i < arglist_size(al); i++)
         v.push_back(arglist_textAt(al, i));
     return v;
+}
+
+std::vector<std::string> captured_lines;
+int capture_line(const char *line)
+{
+    captured_lines.push_back(line);
+    return 0;
 }
 
 bool failed_exit(int status)
@@ -160,6 +168,41 @@ TEST_F(DriverTest, InputsAreSortedByKind)
                 "\\(141\\) can't open intput file \"t.obj\": No such file or directory");
     write_file(dir / "t.zzz", "x");
     EXPECT_EXIT(main_classifyInput("t.zzz"), failed_exit, "\\(894\\) unknown source file type \"t.zzz\"");
+    write_file(dir / "sum.xml", "<x/>");
+    main_classifyInput("./sum.xml");
+    EXPECT_EQ(ov.summarydir, "sum.xml");
+}
+
+TEST_F(DriverTest, LinkerScriptsArePreprocessedAndReadOnce)
+{
+    ov.lkrmacs = {"-DFOO=0"};
+    write_file(dir / "a.lkr", "CODEPAGE NAME=page START=0x0 END=0x7FFF\n");
+    // The stand-in writes nothing: what it would write is there already.
+    write_file(dir / "a.lkr.pre", "CODEPAGE NAME=page START=0x0 END=0x7FFF\n");
+    main_classifyInput("a.lkr");
+    ASSERT_EQ(co.lkrModels.size(), 1u);
+    std::vector<standin_run_t> r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].argv0, "macrion");
+    EXPECT_EQ(r[0].args, (std::vector<std::string>{"-N255", "--cmode=lmlink", "-DFOO=0", "a.lkr", dir / "a.lkr.pre"}));
+    captured_lines.clear();
+    set_alert_output(capture_line);
+    write_file(dir / "b.lkr", "\n");
+    main_classifyInput("b.lkr");
+    EXPECT_EQ(co.scripts, std::vector<std::string>{"a.lkr"});
+    ASSERT_FALSE(captured_lines.empty());
+    EXPECT_NE(captured_lines[0].find("only one linker script may be used, ignoring extra script (b.lkr)"),
+              std::string::npos);
+    // A script the preprocessor fails on is reported.
+    co.scripts.clear();
+    captured_lines.clear();
+    env.set("QV8_STANDIN_EXIT", "macrion=1");
+    main_classifyInput("b.lkr");
+    bool found = false;
+    for (const std::string &l : captured_lines)
+        found = found || l.find("unable to preprocess linker script (b.lkr)") != std::string::npos;
+    EXPECT_TRUE(found);
+    set_alert_output(nullptr);
 }
 
 // --- linker options -----------------------------------------------------
@@ -605,6 +648,73 @@ TEST_F(DriverTest, FormattedIoMacrosFromTablesAndMetadata)
     EXPECT_EQ(main_attributeMacros(true, v), 0x1u);
     EXPECT_STREQ(static_cast<const char *>(vec_elementAt(v, 0)), "-DSC_INT");
     vec_free(v);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> settle_messages;
+int settle_capture(const char *line)
+{
+    settle_messages.push_back(line);
+    return 0;
+}
+
+TEST_F(DriverTest, FloatSizesModeAndOptimisationAreSettled)
+{
+    struct {
+        uint32_t std, flt, dbl, ccmode, opt;
+        uint32_t wantFlt, wantDbl, wantMode, wantOpt;
+        const char *message; // in the messages, or null for none
+    } cases[] = {
+        {1, 1, 1, CC_OVC, 0x10201, 1, 1, CC_OVC, 0x10201 | OPT_ASM, nullptr},
+        {1, 0x400, 2, CC_OVC, 0x10201, 2, 2, CC_OVC, 0x10201 | OPT_ASM, nullptr},
+        {1, 2, 1, CC_OVC, 0x10201, 2, 2, CC_OVC, 0x10201 | OPT_ASM, "(1371)"},
+        {1, 1, 2, CC_SCD, 0x10201, 1, 2, CC_SCD, 0x10201 | OPT_ASM, "(2034)"},
+        {1, 1, 1, CC_K18, 0x10201, 1, 1, CC_OVC, 0x10201 | OPT_ASM,
+         "(1374) the compiler feature \"K18 compatibility mode\" is no longer supported; reverted to QV8 C"},
+        // speed and space: all bits keep space, anything else speed
+        {1, 1, 1, CC_OVC, 0xFFFFFFFF, 1, 1, CC_OVC, 0xFFFFFFFF & ~(OPT_SPEED | OPT_STABLE | OPT_ASM), "(1511)"},
+        {1, 1, 1, CC_OVC, 0x70001, 1, 1, CC_OVC, 0x30001, nullptr},
+        {1, 1, 1, CC_OVC, OPT_ASM, 1, 1, CC_OVC, OPT_LEVEL1 | OPT_ASM, nullptr},
+        {1, 1, 1, CC_OVC, 0, 1, 1, CC_OVC, OPT_LEVEL1 | OPT_LEVEL_DEFAULTED, nullptr},
+        {1, 1, 1, CC_OVC, OPT_ASM | OPT_LOCAL, 1, 1, CC_OVC, OPT_LEVEL1 | OPT_LEVEL_DEFAULTED | OPT_LOCAL, nullptr},
+        {2, 2, 2, CC_OVC, 0x10201, 2, 2, CC_OVC, 0x10201 | OPT_ASM, nullptr},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "no message");
+        alert_reset();
+        settle_messages.clear();
+        set_alert_output(settle_capture);
+        set_warnlevel(-9);
+        cf.f_std = static_cast<int>(c.std);
+        cf.f_runtime = 0;
+        cf.f_float = c.flt;
+        cf.f_double = c.dbl;
+        cf.f_ccmode = c.ccmode;
+        cf.f_opt = c.opt;
+        main_settleOptions();
+        EXPECT_EQ(cf.f_float, c.wantFlt);
+        EXPECT_EQ(cf.f_double, c.wantDbl);
+        EXPECT_EQ(cf.f_ccmode, c.wantMode);
+        EXPECT_EQ(cf.f_opt, c.wantOpt);
+        bool found = !c.message;
+        for (const std::string &l : settle_messages)
+            found = found || l.find(c.message) != std::string::npos;
+        EXPECT_TRUE(found) << (settle_messages.empty() ? "no message" : settle_messages[0]);
+        if (!c.message) {
+            EXPECT_TRUE(settle_messages.empty()) << settle_messages[0];
+        }
+    }
+    set_alert_output(nullptr);
+    // 24-bit sizes have no place in C99 without the C90 library.
+    cf.f_std = 2;
+    cf.f_runtime = 0;
+    cf.f_float = 1;
+    cf.f_double = 2;
+    EXPECT_EXIT(main_settleOptions(), failed_exit,
+                "\\(2047\\) 24-bit floating point types are not supported when compiling in C99");
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "run_scope.h"
 #include "alert.h"
 #include "state.h"
+#include "chip.h"
+#include "device_fixture.h"
+#include "registry.h"
 
 namespace {
 
@@ -155,12 +158,78 @@ TEST_F(OptionsTest, FatalTableEffects)
 
 TEST_F(OptionsTest, LevelsAddUp)
 {
+    env.set("QV8_OPTIONS", "-Q");
     FILE *f = fopen(".QV8_OPTIONS", "w");
     fputs("--opt=1\n", f);
     fclose(f);
     options_setDefaults(false);
     EXPECT_EQ(run({"--opt=2"}), 0);
     EXPECT_EQ(ov.opt, 0x10301u);
+    EXPECT_EQ(ov.quiet, 1u);
+}
+
+TEST_F(OptionsTest, HigherRanksApplyFirstWhateverTheirPlace)
+{
+    captured.clear();
+    set_alert_output(capture);
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--strict", "--html"}), 0);
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_NE(captured[0].find("(1428)"), std::string::npos) << captured[0];
+    EXPECT_NE(captured[1].find("(913)"), std::string::npos) << captured[1];
+}
+
+TEST_F(OptionsTest, DeviceDependentOptions)
+{
+    ASSERT_EQ(osd_mkdirs((dir / "dat").c_str()), 0);
+    FILE *f = fopen((dir / "dat/zepc-18.ini").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs((zep18_section("ZEP18T1") + zep18_section("ZEP18T2", ivt_keys, "ZEP18XV") +
+           zep18_section("ZEP18T3", "ERRATA=4000;DAW,nosuch\n"))
+              .c_str(),
+          f);
+    fclose(f);
+    struct {
+        std::vector<std::string> args;
+        std::function<bool()> check;
+    } cases[] = {
+        {{"--chip=zep18t1"}, [] { return co.device && co.device->c_ramsize == 0x600; }},
+        {{"--chip=zep18t1", "--maxizep"}, [] { return co.device && co.device->c_ramsize == 0x1000; }},
+        {{"--maxizep", "--chip=zep18t1"}, [] { return co.device && co.device->c_ramsize == 0x1000; }},
+        {{"--chip=zep18t2", "-G"}, [] { return ov.undefints == 4 && ov.symfile == 1; }},
+        {{"-G", "--undefints=reset", "--chip=zep18t2"}, [] { return ov.undefints == 2; }},
+        {{"--chip=zep18t1", "-Gprog.sym"}, [] { return ov.undefints == 1 && ov.symfileName == "prog.sym"; }},
+        {{"-G"}, [] { return ov.undefints == 0; }},
+        // the device's errata are the default work-arounds
+        {{"--chip=zep18t3"}, [] { return ov.errata == 0x41; }},
+        {{"--chip=zep18t3", "--errata=-daw"}, [] { return ov.errata == 0x1; }},
+        {{"--chip=zep18t3", "--errata=reset"}, [] { return ov.errata == 0x10; }},
+        {{"--chip=zep18t3", "--errata=+reset,-default"}, [] { return ov.errata == 0x10; }},
+        {{"--chip=zep18t1"}, [] { return ov.errata == 0; }},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        options_reset();
+        state_reset();
+        chipinfo_reset();
+        reg_reset();
+        ASSERT_EQ(reg_set_path(REG_DAT, dir.path().c_str()), 1);
+        options_setDefaults(false);
+        EXPECT_EQ(run(c.args), 0);
+        EXPECT_TRUE(c.check());
+    }
+    // The enabled work-arounds are announced in the table's order.
+    options_reset();
+    options_setDefaults(false);
+    EXPECT_EQ(run({"--chip=zep18t3", "--errata=4000"}), 0);
+    captured.clear();
+    set_alert_output(capture);
+    options_printErrata();
+    ASSERT_EQ(captured.size(), 2u);
+    EXPECT_NE(captured[0].find("Employing ZEP18T3 errata work-arounds:"), std::string::npos) << captured[0] << captured[1];
+    EXPECT_NE(captured[1].find("* Address 4000h boundary"), std::string::npos) << captured[1];
+    reg_reset();
+    chipinfo_reset();
 }
 
 TEST_F(OptionsTest, HelpOfOneOption)

@@ -8,6 +8,9 @@
 // QV8_STANDIN_EXIT  "name=status,..." exit statuses by program name.
 // QV8_STANDIN_WAIT  "name,...": these write their process id to the log
 //                   name plus ".wait" and wait (at most 20 s) before exiting.
+//
+// As "bindle" that succeeds it leaves an empty map file where -M names one,
+// since the driver reads the map back.
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,6 +71,12 @@ int main(int argc, char **argv)
     const char *slash = strrchr(argv[0], '/');
     const std::string name = slash ? slash + 1 : argv[0];
     vec_t *args = cmdline_args(argc, argv);
+    std::string map;
+    for (uint32_t i = 0; i < vec_size(args); i++) {
+        const char *a = static_cast<const char *>(vec_elementAt(args, i));
+        if (strncmp(a, "-M", 2) == 0 && a[2])
+            map = a + 2;
+    }
     if (const char *log = getenv("QV8_STANDIN_LOG")) {
         if (FILE *f = fopen(log, "ab")) {
             entry(f, "RUN", argv[0]);
@@ -94,5 +103,8 @@ int main(int argc, char **argv)
     std::string v;
     if (lookup(getenv("QV8_STANDIN_EXIT"), name, v))
         return atoi(v.c_str());
+    if (name == "bindle" && !map.empty())
+        if (FILE *f = fopen(map.c_str(), "a"))
+            fclose(f);
     return 0;
 }

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> all_passes = {"macrion", "p1", "cgzep18", "aszep18", "bindle", "romforge"};
+const std::vector<std::string> all_passes = {"macrion", "p1", "cgzep18", "aszep18", "bindle", "romforge", "tessel"};
 
 class Zepc18Program : public testing::Test {
 protected:
@@ -103,8 +103,8 @@ TEST_F(Zepc18Program, OneSourceRunsEveryPassInOrderAndLeavesNoTemporaries)
     write("t.c", "int main(void) { return 0; }\n");
     Outcome r = run({"t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "aszep18", "bindle", "bindle",
-                                                      "romforge"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "bindle",
+                                                      "bindle", "romforge", "tessel"}));
     // Each ran through a command file, with exactly two arguments.
     for (const standin_run_t &s : read_standin_log(log)) {
         ASSERT_EQ(s.raw.size(), 1u) << s.argv0;
@@ -141,7 +141,7 @@ TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
     size_t cmd = 0;
     for (const std::string &n : temp_entries())
         cmd += n.size() > 4 && n.substr(n.size() - 4) == ".cmd";
-    EXPECT_EQ(cmd, 7u);
+    EXPECT_EQ(cmd, 9u);
     // The kept command file reads back to what the pass was given.
     const standin_run_t p1 = run_of("p1");
     ASSERT_TRUE(fs::exists(p1.raw.at(0).substr(1)));
@@ -173,8 +173,8 @@ TEST_F(Zepc18Program, OptionFilesAcrossARun)
     EXPECT_TRUE(fs::exists(dir + "/bindle.opt"));
     r = run({"--setoption=p1,off", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "aszep18", "bindle", "bindle",
-                                                      "romforge"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "cgzep18", "aszep18", "bindle",
+                                                      "bindle", "romforge", "tessel"}));
     r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("(895) can't request and specify options in the one command"), std::string::npos) << r.err;
@@ -264,6 +264,108 @@ TEST_F(Zepc18Program, InterruptDuringAPassRemovesTheTemporaries)
     EXPECT_EQ(WEXITSTATUS(st), 2);
     EXPECT_TRUE(temp_entries().empty());
     unsetenv("QV8_STANDIN_WAIT");
+}
+
+TEST_F(Zepc18Program, OutputFormatsChooseTheConversions)
+{
+    write("t.c", "int x;\n");
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> tail; // the passes after the links
+        const char *extra;             // an argument of the last pass, or null
+    } cases[] = {
+        {{"t.c"}, {"romforge", "tessel"}, "-oelf"},
+        {{"--output=intel", "t.c"}, {"romforge"}, nullptr},
+        {{"--output=+inhx032", "t.c"}, {"romforge", "tessel", "romforge"}, "-format=INHX032"},
+        {{"--output=intel,vcof", "t.c"}, {"romforge", "tessel"}, "-ovcof"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        fs::remove(log);
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        std::vector<std::string> names = passes_run();
+        ASSERT_GE(names.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(c.tail.size()), names.end()), c.tail);
+        if (c.extra) {
+            EXPECT_TRUE(has(read_standin_log(log).back().args, c.extra));
+        }
+    }
+    // The map file is named by -M and the link is given it; the summaries
+    // are read back from it, so a link that leaves none is an error.
+    fs::remove(log);
+    Outcome r = run({"-Mprog.map", "--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(run_of("bindle").args, "-Mprog.map"));
+    EXPECT_TRUE(fs::exists(dir + "/prog.map"));
+    fs::remove(dir + "/prog.map");
+    setenv("QV8_STANDIN_EXIT", "bindle=0", 1); // succeeds, but writes nothing
+    r = run({"-Mprog.map", "--output=intel", "t.c"});
+    unsetenv("QV8_STANDIN_EXIT");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("(141) can't open map file \"prog.map\""), std::string::npos) << r.out;
+}
+
+TEST_F(Zepc18Program, TheCLibraryIsAnalysedBeforeCodeGeneration)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<standin_run_t> runs;
+    for (const standin_run_t &s : read_standin_log(log))
+        if (s.argv0 == "cgzep18")
+            runs.push_back(s);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_TRUE(has(runs[0].args, "-fp"));
+    EXPECT_FALSE(has(runs[1].args, "-fp"));
+    // Without the C library there is nothing to analyse.
+    fs::remove(log);
+    r = run({"--output=intel", "--runtime=-clib", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> names = passes_run();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "cgzep18"), 1);
+    // A failing analysis run skips code generation and the link.
+    fs::remove(log);
+    setenv("QV8_STANDIN_EXIT", "cgzep18=1", 1);
+    r = run({"--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18"}));
+}
+
+TEST_F(Zepc18Program, OptionsFromTheTableAct)
+{
+    write("t.c", "int x;\n");
+    // An unknown option is an error, reported before any pass.
+    Outcome r = run({"--frob", "t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.out + r.err).find("(168) unknown option \"--frob\""), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(passes_run().empty());
+    // Stopping options end the run with status 0 and run nothing.
+    r = run({"--help=opt", "t.c"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("opt: Optimization options"), std::string::npos) << r.out;
+    r = run({"--ver"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Veltrona Lumora QV8 C Compiler V2.50"), std::string::npos) << r.out;
+    EXPECT_TRUE(passes_run().empty());
+    // -Q keeps the banner out; without it the banner comes once.
+    r = run({"-Q", "--output=intel", "t.c"});
+    EXPECT_EQ(r.out.find("Veltrona Lumora"), std::string::npos) << r.out;
+    r = run({"--output=intel", "t.c"});
+    EXPECT_NE(r.out.find("Veltrona Lumora"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Veltrona Lumora"), r.out.rfind("Veltrona Lumora"));
+    // -E sends the messages of the passes to a file.
+    setenv("QV8_STANDIN_EXIT", "p1=3", 1);
+    r = run({"-Eerrs.txt", "t.c"});
+    EXPECT_NE(r.status, 0);
+    std::string errs;
+    if (FILE *f = fopen((dir + "/errs.txt").c_str(), "r")) {
+        char buf[512];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+            errs.append(buf, n);
+        fclose(f);
+    }
+    EXPECT_NE(errs.find("(908) exit status = 3"), std::string::npos) << errs << r.out << r.err;
 }
 
 TEST_F(Zepc18Program, NoArgumentsAtATerminal)

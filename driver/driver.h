@@ -1,0 +1,34 @@
+// The ZEP18 target of the driver: the runtime start-up code written before
+// each link.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct lists_space_t;
+
+// What the start-up code needs of the program beyond the options and the
+// device. The memory classes, the pre-link's symbols, the interrupt mask
+// and the stack and heap allocation fill it; its start value describes a
+// program without any of them.
+struct driver_startupFacts_t {
+    const lists_space_t *spaces = nullptr; // the memory spaces and classes
+    uint32_t powerupSize = 0;   // size of the pre-link's psect "powerup"
+    uint32_t interruptMask = 0; // the interrupt-code mask
+    bool stacks = false;        // software stacks are allocated
+    uint32_t stackLo = 0, stackHi = 0;
+    uint32_t stackSize[3] = {0, 0, 0}; // main, low priority, high priority
+    bool stackAuto[3] = {false, false, false};
+    bool heap = false;
+    uint32_t heapSize = 0;
+    bool heapAuto = false;
+    bool reentrant = false; // the program has a reentrant function
+};
+driver_startupFacts_t &driver_startupFacts();
+
+// The body of the start-up code for the pre-link or the final link.
+void driver_writeStartup(FILE *out, bool prelink);
+// FSR fsr loaded with the address of symbol.
+void driver_loadFsr(FILE *out, int fsr, const char *symbol);
+
+// Back to the start, for tests.
+void driver_reset();
