@@ -8,12 +8,18 @@
 // QV8_STANDIN_EXIT  "name=status,..." exit statuses by program name.
 // QV8_STANDIN_WAIT  "name,...": these write their process id to the log
 //                   name plus ".wait" and wait (at most 20 s) before exiting.
+// Run as "zepc", the other-architecture driver, with --chipinforaw it lists
+// the ZEP1x devices of the installation's dat directory as "NAME:" lines.
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "alert.h"
 #include "cmdline.h"
@@ -61,6 +67,35 @@ const char *lookup(const char *list, const std::string &name, std::string &value
     return nullptr;
 }
 
+// The device sections of the ini files beside the program (../dat) whose
+// architecture is not ZEP18.
+void list_zep1x_devices(const char *argv0)
+{
+    namespace fs = std::filesystem;
+    const fs::path dat = fs::path(argv0).parent_path() / ".." / "dat";
+    std::vector<fs::path> files = {dat / "zepc.ini"};
+    std::error_code ec;
+    for (const fs::directory_entry &e : fs::directory_iterator(dat / "ini", ec))
+        if (e.path().extension() == ".ini")
+            files.push_back(e.path());
+    std::sort(files.begin() + 1, files.end());
+    for (const fs::path &p : files) {
+        std::ifstream in(p);
+        std::string line, section;
+        auto flush = [&](const std::string &arch) {
+            if (!section.empty() && arch.rfind("ZEP18", 0) != 0)
+                printf("%s:\n", section.c_str());
+            section.clear();
+        };
+        while (std::getline(in, line)) {
+            if (line.size() > 2 && line[0] == '[' && line.back() == ']')
+                section = line.substr(1, line.size() - 2);
+            else if (line.rfind("ARCH=", 0) == 0)
+                flush(line.substr(5));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,6 +103,10 @@ int main(int argc, char **argv)
     const char *slash = strrchr(argv[0], '/');
     const std::string name = slash ? slash + 1 : argv[0];
     vec_t *args = cmdline_args(argc, argv);
+    if (name == "zepc")
+        for (uint32_t i = 0; i < vec_size(args); i++)
+            if (strcmp(static_cast<const char *>(vec_elementAt(args, i)), "--chipinforaw") == 0)
+                list_zep1x_devices(argv[0]);
     if (const char *log = getenv("QV8_STANDIN_LOG")) {
         if (FILE *f = fopen(log, "ab")) {
             entry(f, "RUN", argv[0]);
