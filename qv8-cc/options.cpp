@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alert.h"
 #include "alloc.h"
@@ -26,6 +27,8 @@ hash_t *option_hash;
 std::string delimiters = "=";
 numset_t *disabled;
 unsigned sub_depth;
+// The table as built, for a new registration in tests.
+std::vector<cc_option_t> pristine;
 
 void add(vec_t *v, const char *s)
 {
@@ -155,6 +158,8 @@ void options_initialize(uint32_t mode, hash_t *overrides)
 {
     if (!option_hash) {
         options_resetState();
+        if (pristine.empty())
+            pristine.assign(cc_options, cc_options + options_tableSize() + 1);
         option_hash = hash_new(127, hash_strhash, hash_strcmp, __FILE__, __LINE__);
         delimiters = "=";
         for (cc_option_t *o = cc_options; o->o_name; o++) {
@@ -341,6 +346,15 @@ void addMessageDisableOptions(vec_t *out)
 numset_t *options_disabledMessages()
 {
     return disabled;
+}
+
+void options_reset()
+{
+    if (option_hash)
+        hash_free(option_hash);
+    option_hash = nullptr;
+    if (!pristine.empty())
+        std::copy(pristine.begin(), pristine.end(), cc_options);
 }
 
 void options_resetState()

@@ -119,3 +119,5 @@ numset_t *options_disabledMessages();
 // The translation state and the disabled set back to their start, for tests
 // and for a second walk.
 void options_resetState();
+// Forgets the registration and restores the table as built, for tests.
+void options_reset();

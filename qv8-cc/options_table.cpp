@@ -475,28 +475,28 @@ int h_help(int kind, const char *arg, vec_t *out, vec_t *, uint32_t)
 {
     if (kind == CC_KIND_QEL)
         add(out, arg);
-    else if (zep(kind) && cc_actions.a_help)
+    else if (cc_actions.a_help)
         cc_actions.a_help(kind);
     return 0;
 }
 
 int h_targetHelp(int kind, const char *, vec_t *, vec_t *, uint32_t)
 {
-    if (kind && cc_actions.a_targetHelp)
+    if (cc_actions.a_targetHelp)
         cc_actions.a_targetHelp(kind);
     return 0;
 }
 
 int h_printDevices(int kind, const char *, vec_t *, vec_t *, uint32_t)
 {
-    if (kind && cc_actions.a_printDevices)
+    if (cc_actions.a_printDevices)
         cc_actions.a_printDevices(kind);
     return 0;
 }
 
 int h_printZepDevices(int kind, const char *, vec_t *, vec_t *, uint32_t)
 {
-    if (kind && cc_actions.a_printZepDevices)
+    if (cc_actions.a_printZepDevices)
         cc_actions.a_printZepDevices(kind);
     return 0;
 }

@@ -126,6 +126,7 @@ TEST_F(CcOptions, TranslationsForZepDevices)
         {{"-V"}, {"-V"}, ""},
     };
     check_cases(this, CC_KIND_ZEP18, cases);
+    check_cases(this, CC_KIND_ZEP1X, cases);
 }
 
 TEST_F(CcOptions, TranslationsForQelDevices)
@@ -251,6 +252,45 @@ TEST_F(CcOptions, TableRowsAndRegisteredKeys)
     EXPECT_STREQ(cc_options[155].o_name, "-W");
     // Rows of zep-as only keep no handler in qv8-cc.
     EXPECT_EQ(option_lookup(options_hash(), "-misa", nullptr), nullptr);
+}
+
+int replaced_output(int, const char *, vec_t *out, vec_t *, uint32_t)
+{
+    vec_add(out, const_cast<char *>(strcache_dup("(replaced)")));
+    return 0;
+}
+
+TEST_F(CcOptions, ZepAsRegistersItsRowsWithItsOverrides)
+{
+    options_reset();
+    static cc_option_t over = {0x8681, "-o", nullptr, "Specify output file", replaced_output};
+    hash_t *overrides = hash_new(7, hash_strhash, hash_strcmp);
+    hash_insert(overrides, "-o", &over);
+    options_initialize(CC_ZEPAS, overrides);
+    // 58 rows, -v in both cases.
+    EXPECT_EQ(hash_count(options_hash()), 59u);
+    EXPECT_EQ(walk(CC_KIND_ZEP18, {"-misa=x", "-o", "-Os"}), (Args{"--isa=x", "(replaced)", "-Os"}));
+    EXPECT_NE(messages().find("(2044) unrecognized option \"-Os\""), std::string::npos) << messages();
+    EXPECT_EQ(walk(CC_KIND_ZEP1X, {"-misa=x"}), Args{});
+    EXPECT_NE(messages().find("(1428) \"-misa=x\" is not supported"), std::string::npos) << messages();
+    options_reset();
+    hash_free(overrides);
+    options_initialize(CC_QV8CC, nullptr);
+    EXPECT_EQ(hash_count(options_hash()), 155u);
+    EXPECT_EQ(walk(CC_KIND_ZEP18, {"-o", "a.hex"}), Args{"-oa.hex"});
+}
+
+TEST_F(CcOptions, RowsThatEndTheProgramCallTheirHooks)
+{
+    static std::string seen;
+    seen.clear();
+    cc_actions.a_selftest = [](const char *list) { seen += std::string("selftest:") + (list ? list : "-") + ";"; };
+    cc_actions.a_help = [](int kind) { seen += "help:" + std::to_string(kind) + ";"; };
+    walk(CC_KIND_NONE, {"--selftest=a,b", "--help"});
+    walk(CC_KIND_QEL, {"--selftest"});
+    EXPECT_EQ(walk(CC_KIND_QEL, {"--help"}), Args{"--help"});
+    cc_actions = cc_actions_t();
+    EXPECT_EQ(seen, "selftest:a,b;help:0;selftest:-;");
 }
 
 class CcFinish : public CcOptions {
