@@ -194,11 +194,8 @@ bool runDriver(const char *driver, vec_t *forwarded)
     return true;
 }
 
-const char *qv8_cmdfileDriver(const char *path)
+const char *qv8_cmdfileDriverStream(FILE *f)
 {
-    FILE *f = fopen(path, "r");
-    if (!f)
-        return nullptr;
     const char *driver = nullptr;
     char *line;
     while (!driver && getargs_readline(&line, f)) {
@@ -211,6 +208,15 @@ const char *qv8_cmdfileDriver(const char *path)
         else if (low.find("--chip=") != std::string::npos)
             driver = "zepc";
     }
+    return driver;
+}
+
+const char *qv8_cmdfileDriver(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return nullptr;
+    const char *driver = qv8_cmdfileDriverStream(f);
     fclose(f);
     return driver;
 }

@@ -3,6 +3,7 @@
 // the others), adds the options of the chosen C language extension and runs
 // the driver through a command file.
 #pragma once
+#include <cstdio>
 
 struct vec_t;
 
@@ -26,6 +27,7 @@ int qv8_spawn(vec_t *command, int force);
 // "--chip=" names a ZEP18 device, "zepc" when that line names another; null
 // without such a line or when the file cannot be read.
 const char *qv8_cmdfileDriver(const char *path);
+const char *qv8_cmdfileDriverStream(FILE *f);
 
 // Back to the state at start, for tests.
 void qv8_reset();
