@@ -11,12 +11,18 @@
 //
 // As "bindle" that succeeds it leaves an empty map file where -M names one,
 // since the driver reads the map back.
+// Run as "zepc", the other-architecture driver, with --chipinforaw it lists
+// the ZEP1x devices of the installation's dat directory as "NAME:" lines.
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "alert.h"
 #include "cmdline.h"
@@ -64,6 +70,35 @@ const char *lookup(const char *list, const std::string &name, std::string &value
     return nullptr;
 }
 
+// The device sections of the ini files beside the program (../dat) whose
+// architecture is not ZEP18.
+void list_zep1x_devices(const char *argv0)
+{
+    namespace fs = std::filesystem;
+    const fs::path dat = fs::path(argv0).parent_path() / ".." / "dat";
+    std::vector<fs::path> files = {dat / "zepc.ini"};
+    std::error_code ec;
+    for (const fs::directory_entry &e : fs::directory_iterator(dat / "ini", ec))
+        if (e.path().extension() == ".ini")
+            files.push_back(e.path());
+    std::sort(files.begin() + 1, files.end());
+    for (const fs::path &p : files) {
+        std::ifstream in(p);
+        std::string line, section;
+        auto flush = [&](const std::string &arch) {
+            if (!section.empty() && arch.rfind("ZEP18", 0) != 0)
+                printf("%s:\n", section.c_str());
+            section.clear();
+        };
+        while (std::getline(in, line)) {
+            if (line.size() > 2 && line[0] == '[' && line.back() == ']')
+                section = line.substr(1, line.size() - 2);
+            else if (line.rfind("ARCH=", 0) == 0)
+                flush(line.substr(5));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,6 +112,10 @@ int main(int argc, char **argv)
         if (strncmp(a, "-M", 2) == 0 && a[2])
             map = a + 2;
     }
+    if (name == "zepc")
+        for (uint32_t i = 0; i < vec_size(args); i++)
+            if (strcmp(static_cast<const char *>(vec_elementAt(args, i)), "--chipinforaw") == 0)
+                list_zep1x_devices(argv[0]);
     if (const char *log = getenv("QV8_STANDIN_LOG")) {
         if (FILE *f = fopen(log, "ab")) {
             entry(f, "RUN", argv[0]);
