@@ -54,15 +54,22 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
             bkt[c] = end ? sum : sum - count[c];
         }
     };
+    // The scans read s at random places: fetch the symbols of the entries
+    // a little ahead (an entry not yet written only wastes its fetch).
+    constexpr int32_t kAhead = 32;
     auto induce = [&]() {
         buckets(false);
         for (int32_t i = 0; i < n; ++i) {
+            if (i + kAhead < n && SA[i + kAhead] > 0)
+                __builtin_prefetch(&s[SA[i + kAhead] - 1]);
             int32_t j = SA[i] - 1;
             if (j >= 0 && !t[j])
                 SA[bkt[s[j]]++] = j;
         }
         buckets(true);
         for (int32_t i = n - 1; i >= 0; --i) {
+            if (i >= kAhead && SA[i - kAhead] > 0)
+                __builtin_prefetch(&s[SA[i - kAhead] - 1]);
             int32_t j = SA[i] - 1;
             if (j >= 0 && t[j])
                 SA[--bkt[s[j]]] = j;
@@ -169,11 +176,11 @@ std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_
     return sa;
 }
 
-std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
+namespace {
+// Permuted LCP in text order (phi: the suffix that follows in SA): the
+// values of Kasai's LCP with one pass over the text in order.
+std::vector<uint32_t> permutedLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
 {
-    // Permuted LCP in text order (phi: the suffix that follows in SA), then
-    // gathered into SA order: the same values as Kasai's, with one pass
-    // over the text in order.
     const uint32_t n = static_cast<uint32_t>(text.size());
     std::vector<uint32_t> plcp(n);
     constexpr uint32_t kLast = UINT32_MAX;
@@ -181,6 +188,7 @@ std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vec
         plcp[static_cast<uint32_t>(sa[r])] = static_cast<uint32_t>(sa[r + 1]);
     if (n)
         plcp[static_cast<uint32_t>(sa[n - 1])] = kLast;
+    const uint32_t *t = text.data();
     uint32_t h = 0;
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t j = plcp[k];
@@ -189,14 +197,21 @@ std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vec
             plcp[k] = 0;
             continue;
         }
-        while (k + h < n && j + h < n && text[k + h] == text[j + h])
+        while (k + h < n && j + h < n && t[k + h] == t[j + h])
             ++h;
         plcp[k] = h;
         if (h > 0)
             --h;
     }
-    std::vector<uint32_t> lcp(n);
-    for (uint32_t r = 0; r < n; ++r)
+    return plcp;
+}
+} // namespace
+
+std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
+{
+    std::vector<uint32_t> plcp = permutedLCP(text, sa);
+    std::vector<uint32_t> lcp(plcp.size());
+    for (size_t r = 0; r < lcp.size(); ++r)
         lcp[r] = plcp[static_cast<uint32_t>(sa[r])];
     return lcp;
 }
@@ -219,7 +234,10 @@ struct CodeOutliner::Impl {
     std::vector<uint32_t> pcTable;
     std::vector<uint32_t> positions, occPCs; // reused by every evaluation
     std::vector<std::unique_ptr<RepeatedSequence>> seqs;
-    std::vector<Candidate> candidates;
+    // Candidates as evaluated: each sequence's positions, ascending; whether
+    // each one is out.
+    std::vector<uint32_t> candPos;
+    std::vector<uint8_t> removed;
     const GetOutlineInfoCB *getOutlineInfo = nullptr;
 
     explicit Impl(uint32_t minSeqLen) : minSeqLen(minSeqLen)
@@ -233,8 +251,9 @@ struct CodeOutliner::Impl {
     uint32_t insnPC(uint32_t index);
     void computeGain(RepeatedSequence &seq) const;
     void evaluate(uint32_t s, uint32_t r, uint32_t L);
-    void walk(const std::vector<uint32_t> &lcp);
-    void choose();
+    void walk(const std::vector<uint32_t> &plcp);
+    void choose(std::vector<int32_t> &spare1, std::vector<uint32_t> &spare2);
+    template <typename F> void forEachCandidate(const RepeatedSequence &seq, F f) const;
     void merge();
     void report(const ProcessRepeatedSequenceCB &process);
 };
@@ -404,10 +423,10 @@ bool outliner_detail::resolveOverlaps(std::vector<uint32_t> &positions, uint32_t
 
 void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
 {
-    positions.clear();
-    for (uint32_t i = s; i <= r; ++i)
-        positions.push_back(static_cast<uint32_t>(sa[i]));
-    std::sort(positions.begin(), positions.end());
+    positions.assign(sa.begin() + s, sa.begin() + r + 1);
+    // Suffixes that differ only in their runs' separators come in text order.
+    if (!std::is_sorted(positions.begin(), positions.end()))
+        std::sort(positions.begin(), positions.end());
     if (!resolveOverlaps(positions, L))
         return;
 
@@ -441,18 +460,19 @@ void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
     computeGain(seq);
     if (seq.gain == 0)
         return;
+    seq.firstCandidate = static_cast<uint32_t>(candPos.size());
+    seq.numCandidates = static_cast<uint32_t>(positions.size());
     seqs.push_back(std::make_unique<RepeatedSequence>(std::move(seq)));
-    for (uint32_t p : positions)
-        candidates.push_back({seqs.back().get(), p, false});
+    candPos.insert(candPos.end(), positions.begin(), positions.end());
 }
 
-void CodeOutliner::Impl::walk(const std::vector<uint32_t> &lcp)
+void CodeOutliner::Impl::walk(const std::vector<uint32_t> &plcp)
 {
     // Open intervals (length, start); their lengths grow towards the back.
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
-    const uint32_t n = static_cast<uint32_t>(lcp.size());
+    const uint32_t n = static_cast<uint32_t>(plcp.size());
     for (uint32_t r = 0; r < n; ++r) {
-        uint32_t v = lcp[r];
+        uint32_t v = plcp[static_cast<uint32_t>(sa[r])];
         if (v >= minSeqLen) {
             uint32_t start = r;
             bool extend = false;
@@ -481,10 +501,8 @@ void CodeOutliner::Impl::walk(const std::vector<uint32_t> &lcp)
 }
 
 namespace {
-void removeCandidate(Candidate &c, std::ostream *verbose)
+void removeFrom(RepeatedSequence &seq, std::ostream *verbose)
 {
-    c.removed = true;
-    RepeatedSequence &seq = *c.seq;
     if (seq.numOccs > 0)
         --seq.numOccs;
     if (seq.numOccs >= 2)
@@ -495,46 +513,100 @@ void removeCandidate(Candidate &c, std::ostream *verbose)
 
 } // namespace
 
-void outliner_detail::chooseCandidates(std::vector<Candidate> &candidates, std::ostream *verbose)
+namespace {
+// The sweep over n candidates in the order of their positions (ties in the
+// order they were found): candidate k is at pos(k), belongs to seq(k) and is
+// out when removed(k) is set.
+template <typename Pos, typename Seq, typename Removed>
+void sweep(size_t n, Pos pos, Seq seq, Removed removed, std::ostream *verbose)
 {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.pos < b.pos; });
-    for (Candidate &c : candidates)
-        c.seq->candidates.push_back(&c);
     auto loss = [](const RepeatedSequence &s) { return s.numOccs > 2 ? s.seqBytes - s.info.callCost : s.gain; };
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        Candidate &ck = candidates[k];
-        if (ck.removed)
+    for (size_t k = 0; k < n; ++k) {
+        if (removed(k))
             continue;
-        if (ck.seq->gain == 0) {
-            ck.removed = true;
+        RepeatedSequence &sk = seq(k);
+        if (sk.gain == 0) {
+            removed(k) = 1;
             continue;
         }
-        uint64_t end = uint64_t{ck.pos} + ck.seq->seqLen;
-        for (size_t l = k + 1; l < candidates.size() && candidates[l].pos < end && !ck.removed; ++l) {
-            Candidate &cl = candidates[l];
-            if (cl.removed)
+        uint64_t end = uint64_t{pos(k)} + sk.seqLen;
+        for (size_t l = k + 1; l < n && pos(l) < end && !removed(k); ++l) {
+            if (removed(l))
                 continue;
+            RepeatedSequence &sl = seq(l);
             // A candidate whose sequence can no longer be reported blocks nothing.
-            if (cl.seq->gain == 0) {
-                removeCandidate(cl, verbose);
+            if (sl.gain == 0) {
+                removed(l) = 1;
+                removeFrom(sl, verbose);
                 continue;
             }
-            uint32_t lk = loss(*ck.seq), ll = loss(*cl.seq);
+            uint32_t lk = loss(sk), ll = loss(sl);
             bool removeL;
             if (ll != lk)
                 removeL = ll < lk;
             else
-                removeL = cl.seq->seqBytes < ck.seq->seqBytes ||
-                          (cl.seq->seqBytes == ck.seq->seqBytes && cl.seq->numOccs <= ck.seq->numOccs);
-            removeCandidate(removeL ? cl : ck, verbose);
+                removeL = sl.seqBytes < sk.seqBytes || (sl.seqBytes == sk.seqBytes && sl.numOccs <= sk.numOccs);
+            removed(removeL ? l : k) = 1;
+            removeFrom(removeL ? sl : sk, verbose);
         }
     }
 }
+} // namespace
 
-void CodeOutliner::Impl::choose()
+void outliner_detail::chooseCandidates(std::vector<Candidate> &candidates, std::ostream *verbose)
 {
-    chooseCandidates(candidates, verbose ? out : nullptr);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.pos < b.pos; });
+    std::vector<uint8_t> removed;
+    for (const Candidate &c : candidates)
+        removed.push_back(c.removed);
+    sweep(
+        candidates.size(), [&](size_t k) { return candidates[k].pos; },
+        [&](size_t k) -> RepeatedSequence & { return *candidates[k].seq; },
+        [&](size_t k) -> uint8_t & { return removed[k]; }, verbose);
+    for (size_t k = 0; k < candidates.size(); ++k)
+        candidates[k].removed = removed[k] != 0;
+}
+
+void CodeOutliner::Impl::choose(std::vector<int32_t> &spare1, std::vector<uint32_t> &spare2)
+{
+    // Stably by position: a counting sort over the text's positions, the
+    // sequences taken in the order they were found. The suffix array and
+    // the LCP, done with, lend their memory.
+    const size_t total = candPos.size();
+    if (total > INT32_MAX)
+        PA_THROW_IN("findRepeatedSequences", "too many candidates");
+    std::vector<int32_t> &start = spare1;
+    start.assign(text.size(), 0); // no candidate starts at the sentinel
+    for (uint32_t p : candPos)
+        ++start[p + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<uint32_t> &slot = spare2; // the candidate in each place of the sweep
+    slot.assign(total, 0);
+    for (uint32_t c = 0; c < total; ++c)
+        slot[static_cast<uint32_t>(start[candPos[c]]++)] = c;
+    std::vector<int32_t> &seqOf = spare1; // the sequence of each candidate
+    seqOf.assign(total, 0);
+    for (uint32_t si = 0; si < seqs.size(); ++si)
+        std::fill_n(seqOf.begin() + seqs[si]->firstCandidate, seqs[si]->numCandidates, static_cast<int32_t>(si));
+    removed.assign(total, 0);
+    sweep(
+        total, [&](size_t k) { return candPos[slot[k]]; },
+        [&](size_t k) -> RepeatedSequence & { return *seqs[static_cast<uint32_t>(seqOf[slot[k]])]; },
+        [&](size_t k) -> uint8_t & { return removed[slot[k]]; }, verbose ? out : nullptr);
+}
+
+template <typename F> void CodeOutliner::Impl::forEachCandidate(const RepeatedSequence &seq, F f) const
+{
+    auto own = [&](const RepeatedSequence &s) {
+        for (uint32_t c = s.firstCandidate; c < s.firstCandidate + s.numCandidates; ++c)
+            if (!removed[c])
+                f(candPos[c]);
+    };
+    own(seq);
+    for (const RepeatedSequence *j : seq.joined)
+        own(*j);
 }
 
 void CodeOutliner::Impl::merge()
@@ -549,10 +621,13 @@ void CodeOutliner::Impl::merge()
         std::map<std::vector<uint32_t>, std::vector<RepeatedSequence *>> byContent;
         std::vector<std::vector<uint32_t>> order;
         for (RepeatedSequence *s : group) {
-            std::erase_if(s->candidates, [](const Candidate *c) { return c->removed; });
-            if (s->candidates.empty())
+            uint32_t live = 0, p = 0;
+            forEachCandidate(*s, [&](uint32_t pos) {
+                if (live++ == 0)
+                    p = pos;
+            });
+            if (live == 0)
                 continue;
-            uint32_t p = s->candidates.front()->pos;
             std::vector<uint32_t> content(text.begin() + p, text.begin() + p + len);
             auto &list = byContent[content];
             if (list.empty())
@@ -565,10 +640,12 @@ void CodeOutliner::Impl::merge()
                 for (size_t j = i + 1; j < list.size();) {
                     RepeatedSequence *a = list[i], *b = list[j];
                     if (Arch::instance().sameOutlineInfo(a->info, b->info)) {
-                        a->candidates.insert(a->candidates.end(), b->candidates.begin(), b->candidates.end());
+                        a->joined.push_back(b);
                         b->numOccs = 0;
                         b->gain = 0;
-                        a->numOccs = static_cast<uint32_t>(a->candidates.size());
+                        uint32_t live = 0;
+                        forEachCandidate(*a, [&](uint32_t) { ++live; });
+                        a->numOccs = live;
                         computeGain(*a);
                         list.erase(list.begin() + static_cast<ptrdiff_t>(j));
                     } else {
@@ -586,9 +663,7 @@ void CodeOutliner::Impl::report(const ProcessRepeatedSequenceCB &process)
         if (s->gain == 0)
             continue;
         std::vector<uint32_t> occPCs;
-        for (const Candidate *c : s->candidates)
-            if (!c->removed)
-                occPCs.push_back(insnPC(c->pos));
+        forEachCandidate(*s, [&](uint32_t pos) { occPCs.push_back(insnPC(pos)); });
         if (occPCs.size() < 2)
             PA_THROW_IN("findRepeatedSequences", "occPCs.size () >= 2");
         uint32_t count = static_cast<uint32_t>(occPCs.size());
@@ -666,16 +741,20 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     m.sizeBits.push_back(false);
     m.sa = buildSuffixArray(m.text, m.nextInsnUID);
     {
-        std::vector<uint32_t> lcp = buildLCP(m.text, m.sa);
+        std::vector<uint32_t> plcp = permutedLCP(m.text, m.sa);
         m.getOutlineInfo = &getOutlineInfo;
-        m.walk(lcp);
+        // Not touched before it is needed.
+        m.candPos.reserve(m.text.size());
+        m.walk(plcp);
+        m.stats.findElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m.choose(m.sa, plcp);
     }
     m.sa = {};
-    m.choose();
     m.merge();
     m.report(process);
     m.seqs.clear();
-    m.candidates.clear();
+    m.candPos = {};
+    m.removed = {};
     m.pcTable = {};
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     m.stats.elapsed = static_cast<double>(ns.count()) / 1e9;
