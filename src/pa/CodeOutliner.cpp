@@ -9,9 +9,54 @@
 
 #include "pa/PAException.h"
 
+#include <sys/mman.h>
+
 namespace pa {
 
 namespace {
+
+// The search's arrays of one word per instruction are touched once each
+// end to end; mapped in huge pages where the system grants them, they cost
+// one page fault per 2 MiB instead of one per 4 KiB. The tail past the last
+// whole huge page stays in small pages: no more memory than asked for.
+template <typename T> struct BigArrayAllocator {
+    using value_type = T;
+    static constexpr size_t kHuge = size_t{2} << 20;
+    BigArrayAllocator() = default;
+    template <typename U> BigArrayAllocator(const BigArrayAllocator<U> &) {}
+    static size_t mappedSize(size_t n) { return (n * sizeof(T) + 4095) & ~size_t{4095}; }
+    T *allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T) / 2)
+            throw std::bad_alloc();
+        if (n * sizeof(T) < kHuge)
+            return static_cast<T *>(::operator new(n * sizeof(T)));
+        size_t len = mappedSize(n);
+        // Room to place the block on a huge-page boundary.
+        void *p = mmap(nullptr, len + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        char *raw = static_cast<char *>(p);
+        char *base = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + kHuge - 1) & ~(kHuge - 1));
+        if (base > raw)
+            munmap(raw, static_cast<size_t>(base - raw));
+        if (raw + kHuge > base)
+            munmap(base + len, static_cast<size_t>(raw + kHuge - base));
+#ifdef MADV_HUGEPAGE
+        madvise(base, len & ~(kHuge - 1), MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<T *>(base);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            ::operator delete(p);
+        else
+            munmap(p, mappedSize(n));
+    }
+    friend bool operator==(const BigArrayAllocator &, const BigArrayAllocator &) { return true; }
+};
+template <typename T> using BigArray = std::vector<T, BigArrayAllocator<T>>;
 
 // SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
 // One bit per position: set for S-type.
@@ -54,22 +99,15 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
             bkt[c] = end ? sum : sum - count[c];
         }
     };
-    // The scans read s at random places: fetch the symbols of the entries
-    // a little ahead (an entry not yet written only wastes its fetch).
-    constexpr int32_t kAhead = 32;
     auto induce = [&]() {
         buckets(false);
         for (int32_t i = 0; i < n; ++i) {
-            if (i + kAhead < n && SA[i + kAhead] > 0)
-                __builtin_prefetch(&s[SA[i + kAhead] - 1]);
             int32_t j = SA[i] - 1;
             if (j >= 0 && !t[j])
                 SA[bkt[s[j]]++] = j;
         }
         buckets(true);
         for (int32_t i = n - 1; i >= 0; --i) {
-            if (i >= kAhead && SA[i - kAhead] > 0)
-                __builtin_prefetch(&s[SA[i - kAhead] - 1]);
             int32_t j = SA[i] - 1;
             if (j >= 0 && t[j])
                 SA[--bkt[s[j]]] = j;
@@ -167,22 +205,29 @@ struct InsnKeyLess {
 
 using namespace outliner_detail;
 
-std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
+namespace {
+template <typename SA> SA suffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
 {
     if (text.empty() || text.back() != 0 || text.size() > INT32_MAX)
         PA_THROW("text must end with the sentinel");
-    std::vector<int32_t> sa(text.size());
+    SA sa(text.size());
     sais(text.data(), sa.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(maxSymbol));
     return sa;
+}
+} // namespace
+
+std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
+{
+    return suffixArray<std::vector<int32_t>>(text, maxSymbol);
 }
 
 namespace {
 // Permuted LCP in text order (phi: the suffix that follows in SA): the
 // values of Kasai's LCP with one pass over the text in order.
-std::vector<uint32_t> permutedLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
+template <typename PLCP, typename SA> PLCP permutedLCP(const std::vector<uint32_t> &text, const SA &sa)
 {
     const uint32_t n = static_cast<uint32_t>(text.size());
-    std::vector<uint32_t> plcp(n);
+    PLCP plcp(n);
     constexpr uint32_t kLast = UINT32_MAX;
     for (uint32_t r = 0; r + 1 < n; ++r)
         plcp[static_cast<uint32_t>(sa[r])] = static_cast<uint32_t>(sa[r + 1]);
@@ -209,7 +254,7 @@ std::vector<uint32_t> permutedLCP(const std::vector<uint32_t> &text, const std::
 
 std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
 {
-    std::vector<uint32_t> plcp = permutedLCP(text, sa);
+    std::vector<uint32_t> plcp = permutedLCP<std::vector<uint32_t>>(text, sa);
     std::vector<uint32_t> lcp(plcp.size());
     for (size_t r = 0; r < lcp.size(); ++r)
         lcp[r] = plcp[static_cast<uint32_t>(sa[r])];
@@ -229,14 +274,14 @@ struct CodeOutliner::Impl {
     std::ostream *out = &std::cout;
 
     // Search state.
-    std::vector<int32_t> sa;
+    BigArray<int32_t> sa;
     // PC of every text index while searching: cheaper than caching in idx2PC.
-    std::vector<uint32_t> pcTable;
+    BigArray<uint32_t> pcTable;
     std::vector<uint32_t> positions, occPCs; // reused by every evaluation
     std::vector<std::unique_ptr<RepeatedSequence>> seqs;
     // Candidates as evaluated: each sequence's positions, ascending; whether
     // each one is out.
-    std::vector<uint32_t> candPos;
+    BigArray<uint32_t> candPos;
     std::vector<uint8_t> removed;
     const GetOutlineInfoCB *getOutlineInfo = nullptr;
 
@@ -251,8 +296,8 @@ struct CodeOutliner::Impl {
     uint32_t insnPC(uint32_t index);
     void computeGain(RepeatedSequence &seq) const;
     void evaluate(uint32_t s, uint32_t r, uint32_t L);
-    void walk(const std::vector<uint32_t> &plcp);
-    void choose(std::vector<int32_t> &spare1, std::vector<uint32_t> &spare2);
+    void walk(const BigArray<uint32_t> &plcp);
+    void choose(BigArray<int32_t> &spare1, BigArray<uint32_t> &spare2);
     template <typename F> void forEachCandidate(const RepeatedSequence &seq, F f) const;
     void merge();
     void report(const ProcessRepeatedSequenceCB &process);
@@ -466,7 +511,7 @@ void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
     candPos.insert(candPos.end(), positions.begin(), positions.end());
 }
 
-void CodeOutliner::Impl::walk(const std::vector<uint32_t> &plcp)
+void CodeOutliner::Impl::walk(const BigArray<uint32_t> &plcp)
 {
     // Open intervals (length, start); their lengths grow towards the back.
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
@@ -568,7 +613,7 @@ void outliner_detail::chooseCandidates(std::vector<Candidate> &candidates, std::
         candidates[k].removed = removed[k] != 0;
 }
 
-void CodeOutliner::Impl::choose(std::vector<int32_t> &spare1, std::vector<uint32_t> &spare2)
+void CodeOutliner::Impl::choose(BigArray<int32_t> &spare1, BigArray<uint32_t> &spare2)
 {
     // Stably by position: a counting sort over the text's positions, the
     // sequences taken in the order they were found. The suffix array and
@@ -576,17 +621,17 @@ void CodeOutliner::Impl::choose(std::vector<int32_t> &spare1, std::vector<uint32
     const size_t total = candPos.size();
     if (total > INT32_MAX)
         PA_THROW_IN("findRepeatedSequences", "too many candidates");
-    std::vector<int32_t> &start = spare1;
+    BigArray<int32_t> &start = spare1;
     start.assign(text.size(), 0); // no candidate starts at the sentinel
     for (uint32_t p : candPos)
         ++start[p + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    std::vector<uint32_t> &slot = spare2; // the candidate in each place of the sweep
+    BigArray<uint32_t> &slot = spare2; // the candidate in each place of the sweep
     slot.assign(total, 0);
     for (uint32_t c = 0; c < total; ++c)
         slot[static_cast<uint32_t>(start[candPos[c]]++)] = c;
-    std::vector<int32_t> &seqOf = spare1; // the sequence of each candidate
+    BigArray<int32_t> &seqOf = spare1; // the sequence of each candidate
     seqOf.assign(total, 0);
     for (uint32_t si = 0; si < seqs.size(); ++si)
         std::fill_n(seqOf.begin() + seqs[si]->firstCandidate, seqs[si]->numCandidates, static_cast<int32_t>(si));
@@ -739,9 +784,9 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     }
     m.text.push_back(0);
     m.sizeBits.push_back(false);
-    m.sa = buildSuffixArray(m.text, m.nextInsnUID);
+    m.sa = suffixArray<BigArray<int32_t>>(m.text, m.nextInsnUID);
     {
-        std::vector<uint32_t> plcp = permutedLCP(m.text, m.sa);
+        BigArray<uint32_t> plcp = permutedLCP<BigArray<uint32_t>>(m.text, m.sa);
         m.getOutlineInfo = &getOutlineInfo;
         // Not touched before it is needed.
         m.candPos.reserve(m.text.size());
