@@ -137,11 +137,25 @@ void scenario(const char *name, const Runs &runs)
         outliner.addInsnSequence(pc, first, first + 2 * run.size(), bits, {});
         pc += static_cast<uint32_t>(2 * run.size());
     }
-    auto price = [](pa::OutlineInfo &info, uint32_t &, std::vector<uint32_t> &, uint32_t &, uint32_t &) {
+    // A digest of every question and every answer: a faster search must give
+    // the same ones in the same order.
+    uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](uint64_t v) { digest = (digest ^ v) * 1099511628211ull; };
+    auto price = [&mix](pa::OutlineInfo &info, uint32_t &seqLen, std::vector<uint32_t> &pcs, uint32_t &,
+                        uint32_t &) {
+        mix(seqLen);
+        for (uint32_t pc : pcs)
+            mix(pc);
         info = {4, 4, 2};
         return 0;
     };
-    auto take = [](int32_t, int32_t, const std::vector<uint32_t> &, uint32_t) { return 0; };
+    auto take = [&mix](int32_t type, int32_t seqLen, const std::vector<uint32_t> &pcs, uint32_t count) {
+        mix(static_cast<uint64_t>(type) << 32 | static_cast<uint32_t>(seqLen));
+        mix(count);
+        for (uint32_t pc : pcs)
+            mix(pc);
+        return 0;
+    };
     auto start = Clock::now();
     outliner.findRepeatedSequences(price, take);
     double search = seconds(start);
@@ -155,9 +169,12 @@ void scenario(const char *name, const Runs &runs)
     double reference = divsufsortSeconds(bytes);
 
     double perInsn = grown * 1024.0 / st.considered;
-    printf("%s: %u insns, %u seqs, %u occs, gain %u bytes\n", name, st.insns, st.seqs, st.occs, st.gain);
+    printf("%s: %u insns, %u seqs, %u occs, gain %u bytes, digest %016llx\n", name, st.insns, st.seqs, st.occs,
+           st.gain, static_cast<unsigned long long>(digest));
     printf("  divsufsort on %zu bytes: %.4f s\n", bytes.size(), reference);
     printf("  suffix array + LCP:      %.4f s (%s)\n", saLcp, saLcp <= reference ? "within" : "OVER");
+    printf("  ... + walk, in search:   %.4f s wall (%s)\n", st.findElapsed,
+           st.findElapsed <= reference ? "within" : "OVER");
     printf("  whole search:            %.4f s (%s twice divsufsort)\n", search,
            search <= 2 * reference ? "within" : "OVER");
     printf("  peak memory growth:      %.1f bytes per instruction (%s 64)\n", perInsn,

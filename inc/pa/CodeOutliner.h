@@ -29,6 +29,9 @@ struct OutlinerStats {
     uint32_t occs = 0;
     uint32_t gain = 0;
     double elapsed = 0;
+    // Of that, the time up to the end of the walk: symbols, suffix array,
+    // LCP and the intervals.
+    double findElapsed = 0;
 };
 
 // Prices and trims a candidate: (info, seqLen, occPCs, numOccs, trimOffset).
@@ -39,14 +42,16 @@ using ProcessRepeatedSequenceCB = std::function<int(int32_t, int32_t, const std:
 
 // The steps of the choice, open to tests.
 namespace outliner_detail {
-struct Candidate;
 struct RepeatedSequence {
-    std::vector<Candidate *> candidates;
     uint32_t numOccs = 0;
     OutlineInfo info;
     uint32_t seqLen = 0;
     uint32_t seqBytes = 0;
     uint32_t gain = 0;
+    // Its candidates while searching: a range of the search's flat list, then
+    // those of the sequences of equal content it took in.
+    uint32_t firstCandidate = 0, numCandidates = 0;
+    std::vector<RepeatedSequence *> joined;
 };
 struct Candidate {
     RepeatedSequence *seq = nullptr;

@@ -9,9 +9,54 @@
 
 #include "pa/PAException.h"
 
+#include <sys/mman.h>
+
 namespace pa {
 
 namespace {
+
+// The search's arrays of one word per instruction are touched once each
+// end to end; mapped in huge pages where the system grants them, they cost
+// one page fault per 2 MiB instead of one per 4 KiB. The tail past the last
+// whole huge page stays in small pages: no more memory than asked for.
+template <typename T> struct BigArrayAllocator {
+    using value_type = T;
+    static constexpr size_t kHuge = size_t{2} << 20;
+    BigArrayAllocator() = default;
+    template <typename U> BigArrayAllocator(const BigArrayAllocator<U> &) {}
+    static size_t mappedSize(size_t n) { return (n * sizeof(T) + 4095) & ~size_t{4095}; }
+    T *allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T) / 2)
+            throw std::bad_alloc();
+        if (n * sizeof(T) < kHuge)
+            return static_cast<T *>(::operator new(n * sizeof(T)));
+        size_t len = mappedSize(n);
+        // Room to place the block on a huge-page boundary.
+        void *p = mmap(nullptr, len + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        char *raw = static_cast<char *>(p);
+        char *base = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + kHuge - 1) & ~(kHuge - 1));
+        if (base > raw)
+            munmap(raw, static_cast<size_t>(base - raw));
+        if (raw + kHuge > base)
+            munmap(base + len, static_cast<size_t>(raw + kHuge - base));
+#ifdef MADV_HUGEPAGE
+        madvise(base, len & ~(kHuge - 1), MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<T *>(base);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) < kHuge)
+            ::operator delete(p);
+        else
+            munmap(p, mappedSize(n));
+    }
+    friend bool operator==(const BigArrayAllocator &, const BigArrayAllocator &) { return true; }
+};
+template <typename T> using BigArray = std::vector<T, BigArrayAllocator<T>>;
 
 // SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
 // One bit per position: set for S-type.
@@ -160,27 +205,35 @@ struct InsnKeyLess {
 
 using namespace outliner_detail;
 
-std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
+namespace {
+template <typename SA> SA suffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
 {
     if (text.empty() || text.back() != 0 || text.size() > INT32_MAX)
         PA_THROW("text must end with the sentinel");
-    std::vector<int32_t> sa(text.size());
+    SA sa(text.size());
     sais(text.data(), sa.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(maxSymbol));
     return sa;
 }
+} // namespace
 
-std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
+std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
 {
-    // Permuted LCP in text order (phi: the suffix that follows in SA), then
-    // gathered into SA order: the same values as Kasai's, with one pass
-    // over the text in order.
+    return suffixArray<std::vector<int32_t>>(text, maxSymbol);
+}
+
+namespace {
+// Permuted LCP in text order (phi: the suffix that follows in SA): the
+// values of Kasai's LCP with one pass over the text in order.
+template <typename PLCP, typename SA> PLCP permutedLCP(const std::vector<uint32_t> &text, const SA &sa)
+{
     const uint32_t n = static_cast<uint32_t>(text.size());
-    std::vector<uint32_t> plcp(n);
+    PLCP plcp(n);
     constexpr uint32_t kLast = UINT32_MAX;
     for (uint32_t r = 0; r + 1 < n; ++r)
         plcp[static_cast<uint32_t>(sa[r])] = static_cast<uint32_t>(sa[r + 1]);
     if (n)
         plcp[static_cast<uint32_t>(sa[n - 1])] = kLast;
+    const uint32_t *t = text.data();
     uint32_t h = 0;
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t j = plcp[k];
@@ -189,14 +242,21 @@ std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vec
             plcp[k] = 0;
             continue;
         }
-        while (k + h < n && j + h < n && text[k + h] == text[j + h])
+        while (k + h < n && j + h < n && t[k + h] == t[j + h])
             ++h;
         plcp[k] = h;
         if (h > 0)
             --h;
     }
-    std::vector<uint32_t> lcp(n);
-    for (uint32_t r = 0; r < n; ++r)
+    return plcp;
+}
+} // namespace
+
+std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
+{
+    std::vector<uint32_t> plcp = permutedLCP<std::vector<uint32_t>>(text, sa);
+    std::vector<uint32_t> lcp(plcp.size());
+    for (size_t r = 0; r < lcp.size(); ++r)
         lcp[r] = plcp[static_cast<uint32_t>(sa[r])];
     return lcp;
 }
@@ -214,12 +274,15 @@ struct CodeOutliner::Impl {
     std::ostream *out = &std::cout;
 
     // Search state.
-    std::vector<int32_t> sa;
+    BigArray<int32_t> sa;
     // PC of every text index while searching: cheaper than caching in idx2PC.
-    std::vector<uint32_t> pcTable;
+    BigArray<uint32_t> pcTable;
     std::vector<uint32_t> positions, occPCs; // reused by every evaluation
     std::vector<std::unique_ptr<RepeatedSequence>> seqs;
-    std::vector<Candidate> candidates;
+    // Candidates as evaluated: each sequence's positions, ascending; whether
+    // each one is out.
+    BigArray<uint32_t> candPos;
+    std::vector<uint8_t> removed;
     const GetOutlineInfoCB *getOutlineInfo = nullptr;
 
     explicit Impl(uint32_t minSeqLen) : minSeqLen(minSeqLen)
@@ -233,8 +296,9 @@ struct CodeOutliner::Impl {
     uint32_t insnPC(uint32_t index);
     void computeGain(RepeatedSequence &seq) const;
     void evaluate(uint32_t s, uint32_t r, uint32_t L);
-    void walk(const std::vector<uint32_t> &lcp);
-    void choose();
+    void walk(const BigArray<uint32_t> &plcp);
+    void choose(BigArray<int32_t> &spare1, BigArray<uint32_t> &spare2);
+    template <typename F> void forEachCandidate(const RepeatedSequence &seq, F f) const;
     void merge();
     void report(const ProcessRepeatedSequenceCB &process);
 };
@@ -404,10 +468,10 @@ bool outliner_detail::resolveOverlaps(std::vector<uint32_t> &positions, uint32_t
 
 void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
 {
-    positions.clear();
-    for (uint32_t i = s; i <= r; ++i)
-        positions.push_back(static_cast<uint32_t>(sa[i]));
-    std::sort(positions.begin(), positions.end());
+    positions.assign(sa.begin() + s, sa.begin() + r + 1);
+    // Suffixes that differ only in their runs' separators come in text order.
+    if (!std::is_sorted(positions.begin(), positions.end()))
+        std::sort(positions.begin(), positions.end());
     if (!resolveOverlaps(positions, L))
         return;
 
@@ -441,18 +505,19 @@ void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
     computeGain(seq);
     if (seq.gain == 0)
         return;
+    seq.firstCandidate = static_cast<uint32_t>(candPos.size());
+    seq.numCandidates = static_cast<uint32_t>(positions.size());
     seqs.push_back(std::make_unique<RepeatedSequence>(std::move(seq)));
-    for (uint32_t p : positions)
-        candidates.push_back({seqs.back().get(), p, false});
+    candPos.insert(candPos.end(), positions.begin(), positions.end());
 }
 
-void CodeOutliner::Impl::walk(const std::vector<uint32_t> &lcp)
+void CodeOutliner::Impl::walk(const BigArray<uint32_t> &plcp)
 {
     // Open intervals (length, start); their lengths grow towards the back.
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
-    const uint32_t n = static_cast<uint32_t>(lcp.size());
+    const uint32_t n = static_cast<uint32_t>(plcp.size());
     for (uint32_t r = 0; r < n; ++r) {
-        uint32_t v = lcp[r];
+        uint32_t v = plcp[static_cast<uint32_t>(sa[r])];
         if (v >= minSeqLen) {
             uint32_t start = r;
             bool extend = false;
@@ -481,10 +546,8 @@ void CodeOutliner::Impl::walk(const std::vector<uint32_t> &lcp)
 }
 
 namespace {
-void removeCandidate(Candidate &c, std::ostream *verbose)
+void removeFrom(RepeatedSequence &seq, std::ostream *verbose)
 {
-    c.removed = true;
-    RepeatedSequence &seq = *c.seq;
     if (seq.numOccs > 0)
         --seq.numOccs;
     if (seq.numOccs >= 2)
@@ -495,46 +558,100 @@ void removeCandidate(Candidate &c, std::ostream *verbose)
 
 } // namespace
 
-void outliner_detail::chooseCandidates(std::vector<Candidate> &candidates, std::ostream *verbose)
+namespace {
+// The sweep over n candidates in the order of their positions (ties in the
+// order they were found): candidate k is at pos(k), belongs to seq(k) and is
+// out when removed(k) is set.
+template <typename Pos, typename Seq, typename Removed>
+void sweep(size_t n, Pos pos, Seq seq, Removed removed, std::ostream *verbose)
 {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.pos < b.pos; });
-    for (Candidate &c : candidates)
-        c.seq->candidates.push_back(&c);
     auto loss = [](const RepeatedSequence &s) { return s.numOccs > 2 ? s.seqBytes - s.info.callCost : s.gain; };
-    for (size_t k = 0; k < candidates.size(); ++k) {
-        Candidate &ck = candidates[k];
-        if (ck.removed)
+    for (size_t k = 0; k < n; ++k) {
+        if (removed(k))
             continue;
-        if (ck.seq->gain == 0) {
-            ck.removed = true;
+        RepeatedSequence &sk = seq(k);
+        if (sk.gain == 0) {
+            removed(k) = 1;
             continue;
         }
-        uint64_t end = uint64_t{ck.pos} + ck.seq->seqLen;
-        for (size_t l = k + 1; l < candidates.size() && candidates[l].pos < end && !ck.removed; ++l) {
-            Candidate &cl = candidates[l];
-            if (cl.removed)
+        uint64_t end = uint64_t{pos(k)} + sk.seqLen;
+        for (size_t l = k + 1; l < n && pos(l) < end && !removed(k); ++l) {
+            if (removed(l))
                 continue;
+            RepeatedSequence &sl = seq(l);
             // A candidate whose sequence can no longer be reported blocks nothing.
-            if (cl.seq->gain == 0) {
-                removeCandidate(cl, verbose);
+            if (sl.gain == 0) {
+                removed(l) = 1;
+                removeFrom(sl, verbose);
                 continue;
             }
-            uint32_t lk = loss(*ck.seq), ll = loss(*cl.seq);
+            uint32_t lk = loss(sk), ll = loss(sl);
             bool removeL;
             if (ll != lk)
                 removeL = ll < lk;
             else
-                removeL = cl.seq->seqBytes < ck.seq->seqBytes ||
-                          (cl.seq->seqBytes == ck.seq->seqBytes && cl.seq->numOccs <= ck.seq->numOccs);
-            removeCandidate(removeL ? cl : ck, verbose);
+                removeL = sl.seqBytes < sk.seqBytes || (sl.seqBytes == sk.seqBytes && sl.numOccs <= sk.numOccs);
+            removed(removeL ? l : k) = 1;
+            removeFrom(removeL ? sl : sk, verbose);
         }
     }
 }
+} // namespace
 
-void CodeOutliner::Impl::choose()
+void outliner_detail::chooseCandidates(std::vector<Candidate> &candidates, std::ostream *verbose)
 {
-    chooseCandidates(candidates, verbose ? out : nullptr);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.pos < b.pos; });
+    std::vector<uint8_t> removed;
+    for (const Candidate &c : candidates)
+        removed.push_back(c.removed);
+    sweep(
+        candidates.size(), [&](size_t k) { return candidates[k].pos; },
+        [&](size_t k) -> RepeatedSequence & { return *candidates[k].seq; },
+        [&](size_t k) -> uint8_t & { return removed[k]; }, verbose);
+    for (size_t k = 0; k < candidates.size(); ++k)
+        candidates[k].removed = removed[k] != 0;
+}
+
+void CodeOutliner::Impl::choose(BigArray<int32_t> &spare1, BigArray<uint32_t> &spare2)
+{
+    // Stably by position: a counting sort over the text's positions, the
+    // sequences taken in the order they were found. The suffix array and
+    // the LCP, done with, lend their memory.
+    const size_t total = candPos.size();
+    if (total > INT32_MAX)
+        PA_THROW_IN("findRepeatedSequences", "too many candidates");
+    BigArray<int32_t> &start = spare1;
+    start.assign(text.size(), 0); // no candidate starts at the sentinel
+    for (uint32_t p : candPos)
+        ++start[p + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    BigArray<uint32_t> &slot = spare2; // the candidate in each place of the sweep
+    slot.assign(total, 0);
+    for (uint32_t c = 0; c < total; ++c)
+        slot[static_cast<uint32_t>(start[candPos[c]]++)] = c;
+    BigArray<int32_t> &seqOf = spare1; // the sequence of each candidate
+    seqOf.assign(total, 0);
+    for (uint32_t si = 0; si < seqs.size(); ++si)
+        std::fill_n(seqOf.begin() + seqs[si]->firstCandidate, seqs[si]->numCandidates, static_cast<int32_t>(si));
+    removed.assign(total, 0);
+    sweep(
+        total, [&](size_t k) { return candPos[slot[k]]; },
+        [&](size_t k) -> RepeatedSequence & { return *seqs[static_cast<uint32_t>(seqOf[slot[k]])]; },
+        [&](size_t k) -> uint8_t & { return removed[slot[k]]; }, verbose ? out : nullptr);
+}
+
+template <typename F> void CodeOutliner::Impl::forEachCandidate(const RepeatedSequence &seq, F f) const
+{
+    auto own = [&](const RepeatedSequence &s) {
+        for (uint32_t c = s.firstCandidate; c < s.firstCandidate + s.numCandidates; ++c)
+            if (!removed[c])
+                f(candPos[c]);
+    };
+    own(seq);
+    for (const RepeatedSequence *j : seq.joined)
+        own(*j);
 }
 
 void CodeOutliner::Impl::merge()
@@ -549,10 +666,13 @@ void CodeOutliner::Impl::merge()
         std::map<std::vector<uint32_t>, std::vector<RepeatedSequence *>> byContent;
         std::vector<std::vector<uint32_t>> order;
         for (RepeatedSequence *s : group) {
-            std::erase_if(s->candidates, [](const Candidate *c) { return c->removed; });
-            if (s->candidates.empty())
+            uint32_t live = 0, p = 0;
+            forEachCandidate(*s, [&](uint32_t pos) {
+                if (live++ == 0)
+                    p = pos;
+            });
+            if (live == 0)
                 continue;
-            uint32_t p = s->candidates.front()->pos;
             std::vector<uint32_t> content(text.begin() + p, text.begin() + p + len);
             auto &list = byContent[content];
             if (list.empty())
@@ -565,10 +685,12 @@ void CodeOutliner::Impl::merge()
                 for (size_t j = i + 1; j < list.size();) {
                     RepeatedSequence *a = list[i], *b = list[j];
                     if (Arch::instance().sameOutlineInfo(a->info, b->info)) {
-                        a->candidates.insert(a->candidates.end(), b->candidates.begin(), b->candidates.end());
+                        a->joined.push_back(b);
                         b->numOccs = 0;
                         b->gain = 0;
-                        a->numOccs = static_cast<uint32_t>(a->candidates.size());
+                        uint32_t live = 0;
+                        forEachCandidate(*a, [&](uint32_t) { ++live; });
+                        a->numOccs = live;
                         computeGain(*a);
                         list.erase(list.begin() + static_cast<ptrdiff_t>(j));
                     } else {
@@ -586,9 +708,7 @@ void CodeOutliner::Impl::report(const ProcessRepeatedSequenceCB &process)
         if (s->gain == 0)
             continue;
         std::vector<uint32_t> occPCs;
-        for (const Candidate *c : s->candidates)
-            if (!c->removed)
-                occPCs.push_back(insnPC(c->pos));
+        forEachCandidate(*s, [&](uint32_t pos) { occPCs.push_back(insnPC(pos)); });
         if (occPCs.size() < 2)
             PA_THROW_IN("findRepeatedSequences", "occPCs.size () >= 2");
         uint32_t count = static_cast<uint32_t>(occPCs.size());
@@ -664,18 +784,22 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     }
     m.text.push_back(0);
     m.sizeBits.push_back(false);
-    m.sa = buildSuffixArray(m.text, m.nextInsnUID);
+    m.sa = suffixArray<BigArray<int32_t>>(m.text, m.nextInsnUID);
     {
-        std::vector<uint32_t> lcp = buildLCP(m.text, m.sa);
+        BigArray<uint32_t> plcp = permutedLCP<BigArray<uint32_t>>(m.text, m.sa);
         m.getOutlineInfo = &getOutlineInfo;
-        m.walk(lcp);
+        // Not touched before it is needed.
+        m.candPos.reserve(m.text.size());
+        m.walk(plcp);
+        m.stats.findElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m.choose(m.sa, plcp);
     }
     m.sa = {};
-    m.choose();
     m.merge();
     m.report(process);
     m.seqs.clear();
-    m.candidates.clear();
+    m.candPos = {};
+    m.removed = {};
     m.pcTable = {};
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     m.stats.elapsed = static_cast<double>(ns.count()) / 1e9;

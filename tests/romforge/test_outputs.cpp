@@ -1,5 +1,6 @@
 // Outputs that are not regular files, links as outputs, and write errors,
 // in both engines.
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -132,7 +133,9 @@ TEST_F(RomforgeMemory, ExhaustionIsMessage296)
 
 TEST_F(RomforgeMemory, AnImageThatCannotFitIsRefusedAtOnce)
 {
-    for (const char *args : {"a.hex -FILL=w1:0xAA@0:0xFFFFFFFF -Oo.hex", "-SERIAL=12@0r4294967295 -Oo.hex"}) {
+    for (const char *args : {"a.hex -FILL=w1:0xAA@0:0xFFFFFFFF -Oo.hex", "-SERIAL=12@0r4294967295 -Oo.hex",
+                             "--legacy a.hex -FILL=w1:0xAA@0:0xFFFFFFFF -Oo.hex",
+                             "--legacy -SERIAL=12@0r4294967295 -Oo.hex"}) {
         EXPECT_EQ(run(args, 1000000), 1) << args;
         EXPECT_NE(err().find("the image would need"), std::string::npos) << args << ": " << err();
     }
@@ -158,24 +161,34 @@ TEST(RomforgeSerial, RepetitionsOutsideTheAddressSpaceAreRefused)
     struct {
         const char *arg;
         int status;
+        const char *legacyMessage; // the older engine's refusal
     } cases[] = {
-        {"-SERIAL=1234@1r-1", 1},
-        {"-SERIAL=1234@1r+1", 1},
-        {"-SERIAL=12@2r4294967295", 1},
-        {"-SERIAL=1234@FFFFFFFFr1", 1},
-        {"-SERIAL=1234@FFFFFFFEr1", 0},
-        {"-SERIAL=12@10-1r18", 1},
-        {"-SERIAL=12@10-1r17", 0},
+        {"-SERIAL=1234@1r-1", 1, "(941)"},
+        {"-SERIAL=1234@1r+1", 1, "(941)"},
+        {"-SERIAL=12@2r4294967295", 1, "(2161)"},
+        {"-SERIAL=1234@FFFFFFFFr1", 1, "(2161)"},
+        {"-SERIAL=1234@FFFFFFFEr1", 0, ""},
+        {"-SERIAL=12@10-1r18", 1, "(2161)"},
+        {"-SERIAL=12@10-1r17", 0, ""},
+        {"-SERIAL=12@FFFFFFF0r17", 1, "(2161)"},
+        {"-SERIAL=12@FFFFFFF0r16", 0, ""},
         // Two bytes a store: the last one would take 0xFFFFFFFF and 0x100000000.
-        {"-SERIAL=1234@1r2147483648", 1},
-        {"-SERIAL=1234@4+2r2147483647", 1},
+        {"-SERIAL=1234@1r2147483648", 1, "(2161)"},
+        {"-SERIAL=1234@4+2r2147483647", 1, "(2161)"},
     };
-    for (const auto &c : cases) {
-        Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/romforge", {c.arg, "-Oo.hex"}, s.path());
-        EXPECT_EQ(r.status, c.status) << c.arg << ": " << r.err;
-        // Refused by the address check, whatever memory the machine has.
-        EXPECT_EQ(r.err.find("the image would need"), std::string::npos) << c.arg << ": " << r.err;
-    }
+    for (const char *engine : {"", "--legacy"})
+        for (const auto &c : cases) {
+            std::vector<std::string> args = {c.arg, "-Oo.hex"};
+            if (*engine)
+                args.insert(args.begin(), engine);
+            Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/romforge", args, s.path());
+            EXPECT_EQ(r.status, c.status) << engine << " " << c.arg << ": " << r.err;
+            // Refused by the address check, whatever memory the machine has.
+            EXPECT_EQ(r.err.find("the image would need"), std::string::npos) << c.arg << ": " << r.err;
+            if (*engine && c.status) {
+                EXPECT_EQ(r.err.substr(0, strlen(c.legacyMessage)), c.legacyMessage) << c.arg << ": " << r.err;
+            }
+        }
 }
 
 } // namespace

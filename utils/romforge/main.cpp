@@ -146,6 +146,9 @@ const char *osd_tool_name()
 int main(int argc, char **argv)
 {
     osd_install_signals();
+    // The catalogue is built now, while there is memory: out of memory, its
+    // text could not be had.
+    alert_valid_number(0);
     // Kept where the leak check at exit still sees them.
     static vec_t *args, *engineArgs;
     args = cmdline_args(argc, argv);

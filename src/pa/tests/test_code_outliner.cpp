@@ -317,3 +317,26 @@ TEST(Choice, EqualContentAfterTrimmingIsReportedOnce)
     std::sort(pcs.begin(), pcs.end());
     EXPECT_EQ(pcs, (std::vector<uint32_t>{0x002, 0x102, 0x200, 0x300}));
 }
+
+TEST(Choice, ManyCopiesOfOneRun)
+{
+    // Enough instructions that the search's arrays pass 2 MiB and are mapped
+    // rather than taken from the heap; every copy goes to the one call.
+    std::vector<uint8_t> run;
+    for (uint16_t i = 0; i < 32; ++i) {
+        run.push_back(static_cast<uint8_t>(i));
+        run.push_back(0x40);
+    }
+    constexpr uint32_t kCopies = 20000;
+    CodeOutliner o(2);
+    for (uint32_t k = 0; k < kCopies; ++k)
+        add(o, k * 0x100, run);
+    Recorder rec;
+    o.findRepeatedSequences(rec.info(), rec.process());
+    ASSERT_EQ(rec.reported.size(), 1u);
+    EXPECT_EQ(rec.reported[0].seqLen, 32u);
+    ASSERT_EQ(rec.reported[0].pcs.size(), kCopies);
+    for (uint32_t k = 0; k < kCopies; ++k)
+        ASSERT_EQ(rec.reported[0].pcs[k], k * 0x100) << k;
+    EXPECT_EQ(o.stats().gain, kCopies * 64 - (kCopies * 4 + 64 + 2));
+}

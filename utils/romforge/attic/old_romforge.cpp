@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -205,6 +206,21 @@ const old_help_t *findHelp(const char *name)
     const old_help_t *h = findHelp(name);
     alert(941, name, h ? h->name : name, h ? h->usage : "");
     cleanup(1); // 941 is fatal; the status stays 1 even when it was demoted
+}
+
+// Refuses at once a store of count bytes whose rows would not fit in the
+// memory the process may have, rather than growing until it is killed.
+void affordable(uint64_t count, const char *opt, const char *v)
+{
+    const uint64_t need = (count / ROW_SIZE + 2) * sizeof(old_row_t);
+    uint64_t have = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE));
+    rlimit lim;
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < have)
+        have = lim.rlim_cur;
+    if (need <= have)
+        return;
+    alert(2162, opt, v, static_cast<unsigned long long>(need >> 20), static_cast<unsigned long long>(have >> 20));
+    cleanup(1);
 }
 
 old_row_t *newRow(uint32_t base)
@@ -600,6 +616,8 @@ void readFill(const char *v, bool forced)
     scaleRange(start, end, &f.start, &f.end);
     if ((uint64_t(f.end) - f.start + 1) % f.pattern.size())
         alert(2031);
+    if (!f.dataOnly)
+        affordable(uint64_t(f.end) - f.start + 1, opt, v);
     S.fills.push_back(f);
 }
 
@@ -736,6 +754,14 @@ void readSerial(const char *v, bool forced)
         p = number(p + 1, 10, &s.reps, opt);
     if (*p)
         badAssignment(opt);
+    // The stores would wrap round to the other end of the address space.
+    int64_t first = int64_t(uint64_t(addr) * S.unit);
+    int64_t last = first + (int64_t(s.reps) - 1) * s.interval;
+    if (s.reps && (first > 0xFFFFFFFF || last < 0 || last + int64_t(s.width) - 1 > 0xFFFFFFFF)) {
+        alert(2161, v + 1);
+        cleanup(1);
+    }
+    affordable(uint64_t(s.reps) * s.width, opt, v);
     S.serials.push_back(s);
 }
 
