@@ -197,7 +197,7 @@ TEST_F(DirectTest, PsectFlags)
         {" psect ps,with=wb\n psect ps,with=wc\n", 874}, {" psect ps,delta=2\n psect ps,delta=1\n", 869},
         {" psect ps,space=1,space=2\n", 872},  {" psect ps,limit=0x10000\n", 1339},
         {" psect ps,delta=256\n", 1339},       {" psect ps,space=0x100\n", 1339},
-        {" psect ps,size=-1\n", 864},          {" psect ps,limit=n\n", 1013},
+        {" psect ps,size=-1\n", 864},          {" psect ps,limit=-1\n", 1013},          {" psect ps,limit=n\n", 1013},
         {" psect ps,reloc=-2\n", 866},         {" psect ps,group=g\n", 847},
         {" psect ps,note,optim=jump\n", 1519}, {" psect ps,abs,\n", 876},
     };
@@ -252,6 +252,7 @@ TEST_F(DirectTest, Controls)
         {" debug_source pop\n", 1523, 1},
         {" opt list\n", 2068, 1},
         {" opt stack 4\n", 2068, 1},
+        {" opt list c=80 expand\n", 2068, 2},
         {" list c=40\n", 860, 1},
         {" list n=10\n", 835, 1},
         {" list c=x\n", 859, 1},
