@@ -293,6 +293,13 @@ TEST_F(DirectTest, Controls)
     EXPECT_EQ(n[1]->n_callstack, 7u);
     EXPECT_EQ(n[1]->n_dbgsrc, 1u);
 
+    // -I: nolist leaves the listing on
+    reset_all();
+    src.listing = 1;
+    src.list_all = true;
+    EXPECT_EQ(parse(" nolist\n nop\n"), 0) << all_messages();
+    EXPECT_FALSE(nodes()[0]->n_flags & AS_NODE_NOLIST);
+
     reset_all();
     EXPECT_EQ(parse(" messg \"hello\"\n error (\"bad\")\n title \"T\"\n subtitle \"S\"\n"), 0) << all_messages();
     n = nodes();
