@@ -301,6 +301,12 @@ TEST_F(DirectTest, Controls)
     EXPECT_FALSE(nodes()[0]->n_flags & AS_NODE_NOLIST);
 
     reset_all();
+    const std::string inc = file("o.inc", " movlw 7\n");
+    EXPECT_EQ(parse(" opt include \"" + inc + "\"\n movlw 8\n"), 0);
+    EXPECT_EQ(count(876), 0) << all_messages();
+    EXPECT_EQ(assembled_literals(), (std::vector<int64_t>{7, 8}));
+
+    reset_all();
     EXPECT_EQ(parse(" messg \"hello\"\n error (\"bad\")\n title \"T\"\n subtitle \"S\"\n"), 0) << all_messages();
     n = nodes();
     ASSERT_EQ(n.size(), 4u);
@@ -570,6 +576,10 @@ TEST_F(ConfigTest, Switches)
     assemble(" config default_configs=off, WDT=OFF\n", config_data, "CFGPROG=4,1,4\n");
     EXPECT_EQ(placed(cfg_config_psect()), std::vector<std::string>{"300002:1:E"});
     EXPECT_EQ(count(1311), 3) << all_messages();
+
+    // a geometry whose units overlap falls back to the default one
+    assemble(" config WDT=OFF\n", config_data, "CFGPROG=4,1,2\n");
+    EXPECT_EQ(placed(cfg_config_psect()).size(), 4u);
 
     // always: written with defaults though nothing was named
     assemble(" config default_configs=always\n");

@@ -585,7 +585,11 @@ void opt_controls()
             const char *name = text_operand();
             gram_make_node(TK_INCLUDE, 0)->n_text = name;
             src_open(name);
-            return; // the rest of the line is read after the included file
+            // the statement ends here; the rest of the line is read after
+            // the included file
+            lex.mode = 0;
+            lex_unget_token(TK_EOL);
+            return;
         }
         case TK_COND: break;
         case TK_EXPAND: set_expand(value != 0); break;
