@@ -496,6 +496,9 @@ protected:
     void assemble(const std::string &text, const char *data = config_data, const char *extra_ini = "")
     {
         reset_all();
+        as_set_device(nullptr);
+        if (chip)
+            chipinfo_free(chip);
         chip = chipinfo_find(file("dev.ini", std::string(device_ini) + extra_ini).c_str(), "ZEP18F452");
         ASSERT_NE(chip, nullptr);
         as_set_device(chip);
