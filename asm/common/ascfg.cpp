@@ -291,14 +291,14 @@ void cfg_punit_start(const cfg_reg_t *reg)
     DB_ENTER("%s", name ? name : "");
     const chip_info_t *dev = as_device();
     const bool idloc = is_idloc_addr(reg->address);
-    const chip_memspec_t *spec = dev ? (idloc ? &dev->c_idloc : &dev->c_config) : nullptr;
-    const bool defined = spec && spec->programming.defined;
+    const chip_memspec_t *mem = dev ? (idloc ? &dev->c_idloc : &dev->c_config) : nullptr;
+    const bool defined = mem && mem->programming.defined;
     TRACEF(idloc ? "Found User-id programming = %u" : "Found Config programming = %u", defined ? 1u : 0u);
     uint32_t n, d, a;
     if (defined) {
-        n = spec->programming.numcregs;
-        d = spec->programming.delta;
-        a = spec->programming.alignment;
+        n = mem->programming.numcregs;
+        d = mem->programming.delta;
+        a = mem->programming.alignment;
     } else if (idloc) {
         n = 1;
         d = a = reg->mask < 256 ? 1 : 2;

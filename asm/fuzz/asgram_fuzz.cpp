@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "alert.h"
+#include "ascfg.h"
+#include "ascond.h"
+#include "asdirect.h"
 #include "asexpr.h"
 #include "asgram.h"
 #include "asinput.h"
@@ -64,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int r = yyparse();
     if (r < 0 || r > 2)
         abort();
+    cond_resolve();
     src_reset();
     macro_reset();
     node_reset();
@@ -71,5 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sym_reset();
     ops_reset();
     gram_reset();
+    direct_reset();
+    ascfg_reset();
     return 0;
 }

@@ -197,7 +197,7 @@ TEST_F(DirectTest, PsectFlags)
         {" psect ps,with=wb\n psect ps,with=wc\n", 874}, {" psect ps,delta=2\n psect ps,delta=1\n", 869},
         {" psect ps,space=1,space=2\n", 872},  {" psect ps,limit=0x10000\n", 1339},
         {" psect ps,delta=256\n", 1339},       {" psect ps,space=0x100\n", 1339},
-        {" psect ps,size=-1\n", 864},          {" psect ps,limit=n\n", 1013},
+        {" psect ps,size=-1\n", 864},          {" psect ps,limit=-1\n", 1013},          {" psect ps,limit=n\n", 1013},
         {" psect ps,reloc=-2\n", 866},         {" psect ps,group=g\n", 847},
         {" psect ps,note,optim=jump\n", 1519}, {" psect ps,abs,\n", 876},
     };
@@ -252,6 +252,7 @@ TEST_F(DirectTest, Controls)
         {" debug_source pop\n", 1523, 1},
         {" opt list\n", 2068, 1},
         {" opt stack 4\n", 2068, 1},
+        {" opt list c=80 expand\n", 2068, 2},
         {" list c=40\n", 860, 1},
         {" list n=10\n", 835, 1},
         {" list c=x\n", 859, 1},
@@ -291,6 +292,19 @@ TEST_F(DirectTest, Controls)
     EXPECT_FALSE(n[1]->n_flags & AS_NODE_NOLIST);
     EXPECT_EQ(n[1]->n_callstack, 7u);
     EXPECT_EQ(n[1]->n_dbgsrc, 1u);
+
+    // -I: nolist leaves the listing on
+    reset_all();
+    src.listing = 1;
+    src.list_all = true;
+    EXPECT_EQ(parse(" nolist\n nop\n"), 0) << all_messages();
+    EXPECT_FALSE(nodes()[0]->n_flags & AS_NODE_NOLIST);
+
+    reset_all();
+    const std::string inc = file("o.inc", " movlw 7\n");
+    EXPECT_EQ(parse(" opt include \"" + inc + "\"\n movlw 8\n"), 0);
+    EXPECT_EQ(count(876), 0) << all_messages();
+    EXPECT_EQ(assembled_literals(), (std::vector<int64_t>{7, 8}));
 
     reset_all();
     EXPECT_EQ(parse(" messg \"hello\"\n error (\"bad\")\n title \"T\"\n subtitle \"S\"\n"), 0) << all_messages();
@@ -482,6 +496,9 @@ protected:
     void assemble(const std::string &text, const char *data = config_data, const char *extra_ini = "")
     {
         reset_all();
+        as_set_device(nullptr);
+        if (chip)
+            chipinfo_free(chip);
         chip = chipinfo_find(file("dev.ini", std::string(device_ini) + extra_ini).c_str(), "ZEP18F452");
         ASSERT_NE(chip, nullptr);
         as_set_device(chip);
@@ -562,6 +579,10 @@ TEST_F(ConfigTest, Switches)
     assemble(" config default_configs=off, WDT=OFF\n", config_data, "CFGPROG=4,1,4\n");
     EXPECT_EQ(placed(cfg_config_psect()), std::vector<std::string>{"300002:1:E"});
     EXPECT_EQ(count(1311), 3) << all_messages();
+
+    // a geometry whose units overlap falls back to the default one
+    assemble(" config WDT=OFF\n", config_data, "CFGPROG=4,1,2\n");
+    EXPECT_EQ(placed(cfg_config_psect()).size(), 4u);
 
     // always: written with defaults though nothing was named
     assemble(" config default_configs=always\n");

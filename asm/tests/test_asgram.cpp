@@ -116,6 +116,15 @@ TEST_F(GramTest, RecoveryHoldsBackFurtherReports)
     EXPECT_EQ(nodes().size(), 1u);
 }
 
+TEST_F(GramTest, TokenBudgetEndsTheParseAtAnyToken)
+{
+    for (uint64_t budget = 1; budget <= 5; budget++) {
+        reset_all();
+        gram_opts.max_tokens = budget;
+        EXPECT_EQ(parse("nop\nnop\nnop\n"), 2) << budget;
+    }
+}
+
 TEST_F(GramTest, DeepNestingIsExhausted)
 {
     EXPECT_EQ(parse("movlw " + std::string(20000, '(') + "1\n"), 2);

@@ -292,11 +292,14 @@ void value_flag(as_psect_t &p, T *field, const value_flag_t &f)
 {
     gram_expect(TK_EQUALS);
     as_value_t e = plain_expression();
-    if (!non_negative(e))
-        alert(f.bad);
     const uint64_t v = static_cast<uint64_t>(e.v_offs);
-    if (f.bits && !fits(v, f.bits))
+    if (!non_negative(e)) {
+        alert(f.bad);
+        if (f.bits && v >= (uint64_t{1} << f.bits))
+            return; // reported once; a narrow field keeps no wrapped value
+    } else if (f.bits && !fits(v, f.bits)) {
         return;
+    }
     if (p.p_given & f.given) {
         if (*field != static_cast<T>(v))
             alert(f.redefined);
@@ -534,8 +537,12 @@ void list_options()
         default:
             gram_error_at(t);
         }
-        if (!more_items())
+        // the options end at anything but a comma (inside "opt" the next control)
+        t = next();
+        if (t != TK_COMMA) {
+            lex_unget_token(t);
             break;
+        }
         t = next();
     }
     lex.mode = 0;
@@ -578,7 +585,11 @@ void opt_controls()
             const char *name = text_operand();
             gram_make_node(TK_INCLUDE, 0)->n_text = name;
             src_open(name);
-            return; // the rest of the line is read after the included file
+            // the statement ends here; the rest of the line is read after
+            // the included file
+            lex.mode = 0;
+            lex_unget_token(TK_EOL);
+            return;
         }
         case TK_COND: break;
         case TK_EXPAND: set_expand(value != 0); break;

@@ -767,10 +767,11 @@ int yyparse()
 {
     parsing_t scope;
     for (;;) {
-        const int t = next();
-        if (t < 0)
-            return 0;
         try {
+            // the token budget may end the parse at a line's first token too
+            const int t = next();
+            if (t < 0)
+                return 0;
             line(t);
         } catch (const syntax_t &e) {
             if (e.result == PARSE_EXHAUSTED)
