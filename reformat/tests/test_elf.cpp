@@ -328,7 +328,8 @@ TEST_F(ElfOut, ProcessorItemsByteOrderAndNotes)
         std::vector<const char *> items;
         uint8_t osabi;
         uint32_t flags;
-    } cases[] = {{{}, 0, 0}, {{"ZEP18"}, 0x82, 5}, {{"nothing", "ZEP14E"}, 0x43, 5}, {{"ZEP18XV"}, 0x8E, 5}};
+    } cases[] = {{{}, 0, 0}, {{"ZEP18"}, 0x82, 5}, {{"nothing", "ZEP14E"}, 0x43, 5}, {{"ZEP18XV"}, 0x8E, 5},
+                 {{"UNIX", "ZEP18"}, 0, 0}}; // the first item found decides, also when its code is 0
     for (const Case &c : cases) {
         tess_opts.pitems = c.items;
         image_t img = write("p.elf");
