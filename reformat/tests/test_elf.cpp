@@ -364,6 +364,13 @@ TEST_F(ElfOut, ProcessorItemsByteOrderAndNotes)
     EXPECT_TRUE(elf_identify(f));
     fclose(f);
     EXPECT_EQ(encdec_get_order(), ENCDEC_BIG);
+    // The dump reads the big-endian fields back.
+    encdec_set_order(ENCDEC_LITTLE);
+    const std::string out = dump(path_, 1);
+    EXPECT_TRUE(dumped_);
+    EXPECT_NE(out.find("2's complement, big endian"), std::string::npos) << out;
+    EXPECT_NE(out.find("_main                     0x00001234"), std::string::npos) << out;
+    EXPECT_NE(out.find("\".codecov_info\"      0x80000CC0"), std::string::npos) << out;
 }
 
 TEST_F(ElfOut, Identification)
