@@ -189,7 +189,8 @@ uint32_t dwarf_section_put_value_at(dwarf_section_info_t *sec, uint64_t value, u
         return 0;
     // Only bytes already inside the buffer are patched.
     if (uint64_t(offset) + target_data_ops->dwarf_scale_offset(size) > sec->ds_alloc_size) {
-        DB_ASSERT(!"offset + dwarf_scale_offset(bytes) < sec->ds_alloc_size");
+        if (db_get_assert_level())
+            db_assert("offset + dwarf_scale_offset(bytes) < sec->ds_alloc_size", __FILE__, __LINE__);
         return 0;
     }
     dwarf_put(sec->ds_start + offset, value, size);

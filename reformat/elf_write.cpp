@@ -233,15 +233,19 @@ uint32_t write_segment_data(writer_t &w, const tess_seg_t *seg, uint32_t number,
 
 uint8_t elf_submachine_code()
 {
+    uint8_t osabi = 0;
+    bool found = false;
     for (const char *item : tess_opts.pitems) {
-        if (!item)
+        if (!item || found)
             break;
-        for (const elf_name_t *r = elf_osabi_names; r->text; r++)
-            if (strstr(r->text, item))
-                return uint8_t(r->value);
+        for (const elf_name_t *r = elf_osabi_names; r->text && !found; r++)
+            if (strstr(r->text, item)) {
+                osabi = uint8_t(r->value);
+                found = true;
+            }
     }
-    DB_ASSERT(!"osabi != 0");
-    return 0;
+    DB_ASSERT(osabi != 0);
+    return osabi;
 }
 
 bool elf_select_machine()

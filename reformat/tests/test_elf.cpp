@@ -328,7 +328,8 @@ TEST_F(ElfOut, ProcessorItemsByteOrderAndNotes)
         std::vector<const char *> items;
         uint8_t osabi;
         uint32_t flags;
-    } cases[] = {{{}, 0, 0}, {{"ZEP18"}, 0x82, 5}, {{"nothing", "ZEP14E"}, 0x43, 5}, {{"ZEP18XV"}, 0x8E, 5}};
+    } cases[] = {{{}, 0, 0}, {{"ZEP18"}, 0x82, 5}, {{"nothing", "ZEP14E"}, 0x43, 5}, {{"ZEP18XV"}, 0x8E, 5},
+                 {{"UNIX", "ZEP18"}, 0, 0}}; // the first item found decides, also when its code is 0
     for (const Case &c : cases) {
         tess_opts.pitems = c.items;
         image_t img = write("p.elf");
@@ -363,6 +364,13 @@ TEST_F(ElfOut, ProcessorItemsByteOrderAndNotes)
     EXPECT_TRUE(elf_identify(f));
     fclose(f);
     EXPECT_EQ(encdec_get_order(), ENCDEC_BIG);
+    // The dump reads the big-endian fields back.
+    encdec_set_order(ENCDEC_LITTLE);
+    const std::string out = dump(path_, 1);
+    EXPECT_TRUE(dumped_);
+    EXPECT_NE(out.find("2's complement, big endian"), std::string::npos) << out;
+    EXPECT_NE(out.find("_main                     0x00001234"), std::string::npos) << out;
+    EXPECT_NE(out.find("\".codecov_info\"      0x80000CC0"), std::string::npos) << out;
 }
 
 TEST_F(ElfOut, Identification)

@@ -122,4 +122,17 @@ TEST_F(TesselHex, RefusedWriteLeavesNoFile)
     EXPECT_EQ(listing(), std::vector<std::string>{"prog.hex"});
 }
 
+TEST_F(TesselHex, RefusedElfWriteLeavesNoFile)
+{
+    writeImage("prog.hex", {{0x0, 0x4000}});
+    Outcome r = run({"prog.hex", "-oelf", "out"}, 4096);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(413) write error on \"out"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), std::vector<std::string>{"prog.hex"});
+    // Without the limit the same run writes the image.
+    r = run({"prog.hex", "-oelf", "out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"out.elf", "prog.hex"}));
+}
+
 } // namespace
