@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "html.h"
@@ -182,9 +184,18 @@ TEST_F(Html, FailuresAreReported)
     html_reset();
 
     // A page that could not be written whole is not passed off as good.
-    html_open("/dev/full", nullptr, nullptr, nullptr);
-    html_printf("%s", std::string(10000, 'x').c_str());
-    EXPECT_FALSE(html_close());
+    // A file-size limit stands in for a full disk.
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim;
+            lim.rlim_cur = lim.rlim_max = 4096;
+            setrlimit(RLIMIT_FSIZE, &lim);
+            html_open("big.html", nullptr, nullptr, nullptr);
+            html_printf("%s", std::string(10000, 'x').c_str());
+            exit(html_close() ? 0 : 3);
+        },
+        testing::ExitedWithCode(3), "");
 
     // A missing frame file is a warning, and the page goes on without it.
     ASSERT_NE(html_reopen("gone.html"), nullptr);
