@@ -176,15 +176,16 @@ TEST_F(Aszep18, AssemblyTextAssemblesAgain)
 // Assembled, linked and made into HEX by the installed programs.
 TEST_F(Aszep18, EndToEndHex)
 {
-    put("e.as", "start:\n\tmovlw 0x55\n\tmovwf 0x20,c\n\trcall sub\n\tbra start\nsub:\tmovlw low(start)\n"
-                "\treturn\n");
+    put("e.as", "inc2\tmacro\tr\n\tincf\tr,f,c\n\tincf\tr,f,c\n\tendm\n"
+                "start:\n\tmovlw 0x55\n\tmovwf 0x20,c\n\tinc2\t0x30\n\trcall sub\n\tbra start\n"
+                "sub:\tmovlw low(start)\n\treturn\n");
     Outcome r = run({"-18f452", "e.as"});
     ASSERT_EQ(r.status, 0) << r.err;
     r = tool("bindle", {"-Ol.obj", "e.obj"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     r = tool("romforge", {"l.obj", "-Ol.hex"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_EQ(file("l.hex"), ":0C000000550E206E01D8FCD7000E120037\n:00000001FF\n");
+    EXPECT_EQ(file("l.hex"), ":10000000550E206E302A302A01D8FAD7000E120081\n:00000001FF\n");
 }
 
 } // namespace
