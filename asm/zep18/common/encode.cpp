@@ -448,14 +448,17 @@ void enter_temp_labels(const as_symbol_t *ps)
 // ---- encoding ----
 
 // A PC-relative word whose distance the linker works out: the target less
-// the next instruction's address, halved with the sign kept.
+// the next instruction's address, halved with the sign kept. The field is
+// masked: the linker takes values as unsigned, so a target below the
+// branch would otherwise always overflow.
 void pc_relative(uint32_t base, const as_value_t &t, unsigned bits)
 {
     as_symbol_t *ps = es.cur;
     as_value_t here = expr_psect(ps, static_cast<int64_t>((ps->s_psect.p_curr + 2) / delta_of(ps)));
     enc_resolve(&here);
-    as_value_t d = op(OBJ_CMPLX_ASHR, op(OBJ_CMPLX_SUB, t, here), 1);
-    emit(base, &d, bits);
+    const as_value_t d = op(OBJ_CMPLX_ASHR, op(OBJ_CMPLX_SUB, t, here), 1);
+    const as_value_t field = op(OBJ_CMPLX_AND, d, (int64_t(1) << bits) - 1);
+    emit(base, &field, bits);
 }
 
 // base plus the halved distance to t, masked to bits, or the relocation.
