@@ -3,6 +3,8 @@
 // bindle and romforge to a HEX image.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +120,20 @@ TEST_F(Aszep18, StatusAndKeptObject)
     put("t.as", "\tnop\n");
     EXPECT_EQ(run({"-18f452", "t.as"}).status, 0);
     EXPECT_NE(file("t.obj"), "previous");
+    // a write that fails leaves the previous object and no temporary file
+    put("t.obj", "previous");
+    const Outcome cut = run_program(BIN + "aszep18", {"-18f452", "t.as"}, s_.path(), "", 20);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("(804)"), std::string::npos) << cut.err; // the message itself is cut too
+    EXPECT_EQ(file("t.obj"), "previous");
+    std::vector<std::string> names;
+    if (DIR *d = opendir(s_.path().c_str())) {
+        while (dirent *e = readdir(d))
+            if (strstr(e->d_name, ".tmp"))
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_TRUE(names.empty()) << names[0];
     // an output that cannot be created
     const Outcome bad = run({"-18f452", "-Onowhere/t.obj", "t.as"});
     EXPECT_EQ(bad.status, 1);
