@@ -273,9 +273,10 @@ TEST_F(Encode, UnknownBranchDistancesAreRelocated)
         EXPECT_EQ(objreloc_getType(r->reloc), uint32_t(OBJ_RELOC_BIT_COMPLEX));
         EXPECT_EQ(objreloc_getSize(r->reloc), 11u);
         objcmplx_t *c = objreloc_getComplex(r->reloc);
-        const uint32_t n = objcmplx_countOps(c);
-        ASSERT_GE(n, 2u);
-        EXPECT_EQ(objcmplx_getOp(c, n - 2), uint32_t(OBJ_CMPLX_ASHR)) << objcmplx_toString(c);
+        bool ashr = false;
+        for (uint32_t i = 0; i < objcmplx_countOps(c); i++)
+            ashr = ashr || objcmplx_getOp(c, i) == OBJ_CMPLX_ASHR;
+        EXPECT_TRUE(ashr) << objcmplx_toString(c);
     }
 }
 

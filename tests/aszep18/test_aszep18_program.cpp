@@ -3,6 +3,8 @@
 // bindle and romforge to a HEX image.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +120,20 @@ TEST_F(Aszep18, StatusAndKeptObject)
     put("t.as", "\tnop\n");
     EXPECT_EQ(run({"-18f452", "t.as"}).status, 0);
     EXPECT_NE(file("t.obj"), "previous");
+    // a write that fails leaves the previous object and no temporary file
+    put("t.obj", "previous");
+    const Outcome cut = run_program(BIN + "aszep18", {"-18f452", "t.as"}, s_.path(), "", 20);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("(804)"), std::string::npos) << cut.err; // the message itself is cut too
+    EXPECT_EQ(file("t.obj"), "previous");
+    std::vector<std::string> names;
+    if (DIR *d = opendir(s_.path().c_str())) {
+        while (dirent *e = readdir(d))
+            if (strstr(e->d_name, ".tmp"))
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_TRUE(names.empty()) << names[0];
     // an output that cannot be created
     const Outcome bad = run({"-18f452", "-Onowhere/t.obj", "t.as"});
     EXPECT_EQ(bad.status, 1);
@@ -176,15 +192,16 @@ TEST_F(Aszep18, AssemblyTextAssemblesAgain)
 // Assembled, linked and made into HEX by the installed programs.
 TEST_F(Aszep18, EndToEndHex)
 {
-    put("e.as", "start:\n\tmovlw 0x55\n\tmovwf 0x20,c\n\trcall sub\n\tbra start\nsub:\tmovlw low(start)\n"
-                "\treturn\n");
+    put("e.as", "inc2\tmacro\tr\n\tincf\tr,f,c\n\tincf\tr,f,c\n\tendm\n"
+                "start:\n\tmovlw 0x55\n\tmovwf 0x20,c\n\tinc2\t0x30\n\trcall sub\n\tbra start\n"
+                "sub:\tmovlw low(start)\n\treturn\n");
     Outcome r = run({"-18f452", "e.as"});
     ASSERT_EQ(r.status, 0) << r.err;
     r = tool("bindle", {"-Ol.obj", "e.obj"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     r = tool("romforge", {"l.obj", "-Ol.hex"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    EXPECT_EQ(file("l.hex"), ":0C000000550E206E01D8FCD7000E120037\n:00000001FF\n");
+    EXPECT_EQ(file("l.hex"), ":10000000550E206E302A302A01D8FAD7000E120081\n:00000001FF\n");
 }
 
 } // namespace

@@ -400,6 +400,7 @@ void as_parse_inputs()
     gram_opts.no_trans = as_drv.no_trans;
     gram_opts.xinst = as_drv.xinst;
     sym_init();
+    macro_init();
     tlab_init();
     lex.radix = 10;
     for (const char *in : as_drv.inputs)

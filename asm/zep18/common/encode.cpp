@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "alert.h"
@@ -31,6 +32,10 @@ struct enc_state_t {
     // The first layout pass takes every branch in its shortest form, so
     // that the labels start from the smallest offsets and forms only grow.
     bool optimistic = false;
+    // Values made while one node is encoded; reused by the next node, so
+    // that encoding keeps no memory per instruction.
+    std::deque<as_value_t> scratch;
+    size_t scratch_used = 0;
 } es;
 
 enc_psect_info_t &info_of(const as_symbol_t *ps)
@@ -55,10 +60,35 @@ bool is_defined(const as_symbol_t *s)
 
 // ---- values ----
 
+as_value_t *scratch_value()
+{
+    if (es.scratch_used == es.scratch.size())
+        es.scratch.emplace_back();
+    return &es.scratch[es.scratch_used++];
+}
+
+// A deep copy of v into d, its operands in the scratch values.
+void copy_into(as_value_t *d, const as_value_t &v, int depth = 0)
+{
+    *d = v;
+    if (depth > RESOLVE_DEPTH) {
+        d->v_left = d->v_right = nullptr;
+        return;
+    }
+    if (v.v_left) {
+        d->v_left = scratch_value();
+        copy_into(d->v_left, *v.v_left, depth + 1);
+    }
+    if (v.v_right) {
+        d->v_right = scratch_value();
+        copy_into(d->v_right, *v.v_right, depth + 1);
+    }
+}
+
 as_value_t *dup(const as_value_t &v)
 {
-    as_value_t *d = expr_new();
-    expr_copy(d, &v);
+    as_value_t *d = scratch_value();
+    copy_into(d, v);
     return d;
 }
 
@@ -173,7 +203,7 @@ void resolve(as_value_t *v, int depth)
         }
         const int64_t offs = v->v_offs;
         const uint8_t flags = v->v_flags;
-        expr_copy(v, &s->s_value);
+        copy_into(v, s->s_value);
         v->v_offs = static_cast<int64_t>(static_cast<uint64_t>(v->v_offs) + static_cast<uint64_t>(offs));
         v->v_flags = flags;
         resolve(v, depth + 1);
@@ -210,7 +240,7 @@ as_value_t resolved(const as_value_t &v)
     if (expr_is_const(&v))
         return v;
     as_value_t r;
-    expr_copy(&r, &v);
+    copy_into(&r, v);
     enc_resolve(&r);
     return r;
 }
@@ -418,14 +448,17 @@ void enter_temp_labels(const as_symbol_t *ps)
 // ---- encoding ----
 
 // A PC-relative word whose distance the linker works out: the target less
-// the next instruction's address, halved with the sign kept.
+// the next instruction's address, halved with the sign kept. The field is
+// masked: the linker takes values as unsigned, so a target below the
+// branch would otherwise always overflow.
 void pc_relative(uint32_t base, const as_value_t &t, unsigned bits)
 {
     as_symbol_t *ps = es.cur;
     as_value_t here = expr_psect(ps, static_cast<int64_t>((ps->s_psect.p_curr + 2) / delta_of(ps)));
     enc_resolve(&here);
-    as_value_t d = op(OBJ_CMPLX_ASHR, op(OBJ_CMPLX_SUB, t, here), 1);
-    emit(base, &d, bits);
+    const as_value_t d = op(OBJ_CMPLX_ASHR, op(OBJ_CMPLX_SUB, t, here), 1);
+    const as_value_t field = op(OBJ_CMPLX_AND, d, (int64_t(1) << bits) - 1);
+    emit(base, &field, bits);
 }
 
 // base plus the halved distance to t, masked to bits, or the relocation.
@@ -888,6 +921,7 @@ void enc_node(as_node_t *n)
 {
     if (n->n_flags & AS_NODE_NOASM)
         return;
+    es.scratch_used = 0;
     as_symbol_t *ps = es.cur;
     as_psect_t &p = ps->s_psect;
     const uint64_t delta = delta_of(ps);

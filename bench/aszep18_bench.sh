@@ -1,0 +1,61 @@
+#!/bin/bash
+# Times aszep18 (without -O) on generated sources of about one, two and
+# four million lines -- every instruction class, labels, temporary labels,
+# data and macro calls -- with its peak memory, which should grow in line
+# with the input. Not run by the tests.
+#
+# Usage: bench/aszep18_bench.sh [ZEPBIN] [MILLIONS...]
+#   ZEPBIN    the directory of the installed programs (default build/qv8/v2.50/zep/bin)
+#   MILLIONS  sizes in millions of lines (default 1 2 4)
+set -euo pipefail
+
+bin=$(realpath "${1:-build/qv8/v2.50/zep/bin}")
+shift || true
+sizes=("${@:-1 2 4}")
+[ -x "$bin/aszep18" ] || { echo "no aszep18 in $bin" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/as-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+for m in ${sizes[@]}; do
+    python3 - "$work/big$m.as" "$m" <<'PY'
+import sys
+path, millions = sys.argv[1], int(sys.argv[2])
+block = '''{label}	movlw	{k}
+	movwf	0x20,b
+	addwf	0x21,w,c
+	bsf	0x22,3,b
+	btfsc	0xFD8,2,c
+	decfsz	0x23,f,b
+	bra	l{n}
+	bz	1f
+	call	l{n}
+	lfsr	1,0x{k:03X}
+	movff	0x123,0x{k:03X}
+1:	rcall	l{n}
+	goto	l{n}
+	retlw	high(l{n}+{k})
+	twice	0x24
+	db	{k},2,3
+'''
+lines = block.count('\n')
+with open(path, 'w') as f:
+    f.write('\tpsect\ttext\ntwice\tmacro\treg\n\tincf\treg,f,b\n\tincf\treg,f,b\n\tendm\n')
+    for n in range(millions * 1000000 // lines):
+        if n % 1000 == 0 and n:
+            f.write('\tpsect\ttext%d\n' % (n // 1000))
+        # a named label every eight blocks keeps the symbols within the table
+        f.write(block.format(n=n - n % 8, k=n % 250, label='l%d:' % n if n % 8 == 0 else '2:'))
+PY
+    lines=$(wc -l < "$work/big$m.as")
+    start=$(date +%s.%N)
+    if command -v /usr/bin/time >/dev/null; then
+        /usr/bin/time -f "%M" -o "$work/mem" "$bin/aszep18" -mcpu=18f452 "-O$work/big$m.obj" "$work/big$m.as" || true
+        mem="$(cat "$work/mem") KB"
+    else
+        "$bin/aszep18" -mcpu=18f452 "-O$work/big$m.obj" "$work/big$m.as" || true
+        mem="(no /usr/bin/time)"
+    fi
+    end=$(date +%s.%N)
+    python3 -c "import sys; l, t = int(sys.argv[1]), float(sys.argv[2]); print('%d lines: %.2f s, %.0f lines/s, peak %s' % (l, t, l / t, sys.argv[3]))" \
+        "$lines" "$(echo "$end - $start" | bc)" "$mem"
+done
