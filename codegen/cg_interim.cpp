@@ -3,6 +3,7 @@
 // neutral (nothing done, false, none). Each back-end module takes its
 // functions out of this file when it is written.
 #include <cstring>
+#include <map>
 
 #include "alert.h"
 #include "cg_interim.h"
@@ -351,9 +352,17 @@ uint32_t local_retInW(sym_symbol_t *)
     return 0;
 }
 
-regset_t *regSetOf(uint32_t)
+// A register alone until the register table exists.
+regset_t *regSetOf(uint32_t reg)
 {
-    return nullptr;
+    static std::map<uint32_t, regset_t *> cache;
+    regset_t *&set = cache[reg];
+    if (!set) {
+        set = bitset_new();
+        if (reg)
+            bitset_add(&set, reg);
+    }
+    return set;
 }
 
 uint64_t mach_frameValueOffset(sym_symbol_t *)

@@ -505,6 +505,16 @@ uint32_t symSignat(sym_symbol_t *fn);
 sym_symbol_t *symArgBase(sym_symbol_t *fn);
 sym_symbol_t *symAutoBase(sym_symbol_t *fn);
 void symMakeFrameSyms(sym_symbol_t *fn);
+// Registers and argument-area offsets of the parameters; the argument size.
+uint32_t paramAlloc(sym_symbol_t *fn);
+// The registers still free and those in use, reset per function by the
+// whole-program pass.
+extern regset_t *cg_freeRegs;
+extern regset_t *cg_usedRegs;
+// Temporaries of a function for the value of a node.
+void initNodeTempVar(sym_symbol_t *temp, sym_symbol_t *fn, trees_node_t *node, bool save);
+sym_symbol_t *newNodeTempVar(sym_symbol_t *fn, trees_node_t *node, bool save);
+sym_symbol_t *symTempVarFor(sym_symbol_t *fn, trees_node_t *node);
 sym_symbol_t *symIndirectFunc(sym_symbol_t *fn);
 sym_symbol_t *symNewAbsObject(const char *name, uint64_t quals, uint32_t dim, uint64_t address);
 uint32_t symLabelGlobal(uint64_t inputkey, uint64_t local);

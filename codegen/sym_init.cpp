@@ -74,4 +74,5 @@ void sym_reset()
     sym_points_reset();
     sym_varspaces_reset();
     sym_globals_reset();
+    sym_frames_reset();
 }

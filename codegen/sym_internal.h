@@ -10,3 +10,4 @@ void sym_symbols_reset();
 void sym_points_reset();
 void sym_varspaces_reset();
 void sym_globals_reset();
+void sym_frames_reset();

@@ -394,7 +394,8 @@ void removeSpace(sym_varspace_t *v)
 
 void splitAround(sym_symbol_t *obj, vec_t *removals)
 {
-    if (isBitType(obj->s_type) == false && typeUnqual(obj->s_type) && typeUnqual(obj->s_type)->t_item == T_FTN)
+    const sym_type_t *ot = typeUnqual(obj->s_type);
+    if (ot && ot->t_item == T_FTN)
         return;
     if ((obj->s_flags2 & S2_SPLITDONE) || !(obj->s_flags & ABSADDR))
         return;

@@ -242,6 +242,10 @@ uint32_t treeChangeControl(uint32_t cmd);
 void treeChangeNote();
 void treeChangePush();
 extern uint32_t trees_simplifyRound; // set by the simplifier
+// Back to an empty pool and no counting, for tests.
+void trees_nodes_reset();
+// A tree in prefix form: "<<`ui _x`ui 3`uc" for x << 3 on unsigned int.
+const char *treePrefixText(const trees_node_t *tp);
 
 // Comment and in-line assembly records.
 trees_node_t *nodeReadAsmRecord(lex_input_t *in);
