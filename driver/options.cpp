@@ -1073,7 +1073,19 @@ void options_general(qgopt_t *rec, const char *arg)
             ov.mapfileName = arg;
         break;
     case 68: ov.fill = text; break;
-    case 69: ov.serial = text; break;
+    case 69: {
+        // The code's bytes at its address are kept from the program.
+        ov.serial = text;
+        size_t digits = 0;
+        while (isxdigit(static_cast<unsigned char>(text[digits])))
+            digits++;
+        const uint32_t length = static_cast<uint32_t>(digits / 2);
+        const char *at = strchr(text, '@');
+        uint32_t address = 0;
+        if (at && length && chipinfo_parseHex(at + 1, &address))
+            driver_reserveMemRange(69, address, address + length - 1);
+        break;
+    }
     case 70: ov.checksum = text; break;
     default:
         // --setup, the device lists, --memmap, --rom and --ram act with the

@@ -14,6 +14,7 @@
 #include "main.h"
 #include "metadata.h"
 #include "options.h"
+#include "qgopt.h"
 #include "scratch.h"
 #include "state.h"
 #include "util.h"
@@ -176,6 +177,55 @@ TEST_F(Zep18Memory, PsectDescriptionsAndAbsolutePsects)
     EXPECT_EQ(driver_reserveAbsPsect("NOSUCH", 0x100, 4), 0);
     EXPECT_EQ(driver_reserveAbsPsect("RAM", 0x100, 4), 1);
     EXPECT_TRUE(lists_rangeContains(zep18_findClass("BANK1")->used, 0x103));
+}
+
+} // namespace
+
+namespace {
+
+int run_options(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "zepc18");
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return qgopt_process(options_table(), static_cast<int>(words.size()), argv.data(), nullptr, nullptr);
+}
+
+TEST_F(Zep18Memory, RomAndRamOptions)
+{
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::pair<uint32_t, uint32_t>> code, codeUsed;
+    } cases[] = {
+        {{"--rom=default"}, {{0, 0x7FFF}}, {}},
+        {{"--rom=default,-7F0-7FF"}, {{0, 0x7FFF}}, {{0x7F0, 0x7FF}}},
+        {{"--rom=0-7FF,1000-1FFF"}, {{0, 0x7FF}, {0x1000, 0x1FFF}}, {}},
+        {{"--rom=none"}, {}, {}},
+        {{"--serial=1234@1000"}, {{0, 0x7FFF}}, {{0x1000, 0x1001}}},
+        {{"--serial=12345@1000"}, {{0, 0x7FFF}}, {{0x1000, 0x1001}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        zep18_memoryReset();
+        options_reset();
+        state_reset();
+        options_setDefaults(false);
+        select(installed_devices, "ZEP18F452");
+        ASSERT_EQ(run_options(c.args), 0);
+        driver_setupMemory();
+        const lists_class_t *code = zep18_findClass("CODE");
+        const std::vector<std::pair<uint32_t, uint32_t>> got = code ? ranges(code->ranges) : decltype(got){};
+        EXPECT_EQ(got, c.code);
+        if (code) {
+            EXPECT_EQ(ranges(code->used), c.codeUsed);
+        }
+    }
+    set_alert_output(nullptr);
+    zep18_memoryReset();
+    EXPECT_EXIT(run_options({"--rom=default3"}), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); },
+                "\\(906\\) bad \"rom\" memory option specification");
 }
 
 } // namespace
