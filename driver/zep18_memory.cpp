@@ -74,22 +74,19 @@ uint32_t banks()
     return co.device ? 1u << (co.device->c_bsrbits % 32) : 1u;
 }
 
-// Everything of remaining that overlaps lo..hi goes; the first stretch of
-// the overlap becomes a piece of the kind.
+// Everything of remaining that overlaps lo..hi goes, each stretch of the
+// overlap a piece of the kind: memory a user asked for is not dropped.
 void take(std::vector<zep18_piece_t> &pieces, std::vector<std::pair<uint32_t, uint32_t>> &remaining,
           uint32_t kind, uint32_t lo, uint32_t hi)
 {
     std::vector<std::pair<uint32_t, uint32_t>> left;
-    bool first = true;
     for (auto r : remaining) {
         if (r.second < lo || r.first > hi) {
             left.push_back(r);
             continue;
         }
         const uint32_t a = std::max(r.first, lo), b = std::min(r.second, hi);
-        if (first)
-            pieces.push_back({kind, a, b});
-        first = false;
+        pieces.push_back({kind, a, b});
         if (r.first < a)
             left.push_back({r.first, a - 1});
         if (b < r.second)
@@ -206,10 +203,11 @@ std::vector<zep18_piece_t> zep18_splitRange(int space, uint32_t lo, uint32_t hi)
             take(pieces, remaining, K_DEVID, ci->c_devidmem.lo, ci->c_devidmem.hi);
         if (mem.savedProgram && present(mem.progLo, mem.progHi)) {
             take(pieces, remaining, K_PROGRAM, mem.progLo, mem.progHi);
-        } else if (!remaining.empty()) {
-            // Unclaimed program memory: the first stretch of what remains.
-            pieces.push_back({K_PROGRAM, remaining[0].first, remaining[0].second});
-            remaining.erase(remaining.begin());
+        } else {
+            // Unclaimed program memory: all that remains.
+            for (auto &r : remaining)
+                pieces.push_back({K_PROGRAM, r.first, r.second});
+            remaining.clear();
         }
         if (present(ci->c_extmem.lo, ci->c_extmem.hi))
             take(pieces, remaining, K_EXTPROG, ci->c_extmem.lo, ci->c_extmem.hi);

@@ -229,3 +229,19 @@ TEST_F(Zep18Memory, RomAndRamOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Zep18Memory, EveryStretchOfARangeFeedsTheClasses)
+{
+    select(installed_devices, "ZEP18F452");
+    zep18_initClasses();
+    // The configuration memory cuts the range in two; both halves are kept.
+    driver_addMemRange(66, 0x2FFFF0, 0x300010);
+    EXPECT_EQ(ranges(zep18_findClass("CODE")->ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x2FFFF0, 0x2FFFFF}, {0x30000E, 0x300010}}));
+    EXPECT_EQ(ranges(zep18_findClass("CONFIG")->ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x300000, 0x30000D}}));
+}
+
+} // namespace
