@@ -16,6 +16,7 @@
 #include "alloc.h"
 #include "app.h"
 #include "arglist.h"
+#include "chipinfo.h"
 #include "cmdline.h"
 #include "driver.h"
 #include "fileid.h"
@@ -559,6 +560,10 @@ bool run_library(bool p1only)
 
 void state_reset()
 {
+    if (co.device)
+        chipinfo_free(co.device);
+    for (lkr_script_t *m : co.lkrModels)
+        lkr_free(m);
     cf = cf_t{};
     co = co_t{};
     cf.f_legacy = true;

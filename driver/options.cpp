@@ -498,7 +498,10 @@ void set_format(uint32_t id, const char *arg)
 
 void select_chip(const char *name)
 {
-    // The memory spaces of the previous device go with it.
+    // A later --chip replaces the device.
+    if (co.device)
+        chipinfo_free(co.device);
+    co.device = nullptr;
     co.device = chipinfo_get(chip_INI_path(name), name);
     if (co.device && ov.maxizep)
         chip_maximize(co.device);

@@ -1,5 +1,6 @@
 #include "zep18_memory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,8 +32,16 @@ struct memory_state_t {
     bool savedProgram = false;
     uint32_t progLo = 0, progHi = 0; // the program memory saved by --codeoffset
     uint32_t codeOffset = 0;
+    lists_space_t unlinked{}; // holds the classes taken out of their spaces until the end
 };
 memory_state_t mem;
+
+void retire(lists_space_t *space, lists_class_t *c)
+{
+    lists_unlinkClass(space, c);
+    c->next = mem.unlinked.classes;
+    mem.unlinked.classes = c;
+}
 
 lists_space_t *add_space(const char *name, uint32_t number, const char *description, uint32_t unit, bool data)
 {
@@ -260,7 +269,7 @@ void zep18_finishClasses()
             lists_class_t *next = c->next;
             if (!c->ranges && hash_lookup(mem.classTab, c->name) == c) {
                 hash_remove(mem.classTab, c->name);
-                lists_unlinkClass(s, c);
+                retire(s, c);
             }
             c = next;
         }
@@ -498,7 +507,7 @@ void driver_hideUnusedSpaces()
     if (lists_space_t *data = zep18_space("data"))
         for (const char *name : {"SFR", "BIGSFR"})
             if (lists_class_t *c = lists_findClass(data, name))
-                lists_unlinkClass(data, c);
+                retire(data, c);
     const bool reent = md_getAttribute(main_metadata(), "any_reent___") != 0;
     if (lists_space_t *s = zep18_space("stack"))
         s->hidden = !reent && ov.stack == 1;
@@ -510,5 +519,11 @@ void zep18_memoryReset()
         hash_free(mem.classTab);
     if (mem.spaces)
         lists_freeSpaces(mem.spaces);
+    if (mem.unlinked.classes) {
+        // A copy on the heap, since the spaces are freed as a list.
+        auto *held = static_cast<lists_space_t *>(calloc(1, sizeof(lists_space_t)));
+        held->classes = mem.unlinked.classes;
+        lists_freeSpaces(held);
+    }
     mem = memory_state_t{};
 }

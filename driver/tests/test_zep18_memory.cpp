@@ -64,7 +64,12 @@ protected:
         options_reset();
         chipinfo_reset();
     }
-    void select(const std::string &file, const char *name) { co.device = chipinfo_get(file.c_str(), name); }
+    void select(const std::string &file, const char *name)
+    {
+        if (co.device)
+            chipinfo_free(co.device);
+        co.device = chipinfo_get(file.c_str(), name);
+    }
     std::string fixture(const std::string &text)
     {
         const std::string path = dir / "devices.ini";
