@@ -41,6 +41,8 @@ struct lists_class_t {
     lists_class_t *next;
     lists_space_t *space;
     uint32_t number;
+    uint32_t boundary;    // ranges added are split at its multiples; 0 = unsplit
+    uint8_t hide;         // kept out of the memory summaries
 };
 
 struct lists_space_t {
@@ -51,6 +53,10 @@ struct lists_space_t {
     uint32_t kind;
     lists_space_t *next;
     uint32_t cleared;     // ranges or classes were freed by a clear operation
+    uint8_t hidden;       // kept out of the memory summaries
+    uint8_t data;         // a data space
+    uint8_t replaced;     // an option replaced the space's ranges
+    uint32_t used;        // bytes used, for the summaries
 };
 
 // Which range list of a class an operation works on.

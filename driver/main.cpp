@@ -16,6 +16,7 @@
 #include "alloc.h"
 #include "app.h"
 #include "arglist.h"
+#include "chipinfo.h"
 #include "cmdline.h"
 #include "driver.h"
 #include "fileid.h"
@@ -35,6 +36,7 @@
 #include "tmf.h"
 #include "stringcache.h"
 #include "util.h"
+#include "zep18_memory.h"
 #include "vector.h"
 
 cf_t cf;
@@ -332,6 +334,8 @@ void report_from_map(const char *map)
     if (!in)
         alert_noloc(141, "map", map);
     fclose(in);
+    if (co.device)
+        driver_hideUnusedSpaces();
     const lists_space_t *spaces = driver_startupFacts().spaces;
     util_printSummaries(spaces, cf.f_summary & (SUM_FILE | SUM_XML | SUM_XMLFULL));
     FILE *out = fopen(map, "a");
@@ -431,6 +435,11 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
     driver_setFinalLink(!prelink);
     if (!prelink && co.device) {
         // The stacks and the heap out of the RAM the pre-link left free.
+        std::vector<shalloc_range_t> used;
+        if (const lists_class_t *ram = zep18_findClass("RAM"))
+            for (const lists_range_t *r = ram->used; r; r = r->next)
+                used.push_back({r->lo, r->hi});
+        shalloc_setRamUsed(used);
         driver_startupFacts_t &f = driver_startupFacts();
         f.stacks = shalloc_stacksUsed();
         f.stackLo = shalloc_stackRange(0).lo;
@@ -453,6 +462,10 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
     if (!prelink) {
         ivt_linkOptions(l);
         arglist_addf(l, "-M%s", map);
+    }
+    if (co.device) {
+        util_addClassOptions(zep18_space("code"), l);
+        util_addClassOptions(zep18_space("data"), l);
     }
     if (startup)
         arglist_add(l, startup);
@@ -547,6 +560,10 @@ bool run_library(bool p1only)
 
 void state_reset()
 {
+    if (co.device)
+        chipinfo_free(co.device);
+    for (lkr_script_t *m : co.lkrModels)
+        lkr_free(m);
     cf = cf_t{};
     co = co_t{};
     cf.f_legacy = true;
@@ -1001,6 +1018,7 @@ void main_reset()
     driver_reset();
     interrupts_reset();
     shalloc_reset();
+    zep18_memoryReset();
     state_reset();
     util_reset();
     arglist_reset();
@@ -1106,9 +1124,18 @@ void main_run(int argc, char **argv)
     if (cf.f_output & 0x3fe)
         alert_text("F", "ROMFORGE cannot generate legacy imgconv formats other than Intel HEX");
 
-    // The interrupt options against the device; the memory set-up follows
-    // with the device support.
+    // The interrupt options and the memory of the device.
     ivt_checkOptions();
+    driver_setupMemory();
+    if (co.device && !cf.f_asmonly && !cf.f_compile && !(cf.f_dep & DEP_STOP)) {
+        const lists_space_t *data = zep18_space("data"), *code = zep18_space("code");
+        if (!data || !data->classes)
+            alert_noloc(896);
+        if (!code || !code->classes)
+            alert_noloc(897);
+    }
+    if (co.device)
+        driver_startupFacts().spaces = zep18_spaces();
     if (!cf.f_quiet)
         options_printErrata();
     main_registerBuiltins();
@@ -1235,6 +1262,8 @@ void main_run(int argc, char **argv)
             }
         }
     }
+
+    driver_describePsects();
 
     // the link and the output files.
     const bool link = !stopped() && !(cf.f_dep & DEP_STOP) && !(cf.f_output & OUT_LIB) && !cf.f_asmonly &&

@@ -16,6 +16,8 @@
 #include "app.h"
 #include "main.h"
 #include "state.h"
+#include "lists.h"
+#include "zep18_memory.h"
 
 options_values_t ov;
 
@@ -388,8 +390,63 @@ void phase_errata(qgopt_t *, const char *)
     qgopt_setValue(qgopt_findById(options_table(), 85), bits);
 }
 
-// The memory classes come with the device support.
-void phase_memory(qgopt_t *, const char *) {}
+// The memory spaces and classes of the selected device.
+void phase_memory(qgopt_t *, const char *)
+{
+    if (co.device)
+        driver_initMemory();
+}
+
+// --rom and --ram: a range list that replaces the device's memory, or
+// adjusts it with signed ranges; "default" keeps it.
+void memory_range(qgopt_t *rec, const char *arg)
+{
+    const char *text = arg ? arg : "";
+    const bool rom = rec->id == 66;
+    if (!co.device)
+        return;
+    if (strncasecmp(text, "default", 7) == 0) {
+        if (!text[7])
+            return;
+        if (text[7] != ',')
+            alert_noloc(906, rec->name);
+        text += 8;
+    } else if (*text != '+' && *text != '-') {
+        lists_space_t *space = zep18_space(rom ? "code" : "data");
+        if (space) {
+            lists_clearSpaceRanges(space);
+            space->replaced = 1;
+        }
+    } else if (!text[1]) {
+        return;
+    }
+    if (strcasecmp(text, "none") == 0)
+        return;
+    const char *tag = *text == '+' ? text + 1 : text;
+    if (!strchr(tag + (*tag ? 1 : 0), '-')) {
+        lists_space_t *tagged = lists_findSpace(zep18_spaces(), tag);
+        lists_space_t *current = zep18_space(rom ? "code" : "data");
+        if (!tagged || strcasecmp(tagged->name, tag) != 0)
+            alert_noloc(907, tag, rec->name);
+        if (tagged == current)
+            alert_noloc(906, rec->name);
+        // A tagged space lends its first class's memory to every class here.
+        if (tagged->classes && current)
+            for (lists_class_t *c = current->classes; c; c = c->next)
+                for (const lists_range_t *r = tagged->classes->ranges; r; r = r->next)
+                    lists_addClassRange(c, LISTS_RANGES, r->lo, r->hi, 0);
+        return;
+    }
+    struct ctx_t {
+        uint32_t id;
+    } ctx{rec->id};
+    auto add = [](void *c, uint32_t lo, uint32_t hi) { driver_addMemRange(static_cast<ctx_t *>(c)->id, lo, hi); };
+    auto remove = [](void *c, uint32_t lo, uint32_t hi) {
+        driver_reserveMemRange(static_cast<ctx_t *>(c)->id, lo, hi);
+    };
+    if (!chipinfo_parseRangeList(text, &ctx, add, remove))
+        alert_noloc(906, rec->name);
+}
 
 void phase_errorlimit(qgopt_t *, const char *)
 {
@@ -441,7 +498,10 @@ void set_format(uint32_t id, const char *arg)
 
 void select_chip(const char *name)
 {
-    // The memory spaces of the previous device go with it.
+    // A later --chip replaces the device.
+    if (co.device)
+        chipinfo_free(co.device);
+    co.device = nullptr;
     co.device = chipinfo_get(chip_INI_path(name), name);
     if (co.device && ov.maxizep)
         chip_maximize(co.device);
@@ -711,8 +771,8 @@ std::vector<qgopt_t> make_table()
         build(85, "errata", 1984, O, BITS, &ov.errata, errata_subs, &help_errata),
         build(0, nullptr, 1983, 0, CB, nullptr, nullptr, nullptr, phase_memory),
         build(74, "errors", 1980, R, QGOPT_INTEGER, &ov.errors, nullptr, &help_errors),
-        build(66, "rom", 1980, R, CB, nullptr, nullptr, &help_rom, G),
-        build(67, "ram", 1980, R, CB, nullptr, nullptr, &help_ram, G),
+        build(66, "rom", 1980, R, CB, nullptr, nullptr, &help_rom, memory_range),
+        build(67, "ram", 1980, R, CB, nullptr, nullptr, &help_ram, memory_range),
         build(0, nullptr, 1975, 0, CB, nullptr, nullptr, nullptr, phase_errorlimit),
         build(102, "undefints", 1011, O | ONCE, CHOICE, &ov.undefints, undefints_subs, &help_undefints),
         build(19, "C", 1010, 0, FLAG, &ov.compile, nullptr, &help_compile),
@@ -782,7 +842,10 @@ std::vector<qgopt_t> make_table()
         build(70, "checksum", 999, R, CB, nullptr, nullptr, &help_checksum, G),
         build(0, nullptr, 0, 0, 0, nullptr, nullptr, nullptr),
     };
-    qgopt_findById(t.data(), 1024)->hex = [](qgopt_t *, uint32_t v) { ov.codeoffset = v; };
+    qgopt_findById(t.data(), 1024)->hex = [](qgopt_t *, uint32_t v) {
+        ov.codeoffset = v;
+        driver_codeOffset(v);
+    };
     return t;
 }
 
@@ -1013,7 +1076,19 @@ void options_general(qgopt_t *rec, const char *arg)
             ov.mapfileName = arg;
         break;
     case 68: ov.fill = text; break;
-    case 69: ov.serial = text; break;
+    case 69: {
+        // The code's bytes at its address are kept from the program.
+        ov.serial = text;
+        size_t digits = 0;
+        while (isxdigit(static_cast<unsigned char>(text[digits])))
+            digits++;
+        const uint32_t length = static_cast<uint32_t>(digits / 2);
+        const char *at = strchr(text, '@');
+        uint32_t address = 0;
+        if (at && length && chipinfo_parseHex(at + 1, &address))
+            driver_reserveMemRange(69, address, address + length - 1);
+        break;
+    }
     case 70: ov.checksum = text; break;
     default:
         // --setup, the device lists, --memmap, --rom and --ram act with the

@@ -1,5 +1,6 @@
 // Fuzz target for the files the driver reads back: prototype files, the
-// code generator's function data and --setoption files. Any input must be
+// code generator's function data, --setoption files and the linker's
+// symbol file. Any input must be
 // taken or refused, never read outside its buffers or loop without end. The
 // first byte picks the reader.
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "osdep.h"
 #include "qvinstdir.h"
 #include "state.h"
+#include "sym_table.h"
 #include "util.h"
 
 void cleanup(int status)
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const std::string file = scratch() + "/input";
     put(file, data + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         main_formatPrototypes(file.c_str(), "m");
         break;
@@ -70,6 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         util_moduleInformation(map, file.c_str(), {{"_main", "CODE", 0, 0, 1}, {"_f", "CODE", 2, 2, 3}});
         break;
     }
+    case 3:
+        symt_init();
+        symt_read(file.c_str());
+        symt_setPsectFilter("text");
+        symt_next(0);
+        while (symt_next(1)) {
+        }
+        symt_clear();
+        break;
     default: {
         // Replaced options, the pass only shown: nothing runs.
         main_reset();

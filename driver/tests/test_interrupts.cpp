@@ -56,7 +56,12 @@ protected:
         chipinfo_reset();
         symt_clear();
     }
-    void select(const char *name) { co.device = chipinfo_get((dir / "devices.ini").c_str(), name); }
+    void select(const char *name)
+    {
+        if (co.device)
+            chipinfo_free(co.device);
+        co.device = chipinfo_get((dir / "devices.ini").c_str(), name);
+    }
     bool said(const char *text) const
     {
         for (const std::string &m : messages)
@@ -172,6 +177,7 @@ TEST_F(Interrupts, SourceTableOfTheDevicePage)
     EXPECT_EQ(out.find("case IRQ_A0"), std::string::npos);
     EXPECT_NE(out.find("None"), std::string::npos);
     EXPECT_NE(out.find("N/A"), std::string::npos);
+    chipinfo_free(const_cast<chip_info_t *>(ci));
 }
 
 } // namespace

@@ -228,6 +228,7 @@ TEST_F(OptionsTest, DeviceDependentOptions)
     ASSERT_EQ(captured.size(), 2u);
     EXPECT_NE(captured[0].find("Employing ZEP18T3 errata work-arounds:"), std::string::npos) << captured[0] << captured[1];
     EXPECT_NE(captured[1].find("* Address 4000h boundary"), std::string::npos) << captured[1];
+    state_reset();
     reg_reset();
     chipinfo_reset();
 }

@@ -117,6 +117,7 @@ TEST_F(Shalloc, WarningsOfTheEdgeCases)
         co.device = chipinfo_get((dir / "devices.ini").c_str(), "ZEP18T1");
         ov.stack = 4;
         messages.clear();
+        // main_reset above freed the previous device.
         program(c.interrupts, c.heap);
         ov.stackSizes = c.sizes;
         ov.heap = c.heapArg;

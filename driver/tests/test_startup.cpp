@@ -37,7 +37,12 @@ protected:
         chipinfo_reset();
         reg_reset();
     }
-    void select(const char *name) { co.device = chipinfo_get((dir / "devices.ini").c_str(), name); }
+    void select(const char *name)
+    {
+        if (co.device)
+            chipinfo_free(co.device);
+        co.device = chipinfo_get((dir / "devices.ini").c_str(), name);
+    }
     std::string write(bool prelink)
     {
         FILE *f = tmpfile();

@@ -332,6 +332,29 @@ TEST_F(Zepc18Program, TheCLibraryIsAnalysedBeforeCodeGeneration)
     EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18"}));
 }
 
+TEST_F(Zepc18Program, ADeviceGivesStartUpCodeAndMemoryClasses)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--chip=zep18f452", "--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "aszep18",
+                                                      "bindle", "aszep18", "bindle", "romforge"}));
+    const standin_run_t link = run_of("bindle");
+    EXPECT_TRUE(has(link.args, "-ACODE=00h-07FFFh"));
+    EXPECT_TRUE(has(link.args, "-ACOMRAM=01h-07Fh"));
+    // The start-up code is a temporary file, gone afterwards.
+    EXPECT_TRUE(temp_entries().empty());
+    // Memory the device does not have.
+    r = run({"--chip=zep18f452", "--ram=F000-F0FF", "t.c"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE((r.out + r.err).find("(1054) additional RAM range out of bounds"), std::string::npos) << r.out << r.err;
+    // No data memory left at all.
+    r = run({"--chip=zep18f452", "--ram=none", "t.c"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE((r.out + r.err).find("(896) no memory ranges specified for data space"), std::string::npos)
+        << r.out << r.err;
+}
+
 TEST_F(Zepc18Program, OptionsFromTheTableAct)
 {
     write("t.c", "int x;\n");

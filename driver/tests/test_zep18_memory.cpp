@@ -1,0 +1,252 @@
+// The ZEP18 memory classes filled from the device and the memory options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "alert.h"
+#include "arglist.h"
+#include "chipinfo.h"
+#include "device_fixture.h"
+#include "lists.h"
+#include "main.h"
+#include "metadata.h"
+#include "options.h"
+#include "qgopt.h"
+#include "scratch.h"
+#include "state.h"
+#include "util.h"
+#include "zep18_memory.h"
+
+namespace {
+
+const std::string installed_devices = [] {
+    std::string f = __FILE__;
+    return f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini";
+}();
+
+std::vector<std::string> messages;
+int capture(const char *line)
+{
+    messages.push_back(line);
+    return 0;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> ranges(const lists_range_t *r)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (; r; r = r->next)
+        out.push_back({r->lo, r->hi});
+    return out;
+}
+
+class Zep18Memory : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        main_reset();
+        options_reset();
+        zep18_memoryReset();
+        chipinfo_reset();
+        alert_reset();
+        messages.clear();
+        set_alert_output(capture);
+        options_setDefaults(false);
+    }
+    void TearDown() override
+    {
+        set_alert_output(nullptr);
+        alert_reset();
+        zep18_memoryReset();
+        main_reset();
+        options_reset();
+        chipinfo_reset();
+    }
+    void select(const std::string &file, const char *name)
+    {
+        if (co.device)
+            chipinfo_free(co.device);
+        co.device = chipinfo_get(file.c_str(), name);
+    }
+    std::string fixture(const std::string &text)
+    {
+        const std::string path = dir / "devices.ini";
+        FILE *f = fopen(path.c_str(), "w");
+        fputs(text.c_str(), f);
+        fclose(f);
+        return path;
+    }
+    std::vector<std::string> classOptions(const char *space)
+    {
+        arglist_t *l = arglist_new(0);
+        util_addClassOptions(zep18_space(space), l);
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < arglist_size(l); i++)
+            out.push_back(arglist_textAt(l, i));
+        arglist_free(l);
+        return out;
+    }
+    static bool has(const std::vector<std::string> &v, const std::string &s)
+    {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    }
+    ScratchDir dir;
+};
+
+TEST_F(Zep18Memory, ClassesOfAnInstalledDevice)
+{
+    select(installed_devices, "ZEP18F452");
+    zep18_initClasses();
+    for (uint32_t n = 0; n < 16; n++) {
+        const lists_class_t *c = zep18_findClass(("BANK" + std::to_string(n)).c_str());
+        ASSERT_NE(c, nullptr) << n;
+        EXPECT_EQ(c->number, n < 4 ? 0x8000u << n : 0u) << n;
+    }
+    EXPECT_EQ(zep18_findClass("BANK16"), nullptr);
+    driver_setupMemory();
+    EXPECT_EQ(zep18_findClass("FARRAM"), nullptr); // no external memory
+    EXPECT_EQ(zep18_findClass("BANK15"), nullptr); // no RAM there
+    ASSERT_NE(zep18_findClass("BANK5"), nullptr);
+    EXPECT_TRUE(has(classOptions("code"), "-ACODE=00h-07FFFh")) << classOptions("code")[0];
+    // --runtime clink marks address 0 used.
+    EXPECT_TRUE(has(classOptions("data"), "-ACOMRAM=01h-07Fh"));
+
+    zep18_memoryReset();
+    select(installed_devices, "ZEP18X200");
+    zep18_initClasses();
+    driver_setupMemory();
+    EXPECT_NE(zep18_findClass("FARRAM"), nullptr);
+}
+
+TEST_F(Zep18Memory, RangeOptionsAndTheCodeOffset)
+{
+    select(installed_devices, "ZEP18F452");
+    // errata "4000": CODE is split at every multiple of 0x4000
+    ov.errata = 0x1;
+    zep18_initClasses();
+    driver_setupMemory();
+    EXPECT_EQ(ranges(zep18_findClass("CODE")->ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0x3FFF}, {0x4000, 0x7FFF}}));
+
+    zep18_memoryReset();
+    ov.errata = 0;
+    zep18_initClasses();
+    // Without a code offset a range above the device still feeds CODE.
+    driver_addMemRange(66, 0x10000, 0x1FFFF);
+    EXPECT_EQ(ranges(zep18_findClass("CODE")->ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x10000, 0x1FFFF}}));
+    driver_codeOffset(0x1000);
+    driver_setupMemory();
+    EXPECT_EQ(ranges(zep18_findClass("CODE")->used), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0xFFF}}));
+    EXPECT_EQ(driver_codeOffsetValue(), 0x1000u);
+    driver_codeOffset(0x800);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("(1472) --CODEOFFSET option ignored: duplicate or conflicting option"),
+              std::string::npos);
+    messages.clear();
+    driver_addMemRange(66, 0x10000, 0x1FFFF);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("(1411) additional ROM range out of bounds"), std::string::npos);
+    set_alert_output(nullptr);
+    EXPECT_EXIT(driver_addMemRange(67, 0xF000, 0xF0FF), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); },
+                "\\(1054\\) additional RAM range out of bounds");
+}
+
+TEST_F(Zep18Memory, ExtendedInstructionSetTakesTheAccessBank)
+{
+    select(fixture(zep18_section("ZEP18T1", "COMMON=000-05F\nGPRBANKS=060-0FF,100-1FF\n")), "ZEP18T1");
+    ov.isa = 1;
+    zep18_initClasses();
+    driver_setupMemory();
+    EXPECT_EQ(lists_classFreeSize(zep18_findClass("COMRAM")), 0u);
+    EXPECT_EQ(ranges(zep18_findClass("BANK0")->ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0x5F}, {0x60, 0xFF}}));
+}
+
+TEST_F(Zep18Memory, PsectDescriptionsAndAbsolutePsects)
+{
+    select(installed_devices, "ZEP18F452");
+    zep18_initClasses();
+    driver_setupMemory();
+    driver_describePsects();
+    // The summaries find the entries by prefix.
+    EXPECT_EQ(lists_psectKindByPrefix(zep18_findClass("BIGRAM"), "intsave_regs"), uint32_t{LISTS_UNIT_BYTES});
+    EXPECT_EQ(lists_psectKindByPrefix(zep18_findClass("EEDATA"), "eeprom_data"), uint32_t{LISTS_UNIT_BYTES});
+    EXPECT_EQ(lists_psectKindByPrefix(zep18_findClass("COMRAM"), "rbit"), uint32_t{LISTS_UNIT_BITS});
+    const lists_psect_t *p = lists_lookupPsect(zep18_findClass("BIGRAM"), "intsave_r");
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->description, "Registers saved on interrupt");
+    EXPECT_NE(lists_findPsect(zep18_findClass("CODE"), "intcode"), nullptr); // no vector table
+    EXPECT_EQ(driver_reserveAbsPsect("NOSUCH", 0x100, 4), 0);
+    EXPECT_EQ(driver_reserveAbsPsect("RAM", 0x100, 4), 1);
+    EXPECT_TRUE(lists_rangeContains(zep18_findClass("BANK1")->used, 0x103));
+}
+
+} // namespace
+
+namespace {
+
+int run_options(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "zepc18");
+    std::vector<char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return qgopt_process(options_table(), static_cast<int>(words.size()), argv.data(), nullptr, nullptr);
+}
+
+TEST_F(Zep18Memory, RomAndRamOptions)
+{
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::pair<uint32_t, uint32_t>> code, codeUsed;
+    } cases[] = {
+        {{"--rom=default"}, {{0, 0x7FFF}}, {}},
+        {{"--rom=default,-7F0-7FF"}, {{0, 0x7FFF}}, {{0x7F0, 0x7FF}}},
+        {{"--rom=0-7FF,1000-1FFF"}, {{0, 0x7FF}, {0x1000, 0x1FFF}}, {}},
+        {{"--rom=none"}, {}, {}},
+        {{"--serial=1234@1000"}, {{0, 0x7FFF}}, {{0x1000, 0x1001}}},
+        {{"--serial=12345@1000"}, {{0, 0x7FFF}}, {{0x1000, 0x1001}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        zep18_memoryReset();
+        options_reset();
+        state_reset();
+        options_setDefaults(false);
+        select(installed_devices, "ZEP18F452");
+        ASSERT_EQ(run_options(c.args), 0);
+        driver_setupMemory();
+        const lists_class_t *code = zep18_findClass("CODE");
+        const std::vector<std::pair<uint32_t, uint32_t>> got = code ? ranges(code->ranges) : decltype(got){};
+        EXPECT_EQ(got, c.code);
+        if (code) {
+            EXPECT_EQ(ranges(code->used), c.codeUsed);
+        }
+    }
+    set_alert_output(nullptr);
+    zep18_memoryReset();
+    EXPECT_EXIT(run_options({"--rom=default3"}), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); },
+                "\\(906\\) bad \"rom\" memory option specification");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Zep18Memory, EveryStretchOfARangeFeedsTheClasses)
+{
+    select(installed_devices, "ZEP18F452");
+    zep18_initClasses();
+    // The configuration memory cuts the range in two; both halves are kept.
+    driver_addMemRange(66, 0x2FFFF0, 0x300010);
+    EXPECT_EQ(ranges(zep18_findClass("CODE")->ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x2FFFF0, 0x2FFFFF}, {0x30000E, 0x300010}}));
+    EXPECT_EQ(ranges(zep18_findClass("CONFIG")->ranges),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0x300000, 0x30000D}}));
+}
+
+} // namespace
