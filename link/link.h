@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -193,6 +194,9 @@ struct link_state_t {
     // Symbols.
     std::vector<link_sym_t *> symtab;
     std::vector<uint32_t> usedSlots; // in entering order
+    std::unordered_map<std::string, uint32_t> symIndex; // name space and name to slot; look-up only
+    std::vector<uint32_t> freeNext; // towards the next empty slot
+    uint32_t slotsChained;          // slots that freeNext passes over
     std::vector<link_sym_t *> psects; // psect and class symbols in creation order
     std::vector<link_sym_t *> locals; // non-global symbols and psects, kept for their lifetime
     uint32_t nundef, seq;
