@@ -138,6 +138,7 @@ struct link_options_t {
     std::string mapFile;
     bool symFile;
     bool symExtended;
+    bool symFull; // -H: every type, input names; -D alone: NULTY and EXTERN lines
     std::string symName;
     std::string output;
     bool hasOutput;
@@ -189,6 +190,7 @@ struct link_state_t {
     uint8_t pend[OBJ_REC_WRITE_MAX];
     FILE *map; // the map stream, or null
     FILE *sym;
+    std::string symInput; // the input name last written to the symbol file
     std::string symTmpName;
 
     // Symbols.
@@ -345,6 +347,7 @@ void link_subRange(std::vector<link_range_t> &list, uint32_t low, uint32_t high,
 uint32_t mapLinkToLoad(uint32_t address, uint8_t space);
 bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowBound, uint32_t highBound, bool top);
 void link_writeSymbol(link_sym_t *s);
+void link_symbolFileEnd();
 // Compiler-generated local labels, which -Z leaves out.
 bool link_compilerLabel(const std::string &name);
 // A local symbol of pass 2 to the symbol output, unless -X, -S or -Z drop it.

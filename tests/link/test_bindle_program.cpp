@@ -958,3 +958,52 @@ TEST_F(Linked, OutsideTheInstallation)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Linked, SymbolFiles)
+{
+    objects();
+    const struct {
+        std::vector<std::string> opts;
+        const char *file;
+        std::vector<std::string> has, hasNot;
+    } cases[] = {
+        {{"-Dx.sym"}, "x.sym", {"0104 _f\n", "0100 __Ltext\n"}, {"%locals"}},
+        {{"-H"}, "l.sym", {"_f 104 0\n", "%locals\n"}, {"%segments"}},
+        {{"-H+s.sym"}, "s.sym", {"_f 104 0 ABS 0\n", "%segments\ntext 100 105  100 0\n", "%locals\n"}, {}},
+        // Loaded 100h below its link address.
+        {{"-H", "-Ptext=200h/100h"}, "l.sym", {"_f 204 -100\n"}, {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.opts;
+        if (args.size() == 1)
+            args.push_back("-Ptext=100h");
+        args.insert(args.end(), {"a.obj", "b.obj"});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << c.opts[0] << r.err;
+        const std::string text = file(c.file);
+        for (const std::string &h : c.has)
+            EXPECT_NE(text.find(h), std::string::npos) << c.opts[0] << " " << h << "\n" << text;
+        for (const std::string &h : c.hasNot)
+            EXPECT_EQ(text.find(h), std::string::npos) << c.opts[0] << " " << h << "\n" << text;
+    }
+    // The locals of pass 2 follow their input's name.
+    put("m.obj", linedModule());
+    Outcome r = run({"-H", "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.sym").find("%locals\nm.obj\nx.c\n12 120 0\nl123 121 0\nl12a 121 0\n"), std::string::npos)
+        << file("l.sym");
+
+    // A symbol file that cannot be written whole fails the link.
+    if (access("/dev/full", W_OK) == 0) {
+        r = run({"-H/dev/full", "-Ptext=100h", "a.obj", "b.obj"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("(413) write error on \"/dev/full\""), std::string::npos) << r.err;
+        r = run({"-M/dev/full", "-Ptext=100h", "a.obj", "b.obj"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("(413) write error on \"/dev/full\""), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
