@@ -191,6 +191,8 @@ struct link_state_t {
     FILE *map; // the map stream, or null
     FILE *sym;
     std::string symInput; // the input name last written to the symbol file
+    std::vector<std::pair<std::string, std::string>> avmap; // psect or class name, key; in file order
+    size_t avmapDefault;
     std::string symTmpName;
 
     // Symbols.
@@ -348,6 +350,9 @@ uint32_t mapLinkToLoad(uint32_t address, uint8_t space);
 bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowBound, uint32_t highBound, bool top);
 void link_writeSymbol(link_sym_t *s);
 void link_symbolFileEnd();
+// The avmap of -V for the machine of the last IDENT; the key of a psect or class.
+void link_avmapRead();
+const char *link_avmapLookup(const std::string &name);
 // Compiler-generated local labels, which -Z leaves out.
 bool link_compilerLabel(const std::string &name);
 // A local symbol of pass 2 to the symbol output, unless -X, -S or -Z drop it.

@@ -905,6 +905,10 @@ void symbolLine(const link_sym_t *s, const link_sym_t *psect, const link_psect_t
             fprintf(f, "%4.4X %s\n", v, s->sy_name.c_str());
         return;
     }
+    if (!L.opt.V.empty()) {
+        fprintf(f, "AS %s %s:%X\n", s->sy_name.c_str(), link_avmapLookup(""), v);
+        return;
+    }
     if (L.curInput && *L.curInput && L.symInput != L.curInput) {
         L.symInput = L.curInput;
         fprintf(f, "%s\n", L.curInput);
@@ -983,6 +987,13 @@ void link_symbolFileEnd()
 {
     if (!L.sym || !L.opt.symFull)
         return;
+    if (!L.opt.V.empty()) {
+        for (const link_seg_t &g : L.segs)
+            if (g.length)
+                fprintf(L.sym, "SG %s %s:%X %X\n", g.sg_name.c_str(), link_avmapLookup(g.sg_name), g.link,
+                        g.link + g.length - 1);
+        return;
+    }
     if (L.opt.symExtended) {
         fputs("%segments\n", L.sym);
         for (const link_seg_t &g : L.segs)
@@ -995,6 +1006,8 @@ void link_symbolFileEnd()
 
 int placement_end_pass1()
 {
+    if (!L.opt.V.empty())
+        link_avmapRead();
     layOutCommons();
     packLocals();
     buildMasterList();
