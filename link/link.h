@@ -257,6 +257,12 @@ struct link_state_t {
 
     std::string location; // the message location text
 
+    // The relocatable listing being updated (LISTRELOC of pass 2).
+    bool listing;
+    FILE *listOut;
+    std::string listOutName, listText;
+    uint32_t listEntries, listTotal; // list-file reports: this listing, the link
+
     // Frees the symbols and abandons an unfinished output.
     ~link_state_t();
 };
@@ -380,5 +386,13 @@ void link_endPieces();
 // Patches a field of the current TEXT data (pass 2).
 void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, const char *what, const char *name,
                 link_sym_t *target);
+// One expression at p: true with the result when it ends with END; *next
+// is where the bytes after it begin.
+bool link_cxEval(const uint8_t *p, const uint8_t *end, uint16_t offset, uint8_t type, uint32_t *result,
+                 const uint8_t **next);
+// A fixup overflow reported into the listing being updated.
+void link_listOverflow(uint32_t content, int bytes);
+// LISTRELOC of pass 2.
+void link_doListreloc();
 // Takes (pass 0) and reads the modules of the library input.
 void link_readLibrary(link_input_t &in);

@@ -745,6 +745,8 @@ int link_main(std::vector<std::string> args)
     runPasses();
     if (!L.opt.udf.empty())
         html_close();
+    if (L.opt.fixup == FIXUP_LSTWARN && L.overflows && !L.listTotal)
+        alert(2092);
     if (!L.opt.tmf.empty())
         tmf_write(sysPath(L.opt.tmf).c_str());
     const int status = alert_has_errors() ? 1 : 0;

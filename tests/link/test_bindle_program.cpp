@@ -1032,3 +1032,66 @@ TEST_F(Bindle, AvmapKeys)
 }
 
 } // namespace
+
+namespace {
+
+bytes_t vals(std::initializer_list<uint32_t> v)
+{
+    bytes_t b;
+    for (uint32_t x : v)
+        b += char(OBJ_CMPLX_VAL) + u32le(x);
+    return b;
+}
+
+// A listing with a 4-digit value relocated to 12345h, text dropped by a
+// false condition, and a 1-byte value that overflows.
+bytes_t rlfListing()
+{
+    const bytes_t end(1, char(OBJ_CMPLX_END));
+    return record(17, "v=") +
+           record(18, u32le(0) + char(0) + char(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 4)) + char(4) +
+                          vals({0x12345}) + end) +
+           record(19, vals({0}) + end) + record(17, " hidden") + record(19, vals({1}) + end) + record(17, " shown") +
+           record(18, u32le(0) + char(0) + char(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 1)) + char(2) +
+                          vals({0x123}) + end) +
+           END;
+}
+
+TEST_F(Bindle, ListingUpdate)
+{
+    const bytes_t obj = record(7, identData(LE, "m:A")) + record(16, bytes_t("x.rlf\0x.lst\0", 12)) + END;
+    put("m.obj", obj);
+    put("x.rlf", rlfListing());
+    // A listing's overflows are reported into the listing alone.
+    Outcome r = run({"m.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("x.lst"), "v=2345 shown23");
+
+    r = run({"--fixupoverflow=lstwarn", "m.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("x.lst"), "v=2345 shown\n" + std::string(17, ' ') + "fixup overflow storing 0x123 in 1 byte" +
+                                 std::string(17, ' ') + "23");
+    EXPECT_NE(r.err.find("fixup overflow messages have been recorded in the list file \"x.lst\""),
+              std::string::npos)
+        << r.err;
+
+    for (const char *off : {"--norlf", "-R"}) {
+        remove((s_ / "x.lst").c_str());
+        EXPECT_EQ(run({off, "--fixupoverflow=ignore", "m.obj"}).status, 0) << off;
+        EXPECT_NE(access((s_ / "x.lst").c_str(), F_OK), 0) << off;
+    }
+
+    // Beside an object in another directory.
+    remove((s_ / "x.rlf").c_str());
+    mkdir((s_ / "sub").c_str(), 0755);
+    put("sub/m.obj", obj);
+    put("sub/x.rlf", rlfListing());
+    r = run({"--fixupoverflow=ignore", "sub/m.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("sub/x.lst"), "v=2345 shown23");
+    remove((s_ / "sub/x.rlf").c_str());
+    r = run({"--fixupoverflow=ignore", "sub/m.obj"});
+    EXPECT_NE(r.err.find("(524) unable to open list file \"x.rlf\""), std::string::npos) << r.err;
+}
+
+} // namespace
