@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -137,6 +138,7 @@ struct link_options_t {
     std::string mapFile;
     bool symFile;
     bool symExtended;
+    bool symFull; // -H: every type, input names; -D alone: NULTY and EXTERN lines
     std::string symName;
     std::string output;
     bool hasOutput;
@@ -188,11 +190,17 @@ struct link_state_t {
     uint8_t pend[OBJ_REC_WRITE_MAX];
     FILE *map; // the map stream, or null
     FILE *sym;
+    std::string symInput; // the input name last written to the symbol file
+    std::vector<std::pair<std::string, std::string>> avmap; // psect or class name, key; in file order
+    size_t avmapDefault;
     std::string symTmpName;
 
     // Symbols.
     std::vector<link_sym_t *> symtab;
     std::vector<uint32_t> usedSlots; // in entering order
+    std::unordered_map<std::string, uint32_t> symIndex; // name space and name to slot; look-up only
+    std::vector<uint32_t> freeNext; // towards the next empty slot
+    uint32_t slotsChained;          // slots that freeNext passes over
     std::vector<link_sym_t *> psects; // psect and class symbols in creation order
     std::vector<link_sym_t *> locals; // non-global symbols and psects, kept for their lifetime
     uint32_t nundef, seq;
@@ -248,6 +256,12 @@ struct link_state_t {
     bool acfsmIssued;
 
     std::string location; // the message location text
+
+    // The relocatable listing being updated (LISTRELOC of pass 2).
+    bool listing;
+    FILE *listOut;
+    std::string listOutName, listText;
+    uint32_t listEntries, listTotal; // list-file reports: this listing, the link
 
     // Frees the symbols and abandons an unfinished output.
     ~link_state_t();
@@ -341,6 +355,10 @@ void link_subRange(std::vector<link_range_t> &list, uint32_t low, uint32_t high,
 uint32_t mapLinkToLoad(uint32_t address, uint8_t space);
 bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowBound, uint32_t highBound, bool top);
 void link_writeSymbol(link_sym_t *s);
+void link_symbolFileEnd();
+// The avmap of -V for the machine of the last IDENT; the key of a psect or class.
+void link_avmapRead();
+const char *link_avmapLookup(const std::string &name);
 // Compiler-generated local labels, which -Z leaves out.
 bool link_compilerLabel(const std::string &name);
 // A local symbol of pass 2 to the symbol output, unless -X, -S or -Z drop it.
@@ -368,5 +386,13 @@ void link_endPieces();
 // Patches a field of the current TEXT data (pass 2).
 void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, const char *what, const char *name,
                 link_sym_t *target);
+// One expression at p: true with the result when it ends with END; *next
+// is where the bytes after it begin.
+bool link_cxEval(const uint8_t *p, const uint8_t *end, uint16_t offset, uint8_t type, uint32_t *result,
+                 const uint8_t **next);
+// A fixup overflow reported into the listing being updated.
+void link_listOverflow(uint32_t content, int bytes);
+// LISTRELOC of pass 2.
+void link_doListreloc();
 // Takes (pass 0) and reads the modules of the library input.
 void link_readLibrary(link_input_t &in);

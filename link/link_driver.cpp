@@ -288,6 +288,7 @@ void shortOptions(const std::string &arg)
             L.opt.hasG = true;
             return;
         case 'H':
+            L.opt.symFull = true;
             if (*v == '+') {
                 L.opt.symExtended = true;
                 v++;
@@ -616,6 +617,23 @@ const char *link_inputName(uint16_t file, uint16_t module)
 
 void link_finish(int status)
 {
+    // The side files first: one that was not written whole fails the link.
+    std::string unwritten;
+    if (L.sym) {
+        FILE *f = L.sym;
+        L.sym = nullptr;
+        const bool bad = ferror(f) != 0;
+        if ((fclose(f) != 0 || bad) && status == 0)
+            unwritten = L.opt.symName;
+    }
+    if (L.map) {
+        const bool bad = fflush(L.map) != 0 || ferror(L.map);
+        L.map = nullptr;
+        if (bad && status == 0 && unwritten.empty())
+            unwritten = L.opt.mapFile.empty() ? "standard output" : L.opt.mapFile;
+    }
+    if (!unwritten.empty())
+        status = 1;
     if (L.out) {
         const bool ok = fflush(L.out) == 0 && !ferror(L.out);
         fclose(L.out);
@@ -639,15 +657,9 @@ void link_finish(int status)
         }
         L.tmpName.clear();
     }
-    if (L.sym) {
-        fclose(L.sym);
-        L.sym = nullptr;
-    }
-    if (L.map) {
-        fflush(L.map);
-        L.map = nullptr;
-    }
     fflush(stdout);
+    if (!unwritten.empty())
+        alert(413, unwritten.c_str()); // ends here again, with nothing left to do
 }
 
 int link_main(std::vector<std::string> args)
@@ -733,6 +745,8 @@ int link_main(std::vector<std::string> args)
     runPasses();
     if (!L.opt.udf.empty())
         html_close();
+    if (L.opt.fixup == FIXUP_LSTWARN && L.overflows && !L.listTotal)
+        alert(2092);
     if (!L.opt.tmf.empty())
         tmf_write(sysPath(L.opt.tmf).c_str());
     const int status = alert_has_errors() ? 1 : 0;

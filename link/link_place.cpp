@@ -893,18 +893,74 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
     return false;
 }
 
+namespace {
+
+// The symbol-file line of a symbol, its value v in address units.
+void symbolLine(const link_sym_t *s, const link_sym_t *psect, const link_psect_t *pr, uint32_t v)
+{
+    FILE *f = L.sym;
+    const uint32_t type = link_symType(s);
+    if (!L.opt.symFull) {
+        if (type == OBJ_SYM_NULTY || type == OBJ_SYM_EXTERN)
+            fprintf(f, "%4.4X %s\n", v, s->sy_name.c_str());
+        return;
+    }
+    if (!L.opt.V.empty()) {
+        fprintf(f, "AS %s %s:%X\n", s->sy_name.c_str(), link_avmapLookup(""), v);
+        return;
+    }
+    if (L.curInput && *L.curInput && L.symInput != L.curInput) {
+        L.symInput = L.curInput;
+        fprintf(f, "%s\n", L.curInput);
+    }
+    const uint32_t flags = s->sy_flags;
+    if (flags == OBJ_SYM_REGNAM) {
+        fprintf(f, "%s reg %X\n", s->sy_name.c_str(), v);
+        return;
+    }
+    if (flags == OBJ_SYM_FILNAM) {
+        fprintf(f, "%s\n", s->sy_name.c_str());
+        return;
+    }
+    if (flags == OBJ_SYM_STACK) {
+        fprintf(f, "%s stk %d\n", s->sy_name.c_str(), int32_t(v));
+        return;
+    }
+    fprintf(f, "%s %X", s->sy_name.c_str(), v);
+    if (psect && pr) {
+        if (pr->ps_load >= pr->ps_base)
+            fprintf(f, " %X", pr->ps_load - pr->ps_base);
+        else
+            fprintf(f, " -%X", pr->ps_base - pr->ps_load);
+        if (L.opt.symExtended) {
+            const link_sym_t *cls = pr->ps_class;
+            fprintf(f, " %s", cls && !cls->sy_name.empty() ? cls->sy_name.c_str() : "ABS");
+            unsigned space = pr->ps_space;
+            auto d = L.dabsNamed.find(s->sy_name);
+            if (d != L.dabsNamed.end())
+                space = L.dabs[d->second].space;
+            fprintf(f, " %u", space);
+        }
+    }
+    fputc('\n', f);
+}
+
+} // namespace
+
 void link_writeSymbol(link_sym_t *s)
 {
-    if (L.opt.binary)
-        return;
     const uint32_t type = link_symType(s);
-    if (L.opt.F && (type & 6))
-        return;
     link_sym_t *psect = s->sy_psect;
     link_psect_t *pr = rec(psect);
     if (psect && !pr && psect->sy_psect)
         pr = rec(psect->sy_psect);
+    else if (psect && (psect->sy_flags & LS_PSECT) && psect->sy_psect && rec(psect->sy_psect))
+        pr = rec(psect->sy_psect); // merged: the delta and selector of the psect it went into
     const uint32_t v = pr ? s->sy_value / deltaOf(pr) : s->sy_value;
+    if (L.sym)
+        symbolLine(s, psect, pr, v);
+    if (L.opt.binary || (L.opt.F && (type & 6)))
+        return;
     const std::string pname = psect && !L.opt.F ? psect->sy_name : "";
     const bool x = L.opt.hasG;
     const size_t need = pname.size() + s->sy_name.size() + (x ? 10 : 8);
@@ -926,8 +982,32 @@ void link_writeSymbol(link_sym_t *s)
     link_recadvance(uint16_t(need));
 }
 
+// The segments and the start of the local symbols, after the globals.
+void link_symbolFileEnd()
+{
+    if (!L.sym || !L.opt.symFull)
+        return;
+    if (!L.opt.V.empty()) {
+        for (const link_seg_t &g : L.segs)
+            if (g.length)
+                fprintf(L.sym, "SG %s %s:%X %X\n", g.sg_name.c_str(), link_avmapLookup(g.sg_name), g.link,
+                        g.link + g.length - 1);
+        return;
+    }
+    if (L.opt.symExtended) {
+        fputs("%segments\n", L.sym);
+        for (const link_seg_t &g : L.segs)
+            if (g.length)
+                fprintf(L.sym, "%s %X %X %s %X %u\n", g.sg_name.c_str(), g.link, g.link + g.length - 1, g.cls.c_str(),
+                        g.load, unsigned(g.space));
+    }
+    fputs("%locals\n", L.sym);
+}
+
 int placement_end_pass1()
 {
+    if (!L.opt.V.empty())
+        link_avmapRead();
     layOutCommons();
     packLocals();
     buildMasterList();
@@ -956,6 +1036,7 @@ int placement_end_pass1()
     redirects();
     writeOutputSymbols();
     writeSegments();
+    link_symbolFileEnd();
     overlaps();
     link_updateLines();
     return 0;

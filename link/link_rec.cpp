@@ -938,6 +938,20 @@ bool cxEval(cx_t *c, uint16_t offset, uint32_t *result, uint8_t type, bool *bad,
     return false;
 }
 
+} // namespace
+
+bool link_cxEval(const uint8_t *p, const uint8_t *end, uint16_t offset, uint8_t type, uint32_t *result,
+                 const uint8_t **next)
+{
+    cx_t c{p, end};
+    bool bad, ended;
+    const bool ok = cxEval(&c, offset, result, type, &bad, &ended);
+    *next = c.p;
+    return ok;
+}
+
+namespace {
+
 // ---- RELOC ----
 
 uint32_t fieldBytes(uint8_t type)
@@ -1304,6 +1318,13 @@ void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, c
     L.overflows++;
     if (L.opt.fixup & FIXUP_IGNORE)
         return;
+    const uint32_t fieldBytesCount = bytes;
+    if (L.listing) {
+        // Into the listing itself, not to the messages.
+        if ((L.opt.fixup & FIXUP_LSTWARN) && L.listOut)
+            link_listOverflow(uint32_t(sum), int(fieldBytesCount));
+        return;
+    }
     const uint32_t at = L.textLoc + offset;
     const uint8_t d = L.textDelta ? L.textDelta : 1;
     const char *lib = L.curLibrary ? L.curLibrary : "";
@@ -1352,6 +1373,7 @@ void link_installHandlers()
     jmptab[OBJ_REC_DABS][0] = doDabs;
     jmptab[OBJ_REC_DABS][1] = doDabs;
     jmptab[OBJ_REC_CODELIMIT][0] = doCodelimit;
+    jmptab[OBJ_REC_LISTRELOC][2] = link_doListreloc;
     for (int p = 0; p < 3; p++)
         jmptab[OBJ_REC_CONDEXPR][p] = doCondexpr;
     jmptab[OBJ_REC_END][0] = doEnd0;

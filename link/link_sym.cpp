@@ -80,20 +80,59 @@ uint32_t link_hash(const char *name)
     return h;
 }
 
+namespace {
+
+std::string indexKey(const char *name, uint32_t ns)
+{
+    return char('0' + (ns >> 14)) + std::string(name);
+}
+
+// The first empty slot at or after the slot, wrapping: the slot linear
+// probing from there ends at, since slots are never emptied.
+uint32_t firstFree(uint32_t slot)
+{
+    std::vector<uint32_t> &next = L.freeNext;
+    uint32_t r = slot;
+    while (next[r] != r)
+        r = next[r];
+    while (next[slot] != r) {
+        const uint32_t up = next[slot];
+        next[slot] = r;
+        slot = up;
+    }
+    return r;
+}
+
+} // namespace
+
+// The slot is the one linear probing from the name's hash gives; an index of
+// the names entered and a chain of the filled slots find it without walking
+// the crowds of a weak hash.
 uint32_t symtab_find(const char *name, uint32_t nsflags)
 {
     if (L.symtab.empty())
         L.symtab.assign(LINK_SYMTAB_SLOTS, nullptr);
+    if (L.freeNext.size() != L.symtab.size()) {
+        L.freeNext.resize(L.symtab.size());
+        L.slotsChained = 0;
+        for (uint32_t i = 0; i < L.freeNext.size(); i++)
+            L.freeNext[i] = i;
+    }
     nsflags &= LS_NAMESPACE;
-    const uint32_t first = link_hash(name) % LINK_SYMTAB_SLOTS;
-    uint32_t i = first;
+    auto it = L.symIndex.find(indexKey(name, nsflags));
+    if (it != L.symIndex.end())
+        return it->second;
+    const uint32_t n = uint32_t(L.symtab.size());
+    uint32_t slot = link_hash(name) % LINK_SYMTAB_SLOTS;
     for (;;) {
-        const link_sym_t *s = L.symtab[i];
-        if (!s || ((s->sy_flags & LS_NAMESPACE) == nsflags && s->sy_name == name))
-            return i;
-        i = (i + 1) % LINK_SYMTAB_SLOTS;
-        if (i == first)
+        // The chain keeps one empty slot at least, or the table is full.
+        if (L.slotsChained >= n)
             alert(434, int(LINK_SYMTAB_SLOTS));
+        slot = firstFree(slot);
+        if (!L.symtab[slot])
+            return slot;
+        L.freeNext[slot] = (slot + 1) % n; // filled without the chain
+        L.slotsChained++;
     }
 }
 
@@ -112,6 +151,9 @@ link_sym_t *link_enterGlobal(const char *name, uint32_t nsflags)
     if (!nsflags)
         L.nundef++;
     L.symtab[slot] = s;
+    L.symIndex.emplace(indexKey(name, nsflags), slot);
+    L.freeNext[slot] = (slot + 1) % uint32_t(L.symtab.size());
+    L.slotsChained++;
     L.usedSlots.push_back(slot);
     return s;
 }

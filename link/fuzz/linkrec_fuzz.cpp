@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         link_installHandlers();
         link_state.suppressed = true; // no output file
+        link_state.opt.norlf = true;  // nor listing files
         link_enterAbsPsect();
         link_input_t in;
         in.name = "fuzz.obj";

@@ -958,3 +958,140 @@ TEST_F(Linked, OutsideTheInstallation)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Linked, SymbolFiles)
+{
+    objects();
+    const struct {
+        std::vector<std::string> opts;
+        const char *file;
+        std::vector<std::string> has, hasNot;
+    } cases[] = {
+        {{"-Dx.sym"}, "x.sym", {"0104 _f\n", "0100 __Ltext\n"}, {"%locals"}},
+        {{"-H"}, "l.sym", {"_f 104 0\n", "%locals\n"}, {"%segments"}},
+        {{"-H+s.sym"}, "s.sym", {"_f 104 0 ABS 0\n", "%segments\ntext 100 105  100 0\n", "%locals\n"}, {}},
+        // Loaded 100h below its link address.
+        {{"-H", "-Ptext=200h/100h"}, "l.sym", {"_f 204 -100\n"}, {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.opts;
+        if (args.size() == 1)
+            args.push_back("-Ptext=100h");
+        args.insert(args.end(), {"a.obj", "b.obj"});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << c.opts[0] << r.err;
+        const std::string text = file(c.file);
+        for (const std::string &h : c.has)
+            EXPECT_NE(text.find(h), std::string::npos) << c.opts[0] << " " << h << "\n" << text;
+        for (const std::string &h : c.hasNot)
+            EXPECT_EQ(text.find(h), std::string::npos) << c.opts[0] << " " << h << "\n" << text;
+    }
+    // The locals of pass 2 follow their input's name.
+    put("m.obj", linedModule());
+    Outcome r = run({"-H", "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.sym").find("%locals\nm.obj\nx.c\n12 120 0\nl123 121 0\nl12a 121 0\n"), std::string::npos)
+        << file("l.sym");
+
+    // A symbol file that cannot be written whole fails the link.
+    if (access("/dev/full", W_OK) == 0) {
+        r = run({"-H/dev/full", "-Ptext=100h", "a.obj", "b.obj"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("(413) write error on \"/dev/full\""), std::string::npos) << r.err;
+        r = run({"-M/dev/full", "-Ptext=100h", "a.obj", "b.obj"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("(413) write error on \"/dev/full\""), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Bindle, AvmapKeys)
+{
+    put("m.obj", linedModule());
+    // Only the section of the machine "m" counts, in any case; its header
+    // line carries the default entry.
+    put("av.txt", "# keys\nother - K1\n\ttext K2\nM - KA\n\ttext KT\n\tnone KX\n\tbad\n  \t \nnext - KN\n");
+    Outcome r = run({"-H", "-Vav.txt", "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(463) missing memory key in avmap file"), 1) << r.err;
+    std::string sym = file("l.sym");
+    EXPECT_NE(sym.find("AS l12a KA:121\n"), std::string::npos) << sym;
+    EXPECT_NE(sym.find("SG text KT:120 121\n"), std::string::npos) << sym;
+    EXPECT_EQ(sym.find("%locals"), std::string::npos) << sym;
+
+    put("av.txt", "other - K1\n");
+    r = run({"-H", "-Vav.txt", "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(464) missing key in avmap file"), 1) << r.err;
+    EXPECT_NE(file("l.sym").find("AS l12a :121\n"), std::string::npos) << file("l.sym");
+}
+
+} // namespace
+
+namespace {
+
+bytes_t vals(std::initializer_list<uint32_t> v)
+{
+    bytes_t b;
+    for (uint32_t x : v)
+        b += char(OBJ_CMPLX_VAL) + u32le(x);
+    return b;
+}
+
+// A listing with a 4-digit value relocated to 12345h, text dropped by a
+// false condition, and a 1-byte value that overflows.
+bytes_t rlfListing()
+{
+    const bytes_t end(1, char(OBJ_CMPLX_END));
+    return record(17, "v=") +
+           record(18, u32le(0) + char(0) + char(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 4)) + char(4) +
+                          vals({0x12345}) + end) +
+           record(19, vals({0}) + end) + record(17, " hidden") + record(19, vals({1}) + end) + record(17, " shown") +
+           record(18, u32le(0) + char(0) + char(OBJ_RELOC_TYPESIZE(OBJ_RELOC_COMPLEX, 1)) + char(2) +
+                          vals({0x123}) + end) +
+           END;
+}
+
+TEST_F(Bindle, ListingUpdate)
+{
+    const bytes_t obj = record(7, identData(LE, "m:A")) + record(16, bytes_t("x.rlf\0x.lst\0", 12)) + END;
+    put("m.obj", obj);
+    put("x.rlf", rlfListing());
+    // A listing's overflows are reported into the listing alone.
+    Outcome r = run({"m.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("x.lst"), "v=2345 shown23");
+
+    r = run({"--fixupoverflow=lstwarn", "m.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("x.lst"), "v=2345 shown\n" + std::string(17, ' ') + "fixup overflow storing 0x123 in 1 byte" +
+                                 std::string(17, ' ') + "23");
+    EXPECT_NE(r.err.find("fixup overflow messages have been recorded in the list file \"x.lst\""),
+              std::string::npos)
+        << r.err;
+
+    for (const char *off : {"--norlf", "-R"}) {
+        remove((s_ / "x.lst").c_str());
+        EXPECT_EQ(run({off, "--fixupoverflow=ignore", "m.obj"}).status, 0) << off;
+        EXPECT_NE(access((s_ / "x.lst").c_str(), F_OK), 0) << off;
+    }
+
+    // Beside an object in another directory.
+    remove((s_ / "x.rlf").c_str());
+    mkdir((s_ / "sub").c_str(), 0755);
+    put("sub/m.obj", obj);
+    put("sub/x.rlf", rlfListing());
+    r = run({"--fixupoverflow=ignore", "sub/m.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("sub/x.lst"), "v=2345 shown23");
+    remove((s_ / "sub/x.rlf").c_str());
+    r = run({"--fixupoverflow=ignore", "sub/m.obj"});
+    EXPECT_NE(r.err.find("(524) unable to open list file \"x.rlf\""), std::string::npos) << r.err;
+}
+
+} // namespace

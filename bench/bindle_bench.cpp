@@ -1,0 +1,174 @@
+// Times bindle over generated objects: N objects of about 1 KiB each (200
+// code bytes, 10 relocations of which half reach into other modules, 5
+// globals, 20 line symbols), linked with -A and -P. Targets: the median link
+// of 1,000 objects takes at most 3 times the median `cat` of the same files
+// to /dev/null; the peak memory at 4,000 objects is at most 4 times that at
+// 1,000.
+//   bindle_bench [bindle path [directory to keep the objects in]]
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "objcode.h"
+#include "objpsect.h"
+#include "objreloc.h"
+#include "objsym.h"
+#include "objwrite.h"
+#include "vector.h"
+
+void cleanup(int status)
+{
+    exit(status);
+}
+
+const char *osd_tool_name()
+{
+    return "bindle_bench";
+}
+
+namespace {
+
+std::string global(int module, int k)
+{
+    return "_g" + std::to_string(module) + "_" + std::to_string(k);
+}
+
+void writeObject(const std::string &path, int i, int n)
+{
+    objcode_t *m = objcode_new();
+    objpsect_t *t = objcode_needPsect(m, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    uint8_t code[200];
+    for (int k = 0; k < 200; k++)
+        code[k] = uint8_t(i + k);
+    objpsect_appendText(t, code, sizeof code);
+    for (int k = 0; k < 10; k++) {
+        objreloc_t *r = k % 2 ? objreloc_new(m, OBJ_RELOC_PSECT, 4, "text")
+                              : objreloc_new(m, OBJ_RELOC_NAME, 4, global((i + 1) % n, k / 2).c_str());
+        objpsect_setTextReloc(t, uint32_t(k * 20), r);
+        if (k % 2 == 0)
+            vec_add(m->symbols.list, objsym_new(global((i + 1) % n, k / 2).c_str(), OBJ_SYM_EXTERN, m));
+    }
+    for (int k = 0; k < 5; k++) {
+        objsym_t *g = objsym_new(global(i, k).c_str(), OBJ_SYM_NULTY, m);
+        objsym_setFlags(g, OBJ_SYMF_GLOBAL);
+        objsym_setPsect(g, "text");
+        objsym_setValue(g, uint32_t(k * 40));
+        vec_add(m->symbols.list, g);
+    }
+    objsym_t *file = objsym_new(("m" + std::to_string(i) + ".c").c_str(), OBJ_SYM_FILNAM, m);
+    vec_add(m->symbols.list, file);
+    for (int k = 0; k < 20; k++) {
+        objsym_t *l = objsym_new(std::to_string(k + 1).c_str(), OBJ_SYM_LINENO, m);
+        objsym_setPsect(l, "text");
+        objsym_setValue(l, uint32_t(k * 10));
+        vec_add(m->symbols.list, l);
+    }
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || !objcode_write(m, f)) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        exit(1);
+    }
+    fclose(f);
+    objcode_free(m);
+}
+
+struct run_t {
+    double seconds;
+    long maxrssKiB;
+};
+
+run_t runOnce(const std::vector<std::string> &args, const std::string &dir, bool quiet)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        if (quiet) {
+            FILE *null = freopen("/dev/null", "w", stdout);
+            (void)null;
+        }
+        std::vector<char *> v;
+        for (const std::string &a : args)
+            v.push_back(const_cast<char *>(a.c_str()));
+        v.push_back(nullptr);
+        execv(v[0], v.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "%s ended with status %d\n", args[0].c_str(), status);
+        exit(1);
+    }
+    return {s, ru.ru_maxrss};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct result_t {
+    double link, cat;
+    long rss;
+};
+
+result_t measure(const std::string &bindle, const std::string &dir, int n)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < n; i++) {
+        files.push_back("m" + std::to_string(i) + ".obj");
+        writeObject(dir + "/" + files.back(), i, n);
+    }
+    std::vector<std::string> link = {bindle, "-ACODE=0-0FFFFFh", "-Ptext=CODE", "-Ol.obj"};
+    link.insert(link.end(), files.begin(), files.end());
+    std::vector<std::string> cat = {"/bin/cat"};
+    cat.insert(cat.end(), files.begin(), files.end());
+    std::vector<double> tl, tc;
+    long rss = 0;
+    for (int k = 0; k < 5; k++) {
+        const run_t r = runOnce(link, dir, false);
+        tl.push_back(r.seconds);
+        rss = std::max(rss, r.maxrssKiB);
+        tc.push_back(runOnce(cat, dir, true).seconds);
+    }
+    return {median(tl), median(tc), rss};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string bindle = argc > 1 ? argv[1] : BINDLE_PATH;
+    char tmpl[] = "/tmp/bindle_bench-XXXXXX";
+    const bool keep = argc > 2;
+    if (!keep && !mkdtemp(tmpl))
+        return 1;
+    const std::string base = keep ? argv[2] : tmpl;
+    mkdir(base.c_str(), 0755);
+    const std::string d1 = base + "/1000", d4 = base + "/4000";
+    mkdir(d1.c_str(), 0755);
+    mkdir(d4.c_str(), 0755);
+    const result_t a = measure(bindle, d1, 1000), b = measure(bindle, d4, 4000);
+    printf("1000 objects: link %.3f s, cat %.3f s, ratio %.2f (target <= 3)\n", a.link, a.cat, a.link / a.cat);
+    printf("4000 objects: link %.3f s, cat %.3f s\n", b.link, b.cat);
+    printf("peak memory: %ld KiB at 1000, %ld KiB at 4000, ratio %.2f (target <= 4)\n", a.rss, b.rss,
+           double(b.rss) / double(a.rss));
+    const std::string rm = "rm -rf '" + base + "'";
+    if (!keep && system(rm.c_str()) != 0)
+        return 1;
+    return a.link <= 3 * a.cat && b.rss <= 4 * a.rss ? 0 : 2;
+}
