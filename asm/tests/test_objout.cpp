@@ -66,8 +66,9 @@ TEST_F(ObjOut, ExternalLowByte)
     EXPECT_EQ(all_messages(), "");
     bool seen = false;
     for (const record_t &r : records()) {
-        if (r.type == OBJ_REC_TEXT)
+        if (r.type == OBJ_REC_TEXT) {
             EXPECT_EQ(r.data, std::string("\0\0\0\0text\0\0\x0E", 11));
+        }
         if (r.type == OBJ_REC_RELOC) {
             EXPECT_EQ(r.data, std::string("\0\0\x31\x20_x\0\x01\0", 9));
             seen = true;
