@@ -191,8 +191,14 @@ vec_t *getDeviceListFromXML(unsigned set, const char *path)
     FILE *f = fopen(path, "r");
     if (!f)
         return nullptr;
-    uxml_node_t *root = uxml_read(f);
+    vec_t *list = getDeviceListFromXMLStream(set, f);
     fclose(f);
+    return list;
+}
+
+vec_t *getDeviceListFromXMLStream(unsigned set, FILE *f)
+{
+    uxml_node_t *root = uxml_read(f);
     if (!root || vec_size(root->children) == 0) {
         uxml_free(root);
         return nullptr;

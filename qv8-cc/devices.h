@@ -3,6 +3,7 @@
 // supported devices (from deviceSupport.xml, or asked of the drivers).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct vec_t;
 
@@ -38,6 +39,7 @@ constexpr unsigned CC_LIST_QEL = 4;
 // Lower-case names in the order found (a new vector), or null.
 vec_t *getDeviceList(unsigned set);
 vec_t *getDeviceListFromXML(unsigned set, const char *path);
+vec_t *getDeviceListFromXMLStream(unsigned set, FILE *f);
 vec_t *getDeviceListFromDrivers(unsigned set);
 vec_t *getZEPDeviceList_helper(int driver);
 vec_t *getQELDeviceList();
