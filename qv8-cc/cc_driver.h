@@ -2,8 +2,9 @@
 // start the program that does their work.
 #pragma once
 
-// The three gcc-style templates that the option-style drivers report in
-// and hand to every program they start through the environment.
+// The three templates (with file, line and column) that the option-style
+// drivers report in and hand to every program they start through the
+// environment.
 extern const char *const cc_errFormat;
 extern const char *const cc_warnFormat;
 extern const char *const cc_msgFormat;

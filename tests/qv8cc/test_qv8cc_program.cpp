@@ -20,7 +20,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const char *const gcc_formats[] = {"--errformat=%f:%l:%c: error: (%n) %s",
+const char *const format_options[] = {"--errformat=%f:%l:%c: error: (%n) %s",
                                    "--warnformat=%f:%l:%c: warning: (%n) %s",
                                    "--msgformat=%f:%l:%c: advisory: (%n) %s"};
 
@@ -190,14 +190,14 @@ TEST_F(CcProgram, ZepAndQelCommandLinesEndAsTheyShould)
     ASSERT_EQ(runs().size(), 1u);
     Args want = {"--qv8cc", "-q", "--opt=none", "--chip=18f452", "t.c", "-L--fixupoverflow=error", "--std=c99",
                  "--callgraph=none", "--warn=-3"};
-    want.insert(want.end(), std::begin(gcc_formats), std::end(gcc_formats));
+    want.insert(want.end(), std::begin(format_options), std::end(format_options));
     want.push_back("--msgdisable=1428:off");
     EXPECT_EQ(runs()[0].args, want);
 
     // A format passed to qv8 replaces the default one.
     r = cc({"-mcpu=18f452", "-Xqv8", "--errformat=E %n", "t.c"});
     Args got = runs()[0].args;
-    EXPECT_EQ(Args(got.end() - 3, got.end()), (Args{"--warn=-3", gcc_formats[1], gcc_formats[2]}));
+    EXPECT_EQ(Args(got.end() - 3, got.end()), (Args{"--warn=-3", format_options[1], format_options[2]}));
 
     r = cc({"-mcpu=KY1", "-mprint-builtins", "t.c"});
     EXPECT_EQ(r.status, 0);
@@ -354,7 +354,7 @@ TEST_F(CcProgram, ZepAsForwardsAnAssemblerRun)
                  "--runtime=-clib", "--runtime=+no_startup", "--runtime=-cinc", "--runtime=-clink",
                  "--runtime=-cmacros", "-D__ZEPAS", "-D__ZEPAS_VERSION=2500",
                  "-L-ver=QV8^ZEP(R)^Assembler###V2.50", "-L--fixupoverflow=lstwarn"};
-    want.insert(want.end(), std::begin(gcc_formats), std::end(gcc_formats));
+    want.insert(want.end(), std::begin(format_options), std::end(format_options));
     EXPECT_EQ(runs()[0].args, want);
 
     struct Case {
@@ -447,7 +447,7 @@ TEST_F(CcProgram, ArchiverFrontEndPicksShelvarOrTheQelArchiver)
 }
 
 // The real qv8, zepc18 and macrion behind qv8-cc.
-TEST_F(CcProgram, TheChainReportsInTheGccStyle)
+TEST_F(CcProgram, TheChainReportsInTheDriversTemplates)
 {
     write("t.c", "int x;\n#error stop\n");
     Outcome r = cc({"-v", "-mcpu=18F452", "-Xqv8", "--echo", "t.c"}, real);
@@ -456,7 +456,7 @@ TEST_F(CcProgram, TheChainReportsInTheGccStyle)
     for (const char *a : {"--qv8cc", "-q", "--opt=none", "-v", "--chip=18f452", "--echo", "t.c",
                           "-L--fixupoverflow=error", "--std=c99", "--callgraph=none", "--warn=-3"})
         echo += std::string(a) + "\n";
-    for (const char *f : gcc_formats)
+    for (const char *f : format_options)
         echo += std::string(f) + "\n";
     EXPECT_NE(r.err.find(echo), std::string::npos) << r.err;
 
