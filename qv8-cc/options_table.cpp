@@ -476,7 +476,7 @@ int h_help(int kind, const char *arg, vec_t *out, vec_t *, uint32_t)
     if (kind == CC_KIND_QEL)
         add(out, arg);
     else if (cc_actions.a_help)
-        cc_actions.a_help(kind);
+        cc_actions.a_help(kind, arg);
     return 0;
 }
 

@@ -285,7 +285,7 @@ TEST_F(CcOptions, RowsThatEndTheProgramCallTheirHooks)
     static std::string seen;
     seen.clear();
     cc_actions.a_selftest = [](const char *list) { seen += std::string("selftest:") + (list ? list : "-") + ";"; };
-    cc_actions.a_help = [](int kind) { seen += "help:" + std::to_string(kind) + ";"; };
+    cc_actions.a_help = [](int kind, const char *) { seen += "help:" + std::to_string(kind) + ";"; };
     walk(CC_KIND_NONE, {"--selftest=a,b", "--help"});
     walk(CC_KIND_QEL, {"--selftest"});
     EXPECT_EQ(walk(CC_KIND_QEL, {"--help"}), Args{"--help"});

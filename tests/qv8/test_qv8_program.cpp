@@ -127,6 +127,18 @@ TEST_F(Qv8Program, OptionsAreReplacedAndExtensionsAdded)
     }
 }
 
+TEST_F(Qv8Program, TheDriverGetsATraceOptionOfItsOwn)
+{
+    Outcome r = run({"--qvdebug=default", "--chip=18f452", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(runs().size(), 1u);
+    const Args args = runs()[0].args;
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0].rfind("--qvdebug=", 0), 0u) << args[0];
+    EXPECT_NE(args[0], "--qvdebug=default");
+    EXPECT_EQ(Args(args.begin() + 1, args.end()), (Args{"--chip=18f452", "t.c"}));
+}
+
 TEST_F(Qv8Program, BadExtensionsAndMissingDriversAreFatal)
 {
     struct Case {

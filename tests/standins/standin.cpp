@@ -12,7 +12,9 @@
 // As "bindle" that succeeds it leaves an empty map file where -M names one,
 // since the driver reads the map back.
 // Run as "zepc", the other-architecture driver, with --chipinforaw it lists
-// the ZEP1x devices of the installation's dat directory as "NAME:" lines.
+// the ZEP1x devices of the installation's dat directory as "NAME:" lines;
+// run as "zepc18" the ZEP18 ones. Run as "qel-gcc", the QEL driver, with
+// --target-help it prints target sections of the kind that driver prints.
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,22 +73,22 @@ const char *lookup(const char *list, const std::string &name, std::string &value
 }
 
 // The device sections of the ini files beside the program (../dat) whose
-// architecture is not ZEP18.
-void list_zep1x_devices(const char *argv0)
+// architecture is ZEP18 or, without zep18, is not.
+void list_devices(const char *argv0, bool zep18)
 {
     namespace fs = std::filesystem;
     const fs::path dat = fs::path(argv0).parent_path() / ".." / "dat";
-    std::vector<fs::path> files = {dat / "zepc.ini"};
+    std::vector<fs::path> files = {dat / "zepc.ini", dat / "zepc-18.ini"};
     std::error_code ec;
     for (const fs::directory_entry &e : fs::directory_iterator(dat / "ini", ec))
         if (e.path().extension() == ".ini")
             files.push_back(e.path());
-    std::sort(files.begin() + 1, files.end());
+    std::sort(files.begin() + 2, files.end());
     for (const fs::path &p : files) {
         std::ifstream in(p);
         std::string line, section;
         auto flush = [&](const std::string &arch) {
-            if (!section.empty() && arch.rfind("ZEP18", 0) != 0)
+            if (!section.empty() && (arch.rfind("ZEP18", 0) == 0) == zep18)
                 printf("%s:\n", section.c_str());
             section.clear();
         };
@@ -97,6 +99,26 @@ void list_zep1x_devices(const char *argv0)
                 flush(line.substr(5));
         }
     }
+}
+
+void qel_target_help()
+{
+    fputs("Target specific options:\n"
+          "The following options are target specific:\n"
+          "  -mmcu=MCU                   Select the target MCU.\n"
+          "  -mrelax                     Enable linker relaxation.\n"
+          "Assembler options\n"
+          "=================\n"
+          "  -mmcu=MCU                   Select the MCU for the assembler.\n"
+          "The following options are machine specific:\n"
+          "  -mall-opcodes               Accept all opcodes.\n"
+          "Known MCU names:\n"
+          "  qel1 QEL328A\tqel644b\n"
+          "  ky328 ky644\n"
+          "Linker options\n"
+          "==============\n"
+          "  -Tdata ADDR                 Data start.\n",
+          stdout);
 }
 
 } // namespace
@@ -111,11 +133,11 @@ int main(int argc, char **argv)
         const char *a = static_cast<const char *>(vec_elementAt(args, i));
         if (strncmp(a, "-M", 2) == 0 && a[2])
             map = a + 2;
+        if ((name == "zepc" || name == "zepc18") && strcmp(a, "--chipinforaw") == 0)
+            list_devices(argv[0], name == "zepc18");
+        if (name == "qel-gcc" && strcmp(a, "--target-help") == 0)
+            qel_target_help();
     }
-    if (name == "zepc")
-        for (uint32_t i = 0; i < vec_size(args); i++)
-            if (strcmp(static_cast<const char *>(vec_elementAt(args, i)), "--chipinforaw") == 0)
-                list_zep1x_devices(argv[0]);
     if (const char *log = getenv("QV8_STANDIN_LOG")) {
         if (FILE *f = fopen(log, "ab")) {
             entry(f, "RUN", argv[0]);

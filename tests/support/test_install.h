@@ -16,8 +16,9 @@ struct test_install_t {
 
 // Lays out dest/qv8/v2.50 from source_version_dir: every directory and data
 // file, the programs named in programs (from zep/bin), and the stand-in
-// under each name of standins (in zep/bin). Other programs are left out, so
-// a pass that is neither copied nor stood in for is missing.
+// under each name of standins (in zep/bin). A name with a "/" is a path
+// below the version directory instead (e.g. "bin/qv8-cc"). Other programs
+// are left out, so a pass that is neither copied nor stood in for is missing.
 inline test_install_t lay_out_test_installation(const std::string &dest, const std::string &source_version_dir,
                                                 const std::vector<std::string> &programs,
                                                 const std::vector<std::string> &standins,
@@ -39,18 +40,19 @@ inline test_install_t lay_out_test_installation(const std::string &dest, const s
         const bool executable = (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
         const bool in_zep_bin = rel.parent_path() == fs::path("zep/bin");
         if (executable) {
-            if (!in_zep_bin)
-                continue;
             bool wanted = false;
             for (const std::string &p : programs)
-                wanted = wanted || rel.filename() == p;
+                wanted = wanted || (p.find('/') == std::string::npos ? in_zep_bin && rel.filename() == p : rel == p);
             if (!wanted)
                 continue;
         }
         fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
     }
-    for (const std::string &s : standins)
-        fs::copy_file(standin_program, fs::path(t.zep_bin) / s, fs::copy_options::overwrite_existing);
+    for (const std::string &s : standins) {
+        const fs::path to = s.find('/') == std::string::npos ? fs::path(t.zep_bin) / s : fs::path(t.version_dir) / s;
+        fs::create_directories(to.parent_path());
+        fs::copy_file(standin_program, to, fs::copy_options::overwrite_existing);
+    }
     return t;
 }
 

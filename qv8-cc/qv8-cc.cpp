@@ -1,0 +1,26 @@
+// qv8-cc, the option-style compiler driver.
+#include <cstdlib>
+
+#include "alert.h"
+#include "cmdline.h"
+#include "options.h"
+#include "osdep.h"
+#include "qv8cc.h"
+#include "qvdebug.h"
+
+[[noreturn]] void cleanup(int status)
+{
+    DB_ENTER("%d", status);
+    db_at_exit();
+    exit(status);
+}
+
+const char *osd_tool_name()
+{
+    return "qv8-cc";
+}
+
+int main(int argc, char **argv)
+{
+    return cmdline_driver(argc, argv, options_process, CMDFILE_ALWAYS, &cc_state.s_verbosity);
+}
