@@ -81,14 +81,17 @@ TEST_F(MacrionOutputs, StandardOutputOnAFullDevice)
 TEST_F(MacrionOutputs, ALinkKeepsPointingAtTheReplacedFile)
 {
     write("s.c", "int x;\n");
-    write("real.i", "old\n");
-    ASSERT_EQ(symlink("real.i", (dir + "/link.i").c_str()), 0);
-    run_result_t r = run("macrion", "s.c link.i");
-    EXPECT_EQ(r.status, 0) << r.err;
-    struct stat st;
-    ASSERT_EQ(lstat((dir + "/link.i").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_TRUE(contains(read("real.i"), "int x;"));
+    for (const char *program : {"macrion", "tavro"}) {
+        write("real.i", "old\n");
+        unlink((dir + "/link.i").c_str());
+        ASSERT_EQ(symlink("real.i", (dir + "/link.i").c_str()), 0);
+        run_result_t r = run(program, std::string(program) == "tavro" ? "s.c -olink.i" : "s.c link.i");
+        EXPECT_EQ(r.status, 0) << program << ": " << r.err;
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/link.i").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << program;
+        EXPECT_TRUE(contains(read("real.i"), "int x;")) << program;
+    }
 }
 
 TEST_F(MacrionOutputs, ALogThatCannotBeOpenedIsTold)
