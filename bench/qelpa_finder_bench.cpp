@@ -173,8 +173,10 @@ void scenario(const char *name, const Runs &runs)
            st.gain, static_cast<unsigned long long>(digest));
     printf("  divsufsort on %zu bytes: %.4f s\n", bytes.size(), reference);
     printf("  suffix array + LCP:      %.4f s (%s)\n", saLcp, saLcp <= reference ? "within" : "OVER");
-    printf("  ... + walk, in search:   %.4f s wall (%s)\n", st.findElapsed,
-           st.findElapsed <= reference ? "within" : "OVER");
+    // The search clocks its steps on the wall; their share of its processor
+    // time is what a loaded machine leaves comparable.
+    double find = st.elapsed > 0 ? search * st.findElapsed / st.elapsed : 0;
+    printf("  ... + walk, in search:   %.4f s (%s)\n", find, find <= reference ? "within" : "OVER");
     printf("  whole search:            %.4f s (%s twice divsufsort)\n", search,
            search <= 2 * reference ? "within" : "OVER");
     printf("  peak memory growth:      %.1f bytes per instruction (%s 64)\n", perInsn,

@@ -150,14 +150,10 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
 
     int32_t *SA1 = SA, *s1 = SA + n - n1;
     if (name < n1) {
-        // The counts are rebuilt from s below; free the recursion their room.
+        // The counts stay (a pass over s saved); the pointers are rebuilt below.
         std::vector<int32_t>().swap(bkt);
-        std::vector<int32_t>().swap(count);
         sais(s1, SA1, n1, name - 1);
-        count.assign(static_cast<size_t>(K) + 1, 0);
         bkt.resize(static_cast<size_t>(K) + 1);
-        for (int32_t i = 0; i < n; ++i)
-            ++count[s[i]];
     } else {
         for (int32_t i = 0; i < n1; ++i)
             SA1[s1[i]] = i;

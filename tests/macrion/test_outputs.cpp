@@ -1,5 +1,7 @@
 // Outputs that are not regular files, links as outputs, and write errors.
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -79,14 +81,17 @@ TEST_F(MacrionOutputs, StandardOutputOnAFullDevice)
 TEST_F(MacrionOutputs, ALinkKeepsPointingAtTheReplacedFile)
 {
     write("s.c", "int x;\n");
-    write("real.i", "old\n");
-    ASSERT_EQ(symlink("real.i", (dir + "/link.i").c_str()), 0);
-    run_result_t r = run("macrion", "s.c link.i");
-    EXPECT_EQ(r.status, 0) << r.err;
-    struct stat st;
-    ASSERT_EQ(lstat((dir + "/link.i").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_TRUE(contains(read("real.i"), "int x;"));
+    for (const char *program : {"macrion", "tavro"}) {
+        write("real.i", "old\n");
+        unlink((dir + "/link.i").c_str());
+        ASSERT_EQ(symlink("real.i", (dir + "/link.i").c_str()), 0);
+        run_result_t r = run(program, std::string(program) == "tavro" ? "s.c -olink.i" : "s.c link.i");
+        EXPECT_EQ(r.status, 0) << program << ": " << r.err;
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/link.i").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << program;
+        EXPECT_TRUE(contains(read("real.i"), "int x;")) << program;
+    }
 }
 
 TEST_F(MacrionOutputs, ALogThatCannotBeOpenedIsTold)
@@ -95,6 +100,26 @@ TEST_F(MacrionOutputs, ALogThatCannotBeOpenedIsTold)
     run_result_t r = run("macrion", "-E/no/such/dir/log s.c o.i");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "(141) can't open output file \"/no/such/dir/log\"")) << r.err;
+}
+
+TEST_F(MacrionOutputs, AReportCutByAFileSizeLimitFails)
+{
+    std::string source;
+    for (int i = 0; i < 400; ++i)
+        source += "#define M" + std::to_string(i) + " " + std::to_string(i) + "\nint v" + std::to_string(i) +
+                  " = M" + std::to_string(i) + ";\n";
+    write("u.c", source);
+    // The limit binds the program run below, which must not be killed by it.
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit cut = {16384, old.rlim_max};
+    auto previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    run_result_t r = run("macrion", "--udf=r.html u.c o.i");
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "(413) write error on \"r.html\"")) << r.err;
 }
 
 } // namespace

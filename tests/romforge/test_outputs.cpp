@@ -40,6 +40,7 @@ TEST_F(RomforgeOutputs, DevicesAreWrittenInPlace)
         {{"a.hex", "-Ofull"}, 1},
         {{"--legacy", "a.hex", "-Ofull"}, 1},
         {{"a.hex", "-LOGFILE=full", "-Oo.hex"}, 1},
+        {{"--legacy", "a.hex", "-LOGFILE=full", "-Oo.hex"}, 1},
     };
     for (const auto &c : cases) {
         Outcome r = run(c.args);
@@ -56,7 +57,8 @@ TEST_F(RomforgeOutputs, FullStandardOutputFails)
     put("a.hex", image);
     // Standard output is a file of the scratch directory: the limit cuts it
     // (and the message too, which the device case above reads).
-    for (std::vector<std::string> args : {std::vector<std::string>{"a.hex"}, {"a.hex", "-SIZE"}, {"-HELP"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"a.hex"}, {"a.hex", "-SIZE"}, {"-HELP"},
+                                          {"--legacy", "a.hex"}, {"--legacy", "a.hex", "-SIZE"}, {"--legacy", "-HELP"}}) {
         Outcome r = run(args, "", 1);
         EXPECT_EQ(r.status, 1) << args.back() << ": " << r.err;
     }
