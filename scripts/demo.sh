@@ -11,8 +11,9 @@ find "$root" -type f -perm -u+x | sort | while read -r prog; do
   "$prog" --ver 2>&1 || true
 done
 
-# The main job so far: a small C file through the preprocessor, and a HEX
-# image filled, checksummed and written by the hex tool.
+# The main job so far: a small C file through the preprocessor, an assembly
+# program assembled, linked and turned into HEX, and a HEX image filled,
+# checksummed and written by the hex tool.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '#include "h.h"\n#define TWICE(x) ((x) * 2)\nint v = TWICE(LIMIT);\n' > "$work/t.c"
@@ -21,3 +22,7 @@ echo "== macrion t.c"
 (cd "$work" && "$root/zep/bin/macrion" t.c t.i && cat t.i)
 echo "== romforge -FILL=w1:0xFF@0:0xF -CK=0-F@10g1w1 -SIZE -Oout.hex"
 (cd "$work" && "$root/zep/bin/romforge" -FILL=w1:0xFF@0:0xF -CK=0-F@10g1w1 -SIZE -Oout.hex && cat out.hex)
+printf 'count\tequ 0x20\nstart:\tmovlw 10\n\tmovwf count,c\nloop:\tdecfsz count,f,c\n\tbra loop\n\tbra start\n' > "$work/p.as"
+echo "== aszep18 -18f452 p.as; bindle -Olinked.obj p.obj; romforge linked.obj -Op.hex"
+(cd "$work" && "$root/zep/bin/aszep18" -18f452 p.as && "$root/zep/bin/bindle" -Olinked.obj p.obj \
+  && "$root/zep/bin/romforge" linked.obj -Op.hex && cat p.hex)
