@@ -389,6 +389,59 @@ TEST_F(VcoffWrite, LineEntriesPerAddressAndTheirCount)
     EXPECT_EQ(f.names(), (std::vector<std::string>{"_main", ".bf", ".bb", ".eb", ".ef", ".file", ".eof"}));
 }
 
+TEST_F(VcoffWrite, StructTagsArraysAndPatchedTagIndexes)
+{
+    ScratchDir dir;
+    symbol("_p", 0x50);
+    symbol("_h", 0x52);
+    symbol("_arr", 0x60);
+    // head holds a struct list declared after it: its tag index is patched in.
+    write_file(dir / "m.sdb", "[p AVOCET LFSROK QV8 ]\n"
+                              "[v _p p `*S1 1 e 2 _p ]\n"
+                              "[s S1 node 4 `*S1 next 2 0 `ui v 2 2 :3:1 `S2 head 4 4 ]\n"
+                              "[s S2 list 4 `*S1 first 2 0 `i n 2 2 ]\n"
+                              "[v _h h `S2 1 e 4 _h ]\n"
+                              "[v _arr arr `i 10a e 20 _arr ]\n");
+    ASSERT_NE(sdb_read((dir / "m.c").c_str()), nullptr);
+    file_t f = write();
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"node", "next", "v", "head", ".eos", "list", "first", "n", ".eos",
+                                                   "_p", "_h", "_arr"}));
+    const uint32_t node = f.index[0], list = f.index[5];
+    EXPECT_EQ(f.syms[0].sclass, VCOFF_C_STRTAG);
+    EXPECT_EQ(aux2(f.syms[0], 6), 4u);
+    EXPECT_EQ(aux4(f.syms[0], 12), f.index[4] + 1);
+    EXPECT_EQ(f.syms[1].type, 0x28u); // pointer to struct
+    EXPECT_EQ(aux4(f.syms[1], 0), node);
+    EXPECT_EQ(f.syms[2].sclass, VCOFF_C_FIELD);
+    EXPECT_EQ(f.syms[2].value, 1u + 8 * 2);
+    EXPECT_EQ(aux2(f.syms[2], 6), 3u);
+    EXPECT_EQ(aux4(f.syms[3], 0), list); // patched once list was written
+    EXPECT_EQ(aux4(f.syms[4], 0), node);
+    EXPECT_EQ(f.find("_p")->type, 0x28u);
+    EXPECT_EQ(aux4(*f.find("_p"), 0), node);
+    EXPECT_EQ(aux4(*f.find("_h"), 0), list);
+    const entry_t &arr = *f.find("_arr");
+    EXPECT_EQ(arr.type, 0x64u);
+    EXPECT_EQ(aux2(arr, 8), 10u);
+    EXPECT_EQ(aux2(arr, 6), 20u);
+}
+
+TEST_F(VcoffWrite, ArrayDimensionsOutermostFirst)
+{
+    // int m[3][4]: the outer level has 3 rows of the inner 4.
+    sdb_t *v = variable(sc_extern, "_m", TY_SIGNED, 2, 0x70);
+    type_add_level(v->sdb_var.va_type, TY_ARRAY, "a")->tl_value = 4;
+    type_add_level(v->sdb_var.va_type, TY_ARRAY, "a")->tl_value = 3;
+    v->sdb_var.va_size = 24;
+    file_t f = write();
+    const entry_t &m = *f.find("_m");
+    EXPECT_EQ(m.type, 0x364u);
+    EXPECT_EQ(aux2(m, 8), 3u);
+    EXPECT_EQ(aux2(m, 10), 4u);
+    EXPECT_EQ(aux2(m, 6), 24u);
+    EXPECT_STREQ(vcoff_type_text(m.type, m.aux), "array [3] of array [4] of int");
+}
+
 TEST(VcoffWriteDeath, UnusableProcessorLeavesNoFile)
 {
     ScratchDir dir;
