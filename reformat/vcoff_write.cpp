@@ -538,13 +538,22 @@ bool is_file_entry(const writer_t &w, size_t index)
 
 void scope_symbols(writer_t &w, const sdb_t *scope, bool has_entry, uint32_t entry, uint16_t entry_scn)
 {
+    // A function with a body gets its entry from the body, right before its ".bf";
+    // its declaration in the same scope would give it a second one.
+    std::unordered_map<const sdb_t *, bool> bodies;
+    for (uint32_t i = 0; i < scope->sdb_block.bl_count; i++) {
+        const sdb_t *c = scope->sdb_block.bl_children[i];
+        if (c->sdb_sclass == sc_func && c->sdb_block.bl_func)
+            bodies[c->sdb_block.bl_func] = true;
+    }
     for (uint32_t i = 0; i < scope->sdb_block.bl_count; i++) {
         const sdb_t *c = scope->sdb_block.bl_children[i];
         switch (c->sdb_sclass) {
         case sc_extern:
         case sc_global:
         case sc_static:
-            variable_symbol(w, c, false);
+            if (!bodies.count(c))
+                variable_symbol(w, c, false);
             break;
         case sc_auto:
         case sc_reg:
