@@ -234,6 +234,10 @@ bool read_symbols(input_t &f, const header_t &h, std::vector<uint8_t> &out)
 bool read_lines(input_t &f, const section_t &s, std::vector<uint8_t> &out)
 {
     const uint64_t n = uint64_t(s.nlnno) * VCOFF_LINESZ;
+    if (s.lnnoptr > f.length || n > f.length - s.lnnoptr) {
+        alert(1037, "COFF line number");
+        return false;
+    }
     out.assign(n, 0);
     return read_at(f, s.lnnoptr, out.data(), n, "COFF line number");
 }

@@ -5,6 +5,7 @@
 // one pass, every write checked.
 #include "vcoff.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,7 @@ struct writer_t {
     tess_name_table_t names;
     type_table_t *tags = nullptr;
     std::vector<std::pair<uint32_t, const type_level_t *>> patches; // aux entry index, struct level
-    std::map<uint32_t, bitvar_t> bits;
+    std::unordered_map<uint32_t, bitvar_t> bits; // by bit address; sorted once when written
     const char *current_file = nullptr;
     std::map<uint32_t, uint32_t> file_index; // model file number to its ".file" entry
     std::unordered_map<const sdb_t *, uint32_t> sdb_entry;
@@ -616,7 +617,13 @@ void bit_groups(writer_t &w)
         bits_symbol(w, tag, byte);
         w.bit_groups++;
     };
-    for (const auto &[bitaddr, bv] : w.bits) {
+    std::vector<uint32_t> order;
+    order.reserve(w.bits.size());
+    for (const auto &kv : w.bits)
+        order.push_back(kv.first);
+    std::sort(order.begin(), order.end());
+    for (const uint32_t bitaddr : order) {
+        const bitvar_t &bv = w.bits.at(bitaddr);
         const uint32_t b = bitaddr / per_byte, pos = bitaddr % per_byte;
         if (!open || b != byte) {
             if (open)
@@ -672,7 +679,7 @@ void labels(writer_t &w)
 
 void build_line_lists(writer_t &w)
 {
-    const tess_psect_t *jmp_tab = w.rom_width == 12 ? tess_find_psect("jmp_tab") : nullptr;
+    tess_psect_t *jmp_tab = w.rom_width == 12 ? tess_find_psect("jmp_tab") : nullptr;
     for (body_t &b : w.bodies) {
         if (b.start == 0)
             continue;
@@ -683,7 +690,7 @@ void build_line_lists(writer_t &w)
         for (const tess_line_t *l : tess_model.lines) {
             if (l->file != f->number || !tess_segnum_is_code(l->seg) || l->line < b.start || l->line > end)
                 continue;
-            if (jmp_tab && l->psect == jmp_tab)
+            if (jmp_tab && tess_psect_range_at(jmp_tab, l->addr, false))
                 continue;
             b.lines.push_back(l);
         }
