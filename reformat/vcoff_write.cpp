@@ -28,8 +28,6 @@
 
 namespace {
 
-// Kind bit of a model symbol that already has an entry.
-constexpr uint32_t TESS_SYM_WRITTEN = 8;
 constexpr uint32_t FLOAT_SIZE = 3, DOUBLE_SIZE = 4;
 
 int made_up_names; // ".u%d", across calls
