@@ -7,6 +7,7 @@
 #include "tess_tmf.h"
 #include "tmf.h"
 #include "ubrof.h"
+#include "vcoff.h"
 
 namespace {
 
@@ -15,19 +16,9 @@ bool identify_tmf(FILE *in)
     return tmf_isTMF(in);
 }
 
-bool nothing_read(FILE *, const char *)
-{
-    return true;
-}
-
 bool nothing_write(FILE *, const char *)
 {
     return true;
-}
-
-bool identify_none(FILE *)
-{
-    return false;
 }
 
 bool dump_fails(FILE *)
@@ -42,7 +33,7 @@ tess_format_t tess_formats[TESS_NFORMATS] = {
     {tess_sym_identify, tess_sym_read, tess_sym_write, dump_fails, "OR-VANE Software", "orvane", "sym", false},
     {tess_ihex_identify, tess_ihex_read, tess_ihex_write, dump_fails, "Intel HEX", "ihex", "hex", false},
     {tess_srec_identify, tess_srec_read, tess_srec_write, dump_fails, "Motorola HEX", "s19", "hex", false},
-    {identify_none, nothing_read, nothing_write, dump_fails, "Veltrona COFF", "vcoff", "cof", true},
+    {vcoff_identify, vcoff_read, vcoff_write, vcoff_dump, "Veltrona COFF", "vcoff", "cof", true},
     {elf_identify, elf_read, elf_write, elf_dump, "ELF/DWARF", "elf", "elf", true},
     {ubrof_identify, ubrof_read, ubrof_write, ubrof_dump, "UBROF", "ubrof", "d43", true},
 };

@@ -21,6 +21,7 @@ constexpr uint32_t PDB_NOSEG = 8;   // f: left out of every segment
 // Symbol kinds (bits).
 constexpr uint32_t TESS_SYM_ABS = 1;      // in no segment
 constexpr uint32_t TESS_SYM_LOCAL = 2;    // local to its file
+constexpr uint32_t TESS_SYM_WRITTEN = 8;  // the COFF writer has made an entry for it
 constexpr uint32_t TESS_SYM_DABS = 0x10;  // names an absolute data object
 
 // Line kinds.

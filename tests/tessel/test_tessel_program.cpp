@@ -122,7 +122,7 @@ TEST_F(Tessel, FormatKeysOfTheOutputOption)
 TEST_F(Tessel, OutputNamesFollowTheLastNameUsed)
 {
     put("prog.tmf", tmfText);
-    Outcome r = runSpaces({"prog.tmf", "-oelf", "out", "-ovcoff", "-oelf"});
+    Outcome r = runSpaces({"prog.tmf", "-p18F452", "-oelf", "out", "-ovcoff", "-oelf"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(listing(), (std::vector<std::string>{"out.cof", "out.elf", "prog.tmf"}));
 }
