@@ -154,6 +154,8 @@ bool run_preprocess(const std::string &src)
         arglist_add(l, a.c_str());
     for (const std::string &a : co.ppExtras)
         arglist_add(l, a.c_str());
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
     arglist_add(l, src.c_str());
     const char *pre = util_intermediateName(src.c_str(), ext_pre());
     if (!cf.f_pre)
