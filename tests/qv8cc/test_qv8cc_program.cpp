@@ -45,19 +45,11 @@ protected:
 
     void SetUp() override
     {
-        std::string tmpl = root + "/work-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        tmp = dir + "/tmp";
-        fs::create_directory(tmp);
-        log = dir + "/standin.log";
-        setenv("TMPDIR", tmp.c_str(), 1);
-        unsetenv("TEMP");
-        unsetenv("TMP");
-        setenv("QV8_STANDIN_LOG", log.c_str(), 1);
-        for (const char *v : {"QV8_STANDIN_EXIT", "QV8_STANDIN_WAIT", "OVC_WARN_FORMAT", "OVC_ERR_FORMAT",
-                              "OVC_MSG_FORMAT", "QV8_OPTIONS"})
-            unsetenv(v);
+        standin_workdir_t w;
+        ASSERT_TRUE(make_standin_workdir(root, w));
+        dir = w.dir;
+        tmp = w.tmp;
+        log = w.log;
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -62,6 +63,29 @@ struct standin_run_t {
     std::vector<std::string> raw;  // the arguments as given
     std::vector<std::string> args; // after command-file expansion
 };
+
+// A fresh working directory below root for one test, with its own temporary
+// directory and stand-in log, and none of the environment a run may inherit.
+struct standin_workdir_t {
+    std::string dir, tmp, log;
+};
+
+inline bool make_standin_workdir(const std::string &root, standin_workdir_t &w)
+{
+    std::string tmpl = root + "/work-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        return false;
+    w.dir = tmpl;
+    w.tmp = w.dir + "/tmp";
+    w.log = w.dir + "/standin.log";
+    std::filesystem::create_directory(w.tmp);
+    setenv("TMPDIR", w.tmp.c_str(), 1);
+    setenv("QV8_STANDIN_LOG", w.log.c_str(), 1);
+    for (const char *v : {"TEMP", "TMP", "QV8_STANDIN_EXIT", "QV8_STANDIN_WAIT", "OVC_WARN_FORMAT", "OVC_ERR_FORMAT",
+                          "OVC_MSG_FORMAT", "QV8_OPTIONS"})
+        unsetenv(v);
+    return true;
+}
 
 // The runs of a stand-in log in order.
 inline std::vector<standin_run_t> read_standin_log(const std::string &path)
