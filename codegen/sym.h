@@ -17,6 +17,7 @@ struct sym_type_t;
 struct sym_symbol_t;
 struct sym_varspace_t;
 struct sym_point_t;
+struct sym_arc_t;
 struct trees_node_t;
 struct dag_node_t;
 // Records of the back end and the whole-program pass, defined there.
@@ -579,8 +580,30 @@ sym_point_t *symPoint(sym_symbol_t *sym);
 int pointArc(sym_point_t *dst, uint32_t ddeg, sym_point_t *src, uint32_t sdeg);
 sym_point_t *symAddrPoint(sym_symbol_t *sym);
 sym_point_t *pointAddrOf(sym_point_t *point);
+// One run of the propagation; true when it changed something.
 bool pointGraphComplete();
 bool pointSetSize(sym_point_t *point, uint32_t size);
+// An arc once the graph is complete: the targets merge at once.
+int pointArcComplete(sym_point_t *dst, uint32_t ddeg, sym_point_t *src);
+sym_symbol_t *pointRepSym(const sym_point_t *p);
+bool pointIsFuncPtr(sym_point_t *p);
+void pointMergeTargets(sym_point_t *q, ptrset_t *set);
+sym_point_t *pointDeref(sym_point_t *p, uint32_t level, bool force);
+sym_point_t *pointDerefComplete(sym_point_t *p, uint32_t level, bool force);
+int pointAddTarget(sym_point_t *x, sym_point_t *y);
+void funcPtrPtrPropogate(sym_point_t *p);
+int pointArcMembers(sym_arc_t *a);
+// The symbols whose pointer type got a new size; structures laid out again.
+vec_t *pointUpdatePtrSizes();
+void pointRemoveFuncTargets(sym_point_t *p, bool force);
+bool pointTargetsHaveFlag(sym_point_t *p, uint64_t bits, bool strict);
+regset_t *pointTargetRegs(sym_point_t *p);
+const char *pointName(sym_point_t *p);
+sym_symbol_t *symParam(sym_symbol_t *fn, uint32_t index);
+sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype);
+sym_symbol_t *nodeCallSym(trees_node_t *callee);
+// The order of sets of symbols: nameless last, then serial, then name.
+int symOrderCompare(const void *a, const void *b);
 
 // ---------------------------------------------------------- memory spaces
 
