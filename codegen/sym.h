@@ -261,6 +261,12 @@ constexpr uint64_t S2_RAMMOVED = 0x4000000;
 constexpr uint64_t S2_RECURSIVE = 0x80000000ull;
 // 0x10 is the volatile access; assigned-in-an-initializer has its own bit.
 constexpr uint64_t S2_INITASSIGNED = 0x10000000000ull;
+// Used where ordinary analysis cannot follow it (interrupt code, assembly).
+constexpr uint64_t S2_SHAREDACCESS = 0x20000000000ull;
+constexpr uint64_t S2_REFERENCED = 0x40000000000ull;
+constexpr uint64_t S2_ASSIGNED = 0x80000000000ull;
+// Message 1257 given for the variable.
+constexpr uint64_t S2_UNSETREPORTED = 0x100000000000ull;
 
 // One record per named or made-up thing. Fields read or written by the back
 // end and the whole-program pass are here too, so the record is one.
