@@ -605,7 +605,11 @@ void pointRemoveFuncTargets(sym_point_t *p, bool force);
 bool pointTargetsHaveFlag(sym_point_t *p, uint64_t bits, bool strict);
 regset_t *pointTargetRegs(sym_point_t *p);
 const char *pointName(sym_point_t *p);
+// The point of member mp reached through p.
+sym_point_t *pointMember(sym_symbol_t *mp, sym_point_t *p, uint32_t level);
 sym_symbol_t *symParam(sym_symbol_t *fn, uint32_t index);
+// The parameters of a pseudo function, made on first use.
+vec_t *symIndirectParams(sym_symbol_t *pf);
 sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype);
 sym_symbol_t *nodeCallSym(trees_node_t *callee);
 // The order of sets of symbols: nameless last, then serial, then name.

@@ -13,6 +13,7 @@
 #include "cg_target.h"
 #include "hash.h"
 #include "lex.h"
+#include "matrix.h"
 #include "trees.h"
 #include "ptrset.h"
 #include "qvdebug.h"
@@ -712,6 +713,31 @@ sym_symbol_t *symIndirectFunc(sym_symbol_t *fp)
     return s;
 }
 
+vec_t *symIndirectParams(sym_symbol_t *pf)
+{
+    if (pf->s_paramlist)
+        return pf->s_paramlist;
+    pf->s_paramlist = vec_new();
+    const sym_type_t *ft = functionOf(pf->s_type);
+    sym_symbol_t *area = symArgBase(pf);
+    for (uint32_t i = 0; ft && ft->t_list && i < vec_size(ft->t_list); i++) {
+        sym_symbol_t *p = symAlloc();
+        p->s_basename = p->s_lexname = p->s_callname = strcache_printf("%s$%u", symName(pf), i);
+        p->s_type = static_cast<sym_type_t *>(vec_elementAt(ft->t_list, i));
+        p->s_storage = STOR_PARAM;
+        p->s_level = 1;
+        p->s_owner = pf;
+        p->s_space = area ? area->s_space : nullptr;
+        vec_add(pf->s_paramlist, p);
+        if (const uint32_t reg = local_paramInW(p, i))
+            symSetRegister(p, reg);
+        const sym_type_t *pt = typeUnqual(p->s_type);
+        if (pt && pt->t_item == T_PTR && typeUnqual(pt->t_sub) && typeUnqual(pt->t_sub)->t_item == T_FTN)
+            symIndirectParams(symIndirectFunc(p));
+    }
+    return pf->s_paramlist;
+}
+
 sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype)
 {
     sym_symbol_t *&s = absFunctions[address];
@@ -802,8 +828,46 @@ sym_symbol_t *nodeCallSym(trees_node_t *t)
     return r;
 }
 
+namespace {
+matrix_t *memberPoints; // (member symbol, address point) -> point
+}
+
+sym_point_t *pointMember(sym_symbol_t *mp, sym_point_t *p, uint32_t level)
+{
+    DB_ASSERT(mp && mp->s_struct && p);
+    if (!mp || !mp->s_struct || !p)
+        return p;
+    const sym_type_t *st = typeUnqual(mp->s_struct);
+    if (st && st->t_tag && (st->t_tag->s_flags & S_UNIONTAG))
+        return p;
+    if (p->p_sym || !pointGraphCompleted) {
+        DB_ASSERT(p->p_sym != NULL);
+        sym_symbol_t *m = p->p_sym ? symStructMemb(p->p_sym, mp, level, nullptr) : nullptr;
+        return m ? symPoint(m) : p;
+    }
+    sym_point_t *a = p->p_addrof;
+    DB_ASSERT(a != NULL);
+    if (!a)
+        return p;
+    if (!memberPoints)
+        memberPoints = matrix_new(2);
+    auto *mpt = static_cast<sym_point_t *>(matrix_get(memberPoints, mp, a));
+    if (!mpt) {
+        mpt = pointNewAnon();
+        for (sym_point_t *t : members(a->p_targets)) {
+            DB_ASSERT(t->p_sym != NULL);
+            if (sym_symbol_t *m = t->p_sym ? symStructMemb(t->p_sym, mp, level, nullptr) : nullptr)
+                ptrset_add(mpt->p_targets, symPoint(m));
+        }
+        pointSize(mpt);
+        matrix_set(memberPoints, mpt, mp, a);
+    }
+    return isStringSym(mpt->p_sym) ? mpt : pointDeref(mpt, level, false);
+}
+
 void sym_pointgraph_reset()
 {
+    memberPoints = nullptr;
     nullSym = nullptr;
     nullFetched = false;
     absFunctions.clear();

@@ -214,3 +214,60 @@ TEST_F(PointGraphTest, ArcsAfterCompletionApplyAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PointGraphTest, MembersThroughPointers)
+{
+    sym_type_t *st = structOf({{"a", "*uc"}, {"b", "uc"}});
+    sym_type_t *un = structOf({{"c", "uc"}}, true);
+    sym_symbol_t *s = makeSym("_s", "v");
+    s->s_type = st;
+    sym_symbol_t *mb = typeMembAt(st, 1);
+    // Before completion: the member object of the pointed-at symbol.
+    sym_point_t *direct = pointMember(mb, symPoint(s), 1);
+    ASSERT_NE(direct->p_sym, nullptr);
+    EXPECT_EQ(direct->p_sym->s_owner, s);
+    // A union member is the union itself.
+    sym_point_t *up = pointNewAnon();
+    EXPECT_EQ(pointMember(typeMembAt(un, 0), up, 1), up);
+    // After completion, through a synthetic point: the members of the targets.
+    sym_symbol_t *ps = tracked("_ps", "v");
+    ps->s_type = typeDerive(st, T_PTR);
+    pointArc(symPoint(ps), 1, symPoint(s), 0);
+    settle();
+    pointGraphCompleted = true;
+    sym_point_t *star = pointDeref(symPoint(ps), 1, false);
+    sym_point_t *m = pointMember(mb, star, 0);
+    EXPECT_EQ(m, pointMember(mb, star, 0)); // made once
+    EXPECT_TRUE(ptrset_contains(m->p_aliases, direct));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PointGraphTest, PseudoFunctionOfAFunctionPointer)
+{
+    sym_symbol_t *fp = makeSym("_fp", "*(v");
+    sym_type_t *ft = typeUnqual(typeSub(fp->s_type));
+    vec_add(ft->t_list, typeParse("uc"));
+    vec_add(ft->t_list, typeParse("*(v"));
+    sym_symbol_t *pf = symIndirectFunc(fp);
+    EXPECT_EQ(symIndirectFunc(fp), pf);
+    EXPECT_STREQ(symName(pf), "sp__fp");
+    EXPECT_TRUE(pf->s_flags & S_PSEUDOFUNC);
+    vec_t *params = symIndirectParams(pf);
+    ASSERT_EQ(vec_size(params), 2u);
+    auto *p0 = static_cast<sym_symbol_t *>(vec_elementAt(params, 0));
+    auto *p1 = static_cast<sym_symbol_t *>(vec_elementAt(params, 1));
+    EXPECT_STREQ(symName(p0), "sp__fp$0");
+    EXPECT_EQ(p0->s_storage, STOR_PARAM);
+    EXPECT_EQ(p0->s_owner, pf);
+    EXPECT_EQ(p0->s_reg, 1u); // a first byte parameter goes to W
+    // A function-pointer parameter has a pseudo function of its own.
+    ASSERT_NE(p1->s_indirect, nullptr);
+    EXPECT_NE(p1->s_indirect->s_paramlist, nullptr);
+}
+
+} // namespace
