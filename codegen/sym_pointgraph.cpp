@@ -297,10 +297,9 @@ int pointAddTarget(sym_point_t *x, sym_point_t *y)
     if (x->p_sym && y->p_sym) {
         const sym_type_t *f = typeUnqual(typePtrBase(x->p_sym->s_type));
         const sym_type_t *r = f && f->t_item == T_FTN ? typeUnqual(f->t_sub) : nullptr;
-        if (r && r->t_item == T_PTR && pointIsFuncPtr(x) && (pointIsFuncPtr(y) || isFuncSym(y->p_sym))) {
-            sym_symbol_t *fx = symIndirectFunc(x->p_sym);
-            sym_symbol_t *fy = isFuncSym(y->p_sym) ? y->p_sym : symIndirectFunc(y->p_sym);
-            if (fx && fy) {
+        if (r && r->t_item == T_PTR) {
+            sym_symbol_t *fx = symIndirectFunc(x->p_sym), *fy = symIndirectFunc(y->p_sym);
+            if (fx && fy && fx != fy) {
                 linkBoth(symPoint(fx), symPoint(fy), nullptr);
                 linkBoth(symPoint(symArgBase(fx)), symPoint(symArgBase(fy)), nullptr);
             }

@@ -271,3 +271,20 @@ TEST_F(PointGraphTest, PseudoFunctionOfAFunctionPointer)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PointGraphTest, PointerReturningTargetsJoinPseudoFunctions)
+{
+    sym_symbol_t *fp = tracked("_fp", "*(*uc");
+    sym_symbol_t *g = makeSym("_g", "(*uc");
+    pointArc(symPoint(fp), 1, symPoint(g), 0);
+    settle();
+    ASSERT_TRUE(pointsTo(fp, g));
+    sym_point_t *a = symPoint(symIndirectFunc(fp)), *b = symPoint(symIndirectFunc(g));
+    sym_arc_t there{b, a, 1, 1, 0}, back{a, b, 1, 1, 0};
+    EXPECT_TRUE(skiplist_haskey(sym_arcs, &there));
+    EXPECT_TRUE(skiplist_haskey(sym_arcs, &back));
+}
+
+} // namespace
