@@ -611,6 +611,8 @@ sym_symbol_t *symParam(sym_symbol_t *fn, uint32_t index);
 // The parameters of a pseudo function, made on first use.
 vec_t *symIndirectParams(sym_symbol_t *pf);
 sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype);
+// The object a constant address of a pointer of the type stands for.
+sym_symbol_t *symConstFuncTarget(uint64_t address, sym_type_t *type, sym_type_t *ptrtype, int flag);
 sym_symbol_t *nodeCallSym(trees_node_t *callee);
 // The order of sets of symbols: nameless last, then serial, then name.
 int symOrderCompare(const void *a, const void *b);

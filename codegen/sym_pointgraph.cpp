@@ -762,6 +762,14 @@ sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype)
     return s;
 }
 
+sym_symbol_t *symConstFuncTarget(uint64_t address, sym_type_t *type, sym_type_t *ptrtype, int flag)
+{
+    const sym_type_t *u = typeUnqual(type);
+    if (u && u->t_item == T_FTN)
+        return symAbsFunction(address, type);
+    return constPtrTarget(type, ptrtype, address, flag);
+}
+
 sym_symbol_t *nodeCallSym(trees_node_t *t)
 {
     if (t->t_op == ID)

@@ -135,6 +135,11 @@ TEST_F(PointGraphTest, CallWithoutKnownTargetGoesToNullFunction)
     EXPECT_STREQ(symName(callee), "NULL");
     EXPECT_EQ(callee->s_addr, 0u);
     EXPECT_EQ(callee, symAbsFunction(0, typeSub(fp->s_type)));
+    EXPECT_EQ(symConstFuncTarget(0, typeSub(fp->s_type), fp->s_type, 1), callee);
+    // Other addresses are named by the target, one function per address.
+    sym_symbol_t *at = symAbsFunction(0x100, typeSub(fp->s_type));
+    EXPECT_STREQ(symName(at), "___AbsoluteFunctionAt0x100");
+    EXPECT_EQ(symAbsFunction(0x100, typeSub(fp->s_type)), at);
     // A direct call names its function.
     sym_symbol_t *f = makeSym("_f", "(v");
     trees_node_t *direct = nodeAlloc();
