@@ -89,6 +89,10 @@ int acceptSpace(sym_varspace_t *, lists_class_t *)
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
                            deviceRomTop,     acceptSpace};
 
+namespace {
+sym_symbol_t *nullTarget; // see nullTargetSym
+}
+
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
@@ -98,6 +102,7 @@ void cg_interim_reset()
     suppress_output = false;
     asm_emitted = false;
     farFuncPtrSeen = false;
+    nullTarget = nullptr;
 }
 
 // ---------------------------------------------------------- pointer sizes
@@ -154,9 +159,15 @@ sym_symbol_t *constPtrTarget(sym_type_t *, sym_type_t *, uint64_t, int)
     return nullptr;
 }
 
+// The object a pointer holding 0 points to, made once per symbol table.
 sym_symbol_t *nullTargetSym()
 {
-    return nullptr;
+    if (!nullTarget) {
+        nullTarget = symNewAbsObject("NULL", Q_CONST, 1, 0);
+        nullTarget->s_storage = STOR_STATIC;
+        nullTarget->s_space = sym_nullspace;
+    }
+    return nullTarget;
 }
 
 const char *absFunctionName(uint64_t address)

@@ -17,6 +17,7 @@ struct sym_type_t;
 struct sym_symbol_t;
 struct sym_varspace_t;
 struct sym_point_t;
+struct sym_arc_t;
 struct trees_node_t;
 struct dag_node_t;
 // Records of the back end and the whole-program pass, defined there.
@@ -260,6 +261,12 @@ constexpr uint64_t S2_RAMMOVED = 0x4000000;
 constexpr uint64_t S2_RECURSIVE = 0x80000000ull;
 // 0x10 is the volatile access; assigned-in-an-initializer has its own bit.
 constexpr uint64_t S2_INITASSIGNED = 0x10000000000ull;
+// Used where ordinary analysis cannot follow it (interrupt code, assembly).
+constexpr uint64_t S2_SHAREDACCESS = 0x20000000000ull;
+constexpr uint64_t S2_REFERENCED = 0x40000000000ull;
+constexpr uint64_t S2_ASSIGNED = 0x80000000000ull;
+// Message 1257 given for the variable.
+constexpr uint64_t S2_UNSETREPORTED = 0x100000000000ull;
 
 // One record per named or made-up thing. Fields read or written by the back
 // end and the whole-program pass are here too, so the record is one.
@@ -579,8 +586,36 @@ sym_point_t *symPoint(sym_symbol_t *sym);
 int pointArc(sym_point_t *dst, uint32_t ddeg, sym_point_t *src, uint32_t sdeg);
 sym_point_t *symAddrPoint(sym_symbol_t *sym);
 sym_point_t *pointAddrOf(sym_point_t *point);
+// One run of the propagation; true when it changed something.
 bool pointGraphComplete();
 bool pointSetSize(sym_point_t *point, uint32_t size);
+// An arc once the graph is complete: the targets merge at once.
+int pointArcComplete(sym_point_t *dst, uint32_t ddeg, sym_point_t *src);
+sym_symbol_t *pointRepSym(const sym_point_t *p);
+bool pointIsFuncPtr(sym_point_t *p);
+void pointMergeTargets(sym_point_t *q, ptrset_t *set);
+sym_point_t *pointDeref(sym_point_t *p, uint32_t level, bool force);
+sym_point_t *pointDerefComplete(sym_point_t *p, uint32_t level, bool force);
+int pointAddTarget(sym_point_t *x, sym_point_t *y);
+void funcPtrPtrPropogate(sym_point_t *p);
+int pointArcMembers(sym_arc_t *a);
+// The symbols whose pointer type got a new size; structures laid out again.
+vec_t *pointUpdatePtrSizes();
+void pointRemoveFuncTargets(sym_point_t *p, bool force);
+bool pointTargetsHaveFlag(sym_point_t *p, uint64_t bits, bool strict);
+regset_t *pointTargetRegs(sym_point_t *p);
+const char *pointName(sym_point_t *p);
+// The point of member mp reached through p.
+sym_point_t *pointMember(sym_symbol_t *mp, sym_point_t *p, uint32_t level);
+sym_symbol_t *symParam(sym_symbol_t *fn, uint32_t index);
+// The parameters of a pseudo function, made on first use.
+vec_t *symIndirectParams(sym_symbol_t *pf);
+sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype);
+// The object a constant address of a pointer of the type stands for.
+sym_symbol_t *symConstFuncTarget(uint64_t address, sym_type_t *type, sym_type_t *ptrtype, int flag);
+sym_symbol_t *nodeCallSym(trees_node_t *callee);
+// The order of sets of symbols: nameless last, then serial, then name.
+int symOrderCompare(const void *a, const void *b);
 
 // ---------------------------------------------------------- memory spaces
 

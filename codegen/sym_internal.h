@@ -8,6 +8,7 @@ extern sym_type_t *sym_basicrecords[SYM_NBASIC];
 void sym_types_reset();
 void sym_symbols_reset();
 void sym_points_reset();
+void sym_pointgraph_reset();
 void sym_varspaces_reset();
 void sym_globals_reset();
 void sym_frames_reset();

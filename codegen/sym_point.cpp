@@ -55,7 +55,7 @@ sym_point_t *symPoint(sym_symbol_t *sym)
 int pointArc(sym_point_t *dst, uint32_t ddeg, sym_point_t *src, uint32_t sdeg)
 {
     if (pointGraphCompleted)
-        return 0; // a complete graph merges targets instead: the propagation's work
+        return pointArcComplete(dst, ddeg, src);
     DB_ASSERT(dst && src && src->p_sym);
     if (!dst || !src || !src->p_sym)
         return 0;
@@ -77,4 +77,5 @@ void sym_points_reset()
 {
     nameFilePoints = nullptr;
     arc_serial = 0;
+    sym_pointgraph_reset();
 }

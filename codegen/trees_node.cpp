@@ -268,6 +268,9 @@ trees_node_t *nodeNewSym(sym_symbol_t *sym)
     n->t_op = ID;
     const bool global = sym->s_storage == GLOBVAR || sym->s_storage == STOR_STATIC;
     sym_type_t *ut = typeUnqual(sym->s_type);
+    const bool variable = global && !(ut && ut->t_item == T_FTN);
+    if (intlevel > 1 && variable && !((typeQuals(sym->s_type) & Q_CONST) && sym->s_init))
+        sym->s_flags2 |= S2_SHAREDACCESS;
     if (ut && ut->t_item == T_FTN)
         sym = symLevelCopy(sym, intlevel);
     else if (global && pointGraphCompleted)
@@ -303,6 +306,15 @@ trees_node_t *nodeNewSym(sym_symbol_t *sym)
         sym_type_t *target = typeUnqual(pt->t_sub);
         if (!target || target->t_item != T_FTN)
             n->t_type = typeForPoint(n->t_type, n->t_point);
+    }
+    if (sym->s_storage == GLOBVAR && !(sym->s_flags & S_PREDEF))
+        sym->s_flags2 |= S2_REFERENCED;
+    const bool library = cg_curfunc && (cg_curfunc->s_flags & S_LIBSYM);
+    const sym_type_t *st = typeUnqual(sym->s_type);
+    if (!library && useChecking && sym->s_storage == STOR_AUTO && !(st && st->t_item == T_STRUCT) &&
+        !(sym->s_flags2 & (S2_ASSIGNED | S2_ADDRTAKEN | S2_UNSETREPORTED))) {
+        alert_once(1257, symSourceName(sym));
+        sym->s_flags2 |= S2_UNSETREPORTED;
     }
     return n;
 }

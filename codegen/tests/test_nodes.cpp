@@ -180,3 +180,63 @@ TEST_F(NodeTest, PrefixText)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NodeTest, SymbolLeafFlags)
+{
+    sym_symbol_t *g = makeSym("_g", "uc");
+    g->s_storage = GLOBVAR;
+    sym_symbol_t *k = makeSym("_k", "Cuc");
+    k->s_storage = STOR_STATIC;
+    k->s_init = nodeNewConst(3);
+    sym_symbol_t *predef = makeSym("_pre", "uc");
+    predef->s_storage = GLOBVAR;
+    predef->s_flags |= S_PREDEF;
+    nodeNewSym(g);
+    EXPECT_FALSE(g->s_flags2 & S2_SHAREDACCESS); // main-line code
+    EXPECT_TRUE(g->s_flags2 & S2_REFERENCED);
+    nodeNewSym(predef);
+    EXPECT_FALSE(predef->s_flags2 & S2_REFERENCED);
+    intlevel = 2;
+    nodeNewSym(g);
+    nodeNewSym(k);
+    EXPECT_TRUE(g->s_flags2 & S2_SHAREDACCESS);
+    EXPECT_FALSE(k->s_flags2 & S2_SHAREDACCESS); // a constant of known value
+    EXPECT_FALSE(k->s_flags2 & S2_REFERENCED);   // static, not extern
+}
+
+TEST_F(NodeTest, LocalUsedBeforeItIsGivenAValue)
+{
+    const char *text = "local variable \"a\" is used but never given a value";
+    sym_symbol_t *f = makeSym("_f", "(v");
+    cg_curfunc = f;
+    auto local = [&](const char *name, const char *type) {
+        sym_symbol_t *s = makeSym(name, type);
+        s->s_storage = STOR_AUTO;
+        s->s_owner = f;
+        s->s_realname = name + 1;
+        return s;
+    };
+    sym_symbol_t *a = local("_a", "uc");
+    nodeNewSym(a);
+    EXPECT_EQ(cg_count("never given a value"), 0); // checking is off
+    useChecking = true;
+    nodeNewSym(a);
+    nodeNewSym(a);
+    EXPECT_EQ(cg_count(text), 1);
+    EXPECT_TRUE(a->s_flags2 & S2_UNSETREPORTED);
+    sym_symbol_t *set = local("_set", "uc");
+    set->s_flags2 |= S2_ASSIGNED;
+    sym_symbol_t *taken = local("_taken", "uc");
+    taken->s_flags2 |= S2_ADDRTAKEN;
+    sym_symbol_t *rec = local("_rec", "v");
+    rec->s_type = typeNew(T_STRUCT);
+    for (sym_symbol_t *s : {set, taken, rec})
+        nodeNewSym(s);
+    f->s_flags |= S_LIBSYM;
+    nodeNewSym(local("_lib", "uc"));
+    EXPECT_EQ(cg_count("never given a value"), 1);
+}
+
+} // namespace
