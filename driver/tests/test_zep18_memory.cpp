@@ -237,6 +237,36 @@ TEST_F(Zep18Memory, RomAndRamOptions)
 
 namespace {
 
+TEST_F(Zep18Memory, DebuggerLowersTheStackAndReservesItsRanges)
+{
+    using span = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct {
+        const char *arg;
+        uint32_t depth;
+        span codeUsed, bank5Used;
+    } cases[] = {
+        {"--debugger=none", 0x1F, {}, {}},
+        {"--debugger=kdx2", 0x1E, {{0x7DC0, 0x7FFF}}, {{0x5F4, 0x5FF}}},
+        {"--debugger=vornisk", 0x1E, {{0x7E00, 0x7FFF}}, {{0x5F0, 0x5FF}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.arg);
+        zep18_memoryReset();
+        options_reset();
+        state_reset();
+        main_reset();
+        options_setDefaults(false);
+        select(installed_devices, "ZEP18F452");
+        ASSERT_EQ(run_options({c.arg}), 0);
+        driver_setupMemory();
+        EXPECT_EQ(md_getHwstkSize(main_metadata()), c.depth);
+        EXPECT_EQ(md_getDebuggerHwstk(main_metadata()), c.depth == 0x1F ? 0u : 1u);
+        EXPECT_EQ(ranges(zep18_findClass("CODE")->used), c.codeUsed);
+        ASSERT_NE(zep18_findClass("BANK5"), nullptr);
+        EXPECT_EQ(ranges(zep18_findClass("BANK5")->used), c.bank5Used);
+    }
+}
+
 TEST_F(Zep18Memory, EveryStretchOfARangeFeedsTheClasses)
 {
     select(installed_devices, "ZEP18F452");
