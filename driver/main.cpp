@@ -499,6 +499,11 @@ bool run_hex(const char *file, uint32_t format)
     arglist_add(l, "-addressing=1");
     if (!ov.serial.empty())
         arglist_addf(l, "-serial=%s", ov.serial.c_str());
+    const std::string fill = util_fillArgument(zep18_space("code"));
+    if (!fill.empty())
+        arglist_add(l, fill.c_str());
+    if (!ov.ck.text.empty())
+        arglist_add(l, util_checksumArgument().c_str());
     return app_spawn(l) != 0;
 }
 
