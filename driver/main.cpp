@@ -365,6 +365,8 @@ void report_from_map(const char *map)
         functions.push_back({f.name, cls, f.start, load, f.size});
     }
     util_moduleInformation(out, ms.funcdat, functions);
+    if (cf.f_cref && !co.crefOutput.empty())
+        main_crossReference();
 }
 
 // The start-up code of one link, written and assembled; its object, or
@@ -501,6 +503,11 @@ bool run_hex(const char *file, uint32_t format)
     arglist_add(l, "-addressing=1");
     if (!ov.serial.empty())
         arglist_addf(l, "-serial=%s", ov.serial.c_str());
+    const std::string fill = util_fillArgument(zep18_space("code"));
+    if (!fill.empty())
+        arglist_add(l, fill.c_str());
+    if (!ov.ck.text.empty())
+        arglist_add(l, util_checksumArgument().c_str());
     return app_spawn(l) != 0;
 }
 
@@ -1305,4 +1312,18 @@ void main_run(int argc, char **argv)
     if ((cf.f_output & (OUT_LIB | OUT_A)) && !co.objects.empty())
         run_library(false);
     finish();
+}
+
+bool main_crossReference()
+{
+    // the parsers' data lives on a registered private name, never "cref.tmp"
+    if (co.crefFile.empty())
+        co.crefFile = util_get_tempfile_ext("tmp");
+    main_stage("Cross reference");
+    arglist_t *l = arglist_new(APP_CREF);
+    if (!co.crefOutput.empty())
+        arglist_addf(l, "-o%s", co.crefOutput.c_str());
+    arglist_addf(l, "-h%s", util_outputName("crf"));
+    arglist_add(l, co.crefFile.c_str());
+    return app_spawn(l) != 0;
 }

@@ -29,6 +29,8 @@ const char *main_metadataFile();
 
 // Stage timing: the named stage becomes current.
 void main_stage(const char *name);
+// The outside cross-reference tool over the parsers' data; false when it failed.
+bool main_crossReference();
 // Stage names and their milliseconds, in first-use order.
 const std::vector<std::pair<std::string, double>> &main_stages();
 

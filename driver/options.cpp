@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -997,6 +999,139 @@ void options_printErrata()
     }
 }
 
+namespace {
+
+// Hexadecimal digits at p, at least one; p moves past them.
+bool hex_field(const char *&p, uint32_t *v)
+{
+    const char *start = p;
+    uint32_t value = 0;
+    while (isxdigit(static_cast<unsigned char>(*p))) {
+        const char c = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+        value = value * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+        p++;
+    }
+    *v = value;
+    return p != start;
+}
+
+// A whole number in the given base filling the key's value exactly.
+template <typename T> bool whole_number(const std::string &s, int base, T *v)
+{
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long long n = strtoll(s.c_str(), &end, base);
+    if (errno || *end)
+        return false;
+    *v = static_cast<T>(n);
+    return true;
+}
+
+bool checksum_key(options_checksum_t &ck, const std::string &item)
+{
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos)
+        return false;
+    std::string key = item.substr(0, eq);
+    for (char &c : key)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    const std::string value = item.substr(eq + 1);
+    if (key == "width") {
+        ck.widthGiven = true;
+        return whole_number(value, 10, &ck.width);
+    }
+    if (key == "algorithm")
+        return whole_number(value, 0, &ck.algorithm);
+    if (key == "offset")
+        return whole_number(value, 16, &ck.offset);
+    if (key == "xor")
+        return whole_number(value, 16, &ck.xorValue);
+    if (key == "polynomial")
+        return whole_number(value, 16, &ck.polynomial);
+    if (key == "revword")
+        return whole_number(value, 10, &ck.revword);
+    if (key == "skip") {
+        const size_t dot = value.find('.');
+        if (!whole_number(value.substr(0, dot), 10, &ck.skip))
+            return false;
+        return dot == std::string::npos || whole_number(value.substr(dot + 1), 10, &ck.skipRepeat);
+    }
+    if (key == "code") {
+        size_t n = 0;
+        while (n < value.size() && isxdigit(static_cast<unsigned char>(value[n])))
+            n++;
+        if (!n)
+            return false;
+        std::string digits = value.substr(0, std::min<size_t>(n, 8));
+        uint32_t repeat = 1;
+        if (n < value.size()) {
+            // a repeat of 0 could not size the reservation
+            if (value[n] != '.' || !whole_number(value.substr(n + 1), 10, &repeat) || !repeat)
+                return false;
+        }
+        ck.code = digits;
+        ck.codeRepeat = repeat;
+        ck.codeGiven = true;
+        return true;
+    }
+    return false;
+}
+
+void checksum_request(const char *text)
+{
+    options_checksum_t &ck = ov.ck;
+    ck = options_checksum_t{};
+    ck.text = text;
+    const char *p = text;
+    if (!hex_field(p, &ck.start) || *p != '-')
+        alert_noloc(1241, "--checksum");
+    if (*p == '-')
+        p++;
+    if (!hex_field(p, &ck.end) || *p != '@')
+        alert_noloc(1242, "--checksum");
+    if (*p == '@')
+        p++;
+    if (!hex_field(p, &ck.destination) || (*p && *p != ','))
+        alert_noloc(1243, "--checksum");
+    const char *comma = strchr(p, ',');
+    while (comma) {
+        const char *next = strchr(comma + 1, ',');
+        const std::string item = next ? std::string(comma + 1, next) : std::string(comma + 1);
+        if (!checksum_key(ck, item))
+            alert_noloc(1236, "--checksum", item.c_str());
+        comma = next;
+    }
+    // The checksummed range must hold no undefined byte.
+    if (ov.fill.empty()) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "0xFFFF@0x%lX:0x%lX", static_cast<unsigned long>(ck.start),
+                 static_cast<unsigned long>(ck.end));
+        ov.fill = buf;
+    }
+    if (!ck.widthGiven) {
+        const int32_t a = ck.algorithm;
+        if (a == -9 || a == -7 || a == 7 || a == 9)
+            ck.width = -2;
+        else if (a == -8 || a == 8)
+            ck.width = -4;
+        else if (a == 10)
+            ck.width = -256;
+    }
+    uint32_t size = 0;
+    if (ck.width) {
+        size = static_cast<uint32_t>(ck.width < 0 ? -static_cast<int64_t>(ck.width) : ck.width);
+        if (ck.algorithm == 10)
+            size /= 8;
+        if (ck.codeGiven)
+            size += size / ck.codeRepeat * static_cast<uint32_t>(ck.code.size() / 2);
+    }
+    driver_reserveMemRange(70, ck.destination, ck.destination + (size ? size - 1 : 0));
+}
+
+} // namespace
+
 void options_general(qgopt_t *rec, const char *arg)
 {
     const char *text = arg ? arg : "";
@@ -1089,7 +1224,10 @@ void options_general(qgopt_t *rec, const char *arg)
             driver_reserveMemRange(69, address, address + length - 1);
         break;
     }
-    case 70: ov.checksum = text; break;
+    case 70:
+        ov.checksum = text;
+        checksum_request(text);
+        break;
     default:
         // --setup, the device lists, --memmap, --rom and --ram act with the
         // device support; until then they only end the run where they stop it.

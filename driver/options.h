@@ -7,6 +7,17 @@
 
 #include "qgopt.h"
 
+// The parsed --checksum request; the hex step and the memory reservation
+// read it.
+struct options_checksum_t {
+    std::string text; // empty: no checksum
+    uint32_t start = 0, end = 0, destination = 0, offset = 0, xorValue = 0, polynomial = 0;
+    int32_t width = -2, algorithm = 1;
+    bool widthGiven = false, codeGiven = false;
+    std::string code;
+    uint32_t codeRepeat = 1, revword = 0, skip = 0, skipRepeat = 1;
+};
+
 // The u32 variables the table's records set.
 struct options_values_t {
     uint32_t opt, output, runtime, dep, summary, std, warn, ccmode, flt, dbl, stack, undefints, ptrstyle;
@@ -18,6 +29,7 @@ struct options_values_t {
     std::string asmfileArg, elfArg, stackSizes, oscvalArg, ivtArg, errformat, warnformat, msgformat;
     std::string dfp, infofile, metadata, heap, summarydir, depfile, symfileName, mapfileName, smartio;
     std::string fill, serial, checksum;
+    options_checksum_t ck;
     std::vector<std::string> lkrmacs;   // linker-script preprocessing options
     std::vector<std::string> libraries; // the linker's and the code generator's library lists
     std::vector<std::string> userMacros; // -D names, for the information listings

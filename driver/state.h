@@ -77,6 +77,7 @@ struct co_t {
     std::string outdir;        // output directory (full path)
     std::string intdir;        // intermediate directory
     std::string crefFile;      // the parsers' cross-reference data (a temporary file)
+    std::string crefOutput;    // the cross-reference listing's name; empty: none asked for
     std::string optionFiles[APP_COUNT]; // --getoption / --setoption files by pass
     std::vector<std::string> ppExtras;      // user options for the preprocessor
     std::vector<std::string> parserExtras;  // user options for the parser

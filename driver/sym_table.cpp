@@ -1,5 +1,9 @@
 #include "sym_table.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@ struct symt_state_t {
     std::vector<symt_function_t> functions;
     uint32_t total = 0;
     std::vector<const char *> names;
+    std::vector<const char *> inserted; // the symbol names in the order read
     std::vector<symt_psect_t *> psectList;
     size_t position = 0;
     int iterState = 0;
@@ -26,6 +31,7 @@ struct symt_state_t {
     bool byPsect = false;
 };
 symt_state_t st;
+const uint32_t name_buckets = 2777;
 
 int free_symbol(void *, const void *, void *value)
 {
@@ -39,19 +45,24 @@ int free_psect(void *, const void *, void *value)
     return 0;
 }
 
-std::vector<std::string> tokens(const std::string &line)
+// The blank-separated tokens of line in out; the vector and its strings are
+// reused from line to line, since a large file has a great many.
+void tokens(const std::string &line, std::vector<std::string> &out)
 {
-    std::vector<std::string> out;
+    size_t n = 0;
     size_t at = 0;
     while (at < line.size()) {
         at = line.find_first_not_of(" \t\r\n", at);
         if (at == std::string::npos)
             break;
         size_t end = line.find_first_of(" \t\r\n", at);
-        out.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        const size_t len = end == std::string::npos ? line.size() - at : end - at;
+        if (n == out.size())
+            out.emplace_back();
+        out[n++].assign(line, at, len);
         at = end == std::string::npos ? line.size() : end;
     }
-    return out;
+    out.resize(n);
 }
 
 bool is_hex_number(const std::string &t)
@@ -111,7 +122,8 @@ void update_psects(symt_symbol_t *sym)
 
 void process_line(const std::string &line)
 {
-    std::vector<std::string> t = tokens(line);
+    static std::vector<std::string> t;
+    tokens(line, t);
     if (t.empty())
         return;
     auto *sym = new symt_symbol_t;
@@ -137,6 +149,7 @@ void process_line(const std::string &line)
         return;
     }
     hash_insert(st.symbols, sym->name.c_str(), sym);
+    st.inserted.push_back(sym->name.c_str());
     const std::string &n = sym->name;
     if (n.size() > 3 && n[0] == '_' && n[1] == '_' && (n[2] == 'L' || n[2] == 'H' || n[2] == 'B'))
         update_psects(sym);
@@ -151,7 +164,8 @@ void process_line(const std::string &line)
 
 void process_segment(const std::string &line)
 {
-    std::vector<std::string> t = tokens(line);
+    static std::vector<std::string> t;
+    tokens(line, t);
     if (t.empty())
         return;
     symt_segment_t s;
@@ -171,7 +185,7 @@ bool read_line(FILE *f, std::string &line)
     line.clear();
     int c;
     bool any = false;
-    while ((c = getc(f)) != EOF) {
+    while ((c = getc_unlocked(f)) != EOF) {
         any = true;
         if (c == '\n')
             break;
@@ -207,7 +221,9 @@ void symt_clear()
 void symt_init()
 {
     symt_clear();
-    st.symbols = hash_new(2777, hash_strhash, hash_strcmp);
+    // Wide enough for large programs' files; the names keep the order of
+    // the table of 2777 buckets that users of the iterator know.
+    st.symbols = hash_new(131071, hash_strhash, hash_strcmp);
     st.psects = hash_new(277, hash_strhash, hash_strcmp);
 }
 
@@ -236,15 +252,31 @@ int symt_read(const char *path)
     }
     fclose(f);
 
-    vec_t *keys = hash_keys(st.symbols);
-    for (uint32_t i = 0; i < vec_size(keys); i++)
-        st.names.push_back(static_cast<const char *>(vec_elementAt(keys, i)));
-    vec_free(keys);
+    std::vector<std::pair<uint32_t, const char *>> byBucket;
+    byBucket.reserve(st.inserted.size());
+    for (const char *name : st.inserted)
+        byBucket.push_back({hash_strhash(name) % name_buckets, name});
+    std::stable_sort(byBucket.begin(), byBucket.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &b : byBucket)
+        st.names.push_back(b.second);
     vec_t *values = hash_values(st.psects);
     for (uint32_t i = 0; i < vec_size(values); i++)
         st.psectList.push_back(static_cast<symt_psect_t *>(vec_elementAt(values, i)));
     vec_free(values);
 
+    // A symbol links to the first psect of the list whose bounds hold it;
+    // the psects sorted by their low bound find the candidates without a
+    // walk over the whole list for every symbol.
+    std::vector<uint32_t> order;
+    uint32_t widest = 0;
+    for (uint32_t i = 0; i < st.psectList.size(); i++)
+        if (st.psectList[i]->size) {
+            order.push_back(i);
+            widest = std::max(widest, st.psectList[i]->size);
+        }
+    std::sort(order.begin(), order.end(),
+              [](uint32_t a, uint32_t b) { return st.psectList[a]->low < st.psectList[b]->low; });
     for (const char *name : st.names) {
         auto *s = static_cast<symt_symbol_t *>(hash_lookup(st.symbols, name));
         const std::string &n = s->name;
@@ -252,11 +284,19 @@ int symt_read(const char *path)
             s->link = static_cast<symt_psect_t *>(hash_lookup(st.psects, n.c_str() + 3));
             continue;
         }
-        for (symt_psect_t *p : st.psectList)
-            if (p->size && s->value >= p->low && s->value - p->low <= p->size) {
-                s->link = p;
+        const uint32_t v = s->value;
+        auto it = std::upper_bound(order.begin(), order.end(), v,
+                                   [](uint32_t value, uint32_t i) { return value < st.psectList[i]->low; });
+        uint32_t first = UINT32_MAX;
+        while (it != order.begin()) {
+            const symt_psect_t *p = st.psectList[*--it];
+            if (v - p->low > widest)
                 break;
-            }
+            if (v - p->low <= p->size)
+                first = std::min(first, *it);
+        }
+        if (first != UINT32_MAX)
+            s->link = st.psectList[first];
     }
     st.position = 0;
     st.iterState = 0;

@@ -5,13 +5,16 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <map>
 
 #include "alert.h"
 #include "alloc.h"
 #include "lists.h"
+#include "options.h"
 #include "osdep.h"
 #include "shahash.h"
 #include "state.h"
@@ -446,4 +449,54 @@ void util_reset()
     temp_files.clear();
     intermediates_follow_output = false;
     printers = {};
+}
+
+std::string util_checksumArgument()
+{
+    const options_checksum_t &ck = ov.ck;
+    if (ck.text.empty())
+        return {};
+    char buf[256];
+    const auto u = [](uint32_t v) { return static_cast<unsigned long>(v); };
+    if (ck.codeGiven)
+        snprintf(buf, sizeof buf, "%s-ck=%lX-%lX@%lX+%lXw%it%s.%ug%ip%lXr%us%u.%u", "+", u(ck.start), u(ck.end),
+                 u(ck.destination), u(ck.offset), ck.width, ck.code.c_str(), ck.codeRepeat, ck.algorithm,
+                 u(ck.polynomial), ck.revword, ck.skip, ck.skipRepeat);
+    else
+        snprintf(buf, sizeof buf, "%s-ck=%lX-%lX@%lX+%lXw%ig%ip%lXr%us%u.%u", "+", u(ck.start), u(ck.end),
+                 u(ck.destination), u(ck.offset), ck.width, ck.algorithm, u(ck.polynomial), ck.revword, ck.skip,
+                 ck.skipRepeat);
+    std::string out = buf;
+    if (ck.xorValue && (ck.algorithm == 5 || ck.algorithm == -5)) {
+        snprintf(buf, sizeof buf, "o%lX", u(ck.xorValue));
+        out += buf;
+    }
+    return out;
+}
+
+std::string util_fillArgument(const lists_space_t *program)
+{
+    std::string text = ov.fill;
+    if (text.empty() || strcasecmp(text.c_str(), "off") == 0)
+        return {};
+    bool ranges = false;
+    uint32_t top = 0;
+    for (const lists_class_t *c = program ? program->classes : nullptr; c; c = c->next)
+        for (const lists_range_t *r = c->ranges; r; r = r->next) {
+            ranges = true;
+            top = std::max(top, r->hi);
+        }
+    const size_t at = text.find('@');
+    const size_t unused = text.find("@unused");
+    if (ranges && (unused != std::string::npos || at == std::string::npos)) {
+        if (unused != std::string::npos)
+            text.erase(unused);
+        char buf[64];
+        snprintf(buf, sizeof buf, "@0x%lX:0x%lX", 0ul, static_cast<unsigned long>(top));
+        return "-fill=" + text + buf;
+    }
+    if (at != std::string::npos)
+        return "-fill=" + text;
+    alert_noloc(941, "--FILL", "--FILL", "=[wN:]fill_expr[@adress[:end_address]]");
+    return {};
 }

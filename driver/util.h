@@ -38,6 +38,10 @@ void util_addLinkerOption(arglist_t *list, const char *opt);
 void util_addLinkerOptionCopy(arglist_t *list, const char *text);
 void util_addLinkerOptionf(arglist_t *list, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void util_addClassOptions(const lists_space_t *space, arglist_t *list);
+// The hex step's -ck and -fill arguments from the --checksum and --fill
+// requests (empty when there is none); program: the program space.
+std::string util_checksumArgument();
+std::string util_fillArgument(const lists_space_t *program);
 // The first text of the vector (of const char *) that begins with prefix.
 const char *util_findByPrefix(vec_t *vector, const char *prefix);
 

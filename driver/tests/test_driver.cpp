@@ -58,7 +58,7 @@ protected:
         std::string tmpl = "/tmp/qv8drv-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         install_root = tmpl;
-        install = lay_out_test_installation(install_root, QV8_VERSION_DIR, {}, {"macrion", "tavro", "p1", "bindle"},
+        install = lay_out_test_installation(install_root, QV8_VERSION_DIR, {}, {"macrion", "tavro", "p1", "bindle", "cref"},
                                             QV8_STANDIN);
     }
     static void TearDownTestSuite() { osd_remove_tree(install_root.c_str()); }
@@ -341,6 +341,26 @@ TEST_F(DriverTest, FailingPassIsCountedAndReported)
     const std::string cmd = runs().at(0).raw.at(0);
     EXPECT_NE(out.find("P1-FAILED[ p1 " + cmd + "]"), std::string::npos) << out;
     EXPECT_TRUE(alert_has_errors());
+}
+
+TEST_F(DriverTest, CrossReferenceRunsOverTheParsersPrivateData)
+{
+    cf.f_cref = true;
+    co.crefOutput = "listing.txt";
+    main_setOutputName("prog");
+    EXPECT_TRUE(main_crossReference());
+    const std::vector<standin_run_t> r = runs();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].argv0, "cref");
+    EXPECT_EQ(r[0].args,
+              (std::vector<std::string>{"-olisting.txt", "-h" + dir.path() + "/prog.crf", co.crefFile}));
+    EXPECT_EQ(co.crefFile.find("cref.tmp"), std::string::npos);
+    const auto &temps = util_tempFiles();
+    EXPECT_NE(std::find_if(temps.begin(), temps.end(), [](const char *t) { return co.crefFile == t; }), temps.end());
+    env.set("QV8_STANDIN_EXIT", "cref=2");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(main_crossReference());
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(DriverTest, CustomFormatsSuppressTheExitStatusError)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "alert.h"
+#include "hash.h"
+#include "vector.h"
 #include "scratch.h"
 #include "sym_table.h"
 
@@ -110,6 +112,52 @@ TEST_F(SymTable, FiltersSegmentsAndLongLines)
     EXPECT_EQ(symt_next(7), nullptr);
     ASSERT_FALSE(raw_lines.empty());
     EXPECT_NE(raw_lines.back().find("Unknown iterator command (7)"), std::string::npos);
+}
+
+// The iterator's order is that of a 2777-bucket table of the names, whatever
+// the reader uses for its look-ups; psects linked by their bounds stay the
+// first of the psect list that holds them, neighbours sharing an end included.
+TEST_F(SymTable, NameOrderAndPsectLinksOfAManySymbolFile)
+{
+    std::string text = "__Lps0 0 ps0 0\n__Hps0 100 ps0 0\n__Lps1 100 ps1 0\n__Hps1 200 ps1 0\n";
+    for (int i = 0; i < 6000; i++) {
+        char value[16];
+        snprintf(value, sizeof value, "%X", i % 0x1FF);
+        text += "_s" + std::to_string(i) + " " + value + " ps0 0\n";
+    }
+    ASSERT_EQ(symt_read(file(text).c_str()), 1);
+    hash_t *h = hash_new(2777, hash_strhash, hash_strcmp);
+    std::vector<std::string> read;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        read.push_back(text.substr(at, text.find(' ', at) - at));
+        at = end + 1;
+    }
+    for (const std::string &n : read)
+        hash_insert(h, n.c_str(), nullptr);
+    vec_t *keys = hash_keys(h);
+    symt_next(0);
+    for (uint32_t i = 0; i < vec_size(keys); i++) {
+        const char *n = symt_next(1);
+        ASSERT_NE(n, nullptr);
+        ASSERT_STREQ(n, static_cast<const char *>(vec_elementAt(keys, i))) << i;
+    }
+    EXPECT_EQ(symt_next(1), nullptr);
+    vec_free(keys);
+    hash_free(h);
+
+    // 0x100 lies in both psects: the link is the first of the psect list.
+    ASSERT_NE(symt_symbol("_s256")->link, nullptr);
+    ASSERT_NE(symt_symbol("_s257")->link, nullptr);
+    hash_t *ps = hash_new(277, hash_strhash, hash_strcmp);
+    hash_insert(ps, "ps0", nullptr);
+    hash_insert(ps, "ps1", nullptr);
+    vec_t *order = hash_keys(ps);
+    EXPECT_EQ(symt_symbol("_s256")->link->name, static_cast<const char *>(vec_elementAt(order, 0)));
+    vec_free(order);
+    hash_free(ps);
+    EXPECT_EQ(symt_symbol("_s255")->link->name, "ps0");
+    EXPECT_EQ(symt_symbol("_s257")->link->name, "ps1");
 }
 
 TEST_F(SymTable, MissingFileLeavesTheTablesEmpty)

@@ -237,6 +237,91 @@ TEST_F(Zep18Memory, RomAndRamOptions)
 
 namespace {
 
+TEST_F(Zep18Memory, DebuggerLowersTheStackAndReservesItsRanges)
+{
+    using span = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct {
+        const char *arg;
+        uint32_t depth;
+        span codeUsed, bank5Used;
+    } cases[] = {
+        {"--debugger=none", 0x1F, {}, {}},
+        {"--debugger=kdx2", 0x1E, {{0x7DC0, 0x7FFF}}, {{0x5F4, 0x5FF}}},
+        {"--debugger=vornisk", 0x1E, {{0x7E00, 0x7FFF}}, {{0x5F0, 0x5FF}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.arg);
+        zep18_memoryReset();
+        options_reset();
+        state_reset();
+        main_reset();
+        options_setDefaults(false);
+        select(installed_devices, "ZEP18F452");
+        ASSERT_EQ(run_options({c.arg}), 0);
+        driver_setupMemory();
+        EXPECT_EQ(md_getHwstkSize(main_metadata()), c.depth);
+        EXPECT_EQ(md_getDebuggerHwstk(main_metadata()), c.depth == 0x1F ? 0u : 1u);
+        EXPECT_EQ(ranges(zep18_findClass("CODE")->used), c.codeUsed);
+        ASSERT_NE(zep18_findClass("BANK5"), nullptr);
+        EXPECT_EQ(ranges(zep18_findClass("BANK5")->used), c.bank5Used);
+    }
+}
+
+TEST_F(Zep18Memory, ChecksumRequestReservesItsResultAndFeedsTheHexStep)
+{
+    using span = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct {
+        std::vector<std::string> args;
+        span codeUsed;
+        const char *ck, *fill, *message;
+    } cases[] = {
+        {{"--checksum=0-6FFF@7000"}, {{0x7000, 0x7001}}, "+-ck=0-6FFF@7000+0w-2g1p0r0s0.1", "-fill=0xFFFF@0x0:0x6FFF", ""},
+        {{"--checksum=0-6FFF@7000,algorithm=8"}, {{0x7000, 0x7003}}, "+-ck=0-6FFF@7000+0w-4g8p0r0s0.1", nullptr, ""},
+        {{"--checksum=0-6FFF@7000,algorithm=10"}, {{0x7000, 0x701F}}, "+-ck=0-6FFF@7000+0w-256g10p0r0s0.1", nullptr, ""},
+        {{"--checksum=0-FF@7000,width=2,code=34"}, {{0x7000, 0x7003}}, "+-ck=0-FF@7000+0w2t34.1g1p0r0s0.1", nullptr, ""},
+        {{"--checksum=0-FF@7000,skip=12.4,offset=1234"}, {{0x7000, 0x7001}}, "+-ck=0-FF@7000+1234w-2g1p0r0s12.4", nullptr, ""},
+        {{"--checksum=0-FF@7000,algorithm=5,polynomial=1021,xor=FFFF"}, {{0x7000, 0x7001}},
+         "+-ck=0-FF@7000+0w-2g5p1021r0s0.1oFFFF", nullptr, ""},
+        {{"--checksum=0-FF@7000,width=0"}, {{0x7000, 0x7000}}, "+-ck=0-FF@7000+0w0g1p0r0s0.1", nullptr, ""},
+        // a fill given first is kept, and its "@unused" reaches the top of the program memory
+        {{"--fill=0xAA@unused", "--checksum=0-FF@7000"}, {{0x7000, 0x7001}}, nullptr, "-fill=0xAA@0x0:0x7FFF", ""},
+        {{"--fill=0xAA"}, {}, nullptr, "-fill=0xAA@0x0:0x7FFF", ""},
+        {{"--fill=0xAA@10:20"}, {}, nullptr, "-fill=0xAA@10:20", ""},
+        {{"--checksum=0-zz@7000"}, {}, nullptr, nullptr, "(1242) bad end address in --checksum"},
+        {{"--checksum=0-FF@7000,bogus=1"}, {}, nullptr, nullptr, "(1236) invalid argument to --checksum: bogus=1"},
+        {{"--checksum=0-FF@7000,code=AB.0"}, {}, nullptr, nullptr, "(1236) invalid argument to --checksum: code=AB.0"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        zep18_memoryReset();
+        options_reset();
+        state_reset();
+        options_setDefaults(false);
+        messages.clear();
+        select(installed_devices, "ZEP18F452");
+        run_options(c.args);
+        driver_setupMemory();
+        if (*c.message) {
+            ASSERT_FALSE(messages.empty());
+            EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+            continue;
+        }
+        EXPECT_TRUE(messages.empty()) << messages[0];
+        EXPECT_EQ(ranges(zep18_findClass("CODE")->used), c.codeUsed);
+        if (c.ck) {
+            EXPECT_EQ(util_checksumArgument(), c.ck);
+        }
+        if (c.fill) {
+            EXPECT_EQ(util_fillArgument(zep18_space("code")), c.fill);
+        }
+    }
+    // Without an address and without program memory the fill cannot be placed.
+    options_reset();
+    ov.fill = "0xAA";
+    set_alert_output(nullptr);
+    EXPECT_EXIT(util_fillArgument(nullptr), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); }, "\\(941\\)");
+}
+
 TEST_F(Zep18Memory, EveryStretchOfARangeFeedsTheClasses)
 {
     select(installed_devices, "ZEP18F452");
