@@ -360,6 +360,8 @@ void write_psects()
         objpsect_setSpace(p, objcode_needSpace(os.obj, ps.p_space, p));
         if (ps.p_size)
             objpsect_setMaxSize(p, static_cast<uint32_t>(ps.p_size));
+        if (ps.p_given & AS_PGIVEN_LIMIT)
+            objpsect_setLimit(p, ps.p_limit);
         if (ps.p_class && ps.p_class->s_name && *ps.p_class->s_name)
             objpsect_setClass(p, ps.p_class->s_name);
         if (ps.p_with && ps.p_with->s_name)
