@@ -255,4 +255,20 @@ TEST_F(Aszep18, LimitAndFunctionRecords)
     EXPECT_EQ(d.out.find("list no.", d.out.find("list no.") + 1), std::string::npos) << "one list of three";
 }
 
+// A psect ending in reserved space keeps its full size in the object.
+TEST_F(Aszep18, SizeOfAPsectEndingInSpace)
+{
+    put("d.as", "\tpsect\tvars,class=DATA,space=1\n\tdb\t1\n\tds\t3\n\tpsect\ttext\n\tnop\n");
+    ASSERT_EQ(run({"-18f452", "d.as"}).status, 0);
+    const Outcome d = tool("dump", {"d.obj"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    const size_t vars = d.out.find("vars    flags:");
+    ASSERT_NE(vars, std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("   extent: 0x4\n", vars), std::string::npos) << d.out;
+    // a code psect whose bytes reach its end has no such record
+    const size_t text = d.out.find("text    flags:");
+    ASSERT_NE(text, std::string::npos) << d.out;
+    EXPECT_EQ(d.out.substr(text, d.out.find("type:", text) - text).find("extent"), std::string::npos) << d.out;
+}
+
 } // namespace
