@@ -1,5 +1,4 @@
 // What every program supplies to the library, for the unit-test programs.
-#include <cstdio>
 #include <cstdlib>
 
 #include "alert.h"
@@ -8,8 +7,6 @@
 // pass for a clean run, so even a status of 0 leaves with a failure.
 void cleanup(int status)
 {
-    fprintf(stderr, "test program ended by cleanup(%d)\n", status);
-    fflush(nullptr);
     exit(status != 0 ? status : 1);
 }
 
