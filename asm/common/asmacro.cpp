@@ -34,6 +34,9 @@ struct macros_t {
     // The definition being captured.
     std::vector<name_t> params, locals;
     unsigned highest_at = 0;
+    uint64_t budget = MACRO_DEFAULT_BUDGET;
+    uint64_t spent = 0;
+    bool exhausted = false;
 } mc;
 
 bool letter(int c)
@@ -431,6 +434,16 @@ void macro_invoke(as_symbol_t *m)
 {
     as_macro_t *rec = record_of(m);
     const uint64_t kind = m->s_flags & (MACRO_IRP | MACRO_IRPC | MACRO_BLOCK);
+    // every invocation costs at least a little, refused ones too
+    mc.spent += 64 + (rec->m_body ? strlen(rec->m_body) : 0);
+    if (mc.exhausted || mc.spent > mc.budget) {
+        if (!mc.exhausted)
+            alert(2106, static_cast<unsigned long long>(mc.budget));
+        mc.exhausted = true;
+        if (!(kind & MACRO_BLOCK))
+            src_skip_line();
+        return;
+    }
     if (mc.stack.size() >= MACRO_MAX_DEPTH) {
         alert(2220, *m->s_name ? m->s_name : "(block)");
         if (!(kind & MACRO_BLOCK))
@@ -549,6 +562,11 @@ bool macro_read_arg(std::string &out)
 as_symbol_t *macro_current()
 {
     return mc.stack.empty() ? nullptr : mc.stack.back().macro;
+}
+
+void macro_set_budget(uint64_t characters)
+{
+    mc.budget = characters;
 }
 
 unsigned macro_depth()

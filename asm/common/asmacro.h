@@ -16,6 +16,10 @@ constexpr uint64_t MACRO_BLOCK = 4;
 
 constexpr unsigned MACRO_MAX_DEPTH = 30;
 constexpr size_t MACRO_MAX_BODY = 0x100000;
+// The characters all expansions of a run may push; a body that invokes
+// itself more than once would otherwise grow exponentially within the
+// depth limit.
+constexpr uint64_t MACRO_DEFAULT_BUDGET = uint64_t{1} << 28;
 
 struct as_macro_t {
     const char *m_body; // interned; argument codes are 0x7F and a code byte
@@ -42,6 +46,8 @@ bool macro_read_arg(std::string &out);
 // The macro of the innermost running expansion, or null.
 as_symbol_t *macro_current();
 unsigned macro_depth();
+// The expansion budget of the run; macro_reset restores the default.
+void macro_set_budget(uint64_t characters);
 
 // Forgets every expansion and record, for tests.
 void macro_reset();

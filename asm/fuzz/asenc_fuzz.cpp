@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "ascond.h"
 #include "asdriver.h"
 #include "asexpr.h"
 #include "asgram.h"
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gram_opts.max_tokens = 20000 + 64 * size;
     sym_init();
     macro_init();
+    macro_set_budget(200000 + 64 * size);
     FILE *f = size ? fmemopen(copy.data(), copy.size(), "rb") : fopen("/dev/null", "rb");
     if (!f)
         abort();
@@ -87,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gram_opts.xinst = as_drv.xinst;
     src_open_stream(f, "fuzz.as");
     yyparse();
+    cond_resolve();
     as_model.cur_file = src.cur_file;
     as_implicit_lowhigh();
     as_prepare_output();

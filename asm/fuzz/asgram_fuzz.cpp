@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     expr_reset();
     sym_init();
     macro_init();
+    macro_set_budget(200000 + 64 * size);
     FILE *f = size ? fmemopen(copy.data(), copy.size(), "rb") : fopen("/dev/null", "rb");
     if (!f)
         abort();

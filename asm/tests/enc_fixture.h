@@ -7,7 +7,9 @@
 #include "asdriver.h"
 #include "asexpr.h"
 #include "asm_fixture.h"
+#include "ascodecov.h"
 #include "asmtext.h"
+#include "assfr.h"
 #include "encode.h"
 #include "objcode.h"
 #include "objdump.h"
@@ -40,6 +42,8 @@ protected:
         asmtext_reset();
         as_driver_reset();
         expr_reset();
+        sfr_reset();
+        codecov_reset();
     }
 
     void device(const char *name = "ZEP18F452")
@@ -47,6 +51,8 @@ protected:
         dev = chipinfo_find(QV8_TEST_DATA "/../common/dat/zepc-18.ini", name);
         ASSERT_NE(dev, nullptr) << name;
         as_set_device(dev);
+        sfr_reset();
+        sfr_init(dev);
     }
 
     void parse(const std::string &text, const std::string &name = "t.as")

@@ -126,6 +126,20 @@ TEST_F(MacroTest, SelfInvocationStopsAtTheDepthLimit)
     EXPECT_EQ(w[w.size() - 2], "after");
 }
 
+// Two self-invocations per body double the work at every level: the
+// expansion budget ends it with one message and no expansion after it.
+TEST_F(MacroTest, ExpansionWorkIsBounded)
+{
+    macro_set_budget(100000);
+    // a REPT after the limit is not expanded either
+    auto w = run("m macro\nm\nm\nendm\nm\nrept 3\nx\nendm\nafter\n");
+    EXPECT_EQ(count(2106), 1);
+    EXPECT_EQ(macro_depth(), 0u);
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_EQ(w[w.size() - 2], "after");
+    EXPECT_EQ(std::count(w.begin(), w.end(), "x"), 0);
+}
+
 TEST_F(MacroTest, DefinitionFaults)
 {
     auto w = run("m macro 1\nbody\nendm\nnext\n");

@@ -180,6 +180,8 @@ bool dump_t::psects()
         print("%*s    class: %s\n", w, "", objpsect_getClass(p) ? objpsect_getClass(p) : "(none)");
         print("%*s     with: %s\n", w, "", objpsect_getWith(p) ? objpsect_getWith(p) : "(none)");
         print("%*s   bounds: %s\n", w, "", objpsect_hasBounds(p) ? bounds : "(none)");
+        if (objpsect_hasExtent(p))
+            print("%*s   extent: 0x%X\n", w, "", unsigned(objpsect_getExtent(p)));
         print("%*s selector: %u\n", w, "", unsigned(objpsect_getSelector(p)));
         if (objpsect_hasType(p))
             print("%*s     type: %u\n", w, "", unsigned(objpsect_getType(p)));

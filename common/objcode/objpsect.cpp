@@ -256,6 +256,25 @@ bool objpsect_hasLimit(const objpsect_t *psect)
     return psect && psect->hasLimit;
 }
 
+uint32_t objpsect_getExtent(const objpsect_t *psect)
+{
+    return psect ? psect->extent : 0;
+}
+
+bool objpsect_setExtent(objpsect_t *psect, uint32_t size)
+{
+    if (!psect)
+        return false;
+    psect->extent = size;
+    psect->hasExtent = 1;
+    return true;
+}
+
+bool objpsect_hasExtent(const objpsect_t *psect)
+{
+    return psect && psect->hasExtent;
+}
+
 const char *objpsect_getClass(const objpsect_t *psect)
 {
     return psect ? psect->cls : nullptr;

@@ -29,6 +29,8 @@ struct objpsect_t {
     uint8_t hasBounds;
     uint32_t limit;
     uint8_t hasLimit;
+    uint32_t extent;    // an empty TEXT record at this offset gives the full size
+    uint8_t hasExtent;  // (text ending in reserved space)
     objtext_t *text;
     const char *cls;         // none until set; never empty nor "(abs)"
     const char *with;        // likewise
@@ -67,6 +69,10 @@ uint32_t objpsect_getBoundsHigh(const objpsect_t *psect);
 uint32_t objpsect_getLimit(const objpsect_t *psect);
 bool objpsect_setLimit(objpsect_t *psect, uint32_t limit);
 bool objpsect_hasLimit(const objpsect_t *psect);
+// The full size, given by an empty TEXT record after the psect's text.
+uint32_t objpsect_getExtent(const objpsect_t *psect);
+bool objpsect_setExtent(objpsect_t *psect, uint32_t size);
+bool objpsect_hasExtent(const objpsect_t *psect);
 // None clears; empty or "(abs)" records error 16 (class) or 18 (with).
 const char *objpsect_getClass(const objpsect_t *psect);
 bool objpsect_setClass(objpsect_t *psect, const char *cls);

@@ -74,6 +74,9 @@ bool apply_text(const apply_t &a)
         objerr_add(obj->errors, OBJERR_READ_TEXT, a.index, name, "unable to insert text data");
         return false;
     }
+    // an empty record past offset 0 records the psect's full size
+    if (!count && offset)
+        objpsect_setExtent(psect, offset);
     obj->text.psect = psect;
     obj->text.offset = offset;
     return true;

@@ -329,7 +329,17 @@ bool gen_t::psect(objpsect_t *p)
     }
 
     objrec_t *reloc = nullptr;
-    return text(p, &reloc) && range_checks(objpsect_getText(p), reloc);
+    if (!text(p, &reloc) || !range_checks(objpsect_getText(p), reloc))
+        return false;
+    if (!objpsect_hasExtent(p))
+        return true;
+    r = open(OBJ_REC_TEXT);
+    if (!r || !put32(r, objpsect_getExtent(p)))
+        return fail(OBJERR_GEN_TEXT, r, "failed to write offset");
+    if (!put_psect(r, name))
+        return fail(OBJERR_GEN_TEXT, r, "failed to write psect name");
+    append(r);
+    return true;
 }
 
 // The psect's text as TEXT records, each followed by the RELOC record of

@@ -180,11 +180,17 @@ TEST_F(Aszep18, AssemblyText)
 TEST_F(Aszep18, AssemblyTextAssemblesAgain)
 {
     put("p.as", "\tpsect text\nstart:\tmovlw low(start+3)\n\tmovwf 0x20,b\n\tcall sub\n1:\tdecfsz 0x10,f,b\n"
-                "\tbra 1b\n\tgoto start\nsub:\tbz start\n\tbsf 0x21,3,b\n\tlfsr 1,0x234\n\tretlw 7\n");
+                "\tbra 1b\n\tgoto start\nsub:\tbz start\n\tbsf 0x21,3,b\n\tlfsr 1,0x234\n\tretlw 7\n"
+                "\tmovwf 0xFE8,c\n\tmovff 0xFD8,0xFE9\n\tclrf 0xF85,c\n");
     ASSERT_EQ(run({"-18f452", "p.as"}).status, 0);
     ASSERT_EQ(run({"-A", "-18f452", "-Oq.as", "p.as"}).status, 0);
+    const std::string text = file("q.as");
+    EXPECT_NE(text.find("\tmovwf\twreg,c\n\tmovff\tstatus,fsr0l\n\tclrf\t3973,c\n"), std::string::npos) << text;
     const Outcome r = run({"-18f452", "q.as"});
-    ASSERT_EQ(r.status, 0) << r.err << file("q.as");
+    ASSERT_EQ(r.status, 0) << r.err << text;
+    // the same object, predefined symbols included
+    const Outcome d1 = tool("dump", {"p.obj"}), d2 = tool("dump", {"q.obj"});
+    EXPECT_EQ(d1.out.substr(d1.out.find('\n')), d2.out.substr(d2.out.find('\n')));
     EXPECT_FALSE(text_records("p.obj").empty());
     EXPECT_EQ(text_records("q.obj"), text_records("p.obj"));
 }
@@ -202,6 +208,67 @@ TEST_F(Aszep18, EndToEndHex)
     r = tool("romforge", {"l.obj", "-Ol.hex"});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_EQ(file("l.hex"), ":10000000550E206E302A302A01D8FAD7000E120081\n:00000001FF\n");
+}
+
+// Two relocatable modules: psect flags, ORG, data, EQU, a false IF arm and
+// a call to the other module's global function, linked and made into HEX;
+// a CONFIG setting lands at its configuration address.
+TEST_F(Aszep18, DirectivesReachTheHex)
+{
+    put("m.as", "\tpsect\tcode,class=CODE,reloc=2,delta=1\n\tglobal\t_g\n"
+                "K\tequ\t0x42\n_main:\tcall\t_g\n\tmovlw\tK\n"
+                "\tIF 0\n\tmovlw\t1\n\tELSE\n\tmovlw\t2\n\tENDIF\n"
+                "\tpsect\tconst,class=CODE,delta=1\n\torg\t2\n\tdb\t0x11,\"AB\"\n\tdw\t0x1234\n"
+                "\tconfig\tWDT=OFF\n");
+    put("g.as", "\tpsect\tcode,class=CODE,reloc=2,delta=1\n\tglobal\t_g\n_g:\treturn\n");
+    Outcome r = run({"-18f452", "--cfgdata=" QV8_VERSION_DIR "/zep/dat/cfgdata/zep18f452.cfgdata", "m.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"-18f452", "g.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = tool("bindle", {"-Pcode=0,const=0x100", "-Ol.obj", "m.obj", "g.obj"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    r = tool("romforge", {"l.obj", "-Ol.hex"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    // call _g (at 8), movlw 0x42, movlw 2, return; at 0x102 the data; the
+    // configuration bytes, CONFIG2L (WDT off) 0x0E at 0x300002
+    EXPECT_EQ(file("l.hex"), ":0A00000004EC00F0420E020E1200A4\n:0501020011414234121E\n:020000040030CA\n"
+                             ":0A000000221F0E850FC00FE00F4015\n:00000001FF\n");
+}
+
+// The psect limit and the function directives reach their records.
+TEST_F(Aszep18, LimitAndFunctionRecords)
+{
+    put("f.as", "\tpsect text,limit=0x200\n\tfnconf rbss,?,?a,3\n\tfnalign fa,fb\n\tfnalign fb,fc\nfa:\treturn\n");
+    ASSERT_EQ(run({"-18f452", "f.as"}).status, 0);
+    const Outcome d = tool("dump", {"f.obj"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    for (const char *line : {"PSECTLIM (15)\n00 02 00 00 ", "FNCONF (13)\n72 62 73 73 00 ", "depth         3\n",
+                             "list no.      0\n", "0             fa\n", "1             fb\n", "2             fc\n"}) {
+        std::string want = line;
+        const size_t nl = want.find('\n');
+        // the dump's lines: the field then, on the next line, its bytes
+        const size_t at = d.out.find(want.substr(0, nl));
+        ASSERT_NE(at, std::string::npos) << line << d.out;
+        if (nl + 1 < want.size())
+            EXPECT_EQ(d.out.compare(d.out.find('\n', at) + 1, want.size() - nl - 1, want.substr(nl + 1)), 0) << line;
+    }
+    EXPECT_EQ(d.out.find("list no.", d.out.find("list no.") + 1), std::string::npos) << "one list of three";
+}
+
+// A psect ending in reserved space keeps its full size in the object.
+TEST_F(Aszep18, SizeOfAPsectEndingInSpace)
+{
+    put("d.as", "\tpsect\tvars,class=DATA,space=1\n\tdb\t1\n\tds\t3\n\tpsect\ttext\n\tnop\n");
+    ASSERT_EQ(run({"-18f452", "d.as"}).status, 0);
+    const Outcome d = tool("dump", {"d.obj"});
+    ASSERT_EQ(d.status, 0) << d.err;
+    const size_t vars = d.out.find("vars    flags:");
+    ASSERT_NE(vars, std::string::npos) << d.out;
+    EXPECT_NE(d.out.find("   extent: 0x4\n", vars), std::string::npos) << d.out;
+    // a code psect whose bytes reach its end has no such record
+    const size_t text = d.out.find("text    flags:");
+    ASSERT_NE(text, std::string::npos) << d.out;
+    EXPECT_EQ(d.out.substr(text, d.out.find("type:", text) - text).find("extent"), std::string::npos) << d.out;
 }
 
 } // namespace

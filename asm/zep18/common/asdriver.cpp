@@ -7,8 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "alert.h"
+#include "ascfg.h"
+#include "ascodecov.h"
+#include "ascond.h"
+#include "asdirect.h"
 #include "asexpr.h"
 #include "asgram.h"
 #include "asinput.h"
@@ -17,6 +22,7 @@
 #include "asmtext.h"
 #include "asnode.h"
 #include "asops.h"
+#include "assfr.h"
 #include "assym.h"
 #include "astokens.h"
 #include "cfgdata.h"
@@ -397,6 +403,7 @@ void as_parse_inputs()
     node_ctx.optimize = as_drv.optimize;
     node_ctx.listing = false;
     src.vflag = as_drv.vflag;
+    src.list_all = as_drv.list_all;
     gram_opts.no_trans = as_drv.no_trans;
     gram_opts.xinst = as_drv.xinst;
     sym_init();
@@ -409,10 +416,14 @@ void as_parse_inputs()
     if (r == 2)
         alert(877);
     comments_drop_pending();
+    cfg_make_psects();
     lex.radix = 10;
     as_model.cur_file = src.cur_file;
     as_model.cur_line = src.cur_line;
     set_alert_hook(node_location);
+    cond_resolve();
+    for (as_psectlist_t *pl : as_model.psects)
+        codecov_isPsect(pl->pl_psect);
 }
 
 void as_implicit_lowhigh()
@@ -442,8 +453,28 @@ void as_implicit_lowhigh()
 
 void as_prepare_output()
 {
-    sym_define_predefined("isa$xinst", as_drv.xinst ? 1 : 0);
-    sym_define_predefined("isa$std", as_drv.xinst ? 0 : 1);
+    // -A text declares them global; assembled again, they get their values
+    for (const auto &[name, value] : {std::pair{"isa$xinst", as_drv.xinst ? 1 : 0}, {"isa$std", as_drv.xinst ? 0 : 1}}) {
+        as_symbol_t *s = sym_define_predefined(name, value);
+        if (s->s_flags & AS_SYM_UNDEF) {
+            s->s_flags = (s->s_flags & ~(AS_SYM_UNDEF | AS_SYM_EXTERN)) | AS_SYM_GLOBAL | AS_SYM_SET;
+            s->s_value = expr_const(value);
+        }
+    }
+}
+
+void as_hand_directives()
+{
+    const direct_fnconf_t &fc = direct.fnconf;
+    if (fc.fc_psect)
+        objout_set_fnconf(fc.fc_psect, fc.fc_local, fc.fc_arg, fc.fc_depth);
+    for (const std::vector<as_symbol_t *> &group : direct.fnalign) {
+        std::vector<const char *> names;
+        for (const as_symbol_t *s : group)
+            if (s && s->s_name)
+                names.push_back(s->s_name);
+        objout_add_align_group(names);
+    }
 }
 
 bool as_write_object(const char *path)
@@ -456,6 +487,7 @@ bool as_write_object(const char *path)
     objout_opts.lib = as_drv.lib;
     enc_layout_all();
     objout_open(objout_machine());
+    as_hand_directives();
     for (as_psectlist_t *pl : as_model.psects)
         if (pl->pl_head.n_next != &pl->pl_end)
             enc_psect(pl->pl_psect);
@@ -494,9 +526,10 @@ int as_main(int argc, char **argv)
     if (!as_drv.device)
         alert(2042);
     chip_info_t *dev = chipinfo_get(as_drv.device_db, as_drv.device);
+    as_set_device(dev);
+    sfr_init(dev);
     if (as_drv.maxizep)
         chip_maximize(dev);
-    as_set_device(dev);
     if (as_drv.cfg_disabled)
         cfg_disable();
     else if (as_drv.cfgdata)

@@ -50,6 +50,9 @@ void as_prepare_output();
 // The compiler's ";#" lines of the k18, k18e and lmasm C modes: bare
 // symbols of movlb become high(), banked file operands low().
 void as_implicit_lowhigh();
+// The FNCONF setting and the FNALIGN groups of the source, to the object
+// writer opened after layout.
+void as_hand_directives();
 // Lays out and encodes every psect into the object writer; then writes
 // the object to path. False when nothing was written.
 bool as_write_object(const char *path);

@@ -9,6 +9,7 @@
 #include "asexpr.h"
 #include "asnode.h"
 #include "asops.h"
+#include "assfr.h"
 #include "assym.h"
 #include "astokens.h"
 #include "chip.h"
@@ -19,46 +20,10 @@ asmtext_options_t asmtext_opts;
 
 namespace {
 
-// The registers that code transformations know, in kind order.
-const char *const fixed_sfrs[] = {
-    "tosu",     "tosh",     "tosl",     "stkptr",   "pclatu",  "pclath",   "pcl",      "tblptru",
-    "tblptrh",  "tblptrl",  "tablat",   "prodh",    "prodl",   "indf0",    "postinc0", "postdec0",
-    "preinc0",  "plusw0",   "fsr0h",    "fsr0l",    "wreg",    "indf1",    "postinc1", "postdec1",
-    "preinc1",  "plusw1",   "fsr1h",    "fsr1l",    "bsr",     "indf2",    "postinc2", "postdec2",
-    "preinc2",  "plusw2",   "fsr2h",    "fsr2l",    "status",
-};
-constexpr size_t FIXED_SFRS = sizeof fixed_sfrs / sizeof fixed_sfrs[0];
-static_assert(FIXED_SFRS == 37);
-
-struct sfr_entry_t {
-    const char *name;
-    uint64_t addr;
-    bool present;
-};
-
 struct asmtext_state_t {
-    const chip_info_t *device = nullptr;
-    std::vector<sfr_entry_t> sfrs;
     const char *last_file = nullptr;
     uint64_t last_line = 0;
 } ts;
-
-const std::vector<sfr_entry_t> &sfr_table()
-{
-    chip_info_t *dev = as_device();
-    if (ts.device != dev || ts.sfrs.empty()) {
-        ts.device = dev;
-        ts.sfrs.clear();
-        for (const char *name : fixed_sfrs) {
-            std::string upper = name;
-            for (char &c : upper)
-                c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-            chip_sfr_t *sfr = dev ? chip_getSFR(dev, upper.c_str()) : nullptr;
-            ts.sfrs.push_back({name, sfr ? sfr->sfr_address : 0, sfr != nullptr});
-        }
-    }
-    return ts.sfrs;
-}
 
 void append_number(std::string &s, int64_t x)
 {
@@ -430,10 +395,7 @@ void comment_lines(const char *line, void *ctx)
 
 const char *asmtext_sfr_name(uint64_t address)
 {
-    for (const sfr_entry_t &e : sfr_table())
-        if (e.present && e.addr == address)
-            return e.name;
-    return nullptr;
+    return sfr_nameAt(address);
 }
 
 std::string asmtext_value(const as_value_t *v)
@@ -563,9 +525,10 @@ void asmtext_write_program(FILE *out)
     for (as_psectlist_t *pl : as_model.psects)
         if (pl->pl_head.n_next != &pl->pl_end)
             asmtext_write_psect(out, pl->pl_psect, ASMTEXT_OUTPUT);
-    for (const sfr_entry_t &e : sfr_table())
-        if (e.present)
-            fprintf(out, "%s\tequ\t0x%llX\n", e.name, static_cast<unsigned long long>(e.addr));
+    // the registers' names, so that the text assembles again
+    for (uint32_t kind = SFR_TOSU; kind <= SFR_STATUS; kind++)
+        if (const char *name = sfr_kindName(kind))
+            fprintf(out, "%s\tequ\t0x%llX\n", name, static_cast<unsigned long long>(sfr_kindAddr(kind)));
 }
 
 void asmtext_write_function_info(FILE *out)

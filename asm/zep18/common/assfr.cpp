@@ -130,6 +130,14 @@ const char *sfr_nameAt(uint64_t address)
     return e ? e->name : nullptr;
 }
 
+const char *sfr_kindName(uint32_t kind)
+{
+    if (kind < SFR_TOSU || kind > SFR_STATUS || !sfrtab)
+        return nullptr;
+    const as_sfr_t &e = sfr_table[kind - 1];
+    return sfr_nameAt(e.addr) == e.name ? e.name : nullptr;
+}
+
 int sfr_fsrIndex(const as_operand_t *op)
 {
     if (const int g = fsr_group(kind_of(op)))

@@ -29,6 +29,8 @@ void sfr_init(chip_info_t *device);
 int sfr_kind(const as_operand_t *op);
 uint64_t sfr_kindAddr(uint32_t kind);
 const char *sfr_nameAt(uint64_t address);
+// The name of a register kind the device has, else null.
+const char *sfr_kindName(uint32_t kind);
 int sfr_fsrIndex(const as_operand_t *op);
 bool sfr_isIndirect(const as_operand_t *op);
 bool sfr_isWreg(const as_operand_t *op);

@@ -26,6 +26,7 @@
 #include "objreloc.h"
 #include "objspace.h"
 #include "objsym.h"
+#include "objtext.h"
 #include "registry.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -360,6 +361,8 @@ void write_psects()
         objpsect_setSpace(p, objcode_needSpace(os.obj, ps.p_space, p));
         if (ps.p_size)
             objpsect_setMaxSize(p, static_cast<uint32_t>(ps.p_size));
+        if (ps.p_given & AS_PGIVEN_LIMIT)
+            objpsect_setLimit(p, ps.p_limit);
         if (ps.p_class && ps.p_class->s_name && *ps.p_class->s_name)
             objpsect_setClass(p, ps.p_class->s_name);
         if (ps.p_with && ps.p_with->s_name)
@@ -367,6 +370,15 @@ void write_psects()
         const enc_psect_info_t *info = enc_psect_info(s);
         if ((enc_is_abs(s) || info->start) && info->start < info->size)
             objpsect_setBounds(p, static_cast<uint32_t>(info->start), static_cast<uint32_t>(info->size));
+        // text ending in reserved space (or data-space psects) record the full size
+        uint64_t size = info->size;
+        if (ps.p_space == 0 && ps.p_reloc == 2)
+            size += size & 1;
+        objtext_t *text = objpsect_getText(p);
+        const uint64_t end = objtext_getByteCount(text) ? uint64_t{objtext_getHiAddr(text)} + 1 : 0;
+        const bool data_space = ps.p_space == 1 || ps.p_space == 2 || ps.p_space == 7;
+        if (size && size <= UINT32_MAX && (data_space || end < size))
+            objpsect_setExtent(p, static_cast<uint32_t>(size));
     }
 }
 

@@ -192,6 +192,20 @@ TEST(ObjWrite, RangeChecksStayWithTheirPsect)
     EXPECT_EQ(text_count(records[2]), 0u);
 }
 
+// Text ending in reserved space: the empty TEXT record at the full size
+// is kept after the psect's text; one at offset 0 gives no size.
+TEST(ObjWrite, EmptyTextAtTheFullSizeIsKept)
+{
+    auto records = written(concat({fx::text("p", 0, "ab"), fx::text("p", 6, "")}));
+    ASSERT_EQ(mio::types_of(records),
+              (std::vector<unsigned>{OBJ_REC_IDENT, OBJ_REC_PSECT, OBJ_REC_TEXT, OBJ_REC_TEXT, OBJ_REC_END}));
+    EXPECT_EQ(text_count(records[2]), 2u);
+    EXPECT_EQ(offset_of(records[3]), 6u);
+    EXPECT_EQ(text_count(records[3]), 0u);
+    records = written(concat({fx::text("p", 0, "ab"), fx::text("p", 0, "")}));
+    EXPECT_EQ(records.size(), 4u);
+}
+
 TEST(ObjWrite, FailureKeepsTheRecordsBefore)
 {
     // A psect name that leaves no room for text in a TEXT record.
