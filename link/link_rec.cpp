@@ -885,11 +885,13 @@ bool cxEval(cx_t *c, uint16_t offset, uint32_t *result, uint8_t type, bool *bad,
                 return false;
             }
             if (code == OBJ_CMPLX_KEY) {
+                // The key opens a range check and leaves the stack alone,
+                // so an empty stack after it is no fault.
                 if (strlen(n) > CX_KEY)
                     fail();
                 else
                     key = n;
-                break;
+                continue;
             }
             if (code == OBJ_CMPLX_DEFD) {
                 link_sym_t *s = link_findGlobal(n, 0);

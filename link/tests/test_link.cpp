@@ -893,6 +893,8 @@ TEST_F(Records, ComplexRelocations)
         {"range 2", vals({0x90, 0x7F}).u8(OBJ_CMPLX_RNG), 2, -1,
          "(478) r range check failed (location 0x0 (0x0+0), value 0x90 > limit 0x7F)"},
         {"range 3", vals({0x90}).u8(OBJ_CMPLX_RNG), 2, -1, "(511) bad complex range check"},
+        // A key first leaves the stack empty without making the check bad.
+        {"keyed range", Data().u8(OBJ_CMPLX_KEY).str("k").bytes(vals({0x90, 0x7F}).b).u8(OBJ_CMPLX_RNG), 1, -1, ""},
     };
     for (const auto &c : cases) {
         SetUp();

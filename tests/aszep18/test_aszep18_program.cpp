@@ -249,8 +249,9 @@ TEST_F(Aszep18, LimitAndFunctionRecords)
         // the dump's lines: the field then, on the next line, its bytes
         const size_t at = d.out.find(want.substr(0, nl));
         ASSERT_NE(at, std::string::npos) << line << d.out;
-        if (nl + 1 < want.size())
+        if (nl + 1 < want.size()) {
             EXPECT_EQ(d.out.compare(d.out.find('\n', at) + 1, want.size() - nl - 1, want.substr(nl + 1)), 0) << line;
+        }
     }
     EXPECT_EQ(d.out.find("list no.", d.out.find("list no.") + 1), std::string::npos) << "one list of three";
 }
@@ -269,6 +270,65 @@ TEST_F(Aszep18, SizeOfAPsectEndingInSpace)
     const size_t text = d.out.find("text    flags:");
     ASSERT_NE(text, std::string::npos) << d.out;
     EXPECT_EQ(d.out.substr(text, d.out.find("type:", text) - text).find("extent"), std::string::npos) << d.out;
+}
+
+// The bit number of "bsf" comes from another module: bindle checks it
+// against 7 through the range check the assembler wrote.
+TEST_F(Aszep18, ExternalBitNumberIsRangeCheckedByTheLinker)
+{
+    const struct {
+        int bit;
+        int status;
+        const char *hex;      // "" when the link fails
+        const char *message;  // "" none
+    } cases[] = {
+        // banked access: 0x8100 | bit << 9 | 0x20
+        {3, 0, ":02000000208757\n:00000001FF\n", ""},
+        {7, 0, ":02000000208F4F\n:00000001FF\n", ""},
+        {9, 1, "", "(478) bit number range check failed (location 0x0 (0x0+0), value 0x9 > limit 0x7)"},
+    };
+    put("a.as", "\tglobal _bit\n\tpsect text,global\n\tbsf 0x20,_bit\n");
+    ASSERT_EQ(run({"-18f452", "a.as"}).status, 0);
+    for (const auto &c : cases) {
+        put("b.as", "\tglobal _bit\n_bit equ " + std::to_string(c.bit) + "\n");
+        ASSERT_EQ(run({"-18f452", "b.as"}).status, 0);
+        Outcome r = tool("bindle", {"-Ptext=0", "-Ol.obj", "a.obj", "b.obj"});
+        EXPECT_EQ(r.status, c.status) << c.bit << ": " << r.err << r.out;
+        if (*c.message)
+            EXPECT_NE((r.err + r.out).find(c.message), std::string::npos) << c.bit << ": " << r.err << r.out;
+        else
+            EXPECT_EQ(r.err + r.out, "") << c.bit;
+        if (!*c.hex)
+            continue;
+        r = tool("romforge", {"l.obj", "-Ol.hex"});
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_EQ(file("l.hex"), c.hex) << c.bit;
+    }
+}
+
+// Two assembled modules, the second taken from a library made by shelvar:
+// the word at 100h refers to _f, defined in the library's module.
+TEST_F(Aszep18, TwoModulesAndALibraryToHex)
+{
+    put("a.as", "\tglobal _f\n\tpsect text,global\n\tdw _f\n\tdb 0x12,0x34\n");
+    put("b.as", "\tglobal _f\n\tpsect text,global\n_f:\tdb 0xFF,0xFF\n");
+    ASSERT_EQ(run({"-18f452", "a.as"}).status, 0);
+    ASSERT_EQ(run({"-18f452", "b.as"}).status, 0);
+    Outcome r = tool("shelvar", {"r", "b.lib", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const char *hex = ":0601000004011234FFFFB0\n:00000001FF\n";
+    for (const char *second : {"b.obj", "b.lib"}) {
+        r = tool("bindle", {"-Ptext=100h", "-Ol.obj", "a.obj", second});
+        ASSERT_EQ(r.status, 0) << second << ": " << r.err << r.out;
+        r = tool("romforge", {"l.obj", "-Ol.hex"});
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_EQ(file("l.hex"), hex) << second;
+    }
+    // Linked again from a relocatable link of the two.
+    ASSERT_EQ(tool("bindle", {"-R", "-Or.obj", "a.obj", "b.lib"}).status, 0);
+    ASSERT_EQ(tool("bindle", {"-Ptext=100h", "-Ol.obj", "r.obj"}).status, 0);
+    ASSERT_EQ(tool("romforge", {"l.obj", "-Ol.hex"}).status, 0);
+    EXPECT_EQ(file("l.hex"), hex);
 }
 
 } // namespace
