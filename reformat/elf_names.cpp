@@ -106,7 +106,7 @@ const elf_name_t elf_machine_names[] = {
     {80, "Donald Knuth's educational 64-bit processor"},
     {81, "Harvard University machine-independent object files"},
     {82, "SiTera Prism"},
-    {83, "Atmel AVR 8-bit microcontroller"},
+    {83, "8-bit RISC microcontroller"},
     {84, "Fujitsu FR30"},
     {85, "Mitsubishi D10V"},
     {86, "Mitsubishi D30V"},
