@@ -708,6 +708,14 @@ void alert_fatal(int code)
     exit(code ? code : 1);
 }
 
+void alert_exit_checked(int status)
+{
+    if (fflush(stdout) != 0 && status == 0)
+        status = 1;
+    db_at_exit();
+    exit(status);
+}
+
 void alert_reset()
 {
     if (mod.text_table != mod.kind_table)

@@ -198,5 +198,8 @@ void alert_reset();
 // Supplied by every program: its clean-up, then the end of the process with
 // the status. Fatal messages and the error limit end the program here.
 [[noreturn]] void cleanup(int status);
+// The clean-up of a program with nothing of its own to clean: a failed flush
+// of standard output turns status 0 into 1, then tracing ends and the process.
+[[noreturn]] void alert_exit_checked(int status);
 // Supplied by every program: its name in messages ("%a"), e.g. "linker".
 const char *osd_tool_name();

@@ -1,17 +1,10 @@
 // cgzep18, the ZEP18 code generator.
-#include <cstdio>
-#include <cstdlib>
-
 #include "alert.h"
 #include "cg_main.h"
-#include "qvdebug.h"
 
 void cleanup(int status)
 {
-    if (fflush(stdout) != 0 && status == 0)
-        status = 1;
-    db_at_exit();
-    exit(status);
+    alert_exit_checked(status);
 }
 
 const char *osd_tool_name()

@@ -1,17 +1,10 @@
 // aszep18, the ZEP18 macro assembler.
-#include <cstdio>
-#include <cstdlib>
-
 #include "alert.h"
 #include "asdriver.h"
-#include "qvdebug.h"
 
 void cleanup(int status)
 {
-    if (fflush(stdout) != 0 && status == 0)
-        status = 1;
-    db_at_exit();
-    exit(status);
+    alert_exit_checked(status);
 }
 
 const char *osd_tool_name()
