@@ -83,6 +83,8 @@ struct lex_state_t {
     hash_t *queryFuncs;         // functions declared with "?": name to symbol
     uint64_t labelkey;          // input key of the global label map
     uint32_t strlabelbase;      // string-label base of the current input
+    uint32_t strlabelmax;       // highest string label met
+    bool ininit;                // an initializer ("[i") is being read
     uint32_t switchstrategy;    // choice of the last switch pragma, 0 none
 };
 extern lex_state_t lex_state;
@@ -110,4 +112,6 @@ void globalsListAdd(sym_symbol_t *sym);
 void lexFlushAllocList();
 void lexEmitGlobalData();
 void lexReadExpr(lex_input_t *in, vec_t *nodes);
+// Operators nested deeper than this in one expression are fatal 1121.
+constexpr uint32_t LEX_EXPR_DEPTH_MAX = 10000;
 trees_node_t *lexParseNode(const char *token, lex_input_t *in);

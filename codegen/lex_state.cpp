@@ -1,11 +1,13 @@
 // The reader's process-wide state and the change of the current source
 // file, which every position of a message goes through.
 #include <cstring>
+#include <string>
 
 #include "alert.h"
 #include "cg_target.h"
 #include "lex.h"
 #include "qvdebug.h"
+#include "registry.h"
 #include "stringcache.h"
 
 lex_state_t lex_state = [] {
@@ -19,6 +21,47 @@ namespace {
 uint32_t versionKey(uint32_t major, uint32_t minor)
 {
     return (major << 16) | (minor & 0xffff);
+}
+
+// Sources of the run-time library itself, inside the sources directory.
+const char *const libSources[] = {
+    "common/doprnt.c",
+    "common/__setjmp.c",
+    "common/doscan.c",
+    "zep18/profile/__flp_zep18_data.c",
+    "zep18/profile/__flp_zep18_send_entry.as",
+    "zep18/profile/__flp_zep18_send_exit.as",
+    "zep18/vornisk/__qgaintpri.as",
+    "zep18/vornisk/__qgdata.c",
+    "zep18/vornisk/__qgdc18.c",
+};
+
+// Either separator names the same file.
+bool samePath(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        const char x = *a == '\\' ? '/' : *a, y = *b == '\\' ? '/' : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+bool isLibSource(const char *name)
+{
+    const char *dir = reg_instdir(REG_SOURCES);
+    if (!dir)
+        return false;
+    for (const char *src : libSources) {
+        std::string full = dir;
+        if (!full.empty() && full.back() != '/' && full.back() != '\\')
+            full += '/';
+        full += src;
+        if (samePath(name, full.c_str()))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -48,6 +91,8 @@ void lexSetFile(const char *name)
             lex_state.vminor = v & 0xffff;
         }
     }
+    if (isLibSource(file))
+        lex_state.libsource = true;
     set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
 }
 

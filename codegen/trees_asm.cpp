@@ -1,0 +1,210 @@
+// Comment and in-line assembly records ("[;"): a comment becomes output
+// text or the pending comment, an assembly statement a "[;" node. Every C
+// name the assembly uses is recorded, so that the variable is not taken
+// for unused, the linker pulls in its definition and a function called
+// from assembly gets an interrupt level.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alert.h"
+#include "alloc.h"
+#include "cg_pass.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cmode.h"
+#include "lex.h"
+#include "qvdebug.h"
+#include "stringcache.h"
+#include "sym.h"
+#include "trees.h"
+
+namespace {
+
+constexpr size_t COMMENT_MAX = 512;
+
+std::vector<std::string> splitWords(const char *line)
+{
+    std::vector<std::string> words;
+    const char *p = line;
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\n')
+            p++;
+        if (!*p)
+            return words;
+        const char *start = p;
+        while (*p && *p != ' ' && *p != '\t' && *p != '\n')
+            p++;
+        words.emplace_back(start, p);
+    }
+}
+
+// "i[name]"constraint"(expr)" or the output form with "o"; nothing may
+// follow the closing parenthesis.
+bool operandValid(const std::string &t)
+{
+    if (t[0] == '!')
+        return t.size() > 1;
+    if (t[0] != 'i' && t[0] != 'o')
+        return false;
+    size_t i = 1;
+    if (i >= t.size() || t[i] != '[')
+        return false;
+    i = t.find(']', i);
+    if (i == std::string::npos || ++i >= t.size() || t[i] != '"')
+        return false;
+    i = t.find('"', i + 1);
+    if (i == std::string::npos || ++i >= t.size() || t[i] != '(')
+        return false;
+    int depth = 0;
+    for (; i < t.size(); i++) {
+        if (t[i] == '(')
+            depth++;
+        else if (t[i] == ')' && --depth == 0)
+            return i + 1 == t.size();
+    }
+    return false;
+}
+
+bool isWordChar(char c)
+{
+    return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '?';
+}
+
+bool isNameChar(char c)
+{
+    return isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+void noteNames(const char *text)
+{
+    if (cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR)) {
+        const char *p = text;
+        while (*p) {
+            if (!isWordChar(*p)) {
+                p++;
+                continue;
+            }
+            if (*p != '_') {
+                while (isWordChar(*p))
+                    p++;
+                continue;
+            }
+            const char *start = p++;
+            while (isNameChar(*p))
+                p++;
+            std::string name(start, p);
+            if (*p)
+                p++; // the character after the name
+            if (name != "_main")
+                asmNoteName(name.c_str());
+        }
+        return;
+    }
+    if (vec_t *names = k18MapAsmNames(text)) {
+        for (uint32_t i = 0; i < vec_size(names); i++)
+            asmNoteName(static_cast<const char *>(vec_elementAt(names, i)));
+        vec_free(names);
+    }
+}
+
+void commentLine(const char *line)
+{
+    if (featureScan)
+        return;
+    asmComments = true;
+    if (lex_state.level > 0) {
+        if (!lex_state.comment)
+            lex_state.comment = strcache_dup(line);
+        else if (strlen(lex_state.comment) < COMMENT_MAX)
+            lex_state.comment = strcache_printf("%s\n%s", lex_state.comment, line);
+        return;
+    }
+    emit("%s\n", line);
+}
+
+} // namespace
+
+trees_node_t *nodeReadAsmRecord(lex_input_t *in)
+{
+    char *abuf = lexReadLine(in);
+    DB_ASSERT(abuf != NULL);
+    const char *line = abuf;
+    while (*line == ' ' || *line == '\t')
+        line++;
+    if (*line == ';') {
+        commentLine(line);
+        free(abuf);
+        return nullptr;
+    }
+    std::vector<std::string> words = splitWords(line);
+    std::string text;
+    size_t i = 0;
+    bool bad = words.empty() || words[0] != "<\"";
+    if (!bad)
+        i = 1;
+    bool closed = false;
+    for (; i < words.size(); i++) {
+        if (words[i] == "\">") {
+            closed = true;
+            i++;
+            break;
+        }
+        text += words[i];
+        text += ' ';
+    }
+    if (bad || !closed)
+        alert_once(714);
+    trees_node_t *n = nodeAlloc();
+    n->t_op = ASMNODE;
+    n->t_type = type_void;
+    text += '\n';
+    n->t_text = strcache_dup(text.c_str());
+    for (; i < words.size(); i++)
+        if (!operandValid(words[i]))
+            alert_once(714);
+    noteNames(n->t_text);
+    free(abuf);
+    return n;
+}
+
+void asmNoteName(const char *name)
+{
+    sym_symbol_t *sym = symLookup(name);
+    const char *key = sym && sym->s_basename ? sym->s_basename : strcache_dup(name);
+    if (!asmRefNames)
+        asmRefNames = hash_new(128, hash_strhash, hash_strcmp);
+    auto *ref = static_cast<cg_asmref_t *>(hash_lookup(asmRefNames, key));
+    if (ref) {
+        ref->count++;
+    } else {
+        ref = static_cast<cg_asmref_t *>(alloc_zeroed(sizeof(cg_asmref_t)));
+        ref->name = key;
+        ref->count = 1;
+        hash_insert(asmRefNames, key, ref);
+    }
+    lexAddNeeded(key);
+    if (!sym)
+        return;
+    sym->s_flags2 |= S2_SHAREDACCESS;
+    sym_type_t *t = typeUnqual(sym->s_type);
+    if (t && t->t_item == T_FTN) {
+        const uint32_t saved = intlevel;
+        int_addFunction(sym);
+        intlevel = saved;
+    }
+}
+
+void nodeEmitComment(trees_node_t *tp)
+{
+    if (suppress_output || !tp || !tp->t_text)
+        return;
+    const bool assembly = tp->t_text[0] != ';';
+    if (assembly && !codecovRam)
+        emit("# %d \"%s\"\n", static_cast<int>(lex_state.curline), lex_state.curfile ? lex_state.curfile : "");
+    emit("%s", tp->t_text);
+    if (assembly)
+        asm_emitted = true;
+}
