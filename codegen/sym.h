@@ -267,6 +267,15 @@ constexpr uint64_t S2_REFERENCED = 0x40000000000ull;
 constexpr uint64_t S2_ASSIGNED = 0x80000000000ull;
 // Message 1257 given for the variable.
 constexpr uint64_t S2_UNSETREPORTED = 0x100000000000ull;
+// Tree building.
+constexpr uint64_t S2_NOTUSED = 0x200000000000ull;    // never read (message 1090)
+constexpr uint64_t S2_CALLED = 0x400000000000ull;
+constexpr uint64_t S2_NOCALLS = 0x800000000000ull;    // a function that calls nothing
+constexpr uint64_t S2_BUILTIN = 0x1000000000000ull;
+constexpr uint64_t S2_RETVALUE = 0x2000000000000ull;  // returned by its function
+constexpr uint64_t S2_VALUEUSED = 0x4000000000000ull;
+constexpr uint64_t S2_PROPAGATED = 0x8000000000000ull;
+constexpr uint64_t S2_NOCOPIES = 0x10000000000000ull; // built-in without interrupt-level copies
 
 // One record per named or made-up thing. Fields read or written by the back
 // end and the whole-program pass are here too, so the record is one.

@@ -56,6 +56,39 @@ sym_symbol_t *makeSym(const char *name, const char *type)
 
 #include "stringcache.h"
 #include "struct_fixture.h"
+#include "trees_walk.h"
+
+sym_symbol_t *declareVar(const char *name, const char *type, char storage)
+{
+    sym_symbol_t *s = makeSym(name, type);
+    s->s_class = VAR;
+    s->s_basename = strcache_dup(name);
+    switch (storage) {
+    case 's':
+        s->s_storage = STOR_STATIC;
+        break;
+    case 'a':
+        s->s_storage = STOR_AUTO;
+        s->s_level = 2;
+        break;
+    case 'p':
+        s->s_storage = STOR_PARAM;
+        s->s_level = 1;
+        break;
+    default:
+        s->s_storage = GLOBVAR;
+        break;
+    }
+    return s;
+}
+
+trees_node_t *readTree(const char *text)
+{
+    lex_input_t in{};
+    in.text = text;
+    in.remaining = LEX_UNLIMITED;
+    return getexpr(&in);
+}
 
 sym_type_t *structOf(const std::vector<Memb> &members, bool isUnion, const char *tag)
 {

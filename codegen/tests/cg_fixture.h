@@ -21,3 +21,10 @@ protected:
 
 // A new symbol of the table with the type of a p1 type string.
 sym_symbol_t *makeSym(const char *name, const char *type);
+
+// A variable from a name, a p1 type string and a storage letter: 'g'
+// global, 's' static, 'a' auto, 'p' parameter.
+sym_symbol_t *declareVar(const char *name, const char *type, char storage);
+// The tree of p1 prefix text, read by getexpr from memory.
+struct trees_node_t;
+trees_node_t *readTree(const char *text);

@@ -1,0 +1,100 @@
+// Fuzz target for the p1 token and expression reader: any text must give
+// prefix lists that form whole trees, numbered messages or a fatal stop;
+// the trees are built, walked and freed again.
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "alert.h"
+#include "cg_interim.h"
+#include "cg_settings.h"
+#include "cmode.h"
+#include "lex.h"
+#include "sym.h"
+#include "trees.h"
+
+namespace {
+
+jmp_buf stopped;
+bool running;
+
+int drop_message(const char *)
+{
+    return 0;
+}
+
+void reset()
+{
+    static bool made = false;
+    static unsigned runs;
+    if (runs++ % 256 == 0) {
+        alert_reset();
+        set_alert_output(drop_message);
+        set_maxerrors(1000000);
+    }
+    if (!made) {
+        lex_reset();
+        cg_settings_reset();
+        cg_interim_reset();
+        sym_reset();
+        symInit();
+        made = true;
+    }
+    cmode_reset();
+    cmode_set("ovc");
+    lex_state.pushedback = nullptr;
+    lex_state.comment = nullptr;
+    lex_state.level = 0;
+    lex_state.labelkey = 1;
+    longLongLevel = 0;
+}
+
+trees_node_t *visit(void *, trees_node_t *tp, bool, bool, bool)
+{
+    return tp;
+}
+
+} // namespace
+
+// Symbols and types are never freed by design.
+extern "C" const char *__lsan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+void cleanup(int)
+{
+    if (running)
+        longjmp(stopped, 1);
+    exit(1);
+}
+
+const char *osd_tool_name()
+{
+    return "cgzep18";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text = text.c_str(); // the text cursor ends at the first NUL
+    reset();
+    lex_input_t in{};
+    in.text = text.c_str();
+    in.remaining = LEX_UNLIMITED;
+    vec_t *nodes = vec_new();
+    if (setjmp(stopped) == 0) {
+        running = true;
+        for (int i = 0; i < 64 && *in.text; i++) {
+            vec_clear(nodes);
+            lexReadExpr(&in, nodes);
+            trees_node_t *tree = nodeBuildFromList(nodes);
+            tree = nodeWalk(266, nullptr, tree, visit, false, false, true);
+            nodeFreeTree(tree);
+        }
+    }
+    running = false;
+    vec_free(nodes);
+    return 0;
+}

@@ -1,0 +1,436 @@
+// Trees from p1 prefix text: building, walking, the tree queries, path
+// tokens of rewrite templates and in-line assembly records.
+#include <string>
+#include <vector>
+
+#include "alert.h"
+#include "cg_emit.h"
+#include "cg_fixture.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cmode.h"
+#include "lex.h"
+#include "stringcache.h"
+#include "struct_fixture.h"
+#include "trees.h"
+#include "trees_walk.h"
+
+namespace {
+
+class TreeTest : public CodegenTest {
+protected:
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        lex_state.labelkey = 1;
+        pointGraphCompleted = false;
+        lexTellMessagePosition(); // once-per-position messages follow the reader's line
+    }
+    void TearDown() override
+    {
+        pointGraphCompleted = false;
+        CodegenTest::TearDown();
+    }
+    std::string show(const char *text) { return treePrefixText(readTree(text)); }
+};
+
+auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+
+std::vector<std::string> visits;
+
+trees_node_t *record(void *, trees_node_t *tp, bool, bool, bool)
+{
+    visits.push_back(tp->t_op == ID ? tp->t_sym->s_lexname : lex_opspell[tp->t_op]);
+    return tp;
+}
+
+TEST_F(TreeTest, PrefixTextBuildsTypedTrees)
+{
+    declareVar("x", "i", 'g');
+    declareVar("y", "i", 'g');
+    declareVar("v", "l", 'g');
+    const struct {
+        const char *text, *printed;
+    } cases[] = {
+        {"= x + y 1", "=`i x`i +`i y`i 1`i"},
+        {"- x -5", "-`i x`i -5`i"},
+        {"- x -U y", "+`i x`i y`i"},
+        {"== 1 v", "==`b v`l 1`i"},
+        {"? 0 : x y", "y`i"},
+        {"? 1 : x y", "x`i"},
+        {"&U x", "&U`*i x`i"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(show(c.text), c.printed) << c.text;
+    EXPECT_EQ(cg_lines.size(), 0u);
+}
+
+TEST_F(TreeTest, RoundTripGivesEqualTrees)
+{
+    declareVar("x", "l", 'g');
+    declareVar("y", "uc", 'g');
+    for (const char *text : {"= x + y 1", "; = x 1 = y 2", "& -> y `l x", "~ x", "<< x 3"}) {
+        trees_node_t *a = readTree(text), *b = readTree(text);
+        EXPECT_TRUE(nodeEqual(a, b)) << text;
+        lex_input_t in{};
+        in.text = text;
+        in.remaining = LEX_UNLIMITED;
+        vec_t *nodes = vec_new();
+        lexReadExpr(&in, nodes);
+        trees_node_t *c = nodeBuildFromList(nodes);
+        EXPECT_TRUE(nodeEqual(a, c)) << text;
+        EXPECT_STREQ(treePrefixText(a), treePrefixText(c));
+        // The list's own nodes are not reused.
+        for (uint32_t i = 0; i < vec_size(nodes); i++)
+            EXPECT_NE(vec_elementAt(nodes, i), c);
+        vec_free(nodes);
+    }
+}
+
+TEST_F(TreeTest, EqualityPutsTheWiderOperandLeft)
+{
+    declareVar("v", "l", 'g');
+    trees_node_t *t = buildtree(EQ, nodeNewTypedConst(3, type_uchar), nodeNewSym(symLookup("v")));
+    EXPECT_EQ(t->t_left->t_op, ID);
+    EXPECT_EQ(t->t_right->t_op, CONST);
+}
+
+TEST_F(TreeTest, WalkOrder)
+{
+    declareVar("x", "i", 'g');
+    declareVar("y", "i", 'g');
+    visits.clear();
+    nodeWalk(266, nullptr, readTree("; x y"), record, false, false, true);
+    EXPECT_EQ(visits, (std::vector<std::string>{"x", "y", ";"}));
+    visits.clear();
+    nodeWalk(266, nullptr, readTree("+ x y"), record, false, false, true);
+    EXPECT_EQ(visits, (std::vector<std::string>{"y", "x", "+"}));
+    visits.clear();
+    nodeWalk(84, nullptr, readTree("+ x y"), record, false, false, true);
+    EXPECT_EQ(visits, (std::vector<std::string>{"+", "y", "x"}));
+}
+
+TEST_F(TreeTest, WalkFlagsAndArgumentReplacement)
+{
+    declareVar("x", "i", 'g');
+    declareVar("y", "i", 'g');
+    struct seen_t {
+        std::vector<std::string> conditional, unused;
+    } seen;
+    auto cb = [](void *ctx, trees_node_t *tp, bool cond, bool, bool used) -> trees_node_t * {
+        auto *s = static_cast<seen_t *>(ctx);
+        if (tp->t_op == ID) {
+            if (cond)
+                s->conditional.push_back(tp->t_sym->s_lexname);
+            if (!used)
+                s->unused.push_back(tp->t_sym->s_lexname);
+        }
+        return tp;
+    };
+    nodeWalk(266, &seen, readTree("; x && x y"), cb, false, false, true);
+    EXPECT_EQ(seen.conditional, (std::vector<std::string>{"y"}));
+    EXPECT_EQ(seen.unused, (std::vector<std::string>{"x"}));
+
+    trees_node_t *call = buildtree(CALLARGS, nodeNewSym(symLookup("x")), nullptr);
+    vec_add(call->t_args, nodeNewConst(1));
+    vec_add(call->t_args, nodeNewConst(2));
+    auto swap = [](void *, trees_node_t *tp, bool, bool, bool) -> trees_node_t * {
+        if (tp->t_op == CONST && tp->t_val == 2) {
+            nodeFree(tp);
+            return nodeNewConst(7);
+        }
+        return tp;
+    };
+    nodeWalk(266, nullptr, call, swap, false, false, true);
+    EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_args, 0))->t_val, 1);
+    EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_args, 1))->t_val, 7);
+}
+
+TEST_F(TreeTest, SideEffectsOfAPointerWithoutTargets)
+{
+    declareVar("p", "*i", 'g');
+    trees_node_t *t = readTree("= *U p 1");
+    pointGraphCompleted = true;
+    EXPECT_EQ(nodeSideEffects(t), 1u);
+    EXPECT_EQ(nodeSideEffects(t), 1u); // cached, no second message
+    EXPECT_EQ(cg_count("(1498)"), 1);
+    EXPECT_EQ(cg_count("in expression may have no targets"), 1);
+    pointGraphCompleted = false;
+    declareVar("x", "i", 'g');
+    trees_node_t *pure = readTree("+ x 1");
+    EXPECT_EQ(nodeSideEffects(pure), 0u);
+    EXPECT_TRUE(pure->t_flag & NODE_PURE);
+    EXPECT_EQ(nodeSideEffects(readTree(":U 4")), 4u);
+}
+
+TEST_F(TreeTest, OperandsOverlap)
+{
+    declareVar("g", "i", 'g');
+    declareVar("h", "i", 'g');
+    declareVar("p", "*i", 'g');
+    trees_node_t *a = readTree("= g + h 1");
+    EXPECT_FALSE(nodeOperandsOverlap(a));
+    EXPECT_TRUE(a->t_flag & NODE_NOOVERLAP);
+    EXPECT_TRUE(nodeOperandsOverlap(readTree("= g *U p")));
+    EXPECT_TRUE(nodeOperandsOverlap(readTree("= g + g 1")));
+    EXPECT_FALSE(nodeOperandsOverlap(readTree("~ g")));
+}
+
+TEST_F(TreeTest, ConstantRanges)
+{
+    declareVar("uc", "uc", 'g');
+    declareVar("sc", "c", 'g');
+    trees_node_t *u = readTree("uc"), *s = readTree("sc");
+    const struct {
+        int64_t v;
+        trees_node_t *against;
+        bool fits;
+    } cases[] = {{-1, u, false}, {255, u, true}, {256, u, false}, {128, s, false}, {127, s, true}, {-128, s, true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(nodeConstFits(nodeNewConst(c.v), c.against), c.fits) << c.v;
+    EXPECT_FALSE(nodeConstFits(readTree("uc"), u));
+
+    trees_node_t *widened = readTree("-> uc `i");
+    EXPECT_FALSE(relopConstInRange(widened, readTree("300"), LT));
+    EXPECT_TRUE(relopConstInRange(widened, readTree("200"), LT));
+    EXPECT_FALSE(relopConstInRange(widened, readTree("0"), LT));
+    EXPECT_FALSE(relopConstInRange(widened, readTree("255"), GT));
+    EXPECT_TRUE(relopConstInRange(widened, readTree("254"), GT));
+}
+
+TEST_F(TreeTest, ZeroNullAndNarrowing)
+{
+    declareVar("uc", "uc", 'g');
+    declareVar("p", "*i", 'g');
+    EXPECT_TRUE(nodeIsZero(readTree("-> 0 `l")));
+    EXPECT_TRUE(nodeIsZero(readTree(".0.0")));
+    EXPECT_FALSE(nodeIsZero(readTree("1")));
+    EXPECT_TRUE(nodeIsNull(readTree("-> 0 `*i")));
+    EXPECT_FALSE(nodeIsNull(readTree("p")));
+    EXPECT_EQ(nodeByteValueClass(readTree("-> uc `i")), 2u);
+    EXPECT_EQ(nodeByteValueClass(readTree("& -> uc `i 255")), 2u);
+    trees_node_t *w = readTree("-> uc `ui");
+    EXPECT_EQ(nodeNarrowSourceZ(w), w->t_left);
+}
+
+TEST_F(TreeTest, DereferenceWithoutPointWarnsOncePerLine)
+{
+    sym_symbol_t *p = declareVar("_p", "*i", 'g');
+    auto deref = [p] {
+        trees_node_t *id = nodeNewSym(p);
+        id->t_point = nullptr;
+        return buildtree(STAR, id, nullptr);
+    };
+    lex_state.curline = 5;
+    deref();
+    deref();
+    lex_state.curline = 6;
+    deref();
+    EXPECT_EQ(cg_count("dereferencing uninitialized pointer \"p\""), 2);
+}
+
+TEST_F(TreeTest, DeprecatedInAnotherFile)
+{
+    sym_symbol_t *f = declareVar("_f", "(i", 'g');
+    f->s_filename = "a.c";
+    f->s_line = 3;
+    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
+    spec->name = strcache_dup("__deprecated__");
+    spec->args = vec_new();
+    symAddSpecifier(f, spec);
+    lex_state.curfile = "a.c";
+    readTree("( _f ..");
+    EXPECT_EQ(cg_count("(1385)"), 0);
+    lex_state.curfile = "b.c";
+    readTree("( _f ..");
+    EXPECT_EQ(cg_count("function \"f\" is deprecated (declared at a.c:3)"), 1);
+}
+
+TEST_F(TreeTest, CallThroughANullPointerIsDropped)
+{
+    sym_symbol_t *fp = declareVar("fp", "*(i", 'g');
+    sym_symbol_t *null = symAbsFunction(0, typeParse("(i"));
+    ptrset_add(symPoint(fp)->p_targets, symPoint(null));
+    pointGraphCompleted = true;
+    trees_node_t *t = readTree("( *U fp ..");
+    EXPECT_EQ(t->t_op, CONST);
+    EXPECT_EQ(t->t_val, 0);
+    EXPECT_EQ(cg_count("indirect function call via a NULL pointer ignored"), 1);
+}
+
+TEST_F(TreeTest, MemberNumberWithoutAMember)
+{
+    sym_type_t *st = structOf({Memb("a", "i")});
+    sym_symbol_t *s = declareVar("s", "i", 'g');
+    s->s_type = st;
+    EXPECT_EQ(readTree(". s 0")->t_op, MEMBER);
+    EXPECT_EQ(cg_count("(714)"), 0);
+    trees_node_t *bad = readTree(". s 5");
+    EXPECT_EQ(bad->t_op, CONST);
+    EXPECT_EQ(bad->t_val, 0);
+    EXPECT_EQ(cg_count("(714)"), 1);
+}
+
+TEST_F(TreeTest, PathTokens)
+{
+    declareVar("a", "i", 'g');
+    declareVar("b", "i", 'g');
+    declareVar("c", "i", 'g');
+    trees_node_t *ref = readTree("+ a * b c");
+    auto path = [ref](const char *text) {
+        lex_input_t in{};
+        in.text = text;
+        in.remaining = LEX_UNLIMITED;
+        in.pathtree = ref;
+        return getexpr(&in);
+    };
+    trees_node_t *rl = path("RL");
+    EXPECT_EQ(rl->t_op, ID);
+    EXPECT_STREQ(rl->t_sym->s_lexname, "b");
+    EXPECT_NE(rl, ref->t_right->t_left);
+    EXPECT_STREQ(path("J10N")->t_sym->s_lexname, "b");
+    trees_node_t *all = path("N");
+    EXPECT_NE(all, ref);
+    EXPECT_TRUE(nodeEqual(all, ref));
+    EXPECT_STREQ(treePrefixText(path("- RR L")), "-`i c`i a`i");
+    set_alert_output(nullptr);
+    EXPECT_EXIT(path("J12N"), failed, "bad string \"2N\" in getexpr\\(J\\)");
+    EXPECT_EXIT(path("LX"), failed, "bad string \"X\" in getexpr\\(LRN\\)");
+    // Without a reference tree, L is a name.
+    EXPECT_EQ(readTree("L")->t_op, ID);
+}
+
+TEST_F(TreeTest, DeepExpressionsStayOffTheStack)
+{
+    declareVar("x", "i", 'g');
+    std::string deep;
+    for (uint32_t i = 0; i + 1 < LEX_EXPR_DEPTH_MAX; i++)
+        deep += "~ ";
+    deep += "x";
+    lex_input_t in{};
+    in.text = deep.c_str();
+    in.remaining = LEX_UNLIMITED;
+    vec_t *nodes = vec_new();
+    lexReadExpr(&in, nodes);
+    trees_node_t *t = nodeBuildFromList(nodes);
+    vec_free(nodes);
+    uint32_t count = 0;
+    nodeWalk(266, &count, t, [](void *c, trees_node_t *tp, bool, bool, bool) {
+        ++*static_cast<uint32_t *>(c);
+        return tp;
+    }, false, false, true);
+    EXPECT_EQ(count, LEX_EXPR_DEPTH_MAX);
+    EXPECT_EQ(t->t_height, LEX_EXPR_DEPTH_MAX - 1);
+    nodeFreeTree(t);
+    nodeFreeTree(readTree(deep.c_str()));
+    EXPECT_EQ(cg_lines.size(), 0u);
+}
+
+// In-line assembly records.
+std::vector<std::string> emitted;
+void captureEmit(const char *text, size_t n)
+{
+    emitted.emplace_back(text, n);
+}
+
+class AsmRecordTest : public TreeTest {
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        emit_reset();
+        emitted.clear();
+        emit_setWriter(captureEmit);
+        emit_setPsectCheck([](bool) {});
+    }
+    void TearDown() override
+    {
+        emit_reset();
+        TreeTest::TearDown();
+    }
+    trees_node_t *record(const char *line)
+    {
+        lex_input_t in{};
+        in.text = line;
+        in.remaining = LEX_UNLIMITED;
+        return nodeReadAsmRecord(&in);
+    }
+};
+
+TEST_F(AsmRecordTest, Statements)
+{
+    const struct {
+        const char *line, *text;
+        int errors;
+    } cases[] = {
+        {"<\" nop \">\n", "nop \n", 0},
+        {"<\" movlw 5\n", "movlw 5 \n", 1},
+        {"<\" movwf x \"> i[x]\"r\"(x) o[y]\"=r\"((y)) !cc\n", "movwf x \n", 0},
+        {"<\" nop \"> i[x]\"r\"(x)y\n", "nop \n", 1},
+        {"<\" nop \"> q[x]\"r\"(x)\n", "nop \n", 1},
+        {"<\" nop \"> !\n", "nop \n", 1},
+    };
+    for (const auto &c : cases) {
+        cg_lines.clear();
+        lex_state.curline++;
+        trees_node_t *n = record(c.line);
+        ASSERT_TRUE(n) << c.line;
+        EXPECT_EQ(n->t_op, ASMNODE);
+        EXPECT_STREQ(n->t_text, c.text) << c.line;
+        EXPECT_EQ(cg_count("bad intermediate code"), c.errors) << c.line;
+    }
+}
+
+TEST_F(AsmRecordTest, NamesUsedInAssembly)
+{
+    cmode_set("ovc");
+    sym_symbol_t *count = declareVar("_count", "i", 'g');
+    record("<\" movwf _count,f call _main \">\n");
+    auto *ref = static_cast<cg_asmref_t *>(hash_lookup(asmRefNames, "_count"));
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(ref->count, 1u);
+    EXPECT_TRUE(hash_haskey(lex_state.needed, "_count"));
+    EXPECT_TRUE(count->s_flags2 & S2_SHAREDACCESS);
+    EXPECT_FALSE(hash_haskey(asmRefNames, "_main"));
+    record("<\" movf _count,w \">\n");
+    EXPECT_EQ(ref->count, 2u);
+}
+
+TEST_F(AsmRecordTest, CommentLines)
+{
+    EXPECT_EQ(record("; at file level\n"), nullptr);
+    ASSERT_EQ(emitted.size(), 1u);
+    EXPECT_EQ(emitted[0], "; at file level\n");
+    EXPECT_TRUE(asmComments);
+
+    lex_state.level = 1;
+    const std::string line = "; " + std::string(98, 'c');
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(record((line + "\n").c_str()), nullptr);
+    const size_t n = strlen(lex_state.comment);
+    EXPECT_GE(n, 512u);
+    EXPECT_LT(n, 512u + line.size() + 1); // one line past the limit at most
+    EXPECT_EQ(emitted.size(), 1u);
+
+    featureScan = true;
+    lex_state.comment = nullptr;
+    record("; skipped in the pre-scan\n");
+    EXPECT_EQ(lex_state.comment, nullptr);
+}
+
+TEST_F(AsmRecordTest, AssemblyInsideAnExpression)
+{
+    trees_node_t *t = readTree("[; <\" nop \">\n");
+    EXPECT_EQ(t->t_op, ASMNODE);
+    EXPECT_STREQ(t->t_text, "nop \n");
+    nodeEmitComment(t);
+    emitEndLine();
+    std::string all;
+    for (const std::string &s : emitted)
+        all += s;
+    EXPECT_NE(all.find("nop \n"), std::string::npos);
+    EXPECT_TRUE(asm_emitted);
+}
+
+} // namespace
