@@ -7,12 +7,14 @@
 #include <string>
 
 #include "alert.h"
+#include "cg_emit.h"
 #include "cg_interim.h"
 #include "cg_settings.h"
 #include "cmode.h"
 #include "lex.h"
 #include "sym.h"
 #include "trees.h"
+#include "trees_walk.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ int drop_message(const char *)
 {
     return 0;
 }
+
+void drop_text(const char *, size_t) {}
 
 void reset()
 {
@@ -39,6 +43,8 @@ void reset()
         cg_interim_reset();
         sym_reset();
         symInit();
+        emit_setWriter(drop_text);
+        emit_setPsectCheck([](bool) {});
         made = true;
     }
     cmode_reset();
