@@ -167,6 +167,16 @@ trees_node_t *buildCall(trees_node_t *n, trees_node_t *l)
     return n;
 }
 
+// Member points for everything reachable from the symbol of a point.
+void linkMembersOf(sym_point_t *of, sym_point_t *p, uint32_t level)
+{
+    if (!of || !of->p_sym)
+        return;
+    ptrset_t *visited = ptrset_new(symOrderCompare);
+    pointLinkMembers(of->p_sym, p, level, visited);
+    ptrset_free(visited);
+}
+
 void buildAssign(trees_node_t *n, trees_node_t *l, trees_node_t *r)
 {
     if (l->t_point) {
@@ -178,6 +188,28 @@ void buildAssign(trees_node_t *n, trees_node_t *l, trees_node_t *r)
     }
     if (l->t_point && r->t_point)
         pointArc(l->t_point, l->t_ptlevel, r->t_point, r->t_ptlevel);
+    sym_type_t *rt = typeUnqual(r->t_type);
+    if (l->t_point && r->t_point && r->t_point->p_targets && rt && rt->t_item == T_PTR && isFtnType(rt->t_sub)) {
+        // A function reached through the pointer may run at any of its
+        // interrupt levels: each copy is a target too.
+        vec_t *targets = ptrset_toVector(r->t_point->p_targets);
+        for (uint32_t i = 0; i < vec_size(targets); i++) {
+            auto *tp = static_cast<sym_point_t *>(vec_elementAt(targets, i));
+            sym_symbol_t *f = tp->p_sym;
+            if (!f || !isFtnType(f->s_type) || !f->s_levelcopies)
+                continue;
+            if ((f->s_flags2 & S2_BUILTIN) && (f->s_flags2 & S2_NOCOPIES))
+                continue;
+            for (uint32_t k = 0; k < vec_size(f->s_levelcopies); k++) {
+                auto *copy = static_cast<sym_symbol_t *>(vec_elementAt(f->s_levelcopies, k));
+                if (copy && copy != symLevelCopy(f, intlevel))
+                    pointArc(l->t_point, l->t_ptlevel, symAddrPoint(copy), r->t_ptlevel);
+            }
+        }
+        vec_free(targets);
+    }
+    if (l->t_point && r->t_point)
+        linkMembersOf(r->t_point, l->t_point, r->t_ptlevel);
     n->t_type = typeForPoint(n->t_type, n->t_point);
 }
 
@@ -233,7 +265,6 @@ trees_node_t *buildAddrOf(trees_node_t *n, trees_node_t *l)
         t = q ? typeAddQuals(u, q) : u;
     n->t_type = typeDerive(t, T_PTR);
     if (l->t_op == ID) {
-        l->t_sym->s_flags2 |= S2_ADDRTAKEN;
         n->t_point = symAddrPoint(l->t_sym);
         n->t_ptlevel = 0;
     } else if (l->t_op == CALL && l->t_callsym && l->t_callsym->s_argsym) {
@@ -337,8 +368,13 @@ trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r)
             if (isPtrType(n->t_type)) {
                 if (sym_symbol_t *ind = symIndirectFunc(cg_curfunc))
                     n->t_point = symPoint(ind);
-                if (l->t_point && n->t_point)
-                    pointArc(n->t_point, 1, l->t_point, l->t_ptlevel);
+                if (l->t_point) {
+                    if (n->t_point)
+                        pointArc(n->t_point, 1, l->t_point, l->t_ptlevel);
+                    if (cg_curfunc->s_argsym)
+                        pointArc(symPoint(cg_curfunc->s_argsym), 1, l->t_point, l->t_ptlevel);
+                    linkMembersOf(l->t_point, l->t_point, l->t_ptlevel);
+                }
                 n->t_type = typeForPoint(n->t_type, n->t_point);
             }
         }
@@ -355,9 +391,6 @@ trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r)
         } else {
             n->t_point = pointDerefComplete(l->t_point, l->t_ptlevel, false);
             n->t_ptlevel = l->t_ptlevel + 1;
-            if (!n->t_point) {
-                n->t_point = l->t_point;
-            }
             n->t_type = typeForPoint(n->t_type, n->t_point);
         }
         break;
@@ -522,6 +555,28 @@ trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r)
     return n;
 }
 
+namespace {
+
+trees_node_t *initialValue(trees_node_t *tp, sym_symbol_t *s)
+{
+    nodeFree(tp);
+    s->s_flags2 |= S2_VALUEUSED;
+    trees_node_t *copy = nodeCopyTree(s->s_init);
+    if (copy->t_op == ADDROF && copy->t_left && copy->t_left->t_op == ID) {
+        copy->t_point = symAddrPoint(copy->t_left->t_sym);
+        copy->t_ptlevel = 0;
+    }
+    return copy;
+}
+
+bool isArrayType(sym_type_t *t)
+{
+    sym_type_t *u = typeUnqual(t);
+    return u && u->t_item == T_ARRAY;
+}
+
+} // namespace
+
 trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
 {
     if (!tp || tp->t_op != ID || !tp->t_sym)
@@ -532,23 +587,80 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
     sym_type_t *t = typeUnqual(s->s_type);
     if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN)
         return tp;
-    if (s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC)
-        return tp;
-    if (s->s_flags2 & S2_SHAREDACCESS)
+    if ((s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC) || (s->s_flags2 & S2_SHAREDACCESS))
         return tp;
     const bool constInit = (typeQuals(s->s_type) & Q_CONST) && s->s_init;
-    if ((s->s_flags2 & S2_ADDRTAKEN) && !constInit)
-        return tp;
-    if (!constInit)
-        return tp;
-    nodeFree(tp);
-    s->s_flags2 |= S2_VALUEUSED;
-    trees_node_t *copy = nodeCopyTree(s->s_init);
-    if (copy->t_op == ADDROF && copy->t_left && copy->t_left->t_op == ID) {
-        copy->t_point = symAddrPoint(copy->t_left->t_sym);
-        copy->t_ptlevel = 0;
+    if (s->s_flags2 & S2_ADDRTAKEN) {
+        if (!constInit)
+            return tp;
+        if (!pointGraphCompleted)
+            return initialValue(tp, s);
     }
-    return copy;
+    if (pointGraphCompleted && t->t_item == T_PTR && s->s_point && s->s_point->p_targets &&
+        ptrset_size(s->s_point->p_targets) == 1) {
+        auto *target = static_cast<sym_point_t *>(ptrset_first(s->s_point->p_targets));
+        sym_symbol_t *ts = target ? target->p_sym : nullptr;
+        if (ts && !isArrayType(ts->s_type) && !(sym_nullspace && ts->s_space == sym_nullspace)) {
+            sym_type_t *vt = s->s_type;
+            nodeFree(tp);
+            s->s_flags2 |= S2_VALUEUSED;
+            trees_node_t *addr = buildtree(ADDROF, nodeNewSym(ts), nullptr);
+            trees_node_t *tn = nodeNewType(vt);
+            trees_node_t *r = nodeConvertTo(addr, tn);
+            nodeFree(tn);
+            return r;
+        }
+    }
+    if (constInit)
+        return initialValue(tp, s);
+    if (knownValues && !(s->s_flags2 & S2_ASSIGNED)) {
+        if (s->s_initlist && s->s_initlist == lex_state.clearlist) {
+            tp->t_op = CONST;
+            tp->t_val = 0;
+            tp->t_sym = nullptr;
+            tp->t_point = nullptr;
+            tp->t_flag |= NODE_PROPAGATED;
+            s->s_flags2 |= S2_PROPAGATED;
+            if (s->s_uses)
+                s->s_uses--;
+            return tp;
+        }
+        if (s->s_initlist && s->s_initlist == lex_state.initlist && s->s_init) {
+            trees_node_t *v = initialValue(tp, s);
+            if (v->t_op == ADDROF && v->t_left) {
+                trees_node_t *inner = v->t_left;
+                v->t_left = nullptr;
+                nodeFree(v);
+                v = buildtree(ADDROF, inner, nullptr);
+            }
+            return v;
+        }
+    }
+    return tp;
+}
+
+void pointLinkMembers(sym_symbol_t *sym, sym_point_t *p, uint32_t level, ptrset_t *visited)
+{
+    if (!sym || !p)
+        return;
+    sym_type_t *t = typeUnqual(sym->s_type);
+    while (t && t->t_item == T_PTR) {
+        if (!ptrset_isEmpty(visited))
+            level++;
+        t = typeUnqual(t->t_sub);
+    }
+    if (ptrset_contains(visited, sym))
+        return;
+    ptrset_add(visited, sym);
+    while (t && t->t_item == T_ARRAY)
+        t = typeUnqual(t->t_sub);
+    if (!t || t->t_item != T_STRUCT || !t->t_list)
+        return;
+    for (uint32_t i = 0; i < vec_size(t->t_list); i++) {
+        auto *m = static_cast<sym_symbol_t *>(vec_elementAt(t->t_list, i));
+        pointMember(m, p, level);
+        pointLinkMembers(m, p, level, visited);
+    }
 }
 
 trees_node_t *nodeConvertTo(trees_node_t *tp, trees_node_t *typeNode)

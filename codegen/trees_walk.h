@@ -49,6 +49,8 @@ int termCompare(const void *a, const void *b);
 trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r);
 trees_node_t *nodeSubstituteKnown(trees_node_t *tp);
 trees_node_t *nodeConvertTo(trees_node_t *tp, trees_node_t *typeNode);
+// Member points for every structure member reachable from sym.
+void pointLinkMembers(sym_symbol_t *sym, sym_point_t *p, uint32_t level, ptrset_t *visited);
 
 // Prefix forms: the next expression of a token stream (with path tokens
 // into the stream's path tree), and trees from prefix node lists.

@@ -96,6 +96,72 @@ TEST_F(TreeTest, EqualityPutsTheWiderOperandLeft)
     EXPECT_EQ(t->t_right->t_op, CONST);
 }
 
+TEST_F(TreeTest, AssignmentToAVariableNeverRead)
+{
+    sym_symbol_t *u = declareVar("u", "i", 'g');
+    declareVar("y", "i", 'g');
+    u->s_flags2 |= S2_NOTUSED;
+    const struct {
+        int8_t opt;
+        uint32_t model;
+        bool reentrant;
+        const char *printed;
+    } cases[] = {
+        {9, STACK_COMPILED, false, "+`i y`i 1`i"},
+        {1, STACK_COMPILED, false, "=`i u`i +`i y`i 1`i"},
+        {1, STACK_REENTRANT, false, "+`i y`i 1`i"},
+        {1, STACK_COMPILED, true, "+`i y`i 1`i"},
+    };
+    for (const auto &c : cases) {
+        optLevel = c.opt;
+        data_stack_model = c.model;
+        u->s_flags2 = S2_NOTUSED | (c.reentrant ? S2_REENTRANT : 0);
+        EXPECT_EQ(show("= u + y 1"), c.printed) << int(c.opt) << " " << c.model;
+    }
+}
+
+TEST_F(TreeTest, KnownValuesOfGlobals)
+{
+    optLevel = 9;
+    sym_symbol_t *k = declareVar("k", "Ci", 'g');
+    k->s_init = nodeNewConst(42);
+    k->s_init->t_type = type_int;
+    declareVar("y", "i", 'g');
+    EXPECT_EQ(show("+ k y"), "+`i 42`i y`i");
+    EXPECT_TRUE(k->s_flags2 & S2_VALUEUSED);
+    EXPECT_EQ(show("= k 1"), "=`Ci k`Ci 1`i"); // a destination stays
+    k->s_flags2 |= S2_SHAREDACCESS;
+    EXPECT_EQ(show("+ k y"), "+`Ci k`Ci y`i");
+
+    sym_symbol_t *z = declareVar("z", "i", 'g');
+    lex_state.clearlist = vec_new();
+    vec_add(lex_state.clearlist, z);
+    z->s_initlist = lex_state.clearlist;
+    z->s_uses = 1;
+    EXPECT_EQ(show("+ z y"), "+`i z`i y`i");
+    knownValues = true;
+    trees_node_t *t = readTree("+ z y");
+    EXPECT_EQ(t->t_left->t_op, CONST);
+    EXPECT_TRUE(t->t_left->t_flag & NODE_PROPAGATED);
+    EXPECT_EQ(z->s_uses, 0u);
+    z->s_flags2 |= S2_ASSIGNED;
+    EXPECT_EQ(readTree("+ z y")->t_left->t_op, ID);
+}
+
+TEST_F(TreeTest, PointerWithOneTargetBecomesItsAddress)
+{
+    optLevel = 9;
+    sym_symbol_t *p = declareVar("p", "*i", 'g');
+    sym_symbol_t *x = declareVar("x", "i", 'g');
+    ptrset_add(symPoint(p)->p_targets, symAddrPoint(x));
+    pointGraphCompleted = true;
+    trees_node_t *t = readTree("*U p");
+    ASSERT_EQ(t->t_op, STAR);
+    ASSERT_EQ(t->t_left->t_op, ADDROF);
+    EXPECT_EQ(t->t_left->t_left->t_sym, x);
+    EXPECT_TRUE(p->s_flags2 & S2_VALUEUSED);
+}
+
 TEST_F(TreeTest, WalkOrder)
 {
     declareVar("x", "i", 'g');
