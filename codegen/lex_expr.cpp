@@ -120,8 +120,18 @@ trees_node_t *lexParseNode(const char *token, lex_input_t *in)
             n->t_fval = strtod(token + 1, nullptr);
             return n;
         }
-        if (c == '_' || isalpha(static_cast<unsigned char>(c)))
-            return nodeNewSym(symFindOrCreate(lexConvertName(token)));
+        if (c == '_' || isalpha(static_cast<unsigned char>(c))) {
+            sym_symbol_t *sym = symFindOrCreate(lexConvertName(token));
+            // Inside a function with interrupt levels, its copies are meant.
+            sym_symbol_t *fn = lex_state.infunction ? lex_state.curfunc : nullptr;
+            if (!fn || !fn->s_levels)
+                return nodeNewSym(sym);
+            const uint32_t saved = intlevel;
+            intlevel = fn->s_levels;
+            trees_node_t *n = nodeNewSym(sym);
+            intlevel = saved;
+            return n;
+        }
         const int op = lexLookupOp(token);
         if (op < 0) {
             alert(730, token);

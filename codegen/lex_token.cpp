@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "alert.h"
 #include "alloc.h"
@@ -116,11 +117,13 @@ bool existsIn(int kind, const char *name, std::string *out)
 
 bool existsInCwd(const char *name, std::string *out)
 {
-    std::string p = joinPath(".", name);
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        return false;
+    std::string p = joinPath(cwd, name);
     if (!osd_exists(p.c_str()))
         return false;
-    // The name as the working directory sees it, without "./".
-    *out = name;
+    *out = p;
     return true;
 }
 

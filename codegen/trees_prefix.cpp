@@ -126,8 +126,11 @@ trees_node_t *nodeBuildNext(vec_t *list)
         }
         auto *n = static_cast<trees_node_t *>(vec_iterNext(list));
         if (n->t_file) {
+            const bool newFile = n->t_file != lex_state.curfile;
             lex_state.curfile = n->t_file;
             lex_state.curline = n->t_line;
+            if (newFile)
+                lexTellMessagePosition();
         }
         trees_node_t *r;
         const uint32_t arity = lexArity(n->t_op);

@@ -305,8 +305,6 @@ bool nodeHasObjFlag(trees_node_t *tp, uint64_t mask, bool strict)
         if (ptr && ptr->t_point && pointTargetsHaveFlag(ptr->t_point, mask, strict))
             return true;
     }
-    if (tp->t_op == STAR && tp->t_left && tp->t_left->t_point)
-        return pointTargetsHaveFlag(tp->t_left->t_point, mask, strict);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "alert.h"
@@ -103,10 +104,25 @@ TEST_F(LexTest, MarkerNamesAFileThatExistsInTheWorkingDirectory)
     FILE *f = fopen(name, "w");
     ASSERT_TRUE(f);
     fclose(f);
-    lex_input_t in = textInput("\"3 lex_marker_probe.c\nx");
+    lex_input_t in = textInput("\"3 lex_marker_probe.c\n\"4 sub/dir/lex_marker_probe.h\n\"5 sub/lex_marker_probe.h\nx");
     EXPECT_STREQ(lexGetToken(&in), "x");
+    EXPECT_STREQ(lex_state.curfile, "sub/lex_marker_probe.h"); // found nowhere: as given
+    lex_input_t again = textInput("\"3 lex_marker_probe.c\ny");
+    EXPECT_STREQ(lexGetToken(&again), "y");
     EXPECT_STREQ(lex_state.curfile, name);
     remove(name);
+    // A header found by its base name in the working directory.
+    const char *header = "lex_marker_probe.h";
+    f = fopen(header, "w");
+    ASSERT_TRUE(f);
+    fclose(f);
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    lex_input_t h = textInput("\"9 sub/dir/lex_marker_probe.h\nz");
+    EXPECT_STREQ(lexGetToken(&h), "z");
+    EXPECT_EQ(std::string(lex_state.curfile), std::string(cwd) + "/" + header);
+    EXPECT_EQ(lex_state.curline, 9u);
+    remove(header);
 }
 
 TEST_F(LexTest, NameEscapes)
