@@ -296,6 +296,63 @@ TEST_F(TreeTest, DereferenceWithoutPointWarnsOncePerLine)
     EXPECT_EQ(cg_count("dereferencing uninitialized pointer \"p\""), 2);
 }
 
+TEST_F(TreeTest, OperatorRules)
+{
+    declareVar("x", "i", 'g');
+    declareVar("y", "i", 'g');
+    declareVar("p", "*i", 'g');
+    declareVar("q", "*i", 'g');
+    trees_node_t *c = readTree(": x y");
+    EXPECT_EQ(c->t_left->t_partner, c->t_right);
+    EXPECT_EQ(c->t_right->t_partner, c->t_left);
+    trees_node_t *s = readTree(":s 3");
+    ASSERT_EQ(s->t_op, ADDROF);
+    EXPECT_EQ(s->t_left->t_sym, symStringLiteral(3));
+    EXPECT_EQ(readTree("#T x")->t_type, typeFindBasic(2, ARITH_UNSIGNED));
+    EXPECT_EQ(readTree("*U p")->t_type, type_int);
+    EXPECT_EQ(readTree("+ 1 p")->t_point, symPoint(symLookup("p")));
+    trees_node_t *args = readTree("; x y");
+    EXPECT_EQ(args->t_type, type_int);
+
+    // Pointers into different objects subtracted, once the graph is done.
+    ptrset_add(symPoint(symLookup("p"))->p_targets, symAddrPoint(symLookup("x")));
+    ptrset_add(symPoint(symLookup("q"))->p_targets, symAddrPoint(symLookup("y")));
+    pointGraphCompleted = true;
+    buildtree(MINUS, nodeConvertTo(nodeNewSym(symLookup("p")), nodeNewType(type_x)), nodeNewSym(symLookup("q")));
+    EXPECT_EQ(cg_count("pointer operands to \"-\" must reference the same array"), 1);
+}
+
+TEST_F(TreeTest, CallsThroughIncompletePrototypes)
+{
+    sym_symbol_t *f = declareVar("_f", "(i", 'g');
+    trees_node_t *callee = nodeNewSym(f);
+    callee->t_flag |= NODE_NOPROTO;
+    trees_node_t *call = buildtree(CALL, callee, readTree(".."));
+    EXPECT_TRUE(call->t_flag & NODE_NOPROTO);
+    EXPECT_EQ(call->t_type, type_int);
+    EXPECT_EQ(call->t_callsym, f);
+    EXPECT_TRUE(f->s_flags2 & S2_CALLED);
+    EXPECT_EQ(cg_count("direct function call made with an incomplete prototype (f)"), 1);
+}
+
+TEST_F(TreeTest, FindAndNarrowQueries)
+{
+    sym_symbol_t *x = declareVar("x", "l", 'g');
+    declareVar("y", "l", 'g');
+    trees_node_t *t = readTree("+ y x");
+    EXPECT_EQ(nodeFind(t, x, nodeRefersToSym), t->t_right);
+    EXPECT_EQ(nodeFind(t, nullptr, [](trees_node_t *n, void *) { return n->t_op == ID; }), t->t_right);
+    EXPECT_EQ(nodeFindCall(t), nullptr);
+    EXPECT_TRUE(nodeCanNarrowAccess(readTree("x"), 2));
+    EXPECT_FALSE(nodeCanNarrowAccess(readTree("x"), 5));
+    EXPECT_FALSE(nodeCanNarrowAccess(t, 1));
+    EXPECT_TRUE(nodeCanNarrowAccess(readTree("; y 3"), 1));
+    trees_node_t *same = readTree("-> x `ul");
+    EXPECT_EQ(nodeStripSameConv(same), same);
+    trees_node_t *cast = readTree("-> x `l");
+    EXPECT_EQ(nodeStripSameConv(cast), cast->t_left);
+}
+
 TEST_F(TreeTest, DeprecatedInAnotherFile)
 {
     sym_symbol_t *f = declareVar("_f", "(i", 'g');
