@@ -137,6 +137,15 @@ trees_node_t *buildCall(trees_node_t *n, trees_node_t *l)
     }
     if (callee)
         callsNew(callee);
+    if (l->t_op == STAR && l->t_left && l->t_left->t_point && l->t_left->t_point->p_targets) {
+        vec_t *targets = ptrset_toVector(l->t_left->t_point->p_targets);
+        for (uint32_t i = 0; i < vec_size(targets); i++) {
+            sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
+            if (f && f != callee && isFtnType(f->s_type))
+                callsNew(f);
+        }
+        vec_free(targets);
+    }
     if (callee && (callee->s_flags2 & S2_BUILTIN)) {
         const char *name = callee->s_lexname ? callee->s_lexname : "";
         if (strcmp(name, "___va_start") == 0) {

@@ -358,10 +358,10 @@ TEST_F(TreeTest, DeprecatedInAnotherFile)
     sym_symbol_t *f = declareVar("_f", "(i", 'g');
     f->s_filename = "a.c";
     f->s_line = 3;
-    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
-    spec->name = strcache_dup("__deprecated__");
-    spec->args = vec_new();
-    symAddSpecifier(f, spec);
+    auto *deprecated = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
+    deprecated->name = strcache_dup("__deprecated__");
+    deprecated->args = vec_new();
+    symAddSpecifier(f, deprecated);
     lex_state.curfile = "a.c";
     readTree("( _f ..");
     EXPECT_EQ(cg_count("(1385)"), 0);
