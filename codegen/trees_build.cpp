@@ -256,6 +256,9 @@ trees_node_t *buildMember(trees_node_t *n, trees_node_t *l, trees_node_t *r)
     n->t_sym = m;
     n->t_type = typeAddQuals(m->s_type, typeQuals(lt));
     if (l->t_point) {
+        if (!l->t_point->p_list)
+            l->t_point->p_list = vec_new();
+        vec_addUnique(l->t_point->p_list, st);
         n->t_point = pointMember(m, l->t_point, l->t_ptlevel ? l->t_ptlevel - 1 : 0);
         n->t_ptlevel = 1;
     }

@@ -387,7 +387,12 @@ TEST_F(TreeTest, MemberNumberWithoutAMember)
     sym_type_t *st = structOf({Memb("a", "i")});
     sym_symbol_t *s = declareVar("s", "i", 'g');
     s->s_type = st;
-    EXPECT_EQ(readTree(". s 0")->t_op, MEMBER);
+    trees_node_t *m = readTree(". s 0");
+    EXPECT_EQ(m->t_op, MEMBER);
+    EXPECT_EQ(m->t_type, type_int);
+    readTree(". s 0");
+    ASSERT_TRUE(symPoint(s)->p_list);
+    EXPECT_EQ(vec_size(symPoint(s)->p_list), 1u); // the structure recorded once
     EXPECT_EQ(cg_count("(714)"), 0);
     trees_node_t *bad = readTree(". s 5");
     EXPECT_EQ(bad->t_op, CONST);
