@@ -161,6 +161,10 @@ TEST_F(LexTest, PushBackAndLookup)
     EXPECT_STREQ(lexGetToken(&in), "a");
     EXPECT_STREQ(lexGetToken(&in), "b");
     EXPECT_EQ(lexGetToken(&in), LEX_EOF);
+    lex_input_t names = textInput("a\xE9 b");
+    EXPECT_STREQ(lexGetName(&names), "a_0uE9");
+    EXPECT_STREQ(lexGetName(&names), "b");
+    EXPECT_EQ(lexGetName(&names), LEX_EOF);
     for (uint32_t op = 0; op < LEX_NTOKENOPS; op++)
         EXPECT_EQ(lexLookupOp(lex_opspell[op]), static_cast<int>(op)) << lex_opspell[op];
     EXPECT_EQ(lexLookupOp("+5"), -1);
@@ -247,6 +251,30 @@ TEST_F(LexTest, LibrarySourceFlag)
     EXPECT_FALSE(lex_state.libsource);
     reg_set_path(REG_SOURCES, nullptr);
     rmdir(dir);
+}
+
+TEST_F(LexTest, NewFileResetsThePerFileSettings)
+{
+    lexSetFile("a.c");
+    auto set = [] {
+        lex_state.libnum = 3;
+        lex_state.minzorcount = 2;
+        lex_state.qualdump = true;
+        lex_state.comment = "; waiting";
+    };
+    set();
+    lexSetFile("a.c"); // the same file: nothing changes
+    EXPECT_EQ(lex_state.libnum, 3);
+    EXPECT_TRUE(lex_state.comment);
+    lexSetFile("b.c");
+    EXPECT_EQ(lex_state.libnum, -1);
+    EXPECT_EQ(lex_state.minzorcount, 0u);
+    EXPECT_FALSE(lex_state.qualdump);
+    EXPECT_EQ(lex_state.comment, nullptr);
+    set();
+    lex_state.infunction = true; // a function body keeps its comment
+    lexSetFile("c.c");
+    EXPECT_STREQ(lex_state.comment, "; waiting");
 }
 
 TEST_F(LexTest, ExpressionLists)
