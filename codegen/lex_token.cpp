@@ -18,6 +18,16 @@
 
 namespace {
 
+// The reader is single-threaded: no stream lock per character.
+inline int readByte(FILE *f)
+{
+#ifdef _WIN32
+    return _getc_nolock(f);
+#else
+    return getc_unlocked(f);
+#endif
+}
+
 // One character, or -1 at the end of the input. Carriage returns are
 // dropped (they still count against a member's length).
 int nextChar(lex_input_t *in)
@@ -27,7 +37,7 @@ int nextChar(lex_input_t *in)
             return -1;
         int c;
         if (in->stream) {
-            c = getc(in->stream);
+            c = readByte(in->stream);
             if (c == EOF)
                 return -1;
             if (in->remaining != LEX_UNLIMITED)
