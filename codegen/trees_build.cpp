@@ -126,7 +126,9 @@ trees_node_t *buildCall(trees_node_t *n, trees_node_t *l)
         nodeFreeTree(n->t_right);
         n->t_right = nullptr;
         nodeFree(n);
-        trees_node_t *c = nodeConvertTo(nodeNewConst(0), nodeNewType(rt));
+        trees_node_t *tn = nodeNewType(rt);
+        trees_node_t *c = nodeConvertTo(nodeNewConst(0), tn);
+        nodeFree(tn);
         if (isPtrType(rt)) {
             if (sym_symbol_t *ns = nullTargetSym()) {
                 c->t_point = symAddrPoint(ns);
@@ -238,7 +240,10 @@ trees_node_t *buildMember(trees_node_t *n, trees_node_t *l, trees_node_t *r)
             return nodeNewConst(0);
         }
         r->t_val = static_cast<int16_t>(m->s_offset);
-        return nodeConvertTo(r, l);
+        trees_node_t *res = nodeConvertTo(r, l);
+        if (res != l)
+            nodeFree(l);
+        return res;
     }
     sym_type_t *st = typeUnqual(lt);
     DB_ASSERT(st && st->t_item == T_STRUCT);
@@ -332,6 +337,10 @@ trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r)
     warnDeprecated(l);
     warnDeprecated(r);
 
+    if (op == SIZEOF) {
+        n->t_type = type_long;
+        return n;
+    }
     switch (dope & DOPTYPE) {
     case DOPTYPE_BIT:
         n->t_type = type_bit;
@@ -343,8 +352,6 @@ trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r)
         break;
     case DOPTYPE_CONST:
         n->t_type = type_long;
-        if (op == SIZEOF)
-            return n;
         break;
     default:
         DB_ASSERT((dopetab[n->t_op] & ARITY) != NULLARY && l);

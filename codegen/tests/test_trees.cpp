@@ -309,6 +309,7 @@ TEST_F(TreeTest, OperatorRules)
     ASSERT_EQ(s->t_op, ADDROF);
     EXPECT_EQ(s->t_left->t_sym, symStringLiteral(3));
     EXPECT_EQ(readTree("#T x")->t_type, typeFindBasic(2, ARITH_UNSIGNED));
+    EXPECT_EQ(readTree("# x")->t_type, type_long);
     EXPECT_EQ(readTree("*U p")->t_type, type_int);
     EXPECT_EQ(readTree("+ 1 p")->t_point, symPoint(symLookup("p")));
     trees_node_t *args = readTree("; x y");
