@@ -323,6 +323,25 @@ TEST_F(TreeTest, OperatorRules)
     EXPECT_EQ(cg_count("pointer operands to \"-\" must reference the same array"), 1);
 }
 
+TEST_F(TreeTest, ConversionToAType)
+{
+    declareVar("x", "i", 'g');
+    declareVar("c", "uc", 'g');
+    const struct {
+        const char *text, *type, *printed;
+    } cases[] = {
+        {"x", "s", "x`s"},                    // same size and class: the type only
+        {"x", "ui", "->`ui x`i `ui`ui"},
+        {"300", "uc", "44`uc"},               // a constant converted in place
+        {"-> c `ui", "us", "->`us c`uc `us`us"}, // the unsigned widening goes first
+        {"-> c `i", "us", "->`us ->`i c`uc `i`i `us`us"},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *tn = nodeNewType(typeParse(c.type));
+        EXPECT_STREQ(treePrefixText(nodeConvertTo(readTree(c.text), tn)), c.printed) << c.text << " to " << c.type;
+    }
+}
+
 TEST_F(TreeTest, CallsThroughIncompletePrototypes)
 {
     sym_symbol_t *f = declareVar("_f", "(i", 'g');
