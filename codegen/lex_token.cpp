@@ -58,9 +58,10 @@ int nextChar(lex_input_t *in)
     }
 }
 
+// The C white-space set, without a locale lookup per character.
 bool isSpace(int c)
 {
-    return c >= 0 && isspace(c);
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // Reads one raw token into the buffer; blanks end it unless blanksInside.
