@@ -217,6 +217,29 @@ TEST(CgenGen, RefusalsNameTheLineAndLeaveTheOutput)
     }
 }
 
+TEST(CgenGen, ATableOverHalfFullIsRefused)
+{
+    // 80 nonterminals with candidates for 89 operators each: 7,120 pairs.
+    std::string text = "nonterm stmt = 96\nfamily many:";
+    for (uint32_t op = 1; op <= 90; op++)
+        if (op != SWITCH) // its spelling holds a backslash
+            text += std::string(" \"") + lex_opspell[op] + "\"";
+    text += "\n";
+    for (int k = 0; k < 80; k++)
+        text += "nonterm n" + std::to_string(k) + "\n";
+    text += "rule stmt <- ID kind none\n";
+    for (int k = 0; k < 80; k++)
+        text += "rule n" + std::to_string(k) + " <- many(n" + std::to_string(k < 79 ? k + 1 : 0) +
+                ", stmt) code \"movwf L\"\n";
+    text += "rule stmt <- =(n0, n0) kind none\n";
+    const std::string dir = scratchDir();
+    spit(dir + "/full.rules", text);
+    const GenRun r = generate(dir + "/full.rules " + dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(":164: error: the transition table would be over half full"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir + "/cgen_tables.cpp"), "");
+}
+
 TEST(CgenGen, TwoRunsWriteTheSameFiles)
 {
     const std::string dir = scratchDir();

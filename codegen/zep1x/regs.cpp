@@ -220,10 +220,7 @@ void regReset()
     listsLoaded = false;
     loadLists();
     memset(classTemp, 0, sizeof classTemp);
-    // The sets stay allocated: callers may still hold them for the run.
-    maskSets.clear();
-    numberSets.clear();
-    interned.clear();
+    // The cached sets depend on the constant tables only and stay.
     regFuncUsed = nullptr;
     regNeeded = nullptr;
     regTempOffset = 0;

@@ -36,7 +36,7 @@ uint32_t *regClassMembers(uint32_t cls);
 bool regClassHasTemp(uint32_t r);
 void regClassDropTemps(uint32_t cls);
 bool regClassRemove(uint32_t cls, uint32_t r);
-// Shipped member lists again and every cache dropped (tests, new runs).
+// The shipped member lists again, and the module state cleared.
 void regReset();
 
 uint32_t regSelect(const regset_t *set, uint32_t r);
