@@ -363,19 +363,6 @@ uint32_t local_retInW(sym_symbol_t *)
     return 0;
 }
 
-// A register alone until the register table exists.
-regset_t *regSetOf(uint32_t reg)
-{
-    static std::map<uint32_t, regset_t *> cache;
-    regset_t *&set = cache[reg];
-    if (!set) {
-        set = bitset_new();
-        if (reg)
-            bitset_add(&set, reg);
-    }
-    return set;
-}
-
 uint64_t mach_frameValueOffset(sym_symbol_t *)
 {
     return 0;
