@@ -253,6 +253,36 @@ TEST_F(DwarfDie, AFunctionInTwoPieces)
     EXPECT_EQ(again.substr(again.find(" [0]")), ar);
 }
 
+// A block whose lines have no code keeps its entry and children without pc
+// attributes; a function without code gets no entry at all.
+TEST_F(DwarfDie, ScopesWithoutCode)
+{
+    read("a", "[v _g g `(v 1 e 0 _g ]\n{\n\"2\n{\n[v _in in `i 1 a 2 -2 ]\n\"3\n}\n\"4\n}\n"
+              "[v _h h `(v 1 e 0 _h ]\n{\n\"6\n\"7\n}\n");
+    for (uint32_t i = 0; i < sdb_global->sdb_block.bl_count; i++) {
+        sdb_t *m = sdb_global->sdb_block.bl_children[i];
+        for (uint32_t k = 0; m->sdb_sclass == sc_module && k < m->sdb_block.bl_count; k++) {
+            sdb_t *c = m->sdb_block.bl_children[k];
+            if (c->sdb_sclass == sc_func && c->sdb_block.bl_func && strcmp(c->sdb_block.bl_func->sdb_name, "_g") == 0)
+                sdb_range_append(&c->sdb_block.bl_ranges, 0, 7);
+        }
+    }
+    for (int mode : {DWARF_USE_NEVER, DWARF_USE_AUTO}) {
+        dwarf_settings.dwarf_use_ranges = mode;
+        write();
+        const std::string out = info();
+        EXPECT_EQ(count(out, "(DW_TAG_subprogram)"), 1u) << out;
+        EXPECT_EQ(out.find(":\"h\""), std::string::npos) << out;
+        const size_t block = out.find("(DW_TAG_lexical_block)\n");
+        ASSERT_NE(block, std::string::npos) << out;
+        const size_t next = out.find(" <", block);
+        EXPECT_EQ(out.substr(block, next - block).find("_pc"), std::string::npos) << out;
+        EXPECT_NE(out.find(" <3>", block), std::string::npos) << out; // the block's variable
+        EXPECT_NE(out.find(":\"in\"", block), std::string::npos) << out;
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    }
+}
+
 TEST_F(DwarfDie, AddressSizes)
 {
     const struct {
