@@ -2,6 +2,7 @@
 // references and dump.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,7 @@ TEST_F(DwarfLine, FirstRowsAndTheHeader)
 
 TEST_F(DwarfLine, CallsOutOfOrderEndTheRun)
 {
-    dwarf_line_start_compile_unit_information(2, 1);
+    dwarf_line_unit_t *u = dwarf_line_start_compile_unit_information(2, 1);
     dwarf_line_start_include_directories_record();
     EXPECT_EXIT(
         {
@@ -129,6 +130,7 @@ TEST_F(DwarfLine, CallsOutOfOrderEndTheRun)
             dwarf_line_add_file_name("a.c", 0, 0, 0);
         },
         ::testing::ExitedWithCode(1), "\\(1521\\)");
+    free(u);
 }
 
 TEST_F(DwarfLine, DumpExecutesTheProgramAndPrintsTheMatrix)
@@ -320,6 +322,8 @@ TEST_F(DwarfInfo, TypeIdsAreDefinedOncePerUnit)
             dwarf_info_start_basic_type_entry(u, code, "int", "i", 2, 5, 0, 0);
         },
         ::testing::ExitedWithCode(1), "\\(1521\\)");
+    dwarf_info_finish_compile_unit_entry(cu, true);
+    dwarf_info_finish_compile_unit(u);
 }
 
 TEST_F(DwarfInfo, ReferencesNoTypeAnswersPointAtOneUnspecifiedType)
@@ -387,6 +391,8 @@ TEST_F(DwarfInfo, FrameBaseReadsTheFramePointer)
         false);
     const uint32_t block = at + 1 + 2 + 1 + 1 + 8;
     EXPECT_EQ(since(dwarf_info_section, block), (bytes_t{7, 0x03, 0xE1, 0x0F, 0, 0, 0x94, 2, 0}));
+    dwarf_info_finish_compile_unit_entry(cu, true);
+    dwarf_info_finish_compile_unit(u);
     sdb_reset();
 }
 
