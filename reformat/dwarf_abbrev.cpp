@@ -439,6 +439,16 @@ uint32_t dwarf_abbrev_get_lexical_block_entry(uint32_t has_children, bool no_pc,
     return code;
 }
 
+uint32_t dwarf_abbrev_get_unspecified_type_entry()
+{
+    uint32_t code;
+    if (request(DWARF_ABBREV_UNSPECIFIED_TYPE, 0, &code)) {
+        head(code, DW_TAG_unspecified_type, 0);
+        end_decl();
+    }
+    return code;
+}
+
 void dwarf_abbrev_finalize(uint8_t **start, uint32_t *size)
 {
     dwarf_section_put1(sec(), 0);

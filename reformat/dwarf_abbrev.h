@@ -25,6 +25,7 @@ enum dwarf_abbrev_kind_t : uint32_t {
     DWARF_ABBREV_ENUMERATION = 16,
     DWARF_ABBREV_ENUMERATOR = 17,
     DWARF_ABBREV_LEXICAL_BLOCK = 18,
+    DWARF_ABBREV_UNSPECIFIED_TYPE = 19,
 };
 
 constexpr uint32_t DWARF_ABBREV_INVALID_ENTRY_INDEX = 0xFFFFFFFFu;
@@ -55,6 +56,8 @@ uint32_t dwarf_abbrev_get_parameter_entry(uint32_t location_kind);
 uint32_t dwarf_abbrev_get_enum_type_entry(bool is_named, bool is_sized);
 uint32_t dwarf_abbrev_get_enumerator_entry();
 uint32_t dwarf_abbrev_get_lexical_block_entry(uint32_t has_children, bool no_pc, uint32_t num_ranges);
+// The entry that answers references no type of the unit defined.
+uint32_t dwarf_abbrev_get_unspecified_type_entry();
 
 // Appends the ending code 0 and hands out the section's data.
 void dwarf_abbrev_finalize(uint8_t **start, uint32_t *size);

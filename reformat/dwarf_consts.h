@@ -21,6 +21,7 @@ enum : uint32_t {
     DW_TAG_subprogram = 0x2E,
     DW_TAG_variable = 0x34,
     DW_TAG_volatile_type = 0x35,
+    DW_TAG_unspecified_type = 0x3B,
 };
 
 enum : uint32_t {

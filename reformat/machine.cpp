@@ -342,6 +342,11 @@ uint32_t machine_pointer_size(const type_level_t *ptr)
     return machine_current ? machine_current->type_size(ptr) : 0;
 }
 
+const machine_qual_t *machine_qualifiers_end(const machine_desc_t *m)
+{
+    return m ? qual_end(m->qualifiers) : nullptr;
+}
+
 bool machine_add_prefix(const char *word)
 {
     if (!machine_current || !word)

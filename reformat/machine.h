@@ -54,6 +54,8 @@ struct machine_desc_t {
 
 extern const machine_desc_t machine_zep18, machine_zep;
 extern const machine_desc_t *machine_current;
+// One past the descriptor's last qualifier row (rows of letter 0 may come before it).
+const machine_qual_t *machine_qualifiers_end(const machine_desc_t *m);
 
 // Selects the descriptor once per run from the first SDB file's prefix
 // words (or the -p processor); false after message 668 or 669.

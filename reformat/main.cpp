@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "alert.h"
+#include "dwarf_out.h"
 #include "osdep.h"
 #include "qvdebug.h"
 #include "machine.h"
@@ -15,6 +16,7 @@
     tess_at_exit();
     // The models own their records through containers that end before the
     // program does; free them so that nothing is left unowned.
+    dwarf_out_reset();
     tess_model_reset();
     sdb_reset();
     machine_reset();

@@ -262,9 +262,10 @@ type_t *parse_type(const char *s)
         } else if (isupper(static_cast<unsigned char>(s[0])) && !isdigit(static_cast<unsigned char>(s[1]))) {
             uint32_t bits = 0;
             bool known = false;
-            for (const machine_qual_t *q = machine_current ? machine_current->qualifiers : nullptr; q && q->letter;
-                 q++)
-                if (q->letter == s[0]) {
+            // Rows without a letter sit inside the table: its end is by count.
+            const machine_qual_t *end = machine_qualifiers_end(machine_current);
+            for (const machine_qual_t *q = machine_current ? machine_current->qualifiers : nullptr; q && q < end; q++)
+                if (q->letter && q->letter == s[0]) {
                     bits |= q->bits;
                     known = true;
                 }

@@ -13,6 +13,7 @@
 #include "alert.h"
 #include "alloc.h"
 #include "cmdline.h"
+#include "dwarf_out.h"
 #include "dwarf_settings.h"
 #include "encdec.h"
 #include "lists.h"
@@ -484,6 +485,9 @@ const char *tess_output_name(size_t i)
 void tess_write_output(int format, const char *name)
 {
     const tess_format_t &f = tess_formats[format - 1];
+    // A bad address size ends the run before the output exists.
+    if (format == TESS_FMT_ELF && dwarf_settings.dwarf_enabled && sdb_global)
+        dwarf_output_address_size();
     const char *target = strcache_native_path(name);
     char *temp = alloc_printf("%s.tmpXXXXXX", target);
     int fd = mkstemp(temp);

@@ -13,6 +13,9 @@
 
 #include "alert.h"
 #include "dwarf_abbrev.h"
+#include "dwarf_info.h"
+#include "dwarf_line.h"
+#include "dwarf_out.h"
 #include "dwarf_loc.h"
 #include "dwarf_tables.h"
 #include "elf_file.h"
@@ -114,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     dwarf_abbrev_entry_next_attribute(e, &a, &f);
                 dwarf_abbrev_entry_free(e);
             }
+        dwarf_line_dump(sp, sn);
+        // The first half as .debug_info, the rest as its abbreviations and strings.
+        const uint32_t half = sn / 2;
+        dwarf_info_dump(sp, half, sp + half, sn - half, sp + half, sn - half);
+        dwarf_info_dump(sp, sn, sp, sn, nullptr, 0);
         dwarf_loc_dump(sp, sn, address_size);
         dwarf_ranges_dump(sp, sn, address_size);
         dwarf_pubnames_dump(sp, sn);
@@ -128,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                 format, sizeof format, &value);
     } catch (const stopped_t &) {
     }
+    dwarf_out_reset();
     elf_reset();
     encdec_reset();
     machine_reset();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alert_fixture.h"
+#include "dwarf_out.h"
 #include "dwarf_settings.h"
 #include "elf_file.h"
 #include "encdec.h"
@@ -152,6 +153,7 @@ protected:
         tess_model_reset();
         tess_driver_reset();
         dwarf_settings_reset();
+        dwarf_out_reset();
     }
     tess_seg_t *segment(const char *name, uint32_t load, uint32_t size, uint32_t flags, uint32_t delta = 1,
                         uint32_t space = 1)
@@ -267,6 +269,7 @@ TEST_F(ElfOut, SegmentsDataAndSymbols)
     type_add_level(fn->sdb_var.va_type, TY_FUNC, "(");
     sdb_current = sdb_global;
     sdb_add_child(fn);
+    dwarf_settings.dwarf_enabled = false; // the sections of the image only
 
     image_t img = write("segs.elf");
     EXPECT_EQ(names(img), (std::vector<std::string>{"CODE", "EMPTY", "BSS", "WORDS", "SYMSEG", "NEG", ".strtab",

@@ -228,6 +228,21 @@ TEST_F(SdbRead, StructsEnumsAndForwardTags)
     EXPECT_EQ(type_outermost(find(m, sc_extern, "_c")->sdb_var.va_type)->tl_tag, e);
 }
 
+// ZEP18's qualifier table begins with a row without a letter; the letters
+// after it are still found.
+TEST_F(SdbRead, QualifierLettersAfterALetterlessRow)
+{
+    sdb_t *m = read(PREFIX + "[v _f f `R(i 1 e 0 _f ]\n{\n}\n[v _c c `Ci 1 e 2 _c ]\n");
+    ASSERT_NE(m, nullptr);
+    sdb_t *f = find(m, sc_extern, "_f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(sdb_func_is_reentrant(f));
+    const type_level_t *c = type_outermost(find(m, sc_extern, "_c")->sdb_var.va_type);
+    EXPECT_EQ(c->tl_kind, uint32_t(TY_QUAL));
+    EXPECT_EQ(c->tl_value, machine_current->const_bit);
+    EXPECT_FALSE(has("Unknown qualifier"));
+}
+
 TEST_F(SdbRead, SdbTraceCategoryTracesTagRecordsAndRejectedLocations)
 {
     const std::string text = PREFIX + "[s S1 node 4 `i a 2 0 ]\n[e E2 color `uc red 0 ]\n[v _x x `i 1 e 2 _x ]\n";
