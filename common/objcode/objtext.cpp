@@ -4,6 +4,7 @@
 
 #include "alloc.h"
 #include "hexdata.h"
+#include "objcmplx.h"
 #include "objcode.h"
 #include "objerr.h"
 #include "objreloc.h"
@@ -27,6 +28,12 @@ void free_placements(objtext_t *text)
     for (uint32_t i = 0; i < vec_size(text->rangeChecks); i++)
         objreloc_free(static_cast<objreloc_t *>(vec_elementAt(text->rangeChecks, i)));
     vec_clear(text->rangeChecks);
+    for (uint32_t i = 0; i < vec_size(text->conditions); i++) {
+        objtext_cond_t *c = static_cast<objtext_cond_t *>(vec_elementAt(text->conditions, i));
+        objcmplx_free(c->expr);
+        free(c);
+    }
+    vec_clear(text->conditions);
 }
 
 bool bad_index(const objtext_t *text, const vec_t *v, uint32_t index)
@@ -51,6 +58,7 @@ objtext_t *objtext_new(objcode_t *model)
     text->owner = model;
     text->placements = vec_new();
     text->rangeChecks = vec_new();
+    text->conditions = vec_new();
     return text;
 }
 
@@ -61,6 +69,7 @@ int objtext_free(objtext_t *text)
     free_placements(text);
     vec_free(text->placements);
     vec_free(text->rangeChecks);
+    vec_free(text->conditions);
     hex_free(text->image);
     free(text);
     return 0;
@@ -237,4 +246,39 @@ objreloc_t *objtext_getRangeCheck(const objtext_t *text, uint32_t index)
     if (!text || bad_index(text, text->rangeChecks, index))
         return nullptr;
     return static_cast<objreloc_t *>(vec_elementAt(text->rangeChecks, index));
+}
+
+bool objtext_addCondition(objtext_t *text, uint32_t offset, objcmplx_t *expr)
+{
+    if (!text)
+        return false;
+    if (!expr) {
+        objerr_add(errors_of(text), OBJERR_NULL);
+        return false;
+    }
+    if (objcmplx_isRangeCheck(expr)) {
+        objerr_add(errors_of(text), OBJERR_RELOC_SPEC);
+        return false;
+    }
+    objtext_cond_t *c = static_cast<objtext_cond_t *>(alloc_zeroed(sizeof *c));
+    c->expr = expr;
+    c->offset = offset;
+    // kept sorted by offset; the writer walks them beside the bytes
+    uint32_t at = vec_size(text->conditions);
+    while (at > 0 && static_cast<objtext_cond_t *>(vec_elementAt(text->conditions, at - 1))->offset > offset)
+        at--;
+    vec_insertAt(text->conditions, c, at);
+    return true;
+}
+
+uint32_t objtext_countConditions(const objtext_t *text)
+{
+    return text ? vec_size(text->conditions) : 0;
+}
+
+const objtext_cond_t *objtext_getCondition(const objtext_t *text, uint32_t index)
+{
+    if (!text || bad_index(text, text->conditions, index))
+        return nullptr;
+    return static_cast<const objtext_cond_t *>(vec_elementAt(text->conditions, index));
 }

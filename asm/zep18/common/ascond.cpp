@@ -79,10 +79,12 @@ void cond_psect(as_symbol_t *psect)
                 break;
             }
             level_t &l = lv[depth];
-            if (l.state == DEAD || l.linker)
+            if (l.linker)
                 break;
-            if (l.taken) {
+            // an arm that cannot be taken leaves its condition to nobody
+            if (l.state == DEAD || l.taken) {
                 l.state = DEAD;
+                n->n_flags |= AS_NODE_NOASM;
                 break;
             }
             as_value_t &c = n->n_op1.o_value;
