@@ -19,7 +19,7 @@ struct objcmplx_op_t {
 
 // Operations an expression holds without an allocation of their own: a
 // relocation of an instruction field rarely needs more.
-constexpr uint32_t OBJCMPLX_INLINE_OPS = 6;
+constexpr uint32_t OBJCMPLX_INLINE_OPS = 8;
 
 struct objcmplx_t {
     objcode_t *owner;    // receives the expression's errors
