@@ -239,7 +239,7 @@ const char *printer_t::print(uint32_t *idx)
 
 objcmplx_t *objcmplx_new(objcode_t *model)
 {
-    objcmplx_t *expr = static_cast<objcmplx_t *>(alloc_zeroed(sizeof *expr));
+    objcmplx_t *expr = static_cast<objcmplx_t *>(alloc_bulk(sizeof *expr));
     expr->owner = model;
     expr->ops = expr->inline_ops;
     expr->capacity = OBJCMPLX_INLINE_OPS;
@@ -253,7 +253,7 @@ int objcmplx_free(objcmplx_t *expr)
         objcmplx_clear(expr);
         if (expr->ops != expr->inline_ops)
             free(expr->ops);
-        free(expr);
+        alloc_bulk_free(expr, sizeof *expr);
     }
     return 0;
 }

@@ -22,7 +22,7 @@ void free_placements(objtext_t *text)
     for (uint32_t i = 0; i < vec_size(text->placements); i++) {
         objtext_reloc_t *p = static_cast<objtext_reloc_t *>(vec_elementAt(text->placements, i));
         objreloc_free(p->reloc);
-        free(p);
+        alloc_bulk_free(p, sizeof *p);
     }
     vec_clear(text->placements);
     for (uint32_t i = 0; i < vec_size(text->rangeChecks); i++)
@@ -186,11 +186,11 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
             return false;
         }
     }
-    objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_zeroed(sizeof *p));
+    objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_bulk(sizeof *p));
     p->reloc = reloc;
     p->offset = offset;
     if (n && !hex_setNoteRange(text->image, offset, offset + n - 1, p)) {
-        free(p);
+        alloc_bulk_free(p, sizeof *p);
         objerr_add(errors_of(text), OBJERR_NOMEM);
         return false;
     }
