@@ -1,4 +1,5 @@
 #include "alloc.h"
+#include "alloc_bulk.h"
 
 #include <sys/mman.h>
 

@@ -11,12 +11,6 @@
 void *alloc_zeroed(size_t n);
 // n * size bytes, zeroed; an overflowing product is treated as exhaustion.
 void *alloc_array(size_t n, size_t size);
-// Zeroed objects of one size, for models that hold them by the hundred
-// thousand: carved from large mapped slabs (in huge pages where the system
-// gives them, which keeps page faults few) and kept by size for reuse when
-// released. Release with alloc_bulk_free and the size given at allocation.
-void *alloc_bulk(size_t n);
-void alloc_bulk_free(void *p, size_t n);
 char *alloc_strdup(const char *s);
 char *alloc_concat(const char *a, const char *b);
 char *alloc_concat_free(char *a, const char *b);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "objcode.h"
 #include "objerr.h"
 #include "qvdebug.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objerr.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "hexdata.h"
 #include "objcmplx.h"
 #include "objcode.h"
