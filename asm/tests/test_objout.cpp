@@ -210,11 +210,17 @@ TEST_F(ObjOut, RelocatableConditionsBetweenTheText)
     struct {
         const char *src;
         std::vector<std::string> seq; // TEXT as its bytes, RELOC as "R", CONDEXPR as its data
+        const char *message = "";
     } cases[] = {
         {"\tmovlw 1\n\tif _x\n\tmovlw 2\n\tendif\n\tmovlw 3\n", {"\x01\x0E", x, std::string("\x02\x0E\x03\x0E", 4)}},
         {"\tif _x\n\tmovlw 2\n\tendif\n", {x, "\x02\x0E"}},
         {"\tmovlw 1\n\tif _x\n\tendif\n", {"\x01\x0E", x}},
-        {"\tif _x\n\tmovlw 1\n\telsif _y\n\tmovlw 2\n\tendif\n", {x, "\x01\x0E", y, "\x02\x0E"}},
+        // the linker has no other arm to take
+        {"\tif _x\n\tmovlw 1\n\telsif _y\n\tmovlw 2\n\tendif\n", {x, std::string("\x01\x0E\x02\x0E", 4)},
+         "(2232) ELSIF cannot follow an IF whose condition the linker decides"},
+        {"\tif _x\n\tmovlw 1\n\telse\n\tmovlw 2\n\tendif\n", {x, std::string("\x01\x0E\x02\x0E", 4)},
+         "(2232) ELSE cannot follow an IF whose condition the linker decides"},
+        {"\tif 0\n\tif _x\n\telse\n\tendif\n\tendif\n\tmovlw 1\n", {"\x01\x0E"}},
         {"\tif 1\n\tmovlw 1\n\telsif _y\n\tmovlw 2\n\tendif\n", {"\x01\x0E"}},
         {"\tif 0\n\tif _y\n\tmovlw 2\n\tendif\n\tendif\n\tmovlw 1\n", {"\x01\x0E"}},
         // the range-check of the bit number stays before the condition
@@ -228,7 +234,10 @@ TEST_F(ObjOut, RelocatableConditionsBetweenTheText)
                 s->s_flags |= AS_SYM_GLOBAL;
         cond_resolve();
         encode();
-        EXPECT_EQ(all_messages(), "") << c.src;
+        if (*c.message)
+            EXPECT_NE(all_messages().find(c.message), std::string::npos) << c.src << all_messages();
+        else
+            EXPECT_EQ(all_messages(), "") << c.src;
         std::vector<std::string> seq;
         for (const record_t &r : records()) {
             if (r.type == OBJ_REC_TEXT && r.data.size() > 9)
