@@ -49,8 +49,11 @@ PY
     lines=$(wc -l < "$work/big$m.as")
     start=$(date +%s.%N)
     if command -v /usr/bin/time >/dev/null; then
-        /usr/bin/time -f "%M" -o "$work/mem" "$bin/aszep18" -mcpu=18f452 "-O$work/big$m.obj" "$work/big$m.as" || true
-        mem="$(cat "$work/mem") KB"
+        # CPU seconds too: on a shared machine the wall clock says little
+        /usr/bin/time -f "%M %U %S" -o "$work/mem" "$bin/aszep18" -mcpu=18f452 "-O$work/big$m.obj" "$work/big$m.as" || true
+        read -r kb user sys < "$work/mem"
+        mem="$kb KB, $(python3 -c "import sys; print('%.0f lines/s of CPU time' % (int(sys.argv[1]) / (float(sys.argv[2]) + float(sys.argv[3]))))" \
+            "$(wc -l < "$work/big$m.as")" "$user" "$sys")"
     else
         "$bin/aszep18" -mcpu=18f452 "-O$work/big$m.obj" "$work/big$m.as" || true
         mem="(no /usr/bin/time)"

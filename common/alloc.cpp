@@ -1,7 +1,11 @@
 #include "alloc.h"
+#include "alloc_bulk.h"
+
+#include <sys/mman.h>
 
 #include <cassert>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +33,25 @@ struct new_handler_setter {
     new_handler_setter() { std::set_new_handler(out_of_memory); }
 } set_on_start;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV8_BULK_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV8_BULK_ON_HEAP 1
+#endif
+#endif
+
+constexpr size_t bulk_grain = 16;
+constexpr size_t bulk_max = 512;
+constexpr size_t bulk_slab = size_t{4} << 20;
+constexpr size_t bulk_align = size_t{2} << 20;
+
+struct bulk_t {
+    char *next;
+    char *end;
+    void *free_lists[bulk_max / bulk_grain + 1]; // each links on through its first word
+} bulk;
+
 } // namespace
 
 void alloc_out_of_memory()
@@ -49,6 +72,62 @@ void *alloc_array(size_t n, size_t size)
     if (size && n > SIZE_MAX / size)
         out_of_memory();
     return alloc_zeroed(n * size);
+}
+
+void *alloc_bulk(size_t n)
+{
+#ifdef QV8_BULK_ON_HEAP
+    // The leak checker looks for pointers in heap blocks, not in mapped slabs.
+    return alloc_zeroed(n);
+#else
+    if (n > bulk_max)
+        return alloc_zeroed(n);
+    const size_t cls = n ? (n + bulk_grain - 1) / bulk_grain : 1;
+    const size_t size = cls * bulk_grain;
+    if (void *p = bulk.free_lists[cls]) {
+        bulk.free_lists[cls] = *static_cast<void **>(p);
+        memset(p, 0, size);
+        return p;
+    }
+    if (static_cast<size_t>(bulk.end - bulk.next) < size) {
+        // Mapped pages come zeroed; the slab is aligned for huge pages.
+        void *m = mmap(nullptr, bulk_slab + bulk_align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            out_of_memory();
+        auto *raw = static_cast<char *>(m);
+        auto *base = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + bulk_align - 1) & ~(bulk_align - 1));
+        if (base > raw)
+            munmap(raw, static_cast<size_t>(base - raw));
+        if (raw + bulk_slab + bulk_align > base + bulk_slab)
+            munmap(base + bulk_slab, static_cast<size_t>(raw + bulk_slab + bulk_align - (base + bulk_slab)));
+#ifdef MADV_HUGEPAGE
+        madvise(base, bulk_slab, MADV_HUGEPAGE);
+#endif
+        bulk.next = base;
+        bulk.end = base + bulk_slab;
+    }
+    void *p = bulk.next;
+    bulk.next += size;
+    return p;
+#endif
+}
+
+void alloc_bulk_free(void *p, size_t n)
+{
+#ifdef QV8_BULK_ON_HEAP
+    (void)n;
+    free(p);
+#else
+    if (!p)
+        return;
+    if (n > bulk_max) {
+        free(p);
+        return;
+    }
+    const size_t cls = n ? (n + bulk_grain - 1) / bulk_grain : 1;
+    *static_cast<void **>(p) = bulk.free_lists[cls];
+    bulk.free_lists[cls] = p;
+#endif
 }
 
 char *alloc_strdup(const char *s)

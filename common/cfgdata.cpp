@@ -11,7 +11,9 @@
 
 #include "alert.h"
 #include "alloc.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
+#include "registry.h"
 #include "stringcache.h"
 
 namespace {
@@ -414,6 +416,24 @@ void unknown_text(const char *name, const char *text)
 }
 
 } // namespace
+
+const char *cfgdata_path(const char *name, bool must_exist)
+{
+    if (mod.disabled || !name || !*name)
+        return nullptr;
+    const char *dat = reg_instdir(REG_DAT);
+    if (!dat)
+        return nullptr;
+    std::string file = std::string(name) + ".cfgdata";
+    for (char &c : file)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    const char *path = strcache_path_join(strcache_path_join(dat, "cfgdata"), file.c_str());
+    if (osd_exists(path))
+        return path;
+    if (must_exist)
+        alert_once(1364, path);
+    return nullptr;
+}
 
 void cfg_init(const char *file)
 {

@@ -61,6 +61,12 @@ struct cfg_msg_t {
 // Called for each name = value of a configuration pragma.
 typedef void (*cfg_config_cb_t)(const char *name, const char *value);
 
+// The device's own data file: "<name>.cfgdata" in lower case in the
+// "cfgdata" directory of the installation's data; name is the device's
+// alias when it has one. Null when configuration data is switched off or
+// the file is missing; a missing file is fatal 1364 (once per path) when
+// must_exist, else it only means that the device has no data.
+const char *cfgdata_path(const char *name, bool must_exist = true);
 void cfg_init(const char *file);
 void cfg_disable();
 bool cfg_is_enabled();

@@ -21,8 +21,10 @@ struct as_value_t {
     as_symbol_t *v_sym;     // the psect of PSECT, the symbol of NAME
     as_value_t *v_left;     // operands of an operator kind, owned
     as_value_t *v_right;
-    double v_double;        // DOUBLE
-    const char *v_string;   // STRING text, DEFD name (interned)
+    union {
+        double v_double;      // DOUBLE
+        const char *v_string; // STRING text, DEFD name (interned)
+    };
 };
 
 // Operand kinds.
@@ -65,10 +67,11 @@ struct as_node_t {
     // Work fields of the optimiser and the encoder, cleared at creation.
     uint32_t n_size;
     uint32_t n_work;
-    uint64_t n_work2;
     uint32_t n_dest;    // 354 w or 311 f, else 0
-    const char *n_file; // interned
     uint32_t n_access;  // 276 or 277, else 0
+    uint32_t n_callstack;
+    uint64_t n_work2;
+    const char *n_file; // interned
     uint64_t n_line;
     const char *n_cfile;
     uint64_t n_cline;
@@ -89,9 +92,8 @@ struct as_node_t {
     uint32_t n_flags;
     as_listline_t *n_listline;
     std::vector<as_node_t *> *n_refs;
-    uint32_t n_callstack;
-    uint32_t n_id; // from 1; 0 on the free list
     as_macro_t *n_macro;
+    uint32_t n_id;     // from 1; 0 on the free list
     uint32_t n_dbgsrc; // 1 C, 2 assembly
 };
 

@@ -1,10 +1,14 @@
 // The psect node lists and the comment lines.
 #include "asnode.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 #include "alert.h"
@@ -18,13 +22,77 @@ node_context_t node_ctx = {0, nullptr, 2, false, false, 0, false};
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV8_NODE_HEAP_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV8_NODE_HEAP_BLOCKS 1
+#endif
+#endif
+
+// Node blocks are carved from large mapped regions: their pages come zeroed,
+// so a node needs no clearing before its first use, and huge pages keep the
+// page faults of a big source few.
+constexpr size_t REGION_SIZE = size_t{8} << 20;
+static_assert(std::is_trivially_default_constructible_v<as_node_t> && std::is_trivially_copyable_v<as_node_t>,
+              "a zeroed region must hold valid nodes");
+
+struct region_t {
+    char *base;
+    size_t size;
+};
+
 struct nodes_t {
     std::vector<as_node_t *> blocks;
+    std::vector<region_t> regions;
+    char *next = nullptr; // unused part of the newest region
+    char *end = nullptr;
     std::deque<as_listline_t> listlines;
     node_target_fn target = node_branch_target;
     FILE *summary = nullptr;
     char *summary_name = nullptr;
 } nd;
+
+// NODE_BLOCK zeroed nodes.
+as_node_t *new_block()
+{
+    constexpr size_t bytes = sizeof(as_node_t) * NODE_BLOCK;
+#ifdef QV8_NODE_HEAP_BLOCKS
+    // The leak checker looks for pointers in heap blocks, not in mapped
+    // regions: the vectors a node holds would look lost.
+    return new as_node_t[NODE_BLOCK]();
+#else
+    if (static_cast<size_t>(nd.end - nd.next) < bytes) {
+        // Twice the size, so that an aligned region lies inside.
+        void *p = mmap(nullptr, 2 * REGION_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return new as_node_t[NODE_BLOCK]();
+        auto *raw = static_cast<char *>(p);
+        auto *base = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + REGION_SIZE - 1) & ~(REGION_SIZE - 1));
+        if (base > raw)
+            munmap(raw, static_cast<size_t>(base - raw));
+        munmap(base + REGION_SIZE, static_cast<size_t>(raw + 2 * REGION_SIZE - (base + REGION_SIZE)));
+#ifdef MADV_HUGEPAGE
+        madvise(base, REGION_SIZE, MADV_HUGEPAGE);
+#endif
+        nd.regions.push_back({base, REGION_SIZE});
+        nd.next = base;
+        nd.end = base + REGION_SIZE;
+    }
+    auto *block = reinterpret_cast<as_node_t *>(nd.next);
+    nd.next += bytes;
+    return block;
+#endif
+}
+
+bool in_region(const as_node_t *block)
+{
+    const char *p = reinterpret_cast<const char *>(block);
+    for (const region_t &r : nd.regions)
+        if (p >= r.base && p < r.base + r.size)
+            return true;
+    return false;
+}
 
 void clear_node(as_node_t *n)
 {
@@ -63,11 +131,12 @@ as_node_t *node_new()
 {
     as_node_t *n = as_model.free_nodes;
     if (n) {
+        // a node on the free list is clear but for the chain
         as_model.free_nodes = n->n_prev;
         as_model.free_count--;
-        clear_node(n);
+        n->n_prev = nullptr;
     } else {
-        as_node_t *block = new as_node_t[NODE_BLOCK]();
+        as_node_t *block = new_block();
         nd.blocks.push_back(block);
         for (unsigned i = 0; i + 1 < NODE_BLOCK; i++) {
             block[i].n_prev = as_model.free_nodes;
@@ -357,8 +426,11 @@ void node_reset()
             delete block[i].op_comment;
             delete block[i].n_refs;
         }
-        delete[] block;
+        if (!in_region(block))
+            delete[] block;
     }
+    for (const region_t &r : nd.regions)
+        munmap(r.base, r.size);
     if (nd.summary)
         fclose(nd.summary);
     if (nd.summary_name) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ascond.h"
 #include "enc_fixture.h"
 #include "objfunc.h"
 #include "objsym.h"
@@ -199,6 +200,57 @@ TEST_F(ObjOut, ProgramRoundTrip)
     encode();
     EXPECT_EQ(all_messages(), "");
     golden("program.txt");
+}
+
+// A condition the linker decides goes between the TEXT records, before the
+// bytes that follow it; conditions of arms the assembler drops go nowhere.
+TEST_F(ObjOut, RelocatableConditionsBetweenTheText)
+{
+    const std::string x("\x20_x\0\0", 5), y("\x20_y\0\0", 5);
+    struct {
+        const char *src;
+        std::vector<std::string> seq; // TEXT as its bytes, RELOC as "R", CONDEXPR as its data
+        const char *message = "";
+    } cases[] = {
+        {"\tmovlw 1\n\tif _x\n\tmovlw 2\n\tendif\n\tmovlw 3\n", {"\x01\x0E", x, std::string("\x02\x0E\x03\x0E", 4)}},
+        {"\tif _x\n\tmovlw 2\n\tendif\n", {x, "\x02\x0E"}},
+        {"\tmovlw 1\n\tif _x\n\tendif\n", {"\x01\x0E", x}},
+        // the linker has no other arm to take
+        {"\tif _x\n\tmovlw 1\n\telsif _y\n\tmovlw 2\n\tendif\n", {x, std::string("\x01\x0E\x02\x0E", 4)},
+         "(2232) ELSIF cannot follow an IF whose condition the linker decides"},
+        {"\tif _x\n\tmovlw 1\n\telse\n\tmovlw 2\n\tendif\n", {x, std::string("\x01\x0E\x02\x0E", 4)},
+         "(2232) ELSE cannot follow an IF whose condition the linker decides"},
+        {"\tif 0\n\tif _x\n\telse\n\tendif\n\tendif\n\tmovlw 1\n", {"\x01\x0E"}},
+        {"\tif 1\n\tmovlw 1\n\telsif _y\n\tmovlw 2\n\tendif\n", {"\x01\x0E"}},
+        {"\tif 0\n\tif _y\n\tmovlw 2\n\tendif\n\tendif\n\tmovlw 1\n", {"\x01\x0E"}},
+        // the range-check of the bit number stays before the condition
+        {"\tbsf _f,_b,c\n\tif _x\n\tmovlw 2\n\tendif\n", {std::string("\0\x80", 2), "R", x, "\x02\x0E"}},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        parse(std::string("\tpsect text\n") + c.src);
+        for (const char *name : {"_x", "_y", "_f", "_b"})
+            if (as_symbol_t *s = sym_find(name))
+                s->s_flags |= AS_SYM_GLOBAL;
+        cond_resolve();
+        encode();
+        if (*c.message)
+            EXPECT_NE(all_messages().find(c.message), std::string::npos) << c.src << all_messages();
+        else
+            EXPECT_EQ(all_messages(), "") << c.src;
+        std::vector<std::string> seq;
+        for (const record_t &r : records()) {
+            if (r.type == OBJ_REC_TEXT && r.data.size() > 9)
+                seq.push_back(r.data.substr(9));
+            else if (r.type == OBJ_REC_RELOC)
+                seq.push_back("R");
+            else if (r.type == OBJ_REC_CONDEXPR)
+                seq.push_back(r.data);
+        }
+        EXPECT_EQ(seq, c.seq) << c.src;
+        round_trip();
+        TearDown();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "objcode.h"
 #include "objerr.h"
 #include "qvdebug.h"
@@ -59,12 +60,12 @@ objerr_t *errors_of(const objcmplx_t *expr)
 
 uint32_t stored(const objcmplx_t *expr)
 {
-    return vec_size(expr->ops);
+    return expr->count;
 }
 
 const objcmplx_op_t *op_at(const objcmplx_t *expr, uint32_t index)
 {
-    return static_cast<const objcmplx_op_t *>(vec_elementAt(expr->ops, index));
+    return &expr->ops[index];
 }
 
 // Index checks shared by the accessors: the closing index is valid, past it
@@ -99,9 +100,16 @@ uint32_t append(objcmplx_t *expr, uint32_t code, uint32_t value, const char *str
         op.string = strcache_dup(string);
         op.size = static_cast<uint32_t>(strlen(string)) + 2;
     }
-    objcmplx_op_t *p = static_cast<objcmplx_op_t *>(alloc_zeroed(sizeof *p));
-    *p = op;
-    vec_add(expr->ops, p);
+    if (expr->count == expr->capacity) {
+        const uint32_t capacity = expr->capacity * 2;
+        auto *ops = static_cast<objcmplx_op_t *>(alloc_array(capacity, sizeof(objcmplx_op_t)));
+        memcpy(ops, expr->ops, expr->count * sizeof *ops);
+        if (expr->ops != expr->inline_ops)
+            free(expr->ops);
+        expr->ops = ops;
+        expr->capacity = capacity;
+    }
+    expr->ops[expr->count++] = op;
     expr->length += op.size;
     return op.size;
 }
@@ -232,9 +240,10 @@ const char *printer_t::print(uint32_t *idx)
 
 objcmplx_t *objcmplx_new(objcode_t *model)
 {
-    objcmplx_t *expr = static_cast<objcmplx_t *>(alloc_zeroed(sizeof *expr));
+    objcmplx_t *expr = static_cast<objcmplx_t *>(alloc_bulk(sizeof *expr));
     expr->owner = model;
-    expr->ops = vec_new();
+    expr->ops = expr->inline_ops;
+    expr->capacity = OBJCMPLX_INLINE_OPS;
     expr->length = 1;
     return expr;
 }
@@ -243,8 +252,9 @@ int objcmplx_free(objcmplx_t *expr)
 {
     if (expr) {
         objcmplx_clear(expr);
-        vec_free(expr->ops);
-        free(expr);
+        if (expr->ops != expr->inline_ops)
+            free(expr->ops);
+        alloc_bulk_free(expr, sizeof *expr);
     }
     return 0;
 }
@@ -253,9 +263,7 @@ void objcmplx_clear(objcmplx_t *expr)
 {
     if (!expr)
         return;
-    for (uint32_t i = 0; i < stored(expr); i++)
-        free(vec_elementAt(expr->ops, i));
-    vec_clear(expr->ops);
+    expr->count = 0;
     expr->length = 1;
     expr->rangeCheck = 0;
 }

@@ -17,11 +17,18 @@ struct objcmplx_op_t {
     uint32_t size;      // encoded bytes: 5 for VAL, length + 2 for strings, else 1
 };
 
+// Operations an expression holds without an allocation of their own: a
+// relocation of an instruction field rarely needs more.
+constexpr uint32_t OBJCMPLX_INLINE_OPS = 8;
+
 struct objcmplx_t {
-    objcode_t *owner; // receives the expression's errors
-    vec_t *ops;       // objcmplx_op_t, postfix order
-    uint32_t length;  // encoded bytes including the closing operation
+    objcode_t *owner;    // receives the expression's errors
+    objcmplx_op_t *ops;  // postfix order; inline_ops until they are too few
+    uint32_t count;
+    uint32_t capacity;
+    uint32_t length;     // encoded bytes including the closing operation
     uint8_t rangeCheck;
+    objcmplx_op_t inline_ops[OBJCMPLX_INLINE_OPS];
 };
 
 objcmplx_t *objcmplx_new(objcode_t *model);

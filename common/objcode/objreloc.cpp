@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objerr.h"
@@ -48,7 +49,7 @@ objreloc_t *objreloc_new(objcode_t *model, uint32_t kind, uint32_t size, ...)
         return nullptr;
     }
 
-    objreloc_t *r = static_cast<objreloc_t *>(alloc_zeroed(sizeof *r));
+    objreloc_t *r = static_cast<objreloc_t *>(alloc_bulk(sizeof *r));
     r->kind = kind;
     r->size = static_cast<uint8_t>(size);
     r->bit = objreloc_kindIsBit(kind);
@@ -71,7 +72,7 @@ int objreloc_free(objreloc_t *reloc)
 {
     if (reloc) {
         objcmplx_free(reloc->complex);
-        free(reloc);
+        alloc_bulk_free(reloc, sizeof *reloc);
     }
     return 0;
 }

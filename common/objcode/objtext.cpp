@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "hexdata.h"
+#include "objcmplx.h"
 #include "objcode.h"
 #include "objerr.h"
 #include "objreloc.h"
@@ -21,12 +23,18 @@ void free_placements(objtext_t *text)
     for (uint32_t i = 0; i < vec_size(text->placements); i++) {
         objtext_reloc_t *p = static_cast<objtext_reloc_t *>(vec_elementAt(text->placements, i));
         objreloc_free(p->reloc);
-        free(p);
+        alloc_bulk_free(p, sizeof *p);
     }
     vec_clear(text->placements);
     for (uint32_t i = 0; i < vec_size(text->rangeChecks); i++)
         objreloc_free(static_cast<objreloc_t *>(vec_elementAt(text->rangeChecks, i)));
     vec_clear(text->rangeChecks);
+    for (uint32_t i = 0; i < vec_size(text->conditions); i++) {
+        objtext_cond_t *c = static_cast<objtext_cond_t *>(vec_elementAt(text->conditions, i));
+        objcmplx_free(c->expr);
+        free(c);
+    }
+    vec_clear(text->conditions);
 }
 
 bool bad_index(const objtext_t *text, const vec_t *v, uint32_t index)
@@ -51,6 +59,7 @@ objtext_t *objtext_new(objcode_t *model)
     text->owner = model;
     text->placements = vec_new();
     text->rangeChecks = vec_new();
+    text->conditions = vec_new();
     return text;
 }
 
@@ -61,6 +70,7 @@ int objtext_free(objtext_t *text)
     free_placements(text);
     vec_free(text->placements);
     vec_free(text->rangeChecks);
+    vec_free(text->conditions);
     hex_free(text->image);
     free(text);
     return 0;
@@ -177,11 +187,11 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
             return false;
         }
     }
-    objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_zeroed(sizeof *p));
+    objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_bulk(sizeof *p));
     p->reloc = reloc;
     p->offset = offset;
     if (n && !hex_setNoteRange(text->image, offset, offset + n - 1, p)) {
-        free(p);
+        alloc_bulk_free(p, sizeof *p);
         objerr_add(errors_of(text), OBJERR_NOMEM);
         return false;
     }
@@ -237,4 +247,39 @@ objreloc_t *objtext_getRangeCheck(const objtext_t *text, uint32_t index)
     if (!text || bad_index(text, text->rangeChecks, index))
         return nullptr;
     return static_cast<objreloc_t *>(vec_elementAt(text->rangeChecks, index));
+}
+
+bool objtext_addCondition(objtext_t *text, uint32_t offset, objcmplx_t *expr)
+{
+    if (!text)
+        return false;
+    if (!expr) {
+        objerr_add(errors_of(text), OBJERR_NULL);
+        return false;
+    }
+    if (objcmplx_isRangeCheck(expr)) {
+        objerr_add(errors_of(text), OBJERR_RELOC_SPEC);
+        return false;
+    }
+    objtext_cond_t *c = static_cast<objtext_cond_t *>(alloc_zeroed(sizeof *c));
+    c->expr = expr;
+    c->offset = offset;
+    // kept sorted by offset; the writer walks them beside the bytes
+    uint32_t at = vec_size(text->conditions);
+    while (at > 0 && static_cast<objtext_cond_t *>(vec_elementAt(text->conditions, at - 1))->offset > offset)
+        at--;
+    vec_insertAt(text->conditions, c, at);
+    return true;
+}
+
+uint32_t objtext_countConditions(const objtext_t *text)
+{
+    return text ? vec_size(text->conditions) : 0;
+}
+
+const objtext_cond_t *objtext_getCondition(const objtext_t *text, uint32_t index)
+{
+    if (!text || bad_index(text, text->conditions, index))
+        return nullptr;
+    return static_cast<const objtext_cond_t *>(vec_elementAt(text->conditions, index));
 }

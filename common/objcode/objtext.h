@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct hexdata_t;
+struct objcmplx_t;
 struct objcode_t;
 struct objreloc_t;
 struct vec_t;
@@ -23,6 +24,14 @@ struct objtext_t {
     objcode_t *owner;
     vec_t *placements;  // objtext_reloc_t, in the order of attachment
     vec_t *rangeChecks; // objreloc_t
+    vec_t *conditions;  // objtext_cond_t, by offset, equal offsets in the order added
+};
+
+// A condition the linker decides at a text offset: when it is 0 the rest
+// of the module, from the bytes at offset on, is passed over.
+struct objtext_cond_t {
+    objcmplx_t *expr;
+    uint32_t offset;
 };
 
 objtext_t *objtext_new(objcode_t *model);
@@ -61,3 +70,9 @@ const objtext_reloc_t *objtext_getRelocAt(const objtext_t *text, uint32_t index)
 bool objtext_addRangeCheck(objtext_t *text, objreloc_t *reloc);
 uint32_t objtext_countRangeChecks(const objtext_t *text);
 objreloc_t *objtext_getRangeCheck(const objtext_t *text, uint32_t index);
+
+// Keeps a condition (a complex expression closed by END, error 60 for a
+// range-check) before the bytes at offset; the store owns it.
+bool objtext_addCondition(objtext_t *text, uint32_t offset, objcmplx_t *expr);
+uint32_t objtext_countConditions(const objtext_t *text);
+const objtext_cond_t *objtext_getCondition(const objtext_t *text, uint32_t index);

@@ -86,6 +86,21 @@ bool put_psect(objrec_t *r, const char *name)
     return put_str(r, stored_psect(name));
 }
 
+// A complex expression with its closing operation; what failed, or none.
+const char *put_complex(objrec_t *r, const objcmplx_t *expr)
+{
+    const uint32_t n = objcmplx_countOps(expr);
+    for (uint32_t i = 0; i < n; i++) {
+        if (!put8(r, objcmplx_getOp(expr, i)))
+            return "failed to write complex op";
+        if (objcmplx_hasValueOperand(expr, i) && !put32(r, objcmplx_getValueOperand(expr, i)))
+            return "failed to write complex op value operand";
+        if (objcmplx_hasStringOperand(expr, i) && !put_str(r, objcmplx_getStringOperand(expr, i)))
+            return "failed to write complex op string operand";
+    }
+    return nullptr;
+}
+
 // The bytes one relocation entry takes.
 uint32_t reloc_entry_size(const objreloc_t *r)
 {
@@ -161,8 +176,10 @@ struct gen_t {
     bool fnconf();
     bool codelimits();
     bool psect(objpsect_t *p);
-    bool text(objpsect_t *p, objrec_t **reloc);
+    bool text(objpsect_t *p);
+    bool empty_text(const char *name);
     bool range_checks(objtext_t *text, objrec_t *reloc);
+    bool condition(const objcmplx_t *expr);
     bool segments();
     bool start();
     bool symbols();
@@ -328,8 +345,7 @@ bool gen_t::psect(objpsect_t *p)
         append(r);
     }
 
-    objrec_t *reloc = nullptr;
-    if (!text(p, &reloc) || !range_checks(objpsect_getText(p), reloc))
+    if (!text(p))
         return false;
     if (!objpsect_hasExtent(p))
         return true;
@@ -342,30 +358,72 @@ bool gen_t::psect(objpsect_t *p)
     return true;
 }
 
+bool gen_t::empty_text(const char *name)
+{
+    objrec_t *t = open(OBJ_REC_TEXT);
+    if (!t || !put32(t, 0))
+        return fail(OBJERR_GEN_TEXT, t, "failed to write offset");
+    if (!put_psect(t, name))
+        return fail(OBJERR_GEN_TEXT, t, "failed to write psect name");
+    append(t);
+    return true;
+}
+
+bool gen_t::condition(const objcmplx_t *expr)
+{
+    objrec_t *r = open(OBJ_REC_CONDEXPR);
+    if (!r)
+        return fail(OBJERR_GEN_RELOC, nullptr, "failed to start CONDEXPR record");
+    if (const char *detail = put_complex(r, expr))
+        return fail(OBJERR_GEN_RELOC, r, detail);
+    append(r);
+    return true;
+}
+
 // The psect's text as TEXT records, each followed by the RELOC record of
-// the relocations anchored in it; a relocated field is never split. *reloc
-// is left at the last TEXT record's RELOC record, if it has one.
-bool gen_t::text(objpsect_t *p, objrec_t **reloc)
+// the relocations anchored in it; a relocated field is never split. A
+// condition ends the TEXT record before its offset and is written after
+// it. The range-checks follow the last TEXT record before the first
+// condition, so that a false condition drops none of them.
+bool gen_t::text(objpsect_t *p)
 {
     objtext_t *text = objpsect_getText(p);
     const char *name = objpsect_getName(p);
-    uint64_t remaining = objtext_getByteCount(text);
-    if (!remaining) {
+    objrec_t *reloc = nullptr;
+    bool any_text = false, checks_done = false;
+    const uint32_t conditions = objtext_countConditions(text);
+    uint32_t next_cond = 0;
+    auto cond_due = [&](uint64_t at) {
+        return next_cond < conditions && objtext_getCondition(text, next_cond)->offset <= at;
+    };
+    auto checks = [&]() {
+        checks_done = true;
         // Range-checks belong to the psect of the TEXT record before them:
         // a psect without text gets an empty one for them. So does the
         // absolute psect, which readers make from TEXT records alone.
-        if (!objtext_countRangeChecks(text) && strcmp(name, OBJ_ABS_PSECT) != 0)
+        if (!any_text && (objtext_countRangeChecks(text) || strcmp(name, OBJ_ABS_PSECT) == 0)) {
+            if (!empty_text(name))
+                return false;
+            any_text = true;
+            reloc = nullptr;
+        }
+        return range_checks(text, reloc);
+    };
+    // The conditions up to offset at (all for UINT64_MAX).
+    auto conditions_to = [&](uint64_t at) {
+        if (!cond_due(at))
             return true;
-        objrec_t *t = open(OBJ_REC_TEXT);
-        if (!t || !put32(t, 0))
-            return fail(OBJERR_GEN_TEXT, t, "failed to write offset");
-        if (!put_psect(t, name))
-            return fail(OBJERR_GEN_TEXT, t, "failed to write psect name");
-        append(t);
+        if (!checks_done && !checks())
+            return false;
+        for (; cond_due(at); next_cond++)
+            if (!condition(objtext_getCondition(text, next_cond)->expr))
+                return false;
+        reloc = nullptr;
         return true;
-    }
+    };
+    uint64_t remaining = objtext_getByteCount(text);
     const uint32_t fixed = 4 + length_of(stored_psect(name)) + 1;
-    if (fixed >= CAPACITY)
+    if (remaining && fixed >= CAPACITY)
         return fail(OBJERR_GEN_TEXT, nullptr, "failed to write psect name");
     const uint32_t capacity = CAPACITY - fixed;
     uint64_t offset = objtext_getLoAddr(text);
@@ -374,16 +432,19 @@ bool gen_t::text(objpsect_t *p, objrec_t **reloc)
         if (offset > UINT32_MAX || !objtext_findByte(text, static_cast<uint32_t>(offset), &next))
             return fail(OBJERR_GEN_TEXT, nullptr, "failed to write text data");
         offset = next;
+        if (!conditions_to(offset))
+            return false;
         objrec_t *t = open(OBJ_REC_TEXT);
         if (!t || !put32(t, static_cast<uint32_t>(offset)))
             return fail(OBJERR_GEN_TEXT, t, "failed to write offset");
         if (!put_psect(t, name))
             return fail(OBJERR_GEN_TEXT, t, "failed to write psect name");
-        *reloc = nullptr;
+        any_text = true;
+        reloc = nullptr;
         const uint64_t first = offset;
         uint32_t count = 0;
         while (remaining && count < capacity && offset <= UINT32_MAX &&
-               objtext_hasByte(text, static_cast<uint32_t>(offset))) {
+               objtext_hasByte(text, static_cast<uint32_t>(offset)) && !(count && cond_due(offset))) {
             const uint32_t at = static_cast<uint32_t>(offset);
             const objtext_reloc_t *placed = objtext_getReloc(text, at);
             const objreloc_t *r = placed && placed->offset == at ? placed->reloc : nullptr;
@@ -391,32 +452,34 @@ bool gen_t::text(objpsect_t *p, objrec_t **reloc)
             if (r) {
                 span = objreloc_getByteCount(r);
                 const uint32_t size = reloc_entry_size(r);
-                if ((*reloc && !room(*reloc, size)) || count + span > capacity) {
+                if ((reloc && !room(reloc, size)) || count + span > capacity) {
                     if (!count)
                         return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
                     break;
                 }
-                if (!*reloc) {
+                if (!reloc) {
                     if (size > CAPACITY)
                         return fail(OBJERR_GEN_RELOC, nullptr, "insufficient space in reloc record");
-                    if (!(*reloc = open(OBJ_REC_RELOC)))
+                    if (!(reloc = open(OBJ_REC_RELOC)))
                         return fail(OBJERR_GEN_RELOC, nullptr, "failed to start RELOC record");
                 }
             }
             for (uint32_t k = 0; k < span; k++)
                 if (!put8(t, objtext_getByte(text, at + k)))
                     return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
-            if (r && !objrec_writeReloc(records, obj, reloc, r, static_cast<uint32_t>(offset - first)))
+            if (r && !objrec_writeReloc(records, obj, &reloc, r, static_cast<uint32_t>(offset - first)))
                 return false;
             offset += span;
             remaining -= span < remaining ? span : remaining;
             count += span;
         }
         append(t);
-        if (*reloc)
-            append(*reloc);
+        if (reloc)
+            append(reloc);
     }
-    return true;
+    if (!checks_done && !checks())
+        return false;
+    return conditions_to(UINT64_MAX);
 }
 
 bool gen_t::range_checks(objtext_t *text, objrec_t *reloc)
@@ -806,16 +869,9 @@ bool objrec_writeReloc(vec_t *records, objcode_t *obj, objrec_t **slot, const ob
         if (!put_str(r, objreloc_getName(reloc)))
             return fail("failed to write reloc name expression");
     } else if (objreloc_kindHasComplex(kind)) {
-        objcmplx_t *expr = objreloc_getComplex(reloc);
-        const uint32_t n = objcmplx_countOps(expr);
-        for (uint32_t i = 0; i < n; i++) {
-            if (!put8(r, objcmplx_getOp(expr, i)))
-                return fail("failed to write complex op");
-            if (objcmplx_hasValueOperand(expr, i) && !put32(r, objcmplx_getValueOperand(expr, i)))
-                return fail("failed to write complex op value operand");
-            if (objcmplx_hasStringOperand(expr, i) && !put_str(r, objcmplx_getStringOperand(expr, i)))
-                return fail("failed to write complex op string operand");
-        }
+        const char *detail = put_complex(r, objreloc_getComplex(reloc));
+        if (detail)
+            return fail(detail);
     } else if (!put8(r, 0)) {
         return fail("failed to close operand");
     }

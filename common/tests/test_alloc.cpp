@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alloc.h"
+#include "alloc_bulk.h"
 
 namespace {
 
@@ -35,6 +36,26 @@ TEST(Alloc, PrintfCutsLongText)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "buffer overflow in vsnprintf");
     EXPECT_EQ(strlen(p), 4095u);
     free(p);
+}
+
+// Objects come back zeroed after reuse, of every size class and past the
+// largest, and never overlap.
+TEST(Alloc, BulkObjectsAreZeroedAndApart)
+{
+    for (size_t n : {size_t{1}, size_t{16}, size_t{24}, size_t{512}, size_t{513}, size_t{4000}}) {
+        std::vector<unsigned char *> live;
+        for (int i = 0; i < 3; i++) {
+            auto *p = static_cast<unsigned char *>(alloc_bulk(n));
+            for (size_t k = 0; k < n; k++)
+                EXPECT_EQ(p[k], 0) << n;
+            memset(p, 0xA5, n);
+            for (unsigned char *q : live)
+                EXPECT_TRUE(p + n <= q || q + n <= p) << n;
+            live.push_back(p);
+        }
+        for (unsigned char *p : live)
+            alloc_bulk_free(p, n);
+    }
 }
 
 TEST(AllocDeath, OverflowingArrayIsOutOfMemory)

@@ -235,6 +235,54 @@ TEST_F(Aszep18, DirectivesReachTheHex)
                              ":0A000000221F0E850FC00FE00F4015\n:00000001FF\n");
 }
 
+// Without --cfgdata the device's own configuration data is used.
+TEST_F(Aszep18, DefaultConfigurationData)
+{
+    put("c.as", "\tconfig\tWDT=OFF\n");
+    ASSERT_EQ(run({"-18f452", "--cfgdata=" QV8_VERSION_DIR "/zep/dat/cfgdata/zep18f452.cfgdata", "c.as"}).status, 0);
+    const std::string given = text_records("c.obj");
+    EXPECT_FALSE(given.empty());
+    Outcome r = run({"-18f452", "c.as"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(text_records("c.obj"), given);
+    r = run({"-18f452", "--cfgdata=disabled", "c.as"});
+    EXPECT_EQ(r.status, 1) << r.err << r.out;
+}
+
+// A condition on a value of another module is decided by bindle: when it
+// is 0 the rest of the module is passed over.
+TEST_F(Aszep18, RelocatableConditionDecidedByTheLinker)
+{
+    put("a.as", "\tglobal _opt\n\tpsect text,global\n\tmovlw 1\n\tif _opt\n\tmovlw 2\n\tendif\n");
+    ASSERT_EQ(run({"-18f452", "a.as"}).status, 0);
+    put("d.as", "\tpsect text,global\n\tmovlw 1\n\tif defined \"_opt\"\n\tmovlw 2\n\tendif\n");
+    ASSERT_EQ(run({"-18f452", "d.as"}).status, 0);
+    const struct {
+        const char *module;
+        int opt;
+        const char *hex;
+    } cases[] = {
+        {"a.obj", 1, ":04000000010E020EDD\n:00000001FF\n"},
+        {"a.obj", 0, ":02000000010EEF\n:00000001FF\n"},
+        {"d.obj", 0, ":04000000010E020EDD\n:00000001FF\n"},
+    };
+    for (const auto &c : cases) {
+        put("b.as", "\tglobal _opt\n_opt equ " + std::to_string(c.opt) + "\n");
+        ASSERT_EQ(run({"-18f452", "b.as"}).status, 0);
+        for (bool first : {true, false}) {
+            Outcome r = tool("bindle", {"-Ptext=0", "-Ol.obj", first ? c.module : "b.obj", first ? "b.obj" : c.module});
+            ASSERT_EQ(r.status, 0) << c.module << c.opt << ": " << r.err << r.out;
+            r = tool("romforge", {"l.obj", "-Ol.hex"});
+            ASSERT_EQ(r.status, 0) << r.err << r.out;
+            EXPECT_EQ(file("l.hex"), c.hex) << c.module << " _opt=" << c.opt << (first ? " first" : " second");
+        }
+    }
+    // _opt defined nowhere
+    ASSERT_EQ(tool("bindle", {"-Ptext=0", "-Ol.obj", "d.obj"}).status, 0);
+    ASSERT_EQ(tool("romforge", {"l.obj", "-Ol.hex"}).status, 0);
+    EXPECT_EQ(file("l.hex"), ":02000000010EEF\n:00000001FF\n");
+}
+
 // The psect limit and the function directives reach their records.
 TEST_F(Aszep18, LimitAndFunctionRecords)
 {

@@ -19,3 +19,11 @@ far:	bra $
 	clrw
 	nop2
 	retfie f
+	if _ext+2
+	movlw 1
+	else
+	movlw 2
+	endif
+	if defined "_x"
+	dw _x
+	endif

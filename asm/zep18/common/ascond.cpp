@@ -27,6 +27,15 @@ void report_at(const as_node_t *n)
     src.cur_line = n->n_cfile ? n->n_cline : n->n_line;
 }
 
+// A false condition makes the linker pass over the rest of the module: it
+// has no other arm to take.
+void linker_arm(as_node_t *n, const char *what)
+{
+    report_at(n);
+    alert(2232, what);
+    n->n_flags |= AS_NODE_NOASM;
+}
+
 bool is_label(const as_node_t *n)
 {
     return n->op_type == TK_NAME || n->op_type == TK_INTEGER;
@@ -66,7 +75,7 @@ void cond_psect(as_symbol_t *psect)
                     next = {c.v_offs ? ON : OFF, c.v_offs != 0, false};
             } else {
                 // the assembler keeps both arms under the enclosing state
-                next = {cur.state == ON ? ON : DEAD, cur.state == ON, true};
+                next = {cur.state == ON ? ON : DEAD, cur.state == ON, cur.state == ON};
                 if (cur.state != ON)
                     n->n_flags |= AS_NODE_NOASM;
             }
@@ -79,10 +88,14 @@ void cond_psect(as_symbol_t *psect)
                 break;
             }
             level_t &l = lv[depth];
-            if (l.state == DEAD || l.linker)
+            if (l.linker) {
+                linker_arm(n, "ELSIF");
                 break;
-            if (l.taken) {
+            }
+            // an arm that cannot be taken leaves its condition to nobody
+            if (l.state == DEAD || l.taken) {
                 l.state = DEAD;
+                n->n_flags |= AS_NODE_NOASM;
                 break;
             }
             as_value_t &c = n->n_op1.o_value;
@@ -101,7 +114,11 @@ void cond_psect(as_symbol_t *psect)
                 break;
             }
             level_t &l = lv[depth];
-            if (l.linker || l.state == DEAD)
+            if (l.linker) {
+                linker_arm(n, "ELSE");
+                break;
+            }
+            if (l.state == DEAD)
                 break;
             l.state = l.state == ON ? OFF : ON;
             l.taken = l.taken || l.state == ON;

@@ -534,6 +534,9 @@ int as_main(int argc, char **argv)
         cfg_disable();
     else if (as_drv.cfgdata)
         cfg_init(as_drv.cfgdata);
+    else if (dev)
+        // a device without a data file of its own has no configuration data
+        cfg_init(cfgdata_path(dev->c_alias && *dev->c_alias ? dev->c_alias : dev->c_name, false));
     if (as_drv.udf) {
         html_open(as_drv.udf, "Assembler information for ", as_drv.udf, "udf_styles.css");
         html_startFrames(3);

@@ -960,8 +960,10 @@ void enc_node(as_node_t *n)
         return;
     }
     case TK_IF: case TK_ELSIF:
-        if (!expr_is_const(&n->n_op1.o_value))
-            alert_once(2103);
+        if (!expr_is_const(&n->n_op1.o_value)) {
+            const as_value_t c = resolved(n->n_op1.o_value);
+            objout_condition(&c);
+        }
         return;
     default:
         break;

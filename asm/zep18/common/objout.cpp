@@ -556,6 +556,18 @@ void objout_range_check(const as_value_t *a, const as_value_t *b, const char *ke
         objreloc_free(r);
 }
 
+void objout_condition(const as_value_t *e)
+{
+    if (!os.cur || !os.cur_ps || !e)
+        return;
+    objcmplx_t *c = complex_of(*e, 839);
+    if (!c)
+        return;
+    const uint64_t at = os.cur->s_psect.p_curr;
+    if (os.bad_text || at > UINT32_MAX || !objtext_addCondition(objpsect_getText(os.cur_ps), static_cast<uint32_t>(at), c))
+        objcmplx_free(c);
+}
+
 void objout_line_symbol(uint64_t line, const as_symbol_t *psect, uint64_t value)
 {
     if (!os.obj)

@@ -35,6 +35,9 @@ as_symbol_t *objout_psect();
 as_symbol_t *objout_add_reloc(uint32_t base, const as_value_t *e, unsigned bytes, unsigned bits);
 // A range-check relocation at the current position: a must not exceed b.
 void objout_range_check(const as_value_t *a, const as_value_t *b, const char *key, unsigned size);
+// A condition the linker decides before the next bytes: when it is 0 the
+// rest of the module is passed over.
+void objout_condition(const as_value_t *e);
 // Line-number and file-name symbols of the encoding pass.
 void objout_line_symbol(uint64_t line, const as_symbol_t *psect, uint64_t value);
 void objout_file_symbol(const char *file);

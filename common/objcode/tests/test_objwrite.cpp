@@ -5,6 +5,9 @@
 
 #include "modelio.h"
 #include "objcode.h"
+#include "objtext.h"
+#include "objpsect.h"
+#include "objcmplx.h"
 #include "objdump.h"
 #include "objerr.h"
 #include "objfixtures.h"
@@ -190,6 +193,34 @@ TEST(ObjWrite, RangeChecksStayWithTheirPsect)
               (std::vector<unsigned>{OBJ_REC_IDENT, OBJ_REC_PSECT, OBJ_REC_TEXT, OBJ_REC_RELOC, OBJ_REC_PSECT,
                                      OBJ_REC_TEXT, OBJ_REC_RELOC, OBJ_REC_END}));
     EXPECT_EQ(text_count(records[2]), 0u);
+}
+
+// A condition splits the text at its offset and follows the psect's
+// range-checks; one past the text comes after the last TEXT record.
+TEST(ObjWrite, ConditionsBetweenTheText)
+{
+    model_t m;
+    ASSERT_TRUE(m.read(concat({fx::text("p", 0, "abcd"), record(OBJ_REC_RELOC, fx::range_check())})));
+    objtext_t *text = objpsect_getText(objcode_findPsect(m.m, "p"));
+    for (uint32_t at : {9u, 2u, 2u}) {
+        objcmplx_t *c = objcmplx_new(m.m);
+        objcmplx_addOp(c, OBJ_CMPLX_DEFD, at == 9 ? "late" : "early");
+        ASSERT_TRUE(objtext_addCondition(text, at, c));
+    }
+    objcmplx_t *check = objcmplx_new(m.m);
+    objcmplx_addOp(check, OBJ_CMPLX_KEY, "k");
+    objcmplx_addOp(check, OBJ_CMPLX_RNG);
+    EXPECT_FALSE(objtext_addCondition(text, 0, check));
+    objcmplx_free(check);
+    const auto records = mio::records_of(m.write());
+    ASSERT_EQ(mio::types_of(records),
+              (std::vector<unsigned>{OBJ_REC_IDENT, OBJ_REC_PSECT, OBJ_REC_TEXT, OBJ_REC_RELOC, OBJ_REC_CONDEXPR,
+                                     OBJ_REC_CONDEXPR, OBJ_REC_TEXT, OBJ_REC_CONDEXPR, OBJ_REC_END}));
+    EXPECT_EQ(text_count(records[2]), 2u);
+    EXPECT_EQ(offset_of(records[6]), 2u);
+    const std::vector<uint8_t> early = {OBJ_CMPLX_DEFD, 'e', 'a', 'r', 'l', 'y', 0, OBJ_CMPLX_END};
+    EXPECT_EQ(records[4].data, early);
+    EXPECT_EQ(records[7].data.back(), OBJ_CMPLX_END);
 }
 
 // Text ending in reserved space: the empty TEXT record at the full size
