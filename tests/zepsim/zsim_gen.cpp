@@ -17,6 +17,7 @@ struct gen_t {
     unsigned labels;
     unsigned subs;
     std::vector<bool> fast; // per subroutine: it ends with a fast return
+    std::string prefix;     // of every label
 };
 
 uint32_t next(gen_t *g)
@@ -131,10 +132,10 @@ void forward_branch(gen_t *g)
 {
     static const char *const br[] = {"bz", "bnz", "bc", "bnc", "bn", "bnn", "bov", "bnov", "bra", "goto"};
     const unsigned l = g->labels++;
-    line(g, "%s\tL%u", br[pick(g, 10)], l);
+    line(g, "%s\t%sL%u", br[pick(g, 10)], g->prefix.c_str(), l);
     for (unsigned n = 1 + pick(g, 4); n; n--)
         simple(g);
-    g->out += "L" + std::to_string(l) + ":\n";
+    g->out += g->prefix + "L" + std::to_string(l) + ":\n";
 }
 
 void call(gen_t *g, unsigned from_sub)
@@ -145,9 +146,9 @@ void call(gen_t *g, unsigned from_sub)
         return straight(g);
     const unsigned to = first + pick(g, g->subs - first);
     if (g->fast[to])
-        line(g, "call\tS%u,1", to);
+        line(g, "call\t%sS%u,1", g->prefix.c_str(), to);
     else
-        line(g, "%s\tS%u", pick(g, 2) ? "call" : "rcall", to);
+        line(g, "%s\t%sS%u", pick(g, 2) ? "call" : "rcall", g->prefix.c_str(), to);
 }
 
 void block(gen_t *g, unsigned depth, unsigned from_sub, unsigned items);
@@ -157,14 +158,14 @@ void loop(gen_t *g, unsigned depth, unsigned from_sub)
     const unsigned counter = COUNTER + depth, l = g->labels++;
     line(g, "movlw\t%u", 1 + pick(g, 4));
     line(g, "movwf\t0x%X,c", counter);
-    g->out += "L" + std::to_string(l) + ":\n";
+    g->out += g->prefix + "L" + std::to_string(l) + ":\n";
     block(g, depth + 1, from_sub, 2 + pick(g, 4));
     if (pick(g, 2)) {
         line(g, "decfsz\t0x%X,f,c", counter);
-        line(g, "bra\tL%u", l);
+        line(g, "bra\t%sL%u", g->prefix.c_str(), l);
     } else {
         line(g, "decf\t0x%X,f,c", counter);
-        line(g, "bnz\tL%u", l);
+        line(g, "bnz\t%sL%u", g->prefix.c_str(), l);
     }
 }
 
@@ -195,9 +196,11 @@ void banked(gen_t *g)
 
 void table_read(gen_t *g)
 {
-    line(g, "movlw\tlow (T+%u)", pick(g, 4));
+    // high and low of the same address: the table may cross a 256-byte page
+    const unsigned k = pick(g, 4);
+    line(g, "movlw\tlow (%sT+%u)", g->prefix.c_str(), k);
     line(g, "movwf\t0xFF6,c");
-    line(g, "movlw\thigh T");
+    line(g, "movlw\thigh (%sT+%u)", g->prefix.c_str(), k);
     line(g, "movwf\t0xFF7,c");
     line(g, "clrf\t0xFF8,c");
     line(g, "tblrd\t*+");
@@ -229,13 +232,13 @@ void block(gen_t *g, unsigned depth, unsigned from_sub, unsigned items)
 
 } // namespace
 
-std::string zsim_genProgram(uint32_t seed)
+std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
 {
-    gen_t g = {seed, "", 0, 0, {}};
+    gen_t g = {seed, "", 0, 0, {}, prefix};
     g.subs = pick(&g, MAX_SUBS + 1);
     for (unsigned i = 0; i < g.subs; i++)
         g.fast.push_back(pick(&g, 4) == 0);
-    g.out = "\tpsect\ttext\n";
+    g.out = prefix.empty() ? "\tpsect\ttext\n" : "\tglobal\t" + prefix + "start\n" + prefix + "start:\n";
     if (pick(&g, 2))
         for (unsigned r = DATA_LO; r < DATA_LO + DATA_COUNT; r++) {
             line(&g, "movlw\t%u", pick(&g, 256));
@@ -244,7 +247,7 @@ std::string zsim_genProgram(uint32_t seed)
     block(&g, 0, ~0u, 6 + pick(&g, 14));
     line(&g, "sleep");
     for (unsigned i = 0; i < g.subs; i++) {
-        g.out += "S" + std::to_string(i) + ":\n";
+        g.out += prefix + "S" + std::to_string(i) + ":\n";
         // a fast subroutine calls nothing, which would spoil its shadow copy
         block(&g, MAX_DEPTH, g.fast[i] ? g.subs : i, 2 + pick(&g, 5));
         if (g.fast[i])
@@ -254,7 +257,7 @@ std::string zsim_genProgram(uint32_t seed)
         else
             line(&g, "return");
     }
-    g.out += "T:\n";
+    g.out += prefix + "T:\n";
     line(&g, "db\t0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
     return g.out;
 }

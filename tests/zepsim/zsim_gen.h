@@ -7,4 +7,7 @@
 #include <cstdint>
 #include <string>
 
-std::string zsim_genProgram(uint32_t seed);
+// With a prefix, every label begins with it and the program starts at the
+// global label prefix + "start", without a psect directive, so that several
+// programs can share one source.
+std::string zsim_genProgram(uint32_t seed, const std::string &prefix = "");

@@ -5,6 +5,8 @@
 #include "hex_errno.h"
 #include "hexdata.h"
 #include "ihex.h"
+#include "objcode.h"
+#include "objsym.h"
 #include "program_run.h"
 
 namespace {
@@ -100,6 +102,26 @@ bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
     return ok;
 }
 
+bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value)
+{
+    FILE *in = fopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    objcode_t *obj = objcode_new();
+    bool found = false;
+    if (objcode_read(obj, in))
+        for (uint32_t i = 0; i < objcode_countSymbols(obj) && !found; i++) {
+            const objsym_t *sym = objcode_getSymbol(obj, i);
+            if (sym && objsym_getName(sym) && name == objsym_getName(sym)) {
+                *value = objsym_getValue(sym);
+                found = true;
+            }
+        }
+    objcode_free(obj);
+    fclose(in);
+    return found;
+}
+
 zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts)
 {
     zsim_result_t r;
@@ -108,6 +130,11 @@ zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts
     if (opts.ram_seed)
         fill_ram(s, opts.ram_seed);
     r.built = zsim_loadObject(s, path, &r.messages);
+    if (r.built && !opts.entry.empty()) {
+        r.built = zsim_findSymbol(path, opts.entry, &s->pc);
+        if (!r.built)
+            r.messages += "no symbol " + opts.entry + " in " + path + "\n";
+    }
     if (r.built) {
         r.stop = zsim_run(s, opts.max_steps);
         r.ram.assign(s->ram, s->ram + ZSIM_RAM_SIZE);

@@ -12,6 +12,7 @@ typedef struct zsim_runopts_t {
     std::vector<std::string> asm_options; // besides the device and the file names
     uint64_t max_steps = 200000;
     uint32_t ram_seed = 0; // nonzero: the RAM below the SFRs starts with bytes made from it
+    std::string entry;     // a global symbol to start at instead of address 0
 } zsim_runopts_t;
 
 typedef struct zsim_result_t {
@@ -40,7 +41,10 @@ bool zsim_link(const std::string &dir, const std::string &object, const std::str
 // Loads the program memory of an absolute object into the core.
 bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages);
 
-// Runs a linked absolute object from address 0.
+// The value of a symbol of an object; false when it has none.
+bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value);
+
+// Runs a linked absolute object from address 0 or from the entry symbol.
 zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts);
 // Writes text to dir/name.as, assembles, links and runs it.
 zsim_result_t zsim_runSource(const std::string &dir, const std::string &name, const std::string &text,
