@@ -62,9 +62,10 @@ bool zsim_assemblyText(const std::string &dir, const std::string &source, const 
     return run_tool("aszep18", args, dir, messages);
 }
 
-bool zsim_link(const std::string &dir, const std::string &object, const std::string &linked, std::string *messages)
+bool zsim_link(const std::string &dir, const std::string &object, const std::string &linked,
+               const std::string &placement, std::string *messages)
 {
-    return run_tool("bindle", {"-Ptext=0", "-O" + linked, object}, dir, messages);
+    return run_tool("bindle", {placement, "-O" + linked, object}, dir, messages);
 }
 
 bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
@@ -162,7 +163,7 @@ zsim_result_t zsim_runSource(const std::string &dir, const std::string &name, co
     }
     std::string messages;
     if (!zsim_assemble(dir, name + ".as", name + ".obj", opts.asm_options, &messages) ||
-        !zsim_link(dir, name + ".obj", name + ".lnk", &messages)) {
+        !zsim_link(dir, name + ".obj", name + ".lnk", opts.placement, &messages)) {
         r.messages = messages;
         return r;
     }

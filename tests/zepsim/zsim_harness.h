@@ -10,6 +10,7 @@
 
 typedef struct zsim_runopts_t {
     std::vector<std::string> asm_options; // besides the device and the file names
+    std::string placement = "-Ptext=0";   // the linker's psect placement
     uint64_t max_steps = 200000;
     uint32_t ram_seed = 0; // nonzero: the RAM below the SFRs starts with bytes made from it
     std::string entry;     // a global symbol to start at instead of address 0
@@ -36,8 +37,10 @@ bool zsim_assemble(const std::string &dir, const std::string &source, const std:
 // Writes the assembly text (-A) of dir/source to dir/text.
 bool zsim_assemblyText(const std::string &dir, const std::string &source, const std::string &text,
                        const std::vector<std::string> &options, std::string *messages);
-// Links dir/object with psect "text" at 0 into the absolute dir/linked.
-bool zsim_link(const std::string &dir, const std::string &object, const std::string &linked, std::string *messages);
+// Links dir/object into the absolute dir/linked, placing the psects as the
+// -P option says.
+bool zsim_link(const std::string &dir, const std::string &object, const std::string &linked,
+               const std::string &placement, std::string *messages);
 // Loads the program memory of an absolute object into the core.
 bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages);
 

@@ -17,6 +17,7 @@ struct program_case_t {
     int w = -1, status = -1; // -1: not checked
     uint64_t cycles = 0;     // 0: not checked
     zsim_stop_t stop = ZSIM_SLEEP;
+    const char *placement = "-Ptext=0";
 };
 
 inline const std::vector<program_case_t> &cases()
@@ -111,6 +112,27 @@ inline const std::vector<program_case_t> &cases()
         {"stack underflow", "return\n", {}, -1, -1, 0, ZSIM_STACK_UNDERFLOW},
         {"an extended instruction stops the core", "dw 0xE800\n", {}, -1, -1, 0, ZSIM_BAD_INSTRUCTION},
         {"step limit", "L: bra L\n", {}, -1, -1, 2000, ZSIM_STEP_LIMIT},
+        {"clrw", "movlw 5\nclrw\n", {}, 0, 0x04},
+        {"nop2 is one step of two cycles", "nop2\n", {}, -1, -1, 2 + 1},
+        // bz over 300 bytes takes the inverse branch over a bra
+        {"long conditional branches",
+         "clrf 0x20,c\nbz FAR\nbsf 0x20,0,c\nds 300\nFAR: bnz FAR2\nbsf 0x20,1,c\nbra OUT\nds 300\n"
+         "FAR2: bsf 0x20,2,c\nOUT:\n",
+         {{0x20, 2}}},
+        {"branch and jump to another psect",
+         "clrf 0x20,c\nbz OTHER\nbsf 0x20,0,c\nBACK: bsf 0x20,2,c\nsleep\npsect other,class=CODE\n"
+         "OTHER: bsf 0x20,1,c\ngoto BACK\n",
+         {{0x20, 6}}, -1, -1, 0, ZSIM_SLEEP, "-Ptext=0,other=0x1000"},
+        {"far rcall and call",
+         "clrf 0x20,c\nrcall S1\ncall S2\nsleep\nds 1800\nS1: bsf 0x20,0,c\nreturn\nds 3000\nS2: bsf 0x20,1,c\nreturn\n",
+         {{0x20, 3}}},
+        {"retfie fast", "movlw 3\ncall S,1\nmovwf 0x20,c\nsleep\nS: movlw 4\nretfie 1\n", {{0x20, 3}}, 3},
+        {"movff and lfsr over the whole data space",
+         "movlw 0x77\nmovlb 3\nmovwf 0xFF,b\nmovlb 0\nmovff 0x3FF,0x20\nlfsr 2,0xABC\nmovff 0xFD9,0x21\n"
+         "movff 0xFDA,0x22\n",
+         {{0x20, 0x77}, {0x21, 0xBC}, {0x22, 0x0A}}},
+        // bank 15 reaches the SFRs: WREG
+        {"banked SFR", "movlw 3\nmovlb 15\nincf 0xE8,f,b\n", {}, 4, 0},
     };
     return all;
 }

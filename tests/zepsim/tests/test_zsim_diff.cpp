@@ -38,7 +38,7 @@ protected:
     // Builds text as it is, with -O, and as the assembly text of both
     // builds; per entry, empty when every variant behaves as the plain build.
     std::vector<std::string> differences(const std::string &text, const std::vector<entry_t> &entries,
-                                         bool must_sleep)
+                                         bool must_sleep, const std::string &placement = "-Ptext=0")
     {
         const std::string &dir = dir_.path();
         write_file(dir_ / "p.as", text);
@@ -64,7 +64,7 @@ protected:
                 options.clear();
             }
             ok = ok && zsim_assemble(dir, source, std::string(v.name) + ".obj", options, &messages) &&
-                 zsim_link(dir, std::string(v.name) + ".obj", std::string(v.name) + ".lnk", &messages);
+                 zsim_link(dir, std::string(v.name) + ".obj", std::string(v.name) + ".lnk", placement, &messages);
             if (!ok || !messages.empty())
                 failed += std::string(v.what) + ": " + messages;
         }
@@ -100,7 +100,7 @@ TEST_F(ZsimDiff, HandWrittenPrograms)
     for (const zsim_cases::program_case_t &c : zsim_cases::cases()) {
         SCOPED_TRACE(c.name);
         const std::string text = zsim_cases::source_of(c);
-        EXPECT_EQ(differences(text, {{"", 0}}, c.stop == ZSIM_SLEEP)[0], "") << text;
+        EXPECT_EQ(differences(text, {{"", 0}}, c.stop == ZSIM_SLEEP, c.placement)[0], "") << text;
     }
 }
 

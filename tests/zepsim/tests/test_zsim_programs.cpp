@@ -27,6 +27,7 @@ TEST_F(ZsimPrograms, InstructionFamilies)
     opts.max_steps = 2000;
     for (const program_case_t &c : cases()) {
         SCOPED_TRACE(c.name);
+        opts.placement = c.placement;
         const zsim_result_t r = zsim_runSource(dir_.path(), "p", source_of(c), opts);
         ASSERT_TRUE(r.built) << r.messages;
         EXPECT_EQ(r.messages, "");
