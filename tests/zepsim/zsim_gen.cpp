@@ -6,8 +6,10 @@
 
 namespace {
 
-// The registers the programs work on, all in the access bank; the loop
-// counters lie apart so that loop bodies never change them.
+// The registers the programs work on, all in the access bank (address 3 is
+// plain RAM too); the loop counters lie apart so that loop bodies never
+// change them.
+const unsigned REGS[] = {0x03, 0x20, 0x21, 0x22, 0x23, 0x24};
 const unsigned DATA_LO = 0x20, DATA_COUNT = 6, COUNTER = 0x30;
 const unsigned MAX_DEPTH = 2, MAX_SUBS = 4;
 
@@ -49,7 +51,7 @@ void line(gen_t *g, const char *fmt, ...)
 
 unsigned data_reg(gen_t *g)
 {
-    return DATA_LO + pick(g, DATA_COUNT);
+    return REGS[pick(g, DATA_COUNT)];
 }
 
 const char *dest(gen_t *g)
@@ -207,12 +209,107 @@ void table_read(gen_t *g)
     line(g, "movf\t0xFF5,w,c");
 }
 
+std::string new_label(gen_t *g)
+{
+    return g->prefix + "L" + std::to_string(g->labels++);
+}
+
+void put_label(gen_t *g, const std::string &l)
+{
+    g->out += l + ":\n";
+}
+
+// Sequences that the assembler's optimizer has rules for.
+void pattern(gen_t *g)
+{
+    const unsigned a = data_reg(g), b = data_reg(g);
+    switch (pick(g, 8)) {
+    case 0: { // equal W loads
+        const unsigned k = pick(g, 256);
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", a);
+        if (pick(g, 2))
+            g->out += new_label(g) + ":\n";
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", b);
+        return;
+    }
+    case 1: { // a skip over a jump, or two
+        const std::string l = new_label(g);
+        line(g, "%s\t0x%X,%u,c", pick(g, 2) ? "btfsc" : "btfss", pick(g, 2) ? 0xFD8 : a, pick(g, 3));
+        line(g, "goto\t%s", l.c_str());
+        if (pick(g, 2)) {
+            line(g, "%s\t0x%X,%u,c", pick(g, 2) ? "btfsc" : "btfss", b, pick(g, 8));
+            line(g, "goto\t%s", l.c_str());
+        }
+        simple(g);
+        put_label(g, l);
+        line(g, "movwf\t0x%X,c", b);
+        return;
+    }
+    case 2: { // an increment then a test of Z, maybe read again later
+        line(g, "%s\t0x%X,f,c", pick(g, 2) ? "incf" : "decf", a);
+        line(g, "btfs%c\t0xFD8,2,c", pick(g, 2) ? 's' : 'c');
+        straight(g);
+        if (pick(g, 2)) {
+            static const char *const br[] = {"bnz", "bz", "bc", "bn"};
+            const std::string l = new_label(g);
+            line(g, "%s\t%s", br[pick(g, 4)], l.c_str());
+            straight(g);
+            put_label(g, l);
+        }
+        return;
+    }
+    case 3: // a load of W copied on
+        line(g, "movf\t0x%X,w,c", a);
+        line(g, "movff\t0xFE8,0x%X", b);
+        if (pick(g, 2))
+            line(g, "addwf\t0x%X,f,c", a);
+        return;
+    case 4: { // flags of an earlier instruction tested after a W load
+        const std::string l = new_label(g);
+        line(g, "addwf\t0x%X,w,c", a);
+        line(g, "movlw\t%u", pick(g, 256));
+        line(g, "iorlw\t0");
+        line(g, "%s\t%s", pick(g, 2) ? "bz" : "bn", l.c_str());
+        straight(g);
+        put_label(g, l);
+        return;
+    }
+    case 5: { // a jump to the next line
+        const std::string l = new_label(g);
+        line(g, "%s\t%s", pick(g, 2) ? "goto" : "bra", l.c_str());
+        put_label(g, l);
+        return;
+    }
+    case 6: { // the same code on both paths to a join
+        const std::string l = new_label(g), join = new_label(g);
+        const unsigned k = pick(g, 256);
+        line(g, "%s\t%s", pick(g, 2) ? "bz" : "bc", l.c_str());
+        straight(g);
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", a);
+        line(g, "%s\t%s", pick(g, 2) ? "goto" : "bra", join.c_str());
+        put_label(g, l);
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", a);
+        put_label(g, join);
+        return;
+    }
+    default: // bit operations on address 3
+        line(g, "%s\t0x3,%u,c", pick(g, 2) ? "bsf" : (pick(g, 2) ? "bcf" : "btg"), 5 + pick(g, 3));
+        return;
+    }
+}
+
 void block(gen_t *g, unsigned depth, unsigned from_sub, unsigned items)
 {
     for (; items; items--) {
         const unsigned k = pick(g, 100);
-        if (k < 50)
+        if (k < 40)
             straight(g);
+        else if (k < 50)
+            pattern(g);
         else if (k < 64)
             skip(g);
         else if (k < 76)
@@ -240,7 +337,7 @@ std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
         g.fast.push_back(pick(&g, 4) == 0);
     g.out = prefix.empty() ? "\tpsect\ttext\n" : "\tglobal\t" + prefix + "start\n" + prefix + "start:\n";
     if (pick(&g, 2))
-        for (unsigned r = DATA_LO; r < DATA_LO + DATA_COUNT; r++) {
+        for (unsigned r : REGS) {
             line(&g, "movlw\t%u", pick(&g, 256));
             line(&g, "movwf\t0x%X,c", r);
         }
@@ -250,12 +347,28 @@ std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
         g.out += prefix + "S" + std::to_string(i) + ":\n";
         // a fast subroutine calls nothing, which would spoil its shadow copy
         block(&g, MAX_DEPTH, g.fast[i] ? g.subs : i, 2 + pick(&g, 5));
-        if (g.fast[i])
+        if (g.fast[i]) {
             line(&g, "return\t1");
-        else if (pick(&g, 3) == 0)
-            line(&g, "retlw\t%u", pick(&g, 256));
-        else
+            continue;
+        }
+        switch (pick(&g, 4)) {
+        case 0: line(&g, "retlw\t%u", pick(&g, 256)); break;
+        case 1: // a call just before the return
+            call(&g, i);
             line(&g, "return");
+            break;
+        case 2: { // a jump to the return
+            const std::string l = new_label(&g);
+            line(&g, "%s\t%s", pick(&g, 2) ? "goto" : "bz", l.c_str());
+            straight(&g);
+            if (pick(&g, 2))
+                line(&g, "bsf\t0x3,%u,c", 5 + pick(&g, 3));
+            put_label(&g, l);
+            line(&g, "return");
+            break;
+        }
+        default: line(&g, "return"); break;
+        }
     }
     g.out += prefix + "T:\n";
     line(&g, "db\t0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
