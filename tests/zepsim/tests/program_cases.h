@@ -131,6 +131,10 @@ inline const std::vector<program_case_t> &cases()
          "movlw 0x77\nmovlb 3\nmovwf 0xFF,b\nmovlb 0\nmovff 0x3FF,0x20\nlfsr 2,0xABC\nmovff 0xFD9,0x21\n"
          "movff 0xFDA,0x22\n",
          {{0x20, 0x77}, {0x21, 0xBC}, {0x22, 0x0A}}},
+        {"banksel and movff on relocatable data",
+         "movlw 0x42\nbanksel V\nmovwf low V,b\nmovff V,W2\nmovff W2,0x20\nbsf low V,BITNO,b\nmovff V,0x21\nsleep\n"
+         "psect udata,class=BANK1,space=1\nV: ds 1\nW2: ds 1\nBITNO equ 3\n",
+         {{0x2FF, 0x4A}, {0x300, 0x42}, {0x20, 0x42}, {0x21, 0x4A}}, -1, -1, 0, ZSIM_SLEEP, "-Ptext=0,udata=0x2FF"},
         // bank 15 reaches the SFRs: WREG
         {"banked SFR", "movlw 3\nmovlb 15\nincf 0xE8,f,b\n", {}, 4, 0},
     };
