@@ -342,6 +342,12 @@ std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
             line(&g, "movwf\t0x%X,c", r);
         }
     block(&g, 0, ~0u, 6 + pick(&g, 14));
+    // The run ends at sleep; code after it reads W and STATUS, as code after
+    // a wake-up would, so that their values at the sleep are no dead values
+    // that an optimizer may drop.
+    line(&g, "sleep");
+    line(&g, "movwf\t0x7E,c");
+    line(&g, "movff\t0xFD8,0x7F");
     line(&g, "sleep");
     for (unsigned i = 0; i < g.subs; i++) {
         g.out += prefix + "S" + std::to_string(i) + ":\n";

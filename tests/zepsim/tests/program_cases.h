@@ -97,8 +97,9 @@ inline const std::vector<program_case_t> &cases()
          "tblrd *-\nmovff 0xFF5,0x23\ntblrd *\nmovff 0xFF5,0x24\nsleep\nT: db 1,2,3,4\n",
          {{0x20, 1}, {0x21, 2}, {0x22, 4}, {0x23, 4}, {0x24, 3}}},
         {"computed jump through PCL",
-         "clrf 0x20,c\nmovlw high J\nmovwf 0xFFA,c\nmovlw low J\nmovwf 0xFF9,c\nbsf 0x20,0,c\nJ: bsf 0x20,1,c\n",
-         {{0x20, 2}}, -1, -1, 1 + 1 + 1 + 1 + 2 + 1 + 1},
+         "clrf 0x20,c\nmovlw high J\nmovwf 0xFFA,c\nmovlw low J\nmovwf 0xFF9,c\nbsf 0x20,0,c\nJ: bsf 0x20,1,c\n"
+         "movlw 0\n", // W then no longer holds an address, which differs between builds
+         {{0x20, 2}}, 0, -1, 1 + 1 + 1 + 1 + 2 + 1 + 1 + 1},
         // an instruction that sets flags does not write STATUS; movwf does
         {"STATUS as destination", "bsf 0xFD8,0,c\nclrf 0xFD8,c\nmovff 0xFD8,0x20\nmovlw 0x3E\nmovwf 0xFD8,c\n",
          {{0x20, 0x05}}, 0x3E, 0x1E},
@@ -141,18 +142,24 @@ inline const std::vector<program_case_t> &cases()
     return all;
 }
 
+// A body as assembly lines: labels start the line, the rest is indented.
+inline std::string lines_of(const std::string &body)
+{
+    std::string text;
+    for (size_t at = 0; at < body.size();) {
+        size_t nl = body.find('\n', at);
+        if (nl == std::string::npos)
+            nl = body.size();
+        const std::string l = body.substr(at, nl - at);
+        text += (l.find(':') != std::string::npos && l.find(':') < l.find(' ') ? l : "\t" + l) + "\n";
+        at = nl + 1;
+    }
+    return text;
+}
+
 inline std::string source_of(const program_case_t &c)
 {
-    std::string text = "\tpsect text\n";
-    for (const char *p = c.body; *p;) {
-        const char *nl = strchr(p, '\n');
-        std::string l(p, nl - p);
-        // labels start the line, instructions are indented
-        text += l.find(':') != std::string::npos && l.find(':') < l.find(' ') ? l : "\t" + l;
-        text += "\n";
-        p = nl + 1;
-    }
-    return text + "\tsleep\n";
+    return "\tpsect text\n" + lines_of(c.body) + "\tsleep\n";
 }
 
 } // namespace zsim_cases
