@@ -1,7 +1,8 @@
 // A ZEP18 core for tests: runs linked program images so that tests can
-// check what generated or optimised code computes. Not part of the tool
-// chain; it models the standard instruction set, the core SFRs, the 31-level
-// return stack and the cycle count, and nothing of the peripherals.
+// check what generated or optimised code computes. The tests alone use it,
+// nothing is installed. It models the standard instruction set, the core
+// SFRs, the 31-level return stack and the cycle count, and nothing of the
+// peripherals.
 #pragma once
 #include <cstdint>
 #include <string>

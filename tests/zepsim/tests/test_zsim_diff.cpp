@@ -181,6 +181,10 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 250\nK: incf 0x22,f,c\n",
         "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 600\nK: incf 0x22,f,c\n",
         "call S\nsleep\nS: movf 0x20,f,c\nbz R\nincf 0x21,f,c\ngoto R\nincf 0x22,f,c\nR: return\n",
+        // W as an index, saved by a fast call, changed by daw
+        "lfsr 2,0x40\nmovlw 0xFF\nmovwf 0xDB,c\nmovlw 0\nmovwf 0xDB,c\n",
+        "movlw 7\ncall S,1\nmovwf 0x22,c\nsleep\nS: movlw 9\nreturn 1\n",
+        "call S\nmovwf 0x20,c\nsleep\nS: movlw 63\ndaw\nreturn\n",
         // lines the optimizer must leave as they are, also when unreachable
         "movlw 5\t;#\nmovlw 5\t;#\nmovwf 0x20,c\n",
         "movlw 5\nmovf 0xFD8,w,c\t;volsfr\nmovwf 0x20,c\n",
