@@ -195,6 +195,25 @@ TEST_F(Aszep18, AssemblyTextAssemblesAgain)
     EXPECT_EQ(text_records("q.obj"), text_records("p.obj"));
 }
 
+// EQU and SET lines keep their names and values in the text, which then
+// assembles to the same bytes.
+TEST_F(Aszep18, AssemblyTextOfEquAndSet)
+{
+    put("e.as", "\tpsect text\nK equ 3\n\tmovlw K\nS\tset\t1\n\tmovlw S\nS set K+S\n\tmovlw S\n"
+                "A_NAME_LONGER_THAN_15 equ 0x20\n\tmovwf A_NAME_LONGER_THAN_15,c\n");
+    ASSERT_EQ(run({"-18f452", "e.as"}).status, 0);
+    ASSERT_EQ(run({"-A", "-18f452", "-Of.as", "e.as"}).status, 0);
+    const std::string text = file("f.as");
+    for (const char *line : {"\nK               equ\t3\n", "\nS               set\t1\n",
+                             "\nS               set\t4\n", "\nA_NAME_LONGER_THAN_15 equ\t32\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    const Outcome r = run({"-18f452", "f.as"});
+    ASSERT_EQ(r.status, 0) << r.err << text;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(text_records("e.obj").empty());
+    EXPECT_EQ(text_records("f.obj"), text_records("e.obj"));
+}
+
 // Assembled, linked and made into HEX by the installed programs.
 TEST_F(Aszep18, EndToEndHex)
 {

@@ -1,0 +1,129 @@
+// The core on instruction words put straight into program memory, for what
+// the assembler does not make readily; and the loader on files that are not
+// linked programs.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "scratch.h"
+#include "zsim.h"
+#include "zsim_harness.h"
+
+namespace {
+
+void load_words(zsim_t *s, uint32_t address, std::initializer_list<uint16_t> words)
+{
+    std::vector<uint8_t> bytes;
+    for (uint16_t w : words) {
+        bytes.push_back(static_cast<uint8_t>(w));
+        bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    ASSERT_TRUE(zsim_load(s, address, bytes.data(), bytes.size()));
+}
+
+class ZsimCore : public testing::Test {
+protected:
+    void SetUp() override { zsim_init(&s_); }
+    zsim_t s_;
+};
+
+TEST_F(ZsimCore, ThirtyOneReturnAddressesAndNoMore)
+{
+    for (uint32_t a = 0; a < 64; a += 2)
+        load_words(&s_, a, {0x0005}); // push
+    EXPECT_EQ(zsim_run(&s_, 31), ZSIM_STEP_LIMIT);
+    EXPECT_EQ(s_.sp, 31u);
+    EXPECT_EQ(zsim_step(&s_), ZSIM_STACK_OVERFLOW);
+}
+
+TEST_F(ZsimCore, IndirectRegisters)
+{
+    // FSR0 at INDF0 itself: the write goes nowhere and the read gives 0
+    load_words(&s_, 0, {0xEE0F, 0xF0EF, 0x0E55, 0x6EEF, 0x50EF,
+                        // FSR1 = 0x100, W = -1: PLUSW1 writes 0x0FF, FSR1 stays
+                        0xEE11, 0xF000, 0x0EFF, 0x6EE3, 0x0003});
+    ASSERT_EQ(zsim_run(&s_, 20), ZSIM_SLEEP);
+    EXPECT_EQ(s_.ram[ZSIM_INDF0], 0);
+    EXPECT_EQ(s_.ram[0x0FF], 0xFF);
+    EXPECT_EQ(s_.ram[ZSIM_FSR1L], 0x00);
+    EXPECT_EQ(s_.ram[ZSIM_FSR1H], 0x01);
+}
+
+TEST_F(ZsimCore, ReadingPclLatchesTheHighBytes)
+{
+    zsim_init(&s_, 0x20000);
+    s_.pc = 0x11230;
+    load_words(&s_, 0x11230, {0x50F9, 0x0003}); // movf PCL,w
+    ASSERT_EQ(zsim_run(&s_, 5), ZSIM_SLEEP);
+    EXPECT_EQ(zsim_w(&s_), 0x32);
+    EXPECT_EQ(s_.ram[ZSIM_PCLATH], 0x12);
+    EXPECT_EQ(s_.ram[ZSIM_PCLATU], 0x01);
+}
+
+TEST_F(ZsimCore, WritingTosChangesTheReturnAddress)
+{
+    // rcall 4; sleep; 4: movlw 0x0A; movwf TOSL; return; 0x0A: movlw 0x77; sleep
+    load_words(&s_, 0, {0xD801, 0x0003, 0x0E0A, 0x6EFD, 0x0012, 0x0E77, 0x0003});
+    ASSERT_EQ(zsim_run(&s_, 10), ZSIM_SLEEP);
+    EXPECT_EQ(zsim_w(&s_), 0x77);
+    EXPECT_EQ(s_.pc, 0x0Eu);
+}
+
+TEST_F(ZsimCore, EndsOfARun)
+{
+    // erased words run as nops up to the end of program memory
+    zsim_init(&s_, 64);
+    EXPECT_EQ(zsim_run(&s_, 100), ZSIM_BAD_ADDRESS);
+    EXPECT_EQ(s_.steps, 32u);
+    // the extended instruction set is not modelled
+    zsim_init(&s_, 64);
+    load_words(&s_, 0, {0x0000, 0x0002});
+    EXPECT_EQ(zsim_run(&s_, 100), ZSIM_BAD_INSTRUCTION);
+    EXPECT_EQ(s_.fault_word, 0x0002);
+    EXPECT_EQ(s_.pc, 2u);
+    // reset ends the run too; a stopped core stays stopped
+    zsim_init(&s_, 64);
+    load_words(&s_, 0, {0x00FF});
+    EXPECT_EQ(zsim_run(&s_, 100), ZSIM_RESET);
+    EXPECT_EQ(zsim_step(&s_), ZSIM_RESET);
+    EXPECT_EQ(s_.steps, 1u);
+}
+
+TEST_F(ZsimCore, LoadingBeyondProgramMemory)
+{
+    zsim_init(&s_, 16);
+    const uint8_t b[2] = {1, 2};
+    EXPECT_TRUE(zsim_load(&s_, 14, b, 2));
+    EXPECT_FALSE(zsim_load(&s_, 15, b, 2));
+    EXPECT_FALSE(zsim_load(&s_, 0xFFFFFFFF, b, 2));
+}
+
+TEST(ZsimLoader, FilesThatAreNoLinkedProgram)
+{
+    ScratchDir dir;
+    write_file(dir / "junk.lnk", "not an object at all");
+    write_file(dir / "ext.as", "\tpsect text\n\tglobal X\n\tcall X\n");
+    std::string messages;
+    ASSERT_TRUE(zsim_assemble(dir.path(), "ext.as", "ext.obj", {}, &messages)) << messages;
+    for (const char *file : {"missing.lnk", "junk.lnk", "ext.obj"}) {
+        SCOPED_TRACE(file);
+        zsim_t *s = new zsim_t;
+        zsim_init(s);
+        std::string why;
+        EXPECT_FALSE(zsim_loadObject(s, dir / file, &why));
+        EXPECT_NE(why, "");
+        delete s;
+    }
+    // a build that fails is reported, not run
+    zsim_runopts_t opts;
+    const zsim_result_t r = zsim_runSource(dir.path(), "bad", "\tmovlw ,\n", opts);
+    EXPECT_FALSE(r.built);
+    EXPECT_NE(r.messages.find("(876)"), std::string::npos) << r.messages;
+    opts.entry = "nowhere";
+    const zsim_result_t e = zsim_runSource(dir.path(), "good", "\tpsect text\n\tsleep\n", opts);
+    EXPECT_FALSE(e.built);
+    EXPECT_NE(e.messages.find("nowhere"), std::string::npos) << e.messages;
+}
+
+} // namespace

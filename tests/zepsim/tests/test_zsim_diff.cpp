@@ -1,0 +1,239 @@
+// Differential tests: a program built with -O, and the assembly text (-A) of
+// the plain and of the -O build assembled again, must leave the same RAM, W
+// and STATUS as the plain build. The hand-written programs and a few hundred
+// seeded random ones are checked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "program_cases.h"
+#include "scratch.h"
+#include "zsim_gen.h"
+#include "zsim_harness.h"
+
+namespace {
+
+// ZSIM_SEEDS=n runs n seeds, ZSIM_SEED_BASE=b starts at b (to repeat a
+// failure); the run stops early at the time box.
+unsigned env_number(const char *name, unsigned fallback)
+{
+    const char *v = getenv(name);
+    return v && *v ? static_cast<unsigned>(strtoul(v, nullptr, 10)) : fallback;
+}
+
+const auto TIME_BOX = std::chrono::seconds(60);
+
+const unsigned BATCH = 20; // random programs per source, so per run of the tools
+
+struct entry_t {
+    std::string symbol; // "" for address 0
+    uint32_t ram_seed;
+};
+
+class ZsimDiff : public testing::Test {
+protected:
+    // Builds text as it is, with -O, and as the assembly text of both
+    // builds; per entry, empty when every variant behaves as the plain build.
+    std::vector<std::string> differences(const std::string &text, const std::vector<entry_t> &entries,
+                                         bool must_sleep, const std::string &placement = "-Ptext=0")
+    {
+        const std::string &dir = dir_.path();
+        write_file(dir_ / "p.as", text);
+        std::string failed; // a build that failed fails every entry
+        const struct {
+            const char *name, *what;
+            bool optimise, as_text;
+        } variants[] = {
+            {"p", "plain build", false, false},
+            {"o", "-O build", true, false},
+            {"tp", "text of the plain build", false, true},
+            {"to", "text of the -O build", true, true},
+        };
+        for (const auto &v : variants) {
+            std::string messages, source = "p.as";
+            std::vector<std::string> options;
+            if (v.optimise)
+                options.push_back("-O");
+            bool ok = true;
+            if (v.as_text) {
+                source = std::string(v.name) + ".as";
+                ok = zsim_assemblyText(dir, "p.as", source, options, &messages);
+                options.clear();
+            }
+            ok = ok && zsim_assemble(dir, source, std::string(v.name) + ".obj", options, &messages) &&
+                 zsim_link(dir, std::string(v.name) + ".obj", std::string(v.name) + ".lnk", placement, &messages);
+            if (!ok || !messages.empty())
+                failed += std::string(v.what) + ": " + messages;
+        }
+        std::vector<std::string> out;
+        for (const entry_t &e : entries) {
+            if (!failed.empty()) {
+                out.push_back(failed);
+                continue;
+            }
+            zsim_runopts_t opts;
+            opts.ram_seed = e.ram_seed;
+            opts.entry = e.symbol;
+            const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
+            std::string d;
+            if (!base.built)
+                d = "plain build: " + base.messages;
+            else if (must_sleep && base.stop != ZSIM_SLEEP)
+                d = std::string("plain build ended by ") + zsim_stopName(base.stop);
+            for (size_t i = 1; i < 4 && d.empty(); i++) {
+                const zsim_result_t r = zsim_runLinked(dir + "/" + variants[i].name + ".lnk", opts);
+                if (std::string why = zsim_compare(base, r); !why.empty())
+                    d += std::string(variants[i].what) + ": " + why + "\n";
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+    ScratchDir dir_;
+};
+
+// Replaces every sleep of a body by a sleep after which W and STATUS are
+// read: in a batch other code follows, which may leave them dead there.
+std::string observed_sleeps(std::string body)
+{
+    static const std::string tail = "\nmovwf 0x7E,c\nmovff 0xFD8,0x7F\nsleep";
+    for (size_t at = 0; (at = body.find("sleep", at)) != std::string::npos; at += 5 + tail.size())
+        body.insert(at + 5, tail);
+    return body;
+}
+
+// Many hand-written bodies in one source, each from its own global entry
+// label, its labels (the upper-case words) made its own by a prefix.
+std::string batch(const std::vector<std::string> &bodies, const std::vector<uint32_t> &ram_seeds,
+                  std::vector<entry_t> *entries)
+{
+    static const std::regex label("\\b([A-Z][A-Z0-9_]*)\\b");
+    std::string text = "\tpsect\ttext\n";
+    for (size_t i = 0; i < bodies.size(); i++) {
+        const std::string prefix = "H" + std::to_string(i) + "_";
+        text += "\tglobal\t" + prefix + "start\n" + prefix + "start:\n" +
+                zsim_cases::lines_of(std::regex_replace(observed_sleeps(bodies[i] + "sleep"), label, prefix + "$1"));
+        for (uint32_t seed : ram_seeds)
+            entries->push_back({prefix + "start", seed});
+    }
+    return text;
+}
+
+TEST_F(ZsimDiff, HandWrittenPrograms)
+{
+    std::vector<std::string> bodies, names;
+    for (const zsim_cases::program_case_t &c : zsim_cases::cases()) {
+        if (c.stop == ZSIM_SLEEP && std::string(c.placement) == "-Ptext=0") {
+            bodies.push_back(c.body);
+            names.push_back(c.name);
+            continue;
+        }
+        // its own placement, or a run that ends otherwise
+        SCOPED_TRACE(c.name);
+        const std::string text = zsim_cases::source_of(c);
+        EXPECT_EQ(differences(text, {{"", 0}}, c.stop == ZSIM_SLEEP, c.placement)[0], "") << text;
+    }
+    std::vector<entry_t> entries;
+    const std::string text = batch(bodies, {0}, &entries);
+    const std::vector<std::string> d = differences(text, entries, true);
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << names[i] << ":\n" << bodies[i];
+}
+
+// Aimed at the optimizer's rule families and at lines it must leave alone;
+// each runs from three RAM contents so that both arms of the tests run.
+TEST_F(ZsimDiff, OptimizerRuleFamilies)
+{
+    static const char *const programs[] = {
+        // W facts
+        "movlw 5\nmovlw 5\nmovwf 0x20,c\nmovlw 5\nmovwf 0x21,c\nL: movlw 5\nmovwf 0x22,c\n",
+        // a skip of a jump, alone and in a pair
+        "movf 0x20,f,c\nbtfsc 0xFD8,2,c\ngoto L\nincf 0x21,f,c\nL: movwf 0x22,c\n",
+        "btfsc 0x20,0,c\ngoto L\nincf 0x21,f,c\nL: movwf 0x22,c\n",
+        "btfsc 0x20,0,c\ngoto L\nbtfss 0x21,1,c\ngoto L\nincf 0x22,f,c\nL: movwf 0x23,c\n",
+        // an increment and a test of Z, with and without a later flag test
+        "incf 0x20,f,c\nbtfss 0xFD8,2,c\nbra L\nmovlw 1\nL: movwf 0x21,c\n",
+        "incf 0x20,f,c\nbtfss 0xFD8,2,c\nbra L\nmovlw 1\nL: bnz M\nmovwf 0x21,c\nM: bc N\nincf 0x22,f,c\nN:\n",
+        // a load of W copied on; then W or the flags read, or neither
+        "movf 0x20,w,c\nmovff 0xFE8,0x21\nmovlw 3\n",
+        "movf 0x20,w,c\nmovff 0xFE8,0x21\nbz L\nincf 0x22,f,c\nL:\n",
+        "movf 0x20,w,c\nmovff 0xFE8,0x21\naddwf 0x22,f,c\n",
+        // bit operations on address 3 between a call and its return
+        "rcall S2\nsleep\nS2: call S\nbsf 0x3,6,c\nreturn\nS: btg 0x3,7,c\nbcf 0x3,5,c\nreturn\n",
+        "call S\nsleep\nS: bsf 3,5\nreturn\n",
+        // flags of an earlier instruction tested after a W load
+        "addwf 0x20,w,c\nmovlw 5\niorlw 0\nbz L\nincf 0x21,f,c\nL:\n",
+        // instructions that read or keep a flag
+        "bsf 0xFD8,0,c\nrlcf 0x20,f,c\nbcf 0xFD8,0,c\nrrcf 0x21,f,c\n",
+        "movf 0x20,f,c\nsetf 0x21,c\nbz L\nincf 0x22,f,c\nL:\n",
+        "movf 0x20,f,c\nmullw 3\nbnz L\nincf 0x22,f,c\nL:\n",
+        "movf 0x20,f,c\nbtg 0xFD8,2,c\nbz L\nincf 0x22,f,c\nL:\n",
+        // the same code at a branch and at its target, the target reached
+        // from elsewhere too
+        "btfsc 0x22,0,c\ngoto L\nmovf 0x20,f,c\nbz L\nmovlw 1\nmovwf 0x21,c\nbra M\nL: movlw 1\nmovwf 0x21,c\n"
+        "incf 0x23,f,c\nM:\n",
+        "movf 0x20,f,c\nbz L\nmovlw 1\nmovwf 0x21,c\nbra M\nL: movlw 1\nmovwf 0x21,c\nM:\n",
+        // jumps to jumps and to returns, near and far
+        "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 250\nK: incf 0x22,f,c\n",
+        "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 600\nK: incf 0x22,f,c\n",
+        "call S\nsleep\nS: movf 0x20,f,c\nbz R\nincf 0x21,f,c\ngoto R\nincf 0x22,f,c\nR: return\n",
+        // W as an index, saved by a fast call, changed by daw
+        "lfsr 2,0x40\nmovlw 0xFF\nmovwf 0xDB,c\nmovlw 0\nmovwf 0xDB,c\n",
+        "movlw 7\ncall S,1\nmovwf 0x22,c\nsleep\nS: movlw 9\nreturn 1\n",
+        "call S\nmovwf 0x20,c\nsleep\nS: movlw 63\ndaw\nreturn\n",
+        // lines the optimizer must leave as they are, also when unreachable
+        "movlw 5\t;#\nmovlw 5\t;#\nmovwf 0x20,c\n",
+        "movlw 5\nmovf 0xFD8,w,c\t;volsfr\nmovwf 0x20,c\n",
+        "asmopt off\nmovlw 5\nmovlw 5\nmovwf 0x20,c\nasmopt on\n",
+        "goto L\nmovlw 1\t;#\nmovwf 0x20,c\t;#\nL: movwf 0x21,c\n",
+    };
+    std::vector<entry_t> entries;
+    const std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2},
+                                   &entries);
+    const std::vector<std::string> d = differences(text, entries, true);
+    ASSERT_EQ(d.size(), 3 * std::size(programs));
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 3 << ":\n" << programs[i / 3];
+}
+
+TEST_F(ZsimDiff, SeededRandomPrograms)
+{
+    const unsigned count = env_number("ZSIM_SEEDS", 300), base = env_number("ZSIM_SEED_BASE", 1);
+    const auto start = std::chrono::steady_clock::now();
+    unsigned done = 0, failed = 0;
+    for (unsigned first = base; first < base + count && failed < 3; first += BATCH) {
+        if (std::chrono::steady_clock::now() - start > TIME_BOX)
+            break;
+        std::string text = "\tpsect\ttext\n";
+        std::vector<entry_t> entries;
+        for (unsigned seed = first; seed < first + BATCH && seed < base + count; seed++) {
+            const std::string prefix = "P" + std::to_string(seed) + "_";
+            text += zsim_genProgram(seed, prefix);
+            entries.push_back({prefix + "start", seed});
+        }
+        const std::vector<std::string> d = differences(text, entries, true);
+        for (size_t i = 0; i < d.size(); i++) {
+            const unsigned seed = first + static_cast<unsigned>(i);
+            EXPECT_EQ(d[i], "") << "seed " << seed << ":\n" << zsim_genProgram(seed);
+            failed += !d[i].empty();
+        }
+        done += static_cast<unsigned>(d.size());
+    }
+    RecordProperty("seeds", static_cast<int>(done));
+}
+
+// The generator gives the same program for a seed every time, and a
+// different one for another seed; every program reaches sleep.
+TEST(ZsimGen, SeedsAreRepeatable)
+{
+    EXPECT_EQ(zsim_genProgram(7), zsim_genProgram(7));
+    EXPECT_NE(zsim_genProgram(7), zsim_genProgram(8));
+    for (uint32_t seed = 1; seed <= 20; seed++)
+        EXPECT_NE(zsim_genProgram(seed).find("\tsleep\n"), std::string::npos) << seed;
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+#include "zsim_gen.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The registers the programs work on, all in the access bank (address 3 is
+// plain RAM too); the loop counters lie apart so that loop bodies never
+// change them.
+const unsigned REGS[] = {0x03, 0x20, 0x21, 0x22, 0x23, 0x24};
+const unsigned DATA_LO = 0x20, DATA_COUNT = 6, COUNTER = 0x30;
+const unsigned MAX_DEPTH = 2, MAX_SUBS = 4;
+
+struct gen_t {
+    uint64_t state;
+    std::string out;
+    unsigned labels;
+    unsigned subs;
+    std::vector<bool> fast; // per subroutine: it ends with a fast return
+    std::string prefix;     // of every label
+};
+
+uint32_t next(gen_t *g)
+{
+    // splitmix64: the same numbers on every platform
+    uint64_t z = (g->state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+}
+
+unsigned pick(gen_t *g, unsigned n)
+{
+    return next(g) % n;
+}
+
+void line(gen_t *g, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void line(gen_t *g, const char *fmt, ...)
+{
+    char buf[96];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    g->out += "\t";
+    g->out += buf;
+    g->out += "\n";
+}
+
+unsigned data_reg(gen_t *g)
+{
+    return REGS[pick(g, DATA_COUNT)];
+}
+
+const char *dest(gen_t *g)
+{
+    return pick(g, 2) ? "f" : "w";
+}
+
+// One instruction that falls through to the next one.
+void straight(gen_t *g)
+{
+    static const char *const lit[] = {"movlw", "addlw", "sublw", "andlw", "iorlw", "xorlw", "mullw"};
+    static const char *const wf[] = {"addwf", "addwfc", "subwf", "subwfb", "subfwb", "andwf", "iorwf",
+                                     "xorwf", "comf",   "decf",  "incf",   "movf",   "swapf", "rlcf",
+                                     "rlncf", "rrcf",   "rrncf"};
+    static const char *const f1[] = {"clrf", "setf", "negf", "movwf", "mulwf"};
+    static const char *const bit[] = {"bcf", "bsf", "btg"};
+    switch (pick(g, 9)) {
+    case 0:
+    case 1: line(g, "%s\t%u", lit[pick(g, 7)], pick(g, 256)); return;
+    case 2:
+    case 3: line(g, "%s\t0x%X,%s,c", wf[pick(g, 17)], data_reg(g), dest(g)); return;
+    case 4: line(g, "%s\t0x%X,c", f1[pick(g, 5)], data_reg(g)); return;
+    case 5: line(g, "%s\t0x%X,%u,c", bit[pick(g, 3)], data_reg(g), pick(g, 8)); return;
+    case 6: // STATUS as an operand
+        if (pick(g, 2))
+            line(g, "%s\t0xFD8,%u,c", bit[pick(g, 3)], pick(g, 5));
+        else
+            line(g, "movf\t0xFD8,w,c");
+        return;
+    case 7: {
+        // W, PROD and STATUS reach RAM, RAM reaches W
+        static const unsigned from[] = {0xFE8, 0xFF3, 0xFF4, 0xFD8};
+        if (pick(g, 3))
+            line(g, "movff\t0x%X,0x%X", pick(g, 2) ? data_reg(g) : from[pick(g, 4)], data_reg(g));
+        else
+            line(g, "movff\t0x%X,0xFE8", data_reg(g));
+        return;
+    }
+    default:
+        if (pick(g, 4))
+            line(g, "daw");
+        else
+            line(g, "nop");
+        return;
+    }
+}
+
+void skip(gen_t *g)
+{
+    switch (pick(g, 6)) {
+    case 0: line(g, "%s\t0x%X,%u,c", pick(g, 2) ? "btfsc" : "btfss", data_reg(g), pick(g, 8)); break;
+    case 1: line(g, "%s\t0xFD8,%u,c", pick(g, 2) ? "btfsc" : "btfss", pick(g, 5)); break;
+    case 2: {
+        static const char *const sk[] = {"decfsz", "incfsz", "dcfsnz", "infsnz"};
+        line(g, "%s\t0x%X,%s,c", sk[pick(g, 4)], data_reg(g), dest(g));
+        break;
+    }
+    default: {
+        static const char *const cp[] = {"cpfseq", "cpfsgt", "cpfslt", "tstfsz"};
+        line(g, "%s\t0x%X,c", cp[pick(g, 4)], data_reg(g));
+        break;
+    }
+    }
+    // the skipped instruction is sometimes one of two words
+    if (pick(g, 5) == 0)
+        line(g, "movff\t0x%X,0x%X", data_reg(g), data_reg(g));
+    else
+        straight(g);
+}
+
+void simple(gen_t *g)
+{
+    if (pick(g, 4) == 0)
+        skip(g);
+    else
+        straight(g);
+}
+
+void forward_branch(gen_t *g)
+{
+    static const char *const br[] = {"bz", "bnz", "bc", "bnc", "bn", "bnn", "bov", "bnov", "bra", "goto"};
+    const unsigned l = g->labels++;
+    line(g, "%s\t%sL%u", br[pick(g, 10)], g->prefix.c_str(), l);
+    for (unsigned n = 1 + pick(g, 4); n; n--)
+        simple(g);
+    g->out += g->prefix + "L" + std::to_string(l) + ":\n";
+}
+
+void call(gen_t *g, unsigned from_sub)
+{
+    // subroutines only call later ones, so calls never recurse
+    const unsigned first = from_sub + 1;
+    if (first >= g->subs)
+        return straight(g);
+    const unsigned to = first + pick(g, g->subs - first);
+    if (g->fast[to])
+        line(g, "call\t%sS%u,1", g->prefix.c_str(), to);
+    else
+        line(g, "%s\t%sS%u", pick(g, 2) ? "call" : "rcall", g->prefix.c_str(), to);
+}
+
+void block(gen_t *g, unsigned depth, unsigned from_sub, unsigned items);
+
+void loop(gen_t *g, unsigned depth, unsigned from_sub)
+{
+    const unsigned counter = COUNTER + depth, l = g->labels++;
+    line(g, "movlw\t%u", 1 + pick(g, 4));
+    line(g, "movwf\t0x%X,c", counter);
+    g->out += g->prefix + "L" + std::to_string(l) + ":\n";
+    block(g, depth + 1, from_sub, 2 + pick(g, 4));
+    if (pick(g, 2)) {
+        line(g, "decfsz\t0x%X,f,c", counter);
+        line(g, "bra\t%sL%u", g->prefix.c_str(), l);
+    } else {
+        line(g, "decf\t0x%X,f,c", counter);
+        line(g, "bnz\t%sL%u", g->prefix.c_str(), l);
+    }
+}
+
+void indirect(gen_t *g)
+{
+    line(g, "lfsr\t0,0x%X", DATA_LO + 1 + pick(g, DATA_COUNT - 2));
+    switch (pick(g, 5)) {
+    case 0: line(g, "movf\t0xFEF,w,c"); break;           // INDF0
+    case 1: line(g, "incf\t0xFEE,f,c"); break;           // POSTINC0
+    case 2: line(g, "movwf\t0xFED,c"); break;            // POSTDEC0
+    case 3: line(g, "addwf\t0xFEC,f,c"); break;          // PREINC0
+    default:
+        line(g, "andlw\t1");
+        line(g, "xorwf\t0xFEB,f,c"); // PLUSW0
+        break;
+    }
+}
+
+void banked(gen_t *g)
+{
+    line(g, "movlb\t1");
+    if (pick(g, 2))
+        line(g, "movwf\t0x20,b");
+    else
+        line(g, "addwf\t0x20,w,b");
+    line(g, "movlb\t0");
+}
+
+void table_read(gen_t *g)
+{
+    // high and low of the same address: the table may cross a 256-byte page
+    const unsigned k = pick(g, 4);
+    line(g, "movlw\tlow (%sT+%u)", g->prefix.c_str(), k);
+    line(g, "movwf\t0xFF6,c");
+    line(g, "movlw\thigh (%sT+%u)", g->prefix.c_str(), k);
+    line(g, "movwf\t0xFF7,c");
+    line(g, "clrf\t0xFF8,c");
+    line(g, "tblrd\t*+");
+    line(g, "movf\t0xFF5,w,c");
+}
+
+std::string new_label(gen_t *g)
+{
+    return g->prefix + "L" + std::to_string(g->labels++);
+}
+
+void put_label(gen_t *g, const std::string &l)
+{
+    g->out += l + ":\n";
+}
+
+// Sequences that the assembler's optimizer has rules for.
+void pattern(gen_t *g)
+{
+    const unsigned a = data_reg(g), b = data_reg(g);
+    switch (pick(g, 8)) {
+    case 0: { // equal W loads
+        const unsigned k = pick(g, 256);
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", a);
+        if (pick(g, 2))
+            g->out += new_label(g) + ":\n";
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", b);
+        return;
+    }
+    case 1: { // a skip over a jump, or two
+        const std::string l = new_label(g);
+        line(g, "%s\t0x%X,%u,c", pick(g, 2) ? "btfsc" : "btfss", pick(g, 2) ? 0xFD8 : a, pick(g, 3));
+        line(g, "goto\t%s", l.c_str());
+        if (pick(g, 2)) {
+            line(g, "%s\t0x%X,%u,c", pick(g, 2) ? "btfsc" : "btfss", b, pick(g, 8));
+            line(g, "goto\t%s", l.c_str());
+        }
+        simple(g);
+        put_label(g, l);
+        line(g, "movwf\t0x%X,c", b);
+        return;
+    }
+    case 2: { // an increment then a test of Z, maybe read again later
+        line(g, "%s\t0x%X,f,c", pick(g, 2) ? "incf" : "decf", a);
+        line(g, "btfs%c\t0xFD8,2,c", pick(g, 2) ? 's' : 'c');
+        straight(g);
+        if (pick(g, 2)) {
+            static const char *const br[] = {"bnz", "bz", "bc", "bn"};
+            const std::string l = new_label(g);
+            line(g, "%s\t%s", br[pick(g, 4)], l.c_str());
+            straight(g);
+            put_label(g, l);
+        }
+        return;
+    }
+    case 3: // a load of W copied on
+        line(g, "movf\t0x%X,w,c", a);
+        line(g, "movff\t0xFE8,0x%X", b);
+        if (pick(g, 2))
+            line(g, "addwf\t0x%X,f,c", a);
+        return;
+    case 4: { // flags of an earlier instruction tested after a W load
+        const std::string l = new_label(g);
+        line(g, "addwf\t0x%X,w,c", a);
+        line(g, "movlw\t%u", pick(g, 256));
+        line(g, "iorlw\t0");
+        line(g, "%s\t%s", pick(g, 2) ? "bz" : "bn", l.c_str());
+        straight(g);
+        put_label(g, l);
+        return;
+    }
+    case 5: { // a jump to the next line
+        const std::string l = new_label(g);
+        line(g, "%s\t%s", pick(g, 2) ? "goto" : "bra", l.c_str());
+        put_label(g, l);
+        return;
+    }
+    case 6: { // the same code on both paths to a join
+        const std::string l = new_label(g), join = new_label(g);
+        const unsigned k = pick(g, 256);
+        line(g, "%s\t%s", pick(g, 2) ? "bz" : "bc", l.c_str());
+        straight(g);
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", a);
+        line(g, "%s\t%s", pick(g, 2) ? "goto" : "bra", join.c_str());
+        put_label(g, l);
+        line(g, "movlw\t%u", k);
+        line(g, "movwf\t0x%X,c", a);
+        put_label(g, join);
+        return;
+    }
+    default: // bit operations on address 3
+        line(g, "%s\t0x3,%u,c", pick(g, 2) ? "bsf" : (pick(g, 2) ? "bcf" : "btg"), 5 + pick(g, 3));
+        return;
+    }
+}
+
+void block(gen_t *g, unsigned depth, unsigned from_sub, unsigned items)
+{
+    for (; items; items--) {
+        const unsigned k = pick(g, 100);
+        if (k < 40)
+            straight(g);
+        else if (k < 50)
+            pattern(g);
+        else if (k < 64)
+            skip(g);
+        else if (k < 76)
+            forward_branch(g);
+        else if (k < 84 && depth < MAX_DEPTH)
+            loop(g, depth, from_sub);
+        else if (k < 92)
+            call(g, from_sub);
+        else if (k < 95)
+            indirect(g);
+        else if (k < 97)
+            banked(g);
+        else
+            table_read(g);
+    }
+}
+
+} // namespace
+
+std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
+{
+    gen_t g = {seed, "", 0, 0, {}, prefix};
+    g.subs = pick(&g, MAX_SUBS + 1);
+    for (unsigned i = 0; i < g.subs; i++)
+        g.fast.push_back(pick(&g, 4) == 0);
+    g.out = prefix.empty() ? "\tpsect\ttext\n" : "\tglobal\t" + prefix + "start\n" + prefix + "start:\n";
+    if (pick(&g, 2))
+        for (unsigned r : REGS) {
+            line(&g, "movlw\t%u", pick(&g, 256));
+            line(&g, "movwf\t0x%X,c", r);
+        }
+    block(&g, 0, ~0u, 6 + pick(&g, 14));
+    // The run ends at sleep; code after it reads W and STATUS, as code after
+    // a wake-up would, so that their values at the sleep are no dead values
+    // that an optimizer may drop.
+    line(&g, "sleep");
+    line(&g, "movwf\t0x7E,c");
+    line(&g, "movff\t0xFD8,0x7F");
+    line(&g, "sleep");
+    for (unsigned i = 0; i < g.subs; i++) {
+        g.out += prefix + "S" + std::to_string(i) + ":\n";
+        // a fast subroutine calls nothing, which would spoil its shadow copy
+        block(&g, MAX_DEPTH, g.fast[i] ? g.subs : i, 2 + pick(&g, 5));
+        if (g.fast[i]) {
+            line(&g, "return\t1");
+            continue;
+        }
+        switch (pick(&g, 4)) {
+        case 0: line(&g, "retlw\t%u", pick(&g, 256)); break;
+        case 1: // a call just before the return
+            call(&g, i);
+            line(&g, "return");
+            break;
+        case 2: { // a jump to the return
+            const std::string l = new_label(&g);
+            line(&g, "%s\t%s", pick(&g, 2) ? "goto" : "bz", l.c_str());
+            straight(&g);
+            if (pick(&g, 2))
+                line(&g, "bsf\t0x3,%u,c", 5 + pick(&g, 3));
+            put_label(&g, l);
+            line(&g, "return");
+            break;
+        }
+        default: line(&g, "return"); break;
+        }
+    }
+    g.out += prefix + "T:\n";
+    line(&g, "db\t0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    return g.out;
+}

@@ -1,0 +1,13 @@
+// Small random assembly programs for the differential tests: straight-line
+// code over a few registers, skips, forward branches, counted loops and
+// calls. Every program ends: branches only go forward, loops count down a
+// register nothing else touches, calls go to later subroutines only, and the
+// main line ends with sleep. The same seed gives the same program everywhere.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// With a prefix, every label begins with it and the program starts at the
+// global label prefix + "start", without a psect directive, so that several
+// programs can share one source.
+std::string zsim_genProgram(uint32_t seed, const std::string &prefix = "");

@@ -1,0 +1,58 @@
+// Builds assembly sources with the installed aszep18 and bindle and runs the
+// linked program on the test core; compares two runs for the differential
+// tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zsim.h"
+
+typedef struct zsim_runopts_t {
+    std::vector<std::string> asm_options; // besides the device and the file names
+    std::string placement = "-Ptext=0";   // the linker's psect placement
+    uint64_t max_steps = 200000;
+    uint32_t ram_seed = 0; // nonzero: the RAM below the SFRs starts with bytes made from it
+    std::string entry;     // a global symbol to start at instead of address 0
+} zsim_runopts_t;
+
+typedef struct zsim_result_t {
+    bool built = false;
+    std::string messages; // what the tools wrote, and why a step failed
+    zsim_stop_t stop = ZSIM_RUNNING;
+    std::vector<uint8_t> ram; // the whole data space after the run
+    uint8_t w = 0, status = 0;
+    uint64_t cycles = 0, steps = 0;
+    uint16_t fault_word = 0;
+    uint32_t pc = 0;
+} zsim_result_t;
+
+// The installed program of that name.
+std::string zsim_tool(const char *name);
+
+// Assembles dir/source (a file name in dir) into dir/object with the
+// options; false with the tool's messages when it fails or complains.
+bool zsim_assemble(const std::string &dir, const std::string &source, const std::string &object,
+                   const std::vector<std::string> &options, std::string *messages);
+// Writes the assembly text (-A) of dir/source to dir/text.
+bool zsim_assemblyText(const std::string &dir, const std::string &source, const std::string &text,
+                       const std::vector<std::string> &options, std::string *messages);
+// Links dir/object into the absolute dir/linked, placing the psects as the
+// -P option says.
+bool zsim_link(const std::string &dir, const std::string &object, const std::string &linked,
+               const std::string &placement, std::string *messages);
+// Loads the program memory of an absolute object into the core.
+bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages);
+
+// The value of a symbol of an object; false when it has none.
+bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value);
+
+// Runs a linked absolute object from address 0 or from the entry symbol.
+zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts);
+// Writes text to dir/name.as, assembles, links and runs it.
+zsim_result_t zsim_runSource(const std::string &dir, const std::string &name, const std::string &text,
+                             const zsim_runopts_t &opts);
+
+// Empty when both runs ended alike with the same RAM below the SFRs, W and
+// STATUS; otherwise the first difference.
+std::string zsim_compare(const zsim_result_t &a, const zsim_result_t &b);
