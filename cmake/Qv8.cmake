@@ -36,14 +36,27 @@ function(qv8_tests name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Test sources compile in batches: the test framework's headers, parsed
+  # once per batch instead of once per file, are most of their cost. A
+  # test file's own helpers therefore need names no other file of its
+  # module uses.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE qv8_test_support ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QV8_VERSION_DIR="${QV8_VERSION_DIR}"
                                              QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  # Test sources are most of the build; optimising them and their debug
+  # information buys nothing that the code under test needs. Set
+  # QV8_TEST_DEBUG to debug a test.
+  if(NOT QV8_TEST_DEBUG)
+    target_compile_options(${name} PRIVATE -g0)
+  endif()
   if(QV8_SANITIZE)
     # The code under test keeps its instrumentation; the test sources
     # themselves build several times faster without it.
     target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
     target_compile_definitions(${name} PRIVATE QV8_SANITIZED=1)
+  elseif(NOT QV8_TEST_DEBUG)
+    target_compile_options(${name} PRIVATE -O1)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

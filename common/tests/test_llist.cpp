@@ -4,13 +4,9 @@
 #include <vector>
 
 #include "llist.h"
+#include "test_values.h"
 
 namespace {
-
-void *P(uintptr_t v)
-{
-    return reinterpret_cast<void *>(v);
-}
 
 llist_t *make(std::initializer_list<uintptr_t> items)
 {

@@ -13,6 +13,7 @@
 #include "osdep.h"
 #include "scratch.h"
 #include "vector.h"
+#include "test_values.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ std::string read_all(FILE *f)
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
         text.append(buf, n);
     return text;
-}
-
-std::string take(char *heap)
-{
-    std::string s = heap ? heap : "(null)";
-    free(heap);
-    return s;
 }
 
 bool exists(const std::string &path)

@@ -10,16 +10,11 @@
 #include <vector>
 
 #include "osdep_path.h"
+#include "test_values.h"
 
 namespace {
 
 // Takes a heap string from the module, gives a std::string ("(null)" for null).
-std::string take(char *s)
-{
-    std::string r = s ? s : "(null)";
-    free(s);
-    return r;
-}
 
 struct case2 {
     const char *in, *want;

@@ -5,13 +5,9 @@
 #include "algebra_case.h"
 #include "numset.h"
 #include "ptrset.h"
+#include "test_values.h"
 
 namespace {
-
-void *P(uintptr_t v)
-{
-    return reinterpret_cast<void *>(v);
-}
 
 ptrset_t *pset(std::initializer_list<uintptr_t> members, vec_cmpfn_t cmp = nullptr)
 {

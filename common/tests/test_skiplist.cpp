@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "skiplist.h"
+#include "test_values.h"
 
 namespace {
-
-void *P(uintptr_t v)
-{
-    return reinterpret_cast<void *>(v);
-}
 
 uintptr_t U(const void *p)
 {

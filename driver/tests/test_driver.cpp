@@ -27,6 +27,7 @@
 #include "test_install.h"
 #include "util.h"
 #include "vector.h"
+#include "driver_test_support.h"
 
 namespace {
 
@@ -45,10 +46,6 @@ int capture_line(const char *line)
     return 0;
 }
 
-bool failed_exit(int status)
-{
-    return WIFEXITED(status) && WEXITSTATUS(status) != 0;
-}
 
 class DriverTest : public RunScope {
 protected:

@@ -20,10 +20,10 @@
 
 namespace {
 
-std::vector<std::string> messages;
-int capture(const char *line)
+std::vector<std::string> interrupts_messages;
+int interrupts_capture(const char *line)
 {
-    messages.push_back(line);
+    interrupts_messages.push_back(line);
     return 0;
 }
 
@@ -36,8 +36,8 @@ protected:
         interrupts_reset();
         chipinfo_reset();
         alert_reset();
-        messages.clear();
-        set_alert_output(capture);
+        interrupts_messages.clear();
+        set_alert_output(interrupts_capture);
         options_setDefaults(false);
         FILE *f = fopen((dir / "devices.ini").c_str(), "w");
         fputs((zep18_section("ZEP18T1") + zep18_section("ZEP18T2", ivt_keys, "ZEP18XV") +
@@ -64,7 +64,7 @@ protected:
     }
     bool said(const char *text) const
     {
-        for (const std::string &m : messages)
+        for (const std::string &m : interrupts_messages)
             if (m.find(text) != std::string::npos)
                 return true;
         return false;
@@ -88,16 +88,16 @@ TEST_F(Interrupts, UnusedVectorsFollowTheDevice)
     for (auto &c : cases) {
         SCOPED_TRACE(c.device);
         interrupts_reset();
-        messages.clear();
+        interrupts_messages.clear();
         select(c.device);
         ov.undefints = c.given;
         ivt_checkOptions();
         EXPECT_EQ(ov.undefints, c.result);
         EXPECT_STREQ(ivt_undefintsOption(), c.option);
         if (c.message) {
-            EXPECT_TRUE(said(c.message)) << (messages.empty() ? "" : messages[0]);
+            EXPECT_TRUE(said(c.message)) << (interrupts_messages.empty() ? "" : interrupts_messages[0]);
         } else {
-            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_TRUE(interrupts_messages.empty()) << interrupts_messages[0];
         }
     }
 }
@@ -118,14 +118,14 @@ TEST_F(Interrupts, VectorTableBase)
     for (auto &c : cases) {
         SCOPED_TRACE(std::string(c.device) + " " + c.arg);
         interrupts_reset();
-        messages.clear();
+        interrupts_messages.clear();
         select(c.device);
         ov.runtime |= 0x1000000;
         ov.ivtArg = c.arg;
         ivt_checkOptions();
         EXPECT_STREQ(ivt_hivtinitOption(), c.option);
         if (c.message) {
-            EXPECT_TRUE(said(c.message)) << (messages.empty() ? "" : messages[0]);
+            EXPECT_TRUE(said(c.message)) << (interrupts_messages.empty() ? "" : interrupts_messages[0]);
         }
     }
 }

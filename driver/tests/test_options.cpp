@@ -89,7 +89,7 @@ TEST_F(OptionsTest, RecordsThroughTheEngine)
 }
 
 std::vector<std::string> captured;
-int capture(const char *line)
+int options_capture(const char *line)
 {
     captured.push_back(line);
     return 0;
@@ -128,7 +128,7 @@ TEST_F(OptionsTest, TableEffects)
         state_reset();
         alert_reset();
         captured.clear();
-        set_alert_output(capture);
+        set_alert_output(options_capture);
         options_setDefaults(false);
         EXPECT_EQ(run(c.args), 0);
         bool found = !c.message;
@@ -171,7 +171,7 @@ TEST_F(OptionsTest, LevelsAddUp)
 TEST_F(OptionsTest, HigherRanksApplyFirstWhateverTheirPlace)
 {
     captured.clear();
-    set_alert_output(capture);
+    set_alert_output(options_capture);
     options_setDefaults(false);
     EXPECT_EQ(run({"--strict", "--html"}), 0);
     ASSERT_EQ(captured.size(), 2u);
@@ -223,7 +223,7 @@ TEST_F(OptionsTest, DeviceDependentOptions)
     options_setDefaults(false);
     EXPECT_EQ(run({"--chip=zep18t3", "--errata=4000"}), 0);
     captured.clear();
-    set_alert_output(capture);
+    set_alert_output(options_capture);
     options_printErrata();
     ASSERT_EQ(captured.size(), 2u);
     EXPECT_NE(captured[0].find("Employing ZEP18T3 errata work-arounds:"), std::string::npos) << captured[0] << captured[1];

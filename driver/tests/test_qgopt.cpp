@@ -13,11 +13,12 @@
 #include "cmdline.h"
 #include "qgopt.h"
 #include "run_scope.h"
+#include "driver_test_support.h"
 
 namespace {
 
 std::vector<std::string> lines;
-int capture(const char *line)
+int qgopt_capture(const char *line)
 {
     lines.push_back(line);
     return 0;
@@ -43,10 +44,6 @@ void on_chip(qgopt_t *, const char *arg)
     chip = arg ? arg : "";
 }
 
-bool failed_exit(int status)
-{
-    return WIFEXITED(status) && WEXITSTATUS(status) != 0;
-}
 
 uint32_t opt, warnLevel, quiet, verbose, errors;
 std::string asmfileArg;
@@ -103,7 +100,7 @@ protected:
     void SetUp() override
     {
         RunScope::SetUp();
-        set_alert_output(capture);
+        set_alert_output(qgopt_capture);
         qgopt_setHooks(after, help);
         lines.clear();
         applied.clear();

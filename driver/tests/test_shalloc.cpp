@@ -18,10 +18,10 @@
 
 namespace {
 
-std::vector<std::string> messages;
-int capture(const char *line)
+std::vector<std::string> shalloc_messages;
+int shalloc_capture(const char *line)
 {
-    messages.push_back(line);
+    shalloc_messages.push_back(line);
     return 0;
 }
 
@@ -34,8 +34,8 @@ protected:
         shalloc_reset();
         chipinfo_reset();
         alert_reset();
-        messages.clear();
-        set_alert_output(capture);
+        shalloc_messages.clear();
+        set_alert_output(shalloc_capture);
         options_setDefaults(true); // C99: a heap is possible
         FILE *f = fopen((dir / "devices.ini").c_str(), "w");
         fputs(zep18_section("ZEP18T1").c_str(), f);
@@ -59,7 +59,7 @@ protected:
     }
     bool said(const char *text) const
     {
-        for (const std::string &m : messages)
+        for (const std::string &m : shalloc_messages)
             if (m.find(text) != std::string::npos)
                 return true;
         return false;
@@ -83,7 +83,7 @@ TEST_F(Shalloc, SizesFromTheOptionAndTheLevelsInUse)
     EXPECT_EQ(shalloc_stackRange(0).lo, 0x100u);
     EXPECT_EQ(shalloc_stackRange(0).hi, 0x100u + 20 + 118 - 1);
     EXPECT_EQ(shalloc_heapRange(1).hi, 0x1FFu);
-    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_TRUE(shalloc_messages.empty()) << shalloc_messages[0];
 }
 
 TEST_F(Shalloc, WarningsOfTheEdgeCases)
@@ -116,13 +116,13 @@ TEST_F(Shalloc, WarningsOfTheEdgeCases)
         options_setDefaults(true);
         co.device = chipinfo_get((dir / "devices.ini").c_str(), "ZEP18T1");
         ov.stack = 4;
-        messages.clear();
+        shalloc_messages.clear();
         // main_reset above freed the previous device.
         program(c.interrupts, c.heap);
         ov.stackSizes = c.sizes;
         ov.heap = c.heapArg;
         shalloc_compute(c.free);
-        EXPECT_TRUE(said(c.message)) << (messages.empty() ? "no message" : messages[0]);
+        EXPECT_TRUE(said(c.message)) << (shalloc_messages.empty() ? "no message" : shalloc_messages[0]);
         EXPECT_EQ(shalloc_stackSize(0), c.s0);
         EXPECT_EQ(shalloc_stackSize(1), c.s1);
         EXPECT_EQ(shalloc_stackSize(2), c.s2);
@@ -137,13 +137,13 @@ TEST_F(Shalloc, NoLinkerSupportOrNoHeapStandard)
     shalloc_compute({{0x100, 0x1FF}});
     EXPECT_FALSE(shalloc_stacksUsed());
     EXPECT_FALSE(shalloc_heapUsed());
-    EXPECT_TRUE(messages.empty()) << messages[0]; // nothing was asked for
+    EXPECT_TRUE(shalloc_messages.empty()) << shalloc_messages[0]; // nothing was asked for
 
     ov.stackSizes = "20";
     shalloc_compute({{0x100, 0x1FF}});
     EXPECT_TRUE(said("(1528)"));
 
-    messages.clear();
+    shalloc_messages.clear();
     options_reset();
     options_setDefaults(false); // C90
     ov.heap = "auto";

@@ -14,7 +14,7 @@
 namespace {
 
 std::vector<std::string> raw_lines;
-int capture(const char *line)
+int sym_table_capture(const char *line)
 {
     raw_lines.push_back(line);
     return 0;
@@ -26,7 +26,7 @@ protected:
     {
         alert_reset();
         raw_lines.clear();
-        set_alert_output(capture);
+        set_alert_output(sym_table_capture);
         symt_init();
     }
     void TearDown() override

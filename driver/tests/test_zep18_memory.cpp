@@ -27,10 +27,10 @@ const std::string installed_devices = [] {
     return f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini";
 }();
 
-std::vector<std::string> messages;
-int capture(const char *line)
+std::vector<std::string> zep18_memory_messages;
+int zep18_memory_capture(const char *line)
 {
-    messages.push_back(line);
+    zep18_memory_messages.push_back(line);
     return 0;
 }
 
@@ -51,8 +51,8 @@ protected:
         zep18_memoryReset();
         chipinfo_reset();
         alert_reset();
-        messages.clear();
-        set_alert_output(capture);
+        zep18_memory_messages.clear();
+        set_alert_output(zep18_memory_capture);
         options_setDefaults(false);
     }
     void TearDown() override
@@ -142,13 +142,13 @@ TEST_F(Zep18Memory, RangeOptionsAndTheCodeOffset)
     EXPECT_EQ(ranges(zep18_findClass("CODE")->used), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0xFFF}}));
     EXPECT_EQ(driver_codeOffsetValue(), 0x1000u);
     driver_codeOffset(0x800);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("(1472) --CODEOFFSET option ignored: duplicate or conflicting option"),
+    ASSERT_FALSE(zep18_memory_messages.empty());
+    EXPECT_NE(zep18_memory_messages.back().find("(1472) --CODEOFFSET option ignored: duplicate or conflicting option"),
               std::string::npos);
-    messages.clear();
+    zep18_memory_messages.clear();
     driver_addMemRange(66, 0x10000, 0x1FFFF);
-    ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("(1411) additional ROM range out of bounds"), std::string::npos);
+    ASSERT_FALSE(zep18_memory_messages.empty());
+    EXPECT_NE(zep18_memory_messages.back().find("(1411) additional ROM range out of bounds"), std::string::npos);
     set_alert_output(nullptr);
     EXPECT_EXIT(driver_addMemRange(67, 0xF000, 0xF0FF), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); },
                 "\\(1054\\) additional RAM range out of bounds");
@@ -297,16 +297,16 @@ TEST_F(Zep18Memory, ChecksumRequestReservesItsResultAndFeedsTheHexStep)
         options_reset();
         state_reset();
         options_setDefaults(false);
-        messages.clear();
+        zep18_memory_messages.clear();
         select(installed_devices, "ZEP18F452");
         run_options(c.args);
         driver_setupMemory();
         if (*c.message) {
-            ASSERT_FALSE(messages.empty());
-            EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+            ASSERT_FALSE(zep18_memory_messages.empty());
+            EXPECT_NE(zep18_memory_messages[0].find(c.message), std::string::npos) << zep18_memory_messages[0];
             continue;
         }
-        EXPECT_TRUE(messages.empty()) << messages[0];
+        EXPECT_TRUE(zep18_memory_messages.empty()) << zep18_memory_messages[0];
         EXPECT_EQ(ranges(zep18_findClass("CODE")->used), c.codeUsed);
         if (c.ck) {
             EXPECT_EQ(util_checksumArgument(), c.ck);

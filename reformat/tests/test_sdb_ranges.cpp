@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string PREFIX = "[p AVOCET LFSROK QV8 ]\n";
+const std::string RANGES_PREFIX = "[p AVOCET LFSROK QV8 ]\n";
 
 class SdbRanges : public AlertFixture {
 protected:
@@ -77,8 +77,8 @@ protected:
 TEST_F(SdbRanges, ModulesAreRegroupedBySourceFile)
 {
     std::string c1 = dir_ / "a.c", c2 = dir_ / "b.c", h = dir_ / "a.h";
-    read("a", PREFIX + "\"1 " + c1 + "\n[v _x x `i 1 e 2 _x ]\n\"1 " + h + "\n[v _h1 h1 `i 1 e 2 _h1 ]\n");
-    read("b", PREFIX + "\"1 " + c2 + "\n[v _y y `i 1 e 2 _y ]\n\"1 " + h + "\n[v _h2 h2 `i 1 e 2 _h2 ]\n");
+    read("a", RANGES_PREFIX + "\"1 " + c1 + "\n[v _x x `i 1 e 2 _x ]\n\"1 " + h + "\n[v _h1 h1 `i 1 e 2 _h1 ]\n");
+    read("b", RANGES_PREFIX + "\"1 " + c2 + "\n[v _y y `i 1 e 2 _y ]\n\"1 " + h + "\n[v _h2 h2 `i 1 e 2 _h2 ]\n");
     sdb_raise_all_files();
     ASSERT_NE(module(c1), nullptr);
     EXPECT_NE(named(module(c1), "_x"), nullptr);
@@ -98,7 +98,7 @@ TEST_F(SdbRanges, ModulesAreRegroupedBySourceFile)
 TEST_F(SdbRanges, FunctionsModulesAndAutoLocations)
 {
     std::string c = dir_ / "m.c";
-    read("m", PREFIX + "\"1 " + c + "\n[v _f f `(v 1 e 0 _f ]\n{\n\"2\n[v _a a `i 1 a 2 -1 ]\n\"4\n"
+    read("m", RANGES_PREFIX + "\"1 " + c + "\n[v _f f `(v 1 e 0 _f ]\n{\n\"2\n[v _a a `i 1 a 2 -1 ]\n\"4\n"
                        "[v _a a `i 1 a 2 -3 ]\n\"6\n[v _a a `i 1 a 2 -5 ]\n\"9\n}\n4\n"
                        "[v _g g `(v 1 e 0 _g ]\n{\n\"10\n[v _b b `i 1 a 2 wreg ]\n\"11\n[v _b b `i 1 a 2 -2 ]\n\"12\n}\n");
     for (auto [line, addr] : {std::pair{2u, 0x100u}, {4u, 0x104u}, {6u, 0x108u}, {9u, 0x10Cu}, {10u, 0x120u}})
@@ -139,7 +139,7 @@ TEST_F(SdbRanges, FunctionsModulesAndAutoLocations)
     sdb_reset();
     machine_reset();
     dwarf_settings_reset();
-    read("n", PREFIX + "\"1 " + c + "\n[v _g g `(v 1 e 0 _g ]\n{\n\"10\n[v _b b `i 1 a 2 wreg ]\n"
+    read("n", RANGES_PREFIX + "\"1 " + c + "\n[v _g g `(v 1 e 0 _g ]\n{\n\"10\n[v _b b `i 1 a 2 wreg ]\n"
                        "\"11\n[v _b b `i 1 a 2 -2 ]\n\"12\n}\n");
     sdb_raise_all_files();
     sdb_calc_ranges(); // no symbol for _g: no ranges, nothing dereferenced
@@ -202,7 +202,7 @@ TEST_F(SdbRanges, RangesFromAMapEndToEnd)
         t.tmfln_class = "CODE";
         tmf_add_line(&t);
     }
-    write_file(dir_ / "a.sdb", PREFIX + "\"1 " + src + "\n[v _f f `(v 1 e 0 _f ]\n{\n"
+    write_file(dir_ / "a.sdb", RANGES_PREFIX + "\"1 " + src + "\n[v _f f `(v 1 e 0 _f ]\n{\n"
                                              "\"2\n[v _p p `i 1 p 2 -1 ]\n\"3\n[v _p p `i 1 p 2 -3 ]\n"
                                              "\"5\n{\n[v _a a `i 1 a 2 -4 ]\n\"6\n\"7\n[v _a a `i 1 a 2 -6 ]\n}\n"
                                              "\"9\n}\n4\n");

@@ -26,7 +26,7 @@ protected:
     }
 };
 
-bool contains(const std::string &s, const std::string &part)
+bool has_part(const std::string &s, const std::string &part)
 {
     return s.find(part) != std::string::npos;
 }
@@ -57,7 +57,7 @@ TEST_F(MacrionOutputs, DevicesAreWrittenInPlace)
         run_result_t r = run(c.program, c.args);
         EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
         if (c.message) {
-            EXPECT_TRUE(contains(r.err, c.message)) << c.args << ": " << r.err;
+            EXPECT_TRUE(has_part(r.err, c.message)) << c.args << ": " << r.err;
         }
         EXPECT_TRUE(is_device("null") && is_device("full")) << c.args;
     }
@@ -74,7 +74,7 @@ TEST_F(MacrionOutputs, StandardOutputOnAFullDevice)
         // The fixture's own redirections are commented out.
         run_result_t r = run("macrion", std::string(args) + " <s.c >full 2>.stderr #");
         EXPECT_EQ(r.status, 1) << args;
-        EXPECT_TRUE(contains(r.err, "(413) write error on \"standard output\"")) << args << ": " << r.err;
+        EXPECT_TRUE(has_part(r.err, "(413) write error on \"standard output\"")) << args << ": " << r.err;
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(MacrionOutputs, ALinkKeepsPointingAtTheReplacedFile)
         struct stat st;
         ASSERT_EQ(lstat((dir + "/link.i").c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << program;
-        EXPECT_TRUE(contains(read("real.i"), "int x;")) << program;
+        EXPECT_TRUE(has_part(read("real.i"), "int x;")) << program;
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(MacrionOutputs, ALogThatCannotBeOpenedIsTold)
     write("s.c", "int x;\n");
     run_result_t r = run("macrion", "-E/no/such/dir/log s.c o.i");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "(141) can't open output file \"/no/such/dir/log\"")) << r.err;
+    EXPECT_TRUE(has_part(r.err, "(141) can't open output file \"/no/such/dir/log\"")) << r.err;
 }
 
 TEST_F(MacrionOutputs, AReportCutByAFileSizeLimitFails)
@@ -119,7 +119,7 @@ TEST_F(MacrionOutputs, AReportCutByAFileSizeLimitFails)
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, previous);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(contains(r.err, "(413) write error on \"r.html\"")) << r.err;
+    EXPECT_TRUE(has_part(r.err, "(413) write error on \"r.html\"")) << r.err;
 }
 
 } // namespace

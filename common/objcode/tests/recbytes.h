@@ -81,3 +81,9 @@ inline std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> p
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
+
+// One whole record of the given type around the data.
+inline std::vector<uint8_t> record(unsigned type, const RecBytes &data)
+{
+    return data.record(type);
+}

@@ -54,11 +54,6 @@ struct ObjCode : ::testing::Test {
     objpsect_t *psect(const char *name) { return objcode_findPsect(model, name); }
 };
 
-bytes_t record(unsigned type, const RecBytes &data)
-{
-    return data.record(type);
-}
-
 // Every error code that reading an object can give, each from the smallest
 // input that gives it. Codes 2 (allocation never fails here), 3 (read errors
 // of the stream), 12 (a 4-bit type is never above 15), 14 and 15 (0 is read

@@ -18,11 +18,6 @@ using mio::model_t;
 
 const std::string RULE = std::string(100, '-') + "\n";
 
-bytes_t record(unsigned type, const RecBytes &data)
-{
-    return data.record(type);
-}
-
 std::string dump(objcode_t *m, unsigned section, bool expect_ok = true)
 {
     FILE *f = tmpfile();

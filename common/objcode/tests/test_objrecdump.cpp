@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string RULE = std::string(100, '-') + "\n";
+const std::string DUMP_RULE = std::string(100, '-') + "\n";
 
 // One dump line: the bytes column, the field column, the value.
 std::string line(const std::string &bytes, const std::string &field, const std::string &value)
@@ -35,7 +35,7 @@ std::string bytes_row(const std::string &bytes)
 std::string head(const std::string &length_bytes, unsigned length, const char *type, unsigned number,
                  const std::string &type_byte)
 {
-    return RULE + " 0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F  Field         Value\n" + RULE +
+    return DUMP_RULE + " 0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F  Field         Value\n" + DUMP_RULE +
            line(length_bytes, "length", std::to_string(length) + " bytes") +
            line(type_byte, "type", std::string(type) + " (" + std::to_string(number) + ")");
 }
@@ -72,7 +72,7 @@ TEST_F(RecDumpTest, EndRecord)
 {
     RecBytes d;
     d.u16(0);
-    EXPECT_EQ(dump(OBJ_REC_END, d), head("02 00", 2, "END", 6, "06") + line("00 00", "flags", "0x0") + RULE);
+    EXPECT_EQ(dump(OBJ_REC_END, d), head("02 00", 2, "END", 6, "06") + line("00 00", "flags", "0x0") + DUMP_RULE);
 }
 
 TEST_F(RecDumpTest, TextRecordShowsAsciiRows)
@@ -83,13 +83,13 @@ TEST_F(RecDumpTest, TextRecordShowsAsciiRows)
         head("1D 00", 29, "TEXT", 1, "01") + line("00 01 00 00", "offset", "0x100") +
         line("74 65 78 74 00", "psect", "text") + line("", "text", "0x14 (20) bytes") +
         line("48 65 6C 6C 6F 2C 20 77 6F 72 6C 64 21 0A 7F 80 ", "ascii", "|Hello, world!   |") +
-        line("41 42 43 44 ", "ascii", "|ABCD            |") + RULE;
+        line("41 42 43 44 ", "ascii", "|ABCD            |") + DUMP_RULE;
     EXPECT_EQ(dump(OBJ_REC_TEXT, d), expected);
 
     RecBytes abs;
     abs.u32(7).str("");
     EXPECT_EQ(dump(OBJ_REC_TEXT, abs), head("05 00", 5, "TEXT", 1, "01") + line("07 00 00 00", "offset", "0x7") +
-                                           line("00", "psect", "(abs)") + line("", "text", "0x0 (0) bytes") + RULE);
+                                           line("00", "psect", "(abs)") + line("", "text", "0x0 (0) bytes") + DUMP_RULE);
 }
 
 TEST_F(RecDumpTest, IdentParts)
@@ -114,7 +114,7 @@ TEST_F(RecDumpTest, IdentParts)
         EXPECT_EQ(dump(OBJ_REC_IDENT, d), head(len, d.size(), "IDENT", 7, "07") +
                                               line("00 01 02 03", "32-bit order", "0 1 2 3") +
                                               line("00 01", "16-bit order", "0 1") + c.lines +
-                                              line("03 0B", "version", "3.11") + RULE)
+                                              line("03 0B", "version", "3.11") + DUMP_RULE)
             << c.machine;
     }
 }
@@ -130,13 +130,13 @@ TEST_F(RecDumpTest, FieldsInFileOrder)
     d.u16(0x1030).str("code");
     EXPECT_EQ(dump(OBJ_REC_PSECT, d), head("07 00", 7, "PSECT", 2, "02") +
                                           line("10 30", "flags", "(0x1030) GLOBAL|PURE|NOTE") +
-                                          line("63 6F 64 65 00", "name", "code") + RULE);
+                                          line("63 6F 64 65 00", "name", "code") + DUMP_RULE);
     RecBytes lim;
     lim.order = &big;
     lim.u32(0x1234).fill(12).str("p");
     EXPECT_EQ(dump(OBJ_REC_PSECTLIM, lim),
               head("12 00", 18, "PSECTLIM", 15, "0F") + line("00 00 12 34", "limit", "0x1234") +
-                  line("00 00 00 00 00 00 00 00 00 00 00 00", "(unused)", "") + line("70 00", "psect", "p") + RULE);
+                  line("00 00 00 00 00 00 00 00 00 00 00 00", "(unused)", "") + line("70 00", "psect", "p") + DUMP_RULE);
 }
 
 TEST_F(RecDumpTest, XpsectWithoutClassAndWith)
@@ -149,10 +149,10 @@ TEST_F(RecDumpTest, XpsectWithoutClassAndWith)
                               line("64 61 74 61 00", "name", "data");
     EXPECT_EQ(dump(OBJ_REC_XPSECT, d),
               head("11 00", 17, "XPSECT", 8, "08") + fixed + line("", "class", "(none)") + line("", "with", "(none)") +
-                  RULE);
+                  DUMP_RULE);
     d.str("").str("text");
     EXPECT_EQ(dump(OBJ_REC_XPSECT, d), head("17 00", 23, "XPSECT", 8, "08") + fixed + line("00", "class", "(none)") +
-                                           line("74 65 78 74 00", "with", "text") + RULE);
+                                           line("74 65 78 74 00", "with", "text") + DUMP_RULE);
 }
 
 TEST_F(RecDumpTest, ListEntries)
@@ -210,7 +210,7 @@ TEST_F(RecDumpTest, ListEntries)
     for (const auto &c : cases) {
         const std::string text = dump(c.type, c.data);
         EXPECT_NE(text.find(c.lines), std::string::npos) << objformat_recordName(c.type) << "\n" << text;
-        EXPECT_EQ(text.substr(text.size() - RULE.size()), RULE);
+        EXPECT_EQ(text.substr(text.size() - DUMP_RULE.size()), DUMP_RULE);
     }
 }
 
@@ -223,7 +223,7 @@ TEST_F(RecDumpTest, ComplexExpressionLines)
     const std::string blank14(14, ' ');
     EXPECT_NE(text.find(line("00 00 32", "0", "0x0\t2 bytes\tCOMPLEX\t(0x2 + x)") +
                         line("20 78 00", blank14, "\t[0] NAME x") + line("03 02 00 00 00", blank14, "\t[1] VAL 0x2") +
-                        line("04", blank14, "\t[2] ADD") + line("00", blank14, "\t[3] END") + RULE),
+                        line("04", blank14, "\t[2] ADD") + line("00", blank14, "\t[3] END") + DUMP_RULE),
               std::string::npos)
         << text;
 

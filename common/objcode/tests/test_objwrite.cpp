@@ -24,11 +24,6 @@ using mio::bytes_t;
 using mio::model_t;
 using mio::record_t;
 
-bytes_t record(unsigned type, const RecBytes &data)
-{
-    return data.record(type);
-}
-
 std::string text_of(size_t n)
 {
     std::string s;

@@ -16,7 +16,7 @@ using namespace pa;
 
 namespace {
 
-const char *const kObject = R"(
+const char *const kWrittenObject = R"(
 section .text code
 func main
   insn "LDI Rd,K" 0x55 0
@@ -44,8 +44,8 @@ protected:
     void SetUp() override
     {
         ScratchTest::SetUp();
-        desc = qelgen::parse(kObject).objects[0];
-        file = make("main.o", kObject);
+        desc = qelgen::parse(kWrittenObject).objects[0];
+        file = make("main.o", kWrittenObject);
     }
 
     // A fresh read of the saved object.
