@@ -370,11 +370,19 @@ void phase_warnlevel(qgopt_t *, const char *)
     set_warnlevel(static_cast<int>(cf.f_warn));
 }
 
-// The device's errata become the --errata default. Without a device the
-// run goes on for now: the device check comes with the device support.
+// Every run needs a device, except one that only asks for the compiler's
+// information; the device's errata become the --errata default.
 void phase_errata(qgopt_t *, const char *)
 {
-    if (!co.device || !co.device->c_errata)
+    if (!co.device) {
+        if (ov.info) {
+            options_publish();
+            cleanup(0);
+        }
+        alert_noloc(902, "QV8");
+        return;
+    }
+    if (!co.device->c_errata)
         return;
     const char *text = co.device->c_errata;
     uint32_t bits = 0;

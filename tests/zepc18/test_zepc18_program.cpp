@@ -45,9 +45,16 @@ protected:
     }
     void TearDown() override { unsetenv("QV8_STANDIN_EXIT"); }
 
-    Outcome run(const std::vector<std::string> &args, const test_install_t *inst = nullptr)
+    // Every run needs a device; one is chosen unless the arguments name one.
+    Outcome run(std::vector<std::string> args, const test_install_t *inst = nullptr)
     {
+        if (std::none_of(args.begin(), args.end(), [](const std::string &a) { return a.rfind("--chip", 0) == 0; }))
+            args.insert(args.begin(), "--chip=zep18f452");
         return run_program((inst ? *inst : install).zep_bin + "/zepc18", args, dir);
+    }
+    Outcome run_without_device(const std::vector<std::string> &args)
+    {
+        return run_program(install.zep_bin + "/zepc18", args, dir);
     }
     void write(const std::string &name, const std::string &text)
     {
@@ -94,8 +101,9 @@ TEST_F(Zepc18Program, OneSourceRunsEveryPassInOrderAndLeavesNoTemporaries)
     write("t.c", "int main(void) { return 0; }\n");
     Outcome r = run({"t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "bindle",
-                                                      "bindle", "romforge", "tessel"}));
+    // The start-up code is assembled before each link.
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "aszep18",
+                                                      "bindle", "aszep18", "bindle", "romforge", "tessel"}));
     // Each ran through a command file, with exactly two arguments.
     for (const standin_run_t &s : read_standin_log(log)) {
         ASSERT_EQ(s.raw.size(), 1u) << s.argv0;
@@ -121,7 +129,7 @@ TEST_F(Zepc18Program, OnlyASingleSourceLosesItsObject)
     EXPECT_TRUE(fs::exists(dir + "/a.obj"));
     // Each source is named as it is processed; --echo shows the command line.
     EXPECT_NE(r.out.find("a.c\nb.c\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("Command line:\n--echo\na.c\nb.c\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Command line:\n--chip=zep18f452\n--echo\na.c\nb.c\n"), std::string::npos) << r.err;
 }
 
 TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
@@ -132,7 +140,7 @@ TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
     size_t cmd = 0;
     for (const std::string &n : temp_entries())
         cmd += n.size() > 4 && n.substr(n.size() - 4) == ".cmd";
-    EXPECT_EQ(cmd, 9u);
+    EXPECT_EQ(cmd, 11u);
     // The kept command file reads back to what the pass was given.
     const standin_run_t p1 = run_of("p1");
     ASSERT_TRUE(fs::exists(p1.raw.at(0).substr(1)));
@@ -164,8 +172,8 @@ TEST_F(Zepc18Program, OptionFilesAcrossARun)
     EXPECT_TRUE(fs::exists(dir + "/bindle.opt"));
     r = run({"--setoption=p1,off", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "cgzep18", "aszep18", "bindle",
-                                                      "bindle", "romforge", "tessel"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "cgzep18", "aszep18", "aszep18",
+                                                      "bindle", "aszep18", "bindle", "romforge", "tessel"}));
     r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("(895) can't request and specify options in the one command"), std::string::npos) << r.err;
@@ -231,7 +239,7 @@ TEST_F(Zepc18Program, InterruptDuringAPassRemovesTheTemporaries)
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        execl(program.c_str(), "zepc18", "t.c", static_cast<char *>(nullptr));
+        execl(program.c_str(), "zepc18", "--chip=zep18f452", "t.c", static_cast<char *>(nullptr));
         _exit(127);
     }
     const std::string waitfile = log + ".wait";
@@ -409,12 +417,26 @@ TEST_F(Zepc18Program, NoArgumentsAtATerminal)
     EXPECT_NE(out.find("invalid number of parameters. Use \"QV8 --HELP\" for help"), std::string::npos) << out;
 }
 
+TEST_F(Zepc18Program, EveryRunNeedsADevice)
+{
+    write("t.c", "int x;\n");
+    const Outcome r = run_without_device({"t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(902) no chip name specified; use \"QV8 --CHIPINFO\" to see available chip names"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(passes_run().empty());
+    EXPECT_TRUE(temp_entries().empty());
+}
+
 TEST_F(Zepc18Program, NoArgumentsFromAPipeGiveTheHintAndNoFiles)
 {
-    Outcome r = run({});
+    Outcome r = run_without_device({});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Enter QV8 --HELP for help\n"), std::string::npos) << r.out;
-    EXPECT_NE((r.out + r.err).find("(939) no file arguments"), std::string::npos) << r.out << r.err;
+    // The options, run before the inputs are counted, already want a device.
+    EXPECT_NE((r.out + r.err).find("(902) no chip name specified"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(run({}).err.find("(939) no file arguments"), std::string::npos);
 }
 
 } // namespace
