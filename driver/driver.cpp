@@ -1,18 +1,30 @@
 #include "driver.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "alert.h"
+#include "arglist.h"
 #include "chip.h"
 #include "chipinfo.h"
+#include "interrupts.h"
+#include "lkrfile.h"
 #include "lists.h"
+#include "main.h"
+#include "metadata.h"
 #include "options.h"
 #include "qvdebug.h"
 #include "registry.h"
+#include "shalloc.h"
 #include "state.h"
 #include "stringcache.h"
+#include "sym_table.h"
+#include "util.h"
+#include "vector.h"
+#include "zep18_memory.h"
 
 namespace {
 
@@ -139,6 +151,7 @@ void driver_reset()
 {
     facts = driver_startupFacts_t{};
     heap_announced = false;
+    driver_linkReset();
 }
 
 void driver_loadFsr(FILE *out, int fsr, const char *symbol)
@@ -243,4 +256,245 @@ void driver_writeStartup(FILE *out, bool prelink)
     }
     fputs("\tglobal start_initialization\n\tgoto start_initialization\t;jump to C runtime clear & initialization\n",
           out);
+}
+
+// --- link options -------------------------------------------------------------
+
+namespace {
+
+bool has_c_program()
+{
+    return !co.csrc.empty() || !co.p1files.empty() || !co.p1libs.empty();
+}
+
+bool runtime(uint32_t bit)
+{
+    return (cf.f_runtime & bit) != 0;
+}
+
+// Total size of the pre-link's psects whose names begin "nvram" or "nvbit".
+uint32_t persistent_size()
+{
+    uint32_t total = 0;
+    symt_setFilter([](const char *name) {
+        return strncmp(name, "__Lnvram", 8) == 0 || strncmp(name, "__Lnvbit", 8) == 0 ? 1 : 0;
+    });
+    symt_next(0);
+    while (const char *name = symt_next(1))
+        total += symt_psectSize(name + 3);
+    symt_setFilter(nullptr);
+    return total;
+}
+
+// The interrupt psects' placements behind the reset vector.
+void interrupt_placements(std::string &o, uint32_t m, bool prelink, bool u, uint32_t offset)
+{
+    const uint32_t h = offset + 8, l = offset + 24;
+    auto add = [&o](const char *fmt, uint32_t v) {
+        char buf[64];
+        snprintf(buf, sizeof buf, fmt, v);
+        o += buf;
+    };
+    if (prelink || m == 0) {
+        if (u) {
+            o += ",intcode,sivt_hi,intcodelo,sivt_lo";
+        } else {
+            add(",intcode=%xh,sivt_hi", h);
+            add(",intcodelo=%xh,sivt_lo", l);
+        }
+        return;
+    }
+    switch (m) {
+    case 1:
+        if (u)
+            o += ",intcode";
+        else
+            add(",intcode=%xh", h);
+        add(",intcodelo=%xh", l);
+        break;
+    case 2:
+        add(",intcode=%xh", h);
+        if (u)
+            o += ",intcodelo";
+        else
+            add(",intcodelo=%xh", l);
+        break;
+    case 3:
+    case 9:
+        add(",intcode=%xh", h);
+        add(",intcodelo=%xh", l);
+        break;
+    case 8:
+        if (u) {
+            add(",sivt_hi=0%xh", h);
+        } else {
+            add(",intcode=%xh", h);
+            add(",intcodelo=%xh,sivt_hi", l);
+        }
+        break;
+    case 16:
+        if (!u)
+            add(",intcode=%xh", h);
+        add(",sivt_lo=0%xh", l);
+        break;
+    case 18:
+    case 24:
+        add(",intcode=%xh", h);
+        add(",sivt_lo=0%xh", l);
+        break;
+    default:
+        DB_ASSERT(!"interrupt code mask");
+        break;
+    }
+}
+
+bool final_stage = false;
+
+} // namespace
+
+void driver_stackHeapLinkOptions(arglist_t *list, bool prelink)
+{
+    if (!has_c_program())
+        return;
+    if (prelink) {
+        md_metadata_t *md = main_metadata();
+        for (uint32_t i = 0; md && i < md_countSymbols(md); i++) {
+            const md_symbol_t *s = md_getSymbolAt(md, i);
+            if (s && (md_getSymbolFlags(s) & 2) && s->lexname)
+                util_addLinkerOptionf(list, "-p%s_text=%llXh", s->lexname,
+                                      static_cast<unsigned long long>(s->address));
+        }
+        return;
+    }
+    if (shalloc_stacksUsed()) {
+        const shalloc_range_t r = shalloc_stackRange(0);
+        if (lists_class_t *c = zep18_findClass("STACK")) {
+            lists_clearClassRanges(c);
+            lists_addClassRange(c, LISTS_RANGES, r.lo, r.hi, 0);
+        }
+        util_addLinkerOptionf(list, "-ASTACK=0%Xh-0%Xh", r.lo, r.hi);
+        util_addLinkerOption(list, "-pstack=STACK");
+    }
+    if (shalloc_heapUsed()) {
+        const shalloc_range_t r = shalloc_heapRange(1);
+        if (lists_class_t *c = zep18_findClass("HEAP")) {
+            lists_clearClassRanges(c);
+            lists_addClassRange(c, LISTS_RANGES, r.lo, r.hi, 0);
+        }
+        util_addLinkerOptionf(list, "-AHEAP=0%Xh-0%Xh", r.lo, r.hi);
+        util_addLinkerOption(list, "-pheap=HEAP");
+    }
+    symt_setFilter([](const char *name) {
+        const char *u = strrchr(name, '_');
+        return u && strcmp(u, "_absaddr") == 0 && u > name && u[-1] == '_' ? 1 : 0;
+    });
+    symt_next(0);
+    while (const char *name = symt_next(1)) {
+        const std::string base(name, strlen(name) - strlen("_absaddr"));
+        util_addLinkerOptionf(list, "-p%s_text=%Xh", base.c_str(), symt_value(name));
+    }
+    symt_setFilter(nullptr);
+}
+
+void driver_linkOptions(arglist_t *list)
+{
+    const chip_info_t *ci = co.device;
+    const bool pragmaDriver = ov.pragmaconfig == 1;
+    util_addClassOptions(zep18_space("config"), list);
+    if (pragmaDriver)
+        util_addLinkerOption(list, "-pconfig=CONFIG");
+    if (const lists_space_t *idloc = zep18_space("idloc")) {
+        util_addClassOptions(idloc, list);
+        if (pragmaDriver)
+            util_addLinkerOption(list, "-pidloc=IDLOC");
+    }
+    if (zep18_space("eedata")) {
+        const char *text = lists_classOptionText(zep18_findClass("EEDATA"), "-A", "EEDATA");
+        if (*text)
+            util_addLinkerOption(list, text);
+        if (runtime(RT_CLINK))
+            util_addLinkerOption(list, "-peeprom_data=EEDATA");
+    }
+    if (!runtime(RT_CLINK) || !ci)
+        return;
+    const uint32_t offset = driver_codeOffsetValue();
+    if (chip_supportsHIVT(ci)) {
+        util_addLinkerOptionf(list, "-preset_vec=0%Xh", offset);
+        util_addLinkerOption(list, "-ppowerup=CODE,init");
+    } else {
+        char head[48];
+        snprintf(head, sizeof head, "-preset_vec=0%Xh", offset);
+        std::string o = head;
+        interrupt_placements(o, driver_interruptCodeMask(), !final_stage, ov.undefints == 1, offset);
+        o += ",powerup,init";
+        util_addLinkerOption(list, o.c_str());
+    }
+    const uint32_t top = (chip_getRamTop(ci) + 255) & ~0xFFu;
+    util_addLinkerOptionf(list, "-pramtop=0%Xh", top);
+    if (const lists_class_t *c = zep18_findClass("SMALLCONST"); c && lists_classFreeTop(c))
+        util_addLinkerOption(list, "-psmallconst=SMALLCONST");
+    if (const lists_class_t *c = zep18_findClass("MEDIUMCONST"); c && lists_classFreeTop(c))
+        util_addLinkerOption(list, "-pmediumconst=MEDIUMCONST");
+    util_addLinkerOption(list, "-pconst=CONST");
+    const lists_space_t *code = zep18_space("code");
+    if (!code || !lists_findClass(code, "FARRAM"))
+        util_addLinkerOption(list, "-AFARRAM=00h-00h");
+    if (chip_isJPart(ci))
+        util_addLinkerOptionf(list, "-pjflash_buffer=0%Xh", ci->c_romtop + 9 - 2 * ci->c_flash_erase);
+    util_addLinkerOption(list, "-prdata=COMRAM,nvrram=COMRAM,nvbit=COMRAM,rbss=COMRAM,rbit=COMRAM");
+    util_addLinkerOption(list, "-pfarbss=FARRAM,fardata=FARRAM,nvFARRAM=FARRAM");
+    util_addLinkerOption(list, "-pintsave_regs=BIGRAM,bigbss=BIGRAM,bigdata=BIGRAM");
+    const uint32_t banks = 1u << (ci->c_bsrbits % 32);
+    if (symt_exists("__Odata")) {
+        const int32_t v = static_cast<int32_t>(symt_value("__Odata"));
+        if (v >= 0 && static_cast<uint32_t>(v) <= banks - 1)
+            util_addLinkerOptionf(list, "-pdata=BANK%u", static_cast<uint32_t>(v));
+    }
+    util_addLinkerOption(list, "-pbss=RAM");
+    util_addLinkerOption(list, "-pidata=CODE,irdata=CODE,ibigdata=CODE,ifardata=CODE");
+    if (!ov.ck.text.empty())
+        util_addLinkerOptionf(list, "-pchecksum=0%Xh", ov.ck.destination);
+    if (const char *at = strchr(ov.serial.c_str(), '@'))
+        util_addLinkerOptionf(list, "-pserial=0%lXh", strtoul(at + 1, nullptr, 16));
+    if (final_stage && (ov.ccmode == CC_K18 || ov.ccmode == CC_K18E)) {
+        symt_setFilter([](const char *name) { return strncmp(name, "k18abssec_", 10) == 0 ? 1 : 0; });
+        symt_next(0);
+        while (const char *name = symt_next(1))
+            if (symt_hasPsect(name + 10))
+                util_addLinkerOptionf(list, "-p%s=0%Xh", name + 10, symt_value(name));
+        symt_setFilter(nullptr);
+    }
+}
+
+void driver_finalLinkOptions(arglist_t *list)
+{
+    final_stage = true;
+    driver_setFinalLink(true);
+    driver_linkOptions(list);
+    if (!runtime(RT_CLINK) || !co.device)
+        return;
+    if ((ov.errata & 0x2000) && persistent_size() > 0)
+        alert_noloc(1232);
+    for (const lkr_script_t *script : co.lkrModels) {
+        for (uint32_t i = 0; script && script->sections && i < vec_size(script->sections); i++) {
+            auto *sec = static_cast<const lkr_section_t *>(vec_elementAt(script->sections, i));
+            const char *region = zep18_sectionRegion(sec->name);
+            if (region && symt_hasPsect(sec->name))
+                arglist_addf(list, "-p%s=%s", sec->name, region);
+        }
+        break; // the first script only
+    }
+    const uint32_t banks = 1u << (co.device->c_bsrbits % 32);
+    if (!symt_exists("___rparam_used") || symt_value("___rparam_used") == 0) {
+        const uint32_t bank = symt_value("___param_bank");
+        DB_ASSERT(bank < banks);
+        arglist_addf(list, "-pparam%u=BANK%u", bank, bank);
+    } else {
+        arglist_add(list, "-prparam=COMRAM");
+    }
+}
+
+void driver_linkReset()
+{
+    final_stage = false;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 struct lists_space_t;
+struct arglist_t;
 
 // What the start-up code needs of the program beyond the options and the
 // device. The memory classes, the pre-link's symbols, the interrupt mask
@@ -29,6 +30,14 @@ driver_startupFacts_t &driver_startupFacts();
 void driver_writeStartup(FILE *out, bool prelink);
 // FSR fsr loaded with the address of symbol.
 void driver_loadFsr(FILE *out, int fsr, const char *symbol);
+
+// The target's linker options: the absolute functions, software stacks and
+// heap of either link; the options of both links; the final link's, which
+// end the pre-link stage first.
+void driver_stackHeapLinkOptions(arglist_t *list, bool prelink);
+void driver_linkOptions(arglist_t *list);
+void driver_finalLinkOptions(arglist_t *list);
+void driver_linkReset();
 
 // Back to the start, for tests.
 void driver_reset();

@@ -468,8 +468,13 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         arglist_addf(l, "-M%s", map);
     }
     if (co.device) {
+        driver_stackHeapLinkOptions(l, prelink);
         util_addClassOptions(zep18_space("code"), l);
         util_addClassOptions(zep18_space("data"), l);
+        if (prelink)
+            driver_linkOptions(l);
+        else
+            driver_finalLinkOptions(l);
     }
     if (startup)
         arglist_add(l, startup);
