@@ -150,6 +150,7 @@ bool run_preprocess(const std::string &src)
     main_stage("Preprocessor");
     arglist_t *l = arglist_new(APP_MACRION);
     arglist_addf(l, "-N%u", cf.f_idlen);
+    driver_predefinedMacros(l, 1);
     for (const std::string &a : co.ppArgs)
         arglist_add(l, a.c_str());
     for (const std::string &a : co.ppExtras)
@@ -184,6 +185,7 @@ bool run_parse(const std::string &src)
             arglist_addf(l, "-c%s", co.crefFile.c_str());
         for (const std::string &a : co.parserExtras)
             arglist_add(l, a.c_str());
+        driver_parserOptions(l);
         arglist_addRef(l, pre);
         arglist_addRef(l, p1);
         arglist_addRef(l, util_newTempFile());
@@ -208,6 +210,7 @@ bool run_assemble(const char *obj, const char *input, unsigned flags)
     if (!(flags & (2 | 16)))
         arglist_add(l, "-v");
     arglist_addf(l, "-ver=V%s", version_string());
+    driver_assemblerOptions(l);
     arglist_addf(l, "-o%s", obj);
     arglist_add(l, input);
     const bool ok = app_spawn(l) != 0;
@@ -242,6 +245,7 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
     if (co.device) {
         arglist_add(l, ivt_undefintsOption());
         arglist_add(l, ivt_hivtinitOption());
+        driver_codegenOptions(l);
     }
     arglist_addf(l, "-A%s", out);
     main_writeMetadata();
@@ -251,6 +255,8 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
     if (!app_spawn(l))
         return nullptr;
     main_readMetadata();
+    if (analysis && co.device)
+        driver_readMetadataFlags();
     return out;
 }
 
@@ -513,6 +519,7 @@ bool run_hex(const char *file, uint32_t format)
         arglist_add(l, fill.c_str());
     if (!ov.ck.text.empty())
         arglist_add(l, util_checksumArgument().c_str());
+    driver_hexOptions(l);
     return app_spawn(l) != 0;
 }
 
@@ -546,6 +553,7 @@ bool run_tessel(const char *hex, const char *tmf, uint32_t bit)
         arglist_add(l, util_outputName("omf"));
     for (const std::string &w : ov.listW)
         arglist_add(l, w.c_str());
+    driver_debugFormatOptions(l, bit);
     return app_spawn(l) != 0;
 }
 
