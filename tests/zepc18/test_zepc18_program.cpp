@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -437,6 +439,32 @@ TEST_F(Zepc18Program, NoArgumentsFromAPipeGiveTheHintAndNoFiles)
     // The options, run before the inputs are counted, already want a device.
     EXPECT_NE((r.out + r.err).find("(902) no chip name specified"), std::string::npos) << r.out << r.err;
     EXPECT_NE(run({}).err.find("(939) no file arguments"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The start-up code of both links through the installed assembler, the
+// other passes standing in.
+TEST_F(Zepc18Program, StartUpCodeAssemblesWithTheInstalledAssembler)
+{
+    const test_install_t real = lay_out_test_installation(
+        dir + "/withas", QV8_VERSION_DIR, {"zepc18", "aszep18"},
+        {"macrion", "p1", "cgzep18", "bindle", "romforge", "tessel"}, QV8_STANDIN);
+    write("t.as", "\tpsect\ttext,class=CODE,delta=1,reloc=2\n\tnop\n");
+    for (const char *pragma : {"--pragmaconfig=as", "--pragmaconfig=driver"}) {
+        SCOPED_TRACE(pragma);
+        const Outcome r = run({pragma, "--runtime=+keep", "t.as"}, &real);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
+        EXPECT_EQ((r.out + r.err).find("arning"), std::string::npos) << r.out << r.err;
+        ASSERT_TRUE(fs::exists(dir + "/startup.obj"));
+        std::ifstream as(dir + "/startup.as");
+        const std::string text((std::istreambuf_iterator<char>(as)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("final link stage"), std::string::npos);
+        EXPECT_NE(text.find("zep18f452.cgen.inc\""), std::string::npos);
+    }
 }
 
 } // namespace
