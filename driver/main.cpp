@@ -18,6 +18,7 @@
 #include "arglist.h"
 #include "chipinfo.h"
 #include "cmdline.h"
+#include "config.h"
 #include "driver.h"
 #include "fileid.h"
 #include "interrupts.h"
@@ -185,6 +186,10 @@ bool run_parse(const std::string &src)
             arglist_addf(l, "-c%s", co.crefFile.c_str());
         for (const std::string &a : co.parserExtras)
             arglist_add(l, a.c_str());
+        if (co.device) {
+            const char *data = config_cfgdataPath(nullptr);
+            arglist_addf(l, "--cfgdata=%s", data ? data : "disabled");
+        }
         driver_parserOptions(l);
         arglist_addRef(l, pre);
         arglist_addRef(l, p1);
@@ -413,6 +418,8 @@ const char *write_startup(bool prelink)
     }
     fputs("\n\t;\n\n\n", f);
     driver_writeStartup(f, prelink);
+    if (!prelink && ov.pragmaconfig == 1)
+        config_writeAssembly(f);
     if (!prelink && driver_startupFacts().stacks)
         for (int level = 0; level < 3; level++)
             shalloc_recordStack(level);
@@ -439,6 +446,8 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         remove(sym);
     } else {
         symt_read(sym);
+        if (ov.pragmaconfig == 1)
+            config_applySymbols();
         driver_startupFacts().powerupSize = symt_psectSize("powerup");
         driver_startupFacts().interruptMask = driver_interruptCodeMask();
     }
@@ -1200,6 +1209,8 @@ void main_run(int argc, char **argv)
         main_setOutputName(osd_basename(first->c_str()));
         co.outdir = keep;
     }
+    // The device's configuration-word data, when it has any.
+    config_init();
     // The parsers' cross-reference data: a private name, since a fixed
     // one in the working directory would overwrite a user's file and collide
     // between parallel builds.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -453,17 +454,27 @@ TEST_F(Zepc18Program, StartUpCodeAssemblesWithTheInstalledAssembler)
         dir + "/withas", QV8_VERSION_DIR, {"zepc18", "aszep18"},
         {"macrion", "p1", "cgzep18", "bindle", "romforge", "tessel"}, QV8_STANDIN);
     write("t.as", "\tpsect\ttext,class=CODE,delta=1,reloc=2\n\tnop\n");
-    for (const char *pragma : {"--pragmaconfig=as", "--pragmaconfig=driver"}) {
+    for (const std::string pragma : {"as", "driver"}) {
         SCOPED_TRACE(pragma);
-        const Outcome r = run({pragma, "--runtime=+keep", "t.as"}, &real);
+        // The driver writes every configuration word and ID location.
+        const Outcome r = run({"--pragmaconfig=" + pragma, "--runtime=+keep,+config", "t.as"}, &real);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
-        EXPECT_EQ((r.out + r.err).find("arning"), std::string::npos) << r.out << r.err;
+        // Nothing from the assembler; the driver's own notes on unset words aside.
+        std::string said;
+        std::istringstream lines(r.out + r.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("(1311)") == std::string::npos)
+                said += line + "\n";
+        EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+        EXPECT_EQ(said.find("arning"), std::string::npos) << said;
         ASSERT_TRUE(fs::exists(dir + "/startup.obj"));
         std::ifstream as(dir + "/startup.as");
         const std::string text((std::istreambuf_iterator<char>(as)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("final link stage"), std::string::npos);
         EXPECT_NE(text.find("zep18f452.cgen.inc\""), std::string::npos);
+        EXPECT_EQ(text.find("\tpsect config\t\n\t\torg 0x0\n\t\tdb 0x"), pragma == "driver" ? text.find("\tpsect config\t\n") : std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("\tpsect idloc\t\n") != std::string::npos, pragma == "driver");
     }
 }
 
