@@ -20,6 +20,7 @@
 #include "cmdline.h"
 #include "config.h"
 #include "driver.h"
+#include "obj.h"
 #include "fileid.h"
 #include "interrupts.h"
 #include "lists.h"
@@ -1259,6 +1260,11 @@ void main_run(int argc, char **argv)
         run_library(true);
         finish();
     }
+
+    // The objects and libraries in the order the linker is to see them;
+    // without a link (-S, -C) there is nothing to order.
+    if (!cf.f_pre && !cf.f_asmonly && !cf.f_compile && !stopped() && co.device && !co.objects.empty())
+        prelink_order(co.objects);
 
     // code generation.
     const bool gen = !stopped() && !cf.f_pre && !(cf.f_dep & DEP_STOP) && !co.p1files.empty();
