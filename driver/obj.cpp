@@ -241,9 +241,20 @@ void report_errors(objcode_t *obj)
     }
 }
 
+// The model and the stream are let go however the reading ends.
+struct model_deleter {
+    void operator()(objcode_t *o) const { objcode_free(o); }
+};
+struct file_closer {
+    void operator()(FILE *f) const { fclose(f); }
+};
+using model_ptr = std::unique_ptr<objcode_t, model_deleter>;
+using file_ptr = std::unique_ptr<FILE, file_closer>;
+
 void read_object(prelink_module_t *m, FILE *f)
 {
-    objcode_t *obj = objcode_new();
+    model_ptr model(objcode_new());
+    objcode_t *obj = model.get();
     objcode_read(obj, f);
     report_errors(obj);
     for (uint32_t i = 0; i < objcode_countRecords(obj); i++) {
@@ -268,7 +279,6 @@ void read_object(prelink_module_t *m, FILE *f)
             break;
         }
     }
-    objcode_free(obj);
 }
 
 bool ends_with(const std::string &s, const char *tail)
@@ -342,13 +352,12 @@ void read_library_bytes(prelink_module_t *lib, const uint8_t *bytes, size_t size
         m->library = lib;
         lib->members.push_back(m);
         // The member's bytes and nothing past them.
-        FILE *f = mem.length ? fmemopen(const_cast<uint8_t *>(bytes + mem.offset), mem.length, "rb") : nullptr;
+        file_ptr f(mem.length ? fmemopen(const_cast<uint8_t *>(bytes + mem.offset), mem.length, "rb") : nullptr);
         if (!f) {
             alert_noloc(1044);
             continue;
         }
-        read_object(m, f);
-        fclose(f);
+        read_object(m, f.get());
     }
 }
 
@@ -389,19 +398,18 @@ void prelink_readLibrary(const uint8_t *bytes, size_t size, const char *path)
 
 void prelink_readInput(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    file_ptr f(fopen(path, "rb"));
     if (!f)
         alert_noloc(141, "object", path);
     if (fileid(path) & FID_LIBRARY) {
-        const std::vector<uint8_t> bytes = read_file(f);
-        fclose(f);
+        const std::vector<uint8_t> bytes = read_file(f.get());
+        f.reset();
         prelink_readLibrary(bytes.data(), bytes.size(), path);
         return;
     }
     prelink_module_t *m = new_module(path);
     ps.inputs.push_back(m);
-    read_object(m, f);
-    fclose(f);
+    read_object(m, f.get());
 }
 
 void prelink_order(std::vector<std::string> &inputs)
