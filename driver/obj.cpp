@@ -416,6 +416,15 @@ void prelink_order(std::vector<std::string> &inputs)
 {
     for (const std::string &in : inputs)
         prelink_readInput(in.c_str());
+    inputs = prelink_arrange();
+    // The reordered libraries follow the objects, each as its copy.
+    for (prelink_module_t *lib : ps.inputs)
+        if (lib->isLibrary)
+            inputs.push_back(lib->order.empty() ? lib->path : reorder_copy(lib));
+}
+
+std::vector<std::string> prelink_arrange()
+{
     for (const prelink_psect_t *p : ps.psects)
         driver_reserveAbsPsect(p->cls.c_str(), p->start, p->size);
 
@@ -463,13 +472,10 @@ void prelink_order(std::vector<std::string> &inputs)
             global.push_back(m);
     dag_free(g);
 
-    inputs.clear();
+    std::vector<std::string> names;
     for (prelink_module_t *m : global)
-        if (!m->isLibrary)
-            inputs.push_back(m->name);
-    for (prelink_module_t *lib : ps.inputs)
-        if (lib->isLibrary)
-            inputs.push_back(lib->order.empty() ? lib->path : reorder_copy(lib));
+        names.push_back(m->name);
+    return names;
 }
 
 const std::vector<prelink_symbol_t *> &prelink_symbols()

@@ -35,6 +35,9 @@ struct prelink_call_t {
 // Reads every input, then replaces the vector with the linker's order. A
 // library whose members were reordered is replaced by its reordered copy.
 void prelink_order(std::vector<std::string> &inputs);
+// The order of what was read: the objects' names, the libraries' member
+// orders kept for prelink_memberOrder; nothing is started.
+std::vector<std::string> prelink_arrange();
 // Reading alone: one object file or library (a path), or a library's bytes.
 void prelink_readInput(const char *path);
 void prelink_readLibrary(const uint8_t *bytes, size_t size, const char *path);
