@@ -18,8 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "objcode.h"
+#include "objformat.h"
+#include "objpsect.h"
+#include "objreloc.h"
+#include "objsym.h"
+#include "objwrite.h"
 #include "program_run.h"
 #include "test_install.h"
+#include "vector.h"
 
 namespace fs = std::filesystem;
 
@@ -476,6 +483,81 @@ TEST_F(Zepc18Program, StartUpCodeAssemblesWithTheInstalledAssembler)
             << text;
         EXPECT_EQ(text.find("\tpsect idloc\t\n") != std::string::npos, pragma == "driver");
     }
+}
+
+} // namespace
+
+namespace {
+
+// An object module through the object writer: text whose relocations name
+// refs, and global definitions of defs.
+std::string object_module(const std::vector<std::string> &defs, const std::vector<std::string> &refs)
+{
+    objcode_t *o = objcode_new();
+    objpsect_t *t = objcode_needPsect(o, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    const std::vector<uint8_t> text(2 * (refs.size() + 1), 0);
+    objpsect_appendText(t, text.data(), static_cast<uint32_t>(text.size()));
+    for (size_t i = 0; i < refs.size(); i++) {
+        objpsect_setTextReloc(t, static_cast<uint32_t>(2 * i), objreloc_new(o, OBJ_RELOC_NAME, 2, refs[i].c_str()));
+        vec_add(o->symbols.list, objsym_new(refs[i].c_str(), OBJ_SYM_EXTERN, o));
+    }
+    for (const std::string &d : defs) {
+        objsym_t *s = objsym_new(d.c_str(), OBJ_SYM_NULTY, o);
+        objsym_setFlags(s, OBJ_SYMF_GLOBAL);
+        objsym_setPsect(s, "text");
+        vec_add(o->symbols.list, s);
+    }
+    FILE *f = tmpfile();
+    objcode_write(o, f);
+    objcode_free(o);
+    rewind(f);
+    std::string out;
+    for (int c; (c = fgetc(f)) != EOF;)
+        out += static_cast<char>(c);
+    fclose(f);
+    return out;
+}
+
+std::vector<std::string> listed_modules(const std::string &listing)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 16 && line.compare(0, 16, std::string(16, ' ')) == 0 && line[16] != ' ')
+            names.push_back(line.substr(16));
+    return names;
+}
+
+// The linker gets a reordered copy of the user's library; the library
+// itself keeps its bytes.
+TEST_F(Zepc18Program, ALibraryIsReorderedOnACopy)
+{
+    const test_install_t real = lay_out_test_installation(dir + "/withlib", QV8_VERSION_DIR, {"zepc18", "shelvar"},
+                                                          {"macrion", "p1", "cgzep18", "aszep18", "bindle",
+                                                           "romforge", "tessel"},
+                                                          QV8_STANDIN);
+    write("c.obj", object_module({"_c"}, {}));
+    write("b.obj", object_module({"_f"}, {}));
+    write("a.obj", object_module({}, {"_f"}));
+    const std::string shelvar = real.zep_bin + "/shelvar";
+    ASSERT_EQ(run_program(shelvar, {"r", "l.lib", "c.obj", "b.obj", "a.obj"}, dir).status, 0);
+    std::ifstream in(dir + "/l.lib", std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    const Outcome r = run({"--nodel", "l.lib"}, &real);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string copy;
+    for (const std::string &a : run_of("bindle").args)
+        if (a.size() > 4 && a.compare(a.size() - 4, 4, ".lib") == 0)
+            copy = a;
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.rfind(tmp + "/", 0), 0u) << copy;
+    EXPECT_EQ(listed_modules(run_program(shelvar, {"m", copy}, dir).out),
+              (std::vector<std::string>{"a.obj", "b.obj", "c.obj"}));
+    std::ifstream after(dir + "/l.lib", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
 }
 
 } // namespace
