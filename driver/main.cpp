@@ -261,8 +261,6 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
     if (!app_spawn(l))
         return nullptr;
     main_readMetadata();
-    if (analysis && co.device)
-        driver_readMetadataFlags();
     return out;
 }
 
@@ -308,6 +306,34 @@ bool build_library_source(const char *source, vec_t *defines)
     return !stopped();
 }
 
+// The target's own runtime sources, compiled like the user's with local
+// optimisation off; false when a pass failed or an error was reported.
+bool compile_target_sources(int phase)
+{
+    if (!co.device || (cf.f_output & (OUT_LIB | OUT_LPP)) || (cf.f_dep & DEP_STOP) || cf.f_pre ||
+        co.p1files.empty() || cf.f_pass1)
+        return !stopped();
+    const std::vector<std::string> sources = driver_extraSources(phase);
+    if (sources.empty())
+        return !stopped();
+    const uint32_t opt = ov.opt;
+    ov.opt &= ~OPT_LOCAL;
+    for (const std::string &src : sources) {
+        main_classifyInput(src.c_str());
+        if (has_ext(src, "c")) {
+            const std::vector<std::string> saved = co.ppExtras;
+            if (cf.f_std == 2)
+                co.ppExtras.push_back("-w");
+            compile_c(src);
+            co.ppExtras = saved;
+        } else {
+            run_assemble(util_intermediateName(src.c_str(), ext_obj()), src.c_str(), 4);
+        }
+    }
+    ov.opt = opt;
+    return !stopped();
+}
+
 // The analysis run and what follows from it; false skips code generation.
 bool analyse_program(const std::vector<std::string> &inputs)
 {
@@ -323,6 +349,11 @@ bool analyse_program(const std::vector<std::string> &inputs)
     found.addrqual = md_getAttribute(m, "any_addrqual___");
     if (md_getAttribute(m, "any_longlongs___"))
         found.longlong |= 0x2;
+    if (co.device) {
+        driver_readMetadataFlags();
+        if (!compile_target_sources(1))
+            return false;
+    }
     const bool c99lib = cf.f_std == 2 && !(cf.f_runtime & RT_C90LIB);
     vec_t *defines = vec_new();
     bool ok = true;
@@ -1253,6 +1284,8 @@ void main_run(int argc, char **argv)
             run_assemble(util_intermediateName(src.c_str(), ext_obj()), src.c_str(), 8);
         }
     if (ms.failed)
+        finish();
+    if (!compile_target_sources(0))
         finish();
 
     // A p1 library only.
