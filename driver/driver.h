@@ -3,8 +3,11 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct lists_space_t;
+struct arglist_t;
 
 // What the start-up code needs of the program beyond the options and the
 // device. The memory classes, the pre-link's symbols, the interrupt mask
@@ -29,6 +32,34 @@ driver_startupFacts_t &driver_startupFacts();
 void driver_writeStartup(FILE *out, bool prelink);
 // FSR fsr loaded with the address of symbol.
 void driver_loadFsr(FILE *out, int fsr, const char *symbol);
+
+// The target's linker options: the absolute functions, software stacks and
+// heap of either link; the options of both links; the final link's, which
+// end the pre-link stage first.
+void driver_stackHeapLinkOptions(arglist_t *list, bool prelink);
+void driver_linkOptions(arglist_t *list);
+void driver_finalLinkOptions(arglist_t *list);
+void driver_linkReset();
+
+// The target's hooks: predefined macros (pass 1 macrion, 12 clang), the
+// switches of each pass, library names and extra runtime sources.
+void driver_fpOverride();
+void driver_predefinedMacros(arglist_t *list, int pass);
+void driver_parserOptions(arglist_t *list);
+void driver_codegenOptions(arglist_t *list);
+void driver_assemblerOptions(arglist_t *list);
+void driver_hexOptions(arglist_t *list);
+void driver_debugFormatOptions(arglist_t *list, uint32_t format);
+const char *driver_plibPath();
+std::vector<std::string> driver_p1Libraries();
+std::string driver_p1LibraryName(const char *base);
+std::string driver_libraryName(const char *base);
+std::vector<std::string> driver_extraSources(int phase);
+void driver_readMetadataFlags();
+const char *driver_p1Extension();
+bool driver_isK18Mode();
+const char *driver_defaultFill();
+void driver_hooksReset();
 
 // Back to the start, for tests.
 void driver_reset();

@@ -18,7 +18,9 @@
 #include "arglist.h"
 #include "chipinfo.h"
 #include "cmdline.h"
+#include "config.h"
 #include "driver.h"
+#include "obj.h"
 #include "fileid.h"
 #include "interrupts.h"
 #include "lists.h"
@@ -150,6 +152,7 @@ bool run_preprocess(const std::string &src)
     main_stage("Preprocessor");
     arglist_t *l = arglist_new(APP_MACRION);
     arglist_addf(l, "-N%u", cf.f_idlen);
+    driver_predefinedMacros(l, 1);
     for (const std::string &a : co.ppArgs)
         arglist_add(l, a.c_str());
     for (const std::string &a : co.ppExtras)
@@ -184,6 +187,11 @@ bool run_parse(const std::string &src)
             arglist_addf(l, "-c%s", co.crefFile.c_str());
         for (const std::string &a : co.parserExtras)
             arglist_add(l, a.c_str());
+        if (co.device) {
+            const char *data = config_cfgdataPath(nullptr);
+            arglist_addf(l, "--cfgdata=%s", data ? data : "disabled");
+        }
+        driver_parserOptions(l);
         arglist_addRef(l, pre);
         arglist_addRef(l, p1);
         arglist_addRef(l, util_newTempFile());
@@ -208,6 +216,7 @@ bool run_assemble(const char *obj, const char *input, unsigned flags)
     if (!(flags & (2 | 16)))
         arglist_add(l, "-v");
     arglist_addf(l, "-ver=V%s", version_string());
+    driver_assemblerOptions(l);
     arglist_addf(l, "-o%s", obj);
     arglist_add(l, input);
     const bool ok = app_spawn(l) != 0;
@@ -242,6 +251,7 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
     if (co.device) {
         arglist_add(l, ivt_undefintsOption());
         arglist_add(l, ivt_hivtinitOption());
+        driver_codegenOptions(l);
     }
     arglist_addf(l, "-A%s", out);
     main_writeMetadata();
@@ -296,6 +306,34 @@ bool build_library_source(const char *source, vec_t *defines)
     return !stopped();
 }
 
+// The target's own runtime sources, compiled like the user's with local
+// optimisation off; false when a pass failed or an error was reported.
+bool compile_target_sources(int phase)
+{
+    if (!co.device || (cf.f_output & (OUT_LIB | OUT_LPP)) || (cf.f_dep & DEP_STOP) || cf.f_pre ||
+        co.p1files.empty() || cf.f_pass1)
+        return !stopped();
+    const std::vector<std::string> sources = driver_extraSources(phase);
+    if (sources.empty())
+        return !stopped();
+    const uint32_t opt = ov.opt;
+    ov.opt &= ~OPT_LOCAL;
+    for (const std::string &src : sources) {
+        main_classifyInput(src.c_str());
+        if (has_ext(src, "c")) {
+            const std::vector<std::string> saved = co.ppExtras;
+            if (cf.f_std == 2)
+                co.ppExtras.push_back("-w");
+            compile_c(src);
+            co.ppExtras = saved;
+        } else {
+            run_assemble(util_intermediateName(src.c_str(), ext_obj()), src.c_str(), 4);
+        }
+    }
+    ov.opt = opt;
+    return !stopped();
+}
+
 // The analysis run and what follows from it; false skips code generation.
 bool analyse_program(const std::vector<std::string> &inputs)
 {
@@ -311,6 +349,11 @@ bool analyse_program(const std::vector<std::string> &inputs)
     found.addrqual = md_getAttribute(m, "any_addrqual___");
     if (md_getAttribute(m, "any_longlongs___"))
         found.longlong |= 0x2;
+    if (co.device) {
+        driver_readMetadataFlags();
+        if (!compile_target_sources(1))
+            return false;
+    }
     const bool c99lib = cf.f_std == 2 && !(cf.f_runtime & RT_C90LIB);
     vec_t *defines = vec_new();
     bool ok = true;
@@ -407,6 +450,8 @@ const char *write_startup(bool prelink)
     }
     fputs("\n\t;\n\n\n", f);
     driver_writeStartup(f, prelink);
+    if (!prelink && ov.pragmaconfig == 1)
+        config_writeAssembly(f);
     if (!prelink && driver_startupFacts().stacks)
         for (int level = 0; level < 3; level++)
             shalloc_recordStack(level);
@@ -433,6 +478,8 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         remove(sym);
     } else {
         symt_read(sym);
+        if (ov.pragmaconfig == 1)
+            config_applySymbols();
         driver_startupFacts().powerupSize = symt_psectSize("powerup");
         driver_startupFacts().interruptMask = driver_interruptCodeMask();
     }
@@ -468,8 +515,13 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         arglist_addf(l, "-M%s", map);
     }
     if (co.device) {
+        driver_stackHeapLinkOptions(l, prelink);
         util_addClassOptions(zep18_space("code"), l);
         util_addClassOptions(zep18_space("data"), l);
+        if (prelink)
+            driver_linkOptions(l);
+        else
+            driver_finalLinkOptions(l);
     }
     if (startup)
         arglist_add(l, startup);
@@ -508,6 +560,7 @@ bool run_hex(const char *file, uint32_t format)
         arglist_add(l, fill.c_str());
     if (!ov.ck.text.empty())
         arglist_add(l, util_checksumArgument().c_str());
+    driver_hexOptions(l);
     return app_spawn(l) != 0;
 }
 
@@ -541,6 +594,7 @@ bool run_tessel(const char *hex, const char *tmf, uint32_t bit)
         arglist_add(l, util_outputName("omf"));
     for (const std::string &w : ov.listW)
         arglist_add(l, w.c_str());
+    driver_debugFormatOptions(l, bit);
     return app_spawn(l) != 0;
 }
 
@@ -1187,6 +1241,8 @@ void main_run(int argc, char **argv)
         main_setOutputName(osd_basename(first->c_str()));
         co.outdir = keep;
     }
+    // The device's configuration-word data, when it has any.
+    config_init();
     // The parsers' cross-reference data: a private name, since a fixed
     // one in the working directory would overwrite a user's file and collide
     // between parallel builds.
@@ -1229,12 +1285,19 @@ void main_run(int argc, char **argv)
         }
     if (ms.failed)
         finish();
+    if (!compile_target_sources(0))
+        finish();
 
     // A p1 library only.
     if ((cf.f_output & (OUT_LPP | OUT_A)) && !co.p1files.empty() && !stopped()) {
         run_library(true);
         finish();
     }
+
+    // The objects and libraries in the order the linker is to see them;
+    // without a link (-S, -C) there is nothing to order.
+    if (!cf.f_pre && !cf.f_asmonly && !cf.f_compile && !stopped() && co.device && !co.objects.empty())
+        prelink_order(co.objects);
 
     // code generation.
     const bool gen = !stopped() && !cf.f_pre && !(cf.f_dep & DEP_STOP) && !co.p1files.empty();

@@ -370,11 +370,19 @@ void phase_warnlevel(qgopt_t *, const char *)
     set_warnlevel(static_cast<int>(cf.f_warn));
 }
 
-// The device's errata become the --errata default. Without a device the
-// run goes on for now: the device check comes with the device support.
+// Every run needs a device, except one that only asks for the compiler's
+// information; the device's errata become the --errata default.
 void phase_errata(qgopt_t *, const char *)
 {
-    if (!co.device || !co.device->c_errata)
+    if (!co.device) {
+        if (ov.info) {
+            options_publish();
+            cleanup(0);
+        }
+        alert_noloc(902, "QV8");
+        return;
+    }
+    if (!co.device->c_errata)
         return;
     const char *text = co.device->c_errata;
     uint32_t bits = 0;
@@ -432,11 +440,34 @@ void memory_range(qgopt_t *rec, const char *arg)
             alert_noloc(907, tag, rec->name);
         if (tagged == current)
             alert_noloc(906, rec->name);
-        // A tagged space lends its first class's memory to every class here.
-        if (tagged->classes && current)
-            for (lists_class_t *c = current->classes; c; c = c->next)
-                for (const lists_range_t *r = tagged->classes->ranges; r; r = r->next)
-                    lists_addClassRange(c, LISTS_RANGES, r->lo, r->hi, 0);
+        if (!current)
+            return;
+        const lists_class_t *first = tagged->classes;
+        if (*text == '+') {
+            // A tagged space lends its first class's memory to every class here.
+            if (first)
+                for (lists_class_t *c = current->classes; c; c = c->next) {
+                    for (const lists_range_t *r = first->ranges; r; r = r->next)
+                        lists_addClassRange(c, LISTS_RANGES, r->lo, r->hi, 0);
+                    for (const lists_range_t *r = first->used; r; r = r->next)
+                        lists_addClassRange(c, LISTS_USED, r->lo, r->hi, 0);
+                }
+            return;
+        }
+        // Without '+' this space's classes move into the tagged one and take
+        // its first class's memory in place of their own.
+        lists_class_t *moved = current->classes;
+        current->classes = nullptr;
+        for (lists_class_t *c = moved; c; c = c->next) {
+            lists_clearClassRanges(c);
+            c->ranges = first ? lists_copyRanges(first->ranges) : nullptr;
+            c->used = first ? lists_copyRanges(first->used) : nullptr;
+            c->space = tagged;
+        }
+        lists_class_t **tail = &tagged->classes;
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = moved;
         return;
     }
     struct ctx_t {

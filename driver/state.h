@@ -15,7 +15,7 @@ constexpr unsigned APP_COUNT = 13;
 // --runtime bits
 constexpr uint32_t RT_INIT = 0x1, RT_CLEAR = 0x2, RT_CLIB = 0x4, RT_KEEP = 0x10, RT_NO_STARTUP = 0x20,
                    RT_CONFIG = 0x80, RT_FLP = 0x100, RT_CINC = 0x200, RT_C90LIB = 0x400, RT_CLINK = 0x800,
-                   RT_CMACROS = 0x1000;
+                   RT_CMACROS = 0x1000, RT_DOWNLOAD = 0x40000, RT_PLIB = 0x400000;
 // --output bits
 constexpr uint32_t OUT_INTEL = 0x1, OUT_MOT = 0x8, OUT_BIN = 0x20, OUT_COFF = 0x1000, OUT_ELF = 0x4000,
                    OUT_LIB = 0x200000, OUT_LPP = 0x400000, OUT_INHX032 = 0x800000, OUT_A = 0x2000000;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <deque>
 
 #include <cctype>
 #include <cstdio>
@@ -15,14 +16,19 @@
 
 namespace {
 
+// The symbols live in a deque, so that the pointers handed out stay valid;
+// an open-addressed index over their names, with each name's hash kept,
+// finds them without a second hash of the name.
 struct symt_state_t {
-    hash_t *symbols = nullptr; // name -> symt_symbol_t
-    hash_t *psects = nullptr;  // name -> symt_psect_t
+    std::deque<symt_symbol_t> symbols;
+    std::vector<uint32_t> hashes; // hash_strhash of each symbol's name
+    std::vector<uint32_t> slots;  // symbol index + 1; 0 is empty
+    bool ready = false;
+    hash_t *psects = nullptr; // name -> symt_psect_t
     std::vector<symt_segment_t> segments;
     std::vector<symt_function_t> functions;
     uint32_t total = 0;
     std::vector<const char *> names;
-    std::vector<const char *> inserted; // the symbol names in the order read
     std::vector<symt_psect_t *> psectList;
     size_t position = 0;
     int iterState = 0;
@@ -33,65 +39,96 @@ struct symt_state_t {
 symt_state_t st;
 const uint32_t name_buckets = 2777;
 
-int free_symbol(void *, const void *, void *value)
-{
-    delete static_cast<symt_symbol_t *>(value);
-    return 0;
-}
-
 int free_psect(void *, const void *, void *value)
 {
     delete static_cast<symt_psect_t *>(value);
     return 0;
 }
 
-// The blank-separated tokens of line in out; the vector and its strings are
-// reused from line to line, since a large file has a great many.
-void tokens(const std::string &line, std::vector<std::string> &out)
+uint32_t find_slot(const char *name, size_t len, uint32_t h)
 {
-    size_t n = 0;
-    size_t at = 0;
-    while (at < line.size()) {
-        at = line.find_first_not_of(" \t\r\n", at);
-        if (at == std::string::npos)
-            break;
-        size_t end = line.find_first_of(" \t\r\n", at);
-        const size_t len = end == std::string::npos ? line.size() - at : end - at;
-        if (n == out.size())
-            out.emplace_back();
-        out[n++].assign(line, at, len);
-        at = end == std::string::npos ? line.size() : end;
+    const uint32_t mask = static_cast<uint32_t>(st.slots.size()) - 1;
+    for (uint32_t i = h & mask;; i = (i + 1) & mask) {
+        const uint32_t at = st.slots[i];
+        if (!at)
+            return i;
+        const symt_symbol_t &s = st.symbols[at - 1];
+        if (st.hashes[at - 1] == h && s.name.size() == len && memcmp(s.name.data(), name, len) == 0)
+            return i;
     }
-    out.resize(n);
 }
 
-bool is_hex_number(const std::string &t)
+void grow_index()
 {
-    size_t i = t[0] == '-' ? 1 : 0;
-    if (i >= t.size())
+    std::vector<uint32_t> old;
+    old.swap(st.slots);
+    st.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    const uint32_t mask = static_cast<uint32_t>(st.slots.size()) - 1;
+    for (uint32_t at : old)
+        if (at) {
+            uint32_t i = st.hashes[at - 1] & mask;
+            while (st.slots[i])
+                i = (i + 1) & mask;
+            st.slots[i] = at;
+        }
+}
+
+symt_symbol_t *lookup(const char *name)
+{
+    if (st.slots.empty() || !name)
+        return nullptr;
+    const uint32_t at = st.slots[find_slot(name, strlen(name), hash_strhash(name))];
+    return at ? &st.symbols[at - 1] : nullptr;
+}
+
+// The blank-separated tokens of a line, each ended in place by a NUL.
+size_t tokens(char *line, char *end, char **out, size_t most)
+{
+    size_t n = 0;
+    for (char *p = line; p < end;) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+            p++;
+        if (p >= end)
+            break;
+        char *q = p;
+        while (q < end && *q != ' ' && *q != '\t' && *q != '\r')
+            q++;
+        *q = '\0';
+        if (n < most)
+            out[n++] = p;
+        p = q + 1;
+    }
+    return n;
+}
+
+bool is_hex_number(const char *t)
+{
+    if (*t == '-')
+        t++;
+    if (!*t)
         return false;
-    for (; i < t.size(); i++)
-        if (!isxdigit(static_cast<unsigned char>(t[i])))
+    for (; *t; t++)
+        if (!isxdigit(static_cast<unsigned char>(*t)))
             return false;
     return true;
 }
 
-uint32_t hex(const std::string &t)
+uint32_t hex(const char *t)
 {
-    return static_cast<uint32_t>(strtoul(t.c_str(), nullptr, 16));
+    return static_cast<uint32_t>(strtoul(t, nullptr, 16));
 }
 
 void update_psects(symt_symbol_t *sym)
 {
     sym->extra = 0;
-    const std::string name = sym->name.substr(3);
-    auto *p = static_cast<symt_psect_t *>(hash_lookup(st.psects, name.c_str()));
+    const char *name = sym->name.c_str() + 3;
+    auto *p = static_cast<symt_psect_t *>(hash_lookup(st.psects, name));
     if (!p) {
         p = new symt_psect_t;
         p->name = name;
         p->token = sym->psect;
         if (!hash_insert(st.psects, p->name.c_str(), p)) {
-            alert_print_raw("Error (update_psects): couldn't add psect (%s)\n", name.c_str());
+            alert_print_raw("Error (update_psects): couldn't add psect (%s)\n", name);
             delete p;
             return;
         }
@@ -99,7 +136,7 @@ void update_psects(symt_symbol_t *sym)
     const char kind = sym->name[2];
     if (kind == 'L') {
         if (p->state == 1) {
-            alert_print_raw("Error (update_psects): found two low psect symbols for %s\n", name.c_str());
+            alert_print_raw("Error (update_psects): found two low psect symbols for %s\n", name);
             return;
         }
         p->low = sym->value;
@@ -110,7 +147,7 @@ void update_psects(symt_symbol_t *sym)
         p->state = p->state == 0 ? 1 : 3;
     } else if (kind == 'H') {
         if (p->state == 2 || p->state == 3) {
-            alert_print_raw("Error (update_psects): found two high psect symbols for %s\n", name.c_str());
+            alert_print_raw("Error (update_psects): found two high psect symbols for %s\n", name);
             return;
         }
         p->size = p->state == 1 ? sym->value - p->low : sym->value;
@@ -120,84 +157,86 @@ void update_psects(symt_symbol_t *sym)
     }
 }
 
-void process_line(const std::string &line)
+bool bound_name(const std::string &n)
 {
-    static std::vector<std::string> t;
-    tokens(line, t);
-    if (t.empty())
+    return n.size() > 3 && n[0] == '_' && n[1] == '_' && (n[2] == 'L' || n[2] == 'H' || n[2] == 'B');
+}
+
+void process_line(char *line, char *end)
+{
+    char *t[5];
+    const size_t count = tokens(line, end, t, 5);
+    if (!count)
         return;
-    auto *sym = new symt_symbol_t;
-    sym->name = t[0];
-    sym->value = t.size() > 1 ? hex(t[1]) : 0;
+    const size_t len = strlen(t[0]);
+    const uint32_t h = hash_strhash(t[0]);
+    if ((st.symbols.size() + 1) * 2 > st.slots.size())
+        grow_index();
+    const uint32_t slot = find_slot(t[0], len, h);
+    if (st.slots[slot]) {
+        alert_print_raw("Error (process_line): symbol (%s) redefined in file\n", t[0]);
+        return;
+    }
+    symt_symbol_t &sym = st.symbols.emplace_back();
+    sym.name.assign(t[0], len);
+    sym.value = count > 1 ? hex(t[1]) : 0;
     size_t next = 2;
-    if (t.size() > 2 && is_hex_number(t[2])) {
+    if (count > 2 && is_hex_number(t[2])) {
         const bool negative = t[2][0] == '-';
-        const uint32_t v = hex(negative ? t[2].substr(1) : t[2]);
-        sym->extra = negative ? 0u - v : v;
+        const uint32_t v = hex(t[2] + (negative ? 1 : 0));
+        sym.extra = negative ? 0u - v : v;
         next = 3;
     }
-    if (t.size() > next) {
-        sym->psect = t[next];
-        sym->hasPsect = true;
+    if (count > next) {
+        sym.psect = t[next];
+        sym.hasPsect = true;
         next++;
     }
-    if (t.size() > next)
-        sym->decimal = static_cast<uint32_t>(strtoul(t[next].c_str(), nullptr, 10));
-    if (hash_haskey(st.symbols, sym->name.c_str())) {
-        alert_print_raw("Error (process_line): symbol (%s) redefined in file\n", sym->name.c_str());
-        delete sym;
-        return;
-    }
-    hash_insert(st.symbols, sym->name.c_str(), sym);
-    st.inserted.push_back(sym->name.c_str());
-    const std::string &n = sym->name;
-    if (n.size() > 3 && n[0] == '_' && n[1] == '_' && (n[2] == 'L' || n[2] == 'H' || n[2] == 'B'))
-        update_psects(sym);
+    if (count > next)
+        sym.decimal = static_cast<uint32_t>(strtoul(t[next], nullptr, 10));
+    st.hashes.push_back(h);
+    st.slots[slot] = static_cast<uint32_t>(st.symbols.size());
+    const std::string &n = sym.name;
+    if (bound_name(n))
+        update_psects(&sym);
     else if (n.compare(0, 8, "__end_of") == 0) {
-        symt_function_t f;
-        f.name = n.substr(8);
-        f.psect = sym->psect;
-        f.end = sym->value;
-        st.functions.push_back(f);
+        symt_function_t &f = st.functions.emplace_back();
+        f.name.assign(n, 8);
+        f.psect = sym.psect;
+        f.end = sym.value;
     }
 }
 
-void process_segment(const std::string &line)
+void process_segment(char *line, char *end)
 {
-    static std::vector<std::string> t;
-    tokens(line, t);
-    if (t.empty())
+    char *t[6];
+    const size_t count = tokens(line, end, t, 6);
+    if (!count)
         return;
     symt_segment_t s;
     s.name = t[0];
-    s.start = t.size() > 1 ? hex(t[1]) : 0;
-    const uint32_t end = t.size() > 2 ? hex(t[2]) : 0;
-    s.length = end - s.start + 1;
-    s.cls = t.size() > 3 ? t[3] : "";
-    s.load = t.size() > 4 ? hex(t[4]) : 0;
-    s.space = t.size() > 5 ? static_cast<uint32_t>(strtoul(t[5].c_str(), nullptr, 10)) : 0;
+    s.start = count > 1 ? hex(t[1]) : 0;
+    const uint32_t last = count > 2 ? hex(t[2]) : 0;
+    s.length = last - s.start + 1;
+    s.cls = count > 3 ? t[3] : "";
+    s.load = count > 4 ? hex(t[4]) : 0;
+    s.space = count > 5 ? static_cast<uint32_t>(strtoul(t[5], nullptr, 10)) : 0;
     st.segments.push_back(s);
 }
 
-// A whole line, however long.
-bool read_line(FILE *f, std::string &line)
+// The section marker a line holds after its leading blanks, if any.
+bool marker(const char *line, const char *end, const char *word)
 {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = getc_unlocked(f)) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        line += static_cast<char>(c);
-    }
-    return any;
+    while (line < end && (*line == ' ' || *line == '\t'))
+        line++;
+    const size_t n = strlen(word);
+    return static_cast<size_t>(end - line) >= n && memcmp(line, word, n) == 0;
 }
 
 bool accepted(const char *name)
 {
     if (st.byPsect) {
-        auto *s = static_cast<symt_symbol_t *>(hash_lookup(st.symbols, name));
+        const symt_symbol_t *s = lookup(name);
         return s && s->link && s->link->name == st.psectFilter;
     }
     return !st.filter || st.filter(name);
@@ -207,10 +246,6 @@ bool accepted(const char *name)
 
 void symt_clear()
 {
-    if (st.symbols) {
-        hash_forEach(st.symbols, nullptr, free_symbol);
-        hash_free(st.symbols);
-    }
     if (st.psects) {
         hash_forEach(st.psects, nullptr, free_psect);
         hash_free(st.psects);
@@ -221,45 +256,57 @@ void symt_clear()
 void symt_init()
 {
     symt_clear();
-    // Wide enough for large programs' files; the names keep the order of
-    // the table of 2777 buckets that users of the iterator know.
-    st.symbols = hash_new(131071, hash_strhash, hash_strcmp);
+    st.ready = true;
     st.psects = hash_new(277, hash_strhash, hash_strcmp);
 }
 
 int symt_read(const char *path)
 {
-    if (!st.symbols)
+    if (!st.ready)
         symt_init();
-    FILE *f = path ? fopen(path, "r") : nullptr;
+    FILE *f = path ? fopen(path, "rb") : nullptr;
     if (!f)
         return 0;
-    enum { SYMBOLS, SEGMENTS, LOCALS } section = SYMBOLS;
-    for (std::string line; read_line(f, line);) {
-        const size_t at = line.find_first_not_of(" \t");
-        if (at != std::string::npos && line.compare(at, 9, "%segments") == 0) {
-            section = SEGMENTS;
-            continue;
-        }
-        if (at != std::string::npos && line.compare(at, 7, "%locals") == 0) {
-            section = LOCALS;
-            continue;
-        }
-        if (section == SYMBOLS)
-            process_line(line);
-        else if (section == SEGMENTS)
-            process_segment(line);
+    // The whole file at once; lines are cut in place, however long.
+    std::vector<char> text;
+    if (fseek(f, 0, SEEK_END) == 0) {
+        const long size = ftell(f);
+        if (size > 0)
+            text.reserve(static_cast<size_t>(size) + 1);
+        rewind(f);
     }
+    char chunk[65536];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;)
+        text.insert(text.end(), chunk, chunk + n);
     fclose(f);
+    text.push_back('\n');
+    enum { SYMBOLS, SEGMENTS, LOCALS } section = SYMBOLS;
+    char *p = text.data();
+    char *const stop = p + text.size() - 1;
+    while (p < stop) {
+        char *nl = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(stop - p)));
+        char *end = nl ? nl : stop;
+        if (marker(p, end, "%segments"))
+            section = SEGMENTS;
+        else if (marker(p, end, "%locals"))
+            section = LOCALS;
+        else if (section == SYMBOLS)
+            process_line(p, end);
+        else if (section == SEGMENTS)
+            process_segment(p, end);
+        p = end + 1;
+    }
 
-    std::vector<std::pair<uint32_t, const char *>> byBucket;
-    byBucket.reserve(st.inserted.size());
-    for (const char *name : st.inserted)
-        byBucket.push_back({hash_strhash(name) % name_buckets, name});
-    std::stable_sort(byBucket.begin(), byBucket.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &b : byBucket)
-        st.names.push_back(b.second);
+    // The iterator's order: by bucket of a 2777-bucket table, then as read.
+    std::vector<uint32_t> start(name_buckets + 1, 0);
+    for (uint32_t h : st.hashes)
+        start[h % name_buckets + 1]++;
+    for (uint32_t b = 0; b < name_buckets; b++)
+        start[b + 1] += start[b];
+    std::vector<uint32_t> byBucket(st.symbols.size());
+    for (uint32_t i = 0; i < st.symbols.size(); i++)
+        byBucket[start[st.hashes[i] % name_buckets]++] = i;
+    st.names.reserve(byBucket.size());
     vec_t *values = hash_values(st.psects);
     for (uint32_t i = 0; i < vec_size(values); i++)
         st.psectList.push_back(static_cast<symt_psect_t *>(vec_elementAt(values, i)));
@@ -277,11 +324,11 @@ int symt_read(const char *path)
         }
     std::sort(order.begin(), order.end(),
               [](uint32_t a, uint32_t b) { return st.psectList[a]->low < st.psectList[b]->low; });
-    for (const char *name : st.names) {
-        auto *s = static_cast<symt_symbol_t *>(hash_lookup(st.symbols, name));
-        const std::string &n = s->name;
-        if (n.size() > 3 && n[0] == '_' && n[1] == '_' && (n[2] == 'L' || n[2] == 'H' || n[2] == 'B')) {
-            s->link = static_cast<symt_psect_t *>(hash_lookup(st.psects, n.c_str() + 3));
+    for (uint32_t index : byBucket) {
+        symt_symbol_t *s = &st.symbols[index];
+        st.names.push_back(s->name.c_str());
+        if (bound_name(s->name)) {
+            s->link = static_cast<symt_psect_t *>(hash_lookup(st.psects, s->name.c_str() + 3));
             continue;
         }
         const uint32_t v = s->value;
@@ -289,10 +336,10 @@ int symt_read(const char *path)
                                    [](uint32_t value, uint32_t i) { return value < st.psectList[i]->low; });
         uint32_t first = UINT32_MAX;
         while (it != order.begin()) {
-            const symt_psect_t *p = st.psectList[*--it];
-            if (v - p->low > widest)
+            const symt_psect_t *ps = st.psectList[*--it];
+            if (v - ps->low > widest)
                 break;
-            if (v - p->low <= p->size)
+            if (v - ps->low <= ps->size)
                 first = std::min(first, *it);
         }
         if (first != UINT32_MAX)
@@ -302,7 +349,7 @@ int symt_read(const char *path)
     st.iterState = 0;
     st.total = 0;
     for (symt_function_t &fn : st.functions) {
-        auto *s = static_cast<symt_symbol_t *>(hash_lookup(st.symbols, fn.name.c_str()));
+        const symt_symbol_t *s = lookup(fn.name.c_str());
         fn.start = s ? s->value : 0;
         fn.extra = s ? s->extra : 0;
         fn.size = fn.end - fn.start;
@@ -313,12 +360,12 @@ int symt_read(const char *path)
 
 bool symt_exists(const char *name)
 {
-    return st.symbols && hash_haskey(st.symbols, name);
+    return lookup(name) != nullptr;
 }
 
 const symt_symbol_t *symt_symbol(const char *name)
 {
-    return st.symbols ? static_cast<const symt_symbol_t *>(hash_lookup(st.symbols, name)) : nullptr;
+    return lookup(name);
 }
 
 uint32_t symt_value(const char *name)

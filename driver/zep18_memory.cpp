@@ -1,5 +1,6 @@
 #include "zep18_memory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "chip.h"
 #include "chipinfo.h"
 #include "hash.h"
+#include "lkrfile.h"
 #include "lists.h"
 #include "main.h"
 #include "metadata.h"
@@ -33,6 +35,8 @@ struct memory_state_t {
     uint32_t progLo = 0, progHi = 0; // the program memory saved by --codeoffset
     uint32_t codeOffset = 0;
     lists_space_t unlinked{}; // holds the classes taken out of their spaces until the end
+    std::vector<lists_class_t *> excluded; // classes a script's own regions leave alone
+    hash_t *sectionRegions = nullptr;       // section name to region name of the script
 };
 memory_state_t mem;
 
@@ -134,6 +138,22 @@ void reserve_debugger(vec_t *v, const char *space)
         auto *r = static_cast<const chip_range_t *>(vec_elementAt(v, i));
         reserve_in_space(space, r->lo, r->hi);
     }
+}
+
+// Where a region's pieces go besides its own class: not the classes of
+// registers, configuration, ID, EEPROM, absolute or off-chip memory.
+bool excluded_class(const lists_class_t *c)
+{
+    for (const lists_class_t *x : mem.excluded)
+        if (x == c)
+            return true;
+    return false;
+}
+
+// A linker script in use takes the memory out of the options' hands.
+bool script_in_use()
+{
+    return !co.lkrModels.empty() && co.lkrModels[0] && ov.ccmode == CC_K18;
 }
 
 } // namespace
@@ -279,6 +299,48 @@ void zep18_finishClasses()
                 lists_removeSpace(&mem.spaces, s);
 }
 
+void zep18_addRegion(const lkr_region_t *region)
+{
+    if (!region)
+        return;
+    if (mem.excluded.empty())
+        for (const char *name : {"CONFIG", "SFR", "BIGSFR", "IDLOC", "EEDATA", "ABS1", "FARRAM"})
+            if (lists_class_t *c = zep18_findClass(name))
+                mem.excluded.push_back(c);
+    const bool data = region->type == MEMR_DATABANK || region->type == MEMR_SHAREBANK ||
+                      region->type == MEMR_ACCESSBANK;
+    DB_ASSERT(data || region->type == MEMR_CODEPAGE);
+    const int space = data ? 1 : 0;
+    lists_class_t *own = nullptr;
+    if (region->sections && vec_size(region->sections) && mem.classTab) {
+        own = zep18_findClass(region->name);
+        if (!own) {
+            own = lists_addClass(zep18_space(data ? "data" : "code"), strcache_dup(region->name), LISTS_UNIT_BYTES,
+                                 0, 0, 0);
+            if (own)
+                hash_insert(mem.classTab, own->name, own);
+        }
+    }
+    for (uint32_t i = 0; region->ranges && i < vec_size(region->ranges); i++) {
+        auto *r = static_cast<const lkr_range_t *>(vec_elementAt(region->ranges, i));
+        for (const zep18_piece_t &p : zep18_splitRange(space, r->start_addr, r->end_addr)) {
+            if (own) {
+                lists_addClassRange(own, LISTS_RANGES, p.lo, p.hi, 0);
+                each_class_of(p, LISTS_USED, excluded_class);
+            }
+            if (r->is_protected)
+                each_class_of(p, LISTS_USED, excluded_class);
+            each_class_of(p, LISTS_RANGES);
+        }
+    }
+}
+
+const char *zep18_sectionRegion(const char *section)
+{
+    return mem.sectionRegions && section ? static_cast<const char *>(hash_lookup(mem.sectionRegions, section))
+                                         : nullptr;
+}
+
 void driver_initMemory()
 {
     zep18_initClasses();
@@ -286,6 +348,10 @@ void driver_initMemory()
 
 void driver_addMemRange(uint32_t option, uint32_t lo, uint32_t hi)
 {
+    if (script_in_use()) {
+        puts("RAM/ROM option ignored, linker script in use");
+        return;
+    }
     if (option == 66)
         zep18_addRange(0, lo, hi);
     else if (option == 67)
@@ -294,6 +360,10 @@ void driver_addMemRange(uint32_t option, uint32_t lo, uint32_t hi)
 
 void driver_reserveMemRange(uint32_t option, uint32_t lo, uint32_t hi)
 {
+    if (script_in_use()) {
+        puts("RAM/ROM/serial/checksum option ignored, linker script in use");
+        return;
+    }
     if (option == 67) {
         zep18_reserveRange(1, lo, hi);
         return;
@@ -320,6 +390,10 @@ void driver_codeOffset(uint32_t offset)
     const chip_info_t *ci = co.device;
     if (!ci)
         return;
+    if (script_in_use()) {
+        alert_noloc(1472, "linker script in use");
+        return;
+    }
     if (!mem.savedProgram) {
         mem.savedProgram = true;
         mem.progLo = 0;
@@ -349,7 +423,26 @@ void driver_setupMemory()
     if (ov.cp == 4)
         ov.cp = ci->c_romtop < 0x10001 ? 1 : 2;
     lists_space_t *code = zep18_space("code"), *data = zep18_space("data");
-    if (!data || !data->replaced) {
+    if (script_in_use()) {
+        const lkr_script_t *script = co.lkrModels[0];
+        for (hash_t *regions : {script->code_regions, script->data_regions}) {
+            vec_t *names = regions ? hash_keys(regions) : nullptr;
+            if (names)
+                vec_sort(names, [](const void *a, const void *b) {
+                    return strcmp(*static_cast<const char *const *>(a), *static_cast<const char *const *>(b));
+                });
+            for (uint32_t i = 0; names && i < vec_size(names); i++)
+                zep18_addRegion(static_cast<const lkr_region_t *>(hash_lookup(regions, vec_elementAt(names, i))));
+            vec_free(names);
+        }
+        if (!mem.sectionRegions)
+            mem.sectionRegions = hash_new(5, hash_strhash, hash_strcmp);
+        for (uint32_t i = 0; script->sections && i < vec_size(script->sections); i++) {
+            auto *sec = static_cast<const lkr_section_t *>(vec_elementAt(script->sections, i));
+            if (sec->name && sec->region && !hash_haskey(mem.sectionRegions, sec->name))
+                hash_insert(mem.sectionRegions, strcache_dup(sec->name), const_cast<char *>(sec->region->name));
+        }
+    } else if (!data || !data->replaced) {
         zep18_addRange(1, ci->c_accessram.lo, ci->c_accessram.hi);
         add_device_ranges(ci->c_gprbanks, 1);
         add_device_ranges(ci->c_sfrbanks, 1);
@@ -525,5 +618,7 @@ void zep18_memoryReset()
         held->classes = mem.unlinked.classes;
         lists_freeSpaces(held);
     }
+    if (mem.sectionRegions)
+        hash_free(mem.sectionRegions);
     mem = memory_state_t{};
 }

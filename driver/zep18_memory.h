@@ -7,6 +7,7 @@
 
 struct lists_space_t;
 struct lists_class_t;
+struct lkr_region_t;
 
 struct zep18_piece_t {
     uint32_t kind; // 1 access RAM ... 9 device-ID memory, 10 + n RAM bank n
@@ -23,6 +24,11 @@ std::vector<zep18_piece_t> zep18_splitRange(int space, uint32_t lo, uint32_t hi)
 void zep18_addRange(int space, uint32_t lo, uint32_t hi);
 void zep18_reserveRange(int space, uint32_t lo, uint32_t hi);
 lists_class_t *zep18_findClass(const char *name);
+// One memory region of a linker script; a region with sections gets a class
+// of its own.
+void zep18_addRegion(const lkr_region_t *region);
+// The region the linker script places a section in, or null.
+const char *zep18_sectionRegion(const char *section);
 void zep18_finishClasses();
 
 void driver_initMemory();

@@ -1,6 +1,6 @@
 // Fuzz target for the files the driver reads back: prototype files, the
-// code generator's function data, --setoption files and the linker's
-// symbol file. Any input must be
+// code generator's function data, --setoption files, the linker's
+// symbol file and object libraries for the pre-link analysis. Any input must be
 // taken or refused, never read outside its buffers or loop without end. The
 // first byte picks the reader.
 #include <unistd.h>
@@ -10,18 +10,29 @@
 #include <cstdlib>
 #include <string>
 
+#include "alert.h"
 #include "app.h"
 #include "arglist.h"
 #include "main.h"
+#include "obj.h"
 #include "osdep.h"
 #include "qvinstdir.h"
 #include "state.h"
 #include "sym_table.h"
 #include "util.h"
 
-void cleanup(int status)
+namespace {
+struct fatal_end {};
+int quiet(const char *)
 {
-    exit(status);
+    return 0;
+}
+} // namespace
+
+// A fatal message ends the input, not the run.
+void cleanup(int)
+{
+    throw fatal_end();
 }
 
 const char *osd_tool_name()
@@ -61,9 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
+    static bool ready;
+    if (!ready) {
+        set_alert_output(quiet);
+        set_maxerrors(UINT32_MAX);
+        ready = true;
+    }
     const std::string file = scratch() + "/input";
     put(file, data + 1, size - 1);
-    switch (data[0] % 4) {
+    try {
+    switch (data[0] % 5) {
+    case 4:
+        prelink_reset();
+        prelink_readLibrary(data + 1, size - 1, "fuzz.lib");
+        prelink_reset();
+        break;
     case 0:
         main_formatPrototypes(file.c_str(), "m");
         break;
@@ -97,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         main_reset();
         break;
     }
+    }
+    } catch (const fatal_end &) {
+        prelink_reset();
+        symt_clear();
     }
     return 0;
 }

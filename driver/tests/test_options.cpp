@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "alert.h"
 #include "state.h"
 #include "chip.h"
+#include "chipinfo.h"
 #include "device_fixture.h"
 #include "registry.h"
 
@@ -36,8 +38,17 @@ protected:
         options_reset();
         RunScope::TearDown();
     }
-    int run(std::vector<std::string> words)
+    // Every run needs a device: the installed ZEP18F452 unless the words
+    // or the test choose one.
+    int run(std::vector<std::string> words, bool device = true)
     {
+        static const std::string installed = [] {
+            std::string f = __FILE__;
+            return f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini";
+        }();
+        if (device && !co.device &&
+            std::none_of(words.begin(), words.end(), [](const std::string &w) { return w.rfind("--chip", 0) == 0; }))
+            co.device = chipinfo_get(installed.c_str(), "ZEP18F452");
         words.insert(words.begin(), "zepc18");
         std::vector<char *> argv;
         for (auto &w : words)
@@ -199,7 +210,6 @@ TEST_F(OptionsTest, DeviceDependentOptions)
         {{"--chip=zep18t2", "-G"}, [] { return ov.undefints == 4 && ov.symfile == 1; }},
         {{"-G", "--undefints=reset", "--chip=zep18t2"}, [] { return ov.undefints == 2; }},
         {{"--chip=zep18t1", "-Gprog.sym"}, [] { return ov.undefints == 1 && ov.symfileName == "prog.sym"; }},
-        {{"-G"}, [] { return ov.undefints == 0; }},
         // the device's errata are the default work-arounds
         {{"--chip=zep18t3"}, [] { return ov.errata == 0x41; }},
         {{"--chip=zep18t3", "--errata=-daw"}, [] { return ov.errata == 0x1; }},
@@ -218,6 +228,12 @@ TEST_F(OptionsTest, DeviceDependentOptions)
         EXPECT_EQ(run(c.args), 0);
         EXPECT_TRUE(c.check());
     }
+    // Without a device the run ends.
+    state_reset();
+    options_reset();
+    options_setDefaults(false);
+    EXPECT_EXIT(run({"-G"}, false), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st) != 0; },
+                "\\(902\\) no chip name specified; use \"QV8 --CHIPINFO\" to see available chip names");
     // The enabled work-arounds are announced in the table's order.
     options_reset();
     options_setDefaults(false);

@@ -11,6 +11,7 @@
 #include "registry.h"
 #include "scratch.h"
 #include "state.h"
+#include "zep18_memory.h"
 
 namespace {
 
@@ -147,6 +148,70 @@ TEST_F(StartupTest, FinalLinkStacksAndHeap)
     f.heap = true;
     f.heapSize = 64;
     EXPECT_NE(write(false).find("___heap_lo:\n\tds\t64\n\tglobal ___heap_hi\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The start-up bodies of both links for the installed ZEP18F452, against
+// golden files; the include line names the installation, so it is set aside.
+class StartupGolden : public StartupTest {
+protected:
+    std::string golden(const char *name)
+    {
+        std::string f = __FILE__;
+        const std::string path = f.substr(0, f.rfind("/driver/")) + "/tests/zepc18/golden/" + name;
+        std::string text;
+        if (FILE *in = fopen(path.c_str(), "rb")) {
+            char buf[4096];
+            for (size_t n; (n = fread(buf, 1, sizeof buf, in)) > 0;)
+                text.append(buf, n);
+            fclose(in);
+        }
+        if (getenv("QV8_WRITE_GOLDEN")) {
+            FILE *out = fopen(path.c_str(), "wb");
+            fputs(last.c_str(), out);
+            fclose(out);
+        }
+        return text;
+    }
+    std::string body(bool prelink)
+    {
+        std::string f = __FILE__;
+        if (!co.device) {
+            co.device = chipinfo_get((f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini").c_str(),
+                                     "ZEP18F452");
+            zep18_memoryReset();
+            zep18_initClasses();
+            driver_setupMemory();
+        }
+        driver_startupFacts().spaces = zep18_spaces();
+        last = write(prelink);
+        const size_t at = last.find("\tinclude \"");
+        const size_t end = last.find('\n', at);
+        if (at != std::string::npos && end != std::string::npos)
+            last.replace(at, end - at, "\tinclude \"<proc>/zep18f452.cgen.inc\"");
+        return last;
+    }
+    std::string last;
+};
+
+TEST_F(StartupGolden, BothLinksOfAnInstalledDevice)
+{
+    ov.undefints = 1;
+    const std::string pre = body(true);
+    EXPECT_EQ(pre, golden("startup_prelink.as"));
+    driver_startupFacts_t &f = driver_startupFacts();
+    ov.undefints = 2;
+    f.stacks = true;
+    f.stackLo = 0x500;
+    f.stackHi = 0x527;
+    f.stackSize[0] = 40;
+    f.reentrant = true;
+    const std::string final = body(false);
+    EXPECT_EQ(final, golden("startup_final.as"));
+    zep18_memoryReset();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "chipinfo.h"
 #include "device_fixture.h"
 #include "lists.h"
+#include "lkrfile.h"
 #include "main.h"
 #include "metadata.h"
 #include "options.h"
@@ -332,6 +333,109 @@ TEST_F(Zep18Memory, EveryStretchOfARangeFeedsTheClasses)
               (std::vector<std::pair<uint32_t, uint32_t>>{{0x2FFFF0, 0x2FFFFF}, {0x30000E, 0x300010}}));
     EXPECT_EQ(ranges(zep18_findClass("CONFIG")->ranges),
               (std::vector<std::pair<uint32_t, uint32_t>>{{0x300000, 0x30000D}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Zep18Memory, TagFormsOfTheMemoryOptions)
+{
+    using span = std::vector<std::pair<uint32_t, uint32_t>>;
+    // --rom is applied before --ram, so the data options can name the code space.
+    struct {
+        std::vector<std::string> args;
+        const char *comramSpace;
+        span comram;
+    } cases[] = {
+        // "+code" lends the first code class's memory; the device's access RAM still follows
+        {{"--rom=0-FFF", "--ram=+code"}, "data", {{0, 0xFFF}}},
+        // "code" moves the data classes into the code space with that memory only
+        {{"--rom=0-FFF", "--ram=code"}, "code", {{0, 0xFFF}}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        zep18_memoryReset();
+        options_reset();
+        state_reset();
+        options_setDefaults(false);
+        select(installed_devices, "ZEP18F452");
+        ASSERT_EQ(run_options(c.args), 0);
+        driver_setupMemory();
+        const lists_class_t *comram = zep18_findClass("COMRAM");
+        ASSERT_NE(comram, nullptr);
+        ASSERT_NE(comram->space, nullptr);
+        EXPECT_STREQ(comram->space->name, c.comramSpace);
+        EXPECT_EQ(ranges(comram->ranges), c.comram);
+    }
+    const lists_space_t *code = zep18_space("code");
+    ASSERT_NE(code, nullptr);
+    EXPECT_NE(lists_findClass(code, "CONST"), nullptr);
+    EXPECT_NE(lists_findClass(code, "BANK1"), nullptr);
+    EXPECT_EQ(zep18_space("data"), nullptr);
+
+    zep18_memoryReset();
+    options_reset();
+    state_reset();
+    options_setDefaults(false);
+    select(installed_devices, "ZEP18F452");
+    set_alert_output(nullptr);
+    EXPECT_EXIT(run_options({"--ram=bogus"}), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); },
+                "\\(907\\) unknown memory space tag \"bogus\" in \"ram\" option specification");
+    EXPECT_EXIT(run_options({"--ram=+data"}), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); },
+                "\\(906\\) bad \"ram\" memory option specification");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Zep18Memory, LinkerScriptRegionsFillTheClasses)
+{
+    using span = std::vector<std::pair<uint32_t, uint32_t>>;
+    lkr_script_t *script = lkr_new();
+    lkr_add_region(script, MEMR_CODEPAGE, "vectors", 0, 0x29, true, false, 0);
+    lkr_add_region(script, MEMR_CODEPAGE, "page", 0x2A, 0x7FFF, false, false, 0);
+    lkr_add_region(script, MEMR_ACCESSBANK, "accessram", 0, 0x7F, false, false, 0);
+    lkr_add_region(script, MEMR_DATABANK, "gpr1", 0x100, 0x1FF, false, false, 0);
+    lkr_add_region(script, MEMR_DATABANK, "gpr2", 0x200, 0x2FF, false, false, 0);
+    lkr_add_section(script, "mydata", "gpr1", false);
+    co.lkrModels.push_back(script);
+    ov.ccmode = CC_K18;
+    select(installed_devices, "ZEP18F452");
+    zep18_initClasses();
+
+    // The options give way to the script.
+    testing::internal::CaptureStdout();
+    driver_addMemRange(66, 0x8000, 0x8FFF);
+    driver_reserveMemRange(67, 0x200, 0x20F);
+    driver_codeOffset(0x1000);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "RAM/ROM option ignored, linker script in use\n"
+              "RAM/ROM/serial/checksum option ignored, linker script in use\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("(1472) --CODEOFFSET option ignored: linker script in use"), std::string::npos);
+
+    driver_setupMemory();
+    const lists_class_t *own = zep18_findClass("gpr1");
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->space->name, "data");
+    EXPECT_EQ(ranges(own->ranges), (span{{0x100, 0x1FF}}));
+    // The region with sections is taken from the general classes but not
+    // from the excluded ones.
+    EXPECT_EQ(ranges(zep18_findClass("BANK1")->used), (span{{0x100, 0x1FF}}));
+    EXPECT_EQ(ranges(zep18_findClass("RAM")->ranges), (span{{0x100, 0x1FF}, {0x200, 0x2FF}}));
+    EXPECT_EQ(ranges(zep18_findClass("ABS1")->used), span{});
+    EXPECT_EQ(ranges(zep18_findClass("BANK2")->used), span{});
+    EXPECT_EQ(zep18_findClass("BANK3"), nullptr); // not in the script
+    // A protected range is kept from the code classes.
+    EXPECT_EQ(ranges(zep18_findClass("CODE")->ranges), (span{{0, 0x7FFF}}));
+    EXPECT_EQ(ranges(zep18_findClass("CODE")->used), (span{{0, 0x29}}));
+    EXPECT_EQ(zep18_findClass("vectors"), nullptr); // no sections
+    EXPECT_STREQ(zep18_sectionRegion("mydata"), "gpr1");
+    EXPECT_EQ(zep18_sectionRegion("other"), nullptr);
+    zep18_memoryReset();
+    state_reset();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "objwrite.h"
 #include "program_run.h"
 #include "scratch.h"
+#include "sym_table.h"
 
 namespace {
 
@@ -1092,6 +1093,32 @@ TEST_F(Bindle, ListingUpdate)
     remove((s_ / "sub/x.rlf").c_str());
     r = run({"--fixupoverflow=ignore", "sub/m.obj"});
     EXPECT_NE(r.err.find("(524) unable to open list file \"x.rlf\""), std::string::npos) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// The symbol file bindle writes, read back as the driver reads it after a
+// pre-link.
+TEST_F(Linked, SymbolFileReadsBackInTheDriver)
+{
+    objects();
+    const Outcome r = run({"-H+s.sym", "-Ptext=100h", "a.obj", "b.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    symt_init();
+    ASSERT_EQ(symt_read((s_ / "s.sym").c_str()), 1) << file("s.sym");
+    ASSERT_TRUE(symt_exists("_f")) << file("s.sym");
+    EXPECT_EQ(symt_value("_f"), 0x104u);
+    ASSERT_TRUE(symt_hasPsect("text")) << file("s.sym");
+    EXPECT_EQ(symt_psectSize("text"), 6u) << file("s.sym");
+    ASSERT_NE(symt_symbol("_f")->link, nullptr);
+    EXPECT_EQ(symt_symbol("_f")->link->name, "text");
+    ASSERT_EQ(symt_segments().size(), 1u) << file("s.sym");
+    EXPECT_EQ(symt_segments()[0].name, "text");
+    EXPECT_EQ(symt_segments()[0].start, 0x100u);
+    EXPECT_EQ(symt_segments()[0].length, 6u);
+    symt_clear();
 }
 
 } // namespace

@@ -11,12 +11,22 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "objcode.h"
+#include "objformat.h"
+#include "objpsect.h"
+#include "objreloc.h"
+#include "objsym.h"
+#include "objwrite.h"
 #include "program_run.h"
 #include "test_install.h"
+#include "vector.h"
 
 namespace fs = std::filesystem;
 
@@ -45,9 +55,16 @@ protected:
     }
     void TearDown() override { unsetenv("QV8_STANDIN_EXIT"); }
 
-    Outcome run(const std::vector<std::string> &args, const test_install_t *inst = nullptr)
+    // Every run needs a device; one is chosen unless the arguments name one.
+    Outcome run(std::vector<std::string> args, const test_install_t *inst = nullptr)
     {
+        if (std::none_of(args.begin(), args.end(), [](const std::string &a) { return a.rfind("--chip", 0) == 0; }))
+            args.insert(args.begin(), "--chip=zep18f452");
         return run_program((inst ? *inst : install).zep_bin + "/zepc18", args, dir);
+    }
+    Outcome run_without_device(const std::vector<std::string> &args)
+    {
+        return run_program(install.zep_bin + "/zepc18", args, dir);
     }
     void write(const std::string &name, const std::string &text)
     {
@@ -94,8 +111,9 @@ TEST_F(Zepc18Program, OneSourceRunsEveryPassInOrderAndLeavesNoTemporaries)
     write("t.c", "int main(void) { return 0; }\n");
     Outcome r = run({"t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "bindle",
-                                                      "bindle", "romforge", "tessel"}));
+    // The start-up code is assembled before each link.
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "aszep18",
+                                                      "bindle", "aszep18", "bindle", "romforge", "tessel"}));
     // Each ran through a command file, with exactly two arguments.
     for (const standin_run_t &s : read_standin_log(log)) {
         ASSERT_EQ(s.raw.size(), 1u) << s.argv0;
@@ -121,7 +139,7 @@ TEST_F(Zepc18Program, OnlyASingleSourceLosesItsObject)
     EXPECT_TRUE(fs::exists(dir + "/a.obj"));
     // Each source is named as it is processed; --echo shows the command line.
     EXPECT_NE(r.out.find("a.c\nb.c\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("Command line:\n--echo\na.c\nb.c\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Command line:\n--chip=zep18f452\n--echo\na.c\nb.c\n"), std::string::npos) << r.err;
 }
 
 TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
@@ -132,7 +150,7 @@ TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
     size_t cmd = 0;
     for (const std::string &n : temp_entries())
         cmd += n.size() > 4 && n.substr(n.size() - 4) == ".cmd";
-    EXPECT_EQ(cmd, 9u);
+    EXPECT_EQ(cmd, 11u);
     // The kept command file reads back to what the pass was given.
     const standin_run_t p1 = run_of("p1");
     ASSERT_TRUE(fs::exists(p1.raw.at(0).substr(1)));
@@ -164,8 +182,8 @@ TEST_F(Zepc18Program, OptionFilesAcrossARun)
     EXPECT_TRUE(fs::exists(dir + "/bindle.opt"));
     r = run({"--setoption=p1,off", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "cgzep18", "aszep18", "bindle",
-                                                      "bindle", "romforge", "tessel"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "cgzep18", "aszep18", "aszep18",
+                                                      "bindle", "aszep18", "bindle", "romforge", "tessel"}));
     r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("(895) can't request and specify options in the one command"), std::string::npos) << r.err;
@@ -231,7 +249,7 @@ TEST_F(Zepc18Program, InterruptDuringAPassRemovesTheTemporaries)
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        execl(program.c_str(), "zepc18", "t.c", static_cast<char *>(nullptr));
+        execl(program.c_str(), "zepc18", "--chip=zep18f452", "t.c", static_cast<char *>(nullptr));
         _exit(127);
     }
     const std::string waitfile = log + ".wait";
@@ -409,12 +427,137 @@ TEST_F(Zepc18Program, NoArgumentsAtATerminal)
     EXPECT_NE(out.find("invalid number of parameters. Use \"QV8 --HELP\" for help"), std::string::npos) << out;
 }
 
+TEST_F(Zepc18Program, EveryRunNeedsADevice)
+{
+    write("t.c", "int x;\n");
+    const Outcome r = run_without_device({"t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(902) no chip name specified; use \"QV8 --CHIPINFO\" to see available chip names"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(passes_run().empty());
+    EXPECT_TRUE(temp_entries().empty());
+}
+
 TEST_F(Zepc18Program, NoArgumentsFromAPipeGiveTheHintAndNoFiles)
 {
-    Outcome r = run({});
+    Outcome r = run_without_device({});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Enter QV8 --HELP for help\n"), std::string::npos) << r.out;
-    EXPECT_NE((r.out + r.err).find("(939) no file arguments"), std::string::npos) << r.out << r.err;
+    // The options, run before the inputs are counted, already want a device.
+    EXPECT_NE((r.out + r.err).find("(902) no chip name specified"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(run({}).err.find("(939) no file arguments"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The start-up code of both links through the installed assembler, the
+// other passes standing in.
+TEST_F(Zepc18Program, StartUpCodeAssemblesWithTheInstalledAssembler)
+{
+    const test_install_t real = lay_out_test_installation(
+        dir + "/withas", QV8_VERSION_DIR, {"zepc18", "aszep18"},
+        {"macrion", "p1", "cgzep18", "bindle", "romforge", "tessel"}, QV8_STANDIN);
+    write("t.as", "\tpsect\ttext,class=CODE,delta=1,reloc=2\n\tnop\n");
+    for (const std::string pragma : {"as", "driver"}) {
+        SCOPED_TRACE(pragma);
+        // The driver writes every configuration word and ID location.
+        const Outcome r = run({"--pragmaconfig=" + pragma, "--runtime=+keep,+config", "t.as"}, &real);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        // Nothing from the assembler; the driver's own notes on unset words aside.
+        std::string said;
+        std::istringstream lines(r.out + r.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("(1311)") == std::string::npos)
+                said += line + "\n";
+        EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+        EXPECT_EQ(said.find("arning"), std::string::npos) << said;
+        ASSERT_TRUE(fs::exists(dir + "/startup.obj"));
+        std::ifstream as(dir + "/startup.as");
+        const std::string text((std::istreambuf_iterator<char>(as)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("final link stage"), std::string::npos);
+        EXPECT_NE(text.find("zep18f452.cgen.inc\""), std::string::npos);
+        EXPECT_EQ(text.find("\tpsect config\t\n\t\torg 0x0\n\t\tdb 0x"), pragma == "driver" ? text.find("\tpsect config\t\n") : std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("\tpsect idloc\t\n") != std::string::npos, pragma == "driver");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An object module through the object writer: text whose relocations name
+// refs, and global definitions of defs.
+std::string object_module(const std::vector<std::string> &defs, const std::vector<std::string> &refs)
+{
+    objcode_t *o = objcode_new();
+    objpsect_t *t = objcode_needPsect(o, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    const std::vector<uint8_t> text(2 * (refs.size() + 1), 0);
+    objpsect_appendText(t, text.data(), static_cast<uint32_t>(text.size()));
+    for (size_t i = 0; i < refs.size(); i++) {
+        objpsect_setTextReloc(t, static_cast<uint32_t>(2 * i), objreloc_new(o, OBJ_RELOC_NAME, 2, refs[i].c_str()));
+        vec_add(o->symbols.list, objsym_new(refs[i].c_str(), OBJ_SYM_EXTERN, o));
+    }
+    for (const std::string &d : defs) {
+        objsym_t *s = objsym_new(d.c_str(), OBJ_SYM_NULTY, o);
+        objsym_setFlags(s, OBJ_SYMF_GLOBAL);
+        objsym_setPsect(s, "text");
+        vec_add(o->symbols.list, s);
+    }
+    FILE *f = tmpfile();
+    objcode_write(o, f);
+    objcode_free(o);
+    rewind(f);
+    std::string out;
+    for (int c; (c = fgetc(f)) != EOF;)
+        out += static_cast<char>(c);
+    fclose(f);
+    return out;
+}
+
+std::vector<std::string> listed_modules(const std::string &listing)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 16 && line.compare(0, 16, std::string(16, ' ')) == 0 && line[16] != ' ')
+            names.push_back(line.substr(16));
+    return names;
+}
+
+// The linker gets a reordered copy of the user's library; the library
+// itself keeps its bytes.
+TEST_F(Zepc18Program, ALibraryIsReorderedOnACopy)
+{
+    const test_install_t real = lay_out_test_installation(dir + "/withlib", QV8_VERSION_DIR, {"zepc18", "shelvar"},
+                                                          {"macrion", "p1", "cgzep18", "aszep18", "bindle",
+                                                           "romforge", "tessel"},
+                                                          QV8_STANDIN);
+    write("c.obj", object_module({"_c"}, {}));
+    write("b.obj", object_module({"_f"}, {}));
+    write("a.obj", object_module({}, {"_f"}));
+    const std::string shelvar = real.zep_bin + "/shelvar";
+    ASSERT_EQ(run_program(shelvar, {"r", "l.lib", "c.obj", "b.obj", "a.obj"}, dir).status, 0);
+    std::ifstream in(dir + "/l.lib", std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    const Outcome r = run({"--nodel", "l.lib"}, &real);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string copy;
+    for (const std::string &a : run_of("bindle").args)
+        if (a.size() > 4 && a.compare(a.size() - 4, 4, ".lib") == 0)
+            copy = a;
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(copy.rfind(tmp + "/", 0), 0u) << copy;
+    EXPECT_EQ(listed_modules(run_program(shelvar, {"m", copy}, dir).out),
+              (std::vector<std::string>{"a.obj", "b.obj", "c.obj"}));
+    std::ifstream after(dir + "/l.lib", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
 }
 
 } // namespace
