@@ -124,6 +124,9 @@ TEST_F(AsOpt, WFacts)
         {"W 0 and 255 stored", "\tmovlw 0\n\tmovwf 20h,c\n\tmovlw 0FFh\n\tmovwf 21h,c\n\tclrf 22h,c\n\tsleep\n",
          "clrf 32,c; movlw 255; setf 33,c; clrf 34,c; sleep"},
         {"dead movlw before movlw", "\tmovlw 3\n\tmovlw 4\n\tmovwf 20h,c\n\tsleep\n", "movlw 4; movwf 32,c; sleep"},
+        {"logical op on a copy", "\tmovf 20h,w,c\n\tmovf 21h,w,c\n\tiorwf 20h,w,c\n\tmovwf 22h,c\n\tsleep\n",
+         "movf 32,w,c; iorwf 33,w,c; movwf 34,c; sleep"},
+        {"repeated movff", "\tmovff 30h,31h\n\tmovff 30h,31h\n\tsleep\n", "movff 48,49; sleep"},
         {"return with known W", "\tglobal f1\nf1:\n\tmovlw 7\n\treturn\n", "f1:; retlw 7"},
     };
     for (const case_t &c : cases) {
@@ -167,7 +170,7 @@ TEST_F(AsOpt, PsectSteps)
     // set directives move behind the first node, the later one first
     load("\tnop\n\tnop\nx set 1\n\tnop\ny set 2\n\tnop\n");
     EXPECT_FALSE(opt_psect(psect()));
-    EXPECT_EQ(text(), "nop; set; set; nop; nop; nop");
+    EXPECT_EQ(text(), "nop; y               set 2; x               set 1; nop; nop; nop");
     as_node_t *first = psect()->s_psect.p_list->pl_head.n_next;
     EXPECT_STREQ(first->n_next->n_op1.o_value.v_sym->s_name, "y");
     EXPECT_STREQ(first->n_next->n_next->n_op1.o_value.v_sym->s_name, "x");

@@ -330,7 +330,9 @@ bool instruction_text(std::string &s, const as_node_t *n, int mode)
         s += "\tdabs\t";
         return true;
     case TK_EQU: case TK_SET: {
-        const char *name = n->n_sym && n->n_sym->s_name ? n->n_sym->s_name : "";
+        // the grammar keeps the defined symbol in the first operand
+        const as_symbol_t *sym = n->n_sym ? n->n_sym : n->n_op1.o_value.v_sym;
+        const char *name = sym && sym->s_name ? sym->s_name : "";
         const char *word = n->op_type == TK_EQU ? "equ" : "set";
         char buf[64];
         if (strlen(name) > 15)
@@ -339,7 +341,9 @@ bool instruction_text(std::string &s, const as_node_t *n, int mode)
             snprintf(buf, sizeof buf, "%-15s %s\t", name, word);
             s += buf;
         }
-        s += n->n_op2.o_kind ? asmtext_operand(&n->n_op2) : (n->n_sym ? asmtext_value(&n->n_sym->s_value) : "");
+        s += n->n_op2.o_kind ? asmtext_operand(&n->n_op2)
+             : n->n_sym     ? asmtext_value(&n->n_sym->s_value)
+                            : asmtext_value(&n->n_op2.o_value);
         return true;
     }
     case TK_MESSG: {

@@ -3,6 +3,7 @@
 #include "asopt.h"
 
 #include <cstring>
+#include <map>
 
 #include "asexpr.h"
 #include "asnode.h"
@@ -16,6 +17,26 @@
 opt_state_t opt_state;
 
 namespace {
+
+// The root labels of every psect, found once: walking the whole symbol
+// table for every psect would cost more than the optimisation itself.
+std::map<const as_symbol_t *, std::vector<as_node_t *>> root_labels;
+bool roots_known = false;
+
+bool is_root(const as_symbol_t *s)
+{
+    return s->s_labnode && ((s->s_flags & AS_SYM_GLOBAL) || s->s_uses >= 2);
+}
+
+void find_roots()
+{
+    root_labels.clear();
+    for (uint32_t b = 0; b < SYM_BUCKETS; b++)
+        for (as_symbol_t *s = sym_chain(b); s; s = s->s_next)
+            if (is_root(s))
+                root_labels[s->s_labnode->n_psect].push_back(s->s_labnode);
+    roots_known = true;
+}
 
 constexpr uint32_t REACHABLE = 0x0008;
 const uint32_t ACC_ACCESS = TK_c;
@@ -126,8 +147,10 @@ void wrote_file(const as_operand_t *op)
         reg_forgetW(true);
     if (sfr_isStatus(op))
         pp.carry_clear = false;
-    if (sfr_isBsr(op))
+    if (sfr_isBsr(op)) {
         pp.bsr_known = false;
+        reg_bankChanged();
+    }
 }
 
 // W now copies op, unless op may read differently next time.
@@ -263,6 +286,7 @@ void facts(as_node_t *n)
     case TK_MOVLB:
         pp.bsr_known = !sk;
         pp.bsr = o1->o_value;
+        reg_bankChanged();
         break;
     case TK_MOVWF:
         wrote_file(o1);
@@ -320,6 +344,13 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             nx->n_op1.o_access = 0;
             return delete_self();
         }
+        // P3: W already holds g, so the logical operation can read f itself
+        if (nx_free && nx->op_type == TK_LOGWF && nx->n_dest == TK_w && reg_wCopy() &&
+            opt_operandsEqual(reg_wCopy(), &nx->n_op1, true) && !opt_isVolatile(n) && !opt_isVolatile(nx)) {
+            nx->n_op1 = *o1;
+            nx->n_access = n->n_access;
+            return delete_self();
+        }
         // P2
         if (nx_free && nx->op_type == TK_LITOP && nx->n_subop == 0x0A00 && plain_is(&nx->n_op1.o_value, 255)) {
             set_class(n, TK_INCDEC, 0x1C00);
@@ -335,6 +366,11 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P4
         if (opt_operandsEqual(o1, d, true) && !opt_isVolatile(n))
             return delete_self();
+        // P8: repeated copies
+        if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
+            drop(nx);
+            return true;
+        }
         if (!to_w)
             return false;
         // P7
@@ -356,7 +392,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return true;
         }
         // P9
-        if (reg_isAccess(n, o1) && o1->o_access == ACC_ACCESS && !opt_isVolatile(n) && dead_zn(n)) {
+        if (reg_isAccess(n, o1) && !opt_isVolatile(n) && dead_zn(n)) {
             set_class(n, TK_MOVF, 0x5000);
             n->n_dest = TK_w;
             n->n_access = ACC_ACCESS;
@@ -874,7 +910,7 @@ void opt_walkRoots()
 {
     for (uint32_t b = 0; b < SYM_BUCKETS; b++)
         for (as_symbol_t *s = sym_chain(b); s; s = s->s_next)
-            if (s->s_labnode && ((s->s_flags & AS_SYM_GLOBAL) || s->s_uses >= 2))
+            if (is_root(s))
                 opt_walkReachable(s->s_labnode);
 }
 
@@ -913,7 +949,12 @@ bool opt_psect(as_symbol_t *psect)
     hoist_sets(psect);
     for (as_node_t *n = first_of(psect); !is_end(n); n = n->n_next)
         n->n_flags &= ~REACHABLE;
-    opt_walkRoots();
+    if (!roots_known)
+        find_roots();
+    // the roots of this psect: the walks of the others cannot reach it but by jumps
+    for (as_node_t *label : root_labels[psect])
+        if (label->n_id && label->n_sym && label->n_sym->s_labnode == label)
+            opt_walkReachable(label);
     opt_walkReachable(first_of(psect));
     simplify_operands(psect);
     bool more = false;
@@ -957,6 +998,7 @@ void opt_run(const std::vector<as_symbol_t *> &code)
     if (!opt_state.guard)
         opt_state.guard = &local;
     mark_expression_labels();
+    find_roots();
     for (as_psectlist_t *pl : as_model.psects) {
         psect_drop_refs(pl->pl_psect);
         enc_size_psect(pl->pl_psect);
@@ -995,5 +1037,7 @@ void opt_reset()
 {
     opt_state = opt_state_t{};
     pp = peep_t{};
+    root_labels.clear();
+    roots_known = false;
     reg_forgetAll();
 }

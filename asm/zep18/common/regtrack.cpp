@@ -108,6 +108,17 @@ enum outcome_t { GO_ON, GO_ON_KEEP, LIVE, DEAD };
 
 bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node_t *stop2, bool skipped);
 
+// The keyword table's STATUS sets; directives have none.
+uint32_t st_read(const as_node_t *n)
+{
+    return opt_isInstruction(n) ? ops_statusRead(n) : 0;
+}
+
+uint32_t st_written(const as_node_t *n)
+{
+    return opt_isInstruction(n) ? ops_statusWritten(n) : 0;
+}
+
 // One nested query along another path.
 bool nested(unsigned reg, const as_node_t *from, const as_node_t *stop, const as_node_t *stop2, unsigned *depth)
 {
@@ -159,7 +170,7 @@ outcome_t status_rule(unsigned reg, const as_node_t *n, bool skipped)
     default:
         break;
     }
-    if (ops_statusRead(n) & bit)
+    if (st_read(n) & bit)
         return LIVE;
     if (is_file(o1) && sfr_isStatus(o1)) {
         if (n->op_type == TK_MOVWF || n->op_type == TK_CLRF) {
@@ -170,7 +181,7 @@ outcome_t status_rule(unsigned reg, const as_node_t *n, bool skipped)
         }
         return LIVE;
     }
-    if (ops_statusWritten(n) & bit)
+    if (st_written(n) & bit)
         return skipped ? GO_ON : DEAD;
     return GO_ON;
 }
@@ -227,7 +238,7 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
         }
         case TK_BCOND: {
             uint32_t bit;
-            if (status_bit_of(reg, &bit) && (ops_statusRead(n) & bit))
+            if (status_bit_of(reg, &bit) && (st_read(n) & bit))
                 return true;
             if (reg == REG_PCLATH && !skipped)
                 return false;
@@ -398,9 +409,26 @@ void reg_setW(const as_operand_t *op, bool clear)
     }
 }
 
+namespace {
+
+// Two file operands that can never name the same register: different low
+// address bytes (every addressing form keeps them), or two different
+// symbols.
+bool distinct(const as_operand_t *a, const as_operand_t *b)
+{
+    int64_t x, y;
+    if (opt_plain(&a->o_value, &x) && opt_plain(&b->o_value, &y))
+        return (x & 0xFF) != (y & 0xFF);
+    const as_value_t &u = a->o_value, &v = b->o_value;
+    return u.v_rtype == OBJ_CMPLX_NAME && v.v_rtype == OBJ_CMPLX_NAME && u.v_sym && v.v_sym && u.v_sym != v.v_sym &&
+           u.v_offs == 0 && v.v_offs == 0;
+}
+
+} // namespace
+
 void reg_written(const as_operand_t *op)
 {
-    if (rf.has_copy && opt_operandsEqual(&rf.wcopy, op, true))
+    if (rf.has_copy && (opt_operandsEqual(&rf.wcopy, op, true) || !is_file(op) || !distinct(&rf.wcopy, op)))
         rf.has_copy = false;
     if (!is_file(op))
         return;
@@ -410,9 +438,8 @@ void reg_written(const as_operand_t *op)
     }
     const int fsr = sfr_fsrIndex(op);
     if (fsr) {
-        // W may copy whatever the pointer reaches now
-        if (rf.has_copy && (sfr_fsrIndex(&rf.wcopy) == fsr || !opt_plain(&rf.wcopy.o_value)))
-            rf.has_copy = false;
+        // the pointer may reach the register W copies
+        rf.has_copy = false;
         rf.has_fsr[fsr - 1] = false;
     }
     // a pointer register itself: the recorded address is gone
@@ -423,8 +450,11 @@ void reg_written(const as_operand_t *op)
         rf.has_fsr[1] = false;
     if (k == SFR_FSR2H || k == SFR_FSR2L)
         rf.has_fsr[2] = false;
-    // W copies a register that may be this one through another name
-    if (rf.has_copy && (sfr_isIndirect(&rf.wcopy) || sfr_isIndirect(op)))
+}
+
+void reg_bankChanged()
+{
+    if (rf.has_copy && !reg_isAccess(nullptr, &rf.wcopy) && rf.wcopy.o_access == TK_b)
         rf.has_copy = false;
 }
 
@@ -580,7 +610,8 @@ bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict
         return false;
     if ((a->o_flags & AS_OPND_INDEXED) != (b->o_flags & AS_OPND_INDEXED))
         return false;
-    if (strict && (a->o_kind & 0xFF) == AS_OPND_FILE && a->o_access && b->o_access && a->o_access != b->o_access)
+    // strict: the same addressing, so that the same BSR means the same register
+    if (strict && (a->o_kind & 0xFF) == AS_OPND_FILE && a->o_access != b->o_access)
         return false;
     return expr_equal(const_cast<as_value_t *>(strip_low(&a->o_value)),
                       const_cast<as_value_t *>(strip_low(&b->o_value)));

@@ -17,6 +17,8 @@ void reg_forgetAll();
 void reg_forgetW(bool constant_too);
 void reg_setW(const as_operand_t *op, bool clear);
 void reg_written(const as_operand_t *op);
+// BSR changed: a copy of a banked register is no longer known.
+void reg_bankChanged();
 bool reg_wIsConst();
 int64_t reg_wConst();
 // The W facts themselves (null when nothing is known).
