@@ -309,6 +309,9 @@ TEST_F(AsOpt, MendedRules)
          "fn:; addwf 32,w,c; movlw 5; iorlw 0; bz fn; movwf 33,c; sleep"},
         {"iorlw 0 after movf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
          "fn:; movf 32,w,c; bz fn; movwf 33,c; sleep"},
+        // what a core that sleeps holds is still seen
+        {"W at sleep", "\tmovlw 2\n\tsleep\n\tmovlw 1\n\tmovwf 20h,c\n\tgoto start\n",
+         "movlw 2; sleep; movlw 1; movwf 32,c; goto start"},
         // a carry set up for a rotate stays
         {"carry before rlcf", "\tbcf STATUS,0,c\n\trlcf 20h,f,c\n\tsleep\n", "bcf status,0,c; rlcf 32,f,c; sleep"},
         // the hoist keeps code that another path into the label runs

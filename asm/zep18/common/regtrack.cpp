@@ -147,7 +147,7 @@ bool has_symbol(const as_node_t *n)
 // write sets, and STATUS named as a file operand.
 outcome_t status_rule(unsigned reg, const as_node_t *n, bool skipped)
 {
-    uint32_t bit;
+    uint32_t bit = 0;
     status_bit_of(reg, &bit);
     const as_operand_t *o1 = &n->n_op1;
     switch (n->op_type) {
@@ -193,7 +193,7 @@ bool is_return(const as_node_t *n)
 
 bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node_t *stop2, bool skipped)
 {
-    uint32_t unused_bit;
+    uint32_t unused_bit = 0;
     const bool is_status = status_bit_of(reg, &unused_bit);
     const bool is_fsr = reg >= REG_FSR0 && reg <= REG_FSR2;
     for (unsigned budget = BUDGET;; n = n->n_next) {
@@ -237,7 +237,7 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
             continue;
         }
         case TK_BCOND: {
-            uint32_t bit;
+            uint32_t bit = 0;
             if (status_bit_of(reg, &bit) && (st_read(n) & bit))
                 return true;
             if (reg == REG_PCLATH && !skipped)
@@ -265,6 +265,11 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
         }
         case TK_CALLW:
             return true;
+        case TK_NOOPND:
+            // sleep, halt and reset: whatever wakes or inspects the core sees every register
+            if (n->n_subop == 0x0003 || n->n_subop == 0x0001 || n->n_subop == 0x00FF)
+                return true;
+            break;
         case TK_RETURN: case TK_RETLW:
             if (skipped)
                 return true;
