@@ -250,6 +250,8 @@ TEST_F(AsOpt, FlowRules)
          "fn:; btfss 32,0,c; btfss 33,1,c; goto fn; clrf 34,c; goto fn"},
         {"goto to a return", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tbz L\n\tgoto L\n\tnop\nL:\n\treturn\n",
          "fn:; movf 32,w,c; bz L; L:; return"},
+        {"first label of a run", "\tglobal fn,g\nfn:\n\tclrf 20h,c\ng:\nL1:\nL2:\n\tincf 21h,f,c\n\tgoto L2\n",
+         "fn:; clrf 32,c; g:; incf 33,f,c; goto g"},
         {"code after a goto", "\tglobal fn\nfn:\n\tgoto fn\n\tnop\n\tclrf 20h,c\n", "fn:; goto fn"},
     };
     for (const case_t &c : cases) {

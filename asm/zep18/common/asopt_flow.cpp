@@ -202,6 +202,17 @@ bool goto_rules(as_node_t *g)
         for (as_node_t *x = g->n_next; x && x->op_type == TK_NAME; x = x->n_next)
             if (x == l)
                 return opt_delete(g);
+    // F6: the first label of a run serves for all, so the others can go
+    if (l && l->n_sym && !(l->n_sym->s_flags & AS_SYM_REFCOUNTED)) {
+        as_node_t *head = l;
+        while (head->n_prev && head->n_prev->op_type == TK_NAME && head->n_prev->n_sym)
+            head = head->n_prev;
+        if (head != l && g->n_prev != head) {
+            opt_retarget(g, head);
+            opt_state.changed = true;
+            return true;
+        }
+    }
     as_node_t *at = first_at(l);
     // F7
     if (is_return(at) && !(opt_state.errata & 0x4001) && at->n_psect == g->n_psect) {
