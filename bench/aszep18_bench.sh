@@ -2,7 +2,9 @@
 # Times aszep18 (without -O) on generated sources of about one, two and
 # four million lines -- every instruction class, labels, temporary labels,
 # data and macro calls -- with its peak memory, which should grow in line
-# with the input. Not run by the tests.
+# with the input. Then the same code in function-sized psects, plain and
+# with -O: the optimised run should reach at least a quarter of the plain
+# speed. Not run by the tests.
 #
 # Usage: bench/aszep18_bench.sh [ZEPBIN] [MILLIONS...]
 #   ZEPBIN    the directory of the installed programs (default build/qv8/v2.50/zep/bin)
@@ -16,10 +18,10 @@ sizes=("${@:-1 2 4}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/as-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-for m in ${sizes[@]}; do
-    python3 - "$work/big$m.as" "$m" <<'PY'
+cat > "$work/gen.py" <<'PY'
 import sys
 path, millions = sys.argv[1], int(sys.argv[2])
+every = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
 block = '''{label}	movlw	{k}
 	movwf	0x20,b
 	addwf	0x21,w,c
@@ -41,24 +43,43 @@ lines = block.count('\n')
 with open(path, 'w') as f:
     f.write('\tpsect\ttext\ntwice\tmacro\treg\n\tincf\treg,f,b\n\tincf\treg,f,b\n\tendm\n')
     for n in range(millions * 1000000 // lines):
-        if n % 1000 == 0 and n:
-            f.write('\tpsect\ttext%d\n' % (n // 1000))
+        if n % every == 0 and n:
+            f.write('\tpsect\ttext%d\n' % (n // every))
         # a named label every eight blocks keeps the symbols within the table
         f.write(block.format(n=n - n % 8, k=n % 250, label='l%d:' % n if n % 8 == 0 else '2:'))
 PY
-    lines=$(wc -l < "$work/big$m.as")
+
+# Runs aszep18 with the options on the source; prints lines, time, speed
+# and peak memory, and leaves the speed in $speed.
+run() {
+    local src=$1 obj=$2
+    shift 2
+    local lines start end mem
+    lines=$(wc -l < "$src")
     start=$(date +%s.%N)
     if command -v /usr/bin/time >/dev/null; then
         # CPU seconds too: on a shared machine the wall clock says little
-        /usr/bin/time -f "%M %U %S" -o "$work/mem" "$bin/aszep18" -mcpu=18f452 "-O$work/big$m.obj" "$work/big$m.as" || true
+        /usr/bin/time -f "%M %U %S" -o "$work/mem" "$bin/aszep18" -mcpu=18f452 "$@" "-O$obj" "$src" || true
         read -r kb user sys < "$work/mem"
         mem="$kb KB, $(python3 -c "import sys; print('%.0f lines/s of CPU time' % (int(sys.argv[1]) / (float(sys.argv[2]) + float(sys.argv[3]))))" \
-            "$(wc -l < "$work/big$m.as")" "$user" "$sys")"
+            "$lines" "$user" "$sys")"
     else
-        "$bin/aszep18" -mcpu=18f452 "-O$work/big$m.obj" "$work/big$m.as" || true
+        "$bin/aszep18" -mcpu=18f452 "$@" "-O$obj" "$src" || true
         mem="(no /usr/bin/time)"
     fi
     end=$(date +%s.%N)
-    python3 -c "import sys; l, t = int(sys.argv[1]), float(sys.argv[2]); print('%d lines: %.2f s, %.0f lines/s, peak %s' % (l, t, l / t, sys.argv[3]))" \
-        "$lines" "$(echo "$end - $start" | bc)" "$mem"
+    speed=$(python3 -c "import sys; print(int(sys.argv[1]) / float(sys.argv[2]))" "$lines" "$(echo "$end - $start" | bc)")
+    python3 -c "import sys; l, t = int(sys.argv[1]), float(sys.argv[2]); print('%s%d lines: %.2f s, %.0f lines/s, peak %s' % (sys.argv[4], l, t, l / t, sys.argv[3]))" \
+        "$lines" "$(echo "$end - $start" | bc)" "$mem" "${label:-}"
+}
+
+for m in ${sizes[@]}; do
+    python3 "$work/gen.py" "$work/big$m.as" "$m"
+    label="" run "$work/big$m.as" "$work/big$m.obj"
+    # function-sized psects: eight blocks each, plain and optimised
+    python3 "$work/gen.py" "$work/fn$m.as" "$m" 8
+    label="psects, plain: " run "$work/fn$m.as" "$work/fn$m.obj"
+    plain=$speed
+    label="psects, -O:    " run "$work/fn$m.as" "$work/fn$m.obj" -O
+    python3 -c "import sys; r = float(sys.argv[2]) / float(sys.argv[1]); print('-O runs at %.2f of the plain speed (target: at least 0.25)' % r)" "$plain" "$speed"
 done

@@ -1,6 +1,7 @@
 // Fuzz target for the passes after parsing: any bytes read as a source
-// file are parsed, laid out, encoded and written as an object and as
-// assembly text to memory without a crash or a hang.
+// file are parsed, optimised when the control byte asks for -O, laid out,
+// encoded and written as an object and as assembly text to memory without
+// a crash or a hang.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -92,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     cond_resolve();
     as_model.cur_file = src.cur_file;
     as_implicit_lowhigh();
+    if (as_drv.optimize)
+        as_optimize();
     as_prepare_output();
     enc_opts = {as_drv.optimize, as_drv.no_trans, 0};
     enc_layout_all();

@@ -214,6 +214,35 @@ TEST_F(Aszep18, AssemblyTextOfEquAndSet)
     EXPECT_EQ(text_records("f.obj"), text_records("e.obj"));
 }
 
+// With -O: the optimised program written with -A assembles again without
+// a message, and optimised once more into the object -O wrote directly.
+TEST_F(Aszep18, OptimisedTextAssemblesAgain)
+{
+    put("o.as", "\tpsect text,class=CODE\n\tglobal start,sub\nstart:\tmovlw 5\n\tmovlw 5\n\tmovwf 0x20,c\n"
+                "\tmovlw 5\n\tmovwf 0x20,c\n\tmovlw 1\n\taddwf 0x21,f,c\n\tcall sub\n\tbtfsc 0x22,0,c\n"
+                "\tgoto skip\n\tincf 0x23,f,c\nskip:\tmovwf 0x24,c\n\tmovf 0x25,w,c\n\tmovff WREG,0x30\n"
+                "\tgoto start\n\tnop\n\tnop\nsub:\tmovlw 7\n\tcall leaf\n\treturn\nleaf:\tmovwf 0x26,c\n"
+                "\tgoto done\ndone:\treturn\nWREG equ 0xFE8\n");
+    Outcome r = run({"-18f452", "-Oplain.obj", "o.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"-18f452", "-O", "o.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = run({"-18f452", "-O", "-A", "o.as"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = file("o.opt");
+    EXPECT_EQ(text.find("\tnop\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tbtfss\t"), std::string::npos) << text;
+    r = run({"-18f452", "-Oagain.obj", "o.opt"});
+    ASSERT_EQ(r.status, 0) << r.err << text;
+    EXPECT_EQ(r.err, "") << text;
+    // optimised again, the text is where -O left it
+    r = run({"-18f452", "-O", "-Oagain.obj", "o.opt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(text_records("again.obj"), text_records("o.obj"));
+    EXPECT_LT(text_records("o.obj").size(), text_records("plain.obj").size());
+}
+
 // Assembled, linked and made into HEX by the installed programs.
 TEST_F(Aszep18, EndToEndHex)
 {

@@ -21,6 +21,7 @@
 #include "asmacro.h"
 #include "asmtext.h"
 #include "asnode.h"
+#include "asopt.h"
 #include "asops.h"
 #include "assfr.h"
 #include "assym.h"
@@ -451,6 +452,20 @@ void as_implicit_lowhigh()
     }
 }
 
+void as_optimize()
+{
+    std::vector<as_symbol_t *> code;
+    for (as_psectlist_t *pl : as_model.psects)
+        if (is_code_psect(pl->pl_psect))
+            code.push_back(pl->pl_psect);
+    opt_state.errata = as_drv.errata;
+    opt_state.codecov = codecov_mode();
+    opt_state.guard = &as_drv.guard;
+    if (!as_drv.guard.lg_limit)
+        as_drv.guard = loopguard_create(500000000);
+    opt_run(code);
+}
+
 void as_prepare_output()
 {
     // -A text declares them global; assembled again, they get their values
@@ -562,6 +577,8 @@ int as_main(int argc, char **argv)
     const std::string out = as_drv.output ? as_drv.output
                                           : as_output_name(as_drv.inputs[0], as_drv.asm_output ? "opt" : "obj");
     as_implicit_lowhigh();
+    if (as_drv.optimize)
+        as_optimize();
     as_prepare_output();
     if (as_drv.asm_output)
         as_write_assembly(out.c_str());
@@ -580,6 +597,7 @@ int as_main(int argc, char **argv)
 void as_driver_reset()
 {
     as_drv = as_driver_t{};
+    opt_reset();
     msg_line = 0;
     html_open_flag = false;
 }

@@ -50,6 +50,8 @@ void as_prepare_output();
 // The compiler's ";#" lines of the k18, k18e and lmasm C modes: bare
 // symbols of movlb become high(), banked file operands low().
 void as_implicit_lowhigh();
+// The -O steps over the code psects.
+void as_optimize();
 // The FNCONF setting and the FNALIGN groups of the source, to the object
 // writer opened after layout.
 void as_hand_directives();

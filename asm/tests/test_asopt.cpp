@@ -1,0 +1,336 @@
+// The optimiser of -O on node lists: W facts, the two stages, psect
+// options, protected lines, liveness answers, the flow rules, and the
+// rules that used to change what a program computes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "asopt.h"
+#include "enc_fixture.h"
+#include "regtrack.h"
+
+namespace {
+
+const char *HEAD = "STATUS equ 0FD8h\nWREG equ 0FE8h\n\tpsect text,class=CODE\n";
+
+class AsOpt : public EncTest {
+protected:
+    void SetUp() override
+    {
+        EncTest::SetUp();
+        opt_reset();
+    }
+    void TearDown() override
+    {
+        opt_reset();
+        EncTest::TearDown();
+    }
+    void load(const std::string &body, bool head = true)
+    {
+        as_drv.optimize = true;
+        parse((head ? std::string(HEAD) : std::string()) + body);
+        opt_state.enabled = true;
+    }
+    std::vector<as_symbol_t *> code()
+    {
+        std::vector<as_symbol_t *> v;
+        for (as_psectlist_t *pl : as_model.psects)
+            if (pl->pl_psect->s_name && strstr(pl->pl_psect->s_name, "text"))
+                v.push_back(pl->pl_psect);
+        return v;
+    }
+    // The driver's -O steps.
+    std::string optimize(const std::string &body, bool head = true)
+    {
+        load(body, head);
+        opt_run(code());
+        return text();
+    }
+    // One opt_psect call, as the first step of the driver makes it.
+    std::string once(const std::string &body)
+    {
+        load(body);
+        for (as_symbol_t *ps : code()) {
+            psect_build_refs(ps);
+            opt_psect(ps);
+        }
+        return text();
+    }
+    static as_symbol_t *psect(const char *name = "text")
+    {
+        return sym_lookup(name, AS_SYM_PSECT);
+    }
+    // The psect's nodes as "movlw 5; L: ; goto L".
+    static std::string text(const char *name = "text")
+    {
+        std::string s;
+        as_psectlist_t *pl = psect(name)->s_psect.p_list;
+        for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
+            std::string line;
+            if (n->op_type == TK_NAME)
+                line = std::string(n->n_sym->s_name) + ":";
+            else
+                line = asmtext_node(n, ASMTEXT_BARE);
+            while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+                line.pop_back();
+            while (!line.empty() && (line[0] == '\t' || line[0] == ' '))
+                line.erase(0, 1);
+            for (char &c : line)
+                if (c == '\t')
+                    c = ' ';
+            if (!s.empty())
+                s += "; ";
+            s += line;
+        }
+        return s;
+    }
+    // The node whose text starts with the words, for liveness queries.
+    static as_node_t *node(const std::string &start)
+    {
+        as_psectlist_t *pl = psect()->s_psect.p_list;
+        for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next)
+            if (n->op_type != TK_NAME) {
+                std::string line = asmtext_node(n, ASMTEXT_BARE);
+                for (char &c : line)
+                    if (c == '\t')
+                        c = ' ';
+                while (!line.empty() && line[0] == ' ')
+                    line.erase(0, 1);
+                if (line.rfind(start, 0) == 0)
+                    return n;
+            }
+        return nullptr;
+    }
+};
+
+// Each case is a body after the STATUS and WREG equates and the psect
+// line, and the psect after the driver's -O steps.
+struct case_t {
+    const char *name;
+    const char *body;
+    const char *after;
+};
+
+TEST_F(AsOpt, WFacts)
+{
+    const case_t cases[] = {
+        {"two equal movlw", "\tmovlw 5\n\tmovlw 5\n\tmovwf 20h,c\n\tsleep\n", "movlw 5; movwf 32,c; sleep"},
+        {"store repeated", "\tmovlw 5\n\tmovwf 30h,b\n\tmovlw 5\n\tmovwf 30h,b\n\tsleep\n", "movlw 5; movwf 48,b; sleep"},
+        {"label between", "\tmovlw 5\n\tmovwf 20h,c\nL1:\n\tmovlw 5\n\tmovwf 21h,c\n\tbra L1\n",
+         "movlw 5; movwf 32,c; L1:; movlw 5; movwf 33,c; bra L1"},
+        {"movlw 1 and addwf", "\tmovlw 1\n\taddwf 20h,f,c\n\tmovlw 2\n\tmovwf 21h,c\n\tsleep\n",
+         "incf 32,f,c; movlw 2; movwf 33,c; sleep"},
+        {"W 0 and 255 stored", "\tmovlw 0\n\tmovwf 20h,c\n\tmovlw 0FFh\n\tmovwf 21h,c\n\tclrf 22h,c\n\tsleep\n",
+         "clrf 32,c; movlw 255; setf 33,c; clrf 34,c; sleep"},
+        {"dead movlw before movlw", "\tmovlw 3\n\tmovlw 4\n\tmovwf 20h,c\n\tsleep\n", "movlw 4; movwf 32,c; sleep"},
+        {"logical op on a copy", "\tmovf 20h,w,c\n\tmovf 21h,w,c\n\tiorwf 20h,w,c\n\tmovwf 22h,c\n\tsleep\n",
+         "movf 32,w,c; iorwf 33,w,c; movwf 34,c; sleep"},
+        {"repeated movff", "\tmovff 30h,31h\n\tmovff 30h,31h\n\tsleep\n", "movff 48,49; sleep"},
+        {"return with known W", "\tglobal f1\nf1:\n\tmovlw 7\n\treturn\n", "f1:; retlw 7"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
+    }
+}
+
+TEST_F(AsOpt, StagesAndFlags)
+{
+    // the conditional branch only comes in the driver's later rounds
+    const char *zgoto = "\tglobal fn\nfn:\n\tbtfsc STATUS,2\n\tgoto fn\n\tincf 20h,f,c\n\tsleep\n";
+    EXPECT_EQ(once(zgoto), "fn:; btfsc status,2,c; goto fn; incf 32,f,c; sleep");
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize(zgoto), "fn:; bz fn; incf 32,f,c; sleep");
+    const case_t cases[] = {
+        {"incf and btfss, flags dead", "\tglobal fn\nfn:\n\tincf 20h,f,c\n\tbtfss STATUS,2\n\tgoto fn\n\tclrf 21h,c\n\tgoto start\n",
+         "fn:; incfsz 32,f,c; goto fn; clrf 33,c; goto start"},
+        {"incf and btfss, later bnz", "\tglobal fn\nfn:\n\tincf 20h,f,c\n\tbtfss STATUS,2\n\tclrf 21h,c\n\tbnz fn\n\tsleep\n",
+         "fn:; incf 32,f,c; btfss status,2,c; clrf 33,c; bnz fn; sleep"},
+        {"movf and movff, W dead", "\tmovf 20h,w,c\n\tmovff WREG,30h\n\tmovlw 1\n\tmovwf 21h,c\n\tgoto start\n",
+         "movff 32,48; movlw 1; movwf 33,c; goto start"},
+        {"movf and movff, W read", "\tmovf 20h,w,c\n\tmovff WREG,30h\n\tmovwf 21h,c\n\tsleep\n",
+         "movf 32,w,c; movff wreg,48; movwf 33,c; sleep"},
+        {"movf and movff, Z read", "\tmovf 20h,w,c\n\tmovff WREG,30h\n\tmovlw 1\n\tbz $\n\tsleep\n",
+         "movf 32,w,c; movff wreg,48; movlw 1; bz $; sleep"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
+    }
+}
+
+TEST_F(AsOpt, PsectSteps)
+{
+    // set directives move behind the first node, the later one first
+    load("\tnop\n\tnop\nx set 1\n\tnop\ny set 2\n\tnop\n");
+    EXPECT_FALSE(opt_psect(psect()));
+    EXPECT_EQ(text(), "nop; y               set 2; x               set 1; nop; nop; nop");
+    as_node_t *first = psect()->s_psect.p_list->pl_head.n_next;
+    EXPECT_STREQ(first->n_next->n_op1.o_value.v_sym->s_name, "y");
+    EXPECT_STREQ(first->n_next->n_next->n_op1.o_value.v_sym->s_name, "x");
+    TearDown();
+    SetUp();
+    load("");
+    const std::string before = text();
+    EXPECT_FALSE(opt_psect(psect()));
+    EXPECT_EQ(text(), before);
+    // peephole rules and flow rules by the optim list
+    const char *body = "\tglobal fn\nfn:\n\tmovlw 5\n\tmovlw 5\n\tmovwf 20h,c\n\tgoto g\ng:\n\treturn\n";
+    TearDown();
+    SetUp();
+    optimize(std::string("\tpsect jtext,class=CODE,optim=jump\n") + body, false);
+    EXPECT_EQ(text("jtext"), "fn:; movlw 5; movlw 5; movwf 32,c; return");
+    TearDown();
+    SetUp();
+    optimize(std::string("\tpsect ptext,class=CODE,optim=peep\n") + body, false);
+    EXPECT_EQ(text("ptext"), "fn:; movlw 5; movwf 32,c; goto g; g:; return");
+}
+
+TEST_F(AsOpt, ProtectedLines)
+{
+    EXPECT_EQ(optimize("\tmovlw 5\n\tmovlw 5 ;#\n\tmovwf 20h,c ;volsfr\n\tmovwf 20h,c\n\tsleep\n"),
+              "movlw 5; movwf 32,c; movwf 32,c; sleep");
+    EXPECT_TRUE(node("movlw")->n_flags & AS_NODE_CANNOTATED);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize("\tglobal fn\nfn:\n\tgoto fn\n\tmovlw 1 ;#\n\tnop\n\tasmopt off\n\tmovlw 2\n\tasmopt on\n\tnop\n"),
+              "fn:; goto fn; movlw 1; movlw 2");
+}
+
+TEST_F(AsOpt, Liveness)
+{
+    load("\tglobal start\nstart:\n\tmovlw 1\n\tgoto start\n"
+         "g:\n\tmovlw 2\n\treturn ;funcret\n"
+         "h:\n\tmovlw 3\n\treturn\n"
+         "k:\n\tbtfsc 20h,0,c\n\tmovlw 5\n\tmovwf 21h,c\n\tmovlw 6\n");
+    for (as_psectlist_t *pl : as_model.psects)
+        psect_build_refs(pl->pl_psect);
+    as_node_t *to_start = node("movlw 1");
+    for (unsigned reg : {REG_W, REG_C, REG_Z, REG_N, REG_BSR, REG_FSR0})
+        EXPECT_FALSE(reg_liveAfter(reg, to_start)) << reg;
+    EXPECT_FALSE(reg_liveAfter(REG_Z, node("movlw 2")));
+    EXPECT_TRUE(reg_liveAfter(REG_Z, node("movlw 3")));
+    EXPECT_TRUE(reg_liveAfter(REG_W, node("btfsc")));
+    // the end of the list
+    EXPECT_TRUE(reg_liveAfter(REG_W, node("movlw 6")));
+    // the table's sets: rlcf reads the carry, setf and mullw leave Z
+    const struct {
+        const char *code;
+        unsigned reg;
+        bool live;
+    } reads[] = {
+        {"\trlcf 20h,f,c\n", REG_C, true},   {"\trrcf 20h,w,c\n", REG_C, true},
+        {"\tsetf 20h,c\n\tbz $\n", REG_Z, true}, {"\tmullw 3\n\tbn $\n", REG_N, true},
+        {"\tbtg STATUS,0,c\n\tclrf 20h,c\n", REG_C, true}, {"\tbcf STATUS,0,c\n", REG_C, false},
+        {"\taddwfc 20h,f,c\n", REG_C, true}, {"\tmovf 20h,f,c\n\tbz $\n", REG_Z, false},
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.code);
+        TearDown();
+        SetUp();
+        load(std::string("\tglobal start\n\tnop\n") + r.code + "\tgoto start\n");
+        psect_build_refs(psect());
+        EXPECT_EQ(reg_liveAfter(r.reg, node("nop")), r.live);
+    }
+}
+
+TEST_F(AsOpt, FlowRules)
+{
+    const case_t cases[] = {
+        {"skip over a goto", "\tglobal fn\nfn:\n\tbtfsc 20h,0,c\n\tgoto L\n\tincf 21h,f,c\nL:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; btfss 32,0,c; incf 33,f,c; movwf 34,c; goto fn"},
+        {"two skips to one goto",
+         "\tglobal fn\nfn:\n\tbtfsc 20h,0,c\n\tgoto L\n\tbtfss 21h,1,c\n\tgoto L\n\tclrf 22h,c\nL:\n\tgoto fn\n",
+         "fn:; btfss 32,0,c; btfss 33,1,c; goto fn; clrf 34,c; goto fn"},
+        {"goto to a return", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tbz L\n\tgoto L\n\tnop\nL:\n\treturn\n",
+         "fn:; movf 32,w,c; bz L; L:; return"},
+        {"first label of a run", "\tglobal fn,g\nfn:\n\tclrf 20h,c\ng:\nL1:\nL2:\n\tincf 21h,f,c\n\tgoto L2\n",
+         "fn:; clrf 32,c; g:; incf 33,f,c; goto g"},
+        {"code after a goto", "\tglobal fn\nfn:\n\tgoto fn\n\tnop\n\tclrf 20h,c\n", "fn:; goto fn"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
+    }
+    for (uint32_t errata : {0u, 1u, 0x4000u}) {
+        TearDown();
+        SetUp();
+        opt_state.errata = errata;
+        EXPECT_EQ(optimize("\tglobal fn,g\nfn:\n\tclrf 20h,c\n\tgoto L\ng:\n\tsleep\nL:\n\treturn\n"),
+                  errata ? "fn:; clrf 32,c; goto L; g:; sleep; L:; return" : "fn:; clrf 32,c; return; g:; sleep; return")
+            << errata;
+    }
+}
+
+TEST_F(AsOpt, BranchReach)
+{
+    // bz to a goto: the goto's target replaces it only within reach of
+    // the bz's own address, 254 bytes back and 256 on
+    for (const auto &[pad_before, pad_after, moved] :
+         {std::tuple{127, 0, true}, {128, 0, false}, {0, 125, true}, {0, 126, false}}) {
+        SCOPED_TRACE(std::to_string(pad_before) + " " + std::to_string(pad_after));
+        TearDown();
+        SetUp();
+        std::string body = "\tglobal fn,M\n";
+        if (pad_before)
+            body += "M:\n";
+        for (int i = 0; i < pad_before; i++)
+            body += "\tnop ;#\n";
+        // with M after it: the bz at 0, the goto at 2, M at 6 + 2*pad
+        body += "fn:\n\tbz L\nL:\n\tgoto M\n";
+        for (int i = 0; i < pad_after; i++)
+            body += "\tnop ;#\n";
+        if (pad_after)
+            body += "M:\n";
+        body += "\tsleep\n";
+        load(body);
+        psect_build_refs(psect());
+        opt_flow(psect());
+        EXPECT_EQ(node("bz")->n_op1.o_value.v_sym->s_name, std::string(moved ? "M" : "L"));
+    }
+}
+
+TEST_F(AsOpt, MendedRules)
+{
+    const case_t cases[] = {
+        // a bit operation on address 3 is an ordinary RAM store
+        {"call, bit op, return", "\tglobal fn,g\nfn:\n\tcall g\n\tbsf 3,5,c\n\treturn\ng:\n\treturn\n",
+         "fn:; call g; bsf 3,5,c; return; g:; return"},
+        {"call then return", "\tglobal fn,g,h\nfn:\n\tcall g\n\treturn\nh:\n\tsleep\ng:\n\tclrf 20h,c\n\treturn\n",
+         "fn:; goto g; h:; sleep; g:; clrf 32,c; return"},
+        // movlw leaves the flags of the addwf
+        {"iorlw 0 after movlw", "\tglobal fn\nfn:\n\taddwf 20h,w,c\n\tmovlw 5\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; addwf 32,w,c; movlw 5; iorlw 0; bz fn; movwf 33,c; sleep"},
+        {"iorlw 0 after movf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; bz fn; movwf 33,c; sleep"},
+        // what a core that sleeps holds is still seen
+        {"W at sleep", "\tmovlw 2\n\tsleep\n\tmovlw 1\n\tmovwf 20h,c\n\tgoto start\n",
+         "movlw 2; sleep; movlw 1; movwf 32,c; goto start"},
+        // a carry set up for a rotate stays
+        {"carry before rlcf", "\tbcf STATUS,0,c\n\trlcf 20h,f,c\n\tsleep\n", "bcf status,0,c; rlcf 32,f,c; sleep"},
+        // the hoist keeps code that another path into the label runs
+        {"hoist with two references",
+         "\tglobal fn,g\nfn:\n\tbz L\n\tmovwf 20h,c\n\tgoto M\nL:\n\tmovwf 20h,c\n\tincf 21h,f,c\nM:\n\tsleep\n"
+         "g:\n\tgoto L\n",
+         "fn:; bz L; movwf 32,c; goto M; L:; movwf 32,c; incf 33,f,c; M:; sleep; g:; goto L"},
+        {"hoist with one reference",
+         "\tglobal fn\nfn:\n\tbz L\n\tmovwf 20h,c\n\tgoto M\nL:\n\tmovwf 20h,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; movwf 32,c; bz L; goto M; L:; incf 33,f,c; M:; sleep"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
+    }
+}
+
+} // namespace

@@ -1,0 +1,1043 @@
+// The optimiser of one code psect: its steps, the peephole pass with its
+// fact updates, reachability, node helpers, and the driver's rounds.
+#include "asopt.h"
+
+#include <cstring>
+#include <map>
+
+#include "asexpr.h"
+#include "asnode.h"
+#include "assfr.h"
+#include "assym.h"
+#include "astokens.h"
+#include "encode.h"
+#include "regtrack.h"
+#include "stringcache.h"
+
+opt_state_t opt_state;
+
+namespace {
+
+// The root labels of every psect, found once: walking the whole symbol
+// table for every psect would cost more than the optimisation itself.
+std::map<const as_symbol_t *, std::vector<as_node_t *>> root_labels;
+bool roots_known = false;
+
+bool is_root(const as_symbol_t *s)
+{
+    return s->s_labnode && ((s->s_flags & AS_SYM_GLOBAL) || s->s_uses >= 2);
+}
+
+void find_roots()
+{
+    root_labels.clear();
+    for (uint32_t b = 0; b < SYM_BUCKETS; b++)
+        for (as_symbol_t *s = sym_chain(b); s; s = s->s_next)
+            if (is_root(s))
+                root_labels[s->s_labnode->n_psect].push_back(s->s_labnode);
+    roots_known = true;
+}
+
+constexpr uint32_t REACHABLE = 0x0008;
+const uint32_t ACC_ACCESS = TK_c;
+
+// The BSR value and the carry of the peephole walk.
+struct peep_t {
+    bool skip;
+    bool carry_clear;
+    bool bsr_known;
+    as_value_t bsr;
+} pp;
+
+as_node_t *first_of(as_symbol_t *psect)
+{
+    return psect->s_psect.p_list->pl_head.n_next;
+}
+
+bool is_end(const as_node_t *n)
+{
+    return !n || (n->op_type == 0 && !n->n_next);
+}
+
+bool is_file(const as_operand_t *op)
+{
+    return (op->o_kind & 0xFF) == AS_OPND_FILE;
+}
+
+bool plain_is(const as_value_t *v, int64_t k)
+{
+    int64_t x;
+    return opt_plain(v, &x) && x == k;
+}
+
+bool plain_or_symbol(const as_value_t *v)
+{
+    return expr_is_const(v) || (v->v_rtype == OBJ_CMPLX_NAME && v->v_sym);
+}
+
+// The node directly after n, unassembled nodes passed over; null at a
+// label, a directive or the end, where another path may join.
+as_node_t *direct_next(as_node_t *n)
+{
+    as_node_t *x = n->n_next;
+    while (x && x->op_type && (x->n_flags & AS_NODE_NOASM))
+        x = x->n_next;
+    return x && opt_isInstruction(x) ? x : nullptr;
+}
+
+as_node_t *direct_prev(as_node_t *n)
+{
+    as_node_t *x = n->n_prev;
+    while (x && x->op_type && (x->n_flags & AS_NODE_NOASM))
+        x = x->n_prev;
+    return x && opt_isInstruction(x) ? x : nullptr;
+}
+
+bool free_node(const as_node_t *n)
+{
+    return n && !opt_isProtected(n);
+}
+
+bool dead(unsigned reg, const as_node_t *n)
+{
+    return !reg_liveAfter(reg, n);
+}
+
+bool dead_zn(const as_node_t *n)
+{
+    return dead(REG_Z, n) && dead(REG_N, n);
+}
+
+// C with the two flags that are written with it.
+bool dead_carry(const as_node_t *n)
+{
+    return dead(REG_C, n) && dead(REG_OV, n) && dead(REG_DC, n);
+}
+
+bool is_status_bit(const as_node_t *n, int bit)
+{
+    return is_file(&n->n_op1) && sfr_isStatus(&n->n_op1) && plain_is(&n->n_op2.o_value, bit);
+}
+
+bool w_is(int64_t k)
+{
+    return reg_wIsConst() && reg_wConst() == (k & 0xFF);
+}
+
+void set_class(as_node_t *n, uint32_t type, uint16_t subop)
+{
+    n->op_type = type;
+    n->n_subop = subop;
+}
+
+void forget_all()
+{
+    reg_forgetAll();
+    pp.bsr_known = false;
+    pp.carry_clear = false;
+}
+
+// A file register was written by the current instruction.
+void wrote_file(const as_operand_t *op)
+{
+    reg_written(op);
+    if (!is_file(op))
+        return;
+    if (sfr_isWreg(op))
+        reg_forgetW(true);
+    if (sfr_isStatus(op))
+        pp.carry_clear = false;
+    if (sfr_isBsr(op)) {
+        pp.bsr_known = false;
+        reg_bankChanged();
+    }
+}
+
+// W now copies op, unless op may read differently next time.
+void w_copies(const as_operand_t *op, const as_node_t *n)
+{
+    if ((n->n_flags & AS_NODE_VOLATILE) || opt_opIndirect(op) || sfr_isWreg(op) || sfr_isSfr(op))
+        return;
+    reg_setW(op, false);
+}
+
+bool carry_after(const as_node_t *n, bool before)
+{
+    switch (n->n_subop & 0xFC00) {
+    case 0x2000: // addwfc
+        if (!before)
+            return false;
+        [[fallthrough]];
+    case 0x2400: // addwf
+        return w_is(0) && !sfr_isStatus(&n->n_op1);
+    case 0x1400: case 0x1000: case 0x1800: case 0x1C00: // logic and comf
+        return before;
+    default:
+        return false;
+    }
+}
+
+// The fact updates of an instruction no rule changed.
+void facts(as_node_t *n)
+{
+    const bool sk = pp.skip;
+    const as_operand_t *o1 = &n->n_op1;
+    pp.skip = false;
+    switch (n->op_type) {
+    case TK_BITOP:
+        if (is_status_bit(n, 0))
+            pp.carry_clear = n->n_subop == 0x9000 ? (sk ? pp.carry_clear : true) : false;
+        else
+            wrote_file(o1);
+        reg_written(o1);
+        break;
+    case TK_DB: case TK_DS: case TK_RETLW: case TK_RETURN: case TK_GOTO: case TK_BRA: case TK_BCOND:
+        break;
+    case TK_MOVF:
+        if (n->n_dest == TK_w) {
+            reg_forgetW(true);
+            if (!sk)
+                w_copies(o1, n);
+        }
+        break;
+    case TK_SWAPF: case TK_CLRF: case TK_ROTATE:
+        if (n->op_type == TK_ROTATE || n->n_subop == 0x6C00)
+            pp.carry_clear = false;
+        if (n->n_dest == TK_w)
+            reg_forgetW(true);
+        else
+            wrote_file(o1);
+        break;
+    case TK_MOVFF: case TK_MOVFFL: {
+        const as_operand_t *d = &n->n_op2;
+        if (is_file(d) && sfr_isWreg(d)) {
+            reg_forgetW(true);
+            if (!sk)
+                w_copies(o1, n);
+        } else {
+            wrote_file(d);
+        }
+        break;
+    }
+    case TK_LFSR:
+        if (reg_wCopy() && opt_opIndirect(reg_wCopy()))
+            reg_forgetW(false);
+        reg_written(o1);
+        break;
+    case TK_BTFSX:
+        pp.carry_clear = false;
+        pp.skip = true;
+        break;
+    case TK_SKIPF:
+        pp.carry_clear = false;
+        pp.skip = true;
+        if (n->n_dest == TK_w)
+            reg_forgetW(true);
+        else
+            wrote_file(o1);
+        break;
+    case TK_CPFS:
+        pp.skip = true;
+        break;
+    case TK_SUBWF: case TK_LOGWF: case TK_INCDEC: case TK_ADDWF: {
+        const bool after = carry_after(n, pp.carry_clear);
+        pp.carry_clear = sk ? pp.carry_clear && after : after;
+        if (n->n_dest == TK_w)
+            reg_forgetW(true);
+        else
+            wrote_file(o1);
+        break;
+    }
+    case TK_LITOP:
+        if (n->n_subop == 0x0F00)
+            pp.carry_clear = !sk && w_is(0);
+        else if (n->n_subop == 0x0800)
+            pp.carry_clear = false;
+        if (!sk && n->n_subop == 0x0B00 && plain_is(&o1->o_value, 0)) {
+            as_operand_t zero{};
+            zero.o_kind = AS_OPND_LITERAL;
+            zero.o_value = expr_const(0);
+            reg_setW(&zero, true);
+        } else if (n->n_subop != 0x0D00) {
+            reg_forgetW(true);
+        }
+        break;
+    case TK_CALL: case TK_RCALL: case TK_CALLW:
+        forget_all();
+        break;
+    case TK_MOVLW:
+        if (sk)
+            reg_forgetW(true);
+        else
+            reg_setW(o1, true);
+        break;
+    case TK_NOOPND:
+        if (n->n_subop == 0x6AF3) {
+            as_operand_t zero{};
+            zero.o_kind = AS_OPND_LITERAL;
+            zero.o_value = expr_const(0);
+            reg_forgetW(true);
+            if (!sk)
+                reg_setW(&zero, true);
+        } else if (n->n_subop == 0x0007) {
+            pp.carry_clear = false;
+        }
+        break;
+    case TK_MOVLB:
+        pp.bsr_known = !sk;
+        pp.bsr = o1->o_value;
+        reg_bankChanged();
+        break;
+    case TK_MOVWF:
+        wrote_file(o1);
+        if (!sk && !sfr_isWreg(o1)) {
+            const int fsr = sfr_fsrIndex(o1);
+            if (fsr)
+                reg_fsrStore(static_cast<unsigned>(fsr - 1));
+            w_copies(o1, n);
+        }
+        break;
+    case TK_TBL: case TK_TBLX: case TK_MULWF:
+        if (reg_wCopy() && sfr_isSfr(reg_wCopy()))
+            reg_forgetW(false);
+        break;
+    default:
+        // classes whose effects are not tracked forget what they may change
+        if (opt_isInstruction(n)) {
+            reg_forgetAll();
+            pp.bsr_known = false;
+            pp.carry_clear = false;
+        }
+        break;
+    }
+}
+
+// Removes n for a rule; its comment lines go to the next node.
+void drop(as_node_t *n)
+{
+    node_delete(n);
+}
+
+// The rules of the peephole pass at n. On a change, *resume is where the
+// walk goes on and *survivor the node whose facts are still to be made.
+bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const bool sk = pp.skip;
+    const as_operand_t *o1 = &n->n_op1;
+    as_node_t *nx = direct_next(n);
+    const bool nx_free = free_node(nx);
+    *survivor = n;
+    auto delete_self = [&]() {
+        *resume = n->n_next;
+        *survivor = nullptr;
+        drop(n);
+        return true;
+    };
+    switch (n->op_type) {
+    case TK_MOVF:
+        if (sk || n->n_dest != TK_w)
+            return false;
+        // P1
+        if (nx_free && nx->op_type == TK_MOVFF && is_file(&nx->n_op1) && sfr_isWreg(&nx->n_op1) &&
+            plain_or_symbol(&o1->o_value) && !opt_isVolatile(n) && dead_zn(n) && dead(REG_W, nx)) {
+            nx->n_op1 = *o1;
+            nx->n_op1.o_access = 0;
+            return delete_self();
+        }
+        // P3: W already holds g, so the logical operation can read f itself
+        if (nx_free && nx->op_type == TK_LOGWF && nx->n_dest == TK_w && reg_wCopy() &&
+            opt_operandsEqual(reg_wCopy(), &nx->n_op1, true) && !opt_isVolatile(n) && !opt_isVolatile(nx)) {
+            nx->n_op1 = *o1;
+            nx->n_access = n->n_access;
+            return delete_self();
+        }
+        // P2
+        if (nx_free && nx->op_type == TK_LITOP && nx->n_subop == 0x0A00 && plain_is(&nx->n_op1.o_value, 255)) {
+            set_class(n, TK_INCDEC, 0x1C00);
+            drop(nx);
+            return true;
+        }
+        return false;
+    case TK_MOVFF: {
+        if (sk)
+            return false;
+        const as_operand_t *d = &n->n_op2;
+        const bool to_w = is_file(d) && sfr_isWreg(d);
+        // P4
+        if (opt_operandsEqual(o1, d, true) && !opt_isVolatile(n))
+            return delete_self();
+        // P8: repeated copies
+        if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
+            drop(nx);
+            return true;
+        }
+        if (!to_w)
+            return false;
+        // P7
+        if (!opt_isVolatile(n) && reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true))
+            return delete_self();
+        // P5
+        if (nx_free && nx->op_type == TK_MOVWF && plain_or_symbol(&nx->n_op1.o_value) &&
+            !sfr_isWreg(&nx->n_op1) && dead(REG_W, nx)) {
+            n->n_op2 = nx->n_op1;
+            n->n_op2.o_access = 0;
+            drop(nx);
+            return true;
+        }
+        // P6
+        if (nx_free && nx->op_type == TK_MOVFF && is_file(&nx->n_op1) && sfr_isWreg(&nx->n_op1) &&
+            dead(REG_W, nx)) {
+            n->n_op2 = nx->n_op2;
+            drop(nx);
+            return true;
+        }
+        // P9
+        if (reg_isAccess(n, o1) && !opt_isVolatile(n) && dead_zn(n)) {
+            set_class(n, TK_MOVF, 0x5000);
+            n->n_dest = TK_w;
+            n->n_access = ACC_ACCESS;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            return true;
+        }
+        return false;
+    }
+    case TK_BTFSX: {
+        if (sk || !nx_free)
+            return false;
+        // P16
+        if (opt_state.stage_two && nx->op_type == TK_GOTO && nx->n_subop == 0xEF00 &&
+            nx->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME && (is_status_bit(n, 2) || is_status_bit(n, 0))) {
+            const bool z = is_status_bit(n, 2);
+            const bool clear = n->n_subop == 0xB000;
+            set_class(nx, TK_BCOND, z ? (clear ? 0xE000 : 0xE100) : (clear ? 0xE200 : 0xE300));
+            return delete_self();
+        }
+        // P11
+        if (nx->op_type == TK_GOTO && !opt_isVolatile(n)) {
+            as_node_t *t = opt_target(nx);
+            as_node_t *after = opt_nextInstr(nx);
+            if (t && after && opt_nextInstr(t) == after && t->n_next && opt_nextInstr(t->n_prev) == after) {
+                *resume = nx->n_next;
+                *survivor = nullptr;
+                drop(nx);
+                drop(n);
+                return true;
+            }
+        }
+        // P17
+        if (nx->op_type == TK_GOTO || nx->op_type == TK_RETURN || nx->op_type == TK_RETLW) {
+            as_node_t *y = direct_next(nx);
+            as_node_t *x2 = y ? direct_next(y) : nullptr;
+            if (y && x2 && opt_sameInstruction(nx, x2)) {
+                n->n_subop ^= 0x1000;
+                drop(nx);
+                return true;
+            }
+        }
+        return false;
+    }
+    case TK_INCDEC: {
+        // P18
+        const uint16_t op = n->n_subop;
+        if (sk || (op != 0x0400 && op != 0x2800) || !nx_free || nx->op_type != TK_BTFSX || !is_status_bit(nx, 2))
+            return false;
+        as_node_t *p = opt_prevInstr(n);
+        if (p && opt_isSkip(p))
+            return false;
+        for (unsigned reg : {REG_C, REG_N, REG_Z, REG_OV, REG_DC})
+            if (nxtuse(reg, nx->n_next, n, nullptr, true))
+                return false;
+        const bool skip_set = nx->n_subop == 0xA000; // btfss: skip when the result is zero
+        set_class(n, TK_SKIPF, op == 0x0400 ? (skip_set ? 0x2C00 : 0x4C00) : (skip_set ? 0x3C00 : 0x4800));
+        drop(nx);
+        return true;
+    }
+    case TK_LOGWF: case TK_ADDWF: case TK_SUBWF: {
+        const uint16_t op = n->n_subop & 0xFC00;
+        const bool to_f = n->n_dest == TK_f;
+        const bool vol = opt_isVolatile(n);
+        if (!sk && to_f && !vol) {
+            // P19, P20
+            if (op == 0x1400 && w_is(255) && dead_zn(n))
+                return delete_self();
+            if (op == 0x1400 && w_is(0) && dead_zn(n)) {
+                set_class(n, TK_CLRF, 0x6A00);
+                n->n_dest = 0;
+                return true;
+            }
+            // P21
+            if ((op == 0x1000 || op == 0x1800) && w_is(0) && dead_zn(n))
+                return delete_self();
+            // P22
+            if (op == 0x1800 && w_is(255)) {
+                set_class(n, TK_INCDEC, 0x1C00);
+                return true;
+            }
+        }
+        if (!sk && to_f && (op == 0x2400 || op == 0x5C00) && reg_wIsConst()) {
+            // P25, P26
+            const bool add = op == 0x2400;
+            if (w_is(1) || w_is(255)) {
+                const bool inc = add == w_is(1);
+                set_class(n, TK_INCDEC, inc ? 0x2800 : 0x0400);
+                return true;
+            }
+        }
+        if (to_f || vol)
+            return false;
+        // P28 (also after a skip)
+        if (op == 0x1400 && w_is(255)) {
+            set_class(n, TK_MOVF, 0x5000);
+            return true;
+        }
+        // P29
+        if (!sk && op == 0x1400 && w_is(0) && dead_zn(n))
+            return delete_self();
+        const bool writes_c = op == 0x2400 || op == 0x2000 || op == 0x5C00 || op == 0x5800 || op == 0x5400;
+        // P30 (also after a skip)
+        if (w_is(0) && dead(REG_W, n) &&
+            (op == 0x1000 || op == 0x1800 || ((op == 0x2400 || op == 0x5C00 || (op == 0x2000 && pp.carry_clear)) &&
+                                             dead_carry(n)))) {
+            set_class(n, TK_MOVF, 0x5000);
+            return true;
+        }
+        // P31 (also after a skip)
+        if (dead_zn(n) && dead(REG_W, n) && (!writes_c || dead_carry(n))) {
+            as_node_t *p = direct_prev(n);
+            as_node_t *pl = opt_prevInstr(n);
+            if (p && p->op_type == TK_BTFSX) {
+                if (!free_node(p) || opt_isVolatile(p) || opt_afterSkip(p))
+                    return false;
+                *resume = n->n_next;
+                *survivor = nullptr;
+                drop(n);
+                drop(p);
+                return true;
+            }
+            if (pl && opt_isSkip(pl))
+                return false;
+            return delete_self();
+        }
+        return false;
+    }
+    case TK_LITOP: {
+        if (sk)
+            return false;
+        const uint16_t op = n->n_subop;
+        // P32
+        if (op == 0x0B00 || op == 0x0900) {
+            as_node_t *x = opt_nextInstr(n);
+            if (x && opt_sameInstruction(n, x) && free_node(x))
+                return delete_self();
+        }
+        // P33
+        if (op == 0x0B00 && plain_is(&o1->o_value, 0) && w_is(0) && dead_zn(n))
+            return delete_self();
+        // P34
+        if ((op == 0x0900 || op == 0x0A00 || op == 0x0F00) && plain_is(&o1->o_value, 0) &&
+            (op != 0x0F00 || dead_carry(n)) && (reg_flagsFromW(n) || dead_zn(n)))
+            return delete_self();
+        return false;
+    }
+    case TK_RETURN:
+        // P35 (also after a skip)
+        if (n->n_subop == 0x12 && reg_wIsConst() && reg_wConstValue()) {
+            set_class(n, TK_RETLW, 0x0C00);
+            n->n_op1 = as_operand_t{};
+            n->n_op1.o_kind = AS_OPND_LITERAL;
+            n->n_op1.o_value = expr_const(reg_wConst());
+            return true;
+        }
+        return false;
+    case TK_CALL: {
+        // P36: a call directly followed by its return becomes a jump
+        if (sk || n->n_subop != 0xEC00 || !nx_free || nx->op_type != TK_RETURN || nx->n_subop != 0x12)
+            return false;
+        as_node_t *t = opt_target(n);
+        if (!t || !t->n_psect || !n->n_psect)
+            return false;
+        const as_psect_t &a = n->n_psect->s_psect, &b = t->n_psect->s_psect;
+        if (((a.p_optim ^ b.p_optim) & AS_POPT_MINZOR) || ((a.p_optim & AS_POPT_MINZOR) && a.p_group != b.p_group))
+            return false;
+        set_class(n, TK_GOTO, 0xEF00);
+        drop(nx);
+        return true;
+    }
+    case TK_MOVLW: {
+        if (sk)
+            return false;
+        // P37
+        if (reg_wConstValue() && expr_equal(const_cast<as_value_t *>(reg_wConstValue()), &n->n_op1.o_value))
+            return delete_self();
+        // P38
+        if (plain_is(&o1->o_value, 1) && nx_free && nx->op_type == TK_ADDWF && nx->n_subop == 0x2400) {
+            set_class(nx, TK_INCDEC, 0x2800);
+            opt_state.changed = true;
+        }
+        // P39
+        if (dead(REG_W, n))
+            return delete_self();
+        return false;
+    }
+    case TK_MOVLB:
+        if (sk)
+            return false;
+        // P40
+        if (pp.bsr_known && expr_equal(&pp.bsr, &n->n_op1.o_value))
+            return delete_self();
+        // P41
+        if (dead(REG_BSR, n)) {
+            pp.bsr_known = false;
+            return delete_self();
+        }
+        return false;
+    case TK_MOVWF: {
+        if (sk)
+            return false;
+        // P42
+        if (!opt_isVolatile(n) && reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true))
+            return delete_self();
+        // P43
+        as_node_t *p = direct_prev(n);
+        if (p && free_node(p) && p->n_dest == TK_w && !opt_afterSkip(p) &&
+            (p->op_type == TK_LOGWF || p->op_type == TK_ADDWF ||
+             (p->op_type == TK_INCDEC)) &&
+            opt_operandsEqual(&p->n_op1, o1, true) && dead(REG_W, n)) {
+            p->n_dest = TK_f;
+            return delete_self();
+        }
+        // P44
+        if (w_is(0) && dead(REG_Z, n)) {
+            set_class(n, TK_CLRF, 0x6A00);
+            n->n_dest = 0;
+            return true;
+        }
+        // P45
+        if (w_is(255)) {
+            set_class(n, TK_CLRF, 0x6800);
+            n->n_dest = 0;
+            return true;
+        }
+        return false;
+    }
+    case TK_TBL: case TK_TBLX:
+        if (sk || !nx_free)
+            return false;
+        // P46, P47
+        if (n->n_subop == 0x08 && nx->n_subop == 0x09 && (nx->op_type == TK_TBL || nx->op_type == TK_TBLX)) {
+            set_class(n, TK_TBLX, 0x09);
+            drop(nx);
+            return true;
+        }
+        if (n->n_subop == 0x09 && nx->n_subop == 0x08 && nx->op_type == TK_TBL) {
+            set_class(n, TK_TBLX, 0x0B);
+            drop(nx);
+            return true;
+        }
+        // P48
+        if (n->n_subop == 0x08 && nx->op_type == TK_CLRF && (nx->n_subop == 0x6A00 || nx->n_subop == 0x6800) &&
+            plain_is(&nx->n_op1.o_value, 4085))
+            return delete_self();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool want(const as_symbol_t *psect, uint32_t bit)
+{
+    const uint32_t o = psect->s_psect.p_optim;
+    return !(o & AS_POPT_GIVEN) || (o & bit);
+}
+
+void hoist_sets(as_symbol_t *psect)
+{
+    as_node_t *first = first_of(psect);
+    if (is_end(first))
+        return;
+    for (as_node_t *n = first->n_next->n_next ? first->n_next->n_next : nullptr, *next; n && !is_end(n); n = next) {
+        next = n->n_next;
+        if (n->op_type == TK_SET) {
+            node_unlink(n);
+            node_link_after(first, n);
+        }
+    }
+}
+
+bool names_label(const as_value_t *v)
+{
+    if (!v)
+        return false;
+    if (v->v_sym && v->v_sym->s_labnode)
+        return true;
+    return names_label(v->v_left) || names_label(v->v_right);
+}
+
+// Labels stay symbolic: their offsets change while the psect shrinks, and
+// the flow rules find targets by them.
+void simplify_operands(as_symbol_t *psect)
+{
+    for (as_node_t *n = first_of(psect); !is_end(n); n = n->n_next)
+        for (as_operand_t *o : {&n->n_op1, &n->n_op2})
+            if (o->o_kind && (o->o_kind & 0xFF) != AS_OPND_CODE && !names_label(&o->o_value))
+                expr_simplify(&o->o_value);
+}
+
+as_node_t *new_jump(uint32_t type, uint16_t subop, as_node_t *label)
+{
+    as_node_t *n = node_new();
+    n->op_type = type;
+    n->n_subop = subop;
+    n->n_flags |= REACHABLE;
+    if (label && label->n_sym) {
+        n->n_op1.o_kind = AS_OPND_CODE;
+        n->n_op1.o_value = expr_name(label->n_sym);
+        if (label->n_sym->s_uses < 0xFFFF)
+            label->n_sym->s_uses++;
+        node_add_ref(n, label);
+    }
+    return n;
+}
+
+// Labels named by an expression other than a jump's operand (a table
+// address, a data word) stay when the rounds remove unreferenced labels.
+void mark_value(const as_value_t *v)
+{
+    if (!v)
+        return;
+    if (v->v_sym && v->v_rtype != OBJ_CMPLX_END && v->v_sym->s_labnode)
+        v->v_sym->s_flags |= AS_SYM_REFCOUNTED;
+    mark_value(v->v_left);
+    mark_value(v->v_right);
+}
+
+void mark_expression_labels()
+{
+    for (as_psectlist_t *pl : as_model.psects)
+        for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next) {
+            const bool jump = n->op_type == TK_GOTO || n->op_type == TK_BRA || n->op_type == TK_BCOND ||
+                              n->op_type == TK_CALL || n->op_type == TK_RCALL;
+            if (!jump || n->n_op1.o_value.v_rtype != OBJ_CMPLX_NAME)
+                mark_value(&n->n_op1.o_value);
+            mark_value(&n->n_op2.o_value);
+            for (const as_dataitem_t *d = n->n_data; d; d = d->d_next)
+                mark_value(&d->d_value);
+            if (n->n_sym && n->op_type != TK_NAME)
+                mark_value(&n->n_sym->s_value);
+        }
+    for (uint32_t b = 0; b < SYM_BUCKETS; b++)
+        for (as_symbol_t *s = sym_chain(b); s; s = s->s_next)
+            if (!s->s_labnode)
+                mark_value(&s->s_value);
+}
+
+} // namespace
+
+bool opt_wantsPeep(const as_symbol_t *psect)
+{
+    return want(psect, AS_POPT_PEEP);
+}
+
+bool opt_wantsJump(const as_symbol_t *psect)
+{
+    return want(psect, AS_POPT_JUMP);
+}
+
+as_node_t *opt_prevInstr(as_node_t *n)
+{
+    as_node_t *x = n->n_prev;
+    while (x && x->op_type && (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x)))
+        x = x->n_prev;
+    return x && x->op_type ? x : nullptr;
+}
+
+as_node_t *opt_nextInstr(as_node_t *n)
+{
+    as_node_t *x = n->n_next;
+    while (x && x->op_type && (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM)))
+        x = x->n_next;
+    return x && x->op_type && opt_isInstruction(x) ? x : nullptr;
+}
+
+bool opt_afterSkip(as_node_t *n)
+{
+    as_node_t *p = opt_prevInstr(n);
+    return p && opt_isSkip(p);
+}
+
+void opt_retarget(as_node_t *jump, as_node_t *label)
+{
+    if (as_node_t *old = opt_target(jump)) {
+        node_drop_ref(jump, old);
+        as_symbol_t *s = old->n_sym;
+        if (s && s->s_uses > 0 && s->s_uses < 32767)
+            s->s_uses--;
+    }
+    jump->n_op1.o_kind = AS_OPND_CODE;
+    jump->n_op1.o_value = expr_name(label->n_sym);
+    if (label->n_sym->s_uses < 0xFFFF)
+        label->n_sym->s_uses++;
+    node_add_ref(jump, label);
+}
+
+bool opt_delete(as_node_t *n)
+{
+    if (!n || opt_isProtected(n))
+        return false;
+    opt_state.changed = true;
+    return node_delete(n);
+}
+
+as_node_t *opt_target(const as_node_t *n)
+{
+    switch (n->op_type) {
+    case TK_GOTO: case TK_BRA: case TK_BCOND: case TK_CALL: case TK_RCALL:
+        return node_branch_target(n);
+    default:
+        break;
+    }
+    if (!opt_isSkip(n))
+        return nullptr;
+    as_node_t *skipped = opt_nextInstr(const_cast<as_node_t *>(n));
+    if (!skipped)
+        return nullptr;
+    as_node_t *x = skipped->n_next;
+    while (x && x->op_type && (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM)))
+        x = x->n_next;
+    return x;
+}
+
+as_node_t *opt_newGoto(as_node_t *label)
+{
+    return new_jump(TK_GOTO, 0xEF00, label);
+}
+
+as_node_t *opt_newCall(as_node_t *label)
+{
+    return new_jump(TK_CALL, 0xEC00, label);
+}
+
+as_node_t *opt_newReturn()
+{
+    return new_jump(TK_RETURN, 0x12, nullptr);
+}
+
+as_node_t *opt_newLabel()
+{
+    const uint32_t k = ++opt_state.label_counter;
+    as_symbol_t *s = sym_lookup(strcache_printf("PL%u", k & 0xFFFF));
+    s->s_flags = (s->s_flags & ~(AS_SYM_UNDEF | AS_SYM_EXTERN)) | AS_SYM_GLOBAL;
+    s->s_uses = 32767;
+    s->s_anon = static_cast<uint16_t>(k);
+    as_node_t *n = node_new();
+    n->op_type = TK_NAME;
+    n->n_sym = s;
+    n->n_flags |= REACHABLE;
+    s->s_labnode = n;
+    return n;
+}
+
+bool opt_sameInstruction(const as_node_t *a, const as_node_t *b)
+{
+    if (!a || !b || a->op_type != b->op_type || a->n_subop != b->n_subop || a->n_dest != b->n_dest)
+        return false;
+    switch (a->op_type) {
+    case TK_NAME: case TK_DB: case TK_INCLUDE: case TK_ORG: case TK_TITLE: case 0: case TK_INTEGER:
+        return false;
+    default:
+        break;
+    }
+    if (!opt_isInstruction(a))
+        return false;
+    if (a->n_op1.o_kind != b->n_op1.o_kind || a->n_op2.o_kind != b->n_op2.o_kind)
+        return false;
+    if (a->n_op1.o_kind && !opt_operandsEqual(&a->n_op1, &b->n_op1, false))
+        return false;
+    if (a->n_op2.o_kind && !opt_operandsEqual(&a->n_op2, &b->n_op2, false))
+        return false;
+    return true;
+}
+
+bool opt_sameJump(const as_node_t *a, const as_node_t *b)
+{
+    if (a->op_type == TK_GOTO && b->op_type == TK_GOTO)
+        return a->n_subop == b->n_subop;
+    if (a->op_type == TK_BTFSX && b->op_type == TK_BTFSX)
+        return opt_operandsEqual(&a->n_op1, &b->n_op1, false) && opt_operandsEqual(&a->n_op2, &b->n_op2, false);
+    return false;
+}
+
+void opt_walkReachable(as_node_t *start)
+{
+    std::vector<as_node_t *> work{start};
+    while (!work.empty()) {
+        as_node_t *n = work.back();
+        work.pop_back();
+        while (n && !is_end(n) && !(n->n_flags & REACHABLE)) {
+            if (n->op_type == 0) {
+                n = n->n_next;
+                continue;
+            }
+            n->n_flags |= REACHABLE;
+            if (n->op_type == TK_GOTO) {
+                as_node_t *t = opt_target(n);
+                n = t;
+                continue;
+            }
+            if (opt_isSkip(n)) {
+                if (as_node_t *t = opt_target(n))
+                    work.push_back(t);
+            } else if (n->op_type == TK_CALL || n->op_type == TK_RCALL || n->op_type == TK_BRA ||
+                       n->op_type == TK_BCOND) {
+                // branch targets too: a label with one reference is no root
+                if (as_node_t *t = opt_target(n))
+                    work.push_back(t);
+                if (n->op_type == TK_BRA) {
+                    n = nullptr;
+                    continue;
+                }
+            } else if (n->op_type == TK_RETURN || n->op_type == TK_RETLW) {
+                n = nullptr;
+                continue;
+            }
+            n = n->n_next;
+        }
+    }
+}
+
+void opt_walkRoots()
+{
+    for (uint32_t b = 0; b < SYM_BUCKETS; b++)
+        for (as_symbol_t *s = sym_chain(b); s; s = s->s_next)
+            if (is_root(s))
+                opt_walkReachable(s->s_labnode);
+}
+
+void opt_peephole(as_symbol_t *psect)
+{
+    forget_all();
+    pp.skip = false;
+    for (as_node_t *n = first_of(psect), *resume; !is_end(n); n = resume) {
+        resume = n->n_next;
+        if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM))
+            continue;
+        if (n->op_type == TK_NAME || n->op_type == TK_INTEGER) {
+            forget_all();
+            continue;
+        }
+        as_node_t *survivor = nullptr;
+        if (opt_state.enabled && !opt_isProtected(n) && peep_rules(n, &resume, &survivor)) {
+            opt_state.changed = true;
+            if (survivor) {
+                resume = survivor->n_next;
+                // a rule made the node a skip or a jump: its facts still hold
+                facts(survivor);
+            }
+            continue;
+        }
+        facts(n);
+    }
+}
+
+bool opt_psect(as_symbol_t *psect)
+{
+    if (!opt_state.enabled || !psect->s_psect.p_list)
+        return false;
+    loopguard_t iterations = loopguard_create(10);
+    loopguard_t passes = loopguard_create(50000);
+    hoist_sets(psect);
+    for (as_node_t *n = first_of(psect); !is_end(n); n = n->n_next)
+        n->n_flags &= ~REACHABLE;
+    if (!roots_known)
+        find_roots();
+    // the roots of this psect: the walks of the others cannot reach it but by jumps
+    for (as_node_t *label : root_labels[psect])
+        if (label->n_id && label->n_sym && label->n_sym->s_labnode == label)
+            opt_walkReachable(label);
+    opt_walkReachable(first_of(psect));
+    simplify_operands(psect);
+    bool more = false;
+    for (bool first = true;; first = false) {
+        if (!first && !loopguard_step(&iterations))
+            break;
+        bool any = false;
+        loopguard_reset(&passes);
+        if (opt_wantsPeep(psect)) {
+            do {
+                opt_state.changed = false;
+                opt_peephole(psect);
+                any |= opt_state.changed;
+            } while (opt_state.changed && loopguard_step(&passes));
+        }
+        loopguard_reset(&passes);
+        if (opt_wantsJump(psect)) {
+            do {
+                opt_state.changed = false;
+                opt_flow(psect);
+                any |= opt_state.changed;
+                if (opt_state.changed && !loopguard_step(&passes)) {
+                    any = true;
+                    break;
+                }
+            } while (opt_state.changed);
+        }
+        if (!any)
+            break;
+        more = true;
+    }
+    if (opt_wantsJump(psect))
+        opt_hoist(psect);
+    return more;
+}
+
+void opt_run(const std::vector<as_symbol_t *> &code)
+{
+    opt_state.enabled = true;
+    loopguard_t local = loopguard_create(500000000);
+    if (!opt_state.guard)
+        opt_state.guard = &local;
+    mark_expression_labels();
+    find_roots();
+    for (as_psectlist_t *pl : as_model.psects) {
+        psect_drop_refs(pl->pl_psect);
+        enc_size_psect(pl->pl_psect);
+    }
+    for (as_psectlist_t *pl : as_model.psects)
+        psect_build_refs(pl->pl_psect);
+    for (as_symbol_t *ps : code) {
+        psect_drop_refs(ps);
+        psect_build_refs(ps);
+        opt_psect(ps);
+    }
+    for (as_psectlist_t *pl : as_model.psects) {
+        psect_drop_refs(pl->pl_psect);
+        psect_build_refs(pl->pl_psect);
+    }
+    opt_state.stage_two = true;
+    for (bool changed = true; changed && loopguard_step(opt_state.guard);) {
+        changed = false;
+        // references cross psects: all are rebuilt before any label goes
+        for (as_psectlist_t *pl : as_model.psects)
+            psect_drop_refs(pl->pl_psect);
+        for (as_psectlist_t *pl : as_model.psects)
+            psect_build_refs(pl->pl_psect);
+        for (as_symbol_t *ps : code)
+            changed |= psect_remove_unused_labels(ps) != 0;
+        for (as_symbol_t *ps : code)
+            changed |= opt_psect(ps);
+    }
+    for (as_symbol_t *ps : code)
+        opt_psect(ps);
+    if (opt_state.guard == &local)
+        opt_state.guard = nullptr;
+}
+
+void opt_reset()
+{
+    opt_state = opt_state_t{};
+    pp = peep_t{};
+    root_labels.clear();
+    roots_known = false;
+    reg_forgetAll();
+}

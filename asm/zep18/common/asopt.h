@@ -1,0 +1,54 @@
+// The assembler optimiser of -O: per code psect the peephole pass over W,
+// carry and BSR facts, the flow pass over jumps and skips, and the
+// common-code hoist; and the driver's rounds over all code psects.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "asmodel.h"
+#include "loopguard.h"
+
+struct opt_state_t {
+    bool enabled;      // -O
+    bool stage_two;    // set by the driver's repeated rounds
+    bool changed;
+    bool codecov;      // code-coverage mode: no tail merging
+    uint32_t errata;   // --errata= mask
+    loopguard_t *guard; // the driver's guard, shared by the flow passes
+    uint32_t label_counter;
+};
+extern opt_state_t opt_state;
+
+bool opt_psect(as_symbol_t *psect);
+void opt_peephole(as_symbol_t *psect);
+void opt_flow(as_symbol_t *psect);
+void opt_hoist(as_symbol_t *psect);
+void opt_walkReachable(as_node_t *n);
+void opt_walkRoots();
+as_node_t *opt_target(const as_node_t *n);
+as_node_t *opt_newGoto(as_node_t *label);
+as_node_t *opt_newCall(as_node_t *label);
+as_node_t *opt_newReturn();
+as_node_t *opt_newLabel();
+bool opt_sameInstruction(const as_node_t *a, const as_node_t *b);
+bool opt_sameJump(const as_node_t *a, const as_node_t *b);
+
+// Whether the psect's optim list (when it has one) allows the pass.
+bool opt_wantsPeep(const as_symbol_t *psect);
+bool opt_wantsJump(const as_symbol_t *psect);
+
+// Node walking shared by the passes: the instruction before or after n,
+// labels and unassembled nodes passed over (null at the list's ends).
+as_node_t *opt_prevInstr(as_node_t *n);
+as_node_t *opt_nextInstr(as_node_t *n);
+bool opt_afterSkip(as_node_t *n);
+// Points a jump at another label, moving its reference.
+void opt_retarget(as_node_t *jump, as_node_t *label);
+// Deletes a node unless it is protected; true when it went.
+bool opt_delete(as_node_t *n);
+
+// The -O steps of the driver over its code psects: the first optimisation,
+// the rounds with label removal until nothing changes, and the final one.
+void opt_run(const std::vector<as_symbol_t *> &code_psects);
+
+void opt_reset();

@@ -1,0 +1,409 @@
+// The flow pass over jumps, skips and returns of one code psect, and the
+// common-code hoist in front of conditional branches.
+#include <cstring>
+
+#include "asexpr.h"
+#include "asnode.h"
+#include "asopt.h"
+#include "asops.h"
+#include "assfr.h"
+#include "astokens.h"
+#include "encode.h"
+#include "regtrack.h"
+
+namespace {
+
+constexpr uint32_t REACHABLE = 0x0008;
+
+bool is_end(const as_node_t *n)
+{
+    return !n || (n->op_type == 0 && !n->n_next);
+}
+
+bool is_return(const as_node_t *n)
+{
+    return n && (n->op_type == TK_RETURN || n->op_type == TK_RETLW);
+}
+
+bool symbol_operand(const as_node_t *n)
+{
+    return n->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME && n->n_op1.o_value.v_sym;
+}
+
+bool global_target(const as_node_t *n)
+{
+    return symbol_operand(n) && (n->n_op1.o_value.v_sym->s_flags & AS_SYM_GLOBAL);
+}
+
+// The defined label of a jump, not global, or null.
+as_node_t *local_target(const as_node_t *n)
+{
+    if (!symbol_operand(n) || global_target(n))
+        return nullptr;
+    return opt_target(n);
+}
+
+// The first instruction at a label, labels passed over.
+as_node_t *first_at(as_node_t *label)
+{
+    if (!label)
+        return nullptr;
+    as_node_t *x = label;
+    while (x && x->op_type && (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM)))
+        x = x->n_next;
+    return x && x->op_type && opt_isInstruction(x) ? x : nullptr;
+}
+
+bool free_node(const as_node_t *n)
+{
+    return n && !opt_isProtected(n);
+}
+
+// The node directly after n (unassembled ones passed over).
+as_node_t *direct(as_node_t *n)
+{
+    as_node_t *x = n->n_next;
+    while (x && x->op_type && (x->n_flags & AS_NODE_NOASM))
+        x = x->n_next;
+    return x && x->op_type ? x : nullptr;
+}
+
+void flip(as_node_t *skip)
+{
+    skip->n_subop ^= 0x1000;
+    opt_state.changed = true;
+}
+
+// F1: code behind an unconditional transfer up to the next label.
+void dead_code_after(as_node_t *n)
+{
+    for (as_node_t *x = n->n_next, *next; !is_end(x); x = next) {
+        next = x->n_next;
+        if (x->op_type == 0)
+            continue;
+        if (!opt_isInstruction(x) || x->op_type == TK_NAME)
+            break;
+        if (opt_isProtected(x) || (x->n_flags & AS_NODE_NOASM))
+            continue;
+        opt_delete(x);
+    }
+}
+
+bool skip_rules(as_symbol_t *psect, as_node_t *s)
+{
+    (void)psect;
+    if (opt_afterSkip(s))
+        return false;
+    as_node_t *g = direct(s);
+    if (!g || !free_node(g))
+        return false;
+    // F2
+    if (is_return(g) && s->op_type == TK_BTFSX) {
+        as_node_t *t = opt_nextInstr(g);
+        const uint16_t want = s->n_subop == 0xB000 ? 0x9000 : 0x8000;
+        if (t && t->op_type == TK_BITOP && t->n_subop == want && !opt_isVolatile(t) &&
+            opt_sameJump(s, s) && opt_operandsEqual(&t->n_op1, &s->n_op1, false) &&
+            opt_operandsEqual(&t->n_op2, &s->n_op2, false)) {
+            as_node_t *r2 = opt_nextInstr(t);
+            if (r2 && opt_sameInstruction(g, r2))
+                return opt_delete(s);
+        }
+    }
+    if (g->op_type != TK_GOTO || s->op_type != TK_BTFSX || global_target(g))
+        return false;
+    // F3
+    as_node_t *after = opt_nextInstr(g);
+    as_node_t *l = opt_target(g);
+    if (!opt_isVolatile(s) && symbol_operand(g) && l && after && first_at(l) == after) {
+        opt_delete(g);
+        return opt_delete(s);
+    }
+    as_node_t *ll = local_target(g);
+    // F15
+    if (ll && after) {
+        as_node_t *y = opt_nextInstr(after);
+        if (y && first_at(ll) == y) {
+            flip(s);
+            return opt_delete(g);
+        }
+    }
+    // F16
+    if (symbol_operand(g)) {
+        as_node_t *s2 = direct(g);
+        as_node_t *g2 = s2 ? direct(s2) : nullptr;
+        if (s2 && s2->op_type == TK_BTFSX && g2 && g2->op_type == TK_GOTO && g2->n_subop == g->n_subop &&
+            opt_operandsEqual(&g->n_op1, &g2->n_op1, false)) {
+            flip(s);
+            return opt_delete(g);
+        }
+    }
+    // F17
+    as_node_t *r = direct(g);
+    if (is_return(r) && free_node(r)) {
+        flip(s);
+        node_unlink(r);
+        node_link_after(s, r);
+        return true;
+    }
+    // F18
+    if (ll) {
+        as_node_t *b = first_at(ll);
+        const uint16_t want = s->n_subop == 0xB000 ? 0x8000 : 0x9000;
+        if (b && b->op_type == TK_BITOP && b->n_subop == want && !opt_isVolatile(b) &&
+            opt_operandsEqual(&b->n_op1, &s->n_op1, false) && opt_operandsEqual(&b->n_op2, &s->n_op2, false)) {
+            as_node_t *beyond = direct(b);
+            if (beyond) {
+                as_node_t *label = beyond->op_type == TK_NAME ? beyond : nullptr;
+                if (!label) {
+                    label = opt_newLabel();
+                    node_link_after(b, label);
+                }
+                opt_retarget(g, label);
+                opt_state.changed = true;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// F4: a conditional branch to a goto takes the goto's target when it is
+// in reach.
+bool branch_rule(as_symbol_t *psect, as_node_t *b)
+{
+    as_node_t *l = opt_target(b);
+    as_node_t *g = first_at(l);
+    if (!g || g->op_type != TK_GOTO || !symbol_operand(g))
+        return false;
+    as_node_t *m = opt_target(g);
+    if (!m || m == l || g->n_op1.o_value.v_sym == b->n_op1.o_value.v_sym)
+        return false;
+    if (m->n_psect != b->n_psect)
+        return false;
+    enc_size_psect(psect);
+    const uint32_t d = 254u - b->n_addr + m->n_addr;
+    if (d >= 511u)
+        return false;
+    opt_retarget(b, m);
+    opt_state.changed = true;
+    return true;
+}
+
+bool goto_rules(as_node_t *g)
+{
+    const bool after_skip = opt_afterSkip(g);
+    as_node_t *l = opt_target(g);
+    // F5
+    as_node_t *next = opt_nextInstr(g);
+    if (!after_skip && next && opt_sameInstruction(g, next))
+        return opt_delete(g);
+    // F9
+    if (!after_skip && l)
+        for (as_node_t *x = g->n_next; x && x->op_type == TK_NAME; x = x->n_next)
+            if (x == l)
+                return opt_delete(g);
+    // F6: the first label of a run serves for all, so the others can go
+    if (l && l->n_sym && !(l->n_sym->s_flags & AS_SYM_REFCOUNTED)) {
+        as_node_t *head = l;
+        while (head->n_prev && head->n_prev->op_type == TK_NAME && head->n_prev->n_sym)
+            head = head->n_prev;
+        if (head != l && g->n_prev != head) {
+            opt_retarget(g, head);
+            opt_state.changed = true;
+            return true;
+        }
+    }
+    as_node_t *at = first_at(l);
+    // F7
+    if (is_return(at) && !(opt_state.errata & 0x4001) && at->n_psect == g->n_psect) {
+        if (l)
+            node_drop_ref(g, l);
+        g->op_type = at->op_type;
+        g->n_subop = at->n_subop;
+        g->n_access = at->n_access;
+        g->n_op1 = at->n_op1;
+        opt_state.changed = true;
+        return true;
+    }
+    // F8
+    if (at && at->op_type == TK_GOTO && symbol_operand(at) && at != g && at->n_psect == g->n_psect &&
+        at->n_op1.o_value.v_sym != g->n_op1.o_value.v_sym) {
+        as_node_t *m = opt_target(at);
+        // a ring of jumps would trade targets for ever
+        as_node_t *hop = m;
+        for (unsigned i = 0; hop && i < 16; i++) {
+            as_node_t *j = first_at(hop);
+            if (!j || j->op_type != TK_GOTO)
+                break;
+            hop = opt_target(j);
+            if (hop == l || hop == m)
+                return false;
+        }
+        if (m) {
+            opt_retarget(g, m);
+        } else {
+            if (l)
+                node_drop_ref(g, l);
+            g->n_op1.o_value = at->n_op1.o_value;
+        }
+        opt_state.changed = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void opt_flow(as_symbol_t *psect)
+{
+    if (!opt_wantsJump(psect) || !opt_state.enabled)
+        return;
+    as_psectlist_t *pl = psect->s_psect.p_list;
+    // leading code nobody reaches
+    for (as_node_t *n = pl->pl_head.n_next; !is_end(n) && !(n->n_flags & REACHABLE);) {
+        if (n->op_type == TK_ORG) {
+            opt_walkReachable(n);
+            break;
+        }
+        if (opt_isProtected(n) || !opt_isInstruction(n))
+            break;
+        as_node_t *next = n->n_next;
+        opt_delete(n);
+        n = next;
+    }
+    psect_drop_refs(psect);
+    psect_build_refs(psect);
+    loopguard_t local = loopguard_create(500000000);
+    loopguard_t *guard = opt_state.guard ? opt_state.guard : &local;
+    for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next) {
+        if (!loopguard_step(guard))
+            break;
+        if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM) || opt_isProtected(n))
+            continue;
+        switch (n->op_type) {
+        case TK_RETURN: case TK_RETLW:
+            if (!opt_afterSkip(n))
+                dead_code_after(n);
+            break;
+        case TK_BTFSX: case TK_SKIPF: case TK_CPFS:
+            skip_rules(psect, n);
+            break;
+        case TK_BCOND:
+            branch_rule(psect, n);
+            break;
+        case TK_GOTO:
+            if (!opt_afterSkip(n))
+                dead_code_after(n);
+            goto_rules(n);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+namespace {
+
+bool barrier(const as_node_t *n)
+{
+    if (!n || is_end(n))
+        return true;
+    switch (n->op_type) {
+    case TK_CALLW: case TK_PUSHPOP: case TK_BCOND: case TK_GOTO: case TK_RETURN: case TK_CALL: case TK_RETLW:
+    case TK_MOVLB: case TK_NAME: case TK_BTFSX: case TK_SKIPF: case TK_CPFS: case TK_INTEGER:
+        return true;
+    default:
+        break;
+    }
+    if (!opt_isInstruction(n) || opt_isVolatile(n) || opt_isProtected(n))
+        return true;
+    const as_operand_t *o = &n->n_op1;
+    return (o->o_kind & 0xFF) == AS_OPND_FILE && sfr_isPcl(o) && n->n_dest != TK_w;
+}
+
+bool writes_status(const as_node_t *n, uint32_t read)
+{
+    if (ops_statusWritten(n) & read)
+        return true;
+    const as_operand_t *o = &n->n_op1;
+    const bool file = (o->o_kind & 0xFF) == AS_OPND_FILE;
+    if (file && sfr_isStatus(o))
+        return true;
+    if ((n->op_type == TK_MOVFF || n->op_type == TK_MOVFFL) && sfr_isStatus(&n->n_op2))
+        return true;
+    return file && sfr_isIndirect(o) && (n->n_dest == TK_f || n->op_type == TK_MOVWF || n->op_type == TK_CLRF ||
+                                         n->op_type == TK_BITOP || n->op_type == TK_MOVFF);
+}
+
+// Whether anything but the branch names the label, in any psect.
+bool other_references(const as_node_t *label, const as_node_t *branch)
+{
+    const as_symbol_t *sym = label->n_sym;
+    for (as_psectlist_t *pl : as_model.psects)
+        for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next) {
+            if (n == branch || n->op_type == TK_NAME)
+                continue;
+            for (const as_value_t *v : {&n->n_op1.o_value, &n->n_op2.o_value})
+                if (v->v_sym == sym || (v->v_left && v->v_left->v_sym == sym) || (v->v_right && v->v_right->v_sym == sym))
+                    return true;
+            if (n->n_data)
+                return true; // data may hold the address; not worth a closer look
+        }
+    return false;
+}
+
+} // namespace
+
+void opt_hoist(as_symbol_t *psect)
+{
+    if (!opt_state.enabled)
+        return;
+    as_psectlist_t *pl = psect->s_psect.p_list;
+    for (as_node_t *b = pl->pl_head.n_next; !is_end(b); b = b->n_next) {
+        if (b->op_type != TK_BCOND || opt_isProtected(b) || opt_afterSkip(b))
+            continue;
+        as_node_t *l = opt_target(b);
+        if (!l || l->n_psect != psect)
+            continue;
+        // other paths into the target would lose the moved instructions
+        if (!l->n_refs || l->n_refs->size() != 1 || (*l->n_refs)[0] != b ||
+            (l->n_sym && (l->n_sym->s_flags & AS_SYM_GLOBAL)) || l->n_prev->op_type == TK_NAME ||
+            (l->n_next && l->n_next->op_type == TK_NAME))
+            continue;
+        as_node_t *e = first_at(l);
+        as_node_t *t = direct(b);
+        if (!e || !t || t == e)
+            continue;
+        // the fall-through arm must end in a jump just before the target
+        as_node_t *x = t;
+        while (!barrier(x))
+            x = x->n_next;
+        if (is_end(x) || !x || (x->op_type != TK_GOTO && x->op_type != TK_BRA) || first_at(x->n_next) != e)
+            continue;
+        const uint32_t read = ops_statusRead(b);
+        as_node_t *ft = t, *tt = e;
+        unsigned matched = 0;
+        while (!barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) && free_node(ft) &&
+               !writes_status(ft, read)) {
+            if (ft->op_type == TK_BITOP && sfr_isStatus(&ft->n_op1))
+                break;
+            matched++;
+            ft = direct(ft);
+            tt = direct(tt);
+            if (!ft || !tt)
+                break;
+        }
+        if (!matched || !ft || !tt || other_references(l, b))
+            continue;
+        // the matched instructions run before the branch on both arms
+        node_unlink(b);
+        node_link_after(ft->n_prev, b);
+        for (as_node_t *y = first_at(l); y && y != tt;) {
+            as_node_t *next = y->n_next;
+            opt_delete(y);
+            y = next;
+        }
+        opt_state.changed = true;
+        b = ft;
+    }
+}

@@ -1,0 +1,623 @@
+// Register facts of the optimiser's forward walk and the liveness query.
+#include "regtrack.h"
+
+#include <cstring>
+
+#include "asexpr.h"
+#include "asops.h"
+#include "assfr.h"
+#include "astokens.h"
+#include "chip.h"
+
+namespace {
+
+struct facts_t {
+    bool has_const;
+    as_value_t wconst;
+    bool has_copy;
+    as_operand_t wcopy;
+    bool has_fsr[3];
+    as_value_t fsr[3];
+    uint32_t status[2];
+} rf;
+
+constexpr unsigned BUDGET = 40;
+constexpr unsigned DEPTH = 4;
+unsigned jump_depth, call_depth;
+
+const uint32_t ACC_BANKED = TK_b, ACC_ACCESS = TK_c;
+
+bool is_file(const as_operand_t *op)
+{
+    return (op->o_kind & 0xFF) == AS_OPND_FILE;
+}
+
+// The constant offset of a value, stripped of "& 0xFF".
+const as_value_t *strip_low(const as_value_t *v)
+{
+    if (v->v_rtype == OBJ_CMPLX_AND && v->v_left && v->v_right) {
+        int64_t k;
+        if (opt_plain(v->v_right, &k) && k == 0xFF)
+            return v->v_left;
+        if (opt_plain(v->v_left, &k) && k == 0xFF)
+            return v->v_right;
+    }
+    return v;
+}
+
+bool status_bit_of(unsigned reg, uint32_t *bit)
+{
+    switch (reg) {
+    case REG_C: *bit = OPS_ST_C; return true;
+    case REG_Z: *bit = OPS_ST_Z; return true;
+    case REG_N: *bit = OPS_ST_N; return true;
+    case REG_OV: *bit = OPS_ST_OV; return true;
+    case REG_DC: *bit = OPS_ST_DC; return true;
+    default: return false;
+    }
+}
+
+int bit_of(const as_node_t *n)
+{
+    int64_t b;
+    return opt_plain(&n->n_op2.o_value, &b) ? static_cast<int>(b) : -1;
+}
+
+int status_bitno(unsigned reg)
+{
+    switch (reg) {
+    case REG_C: return 0;
+    case REG_DC: return 1;
+    case REG_Z: return 2;
+    case REG_OV: return 3;
+    default: return 4;
+    }
+}
+
+bool accesses_fsr(const as_operand_t *op, unsigned reg)
+{
+    if (!is_file(op))
+        return false;
+    if (sfr_fsrIndex(op) == static_cast<int>(reg))
+        return true;
+    // the pointer registers themselves
+    const int k = sfr_kind(op);
+    switch (reg) {
+    case REG_FSR0: return k == SFR_FSR0H || k == SFR_FSR0L;
+    case REG_FSR1: return k == SFR_FSR1H || k == SFR_FSR1L;
+    case REG_FSR2: return k == SFR_FSR2H || k == SFR_FSR2L;
+    }
+    return false;
+}
+
+bool reads_bsr(const as_node_t *n, const as_operand_t *op)
+{
+    if (!is_file(op))
+        return false;
+    if (sfr_isBsr(op))
+        return true;
+    return !reg_isAccess(n, op);
+}
+
+bool names_w(const as_operand_t *op)
+{
+    return is_file(op) && (sfr_isWreg(op) || sfr_isPlusw(op));
+}
+
+enum outcome_t { GO_ON, GO_ON_KEEP, LIVE, DEAD };
+
+bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node_t *stop2, bool skipped);
+
+// The keyword table's STATUS sets; directives have none.
+uint32_t st_read(const as_node_t *n)
+{
+    return opt_isInstruction(n) ? ops_statusRead(n) : 0;
+}
+
+uint32_t st_written(const as_node_t *n)
+{
+    return opt_isInstruction(n) ? ops_statusWritten(n) : 0;
+}
+
+// One nested query along another path.
+bool nested(unsigned reg, const as_node_t *from, const as_node_t *stop, const as_node_t *stop2, unsigned *depth)
+{
+    if (*depth >= DEPTH)
+        return true;
+    ++*depth;
+    const bool r = walk(reg, from, stop, stop2, false);
+    --*depth;
+    return r;
+}
+
+const as_node_t *label_of(const as_node_t *n)
+{
+    const as_value_t &v = n->n_op1.o_value;
+    if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym)
+        return nullptr;
+    return v.v_sym->s_labnode;
+}
+
+bool has_symbol(const as_node_t *n)
+{
+    return n->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME && n->n_op1.o_value.v_sym;
+}
+
+// The STATUS bit rule of every instruction: the keyword table's read and
+// write sets, and STATUS named as a file operand.
+outcome_t status_rule(unsigned reg, const as_node_t *n, bool skipped)
+{
+    uint32_t bit = 0;
+    status_bit_of(reg, &bit);
+    const as_operand_t *o1 = &n->n_op1;
+    switch (n->op_type) {
+    case TK_BITOP: case TK_BTFSX:
+        if (is_file(o1) && sfr_isStatus(o1) && bit_of(n) == status_bitno(reg)) {
+            // btg and the tests read the bit; bcf and bsf only write it
+            if (n->op_type == TK_BTFSX || n->n_subop == 0x7000 || bit_of(n) < 0)
+                return LIVE;
+            return skipped ? GO_ON : DEAD;
+        }
+        if (is_file(o1) && sfr_isStatus(o1) && bit_of(n) < 0)
+            return LIVE;
+        return GO_ON;
+    case TK_MOVFF: case TK_MOVFFL:
+        if (is_file(o1) && sfr_isStatus(o1))
+            return LIVE;
+        if (is_file(&n->n_op2) && sfr_isStatus(&n->n_op2))
+            return skipped ? GO_ON : DEAD;
+        return GO_ON;
+    default:
+        break;
+    }
+    if (st_read(n) & bit)
+        return LIVE;
+    if (is_file(o1) && sfr_isStatus(o1)) {
+        if (n->op_type == TK_MOVWF || n->op_type == TK_CLRF) {
+            // negf reads its operand
+            if (n->n_subop == 0x6C00)
+                return LIVE;
+            return skipped ? GO_ON : DEAD;
+        }
+        return LIVE;
+    }
+    if (st_written(n) & bit)
+        return skipped ? GO_ON : DEAD;
+    return GO_ON;
+}
+
+bool is_return(const as_node_t *n)
+{
+    return n->op_type == TK_RETURN || n->op_type == TK_RETLW;
+}
+
+bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node_t *stop2, bool skipped)
+{
+    uint32_t unused_bit = 0;
+    const bool is_status = status_bit_of(reg, &unused_bit);
+    const bool is_fsr = reg >= REG_FSR0 && reg <= REG_FSR2;
+    for (unsigned budget = BUDGET;; n = n->n_next) {
+        if (!n || (n->op_type == 0 && !n->n_next))
+            return true; // the end of the list
+        if (n == stop || n == stop2)
+            return false;
+        if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM))
+            continue;
+        if (n->op_type == TK_NAME)
+            continue;
+        if (budget-- == 0)
+            return true;
+        outcome_t out = GO_ON;
+        const as_operand_t *o1 = &n->n_op1;
+        const bool next_skipped = opt_isSkip(n);
+        switch (n->op_type) {
+        case TK_GOTO: case TK_BRA: {
+            if (reg == REG_PCLATH && !skipped)
+                return false;
+            if (!has_symbol(n))
+                return true; // a numeric target: nothing known
+            const as_node_t *target = label_of(n);
+            if (skipped) {
+                if (nested(reg, n->n_next, stop, stop2, &jump_depth))
+                    return true;
+                if (jump_depth >= DEPTH || !target)
+                    return true;
+                // the target with this jump as a further stop
+                ++jump_depth;
+                const bool r = walk(reg, target, stop, n, false);
+                --jump_depth;
+                return r;
+            }
+            if (strcmp(n->n_op1.o_value.v_sym->s_name, "start") == 0)
+                return false;
+            if (!target)
+                return true;
+            n = target; // the loop goes on after the label
+            skipped = false;
+            continue;
+        }
+        case TK_BCOND: {
+            uint32_t bit = 0;
+            if (status_bit_of(reg, &bit) && (st_read(n) & bit))
+                return true;
+            if (reg == REG_PCLATH && !skipped)
+                return false;
+            const as_node_t *target = label_of(n);
+            if (!target)
+                return true;
+            if (nested(reg, n->n_next, stop, stop2, &jump_depth))
+                return true;
+            return nested(reg, target, stop, stop2, &jump_depth);
+        }
+        case TK_CALL: case TK_RCALL: {
+            if (reg == REG_BSR)
+                return true;
+            const as_node_t *target = label_of(n);
+            if (!target || !n->n_psect || !target->n_psect)
+                return true;
+            const as_psect_t &a = n->n_psect->s_psect, &b = target->n_psect->s_psect;
+            if (((a.p_optim ^ b.p_optim) & AS_POPT_MINZOR) ||
+                ((a.p_optim & AS_POPT_MINZOR) && a.p_group != b.p_group))
+                return true;
+            if (skipped)
+                return true;
+            return nested(reg, target, nullptr, nullptr, &call_depth);
+        }
+        case TK_CALLW:
+            return true;
+        case TK_NOOPND:
+            // sleep, halt and reset: whatever wakes or inspects the core sees every register
+            if (n->n_subop == 0x0003 || n->n_subop == 0x0001 || n->n_subop == 0x00FF)
+                return true;
+            break;
+        case TK_RETURN: case TK_RETLW:
+            if (skipped)
+                return true;
+            if (n->op_type == TK_RETLW && reg == REG_W)
+                return false;
+            if (reg == REG_N || reg == REG_PCLATH)
+                return false;
+            if (reg == REG_Z)
+                return !(n->n_comment && strncmp(n->n_comment, ";funcret", 8) == 0);
+            return true;
+        default:
+            break;
+        }
+        if (is_status) {
+            out = status_rule(reg, n, skipped);
+            if (out == GO_ON && n->op_type == TK_MOVLW && !skipped && reg == REG_Z) {
+                const as_node_t *x = n->n_next;
+                while (x && x->op_type == TK_NAME)
+                    x = x->n_next;
+                if (x && is_return(x))
+                    out = LIVE;
+            }
+        } else if (is_fsr) {
+            if (accesses_fsr(o1, reg) || accesses_fsr(&n->n_op2, reg))
+                out = LIVE;
+            else if (n->op_type == TK_LFSR) {
+                int64_t k;
+                if (!opt_plain(&o1->o_value, &k))
+                    out = LIVE;
+                else if (static_cast<unsigned>(k) + 1 == reg)
+                    out = skipped ? GO_ON : DEAD;
+            } else if (n->op_type == TK_ADDFSR || n->op_type == TK_ADDULNK || n->op_type == TK_MOVSF ||
+                       n->op_type == TK_MOVSFL || n->op_type == TK_MOVSS || n->op_type == TK_PUSHL) {
+                out = LIVE;
+            }
+        } else if (reg == REG_BSR) {
+            if (n->op_type == TK_MOVLB || n->op_type == TK_BANKSEL)
+                out = skipped ? GO_ON : DEAD;
+            else if (n->op_type == TK_MOVFF || n->op_type == TK_MOVFFL)
+                out = (is_file(o1) && sfr_isBsr(o1)) ? LIVE : GO_ON;
+            else if (reads_bsr(n, o1))
+                out = LIVE;
+            else if (n->op_type == TK_ADDULNK || n->op_type == TK_PUSHPOP || n->op_type == TK_TRAP ||
+                     n->op_type == TK_TRET)
+                out = LIVE;
+        } else if (reg == REG_PCLATH) {
+            if (n->op_type == TK_PAGESEL)
+                out = skipped ? GO_ON_KEEP : DEAD;
+            else if ((is_file(o1) && sfr_kind(o1) == SFR_PCLATH) ||
+                     (n->op_type == TK_MOVFF && is_file(o1) && sfr_kind(o1) == SFR_PCLATH))
+                out = n->op_type == TK_MOVWF || n->op_type == TK_CLRF ? (skipped ? GO_ON : DEAD) : LIVE;
+            else if (n->op_type == TK_MOVWF && is_file(o1) && sfr_isPcl(o1))
+                out = skipped ? GO_ON : DEAD;
+            else if (is_file(o1) && sfr_isPcl(o1))
+                out = LIVE;
+        } else if (reg == REG_W) {
+            const bool kills = !skipped;
+            switch (n->op_type) {
+            case TK_MOVLW:
+                out = kills ? DEAD : GO_ON;
+                break;
+            case TK_NOOPND:
+                if (n->n_subop == 0x6AF3) // clrw
+                    out = kills ? DEAD : GO_ON;
+                else if (n->n_subop == 0x0007) // daw
+                    out = LIVE;
+                break;
+            case TK_MOVFF: case TK_MOVFFL:
+                if (names_w(o1) || (is_file(&n->n_op2) && sfr_isPlusw(&n->n_op2)))
+                    out = LIVE;
+                else if (is_file(&n->n_op2) && sfr_isWreg(&n->n_op2))
+                    out = kills ? DEAD : GO_ON;
+                break;
+            case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_INCDEC: case TK_SKIPF:
+                if (names_w(o1))
+                    out = LIVE;
+                else if (n->n_dest == TK_w)
+                    out = kills ? DEAD : GO_ON;
+                break;
+            case TK_CLRF:
+                if (is_file(o1) && sfr_isPlusw(o1))
+                    out = LIVE;
+                else if (is_file(o1) && sfr_isWreg(o1))
+                    out = n->n_subop == 0x6C00 ? LIVE : (kills ? DEAD : GO_ON);
+                break;
+            case TK_BITOP: case TK_BTFSX:
+                if (names_w(o1))
+                    out = LIVE;
+                break;
+            case TK_MOVLB: case TK_LFSR: case TK_TBL: case TK_TBLX: case TK_DB: case TK_DS: case TK_SET:
+            case TK_EQU: case TK_SETCNT: case TK_DBOP: case TK_BANKSEL: case TK_PAGESEL: case TK_IF:
+            case TK_ELSE: case TK_ELSIF: case TK_ENDIF: case TK_ORG: case TK_ALIGN:
+                break;
+            case TK_ADDWF: case TK_LOGWF: case TK_SUBWF: case TK_MOVWF: case TK_CPFS: case TK_MULWF:
+            case TK_LITOP: case TK_PUSHPOP: case TK_PUSHL: case TK_TRAP: case TK_TRET: case TK_ADDFSR:
+            case TK_ADDULNK: case TK_MOVSF: case TK_MOVSFL: case TK_MOVSS:
+                out = LIVE;
+                break;
+            default:
+                if (opt_isInstruction(n))
+                    out = LIVE;
+                break;
+            }
+        }
+        if (out == LIVE)
+            return true;
+        if (out == DEAD)
+            return false;
+        if (out == GO_ON_KEEP)
+            continue;
+        skipped = next_skipped;
+    }
+}
+
+} // namespace
+
+void reg_forgetAll()
+{
+    rf = facts_t{};
+}
+
+void reg_forgetW(bool constant_too)
+{
+    rf.has_copy = false;
+    if (constant_too)
+        rf.has_const = false;
+}
+
+void reg_setW(const as_operand_t *op, bool clear)
+{
+    if ((op->o_kind & 0xFF) == AS_OPND_LITERAL) {
+        rf.has_copy = false;
+        rf.has_const = true;
+        rf.wconst = op->o_value;
+    } else if (is_file(op)) {
+        if (clear)
+            rf.has_copy = false;
+        rf.has_copy = true;
+        rf.wcopy = *op;
+    } else {
+        rf.has_copy = rf.has_const = false;
+    }
+}
+
+namespace {
+
+// Two file operands that can never name the same register: different low
+// address bytes (every addressing form keeps them), or two different
+// symbols.
+bool distinct(const as_operand_t *a, const as_operand_t *b)
+{
+    int64_t x, y;
+    if (opt_plain(&a->o_value, &x) && opt_plain(&b->o_value, &y))
+        return (x & 0xFF) != (y & 0xFF);
+    const as_value_t &u = a->o_value, &v = b->o_value;
+    return u.v_rtype == OBJ_CMPLX_NAME && v.v_rtype == OBJ_CMPLX_NAME && u.v_sym && v.v_sym && u.v_sym != v.v_sym &&
+           u.v_offs == 0 && v.v_offs == 0;
+}
+
+} // namespace
+
+void reg_written(const as_operand_t *op)
+{
+    if (rf.has_copy && (opt_operandsEqual(&rf.wcopy, op, true) || !is_file(op) || !distinct(&rf.wcopy, op)))
+        rf.has_copy = false;
+    if (!is_file(op))
+        return;
+    if (sfr_isStatus(op)) {
+        rf.status[0] = rf.status[1] = 0;
+        rf.has_copy = false;
+    }
+    const int fsr = sfr_fsrIndex(op);
+    if (fsr) {
+        // the pointer may reach the register W copies
+        rf.has_copy = false;
+        rf.has_fsr[fsr - 1] = false;
+    }
+    // a pointer register itself: the recorded address is gone
+    const int k = sfr_kind(op);
+    if (k == SFR_FSR0H || k == SFR_FSR0L)
+        rf.has_fsr[0] = false;
+    if (k == SFR_FSR1H || k == SFR_FSR1L)
+        rf.has_fsr[1] = false;
+    if (k == SFR_FSR2H || k == SFR_FSR2L)
+        rf.has_fsr[2] = false;
+}
+
+void reg_bankChanged()
+{
+    if (rf.has_copy && !reg_isAccess(nullptr, &rf.wcopy) && rf.wcopy.o_access == TK_b)
+        rf.has_copy = false;
+}
+
+bool reg_wIsConst()
+{
+    return rf.has_const && opt_plain(&rf.wconst);
+}
+
+int64_t reg_wConst()
+{
+    int64_t k = 0;
+    opt_plain(&rf.wconst, &k);
+    return k & 0xFF;
+}
+
+const as_value_t *reg_wConstValue()
+{
+    return rf.has_const ? &rf.wconst : nullptr;
+}
+
+const as_operand_t *reg_wCopy()
+{
+    return rf.has_copy ? &rf.wcopy : nullptr;
+}
+
+bool reg_isAccess(const as_node_t *n, const as_operand_t *op)
+{
+    (void)n;
+    if (!is_file(op))
+        return false;
+    if (op->o_access == ACC_ACCESS)
+        return true;
+    if (op->o_access == ACC_BANKED)
+        return false;
+    int64_t a;
+    const chip_info_t *dev = as_device();
+    return opt_plain(&op->o_value, &a) && dev && chip_isAccessBankAddr(dev, static_cast<uint32_t>(a));
+}
+
+void reg_fsrStore(unsigned fsr)
+{
+    if (fsr < 3) {
+        rf.has_fsr[fsr] = rf.has_const;
+        if (rf.has_const)
+            rf.fsr[fsr] = rf.wconst;
+    }
+}
+
+bool reg_flagsFromW(const as_node_t *n)
+{
+    for (const as_node_t *p = n->n_prev; p && p->op_type; p = p->n_prev) {
+        if (p->n_flags & AS_NODE_NOASM)
+            continue;
+        bool answer;
+        switch (p->op_type) {
+        case TK_MOVLB: case TK_MOVWF: case TK_TRAP: case TK_DBOP: case TK_SETCNT:
+            continue;
+        case TK_NOOPND:
+            if (p->n_subop != 0x6AF3)
+                continue;
+            answer = true; // clrw
+            break;
+        case TK_SWAPF: case TK_ROTATE: case TK_SKIPF:
+            if (p->n_dest == TK_f)
+                continue;
+            return false;
+        case TK_SUBWF: case TK_MOVF: case TK_LOGWF: case TK_INCDEC: case TK_ADDWF:
+            if (p->n_dest != TK_w)
+                return false;
+            answer = true;
+            break;
+        case TK_LITOP:
+            // mullw leaves the flags alone
+            if (p->n_subop == 0x0D00)
+                return false;
+            answer = true;
+            break;
+        default:
+            // movlw changes W but not Z or N
+            return false;
+        }
+        for (const as_node_t *q = p->n_prev; q && q->op_type; q = q->n_prev) {
+            if (q->n_flags & AS_NODE_NOASM)
+                continue;
+            return !opt_isSkip(q) && answer;
+        }
+        return answer;
+    }
+    return false;
+}
+
+bool nxtuse(unsigned reg, const as_node_t *start, const as_node_t *stop, const as_node_t *stop2,
+            bool start_skipped)
+{
+    return walk(reg, start, stop, stop2, start_skipped);
+}
+
+bool reg_liveAfter(unsigned reg, const as_node_t *n)
+{
+    return nxtuse(reg, n->n_next, n, nullptr, opt_isSkip(n));
+}
+
+bool opt_isSkip(const as_node_t *n)
+{
+    return n->op_type == TK_BTFSX || n->op_type == TK_SKIPF || n->op_type == TK_CPFS;
+}
+
+bool opt_isInstruction(const as_node_t *n)
+{
+    switch (n->op_type) {
+    case TK_ADDWF: case TK_LOGWF: case TK_INCDEC: case TK_SKIPF: case TK_ROTATE: case TK_SUBWF:
+    case TK_SWAPF: case TK_MOVF: case TK_MOVWF: case TK_CLRF: case TK_MULWF: case TK_CPFS:
+    case TK_BITOP: case TK_BTFSX: case TK_MOVFF: case TK_MOVFFL: case TK_GOTO: case TK_BRA:
+    case TK_RCALL: case TK_BCOND: case TK_CALL: case TK_CALLW: case TK_RETURN: case TK_RETLW:
+    case TK_MOVLW: case TK_MOVLB: case TK_LITOP: case TK_SETCNT: case TK_LFSR: case TK_ADDFSR:
+    case TK_TBL: case TK_TBLX: case TK_NOOPND: case TK_PUSHPOP: case TK_TRAP: case TK_TRET:
+    case TK_DBOP: case TK_ADDULNK: case TK_MOVSF: case TK_MOVSFL: case TK_MOVSS: case TK_PUSHL:
+    case TK_BANKSEL: case TK_PAGESEL: case TK_BANKISEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool opt_opIndirect(const as_operand_t *op)
+{
+    return is_file(op) && sfr_isIndirect(op);
+}
+
+bool opt_isVolatile(const as_node_t *n)
+{
+    return (n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || opt_opIndirect(&n->n_op1) ||
+           opt_opIndirect(&n->n_op2);
+}
+
+bool opt_isProtected(const as_node_t *n)
+{
+    return (n->n_flags & (AS_NODE_CANNOTATED | AS_NODE_NOOPT)) != 0;
+}
+
+bool opt_plain(const as_value_t *v, int64_t *value)
+{
+    if (!expr_is_const(v))
+        return false;
+    if (value)
+        *value = v->v_offs;
+    return true;
+}
+
+bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict)
+{
+    if ((a->o_kind & 0xFF) != (b->o_kind & 0xFF))
+        return false;
+    if ((a->o_flags & AS_OPND_INDEXED) != (b->o_flags & AS_OPND_INDEXED))
+        return false;
+    // strict: the same addressing, so that the same BSR means the same register
+    if (strict && (a->o_kind & 0xFF) == AS_OPND_FILE && a->o_access != b->o_access)
+        return false;
+    return expr_equal(const_cast<as_value_t *>(strip_low(&a->o_value)),
+                      const_cast<as_value_t *>(strip_low(&b->o_value)));
+}

@@ -1,0 +1,45 @@
+// What the optimiser knows about W and the FSRs on its forward walk, and
+// the bounded liveness query that tells whether a register or STATUS bit
+// is still read after an instruction.
+#pragma once
+#include <cstdint>
+
+#include "asmodel.h"
+
+// Register codes of the liveness query.
+constexpr unsigned REG_FSR0 = 1, REG_FSR1 = 2, REG_FSR2 = 3;
+constexpr unsigned REG_C = 318, REG_Z = 319, REG_N = 320;
+constexpr unsigned REG_W = 354, REG_PCLATH = 356, REG_BSR = 357;
+// The other two STATUS bits, so that no rule loses a flag a branch reads.
+constexpr unsigned REG_OV = 321, REG_DC = 322;
+
+void reg_forgetAll();
+void reg_forgetW(bool constant_too);
+void reg_setW(const as_operand_t *op, bool clear);
+void reg_written(const as_operand_t *op);
+// BSR changed: a copy of a banked register is no longer known.
+void reg_bankChanged();
+bool reg_wIsConst();
+int64_t reg_wConst();
+// The W facts themselves (null when nothing is known).
+const as_value_t *reg_wConstValue();
+const as_operand_t *reg_wCopy();
+bool reg_isAccess(const as_node_t *n, const as_operand_t *op);
+void reg_fsrStore(unsigned fsr);
+bool reg_flagsFromW(const as_node_t *n);
+
+// True when reg may be read before it is written, walking from start;
+// reaching a stop node answers false.
+bool nxtuse(unsigned reg, const as_node_t *start, const as_node_t *stop, const as_node_t *stop2 = nullptr,
+            bool start_skipped = false);
+// nxtuse from the node after n, stopping at n.
+bool reg_liveAfter(unsigned reg, const as_node_t *n);
+
+// Node classes the optimiser and the liveness walk share.
+bool opt_isSkip(const as_node_t *n);
+bool opt_isInstruction(const as_node_t *n);
+bool opt_isVolatile(const as_node_t *n);
+bool opt_isProtected(const as_node_t *n);
+bool opt_opIndirect(const as_operand_t *op);
+bool opt_plain(const as_value_t *v, int64_t *value = nullptr);
+bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict);
