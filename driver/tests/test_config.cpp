@@ -16,13 +16,9 @@
 #include "scratch.h"
 #include "state.h"
 #include "sym_table.h"
+#include "driver_test_support.h"
 
 namespace {
-
-const std::string installed_devices = [] {
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini";
-}();
 
 // Two configuration bytes with settings, a unit with a hole, a 16-bit ID location.
 const char *const cfgdata = "CWORD:200000:FFFF:FFFF:IDLOC0\n"

@@ -18,13 +18,9 @@
 #include "scratch.h"
 #include "state.h"
 #include "zep18_memory.h"
+#include "driver_test_support.h"
 
 namespace {
-
-const std::string installed_devices = [] {
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini";
-}();
 
 using words_t = std::vector<std::string>;
 

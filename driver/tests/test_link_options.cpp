@@ -17,18 +17,14 @@
 #include "state.h"
 #include "sym_table.h"
 #include "zep18_memory.h"
+#include "driver_test_support.h"
 
 namespace {
 
-const std::string installed_devices = [] {
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini";
-}();
-
-std::vector<std::string> messages;
-int capture(const char *line)
+std::vector<std::string> link_options_messages;
+int link_options_capture(const char *line)
 {
-    messages.push_back(line);
+    link_options_messages.push_back(line);
     return 0;
 }
 
@@ -52,8 +48,8 @@ protected:
         chipinfo_reset();
         alert_reset();
         symt_clear();
-        messages.clear();
-        set_alert_output(capture);
+        link_options_messages.clear();
+        set_alert_output(link_options_capture);
         options_setDefaults(false);
     }
     // The device, the options and the symbols of a pre-link; the options
@@ -154,16 +150,16 @@ TEST_F(LinkOptions, FinalLinkParametersAndPersistentData)
     const std::string nv = "__Lnvram 60 nvram 0\n__Hnvram 64 nvram 0\n";
     std::vector<std::string> got = link({"--errata=resetram"}, false, nv + "___param_bank 2 ABS 0\n");
     EXPECT_TRUE(has(got, "-pparam2=BANK2")) << joined(got);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("(1232) persistent data may be corrupted during asynchronous reset (see errata)"),
+    ASSERT_EQ(link_options_messages.size(), 1u);
+    EXPECT_NE(link_options_messages[0].find("(1232) persistent data may be corrupted during asynchronous reset (see errata)"),
               std::string::npos)
-        << messages[0];
+        << link_options_messages[0];
 
     // Empty persistent psects, or no erratum: no warning.
     link({"--errata=resetram"}, false, "__Lnvram 60 nvram 0\n__Hnvram 60 nvram 0\n");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(link_options_messages.empty());
     link({}, false, nv);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(link_options_messages.empty());
 
     got = link({}, false, "___rparam_used 1 ABS 0\n__Odata 3 ABS 0\n");
     EXPECT_TRUE(has(got, "-prparam=COMRAM")) << joined(got);

@@ -24,10 +24,10 @@ namespace {
 using bytes_t = std::vector<uint8_t>;
 using names_t = std::vector<std::string>;
 
-std::vector<std::string> messages;
-int capture(const char *line)
+std::vector<std::string> obj_messages;
+int obj_capture(const char *line)
 {
-    messages.push_back(line);
+    obj_messages.push_back(line);
     return 0;
 }
 
@@ -99,8 +99,8 @@ protected:
     {
         prelink_reset();
         alert_reset();
-        messages.clear();
-        set_alert_output(capture);
+        obj_messages.clear();
+        set_alert_output(obj_capture);
     }
     void TearDown() override
     {
@@ -149,7 +149,7 @@ TEST_F(Prelink, ModulesThatDependOnOneAnotherStandTogether)
         SCOPED_TRACE(c.in.front());
         EXPECT_EQ(ordered(c.in), c.out);
     }
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(obj_messages.empty());
 }
 
 TEST_F(Prelink, SymbolsBoundsAndLibraries)
@@ -177,7 +177,7 @@ TEST_F(Prelink, SymbolsBoundsAndLibraries)
                                  {"a.obj", module({}, {"_f"})}});
     prelink_reset();
     prelink_readLibrary(lib.data(), lib.size(), "l.lib");
-    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_TRUE(obj_messages.empty()) << obj_messages[0];
     EXPECT_NE(prelink_findSymbol("_f"), nullptr);
     EXPECT_EQ(std::string(prelink_moduleName(prelink_findSymbol("_f")->definer)), "b.obj");
 }
@@ -236,12 +236,12 @@ TEST_F(Prelink, BadLibrariesAndObjects)
             continue;
         }
         prelink_reset();
-        messages.clear();
-        set_alert_output(capture);
+        obj_messages.clear();
+        set_alert_output(obj_capture);
         prelink_readInput(path.c_str());
         set_alert_output(nullptr);
-        ASSERT_FALSE(messages.empty());
-        EXPECT_NE(messages[0].find(o.message), std::string::npos) << messages[0];
+        ASSERT_FALSE(obj_messages.empty());
+        EXPECT_NE(obj_messages[0].find(o.message), std::string::npos) << obj_messages[0];
     }
     EXPECT_EXIT(prelink_readInput((dir / "missing.obj").c_str()),
                 [](int st) { return WIFEXITED(st) && WEXITSTATUS(st) != 0; }, "\\(141\\) can't open object file");

@@ -20,13 +20,9 @@
 #include "state.h"
 #include "util.h"
 #include "zep18_memory.h"
+#include "driver_test_support.h"
 
 namespace {
-
-const std::string installed_devices = [] {
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind("/driver/")) + "/common/dat/zepc-18.ini";
-}();
 
 std::vector<std::string> zep18_memory_messages;
 int zep18_memory_capture(const char *line)
@@ -413,8 +409,8 @@ TEST_F(Zep18Memory, LinkerScriptRegionsFillTheClasses)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "RAM/ROM option ignored, linker script in use\n"
               "RAM/ROM/serial/checksum option ignored, linker script in use\n");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("(1472) --CODEOFFSET option ignored: linker script in use"), std::string::npos);
+    ASSERT_EQ(zep18_memory_messages.size(), 1u);
+    EXPECT_NE(zep18_memory_messages[0].find("(1472) --CODEOFFSET option ignored: linker script in use"), std::string::npos);
 
     driver_setupMemory();
     const lists_class_t *own = zep18_findClass("gpr1");

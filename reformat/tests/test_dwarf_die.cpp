@@ -19,17 +19,11 @@
 #include "sdb.h"
 #include "tess_driver.h"
 #include "tess_model.h"
+#include "stdout_capture.h"
 
 namespace {
 
 const std::string PREFIX = "[p AVOCET LFSROK QV8 ]\n";
-
-template <typename F> std::string printed(F f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    return ::testing::internal::GetCapturedStdout();
-}
 
 class DwarfDie : public AlertFixture {
 protected:

@@ -14,17 +14,11 @@
 #include "dwarf_settings.h"
 #include "encdec.h"
 #include "machine.h"
+#include "stdout_capture.h"
 
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
-
-template <typename F> std::string printed(F f)
-{
-    ::testing::internal::CaptureStdout();
-    f();
-    return ::testing::internal::GetCapturedStdout();
-}
 
 bytes_t since(const dwarf_section_info_t &s, uint32_t at)
 {
