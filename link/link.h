@@ -394,5 +394,16 @@ bool link_cxEval(const uint8_t *p, const uint8_t *end, uint16_t offset, uint8_t 
 void link_listOverflow(uint32_t content, int bytes);
 // LISTRELOC of pass 2.
 void link_doListreloc();
+// ---- The map file ----
+
+// The header and the command line, at start-up.
+void cmap_header(const std::vector<std::string> &args);
+// The memory spaces and the heading of the psect rows, at the end of pass 1.
+void cmap_spaces();
+// The psect rows of the current input (END of pass 2); feeds the TMF file too.
+void cmap_add_psect();
+// The end of pass 2: common areas, totals, segments, unused ranges, symbols.
+void cmap_add_linetab();
+
 // Takes (pass 0) and reads the modules of the library input.
 void link_readLibrary(link_input_t &in);

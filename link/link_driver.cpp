@@ -491,8 +491,10 @@ void runPasses()
         L.reclen = 0;
         if (L.pass == 1)
             placement_end_pass1();
-        else if (L.pass == 2)
+        else if (L.pass == 2) {
             endOutput();
+            cmap_add_linetab();
+        }
     }
 }
 
@@ -724,6 +726,7 @@ int link_main(std::vector<std::string> args)
         if (!L.opt.mapFile.empty() && !freopen(sysPath(L.opt.mapFile).c_str(), "w", stdout))
             alert(378, "map", L.opt.mapFile.c_str());
         L.map = stdout;
+        cmap_header(args);
     }
     openOutput();
     if (L.opt.symFile && !(L.sym = fopen(sysPath(L.opt.symName).c_str(), "w")))

@@ -1039,6 +1039,7 @@ int placement_end_pass1()
     link_symbolFileEnd();
     overlaps();
     link_updateLines();
+    cmap_spaces();
     return 0;
 }
 

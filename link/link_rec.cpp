@@ -58,7 +58,11 @@ link_sym_t *symEnter(const char *name, uint32_t flags)
             return s;
         }
     }
+    const uint32_t seq = L.seq;
     link_sym_t *s = link_enterGlobal(name, ns);
+    // A new psect takes its scale from the flags it is first entered with.
+    if (seq != L.seq && ns == LS_PSECT && rec(s))
+        rec(s)->ps_scale = (flags & LS_BITSEG) ? 8 : 1;
     s->sy_flags |= flags & ~SYM_TYPE_MASK;
     if (ns == LS_PSECT && s->sy_psect)
         return s->sy_psect;
@@ -1220,6 +1224,7 @@ void doEnd()
     if (L.pass == 2) {
         textFlush();
         L.haveText = false;
+        cmap_add_psect();
     }
     link_endPieces();
     L.curSource.clear();

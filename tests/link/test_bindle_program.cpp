@@ -1095,3 +1095,95 @@ TEST_F(Bindle, ListingUpdate)
 }
 
 } // namespace
+
+#ifdef BINDLE_GOLDEN
+namespace {
+
+// Maps of links of sources the installed assembler made.
+class Mapped : public Bindle {
+protected:
+    void assemble(const std::string &name, const std::string &text)
+    {
+        put(name + ".as", text);
+        const Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/aszep18", {"-18f452", name + ".as"}, s_.path());
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+    }
+    void sources()
+    {
+        assemble("s", read_file(BINDLE_GOLDEN "/m.as"));
+        assemble("b", "\tpsect\tflags,class=COMRAM,space=1,bit\n\tglobal\t_fl\n_fl:\tds\t3\n"
+                      "\tpsect\ttext,class=CODE,delta=1\n\tglobal\t_" +
+                          std::string(44, 'n') + "\n_" + std::string(44, 'n') + ":\treturn\n");
+        assemble("t", "\tpsect\ttext,class=CODE,delta=1\n\tglobal\t_m\n_m:\treturn\n"
+                      "\tpsect\tfar,class=FAR,space=2,delta=1\n\tglobal\t_far\n_far:\tds\t1\n");
+    }
+    // The legacy driver's command line.
+    static std::vector<std::string> driverLine()
+    {
+        return {"-ACODE=00h-07FFFh", "-ACOMRAM=01h-05Fh", "-preset_vec=0h,powerup,init", "-pbssCOMRAM=COMRAM",
+                "-ptext=CODE", "-cs", "-h+l.sym", "--tmf=l.tmf", "-Ml.map", "-ol.obj", "-Q18F452", "-E1", "-w9",
+                "--norlf", "-z", "s.obj"};
+    }
+};
+
+TEST_F(Mapped, GoldenMap)
+{
+    sources();
+    const Outcome r = run(driverLine());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(file("l.map"), read_file(BINDLE_GOLDEN "/l.map"));
+}
+
+TEST_F(Mapped, MapLayout)
+{
+    sources();
+    rename((s_ / "b.obj").c_str(), (s_ / "abcdefghijk.obj").c_str());  // 15 characters
+    rename((s_ / "s.obj").c_str(), (s_ / "abcdefghijkl.obj").c_str()); // 16
+    const std::string a68 = "--" + std::string(66, 'a'), a67 = "--" + std::string(65, 'a');
+    const std::string both[] = {"abcdefghijk.obj", "abcdefghijkl.obj"};
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> has, hasNot;
+    } cases[] = {
+        {{"-ACODE=0-0FFh,100h-1FFh", "-ACOMRAM=01h-05Fh", both[0], both[1]},
+         {"\nabcdefghijk.obj flags   ", "\nabcdefghijkl.obj\n                bssCOMRAM   ",
+          // a bit psect's scale
+          "flags                                18        3        3        1       1     8\n",
+          // two adjacent pages of one class on one line, with the larger block
+          "        CODE             12-1FF          100\n"},
+         {"        CODE             12-FF"}},
+        // The argument that would reach column 76 goes on the next line.
+        {{a68, "-Ml.map", "t.obj"}, {a68 + " \\\n  -Ml.map t.obj \n"}, {}},
+        {{a67, "-Ml.map", "t.obj"}, {a67 + " -Ml.map \\\n  t.obj \n"}, {}},
+        // -Ns stops at space 1, which has no symbols.
+        {{"-ACODE=0-0FFh", "-AFAR=0-0FFh", "-Ns", "t.obj"},
+         {"\nSPACE   0\n        __Hfar     far   0\n"},
+         {"SPACE   2", "_far "}},
+        {{"-ACODE=0-0FFh", "-AFAR=0-0FFh", "-Nc", "t.obj"},
+         {"\nCLASS   FAR            \n        _far       far   0\n\nPSECT   (abs)    \n"},
+         {}},
+        {{"-R", "-Or.obj", "t.obj"},
+         {"        CLASS   CODE           \n                text                                           0        2"
+          "         0\n"},
+         {}},
+        // Names longer than the page still get one entry a line.
+        {{"-W40", "-ACODE=0-0FFh", "-ACOMRAM=01h-05Fh", both[0]},
+         {"\n__Htext" + std::string(39, ' ') + "text   0\n__Lflags "},
+         {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "-Ml.map") == args.end())
+            args.insert(args.begin(), "-Ml.map");
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << c.args[0] << r.err;
+        const std::string map = file("l.map");
+        for (const std::string &h : c.has)
+            EXPECT_NE(map.find(h), std::string::npos) << c.args[0] << ": " << h << "\n" << map;
+        for (const std::string &h : c.hasNot)
+            EXPECT_EQ(map.find(h), std::string::npos) << c.args[0] << ": " << h << "\n" << map;
+    }
+}
+
+} // namespace
+#endif
