@@ -81,6 +81,7 @@ struct link_psect_t {
     std::vector<link_range_t> ps_ranges; // class: -A ranges
     uint8_t ps_type, ps_space, ps_loadspace, ps_scale, ps_delta, ps_state, ps_inwith;
     uint32_t ps_capacity;
+    uint32_t ps_extra; // added outside the modules: the compiled stack
 };
 enum : uint8_t { PS_UNPLACED = 0, PS_PLACED = 1, PS_CHAINED = 2, PS_SEGMENTED = 3 };
 
@@ -394,6 +395,18 @@ bool link_cxEval(const uint8_t *p, const uint8_t *end, uint16_t offset, uint8_t 
 void link_listOverflow(uint32_t content, int bytes);
 // LISTRELOC of pass 2.
 void link_doListreloc();
+// ---- The call graph ----
+
+// The FNINFO, FNCONF and FNALIGN handlers of pass 0.
+void link_installCallGraph();
+// The first step of the pass-1 end: the depth walk, the report into the map
+// and the compiled stack; with -R the graph as records.
+void link_callGraph();
+// With -R, the graph as records after the symbols, so that a link of the
+// output finds the functions the records name.
+void link_callGraphOut();
+void link_callGraphReset();
+
 // ---- The map file ----
 
 // The header and the command line, at start-up.

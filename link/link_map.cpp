@@ -197,6 +197,10 @@ void cmap_add_psect()
 
 void cmap_commons()
 {
+    // The compiled stack was added at the end of pass 1, outside every module.
+    for (link_sym_t *s : L.psects)
+        if (link_psect_t *ps = rec(s))
+            ps->ps_offset += ps->ps_extra;
     bool any = false;
     for (link_sym_t *s : L.psects)
         if (link_psect_t *ps = rec(s); ps && ps->ps_common)

@@ -1006,6 +1006,7 @@ void link_symbolFileEnd()
 
 int placement_end_pass1()
 {
+    link_callGraph();
     if (!L.opt.V.empty())
         link_avmapRead();
     layOutCommons();
@@ -1035,6 +1036,7 @@ int placement_end_pass1()
     symbolValues();
     redirects();
     writeOutputSymbols();
+    link_callGraphOut();
     writeSegments();
     link_symbolFileEnd();
     overlaps();

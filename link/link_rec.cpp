@@ -1365,6 +1365,7 @@ void link_installHandlers()
 {
     link_twrite = twrite;
     jmptab[0][2] = moduleStart2;
+    link_installCallGraph();
     jmptab[OBJ_REC_PSECT][0] = doPsect;
     jmptab[OBJ_REC_XPSECT][0] = doXpsect;
     for (int p = 0; p < 3; p++)

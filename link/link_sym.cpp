@@ -59,6 +59,7 @@ void link_reset()
         freeSym(table[slot]);
         table[slot] = nullptr;
     }
+    link_callGraphReset();
     link_state.~link_state_t();
     new (&link_state) link_state_t();
     L.symtab = std::move(table);

@@ -1187,3 +1187,120 @@ TEST_F(Mapped, MapLayout)
 
 } // namespace
 #endif
+
+#ifdef BINDLE_GOLDEN
+namespace {
+
+// A module of the functions with their argument (?) and local (??) block
+// symbols, the compiled stack "cstack" and the directives given.
+std::string graphModule(const std::vector<std::string> &fns, const std::string &directives)
+{
+    std::string s = "\tpsect\ttext,class=CODE,delta=1\n\tfnconf\tcstack,??,?\n";
+    for (const std::string &f : fns)
+        s += "\tglobal\t" + f + ",?" + f + ",??" + f + "\n" + f + ":\treturn\n";
+    return s + directives + "\tpsect\tcstack,class=COMRAM,space=1,delta=1\n";
+}
+
+TEST_F(Mapped, CallGraphAndCompiledStack)
+{
+    const std::string mainF = "\tfnroot\t_main\n\tfnsize\t_main,4,2\n\tfnsize\t_f,3,1\n\tfncall\t_main,_f\n";
+    const struct {
+        std::string name;
+        std::vector<std::string> fns;
+        std::string directives;
+        std::vector<std::string> opts, has, hasNot;
+    } cases[] = {
+        {"blocks",
+         {"_main", "_f", "_g", "_x"},
+         mainF + "\tfnsize\t_g,2,2\n\tfncall\t_main,_g\n\tfnsize\t_x,5,0\n",
+         {},
+         {"*_main size 2,4 offset 0\n*    _f size 1,3 offset 6\n*    _g size 2,2 offset 6\n",
+          "\nEstimated maximum call depth: 1\n\n", "?_main 20 0\n", "??_main 22 0\n", "?_f 26 0\n", "??_f 27 0\n",
+          "?_g 26 0\n", "__Hcstack 2A 0\n", "(520) function \"_x\" is never called", "?_x 20 0\n", "??_x 20 0\n"},
+         {"indeterminate"}},
+        {"interrupt root above main",
+         {"_main", "_f", "intlevel1"},
+         mainF + "\tfnroot\tintlevel1\n\tfnsize\tintlevel1,1,1\n",
+         {},
+         {"?intlevel1 2A 0\n", "??intlevel1 2B 0\n", "__Hcstack 2C 0\n"},
+         {}},
+        {"-K shares nothing",
+         {"_main", "_f", "_g"},
+         mainF + "\tfnsize\t_g,2,2\n\tfncall\t_main,_g\n",
+         {"-K"},
+         {"?_f 20 0\n", "?_g 24 0\n", "?_main 28 0\n", "__Hcstack 2E 0\n"},
+         {"(520)"}},
+        {"recursion",
+         {"_main", "_f", "_g"},
+         mainF + "\tfnsize\t_g,1,1\n\tfncall\t_f,_g\n\tfncall\t_g,_f\n",
+         {},
+         {"(471) recursive function calls: ARG(_f) -> _f -> ARG(_g) -> _g -> ARG(_f) -> "},
+         {}},
+        {"shared by two roots",
+         {"_main", "_f", "intlevel1"},
+         mainF + "\tfnroot\tintlevel1\n\tfncall\tintlevel1,_f\n",
+         {},
+         {"(472) non-reentrant function \"_f\" appears in multiple call graphs: rooted at \"_main\" and "
+          "\"intlevel1\""},
+         {}},
+        {"too deep",
+         {"_main", "_a", "_b", "_c"},
+         "\tfnconf\tcstack,??,?,2\n\tfnroot\t_main\n\tfncall\t_main,_a\n\tfncall\t_a,_b\n\tfncall\t_b,_c\n"
+         "\tfnsize\t_c,1,0\n",
+         {},
+         {"    _b size 0,0 offset 0\n", "            _c size 0,1 offset 0 *** OVERDEEP ***\n",
+          "(521) call depth exceeded by function \"_c\"", "Estimated maximum call depth: 3\n"},
+         {"_b size 0,0 offset 0 *** OVERDEEP"}},
+        {"indirect call without targets",
+         {"_main", "_f", "intlevel1"},
+         mainF + "\tfnindir\t_main,7\n\tfnroot\tintlevel1\n",
+         {},
+         {"     INDIRECT 7\n\nEstimated maximum call depth: 1\n"
+          "\tindeterminate indirect call(s) detected -- this may increase call depth\n",
+          "*intlevel1 size 0,0 offset 10\n\nEstimated maximum call depth: 0\n"
+          "\tindeterminate indirect call(s) detected -- this may increase call depth\n"},
+         {}},
+    };
+    for (const auto &c : cases) {
+        assemble("g", graphModule(c.fns, c.directives));
+        std::vector<std::string> args = {"-ACODE=0-0FFFh", "-ACOMRAM=01h-05Fh", "-Pcstack=20h", "-Ml.map",
+                                         "-Hl.sym"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        args.push_back("g.obj");
+        const Outcome r = run(args);
+        const std::string all = file("l.map") + file("l.sym") + r.err;
+        for (const std::string &h : c.has)
+            EXPECT_NE(all.find(h), std::string::npos) << c.name << ": " << h << "\n" << all;
+        for (const std::string &h : c.hasNot)
+            EXPECT_EQ(all.find(h), std::string::npos) << c.name << ": " << h << "\n" << all;
+    }
+}
+
+// A relocatable output carries the graph on to the next link.
+TEST_F(Mapped, RelocatableOutputKeepsTheCallGraph)
+{
+    assemble("g", graphModule({"_main", "_f"}, "\tfnroot\t_main\n\tfnsize\t_main,4,2\n\tfnsize\t_f,3,1\n"
+                                               "\tfncall\t_main,_f\n\tfnindir\t_f,9\n"));
+    Outcome r = run({"-R", "-Or.obj", "g.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"-ACODE=0-0FFFh", "-ACOMRAM=01h-05Fh", "-Pcstack=20h", "-Ml.map", "r.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.map").find("*_main size 2,4 offset 0\n*    _f size 1,3 offset 6\n*        INDIRECT 9\n"),
+              std::string::npos)
+        << file("l.map");
+}
+
+// Signatures are 16-bit: more of them than any fixed table holds still link.
+TEST_F(Mapped, ManySignatures)
+{
+    std::string d = "\tfnroot\t_main\n";
+    for (int sig = 1; sig <= 450; sig++)
+        d += "\tfnindir\t_main," + std::to_string(sig) + "\n";
+    assemble("g", graphModule({"_main"}, d));
+    const Outcome r = run({"-ACODE=0-0FFFh", "-ACOMRAM=01h-05Fh", "-Pcstack=20h", "-Ml.map", "g.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.map").find("    INDIRECT 450\n"), std::string::npos);
+}
+
+} // namespace
+#endif
