@@ -415,6 +415,8 @@ void cmap_header(const std::vector<std::string> &args);
 void cmap_spaces();
 // The psect rows of the current input (END of pass 2); feeds the TMF file too.
 void cmap_add_psect();
+// The TMF symbols, splits, absolute blocks and segments, at the end of pass 1.
+void link_tmfPass1();
 // The end of pass 2: common areas, totals, segments, unused ranges, symbols.
 void cmap_add_linetab();
 

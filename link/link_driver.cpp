@@ -164,7 +164,7 @@ bool longOption(const std::string &arg)
             alert_print_raw("Could not open error description file %s\n", L.opt.edf.c_str());
     } else if (is("--udf=")) {
         L.opt.udf = val("--udf=");
-        if (html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", nullptr, "udf_styles.css"))
+        if (html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", L.opt.udf.c_str(), "udf_styles.css"))
             html_startFrames(3);
     } else if (is("--disl=")) {
         alert_disable_list(val("--disl="));

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <unistd.h>
 
 #include "alert.h"
+#include "html.h"
 #include "link.h"
 #include "tmf.h"
 
@@ -551,6 +554,169 @@ void symbolTable()
 
 } // namespace
 
+// ---- TMF records of the end of pass 1 and of pass 2, and the HTML page ----
+
+namespace {
+
+// The input or library module a symbol was first entered in.
+std::string inputOfSym(const link_sym_t *s)
+{
+    auto lib = L.libModules.find(s->sy_file);
+    if (lib != L.libModules.end() && s->sy_module < lib->second.size())
+        return lib->second[s->sy_module];
+    return s->sy_file < L.inputs.size() ? L.inputs[s->sy_file].name : "";
+}
+
+} // namespace
+
+void link_tmfPass1()
+{
+    if (!tmfOn())
+        return;
+    // Per input: psect numbers (pnum$) and splits (psplit$).
+    std::map<std::string, std::map<uint32_t, std::string>> pnum;
+    std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> splits;
+    for (uint32_t slot : L.usedSlots) {
+        const link_sym_t *s = L.symtab[slot];
+        if (!ordinary(s) || !(s->sy_flags & LS_GLOBAL))
+            continue;
+        const link_sym_t *p = symPsect(s);
+        const link_psect_t *pr = rec(p);
+        const std::string file = inputOfSym(s);
+        if (s->sy_name.compare(0, 5, "pnum$") == 0)
+            pnum[file][s->sy_value] = s->sy_name.substr(5);
+        else if (s->sy_name.compare(0, 7, "psplit$") == 0)
+            splits[file].push_back({s->sy_value >> 16, s->sy_value & 0xFFFF});
+        tmf_symbol_t t{};
+        t.label = s->sy_name.c_str();
+        t.value = s->sy_value;
+        t.loadadj = pr ? int32_t(pr->ps_load - pr->ps_base) : 0;
+        const link_sym_t *cls = pr ? pr->ps_class : nullptr;
+        t.cls = cls && !cls->sy_name.empty() ? cls->sy_name.c_str() : "ABS";
+        t.space = pr ? pr->ps_space : 0;
+        if (auto d = L.dabsNamed.find(s->sy_name); d != L.dabsNamed.end())
+            t.space = L.dabs[d->second].space;
+        t.psect = p && !p->sy_name.empty() ? p->sy_name.c_str() : "-";
+        t.file = file.empty() ? nullptr : file.c_str();
+        tmf_add_symbol(&t);
+    }
+    for (auto &[file, list] : splits) {
+        std::sort(list.begin(), list.end());
+        const std::map<uint32_t, std::string> &num = pnum[file];
+        for (const auto &[parent, child] : list) {
+            auto a = num.find(parent), b = num.find(child);
+            if (a != num.end() && b != num.end())
+                tmf_add_split(a->second.c_str(), b->second.c_str());
+        }
+    }
+    for (const link_dabs_t &d : L.dabs) {
+        tmf_dabs_t t{d.name.empty() ? "-" : d.name.c_str(), d.space, d.address, d.size};
+        tmf_add_dabs(&t);
+    }
+    for (const link_seg_t &g : L.segs) {
+        if (!g.length)
+            continue;
+        const uint32_t d = g.delta ? g.delta : 1;
+        tmf_segment_t t{g.sg_name.c_str(), g.space, g.link / d, g.load, g.length / d, d};
+        tmf_add_segment(&t);
+    }
+}
+
+namespace {
+
+void tmfLines()
+{
+    if (!tmfOn())
+        return;
+    char cwd[4096];
+    const std::string here = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
+    for (const link_line_t &e : L.lines) {
+        const std::string file = e.file.empty() || e.file[0] == '/' || e.file[0] == '\\' ||
+                                         (e.file.size() > 1 && e.file[1] == ':')
+                                     ? e.file
+                                     : here + e.file;
+        const link_psect_t *pr = rec(e.psect);
+        const link_sym_t *cls = pr ? pr->ps_class : nullptr;
+        tmf_line_t t{};
+        t.tmfln_obj = e.input.c_str();
+        t.tmfln_file = file.c_str();
+        t.tmfln_line = e.line;
+        t.tmfln_addr = e.address;
+        t.tmfln_psect = e.psect ? psectName(e.psect) : "-";
+        t.tmfln_class = cls && !cls->sy_name.empty() ? cls->sy_name.c_str() : "ABS";
+        tmf_add_line(&t);
+    }
+}
+
+// The graphical memory usage map of the HTML page.
+void memoryBars()
+{
+    if (L.opt.udf.empty() || !spacesNamed())
+        return;
+    html_heading(2, "Graphical memory usage map");
+    const std::vector<space_t> named = spaces();
+    for (unsigned space = 0;; space++) {
+        std::vector<const link_sym_t *> in;
+        bool higher = false;
+        for (const link_sym_t *s : L.psects) {
+            const link_psect_t *ps = rec(s);
+            if (!ps || isClass(s))
+                continue;
+            if (ps->ps_space == space)
+                in.push_back(s);
+            else if (ps->ps_space > space && ps->ps_offset)
+                higher = true;
+        }
+        if (!in.empty()) {
+            const space_t *sp = space < named.size() ? &named[space] : nullptr;
+            const uint32_t total = sp ? sp->high : 0, page = sp ? sp->page : 0;
+            html_printf("Psects for memory space \"%s\"; total memory %lXh; page size %lXh<br>\n",
+                        sp && !sp->name.empty() ? sp->name.c_str() : "Unknown", static_cast<unsigned long>(total),
+                        static_cast<unsigned long>(page));
+            if (page) {
+                html_startBar(100, 5);
+                if (page <= total) {
+                    const uint32_t pages = total / page;
+                    for (uint32_t i = 0; i < pages; i++) {
+                        html_barSegment(0, "black");
+                        html_barSegment(double(100 / pages), "white");
+                    }
+                }
+                html_barSegment(0, "black");
+                html_endBar();
+            }
+            // A space of no size has nothing to show the psects against.
+            if (total) {
+                std::stable_sort(in.begin(), in.end(), [](const link_sym_t *a, const link_sym_t *b) {
+                    return rec(a)->ps_base / deltaOf(rec(a)) < rec(b)->ps_base / deltaOf(rec(b));
+                });
+                html_startBar(100, 10);
+                double at = 0;
+                bool blue = true;
+                for (const link_sym_t *s : in) {
+                    const link_psect_t *ps = rec(s);
+                    if (!ps->ps_offset)
+                        continue;
+                    const double start = double(ps->ps_base / deltaOf(ps));
+                    if (start > at)
+                        html_barSegment((start - at) * 100.0 / total, "gray");
+                    const double size = double(ps->ps_offset) / deltaOf(ps);
+                    html_barSegment(size * 100.0 / total, blue ? "blue" : "red");
+                    blue = !blue;
+                    at = std::max(at, start + size);
+                }
+                if (at < total)
+                    html_barSegment((total - at) * 100.0 / total, "gray");
+                html_endBar();
+            }
+        }
+        if (!higher)
+            break;
+    }
+}
+
+} // namespace
+
 void cmap_add_linetab()
 {
     cmap_commons();
@@ -561,4 +727,7 @@ void cmap_add_linetab()
     unused();
     if (L.map)
         symbolTable();
+    tmfLines();
+    memoryBars();
 }
+

@@ -1041,6 +1041,7 @@ int placement_end_pass1()
     link_symbolFileEnd();
     overlaps();
     link_updateLines();
+    link_tmfPass1();
     cmap_spaces();
     return 0;
 }

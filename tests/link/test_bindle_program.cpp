@@ -1304,3 +1304,113 @@ TEST_F(Mapped, ManySignatures)
 
 } // namespace
 #endif
+
+#ifdef BINDLE_GOLDEN
+#include "tmf.h"
+
+namespace {
+
+// The psect rows of one input in the map: name to link, load and length.
+std::map<std::string, std::vector<uint32_t>> mapRows(const std::string &map, const std::string &input)
+{
+    std::map<std::string, std::vector<uint32_t>> rows;
+    size_t at = map.find("\n" + input + " ");
+    if (at == std::string::npos)
+        return rows;
+    at += 1 + input.size();
+    while (at < map.size() && map[at] != '\n') {
+        const size_t nl = map.find('\n', at);
+        char name[64];
+        unsigned link, load, length;
+        if (sscanf(map.c_str() + at, "%63s %x %x %x", name, &link, &load, &length) == 4)
+            rows[name] = {link, load, length};
+        at = nl + 1;
+    }
+    return rows;
+}
+
+TEST_F(Mapped, TmfFileAgreesWithTheMap)
+{
+    sources();
+    Outcome r = run(driverLine());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string map = file("l.map");
+    const auto rows = mapRows(map, "s.obj");
+    ASSERT_EQ(rows.size(), 5u) << map;
+    ASSERT_TRUE(tmf_load((s_ / "l.tmf").c_str()));
+    for (const auto &[name, v] : rows) {
+        const tmf_psect_t *p = tmf_find_psect(name.c_str(), "s.obj");
+        ASSERT_TRUE(p) << name;
+        EXPECT_EQ((std::vector<uint32_t>{p->link, p->load, p->length}), v) << name;
+    }
+    // _main in text at Ah, _count in bssCOMRAM at 1; the segment of the code 10h long
+    for (auto [name, value] : {std::pair<const char *, uint32_t>{"_main", 0xA}, {"_count", 1}}) {
+        const tmf_symbol_t *s = tmf_find_symbol(name);
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->value, value) << name;
+        EXPECT_NE(map.find(std::string(name) + " "), std::string::npos);
+    }
+    const tmf_segment_t *g = tmf_find_segment("reset_vec");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->size, 0x10u);
+    EXPECT_NE(map.find("reset_vec                      000000  000010  000010"), std::string::npos) << map;
+    tmf_term();
+    // The installed reformatter reads it.
+    r = run_program(QV8_VERSION_DIR "/zep/bin/tessel",
+                    {"l.tmf", "-p18F452", "--code-spaces=0", "--data-spaces=1", "-oelf", "out"}, s_.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("out.elf").find("_count"), std::string::npos);
+}
+
+TEST_F(Mapped, TmfFileWithoutAMap)
+{
+    sources();
+    // A common symbol of 4 bytes in "bss".
+    objcode_t *m = objcode_new();
+    objpsect_t *p = objcode_needPsect(m, "bss");
+    objpsect_setFlags(p, OBJ_PSECT_GLOBAL);
+    objsym_t *c = objsym_new("_c", OBJ_SYM_COMM, m);
+    objsym_setFlags(c, OBJ_SYMF_GLOBAL);
+    objsym_setPsect(c, "bss");
+    objsym_setValue(c, 4);
+    vec_add(m->symbols.list, c);
+    FILE *f = fopen((s_ / "c.obj").c_str(), "wb");
+    ASSERT_TRUE(f && objcode_write(m, f));
+    fclose(f);
+    objcode_free(m);
+    std::vector<std::string> args = driverLine();
+    args.erase(std::find(args.begin(), args.end(), "-Ml.map"));
+    args.insert(args.begin(), "-Pbss=100h");
+    args.push_back("c.obj");
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string tmf = file("l.tmf");
+    EXPECT_NE(tmf.find("\n%UNUSED\nCODE A-FF 1\nCODE 10A-7FFF 1\nCOMRAM 3-5F 1\n"), std::string::npos) << tmf;
+    EXPECT_NE(tmf.find("\n$COMMON\nbss - 0 100 100 4 1 1\n"), std::string::npos) << tmf;
+    EXPECT_EQ(access((s_ / "l.map").c_str(), F_OK), -1);
+}
+
+TEST_F(Mapped, SplitsAndTheMemoryBar)
+{
+    assemble("p", "\tpsect\ttext,class=CODE,delta=1\n\tglobal\tpnum$text,pnum$data,psplit$x\n"
+                  "pnum$text\tequ\t3\npnum$data\tequ\t4\npsplit$x\tequ\t30004h\n\tnop\n"
+                  "\tpsect\tra,class=RAM,space=1,delta=1\n\tds\t4\n\tpsect\trb,class=RAM,space=1,delta=1\n\tds\t2\n"
+                  "\tpsect\trc,class=RAM,space=1,delta=1\n\tds\t2\n");
+    const Outcome r = run({"-ACODE=0-0FFh", "-ARAM=0-0FFh", "--ms=Program,0,100,0", "--ms=Data,0,100,40",
+                           "--udf=l.html", "--tmf=l.tmf", "p.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.tmf").find("\n%SPLITSTAB\ntext data\n"), std::string::npos) << file("l.tmf");
+    const std::string page = file("main_l.html");
+    const size_t data = page.find("Psects for memory space \"Data\"; total memory 100h; page size 40h<br>");
+    ASSERT_NE(data, std::string::npos) << page;
+    std::vector<std::string> colours;
+    for (size_t at = page.find("height=\"10\"", data); at != std::string::npos;
+         at = page.find("height=\"10\"", at + 1)) {
+        const size_t c = page.rfind("bgcolor=\"", at) + 9;
+        colours.push_back(page.substr(c, page.find('"', c) - c));
+    }
+    EXPECT_EQ(colours, (std::vector<std::string>{"blue", "red", "blue", "gray"})) << page;
+}
+
+} // namespace
+#endif
