@@ -629,7 +629,7 @@ void link_callGraph()
         alert(474);
         return;
     }
-    const uint32_t used = walkRoots();
+    uint32_t used = walkRoots();
     for (auto &[group, members] : G->align) {
         uint32_t m = 0;
         for (link_sym_t *s : members)
@@ -638,7 +638,8 @@ void link_callGraph()
         for (link_sym_t *s : members)
             if (auto it = G->fns.find(s); it != G->fns.end()) {
                 cg_node_t *a = it->second.arg;
-                visit(a, m, a->root, false);
+                // Moved up, the blocks may reach past the rest of the stack.
+                used = std::max(used, visit(a, m, a->root, false));
                 if (a->depth != m)
                     alert(1238, s->sy_name.c_str());
             }

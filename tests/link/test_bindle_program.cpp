@@ -1094,6 +1094,18 @@ TEST_F(Bindle, ListingUpdate)
     EXPECT_NE(r.err.find("(524) unable to open list file \"x.rlf\""), std::string::npos) << r.err;
 }
 
+TEST_F(Bindle, ListingNotWrittenWhole)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    put("m.obj", record(7, identData(LE, "m:A")) + record(16, bytes_t("x.rlf\0/dev/full\0", 16)) + END);
+    put("x.rlf", rlfListing());
+    const Outcome r = run({"--fixupoverflow=ignore", "m.obj"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(413) write error on \"/dev/full\""), std::string::npos) << r.err;
+    EXPECT_EQ(file("l.obj"), "");
+}
+
 } // namespace
 
 #ifdef BINDLE_GOLDEN
@@ -1251,6 +1263,13 @@ TEST_F(Mapped, CallGraphAndCompiledStack)
          {"    _b size 0,0 offset 0\n", "            _c size 0,1 offset 0 *** OVERDEEP ***\n",
           "(521) call depth exceeded by function \"_c\"", "Estimated maximum call depth: 3\n"},
          {"_b size 0,0 offset 0 *** OVERDEEP"}},
+        // _f, at 6 under main, moves up to _g, at 10 above main's tree.
+        {"aligned blocks",
+         {"_main", "_f", "intlevel1", "_g"},
+         mainF + "\tfnroot\tintlevel1\n\tfncall\tintlevel1,_g\n\tfnsize\t_g,1,1\n\tfnalign\t_f,_g\n",
+         {},
+         {"?_f 2A 0\n", "??_f 2B 0\n", "?_g 2A 0\n", "__Hcstack 2E 0\n"},
+         {"(1238)"}},
         {"indirect call without targets",
          {"_main", "_f", "intlevel1"},
          mainF + "\tfnindir\t_main,7\n\tfnroot\tintlevel1\n",
