@@ -46,6 +46,7 @@ enum : uint16_t { LS2_TAKEN = 1, LS2_PASS1 = 2, LS2_FAILED = 4, LS2_PLOAD = 8 };
 enum { LINK_SYMTAB_SLOTS = 47629, LINK_SPACE_USAGE_MAX = 16, LINK_BOUND_SPACES = 5 };
 
 struct link_psect_t;
+struct md_metadata_t;
 
 struct link_sym_t {
     std::string sy_name;
@@ -257,6 +258,7 @@ struct link_state_t {
     bool acfsmIssued;
 
     std::string location; // the message location text
+    md_metadata_t *md;    // the metadata file of --md=, when one was read
 
     // The relocatable listing being updated (LISTRELOC of pass 2).
     bool listing;

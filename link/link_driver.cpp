@@ -714,7 +714,7 @@ int link_main(std::vector<std::string> args)
             alert(414, what.c_str());
         }
         fclose(f);
-        md_free(m);
+        L.md = m; // for the map's feature lists
     }
     if (!L.opt.hasOutput)
         L.opt.output = L.opt.binary ? "l.bin" : "l.obj";

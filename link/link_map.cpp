@@ -10,6 +10,7 @@
 #include "alert.h"
 #include "html.h"
 #include "link.h"
+#include "metadata.h"
 #include "tmf.h"
 
 namespace {
@@ -468,20 +469,53 @@ void valuePart(FILE *m, const link_sym_t *s, const symcol_t &c)
         fprintf(m, " %-*s %*.*X", int(c.p), pn, int(c.w), int(c.w), s->sy_value / deltaOf(pr));
 }
 
+symcol_t columns(std::vector<const link_sym_t *> *v)
+{
+    for (uint32_t slot : L.usedSlots)
+        if (const link_sym_t *s = L.symtab[slot]; ordinary(s))
+            v->push_back(s);
+    symcol_t c{0, 0, valueWidth()};
+    if (L.opt.eight)
+        c.w += 5;
+    for (const link_sym_t *s : *v)
+        c.n = std::max(c.n, s->sy_name.size());
+    for (const link_sym_t *s : L.psects)
+        c.p = std::max(c.p, strlen(psectName(s)));
+    return c;
+}
+
+// The metadata symbols of the features "cached in RAM" (1) and "absolute" (2).
+void featureLists()
+{
+    if (!L.md)
+        return;
+    std::vector<const link_sym_t *> v;
+    const symcol_t c = columns(&v);
+    for (auto [bit, name] : {std::pair<uint64_t, const char *>{1, "cached in RAM"}, {2, "absolute"}}) {
+        uint32_t total = 0;
+        bool any = false;
+        for (uint32_t i = 0; i < md_countSymbols(L.md); i++) {
+            const md_symbol_t *s = md_getSymbolAt(L.md, i);
+            const uint64_t f = md_getSymbolFlags(s);
+            if (!(f & bit) || !(f & 0x1000))
+                continue;
+            if (!any)
+                fprintf(L.map, "\n\nSymbols %s\n\n", name);
+            any = true;
+            const char *base = md_getSymbolBasename(s);
+            fprintf(L.map, "%-*s %-*u\n", int(c.n), base ? base : "", int(c.p), md_getSymbolSize(s));
+            total += md_getSymbolSize(s);
+        }
+        if (any)
+            fprintf(L.map, "\nTotal: %u bytes\n", total);
+    }
+}
+
 void symbolTable()
 {
     FILE *m = L.map;
     std::vector<const link_sym_t *> v;
-    for (uint32_t slot : L.usedSlots)
-        if (const link_sym_t *s = L.symtab[slot]; ordinary(s))
-            v.push_back(s);
-    symcol_t c{0, 0, valueWidth()};
-    if (L.opt.eight)
-        c.w += 5;
-    for (const link_sym_t *s : v)
-        c.n = std::max(c.n, s->sy_name.size());
-    for (const link_sym_t *s : L.psects)
-        c.p = std::max(c.p, strlen(psectName(s)));
+    const symcol_t c = columns(&v);
     std::stable_sort(v.begin(), v.end(), [](const link_sym_t *a, const link_sym_t *b) {
         if (L.opt.N && a->sy_value != b->sy_value)
             return a->sy_value < b->sy_value;
@@ -725,8 +759,10 @@ void cmap_add_linetab()
         segments();
     }
     unused();
-    if (L.map)
+    if (L.map) {
         symbolTable();
+        featureLists();
+    }
     tmfLines();
     memoryBars();
 }

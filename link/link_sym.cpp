@@ -2,6 +2,7 @@
 // one name space each for ordinary symbols, psects and classes.
 #include "alert.h"
 #include "link.h"
+#include "metadata.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ link_state_t::~link_state_t()
         remove(tmpName.c_str());
     if (sym)
         fclose(sym);
+    if (md)
+        md_free(md);
 }
 
 void link_reset()

@@ -1433,3 +1433,33 @@ TEST_F(Mapped, SplitsAndTheMemoryBar)
 
 } // namespace
 #endif
+
+#ifdef BINDLE_GOLDEN
+#include "metadata.h"
+
+namespace {
+
+TEST_F(Mapped, FeatureListsOfTheMetadata)
+{
+    sources();
+    md_metadata_t *m = md_new();
+    md_addSymbol(m, md_newSymbol(1, "_tab", "tab", 16, 0, 0x1001, "x.c", 1));
+    md_addSymbol(m, md_newSymbol(2, "_buf", "buf", 4, 0, 0x1001, "x.c", 2));
+    md_addSymbol(m, md_newSymbol(3, "_other", "other", 8, 0, 0x1, "x.c", 3)); // without 0x1000
+    FILE *f = fopen((s_ / "m.md").c_str(), "wb");
+    ASSERT_TRUE(f && md_write(m, f));
+    fclose(f);
+    md_free(m);
+    const Outcome r = run({"-ACODE=0-7FFFh", "-ACOMRAM=01h-05Fh", "--md=m.md", "-Ml.map", "s.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string map = file("l.map");
+    // names padded to the longest symbol name (12), sizes to the longest psect name (9)
+    EXPECT_NE(map.find("\n\nSymbols cached in RAM\n\ntab          16       \nbuf          4        \n\nTotal: 20 bytes\n"),
+              std::string::npos)
+        << map;
+    EXPECT_EQ(map.find("other"), std::string::npos);
+    EXPECT_EQ(map.find("Symbols absolute"), std::string::npos);
+}
+
+} // namespace
+#endif
