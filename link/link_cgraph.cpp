@@ -526,12 +526,11 @@ std::vector<std::pair<link_sym_t *, cg_fn_t *>> functions()
 
 void compiledStack(uint32_t used)
 {
+    // Without the psect the block symbols stay undefined and are reported so.
     link_sym_t *ps = link_findGlobal(G->psect.c_str(), LS_PSECT);
     link_psect_t *pr = ps ? ps->sy_link : nullptr;
-    if (!pr) {
-        ps = link_enterGlobal(G->psect.c_str(), LS_PSECT);
-        pr = ps->sy_link;
-    }
+    if (!pr)
+        return;
     if (pr->ps_reloc)
         pr->ps_offset = (pr->ps_offset + pr->ps_reloc - 1) / pr->ps_reloc * pr->ps_reloc;
     const uint32_t base = pr->ps_offset;

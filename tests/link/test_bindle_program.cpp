@@ -1270,6 +1270,28 @@ TEST_F(Mapped, CallGraphAndCompiledStack)
          {},
          {"?_f 2A 0\n", "??_f 2B 0\n", "?_g 2A 0\n", "__Hcstack 2E 0\n"},
          {"(1238)"}},
+        {"conflicting FNCONF", {"_main"}, "\tfnroot\t_main\n", {"h.obj"},
+         {"(475) conflicting FNCONF records"}, {}},
+        // _h and its callee _k under _f and again under _g.
+        {"short form",
+         {"_main", "_f", "_g", "_h", "_k"},
+         "\tfnroot\t_main\n\tfncall\t_main,_f\n\tfncall\t_main,_g\n\tfncall\t_f,_h\n\tfncall\t_g,_h\n"
+         "\tfncall\t_h,_k\n\tfnsize\t_k,1,1\n",
+         {"-Cs"},
+         {"Call graph: (short form)\n\n", "*    _g size 0,0 offset 0\n*        _h size 0,0 offset 0\n\n"
+                                            "Estimated maximum call depth: 3\n"},
+         {}},
+        {"fully expanded",
+         {"_main", "_f", "_g", "_h", "_k"},
+         "\tfnroot\t_main\n\tfncall\t_main,_f\n\tfncall\t_main,_g\n\tfncall\t_f,_h\n\tfncall\t_g,_h\n"
+         "\tfncall\t_h,_k\n\tfnsize\t_k,1,1\n",
+         {"-Cf"},
+         {"Call graph: (fully expanded)\n\n",
+          "*    _g size 0,0 offset 0\n*        _h size 0,0 offset 0\n*            _k size 1,1 offset 0\n\n"},
+         {}},
+        {"critical paths only", {"_main", "_f"}, mainF + "\tfnindir\t_main,7\n", {"-Cc"},
+         {"Call graph (critical paths only):\n\n*_main size 2,4 offset 0\n*    _f size 1,3 offset 6\n\n"}, {"INDIRECT"}},
+        {"no call graph", {"_main", "_f"}, mainF, {"-Cn"}, {"?_f 26 0\n"}, {"Call graph"}},
         {"indirect call without targets",
          {"_main", "_f", "intlevel1"},
          mainF + "\tfnindir\t_main,7\n\tfnroot\tintlevel1\n",
@@ -1280,6 +1302,8 @@ TEST_F(Mapped, CallGraphAndCompiledStack)
           "\tindeterminate indirect call(s) detected -- this may increase call depth\n"},
          {}},
     };
+    // A second module's FNCONF names another psect.
+    assemble("h", "\tpsect\ttext,class=CODE,delta=1\n\tfnconf\tother,??,?\n\tnop\n");
     for (const auto &c : cases) {
         assemble("g", graphModule(c.fns, c.directives));
         std::vector<std::string> args = {"-ACODE=0-0FFFh", "-ACOMRAM=01h-05Fh", "-Pcstack=20h", "-Ml.map",
