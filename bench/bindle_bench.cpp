@@ -120,6 +120,7 @@ void writeCallGraph(const std::string &path)
         }
     }
     o += rec(OBJ_REC_PSECT, u16(OBJ_PSECT_GLOBAL) + z("text"));
+    o += rec(OBJ_REC_PSECT, u16(OBJ_PSECT_GLOBAL) + z("cstack"));
     for (const std::string &n : names)
         o += rec(OBJ_REC_SYM, u32(0) + u16(unsigned(OBJ_SYMF_GLOBAL) | unsigned(OBJ_SYM_NULTY)) + z("text") + z(n));
     std::string info = std::string(1, char(OBJ_FNINFO_FNROOT)) + z("f0");

@@ -83,6 +83,7 @@ struct link_psect_t {
     uint8_t ps_type, ps_space, ps_loadspace, ps_scale, ps_delta, ps_state, ps_inwith;
     uint32_t ps_capacity;
     uint32_t ps_extra; // added outside the modules: the compiled stack
+    uint32_t ps_order; // position in the link's psect list
 };
 enum : uint8_t { PS_UNPLACED = 0, PS_PLACED = 1, PS_CHAINED = 2, PS_SEGMENTED = 3 };
 
@@ -204,6 +205,7 @@ struct link_state_t {
     std::vector<uint32_t> freeNext; // towards the next empty slot
     uint32_t slotsChained;          // slots that freeNext passes over
     std::vector<link_sym_t *> psects; // psect and class symbols in creation order
+    std::vector<link_psect_t *> pieces; // psects given a piece since the last end of pieces
     std::vector<link_sym_t *> locals; // non-global symbols and psects, kept for their lifetime
     uint32_t nundef, seq;
     link_sym_t *absPsect;

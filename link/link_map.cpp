@@ -97,9 +97,13 @@ void psectRows(const char *input)
             fprintf(m, "%s\n%16s", input, "");
     }
     bool first = true;
-    for (link_sym_t *s : L.psects) {
-        link_psect_t *ps = rec(s);
-        if (!ps || !ps->ps_size)
+    // Only the psects this module gave a piece, in creation order.
+    std::vector<link_psect_t *> v = L.pieces;
+    std::sort(v.begin(), v.end(), [](const link_psect_t *a, const link_psect_t *b) { return a->ps_order < b->ps_order; });
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    for (link_psect_t *ps : v) {
+        link_sym_t *s = L.psects[ps->ps_order];
+        if (rec(s) != ps || !ps->ps_size)
             continue;
         const uint32_t d = deltaOf(ps);
         const uint32_t scale = ps->ps_scale ? ps->ps_scale : 1;
@@ -221,6 +225,7 @@ void cmap_commons()
         if (ps->ps_reloc && !(s->sy_flags & LS_BIGSEG))
             ps->ps_offset = ceilDiv(ps->ps_offset, ps->ps_reloc) * ps->ps_reloc;
         ps->ps_size = ps->ps_common;
+        L.pieces.push_back(ps);
     }
     if (L.map)
         fputc('\n', L.map);

@@ -90,6 +90,8 @@ void layOutCommons()
         s->sy_value = ps->ps_offset + ps->ps_common;
         ps->ps_common += size;
         s->sy_flags = (s->sy_flags & ~(SYM_TYPE_MASK)) | LS_GLOBAL | OBJ_SYM_NULTY;
+        if (!ps->ps_size && ps->ps_common)
+            L.pieces.push_back(ps);
         ps->ps_size = ps->ps_common;
         any = true;
     }
@@ -505,6 +507,8 @@ void perPsect()
                     ps->ps_state = PS_PLACED;
                     ps->ps_base = ps->ps_load = ps->ps_low;
                     ps->ps_offset = ps->ps_high;
+                    if (!ps->ps_size && ps->ps_high != ps->ps_low)
+                        L.pieces.push_back(ps);
                     ps->ps_size = ps->ps_high - ps->ps_low;
                 } else if (!(s->sy_flags & LS_NOTE)) {
                     defaultCatenate(ps);

@@ -577,8 +577,11 @@ bool textHeader(link_sym_t **ps, uint32_t *addr, uint16_t *n, uint16_t *nameLen)
     u64 e = u64(*n) + *addr;
     if ((*ps)->sy_flags & LS_ABS)
         e -= std::min<u64>(e, p->ps_base);
-    if (p->ps_size < e)
+    if (p->ps_size < e) {
+        if (!p->ps_size)
+            L.pieces.push_back(p);
         p->ps_size = uint32_t(e);
+    }
     return true;
 }
 
@@ -1274,6 +1277,7 @@ void link_endPieces()
             ps->ps_offset += ps->ps_size;
         ps->ps_size = 0;
     }
+    L.pieces.clear();
 }
 
 void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, const char *what, const char *name,

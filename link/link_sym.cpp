@@ -23,6 +23,7 @@ link_sym_t *newSym(const char *name, uint32_t flags)
         ps->ps_low = 1;
         ps->ps_high = 0;
         s->sy_link = ps;
+        ps->ps_order = uint32_t(L.psects.size());
         L.psects.push_back(s);
     }
     return s;
