@@ -2,8 +2,11 @@
 // code bytes, 10 relocations of which half reach into other modules, 5
 // globals, 20 line symbols), linked with -A and -P. Targets: the median link
 // of 1,000 objects takes at most 3 times the median `cat` of the same files
-// to /dev/null; the peak memory at 4,000 objects is at most 4 times that at
-// 1,000.
+// to /dev/null, with and without the map, symbol file and TMF file (-M, -H+,
+// --tmf=); the peak memory at 4,000 objects is at most 4 times that at
+// 1,000. One more module holds a call graph of 40 levels in which every
+// function calls two that share one callee, which a walk without memory
+// would take 2^40 steps over.
 //   bindle_bench [bindle path [directory to keep the objects in]]
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "objcode.h"
+#include "objformat.h"
 #include "objpsect.h"
 #include "objreloc.h"
 #include "objsym.h"
@@ -81,6 +85,74 @@ void writeObject(const std::string &path, int i, int n)
     objcode_free(m);
 }
 
+std::string rec(unsigned type, const std::string &data)
+{
+    return std::string{char(data.size() & 0xFF), char(data.size() >> 8), char(type)} + data;
+}
+
+std::string u16(unsigned v)
+{
+    return {char(v & 0xFF), char(v >> 8)};
+}
+
+std::string u32(unsigned v)
+{
+    return u16(v & 0xFFFF) + u16(v >> 16);
+}
+
+std::string z(const std::string &s)
+{
+    return s + '\0';
+}
+
+// f0 -> a0, b0 -> f1 -> a1, b1 -> f2 ... f40; each function with sizes.
+void writeCallGraph(const std::string &path)
+{
+    const int levels = 40;
+    std::string o = rec(OBJ_REC_IDENT, std::string("\0\1\2\3\0\1", 6) + z("m:A") + char(3) + char(11));
+    o += rec(OBJ_REC_FNCONF, z("cstack") + z("??") + z("?") + u16(0));
+    std::vector<std::string> names;
+    for (int i = 0; i <= levels; i++) {
+        names.push_back("f" + std::to_string(i));
+        if (i < levels) {
+            names.push_back("a" + std::to_string(i));
+            names.push_back("b" + std::to_string(i));
+        }
+    }
+    o += rec(OBJ_REC_PSECT, u16(OBJ_PSECT_GLOBAL) + z("text"));
+    o += rec(OBJ_REC_PSECT, u16(OBJ_PSECT_GLOBAL) + z("cstack"));
+    for (const std::string &n : names)
+        o += rec(OBJ_REC_SYM, u32(0) + u16(unsigned(OBJ_SYMF_GLOBAL) | unsigned(OBJ_SYM_NULTY)) + z("text") + z(n));
+    std::string info = std::string(1, char(OBJ_FNINFO_FNROOT)) + z("f0");
+    for (int i = 0; i < levels; i++) {
+        const std::string f = "f" + std::to_string(i), g = "f" + std::to_string(i + 1);
+        for (const char *side : {"a", "b"}) {
+            const std::string m = side + std::to_string(i);
+            info += char(OBJ_FNINFO_FNCALL) + z(f) + z(m);
+            info += char(OBJ_FNINFO_FNCALL) + z(m) + z(g);
+        }
+        if (info.size() > 400) {
+            o += rec(OBJ_REC_FNINFO, info);
+            info.clear();
+        }
+    }
+    for (const std::string &n : names) {
+        info += char(OBJ_FNINFO_FNSIZE) + z(n) + u32(1) + u32(1);
+        if (info.size() > 400) {
+            o += rec(OBJ_REC_FNINFO, info);
+            info.clear();
+        }
+    }
+    if (!info.empty())
+        o += rec(OBJ_REC_FNINFO, info);
+    o += rec(OBJ_REC_END, u16(0));
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(o.data(), 1, o.size(), f) != o.size() || fclose(f) != 0) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        exit(1);
+    }
+}
+
 struct run_t {
     double seconds;
     long maxrssKiB;
@@ -122,7 +194,7 @@ double median(std::vector<double> v)
 }
 
 struct result_t {
-    double link, cat;
+    double link, outputs, cat;
     long rss;
 };
 
@@ -133,19 +205,26 @@ result_t measure(const std::string &bindle, const std::string &dir, int n)
         files.push_back("m" + std::to_string(i) + ".obj");
         writeObject(dir + "/" + files.back(), i, n);
     }
-    std::vector<std::string> link = {bindle, "-ACODE=0-0FFFFFh", "-Ptext=CODE", "-Ol.obj"};
+    files.push_back("cg.obj");
+    writeCallGraph(dir + "/cg.obj");
+    std::vector<std::string> link = {bindle, "-ACODE=0-0FFFFFh", "-Ptext=CODE,cstack=CODE", "-Ol.obj"};
     link.insert(link.end(), files.begin(), files.end());
+    std::vector<std::string> outputs = link;
+    outputs.insert(outputs.begin() + 1, {"-Ml.map", "-H+l.sym", "--tmf=l.tmf"});
     std::vector<std::string> cat = {"/bin/cat"};
     cat.insert(cat.end(), files.begin(), files.end());
-    std::vector<double> tl, tc;
+    std::vector<double> tl, to, tc;
     long rss = 0;
     for (int k = 0; k < 5; k++) {
         const run_t r = runOnce(link, dir, false);
         tl.push_back(r.seconds);
         rss = std::max(rss, r.maxrssKiB);
+        const run_t w = runOnce(outputs, dir, false);
+        to.push_back(w.seconds);
+        rss = std::max(rss, w.maxrssKiB);
         tc.push_back(runOnce(cat, dir, true).seconds);
     }
-    return {median(tl), median(tc), rss};
+    return {median(tl), median(to), median(tc), rss};
 }
 
 } // namespace
@@ -164,11 +243,13 @@ int main(int argc, char **argv)
     mkdir(d4.c_str(), 0755);
     const result_t a = measure(bindle, d1, 1000), b = measure(bindle, d4, 4000);
     printf("1000 objects: link %.3f s, cat %.3f s, ratio %.2f (target <= 3)\n", a.link, a.cat, a.link / a.cat);
-    printf("4000 objects: link %.3f s, cat %.3f s\n", b.link, b.cat);
+    printf("1000 objects with -M -H+ --tmf=: link %.3f s, ratio %.2f (target <= 3)\n", a.outputs,
+           a.outputs / a.cat);
+    printf("4000 objects: link %.3f s, with the outputs %.3f s, cat %.3f s\n", b.link, b.outputs, b.cat);
     printf("peak memory: %ld KiB at 1000, %ld KiB at 4000, ratio %.2f (target <= 4)\n", a.rss, b.rss,
            double(b.rss) / double(a.rss));
     const std::string rm = "rm -rf '" + base + "'";
     if (!keep && system(rm.c_str()) != 0)
         return 1;
-    return a.link <= 3 * a.cat && b.rss <= 4 * a.rss ? 0 : 2;
+    return a.link <= 3 * a.cat && a.outputs <= 3 * a.cat && b.rss <= 4 * a.rss ? 0 : 2;
 }

@@ -46,6 +46,7 @@ enum : uint16_t { LS2_TAKEN = 1, LS2_PASS1 = 2, LS2_FAILED = 4, LS2_PLOAD = 8 };
 enum { LINK_SYMTAB_SLOTS = 47629, LINK_SPACE_USAGE_MAX = 16, LINK_BOUND_SPACES = 5 };
 
 struct link_psect_t;
+struct md_metadata_t;
 
 struct link_sym_t {
     std::string sy_name;
@@ -81,6 +82,8 @@ struct link_psect_t {
     std::vector<link_range_t> ps_ranges; // class: -A ranges
     uint8_t ps_type, ps_space, ps_loadspace, ps_scale, ps_delta, ps_state, ps_inwith;
     uint32_t ps_capacity;
+    uint32_t ps_extra; // added outside the modules: the compiled stack
+    uint32_t ps_order; // position in the link's psect list
 };
 enum : uint8_t { PS_UNPLACED = 0, PS_PLACED = 1, PS_CHAINED = 2, PS_SEGMENTED = 3 };
 
@@ -202,6 +205,7 @@ struct link_state_t {
     std::vector<uint32_t> freeNext; // towards the next empty slot
     uint32_t slotsChained;          // slots that freeNext passes over
     std::vector<link_sym_t *> psects; // psect and class symbols in creation order
+    std::vector<link_psect_t *> pieces; // psects given a piece since the last end of pieces
     std::vector<link_sym_t *> locals; // non-global symbols and psects, kept for their lifetime
     uint32_t nundef, seq;
     link_sym_t *absPsect;
@@ -256,6 +260,7 @@ struct link_state_t {
     bool acfsmIssued;
 
     std::string location; // the message location text
+    md_metadata_t *md;    // the metadata file of --md=, when one was read
 
     // The relocatable listing being updated (LISTRELOC of pass 2).
     bool listing;
@@ -394,5 +399,30 @@ bool link_cxEval(const uint8_t *p, const uint8_t *end, uint16_t offset, uint8_t 
 void link_listOverflow(uint32_t content, int bytes);
 // LISTRELOC of pass 2.
 void link_doListreloc();
+// ---- The call graph ----
+
+// The FNINFO, FNCONF and FNALIGN handlers of pass 0.
+void link_installCallGraph();
+// The first step of the pass-1 end: the depth walk, the report into the map
+// and the compiled stack; with -R the graph as records.
+void link_callGraph();
+// With -R, the graph as records after the symbols, so that a link of the
+// output finds the functions the records name.
+void link_callGraphOut();
+void link_callGraphReset();
+
+// ---- The map file ----
+
+// The header and the command line, at start-up.
+void cmap_header(const std::vector<std::string> &args);
+// The memory spaces and the heading of the psect rows, at the end of pass 1.
+void cmap_spaces();
+// The psect rows of the current input (END of pass 2); feeds the TMF file too.
+void cmap_add_psect();
+// The TMF symbols, splits, absolute blocks and segments, at the end of pass 1.
+void link_tmfPass1();
+// The end of pass 2: common areas, totals, segments, unused ranges, symbols.
+void cmap_add_linetab();
+
 // Takes (pass 0) and reads the modules of the library input.
 void link_readLibrary(link_input_t &in);

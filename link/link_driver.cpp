@@ -164,7 +164,7 @@ bool longOption(const std::string &arg)
             alert_print_raw("Could not open error description file %s\n", L.opt.edf.c_str());
     } else if (is("--udf=")) {
         L.opt.udf = val("--udf=");
-        if (html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", nullptr, "udf_styles.css"))
+        if (html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", L.opt.udf.c_str(), "udf_styles.css"))
             html_startFrames(3);
     } else if (is("--disl=")) {
         alert_disable_list(val("--disl="));
@@ -491,8 +491,10 @@ void runPasses()
         L.reclen = 0;
         if (L.pass == 1)
             placement_end_pass1();
-        else if (L.pass == 2)
+        else if (L.pass == 2) {
             endOutput();
+            cmap_add_linetab();
+        }
     }
 }
 
@@ -712,7 +714,7 @@ int link_main(std::vector<std::string> args)
             alert(414, what.c_str());
         }
         fclose(f);
-        md_free(m);
+        L.md = m; // for the map's feature lists
     }
     if (!L.opt.hasOutput)
         L.opt.output = L.opt.binary ? "l.bin" : "l.obj";
@@ -724,6 +726,7 @@ int link_main(std::vector<std::string> args)
         if (!L.opt.mapFile.empty() && !freopen(sysPath(L.opt.mapFile).c_str(), "w", stdout))
             alert(378, "map", L.opt.mapFile.c_str());
         L.map = stdout;
+        cmap_header(args);
     }
     openOutput();
     if (L.opt.symFile && !(L.sym = fopen(sysPath(L.opt.symName).c_str(), "w")))

@@ -18,7 +18,7 @@ void listWrite(const char *data, size_t n)
 {
     if (L.listText.size() && L.listText.size() + n > LIST_BUFFER - 1) {
         if (fwrite(L.listText.data(), 1, L.listText.size(), L.listOut) != L.listText.size())
-            alert(413, "list file");
+            alert(413, L.listOutName.c_str());
         L.listText.clear();
     }
     L.listText.append(data, n);
@@ -186,11 +186,11 @@ void link_doListreloc()
     listRecords(inName);
     L.listing = false;
     if (!L.listText.empty() && fwrite(L.listText.data(), 1, L.listText.size(), fout) != L.listText.size())
-        alert(413, "list file");
+        alert(413, L.listOutName.c_str());
     L.listText.clear();
     const bool bad = ferror(fout) != 0;
     if (fclose(fout) != 0 || bad)
-        alert(413, "list file");
+        alert(413, L.listOutName.c_str());
     L.listOut = nullptr;
     L.in = savedIn;
     L.inSize = savedSize;

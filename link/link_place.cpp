@@ -90,6 +90,8 @@ void layOutCommons()
         s->sy_value = ps->ps_offset + ps->ps_common;
         ps->ps_common += size;
         s->sy_flags = (s->sy_flags & ~(SYM_TYPE_MASK)) | LS_GLOBAL | OBJ_SYM_NULTY;
+        if (!ps->ps_size && ps->ps_common)
+            L.pieces.push_back(ps);
         ps->ps_size = ps->ps_common;
         any = true;
     }
@@ -505,6 +507,8 @@ void perPsect()
                     ps->ps_state = PS_PLACED;
                     ps->ps_base = ps->ps_load = ps->ps_low;
                     ps->ps_offset = ps->ps_high;
+                    if (!ps->ps_size && ps->ps_high != ps->ps_low)
+                        L.pieces.push_back(ps);
                     ps->ps_size = ps->ps_high - ps->ps_low;
                 } else if (!(s->sy_flags & LS_NOTE)) {
                     defaultCatenate(ps);
@@ -1006,6 +1010,7 @@ void link_symbolFileEnd()
 
 int placement_end_pass1()
 {
+    link_callGraph();
     if (!L.opt.V.empty())
         link_avmapRead();
     layOutCommons();
@@ -1035,10 +1040,13 @@ int placement_end_pass1()
     symbolValues();
     redirects();
     writeOutputSymbols();
+    link_callGraphOut();
     writeSegments();
     link_symbolFileEnd();
     overlaps();
     link_updateLines();
+    link_tmfPass1();
+    cmap_spaces();
     return 0;
 }
 

@@ -58,7 +58,11 @@ link_sym_t *symEnter(const char *name, uint32_t flags)
             return s;
         }
     }
+    const uint32_t seq = L.seq;
     link_sym_t *s = link_enterGlobal(name, ns);
+    // A new psect takes its scale from the flags it is first entered with.
+    if (seq != L.seq && ns == LS_PSECT && rec(s))
+        rec(s)->ps_scale = (flags & LS_BITSEG) ? 8 : 1;
     s->sy_flags |= flags & ~SYM_TYPE_MASK;
     if (ns == LS_PSECT && s->sy_psect)
         return s->sy_psect;
@@ -573,8 +577,11 @@ bool textHeader(link_sym_t **ps, uint32_t *addr, uint16_t *n, uint16_t *nameLen)
     u64 e = u64(*n) + *addr;
     if ((*ps)->sy_flags & LS_ABS)
         e -= std::min<u64>(e, p->ps_base);
-    if (p->ps_size < e)
+    if (p->ps_size < e) {
+        if (!p->ps_size)
+            L.pieces.push_back(p);
         p->ps_size = uint32_t(e);
+    }
     return true;
 }
 
@@ -1220,6 +1227,7 @@ void doEnd()
     if (L.pass == 2) {
         textFlush();
         L.haveText = false;
+        cmap_add_psect();
     }
     link_endPieces();
     L.curSource.clear();
@@ -1269,6 +1277,7 @@ void link_endPieces()
             ps->ps_offset += ps->ps_size;
         ps->ps_size = 0;
     }
+    L.pieces.clear();
 }
 
 void link_fixup(uint16_t offset, uint8_t type, uint32_t value, uint32_t flags, const char *what, const char *name,
@@ -1360,6 +1369,7 @@ void link_installHandlers()
 {
     link_twrite = twrite;
     jmptab[0][2] = moduleStart2;
+    link_installCallGraph();
     jmptab[OBJ_REC_PSECT][0] = doPsect;
     jmptab[OBJ_REC_XPSECT][0] = doXpsect;
     for (int p = 0; p < 3; p++)

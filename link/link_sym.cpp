@@ -2,6 +2,7 @@
 // one name space each for ordinary symbols, psects and classes.
 #include "alert.h"
 #include "link.h"
+#include "metadata.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ link_sym_t *newSym(const char *name, uint32_t flags)
         ps->ps_low = 1;
         ps->ps_high = 0;
         s->sy_link = ps;
+        ps->ps_order = uint32_t(L.psects.size());
         L.psects.push_back(s);
     }
     return s;
@@ -49,6 +51,8 @@ link_state_t::~link_state_t()
         remove(tmpName.c_str());
     if (sym)
         fclose(sym);
+    if (md)
+        md_free(md);
 }
 
 void link_reset()
@@ -59,6 +63,7 @@ void link_reset()
         freeSym(table[slot]);
         table[slot] = nullptr;
     }
+    link_callGraphReset();
     link_state.~link_state_t();
     new (&link_state) link_state_t();
     L.symtab = std::move(table);

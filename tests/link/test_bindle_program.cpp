@@ -1095,6 +1095,18 @@ TEST_F(Bindle, ListingUpdate)
     EXPECT_NE(r.err.find("(524) unable to open list file \"x.rlf\""), std::string::npos) << r.err;
 }
 
+TEST_F(Bindle, ListingNotWrittenWhole)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    put("m.obj", record(7, identData(LE, "m:A")) + record(16, bytes_t("x.rlf\0/dev/full\0", 16)) + END);
+    put("x.rlf", rlfListing());
+    const Outcome r = run({"--fixupoverflow=ignore", "m.obj"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(413) write error on \"/dev/full\""), std::string::npos) << r.err;
+    EXPECT_EQ(file("l.obj"), "");
+}
+
 } // namespace
 
 namespace {
@@ -1122,3 +1134,383 @@ TEST_F(Linked, SymbolFileReadsBackInTheDriver)
 }
 
 } // namespace
+
+#ifdef BINDLE_GOLDEN
+namespace {
+
+// Maps of links of sources the installed assembler made.
+class Mapped : public Bindle {
+protected:
+    void assemble(const std::string &name, const std::string &text)
+    {
+        put(name + ".as", text);
+        const Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/aszep18", {"-18f452", name + ".as"}, s_.path());
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+    }
+    void sources()
+    {
+        assemble("s", read_file(BINDLE_GOLDEN "/m.as"));
+        assemble("b", "\tpsect\tflags,class=COMRAM,space=1,bit\n\tglobal\t_fl\n_fl:\tds\t3\n"
+                      "\tpsect\ttext,class=CODE,delta=1\n\tglobal\t_" +
+                          std::string(44, 'n') + "\n_" + std::string(44, 'n') + ":\treturn\n");
+        assemble("t", "\tpsect\ttext,class=CODE,delta=1\n\tglobal\t_m\n_m:\treturn\n"
+                      "\tpsect\tfar,class=FAR,space=2,delta=1\n\tglobal\t_far\n_far:\tds\t1\n");
+    }
+    // The legacy driver's command line.
+    static std::vector<std::string> driverLine()
+    {
+        return {"-ACODE=00h-07FFFh", "-ACOMRAM=01h-05Fh", "-preset_vec=0h,powerup,init", "-pbssCOMRAM=COMRAM",
+                "-ptext=CODE", "-cs", "-h+l.sym", "--tmf=l.tmf", "-Ml.map", "-ol.obj", "-Q18F452", "-E1", "-w9",
+                "--norlf", "-z", "s.obj"};
+    }
+};
+
+TEST_F(Mapped, GoldenMap)
+{
+    sources();
+    const Outcome r = run(driverLine());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(file("l.map"), read_file(BINDLE_GOLDEN "/l.map"));
+}
+
+TEST_F(Mapped, MapLayout)
+{
+    sources();
+    rename((s_ / "b.obj").c_str(), (s_ / "abcdefghijk.obj").c_str());  // 15 characters
+    rename((s_ / "s.obj").c_str(), (s_ / "abcdefghijkl.obj").c_str()); // 16
+    const std::string a68 = "--" + std::string(66, 'a'), a67 = "--" + std::string(65, 'a');
+    const std::string both[] = {"abcdefghijk.obj", "abcdefghijkl.obj"};
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> has, hasNot;
+    } cases[] = {
+        {{"-ACODE=0-0FFh,100h-1FFh", "-ACOMRAM=01h-05Fh", both[0], both[1]},
+         {"\nabcdefghijk.obj flags   ", "\nabcdefghijkl.obj\n                bssCOMRAM   ",
+          // a bit psect's scale
+          "flags                                18        3        3        1       1     8\n",
+          // two adjacent pages of one class on one line, with the larger block
+          "        CODE             12-1FF          100\n"},
+         {"        CODE             12-FF"}},
+        // The argument that would reach column 76 goes on the next line.
+        {{a68, "-Ml.map", "t.obj"}, {a68 + " \\\n  -Ml.map t.obj \n"}, {}},
+        {{a67, "-Ml.map", "t.obj"}, {a67 + " -Ml.map \\\n  t.obj \n"}, {}},
+        // -Ns stops at space 1, which has no symbols.
+        {{"-ACODE=0-0FFh", "-AFAR=0-0FFh", "-Ns", "t.obj"},
+         {"\nSPACE   0\n        __Hfar     far   0\n"},
+         {"SPACE   2", "_far "}},
+        {{"-ACODE=0-0FFh", "-AFAR=0-0FFh", "-Nc", "t.obj"},
+         {"\nCLASS   FAR            \n        _far       far   0\n\nPSECT   (abs)    \n"},
+         {}},
+        {{"-R", "-Or.obj", "t.obj"},
+         {"        CLASS   CODE           \n                text                                           0        2"
+          "         0\n"},
+         {}},
+        // Names longer than the page still get one entry a line.
+        {{"-W40", "-ACODE=0-0FFh", "-ACOMRAM=01h-05Fh", both[0]},
+         {"\n__Htext" + std::string(39, ' ') + "text   0\n__Lflags "},
+         {}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "-Ml.map") == args.end())
+            args.insert(args.begin(), "-Ml.map");
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << c.args[0] << r.err;
+        const std::string map = file("l.map");
+        for (const std::string &h : c.has)
+            EXPECT_NE(map.find(h), std::string::npos) << c.args[0] << ": " << h << "\n" << map;
+        for (const std::string &h : c.hasNot)
+            EXPECT_EQ(map.find(h), std::string::npos) << c.args[0] << ": " << h << "\n" << map;
+    }
+}
+
+} // namespace
+#endif
+
+#ifdef BINDLE_GOLDEN
+namespace {
+
+// A module of the functions with their argument (?) and local (??) block
+// symbols, the compiled stack "cstack" and the directives given.
+std::string graphModule(const std::vector<std::string> &fns, const std::string &directives)
+{
+    std::string s = "\tpsect\ttext,class=CODE,delta=1\n\tfnconf\tcstack,??,?\n";
+    for (const std::string &f : fns)
+        s += "\tglobal\t" + f + ",?" + f + ",??" + f + "\n" + f + ":\treturn\n";
+    return s + directives + "\tpsect\tcstack,class=COMRAM,space=1,delta=1\n";
+}
+
+TEST_F(Mapped, CallGraphAndCompiledStack)
+{
+    const std::string mainF = "\tfnroot\t_main\n\tfnsize\t_main,4,2\n\tfnsize\t_f,3,1\n\tfncall\t_main,_f\n";
+    const struct {
+        std::string name;
+        std::vector<std::string> fns;
+        std::string directives;
+        std::vector<std::string> opts, has, hasNot;
+    } cases[] = {
+        {"blocks",
+         {"_main", "_f", "_g", "_x"},
+         mainF + "\tfnsize\t_g,2,2\n\tfncall\t_main,_g\n\tfnsize\t_x,5,0\n",
+         {},
+         {"*_main size 2,4 offset 0\n*    _f size 1,3 offset 6\n*    _g size 2,2 offset 6\n",
+          "\nEstimated maximum call depth: 1\n\n", "?_main 20 0\n", "??_main 22 0\n", "?_f 26 0\n", "??_f 27 0\n",
+          "?_g 26 0\n", "__Hcstack 2A 0\n", "(520) function \"_x\" is never called", "?_x 20 0\n", "??_x 20 0\n"},
+         {"indeterminate"}},
+        {"interrupt root above main",
+         {"_main", "_f", "intlevel1"},
+         mainF + "\tfnroot\tintlevel1\n\tfnsize\tintlevel1,1,1\n",
+         {},
+         {"?intlevel1 2A 0\n", "??intlevel1 2B 0\n", "__Hcstack 2C 0\n"},
+         {}},
+        {"-K shares nothing",
+         {"_main", "_f", "_g"},
+         mainF + "\tfnsize\t_g,2,2\n\tfncall\t_main,_g\n",
+         {"-K"},
+         {"?_f 20 0\n", "?_g 24 0\n", "?_main 28 0\n", "__Hcstack 2E 0\n"},
+         {"(520)"}},
+        {"recursion",
+         {"_main", "_f", "_g"},
+         mainF + "\tfnsize\t_g,1,1\n\tfncall\t_f,_g\n\tfncall\t_g,_f\n",
+         {},
+         {"(471) recursive function calls: ARG(_f) -> _f -> ARG(_g) -> _g -> ARG(_f) -> "},
+         {}},
+        {"shared by two roots",
+         {"_main", "_f", "intlevel1"},
+         mainF + "\tfnroot\tintlevel1\n\tfncall\tintlevel1,_f\n",
+         {},
+         {"(472) non-reentrant function \"_f\" appears in multiple call graphs: rooted at \"_main\" and "
+          "\"intlevel1\""},
+         {}},
+        {"too deep",
+         {"_main", "_a", "_b", "_c"},
+         "\tfnconf\tcstack,??,?,2\n\tfnroot\t_main\n\tfncall\t_main,_a\n\tfncall\t_a,_b\n\tfncall\t_b,_c\n"
+         "\tfnsize\t_c,1,0\n",
+         {},
+         {"    _b size 0,0 offset 0\n", "            _c size 0,1 offset 0 *** OVERDEEP ***\n",
+          "(521) call depth exceeded by function \"_c\"", "Estimated maximum call depth: 3\n"},
+         {"_b size 0,0 offset 0 *** OVERDEEP"}},
+        // _f, at 6 under main, moves up to _g, at 10 above main's tree.
+        {"aligned blocks",
+         {"_main", "_f", "intlevel1", "_g"},
+         mainF + "\tfnroot\tintlevel1\n\tfncall\tintlevel1,_g\n\tfnsize\t_g,1,1\n\tfnalign\t_f,_g\n",
+         {},
+         {"?_f 2A 0\n", "??_f 2B 0\n", "?_g 2A 0\n", "__Hcstack 2E 0\n"},
+         {"(1238)"}},
+        {"conflicting FNCONF", {"_main"}, "\tfnroot\t_main\n", {"h.obj"},
+         {"(475) conflicting FNCONF records"}, {}},
+        // _h and its callee _k under _f and again under _g.
+        {"short form",
+         {"_main", "_f", "_g", "_h", "_k"},
+         "\tfnroot\t_main\n\tfncall\t_main,_f\n\tfncall\t_main,_g\n\tfncall\t_f,_h\n\tfncall\t_g,_h\n"
+         "\tfncall\t_h,_k\n\tfnsize\t_k,1,1\n",
+         {"-Cs"},
+         {"Call graph: (short form)\n\n", "*    _g size 0,0 offset 0\n*        _h size 0,0 offset 0\n\n"
+                                            "Estimated maximum call depth: 3\n"},
+         {}},
+        {"fully expanded",
+         {"_main", "_f", "_g", "_h", "_k"},
+         "\tfnroot\t_main\n\tfncall\t_main,_f\n\tfncall\t_main,_g\n\tfncall\t_f,_h\n\tfncall\t_g,_h\n"
+         "\tfncall\t_h,_k\n\tfnsize\t_k,1,1\n",
+         {"-Cf"},
+         {"Call graph: (fully expanded)\n\n",
+          "*    _g size 0,0 offset 0\n*        _h size 0,0 offset 0\n*            _k size 1,1 offset 0\n\n"},
+         {}},
+        {"critical paths only", {"_main", "_f"}, mainF + "\tfnindir\t_main,7\n", {"-Cc"},
+         {"Call graph (critical paths only):\n\n*_main size 2,4 offset 0\n*    _f size 1,3 offset 6\n\n"}, {"INDIRECT"}},
+        {"no call graph", {"_main", "_f"}, mainF, {"-Cn"}, {"?_f 26 0\n"}, {"Call graph"}},
+        {"indirect call without targets",
+         {"_main", "_f", "intlevel1"},
+         mainF + "\tfnindir\t_main,7\n\tfnroot\tintlevel1\n",
+         {},
+         {"     INDIRECT 7\n\nEstimated maximum call depth: 1\n"
+          "\tindeterminate indirect call(s) detected -- this may increase call depth\n",
+          "*intlevel1 size 0,0 offset 10\n\nEstimated maximum call depth: 0\n"
+          "\tindeterminate indirect call(s) detected -- this may increase call depth\n"},
+         {}},
+    };
+    // A second module's FNCONF names another psect.
+    assemble("h", "\tpsect\ttext,class=CODE,delta=1\n\tfnconf\tother,??,?\n\tnop\n");
+    for (const auto &c : cases) {
+        assemble("g", graphModule(c.fns, c.directives));
+        std::vector<std::string> args = {"-ACODE=0-0FFFh", "-ACOMRAM=01h-05Fh", "-Pcstack=20h", "-Ml.map",
+                                         "-Hl.sym"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        args.push_back("g.obj");
+        const Outcome r = run(args);
+        const std::string all = file("l.map") + file("l.sym") + r.err;
+        for (const std::string &h : c.has)
+            EXPECT_NE(all.find(h), std::string::npos) << c.name << ": " << h << "\n" << all;
+        for (const std::string &h : c.hasNot)
+            EXPECT_EQ(all.find(h), std::string::npos) << c.name << ": " << h << "\n" << all;
+    }
+}
+
+// A relocatable output carries the graph on to the next link.
+TEST_F(Mapped, RelocatableOutputKeepsTheCallGraph)
+{
+    assemble("g", graphModule({"_main", "_f"}, "\tfnroot\t_main\n\tfnsize\t_main,4,2\n\tfnsize\t_f,3,1\n"
+                                               "\tfncall\t_main,_f\n\tfnindir\t_f,9\n"));
+    Outcome r = run({"-R", "-Or.obj", "g.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"-ACODE=0-0FFFh", "-ACOMRAM=01h-05Fh", "-Pcstack=20h", "-Ml.map", "r.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.map").find("*_main size 2,4 offset 0\n*    _f size 1,3 offset 6\n*        INDIRECT 9\n"),
+              std::string::npos)
+        << file("l.map");
+}
+
+// Signatures are 16-bit: more of them than any fixed table holds still link.
+TEST_F(Mapped, ManySignatures)
+{
+    std::string d = "\tfnroot\t_main\n";
+    for (int sig = 1; sig <= 450; sig++)
+        d += "\tfnindir\t_main," + std::to_string(sig) + "\n";
+    assemble("g", graphModule({"_main"}, d));
+    const Outcome r = run({"-ACODE=0-0FFFh", "-ACOMRAM=01h-05Fh", "-Pcstack=20h", "-Ml.map", "g.obj"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.map").find("    INDIRECT 450\n"), std::string::npos);
+}
+
+} // namespace
+#endif
+
+#ifdef BINDLE_GOLDEN
+#include "tmf.h"
+
+namespace {
+
+// The psect rows of one input in the map: name to link, load and length.
+std::map<std::string, std::vector<uint32_t>> mapRows(const std::string &map, const std::string &input)
+{
+    std::map<std::string, std::vector<uint32_t>> rows;
+    size_t at = map.find("\n" + input + " ");
+    if (at == std::string::npos)
+        return rows;
+    at += 1 + input.size();
+    while (at < map.size() && map[at] != '\n') {
+        const size_t nl = map.find('\n', at);
+        char name[64];
+        unsigned link, load, length;
+        if (sscanf(map.c_str() + at, "%63s %x %x %x", name, &link, &load, &length) == 4)
+            rows[name] = {link, load, length};
+        at = nl + 1;
+    }
+    return rows;
+}
+
+TEST_F(Mapped, TmfFileAgreesWithTheMap)
+{
+    sources();
+    Outcome r = run(driverLine());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string map = file("l.map");
+    const auto rows = mapRows(map, "s.obj");
+    ASSERT_EQ(rows.size(), 5u) << map;
+    ASSERT_TRUE(tmf_load((s_ / "l.tmf").c_str()));
+    for (const auto &[name, v] : rows) {
+        const tmf_psect_t *p = tmf_find_psect(name.c_str(), "s.obj");
+        ASSERT_TRUE(p) << name;
+        EXPECT_EQ((std::vector<uint32_t>{p->link, p->load, p->length}), v) << name;
+    }
+    // _main in text at Ah, _count in bssCOMRAM at 1; the segment of the code 10h long
+    for (auto [name, value] : {std::pair<const char *, uint32_t>{"_main", 0xA}, {"_count", 1}}) {
+        const tmf_symbol_t *s = tmf_find_symbol(name);
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->value, value) << name;
+        EXPECT_NE(map.find(std::string(name) + " "), std::string::npos);
+    }
+    const tmf_segment_t *g = tmf_find_segment("reset_vec");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->size, 0x10u);
+    EXPECT_NE(map.find("reset_vec                      000000  000010  000010"), std::string::npos) << map;
+    tmf_term();
+    // The installed reformatter reads it.
+    r = run_program(QV8_VERSION_DIR "/zep/bin/tessel",
+                    {"l.tmf", "-p18F452", "--code-spaces=0", "--data-spaces=1", "-oelf", "out"}, s_.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("out.elf").find("_count"), std::string::npos);
+}
+
+TEST_F(Mapped, TmfFileWithoutAMap)
+{
+    sources();
+    // A common symbol of 4 bytes in "bss".
+    objcode_t *m = objcode_new();
+    objpsect_t *p = objcode_needPsect(m, "bss");
+    objpsect_setFlags(p, OBJ_PSECT_GLOBAL);
+    objsym_t *c = objsym_new("_c", OBJ_SYM_COMM, m);
+    objsym_setFlags(c, OBJ_SYMF_GLOBAL);
+    objsym_setPsect(c, "bss");
+    objsym_setValue(c, 4);
+    vec_add(m->symbols.list, c);
+    FILE *f = fopen((s_ / "c.obj").c_str(), "wb");
+    ASSERT_TRUE(f && objcode_write(m, f));
+    fclose(f);
+    objcode_free(m);
+    std::vector<std::string> args = driverLine();
+    args.erase(std::find(args.begin(), args.end(), "-Ml.map"));
+    args.insert(args.begin(), "-Pbss=100h");
+    args.push_back("c.obj");
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string tmf = file("l.tmf");
+    EXPECT_NE(tmf.find("\n%UNUSED\nCODE A-FF 1\nCODE 10A-7FFF 1\nCOMRAM 3-5F 1\n"), std::string::npos) << tmf;
+    EXPECT_NE(tmf.find("\n$COMMON\nbss - 0 100 100 4 1 1\n"), std::string::npos) << tmf;
+    EXPECT_EQ(access((s_ / "l.map").c_str(), F_OK), -1);
+}
+
+TEST_F(Mapped, SplitsAndTheMemoryBar)
+{
+    assemble("p", "\tpsect\ttext,class=CODE,delta=1\n\tglobal\tpnum$text,pnum$data,psplit$x\n"
+                  "pnum$text\tequ\t3\npnum$data\tequ\t4\npsplit$x\tequ\t30004h\n\tnop\n"
+                  "\tpsect\tra,class=RAM,space=1,delta=1\n\tds\t4\n\tpsect\trb,class=RAM,space=1,delta=1\n\tds\t2\n"
+                  "\tpsect\trc,class=RAM,space=1,delta=1\n\tds\t2\n");
+    const Outcome r = run({"-ACODE=0-0FFh", "-ARAM=0-0FFh", "--ms=Program,0,100,0", "--ms=Data,0,100,40",
+                           "--udf=l.html", "--tmf=l.tmf", "p.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(file("l.tmf").find("\n%SPLITSTAB\ntext data\n"), std::string::npos) << file("l.tmf");
+    const std::string page = file("main_l.html");
+    const size_t data = page.find("Psects for memory space \"Data\"; total memory 100h; page size 40h<br>");
+    ASSERT_NE(data, std::string::npos) << page;
+    std::vector<std::string> colours;
+    for (size_t at = page.find("height=\"10\"", data); at != std::string::npos;
+         at = page.find("height=\"10\"", at + 1)) {
+        const size_t c = page.rfind("bgcolor=\"", at) + 9;
+        colours.push_back(page.substr(c, page.find('"', c) - c));
+    }
+    EXPECT_EQ(colours, (std::vector<std::string>{"blue", "red", "blue", "gray"})) << page;
+}
+
+} // namespace
+#endif
+
+#ifdef BINDLE_GOLDEN
+#include "metadata.h"
+
+namespace {
+
+TEST_F(Mapped, FeatureListsOfTheMetadata)
+{
+    sources();
+    md_metadata_t *m = md_new();
+    md_addSymbol(m, md_newSymbol(1, "_tab", "tab", 16, 0, 0x1001, "x.c", 1));
+    md_addSymbol(m, md_newSymbol(2, "_buf", "buf", 4, 0, 0x1001, "x.c", 2));
+    md_addSymbol(m, md_newSymbol(3, "_other", "other", 8, 0, 0x1, "x.c", 3)); // without 0x1000
+    FILE *f = fopen((s_ / "m.md").c_str(), "wb");
+    ASSERT_TRUE(f && md_write(m, f));
+    fclose(f);
+    md_free(m);
+    const Outcome r = run({"-ACODE=0-7FFFh", "-ACOMRAM=01h-05Fh", "--md=m.md", "-Ml.map", "s.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string map = file("l.map");
+    // names padded to the longest symbol name (12), sizes to the longest psect name (9)
+    EXPECT_NE(map.find("\n\nSymbols cached in RAM\n\ntab          16       \nbuf          4        \n\nTotal: 20 bytes\n"),
+              std::string::npos)
+        << map;
+    EXPECT_EQ(map.find("other"), std::string::npos);
+    EXPECT_EQ(map.find("Symbols absolute"), std::string::npos);
+}
+
+} // namespace
+#endif
