@@ -41,6 +41,9 @@ function(qv8_tests name dir)
   # test file's own helpers therefore need names no other file of its
   # module uses.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Fixtures in anonymous namespaces are fine in a test file; included into a
+  # batch they would be reported as if shared between files.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(${name} PRIVATE qv8_test_support ${A_LIBS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QV8_VERSION_DIR="${QV8_VERSION_DIR}"
                                              QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
