@@ -1,0 +1,120 @@
+// Call lowering: the CALLARGS statements of a call, the argument offsets,
+// pushes for a reentrant callee, sizeof and the prototype check.
+#include <string>
+
+#include "cg_fixture.h"
+#include "cg_interim.h"
+#include "cg_settings.h"
+#include "lex.h"
+#include "struct_fixture.h"
+#include "sym.h"
+#include "trees.h"
+#include "trees_call.h"
+#include "trees_walk.h"
+
+namespace {
+
+class CallTest : public CodegenTest {
+protected:
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        lexTellMessagePosition();
+        declareVar("a", "i", 'g');
+        declareVar("b", "l", 'g');
+    }
+    sym_symbol_t *function(const char *name, std::initializer_list<const char *> params)
+    {
+        sym_symbol_t *f = declareVar(name, "(i", 'g');
+        f->s_paramlist = vec_new();
+        for (const char *t : params)
+            vec_add(f->s_paramlist, declareVar(("_p" + std::to_string(vec_size(f->s_paramlist))).c_str(), t, 'p'));
+        return f;
+    }
+    static trees_node_t *lower(const char *text)
+    {
+        return nodeWalk(266, nullptr, readTree(text), sub_call, false, false, true);
+    }
+    static std::string statements(trees_node_t *call)
+    {
+        std::string out;
+        for (uint32_t i = 0; i < vec_size(call->t_right->t_args); i++)
+            out += std::string(i ? " | " : "") +
+                   treePrefixText(static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, i)));
+        return out;
+    }
+};
+
+TEST_F(CallTest, ArgumentsBoundLastFirst)
+{
+    sym_symbol_t *f = function("_f", {"i", "l"});
+    trees_node_t *call = lower("( _f , a b");
+    ASSERT_EQ(call->t_op, CALL);
+    ASSERT_EQ(call->t_right->t_op, CALLARGS);
+    EXPECT_EQ(statements(call), "=`l *U`l +`*l &U`*l _p1`l 0`ux b`l | =`i *U`i +`*i &U`*i _p0`i 0`ux a`i");
+    EXPECT_EQ(f->parcur, 6u);
+    EXPECT_TRUE(f->s_flags2 & S2_CALLED);
+    EXPECT_EQ(cg_lines.size(), 0u);
+}
+
+TEST_F(CallTest, ExtraArgumentsGoToTheArgumentArea)
+{
+    sym_symbol_t *f = function("_f", {"i"});
+    trees_node_t *call = lower("( _f , , a b a");
+    const std::string area = symArgBase(f)->s_lexname;
+    EXPECT_EQ(statements(call), "=`i *U`i +`*i &U`*i " + area + "`i 6`ux a`i | =`l *U`l +`*l &U`*l " + area +
+                                    "`l 2`ux b`l | =`i *U`i +`*i &U`*i _p0`i 0`ux a`i");
+    EXPECT_EQ(f->parcur, 8u);
+}
+
+TEST_F(CallTest, ReentrantCalleeGetsPushes)
+{
+    sym_symbol_t *f = function("_f", {"i", "l"});
+    f->s_flags2 |= S2_REENTRANT;
+    for (uint32_t bytes : {0u, 6u}) {
+        static uint32_t stackBytes;
+        stackBytes = bytes;
+        cg_interim.callArgBytes = [](trees_node_t *) { return stackBytes; };
+        trees_node_t *call = lower("( _f , a b");
+        EXPECT_EQ(statements(call), bytes ? "Pushsp | Push`l b`l | Push`i a`i" : "Push`l b`l | Push`i a`i");
+        if (bytes) {
+            EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, 0))->t_val, 6);
+        }
+    }
+}
+
+TEST_F(CallTest, ArgumentsToAFunctionWithoutParameters)
+{
+    const struct {
+        uint64_t flags;
+        const char *message;
+        int count;
+    } cases[] = {
+        {0, "number of arguments passed to function \"h\" does not match function's prototype", 1},
+        {0x10000, "1464", 1},
+        {0x100000, "prototype", 0},
+    };
+    for (const auto &c : cases) {
+        cg_lines.clear();
+        sym_symbol_t *h = declareVar("_h", "(i", 'g');
+        h->s_flags |= c.flags;
+        lower("( _h a");
+        EXPECT_EQ(cg_count(c.message), c.count) << c.message;
+        EXPECT_EQ(cg_count(c.flags == 0x10000 ? "2093" : "1464"), 0);
+    }
+}
+
+TEST_F(CallTest, SizeofAnEmptyStructure)
+{
+    sym_symbol_t *s = makeSym("s", "i");
+    s->s_type = structOf({});
+    trees_node_t *c = sub_call(nullptr, buildtree(SIZEOF, nodeNewSym(s), nullptr), false, false, true);
+    ASSERT_EQ(c->t_op, CONST);
+    EXPECT_EQ(c->t_val, 0);
+    EXPECT_EQ(cg_count("sizeof yields 0"), 1);
+    c = sub_call(nullptr, buildtree(SIZEOF, readTree("b"), nullptr), false, false, true);
+    EXPECT_EQ(c->t_val, 4);
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// Lowering of calls and sizeof for instruction selection: each argument
+// becomes an assignment to the callee's parameter, a slot of its argument
+// area, a register, or a push, collected in a CALLARGS node.
+#include <vector>
+
+#include "alert.h"
+#include "cg_pass.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "qvdebug.h"
+#include "sym.h"
+#include "trees.h"
+#include "trees_call.h"
+#include "trees_fold.h"
+#include "trees_walk.h"
+
+namespace {
+
+// Flags of the first flag word that decide the prototype message.
+constexpr uint64_t PROTO_CHECKED = 0x100000;
+constexpr uint64_t PROTO_SOFT = 0x10000;
+
+bool isFloatType(sym_type_t *t)
+{
+    return t && typeArithClass(t) == ARITH_FLOAT;
+}
+
+bool isPtrType(sym_type_t *t)
+{
+    sym_type_t *u = typeUnqual(t);
+    return u && u->t_item == T_PTR;
+}
+
+// A conversion that changes nothing the operator can see.
+bool uselessConv(trees_node_t *c)
+{
+    if (!c || c->t_op != CONV || !c->t_left)
+        return false;
+    trees_node_t *e = c->t_left;
+    if (isPtrType(c->t_type) && isPtrType(e->t_type)) {
+        sym_type_t *a = typeUnqual(c->t_type)->t_sub, *b = typeUnqual(e->t_type)->t_sub;
+        return a && b && (a->t_quals == b->t_quals);
+    }
+    return !isFloatType(c->t_type) && !isFloatType(e->t_type) && !isPtrType(c->t_type) && !isPtrType(e->t_type) &&
+           nodeSize(c) == nodeSize(e);
+}
+
+trees_node_t *dropConv(trees_node_t *c)
+{
+    trees_node_t *e = c->t_left;
+    c->t_left = nullptr;
+    nodeFree(c);
+    return e;
+}
+
+trees_node_t *lowerSizeof(trees_node_t *tp)
+{
+    trees_node_t *e = tp->t_left;
+    if (!e || (isptr(e) && !pointGraphCompleted))
+        return tp;
+    const uint32_t n = nodeSize(e);
+    if (n == 0)
+        alert_once(761);
+    trees_node_t *c = nodeNewTypedConst(n, tp->t_type);
+    nodeFreeTree(tp);
+    return c;
+}
+
+struct lowering_t {
+    trees_node_t *call;
+    trees_node_t *callargs;
+    sym_symbol_t *func;
+    std::vector<trees_node_t *> pre;
+};
+
+void splitArgs(lowering_t &lw, trees_node_t *e)
+{
+    if (!e)
+        return;
+    switch (e->t_op) {
+    case COMMA:
+    case ARGSEQ:
+        splitArgs(lw, e->t_left);
+        splitArgs(lw, e->t_right);
+        e->t_left = e->t_right = nullptr;
+        nodeFree(e);
+        return;
+    case ARGRV:
+    case ARG1:
+    case ARG2:
+    case ARG3:
+    case ARG4:
+        splitArgs(lw, e->t_left);
+        e->t_left = nullptr;
+        nodeFree(e);
+        return;
+    case SEQ:
+        lw.pre.push_back(e->t_left);
+        splitArgs(lw, e->t_right);
+        e->t_left = e->t_right = nullptr;
+        nodeFree(e);
+        return;
+    case EMPTY:
+        nodeFree(e);
+        return;
+    default:
+        nodeAssign(lw.callargs, lw.func, e);
+        return;
+    }
+}
+
+bool variadic(sym_symbol_t *f)
+{
+    sym_type_t *ft = typeUnqual(f->s_type);
+    return (f->s_flags2 & S2_VARIADIC) || (ft && (ft->t_flags & TF_VARARGS));
+}
+
+trees_node_t *lowerCall(trees_node_t *tp)
+{
+    trees_node_t *l = tp->t_left;
+    if (l->t_op == ID && l->t_sym) {
+        DB_ASSERT(typeUnqual(l->t_type) && typeUnqual(l->t_type)->t_item == T_FTN);
+        l->t_sym->s_flags2 |= S2_CALLED;
+    }
+    if (tp->t_right && tp->t_right->t_op == CALLARGS)
+        return tp;
+    sym_symbol_t *f = tp->t_callsym ? tp->t_callsym : nodeCallSym(l);
+    if (!f)
+        return tp;
+    trees_node_t *empty = nodeAlloc();
+    empty->t_op = EMPTY;
+    empty->t_type = type_void;
+    trees_node_t *ca = buildtree(CALLARGS, empty, nullptr);
+    ca->t_type = type_void;
+    ca->t_callsym = f;
+    ca->t_flag |= tp->t_flag & NODE_NOPROTO;
+    tp->t_callsym = f;
+    f->parcur = 0;
+    lowering_t lw{tp, ca, f, {}};
+    trees_node_t *list = tp->t_right;
+    tp->t_right = ca;
+    splitArgs(lw, list);
+    for (uint32_t i = 0; i < vec_size(ca->t_args);) {
+        auto *s = static_cast<trees_node_t *>(vec_elementAt(ca->t_args, i));
+        if (s->t_op == EMPTY) {
+            nodeFree(s);
+            vec_removeAt(ca->t_args, i);
+        } else {
+            i++;
+        }
+    }
+    symSetParsize(f, f->parcur, (tp->t_flag & NODE_CALLINIT) != 0, 0);
+    if (l->t_op == STAR)
+        pointSetParsize(tp);
+    // the prototype says no parameters, but some were passed
+    if (!(f->s_flags & PROTO_CHECKED) && (!f->s_paramlist || vec_size(f->s_paramlist) == 0) &&
+        vec_size(ca->t_args) != 0) {
+        const unsigned number = (f->s_flags & PROTO_SOFT) ? 1464 : 2093;
+        if (l->t_op == ID && !variadic(f))
+            alert_once(number, symSourceName(f));
+        else if (l->t_op == STAR)
+            alert_once(number, "INDIRECT");
+    }
+    const uint32_t bytes = callArgBytes(tp);
+    if (bytes > 0) {
+        trees_node_t *sp = nodeAlloc();
+        sp->t_op = Pushsp;
+        sp->t_type = type_void;
+        sp->t_val = bytes;
+        vec_insertAt(ca->t_args, sp, 0);
+    }
+    trees_node_t *result = tp;
+    for (trees_node_t *p : lw.pre)
+        result = buildtree(SEQ, p, result);
+    return result;
+}
+
+} // namespace
+
+void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *list)
+{
+    lowering_t lw{call, callargs, callargs->t_callsym, {}};
+    splitArgs(lw, list);
+    for (trees_node_t *p : lw.pre)
+        nodeFreeTree(p); // callers wanting the pre-statements use sub_call
+}
+
+void nodeAssign(trees_node_t *callargs, sym_symbol_t *f, trees_node_t *arg)
+{
+    const uint32_t n = vec_size(callargs->t_args);
+    sym_symbol_t *dest = nullptr;
+    sym_type_t *dtype = nullptr;
+    bool isParam = false;
+    if (f->s_paramlist && vec_size(f->s_paramlist) > n) {
+        dest = symParam(f, n);
+        if (!dest) {
+            nodeFreeTree(arg);
+            return;
+        }
+        isParam = true;
+        dtype = typeUnqual(dest->s_type);
+        if (arg->t_point)
+            pointArc(symPoint(dest), 1, arg->t_point, arg->t_ptlevel);
+    } else {
+        dest = symArgBase(f);
+        dtype = typeUnqual(arg->t_type);
+        if (arg->t_point) {
+            sym_point_t *ap = symPoint(dest);
+            pointArc(ap, 1, arg->t_point, arg->t_ptlevel);
+            pointArc(ap, 0, ap, 0);
+        }
+    }
+    if (dest->s_reg) {
+        trees_node_t *reg = nodeNewReg(dest, dest->s_reg);
+        reg->t_type = dtype;
+        trees_node_t *s = buildtree(ASSIGN, reg, arg);
+        s->t_point = symPoint(dest);
+        s->t_ptlevel = 1;
+        vec_insertAt(callargs->t_args, s, 0);
+        return;
+    }
+    trees_node_t *s;
+    if (f->s_flags2 & S2_REENTRANT) {
+        s = buildtree(Push, arg, nullptr);
+        s->t_type = dtype;
+    } else {
+        if (isParam)
+            dest->s_flags2 &= ~S2_NOTUSED;
+        trees_node_t *id = nodeNewSym(dest);
+        id->t_type = dtype;
+        trees_node_t *addr = buildtree(ADDROF, id, nullptr);
+        trees_node_t *off = nodeNewTypedConst(isParam ? 0 : f->parcur, type_ux);
+        trees_node_t *at = buildtree(STAR, buildtree(PLUS, addr, off), nullptr);
+        at->t_type = dtype;
+        s = buildtree(ASSIGN, at, arg);
+        if (s->t_op == ASSIGN) {
+            s->t_type = dtype;
+            s->t_point = at->t_point = symPoint(dest);
+            s->t_ptlevel = at->t_ptlevel = 1;
+        }
+    }
+    f->parcur += typeSize(s->t_type);
+    vec_insertAt(callargs->t_args, s, 0);
+}
+
+trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
+{
+    if (!tp)
+        return tp;
+    if (dopetab[tp->t_op] & DOP_TRUNCOK) {
+        if (uselessConv(tp->t_left))
+            tp->t_left = dropConv(tp->t_left);
+        if (lexArity(tp->t_op) == BINARY && uselessConv(tp->t_right))
+            tp->t_right = dropConv(tp->t_right);
+    }
+    switch (tp->t_op) {
+    case SIZEOF:
+        return lowerSizeof(tp);
+    case CONV:
+        return nodeConvSimplify(tp);
+    case CALL:
+        return lowerCall(tp);
+    default:
+        return tp;
+    }
+}

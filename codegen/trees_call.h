@@ -1,0 +1,10 @@
+// Call lowering: arguments bound to parameters, the argument area,
+// registers or pushes in a CALLARGS node.
+#pragma once
+
+#include "trees.h"
+
+// Walker callback applied in post-order to every node of a statement.
+trees_node_t *sub_call(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *list);
+void nodeAssign(trees_node_t *callargs, sym_symbol_t *func, trees_node_t *arg);
