@@ -89,10 +89,12 @@ uint32_t noStackArgs(trees_node_t *)
     return 0;
 }
 
+void noCode(trees_node_t *) {}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace,        noStackArgs};
+                           deviceRomTop,     acceptSpace,        noStackArgs,        noCode};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -101,7 +103,7 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace,         noStackArgs};
+                  noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;
@@ -467,7 +469,10 @@ vec_t *k18MapAsmNames(const char *)
 // The psect table is not built yet: no switch is ever pending.
 void emitPsectDirective(bool) {}
 
-void genExpr(trees_node_t *) {}
+void genExpr(trees_node_t *tree)
+{
+    cg_interim.genExpr(tree);
+}
 
 // ------------------------------------------------------ whole-program pass
 
