@@ -264,3 +264,32 @@ trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
         return tp;
     }
 }
+
+uint32_t symSignat(sym_symbol_t *f)
+{
+    sym_type_t *tp = typeUnqual(f->s_type);
+    DB_ASSERT(tp && tp->t_item == T_FTN);
+    if (!tp || tp->t_item != T_FTN)
+        return 0;
+    const uint64_t quals = typeQuals(f->s_type);
+    sym_type_t *ret = tp->t_sub;
+    const uint32_t size = ret ? typeSize(ret) : 0;
+    const uint32_t arith = ret ? typeArithClass(ret) : ARITH_NONE;
+    const uint32_t cls = arith == ARITH_SIGNED ? 0 : arith == ARITH_UNSIGNED ? 1 : arith == ARITH_FLOAT ? 2 : 3;
+    const uint32_t argbyte = tp->t_dim & 0xFF;
+    uint32_t sig = (size >= 8 ? 7u : size) | cls << 3;
+    if ((tp->t_flags & TF_FLAGF) && argbyte)
+        sig |= 1u << 5;
+    const bool letterA = (modeFlags & MODE_AUTOSTATIC) != 0;
+    if (letterA)
+        sig |= 1u << 6;
+    if (quals & Q_NEAR)
+        sig |= 1u << 7;
+    if (quals & Q_FAR)
+        sig |= 1u << 8;
+    if (letterA && variadic(f))
+        sig |= 1u << 9;
+    if (quals >= Q_BANK0 && (quals & ~(Q_BANK0 - 1)))
+        sig |= 1u << 10;
+    return sig | argbyte << 12;
+}

@@ -8,3 +8,5 @@
 trees_node_t *sub_call(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *list);
 void nodeAssign(trees_node_t *callargs, sym_symbol_t *func, trees_node_t *arg);
+// The 16-bit call signature of a function.
+uint32_t symSignat(sym_symbol_t *func);

@@ -117,4 +117,32 @@ TEST_F(CallTest, SizeofAnEmptyStructure)
     EXPECT_EQ(c->t_val, 4);
 }
 
+TEST_F(CallTest, CallSignatures)
+{
+    longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
+    const struct {
+        const char *type;
+        uint32_t modes;
+        uint32_t argbyte;
+        uint32_t signat;
+    } cases[] = {
+        {"(l", 0, 0, 4},
+        {"(ul", 0, 0, 4 | 1 << 3},
+        {"(o", 0, 0, 7},
+        {"(uc", MODE_AUTOSTATIC, 0, 1 | 1 << 3 | 1 << 6},
+        {"(i", 0, 3, 2 | 1 << 5 | 3 << 12},
+    };
+    for (const auto &c : cases) {
+        modeFlags = c.modes;
+        sym_symbol_t *f = declareVar("_g", c.type, 'g');
+        sym_type_t *ft = typeNew(T_FTN);
+        *ft = *typeUnqual(f->s_type);
+        ft->t_dim = c.argbyte;
+        if (c.argbyte)
+            ft->t_flags |= TF_FLAGF;
+        f->s_type = ft;
+        EXPECT_EQ(symSignat(f), c.signat) << c.type;
+    }
+}
+
 } // namespace
