@@ -660,3 +660,82 @@ trees_node_t *nodeZeroOf(trees_node_t *tp)
     nodeFreeTree(tp);
     return c;
 }
+
+trees_node_t *nodePrepare(void *, trees_node_t *tp)
+{
+    if (!tp)
+        return tp;
+    if ((dopetab[tp->t_op] & DOP_SHIFT) && lexArity(tp->t_op) == BINARY && tp->t_right && nodeSize(tp->t_right) > 1) {
+        const uint32_t cls = typeArithClass(tp->t_right->t_type);
+        if (sym_type_t *t1 = typeFindBasic(1, cls == ARITH_SIGNED ? ARITH_SIGNED : ARITH_UNSIGNED)) {
+            trees_node_t *tn = nodeNewType(t1);
+            tp->t_right = nodeConvertTo(tp->t_right, tn);
+            nodeFree(tn);
+        }
+    }
+    if (tp->t_op == MINUS && tp->t_left && tp->t_right) {
+        trees_node_t *r = tp->t_right;
+        if (isPtrNode(tp->t_left) && !isPtrNode(r) && nodeSize(r) < nodeSize(tp->t_left)) {
+            uint32_t cls = typeArithClass(r->t_type);
+            if (cls == ARITH_BIT || isBoolType(r->t_type))
+                cls = ARITH_SIGNED;
+            if (sym_type_t *t = typeFindBasic(nodeSize(tp->t_left), cls)) {
+                trees_node_t *tn = nodeNewType(t);
+                r = nodeConvertTo(r, tn);
+                nodeFree(tn);
+            }
+        }
+        if (r->t_op == CONST)
+            r->t_flag |= NODE_NOWARN;
+        tp->t_op = PLUS;
+        tp->t_right = buildtree(NEG, r, nullptr);
+        return tp;
+    }
+    if (tp->t_op == NEG && tp->t_left) {
+        trees_node_t *x = tp->t_left;
+        if (x->t_op == NEG) {
+            trees_node_t *in = x->t_left;
+            dropNode(x);
+            dropNode(tp);
+            return in;
+        }
+        if (x->t_op == FCONST) {
+            x->t_fval = -x->t_fval;
+            dropNode(tp);
+            return x;
+        }
+        if (typeArithClass(x->t_type) == ARITH_BIT || isBoolType(x->t_type)) {
+            dropNode(tp);
+            return x;
+        }
+        return tp;
+    }
+    if ((tp->t_op == ASAND || tp->t_op == ASOR || tp->t_op == ASXOR) && tp->t_left && tp->t_right) {
+        trees_node_t *x = tp->t_left, *v = tp->t_right;
+        if (x->t_op == ID && nodeEqual(x, v)) {
+            if (tp->t_op == ASXOR) {
+                tp->t_op = ASSIGN;
+                tp->t_right = newConstOfType(0, x->t_type);
+                nodeFreeTree(v);
+                return tp;
+            }
+            nodeFreeTree(v);
+            dropNode(tp);
+            return x;
+        }
+        if (tp->t_op == ASXOR && x->t_op == ID && v->t_op == CONST && v->t_val == 0) {
+            nodeFree(v);
+            dropNode(tp);
+            return x;
+        }
+        if (x->t_op == BITFIELD && x->t_memb && v->t_op == CONST) {
+            const uint64_t mask = nodeValueMask(x);
+            if (static_cast<uint64_t>(v->t_val) & ~mask) {
+                v->t_val = static_cast<int64_t>(static_cast<uint64_t>(v->t_val) & mask);
+                if (warnLevel < 0)
+                    nodePendingWarning = 767;
+            }
+        }
+    }
+    return tp;
+}

@@ -21,6 +21,8 @@ struct trees_term_t;
 trees_node_t *termToNode(trees_term_t *term);
 trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v);
 trees_node_t *nodeZeroOf(trees_node_t *tp);
+// Preparation of a node for the simplifier.
+trees_node_t *nodePrepare(void *ctx, trees_node_t *tp);
 
 // Assignments ("=") rewritten during simplification.
 trees_node_t *nodeAssignOptimize(trees_node_t *tp);

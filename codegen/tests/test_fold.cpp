@@ -134,4 +134,25 @@ TEST_F(FoldTest, MultiplicationOfAByteBecomesAShiftOnlyByWholeBytes)
     }
 }
 
+TEST_F(FoldTest, PreparationForTheSimplifier)
+{
+    declareVar("f", "d", 'g');
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"- x y", "+`i x`i -U`i y`i"},
+        {"-U -U x", "x`i"},
+        {"=& x x", "x`i"},
+        {"=| x x", "x`i"},
+        {"=^ x x", "=`i x`i 0`i"},
+        {"=^ x 0", "x`i"},
+        {"=^ x y", "=^`i x`i y`i"},
+        {"<< x -> 3 `l", "<<`i x`i 3`c"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(nodePrepare(nullptr, readTree(c.in))), c.out) << c.in;
+    trees_node_t *m = nodePrepare(nullptr, readTree("- x 5"));
+    EXPECT_TRUE(m->t_right->t_left->t_flag & NODE_NOWARN);
+}
+
 } // namespace
