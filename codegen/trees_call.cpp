@@ -66,6 +66,75 @@ trees_node_t *lowerSizeof(trees_node_t *tp)
     return c;
 }
 
+trees_node_t *lowerAddrOf(trees_node_t *tp)
+{
+    trees_node_t *e = tp->t_left;
+    if (!e)
+        return tp;
+    if (e->t_op == STAR && e->t_left) {
+        trees_node_t *in = e->t_left;
+        in->t_type = typeForPoint(tp->t_type, in->t_point);
+        e->t_left = nullptr;
+        nodeFree(e);
+        tp->t_left = nullptr;
+        nodeFree(tp);
+        return in;
+    }
+    if (e->t_op == ID && e->t_sym) {
+        sym_type_t *et = typeUnqual(e->t_sym->s_type);
+        if (et && et->t_item == T_FTN)
+            e->t_sym->s_flags2 |= S2_ADDRTAKEN;
+        if (!isPtrType(tp->t_type) && (e->t_sym->s_flags & ABSADDR)) {
+            trees_node_t *c = nodeNewTypedConst(static_cast<int64_t>(e->t_sym->s_addr), tp->t_type);
+            nodeFreeTree(tp);
+            return c;
+        }
+    }
+    return tp;
+}
+
+// "*U" over "&U" e: a plain access of e where that is the same thing.
+trees_node_t *lowerDerefOfAddr(trees_node_t *tp)
+{
+    trees_node_t *a = tp->t_left, *e = a->t_left;
+    if (!e)
+        return tp;
+    const auto takeOver = [&]() {
+        e->t_type = tp->t_type;
+        e->t_point = tp->t_point;
+        e->t_ptlevel = tp->t_ptlevel;
+        a->t_left = nullptr;
+        nodeFree(a);
+        tp->t_left = nullptr;
+        nodeFree(tp);
+        return e;
+    };
+    sym_type_t *et = typeUnqual(e->t_type);
+    while (et && et->t_item == T_ARRAY)
+        et = typeUnqual(et->t_sub);
+    const bool structured = et && et->t_item == T_STRUCT;
+    if (e->t_op == CALL && structured && typeSize(et) == nodeSize(tp))
+        return takeOver();
+    if (structured && (e->t_op == CALL || e->t_op == CALLZAP || e->t_op == SEQ || e->t_op == ARGSEQ ||
+                       e->t_op == QUEST || e->t_op == ASSIGN))
+        return tp;
+    if (e->t_op != ID && e->t_op != STAR) {
+        // the address node becomes the type of the conversion
+        a->t_op = TYPE;
+        a->t_left = nullptr;
+        a->t_type = tp->t_type;
+        a->t_point = nullptr;
+        tp->t_op = CONV;
+        tp->t_left = e;
+        tp->t_right = a;
+        treeChangeNote();
+        return tp;
+    }
+    if (nodeCanNarrowAccess(e, nodeSize(tp)))
+        return takeOver();
+    return tp;
+}
+
 struct lowering_t {
     trees_node_t *call;
     trees_node_t *callargs;
@@ -258,6 +327,10 @@ trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
         return lowerSizeof(tp);
     case CONV:
         return nodeConvSimplify(tp);
+    case ADDROF:
+        return lowerAddrOf(tp);
+    case STAR:
+        return tp->t_left && tp->t_left->t_op == ADDROF ? lowerDerefOfAddr(tp) : tp;
     case CALL:
         return lowerCall(tp);
     default:

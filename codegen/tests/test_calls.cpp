@@ -117,6 +117,28 @@ TEST_F(CallTest, SizeofAnEmptyStructure)
     EXPECT_EQ(c->t_val, 4);
 }
 
+TEST_F(CallTest, AddressesAndDereferences)
+{
+    declareVar("p", "*i", 'g');
+    sym_symbol_t *port = declareVar("port", "uc", 'g');
+    port->s_flags |= ABSADDR;
+    port->s_addr = 0x1F;
+    sym_symbol_t *f = declareVar("_f", "(i", 'g');
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"*U &U a", "a`i"},
+        {"&U *U p", "p`*i"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(std::string(treePrefixText(lower(c.in))), c.out) << c.in;
+    trees_node_t *addr = readTree("&U port");
+    addr->t_type = typeFindBasic(2, ARITH_UNSIGNED); // an address used as a number
+    EXPECT_EQ(std::string(treePrefixText(sub_call(nullptr, addr, false, false, true))), "31`ui");
+    lower("&U _f");
+    EXPECT_TRUE(f->s_flags2 & S2_ADDRTAKEN);
+}
+
 TEST_F(CallTest, CallSignatures)
 {
     longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
