@@ -135,6 +135,54 @@ trees_node_t *lowerDerefOfAddr(trees_node_t *tp)
     return tp;
 }
 
+sym_type_t *basicOrSame(uint32_t size, uint32_t cls, sym_type_t *fallback)
+{
+    sym_type_t *t = typeFindBasic(size, cls);
+    return t ? t : fallback;
+}
+
+trees_node_t *convertTo(trees_node_t *e, sym_type_t *t)
+{
+    trees_node_t *tn = nodeNewType(t);
+    e = nodeConvertTo(e, tn);
+    nodeFree(tn);
+    return e;
+}
+
+trees_node_t *stripConvs(trees_node_t *tp)
+{
+    while (tp && tp->t_op == CONV && tp->t_left)
+        tp = tp->t_left;
+    return tp;
+}
+
+trees_node_t *lowerMinus(trees_node_t *tp)
+{
+    trees_node_t *l = stripConvs(tp->t_left), *r = stripConvs(tp->t_right);
+    if (!l || !r)
+        return tp;
+    const bool lp = isptr(l), rp = isptr(r);
+    if (pointGraphCompleted && lp && rp && !pointsMayShareTargets(l->t_point, l->t_ptlevel, r->t_point, r->t_ptlevel))
+        alert_once(1350);
+    if (lp && rp) {
+        sym_type_t *t = ptrDiffType(l, ARITH_SIGNED);
+        if (t && typeSize(t) < nodeSize(tp)) {
+            sym_type_t *former = tp->t_type;
+            tp->t_left = convertTo(tp->t_left, t);
+            tp->t_right = convertTo(tp->t_right, t);
+            tp->t_type = t;
+            tp->t_point = nullptr;
+            tp->t_ptlevel = 1;
+            if (typeSize(t) < typeSize(former))
+                return convertTo(tp, former);
+        }
+    } else if (isptr(tp->t_left) && !rp && nodeSize(tp->t_right) > nodeSize(tp->t_left)) {
+        if (sym_type_t *t = ptrDiffType(tp->t_left, typeArithClass(tp->t_right->t_type)))
+            tp->t_right = convertTo(tp->t_right, t);
+    }
+    return tp;
+}
+
 struct lowering_t {
     trees_node_t *call;
     trees_node_t *callargs;
@@ -333,6 +381,8 @@ trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
         return tp->t_left && tp->t_left->t_op == ADDROF ? lowerDerefOfAddr(tp) : tp;
     case CALL:
         return lowerCall(tp);
+    case MINUS:
+        return lowerMinus(tp);
     default:
         return tp;
     }
@@ -365,4 +415,37 @@ uint32_t symSignat(sym_symbol_t *f)
     if (quals >= Q_BANK0 && (quals & ~(Q_BANK0 - 1)))
         sig |= 1u << 10;
     return sig | argbyte << 12;
+}
+
+sym_type_t *ptrDiffType(trees_node_t *tp, uint32_t cls)
+{
+    uint32_t size = nodeSize(tp);
+    if (pointGraphCompleted && isptr(tp) && tp->t_point) {
+        uint32_t m = 0;
+        if (tp->t_point->p_targets) {
+            vec_t *targets = ptrset_toVector(tp->t_point->p_targets);
+            for (uint32_t i = 0; i < vec_size(targets); i++) {
+                auto *t = static_cast<sym_point_t *>(vec_elementAt(targets, i));
+                if (!t->p_sym)
+                    continue;
+                uint32_t n = symSize(t->p_sym);
+                if (n == 0 && (t->p_sym->s_flags & 0x10000))
+                    n = 65535;
+                m = n > m ? n : m;
+            }
+            vec_free(targets);
+        }
+        if (m) {
+            const uint32_t need = typeSizeForValue(cls == ARITH_SIGNED ? 2 * m - 1 : m - 1);
+            if (nodeSize(tp) < need) {
+                cls = ARITH_UNSIGNED;
+                m = nodeSize(tp);
+            } else {
+                m = need;
+            }
+        }
+        const uint32_t ps = pointSize(tp->t_point);
+        size = m > ps ? m : ps;
+    }
+    return basicOrSame(size ? size : 1, cls, tp->t_type);
 }

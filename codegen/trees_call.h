@@ -10,3 +10,5 @@ void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *lis
 void nodeAssign(trees_node_t *callargs, sym_symbol_t *func, trees_node_t *arg);
 // The 16-bit call signature of a function.
 uint32_t symSignat(sym_symbol_t *func);
+// The integer type for offsets within the objects a pointer can reach.
+sym_type_t *ptrDiffType(trees_node_t *tp, uint32_t cls);

@@ -139,6 +139,13 @@ TEST_F(CallTest, AddressesAndDereferences)
     EXPECT_TRUE(f->s_flags2 & S2_ADDRTAKEN);
 }
 
+TEST_F(CallTest, PointerMinusAWiderInteger)
+{
+    declareVar("p", "*i", 'g');
+    EXPECT_EQ(ptrDiffType(readTree("p"), ARITH_SIGNED), typeFindBasic(2, ARITH_SIGNED));
+    EXPECT_EQ(std::string(treePrefixText(lower("- p b"))), "-`*i p`*i ->`i b`l `i`i");
+}
+
 TEST_F(CallTest, CallSignatures)
 {
     longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
