@@ -183,6 +183,49 @@ trees_node_t *lowerMinus(trees_node_t *tp)
     return tp;
 }
 
+// s.m as a dereference of the structure's address plus the member offset.
+trees_node_t *lowerMember(trees_node_t *tp)
+{
+    trees_node_t *sn = tp->t_left;
+    sym_symbol_t *m = tp->t_sym;
+    if (!sn || !m)
+        return tp;
+    sym_type_t *mt = typeAddQuals(m->s_type, typeQuals(sn->t_type));
+    sym_point_t *sp = sn->t_point;
+    const uint32_t slevel = sn->t_ptlevel;
+    trees_node_t *addr = buildtree(ADDROF, sn, nullptr);
+    addr->t_type = typeForPoint(typeDerive(mt, T_PTR), addr->t_point);
+    trees_node_t *off = nodeNewTypedConst(m->s_offset, type_ux);
+    trees_node_t *sum = buildtree(PLUS, addr, off);
+    trees_node_t *d = buildtree(STAR, sum, nullptr);
+    d->t_type = tp->t_type;
+    if (sp) {
+        d->t_point = pointMember(m, sp, slevel);
+        if (tp->t_point && tp->t_point->p_targets && d->t_point)
+            pointMergeTargets(d->t_point, tp->t_point->p_targets);
+        d->t_ptlevel = 1;
+    }
+    if (tp->t_right)
+        nodeFreeTree(tp->t_right);
+    tp->t_left = tp->t_right = nullptr;
+    nodeFree(tp);
+    if (!m->s_isbitfield)
+        return d;
+    trees_node_t *bf = nodeAlloc();
+    bf->t_op = BITFIELD;
+    bf->t_type = d->t_type;
+    bf->t_memb = m;
+    bf->t_left = d;
+    bf->t_height = d->t_height + 1;
+    bf->t_point = d->t_point;
+    bf->t_ptlevel = d->t_ptlevel;
+    const uint32_t bits = 8 * nodeSize(d);
+    if (m->s_bitwidth >= 2 && m->s_bitoffs + m->s_bitwidth > bits)
+        if (sym_type_t *wide = typeFindBasic(2 * nodeSize(d), ARITH_UNSIGNED))
+            d->t_type = wide;
+    return bf;
+}
+
 struct lowering_t {
     trees_node_t *call;
     trees_node_t *callargs;
@@ -383,6 +426,8 @@ trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
         return lowerCall(tp);
     case MINUS:
         return lowerMinus(tp);
+    case MEMBER:
+        return lowerMember(tp);
     default:
         return tp;
     }

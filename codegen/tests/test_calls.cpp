@@ -146,6 +146,22 @@ TEST_F(CallTest, PointerMinusAWiderInteger)
     EXPECT_EQ(std::string(treePrefixText(lower("- p b"))), "-`*i p`*i ->`i b`l `i`i");
 }
 
+TEST_F(CallTest, MembersBecomeDereferencesAtTheirOffset)
+{
+    sym_symbol_t *s = makeSym("st", "i");
+    s->s_class = VAR;
+    s->s_storage = GLOBVAR;
+    s->s_type = structOf({{"a", "i"}, {"b", "l"}, {"f", "uc", 3}});
+    structLayout(s->s_type);
+    const std::string tag = typeToP1(s->s_type);
+    trees_node_t *m = buildtree(MEMBER, nodeNewSym(s), nodeNewConst(1));
+    EXPECT_EQ(std::string(treePrefixText(sub_call(nullptr, m, false, false, true))), "*U`l +`*l &U`*l st`" + tag + " 2`ux");
+    trees_node_t *f = sub_call(nullptr, buildtree(MEMBER, nodeNewSym(s), nodeNewConst(2)), false, false, true);
+    ASSERT_EQ(f->t_op, BITFIELD);
+    EXPECT_EQ(f->t_memb->s_bitwidth, 3u);
+    EXPECT_EQ(f->t_left->t_op, STAR);
+}
+
 TEST_F(CallTest, CallSignatures)
 {
     longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
