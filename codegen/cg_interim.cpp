@@ -84,10 +84,17 @@ int acceptSpace(sym_varspace_t *, lists_class_t *)
     return 1;
 }
 
+uint32_t noStackArgs(trees_node_t *)
+{
+    return 0;
+}
+
+void noCode(trees_node_t *) {}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace};
+                           deviceRomTop,     acceptSpace,        noStackArgs,        noCode};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -96,7 +103,7 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace};
+                  noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;
@@ -368,9 +375,9 @@ uint64_t mach_frameValueOffset(sym_symbol_t *)
     return 0;
 }
 
-uint32_t callArgBytes(trees_node_t *)
+uint32_t callArgBytes(trees_node_t *call)
 {
-    return 0;
+    return cg_interim.callArgBytes(call);
 }
 
 uint32_t mach_autosize(sym_symbol_t *)
@@ -449,7 +456,10 @@ vec_t *k18MapAsmNames(const char *)
 // The psect table is not built yet: no switch is ever pending.
 void emitPsectDirective(bool) {}
 
-void genExpr(trees_node_t *) {}
+void genExpr(trees_node_t *tree)
+{
+    cg_interim.genExpr(tree);
+}
 
 // ------------------------------------------------------ whole-program pass
 

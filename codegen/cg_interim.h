@@ -6,6 +6,8 @@
 #include "lists.h"
 #include "sym.h"
 
+struct trees_node_t;
+
 struct cg_interim_t {
     uint32_t (*pointSize)(sym_point_t *point);
     bool (*reentrantOK)(sym_symbol_t *fn);
@@ -14,6 +16,8 @@ struct cg_interim_t {
     optim_calls_t *(*callsNew)(sym_symbol_t *fn);
     uint32_t (*romTop)();   // the last program-memory address, 0 without a device
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
+    uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
+    void (*genExpr)(trees_node_t *tree);          // code of an expression tree
 };
 extern cg_interim_t cg_interim;
 

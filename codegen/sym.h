@@ -324,6 +324,7 @@ struct sym_symbol_t {
     hash_t *s_specs;          // specifiers: name to record
     lex_section_t *s_section; // user-section record (@X token)
     vec_t *s_paramlist;
+    uint32_t parcur;          // running argument offset of the call being lowered
     vec_t *s_autolist;
     vec_t *s_savelist;        // temporaries that must be saved
     vec_t *s_statics;

@@ -1,0 +1,193 @@
+// Call lowering: the CALLARGS statements of a call, the argument offsets,
+// pushes for a reentrant callee, sizeof and the prototype check.
+#include <string>
+
+#include "cg_fixture.h"
+#include "cg_interim.h"
+#include "cg_settings.h"
+#include "lex.h"
+#include "struct_fixture.h"
+#include "sym.h"
+#include "trees.h"
+#include "trees_call.h"
+#include "trees_walk.h"
+
+namespace {
+
+class CallTest : public CodegenTest {
+protected:
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        lexTellMessagePosition();
+        declareVar("a", "i", 'g');
+        declareVar("b", "l", 'g');
+    }
+    sym_symbol_t *function(const char *name, std::initializer_list<const char *> params)
+    {
+        sym_symbol_t *f = declareVar(name, "(i", 'g');
+        f->s_paramlist = vec_new();
+        for (const char *t : params)
+            vec_add(f->s_paramlist, declareVar(("_p" + std::to_string(vec_size(f->s_paramlist))).c_str(), t, 'p'));
+        return f;
+    }
+    static trees_node_t *lower(const char *text)
+    {
+        return nodeWalk(266, nullptr, readTree(text), sub_call, false, false, true);
+    }
+    static std::string statements(trees_node_t *call)
+    {
+        std::string out;
+        for (uint32_t i = 0; i < vec_size(call->t_right->t_args); i++)
+            out += std::string(i ? " | " : "") +
+                   treePrefixText(static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, i)));
+        return out;
+    }
+};
+
+TEST_F(CallTest, ArgumentsBoundLastFirst)
+{
+    sym_symbol_t *f = function("_f", {"i", "l"});
+    trees_node_t *call = lower("( _f , a b");
+    ASSERT_EQ(call->t_op, CALL);
+    ASSERT_EQ(call->t_right->t_op, CALLARGS);
+    EXPECT_EQ(statements(call), "=`l *U`l +`*l &U`*l _p1`l 0`ux b`l | =`i *U`i +`*i &U`*i _p0`i 0`ux a`i");
+    EXPECT_EQ(f->parcur, 6u);
+    EXPECT_TRUE(f->s_flags2 & S2_CALLED);
+    EXPECT_EQ(cg_lines.size(), 0u);
+}
+
+TEST_F(CallTest, ExtraArgumentsGoToTheArgumentArea)
+{
+    sym_symbol_t *f = function("_f", {"i"});
+    trees_node_t *call = lower("( _f , , a b a");
+    const std::string area = symArgBase(f)->s_lexname;
+    EXPECT_EQ(statements(call), "=`i *U`i +`*i &U`*i " + area + "`i 6`ux a`i | =`l *U`l +`*l &U`*l " + area +
+                                    "`l 2`ux b`l | =`i *U`i +`*i &U`*i _p0`i 0`ux a`i");
+    EXPECT_EQ(f->parcur, 8u);
+}
+
+TEST_F(CallTest, ReentrantCalleeGetsPushes)
+{
+    sym_symbol_t *f = function("_f", {"i", "l"});
+    f->s_flags2 |= S2_REENTRANT;
+    for (uint32_t bytes : {0u, 6u}) {
+        static uint32_t stackBytes;
+        stackBytes = bytes;
+        cg_interim.callArgBytes = [](trees_node_t *) { return stackBytes; };
+        trees_node_t *call = lower("( _f , a b");
+        EXPECT_EQ(statements(call), bytes ? "Pushsp | Push`l b`l | Push`i a`i" : "Push`l b`l | Push`i a`i");
+        if (bytes) {
+            EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, 0))->t_val, 6);
+        }
+    }
+}
+
+TEST_F(CallTest, ArgumentsToAFunctionWithoutParameters)
+{
+    const struct {
+        uint64_t flags;
+        const char *message;
+        int count;
+    } cases[] = {
+        {0, "number of arguments passed to function \"h\" does not match function's prototype", 1},
+        {0x10000, "1464", 1},
+        {0x100000, "prototype", 0},
+    };
+    for (const auto &c : cases) {
+        cg_lines.clear();
+        sym_symbol_t *h = declareVar("_h", "(i", 'g');
+        h->s_flags |= c.flags;
+        lower("( _h a");
+        EXPECT_EQ(cg_count(c.message), c.count) << c.message;
+        EXPECT_EQ(cg_count(c.flags == 0x10000 ? "2093" : "1464"), 0);
+    }
+}
+
+TEST_F(CallTest, SizeofAnEmptyStructure)
+{
+    sym_symbol_t *s = makeSym("s", "i");
+    s->s_type = structOf({});
+    trees_node_t *c = sub_call(nullptr, buildtree(SIZEOF, nodeNewSym(s), nullptr), false, false, true);
+    ASSERT_EQ(c->t_op, CONST);
+    EXPECT_EQ(c->t_val, 0);
+    EXPECT_EQ(cg_count("sizeof yields 0"), 1);
+    c = sub_call(nullptr, buildtree(SIZEOF, readTree("b"), nullptr), false, false, true);
+    EXPECT_EQ(c->t_val, 4);
+}
+
+TEST_F(CallTest, AddressesAndDereferences)
+{
+    declareVar("p", "*i", 'g');
+    sym_symbol_t *port = declareVar("port", "uc", 'g');
+    port->s_flags |= ABSADDR;
+    port->s_addr = 0x1F;
+    sym_symbol_t *f = declareVar("_f", "(i", 'g');
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"*U &U a", "a`i"},
+        {"&U *U p", "p`*i"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(std::string(treePrefixText(lower(c.in))), c.out) << c.in;
+    trees_node_t *addr = readTree("&U port");
+    addr->t_type = typeFindBasic(2, ARITH_UNSIGNED); // an address used as a number
+    EXPECT_EQ(std::string(treePrefixText(sub_call(nullptr, addr, false, false, true))), "31`ui");
+    lower("&U _f");
+    EXPECT_TRUE(f->s_flags2 & S2_ADDRTAKEN);
+}
+
+TEST_F(CallTest, PointerMinusAWiderInteger)
+{
+    declareVar("p", "*i", 'g');
+    EXPECT_EQ(ptrDiffType(readTree("p"), ARITH_SIGNED), typeFindBasic(2, ARITH_SIGNED));
+    EXPECT_EQ(std::string(treePrefixText(lower("- p b"))), "-`*i p`*i ->`i b`l `i`i");
+}
+
+TEST_F(CallTest, MembersBecomeDereferencesAtTheirOffset)
+{
+    sym_symbol_t *s = makeSym("st", "i");
+    s->s_class = VAR;
+    s->s_storage = GLOBVAR;
+    s->s_type = structOf({{"a", "i"}, {"b", "l"}, {"f", "uc", 3}});
+    structLayout(s->s_type);
+    const std::string tag = typeToP1(s->s_type);
+    trees_node_t *m = buildtree(MEMBER, nodeNewSym(s), nodeNewConst(1));
+    EXPECT_EQ(std::string(treePrefixText(sub_call(nullptr, m, false, false, true))), "*U`l +`*l &U`*l st`" + tag + " 2`ux");
+    trees_node_t *f = sub_call(nullptr, buildtree(MEMBER, nodeNewSym(s), nodeNewConst(2)), false, false, true);
+    ASSERT_EQ(f->t_op, BITFIELD);
+    EXPECT_EQ(f->t_memb->s_bitwidth, 3u);
+    EXPECT_EQ(f->t_left->t_op, STAR);
+}
+
+TEST_F(CallTest, CallSignatures)
+{
+    longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
+    const struct {
+        const char *type;
+        uint32_t modes;
+        uint32_t argbyte;
+        uint32_t signat;
+    } cases[] = {
+        {"(l", 0, 0, 4},
+        {"(ul", 0, 0, 4 | 1 << 3},
+        {"(o", 0, 0, 7},
+        {"(uc", MODE_AUTOSTATIC, 0, 1 | 1 << 3 | 1 << 6},
+        {"(i", 0, 3, 2 | 1 << 5 | 3 << 12},
+    };
+    for (const auto &c : cases) {
+        modeFlags = c.modes;
+        sym_symbol_t *f = declareVar("_g", c.type, 'g');
+        sym_type_t *ft = typeNew(T_FTN);
+        *ft = *typeUnqual(f->s_type);
+        ft->t_dim = c.argbyte;
+        if (c.argbyte)
+            ft->t_flags |= TF_FLAGF;
+        f->s_type = ft;
+        EXPECT_EQ(symSignat(f), c.signat) << c.type;
+    }
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// Quick folding of constants and the small rewrites: conversions, strength
+// reduction, sums of terms, logical not, and the 64-bit corner cases.
+#include <string>
+
+#include "cg_fixture.h"
+#include "cg_settings.h"
+#include "lex.h"
+#include "sym.h"
+#include "trees.h"
+#include "trees_fold.h"
+#include "trees_walk.h"
+
+namespace {
+
+class FoldTest : public CodegenTest {
+protected:
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        nodePendingWarning = 0;
+        lexTellMessagePosition();
+        declareVar("x", "i", 'g');
+        declareVar("y", "i", 'g');
+        declareVar("a", "i", 'g');
+        declareVar("b", "i", 'g');
+        declareVar("c", "uc", 'g');
+    }
+    static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
+};
+
+TEST_F(FoldTest, ConstantOperands)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"-U 5", "-5`i"},
+        {"+ 3 4", "7`i"},
+        {"~ 0", "-1`i"},
+        {"! 0", "1`b"},
+        {"&& 2 0", "0`b"},
+        {"<< 1 70", "0`i"},  // counts outside 0..63 give 0
+        {">> -8 99", "-1`i"}, // or the sign
+        {"+ x -U y", "-`i x`i y`i"},
+        {"+ -U x y", "-`i y`i x`i"},
+        {"< -> 1 `ui -> 2 `ui", "1`b"},
+        {"< -> 65535 `ui -> 1 `ui", "0`b"}, // compared unsigned
+        {"+ .1.5 .2.25", ".3.75`d"},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *tp = nodeQuickFoldTree(readTree(c.in));
+        EXPECT_EQ(text(tp), c.out) << c.in;
+    }
+    EXPECT_EQ(cg_lines.size(), 0u);
+}
+
+TEST_F(FoldTest, NegatedConstantConvertsWithoutOverflowWarning)
+{
+    trees_node_t *n = nodeQuickFoldTree(readTree("-U 5"));
+    ASSERT_EQ(n->t_op, CONST);
+    EXPECT_EQ(n->t_val, -5);
+    EXPECT_TRUE(n->t_flag & NODE_NOWARN);
+    EXPECT_EQ(text(nodeQuickFoldTree(readTree("-> -U 5 `uc"))), "251`uc");
+    EXPECT_EQ(cg_count("751"), 0);
+}
+
+TEST_F(FoldTest, DivisionByZeroLeavesTheValueAndReportsOnce)
+{
+    EXPECT_EQ(text(nodeQuickFoldTree(readTree("/ 7 0"))), "7`i");
+    EXPECT_EQ(text(nodeQuickFoldTree(readTree("% 7 0"))), "7`i");
+    EXPECT_EQ(cg_count("divide by zero"), 1);
+}
+
+TEST_F(FoldTest, UnsignedShiftInASignedNodeCopiesTheByteSign)
+{
+    trees_node_t *tp = readTree(">> -> 128 `uc 1");
+    tp->t_left = nodeQuickFoldTree(tp->t_left);
+    tp->t_type = type_int;
+    EXPECT_EQ(text(nodeQuickFold(nullptr, tp, false, false, true)), "192`i");
+    EXPECT_EQ(text(nodeQuickFoldTree(readTree(">> -> 128 `uc 1"))), "64`uc");
+}
+
+TEST_F(FoldTest, SixtyFourBitCornersWrap)
+{
+    longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
+    const std::string minv = "- -U -> 9223372036854775807 `o -> 1 `o", maxv = "-> 9223372036854775807 `o";
+    const struct {
+        std::string in;
+        int64_t value;
+    } cases[] = {
+        {"/ " + minv + " -> -1 `o", INT64_MIN},
+        {"% " + minv + " -> -1 `o", 0},
+        {"+ " + maxv + " -> 1 `o", INT64_MIN},
+        {"* " + maxv + " " + maxv, 1},
+        {"-U " + minv, INT64_MIN},
+        {"<< -> 1 `o -> 64 `o", 0},
+        {">> " + minv + " -> 64 `o", -1},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *tp = nodeQuickFoldTree(readTree(c.in.c_str()));
+        ASSERT_EQ(tp->t_op, CONST) << c.in << " " << text(tp);
+        EXPECT_EQ(tp->t_val, c.value) << c.in;
+    }
+}
+
+TEST_F(FoldTest, SumsOfTermsInCanonicalOrder)
+{
+    EXPECT_EQ(text(nodeLinearCanon(readTree("+ - * x 4 * x 4 y"))), "y`i");
+    EXPECT_EQ(text(nodeLinearCanon(readTree("+ + x 3 4"))), "+`i x`i 7`i");
+    EXPECT_EQ(text(nodeLinearCanon(readTree("- x x"))), "0`i");
+}
+
+TEST_F(FoldTest, LogicalNotInvertsComparisons)
+{
+    EXPECT_EQ(text(nodeNotRewrite(readTree("! < a b"))), ">=`b a`i b`i");
+    EXPECT_EQ(text(nodeNotRewrite(readTree("! && a b"))), "||`b !`b a`i !`b b`i");
+    EXPECT_EQ(text(nodeNotRewrite(readTree("! ! a"))), "a`i");
+}
+
+TEST_F(FoldTest, MultiplicationOfAByteBecomesAShiftOnlyByWholeBytes)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"* c 256", "<<`uc c`uc 8`c"},
+        {"* c 4", "*`uc c`uc 4`i"},
+        {"* x 4", "<<`i x`i 2`c"},
+        {"/ x 4", "/`i x`i 4`i"}, // signed division stays
+        {"% x 8", "&`i x`i 7`i"},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *tp = readTree(c.in);
+        EXPECT_EQ(text(nodeStrengthReduce(tp)), c.out) << c.in;
+    }
+}
+
+TEST_F(FoldTest, PreparationForTheSimplifier)
+{
+    declareVar("f", "d", 'g');
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"- x y", "+`i x`i -U`i y`i"},
+        {"-U -U x", "x`i"},
+        {"=& x x", "x`i"},
+        {"=| x x", "x`i"},
+        {"=^ x x", "=`i x`i 0`i"},
+        {"=^ x 0", "x`i"},
+        {"=^ x y", "=^`i x`i y`i"},
+        {"<< x -> 3 `l", "<<`i x`i 3`c"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(nodePrepare(nullptr, readTree(c.in))), c.out) << c.in;
+    trees_node_t *m = nodePrepare(nullptr, readTree("- x 5"));
+    EXPECT_TRUE(m->t_right->t_left->t_flag & NODE_NOWARN);
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+// Rewrites of an assignment during simplification: self-assignments and
+// useless conversions go, operations on the destination become compound
+// assignments, rotations are recognised, bit-field constants are trimmed.
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "qvdebug.h"
+#include "sym.h"
+#include "trees.h"
+#include "trees_fold.h"
+#include "trees_walk.h"
+
+namespace {
+
+bool reentrantHere()
+{
+    return data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT));
+}
+
+bool gateA()
+{
+    return optLevel > 1 || reentrantHere();
+}
+
+bool gateB()
+{
+    return (optLevel > 1 && (modeFlags & (MODE_SPEEDOPT | MODE_SPACEOPT))) || reentrantHere();
+}
+
+bool isFloatNode(trees_node_t *tp)
+{
+    return typeArithClass(tp->t_type) == ARITH_FLOAT;
+}
+
+bool isIntClass(trees_node_t *tp)
+{
+    const uint32_t c = typeArithClass(tp->t_type);
+    return c == ARITH_SIGNED || c == ARITH_UNSIGNED;
+}
+
+trees_node_t *skipConv(trees_node_t *tp)
+{
+    while (tp && tp->t_op == CONV)
+        tp = tp->t_left;
+    return tp;
+}
+
+bool isFixedDest(trees_node_t *x)
+{
+    if (x->t_op == ID)
+        return true;
+    if (x->t_op != STAR)
+        return false;
+    trees_node_t *a = skipConv(x->t_left);
+    while (a && (a->t_op == PLUS || a->t_op == MINUS)) {
+        if (!local_isConstAddr(skipConv(a->t_right)) && skipConv(a->t_right)->t_op != CONST)
+            return false;
+        a = skipConv(a->t_left);
+    }
+    return a && a->t_op == ADDROF && a->t_left && a->t_left->t_op == ID;
+}
+
+bool hasSideEffects(trees_node_t *tp)
+{
+    return nodeSideEffects(tp) != 0;
+}
+
+bool isUnsignedNode(trees_node_t *tp)
+{
+    return typeArithClass(tp->t_type) == ARITH_UNSIGNED;
+}
+
+// A right shift whose signedness differs from the destination's.
+bool mismatchedShift(trees_node_t *v, trees_node_t *x)
+{
+    return v->t_op == SHR && isUnsignedNode(v) != isUnsignedNode(x);
+}
+
+void dropNode(trees_node_t *tp)
+{
+    tp->t_left = tp->t_right = nullptr;
+    nodeFree(tp);
+}
+
+trees_node_t *toCompound(trees_node_t *tp, trees_node_t *v, trees_node_t *operand, trees_node_t *other)
+{
+    tp->t_op = treesAssignOp(v->t_op);
+    tp->t_right = operand;
+    tp->t_height = operand->t_height + 1;
+    nodeFreeTree(other);
+    dropNode(v);
+    treeChangeNote();
+    return tp;
+}
+
+trees_node_t *rotation(trees_node_t *tp, trees_node_t *x, trees_node_t *v)
+{
+    trees_node_t *l = v->t_left, *r = v->t_right;
+    if (!l || !r || l->t_op == r->t_op || (l->t_op != SHL && l->t_op != SHR) || (r->t_op != SHL && r->t_op != SHR))
+        return nullptr;
+    if (l->t_right->t_op != CONST || r->t_right->t_op != CONST)
+        return nullptr;
+    const int64_t bits = 8 * int64_t(nodeSize(x));
+    if (l->t_right->t_val < 0 || r->t_right->t_val < 0 || l->t_right->t_val + r->t_right->t_val != bits)
+        return nullptr;
+    if (!nodeEqual(nodeStripSameConv(l->t_left), x) || !nodeEqual(nodeStripSameConv(r->t_left), x))
+        return nullptr;
+    trees_node_t *small = l->t_right->t_val <= r->t_right->t_val ? l : r;
+    tp->t_op = small->t_op == SHL ? ROTATE : ASRROTATE;
+    tp->t_right = small->t_right;
+    small->t_right = nullptr;
+    tp->t_height = 2 > x->t_height + 1 ? 2 : x->t_height + 1;
+    nodeFreeTree(v);
+    treeChangeNote();
+    return tp;
+}
+
+} // namespace
+
+trees_node_t *nodeAssignOptimize(trees_node_t *tp)
+{
+    DB_ASSERT(tp && tp->t_op == ASSIGN);
+    trees_node_t *x = tp->t_left, *v = tp->t_right;
+    if (!x || !v)
+        return tp;
+    // 1. x = x
+    if (nodeEqual(v, x) && !hasSideEffects(x)) {
+        nodeFreeTree(v);
+        dropNode(tp);
+        treeChangeNote();
+        return x;
+    }
+    // 2. a conversion that keeps the size does nothing here
+    if (v->t_op == CONV && v->t_left) {
+        trees_node_t *e = v->t_left;
+        if (nodeSize(e) == nodeSize(tp) && !isFloatNode(tp) && !isFloatNode(e) && !isBoolType(v->t_type) &&
+            !isptr(tp) && !isptr(v)) {
+            tp->t_right = e;
+            dropNode(v);
+            treeChangeNote();
+            return tp;
+        }
+    }
+    // 3. two conversions of one size and integer class
+    if (gateA() && v->t_op == CONV && v->t_left && v->t_left->t_op == CONV && nodeSize(v) == nodeSize(v->t_left) &&
+        isIntClass(v) && isIntClass(v->t_left)) {
+        tp->t_right = v->t_left;
+        dropNode(v);
+        treeChangeNote();
+        return tp;
+    }
+    // 4. an operation on the destination becomes a compound assignment
+    if (gateB() && isFixedDest(x) && (dopetab[v->t_op] & DOP_HASASSIGN) && lexArity(v->t_op) == BINARY &&
+        !nodeOperandsOverlap(v)) {
+        if (nodeEqual(v->t_left, x) && !mismatchedShift(v, x))
+            return toCompound(tp, v, v->t_right, v->t_left);
+        if ((dopetab[v->t_op] & DOP_COMMUTE) && nodeEqual(v->t_right, x))
+            return toCompound(tp, v, v->t_left, v->t_right);
+        const bool byteShift = (dopetab[v->t_op] & DOP_SHIFT) && v->t_right->t_op == CONST && v->t_right->t_val % 8 == 0;
+        if (!nodeIsConstExpr(v) && local_narrowOK(tp) && v->t_height >= 3 && !hasSideEffects(x) &&
+            !nodeOperandsOverlap(tp) && !byteShift && !mismatchedShift(v, x)) {
+            // x = a op b  ->  x = a; x op= b
+            trees_node_t *a = v->t_left, *b = v->t_right;
+            trees_node_t *first = buildtree(ASSIGN, x, a);
+            trees_node_t *second = buildtree(treesAssignOp(v->t_op), nodeCopyTree(x), b);
+            dropNode(v);
+            dropNode(tp);
+            trees_node_t *seq = buildtree(SEQ, first, second);
+            seq->t_height = second->t_height + 1;
+            treeChangeNote();
+            return seq;
+        }
+    }
+    // 5. a constant with bits beyond the field
+    if (x->t_op == BITFIELD && x->t_memb && v->t_op == CONST) {
+        const uint64_t w = x->t_memb->s_bitwidth, limit = longLongEnabled() ? 64 : 32;
+        if (w < limit) {
+            const uint64_t mask = (1ull << w) - 1;
+            if (static_cast<uint64_t>(v->t_val) & ~mask) {
+                v->t_val = static_cast<int64_t>(static_cast<uint64_t>(v->t_val) & mask);
+                if (warnLevel <= 0)
+                    nodePendingWarning = 762;
+                return tp;
+            }
+        }
+    }
+    // 6. x = ~x
+    if (gateB() && v->t_op == COMPL && v->t_left && nodeEqual(v->t_left, x) && !hasSideEffects(x)) {
+        tp->t_op = ASXOR;
+        trees_node_t *m = nodeNewConst(-1);
+        nodeConstConvert(tp, m);
+        tp->t_right = m;
+        nodeFreeTree(v);
+        tp->t_height = x->t_height + 1;
+        treeChangeNote();
+        return tp;
+    }
+    // 7. rotations of an unsigned destination
+    if (gateA() && isUnsignedNode(x) && !hasSideEffects(x) && (v->t_op == OR || v->t_op == XOR || v->t_op == PLUS))
+        if (trees_node_t *r = rotation(tp, x, v))
+            return r;
+    return tp;
+}

@@ -1,0 +1,14 @@
+// Call lowering: arguments bound to parameters, the argument area,
+// registers or pushes in a CALLARGS node.
+#pragma once
+
+#include "trees.h"
+
+// Walker callback applied in post-order to every node of a statement.
+trees_node_t *sub_call(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *list);
+void nodeAssign(trees_node_t *callargs, sym_symbol_t *func, trees_node_t *arg);
+// The 16-bit call signature of a function.
+uint32_t symSignat(sym_symbol_t *func);
+// The integer type for offsets within the objects a pointer can reach.
+sym_type_t *ptrDiffType(trees_node_t *tp, uint32_t cls);

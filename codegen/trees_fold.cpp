@@ -1,0 +1,741 @@
+// Quick folding of constant operands and the small algebraic rewrites the
+// simplifier, the lowering passes and the p1 reader share. Integer folding
+// runs in unsigned 64-bit arithmetic so that no overflow is undefined.
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "alert.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "qvdebug.h"
+#include "sym.h"
+#include "trees.h"
+#include "trees_fold.h"
+#include "trees_walk.h"
+
+uint32_t nodePendingWarning;
+
+namespace {
+
+vec_t *termList; // of trees_term_t *
+uint32_t termSeq;
+
+bool isFloatType(sym_type_t *t)
+{
+    return t && typeArithClass(t) == ARITH_FLOAT;
+}
+
+bool isPtrNode(trees_node_t *tp)
+{
+    return tp && isptr(tp);
+}
+
+bool isConstLeaf(trees_node_t *tp)
+{
+    return tp && (tp->t_op == CONST || tp->t_op == FCONST);
+}
+
+bool isRelational(uint32_t op)
+{
+    return op == LT || op == LE || op == GT || op == GE || op == EQ || op == NE;
+}
+
+void noteRelWarning(trees_node_t *tp)
+{
+    if (warnLevel < 0 && !(tp->t_flag & NODE_NOWARN))
+        nodePendingWarning = 768;
+}
+
+// An address constant reached through the value parts of sequences and
+// assignments.
+bool isAddrConst(trees_node_t *tp)
+{
+    while (tp && (tp->t_op == SEQ || tp->t_op == ASSIGN || tp->t_op == ARGSEQ))
+        tp = tp->t_right;
+    if (!tp)
+        return false;
+    if (tp->t_op == CONST)
+        return true;
+    if (tp->t_op == ADDROF)
+        return tp->t_left && tp->t_left->t_op == ID;
+    return tp->t_op == PLUS && tp->t_right && tp->t_right->t_op == CONST;
+}
+
+int64_t shiftLeft(uint64_t a, int64_t n)
+{
+    return n < 0 || n > 63 ? 0 : static_cast<int64_t>(a << n);
+}
+
+int64_t shiftRightArith(int64_t a, int64_t n)
+{
+    if (n < 0 || n > 63)
+        return a < 0 ? -1 : 0;
+    return a >> n; // arithmetic in C++20
+}
+
+uint64_t shiftRightLogical(uint64_t a, int64_t n)
+{
+    return n < 0 || n > 63 ? 0 : a >> n;
+}
+
+// Integer folding; false when the operator is not folded here (the value
+// is left as it was).
+bool foldSigned(uint32_t op, int64_t a, int64_t b, int64_t &out, trees_node_t *tp)
+{
+    const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+    switch (op) {
+    case PLUS: out = static_cast<int64_t>(ua + ub); return true;
+    case MINUS: out = static_cast<int64_t>(ua - ub); return true;
+    case MUL: out = static_cast<int64_t>(ua * ub); return true;
+    case DIV:
+    case MOD:
+        if (b == 0) {
+            alert_once(743);
+            out = a;
+            return true;
+        }
+        if (b == -1) // the most negative value over -1 must not trap
+            out = op == DIV ? static_cast<int64_t>(0 - ua) : 0;
+        else
+            out = op == DIV ? a / b : a % b;
+        return true;
+    case AND: out = a & b; return true;
+    case OR: out = a | b; return true;
+    case XOR: out = a ^ b; return true;
+    case ANDAND: out = a != 0 && b != 0; return true;
+    case OROR: out = a != 0 || b != 0; return true;
+    case SHL: out = shiftLeft(ua, b); return true;
+    case SHR: out = shiftRightArith(a, b); return true;
+    case EQ: out = a == b; return true;
+    case NE: out = a != b; noteRelWarning(tp); return true;
+    case LT: out = a < b; noteRelWarning(tp); return true;
+    case LE: out = a <= b; noteRelWarning(tp); return true;
+    case GT: out = a > b; noteRelWarning(tp); return true;
+    case GE: out = a >= b; noteRelWarning(tp); return true;
+    case NOT: out = a == 0; return true;
+    case COMPL: out = ~a; return true;
+    case NEG: out = static_cast<int64_t>(0 - ua); return true;
+    default: return false;
+    }
+}
+
+bool foldUnsigned(uint32_t op, trees_node_t *l, trees_node_t *r, int64_t &out, trees_node_t *tp)
+{
+    const uint64_t m = nodeValueMask(l);
+    const uint64_t a = static_cast<uint64_t>(l->t_val) & m;
+    const uint64_t b = r ? static_cast<uint64_t>(r->t_val) & nodeValueMask(r) : 0;
+    switch (op) {
+    case DIV:
+    case MOD:
+        if (b == 0) {
+            alert_once(743);
+            out = l->t_val;
+            return true;
+        }
+        out = static_cast<int64_t>(op == DIV ? a / b : a % b);
+        return true;
+    case LT: out = a < b; noteRelWarning(tp); return true;
+    case LE: out = a <= b; noteRelWarning(tp); return true;
+    case GT: out = a > b; noteRelWarning(tp); return true;
+    case GE: out = a >= b; noteRelWarning(tp); return true;
+    case SHR: {
+        const int64_t n = r->t_val;
+        uint64_t v = shiftRightLogical(a, n);
+        const uint32_t width = m == ~0ull ? 64 : static_cast<uint32_t>(std::popcount(m));
+        if (typeArithClass(tp->t_type) == ARITH_SIGNED && width && ((a >> (width - 1)) & 1)) {
+            // copy the operand width's sign bit into the vacated bits
+            const uint64_t fill = n < 0 || n >= int64_t(width) ? m : m & ~(m >> n);
+            v |= fill;
+        }
+        out = static_cast<int64_t>(v);
+        return true;
+    }
+    default:
+        return foldSigned(op, l->t_val, r ? r->t_val : 0, out, tp);
+    }
+}
+
+// Floating folding: comparisons give a CONST, arithmetic an FCONST.
+bool foldFloat(uint32_t op, trees_node_t *l, trees_node_t *r, trees_node_t *tp)
+{
+    const double a = l->t_op == FCONST ? l->t_fval : static_cast<double>(l->t_val);
+    const double b = !r ? 0.0 : r->t_op == FCONST ? r->t_fval : static_cast<double>(r->t_val);
+    int64_t rel = -1;
+    switch (op) {
+    case EQ: rel = a == b; break;
+    case NE: rel = !(a == b); break;
+    case LT: rel = a < b; break;
+    case LE: rel = a <= b; break;
+    case GT: rel = a > b; break;
+    case GE: rel = a >= b; break;
+    case PLUS: l->t_fval = a + b; break;
+    case MINUS: l->t_fval = a - b; break;
+    case MUL: l->t_fval = a * b; break;
+    case DIV:
+        if (b == 0.0) {
+            alert_once(743);
+            l->t_fval = a;
+        } else {
+            l->t_fval = a / b;
+        }
+        break;
+    case NEG: l->t_fval = -a; break;
+    default: return false;
+    }
+    if (rel >= 0) {
+        if (op != EQ)
+            noteRelWarning(tp);
+        l->t_op = CONST;
+        l->t_val = rel;
+        l->t_fval = 0;
+    } else {
+        l->t_op = FCONST;
+        l->t_val = 0;
+    }
+    return true;
+}
+
+trees_node_t *foldConstants(trees_node_t *tp)
+{
+    const bool binary = lexArity(tp->t_op) == BINARY;
+    trees_node_t *l = tp->t_left, *r = binary ? tp->t_right : nullptr;
+    if (!isConstLeaf(l) || (binary && !isConstLeaf(r)) || lexArity(tp->t_op) == NULLARY)
+        return tp;
+    const uint32_t cls = typeArithClass(l->t_type);
+    const bool lp = isPtrNode(l), rp = isPtrNode(r);
+    if (cls == ARITH_FLOAT || l->t_op == FCONST || (r && r->t_op == FCONST)) {
+        if (!foldFloat(tp->t_op, l, r, tp))
+            return tp;
+    } else {
+        int64_t v = 0;
+        bool done;
+        if (cls == ARITH_UNSIGNED)
+            done = foldUnsigned(tp->t_op, l, r, v, tp);
+        else if (cls == ARITH_SIGNED || cls == ARITH_BIT || isBoolType(l->t_type) || lp)
+            done = foldSigned(tp->t_op, l->t_val, r ? r->t_val : 0, v, tp);
+        else
+            done = false;
+        if (!done)
+            return tp;
+        l->t_val = v;
+        if (tp->t_op == NEG)
+            l->t_flag |= NODE_NOWARN;
+    }
+    if (l->t_op != FCONST) {
+        if (!binary || lp == rp)
+            nodeConstConvert(tp, l);
+        else if (rp)
+            l->t_type = r->t_type;
+    } else if (isRelational(tp->t_op)) {
+        nodeConstConvert(tp, l);
+    }
+    if (r && (r->t_flag & NODE_NOWARN))
+        l->t_flag |= NODE_NOWARN;
+    if (!l->t_point) {
+        l->t_point = tp->t_point;
+        l->t_ptlevel = tp->t_ptlevel;
+    }
+    if (r)
+        nodeFree(r);
+    tp->t_left = tp->t_right = nullptr;
+    nodeFree(tp);
+    return l;
+}
+
+// Frees a node whose operands have been taken.
+void dropNode(trees_node_t *tp)
+{
+    tp->t_left = tp->t_right = nullptr;
+    nodeFree(tp);
+}
+
+trees_node_t *newConstOfType(int64_t v, sym_type_t *type)
+{
+    return nodeNewTypedConst(v, typeUnqual(type) ? typeUnqual(type) : type);
+}
+
+trees_node_t *quickFoldWalk(trees_node_t *tp)
+{
+    return nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
+}
+
+} // namespace
+
+trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
+{
+    if (!tp)
+        return tp;
+    if (tp->t_op == CONV && tp->t_left && !isPtrNode(tp) && !isPtrNode(tp->t_left)) {
+        tp = nodeConvSimplify(tp);
+        if (tp->t_op == CONV && tp->t_left && tp->t_left->t_op == FCONST && isFloatType(tp->t_type)) {
+            trees_node_t *f = tp->t_left;
+            f->t_type = tp->t_type;
+            dropNode(tp);
+            return f;
+        }
+    }
+    if (tp->t_op == PLUS && tp->t_right && tp->t_right->t_op == NEG) {
+        trees_node_t *n = tp->t_right;
+        tp->t_op = MINUS;
+        tp->t_right = n->t_left;
+        dropNode(n);
+        treeChangeNote();
+    } else if (tp->t_op == PLUS && tp->t_left && tp->t_left->t_op == NEG) {
+        trees_node_t *n = tp->t_left;
+        tp->t_op = MINUS;
+        tp->t_left = tp->t_right;
+        tp->t_right = n->t_left;
+        dropNode(n);
+        treeChangeNote();
+    }
+    if (warnLevel < 0 && (tp->t_op == EQ || tp->t_op == NE) && tp->t_left && tp->t_right &&
+        !(tp->t_left->t_flag & NODE_NOWARN) && isConstLeaf(tp->t_right) && nodeIsZero(tp->t_right) &&
+        !(tp->t_right->t_flag & NODE_PROPAGATED) && isAddrConst(tp->t_left))
+        nodePendingWarning = 768;
+    return foldConstants(tp);
+}
+
+trees_node_t *nodeQuickFoldTree(trees_node_t *tp)
+{
+    if (!tp)
+        return tp;
+    return nodeWalk(tp->t_op == SEQ ? 273 : 266, nullptr, tp, nodeQuickFold, false, false, true);
+}
+
+trees_node_t *nodeConvSimplify(trees_node_t *c)
+{
+    DB_ASSERT(c && c->t_op == CONV);
+    trees_node_t *e = c->t_left;
+    if (!e)
+        return c;
+    sym_type_t *T = c->t_type;
+    const uint32_t cls = typeArithClass(T);
+    if (cls == ARITH_FLOAT && e->t_op == CONST) {
+        const uint64_t u = static_cast<uint64_t>(e->t_val);
+        e->t_fval = nodeSize(e) >= 8 && typeArithClass(e->t_type) == ARITH_UNSIGNED ? static_cast<double>(u)
+                                                                                 : static_cast<double>(e->t_val);
+        e->t_op = FCONST;
+        e->t_val = 0;
+        e->t_type = T;
+        e->t_height = 1;
+        dropNode(c);
+        return e;
+    }
+    if (e->t_op == FCONST) {
+        if (cls == ARITH_FLOAT) {
+            e->t_type = T;
+        } else if (isBoolType(T)) {
+            e->t_op = CONST;
+            e->t_val = e->t_fval != 0.0 || std::isnan(e->t_fval);
+            e->t_type = T;
+        } else {
+            const double d = std::trunc(e->t_fval);
+            int64_t v = 0;
+            if (std::isfinite(d)) // out-of-range values saturate instead of being undefined
+                v = d >= 9.2233720368547758e18 ? INT64_MAX : d < -9.2233720368547758e18 ? INT64_MIN : int64_t(d);
+            e->t_op = CONST;
+            e->t_val = v;
+            e->t_fval = 0;
+            nodeConstConvert(c, e);
+        }
+        dropNode(c);
+        return e;
+    }
+    if (e->t_op == CONST) {
+        if (cls == ARITH_BIT)
+            e->t_val &= 1, e->t_type = T;
+        else if (isBoolType(T))
+            e->t_val = e->t_val != 0, e->t_type = T;
+        else if (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED)
+            nodeConstConvert(c, e);
+        else
+            return c;
+        dropNode(c);
+        return e;
+    }
+    if (!isFloatType(T) && !isFloatType(e->t_type) && typeCompatibleStrict(T, e->t_type)) {
+        dropNode(c);
+        return e;
+    }
+    if (!isPtrNode(c) && !isPtrNode(e) && nodeSize(c) == nodeSize(e) && cls == typeArithClass(e->t_type) &&
+        cls != ARITH_FLOAT) {
+        dropNode(c);
+        return e;
+    }
+    if (e->t_op == SEQ && e->t_right) {
+        c->t_left = e->t_right;
+        e->t_right = nodeConvSimplify(c);
+        e->t_type = e->t_right->t_type;
+        return e;
+    }
+    return c;
+}
+
+trees_node_t *nodeStrengthReduce(trees_node_t *tp)
+{
+    trees_node_t *c = tp->t_right;
+    DB_ASSERT(c && c->t_op == CONST);
+    const uint64_t v = static_cast<uint64_t>(c->t_val);
+    const bool isMul = tp->t_op == MUL || tp->t_op == ASMUL;
+    const trees_node_t *l = tp->t_left;
+    const bool narrow = nodeSize(tp) == 1 ||
+                        (nodeSize(tp) == 2 && l && l->t_op == CONV && l->t_left && nodeSize(l->t_left) == 1);
+    if (isMul && narrow && v != 256 && v != 65536)
+        return tp;
+    const bool uns = typeArithClass(tp->t_type) == ARITH_UNSIGNED || typeUnqual(tp->t_type) == type_x;
+    bool shift = false;
+    switch (tp->t_op) {
+    case MOD: tp->t_op = AND; c->t_val = static_cast<int64_t>(v - 1); break;
+    case ASMOD: tp->t_op = ASAND; c->t_val = static_cast<int64_t>(v - 1); break;
+    case MUL: tp->t_op = SHL; shift = true; break;
+    case ASMUL: tp->t_op = ASSHL; shift = true; break;
+    case DIV:
+        if (!uns)
+            return tp;
+        tp->t_op = SHR;
+        shift = true;
+        break;
+    case ASDIV:
+        if (typeArithClass(tp->t_type) != ARITH_UNSIGNED)
+            return tp;
+        tp->t_op = ASSHR;
+        shift = true;
+        break;
+    default:
+        return tp;
+    }
+    if (shift) {
+        const uint32_t bit = nodeBitNumber(v, c);
+        c->t_val = bit ? bit - 1 : 0;
+        const uint32_t ccls = typeArithClass(c->t_type);
+        if (sym_type_t *t1 = typeFindBasic(1, ccls == ARITH_SIGNED ? ARITH_SIGNED : ARITH_UNSIGNED))
+            c->t_type = t1;
+    }
+    treeChangeNote();
+    return tp;
+}
+
+trees_node_t *nodeReassociate(trees_node_t *tp)
+{
+    trees_node_t *l = tp->t_left, *r = tp->t_right;
+    if (!l || !r)
+        return tp;
+    if (nodeSize(l) == nodeSize(r)) {
+        const bool lp = isPtrNode(l), rp = isPtrNode(r);
+        if ((rp && !lp) || (!lp && !rp && local_operandKind(l) < local_operandKind(r))) {
+            tp->t_left = r;
+            tp->t_right = l;
+            l = tp->t_left;
+            r = tp->t_right;
+            treeChangeNote();
+        }
+    }
+    if (isFloatType(tp->t_type) && nodeSize(tp) == 4)
+        return tp;
+    if (!(dopetab[tp->t_op] & DOP_ASSOC) || l->t_op != tp->t_op || !l->t_right)
+        return tp;
+    trees_node_t *a = l->t_left, *c1 = l->t_right;
+    if (nodeIsConstExpr(c1) && nodeIsConstExpr(r) && !nodeIsConstExpr(a)) {
+        // (a op c1) op c2 -> a op (c1 op c2)
+        l->t_left = c1;
+        l->t_right = r;
+        if (!isPtrNode(c1) && !isPtrNode(r))
+            l->t_type = c1->t_type;
+        tp->t_left = a;
+        tp->t_right = quickFoldWalk(l);
+        treeChangeNote();
+        return tp;
+    }
+    if (!nodeIsConstExpr(a) && local_operandKind(c1) < local_operandKind(r)) {
+        // (a op b) op c -> (a op c) op b
+        l->t_right = r;
+        tp->t_right = c1;
+        tp->t_left = nodeReassociate(l);
+        treeChangeNote();
+    }
+    return tp;
+}
+
+trees_node_t *nodeNotRewrite(trees_node_t *t)
+{
+    if (!t || t->t_op != NOT || !t->t_left)
+        return t;
+    trees_node_t *x = t->t_left;
+    if (isRelational(x->t_op)) {
+        x->t_op = treesInvertRel(x->t_op);
+        dropNode(t);
+        return x;
+    }
+    if (x->t_op == NOT) {
+        trees_node_t *in = x->t_left;
+        dropNode(x);
+        dropNode(t);
+        return in;
+    }
+    if (x->t_op == ANDAND || x->t_op == OROR) {
+        x->t_left = nodeNotRewrite(buildtree(NOT, x->t_left, nullptr));
+        x->t_right = nodeNotRewrite(buildtree(NOT, x->t_right, nullptr));
+        x->t_op = x->t_op == ANDAND ? OROR : ANDAND;
+        x->t_height++;
+        dropNode(t);
+        return x;
+    }
+    if (x->t_op == SEQ) {
+        t->t_left = x->t_right;
+        x->t_right = nodeNotRewrite(t);
+        return x;
+    }
+    if (isBoolType(x->t_type)) {
+        t->t_op = EQ;
+        t->t_right = newConstOfType(0, x->t_type);
+        return t;
+    }
+    return t;
+}
+
+void termsCollect(trees_node_t *tp, int64_t coef)
+{
+    if (!termList)
+        termList = vec_new();
+    const auto wrapMul = [](int64_t a, int64_t b) {
+        return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+    };
+    const bool binary = lexArity(tp->t_op) == BINARY;
+    const bool isTerm = isFloatType(tp->t_type) || (binary && tp->t_right && nodeSize(tp->t_left) != nodeSize(tp->t_right));
+    if (!isTerm) {
+        switch (tp->t_op) {
+        case PLUS:
+            termsCollect(tp->t_left, coef);
+            termsCollect(tp->t_right, coef);
+            dropNode(tp);
+            return;
+        case MINUS:
+            termsCollect(tp->t_left, coef);
+            termsCollect(tp->t_right, wrapMul(coef, -1));
+            dropNode(tp);
+            return;
+        case NEG:
+            termsCollect(tp->t_left, wrapMul(coef, -1));
+            dropNode(tp);
+            return;
+        case MUL: {
+            trees_node_t *k = tp->t_right;
+            if (k->t_op == CONV && k->t_left && k->t_left->t_op == CONST)
+                k = tp->t_right = nodeConvSimplify(k);
+            if (k->t_op == CONST) {
+                termsCollect(tp->t_left, wrapMul(coef, k->t_val));
+                nodeFree(k);
+                dropNode(tp);
+                return;
+            }
+            break;
+        }
+        case SHL:
+            if (tp->t_right->t_op == CONST && tp->t_right->t_val >= 0 && tp->t_right->t_val < 63) {
+                termsCollect(tp->t_left, wrapMul(coef, int64_t(1) << tp->t_right->t_val));
+                nodeFree(tp->t_right);
+                dropNode(tp);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    auto *t = new trees_term_t{tp, coef, termSeq++};
+    vec_add(termList, t);
+}
+
+trees_node_t *termToNode(trees_term_t *term)
+{
+    trees_node_t *n = term->node;
+    if (term->coef == -1)
+        return buildtree(NEG, n, nullptr);
+    if (term->coef == 1)
+        return n;
+    trees_node_t *m = buildtree(MUL, n, newConstOfType(term->coef, n->t_type));
+    const uint64_t c = static_cast<uint64_t>(term->coef);
+    if (c && !(c & (c - 1)) && (c & nodeValueMask(n)) == c)
+        m = nodeStrengthReduce(m);
+    return m;
+}
+
+trees_node_t *nodeLinearCanon(trees_node_t *tp)
+{
+    treeChangePush();
+    treeChangeControl(2);
+    sym_type_t *type = tp->t_type;
+    const uint32_t base = termList ? vec_size(termList) : 0;
+    termsCollect(tp, 1);
+    // The terms of this sum are the tail of the list (nested calls leave it as found).
+    vec_t *terms = vec_new();
+    while (vec_size(termList) > base)
+        vec_insertAt(terms, vec_pop(termList), 0);
+    vec_sort(terms, termCompare);
+    for (uint32_t i = 0; i < vec_size(terms); i++) {
+        auto *a = static_cast<trees_term_t *>(vec_elementAt(terms, i));
+        if (nodeSideEffects(a->node))
+            continue;
+        for (uint32_t j = i + 1; j < vec_size(terms);) {
+            auto *b = static_cast<trees_term_t *>(vec_elementAt(terms, j));
+            if (nodeEqual(a->node, b->node)) {
+                a->coef = static_cast<int64_t>(static_cast<uint64_t>(a->coef) + static_cast<uint64_t>(b->coef));
+                nodeFreeTree(b->node);
+                delete b;
+                vec_removeAt(terms, j);
+            } else {
+                j++;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < vec_size(terms);) {
+        auto *a = static_cast<trees_term_t *>(vec_elementAt(terms, i));
+        if (a->coef == 0) {
+            nodeFreeTree(a->node);
+            delete a;
+            vec_removeAt(terms, i);
+        } else {
+            i++;
+        }
+    }
+    trees_node_t *result = nullptr;
+    if (vec_size(terms) == 0) {
+        result = newConstOfType(0, type);
+    } else {
+        // the constant terms summed and folded into one
+        uint32_t first = vec_size(terms);
+        for (uint32_t i = 0; i < vec_size(terms); i++)
+            if (nodeIsConstExpr(static_cast<trees_term_t *>(vec_elementAt(terms, i))->node)) {
+                first = i;
+                break;
+            }
+        if (first + 1 < vec_size(terms)) {
+            auto *k = static_cast<trees_term_t *>(vec_elementAt(terms, first));
+            trees_node_t *sum = termToNode(k);
+            while (vec_size(terms) > first + 1) {
+                auto *b = static_cast<trees_term_t *>(vec_elementAt(terms, first + 1));
+                sum = buildtree(PLUS, sum, termToNode(b));
+                delete b;
+                vec_removeAt(terms, first + 1);
+            }
+            k->node = quickFoldWalk(sum);
+            k->coef = 1;
+        }
+        for (uint32_t i = 0; i < vec_size(terms); i++) {
+            auto *t = static_cast<trees_term_t *>(vec_elementAt(terms, i));
+            trees_node_t *n = termToNode(t);
+            result = result ? nodeReassociate(buildtree(PLUS, result, n)) : n;
+            delete t;
+        }
+    }
+    vec_free(terms);
+    treeChangeControl(6);
+    return result;
+}
+
+trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v)
+{
+    trees_node_t *c = newConstOfType(v, tp->t_type);
+    c->t_point = tp->t_point;
+    c->t_ptlevel = tp->t_ptlevel;
+    trees_node_t *keep = nullptr;
+    for (trees_node_t *op : {tp->t_left, tp->t_right}) {
+        if (!op)
+            continue;
+        if (nodeSideEffects(op) & 1)
+            keep = keep ? buildtree(SEQ, keep, op) : op;
+        else
+            nodeFreeTree(op);
+    }
+    dropNode(tp);
+    return keep ? buildtree(SEQ, keep, c) : c;
+}
+
+trees_node_t *nodeZeroOf(trees_node_t *tp)
+{
+    sym_type_t *t = tp->t_type;
+    trees_node_t *c = newConstOfType(0, t);
+    nodeFreeTree(tp);
+    return c;
+}
+
+trees_node_t *nodePrepare(void *, trees_node_t *tp)
+{
+    if (!tp)
+        return tp;
+    if ((dopetab[tp->t_op] & DOP_SHIFT) && lexArity(tp->t_op) == BINARY && tp->t_right && nodeSize(tp->t_right) > 1) {
+        const uint32_t cls = typeArithClass(tp->t_right->t_type);
+        if (sym_type_t *t1 = typeFindBasic(1, cls == ARITH_SIGNED ? ARITH_SIGNED : ARITH_UNSIGNED)) {
+            trees_node_t *tn = nodeNewType(t1);
+            tp->t_right = nodeConvertTo(tp->t_right, tn);
+            nodeFree(tn);
+        }
+    }
+    if (tp->t_op == MINUS && tp->t_left && tp->t_right) {
+        trees_node_t *r = tp->t_right;
+        if (isPtrNode(tp->t_left) && !isPtrNode(r) && nodeSize(r) < nodeSize(tp->t_left)) {
+            uint32_t cls = typeArithClass(r->t_type);
+            if (cls == ARITH_BIT || isBoolType(r->t_type))
+                cls = ARITH_SIGNED;
+            if (sym_type_t *t = typeFindBasic(nodeSize(tp->t_left), cls)) {
+                trees_node_t *tn = nodeNewType(t);
+                r = nodeConvertTo(r, tn);
+                nodeFree(tn);
+            }
+        }
+        if (r->t_op == CONST)
+            r->t_flag |= NODE_NOWARN;
+        tp->t_op = PLUS;
+        tp->t_right = buildtree(NEG, r, nullptr);
+        return tp;
+    }
+    if (tp->t_op == NEG && tp->t_left) {
+        trees_node_t *x = tp->t_left;
+        if (x->t_op == NEG) {
+            trees_node_t *in = x->t_left;
+            dropNode(x);
+            dropNode(tp);
+            return in;
+        }
+        if (x->t_op == FCONST) {
+            x->t_fval = -x->t_fval;
+            dropNode(tp);
+            return x;
+        }
+        if (typeArithClass(x->t_type) == ARITH_BIT || isBoolType(x->t_type)) {
+            dropNode(tp);
+            return x;
+        }
+        return tp;
+    }
+    if ((tp->t_op == ASAND || tp->t_op == ASOR || tp->t_op == ASXOR) && tp->t_left && tp->t_right) {
+        trees_node_t *x = tp->t_left, *v = tp->t_right;
+        if (x->t_op == ID && nodeEqual(x, v)) {
+            if (tp->t_op == ASXOR) {
+                tp->t_op = ASSIGN;
+                tp->t_right = newConstOfType(0, x->t_type);
+                nodeFreeTree(v);
+                return tp;
+            }
+            nodeFreeTree(v);
+            dropNode(tp);
+            return x;
+        }
+        if (tp->t_op == ASXOR && x->t_op == ID && v->t_op == CONST && v->t_val == 0) {
+            nodeFree(v);
+            dropNode(tp);
+            return x;
+        }
+        if (x->t_op == BITFIELD && x->t_memb && v->t_op == CONST) {
+            const uint64_t mask = nodeValueMask(x);
+            if (static_cast<uint64_t>(v->t_val) & ~mask) {
+                v->t_val = static_cast<int64_t>(static_cast<uint64_t>(v->t_val) & mask);
+                if (warnLevel < 0)
+                    nodePendingWarning = 767;
+            }
+        }
+    }
+    return tp;
+}

@@ -1,0 +1,28 @@
+// Quick rewrites of expression trees: folding of constant operands,
+// conversions, strength reduction, re-association, logical not, sums of
+// terms; assignment rewrites.
+#pragma once
+#include <cstdint>
+
+#include "trees.h"
+
+// A warning the simplifier issues later (0 for none).
+extern uint32_t nodePendingWarning;
+
+trees_node_t *nodeQuickFold(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+trees_node_t *nodeQuickFoldTree(trees_node_t *tp);
+trees_node_t *nodeConvSimplify(trees_node_t *tp);
+trees_node_t *nodeStrengthReduce(trees_node_t *tp);
+trees_node_t *nodeReassociate(trees_node_t *tp);
+trees_node_t *nodeNotRewrite(trees_node_t *tp);
+trees_node_t *nodeLinearCanon(trees_node_t *tp);
+void termsCollect(trees_node_t *tp, int64_t coefficient);
+struct trees_term_t;
+trees_node_t *termToNode(trees_term_t *term);
+trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v);
+trees_node_t *nodeZeroOf(trees_node_t *tp);
+// Preparation of a node for the simplifier.
+trees_node_t *nodePrepare(void *ctx, trees_node_t *tp);
+
+// Assignments ("=") rewritten during simplification.
+trees_node_t *nodeAssignOptimize(trees_node_t *tp);
