@@ -142,9 +142,14 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
     induce();
 
     int32_t n1 = 0;
-    for (int32_t i = 0; i < n; ++i)
-        if (isLMS(SA[i]))
-            SA[n1++] = SA[i];
+    for (int32_t i = 0; i < n; ++i) {
+        // Without a branch (the types follow the text at random); position
+        // 0 reads its own bit twice and so is never LMS.
+        int32_t p = SA[i];
+        size_t q = static_cast<size_t>(p);
+        SA[n1] = p;
+        n1 += t[q] & !t[q - (q != 0)];
+    }
     std::fill(SA + n1, SA + n, -1);
     int32_t name = 0, prev = -1;
     for (int32_t i = 0; i < n1; ++i) {
