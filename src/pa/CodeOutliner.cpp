@@ -1,6 +1,7 @@
 #include "pa/CodeOutliner.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -64,7 +65,35 @@ class TypeBits {
 public:
     explicit TypeBits(size_t n) : words_((n + 63) / 64, 0) {}
     bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
-    void set(size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+    // Right to left, a word at a time and without branches: the
+    // comparisons of random text are not predictable. The sentinel is S.
+    template <typename T> void fillTypes(const T *s, int32_t n)
+    {
+        uint64_t w = 0, nextS = 1;
+        for (int32_t i = n - 1; i >= 0; --i) {
+            uint64_t S = i == n - 1 ? 1 : (s[i] < s[i + 1]) | ((s[i] == s[i + 1]) & nextS);
+            w |= S << (i & 63);
+            nextS = S;
+            if ((i & 63) == 0) {
+                words_[static_cast<size_t>(i) >> 6] = w;
+                w = 0;
+            }
+        }
+    }
+
+    // The LMS positions in ascending order, from the words: one step per
+    // LMS position and no branch on each type. Position 0 is never LMS.
+    template <typename F> void forEachLMS(F f) const
+    {
+        uint64_t carry = 1;
+        for (size_t k = 0; k < words_.size(); ++k) {
+            uint64_t w = words_[k];
+            uint64_t m = w & ~((w << 1) | carry);
+            carry = w >> 63;
+            for (; m; m &= m - 1)
+                f(static_cast<int32_t>(k * 64 + static_cast<size_t>(std::countr_zero(m))));
+        }
+    }
 
 private:
     std::vector<uint64_t> words_;
@@ -78,14 +107,7 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
         return;
     }
     TypeBits t(static_cast<size_t>(n));
-    t.set(static_cast<size_t>(n - 1));
-    bool nextS = false; // position n - 2 is L-type
-    for (int32_t i = n - 3; i >= 0; --i) {
-        bool S = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
-        if (S)
-            t.set(static_cast<size_t>(i));
-        nextS = S;
-    }
+    t.fillTypes(s, n);
     auto isLMS = [&](int32_t i) { return i > 0 && t[i] && !t[i - 1]; };
 
     // Symbol counts once per level; heads and tails from them.
@@ -116,15 +138,18 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
 
     buckets(true);
     std::fill(SA, SA + n, -1);
-    for (int32_t i = 1; i < n; ++i)
-        if (isLMS(i))
-            SA[--bkt[s[i]]] = i;
+    t.forEachLMS([&](int32_t i) { SA[--bkt[s[i]]] = i; });
     induce();
 
     int32_t n1 = 0;
-    for (int32_t i = 0; i < n; ++i)
-        if (isLMS(SA[i]))
-            SA[n1++] = SA[i];
+    for (int32_t i = 0; i < n; ++i) {
+        // Without a branch (the types follow the text at random); position
+        // 0 reads its own bit twice and so is never LMS.
+        int32_t p = SA[i];
+        size_t q = static_cast<size_t>(p);
+        SA[n1] = p;
+        n1 += t[q] & !t[q - (q != 0)];
+    }
     std::fill(SA + n1, SA + n, -1);
     int32_t name = 0, prev = -1;
     for (int32_t i = 0; i < n1; ++i) {
@@ -160,9 +185,10 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
     }
 
     buckets(true);
-    for (int32_t i = 1, j = 0; i < n; ++i)
-        if (isLMS(i))
-            s1[j++] = i;
+    {
+        int32_t j = 0;
+        t.forEachLMS([&](int32_t i) { s1[j++] = i; });
+    }
     for (int32_t i = 0; i < n1; ++i)
         SA1[i] = s1[SA1[i]];
     std::fill(SA + n1, SA + n, -1);
