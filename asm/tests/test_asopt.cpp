@@ -333,4 +333,27 @@ TEST_F(AsOpt, MendedRules)
     }
 }
 
+// Programs that behaved differently with -O on the simulator.
+TEST_F(AsOpt, SimulatorFindings)
+{
+    const case_t cases[] = {
+        // the fast return gives back the W of the fast call
+        {"W at a fast call", "\tglobal fn,s\nfn:\n\tmovlw 7\n\tcall s,1\n\tmovwf 20h,c\n\tsleep\ns:\n\tmovlw 9\n\treturn 1\n",
+         "fn:; movlw 7; call s,f; movwf 32,c; sleep; s:; movlw 9; return f"},
+        {"STATUS at a fast call", "\tglobal fn,s\nfn:\n\tmovlw 0\n\tiorlw 0\n\tcall s,1\n\tsleep\ns:\n\tmovlw 1\n\tiorlw 0\n\treturn 1\n",
+         "fn:; movlw 0; iorlw 0; call s,f; sleep; s:; movlw 1; iorlw 0; return f"},
+        // PLUSW2 is addressed with W, also as an access-bank offset
+        {"W 255 stored through PLUSW", "\tlfsr 2,100h\n\tmovlw 0FFh\n\tmovwf 0DBh,c\n\tmovlw 1\n\tmovwf 20h,c\n\tsleep\n",
+         "lfsr 2,256; movlw 255; setf 219,c; movlw 1; movwf 32,c; sleep"},
+        // daw changes W
+        {"W after daw", "\tglobal fn\nfn:\n\tmovlw 63\n\tdaw\n\treturn\n", "fn:; movlw 63; daw; return"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
+    }
+}
+
 } // namespace

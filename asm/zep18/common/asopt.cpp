@@ -280,7 +280,9 @@ void facts(as_node_t *n)
             if (!sk)
                 reg_setW(&zero, true);
         } else if (n->n_subop == 0x0007) {
+            // daw adjusts W
             pp.carry_clear = false;
+            reg_forgetW(true);
         }
         break;
     case TK_MOVLB:

@@ -5,6 +5,7 @@
 
 #include "alert.h"
 #include "asops.h"
+#include "astokens.h"
 #include "chip.h"
 #include "hash.h"
 #include "qvdebug.h"
@@ -36,13 +37,29 @@ void *key_of(uint64_t address)
 }
 
 // The table entry the operand's plain address names, or null.
+// The data address a plain operand names: an access-bank offset written
+// with ",c" ("movwf 0xDB,c") reaches the SFR bank.
+bool address_of(const as_operand_t *op, uint64_t *address)
+{
+    const as_value_t &v = op->o_value;
+    if (v.v_rtype != 0 || v.v_offs < 0)
+        return false;
+    *address = static_cast<uint64_t>(v.v_offs);
+    const chip_info_t *dev = as_device();
+    if (op->o_access == TK_c && v.v_offs <= 0xFF && dev &&
+        chip_isAccessSfrOffset(dev, static_cast<uint32_t>(v.v_offs)))
+        *address = (static_cast<uint64_t>(chip_getAccessSfrBank(dev)) << 8) | static_cast<uint64_t>(v.v_offs);
+    return true;
+}
+
+// The table entry the operand's plain address names, or null.
 const as_sfr_t *entry_of(const as_operand_t *op)
 {
     DB_ASSERT(sfrs_initialized);
-    const as_value_t &v = op->o_value;
-    if (!sfrtab || v.v_rtype != 0 || v.v_offs < 0)
+    uint64_t address;
+    if (!sfrtab || !address_of(op, &address))
         return nullptr;
-    return static_cast<const as_sfr_t *>(hash_lookup(sfrtab, key_of(static_cast<uint64_t>(v.v_offs))));
+    return static_cast<const as_sfr_t *>(hash_lookup(sfrtab, key_of(address)));
 }
 
 uint32_t kind_of(const as_operand_t *op)
@@ -77,15 +94,15 @@ int fsr_group(uint32_t k)
 
 bool access_sfr_constant(const as_operand_t *op)
 {
-    const as_value_t &v = op->o_value;
-    if (v.v_rtype != 0 || v.v_offs < 0 || v.v_offs > 0xFFFFFFFF)
+    uint64_t address;
+    if (!address_of(op, &address) || address > 0xFFFFFFFF)
         return false;
     const chip_info_t *dev = as_device();
     if (!dev) {
         alert_once(814);
         return false;
     }
-    return chip_isAccessSfrAddr(dev, static_cast<uint32_t>(v.v_offs));
+    return chip_isAccessSfrAddr(dev, static_cast<uint32_t>(address));
 }
 
 } // namespace

@@ -252,6 +252,9 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
         case TK_CALL: case TK_RCALL: {
             if (reg == REG_BSR)
                 return true;
+            // a fast call saves W, STATUS and BSR for the fast return to restore
+            if (n->op_type == TK_CALL && (n->n_subop & 0x100) && (reg == REG_W || is_status))
+                return true;
             const as_node_t *target = label_of(n);
             if (!target || !n->n_psect || !target->n_psect)
                 return true;
