@@ -84,10 +84,15 @@ int acceptSpace(sym_varspace_t *, lists_class_t *)
     return 1;
 }
 
+trees_node_t *unreduced(trees_node_t *tree)
+{
+    return tree;
+}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace};
+                           deviceRomTop,     acceptSpace,        unreduced};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -96,7 +101,7 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace};
+                  noCalls,          deviceRomTop,       acceptSpace,        unreduced};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;

@@ -5,6 +5,7 @@
 
 #include "lists.h"
 #include "sym.h"
+#include "trees.h"
 
 struct cg_interim_t {
     uint32_t (*pointSize)(sym_point_t *point);
@@ -14,6 +15,9 @@ struct cg_interim_t {
     optim_calls_t *(*callsNew)(sym_symbol_t *fn);
     uint32_t (*romTop)();   // the last program-memory address, 0 without a device
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
+    // Reduces an expression read from a record (simplifier and folding);
+    // the identity until the folding code takes over.
+    trees_node_t *(*reduceExpr)(trees_node_t *tree);
 };
 extern cg_interim_t cg_interim;
 
