@@ -232,6 +232,8 @@ TEST_F(SymrecTest, SpecifierGroups)
 TEST_F(SymrecTest, ExternNamedInSfrsBecomesAbsolute)
 {
     static cg_nameaddr_t port{"_PORTB", 0xf81};
+    if (!sfr_tab)
+        sfr_tab = hash_new(5, hash_strhash, hash_strcmp);
     hash_insert(sfr_tab, port.name, &port);
     symrecFeed("v", "_PORTB `Vuc 0 e ]");
     symrecFeed("v", "_other `uc 0 e ]");
@@ -239,6 +241,7 @@ TEST_F(SymrecTest, ExternNamedInSfrsBecomesAbsolute)
     EXPECT_TRUE(s->s_flags & ABSADDR);
     EXPECT_EQ(s->s_addr, 0xf81u);
     EXPECT_FALSE(symLookup("_other")->s_flags & ABSADDR);
+    hash_remove(sfr_tab, port.name);
 }
 
 TEST_F(SymrecTest, AbsoluteObjectLosesItsSection)
