@@ -89,10 +89,34 @@ trees_node_t *unreduced(trees_node_t *tree)
     return tree;
 }
 
+bool noK18Pragma(const char *, lex_input_t *)
+{
+    return false;
+}
+
+void noTargetPragma(const char *, lex_input_t *) {}
+
+regset_t *noRegList(const char *)
+{
+    return nullptr;
+}
+
+int32_t noLibrary()
+{
+    return 0;
+}
+
+uint32_t noLibraries()
+{
+    return 0;
+}
+
+void noAddrqual(const char *) {}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace,        unreduced};
+                           deviceRomTop,     acceptSpace,        unreduced, noK18Pragma, noTargetPragma, noRegList, noLibrary, noLibraries, noAddrqual};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -101,7 +125,7 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace,        unreduced};
+                  noCalls,          deviceRomTop,       acceptSpace,        unreduced, noK18Pragma, noTargetPragma, noRegList, noLibrary, noLibraries, noAddrqual};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;

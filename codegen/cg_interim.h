@@ -18,6 +18,17 @@ struct cg_interim_t {
     // Reduces an expression read from a record (simplifier and folding);
     // the identity until the folding code takes over.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
+    // The older compiler's section pragmas: true when the item (keyword
+    // read, rest of the record unread) was taken, with the record.
+    bool (*k18Pragma)(const char *keyword, struct lex_input_t *in);
+    // The target's own pragma ("z"): reads its arguments.
+    void (*targetPragma)(const char *keyword, struct lex_input_t *in);
+    // A register list: the set, or none when the list is invalid.
+    regset_t *(*regParseList)(const char *list);
+    // The library position of the module being read, 0 outside libraries.
+    int32_t (*libraryNumber)();
+    uint32_t (*libraryCount)();
+    void (*setAddrqual)(const char *policy);
 };
 extern cg_interim_t cg_interim;
 

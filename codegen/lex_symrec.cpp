@@ -13,6 +13,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "lex.h"
+#include "lex_pragma.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "sym.h"
@@ -595,8 +596,8 @@ void symParseVar(lex_input_t *in)
     rep->s_filename = lex_state.curfile;
     rep->s_line = lex_state.curline;
     rep->s_unit = lex_state.inputnum;
-    if (lex_state.textpsect)
-        rep->s_textpsect = lex_state.textpsect;
+    if (const char *text = lexTextPsect())
+        rep->s_textpsect = text;
 }
 
 namespace {
