@@ -113,10 +113,15 @@ uint32_t noLibraries()
 
 void noAddrqual(const char *) {}
 
+bool noDuplicates()
+{
+    return false;
+}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace,        unreduced, noK18Pragma, noTargetPragma, noRegList, noLibrary, noLibraries, noAddrqual};
+                           deviceRomTop,     acceptSpace,        unreduced, noK18Pragma, noTargetPragma, noRegList, noLibrary, noLibraries, noAddrqual, noDuplicates};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -125,7 +130,7 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace,        unreduced, noK18Pragma, noTargetPragma, noRegList, noLibrary, noLibraries, noAddrqual};
+                  noCalls,          deviceRomTop,       acceptSpace,        unreduced, noK18Pragma, noTargetPragma, noRegList, noLibrary, noLibraries, noAddrqual, noDuplicates};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;

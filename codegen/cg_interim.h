@@ -29,6 +29,7 @@ struct cg_interim_t {
     int32_t (*libraryNumber)();
     uint32_t (*libraryCount)();
     void (*setAddrqual)(const char *policy);
+    bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
 };
 extern cg_interim_t cg_interim;
 
