@@ -81,8 +81,11 @@ count_t readCount(lex_input_t *in)
         const bool sizeType = n->t_type == type_x || n->t_type == type_ux;
         const uint32_t size = n->t_type ? typeSize(n->t_type) : 8;
         int64_t v = n->t_val;
-        // A value of a narrower type is negative by its own sign bit.
-        if (size > 0 && size < 8 && ((static_cast<uint64_t>(v) >> (size * 8 - 1)) & 1))
+        // A value of a narrower signed or size type is negative by its own
+        // sign bit (no array of the size type's upper half fits anywhere).
+        const bool signedType = n->t_type && typeArithClass(n->t_type) == ARITH_SIGNED;
+        if ((signedType || sizeType) && size > 0 && size < 8 &&
+            ((static_cast<uint64_t>(v) >> (size * 8 - 1)) & 1))
             v = -1;
         if (v < 0) {
             alert(740);
@@ -343,8 +346,6 @@ void mergeDecl(sym_symbol_t *p, sym_symbol_t *n, uint64_t count)
             p->s_paramlist = vec_new();
             ft->t_flags &= ~TF_QUERY;
         }
-        // A definition's type (its const, its complete array) holds.
-        p->s_type = n->s_type;
     }
 }
 
@@ -425,8 +426,11 @@ void enterNew(lex_input_t *in, sym_symbol_t *s, uint64_t count)
             s->s_flags |= S_LIBSYM;
         globalsListAdd(s);
         if (auto *old = static_cast<sym_symbol_t *>(hash_lookup(asmNames(), s->s_lexname))) {
-            if (old->s_storage == STOR_STATIC && old != s)
+            if (old->s_storage == STOR_STATIC && old != s) {
                 symClashName(old);
+                old->s_callname = old->s_basename;
+            }
+            hash_replace(asmNames(), s->s_lexname, s);
         } else {
             hash_insert(asmNames(), s->s_lexname, s);
         }
@@ -472,6 +476,7 @@ void symParseVar(lex_input_t *in)
     if (tok != LEX_EOF && tok[0] == '@') {
         if (tok[1] == 'X' && tok[2]) {
             const char *sec = strcache_dup(tok + 2);
+            s->s_alias = sec;
             s->s_section = lex_state.sections ? static_cast<lex_section_t *>(hash_lookup(lex_state.sections, sec))
                                               : nullptr;
         } else {

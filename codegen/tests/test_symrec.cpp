@@ -255,6 +255,7 @@ TEST_F(SymrecTest, AbsoluteObjectLosesItsSection)
     EXPECT_EQ(symLookup("_abs")->s_section, nullptr);
     EXPECT_EQ(symLookup("_abs")->s_addr, 3968u);
     EXPECT_EQ(symLookup("_rel")->s_section, &sec);
+    EXPECT_STREQ(symLookup("_rel")->s_alias, "mysec");
     hash_free(lex_state.sections);
     lex_state.sections = nullptr;
 }
