@@ -91,10 +91,46 @@ uint32_t noStackArgs(trees_node_t *)
 
 void noCode(trees_node_t *) {}
 
+trees_node_t *unreduced(trees_node_t *tree)
+{
+    return tree;
+}
+
+bool noK18Pragma(const char *, lex_input_t *)
+{
+    return false;
+}
+
+void noTargetPragma(const char *, lex_input_t *) {}
+
+regset_t *noRegList(const char *)
+{
+    return nullptr;
+}
+
+int32_t noLibrary()
+{
+    return 0;
+}
+
+uint32_t noLibraries()
+{
+    return 0;
+}
+
+void noAddrqual(const char *) {}
+
+bool noDuplicates()
+{
+    return false;
+}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace,        noStackArgs,        noCode};
+                           deviceRomTop,     acceptSpace,        noStackArgs,        noCode,
+                           unreduced,        noK18Pragma,        noTargetPragma,     noRegList,
+                           noLibrary,        noLibraries,        noAddrqual,         noDuplicates};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -103,7 +139,9 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode};
+                  noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode,
+                  unreduced,        noK18Pragma,        noTargetPragma,      noRegList,           noLibrary,
+                  noLibraries,      noAddrqual,         noDuplicates};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;

@@ -5,6 +5,7 @@
 
 #include "lists.h"
 #include "sym.h"
+#include "trees.h"
 
 struct trees_node_t;
 
@@ -18,6 +19,21 @@ struct cg_interim_t {
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
     uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
     void (*genExpr)(trees_node_t *tree);          // code of an expression tree
+    // Reduces an expression read from a record (simplifier and folding);
+    // the identity until the folding code takes over.
+    trees_node_t *(*reduceExpr)(trees_node_t *tree);
+    // The older compiler's section pragmas: true when the item (keyword
+    // read, rest of the record unread) was taken, with the record.
+    bool (*k18Pragma)(const char *keyword, struct lex_input_t *in);
+    // The target's own pragma ("z"): reads its arguments.
+    void (*targetPragma)(const char *keyword, struct lex_input_t *in);
+    // A register list: the set, or none when the list is invalid.
+    regset_t *(*regParseList)(const char *list);
+    // The library position of the module being read, 0 outside libraries.
+    int32_t (*libraryNumber)();
+    uint32_t (*libraryCount)();
+    void (*setAddrqual)(const char *policy);
+    bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
 };
 extern cg_interim_t cg_interim;
 

@@ -41,6 +41,8 @@ int cg_main(int argc, char **argv);
 int cg_finish();
 
 extern md_metadata_t *cg_metadata;
+// The feature scan's attributes, into cg_metadata.
+void pfDump();
 extern FILE *funcdatFile;           // --funcdat=
 extern uint32_t cg_interruptLevels; // --interrupts=
 extern const char *cg_undefints;    // --undefints=

@@ -6,6 +6,7 @@
 #include "alert.h"
 #include "cg_target.h"
 #include "lex.h"
+#include "lex_pragma.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -129,4 +130,5 @@ void lex_reset()
     lex_state = lex_state_t{};
     lex_state.curfile = "";
     lex_state.libnum = -1;
+    lex_pragma_reset();
 }

@@ -533,6 +533,10 @@ void initNodeTempVar(sym_symbol_t *temp, sym_symbol_t *fn, trees_node_t *node, b
 sym_symbol_t *newNodeTempVar(sym_symbol_t *fn, trees_node_t *node, bool save);
 sym_symbol_t *symTempVarFor(sym_symbol_t *fn, trees_node_t *node);
 sym_symbol_t *symIndirectFunc(sym_symbol_t *fn);
+// ASSIGN(register, symbol) and ASSIGN(symbol, register); an EMPTY node
+// when the symbol is in that register already.
+trees_node_t *doload(sym_symbol_t *s, uint32_t reg);
+trees_node_t *dostore(sym_symbol_t *s, uint32_t reg);
 sym_symbol_t *symNewAbsObject(const char *name, uint64_t quals, uint32_t dim, uint64_t address);
 uint32_t symLabelGlobal(uint64_t inputkey, uint64_t local);
 int structLayout(sym_type_t *t);

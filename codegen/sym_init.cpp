@@ -75,4 +75,5 @@ void sym_reset()
     sym_varspaces_reset();
     sym_globals_reset();
     sym_frames_reset();
+    sym_records_reset();
 }

@@ -12,3 +12,4 @@ void sym_pointgraph_reset();
 void sym_varspaces_reset();
 void sym_globals_reset();
 void sym_frames_reset();
+void sym_records_reset();
