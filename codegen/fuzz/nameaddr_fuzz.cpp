@@ -13,11 +13,12 @@
 #include "cg_main.h"
 #include "cg_settings.h"
 #include "hash.h"
+#include "cg_fuzz_support.h"
 
 namespace {
 
-jmp_buf stopped;
-bool running;
+using cgfuzz::running;
+using cgfuzz::stopped;
 
 int drop_message(const char *)
 {
@@ -33,24 +34,6 @@ int checkEntry(void *, const void *key, void *value)
 }
 
 } // namespace
-
-// Tables of one input are left behind when the next starts.
-extern "C" const char *__lsan_default_options()
-{
-    return "detect_leaks=0";
-}
-
-void cleanup(int)
-{
-    if (running)
-        longjmp(stopped, 1);
-    exit(1);
-}
-
-const char *osd_tool_name()
-{
-    return "cgzep18";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

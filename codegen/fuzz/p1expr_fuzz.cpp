@@ -15,11 +15,12 @@
 #include "sym.h"
 #include "trees.h"
 #include "trees_walk.h"
+#include "cg_fuzz_support.h"
 
 namespace {
 
-jmp_buf stopped;
-bool running;
+using cgfuzz::running;
+using cgfuzz::stopped;
 
 int drop_message(const char *)
 {
@@ -62,24 +63,6 @@ trees_node_t *visit(void *, trees_node_t *tp, bool, bool, bool)
 }
 
 } // namespace
-
-// Symbols and types are never freed by design.
-extern "C" const char *__lsan_default_options()
-{
-    return "detect_leaks=0";
-}
-
-void cleanup(int)
-{
-    if (running)
-        longjmp(stopped, 1);
-    exit(1);
-}
-
-const char *osd_tool_name()
-{
-    return "cgzep18";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -13,11 +13,12 @@
 #include "cmode.h"
 #include "lex.h"
 #include "sym.h"
+#include "cg_fuzz_support.h"
 
 namespace {
 
-jmp_buf stopped;
-bool running;
+using cgfuzz::running;
+using cgfuzz::stopped;
 
 int drop_message(const char *)
 {
@@ -50,25 +51,6 @@ void reset()
 }
 
 } // namespace
-
-// Type records are never freed by design: derived records of one input are
-// left behind when the next input starts, which is not a leak to report.
-extern "C" const char *__lsan_default_options()
-{
-    return "detect_leaks=0";
-}
-
-void cleanup(int)
-{
-    if (running)
-        longjmp(stopped, 1);
-    exit(1);
-}
-
-const char *osd_tool_name()
-{
-    return "cgzep18";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

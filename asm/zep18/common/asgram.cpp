@@ -383,23 +383,6 @@ uint32_t fsr_number(const as_value_t &f, unsigned message)
     return static_cast<uint32_t>(f.v_offs);
 }
 
-bool is_instruction(int t)
-{
-    switch (t) {
-    case TK_ADDWF: case TK_LOGWF: case TK_INCDEC: case TK_SKIPF: case TK_ROTATE: case TK_SUBWF:
-    case TK_SWAPF: case TK_MOVF: case TK_MOVWF: case TK_CLRF: case TK_MULWF: case TK_CPFS:
-    case TK_BITOP: case TK_BTFSX: case TK_MOVFF: case TK_MOVFFL: case TK_GOTO: case TK_BRA:
-    case TK_RCALL: case TK_BCOND: case TK_CALL: case TK_CALLW: case TK_RETURN: case TK_RETLW:
-    case TK_MOVLW: case TK_MOVLB: case TK_LITOP: case TK_SETCNT: case TK_LFSR: case TK_ADDFSR:
-    case TK_TBL: case TK_TBLX: case TK_NOOPND: case TK_PUSHPOP: case TK_TRAP: case TK_TRET:
-    case TK_DBOP: case TK_ADDULNK: case TK_MOVSF: case TK_MOVSFL: case TK_MOVSS: case TK_PUSHL:
-    case TK_BANKSEL: case TK_PAGESEL: case TK_BANKISEL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void instruction(int token)
 {
     const uint32_t value = static_cast<uint32_t>(lex_value.v_int);
@@ -688,7 +671,7 @@ void line(int t)
         gs.ended = true;
         return;
     }
-    if (is_instruction(t)) {
+    if (gram_is_instruction(t)) {
         instruction(t);
     } else if (t == TK_REPT || t == TK_IRP || t == TK_IRPC) {
         // the block's ENDM node comes before the statements of its expansion
@@ -754,6 +737,23 @@ void gram_syntax_error()
     if (gs.accepted >= 3 || !gs.parsing)
         alert(876);
     gs.accepted = 0;
+}
+
+bool gram_is_instruction(int t)
+{
+    switch (t) {
+    case TK_ADDWF: case TK_LOGWF: case TK_INCDEC: case TK_SKIPF: case TK_ROTATE: case TK_SUBWF:
+    case TK_SWAPF: case TK_MOVF: case TK_MOVWF: case TK_CLRF: case TK_MULWF: case TK_CPFS:
+    case TK_BITOP: case TK_BTFSX: case TK_MOVFF: case TK_MOVFFL: case TK_GOTO: case TK_BRA:
+    case TK_RCALL: case TK_BCOND: case TK_CALL: case TK_CALLW: case TK_RETURN: case TK_RETLW:
+    case TK_MOVLW: case TK_MOVLB: case TK_LITOP: case TK_SETCNT: case TK_LFSR: case TK_ADDFSR:
+    case TK_TBL: case TK_TBLX: case TK_NOOPND: case TK_PUSHPOP: case TK_TRAP: case TK_TRET:
+    case TK_DBOP: case TK_ADDULNK: case TK_MOVSF: case TK_MOVSFL: case TK_MOVSS: case TK_PUSHL:
+    case TK_BANKSEL: case TK_PAGESEL: case TK_BANKISEL:
+        return true;
+    default:
+        return false;
+    }
 }
 
 namespace {

@@ -44,3 +44,5 @@ as_value_t gram_expression();
 as_node_t *gram_make_node(uint32_t type, uint32_t subop);
 
 void gram_reset();
+// The token starts an instruction (not a directive).
+bool gram_is_instruction(int token);

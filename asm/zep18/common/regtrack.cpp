@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "asexpr.h"
+#include "asgram.h"
 #include "asops.h"
 #include "assfr.h"
 #include "astokens.h"
@@ -572,19 +573,7 @@ bool opt_isSkip(const as_node_t *n)
 
 bool opt_isInstruction(const as_node_t *n)
 {
-    switch (n->op_type) {
-    case TK_ADDWF: case TK_LOGWF: case TK_INCDEC: case TK_SKIPF: case TK_ROTATE: case TK_SUBWF:
-    case TK_SWAPF: case TK_MOVF: case TK_MOVWF: case TK_CLRF: case TK_MULWF: case TK_CPFS:
-    case TK_BITOP: case TK_BTFSX: case TK_MOVFF: case TK_MOVFFL: case TK_GOTO: case TK_BRA:
-    case TK_RCALL: case TK_BCOND: case TK_CALL: case TK_CALLW: case TK_RETURN: case TK_RETLW:
-    case TK_MOVLW: case TK_MOVLB: case TK_LITOP: case TK_SETCNT: case TK_LFSR: case TK_ADDFSR:
-    case TK_TBL: case TK_TBLX: case TK_NOOPND: case TK_PUSHPOP: case TK_TRAP: case TK_TRET:
-    case TK_DBOP: case TK_ADDULNK: case TK_MOVSF: case TK_MOVSFL: case TK_MOVSS: case TK_PUSHL:
-    case TK_BANKSEL: case TK_PAGESEL: case TK_BANKISEL:
-        return true;
-    default:
-        return false;
-    }
+    return gram_is_instruction(static_cast<int>(n->op_type));
 }
 
 bool opt_opIndirect(const as_operand_t *op)
