@@ -1,0 +1,25 @@
+// Constant folding and the expression simplifier: the rewrite step applied
+// to every node (nodeFold), its rule groups, and the passes that run it.
+#pragma once
+#include <cstdint>
+
+#include "trees.h"
+
+// The switches that turn rule groups on, read from the settings and the
+// function being compiled.
+bool foldOptimising();    // level above 1, or a reentrant stack or function
+bool foldSpeedOrSpace();  // reentrant stack or function, or level above 1 with speed/space
+bool foldAtLevel1();      // level at least 1
+
+// One node, operands already simplified in this pass; never NULL.
+trees_node_t *nodeFold(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+
+// Rule groups nodeFold calls in its order. Each returns the node (maybe
+// edited in place, with treeChangeNote) or the tree that replaces it.
+trees_node_t *foldCompareStage(trees_node_t *tp);  // the comparison stage before the dispatch
+trees_node_t *foldLogicalCase(trees_node_t *tp);   // dispatch: comparisons, "&&", "||", "!", "?", ";"
+trees_node_t *foldArithCase(trees_node_t *tp);     // dispatch: arithmetic, bitwise, shifts, assignments
+
+// The simplifier passes.
+trees_node_t *nodeSimplify(trees_node_t *tp);
+trees_node_t *nodeOptimize(trees_node_t *tp);
