@@ -10,6 +10,7 @@
 #include "dwarf_abbrev.h"
 #include "dwarf_consts.h"
 #include "dwarf_loc.h"
+#include "dwarf_read.h"
 #include "dwarf_settings.h"
 #include "machine.h"
 #include "osdep_path.h"
@@ -677,58 +678,7 @@ void dwarf_info_finish_enumerator_entry(dwarf_info_entry_t *e)
 // dump with a warning, never the run.
 namespace {
 
-struct info_reader_t {
-    const uint8_t *p, *end;
-    bool ok = true;
-
-    bool has(uint64_t n) const { return ok && p <= end && uint64_t(end - p) >= n; }
-    uint64_t get(unsigned n)
-    {
-        if (!has(n) || (n != 1 && n != 2 && n != 4 && n != 8)) {
-            ok = false;
-            return 0;
-        }
-        const uint64_t v = dwarf_get(p, n);
-        p += n;
-        return v;
-    }
-    uint64_t uleb()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        for (;;) {
-            if (p >= end) {
-                ok = false;
-                return v;
-            }
-            const uint8_t b = *p++;
-            if (shift < 64)
-                v |= uint64_t(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80))
-                return v;
-        }
-    }
-    int64_t sleb()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        uint8_t b = 0;
-        do {
-            if (p >= end) {
-                ok = false;
-                return int64_t(v);
-            }
-            b = *p++;
-            if (shift < 64)
-                v |= uint64_t(b & 0x7F) << shift;
-            shift += 7;
-        } while (b & 0x80);
-        if (shift < 64 && (b & 0x40))
-            v |= ~uint64_t(0) << shift;
-        return int64_t(v);
-    }
-};
+using info_reader_t = dwarf_read_t;
 
 struct info_dump_t {
     const uint8_t *info;
@@ -824,16 +774,8 @@ bool dump_value(info_reader_t &r, uint32_t attribute, uint32_t form, const info_
     }
     case 0x08: {
         std::string s;
-        while (r.p < r.end && *r.p) {
-            if (s.size() < 256)
-                s.push_back(char(*r.p));
-            r.p++;
-        }
-        if (r.p >= r.end) {
-            r.ok = false;
+        if (!r.string(&s, 256))
             return false;
-        }
-        r.p++;
         printf("\"%s\"\n", s.c_str());
         break;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dwarf_read.h"
 #include "dwarf_settings.h"
 #include "machine.h"
 #include "qvdebug.h"
@@ -289,75 +290,7 @@ void dwarf_line_finalize(uint8_t **start, uint32_t *size)
 // The dump. Every read is bounded by the section end.
 namespace {
 
-struct line_reader_t {
-    const uint8_t *p, *end;
-    bool ok = true;
-
-    bool has(uint64_t n) const { return ok && uint64_t(end - p) >= n; }
-    uint64_t get(unsigned n)
-    {
-        if (!has(n) || (n != 1 && n != 2 && n != 4 && n != 8)) {
-            ok = false;
-            p = end;
-            return 0;
-        }
-        const uint64_t v = dwarf_get(p, n);
-        p += n;
-        return v;
-    }
-    uint64_t uleb()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        for (;;) {
-            if (p >= end) {
-                ok = false;
-                return v;
-            }
-            const uint8_t b = *p++;
-            if (shift < 64)
-                v |= uint64_t(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80))
-                return v;
-        }
-    }
-    int64_t sleb()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        uint8_t b = 0;
-        do {
-            if (p >= end) {
-                ok = false;
-                return int64_t(v);
-            }
-            b = *p++;
-            if (shift < 64)
-                v |= uint64_t(b & 0x7F) << shift;
-            shift += 7;
-        } while (b & 0x80);
-        if (shift < 64 && (b & 0x40))
-            v |= ~uint64_t(0) << shift;
-        return int64_t(v);
-    }
-    // At most max characters kept; false when no terminator before the end.
-    bool string(std::string *out, size_t max)
-    {
-        out->clear();
-        while (p < end && *p) {
-            if (out->size() < max)
-                out->push_back(char(*p));
-            p++;
-        }
-        if (p >= end) {
-            ok = false;
-            return false;
-        }
-        p++;
-        return true;
-    }
-};
+using line_reader_t = dwarf_read_t;
 
 struct line_regs_t {
     uint64_t address;

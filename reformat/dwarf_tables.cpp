@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "dwarf_read.h"
 #include "dwarf_settings.h"
 #include "machine.h"
 #include "qvdebug.h"
@@ -37,59 +38,11 @@ void patch_length(dwarf_section_info_t *sec, uint32_t unit_start)
 }
 
 // Bounded reading of a section for the dumps.
-struct reader_t {
-    const uint8_t *start, *p, *end;
-    bool ok = true;
-    size_t left() const { return size_t(end - p); }
-    uint64_t get(unsigned n)
-    {
-        if (!ok || (n != 1 && n != 2 && n != 4 && n != 8) || left() < n) {
-            ok = false;
-            p = end;
-            return 0;
-        }
-        uint64_t v = dwarf_get(p, n);
-        p += n;
-        return v;
-    }
-    uint64_t uleb()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        for (;;) {
-            if (p >= end) {
-                ok = false;
-                return v;
-            }
-            const uint8_t b = *p++;
-            if (shift < 64)
-                v |= uint64_t(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80))
-                return v;
-        }
-    }
-    int64_t sleb()
-    {
-        uint64_t v = 0;
-        unsigned shift = 0;
-        for (;;) {
-            if (p >= end) {
-                ok = false;
-                return int64_t(v);
-            }
-            const uint8_t b = *p++;
-            if (shift < 64)
-                v |= uint64_t(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80)) {
-                if (shift < 64 && (b & 0x40))
-                    v |= ~uint64_t(0) << shift;
-                return int64_t(v);
-            }
-        }
-    }
-    // At most 128 characters; the position moves past the NUL (or to the end).
+// Offsets count from the start of the section; strings keep at most 128
+// characters and a missing NUL ends the string at the section's end.
+struct reader_t : dwarf_read_t {
+    const uint8_t *start;
+    reader_t(const uint8_t *s, const uint8_t *at, const uint8_t *e) : dwarf_read_t{at, e}, start(s) {}
     std::string str()
     {
         const size_t n = strnlen(reinterpret_cast<const char *>(p), left());
