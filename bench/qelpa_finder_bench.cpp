@@ -81,10 +81,12 @@ std::vector<uint8_t> bytesOf(const Runs &runs)
     return b;
 }
 
+// The output array is the caller's, as the search's arrays are its own:
+// both are made inside the clock (fresh pages cost alike on either side).
 double divsufsortSeconds(const std::vector<uint8_t> &bytes)
 {
-    std::vector<saidx_t> sa(bytes.size());
     auto start = Clock::now();
+    std::vector<saidx_t> sa(bytes.size());
     if (divsufsort(bytes.data(), sa.data(), static_cast<saidx_t>(bytes.size())) != 0) {
         fprintf(stderr, "divsufsort failed\n");
         exit(1);
