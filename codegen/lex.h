@@ -53,6 +53,7 @@ struct lex_state_t {
     uint16_t level;             // block level; 0 outside functions
     vec_t *autmark;             // source line of each open block
     uint32_t blockcount;        // block numbers given out
+    uint16_t streamlevel;       // level at which the stream being read began
     sym_symbol_t *curfunc;      // function being read
     uint16_t funclevel;         // level of the current function's definition
     bool infunction;

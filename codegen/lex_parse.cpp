@@ -50,9 +50,8 @@ void recordOpen(lex_input_t *, const char *)
 
 void recordClose(lex_input_t *, const char *)
 {
-    // File scope is the block the input driver keeps around a stream; a
-    // close of it from inside the stream is no block of the stream's own.
-    if (lex_state.level <= 1) {
+    // The input driver's block around a stream is no block of its own.
+    if (lex_state.level <= lex_state.streamlevel) {
         alert(714);
         return;
     }
@@ -115,8 +114,11 @@ bool lexParseRecord(lex_input_t *in, const char *token)
 
 void lexParse(lex_input_t *in)
 {
+    const uint16_t outer = lex_state.streamlevel;
+    lex_state.streamlevel = lex_state.level;
     for (const char *tok = lexGetToken(in); tok != LEX_EOF; tok = lexGetToken(in))
         lexParseRecord(in, tok);
+    lex_state.streamlevel = outer;
 }
 
 void lexEnterBlock()

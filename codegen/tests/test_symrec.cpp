@@ -356,4 +356,8 @@ TEST_F(SymrecTest, StrayRecordsAreReportedAndReadingGoesOn)
     EXPECT_EQ(cg_count("bad intermediate code"), 5);
     EXPECT_EQ(lex_state.level, 1u);
     EXPECT_NE(symLookup("_ok"), nullptr);
+    // The blocks a stream opens itself it may close, down to where it began.
+    symrecParse("{ { } } }");
+    EXPECT_EQ(cg_count("bad intermediate code"), 6);
+    EXPECT_EQ(lex_state.level, 1u);
 }
