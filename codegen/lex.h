@@ -51,7 +51,11 @@ struct lex_state_t {
 
     // Blocks and functions.
     uint16_t level;             // block level; 0 outside functions
+    vec_t *autmark;             // source line of each open block
+    uint32_t blockcount;        // block numbers given out
+    uint16_t streamlevel;       // level at which the stream being read began
     sym_symbol_t *curfunc;      // function being read
+    uint16_t funclevel;         // level of the current function's definition
     bool infunction;
     trees_node_t *functree;     // current function's tree record
     bool readinglib;            // a p1 library is being read
@@ -115,3 +119,14 @@ void lexReadExpr(lex_input_t *in, vec_t *nodes);
 // Operators nested deeper than this in one expression are fatal 1121.
 constexpr uint32_t LEX_EXPR_DEPTH_MAX = 10000;
 trees_node_t *lexParseNode(const char *token, lex_input_t *in);
+
+// The rest of one record, after its keyword ("[v", "{" ...).
+typedef void (*lex_record_fn)(lex_input_t *in, const char *keyword);
+// Reads records to the end of the input.
+void lexParse(lex_input_t *in);
+// The record that token starts; false (after 714) when it starts none.
+bool lexParseRecord(lex_input_t *in, const char *token);
+void lexEnterBlock();
+// Symbols of the closed block go; the close of a function's outermost
+// block ends the function.
+void lexLeaveBlock();

@@ -396,9 +396,10 @@ void enterNew(lex_input_t *in, sym_symbol_t *s, uint64_t count)
         s->s_autolist = vec_new();
         if (typeQuals(s->s_type) & Q_REENTRANT)
             s->s_flags2 |= S2_REENTRANT;
-        // Declarations of absolute functions get their parameters with the
-        // frame code.
-        (void)count;
+        // A function known here only by its declaration still has
+        // parameters for its callers to pass.
+        if (count == 0)
+            symAbsParams(s);
         return;
     }
     switch (s->s_storage) {
@@ -597,6 +598,7 @@ void symParseVar(lex_input_t *in)
     if (rep->s_func)
         alert(237, rep->s_lexname);
     lex_state.curfunc = rep;
+    lex_state.funclevel = lex_state.level;
     rep->s_flags &= ~S_DECLONLY;
     rep->s_filename = lex_state.curfile;
     rep->s_line = lex_state.curline;
@@ -623,6 +625,7 @@ sym_symbol_t *recordTag(const char *name)
                          : 0;
         h->s_outer = symLookup(tag->s_lexname);
         hash_replace(sym_table, h->s_lexname, h);
+        symNoteEntered(h);
     }
     if (!tag->s_filename || !*tag->s_filename) {
         tag->s_filename = lex_state.curfile;

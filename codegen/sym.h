@@ -451,6 +451,8 @@ sym_symbol_t *symAlloc();
 sym_symbol_t *symLookup(const char *name);
 sym_symbol_t *symFindOrCreate(const char *name);
 sym_symbol_t *symEnter(sym_symbol_t *sym);
+// Symbols deeper than level leave the table; those they hid come back.
+void symLeaveLevel(uint32_t level);
 sym_symbol_t *symNewFake();
 sym_symbol_t *symNewPtrFunc(uint64_t id);
 sym_symbol_t *symStringLiteral(uint32_t n);
@@ -524,6 +526,9 @@ sym_symbol_t *symAutoBase(sym_symbol_t *fn);
 void symMakeFrameSyms(sym_symbol_t *fn);
 // Registers and argument-area offsets of the parameters; the argument size.
 uint32_t paramAlloc(sym_symbol_t *fn);
+// The parameters of a function known only by its type (an absolute pseudo
+// function, a declaration): one "%s$%u" symbol per parameter type.
+void symAbsParams(sym_symbol_t *fn);
 // The registers still free and those in use, reset per function by the
 // whole-program pass.
 extern regset_t *cg_freeRegs;

@@ -174,6 +174,27 @@ uint32_t paramAlloc(sym_symbol_t *f)
     return paroff;
 }
 
+void symAbsParams(sym_symbol_t *f)
+{
+    if (!f->s_paramlist)
+        f->s_paramlist = vec_new();
+    const sym_type_t *ft = typeUnqual(f->s_type);
+    if (!ft || ft->t_item != T_FTN)
+        ft = typeFtnOfPtr(f->s_type);
+    for (uint32_t i = 0; ft && ft->t_item == T_FTN && ft->t_list && i < vec_size(ft->t_list); i++) {
+        sym_symbol_t *p = symAlloc();
+        p->s_basename = p->s_lexname = p->s_callname = strcache_printf("%s$%u", symName(f), i);
+        p->s_type = static_cast<sym_type_t *>(vec_elementAt(ft->t_list, i));
+        p->s_storage = STOR_PARAM;
+        p->s_flags |= S_FAKE;
+        p->s_level = 1;
+        p->s_owner = f;
+        symAssignSpace(p);
+        vec_add(f->s_paramlist, p);
+    }
+    paramAlloc(f);
+}
+
 void initNodeTempVar(sym_symbol_t *temp, sym_symbol_t *fn, trees_node_t *node, bool save)
 {
     temp->s_basename = temp->s_callname = strcache_printf("%s$%u", symName(fn), temp->s_serial);

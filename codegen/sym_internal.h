@@ -5,6 +5,9 @@
 // The T_BASIC records made by symInit, in basic-table order.
 extern sym_type_t *sym_basicrecords[SYM_NBASIC];
 
+// Logs a table entry made at a block level, for symLeaveLevel.
+void symNoteEntered(const sym_symbol_t *sym);
+
 void sym_types_reset();
 void sym_symbols_reset();
 void sym_points_reset();

@@ -630,22 +630,8 @@ sym_type_t *referredType(sym_type_t *t)
 
 void makeParams(sym_symbol_t *fn)
 {
-    if (!fn->s_paramlist)
-        fn->s_paramlist = vec_new();
-    if (vec_size(fn->s_paramlist))
-        return;
-    const sym_type_t *ft = functionOf(fn->s_type);
-    for (uint32_t i = 0; ft && ft->t_list && i < vec_size(ft->t_list); i++) {
-        sym_symbol_t *p = symAlloc();
-        p->s_basename = p->s_lexname = p->s_callname = strcache_printf("%s$%u", symName(fn), i);
-        p->s_type = static_cast<sym_type_t *>(vec_elementAt(ft->t_list, i));
-        p->s_storage = STOR_PARAM;
-        p->s_flags |= S_FAKE;
-        p->s_level = 1;
-        p->s_owner = fn;
-        vec_add(fn->s_paramlist, p);
-    }
-    paramAlloc(fn);
+    if (!fn->s_paramlist || !vec_size(fn->s_paramlist))
+        symAbsParams(fn);
 }
 
 bool callableAs(sym_symbol_t *s, sym_type_t *ftype)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "alert.h"
 #include "alloc.h"
@@ -45,6 +47,8 @@ std::map<uint32_t, sym_symbol_t *> string_literals; // by literal number
 matrix_t *label_map;
 uint32_t label_counter;
 vec_t *level_names; // "i%d" by level
+// Table entries of symbols of a block level: (the level at the time, name).
+std::vector<std::pair<uint32_t, const char *>> entered;
 
 const char *emptyIfNull(const char *s)
 {
@@ -105,8 +109,10 @@ sym_symbol_t *symFindOrCreate(const char *name)
     s->s_block = sym_blockstack && vec_size(sym_blockstack)
                      ? static_cast<uint32_t>(reinterpret_cast<uintptr_t>(vec_top(sym_blockstack)))
                      : 0;
-    if (sym_table)
+    if (sym_table) {
         hash_insert(sym_table, n, s);
+        symNoteEntered(s);
+    }
     return s;
 }
 
@@ -115,6 +121,7 @@ sym_symbol_t *symEnter(sym_symbol_t *sym)
     sym_symbol_t *old = symLookup(sym->s_lexname);
     if (!old) {
         hash_insert(sym_table, sym->s_lexname, sym);
+        symNoteEntered(sym);
         return sym;
     }
     if (old->s_level == sym->s_level) {
@@ -130,7 +137,41 @@ sym_symbol_t *symEnter(sym_symbol_t *sym)
     }
     sym->s_outer = old;
     hash_replace(sym_table, sym->s_lexname, sym);
+    symNoteEntered(sym);
     return sym;
+}
+
+void symNoteEntered(const sym_symbol_t *sym)
+{
+    if (sym->s_level > 0)
+        entered.push_back({lex_state.level, sym->s_lexname});
+}
+
+void symLeaveLevel(uint32_t level)
+{
+    // Logged at the block level of the moment, so the entries of the
+    // closed blocks are the tail of the log.
+    std::vector<const char *> names;
+    while (!entered.empty() && entered.back().first > level) {
+        names.push_back(entered.back().second);
+        entered.pop_back();
+    }
+    for (const char *name : names) {
+        auto *s = sym_table ? static_cast<sym_symbol_t *>(hash_lookup(sym_table, name)) : nullptr;
+        sym_symbol_t *keep = s;
+        while (keep && keep->s_level > level)
+            keep = keep->s_outer;
+        if (keep == s) {
+            // Entered from inside a block for an outer level: it leaves
+            // with that level's block.
+            if (s && s->s_level > 0)
+                entered.push_back({level, name});
+        } else if (keep) {
+            hash_replace(sym_table, name, keep);
+        } else {
+            hash_remove(sym_table, name);
+        }
+    }
 }
 
 sym_symbol_t *symNewFake()
@@ -544,6 +585,7 @@ int symAlertOnce(unsigned n, const sym_symbol_t *sym, ...)
 
 void sym_symbols_reset()
 {
+    entered.clear();
     sym_table = nullptr;
     sym_asmnames = nullptr;
     sym_blockstack = nullptr;

@@ -155,4 +155,21 @@ TEST_F(PragmaTest, ProgrammedSettingsWrittenBack)
     EXPECT_EQ(pragmaOut, "\tconfig CONFIG1H = 0x27\n");
 }
 
+TEST_F(PragmaTest, PsectPragmaRecordReachesLaterFunctionsOfItsFile)
+{
+    // Position markers change the file between the records.
+    lex_input_t in{};
+    in.text = "\"1 a.c\n[v _before `(v 1 e ] { }\n[p s text=mytext ]\n[v _f `(v 1 e ] { }\n"
+              "\"1 b.c\n[v _h `(v 1 e ] { }\n";
+    in.remaining = LEX_UNLIMITED;
+    lexEnterBlock();
+    lexParse(&in);
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+    EXPECT_NE(pragmaOut.find(";\tpragma psect text=mytext\n"), std::string::npos);
+    EXPECT_EQ(symLookup("_before")->s_textpsect, nullptr);
+    EXPECT_STREQ(symLookup("_f")->s_textpsect, "mytext");
+    EXPECT_EQ(symLookup("_h")->s_textpsect, nullptr);
+    lexLeaveBlock();
+}
+
 } // namespace

@@ -273,3 +273,91 @@ TEST_F(SymrecTest, EnumerationMembersAndRange)
 }
 
 } // namespace
+
+namespace {
+
+// Whole records, as a p1 stream holds them.
+void symrecParse(const char *text)
+{
+    lex_input_t in{};
+    in.text = text;
+    in.remaining = LEX_UNLIMITED;
+    lexParse(&in);
+}
+
+} // namespace
+
+TEST_F(SymrecTest, FunctionBodyBlocksScopeTheirSymbols)
+{
+    lexEnterBlock(); // the driver's block around a stream
+    symrecParse("[v _n `i 1 e ]\n"
+                "[v _f `(v 1 e ]\n"
+                "{\n"
+                "[v _p `uc 1 P0 ]\n"
+                "[v _n `c 1 a ]\n"
+                "{ [v F9 `i 1 s k ] }\n"
+                "}\n");
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+    sym_symbol_t *f = symLookup("_f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(lex_state.level, 1u);
+    EXPECT_EQ(lex_state.curfunc, nullptr);
+    ASSERT_NE(lex_state.funclist, nullptr);
+    EXPECT_TRUE(vec_contains(lex_state.funclist, f));
+    // The block's symbols left the table, and the global came back.
+    EXPECT_EQ(symLookup("_p"), nullptr);
+    EXPECT_EQ(symLookup("F9"), nullptr);
+    sym_symbol_t *n = symLookup("_n");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->s_storage, GLOBVAR);
+    // ... while the function still owns them.
+    ASSERT_EQ(vec_size(f->s_paramlist), 1u);
+    EXPECT_STREQ(static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, 0))->s_lexname, "_p");
+    ASSERT_EQ(vec_size(f->s_autolist), 1u);
+    auto *autoN = static_cast<sym_symbol_t *>(vec_elementAt(f->s_autolist, 0));
+    ASSERT_NE(f->s_statics, nullptr);
+    auto *k = static_cast<sym_symbol_t *>(vec_elementAt(f->s_statics, 0));
+    EXPECT_STREQ(k->s_basename, "f@k");
+    EXPECT_NE(autoN->s_block, k->s_block);
+    lexLeaveBlock();
+    EXPECT_EQ(lex_state.level, 0u);
+}
+
+TEST_F(SymrecTest, DeclaredFunctionHasParametersUntilItsDefinition)
+{
+    lexEnterBlock();
+    symrecParse("[v _g `(i 0 e`uc`i ]");
+    sym_symbol_t *g = symLookup("_g");
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(vec_size(g->s_paramlist), 2u);
+    auto *p0 = static_cast<sym_symbol_t *>(vec_elementAt(g->s_paramlist, 0));
+    auto *p1 = static_cast<sym_symbol_t *>(vec_elementAt(g->s_paramlist, 1));
+    EXPECT_STREQ(p0->s_basename, "_g$0");
+    EXPECT_STREQ(p1->s_basename, "_g$1");
+    EXPECT_NE(p0->s_reg, 0u); // one byte, first: in W
+    EXPECT_TRUE(p1->s_flags & S_PARAMINMEM);
+    EXPECT_EQ(p0->s_owner, g);
+    // The definition's own parameter records replace them.
+    symrecParse("[v _g `(i 1 e`uc`i ] { [v _a `uc 1 P0 ] [v _b `i 1 P1 ] }");
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+    ASSERT_EQ(vec_size(g->s_paramlist), 2u);
+    EXPECT_STREQ(static_cast<sym_symbol_t *>(vec_elementAt(g->s_paramlist, 0))->s_lexname, "_a");
+    EXPECT_STREQ(static_cast<sym_symbol_t *>(vec_elementAt(g->s_paramlist, 1))->s_lexname, "_b");
+}
+
+TEST_F(SymrecTest, StrayRecordsAreReportedAndReadingGoesOn)
+{
+    // Without any block, a close has nothing to leave.
+    lexLeaveBlock();
+    EXPECT_EQ(lex_state.level, 0u);
+    lexEnterBlock();
+    // A close at file scope, an operator, a non-record spelling and a word.
+    symrecParse("} + [\\ junk [f ] [v _ok `i 1 e ]");
+    EXPECT_EQ(cg_count("bad intermediate code"), 5);
+    EXPECT_EQ(lex_state.level, 1u);
+    EXPECT_NE(symLookup("_ok"), nullptr);
+    // The blocks a stream opens itself it may close, down to where it began.
+    symrecParse("{ { } } }");
+    EXPECT_EQ(cg_count("bad intermediate code"), 6);
+    EXPECT_EQ(lex_state.level, 1u);
+}

@@ -1,0 +1,68 @@
+// Fuzz target for the record loop of a p1 stream and the symbol and pragma
+// records it hands on: any text gives symbols, numbered messages or a fatal
+// stop, never a crash. The tables start afresh for every input.
+#include <csetjmp>
+#include <cstdint>
+#include <string>
+
+#include "alert.h"
+#include "cg_emit.h"
+#include "cg_interim.h"
+#include "cg_settings.h"
+#include "cmode.h"
+#include "lex.h"
+#include "sym.h"
+#include "cg_fuzz_support.h"
+
+namespace {
+
+using cgfuzz::running;
+using cgfuzz::stopped;
+
+int drop_message(const char *)
+{
+    return 0;
+}
+
+void drop_text(const char *, size_t) {}
+
+void reset()
+{
+    static unsigned runs;
+    if (runs++ % 256 == 0) {
+        alert_reset();
+        set_alert_output(drop_message);
+        set_maxerrors(1000000);
+    }
+    lex_reset();
+    cg_settings_reset();
+    cg_interim_reset();
+    sym_reset();
+    symInit();
+    emit_setWriter(drop_text);
+    emit_setPsectCheck([](bool) {});
+    cmode_reset();
+    cmode_set("ovc");
+    lex_state.labelkey = 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string text(reinterpret_cast<const char *>(data), size);
+    text = text.c_str(); // the text cursor ends at the first NUL
+    reset();
+    lex_input_t in{};
+    in.text = text.c_str();
+    in.remaining = LEX_UNLIMITED;
+    if (setjmp(stopped) == 0) {
+        running = true;
+        lexEnterBlock();
+        lexParse(&in);
+        while (lex_state.level > 0)
+            lexLeaveBlock();
+    }
+    running = false;
+    return 0;
+}
