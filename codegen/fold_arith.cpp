@@ -91,8 +91,16 @@ trees_node_t *takeLeft(trees_node_t *tp)
     return l;
 }
 
+// x in type t; a widened value of that very type is unwrapped rather than
+// wrapped a second time.
 trees_node_t *convertToType(trees_node_t *x, sym_type_t *t)
 {
+    if (x->t_op == CONV && x->t_left && nodeSize(x->t_left) == typeSize(t) && arith(x->t_left) == typeArithClass(t) &&
+        !isptr(x->t_left)) {
+        trees_node_t *in = x->t_left;
+        dropConv(x);
+        return in;
+    }
     trees_node_t *tn = nodeNewType(t);
     trees_node_t *r = nodeConvertTo(x, tn);
     nodeFree(tn);
@@ -116,6 +124,19 @@ int64_t negate(int64_t v)
 trees_node_t *quickFold(trees_node_t *tp)
 {
     return nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
+}
+
+// The constant masked to m, kept in the canonical form of its own type; a
+// change is reported only when the value moved.
+uint64_t maskConst(trees_node_t *c, uint64_t m)
+{
+    const int64_t before = c->t_val;
+    const uint64_t v = static_cast<uint64_t>(before) & m;
+    c->t_val = static_cast<int64_t>(v);
+    nodeConstConvert(c, c);
+    if (c->t_val != before)
+        treeChangeNote();
+    return v;
 }
 
 bool isPowerOfTwo(trees_node_t *c, trees_node_t *in)
@@ -341,9 +362,7 @@ trees_node_t *maskRules(trees_node_t *tp)
     const uint64_t m = nodeValueMask(l);
     uint64_t c = static_cast<uint64_t>(r->t_val);
     if (c != 0 && (c & ~m) && isAnd) {
-        c &= m;
-        r->t_val = static_cast<int64_t>(c);
-        treeChangeNote();
+        c = maskConst(r, m);
         if (c == m)
             return takeLeft(tp);
         if (op == ASAND)
@@ -433,11 +452,7 @@ trees_node_t *foldOr(trees_node_t *tp)
     if (assign && isBoolNode(tp) && r->t_val != 0)
         return assignConst(tp, 1);
     const uint64_t m = nodeValueMask(assign ? l : tp);
-    const uint64_t c = static_cast<uint64_t>(r->t_val) & m;
-    if (static_cast<uint64_t>(r->t_val) != c) {
-        r->t_val = static_cast<int64_t>(c);
-        treeChangeNote();
-    }
+    const uint64_t c = maskConst(r, m);
     if (c == 0)
         return takeLeft(tp);
     if (c == m) {
@@ -474,11 +489,7 @@ trees_node_t *foldXor(trees_node_t *tp)
     if (isBoolNode(tp))
         return tp;
     const uint64_t m = nodeValueMask(assign ? l : tp);
-    const uint64_t c = static_cast<uint64_t>(r->t_val) & m;
-    if (static_cast<uint64_t>(r->t_val) != c) {
-        r->t_val = static_cast<int64_t>(c);
-        treeChangeNote();
-    }
+    const uint64_t c = maskConst(r, m);
     if (!assign && c == m && m) {
         nodeFree(r);
         tp->t_op = COMPL;
