@@ -600,7 +600,8 @@ trees_node_t *foldQuest(trees_node_t *tp)
         return keep;
     }
     if (nodeIsConstExpr(tv) && nodeIsConstExpr(ev)) {
-        const bool asIs = constValueIs(tv, 1) && constValueIs(ev, 0);
+        // Only a condition that is already 0 or 1 can stand for its value.
+        const bool asIs = constValueIs(tv, 1) && constValueIs(ev, 0) && arith(cond) == ARITH_BIT;
         const bool negated = constValueIs(tv, 0) && constValueIs(ev, 1);
         if (asIs || negated) {
             nodeFreeTree(tv);

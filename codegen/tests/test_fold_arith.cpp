@@ -146,4 +146,18 @@ TEST_F(FoldArithTest, LateNegatedMultiplyDoesNotCountAsAChange)
     EXPECT_EQ(treeChangeControl(4), 0u);
 }
 
+TEST_F(FoldArithTest, StructuralOperators)
+{
+    EXPECT_EQ(text(foldArithCase(readTree("+U xa"))), "xa`i");
+    EXPECT_EQ(text(foldArithCase(readTree(") -> un `i"))), ")`ui un`ui");
+    EXPECT_EQ(text(foldArithCase(readTree(") -> ch `i"))), ")`i ->`i ch`uc `i`i"); // widening stays
+    trees_node_t *f = nodeAlloc();
+    f->t_op = BITFIELD;
+    f->t_type = type_uchar;
+    f->t_memb = makeSym("whole", "uc");
+    f->t_memb->s_bitwidth = 8;
+    f->t_left = readTree("ch");
+    EXPECT_EQ(text(foldArithCase(f)), "ch`uc");
+}
+
 } // namespace

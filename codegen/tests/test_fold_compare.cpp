@@ -192,6 +192,8 @@ TEST_F(FoldCompareTest, ConditionalOperator)
         {"? < xa yb : 1 0", "->`i <`b xa`i yb`i `i`i"},
         {"? < xa yb : 0 1", "->`i >=`b xa`i yb`i `i`i"},
         {"? < xa yb : 2 0", "?`i <`b xa`i yb`i :`i 2`i 0`i"},
+        {"? xa : 1 0", "?`i xa`i :`i 1`i 0`i"}, // xa itself may be 5
+        {"? xa : 0 1", "->`i !`b xa`i `i`i"},
         {"? < xa yb : *U pt *U pt", "*U`i ?`*i <`b xa`i yb`i :`*i pt`*i pt`*i"},
     };
     for (const auto &r : rows)
