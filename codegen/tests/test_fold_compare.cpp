@@ -91,6 +91,9 @@ TEST_F(FoldCompareTest, ComparisonTable)
         {PLAIN, "> sc -> 5 `c", ">=`b sc`c 6`c", "", 0},
         {PLAIN, ">= sc -> -128 `c", "1`b", "", 766},
         {PLAIN, ">= -> 5 `c sc", "<`b sc`c 6`c", "", 0},
+        // widened further than either side needs
+        {PLAIN, "< -> ch `i -> ch `i", "<`b ->`uc ch`uc `uc`uc ->`uc ch`uc `uc`uc", "", 0},
+        {PLAIN, "< -> -> sc `i `ui -> 5 `ui", "<`b ->`uc sc`c `uc`uc 5`uc", "", 0},
         // two variables: only "<" and ">=" remain
         {PLAIN, "> xa yb", "<`b yb`i xa`i", "", 0},
         {PLAIN, "<= xa yb", ">=`b yb`i xa`i", "", 0},
