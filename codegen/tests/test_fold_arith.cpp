@@ -32,6 +32,22 @@ protected:
     static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
 };
 
+// A late pass over a result: a rule that leaves the tree as it was must not
+// report a change, or the passes never settle.
+template <typename F> void expectArithSettled(trees_node_t *tp, F fold, const char *in)
+{
+    const std::string before = treePrefixText(tp);
+    treeChangeControl(0);
+    trees_simplifyRound = 6;
+    const std::string after = treePrefixText(fold(tp));
+    const uint32_t changes = treeChangeControl(4);
+    treeChangeControl(2);
+    trees_simplifyRound = 0;
+    if (before == after) {
+        EXPECT_EQ(changes, 0u) << in;
+    }
+}
+
 TEST_F(FoldArithTest, ArithmeticTable)
 {
     const struct {
@@ -104,7 +120,9 @@ TEST_F(FoldArithTest, ArithmeticTable)
     for (const auto &r : rows) {
         cg_lines.clear();
         lex_state.curline++; // one report per line
-        EXPECT_EQ(text(foldArithCase(input(r.in))), r.out) << r.in;
+        trees_node_t *res = foldArithCase(input(r.in));
+        EXPECT_EQ(text(res), r.out) << r.in;
+        expectArithSettled(res, foldArithCase, r.in);
         EXPECT_EQ(cg_count("divide by zero"), r.divideByZero ? 1 : 0) << r.in;
     }
 }

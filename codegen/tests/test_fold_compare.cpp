@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int8_t PLAIN = 1, OPT = 9;
+constexpr int8_t CMP_PLAIN = 1, CMP_OPT = 9;
 
 class FoldCompareTest : public CodegenTest {
 protected:
@@ -44,14 +44,30 @@ protected:
     static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
 };
 
-struct Row {
+// A late pass over a result: a rule that leaves the tree as it was must not
+// report a change, or the passes never settle.
+template <typename F> void expectCompareSettled(trees_node_t *tp, F fold, const char *in)
+{
+    const std::string before = treePrefixText(tp);
+    treeChangeControl(0);
+    trees_simplifyRound = 6;
+    const std::string after = treePrefixText(fold(tp));
+    const uint32_t changes = treeChangeControl(4);
+    treeChangeControl(2);
+    trees_simplifyRound = 0;
+    if (before == after) {
+        EXPECT_EQ(changes, 0u) << in;
+    }
+}
+
+struct CompareRow {
     int8_t opt;
     const char *in, *out;
     const char *immediate; // message numbers reported at once, "" for none
     uint32_t deferred;
 };
 
-void expectMessages(const char *in, const char *immediate)
+void expectCompareMessages(const char *in, const char *immediate)
 {
     std::string got;
     for (const char *n : {"750", "754", "765", "766"})
@@ -62,61 +78,65 @@ void expectMessages(const char *in, const char *immediate)
 
 TEST_F(FoldCompareTest, ComparisonTable)
 {
-    const Row rows[] = {
+    const CompareRow rows[] = {
         // a byte widened to int
-        {OPT, "== -> ch `i 300", "0`b", "766", 764},
-        {OPT, "< -> ch `i 300", "1`b", "766", 764},
-        {OPT, "> 300 -> ch `i", "1`b", "766", 764},
-        {OPT, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
-        {PLAIN, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
-        {PLAIN, "== -> ch `i 300", ";`b ->`i ch`uc `i`i 0`b", "", 764},
+        {CMP_OPT, "== -> ch `i 300", "0`b", "766", 764},
+        {CMP_OPT, "< -> ch `i 300", "1`b", "766", 764},
+        {CMP_OPT, "> 300 -> ch `i", "1`b", "766", 764},
+        {CMP_OPT, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
+        {CMP_PLAIN, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
+        {CMP_PLAIN, "== -> ch `i 300", ";`b ->`i ch`uc `i`i 0`b", "", 764},
         // unsigned
-        {PLAIN, ">= un -> 0 `ui", "1`b", "", 765},
-        {PLAIN, "< un -> 0 `ui", "0`b", "", 765},
-        {PLAIN, ">= un 0", "1`b", "", 0}, // operand types differ
-        {PLAIN, "> un -> 0 `ui", "!=`b un`ui 0`ui", "", 0},
-        {PLAIN, "<= un -> 0 `ui", "==`b un`ui 0`ui", "", 0},
-        {PLAIN, "< un -> 1 `ui", "==`b un`ui 0`ui", "", 0},
-        {PLAIN, ">= -> 65535 `ui un", "1`b", "", 765},
-        {PLAIN, ">= -> 65534 `ui un", "!=`b un`ui 65535`ui", "", 0},
-        {PLAIN, "< un -> 65535 `ui", "!=`b un`ui 65535`ui", "", 0},
-        {PLAIN, "<= un -> 65535 `ui", "1`b", "", 765},
-        {PLAIN, "<= un -> 7 `ui", "<`b un`ui 8`ui", "", 0},
+        {CMP_PLAIN, ">= un -> 0 `ui", "1`b", "", 765},
+        {CMP_PLAIN, "< un -> 0 `ui", "0`b", "", 765},
+        {CMP_PLAIN, ">= un 0", "1`b", "", 0}, // operand types differ
+        {CMP_PLAIN, "> un -> 0 `ui", "!=`b un`ui 0`ui", "", 0},
+        {CMP_PLAIN, "<= un -> 0 `ui", "==`b un`ui 0`ui", "", 0},
+        {CMP_PLAIN, "< un -> 1 `ui", "==`b un`ui 0`ui", "", 0},
+        {CMP_PLAIN, ">= -> 65535 `ui un", "1`b", "", 765},
+        {CMP_PLAIN, ">= -> 65534 `ui un", "!=`b un`ui 65535`ui", "", 0},
+        {CMP_PLAIN, "< un -> 65535 `ui", "!=`b un`ui 65535`ui", "", 0},
+        {CMP_PLAIN, "<= un -> 65535 `ui", "1`b", "", 765},
+        {CMP_PLAIN, "<= un -> 7 `ui", "<`b un`ui 8`ui", "", 0},
         // a signed char compared in one byte
-        {PLAIN, "> sc -> 127 `c", "0`b", "", 766},
-        {PLAIN, "<= sc -> -128 `c", "==`b sc`c -128`c", "", 0},
-        {PLAIN, "< -> 126 `c sc", "==`b sc`c 127`c", "", 0},
-        {PLAIN, "< -> 127 `c sc", "0`b", "", 765},
-        {PLAIN, "< -> 5 `c sc", ">=`b sc`c 6`c", "", 0},
-        {PLAIN, "> sc -> 5 `c", ">=`b sc`c 6`c", "", 0},
-        {PLAIN, ">= sc -> -128 `c", "1`b", "", 766},
-        {PLAIN, ">= -> 5 `c sc", "<`b sc`c 6`c", "", 0},
+        {CMP_PLAIN, "> sc -> 127 `c", "0`b", "", 766},
+        {CMP_PLAIN, "<= sc -> -128 `c", "==`b sc`c -128`c", "", 0},
+        {CMP_PLAIN, "< -> 126 `c sc", "==`b sc`c 127`c", "", 0},
+        {CMP_PLAIN, "< -> 127 `c sc", "0`b", "", 765},
+        {CMP_PLAIN, "< -> 5 `c sc", ">=`b sc`c 6`c", "", 0},
+        {CMP_PLAIN, "> sc -> 5 `c", ">=`b sc`c 6`c", "", 0},
+        {CMP_PLAIN, ">= sc -> -128 `c", "1`b", "", 766},
+        {CMP_PLAIN, ">= -> 5 `c sc", "<`b sc`c 6`c", "", 0},
         // widened further than either side needs
-        {PLAIN, "< -> ch `i -> ch `i", "<`b ->`uc ch`uc `uc`uc ->`uc ch`uc `uc`uc", "", 0},
-        {PLAIN, "< -> -> sc `i `ui -> 5 `ui", "<`b ->`uc sc`c `uc`uc 5`uc", "", 0},
+        {CMP_PLAIN, "< -> ch `i -> ch `i", "<`b ->`uc ch`uc `uc`uc ->`uc ch`uc `uc`uc", "", 0},
+        {CMP_PLAIN, "< -> -> sc `i `ui -> 5 `ui", "<`b ->`uc sc`c `uc`uc 5`uc", "", 0},
         // two variables: only "<" and ">=" remain
-        {PLAIN, "> xa yb", "<`b yb`i xa`i", "", 0},
-        {PLAIN, "<= xa yb", ">=`b yb`i xa`i", "", 0},
-        {PLAIN, "< xa yb", "<`b xa`i yb`i", "", 0},
+        {CMP_PLAIN, "> xa yb", "<`b yb`i xa`i", "", 0},
+        {CMP_PLAIN, "<= xa yb", ">=`b yb`i xa`i", "", 0},
+        {CMP_PLAIN, "< xa yb", "<`b xa`i yb`i", "", 0},
         // bits
-        {PLAIN, "== bt -> 1 `b", "bt`b", "", 0},
-        {PLAIN, "!= bt -> 1 `b", "!`b bt`b", "", 0},
-        {PLAIN, "== bt -> 0 `b", "!`b bt`b", "", 0},
-        {PLAIN, "== -> bt `i 2", ";`b ->`i bt`b `i`i 0`b", "", 764},
-        {PLAIN, "== & xa 8 8", "!=`b &`i xa`i 8`i 0`i", "", 0},
-        {PLAIN, "== & xa 6 6", "==`b &`i xa`i 6`i 6`i", "", 0},
-        {PLAIN, "== ~ xa 5", "==`b xa`i -6`i", "", 0},
-        {PLAIN, "== &U xa 0", "0`b", "", 0},
-        {PLAIN, "!= &U xa 0", "1`b", "", 0},
-        {PLAIN, "!= ++ xa 1 3", "!=`b =+`i xa`i 1`i 4`i", "", 0},
+        {CMP_PLAIN, "== bt -> 1 `b", "bt`b", "", 0},
+        {CMP_PLAIN, "!= bt -> 1 `b", "!`b bt`b", "", 0},
+        {CMP_PLAIN, "== bt -> 0 `b", "!`b bt`b", "", 0},
+        {CMP_PLAIN, "== -> bt `i 2", ";`b ->`i bt`b `i`i 0`b", "", 764},
+        {CMP_PLAIN, "== & xa 8 8", "!=`b &`i xa`i 8`i 0`i", "", 0},
+        {CMP_PLAIN, "== & xa 6 6", "==`b &`i xa`i 6`i 6`i", "", 0},
+        {CMP_PLAIN, "== ~ xa 5", "==`b xa`i -6`i", "", 0},
+        {CMP_PLAIN, "== &U xa 0", "0`b", "", 0},
+        {CMP_PLAIN, "!= &U xa 0", "1`b", "", 0},
+        {CMP_PLAIN, "!= ++ xa 1 3", "!=`b =+`i xa`i 1`i 4`i", "", 0},
     };
-    for (const Row &r : rows) {
+    for (const CompareRow &r : rows) {
         cg_lines.clear();
         lex_state.curline++; // one report per line
         nodePendingWarning = 0;
         optLevel = r.opt;
-        EXPECT_EQ(text(fold(input(r.in))), r.out) << r.in;
-        expectMessages(r.in, r.immediate);
+        trees_node_t *res = fold(input(r.in));
+        EXPECT_EQ(text(res), r.out) << r.in;
+        const uint32_t deferred = nodePendingWarning;
+        expectCompareSettled(res, fold, r.in);
+        nodePendingWarning = deferred;
+        expectCompareMessages(r.in, r.immediate);
         EXPECT_EQ(nodePendingWarning, r.deferred) << r.in;
     }
 }
@@ -135,7 +155,7 @@ TEST_F(FoldCompareTest, AnUnsignedEnumerationComparedWithZeroIsNotReported)
 }
 
 // A field of one bit of an unsigned char.
-trees_node_t *oneBitField()
+trees_node_t *oneBitFieldOfCh()
 {
     trees_node_t *f = nodeAlloc();
     f->t_op = BITFIELD;
@@ -148,13 +168,13 @@ trees_node_t *oneBitField()
 
 TEST_F(FoldCompareTest, OneBitFieldAgainstConstants)
 {
-    trees_node_t *eq1 = fold(buildtree(EQ, oneBitField(), nodeNewTypedConst(1, type_uchar)));
+    trees_node_t *eq1 = fold(buildtree(EQ, oneBitFieldOfCh(), nodeNewTypedConst(1, type_uchar)));
     EXPECT_EQ(eq1->t_op, NE);
     ASSERT_EQ(eq1->t_right->t_op, CONST);
     EXPECT_EQ(eq1->t_right->t_val, 0);
     EXPECT_EQ(eq1->t_left->t_op, BITFIELD);
 
-    trees_node_t *eq2 = fold(buildtree(EQ, oneBitField(), nodeNewTypedConst(2, type_uchar)));
+    trees_node_t *eq2 = fold(buildtree(EQ, oneBitFieldOfCh(), nodeNewTypedConst(2, type_uchar)));
     EXPECT_EQ(text(eq2), "0`b");
     EXPECT_EQ(cg_count("bitfield comparison out of range"), 1);
     EXPECT_EQ(nodePendingWarning, 0u);
