@@ -227,7 +227,7 @@ trees_node_t *foldPlus(trees_node_t *tp)
     return tp;
 }
 
-// Item 18: a zero right operand leaves the left one.
+// A zero right operand leaves the left one.
 bool zeroRight(trees_node_t *tp)
 {
     return isConst(tp->t_right) && tp->t_right->t_val == 0;
@@ -351,7 +351,7 @@ trees_node_t *foldMinus(trees_node_t *tp)
     return tp;
 }
 
-// Item 13: a constant mask or divisor against what the left operand holds.
+// A constant mask or divisor against what the left operand holds.
 trees_node_t *maskRules(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;

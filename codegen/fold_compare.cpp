@@ -171,7 +171,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
     if (!tp || !isCompare(tp->t_op) || !tp->t_left || !tp->t_right)
         return tp;
     trees_node_t *l = tp->t_left;
-    // C1: a floating value widened only to be compared with zero.
+    // a floating value widened only to be compared with zero.
     if (l->t_op == CONV && l->t_left && arith(l) == ARITH_FLOAT && arith(l->t_left) == ARITH_FLOAT &&
         nodeIsZero(tp->t_right)) {
         tp->t_left = l->t_left;
@@ -179,7 +179,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
         tp->t_right->t_type = tp->t_left->t_type;
         treeChangeNote();
     }
-    // C2: two values that are really bytes of one class.
+    // two values that are really bytes of one class.
     if (foldOptimising()) {
         const uint32_t a = nodeByteValueClass(tp->t_left);
         if (a && a == nodeByteValueClass(tp->t_right)) {
@@ -190,11 +190,11 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
                 treeChangeNote();
             }
         }
-        // C3
+        // a widened value against a constant it may not reach
         if (trees_node_t *r = widenedAgainstConst(tp))
             return r;
     }
-    // C4: an unsigned view of a widened signed value, against a small constant.
+    // an unsigned view of a widened signed value, against a small constant.
     l = tp->t_left;
     trees_node_t *r = tp->t_right;
     if (arith(l) == ARITH_UNSIGNED && nodeSize(l) >= 2 && l->t_op == CONV && l->t_left && isConst(r)) {
@@ -212,10 +212,10 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
             }
         }
     }
-    // C5: a floating constant against a narrower floating value.
+    // a floating constant against a narrower floating value.
     l = tp->t_left;
     r = tp->t_right;
-    bool skipToC6 = false;
+    bool inexactGreater = false;
     if (l->t_op == CONV && l->t_left && arith(l) == ARITH_FLOAT && nodeSize(l) <= 4 && arith(l->t_left) == ARITH_FLOAT &&
         nodeSize(l->t_left) < nodeSize(l) && r->t_op == FCONST) {
         trees_node_t *x = l->t_left;
@@ -228,8 +228,8 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
                 nodeFreeTree(tp);
                 return k;
             }
-            skipToC6 = tp->t_op == GT;
-            if (!skipToC6)
+            inexactGreater = tp->t_op == GT;
+            if (!inexactGreater)
                 return tp;
         } else {
             r->t_type = x->t_type;
@@ -238,15 +238,15 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
             treeChangeNote();
         }
     }
-    // C6
+    // unsigned "> 0" is "!= 0"
     l = tp->t_left;
     if (tp->t_op == GT && arith(l) == ARITH_UNSIGNED && nodeIsZero(tp->t_right)) {
         tp->t_op = NE;
         treeChangeNote();
     }
-    if (skipToC6)
+    if (inexactGreater)
         return tp;
-    // C7: the increment happens before the comparison.
+    // the increment happens before the comparison.
     if ((tp->t_op == NE || tp->t_op == EQ) && (l->t_op == POSTINC || l->t_op == POSTDEC) && l->t_left && l->t_right) {
         const bool inc = l->t_op == POSTINC;
         l->t_op = inc ? ASPLUS : ASMINUS;
@@ -256,7 +256,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
         tp->t_right = nodeConvertTo(sum, l->t_left);
         treeChangeNote();
     }
-    // C8: a small operand against a constant it may or may not reach.
+    // a small operand against a constant it may or may not reach.
     l = tp->t_left;
     if (l->t_op == CONV && l->t_left) {
         trees_node_t *x = l->t_left;
@@ -295,7 +295,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
             }
         }
     }
-    // C9: a bit compared with a constant is the bit or its negation. A
+    // a bit compared with a constant is the bit or its negation. A
     // one-bit field that is not of class 4 is left to the dispatch, which
     // checks the constant against the field.
     l = tp->t_left;
@@ -323,7 +323,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
             return k;
         }
     }
-    // C10: both sides widened further than their common type needs.
+    // both sides widened further than their common type needs.
     l = tp->t_left;
     r = tp->t_right;
     if (l->t_op == CONV && r->t_op == CONV && l->t_left && r->t_left && typeIsIntegral(l->t_type) &&
