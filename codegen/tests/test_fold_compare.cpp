@@ -1,0 +1,273 @@
+// Folding of comparisons and logical operators: the comparison stage and
+// the dispatch cases, on nodes whose operands are already simplified.
+#include <string>
+#include <vector>
+
+#include "cg_fixture.h"
+#include "cg_settings.h"
+#include "fold.h"
+#include "lex.h"
+#include "sym.h"
+#include "trees.h"
+#include "trees_fold.h"
+#include "trees_walk.h"
+
+namespace {
+
+constexpr int8_t CMP_PLAIN = 1, CMP_OPT = 9;
+
+class FoldCompareTest : public CodegenTest {
+protected:
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        nodePendingWarning = 0;
+        lexTellMessagePosition();
+        declareVar("ch", "uc", 'g');
+        declareVar("sc", "c", 'g');
+        declareVar("un", "ui", 'g');
+        declareVar("xa", "i", 'g');
+        declareVar("yb", "i", 'g');
+        declareVar("bt", "b", 'g');
+        declareVar("vo", "Vi", 'g');
+        declareVar("pt", "*i", 'g');
+        declareVar("fn", "(i", 'g');
+    }
+    // The stage, then the dispatch when the stage left the node in place.
+    static trees_node_t *fold(trees_node_t *tp)
+    {
+        trees_node_t *r = foldCompareStage(tp);
+        return r == tp ? foldLogicalCase(r) : r;
+    }
+    static trees_node_t *input(const char *text) { return nodeQuickFoldTree(readTree(text)); }
+    static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
+};
+
+// A late pass over a result: a rule that leaves the tree as it was must not
+// report a change, or the passes never settle.
+template <typename F> void expectCompareSettled(trees_node_t *tp, F fold, const char *in)
+{
+    const std::string before = treePrefixText(tp);
+    treeChangeControl(0);
+    trees_simplifyRound = 6;
+    const std::string after = treePrefixText(fold(tp));
+    const uint32_t changes = treeChangeControl(4);
+    treeChangeControl(2);
+    trees_simplifyRound = 0;
+    if (before == after) {
+        EXPECT_EQ(changes, 0u) << in;
+    }
+}
+
+struct CompareRow {
+    int8_t opt;
+    const char *in, *out;
+    const char *immediate; // message numbers reported at once, "" for none
+    uint32_t deferred;
+};
+
+void expectCompareMessages(const char *in, const char *immediate)
+{
+    std::string got;
+    for (const char *n : {"750", "754", "765", "766"})
+        if (cg_count(n))
+            got += got.empty() ? n : std::string(" ") + n;
+    EXPECT_EQ(got, immediate) << in;
+}
+
+TEST_F(FoldCompareTest, ComparisonTable)
+{
+    const CompareRow rows[] = {
+        // a byte widened to int
+        {CMP_OPT, "== -> ch `i 300", "0`b", "766", 764},
+        {CMP_OPT, "< -> ch `i 300", "1`b", "766", 764},
+        {CMP_OPT, "> 300 -> ch `i", "1`b", "766", 764},
+        {CMP_OPT, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
+        {CMP_PLAIN, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
+        {CMP_PLAIN, "== -> ch `i 300", ";`b ->`i ch`uc `i`i 0`b", "", 764},
+        // unsigned
+        {CMP_PLAIN, ">= un -> 0 `ui", "1`b", "", 765},
+        {CMP_PLAIN, "< un -> 0 `ui", "0`b", "", 765},
+        {CMP_PLAIN, ">= un 0", "1`b", "", 0}, // operand types differ
+        {CMP_PLAIN, "> un -> 0 `ui", "!=`b un`ui 0`ui", "", 0},
+        {CMP_PLAIN, "<= un -> 0 `ui", "==`b un`ui 0`ui", "", 0},
+        {CMP_PLAIN, "< un -> 1 `ui", "==`b un`ui 0`ui", "", 0},
+        {CMP_PLAIN, ">= -> 65535 `ui un", "1`b", "", 765},
+        {CMP_PLAIN, ">= -> 65534 `ui un", "!=`b un`ui 65535`ui", "", 0},
+        {CMP_PLAIN, "< un -> 65535 `ui", "!=`b un`ui 65535`ui", "", 0},
+        {CMP_PLAIN, "<= un -> 65535 `ui", "1`b", "", 765},
+        {CMP_PLAIN, "<= un -> 7 `ui", "<`b un`ui 8`ui", "", 0},
+        // a signed char compared in one byte
+        {CMP_PLAIN, "> sc -> 127 `c", "0`b", "", 766},
+        {CMP_PLAIN, "<= sc -> -128 `c", "==`b sc`c -128`c", "", 0},
+        {CMP_PLAIN, "< -> 126 `c sc", "==`b sc`c 127`c", "", 0},
+        {CMP_PLAIN, "< -> 127 `c sc", "0`b", "", 765},
+        {CMP_PLAIN, "< -> 5 `c sc", ">=`b sc`c 6`c", "", 0},
+        {CMP_PLAIN, "> sc -> 5 `c", ">=`b sc`c 6`c", "", 0},
+        {CMP_PLAIN, ">= sc -> -128 `c", "1`b", "", 766},
+        {CMP_PLAIN, ">= -> 5 `c sc", "<`b sc`c 6`c", "", 0},
+        // widened further than either side needs
+        {CMP_PLAIN, "< -> ch `i -> ch `i", "<`b ->`uc ch`uc `uc`uc ->`uc ch`uc `uc`uc", "", 0},
+        {CMP_PLAIN, "< -> -> sc `i `ui -> 5 `ui", "<`b ->`uc sc`c `uc`uc 5`uc", "", 0},
+        // two variables: only "<" and ">=" remain
+        {CMP_PLAIN, "> xa yb", "<`b yb`i xa`i", "", 0},
+        {CMP_PLAIN, "<= xa yb", ">=`b yb`i xa`i", "", 0},
+        {CMP_PLAIN, "< xa yb", "<`b xa`i yb`i", "", 0},
+        // bits
+        {CMP_PLAIN, "== bt -> 1 `b", "bt`b", "", 0},
+        {CMP_PLAIN, "!= bt -> 1 `b", "!`b bt`b", "", 0},
+        {CMP_PLAIN, "== bt -> 0 `b", "!`b bt`b", "", 0},
+        {CMP_PLAIN, "== -> bt `i 2", ";`b ->`i bt`b `i`i 0`b", "", 764},
+        {CMP_PLAIN, "== & xa 8 8", "!=`b &`i xa`i 8`i 0`i", "", 0},
+        {CMP_PLAIN, "== & xa 6 6", "==`b &`i xa`i 6`i 6`i", "", 0},
+        {CMP_PLAIN, "== ~ xa 5", "==`b xa`i -6`i", "", 0},
+        {CMP_PLAIN, "== &U xa 0", "0`b", "", 0},
+        {CMP_PLAIN, "!= &U xa 0", "1`b", "", 0},
+        {CMP_PLAIN, "!= ++ xa 1 3", "!=`b =+`i xa`i 1`i 4`i", "", 0},
+    };
+    for (const CompareRow &r : rows) {
+        cg_lines.clear();
+        lex_state.curline++; // one report per line
+        nodePendingWarning = 0;
+        optLevel = r.opt;
+        trees_node_t *res = fold(input(r.in));
+        EXPECT_EQ(text(res), r.out) << r.in;
+        const uint32_t deferred = nodePendingWarning;
+        expectCompareSettled(res, fold, r.in);
+        nodePendingWarning = deferred;
+        expectCompareMessages(r.in, r.immediate);
+        EXPECT_EQ(nodePendingWarning, r.deferred) << r.in;
+    }
+}
+
+TEST_F(FoldCompareTest, AnUnsignedEnumerationComparedWithZeroIsNotReported)
+{
+    sym_type_t *e = typeNew(T_ENUM);
+    e->t_size = 1;
+    e->t_arith = ARITH_UNSIGNED;
+    e->t_list = vec_new();
+    sym_symbol_t *k = declareVar("k", "uc", 'g');
+    k->s_type = e;
+    trees_node_t *zero = nodeNewTypedConst(0, e);
+    EXPECT_EQ(text(fold(buildtree(GE, readTree("k"), zero))).substr(0, 3), "1`b");
+    EXPECT_EQ(nodePendingWarning, 0u);
+}
+
+// A field of one bit of an unsigned char.
+trees_node_t *oneBitFieldOfCh()
+{
+    trees_node_t *f = nodeAlloc();
+    f->t_op = BITFIELD;
+    f->t_type = type_uchar;
+    f->t_memb = makeSym("fb", "uc");
+    f->t_memb->s_bitwidth = 1;
+    f->t_left = readTree("ch");
+    return f;
+}
+
+TEST_F(FoldCompareTest, OneBitFieldAgainstConstants)
+{
+    trees_node_t *eq1 = fold(buildtree(EQ, oneBitFieldOfCh(), nodeNewTypedConst(1, type_uchar)));
+    EXPECT_EQ(eq1->t_op, NE);
+    ASSERT_EQ(eq1->t_right->t_op, CONST);
+    EXPECT_EQ(eq1->t_right->t_val, 0);
+    EXPECT_EQ(eq1->t_left->t_op, BITFIELD);
+
+    trees_node_t *eq2 = fold(buildtree(EQ, oneBitFieldOfCh(), nodeNewTypedConst(2, type_uchar)));
+    EXPECT_EQ(text(eq2), "0`b");
+    EXPECT_EQ(cg_count("bitfield comparison out of range"), 1);
+    EXPECT_EQ(nodePendingWarning, 0u);
+}
+
+TEST_F(FoldCompareTest, LogicalOperatorsWithConstants)
+{
+    const struct {
+        const char *in, *out;
+        bool warned;
+    } rows[] = {
+        {"|| 1 ( fn ..", "1`i", true},
+        {"&& 0 ( fn ..", "0`i", true},
+        {"&& 1 ( fn ..", "(`i fn`(i ..", true},
+        {"&& ( fn .. 0", ";`i (`i fn`(i .. 0`i", true},
+        {"|| ( fn .. 0", "(`i fn`(i ..", true},
+        {"&& xa yb", "&&`b xa`i yb`i", false},
+    };
+    for (const auto &r : rows) {
+        cg_lines.clear();
+        lex_state.curline++; // one report per line
+        EXPECT_EQ(text(foldLogicalCase(readTree(r.in))), r.out) << r.in;
+        EXPECT_EQ(cg_count("constant operand to || or &&"), r.warned ? 1 : 0) << r.in;
+    }
+    cg_lines.clear();
+    alert_reset();
+    trees_node_t *quiet = readTree("|| 1 ( fn ..");
+    quiet->t_flag |= NODE_NOWARN;
+    foldLogicalCase(quiet);
+    EXPECT_EQ(cg_count("750"), 0);
+}
+
+TEST_F(FoldCompareTest, ConditionalOperator)
+{
+    const struct {
+        const char *in, *out;
+    } rows[] = {
+        {"? < xa yb : 1 0", "->`i <`b xa`i yb`i `i`i"},
+        {"? < xa yb : 0 1", "->`i >=`b xa`i yb`i `i`i"},
+        {"? < xa yb : 2 0", "?`i <`b xa`i yb`i :`i 2`i 0`i"},
+        {"? xa : 1 0", "?`i xa`i :`i 1`i 0`i"}, // xa itself may be 5
+        {"? xa : 0 1", "->`i !`b xa`i `i`i"},
+        {"? < xa yb : *U pt *U pt", "*U`i ?`*i <`b xa`i yb`i :`*i pt`*i pt`*i"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(text(foldLogicalCase(readTree(r.in))), r.out) << r.in;
+    // A condition that became constant only in this pass.
+    for (int8_t warn : {0, -1}) {
+        for (int64_t cond : {0, 1}) {
+            nodePendingWarning = 0;
+            warnLevel = warn;
+            trees_node_t *tp = readTree("? xa : xa yb");
+            nodeFree(tp->t_left);
+            tp->t_left = nodeNewConst(cond);
+            EXPECT_EQ(text(foldLogicalCase(tp)), cond ? "xa`i" : "yb`i");
+            EXPECT_EQ(nodePendingWarning, warn < 0 ? 763u : 0u);
+        }
+    }
+}
+
+TEST_F(FoldCompareTest, SequencesKeepOnlyWhatHasAnEffect)
+{
+    const struct {
+        const char *in, *out;
+    } rows[] = {
+        {"; + xa 1 yb", "yb`i"},
+        {"; vo yb", ";`i vo`Vi yb`i"},
+        {"; + vo 1 yb", ";`i +`Vi vo`Vi 1`i yb`i"},
+        {"; ++ xa 1 yb", ";`i =+`i xa`i 1`i yb`i"},
+        {"; -U xa ; xa yb", "yb`i"},
+        {"; * ( fn .. ( fn .. yb", ";`i ;`i (`i fn`(i .. (`i fn`(i .. yb`i"},
+        {"; && xa ( fn .. yb", ";`i &&`b xa`i (`i fn`(i .. yb`i"}, // the call stays conditional
+        {"; && xa + yb 1 yb", "yb`i"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(text(foldLogicalCase(readTree(r.in))), r.out) << r.in;
+}
+
+TEST_F(FoldCompareTest, BranchesAndBitOperators)
+{
+    const struct {
+        const char *in, *out;
+    } rows[] = {
+        {"$ ; ( fn .. xa 7", ";`i (`i fn`(i .. $`i xa`i 7`i"},
+        {"^ bt bt", "!=`b bt`b bt`b"},
+        {"| bt bt", "||`b bt`b bt`b"},
+        {"& bt bt", "&&`b bt`b bt`b"},
+        {"& bt 3", "bt`b"},
+        {"~ bt", "!`b bt`b"},
+        {"| xa yb", "|`i xa`i yb`i"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(text(foldLogicalCase(readTree(r.in))), r.out) << r.in;
+}
+
+} // namespace
