@@ -13,6 +13,7 @@
 #include "chip.h"
 #include "chipinfo.h"
 #include "cmode.h"
+#include "fold.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
@@ -91,9 +92,10 @@ uint32_t noStackArgs(trees_node_t *)
 
 void noCode(trees_node_t *) {}
 
-trees_node_t *unreduced(trees_node_t *tree)
+// Expressions of records are brought to a fixed point of the folding rules.
+trees_node_t *reduced(trees_node_t *tree)
 {
-    return tree;
+    return nodeOptimize(tree);
 }
 
 bool noK18Pragma(const char *, lex_input_t *)
@@ -129,7 +131,7 @@ bool noDuplicates()
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
                            deviceRomTop,     acceptSpace,        noStackArgs,        noCode,
-                           unreduced,        noK18Pragma,        noTargetPragma,     noRegList,
+                           reduced,          noK18Pragma,        noTargetPragma,     noRegList,
                            noLibrary,        noLibraries,        noAddrqual,         noDuplicates};
 
 namespace {
@@ -140,7 +142,7 @@ void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
                   noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode,
-                  unreduced,        noK18Pragma,        noTargetPragma,      noRegList,           noLibrary,
+                  reduced,          noK18Pragma,        noTargetPragma,      noRegList,           noLibrary,
                   noLibraries,      noAddrqual,         noDuplicates};
     cg_chip = nullptr;
     cpSize = 0;

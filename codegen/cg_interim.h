@@ -20,7 +20,7 @@ struct cg_interim_t {
     uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
     void (*genExpr)(trees_node_t *tree);          // code of an expression tree
     // Reduces an expression read from a record (simplifier and folding);
-    // the identity until the folding code takes over.
+    // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
     // The older compiler's section pragmas: true when the item (keyword
     // read, rest of the record unread) was taken, with the record.

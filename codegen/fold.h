@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "trees.h"
+#include "trees_fold.h"
 
 // The switches that turn rule groups on, read from the settings and the
 // function being compiled.
@@ -20,6 +21,10 @@ trees_node_t *foldCompareStage(trees_node_t *tp);  // the comparison stage befor
 trees_node_t *foldLogicalCase(trees_node_t *tp);   // dispatch: comparisons, "&&", "||", "!", "?", ";"
 trees_node_t *foldArithCase(trees_node_t *tp);     // dispatch: arithmetic, bitwise, shifts, assignments
 
-// The simplifier passes.
+// The simplifier passes. Both give NULL for NULL; the caller stores the
+// result in place of its argument. optimLoopCount (trees.h) holds the pass
+// number, foldPendingMsg (trees_fold.h) the deferred message.
 trees_node_t *nodeSimplify(trees_node_t *tp);
 trees_node_t *nodeOptimize(trees_node_t *tp);
+extern uint32_t foldDepth; // nesting of nodeSimplify
+constexpr uint32_t FOLD_PASS_LIMIT = 10; // the pass of this number does not run

@@ -241,7 +241,7 @@ void nodeSetMsgPos(trees_node_t *tp);
 uint32_t treeChangeControl(uint32_t cmd);
 void treeChangeNote();
 void treeChangePush();
-extern uint32_t trees_simplifyRound; // set by the simplifier
+extern uint32_t optimLoopCount; // set by the simplifier
 // Back to an empty pool and no counting, for tests.
 void trees_nodes_reset();
 // A tree in prefix form: "<<`ui _x`ui 3`uc" for x << 3 on unsigned int.

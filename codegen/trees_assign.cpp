@@ -178,7 +178,7 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
             if (static_cast<uint64_t>(v->t_val) & ~mask) {
                 v->t_val = static_cast<int64_t>(static_cast<uint64_t>(v->t_val) & mask);
                 if (warnLevel <= 0)
-                    nodePendingWarning = 762;
+                    foldPendingMsg = 762;
                 return tp;
             }
         }

@@ -15,7 +15,7 @@
 #include "trees_fold.h"
 #include "trees_walk.h"
 
-uint32_t nodePendingWarning;
+uint32_t foldPendingMsg;
 
 namespace {
 
@@ -45,7 +45,7 @@ bool isRelational(uint32_t op)
 void noteRelWarning(trees_node_t *tp)
 {
     if (warnLevel < 0 && !(tp->t_flag & NODE_NOWARN))
-        nodePendingWarning = 768;
+        foldPendingMsg = 768;
 }
 
 // An address constant reached through the value parts of sequences and
@@ -293,7 +293,7 @@ trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
     if (warnLevel < 0 && (tp->t_op == EQ || tp->t_op == NE) && tp->t_left && tp->t_right &&
         !(tp->t_left->t_flag & NODE_NOWARN) && isConstLeaf(tp->t_right) && nodeIsZero(tp->t_right) &&
         !(tp->t_right->t_flag & NODE_PROPAGATED) && isAddrConst(tp->t_left))
-        nodePendingWarning = 768;
+        foldPendingMsg = 768;
     return foldConstants(tp);
 }
 
@@ -733,7 +733,7 @@ trees_node_t *nodePrepare(void *, trees_node_t *tp)
             if (static_cast<uint64_t>(v->t_val) & ~mask) {
                 v->t_val = static_cast<int64_t>(static_cast<uint64_t>(v->t_val) & mask);
                 if (warnLevel < 0)
-                    nodePendingWarning = 767;
+                    foldPendingMsg = 767;
             }
         }
     }

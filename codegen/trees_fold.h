@@ -6,8 +6,8 @@
 
 #include "trees.h"
 
-// A warning the simplifier issues later (0 for none).
-extern uint32_t nodePendingWarning;
+// A warning the simplifier issues when it returns (0 for none).
+extern uint32_t foldPendingMsg;
 
 trees_node_t *nodeQuickFold(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 trees_node_t *nodeQuickFoldTree(trees_node_t *tp);

@@ -16,7 +16,7 @@
 #include "sym.h"
 #include "trees.h"
 
-uint32_t trees_simplifyRound;
+uint32_t optimLoopCount;
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr uint32_t COUNTING_ROUNDS = 5;
 
 void countChange()
 {
-    if (trees_simplifyRound <= COUNTING_ROUNDS && counting)
+    if (optimLoopCount <= COUNTING_ROUNDS && counting)
         changeCount++;
 }
 
@@ -520,5 +520,5 @@ void trees_nodes_reset()
     counting = false;
     changeCount = 0;
     countStack = nullptr;
-    trees_simplifyRound = 0;
+    optimLoopCount = 0;
 }

@@ -1,6 +1,6 @@
 // Fuzz target for the p1 token and expression reader: any text must give
 // prefix lists that form whole trees, numbered messages or a fatal stop;
-// the trees are built, walked and freed again.
+// the trees are built, simplified, walked and freed again.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "cg_interim.h"
 #include "cg_settings.h"
 #include "cmode.h"
+#include "fold.h"
 #include "lex.h"
 #include "sym.h"
 #include "trees.h"
@@ -55,6 +56,7 @@ void reset()
     lex_state.level = 0;
     lex_state.labelkey = 1;
     longLongLevel = 0;
+    foldDepth = 0; // a fatal stop may leave the simplifier entered
 }
 
 trees_node_t *visit(void *, trees_node_t *tp, bool, bool, bool)
@@ -79,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             vec_clear(nodes);
             lexReadExpr(&in, nodes);
             trees_node_t *tree = nodeBuildFromList(nodes);
+            optLevel = (i & 1) ? 9 : 1; // both sets of rules
+            tree = nodeOptimize(tree);
             tree = nodeWalk(266, nullptr, tree, visit, false, false, true);
             nodeFreeTree(tree);
         }

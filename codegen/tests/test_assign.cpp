@@ -17,7 +17,7 @@ protected:
     {
         CodegenTest::SetUp();
         trees_nodes_reset();
-        nodePendingWarning = 0;
+        foldPendingMsg = 0;
         lexTellMessagePosition();
         declareVar("x", "i", 'g');
         declareVar("y", "i", 'g');
@@ -76,7 +76,7 @@ TEST_F(AssignTest, PointerTargetWithSideEffectsStays)
 TEST_F(AssignTest, ConstantTrimmedToTheBitField)
 {
     for (int8_t level : {0, 1}) {
-        nodePendingWarning = 0;
+        foldPendingMsg = 0;
         warnLevel = level;
         trees_node_t *f = nodeAlloc();
         f->t_op = BITFIELD;
@@ -88,7 +88,7 @@ TEST_F(AssignTest, ConstantTrimmedToTheBitField)
         tp = nodeAssignOptimize(tp);
         ASSERT_EQ(tp->t_right->t_op, CONST);
         EXPECT_EQ(tp->t_right->t_val, 1);
-        EXPECT_EQ(nodePendingWarning, level == 0 ? 762u : 0u);
+        EXPECT_EQ(foldPendingMsg, level == 0 ? 762u : 0u);
     }
     EXPECT_EQ(cg_count("762"), 0); // left pending, not issued
 }

@@ -18,7 +18,7 @@ protected:
     {
         CodegenTest::SetUp();
         trees_nodes_reset();
-        nodePendingWarning = 0;
+        foldPendingMsg = 0;
         lexTellMessagePosition();
         declareVar("x", "i", 'g');
         declareVar("y", "i", 'g');

@@ -151,10 +151,10 @@ TEST_F(NodeTest, ChangeCounting)
     EXPECT_EQ(treeChangeControl(1), 4u);
     nodeNewType(type_int); // made without counting
     EXPECT_EQ(treeChangeControl(4), 4u);
-    trees_simplifyRound = 6;
+    optimLoopCount = 6;
     nodeFree(nodeAlloc());
     EXPECT_EQ(treeChangeControl(4), 4u);
-    trees_simplifyRound = 5;
+    optimLoopCount = 5;
     nodeFree(nodeAlloc());
     EXPECT_EQ(treeChangeControl(4), 6u);
     db_parse_options("--qvdebug=assert:warning");
