@@ -182,7 +182,7 @@ trees_node_t *foldMul(trees_node_t *tp)
         c = static_cast<int64_t>(static_cast<uint64_t>(c) | ~sizeMask(cs));
     if (c < 0 && c != INT64_MIN && nodeBitNumber(static_cast<uint64_t>(-c), tp)) {
         r->t_val = -c;
-        const bool late = trees_simplifyRound > 3;
+        const bool late = optimLoopCount > 3;
         if (late) {
             treeChangePush();
             treeChangeControl(2);
@@ -308,7 +308,7 @@ trees_node_t *foldMinus(trees_node_t *tp)
         tp->t_left = l->t_left;
         l->t_left = tp;
         l->t_type = tp->t_type;
-        if (trees_simplifyRound <= 3)
+        if (optimLoopCount <= 3)
             treeChangeNote();
         return l;
     }

@@ -17,7 +17,7 @@ namespace {
 // The warning the simplifier reports when it returns.
 void foldDefer(uint32_t msg)
 {
-    nodePendingWarning = msg;
+    foldPendingMsg = msg;
 }
 
 bool isCompare(uint32_t op)

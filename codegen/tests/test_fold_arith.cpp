@@ -19,7 +19,7 @@ protected:
     {
         CodegenTest::SetUp();
         trees_nodes_reset();
-        nodePendingWarning = 0;
+        foldPendingMsg = 0;
         lexTellMessagePosition();
         declareVar("ch", "uc", 'g');
         declareVar("un", "ui", 'g');
@@ -38,11 +38,11 @@ template <typename F> void expectArithSettled(trees_node_t *tp, F fold, const ch
 {
     const std::string before = treePrefixText(tp);
     treeChangeControl(0);
-    trees_simplifyRound = 6;
+    optimLoopCount = 6;
     const std::string after = treePrefixText(fold(tp));
     const uint32_t changes = treeChangeControl(4);
     treeChangeControl(2);
-    trees_simplifyRound = 0;
+    optimLoopCount = 0;
     if (before == after) {
         EXPECT_EQ(changes, 0u) << in;
     }
@@ -154,12 +154,12 @@ TEST_F(FoldArithTest, SizeofAZeroSizedObjectIsReported)
 TEST_F(FoldArithTest, LateNegatedMultiplyDoesNotCountAsAChange)
 {
     treeChangeControl(0);
-    trees_simplifyRound = 1;
+    optimLoopCount = 1;
     foldArithCase(readTree("* xa -8"));
     const uint32_t early = treeChangeControl(4);
     EXPECT_GT(early, 0u);
     treeChangeControl(0);
-    trees_simplifyRound = 6;
+    optimLoopCount = 6;
     foldArithCase(readTree("* xa -8"));
     EXPECT_EQ(treeChangeControl(4), 0u);
 }

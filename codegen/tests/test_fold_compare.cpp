@@ -22,7 +22,7 @@ protected:
     {
         CodegenTest::SetUp();
         trees_nodes_reset();
-        nodePendingWarning = 0;
+        foldPendingMsg = 0;
         lexTellMessagePosition();
         declareVar("ch", "uc", 'g');
         declareVar("sc", "c", 'g');
@@ -50,11 +50,11 @@ template <typename F> void expectCompareSettled(trees_node_t *tp, F fold, const 
 {
     const std::string before = treePrefixText(tp);
     treeChangeControl(0);
-    trees_simplifyRound = 6;
+    optimLoopCount = 6;
     const std::string after = treePrefixText(fold(tp));
     const uint32_t changes = treeChangeControl(4);
     treeChangeControl(2);
-    trees_simplifyRound = 0;
+    optimLoopCount = 0;
     if (before == after) {
         EXPECT_EQ(changes, 0u) << in;
     }
@@ -129,15 +129,15 @@ TEST_F(FoldCompareTest, ComparisonTable)
     for (const CompareRow &r : rows) {
         cg_lines.clear();
         lex_state.curline++; // one report per line
-        nodePendingWarning = 0;
+        foldPendingMsg = 0;
         optLevel = r.opt;
         trees_node_t *res = fold(input(r.in));
         EXPECT_EQ(text(res), r.out) << r.in;
-        const uint32_t deferred = nodePendingWarning;
+        const uint32_t deferred = foldPendingMsg;
         expectCompareSettled(res, fold, r.in);
-        nodePendingWarning = deferred;
+        foldPendingMsg = deferred;
         expectCompareMessages(r.in, r.immediate);
-        EXPECT_EQ(nodePendingWarning, r.deferred) << r.in;
+        EXPECT_EQ(foldPendingMsg, r.deferred) << r.in;
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(FoldCompareTest, AnUnsignedEnumerationComparedWithZeroIsNotReported)
     k->s_type = e;
     trees_node_t *zero = nodeNewTypedConst(0, e);
     EXPECT_EQ(text(fold(buildtree(GE, readTree("k"), zero))).substr(0, 3), "1`b");
-    EXPECT_EQ(nodePendingWarning, 0u);
+    EXPECT_EQ(foldPendingMsg, 0u);
 }
 
 // A field of one bit of an unsigned char.
@@ -177,7 +177,7 @@ TEST_F(FoldCompareTest, OneBitFieldAgainstConstants)
     trees_node_t *eq2 = fold(buildtree(EQ, oneBitFieldOfCh(), nodeNewTypedConst(2, type_uchar)));
     EXPECT_EQ(text(eq2), "0`b");
     EXPECT_EQ(cg_count("bitfield comparison out of range"), 1);
-    EXPECT_EQ(nodePendingWarning, 0u);
+    EXPECT_EQ(foldPendingMsg, 0u);
 }
 
 TEST_F(FoldCompareTest, LogicalOperatorsWithConstants)
@@ -224,13 +224,13 @@ TEST_F(FoldCompareTest, ConditionalOperator)
     // A condition that became constant only in this pass.
     for (int8_t warn : {0, -1}) {
         for (int64_t cond : {0, 1}) {
-            nodePendingWarning = 0;
+            foldPendingMsg = 0;
             warnLevel = warn;
             trees_node_t *tp = readTree("? xa : xa yb");
             nodeFree(tp->t_left);
             tp->t_left = nodeNewConst(cond);
             EXPECT_EQ(text(foldLogicalCase(tp)), cond ? "xa`i" : "yb`i");
-            EXPECT_EQ(nodePendingWarning, warn < 0 ? 763u : 0u);
+            EXPECT_EQ(foldPendingMsg, warn < 0 ? 763u : 0u);
         }
     }
 }
