@@ -527,6 +527,10 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         arglist_add(l, startup);
     for (const std::string &o : co.objects)
         arglist_add(l, o.c_str());
+    // The libraries named with -L, as the target names its object libraries.
+    for (const std::string &lib : ov.libraries)
+        if (const char *path = main_linkLibrary(lib.c_str()))
+            arglist_add(l, path);
     if (!app_spawn(l))
         return false;
     // The free memory of the link; a stand-in linker may leave no map.
@@ -1036,15 +1040,41 @@ uint64_t main_attributeMacros(bool scanf, vec_t *vector)
     return bits;
 }
 
+namespace {
+
+// A library name in the lib directory as the target names it; an absolute
+// path is the user's own file and keeps its name.
+const char *library_base(const char *name, std::string (*mapped)(const char *))
+{
+    if (!name)
+        return nullptr;
+    if (osd_is_absolute(name))
+        return strcache_dup(name);
+    return reg_mkpath(REG_LIB, mapped(name).c_str());
+}
+
+} // namespace
+
 const char *main_findLibrary(const char *name)
 {
-    const char *base = osd_is_absolute(name) ? strcache_dup(name) : reg_mkpath(REG_LIB, name);
+    const char *base = library_base(name, driver_p1LibraryName);
     if (!base)
         return nullptr;
     const char *a = strcache_printf("%s.a", base), *lpp = strcache_printf("%s.lpp", base);
     if (cf.f_legacy)
         return (osd_exists(lpp) || !osd_exists(a)) ? lpp : a;
     return (!osd_exists(a) && osd_exists(lpp)) ? lpp : a;
+}
+
+const char *main_linkLibrary(const char *name)
+{
+    const char *base = library_base(name, driver_libraryName);
+    if (!base)
+        return nullptr;
+    const char *lib = strcache_printf("%s.lib", base), *a = strcache_printf("%s.a", base);
+    if (cf.f_legacy)
+        return osd_exists(lib) || !osd_exists(a) ? lib : a;
+    return osd_exists(a) || !osd_exists(lib) ? a : lib;
 }
 
 bool main_hasCInput()

@@ -627,6 +627,39 @@ TEST_F(DriverTest, LibrariesPreferTheNamingInForce)
         cf.f_legacy = c.legacy;
         EXPECT_EQ(std::string(main_findLibrary((dir / c.name).c_str())), dir / c.name + c.ext) << c.name;
     }
+
+    // The link's object libraries: .lib or .a.
+    write_file(dir / "both.lib", "");
+    write_file(dir / "onlylib.lib", "");
+    struct {
+        const char *name;
+        bool legacy;
+        const char *ext;
+    } links[] = {
+        {"both", true, ".lib"},    {"both", false, ".a"},     {"onlya", true, ".a"},  {"onlya", false, ".a"},
+        {"onlylib", true, ".lib"}, {"onlylib", false, ".lib"}, {"none", true, ".lib"}, {"none", false, ".a"},
+    };
+    for (auto &c : links) {
+        cf.f_legacy = c.legacy;
+        EXPECT_EQ(std::string(main_linkLibrary((dir / c.name).c_str())), dir / c.name + c.ext) << c.name;
+    }
+
+    // A name of the lib directory is the target's: the C library variant for
+    // the code generator, the errata prefix for the link.
+    const std::string lib = dir / "lib";
+    ASSERT_EQ(osd_mkdirs(lib.c_str()), 0);
+    ASSERT_EQ(reg_set_path(REG_LIB, lib.c_str()), 1);
+    cf.f_legacy = true;
+    ov.errata = 0x1;
+    ov.dbl = ov.flt = 1;
+    const char *stdlib = main_findLibrary("zep18-stdlib");
+    ASSERT_NE(stdlib, nullptr);
+    EXPECT_EQ(std::string(osd_basename(stdlib)), "zep18-stdlib-ovc-d24-f24-sz.lpp");
+    const char *c = main_linkLibrary("c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(std::string(osd_basename(c)), "zep86l-c.lib");
+    // -L alone names the target's own library.
+    EXPECT_EQ(std::string(osd_basename(main_linkLibrary(""))), "zep86l-.lib");
 }
 
 } // namespace
