@@ -18,6 +18,9 @@ int main_cleanup(int status);
 void main_init();
 // The float sizes, the C mode and the optimisation value made consistent.
 void main_settleOptions();
+// The five include slots of the preprocessor runs (the device family pack's
+// first, then the C library's and the installation's).
+void main_setIncludeSlots();
 void main_addPendingFile(const char *name);
 void main_classifyInput(const char *path);
 void main_setOutputName(const char *path);

@@ -337,6 +337,26 @@ TEST_F(Zepc18Program, LibrariesNamedWithLFollowTheObjectsOfBothLinks)
     EXPECT_EQ(links, 2) << r.out << r.err;
 }
 
+TEST_F(Zepc18Program, DashSEndsWithTheAssemblersOptimisedAssembly)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"-S", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18"}));
+    const standin_run_t as = run_of("aszep18");
+    EXPECT_TRUE(has(as.args, "-a"));
+    EXPECT_TRUE(has(as.args, "-o" + dir + "/t.as"));
+}
+
+TEST_F(Zepc18Program, AMetadataFileNamedByTheUserIsUsedAndKept)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--metadata=m.dat", "--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(run_of("cgzep18").args, "--md=m.dat"));
+    EXPECT_TRUE(fs::exists(dir + "/m.dat"));
+}
+
 TEST_F(Zepc18Program, TheCLibraryIsAnalysedBeforeCodeGeneration)
 {
     write("t.c", "int x;\n");
