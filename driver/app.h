@@ -32,3 +32,17 @@ int app_spawn(arglist_t *list);
 
 // Whether the hex engine runs inside the driver.
 void app_setDriverMode(bool on);
+
+// One row of the symbol-qualifier table the parsers are given: a keyword
+// and how the parser is to treat it. flags is the target's to read: the
+// ZEP18 target keeps one of the two eeprom rows by it, the one with flags
+// set on a device with EEPROM, the other on a device without.
+struct app_qualifier_t {
+    const char *keyword;
+    char letter;
+    uint32_t modes; // the C modes (--ccmode bits) that know the keyword
+    const char *prefix;
+    bool bank, skip;
+    unsigned message;
+    uint32_t flags;
+};

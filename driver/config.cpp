@@ -240,7 +240,9 @@ void config_init()
     const char *dat = reg_instdir(REG_DAT);
     const char *path = strcache_path_join(strcache_path_join(dat ? dat : "", "cfgdata"),
                                           strcache_lower(strcache_printf("%s.cfgdata", base)));
-    if (!osd_exists(path)) {
+    // Only a test device may come without its configuration data; for any
+    // other its absence is fatal when the data is first read.
+    if (!osd_exists(path) && chipinfo_isTestChip(co.device)) {
         cfg_disable();
         return;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "app.h"
 #include "osdep.h"
 #include "arglist.h"
 #include "chip.h"
@@ -834,6 +835,36 @@ const char *driver_defaultFill()
 {
     return "0xFFFF";
 }
+
+bool driver_qualifierAllowed(const app_qualifier_t *entry)
+{
+    if (!entry || entry->letter != 'E')
+        return true;
+    const chip_info_t *ci = co.device;
+    const bool eeprom = ci && (ci->c_eeprom.lo || ci->c_eeprom.hi);
+    return eeprom == (entry->flags != 0);
+}
+
+void driver_chipListHeader(FILE *out)
+{
+    fputs(";name:romsize:ramsize\n", out ? out : stdout);
+}
+
+int driver_chipListLine(void *data, chip_info_t *device)
+{
+    if (!device)
+        return 0;
+    FILE *out = data ? static_cast<FILE *>(data) : stdout;
+    fprintf(out, "%s:%X:%X\n", device->c_name ? device->c_name : "", device->c_romtop + 1, device->c_ramsize);
+    return 0;
+}
+
+bool driver_excludeDevice(const chip_info_t *)
+{
+    return false;
+}
+
+void driver_chipListEnd() {}
 
 void driver_hooksReset()
 {

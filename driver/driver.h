@@ -8,6 +8,8 @@
 
 struct lists_space_t;
 struct arglist_t;
+struct app_qualifier_t;
+struct chip_info_t;
 
 // What the start-up code needs of the program beyond the options and the
 // device. The memory classes, the pre-link's symbols, the interrupt mask
@@ -59,6 +61,15 @@ void driver_readMetadataFlags();
 const char *driver_p1Extension();
 bool driver_isK18Mode();
 const char *driver_defaultFill();
+// Whether the parsers are given this qualifier row.
+bool driver_qualifierAllowed(const app_qualifier_t *entry);
+// The device list of --chipinfo: its head, one line per device (data: the
+// stream, stdout when null; the result 0 goes on with the next device), the
+// devices left out (none) and its end (nothing).
+void driver_chipListHeader(FILE *out);
+int driver_chipListLine(void *data, chip_info_t *device);
+bool driver_excludeDevice(const chip_info_t *device);
+void driver_chipListEnd();
 void driver_hooksReset();
 
 // Back to the start, for tests.

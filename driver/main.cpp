@@ -128,22 +128,6 @@ void on_signal(int sig)
     cleanup(sig == SIGINT ? 2 : 15);
 }
 
-void add_include_slots()
-{
-    const bool c99 = cf.f_std == 2;
-    const char *form = c99 ? "-isystem" : "-I";
-    if (!c99)
-        cf.f_runtime &= ~RT_C90LIB;
-    const char *inc = reg_instdir(REG_INCLUDE);
-    if ((cf.f_runtime & RT_CINC) && reg_instdir(REG_CLIB_INCLUDE))
-        co.includeSlots[2] = std::string(form) + reg_instdir(REG_CLIB_INCLUDE);
-    if (inc) {
-        co.includeSlots[4] = std::string(form) + inc;
-        co.includeSlots[3] = std::string(form) + inc + "/proc";
-    }
-    if (co.includeSlots[4] == co.includeSlots[2])
-        co.includeSlots[2].clear();
-}
 
 // --- pass builders: the inputs and outputs each pass is given -------------
 
@@ -215,6 +199,8 @@ bool run_assemble(const char *obj, const char *input, unsigned flags)
     arglist_t *l = arglist_new(APP_ASZEP18);
     if (!(flags & (2 | 16)))
         arglist_add(l, "-v");
+    if (cf.f_asmonly)
+        arglist_add(l, "-a");
     arglist_addf(l, "-ver=V%s", version_string());
     driver_assemblerOptions(l);
     arglist_addf(l, "-o%s", obj);
@@ -527,6 +513,10 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         arglist_add(l, startup);
     for (const std::string &o : co.objects)
         arglist_add(l, o.c_str());
+    // The libraries named with -L, as the target names its object libraries.
+    for (const std::string &lib : ov.libraries)
+        if (const char *path = main_linkLibrary(lib.c_str()))
+            arglist_add(l, path);
     if (!app_spawn(l))
         return false;
     // The free memory of the link; a stand-in linker may leave no map.
@@ -620,6 +610,33 @@ bool run_library(bool p1only)
 } // namespace
 
 // --- state ---------------------------------------------------------------
+
+void main_setIncludeSlots()
+{
+    const bool c99 = cf.f_std == 2;
+    const char *form = c99 ? "-isystem" : "-I";
+    if (!c99)
+        cf.f_runtime &= ~RT_C90LIB;
+    const char *inc = reg_instdir(REG_INCLUDE);
+    if ((cf.f_runtime & RT_CINC) && reg_instdir(REG_CLIB_INCLUDE))
+        co.includeSlots[2] = std::string(form) + reg_instdir(REG_CLIB_INCLUDE);
+    if (inc) {
+        co.includeSlots[4] = std::string(form) + inc;
+        co.includeSlots[3] = std::string(form) + inc + "/proc";
+    }
+    // A device family pack's headers come first; its include directory
+    // serves every later reader (the start-up code's register equates too).
+    if (!ov.dfp.empty()) {
+        const std::string zep = ov.dfp + "/zep";
+        const char *pack = reg_set_path(REG_INCLUDE, zep.c_str()) ? reg_instdir(REG_INCLUDE) : nullptr;
+        if (!pack || !osd_isdir(pack))
+            alert_noloc(1180, pack ? pack : zep.c_str());
+        co.includeSlots[1] = std::string(form) + pack;
+        co.includeSlots[0] = std::string(form) + pack + "/proc";
+    }
+    if (co.includeSlots[4] == co.includeSlots[2])
+        co.includeSlots[2].clear();
+}
 
 void state_reset()
 {
@@ -750,6 +767,12 @@ void main_settleOptions()
         o &= ~OPT_STABLE;
         alert_noloc(1511);
     }
+
+    // The target's hooks read the option values: they see the settled ones.
+    ov.flt = cf.f_float;
+    ov.dbl = cf.f_double;
+    ov.ccmode = cf.f_ccmode;
+    ov.opt = cf.f_opt;
 }
 
 void main_addPendingFile(const char *name)
@@ -1036,15 +1059,41 @@ uint64_t main_attributeMacros(bool scanf, vec_t *vector)
     return bits;
 }
 
+namespace {
+
+// A library name in the lib directory as the target names it; an absolute
+// path is the user's own file and keeps its name.
+const char *library_base(const char *name, std::string (*mapped)(const char *))
+{
+    if (!name)
+        return nullptr;
+    if (osd_is_absolute(name))
+        return strcache_dup(name);
+    return reg_mkpath(REG_LIB, mapped(name).c_str());
+}
+
+} // namespace
+
 const char *main_findLibrary(const char *name)
 {
-    const char *base = osd_is_absolute(name) ? strcache_dup(name) : reg_mkpath(REG_LIB, name);
+    const char *base = library_base(name, driver_p1LibraryName);
     if (!base)
         return nullptr;
     const char *a = strcache_printf("%s.a", base), *lpp = strcache_printf("%s.lpp", base);
     if (cf.f_legacy)
         return (osd_exists(lpp) || !osd_exists(a)) ? lpp : a;
     return (!osd_exists(a) && osd_exists(lpp)) ? lpp : a;
+}
+
+const char *main_linkLibrary(const char *name)
+{
+    const char *base = library_base(name, driver_libraryName);
+    if (!base)
+        return nullptr;
+    const char *lib = strcache_printf("%s.lib", base), *a = strcache_printf("%s.a", base);
+    if (cf.f_legacy)
+        return osd_exists(lib) || !osd_exists(a) ? lib : a;
+    return osd_exists(a) || !osd_exists(lib) ? a : lib;
 }
 
 bool main_hasCInput()
@@ -1142,6 +1191,9 @@ void main_run(int argc, char **argv)
     options_publish();
     if (stop)
         cleanup(alert_has_errors() ? 1 : 0);
+    // A metadata file the user names takes the temporary one's place.
+    if (!ov.metadata.empty())
+        ms.mdfile = strcache_dup(ov.metadata.c_str());
     if (!cf.f_qv8cc && !ms.advisory_2095) {
         ms.advisory_2095 = true;
         alert_noloc(2095);
@@ -1154,7 +1206,7 @@ void main_run(int argc, char **argv)
     } else {
         reg_set_c_stdlib("c99");
     }
-    add_include_slots();
+    main_setIncludeSlots();
     if (cf.f_qv8cc || (cf.f_output & OUT_A))
         cf.f_legacy = false;
     if (cf.f_echo) {
@@ -1190,7 +1242,7 @@ void main_run(int argc, char **argv)
     // The interrupt options and the memory of the device.
     ivt_checkOptions();
     driver_setupMemory();
-    if (co.device && !cf.f_asmonly && !cf.f_compile && !(cf.f_dep & DEP_STOP)) {
+    if (co.device && !cf.f_asmonly && !cf.f_compile && !cf.f_immediate && !(cf.f_dep & DEP_STOP)) {
         const lists_space_t *data = zep18_space("data"), *code = zep18_space("code");
         if (!data || !data->classes)
             alert_noloc(896);
@@ -1283,9 +1335,11 @@ void main_run(int argc, char **argv)
                 printf("%s\n", src.c_str());
             run_assemble(util_intermediateName(src.c_str(), ext_obj()), src.c_str(), 8);
         }
+    // A failed pass ends the run here; a reported error only skips the
+    // passes up to the object library.
     if (ms.failed)
         finish();
-    if (!compile_target_sources(0))
+    if (!stopped() && !compile_target_sources(0) && ms.failed)
         finish();
 
     // A p1 library only.
@@ -1326,10 +1380,12 @@ void main_run(int argc, char **argv)
         }
         if (go) {
             if (const char *as = run_codegen(inputs, false)) {
-                if (!(cf.f_output & (OUT_LPP | OUT_A)) && !cf.f_asmonly) {
-                    const char *obj = util_outputName(ext_obj());
+                // Under -S the assembler writes its optimised assembly, OUT.as.
+                if (!(cf.f_output & (OUT_LPP | OUT_A)) && !(cf.f_asmonly && cf.f_opt == 0)) {
+                    const char *obj = util_outputName(cf.f_asmonly ? ext_as() : ext_obj());
                     run_assemble(obj, as, 2);
-                    co.objects.insert(co.objects.begin(), obj);
+                    if (!cf.f_asmonly)
+                        co.objects.insert(co.objects.begin(), obj);
                 }
             }
         }
@@ -1365,9 +1421,12 @@ void main_run(int argc, char **argv)
             const char *ext = i < 6 ? legacy_ext[i] : "hex";
             ok = run_hex(util_outputName(ext), bit);
         }
-        if (ms.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1)
+        const bool single = ms.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1;
+        if (single)
             util_removeFile(co.objects.front().c_str());
-        if (ok && !cf.f_getoption)
+        if ((!ok && !single) || cf.f_getoption)
+            finish();
+        if (ok)
             report_from_map(map);
     }
 

@@ -18,6 +18,9 @@ int main_cleanup(int status);
 void main_init();
 // The float sizes, the C mode and the optimisation value made consistent.
 void main_settleOptions();
+// The five include slots of the preprocessor runs (the device family pack's
+// first, then the C library's and the installation's).
+void main_setIncludeSlots();
 void main_addPendingFile(const char *name);
 void main_classifyInput(const char *path);
 void main_setOutputName(const char *path);
@@ -51,7 +54,12 @@ void main_addTableMacros(const main_macro_t *table, uint32_t bits, vec_t *vector
 // "-D" and each printf (or scanf) attribute name of the metadata, upper-cased
 // without one leading "_"; the result is their values ORed.
 uint64_t main_attributeMacros(bool scanf, vec_t *vector);
+// A library of the code generator (p1 modules, with .lpp or .a) and of
+// the link (objects, with .lib or .a) as the target names it, in the lib
+// directory unless the name is absolute; the extension follows the naming
+// in force and what exists.
 const char *main_findLibrary(const char *name);
+const char *main_linkLibrary(const char *name);
 bool main_hasCInput();
 bool main_linkerScriptGiven();
 

@@ -10,6 +10,7 @@
 #include "cfgdata.h"
 #include "chipinfo.h"
 #include "config.h"
+#include "device_fixture.h"
 #include "options.h"
 #include "osdep.h"
 #include "registry.h"
@@ -156,6 +157,25 @@ TEST_F(ConfigWords, DataFilePaths)
     EXPECT_TRUE(config_isCfgSymbol("__CFG_OSC$HS"));
     EXPECT_TRUE(config_isCfgSymbol("__LITCFG_300000"));
     EXPECT_FALSE(config_isCfgSymbol("__CFGX"));
+}
+
+TEST_F(ConfigWords, OnlyATestDeviceGoesWithoutItsData)
+{
+    // Neither device has a data file.
+    const std::string ini = dir / "devices.ini";
+    FILE *f = fopen(ini.c_str(), "w");
+    fputs((zep18_section("ZEP18T1", "MAKE=TEST\n") + zep18_section("ZEP18T2", "MAKE=VELTRONA\n")).c_str(), f);
+    fclose(f);
+    co.device = chipinfo_get(ini.c_str(), "ZEP18T1");
+    config_init();
+    EXPECT_EQ(config_cfgdataPath(nullptr), nullptr);
+    config_reset();
+    chipinfo_free(co.device);
+    co.device = chipinfo_get(ini.c_str(), "ZEP18T2");
+    config_init();
+    set_alert_output(nullptr);
+    EXPECT_EXIT(config_cfgdataPath(nullptr), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); },
+                "\\(1364\\) can't open configuration registers data file .*cfgdata/zep18t2.cfgdata");
 }
 
 } // namespace

@@ -627,6 +627,39 @@ TEST_F(DriverTest, LibrariesPreferTheNamingInForce)
         cf.f_legacy = c.legacy;
         EXPECT_EQ(std::string(main_findLibrary((dir / c.name).c_str())), dir / c.name + c.ext) << c.name;
     }
+
+    // The link's object libraries: .lib or .a.
+    write_file(dir / "both.lib", "");
+    write_file(dir / "onlylib.lib", "");
+    struct {
+        const char *name;
+        bool legacy;
+        const char *ext;
+    } links[] = {
+        {"both", true, ".lib"},    {"both", false, ".a"},     {"onlya", true, ".a"},  {"onlya", false, ".a"},
+        {"onlylib", true, ".lib"}, {"onlylib", false, ".lib"}, {"none", true, ".lib"}, {"none", false, ".a"},
+    };
+    for (auto &c : links) {
+        cf.f_legacy = c.legacy;
+        EXPECT_EQ(std::string(main_linkLibrary((dir / c.name).c_str())), dir / c.name + c.ext) << c.name;
+    }
+
+    // A name of the lib directory is the target's: the C library variant for
+    // the code generator, the errata prefix for the link.
+    const std::string lib = dir / "lib";
+    ASSERT_EQ(osd_mkdirs(lib.c_str()), 0);
+    ASSERT_EQ(reg_set_path(REG_LIB, lib.c_str()), 1);
+    cf.f_legacy = true;
+    ov.errata = 0x1;
+    ov.dbl = ov.flt = 1;
+    const char *stdlib = main_findLibrary("zep18-stdlib");
+    ASSERT_NE(stdlib, nullptr);
+    EXPECT_EQ(std::string(osd_basename(stdlib)), "zep18-stdlib-ovc-d24-f24-sz.lpp");
+    const char *c = main_linkLibrary("c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(std::string(osd_basename(c)), "zep86l-c.lib");
+    // -L alone names the target's own library.
+    EXPECT_EQ(std::string(osd_basename(main_linkLibrary(""))), "zep86l-.lib");
 }
 
 } // namespace
@@ -716,6 +749,11 @@ TEST_F(DriverTest, FloatSizesModeAndOptimisationAreSettled)
         EXPECT_EQ(cf.f_double, c.wantDbl);
         EXPECT_EQ(cf.f_ccmode, c.wantMode);
         EXPECT_EQ(cf.f_opt, c.wantOpt);
+        // The target's hooks read the same settled values.
+        EXPECT_EQ(ov.flt, c.wantFlt);
+        EXPECT_EQ(ov.dbl, c.wantDbl);
+        EXPECT_EQ(ov.ccmode, c.wantMode);
+        EXPECT_EQ(ov.opt, c.wantOpt);
         bool found = !c.message;
         for (const std::string &l : settle_messages)
             found = found || l.find(c.message) != std::string::npos;
@@ -732,6 +770,49 @@ TEST_F(DriverTest, FloatSizesModeAndOptimisationAreSettled)
     cf.f_double = 2;
     EXPECT_EXIT(main_settleOptions(), failed_exit,
                 "\\(2047\\) 24-bit floating point types are not supported when compiling in C99");
+}
+
+TEST_F(DriverTest, IncludeSlotsByStandardAndDevicePack)
+{
+    const std::string inc = reg_instdir(REG_INCLUDE);
+    struct {
+        int std;
+        const char *form;
+    } cases[] = {{1, "-I"}, {2, "-isystem"}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        state_reset();
+        reg_set_c_stdlib(c.std == 2 ? "c99" : "c90");
+        cf.f_std = c.std;
+        cf.f_runtime = RT_CINC | RT_C90LIB;
+        main_setIncludeSlots();
+        EXPECT_EQ(co.includeSlots[2], std::string(c.form) + inc + (c.std == 2 ? "/c99" : "/c90"));
+        EXPECT_EQ(co.includeSlots[4], c.form + inc);
+        EXPECT_EQ(co.includeSlots[3], c.form + inc + "/proc");
+        EXPECT_TRUE(co.includeSlots[0].empty());
+        // Only C99 may ask for the C90 library.
+        EXPECT_EQ((cf.f_runtime & RT_C90LIB) != 0, c.std == 2);
+    }
+    // Without cinc the C library's slot stays empty.
+    state_reset();
+    cf.f_runtime = 0;
+    main_setIncludeSlots();
+    EXPECT_TRUE(co.includeSlots[2].empty());
+
+    // A device family pack's include directory goes first and is the one
+    // every later reader sees.
+    const std::string pack = dir / "pack";
+    ASSERT_EQ(osd_mkdirs((pack + "/zep/include/proc").c_str()), 0);
+    state_reset();
+    ov.dfp = pack;
+    main_setIncludeSlots();
+    EXPECT_EQ(co.includeSlots[1], "-I" + pack + "/zep/include");
+    EXPECT_EQ(co.includeSlots[0], "-I" + pack + "/zep/include/proc");
+    EXPECT_EQ(std::string(reg_instdir(REG_INCLUDE)), pack + "/zep/include");
+    reg_reset();
+    ov.dfp = dir / "nopack";
+    EXPECT_EXIT(main_setIncludeSlots(), failed_exit, "\\(1180\\) directory \".*nopack/zep.*\" does not exist");
+    ov.dfp.clear();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "app.h"
 #include "arglist.h"
 #include "chipinfo.h"
 #include "device_fixture.h"
@@ -157,6 +158,50 @@ TEST_F(Hooks, PassSwitches)
     const words_t as = built(driver_assemblerOptions);
     EXPECT_EQ(as, (words_t{"-mcpu=ZEP18F452", "--errata=0", "--xident"}));
     EXPECT_EQ(built([](arglist_t *l) { driver_debugFormatOptions(l, 0x4000); }), words_t{"--dwarf-addr-size=3"});
+}
+
+TEST_F(Hooks, OneOfTheEepromQualifierRowsByTheDevice)
+{
+    const app_qualifier_t without = {"eeprom", 'E', 0xFF, "_0", false, false, 1479, 0};
+    const app_qualifier_t with = {"eeprom", 'E', 0xFF, "_", false, false, 0, 1};
+    const app_qualifier_t other = {"near", 'N', 0xFF, "_", true, false, 0, 0};
+    const std::string path = dir / "devices.ini";
+    FILE *f = fopen(path.c_str(), "w");
+    fputs(zep18_section("ZEP18T1").c_str(), f);
+    fclose(f);
+    struct {
+        const char *device;
+        const std::string &file;
+        bool with, without;
+    } cases[] = {
+        {"ZEP18F452", installed_devices, true, false},
+        {"ZEP18T1", path, false, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        setup({}, c.device, c.file);
+        EXPECT_EQ(driver_qualifierAllowed(&with), c.with);
+        EXPECT_EQ(driver_qualifierAllowed(&without), c.without);
+        // Only the eeprom rows are the target's choice.
+        EXPECT_TRUE(driver_qualifierAllowed(&other));
+    }
+}
+
+TEST_F(Hooks, DeviceListLines)
+{
+    setup({});
+    FILE *out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    driver_chipListHeader(out);
+    // Every device is listed; a line never stops the walk.
+    EXPECT_FALSE(driver_excludeDevice(co.device));
+    EXPECT_EQ(driver_chipListLine(out, co.device), 0);
+    driver_chipListEnd();
+    rewind(out);
+    char buf[128] = {};
+    const size_t n = fread(buf, 1, sizeof buf - 1, out);
+    fclose(out);
+    EXPECT_EQ(std::string(buf, n), ";name:romsize:ramsize\nZEP18F452:8000:600\n");
 }
 
 } // namespace

@@ -315,6 +315,48 @@ TEST_F(Zepc18Program, OutputFormatsChooseTheConversions)
     EXPECT_NE(r.out.find("(141) can't open map file \"prog.map\""), std::string::npos) << r.out;
 }
 
+TEST_F(Zepc18Program, LibrariesNamedWithLFollowTheObjectsOfBothLinks)
+{
+    write("t.c", "int x;\n");
+    write("own.a", "");
+    Outcome r = run({"-Lc", "-L" + dir + "/own", "--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    int links = 0;
+    for (const standin_run_t &s : read_standin_log(log)) {
+        if (s.argv0 != "bindle")
+            continue;
+        links++;
+        ASSERT_GE(s.args.size(), 2u);
+        // The target's object library of the C90 lib directory, none of
+        // which exists yet; the user's own file as it is, with the .a found.
+        const std::string &c = s.args[s.args.size() - 2];
+        EXPECT_EQ(fs::path(c).filename(), "zep82l-c.lib");
+        EXPECT_EQ(fs::path(c).parent_path(), fs::path(install.zep_bin).parent_path() / "lib" / "c90");
+        EXPECT_EQ(s.args.back(), dir + "/own.a");
+    }
+    EXPECT_EQ(links, 2) << r.out << r.err;
+}
+
+TEST_F(Zepc18Program, DashSEndsWithTheAssemblersOptimisedAssembly)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"-S", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18"}));
+    const standin_run_t as = run_of("aszep18");
+    EXPECT_TRUE(has(as.args, "-a"));
+    EXPECT_TRUE(has(as.args, "-o" + dir + "/t.as"));
+}
+
+TEST_F(Zepc18Program, AMetadataFileNamedByTheUserIsUsedAndKept)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run({"--metadata=m.dat", "--output=intel", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(run_of("cgzep18").args, "--md=m.dat"));
+    EXPECT_TRUE(fs::exists(dir + "/m.dat"));
+}
+
 TEST_F(Zepc18Program, TheCLibraryIsAnalysedBeforeCodeGeneration)
 {
     write("t.c", "int x;\n");
