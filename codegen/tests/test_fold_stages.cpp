@@ -162,6 +162,42 @@ TEST_F(FoldStagesTest, PointerOffsetNarrowsOnceTheGraphIsComplete)
     EXPECT_TRUE(symLookup("n")->s_flags & 0x20);
 }
 
+TEST_F(FoldStagesTest, PointerResultAndItsPointAgreeOnTheSize)
+{
+    optLevel = 0; // no re-association, which would take the point's size
+    cg_interim.pointSize = [](sym_point_t *) -> uint32_t { return 3; };
+    const struct {
+        uint32_t range, after, bytes;
+    } cases[] = {
+        {0x1ffff, 0xffff, 2},  // a smaller result lowers the range
+        {100, 100, 2},         // and never raises it
+        {100, 0xffffffff, 4}, // a wider one sets it
+    };
+    for (const auto &c : cases) {
+        sym_symbol_t *q = declareVar("q", "*uc", 'g');
+        q->s_type = typeCopy(q->s_type);
+        typeSetPtrSize(q->s_type, c.bytes);
+        sym_point_t *pt = symPoint(q);
+        pt->p_size = c.range;
+        pointGraphCompleted = pointerSizesFixed = false; // the tree as read, in the pointer's size
+        trees_node_t *tp = readTree("+ q n");
+        tp->t_point = tp->t_left->t_point = pt;
+        pointGraphCompleted = pointerSizesFixed = true;
+        nodeFold(nullptr, tp, false, false, true);
+        EXPECT_EQ(pt->p_size, c.after) << c.bytes << " " << c.range;
+    }
+}
+
+TEST_F(FoldStagesTest, ArithmeticOnVoidPointerOnceTheGraphIsComplete)
+{
+    declareVar("pv", "*v", 'g');
+    nodeFold(nullptr, readTree("+ pv 1"), false, false, true);
+    EXPECT_EQ(cg_count("(1496)"), 0);
+    pointGraphCompleted = true;
+    nodeFold(nullptr, readTree("+ pv 1"), false, false, true);
+    EXPECT_EQ(cg_count("(1496) arithmetic on pointer to void"), 1);
+}
+
 // -------------------------------------------------------------- passes
 
 // A pointSize hook that stands for a rule inside a pass; it runs once per
