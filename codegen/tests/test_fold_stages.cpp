@@ -97,6 +97,8 @@ TEST_F(FoldStagesTest, StagesBeforeTheOperatorRules)
         {closed, "& -> >> u 4 `uc 15", "&`uc ->`uc >>`ui u`ui 4`i `uc`uc 15`i", nullptr},
         {optimising, "/ -> k `i 3", "->`i /`uc k`uc 3`uc `i`i", nullptr},
         {closed, "/ -> k `i 3", "/`i ->`i k`uc `i`i 3`i", nullptr},
+        {optimising, "/ -> k `i & -> k `i 7", "->`i /`uc k`uc ->`uc &`i ->`i k`uc `i`i 7`i `uc`uc `i`i", nullptr},
+        {optimising, "/ -> k `i 300", "/`i ->`i k`uc `i`i 300`i", nullptr}, // 300 is no byte
     };
     uint32_t line = 100;
     for (const auto &c : cases) {
