@@ -132,10 +132,12 @@ trees_node_t *nodeSimplify(trees_node_t *tree)
     nodeSetMsgPos(tree);
     if (foldPendingMsg && !libraryFunction())
         alert_once(foldPendingMsg);
-    tree = constantBranch(tree);
-    bitfieldAssign(tree);
+    if (tree) {
+        tree = constantBranch(tree);
+        bitfieldAssign(tree);
+        tree->t_comment = comment;
+    }
     foldDepth--;
-    tree->t_comment = comment;
     return tree;
 }
 

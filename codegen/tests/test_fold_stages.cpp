@@ -97,6 +97,8 @@ TEST_F(FoldStagesTest, StagesBeforeTheOperatorRules)
         {closed, "& -> >> u 4 `uc 15", "&`uc ->`uc >>`ui u`ui 4`i `uc`uc 15`i", nullptr},
         {optimising, "/ -> k `i 3", "->`i /`uc k`uc 3`uc `i`i", nullptr},
         {closed, "/ -> k `i 3", "/`i ->`i k`uc `i`i 3`i", nullptr},
+        {optimising, "/ -> k `i & -> k `i 7", "->`i /`uc k`uc ->`uc &`i ->`i k`uc `i`i 7`i `uc`uc `i`i", nullptr},
+        {optimising, "/ -> k `i 300", "/`i ->`i k`uc `i`i 300`i", nullptr}, // 300 is no byte
     };
     uint32_t line = 100;
     for (const auto &c : cases) {
@@ -160,6 +162,42 @@ TEST_F(FoldStagesTest, PointerOffsetNarrowsOnceTheGraphIsComplete)
     EXPECT_EQ(offset(false), "+`*uc p`*uc n`i");
     EXPECT_EQ(offset(true), "+`*uc p`*uc ->`c n`i `c`c");
     EXPECT_TRUE(symLookup("n")->s_flags & 0x20);
+}
+
+TEST_F(FoldStagesTest, PointerResultAndItsPointAgreeOnTheSize)
+{
+    optLevel = 0; // no re-association, which would take the point's size
+    cg_interim.pointSize = [](sym_point_t *) -> uint32_t { return 3; };
+    const struct {
+        uint32_t range, after, bytes;
+    } cases[] = {
+        {0x1ffff, 0xffff, 2},  // a smaller result lowers the range
+        {100, 100, 2},         // and never raises it
+        {100, 0xffffffff, 4}, // a wider one sets it
+    };
+    for (const auto &c : cases) {
+        sym_symbol_t *q = declareVar("q", "*uc", 'g');
+        q->s_type = typeCopy(q->s_type);
+        typeSetPtrSize(q->s_type, c.bytes);
+        sym_point_t *pt = symPoint(q);
+        pt->p_size = c.range;
+        pointGraphCompleted = pointerSizesFixed = false; // the tree as read, in the pointer's size
+        trees_node_t *tp = readTree("+ q n");
+        tp->t_point = tp->t_left->t_point = pt;
+        pointGraphCompleted = pointerSizesFixed = true;
+        nodeFold(nullptr, tp, false, false, true);
+        EXPECT_EQ(pt->p_size, c.after) << c.bytes << " " << c.range;
+    }
+}
+
+TEST_F(FoldStagesTest, ArithmeticOnVoidPointerOnceTheGraphIsComplete)
+{
+    declareVar("pv", "*v", 'g');
+    nodeFold(nullptr, readTree("+ pv 1"), false, false, true);
+    EXPECT_EQ(cg_count("(1496)"), 0);
+    pointGraphCompleted = true;
+    nodeFold(nullptr, readTree("+ pv 1"), false, false, true);
+    EXPECT_EQ(cg_count("(1496) arithmetic on pointer to void"), 1);
 }
 
 // -------------------------------------------------------------- passes
