@@ -9,6 +9,7 @@
 #include "alert.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "lex.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "trees.h"
@@ -261,6 +262,67 @@ trees_node_t *quickFoldWalk(trees_node_t *tp)
     return nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
 }
 
+// A CONV and its TYPE operand; the converted operand is kept.
+void dropConv(trees_node_t *c)
+{
+    if (c->t_right && c->t_right->t_op == TYPE)
+        nodeFree(c->t_right);
+    dropNode(c);
+}
+
+sym_type_t *ptrBelowArrays(sym_type_t *t)
+{
+    sym_type_t *u = typeUnqual(t);
+    while (u && u->t_item == T_ARRAY)
+        u = typeUnqual(u->t_sub);
+    return u && u->t_item == T_PTR ? u : nullptr;
+}
+
+bool samePointeeQuals(sym_type_t *a, sym_type_t *b)
+{
+    sym_type_t *x = typeUnqual(a), *y = typeUnqual(b);
+    return x && y && x->t_item == T_PTR && y->t_item == T_PTR && x->t_sub && y->t_sub &&
+           typeQuals(x->t_sub) == typeQuals(y->t_sub);
+}
+
+// Warning 752 for a narrowing in code of a version 3.2 p1 stream outside
+// the library sources; an operand of type "x" or "ux" narrows silently.
+void warnNarrowing(trees_node_t *c, trees_node_t *narrowed = nullptr)
+{
+    if (lex_state.libsource || !nodeFromOldP1(c))
+        return;
+    if (narrowed) {
+        sym_type_t *t = typeUnqual(narrowed->t_type);
+        if (t == type_x || t == type_ux)
+            return;
+    }
+    alert_once(752);
+}
+
+// The operand converted to the type, simplified at once.
+trees_node_t *convertOperand(trees_node_t *e, sym_type_t *type)
+{
+    trees_node_t *c = buildtree(CONV, e, nodeNewType(type));
+    return nodeConvSimplify(c);
+}
+
+// c = CONV of a "?": the conversion moves into both values.
+trees_node_t *convIntoBranches(trees_node_t *c, bool narrowing)
+{
+    trees_node_t *q = c->t_left, *colon = q->t_right;
+    sym_type_t *T = c->t_type;
+    if (narrowing)
+        warnNarrowing(c, q);
+    trees_node_t *a = convertOperand(colon->t_left, T), *b = convertOperand(colon->t_right, T);
+    trees_node_t *cond = q->t_left;
+    dropNode(colon);
+    dropNode(q);
+    dropConv(c);
+    trees_node_t *n = buildtree(QUEST, cond, buildtree(COLON, a, b));
+    treeChangeNote();
+    return n;
+}
+
 } // namespace
 
 trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
@@ -320,7 +382,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         e->t_val = 0;
         e->t_type = T;
         e->t_height = 1;
-        dropNode(c);
+        dropConv(c);
         return e;
     }
     if (e->t_op == FCONST) {
@@ -340,35 +402,121 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
             e->t_fval = 0;
             nodeConstConvert(c, e);
         }
-        dropNode(c);
+        dropConv(c);
         return e;
     }
     if (e->t_op == CONST) {
-        if (cls == ARITH_BIT)
+        if (cls == ARITH_BIT) {
             e->t_val &= 1, e->t_type = T;
-        else if (isBoolType(T))
+        } else if (isBoolType(T)) {
             e->t_val = e->t_val != 0, e->t_type = T;
-        else if (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED)
+        } else if (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) {
             nodeConstConvert(c, e);
-        else
+            if (sym_type_t *pt = ptrBelowArrays(T)) {
+                // a constant address points at what the target keeps there
+                if (sym_symbol_t *target = symConstFuncTarget(static_cast<uint64_t>(e->t_val), pt->t_sub, T, 1)) {
+                    e->t_point = symAddrPoint(target);
+                    e->t_ptlevel = 0;
+                }
+            }
+        } else {
             return c;
-        dropNode(c);
+        }
+        dropConv(c);
         return e;
     }
-    if (!isFloatType(T) && !isFloatType(e->t_type) && typeCompatibleStrict(T, e->t_type)) {
-        dropNode(c);
+    const uint32_t tsize = typeSize(T);
+    // the conversion distributes over both values of a "?"
+    if (e->t_op == QUEST && e->t_right && e->t_right->t_op == COLON && e->t_right->t_left && e->t_right->t_right &&
+        nodeCanNarrowAccess(e->t_right->t_left, tsize) && nodeCanNarrowAccess(e->t_right->t_right, tsize))
+        return convIntoBranches(c, false);
+    const bool eFloat = isFloatType(e->t_type);
+    // (an array object is never reread as a number or pointer)
+    sym_type_t *et = typeUnqual(e->t_type);
+    if ((nodeCanNarrowAccess(e, tsize) || (e->t_op == REG && nodeSize(e) == tsize)) && cls != ARITH_FLOAT && !eFloat &&
+        !isBoolType(T) && !(et && et->t_item == T_ARRAY)) {
+        // read in place at the narrower size
+        if (tsize < nodeSize(e) && e->t_op != SIZEOF)
+            warnNarrowing(c);
+        sym_type_t *u = typeUnqual(T) ? typeUnqual(T) : T;
+        if (const uint64_t q = typeQuals(e->t_type))
+            u = typeAddQuals(u, q);
+        e->t_type = isptr(c) ? typeForPoint(u, e->t_point) : u;
+        dropConv(c);
+        treeChangeNote();
+        return e;
+    }
+    if (!isFloatType(T) && !eFloat && typeCompatibleStrict(T, e->t_type)) {
+        dropConv(c);
         return e;
     }
     if (!isPtrNode(c) && !isPtrNode(e) && nodeSize(c) == nodeSize(e) && cls == typeArithClass(e->t_type) &&
         cls != ARITH_FLOAT) {
-        dropNode(c);
+        dropConv(c);
+        return e;
+    }
+    if (isPtrNode(c) && isPtrNode(e) && samePointeeQuals(T, e->t_type)) {
+        dropConv(c);
         return e;
     }
     if (e->t_op == SEQ && e->t_right) {
         c->t_left = e->t_right;
         e->t_right = nodeConvSimplify(c);
         e->t_type = e->t_right->t_type;
+        e->t_point = e->t_right->t_point;
+        e->t_ptlevel = e->t_right->t_ptlevel;
+        treeChangeNote();
         return e;
+    }
+    if (cls == ARITH_FLOAT || eFloat)
+        return c;
+    const bool toPtr = isPtrNode(c);
+    const bool narrowing = tsize < nodeSize(e);
+    // a pointer of another size than "x" is no plain truncation of a number
+    const bool ptrOk = !toPtr || tsize == typeSize(type_x);
+    if (e->t_op == SHL && e->t_left && nodeSize(e) >= tsize && ptrOk) {
+        // the low bits of a left shift come from the low bits of its operand
+        if (narrowing)
+            warnNarrowing(c, e);
+        e->t_left = convertOperand(e->t_left, T);
+        e->t_type = T;
+        e->t_point = c->t_point;
+        e->t_ptlevel = c->t_ptlevel;
+        dropConv(c);
+        treeChangeNote();
+        return e;
+    }
+    if (e->t_op == CONV && e->t_left && !toPtr && !isFloatType(e->t_left->t_type) &&
+        nodeSize(e->t_left) < nodeSize(e)) {
+        const uint32_t icls = typeArithClass(e->t_left->t_type);
+        if (icls == ARITH_UNSIGNED || icls == ARITH_BIT) {
+            // a zero extension followed by another conversion
+            c->t_left = e->t_left;
+            dropConv(e);
+            treeChangeNote();
+            return nodeConvSimplify(c);
+        }
+    }
+    if (e->t_op == QUEST && narrowing && ptrOk && e->t_right && e->t_right->t_op == COLON && e->t_right->t_left &&
+        e->t_right->t_right && e->t_right->t_left->t_op == CONV && e->t_right->t_right->t_op == CONV)
+        return convIntoBranches(c, true);
+    if ((dopetab[e->t_op] & DOP_TRUNCOK) && !toPtr && e->t_op != CONV && nodeSideEffects(e) == 0) {
+        const bool binary = lexArity(e->t_op) == BINARY;
+        const bool shift = (dopetab[e->t_op] & DOP_SHIFT) != 0;
+        if (e->t_left && nodeSize(e->t_left) >= tsize &&
+            (!binary || (e->t_right && (shift || nodeSize(e->t_right) >= tsize)))) {
+            if (narrowing)
+                warnNarrowing(c, e);
+            trees_node_t *l = convertOperand(e->t_left, T);
+            trees_node_t *r = binary ? (shift ? e->t_right : convertOperand(e->t_right, T)) : nullptr;
+            const uint32_t op = e->t_op;
+            dropNode(e);
+            dropConv(c);
+            trees_node_t *n = buildtree(op, l, r);
+            n->t_type = T;
+            treeChangeNote();
+            return n;
+        }
     }
     return c;
 }

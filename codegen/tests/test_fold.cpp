@@ -80,6 +80,69 @@ TEST_F(FoldTest, UnsignedShiftInASignedNodeCopiesTheByteSign)
     EXPECT_EQ(text(nodeQuickFoldTree(readTree(">> -> 128 `uc 1"))), "64`uc");
 }
 
+TEST_F(FoldTest, ConversionsNarrowedIntoTheirOperands)
+{
+    declareVar("w", "l", 'g');
+    declareVar("n", "i", 'g')->s_type = type_ux;
+    sym_type_t *arr = typeDerive(type_long, T_ARRAY);
+    typeSetDim(arr, 2);
+    declareVar("arr", "l", 'g')->s_type = arr;
+    const struct {
+        const char *in;
+        std::string out;
+    } cases[] = {
+        {"-> x `uc", "x`uc"},                                 // read in place
+        {"-> c `i", "->`i c`uc `i`i"},                        // widening stays
+        {"-> ? a : x w `uc", "?`uc a`i :`uc x`uc w`uc"},      // into both values
+        {"-> << w 3 `uc", "<<`uc w`uc 3`i"},                  // onto the shifted operand
+        {"-> -> c `ui `l", "->`l c`uc `l`l"},                 // a zero extension is dropped
+        {"-> -> c `l `uc", "c`uc"},
+        {"-> -> x `l `i", "->`i ->`l x`i `l`l `i`i"},         // a sign extension stays
+        {"-> ? a : -> c `l -> n `l `uc", "?`uc a`i :`uc c`uc n`uc"},
+        {"-> + x w `uc", "+`uc x`uc w`uc"},                   // onto both operands
+        {"-> ~ w `i", "~`i w`i"},
+        {"-> << x w `uc", "<<`uc x`uc w`l"},                  // not onto a shift count
+        {"-> + ++ x 1 y `uc", "->`uc +`i ++`i x`i 1`i y`i `uc`uc"}, // side effects stay
+        {"-> + x y `*i", "->`*i +`i x`i y`i `*i`*i"},         // nor to a pointer
+        {"-> # w `uc", "#`uc w`l"},
+        {"-> arr `l", "->`l arr`" + std::string(typeToP1(arr)) + " `l`l"},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *tp = nodeQuickFoldTree(readTree(c.in));
+        EXPECT_EQ(text(tp), c.out) << c.in;
+    }
+    EXPECT_EQ(cg_lines.size(), 0u); // not from a version 3.2 stream
+}
+
+TEST_F(FoldTest, NarrowingInOldP1CodeWarns)
+{
+    declareVar("w", "l", 'g');
+    declareVar("n", "i", 'g')->s_type = type_ux;
+    lex_state.vmajor = 3;
+    lex_state.vminor = 2;
+    lexSetFile("old.p1");
+    const struct {
+        const char *in;
+        bool library;
+        int warnings;
+    } cases[] = {
+        {"-> w `uc", false, 1},
+        {"-> + x w `uc", false, 1},
+        {"-> ~ -> c `ui `uc", false, 1},
+        {"-> ~ -> c `ux `uc", false, 0}, // an operand of type "ux"
+        {"-> # w `uc", false, 0},
+        {"-> x `ui", false, 0}, // no narrowing
+        {"-> w `uc", true, 0},
+    };
+    for (const auto &c : cases) {
+        cg_lines.clear();
+        lex_state.curline++;
+        lex_state.libsource = c.library;
+        nodeQuickFoldTree(readTree(c.in));
+        EXPECT_EQ(cg_count("conversion to shorter data type"), c.warnings) << c.in;
+    }
+}
+
 TEST_F(FoldTest, SixtyFourBitCornersWrap)
 {
     longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
