@@ -887,3 +887,148 @@ trees_node_t *nodePrepare(void *, trees_node_t *tp)
     }
     return tp;
 }
+
+namespace {
+
+uint32_t plainOpOf(uint32_t op)
+{
+    switch (op) {
+    case ASMOD: return MOD;
+    case ASMUL: return MUL;
+    case ASPLUS: return PLUS;
+    case ASMINUS: return MINUS;
+    case ASDIV: return DIV;
+    case ASSHL: return SHL;
+    default: return 0;
+    }
+}
+
+// The dereference inside a destination: its address goes to a temporary
+// so that it is evaluated once; the assignment to the temporary is returned.
+trees_node_t *hoistAddress(trees_node_t *d)
+{
+    while (d && (d->t_op == MEMBER || d->t_op == BITFIELD))
+        d = d->t_left;
+    if (!d || d->t_op != STAR || !d->t_left || !cg_curfunc)
+        return nullptr;
+    trees_node_t *addr = d->t_left;
+    sym_symbol_t *tmp = symTempVarFor(cg_curfunc, addr);
+    trees_node_t *id = nodeNewSym(tmp);
+    id->t_type = addr->t_type;
+    id->t_point = addr->t_point;
+    id->t_ptlevel = addr->t_ptlevel;
+    d->t_left = nodeCopy(id);
+    return buildtree(ASSIGN, id, addr);
+}
+
+trees_node_t *labelNode(uint32_t op, uint32_t label)
+{
+    return buildtree(op, nodeNewConst(label), nullptr);
+}
+
+trees_node_t *branchWhen(trees_node_t *cond, bool taken, uint32_t label)
+{
+    if (!taken)
+        cond = buildtree(NOT, cond, nullptr);
+    return buildtree(CBRANCH, cond, nodeNewConst(label));
+}
+
+// d op value, or the returned value for FORCE.
+trees_node_t *logicalStore(uint32_t op, trees_node_t *d, int64_t value)
+{
+    if (op == FORCE) {
+        trees_node_t *f = buildtree(FORCE, newConstOfType(value, d->t_type), nullptr);
+        f->t_type = d->t_type;
+        return f;
+    }
+    return buildtree(op, nodeCopyTree(d), newConstOfType(value, d->t_type));
+}
+
+// c names d's symbol along its left spine, or in the arguments and right
+// operands met on the way.
+bool namesDest(trees_node_t *c, sym_symbol_t *sym)
+{
+    for (trees_node_t *n = c; n; n = lexArity(n->t_op) == NULLARY ? nullptr : n->t_left) {
+        if (n->t_op == ID && n->t_sym == sym)
+            return true;
+        for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+            if (nodeFind(static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)), sym, nodeRefersToSym))
+                return true;
+        if (lexArity(n->t_op) == BINARY && n->t_right && nodeFind(n->t_right, sym, nodeRefersToSym))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
+{
+    DB_ASSERT(tp != NULL && isBoolType(tp->t_type));
+    const uint32_t op = tp ? plainOpOf(tp->t_op) : 0;
+    if (!op)
+        DB_ASSERT(0);
+    if (!tp || !op || !tp->t_left || !tp->t_right)
+        return tp;
+    trees_node_t *d = tp->t_left, *r = tp->t_right;
+    trees_node_t *pre = nullptr;
+    if (nodeSideEffects(d) & 1) {
+        DB_ASSERT(tp->t_left->t_op == STAR || tp->t_left->t_op == MEMBER || tp->t_left->t_op == BITFIELD);
+        pre = hoistAddress(d);
+    }
+    sym_type_t *w = typeUnqual(r->t_type) ? typeUnqual(r->t_type) : r->t_type;
+    if (isBoolType(w)) {
+        w = type_int;
+        trees_node_t *tn = nodeNewType(w);
+        r = nodeConvertTo(r, tn);
+        nodeFree(tn);
+    }
+    trees_node_t *tn = nodeNewType(w);
+    trees_node_t *dv = nodeConvertTo(nodeCopyTree(d), tn);
+    nodeFree(tn);
+    trees_node_t *value = buildtree(op, dv, r);
+    value->t_type = w;
+    trees_node_t *test = buildtree(NE, value, newConstOfType(0, w));
+    dropNode(tp);
+    trees_node_t *a = buildtree(ASSIGN, d, test);
+    a->t_type = d->t_type;
+    treeChangeNote();
+    return pre ? buildtree(SEQ, pre, a) : a;
+}
+
+trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *c, vec_t *list)
+{
+    DB_ASSERT(c && (c->t_op == ANDAND || c->t_op == OROR));
+    const bool isAnd = c->t_op == ANDAND;
+    trees_node_t *a = c->t_left, *b = c->t_right;
+    if (d->t_left == c) // a FORCE of the condition
+        d->t_left = nullptr;
+    dropNode(c);
+    // Only a variable that the condition does not read can be set first.
+    const bool direct = op == ASSIGN && d->t_op == ID && !(typeQuals(d->t_type) & Q_VOLATILE) &&
+                        !(nodeSideEffects(d) & NODE_VOLATILE) && !namesDest(a, d->t_sym) &&
+                        !namesDest(b, d->t_sym);
+    if (direct) {
+        const uint32_t l = symNewLabel();
+        vec_add(list, logicalStore(op, d, isAnd ? 0 : 1));
+        vec_add(list, branchWhen(a, !isAnd, l));
+        vec_add(list, branchWhen(b, !isAnd, l));
+        vec_add(list, logicalStore(op, d, isAnd ? 1 : 0));
+        vec_add(list, labelNode(LABEL, l));
+        return d;
+    }
+    const uint32_t l1 = symNewLabel(), l2 = symNewLabel();
+    vec_add(list, branchWhen(a, !isAnd, l1));
+    vec_add(list, branchWhen(b, !isAnd, l1));
+    vec_add(list, logicalStore(op, d, isAnd ? 1 : 0));
+    vec_add(list, labelNode(JUMP, l2));
+    vec_add(list, labelNode(LABEL, l1));
+    vec_add(list, logicalStore(op, d, isAnd ? 0 : 1));
+    trees_node_t *end = labelNode(LABEL, l2);
+    if (op == FORCE) {
+        nodeFreeTree(d); // the returned values took its place
+        return end;
+    }
+    vec_add(list, end);
+    return d;
+}
