@@ -382,6 +382,7 @@ trees_node_t *lowerCall(trees_node_t *tp)
             i++;
         }
     }
+    TRACEF("calling symSetParsize...");
     symSetParsize(f, f->parcur, (tp->t_flag & NODE_CALLINIT) != 0, 0);
     if (l->t_op == STAR)
         pointSetParsize(tp);
@@ -414,28 +415,40 @@ void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *lis
 {
     lowering_t lw{call, callargs, callargs->t_callsym, {}};
     splitArgs(lw, list);
-    for (trees_node_t *p : lw.pre)
-        nodeFreeTree(p); // callers wanting the pre-statements use sub_call
+    // statements sequenced before an argument are the call's to place
+    for (trees_node_t *p : lw.pre) {
+        if (!call->t_args)
+            call->t_args = vec_new();
+        vec_add(call->t_args, p);
+    }
 }
 
 void nodeAssign(trees_node_t *callargs, sym_symbol_t *f, trees_node_t *arg)
 {
     const uint32_t n = vec_size(callargs->t_args);
+    TRACEF("%s:%u %s, This IS%s a variable argument function", callargs->t_file ? callargs->t_file : "",
+           callargs->t_line, symName(f), variadic(f) ? "" : " NOT");
     sym_symbol_t *dest = nullptr;
     sym_type_t *dtype = nullptr;
     bool isParam = false;
-    if (f->s_paramlist && vec_size(f->s_paramlist) > n) {
+    const uint32_t listed = f->s_paramlist ? vec_size(f->s_paramlist) : 0;
+    if (listed > n) {
         dest = symParam(f, n);
         if (!dest) {
+            TRACEF("Could not get parameter number %u from function %s", n, symName(f));
             nodeFreeTree(arg);
             return;
         }
+        TRACEF("Using paramater names. Got parameter %u (%s) for function %s (passed arg list size is %u)", n,
+               symName(dest), symName(f), n);
         isParam = true;
         dtype = typeUnqual(dest->s_type);
         if (arg->t_point)
             pointArc(symPoint(dest), 1, arg->t_point, arg->t_ptlevel);
     } else {
         dest = symArgBase(f);
+        TRACEF("Cannot use parameter names, using %s instead. Paramlist size is %u, passed argument list size is %u",
+               symName(dest), listed, n);
         dtype = typeUnqual(arg->t_type);
         if (arg->t_point) {
             sym_point_t *ap = symPoint(dest);
@@ -497,8 +510,12 @@ trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
         return lowerAddrOf(tp);
     case STAR:
         return tp->t_left && tp->t_left->t_op == ADDROF ? lowerDerefOfAddr(tp) : tp;
-    case CALL:
-        return lowerCall(tp);
+    case CALL: {
+        DB_ENTER("%s", lex_opspell[tp->t_op]);
+        trees_node_t *r = lowerCall(tp);
+        DB_EXIT("%s", lex_opspell[r->t_op]);
+        return r;
+    }
     case MINUS:
         return lowerMinus(tp);
     case MEMBER:

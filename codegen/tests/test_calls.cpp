@@ -70,6 +70,27 @@ TEST_F(CallTest, ExtraArgumentsGoToTheArgumentArea)
     EXPECT_EQ(f->parcur, 8u);
 }
 
+TEST_F(CallTest, StatementsSequencedInTheArgumentListGoFirst)
+{
+    function("_f", {"l"});
+    trees_node_t *t = lower("( _f ; = a 1 ; = a 2 b");
+    ASSERT_EQ(t->t_op, SEQ);
+    EXPECT_EQ(std::string(treePrefixText(t->t_left)), "=`i a`i 2`i"); // the last one outermost
+    ASSERT_EQ(t->t_right->t_op, SEQ);
+    EXPECT_EQ(std::string(treePrefixText(t->t_right->t_left)), "=`i a`i 1`i");
+    EXPECT_EQ(t->t_right->t_right->t_op, CALL);
+    // bound without sub_call, they stay with the call
+    trees_node_t *call = readTree("( _f ; = a 3 b");
+    trees_node_t *ca = buildtree(CALLARGS, nodeAlloc(), nullptr);
+    ca->t_callsym = call->t_callsym;
+    trees_node_t *list = call->t_right;
+    call->t_right = ca;
+    nodeSplitArgs(call, ca, list);
+    ASSERT_EQ(vec_size(call->t_args), 1u);
+    EXPECT_EQ(std::string(treePrefixText(static_cast<trees_node_t *>(vec_elementAt(call->t_args, 0)))), "=`i a`i 3`i");
+    EXPECT_EQ(vec_size(ca->t_args), 1u);
+}
+
 TEST_F(CallTest, ReentrantCalleeGetsPushes)
 {
     sym_symbol_t *f = function("_f", {"i", "l"});
