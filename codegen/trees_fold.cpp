@@ -470,11 +470,13 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     }
     if (cls == ARITH_FLOAT || eFloat)
         return c;
+    // a truth value is no truncation: (bool)(a + b) is not computed from (bool)a
+    const bool truth = (cls & 0xff) == ARITH_BIT || isBoolType(T);
     const bool toPtr = isPtrNode(c);
     const bool narrowing = tsize < nodeSize(e);
     // a pointer of another size than "x" is no plain truncation of a number
     const bool ptrOk = !toPtr || tsize == typeSize(type_x);
-    if (e->t_op == SHL && e->t_left && nodeSize(e) >= tsize && ptrOk) {
+    if (e->t_op == SHL && e->t_left && nodeSize(e) >= tsize && ptrOk && !truth) {
         // the low bits of a left shift come from the low bits of its operand
         if (narrowing)
             warnNarrowing(c, e);
@@ -500,7 +502,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     if (e->t_op == QUEST && narrowing && ptrOk && e->t_right && e->t_right->t_op == COLON && e->t_right->t_left &&
         e->t_right->t_right && e->t_right->t_left->t_op == CONV && e->t_right->t_right->t_op == CONV)
         return convIntoBranches(c, true);
-    if ((dopetab[e->t_op] & DOP_TRUNCOK) && !toPtr && e->t_op != CONV && nodeSideEffects(e) == 0) {
+    if ((dopetab[e->t_op] & DOP_TRUNCOK) && !toPtr && !truth && e->t_op != CONV && nodeSideEffects(e) == 0) {
         const bool binary = lexArity(e->t_op) == BINARY;
         const bool shift = (dopetab[e->t_op] & DOP_SHIFT) != 0;
         if (e->t_left && nodeSize(e->t_left) >= tsize &&
@@ -905,12 +907,16 @@ uint32_t plainOpOf(uint32_t op)
 
 // The dereference inside a destination: its address goes to a temporary
 // so that it is evaluated once; the assignment to the temporary is returned.
-trees_node_t *hoistAddress(trees_node_t *d)
+trees_node_t *hoistAddress(trees_node_t *dest)
 {
+    trees_node_t *d = dest;
     while (d && (d->t_op == MEMBER || d->t_op == BITFIELD))
         d = d->t_left;
     if (!d || d->t_op != STAR || !d->t_left || !cg_curfunc)
         return nullptr;
+    // the cached side effect was the address's
+    for (trees_node_t *n = dest; n != d->t_left; n = n->t_left)
+        n->t_flag &= ~NODE_SIDEEFFECT;
     trees_node_t *addr = d->t_left;
     sym_symbol_t *tmp = symTempVarFor(cg_curfunc, addr);
     trees_node_t *id = nodeNewSym(tmp);

@@ -125,6 +125,11 @@ TEST_F(FoldTest, ConversionsNarrowedIntoTheirOperands)
         EXPECT_EQ(text(tp), c.out) << c.in;
     }
     EXPECT_EQ(cg_lines.size(), 0u); // not from a version 3.2 stream
+    // a truth value is not a truncation: nothing moves onto the operands
+    for (const char *in : {"+ x w", "<< w 3"}) {
+        trees_node_t *t = buildtree(CONV, readTree(in), nodeNewType(typeFindBasic(1, ARITH_BIT)));
+        EXPECT_EQ(nodeQuickFoldTree(t)->t_op, CONV) << in;
+    }
 }
 
 TEST_F(FoldTest, NarrowingInOldP1CodeWarns)
