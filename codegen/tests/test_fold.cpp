@@ -125,6 +125,17 @@ TEST_F(FoldTest, ConversionsNarrowedIntoTheirOperands)
         EXPECT_EQ(text(tp), c.out) << c.in;
     }
     EXPECT_EQ(cg_lines.size(), 0u); // not from a version 3.2 stream
+    // a constant address points at what lies there
+    trees_node_t *conv = nodeAlloc();
+    conv->t_op = CONV;
+    conv->t_type = typeParse("*(i");
+    conv->t_left = nodeNewConst(0x100);
+    conv->t_right = nodeNewType(conv->t_type);
+    trees_node_t *k = nodeConvSimplify(conv);
+    ASSERT_EQ(k->t_op, CONST);
+    ASSERT_TRUE(k->t_point && k->t_point->p_sym);
+    EXPECT_EQ(k->t_point->p_sym, symAbsFunction(0x100, typeUnqual(k->t_type)->t_sub));
+    EXPECT_EQ(k->t_ptlevel, 0u);
     // a truth value is not a truncation: nothing moves onto the operands
     for (const char *in : {"+ x w", "<< w 3"}) {
         trees_node_t *t = buildtree(CONV, readTree(in), nodeNewType(typeFindBasic(1, ARITH_BIT)));
