@@ -341,12 +341,14 @@ void switchGenerate(trees_node_t *t)
 {
     DB_ASSERT(t && t->t_op == SWITCH && t->t_left);
     sym_switch_t *s = newSwitch();
+    sym_type_t *vt = t->t_left->t_type;
+    if (vt && vt->t_item == T_QUAL && vt->t_sub && vt->t_sub->t_item == T_QUAL)
+        alert(1096); // fatal: a value type has one qualifier layer at most
     s->request = static_cast<uint32_t>(t->t_record);
     s->node = t;
     s->size = nodeSize(t->t_left);
     s->offset = 0;
     s->base = 1;
-    sym_type_t *vt = t->t_left->t_type;
     const bool isSignedType = typeArithClass(vt) == ARITH_SIGNED;
     const uint32_t n = 8 * s->size;
     const bool limited = s->size != 4 && n < 64 && n > 0;

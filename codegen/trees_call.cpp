@@ -1,12 +1,14 @@
 // Lowering of calls and sizeof for instruction selection: each argument
 // becomes an assignment to the callee's parameter, a slot of its argument
 // area, a register, or a push, collected in a CALLARGS node.
+#include <cstring>
 #include <vector>
 
 #include "alert.h"
 #include "cg_pass.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "ptrflags.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "trees.h"
@@ -275,12 +277,83 @@ bool variadic(sym_symbol_t *f)
     return (f->s_flags2 & S2_VARIADIC) || (ft && (ft->t_flags & TF_VARARGS));
 }
 
+bool reentrantFunc()
+{
+    return cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT);
+}
+
+// va_start: the address of the first variable argument in the current
+// function's argument area, past the declared parameters.
+trees_node_t *lowerVaStart(trees_node_t *tp)
+{
+    TRACEF("found va_start");
+    sym_symbol_t *fn = cg_curfunc;
+    if (!fn)
+        return tp;
+    fn->s_flags2 |= S2_VARIADIC;
+    const int64_t own = int64_t(fn->s_parsize) - int64_t(fn->s_argextra);
+    int64_t k = own;
+    if (fn->s_flags2 & S2_REENTRANT) {
+        sym_type_t *ft = typeUnqual(fn->s_type);
+        k = int64_t(ft && ft->t_sub ? typeSize(ft->t_sub) : 0) - own;
+    }
+    trees_node_t *addr = buildtree(ADDROF, nodeNewSym(symArgBase(fn)), nullptr);
+    addr->t_flag |= NODE_VAARG;
+    trees_node_t *sum = buildtree(PLUS, addr, nodeNewConst(k));
+    sum->t_flag |= NODE_VAARG;
+    if (isPtrType(tp->t_type))
+        sum->t_type = typeForPoint(tp->t_type, sum->t_point);
+    nodeFreeTree(tp);
+    return sum;
+}
+
+bool isArgWrapper(trees_node_t *e)
+{
+    return e && (e->t_op == ARGRV || e->t_op == ARG1 || e->t_op == ARG2 || e->t_op == ARG3 || e->t_op == ARG4);
+}
+
+// va_arg: the argument pointer steps over one argument of the named type
+// (down the stack for a reentrant function); the value is its address.
+trees_node_t *lowerVaArg(trees_node_t *tp)
+{
+    TRACEF("found va_arg");
+    trees_node_t *list = tp->t_right;
+    DB_ASSERT(list && list->t_op == COMMA && list->t_left && list->t_left->t_op == ARGRV);
+    if (!list || list->t_op != COMMA || !list->t_left || list->t_left->t_op != ARGRV || !list->t_right)
+        return tp;
+    trees_node_t *r = stripConvs(list->t_left->t_left);
+    DB_ASSERT(r && isPtrType(r->t_type));
+    if (!r || !isPtrType(r->t_type))
+        return tp;
+    trees_node_t *what = list->t_right;
+    while (isArgWrapper(what) && what->t_left)
+        what = what->t_left;
+    uint32_t size = typeSize(what->t_type);
+    if (isPtrType(what->t_type) && r->t_point) {
+        sym_point_t *d = pointDeref(r->t_point, r->t_ptlevel, false);
+        ptrflags_add(d, PF_VARARG);
+        size = pointSize(d);
+    }
+    trees_node_t *ap = nodeCopyTree(r);
+    nodeFreeTree(tp);
+    trees_node_t *step = buildtree(reentrantFunc() ? ASMINUS : POSTINC, ap, nodeNewTypedConst(size, type_x));
+    step->t_flag |= NODE_VAARG;
+    return step;
+}
+
 trees_node_t *lowerCall(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left;
     if (l->t_op == ID && l->t_sym) {
         DB_ASSERT(typeUnqual(l->t_type) && typeUnqual(l->t_type)->t_item == T_FTN);
         l->t_sym->s_flags2 |= S2_CALLED;
+        if (l->t_sym->s_flags2 & S2_BUILTIN) {
+            const char *name = l->t_sym->s_lexname ? l->t_sym->s_lexname : "";
+            if (strcmp(name, "___va_start") == 0)
+                return lowerVaStart(tp);
+            if (strcmp(name, "___va_arg") == 0)
+                return lowerVaArg(tp);
+        }
     }
     if (tp->t_right && tp->t_right->t_op == CALLARGS)
         return tp;
@@ -309,6 +382,7 @@ trees_node_t *lowerCall(trees_node_t *tp)
             i++;
         }
     }
+    TRACEF("calling symSetParsize...");
     symSetParsize(f, f->parcur, (tp->t_flag & NODE_CALLINIT) != 0, 0);
     if (l->t_op == STAR)
         pointSetParsize(tp);
@@ -341,34 +415,48 @@ void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *lis
 {
     lowering_t lw{call, callargs, callargs->t_callsym, {}};
     splitArgs(lw, list);
-    for (trees_node_t *p : lw.pre)
-        nodeFreeTree(p); // callers wanting the pre-statements use sub_call
+    // statements sequenced before an argument are the call's to place
+    for (trees_node_t *p : lw.pre) {
+        if (!call->t_args)
+            call->t_args = vec_new();
+        vec_add(call->t_args, p);
+    }
 }
 
 void nodeAssign(trees_node_t *callargs, sym_symbol_t *f, trees_node_t *arg)
 {
     const uint32_t n = vec_size(callargs->t_args);
+    TRACEF("%s:%u %s, This IS%s a variable argument function", callargs->t_file ? callargs->t_file : "",
+           callargs->t_line, symName(f), variadic(f) ? "" : " NOT");
     sym_symbol_t *dest = nullptr;
     sym_type_t *dtype = nullptr;
     bool isParam = false;
-    if (f->s_paramlist && vec_size(f->s_paramlist) > n) {
+    const uint32_t listed = f->s_paramlist ? vec_size(f->s_paramlist) : 0;
+    if (listed > n) {
         dest = symParam(f, n);
         if (!dest) {
+            TRACEF("Could not get parameter number %u from function %s", n, symName(f));
             nodeFreeTree(arg);
             return;
         }
+        TRACEF("Using paramater names. Got parameter %u (%s) for function %s (passed arg list size is %u)", n,
+               symName(dest), symName(f), n);
         isParam = true;
         dtype = typeUnqual(dest->s_type);
         if (arg->t_point)
             pointArc(symPoint(dest), 1, arg->t_point, arg->t_ptlevel);
     } else {
         dest = symArgBase(f);
+        TRACEF("Cannot use parameter names, using %s instead. Paramlist size is %u, passed argument list size is %u",
+               symName(dest), listed, n);
         dtype = typeUnqual(arg->t_type);
         if (arg->t_point) {
             sym_point_t *ap = symPoint(dest);
             pointArc(ap, 1, arg->t_point, arg->t_ptlevel);
             pointArc(ap, 0, ap, 0);
         }
+        if (variadic(f) && dest->s_point)
+            ptrflags_add(dest->s_point, PF_VARARG);
     }
     if (dest->s_reg) {
         trees_node_t *reg = nodeNewReg(dest, dest->s_reg);
@@ -422,8 +510,12 @@ trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
         return lowerAddrOf(tp);
     case STAR:
         return tp->t_left && tp->t_left->t_op == ADDROF ? lowerDerefOfAddr(tp) : tp;
-    case CALL:
-        return lowerCall(tp);
+    case CALL: {
+        DB_ENTER("%s", lex_opspell[tp->t_op]);
+        trees_node_t *r = lowerCall(tp);
+        DB_EXIT("%s", lex_opspell[r->t_op]);
+        return r;
+    }
     case MINUS:
         return lowerMinus(tp);
     case MEMBER:

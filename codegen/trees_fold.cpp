@@ -9,6 +9,7 @@
 #include "alert.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "lex.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "trees.h"
@@ -261,6 +262,67 @@ trees_node_t *quickFoldWalk(trees_node_t *tp)
     return nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
 }
 
+// A CONV and its TYPE operand; the converted operand is kept.
+void dropConv(trees_node_t *c)
+{
+    if (c->t_right && c->t_right->t_op == TYPE)
+        nodeFree(c->t_right);
+    dropNode(c);
+}
+
+sym_type_t *ptrBelowArrays(sym_type_t *t)
+{
+    sym_type_t *u = typeUnqual(t);
+    while (u && u->t_item == T_ARRAY)
+        u = typeUnqual(u->t_sub);
+    return u && u->t_item == T_PTR ? u : nullptr;
+}
+
+bool samePointeeQuals(sym_type_t *a, sym_type_t *b)
+{
+    sym_type_t *x = typeUnqual(a), *y = typeUnqual(b);
+    return x && y && x->t_item == T_PTR && y->t_item == T_PTR && x->t_sub && y->t_sub &&
+           typeQuals(x->t_sub) == typeQuals(y->t_sub);
+}
+
+// Warning 752 for a narrowing in code of a version 3.2 p1 stream outside
+// the library sources; an operand of type "x" or "ux" narrows silently.
+void warnNarrowing(trees_node_t *c, trees_node_t *narrowed = nullptr)
+{
+    if (lex_state.libsource || !nodeFromOldP1(c))
+        return;
+    if (narrowed) {
+        sym_type_t *t = typeUnqual(narrowed->t_type);
+        if (t == type_x || t == type_ux)
+            return;
+    }
+    alert_once(752);
+}
+
+// The operand converted to the type, simplified at once.
+trees_node_t *convertOperand(trees_node_t *e, sym_type_t *type)
+{
+    trees_node_t *c = buildtree(CONV, e, nodeNewType(type));
+    return nodeConvSimplify(c);
+}
+
+// c = CONV of a "?": the conversion moves into both values.
+trees_node_t *convIntoBranches(trees_node_t *c, bool narrowing)
+{
+    trees_node_t *q = c->t_left, *colon = q->t_right;
+    sym_type_t *T = c->t_type;
+    if (narrowing)
+        warnNarrowing(c, q);
+    trees_node_t *a = convertOperand(colon->t_left, T), *b = convertOperand(colon->t_right, T);
+    trees_node_t *cond = q->t_left;
+    dropNode(colon);
+    dropNode(q);
+    dropConv(c);
+    trees_node_t *n = buildtree(QUEST, cond, buildtree(COLON, a, b));
+    treeChangeNote();
+    return n;
+}
+
 } // namespace
 
 trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
@@ -320,7 +382,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         e->t_val = 0;
         e->t_type = T;
         e->t_height = 1;
-        dropNode(c);
+        dropConv(c);
         return e;
     }
     if (e->t_op == FCONST) {
@@ -340,35 +402,123 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
             e->t_fval = 0;
             nodeConstConvert(c, e);
         }
-        dropNode(c);
+        dropConv(c);
         return e;
     }
     if (e->t_op == CONST) {
-        if (cls == ARITH_BIT)
+        if (cls == ARITH_BIT) {
             e->t_val &= 1, e->t_type = T;
-        else if (isBoolType(T))
+        } else if (isBoolType(T)) {
             e->t_val = e->t_val != 0, e->t_type = T;
-        else if (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED)
+        } else if (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) {
             nodeConstConvert(c, e);
-        else
+            if (sym_type_t *pt = ptrBelowArrays(T)) {
+                // a constant address points at what the target keeps there
+                if (sym_symbol_t *target = symConstFuncTarget(static_cast<uint64_t>(e->t_val), pt->t_sub, T, 1)) {
+                    e->t_point = symAddrPoint(target);
+                    e->t_ptlevel = 0;
+                }
+            }
+        } else {
             return c;
-        dropNode(c);
+        }
+        dropConv(c);
         return e;
     }
-    if (!isFloatType(T) && !isFloatType(e->t_type) && typeCompatibleStrict(T, e->t_type)) {
-        dropNode(c);
+    const uint32_t tsize = typeSize(T);
+    // the conversion distributes over both values of a "?"
+    if (e->t_op == QUEST && e->t_right && e->t_right->t_op == COLON && e->t_right->t_left && e->t_right->t_right &&
+        nodeCanNarrowAccess(e->t_right->t_left, tsize) && nodeCanNarrowAccess(e->t_right->t_right, tsize))
+        return convIntoBranches(c, false);
+    const bool eFloat = isFloatType(e->t_type);
+    // (an array object is never reread as a number or pointer)
+    sym_type_t *et = typeUnqual(e->t_type);
+    if ((nodeCanNarrowAccess(e, tsize) || (e->t_op == REG && nodeSize(e) == tsize)) && cls != ARITH_FLOAT && !eFloat &&
+        !isBoolType(T) && !(et && et->t_item == T_ARRAY)) {
+        // read in place at the narrower size
+        if (tsize < nodeSize(e) && e->t_op != SIZEOF)
+            warnNarrowing(c);
+        sym_type_t *u = typeUnqual(T) ? typeUnqual(T) : T;
+        if (const uint64_t q = typeQuals(e->t_type))
+            u = typeAddQuals(u, q);
+        e->t_type = isptr(c) ? typeForPoint(u, e->t_point) : u;
+        dropConv(c);
+        treeChangeNote();
+        return e;
+    }
+    if (!isFloatType(T) && !eFloat && typeCompatibleStrict(T, e->t_type)) {
+        dropConv(c);
         return e;
     }
     if (!isPtrNode(c) && !isPtrNode(e) && nodeSize(c) == nodeSize(e) && cls == typeArithClass(e->t_type) &&
         cls != ARITH_FLOAT) {
-        dropNode(c);
+        dropConv(c);
+        return e;
+    }
+    if (isPtrNode(c) && isPtrNode(e) && samePointeeQuals(T, e->t_type)) {
+        dropConv(c);
         return e;
     }
     if (e->t_op == SEQ && e->t_right) {
         c->t_left = e->t_right;
         e->t_right = nodeConvSimplify(c);
         e->t_type = e->t_right->t_type;
+        e->t_point = e->t_right->t_point;
+        e->t_ptlevel = e->t_right->t_ptlevel;
+        treeChangeNote();
         return e;
+    }
+    if (cls == ARITH_FLOAT || eFloat)
+        return c;
+    // a truth value is no truncation: (bool)(a + b) is not computed from (bool)a
+    const bool truth = (cls & 0xff) == ARITH_BIT || isBoolType(T);
+    const bool toPtr = isPtrNode(c);
+    const bool narrowing = tsize < nodeSize(e);
+    // a pointer of another size than "x" is no plain truncation of a number
+    const bool ptrOk = !toPtr || tsize == typeSize(type_x);
+    if (e->t_op == SHL && e->t_left && nodeSize(e) >= tsize && ptrOk && !truth) {
+        // the low bits of a left shift come from the low bits of its operand
+        if (narrowing)
+            warnNarrowing(c, e);
+        e->t_left = convertOperand(e->t_left, T);
+        e->t_type = T;
+        e->t_point = c->t_point;
+        e->t_ptlevel = c->t_ptlevel;
+        dropConv(c);
+        treeChangeNote();
+        return e;
+    }
+    if (e->t_op == CONV && e->t_left && !toPtr && !isFloatType(e->t_left->t_type) &&
+        nodeSize(e->t_left) < nodeSize(e)) {
+        const uint32_t icls = typeArithClass(e->t_left->t_type);
+        if (icls == ARITH_UNSIGNED || icls == ARITH_BIT) {
+            // a zero extension followed by another conversion
+            c->t_left = e->t_left;
+            dropConv(e);
+            treeChangeNote();
+            return nodeConvSimplify(c);
+        }
+    }
+    if (e->t_op == QUEST && narrowing && ptrOk && e->t_right && e->t_right->t_op == COLON && e->t_right->t_left &&
+        e->t_right->t_right && e->t_right->t_left->t_op == CONV && e->t_right->t_right->t_op == CONV)
+        return convIntoBranches(c, true);
+    if ((dopetab[e->t_op] & DOP_TRUNCOK) && !toPtr && !truth && e->t_op != CONV && nodeSideEffects(e) == 0) {
+        const bool binary = lexArity(e->t_op) == BINARY;
+        const bool shift = (dopetab[e->t_op] & DOP_SHIFT) != 0;
+        if (e->t_left && nodeSize(e->t_left) >= tsize &&
+            (!binary || (e->t_right && (shift || nodeSize(e->t_right) >= tsize)))) {
+            if (narrowing)
+                warnNarrowing(c, e);
+            trees_node_t *l = convertOperand(e->t_left, T);
+            trees_node_t *r = binary ? (shift ? e->t_right : convertOperand(e->t_right, T)) : nullptr;
+            const uint32_t op = e->t_op;
+            dropNode(e);
+            dropConv(c);
+            trees_node_t *n = buildtree(op, l, r);
+            n->t_type = T;
+            treeChangeNote();
+            return n;
+        }
     }
     return c;
 }
@@ -738,4 +888,153 @@ trees_node_t *nodePrepare(void *, trees_node_t *tp)
         }
     }
     return tp;
+}
+
+namespace {
+
+uint32_t plainOpOf(uint32_t op)
+{
+    switch (op) {
+    case ASMOD: return MOD;
+    case ASMUL: return MUL;
+    case ASPLUS: return PLUS;
+    case ASMINUS: return MINUS;
+    case ASDIV: return DIV;
+    case ASSHL: return SHL;
+    default: return 0;
+    }
+}
+
+// The dereference inside a destination: its address goes to a temporary
+// so that it is evaluated once; the assignment to the temporary is returned.
+trees_node_t *hoistAddress(trees_node_t *dest)
+{
+    trees_node_t *d = dest;
+    while (d && (d->t_op == MEMBER || d->t_op == BITFIELD))
+        d = d->t_left;
+    if (!d || d->t_op != STAR || !d->t_left || !cg_curfunc)
+        return nullptr;
+    // the cached side effect was the address's
+    for (trees_node_t *n = dest; n != d->t_left; n = n->t_left)
+        n->t_flag &= ~NODE_SIDEEFFECT;
+    trees_node_t *addr = d->t_left;
+    sym_symbol_t *tmp = symTempVarFor(cg_curfunc, addr);
+    trees_node_t *id = nodeNewSym(tmp);
+    id->t_type = addr->t_type;
+    id->t_point = addr->t_point;
+    id->t_ptlevel = addr->t_ptlevel;
+    d->t_left = nodeCopy(id);
+    return buildtree(ASSIGN, id, addr);
+}
+
+trees_node_t *labelNode(uint32_t op, uint32_t label)
+{
+    return buildtree(op, nodeNewConst(label), nullptr);
+}
+
+trees_node_t *branchWhen(trees_node_t *cond, bool taken, uint32_t label)
+{
+    if (!taken)
+        cond = buildtree(NOT, cond, nullptr);
+    return buildtree(CBRANCH, cond, nodeNewConst(label));
+}
+
+// d op value, or the returned value for FORCE.
+trees_node_t *logicalStore(uint32_t op, trees_node_t *d, int64_t value)
+{
+    if (op == FORCE) {
+        trees_node_t *f = buildtree(FORCE, newConstOfType(value, d->t_type), nullptr);
+        f->t_type = d->t_type;
+        return f;
+    }
+    return buildtree(op, nodeCopyTree(d), newConstOfType(value, d->t_type));
+}
+
+// c names d's symbol along its left spine, or in the arguments and right
+// operands met on the way.
+bool namesDest(trees_node_t *c, sym_symbol_t *sym)
+{
+    for (trees_node_t *n = c; n; n = lexArity(n->t_op) == NULLARY ? nullptr : n->t_left) {
+        if (n->t_op == ID && n->t_sym == sym)
+            return true;
+        for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+            if (nodeFind(static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)), sym, nodeRefersToSym))
+                return true;
+        if (lexArity(n->t_op) == BINARY && n->t_right && nodeFind(n->t_right, sym, nodeRefersToSym))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
+{
+    DB_ASSERT(tp != NULL && isBoolType(tp->t_type));
+    const uint32_t op = tp ? plainOpOf(tp->t_op) : 0;
+    if (!op)
+        DB_ASSERT(0);
+    if (!tp || !op || !tp->t_left || !tp->t_right)
+        return tp;
+    trees_node_t *d = tp->t_left, *r = tp->t_right;
+    trees_node_t *pre = nullptr;
+    if (nodeSideEffects(d) & 1) {
+        DB_ASSERT(tp->t_left->t_op == STAR || tp->t_left->t_op == MEMBER || tp->t_left->t_op == BITFIELD);
+        pre = hoistAddress(d);
+    }
+    sym_type_t *w = typeUnqual(r->t_type) ? typeUnqual(r->t_type) : r->t_type;
+    if (isBoolType(w)) {
+        w = type_int;
+        trees_node_t *tn = nodeNewType(w);
+        r = nodeConvertTo(r, tn);
+        nodeFree(tn);
+    }
+    trees_node_t *tn = nodeNewType(w);
+    trees_node_t *dv = nodeConvertTo(nodeCopyTree(d), tn);
+    nodeFree(tn);
+    trees_node_t *value = buildtree(op, dv, r);
+    value->t_type = w;
+    trees_node_t *test = buildtree(NE, value, newConstOfType(0, w));
+    dropNode(tp);
+    trees_node_t *a = buildtree(ASSIGN, d, test);
+    a->t_type = d->t_type;
+    treeChangeNote();
+    return pre ? buildtree(SEQ, pre, a) : a;
+}
+
+trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *c, vec_t *list)
+{
+    DB_ASSERT(c && (c->t_op == ANDAND || c->t_op == OROR));
+    const bool isAnd = c->t_op == ANDAND;
+    trees_node_t *a = c->t_left, *b = c->t_right;
+    if (d->t_left == c) // a FORCE of the condition
+        d->t_left = nullptr;
+    dropNode(c);
+    // Only a variable that the condition does not read can be set first.
+    const bool direct = op == ASSIGN && d->t_op == ID && !(typeQuals(d->t_type) & Q_VOLATILE) &&
+                        !(nodeSideEffects(d) & NODE_VOLATILE) && !namesDest(a, d->t_sym) &&
+                        !namesDest(b, d->t_sym);
+    if (direct) {
+        const uint32_t l = symNewLabel();
+        vec_add(list, logicalStore(op, d, isAnd ? 0 : 1));
+        vec_add(list, branchWhen(a, !isAnd, l));
+        vec_add(list, branchWhen(b, !isAnd, l));
+        vec_add(list, logicalStore(op, d, isAnd ? 1 : 0));
+        vec_add(list, labelNode(LABEL, l));
+        return d;
+    }
+    const uint32_t l1 = symNewLabel(), l2 = symNewLabel();
+    vec_add(list, branchWhen(a, !isAnd, l1));
+    vec_add(list, branchWhen(b, !isAnd, l1));
+    vec_add(list, logicalStore(op, d, isAnd ? 1 : 0));
+    vec_add(list, labelNode(JUMP, l2));
+    vec_add(list, labelNode(LABEL, l1));
+    vec_add(list, logicalStore(op, d, isAnd ? 0 : 1));
+    trees_node_t *end = labelNode(LABEL, l2);
+    if (op == FORCE) {
+        nodeFreeTree(d); // the returned values took its place
+        return end;
+    }
+    vec_add(list, end);
+    return d;
 }

@@ -24,5 +24,13 @@ trees_node_t *nodeZeroOf(trees_node_t *tp);
 // Preparation of a node for the simplifier.
 trees_node_t *nodePrepare(void *ctx, trees_node_t *tp);
 
+// A compound assignment ("=%", "=*", "=+", "=-", "=/", "=<<") to a bool
+// destination, computed in the right operand's type and tested against 0.
+trees_node_t *nodeBoolAssignOp(trees_node_t *tp);
+// The value of c ("&&" or "||") assigned to dest (op "=") or returned (op
+// FORCE, dest the FORCE node, which is consumed) as branches appended to
+// list; the node that takes the statement's place is returned.
+trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *dest, trees_node_t *cond, vec_t *list);
+
 // Assignments ("=") rewritten during simplification.
 trees_node_t *nodeAssignOptimize(trees_node_t *tp);

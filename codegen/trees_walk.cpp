@@ -346,6 +346,32 @@ bool nodeOperandsOverlap(trees_node_t *tp)
     return overlap;
 }
 
+namespace {
+
+// The point of the object that a point stands for: a structure member's
+// point stands for its containing object.
+sym_point_t *containingPoint(sym_point_t *p)
+{
+    sym_symbol_t *s = p->p_sym;
+    if (!s || !(s->s_flags & S_MEMBOBJ) || !s->s_owner)
+        return p;
+    while ((s->s_flags & S_MEMBOBJ) && s->s_owner)
+        s = s->s_owner;
+    return symPoint(s);
+}
+
+void containingPoints(sym_point_t *p, std::vector<sym_point_t *> &out)
+{
+    if (!p->p_aliases)
+        return;
+    vec_t *aliases = ptrset_toVector(p->p_aliases);
+    for (uint32_t i = 0; i < vec_size(aliases); i++)
+        out.push_back(containingPoint(static_cast<sym_point_t *>(vec_elementAt(aliases, i))));
+    vec_free(aliases);
+}
+
+} // namespace
+
 bool pointsMayShareTargets(sym_point_t *p1, uint32_t level1, sym_point_t *p2, uint32_t level2)
 {
     sym_point_t *a = p1 ? pointDerefComplete(p1, level1, false) : nullptr;
@@ -353,10 +379,17 @@ bool pointsMayShareTargets(sym_point_t *p1, uint32_t level1, sym_point_t *p2, ui
     const bool ta = a && a->p_targets && !ptrset_isEmpty(a->p_targets);
     const bool tb = b && b->p_targets && !ptrset_isEmpty(b->p_targets);
     if (!ta && !tb)
-        return true;
-    if (!ta || !tb)
+        return true; // nothing known of either
+    if (!a || !b)
         return false;
-    return ptrset_intersects(a->p_targets, b->p_targets);
+    std::vector<sym_point_t *> x, y;
+    containingPoints(a, x);
+    containingPoints(b, y);
+    for (sym_point_t *u : x)
+        for (sym_point_t *v : y)
+            if (u == v)
+                return true;
+    return false;
 }
 
 bool nodeIsConstExpr(trees_node_t *tp)

@@ -6,6 +6,8 @@
 #include "cg_interim.h"
 #include "cg_settings.h"
 #include "lex.h"
+#include "ptrflags.h"
+#include "cg_target.h"
 #include "struct_fixture.h"
 #include "sym.h"
 #include "trees.h"
@@ -66,6 +68,27 @@ TEST_F(CallTest, ExtraArgumentsGoToTheArgumentArea)
     EXPECT_EQ(statements(call), "=`i *U`i +`*i &U`*i " + area + "`i 6`ux a`i | =`l *U`l +`*l &U`*l " + area +
                                     "`l 2`ux b`l | =`i *U`i +`*i &U`*i _p0`i 0`ux a`i");
     EXPECT_EQ(f->parcur, 8u);
+}
+
+TEST_F(CallTest, StatementsSequencedInTheArgumentListGoFirst)
+{
+    function("_f", {"l"});
+    trees_node_t *t = lower("( _f ; = a 1 ; = a 2 b");
+    ASSERT_EQ(t->t_op, SEQ);
+    EXPECT_EQ(std::string(treePrefixText(t->t_left)), "=`i a`i 2`i"); // the last one outermost
+    ASSERT_EQ(t->t_right->t_op, SEQ);
+    EXPECT_EQ(std::string(treePrefixText(t->t_right->t_left)), "=`i a`i 1`i");
+    EXPECT_EQ(t->t_right->t_right->t_op, CALL);
+    // bound without sub_call, they stay with the call
+    trees_node_t *call = readTree("( _f ; = a 3 b");
+    trees_node_t *ca = buildtree(CALLARGS, nodeAlloc(), nullptr);
+    ca->t_callsym = call->t_callsym;
+    trees_node_t *list = call->t_right;
+    call->t_right = ca;
+    nodeSplitArgs(call, ca, list);
+    ASSERT_EQ(vec_size(call->t_args), 1u);
+    EXPECT_EQ(std::string(treePrefixText(static_cast<trees_node_t *>(vec_elementAt(call->t_args, 0)))), "=`i a`i 3`i");
+    EXPECT_EQ(vec_size(ca->t_args), 1u);
 }
 
 TEST_F(CallTest, ReentrantCalleeGetsPushes)
@@ -160,6 +183,58 @@ TEST_F(CallTest, MembersBecomeDereferencesAtTheirOffset)
     ASSERT_EQ(f->t_op, BITFIELD);
     EXPECT_EQ(f->t_memb->s_bitwidth, 3u);
     EXPECT_EQ(f->t_left->t_op, STAR);
+}
+
+TEST_F(CallTest, VariableArgumentsInTheArgumentArea)
+{
+    for (const char *name : {"___va_start", "___va_arg"})
+        declareVar(name, "(*uc", 'g')->s_flags2 |= S2_BUILTIN;
+    sym_symbol_t *fn = function("_v", {"i", "l"});
+    cg_curfunc = fn;
+    fn->s_parsize = 9;
+    fn->s_argextra = 3; // above the declared parameters
+    declareVar("ap", "*uc", 'g');
+    trees_node_t *start = lower("( ___va_start ..");
+    ASSERT_EQ(start->t_op, PLUS);
+    EXPECT_STREQ(typeToP1(start->t_type), "*uc");
+    ASSERT_EQ(start->t_left->t_op, ADDROF);
+    EXPECT_EQ(start->t_left->t_left->t_sym, symArgBase(fn));
+    EXPECT_EQ(start->t_right->t_val, 9 - 3);
+    EXPECT_TRUE(start->t_flag & NODE_VAARG);
+    EXPECT_TRUE(start->t_left->t_flag & NODE_VAARG);
+    EXPECT_TRUE(fn->s_flags2 & S2_VARIADIC);
+    const struct {
+        bool reentrant;
+        const char *in, *out;
+    } cases[] = {
+        {false, "( ___va_arg , (. ap `l", "++`*uc ap`*uc 4`x"},
+        {false, "( ___va_arg , (. -> ap `*i `i", "++`*i ap`*i 2`x"},
+        {true, "( ___va_arg , (. ap `l", "=-`*uc ap`*uc 4`x"},
+    };
+    for (const auto &c : cases) {
+        fn->s_flags2 = c.reentrant ? fn->s_flags2 | S2_REENTRANT : fn->s_flags2 & ~S2_REENTRANT;
+        trees_node_t *step = lower(c.in);
+        EXPECT_EQ(std::string(treePrefixText(step)), c.out) << c.in;
+        EXPECT_TRUE(step->t_flag & NODE_VAARG);
+    }
+    // a pointer argument: its size is the pointer size the area's point gets
+    ptrflags_init();
+    fn->s_flags2 &= ~S2_REENTRANT;
+    trees_node_t *ptrArg = lower("( ___va_arg , (. ap `*i");
+    ASSERT_EQ(ptrArg->t_op, POSTINC);
+    sym_point_t *area = pointDeref(ptrArg->t_left->t_point, ptrArg->t_left->t_ptlevel, false);
+    EXPECT_TRUE(ptrflags_has(area, PF_VARARG));
+    EXPECT_EQ(ptrArg->t_right->t_val, int64_t(pointSize(area)));
+    // a reentrant function counts from its return value
+    fn->s_flags2 |= S2_REENTRANT;
+    trees_node_t *back = lower("( ___va_start ..");
+    EXPECT_EQ(back->t_right->t_val, 2 - (9 - 3));
+    // a pointer passed to the variable part marks the callee's area
+    sym_symbol_t *g = function("_g", {"i"});
+    g->s_flags2 |= S2_VARIADIC;
+    lower("( _g , a ap");
+    EXPECT_TRUE(ptrflags_has(symPoint(symArgBase(g)), PF_VARARG));
+    ptrflags_reset();
 }
 
 TEST_F(CallTest, CallSignatures)

@@ -27,6 +27,19 @@ protected:
         declareVar("c", "uc", 'g');
     }
     static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
+    // Prefix text without the type suffixes.
+    static std::string stripTypes(const std::string &t)
+    {
+        std::string out;
+        for (size_t i = 0; i < t.size(); i++) {
+            if (t[i] == '`')
+                while (i + 1 < t.size() && t[i + 1] != ' ')
+                    i++;
+            else
+                out += t[i];
+        }
+        return out;
+    }
 };
 
 TEST_F(FoldTest, ConstantOperands)
@@ -78,6 +91,85 @@ TEST_F(FoldTest, UnsignedShiftInASignedNodeCopiesTheByteSign)
     tp->t_type = type_int;
     EXPECT_EQ(text(nodeQuickFold(nullptr, tp, false, false, true)), "192`i");
     EXPECT_EQ(text(nodeQuickFoldTree(readTree(">> -> 128 `uc 1"))), "64`uc");
+}
+
+TEST_F(FoldTest, ConversionsNarrowedIntoTheirOperands)
+{
+    declareVar("w", "l", 'g');
+    declareVar("n", "i", 'g')->s_type = type_ux;
+    sym_type_t *arr = typeDerive(type_long, T_ARRAY);
+    typeSetDim(arr, 2);
+    declareVar("arr", "l", 'g')->s_type = arr;
+    const struct {
+        const char *in;
+        std::string out;
+    } cases[] = {
+        {"-> x `uc", "x`uc"},                                 // read in place
+        {"-> c `i", "->`i c`uc `i`i"},                        // widening stays
+        {"-> ? a : x w `uc", "?`uc a`i :`uc x`uc w`uc"},      // into both values
+        {"-> << w 3 `uc", "<<`uc w`uc 3`i"},                  // onto the shifted operand
+        {"-> -> c `ui `l", "->`l c`uc `l`l"},                 // a zero extension is dropped
+        {"-> -> c `l `uc", "c`uc"},
+        {"-> -> x `l `i", "->`i ->`l x`i `l`l `i`i"},         // a sign extension stays
+        {"-> ? a : -> c `l -> n `l `uc", "?`uc a`i :`uc c`uc n`uc"},
+        {"-> + x w `uc", "+`uc x`uc w`uc"},                   // onto both operands
+        {"-> ~ w `i", "~`i w`i"},
+        {"-> << x w `uc", "<<`uc x`uc w`l"},                  // not onto a shift count
+        {"-> + ++ x 1 y `uc", "->`uc +`i ++`i x`i 1`i y`i `uc`uc"}, // side effects stay
+        {"-> + x y `*i", "->`*i +`i x`i y`i `*i`*i"},         // nor to a pointer
+        {"-> # w `uc", "#`uc w`l"},
+        {"-> arr `l", "->`l arr`" + std::string(typeToP1(arr)) + " `l`l"},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *tp = nodeQuickFoldTree(readTree(c.in));
+        EXPECT_EQ(text(tp), c.out) << c.in;
+    }
+    EXPECT_EQ(cg_lines.size(), 0u); // not from a version 3.2 stream
+    // a constant address points at what lies there
+    trees_node_t *conv = nodeAlloc();
+    conv->t_op = CONV;
+    conv->t_type = typeParse("*(i");
+    conv->t_left = nodeNewConst(0x100);
+    conv->t_right = nodeNewType(conv->t_type);
+    trees_node_t *k = nodeConvSimplify(conv);
+    ASSERT_EQ(k->t_op, CONST);
+    ASSERT_TRUE(k->t_point && k->t_point->p_sym);
+    EXPECT_EQ(k->t_point->p_sym, symAbsFunction(0x100, typeUnqual(k->t_type)->t_sub));
+    EXPECT_EQ(k->t_ptlevel, 0u);
+    // a truth value is not a truncation: nothing moves onto the operands
+    for (const char *in : {"+ x w", "<< w 3"}) {
+        trees_node_t *t = buildtree(CONV, readTree(in), nodeNewType(typeFindBasic(1, ARITH_BIT)));
+        EXPECT_EQ(nodeQuickFoldTree(t)->t_op, CONV) << in;
+    }
+}
+
+TEST_F(FoldTest, NarrowingInOldP1CodeWarns)
+{
+    declareVar("w", "l", 'g');
+    declareVar("n", "i", 'g')->s_type = type_ux;
+    lex_state.vmajor = 3;
+    lex_state.vminor = 2;
+    lexSetFile("old.p1");
+    const struct {
+        const char *in;
+        bool library;
+        int warnings;
+    } cases[] = {
+        {"-> w `uc", false, 1},
+        {"-> + x w `uc", false, 1},
+        {"-> ~ -> c `ui `uc", false, 1},
+        {"-> ~ -> c `ux `uc", false, 0}, // an operand of type "ux"
+        {"-> # w `uc", false, 0},
+        {"-> x `ui", false, 0}, // no narrowing
+        {"-> w `uc", true, 0},
+    };
+    for (const auto &c : cases) {
+        cg_lines.clear();
+        lex_state.curline++;
+        lex_state.libsource = c.library;
+        nodeQuickFoldTree(readTree(c.in));
+        EXPECT_EQ(cg_count("conversion to shorter data type"), c.warnings) << c.in;
+    }
 }
 
 TEST_F(FoldTest, SixtyFourBitCornersWrap)
@@ -153,6 +245,76 @@ TEST_F(FoldTest, PreparationForTheSimplifier)
         EXPECT_EQ(text(nodePrepare(nullptr, readTree(c.in))), c.out) << c.in;
     trees_node_t *m = nodePrepare(nullptr, readTree("- x 5"));
     EXPECT_TRUE(m->t_right->t_left->t_flag & NODE_NOWARN);
+}
+
+TEST_F(FoldTest, CompoundAssignmentToABool)
+{
+    sym_type_t *boolType = typeFindBasic(1, ARITH_BIT); // "a", named like a variable of the fixture
+    ASSERT_TRUE(boolType && isBoolType(boolType));
+    declareVar("flag", "i", 'g')->s_type = boolType;
+    declareVar("pb", "i", 'g')->s_type = typeDerive(boolType, T_PTR);
+    cg_curfunc = declareVar("_fn", "(i", 'g');
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"=+ flag x", "=`a flag`a !=`b +`i ->`i flag`a `i`i x`i 0`i"},
+        {"=<< flag x", "=`a flag`a !=`b <<`i ->`i flag`a `i`i x`i 0`i"},
+        {"=* flag flag", "=`a flag`a !=`b *`i ->`i flag`a `i`i ->`i flag`a `i`i 0`i"}, // a bool operand computes in int
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(nodeBoolAssignOp(readTree(c.in))), c.out) << c.in;
+    // the address with a side effect is taken once, into a temporary
+    trees_node_t *tp = nodeBoolAssignOp(readTree("=- *U ++ pb 1 x"));
+    ASSERT_EQ(tp->t_op, SEQ);
+    const std::string tmp = text(tp->t_left->t_left);
+    EXPECT_EQ(text(tp->t_left), "=`*a " + tmp + " ++`*a pb`*a 1`i");
+    EXPECT_EQ(text(tp->t_right), "=`a *U`a " + tmp + " !=`b -`i ->`i *U`a " + tmp + " `i`i x`i 0`i");
+}
+
+TEST_F(FoldTest, LogicalValuesBecomeBranches)
+{
+    cg_curfunc = declareVar("_fn", "(i", 'g');
+    declareVar("v", "Vi", 'g');
+    const auto lower = [](uint32_t op, trees_node_t *d, trees_node_t *c, std::string &out) {
+        vec_t *list = vec_new();
+        trees_node_t *r = nodeLowerLogicalValue(op, d, c, list);
+        out.clear();
+        for (uint32_t i = 0; i < vec_size(list); i++)
+            out += std::string(i ? " | " : "") + treePrefixText(static_cast<trees_node_t *>(vec_elementAt(list, i)));
+        vec_free(list);
+        return r;
+    };
+    const struct {
+        const char *dest, *cond;
+        const char *out; // labels as L1, L2
+    } cases[] = {
+        {"y", "&& a b", "= y 0 | $ ! a L1 | $ ! b L1 | = y 1 | :U L1"},
+        {"y", "|| a b", "= y 1 | $ a L1 | $ b L1 | = y 0 | :U L1"},
+        // the condition reads the destination, or it is volatile: set last
+        {"y", "&& a < y 3", "$ ! a L1 | $ ! < y 3 L1 | = y 1 | $U L2 | :U L1 | = y 0 | :U L2"},
+        {"v", "|| a b", "$ a L1 | $ b L1 | = v 0 | $U L2 | :U L1 | = v 1 | :U L2"},
+    };
+    // labels are handed out at a fixed step
+    const uint32_t probe = symNewLabel(), step = symNewLabel() - probe;
+    for (const auto &c : cases) {
+        std::string out;
+        const uint32_t first = symNewLabel() + step;
+        trees_node_t *d = readTree(c.dest);
+        EXPECT_EQ(lower(ASSIGN, d, readTree(c.cond), out), d);
+        std::string want = c.out;
+        for (const auto &[from, to] : {std::pair<std::string, uint32_t>{"L1", first}, {"L2", first + step}})
+            for (size_t at; (at = want.find(from)) != std::string::npos;)
+                want.replace(at, from.size(), std::to_string(to));
+        EXPECT_EQ(stripTypes(out), want) << c.cond;
+    }
+    // a returned value: the final label takes the statement's place
+    std::string out;
+    const uint32_t first = symNewLabel() + step;
+    trees_node_t *ret = readTree(") && a b");
+    trees_node_t *end = lower(FORCE, ret, ret->t_left, out);
+    const std::string l1 = std::to_string(first), l2 = std::to_string(first + step);
+    EXPECT_EQ(stripTypes(out), "$ ! a " + l1 + " | $ ! b " + l1 + " | ) 1 | $U " + l2 + " | :U " + l1 + " | ) 0");
+    EXPECT_EQ(stripTypes(treePrefixText(end)), ":U " + l2);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "alert.h"
 #include "cg_emit.h"
 #include "cg_fixture.h"
 #include "cg_interim.h"
@@ -154,6 +155,23 @@ TEST_F(SwitchTest, EveryCaseDroppedGivesUpTheSwitch)
     generate("uc8", {{256, 1}, {300, 2}});
     EXPECT_EQ(cg_count("out-of-range case label (256)"), 1); // once per position
     EXPECT_EQ(output, "");
+}
+
+TEST_F(SwitchTest, DoublyQualifiedValueIsFatal)
+{
+    offer({strategy("any", 0xF, 0, 1, 1)});
+    sym_type_t *outer = typeNew(T_QUAL);
+    outer->t_sub = typeParse("Vuc");
+    outer->t_quals = Q_CONST;
+    trees_node_t *value = readTree("uc8");
+    value->t_type = outer;
+    trees_node_t *sw = nodeAlloc(); // built by hand: the type never passed the tree builder
+    sw->t_op = SWITCH;
+    sw->t_left = value;
+    sw->t_right = buildtree(COMMA, buildtree(CBRANCH, nodeNewConst(1), nodeNewConst(1)), nodeNewConst(99));
+    set_alert_output(nullptr);
+    const auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
+    EXPECT_EXIT(switchGenerate(sw), failed, "type should be unqualified");
 }
 
 TEST_F(SwitchTest, RequestsAndCosts)

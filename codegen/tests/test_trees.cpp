@@ -230,6 +230,39 @@ TEST_F(TreeTest, SideEffectsOfAPointerWithoutTargets)
     EXPECT_EQ(nodeSideEffects(readTree(":U 4")), 4u);
 }
 
+TEST_F(TreeTest, PointersMayShareTargets)
+{
+    sym_type_t *st = structOf({{"a", "i"}, {"b", "i"}});
+    sym_symbol_t *s = makeSym("_s", "v");
+    s->s_type = st;
+    sym_symbol_t *sa = symStructMemb(s, typeMembAt(st, 0), 1, nullptr);
+    sym_symbol_t *sb = symStructMemb(s, typeMembAt(st, 1), 1, nullptr);
+    ASSERT_TRUE(sa && sb);
+    sym_symbol_t *one = declareVar("one", "i", 'g'), *two = declareVar("two", "i", 'g');
+    const auto pointer = [](const char *name, std::initializer_list<sym_symbol_t *> targets) {
+        sym_point_t *p = symPoint(declareVar(name, "*i", 'g'));
+        for (sym_symbol_t *t : targets)
+            ptrset_add(p->p_targets, symPoint(t));
+        return p;
+    };
+    sym_point_t *p1 = pointer("p1", {one}), *q1 = pointer("q1", {one, two}), *p2 = pointer("p2", {two});
+    sym_point_t *pa = pointer("pa", {sa}), *pb = pointer("pb", {sb});
+    sym_point_t *none = pointer("none", {}), *none2 = pointer("none2", {});
+    // pointers to the pointers: they share the targets' targets, not their objects
+    sym_point_t *pp1 = pointer("pp1", {symLookup("p1")}), *pq1 = pointer("pq1", {symLookup("q1")});
+    pointGraphCompleted = true;
+    const struct {
+        sym_point_t *a, *b;
+        bool share;
+    } cases[] = {
+        {p1, q1, true}, {p1, p2, false}, {pa, pb, true}, // members of one object
+        {pa, p1, false}, {none, none2, true},            // nothing known of either
+        {none, p1, false}, {pp1, pq1, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pointsMayShareTargets(c.a, 1, c.b, 1), c.share) << symName(c.a->p_sym) << " " << symName(c.b->p_sym);
+}
+
 TEST_F(TreeTest, OperandsOverlap)
 {
     declareVar("g", "i", 'g');
