@@ -96,7 +96,8 @@ TEST_F(FoldArithTest, ArithmeticTable)
         {"- -U xa yb", "-U`i +`i xa`i yb`i", false},
         {"- xa + yb 3", "+`i -`i xa`i yb`i -3`i", false},
         {"- xa 5", "+`i xa`i -5`i", false},
-        {"- -> xa `uc -> yb `uc", "->`uc -`i xa`i yb`i `uc`uc", false},
+        // (quotients: a plain variable would be read in place as a byte)
+        {"- -> / xa 3 `uc -> / yb 3 `uc", "->`uc -`i /`i xa`i 3`i /`i yb`i 3`i `uc`uc", false},
         // shifts
         {"<< -> ch `i 0", "->`i ->`i ch`uc `i`i `i`i", false},
         {">> << un 4 6", "&`ui >>`ui un`ui 2`i 1023`ui", false},

@@ -76,57 +76,58 @@ void expectCompareMessages(const char *in, const char *immediate)
     EXPECT_EQ(got, immediate) << in;
 }
 
+const CompareRow compareRows[] = {
+    // a byte widened to int
+    {CMP_OPT, "== -> ch `i 300", "0`b", "766", 764},
+    {CMP_OPT, "< -> ch `i 300", "1`b", "766", 764},
+    {CMP_OPT, "> 300 -> ch `i", "1`b", "766", 764},
+    {CMP_OPT, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
+    {CMP_PLAIN, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
+    {CMP_PLAIN, "== -> ch `i 300", ";`b ->`i ch`uc `i`i 0`b", "", 764},
+    // unsigned
+    {CMP_PLAIN, ">= un -> 0 `ui", "1`b", "", 765},
+    {CMP_PLAIN, "< un -> 0 `ui", "0`b", "", 765},
+    {CMP_PLAIN, ">= un 0", "1`b", "", 0}, // operand types differ
+    {CMP_PLAIN, "> un -> 0 `ui", "!=`b un`ui 0`ui", "", 0},
+    {CMP_PLAIN, "<= un -> 0 `ui", "==`b un`ui 0`ui", "", 0},
+    {CMP_PLAIN, "< un -> 1 `ui", "==`b un`ui 0`ui", "", 0},
+    {CMP_PLAIN, ">= -> 65535 `ui un", "1`b", "", 765},
+    {CMP_PLAIN, ">= -> 65534 `ui un", "!=`b un`ui 65535`ui", "", 0},
+    {CMP_PLAIN, "< un -> 65535 `ui", "!=`b un`ui 65535`ui", "", 0},
+    {CMP_PLAIN, "<= un -> 65535 `ui", "1`b", "", 765},
+    {CMP_PLAIN, "<= un -> 7 `ui", "<`b un`ui 8`ui", "", 0},
+    // a signed char compared in one byte
+    {CMP_PLAIN, "> sc -> 127 `c", "0`b", "", 766},
+    {CMP_PLAIN, "<= sc -> -128 `c", "==`b sc`c -128`c", "", 0},
+    {CMP_PLAIN, "< -> 126 `c sc", "==`b sc`c 127`c", "", 0},
+    {CMP_PLAIN, "< -> 127 `c sc", "0`b", "", 765},
+    {CMP_PLAIN, "< -> 5 `c sc", ">=`b sc`c 6`c", "", 0},
+    {CMP_PLAIN, "> sc -> 5 `c", ">=`b sc`c 6`c", "", 0},
+    {CMP_PLAIN, ">= sc -> -128 `c", "1`b", "", 766},
+    {CMP_PLAIN, ">= -> 5 `c sc", "<`b sc`c 6`c", "", 0},
+    // widened further than either side needs
+    {CMP_PLAIN, "< -> ch `i -> ch `i", "<`b ->`uc ch`uc `uc`uc ->`uc ch`uc `uc`uc", "", 0},
+    {CMP_PLAIN, "< -> -> sc `i `ui -> 5 `ui", "<`b ->`uc sc`c `uc`uc 5`uc", "", 0},
+    // two variables: only "<" and ">=" remain
+    {CMP_PLAIN, "> xa yb", "<`b yb`i xa`i", "", 0},
+    {CMP_PLAIN, "<= xa yb", ">=`b yb`i xa`i", "", 0},
+    {CMP_PLAIN, "< xa yb", "<`b xa`i yb`i", "", 0},
+    // bits
+    {CMP_PLAIN, "== bt -> 1 `b", "bt`b", "", 0},
+    {CMP_PLAIN, "!= bt -> 1 `b", "!`b bt`b", "", 0},
+    {CMP_PLAIN, "== bt -> 0 `b", "!`b bt`b", "", 0},
+    {CMP_PLAIN, "== -> bt `i 2", ";`b ->`i bt`b `i`i 0`b", "", 764},
+    {CMP_PLAIN, "== & xa 8 8", "!=`b &`i xa`i 8`i 0`i", "", 0},
+    {CMP_PLAIN, "== & xa 6 6", "==`b &`i xa`i 6`i 6`i", "", 0},
+    {CMP_PLAIN, "== ~ xa 5", "==`b xa`i -6`i", "", 0},
+    {CMP_PLAIN, "== &U xa 0", "0`b", "", 0},
+    {CMP_PLAIN, "!= &U xa 0", "1`b", "", 0},
+    {CMP_PLAIN, "!= ++ xa 1 3", "!=`b =+`i xa`i 1`i 4`i", "", 0},
+};
+
 TEST_F(FoldCompareTest, ComparisonTable)
 {
-    const CompareRow rows[] = {
-        // a byte widened to int
-        {CMP_OPT, "== -> ch `i 300", "0`b", "766", 764},
-        {CMP_OPT, "< -> ch `i 300", "1`b", "766", 764},
-        {CMP_OPT, "> 300 -> ch `i", "1`b", "766", 764},
-        {CMP_OPT, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
-        {CMP_PLAIN, "== -> ch `i 200", "==`b ch`uc 200`uc", "", 0},
-        {CMP_PLAIN, "== -> ch `i 300", ";`b ->`i ch`uc `i`i 0`b", "", 764},
-        // unsigned
-        {CMP_PLAIN, ">= un -> 0 `ui", "1`b", "", 765},
-        {CMP_PLAIN, "< un -> 0 `ui", "0`b", "", 765},
-        {CMP_PLAIN, ">= un 0", "1`b", "", 0}, // operand types differ
-        {CMP_PLAIN, "> un -> 0 `ui", "!=`b un`ui 0`ui", "", 0},
-        {CMP_PLAIN, "<= un -> 0 `ui", "==`b un`ui 0`ui", "", 0},
-        {CMP_PLAIN, "< un -> 1 `ui", "==`b un`ui 0`ui", "", 0},
-        {CMP_PLAIN, ">= -> 65535 `ui un", "1`b", "", 765},
-        {CMP_PLAIN, ">= -> 65534 `ui un", "!=`b un`ui 65535`ui", "", 0},
-        {CMP_PLAIN, "< un -> 65535 `ui", "!=`b un`ui 65535`ui", "", 0},
-        {CMP_PLAIN, "<= un -> 65535 `ui", "1`b", "", 765},
-        {CMP_PLAIN, "<= un -> 7 `ui", "<`b un`ui 8`ui", "", 0},
-        // a signed char compared in one byte
-        {CMP_PLAIN, "> sc -> 127 `c", "0`b", "", 766},
-        {CMP_PLAIN, "<= sc -> -128 `c", "==`b sc`c -128`c", "", 0},
-        {CMP_PLAIN, "< -> 126 `c sc", "==`b sc`c 127`c", "", 0},
-        {CMP_PLAIN, "< -> 127 `c sc", "0`b", "", 765},
-        {CMP_PLAIN, "< -> 5 `c sc", ">=`b sc`c 6`c", "", 0},
-        {CMP_PLAIN, "> sc -> 5 `c", ">=`b sc`c 6`c", "", 0},
-        {CMP_PLAIN, ">= sc -> -128 `c", "1`b", "", 766},
-        {CMP_PLAIN, ">= -> 5 `c sc", "<`b sc`c 6`c", "", 0},
-        // widened further than either side needs
-        {CMP_PLAIN, "< -> ch `i -> ch `i", "<`b ->`uc ch`uc `uc`uc ->`uc ch`uc `uc`uc", "", 0},
-        {CMP_PLAIN, "< -> -> sc `i `ui -> 5 `ui", "<`b ->`uc sc`c `uc`uc 5`uc", "", 0},
-        // two variables: only "<" and ">=" remain
-        {CMP_PLAIN, "> xa yb", "<`b yb`i xa`i", "", 0},
-        {CMP_PLAIN, "<= xa yb", ">=`b yb`i xa`i", "", 0},
-        {CMP_PLAIN, "< xa yb", "<`b xa`i yb`i", "", 0},
-        // bits
-        {CMP_PLAIN, "== bt -> 1 `b", "bt`b", "", 0},
-        {CMP_PLAIN, "!= bt -> 1 `b", "!`b bt`b", "", 0},
-        {CMP_PLAIN, "== bt -> 0 `b", "!`b bt`b", "", 0},
-        {CMP_PLAIN, "== -> bt `i 2", ";`b ->`i bt`b `i`i 0`b", "", 764},
-        {CMP_PLAIN, "== & xa 8 8", "!=`b &`i xa`i 8`i 0`i", "", 0},
-        {CMP_PLAIN, "== & xa 6 6", "==`b &`i xa`i 6`i 6`i", "", 0},
-        {CMP_PLAIN, "== ~ xa 5", "==`b xa`i -6`i", "", 0},
-        {CMP_PLAIN, "== &U xa 0", "0`b", "", 0},
-        {CMP_PLAIN, "!= &U xa 0", "1`b", "", 0},
-        {CMP_PLAIN, "!= ++ xa 1 3", "!=`b =+`i xa`i 1`i 4`i", "", 0},
-    };
-    for (const CompareRow &r : rows) {
+    for (const CompareRow &r : compareRows) {
         cg_lines.clear();
         lex_state.curline++; // one report per line
         foldPendingMsg = 0;
@@ -138,6 +139,37 @@ TEST_F(FoldCompareTest, ComparisonTable)
         foldPendingMsg = deferred;
         expectCompareMessages(r.in, r.immediate);
         EXPECT_EQ(foldPendingMsg, r.deferred) << r.in;
+    }
+}
+
+// What the comparison rules aim at, through the whole simplifier: no "<="
+// or ">" is left in an integer comparison and a constant stands on the right.
+void expectCanonicalComparisons(trees_node_t *tp, const char *in)
+{
+    if (!tp)
+        return;
+    const uint32_t op = tp->t_op;
+    if ((op == LT || op == LE || op == GT || op == GE) && tp->t_left && tp->t_right &&
+        typeArithClass(tp->t_left->t_type) != ARITH_FLOAT) {
+        EXPECT_TRUE(op != LE && op != GT) << in << " gives " << treePrefixText(tp);
+        EXPECT_FALSE(nodeIsConstExpr(tp->t_left) && !nodeIsConstExpr(tp->t_right))
+            << in << " gives " << treePrefixText(tp);
+    }
+    if (op != CONST && op != FCONST && op != ID) {
+        expectCanonicalComparisons(tp->t_left, in);
+        expectCanonicalComparisons(tp->t_right, in);
+    }
+}
+
+TEST_F(FoldCompareTest, SimplifiedComparisonsAreCanonical)
+{
+    for (const CompareRow &r : compareRows) {
+        optLevel = r.opt;
+        expectCanonicalComparisons(nodeSimplify(readTree(r.in)), r.in);
+    }
+    for (const char *in : {"> xa -> 5 `i", "<= xa -> 5 `i", "> -> 5 `i xa", "<= -> 5 `i xa", "> un ch"}) {
+        optLevel = CMP_PLAIN;
+        expectCanonicalComparisons(nodeSimplify(readTree(in)), in);
     }
 }
 

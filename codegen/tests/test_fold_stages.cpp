@@ -77,7 +77,7 @@ TEST_F(FoldStagesTest, StagesBeforeTheOperatorRules)
         {closed, "+ ~ x 1", "-U`i x`i", nullptr},
         {closed, "<< x 16", "x`i", "undefined shift (16 bits)"},
         {closed, "<< x -1", "x`i", "undefined shift (-1 bits)"},
-        {closed, "<< k 9", "<<`uc k`uc 9`i", nullptr}, // one byte: left to the shift rules
+        {closed, "<< k 9", "0`uc", nullptr}, // one byte: the shift rules give 0
         {optimising, ">> u 8", "->`ui *U`uc +`*ui &U`*ui u`ui 1`i `ui`ui", nullptr},
         {reentrant, ">> u 8", "->`ui *U`uc +`*ui &U`*ui u`ui 1`i `ui`ui", nullptr},
         {optimising, "=>> u 8", "=`ui u`ui ->`ui *U`uc +`*ui &U`*ui u`ui 1`i `ui`ui", nullptr},
@@ -402,12 +402,12 @@ TEST_F(FoldStagesTest, StatementsThroughNodeOptimize)
     } cases[] = {
         {closed, "= x + y 0", "=`i x`i y`i"},
         {closed, "= x + ~ y 1", "=`i x`i -U`i y`i"},
-        {closed, "= x ; y k", ";`i y`i =`i x`i k`uc"},
+        {closed, "= x ; = y 1 k", ";`i =`i y`i 1`i =`i x`i k`uc"},
         {closed, "; = x 1 + y 0", ";`i =`i x`i 1`i y`i"},
-        {closed, "= x << x 16", "=`i x`i x`i"},
+        {closed, "= x << x 16", "x`i"}, // and the assignment to itself goes
         {optimising, "= u >> u 8", "=`ui u`ui ->`ui *U`uc +`*ui &U`*ui u`ui 1`c `ui`ui"},
         {optimising, "=>> u 8", "=`ui u`ui ->`ui *U`uc +`*ui &U`*ui u`ui 1`c `ui`ui"},
-        {closed, "= k & -> k `i 15", "=`uc k`uc ->`i &`uc k`uc 15`uc `i`i"},
+        {closed, "= k & -> k `i 15", "=`uc k`uc &`uc k`uc 15`uc"},
         {closed, "$ ! 1 7", "0`b"},
         {closed, "$ ! 0 7", "$U`b 7`i"},
     };
