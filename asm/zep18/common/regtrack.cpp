@@ -613,3 +613,12 @@ bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict
     return expr_equal(const_cast<as_value_t *>(strip_low(&a->o_value)),
                       const_cast<as_value_t *>(strip_low(&b->o_value)));
 }
+
+bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
+{
+    // an indexed or indirect operand may reach any register
+    if (!is_file(a) || !is_file(b) || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) ||
+        opt_opIndirect(b))
+        return false;
+    return distinct(a, b);
+}
