@@ -384,6 +384,11 @@ TEST_F(AsOpt, ArmAndCarryRules)
          "fn:; movlw 0; addwf 32,f,c; bmi $; addlw 1; movwf 34,c; sleep"},
         {"subwf of 0, OV read", "\tmovlw 0\n\tsubwf 20h,f,c\n\tbov $\n",
          "fn:; movlw 0; subwf 32,f,c; bov $; addlw 1; movwf 34,c; sleep"},
+        // bank 15 reaches STATUS
+        {"carry set through a bank", "\tmovlb 15\n\tbcf STATUS,0,c\n\tbsf 0D8h,0,b\n\tmovlw 0\n\taddwfc 20h,f,c\n",
+         "fn:; movlb 15; bcf status,0,c; bsf 216,0,b; movlw 0; addwfc 32,f,c; addlw 1; movwf 34,c; sleep"},
+        {"flags read through a bank", "\tmovlb 15\n\tmovlw 0\n\taddwf 20h,f,c\n\tmovf 0D8h,w,b\n\tmovwf 21h,c\n",
+         "fn:; movlb 15; movlw 0; addwf 32,f,c; movf 216,w,b; movwf 33,c; addlw 1; movwf 34,c; sleep"},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.name);

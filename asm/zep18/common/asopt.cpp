@@ -145,7 +145,7 @@ void wrote_file(const as_operand_t *op)
         return;
     if (sfr_isWreg(op))
         reg_forgetW(true);
-    if (sfr_isStatus(op))
+    if (reg_mayBeStatus(op))
         pp.carry_clear = false;
     if (sfr_isBsr(op)) {
         pp.bsr_known = false;
@@ -332,7 +332,7 @@ bool dead_arith_flags(const as_node_t *n)
 bool plain_store(const as_operand_t *op)
 {
     return is_file(op) && !opt_opIndirect(op) && !(op->o_flags & AS_OPND_INDEXED) &&
-           (!sfr_isSfr(op) || sfr_isStatus(op));
+           (!reg_mayBeSfr(op) || sfr_isStatus(op));
 }
 
 // The two arms of a test: S; goto L1; T; join L2; code nothing reaches;
@@ -641,7 +641,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         if (!sk && to_f && op == 0x2000 && pp.carry_clear) {
             // P23: adds nothing; the flags it would write must not be read
-            if (!vol && w_is(0) && plain_store(o1) && !sfr_isStatus(o1) && dead_arith_flags(n))
+            if (!vol && w_is(0) && plain_store(o1) && !reg_mayBeStatus(o1) && dead_arith_flags(n))
                 return delete_self();
             // P24: with no carry in, the same as addwf
             set_class(n, TK_ADDWF, 0x2400);
@@ -656,7 +656,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
                 return true;
             }
             // P27: f stays; only the carry it sets (add) or keeps set (subtract) is left
-            if (w_is(0) && !vol && plain_store(o1) && !sfr_isStatus(o1) && sfr_kindAddr(SFR_STATUS) &&
+            if (w_is(0) && !vol && plain_store(o1) && !reg_mayBeStatus(o1) && sfr_kindAddr(SFR_STATUS) &&
                 dead_arith_flags(n)) {
                 to_carry_op(n, add ? 0x9000 : 0x8000);
                 return true;

@@ -171,6 +171,11 @@ inline const std::vector<program_case_t> &cases()
          "movlw 0x40\nmovwf 0x22,c\nclrf 0x23,c\nmovlw 0\naddwf 0x22,f,c\naddwfc 0x23,f,c\nsubwf 0x22,f,c\n"
          "addwfc 0x23,f,c\n",
          {{0x22, 0x40}, {0x23, 1}}, 0, 0},
+        // STATUS through bank 15: the carry set, the flags read
+        {"STATUS banked",
+         "clrf 0x20,c\nmovlw 0x80\nmovwf 0x21,c\nmovlb 15\nbcf 0xFD8,0,c\nbsf 0xD8,0,b\nmovlw 0\naddwfc 0x20,f,c\n"
+         "addwf 0x21,f,c\nmovf 0xD8,w,b\nmovwf 0x22,c\naddlw 1\n",
+         {{0x20, 1}, {0x21, 0x80}, {0x22, 0x10}}, 0x11, 0},
     };
     return all;
 }
