@@ -354,6 +354,10 @@ TEST_F(AsOpt, ArmAndCarryRules)
          "\tbtfsc 20h,0,c\n\tgoto L1\n\tbcf 21h,1,c\n\tbra L2\nL1:\n\tbsf 21h,1,c\nL2:\n\tmovwf 23h,c\n\tbtfss 24h,0,c\n"
          "\tgoto L1\n\tsleep\n",
          "fn:; btfsc 32,0,c; goto L1; bcf 33,1,c; bra L2; L1:; bsf 33,1,c; L2:; movwf 35,c; btfss 36,0,c; goto L1; sleep"},
+        // through bank 15, 0EFh is INDF0
+        {"bit arms, the test through a bank",
+         "\tmovlb 15\n\tbtfsc 0EFh,1,b\n\tgoto L1\n\tbcf 21h,0,c\n\tbra L2\nL1:\n\tbsf 21h,0,c\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; movlb 15; btfsc 239,1,b; goto L1; bcf 33,0,c; bra L2; L1:; bsf 33,0,c; L2:; movwf 35,c; sleep"},
         {"W loads on the arms",
          "\tbtfsc 20h,0,c\n\tgoto L1\n\tmovlw 1\n\tgoto L2\nL1:\n\tmovlw 2\nL2:\n\tmovwf 23h,c\n\tsleep\n",
          "fn:; movlw 1; btfsc 32,0,c; movlw 2; movwf 35,c; sleep"},

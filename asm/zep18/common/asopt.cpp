@@ -431,6 +431,9 @@ bool bit_plain(const as_node_t *n, int64_t *b)
 bool arm_rules(as_node_t *s, as_node_t **resume, as_node_t **survivor)
 {
     const as_operand_t *f = &s->n_op1;
+    // an SFR reached through a bank may be W, a pointer or indirect
+    if (reg_mayBeSfr(f) && !sfr_isSfr(f))
+        return false;
     arms_t a{};
     // P12: a bit set on one arm and cleared on the other
     if (arms_of(s, TK_BRA, &a) && a.t->op_type == TK_BITOP && a.e->op_type == TK_BITOP &&
