@@ -658,7 +658,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
                 set_class(n, TK_INCDEC, inc ? 0x2800 : 0x0400);
                 return true;
             }
-            // P27: f stays; only the carry it sets (add) or keeps set (subtract) is left
+            // P27: f keeps its value; what is left is the carry, clear after the
+            // add and set after the subtract
             if (w_is(0) && !vol && plain_store(o1) && !reg_mayBeStatus(o1) && sfr_kindAddr(SFR_STATUS) &&
                 dead_arith_flags(n)) {
                 to_carry_op(n, add ? 0x9000 : 0x8000);
