@@ -333,6 +333,78 @@ TEST_F(AsOpt, MendedRules)
     }
 }
 
+// The rules that join the arms of a test or fold an add into the carry:
+// each fires only while the flags it would change are dead, and the arms
+// only when nothing but the goto reaches the else arm.
+TEST_F(AsOpt, ArmAndCarryRules)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const char *tail = "\taddlw 1\n\tmovwf 22h,c\n\tsleep\n";
+    const case_t cases[] = {
+        {"retlw jumped over", "\tbtfsc 20h,0,c\n\tgoto L\n\tretlw 1\nL:\n\tretlw 2\n",
+         "fn:; btfss 32,0,c; retlw 1; retlw 2"},
+        {"bit set and cleared on the arms",
+         "\tbtfsc 20h,0,c\n\tgoto L1\n\tbcf 21h,1,c\n\tbra L2\nL1:\n\tbsf 21h,1,c\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; bcf 33,1,c; btfsc 32,0,c; bsf 33,1,c; bra L2; L2:; movwf 35,c; sleep"},
+        // INDF0 may be 21h
+        {"bit arms on a bit the test may read",
+         "\tbtfsc 0FEFh,1,c\n\tgoto L1\n\tbcf 21h,1,c\n\tbra L2\nL1:\n\tbsf 21h,1,c\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; btfsc indf0,1,c; goto L1; bcf 33,1,c; bra L2; L1:; bsf 33,1,c; L2:; movwf 35,c; sleep"},
+        {"else arm reached from elsewhere",
+         "\tbtfsc 20h,0,c\n\tgoto L1\n\tbcf 21h,1,c\n\tbra L2\nL1:\n\tbsf 21h,1,c\nL2:\n\tmovwf 23h,c\n\tbtfss 24h,0,c\n"
+         "\tgoto L1\n\tsleep\n",
+         "fn:; btfsc 32,0,c; goto L1; bcf 33,1,c; bra L2; L1:; bsf 33,1,c; L2:; movwf 35,c; btfss 36,0,c; goto L1; sleep"},
+        // through bank 15, 0EFh is INDF0
+        {"bit arms, the test through a bank",
+         "\tmovlb 15\n\tbtfsc 0EFh,1,b\n\tgoto L1\n\tbcf 21h,0,c\n\tbra L2\nL1:\n\tbsf 21h,0,c\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; movlb 15; btfsc 239,1,b; goto L1; bcf 33,0,c; bra L2; L1:; bsf 33,0,c; L2:; movwf 35,c; sleep"},
+        {"W loads on the arms",
+         "\tbtfsc 20h,0,c\n\tgoto L1\n\tmovlw 1\n\tgoto L2\nL1:\n\tmovlw 2\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; movlw 1; btfsc 32,0,c; movlw 2; movwf 35,c; sleep"},
+        {"W loads, W tested",
+         "\tbtfsc WREG,0,c\n\tgoto L1\n\tmovlw 1\n\tgoto L2\nL1:\n\tmovlw 2\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; btfsc wreg,0,c; goto L1; movlw 1; goto L2; L1:; movlw 2; L2:; movwf 35,c; sleep"},
+        {"stores on the arms",
+         "\tbtfsc 20h,0,c\n\tgoto L1\n\tmovwf 21h,c\n\tgoto L2\nL1:\n\tclrf 21h,c\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; movwf 33,c; btfsc 32,0,c; clrf 33,c; movwf 35,c; sleep"},
+        {"stores to the tested register",
+         "\tbtfsc 21h,0,c\n\tgoto L1\n\tswapf 21h,f,c\n\tgoto L2\nL1:\n\tsetf 21h,c\nL2:\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; btfsc 33,0,c; goto L1; swapf 33,f,c; goto L2; L1:; setf 33,c; L2:; movwf 35,c; sleep"},
+        {"FSR loads on the arms",
+         "\tbtfsc 20h,0,c\n\tgoto L1\n\tlfsr 0,30h\n\tgoto L2\nL1:\n\tlfsr 0,40h\nL2:\n\tmovwf 0FEFh,c\n\tsleep\n",
+         "fn:; lfsr 0,48; btfsc 32,0,c; lfsr 0,64; movwf indf0,c; sleep"},
+        {"loads of two FSRs",
+         "\tbtfsc 20h,0,c\n\tgoto L1\n\tlfsr 0,30h\n\tgoto L2\nL1:\n\tlfsr 1,40h\nL2:\n\tmovwf 0FEFh,c\n\tsleep\n",
+         "fn:; btfsc 32,0,c; goto L1; lfsr 0,48; goto L2; L1:; lfsr 1,64; L2:; movwf indf0,c; sleep"},
+        {"addwfc of 0 without carry", "\tbcf STATUS,0,c\n\tmovlw 0\n\taddwfc 20h,f,c\n", "fn:; bcf status,0,c; movlw 0; addlw 1; movwf 34,c; sleep"},
+        {"addwfc of 0, Z read", "\tbcf STATUS,0,c\n\tmovlw 0\n\taddwfc 20h,f,c\n\tbz $\n",
+         "fn:; bcf status,0,c; movlw 0; addwf 32,f,c; bz $; addlw 1; movwf 34,c; sleep"},
+        {"addwfc without carry", "\tbcf STATUS,0,c\n\tmovf 21h,w,c\n\taddwfc 20h,f,c\n",
+         "fn:; bcf status,0,c; movf 33,w,c; addwf 32,f,c; addlw 1; movwf 34,c; sleep"},
+        {"addwfc, carry unknown", "\tmovlw 0\n\taddwfc 20h,f,c\n", "fn:; movlw 0; addwfc 32,f,c; addlw 1; movwf 34,c; sleep"},
+        {"addwf of 0", "\tmovlw 0\n\taddwf 20h,f,c\n", "fn:; movlw 0; bcf status,0,c; addlw 1; movwf 34,c; sleep"},
+        {"subwf of 0", "\tmovlw 0\n\tsubwf 20h,f,c\n", "fn:; movlw 0; bsf status,0,c; addlw 1; movwf 34,c; sleep"},
+        {"addwf of 0, N read", "\tmovlw 0\n\taddwf 20h,f,c\n\tbn $\n",
+         "fn:; movlw 0; addwf 32,f,c; bmi $; addlw 1; movwf 34,c; sleep"},
+        {"subwf of 0, OV read", "\tmovlw 0\n\tsubwf 20h,f,c\n\tbov $\n",
+         "fn:; movlw 0; subwf 32,f,c; bov $; addlw 1; movwf 34,c; sleep"},
+        // bank 15 reaches STATUS
+        {"carry set through a bank", "\tmovlb 15\n\tbcf STATUS,0,c\n\tbsf 0D8h,0,b\n\tmovlw 0\n\taddwfc 20h,f,c\n",
+         "fn:; movlb 15; bcf status,0,c; bsf 216,0,b; movlw 0; addwfc 32,f,c; addlw 1; movwf 34,c; sleep"},
+        {"flags read through a bank", "\tmovlb 15\n\tmovlw 0\n\taddwf 20h,f,c\n\tmovf 0D8h,w,b\n\tmovwf 21h,c\n",
+         "fn:; movlb 15; movlw 0; addwf 32,f,c; movf 216,w,b; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::string body = std::string(fn) + c.body;
+        if (body.find("sleep") == std::string::npos && body.find("retlw") == std::string::npos)
+            body += tail;
+        EXPECT_EQ(optimize(body), c.after);
+    }
+}
+
 // Programs that behaved differently with -O on the simulator.
 TEST_F(AsOpt, SimulatorFindings)
 {

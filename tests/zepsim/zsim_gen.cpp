@@ -219,11 +219,56 @@ void put_label(gen_t *g, const std::string &l)
     g->out += l + ":\n";
 }
 
+// A test whose arms set and clear one bit, load W, store one register or
+// load FSR0, joined again: "S; goto L1; T; bra/goto L2; L1: E; L2:". Some
+// arms touch what the test reads.
+void arms(gen_t *g)
+{
+    const std::string l1 = new_label(g), l2 = new_label(g);
+    const bool on_status = pick(g, 4) == 0;
+    const unsigned f = on_status ? 0xFD8 : data_reg(g), x = data_reg(g), kind = pick(g, 4);
+    line(g, "%s\t0x%X,%u,c", pick(g, 2) ? "btfsc" : "btfss", f, pick(g, on_status ? 5 : 8));
+    line(g, "goto\t%s", l1.c_str());
+    char e[64];
+    switch (kind) {
+    case 0: {
+        const unsigned y = pick(g, 8);
+        const bool set = pick(g, 2);
+        line(g, "%s\t0x%X,%u,c", set ? "bsf" : "bcf", x, y);
+        snprintf(e, sizeof e, "%s\t0x%X,%u,c", set ? "bcf" : "bsf", x, y);
+        break;
+    }
+    case 1:
+        line(g, "movlw\t%u", pick(g, 256));
+        snprintf(e, sizeof e, "movlw\t%u", pick(g, 256));
+        break;
+    case 2: {
+        static const char *const store[] = {"movwf", "clrf", "setf"};
+        if (pick(g, 2))
+            line(g, "movwf\t0x%X,c", x);
+        else
+            line(g, "swapf\t0x%X,f,c", x);
+        snprintf(e, sizeof e, "%s\t0x%X,c", store[pick(g, 3)], x);
+        break;
+    }
+    default:
+        line(g, "lfsr\t0,0x%X", DATA_LO + 1 + pick(g, DATA_COUNT - 2));
+        snprintf(e, sizeof e, "lfsr\t0,0x%X", DATA_LO + 1 + pick(g, DATA_COUNT - 2));
+        break;
+    }
+    line(g, "%s\t%s", pick(g, 2) ? "bra" : "goto", l2.c_str());
+    put_label(g, l1);
+    line(g, "%s", e);
+    put_label(g, l2);
+    if (kind == 3)
+        line(g, "%s", pick(g, 2) ? "movwf\t0xFEF,c" : "incf\t0xFEE,f,c");
+}
+
 // Sequences that the assembler's optimizer has rules for.
 void pattern(gen_t *g)
 {
     const unsigned a = data_reg(g), b = data_reg(g);
-    switch (pick(g, 8)) {
+    switch (pick(g, 10)) {
     case 0: { // equal W loads
         const unsigned k = pick(g, 256);
         line(g, "movlw\t%u", k);
@@ -296,6 +341,26 @@ void pattern(gen_t *g)
         put_label(g, join);
         return;
     }
+    case 7:
+        arms(g);
+        return;
+    case 8: { // an add or subtract of nothing or without carry in, its flags maybe written again
+        static const char *const op[] = {"addwfc", "addwf", "subwf"};
+        if (pick(g, 4))
+            line(g, "bcf\t0xFD8,0,c");
+        if (pick(g, 3))
+            line(g, "movlw\t0");
+        else if (pick(g, 2))
+            line(g, "movlw\t%u", pick(g, 256));
+        line(g, "%s\t0x%X,f,c", op[pick(g, 3)], a);
+        switch (pick(g, 4)) {
+        case 0: line(g, "addlw\t%u", pick(g, 256)); break;
+        case 1: line(g, "addwfc\t0x%X,f,c", b); break; // reads the carry
+        case 2: straight(g); break;
+        default: break;
+        }
+        return;
+    }
     default: // bit operations on address 3
         line(g, "%s\t0x3,%u,c", pick(g, 2) ? "bsf" : (pick(g, 2) ? "bcf" : "btg"), 5 + pick(g, 3));
         return;
@@ -357,8 +422,22 @@ std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
             line(&g, "return\t1");
             continue;
         }
-        switch (pick(&g, 4)) {
+        switch (pick(&g, 5)) {
         case 0: line(&g, "retlw\t%u", pick(&g, 256)); break;
+        case 4: { // a test that jumps over a retlw
+            const std::string l = new_label(&g);
+            line(&g, "%s\t0x%X,%u,c", pick(&g, 2) ? "btfsc" : "btfss", data_reg(&g), pick(&g, 8));
+            line(&g, "goto\t%s", l.c_str());
+            line(&g, "retlw\t%u", pick(&g, 256));
+            put_label(&g, l);
+            if (pick(&g, 2)) {
+                straight(&g);
+                line(&g, "return");
+            } else {
+                line(&g, "retlw\t%u", pick(&g, 256));
+            }
+            break;
+        }
         case 1: // a call just before the return
             call(&g, i);
             line(&g, "return");

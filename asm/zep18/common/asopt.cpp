@@ -145,7 +145,7 @@ void wrote_file(const as_operand_t *op)
         return;
     if (sfr_isWreg(op))
         reg_forgetW(true);
-    if (sfr_isStatus(op))
+    if (reg_mayBeStatus(op))
         pp.carry_clear = false;
     if (sfr_isBsr(op)) {
         pp.bsr_known = false;
@@ -320,6 +320,158 @@ void drop(as_node_t *n)
     node_delete(n);
 }
 
+// Every flag an add or a subtract writes besides C.
+bool dead_arith_flags(const as_node_t *n)
+{
+    return dead_zn(n) && dead(REG_OV, n) && dead(REG_DC, n);
+}
+
+// A register whose write does no more than store the value: plain RAM,
+// or STATUS. Other SFRs move pointers, banks or the program counter, or
+// are hardware that sees each write.
+bool plain_store(const as_operand_t *op)
+{
+    return is_file(op) && !opt_opIndirect(op) && !(op->o_flags & AS_OPND_INDEXED) &&
+           (!reg_mayBeSfr(op) || sfr_isStatus(op));
+}
+
+// The two arms of a test: S; goto L1; T; join L2; code nothing reaches;
+// L1: E; L2: ... The goto is the only way to L1.
+struct arms_t {
+    as_node_t *jump; // the goto to L1
+    as_node_t *t;
+    as_node_t *join;
+    as_node_t *label; // L1
+    as_node_t *e;
+};
+
+bool only_jump_in(as_node_t *label, const as_node_t *jump)
+{
+    const as_symbol_t *s = label->n_sym;
+    // a name in an expression other than a jump's operand marks it counted
+    if (!s || (s->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))
+        return false;
+    return !label->n_refs || label->n_refs->empty() ||
+           (label->n_refs->size() == 1 && label->n_refs->front() == jump);
+}
+
+bool arms_of(as_node_t *s, uint32_t join_type, arms_t *a)
+{
+    a->jump = direct_next(s);
+    if (!free_node(a->jump) || a->jump->op_type != TK_GOTO || a->jump->n_subop != 0xEF00)
+        return false;
+    a->t = direct_next(a->jump);
+    a->join = a->t ? direct_next(a->t) : nullptr;
+    if (!free_node(a->t) || !free_node(a->join) || a->join->op_type != join_type)
+        return false;
+    if (join_type == TK_GOTO && a->join->n_subop != 0xEF00)
+        return false;
+    a->label = opt_target(a->jump);
+    as_node_t *l2 = opt_target(a->join);
+    if (!a->label || a->label->op_type != TK_NAME || !l2 || l2->op_type != TK_NAME)
+        return false;
+    a->e = direct_next(a->label);
+    if (!free_node(a->e) || a->e->n_prev != a->label || !only_jump_in(a->label, a->jump))
+        return false;
+    as_node_t *after = opt_nextInstr(a->e);
+    if (!after || opt_nextInstr(l2) != after)
+        return false;
+    // nothing else falls or jumps into the code between the join and L1
+    for (as_node_t *x = a->join->n_next; x != a->label; x = x->n_next) {
+        if (is_end(x) || (x->n_flags & REACHABLE))
+            return false;
+        if (x->op_type == TK_NAME && ((x->n_refs && !x->n_refs->empty()) ||
+                                      (x->n_sym && (x->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))))
+            return false;
+    }
+    return true;
+}
+
+// T goes before S, E directly after it (with L1 when asked); the goto
+// goes. The walk goes on at T, whose facts now hold on both paths.
+void merge_arms(as_node_t *s, const arms_t &a, bool with_label, as_node_t **resume, as_node_t **survivor)
+{
+    node_unlink(a.t);
+    node_link_after(s->n_prev, a.t);
+    drop(a.jump);
+    node_unlink(a.e);
+    if (with_label) {
+        node_unlink(a.label);
+        node_link_after(s, a.label);
+        node_link_after(a.label, a.e);
+    } else {
+        node_link_after(s, a.e);
+    }
+    *resume = a.t;
+    *survivor = nullptr;
+}
+
+// n becomes bcf or bsf STATUS,0 in the access form.
+void to_carry_op(as_node_t *n, uint16_t subop)
+{
+    set_class(n, TK_BITOP, subop);
+    n->n_dest = 0;
+    n->n_access = ACC_ACCESS;
+    n->n_flags &= ~AS_NODE_INDEXED;
+    n->n_op1 = as_operand_t{};
+    n->n_op1.o_kind = AS_OPND_FILE;
+    n->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(SFR_STATUS)));
+    n->n_op1.o_access = ACC_ACCESS;
+    n->n_op2 = as_operand_t{};
+    n->n_op2.o_kind = AS_OPND_BIT;
+    n->n_op2.o_value = expr_const(0);
+}
+
+bool bit_plain(const as_node_t *n, int64_t *b)
+{
+    return opt_plain(&n->n_op2.o_value, b);
+}
+
+// P12 to P15 at the test s.
+bool arm_rules(as_node_t *s, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *f = &s->n_op1;
+    // an SFR reached through a bank may be W, a pointer or indirect
+    if (reg_mayBeSfr(f) && !sfr_isSfr(f))
+        return false;
+    arms_t a{};
+    // P12: a bit set on one arm and cleared on the other
+    if (arms_of(s, TK_BRA, &a) && a.t->op_type == TK_BITOP && a.e->op_type == TK_BITOP &&
+        (a.t->n_subop == 0x9000 || a.t->n_subop == 0x8000) && a.e->n_subop == (a.t->n_subop ^ 0x1000) &&
+        opt_operandsEqual(&a.t->n_op1, &a.e->n_op1, true) && opt_operandsEqual(&a.t->n_op2, &a.e->n_op2, false) &&
+        !opt_isVolatile(a.t) && !opt_isVolatile(a.e) && plain_store(&a.t->n_op1)) {
+        int64_t y, b;
+        if ((bit_plain(a.t, &y) && bit_plain(s, &b) && y != b) || reg_distinct(&a.t->n_op1, f)) {
+            merge_arms(s, a, false, resume, survivor);
+            return true;
+        }
+    }
+    if (!arms_of(s, TK_GOTO, &a))
+        return false;
+    // P13: two W loads; the test must not read W
+    if (a.t->op_type == TK_MOVLW && a.e->op_type == TK_MOVLW && !(is_file(f) && (sfr_isWreg(f) || sfr_isPlusw(f)))) {
+        merge_arms(s, a, false, resume, survivor);
+        return true;
+    }
+    // P14: two stores to one register the test does not read
+    const bool t_store = a.t->op_type == TK_MOVWF || (a.t->op_type == TK_SWAPF && a.t->n_dest == TK_f);
+    const bool e_store = a.e->op_type == TK_MOVWF || (a.e->op_type == TK_CLRF && a.e->n_subop != 0x6C00);
+    if (t_store && e_store && opt_operandsEqual(&a.t->n_op1, &a.e->n_op1, true) && !opt_isVolatile(a.t) &&
+        !opt_isVolatile(a.e) && plain_store(&a.t->n_op1) && reg_distinct(&a.t->n_op1, f)) {
+        merge_arms(s, a, false, resume, survivor);
+        return true;
+    }
+    // P15: two loads of one FSR the test does not use
+    int64_t k1, k2;
+    if (a.t->op_type == TK_LFSR && a.e->op_type == TK_LFSR && a.t->n_subop == a.e->n_subop &&
+        opt_plain(&a.t->n_op1.o_value, &k1) && opt_plain(&a.e->n_op1.o_value, &k2) && k1 == k2 &&
+        !opt_isVolatile(s) && (!sfr_isSfr(f) || sfr_isStatus(f) || sfr_isWreg(f))) {
+        merge_arms(s, a, true, resume, survivor);
+        return true;
+    }
+    return false;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -407,6 +559,19 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     case TK_BTFSX: {
         if (sk || !nx_free)
             return false;
+        // P10: the goto only jumps over a retlw
+        if (nx->op_type == TK_GOTO && nx->n_subop == 0xEF00) {
+            as_node_t *r = direct_next(nx);
+            as_node_t *l = opt_target(nx);
+            as_node_t *after = r ? opt_nextInstr(r) : nullptr;
+            if (r && r->op_type == TK_RETLW && l && l->op_type == TK_NAME && after && opt_nextInstr(l) == after) {
+                n->n_subop ^= 0x1000;
+                drop(nx);
+                return true;
+            }
+        }
+        if (arm_rules(n, resume, survivor))
+            return true;
         // P16
         if (opt_state.stage_two && nx->op_type == TK_GOTO && nx->n_subop == 0xEF00 &&
             nx->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME && (is_status_bit(n, 2) || is_status_bit(n, 0))) {
@@ -477,12 +642,27 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
                 return true;
             }
         }
+        if (!sk && to_f && op == 0x2000 && pp.carry_clear) {
+            // P23: adds nothing; the flags it would write must not be read
+            if (!vol && w_is(0) && plain_store(o1) && !reg_mayBeStatus(o1) && dead_arith_flags(n))
+                return delete_self();
+            // P24: with no carry in, the same as addwf
+            set_class(n, TK_ADDWF, 0x2400);
+            return true;
+        }
         if (!sk && to_f && (op == 0x2400 || op == 0x5C00) && reg_wIsConst()) {
             // P25, P26
             const bool add = op == 0x2400;
             if (w_is(1) || w_is(255)) {
                 const bool inc = add == w_is(1);
                 set_class(n, TK_INCDEC, inc ? 0x2800 : 0x0400);
+                return true;
+            }
+            // P27: f keeps its value; what is left is the carry, clear after the
+            // add and set after the subtract
+            if (w_is(0) && !vol && plain_store(o1) && !reg_mayBeStatus(o1) && sfr_kindAddr(SFR_STATUS) &&
+                dead_arith_flags(n)) {
+                to_carry_op(n, add ? 0x9000 : 0x8000);
                 return true;
             }
         }

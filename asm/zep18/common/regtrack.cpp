@@ -151,6 +151,9 @@ outcome_t status_rule(unsigned reg, const as_node_t *n, bool skipped)
     uint32_t bit = 0;
     status_bit_of(reg, &bit);
     const as_operand_t *o1 = &n->n_op1;
+    // STATUS through a bank: maybe read, never known to be written
+    if (n->op_type != TK_MOVFF && n->op_type != TK_MOVFFL && !sfr_isStatus(o1) && reg_mayBeStatus(o1))
+        return LIVE;
     switch (n->op_type) {
     case TK_BITOP: case TK_BTFSX:
         if (is_file(o1) && sfr_isStatus(o1) && bit_of(n) == status_bitno(reg)) {
@@ -612,4 +615,37 @@ bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict
         return false;
     return expr_equal(const_cast<as_value_t *>(strip_low(&a->o_value)),
                       const_cast<as_value_t *>(strip_low(&b->o_value)));
+}
+
+bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
+{
+    // an indexed or indirect operand may reach any register
+    if (!is_file(a) || !is_file(b) || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) ||
+        opt_opIndirect(b))
+        return false;
+    return distinct(a, b);
+}
+
+bool reg_mayBeSfr(const as_operand_t *op)
+{
+    if (!is_file(op))
+        return false;
+    if (sfr_isSfr(op))
+        return true;
+    // a banked offset reaches the SFRs through bank 15
+    int64_t a;
+    const chip_info_t *dev = as_device();
+    return !(op->o_flags & AS_OPND_INDEXED) && !reg_isAccess(nullptr, op) && opt_plain(&op->o_value, &a) && dev &&
+           chip_isAccessSfrOffset(dev, static_cast<uint32_t>(a & 0xFF));
+}
+
+bool reg_mayBeStatus(const as_operand_t *op)
+{
+    if (!is_file(op))
+        return false;
+    if (sfr_isStatus(op))
+        return true;
+    int64_t a;
+    const uint64_t st = sfr_kindAddr(SFR_STATUS);
+    return st && reg_mayBeSfr(op) && opt_plain(&op->o_value, &a) && (a & 0xFF) == static_cast<int64_t>(st & 0xFF);
 }

@@ -43,3 +43,9 @@ bool opt_isProtected(const as_node_t *n);
 bool opt_opIndirect(const as_operand_t *op);
 bool opt_plain(const as_value_t *v, int64_t *value = nullptr);
 bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict);
+// Two file operands that certainly name different registers.
+bool reg_distinct(const as_operand_t *a, const as_operand_t *b);
+// Whether a file operand names an SFR, or STATUS, or may do so through
+// BSR 15.
+bool reg_mayBeSfr(const as_operand_t *op);
+bool reg_mayBeStatus(const as_operand_t *op);

@@ -138,6 +138,44 @@ inline const std::vector<program_case_t> &cases()
          {{0x2FF, 0x4A}, {0x300, 0x42}, {0x20, 0x42}, {0x21, 0x4A}}, -1, -1, 0, ZSIM_SLEEP, "-Ptext=0,udata=0x2FF"},
         // bank 15 reaches the SFRs: WREG
         {"banked SFR", "movlw 3\nmovlb 15\nincf 0xE8,f,b\n", {}, 4, 0},
+        // the two arms of a test, each arm taken once
+        {"test over a goto over retlw",
+         "clrf 0x21,c\nrcall S\nmovwf 0x20,c\nbsf 0x21,0,c\nrcall S\nmovwf 0x22,c\nsleep\n"
+         "S: btfsc 0x21,0,c\ngoto L\nretlw 1\nL: retlw 2\n",
+         {{0x20, 1}, {0x22, 2}}, 2},
+        {"bit set on one arm, cleared on the other",
+         "movlw 0x04\nmovwf 0x21,c\nmovlw 1\nmovwf 0x20,c\n"
+         "btfsc 0x20,0,c\ngoto L1\nbcf 0x21,1,c\nbra L2\nL1: bsf 0x21,1,c\nL2:\n"
+         "btfss 0x20,0,c\ngoto L3\nbcf 0x21,2,c\nbra L4\nL3: bsf 0x21,2,c\nL4:\n",
+         {{0x21, 0x02}}},
+        {"W loaded on both arms",
+         "movlw 1\nmovwf 0x20,c\nbtfsc 0x20,0,c\ngoto L1\nmovlw 5\ngoto L2\nL1: movlw 6\nL2: movwf 0x21,c\n"
+         "btfss 0x20,0,c\ngoto L3\nmovlw 7\ngoto L4\nL3: movlw 8\nL4: movwf 0x22,c\n",
+         {{0x21, 6}, {0x22, 7}}, 7},
+        {"a register stored on both arms",
+         "movlw 0x12\nmovwf 0x23,c\nmovlw 3\nmovwf 0x20,c\n"
+         "btfsc 0x20,1,c\ngoto L1\nmovwf 0x22,c\ngoto L2\nL1: clrf 0x22,c\nL2:\n"
+         "btfsc 0x20,2,c\ngoto L3\nswapf 0x23,f,c\ngoto L4\nL3: setf 0x23,c\nL4:\n",
+         {{0x22, 0}, {0x23, 0x21}}, 3},
+        {"an FSR loaded on both arms",
+         "movlw 1\nmovwf 0x20,c\nclrf 0x24,c\nclrf 0x25,c\nclrf 0x26,c\nclrf 0x27,c\n"
+         "btfsc 0x20,0,c\ngoto L1\nlfsr 0,0x24\ngoto L2\nL1: lfsr 0,0x25\nL2: movlw 9\nmovwf 0xFEF,c\n"
+         "btfsc 0x20,1,c\ngoto L3\nlfsr 0,0x26\ngoto L4\nL3: lfsr 0,0x27\nL4: movwf 0xFEF,c\n",
+         {{0x24, 0}, {0x25, 9}, {0x26, 9}, {0x27, 0}}, 9},
+        // adds with no carry in, of nothing, their flags written again
+        {"addwfc without carry",
+         "movlw 0x81\nmovwf 0x20,c\nbcf 0xFD8,0,c\nmovlw 0\naddwfc 0x20,f,c\naddlw 0x80\n"
+         "movlw 0x7F\nmovwf 0x21,c\nbcf 0xFD8,0,c\nmovlw 1\naddwfc 0x21,f,c\n",
+         {{0x20, 0x81}, {0x21, 0x80}}, 1, 0x1A},
+        {"add and subtract of nothing for the carry",
+         "movlw 0x40\nmovwf 0x22,c\nclrf 0x23,c\nmovlw 0\naddwf 0x22,f,c\naddwfc 0x23,f,c\nsubwf 0x22,f,c\n"
+         "addwfc 0x23,f,c\n",
+         {{0x22, 0x40}, {0x23, 1}}, 0, 0},
+        // STATUS through bank 15: the carry set, the flags read
+        {"STATUS banked",
+         "clrf 0x20,c\nmovlw 0x80\nmovwf 0x21,c\nmovlb 15\nbcf 0xFD8,0,c\nbsf 0xD8,0,b\nmovlw 0\naddwfc 0x20,f,c\n"
+         "addwf 0x21,f,c\nmovf 0xD8,w,b\nmovwf 0x22,c\naddlw 1\n",
+         {{0x20, 1}, {0x21, 0x80}, {0x22, 0x10}}, 0x11, 0},
     };
     return all;
 }

@@ -185,6 +185,16 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "lfsr 2,0x40\nmovlw 0xFF\nmovwf 0xDB,c\nmovlw 0\nmovwf 0xDB,c\n",
         "movlw 7\ncall S,1\nmovwf 0x22,c\nsleep\nS: movlw 9\nreturn 1\n",
         "call S\nmovwf 0x20,c\nsleep\nS: movlw 63\ndaw\nreturn\n",
+        // the arms of a test joined; a test over a retlw
+        "btfsc 0x20,0,c\ngoto L1\nbcf 0x21,1,c\nbra L2\nL1: bsf 0x21,1,c\nL2:\n",
+        "btfss 0x20,3,c\ngoto L1\nmovlw 5\ngoto L2\nL1: movlw 6\nL2: movwf 0x21,c\n",
+        "btfsc 0x20,1,c\ngoto L1\nswapf 0x21,f,c\ngoto L2\nL1: setf 0x21,c\nL2:\n",
+        "btfsc 0x20,2,c\ngoto L1\nlfsr 0,0x21\ngoto L2\nL1: lfsr 0,0x22\nL2: incf 0xFEE,f,c\n",
+        "call S\nmovwf 0x21,c\nsleep\nS: btfsc 0x20,0,c\ngoto L\nretlw 1\nL: retlw 2\n",
+        // adds of nothing or without carry in
+        "bcf 0xFD8,0,c\nmovlw 0\naddwfc 0x20,f,c\naddlw 1\n",
+        "movf 0x21,w,c\nbcf 0xFD8,0,c\naddwfc 0x20,f,c\n",
+        "movlw 0\naddwf 0x20,f,c\naddwfc 0x21,f,c\nsubwf 0x22,f,c\naddwfc 0x23,f,c\n",
         // lines the optimizer must leave as they are, also when unreachable
         "movlw 5\t;#\nmovlw 5\t;#\nmovwf 0x20,c\n",
         "movlw 5\nmovf 0xFD8,w,c\t;volsfr\nmovwf 0x20,c\n",
