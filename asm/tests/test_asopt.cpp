@@ -304,6 +304,9 @@ TEST_F(AsOpt, TailRules)
          "\tglobal fn,g\nfn:\n\tbtfsc 22h,0,c\n\tincf 20h,f,c\n\tclrf 21h,c\n\tgoto L\ng:\n\tmovwf 23h,c\n"
          "\tincf 20h,f,c\n\tclrf 21h,c\nL:\n\tsleep\n",
          "fn:; btfsc 34,0,c; incf 32,f,c; clrf 33,c; goto L; g:; movwf 35,c; incf 32,f,c; clrf 33,c; L:; sleep"},
+        {"tail with a protected line",
+         "\tglobal fn,g\nfn:\n\tincf 20h,f,c ;#\n\tgoto L\ng:\n\tmovwf 23h,c\n\tincf 20h,f,c\nL:\n\tsleep\n",
+         "fn:; incf 32,f,c; goto L; g:; movwf 35,c; incf 32,f,c; L:; sleep"},
         {"tail with a call",
          "\tglobal fn,g,s\nfn:\n\tcall s\n\tgoto L\ng:\n\tmovwf 23h,c\n\tcall s\nL:\n\tsleep\ns:\n\treturn\n",
          "fn:; call s; goto L; g:; movwf 35,c; call s; L:; sleep; s:; return"},

@@ -456,6 +456,20 @@ bool enterable(as_node_t *first)
     return true;
 }
 
+// Whether the code from first that a new goto would replace (up to a label,
+// or through the old goto last) holds more than one instruction.
+bool saves_code(as_node_t *first, as_node_t *last)
+{
+    unsigned n = 0;
+    for (as_node_t *x = first; !is_end(x) && !is_label(x) && n < 2; x = x->n_next) {
+        if (opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM))
+            n++;
+        if (x == last)
+            break;
+    }
+    return n >= 2;
+}
+
 bool equal_goto_tails(as_node_t *g)
 {
     if (opt_state.codecov || !symbol_operand(g))
@@ -473,7 +487,7 @@ bool equal_goto_tails(as_node_t *g)
             if (!entry_live(e, g))
                 continue;
             const tail_t t = equal_tails(g, true, e.node, true);
-            if (!t.count || t.first_b->op_type == TK_GOTO || opt_afterSkip(t.first_a))
+            if (!t.count || t.first_b->op_type == TK_GOTO || opt_afterSkip(t.first_a) || !saves_code(t.first_a, g))
                 continue;
             as_node_t *before = direct_before(t.first_a);
             if (before && before->op_type == TK_GOTO && opt_target(before) &&
