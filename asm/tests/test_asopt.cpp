@@ -332,6 +332,14 @@ TEST_F(AsOpt, TailRules)
         SetUp();
         EXPECT_EQ(optimize(std::string(head) + c.body, false), c.after);
     }
+    // the program's own PL1 stays its own
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize(std::string(head) +
+                           "\tglobal fn,g,PL1\nfn:\n\tincf 20h,f,c\n\tgoto L\ng:\n\tmovwf 23h,c\n\tincf 20h,f,c\nL:\n"
+                           "\tgoto PL1\nPL1:\n\tsleep\n",
+                       false),
+              "fn:; goto PL2; g:; movwf 35,c; PL2:; incf 32,f,c; PL1:; sleep");
     // no tails are merged in code-coverage mode
     TearDown();
     SetUp();
