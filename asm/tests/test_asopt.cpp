@@ -319,12 +319,18 @@ TEST_F(AsOpt, TailRules)
          "\tglobal fn,g,h,T\nfn:\n\tmovwf 22h,c\n\tbra $+2\n\tgoto T\ng:\n\tmovwf 23h,c\n"
          "\tbra $+2\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
          "fn:; movwf 34,c; bra $+2; goto T; g:; movwf 35,c; bra $+2; goto T; h:; nop; T:; sleep"},
-        // a return begins the equal code: only the part after the label
-        // joins, at the later goto
-        {"equal gotos behind labels",
-         "\tglobal fn,g,h,T,L1,L2\nfn:\n\tmovlw 1\n\treturn\nL1:\n\tincf 20h,f,c\n\tgoto T\ng:\n\tmovlw 2\n\treturn\n"
+        // equal code up to a transfer before a label
+        {"equal gotos after a return",
+         "\tglobal fn,g,h,T,L1,L2\nfn:\n\tmovlw 1\n\treturn\nL1:\n\tincf 20h,f,c\n\tgoto T\ng:\n\tmovlw 1\n\treturn\n"
          "L2:\n\tincf 20h,f,c\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
-         "fn:; movlw 1; return; L1:; goto L2; g:; movlw 2; return; L2:; incf 32,f,c; goto T; h:; nop; T:; sleep"},
+         "fn:; movlw 1; return; L1:; goto L2; g:; movlw 1; return; L2:; incf 32,f,c; goto T; h:; nop; T:; sleep"},
+        // a jump before the label would replace no more than the incf: only
+        // the part after the label joins, at the later goto
+        {"equal gotos behind labels",
+         "\tglobal fn,g,h,T,L1,L2\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\nL1:\n\tclrf 21h,c\n\tgoto T\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\nL2:\n\tclrf 21h,c\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
+         "fn:; movwf 34,c; incf 32,f,c; L1:; goto L2; g:; movwf 35,c; incf 32,f,c; L2:; clrf 33,c; goto T; h:; nop; "
+         "T:; sleep"},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.name);

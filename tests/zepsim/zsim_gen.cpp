@@ -365,19 +365,23 @@ void flow_pattern(gen_t *g)
         put_label(g, join);
         return;
     }
-    case 3: { // two equal gotos behind labels, after equal gotos
+    case 3: { // two equal gotos behind labels, one instruction before them
         const std::string c = new_label(g), d = new_label(g), join = new_label(g), target = new_label(g);
+        const size_t at = g->out.size();
+        straight(g);
+        const std::string one = g->out.substr(at);
+        g->out.resize(at);
         line(g, "%s\t%s", br[pick(g, 4)], c.c_str());
         line(g, "%s\t%s", br[pick(g, 4)], d.c_str());
         line(g, "goto\t%s", join.c_str());
-        put_label(g, c);
-        g->out += x;
-        line(g, "goto\t%s", target.c_str());
-        put_label(g, new_label(g));
-        line(g, "goto\t%s", join.c_str());
-        put_label(g, d);
-        g->out += x;
-        line(g, "goto\t%s", target.c_str());
+        for (const std::string &entry : {c, d}) {
+            put_label(g, entry);
+            straight(g);
+            g->out += one;
+            put_label(g, new_label(g));
+            g->out += x;
+            line(g, "goto\t%s", target.c_str());
+        }
         put_label(g, join);
         straight(g);
         put_label(g, target);

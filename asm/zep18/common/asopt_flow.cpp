@@ -324,12 +324,24 @@ as_node_t *back(as_node_t *n, bool labels)
     return x;
 }
 
+// Longer equal runs join piece by piece over the passes. A run also ends
+// after an unconditional transfer: nothing falls through it into the rest,
+// and the code before it is a tail of its own; runs of equal jumps would
+// else be walked once for each of them.
+constexpr unsigned MAX_TAIL = 32;
+
+bool ends_run(as_node_t *n)
+{
+    return is_transfer(n) && !opt_afterSkip(n);
+}
+
 tail_t equal_tails(as_node_t *a, bool labels_a, as_node_t *b, bool labels_b)
 {
     tail_t t;
     as_node_t *x = back(a, labels_a), *y = back(b, labels_b);
     // neither run may reach the other's jump, so the two never overlap
-    while (x && y && x != b && y != a && x != y && mergeable(x) && mergeable(y) && opt_sameInstruction(x, y)) {
+    while (t.count < MAX_TAIL && x && y && x != b && y != a && x != y && opt_sameInstruction(x, y) && mergeable(x) &&
+           mergeable(y) && !ends_run(x) && !ends_run(y)) {
         t.count++;
         t.first_a = x;
         t.first_b = y;
@@ -612,8 +624,12 @@ void opt_flow(as_symbol_t *psect)
     loopguard_t local = loopguard_create(500000000);
     loopguard_t *guard = opt_state.guard ? opt_state.guard : &local;
     index_build(pl);
-    for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = flow_resume ? flow_resume : n->n_next) {
+    // a rule that deletes the current node leaves the one before it
+    as_node_t *prev = nullptr;
+    for (as_node_t *n = pl->pl_head.n_next; !is_end(n);
+         n = flow_resume ? flow_resume : n->n_id ? n->n_next : prev->n_next) {
         flow_resume = nullptr;
+        prev = n->n_prev;
         if (!loopguard_step(guard))
             break;
         if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM) || opt_isProtected(n))

@@ -198,6 +198,8 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "clrf 0x22,c\ngoto T\nB: incf 0x26,f,c\nT:\n",
         "movf 0x20,f,c\nbz L2\nbra L1\nS1: movlw 1\nreturn\nL1: incf 0x21,f,c\ngoto T\nS2: movlw 2\nreturn\n"
         "L2: incf 0x21,f,c\ngoto T\nN: incf 0x22,f,c\nT:\n",
+        "movf 0x20,f,c\nbz D\nmovwf 0x24,c\nincf 0x21,f,c\nC: clrf 0x22,c\ngoto T\nD: movwf 0x25,c\nincf 0x21,f,c\n"
+        "E: clrf 0x22,c\ngoto T\nN: incf 0x26,f,c\nT:\n",
         // lines the optimizer must leave as they are, also when unreachable
         "movlw 5\t;#\nmovlw 5\t;#\nmovwf 0x20,c\n",
         "movlw 5\nmovf 0xFD8,w,c\t;volsfr\nmovwf 0x20,c\n",
