@@ -270,6 +270,90 @@ TEST_F(AsOpt, FlowRules)
     }
 }
 
+// The rules over gotos that join equal code, each in a psect that gets the
+// flow pass alone, so that no peephole rule changes the pattern first.
+TEST_F(AsOpt, TailRules)
+{
+    const char *head = "\tpsect text,class=CODE,optim=jump\n";
+    const case_t cases[] = {
+        // both ways of the skip lead where a complementary skip elsewhere leads
+        {"complementary skip",
+         "\tglobal fn,g,M\nfn:\n\tbtfsc 20h,0,c\n\tgoto L\n\tgoto M\ng:\n\tincf 22h,f,c\n\tbtfss 20h,0,c\n\tgoto M\n"
+         "L:\n\tclrf 21h,c\nM:\n\tsleep\n",
+         "fn:; goto PL1; g:; incf 34,f,c; PL1:; btfss 32,0,c; goto M; clrf 33,c; M:; sleep"},
+        {"skip of another bit",
+         "\tglobal fn,g,M\nfn:\n\tbtfsc 20h,0,c\n\tgoto L\n\tgoto M\ng:\n\tincf 22h,f,c\n\tbtfss 20h,1,c\n\tgoto M\n"
+         "L:\n\tclrf 21h,c\nM:\n\tsleep\n",
+         "fn:; btfsc 32,0,c; goto L; goto M; g:; incf 34,f,c; btfss 32,1,c; goto M; L:; clrf 33,c; M:; sleep"},
+        // the interrupt body moves to the goto that leads to it
+        {"interrupt body",
+         "\tglobal fn,h,int_funA,save_x\nfn:\n\tgoto int_funA\nh:\n\tincf 20h,f,c\n\treturn\nint_funA:\n\tincf 21h,f,c\n\tretfie 1\n"
+         "save_x:\n\tclrf 22h,c\n\treturn\n",
+         "fn:; int_funA:; incf 33,f,c; retfie f; h:; incf 32,f,c; return; save_x:; clrf 34,c; return"},
+        {"interrupt body ending after a skip",
+         "\tglobal fn,h,int_funA,save_x\nfn:\n\tgoto int_funA\nh:\n\tincf 20h,f,c\n\treturn\nint_funA:\n\tbtfsc 21h,0,c\n\treturn\n"
+         "save_x:\n\tclrf 22h,c\n\treturn\n",
+         "fn:; goto int_funA; h:; incf 32,f,c; return; int_funA:; btfsc 33,0,c; return; save_x:; clrf 34,c; return"},
+        // the code before the goto is the code before its target
+        // the user's L1 and the optimiser's PL1, also in the jump's text
+        {"tail before the target",
+         "\tglobal fn,g,L1\nfn:\n\tincf 20h,f,c\n\tclrf 21h,c\n\tgoto L1\ng:\n\tmovwf 23h,c\n\tincf 20h,f,c\n\tclrf 21h,c\n"
+         "L1:\n\tsleep\n",
+         "fn:; goto PL1; g:; movwf 35,c; PL1:; incf 32,f,c; clrf 33,c; L1:; sleep"},
+        {"tail after a skip",
+         "\tglobal fn,g\nfn:\n\tbtfsc 22h,0,c\n\tincf 20h,f,c\n\tclrf 21h,c\n\tgoto L\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tclrf 21h,c\nL:\n\tsleep\n",
+         "fn:; btfsc 34,0,c; incf 32,f,c; clrf 33,c; goto L; g:; movwf 35,c; incf 32,f,c; clrf 33,c; L:; sleep"},
+        {"tail with a protected line",
+         "\tglobal fn,g\nfn:\n\tincf 20h,f,c ;#\n\tgoto L\ng:\n\tmovwf 23h,c\n\tincf 20h,f,c\nL:\n\tsleep\n",
+         "fn:; incf 32,f,c; goto L; g:; movwf 35,c; incf 32,f,c; L:; sleep"},
+        {"tail with a call",
+         "\tglobal fn,g,s\nfn:\n\tcall s\n\tgoto L\ng:\n\tmovwf 23h,c\n\tcall s\nL:\n\tsleep\ns:\n\treturn\n",
+         "fn:; call s; goto L; g:; movwf 35,c; call s; L:; sleep; s:; return"},
+        // two equal gotos with equal code before them
+        {"equal gotos",
+         "\tglobal fn,g,h,T\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\n\tclrf 21h,c\n\tgoto T\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tclrf 21h,c\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
+         "fn:; movwf 34,c; goto PL1; g:; movwf 35,c; PL1:; incf 32,f,c; clrf 33,c; goto T; h:; nop; T:; sleep"},
+        {"equal gotos, position-dependent code",
+         "\tglobal fn,g,h,T\nfn:\n\tmovwf 22h,c\n\tbra $+2\n\tgoto T\ng:\n\tmovwf 23h,c\n"
+         "\tbra $+2\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
+         "fn:; movwf 34,c; bra $+2; goto T; g:; movwf 35,c; bra $+2; goto T; h:; nop; T:; sleep"},
+        // equal code up to a transfer before a label
+        {"equal gotos after a return",
+         "\tglobal fn,g,h,T,L1,L2\nfn:\n\tmovlw 1\n\treturn\nL1:\n\tincf 20h,f,c\n\tgoto T\ng:\n\tmovlw 1\n\treturn\n"
+         "L2:\n\tincf 20h,f,c\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
+         "fn:; movlw 1; return; L1:; goto L2; g:; movlw 1; return; L2:; incf 32,f,c; goto T; h:; nop; T:; sleep"},
+        // a jump before the label would replace no more than the incf: only
+        // the part after the label joins, at the later goto
+        {"equal gotos behind labels",
+         "\tglobal fn,g,h,T,L1,L2\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\nL1:\n\tclrf 21h,c\n\tgoto T\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\nL2:\n\tclrf 21h,c\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
+         "fn:; movwf 34,c; incf 32,f,c; L1:; goto L2; g:; movwf 35,c; incf 32,f,c; L2:; clrf 33,c; goto T; h:; nop; "
+         "T:; sleep"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(std::string(head) + c.body, false), c.after);
+    }
+    // the program's own PL1 stays its own
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize(std::string(head) +
+                           "\tglobal fn,g,PL1\nfn:\n\tincf 20h,f,c\n\tgoto L\ng:\n\tmovwf 23h,c\n\tincf 20h,f,c\nL:\n"
+                           "\tgoto PL1\nPL1:\n\tsleep\n",
+                       false),
+              "fn:; goto PL2; g:; movwf 35,c; PL2:; incf 32,f,c; PL1:; sleep");
+    // no tails are merged in code-coverage mode
+    TearDown();
+    SetUp();
+    opt_state.codecov = true;
+    const char *tail = "\tglobal fn,g\nfn:\n\tincf 20h,f,c\n\tgoto L\ng:\n\tmovwf 23h,c\n\tincf 20h,f,c\nL:\n\tsleep\n";
+    EXPECT_EQ(optimize(std::string(head) + tail, false), "fn:; incf 32,f,c; goto L; g:; movwf 35,c; incf 32,f,c; L:; sleep");
+}
+
 TEST_F(AsOpt, BranchReach)
 {
     // bz to a goto: the goto's target replaces it only within reach of

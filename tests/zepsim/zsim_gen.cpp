@@ -367,6 +367,107 @@ void pattern(gen_t *g)
     }
 }
 
+// A few instructions, the same text each time it is put down.
+std::string run(gen_t *g)
+{
+    const size_t at = g->out.size();
+    for (unsigned n = 1 + pick(g, 3); n; n--)
+        simple(g);
+    std::string text = g->out.substr(at);
+    g->out.resize(at);
+    return text;
+}
+
+// Shapes that the flow pass merges or moves: equal code before a goto and
+// before its target or another equal goto (also behind labels), a skip and
+// goto pair that a complementary pair elsewhere leads to the same place, and
+// an interrupt body behind a transfer. Every branch goes forward.
+void flow_pattern(gen_t *g)
+{
+    static const char *const br[] = {"bz", "bnz", "bc", "bn"};
+    const std::string x = run(g);
+    switch (pick(g, 5)) {
+    case 0: { // before the goto and before its target
+        const std::string other = new_label(g), target = new_label(g);
+        line(g, "%s\t%s", br[pick(g, 4)], other.c_str());
+        g->out += x;
+        line(g, "goto\t%s", target.c_str());
+        put_label(g, other);
+        straight(g);
+        g->out += x;
+        put_label(g, target);
+        return;
+    }
+    case 1: { // before two gotos to one label
+        const std::string other = new_label(g), target = new_label(g);
+        line(g, "%s\t%s", br[pick(g, 4)], other.c_str());
+        straight(g);
+        g->out += x;
+        line(g, "goto\t%s", target.c_str());
+        put_label(g, other);
+        straight(g);
+        if (pick(g, 2))
+            put_label(g, new_label(g));
+        g->out += x;
+        line(g, "goto\t%s", target.c_str());
+        put_label(g, target);
+        return;
+    }
+    case 2: { // complementary skips
+        const std::string pair = new_label(g), set = new_label(g), join = new_label(g);
+        const unsigned a = data_reg(g), b = pick(g, 8);
+        const bool clear = pick(g, 2);
+        line(g, "%s\t%s", br[pick(g, 4)], pair.c_str());
+        line(g, "%s\t0x%X,%u,c", clear ? "btfsc" : "btfss", a, b);
+        line(g, "goto\t%s", set.c_str());
+        line(g, "goto\t%s", join.c_str());
+        put_label(g, pair);
+        g->out += x;
+        line(g, "%s\t0x%X,%u,c", clear ? "btfss" : "btfsc", a, b);
+        line(g, "goto\t%s", join.c_str());
+        put_label(g, set);
+        straight(g);
+        put_label(g, join);
+        return;
+    }
+    case 3: { // two equal gotos behind labels, one instruction before them
+        const std::string c = new_label(g), d = new_label(g), join = new_label(g), target = new_label(g);
+        const size_t at = g->out.size();
+        straight(g);
+        const std::string one = g->out.substr(at);
+        g->out.resize(at);
+        line(g, "%s\t%s", br[pick(g, 4)], c.c_str());
+        line(g, "%s\t%s", br[pick(g, 4)], d.c_str());
+        line(g, "goto\t%s", join.c_str());
+        for (const std::string &entry : {c, d}) {
+            put_label(g, entry);
+            straight(g);
+            g->out += one;
+            put_label(g, new_label(g));
+            g->out += x;
+            line(g, "goto\t%s", target.c_str());
+        }
+        put_label(g, join);
+        straight(g);
+        put_label(g, target);
+        return;
+    }
+    default: { // a goto to an interrupt body
+        const std::string body = "int_fun" + new_label(g), save = "save" + new_label(g), join = new_label(g);
+        line(g, "goto\t%s", body.c_str());
+        put_label(g, new_label(g));
+        line(g, "goto\t%s", join.c_str());
+        put_label(g, body);
+        g->out += x;
+        line(g, "goto\t%s", join.c_str());
+        put_label(g, save);
+        straight(g);
+        put_label(g, join);
+        return;
+    }
+    }
+}
+
 void block(gen_t *g, unsigned depth, unsigned from_sub, unsigned items)
 {
     for (; items; items--) {
@@ -374,7 +475,7 @@ void block(gen_t *g, unsigned depth, unsigned from_sub, unsigned items)
         if (k < 40)
             straight(g);
         else if (k < 50)
-            pattern(g);
+            k < 46 ? pattern(g) : flow_pattern(g);
         else if (k < 64)
             skip(g);
         else if (k < 76)

@@ -126,10 +126,12 @@ void value_text(std::string &s, const as_value_t *v, int depth)
             }
             return;
         }
-        if (sym && sym->s_anon)
-            s += "L" + std::to_string(sym->s_anon);
-        else if (sym && sym->s_name)
+        // an optimiser label has a number too, but its name differs from
+        // the anonymous labels' "L" names
+        if (sym && sym->s_name)
             s += sym->s_name;
+        else if (sym && sym->s_anon)
+            s += "L" + std::to_string(sym->s_anon);
         if (v->v_offs) {
             s += "+";
             append_number(s, v->v_offs);
@@ -366,10 +368,10 @@ bool instruction_text(std::string &s, const as_node_t *n, int mode)
             return true;
         if (mode == ASMTEXT_OUTPUT && sym->s_uses == 1)
             return true;
-        if (sym->s_anon)
-            s += "L" + std::to_string(sym->s_anon) + ":";
-        else
+        if (sym->s_name)
             s += std::string(sym->s_name) + ":";
+        else
+            s += "L" + std::to_string(sym->s_anon) + ":";
         if (mode == ASMTEXT_TRACE)
             s += "\t\t;refcnt " + std::to_string(sym->s_uses);
         if (mode == ASMTEXT_BARE)

@@ -1007,8 +1007,15 @@ as_node_t *opt_newReturn()
 
 as_node_t *opt_newLabel()
 {
-    const uint32_t k = ++opt_state.label_counter;
-    as_symbol_t *s = sym_lookup(strcache_printf("PL%u", k & 0xFFFF));
+    // a name the program already has (its own, or an earlier label's once
+    // the 16-bit numbers run out) would take over that symbol
+    uint32_t k;
+    const char *name;
+    do {
+        k = ++opt_state.label_counter;
+        name = strcache_printf("PL%u", k > 0xFFFF ? k : k & 0xFFFF);
+    } while (sym_find(name));
+    as_symbol_t *s = sym_lookup(name);
     s->s_flags = (s->s_flags & ~(AS_SYM_UNDEF | AS_SYM_EXTERN)) | AS_SYM_GLOBAL;
     s->s_uses = 32767;
     s->s_anon = static_cast<uint16_t>(k);

@@ -1,6 +1,9 @@
 // The flow pass over jumps, skips and returns of one code psect, and the
 // common-code hoist in front of conditional branches.
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "asexpr.h"
 #include "asnode.h"
@@ -189,7 +192,346 @@ bool branch_rule(as_symbol_t *psect, as_node_t *b)
     return true;
 }
 
-bool goto_rules(as_node_t *g)
+// Where the walk of the flow pass goes on after a rule that replaced or
+// moved the current node; null for the node after it.
+as_node_t *flow_resume;
+
+bool is_label(const as_node_t *n)
+{
+    return n && (n->op_type == TK_NAME || n->op_type == TK_INTEGER);
+}
+
+bool label_named(const as_node_t *n, const char *prefix)
+{
+    return n && n->op_type == TK_NAME && n->n_sym && n->n_sym->s_name &&
+           strncmp(n->n_sym->s_name, prefix, strlen(prefix)) == 0;
+}
+
+// The node directly before n (unassembled ones passed over); null at the
+// list's head.
+as_node_t *direct_before(as_node_t *n)
+{
+    as_node_t *x = n->n_prev;
+    while (x && x->op_type && (x->n_flags & AS_NODE_NOASM))
+        x = x->n_prev;
+    return x && x->op_type ? x : nullptr;
+}
+
+// An unconditional transfer: nothing falls through it.
+bool is_transfer(const as_node_t *n)
+{
+    return n && (n->op_type == TK_GOTO || n->op_type == TK_BRA || is_return(n));
+}
+
+// The label directly before n, or a new one put there.
+as_node_t *label_at(as_node_t *n)
+{
+    as_node_t *p = direct_before(n);
+    if (p && p->op_type == TK_NAME && p->n_sym)
+        return p;
+    as_node_t *label = opt_newLabel();
+    node_link_after(n->n_prev, label);
+    return label;
+}
+
+// Gotos of the psect by target symbol, so that equal gotos are found
+// without a walk over the psect for each: those of the start of the pass in
+// list order with their positions, and those the pass made or retargeted.
+// An entry is stale once its node was freed (a reused node has a new id) or
+// retargeted. A goto looks at a bounded number of entries.
+struct goto_entry_t {
+    as_node_t *node;
+    uint32_t id;
+    uint32_t pos;
+};
+struct goto_list_t {
+    std::vector<goto_entry_t> built, added;
+};
+std::map<const as_symbol_t *, goto_list_t> goto_index;
+std::map<const as_node_t *, goto_entry_t> goto_pos; // the built entries by node
+constexpr unsigned INDEX_LOOKS = 32;
+
+void index_add(as_node_t *g, uint32_t pos = 0)
+{
+    if (g->op_type != TK_GOTO || !symbol_operand(g))
+        return;
+    goto_list_t &l = goto_index[g->n_op1.o_value.v_sym];
+    (pos ? l.built : l.added).push_back({g, g->n_id, pos});
+    if (pos)
+        goto_pos[g] = l.built.back();
+}
+
+void index_build(as_psectlist_t *pl)
+{
+    goto_index.clear();
+    goto_pos.clear();
+    uint32_t pos = 0;
+    for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next)
+        index_add(n, ++pos);
+}
+
+bool entry_live(const goto_entry_t &e, const as_node_t *g)
+{
+    return e.node != g && e.node->n_id == e.id && opt_sameInstruction(e.node, g);
+}
+
+bool position_dependent(const as_value_t *v)
+{
+    if (!v)
+        return false;
+    if (v->v_rtype == OBJ_CMPLX_LOCCTR || v->v_rtype == OBJ_CMPLX_TFWD || v->v_rtype == OBJ_CMPLX_TBACK)
+        return true;
+    return position_dependent(v->v_left) || position_dependent(v->v_right);
+}
+
+// Whether an instruction may stand in a merged tail: none that makes a
+// return address or reads or writes the program counter, and none whose
+// operand depends on where it stands.
+bool mergeable(const as_node_t *n)
+{
+    switch (n->op_type) {
+    case TK_CALL: case TK_RCALL: case TK_CALLW: case TK_PUSHPOP:
+        return false;
+    default:
+        break;
+    }
+    if (opt_isProtected(n) || !opt_isInstruction(n))
+        return false;
+    for (const as_operand_t *o : {&n->n_op1, &n->n_op2}) {
+        if (!o->o_kind)
+            continue;
+        if (position_dependent(&o->o_value))
+            return false;
+        if ((o->o_kind & 0xFF) == AS_OPND_FILE && (sfr_isPcl(o) || sfr_isTos(o)))
+            return false;
+    }
+    return true;
+}
+
+// Two runs of equal instructions ending before the nodes a and b, walked
+// backwards; labels are passed over on a side whose flag is set, else they
+// end the run. first_a and first_b are the earliest matched nodes.
+struct tail_t {
+    unsigned count = 0;
+    as_node_t *first_a = nullptr, *first_b = nullptr;
+};
+
+as_node_t *back(as_node_t *n, bool labels)
+{
+    as_node_t *x = direct_before(n);
+    while (labels && is_label(x))
+        x = direct_before(x);
+    return x;
+}
+
+// Longer equal runs join piece by piece over the passes. A run also ends
+// after an unconditional transfer: nothing falls through it into the rest,
+// and the code before it is a tail of its own; runs of equal jumps would
+// else be walked once for each of them.
+constexpr unsigned MAX_TAIL = 32;
+
+bool ends_run(as_node_t *n)
+{
+    return is_transfer(n) && !opt_afterSkip(n);
+}
+
+tail_t equal_tails(as_node_t *a, bool labels_a, as_node_t *b, bool labels_b)
+{
+    tail_t t;
+    as_node_t *x = back(a, labels_a), *y = back(b, labels_b);
+    // neither run may reach the other's jump, so the two never overlap
+    while (t.count < MAX_TAIL && x && y && x != b && y != a && x != y && opt_sameInstruction(x, y) && mergeable(x) &&
+           mergeable(y) && !ends_run(x) && !ends_run(y)) {
+        t.count++;
+        t.first_a = x;
+        t.first_b = y;
+        x = back(x, labels_a);
+        y = back(y, labels_b);
+    }
+    return t;
+}
+
+// Replaces the code from first to the old jump last by a jump to label: it
+// is deleted up to the first label on the way, and when that is none, what
+// follows up to the next label too. The walk goes on after the new goto.
+as_node_t *jump_instead(as_node_t *first, as_node_t *last, as_node_t *label)
+{
+    as_node_t *g = opt_newGoto(label);
+    node_link_after(first->n_prev, g);
+    for (as_node_t *x = first, *next; !is_end(x); x = next) {
+        next = x->n_next;
+        const bool end = x == last;
+        if (is_label(x))
+            break;
+        if (!opt_isProtected(x) && !(x->n_flags & AS_NODE_NOASM))
+            opt_delete(x);
+        if (end) {
+            dead_code_after(g);
+            break;
+        }
+    }
+    index_add(g);
+    opt_state.changed = true;
+    return g->n_next;
+}
+
+// F10: a skip and a goto that reach, both ways, what a complementary skip
+// and goto elsewhere reach: the goto goes to that skip instead.
+bool complementary_skip(as_symbol_t *psect, as_node_t *g, as_node_t *l)
+{
+    as_node_t *p = direct_before(g);
+    as_node_t *gm = direct(g);
+    if (!p || p->op_type != TK_BTFSX || !free_node(p) || opt_isVolatile(p) || opt_afterSkip(p) || !gm ||
+        gm->op_type != TK_GOTO || !l || l->n_psect != psect)
+        return false;
+    as_node_t *m = symbol_operand(gm) ? opt_target(gm) : nullptr;
+    as_node_t *gm2 = direct_before(l);
+    if (!m || !gm2 || gm2->op_type != TK_GOTO || !symbol_operand(gm2) || gm2 == gm)
+        return false;
+    as_node_t *m2 = opt_target(gm2);
+    // both lead to the very same instruction
+    if (!m2 || !first_at(m) || first_at(m) != first_at(m2))
+        return false;
+    as_node_t *q = direct_before(gm2);
+    if (!q || q->op_type != TK_BTFSX || (p->n_subop ^ q->n_subop) != 0x1000 || p->n_dest != q->n_dest ||
+        opt_isVolatile(q) || opt_afterSkip(q) || !opt_operandsEqual(&p->n_op1, &q->n_op1, true) ||
+        !opt_operandsEqual(&p->n_op2, &q->n_op2, false))
+        return false;
+    opt_retarget(g, label_at(q));
+    index_add(g);
+    opt_delete(p);
+    opt_state.changed = true;
+    return true;
+}
+
+// F11: the body of an interrupt function moves to the goto that leads to it.
+bool interrupt_body(as_symbol_t *psect, as_node_t *g, as_node_t *l)
+{
+    if (!l || l->n_psect != psect)
+        return false;
+    as_node_t *b = back(l, true);
+    if (!is_transfer(b) || b == g || opt_afterSkip(b))
+        return false;
+    as_node_t *first = direct(b);
+    as_node_t *fun = label_named(first, "int_fun") ? first : (first ? direct(first) : nullptr);
+    if (!is_label(first) || !label_named(fun, "int_fun"))
+        return false;
+    as_node_t *s = nullptr;
+    for (as_node_t *x = fun->n_next; !is_end(x); x = x->n_next) {
+        if (x == g || opt_isProtected(x) || x->op_type == TK_ORG)
+            return false;
+        as_node_t *p = direct_before(x);
+        if (label_named(x, "save") && p && (p->op_type == TK_GOTO || is_return(p)) && !opt_afterSkip(p)) {
+            s = x;
+            break;
+        }
+    }
+    if (!s || direct_before(s) == g)
+        return false;
+    as_node_t *last = s->n_prev;
+    // unlink first..last, and link the run in after the goto
+    first->n_prev->n_next = s;
+    s->n_prev = first->n_prev;
+    last->n_next = g->n_next;
+    g->n_next->n_prev = last;
+    g->n_next = first;
+    first->n_prev = g;
+    flow_resume = first;
+    opt_delete(g);
+    return true;
+}
+
+// F12: the code before a goto equals the code before its target: the goto
+// jumps to the start of that code instead.
+bool tail_before_target(as_symbol_t *psect, as_node_t *g, as_node_t *l)
+{
+    if (opt_state.codecov || !l || l->n_psect != psect)
+        return false;
+    const tail_t t = equal_tails(g, false, l, true);
+    if (!t.count || opt_afterSkip(t.first_a))
+        return false;
+    as_node_t *label = label_at(t.first_b);
+    flow_resume = jump_instead(t.first_a, g, label);
+    return true;
+}
+
+// F13 and F14: two equal gotos with equal code before them; the code before
+// one of them becomes a jump to the other's.
+bool enterable(as_node_t *first)
+{
+    for (as_node_t *x = direct_before(first); x; x = direct_before(x)) {
+        if (is_label(x))
+            return true;
+        if (is_transfer(x))
+            return opt_afterSkip(x);
+    }
+    return true;
+}
+
+// Whether the code from first that a new goto would replace (up to a label,
+// or through the old goto last) holds more than one instruction.
+bool saves_code(as_node_t *first, as_node_t *last)
+{
+    unsigned n = 0;
+    for (as_node_t *x = first; !is_end(x) && !is_label(x) && n < 2; x = x->n_next) {
+        if (opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM))
+            n++;
+        if (x == last)
+            break;
+    }
+    return n >= 2;
+}
+
+bool equal_goto_tails(as_node_t *g)
+{
+    if (opt_state.codecov || !symbol_operand(g))
+        return false;
+    auto it = goto_index.find(g->n_op1.o_value.v_sym);
+    if (it == goto_index.end())
+        return false;
+    // the rules return as soon as they add to the index
+    const std::vector<goto_entry_t> &built = it->second.built, &added = it->second.added;
+    // F13: labels passed over on both sides
+    unsigned looks = 0;
+    for (const std::vector<goto_entry_t> *v : {&built, &added})
+        for (size_t i = 0; i < v->size() && looks < 2 * INDEX_LOOKS; i++, looks++) {
+            const goto_entry_t &e = (*v)[i];
+            if (!entry_live(e, g))
+                continue;
+            const tail_t t = equal_tails(g, true, e.node, true);
+            if (!t.count || t.first_b->op_type == TK_GOTO || opt_afterSkip(t.first_a) || !saves_code(t.first_a, g))
+                continue;
+            as_node_t *before = direct_before(t.first_a);
+            if (before && before->op_type == TK_GOTO && opt_target(before) &&
+                first_at(opt_target(before)) == t.first_b)
+                continue;
+            if (t.first_a->op_type == TK_RETURN ||
+                (t.first_a->op_type == TK_RETLW && !t.first_a->n_op1.o_value.v_sym))
+                continue;
+            flow_resume = jump_instead(t.first_a, g, label_at(t.first_b));
+            return true;
+        }
+    // F14: labels end the runs; only a later goto, and both runs reachable
+    auto own = goto_pos.find(g);
+    if (own == goto_pos.end() || own->second.id != g->n_id)
+        return false;
+    const uint32_t pos = own->second.pos;
+    auto later = std::upper_bound(built.begin(), built.end(), pos,
+                                  [](uint32_t p, const goto_entry_t &e) { return p < e.pos; });
+    for (unsigned n = 0; later != built.end() && n < INDEX_LOOKS; ++later, n++) {
+        const goto_entry_t &e = *later;
+        if (!entry_live(e, g))
+            continue;
+        const tail_t t = equal_tails(g, false, e.node, false);
+        if (!t.count || opt_afterSkip(t.first_a) || !enterable(t.first_a) || !enterable(t.first_b))
+            continue;
+        flow_resume = jump_instead(t.first_a, g, label_at(t.first_b));
+        return true;
+    }
+    return false;
+}
+
+bool goto_rules(as_symbol_t *psect, as_node_t *g)
 {
     const bool after_skip = opt_afterSkip(g);
     as_node_t *l = opt_target(g);
@@ -209,6 +551,7 @@ bool goto_rules(as_node_t *g)
             head = head->n_prev;
         if (head != l && g->n_prev != head) {
             opt_retarget(g, head);
+            index_add(g);
             opt_state.changed = true;
             return true;
         }
@@ -247,9 +590,14 @@ bool goto_rules(as_node_t *g)
             g->n_op1.o_value = at->n_op1.o_value;
         }
         opt_state.changed = true;
+        index_add(g);
         return true;
     }
-    return false;
+    if (complementary_skip(psect, g, l))
+        return true;
+    if (after_skip)
+        return false;
+    return interrupt_body(psect, g, l) || tail_before_target(psect, g, l) || equal_goto_tails(g);
 }
 
 } // namespace
@@ -275,7 +623,13 @@ void opt_flow(as_symbol_t *psect)
     psect_build_refs(psect);
     loopguard_t local = loopguard_create(500000000);
     loopguard_t *guard = opt_state.guard ? opt_state.guard : &local;
-    for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next) {
+    index_build(pl);
+    // a rule that deletes the current node leaves the one before it
+    as_node_t *prev = nullptr;
+    for (as_node_t *n = pl->pl_head.n_next; !is_end(n);
+         n = flow_resume ? flow_resume : n->n_id ? n->n_next : prev->n_next) {
+        flow_resume = nullptr;
+        prev = n->n_prev;
         if (!loopguard_step(guard))
             break;
         if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM) || opt_isProtected(n))
@@ -294,7 +648,7 @@ void opt_flow(as_symbol_t *psect)
         case TK_GOTO:
             if (!opt_afterSkip(n))
                 dead_code_after(n);
-            goto_rules(n);
+            goto_rules(psect, n);
             break;
         default:
             break;

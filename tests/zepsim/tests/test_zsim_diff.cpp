@@ -195,6 +195,21 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "bcf 0xFD8,0,c\nmovlw 0\naddwfc 0x20,f,c\naddlw 1\n",
         "movf 0x21,w,c\nbcf 0xFD8,0,c\naddwfc 0x20,f,c\n",
         "movlw 0\naddwf 0x20,f,c\naddwfc 0x21,f,c\nsubwf 0x22,f,c\naddwfc 0x23,f,c\n",
+        // a skip and goto pair that joins a complementary pair elsewhere
+        "clrf 0x23,c\nbra N\nA: btfsc 0x20,0,c\ngoto L\ngoto M\nN: btfss 0x20,0,c\ngoto M\nL: incf 0x21,f,c\n"
+        "M: incf 0x23,f,c\nbtfss 0x23,1,c\nbra A\n",
+        // an interrupt body moved to the goto that leads to it
+        "clrf 0x21,c\ngoto int_fun1\nR: return\nint_fun1: incf 0x21,f,c\nincf 0x22,f,c\ngoto E\n"
+        "save_1: incf 0x23,f,c\nE:\n",
+        // equal code before a goto and before its target
+        "movf 0x20,f,c\nbz A\nincf 0x21,f,c\nclrf 0x22,c\ngoto L\nA: movwf 0x23,c\nincf 0x21,f,c\nclrf 0x22,c\nL:\n",
+        // equal code before two equal gotos, with and without labels in it
+        "movf 0x20,f,c\nbz A\nmovwf 0x24,c\nincf 0x21,f,c\nclrf 0x22,c\ngoto T\nA: movwf 0x25,c\nincf 0x21,f,c\n"
+        "clrf 0x22,c\ngoto T\nB: incf 0x26,f,c\nT:\n",
+        "movf 0x20,f,c\nbz L2\nbra L1\nS1: movlw 1\nreturn\nL1: incf 0x21,f,c\ngoto T\nS2: movlw 2\nreturn\n"
+        "L2: incf 0x21,f,c\ngoto T\nN: incf 0x22,f,c\nT:\n",
+        "movf 0x20,f,c\nbz D\nmovwf 0x24,c\nincf 0x21,f,c\nC: clrf 0x22,c\ngoto T\nD: movwf 0x25,c\nincf 0x21,f,c\n"
+        "E: clrf 0x22,c\ngoto T\nN: incf 0x26,f,c\nT:\n",
         // lines the optimizer must leave as they are, also when unreachable
         "movlw 5\t;#\nmovlw 5\t;#\nmovwf 0x20,c\n",
         "movlw 5\nmovf 0xFD8,w,c\t;volsfr\nmovwf 0x20,c\n",
