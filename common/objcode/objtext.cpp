@@ -40,7 +40,9 @@ void free_placements(objtext_t *text)
 
 const objtext_reloc_t *covering_at(const objtext_t *text, uint32_t index)
 {
-    return static_cast<const objtext_reloc_t *>(vec_elementAt(text->covering, index));
+    // index is always below the size: read the array directly, as this is
+    // asked several times for every relocation
+    return static_cast<const objtext_reloc_t *>(text->covering->data[index]);
 }
 
 // The number of covering placements that start at or before offset.
