@@ -34,11 +34,12 @@ constexpr uint32_t AS_OPND_CODE = 3;
 constexpr uint32_t AS_OPND_BIT = 4;
 constexpr uint32_t AS_OPND_INDEXED = 0x8000;
 
+// Kept small, as every node holds two: the narrow fields share one word.
 struct as_operand_t {
-    uint32_t o_kind;
-    uint32_t o_access; // 276 banked, 277 access bank, else 0
-    as_value_t o_value;
+    uint16_t o_kind;
+    uint16_t o_access; // 276 banked, 277 access bank, else 0
     uint32_t o_flags;
+    as_value_t o_value;
 };
 
 struct as_dataitem_t {
@@ -62,25 +63,32 @@ constexpr uint32_t AS_NODE_CANNOTATED = 0x20;
 constexpr uint32_t AS_NODE_NOOPT = 0x40;
 constexpr uint32_t AS_NODE_INDEXED = 0x8000;
 
+// A source line costs about one node, so the narrow fields sit together
+// and the number of an ORG or ALIGN node shares its word with that of a
+// numeric label.
 struct as_node_t {
     uint32_t op_type; // statement token; NAME for a label; 0 only in an end node
     // Work fields of the optimiser and the encoder, cleared at creation.
     uint32_t n_size;
     uint32_t n_work;
-    uint32_t n_dest;    // 354 w or 311 f, else 0
-    uint32_t n_access;  // 276 or 277, else 0
+    uint16_t n_dest;    // 354 w or 311 f, else 0
+    uint16_t n_access;  // 276 or 277, else 0
     uint32_t n_callstack;
+    uint16_t n_subop;
+    uint8_t n_dbgsrc; // 1 C, 2 assembly
     uint64_t n_work2;
     const char *n_file; // interned
     uint64_t n_line;
     const char *n_cfile;
     uint64_t n_cline;
-    uint64_t n_arg; // ORG address, ALIGN boundary
+    union {
+        uint64_t n_arg;    // ORG address, ALIGN boundary
+        uint64_t n_labnum; // numeric temporary label
+    };
     as_operand_t n_op1;
     as_operand_t n_op2;
     as_symbol_t *n_sym;  // a label node's symbol
     const char *n_text;  // MESSG/ERROR/WARN/INCLUDE/TITLE/SUBTITLE text
-    uint64_t n_labnum;   // numeric temporary label
     as_dataitem_t *n_data;
     std::vector<const char *> *op_comment; // absent or non-empty
     const char *n_comment;
@@ -88,13 +96,11 @@ struct as_node_t {
     as_node_t *n_prev; // also chains free nodes
     as_symbol_t *n_psect;
     uint32_t n_addr;
-    uint16_t n_subop;
     uint32_t n_flags;
     as_listline_t *n_listline;
     std::vector<as_node_t *> *n_refs;
     as_macro_t *n_macro;
     uint32_t n_id;     // from 1; 0 on the free list
-    uint32_t n_dbgsrc; // 1 C, 2 assembly
 };
 
 struct as_psectlist_t {

@@ -1,5 +1,6 @@
 #include "hexdata.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -78,12 +79,47 @@ void *slab_alloc(slab_t &slab, freecache_t *pool)
 
 // ---- row directory -------------------------------------------------------
 
+// A page of the directory holds only as many row pointers as its highest
+// row needs (from 16, doubling up to page_size), its capacity in the word
+// before them: an image of a few rows, such as the text of a small psect,
+// then costs a few hundred bytes rather than a 32 KiB page.
+constexpr uint32_t page_first_cap = 16;
+
+uint32_t page_cap(void **page)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(page[-1]));
+}
+
+void page_free(void **page)
+{
+    if (page)
+        free(page - 1);
+}
+
+// The page, grown (or made) to hold index i.
+void **page_fit(void **page, uint32_t i)
+{
+    const uint32_t cap = page ? page_cap(page) : 0;
+    if (i < cap)
+        return page;
+    uint32_t want = cap ? cap : page_first_cap;
+    while (want <= i)
+        want *= 2;
+    auto **grown = static_cast<void **>(alloc_array(want + 1u, sizeof(void *)));
+    grown[0] = reinterpret_cast<void *>(uintptr_t{want});
+    if (page) {
+        memcpy(grown + 1, page, cap * sizeof(void *));
+        page_free(page);
+    }
+    return grown + 1;
+}
+
 void *dir_get(const hex_rowdir_t *dir, uint32_t idx)
 {
     if (dir->rd_last && dir->rd_lastIndex == idx)
         return dir->rd_last;
     uint32_t p = idx >> page_bits;
-    if (p >= dir->rd_pageCount || !dir->rd_pages[p])
+    if (p >= dir->rd_pageCount || !dir->rd_pages[p] || (idx & page_mask) >= page_cap(dir->rd_pages[p]))
         return nullptr;
     void *row = dir->rd_pages[p][idx & page_mask];
     if (row) {
@@ -113,8 +149,7 @@ void dir_set(hex_rowdir_t *dir, uint32_t idx, void *row)
         dir->rd_pages = pages;
         dir->rd_pageCount = static_cast<uint32_t>(count);
     }
-    if (!dir->rd_pages[p])
-        dir->rd_pages[p] = static_cast<void **>(alloc_array(page_size, sizeof(void *)));
+    dir->rd_pages[p] = page_fit(dir->rd_pages[p], idx & page_mask);
     dir->rd_pages[p][idx & page_mask] = row;
     dir->rd_last = row;
     dir->rd_lastIndex = idx;
@@ -126,10 +161,10 @@ void dir_release(hex_rowdir_t *dir, freecache_t *pool)
         void **page = dir->rd_pages[p];
         if (!page)
             continue;
-        for (uint32_t i = 0; i < page_size; i++)
+        for (uint32_t i = 0; i < page_cap(page); i++)
             if (page[i])
                 freecache_release(pool, page[i]);
-        free(page);
+        page_free(page);
     }
     free(dir->rd_pages);
     memset(dir, 0, sizeof *dir);
@@ -147,7 +182,7 @@ void *dir_next(const hex_rowdir_t *dir, uint64_t &idx, uint64_t last)
         if (end > last)
             end = last;
         if (page)
-            for (; idx <= end; idx++)
+            for (uint64_t stop = std::min(end, (p << page_bits) + page_cap(page) - 1); idx <= stop; idx++)
                 if (page[idx & page_mask])
                     return page[idx & page_mask];
         idx = end + 1;
@@ -169,7 +204,7 @@ void *dir_prev(const hex_rowdir_t *dir, uint64_t &idx, uint64_t first)
         if (start < first)
             start = first;
         if (void **page = dir->rd_pages[p])
-            for (uint64_t i = idx + 1; i-- > start;)
+            for (uint64_t i = std::min(idx, (p << page_bits) + page_cap(page) - 1) + 1; i-- > start;)
                 if (page[i & page_mask]) {
                     idx = i;
                     return page[i & page_mask];
@@ -358,7 +393,7 @@ void noterows_release(hex_rowdir_t *dir)
 {
     for (uint32_t p = 0; p < dir->rd_pageCount; p++)
         if (void **page = dir->rd_pages[p])
-            for (uint32_t i = 0; i < page_size; i++)
+            for (uint32_t i = 0; i < page_cap(page); i++)
                 if (auto *notes = static_cast<hex_noterow_t *>(page[i])) {
                     free(notes->hn_notes);
                     notes->hn_notes = nullptr;

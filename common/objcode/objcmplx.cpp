@@ -88,17 +88,18 @@ uint32_t append(objcmplx_t *expr, uint32_t code, uint32_t value, const char *str
         objerr_add(errors_of(expr), OBJERR_CMPLX_OP, code);
         return 0;
     }
-    objcmplx_op_t op = {code, 0, nullptr, 1};
+    objcmplx_op_t op = {code, 0, nullptr};
+    uint32_t size = 1;
     if (objcmplx_codeHasValue(code)) {
         op.value = value;
-        op.size = 5;
+        size = 5;
     } else if (objcmplx_codeHasString(code)) {
         if (!string || !*string) {
             objerr_add(errors_of(expr), OBJERR_NULL);
             return 0;
         }
         op.string = strcache_dup(string);
-        op.size = static_cast<uint32_t>(strlen(string)) + 2;
+        size = static_cast<uint32_t>(strlen(string)) + 2;
     }
     if (expr->count == expr->capacity) {
         const uint32_t capacity = expr->capacity * 2;
@@ -110,8 +111,8 @@ uint32_t append(objcmplx_t *expr, uint32_t code, uint32_t value, const char *str
         expr->capacity = capacity;
     }
     expr->ops[expr->count++] = op;
-    expr->length += op.size;
-    return op.size;
+    expr->length += size;
+    return size;
 }
 
 void step_down(uint32_t *idx)
@@ -409,7 +410,12 @@ uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index)
 {
     if (!expr || past_closing(expr, index))
         return 0;
-    return index == stored(expr) ? 1 : op_at(expr, index)->size;
+    if (index == stored(expr))
+        return 1;
+    const objcmplx_op_t *op = op_at(expr, index);
+    if (objcmplx_codeHasValue(op->code))
+        return 5;
+    return op->string ? static_cast<uint32_t>(strlen(op->string)) + 2 : 1;
 }
 
 bool objcmplx_codeHasString(uint32_t code)

@@ -10,11 +10,12 @@
 struct objcode_t;
 struct vec_t;
 
+// Its encoded size (5 for VAL, length + 2 for strings, else 1) is worked
+// out when asked: every relocation of an object holds eight of these.
 struct objcmplx_op_t {
     uint32_t code;
     uint32_t value;     // VAL
     const char *string; // string-operand codes; interned
-    uint32_t size;      // encoded bytes: 5 for VAL, length + 2 for strings, else 1
 };
 
 // Operations an expression holds without an allocation of their own: a

@@ -26,6 +26,7 @@ void free_placements(objtext_t *text)
         alloc_bulk_free(p, sizeof *p);
     }
     vec_clear(text->placements);
+    vec_clear(text->covering);
     for (uint32_t i = 0; i < vec_size(text->rangeChecks); i++)
         objreloc_free(static_cast<objreloc_t *>(vec_elementAt(text->rangeChecks, i)));
     vec_clear(text->rangeChecks);
@@ -35,6 +36,41 @@ void free_placements(objtext_t *text)
         free(c);
     }
     vec_clear(text->conditions);
+}
+
+const objtext_reloc_t *covering_at(const objtext_t *text, uint32_t index)
+{
+    // index is always below the size: read the array directly, as this is
+    // asked several times for every relocation
+    return static_cast<const objtext_reloc_t *>(text->covering->data[index]);
+}
+
+// The number of covering placements that start at or before offset.
+uint32_t covering_upto(const objtext_t *text, uint64_t offset)
+{
+    uint32_t lo = 0, hi = vec_size(text->covering);
+    // most placements come in offset order: the last one is the usual answer
+    if (hi && covering_at(text, hi - 1)->offset <= offset)
+        return hi;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (covering_at(text, mid)->offset <= offset)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The placement covering the byte; placements never overlap, so it can
+// only be the last one starting at or before it.
+const objtext_reloc_t *covering_byte(const objtext_t *text, uint64_t offset)
+{
+    const uint32_t n = covering_upto(text, offset);
+    if (!n)
+        return nullptr;
+    const objtext_reloc_t *p = covering_at(text, n - 1);
+    return offset - p->offset < objreloc_getByteCount(p->reloc) ? p : nullptr;
 }
 
 bool bad_index(const objtext_t *text, const vec_t *v, uint32_t index)
@@ -58,6 +94,7 @@ objtext_t *objtext_new(objcode_t *model)
     }
     text->owner = model;
     text->placements = vec_new();
+    text->covering = vec_new();
     text->rangeChecks = vec_new();
     text->conditions = vec_new();
     return text;
@@ -69,6 +106,7 @@ int objtext_free(objtext_t *text)
         return 0;
     free_placements(text);
     vec_free(text->placements);
+    vec_free(text->covering);
     vec_free(text->rangeChecks);
     vec_free(text->conditions);
     hex_free(text->image);
@@ -182,7 +220,7 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
             objerr_add(errors_of(text), OBJERR_MISSING_TEXT);
             return false;
         }
-        if (hex_getNote(text->image, at)) {
+        if (covering_byte(text, at)) {
             objerr_add(errors_of(text), OBJERR_RELOC_CLASH);
             return false;
         }
@@ -190,11 +228,8 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
     objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_bulk(sizeof *p));
     p->reloc = reloc;
     p->offset = offset;
-    if (n && !hex_setNoteRange(text->image, offset, offset + n - 1, p)) {
-        alloc_bulk_free(p, sizeof *p);
-        objerr_add(errors_of(text), OBJERR_NOMEM);
-        return false;
-    }
+    if (n)
+        vec_insertAt(text->covering, p, covering_upto(text, offset));
     vec_add(text->placements, p);
     return true;
 }
@@ -206,7 +241,7 @@ bool objtext_hasReloc(const objtext_t *text, uint32_t offset)
 
 const objtext_reloc_t *objtext_getReloc(const objtext_t *text, uint32_t offset)
 {
-    return text ? static_cast<const objtext_reloc_t *>(hex_getNote(text->image, offset)) : nullptr;
+    return text ? covering_byte(text, offset) : nullptr;
 }
 
 uint32_t objtext_countRelocs(const objtext_t *text)

@@ -1,9 +1,8 @@
 // Text stores: the bytes of a psect (or of the relocatable listing) by
 // offset, and the relocations placed over them. The bytes live in a memory
-// image, which keeps sparse text cheap; every byte a relocation covers
-// carries that relocation's placement as its note, so any byte can be asked
-// what covers it. Nothing here leaves records on the image library's error
-// stack.
+// image, which keeps sparse text cheap; the placements that cover bytes are
+// also kept in offset order, so any byte can be asked what covers it.
+// Nothing here leaves records on the image library's error stack.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +22,7 @@ struct objtext_t {
     hexdata_t *image;
     objcode_t *owner;
     vec_t *placements;  // objtext_reloc_t, in the order of attachment
+    vec_t *covering;    // those of them over one byte or more, by offset
     vec_t *rangeChecks; // objreloc_t
     vec_t *conditions;  // objtext_cond_t, by offset, equal offsets in the order added
 };

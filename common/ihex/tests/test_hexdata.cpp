@@ -200,6 +200,47 @@ TEST_F(HexData, BoundsFollowEveryStoreAndDelete)
     EXPECT_TRUE(codes().empty());
 }
 
+// A directory page holds only the rows up to its highest one: reads and
+// walks past that must see no row, and rows stored before it grows stay.
+TEST_F(HexData, RowsOfAPageThatGrows)
+{
+    const struct {
+        uint64_t addr, next; // the next byte after it once it is stored
+    } stores[] = {{0x1005, 0}, {0xF10, 0x1005}, {0x0, 0xF10}, {0x10000, 0}, {0xFFFFF, 0}, {0x100000, 0}};
+    uint8_t v = 1;
+    for (const auto &st : stores) {
+        hex_putByte(img, st.addr, v++);
+        // past the highest row so far, in the same page: nothing there
+        EXPECT_FALSE(hex_hasByte(img, st.addr + 0x800)) << std::hex << st.addr;
+        EXPECT_EQ(hex_findByte(img, st.addr + 1, 0x1FFFFF), st.next) << std::hex << st.addr;
+    }
+    v = 1;
+    for (const auto &st : stores)
+        EXPECT_EQ(hex_getByte(img, st.addr), v++) << std::hex << st.addr;
+    expect_bounds(6, 0x0, 0x100000);
+    const struct {
+        uint64_t addr;
+        uint64_t lo, hi;
+    } deletes[] = {
+        {0x100000, 0x0, 0xFFFFF}, // back into the full page
+        {0xFFFFF, 0x0, 0x10000},
+        {0x10000, 0x0, 0x1005},   // back over rows the page never held
+        {0x0, 0xF10, 0x1005},
+        {0xF10, 0x1005, 0x1005},
+    };
+    for (const auto &d : deletes) {
+        EXPECT_EQ(hex_delete(img, d.addr, 1), 1);
+        EXPECT_EQ(img->hex_loAddr, d.lo) << std::hex << d.addr;
+        EXPECT_EQ(img->hex_hiAddr, d.hi) << std::hex << d.addr;
+    }
+    int note;
+    EXPECT_EQ(hex_setNoteRange(img, 0x7F000, 0x7F0FF, &note), 1);
+    EXPECT_EQ(hex_getNote(img, 0x7F080), &note);
+    EXPECT_EQ(hex_getNote(img, 0x7F180), nullptr);
+    EXPECT_EQ(hex_findNoteRange(img, 0x7F100, 0xFFFFF), 0xFFFFFu);
+    hex_clearErrno();
+}
+
 TEST_F(HexData, EmptyImageHasNoBounds)
 {
     EXPECT_EQ(hex_getLoAddr(img), 0u);

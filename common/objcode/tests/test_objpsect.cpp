@@ -196,6 +196,45 @@ TEST_F(ObjPsect, RangeChecksAreKeptApart)
     EXPECT_EQ(objpsect_getRelocAt(psect, 1), nullptr);
 }
 
+// Placed out of offset order, relocations still cover exactly their own
+// bytes and refuse any overlap on either side.
+TEST_F(ObjPsect, RelocationsPlacedOutOfOrder)
+{
+    for (uint32_t a = 0; a < 12; a++)
+        ASSERT_TRUE(put(a, static_cast<uint8_t>(a)));
+    const struct {
+        uint32_t offset, size;
+        bool placed;
+    } steps[] = {
+        {8, 2, true}, {0, 2, true}, {4, 4, true},
+        {9, 1, false},  // inside one
+        {7, 2, false},  // over the start of one
+        {3, 2, false},  // over the start of one placed earlier
+        {1, 2, false},  // over the end of one
+        {2, 2, true},   // in the gap between two
+    };
+    for (const auto &st : steps) {
+        objreloc_t *r = name_reloc(st.size);
+        EXPECT_EQ(objpsect_setTextReloc(psect, st.offset, r), st.placed) << st.offset;
+        if (!st.placed) {
+            EXPECT_EQ(last(), 59u) << st.offset;
+            objreloc_free(r);
+        }
+    }
+    const uint32_t starts[12] = {0, 0, 2, 2, 4, 4, 4, 4, 8, 8, UINT32_MAX, UINT32_MAX};
+    for (uint32_t a = 0; a < 12; a++) {
+        const objtext_reloc_t *p = objpsect_getTextReloc(psect, a);
+        if (starts[a] == UINT32_MAX) {
+            EXPECT_EQ(p, nullptr) << a;
+            continue;
+        }
+        ASSERT_NE(p, nullptr) << a;
+        EXPECT_EQ(p->offset, starts[a]) << a;
+    }
+    EXPECT_EQ(objpsect_countRelocs(psect), 4u);
+    EXPECT_EQ(objpsect_getRelocAt(psect, 1)->offset, 0u) << "still in the order placed";
+}
+
 TEST_F(ObjPsect, ClearedStoreForgetsItsRelocations)
 {
     objtext_t *text = objtext_new(model);
