@@ -348,6 +348,7 @@ struct phase_actions_t {
 };
 phase_actions_t phases;
 bool smartio_warned = false;
+bool lang_given = false;
 
 std::string normalised(const char *path)
 {
@@ -372,7 +373,7 @@ void phase_warnlevel(qgopt_t *, const char *)
 
 // Every run needs a device, except one that only asks for the compiler's
 // information; the device's errata become the --errata default.
-void phase_errata(qgopt_t *, const char *)
+void options_errataDefaults(qgopt_t *, const char *)
 {
     if (!co.device) {
         if (ov.info) {
@@ -409,7 +410,7 @@ void phase_memory(qgopt_t *, const char *)
 
 // --rom and --ram: a range list that replaces the device's memory, or
 // adjusts it with signed ranges; "default" keeps it.
-void memory_range(qgopt_t *rec, const char *arg)
+void options_memRange(qgopt_t *rec, const char *arg)
 {
     const char *text = arg ? arg : "";
     const bool rom = rec->id == 66;
@@ -569,7 +570,38 @@ void device_pack(const char *arg)
     open_edf_dir(dat.c_str());
 }
 
-void message_disable(const char *arg)
+// --setup: the installation's directory, or its set-up in the one given.
+// A failed set-up ends with 8, the status installers look for.
+void options_setup(qgopt_t *, const char *arg)
+{
+    if (phases.banner)
+        phases.banner();
+    else
+        main_banner(nullptr, nullptr);
+    if (!arg) {
+        const char *dir = reg_instdir(REG_BASE);
+        printf("%s\n", dir ? dir : "");
+        fflush(stdout);
+        cleanup(0);
+    }
+    if (!osd_isdir(arg)) {
+        alert_numbered_text(1180, "E", "Directory \"%s\" does not exist.", arg);
+        alert_numbered_text(883, "E", "Setup failed.");
+        cleanup(8);
+    }
+    const int failed = reg_setup(arg);
+    alert_set_language(9);
+    if (lang_given)
+        lang_setup();
+    if (failed) {
+        alert_numbered_text(883, "E", "Setup failed.");
+        cleanup(8);
+    }
+    alert_noloc(881);
+    cleanup(0);
+}
+
+void options_msgDisable(qgopt_t *, const char *arg)
 {
     if (!arg || !*arg)
         alert_noloc(906, "msgdisable");
@@ -800,12 +832,12 @@ std::vector<qgopt_t> make_table()
         build(93, "maxizep", 1991, 0, FLAG, &ov.maxizep, nullptr, &help_maxizep),
         build(17, "chip", 1990, R, CB, nullptr, nullptr, &help_chip, G),
         build(14, "memmap", 1985, R | STOP, CB, nullptr, nullptr, &help_memmap, G),
-        build(0, nullptr, 1985, 0, CB, nullptr, nullptr, nullptr, phase_errata),
+        build(0, nullptr, 1985, 0, CB, nullptr, nullptr, nullptr, options_errataDefaults),
         build(85, "errata", 1984, O, BITS, &ov.errata, errata_subs, &help_errata),
         build(0, nullptr, 1983, 0, CB, nullptr, nullptr, nullptr, phase_memory),
         build(74, "errors", 1980, R, QGOPT_INTEGER, &ov.errors, nullptr, &help_errors),
-        build(66, "rom", 1980, R, CB, nullptr, nullptr, &help_rom, memory_range),
-        build(67, "ram", 1980, R, CB, nullptr, nullptr, &help_ram, memory_range),
+        build(66, "rom", 1980, R, CB, nullptr, nullptr, &help_rom, options_memRange),
+        build(67, "ram", 1980, R, CB, nullptr, nullptr, &help_ram, options_memRange),
         build(0, nullptr, 1975, 0, CB, nullptr, nullptr, nullptr, phase_errorlimit),
         build(102, "undefints", 1011, O | ONCE, CHOICE, &ov.undefints, undefints_subs, &help_undefints),
         build(19, "C", 1010, 0, FLAG, &ov.compile, nullptr, &help_compile),
@@ -1149,12 +1181,14 @@ void checksum_request(const char *text)
             ck.width = -4;
         else if (a == 10)
             ck.width = -256;
+        else if (a == 11)
+            ck.width = -160; // the engine stores the whole digest, not the default two bytes
     }
     uint32_t size = 0;
     if (ck.width) {
         size = static_cast<uint32_t>(ck.width < 0 ? -static_cast<int64_t>(ck.width) : ck.width);
-        if (ck.algorithm == 10)
-            size /= 8;
+        if (ck.algorithm == 10 || ck.algorithm == 11)
+            size /= 8; // digest widths count bits
         if (ck.codeGiven)
             size += size / ck.codeRepeat * static_cast<uint32_t>(ck.code.size() / 2);
     }
@@ -1178,12 +1212,14 @@ void options_general(qgopt_t *rec, const char *arg)
         break;
     case 97: device_pack(text); break;
     case 104: cf.f_qv8cc = true; break;
+    case 2: options_setup(rec, arg); break;
     case 73:
+        lang_given = true;
         if (arg)
             alert_set_language(lang_from_name(arg));
         break;
     case 3: open_errfile(arg); break;
-    case 5: message_disable(arg); break;
+    case 5: options_msgDisable(rec, arg); break;
     case 6:
     case 7:
     case 8: set_format(rec->id, arg); break;
@@ -1342,6 +1378,7 @@ void options_reset()
     ov = options_values_t{};
     phases = phase_actions_t{};
     smartio_warned = false;
+    lang_given = false;
     for (auto &f : built_flags())
         f.first->flags = f.second;
 }

@@ -334,4 +334,13 @@ TEST_F(OptionsTest, HelpRequestAsTheFirstOption)
     EXPECT_NE(out.find("chip: Select processor"), std::string::npos) << out;
 }
 
+TEST_F(OptionsTest, SetupOfTheInstallation)
+{
+    // A directory that is not there fails with the status installers look for.
+    EXPECT_EXIT(run({"--setup=nosuch"}, false), testing::ExitedWithCode(8),
+                "\\(1180\\) Directory \"nosuch\" does not exist\\.(.|\n)*\\(883\\) Setup failed\\.");
+    // (the test programs end a clean run with 1)
+    EXPECT_EXIT(run({"--setup=" + dir.path()}, false), testing::ExitedWithCode(1), "setup succeeded");
+}
+
 } // namespace
