@@ -671,3 +671,46 @@ TEST_F(Zepc18Program, DeviceListsAndSetup)
 }
 
 } // namespace
+
+namespace {
+
+// The outside front ends stand in from golden files.
+TEST_F(Zepc18Program, FrontEndStandInsUseGoldenFiles)
+{
+    for (const char *name : {"p1", "clang"})
+        fs::copy_file(QV8_STANDIN, dir + "/" + name, fs::copy_options::overwrite_existing);
+    write("t.h", "int h;\n");
+    write("t.c", "#include \"t.h\"\n  #include <stdio.h>\nint x;\n");
+    write("t.c.p1", "Version 4.0\n");
+    write("t.pre", "\n# 1 \"t.c\"\nint x;\n");
+    auto file = [&](const std::string &name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct {
+        const char *program;
+        std::vector<std::string> args;
+        const char *file, *text; // a file it writes and its text
+        const char *out, *err;   // texts its streams hold
+    } cases[] = {
+        {"p1", {"-v", "t.pre", "t.p1", "work.tmp"}, "t.p1", "Version 4.0\n", "", ""},
+        {"clang", {"-E", "t.c", "-o", "t.i"}, "t.i", "#include \"t.h\"\n  #include <stdio.h>\nint x;\n", "", ""},
+        {"clang", {"-S", "-o", "t.s1", "t.c"}, "t.s1", "Version 4.0\n", "", ""},
+        {"clang", {"-S", "-MD", "-MF", "t.d", "-o", "t.p1", "t.c"}, "t.d", "t.p1: t.c t.h stdio.h\n", "", ""},
+        {"clang", {"-E", "-dM", "-DA=2", "-DB", "t.c"}, nullptr, nullptr, "#define A 2\n#define B 1\n", ""},
+        {"clang", {"-E", "-v", "-Iinc", "-isystem", "sys", "t.c", "-o", "t.j"}, nullptr, nullptr, "",
+         "#include <...> search starts here:\n inc\n sys\nEnd of search list.\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " " + c.args[1]);
+        const Outcome r = run_program(dir + "/" + c.program, c.args, dir);
+        EXPECT_EQ(r.status, 0);
+        if (c.file) {
+            EXPECT_EQ(file(c.file), c.text);
+        }
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
