@@ -12,6 +12,11 @@
 #include "alert.h"
 #include "chip.h"
 #include "chipinfo.h"
+#include "cfgdata.h"
+#include "html.h"
+#include "interrupts.h"
+#include "driver.h"
+#include "stringcache.h"
 #include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
@@ -348,6 +353,7 @@ struct phase_actions_t {
 };
 phase_actions_t phases;
 bool smartio_warned = false;
+bool lang_given = false;
 
 std::string normalised(const char *path)
 {
@@ -372,7 +378,7 @@ void phase_warnlevel(qgopt_t *, const char *)
 
 // Every run needs a device, except one that only asks for the compiler's
 // information; the device's errata become the --errata default.
-void phase_errata(qgopt_t *, const char *)
+void options_errataDefaults(qgopt_t *, const char *)
 {
     if (!co.device) {
         if (ov.info) {
@@ -409,7 +415,7 @@ void phase_memory(qgopt_t *, const char *)
 
 // --rom and --ram: a range list that replaces the device's memory, or
 // adjusts it with signed ranges; "default" keeps it.
-void memory_range(qgopt_t *rec, const char *arg)
+void options_memRange(qgopt_t *rec, const char *arg)
 {
     const char *text = arg ? arg : "";
     const bool rom = rec->id == 66;
@@ -569,7 +575,38 @@ void device_pack(const char *arg)
     open_edf_dir(dat.c_str());
 }
 
-void message_disable(const char *arg)
+// --setup: the installation's directory, or its set-up in the one given.
+// A failed set-up ends with 8, the status installers look for.
+void options_setup(qgopt_t *, const char *arg)
+{
+    if (phases.banner)
+        phases.banner();
+    else
+        main_banner(nullptr, nullptr);
+    if (!arg) {
+        const char *dir = reg_instdir(REG_BASE);
+        printf("%s\n", dir ? dir : "");
+        fflush(stdout);
+        cleanup(0);
+    }
+    if (!osd_isdir(arg)) {
+        alert_numbered_text(1180, "E", "Directory \"%s\" does not exist.", arg);
+        alert_numbered_text(883, "E", "Setup failed.");
+        cleanup(8);
+    }
+    const int failed = reg_setup(arg);
+    alert_set_language(9);
+    if (lang_given)
+        lang_setup();
+    if (failed) {
+        alert_numbered_text(883, "E", "Setup failed.");
+        cleanup(8);
+    }
+    alert_noloc(881);
+    cleanup(0);
+}
+
+void options_msgDisable(qgopt_t *, const char *arg)
 {
     if (!arg || !*arg)
         alert_noloc(906, "msgdisable");
@@ -800,12 +837,12 @@ std::vector<qgopt_t> make_table()
         build(93, "maxizep", 1991, 0, FLAG, &ov.maxizep, nullptr, &help_maxizep),
         build(17, "chip", 1990, R, CB, nullptr, nullptr, &help_chip, G),
         build(14, "memmap", 1985, R | STOP, CB, nullptr, nullptr, &help_memmap, G),
-        build(0, nullptr, 1985, 0, CB, nullptr, nullptr, nullptr, phase_errata),
+        build(0, nullptr, 1985, 0, CB, nullptr, nullptr, nullptr, options_errataDefaults),
         build(85, "errata", 1984, O, BITS, &ov.errata, errata_subs, &help_errata),
         build(0, nullptr, 1983, 0, CB, nullptr, nullptr, nullptr, phase_memory),
         build(74, "errors", 1980, R, QGOPT_INTEGER, &ov.errors, nullptr, &help_errors),
-        build(66, "rom", 1980, R, CB, nullptr, nullptr, &help_rom, memory_range),
-        build(67, "ram", 1980, R, CB, nullptr, nullptr, &help_ram, memory_range),
+        build(66, "rom", 1980, R, CB, nullptr, nullptr, &help_rom, options_memRange),
+        build(67, "ram", 1980, R, CB, nullptr, nullptr, &help_ram, options_memRange),
         build(0, nullptr, 1975, 0, CB, nullptr, nullptr, nullptr, phase_errorlimit),
         build(102, "undefints", 1011, O | ONCE, CHOICE, &ov.undefints, undefints_subs, &help_undefints),
         build(19, "C", 1010, 0, FLAG, &ov.compile, nullptr, &help_compile),
@@ -1149,16 +1186,295 @@ void checksum_request(const char *text)
             ck.width = -4;
         else if (a == 10)
             ck.width = -256;
+        else if (a == 11)
+            ck.width = -160; // the engine stores the whole digest, not the default two bytes
     }
     uint32_t size = 0;
     if (ck.width) {
         size = static_cast<uint32_t>(ck.width < 0 ? -static_cast<int64_t>(ck.width) : ck.width);
-        if (ck.algorithm == 10)
-            size /= 8;
+        if (ck.algorithm == 10 || ck.algorithm == 11)
+            size /= 8; // digest widths count bits
         if (ck.codeGiven)
             size += size / ck.codeRepeat * static_cast<uint32_t>(ck.code.size() / 2);
     }
     driver_reserveMemRange(70, ck.destination, ck.destination + (size ? size - 1 : 0));
+}
+
+
+// ---- Device lists ----
+
+// The driver's devices in database order: the ZEP18 devices with files of
+// their own, then those of the ZEP18 list.
+struct device_walk_t {
+    void *context;
+    chipinfo_callback_t each;
+};
+
+int zep18_only(void *c, chip_info_t *ci)
+{
+    auto *w = static_cast<device_walk_t *>(c);
+    return chip_isZEP18(ci) ? w->each(w->context, ci) : 0;
+}
+
+void for_each_device(void *context, chipinfo_callback_t each)
+{
+    const char *dat = reg_instdir(REG_DAT);
+    if (!dat)
+        return;
+    device_walk_t walk{context, each};
+    const char *own = strcache_path_join(dat, "ini");
+    if (osd_isdir(own))
+        chipinfo_forEach(own, &walk, zep18_only);
+    const char *list = strcache_path_join(dat, "zepc-18.ini");
+    if (osd_exists(list))
+        chipinfo_forEach(list, &walk, zep18_only);
+}
+
+bool listed_device(const chip_info_t *ci)
+{
+    return ci->c_make && strcmp(ci->c_make, "VELTRONA") == 0 && !driver_excludeDevice(ci);
+}
+
+struct listed_t {
+    std::string name, file;
+    bool test;
+};
+
+struct device_list_t {
+    std::vector<listed_t> listed;
+    FILE *out = nullptr;
+};
+
+int list_line(void *c, chip_info_t *ci)
+{
+    auto *l = static_cast<device_list_t *>(c);
+    if (!listed_device(ci))
+        return 0;
+    l->listed.push_back({ci->c_name, ci->c_file ? ci->c_file : "", chipinfo_isTestChip(ci)});
+    return driver_chipListLine(nullptr, ci);
+}
+
+int name_line(void *c, chip_info_t *ci)
+{
+    fprintf(static_cast<device_list_t *>(c)->out, "%s\n", ci->c_name);
+    return 0;
+}
+
+// The form the option-style driver reads.
+int raw_line(void *, chip_info_t *ci)
+{
+    printf("%s:\n", ci->c_name);
+    return 0;
+}
+
+void print_banner()
+{
+    if (phases.banner)
+        phases.banner();
+    else
+        main_banner(nullptr, nullptr);
+}
+
+std::string page_name(const listed_t &d)
+{
+    std::string n = d.name;
+    if (!d.test)
+        for (char &c : n)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return n + ".html";
+}
+
+const char *first_name(vec_t *names)
+{
+    return names && vec_size(names) ? static_cast<const char *>(vec_elementAt(names, 0)) : "";
+}
+
+// The further names of a register, setting or value, joined by ','.
+std::string aliases(vec_t *names)
+{
+    std::string out;
+    for (uint32_t i = 1; names && i < vec_size(names); i++) {
+        if (!out.empty())
+            out += ',';
+        out += static_cast<const char *>(vec_elementAt(names, i));
+    }
+    return out;
+}
+
+const char *esc(const char *text)
+{
+    return html_escape(text ? text : "");
+}
+
+void close_page(const char *path)
+{
+    if (!html_close())
+        alert_noloc(413, path);
+}
+
+// The usage section's three forms, the example taken from the first
+// register with two settings or more; without one the forms stand alone.
+void pragma_usage(const chip_info_t *ci, const std::vector<cfg_reg_t *> &regs)
+{
+    const cfg_reg_t *example = nullptr;
+    const cfg_reg_t *idloc = nullptr;
+    for (const cfg_reg_t *r : regs) {
+        if (!example && cfg_count_settings(r) >= 2)
+            example = r;
+        if (!idloc && !cfg_count_settings(r) && chip_isIDLocAddr(ci, r->address))
+            idloc = r;
+    }
+    html_heading(2, "#pragma config Usage");
+    std::string named, literal, notes;
+    uint32_t whole = 0;
+    if (example) {
+        whole = example->defvalue;
+        for (uint32_t i = 0; i < vec_size(example->settings); i++) {
+            auto *st = static_cast<const cfg_setting_t *>(vec_elementAt(example->settings, i));
+            const cfg_value_t *v = st->values && vec_size(st->values)
+                                       ? static_cast<const cfg_value_t *>(vec_elementAt(st->values, 0))
+                                       : nullptr;
+            const char *sname = esc(first_name(st->names));
+            const char *sep = i ? ", " : "";
+            named += strcache_printf("%s%s = %s", sep, sname, v ? esc(first_name(v->names)) : "");
+            literal += strcache_printf("%s%s = 0x%lX", sep, sname,
+                                       static_cast<unsigned long>(v ? cfg_normalize_value(st, v->value) : 0));
+            notes += strcache_printf("// %s: %s<br>\n", sname, esc(st->description));
+            whole = (whole & ~st->mask) | (v ? v->value & st->mask : 0);
+        }
+    }
+    const char *forms[] = {"#pragma config &lt;setting&gt;=&lt;named value&gt;",
+                           "#pragma config &lt;setting&gt;=&lt;literal constant&gt;",
+                           "#pragma config &lt;register&gt;=&lt;literal constant&gt;"};
+    for (int f = 0; f < 3; f++) {
+        html_printf("<p><code>%s</code></p>\n", forms[f]);
+        if (!example)
+            continue;
+        html_printf("For example:<pre>\n");
+        if (f == 0)
+            html_printf("%s#pragma config %s\n", notes.c_str(), named.c_str());
+        else if (f == 1)
+            html_printf("%s#pragma config %s\n", notes.c_str(), literal.c_str());
+        else
+            html_printf("#pragma config %s = 0x%lX\n", esc(first_name(example->names)),
+                        static_cast<unsigned long>(whole & example->mask));
+        if (f == 2 && idloc)
+            html_printf("// IDLOC @ 0x%lX\n#pragma config %s = 0x%lX\n", static_cast<unsigned long>(idloc->address),
+                        esc(first_name(idloc->names)), static_cast<unsigned long>(idloc->defvalue));
+        html_printf("</pre>\n");
+    }
+}
+
+void pragma_settings(const std::vector<cfg_reg_t *> &regs)
+{
+    html_heading(2, "#pragma config Settings");
+    for (const cfg_reg_t *r : regs) {
+        const std::string more = aliases(r->names);
+        const std::string also = more.empty() ? "" : "(aliases: " + more + ")";
+        html_heading(3, strcache_printf("Register: %s @ 0x%lX %s", first_name(r->names),
+                                        static_cast<unsigned long>(r->address), also.c_str()));
+        if (cfg_count_settings(r)) {
+            html_startTable(3);
+            for (uint32_t i = 0; i < vec_size(r->settings); i++) {
+                auto *st = static_cast<const cfg_setting_t *>(vec_elementAt(r->settings, i));
+                html_tableCell("<b>%s =</b>", esc(first_name(st->names)));
+                html_tableCell("%s", esc(st->description));
+                html_tableCell("%s", esc(aliases(st->names).c_str()));
+                for (uint32_t j = 0; st->values && j < vec_size(st->values); j++) {
+                    auto *v = static_cast<const cfg_value_t *>(vec_elementAt(st->values, j));
+                    html_tableCell("%s", esc(first_name(v->names)));
+                    html_tableCell("%s", esc(v->description));
+                    html_tableCell("%s", esc(aliases(v->names).c_str()));
+                }
+            }
+            html_endTable();
+        }
+        html_link("#top", "Back to top");
+    }
+}
+
+void device_page(const listed_t &d, const char *path)
+{
+    chip_info_t *ci = chipinfo_get(d.file.c_str(), d.name.c_str());
+    std::vector<cfg_reg_t *> regs;
+    const char *base = ci->c_alias && *ci->c_alias ? ci->c_alias : ci->c_name;
+    if (const char *data = cfgdata_path(base, false)) {
+        cfg_init(data);
+        if (cfg_load()) {
+            cfg_rewind();
+            while (cfg_reg_t *r = cfg_next_reg())
+                regs.push_back(r);
+        }
+    }
+    html_open(path, "Veltrona Lumora QV8 C Compiler: ", strcache_printf("%s Support Information", ci->c_name),
+              nullptr);
+    html_anchor("top");
+    html_heading(1, strcache_printf("Veltrona Lumora QV8 C Compiler: %s Support Information", ci->c_name));
+    pragma_usage(ci, regs);
+    pragma_settings(regs);
+    driver_irqTableHtml(ci);
+    html_link("#top", "Back to top");
+    close_page(path);
+    cfg_init(nullptr);
+    chipinfo_free(ci);
+}
+
+void device_pages(const std::vector<listed_t> &listed)
+{
+    if (!osd_isdir("chips") && osd_mkdirs("chips") != 0) {
+        alert_once_noloc(1180, "chips");
+        return;
+    }
+    const char *index = "chipinfo.html";
+    html_open(index, "Veltrona Lumora QV8 C Compiler ", "Supported Devices ", nullptr);
+    html_printf("<table><thead><tr><th colspan=\"5\">Veltrona Lumora QV8 C Compiler supported devices</th></tr>"
+                "</thead><tbody>");
+    size_t i = 0;
+    for (const listed_t &d : listed) {
+        if (i % 5 == 0)
+            html_printf("\n<tr bgcolor=\"white\">");
+        const std::string target = page_name(d);
+        html_printf("<td><div align=\"center\"><a href=\"%s/%s\">%s</a></div></td>", "chips", esc(target.c_str()),
+                    esc(d.name.c_str()));
+        if (++i % 5 == 0)
+            html_printf("</tr>");
+    }
+    if (i % 5) // a short last row is closed as well
+        html_printf("</tr>");
+    html_printf("</tbody></table>\n");
+    close_page(index);
+    for (const listed_t &d : listed)
+        if (!d.test)
+            device_page(d, strcache_path_join("chips", page_name(d).c_str()));
+}
+
+// --chipinfo, --chipinfohtml, --chipinforaw and --chipinfodump; the run
+// ends after them.
+void device_lists(uint32_t id, const char *arg)
+{
+    device_list_t l;
+    if (id == 62) {
+        for_each_device(&l, raw_line);
+        fflush(stdout);
+        return;
+    }
+    if (id == 63) {
+        l.out = arg && *arg ? fopen(arg, "w") : stdout;
+        if (!l.out)
+            alert_noloc(141, "error", arg);
+        for_each_device(&l, name_line);
+        if (l.out != stdout && fclose(l.out) != 0)
+            alert_noloc(413, arg);
+        fflush(stdout);
+        return;
+    }
+    print_banner();
+    driver_chipListHeader(nullptr);
+    for_each_device(&l, list_line);
+    driver_chipListEnd();
+    fflush(stdout);
+    if (id == 10)
+        device_pages(l.listed);
 }
 
 } // namespace
@@ -1178,12 +1494,14 @@ void options_general(qgopt_t *rec, const char *arg)
         break;
     case 97: device_pack(text); break;
     case 104: cf.f_qv8cc = true; break;
+    case 2: options_setup(rec, arg); break;
     case 73:
+        lang_given = true;
         if (arg)
             alert_set_language(lang_from_name(arg));
         break;
     case 3: open_errfile(arg); break;
-    case 5: message_disable(arg); break;
+    case 5: options_msgDisable(rec, arg); break;
     case 6:
     case 7:
     case 8: set_format(rec->id, arg); break;
@@ -1259,9 +1577,13 @@ void options_general(qgopt_t *rec, const char *arg)
         ov.checksum = text;
         checksum_request(text);
         break;
+    case 10:
+    case 11:
+    case 62:
+    case 63: device_lists(rec->id, arg); break;
     default:
-        // --setup, the device lists, --memmap, --rom and --ram act with the
-        // device support; until then they only end the run where they stop it.
+        // --memmap acts with the map-file analysis; until then it only
+        // ends the run.
         break;
     }
 }
@@ -1342,6 +1664,7 @@ void options_reset()
     ov = options_values_t{};
     phases = phase_actions_t{};
     smartio_warned = false;
+    lang_given = false;
     for (auto &f : built_flags())
         f.first->flags = f.second;
 }

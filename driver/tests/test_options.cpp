@@ -18,6 +18,9 @@
 #include "chipinfo.h"
 #include "device_fixture.h"
 #include "registry.h"
+#include "cfgdata.h"
+#include "html.h"
+#include "osdep_path.h"
 
 namespace {
 
@@ -97,6 +100,13 @@ TEST_F(OptionsTest, RecordsThroughTheEngine)
         EXPECT_EQ(run(c.args), 0);
         EXPECT_EQ(ov.*c.field, c.value) << c.args[0];
     }
+}
+
+// The parent of the installation's "dat" in the source tree.
+std::string installed_dat()
+{
+    std::string f = __FILE__;
+    return f.substr(0, f.rfind("/driver/")) + "/common";
 }
 
 std::vector<std::string> captured;
@@ -332,6 +342,95 @@ TEST_F(OptionsTest, HelpRequestAsTheFirstOption)
     EXPECT_EQ(run({"--chip=help"}), 1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("chip: Select processor"), std::string::npos) << out;
+}
+
+TEST_F(OptionsTest, SetupOfTheInstallation)
+{
+    // A directory that is not there fails with the status installers look for.
+    EXPECT_EXIT(run({"--setup=nosuch"}, false), testing::ExitedWithCode(8),
+                "\\(1180\\) Directory \"nosuch\" does not exist\\.(.|\n)*\\(883\\) Setup failed\\.");
+    // (the test programs end a clean run with 1)
+    EXPECT_EXIT(run({"--setup=" + dir.path()}, false), testing::ExitedWithCode(1), "setup succeeded");
+}
+
+// The device lists over a small database: the vendor filter, the raw and
+// dumped names, and the HTML pages.
+TEST_F(OptionsTest, DeviceLists)
+{
+    ASSERT_EQ(osd_mkdirs((dir / "dat/ini").c_str()), 0);
+    ASSERT_EQ(osd_mkdirs((dir / "dat/cfgdata").c_str()), 0);
+    auto put = [&](const std::string &name, const std::string &text) {
+        FILE *f = fopen((dir / name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(text.c_str(), f);
+        fclose(f);
+    };
+    put("dat/zepc-18.ini", zep18_section("ZEP18A", "MAKE=VELTRONA\nINTSRC=T0,0\nINTSRC=T2,2,Timer*<2>\n") +
+                               zep18_section("ZEP18B", "MAKE=Other\n") + zep18_section("ZEP18T", "MAKE=Test\n"));
+    put("dat/ini/zep18c.ini", zep18_section("ZEP18C", "MAKE=VELTRONA\nROMSIZE=4000\n"));
+    put("dat/ini/zep14d.ini", zep1x_section("ZEP14D", "ZEP14", "MAKE=VELTRONA\n"));
+    // one register of one setting: no example for the device page
+    put("dat/cfgdata/zep18a.cfgdata", "CWORD:300000:01:01:CONFIG1L,CFGA\nCSETTING:01:WDT:Watchdog <timer>\n"
+                                      "CVALUE:00:OFF:Disabled\nCVALUE:01:ON,YES:Enabled\n");
+    ASSERT_EQ(reg_set_path(REG_DAT, dir.path().c_str()), 1); // the base of "dat"
+    auto listing = [&](const std::string &option) {
+        options_reset();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run({option}, false), 1) << option;
+        const std::string out = testing::internal::GetCapturedStdout();
+        return option == "--chipinforaw" ? out : out.substr(std::min(out.find(";name"), out.size()));
+    };
+    // Only the vendor's ZEP18 devices, those of their own files first.
+    EXPECT_EQ(listing("--chipinfo"), ";name:romsize:ramsize\nZEP18C:4000:600\nZEP18A:8000:600\n");
+    EXPECT_EQ(listing("--chipinforaw"), "ZEP18C:\nZEP18A:\nZEP18B:\nZEP18T:\n");
+    EXPECT_EQ(listing("--chipinfodump=names.txt"), "");
+    EXPECT_EQ(read_file(dir / "names.txt"), "ZEP18C\nZEP18A\nZEP18B\nZEP18T\n");
+
+    EXPECT_EQ(listing("--chipinfohtml"), ";name:romsize:ramsize\nZEP18C:4000:600\nZEP18A:8000:600\n");
+    const std::string index = read_file(dir / "chipinfo.html");
+    EXPECT_NE(index.find("<TITLE>Veltrona Lumora QV8 C Compiler Supported Devices </TITLE>"), std::string::npos);
+    EXPECT_NE(index.find("\n<tr bgcolor=\"white\"><td><div align=\"center\"><a href=\"chips/zep18c.html\">ZEP18C</a>"
+                         "</div></td><td><div align=\"center\"><a href=\"chips/zep18a.html\">ZEP18A</a></div></td>"
+                         "</tr></tbody></table>"),
+              std::string::npos)
+        << index;
+    const std::string page = read_file(dir / "chips/zep18a.html");
+    EXPECT_NE(page.find("<TITLE>Veltrona Lumora QV8 C Compiler: ZEP18A Support Information</TITLE>"),
+              std::string::npos);
+    EXPECT_NE(page.find("#pragma config Usage"), std::string::npos);
+    EXPECT_EQ(page.find("For example:<pre>"), std::string::npos) << page;
+    EXPECT_NE(page.find("Register: CONFIG1L @ 0x300000 (aliases: CFGA)"), std::string::npos) << page;
+    EXPECT_NE(page.find("<td><b>WDT =</b></td><td>Watchdog &lt;timer&gt;</td><td></td></tr>"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<td>ON</td><td>Enabled</td><td>YES</td>"), std::string::npos) << page;
+    // the interrupt sources, with IRQ 1 missing
+    EXPECT_NE(page.find("<td>1</td><td></td><td>None</td>"), std::string::npos) << page;
+    EXPECT_NE(page.find("case IRQ_T2:\n\t\t\t\t// do Timer &lt;2&gt; stuff"), std::string::npos) << page;
+    EXPECT_TRUE(osd_exists((dir / "chips/zep18c.html").c_str()));
+    cfg_reset();
+    reg_reset();
+    chipinfo_reset();
+}
+
+// The installation's ZEP18F452 page: examples from its first register of
+// two settings and its ID locations.
+TEST_F(OptionsTest, DevicePageOfAnInstalledDevice)
+{
+    const std::string dat = installed_dat();
+    ASSERT_EQ(reg_set_path(REG_DAT, dat.c_str()), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"--chipinfohtml"}, false), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nZEP18F452:8000:600\n"), std::string::npos) << out;
+    const std::string page = read_file(dir / "chips/zep18f452.html");
+    for (const char *text : {"#pragma config OSC = LP, OSCS = ON\n", "#pragma config OSC = 0x0, OSCS = 0x0\n",
+                             "// OSC: Oscillator selection<br>\n", "#pragma config CONFIG1L = 0x0\n",
+                             "// IDLOC @ 0x200000\n#pragma config IDLOC0 = 0xFF\n", "#pragma config Settings",
+                             "Interrupt Sources", "<td>IRQ_TMR0</td>"})
+        EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+    cfg_reset();
+    reg_reset();
+    chipinfo_reset();
 }
 
 } // namespace

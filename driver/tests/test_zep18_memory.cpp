@@ -435,3 +435,72 @@ TEST_F(Zep18Memory, LinkerScriptRegionsFillTheClasses)
 }
 
 } // namespace
+
+namespace {
+
+// The memory options and the hex-image requests through their callbacks on
+// the ZEP18F452 (program memory 0-7FFF): what each keeps from the program,
+// the fill a checksum needs, and the refused forms.
+TEST_F(Zep18Memory, OptionCallbacks)
+{
+    using span = std::vector<std::pair<uint32_t, uint32_t>>;
+    const span whole = {{0, 0x7FFF}};
+    struct {
+        std::vector<std::string> args;
+        span code, codeUsed;
+        const char *fill;    // the fill request afterwards, or null for none
+        const char *message; // an error, or a fatal message (regex) when fatal
+        bool fatal;
+    } cases[] = {
+        {{"--rom=default,-7F0-7FF"}, whole, {{0x7F0, 0x7FF}}, nullptr, nullptr, false},
+        {{"--rom=0-7FF,1000-1FFF"}, {{0, 0x7FF}, {0x1000, 0x1FFF}}, {}, nullptr, nullptr, false},
+        {{"--rom=none"}, {}, {}, nullptr, nullptr, false},
+        {{"--rom=default3"}, {}, {}, nullptr, "\\(906\\) bad \"rom\" memory option specification", true},
+        {{"--rom=nosuch"}, {}, {}, nullptr,
+         "\\(907\\) unknown memory space tag \"nosuch\" in \"rom\" option specification", true},
+        {{"--serial=1234@1000"}, whole, {{0x1000, 0x1001}}, nullptr, nullptr, false},
+        {{"--serial=12345@1000"}, whole, {{0x1000, 0x1001}}, nullptr, nullptr, false},
+        {{"--checksum=0-7FFF@8000"}, whole, {{0x8000, 0x8001}}, "0xFFFF@0x0:0x7FFF", nullptr, false},
+        {{"--checksum=0-7FFF@8000,algorithm=8"}, whole, {{0x8000, 0x8003}}, "0xFFFF@0x0:0x7FFF", nullptr, false},
+        {{"--checksum=0-7FFF@8000,algorithm=10"}, whole, {{0x8000, 0x801F}}, "0xFFFF@0x0:0x7FFF", nullptr, false},
+        // the whole SHA-1 digest, not the two bytes of the default width
+        {{"--checksum=0-7FFF@8000,algorithm=11"}, whole, {{0x8000, 0x8013}}, "0xFFFF@0x0:0x7FFF", nullptr, false},
+        {{"--checksum=0-7FFF@8000,nosuch=1"}, whole, {}, nullptr, "(1236) invalid argument to --checksum: nosuch=1",
+         false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        zep18_memoryReset();
+        options_reset();
+        state_reset();
+        options_setDefaults(false);
+        zep18_memory_messages.clear();
+        select(installed_devices, "ZEP18F452");
+        if (c.fatal) {
+            set_alert_output(nullptr);
+            EXPECT_EXIT(run_options(c.args), [](int st) { return WIFEXITED(st) && WEXITSTATUS(st); }, c.message);
+            set_alert_output(zep18_memory_capture);
+            continue;
+        }
+        run_options(c.args);
+        if (c.message) {
+            ASSERT_FALSE(zep18_memory_messages.empty());
+            EXPECT_NE(zep18_memory_messages[0].find(c.message), std::string::npos) << zep18_memory_messages[0];
+            continue;
+        }
+        EXPECT_TRUE(zep18_memory_messages.empty()) << zep18_memory_messages[0];
+        driver_setupMemory();
+        const lists_class_t *code = zep18_findClass("CODE");
+        EXPECT_EQ(code ? ranges(code->ranges) : span{}, c.code);
+        EXPECT_EQ(code ? ranges(code->used) : span{}, c.codeUsed);
+        EXPECT_EQ(ov.fill, c.fill ? c.fill : "");
+    }
+    // skip=n.m reads the count and its repeat
+    options_reset();
+    options_setDefaults(false);
+    run_options({"--checksum=0-FF@100,skip=12.4"});
+    EXPECT_EQ(ov.ck.skip, 12u);
+    EXPECT_EQ(ov.ck.skipRepeat, 4u);
+}
+
+} // namespace

@@ -15,11 +15,21 @@
 // the ZEP1x devices of the installation's dat directory as "NAME:" lines;
 // run as "zepc18" the ZEP18 ones. Run as "qel-gcc", the QEL driver, with
 // --target-help it prints target sections of the kind that driver prints.
+//
+// The outside C front ends, from golden files beside the sources:
+// "p1" copies "<path>.p1" to its output (the argument before the last),
+// <path> being the file of its input's first line marker; "clang" -E
+// copies its input to the -o file (or standard output), -S copies
+// "<source>.p1" there, -MD/-MMD write a make rule to the -MF file (output,
+// colon, source and the headers its #include lines name), -dM prints
+// "#define NAME VALUE" per -D, and -v prints the include search list. A
+// missing golden file leaves the output as it was.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -101,6 +111,124 @@ void list_devices(const char *argv0, bool zep18)
     }
 }
 
+bool copy_file(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in)
+        return false;
+    if (to.empty()) {
+        std::cout << in.rdbuf();
+        return true;
+    }
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return bool(out);
+}
+
+// The file named by the first line marker ("# 1 \"path\"") of a
+// preprocessed text.
+std::string first_marker(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("#", 0) != 0)
+            continue;
+        const size_t open = line.find('"'), close = line.rfind('"');
+        if (open != std::string::npos && close > open)
+            return line.substr(open + 1, close - open - 1);
+    }
+    return "";
+}
+
+int p1_front_end(const std::vector<std::string> &args)
+{
+    if (args.size() < 3)
+        return 0;
+    const std::string source = first_marker(args[args.size() - 3]);
+    if (!source.empty())
+        copy_file(source + ".p1", args[args.size() - 2]);
+    return 0;
+}
+
+int clang_front_end(const std::vector<std::string> &args)
+{
+    bool pre = false, compile = false, deps = false, defines = false, verbose = false;
+    std::string output, depfile, target, input;
+    std::vector<std::string> macros, dirs;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        auto value = [&](const char *option) -> const std::string * {
+            const size_t n = strlen(option);
+            if (a.rfind(option, 0) != 0)
+                return nullptr;
+            static std::string joined;
+            if (a.size() > n) {
+                joined = a.substr(n);
+                return &joined;
+            }
+            return i + 1 < args.size() ? &args[++i] : nullptr;
+        };
+        const std::string *v = nullptr;
+        if (a == "-E")
+            pre = true;
+        else if (a == "-S")
+            compile = true;
+        else if (a == "-MD" || a == "-MMD")
+            deps = true;
+        else if (a == "-dM")
+            defines = true;
+        else if (a == "-v")
+            verbose = true;
+        else if (a == "-MF" || a == "-MT" || a == "-MQ" || a == "-o") {
+            std::string &field = a == "-o" ? output : a == "-MF" ? depfile : target;
+            if (i + 1 < args.size())
+                field = args[++i];
+        } else if ((v = value("-isystem")) || (v = value("-I")))
+            dirs.push_back(*v);
+        else if ((v = value("-D")))
+            macros.push_back(*v);
+        else if (a == "-include" || a == "-x" || a == "-target")
+            i++;
+        else if (a[0] != '-')
+            input = a;
+    }
+    if (verbose) {
+        fprintf(stderr, "#include <...> search starts here:\n");
+        for (const std::string &d : dirs)
+            fprintf(stderr, " %s\n", d.c_str());
+        fprintf(stderr, "End of search list.\n");
+    }
+    if (defines) {
+        for (const std::string &m : macros) {
+            const size_t eq = m.find('=');
+            printf("#define %s %s\n", m.substr(0, eq).c_str(), eq == std::string::npos ? "1" : m.c_str() + eq + 1);
+        }
+        return 0;
+    }
+    if (deps && !depfile.empty()) {
+        std::ofstream rule(depfile);
+        rule << (target.empty() ? output : target) << ": " << input;
+        std::ifstream src(input);
+        std::string line;
+        while (std::getline(src, line)) {
+            const size_t at = line.find_first_not_of(" \t");
+            if (at == std::string::npos || line.compare(at, 8, "#include") != 0)
+                continue;
+            const size_t open = line.find_first_of("\"<", at + 8);
+            const size_t close = open == std::string::npos ? open : line.find_first_of("\">", open + 1);
+            if (close != std::string::npos)
+                rule << " " << line.substr(open + 1, close - open - 1);
+        }
+        rule << "\n";
+    }
+    if (pre && !input.empty())
+        copy_file(input, output);
+    else if (compile && !input.empty())
+        copy_file(input + ".p1", output);
+    return 0;
+}
+
 void qel_target_help()
 {
     fputs("Target specific options:\n"
@@ -128,6 +256,9 @@ int main(int argc, char **argv)
     const char *slash = strrchr(argv[0], '/');
     const std::string name = slash ? slash + 1 : argv[0];
     vec_t *args = cmdline_args(argc, argv);
+    std::vector<std::string> words;
+    for (uint32_t i = 0; i < vec_size(args); i++)
+        words.push_back(static_cast<const char *>(vec_elementAt(args, i)));
     std::string map;
     for (uint32_t i = 0; i < vec_size(args); i++) {
         const char *a = static_cast<const char *>(vec_elementAt(args, i));
@@ -164,6 +295,10 @@ int main(int argc, char **argv)
     std::string v;
     if (lookup(getenv("QV8_STANDIN_EXIT"), name, v))
         return atoi(v.c_str());
+    if (name == "p1")
+        return p1_front_end(words);
+    if (name == "clang")
+        return clang_front_end(words);
     if (name == "bindle" && !map.empty())
         if (FILE *f = fopen(map.c_str(), "a"))
             fclose(f);

@@ -603,3 +603,114 @@ TEST_F(Zepc18Program, ALibraryIsReorderedOnACopy)
 }
 
 } // namespace
+
+namespace {
+
+// What the installation carries for the passes: our headers, and every p1
+// library the driver can name as a library without members.
+TEST_F(Zepc18Program, InstallationHeadersAndLibraries)
+{
+    const std::string zep = install.version_dir + "/zep";
+    for (const char *h : {"language_support.h", "qv.h", "qv.inc", "iar.h", "c90/stdio.h", "c99/stdio.h"})
+        EXPECT_TRUE(fs::is_regular_file(zep + "/include/" + h)) << h;
+    int count = 0;
+    for (const char *std : {"c90", "c99"})
+        for (const char *base : {"zep18-intlib", "zep18-stdlib"})
+            for (const char *speed : {"-sp", "-sz"}) {
+                std::vector<std::string> modes;
+                for (const char *d : {"-d32", "-d24"})
+                    for (const char *f : {"-f32", "-f24"})
+                        modes.push_back(std::string("-ovc") + d + f);
+                for (const char *p : {"-p16", "-p24"})
+                    modes.push_back(std::string("-k18") + p);
+                for (const std::string &m : modes) {
+                    const std::string lib = zep + "/lib/" + std + "/" + base + m + speed + ".a";
+                    std::ifstream in(lib, std::ios::binary);
+                    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    EXPECT_EQ(bytes, std::string(4, '\0')) << lib; // no directory, no members
+                    count++;
+                }
+            }
+    EXPECT_EQ(count, 48);
+}
+
+TEST_F(Zepc18Program, DeviceListsAndSetup)
+{
+    Outcome r = run_without_device({"--chipinfo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Veltrona Lumora QV8 C Compiler V2.50"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n;name:romsize:ramsize\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nZEP18F452:8000:600\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ZEP14"), std::string::npos) << r.out;
+
+    r = run_without_device({"--chipinforaw"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("ZEP18", 0), 0u) << r.out; // no banner
+    EXPECT_NE(r.out.find("ZEP18F452:\n"), std::string::npos) << r.out;
+
+    r = run_without_device({"--chipinfodump=names.txt"});
+    EXPECT_EQ(r.status, 0);
+    std::ifstream names(dir + "/names.txt");
+    const std::string listed((std::istreambuf_iterator<char>(names)), std::istreambuf_iterator<char>());
+    EXPECT_NE(listed.find("ZEP18F452\n"), std::string::npos) << listed;
+
+    r = run_without_device({"--chipinfohtml"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir + "/chipinfo.html"));
+    std::ifstream page(dir + "/chips/zep18f452.html");
+    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("#pragma config Usage"), std::string::npos);
+    EXPECT_NE(text.find("#pragma config Settings"), std::string::npos);
+    EXPECT_NE(text.find("Interrupt Sources"), std::string::npos);
+
+    r = run_without_device({"--setup=nosuch"});
+    EXPECT_EQ(r.status, 8);
+    EXPECT_NE(r.err.find("(1180) Directory \"nosuch\" does not exist."), std::string::npos) << r.err << r.out;
+    EXPECT_NE(r.err.find("(883) Setup failed."), std::string::npos) << r.err;
+    EXPECT_TRUE(passes_run().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The outside front ends stand in from golden files.
+TEST_F(Zepc18Program, FrontEndStandInsUseGoldenFiles)
+{
+    for (const char *name : {"p1", "clang"})
+        fs::copy_file(QV8_STANDIN, dir + "/" + name, fs::copy_options::overwrite_existing);
+    write("t.h", "int h;\n");
+    write("t.c", "#include \"t.h\"\n  #include <stdio.h>\nint x;\n");
+    write("t.c.p1", "Version 4.0\n");
+    write("t.pre", "\n# 1 \"t.c\"\nint x;\n");
+    auto file = [&](const std::string &name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct {
+        const char *program;
+        std::vector<std::string> args;
+        const char *file, *text; // a file it writes and its text
+        const char *out, *err;   // texts its streams hold
+    } cases[] = {
+        {"p1", {"-v", "t.pre", "t.p1", "work.tmp"}, "t.p1", "Version 4.0\n", "", ""},
+        {"clang", {"-E", "t.c", "-o", "t.i"}, "t.i", "#include \"t.h\"\n  #include <stdio.h>\nint x;\n", "", ""},
+        {"clang", {"-S", "-o", "t.s1", "t.c"}, "t.s1", "Version 4.0\n", "", ""},
+        {"clang", {"-S", "-MD", "-MF", "t.d", "-o", "t.p1", "t.c"}, "t.d", "t.p1: t.c t.h stdio.h\n", "", ""},
+        {"clang", {"-E", "-dM", "-DA=2", "-DB", "t.c"}, nullptr, nullptr, "#define A 2\n#define B 1\n", ""},
+        {"clang", {"-E", "-v", "-Iinc", "-isystem", "sys", "t.c", "-o", "t.j"}, nullptr, nullptr, "",
+         "#include <...> search starts here:\n inc\n sys\nEnd of search list.\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + " " + c.args[1]);
+        const Outcome r = run_program(dir + "/" + c.program, c.args, dir);
+        EXPECT_EQ(r.status, 0);
+        if (c.file) {
+            EXPECT_EQ(file(c.file), c.text);
+        }
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
