@@ -172,8 +172,9 @@ void slOrderArgs(trees_node_t *node)
     node->t_flag |= NODE_ARGSORDERED;
 }
 
-// Appends s as it is, after its conditional values became branches.
-uint32_t slEmit(trees_node_t *s, vec_t *vec)
+// Appends s as it is, after its conditional values became branches; when it
+// does nothing it goes again, but with keep an assignment stays.
+uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false)
 {
     s = slCondWalk(s, vec);
     if (!s)
@@ -187,7 +188,7 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec)
         vec_setAt(vec, after, ctx.index + ctx.inserted);
         s = after;
     }
-    if (nodeSideEffects(s) == 0) {
+    if (!(keep && (dopetab[s->t_op] & DOP_SIDEEFFECT)) && nodeSideEffects(s) == 0) {
         vec_removeAt(vec, ctx.index + ctx.inserted);
         nodeFreeTree(s);
         return vec_size(vec) == 0;
@@ -463,18 +464,18 @@ trees_node_t *nodeLowerCondAssign(uint32_t op, trees_node_t *x, trees_node_t *c,
     }
     trees_node_t *m = slNewLabelNode();
     if (!general) {
-        vec_add(vec, buildtree(ASSIGN, nodeCopyTree(x), slCondWalk(e, vec)));
+        slEmit(buildtree(ASSIGN, nodeCopyTree(x), e), vec, true);
         nodeLowerStmt(slBranch(slNot(c), nodeCopyTree(m)), vec);
-        vec_add(vec, buildtree(ASSIGN, nodeCopyTree(x), slCondWalk(t, vec)));
+        slEmit(buildtree(ASSIGN, nodeCopyTree(x), t), vec, true);
         vec_add(vec, slUnary(LABEL, m));
         return x;
     }
     trees_node_t *n = slNewLabelNode();
     nodeLowerStmt(slBranch(c, nodeCopyTree(m)), vec);
-    nodeLowerStmt(slAssign(op, x, e), vec);
+    slEmit(slAssign(op, x, e), vec, true);
     vec_add(vec, slUnary(JUMP, nodeCopyTree(n)));
     vec_add(vec, slUnary(LABEL, m));
-    nodeLowerStmt(slAssign(op, x, t), vec);
+    slEmit(slAssign(op, x, t), vec, true);
     if (op == FORCE) {
         nodeFree(x);
         return slUnary(LABEL, n);

@@ -115,6 +115,10 @@ TEST_F(StmtLowerTest, StatementsLowerToSimpleStatements)
          "=`*d T1`*d _pd`*d\n=`d T2`d *U`d T1`*d\n=+`d *U`d T1`*d .1`d\n=`d _fy`d T2`d\n", 0},
         // Conditional values: the general form, and temporaries below the root.
         {"= _y ? _c : _a _b", "$`i _c`i 101`i\n=`i _y`i _b`i\n$U`i 102`i\n:U`i 101`i\n=`i _y`i _a`i\n:U`i 102`i\n", 0},
+        {"= _y ? _c : ? _a : 1 2 _b",
+         "$`i _c`i 101`i\n=`i _y`i _b`i\n$U`i 102`i\n:U`i 101`i\n$`i _a`i 103`i\n=`i _y`i 2`i\n$U`i 104`i\n"
+         ":U`i 103`i\n=`i _y`i 1`i\n:U`i 104`i\n:U`i 102`i\n",
+         0},
         {") ? _c : 1 2", "$`i _c`i 101`i\n)`i 2`i\n$U`i 102`i\n:U`i 101`i\n)`i 1`i\n:U`i 102`i\n", 0},
         {"= _y + _x ? _c : _a _b",
          "$`i _c`i 101`i\n=`i T1`i _b`i\n$U`i 102`i\n:U`i 101`i\n=`i T1`i _a`i\n:U`i 102`i\n=`i _y`i +`i _x`i T1`i\n",
@@ -145,6 +149,97 @@ TEST_F(StmtLowerTest, StatementsLowerToSimpleStatements)
         EXPECT_EQ(flag, c.flag) << c.in;
     }
     EXPECT_EQ(cg_count("constant conditional branch"), 1) << (cg_lines.empty() ? "" : cg_lines[0]);
+}
+
+TEST_F(StmtLowerTest, FormsThatDependOnTheOperands)
+{
+    uint32_t flag = 9;
+    // A tagged statement keeps its value in a temporary for a floating
+    // operand and leaves an integer one to instruction selection.
+    trees_node_t *tp = readTree("= _fy ++ _fx .1.0");
+    tp->t_flag |= NODE_TAGGED;
+    EXPECT_EQ(slLower(tp, &flag), "=`d T1`d _fx`d\n=+`d _fx`d .1`d\n=`d _fy`d T1`d\n");
+    tp = readTree("= _y ++ _x 1");
+    tp->t_flag |= NODE_TAGGED;
+    EXPECT_EQ(slLower(tp, &flag), "=`i _y`i ++`i _x`i 1`i\n");
+
+    // The short form assigns b before the test: only where that is unseen.
+    const char *shortForm = "=`i _y`i _b`i\n$`b !`b _c`i 101`i\n=`i _y`i _a`i\n:U`i 101`i\n";
+    symLookup("_y")->s_space = sym_nullspace;
+    EXPECT_EQ(slLower(readTree("= _y ? _c : _a _b"), &flag), shortForm);
+    // ... and not when the condition reads y, which b would already have overwritten.
+    EXPECT_EQ(slLower(readTree("= _y ? _y : _a _b"), &flag),
+              "$`i _y`i 101`i\n=`i _y`i _b`i\n$U`i 102`i\n:U`i 101`i\n=`i _y`i _a`i\n:U`i 102`i\n");
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+}
+
+TEST_F(StmtLowerTest, ConstantConditionWarnsUnlessPropagated)
+{
+    uint32_t flag = 9;
+    trees_node_t *tp = readTree("$ != = _x 0 0 7");
+    tp->t_left->t_left->t_right->t_flag |= NODE_PROPAGATED;
+    EXPECT_EQ(slLower(tp, &flag), "=`i _x`i 0`i\n");
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+    EXPECT_EQ(slLower(readTree("$ != = _x 0 0 7"), &flag), "=`i _x`i 0`i\n");
+    ASSERT_EQ(cg_lines.size(), 1u);
+    // The catalogue text ends with a blank.
+    EXPECT_NE(cg_lines[0].find("possible use of \"=\" instead of \"==\" "), std::string::npos) << cg_lines[0];
+}
+
+TEST_F(StmtLowerTest, VolatileReadsStayAndSwitchesJump)
+{
+    uint32_t flag = 9;
+    slRecords("[v _vr `Vi 0 e ]\n");
+    EXPECT_EQ(slLower(readTree("_vr"), &flag), "_vr`Vi\n");
+    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(slLower(readTree("+ _vr _b"), &flag), "_vr`Vi\n");
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(slLower(readTree("[\\ = _x 1 7"), &flag), "=`i _x`i 1`i\n$U`i 7`i\n");
+}
+
+TEST_F(StmtLowerTest, CommentGoesToTheFirstNewStatement)
+{
+    vec_t *v = vec_new();
+    trees_node_t *tp = readTree("= _y ++ _x 1");
+    tp->t_comment = "y = x++;";
+    nodeExpandStmt(tp, v);
+    ASSERT_EQ(vec_size(v), 2u);
+    EXPECT_STREQ(static_cast<trees_node_t *>(vec_elementAt(v, 0))->t_comment, "y = x++;");
+    EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(v, 1))->t_comment, nullptr);
+    // Nothing made: the comment stays with the last statement there is.
+    tp = readTree("+ _a _b");
+    tp->t_comment = "a + b;";
+    EXPECT_EQ(nodeExpandStmt(tp, v), 1u);
+    ASSERT_EQ(vec_size(v), 2u);
+    EXPECT_STREQ(static_cast<trees_node_t *>(vec_elementAt(v, 1))->t_comment, "a + b;");
+    slPrint(v, 0);
+}
+
+TEST_F(StmtLowerTest, ArgumentAssignmentsGoLastInRegisterOrder)
+{
+    trees_node_t *call = readTree("_f");
+    call->t_args = vec_new();
+    trees_node_t *r2 = readTree("= _x _a"), *r1 = readTree("= _y _b"), *plain = readTree("= _c 1");
+    r2->t_left->t_op = REG;
+    r2->t_left->t_val = 2;
+    r1->t_left->t_op = REG;
+    r1->t_left->t_val = 1;
+    trees_node_t *keep = readTree("+ _a _b");
+    for (trees_node_t *a : {readTree("_a"), r2, keep, r1, plain})
+        vec_add(call->t_args, a);
+    stmt_lower_ctx_t ctx{nullptr, 0, 0};
+    EXPECT_EQ(nodeLowerPostOps(&ctx, call, false, false, true), call);
+    ASSERT_EQ(vec_size(call->t_args), 4u);
+    EXPECT_EQ(vec_elementAt(call->t_args, 0), keep);
+    EXPECT_EQ(vec_elementAt(call->t_args, 1), plain);
+    EXPECT_EQ(vec_elementAt(call->t_args, 2), r1);
+    EXPECT_EQ(vec_elementAt(call->t_args, 3), r2);
+    EXPECT_TRUE(call->t_flag & NODE_ARGSORDERED);
+    // Once ordered, a later walk leaves the vector alone.
+    vec_add(call->t_args, readTree("_b"));
+    nodeLowerPostOps(&ctx, call, false, false, true);
+    EXPECT_EQ(vec_size(call->t_args), 5u);
+    nodeFreeTree(call);
 }
 
 } // namespace
