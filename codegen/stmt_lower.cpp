@@ -91,6 +91,13 @@ trees_node_t *slAssign(uint32_t op, trees_node_t *dest, trees_node_t *value)
     return buildtree(op, nodeCopyTree(dest), value);
 }
 
+// A "?" whose right operand holds the two branches; any other is left as
+// it came.
+bool slIsQuest(const trees_node_t *tp)
+{
+    return tp && tp->t_op == QUEST && tp->t_left && tp->t_right && tp->t_right->t_op == COLON;
+}
+
 // Splits "?" into its condition and branches; the "?" and ":" go.
 void slTakeQuest(trees_node_t *q, trees_node_t **c, trees_node_t **t, trees_node_t **e)
 {
@@ -344,6 +351,8 @@ uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
     case OROR:
         return slLowerLogicalStmt(s, vec);
     case QUEST:
+        if (!slIsQuest(s))
+            return slEmit(s, vec);
         return slLowerQuestStmt(s, vec);
     case FORCE: {
         trees_node_t *v = s->t_left;
@@ -401,7 +410,7 @@ trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
         r = node->t_right;
         if (!r || !node->t_left || node->t_left->t_op != ID || nodeSideEffects(node->t_left) != 0)
             return node;
-        if (r->t_op == QUEST) {
+        if (slIsQuest(r)) {
             trees_node_t *c, *t, *e, *x = node->t_left;
             const uint32_t op = node->t_op;
             slTakeQuest(r, &c, &t, &e);
@@ -417,7 +426,7 @@ trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
         return node;
     case FORCE:
         r = node->t_left;
-        if (r && r->t_op == QUEST) {
+        if (slIsQuest(r)) {
             trees_node_t *c, *t, *e;
             node->t_left = nullptr;
             slTakeQuest(r, &c, &t, &e);
@@ -429,7 +438,7 @@ trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
         }
         return node;
     case QUEST: {
-        if (!cg_curfunc)
+        if (!cg_curfunc || !slIsQuest(node))
             return node;
         trees_node_t *c, *t, *e;
         trees_node_t *x = slTemp(node);

@@ -173,6 +173,19 @@ TEST_F(StmtLowerTest, FormsThatDependOnTheOperands)
     EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
 }
 
+TEST_F(StmtLowerTest, ReturnedLogicalValueEndsAtItsLabel)
+{
+    // Reached below a return whose value is no truth value of its own.
+    vec_t *v = vec_new();
+    const uint32_t firstLabel = symNewLabel() + 1;
+    trees_node_t *ret = readTree(") || _a _b");
+    trees_node_t *last = nodeLowerCondExpr(v, ret, false, false, true);
+    ASSERT_EQ(last->t_op, LABEL);
+    vec_add(v, last);
+    EXPECT_EQ(slPrint(v, firstLabel),
+              "$`i _a`i 101`i\n$`i _b`i 101`i\n)`i 0`i\n$U`i 102`i\n:U`i 101`i\n)`i 1`i\n:U`i 102`i\n");
+}
+
 TEST_F(StmtLowerTest, ConstantConditionWarnsUnlessPropagated)
 {
     uint32_t flag = 9;
