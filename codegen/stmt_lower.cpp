@@ -186,7 +186,6 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false)
     s = slCondWalk(s, vec);
     if (!s)
         return vec_size(vec) == 0;
-    nodePrimeLvalueEffects(nullptr, s, false, false, true);
     s = nodeWalk(SL_PREORDER, nullptr, s, nodePrimeLvalueEffects, false, false, true);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
@@ -210,7 +209,7 @@ uint32_t slLowerBranch(trees_node_t *s, vec_t *vec)
     trees_node_t *c = s->t_left;
     trees_node_t *label = s->t_right;
     while (c && c->t_op == SEQ) {
-        flag = nodeLowerStmt(c->t_left, vec);
+        flag |= nodeLowerStmt(c->t_left, vec);
         trees_node_t *next = c->t_right;
         nodeFree(c);
         c = next;
@@ -225,7 +224,7 @@ uint32_t slLowerBranch(trees_node_t *s, vec_t *vec)
         const bool taken = nonzero != (c->t_op == EQ);
         nodeFreeTree(c->t_right);
         nodeFree(c);
-        flag = nodeLowerStmt(asg, vec);
+        flag |= nodeLowerStmt(asg, vec);
         if (!taken) {
             nodeFreeTree(label);
             nodeFree(s);
