@@ -1,6 +1,7 @@
 // Fuzz target for the p1 token and expression reader: any text must give
 // prefix lists that form whole trees, numbered messages or a fatal stop;
-// the trees are built, simplified, walked and freed again.
+// the trees are built, simplified, walked (or lowered as statements) and
+// freed again.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "cmode.h"
 #include "fold.h"
 #include "lex.h"
+#include "stmt_lower.h"
 #include "sym.h"
 #include "trees.h"
 #include "trees_walk.h"
@@ -83,6 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             trees_node_t *tree = nodeBuildFromList(nodes);
             optLevel = (i & 1) ? 9 : 1; // both sets of rules
             tree = nodeOptimize(tree);
+            if (i & 2) {
+                vec_t *stmts = vec_new();
+                nodeExpandStmt(tree, stmts);
+                for (uint32_t k = 0; k < vec_size(stmts); k++)
+                    nodeFreeTree(static_cast<trees_node_t *>(vec_elementAt(stmts, k)));
+                vec_free(stmts);
+                continue;
+            }
             tree = nodeWalk(266, nullptr, tree, visit, false, false, true);
             nodeFreeTree(tree);
         }

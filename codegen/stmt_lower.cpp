@@ -1,0 +1,565 @@
+// Statement lowering: every statement tree of a function becomes a run of
+// simple statements in a vector the caller owns.
+#include "stmt_lower.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "alert.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "fold.h"
+#include "qvdebug.h"
+#include "sym.h"
+#include "trees_fold.h"
+#include "trees_walk.h"
+
+namespace {
+
+// Walk orders: node, arguments and right operand, left operand; and
+// arguments and right, left, node.
+constexpr uint32_t SL_PREORDER = 0124;
+constexpr uint32_t SL_POSTORDER = 0412;
+
+trees_node_t *slLabel(uint32_t label)
+{
+    return nodeNewTypedConst(label, type_int);
+}
+
+trees_node_t *slNewLabelNode()
+{
+    return slLabel(symNewLabel());
+}
+
+// Unary statements whose operand is a label: "$U" and ":U".
+trees_node_t *slUnary(uint32_t op, trees_node_t *operand)
+{
+    return buildtree(op, operand, nullptr);
+}
+
+trees_node_t *slBranch(trees_node_t *cond, trees_node_t *label)
+{
+    return buildtree(CBRANCH, cond, label);
+}
+
+trees_node_t *slNot(trees_node_t *cond)
+{
+    return buildtree(NOT, cond, nullptr);
+}
+
+bool slVolatile(const trees_node_t *tp)
+{
+    return tp && (typeQuals(tp->t_type) & Q_VOLATILE);
+}
+
+bool slIsLabelConst(const trees_node_t *tp)
+{
+    return tp && tp->t_op == CONST;
+}
+
+// The symbol's temporary in the function being lowered, for the node's value.
+trees_node_t *slTemp(trees_node_t *forNode)
+{
+    DB_ASSERT(cg_curfunc != NULL);
+    sym_symbol_t *t = symTempVarFor(cg_curfunc, forNode);
+    return nodeNewSym(t);
+}
+
+// Whether the destination's symbol occurs in the tree (for a frame-area
+// symbol also a member stored inside that area).
+bool slNamesDest(trees_node_t *dest, trees_node_t *tree)
+{
+    if (!dest || dest->t_op != ID || !dest->t_sym)
+        return false;
+    return nodeFind(tree, dest->t_sym, nodeRefersToSym) != nullptr;
+}
+
+// The copy of a FORCE node returning a different value.
+trees_node_t *slForce(trees_node_t *force, trees_node_t *value)
+{
+    trees_node_t *n = nodeCopy(force);
+    n->t_left = value;
+    n->t_comment = nullptr;
+    return n;
+}
+
+// dest op value; for FORCE the return of value.
+trees_node_t *slAssign(uint32_t op, trees_node_t *dest, trees_node_t *value)
+{
+    if (op == FORCE)
+        return slForce(dest, value);
+    return buildtree(op, nodeCopyTree(dest), value);
+}
+
+// A "?" whose right operand holds the two branches; any other is left as
+// it came.
+bool slIsQuest(const trees_node_t *tp)
+{
+    return tp && tp->t_op == QUEST && tp->t_left && tp->t_right && tp->t_right->t_op == COLON;
+}
+
+// Splits "?" into its condition and branches; the "?" and ":" go.
+void slTakeQuest(trees_node_t *q, trees_node_t **c, trees_node_t **t, trees_node_t **e)
+{
+    trees_node_t *colon = q->t_right;
+    DB_ASSERT(colon && colon->t_op == COLON);
+    *c = q->t_left;
+    *t = colon->t_left;
+    *e = colon->t_right;
+    colon->t_partner = nullptr;
+    if (*t)
+        (*t)->t_partner = nullptr;
+    if (*e)
+        (*e)->t_partner = nullptr;
+    nodeFree(colon);
+    nodeFree(q);
+}
+
+trees_node_t *slStripConv(trees_node_t *tp)
+{
+    if (tp && tp->t_op == CONV) {
+        trees_node_t *inner = tp->t_left;
+        nodeFreeTree(tp->t_right);
+        nodeFree(tp);
+        return inner;
+    }
+    return tp;
+}
+
+trees_node_t *slCondWalk(trees_node_t *tp, vec_t *vec)
+{
+    return nodeWalk(SL_PREORDER, vec, tp, nodeLowerCondExpr, false, false, true);
+}
+
+// The increment of a "++" or "--" as a statement on its own destination.
+trees_node_t *slIncrement(uint32_t op, trees_node_t *x, trees_node_t *k)
+{
+    if (isBoolType(x->t_type)) {
+        if (k)
+            nodeFreeTree(k);
+        if (op == POSTDEC)
+            return buildtree(ASSIGN, x, slNot(nodeCopyTree(x)));
+        return buildtree(ASSIGN, x, nodeNewTypedConst(1, x->t_type));
+    }
+    return buildtree(op == POSTINC ? ASPLUS : ASMINUS, x, k);
+}
+
+void slInsert(stmt_lower_ctx_t *ctx, trees_node_t *stmt)
+{
+    vec_insertAt(ctx->vec, stmt, ctx->index + ctx->inserted);
+    ctx->inserted++;
+}
+
+// Assignment entries of an argument vector go last, in the order code for
+// them is best made; bare names are dropped.
+void slOrderArgs(trees_node_t *node)
+{
+    std::vector<trees_node_t *> keep, assigns;
+    for (uint32_t i = 0; i < vec_size(node->t_args); i++) {
+        auto *a = static_cast<trees_node_t *>(vec_elementAt(node->t_args, i));
+        if (!a)
+            continue;
+        if (a->t_op == ID) {
+            nodeFree(a);
+            continue;
+        }
+        const uint32_t dope = dopetab[a->t_op];
+        if (lexArity(a->t_op) == BINARY && (dope & DOP_SIDEEFFECT) && a->t_op != Push && a->t_op != Pushsp)
+            assigns.push_back(a);
+        else
+            keep.push_back(a);
+    }
+    std::stable_sort(assigns.begin(), assigns.end(),
+                     [](trees_node_t *a, trees_node_t *b) { return argAssignCompare(&a, &b) < 0; });
+    vec_clear(node->t_args);
+    for (trees_node_t *a : keep)
+        vec_add(node->t_args, a);
+    for (trees_node_t *a : assigns)
+        vec_add(node->t_args, a);
+    node->t_flag |= NODE_ARGSORDERED;
+}
+
+// Appends s as it is, after its conditional values became branches; when it
+// does nothing it goes again, but with keep an assignment stays.
+uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false)
+{
+    s = slCondWalk(s, vec);
+    if (!s)
+        return vec_size(vec) == 0;
+    s = nodeWalk(SL_PREORDER, nullptr, s, nodePrimeLvalueEffects, false, false, true);
+    stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
+    vec_add(vec, s);
+    trees_node_t *after = nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false);
+    if (after != s) {
+        vec_setAt(vec, after, ctx.index + ctx.inserted);
+        s = after;
+    }
+    if (!(keep && (dopetab[s->t_op] & DOP_SIDEEFFECT)) && nodeSideEffects(s) == 0) {
+        vec_removeAt(vec, ctx.index + ctx.inserted);
+        nodeFreeTree(s);
+        return vec_size(vec) == 0;
+    }
+    return 0;
+}
+
+// A conditional branch "$" c L.
+uint32_t slLowerBranch(trees_node_t *s, vec_t *vec)
+{
+    uint32_t flag = 0;
+    trees_node_t *c = s->t_left;
+    trees_node_t *label = s->t_right;
+    while (c && c->t_op == SEQ) {
+        flag |= nodeLowerStmt(c->t_left, vec);
+        trees_node_t *next = c->t_right;
+        nodeFree(c);
+        c = next;
+    }
+    s->t_left = c;
+    if (c && (c->t_op == EQ || c->t_op == NE) && c->t_left && c->t_left->t_op == ASSIGN && c->t_left->t_right &&
+        c->t_left->t_right->t_op == CONST && c->t_right && c->t_right->t_op == CONST && c->t_right->t_val == 0) {
+        trees_node_t *asg = c->t_left;
+        const bool nonzero = asg->t_right->t_val != 0;
+        if (!(asg->t_right->t_flag & NODE_PROPAGATED))
+            alert_once(758);
+        const bool taken = nonzero != (c->t_op == EQ);
+        nodeFreeTree(c->t_right);
+        nodeFree(c);
+        flag |= nodeLowerStmt(asg, vec);
+        if (!taken) {
+            nodeFreeTree(label);
+            nodeFree(s);
+            return flag;
+        }
+        nodeFree(s);
+        return slEmit(slUnary(JUMP, label), vec) | flag;
+    }
+    if (c && c->t_op == ANDAND) {
+        trees_node_t *m = slNewLabelNode();
+        trees_node_t *a = c->t_left, *b = c->t_right;
+        nodeFree(c);
+        nodeFree(s);
+        nodeLowerStmt(slBranch(slNot(a), nodeCopyTree(m)), vec);
+        nodeLowerStmt(slBranch(b, label), vec);
+        nodeLowerStmt(slUnary(LABEL, m), vec);
+        return flag;
+    }
+    if (c && c->t_op == OROR) {
+        trees_node_t *a = c->t_left, *b = c->t_right;
+        nodeFree(c);
+        nodeFree(s);
+        nodeLowerStmt(slBranch(a, nodeCopyTree(label)), vec);
+        nodeLowerStmt(slBranch(b, label), vec);
+        return flag;
+    }
+    return slEmit(s, vec) | flag;
+}
+
+// "&&" or "||" whose value is unused: b only runs when a allows.
+uint32_t slLowerLogicalStmt(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *m = slNewLabelNode();
+    trees_node_t *a = s->t_left, *b = s->t_right;
+    const bool isAnd = s->t_op == ANDAND;
+    nodeFree(s);
+    uint32_t flag = nodeLowerStmt(slBranch(isAnd ? slNot(a) : a, nodeCopyTree(m)), vec);
+    flag |= nodeLowerStmt(b, vec);
+    vec_add(vec, slUnary(LABEL, m));
+    return flag;
+}
+
+uint32_t slLowerQuestStmt(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *c, *t, *e;
+    slTakeQuest(s, &c, &t, &e);
+    trees_node_t *m = slNewLabelNode(), *n = slNewLabelNode();
+    uint32_t flag = nodeLowerStmt(slBranch(slNot(c), nodeCopyTree(m)), vec);
+    flag |= nodeLowerStmt(slStripConv(t), vec);
+    vec_add(vec, slUnary(JUMP, nodeCopyTree(n)));
+    vec_add(vec, slUnary(LABEL, m));
+    flag |= nodeLowerStmt(slStripConv(e), vec);
+    vec_add(vec, slUnary(LABEL, n));
+    return flag;
+}
+
+// The return of a truth value: branches returning 0 and 1.
+uint32_t slLowerForceBit(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *v = s->t_left;
+    s->t_left = nullptr;
+    sym_type_t *vt = v->t_type;
+    v = nodeWalk(SL_POSTORDER, nullptr, v, nodeQuickFold, false, false, true);
+    v = nodeSimplify(v);
+    trees_node_t *m = slNewLabelNode(), *n = slNewLabelNode();
+    uint32_t flag = nodeLowerStmt(slBranch(v, nodeCopyTree(m)), vec);
+    vec_add(vec, slForce(s, nodeNewTypedConst(0, vt)));
+    vec_add(vec, slUnary(JUMP, nodeCopyTree(n)));
+    vec_add(vec, slUnary(LABEL, m));
+    vec_add(vec, slForce(s, nodeNewTypedConst(1, vt)));
+    vec_add(vec, slUnary(LABEL, n));
+    nodeFree(s);
+    return flag;
+}
+
+// A node without effect of its own: only its operands may matter.
+uint32_t slDrop(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *l = nullptr, *r = nullptr;
+    const uint32_t arity = lexArity(s->t_op);
+    if (arity == UNARY || arity == BINARY)
+        l = s->t_left;
+    if (arity == BINARY)
+        r = s->t_right;
+    s->t_left = s->t_right = nullptr;
+    nodeFree(s);
+    if (l)
+        nodeLowerStmt(l, vec);
+    if (r)
+        nodeLowerStmt(r, vec);
+    return 1;
+}
+
+} // namespace
+
+uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec)
+{
+    if (!tree)
+        return vec_size(vec) == 0;
+    nodeSetMsgPos(tree);
+    const char *comment = tree->t_comment;
+    tree->t_comment = nullptr;
+    const uint32_t before = vec_size(vec);
+    const uint32_t r = nodeLowerStmt(tree, vec);
+    if (comment && vec_size(vec) > 0) {
+        const uint32_t at = vec_size(vec) > before ? before : vec_size(vec) - 1;
+        static_cast<trees_node_t *>(vec_elementAt(vec, at))->t_comment = comment;
+    }
+    return r;
+}
+
+uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
+{
+    s = nodeSimplify(s);
+    if (!s)
+        return vec_size(vec) == 0;
+    nodeSetMsgPos(s);
+    const uint32_t dope = dopetab[s->t_op];
+    switch (s->t_op) {
+    case CBRANCH:
+        return slLowerBranch(s, vec);
+    case ANDAND:
+    case OROR:
+        return slLowerLogicalStmt(s, vec);
+    case QUEST:
+        if (!slIsQuest(s))
+            return slEmit(s, vec);
+        return slLowerQuestStmt(s, vec);
+    case FORCE: {
+        trees_node_t *v = s->t_left;
+        if (v && typeArithClass(v->t_type) == ARITH_BIT && !isBoolType(v->t_type) && !nodeIsConstExpr(v) &&
+            v->t_op != CONV)
+            return slLowerForceBit(s, vec);
+        return slEmit(s, vec);
+    }
+    case COMMA:
+    case SEQ: {
+        trees_node_t *l = s->t_left, *r = s->t_right;
+        nodeFree(s);
+        uint32_t flag = nodeLowerStmt(l, vec);
+        return nodeLowerStmt(r, vec) | flag;
+    }
+    case POSTINC:
+    case POSTDEC:
+        if (!isBoolType(s->t_type))
+            s->t_op = s->t_op == POSTINC ? ASPLUS : ASMINUS;
+        return slEmit(s, vec);
+    case STAR:
+        if (slVolatile(s))
+            return slEmit(s, vec);
+        return slDrop(s, vec);
+    case ID:
+        if ((s->t_sym && (s->t_sym->s_flags2 & S2_VOLACCESS)) || slVolatile(s))
+            return slEmit(s, vec);
+        return slDrop(s, vec);
+    case SWITCH:
+        if (s->t_left && s->t_left->t_op != COMMA && slIsLabelConst(s->t_right)) {
+            trees_node_t *l = s->t_left, *label = s->t_right;
+            nodeFree(s);
+            const uint32_t flag = nodeLowerStmt(l, vec);
+            return slEmit(slUnary(JUMP, label), vec) | flag;
+        }
+        return slEmit(s, vec);
+    default:
+        if (!(dope & (DOP_SIDEEFFECT | DOP_CTRL)))
+            return slDrop(s, vec);
+        return slEmit(s, vec);
+    }
+}
+
+trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
+{
+    auto *vec = static_cast<vec_t *>(ctx);
+    trees_node_t *r = nullptr;
+    switch (node->t_op) {
+    case ASSIGN:
+    case ASAND:
+    case ASPLUS:
+    case ASMINUS:
+    case ASXOR:
+    case ASOR:
+        r = node->t_right;
+        if (!r || !node->t_left || node->t_left->t_op != ID || nodeSideEffects(node->t_left) != 0)
+            return node;
+        if (slIsQuest(r)) {
+            trees_node_t *c, *t, *e, *x = node->t_left;
+            const uint32_t op = node->t_op;
+            slTakeQuest(r, &c, &t, &e);
+            nodeFree(node);
+            return nodeLowerCondAssign(op, x, c, t, e, vec);
+        }
+        if (r->t_op == ANDAND || r->t_op == OROR) {
+            trees_node_t *x = node->t_left;
+            const uint32_t op = node->t_op;
+            nodeFree(node);
+            return stmtLowerLogicalValue(op, x, r, vec);
+        }
+        return node;
+    case FORCE:
+        r = node->t_left;
+        if (slIsQuest(r)) {
+            trees_node_t *c, *t, *e;
+            node->t_left = nullptr;
+            slTakeQuest(r, &c, &t, &e);
+            return nodeLowerCondAssign(FORCE, node, c, t, e, vec);
+        }
+        if (r && (r->t_op == ANDAND || r->t_op == OROR)) {
+            node->t_left = nullptr;
+            return stmtLowerLogicalValue(FORCE, node, r, vec);
+        }
+        return node;
+    case QUEST: {
+        if (!cg_curfunc || !slIsQuest(node))
+            return node;
+        trees_node_t *c, *t, *e;
+        trees_node_t *x = slTemp(node);
+        slTakeQuest(node, &c, &t, &e);
+        return nodeLowerCondAssign(ASSIGN, x, c, t, e, vec);
+    }
+    case ANDAND:
+    case OROR:
+        if (!cg_curfunc)
+            return node;
+        return stmtLowerLogicalValue(ASSIGN, slTemp(node), node, vec);
+    default:
+        return node;
+    }
+}
+
+trees_node_t *nodeLowerCondAssign(uint32_t op, trees_node_t *x, trees_node_t *c, trees_node_t *t, trees_node_t *e,
+                                  vec_t *vec)
+{
+    bool general = op != ASSIGN || slNamesDest(x, c) || slVolatile(x);
+    if (!general && x->t_op == ID && x->t_sym && (x->t_sym->s_flags & S_FRAME) && nodeFindCall(t))
+        general = true;
+    if (!general) {
+        // e is assigned whatever c gives: only right when that is unseen.
+        trees_node_t probe{};
+        probe.t_op = ASSIGN;
+        probe.t_flag = NODEINUSE;
+        probe.t_type = x->t_type;
+        probe.t_left = x;
+        probe.t_right = e;
+        general = nodeSideEffects(&probe) != 0;
+    }
+    trees_node_t *m = slNewLabelNode();
+    if (!general) {
+        slEmit(buildtree(ASSIGN, nodeCopyTree(x), e), vec, true);
+        nodeLowerStmt(slBranch(slNot(c), nodeCopyTree(m)), vec);
+        slEmit(buildtree(ASSIGN, nodeCopyTree(x), t), vec, true);
+        vec_add(vec, slUnary(LABEL, m));
+        return x;
+    }
+    trees_node_t *n = slNewLabelNode();
+    nodeLowerStmt(slBranch(c, nodeCopyTree(m)), vec);
+    slEmit(slAssign(op, x, e), vec, true);
+    vec_add(vec, slUnary(JUMP, nodeCopyTree(n)));
+    vec_add(vec, slUnary(LABEL, m));
+    slEmit(slAssign(op, x, t), vec, true);
+    if (op == FORCE) {
+        nodeFree(x);
+        return slUnary(LABEL, n);
+    }
+    vec_add(vec, slUnary(LABEL, n));
+    return x;
+}
+
+trees_node_t *stmtLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *c, vec_t *vec)
+{
+    const bool isAnd = c->t_op == ANDAND;
+    trees_node_t *a = c->t_left, *b = c->t_right;
+    nodeFree(c);
+    sym_type_t *vt = d->t_type;
+    auto value = [&](int64_t v) { return slAssign(op, d, nodeNewTypedConst(v, vt)); };
+    auto branch = [&](trees_node_t *cond, trees_node_t *label) {
+        nodeLowerStmt(slBranch(isAnd ? slNot(cond) : cond, nodeCopyTree(label)), vec);
+    };
+    trees_node_t *l1 = slNewLabelNode();
+    if (op == ASSIGN && !slVolatile(d) && !slNamesDest(d, a) && !slNamesDest(d, b)) {
+        vec_add(vec, value(isAnd ? 0 : 1));
+        branch(a, l1);
+        branch(b, l1);
+        vec_add(vec, value(isAnd ? 1 : 0));
+        vec_add(vec, slUnary(LABEL, l1));
+        return d;
+    }
+    trees_node_t *l2 = slNewLabelNode();
+    branch(a, l1);
+    branch(b, l1);
+    vec_add(vec, value(isAnd ? 1 : 0));
+    vec_add(vec, slUnary(JUMP, nodeCopyTree(l2)));
+    vec_add(vec, slUnary(LABEL, l1));
+    vec_add(vec, value(isAnd ? 0 : 1));
+    if (op == FORCE) {
+        nodeFree(d);
+        return slUnary(LABEL, l2);
+    }
+    vec_add(vec, slUnary(LABEL, l2));
+    return d;
+}
+
+trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged, bool)
+{
+    auto *ctx = static_cast<stmt_lower_ctx_t *>(pctx);
+    if ((node->t_op == POSTINC || node->t_op == POSTDEC) && local_rewriteIncDec(node)) {
+        const uint32_t op = node->t_op;
+        trees_node_t *x = node->t_left, *k = node->t_right;
+        if (x->t_op != STAR && !tagged) {
+            trees_node_t *old = nodeCopyTree(x);
+            nodeFree(node);
+            nodeLowerStmt(slIncrement(op, x, k), ctx->vec);
+            return old;
+        }
+        if (!local_incDecNeedsTemp(node) || !cg_curfunc)
+            return node;
+        trees_node_t *t;
+        if (x->t_op != STAR) {
+            t = slTemp(x);
+            slInsert(ctx, buildtree(ASSIGN, nodeCopyTree(t), nodeCopyTree(x)));
+            slInsert(ctx, slIncrement(op, x, k));
+        } else {
+            trees_node_t *p = x->t_left;
+            sym_symbol_t *tempptr = symTempVarFor(cg_curfunc, p);
+            DB_ASSERT(tempptr != NULL);
+            trees_node_t *q = nodeNewSym(tempptr);
+            t = slTemp(x);
+            slInsert(ctx, buildtree(ASSIGN, nodeCopyTree(q), p));
+            x->t_left = q;
+            slInsert(ctx, buildtree(ASSIGN, nodeCopyTree(t), nodeCopyTree(x)));
+            slInsert(ctx, slIncrement(op, x, k));
+        }
+        nodeFree(node);
+        return t;
+    }
+    if (node->t_args && !(node->t_flag & NODE_ARGSORDERED))
+        slOrderArgs(node);
+    return node;
+}
