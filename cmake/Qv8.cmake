@@ -24,29 +24,11 @@ function(qv8_program name dest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV8_VERSION_DIR}/${dest})
 endfunction()
 
-# What every program supplies to the library (cleanup, tool name), for tests.
-add_library(qv8_test_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/program_support.cpp)
-target_include_directories(qv8_test_support PRIVATE ${CMAKE_SOURCE_DIR}/common)
-
-# qv8_tests(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR.
-function(qv8_tests name dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-  if(NOT srcs)
-    return()
-  endif()
-  add_executable(${name} ${srcs})
-  # Test sources compile in batches: the test framework's headers, parsed
-  # once per batch instead of once per file, are most of their cost. A
-  # test file's own helpers therefore need names no other file of its
-  # module uses.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+# qv8_test_options(TARGET): the compile options of test sources.
+function(qv8_test_options name)
   # Fixtures in anonymous namespaces are fine in a test file; included into a
   # batch they would be reported as if shared between files.
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  target_link_libraries(${name} PRIVATE qv8_test_support ${A_LIBS} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE QV8_VERSION_DIR="${QV8_VERSION_DIR}"
-                                             QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   # Test sources are most of the build; optimising them and their debug
   # information buys nothing that the code under test needs. Set
   # QV8_TEST_DEBUG to debug a test.
@@ -61,6 +43,39 @@ function(qv8_tests name dir)
   elseif(NOT QV8_TEST_DEBUG)
     target_compile_options(${name} PRIVATE -O1)
   endif()
+endfunction()
+
+# What every program supplies to the library (cleanup, tool name), for tests.
+# It also owns the precompiled test framework headers that every test
+# program reuses: parsed once per build instead of once per batch, where
+# they were half of a batch's time. It therefore compiles with the options
+# of the test sources, which a reused header must share.
+find_package(GTest REQUIRED)
+add_library(qv8_test_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/program_support.cpp)
+target_include_directories(qv8_test_support PRIVATE ${CMAKE_SOURCE_DIR}/common)
+# The framework's own definitions too, or the header would not be reused.
+target_link_libraries(qv8_test_support PRIVATE GTest::gmock GTest::gtest)
+qv8_test_options(qv8_test_support)
+target_precompile_headers(qv8_test_support PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
+# qv8_tests(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR.
+function(qv8_tests name dir)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  # Test sources compile in batches: the test framework's headers, parsed
+  # once per batch instead of once per file, are most of their cost. A
+  # test file's own helpers therefore need names no other file of its
+  # module uses.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_link_libraries(${name} PRIVATE qv8_test_support ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QV8_VERSION_DIR="${QV8_VERSION_DIR}"
+                                             QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
+  qv8_test_options(${name})
+  target_precompile_headers(${name} REUSE_FROM qv8_test_support)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 

@@ -7,9 +7,13 @@ bash "$top/scripts/setup.sh"
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for cfg in build:-DQV8_SANITIZE=OFF build-asan:-DQV8_SANITIZE=ON; do
+# The plain tree is built without debug information, which is a quarter of
+# its compile time and which no test reads; the sanitizer tree keeps its
+# line tables for the reports.
+for cfg in build:-DQV8_SANITIZE=OFF:-DCMAKE_BUILD_TYPE=Release build-asan:-DQV8_SANITIZE=ON; do
   dir=$top/${cfg%%:*}
-  bash "$top/scripts/build.sh" "$dir" "${cfg#*:}"
+  opts=${cfg#*:}
+  bash "$top/scripts/build.sh" "$dir" ${opts//:/ }
   echo "== tests in ${cfg%%:*}"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done

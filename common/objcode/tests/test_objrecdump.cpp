@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::string DUMP_RULE = std::string(100, '-') + "\n";
+// Appended in place: GCC 12 warns falsely on the moved temporary of a sum.
+const std::string DUMP_RULE = std::string(100, '-').append("\n");
 
 // One dump line: the bytes column, the field column, the value.
 std::string line(const std::string &bytes, const std::string &field, const std::string &value)
