@@ -494,36 +494,18 @@ trees_node_t *nodeLowerCondAssign(uint32_t op, trees_node_t *x, trees_node_t *c,
 
 trees_node_t *stmtLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *c, vec_t *vec)
 {
-    const bool isAnd = c->t_op == ANDAND;
-    trees_node_t *a = c->t_left, *b = c->t_right;
-    nodeFree(c);
-    sym_type_t *vt = d->t_type;
-    auto value = [&](int64_t v) { return slAssign(op, d, nodeNewTypedConst(v, vt)); };
-    auto branch = [&](trees_node_t *cond, trees_node_t *label) {
-        nodeLowerStmt(slBranch(isAnd ? slNot(cond) : cond, nodeCopyTree(label)), vec);
-    };
-    trees_node_t *l1 = slNewLabelNode();
-    if (op == ASSIGN && !slVolatile(d) && !slNamesDest(d, a) && !slNamesDest(d, b)) {
-        vec_add(vec, value(isAnd ? 0 : 1));
-        branch(a, l1);
-        branch(b, l1);
-        vec_add(vec, value(isAnd ? 1 : 0));
-        vec_add(vec, slUnary(LABEL, l1));
-        return d;
+    // The branches may test conditions of their own: lowered further.
+    vec_t *made = vec_new();
+    trees_node_t *r = nodeLowerLogicalValue(op, d, c, made);
+    for (uint32_t k = 0; k < vec_size(made); ++k) {
+        auto *stmt = static_cast<trees_node_t *>(vec_elementAt(made, k));
+        if (stmt->t_op == CBRANCH)
+            nodeLowerStmt(stmt, vec);
+        else
+            vec_add(vec, stmt);
     }
-    trees_node_t *l2 = slNewLabelNode();
-    branch(a, l1);
-    branch(b, l1);
-    vec_add(vec, value(isAnd ? 1 : 0));
-    vec_add(vec, slUnary(JUMP, nodeCopyTree(l2)));
-    vec_add(vec, slUnary(LABEL, l1));
-    vec_add(vec, value(isAnd ? 0 : 1));
-    if (op == FORCE) {
-        nodeFree(d);
-        return slUnary(LABEL, l2);
-    }
-    vec_add(vec, slUnary(LABEL, l2));
-    return d;
+    vec_free(made);
+    return r;
 }
 
 trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged, bool)

@@ -927,16 +927,22 @@ trees_node_t *hoistAddress(trees_node_t *dest)
     return buildtree(ASSIGN, id, addr);
 }
 
+// Label numbers are constants of the default int type.
+trees_node_t *labelConst(uint32_t label)
+{
+    return nodeNewTypedConst(label, type_int);
+}
+
 trees_node_t *labelNode(uint32_t op, uint32_t label)
 {
-    return buildtree(op, nodeNewConst(label), nullptr);
+    return buildtree(op, labelConst(label), nullptr);
 }
 
 trees_node_t *branchWhen(trees_node_t *cond, bool taken, uint32_t label)
 {
     if (!taken)
         cond = buildtree(NOT, cond, nullptr);
-    return buildtree(CBRANCH, cond, nodeNewConst(label));
+    return buildtree(CBRANCH, cond, labelConst(label));
 }
 
 // d op value, or the returned value for FORCE.
