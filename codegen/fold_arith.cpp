@@ -36,19 +36,6 @@ bool isBoolNode(const trees_node_t *tp)
     return isBoolType(tp->t_type);
 }
 
-void dropNode(trees_node_t *tp)
-{
-    tp->t_left = tp->t_right = nullptr;
-    nodeFree(tp);
-}
-
-void dropConv(trees_node_t *conv)
-{
-    if (conv->t_right)
-        nodeFree(conv->t_right);
-    dropNode(conv);
-}
-
 // The node as a conversion of its left operand to its own unqualified
 // type; the right operand, a constant, becomes the TYPE node.
 trees_node_t *keepLeftAsConv(trees_node_t *tp)
@@ -87,7 +74,7 @@ trees_node_t *takeLeft(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left;
     nodeFreeTree(tp->t_right);
-    dropNode(tp);
+    nodeDrop(tp);
     return l;
 }
 
@@ -98,7 +85,7 @@ trees_node_t *convertToType(trees_node_t *x, sym_type_t *t)
     if (x->t_op == CONV && x->t_left && nodeSize(x->t_left) == typeSize(t) && arith(x->t_left) == typeArithClass(t) &&
         !isptr(x->t_left)) {
         trees_node_t *in = x->t_left;
-        dropConv(x);
+        nodeDropConv(x);
         return in;
     }
     trees_node_t *tn = nodeNewType(t);
@@ -218,7 +205,7 @@ trees_node_t *foldPlus(trees_node_t *tp)
     if (l->t_op == NEG && r->t_op == NEG && l->t_left && r->t_left) {
         tp->t_left = l->t_left;
         tp->t_right = r->t_left;
-        dropNode(l);
+        nodeDrop(l);
         r->t_left = tp;
         r->t_type = tp->t_type;
         treeChangeNote();
@@ -257,8 +244,8 @@ trees_node_t *foldMinus(trees_node_t *tp)
             a = nodeConvertTo(a, b);
         else if (nodeSize(b) < nodeSize(a))
             b = nodeConvertTo(b, a);
-        dropConv(r);
-        dropNode(tp);
+        nodeDropConv(r);
+        nodeDrop(tp);
         l->t_left = buildtree(MINUS, a, b);
         return l;
     }
@@ -315,7 +302,7 @@ trees_node_t *foldMinus(trees_node_t *tp)
     if (r->t_op == NEG && r->t_left) {
         tp->t_op = PLUS;
         tp->t_right = r->t_left;
-        dropNode(r);
+        nodeDrop(r);
         treeChangeNote();
         return tp;
     }
@@ -335,7 +322,7 @@ trees_node_t *foldMinus(trees_node_t *tp)
             if (xm && v == xm) {
                 nodeFree(l);
                 r->t_left = buildtree(COMPL, r->t_left, nullptr);
-                dropNode(tp);
+                nodeDrop(tp);
                 return r;
             }
         }
@@ -401,7 +388,7 @@ trees_node_t *foldDivide(trees_node_t *tp)
     const uint32_t op = tp->t_op;
     if (op == DIV && l->t_op == NEG && l->t_left && isConst(r)) {
         tp->t_left = l->t_left;
-        dropNode(l);
+        nodeDrop(l);
         r->t_val = negate(r->t_val);
         treeChangeNote();
         return tp;
@@ -463,7 +450,7 @@ trees_node_t *foldOr(trees_node_t *tp)
         }
         if (!nodeSideEffects(l)) {
             nodeFreeTree(l);
-            dropNode(tp);
+            nodeDrop(tp);
             return r;
         }
         tp->t_op = SEQ;
@@ -550,7 +537,7 @@ trees_node_t *foldShift(trees_node_t *tp)
             l->t_left = buildtree(SHL, x, nodeCopy(r));
             l->t_right = quickFold(buildtree(SHL, k, r));
             l->t_type = tp->t_type;
-            dropNode(tp);
+            nodeDrop(tp);
             treeChangeNote();
             return l;
         }
@@ -587,7 +574,7 @@ trees_node_t *foldShift(trees_node_t *tp)
         if (((static_cast<uint64_t>(~k) >> c) & nodeValueMask(tp)) == 0) {
             tp->t_left = l->t_left;
             nodeFree(l->t_right);
-            dropNode(l);
+            nodeDrop(l);
             treeChangeNote();
             return tp;
         }
@@ -638,7 +625,7 @@ trees_node_t *foldArithCase(trees_node_t *tp)
             if (nodeSize(x) == nodeSize(tp) && !isFloatNode(tp) && !isFloatNode(x) && !isptr(tp) && !isptr(l)) {
                 tp->t_left = x;
                 tp->t_type = x->t_type;
-                dropConv(l);
+                nodeDropConv(l);
                 treeChangeNote();
             }
         }
@@ -648,7 +635,7 @@ trees_node_t *foldArithCase(trees_node_t *tp)
     case ARG3:
     case ARG4:
         if (l && l->t_op == EMPTY) {
-            dropNode(tp);
+            nodeDrop(tp);
             return l;
         }
         return tp;
@@ -658,12 +645,12 @@ trees_node_t *foldArithCase(trees_node_t *tp)
         return tp;
     case BITFIELD:
         if (tp->t_memb && tp->t_memb->s_bitwidth == 8 && tp->t_memb->s_bitoffs == 0) {
-            dropNode(tp);
+            nodeDrop(tp);
             return l;
         }
         return tp;
     case UPLUS:
-        dropNode(tp);
+        nodeDrop(tp);
         return l;
     case ASSIGN:
         return nodeAssignOptimize(tp);

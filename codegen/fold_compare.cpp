@@ -66,20 +66,6 @@ int64_t plusOne(int64_t v)
     return static_cast<int64_t>(static_cast<uint64_t>(v) + 1);
 }
 
-void dropNode(trees_node_t *tp)
-{
-    tp->t_left = tp->t_right = nullptr;
-    nodeFree(tp);
-}
-
-// A CONV whose TYPE goes with it.
-void dropConv(trees_node_t *conv)
-{
-    if (conv->t_right)
-        nodeFree(conv->t_right);
-    dropNode(conv);
-}
-
 trees_node_t *quickFold(trees_node_t *tp)
 {
     return nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
@@ -92,7 +78,7 @@ trees_node_t *convertToType(trees_node_t *x, sym_type_t *t)
     if (x->t_op == CONV && x->t_left && nodeSize(x->t_left) == typeSize(t) && arith(x->t_left) == typeArithClass(t) &&
         !isptr(x->t_left)) {
         trees_node_t *in = x->t_left;
-        dropConv(x);
+        nodeDropConv(x);
         if (in->t_op == CONST)
             in->t_type = t;
         return in;
@@ -157,8 +143,8 @@ trees_node_t *widenedAgainstConst(trees_node_t *tp)
     if (xc == vc || (xc == ARITH_UNSIGNED && vc != ARITH_FLOAT)) {
         c->t_type = x->t_type;
         const uint32_t op = tp->t_op;
-        dropConv(conv);
-        dropNode(tp);
+        nodeDropConv(conv);
+        nodeDrop(tp);
         return constLeft ? buildtree(op, c, x) : buildtree(op, x, c);
     }
     return nullptr;
@@ -175,7 +161,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
     if (l->t_op == CONV && l->t_left && arith(l) == ARITH_FLOAT && arith(l->t_left) == ARITH_FLOAT &&
         nodeIsZero(tp->t_right)) {
         tp->t_left = l->t_left;
-        dropConv(l);
+        nodeDropConv(l);
         tp->t_right->t_type = tp->t_left->t_type;
         treeChangeNote();
     }
@@ -204,8 +190,8 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
             sym_type_t *ut = typeFindBasic(nodeSize(z), ARITH_UNSIGNED);
             if (arith(z) == ARITH_SIGNED && nodeSize(z) < nodeSize(y) && ut && r->t_val >= 0 &&
                 r->t_val <= largestOf(z)) {
-                dropConv(l);
-                dropConv(y);
+                nodeDropConv(l);
+                nodeDropConv(y);
                 tp->t_left = convertToType(z, ut);
                 tp->t_right = convertToType(r, ut);
                 treeChangeNote();
@@ -234,7 +220,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
         } else {
             r->t_type = x->t_type;
             tp->t_left = x;
-            dropConv(l);
+            nodeDropConv(l);
             treeChangeNote();
         }
     }
@@ -289,7 +275,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
                     return buildtree(SEQ, l, tp);
                 }
                 tp->t_left = x;
-                dropConv(l);
+                nodeDropConv(l);
                 tp->t_right = nodeConvertTo(quickFold(tp->t_right), x);
                 treeChangeNote();
             }
@@ -315,7 +301,7 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
             }
             if (cv == (eq ? 1u : 0u)) {
                 nodeFree(c);
-                dropNode(tp);
+                nodeDrop(tp);
                 return l;
             }
             trees_node_t *k = nodeNewTypedConst(eq ? 0 : 1, type_int);
@@ -373,7 +359,7 @@ trees_node_t *foldEquality(trees_node_t *tp)
     }
     if (l->t_op == COMPL && l->t_left && isConst(r)) {
         tp->t_left = l->t_left;
-        dropNode(l);
+        nodeDrop(l);
         tp->t_right = quickFold(buildtree(COMPL, r, nullptr));
         l = tp->t_left;
         r = tp->t_right;
@@ -390,7 +376,7 @@ trees_node_t *foldEquality(trees_node_t *tp)
         nodeFree(r);
         tp->t_right = nullptr;
         if (c == 1) {
-            dropNode(tp);
+            nodeDrop(tp);
             return l;
         }
         tp->t_op = NOT;
@@ -553,17 +539,17 @@ trees_node_t *foldAndOr(trees_node_t *tp)
             alert_once(750);
         if ((l->t_val != 0) == orop) {
             nodeFreeTree(r);
-            dropNode(tp);
+            nodeDrop(tp);
             return l;
         }
         nodeFree(l);
-        dropNode(tp);
+        nodeDrop(tp);
         return r;
     }
     if (isConst(r)) {
         if (!warnsSilenced(tp, r))
             alert_once(750);
-        dropNode(tp);
+        nodeDrop(tp);
         if ((r->t_val != 0) != orop) {
             nodeFree(r);
             return l;
@@ -595,8 +581,8 @@ trees_node_t *foldQuest(trees_node_t *tp)
         nodeFreeTree(cond->t_val ? ev : tv);
         keep->t_partner = nullptr;
         nodeFree(cond);
-        dropNode(colon);
-        dropNode(tp);
+        nodeDrop(colon);
+        nodeDrop(tp);
         return keep;
     }
     if (nodeIsConstExpr(tv) && nodeIsConstExpr(ev)) {
@@ -621,10 +607,10 @@ trees_node_t *foldQuest(trees_node_t *tp)
         sym_type_t *pa = typeUnqual(tv->t_left->t_type), *pb = typeUnqual(ev->t_left->t_type);
         if (pa && pb && pa->t_item == T_PTR && pb->t_item == T_PTR && typeSamePointeeQual(pa, pb)) {
             trees_node_t *a = tv->t_left, *b = ev->t_left;
-            dropNode(tv);
-            dropNode(ev);
-            dropNode(colon);
-            dropNode(tp);
+            nodeDrop(tv);
+            nodeDrop(ev);
+            nodeDrop(colon);
+            nodeDrop(tp);
             return buildtree(STAR, buildtree(QUEST, cond, buildtree(COLON, a, b)), nullptr);
         }
     }
@@ -643,13 +629,13 @@ trees_node_t *foldSequence(trees_node_t *tp)
         const uint32_t a = lexArity(l->t_op);
         if (a == UNARY && l->t_left) {
             tp->t_left = l->t_left;
-            dropNode(l);
+            nodeDrop(l);
             continue;
         }
         if (a == NULLARY) {
             trees_node_t *r = tp->t_right;
             nodeFreeTree(l);
-            dropNode(tp);
+            nodeDrop(tp);
             if (r->t_op != SEQ && r->t_op != ARGSEQ)
                 return r;
             tp = r;
@@ -670,7 +656,7 @@ trees_node_t *foldSequence(trees_node_t *tp)
                 break;
             nodeFreeTree(l->t_right);
             tp->t_left = l->t_left;
-            dropNode(l);
+            nodeDrop(l);
             continue;
         }
         // One operand is a leaf: it goes unless reading it is an access
@@ -680,7 +666,7 @@ trees_node_t *foldSequence(trees_node_t *tp)
             break;
         tp->t_left = gone == l->t_left ? l->t_right : l->t_left;
         nodeFreeTree(gone);
-        dropNode(l);
+        nodeDrop(l);
     }
     trees_node_t *l = tp->t_left;
     if (l->t_op == POSTINC || l->t_op == POSTDEC) {
@@ -701,7 +687,7 @@ trees_node_t *widenedBits(trees_node_t *tp, uint32_t op)
     tp->t_left = l->t_left;
     tp->t_right = r->t_left;
     tp->t_type = type_bit;
-    dropConv(r);
+    nodeDropConv(r);
     l->t_left = tp;
     treeChangeNote();
     return l;
@@ -779,7 +765,7 @@ trees_node_t *foldLogicalCase(trees_node_t *tp)
             trees_node_t *r = tp->t_right;
             if (isConst(r) && (r->t_val & 1)) {
                 nodeFree(r);
-                dropNode(tp);
+                nodeDrop(tp);
                 return l;
             }
             if (isConst(r))

@@ -39,23 +39,6 @@ bool hasOperands(trees_node_t *tp, uint32_t arity)
     return tp->t_left && (arity != BINARY || tp->t_right);
 }
 
-// Frees a node whose operands have been taken over.
-void dropNode(trees_node_t *tp)
-{
-    tp->t_left = tp->t_right = nullptr;
-    nodeFree(tp);
-}
-
-// Frees a CONV and its TYPE node and gives the converted operand.
-trees_node_t *dropConv(trees_node_t *conv)
-{
-    trees_node_t *inner = conv->t_left;
-    if (conv->t_right)
-        nodeFree(conv->t_right);
-    dropNode(conv);
-    return inner;
-}
-
 // nodeConvertTo with a type and pointer-graph node that outlive the node
 // they were read from.
 trees_node_t *convertToType(trees_node_t *tp, sym_type_t *type, sym_point_t *point, uint32_t level)
@@ -82,7 +65,7 @@ trees_node_t *narrowTo(trees_node_t *x, trees_node_t *a)
     const uint32_t n = nodeSize(a);
     while (x->t_op == CONV && x->t_left && typeIsIntegral(x->t_type) && typeIsIntegral(x->t_left->t_type) &&
            nodeSize(x->t_left) >= n)
-        x = dropConv(x);
+        x = nodeDropConv(x);
     sym_type_t *t = typeUnqual(a->t_type) ? typeUnqual(a->t_type) : a->t_type;
     return convertToType(x, t, a->t_point, a->t_ptlevel);
 }
@@ -131,7 +114,7 @@ trees_node_t *stageHoistSequence(trees_node_t *tp, uint32_t arity)
         !statement && tp->t_left && tp->t_left->t_op == SEQ) {
         trees_node_t *s = tp->t_left, *a = s->t_left;
         tp->t_left = s->t_right;
-        dropNode(s);
+        nodeDrop(s);
         treeChangeNote();
         return buildtree(SEQ, a, tp);
     }
@@ -139,7 +122,7 @@ trees_node_t *stageHoistSequence(trees_node_t *tp, uint32_t arity)
         tp->t_right->t_op == SEQ) {
         trees_node_t *s = tp->t_right, *a = s->t_left;
         tp->t_right = s->t_right;
-        dropNode(s);
+        nodeDrop(s);
         treeChangeNote();
         return buildtree(SEQ, a, tp);
     }
@@ -159,7 +142,7 @@ trees_node_t *stageShiftRange(trees_node_t *tp)
     alert_once(753, static_cast<long>(count));
     trees_node_t *l = tp->t_left;
     nodeFreeTree(c);
-    dropNode(tp);
+    nodeDrop(tp);
     treeChangeNote();
     return l;
 }
@@ -189,7 +172,7 @@ trees_node_t *stageByteExtract(trees_node_t *tp)
     trees_node_t *r = explicitConv(star, type);
     if (dest)
         r = buildtree(ASSIGN, dest, r);
-    dropNode(tp);
+    nodeDrop(tp);
     treeChangeNote();
     return r;
 }
@@ -217,9 +200,9 @@ trees_node_t *stageNarrowZextOperands(trees_node_t *tp, uint32_t arity)
     sym_point_t *point = tp->t_point;
     const uint32_t level = tp->t_ptlevel;
     trees_node_t *wide = os > ls ? oi : li;
-    trees_node_t *newLeft = dropConv(lc), *newRight = nullptr;
+    trees_node_t *newLeft = nodeDropConv(lc), *newRight = nullptr;
     if (!single) {
-        trees_node_t *ri = dropConv(oc);
+        trees_node_t *ri = nodeDropConv(oc);
         if (wide == li)
             newRight = nodeConvertTo(ri, li);
         else {
@@ -229,7 +212,7 @@ trees_node_t *stageNarrowZextOperands(trees_node_t *tp, uint32_t arity)
     } else if (arity == BINARY) {
         newRight = tp->t_right; // a shift count stays as it is
     }
-    dropNode(tp);
+    nodeDrop(tp);
     treeChangeNote();
     return convertToType(buildtree(op, newLeft, newRight), type, point, level);
 }
@@ -245,7 +228,7 @@ trees_node_t *stageDivAssignDivisor(trees_node_t *tp)
     trees_node_t *x = rc->t_left;
     if (nodeSize(x) > nodeSize(tp) || nodeSize(tp) >= nodeSize(rc) || classOf(x) != classOf(tp))
         return nullptr;
-    tp->t_right = nodeConvertTo(dropConv(rc), tp);
+    tp->t_right = nodeConvertTo(nodeDropConv(rc), tp);
     treeChangeNote();
     return tp;
 }
@@ -268,7 +251,7 @@ void stageShiftOfShift(trees_node_t *tp)
     c->t_val = sum;
     tp->t_left = in->t_left;
     nodeFree(in->t_right);
-    dropNode(in);
+    nodeDrop(in);
     treeChangeNote();
 }
 
@@ -305,7 +288,7 @@ trees_node_t *stageNarrowAnd(trees_node_t *tp)
     trees_node_t *l = narrowTo(tp->t_left, copy);
     trees_node_t *r = narrowTo(c, copy);
     nodeFree(copy);
-    dropNode(tp);
+    nodeDrop(tp);
     treeChangeNote();
     return convertToType(buildtree(AND, l, r), type, point, level);
 }
@@ -330,8 +313,8 @@ trees_node_t *stageAndOfNarrowedShift(trees_node_t *tp)
     if (static_cast<int64_t>(mv) < 0 || (bits - s < 64 && mv >= (uint64_t(1) << (bits - s))))
         return nullptr;
     trees_node_t *x = sh->t_left, *count = sh->t_right, *typeNode = conv->t_right;
-    dropNode(sh);
-    dropNode(conv);
+    nodeDrop(sh);
+    nodeDrop(conv);
     tp->t_left = buildtree(SHR, buildtree(CONV, x, typeNode), count);
     treeChangeNote();
     return tp;
@@ -487,7 +470,7 @@ trees_node_t *nodeFold(void *, trees_node_t *tp, bool, bool, bool)
     if ((tp->t_op == PLUS || tp->t_op == MINUS) && tp->t_left && tp->t_right && nodeIsZero(tp->t_right)) { // 2
         trees_node_t *l = tp->t_left;
         nodeFreeTree(tp->t_right);
-        dropNode(tp);
+        nodeDrop(tp);
         treeChangeNote();
         return l;
     }
@@ -504,7 +487,7 @@ trees_node_t *nodeFold(void *, trees_node_t *tp, bool, bool, bool)
         tp->t_right->t_val == 1) { // 6
         trees_node_t *l = tp->t_left;
         nodeFree(tp->t_right);
-        dropNode(tp);
+        nodeDrop(tp);
         l->t_op = NEG;
         treeChangeNote();
         return l;

@@ -219,6 +219,10 @@ struct lex_input_t;
 trees_node_t *nodeAlloc();
 void nodeFree(trees_node_t *tp);
 void nodeFreeTree(trees_node_t *tp);
+// One node without its operands, which the caller keeps.
+void nodeDrop(trees_node_t *tp);
+// A CONV and its TYPE operand; gives the converted operand.
+trees_node_t *nodeDropConv(trees_node_t *conv);
 void nodeFreeListRelease();
 trees_node_t *nodeCopy(trees_node_t *tp);
 trees_node_t *nodeCopyTree(trees_node_t *tp);

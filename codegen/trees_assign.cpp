@@ -75,19 +75,13 @@ bool mismatchedShift(trees_node_t *v, trees_node_t *x)
     return v->t_op == SHR && isUnsignedNode(v) != isUnsignedNode(x);
 }
 
-void dropNode(trees_node_t *tp)
-{
-    tp->t_left = tp->t_right = nullptr;
-    nodeFree(tp);
-}
-
 trees_node_t *toCompound(trees_node_t *tp, trees_node_t *v, trees_node_t *operand, trees_node_t *other)
 {
     tp->t_op = treesAssignOp(v->t_op);
     tp->t_right = operand;
     tp->t_height = operand->t_height + 1;
     nodeFreeTree(other);
-    dropNode(v);
+    nodeDrop(v);
     treeChangeNote();
     return tp;
 }
@@ -125,7 +119,7 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
     // 1. x = x
     if (nodeEqual(v, x) && !hasSideEffects(x)) {
         nodeFreeTree(v);
-        dropNode(tp);
+        nodeDrop(tp);
         treeChangeNote();
         return x;
     }
@@ -135,7 +129,7 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         if (nodeSize(e) == nodeSize(tp) && !isFloatNode(tp) && !isFloatNode(e) && !isBoolType(v->t_type) &&
             !isptr(tp) && !isptr(v)) {
             tp->t_right = e;
-            dropNode(v);
+            nodeDrop(v);
             treeChangeNote();
             return tp;
         }
@@ -144,7 +138,7 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
     if (gateA() && v->t_op == CONV && v->t_left && v->t_left->t_op == CONV && nodeSize(v) == nodeSize(v->t_left) &&
         isIntClass(v) && isIntClass(v->t_left)) {
         tp->t_right = v->t_left;
-        dropNode(v);
+        nodeDrop(v);
         treeChangeNote();
         return tp;
     }
@@ -162,8 +156,8 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
             trees_node_t *a = v->t_left, *b = v->t_right;
             trees_node_t *first = buildtree(ASSIGN, x, a);
             trees_node_t *second = buildtree(treesAssignOp(v->t_op), nodeCopyTree(x), b);
-            dropNode(v);
-            dropNode(tp);
+            nodeDrop(v);
+            nodeDrop(tp);
             trees_node_t *seq = buildtree(SEQ, first, second);
             seq->t_height = second->t_height + 1;
             treeChangeNote();

@@ -47,14 +47,6 @@ bool uselessConv(trees_node_t *c)
            nodeSize(c) == nodeSize(e);
 }
 
-trees_node_t *dropConv(trees_node_t *c)
-{
-    trees_node_t *e = c->t_left;
-    c->t_left = nullptr;
-    nodeFree(c);
-    return e;
-}
-
 trees_node_t *lowerSizeof(trees_node_t *tp)
 {
     trees_node_t *e = tp->t_left;
@@ -497,9 +489,9 @@ trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
         return tp;
     if (dopetab[tp->t_op] & DOP_TRUNCOK) {
         if (uselessConv(tp->t_left))
-            tp->t_left = dropConv(tp->t_left);
+            tp->t_left = nodeDropConv(tp->t_left);
         if (lexArity(tp->t_op) == BINARY && uselessConv(tp->t_right))
-            tp->t_right = dropConv(tp->t_right);
+            tp->t_right = nodeDropConv(tp->t_right);
     }
     switch (tp->t_op) {
     case SIZEOF:

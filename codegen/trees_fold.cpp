@@ -245,13 +245,6 @@ trees_node_t *foldConstants(trees_node_t *tp)
     return l;
 }
 
-// Frees a node whose operands have been taken.
-void dropNode(trees_node_t *tp)
-{
-    tp->t_left = tp->t_right = nullptr;
-    nodeFree(tp);
-}
-
 trees_node_t *newConstOfType(int64_t v, sym_type_t *type)
 {
     return nodeNewTypedConst(v, typeUnqual(type) ? typeUnqual(type) : type);
@@ -260,14 +253,6 @@ trees_node_t *newConstOfType(int64_t v, sym_type_t *type)
 trees_node_t *quickFoldWalk(trees_node_t *tp)
 {
     return nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
-}
-
-// A CONV and its TYPE operand; the converted operand is kept.
-void dropConv(trees_node_t *c)
-{
-    if (c->t_right && c->t_right->t_op == TYPE)
-        nodeFree(c->t_right);
-    dropNode(c);
 }
 
 sym_type_t *ptrBelowArrays(sym_type_t *t)
@@ -315,9 +300,9 @@ trees_node_t *convIntoBranches(trees_node_t *c, bool narrowing)
         warnNarrowing(c, q);
     trees_node_t *a = convertOperand(colon->t_left, T), *b = convertOperand(colon->t_right, T);
     trees_node_t *cond = q->t_left;
-    dropNode(colon);
-    dropNode(q);
-    dropConv(c);
+    nodeDrop(colon);
+    nodeDrop(q);
+    nodeDropConv(c);
     trees_node_t *n = buildtree(QUEST, cond, buildtree(COLON, a, b));
     treeChangeNote();
     return n;
@@ -334,7 +319,7 @@ trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
         if (tp->t_op == CONV && tp->t_left && tp->t_left->t_op == FCONST && isFloatType(tp->t_type)) {
             trees_node_t *f = tp->t_left;
             f->t_type = tp->t_type;
-            dropNode(tp);
+            nodeDrop(tp);
             return f;
         }
     }
@@ -342,14 +327,14 @@ trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
         trees_node_t *n = tp->t_right;
         tp->t_op = MINUS;
         tp->t_right = n->t_left;
-        dropNode(n);
+        nodeDrop(n);
         treeChangeNote();
     } else if (tp->t_op == PLUS && tp->t_left && tp->t_left->t_op == NEG) {
         trees_node_t *n = tp->t_left;
         tp->t_op = MINUS;
         tp->t_left = tp->t_right;
         tp->t_right = n->t_left;
-        dropNode(n);
+        nodeDrop(n);
         treeChangeNote();
     }
     if (warnLevel < 0 && (tp->t_op == EQ || tp->t_op == NE) && tp->t_left && tp->t_right &&
@@ -382,7 +367,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         e->t_val = 0;
         e->t_type = T;
         e->t_height = 1;
-        dropConv(c);
+        nodeDropConv(c);
         return e;
     }
     if (e->t_op == FCONST) {
@@ -402,7 +387,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
             e->t_fval = 0;
             nodeConstConvert(c, e);
         }
-        dropConv(c);
+        nodeDropConv(c);
         return e;
     }
     if (e->t_op == CONST) {
@@ -422,7 +407,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         } else {
             return c;
         }
-        dropConv(c);
+        nodeDropConv(c);
         return e;
     }
     const uint32_t tsize = typeSize(T);
@@ -442,21 +427,21 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         if (const uint64_t q = typeQuals(e->t_type))
             u = typeAddQuals(u, q);
         e->t_type = isptr(c) ? typeForPoint(u, e->t_point) : u;
-        dropConv(c);
+        nodeDropConv(c);
         treeChangeNote();
         return e;
     }
     if (!isFloatType(T) && !eFloat && typeCompatibleStrict(T, e->t_type)) {
-        dropConv(c);
+        nodeDropConv(c);
         return e;
     }
     if (!isPtrNode(c) && !isPtrNode(e) && nodeSize(c) == nodeSize(e) && cls == typeArithClass(e->t_type) &&
         cls != ARITH_FLOAT) {
-        dropConv(c);
+        nodeDropConv(c);
         return e;
     }
     if (isPtrNode(c) && isPtrNode(e) && samePointeeQuals(T, e->t_type)) {
-        dropConv(c);
+        nodeDropConv(c);
         return e;
     }
     if (e->t_op == SEQ && e->t_right) {
@@ -484,7 +469,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         e->t_type = T;
         e->t_point = c->t_point;
         e->t_ptlevel = c->t_ptlevel;
-        dropConv(c);
+        nodeDropConv(c);
         treeChangeNote();
         return e;
     }
@@ -494,7 +479,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         if (icls == ARITH_UNSIGNED || icls == ARITH_BIT) {
             // a zero extension followed by another conversion
             c->t_left = e->t_left;
-            dropConv(e);
+            nodeDropConv(e);
             treeChangeNote();
             return nodeConvSimplify(c);
         }
@@ -512,8 +497,8 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
             trees_node_t *l = convertOperand(e->t_left, T);
             trees_node_t *r = binary ? (shift ? e->t_right : convertOperand(e->t_right, T)) : nullptr;
             const uint32_t op = e->t_op;
-            dropNode(e);
-            dropConv(c);
+            nodeDrop(e);
+            nodeDropConv(c);
             trees_node_t *n = buildtree(op, l, r);
             n->t_type = T;
             treeChangeNote();
@@ -615,13 +600,13 @@ trees_node_t *nodeNotRewrite(trees_node_t *t)
     trees_node_t *x = t->t_left;
     if (isRelational(x->t_op)) {
         x->t_op = treesInvertRel(x->t_op);
-        dropNode(t);
+        nodeDrop(t);
         return x;
     }
     if (x->t_op == NOT) {
         trees_node_t *in = x->t_left;
-        dropNode(x);
-        dropNode(t);
+        nodeDrop(x);
+        nodeDrop(t);
         return in;
     }
     if (x->t_op == ANDAND || x->t_op == OROR) {
@@ -629,7 +614,7 @@ trees_node_t *nodeNotRewrite(trees_node_t *t)
         x->t_right = nodeNotRewrite(buildtree(NOT, x->t_right, nullptr));
         x->t_op = x->t_op == ANDAND ? OROR : ANDAND;
         x->t_height++;
-        dropNode(t);
+        nodeDrop(t);
         return x;
     }
     if (x->t_op == SEQ) {
@@ -659,16 +644,16 @@ void termsCollect(trees_node_t *tp, int64_t coef)
         case PLUS:
             termsCollect(tp->t_left, coef);
             termsCollect(tp->t_right, coef);
-            dropNode(tp);
+            nodeDrop(tp);
             return;
         case MINUS:
             termsCollect(tp->t_left, coef);
             termsCollect(tp->t_right, wrapMul(coef, -1));
-            dropNode(tp);
+            nodeDrop(tp);
             return;
         case NEG:
             termsCollect(tp->t_left, wrapMul(coef, -1));
-            dropNode(tp);
+            nodeDrop(tp);
             return;
         case MUL: {
             trees_node_t *k = tp->t_right;
@@ -677,7 +662,7 @@ void termsCollect(trees_node_t *tp, int64_t coef)
             if (k->t_op == CONST) {
                 termsCollect(tp->t_left, wrapMul(coef, k->t_val));
                 nodeFree(k);
-                dropNode(tp);
+                nodeDrop(tp);
                 return;
             }
             break;
@@ -686,7 +671,7 @@ void termsCollect(trees_node_t *tp, int64_t coef)
             if (tp->t_right->t_op == CONST && tp->t_right->t_val >= 0 && tp->t_right->t_val < 63) {
                 termsCollect(tp->t_left, wrapMul(coef, int64_t(1) << tp->t_right->t_val));
                 nodeFree(tp->t_right);
-                dropNode(tp);
+                nodeDrop(tp);
                 return;
             }
             break;
@@ -799,7 +784,7 @@ trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v)
         else
             nodeFreeTree(op);
     }
-    dropNode(tp);
+    nodeDrop(tp);
     return keep ? buildtree(SEQ, keep, c) : c;
 }
 
@@ -845,17 +830,17 @@ trees_node_t *nodePrepare(void *, trees_node_t *tp)
         trees_node_t *x = tp->t_left;
         if (x->t_op == NEG) {
             trees_node_t *in = x->t_left;
-            dropNode(x);
-            dropNode(tp);
+            nodeDrop(x);
+            nodeDrop(tp);
             return in;
         }
         if (x->t_op == FCONST) {
             x->t_fval = -x->t_fval;
-            dropNode(tp);
+            nodeDrop(tp);
             return x;
         }
         if (typeArithClass(x->t_type) == ARITH_BIT || isBoolType(x->t_type)) {
-            dropNode(tp);
+            nodeDrop(tp);
             return x;
         }
         return tp;
@@ -870,12 +855,12 @@ trees_node_t *nodePrepare(void *, trees_node_t *tp)
                 return tp;
             }
             nodeFreeTree(v);
-            dropNode(tp);
+            nodeDrop(tp);
             return x;
         }
         if (tp->t_op == ASXOR && x->t_op == ID && v->t_op == CONST && v->t_val == 0) {
             nodeFree(v);
-            dropNode(tp);
+            nodeDrop(tp);
             return x;
         }
         if (x->t_op == BITFIELD && x->t_memb && v->t_op == CONST) {
@@ -1001,7 +986,7 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     trees_node_t *value = buildtree(op, dv, r);
     value->t_type = w;
     trees_node_t *test = buildtree(NE, value, newConstOfType(0, w));
-    dropNode(tp);
+    nodeDrop(tp);
     trees_node_t *a = buildtree(ASSIGN, d, test);
     a->t_type = d->t_type;
     treeChangeNote();
@@ -1015,7 +1000,7 @@ trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *
     trees_node_t *a = c->t_left, *b = c->t_right;
     if (d->t_left == c) // a FORCE of the condition
         d->t_left = nullptr;
-    dropNode(c);
+    nodeDrop(c);
     // Only a variable that the condition does not read can be set first.
     const bool direct = op == ASSIGN && d->t_op == ID && !(typeQuals(d->t_type) & Q_VOLATILE) &&
                         !(nodeSideEffects(d) & NODE_VOLATILE) && !namesDest(a, d->t_sym) &&

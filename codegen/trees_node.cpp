@@ -128,6 +128,21 @@ void nodeFreeTree(trees_node_t *tp)
     nodeFree(tp);
 }
 
+void nodeDrop(trees_node_t *tp)
+{
+    tp->t_left = tp->t_right = nullptr;
+    nodeFree(tp);
+}
+
+trees_node_t *nodeDropConv(trees_node_t *conv)
+{
+    trees_node_t *inner = conv->t_left;
+    if (conv->t_right && conv->t_right->t_op == TYPE)
+        nodeFree(conv->t_right);
+    nodeDrop(conv);
+    return inner;
+}
+
 void nodeFreeListRelease()
 {
     while (freeList) {

@@ -4,11 +4,34 @@
 // Included by exactly one source of each fuzz program.
 #pragma once
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+
+#include "alert.h"
 
 namespace cgfuzz {
 inline jmp_buf stopped;
 inline bool running;
+
+inline int dropMessage(const char *)
+{
+    return 0;
+}
+inline void dropText(const char *, size_t) {}
+
+// Messages go nowhere. Loading the catalogue again costs more than an
+// input: the message counters start afresh every 256 inputs, within the
+// error limit.
+inline void quietMessages(uint32_t maxErrors)
+{
+    static unsigned runs;
+    if (runs++ % 256 == 0) {
+        alert_reset();
+        set_alert_output(dropMessage);
+        set_maxerrors(maxErrors);
+    }
+}
 } // namespace cgfuzz
 
 extern "C" const char *__lsan_default_options()

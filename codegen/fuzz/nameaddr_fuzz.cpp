@@ -20,11 +20,6 @@ namespace {
 using cgfuzz::running;
 using cgfuzz::stopped;
 
-int drop_message(const char *)
-{
-    return 0;
-}
-
 int checkEntry(void *, const void *key, void *value)
 {
     const auto *e = static_cast<const cg_nameaddr_t *>(value);
@@ -37,12 +32,7 @@ int checkEntry(void *, const void *key, void *value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static unsigned runs;
-    if (runs++ % 256 == 0) {
-        alert_reset();
-        set_alert_output(drop_message);
-        set_maxerrors(1000);
-    }
+    cgfuzz::quietMessages(1000);
     static const std::string file = "/tmp/nameaddr_fuzz." + std::to_string(getpid());
     FILE *f = fopen(file.c_str(), "wb");
     if (!f)

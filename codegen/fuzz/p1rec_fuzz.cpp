@@ -19,27 +19,15 @@ namespace {
 using cgfuzz::running;
 using cgfuzz::stopped;
 
-int drop_message(const char *)
-{
-    return 0;
-}
-
-void drop_text(const char *, size_t) {}
-
 void reset()
 {
-    static unsigned runs;
-    if (runs++ % 256 == 0) {
-        alert_reset();
-        set_alert_output(drop_message);
-        set_maxerrors(1000000);
-    }
+    cgfuzz::quietMessages(1000000);
     lex_reset();
     cg_settings_reset();
     cg_interim_reset();
     sym_reset();
     symInit();
-    emit_setWriter(drop_text);
+    emit_setWriter(cgfuzz::dropText);
     emit_setPsectCheck([](bool) {});
     cmode_reset();
     cmode_set("ovc");

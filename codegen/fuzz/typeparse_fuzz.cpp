@@ -20,24 +20,12 @@ namespace {
 using cgfuzz::running;
 using cgfuzz::stopped;
 
-int drop_message(const char *)
-{
-    return 0;
-}
-
 // One symbol table for the whole run: records are never freed, so a fresh
 // table per input would only pile up memory. Tags the inputs declare stay.
 void reset()
 {
     static bool made = false;
-    static unsigned runs;
-    // Loading the catalogue again costs more than an input: the message
-    // counters start afresh every 256 inputs, within the error limit.
-    if (runs++ % 256 == 0) {
-        alert_reset();
-        set_alert_output(drop_message);
-        set_maxerrors(1000);
-    }
+    cgfuzz::quietMessages(1000);
     cmode_reset();
     if (!made) {
         lex_reset();

@@ -201,3 +201,17 @@ extern "C" const char *__lsan_default_options()
 {
     return "detect_leaks=0";
 }
+
+void expectFoldSettled(trees_node_t *tp, trees_node_t *(*fold)(trees_node_t *), const char *in)
+{
+    const std::string before = treePrefixText(tp);
+    treeChangeControl(0);
+    optimLoopCount = 6;
+    const std::string after = treePrefixText(fold(tp));
+    const uint32_t changes = treeChangeControl(4);
+    treeChangeControl(2);
+    optimLoopCount = 0;
+    if (before == after) {
+        EXPECT_EQ(changes, 0u) << in;
+    }
+}

@@ -28,3 +28,6 @@ sym_symbol_t *declareVar(const char *name, const char *type, char storage);
 // The tree of p1 prefix text, read by getexpr from memory.
 struct trees_node_t;
 trees_node_t *readTree(const char *text);
+// A late pass of a folding step over its own result: a step that leaves the
+// tree as it was must not report a change, or the passes never settle.
+void expectFoldSettled(trees_node_t *tp, trees_node_t *(*fold)(trees_node_t *), const char *in);

@@ -32,22 +32,6 @@ protected:
     static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
 };
 
-// A late pass over a result: a rule that leaves the tree as it was must not
-// report a change, or the passes never settle.
-template <typename F> void expectArithSettled(trees_node_t *tp, F fold, const char *in)
-{
-    const std::string before = treePrefixText(tp);
-    treeChangeControl(0);
-    optimLoopCount = 6;
-    const std::string after = treePrefixText(fold(tp));
-    const uint32_t changes = treeChangeControl(4);
-    treeChangeControl(2);
-    optimLoopCount = 0;
-    if (before == after) {
-        EXPECT_EQ(changes, 0u) << in;
-    }
-}
-
 TEST_F(FoldArithTest, ArithmeticTable)
 {
     const struct {
@@ -123,7 +107,7 @@ TEST_F(FoldArithTest, ArithmeticTable)
         lex_state.curline++; // one report per line
         trees_node_t *res = foldArithCase(input(r.in));
         EXPECT_EQ(text(res), r.out) << r.in;
-        expectArithSettled(res, foldArithCase, r.in);
+        expectFoldSettled(res, foldArithCase, r.in);
         EXPECT_EQ(cg_count("divide by zero"), r.divideByZero ? 1 : 0) << r.in;
     }
 }

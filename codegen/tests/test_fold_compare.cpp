@@ -44,22 +44,6 @@ protected:
     static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
 };
 
-// A late pass over a result: a rule that leaves the tree as it was must not
-// report a change, or the passes never settle.
-template <typename F> void expectCompareSettled(trees_node_t *tp, F fold, const char *in)
-{
-    const std::string before = treePrefixText(tp);
-    treeChangeControl(0);
-    optimLoopCount = 6;
-    const std::string after = treePrefixText(fold(tp));
-    const uint32_t changes = treeChangeControl(4);
-    treeChangeControl(2);
-    optimLoopCount = 0;
-    if (before == after) {
-        EXPECT_EQ(changes, 0u) << in;
-    }
-}
-
 struct CompareRow {
     int8_t opt;
     const char *in, *out;
@@ -135,7 +119,7 @@ TEST_F(FoldCompareTest, ComparisonTable)
         trees_node_t *res = fold(input(r.in));
         EXPECT_EQ(text(res), r.out) << r.in;
         const uint32_t deferred = foldPendingMsg;
-        expectCompareSettled(res, fold, r.in);
+        expectFoldSettled(res, fold, r.in);
         foldPendingMsg = deferred;
         expectCompareMessages(r.in, r.immediate);
         EXPECT_EQ(foldPendingMsg, r.deferred) << r.in;
