@@ -287,11 +287,6 @@ bool notFloat32(trees_node_t *node)
     return typeSize(t) != 4;
 }
 
-uint64_t floatToBits(double, uint32_t, int)
-{
-    return 0;
-}
-
 void noteSetjmp(sym_symbol_t *) {}
 
 void mach_pfDump() {}

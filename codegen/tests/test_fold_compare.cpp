@@ -5,6 +5,7 @@
 
 #include "cg_fixture.h"
 #include "cg_settings.h"
+#include "cg_target.h"
 #include "fold.h"
 #include "lex.h"
 #include "sym.h"
@@ -287,3 +288,29 @@ TEST_F(FoldCompareTest, BranchesAndBitOperators)
 }
 
 } // namespace
+
+// The patterns the narrow-constant rule compares.
+TEST(FloatBits, TargetPatterns)
+{
+    const struct {
+        double value;
+        uint32_t size;
+        int exact;
+        uint64_t bits;
+    } rows[] = {
+        {1.0, 3, 0, 0x3F8000},
+        {1.0, 4, 0, 0x3F800000},
+        {-0.0, 4, 1, 0x80000000},
+        {-0.0, 4, 0, 0},
+        {-0.0, 3, 0, 0},
+        {1e-40, 4, 1, 0},                   // exponent field 0
+        {1.0 + 0x7F / 8388608.0, 3, 0, 0x3F8000}, // low bits round away
+        {1.0 + 0x80 / 8388608.0, 3, 0, 0x3F8001}, // and up
+        {2.0 - 0x80 / 8388608.0, 3, 0, 0x400000}, // a carry into the exponent
+        {-2.5, 3, 0, 0xC02000},
+        {3.4028234663852886e38, 3, 0, 0x7F8000}, // the largest single rounds up
+        {1.0, 2, 0, 0x3F800000},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(floatToBits(r.value, r.size, r.exact), r.bits) << r.value << " in " << r.size;
+}
