@@ -5,6 +5,7 @@
 #include "alert.h"
 #include "cg_interim.h"
 #include "cg_settings.h"
+#include "fold.h"
 #include "cmode.h"
 #include "lex.h"
 
@@ -214,4 +215,14 @@ void expectFoldSettled(trees_node_t *tp, trees_node_t *(*fold)(trees_node_t *), 
     if (before == after) {
         EXPECT_EQ(changes, 0u) << in;
     }
+}
+
+void rewriteTestStart(std::initializer_list<std::pair<const char *, const char *>> globals)
+{
+    trees_nodes_reset();
+    foldPendingMsg = 0;
+    foldDepth = 0;
+    lexTellMessagePosition();
+    for (const auto &[name, type] : globals)
+        declareVar(name, type, 'g');
 }

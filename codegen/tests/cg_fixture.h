@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sym.h"
@@ -30,4 +32,8 @@ struct trees_node_t;
 trees_node_t *readTree(const char *text);
 // A late pass of a folding step over its own result: a step that leaves the
 // tree as it was must not report a change, or the passes never settle.
+// Where a tree-rewrite test starts: no nodes, no pending message, no
+// simplifier running, messages once per reader position; and the test's
+// global variables (name, p1 type).
+void rewriteTestStart(std::initializer_list<std::pair<const char *, const char *>> globals = {});
 void expectFoldSettled(trees_node_t *tp, trees_node_t *(*fold)(trees_node_t *), const char *in);

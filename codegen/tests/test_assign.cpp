@@ -16,13 +16,7 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        trees_nodes_reset();
-        foldPendingMsg = 0;
-        lexTellMessagePosition();
-        declareVar("x", "i", 'g');
-        declareVar("y", "i", 'g');
-        declareVar("u", "uc", 'g');
-        declareVar("p", "*i", 'g');
+        rewriteTestStart({{"x", "i"}, {"y", "i"}, {"u", "uc"}, {"p", "*i"}});
     }
     std::string rewrite(const char *text) { return treePrefixText(nodeAssignOptimize(readTree(text))); }
 };

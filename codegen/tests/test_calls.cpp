@@ -21,10 +21,7 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        trees_nodes_reset();
-        lexTellMessagePosition();
-        declareVar("a", "i", 'g');
-        declareVar("b", "l", 'g');
+        rewriteTestStart({{"a", "i"}, {"b", "l"}});
     }
     sym_symbol_t *function(const char *name, std::initializer_list<const char *> params)
     {

@@ -17,14 +17,7 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        trees_nodes_reset();
-        foldPendingMsg = 0;
-        lexTellMessagePosition();
-        declareVar("x", "i", 'g');
-        declareVar("y", "i", 'g');
-        declareVar("a", "i", 'g');
-        declareVar("b", "i", 'g');
-        declareVar("c", "uc", 'g');
+        rewriteTestStart({{"x", "i"}, {"y", "i"}, {"a", "i"}, {"b", "i"}, {"c", "uc"}});
     }
     static std::string text(trees_node_t *tp) { return treePrefixText(tp); }
     // Prefix text without the type suffixes.

@@ -18,15 +18,7 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        trees_nodes_reset();
-        foldPendingMsg = 0;
-        lexTellMessagePosition();
-        declareVar("ch", "uc", 'g');
-        declareVar("un", "ui", 'g');
-        declareVar("xa", "i", 'g');
-        declareVar("yb", "i", 'g');
-        declareVar("ab", "a", 'g');
-        declareVar("fn", "(i", 'g');
+        rewriteTestStart({{"ch", "uc"}, {"un", "ui"}, {"xa", "i"}, {"yb", "i"}, {"ab", "a"}, {"fn", "(i"}});
     }
     static trees_node_t *input(const char *text) { return nodeQuickFoldTree(readTree(text)); }
     static std::string text(trees_node_t *tp) { return treePrefixText(tp); }

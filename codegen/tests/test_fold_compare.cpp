@@ -22,18 +22,8 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        trees_nodes_reset();
-        foldPendingMsg = 0;
-        lexTellMessagePosition();
-        declareVar("ch", "uc", 'g');
-        declareVar("sc", "c", 'g');
-        declareVar("un", "ui", 'g');
-        declareVar("xa", "i", 'g');
-        declareVar("yb", "i", 'g');
-        declareVar("bt", "b", 'g');
-        declareVar("vo", "Vi", 'g');
-        declareVar("pt", "*i", 'g');
-        declareVar("fn", "(i", 'g');
+        rewriteTestStart({{"ch", "uc"}, {"sc", "c"}, {"un", "ui"}, {"xa", "i"}, {"yb", "i"}, {"bt", "b"}, {"vo", "Vi"},
+                          {"pt", "*i"}, {"fn", "(i"}});
     }
     // The stage, then the dispatch when the stage left the node in place.
     static trees_node_t *fold(trees_node_t *tp)

@@ -31,18 +31,8 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        trees_nodes_reset();
-        foldPendingMsg = 0;
-        foldDepth = 0;
-        lexTellMessagePosition();
-        declareVar("x", "i", 'g');
-        declareVar("y", "i", 'g');
-        declareVar("n", "i", 'g');
-        declareVar("u", "ui", 'g');
-        declareVar("k", "uc", 'g');
-        declareVar("sc", "c", 'g');
-        declareVar("fd", "d", 'g');
-        declareVar("p", "*uc", 'g');
+        rewriteTestStart({{"x", "i"}, {"y", "i"}, {"n", "i"}, {"u", "ui"}, {"k", "uc"}, {"sc", "c"}, {"fd", "d"},
+                          {"p", "*uc"}});
     }
     static void gates(const gates_t &g)
     {

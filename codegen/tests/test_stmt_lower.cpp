@@ -21,10 +21,7 @@ protected:
     {
         SpaceTest::SetUp();
         spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
-        trees_nodes_reset();
-        foldPendingMsg = 0;
-        foldDepth = 0;
-        lexTellMessagePosition();
+        rewriteTestStart();
         slRecords("[v _x `i 1 e ]\n[v _y `i 1 e ]\n[v _a `i 1 e ]\n[v _b `i 1 e ]\n[v _c `i 1 e ]\n"
                   "[v _fx `d 1 e ]\n[v _fy `d 1 e ]\n[v _pd `*d 1 e ]\n[v _pv `*Vuc 1 e ]\n[v _pi `*i 1 e ]\n"
                   "[v _f `(i 1 e ]\n");
