@@ -9,6 +9,11 @@
 #include <cstdlib>
 
 #include "alert.h"
+#include "cg_emit.h"
+#include "cg_interim.h"
+#include "cg_settings.h"
+#include "lex.h"
+#include "sym.h"
 
 namespace cgfuzz {
 inline jmp_buf stopped;
@@ -31,6 +36,19 @@ inline void quietMessages(uint32_t maxErrors)
         set_alert_output(dropMessage);
         set_maxerrors(maxErrors);
     }
+}
+
+// The code generator's state as the program starts it; emitted text goes
+// nowhere.
+inline void startCodegen()
+{
+    lex_reset();
+    cg_settings_reset();
+    cg_interim_reset();
+    sym_reset();
+    symInit();
+    emit_setWriter(dropText);
+    emit_setPsectCheck([](bool) {});
 }
 } // namespace cgfuzz
 

@@ -30,13 +30,7 @@ void reset()
     static bool made = false;
     cgfuzz::quietMessages(1000000);
     if (!made) {
-        lex_reset();
-        cg_settings_reset();
-        cg_interim_reset();
-        sym_reset();
-        symInit();
-        emit_setWriter(cgfuzz::dropText);
-        emit_setPsectCheck([](bool) {});
+        cgfuzz::startCodegen();
         made = true;
     }
     cmode_reset();

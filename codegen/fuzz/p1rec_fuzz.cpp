@@ -22,13 +22,7 @@ using cgfuzz::stopped;
 void reset()
 {
     cgfuzz::quietMessages(1000000);
-    lex_reset();
-    cg_settings_reset();
-    cg_interim_reset();
-    sym_reset();
-    symInit();
-    emit_setWriter(cgfuzz::dropText);
-    emit_setPsectCheck([](bool) {});
+    cgfuzz::startCodegen();
     cmode_reset();
     cmode_set("ovc");
     lex_state.labelkey = 1;

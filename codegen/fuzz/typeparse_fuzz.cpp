@@ -28,11 +28,7 @@ void reset()
     cgfuzz::quietMessages(1000);
     cmode_reset();
     if (!made) {
-        lex_reset();
-        cg_settings_reset();
-        cg_interim_reset();
-        sym_reset();
-        symInit();
+        cgfuzz::startCodegen();
         made = true;
     }
     longLongLevel = 0;
