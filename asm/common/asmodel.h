@@ -70,13 +70,11 @@ struct as_node_t {
     uint32_t op_type; // statement token; NAME for a label; 0 only in an end node
     // Work fields of the optimiser and the encoder, cleared at creation.
     uint32_t n_size;
-    uint32_t n_work;
     uint16_t n_dest;    // 354 w or 311 f, else 0
     uint16_t n_access;  // 276 or 277, else 0
     uint32_t n_callstack;
     uint16_t n_subop;
     uint8_t n_dbgsrc; // 1 C, 2 assembly
-    uint64_t n_work2;
     const char *n_file; // interned
     uint64_t n_line;
     const char *n_cfile;
