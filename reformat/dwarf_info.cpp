@@ -700,23 +700,8 @@ bool dump_block(info_reader_t &r, uint64_t length, uint32_t attribute, const inf
     for (uint64_t i = 0; i < length; i++)
         printf("%x ", r.p[i]);
     if (attribute == DW_AT_location || attribute == DW_AT_data_member_location || attribute == DW_AT_frame_base) {
-        char name[96], format[16];
-        bool has;
-        uint64_t value;
-        dwarf_loc_read_location(r.p, uint16_t(length > 0xFFFF ? 0xFFFF : length), d.address_size, name,
-                                sizeof name, &has, format, sizeof format, &value);
-        printf("    (%s", name);
-        if (has) {
-            printf(": ");
-            if (strcmp(format, "(unknown)") == 0)
-                printf("(unknown)");
-            else if (strcmp(format, "%lld") == 0)
-                printf("%lld", (long long)value);
-            else if (strcmp(format, "%llu") == 0)
-                printf("%llu", (unsigned long long)value);
-            else
-                printf("0x%llx", (unsigned long long)value);
-        }
+        printf("    ");
+        dwarf_loc_print_location(r.p, uint16_t(length > 0xFFFF ? 0xFFFF : length), d.address_size);
         printf(")");
     }
     printf("\n");

@@ -151,6 +151,26 @@ uint32_t dwarf_loc_add_list(const sdb_t *var)
     return uint32_t(target_data_ops->dwarf_unscale_offset(start));
 }
 
+void dwarf_loc_print_location(const uint8_t *expr, uint16_t length, uint8_t address_size)
+{
+    char name[96], format[16];
+    bool has;
+    uint64_t value;
+    dwarf_loc_read_location(expr, length, address_size, name, sizeof name, &has, format, sizeof format, &value);
+    printf("(%s", name);
+    if (!has)
+        return;
+    printf(": ");
+    if (strcmp(format, "(unknown)") == 0)
+        printf("(unknown)");
+    else if (strcmp(format, "%lld") == 0)
+        printf("%lld", (long long)value);
+    else if (strcmp(format, "%llu") == 0)
+        printf("%llu", (unsigned long long)value);
+    else
+        printf("0x%llx", (unsigned long long)value);
+}
+
 void dwarf_loc_read_location(const uint8_t *expr, uint16_t length, uint8_t address_size, char *name,
                              size_t name_size, bool *has_operand, char *format, size_t format_size,
                              uint64_t *value)
@@ -249,23 +269,8 @@ void dwarf_loc_dump(const uint8_t *start, uint32_t size, uint8_t address_size)
                 p += 2;
                 if (len > end - p)
                     len = uint16_t(end - p);
-                char name[96], format[16];
-                bool has;
-                uint64_t value;
-                dwarf_loc_read_location(p, len, address_size, name, sizeof name, &has, format, sizeof format,
-                                        &value);
-                printf(" (%s", name);
-                if (has) {
-                    printf(": ");
-                    if (strcmp(format, "(unknown)") == 0)
-                        printf("(unknown)");
-                    else if (strcmp(format, "%lld") == 0)
-                        printf("%lld", (long long)value);
-                    else if (strcmp(format, "%llu") == 0)
-                        printf("%llu", (unsigned long long)value);
-                    else
-                        printf("0x%llx", (unsigned long long)value);
-                }
+                printf(" ");
+                dwarf_loc_print_location(p, len, address_size);
                 p += len;
             }
             printf(")\n");

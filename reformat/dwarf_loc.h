@@ -22,6 +22,9 @@ uint32_t dwarf_loc_add_list(const sdb_t *var);
 void dwarf_loc_read_location(const uint8_t *expr, uint16_t length, uint8_t address_size, char *name,
                              size_t name_size, bool *has_operand, char *format, size_t format_size,
                              uint64_t *value);
+// Prints "(name" and, when the expression has one, ": value"; the caller
+// closes the parenthesis.
+void dwarf_loc_print_location(const uint8_t *expr, uint16_t length, uint8_t address_size);
 void dwarf_loc_dump(const uint8_t *start, uint32_t size, uint8_t address_size);
 
 void dwarf_ranges_init(uint8_t address_size);
