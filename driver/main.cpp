@@ -1,4 +1,5 @@
 #include "main.h"
+#include "main_internal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,84 +45,65 @@
 cf_t cf;
 co_t co;
 
-namespace {
 
-struct main_state_t {
-    unsigned failed = 0;
-    int saved_out = -1, saved_err = -1;
-    double start_ms = 0;
-    unsigned inputs = 0;
-    md_metadata_t *md = nullptr;
-    const char *mdfile = nullptr;
-    const char *tmpAsm = nullptr;
-    const char *tmpObj = nullptr;
-    const char *progpath = nullptr;
-    std::vector<std::pair<std::string, double>> stages;
-    int current_stage = -1;
-    double stage_since = 0;
-    bool banner_printed = false;
-    bool parts_looked = false;
-    std::string parts_version;
-    bool have_parts = false;
-    std::vector<std::string> builtins, macros;
-    bool outdir_set = false;
-    bool in_cleanup = false;
-    bool advisory_2095 = false;
-    const char *startBase = nullptr; // of the start-up files, shared by both links
-    const char *funcdat = nullptr;   // the code generator's function data
-};
-main_state_t ms;
+main_state_t main_st;
 
-double now_ms()
+double main_nowMs()
 {
     timeval tv;
     gettimeofday(&tv, nullptr);
     return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
 }
 
-bool has_ext(const std::string &path, const char *ext)
+bool main_hasExt(const std::string &path, const char *ext)
 {
     const char *dot = strrchr(osd_basename(path.c_str()), '.');
     return dot && strcasecmp(dot + 1, ext) == 0;
 }
 
-const char *ext_obj()
+const char *main_extObj()
 {
     return cf.f_legacy ? "obj" : "o";
 }
-const char *ext_as()
+const char *main_extAs()
 {
     return cf.f_legacy ? "as" : "s";
 }
-const char *ext_pre()
+const char *main_extPre()
 {
     return cf.f_legacy ? "pre" : "i";
 }
 
-bool stopped()
+bool main_stopped()
 {
-    return ms.failed != 0 || alert_has_errors();
+    return main_st.failed != 0 || alert_has_errors();
 }
+
+namespace {
 
 void print_times()
 {
     main_stage(nullptr);
     size_t width = strlen("TOTAL");
-    for (auto &s : ms.stages)
+    for (auto &s : main_st.stages)
         width = std::max(width, s.first.size());
     printf("Compilation stage times:\n");
-    for (auto &s : ms.stages)
+    for (auto &s : main_st.stages)
         printf("%-*s%9.2f\n", static_cast<int>(width), s.first.c_str(), s.second / 1000.0);
-    printf("%-*s%9.2f secs\n", static_cast<int>(width), "TOTAL", (now_ms() - ms.start_ms) / 1000.0);
+    printf("%-*s%9.2f secs\n", static_cast<int>(width), "TOTAL", (main_nowMs() - main_st.start_ms) / 1000.0);
     fflush(stdout);
 }
 
-[[noreturn]] void finish()
+} // namespace
+
+[[noreturn]] void main_finish()
 {
     if (cf.f_time)
         print_times();
-    cleanup(ms.failed ? 1 : (alert_has_errors() ? 1 : 0));
+    cleanup(main_st.failed ? 1 : (alert_has_errors() ? 1 : 0));
 }
+
+namespace {
 
 void on_signal(int sig)
 {
@@ -129,485 +111,9 @@ void on_signal(int sig)
 }
 
 
-// --- pass builders: the inputs and outputs each pass is given -------------
-
-bool run_preprocess(const std::string &src)
-{
-    main_stage("Preprocessor");
-    arglist_t *l = arglist_new(APP_MACRION);
-    arglist_addf(l, "-N%u", cf.f_idlen);
-    driver_predefinedMacros(l, 1);
-    for (const std::string &a : co.ppArgs)
-        arglist_add(l, a.c_str());
-    for (const std::string &a : co.ppExtras)
-        arglist_add(l, a.c_str());
-    if (cf.f_formats)
-        arglist_add(l, "-E1");
-    arglist_add(l, src.c_str());
-    const char *pre = util_intermediateName(src.c_str(), ext_pre());
-    if (!cf.f_pre)
-        util_addTempFile(pre);
-    arglist_addRef(l, pre);
-    return app_spawn(l) != 0;
-}
-
-bool run_parse(const std::string &src)
-{
-    const char *pre = util_intermediateName(src.c_str(), ext_pre());
-    const char *p1 = util_intermediateName(src.c_str(), "p1");
-    main_stage("Parser");
-    arglist_t *l;
-    if (cf.f_std == 2) {
-        l = arglist_new(APP_CLANG);
-        arglist_add(l, pre);
-        arglist_addf(l, "-o%s", p1);
-        arglist_add(l, "-S");
-    } else {
-        l = arglist_new(APP_P1);
-        arglist_add(l, "--cmode=ovc");
-        arglist_add(l, "-v");
-        arglist_addf(l, "-N%u", cf.f_idlen);
-        if (cf.f_cref)
-            arglist_addf(l, "-c%s", co.crefFile.c_str());
-        for (const std::string &a : co.parserExtras)
-            arglist_add(l, a.c_str());
-        if (co.device) {
-            const char *data = config_cfgdataPath(nullptr);
-            arglist_addf(l, "--cfgdata=%s", data ? data : "disabled");
-        }
-        driver_parserOptions(l);
-        arglist_addRef(l, pre);
-        arglist_addRef(l, p1);
-        arglist_addRef(l, util_newTempFile());
-    }
-    const bool ok = app_spawn(l) != 0;
-    if (!ok && cf.f_pass1)
-        util_removeFile(p1);
-    return ok;
-}
-
-void compile_c(const std::string &src)
-{
-    if (run_preprocess(src) && !cf.f_pre && !(cf.f_dep & DEP_STOP))
-        run_parse(src);
-}
-
-// flags: 1 start-up code, 2 code generator output, 8 user source.
-bool run_assemble(const char *obj, const char *input, unsigned flags)
-{
-    main_stage("Assembler");
-    arglist_t *l = arglist_new(APP_ASZEP18);
-    if (!(flags & (2 | 16)))
-        arglist_add(l, "-v");
-    if (cf.f_asmonly)
-        arglist_add(l, "-a");
-    arglist_addf(l, "-ver=V%s", version_string());
-    driver_assemblerOptions(l);
-    arglist_addf(l, "-o%s", obj);
-    arglist_add(l, input);
-    const bool ok = app_spawn(l) != 0;
-    if (!ok && !cf.f_asmonly)
-        util_removeFile(obj);
-    return ok;
-}
-
-// What the analysis run of the code generator found.
-struct analysis_t {
-    uint64_t reent = 0, minzor = 0, indirCalls = 0, duplicates = 0, addrqual = 0;
-    uint32_t interrupts = 0, longlong = 0;
-};
-analysis_t found;
-
-const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
-{
-    main_stage("Code generator");
-    arglist_t *l = arglist_new(APP_CGZEP18);
-    const char *out = analysis || !(cf.f_runtime & RT_KEEP) ? ms.tmpAsm : util_outputName(ext_as());
-    if (analysis) {
-        arglist_add(l, "-fp");
-    } else {
-        if (found.duplicates)
-            arglist_add(l, "--duplicates");
-        if (found.indirCalls)
-            arglist_add(l, "--indir_calls");
-        if (found.interrupts)
-            arglist_addf(l, "--interrupts=%u", found.interrupts);
-        arglist_addf(l, "--funcdat=%s", ms.funcdat);
-    }
-    if (co.device) {
-        arglist_add(l, ivt_undefintsOption());
-        arglist_add(l, ivt_hivtinitOption());
-        driver_codegenOptions(l);
-    }
-    arglist_addf(l, "-A%s", out);
-    main_writeMetadata();
-    arglist_addf(l, "--md=%s", ms.mdfile);
-    for (const std::string &in : inputs)
-        arglist_add(l, in.c_str());
-    if (!app_spawn(l))
-        return nullptr;
-    main_readMetadata();
-    return out;
-}
-
-// The formatted-I/O tables: (mask, macro) pairs of the library sources'
-// feature switches, by attribute bit. The library sources select every
-// feature that no switch turns off, so the tables are empty for now.
-const main_macro_t printf_c90[] = {{0, nullptr}};
-const main_macro_t printf_c99[] = {{0, nullptr}};
-const main_macro_t scanf_c99[] = {{0, nullptr}};
-
-// A library source of the installation compiled with the given -D options
-// into a temporary p1 library.
-bool build_library_source(const char *source, vec_t *defines)
-{
-    const std::vector<std::string> saved = co.ppArgs;
-    co.ppArgs.clear();
-    for (uint32_t i = 0; i < vec_size(defines); i++)
-        co.ppArgs.push_back(static_cast<const char *>(vec_elementAt(defines, i)));
-    co.ppArgs.insert(co.ppArgs.end(), saved.begin(), saved.end());
-    co.ppArgs.push_back("-w");
-    const char *path = reg_mkpath(REG_SOURCES, source);
-    const std::string src = path ? path : source;
-    const size_t p1count = co.p1files.size();
-    main_classifyInput(src.c_str());
-    compile_c(src);
-    // Its p1 file goes into the library, not among the program's.
-    const std::string p1 = co.p1files.size() > p1count ? co.p1files.back() : std::string();
-    co.p1files.resize(p1count);
-    co.csrc.pop_back();
-    co.ppArgs = saved;
-    if (stopped() || p1.empty())
-        return false;
-    main_stage("Library builder");
-    arglist_t *l = arglist_new(APP_SHELVAR);
-    arglist_add(l, "--cmode=ovc");
-    arglist_add(l, "r");
-    const char *lib = util_get_tempfile_ext("a");
-    arglist_add(l, lib);
-    arglist_add(l, p1.c_str());
-    if (!app_spawn(l))
-        return false;
-    main_classifyInput(lib);
-    return !stopped();
-}
-
-// The target's own runtime sources, compiled like the user's with local
-// optimisation off; false when a pass failed or an error was reported.
-bool compile_target_sources(int phase)
-{
-    if (!co.device || (cf.f_output & (OUT_LIB | OUT_LPP)) || (cf.f_dep & DEP_STOP) || cf.f_pre ||
-        co.p1files.empty() || cf.f_pass1)
-        return !stopped();
-    const std::vector<std::string> sources = driver_extraSources(phase);
-    if (sources.empty())
-        return !stopped();
-    const uint32_t opt = ov.opt;
-    ov.opt &= ~OPT_LOCAL;
-    for (const std::string &src : sources) {
-        main_classifyInput(src.c_str());
-        if (has_ext(src, "c")) {
-            const std::vector<std::string> saved = co.ppExtras;
-            if (cf.f_std == 2)
-                co.ppExtras.push_back("-w");
-            compile_c(src);
-            co.ppExtras = saved;
-        } else {
-            run_assemble(util_intermediateName(src.c_str(), ext_obj()), src.c_str(), 4);
-        }
-    }
-    ov.opt = opt;
-    return !stopped();
-}
-
-// The analysis run and what follows from it; false skips code generation.
-bool analyse_program(const std::vector<std::string> &inputs)
-{
-    if (!run_codegen(inputs, true))
-        return false;
-    md_metadata_t *m = main_metadata();
-    found.reent = md_getAttribute(m, "any_reent___");
-    found.minzor = md_getAttribute(m, "any_minzor___");
-    found.indirCalls = md_getAttribute(m, "any_indir_calls___");
-    found.duplicates = md_getAttribute(m, "any_duplicates___");
-    const uint64_t ints = md_getAttribute(m, "any_interrupts___");
-    found.interrupts = ints > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ints);
-    found.addrqual = md_getAttribute(m, "any_addrqual___");
-    if (md_getAttribute(m, "any_longlongs___"))
-        found.longlong |= 0x2;
-    if (co.device) {
-        driver_readMetadataFlags();
-        if (!compile_target_sources(1))
-            return false;
-    }
-    const bool c99lib = cf.f_std == 2 && !(cf.f_runtime & RT_C90LIB);
-    vec_t *defines = vec_new();
-    bool ok = true;
-    if (uint64_t bits = main_attributeMacros(false, defines)) {
-        main_addTableMacros(c99lib ? printf_c99 : printf_c90, static_cast<uint32_t>(bits), defines);
-        ok = build_library_source("common/doprnt.c", defines);
-    }
-    vec_clear(defines);
-    if (ok && c99lib)
-        if (uint64_t bits = main_attributeMacros(true, defines)) {
-            main_addTableMacros(scanf_c99, static_cast<uint32_t>(bits), defines);
-            ok = build_library_source("common/doscan.c", defines);
-        }
-    vec_free(defines);
-    return ok;
-}
-
-// The summaries from the map file, then the stack reports and the module
-// table appended to it.
-void report_from_map(const char *map)
-{
-    FILE *in = fopen(map, "r");
-    if (!in)
-        alert_noloc(141, "map", map);
-    fclose(in);
-    if (co.device)
-        driver_hideUnusedSpaces();
-    const lists_space_t *spaces = driver_startupFacts().spaces;
-    util_printSummaries(spaces, cf.f_summary & (SUM_FILE | SUM_XML | SUM_XMLFULL));
-    FILE *out = fopen(map, "a");
-    if (!out)
-        alert_noloc(141, "map", map);
-    if (cf.f_summary & SUM_STACK) {
-        stack_guidance_print(stdout, main_metadata());
-        fflush(stdout);
-        fputs("\n", out);
-        stack_guidance_print(out, main_metadata());
-    }
-    if (cf.f_summary & SUM_STACKFULL)
-        stack_estimates_print(out, main_metadata());
-    std::vector<util_function_t> functions;
-    for (const symt_function_t &f : symt_functions()) {
-        // Class and load address from the segment that holds the function.
-        const char *cls = "";
-        uint32_t load = f.start;
-        for (const symt_segment_t &seg : symt_segments())
-            if (f.start >= seg.start && f.start - seg.start < seg.length) {
-                cls = seg.cls.c_str();
-                load = f.start - seg.start + seg.load;
-                break;
-            }
-        functions.push_back({f.name, cls, f.start, load, f.size});
-    }
-    util_moduleInformation(out, ms.funcdat, functions);
-    if (cf.f_cref && !co.crefOutput.empty())
-        main_crossReference();
-}
-
-// The start-up code of one link, written and assembled; its object, or
-// null when the link takes none.
-const char *write_startup(bool prelink)
-{
-    if ((cf.f_runtime & RT_NO_STARTUP) || !co.device)
-        return nullptr;
-    const char *&startBase = ms.startBase;
-    const bool keep = cf.f_runtime & RT_KEEP;
-    if (prelink || !startBase) {
-        if (keep) {
-            startBase = strcache_path_join(co.intdir.empty() ? "." : co.intdir.c_str(), "startup.");
-        } else {
-            startBase = strcache_printf("%s.", util_newTempFile());
-        }
-    }
-    const char *as = strcache_printf("%s%s", startBase, ext_as());
-    const char *obj = strcache_printf("%s%s", startBase, ext_obj());
-    if (prelink && !keep) {
-        util_addTempFile(as);
-        util_addTempFile(obj);
-    }
-    FILE *f = fopen(as, "w");
-    if (!f)
-        alert_noloc(141, "runtime startup", as);
-    fprintf(f, "\t; Veltrona Lumora QV8 C Compiler V%s\n", version_string());
-    fprintf(f, "\n\t; Auto-generated runtime startup code for %s stage.\n\n\t;\n\t; Compiler options:\n\t;\n\t;",
-            prelink ? "prelink" : "final link");
-    size_t running = 0;
-    for (const std::string &a : co.cmdline) {
-        if (running + a.size() + 1 > 70) {
-            fputs(" \\\n\t;", f);
-            running = 0;
-        }
-        running += a.size() + 1;
-        fprintf(f, " %s", a.c_str());
-    }
-    fputs("\n\t;\n\n\n", f);
-    driver_writeStartup(f, prelink);
-    if (!prelink && ov.pragmaconfig == 1)
-        config_writeAssembly(f);
-    if (!prelink && driver_startupFacts().stacks)
-        for (int level = 0; level < 3; level++)
-            shalloc_recordStack(level);
-    if (const lists_space_t *spaces = driver_startupFacts().spaces) {
-        fputs("\n", f);
-        for (const lists_space_t *sp = spaces; sp; sp = sp->next)
-            if (sp->number == 1)
-                for (const lists_class_t *c = sp->classes; c; c = c->next)
-                    fprintf(f, "psect %s,class=%s,space=1\n", strcache_lower(c->name), c->name);
-        fputs("\n", f);
-    }
-    fputs("\n\tend\tstart\n", f);
-    if (fclose(f) != 0)
-        alert_noloc(141, "runtime startup", as);
-    if (!run_assemble(obj, as, keep ? 1 : 17))
-        cleanup(1);
-    return obj;
-}
-
-bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
-{
-    symt_init();
-    if (prelink) {
-        remove(sym);
-    } else {
-        symt_read(sym);
-        if (ov.pragmaconfig == 1)
-            config_applySymbols();
-        driver_startupFacts().powerupSize = symt_psectSize("powerup");
-        driver_startupFacts().interruptMask = driver_interruptCodeMask();
-    }
-    driver_setFinalLink(!prelink);
-    if (!prelink && co.device) {
-        // The stacks and the heap out of the RAM the pre-link left free.
-        std::vector<shalloc_range_t> used;
-        if (const lists_class_t *ram = zep18_findClass("RAM"))
-            for (const lists_range_t *r = ram->used; r; r = r->next)
-                used.push_back({r->lo, r->hi});
-        shalloc_setRamUsed(used);
-        driver_startupFacts_t &f = driver_startupFacts();
-        f.stacks = shalloc_stacksUsed();
-        f.stackLo = shalloc_stackRange(0).lo;
-        f.stackHi = shalloc_stackRange(0).hi;
-        for (int level = 0; level < 3; level++) {
-            f.stackSize[level] = shalloc_stackSize(level);
-            f.stackAuto[level] = shalloc_stackType(level) == SHALLOC_AUTO_SIZE;
-        }
-        f.heap = shalloc_heapUsed();
-        f.heapSize = shalloc_heapSize();
-        f.heapAuto = shalloc_heapType() == SHALLOC_AUTO_SIZE;
-        f.reentrant = md_getAttribute(main_metadata(), "any_reent___") != 0;
-    }
-    const char *startup = write_startup(prelink);
-    main_stage("Linker");
-    arglist_t *l = arglist_new(APP_BINDLE);
-    arglist_addf(l, "-h+%s", sym);
-    arglist_addf(l, "--tmf=%s", tmf);
-    arglist_addf(l, "-o%s", ms.tmpObj);
-    if (!prelink) {
-        ivt_linkOptions(l);
-        arglist_addf(l, "-M%s", map);
-    }
-    if (co.device) {
-        driver_stackHeapLinkOptions(l, prelink);
-        util_addClassOptions(zep18_space("code"), l);
-        util_addClassOptions(zep18_space("data"), l);
-        if (prelink)
-            driver_linkOptions(l);
-        else
-            driver_finalLinkOptions(l);
-    }
-    if (startup)
-        arglist_add(l, startup);
-    for (const std::string &o : co.objects)
-        arglist_add(l, o.c_str());
-    // The libraries named with -L, as the target names its object libraries.
-    for (const std::string &lib : ov.libraries)
-        if (const char *path = main_linkLibrary(lib.c_str()))
-            arglist_add(l, path);
-    if (!app_spawn(l))
-        return false;
-    // The free memory of the link; a stand-in linker may leave no map.
-    tmf_term();
-    if (osd_exists(tmf))
-        tmf_load(tmf);
-    return true;
-}
-
-// format: 1 plain HEX, 0x800000 HEX with address zero extended.
-bool run_hex(const char *file, uint32_t format)
-{
-    main_stage("Output file conversion");
-    if (!(format & (1 | OUT_INHX032)))
-        return true;
-    arglist_t *l = arglist_new(APP_ROMFORGE);
-    arglist_addRef(l, ms.tmpObj);
-    for (const std::string &h : co.hexinputs)
-        arglist_add(l, h.c_str());
-    if (cf.f_formats)
-        arglist_add(l, "-E1");
-    arglist_addf(l, "-O%s", file);
-    arglist_addf(l, "-logfile=%s", util_outputName("hxl"));
-    if (format & OUT_INHX032)
-        arglist_add(l, "-format=INHX032");
-    arglist_add(l, "-addressing=1");
-    if (!ov.serial.empty())
-        arglist_addf(l, "-serial=%s", ov.serial.c_str());
-    const std::string fill = util_fillArgument(zep18_space("code"));
-    if (!fill.empty())
-        arglist_add(l, fill.c_str());
-    if (!ov.ck.text.empty())
-        arglist_add(l, util_checksumArgument().c_str());
-    driver_hexOptions(l);
-    return app_spawn(l) != 0;
-}
-
-// One debug format from the HEX file and the TMF map.
-bool run_tessel(const char *hex, const char *tmf, uint32_t bit)
-{
-    const char *key = bit == 0x400     ? "cod"
-                      : bit == 0x800   ? "cof"
-                      : bit == 0x1000  ? "vcof"
-                      : bit == 0x4000  ? "elf"
-                      : bit == 0x8000  ? "omf"
-                      : bit == 0x10000 ? "eomf"
-                                       : nullptr;
-    if (!key)
-        return true;
-    main_stage("Output file conversion");
-    arglist_t *l = arglist_new(APP_TESSEL);
-    if (bit == 0x400 || bit == 0x800 || bit == 0x1000)
-        arglist_add(l, "-a");
-    if (bit <= 0x4000)
-        arglist_add(l, "-m");
-    else
-        arglist_add(l, "-e");
-    arglist_add(l, "--code-delta=1");
-    arglist_add(l, hex);
-    arglist_add(l, tmf);
-    arglist_addf(l, "-o%s", key);
-    if (cf.f_formats)
-        arglist_add(l, "-E1");
-    if (bit >= 0x8000)
-        arglist_add(l, util_outputName("omf"));
-    for (const std::string &w : ov.listW)
-        arglist_add(l, w.c_str());
-    driver_debugFormatOptions(l, bit);
-    return app_spawn(l) != 0;
-}
-
-bool run_library(bool p1only)
-{
-    main_stage("Library builder");
-    arglist_t *l = arglist_new(APP_SHELVAR);
-    const char *lib = (!cf.f_legacy || (cf.f_output & OUT_A)) ? util_outputName("a")
-                      : p1only                                 ? util_outputName("lpp")
-                                                               : util_outputName("lib");
-    arglist_add(l, "--cmode=ovc");
-    arglist_add(l, "r");
-    arglist_addRef(l, lib);
-    if (p1only || (cf.f_output & OUT_A))
-        for (const std::string &p : co.p1files)
-            arglist_add(l, p.c_str());
-    if (!p1only)
-        for (const std::string &o : co.objects)
-            arglist_add(l, o.c_str());
-    return app_spawn(l) != 0;
-}
 
 } // namespace
+
 
 // --- state ---------------------------------------------------------------
 
@@ -653,20 +159,20 @@ void state_reset()
 
 unsigned main_failedPasses()
 {
-    return ms.failed;
+    return main_st.failed;
 }
 
 void main_passFailed()
 {
-    ms.failed++;
+    main_st.failed++;
 }
 
 void main_restoreStartStreams()
 {
-    if (ms.saved_out >= 0)
-        dup2(ms.saved_out, 1);
-    if (ms.saved_err >= 0)
-        dup2(ms.saved_err, 2);
+    if (main_st.saved_out >= 0)
+        dup2(main_st.saved_out, 1);
+    if (main_st.saved_err >= 0)
+        dup2(main_st.saved_err, 2);
 }
 
 bool main_readLine(FILE *f, std::string &line)
@@ -698,9 +204,9 @@ void main_init()
         alert_noloc(1228);
     if (cf.f_std == 1)
         cf.f_runtime &= ~RT_C90LIB;
-    ms.md = md_new();
-    ms.mdfile = util_get_tempfile_ext("dat");
-    ms.funcdat = util_get_tempfile_ext("fdt");
+    main_st.md = md_new();
+    main_st.mdfile = util_get_tempfile_ext("dat");
+    main_st.funcdat = util_get_tempfile_ext("fdt");
 }
 
 namespace {
@@ -710,7 +216,7 @@ void read_linker_script(const std::string &script)
 {
     co.scripts.push_back(script);
     const char *pre = strcache_path_join(co.intdir.empty() ? "." : co.intdir.c_str(),
-                                         strcache_printf("%s.%s", osd_basename(script.c_str()), ext_pre()));
+                                         strcache_printf("%s.%s", osd_basename(script.c_str()), main_extPre()));
     arglist_t *l = arglist_new(APP_MACRION);
     arglist_add(l, "-N255");
     arglist_add(l, "--cmode=lmlink");
@@ -782,15 +288,15 @@ void main_addPendingFile(const char *name)
 
 void main_classifyInput(const char *path)
 {
-    ms.inputs++;
+    main_st.inputs++;
     const fileid_t mask = fileid(path);
     const std::string p = path;
     if ((mask & FID_MISSING) && !(mask & FID_SOURCE))
         alert_noloc(141, "intput", path);
     if (fileid_is_asm_fid(mask)) {
         co.asmsrc.push_back(p);
-        co.objects.push_back(util_intermediateName(path, ext_obj()));
-    } else if (fileid_is_c_fid(mask) || (mask & FID_PREPROCESS) || has_ext(p, "usb")) {
+        co.objects.push_back(util_intermediateName(path, main_extObj()));
+    } else if (fileid_is_c_fid(mask) || (mask & FID_PREPROCESS) || main_hasExt(p, "usb")) {
         co.csrc.push_back(p);
         co.p1files.push_back(util_intermediateName(path, "p1"));
     } else if (mask & FID_P1) {
@@ -809,11 +315,11 @@ void main_classifyInput(const char *path)
             alert_noloc(894, path);
     } else if (mask & FID_OBJECT) {
         co.objects.push_back(p);
-    } else if (has_ext(p, "hex")) {
+    } else if (main_hasExt(p, "hex")) {
         co.hexinputs.push_back(p);
-    } else if (has_ext(p, "xml")) {
+    } else if (main_hasExt(p, "xml")) {
         ov.summarydir = strcache_adopt(osd_normalize_path(path));
-    } else if (has_ext(p, "lkr")) {
+    } else if (main_hasExt(p, "lkr")) {
         if (co.scripts.empty())
             read_linker_script(p);
         else
@@ -832,10 +338,10 @@ void main_setOutputDir(const char *dir)
     free(full);
     const std::string norm = n;
     free(n);
-    if (ms.outdir_set && co.outdir != norm)
+    if (main_st.outdir_set && co.outdir != norm)
         alert_noloc(1255);
     co.outdir = norm;
-    ms.outdir_set = true;
+    main_st.outdir_set = true;
 }
 
 void main_setOutputName(const char *path)
@@ -847,7 +353,7 @@ void main_setOutputName(const char *path)
     }
     std::string name = base;
     if (name.empty() || name.back() != '.') {
-        const char *ext = cf.f_compile ? ext_obj() : "hex";
+        const char *ext = cf.f_compile ? main_extObj() : "hex";
         size_t dot = name.rfind('.');
         name = (dot == std::string::npos ? name : name.substr(0, dot)) + "." + ext;
     }
@@ -856,84 +362,84 @@ void main_setOutputName(const char *path)
 
 md_metadata_t *main_metadata()
 {
-    if (!ms.md)
-        ms.md = md_new();
-    return ms.md;
+    if (!main_st.md)
+        main_st.md = md_new();
+    return main_st.md;
 }
 
 const char *main_metadataFile()
 {
-    return ms.mdfile;
+    return main_st.mdfile;
 }
 
 void main_readMetadata()
 {
-    FILE *f = fopen(ms.mdfile, "rb");
+    FILE *f = fopen(main_st.mdfile, "rb");
     if (!f)
-        alert_noloc(141, "metadata", ms.mdfile);
-    md_free(ms.md);
-    ms.md = md_new();
-    if (!md_read(ms.md, f))
-        alert_noloc(414, strcache_printf("metadata file (%s): %s", ms.mdfile, strerror(errno)));
+        alert_noloc(141, "metadata", main_st.mdfile);
+    md_free(main_st.md);
+    main_st.md = md_new();
+    if (!md_read(main_st.md, f))
+        alert_noloc(414, strcache_printf("metadata file (%s): %s", main_st.mdfile, strerror(errno)));
     fclose(f);
 }
 
 void main_writeMetadata()
 {
-    FILE *f = fopen(ms.mdfile, "wb");
+    FILE *f = fopen(main_st.mdfile, "wb");
     if (!f)
-        alert_noloc(141, "metadata", ms.mdfile);
-    if (!md_write(ms.md, f))
-        alert_noloc(413, strcache_printf("metadata file (%s): %s", ms.mdfile, strerror(errno)));
+        alert_noloc(141, "metadata", main_st.mdfile);
+    if (!md_write(main_st.md, f))
+        alert_noloc(413, strcache_printf("metadata file (%s): %s", main_st.mdfile, strerror(errno)));
     fclose(f);
 }
 
 void main_stage(const char *name)
 {
-    const double t = now_ms();
-    if (ms.current_stage >= 0 && name && ms.stages[ms.current_stage].first == name)
+    const double t = main_nowMs();
+    if (main_st.current_stage >= 0 && name && main_st.stages[main_st.current_stage].first == name)
         return;
-    if (ms.current_stage >= 0)
-        ms.stages[ms.current_stage].second += t - ms.stage_since;
-    ms.stage_since = t;
-    ms.current_stage = -1;
+    if (main_st.current_stage >= 0)
+        main_st.stages[main_st.current_stage].second += t - main_st.stage_since;
+    main_st.stage_since = t;
+    main_st.current_stage = -1;
     if (!name)
         return;
-    for (size_t i = 0; i < ms.stages.size(); i++)
-        if (ms.stages[i].first == name)
-            ms.current_stage = static_cast<int>(i);
-    if (ms.current_stage < 0) {
-        ms.stages.push_back({name, 0.0});
-        ms.current_stage = static_cast<int>(ms.stages.size() - 1);
+    for (size_t i = 0; i < main_st.stages.size(); i++)
+        if (main_st.stages[i].first == name)
+            main_st.current_stage = static_cast<int>(i);
+    if (main_st.current_stage < 0) {
+        main_st.stages.push_back({name, 0.0});
+        main_st.current_stage = static_cast<int>(main_st.stages.size() - 1);
     }
 }
 
 const std::vector<std::pair<std::string, double>> &main_stages()
 {
-    return ms.stages;
+    return main_st.stages;
 }
 
 void main_banner(const char *suffix, const char *extra)
 {
     (void)suffix;
-    ms.banner_printed = true;
+    main_st.banner_printed = true;
     fflush(stderr);
     if (!cf.f_quiet) {
-        if (!ms.parts_looked) {
-            ms.parts_looked = true;
+        if (!main_st.parts_looked) {
+            main_st.parts_looked = true;
             const char *dat = reg_instdir(REG_DAT);
             if (FILE *f = dat ? fopen(strcache_path_join(dat, "parts.version"), "r") : nullptr) {
                 int c;
                 while ((c = getc(f)) != EOF && !iscntrl(c))
-                    ms.parts_version += static_cast<char>(c);
-                ms.have_parts = true;
+                    main_st.parts_version += static_cast<char>(c);
+                main_st.have_parts = true;
                 fclose(f);
             }
         }
         printf("Veltrona Lumora QV8 C Compiler%s%s V%s%s\n", "", "", version_string(), "");
         printf("Build date: Jul 25 2024\n");
-        if (ms.have_parts)
-            printf("Part Support Version: %s\n", ms.parts_version.c_str());
+        if (main_st.have_parts)
+            printf("Part Support Version: %s\n", main_st.parts_version.c_str());
         if (extra)
             printf("%s", extra);
         fflush(stdout);
@@ -942,7 +448,7 @@ void main_banner(const char *suffix, const char *extra)
 
 void main_bannerOnce(const char *suffix, const char *extra)
 {
-    if (!ms.banner_printed)
+    if (!main_st.banner_printed)
         main_banner(suffix, extra);
 }
 
@@ -1009,7 +515,7 @@ void main_formatPrototypes(const char *path, const char *module)
 
 void main_registerBuiltins()
 {
-    ms.builtins = {"_nop",          "_delay",         "_delaywdt",
+    main_st.builtins = {"_nop",          "_delay",         "_delaywdt",
                    "_delay3",       "__va_start",     "__va_arg",
                    "__builtin_enum_label", "__builtin_ittype", "__builtin_unique_id",
                    "__builtin_memcpy", "__builtin_software_breakpoint"};
@@ -1017,17 +523,17 @@ void main_registerBuiltins()
 
 void main_registerMacros()
 {
-    ms.macros = {"_NOVIS_CODE_", "__QV", "__QV8", "__QV__", "__QV8__", "OR_VANE_C", "_HAS_INT24"};
+    main_st.macros = {"_NOVIS_CODE_", "__QV", "__QV8", "__QV__", "__QV8__", "OR_VANE_C", "_HAS_INT24"};
 }
 
 const std::vector<std::string> &main_builtins()
 {
-    return ms.builtins;
+    return main_st.builtins;
 }
 
 const std::vector<std::string> &main_macros()
 {
-    return ms.macros;
+    return main_st.macros;
 }
 
 void main_addTableMacros(const main_macro_t *table, uint32_t bits, vec_t *vector)
@@ -1108,10 +614,10 @@ bool main_linkerScriptGiven()
 
 int main_cleanup(int status)
 {
-    if (ms.in_cleanup)
+    if (main_st.in_cleanup)
         return status ? status : 1;
-    ms.in_cleanup = true;
-    if (status == 0 && (ms.failed || alert_has_errors()))
+    main_st.in_cleanup = true;
+    if (status == 0 && (main_st.failed || alert_has_errors()))
         status = 1;
     fflush(stdout);
     fflush(stderr);
@@ -1123,10 +629,10 @@ int main_cleanup(int status)
 
 void main_reset()
 {
-    if (ms.md)
-        md_free(ms.md);
-    ms = main_state_t{};
-    found = analysis_t{};
+    if (main_st.md)
+        md_free(main_st.md);
+    main_st = main_state_t{};
+    main_programReset();
     driver_reset();
     interrupts_reset();
     shalloc_reset();
@@ -1142,10 +648,10 @@ void main_run(int argc, char **argv)
 {
     state_reset();
     // The streams as the driver got them, the start time.
-    ms.saved_out = dup(1);
-    ms.saved_err = dup(2);
-    ms.progpath = argc > 0 ? strcache_dup(argv[0]) : "zepc18";
-    ms.start_ms = now_ms();
+    main_st.saved_out = dup(1);
+    main_st.saved_err = dup(2);
+    main_st.progpath = argc > 0 ? strcache_dup(argv[0]) : "zepc18";
+    main_st.start_ms = main_nowMs();
 
     // Message formats from the environment.
     const char *we = getenv("OVC_WARN_FORMAT"), *ee = getenv("OVC_ERR_FORMAT"), *me = getenv("OVC_MSG_FORMAT");
@@ -1163,7 +669,7 @@ void main_run(int argc, char **argv)
     vec_free(args);
     bool c99 = false;
     for (const std::string &a : co.cmdline) {
-        if (!a.empty() && a[0] != '-' && has_ext(a, "lkr"))
+        if (!a.empty() && a[0] != '-' && main_hasExt(a, "lkr"))
             cf.f_linkerScript = true;
         if (a == "--std=c99")
             c99 = true;
@@ -1193,9 +699,9 @@ void main_run(int argc, char **argv)
         cleanup(alert_has_errors() ? 1 : 0);
     // A metadata file the user names takes the temporary one's place.
     if (!ov.metadata.empty())
-        ms.mdfile = strcache_dup(ov.metadata.c_str());
-    if (!cf.f_qv8cc && !ms.advisory_2095) {
-        ms.advisory_2095 = true;
+        main_st.mdfile = strcache_dup(ov.metadata.c_str());
+    if (!cf.f_qv8cc && !main_st.advisory_2095) {
+        main_st.advisory_2095 = true;
         alert_noloc(2095);
     }
 
@@ -1217,7 +723,7 @@ void main_run(int argc, char **argv)
     osd_keep_temps(cf.f_nodel);
     main_settleOptions();
 
-    if (!ms.outdir_set)
+    if (!main_st.outdir_set)
         main_setOutputDir(".");
     if (co.intdir.empty())
         co.intdir = co.outdir;
@@ -1256,7 +762,7 @@ void main_run(int argc, char **argv)
     main_registerBuiltins();
     if (cf.f_runtime & RT_CMACROS)
         main_registerMacros();
-    if (ms.inputs == 0 && !cf.f_setoption && !cf.f_immediate)
+    if (main_st.inputs == 0 && !cf.f_setoption && !cf.f_immediate)
         alert_noloc(939);
     // The stack model and the stack guidance, for the code generator.
     md_setStkopt(main_metadata(), cf.f_stack == 2   ? MD_STKOPT_ATTR_HYBRID
@@ -1305,8 +811,8 @@ void main_run(int argc, char **argv)
             alert_noloc(141, "temp", co.crefFile.c_str());
         close(fd);
     }
-    ms.tmpAsm = util_get_tempfile_ext(ext_as());
-    ms.tmpObj = util_get_tempfile_ext(ext_obj());
+    main_st.tmpAsm = util_get_tempfile_ext(main_extAs());
+    main_st.tmpObj = util_get_tempfile_ext(main_extObj());
 
     // Messages go to the error file, or to standard output.
     fflush(stderr);
@@ -1317,8 +823,8 @@ void main_run(int argc, char **argv)
     }
 
     // the sources.
-    if (stopped())
-        finish();
+    if (main_stopped())
+        main_finish();
     for (const std::string &s : co.includeSlots)
         if (!s.empty())
             co.ppArgs.push_back(s);
@@ -1333,28 +839,28 @@ void main_run(int argc, char **argv)
         for (const std::string &src : co.asmsrc) {
             if (announce)
                 printf("%s\n", src.c_str());
-            run_assemble(util_intermediateName(src.c_str(), ext_obj()), src.c_str(), 8);
+            run_assemble(util_intermediateName(src.c_str(), main_extObj()), src.c_str(), 8);
         }
     // A failed pass ends the run here; a reported error only skips the
     // passes up to the object library.
-    if (ms.failed)
-        finish();
-    if (!stopped() && !compile_target_sources(0) && ms.failed)
-        finish();
+    if (main_st.failed)
+        main_finish();
+    if (!main_stopped() && !compile_target_sources(0) && main_st.failed)
+        main_finish();
 
     // A p1 library only.
-    if ((cf.f_output & (OUT_LPP | OUT_A)) && !co.p1files.empty() && !stopped()) {
+    if ((cf.f_output & (OUT_LPP | OUT_A)) && !co.p1files.empty() && !main_stopped()) {
         run_library(true);
-        finish();
+        main_finish();
     }
 
     // The objects and libraries in the order the linker is to see them;
     // without a link (-S, -C) there is nothing to order.
-    if (!cf.f_pre && !cf.f_asmonly && !cf.f_compile && !stopped() && co.device && !co.objects.empty())
+    if (!cf.f_pre && !cf.f_asmonly && !cf.f_compile && !main_stopped() && co.device && !co.objects.empty())
         prelink_order(co.objects);
 
     // code generation.
-    const bool gen = !stopped() && !cf.f_pre && !(cf.f_dep & DEP_STOP) && !co.p1files.empty();
+    const bool gen = !main_stopped() && !cf.f_pre && !(cf.f_dep & DEP_STOP) && !co.p1files.empty();
     if (gen && !cf.f_pass1) {
         if (!co.customLines.empty()) {
             // A private name: a fixed one in the working directory would
@@ -1371,7 +877,7 @@ void main_run(int argc, char **argv)
         }
         std::vector<std::string> inputs = co.p1files;
         inputs.insert(inputs.end(), co.p1libs.begin(), co.p1libs.end());
-        bool go = !stopped();
+        bool go = !main_stopped();
         if (go && (cf.f_runtime & (RT_CLIB | RT_C90LIB))) {
             go = analyse_program(inputs);
             // The formatted-I/O libraries are among the inputs now.
@@ -1382,7 +888,7 @@ void main_run(int argc, char **argv)
             if (const char *as = run_codegen(inputs, false)) {
                 // Under -S the assembler writes its optimised assembly, OUT.as.
                 if (!(cf.f_output & (OUT_LPP | OUT_A)) && !(cf.f_asmonly && cf.f_opt == 0)) {
-                    const char *obj = util_outputName(cf.f_asmonly ? ext_as() : ext_obj());
+                    const char *obj = util_outputName(cf.f_asmonly ? main_extAs() : main_extObj());
                     run_assemble(obj, as, 2);
                     if (!cf.f_asmonly)
                         co.objects.insert(co.objects.begin(), obj);
@@ -1394,7 +900,7 @@ void main_run(int argc, char **argv)
     driver_describePsects();
 
     // the link and the output files.
-    const bool link = !stopped() && !(cf.f_dep & DEP_STOP) && !(cf.f_output & OUT_LIB) && !cf.f_asmonly &&
+    const bool link = !main_stopped() && !(cf.f_dep & DEP_STOP) && !(cf.f_output & OUT_LIB) && !cf.f_asmonly &&
                       !cf.f_compile && !cf.f_pass1 && !((cf.f_output & OUT_A) && co.p1files.empty());
     if (link) {
         const char *sym = ov.symfileName.empty() ? util_outputName("sym") : strcache_dup(ov.symfileName.c_str());
@@ -1408,7 +914,7 @@ void main_run(int argc, char **argv)
         symt_read(sym);
         const char *hex = util_outputName("hex");
         if (ok && !run_hex(hex, 1))
-            finish();
+            main_finish();
         // The debug formats, then the further HEX forms, each in bit order.
         for (uint32_t bit = 0x400; ok && bit <= 0x80000; bit <<= 1)
             if (cf.f_output & bit)
@@ -1421,11 +927,11 @@ void main_run(int argc, char **argv)
             const char *ext = i < 6 ? legacy_ext[i] : "hex";
             ok = run_hex(util_outputName(ext), bit);
         }
-        const bool single = ms.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1;
+        const bool single = main_st.inputs == 1 && co.csrc.size() + co.asmsrc.size() == 1 && co.objects.size() == 1;
         if (single)
             util_removeFile(co.objects.front().c_str());
         if ((!ok && !single) || cf.f_getoption)
-            finish();
+            main_finish();
         if (ok)
             report_from_map(map);
     }
@@ -1433,7 +939,7 @@ void main_run(int argc, char **argv)
     // an object library.
     if ((cf.f_output & (OUT_LIB | OUT_A)) && !co.objects.empty())
         run_library(false);
-    finish();
+    main_finish();
 }
 
 bool main_crossReference()

@@ -1,0 +1,67 @@
+// The driver's main sequence, shared by its files: the run state and the
+// pass builders of the source and program passes.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "main.h"
+#include "metadata.h"
+#include "vector.h"
+
+
+struct main_state_t {
+    unsigned failed = 0;
+    int saved_out = -1, saved_err = -1;
+    double start_ms = 0;
+    unsigned inputs = 0;
+    md_metadata_t *md = nullptr;
+    const char *mdfile = nullptr;
+    const char *tmpAsm = nullptr;
+    const char *tmpObj = nullptr;
+    const char *progpath = nullptr;
+    std::vector<std::pair<std::string, double>> stages;
+    int current_stage = -1;
+    double stage_since = 0;
+    bool banner_printed = false;
+    bool parts_looked = false;
+    std::string parts_version;
+    bool have_parts = false;
+    std::vector<std::string> builtins, macros;
+    bool outdir_set = false;
+    bool in_cleanup = false;
+    bool advisory_2095 = false;
+    const char *startBase = nullptr; // of the start-up files, shared by both links
+    const char *funcdat = nullptr;   // the code generator's function data
+};
+extern main_state_t main_st;
+
+double main_nowMs();
+bool main_hasExt(const std::string &path, const char *ext);
+const char *main_extObj();
+const char *main_extAs();
+const char *main_extPre();
+// A pass failed or an error was reported.
+bool main_stopped();
+[[noreturn]] void main_finish();
+
+// Source passes.
+bool run_preprocess(const std::string &src);
+bool run_parse(const std::string &src);
+void compile_c(const std::string &src);
+
+// Program passes.
+// flags: 1 start-up code, 2 code generator output, 8 user source.
+bool run_assemble(const char *obj, const char *input, unsigned flags);
+const char *run_codegen(const std::vector<std::string> &inputs, bool analysis);
+bool build_library_source(const char *source, vec_t *defines);
+bool compile_target_sources(int phase);
+bool analyse_program(const std::vector<std::string> &inputs);
+void report_from_map(const char *map);
+const char *write_startup(bool prelink);
+bool run_link(bool prelink, const char *map, const char *sym, const char *tmf);
+bool run_hex(const char *file, uint32_t format);
+bool run_tessel(const char *hex, const char *tmf, uint32_t bit);
+bool run_library(bool p1only);
+void main_programReset();
