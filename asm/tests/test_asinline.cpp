@@ -212,10 +212,16 @@ TEST_F(AsInline, NestedInlineCallsNeedASecondWalk)
 
 TEST_F(AsInline, MutualRecursionStops)
 {
-    const std::string source = std::string(MAIN) + callee(",inline", "\tcall _g\n\treturn\n") +
-                               callee(",inline", "\tcall _f\n\treturn\n", "g");
-    inline_source(source);
-    EXPECT_EQ(count(2107), 1) << all_messages();
+    for (const char *twice : {"", "\tcall _f\n"}) {
+        SCOPED_TRACE(*twice ? "g calls f twice" : "g calls f once");
+        TearDown();
+        SetUp();
+        const std::string source = std::string(MAIN) + callee(",inline", "\tcall _g\n\tcall _g\n\treturn\n") +
+                                   callee(",inline", (std::string("\tcall _f\n") + twice + "\treturn\n").c_str(), "g");
+        inline_source(source);
+        EXPECT_EQ(count(2107), 1) << all_messages();
+        EXPECT_LT(as_model.node_ids, 200000u);
+    }
 }
 
 TEST_F(AsInline, RemovalOfInlinedPsects)
@@ -282,6 +288,36 @@ TEST_F(AsInline, CopiesAreMarkedAndKeepTheCallStack)
         marked++;
     }
     EXPECT_EQ(marked, 5); // iL1, the label copy, movwf, goto, iL2
+}
+
+// The driver's -O steps with the options of the command line.
+TEST_F(AsInline, DriverSwitches)
+{
+    const std::string inline_f = std::string(MAIN) + callee(",inline", "\tincf 20h,f,c\n\treturn\n");
+    const std::string small_f = std::string(MAIN) + callee("", "\tincf 20h,f,c\n\treturn\n");
+    const struct {
+        std::vector<const char *> options;
+        const std::string &source;
+        bool inlined;
+    } cases[] = {
+        {{"-O"}, inline_f, true},
+        {{"-O", "-no_inline"}, inline_f, false},
+        {{"-O", "--opt=space,debug"}, inline_f, false},
+        {{"-O"}, small_f, false},
+        {{"-O", "-AUTO_INLINE"}, small_f, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.back());
+        TearDown();
+        SetUp();
+        std::vector<char *> argv = {const_cast<char *>("aszep18")};
+        for (const char *o : c.options)
+            argv.push_back(const_cast<char *>(o));
+        as_options(static_cast<int>(argv.size()), argv.data());
+        parse(c.source);
+        as_optimize();
+        EXPECT_EQ(text().find("call") == std::string::npos, c.inlined) << text();
+    }
 }
 
 } // namespace

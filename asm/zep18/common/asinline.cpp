@@ -27,6 +27,9 @@ constexpr uint32_t REACHABLE = 0x0008;
 // Repeated walks over one psect: inline functions that call each other
 // would otherwise be copied into each other for ever.
 constexpr unsigned MAX_WALKS = 32;
+// Nor may such functions that call each other twice double the psect on
+// every walk.
+constexpr uint64_t MAX_COPIES = 10000;
 
 enum verdict_t : uint8_t { UNKNOWN, INLINABLE, NOT_INLINABLE };
 
@@ -557,7 +560,10 @@ void opt_inlinePsect(as_symbol_t *psect)
         return;
     bool further = true;
     unsigned walks = 0;
-    for (; further && walks < MAX_WALKS; walks++) {
+    uint64_t before = ist.instance;
+    for (; further && walks < MAX_WALKS && ist.instance - before < MAX_COPIES; walks++) {
+        if (walks == 1)
+            before = ist.instance; // the copies of the first walk were asked for
         further = false;
         for (as_node_t *n = first_of(psect); n && n->op_type; n = n->n_next) {
             if (opt_isInlineCall(n) || opt_isAutoInlineCall(n))
