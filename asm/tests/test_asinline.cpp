@@ -233,6 +233,17 @@ TEST_F(AsInline, RemovalOfInlinedPsects)
     EXPECT_EQ(text("text_f"), "_f:; _f_entry:; __end_of_f:");
     EXPECT_EQ(inlined_value("_f"), 1);
 
+    // the labels around a copy inside the removed psect stay too, a label
+    // that is not global goes
+    TearDown();
+    SetUp();
+    code = inline_source("\tpsect text_f,class=CODE,inline\n_f:\n\tcall _g\n\treturn\n__end_of_f:\n" +
+                         callee(",inline", "\tincf 20h,f,c\n\treturn\n", "g") + MAIN);
+    EXPECT_EQ(text("text_f"), "iL1:; iL2:; __end_of_f:");
+    EXPECT_EQ(text("text_g"), "_g:; __end_of_g:");
+    EXPECT_FALSE(has(code, "text_f"));
+    EXPECT_FALSE(has(code, "text_g"));
+
     const struct {
         const char *name;
         std::string extra;         // another psect
