@@ -227,14 +227,23 @@ void copy_operand(as_operand_t *to, const as_operand_t *from)
     expr_copy(&to->o_value, &from->o_value);
 }
 
-// Whether the value names a label of the psect.
-bool names_label_in(const as_value_t *v, const as_symbol_t *psect, int depth = 0)
+// The inline psect of a label that a node of another psect needs keeps
+// its code.
+void keep_target(const as_node_t *label, const as_node_t *from)
+{
+    if (label && label->n_psect && label->n_psect != from->n_psect && label->n_psect->s_psect.p_inline)
+        label->n_psect->s_psect.p_keep = 1;
+}
+
+// Labels named by the value: their addresses are taken.
+void keep_named(const as_value_t *v, const as_node_t *from, int depth = 0)
 {
     if (!v || depth > 200)
-        return false;
-    if (v->v_rtype != OBJ_CMPLX_END && v->v_sym && v->v_sym->s_labnode && v->v_sym->s_labnode->n_psect == psect)
-        return true;
-    return names_label_in(v->v_left, psect, depth + 1) || names_label_in(v->v_right, psect, depth + 1);
+        return;
+    if (v->v_rtype != OBJ_CMPLX_END && v->v_sym)
+        keep_target(v->v_sym->s_labnode, from);
+    keep_named(v->v_left, from, depth + 1);
+    keep_named(v->v_right, from, depth + 1);
 }
 
 bool is_jump(const as_node_t *n)
@@ -247,57 +256,24 @@ bool is_jump(const as_node_t *n)
     }
 }
 
-// A node outside the psect still needs the psect's code: it jumps or calls
-// into it, or takes the address of one of its labels.
-bool reaches(const as_node_t *n, const as_symbol_t *psect)
-{
-    if (is_jump(n)) {
-        const as_node_t *label = target_label(n);
-        if (label && label->n_psect == psect)
-            return true;
-        if (n->n_op1.o_value.v_rtype != OBJ_CMPLX_NAME && names_label_in(&n->n_op1.o_value, psect))
-            return true;
-    } else if (names_label_in(&n->n_op1.o_value, psect)) {
-        return true;
-    }
-    if (names_label_in(&n->n_op2.o_value, psect))
-        return true;
-    for (const as_dataitem_t *d = n->n_data; d; d = d->d_next)
-        if (names_label_in(&d->d_value, psect))
-            return true;
-    return false;
-}
-
-bool address_taken(const as_symbol_t *psect)
-{
-    for (const as_node_t *n = first_of(psect); n && n->op_type; n = n->n_next)
-        if (n->op_type == TK_NAME && n->n_sym && (n->n_sym->s_flags & AS_SYM_FNADDR))
-            return true;
-    return false;
-}
-
 // Sets the keep flag of every inline psect that a node of another psect
-// still reaches.
+// still jumps to or calls, or whose labels it takes the address of, and
+// of those whose functions have their address taken.
 void keep_reached()
 {
-    for (as_psectlist_t *pl : as_model.psects) {
-        as_symbol_t *ps = pl->pl_psect;
-        if (!ps->s_psect.p_inline || ps->s_psect.p_keep)
-            continue;
-        if (address_taken(ps)) {
-            ps->s_psect.p_keep = 1;
-            continue;
+    for (as_psectlist_t *pl : as_model.psects)
+        for (const as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
+            if (n->op_type == TK_NAME && n->n_sym && (n->n_sym->s_flags & AS_SYM_FNADDR) &&
+                pl->pl_psect->s_psect.p_inline)
+                pl->pl_psect->s_psect.p_keep = 1;
+            if (is_jump(n) && n->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME)
+                keep_target(target_label(n), n);
+            else
+                keep_named(&n->n_op1.o_value, n);
+            keep_named(&n->n_op2.o_value, n);
+            for (const as_dataitem_t *d = n->n_data; d; d = d->d_next)
+                keep_named(&d->d_value, n);
         }
-        for (as_psectlist_t *other : as_model.psects) {
-            if (other == pl || ps->s_psect.p_keep)
-                continue;
-            for (const as_node_t *n = other->pl_head.n_next; n && n->op_type; n = n->n_next)
-                if (reaches(n, ps)) {
-                    ps->s_psect.p_keep = 1;
-                    break;
-                }
-        }
-    }
 }
 
 bool survives_removal(const as_node_t *n)
@@ -601,11 +577,6 @@ void inline_run(std::vector<as_symbol_t *> &code)
             }
         remove_nodes(ps);
     }
-}
-
-const std::vector<as_symbol_t *> &inline_inlinedPsects()
-{
-    return ist.inlined;
 }
 
 void inline_reset()

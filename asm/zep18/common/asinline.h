@@ -42,7 +42,4 @@ void opt_inlinePsect(as_symbol_t *psect);
 // psects from code_psects with their nodes.
 void inline_run(std::vector<as_symbol_t *> &code_psects);
 
-// The callees copied so far whose keep flag was clear then.
-const std::vector<as_symbol_t *> &inline_inlinedPsects();
-
 void inline_reset();
