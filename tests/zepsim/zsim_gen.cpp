@@ -581,6 +581,11 @@ std::string zsim_genInlineProgram(uint32_t seed, const std::string &prefix, std:
         at = end;
         if (line == "\tpsect\ttext\n")
             continue;
+        // an rcall keeps its caller from being copied: on odd seeds calls only
+        if (seed % 2 && line.rfind("\trcall\t", 0) == 0) {
+            out += "\tcall\t" + line.substr(7);
+            continue;
+        }
         const bool sub = line.rfind(prefix + "S", 0) == 0 && line.size() > prefix.size() + 2 &&
                          line.compare(line.size() - 2, 2, ":\n") == 0 &&
                          line.find_first_not_of("0123456789", prefix.size() + 1) == line.size() - 2;
