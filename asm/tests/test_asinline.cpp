@@ -266,6 +266,19 @@ TEST_F(AsInline, RemovalOfInlinedPsects)
     }
 }
 
+TEST_F(AsInline, InlinedSymbolInTheObject)
+{
+    inline_source(std::string(MAIN) + callee(",inline", "\tincf 20h,f,c\n\treturn\n"));
+    encode();
+    const std::string dump = round_trip();
+    const size_t at = dump.find("_inlined$_f");
+    ASSERT_NE(at, std::string::npos) << dump;
+    EXPECT_EQ(all_messages(), "");
+    EXPECT_EQ(dump.substr(at, dump.find('\n', at) - at), "_inlined$_f NULTY    0x00000001 GLOBAL \t(abs) \tnone");
+    // incf, the goto past the copy as a bra, sleep
+    EXPECT_EQ(words("text"), "2A20 D000 0003");
+}
+
 // A psect first judged as a caller (loosely) is still judged strictly when
 // it is called: its retfie keeps it from being copied.
 TEST_F(AsInline, LooseAndStrictVerdictsApart)
