@@ -26,10 +26,10 @@ namespace {
 constexpr uint32_t REACHABLE = 0x0008;
 // Repeated walks over one psect: inline functions that call each other
 // would otherwise be copied into each other for ever.
-constexpr unsigned MAX_WALKS = 32;
+constexpr unsigned MAX_WALKS = 16;
 // Nor may such functions that call each other twice double the psect on
 // every walk.
-constexpr uint64_t MAX_COPIES = 10000;
+constexpr uint64_t MAX_COPIES = 2000;
 
 enum verdict_t : uint8_t { UNKNOWN, INLINABLE, NOT_INLINABLE };
 
