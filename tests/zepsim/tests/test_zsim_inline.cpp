@@ -128,8 +128,9 @@ TEST_F(ZsimInline, HandWrittenPrograms)
             names.push_back(c.substr(0, c.find('\t')));
             text += c.substr(c.find('\t') + 1);
         }
-        for (uint32_t seed : {0u, 1u, 2u})
-            EXPECT_EQ(inline_differences(text, {{"start", seed}}, names)[0], "") << text;
+        const std::vector<std::string> d = inline_differences(text, {{"start", 0}, {"start", 1}, {"start", 2}}, names);
+        for (size_t i = 0; i < d.size(); i++)
+            EXPECT_EQ(d[i], "") << "RAM seed " << i << ":\n" << text;
     }
 }
 
