@@ -560,3 +560,49 @@ std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
     line(&g, "db\t0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
     return g.out;
 }
+
+// Programs for the inliner: the subroutines of zsim_genProgram in psects
+// of their own, every one ending in an "__end_of" label, some with the
+// inline flag (and the small others candidates of -auto_inline). The main
+// line and the table are in "text_" + prefix + "main".
+std::string zsim_genInlineProgram(uint32_t seed, const std::string &prefix, std::vector<std::string> *psects)
+{
+    const std::string text = zsim_genProgram(seed, prefix);
+    // the main line in a psect of its own too, so that a batch can place
+    // every program's psects together, in reach of its rcalls
+    std::string part = prefix + "main", home = "text_" + part;
+    std::string out = "\tpsect\t" + home + ",class=CODE\n";
+    psects->push_back(home);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        at = end;
+        if (line == "\tpsect\ttext\n")
+            continue;
+        // an rcall keeps its caller from being copied: on odd seeds calls only
+        if (seed % 2 && line.rfind("\trcall\t", 0) == 0) {
+            out += "\tcall\t" + line.substr(7);
+            continue;
+        }
+        const bool sub = line.rfind(prefix + "S", 0) == 0 && line.size() > prefix.size() + 2 &&
+                         line.compare(line.size() - 2, 2, ":\n") == 0 &&
+                         line.find_first_not_of("0123456789", prefix.size() + 1) == line.size() - 2;
+        const bool table = line == prefix + "T:\n";
+        if (sub || table) {
+            out += "__end_of_" + part + ":\n";
+            if (sub) {
+                part = line.substr(0, line.size() - 2);
+                const unsigned i = static_cast<unsigned>(std::stoul(part.substr(prefix.size() + 1)));
+                const std::string psect = "text_" + part;
+                psects->push_back(psect);
+                out += "\tpsect\t" + psect + ",class=CODE" + ((seed + i) % 3 ? ",inline" : "") + "\n";
+            } else {
+                out += "\tpsect\t" + home + "\n";
+            }
+        }
+        out += line;
+    }
+    return out;
+}

@@ -6,8 +6,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // With a prefix, every label begins with it and the program starts at the
 // global label prefix + "start", without a psect directive, so that several
 // programs can share one source.
 std::string zsim_genProgram(uint32_t seed, const std::string &prefix = "");
+
+// The program of the seed with its main line and each subroutine in a psect
+// of its own for the inliner, some with the inline flag; their names are
+// added to psects in the order to place them.
+std::string zsim_genInlineProgram(uint32_t seed, const std::string &prefix, std::vector<std::string> *psects);

@@ -16,6 +16,7 @@
 #include "asdirect.h"
 #include "asexpr.h"
 #include "asgram.h"
+#include "asinline.h"
 #include "asinput.h"
 #include "aslex.h"
 #include "asmacro.h"
@@ -463,6 +464,11 @@ void as_optimize()
     opt_state.guard = &as_drv.guard;
     if (!as_drv.guard.lg_limit)
         as_drv.guard = loopguard_create(500000000);
+    if (!as_drv.no_inline && !as_drv.opt_debug) {
+        inline_opts.auto_inline = as_drv.auto_inline;
+        inline_opts.kept = as_drv.kept;
+        inline_run(code);
+    }
     opt_run(code);
 }
 
@@ -598,6 +604,7 @@ void as_driver_reset()
 {
     as_drv = as_driver_t{};
     opt_reset();
+    inline_reset();
     msg_line = 0;
     html_open_flag = false;
 }
