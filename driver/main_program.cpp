@@ -213,8 +213,8 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
         arglist_add(l, ivt_hivtinitOption());
     if (const char *ini = device_ini())
         arglist_addf(l, "-C%s", ini);
-    if (co.device)
-        arglist_addf(l, "-PZEP%s", co.device->c_name);
+    if (const char *name = co.device ? co.device->c_name : nullptr)
+        arglist_addf(l, "-PZEP%s", strncasecmp(name, "ZEP", 3) == 0 ? name + 3 : name);
     for (const lists_space_t *sp = co.device ? zep18_spaces() : nullptr; sp; sp = sp->next)
         for (const lists_class_t *c = sp->classes; c; c = c->next) {
             if (!c->ranges)
