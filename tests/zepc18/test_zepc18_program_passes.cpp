@@ -263,6 +263,34 @@ TEST_F(Zepc18Passes, BadInput)
     EXPECT_TRUE(runs_of("bindle").empty());
 }
 
+// Without start-up code a program of assembly only has nothing for a
+// pre-link to decide; C keeps both links.
+TEST_F(Zepc18Passes, NoStartUpLinksOnceWithoutC)
+{
+    write("t.as", program_as);
+    write("t.c", "int x;\n");
+    struct {
+        std::vector<std::string> args;
+        size_t links;
+    } cases[] = {
+        {{"--runtime=+no_startup", "--output=intel", "t.as"}, 1},
+        {{"--runtime=+no_startup", "--output=intel", "t.c"}, 2},
+        {{"--output=intel", "t.as"}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.args.front());
+        assemble("t.as", "t.obj");
+        fs::remove(log);
+        const Outcome r = run(standins, c.args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<standin_run_t> links = runs_of("bindle");
+        ASSERT_EQ(links.size(), c.links);
+        const bool startup = c.args.front() != "--runtime=+no_startup";
+        for (const standin_run_t &l : links)
+            EXPECT_EQ(std::count(l.args.begin(), l.args.end(), dir + "/startup.obj"), startup ? 1 : 0);
+    }
+}
+
 // An argument with a newline stays inside the start-up file's comment.
 TEST_F(Zepc18Passes, StartUpHeaderKeepsArgumentsInTheComment)
 {
