@@ -744,7 +744,7 @@ namespace {
 // A path given to the hex engine as an input file: its input-file rule
 // reads everything after a first comma as the name, and a leading "-" or
 // "+" as an option or a force flag, so the name goes after an empty
-// specifier list.
+// list of input options.
 const char *engine_input(const char *path)
 {
     return strcache_printf(",%s", path);

@@ -213,7 +213,7 @@ TEST_F(Zepc18Passes, HexStep)
 {
     write("t.as", program_as);
     // A HEX input whose name holds a comma: the engine reads names after the
-    // first comma, so it must be given after an empty specifier list.
+    // first comma, so it must be given after an empty list of input options.
     write("x,y.hex", ":01600000554A\n:00000001FF\n");
     Outcome r = run(real, {"--output=intel", "t.as", "x,y.hex"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
