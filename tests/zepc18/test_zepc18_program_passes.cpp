@@ -307,7 +307,10 @@ TEST_F(Zepc18Passes, FeatureWarningsFromThePreLink)
 {
     // The stand-in linker writes the symbol file given.
     write("t.c", "int x;\n");
-    const std::string sym = "nosup@@old$_name 5 text 0\nalt@@use_new 5 text 0\nnosup@@lone 0 text 0\n";
+    // The alternative may come first; a keyless alternative and a keyed
+    // feature without one are left over.
+    const std::string sym = "alt@@use_new 5 text 0\nnosup@@old$_name 5 text 0\nnosup@@lone 0 text 0\n"
+                            "alt@@nokey 0 text 0\nnosup@@other 9 text 0\n";
     setenv("QV8_STANDIN_SYMFILE", (dir + "/given.sym").c_str(), 1);
     write("given.sym", sym);
     Outcome r = run(standins, {"--output=intel", "t.c"});
@@ -321,6 +324,11 @@ TEST_F(Zepc18Passes, FeatureWarningsFromThePreLink)
                         "more details"),
               std::string::npos)
         << said;
+    EXPECT_NE(said.find("(2169) (process_nosup_syms) alternate support sym without key"), std::string::npos) << said;
+    EXPECT_NE(said.find("(2170) (process_nosup_syms) keyed no support syms (1) without alternatives"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("(2171)"), std::string::npos) << said;
 }
 
 // --- exact argument lists ----------------------------------------------------
