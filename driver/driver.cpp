@@ -206,7 +206,9 @@ void driver_writeStartup(FILE *out, bool prelink)
         fputs("\tpsect\tsmallconst\n\tGLOBAL\t__smallconst\n__smallconst:\n", out);
     if (has_free("MEDIUMCONST"))
         fputs("\tpsect\tmediumconst\n\tGLOBAL\t__mediumconst\n__mediumconst:\n", out);
-    fputs("\tPSECT\tramtop,class=RAM,noexec\n\tGLOBAL\t__S1\t\t\t; top of RAM usage\n\tGLOBAL\t__ramtop\n"
+    // In the data space like every other psect of class RAM: the linker
+    // rejects a class whose psects name two spaces.
+    fputs("\tPSECT\tramtop,class=RAM,space=1,noexec\n\tGLOBAL\t__S1\t\t\t; top of RAM usage\n\tGLOBAL\t__ramtop\n"
           "\tGLOBAL\t__LRAM,__HRAM\n__ramtop:\n\n",
           out);
 

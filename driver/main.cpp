@@ -908,7 +908,7 @@ void main_run(int argc, char **argv)
         const char *map = !ov.mapfile ? util_get_tempfile_ext("map")
                           : ov.mapfileName.empty() ? util_outputName("map")
                                                    : strcache_dup(ov.mapfileName.c_str());
-        bool ok = run_link(true, map, sym, tmf) && run_link(false, map, sym, tmf);
+        bool ok = run_links(map, sym, tmf);
         // The final link's symbols serve the reports.
         symt_init();
         symt_read(sym);

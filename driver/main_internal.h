@@ -52,7 +52,8 @@ bool run_parse(const std::string &src);
 void compile_c(const std::string &src);
 
 // Program passes.
-// flags: 1 start-up code, 2 code generator output, 8 user source.
+// flags: 1 start-up code, 2 code generator output, 4 target source, 8 user
+// source, 16 start-up code being optimised.
 bool run_assemble(const char *obj, const char *input, unsigned flags);
 const char *run_codegen(const std::vector<std::string> &inputs, bool analysis);
 bool build_library_source(const char *source, vec_t *defines);
@@ -61,6 +62,8 @@ bool analyse_program(const std::vector<std::string> &inputs);
 void report_from_map(const char *map);
 const char *write_startup(bool prelink);
 bool run_link(bool prelink, const char *map, const char *sym, const char *tmf);
+// The pre-link (unless there is nothing for it to decide), then the final link.
+bool run_links(const char *map, const char *sym, const char *tmf);
 bool run_hex(const char *file, uint32_t format);
 bool run_tessel(const char *hex, const char *tmf, uint32_t bit);
 bool run_library(bool p1only);

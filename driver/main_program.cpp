@@ -31,6 +31,7 @@
 #include "osdep.h"
 #include "qvdebug.h"
 #include "registry.h"
+#include "romforge.h"
 #include "state.h"
 #include "shalloc.h"
 #include "stack_guidance.h"
@@ -43,20 +44,94 @@
 
 
 
-// flags: 1 start-up code, 2 code generator output, 8 user source.
+namespace {
+
+// "--cmode=%s" of every pass but the preprocessor's, from --ccmode.
+const char *cmode_argument()
+{
+    static const char *arg;
+    if (!arg) {
+        const char *mode = cf.f_ccmode == CC_K18    ? "k18"
+                           : cf.f_ccmode == CC_K18E ? "k18e"
+                           : cf.f_ccmode == CC_SCD  ? "scd"
+                           : cf.f_ccmode == CC_IAR  ? "iar"
+                                                    : "ovc";
+        arg = strcache_printf("--cmode=%s", mode);
+    }
+    return arg;
+}
+
+void add_forwarded(arglist_t *l)
+{
+    arglist_addAll(l, werr_forwardOptions());
+}
+
+const char *device_ini()
+{
+    return co.device && co.device->c_file ? co.device->c_file : nullptr;
+}
+
+// The pre-link analysis's global symbols the passes are told of.
+void add_analysed_symbols(arglist_t *l)
+{
+    for (const prelink_symbol_t *s : prelink_symbols())
+        if (s->name && s->name[0] == '_' && strcmp(s->name, "_main") != 0)
+            arglist_addf(l, "-B%s", s->name);
+}
+
+void zip_if_there(const char *path, const char *comment)
+{
+    if (path && osd_exists(path))
+        db_zip_add(path, comment);
+}
+
+} // namespace
+
+// flags: 1 start-up code, 2 code generator output, 4 target source, 8 user
+// source, 16 start-up code being optimised.
 bool run_assemble(const char *obj, const char *input, unsigned flags)
 {
     main_stage("Assembler");
     arglist_t *l = arglist_new(APP_ASZEP18);
+    add_forwarded(l);
+    arglist_add(l, cmode_argument());
     if (!(flags & (2 | 16)))
         arglist_add(l, "-v");
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
     if (cf.f_asmonly)
         arglist_add(l, "-a");
+    add_analysed_symbols(l);
+    const uint32_t opt = ov.opt;
+    const bool optimise = (flags & (2 | 16)) ? (opt & (OPT_ASM | OPT_SPEED | OPT_SPACE)) != 0 : (opt & OPT_ASMFILE) != 0;
+    if (!(flags & 1) && ov.codecov == 0 && optimise)
+        arglist_add(l, "-o");
+    const char *cfgdata = co.device ? config_cfgdataPath(nullptr) : nullptr;
+    arglist_addf(l, "--cfgdata=%s", cfgdata ? cfgdata : "disabled");
+    if (ov.maxizep)
+        arglist_add(l, "--maxizep");
+    if (flags & 8)
+        arglist_add(l, "-no_trans");
+    if (const char *ini = device_ini())
+        arglist_addf(l, "-C%s", ini);
     arglist_addf(l, "-ver=V%s", version_string());
+    if (!(flags & 1))
+        for (const std::string &a : ov.listA)
+            arglist_add(l, a.c_str());
+    const char *lst = util_replaceExt(obj, "lst");
+    const char *rlf = util_replaceExt(obj, "rlf");
+    if (ov.asmlist)
+        arglist_addf(l, "-l%s", lst);
+    arglist_addf(l, "--opt=%s%s", (opt & OPT_DEBUG) ? "debug," : "", (opt & OPT_SPACE) ? "space" : "speed");
     driver_assemblerOptions(l);
     arglist_addf(l, "-o%s", obj);
     arglist_add(l, input);
     const bool ok = app_spawn(l) != 0;
+    zip_if_there(obj, "Assembler output");
+    if (flags & 1)
+        zip_if_there(input, "Runtime startup");
+    zip_if_there(lst, "Assembler listing");
+    zip_if_there(rlf, "Relocatable listing");
     if (!ok && !cf.f_asmonly)
         util_removeFile(obj);
     return ok;
@@ -69,6 +144,8 @@ struct analysis_t {
     uint32_t interrupts = 0, longlong = 0;
 };
 analysis_t found;
+// No option sets the long-long request; an even value takes the analysis's bits.
+constexpr uint32_t longlong_setting = 0;
 } // namespace
 
 void main_programReset()
@@ -76,35 +153,159 @@ void main_programReset()
     found = analysis_t{};
 }
 
+namespace {
+
+// A library the code generator is given; it must be there.
+const char *existing_library(const char *path)
+{
+    if (!path || !osd_exists(path)) {
+        errno = ENOENT;
+        alert_noloc(141, "library", path ? path : "");
+    }
+    return path;
+}
+
+const char *addrqual_name(uint64_t v)
+{
+    return v == 2 ? "request" : v == 4 ? "require" : v == 8 ? "reject" : v == 1 ? "ignore" : nullptr;
+}
+
+} // namespace
+
 const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
 {
     main_stage("Code generator");
     arglist_t *l = arglist_new(APP_CGZEP18);
-    const char *out = analysis || !(cf.f_runtime & RT_KEEP) ? main_st.tmpAsm : util_outputName(main_extAs());
+    const uint32_t opt = ov.opt;
+    add_forwarded(l);
+    arglist_add(l, cmode_argument());
+    arglist_addf(l, "-Og%ld%s", (opt & (OPT_HIGH | OPT_SPEED | OPT_SPACE)) ? 9L : 1L, (opt & OPT_SPACE) ? "s" : "f");
+    if (ov.codecov == 1)
+        arglist_add(l, "--codecov=ram");
+    arglist_add(l, ov.cacheconst == 1 ? "--cacheconst=off" : ov.cacheconst == 2 ? "--cacheconst=on" : "--cacheconst=auto");
+    if (ov.ptrstyle & 0x2)
+        arglist_add(l, "--ptrstyle=V3");
+    else if (ov.ptrstyle & 0x1)
+        arglist_add(l, "--ptrstyle=V2");
+    arglist_addf(l, "--std=%s", cf.f_std == 2 ? "c99" : "c90");
+    if (const char *lib = reg_get_c_stdlib(); lib && *lib)
+        arglist_addf(l, "--stdlib=%s", lib);
+    if (!(opt & (OPT_SPEED | OPT_SPACE)))
+        arglist_add(l, "-q");
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
     if (analysis) {
-        arglist_add(l, "-fp");
+        arglist_add(l, "-w9");
+        if (ov.maxizep)
+            arglist_add(l, "--maxizep");
     } else {
+        arglist_addf(l, "-D%s", util_outputName("sdb"));
         if (found.duplicates)
             arglist_add(l, "--duplicates");
         if (found.indirCalls)
             arglist_add(l, "--indir_calls");
-        if (found.interrupts)
-            arglist_addf(l, "--interrupts=%u", found.interrupts);
-        arglist_addf(l, "--funcdat=%s", main_st.funcdat);
+        arglist_addf(l, "--interrupts=%u", found.interrupts);
+        if (ov.maxizep)
+            arglist_add(l, "--maxizep");
     }
-    if (co.device) {
-        arglist_add(l, ivt_undefintsOption());
+    arglist_add(l, ov.sivt == 1 ? "--son" : "--soff");
+    if (co.device)
         arglist_add(l, ivt_hivtinitOption());
-        driver_codegenOptions(l);
+    if (const char *ini = device_ini())
+        arglist_addf(l, "-C%s", ini);
+    if (const char *name = co.device ? co.device->c_name : nullptr)
+        arglist_addf(l, "-PZEP%s", strncasecmp(name, "ZEP", 3) == 0 ? name + 3 : name);
+    for (const lists_space_t *sp = co.device ? zep18_spaces() : nullptr; sp; sp = sp->next)
+        for (const lists_class_t *c = sp->classes; c; c = c->next) {
+            if (!c->ranges)
+                continue;
+            const char *text = lists_classOptionText(c, "", c->name);
+            if (text && *text)
+                arglist_addf(l, "%s%u:%s:%X@%s", "-PMS", sp->number, sp->name, c->number, text);
+        }
+    if (const char *cfgdata = co.device ? config_cfgdataPath(nullptr) : nullptr) {
+        arglist_addf(l, "--cfgdata=%s", cfgdata);
+        arglist_add(l, "--cfgprefix=__CFG_");
+    } else {
+        arglist_add(l, "--cfgdata=disabled");
     }
+    if (const char *inc = reg_instdir(REG_INCLUDE))
+        arglist_addf(l, "--cgen_inc=%s", strcache_path_join(inc, "proc"));
+    const bool reent = found.reent != 0;
+    if (cf.f_stack == 2)
+        arglist_add(l, analysis || reent ? "--stack=auto" : "--stack=compiled");
+    else if (cf.f_stack == 4)
+        arglist_add(l, "--stack=reentrant");
+    else
+        arglist_add(l, !analysis && reent ? "--stack=hybrid" : "--stack=compiled");
+    if (opt & OPT_LOCAL)
+        arglist_add(l, "--minzor=all");
+    else if (found.minzor)
+        arglist_add(l, "--minzor");
+    if (co.device)
+        driver_codegenOptions(l);
+    const bool to_output = !analysis && ((cf.f_runtime & RT_KEEP) || (cf.f_asmonly && cf.f_opt == 0));
+    const char *out = to_output ? util_outputName(main_extAs()) : main_st.tmpAsm;
+    if (analysis)
+        arglist_add(l, "-fp");
     arglist_addf(l, "-A%s", out);
+    arglist_addf(l, "--funcdat=%s", main_st.funcdat);
+    if (ov.addrqual & (2 | 4 | 8)) {
+        arglist_addf(l, "--addrqual=%s", addrqual_name(ov.addrqual & 4 ? 4 : ov.addrqual & 2 ? 2 : 8));
+    } else if (const char *policy = addrqual_name(found.addrqual)) {
+        ov.addrqual = static_cast<uint32_t>(found.addrqual);
+        arglist_addf(l, "--addrqual=%s", policy);
+    } else if (ov.addrqual == 1) {
+        arglist_add(l, "--addrqual=ignore");
+    }
+    if (cf.f_runtime & RT_KEEP)
+        arglist_add(l, "--runtime=keep");
+    if (cf.f_runtime & RT_INIT)
+        arglist_add(l, "--runtime=init");
+    if (cf.f_runtime & RT_CLEAR)
+        arglist_add(l, "--runtime=clear");
+    if (cf.f_runtime & RT_FLP)
+        arglist_add(l, "--runtime=flp");
+    if (ov.debugflp)
+        arglist_add(l, "--debugflp");
+    if (cf.f_runtime & RT_CONFIG)
+        arglist_add(l, "--runtime=config");
+    arglist_addf(l, "--ll=%u", longlong_setting % 2 == 0 ? (found.longlong & 0x2) : longlong_setting == 3 ? 3u : 0u);
+    if (!analysis) {
+        std::string vol;
+        for (const lists_range_t *r = co.device ? co.device->c_volsfrs : nullptr; r; r = r->next)
+            vol += strcache_printf("%s%Xh-%Xh", vol.empty() ? "" : ",", r->lo, r->hi);
+        arglist_addf(l, "--volsfrs=%s", vol.c_str());
+    }
+    if (co.device)
+        arglist_add(l, ivt_undefintsOption());
+    if (ov.pragmaconfig == 1)
+        arglist_add(l, "--pragmaconfig=driver");
+    else if (ov.pragmaconfig == 2)
+        arglist_add(l, "--pragmaconfig=as");
     main_writeMetadata();
     arglist_addf(l, "--md=%s", main_st.mdfile);
+    add_analysed_symbols(l);
+    for (const prelink_function_t &f : prelink_functions())
+        arglist_addf(l, "-N%s:%u:%u", f.name.c_str(), f.locals, f.args);
+    for (const prelink_call_t &c : prelink_calls())
+        arglist_addf(l, "-Q%s:%s", c.caller.c_str(), c.callee.c_str());
     for (const std::string &in : inputs)
         arglist_add(l, in.c_str());
+    if (!cf.f_pass1) {
+        for (const std::string &lib : driver_p1Libraries())
+            arglist_add(l, existing_library(lib.c_str()));
+        for (const std::string &lib : ov.libraries)
+            arglist_add(l, existing_library(main_findLibrary(lib.c_str())));
+        arglist_add(l, existing_library(main_findLibrary("zep18-intlib")));
+        if (cf.f_runtime & (RT_CLIB | RT_C90LIB))
+            arglist_add(l, existing_library(main_findLibrary("zep18-stdlib")));
+    }
     if (!app_spawn(l))
         return nullptr;
-    main_readMetadata();
+    if (!cf.f_getoption)
+        main_readMetadata();
+    zip_if_there(main_st.mdfile, "Metadata post-cgen");
     return out;
 }
 
@@ -256,6 +457,22 @@ void report_from_map(const char *map)
         main_crossReference();
 }
 
+namespace {
+
+// One command-line argument for the start-up file's comment header: a
+// control character (a newline above all) would end the comment and put
+// the rest of the argument into the code, so it is written as a blank.
+std::string comment_text(const std::string &arg)
+{
+    std::string out = arg;
+    for (char &c : out)
+        if (iscntrl(static_cast<unsigned char>(c)))
+            c = ' ';
+    return out;
+}
+
+} // namespace
+
 // The start-up code of one link, written and assembled; its object, or
 // null when the link takes none.
 const char *write_startup(bool prelink)
@@ -290,7 +507,7 @@ const char *write_startup(bool prelink)
             running = 0;
         }
         running += a.size() + 1;
-        fprintf(f, " %s", a.c_str());
+        fprintf(f, " %s", comment_text(a).c_str());
     }
     fputs("\n\t;\n\n\n", f);
     driver_writeStartup(f, prelink);
@@ -315,13 +532,86 @@ const char *write_startup(bool prelink)
     return obj;
 }
 
-bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
+namespace {
+
+// A feature or alternative text of the pre-link's no-longer-supported
+// symbols: "$" takes the next character as it is, "_" is a blank.
+std::string nosup_text(const char *s)
+{
+    std::string out;
+    for (; *s; s++) {
+        if (*s == '$' && s[1])
+            out += *++s;
+        else
+            out += *s == '_' ? ' ' : *s;
+    }
+    return out;
+}
+
+// Warning 1374 for each feature the pre-link's symbols say is gone, with
+// the alternative of the same key.
+void report_unsupported_features()
+{
+    struct pending_t {
+        uint32_t key;
+        std::string text;
+    };
+    std::vector<pending_t> features, alternatives;
+    auto take = [](std::vector<pending_t> &from, uint32_t key, std::string &text) {
+        for (size_t i = 0; i < from.size(); i++)
+            if (from[i].key == key) {
+                text = from[i].text;
+                from.erase(from.begin() + static_cast<long>(i));
+                return true;
+            }
+        return false;
+    };
+    symt_setFilter([](const char *name) {
+        return strncmp(name, "nosup@@", 7) == 0 || strncmp(name, "alt@@", 5) == 0 ? 1 : 0;
+    });
+    symt_next(0);
+    while (const char *name = symt_next(1)) {
+        const uint32_t key = symt_value(name);
+        std::string other;
+        if (name[0] == 'n') {
+            const std::string feature = nosup_text(name + 7);
+            if (!key)
+                alert_noloc(1374, feature.c_str(), "consult the documentation for more details");
+            else if (take(alternatives, key, other))
+                alert_noloc(1374, feature.c_str(), other.c_str());
+            else
+                features.push_back({key, feature});
+        } else {
+            const std::string alternative = nosup_text(name + 5);
+            if (!key)
+                alert_noloc(2169);
+            else if (take(features, key, other))
+                alert_noloc(1374, other.c_str(), alternative.c_str());
+            else
+                alternatives.push_back({key, alternative});
+        }
+    }
+    symt_setFilter(nullptr);
+    if (!features.empty())
+        alert_noloc(2170, static_cast<unsigned>(features.size()));
+    if (!alternatives.empty())
+        alert_noloc(2171, static_cast<unsigned>(alternatives.size()));
+}
+
+bool starts_with(const std::string &s, const char *prefix)
+{
+    return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// One link: the pre-link, or the final link with the pre-link's symbols.
+bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
 {
     symt_init();
     if (prelink) {
         remove(sym);
     } else {
         symt_read(sym);
+        report_unsupported_features();
         if (ov.pragmaconfig == 1)
             config_applySymbols();
         driver_startupFacts().powerupSize = symt_psectSize("powerup");
@@ -348,26 +638,67 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
         f.heapAuto = shalloc_heapType() == SHALLOC_AUTO_SIZE;
         f.reentrant = md_getAttribute(main_metadata(), "any_reent___") != 0;
     }
-    const char *startup = write_startup(prelink);
+
     main_stage("Linker");
     arglist_t *l = arglist_new(APP_BINDLE);
+    add_forwarded(l);
+    if (!prelink)
+        ivt_linkOptions(l);
+    static const char *const callgraph[] = {"-cs", "-cn", "-cc", "-cf"};
+    arglist_add(l, callgraph[ov.callgraph < 4 ? ov.callgraph : 1]);
     arglist_addf(l, "-h+%s", sym);
     arglist_addf(l, "--tmf=%s", tmf);
-    arglist_addf(l, "-o%s", main_st.tmpObj);
-    if (!prelink) {
-        ivt_linkOptions(l);
-        arglist_addf(l, "-M%s", map);
+    arglist_add(l, "-z");
+    if (prelink) {
+        arglist_add(l, "-w9");
+        arglist_add(l, "--disl=596:off");
+        if (!ov.debugBuild)
+            arglist_add(l, "--norlf");
     }
-    if (co.device) {
+    if (co.device)
+        arglist_addf(l, "-Q%s", co.device->c_name);
+    arglist_addf(l, "-o%s", main_st.tmpObj);
+    bool own_version = false;
+    for (const std::string &u : co.linkerOptions) {
+        own_version = own_version || starts_with(u, "-ver");
+        if (prelink && starts_with(u, "--fixupoverflow"))
+            continue;
+        const size_t eq = u.find('=');
+        if (eq != std::string::npos && eq + 1 == u.size())
+            continue;
+        if (eq != std::string::npos)
+            arglist_addFlagged(l, ARG_CONFIGURABLE, strcache_dup(u.c_str()));
+        else
+            arglist_add(l, u.c_str());
+    }
+    arglist_addf(l, "-M%s", map);
+    if (osd_exists(main_st.mdfile))
+        arglist_addf(l, "--md=%s", main_st.mdfile);
+    if (cf.f_formats)
+        arglist_add(l, "-E1");
+    if (!own_version) {
+        std::string v = strcache_printf("-ver=%s Compiler#%s#%s#V%s", "QV8", "PRO", "", version_string());
+        std::replace(v.begin(), v.end(), ' ', '^');
+        arglist_add(l, v.c_str());
+    }
+    if (cf.f_float == 2 || cf.f_double == 2)
+        arglist_add(l, "--acfsm=1493");
+    if (co.device)
         driver_stackHeapLinkOptions(l, prelink);
-        util_addClassOptions(zep18_space("code"), l);
-        util_addClassOptions(zep18_space("data"), l);
+    const lists_space_t *code = zep18_space("code"), *data = zep18_space("data");
+    util_addClassOptions(code, l);
+    if (data != code)
+        util_addClassOptions(data, l);
+    const char *startup = write_startup(prelink);
+    if (co.device) {
         if (prelink)
             driver_linkOptions(l);
         else
             driver_finalLinkOptions(l);
     }
-    if (startup)
+
+    main_stage("Linker");
+    if (startup && (cf.f_runtime & ~RT_NO_STARTUP))
         arglist_add(l, startup);
     for (const std::string &o : co.objects)
         arglist_add(l, o.c_str());
@@ -375,14 +706,51 @@ bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
     for (const std::string &lib : ov.libraries)
         if (const char *path = main_linkLibrary(lib.c_str()))
             arglist_add(l, path);
-    if (!app_spawn(l))
+    tmf_term();
+    const bool ok = app_spawn(l) != 0;
+    zip_if_there(sym, "Symbol file");
+    zip_if_there(tmf, "TMF map");
+    zip_if_there(main_st.tmpObj, "Absolute object");
+    zip_if_there(map, "Map file");
+    for (const std::string &o : co.objects)
+        zip_if_there(util_replaceExt(o.c_str(), "lst"), "Assembler listing");
+    if (!ok)
         return false;
     // The free memory of the link; a stand-in linker may leave no map.
-    tmf_term();
     if (osd_exists(tmf))
         tmf_load(tmf);
     return true;
 }
+
+} // namespace
+
+bool run_link(bool prelink, const char *map, const char *sym, const char *tmf)
+{
+    return do_link(prelink, map, sym, tmf);
+}
+
+bool run_links(const char *map, const char *sym, const char *tmf)
+{
+    // Without start-up code and without C there is nothing for a pre-link
+    // to decide.
+    const bool prelink = !(cf.f_runtime & RT_NO_STARTUP) || main_hasCInput();
+    if (prelink && !do_link(true, map, sym, tmf))
+        return false;
+    return do_link(false, map, sym, tmf);
+}
+
+namespace {
+
+// A path given to the hex engine as an input file: its input-file rule
+// reads everything after a first comma as the name, and a leading "-" or
+// "+" as an option or a force flag, so the name goes after an empty
+// list of input options.
+const char *engine_input(const char *path)
+{
+    return strcache_printf(",%s", path);
+}
+
+} // namespace
 
 // format: 1 plain HEX, 0x800000 HEX with address zero extended.
 bool run_hex(const char *file, uint32_t format)
@@ -390,17 +758,23 @@ bool run_hex(const char *file, uint32_t format)
     main_stage("Output file conversion");
     if (!(format & (1 | OUT_INHX032)))
         return true;
+    if (!file)
+        return false;
+    const bool in_driver = ov.romforge == 2;
     arglist_t *l = arglist_new(APP_ROMFORGE);
-    arglist_addRef(l, main_st.tmpObj);
+    if (!in_driver)
+        add_forwarded(l);
+    arglist_add(l, engine_input(main_st.tmpObj));
     for (const std::string &h : co.hexinputs)
-        arglist_add(l, h.c_str());
-    if (cf.f_formats)
+        arglist_add(l, engine_input(h.c_str()));
+    if (cf.f_formats && !in_driver)
         arglist_add(l, "-E1");
     arglist_addf(l, "-O%s", file);
-    arglist_addf(l, "-logfile=%s", util_outputName("hxl"));
+    const char *hxl = util_outputName("hxl");
+    arglist_addf(l, "-logfile=%s", hxl);
     if (format & OUT_INHX032)
         arglist_add(l, "-format=INHX032");
-    arglist_add(l, "-addressing=1");
+    arglist_addf(l, "-addressing=%u", 1u);
     if (!ov.serial.empty())
         arglist_addf(l, "-serial=%s", ov.serial.c_str());
     const std::string fill = util_fillArgument(zep18_space("code"));
@@ -409,7 +783,38 @@ bool run_hex(const char *file, uint32_t format)
     if (!ov.ck.text.empty())
         arglist_add(l, util_checksumArgument().c_str());
     driver_hexOptions(l);
-    return app_spawn(l) != 0;
+    bool ok;
+    if (!in_driver) {
+        app_setDriverMode(false);
+        ok = app_spawn(l) != 0;
+    } else {
+        // The engine in this process: the list only echoed, then run.
+        vec_t *args = vec_new();
+        for (uint32_t i = 0; i < arglist_size(l); i++)
+            vec_add(args, const_cast<char *>(arglist_textAt(l, i)));
+        app_setDriverMode(true);
+        const bool shown = cf.f_showonly;
+        cf.f_showonly = true;
+        app_spawn(l);
+        cf.f_showonly = shown;
+        app_setDriverMode(false);
+        ok = true;
+        const std::string &own = co.optionFiles[APP_ROMFORGE];
+        const bool off = cf.f_setoption && strcasecmp(own.c_str(), "off") == 0;
+        if (!cf.f_getoption && !shown && !off) {
+            romforge_reset();
+            ok = romforge_setArgs(args) && !alert_has_errors() && romforge_run(1) && !alert_has_errors();
+            romforge_reset();
+            if (!ok) {
+                main_passFailed();
+                util_removeFile(file);
+            }
+        }
+        vec_free(args);
+    }
+    zip_if_there(file, "Hex output");
+    zip_if_there(hxl, "Hex log");
+    return ok;
 }
 
 // One debug format from the HEX file and the TMF map.
@@ -422,17 +827,41 @@ bool run_tessel(const char *hex, const char *tmf, uint32_t bit)
                       : bit == 0x8000  ? "omf"
                       : bit == 0x10000 ? "eomf"
                                        : nullptr;
+    main_stage("Output file conversion");
     if (!key)
         return true;
-    main_stage("Output file conversion");
     arglist_t *l = arglist_new(APP_TESSEL);
-    if (bit == 0x400 || bit == 0x800 || bit == 0x1000)
-        arglist_add(l, "-a");
-    if (bit <= 0x4000)
+    add_forwarded(l);
+    const chip_info_t *ci = co.device;
+    const char *name = ci && ci->c_name ? ci->c_name : "";
+    const char *id = ci && ci->c_procid ? ci->c_procid : "";
+    if (bit == 0x4000) {
         arglist_add(l, "-m");
-    else
+        arglist_addf(l, "-P%s,%s", name, id);
+    } else if (bit == 0x400 || bit == 0x800) {
+        arglist_add(l, "-a");
+        arglist_add(l, "-m");
+        arglist_addf(l, "-P%s,%s", name, id);
+    } else if (bit == 0x1000) {
+        arglist_add(l, "-a");
+        arglist_add(l, "-m");
+        arglist_addf(l, "-P%s,%s,%s", name, id, ci && ci->c_family ? ci->c_family : "");
+    } else {
         arglist_add(l, "-e");
-    arglist_add(l, "--code-delta=1");
+    }
+    if (bit == 0x4000 || bit == 0x1000) {
+        arglist_add(l, "--dwarf-use-ranges=auto");
+        arglist_add(l, "--dwarf-use-loclists=always");
+    }
+    std::string codeSpaces, dataSpaces;
+    for (const lists_space_t *sp = co.device ? zep18_spaces() : nullptr; sp; sp = sp->next) {
+        std::string &to = sp->data ? dataSpaces : codeSpaces;
+        if (sp == zep18_space("code") || sp == zep18_space("data") || sp->classes)
+            to += strcache_printf("%s%u", to.empty() ? "" : ",", sp->number);
+    }
+    arglist_addf(l, "--code-spaces=%s", codeSpaces.c_str());
+    arglist_addf(l, "--data-spaces=%s", dataSpaces.c_str());
+    arglist_addf(l, "--code-delta=%u", 1u);
     arglist_add(l, hex);
     arglist_add(l, tmf);
     arglist_addf(l, "-o%s", key);
@@ -450,13 +879,16 @@ bool run_library(bool p1only)
 {
     main_stage("Library builder");
     arglist_t *l = arglist_new(APP_SHELVAR);
-    const char *lib = (!cf.f_legacy || (cf.f_output & OUT_A)) ? util_outputName("a")
-                      : p1only                                 ? util_outputName("lpp")
-                                                               : util_outputName("lib");
-    arglist_add(l, "--cmode=ovc");
+    const bool a = !cf.f_legacy || (cf.f_output & OUT_A);
+    const char *lib = a ? util_outputName("a") : (p1only && !driver_isK18Mode()) ? util_outputName("lpp")
+                                                                                 : util_outputName("lib");
+    add_forwarded(l);
+    arglist_add(l, driver_isK18Mode() ? "--cmode=lmlib" : cmode_argument());
+    for (const std::string &t : ov.listT)
+        arglist_add(l, t.c_str());
     arglist_add(l, "r");
     arglist_addRef(l, lib);
-    if (p1only || (cf.f_output & OUT_A))
+    if (p1only || a)
         for (const std::string &p : co.p1files)
             arglist_add(l, p.c_str());
     if (!p1only)
@@ -464,4 +896,3 @@ bool run_library(bool p1only)
             arglist_add(l, o.c_str());
     return app_spawn(l) != 0;
 }
-

@@ -10,7 +10,8 @@
 //                   name plus ".wait" and wait (at most 20 s) before exiting.
 //
 // As "bindle" that succeeds it leaves an empty map file where -M names one,
-// since the driver reads the map back.
+// since the driver reads the map back, and copies the file that
+// QV8_STANDIN_SYMFILE names to the symbol file that -h+ names.
 // Run as "zepc", the other-architecture driver, with --chipinforaw it lists
 // the ZEP1x devices of the installation's dat directory as "NAME:" lines;
 // run as "zepc18" the ZEP18 ones. Run as "qel-gcc", the QEL driver, with
@@ -259,11 +260,13 @@ int main(int argc, char **argv)
     std::vector<std::string> words;
     for (uint32_t i = 0; i < vec_size(args); i++)
         words.push_back(static_cast<const char *>(vec_elementAt(args, i)));
-    std::string map;
+    std::string map, sym;
     for (uint32_t i = 0; i < vec_size(args); i++) {
         const char *a = static_cast<const char *>(vec_elementAt(args, i));
         if (strncmp(a, "-M", 2) == 0 && a[2])
             map = a + 2;
+        if (strncmp(a, "-h+", 3) == 0 && a[3])
+            sym = a + 3;
         if ((name == "zepc" || name == "zepc18") && strcmp(a, "--chipinforaw") == 0)
             list_devices(argv[0], name == "zepc18");
         if (name == "qel-gcc" && strcmp(a, "--target-help") == 0)
@@ -302,5 +305,7 @@ int main(int argc, char **argv)
     if (name == "bindle" && !map.empty())
         if (FILE *f = fopen(map.c_str(), "a"))
             fclose(f);
+    if (const char *given = getenv("QV8_STANDIN_SYMFILE"); given && name == "bindle" && !sym.empty())
+        std::filesystem::copy_file(given, sym, std::filesystem::copy_options::overwrite_existing);
     return 0;
 }

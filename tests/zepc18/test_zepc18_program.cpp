@@ -319,8 +319,14 @@ TEST_F(Zepc18Program, LibrariesNamedWithLFollowTheObjectsOfBothLinks)
 {
     write("t.c", "int x;\n");
     write("own.a", "");
+    // The code generator is given the p1 form, which must exist.
+    const fs::path c90 = fs::path(install.zep_bin).parent_path() / "lib" / "c90";
+    const fs::path p1lib = c90 / "zep82l-c.lpp";
+    std::ofstream(p1lib).put('\0');
     Outcome r = run({"-Lc", "-L" + dir + "/own", "--output=intel", "t.c"});
+    fs::remove(p1lib);
     EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(has(run_of("cgzep18").args, p1lib.string()));
     int links = 0;
     for (const standin_run_t &s : read_standin_log(log)) {
         if (s.argv0 != "bindle")

@@ -59,7 +59,7 @@ __smallconst:
 	psect	mediumconst
 	GLOBAL	__mediumconst
 __mediumconst:
-	PSECT	ramtop,class=RAM,noexec
+	PSECT	ramtop,class=RAM,space=1,noexec
 	GLOBAL	__S1			; top of RAM usage
 	GLOBAL	__ramtop
 	GLOBAL	__LRAM,__HRAM

@@ -1,0 +1,447 @@
+// zepc18's program passes: code generation, assembly, the links, the hex
+// step and the debug formats, through the installed passes where they are
+// built and through stand-ins for the exact argument lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hexdata.h"
+#include "ihex.h"
+#include "objcode.h"
+#include "objpsect.h"
+#include "program_run.h"
+#include "test_install.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> program_passes = {"cgzep18", "aszep18", "bindle", "romforge", "tessel", "shelvar"};
+
+std::string read_all(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// t.as of a program of assembly only: _main and start_initialization, and
+// what the start-up code and the link options ask of a program (the top of
+// RAM, the allocation psect, the parameter bank).
+const char *const program_as = "\tFNCONF\trbss,??,?\n"
+                               "\tpsect\ttext,class=CODE,delta=1,reloc=2\n"
+                               "\tglobal\t_main\n"
+                               "\tglobal\tstart_initialization\n"
+                               "\tglobal\t__S1\n"
+                               "__S1\tequ\t0x100\n"
+                               "start_initialization:\n"
+                               "_main:\n"
+                               "\tnop\n"
+                               "\tgoto\t_main\n"
+                               "\tpsect\tparam0,class=BANK0,space=1,noexec\n";
+
+class Zepc18Passes : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string tmpl = "/tmp/qv8passes-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        standins = lay_out_test_installation(root + "/stand", QV8_VERSION_DIR, {"zepc18"},
+                                             {"macrion", "p1", "clang", "tavro", "cgzep18", "aszep18", "bindle",
+                                              "romforge", "tessel", "shelvar"},
+                                             QV8_STANDIN);
+        real = lay_out_test_installation(root + "/real", QV8_VERSION_DIR,
+                                         {"zepc18", "macrion", "tavro", "cgzep18", "aszep18", "bindle", "romforge",
+                                          "tessel", "shelvar"},
+                                         {"p1", "clang"}, QV8_STANDIN);
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    void SetUp() override
+    {
+        standin_workdir_t w;
+        ASSERT_TRUE(make_standin_workdir(root, w));
+        dir = w.dir;
+        tmp = w.tmp;
+        log = w.log;
+    }
+
+    Outcome run(const test_install_t &inst, std::vector<std::string> args)
+    {
+        if (std::none_of(args.begin(), args.end(), [](const std::string &a) { return a.rfind("--chip", 0) == 0; }))
+            args.insert(args.begin(), "--chip=18F452");
+        return run_program(inst.zep_bin + "/zepc18", args, dir);
+    }
+    void write(const std::string &name, const std::string &text)
+    {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    }
+    bool exists(const std::string &name) const { return fs::exists(dir + "/" + name); }
+    std::vector<standin_run_t> runs_of(const std::string &name) const
+    {
+        std::vector<standin_run_t> found;
+        for (const standin_run_t &r : read_standin_log(log))
+            if (r.argv0 == name)
+                found.push_back(r);
+        return found;
+    }
+    // The object the installed assembler makes of a source: the pre-link
+    // analysis reads the objects that stand-in passes do not write.
+    void assemble(const std::string &source, const std::string &object)
+    {
+        const std::string as = std::string(QV8_VERSION_DIR) + "/zep/bin/aszep18";
+        const std::string ini = std::string(QV8_VERSION_DIR) + "/zep/dat/zepc-18.ini";
+        EXPECT_EQ(run_program(as, {"-mcpu=ZEP18F452", "-C" + ini, "-o" + object, source}, dir).status, 0);
+    }
+    // The encoding the installed assembler gives one instruction.
+    std::vector<uint8_t> encoding(const std::string &instruction)
+    {
+        write("ref.as", "\tpsect\ttext,class=CODE,delta=1,reloc=2\n\t" + instruction + "\n");
+        assemble("ref.as", "ref.obj");
+        std::vector<uint8_t> bytes;
+        FILE *f = fopen((dir + "/ref.obj").c_str(), "rb");
+        if (!f)
+            return bytes;
+        objcode_t *o = objcode_new();
+        if (objcode_read(o, f))
+            if (objpsect_t *p = objcode_findPsect(o, "text"))
+                for (uint32_t i = 0; i < 4; i++)
+                    bytes.push_back(objpsect_getTextByte(p, i));
+        objcode_free(o);
+        fclose(f);
+        return bytes;
+    }
+
+    static inline std::string root;
+    static inline test_install_t standins, real;
+    std::string dir, tmp, log;
+};
+
+// The value of a symbol in the linker's symbol file.
+bool symbol_value(const std::string &symfile, const std::string &name, uint32_t &value)
+{
+    std::istringstream lines(read_all(symfile));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string n, v;
+        if (words >> n >> v && n == name) {
+            value = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<uint8_t> hex_bytes(const std::string &path, uint64_t addr, uint64_t count)
+{
+    std::vector<uint8_t> bytes;
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f)
+        return bytes;
+    ihex_t *ih = ihex_new();
+    if (ihex_read(ih, f))
+        for (uint64_t a = addr; a < addr + count; a++)
+            bytes.push_back(hex_getByte(ihex_getHexData(ih), a));
+    ihex_free(ih);
+    fclose(f);
+    return bytes;
+}
+
+TEST_F(Zepc18Passes, AssemblyEndToEnd)
+{
+    write("t.as", program_as);
+    Outcome r = run(real, {"t.as"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    uint32_t start = 0;
+    ASSERT_TRUE(symbol_value(dir + "/t.sym", "start_initialization", start));
+    char go[32];
+    snprintf(go, sizeof go, "goto\t0x%X", start);
+    const std::vector<uint8_t> expected = encoding(go);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(hex_bytes(dir + "/t.hex", 0, 4), expected);
+    EXPECT_FALSE(exists("t.obj"));
+    EXPECT_TRUE(exists("t.elf"));
+
+    // Without the reformatter only the HEX form can be asked for.
+    const test_install_t bare = lay_out_test_installation(dir + "/bare", QV8_VERSION_DIR,
+                                                          {"zepc18", "aszep18", "bindle", "romforge"}, {}, QV8_STANDIN);
+    fs::remove(dir + "/t.hex");
+    fs::remove(dir + "/t.elf");
+    r = run(bare, {"--output=intel", "t.as"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(hex_bytes(dir + "/t.hex", 0, 4), expected);
+    EXPECT_FALSE(exists("t.elf"));
+}
+
+TEST_F(Zepc18Passes, CEndToEnd)
+{
+    write("t.c", "int main(void) { return 0; }\n");
+    // The front end's golden p1 file, by the name of its input.
+    write("t.pre.p1", "Version 4.0\n");
+    // Stopping points that need no code generation come first.
+    Outcome r = run(real, {"--std=c99", "--pass1", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(exists("t.as"));
+    EXPECT_FALSE(exists("t.hex"));
+    r = run(real, {"--std=c99", "t.c"});
+    const std::string said = r.out + r.err;
+    for (const char *stop : {"code generation is not built yet", "no metadata file specified"})
+        if (r.status != 0 && said.find(stop) != std::string::npos)
+            GTEST_SKIP() << "the installed cgzep18 does not generate code yet: " << said;
+    ASSERT_EQ(r.status, 0) << said;
+    EXPECT_TRUE(exists("t.hex"));
+    fs::remove(dir + "/t.as");
+    r = run(real, {"--std=c99", "-S", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists("t.as"));
+    fs::remove(dir + "/t.obj");
+    r = run(real, {"--std=c99", "-C", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists("t.obj"));
+}
+
+TEST_F(Zepc18Passes, HexStep)
+{
+    write("t.as", program_as);
+    // A HEX input whose name holds a comma: the engine reads names after the
+    // first comma, so it must be given after an empty list of input options.
+    write("x,y.hex", ":01600000554A\n:00000001FF\n");
+    Outcome r = run(real, {"--output=intel", "t.as", "x,y.hex"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(hex_bytes(dir + "/t.hex", 0x6000, 1), std::vector<uint8_t>{0x55});
+    const std::string utility = read_all(dir + "/t.hex");
+    r = run(real, {"--output=intel", "--romforge=driver", "-V", "t.as", "x,y.hex"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_all(dir + "/t.hex"), utility);
+    const std::string shown = "( " + real.zep_bin + "/romforge ,";
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" ,x,y.hex -O" + dir + "/t.hex "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" )\n"), std::string::npos) << r.out;
+    // Nothing of the engine's is started as a program.
+    EXPECT_EQ(r.out.find("romforge @"), std::string::npos) << r.out;
+
+    for (const char *fill : {"--fill=0xFF@unused", "--fill=0xFF"}) {
+        SCOPED_TRACE(fill);
+        assemble("t.as", "t.obj");
+        fs::remove(log);
+        r = run(standins, {"--output=intel", fill, "t.as"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<standin_run_t> hex = runs_of("romforge");
+        ASSERT_EQ(hex.size(), 1u);
+        const std::vector<std::string> &args = hex[0].args;
+        EXPECT_NE(std::find(args.begin(), args.end(), "-fill=0xFF@0x0:0x7FFF"), args.end());
+    }
+}
+
+TEST_F(Zepc18Passes, BadInput)
+{
+    // A failing assembly leaves no object behind.
+    write("t.as", "\tpsect\ttext,class=CODE\n\tnosuchop\t1\n");
+    write("t.obj", "an object of an earlier run");
+    Outcome r = run(real, {"t.as"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_FALSE(exists("t.obj"));
+    EXPECT_FALSE(exists("t.hex"));
+
+    // A library named with -L must be there for the code generator.
+    write("t.c", "int x;\n");
+    fs::remove(log);
+    r = run(standins, {"-Lnosuch", "t.c"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE((r.out + r.err).find("(141) can't open library file \""), std::string::npos) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("zep82l-nosuch.lpp"), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(runs_of("cgzep18").empty());
+    EXPECT_TRUE(runs_of("bindle").empty());
+}
+
+// Without start-up code a program of assembly only has nothing for a
+// pre-link to decide; C keeps both links.
+TEST_F(Zepc18Passes, NoStartUpLinksOnceWithoutC)
+{
+    write("t.as", program_as);
+    write("t.c", "int x;\n");
+    struct {
+        std::vector<std::string> args;
+        size_t links;
+    } cases[] = {
+        {{"--runtime=+no_startup", "--output=intel", "t.as"}, 1},
+        {{"--runtime=+no_startup", "--output=intel", "t.c"}, 2},
+        {{"--output=intel", "t.as"}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.args.front());
+        assemble("t.as", "t.obj");
+        fs::remove(log);
+        const Outcome r = run(standins, c.args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::vector<standin_run_t> links = runs_of("bindle");
+        ASSERT_EQ(links.size(), c.links);
+        const bool startup = c.args.front() != "--runtime=+no_startup";
+        for (const standin_run_t &l : links)
+            EXPECT_EQ(std::count(l.args.begin(), l.args.end(), dir + "/startup.obj"), startup ? 1 : 0);
+    }
+}
+
+// An argument with a newline stays inside the start-up file's comment.
+TEST_F(Zepc18Passes, StartUpHeaderKeepsArgumentsInTheComment)
+{
+    write("t.c", "int x;\n");
+    Outcome r = run(standins, {"--output=intel", "-DX=1\n\tnop", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string startup = read_all(dir + "/startup.as");
+    EXPECT_NE(startup.find("\t; --chip=18F452 --output=intel -DX=1  nop t.c\n"), std::string::npos) << startup;
+    EXPECT_EQ(startup.find("\n\tnop"), std::string::npos) << startup;
+}
+
+// The pre-link's symbols name features that are gone, paired by key.
+TEST_F(Zepc18Passes, FeatureWarningsFromThePreLink)
+{
+    // The stand-in linker writes the symbol file given.
+    write("t.c", "int x;\n");
+    // The alternative may come first; a keyless alternative and a keyed
+    // feature without one are left over.
+    const std::string sym = "alt@@use_new 5 text 0\nnosup@@old$_name 5 text 0\nnosup@@lone 0 text 0\n"
+                            "alt@@nokey 0 text 0\nnosup@@other 9 text 0\n";
+    setenv("QV8_STANDIN_SYMFILE", (dir + "/given.sym").c_str(), 1);
+    write("given.sym", sym);
+    Outcome r = run(standins, {"--output=intel", "t.c"});
+    unsetenv("QV8_STANDIN_SYMFILE");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string said = r.out + r.err;
+    EXPECT_NE(said.find("(1374) the compiler feature \"old_name\" is no longer supported; use new"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("(1374) the compiler feature \"lone\" is no longer supported; consult the documentation for "
+                        "more details"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("(2169) (process_nosup_syms) alternate support sym without key"), std::string::npos) << said;
+    EXPECT_NE(said.find("(2170) (process_nosup_syms) keyed no support syms (1) without alternatives"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("(2171)"), std::string::npos) << said;
+}
+
+// --- exact argument lists ----------------------------------------------------
+
+// One pass's arguments, a line each under its name, with the run's
+// directories named as placeholders.
+std::string normalised(const std::string &name, const std::vector<std::string> &args, const std::string &inst,
+                       const std::string &dir, const std::string &tmp)
+{
+    std::string lines = name + "\n";
+    for (std::string a : args) {
+        auto replace = [&](const std::string &from, const std::string &to) {
+            for (size_t at; (at = a.find(from)) != std::string::npos;)
+                a.replace(at, from.size(), to);
+        };
+        a = std::regex_replace(a, std::regex(tmp + "/qv[A-Za-z0-9]+"), "$TMP");
+        replace(inst, "$QV8");
+        replace(dir, "$DIR");
+        lines += "\t" + a + "\n";
+    }
+    return lines;
+}
+
+// The program passes of a -V listing: "<path> @<file> [ args ]", or the
+// engine in the driver, "( <path> args )". No argument here holds a blank.
+std::string listed_passes(const std::string &out, const test_install_t &inst, const std::string &dir,
+                          const std::string &tmp)
+{
+    std::string lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const bool inside = line.rfind("( ", 0) == 0;
+        const std::string head = inside ? line.substr(2) : line;
+        if (head.rfind(inst.zep_bin + "/", 0) != 0)
+            continue;
+        const size_t sp = head.find(' ');
+        const std::string name = head.substr(inst.zep_bin.size() + 1, sp - inst.zep_bin.size() - 1);
+        if (std::find(program_passes.begin(), program_passes.end(), name) == program_passes.end())
+            continue;
+        std::string rest;
+        if (inside) {
+            rest = head.substr(sp + 1, head.size() - sp - 3);
+        } else {
+            const size_t open = head.find(" [ "), close = head.rfind(" ]");
+            if (open == std::string::npos || close == std::string::npos)
+                continue;
+            rest = head.substr(open + 3, close - open - 3);
+        }
+        std::vector<std::string> args;
+        std::istringstream words(rest);
+        for (std::string w; words >> w;)
+            args.push_back(w);
+        lines += normalised(name, args, inst.version_dir, dir, tmp);
+    }
+    return lines;
+}
+
+TEST_F(Zepc18Passes, ExactArgumentLists)
+{
+    struct build_t {
+        const char *golden;
+        std::vector<std::string> args;
+    } builds[] = {
+        {"c99_program.args", {"--std=c99", "--asmlist", "t.c"}},
+        {"c90_program.args", {"-L--fixupoverflow=error", "-L-foo=", "-L-Nfoo", "t.c"}},
+        {"asm_program.args", {"t.as"}},
+        {"lib_program.args", {"--output=lib", "t.c"}},
+    };
+    const bool update = getenv("QV8_UPDATE_GOLDEN") != nullptr;
+    write("t.c", "int main(void) { return 0; }\n");
+    write("t.as", program_as);
+    assemble("t.as", "t.obj");
+    const std::string object = read_all(dir + "/t.obj");
+    for (const build_t &b : builds) {
+        SCOPED_TRACE(b.golden);
+        write("t.obj", object);
+        fs::remove(log);
+        // As built: the stand-ins' log.
+        Outcome r = run(standins, b.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::string built;
+        for (const standin_run_t &s : read_standin_log(log))
+            if (std::find(program_passes.begin(), program_passes.end(), s.argv0) != program_passes.end())
+                built += normalised(s.argv0, s.args, standins.version_dir, dir, tmp);
+        const std::string path = std::string(QV8_TEST_DATA) + "/zepc18/golden/" + b.golden;
+        if (update)
+            std::ofstream(path) << built;
+        EXPECT_EQ(built, read_all(path));
+        // Every link carries the version text; of the user's linker options
+        // one ending in "=" reaches no link, --fixupoverflow only the last.
+        std::vector<std::vector<std::string>> links;
+        for (const standin_run_t &s : read_standin_log(log))
+            if (s.argv0 == "bindle")
+                links.push_back(s.args);
+        auto count = [&](const std::vector<std::string> &a, const std::string &text) {
+            return std::count(a.begin(), a.end(), text);
+        };
+        for (size_t i = 0; i < links.size(); i++) {
+            EXPECT_EQ(count(links[i], "-ver=QV8^Compiler#PRO##V2.50"), 1);
+            EXPECT_EQ(count(links[i], "-foo="), 0);
+            const bool user = std::string(b.golden) == "c90_program.args";
+            EXPECT_EQ(count(links[i], "--fixupoverflow=error"), user && i + 1 == links.size() ? 1 : 0);
+        }
+
+        // On the installed programs, every pass of ours switched off.
+        write("t.obj", object);
+        std::vector<std::string> args = {"-V"};
+        for (const char *pass : {"tavro", "macrion", "cgzep18", "aszep18", "bindle", "romforge", "tessel", "shelvar"})
+            args.push_back(std::string("--setoption=") + pass + ",off");
+        args.insert(args.end(), b.args.begin(), b.args.end());
+        r = run(real, args);
+        EXPECT_EQ(listed_passes(r.out, real, dir, tmp), built) << r.out << r.err;
+    }
+}
+
+} // namespace
