@@ -1,5 +1,6 @@
 #include "main.h"
 #include "main_internal.h"
+#include "mapinfo.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -191,6 +192,7 @@ bool main_readLine(FILE *f, std::string &line)
 
 void main_init()
 {
+    mapinfo_install();
     struct sigaction old;
     sigaction(SIGINT, nullptr, &old);
     if (old.sa_handler != SIG_IGN) {
