@@ -43,8 +43,6 @@ void main_formatPrototypes(const char *path, const char *module);
 void main_registerBuiltins();
 void main_registerMacros();
 // Registered names, in order.
-const std::vector<std::string> &main_builtins();
-const std::vector<std::string> &main_macros();
 
 struct main_macro_t {
     uint32_t mask; // 0 ends the table

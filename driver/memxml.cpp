@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "compiler_info.h"
 #include "options.h"
 #include "osdep.h"
 #include "state.h"
@@ -115,4 +116,35 @@ void memxml_write(uint32_t mask, const lists_space_t *spaces)
     uxml_free(project);
     if (fclose(f) != 0 || !ok)
         alert_noloc(892, path.c_str());
+}
+
+void memxml_debuggerMacros()
+{
+    static const struct {
+        uint32_t value;
+        const char *macro[2];
+        const char *text[2];
+    } table[] = {
+        {0x4, {"__LUMORA_KDX2__", "LUMORA_KDX"}, {"1", "2"}},
+        {0x8, {"__LUMORA_KDX3__", "LUMORA_KDX"}, {"1", "3"}},
+        {0x10, {"__LUMORA_KDX4__", "LUMORA_KDX"}, {"1", "4"}},
+        {0x800, {"__LUMORA_KDX5__", "LUMORA_KDX"}, {"1", "5"}},
+        {0x20, {"__LUMORA_PRANIX2__", nullptr}, {"1", nullptr}},
+        {0x40, {"__LUMORA_PRANIX3__", nullptr}, {"1", nullptr}},
+        {0x80, {"__LUMORA_PRANIX4__", nullptr}, {"1", nullptr}},
+        {0x1000, {"__LUMORA_PRANIX5__", nullptr}, {"1", nullptr}},
+        {0x100, {"__LUMORA_PLIMO__", nullptr}, {"1", nullptr}},
+        {0x200, {"__LUMORA_VORNISK__", "__LUMORA_KMX__"}, {"1", "1"}},
+        {0x400, {"__LUMORA_KMX4__", "__LUMORA_KMX__"}, {"1", "1"}},
+    };
+    if (ov.debugger == 0) {
+        ov.debugger = 1;
+        return;
+    }
+    for (const auto &row : table)
+        if (row.value == ov.debugger)
+            for (int i = 0; i < 2 && row.macro[i]; i++) {
+                co.ppArgs.push_back(std::string("-D") + row.macro[i] + "=" + row.text[i]);
+                cinfo_addMacro(row.macro[i], row.text[i]);
+            }
 }
