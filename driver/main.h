@@ -71,3 +71,8 @@ bool main_readLine(FILE *f, std::string &line);
 
 // Back to the state before the run, for tests.
 void main_reset();
+
+// The frame pages of the HTML report in dir ("html" when empty); the index
+// page stays open until main_closeReport.
+void main_writeReport(const char *dir);
+void main_closeReport();
