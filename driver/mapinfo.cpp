@@ -9,6 +9,8 @@
 #include "alert.h"
 #include "chipinfo.h"
 #include "memxml.h"
+#include "options.h"
+#include "zep18_memory.h"
 #include "shahash.h"
 #include "state.h"
 #include "stringcache.h"
@@ -413,4 +415,19 @@ void mapinfo_install()
         memxml_write(cf.f_summary & (SUM_XML | SUM_XMLFULL), spaces);
     };
     util_setSummaryPrinters(p);
+}
+
+void mapinfo_memmap(const char *path)
+{
+    FILE *map = fopen(path, "r");
+    if (!map)
+        alert_noloc(141, "map", path);
+    if (co.device)
+        driver_setupMemory();
+    mapinfo_read(map, &zep18_spaces());
+    fclose(map);
+    if (co.device)
+        driver_describePsects();
+    cf.f_summary = ov.summary;
+    util_printSummaries(zep18_spaces(), cf.f_summary & (SUM_FILE | SUM_XML | SUM_XMLFULL));
 }

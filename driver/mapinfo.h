@@ -26,5 +26,8 @@ void mapinfo_print(FILE *out, const char *format, ...) __attribute__((format(pri
 // The used size of "Program space" the last memory summary found, in its unit.
 unsigned long mapinfo_programUsed();
 
+// --memmap: the summaries of a map the user gives.
+void mapinfo_memmap(const char *path);
+
 // Installs the printers in the summary dispatcher.
 void mapinfo_install();

@@ -16,6 +16,7 @@
 #include "compiler_info.h"
 #include "html.h"
 #include "interrupts.h"
+#include "mapinfo.h"
 #include "driver.h"
 #include "stringcache.h"
 #include "osdep_path.h"
@@ -1588,10 +1589,8 @@ void options_general(qgopt_t *rec, const char *arg)
     case 11:
     case 62:
     case 63: device_lists(rec->id, arg); break;
-    default:
-        // --memmap acts with the map-file analysis; until then it only
-        // ends the run.
-        break;
+    case 14: mapinfo_memmap(text); break;
+    default: break;
     }
 }
 
