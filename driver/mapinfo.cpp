@@ -422,12 +422,15 @@ void mapinfo_memmap(const char *path)
     FILE *map = fopen(path, "r");
     if (!map)
         alert_noloc(141, "map", path);
-    if (co.device)
+    // The option runs before the memory phase, which it ends.
+    // The descriptions come first: they give bit psects their unit.
+    if (co.device) {
+        driver_initMemory();
         driver_setupMemory();
+        driver_describePsects();
+    }
     mapinfo_read(map, &zep18_spaces());
     fclose(map);
-    if (co.device)
-        driver_describePsects();
     cf.f_summary = ov.summary;
     util_printSummaries(zep18_spaces(), cf.f_summary & (SUM_FILE | SUM_XML | SUM_XMLFULL));
 }
