@@ -422,6 +422,12 @@ uint32_t mach_autosize(sym_symbol_t *)
 
 // ------------------------------------------------------------- tree hooks
 
+// This target keeps every offset in the type it has.
+sym_type_t *local_offsetType(sym_symbol_t *)
+{
+    return nullptr;
+}
+
 bool local_isConstAddr(trees_node_t *node)
 {
     while (node) {

@@ -192,6 +192,14 @@ trees_node_t *foldPlus(trees_node_t *tp)
         treeChangeNote();
         return tp;
     }
+    // A 1-byte pointer plus a wider offset: the pointer must reach as far
+    // as the offset does.
+    if (isptr(tp) && tp->t_point && nodeSize(tp) == 1 && nodeSize(r) > 1) {
+        const uint32_t size = nodeSize(r);
+        tp->t_point->p_size = static_cast<uint32_t>(size >= 4 ? 0xffffffffull : sizeMask(size));
+        tp->t_type = typeForPoint(tp->t_type, tp->t_point);
+        DB_ASSERT(!pointGraphCompleted || nodeSize(tp) != 1);
+    }
     if (!isFloatNode(tp) && l->t_op == ID && r->t_op == ID && l->t_sym && l->t_sym == r->t_sym && nodeEqual(l, r) &&
         !nodeSideEffects(l)) {
         r->t_op = CONST;
@@ -202,6 +210,19 @@ trees_node_t *foldPlus(trees_node_t *tp)
         treeChangeNote();
         return tp;
     }
+    // An offset from a taken address in the type the target gives for it.
+    for (trees_node_t **side : {&tp->t_right, &tp->t_left}) {
+        trees_node_t *a = *side, **other = side == &tp->t_right ? &tp->t_left : &tp->t_right;
+        if (a->t_op == ADDROF && a->t_left && a->t_left->t_op == ID && a->t_left->t_sym)
+            if (sym_type_t *t = local_offsetType(a->t_left->t_sym); t && typeSize(t) < nodeSize(*other)) {
+                trees_node_t *tn = nodeNewType(t);
+                *other = nodeConvertTo(*other, tn);
+                nodeFree(tn);
+                break;
+            }
+    }
+    l = tp->t_left;
+    r = tp->t_right;
     if (l->t_op == NEG && r->t_op == NEG && l->t_left && r->t_left) {
         tp->t_left = l->t_left;
         tp->t_right = r->t_left;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alloc.h"
+#include "compiler_info.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -84,6 +85,7 @@ void arglist_addMacro(arglist_t *al, const char *macro, const char *value)
         arglist_addf(al, "-D%s=%s", macro, value);
     else
         arglist_addf(al, "-D%s", macro);
+    cinfo_addMacro(macro, value);
     if (!macro_registry)
         macro_registry = vec_new();
     vec_add(macro_registry,

@@ -19,6 +19,7 @@
 #include "arglist.h"
 #include "chipinfo.h"
 #include "cmdline.h"
+#include "compiler_info.h"
 #include "config.h"
 #include "driver.h"
 #include "obj.h"
@@ -26,6 +27,8 @@
 #include "interrupts.h"
 #include "lists.h"
 #include "lkrfile.h"
+#include "mapinfo.h"
+#include "memxml.h"
 #include "metadata.h"
 #include "options.h"
 #include "qgopt.h"
@@ -191,6 +194,7 @@ bool main_readLine(FILE *f, std::string &line)
 
 void main_init()
 {
+    mapinfo_install();
     struct sigaction old;
     sigaction(SIGINT, nullptr, &old);
     if (old.sa_handler != SIG_IGN) {
@@ -515,25 +519,16 @@ void main_formatPrototypes(const char *path, const char *module)
 
 void main_registerBuiltins()
 {
-    main_st.builtins = {"_nop",          "_delay",         "_delaywdt",
-                   "_delay3",       "__va_start",     "__va_arg",
-                   "__builtin_enum_label", "__builtin_ittype", "__builtin_unique_id",
-                   "__builtin_memcpy", "__builtin_software_breakpoint"};
+    for (const char *b : {"_nop", "_delay", "_delaywdt", "_delay3", "__va_start", "__va_arg", "__builtin_enum_label",
+                          "__builtin_ittype", "__builtin_unique_id", "__builtin_memcpy",
+                          "__builtin_software_breakpoint"})
+        cinfo_addBuiltin(b);
 }
 
 void main_registerMacros()
 {
-    main_st.macros = {"_NOVIS_CODE_", "__QV", "__QV8", "__QV__", "__QV8__", "OR_VANE_C", "_HAS_INT24"};
-}
-
-const std::vector<std::string> &main_builtins()
-{
-    return main_st.builtins;
-}
-
-const std::vector<std::string> &main_macros()
-{
-    return main_st.macros;
+    for (const char *m : {"_NOVIS_CODE_", "__QV", "__QV8", "__QV__", "__QV8__", "OR_VANE_C", "_HAS_INT24"})
+        cinfo_addMacro(m, nullptr);
 }
 
 void main_addTableMacros(const main_macro_t *table, uint32_t bits, vec_t *vector)
@@ -633,6 +628,7 @@ void main_reset()
         md_free(main_st.md);
     main_st = main_state_t{};
     main_programReset();
+    cinfo_reset();
     driver_reset();
     interrupts_reset();
     shalloc_reset();
@@ -748,6 +744,7 @@ void main_run(int argc, char **argv)
     // The interrupt options and the memory of the device.
     ivt_checkOptions();
     driver_setupMemory();
+    memxml_debuggerMacros();
     if (co.device && !cf.f_asmonly && !cf.f_compile && !cf.f_immediate && !(cf.f_dep & DEP_STOP)) {
         const lists_space_t *data = zep18_space("data"), *code = zep18_space("code");
         if (!data || !data->classes)
@@ -762,8 +759,13 @@ void main_run(int argc, char **argv)
     main_registerBuiltins();
     if (cf.f_runtime & RT_CMACROS)
         main_registerMacros();
-    if (main_st.inputs == 0 && !cf.f_setoption && !cf.f_immediate)
+    if (main_st.inputs == 0 && !cf.f_setoption && !cf.f_immediate) {
+        if (ov.info) {
+            cinfo_print();
+            cleanup(0);
+        }
         alert_noloc(939);
+    }
     // The stack model and the stack guidance, for the code generator.
     md_setStkopt(main_metadata(), cf.f_stack == 2   ? MD_STKOPT_ATTR_HYBRID
                                   : cf.f_stack == 4 ? MD_STKOPT_ATTR_SOFTWARE

@@ -43,8 +43,6 @@ void main_formatPrototypes(const char *path, const char *module);
 void main_registerBuiltins();
 void main_registerMacros();
 // Registered names, in order.
-const std::vector<std::string> &main_builtins();
-const std::vector<std::string> &main_macros();
 
 struct main_macro_t {
     uint32_t mask; // 0 ends the table
@@ -73,3 +71,8 @@ bool main_readLine(FILE *f, std::string &line);
 
 // Back to the state before the run, for tests.
 void main_reset();
+
+// The frame pages of the HTML report in dir ("html" when empty); the index
+// page stays open until main_closeReport.
+void main_writeReport(const char *dir);
+void main_closeReport();

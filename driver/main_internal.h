@@ -28,7 +28,6 @@ struct main_state_t {
     bool parts_looked = false;
     std::string parts_version;
     bool have_parts = false;
-    std::vector<std::string> builtins, macros;
     bool outdir_set = false;
     bool in_cleanup = false;
     bool advisory_2095 = false;

@@ -1,4 +1,5 @@
 #include "main_internal.h"
+#include "mapinfo.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -423,6 +424,7 @@ void report_from_map(const char *map)
     FILE *in = fopen(map, "r");
     if (!in)
         alert_noloc(141, "map", map);
+    mapinfo_read(in, &zep18_spaces());
     fclose(in);
     if (co.device)
         driver_hideUnusedSpaces();

@@ -13,8 +13,10 @@
 #include "chip.h"
 #include "chipinfo.h"
 #include "cfgdata.h"
+#include "compiler_info.h"
 #include "html.h"
 #include "interrupts.h"
+#include "mapinfo.h"
 #include "driver.h"
 #include "stringcache.h"
 #include "osdep_path.h"
@@ -383,6 +385,7 @@ void options_errataDefaults(qgopt_t *, const char *)
     if (!co.device) {
         if (ov.info) {
             options_publish();
+            cinfo_print();
             cleanup(0);
         }
         alert_noloc(902, "QV8");
@@ -705,6 +708,7 @@ void cb_preprocessor(qgopt_t *rec, const char *arg)
 {
     co.ppArgs.push_back(std::string("-") + rec->name + arg);
     if (rec->id == 23) {
+        cinfo_addMacro(arg, nullptr);
         ov.userMacros.push_back(std::string(arg, strcspn(arg, "=")));
         if (strncmp(arg, "__DEBUG", 7) == 0)
             ov.debugBuild = 1;
@@ -1216,7 +1220,9 @@ int zep18_only(void *c, chip_info_t *ci)
     return chip_isZEP18(ci) ? w->each(w->context, ci) : 0;
 }
 
-void for_each_device(void *context, chipinfo_callback_t each)
+} // namespace
+
+void options_forEachDevice(void *context, chipinfo_callback_t each)
 {
     const char *dat = reg_instdir(REG_DAT);
     if (!dat)
@@ -1229,6 +1235,8 @@ void for_each_device(void *context, chipinfo_callback_t each)
     if (osd_exists(list))
         chipinfo_forEach(list, &walk, zep18_only);
 }
+
+namespace {
 
 bool listed_device(const chip_info_t *ci)
 {
@@ -1454,7 +1462,7 @@ void device_lists(uint32_t id, const char *arg)
 {
     device_list_t l;
     if (id == 62) {
-        for_each_device(&l, raw_line);
+        options_forEachDevice(&l, raw_line);
         fflush(stdout);
         return;
     }
@@ -1462,7 +1470,7 @@ void device_lists(uint32_t id, const char *arg)
         l.out = arg && *arg ? fopen(arg, "w") : stdout;
         if (!l.out)
             alert_noloc(141, "error", arg);
-        for_each_device(&l, name_line);
+        options_forEachDevice(&l, name_line);
         if (l.out != stdout && fclose(l.out) != 0)
             alert_noloc(413, arg);
         fflush(stdout);
@@ -1470,7 +1478,7 @@ void device_lists(uint32_t id, const char *arg)
     }
     print_banner();
     driver_chipListHeader(nullptr);
-    for_each_device(&l, list_line);
+    options_forEachDevice(&l, list_line);
     driver_chipListEnd();
     fflush(stdout);
     if (id == 10)
@@ -1581,10 +1589,8 @@ void options_general(qgopt_t *rec, const char *arg)
     case 11:
     case 62:
     case 63: device_lists(rec->id, arg); break;
-    default:
-        // --memmap acts with the map-file analysis; until then it only
-        // ends the run.
-        break;
+    case 14: mapinfo_memmap(text); break;
+    default: break;
     }
 }
 

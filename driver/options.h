@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chipinfo.h"
 #include "qgopt.h"
 
 // The parsed --checksum request; the hex step and the memory reservation
@@ -49,6 +50,8 @@ void options_general(qgopt_t *rec, const char *arg);
 void options_setPhaseActions(void (*init)(), void (*banner)());
 // Messages 1233 and 1234: the device's enabled errata work-arounds.
 void options_printErrata();
+// The driver's devices in database order.
+void options_forEachDevice(void *context, chipinfo_callback_t each);
 // The engine's values into the driver's settings that the pipeline reads.
 void options_publish();
 // Called by the engine after each applied option.

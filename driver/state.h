@@ -73,6 +73,7 @@ struct co_t {
     std::string errfile;       // -E file
     FILE *errfp = nullptr;     // the -E file, open; messages go there from the pipeline on
     chip_info_t *device = nullptr; // the selected device (--chip)
+    uint32_t programUsed = 0;      // "Program space" in use, from the memory summary
     std::string outname;       // output name (with extension)
     std::string outdir;        // output directory (full path)
     std::string intdir;        // intermediate directory

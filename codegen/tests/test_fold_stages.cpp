@@ -154,6 +154,22 @@ TEST_F(FoldStagesTest, PointerOffsetNarrowsOnceTheGraphIsComplete)
     EXPECT_TRUE(symLookup("n")->s_flags & 0x20);
 }
 
+TEST_F(FoldStagesTest, OneBytePointerPlusWiderOffsetWidensItsRange)
+{
+    sym_symbol_t *q = declareVar("q", "*uc", 'g');
+    q->s_type = typeCopy(q->s_type);
+    pointGraphCompleted = true; // sizes are set only then
+    typeSetPtrSize(q->s_type, 1);
+    pointGraphCompleted = false;
+    sym_point_t *pt = symPoint(q);
+    pt->p_size = 100;
+    trees_node_t *tp = readTree("+ q n");
+    tp->t_point = tp->t_left->t_point = pt;
+    tp->t_type = q->s_type;
+    foldArithCase(tp); // the earlier stages would narrow the offset first
+    EXPECT_EQ(pt->p_size, 0xffffu);
+}
+
 TEST_F(FoldStagesTest, PointerResultAndItsPointAgreeOnTheSize)
 {
     optLevel = 0; // no re-association, which would take the point's size

@@ -1,6 +1,7 @@
 // Fuzz target for the files the driver reads back: prototype files, the
 // code generator's function data, --setoption files, the linker's
-// symbol file and object libraries for the pre-link analysis. Any input must be
+// symbol file, object libraries for the pre-link analysis and USB
+// descriptions. Any input must be
 // taken or refused, never read outside its buffers or loop without end. The
 // first byte picks the reader.
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "qvinstdir.h"
 #include "state.h"
 #include "sym_table.h"
+#include "usbconfig.h"
 #include "util.h"
 
 namespace {
@@ -81,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string file = scratch() + "/input";
     put(file, data + 1, size - 1);
     try {
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
+    case 5:
+        usb_generate(file.c_str(), (scratch() + "/usb.c").c_str());
+        break;
     case 4:
         prelink_reset();
         prelink_readLibrary(data + 1, size - 1, "fuzz.lib");
