@@ -633,6 +633,7 @@ void main_reset()
         md_free(main_st.md);
     main_st = main_state_t{};
     main_programReset();
+    main_sourceReset();
     driver_reset();
     interrupts_reset();
     shalloc_reset();
@@ -839,7 +840,7 @@ void main_run(int argc, char **argv)
         for (const std::string &src : co.asmsrc) {
             if (announce)
                 printf("%s\n", src.c_str());
-            run_assemble(util_intermediateName(src.c_str(), main_extObj()), src.c_str(), 8);
+            assemble_source(src, 8);
         }
     // A failed pass ends the run here; a reported error only skips the
     // passes up to the object library.
