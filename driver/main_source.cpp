@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alert.h"
 #include "app.h"
@@ -172,7 +173,8 @@ struct pp_run_t {
     bool p1 = false;   // clang compiles to SRC.p1
 };
 
-arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run)
+// made: the files the run writes.
+arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run, std::vector<const char *> &made)
 {
     main_stage("Preprocessor");
     const bool assembly = util_isAsmName(src.c_str());
@@ -219,7 +221,8 @@ arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run)
         }
         if (run.dep & DEP_GCC) {
             arglist_add(l, (cf.f_dep & DEP_SYS) ? "-MD" : "-MMD");
-            arglist_addf(l, "-MF%s", depfile ? depfile : src_file(src, "d"));
+            made.push_back(depfile ? depfile : src_file(src, "d"));
+            arglist_addf(l, "-MF%s", made.back());
         }
     } else if (cf.f_formats) {
         arglist_add(l, "-E1");
@@ -232,6 +235,8 @@ arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run)
                       : !run.clang && run.dep == DEP_GCC  ? src_file(src, "d")
                       : cf.f_pre                          ? pre_only_output()
                                                           : src_file(src, main_extPre());
+    if (out)
+        made.push_back(out);
     if (!run.clang) {
         if (assembly)
             arglist_add(l, "-N255");
@@ -255,10 +260,22 @@ arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run)
     return l;
 }
 
+// Runs the pass; when it fails, what it was writing goes, so that nothing
+// half-made passes for a result.
+bool spawn_making(arglist_t *l, const std::vector<const char *> &made)
+{
+    if (app_spawn(l))
+        return true;
+    for (const char *f : made)
+        util_removeFile(f);
+    return false;
+}
+
 // One preprocessor run.
 bool preprocess(const std::string &src, const pp_run_t &run)
 {
-    arglist_t *l = preprocessor_args(src, run);
+    std::vector<const char *> made;
+    arglist_t *l = preprocessor_args(src, run, made);
     if (run.clang) {
         arglist_add(l, "-E");
         if (!(cf.f_dep & DEP_STOP) && !cf.f_pre && !util_isAsmName(src.c_str()))
@@ -270,7 +287,7 @@ bool preprocess(const std::string &src, const pp_run_t &run)
     // stays.
     if ((run.clang || !run.dep) && !cf.f_pre)
         util_addTempFile(src_file(src, main_extPre()));
-    return app_spawn(l) != 0;
+    return spawn_making(l, made);
 }
 
 // The preprocessed text and the dependency files the --dep styles ask for.
@@ -305,7 +322,7 @@ bool run_tavro_listing(const std::string &src)
     add_vector(l, werr_forwardOptions());
     arglist_add(l, src.c_str());
     arglist_addRef(l, src_file(src, "lst"));
-    return app_spawn(l) != 0;
+    return spawn_making(l, {src_file(src, "lst")});
 }
 
 bool run_clang_compile(const std::string &src)
@@ -314,7 +331,8 @@ bool run_clang_compile(const std::string &src)
     run.clang = true;
     run.dep = cf.f_dep & (DEP_LIST | DEP_GCC);
     run.p1 = true;
-    arglist_t *l = preprocessor_args(src, run);
+    std::vector<const char *> made;
+    arglist_t *l = preprocessor_args(src, run, made);
     arglist_add(l, "-S");
     if (ov.opt & OPT_LOCAL) {
         arglist_add(l, "-Xclang");
@@ -329,7 +347,7 @@ bool run_clang_compile(const std::string &src)
         arglist_add(l, "-Xclang");
         arglist_addf(l, "--smartioformat=%s", ov.smartio.c_str());
     }
-    if (!app_spawn(l))
+    if (!spawn_making(l, made))
         return false;
     if (!ov.asmlist)
         return true;
@@ -337,7 +355,7 @@ bool run_clang_compile(const std::string &src)
     arglist_t *merge = arglist_new(APP_TAVRO);
     arglist_addRef(merge, src_file(src, main_extPre()));
     arglist_addRef(merge, src_file(src, "p1"));
-    return app_spawn(merge) != 0;
+    return spawn_making(merge, {src_file(src, "p1")});
 }
 
 // The configuration data the parser checks pragmas against.
@@ -408,10 +426,8 @@ bool run_p1(const std::string &src)
     arglist_addRef(l, src_file(src, main_extPre()));
     arglist_addRef(l, p1);
     arglist_addRef(l, util_newTempFile());
-    if (app_spawn(l))
+    if (spawn_making(l, {p1}))
         return true;
-    if (cf.f_pass1)
-        util_removeFile(p1);
     if (ov.proto && !cf.f_getoption) {
         std::string module = osd_basename(src.c_str());
         module = module.substr(0, module.rfind('.'));

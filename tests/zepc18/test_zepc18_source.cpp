@@ -278,6 +278,8 @@ TEST_F(Zepc18Source, OptionsShapeThePassArguments)
         {{"-Rextra", "--parser=rich", "--shroud", "--proto", "t.c"}, "p1", {"extra", "--richp1", "--shroud"}, {"-S"}},
         {{"--asmlist", "--sivt=on", "--opt=+local", "t.c"}, "p1", {"-S", "-son", "--minzor"}, {"-soff"}},
         {{"--std=c99", "--opt=+local", "--shroud", "t.c"}, "clang", {"--minzor", "--shroud"}, {}},
+        {{"--std=c99", "--depfile=x.d", "t.c"}, "clang", {"-MFx.d", "-MMD"}, {"-MF" + dir + "/t.d"}},
+        {{"--std=c99", "--dep=+sys", "t.c"}, "clang", {"-MD"}, {"-MMD"}},
     };
     for (auto &c : cases) {
         std::string name;
@@ -297,6 +299,12 @@ TEST_F(Zepc18Source, OptionsShapeThePassArguments)
         for (const std::string &p : c.absent)
             EXPECT_FALSE(holds(a, p)) << p;
     }
+    // C90 cannot name the dependency file: said once, however many runs.
+    const Outcome r = zepc18({"--depfile=x.d", "--dep=list,gcc", "t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string all = r.out + r.err, note = "specifying an output file for dependencies is not supported";
+    EXPECT_NE(all.find(note), std::string::npos) << all;
+    EXPECT_EQ(all.find(note), all.rfind(note)) << all;
 }
 
 // --pre stops after the preprocessor; without -O the text goes to
@@ -326,13 +334,32 @@ TEST_F(Zepc18Source, PreAndPass1StopEarly)
         EXPECT_EQ(names, names_of(source_runs())); // nothing after the parsers
         EXPECT_TRUE(fs::exists(dir + "/t.p1"));
     }
-    // A failing parser leaves no p1 file under --pass1.
-    fs::remove(log);
-    put("t.p1", "stale");
-    setenv("QV8_STANDIN_EXIT", "p1=2", 1);
-    r = zepc18({"--pass1", "t.c"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(fs::exists(dir + "/t.p1"));
+}
+
+// A failing source pass leaves nothing of what it was writing.
+TEST_F(Zepc18Source, AFailingPassLeavesNoOutput)
+{
+    struct {
+        const char *exit;
+        std::vector<std::string> args;
+        std::vector<std::string> gone;
+    } cases[] = {
+        {"p1=2", {"--pass1", "t.c"}, {"t.p1"}},
+        {"p1=2", {"t.c"}, {"t.p1"}},
+        {"clang=1", {"--std=c99", "t.c"}, {"t.p1", "t.d"}},
+        {"tavro=1", {"--tavro", "t.c"}, {"t.lst"}},
+        {"tavro=1", {"--std=c99", "--asmlist", "t.c"}, {"t.p1"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.exit);
+        for (const std::string &f : c.gone)
+            put(f, "stale");
+        setenv("QV8_STANDIN_EXIT", c.exit, 1);
+        const Outcome r = zepc18(c.args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        for (const std::string &f : c.gone)
+            EXPECT_FALSE(fs::exists(dir + "/" + f)) << f;
+    }
 }
 
 // The prototype file of a failed parser run is put in order.
