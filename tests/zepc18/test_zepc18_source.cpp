@@ -196,6 +196,7 @@ TEST_F(Zepc18Source, RunsPerSourceKindAndOption)
         {{"--dep=-gcc", "t.c"}, {"macrion", "p1"}, {"t.pre", "t.p1"}},
         {{"--dep=stop,list", "t.c"}, {"macrion", "macrion"}, {"t.pre", "t.dep"}},
         {{"--tavro", "t.c"}, {"tavro", "macrion", "macrion", "p1"}, {"t.lst", "t.pre", "t.d", "t.p1"}},
+        {{"--scandep", "t.c"}, {"macrion", "macrion"}, {"t.dep", "t.d"}},
         {{"--scandep", "--std=c99", "t.c"}, {"clang", "clang"}, {"t.pre", "t.pre"}},
         // Assembly: preprocessed only when asked to.
         {{"-C", "t.as"}, {}, {}},
@@ -275,6 +276,8 @@ TEST_F(Zepc18Source, OptionsShapeThePassArguments)
         {{"--stack=hybrid", "--codecov=ram", "t.c"}, "macrion", {"-D__STACK=__STACK_HYBRID", "-D__CODECOV=__CC_RAM"}, {}},
         // The user's extras: -H once, -dM only under --pre.
         {{"--info=headers", "-Z-H", "-Z-dM", "-Z-C", "t.c"}, "macrion", {"-H", "-C"}, {"-dM"}},
+        {{"--pre", "--info=defines", "t.c"}, "macrion", {"-dM"}, {}},
+        {{"--pre", "--std=c99", "-Z-dM", "t.c"}, "clang", {"-dM", "-E"}, {"-w", "-MMD"}},
         {{"-Rextra", "--parser=rich", "--shroud", "--proto", "t.c"}, "p1", {"extra", "--richp1", "--shroud"}, {"-S"}},
         {{"--asmlist", "--sivt=on", "--opt=+local", "t.c"}, "p1", {"-S", "-son", "--minzor"}, {"-soff"}},
         {{"--std=c99", "--opt=+local", "--shroud", "t.c"}, "clang", {"--minzor", "--shroud"}, {}},
