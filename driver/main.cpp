@@ -629,6 +629,7 @@ void main_reset()
     main_st = main_state_t{};
     main_programReset();
     cinfo_reset();
+    main_sourceReset();
     driver_reset();
     interrupts_reset();
     shalloc_reset();
@@ -841,7 +842,7 @@ void main_run(int argc, char **argv)
         for (const std::string &src : co.asmsrc) {
             if (announce)
                 printf("%s\n", src.c_str());
-            run_assemble(util_intermediateName(src.c_str(), main_extObj()), src.c_str(), 8);
+            assemble_source(src, 8);
         }
     // A failed pass ends the run here; a reported error only skips the
     // passes up to the object library.

@@ -46,9 +46,17 @@ bool main_stopped();
 [[noreturn]] void main_finish();
 
 // Source passes.
-bool run_preprocess(const std::string &src);
-bool run_parse(const std::string &src);
+struct arglist_t;
+// The C mode's keyword the passes are given ("ovc", "k18", ...).
+const char *main_cmodeKeyword();
+// The symbol-qualifier options of the parsers, each after "-Xclang" for clang.
+void main_qualifierOptions(arglist_t *list, bool clang);
+// A C source into SRC.p1 (or, under --pre and --dep=stop, only preprocessed).
 void compile_c(const std::string &src);
+// An assembly source, preprocessed with -P or --pre, into SRC.obj; flags
+// as run_assemble's. False when a pass failed.
+bool assemble_source(const std::string &src, unsigned flags);
+void main_sourceReset();
 
 // Program passes.
 // flags: 1 start-up code, 2 code generator output, 4 target source, 8 user

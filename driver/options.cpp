@@ -1054,6 +1054,15 @@ void options_publish()
     cf.f_stack = ov.stack;
     if (ov.errors)
         cf.f_errors = static_cast<int>(ov.errors);
+    // The user's own options for the preprocessor (-Z) and the parsers (-R).
+    co.ppExtras.clear();
+    co.parserExtras.clear();
+    for (const std::string &o : ov.listZ)
+        if (!o.empty())
+            co.ppExtras.push_back(o);
+    for (const std::string &o : ov.listR)
+        if (!o.empty())
+            co.parserExtras.push_back(o);
 }
 
 void options_printErrata()

@@ -23,8 +23,9 @@
 // copies its input to the -o file (or standard output), -S copies
 // "<source>.p1" there, -MD/-MMD write a make rule to the -MF file (output,
 // colon, source and the headers its #include lines name), -dM prints
-// "#define NAME VALUE" per -D, and -v prints the include search list. A
-// missing golden file leaves the output as it was.
+// "#define NAME VALUE" per -D, and -v prints the include search list; -o
+// and -MF take their file joined or as the next argument. A missing golden
+// file leaves the output as it was.
 #include <unistd.h>
 
 #include <cstdio>
@@ -185,7 +186,11 @@ int clang_front_end(const std::vector<std::string> &args)
             std::string &field = a == "-o" ? output : a == "-MF" ? depfile : target;
             if (i + 1 < args.size())
                 field = args[++i];
-        } else if ((v = value("-isystem")) || (v = value("-I")))
+        } else if (a.size() > 3 && a.rfind("-MF", 0) == 0)
+            depfile = a.substr(3);
+        else if (a.size() > 2 && a.rfind("-o", 0) == 0)
+            output = a.substr(2);
+        else if ((v = value("-isystem")) || (v = value("-I")))
             dirs.push_back(*v);
         else if ((v = value("-D")))
             macros.push_back(*v);

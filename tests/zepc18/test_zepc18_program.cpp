@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> all_passes = {"macrion", "p1", "cgzep18", "aszep18", "bindle", "romforge", "tessel"};
+const std::vector<std::string> all_passes = {"macrion", "macrion", "p1", "cgzep18", "aszep18", "bindle", "romforge", "tessel"};
 
 class Zepc18Program : public testing::Test {
 protected:
@@ -111,8 +111,9 @@ TEST_F(Zepc18Program, OneSourceRunsEveryPassInOrderAndLeavesNoTemporaries)
     write("t.c", "int main(void) { return 0; }\n");
     Outcome r = run({"t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    // The start-up code is assembled before each link.
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "aszep18",
+    // The start-up code is assembled before each link; the preprocessor
+    // runs for the text and for the default make-style dependency file.
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "macrion", "p1", "cgzep18", "cgzep18", "aszep18", "aszep18",
                                                       "bindle", "aszep18", "bindle", "romforge", "tessel"}));
     // Each ran through a command file, with exactly two arguments.
     for (const standin_run_t &s : read_standin_log(log)) {
@@ -150,7 +151,7 @@ TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
     size_t cmd = 0;
     for (const std::string &n : temp_entries())
         cmd += n.size() > 4 && n.substr(n.size() - 4) == ".cmd";
-    EXPECT_EQ(cmd, 11u);
+    EXPECT_EQ(cmd, 12u);
     // The kept command file reads back to what the pass was given.
     const standin_run_t p1 = run_of("p1");
     ASSERT_TRUE(fs::exists(p1.raw.at(0).substr(1)));
@@ -162,7 +163,7 @@ TEST_F(Zepc18Program, FailingPassStopsThePipeline)
     setenv("QV8_STANDIN_EXIT", "p1=3", 1);
     Outcome r = run({"--exefailmsg", "--time", "t.c"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "macrion", "p1"}));
     EXPECT_NE(r.out.find("(908) exit status = 3"), std::string::npos) << r.out;
     const std::string cmd = run_of("p1").raw.at(0);
     EXPECT_NE(r.out.find("P1-FAILED[ p1 " + cmd + "]"), std::string::npos) << r.out;
@@ -182,7 +183,7 @@ TEST_F(Zepc18Program, OptionFilesAcrossARun)
     EXPECT_TRUE(fs::exists(dir + "/bindle.opt"));
     r = run({"--setoption=p1,off", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "cgzep18", "cgzep18", "aszep18", "aszep18",
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "macrion", "cgzep18", "cgzep18", "aszep18", "aszep18",
                                                       "bindle", "aszep18", "bindle", "romforge", "tessel"}));
     r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
     EXPECT_NE(r.status, 0);
@@ -193,7 +194,7 @@ TEST_F(Zepc18Program, OptionFilesAcrossARun)
 TEST_F(Zepc18Program, MissingPassIsFatal)
 {
     const test_install_t partial = lay_out_test_installation(dir + "/partial", QV8_VERSION_DIR, {"zepc18"},
-                                                             {"macrion", "p1"}, QV8_STANDIN);
+                                                             {"macrion", "macrion", "p1"}, QV8_STANDIN);
     write("t.c", "int x;\n");
     Outcome r = run({"t.c"}, &partial);
     EXPECT_NE(r.status, 0);
@@ -348,7 +349,7 @@ TEST_F(Zepc18Program, DashSEndsWithTheAssemblersOptimisedAssembly)
     write("t.c", "int x;\n");
     Outcome r = run({"-S", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "macrion", "p1", "cgzep18", "cgzep18", "aszep18"}));
     const standin_run_t as = run_of("aszep18");
     EXPECT_TRUE(has(as.args, "-a"));
     EXPECT_TRUE(has(as.args, "-o" + dir + "/t.as"));
@@ -386,7 +387,7 @@ TEST_F(Zepc18Program, TheCLibraryIsAnalysedBeforeCodeGeneration)
     setenv("QV8_STANDIN_EXIT", "cgzep18=1", 1);
     r = run({"--output=intel", "t.c"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18"}));
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "macrion", "p1", "cgzep18"}));
 }
 
 TEST_F(Zepc18Program, ADeviceGivesStartUpCodeAndMemoryClasses)
@@ -394,7 +395,7 @@ TEST_F(Zepc18Program, ADeviceGivesStartUpCodeAndMemoryClasses)
     write("t.c", "int x;\n");
     Outcome r = run({"--chip=zep18f452", "--output=intel", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "p1", "cgzep18", "cgzep18", "aszep18", "aszep18",
+    EXPECT_EQ(passes_run(), (std::vector<std::string>{"macrion", "macrion", "p1", "cgzep18", "cgzep18", "aszep18", "aszep18",
                                                       "bindle", "aszep18", "bindle", "romforge"}));
     const standin_run_t link = run_of("bindle");
     EXPECT_TRUE(has(link.args, "-ACODE=00h-07FFFh"));
@@ -507,7 +508,7 @@ TEST_F(Zepc18Program, StartUpCodeAssemblesWithTheInstalledAssembler)
 {
     const test_install_t real = lay_out_test_installation(
         dir + "/withas", QV8_VERSION_DIR, {"zepc18", "aszep18"},
-        {"macrion", "p1", "cgzep18", "bindle", "romforge", "tessel"}, QV8_STANDIN);
+        {"macrion", "macrion", "p1", "cgzep18", "bindle", "romforge", "tessel"}, QV8_STANDIN);
     write("t.as", "\tpsect\ttext,class=CODE,delta=1,reloc=2\n\tnop\n");
     for (const std::string pragma : {"as", "driver"}) {
         SCOPED_TRACE(pragma);
@@ -582,7 +583,7 @@ std::vector<std::string> listed_modules(const std::string &listing)
 TEST_F(Zepc18Program, ALibraryIsReorderedOnACopy)
 {
     const test_install_t real = lay_out_test_installation(dir + "/withlib", QV8_VERSION_DIR, {"zepc18", "shelvar"},
-                                                          {"macrion", "p1", "cgzep18", "aszep18", "bindle",
+                                                          {"macrion", "macrion", "p1", "cgzep18", "aszep18", "bindle",
                                                            "romforge", "tessel"},
                                                           QV8_STANDIN);
     write("c.obj", object_module({"_c"}, {}));
