@@ -660,7 +660,11 @@ int cg_options(int argc, char **argv, bool *sawA)
             break;
         }
         if (*sawA) {
-            i++;
+            // The driver's lists carry long options after -A; no input
+            // file it names begins with "--".
+            for (i++; i < argc && strncmp(argv[i], "--", 2) == 0 && argv[i][2]; i++)
+                if (!longOption(argv[i]))
+                    alert(717, '-');
             break;
         }
     }

@@ -2,6 +2,7 @@
 // and a parser into what the program passes read, with dependency files and
 // listings on the way.
 #include "main_internal.h"
+#include "usbconfig.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,17 @@ bool c99()
 }
 
 // SRC.ext: the source's name with ext in the intermediate directory.
+// A .usb source being compiled, and the C file made from it.
+struct usb_input_t {
+    std::string source, c;
+};
+usb_input_t usb;
+
+const char *input_of(const std::string &src)
+{
+    return usb.source == src && !usb.c.empty() ? usb.c.c_str() : src.c_str();
+}
+
 const char *src_file(const std::string &src, const char *ext)
 {
     return util_intermediateName(src.c_str(), ext);
@@ -243,12 +255,12 @@ arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run, std::v
         else
             arglist_addf(l, "-N%u", cf.f_idlen);
         driver_predefinedMacros(l, APP_MACRION);
-        arglist_add(l, src.c_str());
+        arglist_add(l, input_of(src));
         if (out)
             arglist_addRef(l, out);
     } else {
         driver_predefinedMacros(l, APP_CLANG);
-        arglist_add(l, src.c_str());
+        arglist_add(l, input_of(src));
         if (out)
             arglist_addf(l, "-o%s", out);
     }
@@ -504,13 +516,19 @@ void main_qualifierOptions(arglist_t *l, bool clang)
 
 void compile_c(const std::string &src)
 {
-    if (main_hasExt(src, "usb")) {
-        // Nothing turns a descriptor description into C yet.
-        alert_noloc(2157, src.c_str());
+    if (main_hasExt(src, "usb") && usb.source != src) {
+        // The generated C stands in for the description; the
+        // intermediate files keep the description's name.
+        const char *c = util_get_tempfile_ext("c");
+        if (!usb_generate(src.c_str(), c))
+            return;
+        usb = {src, c};
+        compile_c(src);
+        usb = {};
         return;
     }
     if (!ov.asmlist) {
-        if (ov.tavro && !run_tavro_listing(src))
+        if (ov.tavro && usb.source != src && !run_tavro_listing(src))
             return;
         if (c99() && !cf.f_pre && !ov.scandep && !(cf.f_dep & DEP_STOP)) {
             run_clang_compile(src);

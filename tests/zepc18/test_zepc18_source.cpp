@@ -378,14 +378,24 @@ TEST_F(Zepc18Source, PrototypesAfterAFailedParse)
         << pro;
 }
 
-TEST_F(Zepc18Source, AUsbDescriptionIsRefused)
+// A .usb description becomes C that our preprocessor reads against the
+// installed header; the intermediate files keep the description's name.
+TEST_F(Zepc18Source, AUsbDescriptionBecomesCSource)
 {
-    put("d.usb", "device\n");
-    const Outcome r = zepc18({"d.usb"});
+    if (!fs::exists(real.zep_bin + "/macrion"))
+        GTEST_SKIP() << "macrion is not installed";
+    put("d.usb", "DEVICE pad\nVID 0x1234\nCONFIG c\nINTERFACE i\nENDPOINT 1\nDIR in\nENDENDPOINT\n"
+                 "ENDINTERFACE\nENDCONFIG\nENDDEVICE\n");
+    Outcome r = zepc18({"--pre", "d.usb"}, &real);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("USB_descriptor_table"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pad_table"), std::string::npos) << r.out;
+
+    put("bad.usb", "BOGUS 1\n");
+    r = zepc18({"--pre", "bad.usb"}, &real);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE((r.out + r.err).find("(2157) can't compile USB descriptor file \"d.usb\""), std::string::npos)
-        << r.out << r.err;
-    EXPECT_TRUE(source_runs().empty());
+    EXPECT_NE((r.out + r.err).find("unknown keyword BOGUS"), std::string::npos) << r.out << r.err;
 }
 
 // With our own preprocessor: make, reading the dependency file, sees the
