@@ -12,6 +12,7 @@
 #include "alert.h"
 #include "ascfg.h"
 #include "ascodecov.h"
+#include "aserrata.h"
 #include "ascond.h"
 #include "asdirect.h"
 #include "asexpr.h"
@@ -45,6 +46,10 @@ namespace {
 char stderr_buffer[512];
 uint32_t msg_line = 0;
 bool html_open_flag = false;
+// The code psects of -O, as the passes leave the vector (inlined psects
+// out, the psect of abstracted procedures in); empty without -O.
+std::vector<as_symbol_t *> code_psects;
+bool code_psects_known = false;
 
 bool has_prefix_nocase(const char *s, const char *prefix, const char **rest = nullptr)
 {
@@ -454,7 +459,9 @@ void as_implicit_lowhigh()
 
 void as_optimize()
 {
-    std::vector<as_symbol_t *> code;
+    std::vector<as_symbol_t *> &code = code_psects;
+    code.clear();
+    code_psects_known = true;
     for (as_psectlist_t *pl : as_model.psects)
         if (is_code_psect(pl->pl_psect))
             code.push_back(pl->pl_psect);
@@ -464,6 +471,26 @@ void as_optimize()
     if (!as_drv.guard.lg_limit)
         as_drv.guard = loopguard_create(500000000);
     opt_run(code);
+}
+
+void as_errata(const char *output)
+{
+    if (!errata_wanted(as_drv.errata))
+        return;
+    if (!code_psects_known) {
+        code_psects.clear();
+        for (as_psectlist_t *pl : as_model.psects)
+            if (is_code_psect(pl->pl_psect))
+                code_psects.push_back(pl->pl_psect);
+    }
+    const uint64_t count = errata_run(code_psects);
+    const std::string name = std::string("__cntErrataNOP_") + (output ? output : "");
+    as_symbol_t *s = sym_define_predefined(name.c_str(), static_cast<int64_t>(count));
+    // a source that names it gets the count too
+    s->s_flags = (s->s_flags & ~(AS_SYM_UNDEF | AS_SYM_EXTERN)) | AS_SYM_GLOBAL | AS_SYM_SET;
+    s->s_value = expr_const(static_cast<int64_t>(count));
+    if (!s->s_uses)
+        s->s_uses = 1;
 }
 
 void as_prepare_output()
@@ -579,6 +606,7 @@ int as_main(int argc, char **argv)
     as_implicit_lowhigh();
     if (as_drv.optimize)
         as_optimize();
+    as_errata(out.c_str());
     as_prepare_output();
     if (as_drv.asm_output)
         as_write_assembly(out.c_str());
@@ -598,6 +626,9 @@ void as_driver_reset()
 {
     as_drv = as_driver_t{};
     opt_reset();
+    errata_reset();
+    code_psects.clear();
+    code_psects_known = false;
     msg_line = 0;
     html_open_flag = false;
 }

@@ -52,6 +52,9 @@ void as_prepare_output();
 void as_implicit_lowhigh();
 // The -O steps over the code psects.
 void as_optimize();
+// With errata bit 0x0001 or 0x4000: the errata NOPs of every code psect
+// and the symbol "__cntErrataNOP_" plus the output name with their count.
+void as_errata(const char *output);
 // The FNCONF setting and the FNALIGN groups of the source, to the object
 // writer opened after layout.
 void as_hand_directives();
