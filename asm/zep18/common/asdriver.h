@@ -3,6 +3,7 @@
 // status.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ void as_hand_directives();
 // Lays out and encodes every psect into the object writer; then writes
 // the object to path. False when nothing was written.
 bool as_write_object(const char *path);
+// The listing of -L to out (the driver's is standard output, reopened on
+// the listing file) and the relocatable listing beside it.
+void as_write_listing(FILE *out);
 // The -A text to path, written beside it and renamed into place.
 bool as_write_assembly(const char *path);
 
