@@ -167,6 +167,27 @@ TEST_F(AsErrata, InsertedWordIsEncodedAndWritten)
     EXPECT_EQ(words("text"), "0012 FFFF 0003");
 }
 
+// With the errata bits the flow pass keeps a goto to a return, so that
+// both get their words.
+TEST_F(AsErrata, GotoToReturnKeptUnderOptimisation)
+{
+    for (uint32_t mask : {0x0000u, 0x0001u}) {
+        SCOPED_TRACE(mask);
+        TearDown();
+        SetUp();
+        opt_reset();
+        as_drv.optimize = true;
+        parse(std::string(HEAD) + "\tglobal fg,g2\nfg:\n\tincf 20h,f,c\n\tgoto R\ng2:\n\tincf 21h,f,c\n\tsleep\nR:\n\treturn\n");
+        opt_state.errata = mask;
+        opt_run(code());
+        if (mask)
+            errata_run(code());
+        const std::string t = text();
+        EXPECT_EQ(t.find("goto R") != std::string::npos, mask != 0) << t;
+        opt_reset();
+    }
+}
+
 // The driver's step: without -O too, only for bits 0x0001 and 0x4000,
 // and the symbol named after the output file.
 TEST_F(AsErrata, DriverDefinesTheCount)

@@ -42,6 +42,7 @@ protected:
         listing_write(out, opts);
         fclose(out);
         EXPECT_TRUE(listing_finish_rlf());
+        EXPECT_NE(rlf_records(), "(object error)");
         std::string text(buf, len);
         free(buf);
         return text;
