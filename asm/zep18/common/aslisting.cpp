@@ -305,9 +305,7 @@ void lines_of(const std::string &text)
 
 as_value_t resolved(const as_value_t &v)
 {
-    as_value_t r = v;
-    enc_resolve(&r);
-    return r;
+    return enc_resolved(&v);
 }
 
 const enc_listing_t hooks = {

@@ -1040,6 +1040,11 @@ void enc_psect(as_symbol_t *ps)
     es.cur = nullptr;
 }
 
+as_value_t enc_resolved(const as_value_t *v)
+{
+    return resolved(*v);
+}
+
 void enc_list_begin(as_symbol_t *psect, const enc_listing_t *hooks)
 {
     psect->s_psect.p_curr = 0;

@@ -35,6 +35,9 @@ void enc_layout_all();
 // temporary labels replaced by what they stand for, absolute psect offsets
 // and the location counter made constant where they are.
 void enc_resolve(as_value_t *v);
+// A resolved copy, the value itself left as it is; valid until the next
+// node is encoded.
+as_value_t enc_resolved(const as_value_t *v);
 
 // The object pass over one psect (line-number symbols and every node), and
 // over one node.
