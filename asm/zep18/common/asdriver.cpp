@@ -12,6 +12,8 @@
 #include "alert.h"
 #include "ascfg.h"
 #include "ascodecov.h"
+#include "aserrata.h"
+#include "aslisting.h"
 #include "ascond.h"
 #include "asdirect.h"
 #include "asexpr.h"
@@ -46,6 +48,12 @@ namespace {
 char stderr_buffer[512];
 uint32_t msg_line = 0;
 bool html_open_flag = false;
+// The code psects of -O, as the passes leave the vector (inlined psects
+// out, the psect of abstracted procedures in); empty without -O.
+std::vector<as_symbol_t *> code_psects;
+bool code_psects_known = false;
+// -L: the listing standard output was reopened on, and its relocatable form.
+std::string listing_file, rlf_file;
 
 bool has_prefix_nocase(const char *s, const char *prefix, const char **rest = nullptr)
 {
@@ -406,6 +414,7 @@ void as_parse_inputs()
     node_ctx.listing = false;
     src.vflag = as_drv.vflag;
     src.list_all = as_drv.list_all;
+    src.listing = as_drv.listing && !as_drv.asm_output; // "list" and "nolist" switch it
     gram_opts.no_trans = as_drv.no_trans;
     gram_opts.xinst = as_drv.xinst;
     sym_init();
@@ -455,7 +464,9 @@ void as_implicit_lowhigh()
 
 void as_optimize()
 {
-    std::vector<as_symbol_t *> code;
+    std::vector<as_symbol_t *> &code = code_psects;
+    code.clear();
+    code_psects_known = true;
     for (as_psectlist_t *pl : as_model.psects)
         if (is_code_psect(pl->pl_psect))
             code.push_back(pl->pl_psect);
@@ -470,6 +481,26 @@ void as_optimize()
         inline_run(code);
     }
     opt_run(code);
+}
+
+void as_errata(const char *output)
+{
+    if (!errata_wanted(as_drv.errata))
+        return;
+    if (!code_psects_known) {
+        code_psects.clear();
+        for (as_psectlist_t *pl : as_model.psects)
+            if (is_code_psect(pl->pl_psect))
+                code_psects.push_back(pl->pl_psect);
+    }
+    const uint64_t count = errata_run(code_psects);
+    const std::string name = std::string("__cntErrataNOP_") + (output ? output : "");
+    as_symbol_t *s = sym_define_predefined(name.c_str(), static_cast<int64_t>(count));
+    // a source that names it gets the count too
+    s->s_flags = (s->s_flags & ~(AS_SYM_UNDEF | AS_SYM_EXTERN)) | AS_SYM_GLOBAL | AS_SYM_SET;
+    s->s_value = expr_const(static_cast<int64_t>(count));
+    if (!s->s_uses)
+        s->s_uses = 1;
 }
 
 void as_prepare_output()
@@ -507,7 +538,11 @@ bool as_write_object(const char *path)
     objout_opts.xinst = as_drv.xinst;
     objout_opts.lib = as_drv.lib;
     enc_layout_all();
+    if (!listing_file.empty())
+        as_write_listing(stdout);
     objout_open(objout_machine());
+    if (!listing_file.empty())
+        objout_set_listing(rlf_file.c_str(), listing_file.c_str());
     as_hand_directives();
     for (as_psectlist_t *pl : as_model.psects)
         if (pl->pl_head.n_next != &pl->pl_end)
@@ -516,6 +551,28 @@ bool as_write_object(const char *path)
     if (alert_has_errors())
         return false;
     return objout_write_file(path);
+}
+
+void as_write_listing(FILE *out)
+{
+    if (as_drv.page_width == 0)
+        as_drv.page_width = direct.page_width >= 60 ? direct.page_width : 132;
+    if (as_drv.form_length == 0 && direct.page_length >= 15)
+        as_drv.form_length = direct.page_length;
+    if (as_drv.form_length >= 1 && as_drv.form_length <= 14)
+        as_drv.form_length = 66;
+    asmtext_opts.hex = as_drv.hex;
+    const std::string version = std::string(as_drv.version_text ? as_drv.version_text : "") + " build 20240725155939 ";
+    listing_options_t opts;
+    opts.page_width = as_drv.page_width;
+    opts.form_length = as_drv.form_length;
+    opts.version = version.c_str();
+    opts.title = direct.title ? direct.title : "";
+    opts.subtitle = direct.subtitle ? direct.subtitle : "";
+    if (!rlf_file.empty())
+        listing_open_rlf(rlf_file.c_str(), "Veltrona ZEP18");
+    listing_write(out, opts);
+    listing_finish_rlf();
 }
 
 bool as_write_assembly(const char *path)
@@ -582,9 +639,20 @@ int as_main(int argc, char **argv)
     as_parse_inputs();
     const std::string out = as_drv.output ? as_drv.output
                                           : as_output_name(as_drv.inputs[0], as_drv.asm_output ? "opt" : "obj");
+    if (as_drv.listing && !as_drv.asm_output) {
+        const std::string name = as_drv.listing_name ? as_drv.listing_name : as_output_name(as_drv.inputs[0], "lst");
+        fflush(stdout);
+        if (freopen(name.c_str(), "w", stdout)) {
+            listing_file = name;
+            rlf_file = as_output_name(name.c_str(), "rlf");
+        } else {
+            alert(1219, name.c_str());
+        }
+    }
     as_implicit_lowhigh();
     if (as_drv.optimize)
         as_optimize();
+    as_errata(out.c_str());
     as_prepare_output();
     if (as_drv.asm_output)
         as_write_assembly(out.c_str());
@@ -605,6 +673,12 @@ void as_driver_reset()
     as_drv = as_driver_t{};
     opt_reset();
     inline_reset();
+    errata_reset();
+    listing_reset();
+    listing_file.clear();
+    rlf_file.clear();
+    code_psects.clear();
+    code_psects_known = false;
     msg_line = 0;
     html_open_flag = false;
 }

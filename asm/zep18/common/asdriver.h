@@ -3,6 +3,7 @@
 // status.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,18 @@ void as_prepare_output();
 void as_implicit_lowhigh();
 // The -O steps over the code psects.
 void as_optimize();
+// With errata bit 0x0001 or 0x4000: the errata NOPs of every code psect
+// and the symbol "__cntErrataNOP_" plus the output name with their count.
+void as_errata(const char *output);
 // The FNCONF setting and the FNALIGN groups of the source, to the object
 // writer opened after layout.
 void as_hand_directives();
 // Lays out and encodes every psect into the object writer; then writes
 // the object to path. False when nothing was written.
 bool as_write_object(const char *path);
+// The listing of -L to out (the driver's is standard output, reopened on
+// the listing file) and the relocatable listing beside it.
+void as_write_listing(FILE *out);
 // The -A text to path, written beside it and renamed into place.
 bool as_write_assembly(const char *path);
 

@@ -427,10 +427,10 @@ std::string asmtext_operand(const as_operand_t *o)
     }
 }
 
-std::string asmtext_node(const as_node_t *n, int mode)
+std::string asmtext_node(const as_node_t *n, int mode, size_t *instr_at)
 {
     std::string s;
-    if (mode == ASMTEXT_OUTPUT) {
+    if (mode == ASMTEXT_OUTPUT && !asmtext_opts.listing) {
         if (n->n_cfile && n->n_cfile != ts.last_file) {
             s += "\tfile\t\"" + std::string(n->n_cfile) + "\"\n";
             ts.last_file = n->n_cfile;
@@ -445,6 +445,8 @@ std::string asmtext_node(const as_node_t *n, int mode)
     if (n->op_type != TK_NAME && mode != ASMTEXT_BARE)
         node_for_each_comment(n, comment_lines, &s);
     const size_t before = s.size();
+    if (instr_at)
+        *instr_at = before;
     instruction_text(s, n, mode);
     if (s.size() > before && n->n_comment && *n->n_comment && mode != ASMTEXT_BARE) {
         s += "\t";
@@ -471,14 +473,16 @@ void asmtext_write_psect(FILE *out, as_symbol_t *ps, int mode)
     }
 }
 
-void asmtext_write_program(FILE *out)
+std::string asmtext_program_header()
 {
+    std::string out;
+    char buf[64];
     chip_info_t *dev = as_device();
-    fprintf(out, "\tprocessor\t%s\n", dev ? dev->c_name : "none");
+    out += std::string("\tprocessor\t") + (dev ? dev->c_name : "none") + "\n";
     if (asmtext_opts.form_length)
-        fprintf(out, "\tpagelength %lld\n", static_cast<long long>(asmtext_opts.form_length));
+        out += "\tpagelength " + std::to_string(static_cast<long long>(asmtext_opts.form_length)) + "\n";
     if (asmtext_opts.page_width)
-        fprintf(out, "\tpagewidth %d\n", static_cast<int>(asmtext_opts.page_width));
+        out += "\tpagewidth " + std::to_string(static_cast<int>(asmtext_opts.page_width)) + "\n";
     for (as_psectlist_t *pl : as_model.psects) {
         const as_symbol_t *ps = pl->pl_psect;
         if (!ps->s_name || strcmp(ps->s_name, "__absolute__") == 0)
@@ -518,21 +522,39 @@ void asmtext_write_program(FILE *out)
                 words.pop_back();
             s += ",optim=" + words;
         }
-        fprintf(out, "%s\n", s.c_str());
+        out += s + "\n";
     }
     for (const as_dabs_t &d : dabs_list()) {
-        fprintf(out, "\tdabs\t%d,0x%lX,%ld", d.d_space, static_cast<unsigned long>(d.d_addr), static_cast<long>(d.d_size));
+        snprintf(buf, sizeof buf, "\tdabs\t%d,0x%lX,%ld", d.d_space, static_cast<unsigned long>(d.d_addr),
+                 static_cast<long>(d.d_size));
+        out += buf;
         if (d.d_name && *d.d_name)
-            fprintf(out, ",%s", d.d_name);
-        fputc('\n', out);
+            out += std::string(",") + d.d_name;
+        out += "\n";
     }
+    return out;
+}
+
+std::string asmtext_sfr_equates()
+{
+    // the registers' names, so that the text assembles again
+    std::string out;
+    char buf[64];
+    for (uint32_t kind = SFR_TOSU; kind <= SFR_STATUS; kind++)
+        if (const char *name = sfr_kindName(kind)) {
+            snprintf(buf, sizeof buf, "\tequ\t0x%llX\n", static_cast<unsigned long long>(sfr_kindAddr(kind)));
+            out += std::string(name) + buf;
+        }
+    return out;
+}
+
+void asmtext_write_program(FILE *out)
+{
+    fputs(asmtext_program_header().c_str(), out);
     for (as_psectlist_t *pl : as_model.psects)
         if (pl->pl_head.n_next != &pl->pl_end)
             asmtext_write_psect(out, pl->pl_psect, ASMTEXT_OUTPUT);
-    // the registers' names, so that the text assembles again
-    for (uint32_t kind = SFR_TOSU; kind <= SFR_STATUS; kind++)
-        if (const char *name = sfr_kindName(kind))
-            fprintf(out, "%s\tequ\t0x%llX\n", name, static_cast<unsigned long long>(sfr_kindAddr(kind)));
+    fputs(asmtext_sfr_equates().c_str(), out);
 }
 
 void asmtext_write_function_info(FILE *out)

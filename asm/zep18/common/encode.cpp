@@ -36,7 +36,15 @@ struct enc_state_t {
     // that encoding keeps no memory per instruction.
     std::deque<as_value_t> scratch;
     size_t scratch_used = 0;
+    // The listing pass: words go to the listing, not to the object, and
+    // what the object pass reports is left to it.
+    const enc_listing_t *listing = nullptr;
 } es;
+
+bool object_pass()
+{
+    return !es.listing;
+}
 
 enc_psect_info_t &info_of(const as_symbol_t *ps)
 {
@@ -213,7 +221,8 @@ void resolve(as_value_t *v, int depth)
     case OBJ_CMPLX_TBACK: {
         const int64_t n = v->v_offs;
         if (n < -32768 || n > 32767) {
-            alert(803);
+            if (object_pass())
+                alert(803);
             *v = constant(0xFFFF);
             return;
         }
@@ -249,6 +258,12 @@ as_value_t resolved(const as_value_t &v)
 
 void emit(uint32_t base, const as_value_t *e, unsigned bits, unsigned bytes = 2)
 {
+    if (es.listing) {
+        if (es.listing->word)
+            es.listing->word(base, bits ? e : nullptr, bytes, bits);
+        es.cur->s_psect.p_curr += bytes;
+        return;
+    }
     objout_add_reloc(base, bits ? e : nullptr, bytes, bits);
 }
 
@@ -510,7 +525,7 @@ void enc_branch(as_node_t *n)
     }
     if (known_target(t, ps, &off)) {
         const int64_t d = off - static_cast<int64_t>(ps->s_psect.p_curr + 2);
-        if (!in(d + 2048, 0, 4095))
+        if (!in(d + 2048, 0, 4095) && object_pass())
             alert(1223);
         word(n->n_subop | (static_cast<uint32_t>(d / 2) & 0x7FF));
         return;
@@ -587,7 +602,8 @@ void enc_noopnd(const as_node_t *n)
     case 0x6AF3: {
         uint32_t w;
         if (!wreg_word(&w)) {
-            alert(849);
+            if (object_pass())
+                alert(849);
             w = 0x6AE8;
         }
         word(w);
@@ -636,12 +652,13 @@ void enc_instruction(as_node_t *n)
         if (indexed)
             range_check(f, 0, 95);
         if (expr_is_const(&b)) {
-            if (b.v_offs < 0 || b.v_offs > 7)
+            if ((b.v_offs < 0 || b.v_offs > 7) && object_pass())
                 alert(842);
             emit(subop | access_bit(n) | (static_cast<uint32_t>(b.v_offs & 7) << 9), &f, 8);
         } else {
             const as_value_t seven = constant(7);
-            objout_range_check(&b, &seven, "bit number", 1);
+            if (object_pass())
+                objout_range_check(&b, &seven, "bit number", 1);
             const as_value_t field =
                 op(OBJ_CMPLX_ADD, op(OBJ_CMPLX_SHL, op(OBJ_CMPLX_AND, b, 7), 9), op(OBJ_CMPLX_AND, f, 255));
             emit(subop | access_bit(n), &field, 12);
@@ -749,7 +766,8 @@ void enc_instruction(as_node_t *n)
         enc_noopnd(n);
         return;
     default:
-        alert(812, n->op_type);
+        if (object_pass())
+            alert(812, n->op_type);
         return;
     }
 }
@@ -927,10 +945,13 @@ void enc_node(as_node_t *n)
     const uint64_t delta = delta_of(ps);
     if (n->op_type == TK_ORG) {
         p.p_curr = delta * n->n_arg;
+        if (es.listing && es.listing->moved)
+            es.listing->moved();
         return;
     }
     if (n->n_addr != p.p_curr) {
-        alert(840);
+        if (object_pass())
+            alert(840);
         p.p_curr = n->n_addr;
     }
     switch (n->op_type) {
@@ -939,6 +960,8 @@ void enc_node(as_node_t *n)
         return;
     case TK_DS:
         p.p_curr += n->n_size;
+        if (es.listing && es.listing->moved)
+            es.listing->moved();
         return;
     case TK_ALIGN: {
         const uint64_t a = align_of(n);
@@ -950,6 +973,8 @@ void enc_node(as_node_t *n)
         tlab_define(static_cast<uint16_t>(n->n_labnum), n);
         return;
     case TK_MESSG: {
+        if (!object_pass())
+            return;
         const char *text = n->n_text ? n->n_text : "";
         if (n->n_subop == 1)
             alert(2067, text);
@@ -962,7 +987,10 @@ void enc_node(as_node_t *n)
     case TK_IF: case TK_ELSIF:
         if (!expr_is_const(&n->n_op1.o_value)) {
             const as_value_t c = resolved(n->n_op1.o_value);
-            objout_condition(&c);
+            if (object_pass())
+                objout_condition(&c);
+            else if (es.listing->condition)
+                es.listing->condition(&c);
         }
         return;
     default:
@@ -1010,6 +1038,35 @@ void enc_psect(as_symbol_t *ps)
         enc_node(n);
     }
     es.cur = nullptr;
+}
+
+as_value_t enc_resolved(const as_value_t *v)
+{
+    return resolved(*v);
+}
+
+void enc_list_begin(as_symbol_t *psect, const enc_listing_t *hooks)
+{
+    psect->s_psect.p_curr = 0;
+    es.cur = psect;
+    es.listing = hooks;
+    enter_temp_labels(psect);
+}
+
+void enc_list_node(as_node_t *n)
+{
+    const uint32_t t = n->op_type;
+    if (!es.cur || !es.listing || t == TK_ENDM || t == TK_TITLE)
+        return;
+    enc_node(n);
+}
+
+void enc_list_end()
+{
+    if (es.cur)
+        es.cur->s_psect.p_curr = 0;
+    es.cur = nullptr;
+    es.listing = nullptr;
 }
 
 void enc_reset()

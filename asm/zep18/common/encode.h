@@ -35,6 +35,9 @@ void enc_layout_all();
 // temporary labels replaced by what they stand for, absolute psect offsets
 // and the location counter made constant where they are.
 void enc_resolve(as_value_t *v);
+// A resolved copy, the value itself left as it is; valid until the next
+// node is encoded.
+as_value_t enc_resolved(const as_value_t *v);
 
 // The object pass over one psect (line-number symbols and every node), and
 // over one node.
@@ -45,5 +48,17 @@ void enc_node(as_node_t *n);
 as_symbol_t *enc_operand_psect(const as_operand_t *o);
 // Whether a movff may keep its two-word form.
 bool enc_short_movff(const as_node_t *n);
+
+// The listing pass over one psect: the words of every node go to word()
+// (expression null for a plain word) instead of the object; moved() follows
+// an ORG or DS, condition() stands for an IF with a relocatable condition.
+struct enc_listing_t {
+    void (*word)(uint32_t base, const as_value_t *e, unsigned bytes, unsigned bits);
+    void (*moved)();
+    void (*condition)(const as_value_t *e);
+};
+void enc_list_begin(as_symbol_t *psect, const enc_listing_t *hooks);
+void enc_list_node(as_node_t *n);
+void enc_list_end();
 
 void enc_reset();

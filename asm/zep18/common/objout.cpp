@@ -145,9 +145,9 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
 }
 
 // The complex encoding of a value, or null (after a message).
-objcmplx_t *complex_of(const as_value_t &v, unsigned too_big)
+objcmplx_t *complex_of(const as_value_t &v, unsigned too_big, objcode_t *model = nullptr)
 {
-    objcmplx_t *c = objcmplx_new(os.obj);
+    objcmplx_t *c = objcmplx_new(model ? model : os.obj);
     if (!put_complex(c, v, 0)) {
         objcmplx_free(c);
         return nullptr;
@@ -616,6 +616,19 @@ void objout_set_fnconf(const char *data_psect, const char *local_prefix, const c
     os.obj->fnconf.argPrefix = strcache_dup(arg_prefix ? arg_prefix : "");
     os.obj->fnconf.depth = depth;
     os.obj->fnconf.hasDepth = 1;
+}
+
+objcmplx_t *objout_complex(const as_value_t *e, objcode_t *model)
+{
+    return e ? complex_of(*e, 839, model) : nullptr;
+}
+
+void objout_set_listing(const char *rlf, const char *lst)
+{
+    if (!os.obj || !rlf || !lst)
+        return;
+    vec_add(os.obj->listings.inputs, const_cast<char *>(strcache_dup(rlf)));
+    vec_add(os.obj->listings.outputs, const_cast<char *>(strcache_dup(lst)));
 }
 
 bool objout_finish()

@@ -8,6 +8,7 @@
 
 #include "asmodel.h"
 
+struct objcmplx_t;
 struct objcode_t;
 
 struct objout_options_t {
@@ -41,6 +42,12 @@ void objout_condition(const as_value_t *e);
 // Line-number and file-name symbols of the encoding pass.
 void objout_line_symbol(uint64_t line, const as_symbol_t *psect, uint64_t value);
 void objout_file_symbol(const char *file);
+
+// The complex encoding of a value, owned by the caller, for the records of
+// another model (the relocatable listing); null after a message.
+objcmplx_t *objout_complex(const as_value_t *e, objcode_t *model);
+// The LISTRELOC record: the relocatable listing and the listing made from it.
+void objout_set_listing(const char *rlf, const char *lst);
 
 // FNALIGN groups and the FNCONF settings of the source.
 void objout_add_align_group(const std::vector<const char *> &names);

@@ -261,4 +261,123 @@ TEST(ZsimGen, SeedsAreRepeatable)
         EXPECT_NE(zsim_genProgram(seed).find("\tsleep\n"), std::string::npos) << seed;
 }
 
+// ---- Errata NOPs (--errata=1): the words after returns, at targets and
+// entry labels, and the skips rewritten in front of them, must not change
+// what a program computes, with or without -O.
+
+class ZsimErrataDiff : public testing::Test {
+protected:
+    // Per entry, empty when the errata builds behave as the plain build.
+    std::vector<std::string> differences(const std::string &text, const std::vector<entry_t> &entries,
+                                         const std::string &placement = "-Ptext=0")
+    {
+        const std::string &dir = dir_.path();
+        write_file(dir_ / "p.as", text);
+        const struct {
+            const char *name;
+            std::vector<std::string> options;
+        } variants[] = {
+            {"p", {}},
+            {"e", {"--errata=1"}},
+            {"oe", {"-O", "--errata=1"}},
+            {"x", {"--errata=16384"}},
+        };
+        std::string failed;
+        for (const auto &v : variants) {
+            std::string messages;
+            const std::string obj = std::string(v.name) + ".obj", lnk = std::string(v.name) + ".lnk";
+            if (!zsim_assemble(dir, "p.as", obj, v.options, &messages) || !zsim_link(dir, obj, lnk, placement, &messages) ||
+                !messages.empty())
+                failed += std::string(v.name) + ": " + messages;
+        }
+        std::vector<std::string> out;
+        for (const entry_t &e : entries) {
+            if (!failed.empty()) {
+                out.push_back(failed);
+                continue;
+            }
+            zsim_runopts_t opts;
+            opts.ram_seed = e.ram_seed;
+            opts.entry = e.symbol;
+            const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
+            std::string d;
+            if (!base.built)
+                d = "plain build: " + base.messages;
+            else if (base.stop != ZSIM_SLEEP)
+                d = std::string("plain build ended by ") + zsim_stopName(base.stop);
+            for (size_t i = 1; i < std::size(variants) && d.empty(); i++) {
+                const zsim_result_t r = zsim_runLinked(dir + "/" + variants[i].name + ".lnk", opts);
+                if (std::string why = zsim_compare(base, r); !why.empty())
+                    d += std::string(variants[i].name) + ": " + why + "\n";
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(ZsimErrataDiff, HandWrittenPrograms)
+{
+    std::vector<std::string> bodies, names;
+    for (const zsim_cases::program_case_t &c : zsim_cases::cases()) {
+        if (c.stop != ZSIM_SLEEP || std::string(c.placement) != "-Ptext=0")
+            continue;
+        bodies.push_back(c.body);
+        names.push_back(c.name);
+    }
+    std::vector<entry_t> entries;
+    const std::vector<std::string> d = differences(batch(bodies, {0}, &entries), entries);
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << names[i] << ":\n" << bodies[i];
+}
+
+// Every kind of skip right before a goto target, a call target and a
+// global entry label; both arms of each skip run.
+TEST_F(ZsimErrataDiff, SkipsBeforeInsertedWords)
+{
+    static const char *const skips[] = {
+        "decfsz 0x20,f,c", "dcfsnz 0x20,f,c", "incfsz 0x20,f,c", "infsnz 0x20,f,c", "btfsc 0x22,0,c",
+        "btfss 0x22,0,c",  "cpfseq 0x22,c",   "cpfsgt 0x22,c",   "cpfslt 0x22,c",   "tstfsz 0x22,c",
+    };
+    std::vector<std::string> programs;
+    for (const char *skip : skips) {
+        const std::string k = skip;
+        // at a goto target, reached both by the jump and past the skip
+        programs.push_back("movlw 2\nmovwf 0x20,c\nclrf 0x22,c\nmovlw 0\ngoto M\nM2: incf 0x22,f,c\n" + k +
+                           "\nM: addlw 1\nmovwf 0x21,c\nbtfss 0x22,1,c\ngoto M2\n");
+        // at a call target
+        programs.push_back("movlw 1\nmovwf 0x20,c\nclrf 0x22,c\ncall S\nmovlw 1\n" + k +
+                           "\nS: incf 0x21,f,c\nincf 0x22,f,c\nbtfsc 0x22,1,c\nbra E\nreturn\nE: movwf 0x23,c\n");
+        // at a global entry label
+        programs.push_back("movlw 1\nmovwf 0x20,c\nmovwf 0x22,c\n" + k + "\nglobal G\nG: incf 0x21,f,c\n");
+    }
+    // a return followed by a label, a goto into a return, a source word
+    programs.push_back("call S\nmovwf 0x21,c\nbra E\nS: movlw 4\nreturn\nL: incf 0x22,f,c\nE: incf 0x23,f,c\n");
+    programs.push_back("call S\nmovwf 0x21,c\nbra E\nS: btfsc 0x20,0,c\ngoto R\nmovlw 3\nR: return\nE:\n");
+    programs.push_back("goto L\nL: dw 0xFFFF\nincf 0x20,f,c\n");
+    std::vector<entry_t> entries;
+    const std::string text = batch(programs, {0, 1, 2}, &entries);
+    const std::vector<std::string> d = differences(text, entries);
+    ASSERT_EQ(d.size(), 3 * programs.size());
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 3 << ":\n" << programs[i / 3];
+}
+
+TEST_F(ZsimErrataDiff, SeededRandomPrograms)
+{
+    std::string text = "\tpsect\ttext\n";
+    std::vector<entry_t> entries;
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        const std::string prefix = "P" + std::to_string(seed) + "_";
+        text += zsim_genProgram(seed, prefix);
+        entries.push_back({prefix + "start", seed});
+    }
+    const std::vector<std::string> d = differences(text, entries);
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "seed " << i + 1 << ":\n" << zsim_genProgram(static_cast<uint32_t>(i + 1));
+}
+
+// ---- end of the errata NOPs
+
 } // namespace
