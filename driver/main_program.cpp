@@ -341,7 +341,7 @@ bool build_library_source(const char *source, vec_t *defines)
         return false;
     main_stage("Library builder");
     arglist_t *l = arglist_new(APP_SHELVAR);
-    arglist_add(l, "--cmode=ovc");
+    arglist_addf(l, "--cmode=%s", main_cmodeKeyword());
     arglist_add(l, "r");
     const char *lib = util_get_tempfile_ext("a");
     arglist_add(l, lib);
@@ -373,7 +373,7 @@ bool compile_target_sources(int phase)
             compile_c(src);
             co.ppExtras = saved;
         } else {
-            run_assemble(util_intermediateName(src.c_str(), main_extObj()), src.c_str(), 4);
+            assemble_source(src, 4);
         }
     }
     ov.opt = opt;
