@@ -411,6 +411,9 @@ void mapinfo_install()
     p.classUsage = mapinfo_classUsage;
     p.memorySummary = mapinfo_memorySummary;
     p.hexUsage = [](FILE *out, FILE *hxl) { mapinfo_hexUsage(out, hxl); };
+    p.digest = [](FILE *out, FILE *hex, const char *prefix, bool sha1) {
+        (sha1 ? mapinfo_sha1 : mapinfo_sha256)(out, hex, prefix);
+    };
     p.xmlSummary = [](const lists_space_t *spaces, bool) {
         memxml_write(cf.f_summary & (SUM_XML | SUM_XMLFULL), spaces);
     };

@@ -16,7 +16,6 @@
 #include "lists.h"
 #include "options.h"
 #include "osdep.h"
-#include "shahash.h"
 #include "state.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -308,10 +307,18 @@ void util_printSummaries(const lists_space_t *spaces, uint32_t fileflags)
         }
     }
     const char *hex = util_outputName("hex");
-    if ((s & SUM_SHA1) && osd_exists(hex))
-        printf("HEX SHA1: %s\n", sha1_file_hex(hex));
-    if ((s & SUM_SHA256) && osd_exists(hex))
-        printf("HEX SHA256: %s\n", sha256_file_hex(hex));
+    // The digests of the HEX file, on standard output and in files.
+    auto digest = [&](FILE *out, bool sha1, const char *prefix) {
+        FILE *h = printers.digest ? fopen(hex, "rb") : nullptr;
+        if (!h)
+            return;
+        printers.digest(out, h, prefix, sha1);
+        fclose(h);
+    };
+    if (s & SUM_SHA1)
+        digest(stdout, true, "HEX SHA1: ");
+    if (s & SUM_SHA256)
+        digest(stdout, false, "HEX SHA256: ");
     fflush(stdout);
 
     if (!(fileflags & (SUM_FILE | SUM_XML | SUM_XMLFULL)) || !ok)
@@ -355,7 +362,7 @@ void util_printSummaries(const lists_space_t *spaces, uint32_t fileflags)
             });
         if (osd_exists(hex)) {
             // 140 names its kind of file first.
-            auto digest = [&](uint32_t bit, const char *ext, const char *text) {
+            auto digestFile = [&](uint32_t bit, const char *ext) {
                 if (!(s & bit))
                     return;
                 const char *name = util_outputName(ext);
@@ -364,13 +371,11 @@ void util_printSummaries(const lists_space_t *spaces, uint32_t fileflags)
                     alert_noloc(140, ext, name);
                     return;
                 }
-                fprintf(f, "%s\n", text);
+                digest(f, bit == SUM_SHA1, "");
                 fclose(f);
             };
-            if (s & SUM_SHA1)
-                digest(SUM_SHA1, "sha1", sha1_file_hex(hex));
-            if (s & SUM_SHA256)
-                digest(SUM_SHA256, "sha256", sha256_file_hex(hex));
+            digestFile(SUM_SHA1, "sha1");
+            digestFile(SUM_SHA256, "sha256");
         }
     }
 }

@@ -52,6 +52,7 @@ struct util_summary_printers_t {
     void (*memorySummary)(FILE *out, const lists_space_t *spaces);
     void (*hexUsage)(FILE *out, FILE *hxl);
     void (*xmlSummary)(const lists_space_t *spaces, bool full);
+    void (*digest)(FILE *out, FILE *hex, const char *prefix, bool sha1);
 };
 void util_setSummaryPrinters(const util_summary_printers_t &printers);
 void util_printSummaries(const lists_space_t *spaces, uint32_t fileflags);

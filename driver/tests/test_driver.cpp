@@ -15,6 +15,7 @@
 #include "cmdline.h"
 #include "lists.h"
 #include "main.h"
+#include "mapinfo.h"
 #include "metadata.h"
 #include "options.h"
 #include "osdep.h"
@@ -567,6 +568,7 @@ TEST_F(DriverTest, DigestSummariesArePrintedAndWritten)
     co.outname = "p.hex";
     write_file(dir / "p.hex", ":00000001FF\n");
     cf.f_summary = SUM_SHA1 | SUM_SHA256;
+    mapinfo_install();
     testing::internal::CaptureStdout();
     util_printSummaries(nullptr, SUM_FILE);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -445,3 +445,42 @@ TEST_F(Zepc18Passes, ExactArgumentLists)
 }
 
 } // namespace
+
+namespace {
+
+// The summaries of a real build: digests, summary files and memory.xml.
+TEST_F(Zepc18Passes, SummariesAfterABuild)
+{
+    write("t.as", program_as);
+    Outcome r = run(real, {"--output=intel", "--summary=psect,class,mem,file,sha256", "t.as"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const Outcome sum = run_program("/bin/sh", {"-c", "sha256sum t.hex"}, dir);
+    if (sum.status == 0) {
+        const std::string digest = sum.out.substr(0, sum.out.find(' '));
+        EXPECT_NE(r.out.find("HEX SHA256: " + digest + "\n"), std::string::npos) << r.out;
+    }
+    EXPECT_NE(r.out.find("ZEP18F452 Memory Summary:\n    Program space        used"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Psect Usage Map:"), std::string::npos);
+    for (const char *f : {"t.pum", "t.mcu", "t.mum"})
+        EXPECT_TRUE(exists(f)) << f;
+    EXPECT_NE(read_all(dir + "/t.mcu").find("Memory Class Usage:"), std::string::npos);
+
+    fs::create_directory(dir + "/out");
+    r = run(real, {"--output=intel", "--summary=xml", "--summarydir=out", "t.as"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string xml = read_all(dir + "/out/memory.xml");
+    EXPECT_NE(xml.find("<executable name=\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<memory name=\"program\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<memory name=\"data\">"), std::string::npos) << xml;
+    if (system("xmllint --version >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(run_program("/bin/sh", {"-c", "xmllint --noout out/memory.xml"}, dir).status, 0);
+    }
+
+    // --html is ignored with its warning: no report pages.
+    r = run(real, {"--output=intel", "--html", "t.as"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("\"--html\" is not supported; this feature will be ignored"), std::string::npos);
+    EXPECT_FALSE(exists("html"));
+}
+
+} // namespace

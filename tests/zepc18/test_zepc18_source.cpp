@@ -388,7 +388,10 @@ TEST_F(Zepc18Source, AUsbDescriptionBecomesCSource)
                  "ENDINTERFACE\nENDCONFIG\nENDDEVICE\n");
     Outcome r = zepc18({"--pre", "d.usb"}, &real);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
+    // Only the advisories of the default C mode, nothing about the file.
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);)
+        EXPECT_EQ(line.rfind("legacy ", 0), 0u) << line;
     EXPECT_NE(r.out.find("USB_descriptor_table"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("pad_table"), std::string::npos) << r.out;
 
