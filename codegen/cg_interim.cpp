@@ -14,6 +14,7 @@
 #include "chipinfo.h"
 #include "cmode.h"
 #include "fold.h"
+#include "lex.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
@@ -110,14 +111,14 @@ regset_t *noRegList(const char *)
     return nullptr;
 }
 
-int32_t noLibrary()
+int32_t readerLibrary()
 {
-    return 0;
+    return lex_state.curlibnum;
 }
 
-uint32_t noLibraries()
+uint32_t readerLibraryCount()
 {
-    return 0;
+    return lex_state.libcount;
 }
 
 void noAddrqual(const char *) {}
@@ -132,7 +133,7 @@ bool noDuplicates()
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
                            deviceRomTop,     acceptSpace,        noStackArgs,        noCode,
                            reduced,          noK18Pragma,        noTargetPragma,     noRegList,
-                           noLibrary,        noLibraries,        noAddrqual,         noDuplicates};
+                           readerLibrary,        readerLibraryCount,        noAddrqual,         noDuplicates};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -142,8 +143,8 @@ void cg_interim_reset()
 {
     cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
                   noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode,
-                  reduced,          noK18Pragma,        noTargetPragma,      noRegList,           noLibrary,
-                  noLibraries,      noAddrqual,         noDuplicates};
+                  reduced,          noK18Pragma,        noTargetPragma,      noRegList,           readerLibrary,
+                  readerLibraryCount,      noAddrqual,         noDuplicates};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;

@@ -34,6 +34,25 @@ struct lex_section_t {
     uint32_t kind;           // kind bits of the first object, 0 none yet
 };
 
+// Where an initializer was read.
+struct lex_site_t {
+    const char *file;
+    uint32_t line;
+};
+
+// A string literal ("[a"), with its terminating NUL as the front end wrote
+// it. After merging, a literal that is the tail of another has an owner
+// and lives inside it at the offset.
+struct lex_strlit_t {
+    sym_symbol_t *label;
+    uint32_t length;
+    uint8_t *bytes;
+    uint32_t labelnum;
+    uint32_t serial;           // reading order
+    lex_strlit_t *owner;       // none for a kept literal
+    uint32_t offset;           // in the owner
+};
+
 // The reader's state, one per process.
 struct lex_state_t {
     // Tokens.
@@ -80,15 +99,24 @@ struct lex_state_t {
     vec_t *extfuncs;            // external functions
     vec_t *addrfuncs;           // functions whose address is used
     hash_t *needed;             // needed external names for the library scan
+    vec_t *strlits;             // lex_strlit_t*: read order, after merging the kept ones
+    vec_t *mergedlits;          // lex_strlit_t* living inside a kept literal
+
+    // Inputs.
+    uint32_t libcount;          // library inputs on the command line
+    int32_t curlibnum;          // 1-based library of the module being read, 0 none
 
     // Tables.
-    hash_t *sections;           // interned name to section record
-    hash_t *specdefs;           // "T%d" keys to specifier records ("[t")
+    hash_t *sections;           // alias ("[x") to section record
+    hash_t *sectionsByName;     // object name to its section record
+    hash_t *specdefs;           // "T%d" keys to specifier records ("[t" uses)
+    hash_t *signatures;         // pragma name to its parameter kinds ("[t ~")
     hash_t *queryFuncs;         // functions declared with "?": name to symbol
     uint64_t labelkey;          // input key of the global label map
     uint32_t strlabelbase;      // string-label base of the current input
     uint32_t strlabelmax;       // highest string label met
     bool ininit;                // an initializer ("[i") is being read
+    hash_t *initsites;          // symbol to where its first initializer was read
     uint32_t switchstrategy;    // choice of the last switch pragma, 0 none
 };
 extern lex_state_t lex_state;
@@ -114,6 +142,8 @@ void allocListAdd(sym_symbol_t *sym);
 // Appends a global object once to the pending allocation list.
 void globalsListAdd(sym_symbol_t *sym);
 void lexFlushAllocList();
+// The bytes of a symbol's initializer.
+uint32_t initSize(sym_symbol_t *sym);
 void lexEmitGlobalData();
 void lexReadExpr(lex_input_t *in, vec_t *nodes);
 // Operators nested deeper than this in one expression are fatal 1121.
@@ -130,3 +160,16 @@ void lexEnterBlock();
 // Symbols of the closed block go; the close of a function's outermost
 // block ends the function.
 void lexLeaveBlock();
+
+// Every input and library of the run, then the literal merging, the
+// spaces and the classification of the globals. none: standard input.
+void lexReadInputs(vec_t *inputs);
+// A library scan: needed says whether a module defining the name must be
+// read; reader reads a module from an input set up on its text.
+typedef bool (*lex_needed_fn)(const char *name);
+typedef void (*lex_module_fn)(lex_input_t *in);
+void libScan(vec_t *libraries, lex_needed_fn needed, lex_module_fn reader);
+bool lexIsNeeded(const char *name);
+void lexReadModule(lex_input_t *in);
+// Literals that are tails of others come to live inside them.
+void lexMergeStrings();
