@@ -798,8 +798,11 @@ int cg_main(int argc, char **argv)
     // Without errors the whole-program pass and the write-back through
     // cg_writeMetadata follow; they are not built yet.
     fflush(stdout);
-    if (!alert_has_errors())
+    if (!alert_has_errors()) {
+        // The stop is about the run, not the last input's position.
+        set_alert_location(nullptr, nullptr, nullptr, nullptr);
         alert_text("F", "code generation is not built yet: stopped before the whole-program pass");
+    }
     return cg_finish();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "alert.h"
 #include "hash.h"
 #include "sym.h"
 #include "trees.h"
@@ -19,6 +20,7 @@ struct lex_input_t {
     uint8_t scrambled;        // member of a scrambled p1 library
     uint32_t scramblecount;   // running counter of the unscrambling
     uint8_t streamflag;       // set on streams that must not hold automatic records
+    const char *name;         // the file or library member, for messages on the stream itself
 };
 constexpr uint64_t LEX_UNLIMITED = ~0ull;
 
@@ -134,6 +136,17 @@ bool lexIsVersion32();
 void lexAddNeeded(const char *name);
 // Every later message carries the reader's file and line.
 void lexTellMessagePosition();
+
+// A message about an input file itself, placed at that file rather than at
+// the C position the previous stream left.
+template <typename... A> void lexAlertAt(const char *file, unsigned number, A... args)
+{
+    static const uint32_t noLine = 0;
+    push_alert_location();
+    set_alert_location(file, &noLine, nullptr, nullptr);
+    alert(number, args...);
+    pop_alert_location();
+}
 
 // Back to a fresh reader state, for tests.
 void lex_reset();

@@ -65,14 +65,10 @@ bool libReadString(FILE *f, std::string *out)
     }
 }
 
-void unexpectedEnd()
-{
-    alert(300);
-}
-
 // The p1 modules of one library's directory; a short read is fatal.
 void readDirectory(FILE *f, const char *path, int32_t libnum, std::vector<module_t> *modules)
 {
+    auto unexpectedEnd = [path] { lexAlertAt(path, 300); };
     uint8_t head[LIB_ENTRY_SIZE];
     if (fread(head, 1, LIB_HEADER_SIZE, f) != LIB_HEADER_SIZE)
         unexpectedEnd();
@@ -117,7 +113,7 @@ FILE *openLibrary(const char *path)
 {
     FILE *f = fopen(path, "rb");
     if (!f && !featureScan)
-        alert(140, "library", path);
+        lexAlertAt(path, 140, "library", path);
     return f;
 }
 
@@ -139,10 +135,11 @@ bool takes(module_t &mod, std::set<std::string> &roots, lex_needed_fn needed)
 }
 
 // One p1 file, or standard input.
-void readStream(FILE *f)
+void readStream(FILE *f, const char *name)
 {
     lex_input_t in{};
     in.stream = f;
+    in.name = name;
     in.remaining = LEX_UNLIMITED;
     lex_state.labelkey++;
     lexEnterBlock();
@@ -157,10 +154,10 @@ void readFile(const char *name)
     lex_state.libsource = false;
     FILE *f = fopen(name, "r");
     if (!f) {
-        alert(140, "intermediate", name);
+        lexAlertAt(name, 140, "intermediate", name);
         return;
     }
-    readStream(f);
+    readStream(f, name);
     fclose(f);
 }
 
@@ -252,6 +249,8 @@ void libScan(vec_t *libraries, lex_needed_fn needed, lex_module_fn reader)
                 in.remaining = mod.length;
                 in.scrambled = 1;
                 in.scramblecount = 0;
+                const std::string where = std::string(mod.path) + "(" + mod.name + ")";
+                in.name = where.c_str();
                 lex_state.curlibnum = mod.libnum;
                 reader(&in);
                 lex_state.curlibnum = 0;
@@ -320,7 +319,7 @@ void lexReadInputs(vec_t *inputs)
         }
     } else {
         lex_state.inputnum++;
-        readStream(stdin);
+        readStream(stdin, nullptr);
     }
 
     lex_state.libsource = lex_state.readinglib = true;

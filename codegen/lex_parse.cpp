@@ -697,7 +697,7 @@ void readVersionLine(lex_input_t *in)
     unsigned major = 0, minor = 0;
     const bool read = sscanf(line, "Version %u.%u", &major, &minor) == 2;
     if (!read || !((major == 4 && minor == 0) || (major == 3 && minor == 2)))
-        alert(718, 4, 0);
+        lexAlertAt(in->name, 718, 4, 0);
     lex_state.vmajor = read ? major : 4;
     lex_state.vminor = read ? minor : 0;
     lexSetFile("");
