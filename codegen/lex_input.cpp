@@ -318,13 +318,15 @@ void lexReadInputs(vec_t *inputs)
                 readFile(name);
         }
     } else {
-        lex_state.inputnum++;
         readStream(stdin, nullptr);
     }
 
     lex_state.libsource = lex_state.readinglib = true;
     libScan(libraries, lexIsNeeded, lexReadModule);
     lex_state.libsource = lex_state.readinglib = false;
+    // A block still open can never end: its function would be lost unseen.
+    if (lex_state.level > 0)
+        alert(714);
     lex_state.strlabelbase = 0;
     lex_state.labelkey = 0;
     vec_free(libraries);

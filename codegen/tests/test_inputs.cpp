@@ -116,6 +116,14 @@ TEST_F(InputsTest, MisplacedRecords)
     EXPECT_EQ(cg_count("bad intermediate code"), 5) << "no records: [\\ _x .. ] ^";
 }
 
+TEST_F(InputsTest, BodyLeftOpenAtTheEnd)
+{
+    put("open.p1", V40 + "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n");
+    put("next.p1", V40 + "[v _g `i ~T0 @X0 1 e ]\n");
+    read({"open.p1", "next.p1"});
+    EXPECT_EQ(cg_count("bad intermediate code"), 1);
+}
+
 TEST_F(InputsTest, CommentLines)
 {
     parseText("[; ;at file scope\n"
