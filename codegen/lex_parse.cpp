@@ -280,13 +280,14 @@ bool allZero(trees_node_t *list)
 }
 
 // The next value of an initializer; in-line assembly among the values is
-// emitted as it comes.
-trees_node_t *initValue(lex_input_t *in)
+// emitted as it comes. A record that ends too early sets *ended.
+trees_node_t *initValue(lex_input_t *in, bool *ended)
 {
     for (;;) {
         const char *tok = lexGetToken(in);
         if (tok == LEX_EOF || strcmp(tok, "]") == 0) {
             alert(714);
+            *ended = true;
             return nullptr;
         }
         lexPushBack(tok);
@@ -322,10 +323,16 @@ void recordInit(lex_input_t *in, const char *)
         alert(714);
         return;
     }
+    sym_symbol_t *sym = symFindOrCreate(name);
+    // Only a declared variable has a type to hold a value.
+    if (sym->s_class != VAR || !sym->s_type) {
+        alert(714);
+        skipRecord(in, lexGetToken(in));
+        return;
+    }
     lex_state.ininit = true;
     const bool sdb = sdbEnabled;
     sdbEnabled = false;
-    sym_symbol_t *sym = symFindOrCreate(name);
     // A differing value names where the first one was read.
     if (!lex_state.initsites)
         lex_state.initsites = hash_new(101, nullptr, nullptr);
@@ -348,7 +355,8 @@ void recordInit(lex_input_t *in, const char *)
         sdbEnabled = sdb;
         lex_state.ininit = false;
     };
-    trees_node_t *first = initValue(in);
+    bool ended = false;
+    trees_node_t *first = initValue(in, &ended);
     if (!first) {
         finish();
         return;
@@ -372,7 +380,7 @@ void recordInit(lex_input_t *in, const char *)
     // ":U" opens a brace level and ".." closes one.
     trees_node_t *list = nullptr, **tail = &list;
     int depth = 0;
-    for (trees_node_t *v = first; v; v = depth > 0 ? initValue(in) : nullptr) {
+    for (trees_node_t *v = first; v; v = depth > 0 ? initValue(in, &ended) : nullptr) {
         if (v->t_op == LABEL)
             depth++;
         else if (v->t_op == EMPTY)
@@ -383,7 +391,8 @@ void recordInit(lex_input_t *in, const char *)
         *tail = cell;
         tail = &cell->t_right;
     }
-    lexExpectChar(in, ']');
+    if (!ended)
+        lexExpectChar(in, ']');
     trees_node_t *old = sym->s_init;
     sym->s_init = list;
     fixDimension(sym);

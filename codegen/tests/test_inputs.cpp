@@ -213,6 +213,16 @@ TEST_F(InputsTest, Initializers)
     EXPECT_NE(symLookup("_k")->s_init, nullptr) << "a const zero is data";
 }
 
+TEST_F(InputsTest, InitializerCutShort)
+{
+    parseText("[v _a `i ~T0 @X0 2 e ]\n[i _a\n:U ..\n1\n]\n[v _next `i ~T0 @X0 1 e ]\n");
+    EXPECT_EQ(cg_count("bad intermediate code"), 1) << "the next record is read whole";
+    EXPECT_TRUE(defined("_next"));
+    cg_lines.clear();
+    parseText("[i _undeclared\n5\n]\n[i `i\n:U ..\n..\n]\n");
+    EXPECT_EQ(cg_count("bad intermediate code"), 2);
+}
+
 TEST_F(InputsTest, PragmaSignaturesAndUses)
 {
     parseText("[t ~ __interrupt . k ]\n[t ~ __section s p at i ]\n[t ~ bad . i i ]\n"
