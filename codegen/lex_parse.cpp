@@ -703,6 +703,17 @@ void readVersionLine(lex_input_t *in)
             break;
     }
     line[n] = '\0';
+    // The whole first line stays plain in a library, however long it is.
+    if (n == sizeof line - 1 && line[n - 1] != '\n')
+        while (in->remaining != 0) {
+            const int c = getc(in->stream);
+            if (c == EOF)
+                break;
+            if (in->remaining != LEX_UNLIMITED)
+                in->remaining--;
+            if (c == '\n')
+                break;
+        }
     unsigned major = 0, minor = 0;
     const bool read = sscanf(line, "Version %u.%u", &major, &minor) == 2;
     if (!read || !((major == 4 && minor == 0) || (major == 3 && minor == 2)))

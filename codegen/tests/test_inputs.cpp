@@ -375,9 +375,15 @@ TEST_F(InputsTest, ScrambledMembersReadAsPlain)
     EXPECT_EQ(expected.size(), 18u);
 
     lexAddNeeded("_m");
-    read({"lib.lpp"});
+    lexAddNeeded("_long");
+    // A first line longer than the version stays plain too.
+    const std::string head = V40.substr(0, V40.size() - 1) + std::string(200, ' ') + "\n";
+    put("lib2.lpp", p1Library({{"long.p1", {"_long"}, head + "[v _long `i ~T0 @X0 1 e ]\n"}}));
+    read({"lib.lpp", "lib2.lpp"});
     EXPECT_TRUE(defined("_m"));
+    EXPECT_TRUE(defined("_long"));
     EXPECT_EQ(symLookup("_past"), nullptr) << "the member ends after its length";
+    EXPECT_EQ(alert_has_errors(), 0) << (cg_lines.empty() ? "" : cg_lines[0]);
 }
 
 } // namespace
