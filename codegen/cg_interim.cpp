@@ -111,6 +111,7 @@ regset_t *noRegList(const char *)
     return nullptr;
 }
 
+// The library position of the module being read, and the library inputs.
 int32_t readerLibrary()
 {
     return lex_state.curlibnum;
@@ -130,10 +131,10 @@ bool noDuplicates()
 
 } // namespace
 
-cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
+cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit,     defaultHwStackDepth, noCalls,
                            deviceRomTop,     acceptSpace,        noStackArgs,        noCode,
                            reduced,          noK18Pragma,        noTargetPragma,     noRegList,
-                           readerLibrary,        readerLibraryCount,        noAddrqual,         noDuplicates};
+                           readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -141,10 +142,10 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 
 void cg_interim_reset()
 {
-    cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode,
-                  reduced,          noK18Pragma,        noTargetPragma,      noRegList,           readerLibrary,
-                  readerLibraryCount,      noAddrqual,         noDuplicates};
+    cg_interim = {neutralPointSize,   defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
+                  noCalls,            deviceRomTop,       acceptSpace,    noStackArgs,         noCode,
+                  reduced,            noK18Pragma,        noTargetPragma, noRegList,           readerLibrary,
+                  readerLibraryCount, noAddrqual,         noDuplicates};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;

@@ -315,6 +315,27 @@ TEST_F(InputsTest, LibrarySearch)
     EXPECT_EQ(alert_has_errors(), 0) << (cg_lines.empty() ? "" : cg_lines[0]);
 }
 
+std::vector<int32_t> numbersSeen;
+
+TEST_F(InputsTest, LibraryNumbersOfModules)
+{
+    const std::string m = V40 + "[v _x `i ~T0 @X0 1 e ]\n";
+    put("one.lpp", p1Library({{"a.p1", {"_a"}, m}}));
+    put("two.lpp", p1Library({{"b.p1", {"_b"}, m}, {"c.p1", {"_c"}, m}}));
+    vec_t *libs = vec_new();
+    for (const char *n : {"one.lpp", "two.lpp"})
+        vec_add(libs, const_cast<char *>(strcache_dup((dir / n).c_str())));
+    numbersSeen.clear();
+    libScan(
+        libs, [](const char *name) { return name[1] != 'b'; },
+        [](lex_input_t *in) {
+            numbersSeen.push_back(cg_interim.libraryNumber());
+            lexReadModule(in);
+        });
+    EXPECT_EQ(numbersSeen, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(cg_interim.libraryNumber(), 0);
+}
+
 TEST_F(InputsTest, NeededNames)
 {
     put("l.lpp", p1Library({{"n.p1", {"_n"}, V40 + "[v _n `i ~T0 @X0 1 e ]\n"}}));
