@@ -36,12 +36,6 @@ struct lex_section_t {
     uint32_t kind;           // kind bits of the first object, 0 none yet
 };
 
-// Where an initializer was read.
-struct lex_site_t {
-    const char *file;
-    uint32_t line;
-};
-
 // A string literal ("[a"), with its terminating NUL as the front end wrote
 // it. After merging, a literal that is the tail of another has an owner
 // and lives inside it at the offset.
@@ -118,7 +112,6 @@ struct lex_state_t {
     uint32_t strlabelbase;      // string-label base of the current input
     uint32_t strlabelmax;       // highest string label met
     bool ininit;                // an initializer ("[i") is being read
-    hash_t *initsites;          // symbol to where its first initializer was read
     uint32_t switchstrategy;    // choice of the last switch pragma, 0 none
 };
 extern lex_state_t lex_state;

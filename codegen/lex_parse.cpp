@@ -334,17 +334,12 @@ void recordInit(lex_input_t *in, const char *)
     const bool sdb = sdbEnabled;
     sdbEnabled = false;
     // A differing value names where the first one was read.
-    if (!lex_state.initsites)
-        lex_state.initsites = hash_new(101, nullptr, nullptr);
-    auto *site = static_cast<lex_site_t *>(hash_lookup(lex_state.initsites, sym));
-    if (!site) {
-        site = static_cast<lex_site_t *>(alloc_zeroed(sizeof(lex_site_t)));
-        site->file = lex_state.curfile;
-        site->line = lex_state.curline;
-        hash_insert(lex_state.initsites, sym, site);
+    if (!sym->s_initfile) {
+        sym->s_initfile = lex_state.curfile ? lex_state.curfile : "";
+        sym->s_initline = lex_state.curline;
     }
-    const char *oldFile = site->file ? site->file : "";
-    const uint32_t oldLine = site->line;
+    const char *oldFile = sym->s_initfile;
+    const uint32_t oldLine = sym->s_initline;
     sym->s_flags &= ~S_DECLONLY;
     sym->s_filename = lex_state.curfile;
     sym->s_line = lex_state.curline;

@@ -404,6 +404,8 @@ struct sym_symbol_t {
     // A scalar's value; an aggregate's list as COMMA nodes along the right,
     // each holding one value, ":U" group start or ".." end on its left.
     trees_node_t *s_init;     // initializer list, NULL without one
+    const char *s_initfile;   // where the first initializer was read
+    uint32_t s_initline;
     vec_t *s_initsaved;       // saved initializer node lists
 
     // Register-state tracking.
