@@ -14,6 +14,7 @@
 #include "chipinfo.h"
 #include "cmode.h"
 #include "fold.h"
+#include "lex.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
@@ -110,14 +111,15 @@ regset_t *noRegList(const char *)
     return nullptr;
 }
 
-int32_t noLibrary()
+// The library position of the module being read, and the library inputs.
+int32_t readerLibrary()
 {
-    return 0;
+    return lex_state.curlibnum;
 }
 
-uint32_t noLibraries()
+uint32_t readerLibraryCount()
 {
-    return 0;
+    return lex_state.libcount;
 }
 
 void noAddrqual(const char *) {}
@@ -129,10 +131,10 @@ bool noDuplicates()
 
 } // namespace
 
-cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth, noCalls,
+cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit,     defaultHwStackDepth, noCalls,
                            deviceRomTop,     acceptSpace,        noStackArgs,        noCode,
                            reduced,          noK18Pragma,        noTargetPragma,     noRegList,
-                           noLibrary,        noLibraries,        noAddrqual,         noDuplicates};
+                           readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -140,10 +142,10 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 
 void cg_interim_reset()
 {
-    cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,          deviceRomTop,       acceptSpace,         noStackArgs,         noCode,
-                  reduced,          noK18Pragma,        noTargetPragma,      noRegList,           noLibrary,
-                  noLibraries,      noAddrqual,         noDuplicates};
+    cg_interim = {neutralPointSize,   defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
+                  noCalls,            deviceRomTop,       acceptSpace,    noStackArgs,         noCode,
+                  reduced,            noK18Pragma,        noTargetPragma, noRegList,           readerLibrary,
+                  readerLibraryCount, noAddrqual,         noDuplicates};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;

@@ -798,11 +798,15 @@ int cg_main(int argc, char **argv)
         cg_writeHead();
     symInit();
     cg_installSigint();
-    // Reading the p1 input (then, without errors, the whole-program pass and
-    // the write-back through cg_writeMetadata, and last cg_finish) is not
-    // built yet.
+    lexReadInputs(sawA ? cg_inputs : nullptr);
+    // Without errors the whole-program pass and the write-back through
+    // cg_writeMetadata follow; they are not built yet.
     fflush(stdout);
-    alert_text("F", "code generation is not built yet: stopped before reading the p1 input");
+    if (!alert_has_errors()) {
+        // The stop is about the run, not the last input's position.
+        set_alert_location(nullptr, nullptr, nullptr, nullptr);
+        alert_text("F", "code generation is not built yet: stopped before the whole-program pass");
+    }
     return cg_finish();
 }
 

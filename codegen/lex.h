@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "alert.h"
 #include "hash.h"
 #include "sym.h"
 #include "trees.h"
@@ -19,6 +20,7 @@ struct lex_input_t {
     uint8_t scrambled;        // member of a scrambled p1 library
     uint32_t scramblecount;   // running counter of the unscrambling
     uint8_t streamflag;       // set on streams that must not hold automatic records
+    const char *name;         // the file or library member, for messages on the stream itself
 };
 constexpr uint64_t LEX_UNLIMITED = ~0ull;
 
@@ -32,6 +34,19 @@ struct lex_section_t {
     const char *name;
     sym_varspace_t *space;   // made with the first object
     uint32_t kind;           // kind bits of the first object, 0 none yet
+};
+
+// A string literal ("[a"), with its terminating NUL as the front end wrote
+// it. After merging, a literal that is the tail of another has an owner
+// and lives inside it at the offset.
+struct lex_strlit_t {
+    sym_symbol_t *label;
+    uint32_t length;
+    uint8_t *bytes;
+    uint32_t labelnum;
+    uint32_t serial;           // reading order
+    lex_strlit_t *owner;       // none for a kept literal
+    uint32_t offset;           // in the owner
 };
 
 // The reader's state, one per process.
@@ -80,10 +95,18 @@ struct lex_state_t {
     vec_t *extfuncs;            // external functions
     vec_t *addrfuncs;           // functions whose address is used
     hash_t *needed;             // needed external names for the library scan
+    vec_t *strlits;             // lex_strlit_t*: read order, after merging the kept ones
+    vec_t *mergedlits;          // lex_strlit_t* living inside a kept literal
+
+    // Inputs.
+    uint32_t libcount;          // library inputs on the command line
+    int32_t curlibnum;          // 1-based library of the module being read, 0 none
 
     // Tables.
-    hash_t *sections;           // interned name to section record
-    hash_t *specdefs;           // "T%d" keys to specifier records ("[t")
+    hash_t *sections;           // alias ("[x") to section record
+    hash_t *sectionsByName;     // object name to its section record
+    hash_t *specdefs;           // "T%d" keys to specifier records ("[t" uses)
+    hash_t *signatures;         // pragma name to its parameter kinds ("[t ~")
     hash_t *queryFuncs;         // functions declared with "?": name to symbol
     uint64_t labelkey;          // input key of the global label map
     uint32_t strlabelbase;      // string-label base of the current input
@@ -107,6 +130,17 @@ void lexAddNeeded(const char *name);
 // Every later message carries the reader's file and line.
 void lexTellMessagePosition();
 
+// A message about an input file itself, placed at that file rather than at
+// the C position the previous stream left.
+template <typename... A> void lexAlertAt(const char *file, unsigned number, A... args)
+{
+    static const uint32_t noLine = 0;
+    push_alert_location();
+    set_alert_location(file, &noLine, nullptr, nullptr);
+    alert(number, args...);
+    pop_alert_location();
+}
+
 // Back to a fresh reader state, for tests.
 void lex_reset();
 
@@ -114,6 +148,8 @@ void allocListAdd(sym_symbol_t *sym);
 // Appends a global object once to the pending allocation list.
 void globalsListAdd(sym_symbol_t *sym);
 void lexFlushAllocList();
+// The bytes of a symbol's initializer.
+uint32_t initSize(sym_symbol_t *sym);
 void lexEmitGlobalData();
 void lexReadExpr(lex_input_t *in, vec_t *nodes);
 // Operators nested deeper than this in one expression are fatal 1121.
@@ -130,3 +166,16 @@ void lexEnterBlock();
 // Symbols of the closed block go; the close of a function's outermost
 // block ends the function.
 void lexLeaveBlock();
+
+// Every input and library of the run, then the literal merging, the
+// spaces and the classification of the globals. none: standard input.
+void lexReadInputs(vec_t *inputs);
+// A library scan: needed says whether a module defining the name must be
+// read; reader reads a module from an input set up on its text.
+typedef bool (*lex_needed_fn)(const char *name);
+typedef void (*lex_module_fn)(lex_input_t *in);
+void libScan(vec_t *libraries, lex_needed_fn needed, lex_module_fn reader);
+bool lexIsNeeded(const char *name);
+void lexReadModule(lex_input_t *in);
+// Literals that are tails of others come to live inside them.
+void lexMergeStrings();

@@ -276,6 +276,7 @@ constexpr uint64_t S2_RETVALUE = 0x2000000000000ull;  // returned by its functio
 constexpr uint64_t S2_VALUEUSED = 0x4000000000000ull;
 constexpr uint64_t S2_PROPAGATED = 0x8000000000000ull;
 constexpr uint64_t S2_NOCOPIES = 0x10000000000000ull; // built-in without interrupt-level copies
+constexpr uint64_t S2_LIBLOOKUP = 0x20000000000000ull; // asked for by the library search
 
 // One record per named or made-up thing. Fields read or written by the back
 // end and the whole-program pass are here too, so the record is one.
@@ -400,7 +401,11 @@ struct sym_symbol_t {
     uint32_t s_swcallees;
 
     // Initializer.
+    // A scalar's value; an aggregate's list as COMMA nodes along the right,
+    // each holding one value, ":U" group start or ".." end on its left.
     trees_node_t *s_init;     // initializer list, NULL without one
+    const char *s_initfile;   // where the first initializer was read
+    uint32_t s_initline;
     vec_t *s_initsaved;       // saved initializer node lists
 
     // Register-state tracking.
@@ -503,6 +508,12 @@ sym_varspace_t *symSpace(sym_symbol_t *sym);
 void *symGetSpecifier(sym_symbol_t *sym, const char *name);
 bool symHasSpecifier(sym_symbol_t *sym, const char *name);
 // Specifier records: a name and its arguments.
+// Argument types: a pragma use's value of an integer, string, declared
+// symbol or keyword parameter, or the token list of an optional one.
+constexpr uint32_t APT_INT = 1;
+constexpr uint32_t APT_STRING = 2;
+constexpr uint32_t APT_SYMBOL = 3;
+constexpr uint32_t APT_KEYWORD = 4;
 constexpr uint32_t APT_TOKEN = 5;
 struct sym_specarg_t {
     uint32_t ap_type;

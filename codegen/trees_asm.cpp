@@ -115,7 +115,8 @@ void commentLine(const char *line)
     if (featureScan)
         return;
     asmComments = true;
-    if (lex_state.level > 0) {
+    // The driver's block around a stream is file scope.
+    if (lex_state.level > lex_state.streamlevel) {
         if (!lex_state.comment)
             lex_state.comment = strcache_dup(line);
         else if (strlen(lex_state.comment) < COMMENT_MAX)

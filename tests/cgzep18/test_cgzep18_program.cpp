@@ -1,5 +1,6 @@
 // The installed code generator: where its arguments come from, the options
-// that end a run, the metadata file and the head of the assembly output.
+// that end a run, the metadata file, the head of the assembly output and
+// the reading of whole programs with their libraries.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +15,10 @@ namespace {
 
 // The project's own device file.
 const std::string deviceIni = read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini");
-const char *const stopText = "code generation is not built yet: stopped before reading the p1 input";
+const char *const stopText = "code generation is not built yet: stopped before the whole-program pass";
+const std::string p1Dir = QV8_TEST_DATA "/cgzep18/p1/";
+// The golden programs; scale.p1 goes into a library.
+const char *const programs[] = {"globals.p1", "function.p1", "switch.p1", "pragmas.p1"};
 
 class Cgzep18 : public testing::Test {
 protected:
@@ -34,10 +38,17 @@ protected:
     {
         return run_program(program, std::move(args), s_.path(), input);
     }
+    // A run over a p1 program, as standard input.
+    Outcome runOn(std::vector<std::string> args)
+    {
+        return run_program(program, std::move(args), s_.path(), read_file(p1Dir + "switch.p1"));
+    }
     // A run with the device and metadata file the driver passes.
     Outcome runWith(std::vector<std::string> args)
     {
-        args.insert(args.begin(), {"-Cchip.ini", "-PZEP18F452", "--md=m"});
+        // Until the target lays out the device's memory, the spaces are given.
+        args.insert(args.begin(), {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
+                                   "-PMS1:CODE:0@ROM=0h-7FFFh"});
         return run(args);
     }
     std::string file(const std::string &name) { return read_file(s_ / name); }
@@ -47,7 +58,8 @@ protected:
 
 TEST_F(Cgzep18, HeadOfTheAssemblyOutput)
 {
-    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "-Aout.as"});
+    put("in.p1", read_file(p1Dir + "switch.p1"));
+    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "-Aout.as", "in.p1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err << "|" << r.out << "|" << file("out.as");
     EXPECT_EQ(file("out.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
@@ -96,7 +108,8 @@ TEST_F(Cgzep18, FeatureScanWritesNothing)
 
 TEST_F(Cgzep18, SeparateOutputArgumentIsNotAnInput)
 {
-    Outcome r = runWith({"-A", "out.as"});
+    put("in.p1", read_file(p1Dir + "switch.p1"));
+    Outcome r = runWith({"-A", "out.as", "in.p1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(file("out.as").find("pagewidth 120"), std::string::npos);
     EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err;
@@ -153,6 +166,54 @@ TEST_F(Cgzep18, VersionBanner)
     Outcome r = run({"--ver"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("2.50"), std::string::npos) << r.out;
+}
+
+TEST_F(Cgzep18, ReadsWholeProgramsWithLibraries)
+{
+    for (const char *p : programs)
+        put(p, read_file(p1Dir + p));
+    put("scale.p1", read_file(p1Dir + "scale.p1"));
+    Outcome lib = run_program(QV8_VERSION_DIR "/zep/bin/shelvar", {"r", "scale.lpp", "scale.p1"}, s_.path());
+    ASSERT_EQ(lib.status, 0) << lib.err;
+    ASSERT_NE(file("scale.lpp").find(read_file(p1Dir + "scale.p1").substr(0, 47)), std::string::npos);
+    std::vector<std::string> args = {"-Og9s", "--cgen_inc=inc", "-Aout.as"};
+    args.insert(args.end(), std::begin(programs), std::end(programs));
+    args.push_back("scale.lpp");
+    Outcome r = runWith(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("(0) ") + stopText + "\n") << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string out = file("out.as");
+    const std::string head = read_file(QV8_TEST_DATA "/cgzep18/golden/head.as");
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    EXPECT_EQ(out.substr(head.size()),
+              ";pragmas.c: a pragma, an interrupt function, an alias\n;\tpragma psect text=fastcode\n");
+
+    // The same program as standard input needs no file names.
+    r = runOn({"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh", "-PMS1:CODE:0@ROM=0h-7FFFh"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("(0) ") + stopText + "\n") << r.err;
+}
+
+TEST_F(Cgzep18, EveryErrorOfEveryInputIsReported)
+{
+    put("a.p1", "Version 4.0\n\"3 a.c\n[e = _x 1 ]\n");
+    put("b.p1", "Version 4.1\n\"7 b.c\n[v _y `i ~T0 @X0 1 e ]\n} \n");
+    put("c.lpp", std::string("\0\0\1\0", 4));
+    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "-Aout.as", "a.p1", "missing.p1", "b.p1"});
+    EXPECT_EQ(r.status, 1);
+    for (const char *m : {"a.c: 3: (714) bad intermediate code\n",
+                          "missing.p1: 0: (140) can't open intermediate file \"missing.p1\": ",
+                          "b.p1: 0: (718) incompatible intermediate code version; should be 4.0\n",
+                          "b.c: 7: (714) bad intermediate code\n"})
+        EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
+    EXPECT_EQ(r.err.find(stopText), std::string::npos) << r.err;
+    EXPECT_EQ(file("out.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+
+    // A library cut inside its directory ends the run.
+    r = runWith({"-Aout.as", "c.lpp"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("c.lpp: 0: (300) unexpected end of file"), std::string::npos) << r.err;
 }
 
 } // namespace
