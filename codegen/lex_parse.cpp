@@ -38,6 +38,11 @@ void recordPragma(lex_input_t *in, const char *)
     lexParsePragma(in);
 }
 
+void recordInit(lex_input_t *in, const char *)
+{
+    lexReadInit(in);
+}
+
 void recordNothing(lex_input_t *in, const char *)
 {
     lexExpectChar(in, ']');
@@ -65,7 +70,7 @@ struct record_t {
 
 // The records read so far; a keyword without a row here is 714.
 const record_t records[] = {
-    {REC_C, recordEnum},  {REC_F, recordNothing}, {REC_N, recordNames},
+    {REC_C, recordEnum},  {REC_F, recordNothing}, {REC_I, recordInit}, {REC_N, recordNames},
     {REC_P, recordPragma}, {REC_S, recordStruct}, {REC_U, recordStruct},
     {REC_V, recordVar},   {LBRACE, recordOpen},   {RBRACE, recordClose},
 };

@@ -106,15 +106,6 @@ void lexAddNeeded(const char *name)
         hash_insert(lex_state.needed, key, const_cast<char *>(key));
 }
 
-void globalsListAdd(sym_symbol_t *sym)
-{
-    DB_ASSERT(sym && sym->s_class == VAR);
-    if (!lex_state.alloclist)
-        lex_state.alloclist = vec_new();
-    if (!vec_contains(lex_state.alloclist, sym))
-        vec_add(lex_state.alloclist, sym);
-}
-
 void lexTellMessagePosition()
 {
     set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
@@ -131,4 +122,5 @@ void lex_reset()
     lex_state.curfile = "";
     lex_state.libnum = -1;
     lex_pragma_reset();
+    lex_globals_reset();
 }

@@ -362,6 +362,7 @@ struct sym_symbol_t {
     uint32_t s_defline;
     const char *s_psect;      // the function's psect name
     uint32_t s_endline;
+    int32_t s_libnum;         // library number of a function, set when its body opens
     const char *s_alias;      // alias named in the p1 symbol record
 
     // Register and call graph.
@@ -401,6 +402,8 @@ struct sym_symbol_t {
 
     // Initializer.
     trees_node_t *s_init;     // initializer list, NULL without one
+    const char *s_initfile;   // where the initializer was read
+    uint32_t s_initline;
     vec_t *s_initsaved;       // saved initializer node lists
 
     // Register-state tracking.

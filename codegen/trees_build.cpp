@@ -604,7 +604,8 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
     if ((cg_curfunc && symIsMinzor(cg_curfunc)) || (minzorFlags & MINZOR_ALL) || optLevel < 1)
         return tp;
     sym_type_t *t = typeUnqual(s->s_type);
-    if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN)
+    // An aggregate's initializer is a list, no value to put in its place.
+    if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN || t->t_item == T_ARRAY)
         return tp;
     if ((s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC) || (s->s_flags2 & S2_SHAREDACCESS))
         return tp;
