@@ -317,3 +317,97 @@ TEST_F(DirectiveLineTest, EndLabelOncePerName)
 }
 
 } // namespace
+
+#include "lex_pragma.h"
+#include "optim_func.h"
+
+namespace {
+
+class FuncRecordTest : public ObjListTest {
+protected:
+    optim_func_t *begin(const char *name)
+    {
+        feed((std::string("[v ") + name + " `(v 1 e ]").c_str());
+        return beginFunction(symLookup(name));
+    }
+    static vec_t *listOf(const char *text)
+    {
+        lex_input_t in{};
+        in.text = text;
+        in.remaining = LEX_UNLIMITED;
+        vec_t *nodes = vec_new();
+        lexReadExpr(&in, nodes);
+        return nodes;
+    }
+    static std::string savedText(optim_func_t *fp, uint32_t i)
+    {
+        auto *saved = static_cast<vec_t *>(vec_elementAt(fp->f_stmts, i));
+        return treePrefixText(nodeBuildFromList(saved));
+    }
+};
+
+TEST_F(FuncRecordTest, BodyOpensItsRecordAtTheCurrentLevel)
+{
+    lex_pragma_state.intlevels = 1 | 4;
+    intlevel = 2;
+    optim_func_t *fp = begin("_f");
+    sym_symbol_t *f = symLookup("_f");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(f->s_func, fp);
+    EXPECT_EQ(fp->f_funcsym, f);
+    EXPECT_EQ(fp->f_levels, 5u);
+    EXPECT_EQ(fp->f_intlevel, 2u);
+    EXPECT_EQ(f->s_deflevels, 2u);
+    for (void *made : {static_cast<void *>(fp->f_stmts), static_cast<void *>(fp->f_trees),
+                       static_cast<void *>(fp->f_blocks), static_cast<void *>(fp->f_cfg),
+                       static_cast<void *>(fp->f_labelblk), static_cast<void *>(fp->f_map3),
+                       static_cast<void *>(fp->f_usedregs), static_cast<void *>(f->s_regs)})
+        EXPECT_NE(made, nullptr);
+    EXPECT_EQ(vec_size(fp->f_trees), 0u);
+
+    // Bodies come before the pointer graph is complete.
+    set_alert_output(nullptr);
+    feed("[v _g `(v 1 e ]");
+    pointGraphCompleted = true;
+    EXPECT_EXIT(beginFunction(symLookup("_g")), ::testing::ExitedWithCode(1), "");
+    pointGraphCompleted = false;
+}
+
+TEST_F(FuncRecordTest, ExpressionLinesAreKeptAsOneNodeListPerSimpleStatement)
+{
+    feed("[v _x `i 1 e ] [v _y `i 1 e ] [v _q `(i 0 e? ]");
+    optim_func_t *fp = begin("_f");
+    funcAddExpr(fp, listOf("= _x + _y 1"));
+    ASSERT_EQ(vec_size(fp->f_stmts), 1u);
+    EXPECT_EQ(vec_size(static_cast<vec_t *>(vec_elementAt(fp->f_stmts, 0))), 5u);
+    EXPECT_EQ(savedText(fp, 0), "=`i _x`i +`i _y`i 1`i");
+    // A sequence lowers into two statements, each with its own list.
+    funcAddExpr(fp, listOf(", = _x 1 = _y 2"));
+    ASSERT_EQ(vec_size(fp->f_stmts), 3u);
+    EXPECT_EQ(savedText(fp, 1), "=`i _x`i 1`i");
+    EXPECT_EQ(savedText(fp, 2), "=`i _y`i 2`i");
+    // A call of a function declared with "?" is flagged.
+    funcAddExpr(fp, listOf("= _x ( _q .."));
+    auto *saved = static_cast<vec_t *>(vec_elementAt(fp->f_stmts, vec_size(fp->f_stmts) - 1));
+    bool flagged = false;
+    for (uint32_t i = 0; i < vec_size(saved); i++) {
+        auto *n = static_cast<trees_node_t *>(vec_elementAt(saved, i));
+        if (n->t_op == ID && n->t_sym == symLookup("_q"))
+            flagged = (n->t_flag & NODE_NOPROTO) != 0;
+    }
+    EXPECT_TRUE(flagged);
+}
+
+TEST_F(FuncRecordTest, FirstLabelIsTheEntryLabel)
+{
+    optim_func_t *fp = begin("_f");
+    trees_node_t *entry = readTree(":U 1");
+    trees_node_t *other = readTree(":U 2");
+    funcAddTree(fp, entry);
+    funcAddTree(fp, other);
+    EXPECT_EQ(fp->f_entrylabel, entry);
+    ASSERT_EQ(vec_size(fp->f_trees), 1u);
+    EXPECT_EQ(vec_elementAt(fp->f_trees, 0), other);
+}
+
+} // namespace
