@@ -20,9 +20,12 @@
 
 namespace {
 
+// Over a list vector, a chain of COMMA cells (element on the left, the
+// rest on the right), or one scalar value.
 struct cursor_t {
     vec_t *items;
-    trees_node_t *single; // a scalar's value when there is no list
+    trees_node_t *cell;
+    trees_node_t *single;
     uint32_t pos;
 };
 
@@ -37,14 +40,24 @@ trees_node_t *peek(cursor_t &c)
         }
         return nullptr;
     }
+    if (c.cell) {
+        while (c.cell && (!c.cell->t_left || c.cell->t_left->t_op == ASMNODE)) {
+            c.cell = c.cell->t_right;
+            c.pos++;
+        }
+        return c.cell ? c.cell->t_left : nullptr;
+    }
     return c.pos == 0 ? c.single : nullptr;
 }
 
 trees_node_t *take(cursor_t &c)
 {
     trees_node_t *n = peek(c);
-    if (n)
+    if (n) {
         c.pos++;
+        if (c.cell)
+            c.cell = c.cell->t_right;
+    }
     return n;
 }
 
@@ -326,7 +339,13 @@ uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, 
     (void)nested;
     if (!type || !init)
         return 0;
-    cursor_t c{initIsList(init) ? init->t_args : nullptr, init, 0};
+    cursor_t c{};
+    if (initIsList(init))
+        c.items = init->t_args;
+    else if (isAggregate(type) && init->t_op == COMMA)
+        c.cell = init;
+    else
+        c.single = init;
     uint32_t n = walkValue(type, c, sym);
     if (peek(c))
         alert(713);

@@ -202,6 +202,25 @@ TEST_F(ObjListTest, InitializerSizes)
     }
 }
 
+TEST_F(ObjListTest, ChainOfCellsSizesLikeTheList)
+{
+    // The same list as COMMA cells, element on the left.
+    feed("[v _k `i 4 e ] [i _k :U 0 1 [; ; c\n 2 3 .. ]");
+    sym_symbol_t *k = symLookup("_k");
+    ASSERT_TRUE(initIsList(k->s_init));
+    trees_node_t *chain = nullptr, **tail = &chain;
+    for (uint32_t i = 0; i < vec_size(k->s_init->t_args); i++) {
+        trees_node_t *cell = nodeAlloc();
+        cell->t_op = COMMA;
+        cell->t_left = static_cast<trees_node_t *>(vec_elementAt(k->s_init->t_args, i));
+        *tail = cell;
+        tail = &cell->t_right;
+    }
+    EXPECT_EQ(initWalk(k->s_type, chain, false, false, k), 8u);
+    EXPECT_EQ(cg_lines.size(), 0u);
+    EXPECT_EQ(initWalk(typeParse("i"), chain, false, false, nullptr), 2u); // a scalar's value is the tree
+}
+
 TEST_F(ObjListTest, AddressInAnInitializerIsTaken)
 {
     feed("[v _x `i 1 e ] [v _arr `i 4 e ] [v _p `*i 1 e ] [i _p &U _x ] [v _q `*i 1 e ] [i _q + &U _arr 4 ]");
