@@ -344,9 +344,13 @@ namespace {
 
 class FuncRecordTest : public ObjListTest {
 protected:
-    optim_func_t *begin(const char *name)
+    // The function and the records before it as one stream (a stream
+    // starts at the main level, without "?" functions).
+    optim_func_t *begin(const char *name, const std::string &before = "", uint32_t levels = 1, uint32_t level = 1)
     {
-        feed((std::string("[v ") + name + " `(v 1 e ]").c_str());
+        feed((before + " [v " + name + " `(v 1 e ]").c_str());
+        lex_pragma_state.intlevels = levels;
+        intlevel = level;
         return beginFunction(symLookup(name));
     }
     static vec_t *listOf(const char *text)
@@ -367,9 +371,7 @@ protected:
 
 TEST_F(FuncRecordTest, BodyOpensItsRecordAtTheCurrentLevel)
 {
-    lex_pragma_state.intlevels = 1 | 4;
-    intlevel = 2;
-    optim_func_t *fp = begin("_f");
+    optim_func_t *fp = begin("_f", "", 1 | 4, 2);
     sym_symbol_t *f = symLookup("_f");
     ASSERT_NE(fp, nullptr);
     EXPECT_EQ(f->s_func, fp);
@@ -394,8 +396,7 @@ TEST_F(FuncRecordTest, BodyOpensItsRecordAtTheCurrentLevel)
 
 TEST_F(FuncRecordTest, ExpressionLinesAreKeptAsOneNodeListPerSimpleStatement)
 {
-    feed("[v _x `i 1 e ] [v _y `i 1 e ] [v _q `(i 0 e? ]");
-    optim_func_t *fp = begin("_f");
+    optim_func_t *fp = begin("_f", "[v _x `i 1 e ] [v _y `i 1 e ] [v _q `(i 0 e? ]");
     funcAddExpr(fp, listOf("= _x + _y 1"));
     ASSERT_EQ(vec_size(fp->f_stmts), 1u);
     EXPECT_EQ(vec_size(static_cast<vec_t *>(vec_elementAt(fp->f_stmts, 0))), 5u);
