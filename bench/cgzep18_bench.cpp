@@ -4,7 +4,8 @@
 // reading, building, simplification and lowering. Target: at least 100,000
 // statements per second. The token reader alone is p1token_bench (target
 // 100 MB/s).
-//   cgzep18_bench [cgzep18 path [statements [runs]]]
+//   cgzep18_bench [cgzep18 path [statements [runs [directory to keep the files in]]]]
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -93,8 +94,10 @@ int main(int argc, char **argv)
     const std::string program = argc > 1 && *argv[1] ? argv[1] : CGZEP18_PATH;
     const long statements = argc > 2 ? atol(argv[2]) : 200000;
     const int runs = argc > 3 ? atoi(argv[3]) : 3;
-    const std::string dir = osd_tempfile("cgb");
-    remove(dir.c_str());
+    const bool keep = argc > 4;
+    const std::string dir = keep ? argv[4] : osd_tempfile("cgb");
+    if (!keep)
+        remove(dir.c_str());
     if (system(("mkdir -p '" + dir + "'").c_str()) != 0)
         return 2;
     writeProgram(dir + "/prog.p1", statements);
@@ -108,15 +111,24 @@ int main(int argc, char **argv)
     md_free(m);
 
     const std::string cmd = "cd '" + dir + "' && '" + program +
-                            "' -Cchip.ini -PZEP18F452 --md=m -Og9 -Aout.as prog.p1 >out.txt 2>err.txt";
-    double best = 0;
+                            "' -Cchip.ini -PZEP18F452 -PMS1:DATA:0@BANK0=060h-5FFh --md=m -Og9 -Aout.as prog.p1 >out.txt 2>err.txt";
+    // Processor time as well as wall time: on a busy machine the wall
+    // clock measures the neighbours.
+    double best = 0, bestCpu = 0;
     int status = 0;
     for (int r = 0; r < runs; r++) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
         const auto start = std::chrono::steady_clock::now();
         status = system(cmd.c_str());
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        getrusage(RUSAGE_CHILDREN, &after);
+        auto secs = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+        const double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
         if (r == 0 || s < best)
             best = s;
+        if (r == 0 || cpu < bestCpu)
+            bestCpu = cpu;
     }
     FILE *e = fopen((dir + "/err.txt").c_str(), "r");
     char text[300] = "";
@@ -126,9 +138,10 @@ int main(int argc, char **argv)
         fclose(e);
     }
     printf("exit %d, messages: %s\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, text);
-    printf("%ld statements over %d globals: best of %d runs %.3f s, %.0f statements/s\n", statements, GLOBALS, runs,
-           best, statements / best);
-    if (system(("rm -rf '" + dir + "'").c_str()) != 0)
+    printf("%ld statements over %d globals, best of %d runs: %.3f s wall, %.0f statements/s; %.3f s processor, "
+           "%.0f statements/s\n",
+           statements, GLOBALS, runs, best, statements / best, bestCpu, statements / bestCpu);
+    if (!keep && system(("rm -rf '" + dir + "'").c_str()) != 0)
         return 2;
     return 0;
 }

@@ -113,6 +113,11 @@ void lex_reset();
 // Global objects: the pending list (a symbol once), sorted into the four
 // object lists after the inputs are read.
 void allocListAdd(sym_symbol_t *sym);
+// The symbol layer's name for it.
+inline void globalsListAdd(sym_symbol_t *sym)
+{
+    allocListAdd(sym);
+}
 void lexFlushAllocList();
 // The same, or only the totals again once the lists are made.
 void lexPrepareGlobals();

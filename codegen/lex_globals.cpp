@@ -23,6 +23,8 @@ lex_totals_t lex_totals;
 namespace {
 
 bool classified; // the pending list has been sorted at least once
+// Membership of the pending list and of the list of all globals.
+std::set<sym_symbol_t *> pendingSet, globalSet;
 
 std::vector<lex_fconst_t> fconsts;
 std::map<std::string, std::vector<std::pair<uint32_t, void *>>> lineMap;
@@ -131,8 +133,15 @@ void allocListAdd(sym_symbol_t *sym)
     DB_ASSERT(sym && sym->s_class == VAR);
     if (!lex_state.alloclist)
         lex_state.alloclist = vec_new();
-    if (!vec_contains(lex_state.alloclist, sym))
-        vec_add(lex_state.alloclist, sym);
+    if (!lex_state.globals)
+        lex_state.globals = vec_new();
+    if (!pendingSet.insert(sym).second)
+        return;
+    vec_add(lex_state.alloclist, sym);
+    // The pending list empties; the space code looks for absolute objects
+    // among all globals read.
+    if (globalSet.insert(sym).second)
+        vec_add(lex_state.globals, sym);
 }
 
 int lexGlobalOrder(const void *pa, const void *pb)
@@ -165,6 +174,7 @@ void lexFlushAllocList()
     while (lex_state.alloclist && vec_size(lex_state.alloclist)) {
         vec_t *pending = lex_state.alloclist;
         lex_state.alloclist = vec_new();
+        pendingSet.clear();
         for (uint32_t i = 0; i < vec_size(pending); i++) {
             auto *s = static_cast<sym_symbol_t *>(vec_elementAt(pending, i));
             if (isFunction(s) || (s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC))
@@ -287,6 +297,8 @@ void lexEmitFileLine(uint32_t line, const char *file, bool force)
 void lex_globals_reset()
 {
     classified = false;
+    pendingSet.clear();
+    globalSet.clear();
     lex_totals = lex_totals_t{};
     fconsts.clear();
     lineMap.clear();

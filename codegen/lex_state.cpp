@@ -49,7 +49,12 @@ bool samePath(const char *a, const char *b)
     }
 }
 
-bool isLibSource(const char *name)
+// The answer for the last name asked: positions repeat the same file for
+// every node, and finding the sources directory asks the file system.
+const char *libCheckedName;
+bool libCheckedAnswer;
+
+bool isLibSourceUncached(const char *name)
 {
     const char *dir = reg_instdir(REG_SOURCES);
     if (!dir)
@@ -63,6 +68,15 @@ bool isLibSource(const char *name)
             return true;
     }
     return false;
+}
+
+bool isLibSource(const char *name)
+{
+    if (name != libCheckedName) {
+        libCheckedAnswer = isLibSourceUncached(name);
+        libCheckedName = name;
+    }
+    return libCheckedAnswer;
 }
 } // namespace
 
@@ -118,6 +132,7 @@ bool lexIsVersion32()
 
 void lex_reset()
 {
+    libCheckedName = nullptr;
     lex_state = lex_state_t{};
     lex_state.curfile = "";
     lex_state.libnum = -1;

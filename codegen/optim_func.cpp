@@ -76,10 +76,16 @@ void funcAddExpr(optim_func_t *fp, vec_t *nodes)
         nodeFree(static_cast<trees_node_t *>(vec_elementAt(nodes, i)));
     vec_clear(nodes);
     nodeExpandStmt(tree, nodes);
+    // Collected in one vector kept for the run, each list then made to size:
+    // a body keeps a list for every statement.
+    static vec_t *walked = vec_new();
     for (uint32_t i = 0; i < vec_size(nodes); i++) {
-        vec_t *saved = vec_new();
-        nodeWalk(WALK_PREFIX, saved, static_cast<trees_node_t *>(vec_elementAt(nodes, i)), saveStmtNode, false,
+        vec_clear(walked);
+        nodeWalk(WALK_PREFIX, walked, static_cast<trees_node_t *>(vec_elementAt(nodes, i)), saveStmtNode, false,
                  false, true);
+        vec_t *saved = vec_newSized(vec_size(walked));
+        for (uint32_t k = 0; k < vec_size(walked); k++)
+            vec_add(saved, vec_elementAt(walked, k));
         vec_add(fp->f_stmts, saved);
     }
     vec_free(nodes);

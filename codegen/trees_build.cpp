@@ -183,6 +183,12 @@ void linkMembersOf(sym_point_t *of, sym_point_t *p, uint32_t level)
 {
     if (!of || !of->p_sym)
         return;
+    // Only a structure below the pointer and array layers has members.
+    sym_type_t *t = typeUnqual(of->p_sym->s_type);
+    while (t && (t->t_item == T_PTR || t->t_item == T_ARRAY))
+        t = typeUnqual(t->t_sub);
+    if (!t || t->t_item != T_STRUCT || !t->t_list)
+        return;
     ptrset_t *visited = ptrset_new(symOrderCompare);
     pointLinkMembers(of->p_sym, p, level, visited);
     ptrset_free(visited);

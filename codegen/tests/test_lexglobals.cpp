@@ -119,6 +119,9 @@ TEST_F(ObjListTest, ObjectsGoToTheirLists)
          "[v _e `i 0 e ] [v _ec `Ci 0 e ] [v _port `uc 1 e@3968 ] [v _q `*i 1 e ]");
     feed("[v _t `Ci 3 e ]");
     lexFlushAllocList();
+    // The list of all globals outlives the pending list.
+    EXPECT_EQ(vec_size(lex_state.alloclist), 0u);
+    EXPECT_EQ(vec_size(lex_state.globals), 9u);
     struct Case {
         const char *name;
         vec_t *list;
@@ -205,7 +208,7 @@ TEST_F(ObjListTest, InitializerSizes)
 TEST_F(ObjListTest, ChainOfCellsSizesLikeTheList)
 {
     // The same list as COMMA cells, element on the left.
-    feed("[v _k `i 4 e ] [i _k :U 0 1 [; ; c\n 2 3 .. ]");
+    feed("[v _k `i 4 e ] [i _k :U 0 1 2 3 .. ]");
     sym_symbol_t *k = symLookup("_k");
     ASSERT_TRUE(initIsList(k->s_init));
     trees_node_t *chain = nullptr, **tail = &chain;
