@@ -181,6 +181,7 @@ TEST_F(ObjListTest, InitializerSizes)
     const Case cases[] = {
         {"_s", ":U 0 :U 0 1 .. :U 1 7 8 .. :U 2 5 .. :U 3 15 .. :U 4 9 .. ..", 10, nullptr},
         {"_s", ":U 0 :U 0 1 .. ..", 10, nullptr},              // the rest padded
+        {"_s", ":U .. :U 1 7 8 9 .. ..", 10, nullptr},         // any opener of the group
         {"_s", ":U 0 :U 2 9 .. ..", 10, "(1376) initial value (9) too large for bitfield width (3)"},
         {"_s", ":U 0 :U 1 1 2 3 4 .. ..", 10, "(240)"},
         {"_s", ":U 0 :U 1 1 .. :U 0 2 .. ..", 10, "(713)"},   // members out of order
