@@ -230,14 +230,16 @@ void skipRecord(lex_input_t *in)
 }
 
 // The next value of the record, in-line assembly written at once; none at
-// the record's end.
-trees_node_t *nextValue(lex_input_t *in, bool *ended)
+// the record's end (714 when the input ends first).
+trees_node_t *nextValue(lex_input_t *in, bool *ended, bool *cut = nullptr)
 {
     for (;;) {
         const char *tok = lexGetToken(in);
         if (tok == LEX_EOF) {
             alert(714);
             *ended = true;
+            if (cut)
+                *cut = true;
             return nullptr;
         }
         if (strcmp(tok, "]") == 0) {
@@ -279,11 +281,15 @@ void readAggregate(lex_input_t *in, sym_symbol_t *s, trees_node_t *first, bool i
     vec_t *items = vec_new();
     vec_add(items, first);
     int depth = first->t_op == LABEL ? 1 : 0;
-    bool ended = false;
+    bool ended = false, cut = false;
     while (depth > 0) {
-        trees_node_t *n = nextValue(in, &ended);
-        if (!n)
+        trees_node_t *n = nextValue(in, &ended, &cut);
+        if (!n) {
+            // The record ends inside a group.
+            if (!cut)
+                alert(714);
             break;
+        }
         if (n->t_op == LABEL)
             depth++;
         else if (n->t_op == EMPTY)

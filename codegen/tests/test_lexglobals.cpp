@@ -172,6 +172,7 @@ TEST_F(ObjListTest, InitializerSizes)
     feed("[v _s `S1 1 e ] [v _u `S1 1 e ] [v _bits `b 1 e ] [v _k `i 2 e ]");
     sym_symbol_t *s = symLookup("_s");
     ASSERT_EQ(symSize(s), 10u);
+    set_maxerrors(1000); // every case has its errors
     struct Case {
         const char *name;
         const char *list;
@@ -185,7 +186,7 @@ TEST_F(ObjListTest, InitializerSizes)
         {"_s", ":U 0 :U 2 9 .. ..", 10, "(1376) initial value (9) too large for bitfield width (3)"},
         {"_s", ":U 0 :U 1 1 2 3 4 .. ..", 10, "(240)"},
         {"_s", ":U 0 :U 1 1 .. :U 0 2 .. ..", 10, "(713)"},   // members out of order
-        {"_s", ":U 0 :U 0 1 ..", 10, "(713)"},                 // cut short
+        {"_s", ":U 0 :U 0 1 ..", 10, "(714)"},                 // cut short
         {"_k", ":U 0 1 2 3 ..", 6, "(240)"},
         {"_k", ":U 0 1 :U 0 2 .. ..", 4, "(713)"},
         {"_bits", "1", 0, "(732)"},
