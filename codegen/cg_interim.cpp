@@ -511,8 +511,6 @@ optim_calls_t *callsNew(sym_symbol_t *fn)
     return cg_interim.callsNew(fn);
 }
 
-void funcAddTree(optim_func_t *, trees_node_t *) {}
-
 uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
 {
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cmode.h"
+#include "optim_func.h"
 #include "sym.h"
 #include "trees.h"
 
@@ -14,11 +15,6 @@ bool shortNameEqual(const char *a, const char *b);
 
 // Functions, call graph and interrupts.
 optim_calls_t *callsNew(sym_symbol_t *fn);
-void funcAddTree(optim_func_t *func, trees_node_t *tree);
-// The record of a body the reader starts, and one statement of it as its
-// prefix node list (the vector is taken over).
-optim_func_t *beginFunction(sym_symbol_t *fn);
-void funcAddExpr(optim_func_t *func, vec_t *nodes);
 uint32_t funcHasLibnum(sym_symbol_t *fn, uint32_t mask);
 void markReentrant(sym_symbol_t *fn);
 void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int zero);

@@ -144,13 +144,61 @@ template <typename... A> void lexAlertAt(const char *file, unsigned number, A...
 // Back to a fresh reader state, for tests.
 void lex_reset();
 
+// Global objects: the pending list (a symbol once), sorted into the four
+// object lists after the inputs are read.
 void allocListAdd(sym_symbol_t *sym);
-// Appends a global object once to the pending allocation list.
-void globalsListAdd(sym_symbol_t *sym);
+// The symbol layer's name for it.
+inline void globalsListAdd(sym_symbol_t *sym)
+{
+    allocListAdd(sym);
+}
 void lexFlushAllocList();
-// The bytes of a symbol's initializer.
-uint32_t initSize(sym_symbol_t *sym);
+// The same, or only the totals again once the lists are made.
+void lexPrepareGlobals();
 void lexEmitGlobalData();
+// The order of objects in the lists and in constant groups (vec_sort).
+int lexGlobalOrder(const void *a, const void *b);
+// Bytes of the object lists, set by the classification.
+struct lex_totals_t {
+    uint32_t initsize;   // initialised data
+    uint32_t keptsize;   // kept data, absolute objects not counted
+    uint32_t clearsize;  // cleared data
+    uint32_t constsize;  // constant data
+};
+extern lex_totals_t lex_totals;
+
+// Initializers: the size an initializer fills of a type (the data is
+// written by the back end when emit is set); the size of a symbol's own.
+uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, sym_symbol_t *sym);
+uint32_t initSize(sym_symbol_t *sym);
+// An aggregate's initializer: an EMPTY node whose argument vector holds the
+// list as read, ":U" groups closed by "..".
+bool initIsList(const trees_node_t *init);
+// The rest of an "[i" record.
+void lexReadInit(lex_input_t *in);
+
+// Floating constants, numbered from 1 in order of first use.
+struct lex_fconst_t {
+    double value;
+    uint32_t size;
+    uint64_t quals;
+};
+uint32_t lexFconstIndex(trees_node_t *fconst);
+uint32_t lexFconstCount();
+const lex_fconst_t *lexFconstAt(uint32_t number);
+
+// Per source file, the items recorded at its lines: the item of the last
+// entry at or before a line, none when the file has none.
+void lexLineMapAdd(void *item);
+void *lexLineMapFind(const char *file, uint32_t line);
+
+// "__end_of" label of an object, once per name.
+void emitEndLabel(sym_symbol_t *sym);
+// File and line directives: only what changed unless forced; nothing while
+// output is suppressed.
+void lexEmitFileLine(uint32_t line, const char *file, bool force);
+void emitFileLine(uint32_t line, const char *file, bool force);
+void lex_globals_reset();
 void lexReadExpr(lex_input_t *in, vec_t *nodes);
 // Operators nested deeper than this in one expression are fatal 1121.
 constexpr uint32_t LEX_EXPR_DEPTH_MAX = 10000;

@@ -215,6 +215,11 @@ void recordPragma(lex_input_t *in, const char *)
     lexParsePragma(in);
 }
 
+void recordInit(lex_input_t *in, const char *)
+{
+    lexReadInit(in);
+}
+
 void recordNothing(lex_input_t *in, const char *)
 {
     lexExpectChar(in, ']');
@@ -235,174 +240,6 @@ void recordClose(lex_input_t *, const char *)
     lexLeaveBlock();
 }
 
-// ------------------------------------------------------------ initializers
-
-bool isZero(trees_node_t *n)
-{
-    while (n && n->t_op == CONV)
-        n = n->t_left;
-    if (!n)
-        return false;
-    return (n->t_op == CONST && n->t_val == 0) || (n->t_op == FCONST && n->t_fval == 0.0);
-}
-
-bool isAggregate(sym_type_t *t)
-{
-    t = typeUnqual(t);
-    return t && (t->t_item == T_ARRAY || t->t_item == T_STRUCT);
-}
-
-// An aggregate's list: COMMA nodes along the right, an element on each left.
-uint32_t listCount(trees_node_t *list)
-{
-    uint32_t n = 0;
-    for (; list; list = list->t_right)
-        n++;
-    return n;
-}
-
-bool listsEqual(trees_node_t *a, trees_node_t *b)
-{
-    for (; a && b; a = a->t_right, b = b->t_right)
-        if (!nodeEqual(a->t_left, b->t_left))
-            return false;
-    return !a && !b;
-}
-
-bool allZero(trees_node_t *list)
-{
-    for (; list; list = list->t_right) {
-        const uint32_t op = list->t_left ? list->t_left->t_op : EMPTY;
-        if (op != LABEL && op != EMPTY && !isZero(list->t_left))
-            return false;
-    }
-    return true;
-}
-
-// The next value of an initializer; in-line assembly among the values is
-// emitted as it comes. A record that ends too early sets *ended.
-trees_node_t *initValue(lex_input_t *in, bool *ended)
-{
-    for (;;) {
-        const char *tok = lexGetToken(in);
-        if (tok == LEX_EOF || strcmp(tok, "]") == 0) {
-            alert(714);
-            *ended = true;
-            return nullptr;
-        }
-        lexPushBack(tok);
-        trees_node_t *n = getexpr(in);
-        if (!n)
-            return nullptr;
-        n = cg_interim.reduceExpr(n);
-        if (n->t_op != ASMNODE)
-            return n;
-        if (!featureScan)
-            genExpr(n);
-    }
-}
-
-void fixDimension(sym_symbol_t *sym)
-{
-    sym_type_t *arr = typeUnqual(sym->s_type);
-    if (!arr || arr->t_item != T_ARRAY || arr->t_dim != 0)
-        return;
-    const uint32_t elem = typeSize(arr->t_sub);
-    if (elem == 0) {
-        alert(1082);
-        return;
-    }
-    const uint32_t size = initSize(sym);
-    arr->t_dim = (size + elem - 1) / elem;
-}
-
-void recordInit(lex_input_t *in, const char *)
-{
-    const char *name = lexGetName(in);
-    if (name == LEX_EOF) {
-        alert(714);
-        return;
-    }
-    sym_symbol_t *sym = symFindOrCreate(name);
-    // Only a declared variable has a type to hold a value.
-    if (sym->s_class != VAR || !sym->s_type) {
-        alert(714);
-        skipRecord(in, lexGetToken(in));
-        return;
-    }
-    lex_state.ininit = true;
-    const bool sdb = sdbEnabled;
-    sdbEnabled = false;
-    // A differing value names where the first one was read.
-    if (!sym->s_initfile) {
-        sym->s_initfile = lex_state.curfile ? lex_state.curfile : "";
-        sym->s_initline = lex_state.curline;
-    }
-    const char *oldFile = sym->s_initfile;
-    const uint32_t oldLine = sym->s_initline;
-    sym->s_flags &= ~S_DECLONLY;
-    sym->s_filename = lex_state.curfile;
-    sym->s_line = lex_state.curline;
-    const bool isConst = (typeQuals(sym->s_type) & Q_CONST) != 0;
-    if (typeQuals(sym->s_type) & Q_PERSISTENT)
-        alert(1081, symSourceName(sym));
-    auto finish = [&] {
-        sdbEnabled = sdb;
-        lex_state.ininit = false;
-    };
-    bool ended = false;
-    trees_node_t *first = initValue(in, &ended);
-    if (!first) {
-        finish();
-        return;
-    }
-    if (!isConst && isZero(first)) {
-        nodeFreeTree(first);
-        lexExpectChar(in, ']');
-        finish();
-        return;
-    }
-    if (!isAggregate(sym->s_type)) {
-        if (sym->s_init && !nodeEqual(sym->s_init, first))
-            alert(1478, symSourceName(sym), oldFile, oldLine);
-        sym->s_init = first;
-        lexExpectChar(in, ']');
-        initSize(sym);
-        k18ParseEvent(2, sym);
-        finish();
-        return;
-    }
-    // ":U" opens a brace level and ".." closes one.
-    trees_node_t *list = nullptr, **tail = &list;
-    int depth = 0;
-    for (trees_node_t *v = first; v; v = depth > 0 ? initValue(in, &ended) : nullptr) {
-        if (v->t_op == LABEL)
-            depth++;
-        else if (v->t_op == EMPTY)
-            depth--;
-        trees_node_t *cell = nodeAlloc();
-        cell->t_op = COMMA;
-        cell->t_left = v;
-        *tail = cell;
-        tail = &cell->t_right;
-    }
-    if (!ended)
-        lexExpectChar(in, ']');
-    trees_node_t *old = sym->s_init;
-    sym->s_init = list;
-    fixDimension(sym);
-    if (old && !listsEqual(old, list)) {
-        if (listCount(old) != listCount(list))
-            alert(1478, symSourceName(sym), "null", oldLine);
-        else
-            alert(1478, symSourceName(sym), oldFile, oldLine);
-    }
-    if (!isConst && allZero(list)) {
-        nodeFreeTree(list);
-        sym->s_init = nullptr;
-    }
-    finish();
-}
 
 // --------------------------------------------------- pragma signatures, uses
 

@@ -49,7 +49,12 @@ bool samePath(const char *a, const char *b)
     }
 }
 
-bool isLibSource(const char *name)
+// The answer for the last name asked: positions repeat the same file for
+// every node, and finding the sources directory asks the file system.
+const char *libCheckedName;
+bool libCheckedAnswer;
+
+bool isLibSourceUncached(const char *name)
 {
     const char *dir = reg_instdir(REG_SOURCES);
     if (!dir)
@@ -63,6 +68,15 @@ bool isLibSource(const char *name)
             return true;
     }
     return false;
+}
+
+bool isLibSource(const char *name)
+{
+    if (name != libCheckedName) {
+        libCheckedAnswer = isLibSourceUncached(name);
+        libCheckedName = name;
+    }
+    return libCheckedAnswer;
 }
 } // namespace
 
@@ -106,15 +120,6 @@ void lexAddNeeded(const char *name)
         hash_insert(lex_state.needed, key, const_cast<char *>(key));
 }
 
-void globalsListAdd(sym_symbol_t *sym)
-{
-    DB_ASSERT(sym && sym->s_class == VAR);
-    if (!lex_state.alloclist)
-        lex_state.alloclist = vec_new();
-    if (!vec_contains(lex_state.alloclist, sym))
-        vec_add(lex_state.alloclist, sym);
-}
-
 void lexTellMessagePosition()
 {
     set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
@@ -127,8 +132,10 @@ bool lexIsVersion32()
 
 void lex_reset()
 {
+    libCheckedName = nullptr;
     lex_state = lex_state_t{};
     lex_state.curfile = "";
     lex_state.libnum = -1;
     lex_pragma_reset();
+    lex_globals_reset();
 }

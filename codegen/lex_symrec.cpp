@@ -356,7 +356,7 @@ void enterStatic(sym_symbol_t *s)
     if (lex_state.readinglib)
         s->s_flags |= S_LIBSYM;
     if (!isFtnType(s->s_type))
-        globalsListAdd(s);
+        allocListAdd(s);
     if (hash_haskey(asmNames(), s->s_lexname)) {
         symClashName(s);
         s->s_callname = s->s_basename;
@@ -425,7 +425,7 @@ void enterNew(lex_input_t *in, sym_symbol_t *s, uint64_t count)
     case GLOBVAR:
         if (lex_state.readinglib || strncmp(orEmpty(s->s_lexname), "___qv8", 6) == 0)
             s->s_flags |= S_LIBSYM;
-        globalsListAdd(s);
+        allocListAdd(s);
         if (auto *old = static_cast<sym_symbol_t *>(hash_lookup(asmNames(), s->s_lexname))) {
             if (old->s_storage == STOR_STATIC && old != s) {
                 symClashName(old);

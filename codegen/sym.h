@@ -363,6 +363,7 @@ struct sym_symbol_t {
     uint32_t s_defline;
     const char *s_psect;      // the function's psect name
     uint32_t s_endline;
+    int32_t s_libnum;         // library number of a function, set when its body opens
     const char *s_alias;      // alias named in the p1 symbol record
 
     // Register and call graph.
@@ -401,8 +402,8 @@ struct sym_symbol_t {
     uint32_t s_swcallees;
 
     // Initializer.
-    // A scalar's value; an aggregate's list as COMMA nodes along the right,
-    // each holding one value, ":U" group start or ".." end on its left.
+    // A scalar's value; an aggregate's list as an EMPTY node whose argument
+    // vector holds it as read, ":U" groups closed by ".." (initIsList).
     trees_node_t *s_init;     // initializer list, NULL without one
     const char *s_initfile;   // where the first initializer was read
     uint32_t s_initline;

@@ -280,7 +280,7 @@ void varspacesCollectAbsolutes()
     for (uint32_t i = 0; sections && i < vec_size(sections); i++) {
         auto *s = static_cast<sym_symbol_t *>(vec_elementAt(sections, i));
         DB_ASSERT((s->s_flags & S_ABSOLUTE) && s->s_storage >= GLOBVAR && s->s_class == VAR);
-        globalsListAdd(s);
+        allocListAdd(s);
     }
     for (uint32_t i = 0; lex_state.globals && i < vec_size(lex_state.globals); i++) {
         auto *s = static_cast<sym_symbol_t *>(vec_elementAt(lex_state.globals, i));

@@ -183,6 +183,12 @@ void linkMembersOf(sym_point_t *of, sym_point_t *p, uint32_t level)
 {
     if (!of || !of->p_sym)
         return;
+    // Only a structure below the pointer and array layers has members.
+    sym_type_t *t = typeUnqual(of->p_sym->s_type);
+    while (t && (t->t_item == T_PTR || t->t_item == T_ARRAY))
+        t = typeUnqual(t->t_sub);
+    if (!t || t->t_item != T_STRUCT || !t->t_list)
+        return;
     ptrset_t *visited = ptrset_new(symOrderCompare);
     pointLinkMembers(of->p_sym, p, level, visited);
     ptrset_free(visited);
@@ -604,7 +610,8 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
     if ((cg_curfunc && symIsMinzor(cg_curfunc)) || (minzorFlags & MINZOR_ALL) || optLevel < 1)
         return tp;
     sym_type_t *t = typeUnqual(s->s_type);
-    if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN)
+    // An aggregate's initializer is a list, no value to put in its place.
+    if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN || t->t_item == T_ARRAY)
         return tp;
     if ((s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC) || (s->s_flags2 & S2_SHAREDACCESS))
         return tp;

@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "lex.h"
@@ -79,7 +80,9 @@ trees_node_t *nodeAlloc()
         freeList = reinterpret_cast<trees_node_t *>(tp->t_type);
         clearForReuse(tp);
     } else {
-        tp = static_cast<trees_node_t *>(alloc_zeroed(sizeof(trees_node_t)));
+        // Bodies keep every statement's nodes: carved from slabs, not one
+        // allocation each.
+        tp = static_cast<trees_node_t *>(alloc_bulk(sizeof(trees_node_t)));
     }
     tp->t_flag = NODEINUSE;
     tp->t_serial = ++nodeSerial;
@@ -147,7 +150,7 @@ void nodeFreeListRelease()
 {
     while (freeList) {
         trees_node_t *next = reinterpret_cast<trees_node_t *>(freeList->t_type);
-        free(freeList);
+        alloc_bulk_free(freeList, sizeof(trees_node_t));
         freeList = next;
     }
 }

@@ -1,0 +1,417 @@
+// Initializers: the "[i" record that gives a global its initial value, and
+// the walk of an initializer against the object's type that sizes it.
+//
+// A scalar's initializer is its value tree. An aggregate's is the list as
+// read, held by an EMPTY node: every aggregate is one group opened by ":U"
+// and closed by ".."; in a structure each member has its own group whose
+// ":U" carries the member index, in an array the scalar elements follow
+// one another and aggregate elements are groups.
+#include <cmath>
+#include <cstring>
+
+#include "alert.h"
+#include "cg_interim.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "lex.h"
+#include "qvdebug.h"
+#include "sym.h"
+#include "trees_walk.h"
+
+namespace {
+
+// Over a list vector, a chain of COMMA cells (element on the left, the
+// rest on the right), or one scalar value.
+struct cursor_t {
+    vec_t *items;
+    trees_node_t *cell;
+    trees_node_t *single;
+    uint32_t pos;
+};
+
+trees_node_t *peek(cursor_t &c)
+{
+    if (c.items) {
+        while (c.pos < vec_size(c.items)) {
+            auto *n = static_cast<trees_node_t *>(vec_elementAt(c.items, c.pos));
+            if (n && n->t_op != ASMNODE)
+                return n;
+            c.pos++;
+        }
+        return nullptr;
+    }
+    if (c.cell) {
+        while (c.cell && (!c.cell->t_left || c.cell->t_left->t_op == ASMNODE)) {
+            c.cell = c.cell->t_right;
+            c.pos++;
+        }
+        return c.cell ? c.cell->t_left : nullptr;
+    }
+    return c.pos == 0 ? c.single : nullptr;
+}
+
+trees_node_t *take(cursor_t &c)
+{
+    trees_node_t *n = peek(c);
+    if (n) {
+        c.pos++;
+        if (c.cell)
+            c.cell = c.cell->t_right;
+    }
+    return n;
+}
+
+sym_type_t *unqualAll(sym_type_t *t)
+{
+    while (t && t->t_item == T_QUAL)
+        t = t->t_sub;
+    return t;
+}
+
+bool isAggregate(sym_type_t *t)
+{
+    t = unqualAll(t);
+    return t && (t->t_item == T_ARRAY || t->t_item == T_STRUCT);
+}
+
+trees_node_t *stripConv(trees_node_t *n)
+{
+    while (n && n->t_op == CONV && n->t_left)
+        n = n->t_left;
+    return n;
+}
+
+bool isZeroValue(trees_node_t *n)
+{
+    n = stripConv(n);
+    if (!n)
+        return false;
+    if (n->t_op == CONST)
+        return n->t_val == 0;
+    // -0.0 is not what start-up clearing leaves.
+    return n->t_op == FCONST && n->t_fval == 0.0 && !std::signbit(n->t_fval);
+}
+
+trees_node_t *markAddressTaken(void *, trees_node_t *tp, bool, bool, bool)
+{
+    if (tp->t_op == ADDROF && tp->t_left && tp->t_left->t_op == ID && tp->t_left->t_sym)
+        tp->t_left->t_sym->s_flags2 |= S2_ADDRTAKEN;
+    return tp;
+}
+
+bool isGroupMark(const trees_node_t *n)
+{
+    return n->t_op == LABEL || n->t_op == EMPTY;
+}
+
+uint32_t walkContent(sym_type_t *type, cursor_t &c, sym_symbol_t *sym);
+
+// One scalar value of the type.
+uint32_t walkScalar(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
+{
+    trees_node_t *v = peek(c);
+    if (!v || isGroupMark(v)) {
+        alert(713);
+        return 0;
+    }
+    take(c);
+    if (isBitType(type))
+        alert(732);
+    nodeWalk(0214, nullptr, v, markAddressTaken, false, false, true);
+    sym_type_t *t = unqualAll(type);
+    if (sym && t && t->t_item == T_PTR && v->t_point)
+        pointArc(symPoint(sym), 1, v->t_point, v->t_ptlevel);
+    return typeSize(type);
+}
+
+// A value of the type: a scalar, or an aggregate's group.
+uint32_t walkValue(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
+{
+    if (!isAggregate(type))
+        return walkScalar(type, c, sym);
+    trees_node_t *open = take(c);
+    if (!open || open->t_op != LABEL) {
+        alert(713);
+        return 0;
+    }
+    const uint32_t n = walkContent(type, c, sym);
+    trees_node_t *close = take(c);
+    if (!close || close->t_op != EMPTY)
+        alert(713);
+    return n;
+}
+
+// The value of a bit-field must fit its width.
+void checkBitfield(sym_symbol_t *m, trees_node_t *v)
+{
+    v = stripConv(v);
+    if (!v || v->t_op != CONST || m->s_bitwidth == 0 || m->s_bitwidth >= 64)
+        return;
+    const uint32_t w = static_cast<uint32_t>(m->s_bitwidth);
+    const int64_t val = v->t_val;
+    bool fits;
+    if (typeArithClass(m->s_type) == ARITH_SIGNED)
+        fits = val >= -(int64_t(1) << (w - 1)) && val < (int64_t(1) << (w - 1));
+    else
+        fits = (static_cast<uint64_t>(val) >> w) == 0;
+    if (!fits)
+        alert(1376, static_cast<long>(val), w);
+}
+
+uint32_t walkStruct(sym_type_t *st, cursor_t &c, sym_symbol_t *sym)
+{
+    const bool isUnion = (st->t_flags & TF_UNION) != 0;
+    uint32_t written = 0;
+    int64_t last = -1;
+    for (trees_node_t *g = peek(c); g && g->t_op == LABEL; g = peek(c)) {
+        take(c);
+        const int64_t idx = g->t_left && g->t_left->t_op == CONST ? g->t_left->t_val : -1;
+        sym_symbol_t *m = idx > last && idx < typeMembCount(st) ? typeMembAt(st, static_cast<uint32_t>(idx)) : nullptr;
+        if (!m) {
+            alert(713);
+            return written;
+        }
+        last = isUnion ? last : idx;
+        const uint32_t at = isUnion ? 0 : static_cast<uint32_t>(m->s_offset);
+        uint32_t end;
+        if (m->s_isbitfield) {
+            // A byte holds the fields that share it.
+            checkBitfield(m, peek(c));
+            walkScalar(m->s_type, c, nullptr);
+            end = at + 1;
+        } else if (isAggregate(m->s_type)) {
+            const uint32_t n = walkContent(m->s_type, c, sym);
+            const uint32_t size = typeSize(m->s_type);
+            end = at + (n > size ? n : size);
+        } else {
+            end = at + walkScalar(m->s_type, c, sym);
+        }
+        if (end > written)
+            written = end;
+        trees_node_t *close = take(c);
+        if (!close || close->t_op != EMPTY) {
+            alert(713);
+            return written;
+        }
+    }
+    return written;
+}
+
+uint32_t walkArray(sym_type_t *at, cursor_t &c, sym_symbol_t *sym)
+{
+    uint32_t written = 0;
+    for (trees_node_t *n = peek(c); n && n->t_op != EMPTY; n = peek(c)) {
+        const uint32_t before = c.pos;
+        written += walkValue(at->t_sub, c, sym);
+        if (c.pos == before) // a mark out of place: stop rather than spin
+            break;
+    }
+    if (!peek(c))
+        alert(713);
+    return written;
+}
+
+// What lies between an aggregate's marks, padded to the type's size.
+uint32_t walkContent(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
+{
+    sym_type_t *t = unqualAll(type);
+    const uint32_t n = t->t_item == T_STRUCT ? walkStruct(t, c, sym) : walkArray(t, c, sym);
+    const uint32_t size = typeSize(type);
+    if (size && n > size)
+        alert(240);
+    return n > size ? n : size;
+}
+
+// Tokens up to the record's end.
+void skipRecord(lex_input_t *in)
+{
+    for (const char *t = lexGetToken(in); t != LEX_EOF && strcmp(t, "]") != 0; t = lexGetToken(in)) {
+    }
+}
+
+// The next value of the record, in-line assembly written at once; none at
+// the record's end (714 when the input ends first).
+trees_node_t *nextValue(lex_input_t *in, bool *ended, bool *cut = nullptr)
+{
+    for (;;) {
+        const char *tok = lexGetToken(in);
+        if (tok == LEX_EOF) {
+            alert(714);
+            *ended = true;
+            if (cut)
+                *cut = true;
+            return nullptr;
+        }
+        if (strcmp(tok, "]") == 0) {
+            *ended = true;
+            return nullptr;
+        }
+        lexPushBack(tok);
+        trees_node_t *n = getexpr(in);
+        if (!n)
+            continue;
+        if (n->t_op == ASMNODE) {
+            if (!featureScan)
+                genExpr(n);
+            nodeFreeTree(n);
+            continue;
+        }
+        if (!isGroupMark(n))
+            n = cg_interim.reduceExpr(n);
+        return n;
+    }
+}
+
+const char *orNull(const char *s)
+{
+    return s && *s ? s : "null";
+}
+
+void replaceInit(sym_symbol_t *s, trees_node_t *init)
+{
+    if (s->s_init)
+        nodeFreeTree(s->s_init);
+    s->s_init = init;
+    s->s_initfile = lex_state.curfile;
+    s->s_initline = lex_state.curline;
+}
+
+void readAggregate(lex_input_t *in, sym_symbol_t *s, trees_node_t *first, bool isConst)
+{
+    vec_t *items = vec_new();
+    vec_add(items, first);
+    int depth = first->t_op == LABEL ? 1 : 0;
+    bool ended = false, cut = false;
+    while (depth > 0) {
+        trees_node_t *n = nextValue(in, &ended, &cut);
+        if (!n) {
+            // The record ends inside a group.
+            if (!cut)
+                alert(714);
+            break;
+        }
+        if (n->t_op == LABEL)
+            depth++;
+        else if (n->t_op == EMPTY)
+            depth--;
+        vec_add(items, n);
+    }
+    if (!ended)
+        lexExpectChar(in, ']');
+    trees_node_t *list = nodeAlloc();
+    list->t_op = EMPTY;
+    list->t_args = items;
+    if (trees_node_t *old = s->s_init) {
+        if (!initIsList(old) || vec_size(old->t_args) != vec_size(items))
+            alert(1478, symSourceName(s), "null", s->s_initline);
+        else if (!nodeEqual(old, list))
+            alert(1478, symSourceName(s), orNull(s->s_initfile), s->s_initline);
+    }
+    replaceInit(s, list);
+    const uint32_t size = initSize(s);
+    sym_type_t *t = unqualAll(s->s_type);
+    if (t && t->t_item == T_ARRAY && t->t_dim == 0) {
+        const uint32_t esize = typeSize(t->t_sub);
+        if (esize == 0) {
+            alert(1082);
+        } else {
+            typeSetDim(t, (size + esize - 1) / esize);
+            s->s_smallsize = static_cast<uint8_t>(smallSize(s));
+        }
+    }
+    if (isConst)
+        return;
+    for (uint32_t i = 0; i < vec_size(items); i++) {
+        auto *n = static_cast<trees_node_t *>(vec_elementAt(items, i));
+        if (!isGroupMark(n) && !isZeroValue(n))
+            return;
+    }
+    // All zero: start-up clearing gives the same.
+    nodeFreeTree(s->s_init);
+    s->s_init = nullptr;
+}
+
+} // namespace
+
+bool initIsList(const trees_node_t *init)
+{
+    return init && init->t_op == EMPTY && init->t_args;
+}
+
+uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, sym_symbol_t *sym)
+{
+    // Writing the data needs the back end's patterns: emit is not acted on yet.
+    (void)emit;
+    (void)nested;
+    if (!type || !init)
+        return 0;
+    cursor_t c{};
+    if (initIsList(init))
+        c.items = init->t_args;
+    else if (isAggregate(type) && init->t_op == COMMA)
+        c.cell = init;
+    else
+        c.single = init;
+    uint32_t n = walkValue(type, c, sym);
+    if (peek(c))
+        alert(713);
+    const uint32_t size = typeSize(type);
+    if (size && n > size && !isAggregate(type))
+        alert(240);
+    return n > size ? n : size;
+}
+
+uint32_t initSize(sym_symbol_t *sym)
+{
+    return sym ? initWalk(sym->s_type, sym->s_init, false, false, sym) : 0;
+}
+
+void lexReadInit(lex_input_t *in)
+{
+    const char *name = lexGetName(in);
+    if (name == LEX_EOF) {
+        alert(714);
+        return;
+    }
+    sym_symbol_t *s = symLookup(name);
+    // Only a declared object can be given a value.
+    if (!s || s->s_class != VAR || !s->s_type) {
+        alert(714);
+        skipRecord(in);
+        return;
+    }
+    lex_state.ininit = true;
+    const bool sdb = sdbEnabled;
+    sdbEnabled = false;
+    s->s_flags &= ~S_DECLONLY;
+    s->s_filename = lex_state.curfile;
+    s->s_line = lex_state.curline;
+
+    bool ended = false;
+    trees_node_t *first = nextValue(in, &ended);
+    const bool isConst = (typeQuals(s->s_type) & Q_CONST) != 0;
+    if (!first) {
+        alert(714);
+    } else {
+        if (typeQuals(s->s_type) & Q_PERSISTENT)
+            alert(1081, symSourceName(s));
+        if (!isConst && isZeroValue(first)) {
+            // Left to start-up clearing; a value given elsewhere still differs.
+            if (s->s_init && !isAggregate(s->s_type))
+                alert(1478, symSourceName(s), orNull(s->s_initfile), s->s_initline);
+            nodeFreeTree(first);
+            lexExpectChar(in, ']');
+        } else if (!isAggregate(s->s_type)) {
+            if (s->s_init && !nodeEqual(s->s_init, first))
+                alert(1478, symSourceName(s), orNull(s->s_initfile), s->s_initline);
+            replaceInit(s, first);
+            lexExpectChar(in, ']');
+            initSize(s);
+            k18ParseEvent(2, s);
+        } else {
+            readAggregate(in, s, first, isConst);
+        }
+    }
+    sdbEnabled = sdb;
+    lex_state.ininit = false;
+}
