@@ -3,10 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "alert.h"
@@ -22,6 +24,7 @@
 #include "asmtext.h"
 #include "asnode.h"
 #include "asopt.h"
+#include "aspa.h"
 #include "asops.h"
 #include "assfr.h"
 #include "assym.h"
@@ -452,6 +455,45 @@ void as_implicit_lowhigh()
     }
 }
 
+namespace {
+
+// Procedural abstraction: once over the ungrouped code psects, once over
+// each group; the new psects join the final pass.
+void abstract_procedures(std::vector<as_symbol_t *> &code)
+{
+    if (!as_drv.opt_space || as_drv.opt_debug || as_drv.no_pa || (as_drv.errata & 0x11))
+        return;
+    std::vector<as_symbol_t *> ungrouped;
+    std::map<uint32_t, std::vector<as_symbol_t *>> groups;
+    for (as_symbol_t *ps : code) {
+        if (strncmp(ps->s_name, "int", 3) == 0)
+            continue;
+        if (ps->s_psect.p_optim & AS_POPT_MINZOR)
+            groups[ps->s_psect.p_group].push_back(ps);
+        else
+            ungrouped.push_back(ps);
+    }
+    pa_opts.space = true;
+    std::vector<std::vector<as_symbol_t *> *> runs{&ungrouped};
+    for (auto &[number, members] : groups)
+        runs.push_back(&members);
+    for (std::vector<as_symbol_t *> *run : runs) {
+        pa_init();
+        for (as_symbol_t *ps : *run)
+            pa_addPsect(ps);
+        pa_run();
+        for (as_symbol_t *ps : pa_psects())
+            if (std::find(code.begin(), code.end(), ps) == code.end())
+                code.push_back(ps);
+    }
+    for (as_psectlist_t *pl : as_model.psects) {
+        psect_drop_refs(pl->pl_psect);
+        psect_build_refs(pl->pl_psect);
+    }
+}
+
+} // namespace
+
 void as_optimize()
 {
     std::vector<as_symbol_t *> code;
@@ -463,7 +505,7 @@ void as_optimize()
     opt_state.guard = &as_drv.guard;
     if (!as_drv.guard.lg_limit)
         as_drv.guard = loopguard_create(500000000);
-    opt_run(code);
+    opt_run(code, abstract_procedures);
 }
 
 void as_prepare_output()
@@ -598,6 +640,7 @@ void as_driver_reset()
 {
     as_drv = as_driver_t{};
     opt_reset();
+    pa_reset();
     msg_line = 0;
     html_open_flag = false;
 }
