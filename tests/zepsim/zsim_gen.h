@@ -11,3 +11,8 @@
 // global label prefix + "start", without a psect directive, so that several
 // programs can share one source.
 std::string zsim_genProgram(uint32_t seed, const std::string &prefix = "");
+
+// Programs for procedural abstraction: a few units of code, each put down
+// in several places of the main line and the subroutines. Same contract as
+// above; always with a prefix.
+std::string zsim_genRepeats(uint32_t seed, const std::string &prefix);
