@@ -532,6 +532,7 @@ bool replace(group_t &g)
     }
     if (kind(seq.back()) != PA_RETURN) {
         as_node_t *ret = pa.tg->new_return();
+        ret->n_comment = strcache_dup(PA_RETURN_COMMENT);
         set_used(ret);
         node_link_after(pos, ret);
     }

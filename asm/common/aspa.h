@@ -37,6 +37,11 @@ struct pa_target_t {
 };
 extern const pa_target_t pa_zep18;
 
+// The trailing comment of the return that ends a procedure made of code
+// that fell through: what follows its calls may read any register, so
+// liveness must not take the return for the end of a function.
+constexpr const char *PA_RETURN_COMMENT = ";return of abstracted procedure";
+
 struct pa_options_t {
     bool space; // the optimisation word "space"
 };

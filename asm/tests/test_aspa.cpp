@@ -207,6 +207,14 @@ TEST_F(AsPa, MeaningKept)
          "\tmovf 0xFFD,w,c\n\tmovwf 0x21,c\n\tmovwf 0x22,c\n\tmovwf 0x23,c\n\tclrwdt\n\tsleep\n",
          "text: movf tosl,w,c; movwf 33,c; movwf 34,c; movwf 35,c; sleep\n"
          "text2: movf tosl,w,c; movwf 33,c; movwf 34,c; movwf 35,c; clrwdt; sleep\n"},
+        // N is read after the call: the procedure's return is no function's
+        // end where N is dead, so its movff does not become a movf
+        {"flags read after the call",
+         "\tmovf 0x20,f,c\n\tmovff 0x23,0xFE8\n\tclrf 0x21,c\n\tmullw 231\n\tbn NA\n\tincf 0x24,f,c\nNA:\n\tsleep\n",
+         "\tmovf 0x26,f,c\n\tmovff 0x23,0xFE8\n\tclrf 0x21,c\n\tmullw 231\n\tbnn NB\n\tincf 0x25,f,c\nNB:\n\tsleep\n",
+         "text: movf 32,f,c; call PL1; bmi NA; incf 36,f,c; NA:; sleep\n"
+         "text2: movf 38,f,c; call PL1; bnn NB; incf 37,f,c; NB:; sleep; PL1:; movff 35,wreg; clrf 33,c; mullw 231; "
+         "return; __end_ofPL1:\n"},
         // without a free call level nothing moves
         {"no call level", "\tcallstack 0\n" + std::string(PA_SEQ) + "\tsleep\n", std::string(PA_SEQ) + "\tsleep\n",
          "text: " + std::string(PA_SEQ_TEXT) + "; sleep\ntext2: " + PA_SEQ_TEXT + "; sleep\n"},

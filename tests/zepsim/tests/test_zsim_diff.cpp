@@ -322,6 +322,9 @@ TEST_F(ZsimSpace, AbstractedPrograms)
         // W and the flags of the shared code read after the call
         "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nmovf 0x20,w,c\nbz A\nincf 0x24,f,c\n"
         "A: incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nmovf 0x20,w,c\nbnz B\nincf 0x25,f,c\nB: addwf 0x26,f,c\n",
+        // N read after the call, though no instruction of the procedure writes it
+        "movlw 0x80\nmovwf 0x23,c\nmovf 0x20,f,c\nmovff 0x23,0xFE8\nclrf 0x21,c\nmullw 231\nbn A\nincf 0x24,f,c\n"
+        "A: movf 0x26,f,c\nmovff 0x23,0xFE8\nclrf 0x21,c\nmullw 231\nbnn B\nincf 0x25,f,c\nB:\n",
         // loops with their label at the same place, and one elsewhere
         "movlw 3\nmovwf 0x30,c\nmovwf 0x23,c\nmovwf 0x24,c\nA: incf 0x21,f,c\ndecfsz 0x30,f,c\ngoto A\n"
         "movlw 2\nmovwf 0x30,c\nmovwf 0x23,c\nmovwf 0x24,c\nB: incf 0x21,f,c\ndecfsz 0x30,f,c\ngoto B\n"
