@@ -611,7 +611,8 @@ bool pa_isEligible(const as_node_t *n)
 
 bool pa_valid(as_node_t *start, uint32_t length, uint8_t mask)
 {
-    std::vector<as_node_t *> seq;
+    // asked for every node and length: no allocation per question
+    static std::vector<as_node_t *> seq;
     if (!length || !walk(start, length, &seq))
         return false;
     const uint32_t stamp = pa.stamp;
@@ -644,7 +645,7 @@ bool pa_valid(as_node_t *start, uint32_t length, uint8_t mask)
 
 bool pa_match(as_node_t *a, as_node_t *b, uint32_t length)
 {
-    std::vector<as_node_t *> sa, sb;
+    static std::vector<as_node_t *> sa, sb;
     if (!walk(a, length, &sa))
         return false;
     const uint32_t stamp_a = pa.stamp;
