@@ -97,6 +97,18 @@ TEST_F(AsPa, TwoPsectsShareOneProcedure)
     EXPECT_TRUE(has_home());
 }
 
+// The psects of a minzor group share procedures among themselves only.
+TEST_F(AsPa, GroupsRunApart)
+{
+    const std::string src = code_psect("text") + PA_SEQ + "\tsleep\n" + "\tpsect text1,class=CODE,minzor,group=1\n" +
+                            "\tmovlw 1\n" + PA_SEQ + "\tsleep\n" + "\tpsect text2,class=CODE,minzor,group=1\n" +
+                            "\tmovlw 2\n" + PA_SEQ + "\tsleep\n";
+    EXPECT_EQ(optimize(src), "text: " + std::string(PA_SEQ_TEXT) +
+                                 "; sleep\n"
+                                 "text1: movlw 1; call PL1\n"
+                                 "text2: movlw 2; call PL1; PL1:; " + PA_SEQ_TEXT + "; sleep; return; __end_ofPL1:\n");
+}
+
 TEST_F(AsPa, NothingWithoutSpaceOrWithDebug)
 {
     const std::string src = code_psect("text") + "\tmovlw 1\n" + PA_SEQ + "\tsleep\n" + code_psect("text2") + "\tmovlw 2\n" + PA_SEQ +
