@@ -587,7 +587,14 @@ void pa_init(const pa_target_t *target)
     pa.set.clear();
     if (!pa.texts)
         pa.texts = hash_new(TEXT_BUCKETS, text_hash, hash_strcmp);
-    as_symbol_t *home = sym_lookup(strcache_printf("pa_nodes%u", pa.runs++), AS_SYM_PSECT);
+    // a psect of the source that has the name stays the source's own
+    const char *name;
+    do
+        name = strcache_printf("pa_nodes%u", pa.runs++);
+    while (std::any_of(as_model.psects.begin(), as_model.psects.end(), [name](const as_psectlist_t *pl) {
+        return pl->pl_psect->s_name && strcmp(pl->pl_psect->s_name, name) == 0;
+    }));
+    as_symbol_t *home = sym_lookup(name, AS_SYM_PSECT);
     home->s_flags |= AS_SYM_GLOBAL;
     home->s_psect.p_class = sym_lookup("CODE", AS_SYM_CLASS);
     home->s_psect.p_space = 0;

@@ -87,7 +87,8 @@ TEST_F(AsPa, Crc32)
 
 TEST_F(AsPa, TwoPsectsShareOneProcedure)
 {
-    const std::string src = code_psect("text") + "\tmovlw 1\n" + PA_SEQ + "\tsleep\n" + code_psect("text2") + "\tmovlw 2\n" + PA_SEQ +
+    const std::string src = code_psect("text") + "\tmovlw 1\n" + PA_SEQ + "\tsleep\n" + code_psect("text2") +
+                            "\tmovlw 2\n" + PA_SEQ +
                             "\tsleep\n" + code_psect("inttext") + "\tmovlw 3\n" + PA_SEQ + "\tretfie\n";
     const std::string s = optimize(src);
     // the procedure goes to the psect of the other copies
@@ -111,7 +112,8 @@ TEST_F(AsPa, GroupsRunApart)
 
 TEST_F(AsPa, NothingWithoutSpaceOrWithDebug)
 {
-    const std::string src = code_psect("text") + "\tmovlw 1\n" + PA_SEQ + "\tsleep\n" + code_psect("text2") + "\tmovlw 2\n" + PA_SEQ +
+    const std::string src = code_psect("text") + "\tmovlw 1\n" + PA_SEQ + "\tsleep\n" + code_psect("text2") +
+                            "\tmovlw 2\n" + PA_SEQ +
                             "\tsleep\n";
     const std::string plain = "text: movlw 1; " + std::string(PA_SEQ_TEXT) + "; sleep\ntext2: movlw 2; " + PA_SEQ_TEXT +
                               "; sleep\n";
@@ -139,7 +141,8 @@ TEST_F(AsPa, SequenceLengths)
         {"six bytes", six + "\tsleep\n", six + "\tclrwdt\n",
          "text: incf 33,f,c; decf 34,f,c; comf 35,f,c; sleep\ntext2: incf 33,f,c; decf 34,f,c; comf 35,f,c; clrwdt\n"},
         {"seven bytes", six + "\tmovlw 1\n\tsleep\n", six + "\tmovlw 1\n\tclrwdt\n",
-         "text: call PL1; sleep\ntext2: call PL1; clrwdt; PL1:; incf 33,f,c; decf 34,f,c; comf 35,f,c; retlw 1; __end_ofPL1:\n"},
+         "text: call PL1; sleep\n"
+         "text2: call PL1; clrwdt; PL1:; incf 33,f,c; decf 34,f,c; comf 35,f,c; retlw 1; __end_ofPL1:\n"},
         // the copies end in their return: gotos (the one just before the
         // procedure goes), and no second return
         {"ends in return", std::string(PA_SEQ) + "\treturn\n", std::string(PA_SEQ) + "\treturn\n",
@@ -197,7 +200,8 @@ TEST_F(AsPa, MeaningKept)
     } cases[] = {
         // a skip before the sequence would pass over the whole call; the
         // label second in the sequence hides the skipped instruction
-        {"after a skip", "\tbtfsc 0x20,0,c\n\tincf 0x25,f,c\nL1:\n\tdecf 0x26,f,c\n\tbnz L1\n" + std::string(PA_SEQ) + "\tsleep\n",
+        {"after a skip",
+         "\tbtfsc 0x20,0,c\n\tincf 0x25,f,c\nL1:\n\tdecf 0x26,f,c\n\tbnz L1\n" + std::string(PA_SEQ) + "\tsleep\n",
          "\tbtfss 0x20,1,c\n\tincf 0x25,f,c\nL2:\n\tdecf 0x26,f,c\n\tbnz L2\n" + std::string(PA_SEQ) + "\tsleep\n",
          "text: btfsc 32,0,c; incf 37,f,c; L1:; decf 38,f,c; bnz L1; call PL1\n"
          "text2: btfss 32,1,c; incf 37,f,c; L2:; decf 38,f,c; bnz L2; call PL1; PL1:; " + std::string(PA_SEQ_TEXT) +

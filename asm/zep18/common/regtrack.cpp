@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "asexpr.h"
-#include "aspa.h"
 #include "asgram.h"
 #include "asops.h"
+#include "aspa.h"
 #include "assfr.h"
 #include "astokens.h"
 #include "chip.h"

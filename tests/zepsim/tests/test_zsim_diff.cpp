@@ -282,11 +282,14 @@ protected:
         write_file(dir_ / "p.as", for_space(text));
         std::string failed, messages;
         const std::vector<std::string> space = {"-O", "--opt=space"};
-        if (!zsim_assemble(dir, "p.as", "p.obj", {}, &messages) || !zsim_link(dir, "p.obj", "p.lnk", "-Ptext=0", &messages) ||
-            !zsim_assemble(dir, "p.as", "s.obj", space, &messages) || !zsim_link(dir, "s.obj", "s.lnk", "-Ptext=0", &messages) ||
-            !zsim_assemblyText(dir, "p.as", "ts.as", space, &messages) ||
-            !zsim_assemble(dir, "ts.as", "ts.obj", {}, &messages) || !zsim_link(dir, "ts.obj", "ts.lnk", "-Ptext=0", &messages) ||
-            !messages.empty())
+        const bool built = zsim_assemble(dir, "p.as", "p.obj", {}, &messages) &&
+                           zsim_link(dir, "p.obj", "p.lnk", "-Ptext=0", &messages) &&
+                           zsim_assemble(dir, "p.as", "s.obj", space, &messages) &&
+                           zsim_link(dir, "s.obj", "s.lnk", "-Ptext=0", &messages) &&
+                           zsim_assemblyText(dir, "p.as", "ts.as", space, &messages) &&
+                           zsim_assemble(dir, "ts.as", "ts.obj", {}, &messages) &&
+                           zsim_link(dir, "ts.obj", "ts.lnk", "-Ptext=0", &messages);
+        if (!built || !messages.empty())
             failed = "build: " + messages;
         const std::string as_text = read_file(dir_ / "ts.as");
         for (size_t at = 0; (at = as_text.find(";call to abstracted procedure", at)) != std::string::npos; at++)
@@ -300,10 +303,13 @@ protected:
             const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
             if (d.empty() && base.stop != ZSIM_SLEEP)
                 d = std::string("plain build ended by ") + zsim_stopName(base.stop);
-            for (const char *v : {"s", "ts"})
-                if (d.empty())
-                    if (std::string why = zsim_compare(base, zsim_runLinked(dir + "/" + v + ".lnk", opts)); !why.empty())
-                        d = std::string(v) + " build: " + why;
+            for (const char *v : {"s", "ts"}) {
+                if (!d.empty())
+                    break;
+                const zsim_result_t r = zsim_runLinked(dir + "/" + v + ".lnk", opts);
+                if (std::string why = zsim_compare(base, r); !why.empty())
+                    d = std::string(v) + " build: " + why;
+            }
             out.push_back(d);
         }
         return out;
