@@ -172,6 +172,7 @@ TEST_F(AsPa, OwnLabels)
         const char *name;
         bool later;
         std::string after;
+        std::string more = ""; // a psect after the two
     } cases[] = {
         {"same place", false,
          "text: call PL1\ntext2: call PL1; PL1:; " + prefix +
@@ -180,12 +181,19 @@ TEST_F(AsPa, OwnLabels)
          "text: call PL1; LA:; incf 33,f,c; decfsz 32,f,c; goto LA; movwf 34,c; sleep\n"
          "text2: call PL1; incf 33,f,c; LB:; decfsz 32,f,c; goto LB; movwf 34,c; sleep; PL1:; " + prefix +
              "; retlw 3; __end_ofPL1:\n"},
+        // a psect that takes no part jumps to LA: LA stays where it is
+        {"entered from elsewhere", false,
+         "text: call PL1; LA:; incf 33,f,c; decfsz 32,f,c; goto LA; movwf 34,c; sleep\n"
+         "text2: call PL1; LB:; incf 33,f,c; decfsz 32,f,c; goto LB; movwf 34,c; sleep; PL1:; " + prefix +
+             "; retlw 3; __end_ofPL1:\n"
+             "inttext: goto LA\n",
+         code_psect("inttext") + "\tgoto LA\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        EXPECT_EQ(optimize(code_psect("text") + loop("LA", false) + code_psect("text2") + loop("LB", c.later)),
+        EXPECT_EQ(optimize(code_psect("text") + loop("LA", false) + code_psect("text2") + loop("LB", c.later) + c.more),
                   c.after);
     }
 }
