@@ -606,3 +606,51 @@ std::string zsim_genInlineProgram(uint32_t seed, const std::string &prefix, std:
     }
     return out;
 }
+
+// Procedural abstraction: programs that put down the same few units of code
+// in several places, in the main line and in subroutines. A unit is made
+// again from its own seed each time, with labels of its own, so that the
+// copies have the same shape.
+std::string zsim_genRepeats(uint32_t seed, const std::string &prefix)
+{
+    gen_t g = {seed ^ 0xA5A5F00Du, "", 0, 0, {}, prefix};
+    g.subs = 1 + pick(&g, MAX_SUBS);
+    for (unsigned i = 0; i < g.subs; i++)
+        g.fast.push_back(pick(&g, 4) == 0);
+    std::vector<uint32_t> units(1 + pick(&g, 3));
+    for (uint32_t &u : units)
+        u = next(&g);
+    auto put_unit = [&g, &units](unsigned depth, unsigned from_sub) {
+        gen_t u = {units[pick(&g, static_cast<unsigned>(units.size()))], "", g.labels, g.subs, g.fast, g.prefix};
+        block(&u, depth, from_sub, 3 + pick(&u, 4));
+        g.labels = u.labels;
+        g.out += u.out;
+    };
+    g.out = "\tglobal\t" + prefix + "start\n" + prefix + "start:\n";
+    for (unsigned r : REGS) {
+        line(&g, "movlw\t%u", pick(&g, 256));
+        line(&g, "movwf\t0x%X,c", r);
+    }
+    for (unsigned n = 3 + pick(&g, 4); n; n--)
+        if (pick(&g, 3))
+            put_unit(0, ~0u);
+        else
+            block(&g, 0, ~0u, 1 + pick(&g, 2));
+    line(&g, "sleep");
+    line(&g, "movwf\t0x7E,c");
+    line(&g, "movff\t0xFD8,0x7F");
+    line(&g, "sleep");
+    for (unsigned i = 0; i < g.subs; i++) {
+        g.out += prefix + "S" + std::to_string(i) + ":\n";
+        put_unit(MAX_DEPTH, g.fast[i] ? g.subs : i);
+        if (g.fast[i])
+            line(&g, "return\t1");
+        else if (pick(&g, 3))
+            line(&g, "return");
+        else
+            line(&g, "retlw\t%u", pick(&g, 256));
+    }
+    g.out += prefix + "T:\n";
+    line(&g, "db\t0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    return g.out;
+}

@@ -17,3 +17,7 @@ std::string zsim_genProgram(uint32_t seed, const std::string &prefix = "");
 // of its own for the inliner, some with the inline flag; their names are
 // added to psects in the order to place them.
 std::string zsim_genInlineProgram(uint32_t seed, const std::string &prefix, std::vector<std::string> *psects);
+// Programs for procedural abstraction: a few units of code, each put down
+// in several places of the main line and the subroutines. Same contract as
+// above; always with a prefix.
+std::string zsim_genRepeats(uint32_t seed, const std::string &prefix);

@@ -3,10 +3,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <utility>
 
 #include "alert.h"
@@ -25,6 +27,7 @@
 #include "asmtext.h"
 #include "asnode.h"
 #include "asopt.h"
+#include "aspa.h"
 #include "asops.h"
 #include "assfr.h"
 #include "assym.h"
@@ -462,6 +465,45 @@ void as_implicit_lowhigh()
     }
 }
 
+namespace {
+
+// Procedural abstraction: once over the ungrouped code psects, once over
+// each group; the new psects join the final pass.
+void abstract_procedures(std::vector<as_symbol_t *> &code)
+{
+    if (!as_drv.opt_space || as_drv.opt_debug || as_drv.no_pa || (as_drv.errata & 0x11))
+        return;
+    std::vector<as_symbol_t *> ungrouped;
+    std::map<uint32_t, std::vector<as_symbol_t *>> groups;
+    for (as_symbol_t *ps : code) {
+        if (strncmp(ps->s_name, "int", 3) == 0)
+            continue;
+        if (ps->s_psect.p_optim & AS_POPT_MINZOR)
+            groups[ps->s_psect.p_group].push_back(ps);
+        else
+            ungrouped.push_back(ps);
+    }
+    pa_opts.space = true;
+    std::vector<std::vector<as_symbol_t *> *> runs{&ungrouped};
+    for (auto &[number, members] : groups)
+        runs.push_back(&members);
+    for (std::vector<as_symbol_t *> *run : runs) {
+        pa_init();
+        for (as_symbol_t *ps : *run)
+            pa_addPsect(ps);
+        pa_run();
+        for (as_symbol_t *ps : pa_psects())
+            if (std::find(code.begin(), code.end(), ps) == code.end())
+                code.push_back(ps);
+    }
+    for (as_psectlist_t *pl : as_model.psects) {
+        psect_drop_refs(pl->pl_psect);
+        psect_build_refs(pl->pl_psect);
+    }
+}
+
+} // namespace
+
 void as_optimize()
 {
     std::vector<as_symbol_t *> &code = code_psects;
@@ -480,7 +522,7 @@ void as_optimize()
         inline_opts.kept = as_drv.kept;
         inline_run(code);
     }
-    opt_run(code);
+    opt_run(code, abstract_procedures);
 }
 
 void as_errata(const char *output)
@@ -679,6 +721,7 @@ void as_driver_reset()
     rlf_file.clear();
     code_psects.clear();
     code_psects_known = false;
+    pa_reset();
     msg_line = 0;
     html_open_flag = false;
 }

@@ -1180,7 +1180,7 @@ bool opt_psect(as_symbol_t *psect)
     return more;
 }
 
-void opt_run(const std::vector<as_symbol_t *> &code)
+void opt_run(std::vector<as_symbol_t *> code, void (*before_final)(std::vector<as_symbol_t *> &code))
 {
     opt_state.enabled = true;
     loopguard_t local = loopguard_create(500000000);
@@ -1215,6 +1215,10 @@ void opt_run(const std::vector<as_symbol_t *> &code)
             changed |= psect_remove_unused_labels(ps) != 0;
         for (as_symbol_t *ps : code)
             changed |= opt_psect(ps);
+    }
+    if (before_final) {
+        before_final(code);
+        find_roots(); // the new code brings labels of its own
     }
     for (as_symbol_t *ps : code)
         opt_psect(ps);

@@ -49,6 +49,9 @@ bool opt_delete(as_node_t *n);
 
 // The -O steps of the driver over its code psects: the first optimisation,
 // the rounds with label removal until nothing changes, and the final one.
-void opt_run(const std::vector<as_symbol_t *> &code_psects);
+// before_final runs between the rounds and the final pass and may add
+// code psects.
+void opt_run(std::vector<as_symbol_t *> code_psects,
+             void (*before_final)(std::vector<as_symbol_t *> &code) = nullptr);
 
 void opt_reset();

@@ -6,6 +6,7 @@
 #include "asexpr.h"
 #include "asgram.h"
 #include "asops.h"
+#include "aspa.h"
 #include "assfr.h"
 #include "astokens.h"
 #include "chip.h"
@@ -282,6 +283,8 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                 return true;
             if (n->op_type == TK_RETLW && reg == REG_W)
                 return false;
+            if (n->n_comment && strcmp(n->n_comment, PA_RETURN_COMMENT) == 0)
+                return true;
             if (reg == REG_N || reg == REG_PCLATH)
                 return false;
             if (reg == REG_Z)

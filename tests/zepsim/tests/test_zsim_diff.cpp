@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -379,5 +380,138 @@ TEST_F(ZsimErrataDiff, SeededRandomPrograms)
 }
 
 // ---- end of the errata NOPs
+
+// Procedural abstraction (-O --opt=space). The code psect gets the class
+// and the free call level that abstraction needs; the space build and its
+// assembly text assembled again must behave as the plain build, and the
+// runs must have abstracted something at all.
+class ZsimSpace : public ZsimDiff {
+protected:
+    static std::string for_space(std::string text)
+    {
+        const std::string plain = "\tpsect\ttext\n";
+        if (text.compare(0, plain.size(), plain) == 0)
+            text.replace(0, plain.size(), "\tcallstack 8\n\tpsect\ttext,class=CODE\n");
+        return text;
+    }
+    std::vector<std::string> space_differences(const std::string &text, const std::vector<entry_t> &entries)
+    {
+        const std::string &dir = dir_.path();
+        write_file(dir_ / "p.as", for_space(text));
+        std::string failed, messages;
+        const std::vector<std::string> space = {"-O", "--opt=space"};
+        const bool built = zsim_assemble(dir, "p.as", "p.obj", {}, &messages) &&
+                           zsim_link(dir, "p.obj", "p.lnk", "-Ptext=0", &messages) &&
+                           zsim_assemble(dir, "p.as", "s.obj", space, &messages) &&
+                           zsim_link(dir, "s.obj", "s.lnk", "-Ptext=0", &messages) &&
+                           zsim_assemblyText(dir, "p.as", "ts.as", space, &messages) &&
+                           zsim_assemble(dir, "ts.as", "ts.obj", {}, &messages) &&
+                           zsim_link(dir, "ts.obj", "ts.lnk", "-Ptext=0", &messages);
+        if (!built || !messages.empty())
+            failed = "build: " + messages;
+        const std::string as_text = read_file(dir_ / "ts.as");
+        for (size_t at = 0; (at = as_text.find(";call to abstracted procedure", at)) != std::string::npos; at++)
+            abstracted++;
+        std::vector<std::string> out;
+        for (const entry_t &e : entries) {
+            zsim_runopts_t opts;
+            opts.ram_seed = e.ram_seed;
+            opts.entry = e.symbol;
+            std::string d = failed;
+            const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
+            if (d.empty() && base.stop != ZSIM_SLEEP)
+                d = std::string("plain build ended by ") + zsim_stopName(base.stop);
+            for (const char *v : {"s", "ts"}) {
+                if (!d.empty())
+                    break;
+                const zsim_result_t r = zsim_runLinked(dir + "/" + v + ".lnk", opts);
+                if (std::string why = zsim_compare(base, r); !why.empty())
+                    d = std::string(v) + " build: " + why;
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+    unsigned abstracted = 0; // calls and gotos to procedures in the texts
+};
+
+TEST_F(ZsimSpace, AbstractedPrograms)
+{
+    static const char *const programs[] = {
+        // two subroutines of one body: gotos to the procedure
+        "call S1\ncall S2\nsleep\nS1: incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nreturn\n"
+        "S2: incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nreturn\n",
+        "call S1\nmovwf 0x25,c\ncall S2\naddwf 0x25,f,c\nsleep\nS1: incf 0x21,f,c\nrlncf 0x22,f,c\nmovf 0x21,w,c\n"
+        "retlw 5\nS2: incf 0x21,f,c\nrlncf 0x22,f,c\nmovf 0x21,w,c\nretlw 5\n",
+        // W and the flags of the shared code read after the call
+        "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nmovf 0x20,w,c\nbz A\nincf 0x24,f,c\n"
+        "A: incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nmovf 0x20,w,c\nbnz B\nincf 0x25,f,c\nB: addwf 0x26,f,c\n",
+        // N read after the call, though no instruction of the procedure writes it
+        "movlw 0x80\nmovwf 0x23,c\nmovf 0x20,f,c\nmovff 0x23,0xFE8\nclrf 0x21,c\nmullw 231\nbn A\nincf 0x24,f,c\n"
+        "A: movf 0x26,f,c\nmovff 0x23,0xFE8\nclrf 0x21,c\nmullw 231\nbnn B\nincf 0x25,f,c\nB:\n",
+        // loops with their label at the same place, and one elsewhere
+        "movlw 3\nmovwf 0x30,c\nmovwf 0x23,c\nmovwf 0x24,c\nA: incf 0x21,f,c\ndecfsz 0x30,f,c\ngoto A\n"
+        "movlw 2\nmovwf 0x30,c\nmovwf 0x23,c\nmovwf 0x24,c\nB: incf 0x21,f,c\ndecfsz 0x30,f,c\ngoto B\n"
+        "movlw 3\nmovwf 0x30,c\nmovwf 0x23,c\nmovwf 0x24,c\nincf 0x21,f,c\nC: decfsz 0x30,f,c\ngoto C\n",
+        // copies behind skips, with a branch out, with skips of both senses
+        "btfsc 0x20,0,c\nincf 0x25,f,c\nincf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\n"
+        "btfss 0x20,1,c\nincf 0x25,f,c\nincf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\n",
+        "incf 0x21,f,c\ndecf 0x22,f,c\nbz A\ncomf 0x23,f,c\nswapf 0x24,f,c\nA: incf 0x21,f,c\ndecf 0x22,f,c\nbz B\n"
+        "comf 0x23,f,c\nswapf 0x24,f,c\nB:\n",
+        "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nbtfsc 0x20,0,c\nrlncf 0x25,f,c\nrrncf 0x26,f,c\n"
+        "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nbtfss 0x20,0,c\nrlncf 0x25,f,c\nrrncf 0x26,f,c\n",
+    };
+    std::vector<entry_t> entries;
+    const std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2},
+                                   &entries);
+    const std::vector<std::string> d = space_differences(text, entries);
+    ASSERT_EQ(d.size(), 3 * std::size(programs));
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 3 << ":\n" << programs[i / 3];
+    EXPECT_GE(abstracted, 6u);
+}
+
+// The hand-written programs of the harness, the seeded random ones and the
+// repeat generator's.
+TEST_F(ZsimSpace, HarnessPrograms)
+{
+    std::vector<std::string> bodies, names;
+    // a program that leaves the address of its table in W sees the table
+    // move as the code before it shrinks
+    for (const zsim_cases::program_case_t &c : zsim_cases::cases())
+        if (c.stop == ZSIM_SLEEP && std::string(c.placement) == "-Ptext=0" && !strstr(c.body, "high")) {
+            bodies.push_back(c.body);
+            names.push_back(c.name);
+        }
+    std::vector<entry_t> entries;
+    const std::vector<std::string> d = space_differences(batch(bodies, {0}, &entries), entries);
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << names[i] << ":\n" << bodies[i];
+
+    const unsigned count = env_number("ZSIM_SEEDS", 200), base = env_number("ZSIM_SEED_BASE", 1);
+    const auto start = std::chrono::steady_clock::now();
+    unsigned failed = 0;
+    for (unsigned first = base; first < base + count && failed < 3; first += BATCH) {
+        if (std::chrono::steady_clock::now() - start > TIME_BOX)
+            break;
+        std::string text = "\tpsect\ttext\n";
+        std::vector<entry_t> seeded;
+        for (unsigned seed = first; seed < first + BATCH && seed < base + count; seed++) {
+            const std::string prefix = "P" + std::to_string(seed) + "_", rprefix = "R" + std::to_string(seed) + "_";
+            text += zsim_genProgram(seed, prefix) + zsim_genRepeats(seed, rprefix);
+            seeded.push_back({prefix + "start", seed});
+            seeded.push_back({rprefix + "start", seed});
+        }
+        const std::vector<std::string> r = space_differences(text, seeded);
+        for (size_t i = 0; i < r.size(); i++) {
+            const unsigned seed = first + static_cast<unsigned>(i / 2);
+            EXPECT_EQ(r[i], "") << "seed " << seed << ":\n"
+                                << (i % 2 ? zsim_genRepeats(seed, "R_") : zsim_genProgram(seed));
+            failed += !r[i].empty();
+        }
+    }
+    EXPECT_GT(abstracted, 0u);
+    RecordProperty("abstracted", static_cast<int>(abstracted));
+}
 
 } // namespace
