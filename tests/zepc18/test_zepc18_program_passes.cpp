@@ -186,7 +186,7 @@ TEST_F(Zepc18Passes, CEndToEnd)
 {
     write("t.c", "int main(void) { return 0; }\n");
     // The front end's golden p1 file, by the name of its input.
-    write("t.pre.p1", "Version 4.0\n");
+    write("t.c.p1", "Version 4.0\n");
     // Stopping points that need no code generation come first.
     Outcome r = run(real, {"--std=c99", "--pass1", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
