@@ -1513,4 +1513,51 @@ TEST_F(Mapped, FeatureListsOfTheMetadata)
 }
 
 } // namespace
+namespace {
+
+// A relative branch or call to another psect: only the linker knows the
+// distance, and one that does not fit the 11-bit field must not link.
+TEST_F(Mapped, RelativeBranchesOutOfReach)
+{
+    assemble("far", "\tpsect\ttext,class=CODE,delta=1\n\trcall\tFAR\n"
+                    "\tpsect\tother,class=CODE,delta=1\nFAR:\treturn\n");
+    assemble("call", "\tpsect\ttext,class=CODE,delta=1\n\tglobal\t_far\n\tbra\t_far\n");
+    assemble("near", "\tpsect\tfar,class=CODE,delta=1\n\tglobal\t_far\n_far:\treturn\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message; // "" when it links
+    } cases[] = {
+        // from 0 an 11-bit distance reaches 2 + 2 * 1023
+        {{"-Ptext=0,other=800h", "far.obj"}, ""},
+        {{"-Ptext=0,other=802h", "far.obj"}, "value 0x400 > limit 0x3FF"},
+        {{"-Ptext=0,other=9C4h", "far.obj"}, "value 0x4E1 > limit 0x3FF"},
+        // backwards from 1000h: 1002h - 2 * 1024
+        {{"-Ptext=1000h,other=802h", "far.obj"}, ""},
+        {{"-Ptext=1000h,other=800h", "far.obj"}, "value 0x401 > limit 0x400"},
+        // a bra to a symbol of another module
+        {{"-Ptext=0,far=800h", "call.obj", "near.obj"}, ""},
+        {{"-Ptext=0,far=802h", "call.obj", "near.obj"}, "value 0x400 > limit 0x3FF"},
+        {{"-Ptext=1000h,far=0", "call.obj", "near.obj"}, "value 0x801 > limit 0x400"},
+        // no fixup overflow: "ignore" leaves it an error
+        {{"--fixupoverflow=ignore", "-Ptext=0,other=9C4h", "far.obj"}, "value 0x4E1 > limit 0x3FF"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        remove((s_ / "l.obj").c_str());
+        const Outcome r = run(c.args);
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(access((s_ / "l.obj").c_str(), F_OK), 0);
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("(478) relative branch/call offset range check failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(count(r.err, "(478)"), 1) << r.err;
+        EXPECT_NE(access((s_ / "l.obj").c_str(), F_OK), 0);
+    }
+}
+
+} // namespace
 #endif

@@ -465,13 +465,20 @@ void enter_temp_labels(const as_symbol_t *ps)
 // A PC-relative word whose distance the linker works out: the target less
 // the next instruction's address, halved with the sign kept. The field is
 // masked: the linker takes values as unsigned, so a target below the
-// branch would otherwise always overflow.
+// branch would otherwise always overflow. The mask also hides a distance
+// that does not fit, so the linker checks its signed reach as well.
 void pc_relative(uint32_t base, const as_value_t &t, unsigned bits)
 {
     as_symbol_t *ps = es.cur;
     as_value_t here = expr_psect(ps, static_cast<int64_t>((ps->s_psect.p_curr + 2) / delta_of(ps)));
     enc_resolve(&here);
     const as_value_t d = op(OBJ_CMPLX_ASHR, op(OBJ_CMPLX_SUB, t, here), 1);
+    // Four bytes: compared as 32-bit signed values, not cut to the field.
+    const int64_t reach = int64_t(1) << (bits - 1);
+    const as_value_t ahead = constant(reach - 1), behind = constant(reach);
+    const as_value_t back = op(OBJ_CMPLX_SUB, constant(0), d);
+    objout_range_check(&d, &ahead, "relative branch/call offset", 4);
+    objout_range_check(&back, &behind, "relative branch/call offset", 4);
     const as_value_t field = op(OBJ_CMPLX_AND, d, (int64_t(1) << bits) - 1);
     emit(base, &field, bits);
 }

@@ -124,6 +124,11 @@ inline const std::vector<program_case_t> &cases()
          "clrf 0x20,c\nbz OTHER\nbsf 0x20,0,c\nBACK: bsf 0x20,2,c\nsleep\npsect other,class=CODE\n"
          "OTHER: bsf 0x20,1,c\ngoto BACK\n",
          {{0x20, 6}}, -1, -1, 0, ZSIM_SLEEP, "-Ptext=0,other=0x1000"},
+        // both ways near the 11-bit reach, the distances known to the linker only
+        {"rcall and bra to another psect",
+         "clrf 0x20,c\nrcall S\nbra OTHER\nBACK: sleep\npsect other,class=CODE\nS: bsf 0x20,0,c\nreturn\n"
+         "OTHER: bsf 0x20,1,c\nbra BACK\n",
+         {{0x20, 3}}, -1, -1, 0, ZSIM_SLEEP, "-Ptext=0,other=0x7F0"},
         {"far rcall and call",
          "clrf 0x20,c\nrcall S1\ncall S2\nsleep\nds 1800\nS1: bsf 0x20,0,c\nreturn\nds 3000\nS2: bsf 0x20,1,c\nreturn\n",
          {{0x20, 3}}},
