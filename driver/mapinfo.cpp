@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "chipinfo.h"
+#include "main.h"
 #include "memxml.h"
 #include "options.h"
 #include "zep18_memory.h"
@@ -42,20 +43,6 @@ std::string unitName(uint32_t kind, unsigned long n)
 
 bool collecting;
 
-// A whole line without its end; false at the end of the file.
-bool readLine(FILE *f, std::string &line)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n')
-            return true;
-        line += static_cast<char>(c);
-    }
-    return any;
-}
 
 std::vector<std::string> words(const std::string &line)
 {
@@ -110,7 +97,7 @@ void readClass(FILE *map, lists_space_t **spaces, const std::string &cls, const 
 {
     enum { NAME, LINK, LOAD, LENGTH, SPACE };
     std::string line;
-    while (readLine(map, line) && !blank(line)) {
+    while (main_readLine(map, line) && !blank(line)) {
         const std::vector<std::string> w = words(line);
         const auto word = [&](unsigned c) -> const std::string * {
             return col[c] >= 1 && col[c] <= w.size() ? &w[col[c] - 1] : nullptr;
@@ -281,7 +268,7 @@ void mapinfo_read(FILE *map, lists_space_t **spaces)
     } heads[] = {{"Name", 4}, {"Link", 4}, {"Load", 4}, {"Length", 6}, {"Space", 5}};
     unsigned col[5] = {};
     std::string line;
-    while (readLine(map, line)) {
+    while (main_readLine(map, line)) {
         const size_t b = line.find_first_not_of(" \t");
         if (b == std::string::npos || line.compare(b, 5, "TOTAL") != 0 || line.find("Name") == std::string::npos)
             continue;
@@ -294,7 +281,7 @@ void mapinfo_read(FILE *map, lists_space_t **spaces)
                 }
         break;
     }
-    while (readLine(map, line)) {
+    while (main_readLine(map, line)) {
         if (startsWith(line, "SEGMENTS", 8) || blank(line))
             break;
         const std::vector<std::string> w = words(line);
@@ -369,7 +356,7 @@ void mapinfo_hexUsage(FILE *out, FILE *usage)
     FILE *to = out ? out : stdout;
     std::string line;
     bool on = false;
-    while (usage && readLine(usage, line)) {
+    while (usage && main_readLine(usage, line)) {
         if (!on && line.compare(0, 8, " Legend:") == 0) {
             fputs("HEX File Usage Map:\n\n", to);
             on = true;

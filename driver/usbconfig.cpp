@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "alert.h"
+#include "main.h"
 
 namespace {
 
@@ -391,17 +392,8 @@ bool usb_readLine(usb_reader_t &r)
 {
     std::string line;
     for (;;) {
-        line.clear();
-        int c;
-        bool any = false;
         // Whole lines, however long: a cut line would be misread as two.
-        while ((c = getc(r.in)) != EOF) {
-            any = true;
-            if (c == '\n')
-                break;
-            line += static_cast<char>(c);
-        }
-        if (!any)
+        if (!main_readLine(r.in, line))
             return false;
         r.line++;
         line = line.substr(0, line.find_first_of("\r\n"));

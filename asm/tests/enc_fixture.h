@@ -18,6 +18,32 @@
 #include "objwrite.h"
 #include "stringcache.h"
 
+// A psect's nodes as "movlw 5; L: ; goto L": labels with a colon, other
+// nodes as bare text, blanks trimmed and tabs made spaces. special may
+// name a node its own way (a non-empty result).
+inline std::string enc_psectText(const char *name, std::string (*special)(as_node_t *) = nullptr)
+{
+    std::string s;
+    as_psectlist_t *pl = sym_lookup(name, AS_SYM_PSECT)->s_psect.p_list;
+    for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
+        std::string line = special ? special(n) : std::string();
+        if (line.empty())
+            line = n->op_type == TK_NAME ? std::string(n->n_sym->s_name) + ":"
+                                         : std::string(asmtext_node(n, ASMTEXT_BARE));
+        while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        while (!line.empty() && (line[0] == '\t' || line[0] == ' '))
+            line.erase(0, 1);
+        for (char &c : line)
+            if (c == '\t')
+                c = ' ';
+        if (!s.empty())
+            s += "; ";
+        s += line;
+    }
+    return s;
+}
+
 class EncTest : public AsmTest {
 protected:
     void SetUp() override

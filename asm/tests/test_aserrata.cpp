@@ -46,28 +46,7 @@ protected:
     // written "nop".
     static std::string text(const char *name = "text")
     {
-        std::string s;
-        as_psectlist_t *pl = sym_lookup(name, AS_SYM_PSECT)->s_psect.p_list;
-        for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
-            std::string line;
-            if (n->op_type == TK_NAME)
-                line = std::string(n->n_sym->s_name) + ":";
-            else if (errata_isNop(n))
-                line = "nop";
-            else
-                line = asmtext_node(n, ASMTEXT_BARE);
-            while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
-                line.pop_back();
-            while (!line.empty() && (line[0] == '\t' || line[0] == ' '))
-                line.erase(0, 1);
-            for (char &c : line)
-                if (c == '\t')
-                    c = ' ';
-            if (!s.empty())
-                s += "; ";
-            s += line;
-        }
-        return s;
+        return enc_psectText(name, [](as_node_t *n) { return std::string(errata_isNop(n) ? "nop" : ""); });
     }
 };
 

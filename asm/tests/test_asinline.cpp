@@ -58,29 +58,7 @@ protected:
         return sym_lookup(name, AS_SYM_PSECT);
     }
     // The psect's nodes as "movlw 5; L: ; goto L".
-    static std::string text(const char *name = "text")
-    {
-        std::string s;
-        as_psectlist_t *pl = psect(name)->s_psect.p_list;
-        for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
-            std::string line;
-            if (n->op_type == TK_NAME)
-                line = std::string(n->n_sym->s_name) + ":";
-            else
-                line = asmtext_node(n, ASMTEXT_BARE);
-            while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
-                line.pop_back();
-            while (!line.empty() && (line[0] == '\t' || line[0] == ' '))
-                line.erase(0, 1);
-            for (char &c : line)
-                if (c == '\t')
-                    c = ' ';
-            if (!s.empty())
-                s += "; ";
-            s += line;
-        }
-        return s;
-    }
+    static std::string text(const char *name = "text") { return enc_psectText(name); }
     static bool has(const std::vector<as_symbol_t *> &code, const char *name)
     {
         for (as_symbol_t *ps : code)

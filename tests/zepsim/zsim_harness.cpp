@@ -194,3 +194,47 @@ std::string zsim_compare(const zsim_result_t &a, const zsim_result_t &b)
         }
     return "";
 }
+
+std::vector<std::string> zsim_differences(const std::string &dir, const std::vector<zsim_variant_t> &variants,
+                                          const std::vector<zsim_entry_t> &entries, const std::string &placement,
+                                          bool must_sleep)
+{
+    std::string failed;
+    for (const zsim_variant_t &v : variants) {
+        std::string messages, source = "p.as";
+        std::vector<std::string> options = v.options;
+        bool ok = true;
+        if (v.as_text) {
+            source = v.name + ".as";
+            ok = zsim_assemblyText(dir, "p.as", source, options, &messages);
+            options.clear();
+        }
+        ok = ok && zsim_assemble(dir, source, v.name + ".obj", options, &messages) &&
+             zsim_link(dir, v.name + ".obj", v.name + ".lnk", placement, &messages);
+        if (!ok || !messages.empty())
+            failed += v.what + ": " + messages;
+    }
+    std::vector<std::string> out;
+    for (const zsim_entry_t &e : entries) {
+        if (!failed.empty() || variants.empty()) {
+            out.push_back(failed);
+            continue;
+        }
+        zsim_runopts_t opts;
+        opts.ram_seed = e.ram_seed;
+        opts.entry = e.symbol;
+        const zsim_result_t base = zsim_runLinked(dir + "/" + variants[0].name + ".lnk", opts);
+        std::string d;
+        if (!base.built)
+            d = variants[0].what + ": " + base.messages;
+        else if (must_sleep && base.stop != ZSIM_SLEEP)
+            d = variants[0].what + " ended by " + zsim_stopName(base.stop);
+        for (size_t i = 1; i < variants.size() && d.empty(); i++) {
+            const zsim_result_t r = zsim_runLinked(dir + "/" + variants[i].name + ".lnk", opts);
+            if (std::string why = zsim_compare(base, r); !why.empty())
+                d += variants[i].what + ": " + why + "\n";
+        }
+        out.push_back(d);
+    }
+    return out;
+}

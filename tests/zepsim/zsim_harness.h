@@ -56,3 +56,23 @@ zsim_result_t zsim_runSource(const std::string &dir, const std::string &name, co
 // Empty when both runs ended alike with the same RAM below the SFRs, W and
 // STATUS; otherwise the first difference.
 std::string zsim_compare(const zsim_result_t &a, const zsim_result_t &b);
+
+// One build of a differential test: the stem of its files, what it is
+// called in reports, the assembler options, and whether the source goes
+// through the assembler's text output first.
+struct zsim_variant_t {
+    std::string name, what;
+    std::vector<std::string> options;
+    bool as_text = false;
+};
+struct zsim_entry_t {
+    std::string symbol; // "" for address 0
+    uint32_t ram_seed;
+};
+// Builds dir/p.as as every variant, the first being the reference, and runs
+// each entry on all of them. Per entry: empty when every variant behaves as
+// the reference, else what differs; a failed build fails every entry. With
+// must_sleep the reference run must end at SLEEP.
+std::vector<std::string> zsim_differences(const std::string &dir, const std::vector<zsim_variant_t> &variants,
+                                          const std::vector<zsim_entry_t> &entries, const std::string &placement,
+                                          bool must_sleep = true);

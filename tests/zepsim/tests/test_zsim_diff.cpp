@@ -30,10 +30,7 @@ const auto TIME_BOX = std::chrono::seconds(60);
 
 const unsigned BATCH = 20; // random programs per source, so per run of the tools
 
-struct entry_t {
-    std::string symbol; // "" for address 0
-    uint32_t ram_seed;
-};
+using entry_t = zsim_entry_t;
 
 class ZsimDiff : public testing::Test {
 protected:
@@ -42,57 +39,13 @@ protected:
     std::vector<std::string> differences(const std::string &text, const std::vector<entry_t> &entries,
                                          bool must_sleep, const std::string &placement = "-Ptext=0")
     {
-        const std::string &dir = dir_.path();
         write_file(dir_ / "p.as", text);
-        std::string failed; // a build that failed fails every entry
-        const struct {
-            const char *name, *what;
-            bool optimise, as_text;
-        } variants[] = {
-            {"p", "plain build", false, false},
-            {"o", "-O build", true, false},
-            {"tp", "text of the plain build", false, true},
-            {"to", "text of the -O build", true, true},
-        };
-        for (const auto &v : variants) {
-            std::string messages, source = "p.as";
-            std::vector<std::string> options;
-            if (v.optimise)
-                options.push_back("-O");
-            bool ok = true;
-            if (v.as_text) {
-                source = std::string(v.name) + ".as";
-                ok = zsim_assemblyText(dir, "p.as", source, options, &messages);
-                options.clear();
-            }
-            ok = ok && zsim_assemble(dir, source, std::string(v.name) + ".obj", options, &messages) &&
-                 zsim_link(dir, std::string(v.name) + ".obj", std::string(v.name) + ".lnk", placement, &messages);
-            if (!ok || !messages.empty())
-                failed += std::string(v.what) + ": " + messages;
-        }
-        std::vector<std::string> out;
-        for (const entry_t &e : entries) {
-            if (!failed.empty()) {
-                out.push_back(failed);
-                continue;
-            }
-            zsim_runopts_t opts;
-            opts.ram_seed = e.ram_seed;
-            opts.entry = e.symbol;
-            const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
-            std::string d;
-            if (!base.built)
-                d = "plain build: " + base.messages;
-            else if (must_sleep && base.stop != ZSIM_SLEEP)
-                d = std::string("plain build ended by ") + zsim_stopName(base.stop);
-            for (size_t i = 1; i < 4 && d.empty(); i++) {
-                const zsim_result_t r = zsim_runLinked(dir + "/" + variants[i].name + ".lnk", opts);
-                if (std::string why = zsim_compare(base, r); !why.empty())
-                    d += std::string(variants[i].what) + ": " + why + "\n";
-            }
-            out.push_back(d);
-        }
-        return out;
+        return zsim_differences(dir_.path(),
+                                {{"p", "plain build", {}},
+                                 {"o", "-O build", {"-O"}},
+                                 {"tp", "text of the plain build", {}, true},
+                                 {"to", "text of the -O build", {"-O"}, true}},
+                                entries, placement, must_sleep);
     }
     ScratchDir dir_;
 };
@@ -272,48 +225,13 @@ protected:
     std::vector<std::string> differences(const std::string &text, const std::vector<entry_t> &entries,
                                          const std::string &placement = "-Ptext=0")
     {
-        const std::string &dir = dir_.path();
         write_file(dir_ / "p.as", text);
-        const struct {
-            const char *name;
-            std::vector<std::string> options;
-        } variants[] = {
-            {"p", {}},
-            {"e", {"--errata=1"}},
-            {"oe", {"-O", "--errata=1"}},
-            {"x", {"--errata=16384"}},
-        };
-        std::string failed;
-        for (const auto &v : variants) {
-            std::string messages;
-            const std::string obj = std::string(v.name) + ".obj", lnk = std::string(v.name) + ".lnk";
-            if (!zsim_assemble(dir, "p.as", obj, v.options, &messages) || !zsim_link(dir, obj, lnk, placement, &messages) ||
-                !messages.empty())
-                failed += std::string(v.name) + ": " + messages;
-        }
-        std::vector<std::string> out;
-        for (const entry_t &e : entries) {
-            if (!failed.empty()) {
-                out.push_back(failed);
-                continue;
-            }
-            zsim_runopts_t opts;
-            opts.ram_seed = e.ram_seed;
-            opts.entry = e.symbol;
-            const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
-            std::string d;
-            if (!base.built)
-                d = "plain build: " + base.messages;
-            else if (base.stop != ZSIM_SLEEP)
-                d = std::string("plain build ended by ") + zsim_stopName(base.stop);
-            for (size_t i = 1; i < std::size(variants) && d.empty(); i++) {
-                const zsim_result_t r = zsim_runLinked(dir + "/" + variants[i].name + ".lnk", opts);
-                if (std::string why = zsim_compare(base, r); !why.empty())
-                    d += std::string(variants[i].name) + ": " + why + "\n";
-            }
-            out.push_back(d);
-        }
-        return out;
+        return zsim_differences(dir_.path(),
+                                {{"p", "p", {}},
+                                 {"e", "e", {"--errata=1"}},
+                                 {"oe", "oe", {"-O", "--errata=1"}},
+                                 {"x", "x", {"--errata=16384"}}},
+                                entries, placement);
     }
     ScratchDir dir_;
 };
@@ -396,40 +314,14 @@ protected:
     }
     std::vector<std::string> space_differences(const std::string &text, const std::vector<entry_t> &entries)
     {
-        const std::string &dir = dir_.path();
         write_file(dir_ / "p.as", for_space(text));
-        std::string failed, messages;
         const std::vector<std::string> space = {"-O", "--opt=space"};
-        const bool built = zsim_assemble(dir, "p.as", "p.obj", {}, &messages) &&
-                           zsim_link(dir, "p.obj", "p.lnk", "-Ptext=0", &messages) &&
-                           zsim_assemble(dir, "p.as", "s.obj", space, &messages) &&
-                           zsim_link(dir, "s.obj", "s.lnk", "-Ptext=0", &messages) &&
-                           zsim_assemblyText(dir, "p.as", "ts.as", space, &messages) &&
-                           zsim_assemble(dir, "ts.as", "ts.obj", {}, &messages) &&
-                           zsim_link(dir, "ts.obj", "ts.lnk", "-Ptext=0", &messages);
-        if (!built || !messages.empty())
-            failed = "build: " + messages;
+        std::vector<std::string> out = zsim_differences(
+            dir_.path(), {{"p", "plain build", {}}, {"s", "s build", space}, {"ts", "ts build", space, true}}, entries,
+            "-Ptext=0");
         const std::string as_text = read_file(dir_ / "ts.as");
         for (size_t at = 0; (at = as_text.find(";call to abstracted procedure", at)) != std::string::npos; at++)
             abstracted++;
-        std::vector<std::string> out;
-        for (const entry_t &e : entries) {
-            zsim_runopts_t opts;
-            opts.ram_seed = e.ram_seed;
-            opts.entry = e.symbol;
-            std::string d = failed;
-            const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
-            if (d.empty() && base.stop != ZSIM_SLEEP)
-                d = std::string("plain build ended by ") + zsim_stopName(base.stop);
-            for (const char *v : {"s", "ts"}) {
-                if (!d.empty())
-                    break;
-                const zsim_result_t r = zsim_runLinked(dir + "/" + v + ".lnk", opts);
-                if (std::string why = zsim_compare(base, r); !why.empty())
-                    d = std::string(v) + " build: " + why;
-            }
-            out.push_back(d);
-        }
         return out;
     }
     unsigned abstracted = 0; // calls and gotos to procedures in the texts

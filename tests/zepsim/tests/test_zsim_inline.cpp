@@ -12,10 +12,7 @@
 
 namespace {
 
-struct inline_entry_t {
-    std::string symbol;
-    uint32_t ram_seed;
-};
+using inline_entry_t = zsim_entry_t;
 
 class ZsimInline : public testing::Test {
 protected:
@@ -23,59 +20,16 @@ protected:
     std::vector<std::string> inline_differences(const std::string &text, const std::vector<inline_entry_t> &entries,
                                                 const std::vector<std::string> &psects)
     {
-        const std::string &dir = dir_.path();
         write_file(dir_ / "p.as", text);
         std::string placement = "-Ptext=0";
         for (const std::string &p : psects)
             placement += "," + p;
-        const struct {
-            const char *name, *what;
-            std::vector<std::string> options;
-            bool as_text;
-        } variants[] = {
-            {"p", "plain build", {}, false},
-            {"o", "-O build", {"-O"}, false},
-            {"a", "-O -auto_inline build", {"-O", "-auto_inline"}, false},
-            {"ta", "text of the -O -auto_inline build", {"-O", "-auto_inline"}, true},
-        };
-        std::string failed;
-        for (const auto &v : variants) {
-            std::string messages, source = "p.as";
-            std::vector<std::string> options = v.options;
-            bool ok = true;
-            if (v.as_text) {
-                source = std::string(v.name) + ".as";
-                ok = zsim_assemblyText(dir, "p.as", source, options, &messages);
-                options.clear();
-            }
-            ok = ok && zsim_assemble(dir, source, std::string(v.name) + ".obj", options, &messages) &&
-                 zsim_link(dir, std::string(v.name) + ".obj", std::string(v.name) + ".lnk", placement, &messages);
-            if (!ok || !messages.empty())
-                failed += std::string(v.what) + ": " + messages;
-        }
-        std::vector<std::string> out;
-        for (const inline_entry_t &e : entries) {
-            if (!failed.empty()) {
-                out.push_back(failed);
-                continue;
-            }
-            zsim_runopts_t opts;
-            opts.ram_seed = e.ram_seed;
-            opts.entry = e.symbol;
-            const zsim_result_t base = zsim_runLinked(dir + "/p.lnk", opts);
-            std::string d;
-            if (!base.built)
-                d = "plain build: " + base.messages;
-            else if (base.stop != ZSIM_SLEEP)
-                d = std::string("plain build ended by ") + zsim_stopName(base.stop);
-            for (size_t i = 1; i < std::size(variants) && d.empty(); i++) {
-                const zsim_result_t r = zsim_runLinked(dir + "/" + variants[i].name + ".lnk", opts);
-                if (std::string why = zsim_compare(base, r); !why.empty())
-                    d += std::string(variants[i].what) + ": " + why + "\n";
-            }
-            out.push_back(d);
-        }
-        return out;
+        return zsim_differences(dir_.path(),
+                                {{"p", "plain build", {}},
+                                 {"o", "-O build", {"-O"}},
+                                 {"a", "-O -auto_inline build", {"-O", "-auto_inline"}},
+                                 {"ta", "text of the -O -auto_inline build", {"-O", "-auto_inline"}, true}},
+                                entries, placement);
     }
     ScratchDir dir_;
 };
