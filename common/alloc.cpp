@@ -46,7 +46,7 @@ constexpr size_t bulk_max = 512;
 constexpr size_t bulk_slab = size_t{4} << 20;
 constexpr size_t bulk_align = size_t{2} << 20;
 
-struct bulk_t {
+[[maybe_unused]] struct bulk_t {
     char *next;
     char *end;
     void *free_lists[bulk_max / bulk_grain + 1]; // each links on through its first word

@@ -56,7 +56,7 @@ struct nodes_t {
 // NODE_BLOCK zeroed nodes.
 as_node_t *new_block()
 {
-    constexpr size_t bytes = sizeof(as_node_t) * NODE_BLOCK;
+    [[maybe_unused]] constexpr size_t bytes = sizeof(as_node_t) * NODE_BLOCK;
 #ifdef QV8_NODE_HEAP_BLOCKS
     // The leak checker looks for pointers in heap blocks, not in mapped
     // regions: the vectors a node holds would look lost.
