@@ -41,7 +41,7 @@ function(qv8_test_options name)
     target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
     target_compile_definitions(${name} PRIVATE QV8_SANITIZED=1)
   elseif(NOT QV8_TEST_DEBUG)
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -O0)
   endif()
 endfunction()
 

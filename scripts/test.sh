@@ -31,13 +31,16 @@ cpu_mark setup
 # is what they cost: a smaller one, unless QV8_FUZZ_SMOKE_SECONDS is set.
 smoke_plain=${QV8_FUZZ_SMOKE_SECONDS:-20}
 smoke_asan=${QV8_FUZZ_SMOKE_SECONDS:-8}
+# Each test program runs whole (or in a few shards) instead of once per
+# case: the starts cost more than most of the cases, and a failure still
+# shows the failed cases' output.
 for cfg in build:$smoke_plain:-DQV8_SANITIZE=OFF:-DCMAKE_BUILD_TYPE=Release build-asan:$smoke_asan:-DQV8_SANITIZE=ON; do
   name=${cfg%%:*}
   dir=$top/$name
   opts=${cfg#*:}
   smoke=${opts%%:*}
   opts=${opts#*:}
-  bash "$top/scripts/build.sh" "$dir" ${opts//:/ }
+  bash "$top/scripts/build.sh" "$dir" ${opts//:/ } -DQV8_TEST_PER_CASE=OFF
   cpu_mark "build $name"
   echo "== tests in $name"
   QV8_FUZZ_SMOKE_SECONDS=$smoke ctest --test-dir "$dir" --output-on-failure -j "$QV8_JOBS"
