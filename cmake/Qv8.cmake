@@ -41,7 +41,7 @@ function(qv8_test_options name)
     target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
     target_compile_definitions(${name} PRIVATE QV8_SANITIZED=1)
   elseif(NOT QV8_TEST_DEBUG)
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -O0)
   endif()
 endfunction()
 
@@ -58,9 +58,23 @@ target_link_libraries(qv8_test_support PRIVATE GTest::gmock GTest::gtest)
 qv8_test_options(qv8_test_support)
 target_precompile_headers(qv8_test_support PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
-# qv8_tests(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR.
+# qv8_tests(NAME DIR [LIBS ...] [SHARDS n]): one GoogleTest program of every
+# .cpp in DIR. SHARDS splits the program's cases between n processes where
+# they run as whole programs (QV8_TEST_PER_CASE off), so that a long program
+# does not end up the last test of a parallel run alone.
+# In the sanitizer tree an instrumented start costs more than most cases,
+# so there the programs run whole by default.
+if(QV8_SANITIZE)
+  set(per_case OFF)
+else()
+  set(per_case ON)
+endif()
+option(QV8_TEST_PER_CASE "Run every test case as a test of its own (off: each test program, or shard of it, as one)"
+       ${per_case})
+set(QV8_TEST_PROGRAM_TIMEOUT 900 CACHE STRING "Seconds a whole test program or shard may run")
+set(QV8_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(qv8_tests name dir)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -76,7 +90,28 @@ function(qv8_tests name dir)
                                              QV8_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   qv8_test_options(${name})
   target_precompile_headers(${name} REUSE_FROM qv8_test_support)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(QV8_TEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    return()
+  endif()
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(test ${name})
+    if(A_SHARDS GREATER 1)
+      math(EXPR n "${i} + 1")
+      set(test ${name}_${n}of${A_SHARDS})
+    endif()
+    # The script's own limit comes first, so that a hang is reported with
+    # the case that hung.
+    add_test(NAME ${test}
+             COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DSHARD=${i} -DSHARDS=${A_SHARDS}
+                     -DTIMEOUT=${QV8_TEST_PROGRAM_TIMEOUT} -P ${QV8_CMAKE_DIR}/run_gtest.cmake)
+    math(EXPR outer "${QV8_TEST_PROGRAM_TIMEOUT} + 60")
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${outer})
+  endforeach()
 endfunction()
 
 # qv8_fuzzer(NAME TARGET target.cpp... SMOKE driver.cpp... LIBS ... [SMOKE_RUNS n] [MAX_LEN n] [SEEDS file...]):
@@ -85,7 +120,6 @@ endfunction()
 # libFuzzer is at hand, the plain build also runs the coverage-guided
 # NAME_fuzzer for a few seconds, built in a clang tree of its own when the
 # test runs, so that a normal build does not wait for it.
-set(QV8_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(qv8_fuzzer name)
   cmake_parse_arguments(A "" "SMOKE_RUNS;MAX_LEN" "TARGET;SMOKE;LIBS;SEEDS" ${ARGN})
   list(TRANSFORM A_SEEDS REPLACE "^([^/])" "${CMAKE_CURRENT_SOURCE_DIR}/\\1")

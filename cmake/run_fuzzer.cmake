@@ -21,7 +21,12 @@ if(NOT EXISTS ${BINARY}/CMakeCache.txt)
   endif()
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --target ${TARGET} -j 4 RESULT_VARIABLE rc)
+# QV8_JOBS, when set, limits the build on a shared machine.
+set(jobs 4)
+if(DEFINED ENV{QV8_JOBS})
+  set(jobs $ENV{QV8_JOBS})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --target ${TARGET} -j ${jobs} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "building ${TARGET} failed")
 endif()
