@@ -12,8 +12,8 @@ find "$root" -type f -perm -u+x | sort | while read -r prog; do
 done
 
 # The main job so far: a small C file through the preprocessor, an assembly
-# program assembled, linked and turned into HEX, and a HEX image filled,
-# checksummed and written by the hex tool.
+# program assembled, linked and turned into HEX (by hand and through the
+# driver), and a HEX image filled, checksummed and written by the hex tool.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '#include "h.h"\n#define TWICE(x) ((x) * 2)\nint v = TWICE(LIMIT);\n' > "$work/t.c"
@@ -26,3 +26,20 @@ printf 'count\tequ 0x20\nstart:\tmovlw 10\n\tmovwf count,c\nloop:\tdecfsz count,
 echo "== aszep18 -18f452 p.as; bindle -Olinked.obj p.obj; romforge linked.obj -Op.hex"
 (cd "$work" && "$root/zep/bin/aszep18" -18f452 p.as && "$root/zep/bin/bindle" -Olinked.obj p.obj \
   && "$root/zep/bin/romforge" linked.obj -Op.hex && cat p.hex)
+# The driver's way: start-up code, both links, HEX and ELF, with the
+# memory summary of the map.
+cat > "$work/m.as" <<'EOF'
+	FNCONF	rbss,??,?
+	psect	text,class=CODE,delta=1,reloc=2
+	global	_main
+	global	start_initialization
+	global	__S1
+__S1	equ	0x100
+start_initialization:
+_main:
+	movlw	10
+	goto	_main
+	psect	param0,class=BANK0,space=1,noexec
+EOF
+echo "== zepc18 --chip=18F452 --summary=mem m.as"
+(cd "$work" && "$root/zep/bin/zepc18" --chip=18F452 --summary=mem m.as && cat m.hex && ls m.elf)
