@@ -832,6 +832,26 @@ bool gen_t::run()
 
 } // namespace
 
+bool objrec_putBytes(objrec_t *r, const void *bytes, uint32_t n)
+{
+    return put_bytes(r, bytes, n);
+}
+
+bool objrec_put8(objrec_t *r, uint32_t v)
+{
+    return put8(r, v);
+}
+
+bool objrec_put32(objrec_t *r, uint32_t v)
+{
+    return put32(r, v);
+}
+
+const char *objrec_putComplex(objrec_t *r, const objcmplx_t *expr)
+{
+    return put_complex(r, expr);
+}
+
 bool objrec_writeReloc(vec_t *records, objcode_t *obj, objrec_t **slot, const objreloc_t *reloc, uint32_t offset)
 {
     objerr_t *errors = objcode_getErrors(obj);

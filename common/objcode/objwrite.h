@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+struct objcmplx_t;
 struct objcode_t;
 struct objrec_t;
 struct objreloc_t;
@@ -28,6 +29,14 @@ bool objrec_writeAll(FILE *out, objcode_t *obj);
 // append to the vector). A listing relocation (one with digits) is written
 // in the LR_RELOC layout.
 bool objrec_writeReloc(vec_t *records, objcode_t *obj, objrec_t **slot, const objreloc_t *reloc, uint32_t offset);
+
+// Data appended to a record being written, the numbers in the record's
+// byte order; false when it would pass OBJ_REC_WRITE_MAX bytes.
+bool objrec_putBytes(objrec_t *r, const void *bytes, uint32_t n);
+bool objrec_put8(objrec_t *r, uint32_t v);
+bool objrec_put32(objrec_t *r, uint32_t v);
+// A complex expression with its closing operation; what failed, or null.
+const char *objrec_putComplex(objrec_t *r, const objcmplx_t *expr);
 
 // Regenerates the model's record list and writes it; error 1 without a stream.
 bool objcode_write(objcode_t *obj, FILE *out);

@@ -191,13 +191,9 @@ as_node_t *new_label(const char *name, uint32_t callstack)
 {
     as_symbol_t *s = sym_lookup(name);
     s->s_flags &= ~(AS_SYM_UNDEF | AS_SYM_EXTERN);
-    s->s_uses = 32767;
-    as_node_t *n = node_new();
-    n->op_type = TK_NAME;
-    n->n_sym = s;
-    n->n_flags |= REACHABLE | AS_NODE_INLINED;
+    as_node_t *n = opt_labelNode(s);
+    n->n_flags |= AS_NODE_INLINED;
     n->n_callstack = callstack;
-    s->s_labnode = n;
     return n;
 }
 

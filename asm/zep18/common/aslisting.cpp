@@ -81,26 +81,6 @@ std::string format(const char *fmt, ...)
 
 // ---- the relocatable listing's records ----
 
-bool put(objrec_t *r, const void *bytes, size_t n)
-{
-    if (r->length + n > OBJ_REC_MAX_DATA)
-        return false;
-    memcpy(r->data + r->length, bytes, n);
-    r->length = static_cast<uint16_t>(r->length + n);
-    return true;
-}
-
-bool put8(objrec_t *r, uint32_t v)
-{
-    const uint8_t b = static_cast<uint8_t>(v);
-    return put(r, &b, 1);
-}
-
-bool put32(objrec_t *r, uint32_t v)
-{
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return put(r, b, 4);
-}
 
 // Writes one record with the object library's record writer and frees it.
 bool write_record(objrec_t *r, bool checked)
@@ -139,10 +119,10 @@ void write_ident()
     std::string machine = ls.family;
     if (machine.size() > 500)
         machine.resize(500);
-    put(r, orders, sizeof orders);
-    put(r, machine.c_str(), machine.size() + 1);
-    put8(r, 3);
-    put8(r, 11);
+    objrec_putBytes(r, orders, sizeof orders);
+    objrec_putBytes(r, machine.c_str(), machine.size() + 1);
+    objrec_put8(r, 3);
+    objrec_put8(r, 11);
     write_record(r, false);
 }
 
@@ -153,7 +133,7 @@ void rlf_text(const char *s, size_t n)
     for (size_t i = 0; i < n; i++) {
         if (!ls.text && !(ls.text = objrec_newForWriting(OBJ_REC_LR_TEXT, ls.model)))
             return;
-        put(ls.text, s + i, 1);
+        objrec_putBytes(ls.text, s + i, 1);
         if (ls.text->length >= LR_TEXT_MAX)
             flush_text();
     }
@@ -325,17 +305,7 @@ const enc_listing_t hooks = {
         if (!c)
             return;
         objrec_t *r = objrec_newForWriting(OBJ_REC_CONDEXPR, ls.model);
-        bool ok = r != nullptr;
-        for (uint32_t i = 0; ok && i < objcmplx_countOps(c); i++) {
-            ok = put8(r, objcmplx_getOp(c, i));
-            if (ok && objcmplx_hasValueOperand(c, i))
-                ok = put32(r, objcmplx_getValueOperand(c, i));
-            if (ok && objcmplx_hasStringOperand(c, i)) {
-                const char *s = objcmplx_getStringOperand(c, i);
-                ok = put(r, s, strlen(s) + 1);
-            }
-        }
-        if (ok)
+        if (r && !objrec_putComplex(r, c))
             write_record(r, false);
         else
             objrec_free(r);
@@ -414,8 +384,8 @@ bool listing_finish_rlf()
     flush_text();
     objrec_t *end = objrec_newForWriting(OBJ_REC_END, ls.model);
     if (end) {
-        put8(end, 0);
-        put8(end, 0);
+        objrec_put8(end, 0);
+        objrec_put8(end, 0);
         write_record(end, false);
     }
     bool ok = !ls.write_failed;

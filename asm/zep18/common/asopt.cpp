@@ -1017,8 +1017,13 @@ as_node_t *opt_newLabel()
     } while (sym_find(name));
     as_symbol_t *s = sym_lookup(name);
     s->s_flags = (s->s_flags & ~(AS_SYM_UNDEF | AS_SYM_EXTERN)) | AS_SYM_GLOBAL;
-    s->s_uses = 32767;
     s->s_anon = static_cast<uint16_t>(k);
+    return opt_labelNode(s);
+}
+
+as_node_t *opt_labelNode(as_symbol_t *s)
+{
+    s->s_uses = 32767;
     as_node_t *n = node_new();
     n->op_type = TK_NAME;
     n->n_sym = s;

@@ -30,6 +30,8 @@ as_node_t *opt_newGoto(as_node_t *label);
 as_node_t *opt_newCall(as_node_t *label);
 as_node_t *opt_newReturn();
 as_node_t *opt_newLabel();
+// A reachable label node defining s, which the optimiser never removes.
+as_node_t *opt_labelNode(as_symbol_t *s);
 bool opt_sameInstruction(const as_node_t *a, const as_node_t *b);
 bool opt_sameJump(const as_node_t *a, const as_node_t *b);
 

@@ -76,13 +76,7 @@ as_node_t *named_label(const char *name)
             break;
     as_symbol_t *s = sym_lookup(name);
     s->s_flags &= ~(AS_SYM_UNDEF | AS_SYM_EXTERN);
-    s->s_uses = 32767;
-    as_node_t *n = node_new();
-    n->op_type = TK_NAME;
-    n->n_sym = s;
-    n->n_flags |= REACHABLE;
-    s->s_labnode = n;
-    return n;
+    return opt_labelNode(s);
 }
 
 } // namespace
