@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "alert.h"
 #include "cg_emit.h"
@@ -49,6 +50,18 @@ inline void startCodegen()
     symInit();
     emit_setWriter(dropText);
     emit_setPsectCheck([](bool) {});
+}
+
+// A cursor over the input as text, which ends at its first NUL; text
+// holds the characters while the cursor is in use.
+inline lex_input_t textInput(std::string &text, const uint8_t *data, size_t size)
+{
+    text.assign(reinterpret_cast<const char *>(data), size);
+    text = text.c_str();
+    lex_input_t in{};
+    in.text = text.c_str();
+    in.remaining = LEX_UNLIMITED;
+    return in;
 }
 } // namespace cgfuzz
 

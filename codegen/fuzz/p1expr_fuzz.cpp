@@ -52,12 +52,9 @@ trees_node_t *visit(void *, trees_node_t *tp, bool, bool, bool)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::string text(reinterpret_cast<const char *>(data), size);
-    text = text.c_str(); // the text cursor ends at the first NUL
+    std::string text;
     reset();
-    lex_input_t in{};
-    in.text = text.c_str();
-    in.remaining = LEX_UNLIMITED;
+    lex_input_t in = cgfuzz::textInput(text, data, size);
     vec_t *nodes = vec_new();
     if (setjmp(stopped) == 0) {
         running = true;
