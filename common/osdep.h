@@ -67,6 +67,23 @@ char *osd_progpath();
 // Takes the place of the program's own path (null: back to the real one).
 void osd_set_progpath(const char *path);
 
+// A timer over the wall clock and the process's CPU-time clock.
+struct osd_timer_t {
+    uint8_t started;
+    uint8_t stopped;
+    int64_t wall_start_sec, wall_start_usec;
+    int64_t wall_stop_sec, wall_stop_usec;
+    int64_t cpu_start_sec, cpu_start_nsec;
+    int64_t cpu_stop_sec, cpu_stop_nsec;
+};
+osd_timer_t *osd_timer_new();
+void osd_timer_start(osd_timer_t *t);
+void osd_timer_stop(osd_timer_t *t);
+// Seconds; 0 unless started and stopped.
+long double osd_timer_elapsed(const osd_timer_t *t);
+// The elapsed seconds as "%.2Lf" (an interned text).
+const char *osd_timer_elapsedString(const osd_timer_t *t);
+
 // Forgets the temporary directory (removing it unless kept), the keep flag,
 // the open pipe streams and any program path set.
 void osd_reset();
