@@ -205,8 +205,8 @@ int selftest(const char *list)
     tsuite_setProgressMode(batch_count > 0 ? 1 : verbose_count > 0 ? 4 : 0);
     const int failed = tsuite_run(suite, selftest_print);
     if (xml_report) {
-        tsuite_writeJUnit(suite, xml_report_name);
-        if (osd_exists(xml_report_name))
+        // An older report left in place is not announced as this run's.
+        if (tsuite_writeJUnit(suite, xml_report_name) >= 0 && osd_exists(xml_report_name))
             selftest_printf(stdout, "XML test report written to: %s\n", strcache_fullpath(xml_report_name));
     }
     if (txt_report) {

@@ -120,13 +120,17 @@ TEST_F(SelftestProgram, SelectionPicksTestsAndReports)
         const char *list;
         std::vector<std::string> tests; // report rows, "" for no report
         bool printed;
+        bool xml = false; // the XML report alone, with one failure of three
     } cases[] = {
         {"none,xmlreport", {}, false},
         {"foo", {}, false},
         {"batchverbose", {}, false},
         {",,docs_readme,,txtreport", {"check if readme file exists"}, false},
         {"Docs,txtreport", {"check if readme file exists", "check if user guide exists"}, false},
-        {"default,-integrity,-build", {"check if readme file exists", "check if user guide exists"}, true},
+        {"integrity_detailedsha,default,-integrity,-build",
+         {"check if readme file exists", "check if user guide exists"},
+         true},
+        {"verbose,docs,xmlreport,integrity_manifest", {}, true, true}, // no manifest
         {"docs,-DOCS,+docs_userguide,txtreport,docs_userguide", {"check if user guide exists"}, false},
         {"all,-build,-docs,none,txtreport,integrity_extra", {"extraneous installation files"}, false},
     };
@@ -134,9 +138,19 @@ TEST_F(SelftestProgram, SelectionPicksTestsAndReports)
         SCOPED_TRACE(c.list);
         new_work();
         Outcome r = cc(shared, {std::string("--selftest=") + c.list});
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.status, c.xml ? 1 : 0) << r.out << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(!r.out.empty(), c.printed) << r.out;
+        if (c.xml) {
+            EXPECT_NE(r.out.find("XML test report written to: " + work + "/test_report.xml\n"), std::string::npos);
+            EXPECT_EQ(entries(work), (std::vector<std::string>{"test_report.xml", "tmp"}));
+            const std::string report = slurp(work + "/test_report.xml");
+            EXPECT_NE(report.find("tests=\"3\" failures=\"1\""), std::string::npos) << report;
+            if (system("command -v xmllint >/dev/null 2>&1") == 0) {
+                EXPECT_EQ(system(("xmllint --noout " + work + "/test_report.xml").c_str()), 0);
+            }
+            continue;
+        }
         EXPECT_FALSE(fs::exists(work + "/test_report.xml"));
         if (c.tests.empty()) {
             EXPECT_EQ(entries(work), std::vector<std::string>{"tmp"});
