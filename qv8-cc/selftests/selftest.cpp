@@ -25,6 +25,8 @@ int batch_count = 0;
 bool xml_report = false;
 bool txt_report = false;
 vec_t *selection = nullptr; // const selftest_opt_t *, first added first
+// The suite of the run; its tests live until the process ends.
+tsuite_t *suite = nullptr;
 
 const char *const xml_report_name = "test_report.xml";
 const char *const txt_report_name = "test_report.txt";
@@ -189,7 +191,8 @@ int selftest(const char *list)
         selection = vec_new(__FILE__, __LINE__);
     if (!parse_selection(list))
         return 0;
-    tsuite_t *suite = tsuite_new("QV8-CC self test");
+    tsuite_free(suite);
+    suite = tsuite_new("QV8-CC self test");
     for (uint32_t i = 0; i < vec_size(selection); i++) {
         const selftest_opt_t *o = static_cast<const selftest_opt_t *>(vec_elementAt(selection, i));
         TRACEF("Selected \"%s\"", o->o_name);
@@ -322,5 +325,7 @@ void selftest_reset()
     xml_report = txt_report = false;
     if (selection)
         vec_clear(selection);
+    tsuite_free(suite);
+    suite = nullptr;
     selftest_build_reset();
 }

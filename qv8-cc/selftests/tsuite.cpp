@@ -154,6 +154,19 @@ tsuite_t *tsuite_new(const char *name)
     return s;
 }
 
+void tsuite_free(tsuite_t *suite)
+{
+    if (!suite)
+        return;
+    for (uint32_t i = 0; i < vec_size(suite->s_list); i++) {
+        tsuite_test_t *t = test_at(suite, i);
+        free(t->t_timer);
+        free(t);
+    }
+    vec_free(suite->s_list);
+    free(suite);
+}
+
 tsuite_test_t *tsuite_newtest(const char *group, const char *name, tsuite_testfn_t fn, void *data)
 {
     tsuite_test_t *t = static_cast<tsuite_test_t *>(alloc_zeroed(sizeof *t));

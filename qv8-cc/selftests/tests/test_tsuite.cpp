@@ -84,27 +84,46 @@ const char *attr(const uxml_node_t *n, const char *name)
 class Tsuite : public testing::Test {
 protected:
     void SetUp() override { console.clear(); }
-    void TearDown() override { tsuite_setProgressMode(0); }
+    void TearDown() override
+    {
+        tsuite_setProgressMode(0);
+        for (tsuite_t *s : suites)
+            tsuite_free(s);
+    }
+    tsuite_t *kept(tsuite_t *s)
+    {
+        suites.push_back(s);
+        return s;
+    }
+    // A timer of a test replaced by one of exactly the given milliseconds.
+    static void set_time(tsuite_test_t *t, int ms)
+    {
+        free(t->t_timer);
+        t->t_timer = fixed_timer(ms);
+    }
     ScratchDir dir;
+    std::vector<tsuite_t *> suites;
 };
 
 TEST_F(Tsuite, EmptySuiteRunsNothingAndWritesNothing)
 {
     tsuite_setProgressMode(4);
-    tsuite_t *s = tsuite_new("S");
+    tsuite_t *s = kept(tsuite_new("S"));
     EXPECT_EQ(tsuite_run(s, capture), -1);
     EXPECT_EQ(tsuite_run(nullptr, capture), -1);
     EXPECT_EQ(console, "");
     EXPECT_EQ(tsuite_writeJUnit(s, (dir / "r.xml").c_str()), -1);
     EXPECT_FALSE(osd_exists((dir / "r.xml").c_str()));
-    EXPECT_EQ(tsuite_addtest(nullptr, tsuite_newtest("g", "n", pass_fn, nullptr)), -1);
+    tsuite_test_t *loose = tsuite_newtest("g", "n", pass_fn, nullptr);
+    EXPECT_EQ(tsuite_addtest(nullptr, loose), -1);
+    free(loose);
     EXPECT_EQ(tsuite_addtest(s, nullptr), -1);
 }
 
 TEST_F(Tsuite, ProgressInPlaceShowsOneLinePerGroup)
 {
     tsuite_setProgressMode(4);
-    tsuite_t *s = two_groups();
+    tsuite_t *s = kept(two_groups());
     EXPECT_EQ(tsuite_run(s, capture), 1);
     const std::vector<std::string> want = {"Starting test suite: S, 4 test(s):", "[             g1] pass",
                                            "[             g2] fail", "Complete. Total tests: 4; 1 failed"};
@@ -117,7 +136,7 @@ TEST_F(Tsuite, ProgressInPlaceShowsOneLinePerGroup)
 TEST_F(Tsuite, ProgressForLogsGivesEachTestALine)
 {
     tsuite_setProgressMode(1);
-    tsuite_t *s = two_groups();
+    tsuite_t *s = kept(two_groups());
     tsuite_addtest(s, tsuite_newtest("g2", "skipped", nullptr, nullptr));
     EXPECT_EQ(tsuite_run(s, capture), 1);
     EXPECT_EQ(console, "Starting test suite: S, 5 test(s):\n"
@@ -129,13 +148,13 @@ TEST_F(Tsuite, ProgressForLogsGivesEachTestALine)
     // Silent: only the framing lines.
     console.clear();
     tsuite_setProgressMode(0);
-    EXPECT_EQ(tsuite_run(two_groups(), capture), 1);
+    EXPECT_EQ(tsuite_run(kept(two_groups()), capture), 1);
     EXPECT_EQ(console, "Starting test suite: S, 4 test(s):\nComplete. Total tests: 4; 1 failed\n");
 }
 
 TEST_F(Tsuite, RecordsAndTimes)
 {
-    tsuite_t *s = tsuite_new("S");
+    tsuite_t *s = kept(tsuite_new("S"));
     tsuite_test_t *t = tsuite_newtest("g", "n", pass_fn, nullptr);
     EXPECT_EQ(tsuite_addtest(s, t), 1);
     EXPECT_EQ(tsuite_addtest(s, t), 1); // the same test case once
@@ -149,7 +168,7 @@ TEST_F(Tsuite, RecordsAndTimes)
     EXPECT_EQ(t->t_failOutput, nullptr);
     tsuite_addTestFailFL("f", 3, nullptr, "t", "m", "o"); // ignored
 
-    tsuite_t *quick = tsuite_new("Q");
+    tsuite_t *quick = kept(tsuite_new("Q"));
     tsuite_test_t *q = tsuite_newtest("g", "quick", pass_fn, nullptr);
     tsuite_addtest(quick, q);
     EXPECT_EQ(tsuite_run(quick, nullptr), 0);
@@ -160,7 +179,7 @@ TEST_F(Tsuite, RecordsAndTimes)
 
 TEST_F(Tsuite, TextReportMatchesGoldenFile)
 {
-    tsuite_t *s = tsuite_new("QV8-CC self test");
+    tsuite_t *s = kept(tsuite_new("QV8-CC self test"));
     tsuite_addtest(s, tsuite_newtest("docs", "check if readme file exists", pass_fn, nullptr));
     tsuite_test_t *t = tsuite_newtest("integrity", "SHA256 check", fail_fn, nullptr);
     tsuite_addtest(s, t);
@@ -171,8 +190,8 @@ TEST_F(Tsuite, TextReportMatchesGoldenFile)
     tsuite_addTestDetail(t, "command line: tallyvet -c");
     tsuite_addTestFailFL("x.c", 1, u, "integrity test", nullptr, nullptr);
     s->s_failed = 2;
-    test_of(s, 0)->t_timer = fixed_timer(1250);
-    test_of(s, 1)->t_timer = fixed_timer(30);
+    set_time(test_of(s, 0), 1250);
+    set_time(test_of(s, 1), 30);
     const std::string path = dir / "test_report.txt";
     EXPECT_EQ(tsuite_failDetails(s, path.c_str()), 2);
     EXPECT_EQ(read_file(path), read_file(QV8_TEST_DATA "/selftests/tests/golden/test_report.txt"));
@@ -182,7 +201,7 @@ TEST_F(Tsuite, JUnitEscapesWhatXmlCannotHold)
 {
     const std::string message = "a < b & \"c\"";
     const std::string output = "x ]]> y\x1b z \xff end";
-    tsuite_t *s = tsuite_new("S & <T>");
+    tsuite_t *s = kept(tsuite_new("S & <T>"));
     tsuite_test_t *bad = tsuite_newtest("g", "a<b & c", pass_fn, nullptr);
     tsuite_addtest(s, bad);
     tsuite_addtest(s, tsuite_newtest("g", "x &amp; y", pass_fn, nullptr));
