@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "alloc.h"
 #include "hash.h"
 #include "qvdebug.h"
+#include "stringcache.h"
 #include "vector.h"
 
 extern char **environ;
@@ -538,6 +540,65 @@ void osd_set_progpath(const char *path)
 {
     free(progpath_override);
     progpath_override = path ? alloc_strdup(path) : nullptr;
+}
+
+osd_timer_t *osd_timer_new()
+{
+    return static_cast<osd_timer_t *>(alloc_zeroed(sizeof(osd_timer_t)));
+}
+
+static void timer_read(int64_t *wsec, int64_t *wusec, int64_t *csec, int64_t *cnsec)
+{
+    struct timespec cpu = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    struct timeval wall = {};
+    gettimeofday(&wall, nullptr);
+    *csec = cpu.tv_sec;
+    *cnsec = cpu.tv_nsec;
+    *wsec = wall.tv_sec;
+    *wusec = wall.tv_usec;
+}
+
+void osd_timer_start(osd_timer_t *t)
+{
+    if (!t)
+        return;
+    *t = osd_timer_t{};
+    t->started = 1;
+    timer_read(&t->wall_start_sec, &t->wall_start_usec, &t->cpu_start_sec, &t->cpu_start_nsec);
+}
+
+void osd_timer_stop(osd_timer_t *t)
+{
+    if (!t || !t->started) {
+        TRACEF("timer has not been started!");
+        return;
+    }
+    timer_read(&t->wall_stop_sec, &t->wall_stop_usec, &t->cpu_stop_sec, &t->cpu_stop_nsec);
+    t->stopped = 1;
+}
+
+long double osd_timer_elapsed(const osd_timer_t *t)
+{
+    if (!t || !t->started || !t->stopped) {
+        TRACEF("could not calculate elapsed time");
+        return 0;
+    }
+    int64_t usec = (t->wall_stop_sec - t->wall_start_sec) * 1000000 + (t->wall_stop_usec - t->wall_start_usec);
+    int64_t ms = usec / 1000;
+    if (ms > 0)
+        return ms / 1000.0L;
+    // Under a millisecond of wall time (or the clock went back): the CPU
+    // time, which is finer and never negative.
+    int64_t ns = (t->cpu_stop_sec - t->cpu_start_sec) * 1000000000 + (t->cpu_stop_nsec - t->cpu_start_nsec);
+    if (ns < 0)
+        ns = 0;
+    return static_cast<uint32_t>(ns) / 1000000000.0L;
+}
+
+const char *osd_timer_elapsedString(const osd_timer_t *t)
+{
+    return strcache_printf("%.2Lf", osd_timer_elapsed(t));
 }
 
 void osd_reset()

@@ -145,6 +145,37 @@ bool read_attribute(uxml_reader_t *r, uxml_node_t *node)
     return true;
 }
 
+// After "<!" in character data: a CDATA section, its text taken as it is.
+// Anything else after "<!" is given back, "!" first, and read as before.
+bool read_cdata(uxml_reader_t *r, std::string &text, bool *cdata)
+{
+    std::string seen = "!";
+    for (const char *p = "[CDATA["; *p; p++) {
+        int c = raw(r);
+        if (c != EOF)
+            seen += char(c);
+        if (c != *p) {
+            for (size_t i = seen.size(); i-- > 0;)
+                r->back.push_back(static_cast<unsigned char>(seen[i]));
+            *cdata = false;
+            return true;
+        }
+    }
+    *cdata = true;
+    std::string body;
+    for (;;) {
+        int c = raw(r);
+        if (c == EOF)
+            return false;
+        body += char(c);
+        if (body.size() >= 3 && body.compare(body.size() - 3, 3, "]]>") == 0) {
+            body.resize(body.size() - 3);
+            text += body;
+            return true;
+        }
+    }
+}
+
 // After the element's "<"; null when it is not accepted.
 uxml_node_t *read_element(uxml_reader_t *r)
 {
@@ -173,6 +204,14 @@ uxml_node_t *read_element(uxml_reader_t *r)
                     continue;
                 }
                 take(r);
+                if (peek(r) == '!') {
+                    r->look = NONE;
+                    bool cdata;
+                    if (!read_cdata(r, text, &cdata))
+                        goto fail;
+                    if (cdata)
+                        continue;
+                }
                 if (peek(r) == '/') {
                     take(r);
                     if (read_name(r) != node->name || peek(r) != '>')

@@ -1,9 +1,9 @@
 // A small XML reader and writer for the tool chain's own XML files: one
 // document read into a tree of elements with a name, a text, attributes
 // and children, and written back with two-space indentation. Elements,
-// attributes, character text, comments and the five predefined entities;
-// no namespaces, processing instructions beyond the first line, CDATA or
-// character references.
+// attributes, character text, CDATA sections (read only), comments and the
+// five predefined entities; no namespaces, processing instructions beyond
+// the first line or character references.
 //
 // Elements own their names, texts, attributes and children (heap strings).
 #pragma once

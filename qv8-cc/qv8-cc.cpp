@@ -7,6 +7,7 @@
 #include "osdep.h"
 #include "qv8cc.h"
 #include "qvdebug.h"
+#include "selftest.h"
 
 [[noreturn]] void cleanup(int status)
 {
@@ -22,5 +23,8 @@ const char *osd_tool_name()
 
 int main(int argc, char **argv)
 {
+    // The self test and the manifest end the program with their result.
+    cc_actions.a_selftest = [](const char *list) { cleanup(selftest(list)); };
+    cc_actions.a_selfinit = [](const char *dir) { cleanup(selftest_init(dir)); };
     return cmdline_driver(argc, argv, options_process, CMDFILE_ALWAYS, &cc_state.s_verbosity);
 }

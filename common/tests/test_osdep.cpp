@@ -420,3 +420,42 @@ TEST(Host, ProgramPath)
 }
 
 } // namespace
+
+TEST(Timer, ElapsedFromWallOrCpuClock)
+{
+    osd_timer_t *t = osd_timer_new();
+    EXPECT_EQ(osd_timer_elapsed(t), 0);
+    osd_timer_stop(t); // never started: stays unstopped
+    EXPECT_FALSE(t->stopped);
+    osd_timer_start(t);
+    EXPECT_EQ(osd_timer_elapsed(t), 0); // running
+    osd_timer_stop(t);
+    EXPECT_TRUE(t->started && t->stopped);
+    EXPECT_GE(osd_timer_elapsed(t), 0);
+
+    struct {
+        int64_t wsec0, wusec0, wsec1, wusec1, cpu_ns;
+        long double want;
+        const char *text;
+    } cases[] = {
+        {10, 999500, 12, 500, 7, 1.001L, "1.00"},       // whole milliseconds across a second
+        {5, 0, 5, 400, 250000, 0.00025L, "0.00"},       // under a millisecond: the CPU time
+        {5, 100, 5, 50, 1500000, 0.0015L, "0.00"},      // wall clock went back
+        {1, 0, 3, 260000, 0, 2.26L, "2.26"},
+    };
+    for (const auto &c : cases) {
+        osd_timer_t r{};
+        r.started = r.stopped = 1;
+        r.wall_start_sec = c.wsec0;
+        r.wall_start_usec = c.wusec0;
+        r.wall_stop_sec = c.wsec1;
+        r.wall_stop_usec = c.wusec1;
+        r.cpu_start_sec = 3;
+        r.cpu_start_nsec = 999999999;
+        r.cpu_stop_sec = 3 + (999999999 + c.cpu_ns) / 1000000000;
+        r.cpu_stop_nsec = (999999999 + c.cpu_ns) % 1000000000;
+        EXPECT_NEAR(static_cast<double>(osd_timer_elapsed(&r)), static_cast<double>(c.want), 1e-9) << c.text;
+        EXPECT_STREQ(osd_timer_elapsedString(&r), c.text);
+    }
+    free(t);
+}

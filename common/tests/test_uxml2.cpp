@@ -115,6 +115,16 @@ TEST(Uxml, CommentsTextsEntitiesAndAttributes)
     uxml_free(root);
 }
 
+TEST(Uxml, CdataSectionsReadAsTheyStand)
+{
+    uxml_node_t *root = parse(decl + "<a>x <![CDATA[<b>&amp; ]]]]><![CDATA[> y]]>z</a>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(uxml_text(root), "x <b>&amp; ]]> yz");
+    EXPECT_EQ(vec_size(root->children), 0u);
+    uxml_free(root);
+    EXPECT_EQ(parse(decl + "<a><![CDATA[open</a>"), nullptr);
+}
+
 TEST(Uxml, WriterLayout)
 {
     uxml_node_t *root = uxml_new("root");

@@ -37,6 +37,9 @@ struct tsuite_t {
 };
 
 tsuite_t *tsuite_new(const char *name);
+// Frees the suite with its test cases and their timers; the tests' private
+// data stays with the code that made it.
+void tsuite_free(tsuite_t *suite);
 tsuite_test_t *tsuite_newtest(const char *group, const char *name, tsuite_testfn_t fn, void *data);
 int tsuite_addtest(tsuite_t *suite, tsuite_test_t *test);
 void tsuite_addTestFailFL(const char *file, int line, tsuite_test_t *test, const char *type,
