@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "alert.h"
+#include "alloc.h"
 #include "cc_option.h"
 #include "devices.h"
 #include "fileid.h"
@@ -152,7 +153,8 @@ void ANYZEPassemble(tsuite_test_t *test)
     const st_build_t *b = static_cast<const st_build_t *>(test->t_data);
     const char *driver = getDriverPath(CC_DRIVER_ZEPAS);
     if (!driver) {
-        tsuite_addTestFail(test, FAIL_TYPE, strcache_printf("%s assemble", arch_name(b)), "Could not find zep-as driver");
+        tsuite_addTestFail(test, FAIL_TYPE, strcache_printf("%s assemble", arch_name(b)),
+                           "Could not find zep-as driver");
         return;
     }
     const char *dir = new_test_dir();
@@ -181,7 +183,8 @@ void ANYZEPcompile(tsuite_test_t *test)
     const st_build_t *b = static_cast<const st_build_t *>(test->t_data);
     const char *driver = getDriverPath(CC_DRIVER_QV8CC);
     if (!driver) {
-        tsuite_addTestFail(test, FAIL_TYPE, strcache_printf("%s compile", arch_name(b)), "Could not find qv8-cc driver");
+        tsuite_addTestFail(test, FAIL_TYPE, strcache_printf("%s compile", arch_name(b)),
+                           "Could not find qv8-cc driver");
         return;
     }
     const char *dir = new_test_dir();
@@ -382,11 +385,7 @@ void check_lib(tsuite_test_t *test, const char *base, const char *)
 
 st_build_t *new_build(uint32_t kind, const char *device, uint32_t std, vec_t *extra, st_checkfn_t check)
 {
-    auto *b = static_cast<st_build_t *>(calloc(1, sizeof(st_build_t)));
-    if (!b) {
-        alert_noloc(296);
-        cleanup(1);
-    }
+    auto *b = static_cast<st_build_t *>(alloc_zeroed(sizeof(st_build_t)));
     b->b_kind = kind;
     b->b_device = strcache_dup(device);
     b->b_std = std;
@@ -436,7 +435,8 @@ void append_all(vec_t *to, vec_t *from)
 vec_t *stBuildDeviceSupport_tests()
 {
     vec_t *tests = vec_new(__FILE__, __LINE__);
-    vec_add(tests, tsuite_newtest(BUILD_GROUP, "deviceSupport.xml file exists and can be read", devicesupport, nullptr));
+    vec_add(tests,
+            tsuite_newtest(BUILD_GROUP, "deviceSupport.xml file exists and can be read", devicesupport, nullptr));
     return tests;
 }
 

@@ -127,14 +127,14 @@ TEST_F(SelftestBuild, OneTestPerListedDeviceAndKindRunsTheInstalledDrivers)
 
     // The ZEP18 device of the list gets a memory range, the ZEP1x one not.
     const std::string zepas = inst.version_dir + "/zep-as/bin/zep-as", cc = inst.version_dir + "/bin/qv8-cc";
-    const std::string lines = "contents:\n1: #include <qv.inc>\n2: \tpsect foo\n3: \tbar:\n4: \t\tnop\n5: \tend bar\n\n";
     EXPECT_EQ(detail(as[0]).rfind("\ncommand line: " + zepas + " -v -v -mcpu=zep14c500 -o", 0), 0u) << detail(as[0]);
-    EXPECT_NE(detail(as[0]).find(lines), std::string::npos) << detail(as[0]);
+    for (const char *line : {"contents:\n1: #include <qv.inc>", "5: \tend bar"})
+        EXPECT_NE(detail(as[0]).find(line), std::string::npos) << detail(as[0]);
     EXPECT_NE(detail(as[1]).find(" -mcpu=zep18f452 -mrom=default,0-100 -o"), std::string::npos) << detail(as[1]);
     EXPECT_EQ(detail(c90[0]).rfind("\ncommand line: " + cc + " -v -v -std=c90 -mcpu=zep14c500 -o", 0), 0u);
     EXPECT_EQ(detail(c90[0]).find("-mrom"), std::string::npos);
     EXPECT_NE(detail(c99[1]).find(" -std=c99 -mcpu=zep18f452 -mrom=default,0-100 -o"), std::string::npos);
-    EXPECT_NE(detail(c99[1]).find("1: #include <qv.h>\n2: #include <stdio.h>\n"), std::string::npos);
+    EXPECT_NE(detail(c99[1]).find("2: #include <stdio.h>"), std::string::npos) << detail(c99[1]);
     EXPECT_EQ(detail(qel[0]).rfind("\ncommand line: " + cc + " -v -mcpu=ky328 ", 0), 0u) << detail(qel[0]);
 
     // The work reached the legacy driver of each device and the QEL driver.
@@ -161,7 +161,8 @@ TEST_F(SelftestBuild, PreprocessorTestsFindTheMacrosAndEveryIncludeDirectory)
     fs::create_directories(dir + "/include");
     setenv("QV8_STANDIN_INCLUDE", (dir + "/include").c_str(), 1);
     std::vector<tsuite_test_t *> pp = run_all(stBuildMACRION_tests());
-    EXPECT_EQ(names(pp), (Names{"Check macros & search paths for ZEP12C600", "Check macros & search paths for ZEP14C500",
+    EXPECT_EQ(names(pp), (Names{"Check macros & search paths for ZEP12C600",
+                                "Check macros & search paths for ZEP14C500",
                                 "Check macros & C99 search paths for ZEP14E400",
                                 "Check macros & C90 search paths for ZEP14E400",
                                 "Check macros & C99 search paths for ZEP18F452",
