@@ -14,8 +14,14 @@
 // QV8_STANDIN_SYMFILE names to the symbol file that -h+ names.
 // Run as "zepc", the other-architecture driver, with --chipinforaw it lists
 // the ZEP1x devices of the installation's dat directory as "NAME:" lines;
-// run as "zepc18" the ZEP18 ones. Run as "qel-gcc", the QEL driver, with
-// --target-help it prints target sections of the kind that driver prints.
+// run as "zepc18" the ZEP18 ones. Both legacy drivers also print their
+// predefined macros under --info=defvals, the include search list under
+// -Z-v, and under --pass1 write a small p1 module, named by -o (else by the
+// C source) in the --objdir directory. Run as "qel-gcc", the QEL driver,
+// with --target-help it prints target sections of the kind that driver
+// prints; otherwise it acts as the clang front end below.
+// QV8_STANDIN_INCLUDE "dir,..." are listed after the -I directories in
+// every include search list.
 //
 // The outside C front ends, from golden files beside the sources:
 // "p1" copies "<path>.p1" to its output (the argument before the last),
@@ -153,6 +159,69 @@ int p1_front_end(const std::vector<std::string> &args)
     return 0;
 }
 
+void search_list(std::vector<std::string> dirs)
+{
+    if (const char *more = getenv("QV8_STANDIN_INCLUDE")) {
+        std::string s = more;
+        for (size_t at = 0; at < s.size();) {
+            size_t end = s.find(',', at);
+            if (end == std::string::npos)
+                end = s.size();
+            if (end > at)
+                dirs.push_back(s.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    fprintf(stderr, "#include <...> search starts here:\n");
+    for (const std::string &d : dirs)
+        fprintf(stderr, " %s\n", d.c_str());
+    fprintf(stderr, "End of search list.\n");
+}
+
+// What the legacy drivers do besides listing devices.
+void legacy_driver(const std::vector<std::string> &args)
+{
+    bool defines = false, search = false, pass1 = false;
+    std::string output, objdir, source;
+    std::vector<std::string> macros, dirs;
+    for (const std::string &a : args) {
+        if (a == "--info=defvals")
+            defines = true;
+        else if (a == "-Z-v")
+            search = true;
+        else if (a == "--pass1")
+            pass1 = true;
+        else if (a.rfind("--objdir=", 0) == 0)
+            objdir = a.substr(9);
+        else if (a.size() > 2 && a.rfind("-o", 0) == 0)
+            output = a.substr(2);
+        else if (a.size() > 2 && a.rfind("-D", 0) == 0)
+            macros.push_back(a.substr(2));
+        else if (a.size() > 2 && a.rfind("-I", 0) == 0)
+            dirs.push_back(a.substr(2));
+        else if (a.size() > 2 && a.compare(a.size() - 2, 2, ".c") == 0)
+            source = a;
+    }
+    if (defines) {
+        macros.insert(macros.begin(), {"__QV8__", "__QV"});
+        for (const std::string &m : macros) {
+            const size_t eq = m.find('=');
+            printf("#define %s %s\n", m.substr(0, eq).c_str(), eq == std::string::npos ? "1" : m.c_str() + eq + 1);
+        }
+        fflush(stdout);
+    }
+    if (search)
+        search_list(dirs);
+    if (pass1 && (!output.empty() || !source.empty())) {
+        namespace fs = std::filesystem;
+        std::string stem = !output.empty() ? fs::path(output).stem().string() : fs::path(source).stem().string();
+        const fs::path p1 = (objdir.empty() ? fs::path(".") : fs::path(objdir)) / (stem + ".p1");
+        std::ofstream out(p1, std::ios::binary);
+        out << "Version 4.0 OR-VANE Software Intermediate Code\n\"1 " << fs::path(source).filename().string()
+            << "\n[v _main `(i ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n[e :U 2 ]\n}\n";
+    }
+}
+
 int clang_front_end(const std::vector<std::string> &args)
 {
     bool pre = false, compile = false, deps = false, defines = false, verbose = false;
@@ -199,12 +268,8 @@ int clang_front_end(const std::vector<std::string> &args)
         else if (a[0] != '-')
             input = a;
     }
-    if (verbose) {
-        fprintf(stderr, "#include <...> search starts here:\n");
-        for (const std::string &d : dirs)
-            fprintf(stderr, " %s\n", d.c_str());
-        fprintf(stderr, "End of search list.\n");
-    }
+    if (verbose)
+        search_list(dirs);
     if (defines) {
         for (const std::string &m : macros) {
             const size_t eq = m.find('=');
@@ -305,8 +370,10 @@ int main(int argc, char **argv)
         return atoi(v.c_str());
     if (name == "p1")
         return p1_front_end(words);
-    if (name == "clang")
+    if (name == "clang" || (name == "qel-gcc" && std::find(words.begin(), words.end(), "--target-help") == words.end()))
         return clang_front_end(words);
+    if (name == "zepc" || name == "zepc18")
+        legacy_driver(words);
     if (name == "bindle" && !map.empty())
         if (FILE *f = fopen(map.c_str(), "a"))
             fclose(f);
