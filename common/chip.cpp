@@ -435,15 +435,21 @@ const char *chip_INI_path(const char *name)
     const char *dat = reg_instdir(REG_DAT);
     if (!dat)
         return nullptr;
+    // Device files are named after the whole device name, and drivers pass
+    // the name without its family prefix too ("18f452").
+    const char *rest = strncasecmp(name, "zep", 3) == 0 ? name + 3 : name;
     const char *file = strcache_lower(strcache_printf("%s.ini", name));
+    const char *whole = strcache_lower(strcache_printf("zep%s.ini", rest));
+    const char *ini = strcache_path_join(dat, "ini");
     const char *candidates[] = {
-        strcache_path_join(strcache_path_join(dat, "ini"), file),
+        strcache_path_join(ini, file),
         strcache_path_join(dat, file),
+        strcache_path_join(ini, whole),
+        strcache_path_join(dat, whole),
     };
     for (const char *c : candidates)
         if (osd_exists(c))
             return c;
-    const char *rest = strncasecmp(name, "zep", 3) == 0 ? name + 3 : name;
     const char *multi = strcache_path_join(dat, strncmp(rest, "18", 2) == 0 ? "zepc-18.ini" : "zepc.ini");
     return osd_exists(multi) ? multi : nullptr;
 }

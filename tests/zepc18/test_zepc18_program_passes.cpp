@@ -182,6 +182,19 @@ TEST_F(Zepc18Passes, AssemblyEndToEnd)
     EXPECT_FALSE(exists("t.elf"));
 }
 
+// A device with a device file of its own (not in the shared list) is found
+// by the short name the drivers pass, as the device lists name it.
+TEST_F(Zepc18Passes, OwnDeviceFileByShortName)
+{
+    write("t.as", program_as);
+    for (const char *chip : {"--chip=18XV300", "--chip=ZEP18XV300"}) {
+        fs::remove(dir + "/t.obj");
+        Outcome r = run(real, {chip, "-c", "t.as"});
+        EXPECT_EQ(r.status, 0) << chip << r.out << r.err;
+        EXPECT_TRUE(exists("t.obj")) << chip;
+    }
+}
+
 TEST_F(Zepc18Passes, CEndToEnd)
 {
     write("t.c", "int main(void) { return 0; }\n");

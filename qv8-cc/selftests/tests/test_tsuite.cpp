@@ -194,7 +194,7 @@ TEST_F(Tsuite, TextReportMatchesGoldenFile)
     set_time(test_of(s, 1), 30);
     const std::string path = dir / "test_report.txt";
     EXPECT_EQ(tsuite_failDetails(s, path.c_str()), 2);
-    EXPECT_EQ(read_file(path), read_file(QV8_TEST_DATA "/selftests/tests/golden/test_report.txt"));
+    EXPECT_EQ(read_file(path), read_file(QV8_TEST_DATA "/tests/golden/test_report.txt"));
 }
 
 TEST_F(Tsuite, JUnitEscapesWhatXmlCannotHold)
