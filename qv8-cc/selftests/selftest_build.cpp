@@ -49,7 +49,7 @@ const char *const ZEP1X_TEST_DEVICES[] = {"ZEP12C600", "ZEP14C500", "ZEP14E400"}
 const char *const ZEP18_TEST_DEVICE = "ZEP18F452";
 const char *const QEL_TEST_DEVICE = "QEL328A";
 // QEL devices the installation names but the per-device tests leave out.
-const char *const SKIPPED_QEL_DEVICES[] = {"QEL328A", "QEL644B", "QEL1284C"};
+const char *const SKIPPED_QEL_DEVICES[] = {"QEL88A", "QEL168A", "QEL3208B"};
 
 const char ASM_SOURCE[] = "#include <qv.inc>\n\tpsect foo\n\tbar:\n\t\tnop\n\tend bar\n";
 const char C_SOURCE[] = "#include <qv.h>\n#include <stdio.h>\nint\nmain(void) {\n}\n\n";

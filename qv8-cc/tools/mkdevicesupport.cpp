@@ -23,7 +23,7 @@ const char *osd_tool_name()
 namespace {
 
 // The QEL devices the installation names; only their names are known here.
-const char *const qel_devices[] = {"QEL328A", "QEL644B", "QEL1284C"};
+const char *const qel_devices[] = {"QEL328A", "QEL644B", "QEL1284C", "QEL88A", "QEL168A", "QEL3208B"};
 
 void add_device(uxml_node_t *group, const char *name)
 {

@@ -27,7 +27,7 @@ using Names = std::vector<std::string>;
 // QEL device and a QEL device that the tests skip.
 const char *const SMALL_SUPPORT = "<?xml version=\"1.0\"?>\n<deviceSupport>\n <zep>\n"
                                   "  <device name=\"ZEP14C500\"/>\n  <device name=\"ZEP18F452\"/>\n </zep>\n"
-                                  " <qel>\n  <device name=\"KY328\"/>\n  <device name=\"QEL328A\"/>\n </qel>\n"
+                                  " <qel>\n  <device name=\"QEL328A\"/>\n  <device name=\"QEL168A\"/>\n </qel>\n"
                                   "</deviceSupport>\n";
 
 class SelftestBuild : public testing::Test {
@@ -118,7 +118,7 @@ TEST_F(SelftestBuild, OneTestPerListedDeviceAndKindRunsTheInstalledDrivers)
     EXPECT_EQ(names(c90), (Names{"C90 compile for device zep14c500", "C90 compile for device zep18f452"}));
     EXPECT_EQ(names(c99), (Names{"C99 compile for device zep14c500", "C99 compile for device zep18f452"}));
     // The skipped QEL device gets no test at all.
-    EXPECT_EQ(names(qel), (Names{"compile for device ky328"}));
+    EXPECT_EQ(names(qel), (Names{"compile for device qel328a"}));
     for (const auto *list : {&as, &c90, &c99, &qel})
         for (const tsuite_test_t *t : *list) {
             EXPECT_STREQ(t->t_group, "build");
@@ -135,7 +135,7 @@ TEST_F(SelftestBuild, OneTestPerListedDeviceAndKindRunsTheInstalledDrivers)
     EXPECT_EQ(detail(c90[0]).find("-mrom"), std::string::npos);
     EXPECT_NE(detail(c99[1]).find(" -std=c99 -mcpu=zep18f452 -mrom=default,0-100 -o"), std::string::npos);
     EXPECT_NE(detail(c99[1]).find("2: #include <stdio.h>"), std::string::npos) << detail(c99[1]);
-    EXPECT_EQ(detail(qel[0]).rfind("\ncommand line: " + cc + " -v -mcpu=ky328 ", 0), 0u) << detail(qel[0]);
+    EXPECT_EQ(detail(qel[0]).rfind("\ncommand line: " + cc + " -v -mcpu=qel328a ", 0), 0u) << detail(qel[0]);
 
     // The work reached the legacy driver of each device and the QEL driver.
     Names drivers;
@@ -262,7 +262,8 @@ TEST_F(SelftestBuild, TheDeviceListsComeFromTheSupportFileOrFromTheDrivers)
                           "assemble for device zep12ie700", "assemble for device zep14e400",
                           "assemble for device zep18f452", "assemble for device zep18x200",
                           "assemble for device zep18xv300"}));
-    EXPECT_EQ(qel, (Names{"compile for device ky328", "compile for device ky644"}));
+    EXPECT_EQ(qel, (Names{"compile for device qel328a", "compile for device qel644b", "compile for device ky328",
+                          "compile for device ky644"}));
 
     // No device at all.
     write(support, "<?xml version=\"1.0\"?>\n<deviceSupport><zep/><qel/></deviceSupport>\n");
