@@ -116,10 +116,10 @@ endfunction()
 
 # qv8_fuzzer(NAME TARGET target.cpp... SMOKE driver.cpp... LIBS ... [SMOKE_RUNS n] [MAX_LEN n] [SEEDS file...]):
 # fuzzing of a reader of outside files. Every build runs NAME_fuzz_smoke, a
-# short repeatable mutation run of the fuzz target; where clang with
-# libFuzzer is at hand, the plain build also runs the coverage-guided
-# NAME_fuzzer for a few seconds, built in a clang tree of its own when the
-# test runs, so that a normal build does not wait for it.
+# short repeatable mutation run of the fuzz target. The coverage-guided
+# NAME_fuzzer runs for a few seconds in a sanitizer tree built by clang;
+# with QV8_FUZZ_CLANG_TREE, a plain build runs it too, built in a clang
+# tree of its own when the test runs, so that the build does not wait.
 function(qv8_fuzzer name)
   cmake_parse_arguments(A "" "SMOKE_RUNS;MAX_LEN" "TARGET;SMOKE;LIBS;SEEDS" ${ARGN})
   list(TRANSFORM A_SEEDS REPLACE "^([^/])" "${CMAKE_CURRENT_SOURCE_DIR}/\\1")
@@ -137,7 +137,25 @@ function(qv8_fuzzer name)
     target_link_libraries(${name}_fuzzer PRIVATE ${A_LIBS})
     return()
   endif()
-  if(QV8_SANITIZE)
+  if(NOT A_MAX_LEN)
+    set(A_MAX_LEN 4096)
+  endif()
+  if(QV8_FUZZ_IN_TREE)
+    add_executable(${name}_fuzzer ${A_TARGET})
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzzer PRIVATE ${A_LIBS})
+    set(seed_option "")
+    if(A_SEEDS)
+      string(REPLACE ";" "," seeds "${A_SEEDS}")
+      set(seed_option "-seed_inputs=${seeds}")
+    endif()
+    add_test(NAME ${name}_fuzzer
+             COMMAND ${name}_fuzzer -seed=1 -max_total_time=5 -timeout=10 -max_len=${A_MAX_LEN}
+                     -rss_limit_mb=2048 -print_final_stats=1 ${seed_option})
+    set_tests_properties(${name}_fuzzer PROPERTIES TIMEOUT 120)
+    return()
+  endif()
+  if(QV8_SANITIZE OR NOT QV8_FUZZ_CLANG_TREE)
     return()
   endif()
   if(NOT DEFINED QV8_FUZZ_CLANGXX)
@@ -161,9 +179,6 @@ function(qv8_fuzzer name)
   endif()
   if(NOT QV8_FUZZ_CLANGXX)
     return()
-  endif()
-  if(NOT A_MAX_LEN)
-    set(A_MAX_LEN 4096)
   endif()
   file(RELATIVE_PATH dir ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   string(REPLACE ";" "," seeds "${A_SEEDS}")

@@ -34,7 +34,13 @@ smoke_asan=${QV8_FUZZ_SMOKE_SECONDS:-8}
 # Each test program runs whole (or in a few shards) instead of once per
 # case: the starts cost more than most of the cases, and a failure still
 # shows the failed cases' output.
-for cfg in build:$smoke_plain:-DQV8_SANITIZE=OFF:-DCMAKE_BUILD_TYPE=Release build-asan:$smoke_asan:-DQV8_SANITIZE=ON; do
+# The sanitizer tree is built by clang, so that it also links and runs the
+# coverage-guided fuzzers; with gcc alone it runs the smoke runs only.
+asan_cc=""
+if command -v clang++-16 >/dev/null && command -v clang-16 >/dev/null; then
+  asan_cc=:-DCMAKE_CXX_COMPILER=clang++-16:-DCMAKE_C_COMPILER=clang-16
+fi
+for cfg in build:$smoke_plain:-DQV8_SANITIZE=OFF:-DCMAKE_BUILD_TYPE=Release build-asan:$smoke_asan:-DQV8_SANITIZE=ON$asan_cc; do
   name=${cfg%%:*}
   dir=$top/$name
   opts=${cfg#*:}
