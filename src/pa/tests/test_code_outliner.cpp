@@ -91,10 +91,12 @@ TEST(Finder, SuffixArrayLcpAndIntervalOrder)
 TEST(Finder, SuffixArrayMatchesNaiveSortOnRepetitiveTexts)
 {
     uint32_t seed = 7;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 48; ++round) {
         std::vector<uint32_t> text;
-        uint32_t alphabet = 1 + round % 5;
         size_t n = 1 + (round * 37) % 300;
+        // The last rounds: nearly every symbol distinct, so that the counts
+        // of the levels outgrow the memory lent to the construction.
+        uint32_t alphabet = round < 40 ? 1 + round % 5 : static_cast<uint32_t>(2 * n);
         for (size_t i = 0; i < n; ++i) {
             seed = seed * 1103515245 + 12345;
             text.push_back(1 + (seed >> 16) % alphabet);
