@@ -324,20 +324,27 @@ template <typename SA> void permutedLCP(const std::vector<uint32_t> &text, const
 {
     const uint32_t n = static_cast<uint32_t>(text.size());
     constexpr uint32_t kLast = UINT32_MAX;
-    for (uint32_t r = 0; r + 1 < n; ++r)
+    // Both passes fetch ahead what they will touch at random.
+    for (uint32_t r = 0; r + 1 < n; ++r) {
+        if (r + kAhead < n)
+            __builtin_prefetch(plcp + sa[r + kAhead], 1);
         plcp[static_cast<uint32_t>(sa[r])] = static_cast<uint32_t>(sa[r + 1]);
+    }
     if (n)
         plcp[static_cast<uint32_t>(sa[n - 1])] = kLast;
     const uint32_t *t = text.data();
     uint32_t h = 0;
     for (uint32_t k = 0; k < n; ++k) {
+        if (k + kAhead < n)
+            __builtin_prefetch(t + plcp[k + kAhead]);
         uint32_t j = plcp[k];
         if (j == kLast) {
             h = 0;
             plcp[k] = 0;
             continue;
         }
-        while (k + h < n && j + h < n && t[k + h] == t[j + h])
+        // The unique sentinel ends every match inside the text.
+        while (t[k + h] == t[j + h])
             ++h;
         plcp[k] = h;
         if (h > 0)
@@ -348,6 +355,8 @@ template <typename SA> void permutedLCP(const std::vector<uint32_t> &text, const
 
 std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
 {
+    if (text.empty() || std::find(text.begin(), text.end(), 0) != text.end() - 1 || sa.size() != text.size())
+        PA_THROW("text must end with the sentinel");
     BigArray<uint32_t> plcp(text.size());
     permutedLCP(text, sa, plcp.data());
     std::vector<uint32_t> lcp(plcp.size());
@@ -613,6 +622,8 @@ void CodeOutliner::Impl::walk(const BigArray<uint32_t> &plcp)
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     const uint32_t n = static_cast<uint32_t>(plcp.size());
     for (uint32_t r = 0; r < n; ++r) {
+        if (r + kAhead < n)
+            __builtin_prefetch(&plcp[static_cast<uint32_t>(sa[r + kAhead])]);
         uint32_t v = plcp[static_cast<uint32_t>(sa[r])];
         if (v >= minSeqLen) {
             uint32_t start = r;
@@ -866,16 +877,17 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
         if (sym == 0)
             sym = m.nextInsnUID++;
     m.pcTable.resize(m.text.size());
-    {
-        auto run = m.idx2PC.begin();
-        uint32_t pc = 0;
-        for (uint32_t i = 0; i < m.text.size(); ++i) {
-            if (run != m.idx2PC.end() && run->first == i) {
-                pc = run->second;
-                ++run;
-            }
-            m.pcTable[i] = pc;
-            pc += m.sizeBits[i] ? 4 : 2;
+    // A run at a time: every run starts at a known PC (so may some indices
+    // inside one, with the same PCs).
+    const uint32_t textSize = static_cast<uint32_t>(m.text.size());
+    for (auto run = m.idx2PC.begin(); run != m.idx2PC.end() && run->first < textSize;) {
+        uint32_t from = run->first, pc = run->second;
+        uint32_t to = ++run == m.idx2PC.end() ? textSize : std::min(run->first, textSize);
+        uint32_t *out = m.pcTable.data();
+        auto size = m.sizeBits.begin() + from;
+        for (uint32_t i = from; i < to; ++i, ++size) {
+            out[i] = pc;
+            pc += *size ? 4 : 2;
         }
     }
     m.text.push_back(0);
