@@ -141,6 +141,58 @@ private:
 // read: the text and the buckets of a large alphabet miss the caches.
 constexpr int32_t kAhead = 32;
 
+// Suffix array of a text whose symbols are nearly all distinct, as the
+// names of the LMS substrings of code mostly are: by the first symbol, then
+// each group of equal prefixes by its next symbol. Gives up (false, SA
+// undefined) once the groups have cost more than budget steps, for texts
+// with long repeats. s[n - 1] is the unique 0; symbols in [0, K].
+bool sortByPrefixes(const int32_t *s, int32_t *SA, int32_t n, int32_t K, SaisScratch &mem, int64_t budget)
+{
+    struct Group {
+        int32_t begin, end, depth;
+    };
+    std::vector<Group> groups;
+    {
+        const size_t mark = mem.mark();
+        const size_t symbols = static_cast<size_t>(K) + 1;
+        int32_t *next = mem.take<int32_t>(symbols); // where each symbol's next suffix goes
+        std::fill(next, next + symbols, 0);
+        for (int32_t i = 0; i < n; ++i)
+            ++next[s[i]];
+        int32_t sum = 0;
+        for (size_t c = 0; c < symbols; ++c) {
+            int32_t size = next[c];
+            next[c] = sum;
+            if (size > 1)
+                groups.push_back({sum, sum + size, 1});
+            sum += size;
+        }
+        for (int32_t i = 0; i < n; ++i)
+            SA[next[s[i]]++] = i;
+        mem.release(mark);
+    }
+    // A prefix shared by two suffixes never holds the unique sentinel, so
+    // the symbol after it is inside the text.
+    while (!groups.empty()) {
+        Group g = groups.back();
+        groups.pop_back();
+        budget -= g.end - g.begin;
+        if (budget < 0)
+            return false;
+        const int32_t *at = s + g.depth;
+        std::sort(SA + g.begin, SA + g.end, [at](int32_t x, int32_t y) { return at[x] < at[y]; });
+        for (int32_t i = g.begin; i < g.end;) {
+            int32_t j = i + 1;
+            while (j < g.end && at[SA[j]] == at[SA[i]])
+                ++j;
+            if (j - i > 1)
+                groups.push_back({i, j, g.depth + 1});
+            i = j;
+        }
+    }
+    return true;
+}
+
 // SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
 template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K, SaisScratch &mem)
 {
@@ -244,9 +296,11 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K, S
     int32_t *SA1 = SA, *s1 = SA + n - n1;
     if (name < n1) {
         // The counts and types stay (a pass over s saved); the pointers are
-        // rebuilt below.
+        // rebuilt below. Few repeated names are sorted directly, unless
+        // their repeats run long.
         mem.release(bucketMark);
-        sais(s1, SA1, n1, name - 1, mem);
+        if (n1 - name > n1 / 16 || !sortByPrefixes(s1, SA1, n1, name - 1, mem, n1 / 2))
+            sais(s1, SA1, n1, name - 1, mem);
         bkt = mem.take<int32_t>(symbols);
     } else {
         for (int32_t i = 0; i < n1; ++i)
