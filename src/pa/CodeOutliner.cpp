@@ -421,6 +421,11 @@ std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vec
 
 struct CodeOutliner::Impl {
     std::vector<uint32_t> text;
+    // PC of every text index (a separator's: its run's end) up to the end
+    // of the search, recorded while feeding: cheaper than caching in idx2PC.
+    std::vector<uint32_t> pcs;
+    // Each run ends in a separator, made a symbol of its own for the search.
+    std::vector<uint32_t> separators;
     std::vector<bool> sizeBits;
     std::map<InsnKey, uint32_t, InsnKeyLess> insnUIDs;
     std::map<uint32_t, uint32_t> idx2PC;
@@ -433,8 +438,6 @@ struct CodeOutliner::Impl {
 
     // Search state.
     BigArray<int32_t> sa;
-    // PC of every text index while searching: cheaper than caching in idx2PC.
-    BigArray<uint32_t> pcTable;
     std::vector<uint32_t> positions, occPCs; // reused by every evaluation
     // Pushed only by the walk; pointers to them are taken after it.
     BigArray<RepeatedSequence> seqs;
@@ -509,11 +512,14 @@ void CodeOutliner::Impl::add(uint32_t pc, const uint8_t *first, const uint8_t *l
         if (uid == 0)
             uid = nextInsnUID++;
         text.push_back(uid);
+        pcs.push_back(at);
         sizeBits.push_back(len == 4);
         at += len;
         p += len;
     }
+    separators.push_back(static_cast<uint32_t>(text.size()));
     text.push_back(0);
+    pcs.push_back(at);
     sizeBits.push_back(false);
     stats.insns += n;
     stats.considered += n;
@@ -522,8 +528,8 @@ void CodeOutliner::Impl::add(uint32_t pc, const uint8_t *first, const uint8_t *l
 
 uint32_t CodeOutliner::Impl::insnPC(uint32_t index)
 {
-    if (index < pcTable.size())
-        return pcTable[index];
+    if (index < pcs.size())
+        return pcs[index];
     auto it = idx2PC.upper_bound(index);
     if (it == idx2PC.begin())
         PA_THROW_IN("getInsnPC", "it != idx2PC.begin ()");
@@ -927,23 +933,9 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     if (m.stats.uniqueInsns != m.nextInsnUID - 1)
         PA_THROW("stats.uniqueInsns == nextInsnUID - 1");
     auto start = std::chrono::steady_clock::now();
-    for (uint32_t &sym : m.text)
-        if (sym == 0)
-            sym = m.nextInsnUID++;
-    m.pcTable.resize(m.text.size());
-    // A run at a time: every run starts at a known PC (so may some indices
-    // inside one, with the same PCs).
-    const uint32_t textSize = static_cast<uint32_t>(m.text.size());
-    for (auto run = m.idx2PC.begin(); run != m.idx2PC.end() && run->first < textSize;) {
-        uint32_t from = run->first, pc = run->second;
-        uint32_t to = ++run == m.idx2PC.end() ? textSize : std::min(run->first, textSize);
-        uint32_t *out = m.pcTable.data();
-        auto size = m.sizeBits.begin() + from;
-        for (uint32_t i = from; i < to; ++i, ++size) {
-            out[i] = pc;
-            pc += *size ? 4 : 2;
-        }
-    }
+    for (uint32_t at : m.separators)
+        m.text[at] = m.nextInsnUID++;
+    m.separators = {};
     m.text.push_back(0);
     m.sizeBits.push_back(false);
     {
@@ -965,7 +957,7 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     m.seqs = {};
     m.candPos = {};
     m.removed = {};
-    m.pcTable = {};
+    m.pcs = {};
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     m.stats.elapsed = static_cast<double>(ns.count()) / 1e9;
 }
