@@ -444,7 +444,7 @@ struct CodeOutliner::Impl {
     // Candidates as evaluated: each sequence's positions, ascending; whether
     // each one is out.
     BigArray<uint32_t> candPos;
-    std::vector<uint8_t> removed;
+    std::vector<bool> removed; // a bit each: fewer fresh pages than a byte
     const GetOutlineInfoCB *getOutlineInfo = nullptr;
 
     explicit Impl(uint32_t minSeqLen) : minSeqLen(minSeqLen)
@@ -802,11 +802,11 @@ void CodeOutliner::Impl::choose(BigArray<int32_t> &spare1, BigArray<uint32_t> &s
     seqOf.assign(total, 0);
     for (uint32_t si = 0; si < seqs.size(); ++si)
         std::fill_n(seqOf.begin() + seqs[si].firstCandidate, seqs[si].numCandidates, static_cast<int32_t>(si));
-    removed.assign(total, 0);
+    removed.assign(total, false);
     sweep(
         total, [&](size_t k) { return candPos[slot[k]]; },
         [&](size_t k) -> RepeatedSequence & { return seqs[static_cast<uint32_t>(seqOf[slot[k]])]; },
-        [&](size_t k) -> uint8_t & { return removed[slot[k]]; }, verbose ? out : nullptr);
+        [&](size_t k) { return removed[slot[k]]; }, verbose ? out : nullptr);
 }
 
 template <typename F> void CodeOutliner::Impl::forEachCandidate(const RepeatedSequence &seq, F f) const
