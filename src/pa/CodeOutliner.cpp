@@ -277,8 +277,10 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K, S
     }
     int32_t name = 0, prev = -1, prevLen = 0;
     for (int32_t i = 0; i < n1; ++i) {
-        if (i + kAhead < n1)
+        if (i + kAhead < n1) {
             __builtin_prefetch(s + SA[i + kAhead]);
+            __builtin_prefetch(SA + n1 + SA[i + kAhead] / 2, 1);
+        }
         int32_t pos = SA[i];
         int32_t len = SA[n1 + pos / 2];
         bool diff = len != prevLen || !std::equal(s + pos, s + pos + len, s + prev);
@@ -312,10 +314,15 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K, S
         int32_t j = 0;
         t.forEachLMS([&](int32_t i) { s1[j++] = i; });
     }
-    for (int32_t i = 0; i < n1; ++i)
+    for (int32_t i = 0; i < n1; ++i) {
+        if (i + kAhead < n1)
+            __builtin_prefetch(s1 + SA1[i + kAhead]);
         SA1[i] = s1[SA1[i]];
+    }
     std::fill(SA + n1, SA + n, -1);
     for (int32_t i = n1 - 1; i >= 0; --i) {
+        if (i >= kAhead)
+            __builtin_prefetch(s + SA[i - kAhead]);
         int32_t j = SA[i];
         SA[i] = -1;
         SA[--bkt[s[j]]] = j;
