@@ -259,7 +259,7 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K, S
         int32_t p = SA[i];
         size_t q = static_cast<size_t>(p);
         SA[n1] = p;
-        n1 += t[q] & !t[q - (q != 0)];
+        n1 += static_cast<int32_t>(t[q]) & static_cast<int32_t>(!t[q - (q != 0)]);
     }
     // Names of the LMS substrings in sorted order at n1 + pos / 2 (two LMS
     // positions are never adjacent). Each slot first holds its substring's
