@@ -1,8 +1,10 @@
 // Times the outliner's repeated-sequence search against divsufsort on the
 // same megabyte: a stream of 512 Ki instruction words in runs of 1 to 64, a
 // fifth of the runs copies of earlier ones, whole or in part; then 16 Ki
-// copies of one 32-instruction run. Each scenario runs in a child of its
-// own so that its peak memory can be read. Times are processor time.
+// copies of one 32-instruction run. Each run of a scenario is a child of its
+// own, so that its peak memory can be read and its pages are fresh; the
+// figures are the median over the runs (argument 1, default 5) with their
+// spread. Times are processor time.
 #include <divsufsort.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -123,7 +126,15 @@ long peakKiB()
     return u.ru_maxrss;
 }
 
-void scenario(const char *name, const Runs &runs)
+// One run's figures, sent from the child to the parent.
+struct Figures {
+    uint32_t insns, seqs, occs, gain;
+    uint64_t digest;
+    size_t bytes;
+    double reference, saLcp, find, search, perInsn;
+};
+
+Figures scenario(const Runs &runs)
 {
     std::vector<uint8_t> bytes = bytesOf(runs);
     uint32_t maxSymbol = 0;
@@ -170,40 +181,105 @@ void scenario(const char *name, const Runs &runs)
     double saLcp = seconds(start);
     double reference = divsufsortSeconds(bytes);
 
-    double perInsn = grown * 1024.0 / st.considered;
-    printf("%s: %u insns, %u seqs, %u occs, gain %u bytes, digest %016llx\n", name, st.insns, st.seqs, st.occs,
-           st.gain, static_cast<unsigned long long>(digest));
-    printf("  divsufsort on %zu bytes: %.4f s\n", bytes.size(), reference);
-    printf("  suffix array + LCP:      %.4f s (%s)\n", saLcp, saLcp <= reference ? "within" : "OVER");
+    Figures f{};
+    f.insns = st.insns;
+    f.seqs = st.seqs;
+    f.occs = st.occs;
+    f.gain = st.gain;
+    f.digest = digest;
+    f.bytes = bytes.size();
+    f.reference = reference;
+    f.saLcp = saLcp;
     // The search clocks its steps on the wall; their share of its processor
     // time is what a loaded machine leaves comparable.
-    double find = st.elapsed > 0 ? search * st.findElapsed / st.elapsed : 0;
-    printf("  ... + walk, in search:   %.4f s (%s)\n", find, find <= reference ? "within" : "OVER");
-    printf("  whole search:            %.4f s (%s twice divsufsort)\n", search,
-           search <= 2 * reference ? "within" : "OVER");
-    printf("  peak memory growth:      %.1f bytes per instruction (%s 64)\n", perInsn,
-           perInsn <= 64 ? "within" : "OVER");
+    f.find = st.elapsed > 0 ? search * st.findElapsed / st.elapsed : 0;
+    f.search = search;
+    f.perInsn = grown * 1024.0 / st.considered;
+    return f;
+}
+
+// Median, least and greatest of one figure over the runs.
+struct Spread {
+    double median, least, most;
+};
+template <typename F> Spread spreadOf(const std::vector<Figures> &all, F figure)
+{
+    std::vector<double> v;
+    for (const Figures &f : all)
+        v.push_back(figure(f));
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back()};
+}
+
+// A time and its ratio to divsufsort in the same run, against a bound on the ratio.
+void timeLine(const char *what, const std::vector<Figures> &all, double Figures::*time, double bound)
+{
+    Spread t = spreadOf(all, [time](const Figures &f) { return f.*time; });
+    Spread r = spreadOf(all, [time](const Figures &f) { return f.*time / f.reference; });
+    printf("  %-24s %.4f s (%.4f-%.4f), %.2fx divsufsort (%.2f-%.2f; %s %gx)\n", what, t.median, t.least, t.most,
+           r.median, r.least, r.most, r.median <= bound ? "within" : "OVER", bound);
+}
+
+bool report(const char *name, const std::vector<Figures> &all)
+{
+    const Figures &f = all.front();
+    for (const Figures &g : all)
+        if (g.digest != f.digest || g.seqs != f.seqs || g.occs != f.occs || g.gain != f.gain) {
+            fprintf(stderr, "%s: runs disagree\n", name);
+            return false;
+        }
+    printf("%s: %u insns, %u seqs, %u occs, gain %u bytes, digest %016llx\n", name, f.insns, f.seqs, f.occs,
+           f.gain, static_cast<unsigned long long>(f.digest));
+    printf("  %zu runs: median (least-greatest)\n", all.size());
+    Spread d = spreadOf(all, [](const Figures &g) { return g.reference; });
+    printf("  %-24s %.4f s (%.4f-%.4f) on %zu bytes\n", "divsufsort:", d.median, d.least, d.most, f.bytes);
+    timeLine("suffix array + LCP:", all, &Figures::saLcp, 1);
+    timeLine("... + walk, in search:", all, &Figures::find, 1);
+    timeLine("whole search:", all, &Figures::search, 2);
+    Spread m = spreadOf(all, [](const Figures &g) { return g.perInsn; });
+    printf("  %-24s %.1f bytes per instruction (%.1f-%.1f; %s 64)\n", "peak memory growth:", m.median, m.least,
+           m.most, m.median <= 64 ? "within" : "OVER");
+    return true;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    int runs = argc > 1 ? atoi(argv[1]) : 5;
+    if (runs < 1) {
+        fprintf(stderr, "usage: qelpa_finder_bench [runs]\n");
+        return 2;
+    }
     struct {
         const char *name;
         Runs (*make)();
     } scenarios[] = {{"mixed stream", mixedStream}, {"16 Ki copies of one run", copiesOfOneRun}};
     for (const auto &s : scenarios) {
-        fflush(stdout);
-        pid_t child = fork();
-        if (child == 0) {
-            scenario(s.name, s.make());
+        std::vector<Figures> all;
+        for (int r = 0; r < runs; ++r) {
+            int fds[2];
+            if (pipe(fds) != 0)
+                return 1;
             fflush(stdout);
-            _exit(0);
+            pid_t child = fork();
+            if (child == 0) {
+                close(fds[0]);
+                Figures f = scenario(s.make());
+                _exit(write(fds[1], &f, sizeof f) == static_cast<ssize_t>(sizeof f) ? 0 : 1);
+            }
+            close(fds[1]);
+            Figures f{};
+            ssize_t got = read(fds[0], &f, sizeof f);
+            close(fds[0]);
+            int status = 0;
+            waitpid(child, &status, 0);
+            if (got != static_cast<ssize_t>(sizeof f) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                return 1;
+            all.push_back(f);
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!report(s.name, all))
             return 1;
     }
     return 0;

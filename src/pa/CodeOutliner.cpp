@@ -48,6 +48,14 @@ template <typename T> struct BigArrayAllocator {
 #endif
         return reinterpret_cast<T *>(base);
     }
+    // Elements are written before they are read: no clearing.
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void *>(p)) U;
+        else
+            ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
     void deallocate(T *p, size_t n)
     {
         if (n * sizeof(T) < kHuge)
@@ -59,18 +67,47 @@ template <typename T> struct BigArrayAllocator {
 };
 template <typename T> using BigArray = std::vector<T, BigArrayAllocator<T>>;
 
-// SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
+// Memory that the levels of the suffix-array recursion share, as a stack:
+// each level's type bits and symbol counts, and the bucket pointers of the
+// level at work. It lies in an array of the caller's that is not in use yet
+// (fresh pages are dear); what does not fit comes from the heap.
+class SaisScratch {
+public:
+    SaisScratch(uint32_t *base, size_t words) : base_(base), size_(words) {}
+    size_t mark() const { return used_; }
+    void release(size_t mark) { used_ = mark; }
+    template <typename T> T *take(size_t count)
+    {
+        static_assert(sizeof(T) == 4 || sizeof(T) == 8);
+        size_t at = (used_ + 1) & ~size_t{1}; // 8-byte aligned
+        size_t words = count * sizeof(T) / 4;
+        if (at <= size_ && words <= size_ - at) {
+            used_ = at + words;
+            return reinterpret_cast<T *>(base_ + at);
+        }
+        extra_.push_back(std::make_unique_for_overwrite<uint64_t[]>((words + 1) / 2));
+        return reinterpret_cast<T *>(extra_.back().get());
+    }
+
+private:
+    uint32_t *base_;
+    size_t size_, used_ = 0;
+    std::vector<std::unique_ptr<uint64_t[]>> extra_;
+};
+
 // One bit per position: set for S-type.
 class TypeBits {
 public:
-    explicit TypeBits(size_t n) : words_((n + 63) / 64, 0) {}
+    TypeBits(uint64_t *words, size_t n) : words_(words), size_((n + 63) / 64) {}
     bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
     // Right to left, a word at a time and without branches: the
     // comparisons of random text are not predictable. The sentinel is S.
-    template <typename T> void fillTypes(const T *s, int32_t n)
+    // Counts the symbols in the same pass.
+    template <typename T> void fillTypes(const T *s, int32_t n, int32_t *count)
     {
         uint64_t w = 0, nextS = 1;
         for (int32_t i = n - 1; i >= 0; --i) {
+            ++count[s[i]];
             uint64_t S = i == n - 1 ? 1 : (s[i] < s[i + 1]) | ((s[i] == s[i + 1]) & nextS);
             w |= S << (i & 63);
             nextS = S;
@@ -86,7 +123,7 @@ public:
     template <typename F> void forEachLMS(F f) const
     {
         uint64_t carry = 1;
-        for (size_t k = 0; k < words_.size(); ++k) {
+        for (size_t k = 0; k < size_; ++k) {
             uint64_t w = words_[k];
             uint64_t m = w & ~((w << 1) | carry);
             carry = w >> 63;
@@ -96,44 +133,118 @@ public:
     }
 
 private:
-    std::vector<uint64_t> words_;
+    uint64_t *words_;
+    size_t size_;
 };
 
+// How far ahead the scans over the suffix array fetch the text they will
+// read: the text and the buckets of a large alphabet miss the caches.
+constexpr int32_t kAhead = 32;
+
+// Suffix array of a text whose symbols are nearly all distinct, as the
+// names of the LMS substrings of code mostly are: by the first symbol, then
+// each group of equal prefixes by its next symbol. Gives up (false, SA
+// undefined) once the groups have cost more than budget steps, for texts
+// with long repeats. s[n - 1] is the unique 0; symbols in [0, K].
+bool sortByPrefixes(const int32_t *s, int32_t *SA, int32_t n, int32_t K, SaisScratch &mem, int64_t budget)
+{
+    struct Group {
+        int32_t begin, end, depth;
+    };
+    std::vector<Group> groups;
+    {
+        const size_t mark = mem.mark();
+        const size_t symbols = static_cast<size_t>(K) + 1;
+        int32_t *next = mem.take<int32_t>(symbols); // where each symbol's next suffix goes
+        std::fill(next, next + symbols, 0);
+        for (int32_t i = 0; i < n; ++i)
+            ++next[s[i]];
+        int32_t sum = 0;
+        for (size_t c = 0; c < symbols; ++c) {
+            int32_t size = next[c];
+            next[c] = sum;
+            if (size > 1)
+                groups.push_back({sum, sum + size, 1});
+            sum += size;
+        }
+        for (int32_t i = 0; i < n; ++i)
+            SA[next[s[i]]++] = i;
+        mem.release(mark);
+    }
+    // A prefix shared by two suffixes never holds the unique sentinel, so
+    // the symbol after it is inside the text.
+    while (!groups.empty()) {
+        Group g = groups.back();
+        groups.pop_back();
+        budget -= g.end - g.begin;
+        if (budget < 0)
+            return false;
+        const int32_t *at = s + g.depth;
+        std::sort(SA + g.begin, SA + g.end, [at](int32_t x, int32_t y) { return at[x] < at[y]; });
+        for (int32_t i = g.begin; i < g.end;) {
+            int32_t j = i + 1;
+            while (j < g.end && at[SA[j]] == at[SA[i]])
+                ++j;
+            if (j - i > 1)
+                groups.push_back({i, j, g.depth + 1});
+            i = j;
+        }
+    }
+    return true;
+}
+
 // SA-IS over s[0, n) with symbols in [0, K]; s[n - 1] is the unique 0.
-template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
+template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K, SaisScratch &mem)
 {
     if (n == 1) {
         SA[0] = 0;
         return;
     }
-    TypeBits t(static_cast<size_t>(n));
-    t.fillTypes(s, n);
-    auto isLMS = [&](int32_t i) { return i > 0 && t[i] && !t[i - 1]; };
-
+    const size_t levelMark = mem.mark();
+    const size_t symbols = static_cast<size_t>(K) + 1;
+    TypeBits t(mem.take<uint64_t>((static_cast<size_t>(n) + 63) / 64), static_cast<size_t>(n));
     // Symbol counts once per level; heads and tails from them.
-    std::vector<int32_t> count(static_cast<size_t>(K) + 1, 0), bkt(static_cast<size_t>(K) + 1);
-    for (int32_t i = 0; i < n; ++i)
-        ++count[s[i]];
+    int32_t *count = mem.take<int32_t>(symbols);
+    std::fill(count, count + symbols, 0);
+    t.fillTypes(s, n, count);
+    const size_t bucketMark = mem.mark();
+    int32_t *bkt = mem.take<int32_t>(symbols);
     auto buckets = [&](bool end) {
         int32_t sum = 0;
-        for (size_t c = 0; c < count.size(); ++c) {
+        for (size_t c = 0; c < symbols; ++c) {
             sum += count[c];
             bkt[c] = end ? sum : sum - count[c];
         }
     };
+    // Left to right for L-type, right to left for S-type; the entry kAhead
+    // places on may not be final yet, which costs only a useless fetch.
     auto induce = [&]() {
         buckets(false);
-        for (int32_t i = 0; i < n; ++i) {
+        auto stepL = [&](int32_t i) {
             int32_t j = SA[i] - 1;
             if (j >= 0 && !t[j])
                 SA[bkt[s[j]]++] = j;
+        };
+        int32_t i = 0;
+        for (; i < n - kAhead; ++i) {
+            __builtin_prefetch(s + (SA[i + kAhead] - 1));
+            stepL(i);
         }
+        for (; i < n; ++i)
+            stepL(i);
         buckets(true);
-        for (int32_t i = n - 1; i >= 0; --i) {
+        auto stepS = [&](int32_t i) {
             int32_t j = SA[i] - 1;
             if (j >= 0 && t[j])
                 SA[--bkt[s[j]]] = j;
+        };
+        i = n - 1;
+        for (; i >= kAhead; --i) {
+            __builtin_prefetch(s + (SA[i - kAhead] - 1));
+            stepS(i);
         }
+        for (; i >= 0; --i)
+            stepS(i);
     };
 
     buckets(true);
@@ -148,24 +259,35 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
         int32_t p = SA[i];
         size_t q = static_cast<size_t>(p);
         SA[n1] = p;
-        n1 += t[q] & !t[q - (q != 0)];
+        n1 += static_cast<int32_t>(t[q]) & static_cast<int32_t>(!t[q - (q != 0)]);
     }
+    // Names of the LMS substrings in sorted order at n1 + pos / 2 (two LMS
+    // positions are never adjacent). Each slot first holds its substring's
+    // length up to and including the next LMS position: substrings of equal
+    // length and symbols are equal, their types following from the symbols.
     std::fill(SA + n1, SA + n, -1);
-    int32_t name = 0, prev = -1;
+    {
+        int32_t prev = -1;
+        t.forEachLMS([&](int32_t i) {
+            if (prev >= 0)
+                SA[n1 + prev / 2] = i - prev + 1;
+            prev = i;
+        });
+        SA[n1 + prev / 2] = 1; // the sentinel
+    }
+    int32_t name = 0, prev = -1, prevLen = 0;
     for (int32_t i = 0; i < n1; ++i) {
-        int32_t pos = SA[i];
-        bool diff = false;
-        for (int32_t d = 0; d < n; ++d) {
-            if (prev == -1 || s[pos + d] != s[prev + d] || t[pos + d] != t[prev + d]) {
-                diff = true;
-                break;
-            }
-            if (d > 0 && (isLMS(pos + d) || isLMS(prev + d)))
-                break;
+        if (i + kAhead < n1) {
+            __builtin_prefetch(s + SA[i + kAhead]);
+            __builtin_prefetch(SA + n1 + SA[i + kAhead] / 2, 1);
         }
+        int32_t pos = SA[i];
+        int32_t len = SA[n1 + pos / 2];
+        bool diff = len != prevLen || !std::equal(s + pos, s + pos + len, s + prev);
         if (diff) {
             ++name;
             prev = pos;
+            prevLen = len;
         }
         SA[n1 + pos / 2] = name - 1;
     }
@@ -175,10 +297,13 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
 
     int32_t *SA1 = SA, *s1 = SA + n - n1;
     if (name < n1) {
-        // The counts stay (a pass over s saved); the pointers are rebuilt below.
-        std::vector<int32_t>().swap(bkt);
-        sais(s1, SA1, n1, name - 1);
-        bkt.resize(static_cast<size_t>(K) + 1);
+        // The counts and types stay (a pass over s saved); the pointers are
+        // rebuilt below. Few repeated names are sorted directly, unless
+        // their repeats run long.
+        mem.release(bucketMark);
+        if (n1 - name > n1 / 16 || !sortByPrefixes(s1, SA1, n1, name - 1, mem, n1 / 2))
+            sais(s1, SA1, n1, name - 1, mem);
+        bkt = mem.take<int32_t>(symbols);
     } else {
         for (int32_t i = 0; i < n1; ++i)
             SA1[s1[i]] = i;
@@ -189,15 +314,21 @@ template <typename T> void sais(const T *s, int32_t *SA, int32_t n, int32_t K)
         int32_t j = 0;
         t.forEachLMS([&](int32_t i) { s1[j++] = i; });
     }
-    for (int32_t i = 0; i < n1; ++i)
+    for (int32_t i = 0; i < n1; ++i) {
+        if (i + kAhead < n1)
+            __builtin_prefetch(s1 + SA1[i + kAhead]);
         SA1[i] = s1[SA1[i]];
+    }
     std::fill(SA + n1, SA + n, -1);
     for (int32_t i = n1 - 1; i >= 0; --i) {
+        if (i >= kAhead)
+            __builtin_prefetch(s + SA[i - kAhead]);
         int32_t j = SA[i];
         SA[i] = -1;
         SA[--bkt[s[j]]] = j;
     }
     induce();
+    mem.release(levelMark);
 }
 
 struct InsnKey {
@@ -228,55 +359,67 @@ struct InsnKeyLess {
 using namespace outliner_detail;
 
 namespace {
-template <typename SA> SA suffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
+// scratch: words not in use until the suffix array is built.
+template <typename SA>
+SA suffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol, uint32_t *scratch, size_t scratchWords)
 {
     if (text.empty() || text.back() != 0 || text.size() > INT32_MAX)
         PA_THROW("text must end with the sentinel");
     SA sa(text.size());
-    sais(text.data(), sa.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(maxSymbol));
+    SaisScratch mem(scratch, scratchWords);
+    sais(text.data(), sa.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(maxSymbol), mem);
     return sa;
 }
 } // namespace
 
 std::vector<int32_t> buildSuffixArray(const std::vector<uint32_t> &text, uint32_t maxSymbol)
 {
-    return suffixArray<std::vector<int32_t>>(text, maxSymbol);
+    BigArray<uint32_t> scratch(text.size());
+    return suffixArray<std::vector<int32_t>>(text, maxSymbol, scratch.data(), scratch.size());
 }
 
 namespace {
 // Permuted LCP in text order (phi: the suffix that follows in SA): the
 // values of Kasai's LCP with one pass over the text in order.
-template <typename PLCP, typename SA> PLCP permutedLCP(const std::vector<uint32_t> &text, const SA &sa)
+template <typename SA> void permutedLCP(const std::vector<uint32_t> &text, const SA &sa, uint32_t *plcp)
 {
     const uint32_t n = static_cast<uint32_t>(text.size());
-    PLCP plcp(n);
     constexpr uint32_t kLast = UINT32_MAX;
-    for (uint32_t r = 0; r + 1 < n; ++r)
+    // Both passes fetch ahead what they will touch at random.
+    for (uint32_t r = 0; r + 1 < n; ++r) {
+        if (r + kAhead < n)
+            __builtin_prefetch(plcp + sa[r + kAhead], 1);
         plcp[static_cast<uint32_t>(sa[r])] = static_cast<uint32_t>(sa[r + 1]);
+    }
     if (n)
         plcp[static_cast<uint32_t>(sa[n - 1])] = kLast;
     const uint32_t *t = text.data();
     uint32_t h = 0;
     for (uint32_t k = 0; k < n; ++k) {
+        if (k + kAhead < n)
+            __builtin_prefetch(t + plcp[k + kAhead]);
         uint32_t j = plcp[k];
         if (j == kLast) {
             h = 0;
             plcp[k] = 0;
             continue;
         }
-        while (k + h < n && j + h < n && t[k + h] == t[j + h])
+        // The unique sentinel ends every match inside the text.
+        while (t[k + h] == t[j + h])
             ++h;
         plcp[k] = h;
         if (h > 0)
             --h;
     }
-    return plcp;
 }
 } // namespace
 
 std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vector<int32_t> &sa)
 {
-    std::vector<uint32_t> plcp = permutedLCP<std::vector<uint32_t>>(text, sa);
+    if (text.empty() || std::find(text.begin(), text.end(), 0) != text.end() - 1 || sa.size() != text.size())
+        PA_THROW("text must end with the sentinel");
+    BigArray<uint32_t> plcp(text.size());
+    permutedLCP(text, sa, plcp.data());
     std::vector<uint32_t> lcp(plcp.size());
     for (size_t r = 0; r < lcp.size(); ++r)
         lcp[r] = plcp[static_cast<uint32_t>(sa[r])];
@@ -285,6 +428,11 @@ std::vector<uint32_t> buildLCP(const std::vector<uint32_t> &text, const std::vec
 
 struct CodeOutliner::Impl {
     std::vector<uint32_t> text;
+    // PC of every text index (a separator's: its run's end) up to the end
+    // of the search, recorded while feeding: cheaper than caching in idx2PC.
+    std::vector<uint32_t> pcs;
+    // Each run ends in a separator, made a symbol of its own for the search.
+    std::vector<uint32_t> separators;
     std::vector<bool> sizeBits;
     std::map<InsnKey, uint32_t, InsnKeyLess> insnUIDs;
     std::map<uint32_t, uint32_t> idx2PC;
@@ -297,14 +445,13 @@ struct CodeOutliner::Impl {
 
     // Search state.
     BigArray<int32_t> sa;
-    // PC of every text index while searching: cheaper than caching in idx2PC.
-    BigArray<uint32_t> pcTable;
     std::vector<uint32_t> positions, occPCs; // reused by every evaluation
-    std::vector<std::unique_ptr<RepeatedSequence>> seqs;
+    // Pushed only by the walk; pointers to them are taken after it.
+    BigArray<RepeatedSequence> seqs;
     // Candidates as evaluated: each sequence's positions, ascending; whether
     // each one is out.
     BigArray<uint32_t> candPos;
-    std::vector<uint8_t> removed;
+    std::vector<bool> removed; // a bit each: fewer fresh pages than a byte
     const GetOutlineInfoCB *getOutlineInfo = nullptr;
 
     explicit Impl(uint32_t minSeqLen) : minSeqLen(minSeqLen)
@@ -372,11 +519,14 @@ void CodeOutliner::Impl::add(uint32_t pc, const uint8_t *first, const uint8_t *l
         if (uid == 0)
             uid = nextInsnUID++;
         text.push_back(uid);
+        pcs.push_back(at);
         sizeBits.push_back(len == 4);
         at += len;
         p += len;
     }
+    separators.push_back(static_cast<uint32_t>(text.size()));
     text.push_back(0);
+    pcs.push_back(at);
     sizeBits.push_back(false);
     stats.insns += n;
     stats.considered += n;
@@ -385,8 +535,8 @@ void CodeOutliner::Impl::add(uint32_t pc, const uint8_t *first, const uint8_t *l
 
 uint32_t CodeOutliner::Impl::insnPC(uint32_t index)
 {
-    if (index < pcTable.size())
-        return pcTable[index];
+    if (index < pcs.size())
+        return pcs[index];
     auto it = idx2PC.upper_bound(index);
     if (it == idx2PC.begin())
         PA_THROW_IN("getInsnPC", "it != idx2PC.begin ()");
@@ -529,7 +679,7 @@ void CodeOutliner::Impl::evaluate(uint32_t s, uint32_t r, uint32_t L)
         return;
     seq.firstCandidate = static_cast<uint32_t>(candPos.size());
     seq.numCandidates = static_cast<uint32_t>(positions.size());
-    seqs.push_back(std::make_unique<RepeatedSequence>(std::move(seq)));
+    seqs.push_back(std::move(seq));
     candPos.insert(candPos.end(), positions.begin(), positions.end());
 }
 
@@ -539,6 +689,8 @@ void CodeOutliner::Impl::walk(const BigArray<uint32_t> &plcp)
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
     const uint32_t n = static_cast<uint32_t>(plcp.size());
     for (uint32_t r = 0; r < n; ++r) {
+        if (r + kAhead < n)
+            __builtin_prefetch(&plcp[static_cast<uint32_t>(sa[r + kAhead])]);
         uint32_t v = plcp[static_cast<uint32_t>(sa[r])];
         if (v >= minSeqLen) {
             uint32_t start = r;
@@ -656,12 +808,12 @@ void CodeOutliner::Impl::choose(BigArray<int32_t> &spare1, BigArray<uint32_t> &s
     BigArray<int32_t> &seqOf = spare1; // the sequence of each candidate
     seqOf.assign(total, 0);
     for (uint32_t si = 0; si < seqs.size(); ++si)
-        std::fill_n(seqOf.begin() + seqs[si]->firstCandidate, seqs[si]->numCandidates, static_cast<int32_t>(si));
-    removed.assign(total, 0);
+        std::fill_n(seqOf.begin() + seqs[si].firstCandidate, seqs[si].numCandidates, static_cast<int32_t>(si));
+    removed.assign(total, false);
     sweep(
         total, [&](size_t k) { return candPos[slot[k]]; },
-        [&](size_t k) -> RepeatedSequence & { return *seqs[static_cast<uint32_t>(seqOf[slot[k]])]; },
-        [&](size_t k) -> uint8_t & { return removed[slot[k]]; }, verbose ? out : nullptr);
+        [&](size_t k) -> RepeatedSequence & { return seqs[static_cast<uint32_t>(seqOf[slot[k]])]; },
+        [&](size_t k) { return removed[slot[k]]; }, verbose ? out : nullptr);
 }
 
 template <typename F> void CodeOutliner::Impl::forEachCandidate(const RepeatedSequence &seq, F f) const
@@ -679,9 +831,9 @@ template <typename F> void CodeOutliner::Impl::forEachCandidate(const RepeatedSe
 void CodeOutliner::Impl::merge()
 {
     std::map<uint32_t, std::vector<RepeatedSequence *>> byLen;
-    for (auto &s : seqs)
-        if (s->gain != 0)
-            byLen[s->seqLen].push_back(s.get());
+    for (RepeatedSequence &s : seqs)
+        if (s.gain != 0)
+            byLen[s.seqLen].push_back(&s);
     for (auto &[len, group] : byLen) {
         if (group.size() < 2)
             continue;
@@ -726,19 +878,19 @@ void CodeOutliner::Impl::merge()
 
 void CodeOutliner::Impl::report(const ProcessRepeatedSequenceCB &process)
 {
-    for (auto &s : seqs) {
-        if (s->gain == 0)
+    for (const RepeatedSequence &s : seqs) {
+        if (s.gain == 0)
             continue;
         std::vector<uint32_t> occPCs;
-        forEachCandidate(*s, [&](uint32_t pos) { occPCs.push_back(insnPC(pos)); });
+        forEachCandidate(s, [&](uint32_t pos) { occPCs.push_back(insnPC(pos)); });
         if (occPCs.size() < 2)
             PA_THROW_IN("findRepeatedSequences", "occPCs.size () >= 2");
         uint32_t count = static_cast<uint32_t>(occPCs.size());
-        if (process(static_cast<int32_t>(s->info.seqType), static_cast<int32_t>(s->seqLen), occPCs, count) != 0)
+        if (process(static_cast<int32_t>(s.info.seqType), static_cast<int32_t>(s.seqLen), occPCs, count) != 0)
             PA_THROW_IN("findRepeatedSequences", "processRepeatedSequenceCB failure");
         ++stats.seqs;
         stats.occs += count;
-        stats.gain += s->gain;
+        stats.gain += s.gain;
     }
 }
 
@@ -788,30 +940,20 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     if (m.stats.uniqueInsns != m.nextInsnUID - 1)
         PA_THROW("stats.uniqueInsns == nextInsnUID - 1");
     auto start = std::chrono::steady_clock::now();
-    for (uint32_t &sym : m.text)
-        if (sym == 0)
-            sym = m.nextInsnUID++;
-    m.pcTable.resize(m.text.size());
-    {
-        auto run = m.idx2PC.begin();
-        uint32_t pc = 0;
-        for (uint32_t i = 0; i < m.text.size(); ++i) {
-            if (run != m.idx2PC.end() && run->first == i) {
-                pc = run->second;
-                ++run;
-            }
-            m.pcTable[i] = pc;
-            pc += m.sizeBits[i] ? 4 : 2;
-        }
-    }
+    for (uint32_t at : m.separators)
+        m.text[at] = m.nextInsnUID++;
+    m.separators = {};
     m.text.push_back(0);
     m.sizeBits.push_back(false);
-    m.sa = suffixArray<BigArray<int32_t>>(m.text, m.nextInsnUID);
     {
-        BigArray<uint32_t> plcp = permutedLCP<BigArray<uint32_t>>(m.text, m.sa);
+        // The LCP's memory serves the suffix array's construction first.
+        BigArray<uint32_t> plcp(m.text.size());
+        m.sa = suffixArray<BigArray<int32_t>>(m.text, m.nextInsnUID, plcp.data(), plcp.size());
+        permutedLCP(m.text, m.sa, plcp.data());
         m.getOutlineInfo = &getOutlineInfo;
         // Not touched before it is needed.
         m.candPos.reserve(m.text.size());
+        m.seqs.reserve(m.text.size() / 16);
         m.walk(plcp);
         m.stats.findElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m.choose(m.sa, plcp);
@@ -819,10 +961,10 @@ void CodeOutliner::findRepeatedSequences(const GetOutlineInfoCB &getOutlineInfo,
     m.sa = {};
     m.merge();
     m.report(process);
-    m.seqs.clear();
+    m.seqs = {};
     m.candPos = {};
     m.removed = {};
-    m.pcTable = {};
+    m.pcs = {};
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     m.stats.elapsed = static_cast<double>(ns.count()) / 1e9;
 }

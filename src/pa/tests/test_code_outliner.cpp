@@ -91,13 +91,22 @@ TEST(Finder, SuffixArrayLcpAndIntervalOrder)
 TEST(Finder, SuffixArrayMatchesNaiveSortOnRepetitiveTexts)
 {
     uint32_t seed = 7;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 52; ++round) {
         std::vector<uint32_t> text;
-        uint32_t alphabet = 1 + round % 5;
-        size_t n = 1 + (round * 37) % 300;
+        size_t n = round < 48 ? 1 + (round * 37) % 300 : 3000;
+        // Then nearly every symbol distinct, so that the counts of the levels
+        // outgrow the memory lent to the construction; last, such a text
+        // with one repeat of 30 to 240 symbols: the names of the reduced
+        // text are sorted directly, or that gives up on the long repeat, or
+        // there are too many repeated names to try.
+        uint32_t alphabet = round < 40 ? 1 + round % 5 : round < 48 ? static_cast<uint32_t>(2 * n) : 60000;
         for (size_t i = 0; i < n; ++i) {
             seed = seed * 1103515245 + 12345;
-            text.push_back(1 + (seed >> 16) % alphabet);
+            text.push_back(1 + (round < 48 ? seed >> 16 : seed >> 8) % alphabet);
+        }
+        if (round >= 48) {
+            size_t len = size_t{30} << (round - 48);
+            std::copy(text.begin() + 100, text.begin() + 100 + static_cast<long>(len), text.begin() + 1600);
         }
         text.push_back(0);
         std::vector<int32_t> sa = buildSuffixArray(text, alphabet);
