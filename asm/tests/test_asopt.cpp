@@ -192,8 +192,11 @@ TEST_F(AsOpt, Liveness)
     as_node_t *to_start = node("movlw 1");
     for (unsigned reg : {REG_W, REG_C, REG_Z, REG_N, REG_BSR, REG_FSR0})
         EXPECT_FALSE(reg_liveAfter(reg, to_start)) << reg;
-    EXPECT_FALSE(reg_liveAfter(REG_Z, node("movlw 2")));
-    EXPECT_TRUE(reg_liveAfter(REG_Z, node("movlw 3")));
+    // a caller may test Z or N after a return that is not a compiled function's
+    for (unsigned reg : {REG_Z, REG_N}) {
+        EXPECT_FALSE(reg_liveAfter(reg, node("movlw 2"))) << reg;
+        EXPECT_TRUE(reg_liveAfter(reg, node("movlw 3"))) << reg;
+    }
     EXPECT_TRUE(reg_liveAfter(REG_W, node("btfsc")));
     // the end of the list
     EXPECT_TRUE(reg_liveAfter(REG_W, node("movlw 6")));
