@@ -192,8 +192,11 @@ TEST_F(AsOpt, Liveness)
     as_node_t *to_start = node("movlw 1");
     for (unsigned reg : {REG_W, REG_C, REG_Z, REG_N, REG_BSR, REG_FSR0})
         EXPECT_FALSE(reg_liveAfter(reg, to_start)) << reg;
-    EXPECT_FALSE(reg_liveAfter(REG_Z, node("movlw 2")));
-    EXPECT_TRUE(reg_liveAfter(REG_Z, node("movlw 3")));
+    // a caller may test Z or N after a return that is not a compiled function's
+    for (unsigned reg : {REG_Z, REG_N}) {
+        EXPECT_FALSE(reg_liveAfter(reg, node("movlw 2"))) << reg;
+        EXPECT_TRUE(reg_liveAfter(reg, node("movlw 3"))) << reg;
+    }
     EXPECT_TRUE(reg_liveAfter(REG_W, node("btfsc")));
     // the end of the list
     EXPECT_TRUE(reg_liveAfter(REG_W, node("movlw 6")));
@@ -335,13 +338,19 @@ TEST_F(AsOpt, TailRules)
 TEST_F(AsOpt, BranchReach)
 {
     // bz to a goto: the goto's target replaces it only within reach of
-    // the bz's own address, 254 bytes back and 256 on
-    for (const auto &[pad_before, pad_after, moved] :
-         {std::tuple{127, 0, true}, {128, 0, false}, {0, 125, true}, {0, 126, false}}) {
-        SCOPED_TRACE(std::to_string(pad_before) + " " + std::to_string(pad_after));
+    // the bz's own address, 254 bytes back and 256 on; after an earlier
+    // candidate (the bnz) the pass has a layout and bounds the distance by
+    // the sizes between, laying out again only at the edge of the reach
+    for (const auto &[pad_before, pad_after, moved, earlier] :
+         {std::tuple{127, 0, true, false}, {128, 0, false, false}, {0, 125, true, false}, {0, 126, false, false},
+          {127, 0, true, true}, {128, 0, false, true}, {0, 125, true, true}, {0, 126, false, true},
+          {100, 0, true, true}, {200, 0, false, true}, {0, 100, true, true}, {0, 200, false, true}}) {
+        SCOPED_TRACE(std::to_string(pad_before) + " " + std::to_string(pad_after) + (earlier ? " earlier" : ""));
         TearDown();
         SetUp();
         std::string body = "\tglobal fn,M\n";
+        if (earlier)
+            body += "\tglobal pre\npre:\n\tbnz P\nP:\n\tgoto pre\n";
         if (pad_before)
             body += "M:\n";
         for (int i = 0; i < pad_before; i++)
@@ -357,6 +366,8 @@ TEST_F(AsOpt, BranchReach)
         psect_build_refs(psect());
         opt_flow(psect());
         EXPECT_EQ(node("bz")->n_op1.o_value.v_sym->s_name, std::string(moved ? "M" : "L"));
+        if (earlier)
+            EXPECT_EQ(node("bnz")->n_op1.o_value.v_sym->s_name, std::string("pre"));
     }
 }
 

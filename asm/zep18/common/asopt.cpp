@@ -7,9 +7,11 @@
 
 #include "asexpr.h"
 #include "asnode.h"
+#include "asops.h"
 #include "assfr.h"
 #include "assym.h"
 #include "astokens.h"
+#include "chip.h"
 #include "encode.h"
 #include "regtrack.h"
 #include "stringcache.h"
@@ -73,6 +75,29 @@ bool plain_is(const as_value_t *v, int64_t k)
 bool plain_or_symbol(const as_value_t *v)
 {
     return expr_is_const(v) || (v->v_rtype == OBJ_CMPLX_NAME && v->v_sym);
+}
+
+// Whether a file operand reaches the register its value names, whatever
+// BSR holds, so that a movff may take it: a number below 0x100 is an offset
+// into the bank, or into the access bank's SFR half, unless it is access RAM
+// reached through the access bank.
+bool names_register(const as_operand_t *op)
+{
+    if (!plain_or_symbol(&op->o_value))
+        return false;
+    as_value_t v = op->o_value;
+    if (v.v_rtype == OBJ_CMPLX_NAME && !(v.v_sym->s_flags & AS_SYM_UNDEF) && expr_is_const(&v.v_sym->s_value)) {
+        const int64_t offs = v.v_offs;
+        v = v.v_sym->s_value;
+        v.v_offs += offs;
+    }
+    int64_t a;
+    if (!opt_plain(&v, &a))
+        return true; // a relocatable symbol: its address
+    const chip_info_t *dev = as_device();
+    if (op->o_access == ACC_ACCESS)
+        return dev && a >= 0 && chip_isAccessBankAddr(dev, static_cast<uint32_t>(a));
+    return a >= 0x100;
 }
 
 // The node directly after n, unassembled nodes passed over; null at a
@@ -493,7 +518,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return false;
         // P1
         if (nx_free && nx->op_type == TK_MOVFF && is_file(&nx->n_op1) && sfr_isWreg(&nx->n_op1) &&
-            plain_or_symbol(&o1->o_value) && !opt_isVolatile(n) && dead_zn(n) && dead(REG_W, nx)) {
+            names_register(o1) && !opt_isVolatile(n) && dead_zn(n) && dead(REG_W, nx)) {
             nx->n_op1 = *o1;
             nx->n_op1.o_access = 0;
             return delete_self();
@@ -531,7 +556,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (!opt_isVolatile(n) && reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true))
             return delete_self();
         // P5
-        if (nx_free && nx->op_type == TK_MOVWF && plain_or_symbol(&nx->n_op1.o_value) &&
+        if (nx_free && nx->op_type == TK_MOVWF && names_register(&nx->n_op1) &&
             !sfr_isWreg(&nx->n_op1) && dead(REG_W, nx)) {
             n->n_op2 = nx->n_op1;
             n->n_op2.o_access = 0;

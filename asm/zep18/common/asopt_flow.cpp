@@ -170,6 +170,89 @@ bool skip_rules(as_symbol_t *psect, as_node_t *s)
     return false;
 }
 
+// F4 asks for the distance that a layout of the whole psect gives. One
+// layout per candidate costs a walk over the psect each, so the pass lays
+// out once and then bounds the distance by the sizes of the nodes between:
+// after that layout only branches, gotos, calls and aligns can change size
+// (the pass turns gotos into returns and makes gotos, calls, returns and
+// labels, nothing else). A layout is made again only when the bounds leave
+// the answer open.
+bool laid_out;
+
+constexpr unsigned REACH_NODES = 1024; // nodes walked each way
+
+struct span_t {
+    uint64_t lo = 0, hi = 0;
+};
+
+// Adds the bounds of n's size; false at an ORG, where offsets start anew.
+bool add_size(span_t *s, const as_node_t *n)
+{
+    if (n->n_flags & AS_NODE_NOASM)
+        return true;
+    switch (n->op_type) {
+    case TK_ORG:
+        return false;
+    case TK_NAME: case TK_INTEGER:
+        return true;
+    case TK_ALIGN:
+        s->hi += n->n_arg ? n->n_arg - 1 : 0;
+        return true;
+    case TK_BCOND:
+        s->lo += 2;
+        s->hi += 6;
+        return true;
+    case TK_GOTO: case TK_CALL:
+        s->lo += 2;
+        s->hi += 4;
+        return true;
+    case TK_RETURN: case TK_RETLW:
+        s->lo += 2;
+        s->hi += 2;
+        return true;
+    default:
+        s->lo += n->n_size;
+        s->hi += n->n_size;
+        return true;
+    }
+}
+
+enum reach_t { IN_REACH, OUT_OF_REACH, OPEN };
+
+// Whether m lies in reach of b whatever sizes a layout now gives the nodes
+// between: b + 2 - 256 <= m <= b + 2 + 254.
+reach_t reach_bounds(const as_node_t *b, const as_node_t *m)
+{
+    span_t ahead;
+    unsigned walked = 0;
+    // a node without a class ends a layout: only the list's ends may have none
+    for (const as_node_t *x = b; ahead.lo <= 256; x = x->n_next) {
+        if (!x || !x->op_type) {
+            if (is_end(x))
+                break;
+            return OPEN;
+        }
+        if (x == m)
+            return ahead.hi <= 256 ? IN_REACH : OPEN;
+        if (++walked > REACH_NODES || !add_size(&ahead, x))
+            return OPEN;
+    }
+    span_t behind;
+    walked = 0;
+    for (const as_node_t *x = b->n_prev; behind.lo <= 254; x = x->n_prev) {
+        if (!x || !x->op_type) {
+            if (!x || !x->n_prev)
+                break;
+            return OPEN;
+        }
+        if (++walked > REACH_NODES || !add_size(&behind, x))
+            return OPEN;
+        if (x == m)
+            return behind.hi <= 254 ? IN_REACH : behind.lo > 254 ? OUT_OF_REACH : OPEN;
+    }
+    return OUT_OF_REACH;
+}
+
 // F4: a conditional branch to a goto takes the goto's target when it is
 // in reach.
 bool branch_rule(as_symbol_t *psect, as_node_t *b)
@@ -183,10 +266,16 @@ bool branch_rule(as_symbol_t *psect, as_node_t *b)
         return false;
     if (m->n_psect != b->n_psect)
         return false;
-    enc_size_psect(psect);
-    const uint32_t d = 254u - b->n_addr + m->n_addr;
-    if (d >= 511u)
+    const reach_t r = laid_out ? reach_bounds(b, m) : OPEN;
+    if (r == OUT_OF_REACH)
         return false;
+    if (r == OPEN) {
+        enc_size_psect(psect);
+        laid_out = true;
+        const uint32_t d = 254u - b->n_addr + m->n_addr;
+        if (d >= 511u)
+            return false;
+    }
     opt_retarget(b, m);
     opt_state.changed = true;
     return true;
@@ -624,6 +713,7 @@ void opt_flow(as_symbol_t *psect)
     loopguard_t local = loopguard_create(500000000);
     loopguard_t *guard = opt_state.guard ? opt_state.guard : &local;
     index_build(pl);
+    laid_out = false;
     // a rule that deletes the current node leaves the one before it
     as_node_t *prev = nullptr;
     for (as_node_t *n = pl->pl_head.n_next; !is_end(n);

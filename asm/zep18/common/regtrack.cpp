@@ -285,9 +285,11 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                 return false;
             if (n->n_comment && strcmp(n->n_comment, PA_RETURN_COMMENT) == 0)
                 return true;
-            if (reg == REG_N || reg == REG_PCLATH)
+            if (reg == REG_PCLATH)
                 return false;
-            if (reg == REG_Z)
+            // only a compiled function's own return promises that its
+            // caller reads neither flag; hand-written callers may test N
+            if (reg == REG_Z || reg == REG_N)
                 return !(n->n_comment && strncmp(n->n_comment, ";funcret", 8) == 0);
             return true;
         default:

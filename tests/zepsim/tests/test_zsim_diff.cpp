@@ -164,6 +164,11 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "L2: incf 0x21,f,c\ngoto T\nN: incf 0x22,f,c\nT:\n",
         "movf 0x20,f,c\nbz D\nmovwf 0x24,c\nincf 0x21,f,c\nC: clrf 0x22,c\ngoto T\nD: movwf 0x25,c\nincf 0x21,f,c\n"
         "E: clrf 0x22,c\ngoto T\nN: incf 0x26,f,c\nT:\n",
+        // a banked register is no movff address: the bank is 1, not 0
+        "movlb 1\nmovff 0x21,0xFE8\nmovwf 0x20,b\nmovlw 0\nmovlb 0\n",
+        "movlb 1\nmovf 0x20,w,b\nmovff 0xFE8,0x21\nmovf 0x23,w,c\nmovlb 0\n",
+        // N of a subroutine read after its return
+        "setf 0x20,c\ncall S\nsleep\nS: movff 0x20,0xFE8\nclrf 0x21,c\nreturn\n",
         // lines the optimizer must leave as they are, also when unreachable
         "movlw 5\t;#\nmovlw 5\t;#\nmovwf 0x20,c\n",
         "movlw 5\nmovf 0xFD8,w,c\t;volsfr\nmovwf 0x20,c\n",
@@ -203,6 +208,33 @@ TEST_F(ZsimDiff, SeededRandomPrograms)
         done += static_cast<unsigned>(d.size());
     }
     RecordProperty("seeds", static_cast<int>(done));
+}
+
+// Seeds outside the default range that -O once changed: a banked store
+// folded into a movff (main generator 11729), N taken as dead at a return
+// (the others).
+TEST_F(ZsimDiff, FixedSeeds)
+{
+    static const unsigned main_seeds[] = {6243, 11729, 21734}, repeat_seeds[] = {9381, 12287, 15000, 20686};
+    std::string text = "\tpsect\ttext\n";
+    std::vector<entry_t> entries;
+    std::vector<std::string> names;
+    for (unsigned seed : main_seeds) {
+        const std::string prefix = "P" + std::to_string(seed) + "_";
+        text += zsim_genProgram(seed, prefix);
+        entries.push_back({prefix + "start", seed});
+        names.push_back("seed " + std::to_string(seed));
+    }
+    for (unsigned seed : repeat_seeds) {
+        const std::string prefix = "R" + std::to_string(seed) + "_";
+        text += zsim_genRepeats(seed, prefix);
+        entries.push_back({prefix + "start", seed});
+        names.push_back("repeat seed " + std::to_string(seed));
+    }
+    const std::vector<std::string> d = differences(text, entries, true);
+    ASSERT_EQ(d.size(), names.size());
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << names[i];
 }
 
 // The generator gives the same program for a seed every time, and a
