@@ -154,15 +154,12 @@ TEST_F(Aszep18, ImplicitLowAndHighOfCompilerLines)
 
 TEST_F(Aszep18, AssemblyText)
 {
-    put("h.as", "; of unused\nunused:\n\tmovlw 255\n; of used\nused:\tbra used\n\tmovlw high(sym+4)\n");
+    put("h.as", "unused:\n\tmovlw 255\nused:\tbra used\n\tmovlw high(sym+4)\n");
     Outcome r = run({"-A", "-18f452", "h.as"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string text = file("h.opt");
     EXPECT_EQ(text.find("unused:"), std::string::npos) << text;
     EXPECT_NE(text.find("\nused:\n\tbra\tused\n"), std::string::npos) << text;
-    // the comment lines in front of a label, also of one not written
-    EXPECT_LT(text.find("\n; of unused\n"), text.find("\tmovlw\t255\n")) << text;
-    EXPECT_LT(text.find("\n; of used\n"), text.find("\nused:\n")) << text;
     EXPECT_NE(text.find("\tmovlw\t255\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\tmovlw\thigh (sym+4)\n"), std::string::npos) << text;
     r = run({"-A", "-H", "-18f452", "h.as"});

@@ -442,9 +442,7 @@ std::string asmtext_node(const as_node_t *n, int mode, size_t *instr_at)
             ts.last_line = n->n_cline;
         }
     }
-    // a label's comment lines too (the lines in front of it in the source),
-    // also when the label itself is not written
-    if (mode != ASMTEXT_BARE)
+    if (n->op_type != TK_NAME && mode != ASMTEXT_BARE)
         node_for_each_comment(n, comment_lines, &s);
     const size_t before = s.size();
     if (instr_at)
