@@ -605,27 +605,48 @@ const char *strcache_read_line(FILE *stream)
 }
 
 // Read in steps of 150 bytes; the buffer doubles when full, so that a long
-// line costs linear time.
-char *read_line_ex(FILE *stream, size_t *len_out, size_t *size_out)
+// line costs linear time. The steps are those of a buffer that starts at
+// 150 bytes for every line, whatever the room of the kept one: where a NUL
+// byte cuts a step the rest of the step is lost, so the steps show.
+size_t read_line_reuse(FILE *stream, char **buf, size_t *capacity, size_t *size_out)
 {
     const size_t step = 150;
     size_t size = step, len = 0;
-    char *buf = static_cast<char *>(alloc_zeroed(size));
+    auto room_for = [&](size_t n) {
+        if (*capacity < n) {
+            char *bigger = static_cast<char *>(alloc_zeroed(n));
+            if (len)
+                memcpy(bigger, *buf, len);
+            free(*buf);
+            *buf = bigger;
+            *capacity = n;
+        }
+    };
+    room_for(size);
     for (;;) {
         if (size - len < 2) {
-            char *bigger = static_cast<char *>(alloc_array(size, 2));
-            memcpy(bigger, buf, len);
-            free(buf);
-            buf = bigger;
+            if (size > SIZE_MAX / 2)
+                alloc_out_of_memory();
             size *= 2;
+            room_for(size);
         }
         size_t room = std::min(size - len, step + 1);
-        if (!fgets(buf + len, static_cast<int>(room), stream))
+        if (!fgets(*buf + len, static_cast<int>(room), stream))
             break;
-        len += strlen(buf + len);
-        if (len && buf[len - 1] == '\n')
+        len += strlen(*buf + len);
+        if (len && (*buf)[len - 1] == '\n')
             break;
     }
+    if (size_out)
+        *size_out = size;
+    return len;
+}
+
+char *read_line_ex(FILE *stream, size_t *len_out, size_t *size_out)
+{
+    char *buf = nullptr;
+    size_t capacity = 0, size = 0;
+    const size_t len = read_line_reuse(stream, &buf, &capacity, &size);
     if (len == 0) {
         free(buf);
         return nullptr;

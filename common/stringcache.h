@@ -71,5 +71,9 @@ int strcache_hex_digit(long c);
 
 // Whole lines as heap strings, line end kept; null at end of file.
 char *read_line_ex(FILE *stream, size_t *len_out, size_t *size_out);
+// The same line into a buffer the caller keeps from line to line (*buf
+// null and *capacity 0 at first; free *buf at the end): its length, 0 at
+// end of file.
+size_t read_line_reuse(FILE *stream, char **buf, size_t *capacity, size_t *size_out = nullptr);
 char *read_line(FILE *stream);
 char *read_line_len(FILE *stream, size_t *len_out);

@@ -41,6 +41,8 @@ struct input_t {
     uint32_t msg_line = 0;
     src_arg_fn arg_fn = nullptr;
     src_body_end_fn body_end_fn = nullptr;
+    char *read_buf = nullptr; // the line reader's, kept from line to line
+    size_t read_capacity = 0;
 } in;
 
 void sync_model()
@@ -92,14 +94,10 @@ bool read_line(frame_t &f)
     if (f.kind == SRC_FILE) {
         if (f.line.capacity() < 4096)
             f.line.reserve(4096);
-        size_t len = 0, size = 0;
-        char *buf = read_line_ex(f.fp, &len, &size);
-        if (!buf || len == 0) {
-            free(buf);
+        const size_t len = read_line_reuse(f.fp, &in.read_buf, &in.read_capacity);
+        if (len == 0)
             return false;
-        }
-        f.line.assign(buf, len);
-        free(buf);
+        f.line.assign(in.read_buf, len);
         src.line_offset = f.offset;
         f.offset += static_cast<long>(len);
     } else {
@@ -280,6 +278,28 @@ int src_getc()
     }
 }
 
+const char *src_span(size_t *n)
+{
+    *n = 0;
+    if (in.frames.empty())
+        return nullptr;
+    const frame_t &f = in.frames.back();
+    if (!f.line_valid || f.pos >= f.line.size())
+        return nullptr;
+    const char *p = f.line.data() + f.pos;
+    size_t k = f.line.size() - f.pos;
+    if (f.kind == SRC_MACRO)
+        if (const void *e = memchr(p, SRC_ARG_ESCAPE, k))
+            k = static_cast<size_t>(static_cast<const char *>(e) - p);
+    *n = k;
+    return p;
+}
+
+void src_advance(size_t n)
+{
+    in.frames.back().pos += n;
+}
+
 int src_peek()
 {
     for (;;) {
@@ -365,6 +385,7 @@ void src_reset()
             fclose(f.fp);
     if (in.hooked && get_alert_hook() == message_location)
         set_alert_hook(nullptr);
+    free(in.read_buf);
     in = input_t{};
     src = src_state_t{};
 }

@@ -27,6 +27,11 @@ void src_open_stream(FILE *fp, const char *name);
 // of an inserted text it looks into the line the text was inserted into.
 int src_getc();
 int src_peek();
+// The characters of the current line from the read position on that
+// src_getc would give one by one, or none: they end at the line's end or
+// at an argument escape. src_advance consumes n of them.
+const char *src_span(size_t *n);
+void src_advance(size_t n);
 void src_push_text(const char *text, bool macro_body);
 void src_skip_line();
 // Appends the rest of the current line from the read position, without

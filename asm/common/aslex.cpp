@@ -59,6 +59,10 @@ bool is_hex(int c)
 {
     return c > 0 && c < 256 && (classes[c] & CL_HEX);
 }
+bool word_char(int c)
+{
+    return c > 0 && c < 256 && ((classes[c] & (CL_UPPER | CL_LOWER | CL_DIGIT)) || c == '@');
+}
 int hex_value(int c)
 {
     if (is_digit(c))
@@ -299,9 +303,19 @@ int word(int c)
 {
     lx.text.clear();
     lx.text.push_back(static_cast<char>(c));
-    if (is_letter(c) || lex.mode == LEX_MODE_PROCNAME)
-        for (int p = src_peek(); is_letter(p) || is_digit(p) || p == '@'; p = src_peek())
+    if (is_letter(c) || lex.mode == LEX_MODE_PROCNAME) {
+        // the run within the line at once, then what may follow it
+        size_t avail;
+        if (const char *s = src_span(&avail)) {
+            size_t k = 0;
+            while (k < avail && word_char(static_cast<unsigned char>(s[k])))
+                k++;
+            lx.text.append(s, k);
+            src_advance(k);
+        }
+        for (int p = src_peek(); word_char(p); p = src_peek())
             lx.text.push_back(static_cast<char>(src_getc()));
+    }
     const char *w = lx.text.data();
     const size_t n = lx.text.size();
     if (lex.mode == LEX_MODE_CONFIG)
@@ -370,6 +384,13 @@ int lex_token()
     if (lx.text.capacity() < 768)
         lx.text.reserve(768);
     for (;;) {
+        size_t avail;
+        if (const char *s = src_span(&avail)) {
+            size_t k = 0;
+            while (k < avail && (s[k] == ' ' || s[k] == '\t' || s[k] == '\f'))
+                k++;
+            src_advance(k);
+        }
         int c = src_getc();
         while (c == ' ' || c == '\t' || c == '\f')
             c = src_getc();

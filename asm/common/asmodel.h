@@ -65,7 +65,8 @@ constexpr uint32_t AS_NODE_INDEXED = 0x8000;
 
 // A source line costs about one node, so the narrow fields sit together
 // and the number of an ORG or ALIGN node shares its word with that of a
-// numeric label.
+// numeric label. A node's listing-line record names the node, not the
+// other way round.
 struct as_node_t {
     uint32_t op_type; // statement token; NAME for a label; 0 only in an end node
     // Work fields of the optimiser and the encoder, cleared at creation.
@@ -75,6 +76,7 @@ struct as_node_t {
     uint32_t n_callstack;
     uint16_t n_subop;
     uint8_t n_dbgsrc; // 1 C, 2 assembly
+    uint32_t n_id;    // from 1; 0 on the free list
     const char *n_file; // interned
     uint64_t n_line;
     const char *n_cfile;
@@ -95,10 +97,8 @@ struct as_node_t {
     as_symbol_t *n_psect;
     uint32_t n_addr;
     uint32_t n_flags;
-    as_listline_t *n_listline;
     std::vector<as_node_t *> *n_refs;
     as_macro_t *n_macro;
-    uint32_t n_id;     // from 1; 0 on the free list
 };
 
 struct as_psectlist_t {

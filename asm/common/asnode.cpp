@@ -117,7 +117,6 @@ void give_position(as_node_t *pos, as_node_t *n)
                           nd.listlines.back().l_file == src.cur_file;
         if (!same && src.cur_file && *src.cur_file && src.file_line) {
             nd.listlines.push_back({src.cur_file, src.file_line, n, src.line_offset});
-            n->n_listline = &nd.listlines.back();
         }
     } else if (!n->n_cfile && pos) {
         n->n_cfile = pos->n_cfile;

@@ -175,14 +175,14 @@ TEST_F(NodeTest, PositionAndListingRecords)
     node_ctx.listing = true;
     src_add_input(file("t.s", "x1 ;volsfr\nx2 ;# c\n").c_str());
     ASSERT_EQ(lex_token(), TK_NAME);
-    as_node_t *a = append(TK_NOOPND), *b = append(TK_MOVLW);
+    as_node_t *a = append(TK_NOOPND);
+    append(TK_MOVLW);
     EXPECT_EQ(a->n_line, 1u);
     EXPECT_TRUE(a->n_flags & AS_NODE_VOLATILE);
     EXPECT_TRUE(a->n_flags & AS_NODE_NOOPT);
     EXPECT_TRUE(a->n_flags & AS_NODE_NOLIST); // the listing flag is off
     ASSERT_EQ(node_listline_count(), 1u); // one record for the line, on its first node
-    EXPECT_EQ(a->n_listline, node_listline(0));
-    EXPECT_EQ(b->n_listline, nullptr);
+    EXPECT_EQ(node_listline(0)->l_node, a);
     lex_token();
     ASSERT_EQ(lex_token(), TK_NAME);
     as_node_t *c = append(TK_MOVWF);

@@ -201,6 +201,11 @@ uint8_t objtext_getByte(const objtext_t *text, uint32_t offset)
     return objtext_hasByte(text, offset) ? hex_getByte(text->image, offset) : 0;
 }
 
+uint32_t objtext_getRun(const objtext_t *text, uint32_t offset, uint32_t max, uint8_t *out)
+{
+    return text ? hex_getRun(text->image, offset, max, out) : 0;
+}
+
 bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
 {
     if (!text)
@@ -242,6 +247,23 @@ bool objtext_hasReloc(const objtext_t *text, uint32_t offset)
 const objtext_reloc_t *objtext_getReloc(const objtext_t *text, uint32_t offset)
 {
     return text ? covering_byte(text, offset) : nullptr;
+}
+
+const objtext_reloc_t *objtext_getRelocFrom(const objtext_t *text, uint32_t offset, uint32_t *cursor)
+{
+    if (!text)
+        return nullptr;
+    const uint32_t n = vec_size(text->covering);
+    uint32_t i = *cursor <= n ? *cursor : n;
+    if (i && covering_at(text, i - 1)->offset > offset)
+        i = covering_upto(text, offset); // the walk went back
+    while (i < n && covering_at(text, i)->offset <= offset)
+        i++;
+    *cursor = i;
+    if (!i)
+        return nullptr;
+    const objtext_reloc_t *p = covering_at(text, i - 1);
+    return offset - p->offset < objreloc_getByteCount(p->reloc) ? p : nullptr;
 }
 
 uint32_t objtext_countRelocs(const objtext_t *text)

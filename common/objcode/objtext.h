@@ -55,6 +55,9 @@ bool objtext_hasByte(const objtext_t *text, uint32_t offset);
 // The first defined offset at or after from, into *at; false when none is.
 bool objtext_findByte(const objtext_t *text, uint32_t from, uint32_t *at);
 uint8_t objtext_getByte(const objtext_t *text, uint32_t offset);
+// Copies the defined bytes from offset up to the first undefined one, at
+// most max; the result is their number.
+uint32_t objtext_getRun(const objtext_t *text, uint32_t offset, uint32_t max, uint8_t *out);
 
 // Places the relocation over its bytes from offset; on success the store
 // owns it. Refused: a range-check (60), a byte not defined (58), a byte
@@ -63,6 +66,9 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc);
 bool objtext_hasReloc(const objtext_t *text, uint32_t offset);
 // The placement covering the byte, none when none does.
 const objtext_reloc_t *objtext_getReloc(const objtext_t *text, uint32_t offset);
+// The same for a walk through rising offsets: *cursor, 0 at the start of
+// the walk, keeps the place between calls.
+const objtext_reloc_t *objtext_getRelocFrom(const objtext_t *text, uint32_t offset, uint32_t *cursor);
 uint32_t objtext_countRelocs(const objtext_t *text);
 const objtext_reloc_t *objtext_getRelocAt(const objtext_t *text, uint32_t index);
 

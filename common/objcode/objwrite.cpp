@@ -427,6 +427,7 @@ bool gen_t::text(objpsect_t *p)
         return fail(OBJERR_GEN_TEXT, nullptr, "failed to write psect name");
     const uint32_t capacity = CAPACITY - fixed;
     uint64_t offset = objtext_getLoAddr(text);
+    uint32_t cursor = 0;
     while (remaining) {
         uint32_t next;
         if (offset > UINT32_MAX || !objtext_findByte(text, static_cast<uint32_t>(offset), &next))
@@ -443,10 +444,13 @@ bool gen_t::text(objpsect_t *p)
         reloc = nullptr;
         const uint64_t first = offset;
         uint32_t count = 0;
-        while (remaining && count < capacity && offset <= UINT32_MAX &&
-               objtext_hasByte(text, static_cast<uint32_t>(offset)) && !(count && cond_due(offset))) {
+        // the defined bytes this record can take, fetched at once
+        uint8_t run_bytes[CAPACITY];
+        const uint32_t run = objtext_getRun(text, static_cast<uint32_t>(offset), capacity, run_bytes);
+        while (remaining && count < capacity && offset <= UINT32_MAX && offset - first < run &&
+               !(count && cond_due(offset))) {
             const uint32_t at = static_cast<uint32_t>(offset);
-            const objtext_reloc_t *placed = objtext_getReloc(text, at);
+            const objtext_reloc_t *placed = objtext_getRelocFrom(text, at, &cursor);
             const objreloc_t *r = placed && placed->offset == at ? placed->reloc : nullptr;
             uint32_t span = 1;
             if (r) {
@@ -465,7 +469,7 @@ bool gen_t::text(objpsect_t *p)
                 }
             }
             for (uint32_t k = 0; k < span; k++)
-                if (!put8(t, objtext_getByte(text, at + k)))
+                if (!put8(t, offset - first + k < run ? run_bytes[offset - first + k] : objtext_getByte(text, at + k)))
                     return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
             if (r && !objrec_writeReloc(records, obj, &reloc, r, static_cast<uint32_t>(offset - first)))
                 return false;
@@ -777,9 +781,10 @@ bool gen_t::listing()
     const uint64_t end = uint64_t(objtext_getHiAddr(text)) + 1;
     objrec_t *lr_text = nullptr;
     bool any_text = false; // LR_RELOC needs an LR_TEXT record before it
+    uint32_t cursor = 0;
     for (uint64_t pos = 0; pos < end;) {
         const uint32_t at = static_cast<uint32_t>(pos);
-        const objtext_reloc_t *placed = objtext_getReloc(text, at);
+        const objtext_reloc_t *placed = objtext_getRelocFrom(text, at, &cursor);
         if (placed && placed->offset == at) {
             if (!objreloc_hasListing(placed->reloc) || !any_text)
                 return fail(OBJERR_GEN_RELOC, nullptr, "failed to start LR_RELOC record");

@@ -865,7 +865,11 @@ void enc_size_psect(as_symbol_t *ps)
     for (unsigned pass = 0; changed && pass < 64; pass++) {
         es.optimistic = pass == 0;
         changed = pass <= 1;
-        enter_temp_labels(ps);
+        // the passes move no labels: entered once, then walked again
+        if (pass == 0)
+            enter_temp_labels(ps);
+        else
+            tlab_reset();
         info = enc_psect_info_t{};
         offset = 0;
         p.p_curr = 0;
