@@ -346,6 +346,29 @@ TEST_F(Shelvar, EmptyAndBrokenLibraries)
     }
 }
 
+// A body that ends early must not cost the user the file it would replace,
+// nor leave a piece of it; a sound extract still overwrites and keeps modes.
+TEST_F(Shelvar, FailedExtractKeepsTheOldFile)
+{
+    const std::string whole = library({{"a.obj", {{0, "_main"}}, "AAAA"}});
+    put("bad.lib", whole.substr(0, whole.size() - 2));
+    put("a.obj", "MINE");
+    const Outcome r = lib({"x", "bad.lib", "a.obj"});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "Bad object code format: bad.lib: unexpected end of file\n");
+    EXPECT_EQ(file("a.obj"), "MINE");
+    EXPECT_TRUE(names_starting(s_.path(), ".a.obj").empty());
+
+    put("t.lib", whole);
+    ASSERT_EQ(chmod(path("a.obj").c_str(), 0640), 0);
+    ASSERT_EQ(lib({"x", "t.lib"}).status, 0);
+    EXPECT_EQ(file("a.obj"), "AAAA");
+    struct stat st;
+    ASSERT_EQ(stat(path("a.obj").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(names_starting(s_.path(), ".a.obj").empty());
+}
+
 TEST_F(Shelvar, LimitsOfTheFormatAreRefused)
 {
     // A module name past the entry's block, a symbol area past 16 bits and
