@@ -342,8 +342,11 @@ void read_input(const char *path)
                 tess_verbose("Not %s", f.name);
             }
         }
-        if (!row)
+        // Named by the input that failed, not the first one.
+        if (!row) {
+            set_alert_location(path, nullptr, nullptr, nullptr);
             alert(605);
+        }
     }
     tess_opts.current_format = row;
     const tess_format_t &f = tess_formats[row - 1];

@@ -161,6 +161,16 @@ TEST_F(Tessel, IdentifyOnly)
     r = run({"-c", "junk.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(605) did not recognize format of input file"), std::string::npos) << r.err;
+
+    // The message names the input that was not recognised, in either mode.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-c", "map.tmf", "junk.bin"},
+          std::vector<std::string>{"--code-spaces=0", "--data-spaces=1", "map.tmf", "junk.bin", "-oelf", "o.elf"}}) {
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("\njunk.bin: (605) did not recognize format of input file\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("map.tmf: (605)"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Tessel, DumpOfAMapWarns)
