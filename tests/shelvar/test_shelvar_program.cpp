@@ -119,6 +119,25 @@ TEST_F(Shelvar, BaseNames)
     EXPECT_NE(lib({"s", "t.lib", "a.obj"}).out.find("D _foo"), std::string::npos) << "a.obj replaced by dir/a.obj";
 }
 
+// A name listed twice is one module, taken at its last place: the library
+// never gets two modules of one name.
+TEST_F(Shelvar, NamesListedTwice)
+{
+    ASSERT_EQ(lib({"r", "t.lib", "a.obj", "b.obj", "a.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"b.obj", "a.obj"}));
+    ASSERT_EQ(lib({"r", "t.lib", "a.obj", "c.obj", "a.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"b.obj", "a.obj", "c.obj"}));
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    put("dir/d.obj", file("b.obj"));
+    put("d.obj", file("c.obj"));
+    ASSERT_EQ(lib({"-i", "r", "t.lib", "d.obj", "dir/d.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"b.obj", "a.obj", "c.obj", "d.obj"}));
+    EXPECT_NE(lib({"s", "t.lib", "d.obj"}).out.find("D _foo"), std::string::npos) << "the last one listed";
+    const Outcome r = lib({"d", "t.lib", "e.obj", "e.obj"});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "no such module: e.obj\n");
+}
+
 TEST_F(Shelvar, StatusesAndUsage)
 {
     ASSERT_EQ(lib({"r", "t.lib", "a.obj", "b.obj"}).status, 0);
