@@ -285,6 +285,25 @@ TEST_F(Shelvar, FailedWriteKeepsTheLibrary)
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the rewritten library keeps its permissions";
 }
 
+// A library reached through a symbolic link is rewritten where the link
+// leads; the link stays.
+TEST_F(Shelvar, RewriteThroughALink)
+{
+    ASSERT_EQ(mkdir(path("libs").c_str(), 0755), 0);
+    ASSERT_EQ(lib({"r", "libs/real.lib", "a.obj"}).status, 0);
+    ASSERT_EQ(symlink("libs/real.lib", path("t.lib").c_str()), 0);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"r", "t.lib", "b.obj"}, std::vector<std::string>{"d", "t.lib", "a.obj"},
+          std::vector<std::string>{"r", "t.lib", "c.obj"}, std::vector<std::string>{"o", "t.lib", "c.obj"}}) {
+        ASSERT_EQ(lib(args).status, 0) << args[0];
+        struct stat st;
+        ASSERT_EQ(lstat(path("t.lib").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << args[0];
+    }
+    EXPECT_EQ(members("libs/real.lib"), (std::vector<std::string>{"c.obj", "b.obj"}));
+    EXPECT_TRUE(names_starting(path("libs"), ".real.lib").empty());
+}
+
 TEST_F(Shelvar, ExtractStaysInTheDirectory)
 {
     ASSERT_EQ(mkdir(path("w").c_str(), 0755), 0);

@@ -25,6 +25,9 @@ std::string libName;
 bool pcode, exists;
 FILE *dirFp, *bodyFp, *tempFp;
 std::string tempName;
+// The file the new library replaces: the library itself, or the file its
+// symbolic link leads to, so that the link stays.
+std::string libTarget;
 // A module being extracted goes to a temporary file beside it, renamed over
 // it once complete: a failed run must not cost the user a file of that name.
 std::string extractName;
@@ -139,6 +142,20 @@ bool unsafeOutput(const char *name)
     return stat(name, &a) == 0 && stat(libName.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The file a symbolic link leads to; the path itself for anything else.
+std::string throughLinks(const char *path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char *real = realpath(path, nullptr);
+    if (!real)
+        return path;
+    std::string target = real;
+    free(real);
+    return target;
+}
+
 // A new file beside path, so that the finished file can be renamed over it.
 FILE *tempBeside(const char *path, std::string *name)
 {
@@ -245,7 +262,8 @@ void lib_openBodies()
 
 void lib_openTemp()
 {
-    tempFp = tempBeside(libName.c_str(), &tempName);
+    libTarget = throughLinks(libName.c_str());
+    tempFp = tempBeside(libTarget.c_str(), &tempName);
     // The header goes here once the directory is known.
     const uint8_t header[LIB_HEADER_SIZE] = {};
     writeTemp(header, sizeof header);
@@ -408,14 +426,14 @@ void lib_finish()
         lib_fatal(6, "Write error on %s file", "temp");
     writeTemp(header, sizeof header);
     // The new library keeps the old one's permissions.
-    const mode_t mode = modeFor(libName.c_str());
+    const mode_t mode = modeFor(libTarget.c_str());
     if (fflush(tempFp) != 0 || ferror(tempFp) || fchmod(fileno(tempFp), mode) != 0 || fsync(fileno(tempFp)) != 0)
         lib_fatal(6, "Write error on %s file", "temp");
     FILE *f = tempFp;
     tempFp = nullptr;
     if (fclose(f) != 0)
         lib_fatal(6, "Write error on %s file", "temp");
-    if (rename(tempName.c_str(), libName.c_str()) != 0)
+    if (rename(tempName.c_str(), libTarget.c_str()) != 0)
         lib_fatal(6, "Write error on %s file", "output");
     tempName.clear();
 }
@@ -434,6 +452,7 @@ void lib_cleanupFiles()
         remove(extractName.c_str());
     extractName.clear();
     libName.clear();
+    libTarget.clear();
     exists = pcode = false;
     moduleCount = dirLength = 0;
     symAreas.clear();
