@@ -718,9 +718,18 @@ int link_main(std::vector<std::string> args)
     }
     if (!L.opt.hasOutput)
         L.opt.output = L.opt.binary ? "l.bin" : "l.obj";
+    // The map, symbol and TMF files are outputs too: none may replace an input.
+    std::vector<std::string> outputs = {L.opt.output};
+    if (L.opt.map && !L.opt.mapFile.empty())
+        outputs.push_back(L.opt.mapFile);
+    if (L.opt.symFile)
+        outputs.push_back(L.opt.symName);
+    if (!L.opt.tmf.empty())
+        outputs.push_back(L.opt.tmf);
     for (size_t i = first; i < args.size(); i++)
-        if (args[i] != "-" && sameFile(args[i], L.opt.output))
-            alert(398);
+        for (const std::string &out : outputs)
+            if (args[i] != "-" && sameFile(args[i], out))
+                alert(398);
 
     if (L.opt.map) {
         if (!L.opt.mapFile.empty() && !freopen(sysPath(L.opt.mapFile).c_str(), "w", stdout))
