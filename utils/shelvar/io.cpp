@@ -142,20 +142,6 @@ bool unsafeOutput(const char *name)
     return stat(name, &a) == 0 && stat(libName.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The file a symbolic link leads to; the path itself for anything else.
-std::string throughLinks(const char *path)
-{
-    struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char *real = realpath(path, nullptr);
-    if (!real)
-        return path;
-    std::string target = real;
-    free(real);
-    return target;
-}
-
 // A new file beside path, so that the finished file can be renamed over it.
 FILE *tempBeside(const char *path, std::string *name)
 {
@@ -262,7 +248,9 @@ void lib_openBodies()
 
 void lib_openTemp()
 {
-    libTarget = throughLinks(libName.c_str());
+    char *target = osd_output_target(libName.c_str());
+    libTarget = target;
+    free(target);
     tempFp = tempBeside(libTarget.c_str(), &tempName);
     // The header goes here once the directory is known.
     const uint8_t header[LIB_HEADER_SIZE] = {};
