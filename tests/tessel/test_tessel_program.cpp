@@ -295,6 +295,22 @@ TEST_F(Tessel, OutputInAMissingDirectory)
     EXPECT_EQ(listing(), std::vector<std::string>{"m.tmf"});
 }
 
+// An output reached through a symbolic link is written where the link leads.
+TEST_F(Tessel, OutputThroughALink)
+{
+    put("m.tmf", tmfText);
+    mkdir((s_ / "real").c_str(), 0755);
+    put("real/out.elf", "old");
+    ASSERT_EQ(symlink("real/out.elf", (s_ / "out.elf").c_str()), 0);
+    Outcome r = runSpaces({"m.tmf", "-oelf", "out.elf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat((s_ / "out.elf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(file("real/out.elf").rfind("\x7f" "ELF", 0), 0u);
+    EXPECT_EQ(listing("real"), std::vector<std::string>{"out.elf"});
+}
+
 TEST_F(Tessel, MissingPiecesOfARun)
 {
     put("m.tmf", tmfText);
