@@ -163,9 +163,8 @@ bool longOption(const std::string &arg)
         if (!open_edf(sysPath(L.opt.edf).c_str()))
             alert_print_raw("Could not open error description file %s\n", L.opt.edf.c_str());
     } else if (is("--udf=")) {
+        // Opened once the inputs are known: the page must not replace one.
         L.opt.udf = val("--udf=");
-        if (html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", L.opt.udf.c_str(), "udf_styles.css"))
-            html_startFrames(3);
     } else if (is("--disl=")) {
         alert_disable_list(val("--disl="));
     } else if (is("--msgdisable=")) {
@@ -696,6 +695,25 @@ int link_main(std::vector<std::string> args)
         alert(616);
     if (first >= args.size())
         alert(397);
+    if (!L.opt.hasOutput)
+        L.opt.output = L.opt.binary ? "l.bin" : "l.obj";
+    // The map, symbol, TMF and HTML files are outputs too: none may replace an input.
+    std::vector<std::string> outputs = {L.opt.output};
+    if (L.opt.map && !L.opt.mapFile.empty())
+        outputs.push_back(L.opt.mapFile);
+    if (L.opt.symFile)
+        outputs.push_back(L.opt.symName);
+    if (!L.opt.tmf.empty())
+        outputs.push_back(L.opt.tmf);
+    if (!L.opt.udf.empty())
+        outputs.push_back(L.opt.udf);
+    for (size_t i = first; i < args.size(); i++)
+        for (const std::string &out : outputs)
+            if (args[i] != "-" && sameFile(args[i], out))
+                alert(398);
+    if (!L.opt.udf.empty() &&
+        html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", L.opt.udf.c_str(), "udf_styles.css"))
+        html_startFrames(3);
     if (!L.opt.udf.empty()) {
         std::vector<char *> v;
         for (std::string &a : args)
@@ -716,11 +734,6 @@ int link_main(std::vector<std::string> args)
         fclose(f);
         L.md = m; // for the map's feature lists
     }
-    if (!L.opt.hasOutput)
-        L.opt.output = L.opt.binary ? "l.bin" : "l.obj";
-    for (size_t i = first; i < args.size(); i++)
-        if (args[i] != "-" && sameFile(args[i], L.opt.output))
-            alert(398);
 
     if (L.opt.map) {
         if (!L.opt.mapFile.empty() && !freopen(sysPath(L.opt.mapFile).c_str(), "w", stdout))

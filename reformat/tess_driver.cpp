@@ -342,8 +342,11 @@ void read_input(const char *path)
                 tess_verbose("Not %s", f.name);
             }
         }
-        if (!row)
+        // Named by the input that failed, not the first one.
+        if (!row) {
+            set_alert_location(path, nullptr, nullptr, nullptr);
             alert(605);
+        }
     }
     tess_opts.current_format = row;
     const tess_format_t &f = tess_formats[row - 1];
@@ -488,7 +491,10 @@ void tess_write_output(int format, const char *name)
     // A bad address size ends the run before the output exists.
     if (format == TESS_FMT_ELF && dwarf_settings.dwarf_enabled && sdb_global)
         dwarf_output_address_size();
-    const char *target = strcache_native_path(name);
+    // Through a symbolic link to the file it names, so that the link stays.
+    char *resolved = osd_output_target(name);
+    const char *target = strcache_dup(resolved);
+    free(resolved);
     char *temp = alloc_printf("%s.tmpXXXXXX", target);
     int fd = mkstemp(temp);
     if (fd < 0) {

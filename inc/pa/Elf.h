@@ -84,6 +84,8 @@ private:
     std::string currentName_;
     uint32_t memberOffset_ = 0;
     uint32_t memberSize_ = 0;
+    // End of the archive's members read so far: the archive must end there.
+    uint64_t membersEnd_ = 8; // behind the archive magic
 };
 
 class ElfObject;

@@ -1,4 +1,5 @@
 // Read-only access to the 32-bit objects of an input file.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,20 @@ bool is32BitElf(Elf *elf)
     return ident[EI_CLASS] == ELFCLASS32;
 }
 
+// libelf takes an object whose section headers lie past its end for one
+// without sections: a cut-short object must not pass for an empty one.
+void checkWhole(Elf *elf, const char *name)
+{
+    const Elf32_Ehdr *header = elf32_getehdr(elf);
+    if (!header)
+        PA_ELF_THROW_IN("checkWhole", "elf32_getehdr");
+    size_t count;
+    if (elf_getshdrnum(elf, &count) != 0)
+        PA_ELF_THROW_IN("checkWhole", "elf_getshdrnum");
+    if (header->e_shoff != 0 && count == 0)
+        PA_THROW_IN("checkWhole", std::string(name) + ": section headers beyond the end of the object");
+}
+
 // Where a string at offset of a buffer is terminated inside it.
 const char *terminatedString(const Elf_Data *data, size_t offset)
 {
@@ -66,8 +81,10 @@ ElfFile::ElfFile(const std::string &path, int flags, uint32_t fileNumber)
     case ELF_K_ELF:
         current_ = top_.get();
         hasCurrent_ = is32BitElf(current_);
-        if (hasCurrent_)
+        if (hasCurrent_) {
+            checkWhole(current_, path.c_str());
             currentName_ = path;
+        }
         break;
     default:
         isArchive_ = true;
@@ -83,12 +100,21 @@ void ElfFile::nextMember()
     for (;;) {
         Elf *member = elf_begin(fh_.fd(), ELF_C_READ, top_.get());
         if (!member) {
-            // End of the archive (or an unreadable member header, which ends
-            // it as well); drop the error it left behind.
+            // End of the archive, or a member header or body libelf could
+            // not read: only the first may pass silently.
             elf_errno();
+            struct stat st;
+            if (fstat(fh_.fd(), &st) != 0 || uint64_t(st.st_size) > membersEnd_)
+                PA_THROW_IN("nextMember", fh_.path() + ": archive member cut short or unreadable at offset " +
+                                              std::to_string(membersEnd_));
             return;
         }
         member_.reset(member);
+        if (const Elf_Arhdr *header = elf_getarhdr(member)) {
+            const int64_t base = elf_getbase(member);
+            if (base >= 0)
+                membersEnd_ = (uint64_t(base) + header->ar_size + 1) & ~uint64_t(1);
+        }
         if (is32BitElf(member)) {
             FillObject(member);
             return;
@@ -106,6 +132,7 @@ void ElfFile::FillObject(Elf *member)
     int64_t base = elf_getbase(member);
     if (base < 0)
         throw std::out_of_range("elf_getbase offset was negative");
+    checkWhole(member, header->ar_name ? header->ar_name : "");
     current_ = member;
     currentName_ = header->ar_name ? header->ar_name : "";
     memberOffset_ = static_cast<uint32_t>(base);

@@ -1,5 +1,8 @@
 // The dumper run as a user runs it: object dumps by section, the legacy
 // record walk, metadata files with their stack reports, and the -O file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -219,6 +222,13 @@ TEST_F(Dump, OutputFile)
     EXPECT_EQ(file("out.txt"), "old") << "a failed run leaves the target";
     EXPECT_EQ(dump({"-Oout.txt", "--obj=legacy", "a.obj"}).status, 0);
     EXPECT_EQ(file("out.txt"), dump({"--obj=legacy", "a.obj"}).out);
+    // Through a symbolic link the file it leads to is written; the link stays.
+    ASSERT_EQ(symlink("out.txt", path("link.txt").c_str()), 0);
+    EXPECT_EQ(dump({"-Olink.txt", "--obj=s", "a.obj"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat(path("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(file("out.txt"), dump({"--obj=s", "a.obj"}).out);
 }
 
 TEST_F(Dump, HelpAndVersion)

@@ -110,6 +110,13 @@ TEST_F(Bindle, CommandLine)
         {{"-O./a.obj", "a.obj"}, 1, "(398) output file can't be also an input file", ""},
         {{"-O.\\a.obj", "a.obj"}, 1, "(398)", ""},
         {{"a.obj", "l.obj"}, 1, "(398)", ""},
+        // The map, symbol, TMF and HTML files must not replace an input either.
+        {{"-Ma.obj", "a.obj"}, 1, "(398)", ""},
+        {{"-H./a.obj", "a.obj"}, 1, "(398)", ""},
+        {{"-Da.obj", "a.obj"}, 1, "(398)", ""},
+        {{"--tmf=a.obj", "a.obj"}, 1, "(398)", ""},
+        {{"--udf=a.obj", "a.obj"}, 1, "(398)", ""},
+        {{"-Ml.map", "-Hl.sym", "--tmf=l.tmf", "a.obj"}, 0, "", "l.obj"},
         {{"-Ox.obj", "-Oy.obj", "a.obj"}, 1, "(389) illegal or too many -O options", ""},
         {{"-Hx.sym", "-Hy.sym", "a.obj"}, 1, "(394) duplicate -D or -H option", ""},
         {{"-H", "-Hl.sym", "a.obj"}, 0, "", "l.obj"},

@@ -215,6 +215,28 @@ TEST_F(QelPaProgram, Standalone)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.out, ": createTempFiles: encountered the zero size file\n")) << r.out;
     EXPECT_TRUE(leftovers().empty());
+
+    // An object cut short inside its section headers, alone and in an archive.
+    std::vector<uint8_t> whole = qelgen::build(objectA());
+    whole.resize(whole.size() - 8);
+    qelgen::writeFile(path("cut.o"), whole);
+    std::vector<uint8_t> ar = qelgen::build("archive\n" + oneCopy("x.o", "hx", 1));
+    qelgen::writeFile(path("hdr.a"), std::vector<uint8_t>(ar.begin(), ar.begin() + 8 + 30));
+    ar.resize(ar.size() - 8);
+    qelgen::writeFile(path("cut.a"), ar);
+    const struct {
+        const char *file, *message;
+    } cases[] = {
+        {"cut.o", ": section headers beyond the end of the object\n"},
+        {"cut.a", ": section headers beyond the end of the object\n"},
+        {"hdr.a", "hdr.a: archive member cut short or unreadable at offset 8\n"},
+    };
+    for (const auto &c : cases) {
+        r = pa({"-s", "a.o", c.file});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_TRUE(has(r.out, c.message)) << r.out;
+        EXPECT_TRUE(leftovers().empty());
+    }
 }
 
 TEST_F(QelPaProgram, LinkerModeCommandLines)

@@ -119,6 +119,25 @@ TEST_F(Shelvar, BaseNames)
     EXPECT_NE(lib({"s", "t.lib", "a.obj"}).out.find("D _foo"), std::string::npos) << "a.obj replaced by dir/a.obj";
 }
 
+// A name listed twice is one module, taken at its last place: the library
+// never gets two modules of one name.
+TEST_F(Shelvar, NamesListedTwice)
+{
+    ASSERT_EQ(lib({"r", "t.lib", "a.obj", "b.obj", "a.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"b.obj", "a.obj"}));
+    ASSERT_EQ(lib({"r", "t.lib", "a.obj", "c.obj", "a.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"b.obj", "a.obj", "c.obj"}));
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    put("dir/d.obj", file("b.obj"));
+    put("d.obj", file("c.obj"));
+    ASSERT_EQ(lib({"-i", "r", "t.lib", "d.obj", "dir/d.obj"}).status, 0);
+    EXPECT_EQ(members("t.lib"), (std::vector<std::string>{"b.obj", "a.obj", "c.obj", "d.obj"}));
+    EXPECT_NE(lib({"s", "t.lib", "d.obj"}).out.find("D _foo"), std::string::npos) << "the last one listed";
+    const Outcome r = lib({"d", "t.lib", "e.obj", "e.obj"});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "no such module: e.obj\n");
+}
+
 TEST_F(Shelvar, StatusesAndUsage)
 {
     ASSERT_EQ(lib({"r", "t.lib", "a.obj", "b.obj"}).status, 0);
@@ -266,6 +285,25 @@ TEST_F(Shelvar, FailedWriteKeepsTheLibrary)
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the rewritten library keeps its permissions";
 }
 
+// A library reached through a symbolic link is rewritten where the link
+// leads; the link stays.
+TEST_F(Shelvar, RewriteThroughALink)
+{
+    ASSERT_EQ(mkdir(path("libs").c_str(), 0755), 0);
+    ASSERT_EQ(lib({"r", "libs/real.lib", "a.obj"}).status, 0);
+    ASSERT_EQ(symlink("libs/real.lib", path("t.lib").c_str()), 0);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"r", "t.lib", "b.obj"}, std::vector<std::string>{"d", "t.lib", "a.obj"},
+          std::vector<std::string>{"r", "t.lib", "c.obj"}, std::vector<std::string>{"o", "t.lib", "c.obj"}}) {
+        ASSERT_EQ(lib(args).status, 0) << args[0];
+        struct stat st;
+        ASSERT_EQ(lstat(path("t.lib").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << args[0];
+    }
+    EXPECT_EQ(members("libs/real.lib"), (std::vector<std::string>{"c.obj", "b.obj"}));
+    EXPECT_TRUE(names_starting(path("libs"), ".real.lib").empty());
+}
+
 TEST_F(Shelvar, ExtractStaysInTheDirectory)
 {
     ASSERT_EQ(mkdir(path("w").c_str(), 0755), 0);
@@ -344,6 +382,29 @@ TEST_F(Shelvar, EmptyAndBrokenLibraries)
         EXPECT_EQ(file("bad.lib"), c.bytes);
         EXPECT_TRUE(names_starting(s_.path(), ".bad.lib").empty());
     }
+}
+
+// A body that ends early must not cost the user the file it would replace,
+// nor leave a piece of it; a sound extract still overwrites and keeps modes.
+TEST_F(Shelvar, FailedExtractKeepsTheOldFile)
+{
+    const std::string whole = library({{"a.obj", {{0, "_main"}}, "AAAA"}});
+    put("bad.lib", whole.substr(0, whole.size() - 2));
+    put("a.obj", "MINE");
+    const Outcome r = lib({"x", "bad.lib", "a.obj"});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "Bad object code format: bad.lib: unexpected end of file\n");
+    EXPECT_EQ(file("a.obj"), "MINE");
+    EXPECT_TRUE(names_starting(s_.path(), ".a.obj").empty());
+
+    put("t.lib", whole);
+    ASSERT_EQ(chmod(path("a.obj").c_str(), 0640), 0);
+    ASSERT_EQ(lib({"x", "t.lib"}).status, 0);
+    EXPECT_EQ(file("a.obj"), "AAAA");
+    struct stat st;
+    ASSERT_EQ(stat(path("a.obj").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(names_starting(s_.path(), ".a.obj").empty());
 }
 
 TEST_F(Shelvar, LimitsOfTheFormatAreRefused)

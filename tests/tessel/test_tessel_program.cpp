@@ -161,6 +161,16 @@ TEST_F(Tessel, IdentifyOnly)
     r = run({"-c", "junk.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(605) did not recognize format of input file"), std::string::npos) << r.err;
+
+    // The message names the input that was not recognised, in either mode.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-c", "map.tmf", "junk.bin"},
+          std::vector<std::string>{"--code-spaces=0", "--data-spaces=1", "map.tmf", "junk.bin", "-oelf", "o.elf"}}) {
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("\njunk.bin: (605) did not recognize format of input file\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("map.tmf: (605)"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Tessel, DumpOfAMapWarns)
@@ -283,6 +293,22 @@ TEST_F(Tessel, OutputInAMissingDirectory)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(378) can't create output file \"nowhere/out.elf\""), std::string::npos) << r.err;
     EXPECT_EQ(listing(), std::vector<std::string>{"m.tmf"});
+}
+
+// An output reached through a symbolic link is written where the link leads.
+TEST_F(Tessel, OutputThroughALink)
+{
+    put("m.tmf", tmfText);
+    mkdir((s_ / "real").c_str(), 0755);
+    put("real/out.elf", "old");
+    ASSERT_EQ(symlink("real/out.elf", (s_ / "out.elf").c_str()), 0);
+    Outcome r = runSpaces({"m.tmf", "-oelf", "out.elf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat((s_ / "out.elf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(file("real/out.elf").rfind("\x7f" "ELF", 0), 0u);
+    EXPECT_EQ(listing("real"), std::vector<std::string>{"out.elf"});
 }
 
 TEST_F(Tessel, MissingPiecesOfARun)

@@ -28,7 +28,7 @@ uint8_t dump_verbose;
 namespace {
 
 std::vector<std::string> inputs;
-std::string outName, tempName;
+std::string outName, outTarget, tempName;
 bool legacy;
 std::string sections;
 
@@ -221,8 +221,12 @@ void openOutput()
     dump_out = stdout;
     if (outName.empty())
         return;
-    char *dir = osd_dirname(outName.c_str());
-    std::string pattern = (dir ? std::string(dir) + "/" : std::string()) + "." + osd_basename(outName.c_str()) +
+    // Through a symbolic link to the file it names, so that the link stays.
+    char *target = osd_output_target(outName.c_str());
+    outTarget = target;
+    free(target);
+    char *dir = osd_dirname(outTarget.c_str());
+    std::string pattern = (dir ? std::string(dir) + "/" : std::string()) + "." + osd_basename(outTarget.c_str()) +
                           ".XXXXXX";
     free(dir);
     std::vector<char> path(pattern.begin(), pattern.end());
@@ -250,7 +254,7 @@ void finishOutput()
     FILE *f = dump_out;
     dump_out = stdout;
     const bool ok = fflush(f) == 0 && !ferror(f) && fchmod(fileno(f), 0666 & ~mask) == 0;
-    if (fclose(f) != 0 || !ok || rename(tempName.c_str(), outName.c_str()) != 0)
+    if (fclose(f) != 0 || !ok || rename(tempName.c_str(), outTarget.c_str()) != 0)
         alert(378, "output", outName.c_str());
     tempName.clear();
 }

@@ -174,13 +174,22 @@ const char *lib_listedName(size_t index)
     return listed.at(index).name.c_str();
 }
 
+namespace {
+
+// A listed name as it is compared with the library's module names.
+const char *listedKey(size_t i)
+{
+    return lib_baseNames ? osd_basename(listed[i].name.c_str()) : listed[i].name.c_str();
+}
+
+} // namespace
+
 size_t lib_findModule(const char *name)
 {
     if (listed.empty())
         return 1;
     for (size_t i = listed.size(); i-- > 0;) {
-        const char *l = lib_baseNames ? osd_basename(listed[i].name.c_str()) : listed[i].name.c_str();
-        if (strcasecmp(l, name) == 0) {
+        if (strcasecmp(listedKey(i), name) == 0) {
             listed[i].matched = true;
             return i + 1;
         }
@@ -190,9 +199,17 @@ size_t lib_findModule(const char *name)
 
 void lib_forUnmatched(void (*fn)(const char *name, size_t index))
 {
-    for (size_t i = 0; i < listed.size(); i++)
-        if (!listed[i].matched)
+    // A name listed twice counts at its last place, as in lib_findModule:
+    // replacing must not put two modules of one name in the library.
+    for (size_t i = 0; i < listed.size(); i++) {
+        if (listed[i].matched)
+            continue;
+        bool later = false;
+        for (size_t j = i + 1; j < listed.size() && !later; j++)
+            later = strcasecmp(listedKey(i), listedKey(j)) == 0;
+        if (!later)
             fn(listed[i].name.c_str(), i);
+    }
 }
 
 void lib_setListedSize(size_t index, uint32_t size)

@@ -25,7 +25,12 @@ std::string libName;
 bool pcode, exists;
 FILE *dirFp, *bodyFp, *tempFp;
 std::string tempName;
-std::string extractName; // a module being extracted, removed when the run fails
+// The file the new library replaces: the library itself, or the file its
+// symbolic link leads to, so that the link stays.
+std::string libTarget;
+// A module being extracted goes to a temporary file beside it, renamed over
+// it once complete: a failed run must not cost the user a file of that name.
+std::string extractName;
 uint64_t dirLength;
 uint32_t moduleCount;
 // Measured symbol-area size of every entry: the stored field may be wrong.
@@ -137,6 +142,39 @@ bool unsafeOutput(const char *name)
     return stat(name, &a) == 0 && stat(libName.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A new file beside path, so that the finished file can be renamed over it.
+FILE *tempBeside(const char *path, std::string *name)
+{
+    char *dir = osd_dirname(path);
+    std::string pattern =
+        (dir ? std::string(dir) + "/" : std::string()) + "." + osd_basename(path) + ".XXXXXX";
+    free(dir);
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    const int fd = mkstemp(buf.data());
+    if (fd < 0)
+        lib_fatal(2, "Can't open %s", path);
+    *name = buf.data();
+    FILE *f = fdopen(fd, "w+b");
+    if (!f) {
+        close(fd);
+        lib_fatal(2, "Can't open %s", path);
+    }
+    return f;
+}
+
+// The permissions of a file written over path: those of the old file, else
+// what a newly created one gets.
+mode_t modeFor(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
 const char *lib_libraryName()
@@ -210,22 +248,10 @@ void lib_openBodies()
 
 void lib_openTemp()
 {
-    // Beside the library, so that the finished file can be renamed over it.
-    char *dir = osd_dirname(libName.c_str());
-    std::string pattern = (dir ? std::string(dir) + "/" : std::string()) + "." +
-                          osd_basename(libName.c_str()) + ".XXXXXX";
-    free(dir);
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back(0);
-    const int fd = mkstemp(path.data());
-    if (fd < 0)
-        lib_fatal(2, "Can't open %s", pattern.c_str());
-    tempName = path.data();
-    tempFp = fdopen(fd, "w+b");
-    if (!tempFp) {
-        close(fd);
-        lib_fatal(2, "Can't open %s", tempName.c_str());
-    }
+    char *target = osd_output_target(libName.c_str());
+    libTarget = target;
+    free(target);
+    tempFp = tempBeside(libTarget.c_str(), &tempName);
     // The header goes here once the directory is known.
     const uint8_t header[LIB_HEADER_SIZE] = {};
     writeTemp(header, sizeof header);
@@ -345,10 +371,7 @@ void lib_extractBody(const char *outname)
         osd_ensure_dir(dir);
         free(dir);
     }
-    FILE *out = fopen(outname, "wb");
-    if (!out)
-        lib_fatal(2, "Can't open %s", outname);
-    extractName = outname;
+    FILE *out = tempBeside(outname, &extractName);
     const bool unscramble = pcode && lib_unscramble && !lib_endsWith(outname, ".obj") && !lib_endsWith(outname, ".o");
     lib_scrambler_t s;
     for (uint32_t left = current.lm_size; left;) {
@@ -365,7 +388,8 @@ void lib_extractBody(const char *outname)
         }
         left -= static_cast<uint32_t>(want);
     }
-    if (fclose(out) != 0)
+    const bool written = fchmod(fileno(out), modeFor(outname)) == 0 && fflush(out) == 0 && !ferror(out);
+    if (fclose(out) != 0 || !written || rename(extractName.c_str(), outname) != 0)
         lib_fatal(6, "Write error on %s file", "output");
     extractName.clear();
     bodyConsumed = true;
@@ -390,22 +414,14 @@ void lib_finish()
         lib_fatal(6, "Write error on %s file", "temp");
     writeTemp(header, sizeof header);
     // The new library keeps the old one's permissions.
-    struct stat st;
-    mode_t mode;
-    if (exists && stat(libName.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    const mode_t mode = modeFor(libTarget.c_str());
     if (fflush(tempFp) != 0 || ferror(tempFp) || fchmod(fileno(tempFp), mode) != 0 || fsync(fileno(tempFp)) != 0)
         lib_fatal(6, "Write error on %s file", "temp");
     FILE *f = tempFp;
     tempFp = nullptr;
     if (fclose(f) != 0)
         lib_fatal(6, "Write error on %s file", "temp");
-    if (rename(tempName.c_str(), libName.c_str()) != 0)
+    if (rename(tempName.c_str(), libTarget.c_str()) != 0)
         lib_fatal(6, "Write error on %s file", "output");
     tempName.clear();
 }
@@ -424,6 +440,7 @@ void lib_cleanupFiles()
         remove(extractName.c_str());
     extractName.clear();
     libName.clear();
+    libTarget.clear();
     exists = pcode = false;
     moduleCount = dirLength = 0;
     symAreas.clear();
