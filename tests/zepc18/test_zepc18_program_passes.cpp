@@ -195,6 +195,28 @@ TEST_F(Zepc18Passes, OwnDeviceFileByShortName)
     }
 }
 
+// Every ZEP18 device of the installation's device list takes an assembly
+// program to HEX and ELF: the start-up code includes the device's register
+// equates, also of a device with a device file of its own.
+TEST_F(Zepc18Passes, EveryDeviceToHexAndElf)
+{
+    const std::string list = read_all(std::string(QV8_VERSION_DIR) + "/bin/deviceSupport.xml");
+    std::vector<std::string> devices;
+    const std::regex zep18("<device name=\"ZEP(18[^\"]*)\"");
+    for (std::sregex_iterator i(list.begin(), list.end(), zep18), e; i != e; ++i)
+        devices.push_back((*i)[1]);
+    ASSERT_GE(devices.size(), 2u) << list;
+    write("t.as", program_as);
+    for (const std::string &d : devices) {
+        for (const char *f : {"t.hex", "t.elf"})
+            fs::remove(dir + "/" + f);
+        Outcome r = run(real, {"--chip=" + d, "t.as"});
+        EXPECT_EQ(r.status, 0) << d << r.out << r.err;
+        EXPECT_TRUE(exists("t.hex")) << d;
+        EXPECT_TRUE(exists("t.elf")) << d;
+    }
+}
+
 TEST_F(Zepc18Passes, CEndToEnd)
 {
     write("t.c", "int main(void) { return 0; }\n");
