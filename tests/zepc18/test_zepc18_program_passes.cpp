@@ -195,6 +195,25 @@ TEST_F(Zepc18Passes, OwnDeviceFileByShortName)
     }
 }
 
+// Two assembly sources of one base name in different directories would
+// write one object: the run ends before any pass, the first object intact.
+TEST_F(Zepc18Passes, AssemblySourcesOfOneName)
+{
+    fs::create_directories(dir + "/a");
+    fs::create_directories(dir + "/b");
+    write("a/x.as", program_as);
+    write("b/x.as", "\tpsect\ttext,class=CODE,delta=1,reloc=2\n\tnop\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"a/x.as", "b/x.as"},
+                                                 std::vector<std::string>{"-c", "a/x.as", "b/x.as"}}) {
+        Outcome r = run(real, args);
+        EXPECT_NE(r.status, 0) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("(1296) source file \"b/x.as\" conflicts with \"a/x.as\""), std::string::npos)
+            << r.out << r.err;
+        EXPECT_FALSE(exists("x.obj"));
+        EXPECT_FALSE(exists("x.hex"));
+    }
+}
+
 // Every ZEP18 device of the installation's device list takes an assembly
 // program to HEX and ELF: the start-up code includes the device's register
 // equates, also of a device with a device file of its own.
