@@ -515,6 +515,8 @@ TEST_F(Zepc18Passes, SummariesAfterABuild)
     }
     EXPECT_NE(r.out.find("ZEP18F452 Memory Summary:\n    Program space        used"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Psect Usage Map:"), std::string::npos);
+    // A program that allocates no heap shows no heap space.
+    EXPECT_EQ(r.out.find("Data heap space"), std::string::npos) << r.out;
     for (const char *f : {"t.pum", "t.mcu", "t.mum"})
         EXPECT_TRUE(exists(f)) << f;
     EXPECT_NE(read_all(dir + "/t.mcu").find("Memory Class Usage:"), std::string::npos);
