@@ -339,7 +339,8 @@ TEST(QgoptFiles, Conflicts)
         {"d/x.p1", "e/x.p1", false}, {"x.xml", "x.xml", false}, {"X.C", "x.c", true},
         {"x.p1", "x.c", true},     {"y/x.p1", "x.c", false},    {"x", "x", false},
         {"d/x.as", "e/x.as", true}, {"x.as", "e/X.S", true},     {"d/x.asm", "x.sx", true},
-        {"x.as", "y.as", false},
+        {"x.as", "y.as", false},    {"d/x.as", "x.obj", true},   {"x.o", "d/x.s", true},
+        {"x.as", "d/x.obj", false}, {"x.obj", "y.as", false},
     };
     for (auto &c : cases)
         EXPECT_EQ(qgopt_filesConflict(c.a, c.b), c.conflict) << c.a << " " << c.b;

@@ -212,6 +212,13 @@ TEST_F(Zepc18Passes, AssemblySourcesOfOneName)
         EXPECT_FALSE(exists("x.obj"));
         EXPECT_FALSE(exists("x.hex"));
     }
+    // Nor does an assembly source overwrite an object given beside it.
+    write("x.obj", "kept");
+    Outcome r = run(real, {"a/x.as", "x.obj"});
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("(1296) source file \"x.obj\" conflicts with \"a/x.as\""), std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(read_all(dir + "/x.obj"), "kept");
 }
 
 // Every ZEP18 device of the installation's device list takes an assembly
