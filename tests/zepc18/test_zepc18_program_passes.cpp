@@ -221,6 +221,20 @@ TEST_F(Zepc18Passes, AssemblySourcesOfOneName)
     EXPECT_EQ(read_all(dir + "/x.obj"), "kept");
 }
 
+// A program too large for the device, with 32-bit floating point: the
+// linker's advice after the placement error is a message of its own.
+TEST_F(Zepc18Passes, AdviceWhenProgramSpaceRunsOut)
+{
+    write("t.as", std::string(program_as) + "\tpsect\tbig,class=CODE,delta=1,reloc=2\n\tds\t0x10000\n");
+    Outcome r = run(real, {"--std=c99", "t.as"});
+    const std::string said = r.out + r.err;
+    EXPECT_NE(r.status, 0) << said;
+    EXPECT_NE(said.find("(1347) can't find"), std::string::npos) << said;
+    EXPECT_NE(said.find("program space is exhausted"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no description is available"), std::string::npos) << said;
+    EXPECT_FALSE(exists("t.hex"));
+}
+
 // Every ZEP18 device of the installation's device list takes an assembly
 // program to HEX and ELF: the start-up code includes the device's register
 // equates, also of a device with a device file of its own.
