@@ -200,6 +200,10 @@ void driver_writeStartup(FILE *out, bool prelink)
     if (!hivt)
         for (const char *line : interrupt_psects)
             fputs(line, out);
+    else
+        // The link options place the save area on every device; a program
+        // without one (assembly only) must still link.
+        fputs("\tpsect\tintsave_regs,class=BIGRAM,space=1\n\n", out);
     if (facts.spaces && find_class("EEDATA"))
         fputs("\tpsect\teeprom_data,class=EEDATA,delta=1,noexec\n", out);
     if (has_free("SMALLCONST"))

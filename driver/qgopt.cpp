@@ -188,6 +188,17 @@ bool qgopt_filesConflict(const char *earlier, const char *added)
         return true;
     if (c1 && d2.empty())
         return true;
+    // Assembly sources make their objects by base name in one directory,
+    // so the later one would overwrite the earlier one's object.
+    auto assembly = [](const std::string &b) {
+        return has_ext(b, ".as") || has_ext(b, ".asm") || has_ext(b, ".s") || has_ext(b, ".sx");
+    };
+    if (assembly(b1) && assembly(b2))
+        return true;
+    // ... and over an object input of that name in the current directory.
+    auto object = [](const std::string &b) { return has_ext(b, ".obj") || has_ext(b, ".o"); };
+    if ((assembly(b1) && object(b2) && d2.empty()) || (object(b1) && d1.empty() && assembly(b2)))
+        return true;
     return has_ext(b1, ".p1") && has_ext(b2, ".p1") && strcasecmp(d1.c_str(), d2.c_str()) == 0;
 }
 

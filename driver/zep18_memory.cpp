@@ -15,6 +15,7 @@
 #include "metadata.h"
 #include "options.h"
 #include "qvdebug.h"
+#include "shalloc.h"
 #include "state.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -604,6 +605,8 @@ void driver_hideUnusedSpaces()
     const bool reent = md_getAttribute(main_metadata(), "any_reent___") != 0;
     if (lists_space_t *s = zep18_space("stack"))
         s->hidden = !reent && ov.stack == 1;
+    if (lists_space_t *s = zep18_space("heap"))
+        s->hidden = !shalloc_heapUsed();
 }
 
 void zep18_memoryReset()

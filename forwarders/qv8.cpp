@@ -203,7 +203,7 @@ const char *qv8_cmdfileDriverStream(FILE *f)
         free(line);
         for (char &c : low)
             c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        if (low.find("--chip=18") != std::string::npos)
+        if (low.find("--chip=18") != std::string::npos || low.find("--chip=zep18") != std::string::npos)
             driver = "zepc18";
         else if (low.find("--chip=") != std::string::npos)
             driver = "zepc";
@@ -240,7 +240,8 @@ int qv8_main(int argc, const char *const *argv)
             continue;
         if (strcmp(a, "--qv8cc") == 0)
             db_set_tool("qv8-cc");
-        if (prefix(a, "--chip=18"))
+        // zepc18 takes the device name with the family prefix too.
+        if (prefix(a, "--chip=18") || prefix(a, "--chip=zep18"))
             driver = "zepc18";
         if (afterSummary && a[0] != '-') {
             add(forwarded, strcache_printf("--summarydir=%s", a));

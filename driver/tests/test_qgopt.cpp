@@ -338,6 +338,9 @@ TEST(QgoptFiles, Conflicts)
         {"y/x.c", "z/x.p1", false}, {"x.p1", "x.p1", true},    {"d/x.p1", "D/X.P1", true},
         {"d/x.p1", "e/x.p1", false}, {"x.xml", "x.xml", false}, {"X.C", "x.c", true},
         {"x.p1", "x.c", true},     {"y/x.p1", "x.c", false},    {"x", "x", false},
+        {"d/x.as", "e/x.as", true}, {"x.as", "e/X.S", true},     {"d/x.asm", "x.sx", true},
+        {"x.as", "y.as", false},    {"d/x.as", "x.obj", true},   {"x.o", "d/x.s", true},
+        {"x.as", "d/x.obj", false}, {"x.obj", "y.as", false},
     };
     for (auto &c : cases)
         EXPECT_EQ(qgopt_filesConflict(c.a, c.b), c.conflict) << c.a << " " << c.b;

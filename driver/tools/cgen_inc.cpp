@@ -1,6 +1,6 @@
 // Writes the ZEP18 devices' register equates, one "<device>.cgen.inc" per
-// device of a device file, for the start-up code and the code generator's
-// output to include. Usage: cgen_inc <device file> <output directory>.
+// device of the device files, for the start-up code and the code generator's
+// output to include. Usage: cgen_inc <device file>... <output directory>.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -86,15 +86,18 @@ int device(void *context, chip_info_t *ci)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: cgen_inc <device file> <output directory>\n");
+    if (argc < 3) {
+        fprintf(stderr, "usage: cgen_inc <device file or directory>... <output directory>\n");
         return 2;
     }
+    // A file or a directory of device files each; the first description of
+    // a device wins, so the device files of their own go first.
     run_t run;
-    run.dir = argv[2];
-    chipinfo_forEach(argv[1], &run, device);
+    run.dir = argv[argc - 1];
+    for (int i = 1; i < argc - 1; i++)
+        chipinfo_forEach(argv[i], &run, device);
     if (run.written.empty()) {
-        fprintf(stderr, "cgen_inc: no ZEP18 device in %s\n", argv[1]);
+        fprintf(stderr, "cgen_inc: no ZEP18 device in the device files\n");
         return 1;
     }
     return run.failed ? 1 : 0;

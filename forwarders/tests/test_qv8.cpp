@@ -17,6 +17,8 @@ TEST(Qv8Cmdfile, TheFirstLineNamingAChipDecides)
         {"t.c\n-q --CHIP=18F452\n--chip=14c500\n", "zepc18"},
         {"--chip=14c500\n--chip=18f452\n", "zepc"},
         {"-Dx=\"--chip=18f4\"\n", "zepc18"},
+        {"--chip=ZEP18XV300\n", "zepc18"},
+        {"--chip=zep14e400\n--chip=18f452\n", "zepc"},
         {"t.c\n--chip\n-q\n", nullptr},
         {"", nullptr},
     };

@@ -73,6 +73,9 @@ TEST_F(Qv8Program, TheChipPicksTheDriver)
         {{"--chip=18f452", "--chip=14c500", "t.c"}, "zepc18"},
         {{"--chip=14c500", "--chip=18f452"}, "zepc18"},
         {{"--chip=14c500", "t.c"}, "zepc"},
+        {{"--chip=ZEP18F452", "t.c"}, "zepc18"},
+        {{"--chip=zep18xv300", "t.c"}, "zepc18"},
+        {{"--chip=zep14e400", "t.c"}, "zepc"},
         {{"t.c"}, "zepc"},
     };
     for (const Case &c : cases) {

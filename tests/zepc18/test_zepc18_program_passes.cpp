@@ -195,6 +195,68 @@ TEST_F(Zepc18Passes, OwnDeviceFileByShortName)
     }
 }
 
+// Two assembly sources of one base name in different directories would
+// write one object: the run ends before any pass, the first object intact.
+TEST_F(Zepc18Passes, AssemblySourcesOfOneName)
+{
+    fs::create_directories(dir + "/a");
+    fs::create_directories(dir + "/b");
+    write("a/x.as", program_as);
+    write("b/x.as", "\tpsect\ttext,class=CODE,delta=1,reloc=2\n\tnop\n");
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"a/x.as", "b/x.as"},
+                                                 std::vector<std::string>{"-c", "a/x.as", "b/x.as"}}) {
+        Outcome r = run(real, args);
+        EXPECT_NE(r.status, 0) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("(1296) source file \"b/x.as\" conflicts with \"a/x.as\""), std::string::npos)
+            << r.out << r.err;
+        EXPECT_FALSE(exists("x.obj"));
+        EXPECT_FALSE(exists("x.hex"));
+    }
+    // Nor does an assembly source overwrite an object given beside it.
+    write("x.obj", "kept");
+    Outcome r = run(real, {"a/x.as", "x.obj"});
+    EXPECT_NE(r.status, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("(1296) source file \"x.obj\" conflicts with \"a/x.as\""), std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(read_all(dir + "/x.obj"), "kept");
+}
+
+// A program too large for the device, with 32-bit floating point: the
+// linker's advice after the placement error is a message of its own.
+TEST_F(Zepc18Passes, AdviceWhenProgramSpaceRunsOut)
+{
+    write("t.as", std::string(program_as) + "\tpsect\tbig,class=CODE,delta=1,reloc=2\n\tds\t0x10000\n");
+    Outcome r = run(real, {"--std=c99", "t.as"});
+    const std::string said = r.out + r.err;
+    EXPECT_NE(r.status, 0) << said;
+    EXPECT_NE(said.find("(1347) can't find"), std::string::npos) << said;
+    EXPECT_NE(said.find("program space is exhausted"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no description is available"), std::string::npos) << said;
+    EXPECT_FALSE(exists("t.hex"));
+}
+
+// Every ZEP18 device of the installation's device list takes an assembly
+// program to HEX and ELF: the start-up code includes the device's register
+// equates, also of a device with a device file of its own.
+TEST_F(Zepc18Passes, EveryDeviceToHexAndElf)
+{
+    const std::string list = read_all(std::string(QV8_VERSION_DIR) + "/bin/deviceSupport.xml");
+    std::vector<std::string> devices;
+    const std::regex zep18("<device name=\"ZEP(18[^\"]*)\"");
+    for (std::sregex_iterator i(list.begin(), list.end(), zep18), e; i != e; ++i)
+        devices.push_back((*i)[1]);
+    ASSERT_GE(devices.size(), 2u) << list;
+    write("t.as", program_as);
+    for (const std::string &d : devices) {
+        for (const char *f : {"t.hex", "t.elf"})
+            fs::remove(dir + "/" + f);
+        Outcome r = run(real, {"--chip=" + d, "t.as"});
+        EXPECT_EQ(r.status, 0) << d << r.out << r.err;
+        EXPECT_TRUE(exists("t.hex")) << d;
+        EXPECT_TRUE(exists("t.elf")) << d;
+    }
+}
+
 TEST_F(Zepc18Passes, CEndToEnd)
 {
     write("t.c", "int main(void) { return 0; }\n");
@@ -474,6 +536,8 @@ TEST_F(Zepc18Passes, SummariesAfterABuild)
     }
     EXPECT_NE(r.out.find("ZEP18F452 Memory Summary:\n    Program space        used"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Psect Usage Map:"), std::string::npos);
+    // A program that allocates no heap shows no heap space.
+    EXPECT_EQ(r.out.find("Data heap space"), std::string::npos) << r.out;
     for (const char *f : {"t.pum", "t.mcu", "t.mum"})
         EXPECT_TRUE(exists(f)) << f;
     EXPECT_NE(read_all(dir + "/t.mcu").find("Memory Class Usage:"), std::string::npos);
