@@ -48,6 +48,7 @@ struct nodes_t {
     char *next = nullptr; // unused part of the newest region
     char *end = nullptr;
     std::deque<as_listline_t> listlines;
+    std::deque<as_nodex_t> extras; // side records: never moved, freed with the nodes
     node_target_fn target = node_branch_target;
     FILE *summary = nullptr;
     char *summary_name = nullptr;
@@ -171,10 +172,40 @@ as_node_t *node_new()
         }
     }
     n->n_callstack = node_ctx.callstack;
-    n->n_macro = node_ctx.macro;
+    if (node_ctx.macro)
+        node_set_macro(n, node_ctx.macro);
     n->n_dbgsrc = node_ctx.dbgsrc;
     n->n_id = ++as_model.node_ids;
     return n;
+}
+
+namespace {
+
+as_nodex_t *node_extra(as_node_t *n)
+{
+    if (!n->n_x)
+        n->n_x = &nd.extras.emplace_back();
+    return n->n_x;
+}
+
+} // namespace
+
+void node_set_text(as_node_t *n, const char *text)
+{
+    if (text || n->n_x)
+        node_extra(n)->x_text = text;
+}
+
+void node_set_comment(as_node_t *n, const char *comment)
+{
+    if (comment || n->n_x)
+        node_extra(n)->x_comment = comment;
+}
+
+void node_set_macro(as_node_t *n, as_macro_t *macro)
+{
+    if (macro || n->n_x)
+        node_extra(n)->x_macro = macro;
 }
 
 void node_link_after(as_node_t *pos, as_node_t *n)
