@@ -69,6 +69,8 @@ struct as_nodex_t {
     const char *x_text;    // MESSG/ERROR/WARN/INCLUDE/TITLE/SUBTITLE text
     const char *x_comment; // the line's trailing comment
     as_macro_t *x_macro;   // the macro whose expansion made the node
+    std::vector<const char *> *x_lines; // comment lines before the node: absent or non-empty
+    std::vector<as_node_t *> *x_refs;   // the nodes that refer to a label
 };
 
 // A source line costs about one node, so the narrow fields sit together
@@ -98,13 +100,11 @@ struct as_node_t {
     as_symbol_t *n_sym;  // a label node's symbol
     as_nodex_t *n_x;     // the rarely set fields; read and set through node_text() and the like
     as_dataitem_t *n_data;
-    std::vector<const char *> *op_comment; // absent or non-empty
     as_node_t *n_next;
     as_node_t *n_prev; // also chains free nodes
     as_symbol_t *n_psect;
     uint32_t n_addr;
     uint32_t n_flags;
-    std::vector<as_node_t *> *n_refs;
 };
 
 struct as_psectlist_t {

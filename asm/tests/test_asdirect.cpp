@@ -527,8 +527,8 @@ protected:
     static std::vector<std::string> comments_of(const as_node_t *n)
     {
         std::vector<std::string> v;
-        if (n->op_comment)
-            for (const char *c : *n->op_comment)
+        if (node_comment_lines(n))
+            for (const char *c : *node_comment_lines(n))
                 v.push_back(c);
         return v;
     }

@@ -281,9 +281,9 @@ TEST_F(GramTest, CommentsTravelWithNodes)
 {
     EXPECT_EQ(parse("; one\n; two\n; three\nnop\nglobal x ; trailing\n"), 0);
     as_node_t *n = only(TK_NOOPND);
-    ASSERT_NE(n->op_comment, nullptr);
-    ASSERT_EQ(n->op_comment->size(), 4u);
-    EXPECT_STREQ((*n->op_comment)[0], "\n");
+    ASSERT_NE(node_comment_lines(n), nullptr);
+    ASSERT_EQ(node_comment_lines(n)->size(), 4u);
+    EXPECT_STREQ((*node_comment_lines(n))[0], "\n");
     ASSERT_NE(node_comment(n), nullptr);
     EXPECT_NE(std::string(node_comment(n)).find("trailing"), std::string::npos);
 }
@@ -293,8 +293,8 @@ TEST_F(GramTest, CommentAfterALineDirectiveIsACommentLine)
     EXPECT_EQ(parse("nop\n title \"t\" ; next\nmovlw 1\n"), 0) << all_messages();
     EXPECT_EQ(node_comment(only(TK_NOOPND)), nullptr);
     as_node_t *movlw = only(TK_MOVLW);
-    ASSERT_NE(movlw->op_comment, nullptr);
-    EXPECT_EQ(movlw->op_comment->size(), 2u);
+    ASSERT_NE(node_comment_lines(movlw), nullptr);
+    EXPECT_EQ(node_comment_lines(movlw)->size(), 2u);
 }
 
 TEST_F(GramTest, CommentBeforePsectBelongsToThePsect)
@@ -306,7 +306,7 @@ TEST_F(GramTest, CommentBeforePsectBelongsToThePsect)
     ASSERT_NE(ps->s_psect.p_comments, nullptr);
     EXPECT_EQ(ps->s_psect.p_comments->size(), 2u);
     as_node_t *nop = only(TK_NOOPND);
-    EXPECT_EQ(nop->op_comment, nullptr);
+    EXPECT_EQ(node_comment_lines(nop), nullptr);
 }
 
 TEST_F(GramTest, MacroExpansionNodesCarryTheMacro)
