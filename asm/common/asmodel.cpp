@@ -23,13 +23,9 @@ as_psectlist_t *as_new_psectlist(as_symbol_t *psect)
 
 void as_model_reset()
 {
-    for (as_psectlist_t *pl : all_lists) {
-        for (as_node_t *n : {&pl->pl_head, &pl->pl_end}) {
-            delete n->op_comment;
-            delete n->n_refs;
-        }
+    // the side records of the head and end nodes go with the others in node_reset
+    for (as_psectlist_t *pl : all_lists)
         delete pl;
-    }
     all_lists.clear();
     as_model = as_model_t{};
 }

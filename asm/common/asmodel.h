@@ -63,6 +63,16 @@ constexpr uint32_t AS_NODE_CANNOTATED = 0x20;
 constexpr uint32_t AS_NODE_NOOPT = 0x40;
 constexpr uint32_t AS_NODE_INDEXED = 0x8000;
 
+// The fields few nodes set, in a record of their own that a node gets
+// when one of them is first set.
+struct as_nodex_t {
+    const char *x_text;    // MESSG/ERROR/WARN/INCLUDE/TITLE/SUBTITLE text
+    const char *x_comment; // the line's trailing comment
+    as_macro_t *x_macro;   // the macro whose expansion made the node
+    std::vector<const char *> *x_lines; // comment lines before the node: absent or non-empty
+    std::vector<as_node_t *> *x_refs;   // the nodes that refer to a label
+};
+
 // A source line costs about one node, so the narrow fields sit together
 // and the number of an ORG or ALIGN node shares its word with that of a
 // numeric label. A node's listing-line record names the node, not the
@@ -88,17 +98,13 @@ struct as_node_t {
     as_operand_t n_op1;
     as_operand_t n_op2;
     as_symbol_t *n_sym;  // a label node's symbol
-    const char *n_text;  // MESSG/ERROR/WARN/INCLUDE/TITLE/SUBTITLE text
+    as_nodex_t *n_x;     // the rarely set fields; read and set through node_text() and the like
     as_dataitem_t *n_data;
-    std::vector<const char *> *op_comment; // absent or non-empty
-    const char *n_comment;
     as_node_t *n_next;
     as_node_t *n_prev; // also chains free nodes
     as_symbol_t *n_psect;
     uint32_t n_addr;
     uint32_t n_flags;
-    std::vector<as_node_t *> *n_refs;
-    as_macro_t *n_macro;
 };
 
 struct as_psectlist_t {

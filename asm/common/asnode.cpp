@@ -48,6 +48,7 @@ struct nodes_t {
     char *next = nullptr; // unused part of the newest region
     char *end = nullptr;
     std::deque<as_listline_t> listlines;
+    std::deque<as_nodex_t> extras; // side records: never moved, freed with the nodes
     node_target_fn target = node_branch_target;
     FILE *summary = nullptr;
     char *summary_name = nullptr;
@@ -96,8 +97,11 @@ bool in_region(const as_node_t *block)
 
 void clear_node(as_node_t *n)
 {
-    delete n->op_comment;
-    delete n->n_refs;
+    if (n->n_x) {
+        delete n->n_x->x_lines;
+        delete n->n_x->x_refs;
+        *n->n_x = as_nodex_t{};
+    }
     *n = as_node_t{};
 }
 
@@ -105,9 +109,10 @@ void append_comments(as_node_t *to, const std::vector<const char *> &lines)
 {
     if (lines.empty())
         return;
-    if (!to->op_comment)
-        to->op_comment = new std::vector<const char *>;
-    to->op_comment->insert(to->op_comment->end(), lines.begin(), lines.end());
+    std::vector<const char *> *&to_lines = node_extra(to)->x_lines;
+    if (!to_lines)
+        to_lines = new std::vector<const char *>;
+    to_lines->insert(to_lines->end(), lines.begin(), lines.end());
 }
 
 void give_position(as_node_t *pos, as_node_t *n)
@@ -154,7 +159,7 @@ as_node_t *node_new()
         n->n_cline = src.cur_line;
     }
     if (!as_model.pending_comments.empty()) {
-        n->op_comment = new std::vector<const char *>(as_model.pending_comments);
+        node_extra(n)->x_lines = new std::vector<const char *>(as_model.pending_comments);
         as_model.pending_comments.clear();
     }
     if (!src.listing)
@@ -171,10 +176,36 @@ as_node_t *node_new()
         }
     }
     n->n_callstack = node_ctx.callstack;
-    n->n_macro = node_ctx.macro;
+    if (node_ctx.macro)
+        node_set_macro(n, node_ctx.macro);
     n->n_dbgsrc = node_ctx.dbgsrc;
     n->n_id = ++as_model.node_ids;
     return n;
+}
+
+as_nodex_t *node_extra(as_node_t *n)
+{
+    if (!n->n_x)
+        n->n_x = &nd.extras.emplace_back();
+    return n->n_x;
+}
+
+void node_set_text(as_node_t *n, const char *text)
+{
+    if (text || n->n_x)
+        node_extra(n)->x_text = text;
+}
+
+void node_set_comment(as_node_t *n, const char *comment)
+{
+    if (comment || n->n_x)
+        node_extra(n)->x_comment = comment;
+}
+
+void node_set_macro(as_node_t *n, as_macro_t *macro)
+{
+    if (macro || n->n_x)
+        node_extra(n)->x_macro = macro;
 }
 
 void node_link_after(as_node_t *pos, as_node_t *n)
@@ -233,8 +264,8 @@ bool node_delete(as_node_t *n)
         return false;
     if (as_node_t *label = nd.target(n))
         node_drop_ref(n, label);
-    if (n->op_comment && n->n_next) {
-        append_comments(n->n_next, *n->op_comment);
+    if (node_comment_lines(n) && n->n_next) {
+        append_comments(n->n_next, *node_comment_lines(n));
     }
     node_unlink(n);
     clear_node(n);
@@ -259,17 +290,18 @@ as_node_t *node_label_before(as_node_t *n)
 
 void node_add_ref(as_node_t *referrer, as_node_t *label)
 {
-    if (!label->n_refs)
-        label->n_refs = new std::vector<as_node_t *>;
-    if (std::find(label->n_refs->begin(), label->n_refs->end(), referrer) == label->n_refs->end())
-        label->n_refs->push_back(referrer);
+    std::vector<as_node_t *> *&refs = node_extra(label)->x_refs;
+    if (!refs)
+        refs = new std::vector<as_node_t *>;
+    if (std::find(refs->begin(), refs->end(), referrer) == refs->end())
+        refs->push_back(referrer);
 }
 
 void node_drop_ref(as_node_t *referrer, as_node_t *label)
 {
-    if (!label->n_refs)
+    if (!node_refs(label))
         return;
-    auto &r = *label->n_refs;
+    auto &r = *node_refs(label);
     r.erase(std::remove(r.begin(), r.end(), referrer), r.end());
 }
 
@@ -291,8 +323,10 @@ void psect_drop_refs(as_symbol_t *psect)
 {
     as_psectlist_t *pl = psect->s_psect.p_list;
     for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
-        delete n->n_refs;
-        n->n_refs = nullptr;
+        if (n->n_x) {
+            delete n->n_x->x_refs;
+            n->n_x->x_refs = nullptr;
+        }
     }
 }
 
@@ -307,8 +341,10 @@ bool label_delete(as_node_t *label)
         s->s_labnode = nullptr;
         s->s_uses = 0;
     }
-    delete label->n_refs;
-    label->n_refs = nullptr;
+    if (label->n_x) {
+        delete label->n_x->x_refs;
+        label->n_x->x_refs = nullptr;
+    }
     return node_delete(label);
 }
 
@@ -322,7 +358,7 @@ unsigned psect_remove_unused_labels(as_symbol_t *psect)
             continue;
         if (n->n_sym && (n->n_sym->s_flags & AS_SYM_REFCOUNTED))
             continue;
-        if (n->n_refs && !n->n_refs->empty())
+        if (node_refs(n) && !node_refs(n)->empty())
             continue;
         removed += label_delete(n);
     }
@@ -363,8 +399,8 @@ void comments_to_psect(as_symbol_t *psect)
 
 void node_copy_comments(const as_node_t *from, as_node_t *to)
 {
-    if (from->op_comment)
-        append_comments(to, *from->op_comment);
+    if (node_comment_lines(from))
+        append_comments(to, *node_comment_lines(from));
 }
 
 void node_replace_comments(as_node_t *to, const as_node_t *from)
@@ -375,20 +411,22 @@ void node_replace_comments(as_node_t *to, const as_node_t *from)
 
 void node_free_comments(as_node_t *n)
 {
-    delete n->op_comment;
-    n->op_comment = nullptr;
+    if (n->n_x) {
+        delete n->n_x->x_lines;
+        n->n_x->x_lines = nullptr;
+    }
 }
 
 void node_for_each_comment(const as_node_t *n, void (*fn)(const char *line, void *ctx), void *ctx)
 {
-    if (n->op_comment)
-        for (const char *line : *n->op_comment)
+    if (node_comment_lines(n))
+        for (const char *line : *node_comment_lines(n))
             fn(line, ctx);
 }
 
 bool node_has_comments(const as_node_t *n)
 {
-    return n->op_comment && !n->op_comment->empty();
+    return node_comment_lines(n) && !node_comment_lines(n)->empty();
 }
 
 void summary_comments_write(FILE *out, bool listing, FILE *rlf)
@@ -420,11 +458,11 @@ const as_listline_t *node_listline(size_t i)
 
 void node_reset()
 {
+    for (as_nodex_t &x : nd.extras) {
+        delete x.x_lines;
+        delete x.x_refs;
+    }
     for (as_node_t *block : nd.blocks) {
-        for (unsigned i = 0; i < NODE_BLOCK; i++) {
-            delete block[i].op_comment;
-            delete block[i].n_refs;
-        }
         if (!in_region(block))
             delete[] block;
     }

@@ -63,3 +63,15 @@ const as_listline_t *node_listline(size_t i);
 
 // Frees every node and record, for tests.
 void node_reset();
+
+// The fields of a node's side record: null while it has none.
+inline const char *node_text(const as_node_t *n) { return n->n_x ? n->n_x->x_text : nullptr; }
+inline const char *node_comment(const as_node_t *n) { return n->n_x ? n->n_x->x_comment : nullptr; }
+inline as_macro_t *node_macro(const as_node_t *n) { return n->n_x ? n->n_x->x_macro : nullptr; }
+inline std::vector<const char *> *node_comment_lines(const as_node_t *n) { return n->n_x ? n->n_x->x_lines : nullptr; }
+inline std::vector<as_node_t *> *node_refs(const as_node_t *n) { return n->n_x ? n->n_x->x_refs : nullptr; }
+// The node's side record, made when it has none.
+as_nodex_t *node_extra(as_node_t *n);
+void node_set_text(as_node_t *n, const char *text);
+void node_set_comment(as_node_t *n, const char *comment);
+void node_set_macro(as_node_t *n, as_macro_t *macro);

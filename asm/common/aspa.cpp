@@ -485,7 +485,7 @@ as_node_t *call_node(as_node_t *start, const std::vector<as_node_t *> &seq, as_n
     c->n_cline = start->n_cline;
     c->n_dbgsrc = start->n_dbgsrc;
     c->n_callstack = start->n_callstack;
-    c->n_comment = strcache_dup(";call to abstracted procedure");
+    node_set_comment(c, strcache_dup(";call to abstracted procedure"));
     node_link_after(start->n_prev, c);
     return c;
 }
@@ -532,7 +532,7 @@ bool replace(group_t &g)
     }
     if (kind(seq.back()) != PA_RETURN) {
         as_node_t *ret = pa.tg->new_return();
-        ret->n_comment = strcache_dup(PA_RETURN_COMMENT);
+        node_set_comment(ret, strcache_dup(PA_RETURN_COMMENT));
         set_used(ret);
         node_link_after(pos, ret);
     }

@@ -312,7 +312,7 @@ TEST_F(DirectTest, Controls)
     ASSERT_EQ(n.size(), 4u);
     EXPECT_EQ(n[1]->op_type, TK_MESSG);
     EXPECT_EQ(n[1]->n_subop, 1);
-    EXPECT_STREQ(n[1]->n_text, "bad");
+    EXPECT_STREQ(node_text(n[1]), "bad");
     EXPECT_STREQ(direct.title, "T");
     EXPECT_STREQ(direct.subtitle, "S");
 }
@@ -527,8 +527,8 @@ protected:
     static std::vector<std::string> comments_of(const as_node_t *n)
     {
         std::vector<std::string> v;
-        if (n->op_comment)
-            for (const char *c : *n->op_comment)
+        if (node_comment_lines(n))
+            for (const char *c : *node_comment_lines(n))
                 v.push_back(c);
         return v;
     }

@@ -281,20 +281,20 @@ TEST_F(GramTest, CommentsTravelWithNodes)
 {
     EXPECT_EQ(parse("; one\n; two\n; three\nnop\nglobal x ; trailing\n"), 0);
     as_node_t *n = only(TK_NOOPND);
-    ASSERT_NE(n->op_comment, nullptr);
-    ASSERT_EQ(n->op_comment->size(), 4u);
-    EXPECT_STREQ((*n->op_comment)[0], "\n");
-    ASSERT_NE(n->n_comment, nullptr);
-    EXPECT_NE(std::string(n->n_comment).find("trailing"), std::string::npos);
+    ASSERT_NE(node_comment_lines(n), nullptr);
+    ASSERT_EQ(node_comment_lines(n)->size(), 4u);
+    EXPECT_STREQ((*node_comment_lines(n))[0], "\n");
+    ASSERT_NE(node_comment(n), nullptr);
+    EXPECT_NE(std::string(node_comment(n)).find("trailing"), std::string::npos);
 }
 
 TEST_F(GramTest, CommentAfterALineDirectiveIsACommentLine)
 {
     EXPECT_EQ(parse("nop\n title \"t\" ; next\nmovlw 1\n"), 0) << all_messages();
-    EXPECT_EQ(only(TK_NOOPND)->n_comment, nullptr);
+    EXPECT_EQ(node_comment(only(TK_NOOPND)), nullptr);
     as_node_t *movlw = only(TK_MOVLW);
-    ASSERT_NE(movlw->op_comment, nullptr);
-    EXPECT_EQ(movlw->op_comment->size(), 2u);
+    ASSERT_NE(node_comment_lines(movlw), nullptr);
+    EXPECT_EQ(node_comment_lines(movlw)->size(), 2u);
 }
 
 TEST_F(GramTest, CommentBeforePsectBelongsToThePsect)
@@ -306,7 +306,7 @@ TEST_F(GramTest, CommentBeforePsectBelongsToThePsect)
     ASSERT_NE(ps->s_psect.p_comments, nullptr);
     EXPECT_EQ(ps->s_psect.p_comments->size(), 2u);
     as_node_t *nop = only(TK_NOOPND);
-    EXPECT_EQ(nop->op_comment, nullptr);
+    EXPECT_EQ(node_comment_lines(nop), nullptr);
 }
 
 TEST_F(GramTest, MacroExpansionNodesCarryTheMacro)
@@ -314,9 +314,9 @@ TEST_F(GramTest, MacroExpansionNodesCarryTheMacro)
     EXPECT_EQ(parse("m macro\n nop\n endm\n m\n movlw 1\n"), 0) << all_messages();
     as_node_t *nop = only(TK_NOOPND);
     as_node_t *movlw = only(TK_MOVLW);
-    EXPECT_NE(nop->n_macro, nullptr);
+    EXPECT_NE(node_macro(nop), nullptr);
     EXPECT_EQ(nop->n_line, 4u);
-    EXPECT_EQ(movlw->n_macro, nullptr);
+    EXPECT_EQ(node_macro(movlw), nullptr);
     EXPECT_EQ(movlw->n_line, 5u);
 }
 
@@ -327,7 +327,7 @@ TEST_F(GramTest, ReptThroughTheGrammar)
     ASSERT_EQ(n.size(), 4u);
     // the block's end node, then its three expansions
     EXPECT_EQ(n[0]->op_type, TK_ENDM);
-    EXPECT_EQ(n[0]->n_macro, nullptr);
+    EXPECT_EQ(node_macro(n[0]), nullptr);
     EXPECT_EQ(n[3]->op_type, TK_NOOPND);
 }
 
@@ -340,7 +340,7 @@ TEST_F(GramTest, MacroFromAnIncludeInvokedInTheMainFile)
     ASSERT_NE(movlw, nullptr);
     EXPECT_NE(std::string(movlw->n_file).find("t.as"), std::string::npos) << movlw->n_file;
     EXPECT_EQ(movlw->n_line, 7u);
-    ASSERT_NE(movlw->n_macro, nullptr);
+    ASSERT_NE(node_macro(movlw), nullptr);
     as_node_t *label = only(TK_NAME);
     EXPECT_EQ(std::string(label->n_sym->s_file), inc);
     EXPECT_EQ(label->n_sym->s_line, 4u);
@@ -349,7 +349,7 @@ TEST_F(GramTest, MacroFromAnIncludeInvokedInTheMainFile)
     as_node_t *last = n.back();
     EXPECT_EQ(last->op_type, TK_NOOPND);
     EXPECT_EQ(last->n_line, 8u);
-    EXPECT_EQ(last->n_macro, nullptr);
+    EXPECT_EQ(node_macro(last), nullptr);
 }
 
 TEST_F(GramTest, RepetitionAndRecursionThroughTheGrammar)

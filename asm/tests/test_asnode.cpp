@@ -44,8 +44,8 @@ protected:
 std::vector<std::string> comments(const as_node_t *n)
 {
     std::vector<std::string> v;
-    if (n->op_comment)
-        for (const char *c : *n->op_comment)
+    if (node_comment_lines(n))
+        for (const char *c : *node_comment_lines(n))
             v.push_back(c);
     return v;
 }
@@ -130,8 +130,8 @@ TEST_F(NodeTest, UnusedLabels)
     as_node_t *jump = append(TK_GOTO);
     jump->n_op1.o_value = expr_name(target->n_sym);
     psect_build_refs(text);
-    ASSERT_NE(target->n_refs, nullptr);
-    EXPECT_EQ(target->n_refs->size(), 1u);
+    ASSERT_NE(node_refs(target), nullptr);
+    EXPECT_EQ(node_refs(target)->size(), 1u);
     EXPECT_TRUE(global->n_sym->s_flags & AS_SYM_REFCOUNTED);
     EXPECT_EQ(psect_remove_unused_labels(text), 1u);
     EXPECT_EQ(ops(), (std::vector<uint32_t>{TK_NAME, TK_NAME, TK_NAME, TK_GOTO}));
@@ -142,7 +142,7 @@ TEST_F(NodeTest, UnusedLabels)
     EXPECT_NE(end->n_id, 0u);
     // Deleting the branch drops its reference; then the target goes too.
     EXPECT_TRUE(node_delete(jump));
-    EXPECT_TRUE(target->n_refs->empty());
+    EXPECT_TRUE(node_refs(target)->empty());
     EXPECT_EQ(psect_remove_unused_labels(text), 1u);
     psect_drop_refs(text);
 }

@@ -68,6 +68,17 @@ const objcmplx_op_t *op_at(const objcmplx_t *expr, uint32_t index)
     return &expr->ops[index];
 }
 
+// The operand of each kind, or none.
+uint32_t op_value(const objcmplx_op_t *op)
+{
+    return objcmplx_codeHasValue(op->code) ? op->value : 0;
+}
+
+const char *op_string(const objcmplx_op_t *op)
+{
+    return objcmplx_codeHasString(op->code) ? op->string : nullptr;
+}
+
 // Index checks shared by the accessors: the closing index is valid, past it
 // is error 10.
 bool past_closing(const objcmplx_t *expr, uint32_t index)
@@ -88,7 +99,8 @@ uint32_t append(objcmplx_t *expr, uint32_t code, uint32_t value, const char *str
         objerr_add(errors_of(expr), OBJERR_CMPLX_OP, code);
         return 0;
     }
-    objcmplx_op_t op = {code, 0, nullptr};
+    objcmplx_op_t op = {};
+    op.code = static_cast<uint8_t>(code);
     uint32_t size = 1;
     if (objcmplx_codeHasValue(code)) {
         op.value = value;
@@ -292,7 +304,7 @@ objcmplx_t *objcmplx_copy(const objcmplx_t *expr)
     objcmplx_t *copy = objcmplx_new(expr->owner);
     for (uint32_t i = 0; i < stored(expr); i++) {
         const objcmplx_op_t *op = op_at(expr, i);
-        if (!append(copy, op->code, op->value, op->string)) {
+        if (!append(copy, op->code, op_value(op), op_string(op))) {
             objcmplx_free(copy);
             return nullptr;
         }
@@ -382,14 +394,14 @@ bool objcmplx_hasStringOperand(const objcmplx_t *expr, uint32_t index)
 {
     if (!expr || past_closing(expr, index) || index == stored(expr))
         return false;
-    return op_at(expr, index)->string != nullptr;
+    return op_string(op_at(expr, index)) != nullptr;
 }
 
 const char *objcmplx_getStringOperand(const objcmplx_t *expr, uint32_t index)
 {
     if (!expr || past_closing(expr, index) || index == stored(expr))
         return nullptr;
-    return op_at(expr, index)->string;
+    return op_string(op_at(expr, index));
 }
 
 bool objcmplx_hasValueOperand(const objcmplx_t *expr, uint32_t index)
@@ -403,7 +415,7 @@ uint32_t objcmplx_getValueOperand(const objcmplx_t *expr, uint32_t index)
 {
     if (!expr || past_closing(expr, index) || index == stored(expr))
         return 0;
-    return op_at(expr, index)->value;
+    return op_value(op_at(expr, index));
 }
 
 uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index)
@@ -415,7 +427,7 @@ uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index)
     const objcmplx_op_t *op = op_at(expr, index);
     if (objcmplx_codeHasValue(op->code))
         return 5;
-    return op->string ? static_cast<uint32_t>(strlen(op->string)) + 2 : 1;
+    return op_string(op) ? static_cast<uint32_t>(strlen(op_string(op))) + 2 : 1;
 }
 
 bool objcmplx_codeHasString(uint32_t code)

@@ -11,12 +11,17 @@ struct objcode_t;
 struct vec_t;
 
 // Its encoded size (5 for VAL, length + 2 for strings, else 1) is worked
-// out when asked: every relocation of an object holds eight of these.
-struct objcmplx_op_t {
-    uint32_t code;
-    uint32_t value;     // VAL
-    const char *string; // string-operand codes; interned
+// out when asked: every relocation of an object holds eight of these, so
+// they are packed, and the operand is the value or the string as the code
+// says (objcmplx_codeHasValue, objcmplx_codeHasString).
+struct __attribute__((packed)) objcmplx_op_t {
+    uint8_t code; // at most OBJ_CMPLX__MAX
+    union {
+        uint32_t value;     // VAL
+        const char *string; // string-operand codes; interned
+    };
 };
+static_assert(OBJ_CMPLX__MAX <= UINT8_MAX);
 
 // Operations an expression holds without an allocation of their own: a
 // relocation of an instruction field rarely needs more.

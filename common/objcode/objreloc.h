@@ -14,21 +14,23 @@ enum objreloc_operand_t : uint32_t {
     OBJRELOC_OPERAND_NAME = 2,
 };
 
+// The narrow fields sit together: an object holds one of these for every
+// relocated field.
 struct objreloc_t {
-    uint32_t kind;   // objreloc_kind_t
-    uint8_t size;    // bytes, or bits for the bit-field kinds
-    uint8_t bit;
-    uint32_t bytes;  // text bytes covered; 0 for a range-check
-    uint32_t operandKind;
     const char *name;     // name kinds; interned
     objcmplx_t *complex;  // complex kinds; owned
-    uint8_t digits;       // listing relocations
+    objcode_t *owner;
+    uint32_t kind;   // objreloc_kind_t
+    uint32_t bytes;  // text bytes covered; 0 for a range-check
+    uint32_t operandKind;
     uint32_t data;
-    uint8_t hasListing;
     uint32_t line;
     uint32_t column;
+    uint8_t size;    // bytes, or bits for the bit-field kinds
+    uint8_t bit;
+    uint8_t digits;       // listing relocations
+    uint8_t hasListing;
     uint8_t hasPosition;
-    objcode_t *owner;
 };
 
 // A new relocation. The operand follows the kind: a const char * name for

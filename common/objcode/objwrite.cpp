@@ -441,6 +441,9 @@ bool gen_t::text(objpsect_t *p)
         if (!put_psect(t, name))
             return fail(OBJERR_GEN_TEXT, t, "failed to write psect name");
         any_text = true;
+        // a record left behind is complete: it gives back its spare room now
+        if (reloc && !objrec_resize(reloc, reloc->length))
+            return fail(OBJERR_GEN_RELOC, reloc, "failed to close RELOC record");
         reloc = nullptr;
         const uint64_t first = offset;
         uint32_t count = 0;
@@ -478,6 +481,8 @@ bool gen_t::text(objpsect_t *p)
             count += span;
         }
         append(t);
+        if (!objrec_resize(t, t->length))
+            return fail(OBJERR_GEN_TEXT, t, "failed to close TEXT record");
         if (reloc)
             append(reloc);
     }

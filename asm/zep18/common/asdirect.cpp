@@ -442,13 +442,13 @@ void condition(int token)
 void message_directive(uint32_t kind)
 {
     const char *text = text_operand();
-    gram_make_node(TK_MESSG, kind)->n_text = text;
+    node_set_text(gram_make_node(TK_MESSG, kind), text);
 }
 
 void title_directive(bool sub)
 {
     const char *text = text_operand();
-    gram_make_node(TK_TITLE, 0)->n_text = text;
+    node_set_text(gram_make_node(TK_TITLE, 0), text);
     (sub ? direct.subtitle : direct.title) = text;
 }
 
@@ -583,7 +583,7 @@ void opt_controls()
         case TK_SUBTITLE: title_directive(true); break;
         case TK_INCLUDE: {
             const char *name = text_operand();
-            gram_make_node(TK_INCLUDE, 0)->n_text = name;
+            node_set_text(gram_make_node(TK_INCLUDE, 0), name);
             src_open(name);
             // the statement ends here; the rest of the line is read after
             // the included file

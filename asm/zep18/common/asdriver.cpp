@@ -448,7 +448,7 @@ void as_implicit_lowhigh()
         if (!is_code_psect(pl->pl_psect))
             continue;
         for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
-            if (!n->n_comment || strncmp(n->n_comment, ";#", 2) != 0)
+            if (!node_comment(n) || strncmp(node_comment(n), ";#", 2) != 0)
                 continue;
             if (n->op_type == TK_MOVLB && n->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME) {
                 as_value_t *copy = expr_new();
@@ -456,10 +456,10 @@ void as_implicit_lowhigh()
                 n->n_op1.o_value = as_value_t{};
                 n->n_op1.o_value.v_rtype = OBJ_CMPLX_HI;
                 n->n_op1.o_value.v_left = copy;
-                n->n_comment = strcache_dup(";# assembler added high");
+                node_set_comment(n, strcache_dup(";# assembler added high"));
             } else if (low_class(n->op_type) && n->n_access == TK_b) {
                 if (wrap_low(&n->n_op1.o_value, 0))
-                    n->n_comment = strcache_dup(";# assembler added low");
+                    node_set_comment(n, strcache_dup(";# assembler added low"));
             }
         }
     }

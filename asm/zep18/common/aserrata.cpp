@@ -60,7 +60,7 @@ as_node_t *place(as_node_t *pos, as_node_t *n, const as_node_t *like)
     n->n_cline = like->n_cline;
     n->n_dbgsrc = like->n_dbgsrc;
     n->n_callstack = like->n_callstack;
-    n->n_macro = nullptr;
+    node_set_macro(n, nullptr);
     node_link_after(pos, n);
     return n;
 }
@@ -79,7 +79,7 @@ as_node_t *insert_nop(as_node_t *pos)
     as_dataitem_t *item = &es.items.emplace_back();
     item->d_value = expr_const(NOP_WORD);
     n->n_data = item;
-    n->n_comment = strcache_dup("; assembler added errata NOP");
+    node_set_comment(n, strcache_dup("; assembler added errata NOP"));
     return place(pos, n, neighbour(pos));
 }
 

@@ -78,7 +78,7 @@ void statement_end()
         return;
     if (t == TK_COMMENT) {
         if (gs.last)
-            gs.last->n_comment = strcache_dup(lex_value.v_text); // the lexer reuses its buffer
+            node_set_comment(gs.last, strcache_dup(lex_value.v_text)); // the lexer reuses its buffer
         src_skip_line();
         return;
     }
@@ -558,7 +558,7 @@ void include()
     if (paren)
         expect(TK_RPAREN);
     as_node_t *n = make_node(TK_INCLUDE, 0);
-    n->n_text = name;
+    node_set_text(n, name);
     src_open(name);
 }
 
@@ -686,7 +686,7 @@ void line(int t)
         } else {
             macro_irpc();
         }
-        make_node(TK_ENDM, 0)->n_macro = outer;
+        node_set_macro(make_node(TK_ENDM, 0), outer);
     } else if (t == TK_INCLUDE) {
         include();
         return; // the rest of the line is read after the included file

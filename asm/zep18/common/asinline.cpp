@@ -56,7 +56,7 @@ bool is_end_label(const as_node_t *n)
 
 bool indirect_return(const as_node_t *n)
 {
-    return has_prefix(n->n_comment, ";indir");
+    return has_prefix(node_comment(n), ";indir");
 }
 
 as_node_t *first_of(const as_symbol_t *psect)
@@ -355,13 +355,13 @@ void opt_copyNode(as_node_t *to, const as_node_t *from)
     to->n_dest = from->n_dest;
     to->n_access = from->n_access;
     node_copy_comments(from, to);
-    to->n_comment = from->n_comment;
+    node_set_comment(to, node_comment(from));
     to->n_file = from->n_file;
     to->n_line = from->n_line;
     to->n_cfile = from->n_cfile;
     to->n_cline = from->n_cline;
     to->n_dbgsrc = from->n_dbgsrc;
-    to->n_text = from->n_text;
+    node_set_text(to, node_text(from));
     to->n_arg = from->n_arg;
     copy_operand(&to->n_op1, &from->n_op1);
     copy_operand(&to->n_op2, &from->n_op2);
@@ -443,7 +443,7 @@ bool opt_copyBody(as_node_t *first, as_node_t *a, as_node_t *b)
             m->op_type = TK_MOVLW;
             m->n_subop = 0x0E00;
             copy_operand(&m->n_op1, &n->n_op1);
-            m->n_comment = n->n_comment;
+            node_set_comment(m, node_comment(n));
             node_copy_comments(n, m);
             put(m);
             put(positioned(opt_newGoto(b), n));

@@ -348,7 +348,7 @@ bool instruction_text(std::string &s, const as_node_t *n, int mode)
     }
     case TK_MESSG: {
         static const char *const words[] = {"messg", "error", "warn"};
-        s += std::string("\t") + words[n->n_subop < 3 ? n->n_subop : 0] + " \"" + (n->n_text ? n->n_text : "") + "\"";
+        s += std::string("\t") + words[n->n_subop < 3 ? n->n_subop : 0] + " \"" + (node_text(n) ? node_text(n) : "") + "\"";
         return true;
     }
     case TK_ORG:
@@ -448,9 +448,9 @@ std::string asmtext_node(const as_node_t *n, int mode, size_t *instr_at)
     if (instr_at)
         *instr_at = before;
     instruction_text(s, n, mode);
-    if (s.size() > before && n->n_comment && *n->n_comment && mode != ASMTEXT_BARE) {
+    if (s.size() > before && node_comment(n) && *node_comment(n) && mode != ASMTEXT_BARE) {
         s += "\t";
-        s += n->n_comment;
+        s += node_comment(n);
     }
     if (!s.empty() && s.back() != '\n')
         s += "\n";

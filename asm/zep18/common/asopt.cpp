@@ -376,8 +376,8 @@ bool only_jump_in(as_node_t *label, const as_node_t *jump)
     // a name in an expression other than a jump's operand marks it counted
     if (!s || (s->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))
         return false;
-    return !label->n_refs || label->n_refs->empty() ||
-           (label->n_refs->size() == 1 && label->n_refs->front() == jump);
+    const std::vector<as_node_t *> *refs = node_refs(label);
+    return !refs || refs->empty() || (refs->size() == 1 && refs->front() == jump);
 }
 
 bool arms_of(as_node_t *s, uint32_t join_type, arms_t *a)
@@ -405,7 +405,7 @@ bool arms_of(as_node_t *s, uint32_t join_type, arms_t *a)
     for (as_node_t *x = a->join->n_next; x != a->label; x = x->n_next) {
         if (is_end(x) || (x->n_flags & REACHABLE))
             return false;
-        if (x->op_type == TK_NAME && ((x->n_refs && !x->n_refs->empty()) ||
+        if (x->op_type == TK_NAME && ((node_refs(x) && !node_refs(x)->empty()) ||
                                       (x->n_sym && (x->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))))
             return false;
     }

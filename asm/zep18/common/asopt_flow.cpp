@@ -810,7 +810,7 @@ void opt_hoist(as_symbol_t *psect)
         if (!l || l->n_psect != psect)
             continue;
         // other paths into the target would lose the moved instructions
-        if (!l->n_refs || l->n_refs->size() != 1 || (*l->n_refs)[0] != b ||
+        if (!node_refs(l) || node_refs(l)->size() != 1 || (*node_refs(l))[0] != b ||
             (l->n_sym && (l->n_sym->s_flags & AS_SYM_GLOBAL)) || l->n_prev->op_type == TK_NAME ||
             (l->n_next && l->n_next->op_type == TK_NAME))
             continue;

@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "asexpr.h"
+#include "asnode.h"
 #include "asops.h"
 #include "astokens.h"
 #include "chip.h"
@@ -986,7 +987,7 @@ void enc_node(as_node_t *n)
     case TK_MESSG: {
         if (!object_pass())
             return;
-        const char *text = n->n_text ? n->n_text : "";
+        const char *text = node_text(n) ? node_text(n) : "";
         if (n->n_subop == 1)
             alert(2067, text);
         else if (n->n_subop == 2)
@@ -1041,7 +1042,7 @@ void enc_psect(as_symbol_t *ps)
                 es.last_file = n->n_cfile;
                 es.last_line = 0;
             }
-            if ((n->n_cline != es.last_line || n->n_macro) && t != TK_DS) {
+            if ((n->n_cline != es.last_line || node_macro(n)) && t != TK_DS) {
                 objout_line_symbol(n->n_cline, ps, p.p_curr / delta_of(ps));
                 es.last_line = n->n_cline;
             }

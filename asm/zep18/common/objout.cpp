@@ -12,6 +12,7 @@
 #include "alert.h"
 #include "asexpr.h"
 #include "asgram.h"
+#include "asnode.h"
 #include "asops.h"
 #include "assym.h"
 #include "chip.h"
@@ -228,8 +229,8 @@ objsym_t *symbol_entry(as_symbol_t *s, uint32_t flags)
 
 bool referenced(const as_symbol_t *s)
 {
-    return (s->s_flags & AS_SYM_FNROOT) || s->s_uses || (s->s_labnode && s->s_labnode->n_refs &&
-                                                          !s->s_labnode->n_refs->empty());
+    return (s->s_flags & AS_SYM_FNROOT) || s->s_uses || (s->s_labnode && node_refs(s->s_labnode) &&
+                                                          !node_refs(s->s_labnode)->empty());
 }
 
 bool has_function_info(const as_symbol_t *s)

@@ -5,6 +5,7 @@
 
 #include "asexpr.h"
 #include "asgram.h"
+#include "asnode.h"
 #include "asops.h"
 #include "aspa.h"
 #include "assfr.h"
@@ -283,14 +284,14 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                 return true;
             if (n->op_type == TK_RETLW && reg == REG_W)
                 return false;
-            if (n->n_comment && strcmp(n->n_comment, PA_RETURN_COMMENT) == 0)
+            if (node_comment(n) && strcmp(node_comment(n), PA_RETURN_COMMENT) == 0)
                 return true;
             if (reg == REG_PCLATH)
                 return false;
             // only a compiled function's own return promises that its
             // caller reads neither flag; hand-written callers may test N
             if (reg == REG_Z || reg == REG_N)
-                return !(n->n_comment && strncmp(n->n_comment, ";funcret", 8) == 0);
+                return !(node_comment(n) && strncmp(node_comment(n), ";funcret", 8) == 0);
             return true;
         default:
             break;
