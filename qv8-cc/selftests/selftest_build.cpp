@@ -148,6 +148,27 @@ void run_tool(tsuite_test_t *test, const st_build_t *b, vec_t *cmd, const char *
         tsuite_addTestFail(test, FAIL_TYPE, message, output ? output : "");
 }
 
+// The ZEP drivers' command: driver, verbosity, the language standard when
+// given, the device, its memory range unless the kind leaves it out, the
+// output base and the source.
+void run_zep_tool(tsuite_test_t *test, const st_build_t *b, const char *driver, const char *std, const char *source,
+                  const char *base, const char *message, const char *not_started)
+{
+    vec_t *cmd = vec_new(__FILE__, __LINE__);
+    for (const char *a : {driver, "-v", "-v"})
+        add(cmd, a);
+    if (std)
+        add(cmd, std);
+    add(cmd, strcache_printf("-mcpu=%s", b->b_device));
+    if (b->b_kind != CC_KIND_ZEP1X)
+        add(cmd, "-mrom=default,0-100");
+    add(cmd, strcache_printf("-o%s", base ? base : ""));
+    if (source)
+        add(cmd, source);
+    finish_command(cmd, b);
+    run_tool(test, b, cmd, source, base, message, not_started);
+}
+
 void ANYZEPassemble(tsuite_test_t *test)
 {
     const st_build_t *b = static_cast<const st_build_t *>(test->t_data);
@@ -165,17 +186,8 @@ void ANYZEPassemble(tsuite_test_t *test)
         base = strcache_path_join(dir, to_dot);
         free(to_dot);
     }
-    vec_t *cmd = vec_new(__FILE__, __LINE__);
-    for (const char *a : {driver, "-v", "-v", strcache_printf("-mcpu=%s", b->b_device)})
-        add(cmd, a);
-    if (b->b_kind != CC_KIND_ZEP1X)
-        add(cmd, "-mrom=default,0-100");
-    add(cmd, strcache_printf("-o%s", base ? base : ""));
-    if (source)
-        add(cmd, source);
-    finish_command(cmd, b);
-    run_tool(test, b, cmd, source, base, strcache_printf("failed to assemble for %s", b->b_device),
-             "could not execute assembler");
+    run_zep_tool(test, b, driver, nullptr, source, base, strcache_printf("failed to assemble for %s", b->b_device),
+                 "could not execute assembler");
 }
 
 void ANYZEPcompile(tsuite_test_t *test)
@@ -196,17 +208,9 @@ void ANYZEPcompile(tsuite_test_t *test)
         free(stem);
     }
     const bool c90 = b->b_std == ST_STD_C90;
-    vec_t *cmd = vec_new(__FILE__, __LINE__);
-    for (const char *a : {driver, "-v", "-v", c90 ? "-std=c90" : "-std=c99", strcache_printf("-mcpu=%s", b->b_device)})
-        add(cmd, a);
-    if (b->b_kind != CC_KIND_ZEP1X)
-        add(cmd, "-mrom=default,0-100");
-    add(cmd, strcache_printf("-o%s", base ? base : ""));
-    if (source)
-        add(cmd, source);
-    finish_command(cmd, b);
-    run_tool(test, b, cmd, source, base, strcache_printf("failed %s compile for %s", c90 ? "C90" : "C99", b->b_device),
-             "could not execute compiler");
+    run_zep_tool(test, b, driver, c90 ? "-std=c90" : "-std=c99", source, base,
+                 strcache_printf("failed %s compile for %s", c90 ? "C90" : "C99", b->b_device),
+                 "could not execute compiler");
 }
 
 void QELcompile(tsuite_test_t *test)
