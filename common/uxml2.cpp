@@ -385,6 +385,20 @@ void store(char *&field, const char *s)
 
 } // namespace
 
+void uxml_append_chars(std::string &out, const char *text)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : "");
+    while (*p) {
+        int len;
+        long v = decode_utf8(p, &len);
+        if (xml_char(v))
+            out.append(reinterpret_cast<const char *>(p), size_t(len));
+        else
+            out += "\xEF\xBF\xBD";
+        p += len;
+    }
+}
+
 uxml_node_t *uxml_read(FILE *f)
 {
     static const char declaration[] = "<?xml version=\"1.";

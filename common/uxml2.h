@@ -8,6 +8,7 @@
 // Elements own their names, texts, attributes and children (heap strings).
 #pragma once
 #include <cstdio>
+#include <string>
 
 struct vec_t;
 
@@ -30,6 +31,10 @@ uxml_node_t *uxml_read(FILE *f);
 // cannot carry are replaced, and a repeated attribute name is written once.
 // False on a write error.
 bool uxml_write(const uxml_node_t *node, FILE *f);
+// Appends the UTF-8 text with every character XML 1.0 cannot carry, and
+// every byte that begins no well-formed sequence, as U+FFFD; markup
+// characters stay as they are (for writers of their own XML).
+void uxml_append_chars(std::string &out, const char *text);
 
 uxml_node_t *uxml_new(const char *name);
 void uxml_free(uxml_node_t *node);

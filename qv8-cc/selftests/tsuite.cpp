@@ -9,6 +9,7 @@
 #include "alloc.h"
 #include "qvdebug.h"
 #include "stringcache.h"
+#include "uxml2.h"
 #include "vector.h"
 
 namespace {
@@ -65,40 +66,12 @@ tsuite_test_t *test_at(const tsuite_t *suite, uint32_t i)
     return static_cast<tsuite_test_t *>(vec_elementAt(suite->s_list, i));
 }
 
-// Appends the UTF-8 text to out with every character XML 1.0 cannot carry,
-// and every byte that begins no well-formed sequence, as U+FFFD.
-void append_xml_chars(std::string &out, const char *text)
-{
-    static const char replacement[] = "\xEF\xBF\xBD";
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(text ? text : "");
-    while (*s) {
-        unsigned c = s[0];
-        int n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        long v = n == 1 ? c : n ? c & (0x3F >> (n - 1)) : -1;
-        for (int i = 1; i < n && v >= 0; i++)
-            v = (s[i] & 0xC0) == 0x80 ? v << 6 | (s[i] & 0x3F) : -1;
-        static const long least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (n == 0 || v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-            out += replacement;
-            s++;
-            continue;
-        }
-        bool xml = v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD) ||
-                   v >= 0x10000;
-        if (xml)
-            out.append(reinterpret_cast<const char *>(s), n);
-        else
-            out += replacement;
-        s += n;
-    }
-}
-
 // A CDATA section's contents: "]]>" would end it early, so each one is split
 // over two sections.
 std::string cdata_text(const char *text)
 {
     std::string clean, out;
-    append_xml_chars(clean, text);
+    uxml_append_chars(clean, text);
     for (size_t at = 0;;) {
         size_t end = clean.find("]]>", at);
         if (end == std::string::npos) {
@@ -123,7 +96,7 @@ const char *makeTokenType(const char *text)
     if (!text)
         return nullptr;
     std::string clean, out;
-    append_xml_chars(clean, text);
+    uxml_append_chars(clean, text);
     for (size_t i = 0; i < clean.size(); i++) {
         const char c = clean[i];
         if (c == '<') {
