@@ -3,6 +3,7 @@
 // macros) and the psect node lists, with the program-wide state that ties
 // them together. Everything lives to the end of the run.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,36 +77,39 @@ struct as_nodex_t {
 // A source line costs about one node, so the narrow fields sit together
 // and the number of an ORG or ALIGN node shares its word with that of a
 // numeric label. A node's listing-line record names the node, not the
-// other way round.
+// other way round. The walks over whole psects (conditions, temporary
+// labels, layout, encoding) read the first fields, which fit one cache
+// line; what only some statements need comes after.
 struct as_node_t {
     uint32_t op_type; // statement token; NAME for a label; 0 only in an end node
+    uint32_t n_flags;
+    as_node_t *n_next;
+    uint32_t n_addr;
     // Work fields of the optimiser and the encoder, cleared at creation.
     uint32_t n_size;
-    uint16_t n_dest;    // 354 w or 311 f, else 0
-    uint16_t n_access;  // 276 or 277, else 0
-    uint32_t n_callstack;
-    uint16_t n_subop;
-    uint8_t n_dbgsrc; // 1 C, 2 assembly
-    uint32_t n_id;    // from 1; 0 on the free list
-    const char *n_file; // interned
-    uint64_t n_line;
-    const char *n_cfile;
-    uint64_t n_cline;
     union {
         uint64_t n_arg;    // ORG address, ALIGN boundary
         uint64_t n_labnum; // numeric temporary label
     };
-    as_operand_t n_op1;
-    as_operand_t n_op2;
     as_symbol_t *n_sym;  // a label node's symbol
+    as_symbol_t *n_psect;
+    uint16_t n_subop;
+    uint16_t n_dest;    // 354 w or 311 f, else 0
+    uint16_t n_access;  // 276 or 277, else 0
+    uint8_t n_dbgsrc; // 1 C, 2 assembly
+    uint32_t n_id;    // from 1; 0 on the free list
+    uint32_t n_callstack;
+    as_node_t *n_prev; // also chains free nodes
     as_nodex_t *n_x;     // the rarely set fields; read and set through node_text() and the like
     as_dataitem_t *n_data;
-    as_node_t *n_next;
-    as_node_t *n_prev; // also chains free nodes
-    as_symbol_t *n_psect;
-    uint32_t n_addr;
-    uint32_t n_flags;
+    const char *n_file; // interned
+    uint64_t n_line;
+    const char *n_cfile;
+    uint64_t n_cline;
+    as_operand_t n_op1;
+    as_operand_t n_op2;
 };
+static_assert(offsetof(as_node_t, n_prev) == 64, "the walked fields fill one cache line");
 
 struct as_psectlist_t {
     as_symbol_t *pl_psect;
@@ -140,6 +144,7 @@ struct as_psect_t {
     uint8_t p_keep;
     uint8_t p_noexec;
     uint8_t p_lowdata;
+    uint8_t p_conds; // holds a conditional-assembly node: only then the condition pass walks it
     uint64_t p_curr;
     uint16_t p_limit;
     uint8_t p_given; // AS_PGIVEN_* of the value flags set so far

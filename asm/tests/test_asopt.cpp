@@ -366,8 +366,9 @@ TEST_F(AsOpt, BranchReach)
         psect_build_refs(psect());
         opt_flow(psect());
         EXPECT_EQ(node("bz")->n_op1.o_value.v_sym->s_name, std::string(moved ? "M" : "L"));
-        if (earlier)
+        if (earlier) {
             EXPECT_EQ(node("bnz")->n_op1.o_value.v_sym->s_name, std::string("pre"));
+        }
     }
 }
 

@@ -46,7 +46,7 @@ bool is_label(const as_node_t *n)
 void cond_psect(as_symbol_t *psect)
 {
     as_psectlist_t *pl = psect->s_psect.p_list;
-    if (!pl || pl->pl_head.n_next == &pl->pl_end)
+    if (!pl || pl->pl_head.n_next == &pl->pl_end || !psect->s_psect.p_conds)
         return;
     const char *saved_file = src.cur_file;
     const uint64_t saved_line = src.cur_line;

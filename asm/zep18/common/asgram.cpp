@@ -95,6 +95,8 @@ as_node_t *make_node(uint32_t type, uint32_t subop)
     n->n_flags |= node_ctx.asmopt;
     n->op_type = type;
     n->n_subop = static_cast<uint16_t>(subop);
+    if (type == TK_IF || type == TK_ELSIF || type == TK_ELSE || type == TK_ENDIF)
+        as_model.current_psect->s_psect.p_conds = 1;
     return n;
 }
 
