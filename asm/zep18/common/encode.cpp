@@ -865,7 +865,9 @@ void enc_size_psect(as_symbol_t *ps)
     uint64_t offset = 0;
     for (unsigned pass = 0; changed && pass < 64; pass++) {
         es.optimistic = pass == 0;
-        changed = pass <= 1;
+        // the first exact pass always follows the optimistic one; a pass
+        // that moved nothing would give the same again
+        changed = pass == 0;
         // the passes move no labels: entered once, then walked again
         if (pass == 0)
             enter_temp_labels(ps);
