@@ -40,6 +40,11 @@ struct enc_state_t {
     // The listing pass: words go to the listing, not to the object, and
     // what the object pass reports is left to it.
     const enc_listing_t *listing = nullptr;
+    // The numeric temporary labels of each psect (by number) in node
+    // order, as its last layout found them; the encoding passes take them
+    // from here while no layout has run since the whole program's.
+    std::vector<std::vector<as_node_t *>> temp_labels;
+    bool temp_labels_kept = false;
 } es;
 
 bool object_pass()
@@ -455,9 +460,18 @@ int64_t node_size(const as_node_t *n, const as_symbol_t *ps)
 void enter_temp_labels(const as_symbol_t *ps)
 {
     tlab_init();
-    for (as_node_t *n = ps->s_psect.p_list->pl_head.n_next; n && n->op_type; n = n->n_next)
-        if (n->op_type == TK_INTEGER && !(n->n_flags & AS_NODE_NOASM))
-            tlab_define(static_cast<uint16_t>(n->n_labnum), n);
+    const uint32_t k = ps->s_psect.p_number;
+    if (k >= es.temp_labels.size())
+        es.temp_labels.resize(k + 1);
+    std::vector<as_node_t *> &kept = es.temp_labels[k];
+    if (!es.temp_labels_kept) {
+        kept.clear();
+        for (as_node_t *n = ps->s_psect.p_list->pl_head.n_next; n && n->op_type; n = n->n_next)
+            if (n->op_type == TK_INTEGER && !(n->n_flags & AS_NODE_NOASM))
+                kept.push_back(n);
+    }
+    for (as_node_t *n : kept)
+        tlab_define(static_cast<uint16_t>(n->n_labnum), n);
     tlab_reset();
 }
 
@@ -844,6 +858,7 @@ bool enc_short_movff(const as_node_t *n)
 
 void enc_size_psect(as_symbol_t *ps)
 {
+    es.temp_labels_kept = false;
     as_psect_t &p = ps->s_psect;
     if (!p.p_delta)
         p.p_delta = 1;
@@ -947,6 +962,7 @@ void enc_layout_all()
     for (as_psectlist_t *pl : as_model.psects)
         if (pl->pl_head.n_next != &pl->pl_end)
             enc_size_psect(pl->pl_psect);
+    es.temp_labels_kept = true;
 }
 
 void enc_node(as_node_t *n)
