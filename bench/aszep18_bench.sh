@@ -6,7 +6,8 @@
 # with -O: the optimised run should reach at least a quarter of the plain
 # speed. Not run by the tests.
 #
-# Usage: bench/aszep18_bench.sh [ZEPBIN] [MILLIONS...]
+# Usage: [RUNS=n] bench/aszep18_bench.sh [ZEPBIN] [MILLIONS...]
+#   RUNS      runs of each measurement (default 5)
 #   ZEPBIN    the directory of the installed programs (default build/qv8/v2.50/zep/bin)
 #   MILLIONS  sizes in millions of lines (default 1 2 4)
 set -euo pipefail
@@ -15,6 +16,8 @@ bin=$(realpath "${1:-build/qv8/v2.50/zep/bin}")
 shift || true
 sizes=("${@:-1 2 4}")
 [ -x "$bin/aszep18" ] || { echo "no aszep18 in $bin" >&2; exit 2; }
+command -v /usr/bin/time >/dev/null || { echo "needs /usr/bin/time" >&2; exit 2; }
+runs=${RUNS:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/as-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -49,28 +52,31 @@ with open(path, 'w') as f:
         f.write(block.format(n=n - n % 8, k=n % 250, label='l%d:' % n if n % 8 == 0 else '2:'))
 PY
 
-# Runs aszep18 with the options on the source; prints lines, time, speed
-# and peak memory, and leaves the speed in $speed.
+# Runs aszep18 $runs times with the options on the source; prints lines,
+# the median, lowest and highest speed in lines per second of processor
+# time (user and system: on a shared machine the wall clock says little)
+# and the peak memory, and leaves the median speed in $speed.
 run() {
     local src=$1 obj=$2
     shift 2
-    local lines start end mem
+    local lines
     lines=$(wc -l < "$src")
-    start=$(date +%s.%N)
-    if command -v /usr/bin/time >/dev/null; then
-        # CPU seconds too: on a shared machine the wall clock says little
-        /usr/bin/time -f "%M %U %S" -o "$work/mem" "$bin/aszep18" -mcpu=18f452 "$@" "-O$obj" "$src" || true
-        read -r kb user sys < "$work/mem"
-        mem="$kb KB, $(python3 -c "import sys; print('%.0f lines/s of CPU time' % (int(sys.argv[1]) / (float(sys.argv[2]) + float(sys.argv[3]))))" \
-            "$lines" "$user" "$sys")"
-    else
-        "$bin/aszep18" -mcpu=18f452 "$@" "-O$obj" "$src" || true
-        mem="(no /usr/bin/time)"
-    fi
-    end=$(date +%s.%N)
-    speed=$(python3 -c "import sys; print(int(sys.argv[1]) / float(sys.argv[2]))" "$lines" "$(echo "$end - $start" | bc)")
-    python3 -c "import sys; l, t = int(sys.argv[1]), float(sys.argv[2]); print('%s%d lines: %.2f s, %.0f lines/s, peak %s' % (sys.argv[4], l, t, l / t, sys.argv[3]))" \
-        "$lines" "$(echo "$end - $start" | bc)" "$mem" "${label:-}"
+    : > "$work/times"
+    for _ in $(seq "$runs"); do
+        /usr/bin/time -f "%M %U %S" -a -o "$work/times" "$bin/aszep18" -mcpu=18f452 "$@" "-O$obj" "$src" || true
+    done
+    python3 - "$lines" "$work/times" "${label:-}" "$work/speed" <<'PY'
+import statistics, sys
+lines, label = int(sys.argv[1]), sys.argv[3]
+runs = [l.split() for l in open(sys.argv[2]) if l[:1].isdigit()]
+speeds = sorted(lines / max(float(u) + float(s), 1e-3) for _, u, s in runs)
+peak = max(int(kb) for kb, _, _ in runs)
+med = statistics.median(speeds)
+print('%s%d lines: %.0f lines/s of CPU time (median of %d; lowest %.0f, highest %.0f), peak %d KB'
+      % (label, lines, med, len(speeds), speeds[0], speeds[-1], peak))
+open(sys.argv[4], 'w').write('%f\n' % med)
+PY
+    speed=$(cat "$work/speed")
 }
 
 for m in ${sizes[@]}; do
