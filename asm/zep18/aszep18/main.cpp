@@ -1,5 +1,6 @@
 // aszep18, the ZEP18 macro assembler.
 #include "alert.h"
+#include "alloc_bulk.h"
 #include "asdriver.h"
 
 void cleanup(int status)
@@ -14,5 +15,7 @@ const char *osd_tool_name()
 
 int main(int argc, char **argv)
 {
+    // a big source makes tens of megabytes of expression, data and record blocks
+    alloc_heap_huge_pages(size_t{256} << 20);
     cleanup(as_main(argc, argv));
 }
