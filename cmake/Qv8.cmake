@@ -28,7 +28,7 @@ endfunction()
 function(qv8_test_options name)
   # Fixtures in anonymous namespaces are fine in a test file; included into a
   # batch they would be reported as if shared between files.
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # Test sources are most of the build; optimising them and their debug
   # information buys nothing that the code under test needs. Set
   # QV8_TEST_DEBUG to debug a test.

@@ -33,7 +33,7 @@ namespace {
 // Node blocks are carved from large mapped regions: their pages come zeroed,
 // so a node needs no clearing before its first use, and huge pages keep the
 // page faults of a big source few.
-constexpr size_t REGION_SIZE = size_t{8} << 20;
+[[maybe_unused]] constexpr size_t REGION_SIZE = size_t{8} << 20;
 static_assert(std::is_trivially_default_constructible_v<as_node_t> && std::is_trivially_copyable_v<as_node_t>,
               "a zeroed region must hold valid nodes");
 
