@@ -1,7 +1,9 @@
 // The input stack and the line and character readers.
 #include "asinput.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -30,6 +32,10 @@ struct frame_t {
     std::string line;
     size_t pos = 0;
     bool line_valid = false;
+    // File frames read in blocks; lines are cut from the block.
+    std::vector<char> block;
+    size_t block_pos = 0, block_len = 0;
+    bool at_eof = false;
 };
 
 struct input_t {
@@ -41,9 +47,9 @@ struct input_t {
     uint32_t msg_line = 0;
     src_arg_fn arg_fn = nullptr;
     src_body_end_fn body_end_fn = nullptr;
-    char *read_buf = nullptr; // the line reader's, kept from line to line
-    size_t read_capacity = 0;
 } in;
+
+constexpr size_t SRC_BLOCK = 64 * 1024;
 
 void sync_model()
 {
@@ -86,6 +92,68 @@ void set_line_flags(const std::string &line)
     }
 }
 
+// More of the file into the frame's block, behind what is left unread;
+// false at the end of the file.
+bool refill(frame_t &f)
+{
+    if (f.at_eof)
+        return false;
+    if (f.block_pos) {
+        memmove(f.block.data(), f.block.data() + f.block_pos, f.block_len - f.block_pos);
+        f.block_len -= f.block_pos;
+        f.block_pos = 0;
+    }
+    if (f.block.size() < SRC_BLOCK)
+        f.block.resize(SRC_BLOCK);
+    else if (f.block_len == f.block.size())
+        f.block.resize(f.block.size() * 2);
+    const size_t got = fread(f.block.data() + f.block_len, 1, f.block.size() - f.block_len, f.fp);
+    f.block_len += got;
+    if (got == 0)
+        f.at_eof = true;
+    return got != 0;
+}
+
+// What fgets would read with room for limit bytes: up to a newline
+// (included) or limit bytes or the end of the file. The bytes stay valid
+// to the next read of the frame.
+size_t file_chunk(frame_t &f, size_t limit, const char **p)
+{
+    for (;;) {
+        const size_t avail = f.block_len - f.block_pos;
+        const char *s = f.block.data() + f.block_pos;
+        const void *nl = memchr(s, '\n', std::min(avail, limit));
+        if (nl || avail >= limit || !refill(f)) {
+            const size_t n = nl ? static_cast<size_t>(static_cast<const char *>(nl) - s) + 1 : std::min(avail, limit);
+            f.block_pos += n;
+            *p = s;
+            return n;
+        }
+    }
+}
+
+// A line with a NUL byte, read as the common line reader does (steps of
+// 150 bytes, each cut at its first NUL, the rest of the step lost), so
+// that such lines read the same as they always have.
+size_t read_nul_line(frame_t &f)
+{
+    size_t size = 150, len = 0;
+    for (;;) {
+        if (size - len < 2)
+            size *= 2;
+        const char *p;
+        const size_t n = file_chunk(f, std::min(size - len, size_t{151}) - 1, &p);
+        if (n == 0)
+            break;
+        const size_t k = strnlen(p, n);
+        f.line.append(p, k);
+        len += k;
+        if (len && f.line[len - 1] == '\n')
+            break;
+    }
+    return len;
+}
+
 // The frame's next line into its line buffer; false when it is used up.
 bool read_line(frame_t &f)
 {
@@ -94,10 +162,18 @@ bool read_line(frame_t &f)
     if (f.kind == SRC_FILE) {
         if (f.line.capacity() < 4096)
             f.line.reserve(4096);
-        const size_t len = read_line_reuse(f.fp, &in.read_buf, &in.read_capacity);
+        const char *p;
+        size_t len = file_chunk(f, SIZE_MAX, &p);
         if (len == 0)
             return false;
-        f.line.assign(in.read_buf, len);
+        if (memchr(p, 0, len)) {
+            f.block_pos -= len;
+            len = read_nul_line(f);
+            if (len == 0)
+                return false;
+        } else {
+            f.line.assign(p, len);
+        }
         src.line_offset = f.offset;
         f.offset += static_cast<long>(len);
     } else {
@@ -110,9 +186,10 @@ bool read_line(frame_t &f)
     }
     // A NUL byte would read as the end of the line; it stays a character
     // without class instead.
-    for (char &c : f.line)
-        if (c == 0)
-            c = 1;
+    if (memchr(f.line.data(), 0, f.line.size()))
+        for (char &c : f.line)
+            if (c == 0)
+                c = 1;
     const size_t n = f.line.size();
     if (n >= 2 && f.line[n - 2] == '\r' && f.line[n - 1] == '\n')
         f.line.erase(n - 2, 1);
@@ -385,7 +462,6 @@ void src_reset()
             fclose(f.fp);
     if (in.hooked && get_alert_hook() == message_location)
         set_alert_hook(nullptr);
-    free(in.read_buf);
     in = input_t{};
     src = src_state_t{};
 }
