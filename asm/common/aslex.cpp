@@ -86,10 +86,58 @@ struct lexer_t {
     lex_macro_fn macro_fn = nullptr;
 } lx;
 
+// The lexer reads the current line straight from the input's span and
+// tells the input how far it got (cur_sync) before anything else reads or
+// changes the input: a call per character was most of the lexer's time.
+// Outside the span the input's own readers run.
+struct cursor_t {
+    const char *p = nullptr;
+    size_t left = 0; // unread bytes of the span
+    size_t used = 0; // bytes read but not yet advanced in the input
+} cur;
+
+void cur_load()
+{
+    cur.p = src_span(&cur.left);
+    cur.used = 0;
+}
+
+void cur_sync()
+{
+    if (cur.used)
+        src_advance(cur.used);
+    cur = cursor_t{};
+}
+
+int next_char()
+{
+    if (cur.left) {
+        cur.left--;
+        cur.used++;
+        return static_cast<unsigned char>(*cur.p++);
+    }
+    cur_sync();
+    const int c = src_getc();
+    cur_load();
+    return c;
+}
+
+int peek_char()
+{
+    if (cur.left)
+        return static_cast<unsigned char>(*cur.p);
+    cur_sync();
+    const int c = src_peek();
+    cur_load();
+    return c;
+}
+
 int take()
 {
-    int c = src_getc();
-    lx.raw.push_back(static_cast<char>(c));
+    int c = next_char();
+    // Only a CONFIG value takes the number as written.
+    if (lex.mode == LEX_MODE_CONFIG)
+        lx.raw.push_back(static_cast<char>(c));
     return c;
 }
 
@@ -145,34 +193,34 @@ int number(int first, unsigned base, bool quoted)
 {
     lx.text.clear();
     lx.raw.clear();
-    if (first >= 0)
+    if (first >= 0 && lex.mode == LEX_MODE_CONFIG)
         lx.raw.push_back(static_cast<char>(first));
     const bool prefixed = base != 0;
     bool definite = prefixed || lex.mode == LEX_MODE_NOFLOAT;
     bool binary_prefix = false, suffixed = false, exponent = false;
-    if (first == '0' && !prefixed && (src_peek() == 'x' || src_peek() == 'X')) {
+    if (first == '0' && !prefixed && (peek_char() == 'x' || peek_char() == 'X')) {
         take();
         base = 16;
         definite = true;
-    } else if (first == '0' && !prefixed && (src_peek() == 'b' || src_peek() == 'B')) {
+    } else if (first == '0' && !prefixed && (peek_char() == 'b' || peek_char() == 'B')) {
         take();
         binary_prefix = definite = true;
     } else if (first >= 0) {
         lx.text.push_back(static_cast<char>(first));
     }
     for (;;) {
-        const int p = src_peek();
+        const int p = peek_char();
         if (binary_prefix) {
             if (p != '0' && p != '1')
                 break;
         } else if (!definite && (p == 'E' || p == 'e') && !lx.text.empty()) {
             lx.text.push_back(static_cast<char>(take()));
-            const int s = src_peek();
+            const int s = peek_char();
             if (s == '+' || s == '-' || is_digit(s)) {
                 exponent = true;
                 if (!is_digit(s))
                     lx.text.push_back(static_cast<char>(take()));
-                while (is_digit(src_peek()))
+                while (is_digit(peek_char()))
                     lx.text.push_back(static_cast<char>(take()));
                 break;
             }
@@ -186,7 +234,7 @@ int number(int first, unsigned base, bool quoted)
         lx.text.push_back(static_cast<char>(take()));
     }
     // Suffixes.
-    const int s = src_peek();
+    const int s = peek_char();
     bool syntax_error = false;
     if (quoted) {
         if (s == '\'')
@@ -246,8 +294,8 @@ int number(int first, unsigned base, bool quoted)
         v = v * radix + static_cast<unsigned>(d);
     }
     lex_value.v_int = v;
-    if (lex.mode == LEX_MODE_CONFIG && lex.cfg_setting && is_letter(src_peek())) {
-        while (is_letter(src_peek()) || is_digit(src_peek()))
+    if (lex.mode == LEX_MODE_CONFIG && lex.cfg_setting && is_letter(peek_char())) {
+        while (is_letter(peek_char()) || is_digit(peek_char()))
             take();
         lx.text = lx.raw;
         const char *w = interned_text();
@@ -268,14 +316,14 @@ int string(int delim)
 {
     lx.text.clear();
     for (;;) {
-        const int p = src_peek();
+        const int p = peek_char();
         if (p == 0) {
             alert(968);
             break;
         }
-        src_getc();
-        if (lex.mode == LEX_MODE_ESCQUOTE && p == '\\' && (src_peek() == '"' || src_peek() == '\'')) {
-            lx.text.push_back(static_cast<char>(src_getc()));
+        next_char();
+        if (lex.mode == LEX_MODE_ESCQUOTE && p == '\\' && (peek_char() == '"' || peek_char() == '\'')) {
+            lx.text.push_back(static_cast<char>(next_char()));
             continue;
         }
         if (p == delim)
@@ -305,16 +353,15 @@ int word(int c)
     lx.text.push_back(static_cast<char>(c));
     if (is_letter(c) || lex.mode == LEX_MODE_PROCNAME) {
         // the run within the line at once, then what may follow it
-        size_t avail;
-        if (const char *s = src_span(&avail)) {
-            size_t k = 0;
-            while (k < avail && word_char(static_cast<unsigned char>(s[k])))
-                k++;
-            lx.text.append(s, k);
-            src_advance(k);
-        }
-        for (int p = src_peek(); word_char(p); p = src_peek())
-            lx.text.push_back(static_cast<char>(src_getc()));
+        size_t k = 0;
+        while (k < cur.left && word_char(static_cast<unsigned char>(cur.p[k])))
+            k++;
+        lx.text.append(cur.p, k);
+        cur.p += k;
+        cur.left -= k;
+        cur.used += k;
+        for (int p = peek_char(); word_char(p); p = peek_char())
+            lx.text.push_back(static_cast<char>(next_char()));
     }
     const char *w = lx.text.data();
     const size_t n = lx.text.size();
@@ -361,6 +408,7 @@ int word(int c)
     as_symbol_t *sym = sym_lookup(w, n, lex.psect_ctx);
     lex_value.v_sym = sym;
     if (!(sym->s_flags & AS_SYM_NAMESPACE) && (sym->s_flags & AS_SYM_MACRO)) {
+        cur_sync();
         std::string rest;
         src_rest_of_line(rest);
         if (exactly_equ_or_set(rest))
@@ -370,6 +418,102 @@ int word(int c)
         return TK_NONE;
     }
     return TK_NAME;
+}
+
+// One token from the cursor; TK_NONE for a word that gives none.
+int scan()
+{
+    while (cur.left && (*cur.p == ' ' || *cur.p == '\t' || *cur.p == '\f')) {
+        cur.p++;
+        cur.left--;
+        cur.used++;
+    }
+    int c = next_char();
+    while (c == ' ' || c == '\t' || c == '\f')
+        c = next_char();
+    lex_value = lex_value_t{};
+    if (c < 0) {
+        radix_pop();
+        return -1;
+    }
+    if (c == 0) {
+        radix_pop();
+        return TK_EOL;
+    }
+    switch (c) {
+    case ',': return TK_COMMA;
+    case ':': return TK_COLON;
+    case '!': return TK_BANG;
+    case '(': return TK_LPAREN;
+    case ')': return TK_RPAREN;
+    case '*': return TK_STAR;
+    case '+': return TK_PLUS;
+    case '-': return TK_MINUS;
+    case '=': return TK_EQUALS;
+    case '[': return TK_LBRACK;
+    case ']': return TK_RBRACK;
+    case '&': lex_value.v_int = 1; return TK_ANDOP;
+    case '/': lex_value.v_int = 2; return TK_MULOP;
+    case '^': lex_value.v_int = 18; return TK_OROP;
+    case '|': lex_value.v_int = 25; return TK_OROP;
+    case '~': lex_value.v_int = 19; return TK_NOTOP;
+    case '<': {
+        const int p = peek_char();
+        if (p == '>' || p == '=' || p == '<')
+            next_char();
+        lex_value.v_int = p == '>' ? 12 : p == '=' ? 7 : p == '<' ? 15 : 8;
+        return p == '<' ? TK_SHIFTOP : TK_RELOP;
+    }
+    case '>': {
+        const int p = peek_char();
+        if (p == '=' || p == '>')
+            next_char();
+        lex_value.v_int = p == '=' ? 5 : p == '>' ? 16 : 6;
+        return p == '>' ? TK_SHIFTOP : TK_RELOP;
+    }
+    case ';': {
+        cur_sync();
+        lx.comment.clear();
+        lx.comment.push_back(';');
+        src_rest_of_line(lx.comment);
+        src_skip_line();
+        radix_pop();
+        lex_value.v_text = lx.comment.c_str();
+        return TK_COMMENT;
+    }
+    case '#':
+        radix_push(10);
+        return TK_HASH;
+    case '$':
+    case '@':
+        if (is_hex(peek_char()))
+            return number(-1, 16, false);
+        return TK_DOLLAR;
+    default:
+        break;
+    }
+    if (c == '%' && is_digit(peek_char()))
+        return number(-1, 2, false);
+    if (cmode_test(CMODE_LMASM)) {
+        const int p = peek_char();
+        if (p == '\'') {
+            switch (c) {
+            case 'B': case 'b': next_char(); return number(-1, 2, true);
+            case 'D': case 'd': next_char(); return number(-1, 10, true);
+            case 'H': case 'h': next_char(); return number(-1, 16, true);
+            case 'O': case 'o': next_char(); return number(-1, 8, true);
+            case 'A': case 'a': next_char(); return string('\'');
+            default: break;
+            }
+        }
+        if (c == '.' && is_digit(p))
+            return number(-1, 10, false);
+    }
+    if (c == '\'' || c == '"')
+        return string(c);
+    if (is_digit(c) && lex.mode != LEX_MODE_PROCNAME)
+        return number(c, 0, false);
+    return word(c);
 }
 
 } // namespace
@@ -384,98 +528,9 @@ int lex_token()
     if (lx.text.capacity() < 768)
         lx.text.reserve(768);
     for (;;) {
-        size_t avail;
-        if (const char *s = src_span(&avail)) {
-            size_t k = 0;
-            while (k < avail && (s[k] == ' ' || s[k] == '\t' || s[k] == '\f'))
-                k++;
-            src_advance(k);
-        }
-        int c = src_getc();
-        while (c == ' ' || c == '\t' || c == '\f')
-            c = src_getc();
-        lex_value = lex_value_t{};
-        if (c < 0) {
-            radix_pop();
-            return -1;
-        }
-        if (c == 0) {
-            radix_pop();
-            return TK_EOL;
-        }
-        switch (c) {
-        case ',': return TK_COMMA;
-        case ':': return TK_COLON;
-        case '!': return TK_BANG;
-        case '(': return TK_LPAREN;
-        case ')': return TK_RPAREN;
-        case '*': return TK_STAR;
-        case '+': return TK_PLUS;
-        case '-': return TK_MINUS;
-        case '=': return TK_EQUALS;
-        case '[': return TK_LBRACK;
-        case ']': return TK_RBRACK;
-        case '&': lex_value.v_int = 1; return TK_ANDOP;
-        case '/': lex_value.v_int = 2; return TK_MULOP;
-        case '^': lex_value.v_int = 18; return TK_OROP;
-        case '|': lex_value.v_int = 25; return TK_OROP;
-        case '~': lex_value.v_int = 19; return TK_NOTOP;
-        case '<': {
-            const int p = src_peek();
-            if (p == '>' || p == '=' || p == '<')
-                src_getc();
-            lex_value.v_int = p == '>' ? 12 : p == '=' ? 7 : p == '<' ? 15 : 8;
-            return p == '<' ? TK_SHIFTOP : TK_RELOP;
-        }
-        case '>': {
-            const int p = src_peek();
-            if (p == '=' || p == '>')
-                src_getc();
-            lex_value.v_int = p == '=' ? 5 : p == '>' ? 16 : 6;
-            return p == '>' ? TK_SHIFTOP : TK_RELOP;
-        }
-        case ';': {
-            lx.comment.clear();
-            lx.comment.push_back(';');
-            src_rest_of_line(lx.comment);
-            src_skip_line();
-            radix_pop();
-            lex_value.v_text = lx.comment.c_str();
-            return TK_COMMENT;
-        }
-        case '#':
-            radix_push(10);
-            return TK_HASH;
-        case '$':
-        case '@':
-            if (is_hex(src_peek()))
-                return number(-1, 16, false);
-            return TK_DOLLAR;
-        default:
-            break;
-        }
-        if (c == '%' && is_digit(src_peek()))
-            return number(-1, 2, false);
-        if (cmode_test(CMODE_LMASM)) {
-            const int p = src_peek();
-            if (p == '\'') {
-                switch (c) {
-                case 'B': case 'b': src_getc(); return number(-1, 2, true);
-                case 'D': case 'd': src_getc(); return number(-1, 10, true);
-                case 'H': case 'h': src_getc(); return number(-1, 16, true);
-                case 'O': case 'o': src_getc(); return number(-1, 8, true);
-                case 'A': case 'a': src_getc(); return string('\'');
-                default: break;
-                }
-            }
-            if (c == '.' && is_digit(p))
-                return number(-1, 10, false);
-        }
-        if (c == '\'' || c == '"')
-            return string(c);
-        if (is_digit(c) && lex.mode != LEX_MODE_PROCNAME)
-            return number(c, 0, false);
-        const int t = word(c);
+        cur_load();
+        const int t = scan();
+        cur_sync();
         if (t != TK_NONE)
             return t;
     }
