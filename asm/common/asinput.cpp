@@ -28,8 +28,12 @@ struct frame_t {
     uint16_t saved_list = 0;
     const char *name = nullptr;
     // The frame's current line: a text inserted in the middle of a line
-    // leaves the rest of that line here until the text is used up.
+    // leaves the rest of that line here until the text is used up. A file
+    // line is read where it lies in the block (line_start), other lines
+    // from the string.
     std::string line;
+    size_t line_start = 0, line_len = 0;
+    bool in_block = false;
     size_t pos = 0;
     bool line_valid = false;
     // File frames read in blocks; lines are cut from the block.
@@ -78,16 +82,27 @@ void xref_file_line(const char *name)
         fprintf(x, "~%s\n", name);
 }
 
-void set_line_flags(const std::string &line)
+const char *line_of(const frame_t &f)
+{
+    return f.in_block ? f.block.data() + f.line_start : f.line.data();
+}
+
+bool starts(const char *p, const char *end, const char *word, size_t n)
+{
+    return static_cast<size_t>(end - p) >= n && memcmp(p, word, n) == 0;
+}
+
+void set_line_flags(const char *line, size_t n)
 {
     src.line_volsfr = src.line_volatile = src.line_cannotated = false;
-    for (size_t at = line.find(';'); at != std::string::npos; at = line.find(';', at + 1)) {
-        const char *p = line.c_str() + at + 1;
-        if (*p == '#')
+    const char *end = line + n;
+    for (const char *at = line; (at = static_cast<const char *>(memchr(at, ';', end - at))) != nullptr;) {
+        const char *p = ++at;
+        if (p < end && *p == '#')
             src.line_cannotated = true;
-        else if (strncmp(p, "volsfr", 6) == 0)
+        else if (starts(p, end, "volsfr", 6))
             src.line_volsfr = src.line_volatile = true;
-        else if (strncmp(p, "volatile", 8) == 0)
+        else if (starts(p, end, "volatile", 8))
             src.line_volatile = true;
     }
 }
@@ -154,36 +169,66 @@ size_t read_nul_line(frame_t &f)
     return len;
 }
 
-// The frame's next line into its line buffer; false when it is used up.
+// The counters and flags of a new line of a file.
+void count_file_line()
+{
+    src.file_line++;
+    src.cur_line++;
+    if (src.line_cannotated)
+        src.c_line++;
+    else if (src.vflag)
+        src.c_line = src.cur_line;
+    sync_model();
+}
+
+// A file's next line, without its end; false when the file is used up.
+bool read_file_line(frame_t &f)
+{
+    const char *p;
+    size_t len = file_chunk(f, SIZE_MAX, &p);
+    if (len == 0)
+        return false;
+    f.in_block = !memchr(p, 0, len);
+    if (f.in_block) {
+        f.line_start = static_cast<size_t>(p - f.block.data());
+    } else {
+        f.block_pos -= len;
+        f.line.clear();
+        len = read_nul_line(f);
+        if (len == 0)
+            return false;
+        p = f.line.data();
+    }
+    src.line_offset = f.offset;
+    f.offset += static_cast<long>(len);
+    size_t n = len;
+    const bool newline = p[n - 1] == '\n';
+    if (newline && --n && p[n - 1] == '\r')
+        n--;
+    f.line_len = n;
+    set_line_flags(p, n);
+    count_file_line();
+    if (!newline)
+        alert(337);
+    return true;
+}
+
+// The frame's next line; false when it is used up.
 bool read_line(frame_t &f)
 {
     f.pos = 0;
-    f.line.clear();
     if (f.kind == SRC_FILE) {
-        if (f.line.capacity() < 4096)
-            f.line.reserve(4096);
-        const char *p;
-        size_t len = file_chunk(f, SIZE_MAX, &p);
-        if (len == 0)
+        if (!read_file_line(f))
             return false;
-        if (memchr(p, 0, len)) {
-            f.block_pos -= len;
-            len = read_nul_line(f);
-            if (len == 0)
-                return false;
-        } else {
-            f.line.assign(p, len);
-        }
-        src.line_offset = f.offset;
-        f.offset += static_cast<long>(len);
-    } else {
-        if (f.text_pos >= f.text.size())
-            return false;
-        size_t end = f.text.find('\n', f.text_pos);
-        end = end == std::string::npos ? f.text.size() : end + 1;
-        f.line.assign(f.text, f.text_pos, end - f.text_pos);
-        f.text_pos = end;
+        f.line_valid = true;
+        return true;
     }
+    if (f.text_pos >= f.text.size())
+        return false;
+    size_t end = f.text.find('\n', f.text_pos);
+    end = end == std::string::npos ? f.text.size() : end + 1;
+    f.line.assign(f.text, f.text_pos, end - f.text_pos);
+    f.text_pos = end;
     // A NUL byte would read as the end of the line; it stays a character
     // without class instead.
     if (memchr(f.line.data(), 0, f.line.size()))
@@ -193,26 +238,15 @@ bool read_line(frame_t &f)
     const size_t n = f.line.size();
     if (n >= 2 && f.line[n - 2] == '\r' && f.line[n - 1] == '\n')
         f.line.erase(n - 2, 1);
-    set_line_flags(f.line);
-    if (f.kind == SRC_FILE) {
-        src.file_line++;
-        src.cur_line++;
-        if (src.line_cannotated)
-            src.c_line++;
-        else if (src.vflag)
-            src.c_line = src.cur_line;
-        sync_model();
-        if (f.line.empty() || f.line.back() != '\n') {
-            alert(337);
-            f.line.push_back('\n');
-        }
-    }
+    set_line_flags(f.line.data(), f.line.size());
     if (!f.line.empty() && f.line.back() == '\n') {
         if (f.kind == SRC_INSERT)
             f.line.back() = ' ';
         else
             f.line.pop_back();
     }
+    f.in_block = false;
+    f.line_len = f.line.size();
     f.line_valid = true;
     return true;
 }
@@ -256,8 +290,8 @@ bool open_next_input()
 void expand_escape(frame_t &f)
 {
     int index = -1;
-    if (f.pos + 1 < f.line.size()) {
-        index = static_cast<unsigned char>(f.line[f.pos + 1]);
+    if (f.pos + 1 < f.line_len) {
+        index = static_cast<unsigned char>(line_of(f)[f.pos + 1]);
         f.pos += 2;
     } else {
         f.pos += 1;
@@ -338,8 +372,8 @@ int src_getc()
             pop_frame();
             continue;
         }
-        if (f.pos < f.line.size()) {
-            const unsigned char c = static_cast<unsigned char>(f.line[f.pos]);
+        if (f.pos < f.line_len) {
+            const unsigned char c = static_cast<unsigned char>(line_of(f)[f.pos]);
             if (c == SRC_ARG_ESCAPE && f.kind == SRC_MACRO) {
                 expand_escape(f);
                 continue;
@@ -361,10 +395,10 @@ const char *src_span(size_t *n)
     if (in.frames.empty())
         return nullptr;
     const frame_t &f = in.frames.back();
-    if (!f.line_valid || f.pos >= f.line.size())
+    if (!f.line_valid || f.pos >= f.line_len)
         return nullptr;
-    const char *p = f.line.data() + f.pos;
-    size_t k = f.line.size() - f.pos;
+    const char *p = line_of(f) + f.pos;
+    size_t k = f.line_len - f.pos;
     if (f.kind == SRC_MACRO)
         if (const void *e = memchr(p, SRC_ARG_ESCAPE, k))
             k = static_cast<size_t>(static_cast<const char *>(e) - p);
@@ -383,8 +417,8 @@ int src_peek()
         if (in.frames.empty())
             return 0;
         frame_t &f = in.frames.back();
-        if (f.line_valid && f.pos < f.line.size()) {
-            const unsigned char c = static_cast<unsigned char>(f.line[f.pos]);
+        if (f.line_valid && f.pos < f.line_len) {
+            const unsigned char c = static_cast<unsigned char>(line_of(f)[f.pos]);
             if (c == SRC_ARG_ESCAPE && f.kind == SRC_MACRO) {
                 expand_escape(f);
                 continue;
@@ -408,7 +442,7 @@ void src_skip_line()
         pop_frame();
     if (!in.frames.empty()) {
         frame_t &f = in.frames.back();
-        f.pos = f.line.size();
+        f.pos = f.line_len;
         f.line_valid = false;
     }
 }
@@ -417,8 +451,8 @@ void src_rest_of_line(std::string &rest)
 {
     for (size_t i = in.frames.size(); i-- > 0;) {
         const frame_t &f = in.frames[i];
-        if (f.line_valid && f.pos < f.line.size())
-            rest.append(f.line, f.pos, std::string::npos);
+        if (f.line_valid && f.pos < f.line_len)
+            rest.append(line_of(f) + f.pos, f.line_len - f.pos);
         if (f.kind != SRC_INSERT)
             break;
         for (size_t k = f.text_pos; k < f.text.size(); k++)
