@@ -108,11 +108,9 @@ void set_line_flags(const char *line, size_t n)
 }
 
 // More of the file into the frame's block, behind what is left unread;
-// false at the end of the file.
-bool refill(frame_t &f)
+// at_eof when there is no more.
+void refill(frame_t &f)
 {
-    if (f.at_eof)
-        return false;
     if (f.block_pos) {
         memmove(f.block.data(), f.block.data() + f.block_pos, f.block_len - f.block_pos);
         f.block_len -= f.block_pos;
@@ -126,7 +124,6 @@ bool refill(frame_t &f)
     f.block_len += got;
     if (got == 0)
         f.at_eof = true;
-    return got != 0;
 }
 
 // What fgets would read with room for limit bytes: up to a newline
@@ -138,12 +135,14 @@ size_t file_chunk(frame_t &f, size_t limit, const char **p)
         const size_t avail = f.block_len - f.block_pos;
         const char *s = f.block.data() + f.block_pos;
         const void *nl = memchr(s, '\n', std::min(avail, limit));
-        if (nl || avail >= limit || !refill(f)) {
+        if (nl || avail >= limit || f.at_eof) {
             const size_t n = nl ? static_cast<size_t>(static_cast<const char *>(nl) - s) + 1 : std::min(avail, limit);
             f.block_pos += n;
             *p = s;
             return n;
         }
+        // The block may move.
+        refill(f);
     }
 }
 
