@@ -15,6 +15,7 @@
 #include "stringcache.h"
 
 src_state_t src;
+uint64_t src_epoch = 0;
 
 namespace {
 
@@ -252,6 +253,7 @@ bool read_line(frame_t &f)
 
 void pop_frame()
 {
+    src_epoch++;
     frame_t f = std::move(in.frames.back());
     in.frames.pop_back();
     if (f.kind != SRC_FILE) {
@@ -329,6 +331,7 @@ bool src_open(const char *name)
 
 void src_open_stream(FILE *fp, const char *name)
 {
+    src_epoch++;
     install_location();
     xref_file_line(name);
     frame_t f;
@@ -346,6 +349,7 @@ void src_open_stream(FILE *fp, const char *name)
 
 void src_push_text(const char *text, bool macro_body)
 {
+    src_epoch++;
     install_location();
     frame_t f;
     f.kind = macro_body ? SRC_MACRO : SRC_INSERT;
@@ -358,6 +362,7 @@ void src_push_text(const char *text, bool macro_body)
 
 int src_getc()
 {
+    src_epoch++;
     for (;;) {
         if (in.frames.empty()) {
             if (!open_next_input())
@@ -388,20 +393,29 @@ int src_getc()
     }
 }
 
-const char *src_span(size_t *n)
+const char *src_span(size_t *n, bool *line_end)
 {
     *n = 0;
-    if (in.frames.empty())
-        return nullptr;
-    const frame_t &f = in.frames.back();
-    if (!f.line_valid || f.pos >= f.line_len)
-        return nullptr;
-    const char *p = line_of(f) + f.pos;
-    size_t k = f.line_len - f.pos;
-    if (f.kind == SRC_MACRO)
-        if (const void *e = memchr(p, SRC_ARG_ESCAPE, k))
-            k = static_cast<size_t>(static_cast<const char *>(e) - p);
-    *n = k;
+    bool end = false;
+    const char *p = nullptr;
+    if (!in.frames.empty()) {
+        const frame_t &f = in.frames.back();
+        if (f.line_valid) {
+            end = f.kind != SRC_INSERT;
+            if (f.pos < f.line_len) {
+                p = line_of(f) + f.pos;
+                size_t k = f.line_len - f.pos;
+                if (f.kind == SRC_MACRO)
+                    if (const void *e = memchr(p, SRC_ARG_ESCAPE, k)) {
+                        k = static_cast<size_t>(static_cast<const char *>(e) - p);
+                        end = false;
+                    }
+                *n = k;
+            }
+        }
+    }
+    if (line_end)
+        *line_end = end;
     return p;
 }
 
@@ -412,6 +426,7 @@ void src_advance(size_t n)
 
 int src_peek()
 {
+    src_epoch++;
     for (;;) {
         if (in.frames.empty())
             return 0;
@@ -437,6 +452,7 @@ int src_peek()
 
 void src_skip_line()
 {
+    src_epoch++;
     while (!in.frames.empty() && in.frames.back().kind == SRC_INSERT)
         pop_frame();
     if (!in.frames.empty()) {
@@ -490,6 +506,7 @@ void src_set_macro_hooks(src_arg_fn arg, src_body_end_fn body_end)
 
 void src_reset()
 {
+    src_epoch++;
     for (frame_t &f : in.frames)
         if (f.fp)
             fclose(f.fp);

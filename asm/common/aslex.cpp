@@ -87,26 +87,32 @@ struct lexer_t {
 } lx;
 
 // The lexer reads the current line straight from the input's span and
-// tells the input how far it got (cur_sync) before anything else reads or
-// changes the input: a call per character was most of the lexer's time.
+// tells the input how far it got (cur_sync) before anything else reads the
+// input: a call per character was most of the lexer's time. The span
+// stays valid from token to token while the input's epoch is unchanged.
 // Outside the span the input's own readers run.
 struct cursor_t {
     const char *p = nullptr;
     size_t left = 0; // unread bytes of the span
     size_t used = 0; // bytes read but not yet advanced in the input
+    bool line_end = false; // src_peek gives 0 after the span
+    bool valid = false;
+    uint64_t epoch = 0;
 } cur;
 
 void cur_load()
 {
-    cur.p = src_span(&cur.left);
+    cur.p = src_span(&cur.left, &cur.line_end);
     cur.used = 0;
+    cur.valid = true;
+    cur.epoch = src_epoch;
 }
 
 void cur_sync()
 {
     if (cur.used)
         src_advance(cur.used);
-    cur = cursor_t{};
+    cur.used = 0;
 }
 
 int next_char()
@@ -126,6 +132,8 @@ int peek_char()
 {
     if (cur.left)
         return static_cast<unsigned char>(*cur.p);
+    if (cur.line_end)
+        return 0;
     cur_sync();
     const int c = src_peek();
     cur_load();
@@ -186,6 +194,8 @@ int config_word()
     }
     return TK_STRING;
 }
+
+int integer(unsigned radix);
 
 // base: a radix given by a prefix (0 for none); quoted: the lmasm form
 // X'digits'; first: the first character, already read, or -1.
@@ -277,7 +287,49 @@ int number(int first, unsigned base, bool quoted)
         lex_value.v_float = strtod(lx.text.c_str(), nullptr);
         return TK_FLOAT;
     }
-    const unsigned radix = base ? base : binary_prefix ? 2 : lex.radix;
+    return integer(base ? base : binary_prefix ? 2 : lex.radix);
+}
+
+// The number of the span that starts with the digit first, read at once
+// where it is plain: decimal digits, or 0x and hex digits, ending inside
+// the span at a character that cannot continue it. TK_NONE otherwise,
+// with nothing read.
+int plain_number(int first)
+{
+    if (lex.mode == LEX_MODE_CONFIG || lex.mode == LEX_MODE_DF)
+        return TK_NONE;
+    const char *p = cur.p;
+    size_t k = 0;
+    const bool prefixed = first == '0' && cur.left && (p[0] == 'x' || p[0] == 'X');
+    if (prefixed) {
+        k = 1;
+        while (k < cur.left && is_hex(static_cast<unsigned char>(p[k])))
+            k++;
+        if (k == 1)
+            return TK_NONE;
+    } else {
+        while (k < cur.left && is_digit(p[k]))
+            k++;
+    }
+    if (k == cur.left && !cur.line_end)
+        return TK_NONE;
+    const int end = k < cur.left ? static_cast<unsigned char>(p[k]) : 0;
+    if (is_hex(end) || end == '.' || end == 'O' || end == 'o' || end == 'Q' || end == 'q' || end == 'H' || end == 'h')
+        return TK_NONE;
+    lx.text.clear();
+    if (prefixed)
+        lx.text.append(p + 1, k - 1);
+    else
+        lx.text.append(1, static_cast<char>(first)).append(p, k);
+    cur.p += k;
+    cur.left -= k;
+    cur.used += k;
+    return integer(prefixed ? 16 : lex.radix);
+}
+
+// The value of the digits in lx.text in the radix.
+int integer(unsigned radix)
+{
     uint64_t v = 0;
     for (char ch : lx.text) {
         const int d = hex_value(static_cast<unsigned char>(ch));
@@ -511,8 +563,10 @@ int scan()
     }
     if (c == '\'' || c == '"')
         return string(c);
-    if (is_digit(c) && lex.mode != LEX_MODE_PROCNAME)
-        return number(c, 0, false);
+    if (is_digit(c) && lex.mode != LEX_MODE_PROCNAME) {
+        const int t = plain_number(c);
+        return t != TK_NONE ? t : number(c, 0, false);
+    }
     return word(c);
 }
 
@@ -528,7 +582,8 @@ int lex_token()
     if (lx.text.capacity() < 768)
         lx.text.reserve(768);
     for (;;) {
-        cur_load();
+        if (!cur.valid || cur.epoch != src_epoch)
+            cur_load();
         const int t = scan();
         cur_sync();
         if (t != TK_NONE)
@@ -587,6 +642,7 @@ void lex_set_macro_hook(lex_macro_fn fn)
 void lex_reset()
 {
     lx = lexer_t{};
+    cur = cursor_t{};
     lex = lex_state_t{0, 0, 10, 0, nullptr, nullptr};
     lex_value = lex_value_t{};
 }
