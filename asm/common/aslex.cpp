@@ -124,7 +124,14 @@ int next_char()
     }
     cur_sync();
     const int c = src_getc();
-    cur_load();
+    if (c > 0) {
+        cur_load();
+    } else {
+        // At the end of a line or of the input there is no span to ask for.
+        cur = cursor_t{};
+        cur.valid = true;
+        cur.epoch = src_epoch;
+    }
     return c;
 }
 
