@@ -408,14 +408,18 @@ bool exactly_equ_or_set(const std::string &rest)
 // A word starting with c; TK_NONE when it gives no token.
 int word(int c)
 {
-    lx.text.clear();
-    lx.text.push_back(static_cast<char>(c));
-    if (is_letter(c) || lex.mode == LEX_MODE_PROCNAME) {
-        // the run within the line at once, then what may follow it
-        size_t k = 0;
+    const bool run = is_letter(c) || lex.mode == LEX_MODE_PROCNAME;
+    size_t k = 0;
+    if (run)
         while (k < cur.left && word_char(static_cast<unsigned char>(cur.p[k])))
             k++;
-        lx.text.append(cur.p, k);
+    // c came from the span when the cursor has moved: the word lies there whole.
+    if (cur.used)
+        lx.text.assign(cur.p - 1, k + 1);
+    else
+        lx.text.assign(1, static_cast<char>(c)).append(cur.p, k);
+    if (run) {
+        // the run within the line at once, then what may follow it
         cur.p += k;
         cur.left -= k;
         cur.used += k;
