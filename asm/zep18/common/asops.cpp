@@ -346,6 +346,23 @@ constexpr size_t longest_name(const ops_entry_t *t, size_t n)
 }
 constexpr size_t main_longest = longest_name(ops_table, sizeof ops_table / sizeof ops_table[0]);
 
+// The entry of each one-character name (w, f, b, c and a are met on most
+// lines), the first as in the index; -1 for none.
+template <size_t N>
+constexpr std::array<int16_t, 256> build_single(const ops_entry_t (&table)[N])
+{
+    std::array<int16_t, 256> single{};
+    for (auto &e : single)
+        e = -1;
+    for (size_t i = 0; i < N; i++) {
+        const auto c = static_cast<unsigned char>(table[i].name[0]);
+        if (c && !table[i].name[1] && single[c] < 0)
+            single[c] = static_cast<int16_t>(i);
+    }
+    return single;
+}
+constexpr auto single_index = build_single(ops_table);
+
 // Exact comparison of the lower-cased word with a table name.
 bool same(const char *name, const char *w, size_t n)
 {
@@ -459,17 +476,22 @@ uint16_t ops_keyword(const char *word, size_t n, uint64_t *value, unsigned psect
 {
     if (n > main_longest)
         return TK_NONE;
-    // Lowered once here, for the filter, the hash and the compare.
-    char low[main_longest];
-    uint32_t h = 0;
-    for (size_t k = 0; k < n; k++) {
-        const unsigned char c = lower(static_cast<unsigned char>(word[k]));
-        if (k < 8 && word_filter[c & 0x7F] & (1u << k))
-            return TK_NONE;
-        low[k] = static_cast<char>(c);
-        h = hash_next(h, c);
+    int i;
+    if (n == 1) {
+        i = single_index[lower(static_cast<unsigned char>(word[0]))];
+    } else {
+        // Lowered once here, for the filter, the hash and the compare.
+        char low[main_longest];
+        uint32_t h = 0;
+        for (size_t k = 0; k < n; k++) {
+            const unsigned char c = lower(static_cast<unsigned char>(word[k]));
+            if (k < 8 && word_filter[c & 0x7F] & (1u << k))
+                return TK_NONE;
+            low[k] = static_cast<char>(c);
+            h = hash_next(h, c);
+        }
+        i = probe_lowered(ops_table, main_index, low, n, h);
     }
-    int i = probe_lowered(ops_table, main_index, low, n, h);
     if (i < 0)
         return TK_NONE;
     const ops_entry_t &e = ops_table[i];
