@@ -583,13 +583,12 @@ int scan()
 
 } // namespace
 
-int lex_token()
+namespace {
+
+// Out of line, so that a pushed-back token is returned without the
+// scanner's frame.
+[[gnu::noinline]] int scan_token()
 {
-    if (lx.npushed) {
-        lx.npushed--;
-        lex_value = lx.pushed_value[lx.npushed];
-        return lx.pushed[lx.npushed];
-    }
     if (lx.text.capacity() < 768)
         lx.text.reserve(768);
     for (;;) {
@@ -600,6 +599,18 @@ int lex_token()
         if (t != TK_NONE)
             return t;
     }
+}
+
+} // namespace
+
+int lex_token()
+{
+    if (lx.npushed) {
+        lx.npushed--;
+        lex_value = lx.pushed_value[lx.npushed];
+        return lx.pushed[lx.npushed];
+    }
+    return scan_token();
 }
 
 void lex_unget_token(int token)
