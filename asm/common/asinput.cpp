@@ -135,7 +135,8 @@ size_t file_chunk(frame_t &f, size_t limit, const char **p)
     for (;;) {
         const size_t avail = f.block_len - f.block_pos;
         const char *s = f.block.data() + f.block_pos;
-        const void *nl = memchr(s, '\n', std::min(avail, limit));
+        // (the block has no storage before the first read)
+        const void *nl = avail ? memchr(s, '\n', std::min(avail, limit)) : nullptr;
         if (nl || avail >= limit || f.at_eof) {
             const size_t n = nl ? static_cast<size_t>(static_cast<const char *>(nl) - s) + 1 : std::min(avail, limit);
             f.block_pos += n;
