@@ -1,16 +1,16 @@
 // Expression values.
 #include "asexpr.h"
 
-#include <deque>
 #include <vector>
 
 #include "alert.h"
+#include "aspool.h"
 #include "assym.h"
 #include "astokens.h"
 
 namespace {
 
-std::deque<as_value_t> arena;
+as_pool_t<as_value_t> arena;
 
 struct tlab_entry_t {
     uint16_t number;
@@ -122,7 +122,7 @@ as_value_t expr_psect(as_symbol_t *psect, int64_t offset)
 
 as_value_t *expr_new()
 {
-    return &arena.emplace_back();
+    return arena.take();
 }
 
 uint64_t expr_float24(uint64_t x)

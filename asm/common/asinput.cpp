@@ -1,7 +1,9 @@
 // The input stack and the line and character readers.
 #include "asinput.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include "stringcache.h"
 
 src_state_t src;
+uint64_t src_epoch = 0;
 
 namespace {
 
@@ -26,10 +29,18 @@ struct frame_t {
     uint16_t saved_list = 0;
     const char *name = nullptr;
     // The frame's current line: a text inserted in the middle of a line
-    // leaves the rest of that line here until the text is used up.
+    // leaves the rest of that line here until the text is used up. A file
+    // line is read where it lies in the block (line_start), other lines
+    // from the string.
     std::string line;
+    size_t line_start = 0, line_len = 0;
+    bool in_block = false;
     size_t pos = 0;
     bool line_valid = false;
+    // File frames read in blocks; lines are cut from the block.
+    std::vector<char> block;
+    size_t block_pos = 0, block_len = 0;
+    bool at_eof = false;
 };
 
 struct input_t {
@@ -41,9 +52,9 @@ struct input_t {
     uint32_t msg_line = 0;
     src_arg_fn arg_fn = nullptr;
     src_body_end_fn body_end_fn = nullptr;
-    char *read_buf = nullptr; // the line reader's, kept from line to line
-    size_t read_capacity = 0;
 } in;
+
+constexpr size_t SRC_BLOCK = 64 * 1024;
 
 void sync_model()
 {
@@ -72,76 +83,178 @@ void xref_file_line(const char *name)
         fprintf(x, "~%s\n", name);
 }
 
-void set_line_flags(const std::string &line)
+const char *line_of(const frame_t &f)
+{
+    return f.in_block ? f.block.data() + f.line_start : f.line.data();
+}
+
+bool starts(const char *p, const char *end, const char *word, size_t n)
+{
+    return static_cast<size_t>(end - p) >= n && memcmp(p, word, n) == 0;
+}
+
+void set_line_flags(const char *line, size_t n)
 {
     src.line_volsfr = src.line_volatile = src.line_cannotated = false;
-    for (size_t at = line.find(';'); at != std::string::npos; at = line.find(';', at + 1)) {
-        const char *p = line.c_str() + at + 1;
-        if (*p == '#')
+    const char *end = line + n;
+    for (const char *at = line; (at = static_cast<const char *>(memchr(at, ';', end - at))) != nullptr;) {
+        const char *p = ++at;
+        if (p < end && *p == '#')
             src.line_cannotated = true;
-        else if (strncmp(p, "volsfr", 6) == 0)
+        else if (starts(p, end, "volsfr", 6))
             src.line_volsfr = src.line_volatile = true;
-        else if (strncmp(p, "volatile", 8) == 0)
+        else if (starts(p, end, "volatile", 8))
             src.line_volatile = true;
     }
 }
 
-// The frame's next line into its line buffer; false when it is used up.
+// More of the file into the frame's block, behind what is left unread;
+// at_eof when there is no more.
+void refill(frame_t &f)
+{
+    if (f.block_pos) {
+        memmove(f.block.data(), f.block.data() + f.block_pos, f.block_len - f.block_pos);
+        f.block_len -= f.block_pos;
+        f.block_pos = 0;
+    }
+    if (f.block.size() < SRC_BLOCK)
+        f.block.resize(SRC_BLOCK);
+    else if (f.block_len == f.block.size())
+        f.block.resize(f.block.size() * 2);
+    const size_t got = fread(f.block.data() + f.block_len, 1, f.block.size() - f.block_len, f.fp);
+    f.block_len += got;
+    if (got == 0)
+        f.at_eof = true;
+}
+
+// What fgets would read with room for limit bytes: up to a newline
+// (included) or limit bytes or the end of the file. The bytes stay valid
+// to the next read of the frame.
+size_t file_chunk(frame_t &f, size_t limit, const char **p)
+{
+    for (;;) {
+        const size_t avail = f.block_len - f.block_pos;
+        const char *s = f.block.data() + f.block_pos;
+        // (the block has no storage before the first read)
+        const void *nl = avail ? memchr(s, '\n', std::min(avail, limit)) : nullptr;
+        if (nl || avail >= limit || f.at_eof) {
+            const size_t n = nl ? static_cast<size_t>(static_cast<const char *>(nl) - s) + 1 : std::min(avail, limit);
+            f.block_pos += n;
+            *p = s;
+            return n;
+        }
+        // The block may move.
+        refill(f);
+    }
+}
+
+// A line with a NUL byte, read as the common line reader does (steps of
+// 150 bytes, each cut at its first NUL, the rest of the step lost), so
+// that such lines read the same as they always have.
+size_t read_nul_line(frame_t &f)
+{
+    size_t size = 150, len = 0;
+    for (;;) {
+        if (size - len < 2)
+            size *= 2;
+        const char *p;
+        const size_t n = file_chunk(f, std::min(size - len, size_t{151}) - 1, &p);
+        if (n == 0)
+            break;
+        const size_t k = strnlen(p, n);
+        f.line.append(p, k);
+        len += k;
+        if (len && f.line[len - 1] == '\n')
+            break;
+    }
+    return len;
+}
+
+// The counters and flags of a new line of a file.
+void count_file_line()
+{
+    src.file_line++;
+    src.cur_line++;
+    if (src.line_cannotated)
+        src.c_line++;
+    else if (src.vflag)
+        src.c_line = src.cur_line;
+    sync_model();
+}
+
+// A file's next line, without its end; false when the file is used up.
+bool read_file_line(frame_t &f)
+{
+    const char *p;
+    size_t len = file_chunk(f, SIZE_MAX, &p);
+    if (len == 0)
+        return false;
+    f.in_block = !memchr(p, 0, len);
+    if (f.in_block) {
+        f.line_start = static_cast<size_t>(p - f.block.data());
+    } else {
+        f.block_pos -= len;
+        f.line.clear();
+        len = read_nul_line(f);
+        if (len == 0)
+            return false;
+        p = f.line.data();
+    }
+    src.line_offset = f.offset;
+    f.offset += static_cast<long>(len);
+    size_t n = len;
+    const bool newline = p[n - 1] == '\n';
+    if (newline && --n && p[n - 1] == '\r')
+        n--;
+    f.line_len = n;
+    set_line_flags(p, n);
+    count_file_line();
+    if (!newline)
+        alert(337);
+    return true;
+}
+
+// The frame's next line; false when it is used up.
 bool read_line(frame_t &f)
 {
     f.pos = 0;
-    f.line.clear();
     if (f.kind == SRC_FILE) {
-        if (f.line.capacity() < 4096)
-            f.line.reserve(4096);
-        const size_t len = read_line_reuse(f.fp, &in.read_buf, &in.read_capacity);
-        if (len == 0)
+        if (!read_file_line(f))
             return false;
-        f.line.assign(in.read_buf, len);
-        src.line_offset = f.offset;
-        f.offset += static_cast<long>(len);
-    } else {
-        if (f.text_pos >= f.text.size())
-            return false;
-        size_t end = f.text.find('\n', f.text_pos);
-        end = end == std::string::npos ? f.text.size() : end + 1;
-        f.line.assign(f.text, f.text_pos, end - f.text_pos);
-        f.text_pos = end;
+        f.line_valid = true;
+        return true;
     }
+    if (f.text_pos >= f.text.size())
+        return false;
+    size_t end = f.text.find('\n', f.text_pos);
+    end = end == std::string::npos ? f.text.size() : end + 1;
+    f.line.assign(f.text, f.text_pos, end - f.text_pos);
+    f.text_pos = end;
     // A NUL byte would read as the end of the line; it stays a character
     // without class instead.
-    for (char &c : f.line)
-        if (c == 0)
-            c = 1;
+    if (memchr(f.line.data(), 0, f.line.size()))
+        for (char &c : f.line)
+            if (c == 0)
+                c = 1;
     const size_t n = f.line.size();
     if (n >= 2 && f.line[n - 2] == '\r' && f.line[n - 1] == '\n')
         f.line.erase(n - 2, 1);
-    set_line_flags(f.line);
-    if (f.kind == SRC_FILE) {
-        src.file_line++;
-        src.cur_line++;
-        if (src.line_cannotated)
-            src.c_line++;
-        else if (src.vflag)
-            src.c_line = src.cur_line;
-        sync_model();
-        if (f.line.empty() || f.line.back() != '\n') {
-            alert(337);
-            f.line.push_back('\n');
-        }
-    }
+    set_line_flags(f.line.data(), f.line.size());
     if (!f.line.empty() && f.line.back() == '\n') {
         if (f.kind == SRC_INSERT)
             f.line.back() = ' ';
         else
             f.line.pop_back();
     }
+    f.in_block = false;
+    f.line_len = f.line.size();
     f.line_valid = true;
     return true;
 }
 
 void pop_frame()
 {
+    src_epoch++;
     frame_t f = std::move(in.frames.back());
     in.frames.pop_back();
     if (f.kind != SRC_FILE) {
@@ -179,8 +292,8 @@ bool open_next_input()
 void expand_escape(frame_t &f)
 {
     int index = -1;
-    if (f.pos + 1 < f.line.size()) {
-        index = static_cast<unsigned char>(f.line[f.pos + 1]);
+    if (f.pos + 1 < f.line_len) {
+        index = static_cast<unsigned char>(line_of(f)[f.pos + 1]);
         f.pos += 2;
     } else {
         f.pos += 1;
@@ -219,6 +332,7 @@ bool src_open(const char *name)
 
 void src_open_stream(FILE *fp, const char *name)
 {
+    src_epoch++;
     install_location();
     xref_file_line(name);
     frame_t f;
@@ -236,6 +350,7 @@ void src_open_stream(FILE *fp, const char *name)
 
 void src_push_text(const char *text, bool macro_body)
 {
+    src_epoch++;
     install_location();
     frame_t f;
     f.kind = macro_body ? SRC_MACRO : SRC_INSERT;
@@ -248,6 +363,7 @@ void src_push_text(const char *text, bool macro_body)
 
 int src_getc()
 {
+    src_epoch++;
     for (;;) {
         if (in.frames.empty()) {
             if (!open_next_input())
@@ -261,8 +377,8 @@ int src_getc()
             pop_frame();
             continue;
         }
-        if (f.pos < f.line.size()) {
-            const unsigned char c = static_cast<unsigned char>(f.line[f.pos]);
+        if (f.pos < f.line_len) {
+            const unsigned char c = static_cast<unsigned char>(line_of(f)[f.pos]);
             if (c == SRC_ARG_ESCAPE && f.kind == SRC_MACRO) {
                 expand_escape(f);
                 continue;
@@ -278,20 +394,29 @@ int src_getc()
     }
 }
 
-const char *src_span(size_t *n)
+const char *src_span(size_t *n, bool *line_end)
 {
     *n = 0;
-    if (in.frames.empty())
-        return nullptr;
-    const frame_t &f = in.frames.back();
-    if (!f.line_valid || f.pos >= f.line.size())
-        return nullptr;
-    const char *p = f.line.data() + f.pos;
-    size_t k = f.line.size() - f.pos;
-    if (f.kind == SRC_MACRO)
-        if (const void *e = memchr(p, SRC_ARG_ESCAPE, k))
-            k = static_cast<size_t>(static_cast<const char *>(e) - p);
-    *n = k;
+    bool end = false;
+    const char *p = nullptr;
+    if (!in.frames.empty()) {
+        const frame_t &f = in.frames.back();
+        if (f.line_valid) {
+            end = f.kind != SRC_INSERT;
+            if (f.pos < f.line_len) {
+                p = line_of(f) + f.pos;
+                size_t k = f.line_len - f.pos;
+                if (f.kind == SRC_MACRO)
+                    if (const void *e = memchr(p, SRC_ARG_ESCAPE, k)) {
+                        k = static_cast<size_t>(static_cast<const char *>(e) - p);
+                        end = false;
+                    }
+                *n = k;
+            }
+        }
+    }
+    if (line_end)
+        *line_end = end;
     return p;
 }
 
@@ -302,12 +427,13 @@ void src_advance(size_t n)
 
 int src_peek()
 {
+    src_epoch++;
     for (;;) {
         if (in.frames.empty())
             return 0;
         frame_t &f = in.frames.back();
-        if (f.line_valid && f.pos < f.line.size()) {
-            const unsigned char c = static_cast<unsigned char>(f.line[f.pos]);
+        if (f.line_valid && f.pos < f.line_len) {
+            const unsigned char c = static_cast<unsigned char>(line_of(f)[f.pos]);
             if (c == SRC_ARG_ESCAPE && f.kind == SRC_MACRO) {
                 expand_escape(f);
                 continue;
@@ -327,11 +453,12 @@ int src_peek()
 
 void src_skip_line()
 {
+    src_epoch++;
     while (!in.frames.empty() && in.frames.back().kind == SRC_INSERT)
         pop_frame();
     if (!in.frames.empty()) {
         frame_t &f = in.frames.back();
-        f.pos = f.line.size();
+        f.pos = f.line_len;
         f.line_valid = false;
     }
 }
@@ -340,8 +467,8 @@ void src_rest_of_line(std::string &rest)
 {
     for (size_t i = in.frames.size(); i-- > 0;) {
         const frame_t &f = in.frames[i];
-        if (f.line_valid && f.pos < f.line.size())
-            rest.append(f.line, f.pos, std::string::npos);
+        if (f.line_valid && f.pos < f.line_len)
+            rest.append(line_of(f) + f.pos, f.line_len - f.pos);
         if (f.kind != SRC_INSERT)
             break;
         for (size_t k = f.text_pos; k < f.text.size(); k++)
@@ -380,12 +507,12 @@ void src_set_macro_hooks(src_arg_fn arg, src_body_end_fn body_end)
 
 void src_reset()
 {
+    src_epoch++;
     for (frame_t &f : in.frames)
         if (f.fp)
             fclose(f.fp);
     if (in.hooked && get_alert_hook() == message_location)
         set_alert_hook(nullptr);
-    free(in.read_buf);
     in = input_t{};
     src = src_state_t{};
 }

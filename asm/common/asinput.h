@@ -29,9 +29,14 @@ int src_getc();
 int src_peek();
 // The characters of the current line from the read position on that
 // src_getc would give one by one, or none: they end at the line's end or
-// at an argument escape. src_advance consumes n of them.
-const char *src_span(size_t *n);
+// at an argument escape. line_end, when given, tells whether src_peek
+// gives 0 after them (the end of a line that is not an inserted text).
+// src_advance consumes n of them.
+const char *src_span(size_t *n, bool *line_end = nullptr);
 void src_advance(size_t n);
+// Counts the changes of the read position and of the input stack other
+// than src_advance: a span stays valid while it is unchanged.
+extern uint64_t src_epoch;
 void src_push_text(const char *text, bool macro_body);
 void src_skip_line();
 // Appends the rest of the current line from the read position, without

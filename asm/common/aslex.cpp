@@ -86,10 +86,73 @@ struct lexer_t {
     lex_macro_fn macro_fn = nullptr;
 } lx;
 
+// The lexer reads the current line straight from the input's span and
+// tells the input how far it got (cur_sync) before anything else reads the
+// input: a call per character was most of the lexer's time. The span
+// stays valid from token to token while the input's epoch is unchanged.
+// Outside the span the input's own readers run.
+struct cursor_t {
+    const char *p = nullptr;
+    size_t left = 0; // unread bytes of the span
+    size_t used = 0; // bytes read but not yet advanced in the input
+    bool line_end = false; // src_peek gives 0 after the span
+    bool valid = false;
+    uint64_t epoch = 0;
+} cur;
+
+void cur_load()
+{
+    cur.p = src_span(&cur.left, &cur.line_end);
+    cur.used = 0;
+    cur.valid = true;
+    cur.epoch = src_epoch;
+}
+
+void cur_sync()
+{
+    if (cur.used)
+        src_advance(cur.used);
+    cur.used = 0;
+}
+
+int next_char()
+{
+    if (cur.left) {
+        cur.left--;
+        cur.used++;
+        return static_cast<unsigned char>(*cur.p++);
+    }
+    cur_sync();
+    const int c = src_getc();
+    if (c > 0) {
+        cur_load();
+    } else {
+        // At the end of a line or of the input there is no span to ask for.
+        cur = cursor_t{};
+        cur.valid = true;
+        cur.epoch = src_epoch;
+    }
+    return c;
+}
+
+int peek_char()
+{
+    if (cur.left)
+        return static_cast<unsigned char>(*cur.p);
+    if (cur.line_end)
+        return 0;
+    cur_sync();
+    const int c = src_peek();
+    cur_load();
+    return c;
+}
+
 int take()
 {
-    int c = src_getc();
-    lx.raw.push_back(static_cast<char>(c));
+    int c = next_char();
+    // Only a CONFIG value takes the number as written.
+    if (lex.mode == LEX_MODE_CONFIG)
+        lx.raw.push_back(static_cast<char>(c));
     return c;
 }
 
@@ -139,40 +202,42 @@ int config_word()
     return TK_STRING;
 }
 
+int integer(unsigned radix);
+
 // base: a radix given by a prefix (0 for none); quoted: the lmasm form
 // X'digits'; first: the first character, already read, or -1.
 int number(int first, unsigned base, bool quoted)
 {
     lx.text.clear();
     lx.raw.clear();
-    if (first >= 0)
+    if (first >= 0 && lex.mode == LEX_MODE_CONFIG)
         lx.raw.push_back(static_cast<char>(first));
     const bool prefixed = base != 0;
     bool definite = prefixed || lex.mode == LEX_MODE_NOFLOAT;
     bool binary_prefix = false, suffixed = false, exponent = false;
-    if (first == '0' && !prefixed && (src_peek() == 'x' || src_peek() == 'X')) {
+    if (first == '0' && !prefixed && (peek_char() == 'x' || peek_char() == 'X')) {
         take();
         base = 16;
         definite = true;
-    } else if (first == '0' && !prefixed && (src_peek() == 'b' || src_peek() == 'B')) {
+    } else if (first == '0' && !prefixed && (peek_char() == 'b' || peek_char() == 'B')) {
         take();
         binary_prefix = definite = true;
     } else if (first >= 0) {
         lx.text.push_back(static_cast<char>(first));
     }
     for (;;) {
-        const int p = src_peek();
+        const int p = peek_char();
         if (binary_prefix) {
             if (p != '0' && p != '1')
                 break;
         } else if (!definite && (p == 'E' || p == 'e') && !lx.text.empty()) {
             lx.text.push_back(static_cast<char>(take()));
-            const int s = src_peek();
+            const int s = peek_char();
             if (s == '+' || s == '-' || is_digit(s)) {
                 exponent = true;
                 if (!is_digit(s))
                     lx.text.push_back(static_cast<char>(take()));
-                while (is_digit(src_peek()))
+                while (is_digit(peek_char()))
                     lx.text.push_back(static_cast<char>(take()));
                 break;
             }
@@ -186,7 +251,7 @@ int number(int first, unsigned base, bool quoted)
         lx.text.push_back(static_cast<char>(take()));
     }
     // Suffixes.
-    const int s = src_peek();
+    const int s = peek_char();
     bool syntax_error = false;
     if (quoted) {
         if (s == '\'')
@@ -229,7 +294,49 @@ int number(int first, unsigned base, bool quoted)
         lex_value.v_float = strtod(lx.text.c_str(), nullptr);
         return TK_FLOAT;
     }
-    const unsigned radix = base ? base : binary_prefix ? 2 : lex.radix;
+    return integer(base ? base : binary_prefix ? 2 : lex.radix);
+}
+
+// The number of the span that starts with the digit first, read at once
+// where it is plain: decimal digits, or 0x and hex digits, ending inside
+// the span at a character that cannot continue it. TK_NONE otherwise,
+// with nothing read.
+int plain_number(int first)
+{
+    if (lex.mode == LEX_MODE_CONFIG || lex.mode == LEX_MODE_DF)
+        return TK_NONE;
+    const char *p = cur.p;
+    size_t k = 0;
+    const bool prefixed = first == '0' && cur.left && (p[0] == 'x' || p[0] == 'X');
+    if (prefixed) {
+        k = 1;
+        while (k < cur.left && is_hex(static_cast<unsigned char>(p[k])))
+            k++;
+        if (k == 1)
+            return TK_NONE;
+    } else {
+        while (k < cur.left && is_digit(p[k]))
+            k++;
+    }
+    if (k == cur.left && !cur.line_end)
+        return TK_NONE;
+    const int end = k < cur.left ? static_cast<unsigned char>(p[k]) : 0;
+    if (is_hex(end) || end == '.' || end == 'O' || end == 'o' || end == 'Q' || end == 'q' || end == 'H' || end == 'h')
+        return TK_NONE;
+    lx.text.clear();
+    if (prefixed)
+        lx.text.append(p + 1, k - 1);
+    else
+        lx.text.append(1, static_cast<char>(first)).append(p, k);
+    cur.p += k;
+    cur.left -= k;
+    cur.used += k;
+    return integer(prefixed ? 16 : lex.radix);
+}
+
+// The value of the digits in lx.text in the radix.
+int integer(unsigned radix)
+{
     uint64_t v = 0;
     for (char ch : lx.text) {
         const int d = hex_value(static_cast<unsigned char>(ch));
@@ -246,8 +353,8 @@ int number(int first, unsigned base, bool quoted)
         v = v * radix + static_cast<unsigned>(d);
     }
     lex_value.v_int = v;
-    if (lex.mode == LEX_MODE_CONFIG && lex.cfg_setting && is_letter(src_peek())) {
-        while (is_letter(src_peek()) || is_digit(src_peek()))
+    if (lex.mode == LEX_MODE_CONFIG && lex.cfg_setting && is_letter(peek_char())) {
+        while (is_letter(peek_char()) || is_digit(peek_char()))
             take();
         lx.text = lx.raw;
         const char *w = interned_text();
@@ -268,14 +375,14 @@ int string(int delim)
 {
     lx.text.clear();
     for (;;) {
-        const int p = src_peek();
+        const int p = peek_char();
         if (p == 0) {
             alert(968);
             break;
         }
-        src_getc();
-        if (lex.mode == LEX_MODE_ESCQUOTE && p == '\\' && (src_peek() == '"' || src_peek() == '\'')) {
-            lx.text.push_back(static_cast<char>(src_getc()));
+        next_char();
+        if (lex.mode == LEX_MODE_ESCQUOTE && p == '\\' && (peek_char() == '"' || peek_char() == '\'')) {
+            lx.text.push_back(static_cast<char>(next_char()));
             continue;
         }
         if (p == delim)
@@ -301,20 +408,23 @@ bool exactly_equ_or_set(const std::string &rest)
 // A word starting with c; TK_NONE when it gives no token.
 int word(int c)
 {
-    lx.text.clear();
-    lx.text.push_back(static_cast<char>(c));
-    if (is_letter(c) || lex.mode == LEX_MODE_PROCNAME) {
+    const bool run = is_letter(c) || lex.mode == LEX_MODE_PROCNAME;
+    size_t k = 0;
+    if (run)
+        while (k < cur.left && word_char(static_cast<unsigned char>(cur.p[k])))
+            k++;
+    // c came from the span when the cursor has moved: the word lies there whole.
+    if (cur.used)
+        lx.text.assign(cur.p - 1, k + 1);
+    else
+        lx.text.assign(1, static_cast<char>(c)).append(cur.p, k);
+    if (run) {
         // the run within the line at once, then what may follow it
-        size_t avail;
-        if (const char *s = src_span(&avail)) {
-            size_t k = 0;
-            while (k < avail && word_char(static_cast<unsigned char>(s[k])))
-                k++;
-            lx.text.append(s, k);
-            src_advance(k);
-        }
-        for (int p = src_peek(); word_char(p); p = src_peek())
-            lx.text.push_back(static_cast<char>(src_getc()));
+        cur.p += k;
+        cur.left -= k;
+        cur.used += k;
+        for (int p = peek_char(); word_char(p); p = peek_char())
+            lx.text.push_back(static_cast<char>(next_char()));
     }
     const char *w = lx.text.data();
     const size_t n = lx.text.size();
@@ -361,6 +471,7 @@ int word(int c)
     as_symbol_t *sym = sym_lookup(w, n, lex.psect_ctx);
     lex_value.v_sym = sym;
     if (!(sym->s_flags & AS_SYM_NAMESPACE) && (sym->s_flags & AS_SYM_MACRO)) {
+        cur_sync();
         std::string rest;
         src_rest_of_line(rest);
         if (exactly_equ_or_set(rest))
@@ -372,6 +483,124 @@ int word(int c)
     return TK_NAME;
 }
 
+// One token from the cursor; TK_NONE for a word that gives none.
+int scan()
+{
+    while (cur.left && (*cur.p == ' ' || *cur.p == '\t' || *cur.p == '\f')) {
+        cur.p++;
+        cur.left--;
+        cur.used++;
+    }
+    int c = next_char();
+    while (c == ' ' || c == '\t' || c == '\f')
+        c = next_char();
+    lex_value = lex_value_t{};
+    if (c < 0) {
+        radix_pop();
+        return -1;
+    }
+    if (c == 0) {
+        radix_pop();
+        return TK_EOL;
+    }
+    switch (c) {
+    case ',': return TK_COMMA;
+    case ':': return TK_COLON;
+    case '!': return TK_BANG;
+    case '(': return TK_LPAREN;
+    case ')': return TK_RPAREN;
+    case '*': return TK_STAR;
+    case '+': return TK_PLUS;
+    case '-': return TK_MINUS;
+    case '=': return TK_EQUALS;
+    case '[': return TK_LBRACK;
+    case ']': return TK_RBRACK;
+    case '&': lex_value.v_int = 1; return TK_ANDOP;
+    case '/': lex_value.v_int = 2; return TK_MULOP;
+    case '^': lex_value.v_int = 18; return TK_OROP;
+    case '|': lex_value.v_int = 25; return TK_OROP;
+    case '~': lex_value.v_int = 19; return TK_NOTOP;
+    case '<': {
+        const int p = peek_char();
+        if (p == '>' || p == '=' || p == '<')
+            next_char();
+        lex_value.v_int = p == '>' ? 12 : p == '=' ? 7 : p == '<' ? 15 : 8;
+        return p == '<' ? TK_SHIFTOP : TK_RELOP;
+    }
+    case '>': {
+        const int p = peek_char();
+        if (p == '=' || p == '>')
+            next_char();
+        lex_value.v_int = p == '=' ? 5 : p == '>' ? 16 : 6;
+        return p == '>' ? TK_SHIFTOP : TK_RELOP;
+    }
+    case ';': {
+        cur_sync();
+        lx.comment.clear();
+        lx.comment.push_back(';');
+        src_rest_of_line(lx.comment);
+        src_skip_line();
+        radix_pop();
+        lex_value.v_text = lx.comment.c_str();
+        return TK_COMMENT;
+    }
+    case '#':
+        radix_push(10);
+        return TK_HASH;
+    case '$':
+    case '@':
+        if (is_hex(peek_char()))
+            return number(-1, 16, false);
+        return TK_DOLLAR;
+    default:
+        break;
+    }
+    if (c == '%' && is_digit(peek_char()))
+        return number(-1, 2, false);
+    if (cmode_test(CMODE_LMASM)) {
+        const int p = peek_char();
+        if (p == '\'') {
+            switch (c) {
+            case 'B': case 'b': next_char(); return number(-1, 2, true);
+            case 'D': case 'd': next_char(); return number(-1, 10, true);
+            case 'H': case 'h': next_char(); return number(-1, 16, true);
+            case 'O': case 'o': next_char(); return number(-1, 8, true);
+            case 'A': case 'a': next_char(); return string('\'');
+            default: break;
+            }
+        }
+        if (c == '.' && is_digit(p))
+            return number(-1, 10, false);
+    }
+    if (c == '\'' || c == '"')
+        return string(c);
+    if (is_digit(c) && lex.mode != LEX_MODE_PROCNAME) {
+        const int t = plain_number(c);
+        return t != TK_NONE ? t : number(c, 0, false);
+    }
+    return word(c);
+}
+
+} // namespace
+
+namespace {
+
+// Out of line, so that a pushed-back token is returned without the
+// scanner's frame.
+[[gnu::noinline]] int scan_token()
+{
+    if (lx.text.capacity() < 768)
+        lx.text.reserve(768);
+    for (;;) {
+        if (!cur.valid || cur.epoch != src_epoch)
+            cur_load();
+        const int t = scan();
+        cur_sync();
+        if (t != TK_NONE)
+            return t;
+    }
+}
+
 } // namespace
 
 int lex_token()
@@ -381,104 +610,7 @@ int lex_token()
         lex_value = lx.pushed_value[lx.npushed];
         return lx.pushed[lx.npushed];
     }
-    if (lx.text.capacity() < 768)
-        lx.text.reserve(768);
-    for (;;) {
-        size_t avail;
-        if (const char *s = src_span(&avail)) {
-            size_t k = 0;
-            while (k < avail && (s[k] == ' ' || s[k] == '\t' || s[k] == '\f'))
-                k++;
-            src_advance(k);
-        }
-        int c = src_getc();
-        while (c == ' ' || c == '\t' || c == '\f')
-            c = src_getc();
-        lex_value = lex_value_t{};
-        if (c < 0) {
-            radix_pop();
-            return -1;
-        }
-        if (c == 0) {
-            radix_pop();
-            return TK_EOL;
-        }
-        switch (c) {
-        case ',': return TK_COMMA;
-        case ':': return TK_COLON;
-        case '!': return TK_BANG;
-        case '(': return TK_LPAREN;
-        case ')': return TK_RPAREN;
-        case '*': return TK_STAR;
-        case '+': return TK_PLUS;
-        case '-': return TK_MINUS;
-        case '=': return TK_EQUALS;
-        case '[': return TK_LBRACK;
-        case ']': return TK_RBRACK;
-        case '&': lex_value.v_int = 1; return TK_ANDOP;
-        case '/': lex_value.v_int = 2; return TK_MULOP;
-        case '^': lex_value.v_int = 18; return TK_OROP;
-        case '|': lex_value.v_int = 25; return TK_OROP;
-        case '~': lex_value.v_int = 19; return TK_NOTOP;
-        case '<': {
-            const int p = src_peek();
-            if (p == '>' || p == '=' || p == '<')
-                src_getc();
-            lex_value.v_int = p == '>' ? 12 : p == '=' ? 7 : p == '<' ? 15 : 8;
-            return p == '<' ? TK_SHIFTOP : TK_RELOP;
-        }
-        case '>': {
-            const int p = src_peek();
-            if (p == '=' || p == '>')
-                src_getc();
-            lex_value.v_int = p == '=' ? 5 : p == '>' ? 16 : 6;
-            return p == '>' ? TK_SHIFTOP : TK_RELOP;
-        }
-        case ';': {
-            lx.comment.clear();
-            lx.comment.push_back(';');
-            src_rest_of_line(lx.comment);
-            src_skip_line();
-            radix_pop();
-            lex_value.v_text = lx.comment.c_str();
-            return TK_COMMENT;
-        }
-        case '#':
-            radix_push(10);
-            return TK_HASH;
-        case '$':
-        case '@':
-            if (is_hex(src_peek()))
-                return number(-1, 16, false);
-            return TK_DOLLAR;
-        default:
-            break;
-        }
-        if (c == '%' && is_digit(src_peek()))
-            return number(-1, 2, false);
-        if (cmode_test(CMODE_LMASM)) {
-            const int p = src_peek();
-            if (p == '\'') {
-                switch (c) {
-                case 'B': case 'b': src_getc(); return number(-1, 2, true);
-                case 'D': case 'd': src_getc(); return number(-1, 10, true);
-                case 'H': case 'h': src_getc(); return number(-1, 16, true);
-                case 'O': case 'o': src_getc(); return number(-1, 8, true);
-                case 'A': case 'a': src_getc(); return string('\'');
-                default: break;
-                }
-            }
-            if (c == '.' && is_digit(p))
-                return number(-1, 10, false);
-        }
-        if (c == '\'' || c == '"')
-            return string(c);
-        if (is_digit(c) && lex.mode != LEX_MODE_PROCNAME)
-            return number(c, 0, false);
-        const int t = word(c);
-        if (t != TK_NONE)
-            return t;
-    }
+    return scan_token();
 }
 
 void lex_unget_token(int token)
@@ -532,6 +664,7 @@ void lex_set_macro_hook(lex_macro_fn fn)
 void lex_reset()
 {
     lx = lexer_t{};
+    cur = cursor_t{};
     lex = lex_state_t{0, 0, 10, 0, nullptr, nullptr};
     lex_value = lex_value_t{};
 }

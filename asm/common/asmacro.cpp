@@ -28,6 +28,7 @@ struct name_t {
 
 struct macros_t {
     std::vector<frame_t> stack;
+    std::vector<frame_t> spare; // ended frames, kept for their vectors' room
     std::deque<as_symbol_t> blocks; // anonymous block records
     std::deque<as_macro_t> records;
     unsigned local_counter = 0;
@@ -451,12 +452,16 @@ void macro_invoke(as_symbol_t *m)
         return;
     }
     frame_t f;
+    if (!mc.spare.empty()) {
+        f = std::move(mc.spare.back());
+        mc.spare.pop_back();
+    }
     f.macro = m;
     if (!(kind & MACRO_BLOCK)) {
         for (unsigned i = 0; i < rec->m_params; i++) {
             std::string arg;
             macro_read_arg(arg);
-            f.args.push_back(arg);
+            f.args.push_back(std::move(arg));
         }
         src_skip_line();
     } else if (kind & MACRO_IRP) {
@@ -488,6 +493,10 @@ void macro_end()
     if (mc.stack.empty())
         return;
     as_symbol_t *m = mc.stack.back().macro;
+    frame_t &ended = mc.stack.back();
+    ended.args.clear();
+    ended.locals.clear();
+    mc.spare.push_back(std::move(ended));
     mc.stack.pop_back();
     node_ctx.macro = mc.stack.empty() ? nullptr : mc.stack.back().macro->s_macro;
     as_macro_t *rec = m->s_macro;

@@ -114,9 +114,16 @@ as_symbol_t *sym_lookup(const char *name, size_t n, uint64_t flags)
     if (!space && st.xref)
         fprintf(st.xref, "%.*s %lld\n", static_cast<int>(n), name, static_cast<long long>(as_model.cur_line));
     const uint32_t h = sym_hash(name, n);
-    for (as_symbol_t *s = st.chains[h]; s; s = s->s_next)
-        if ((s->s_flags & AS_SYM_NAMESPACE) == space && strncmp(s->s_name, name, n) == 0 && s->s_name[n] == 0)
+    // Chains grow long (the hash is kept for the order it gives the output),
+    // so the names are compared here rather than through a library call.
+    for (as_symbol_t *s = st.chains[h]; s; s = s->s_next) {
+        const char *a = s->s_name;
+        size_t i = 0;
+        while (i < n && a[i] && a[i] == name[i])
+            i++;
+        if (i == n && a[n] == 0 && (s->s_flags & AS_SYM_NAMESPACE) == space)
             return s;
+    }
     if (++st.live >= SYM_BUCKETS)
         alert(309);
     as_symbol_t *s = new_record();

@@ -194,6 +194,32 @@ TEST_F(LexTest, LineEnds)
     EXPECT_EQ(toks[3].text, "d");
 }
 
+// Lines that cross the input's read blocks (64 KiB): a last line without
+// its newline that ends a file of exactly one block, and a line longer
+// than a block, read whole.
+TEST_F(LexTest, LinesAcrossReadBlocks)
+{
+    const int nop = lex_all("\tnop\n", "n.s")[0].token;
+    std::string text = "\tnop\n\tmovlw 7 ;";
+    const size_t comment = 65536 - text.size() + 1;
+    text.append(65536 - text.size(), 'x');
+    // The comment takes the end of its line.
+    auto toks = lex_all(text, "b1.s");
+    ASSERT_EQ(toks.size(), 5u);
+    EXPECT_EQ(toks[0].token, nop);
+    EXPECT_EQ(toks[3].value, 7u);
+    EXPECT_EQ(toks[4].token, TK_COMMENT);
+    EXPECT_EQ(toks[4].text.size(), comment);
+    EXPECT_EQ(count(337), 1);
+
+    std::string long_line = "\tmovlw 5 ;" + std::string(200000, 'y') + "\n\tnop\n";
+    toks = lex_all(long_line, "b2.s");
+    ASSERT_EQ(toks.size(), 5u);
+    EXPECT_EQ(toks[1].value, 5u);
+    EXPECT_EQ(toks[2].text.size(), 200001u);
+    EXPECT_EQ(toks[3].token, nop);
+}
+
 TEST_F(LexTest, IncludedFileLines)
 {
     std::string parent;

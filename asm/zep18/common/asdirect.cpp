@@ -9,6 +9,7 @@
 #include "alert.h"
 #include "ascfg.h"
 #include "asexpr.h"
+#include "aspool.h"
 #include "asgram.h"
 #include "asinput.h"
 #include "aslex.h"
@@ -26,7 +27,7 @@ direct_state_t direct;
 namespace {
 
 struct data_t {
-    std::deque<as_dataitem_t> items; // the data lists of DB nodes
+    as_pool_t<as_dataitem_t> items; // the data lists of DB nodes
     std::deque<as_fninfo_t> fninfo;
 } dd;
 
@@ -132,7 +133,7 @@ void add_to_set(std::vector<as_symbol_t *> &set, as_symbol_t *sym)
 
 as_dataitem_t *new_item(const as_value_t &v)
 {
-    as_dataitem_t *item = &dd.items.emplace_back();
+    as_dataitem_t *item = dd.items.take();
     item->d_value = v;
     return item;
 }

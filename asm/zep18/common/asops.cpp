@@ -282,11 +282,17 @@ constexpr size_t length(const char *s)
     return n;
 }
 
+// The hash of a word after its lowered character c.
+constexpr uint32_t hash_next(uint32_t h, unsigned char c)
+{
+    return ((h >> 2) + (static_cast<uint32_t>(c) << 9)) & 0xFFFF;
+}
+
 constexpr uint16_t hash_of(const char *w, size_t n)
 {
     uint32_t h = 0;
     for (size_t i = 0; i < n; i++)
-        h = ((h >> 2) + (static_cast<uint32_t>(lower(static_cast<unsigned char>(w[i]))) << 9)) & 0xFFFF;
+        h = hash_next(h, lower(static_cast<unsigned char>(w[i])));
     return static_cast<uint16_t>(h);
 }
 
@@ -340,6 +346,23 @@ constexpr size_t longest_name(const ops_entry_t *t, size_t n)
 }
 constexpr size_t main_longest = longest_name(ops_table, sizeof ops_table / sizeof ops_table[0]);
 
+// The entry of each one-character name (w, f, b, c and a are met on most
+// lines), the first as in the index; -1 for none.
+template <size_t N>
+constexpr std::array<int16_t, 256> build_single(const ops_entry_t (&table)[N])
+{
+    std::array<int16_t, 256> single{};
+    for (auto &e : single)
+        e = -1;
+    for (size_t i = 0; i < N; i++) {
+        const auto c = static_cast<unsigned char>(table[i].name[0]);
+        if (c && !table[i].name[1] && single[c] < 0)
+            single[c] = static_cast<int16_t>(i);
+    }
+    return single;
+}
+constexpr auto single_index = build_single(ops_table);
+
 // Exact comparison of the lower-cased word with a table name.
 bool same(const char *name, const char *w, size_t n)
 {
@@ -357,6 +380,24 @@ int probe(const E *table, const std::array<int16_t, S> &index, const char *w, si
     size_t slot = n ? hash_of(w, n) % S : 0, step = 1;
     for (size_t tries = 0; tries < S && index[slot] >= 0; tries++) {
         if (same(table[index[slot]].name, w, n))
+            return index[slot];
+        slot = (slot + step) % S;
+        step += 2;
+    }
+    return -1;
+}
+
+// The probe for a lowered word of hash h.
+template <typename E, size_t S>
+int probe_lowered(const E *table, const std::array<int16_t, S> &index, const char *w, size_t n, uint32_t h)
+{
+    size_t slot = n ? h % S : 0, step = 1;
+    for (size_t tries = 0; tries < S && index[slot] >= 0; tries++) {
+        const char *name = table[index[slot]].name;
+        size_t i = 0;
+        while (i < n && name[i] == w[i])
+            i++;
+        if (i == n && name[n] == 0)
             return index[slot];
         slot = (slot + step) % S;
         step += 2;
@@ -435,10 +476,22 @@ uint16_t ops_keyword(const char *word, size_t n, uint64_t *value, unsigned psect
 {
     if (n > main_longest)
         return TK_NONE;
-    for (size_t k = 0; k < n && k < 8; k++)
-        if (word_filter[lower(static_cast<unsigned char>(word[k])) & 0x7F] & (1u << k))
-            return TK_NONE;
-    int i = probe(ops_table, main_index, word, n);
+    int i;
+    if (n == 1) {
+        i = single_index[lower(static_cast<unsigned char>(word[0]))];
+    } else {
+        // Lowered once here, for the filter, the hash and the compare.
+        char low[main_longest];
+        uint32_t h = 0;
+        for (size_t k = 0; k < n; k++) {
+            const unsigned char c = lower(static_cast<unsigned char>(word[k]));
+            if (k < 8 && word_filter[c & 0x7F] & (1u << k))
+                return TK_NONE;
+            low[k] = static_cast<char>(c);
+            h = hash_next(h, c);
+        }
+        i = probe_lowered(ops_table, main_index, low, n, h);
+    }
     if (i < 0)
         return TK_NONE;
     const ops_entry_t &e = ops_table[i];
