@@ -13,6 +13,7 @@
 
 #include "alert.h"
 #include "asinput.h"
+#include "aspool.h"
 #include "assym.h"
 #include "astokens.h"
 #include "osdep.h"
@@ -48,7 +49,7 @@ struct nodes_t {
     char *next = nullptr; // unused part of the newest region
     char *end = nullptr;
     std::deque<as_listline_t> listlines;
-    std::deque<as_nodex_t> extras; // side records: never moved, freed with the nodes
+    as_pool_t<as_nodex_t> extras; // side records: never moved, freed with the nodes
     node_target_fn target = node_branch_target;
     FILE *summary = nullptr;
     char *summary_name = nullptr;
@@ -186,7 +187,7 @@ as_node_t *node_new()
 as_nodex_t *node_extra(as_node_t *n)
 {
     if (!n->n_x)
-        n->n_x = &nd.extras.emplace_back();
+        n->n_x = nd.extras.take();
     return n->n_x;
 }
 
@@ -458,10 +459,10 @@ const as_listline_t *node_listline(size_t i)
 
 void node_reset()
 {
-    for (as_nodex_t &x : nd.extras) {
+    nd.extras.each([](as_nodex_t &x) {
         delete x.x_lines;
         delete x.x_refs;
-    }
+    });
     for (as_node_t *block : nd.blocks) {
         if (!in_region(block))
             delete[] block;

@@ -25,6 +25,14 @@ struct as_pool_t {
         return p;
     }
 
+    // Calls fn on every record taken, in the order taken.
+    template <typename F> void each(F fn)
+    {
+        for (size_t c = 0; c < chunks.size(); c++)
+            for (size_t i = 0, n = c + 1 < chunks.size() ? N : used; i < n; i++)
+                fn(chunks[c][i]);
+    }
+
     void clear()
     {
         chunks.clear();
