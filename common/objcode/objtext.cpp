@@ -266,6 +266,14 @@ const objtext_reloc_t *objtext_getRelocFrom(const objtext_t *text, uint32_t offs
     return offset - p->offset < objreloc_getByteCount(p->reloc) ? p : nullptr;
 }
 
+bool objtext_nextRelocStart(const objtext_t *text, uint32_t cursor, uint32_t *offset)
+{
+    if (!text || cursor >= vec_size(text->covering))
+        return false;
+    *offset = covering_at(text, cursor)->offset;
+    return true;
+}
+
 uint32_t objtext_countRelocs(const objtext_t *text)
 {
     return text ? vec_size(text->placements) : 0;

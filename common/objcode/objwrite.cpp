@@ -89,15 +89,22 @@ bool put_psect(objrec_t *r, const char *name)
 // A complex expression with its closing operation; what failed, or none.
 const char *put_complex(objrec_t *r, const objcmplx_t *expr)
 {
-    const uint32_t n = objcmplx_countOps(expr);
-    for (uint32_t i = 0; i < n; i++) {
-        if (!put8(r, objcmplx_getOp(expr, i)))
+    if (!expr)
+        return nullptr;
+    // read in place: this runs for every complex relocation written
+    for (uint32_t i = 0; i < expr->count; i++) {
+        const objcmplx_op_t &op = expr->ops[i];
+        if (!put8(r, op.code))
             return "failed to write complex op";
-        if (objcmplx_hasValueOperand(expr, i) && !put32(r, objcmplx_getValueOperand(expr, i)))
-            return "failed to write complex op value operand";
-        if (objcmplx_hasStringOperand(expr, i) && !put_str(r, objcmplx_getStringOperand(expr, i)))
+        if (objcmplx_codeHasValue(op.code)) {
+            if (!put32(r, op.value))
+                return "failed to write complex op value operand";
+        } else if (objcmplx_codeHasString(op.code) && op.string && !put_str(r, op.string)) {
             return "failed to write complex op string operand";
+        }
     }
+    if (!put8(r, expr->rangeCheck ? OBJ_CMPLX_RNG : OBJ_CMPLX_END))
+        return "failed to write complex op";
     return nullptr;
 }
 
@@ -455,26 +462,47 @@ bool gen_t::text(objpsect_t *p)
             const uint32_t at = static_cast<uint32_t>(offset);
             const objtext_reloc_t *placed = objtext_getRelocFrom(text, at, &cursor);
             const objreloc_t *r = placed && placed->offset == at ? placed->reloc : nullptr;
-            uint32_t span = 1;
-            if (r) {
-                span = objreloc_getByteCount(r);
-                const uint32_t size = reloc_entry_size(r);
-                if ((reloc && !room(reloc, size)) || count + span > capacity) {
-                    if (!count)
-                        return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
-                    break;
+            if (!r) {
+                // plain bytes go in one piece, up to the next relocation or
+                // condition, the end of the run or of the record
+                uint64_t end = first + run;
+                if (end > offset + (capacity - count))
+                    end = offset + (capacity - count);
+                if (end > offset + remaining)
+                    end = offset + remaining;
+                uint32_t next_reloc;
+                if (objtext_nextRelocStart(text, cursor, &next_reloc) && next_reloc < end)
+                    end = next_reloc;
+                if (next_cond < conditions) {
+                    const uint64_t c = objtext_getCondition(text, next_cond)->offset;
+                    if (c > offset && c < end)
+                        end = c;
                 }
-                if (!reloc) {
-                    if (size > CAPACITY)
-                        return fail(OBJERR_GEN_RELOC, nullptr, "insufficient space in reloc record");
-                    if (!(reloc = open(OBJ_REC_RELOC)))
-                        return fail(OBJERR_GEN_RELOC, nullptr, "failed to start RELOC record");
-                }
+                const uint32_t n = static_cast<uint32_t>(end - offset);
+                if (!put_bytes(t, run_bytes + (offset - first), n))
+                    return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
+                offset += n;
+                remaining -= n;
+                count += n;
+                continue;
+            }
+            const uint32_t span = objreloc_getByteCount(r);
+            const uint32_t size = reloc_entry_size(r);
+            if ((reloc && !room(reloc, size)) || count + span > capacity) {
+                if (!count)
+                    return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
+                break;
+            }
+            if (!reloc) {
+                if (size > CAPACITY)
+                    return fail(OBJERR_GEN_RELOC, nullptr, "insufficient space in reloc record");
+                if (!(reloc = open(OBJ_REC_RELOC)))
+                    return fail(OBJERR_GEN_RELOC, nullptr, "failed to start RELOC record");
             }
             for (uint32_t k = 0; k < span; k++)
                 if (!put8(t, offset - first + k < run ? run_bytes[offset - first + k] : objtext_getByte(text, at + k)))
                     return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
-            if (r && !objrec_writeReloc(records, obj, &reloc, r, static_cast<uint32_t>(offset - first)))
+            if (!objrec_writeReloc(records, obj, &reloc, r, static_cast<uint32_t>(offset - first)))
                 return false;
             offset += span;
             remaining -= span < remaining ? span : remaining;
