@@ -693,6 +693,34 @@ uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint
     return stored;
 }
 
+bool hex_putFresh(hexdata_t *img, uint64_t addr, const uint8_t *data, uint32_t count)
+{
+    if (hex_isNull(img) || hex_isNull(data))
+        return false;
+    if (addr >= HEX_ADDR_LIMIT || count > HEX_ADDR_LIMIT - addr)
+        return false;
+    if (!count)
+        return true;
+    const uint64_t last = addr + count - 1;
+    for (uint64_t a = addr; a <= last; a = (a | 255) + 1)
+        if (const hex_row_t *row = row_of(img, a)) {
+            const unsigned to = (a >> 8) == (last >> 8) ? unsigned(last & 255) : 255;
+            for (unsigned i = unsigned(a & 255); i <= to; i++)
+                if (row->hr_flags[i])
+                    return false;
+        }
+    for (uint64_t a = addr; a <= last; a = (a | 255) + 1) {
+        hex_row_t *row = row_make(img, static_cast<uint32_t>(a >> 8));
+        const unsigned to = (a >> 8) == (last >> 8) ? unsigned(last & 255) : 255;
+        for (unsigned i = unsigned(a & 255); i <= to; i++) {
+            row->hr_data[i] = data[(a & ~uint64_t(255)) + i - addr];
+            row->hr_flags[i] = HEX_DEFINED;
+        }
+    }
+    add_defined(img, addr, last, count);
+    return true;
+}
+
 uint64_t hex_putBytes(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count)
 {
     return hex_putBytesEx(img, addr, data, count, false);

@@ -154,7 +154,10 @@ bool objtext_put(objtext_t *text, const char *description, uint32_t offset, cons
     }
     // Clashes are found here rather than read back from the image's error
     // stack: that stack is the whole process's, and the hex engine keeps
-    // its own reports on it while it reads objects.
+    // its own reports on it while it reads objects. Bytes stored for the
+    // first time, the usual case, cannot clash and go in as one run.
+    if (hex_putFresh(text->image, offset, bytes, count))
+        return true;
     for (uint32_t i = 0; i < count; i++) {
         const uint64_t at = uint64_t(offset) + i;
         const bool clash = hex_hasByte(text->image, at) && hex_getByte(text->image, at) != bytes[i];

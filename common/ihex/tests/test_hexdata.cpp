@@ -81,6 +81,25 @@ TEST_F(HexData, DifferentValueClashesAndKeepsOldValue)
     EXPECT_EQ(hex_getByteCount(img), 1u);
 }
 
+// A fresh run across a row boundary goes in whole; a run touching a defined
+// or reserved byte stores nothing and leaves no error.
+TEST_F(HexData, FreshRunsOnlyAndSilently)
+{
+    const uint8_t b[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(hex_putFresh(img, 0x1FE, b, 4));
+    expect_bounds(4, 0x1FE, 0x201);
+    EXPECT_EQ(hex_getByte(img, 0x1FF), 2);
+    EXPECT_EQ(hex_getByte(img, 0x201), 4);
+    EXPECT_FALSE(hex_putFresh(img, 0x1FC, b, 4)); // its last two are defined
+    EXPECT_FALSE(hex_hasByte(img, 0x1FC));
+    hex_setPreservedRange(img, 0x300, 0x300, true);
+    EXPECT_FALSE(hex_putFresh(img, 0x2FF, b, 2));
+    EXPECT_FALSE(hex_hasByte(img, 0x2FF));
+    EXPECT_FALSE(hex_putFresh(img, HEX_ADDR_LIMIT - 1, b, 2));
+    EXPECT_TRUE(codes().empty());
+    expect_bounds(4, 0x1FE, 0x201);
+}
+
 TEST_F(HexData, ForcedStores)
 {
     int note;
