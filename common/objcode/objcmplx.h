@@ -44,6 +44,10 @@ void objcmplx_clear(objcmplx_t *expr);
 // const char *, the others nothing. END and RNG only choose the closing
 // operation. Returns the encoded size, 0 for END, RNG and on failure.
 uint32_t objcmplx_addOp(objcmplx_t *expr, uint32_t code, ...);
+// The same for one VAL, and for a string code whose string is already
+// interned (strcache_dup): for writers that build many expressions.
+uint32_t objcmplx_addValue(objcmplx_t *expr, uint32_t value);
+uint32_t objcmplx_addInterned(objcmplx_t *expr, uint32_t code, const char *string);
 objcmplx_t *objcmplx_copy(const objcmplx_t *expr);
 
 // Decodes one expression from at most max bytes, each operation ending

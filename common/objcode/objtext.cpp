@@ -222,13 +222,18 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
         return false;
     }
     const uint64_t n = objreloc_getByteCount(reloc);
+    // Placements never overlap, so the last one ends highest: one placed
+    // after its end, the usual case, covers nothing placed before.
+    const uint32_t placed = vec_size(text->covering);
+    const objtext_reloc_t *last = placed ? covering_at(text, placed - 1) : nullptr;
+    const bool after_all = !last || uint64_t(last->offset) + objreloc_getByteCount(last->reloc) <= offset;
     for (uint64_t k = n; k-- > 0;) {
         const uint64_t at = uint64_t(offset) + k;
         if (!hex_hasByte(text->image, at)) {
             objerr_add(errors_of(text), OBJERR_MISSING_TEXT);
             return false;
         }
-        if (covering_byte(text, at)) {
+        if (!after_all && covering_byte(text, at)) {
             objerr_add(errors_of(text), OBJERR_RELOC_CLASH);
             return false;
         }
@@ -236,7 +241,9 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
     objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_bulk(sizeof *p));
     p->reloc = reloc;
     p->offset = offset;
-    if (n)
+    if (n && after_all)
+        vec_add(text->covering, p);
+    else if (n)
         vec_insertAt(text->covering, p, covering_upto(text, offset));
     vec_add(text->placements, p);
     return true;

@@ -82,12 +82,30 @@ void make_external(as_symbol_t *s)
 
 bool put_complex(objcmplx_t *c, const as_value_t &v, int depth);
 
+// The interned copy of a name; most relocations name the psect or symbol
+// the one before named, which saves a cache lookup each.
+const char *interned(const char *name)
+{
+    static const char *last, *last_interned;
+    if (!name)
+        return nullptr;
+    if (name != last || !last_interned || strcmp(name, last_interned) != 0) {
+        last = name;
+        last_interned = strcache_dup(name);
+    }
+    return last_interned;
+}
+
+bool put_name(objcmplx_t *c, unsigned code, const char *name)
+{
+    return objcmplx_addInterned(c, code, interned(name));
+}
+
 bool put_offset(objcmplx_t *c, const as_value_t &v)
 {
     if (!v.v_offs)
         return true;
-    return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(v.v_offs)) &&
-           objcmplx_addOp(c, OBJ_CMPLX_ADD);
+    return objcmplx_addValue(c, static_cast<uint32_t>(v.v_offs)) && objcmplx_addOp(c, OBJ_CMPLX_ADD);
 }
 
 bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
@@ -97,7 +115,7 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
     const unsigned k = v.v_rtype;
     switch (k) {
     case OBJ_CMPLX_END:
-        return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(v.v_offs));
+        return objcmplx_addValue(c, static_cast<uint32_t>(v.v_offs));
     case OBJ_CMPLX_LOW: case OBJ_CMPLX_HI: case OBJ_CMPLX_CPL: case OBJ_CMPLX_NEG: case OBJ_CMPLX_ARM8R:
     case OBJ_CMPLX_ABS:
         if (!v.v_left || !put_complex(c, *v.v_left, depth + 1) || !objcmplx_addOp(c, k))
@@ -111,7 +129,7 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
             return false;
         return put_offset(c, v);
     case OBJ_CMPLX_PSECT: case OBJ_CMPLX_RSPSECT:
-        return objcmplx_addOp(c, k, model_name(v.v_sym)) && put_offset(c, v);
+        return put_name(c, k, model_name(v.v_sym)) && put_offset(c, v);
     case OBJ_CMPLX_NAME: case OBJ_CMPLX_RSNAME: {
         as_symbol_t *s = v.v_sym;
         if (!s)
@@ -119,7 +137,7 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
         if (undefined(s) || self_referent(s)) {
             if (undefined(s))
                 make_external(s);
-            return objcmplx_addOp(c, k, s->s_name) && put_offset(c, v);
+            return put_name(c, k, s->s_name) && put_offset(c, v);
         }
         as_value_t sv = s->s_value;
         sv.v_offs += v.v_offs;
@@ -132,11 +150,11 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
         const uint64_t delta = ps && ps->s_psect.p_delta ? ps->s_psect.p_delta : 1;
         const uint64_t here = (ps ? ps->s_psect.p_curr : 0) / delta + static_cast<uint64_t>(v.v_offs);
         if (!ps || enc_is_abs(ps))
-            return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(here));
+            return objcmplx_addValue(c, static_cast<uint32_t>(here));
         if (here)
-            return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(here)) &&
-                   objcmplx_addOp(c, OBJ_CMPLX_PSECT, model_name(ps)) && objcmplx_addOp(c, OBJ_CMPLX_ADD);
-        return objcmplx_addOp(c, OBJ_CMPLX_PSECT, model_name(ps));
+            return objcmplx_addValue(c, static_cast<uint32_t>(here)) && put_name(c, OBJ_CMPLX_PSECT, model_name(ps)) &&
+                   objcmplx_addOp(c, OBJ_CMPLX_ADD);
+        return put_name(c, OBJ_CMPLX_PSECT, model_name(ps));
     }
     default:
         alert_print_raw("Bad operator in putcomplex: %2.2X", k);
