@@ -11,7 +11,7 @@ struct objcode_t;
 struct vec_t;
 
 // Its encoded size (5 for VAL, length + 2 for strings, else 1) is worked
-// out when asked: every relocation of an object holds eight of these, so
+// out when asked: every relocation of an object holds several of these, so
 // they are packed, and the operand is the value or the string as the code
 // says (objcmplx_codeHasValue, objcmplx_codeHasString).
 struct __attribute__((packed)) objcmplx_op_t {
@@ -24,8 +24,10 @@ struct __attribute__((packed)) objcmplx_op_t {
 static_assert(OBJ_CMPLX__MAX <= UINT8_MAX);
 
 // Operations an expression holds without an allocation of their own: a
-// relocation of an instruction field rarely needs more.
-constexpr uint32_t OBJCMPLX_INLINE_OPS = 8;
+// relocation of an instruction field rarely needs more (the low byte of a
+// long jump to psect + offset takes seven), and with seven the whole
+// expression takes 96 bytes rather than 104.
+constexpr uint32_t OBJCMPLX_INLINE_OPS = 7;
 
 struct objcmplx_t {
     objcode_t *owner;    // receives the expression's errors
