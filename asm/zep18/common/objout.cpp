@@ -682,7 +682,8 @@ bool objout_write_file(const char *path)
         alert(1222, path);
         return false;
     }
-    bool ok = objcode_write(os.obj, f);
+    // the records are not needed once written
+    bool ok = objcode_writeStreamed(os.obj, f);
     ok = fflush(f) == 0 && ok;
     ok = fclose(f) == 0 && ok;
     if (!ok) {
