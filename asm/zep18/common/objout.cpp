@@ -1,6 +1,7 @@
 // The object output of the assembler, through the object model.
 #include "objout.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -664,19 +665,33 @@ bool objout_finish()
     return true;
 }
 
+std::string objout_temp_name(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return path;
+    return std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+}
+
 bool objout_rename_into_place(const char *temp, const char *path)
 {
-    if (rename(temp, path) == 0)
+    if (strcmp(temp, path) == 0 || rename(temp, path) == 0)
         return true;
     remove(temp);
     return false;
+}
+
+void objout_discard(const char *temp, const char *path)
+{
+    if (strcmp(temp, path) != 0)
+        remove(temp);
 }
 
 bool objout_write_file(const char *path)
 {
     if (!os.obj)
         return false;
-    const std::string temp = std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    const std::string temp = objout_temp_name(path);
     FILE *f = fopen(temp.c_str(), "wb");
     if (!f) {
         alert(1222, path);
@@ -687,12 +702,12 @@ bool objout_write_file(const char *path)
     ok = fflush(f) == 0 && ok;
     ok = fclose(f) == 0 && ok;
     if (!ok) {
-        remove(temp.c_str());
+        objout_discard(temp.c_str(), path);
         alert(804);
         return false;
     }
     if (alert_has_errors()) {
-        remove(temp.c_str());
+        objout_discard(temp.c_str(), path);
         return false;
     }
     if (!objout_rename_into_place(temp.c_str(), path)) {
