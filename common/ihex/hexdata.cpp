@@ -702,6 +702,20 @@ bool hex_putFresh(hexdata_t *img, uint64_t addr, const uint8_t *data, uint32_t c
     if (!count)
         return true;
     const uint64_t last = addr + count - 1;
+    if ((addr >> 8) == (last >> 8)) {
+        // within one row, the usual case
+        hex_row_t *row = row_make(img, static_cast<uint32_t>(addr >> 8));
+        const unsigned i0 = unsigned(addr & 255);
+        for (unsigned k = 0; k < count; k++)
+            if (row->hr_flags[i0 + k])
+                return false;
+        for (unsigned k = 0; k < count; k++) {
+            row->hr_data[i0 + k] = data[k];
+            row->hr_flags[i0 + k] = HEX_DEFINED;
+        }
+        add_defined(img, addr, last, count);
+        return true;
+    }
     for (uint64_t a = addr; a <= last; a = (a | 255) + 1)
         if (const hex_row_t *row = row_of(img, a)) {
             const unsigned to = (a >> 8) == (last >> 8) ? unsigned(last & 255) : 255;
