@@ -94,10 +94,13 @@ void copy_into(as_value_t *d, const as_value_t &v, int depth = 0)
     }
 }
 
+// The value in the scratch values. Its operands are shared, not copied:
+// they are scratch values of this node or the node's own operands, and no
+// value made here is changed once made.
 as_value_t *dup(const as_value_t &v)
 {
     as_value_t *d = scratch_value();
-    copy_into(d, v);
+    *d = v;
     return d;
 }
 
