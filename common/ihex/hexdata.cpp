@@ -1714,9 +1714,16 @@ uint32_t hex_getRun(const hexdata_t *img, uint64_t addr, uint32_t max, uint8_t *
         const hex_row_t *row = row_of(img, addr + n);
         if (!row)
             break;
-        unsigned i = (addr + n) & 255;
-        while (n < max && i < 256 && (row->hr_flags[i] & HEX_DEFINED))
-            out[n++] = row->hr_data[i++];
+        // the defined bytes from i on, eight flags at a time, then copied at once
+        const unsigned from = (addr + n) & 255;
+        unsigned i = from;
+        const unsigned end = max - n < 256 - from ? from + (max - n) : 256;
+        while (i + 8 <= end && (load8(row->hr_flags + i) & (HEX_DEFINED * ones)) == HEX_DEFINED * ones)
+            i += 8;
+        while (i < end && (row->hr_flags[i] & HEX_DEFINED))
+            i++;
+        memcpy(out + n, row->hr_data + from, i - from);
+        n += i - from;
         if (i < 256)
             break;
     }

@@ -100,6 +100,26 @@ TEST_F(HexData, FreshRunsOnlyAndSilently)
     expect_bounds(4, 0x1FE, 0x201);
 }
 
+// A run goes on over row ends and stops at the first undefined byte or at
+// max, wherever they fall among the eight flags read at a time.
+TEST_F(HexData, RunsOfDefinedBytes)
+{
+    std::vector<uint8_t> b(600);
+    for (size_t i = 0; i < b.size(); i++)
+        b[i] = uint8_t(i * 7);
+    hex_putBytes(img, 0xF3, b.data(), 540); // 0xF3 .. 0x30E
+    hex_putBytes(img, 0x310, b.data(), 4);  // after a gap at 0x30F
+    uint8_t out[600] = {};
+    EXPECT_EQ(hex_getRun(img, 0xF3, 600, out), 540u);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 540), std::vector<uint8_t>(b.begin(), b.begin() + 540));
+    for (uint32_t max : {1u, 13u, 269u})
+        EXPECT_EQ(hex_getRun(img, 0xF3, max, out), max);
+    EXPECT_EQ(hex_getRun(img, 0x300, 100, out), 15u);
+    EXPECT_EQ(out[14], b[0x30E - 0xF3]);
+    EXPECT_EQ(hex_getRun(img, 0x30F, 100, out), 0u);
+    EXPECT_EQ(hex_getRun(img, 0x310, 100, out), 4u);
+}
+
 TEST_F(HexData, ForcedStores)
 {
     int note;
