@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "alert.h"
@@ -34,8 +34,9 @@ struct enc_state_t {
     // that the labels start from the smallest offsets and forms only grow.
     bool optimistic = false;
     // Values made while one node is encoded; reused by the next node, so
-    // that encoding keeps no memory per instruction.
-    std::deque<as_value_t> scratch;
+    // that encoding keeps no memory per instruction. In blocks that never
+    // move, as values point to each other.
+    std::vector<std::unique_ptr<as_value_t[]>> scratch;
     size_t scratch_used = 0;
     // The listing pass: words go to the listing, not to the object, and
     // what the object pass reports is left to it.
@@ -69,11 +70,14 @@ bool is_defined(const as_symbol_t *s)
 
 // ---- values ----
 
+constexpr size_t SCRATCH_BLOCK = 256;
+
 as_value_t *scratch_value()
 {
-    if (es.scratch_used == es.scratch.size())
-        es.scratch.emplace_back();
-    return &es.scratch[es.scratch_used++];
+    const size_t block = es.scratch_used / SCRATCH_BLOCK;
+    if (block == es.scratch.size())
+        es.scratch.emplace_back(new as_value_t[SCRATCH_BLOCK]());
+    return &es.scratch[block][es.scratch_used++ % SCRATCH_BLOCK];
 }
 
 // A deep copy of v into d, its operands in the scratch values.
