@@ -440,23 +440,6 @@ uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index)
     return op_string(op) ? static_cast<uint32_t>(strlen(op_string(op))) + 2 : 1;
 }
 
-bool objcmplx_codeHasString(uint32_t code)
-{
-    switch (code) {
-    case OBJ_CMPLX_PSECT: case OBJ_CMPLX_KEY: case OBJ_CMPLX_DEFD: case OBJ_CMPLX_NAME:
-    case OBJ_CMPLX_STRING: case OBJ_CMPLX_RPSECT: case OBJ_CMPLX_RNAME: case OBJ_CMPLX_RSPSECT:
-    case OBJ_CMPLX_RSNAME:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool objcmplx_codeHasValue(uint32_t code)
-{
-    return code == OBJ_CMPLX_VAL;
-}
-
 bool objcmplx_codeNamesSymbol(uint32_t code)
 {
     return objcmplx_codeHasString(code) && code != OBJ_CMPLX_KEY && code != OBJ_CMPLX_STRING;

@@ -70,8 +70,22 @@ bool objcmplx_hasValueOperand(const objcmplx_t *expr, uint32_t index);
 uint32_t objcmplx_getValueOperand(const objcmplx_t *expr, uint32_t index);
 uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index);
 
-bool objcmplx_codeHasString(uint32_t code);
-bool objcmplx_codeHasValue(uint32_t code);
+// Inline: asked for every operation built, read or written.
+inline bool objcmplx_codeHasString(uint32_t code)
+{
+    switch (code) {
+    case OBJ_CMPLX_PSECT: case OBJ_CMPLX_KEY: case OBJ_CMPLX_DEFD: case OBJ_CMPLX_NAME:
+    case OBJ_CMPLX_STRING: case OBJ_CMPLX_RPSECT: case OBJ_CMPLX_RNAME: case OBJ_CMPLX_RSPSECT:
+    case OBJ_CMPLX_RSNAME:
+        return true;
+    default:
+        return false;
+    }
+}
+inline bool objcmplx_codeHasValue(uint32_t code)
+{
+    return code == OBJ_CMPLX_VAL;
+}
 bool objcmplx_codeNamesSymbol(uint32_t code); // names a psect or a symbol
 bool objcmplx_codeIsBinary(uint32_t code);
 bool objcmplx_codeIsUnary(uint32_t code);
