@@ -41,7 +41,9 @@ struct new_handler_setter {
 #endif
 #endif
 
-constexpr size_t bulk_grain = 16;
+// Objects hold pointers, not wider types: a grain of 8 wastes at most 7
+// bytes of each instead of 15.
+constexpr size_t bulk_grain = 8;
 constexpr size_t bulk_max = 512;
 constexpr size_t bulk_slab = size_t{4} << 20;
 constexpr size_t bulk_align = size_t{2} << 20;

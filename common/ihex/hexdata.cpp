@@ -693,6 +693,48 @@ uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint
     return stored;
 }
 
+bool hex_putFresh(hexdata_t *img, uint64_t addr, const uint8_t *data, uint32_t count)
+{
+    if (hex_isNull(img) || hex_isNull(data))
+        return false;
+    if (addr >= HEX_ADDR_LIMIT || count > HEX_ADDR_LIMIT - addr)
+        return false;
+    if (!count)
+        return true;
+    const uint64_t last = addr + count - 1;
+    if ((addr >> 8) == (last >> 8)) {
+        // within one row, the usual case
+        hex_row_t *row = row_make(img, static_cast<uint32_t>(addr >> 8));
+        const unsigned i0 = unsigned(addr & 255);
+        for (unsigned k = 0; k < count; k++)
+            if (row->hr_flags[i0 + k])
+                return false;
+        for (unsigned k = 0; k < count; k++) {
+            row->hr_data[i0 + k] = data[k];
+            row->hr_flags[i0 + k] = HEX_DEFINED;
+        }
+        add_defined(img, addr, last, count);
+        return true;
+    }
+    for (uint64_t a = addr; a <= last; a = (a | 255) + 1)
+        if (const hex_row_t *row = row_of(img, a)) {
+            const unsigned to = (a >> 8) == (last >> 8) ? unsigned(last & 255) : 255;
+            for (unsigned i = unsigned(a & 255); i <= to; i++)
+                if (row->hr_flags[i])
+                    return false;
+        }
+    for (uint64_t a = addr; a <= last; a = (a | 255) + 1) {
+        hex_row_t *row = row_make(img, static_cast<uint32_t>(a >> 8));
+        const unsigned to = (a >> 8) == (last >> 8) ? unsigned(last & 255) : 255;
+        for (unsigned i = unsigned(a & 255); i <= to; i++) {
+            row->hr_data[i] = data[(a & ~uint64_t(255)) + i - addr];
+            row->hr_flags[i] = HEX_DEFINED;
+        }
+    }
+    add_defined(img, addr, last, count);
+    return true;
+}
+
 uint64_t hex_putBytes(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count)
 {
     return hex_putBytesEx(img, addr, data, count, false);
@@ -1672,9 +1714,16 @@ uint32_t hex_getRun(const hexdata_t *img, uint64_t addr, uint32_t max, uint8_t *
         const hex_row_t *row = row_of(img, addr + n);
         if (!row)
             break;
-        unsigned i = (addr + n) & 255;
-        while (n < max && i < 256 && (row->hr_flags[i] & HEX_DEFINED))
-            out[n++] = row->hr_data[i++];
+        // the defined bytes from i on, eight flags at a time, then copied at once
+        const unsigned from = (addr + n) & 255;
+        unsigned i = from;
+        const unsigned end = max - n < 256 - from ? from + (max - n) : 256;
+        while (i + 8 <= end && (load8(row->hr_flags + i) & (HEX_DEFINED * ones)) == HEX_DEFINED * ones)
+            i += 8;
+        while (i < end && (row->hr_flags[i] & HEX_DEFINED))
+            i++;
+        memcpy(out + n, row->hr_data + from, i - from);
+        n += i - from;
         if (i < 256)
             break;
     }

@@ -90,6 +90,11 @@ uint64_t hex_putBytes(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64
 uint64_t hex_putBytesForced(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count);
 uint64_t hex_putBytesEx(hexdata_t *img, uint64_t addr, const uint8_t *data, uint64_t count, bool force);
 
+// Stores the run only when none of its bytes is defined or preserved, and
+// then as plain bytes; otherwise stores nothing and reports nothing. For
+// writers that lay down fresh bytes a few at a time.
+bool hex_putFresh(hexdata_t *img, uint64_t addr, const uint8_t *data, uint32_t count);
+
 // Removes the defined bytes of the run; stops with 0 at a preserved one,
 // keeping what was removed before it. Bounds are exact afterwards.
 int hex_delete(hexdata_t *img, uint64_t addr, uint64_t count);

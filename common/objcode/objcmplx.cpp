@@ -89,7 +89,7 @@ bool past_closing(const objcmplx_t *expr, uint32_t index)
     return true;
 }
 
-uint32_t append(objcmplx_t *expr, uint32_t code, uint32_t value, const char *string)
+uint32_t append(objcmplx_t *expr, uint32_t code, uint32_t value, const char *string, bool interned = false)
 {
     if (code == OBJ_CMPLX_END || code == OBJ_CMPLX_RNG) {
         expr->rangeCheck = code == OBJ_CMPLX_RNG;
@@ -110,7 +110,7 @@ uint32_t append(objcmplx_t *expr, uint32_t code, uint32_t value, const char *str
             objerr_add(errors_of(expr), OBJERR_NULL);
             return 0;
         }
-        op.string = strcache_dup(string);
+        op.string = interned ? string : strcache_dup(string);
         size = static_cast<uint32_t>(strlen(string)) + 2;
     }
     if (expr->count == expr->capacity) {
@@ -297,6 +297,16 @@ uint32_t objcmplx_addOp(objcmplx_t *expr, uint32_t code, ...)
     return append(expr, code, value, string);
 }
 
+uint32_t objcmplx_addValue(objcmplx_t *expr, uint32_t value)
+{
+    return expr ? append(expr, OBJ_CMPLX_VAL, value, nullptr) : 0;
+}
+
+uint32_t objcmplx_addInterned(objcmplx_t *expr, uint32_t code, const char *string)
+{
+    return expr ? append(expr, code, 0, string, objcmplx_codeHasString(code)) : 0;
+}
+
 objcmplx_t *objcmplx_copy(const objcmplx_t *expr)
 {
     if (!expr)
@@ -304,7 +314,7 @@ objcmplx_t *objcmplx_copy(const objcmplx_t *expr)
     objcmplx_t *copy = objcmplx_new(expr->owner);
     for (uint32_t i = 0; i < stored(expr); i++) {
         const objcmplx_op_t *op = op_at(expr, i);
-        if (!append(copy, op->code, op_value(op), op_string(op))) {
+        if (!append(copy, op->code, op_value(op), op_string(op), true)) {
             objcmplx_free(copy);
             return nullptr;
         }
@@ -428,23 +438,6 @@ uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index)
     if (objcmplx_codeHasValue(op->code))
         return 5;
     return op_string(op) ? static_cast<uint32_t>(strlen(op_string(op))) + 2 : 1;
-}
-
-bool objcmplx_codeHasString(uint32_t code)
-{
-    switch (code) {
-    case OBJ_CMPLX_PSECT: case OBJ_CMPLX_KEY: case OBJ_CMPLX_DEFD: case OBJ_CMPLX_NAME:
-    case OBJ_CMPLX_STRING: case OBJ_CMPLX_RPSECT: case OBJ_CMPLX_RNAME: case OBJ_CMPLX_RSPSECT:
-    case OBJ_CMPLX_RSNAME:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool objcmplx_codeHasValue(uint32_t code)
-{
-    return code == OBJ_CMPLX_VAL;
 }
 
 bool objcmplx_codeNamesSymbol(uint32_t code)

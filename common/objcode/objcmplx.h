@@ -11,7 +11,7 @@ struct objcode_t;
 struct vec_t;
 
 // Its encoded size (5 for VAL, length + 2 for strings, else 1) is worked
-// out when asked: every relocation of an object holds eight of these, so
+// out when asked: every relocation of an object holds several of these, so
 // they are packed, and the operand is the value or the string as the code
 // says (objcmplx_codeHasValue, objcmplx_codeHasString).
 struct __attribute__((packed)) objcmplx_op_t {
@@ -24,8 +24,10 @@ struct __attribute__((packed)) objcmplx_op_t {
 static_assert(OBJ_CMPLX__MAX <= UINT8_MAX);
 
 // Operations an expression holds without an allocation of their own: a
-// relocation of an instruction field rarely needs more.
-constexpr uint32_t OBJCMPLX_INLINE_OPS = 8;
+// relocation of an instruction field rarely needs more (the low byte of a
+// long jump to psect + offset takes seven), and with seven the whole
+// expression takes 96 bytes rather than 104.
+constexpr uint32_t OBJCMPLX_INLINE_OPS = 7;
 
 struct objcmplx_t {
     objcode_t *owner;    // receives the expression's errors
@@ -44,6 +46,10 @@ void objcmplx_clear(objcmplx_t *expr);
 // const char *, the others nothing. END and RNG only choose the closing
 // operation. Returns the encoded size, 0 for END, RNG and on failure.
 uint32_t objcmplx_addOp(objcmplx_t *expr, uint32_t code, ...);
+// The same for one VAL, and for a string code whose string is already
+// interned (strcache_dup): for writers that build many expressions.
+uint32_t objcmplx_addValue(objcmplx_t *expr, uint32_t value);
+uint32_t objcmplx_addInterned(objcmplx_t *expr, uint32_t code, const char *string);
 objcmplx_t *objcmplx_copy(const objcmplx_t *expr);
 
 // Decodes one expression from at most max bytes, each operation ending
@@ -64,8 +70,22 @@ bool objcmplx_hasValueOperand(const objcmplx_t *expr, uint32_t index);
 uint32_t objcmplx_getValueOperand(const objcmplx_t *expr, uint32_t index);
 uint32_t objcmplx_getOpSize(const objcmplx_t *expr, uint32_t index);
 
-bool objcmplx_codeHasString(uint32_t code);
-bool objcmplx_codeHasValue(uint32_t code);
+// Inline: asked for every operation built, read or written.
+inline bool objcmplx_codeHasString(uint32_t code)
+{
+    switch (code) {
+    case OBJ_CMPLX_PSECT: case OBJ_CMPLX_KEY: case OBJ_CMPLX_DEFD: case OBJ_CMPLX_NAME:
+    case OBJ_CMPLX_STRING: case OBJ_CMPLX_RPSECT: case OBJ_CMPLX_RNAME: case OBJ_CMPLX_RSPSECT:
+    case OBJ_CMPLX_RSNAME:
+        return true;
+    default:
+        return false;
+    }
+}
+inline bool objcmplx_codeHasValue(uint32_t code)
+{
+    return code == OBJ_CMPLX_VAL;
+}
 bool objcmplx_codeNamesSymbol(uint32_t code); // names a psect or a symbol
 bool objcmplx_codeIsBinary(uint32_t code);
 bool objcmplx_codeIsUnary(uint32_t code);

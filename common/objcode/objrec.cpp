@@ -553,6 +553,9 @@ bool objrec_resize(objrec_t *rec, uint32_t n)
         objerr_add(errors_of(rec), OBJERR_EXCESS_DATA, unsigned(OBJ_REC_HEADER_SIZE), unsigned(n));
         return false;
     }
+    // already exact: the writer closes every record twice
+    if (n == rec->size && n == rec->length)
+        return true;
     uint8_t *data = n ? static_cast<uint8_t *>(alloc_zeroed(n)) : nullptr;
     if (data && rec->length)
         memcpy(data, rec->data, rec->length);

@@ -50,7 +50,7 @@ objreloc_t *objreloc_new(objcode_t *model, uint32_t kind, uint32_t size, ...)
     }
 
     objreloc_t *r = static_cast<objreloc_t *>(alloc_bulk(sizeof *r));
-    r->kind = kind;
+    r->kind = static_cast<uint8_t>(kind);
     r->size = static_cast<uint8_t>(size);
     r->bit = objreloc_kindIsBit(kind);
     r->owner = model;
@@ -71,7 +71,8 @@ objreloc_t *objreloc_new(objcode_t *model, uint32_t kind, uint32_t size, ...)
 int objreloc_free(objreloc_t *reloc)
 {
     if (reloc) {
-        objcmplx_free(reloc->complex);
+        if (reloc->operandKind == OBJRELOC_OPERAND_COMPLEX)
+            objcmplx_free(reloc->complex);
         alloc_bulk_free(reloc, sizeof *reloc);
     }
     return 0;

@@ -14,24 +14,27 @@ enum objreloc_operand_t : uint32_t {
     OBJRELOC_OPERAND_NAME = 2,
 };
 
-// The narrow fields sit together: an object holds one of these for every
-// relocated field.
+// The narrow fields sit together, and the operand is the one the kind
+// has: an object holds one of these for every relocated field.
 struct objreloc_t {
-    const char *name;     // name kinds; interned
-    objcmplx_t *complex;  // complex kinds; owned
+    union {
+        const char *name;     // OBJRELOC_OPERAND_NAME; interned
+        objcmplx_t *complex;  // OBJRELOC_OPERAND_COMPLEX; owned
+    };
     objcode_t *owner;
-    uint32_t kind;   // objreloc_kind_t
     uint32_t bytes;  // text bytes covered; 0 for a range-check
-    uint32_t operandKind;
     uint32_t data;
     uint32_t line;
     uint32_t column;
+    uint8_t kind;    // objreloc_kind_t
+    uint8_t operandKind;
     uint8_t size;    // bytes, or bits for the bit-field kinds
     uint8_t bit;
     uint8_t digits;       // listing relocations
     uint8_t hasListing;
     uint8_t hasPosition;
 };
+static_assert(OBJ_RELOC__LAST <= UINT8_MAX);
 
 // A new relocation. The operand follows the kind: a const char * name for
 // the name kinds, an objcmplx_t * for the complex kinds (which the

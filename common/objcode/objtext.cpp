@@ -154,7 +154,10 @@ bool objtext_put(objtext_t *text, const char *description, uint32_t offset, cons
     }
     // Clashes are found here rather than read back from the image's error
     // stack: that stack is the whole process's, and the hex engine keeps
-    // its own reports on it while it reads objects.
+    // its own reports on it while it reads objects. Bytes stored for the
+    // first time, the usual case, cannot clash and go in as one run.
+    if (hex_putFresh(text->image, offset, bytes, count))
+        return true;
     for (uint32_t i = 0; i < count; i++) {
         const uint64_t at = uint64_t(offset) + i;
         const bool clash = hex_hasByte(text->image, at) && hex_getByte(text->image, at) != bytes[i];
@@ -219,13 +222,18 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
         return false;
     }
     const uint64_t n = objreloc_getByteCount(reloc);
+    // Placements never overlap, so the last one ends highest: one placed
+    // after its end, the usual case, covers nothing placed before.
+    const uint32_t placed = vec_size(text->covering);
+    const objtext_reloc_t *last = placed ? covering_at(text, placed - 1) : nullptr;
+    const bool after_all = !last || uint64_t(last->offset) + objreloc_getByteCount(last->reloc) <= offset;
     for (uint64_t k = n; k-- > 0;) {
         const uint64_t at = uint64_t(offset) + k;
         if (!hex_hasByte(text->image, at)) {
             objerr_add(errors_of(text), OBJERR_MISSING_TEXT);
             return false;
         }
-        if (covering_byte(text, at)) {
+        if (!after_all && covering_byte(text, at)) {
             objerr_add(errors_of(text), OBJERR_RELOC_CLASH);
             return false;
         }
@@ -233,7 +241,9 @@ bool objtext_setReloc(objtext_t *text, uint32_t offset, objreloc_t *reloc)
     objtext_reloc_t *p = static_cast<objtext_reloc_t *>(alloc_bulk(sizeof *p));
     p->reloc = reloc;
     p->offset = offset;
-    if (n)
+    if (n && after_all)
+        vec_add(text->covering, p);
+    else if (n)
         vec_insertAt(text->covering, p, covering_upto(text, offset));
     vec_add(text->placements, p);
     return true;
@@ -264,6 +274,14 @@ const objtext_reloc_t *objtext_getRelocFrom(const objtext_t *text, uint32_t offs
         return nullptr;
     const objtext_reloc_t *p = covering_at(text, i - 1);
     return offset - p->offset < objreloc_getByteCount(p->reloc) ? p : nullptr;
+}
+
+bool objtext_nextRelocStart(const objtext_t *text, uint32_t cursor, uint32_t *offset)
+{
+    if (!text || cursor >= vec_size(text->covering))
+        return false;
+    *offset = covering_at(text, cursor)->offset;
+    return true;
 }
 
 uint32_t objtext_countRelocs(const objtext_t *text)

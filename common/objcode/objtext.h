@@ -69,6 +69,9 @@ const objtext_reloc_t *objtext_getReloc(const objtext_t *text, uint32_t offset);
 // The same for a walk through rising offsets: *cursor, 0 at the start of
 // the walk, keeps the place between calls.
 const objtext_reloc_t *objtext_getRelocFrom(const objtext_t *text, uint32_t offset, uint32_t *cursor);
+// The offset where the next placement after that walk's place starts;
+// false when none follows.
+bool objtext_nextRelocStart(const objtext_t *text, uint32_t cursor, uint32_t *offset);
 uint32_t objtext_countRelocs(const objtext_t *text);
 const objtext_reloc_t *objtext_getRelocAt(const objtext_t *text, uint32_t index);
 

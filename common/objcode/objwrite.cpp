@@ -89,15 +89,22 @@ bool put_psect(objrec_t *r, const char *name)
 // A complex expression with its closing operation; what failed, or none.
 const char *put_complex(objrec_t *r, const objcmplx_t *expr)
 {
-    const uint32_t n = objcmplx_countOps(expr);
-    for (uint32_t i = 0; i < n; i++) {
-        if (!put8(r, objcmplx_getOp(expr, i)))
+    if (!expr)
+        return nullptr;
+    // read in place: this runs for every complex relocation written
+    for (uint32_t i = 0; i < expr->count; i++) {
+        const objcmplx_op_t &op = expr->ops[i];
+        if (!put8(r, op.code))
             return "failed to write complex op";
-        if (objcmplx_hasValueOperand(expr, i) && !put32(r, objcmplx_getValueOperand(expr, i)))
-            return "failed to write complex op value operand";
-        if (objcmplx_hasStringOperand(expr, i) && !put_str(r, objcmplx_getStringOperand(expr, i)))
+        if (objcmplx_codeHasValue(op.code)) {
+            if (!put32(r, op.value))
+                return "failed to write complex op value operand";
+        } else if (objcmplx_codeHasString(op.code) && op.string && !put_str(r, op.string)) {
             return "failed to write complex op string operand";
+        }
     }
+    if (!put8(r, expr->rangeCheck ? OBJ_CMPLX_RNG : OBJ_CMPLX_END))
+        return "failed to write complex op";
     return nullptr;
 }
 
@@ -121,6 +128,9 @@ struct gen_t {
     objerr_t *errors;
     objbyteorder_t *order; // of every record after IDENT
     std::vector<objrec_t *> pending; // made, not yet in the list
+    FILE *out = nullptr;   // streaming: final records are written and freed
+    uint32_t flushed = 0;  // records written and freed, after IDENT
+    bool ident_written = false;
 
     objrec_t *open(uint32_t type)
     {
@@ -143,9 +153,10 @@ struct gen_t {
     {
         for (uint32_t i = 0; i < vec_size(records); i++)
             if (vec_elementAt(records, i) == r)
-                return i;
-        return vec_size(records);
+                return i ? flushed + i : 0;
+        return flushed + vec_size(records);
     }
+    bool flush();
     bool fail(uint32_t code, const objrec_t *r, const char *detail)
     {
         objerr_add(errors, code, index_of(r), detail);
@@ -224,6 +235,52 @@ objrec_t *make_ident(objcode_t *obj)
     objrec_free(r);
     objerr_add(objcode_getErrors(obj), OBJERR_GEN_IDENT, 0u, detail);
     return nullptr;
+}
+
+// One record with its header; errors 11, 7, 8, 9.
+bool write_record(FILE *out, const objrec_t *r, objerr_t *errors)
+{
+    if (!r || !r->length || !r->data) {
+        objerr_add(errors, OBJERR_SHORT_DATA);
+        return false;
+    }
+    const uint8_t header[OBJ_REC_HEADER_SIZE] = {uint8_t(r->length), uint8_t(r->length >> 8), uint8_t(r->type)};
+    if (fwrite(header, 1, 2, out) != 2) {
+        objerr_add(errors, OBJERR_IO_LENGTH, ftell(out));
+        return false;
+    }
+    if (fwrite(header + 2, 1, 1, out) != 1) {
+        objerr_add(errors, OBJERR_IO_TYPE, ftell(out));
+        return false;
+    }
+    if (fwrite(r->data, 1, r->length, out) != r->length) {
+        objerr_add(errors, OBJERR_IO_DATA, ftell(out));
+        return false;
+    }
+    return true;
+}
+
+// When streaming, writes the records of the list and frees all but IDENT,
+// which owns the byte orders of the others: the text of a large psect then
+// never stands in memory as records.
+bool gen_t::flush()
+{
+    if (!out)
+        return true;
+    const uint32_t n = vec_size(records);
+    for (uint32_t i = ident_written ? 1 : 0; i < n; i++)
+        if (!write_record(out, static_cast<const objrec_t *>(vec_elementAt(records, i)), errors))
+            return false;
+    ident_written = true;
+    if (n <= 1)
+        return true;
+    objrec_t *ident = static_cast<objrec_t *>(vec_elementAt(records, 0));
+    for (uint32_t i = 1; i < n; i++)
+        objrec_free(static_cast<objrec_t *>(vec_elementAt(records, i)));
+    vec_clear(records);
+    vec_add(records, ident);
+    flushed += n - 1;
+    return true;
 }
 
 bool gen_t::fnconf()
@@ -445,6 +502,9 @@ bool gen_t::text(objpsect_t *p)
         if (reloc && !objrec_resize(reloc, reloc->length))
             return fail(OBJERR_GEN_RELOC, reloc, "failed to close RELOC record");
         reloc = nullptr;
+        // every record in the list is final now
+        if (!flush())
+            return false;
         const uint64_t first = offset;
         uint32_t count = 0;
         // the defined bytes this record can take, fetched at once
@@ -455,26 +515,47 @@ bool gen_t::text(objpsect_t *p)
             const uint32_t at = static_cast<uint32_t>(offset);
             const objtext_reloc_t *placed = objtext_getRelocFrom(text, at, &cursor);
             const objreloc_t *r = placed && placed->offset == at ? placed->reloc : nullptr;
-            uint32_t span = 1;
-            if (r) {
-                span = objreloc_getByteCount(r);
-                const uint32_t size = reloc_entry_size(r);
-                if ((reloc && !room(reloc, size)) || count + span > capacity) {
-                    if (!count)
-                        return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
-                    break;
+            if (!r) {
+                // plain bytes go in one piece, up to the next relocation or
+                // condition, the end of the run or of the record
+                uint64_t end = first + run;
+                if (end > offset + (capacity - count))
+                    end = offset + (capacity - count);
+                if (end > offset + remaining)
+                    end = offset + remaining;
+                uint32_t next_reloc;
+                if (objtext_nextRelocStart(text, cursor, &next_reloc) && next_reloc < end)
+                    end = next_reloc;
+                if (next_cond < conditions) {
+                    const uint64_t c = objtext_getCondition(text, next_cond)->offset;
+                    if (c > offset && c < end)
+                        end = c;
                 }
-                if (!reloc) {
-                    if (size > CAPACITY)
-                        return fail(OBJERR_GEN_RELOC, nullptr, "insufficient space in reloc record");
-                    if (!(reloc = open(OBJ_REC_RELOC)))
-                        return fail(OBJERR_GEN_RELOC, nullptr, "failed to start RELOC record");
-                }
+                const uint32_t n = static_cast<uint32_t>(end - offset);
+                if (!put_bytes(t, run_bytes + (offset - first), n))
+                    return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
+                offset += n;
+                remaining -= n;
+                count += n;
+                continue;
+            }
+            const uint32_t span = objreloc_getByteCount(r);
+            const uint32_t size = reloc_entry_size(r);
+            if ((reloc && !room(reloc, size)) || count + span > capacity) {
+                if (!count)
+                    return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
+                break;
+            }
+            if (!reloc) {
+                if (size > CAPACITY)
+                    return fail(OBJERR_GEN_RELOC, nullptr, "insufficient space in reloc record");
+                if (!(reloc = open(OBJ_REC_RELOC)))
+                    return fail(OBJERR_GEN_RELOC, nullptr, "failed to start RELOC record");
             }
             for (uint32_t k = 0; k < span; k++)
                 if (!put8(t, offset - first + k < run ? run_bytes[offset - first + k] : objtext_getByte(text, at + k)))
                     return fail(OBJERR_GEN_TEXT, t, "failed to write text data");
-            if (r && !objrec_writeReloc(records, obj, &reloc, r, static_cast<uint32_t>(offset - first)))
+            if (!objrec_writeReloc(records, obj, &reloc, r, static_cast<uint32_t>(offset - first)))
                 return false;
             offset += span;
             remaining -= span < remaining ? span : remaining;
@@ -908,7 +989,9 @@ bool objrec_writeReloc(vec_t *records, objcode_t *obj, objrec_t **slot, const ob
     return true;
 }
 
-bool objrec_generate(vec_t *records, objcode_t *obj)
+namespace {
+
+bool generate(vec_t *records, objcode_t *obj, FILE *out)
 {
     if (!obj || !records) {
         objerr_add(objcode_getErrors(obj), OBJERR_NULL);
@@ -933,7 +1016,8 @@ bool objrec_generate(vec_t *records, objcode_t *obj)
     }
     vec_add(records, ident);
     gen_t g{records, obj, objcode_getErrors(obj), order, {}};
-    const bool ok = g.run();
+    g.out = out;
+    const bool ok = g.run() && g.flush();
     g.discard();
     if (!ok)
         return false;
@@ -944,6 +1028,13 @@ bool objrec_generate(vec_t *records, objcode_t *obj)
     return true;
 }
 
+} // namespace
+
+bool objrec_generate(vec_t *records, objcode_t *obj)
+{
+    return generate(records, obj, nullptr);
+}
+
 bool objrec_writeAll(FILE *out, objcode_t *obj)
 {
     objerr_t *errors = objcode_getErrors(obj);
@@ -951,26 +1042,9 @@ bool objrec_writeAll(FILE *out, objcode_t *obj)
         objerr_add(errors, OBJERR_NULL);
         return false;
     }
-    for (uint32_t i = 0; i < objcode_countRecords(obj); i++) {
-        const objrec_t *r = objcode_getRecord(obj, i);
-        if (!r || !r->length || !r->data) {
-            objerr_add(errors, OBJERR_SHORT_DATA);
+    for (uint32_t i = 0; i < objcode_countRecords(obj); i++)
+        if (!write_record(out, objcode_getRecord(obj, i), errors))
             return false;
-        }
-        const uint8_t header[OBJ_REC_HEADER_SIZE] = {uint8_t(r->length), uint8_t(r->length >> 8), uint8_t(r->type)};
-        if (fwrite(header, 1, 2, out) != 2) {
-            objerr_add(errors, OBJERR_IO_LENGTH, ftell(out));
-            return false;
-        }
-        if (fwrite(header + 2, 1, 1, out) != 1) {
-            objerr_add(errors, OBJERR_IO_TYPE, ftell(out));
-            return false;
-        }
-        if (fwrite(r->data, 1, r->length, out) != r->length) {
-            objerr_add(errors, OBJERR_IO_DATA, ftell(out));
-            return false;
-        }
-    }
     return true;
 }
 
@@ -983,4 +1057,15 @@ bool objcode_write(objcode_t *obj, FILE *out)
         return false;
     }
     return objrec_generate(obj->records.list, obj) && objrec_writeAll(out, obj);
+}
+
+bool objcode_writeStreamed(objcode_t *obj, FILE *out)
+{
+    if (!obj)
+        return false;
+    if (!out) {
+        objerr_add(objcode_getErrors(obj), OBJERR_NULL);
+        return false;
+    }
+    return generate(obj->records.list, obj, out);
 }

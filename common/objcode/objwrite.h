@@ -40,3 +40,6 @@ const char *objrec_putComplex(objrec_t *r, const objcmplx_t *expr);
 
 // Regenerates the model's record list and writes it; error 1 without a stream.
 bool objcode_write(objcode_t *obj, FILE *out);
+// The same bytes, each record written as soon as it is final and then
+// freed: the list keeps only IDENT. On failure the stream holds a part.
+bool objcode_writeStreamed(objcode_t *obj, FILE *out);

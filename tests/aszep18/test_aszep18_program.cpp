@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_run.h"
@@ -138,6 +143,39 @@ TEST_F(Aszep18, StatusAndKeptObject)
     const Outcome bad = run({"-18f452", "-Onowhere/t.obj", "t.as"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("(1222)"), std::string::npos) << bad.err;
+}
+
+// An output naming a pipe (or a device such as /dev/null) is written into
+// it; a rename of a temporary file would put a file in its place.
+TEST_F(Aszep18, OutputIntoAPipe)
+{
+    put("t.as", "\tnop\n");
+    ASSERT_EQ(run({"-18f452", "t.as"}).status, 0);
+    const std::string expected = file("t.obj");
+    const std::string pipe = s_ / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string got;
+    // opened without waiting for the writer, so that no outcome hangs
+    const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::thread reader([&] {
+        pollfd p = {fd, POLLIN, 0};
+        while (poll(&p, 1, 20000) > 0) {
+            char buf[4096];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, size_t(n));
+        }
+    });
+    const Outcome r = run({"-18f452", "-Opipe", "t.as"});
+    reader.join();
+    close(fd);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(got, expected);
+    struct stat st;
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Aszep18, ImplicitLowAndHighOfCompilerLines)

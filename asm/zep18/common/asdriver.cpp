@@ -354,10 +354,11 @@ bool is_code_psect(const as_symbol_t *ps)
     return strncmp(name, "intcode", 7) == 0 || strstr(name, "text") != nullptr;
 }
 
-// Writes the text of the -A output to a temporary file beside path.
+// Writes the text of the -A output to a temporary file beside path (or to
+// a device named as path).
 bool write_text_file(const char *path)
 {
-    const std::string temp = std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    const std::string temp = objout_temp_name(path);
     FILE *f = fopen(temp.c_str(), "w");
     if (!f) {
         alert(1220, path);
@@ -368,12 +369,12 @@ bool write_text_file(const char *path)
     summary_comments_write(f, false);
     const bool ok = fflush(f) == 0 && !ferror(f);
     if (fclose(f) != 0 || !ok) {
-        remove(temp.c_str());
+        objout_discard(temp.c_str(), path);
         alert(1220, path);
         return false;
     }
     if (alert_has_errors()) {
-        remove(temp.c_str());
+        objout_discard(temp.c_str(), path);
         return false;
     }
     if (!objout_rename_into_place(temp.c_str(), path)) {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "alert.h"
@@ -34,8 +34,9 @@ struct enc_state_t {
     // that the labels start from the smallest offsets and forms only grow.
     bool optimistic = false;
     // Values made while one node is encoded; reused by the next node, so
-    // that encoding keeps no memory per instruction.
-    std::deque<as_value_t> scratch;
+    // that encoding keeps no memory per instruction. In blocks that never
+    // move, as values point to each other.
+    std::vector<std::unique_ptr<as_value_t[]>> scratch;
     size_t scratch_used = 0;
     // The listing pass: words go to the listing, not to the object, and
     // what the object pass reports is left to it.
@@ -74,11 +75,14 @@ bool is_defined(const as_symbol_t *s)
 
 // ---- values ----
 
+constexpr size_t SCRATCH_BLOCK = 256;
+
 as_value_t *scratch_value()
 {
-    if (es.scratch_used == es.scratch.size())
-        es.scratch.emplace_back();
-    return &es.scratch[es.scratch_used++];
+    const size_t block = es.scratch_used / SCRATCH_BLOCK;
+    if (block == es.scratch.size())
+        es.scratch.emplace_back(new as_value_t[SCRATCH_BLOCK]());
+    return &es.scratch[block][es.scratch_used++ % SCRATCH_BLOCK];
 }
 
 // A deep copy of v into d, its operands in the scratch values.
@@ -99,10 +103,13 @@ void copy_into(as_value_t *d, const as_value_t &v, int depth = 0)
     }
 }
 
+// The value in the scratch values. Its operands are shared, not copied:
+// they are scratch values of this node or the node's own operands, and no
+// value made here is changed once made.
 as_value_t *dup(const as_value_t &v)
 {
     as_value_t *d = scratch_value();
-    copy_into(d, v);
+    *d = v;
     return d;
 }
 

@@ -1,6 +1,7 @@
 // The object output of the assembler, through the object model.
 #include "objout.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,12 +83,30 @@ void make_external(as_symbol_t *s)
 
 bool put_complex(objcmplx_t *c, const as_value_t &v, int depth);
 
+// The interned copy of a name; most relocations name the psect or symbol
+// the one before named, which saves a cache lookup each.
+const char *interned(const char *name)
+{
+    static const char *last, *last_interned;
+    if (!name)
+        return nullptr;
+    if (name != last || !last_interned || strcmp(name, last_interned) != 0) {
+        last = name;
+        last_interned = strcache_dup(name);
+    }
+    return last_interned;
+}
+
+bool put_name(objcmplx_t *c, unsigned code, const char *name)
+{
+    return objcmplx_addInterned(c, code, interned(name));
+}
+
 bool put_offset(objcmplx_t *c, const as_value_t &v)
 {
     if (!v.v_offs)
         return true;
-    return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(v.v_offs)) &&
-           objcmplx_addOp(c, OBJ_CMPLX_ADD);
+    return objcmplx_addValue(c, static_cast<uint32_t>(v.v_offs)) && objcmplx_addOp(c, OBJ_CMPLX_ADD);
 }
 
 bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
@@ -97,7 +116,7 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
     const unsigned k = v.v_rtype;
     switch (k) {
     case OBJ_CMPLX_END:
-        return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(v.v_offs));
+        return objcmplx_addValue(c, static_cast<uint32_t>(v.v_offs));
     case OBJ_CMPLX_LOW: case OBJ_CMPLX_HI: case OBJ_CMPLX_CPL: case OBJ_CMPLX_NEG: case OBJ_CMPLX_ARM8R:
     case OBJ_CMPLX_ABS:
         if (!v.v_left || !put_complex(c, *v.v_left, depth + 1) || !objcmplx_addOp(c, k))
@@ -111,7 +130,7 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
             return false;
         return put_offset(c, v);
     case OBJ_CMPLX_PSECT: case OBJ_CMPLX_RSPSECT:
-        return objcmplx_addOp(c, k, model_name(v.v_sym)) && put_offset(c, v);
+        return put_name(c, k, model_name(v.v_sym)) && put_offset(c, v);
     case OBJ_CMPLX_NAME: case OBJ_CMPLX_RSNAME: {
         as_symbol_t *s = v.v_sym;
         if (!s)
@@ -119,7 +138,7 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
         if (undefined(s) || self_referent(s)) {
             if (undefined(s))
                 make_external(s);
-            return objcmplx_addOp(c, k, s->s_name) && put_offset(c, v);
+            return put_name(c, k, s->s_name) && put_offset(c, v);
         }
         as_value_t sv = s->s_value;
         sv.v_offs += v.v_offs;
@@ -132,11 +151,11 @@ bool put_complex(objcmplx_t *c, const as_value_t &v, int depth)
         const uint64_t delta = ps && ps->s_psect.p_delta ? ps->s_psect.p_delta : 1;
         const uint64_t here = (ps ? ps->s_psect.p_curr : 0) / delta + static_cast<uint64_t>(v.v_offs);
         if (!ps || enc_is_abs(ps))
-            return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(here));
+            return objcmplx_addValue(c, static_cast<uint32_t>(here));
         if (here)
-            return objcmplx_addOp(c, OBJ_CMPLX_VAL, static_cast<uint32_t>(here)) &&
-                   objcmplx_addOp(c, OBJ_CMPLX_PSECT, model_name(ps)) && objcmplx_addOp(c, OBJ_CMPLX_ADD);
-        return objcmplx_addOp(c, OBJ_CMPLX_PSECT, model_name(ps));
+            return objcmplx_addValue(c, static_cast<uint32_t>(here)) && put_name(c, OBJ_CMPLX_PSECT, model_name(ps)) &&
+                   objcmplx_addOp(c, OBJ_CMPLX_ADD);
+        return put_name(c, OBJ_CMPLX_PSECT, model_name(ps));
     }
     default:
         alert_print_raw("Bad operator in putcomplex: %2.2X", k);
@@ -646,34 +665,49 @@ bool objout_finish()
     return true;
 }
 
+std::string objout_temp_name(const char *path)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return path;
+    return std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+}
+
 bool objout_rename_into_place(const char *temp, const char *path)
 {
-    if (rename(temp, path) == 0)
+    if (strcmp(temp, path) == 0 || rename(temp, path) == 0)
         return true;
     remove(temp);
     return false;
+}
+
+void objout_discard(const char *temp, const char *path)
+{
+    if (strcmp(temp, path) != 0)
+        remove(temp);
 }
 
 bool objout_write_file(const char *path)
 {
     if (!os.obj)
         return false;
-    const std::string temp = std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    const std::string temp = objout_temp_name(path);
     FILE *f = fopen(temp.c_str(), "wb");
     if (!f) {
         alert(1222, path);
         return false;
     }
-    bool ok = objcode_write(os.obj, f);
+    // the records are not needed once written
+    bool ok = objcode_writeStreamed(os.obj, f);
     ok = fflush(f) == 0 && ok;
     ok = fclose(f) == 0 && ok;
     if (!ok) {
-        remove(temp.c_str());
+        objout_discard(temp.c_str(), path);
         alert(804);
         return false;
     }
     if (alert_has_errors()) {
-        remove(temp.c_str());
+        objout_discard(temp.c_str(), path);
         return false;
     }
     if (!objout_rename_into_place(temp.c_str(), path)) {

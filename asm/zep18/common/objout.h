@@ -3,6 +3,7 @@
 // one writer turns into records. The file is written beside its final name
 // and renamed into place only when the whole run succeeded.
 #pragma once
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -59,7 +60,14 @@ bool objout_finish();
 // Writes the model to a temporary file beside path and renames it into
 // place; the previous file stays when anything fails.
 bool objout_write_file(const char *path);
+// The file an output is written to first: a temporary beside path, or
+// path itself when it names a device or a pipe (/dev/null, a terminal),
+// which a rename would replace rather than write to.
+std::string objout_temp_name(const char *path);
 // Whether a write is to be kept at all: callers check for errors first.
+// Nothing to do when the temporary is path itself.
 bool objout_rename_into_place(const char *temp, const char *path);
+// Drops the temporary after a failure; never path itself.
+void objout_discard(const char *temp, const char *path);
 
 void objout_reset();

@@ -81,6 +81,45 @@ TEST_F(HexData, DifferentValueClashesAndKeepsOldValue)
     EXPECT_EQ(hex_getByteCount(img), 1u);
 }
 
+// A fresh run across a row boundary goes in whole; a run touching a defined
+// or reserved byte stores nothing and leaves no error.
+TEST_F(HexData, FreshRunsOnlyAndSilently)
+{
+    const uint8_t b[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(hex_putFresh(img, 0x1FE, b, 4));
+    expect_bounds(4, 0x1FE, 0x201);
+    EXPECT_EQ(hex_getByte(img, 0x1FF), 2);
+    EXPECT_EQ(hex_getByte(img, 0x201), 4);
+    EXPECT_FALSE(hex_putFresh(img, 0x1FC, b, 4)); // its last two are defined
+    EXPECT_FALSE(hex_hasByte(img, 0x1FC));
+    hex_setPreservedRange(img, 0x300, 0x300, true);
+    EXPECT_FALSE(hex_putFresh(img, 0x2FF, b, 2));
+    EXPECT_FALSE(hex_hasByte(img, 0x2FF));
+    EXPECT_FALSE(hex_putFresh(img, HEX_ADDR_LIMIT - 1, b, 2));
+    EXPECT_TRUE(codes().empty());
+    expect_bounds(4, 0x1FE, 0x201);
+}
+
+// A run goes on over row ends and stops at the first undefined byte or at
+// max, wherever they fall among the eight flags read at a time.
+TEST_F(HexData, RunsOfDefinedBytes)
+{
+    std::vector<uint8_t> b(600);
+    for (size_t i = 0; i < b.size(); i++)
+        b[i] = uint8_t(i * 7);
+    hex_putBytes(img, 0xF3, b.data(), 540); // 0xF3 .. 0x30E
+    hex_putBytes(img, 0x310, b.data(), 4);  // after a gap at 0x30F
+    uint8_t out[600] = {};
+    EXPECT_EQ(hex_getRun(img, 0xF3, 600, out), 540u);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 540), std::vector<uint8_t>(b.begin(), b.begin() + 540));
+    for (uint32_t max : {1u, 13u, 269u})
+        EXPECT_EQ(hex_getRun(img, 0xF3, max, out), max);
+    EXPECT_EQ(hex_getRun(img, 0x300, 100, out), 15u);
+    EXPECT_EQ(out[14], b[0x30E - 0xF3]);
+    EXPECT_EQ(hex_getRun(img, 0x30F, 100, out), 0u);
+    EXPECT_EQ(hex_getRun(img, 0x310, 100, out), 4u);
+}
+
 TEST_F(HexData, ForcedStores)
 {
     int note;

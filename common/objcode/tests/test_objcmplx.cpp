@@ -6,6 +6,7 @@
 #include "objcmplx.h"
 #include "objcode.h"
 #include "recbytes.h"
+#include "stringcache.h"
 
 namespace {
 
@@ -158,6 +159,25 @@ TEST_F(ObjCmplx, RefusedOperations)
     EXPECT_EQ(objcmplx_opSymbol(40), nullptr);
     EXPECT_EQ(objcmplx_toString(e), nullptr);
     objcmplx_free(e);
+}
+
+// The direct appends build what addOp builds, and refuse what it refuses.
+TEST_F(ObjCmplx, ValueAndInternedAppendsMatchAddOp)
+{
+    objcmplx_t *a = build(model, {val(255), val(1), str(OBJ_CMPLX_PSECT, "text"), op(OBJ_CMPLX_SHR), op(OBJ_CMPLX_AND)});
+    objcmplx_t *b = objcmplx_new(model);
+    EXPECT_EQ(objcmplx_addValue(b, 255), 5u);
+    EXPECT_EQ(objcmplx_addValue(b, 1), 5u);
+    EXPECT_EQ(objcmplx_addInterned(b, OBJ_CMPLX_PSECT, strcache_dup("text")), 6u);
+    EXPECT_EQ(objcmplx_addInterned(b, OBJ_CMPLX_SHR, nullptr), 1u);
+    objcmplx_addOp(b, OBJ_CMPLX_AND);
+    EXPECT_EQ(objcmplx_getLength(b), objcmplx_getLength(a));
+    EXPECT_STREQ(objcmplx_toString(b), objcmplx_toString(a));
+    EXPECT_EQ(objcmplx_addInterned(b, OBJ_CMPLX_NAME, ""), 0u);
+    EXPECT_EQ(last(), 1u);
+    EXPECT_EQ(objcmplx_countOps(b), 6u);
+    objcmplx_free(a);
+    objcmplx_free(b);
 }
 
 TEST_F(ObjCmplx, CopyKeepsOperationsAndClosing)

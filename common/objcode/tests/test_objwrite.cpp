@@ -309,4 +309,35 @@ TEST(ObjWrite, RoundTrip)
     }
 }
 
+// The streamed writer gives the same bytes and keeps only IDENT, over text
+// of many records with relocations, range-checks and conditions, and every
+// sample.
+TEST(ObjWrite, StreamedWriteMatches)
+{
+    std::vector<std::pair<std::string, bytes_t>> cases = fx::samples();
+    const std::string t = text_of(300);
+    cases.push_back({"long text", concat({fx::text("p", 0, t), fx::text("p", 300, t), fx::text("p", 600, t),
+                                          fx::text("p", 900, t), record(OBJ_REC_RELOC, fx::named(100, OBJ_RELOC_NAME, 2, "x")),
+                                          record(OBJ_REC_RELOC, fx::range_check()), fx::text("q", 0, t),
+                                          fx::text("q", 300, t)})});
+    for (const auto &[name, stream] : cases) {
+        model_t m;
+        ASSERT_TRUE(m.read(stream)) << name << ": " << mio::first_error(m.m);
+        if (objpsect_t *p = objcode_findPsect(m.m, "p"))
+            for (uint32_t at : {600u, 1200u}) {
+                objcmplx_t *c = objcmplx_new(m.m);
+                objcmplx_addOp(c, OBJ_CMPLX_DEFD, "d");
+                ASSERT_TRUE(objtext_addCondition(objpsect_getText(p), at, c));
+            }
+        const bytes_t whole = m.write();
+        ASSERT_FALSE(whole.empty()) << name;
+        FILE *f = tmpfile();
+        ASSERT_TRUE(objcode_writeStreamed(m.m, f)) << name << ": " << mio::first_error(m.m);
+        const std::string streamed = mio::read_all(f);
+        fclose(f);
+        EXPECT_EQ(bytes_t(streamed.begin(), streamed.end()), whole) << name;
+        EXPECT_EQ(objcode_countRecords(m.m), 1u) << name;
+    }
+}
+
 } // namespace
