@@ -95,7 +95,9 @@ objcode_t *objcode_new()
     obj->records.list = vec_new();
     obj->records.byteorder = objbyteorder_default();
     obj->symbols.list = vec_new();
-    obj->psects.table = hash_new(37, hash_strhash, hash_strcmp);
+    // Psects are always visited by sorted name, so the table's size shows
+    // only in the lookups: an assembled source can name thousands.
+    obj->psects.table = hash_new(1031, hash_strhash, hash_strcmp);
     obj->segments.table = hash_new(37, hash_strhash, hash_strcmp);
     obj->functions.table = skiplist_new(hash_strhash, hash_strcmp, nullptr, __FILE__, __LINE__);
     obj->functions.sigargs = vec_new();

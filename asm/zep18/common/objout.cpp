@@ -54,6 +54,9 @@ struct objout_state_t {
     std::vector<align_group_t> align_groups;
     bool has_fnconf = false;
     bool bad_text = false;
+    // The model's psect of each psect (by number) once asked for: a lookup
+    // by name walks a chain that grows with the number of psects.
+    std::vector<objpsect_t *> psects;
 } os;
 
 const char *model_name(const as_symbol_t *ps)
@@ -182,7 +185,23 @@ objcmplx_t *complex_of(const as_value_t &v, unsigned too_big, objcode_t *model =
 
 objpsect_t *psect_of(const as_symbol_t *ps)
 {
-    return objcode_needPsect(os.obj, model_name(ps));
+    const uint32_t k = ps->s_psect.p_number;
+    if (k < os.psects.size() && os.psects[k])
+        return os.psects[k];
+    objpsect_t *p = objcode_needPsect(os.obj, model_name(ps));
+    if (k >= os.psects.size())
+        os.psects.resize(k + 1);
+    os.psects[k] = p;
+    return p;
+}
+
+// The model's psect when some psect of its name has been asked for.
+objpsect_t *made_psect_of(const as_symbol_t *ps)
+{
+    const uint32_t k = ps->s_psect.p_number;
+    if (k < os.psects.size() && os.psects[k])
+        return os.psects[k];
+    return objcode_findPsect(os.obj, model_name(ps));
 }
 
 void put_bytes(uint64_t at, const uint8_t *bytes, unsigned n)
@@ -366,7 +385,7 @@ void write_psects()
     for (as_psectlist_t *pl : as_model.psects) {
         as_symbol_t *s = pl->pl_psect;
         const bool abs_psect = strcmp(model_name(s), OBJ_ABS_PSECT) == 0;
-        objpsect_t *p = objcode_findPsect(os.obj, model_name(s));
+        objpsect_t *p = made_psect_of(s);
         if (abs_psect && !p)
             continue;
         if (!p)
