@@ -178,6 +178,32 @@ TEST_F(Aszep18, OutputIntoAPipe)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// An output named through a symbolic link replaces the file the link leads
+// to; the link stays, for the object and for the -A text.
+TEST_F(Aszep18, OutputThroughALink)
+{
+    put("t.as", "\tnop\n");
+    ASSERT_EQ(run({"-18f452", "t.as"}).status, 0);
+    const std::string expected = file("t.obj");
+    for (const char *option : {"-O", "-A"}) {
+        put("real", "old");
+        const std::string link = s_ / "link";
+        remove(link.c_str());
+        ASSERT_EQ(symlink("real", link.c_str()), 0);
+        const Outcome r = run(option == std::string("-O") ? std::vector<std::string>{"-18f452", "-Olink", "t.as"}
+                                                          : std::vector<std::string>{"-18f452", "-A", "-Olink", "t.as"});
+        EXPECT_EQ(r.status, 0) << option << r.err;
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << option;
+        if (option == std::string("-O")) {
+            EXPECT_EQ(file("real"), expected);
+        } else {
+            EXPECT_NE(file("real").find("nop"), std::string::npos) << file("real");
+        }
+    }
+}
+
 TEST_F(Aszep18, ImplicitLowAndHighOfCompilerLines)
 {
     put("c.as", "\tpsect\ttext\n\tmovlb\t_x\t;# line 1\n\tmovwf\t_x,b\t;# line 2\n\tmovlb\t_x\n\tmovwf\t_x,b\n");

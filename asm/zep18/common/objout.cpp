@@ -1,11 +1,11 @@
 // The object output of the assembler, through the object model.
 #include "objout.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +29,7 @@
 #include "objspace.h"
 #include "objsym.h"
 #include "objtext.h"
+#include "osdep_path.h"
 #include "registry.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -684,17 +685,26 @@ bool objout_finish()
     return true;
 }
 
+// Where an output really goes: a symbolic link is followed, so that the
+// rename replaces the file it leads to rather than the link.
+static std::string output_target(const char *path)
+{
+    char *t = osd_output_target(path);
+    std::string target = t;
+    free(t);
+    return target;
+}
+
 std::string objout_temp_name(const char *path)
 {
-    struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+    if (osd_is_special_file(path))
         return path;
-    return std::string(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    return output_target(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
 }
 
 bool objout_rename_into_place(const char *temp, const char *path)
 {
-    if (strcmp(temp, path) == 0 || rename(temp, path) == 0)
+    if (strcmp(temp, path) == 0 || rename(temp, output_target(path).c_str()) == 0)
         return true;
     remove(temp);
     return false;
