@@ -71,6 +71,8 @@ lines, label = int(sys.argv[1]), sys.argv[3]
 runs = [l.split() for l in open(sys.argv[2]) if l[:1].isdigit()]
 speeds = sorted(lines / max(float(u) + float(s), 1e-3) for _, u, s in runs)
 peak = max(int(kb) for kb, _, _ in runs)
+if any('non-zero status' in l for l in open(sys.argv[2])):
+    label = label + '(aszep18 failed: no figures) '
 med = statistics.median(speeds)
 print('%s%d lines: %.0f lines/s of CPU time (median of %d; lowest %.0f, highest %.0f), peak %d KB'
       % (label, lines, med, len(speeds), speeds[0], speeds[-1], peak))
@@ -82,8 +84,12 @@ PY
 for m in ${sizes[@]}; do
     python3 "$work/gen.py" "$work/big$m.as" "$m"
     label="" run "$work/big$m.as" "$work/big$m.obj"
-    # function-sized psects: eight blocks each, plain and optimised
-    python3 "$work/gen.py" "$work/fn$m.as" "$m" 8
+    # function-sized psects, plain and optimised: eight blocks each, or as
+    # many more as keep the psect names (with the labels) within the
+    # symbol table
+    every=$(( m * 1000000 / 16 / 16000 ))
+    [ "$every" -ge 8 ] || every=8
+    python3 "$work/gen.py" "$work/fn$m.as" "$m" "$every"
     label="psects, plain: " run "$work/fn$m.as" "$work/fn$m.obj"
     plain=$speed
     label="psects, -O:    " run "$work/fn$m.as" "$work/fn$m.obj" -O
