@@ -1,4 +1,5 @@
 #include "alloc.h"
+#include "sanitizer.h"
 #include "alloc_bulk.h"
 
 #include <sys/mman.h>
@@ -32,14 +33,6 @@ void *reserve = malloc(1 << 20);
 struct new_handler_setter {
     new_handler_setter() { std::set_new_handler(out_of_memory); }
 } set_on_start;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QV8_BULK_ON_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV8_BULK_ON_HEAP 1
-#endif
-#endif
 
 // Objects hold pointers, not wider types: a grain of 8 wastes at most 7
 // bytes of each instead of 15.
@@ -78,7 +71,7 @@ void *alloc_array(size_t n, size_t size)
 
 void *alloc_bulk(size_t n)
 {
-#ifdef QV8_BULK_ON_HEAP
+#ifdef QV8_ADDRESS_SANITIZER
     // The leak checker looks for pointers in heap blocks, not in mapped slabs.
     return alloc_zeroed(n);
 #else
@@ -116,7 +109,7 @@ void *alloc_bulk(size_t n)
 
 void alloc_bulk_free(void *p, size_t n)
 {
-#ifdef QV8_BULK_ON_HEAP
+#ifdef QV8_ADDRESS_SANITIZER
     (void)n;
     free(p);
 #else

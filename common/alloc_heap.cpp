@@ -1,4 +1,5 @@
 #include "alloc_bulk.h"
+#include "sanitizer.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -7,17 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QV8_OWN_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV8_OWN_MALLOC 1
-#endif
-#endif
-
 void alloc_heap_huge_pages([[maybe_unused]] size_t reserve)
 {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(QV8_OWN_MALLOC)
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(QV8_ADDRESS_SANITIZER)
     constexpr uintptr_t huge = uintptr_t{2} << 20;
     constexpr int usual_pad = 128 << 10; // the C library's own top pad and trim threshold
     constexpr size_t probe = 64 << 10;   // below the size at which blocks are mapped on their own

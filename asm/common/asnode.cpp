@@ -1,5 +1,6 @@
 // The psect node lists and the comment lines.
 #include "asnode.h"
+#include "sanitizer.h"
 
 #include <sys/mman.h>
 
@@ -22,14 +23,6 @@
 node_context_t node_ctx = {0, nullptr, 2, false, false, 0, false};
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QV8_NODE_HEAP_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV8_NODE_HEAP_BLOCKS 1
-#endif
-#endif
 
 // Node blocks are carved from large mapped regions: their pages come zeroed,
 // so a node needs no clearing before its first use, and huge pages keep the
@@ -59,7 +52,7 @@ struct nodes_t {
 as_node_t *new_block()
 {
     [[maybe_unused]] constexpr size_t bytes = sizeof(as_node_t) * NODE_BLOCK;
-#ifdef QV8_NODE_HEAP_BLOCKS
+#ifdef QV8_ADDRESS_SANITIZER
     // The leak checker looks for pointers in heap blocks, not in mapped
     // regions: the vectors a node holds would look lost.
     return new as_node_t[NODE_BLOCK]();

@@ -1,4 +1,5 @@
 #include "hexdata.h"
+#include "sanitizer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,19 +40,11 @@ struct slab_t {
 };
 slab_t row_slab, note_slab;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QV8_HEX_HEAP_ROWS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV8_HEX_HEAP_ROWS 1
-#endif
-#endif
-
 void *slab_alloc(slab_t &slab, freecache_t *pool)
 {
     if (!freecache_isEmpty(pool))
         return freecache_alloc(pool);
-#ifdef QV8_HEX_HEAP_ROWS
+#ifdef QV8_ADDRESS_SANITIZER
     // The leak checker looks for pointers in heap blocks, not in mapped
     // slabs: a note array held by a row would look lost.
     (void)slab;

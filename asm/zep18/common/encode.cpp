@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "alert.h"
 #include "asexpr.h"
 #include "asnode.h"
 #include "asops.h"
+#include "aspool.h"
 #include "astokens.h"
 #include "chip.h"
 #include "chipinfo.h"
@@ -36,8 +36,7 @@ struct enc_state_t {
     // Values made while one node is encoded; reused by the next node, so
     // that encoding keeps no memory per instruction. In blocks that never
     // move, as values point to each other.
-    std::vector<std::unique_ptr<as_value_t[]>> scratch;
-    size_t scratch_used = 0;
+    as_pool_t<as_value_t, 256> scratch;
     // The listing pass: words go to the listing, not to the object, and
     // what the object pass reports is left to it.
     const enc_listing_t *listing = nullptr;
@@ -75,14 +74,9 @@ bool is_defined(const as_symbol_t *s)
 
 // ---- values ----
 
-constexpr size_t SCRATCH_BLOCK = 256;
-
 as_value_t *scratch_value()
 {
-    const size_t block = es.scratch_used / SCRATCH_BLOCK;
-    if (block == es.scratch.size())
-        es.scratch.emplace_back(new as_value_t[SCRATCH_BLOCK]());
-    return &es.scratch[block][es.scratch_used++ % SCRATCH_BLOCK];
+    return es.scratch.take();
 }
 
 // A deep copy of v into d, its operands in the scratch values.
@@ -976,7 +970,7 @@ void enc_node(as_node_t *n)
 {
     if (n->n_flags & AS_NODE_NOASM)
         return;
-    es.scratch_used = 0;
+    es.scratch.rewind();
     as_symbol_t *ps = es.cur;
     as_psect_t &p = ps->s_psect;
     const uint64_t delta = delta_of(ps);

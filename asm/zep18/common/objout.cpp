@@ -184,25 +184,27 @@ objcmplx_t *complex_of(const as_value_t &v, unsigned too_big, objcode_t *model =
     return c;
 }
 
-objpsect_t *psect_of(const as_symbol_t *ps)
+objpsect_t *&known_psect(const as_symbol_t *ps)
 {
     const uint32_t k = ps->s_psect.p_number;
-    if (k < os.psects.size() && os.psects[k])
-        return os.psects[k];
-    objpsect_t *p = objcode_needPsect(os.obj, model_name(ps));
     if (k >= os.psects.size())
         os.psects.resize(k + 1);
-    os.psects[k] = p;
+    return os.psects[k];
+}
+
+objpsect_t *psect_of(const as_symbol_t *ps)
+{
+    objpsect_t *&p = known_psect(ps);
+    if (!p)
+        p = objcode_needPsect(os.obj, model_name(ps));
     return p;
 }
 
 // The model's psect when some psect of its name has been asked for.
 objpsect_t *made_psect_of(const as_symbol_t *ps)
 {
-    const uint32_t k = ps->s_psect.p_number;
-    if (k < os.psects.size() && os.psects[k])
-        return os.psects[k];
-    return objcode_findPsect(os.obj, model_name(ps));
+    objpsect_t *p = known_psect(ps);
+    return p ? p : objcode_findPsect(os.obj, model_name(ps));
 }
 
 void put_bytes(uint64_t at, const uint8_t *bytes, unsigned n)
