@@ -24,6 +24,23 @@ function(qv8_program name dest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV8_VERSION_DIR}/${dest})
 endfunction()
 
+# qv8_install_files(TARGET FROM dir TO dir FILES paths...): copies each file
+# (a path below FROM) to the same path below TO in the installation tree,
+# again whenever it changes; TARGET, built by default, stands for them all.
+function(qv8_install_files target)
+  cmake_parse_arguments(A "" "FROM;TO" "FILES" ${ARGN})
+  set(outputs)
+  foreach(f ${A_FILES})
+    set(out ${A_TO}/${f})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${A_FROM}/${f} ${out}
+      DEPENDS ${A_FROM}/${f}
+      COMMENT "Installing ${f}")
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()
+
 # qv8_test_options(TARGET): the compile options of test sources.
 function(qv8_test_options name)
   # Fixtures in anonymous namespaces are fine in a test file; included into a
