@@ -25,6 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The real installation's C front end: the test front end where libclang
+// was found, else the stand-in with golden p1 files.
+#ifdef QV8_CFE
+const char *const c_front_end = QV8_CFE;
+#else
+const char *const c_front_end = QV8_STANDIN;
+#endif
+
 const std::vector<std::string> program_passes = {"cgzep18", "aszep18", "bindle", "romforge", "tessel", "shelvar"};
 
 std::string read_all(const std::string &path)
@@ -62,7 +70,7 @@ protected:
         real = lay_out_test_installation(root + "/real", QV8_VERSION_DIR,
                                          {"zepc18", "macrion", "tavro", "cgzep18", "aszep18", "bindle", "romforge",
                                           "tessel", "shelvar"},
-                                         {"p1", "clang"}, QV8_STANDIN);
+                                         {"p1", "clang"}, c_front_end);
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
 
@@ -260,11 +268,12 @@ TEST_F(Zepc18Passes, EveryDeviceToHexAndElf)
 TEST_F(Zepc18Passes, CEndToEnd)
 {
     write("t.c", "int main(void) { return 0; }\n");
-    // The front end's golden p1 file, by the name of its input.
+    // The stand-in's golden p1 file, by the name of its input.
     write("t.c.p1", "Version 4.0\n");
     // Stopping points that need no code generation come first.
     Outcome r = run(real, {"--std=c99", "--pass1", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists("t.p1"));
     EXPECT_FALSE(exists("t.as"));
     EXPECT_FALSE(exists("t.hex"));
     r = run(real, {"--std=c99", "t.c"});
