@@ -814,6 +814,7 @@ void main_run(int argc, char **argv)
             alert_noloc(141, "temp", co.crefFile.c_str());
         close(fd);
     }
+    startup_checkNames();
     main_st.tmpAsm = util_get_tempfile_ext(main_extAs());
     main_st.tmpObj = util_get_tempfile_ext(main_extObj());
 
