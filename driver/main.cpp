@@ -345,6 +345,7 @@ void main_setOutputDir(const char *dir)
     if (main_st.outdir_set && co.outdir != norm)
         alert_noloc(1255);
     co.outdir = norm;
+    co.outdirGiven = dir;
     main_st.outdir_set = true;
 }
 
