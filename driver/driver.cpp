@@ -19,6 +19,7 @@
 #include "lists.h"
 #include "main.h"
 #include "metadata.h"
+#include "obj.h"
 #include "options.h"
 #include "qvdebug.h"
 #include "registry.h"
@@ -426,6 +427,10 @@ void driver_linkOptions(arglist_t *list)
         if (runtime(RT_CLINK))
             util_addLinkerOption(list, "-peeprom_data=EEDATA");
     }
+    // The assembler-only link places a program's reset psect as the C
+    // links do; where no input has one, a -P option would name no psect.
+    if (!runtime(RT_CLINK) && ci && prelink_objectHasPsect("reset_vec"))
+        util_addLinkerOptionf(list, "-preset_vec=0%Xh", driver_codeOffsetValue());
     if (!runtime(RT_CLINK) || !ci)
         return;
     const uint32_t offset = driver_codeOffsetValue();

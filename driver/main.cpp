@@ -920,6 +920,8 @@ void main_run(int argc, char **argv)
         const char *hex = util_outputName("hex");
         if (ok && !run_hex(hex, 1))
             main_finish();
+        if (ok)
+            startup_checkResetVector(hex);
         // The debug formats, then the further HEX forms, each in bit order.
         for (uint32_t bit = 0x400; ok && bit <= 0x80000; bit <<= 1)
             if (cf.f_output & bit)

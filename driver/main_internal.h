@@ -74,6 +74,9 @@ const char *write_startup(bool prelink);
 void startup_checkNames();
 const char *startup_privateBase();
 void startup_keep(const char *privateBase);
+// Warning 2375 when the HEX image of a program has nothing at the reset
+// address.
+void startup_checkResetVector(const char *hex);
 bool run_link(bool prelink, const char *map, const char *sym, const char *tmf);
 // The pre-link (unless there is nothing for it to decide), then the final link.
 bool run_links(const char *map, const char *sym, const char *tmf);

@@ -15,12 +15,16 @@
 #include <string>
 
 #include "alert.h"
+#include "chipinfo.h"
+#include "hexdata.h"
+#include "ihex.h"
 #include "options.h"
 #include "osdep.h"
 #include "osdep_path.h"
 #include "state.h"
 #include "stringcache.h"
 #include "util.h"
+#include "zep18_memory.h"
 
 namespace {
 
@@ -156,4 +160,24 @@ void startup_keep(const char *privateBase)
         if (exists(from) && !place(from, to + ext))
             alert_noloc(2374, (to + ext).c_str());
     }
+}
+
+void startup_checkResetVector(const char *hex)
+{
+    if (!co.device || !hex)
+        return;
+    FILE *f = fopen(hex, "r");
+    if (!f)
+        return;
+    ihex_t *ih = ihex_new();
+    const uint32_t reset = driver_codeOffsetValue();
+    if (ihex_read(ih, f)) {
+        const hexdata_t *img = ihex_getHexData(ih);
+        // A program whose code lies elsewhere would start on erased memory.
+        const uint32_t top = co.device->c_romtop;
+        if (top > reset && hex_anyByte(img, 0, top + 1) && !hex_hasByte(img, reset))
+            alert_noloc(2375, static_cast<unsigned long>(reset));
+    }
+    ihex_free(ih);
+    fclose(f);
 }
