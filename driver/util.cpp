@@ -106,9 +106,12 @@ const char *util_makeTarget(const char *src, const char *ext)
 {
     if (cf.f_compile && intermediates_follow_output && !co.outname.empty()) {
         const std::string name = with_ext(co.outname.c_str(), ext);
-        if (co.outdirGiven.empty())
+        std::string dir = co.outdirGiven;
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
+        if (dir.empty() || dir == ".")
             return strcache_dup(name.c_str());
-        return strcache_path_join(co.outdirGiven.c_str(), name.c_str());
+        return strcache_path_join(dir.c_str(), name.c_str());
     }
     const char *full = util_intermediateName(src, ext);
     char *cwd = getcwd(nullptr, 0);
