@@ -114,6 +114,9 @@ void startup_checkNames()
 {
     if ((cf.f_runtime & RT_NO_STARTUP) || !(cf.f_runtime & RT_KEEP))
         return;
+    // Only a link writes start-up code.
+    if (cf.f_pre || (cf.f_dep & DEP_STOP) || (cf.f_output & OUT_LIB) || cf.f_asmonly || cf.f_compile || cf.f_pass1)
+        return;
     const std::string base = kept_base();
     const std::string kept[] = {base + main_extAs(), base + main_extObj()};
     auto check = [&](const std::string &input) {

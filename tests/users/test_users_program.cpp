@@ -342,12 +342,17 @@ TEST_F(UsersProgram, StartUpFilesBesideTheUsers)
         EXPECT_FALSE(fs::exists(at("in/main.hex")));
         fs::remove_all(at("in"));
     }
-    // Without keeping the start-up code, a source of that name is the
-    // user's own business.
+    // Without a link, or without keeping the start-up code, a source of
+    // that name is the user's own business.
     put("nk/startup.as", program);
     Outcome r = users_sh(at("nk"), "zepc18 --chip=18F452 --runtime=-keep startup.as 2>&1");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_file(at("nk/startup.as")), program);
+    EXPECT_TRUE(fs::exists(at("nk/startup.hex")));
+    put("c/startup.s", program);
+    r = users_sh(at("c"), "qv8-cc -mcpu=18F452 -c startup.s -o startup.o 2>&1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(at("c/startup.o")));
 
     // A file of the name in the output directory stays; the start-up code
     // goes beside the output's name.
