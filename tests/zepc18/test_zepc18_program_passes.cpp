@@ -374,8 +374,13 @@ TEST_F(Zepc18Passes, NoStartUpLinksOnceWithoutC)
         const std::vector<standin_run_t> links = runs_of("bindle");
         ASSERT_EQ(links.size(), c.links);
         const bool startup = c.args.front() != "--runtime=+no_startup";
+        // The start-up object of this run, in a directory of its own.
         for (const standin_run_t &l : links)
-            EXPECT_EQ(std::count(l.args.begin(), l.args.end(), dir + "/startup.obj"), startup ? 1 : 0);
+            EXPECT_EQ(std::count_if(l.args.begin(), l.args.end(),
+                                    [](const std::string &a) {
+                                        return a.size() > 12 && a.compare(a.size() - 12, 12, "/startup.obj") == 0;
+                                    }),
+                      startup ? 1 : 0);
     }
 }
 
