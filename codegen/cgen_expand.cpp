@@ -472,6 +472,21 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             expandValue(n, lvl);
             continue;
         }
+        if (c == '~' && (*t == 'G' || *t == 'X' || *t == 'Y')) {
+            // The short form of a register: "wreg", or the FSR pair's number.
+            const char letter = *t++;
+            Esc e;
+            t = parseEscape(t, node, level, &e);
+            if (e.sel) {
+                const uint32_t r = letter == 'G'   ? valueReg(e.sel, e.level)
+                                   : letter == 'X' ? e.sel->t_reg[e.level]
+                                                   : e.sel->t_scratch[e.level];
+                printReg(r, e, true);
+                if (!e.keep)
+                    resetPart();
+            }
+            continue;
+        }
         if (c == '~') {
             Esc e;
             e.digits = t;

@@ -269,6 +269,13 @@ void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, ui
                 t++;
             continue;
         }
+        if (c == 'L' || c == 'R') {
+            // "L" and "R" alone: the operand's value registers.
+            *out = *out | valOf(c == 'L' ? (level > 0 ? node : node->t_left) : node->t_right);
+            continue;
+        }
+        if (c == '~' && (*t == 'G' || *t == 'X' || *t == 'Y'))
+            continue; // the short form of a register escape
         // Modifiers and digits up to the selector.
         const char *digits = t;
         while (*t && (strchr("+-!<>=/", *t) || (*t >= '0' && *t <= '9')))
@@ -316,13 +323,6 @@ void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, ui
             if (target->t_op == REG)
                 r = static_cast<uint32_t>(target->t_val);
             break;
-        case 'L':
-        case 'R':
-            // "L" and "R" alone: the operand's value registers.
-            if (sel != 'L' && sel != 'R')
-                t--;
-            *out = *out | valOf(c == 'L' ? (level > 0 ? node : node->t_left) : node->t_right);
-            continue;
         case '~':
             if (guard < 8 && target->t_npat)
                 collectRegs(target, lvl, nullptr, out, named, guard + 1);
@@ -691,7 +691,8 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
         const trees_node_t *operand = withLeft ? left : node;
         uint32_t reg = 0;
         if (P->resultReg) {
-            const RS survive = R | ((flags & CGEN_F_RIGHTRES) ? RS() : keepOf(right)) | keepOf(operand);
+            trees_node_t *rchild = base && P->rightState ? right : nullptr;
+            const RS survive = R | ((flags & CGEN_F_RIGHTRES) ? RS() : keepOf(rchild)) | keepOf(operand);
             const RS rightVal = (flags & CGEN_F_RIGHTRES) || !(base && P->rightState) ? RS() : valOf(right);
             if (flags & CGEN_F_LEFTRES) {
                 const RS from = A - survive - rightVal;

@@ -225,10 +225,20 @@ TEST_F(MatchTest, TemplateLines)
         {"movwf XN", 0, "movwf\twreg\n"},  {"Z=1Nyes", 0, "\n"},       {"Z=1Nyes", 1, "yes\n"},
         {"a;;b", 0, "a;\n"},               {"a;b", 0, "a\n"},          {"one two three", 0, "one\ttwo three\n"},
         {"x`y~~z", 0, "x;y~z\n"},          {"SN", 0, "_x\n"},          {"S+1N", 0, "_x+1\n"},
-        {"WN", 0, "b\n"},
+        {"WN", 0, "b\n"},                {"~XN", 0, "wreg\n"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(mtExpand(n, c.tmpl, c.offset, c.offset ? 1 : 0), c.want) << c.tmpl;
+
+    n->t_reg[0] = 59;
+    EXPECT_EQ(mtExpand(n, "lfsr ~XN,XN"), "lfsr\t0,fsr0\n");
+    // The registers of a value template that names its operand's.
+    trees_node_t *inner = mtAt(mtId("_x"), 2);
+    bitset_add(&inner->t_valregs, 1);
+    uint32_t named = 9;
+    regset_t *regs = templateRegs(mtAt(mtNode(NEG, "uc", inner), 16), 0, &named);
+    EXPECT_TRUE(bitset_contains(regs, 1));
+    EXPECT_EQ(named, 0u);
 
     // A label rule's backspace keeps the line in column 1.
     mtOut.clear();
