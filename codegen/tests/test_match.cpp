@@ -1,5 +1,7 @@
 // The tree matcher and the template expander on the test rule set
 // (rules/toy/match.rules), and the code they print run on the simulator.
+#include <pthread.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -183,10 +185,33 @@ trees_node_t *mtDeep(uint32_t levels)
     return n;
 }
 
+// Sanitized builds have far larger frames than the plain one: the deep
+// matches run on a stack of their own.
+int mtMatchOnBigStack(trees_node_t *tree)
+{
+    struct Job {
+        trees_node_t *tree;
+        int result;
+    } job{tree, -1};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256u << 20);
+    pthread_t thread;
+    auto run = [](void *p) -> void * {
+        auto *j = static_cast<Job *>(p);
+        j->result = genMatch(j->tree, CGEN_STMT, cg_freeRegs);
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, &job) == 0)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return job.result;
+}
+
 TEST_F(MatchTest, NestingDepthLimit)
 {
-    EXPECT_EQ(genMatch(mtDeep(1001), CGEN_STMT, cg_freeRegs), 0);
-    EXPECT_EXIT(genMatch(mtDeep(1002), CGEN_STMT, cg_freeRegs), ::testing::ExitedWithCode(701 & 0xff), "");
+    EXPECT_EQ(mtMatchOnBigStack(mtDeep(1001)), 0);
+    EXPECT_EXIT(mtMatchOnBigStack(mtDeep(1002)), ::testing::ExitedWithCode(701 & 0xff), "");
 }
 
 TEST_F(MatchTest, VariableRegisterOfAnOrdinaryIdStops)
