@@ -514,6 +514,8 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
         e.letter = c;
         t = parseEscape(t, node, level, &e);
         trees_node_t *sel = e.sel;
+        if (c == 'I' && e.selector != 'N')
+            alert_fatal(705);
         if (!sel)
             continue;
         switch (c) {
@@ -528,8 +530,10 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 emit("%u", static_cast<unsigned>(sel->t_memb->s_bitoffs));
             else if (sel->t_op == CONST)
                 line.offset = static_cast<int16_t>(mach_bitByte(sel));
-            else if (sel->t_op == ID && sel->t_sym)
-                emit("(%d)+%lld", 0, static_cast<long long>(mach_stackAutoOffset(sel->t_sym)));
+            else if (sel->t_op == ID && sel->t_sym && !sel->t_sym->s_reg &&
+                     (sel->t_sym->s_storage == STOR_AUTO || sel->t_sym->s_storage == STOR_PARAM))
+                emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset),
+                     static_cast<long long>(mach_stackAutoOffset(sel->t_sym)));
             break;
         case 'E': {
             const int32_t v = mach_extraspecial(sel, static_cast<uint32_t>(e.number), line.offset,
@@ -545,8 +549,6 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 resetPart();
             break;
         case 'I':
-            if (e.selector != 'N')
-                alert_fatal(705);
             if (e.sign == '+' || e.sign == '-') {
                 const int32_t n = e.hasNumber ? static_cast<int32_t>(e.number < 0 ? -e.number : e.number)
                                               : static_cast<int32_t>(sizeOf(sel));
@@ -554,7 +556,19 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 if (expand_state.pushDepth > expand_state.pushMax)
                     expand_state.pushMax = expand_state.pushDepth;
             } else {
-                emit("%d", expand_state.pushDepth);
+                // The first two frame areas (autos, temporaries) below the
+                // parameters; pushes move the stack pointer past them.
+                sym_symbol_t *fn = cg_curfunc;
+                const int32_t below = fn ? static_cast<int32_t>(fn->s_autosize + fn->s_tempsize) : 0;
+                const int32_t params = fn ? static_cast<int32_t>(fn->s_parsize) : 0;
+                if (fn && !(fn->s_flags2 & S2_REENTRANT))
+                    emit("%s+", symName(symAutoBase(fn)));
+                if (e.sign == '<')
+                    emit("%d", below + params - expand_state.pushDepth);
+                else if (e.sign == '>')
+                    emit("%d", below + params);
+                else
+                    emit("%d", below + expand_state.pushDepth);
             }
             break;
         case 'J':

@@ -255,6 +255,11 @@ TEST_F(MatchTest, TemplateLines)
     for (const auto &c : cases)
         EXPECT_EQ(mtExpand(n, c.tmpl, c.offset, c.offset ? 1 : 0), c.want) << c.tmpl;
 
+    // Software-stack pushes of the statement and the offsets they give.
+    EXPECT_EQ(mtExpand(n, "I+2NIN I<N I>N"), "2\t-2 0\n");
+    EXPECT_EQ(expand_state.pushMax, 2);
+    EXPECT_EQ(mtExpand(n, "I+3NI-1NIN"), "2\n");
+    EXPECT_EXIT(mtExpand(n, "IL"), ::testing::ExitedWithCode(705 & 0xff), "");
     n->t_reg[0] = 59;
     EXPECT_EQ(mtExpand(n, "lfsr ~XN,XN"), "lfsr\t0,fsr0\n");
     // The registers of a value template that names its operand's.
