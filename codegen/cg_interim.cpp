@@ -16,6 +16,7 @@
 #include "fold.h"
 #include "lex.h"
 #include "mach.h"
+#include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "sym.h"
@@ -651,6 +652,7 @@ const char *arithName(trees_node_t *node)
     const uint32_t c = node && node->t_type ? typeArithClass(node->t_type) : 0;
     if (c > 4)
         alert_fatal(5);
+    DB_ASSERT(c != ARITH_BIT || isBoolType(node->t_type));
     return letters[c];
 }
 
