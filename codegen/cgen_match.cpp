@@ -825,9 +825,9 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
             v = reinterpret_cast<uintptr_t>(regSetIntern(n.p()));
         }
         ctx->memo.find(node, state, ka, kr, kw, true)->value = v;
-    } else if (r > 0) {
-        // Argument-list outcomes are not remembered: the list may change.
     }
+    // Argument-list outcomes (r > 0) are not remembered: the list may have
+    // been reordered.
     ctx->depth--;
     return r;
 }

@@ -89,10 +89,8 @@ bool useSwapf(trees_node_t *n)
 // A call that reaches no function. The answer needs the call record's
 // flags and target list, which the call graph has yet to carry: until then
 // no call is known to reach nothing.
-bool nullFuncPtr(trees_node_t *n)
+bool nullFuncPtr(trees_node_t *)
 {
-    if (n->t_op != CALL || !n->t_left || (n->t_left->t_op != ID && n->t_left->t_op != STAR))
-        return false;
     return false;
 }
 
