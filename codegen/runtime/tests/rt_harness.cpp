@@ -331,6 +331,7 @@ rt_run_t rt_run(const std::string &dir, const std::string &routine, const std::v
             for (unsigned k = 0; k < r.result; k++)
                 o.result |= static_cast<uint64_t>(m[at + k]) << (8 * k);
             o.block.assign(m + at + r.result, m + at + r.result + part[i].block.size());
+            o.block_address = at + r.result;
             o.cycles = cycles[i];
             run.outcomes.push_back(std::move(o));
         }
