@@ -1,0 +1,383 @@
+// The floating-point run-time routines on the test core, against host
+// references: hand-picked edges and seeded random operands, bit for bit.
+// Many cases share one program: the operands are loaded by unrolled code,
+// each call's result is stored in its own RAM slot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cg_target.h"
+#include "scratch.h"
+#include "zsim_harness.h"
+
+namespace {
+
+// ---- Building and running programs of routine calls ----
+
+struct rtf_sig_t {
+    const char *name;
+    unsigned a, b, r; // parameter and result sizes; a one-byte a arrives in W, a one-byte r returns in W
+    bool through_pointer = false; // the ___as forms: a points at the left operand of size r
+};
+
+const rtf_sig_t rtf_sigs[] = {
+    {"___fladd", 4, 4, 4}, {"___flsub", 4, 4, 4}, {"___flmul", 4, 4, 4}, {"___fldiv", 4, 4, 4},
+    {"___flneg", 4, 0, 4}, {"___fltol", 4, 0, 4}, {"___flge", 4, 4, 1},  {"___fleq", 4, 4, 1},
+    {"___ftadd", 3, 3, 3}, {"___ftsub", 3, 3, 3}, {"___ftmul", 3, 3, 3}, {"___ftdiv", 3, 3, 3},
+    {"___ftneg", 3, 0, 3}, {"___fttol", 3, 0, 4}, {"___ftge", 3, 3, 1},  {"___xxtofl", 3, 0, 4},
+    {"___ftoa", 4, 0, 3},  {"___lbtoft", 1, 0, 3}, {"___abtoft", 1, 0, 3}, {"___lwtoft", 2, 0, 3},
+    {"___awtoft", 2, 0, 3}, {"___lttoft", 3, 0, 3}, {"___attoft", 3, 0, 3}, {"___lltoft", 4, 0, 3},
+    {"___altoft", 4, 0, 3},
+    {"___asfladd", 2, 4, 4, true}, {"___asflsub", 2, 4, 4, true}, {"___asflmul", 2, 4, 4, true},
+    {"___asfldiv", 2, 4, 4, true}, {"___asftadd", 2, 3, 3, true}, {"___asftsub", 2, 3, 3, true},
+    {"___asftmul", 2, 3, 3, true}, {"___asftdiv", 2, 3, 3, true},
+};
+
+const rtf_sig_t *rtf_sig(const std::string &name)
+{
+    for (const rtf_sig_t &s : rtf_sigs)
+        if (name == s.name)
+            return &s;
+    return nullptr;
+}
+
+// The routine's source, beside this file's directory.
+std::string rtf_source(const std::string &name)
+{
+    const std::string here = __FILE__;
+    const std::string path = here.substr(0, here.rfind('/')) + "/../zep18/" + name + ".as";
+    const std::string text = read_file(path);
+    if (text.empty())
+        ADD_FAILURE() << path << ": no routine";
+    return text;
+}
+
+// The words after "; <key>:" on the routine's header line.
+std::vector<std::string> rtf_header(const std::string &text, const std::string &key)
+{
+    std::vector<std::string> words;
+    const std::string tag = "; " + key + ":";
+    const size_t at = text.find(tag);
+    if (at == std::string::npos)
+        return words;
+    std::istringstream line(text.substr(at + tag.size(), text.find('\n', at) - at - tag.size()));
+    for (std::string w; line >> w;)
+        if (w != "none")
+            words.push_back(w);
+    return words;
+}
+
+struct rtf_call_t {
+    std::vector<uint8_t> a, b; // little-endian operands
+};
+
+uint32_t rtf_get(const std::vector<uint8_t> &bytes, size_t at, unsigned size)
+{
+    uint32_t v = 0;
+    for (unsigned i = 0; i < size; i++)
+        v |= uint32_t(bytes[at + i]) << (8 * i);
+    return v;
+}
+
+std::vector<uint8_t> rtf_bytes(uint32_t v, unsigned size)
+{
+    std::vector<uint8_t> out;
+    for (unsigned i = 0; i < size; i++)
+        out.push_back(uint8_t(v >> (8 * i)));
+    return out;
+}
+
+const unsigned RTF_RESULTS = 0x300, RTF_OPERAND = 0xF00, RTF_END = 0xF00;
+
+struct rtf_program_t {
+    std::string text;
+    unsigned slot = 0; // result bytes per call
+};
+
+// Every routine the routine calls, itself first, each once.
+void rtf_closure(const std::string &name, std::vector<std::string> *out)
+{
+    for (const std::string &n : *out)
+        if (n == name)
+            return;
+    out->push_back(name);
+    for (const std::string &c : rtf_header(rtf_source(name), "calls"))
+        rtf_closure(c, out);
+}
+
+rtf_program_t rtf_program(const std::string &name, const std::vector<rtf_call_t> &calls)
+{
+    rtf_program_t p;
+    const rtf_sig_t *sig = rtf_sig(name);
+    std::vector<std::string> routines;
+    rtf_closure(name, &routines);
+    std::string equs, bodies;
+    unsigned next = 0x100;
+    for (const std::string &n : routines) {
+        const rtf_sig_t *s = rtf_sig(n);
+        const std::string text = rtf_source(n);
+        std::vector<std::pair<std::string, unsigned>> area;
+        if (s) {
+            area.push_back({n + "@a", s->a});
+            if (s->b)
+                area.push_back({n + "@b", s->b});
+            if (s->r > 1)
+                area.push_back({"?" + n, s->r});
+        }
+        for (const std::string &w : rtf_header(text, "scratch"))
+            area.push_back({n + "@" + w.substr(0, w.find(':')), unsigned(std::stoul(w.substr(w.find(':') + 1)))});
+        unsigned size = 0;
+        for (const auto &e : area)
+            size += e.second;
+        if ((next & 0xFF) + size > 0x100)
+            next = (next | 0xFF) + 1;
+        for (const auto &[sym, bytes] : area) {
+            equs += sym + " equ " + std::to_string(next) + "\n";
+            next += bytes;
+        }
+        bodies += n + ":\n" + text;
+    }
+    p.slot = sig->r + (sig->through_pointer ? sig->r : 0);
+    std::string code;
+    const std::string bank = "\tmovlb\thigh(" + name + "@a)\n";
+    unsigned out = RTF_RESULTS;
+    for (const rtf_call_t &c : calls) {
+        auto put = [&](const std::string &sym, const std::vector<uint8_t> &v) {
+            for (size_t i = 0; i < v.size(); i++)
+                code += "\tmovlw\t" + std::to_string(v[i]) + "\n\tmovwf\t(" + sym + "+" + std::to_string(i) +
+                        ")&0ffh,b\n";
+        };
+        code += bank;
+        if (sig->through_pointer) {
+            for (size_t i = 0; i < c.a.size(); i++)
+                code += "\tmovlw\t" + std::to_string(c.a[i]) + "\n\tmovff\t0FE8h," +
+                        std::to_string(RTF_OPERAND + i) + "\n";
+            put(name + "@a", rtf_bytes(RTF_OPERAND, 2));
+        } else if (sig->a > 1) {
+            put(name + "@a", c.a);
+        }
+        if (sig->b)
+            put(name + "@b", c.b);
+        if (sig->a == 1)
+            code += "\tmovlw\t" + std::to_string(c.a[0]) + "\n";
+        code += "\tcall\t" + name + "\n";
+        if (sig->r == 1)
+            code += "\tmovff\t0FE8h," + std::to_string(out) + "\n";
+        else
+            for (unsigned i = 0; i < sig->r; i++)
+                code += "\tmovff\t?" + name + "+" + std::to_string(i) + "," + std::to_string(out + i) + "\n";
+        if (sig->through_pointer)
+            for (unsigned i = 0; i < sig->r; i++)
+                code += "\tmovff\t" + std::to_string(RTF_OPERAND + i) + "," + std::to_string(out + sig->r + i) + "\n";
+        out += p.slot;
+    }
+    p.text = "\tpsect\ttext,class=CODE\n" + equs + code + "\tsleep\n" + bodies;
+    return p;
+}
+
+// Runs the calls in programs of as many as fit, and answers each call's
+// result bytes (then, for the pointer forms, the bytes left at the pointer).
+std::vector<std::vector<uint8_t>> rtf_run(const std::string &dir, const std::string &name,
+                                          const std::vector<rtf_call_t> &calls, uint64_t *cycles = nullptr)
+{
+    std::vector<std::vector<uint8_t>> results;
+    const rtf_sig_t *sig = rtf_sig(name);
+    if (!sig) {
+        ADD_FAILURE() << "no signature for " << name;
+        return results;
+    }
+    const unsigned slot = sig->r + (sig->through_pointer ? sig->r : 0);
+    const size_t per_program = (RTF_END - RTF_RESULTS) / slot;
+    for (size_t first = 0; first < calls.size(); first += per_program) {
+        const std::vector<rtf_call_t> part(calls.begin() + first,
+                                           calls.begin() + std::min(calls.size(), first + per_program));
+        const rtf_program_t p = rtf_program(name, part);
+        zsim_runopts_t opts;
+        opts.max_steps = 20000000;
+        const zsim_result_t r = zsim_runSource(dir, "p", p.text, opts);
+        if (!r.built || !r.messages.empty() || r.stop != ZSIM_SLEEP) {
+            write_file("/tmp/rtlf_last.as", p.text);
+            ADD_FAILURE() << name << ": " << r.messages << " stop " << zsim_stopName(r.stop) << " at 0x" << std::hex
+                          << r.pc;
+            return {};
+        }
+        if (cycles)
+            *cycles += r.cycles;
+        for (size_t i = 0; i < part.size(); i++)
+            results.emplace_back(r.ram.begin() + RTF_RESULTS + i * slot, r.ram.begin() + RTF_RESULTS + (i + 1) * slot);
+    }
+    return results;
+}
+
+// ---- Host references ----
+
+float rtf_float(uint32_t bits)
+{
+    if (((bits >> 23) & 0xFF) == 0)
+        return 0.0f;
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+uint32_t rtf_bits(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    // below the smallest normal, and either zero, is +0
+    return ((bits >> 23) & 0xFF) == 0 ? 0 : bits;
+}
+
+// The 24-bit format widened: its bytes are the top three of the single.
+uint32_t rtf_widen(uint32_t ft)
+{
+    return ((ft >> 15) & 0xFF) == 0 ? 0 : ft << 8;
+}
+
+// Narrowed as constants are; an exponent field of 0 reads as zero.
+uint32_t rtf_narrow(uint32_t fl)
+{
+    return ((fl >> 23) & 0xFF) == 0 ? 0 : uint32_t(floatToBits(rtf_float(fl), 3, 0));
+}
+
+// An exact value rounded straight to the 24-bit format, halves away from zero.
+uint32_t rtf_ftOf(double v)
+{
+    if (v == 0)
+        return 0;
+    const uint32_t sign = v < 0 ? 0x800000 : 0;
+    int e;
+    const double m = std::frexp(std::fabs(v), &e); // [0.5, 1)
+    uint64_t q = uint64_t(std::floor(std::ldexp(m, 17))); // 17 bits: 16 and the half bit
+    q = (q + 1) >> 1;
+    if (q == 0x10000) {
+        q = 0x8000;
+        e++;
+    }
+    const int biased = e - 1 + 127;
+    if (biased >= 255)
+        return sign | 0x7F8000;
+    if (biased <= 0)
+        return 0;
+    return sign | uint32_t(biased) << 15 | (uint32_t(q) & 0x7FFF);
+}
+
+// Truncation toward zero; magnitudes of 2^31 and more give 0x80000000.
+uint32_t rtf_toLong(float f)
+{
+    if (!(std::fabs(f) < 2147483648.0f))
+        return 0x80000000u;
+    return uint32_t(int32_t(f));
+}
+
+// Seeded operands: random signs and mantissas, exponents from the range,
+// the second often near the first so that sums cancel.
+struct rtf_rand_t {
+    std::mt19937 gen;
+    explicit rtf_rand_t(uint32_t seed) : gen(seed) {}
+    uint32_t bits(unsigned lo, unsigned hi) { return uint32_t(gen()) & 0x807FFFFFu | (lo + gen() % (hi - lo + 1)) << 23; }
+    uint32_t near(uint32_t x)
+    {
+        const int e = int((x >> 23) & 0xFF) + int(gen() % 7) - 3;
+        return uint32_t(gen()) & 0x807FFFFFu | uint32_t(std::clamp(e, 1, 254)) << 23;
+    }
+};
+
+uint32_t rtf_result(const std::vector<uint8_t> &bytes, unsigned size) { return rtf_get(bytes, 0, size); }
+
+std::string rtf_hex(uint32_t v)
+{
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%08X", v);
+    return buf;
+}
+
+class RtFloat : public testing::Test {
+protected:
+    // Runs a binary routine over operand pairs and checks each result.
+    void binary(const std::string &name, const std::vector<std::pair<uint32_t, uint32_t>> &ops,
+                const std::function<uint32_t(uint32_t, uint32_t)> &expect, uint64_t *cycles = nullptr)
+    {
+        const rtf_sig_t *sig = rtf_sig(name);
+        std::vector<rtf_call_t> calls;
+        for (const auto &[x, y] : ops)
+            calls.push_back({rtf_bytes(x, sig->through_pointer ? sig->r : sig->a), rtf_bytes(y, sig->b)});
+        const auto results = rtf_run(dir_.path(), name, calls, cycles);
+        ASSERT_EQ(results.size(), ops.size());
+        unsigned bad = 0;
+        for (size_t i = 0; i < ops.size() && bad < 10; i++) {
+            const uint32_t want = expect(ops[i].first, ops[i].second);
+            const uint32_t got = rtf_result(results[i], sig->r);
+            EXPECT_EQ(rtf_hex(got), rtf_hex(want))
+                << name << "(" << rtf_hex(ops[i].first) << ", " << rtf_hex(ops[i].second) << ")";
+            if (sig->through_pointer)
+                EXPECT_EQ(rtf_hex(rtf_get(results[i], sig->r, sig->r)), rtf_hex(want)) << "left at the pointer";
+            bad += got != want;
+        }
+    }
+    void unary(const std::string &name, const std::vector<uint32_t> &ops, const std::function<uint32_t(uint32_t)> &expect)
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (uint32_t x : ops)
+            pairs.push_back({x, 0});
+        binary(name, pairs, [&](uint32_t x, uint32_t) { return expect(x); });
+    }
+    ScratchDir dir_;
+};
+
+} // namespace
+
+namespace {
+
+const uint32_t ONE = 0x3F800000, TWO = 0x40000000, HALF = 0x3F000000, MAXF = 0x7F7FFFFF, MINF = 0x00800000,
+               INF = 0x7F800000, NEG = 0x80000000;
+
+uint32_t rtf_hostAdd(uint32_t x, uint32_t y) { return rtf_bits(rtf_float(x) + rtf_float(y)); }
+
+TEST_F(RtFloat, AddEdgesAndRandomSums)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> ops = {
+        {ONE, TWO}, {ONE, ONE | NEG}, {0, ONE}, {ONE, 0}, {0, 0}, {NEG, NEG}, {NEG, ONE | NEG},
+        {1, ONE},                   // an exponent field of 0 is zero
+        {MAXF, MAXF}, {MAXF | NEG, MAXF | NEG}, {MAXF, 0x73000000}, // to infinity, and just below it
+        {ONE, 0x33800000},          // 1 + 2^-24: a tie, to even
+        {0x3F800001, 0x33800000},   // the tie rounds up to even
+        {ONE, 0x33800001},          // just above the tie
+        {ONE, 0x33000000 | NEG},    // 1 - 2^-25: a tie below one
+        {ONE, 0x33000001 | NEG},
+        {ONE, 0x0D800000}, {ONE, 0x0D800000 | NEG}, // far below
+        {0x00C00000, MINF | NEG},   // cancels below the smallest normal: +0
+        {0x00C00000, 0x00A00000 | NEG}, {MINF, MINF},
+        {0x4B7FFFFF, ONE},          // the mantissa carries out
+        {0x3FFFFFFF, 0x3FFFFFFF | NEG}, {0x3FFFFFFF, 0x3FFFFFFE | NEG},
+        {0x40000000, 0x3FFFFFFF | NEG}, // the long normalisation
+    };
+    rtf_rand_t r(77);
+    for (int i = 0; i < 200; i++) {
+        const uint32_t x = r.bits(1, 254);
+        ops.push_back({x, r.near(x)});
+    }
+    for (int i = 0; i < 200; i++)
+        ops.push_back({r.bits(1, 254), r.bits(1, 254)});
+    binary("___fladd", ops, rtf_hostAdd);
+    EXPECT_EQ(rtf_hostAdd(ONE, TWO), 0x40400000u);
+}
+
+// An exponent field of 255 counts as a number: infinity absorbs finite
+// values, and infinity less infinity is zero.
+TEST_F(RtFloat, AddInfinities)
+{
+    binary("___fladd", {{INF, ONE}, {INF, INF}, {INF, INF | NEG}, {ONE | NEG, INF | NEG}},
+           [](uint32_t x, uint32_t y) { return x == INF && y == (INF | NEG) ? 0 : (x == INF ? INF : y); });
+}
+
+} // namespace
