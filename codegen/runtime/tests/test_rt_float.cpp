@@ -381,3 +381,115 @@ TEST_F(RtFloat, AddInfinities)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, uint32_t>> rtf_randomPairs(uint32_t seed, unsigned count, unsigned lo, unsigned hi)
+{
+    rtf_rand_t r(seed);
+    std::vector<std::pair<uint32_t, uint32_t>> ops;
+    for (unsigned i = 0; i < count; i++) {
+        const uint32_t x = r.bits(lo, hi);
+        ops.push_back({x, i % 2 ? r.near(x) : r.bits(lo, hi)});
+    }
+    return ops;
+}
+
+// Mantissas of few bits: exact products and sums, and many ties.
+std::vector<std::pair<uint32_t, uint32_t>> rtf_shortPairs(uint32_t seed, unsigned count, unsigned lo, unsigned hi)
+{
+    rtf_rand_t r(seed);
+    std::vector<std::pair<uint32_t, uint32_t>> ops;
+    for (unsigned i = 0; i < count; i++) {
+        const uint32_t mask = ~((1u << (8 + r.gen() % 8)) - 1);
+        const uint32_t x = r.bits(lo, hi);
+        ops.push_back({x & mask, (i % 2 ? r.near(x) : r.bits(lo, hi)) & ~((1u << (r.gen() % 16)) - 1)});
+    }
+    return ops;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> rtf_join(std::vector<std::pair<uint32_t, uint32_t>> a,
+                                                    const std::vector<std::pair<uint32_t, uint32_t>> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+uint32_t rtf_hostSub(uint32_t x, uint32_t y) { return rtf_bits(rtf_float(x) - rtf_float(y)); }
+uint32_t rtf_hostMul(uint32_t x, uint32_t y) { return rtf_bits(rtf_float(x) * rtf_float(y)); }
+uint32_t rtf_hostDiv(uint32_t x, uint32_t y)
+{
+    if (rtf_float(y) == 0)
+        return ((x ^ y) & NEG) | INF;
+    return rtf_bits(rtf_float(x) / rtf_float(y));
+}
+
+TEST_F(RtFloat, SubEdgesAndRandom)
+{
+    binary("___flsub",
+           rtf_join({{TWO, ONE}, {ONE, ONE}, {0, ONE}, {ONE, 0}, {0, 0}, {ONE | NEG, ONE}, {MAXF | NEG, MAXF},
+                     {ONE, 0x33000000}, {0x00C00000, MINF}},
+                    rtf_join(rtf_randomPairs(78, 300, 1, 254), rtf_shortPairs(84, 200, 1, 254))),
+           rtf_hostSub);
+}
+
+// Every random product equals the host's single-precision product.
+TEST_F(RtFloat, MulEdgesAndRandom)
+{
+    binary("___flmul",
+           rtf_join({{ONE, TWO}, {ONE | NEG, TWO}, {ONE | NEG, TWO | NEG}, {0, ONE}, {ONE | NEG, 0}, {1, ONE},
+                     {0x3FFFFFFF, 0x3FFFFFFF}, // the most carries
+                     {0x3F800001, 0x3F7FFFFF}, {0x3FC00000, 0x3FAAAAAB},
+                     {MAXF, TWO}, {MAXF, 0x3F800001}, {MAXF, ONE},         // to infinity, and the largest
+                     {MINF, HALF}, {MINF, ONE}, {0x1F800000, 0x1F800000}, // below the smallest normal: +0
+                     {0x00FFFFFF, 0x3F800001},                           // the rounding carries out
+                     {0x4B800001, 0x4B800001},
+                     {0x3F800800, 0x3F800800}, {0x3F800800, 0x3F801800}, // ties, to even
+                     {0x3FC00800, 0x3FC00800 | NEG}},
+                    rtf_join(rtf_randomPairs(79, 400, 1, 254), rtf_shortPairs(83, 200, 64, 190))),
+           rtf_hostMul);
+}
+
+TEST_F(RtFloat, DivEdgesAndRandom)
+{
+    binary("___fldiv",
+           rtf_join({{ONE, 0x40400000}, {ONE, ONE}, {0x40400000, 0x40400000 | NEG}, {ONE, 0}, {ONE | NEG, 0},
+                     {0, 0}, {0, ONE}, {ONE, 1}, {MAXF, HALF}, {MINF, TWO}, {MINF, 0x3F7FFFFF}, {TWO, 0x3F7FFFFF},
+                     {0x3FFFFFFF, ONE}, {0x3F7FFFFF, 0x3FFFFFFF}, {MAXF, MAXF}, {MINF, MAXF}},
+                    rtf_join(rtf_randomPairs(80, 300, 1, 254), rtf_shortPairs(85, 200, 64, 190))),
+           rtf_hostDiv);
+    EXPECT_EQ(rtf_hostDiv(ONE, 0x40400000), 0x3EAAAAABu);
+}
+
+TEST_F(RtFloat, NegCompareAndTruncate)
+{
+    rtf_rand_t r(81);
+    std::vector<uint32_t> xs = {ONE, ONE | NEG, 0, NEG, 1, 0x807FFFFF, INF, MAXF | NEG};
+    for (int i = 0; i < 100; i++)
+        xs.push_back(r.bits(1, 254));
+    unary("___flneg", xs, [](uint32_t x) { return rtf_float(x) == 0 ? 0 : x ^ NEG; });
+
+    std::vector<std::pair<uint32_t, uint32_t>> cmp = {
+        {NEG, 0}, {0, NEG}, {1, 0x80000001}, {ONE, ONE}, {ONE, ONE | NEG}, {ONE | NEG, ONE}, {ONE, TWO},
+        {TWO, ONE}, {ONE | NEG, TWO | NEG}, {TWO | NEG, ONE | NEG}, {0, ONE}, {0, ONE | NEG}, {ONE | NEG, 0},
+        {0x3F800001, ONE}, {ONE, 0x3F800001}, {0x3F800001 | NEG, ONE | NEG}, {INF, MAXF}, {INF, INF}};
+    for (const auto &p : rtf_randomPairs(82, 150, 120, 134))
+        cmp.push_back(p);
+    for (int i = 0; i < 40; i++) {
+        const uint32_t x = r.bits(1, 254);
+        cmp.push_back({x, x});
+        cmp.push_back({x, x ^ 1});
+    }
+    binary("___fleq", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_float(x) == rtf_float(y)); });
+    binary("___flge", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_float(x) >= rtf_float(y)); });
+
+    std::vector<uint32_t> ts = {0xC0200000 /* -2.5 */, 0x40200000, ONE, ONE | NEG, HALF, 0x3F7FFFFF, 0, NEG, 1,
+                                0x4EFFFFFF, 0xCEFFFFFF, 0x4F000000, 0xCF000000 /* -2^31 */, 0x4F800000, INF,
+                                0x4B000001, 0x4B7FFFFF, 0x4B800001, 0xCB7FFFFF, 0x46FFFE00};
+    for (int i = 0; i < 200; i++)
+        ts.push_back(r.bits(110, 162));
+    unary("___fltol", ts, [](uint32_t x) { return rtf_toLong(rtf_float(x)); });
+    EXPECT_EQ(int32_t(rtf_toLong(rtf_float(0xC0200000))), -2);
+}
+
+} // namespace
