@@ -493,3 +493,140 @@ TEST_F(RtFloat, NegCompareAndTruncate)
 }
 
 } // namespace
+
+namespace {
+
+const uint32_t FONE = 0x3F8000, FTWO = 0x400000, FHALF = 0x3F0000, FMAX = 0x7F7FFF, FMIN = 0x008000,
+               FINF = 0x7F8000, FNEG = 0x800000;
+
+double rtf_ftValue(uint32_t ft) { return rtf_float(rtf_widen(ft)); }
+
+uint32_t rtf_ftBits(rtf_rand_t &r, unsigned lo, unsigned hi)
+{
+    return (uint32_t(r.gen()) & 0x807FFF) | (lo + uint32_t(r.gen()) % (hi - lo + 1)) << 15;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> rtf_ftPairs(uint32_t seed, unsigned count, unsigned lo, unsigned hi)
+{
+    rtf_rand_t r(seed);
+    std::vector<std::pair<uint32_t, uint32_t>> ops;
+    for (unsigned i = 0; i < count; i++) {
+        const uint32_t x = rtf_ftBits(r, lo, hi);
+        uint32_t y = rtf_ftBits(r, lo, hi);
+        if (i % 2) // an exponent near x's
+            y = (y & 0x807FFF) | uint32_t(std::clamp(int(x >> 15 & 0xFF) + int(r.gen() % 7) - 3, 1, 254)) << 15;
+        if (i % 3 == 0) // few mantissa bits: exact results and halves
+            y &= ~((1u << (r.gen() % 12)) - 1);
+        ops.push_back({x, y});
+    }
+    return ops;
+}
+
+uint32_t rtf_ftAdd(uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) + rtf_ftValue(y)); }
+
+TEST_F(RtFloat, Float24Arithmetic)
+{
+    EXPECT_EQ(rtf_ftAdd(FONE, FTWO), 0x404000u);
+    binary("___ftadd",
+           rtf_join({{FONE, FTWO}, {FONE, FONE | FNEG}, {0, FONE}, {FONE, 0}, {0, 0}, {FNEG, FNEG}, {1, FONE},
+                     {FMAX, FMAX}, {FONE, 0x378000}, // 1 + 2^-16: a half, up
+                     {FONE, 0x378000 | FNEG}, {FONE, 0x370000 | FNEG}, {FONE, 0x370001 | FNEG},
+                     {0x00C000, FMIN | FNEG}, {0x3FFFFF, 0x3FFFFF | FNEG}, {0x400000, 0x3FFFFF | FNEG},
+                     {FONE, 0x0D8000}},
+                    rtf_ftPairs(90, 300, 1, 254)),
+           rtf_ftAdd);
+    binary("___ftsub", rtf_join({{FTWO, FONE}, {FONE, FONE}, {FMAX | FNEG, FMAX}}, rtf_ftPairs(91, 150, 1, 254)),
+           [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) - rtf_ftValue(y)); });
+    binary("___ftmul",
+           rtf_join({{FONE, FTWO}, {FONE | FNEG, FTWO}, {0, FONE}, {FONE, 1}, {0x3FFFFF, 0x3FFFFF}, {FMAX, FTWO},
+                     {FMAX, FONE}, {FMIN, FHALF}, {FMIN, FONE}, {0x3F8080, 0x3F8080}, {0x3F8080, 0x3F8180}},
+                    rtf_ftPairs(92, 300, 1, 254)),
+           [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) * rtf_ftValue(y)); });
+    binary("___ftdiv",
+           rtf_join({{FONE, 0x404000}, {FONE, 0}, {FONE | FNEG, 0}, {0, 0}, {0, FONE}, {FMAX, FHALF}, {FMIN, FTWO},
+                     {FTWO, 0x3F7FFF}, {0x3F7FFF, 0x3FFFFF}},
+                    rtf_ftPairs(93, 300, 1, 254)),
+           [](uint32_t x, uint32_t y) {
+               if (rtf_ftValue(y) == 0)
+                   return ((x ^ y) & FNEG) | FINF;
+               return rtf_ftOf(rtf_ftValue(x) / rtf_ftValue(y));
+           });
+}
+
+TEST_F(RtFloat, Float24NegCompareAndTruncate)
+{
+    rtf_rand_t r(94);
+    std::vector<uint32_t> xs = {FONE, FONE | FNEG, 0, FNEG, 1, 0x807FFF, FINF};
+    for (int i = 0; i < 100; i++)
+        xs.push_back(rtf_ftBits(r, 1, 254));
+    unary("___ftneg", xs, [](uint32_t x) { return rtf_ftValue(x) == 0 ? 0 : x ^ FNEG; });
+
+    std::vector<std::pair<uint32_t, uint32_t>> cmp = {
+        {FNEG, 0}, {0, FNEG}, {1, 0x800001}, {FONE, FONE}, {FONE, FONE | FNEG}, {FONE | FNEG, FONE}, {FONE, FTWO},
+        {FTWO, FONE}, {FONE | FNEG, FTWO | FNEG}, {FTWO | FNEG, FONE | FNEG}, {0x3F8001, FONE}, {FONE, 0x3F8001},
+        {0x3F8001 | FNEG, FONE | FNEG}, {FINF, FMAX}};
+    for (const auto &p : rtf_ftPairs(95, 150, 120, 134))
+        cmp.push_back(p);
+    for (int i = 0; i < 30; i++) {
+        const uint32_t x = rtf_ftBits(r, 1, 254);
+        cmp.push_back({x, x});
+    }
+    binary("___ftge", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_ftValue(x) >= rtf_ftValue(y)); });
+
+    std::vector<uint32_t> ts = {0xC02000, 0x402000, FONE, HALF >> 8, 0, FNEG, 0x4EFFFF, 0xCF0000, 0x4F0000, FINF};
+    for (int i = 0; i < 150; i++)
+        ts.push_back(rtf_ftBits(r, 110, 162));
+    unary("___fttol", ts, [](uint32_t x) { return rtf_toLong(float(rtf_ftValue(x))); });
+}
+
+// 1.0 is 0x3F8000 and 0x3F800000; narrowing rounds as constants are.
+TEST_F(RtFloat, ConversionsBetweenTheFormats)
+{
+    rtf_rand_t r(96);
+    std::vector<uint32_t> ft = {FONE, 0x3F8000 | FNEG, 0, FNEG, 1, FMAX, FMIN, FINF};
+    for (int i = 0; i < 100; i++)
+        ft.push_back(rtf_ftBits(r, 1, 254));
+    unary("___xxtofl", ft, rtf_widen);
+    EXPECT_EQ(rtf_widen(FONE), ONE);
+
+    std::vector<uint32_t> fl = {ONE, ONE | NEG, 0, NEG, 1, 0x3F80007F, 0x3F800080, 0x3F8000FF, 0x3FFFFF80,
+                                0x3FFFFF7F, 0x7F7FFF80, 0xFF7FFF80, MAXF, MINF, INF};
+    for (int i = 0; i < 150; i++)
+        fl.push_back(r.bits(1, 254));
+    unary("___ftoa", fl, rtf_narrow);
+    EXPECT_EQ(rtf_narrow(ONE), FONE);
+    // at an exponent field of 255 the mantissa saturates instead of running into the sign
+    unary("___ftoa", {0x7FFFFF80, 0xFFFFFFFF, 0x7FFFFF7F, 0x7F800080},
+          [](uint32_t x) { return x == 0x7FFFFF80 ? 0x7FFFFFu : x == 0xFFFFFFFF ? 0xFFFFFFu : x == 0x7FFFFF7F ? 0x7FFFFFu : 0x7F8001u; });
+}
+
+TEST_F(RtFloat, IntegersToFloat24)
+{
+    rtf_rand_t r(97);
+    struct conv_t {
+        const char *name;
+        unsigned size;
+        bool is_signed;
+    };
+    for (const conv_t &c : {conv_t{"___lbtoft", 1, false}, conv_t{"___abtoft", 1, true}, conv_t{"___lwtoft", 2, false},
+                            conv_t{"___awtoft", 2, true}, conv_t{"___lttoft", 3, false}, conv_t{"___attoft", 3, true},
+                            conv_t{"___lltoft", 4, false}, conv_t{"___altoft", 4, true}}) {
+        SCOPED_TRACE(c.name);
+        const unsigned bits = 8 * c.size;
+        const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        std::vector<uint32_t> xs = {0, 1, 2, 3, 0x7F, 0x80, 0xFF, 0x100, 0xFFFF, 0x10000, 0x1FFFF, 0x18000, 0x17FFF,
+                                    0x18001, 0xFFFFFF, 0x1FFFF80, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF8000};
+        for (uint32_t &x : xs)
+            x &= mask;
+        for (int i = 0; i < 60; i++)
+            xs.push_back(uint32_t(r.gen()) >> (r.gen() % bits) & mask);
+        unary(c.name, xs, [&](uint32_t x) {
+            double v = x;
+            if (c.is_signed && (x >> (bits - 1)) & 1)
+                v -= std::ldexp(1.0, int(bits));
+            return rtf_ftOf(v);
+        });
+    }
+}
+
+} // namespace
