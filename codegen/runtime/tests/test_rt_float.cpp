@@ -630,3 +630,23 @@ TEST_F(RtFloat, IntegersToFloat24)
 }
 
 } // namespace
+
+namespace {
+
+// The pointer forms leave the plain form's result at the pointer and
+// return it.
+TEST_F(RtFloat, ThroughAPointer)
+{
+    const auto fl = rtf_join({{ONE, TWO}, {ONE, 0x40400000}, {MAXF, TWO}}, rtf_randomPairs(98, 40, 100, 150));
+    binary("___asfladd", fl, rtf_hostAdd);
+    binary("___asflsub", fl, rtf_hostSub);
+    binary("___asflmul", fl, rtf_hostMul);
+    binary("___asfldiv", fl, rtf_hostDiv);
+    const auto ft = rtf_join({{FONE, FTWO}, {FONE, 0x404000}, {FMAX, FTWO}}, rtf_ftPairs(99, 40, 100, 150));
+    binary("___asftadd", ft, rtf_ftAdd);
+    binary("___asftsub", ft, [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) - rtf_ftValue(y)); });
+    binary("___asftmul", ft, [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) * rtf_ftValue(y)); });
+    binary("___asftdiv", ft, [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) / rtf_ftValue(y)); });
+}
+
+} // namespace
