@@ -35,7 +35,7 @@ const char *const predNames[CGEN_NPREDS + 1] = {
 };
 
 const char *const routines[] = {
-#define RT_ROUTINE(name) name,
+#define RT_ROUTINE(name, result, parameters) name,
 #include "runtime_routines.def"
 #undef RT_ROUTINE
 };
