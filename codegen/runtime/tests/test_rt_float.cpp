@@ -1,7 +1,5 @@
 // The floating-point run-time routines on the test core, against host
 // references: hand-picked edges and seeded random operands, bit for bit.
-// Many cases share one program: the operands are loaded by unrolled code,
-// each call's result is stored in its own RAM slot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,77 +13,29 @@
 #include <string>
 #include <vector>
 
-#include "cg_target.h"
+#include "rt_harness.h"
+#include "rt_routines.h"
 #include "scratch.h"
-#include "zsim_harness.h"
 
 namespace {
 
-// ---- Building and running programs of routine calls ----
+// ---- Calls through the shared harness ----
 
-struct rtf_sig_t {
-    const char *name;
-    unsigned a, b, r; // parameter and result sizes; a one-byte a arrives in W, a one-byte r returns in W
-    bool through_pointer = false; // the ___as forms: a points at the left operand of size r
-};
-
-const rtf_sig_t rtf_sigs[] = {
-    {"___fladd", 4, 4, 4}, {"___flsub", 4, 4, 4}, {"___flmul", 4, 4, 4}, {"___fldiv", 4, 4, 4},
-    {"___flneg", 4, 0, 4}, {"___fltol", 4, 0, 4}, {"___flge", 4, 4, 1},  {"___fleq", 4, 4, 1},
-    {"___ftadd", 3, 3, 3}, {"___ftsub", 3, 3, 3}, {"___ftmul", 3, 3, 3}, {"___ftdiv", 3, 3, 3},
-    {"___ftneg", 3, 0, 3}, {"___fttol", 3, 0, 4}, {"___ftge", 3, 3, 1},  {"___xxtofl", 3, 0, 4},
-    {"___ftoa", 4, 0, 3},  {"___lbtoft", 1, 0, 3}, {"___abtoft", 1, 0, 3}, {"___lwtoft", 2, 0, 3},
-    {"___awtoft", 2, 0, 3}, {"___lttoft", 3, 0, 3}, {"___attoft", 3, 0, 3}, {"___lltoft", 4, 0, 3},
-    {"___altoft", 4, 0, 3},
-    {"___asfladd", 2, 4, 4, true}, {"___asflsub", 2, 4, 4, true}, {"___asflmul", 2, 4, 4, true},
-    {"___asfldiv", 2, 4, 4, true}, {"___asftadd", 2, 3, 3, true}, {"___asftsub", 2, 3, 3, true},
-    {"___asftmul", 2, 3, 3, true}, {"___asftdiv", 2, 3, 3, true},
-};
-
-const rtf_sig_t *rtf_sig(const std::string &name)
+unsigned rtf_size(const std::string &name, size_t param)
 {
-    for (const rtf_sig_t &s : rtf_sigs)
-        if (name == s.name)
-            return &s;
-    return nullptr;
+    const rt_proto_t *p = rt_findProto(name);
+    if (!p)
+        return 0;
+    if (param == ~size_t(0))
+        return rt_typeSize(p->result);
+    const std::vector<std::string> types = rt_paramTypes(*p);
+    return param < types.size() ? rt_typeSize(types[param]) : 0;
 }
 
-// The routine's source, beside this file's directory.
-std::string rtf_source(const std::string &name)
+bool rtf_throughPointer(const std::string &name)
 {
-    const std::string here = __FILE__;
-    const std::string path = here.substr(0, here.rfind('/')) + "/../zep18/" + name + ".as";
-    const std::string text = read_file(path);
-    if (text.empty())
-        ADD_FAILURE() << path << ": no routine";
-    return text;
-}
-
-// The words after "; <key>:" on the routine's header line.
-std::vector<std::string> rtf_header(const std::string &text, const std::string &key)
-{
-    std::vector<std::string> words;
-    const std::string tag = "; " + key + ":";
-    const size_t at = text.find(tag);
-    if (at == std::string::npos)
-        return words;
-    std::istringstream line(text.substr(at + tag.size(), text.find('\n', at) - at - tag.size()));
-    for (std::string w; line >> w;)
-        if (w != "none")
-            words.push_back(w);
-    return words;
-}
-
-struct rtf_call_t {
-    std::vector<uint8_t> a, b; // little-endian operands
-};
-
-uint32_t rtf_get(const std::vector<uint8_t> &bytes, size_t at, unsigned size)
-{
-    uint32_t v = 0;
-    for (unsigned i = 0; i < size; i++)
-        v |= uint32_t(bytes[at + i]) << (8 * i);
-    return v;
+    const rt_proto_t *p = rt_findProto(name);
+    return p && !rt_paramTypes(*p).empty() && rt_isPointer(rt_paramTypes(*p)[0]);
 }
 
 std::vector<uint8_t> rtf_bytes(uint32_t v, unsigned size)
@@ -96,126 +46,12 @@ std::vector<uint8_t> rtf_bytes(uint32_t v, unsigned size)
     return out;
 }
 
-const unsigned RTF_RESULTS = 0x300, RTF_OPERAND = 0xF00, RTF_END = 0xF00;
-
-struct rtf_program_t {
-    std::string text;
-    unsigned slot = 0; // result bytes per call
-};
-
-// Every routine the routine calls, itself first, each once.
-void rtf_closure(const std::string &name, std::vector<std::string> *out)
+uint32_t rtf_get(const std::vector<uint8_t> &bytes)
 {
-    for (const std::string &n : *out)
-        if (n == name)
-            return;
-    out->push_back(name);
-    for (const std::string &c : rtf_header(rtf_source(name), "calls"))
-        rtf_closure(c, out);
-}
-
-rtf_program_t rtf_program(const std::string &name, const std::vector<rtf_call_t> &calls)
-{
-    rtf_program_t p;
-    const rtf_sig_t *sig = rtf_sig(name);
-    std::vector<std::string> routines;
-    rtf_closure(name, &routines);
-    std::string equs, bodies;
-    unsigned next = 0x100;
-    for (const std::string &n : routines) {
-        const rtf_sig_t *s = rtf_sig(n);
-        const std::string text = rtf_source(n);
-        std::vector<std::pair<std::string, unsigned>> area;
-        if (s) {
-            area.push_back({n + "@a", s->a});
-            if (s->b)
-                area.push_back({n + "@b", s->b});
-            if (s->r > 1)
-                area.push_back({"?" + n, s->r});
-        }
-        for (const std::string &w : rtf_header(text, "scratch"))
-            area.push_back({n + "@" + w.substr(0, w.find(':')), unsigned(std::stoul(w.substr(w.find(':') + 1)))});
-        unsigned size = 0;
-        for (const auto &e : area)
-            size += e.second;
-        if ((next & 0xFF) + size > 0x100)
-            next = (next | 0xFF) + 1;
-        for (const auto &[sym, bytes] : area) {
-            equs += sym + " equ " + std::to_string(next) + "\n";
-            next += bytes;
-        }
-        bodies += n + ":\n" + text;
-    }
-    p.slot = sig->r + (sig->through_pointer ? sig->r : 0);
-    std::string code;
-    const std::string bank = "\tmovlb\thigh(" + name + "@a)\n";
-    unsigned out = RTF_RESULTS;
-    for (const rtf_call_t &c : calls) {
-        auto put = [&](const std::string &sym, const std::vector<uint8_t> &v) {
-            for (size_t i = 0; i < v.size(); i++)
-                code += "\tmovlw\t" + std::to_string(v[i]) + "\n\tmovwf\t(" + sym + "+" + std::to_string(i) +
-                        ")&0ffh,b\n";
-        };
-        code += bank;
-        if (sig->through_pointer) {
-            for (size_t i = 0; i < c.a.size(); i++)
-                code += "\tmovlw\t" + std::to_string(c.a[i]) + "\n\tmovff\t0FE8h," +
-                        std::to_string(RTF_OPERAND + i) + "\n";
-            put(name + "@a", rtf_bytes(RTF_OPERAND, 2));
-        } else if (sig->a > 1) {
-            put(name + "@a", c.a);
-        }
-        if (sig->b)
-            put(name + "@b", c.b);
-        if (sig->a == 1)
-            code += "\tmovlw\t" + std::to_string(c.a[0]) + "\n";
-        code += "\tcall\t" + name + "\n";
-        if (sig->r == 1)
-            code += "\tmovff\t0FE8h," + std::to_string(out) + "\n";
-        else
-            for (unsigned i = 0; i < sig->r; i++)
-                code += "\tmovff\t?" + name + "+" + std::to_string(i) + "," + std::to_string(out + i) + "\n";
-        if (sig->through_pointer)
-            for (unsigned i = 0; i < sig->r; i++)
-                code += "\tmovff\t" + std::to_string(RTF_OPERAND + i) + "," + std::to_string(out + sig->r + i) + "\n";
-        out += p.slot;
-    }
-    p.text = "\tpsect\ttext,class=CODE\n" + equs + code + "\tsleep\n" + bodies;
-    return p;
-}
-
-// Runs the calls in programs of as many as fit, and answers each call's
-// result bytes (then, for the pointer forms, the bytes left at the pointer).
-std::vector<std::vector<uint8_t>> rtf_run(const std::string &dir, const std::string &name,
-                                          const std::vector<rtf_call_t> &calls, uint64_t *cycles = nullptr)
-{
-    std::vector<std::vector<uint8_t>> results;
-    const rtf_sig_t *sig = rtf_sig(name);
-    if (!sig) {
-        ADD_FAILURE() << "no signature for " << name;
-        return results;
-    }
-    const unsigned slot = sig->r + (sig->through_pointer ? sig->r : 0);
-    const size_t per_program = (RTF_END - RTF_RESULTS) / slot;
-    for (size_t first = 0; first < calls.size(); first += per_program) {
-        const std::vector<rtf_call_t> part(calls.begin() + first,
-                                           calls.begin() + std::min(calls.size(), first + per_program));
-        const rtf_program_t p = rtf_program(name, part);
-        zsim_runopts_t opts;
-        opts.max_steps = 20000000;
-        const zsim_result_t r = zsim_runSource(dir, "p", p.text, opts);
-        if (!r.built || !r.messages.empty() || r.stop != ZSIM_SLEEP) {
-            write_file("/tmp/rtlf_last.as", p.text);
-            ADD_FAILURE() << name << ": " << r.messages << " stop " << zsim_stopName(r.stop) << " at 0x" << std::hex
-                          << r.pc;
-            return {};
-        }
-        if (cycles)
-            *cycles += r.cycles;
-        for (size_t i = 0; i < part.size(); i++)
-            results.emplace_back(r.ram.begin() + RTF_RESULTS + i * slot, r.ram.begin() + RTF_RESULTS + (i + 1) * slot);
-    }
-    return results;
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes.size() && i < 4; i++)
+        v |= uint32_t(bytes[i]) << (8 * i);
+    return v;
 }
 
 // ---- Host references ----
@@ -243,10 +79,18 @@ uint32_t rtf_widen(uint32_t ft)
     return ((ft >> 15) & 0xFF) == 0 ? 0 : ft << 8;
 }
 
-// Narrowed as constants are; an exponent field of 0 reads as zero.
+// Narrowed as the code generator narrows constants: the top three bytes,
+// rounded up from a dropped byte of 80h, a carry running into the
+// exponent, the mantissa saturating at an exponent field of 255. An
+// exponent field of 0 reads as zero.
 uint32_t rtf_narrow(uint32_t fl)
 {
-    return ((fl >> 23) & 0xFF) == 0 ? 0 : uint32_t(floatToBits(rtf_float(fl), 3, 0));
+    const uint32_t sign = fl >> 8 & 0x800000, exponent = fl >> 23 & 0xFF, mantissa = fl & 0x7FFFFF;
+    if (exponent == 0)
+        return 0;
+    if (mantissa >= 0x7FFF80)
+        return exponent == 255 ? sign | 0x7FFFFF : sign | (exponent + 1) << 15;
+    return sign | exponent << 15 | (mantissa + 0x80) >> 8;
 }
 
 // An exact value rounded straight to the 24-bit format, halves away from zero.
@@ -284,15 +128,17 @@ uint32_t rtf_toLong(float f)
 struct rtf_rand_t {
     std::mt19937 gen;
     explicit rtf_rand_t(uint32_t seed) : gen(seed) {}
-    uint32_t bits(unsigned lo, unsigned hi) { return uint32_t(gen()) & 0x807FFFFFu | (lo + gen() % (hi - lo + 1)) << 23; }
+    uint32_t bits(unsigned lo, unsigned hi)
+    {
+        const uint32_t low = uint32_t(gen()) & 0x807FFFFFu;
+        return low | uint32_t(lo + gen() % (hi - lo + 1)) << 23;
+    }
     uint32_t near(uint32_t x)
     {
         const int e = int((x >> 23) & 0xFF) + int(gen() % 7) - 3;
-        return uint32_t(gen()) & 0x807FFFFFu | uint32_t(std::clamp(e, 1, 254)) << 23;
+        return (uint32_t(gen()) & 0x807FFFFFu) | uint32_t(std::clamp(e, 1, 254)) << 23;
     }
 };
-
-uint32_t rtf_result(const std::vector<uint8_t> &bytes, unsigned size) { return rtf_get(bytes, 0, size); }
 
 std::string rtf_hex(uint32_t v)
 {
@@ -303,24 +149,35 @@ std::string rtf_hex(uint32_t v)
 
 class RtFloat : public testing::Test {
 protected:
-    // Runs a binary routine over operand pairs and checks each result.
+    // Runs a binary routine over operand pairs and checks each result; a
+    // pointer form must leave it at the pointer too.
     void binary(const std::string &name, const std::vector<std::pair<uint32_t, uint32_t>> &ops,
-                const std::function<uint32_t(uint32_t, uint32_t)> &expect, uint64_t *cycles = nullptr)
+                const std::function<uint32_t(uint32_t, uint32_t)> &expect)
     {
-        const rtf_sig_t *sig = rtf_sig(name);
-        std::vector<rtf_call_t> calls;
-        for (const auto &[x, y] : ops)
-            calls.push_back({rtf_bytes(x, sig->through_pointer ? sig->r : sig->a), rtf_bytes(y, sig->b)});
-        const auto results = rtf_run(dir_.path(), name, calls, cycles);
-        ASSERT_EQ(results.size(), ops.size());
+        const bool pointer = rtf_throughPointer(name);
+        const unsigned result = rtf_size(name, ~size_t(0)), second = rtf_size(name, 1);
+        std::vector<rt_call_t> calls;
+        for (const auto &[x, y] : ops) {
+            rt_call_t c;
+            c.args.push_back(pointer ? 0 : x);
+            if (second)
+                c.args.push_back(y);
+            if (pointer)
+                c.block = rtf_bytes(x, result);
+            calls.push_back(c);
+        }
+        const rt_run_t run = rt_run(dir_.path(), name, calls);
+        ASSERT_TRUE(run.ok) << name << ": " << run.messages;
+        ASSERT_EQ(run.outcomes.size(), ops.size());
         unsigned bad = 0;
         for (size_t i = 0; i < ops.size() && bad < 10; i++) {
             const uint32_t want = expect(ops[i].first, ops[i].second);
-            const uint32_t got = rtf_result(results[i], sig->r);
+            const uint32_t got = uint32_t(run.outcomes[i].result);
             EXPECT_EQ(rtf_hex(got), rtf_hex(want))
                 << name << "(" << rtf_hex(ops[i].first) << ", " << rtf_hex(ops[i].second) << ")";
-            if (sig->through_pointer)
-                EXPECT_EQ(rtf_hex(rtf_get(results[i], sig->r, sig->r)), rtf_hex(want)) << "left at the pointer";
+            if (pointer) {
+                EXPECT_EQ(rtf_hex(rtf_get(run.outcomes[i].block)), rtf_hex(want)) << "left at the pointer";
+            }
             bad += got != want;
         }
     }
@@ -403,7 +260,8 @@ std::vector<std::pair<uint32_t, uint32_t>> rtf_shortPairs(uint32_t seed, unsigne
     for (unsigned i = 0; i < count; i++) {
         const uint32_t mask = ~((1u << (8 + r.gen() % 8)) - 1);
         const uint32_t x = r.bits(lo, hi);
-        ops.push_back({x & mask, (i % 2 ? r.near(x) : r.bits(lo, hi)) & ~((1u << (r.gen() % 16)) - 1)});
+        const uint32_t y = i % 2 ? r.near(x) : r.bits(lo, hi);
+        ops.push_back({x & mask, y & ~((1u << (r.gen() % 16)) - 1)});
     }
     return ops;
 }
@@ -503,7 +361,8 @@ double rtf_ftValue(uint32_t ft) { return rtf_float(rtf_widen(ft)); }
 
 uint32_t rtf_ftBits(rtf_rand_t &r, unsigned lo, unsigned hi)
 {
-    return (uint32_t(r.gen()) & 0x807FFF) | (lo + uint32_t(r.gen()) % (hi - lo + 1)) << 15;
+    const uint32_t low = uint32_t(r.gen()) & 0x807FFF;
+    return low | (lo + uint32_t(r.gen()) % (hi - lo + 1)) << 15;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> rtf_ftPairs(uint32_t seed, unsigned count, unsigned lo, unsigned hi)
@@ -618,8 +477,10 @@ TEST_F(RtFloat, IntegersToFloat24)
                                     0x18001, 0xFFFFFF, 0x1FFFF80, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF8000};
         for (uint32_t &x : xs)
             x &= mask;
-        for (int i = 0; i < 60; i++)
-            xs.push_back(uint32_t(r.gen()) >> (r.gen() % bits) & mask);
+        for (int i = 0; i < 60; i++) {
+            const uint32_t v = uint32_t(r.gen());
+            xs.push_back(v >> (r.gen() % bits) & mask);
+        }
         unary(c.name, xs, [&](uint32_t x) {
             double v = x;
             if (c.is_signed && (x >> (bits - 1)) & 1)

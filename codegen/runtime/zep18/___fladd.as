@@ -3,227 +3,227 @@
 ; IEEE single a + b, rounded to nearest-even. An exponent field of 0 reads
 ; as zero; a result below the smallest normal is +0, one beyond the largest
 ; is infinity; an exponent field of 255 counts as a number.
-	movlb	high(___fladd@a)
-	rlcf	(___fladd@a+2)&0ffh,w,b
-	rlcf	(___fladd@a+3)&0ffh,w,b
-	movwf	(___fladd@ea)&0ffh,b
-	rlcf	(___fladd@b+2)&0ffh,w,b
-	rlcf	(___fladd@b+3)&0ffh,w,b
-	movwf	(___fladd@eb)&0ffh,b
-	tstfsz	(___fladd@ea)&0ffh,b
+	movlb	high(?___fladd)
+	rlcf	low(___fladd@a+2),w,b
+	rlcf	low(___fladd@a+3),w,b
+	movwf	low(___fladd@ea),b
+	rlcf	low(___fladd@b+2),w,b
+	rlcf	low(___fladd@b+3),w,b
+	movwf	low(___fladd@eb),b
+	tstfsz	low(___fladd@ea),b
 	bra	___fladd_anz
-	tstfsz	(___fladd@eb)&0ffh,b
+	tstfsz	low(___fladd@eb),b
 	bra	___fladd_retb
 	bra	___fladd_zero
 ___fladd_anz:
-	tstfsz	(___fladd@eb)&0ffh,b
+	tstfsz	low(___fladd@eb),b
 	bra	___fladd_both
 ___fladd_reta:
-	movf	(___fladd@a+0)&0ffh,w,b
-	movwf	(?___fladd+0)&0ffh,b
-	movf	(___fladd@a+1)&0ffh,w,b
-	movwf	(?___fladd+1)&0ffh,b
-	movf	(___fladd@a+2)&0ffh,w,b
-	movwf	(?___fladd+2)&0ffh,b
-	movf	(___fladd@a+3)&0ffh,w,b
-	movwf	(?___fladd+3)&0ffh,b
+	movf	low(___fladd@a+0),w,b
+	movwf	low(?___fladd+0),b
+	movf	low(___fladd@a+1),w,b
+	movwf	low(?___fladd+1),b
+	movf	low(___fladd@a+2),w,b
+	movwf	low(?___fladd+2),b
+	movf	low(___fladd@a+3),w,b
+	movwf	low(?___fladd+3),b
 	return
 ___fladd_retb:
-	movf	(___fladd@b+0)&0ffh,w,b
-	movwf	(?___fladd+0)&0ffh,b
-	movf	(___fladd@b+1)&0ffh,w,b
-	movwf	(?___fladd+1)&0ffh,b
-	movf	(___fladd@b+2)&0ffh,w,b
-	movwf	(?___fladd+2)&0ffh,b
-	movf	(___fladd@b+3)&0ffh,w,b
-	movwf	(?___fladd+3)&0ffh,b
+	movf	low(___fladd@b+0),w,b
+	movwf	low(?___fladd+0),b
+	movf	low(___fladd@b+1),w,b
+	movwf	low(?___fladd+1),b
+	movf	low(___fladd@b+2),w,b
+	movwf	low(?___fladd+2),b
+	movf	low(___fladd@b+3),w,b
+	movwf	low(?___fladd+3),b
 	return
 ___fladd_both:
 	; the larger magnitude into a
-	movf	(___fladd@b+0)&0ffh,w,b
-	subwf	(___fladd@a+0)&0ffh,w,b
-	movf	(___fladd@b+1)&0ffh,w,b
-	subwfb	(___fladd@a+1)&0ffh,w,b
-	movf	(___fladd@b+2)&0ffh,w,b
-	subwfb	(___fladd@a+2)&0ffh,w,b
-	movf	(___fladd@eb)&0ffh,w,b
-	subwfb	(___fladd@ea)&0ffh,w,b
+	movf	low(___fladd@b+0),w,b
+	subwf	low(___fladd@a+0),w,b
+	movf	low(___fladd@b+1),w,b
+	subwfb	low(___fladd@a+1),w,b
+	movf	low(___fladd@b+2),w,b
+	subwfb	low(___fladd@a+2),w,b
+	movf	low(___fladd@eb),w,b
+	subwfb	low(___fladd@ea),w,b
 	bc	___fladd_ordered
-	movf	(___fladd@a+0)&0ffh,w,b
-	xorwf	(___fladd@b+0)&0ffh,w,b
-	xorwf	(___fladd@a+0)&0ffh,f,b
-	xorwf	(___fladd@b+0)&0ffh,f,b
-	movf	(___fladd@a+1)&0ffh,w,b
-	xorwf	(___fladd@b+1)&0ffh,w,b
-	xorwf	(___fladd@a+1)&0ffh,f,b
-	xorwf	(___fladd@b+1)&0ffh,f,b
-	movf	(___fladd@a+2)&0ffh,w,b
-	xorwf	(___fladd@b+2)&0ffh,w,b
-	xorwf	(___fladd@a+2)&0ffh,f,b
-	xorwf	(___fladd@b+2)&0ffh,f,b
-	movf	(___fladd@a+3)&0ffh,w,b
-	xorwf	(___fladd@b+3)&0ffh,w,b
-	xorwf	(___fladd@a+3)&0ffh,f,b
-	xorwf	(___fladd@b+3)&0ffh,f,b
-	movf	(___fladd@ea)&0ffh,w,b
-	xorwf	(___fladd@eb)&0ffh,w,b
-	xorwf	(___fladd@ea)&0ffh,f,b
-	xorwf	(___fladd@eb)&0ffh,f,b
+	movf	low(___fladd@a+0),w,b
+	xorwf	low(___fladd@b+0),w,b
+	xorwf	low(___fladd@a+0),f,b
+	xorwf	low(___fladd@b+0),f,b
+	movf	low(___fladd@a+1),w,b
+	xorwf	low(___fladd@b+1),w,b
+	xorwf	low(___fladd@a+1),f,b
+	xorwf	low(___fladd@b+1),f,b
+	movf	low(___fladd@a+2),w,b
+	xorwf	low(___fladd@b+2),w,b
+	xorwf	low(___fladd@a+2),f,b
+	xorwf	low(___fladd@b+2),f,b
+	movf	low(___fladd@a+3),w,b
+	xorwf	low(___fladd@b+3),w,b
+	xorwf	low(___fladd@a+3),f,b
+	xorwf	low(___fladd@b+3),f,b
+	movf	low(___fladd@ea),w,b
+	xorwf	low(___fladd@eb),w,b
+	xorwf	low(___fladd@ea),f,b
+	xorwf	low(___fladd@eb),f,b
 ___fladd_ordered:
 	; sg bit 7: the sign of the result, bit 6: the signs differ
-	movf	(___fladd@a+3)&0ffh,w,b
+	movf	low(___fladd@a+3),w,b
 	andlw	80h
-	movwf	(___fladd@sg)&0ffh,b
-	movf	(___fladd@a+3)&0ffh,w,b
-	xorwf	(___fladd@b+3)&0ffh,w,b
+	movwf	low(___fladd@sg),b
+	movf	low(___fladd@a+3),w,b
+	xorwf	low(___fladd@b+3),w,b
 	btfsc	0FE8h,7,c
-	bsf	(___fladd@sg)&0ffh,6,b
-	bsf	(___fladd@a+2)&0ffh,7,b
-	bsf	(___fladd@b+2)&0ffh,7,b
-	clrf	(___fladd@ga)&0ffh,b
-	clrf	(___fladd@gb)&0ffh,b
-	clrf	(___fladd@st)&0ffh,b
-	movf	(___fladd@eb)&0ffh,w,b
-	subwf	(___fladd@ea)&0ffh,w,b
-	movwf	(___fladd@d)&0ffh,b
+	bsf	low(___fladd@sg),6,b
+	bsf	low(___fladd@a+2),7,b
+	bsf	low(___fladd@b+2),7,b
+	clrf	low(___fladd@ga),b
+	clrf	low(___fladd@gb),b
+	clrf	low(___fladd@st),b
+	movf	low(___fladd@eb),w,b
+	subwf	low(___fladd@ea),w,b
+	movwf	low(___fladd@d),b
 	; a difference of 32 or more leaves only the sticky bit of b
 	movlw	32
-	cpfslt	(___fladd@d)&0ffh,b
+	cpfslt	low(___fladd@d),b
 	bra	___fladd_tiny
 ___fladd_bytes:
 	movlw	8
-	subwf	(___fladd@d)&0ffh,w,b
+	subwf	low(___fladd@d),w,b
 	bnc	___fladd_bits
-	movwf	(___fladd@d)&0ffh,b
-	movf	(___fladd@gb)&0ffh,w,b
-	iorwf	(___fladd@st)&0ffh,f,b
-	movf	(___fladd@b+0)&0ffh,w,b
-	movwf	(___fladd@gb)&0ffh,b
-	movf	(___fladd@b+1)&0ffh,w,b
-	movwf	(___fladd@b+0)&0ffh,b
-	movf	(___fladd@b+2)&0ffh,w,b
-	movwf	(___fladd@b+1)&0ffh,b
-	clrf	(___fladd@b+2)&0ffh,b
+	movwf	low(___fladd@d),b
+	movf	low(___fladd@gb),w,b
+	iorwf	low(___fladd@st),f,b
+	movf	low(___fladd@b+0),w,b
+	movwf	low(___fladd@gb),b
+	movf	low(___fladd@b+1),w,b
+	movwf	low(___fladd@b+0),b
+	movf	low(___fladd@b+2),w,b
+	movwf	low(___fladd@b+1),b
+	clrf	low(___fladd@b+2),b
 	bra	___fladd_bytes
 ___fladd_tiny:
-	clrf	(___fladd@b+0)&0ffh,b
-	clrf	(___fladd@b+1)&0ffh,b
-	clrf	(___fladd@b+2)&0ffh,b
-	incf	(___fladd@st)&0ffh,f,b
+	clrf	low(___fladd@b+0),b
+	clrf	low(___fladd@b+1),b
+	clrf	low(___fladd@b+2),b
+	incf	low(___fladd@st),f,b
 	bra	___fladd_jam
 ___fladd_bits:
-	movf	(___fladd@d)&0ffh,w,b
+	movf	low(___fladd@d),w,b
 	bz	___fladd_jam
 ___fladd_bitloop:
 	bcf	0FD8h,0,c
-	rrcf	(___fladd@b+2)&0ffh,f,b
-	rrcf	(___fladd@b+1)&0ffh,f,b
-	rrcf	(___fladd@b+0)&0ffh,f,b
-	rrcf	(___fladd@gb)&0ffh,f,b
+	rrcf	low(___fladd@b+2),f,b
+	rrcf	low(___fladd@b+1),f,b
+	rrcf	low(___fladd@b+0),f,b
+	rrcf	low(___fladd@gb),f,b
 	btfsc	0FD8h,0,c
-	bsf	(___fladd@st)&0ffh,0,b
-	decfsz	(___fladd@d)&0ffh,f,b
+	bsf	low(___fladd@st),0,b
+	decfsz	low(___fladd@d),f,b
 	bra	___fladd_bitloop
 ___fladd_jam:
-	tstfsz	(___fladd@st)&0ffh,b
-	bsf	(___fladd@gb)&0ffh,0,b
-	btfsc	(___fladd@sg)&0ffh,6,b
+	tstfsz	low(___fladd@st),b
+	bsf	low(___fladd@gb),0,b
+	btfsc	low(___fladd@sg),6,b
 	bra	___fladd_sub
-	movf	(___fladd@gb)&0ffh,w,b
-	addwf	(___fladd@ga)&0ffh,f,b
-	movf	(___fladd@b+0)&0ffh,w,b
-	addwfc	(___fladd@a+0)&0ffh,f,b
-	movf	(___fladd@b+1)&0ffh,w,b
-	addwfc	(___fladd@a+1)&0ffh,f,b
-	movf	(___fladd@b+2)&0ffh,w,b
-	addwfc	(___fladd@a+2)&0ffh,f,b
+	movf	low(___fladd@gb),w,b
+	addwf	low(___fladd@ga),f,b
+	movf	low(___fladd@b+0),w,b
+	addwfc	low(___fladd@a+0),f,b
+	movf	low(___fladd@b+1),w,b
+	addwfc	low(___fladd@a+1),f,b
+	movf	low(___fladd@b+2),w,b
+	addwfc	low(___fladd@a+2),f,b
 	bnc	___fladd_round
-	rrcf	(___fladd@a+2)&0ffh,f,b
-	rrcf	(___fladd@a+1)&0ffh,f,b
-	rrcf	(___fladd@a+0)&0ffh,f,b
-	rrcf	(___fladd@ga)&0ffh,f,b
+	rrcf	low(___fladd@a+2),f,b
+	rrcf	low(___fladd@a+1),f,b
+	rrcf	low(___fladd@a+0),f,b
+	rrcf	low(___fladd@ga),f,b
 	btfsc	0FD8h,0,c
-	bsf	(___fladd@ga)&0ffh,0,b
-	incf	(___fladd@ea)&0ffh,f,b
+	bsf	low(___fladd@ga),0,b
+	incf	low(___fladd@ea),f,b
 	bz	___fladd_inf
 	bra	___fladd_round
 ___fladd_sub:
-	movf	(___fladd@gb)&0ffh,w,b
-	subwf	(___fladd@ga)&0ffh,f,b
-	movf	(___fladd@b+0)&0ffh,w,b
-	subwfb	(___fladd@a+0)&0ffh,f,b
-	movf	(___fladd@b+1)&0ffh,w,b
-	subwfb	(___fladd@a+1)&0ffh,f,b
-	movf	(___fladd@b+2)&0ffh,w,b
-	subwfb	(___fladd@a+2)&0ffh,f,b
-	movf	(___fladd@a+2)&0ffh,w,b
-	iorwf	(___fladd@a+1)&0ffh,w,b
-	iorwf	(___fladd@a+0)&0ffh,w,b
-	iorwf	(___fladd@ga)&0ffh,w,b
+	movf	low(___fladd@gb),w,b
+	subwf	low(___fladd@ga),f,b
+	movf	low(___fladd@b+0),w,b
+	subwfb	low(___fladd@a+0),f,b
+	movf	low(___fladd@b+1),w,b
+	subwfb	low(___fladd@a+1),f,b
+	movf	low(___fladd@b+2),w,b
+	subwfb	low(___fladd@a+2),f,b
+	movf	low(___fladd@a+2),w,b
+	iorwf	low(___fladd@a+1),w,b
+	iorwf	low(___fladd@a+0),w,b
+	iorwf	low(___fladd@ga),w,b
 	bz	___fladd_zero
 ___fladd_norm:
-	btfsc	(___fladd@a+2)&0ffh,7,b
+	btfsc	low(___fladd@a+2),7,b
 	bra	___fladd_round
 	bcf	0FD8h,0,c
-	rlcf	(___fladd@ga)&0ffh,f,b
-	rlcf	(___fladd@a+0)&0ffh,f,b
-	rlcf	(___fladd@a+1)&0ffh,f,b
-	rlcf	(___fladd@a+2)&0ffh,f,b
-	decf	(___fladd@ea)&0ffh,f,b
+	rlcf	low(___fladd@ga),f,b
+	rlcf	low(___fladd@a+0),f,b
+	rlcf	low(___fladd@a+1),f,b
+	rlcf	low(___fladd@a+2),f,b
+	decf	low(___fladd@ea),f,b
 	bz	___fladd_zero
 	bra	___fladd_norm
 ___fladd_round:
 	; nearest, ties to even, on the guard byte
 	movlw	80h
-	cpfsgt	(___fladd@ga)&0ffh,b
+	cpfsgt	low(___fladd@ga),b
 	bra	___fladd_notabove
 	bra	___fladd_up
 ___fladd_notabove:
-	cpfseq	(___fladd@ga)&0ffh,b
+	cpfseq	low(___fladd@ga),b
 	bra	___fladd_pack
-	btfss	(___fladd@a+0)&0ffh,0,b
+	btfss	low(___fladd@a+0),0,b
 	bra	___fladd_pack
 ___fladd_up:
-	incf	(___fladd@a+0)&0ffh,f,b
+	incf	low(___fladd@a+0),f,b
 	movlw	0
-	addwfc	(___fladd@a+1)&0ffh,f,b
-	addwfc	(___fladd@a+2)&0ffh,f,b
+	addwfc	low(___fladd@a+1),f,b
+	addwfc	low(___fladd@a+2),f,b
 	bnc	___fladd_pack
-	bsf	(___fladd@a+2)&0ffh,7,b
-	incf	(___fladd@ea)&0ffh,f,b
+	bsf	low(___fladd@a+2),7,b
+	incf	low(___fladd@ea),f,b
 	bz	___fladd_inf
 ___fladd_pack:
-	incf	(___fladd@ea)&0ffh,w,b
+	incf	low(___fladd@ea),w,b
 	bz	___fladd_inf
-	movf	(___fladd@a+0)&0ffh,w,b
-	movwf	(?___fladd+0)&0ffh,b
-	movf	(___fladd@a+1)&0ffh,w,b
-	movwf	(?___fladd+1)&0ffh,b
-	bcf	(___fladd@a+2)&0ffh,7,b
+	movf	low(___fladd@a+0),w,b
+	movwf	low(?___fladd+0),b
+	movf	low(___fladd@a+1),w,b
+	movwf	low(?___fladd+1),b
+	bcf	low(___fladd@a+2),7,b
 	bcf	0FD8h,0,c
-	rrcf	(___fladd@ea)&0ffh,w,b
-	movwf	(?___fladd+3)&0ffh,b
+	rrcf	low(___fladd@ea),w,b
+	movwf	low(?___fladd+3),b
 	btfsc	0FD8h,0,c
-	bsf	(___fladd@a+2)&0ffh,7,b
-	movf	(___fladd@a+2)&0ffh,w,b
-	movwf	(?___fladd+2)&0ffh,b
-	movf	(___fladd@sg)&0ffh,w,b
+	bsf	low(___fladd@a+2),7,b
+	movf	low(___fladd@a+2),w,b
+	movwf	low(?___fladd+2),b
+	movf	low(___fladd@sg),w,b
 	andlw	80h
-	iorwf	(?___fladd+3)&0ffh,f,b
+	iorwf	low(?___fladd+3),f,b
 	return
 ___fladd_inf:
-	clrf	(?___fladd+0)&0ffh,b
-	clrf	(?___fladd+1)&0ffh,b
+	clrf	low(?___fladd+0),b
+	clrf	low(?___fladd+1),b
 	movlw	80h
-	movwf	(?___fladd+2)&0ffh,b
-	movf	(___fladd@sg)&0ffh,w,b
+	movwf	low(?___fladd+2),b
+	movf	low(___fladd@sg),w,b
 	andlw	80h
 	iorlw	7Fh
-	movwf	(?___fladd+3)&0ffh,b
+	movwf	low(?___fladd+3),b
 	return
 ___fladd_zero:
-	clrf	(?___fladd+0)&0ffh,b
-	clrf	(?___fladd+1)&0ffh,b
-	clrf	(?___fladd+2)&0ffh,b
-	clrf	(?___fladd+3)&0ffh,b
+	clrf	low(?___fladd+0),b
+	clrf	low(?___fladd+1),b
+	clrf	low(?___fladd+2),b
+	clrf	low(?___fladd+3),b
 	return

@@ -2,26 +2,26 @@
 ; calls: none
 ; 1 in W when a equals b, else 0. Every value of an exponent field of 0 is
 ; zero, of either sign; other values are equal when their bits are.
-	movlb	high(___fleq@a)
-	rlcf	(___fleq@a+2)&0ffh,w,b
-	rlcf	(___fleq@a+3)&0ffh,w,b
+	movlb	high(?___fleq)
+	rlcf	low(___fleq@a+2),w,b
+	rlcf	low(___fleq@a+3),w,b
 	bnz	___fleq_anz
-	rlcf	(___fleq@b+2)&0ffh,w,b
-	rlcf	(___fleq@b+3)&0ffh,w,b
+	rlcf	low(___fleq@b+2),w,b
+	rlcf	low(___fleq@b+3),w,b
 	bz	___fleq_yes
 	retlw	0
 ___fleq_anz:
-	movf	(___fleq@a+0)&0ffh,w,b
-	xorwf	(___fleq@b+0)&0ffh,w,b
+	movf	low(___fleq@a+0),w,b
+	xorwf	low(___fleq@b+0),w,b
 	bnz	___fleq_no
-	movf	(___fleq@a+1)&0ffh,w,b
-	xorwf	(___fleq@b+1)&0ffh,w,b
+	movf	low(___fleq@a+1),w,b
+	xorwf	low(___fleq@b+1),w,b
 	bnz	___fleq_no
-	movf	(___fleq@a+2)&0ffh,w,b
-	xorwf	(___fleq@b+2)&0ffh,w,b
+	movf	low(___fleq@a+2),w,b
+	xorwf	low(___fleq@b+2),w,b
 	bnz	___fleq_no
-	movf	(___fleq@a+3)&0ffh,w,b
-	xorwf	(___fleq@b+3)&0ffh,w,b
+	movf	low(___fleq@a+3),w,b
+	xorwf	low(___fleq@b+3),w,b
 	bnz	___fleq_no
 ___fleq_yes:
 	retlw	1

@@ -10,7 +10,7 @@
 	movff	___flsub@b+2,___fladd@b+2
 	movff	___flsub@b+3,___fladd@b+3
 	movlb	high(___fladd@a)
-	btg	(___fladd@b+3)&0ffh,7,b
+	btg	low(___fladd@b+3),7,b
 	call	___fladd
 	movff	?___fladd+0,?___flsub+0
 	movff	?___fladd+1,?___flsub+1

@@ -1,19 +1,20 @@
 ; scratch: none
 ; calls: none
 ; -a; zero, of an exponent field of 0, stays +0.
-	movlb	high(___ftneg@a)
-	movf	(___ftneg@a+0)&0ffh,w,b
-	movwf	(?___ftneg+0)&0ffh,b
-	movf	(___ftneg@a+1)&0ffh,w,b
-	movwf	(?___ftneg+1)&0ffh,b
-	movf	(___ftneg@a+2)&0ffh,w,b
+	movlb	high(?___ftneg)
+	rlcf	low(___ftneg@a+1),w,b
+	rlcf	low(___ftneg@a+2),w,b
+	bz	___ftneg_zero
+	movf	low(___ftneg@a+0),w,b
+	movwf	low(?___ftneg+0),b
+	movf	low(___ftneg@a+1),w,b
+	movwf	low(?___ftneg+1),b
+	movf	low(___ftneg@a+2),w,b
 	xorlw	80h
-	movwf	(?___ftneg+2)&0ffh,b
-	rlcf	(___ftneg@a+1)&0ffh,w,b
-	rlcf	(___ftneg@a+2)&0ffh,w,b
-	bnz	___ftneg_done
-	clrf	(?___ftneg+0)&0ffh,b
-	clrf	(?___ftneg+1)&0ffh,b
-	clrf	(?___ftneg+2)&0ffh,b
-___ftneg_done:
+	movwf	low(?___ftneg+2),b
+	return
+___ftneg_zero:
+	clrf	low(?___ftneg+0),b
+	clrf	low(?___ftneg+1),b
+	clrf	low(?___ftneg+2),b
 	return

@@ -4,36 +4,36 @@
 ; bytes, rounded up when the dropped byte is 80h or more, the carry running
 ; into the exponent; at an exponent field of 255 the mantissa saturates. An
 ; exponent field of 0 gives +0.
-	movlb	high(___ftoa@a)
-	rlcf	(___ftoa@a+2)&0ffh,w,b
-	rlcf	(___ftoa@a+3)&0ffh,w,b
+	movlb	high(?___ftoa)
+	rlcf	low(___ftoa@a+2),w,b
+	rlcf	low(___ftoa@a+3),w,b
 	bz	___ftoa_zero
-	movf	(___ftoa@a+1)&0ffh,w,b
-	movwf	(?___ftoa+0)&0ffh,b
-	movf	(___ftoa@a+2)&0ffh,w,b
-	movwf	(?___ftoa+1)&0ffh,b
-	movf	(___ftoa@a+3)&0ffh,w,b
-	movwf	(?___ftoa+2)&0ffh,b
-	btfss	(___ftoa@a+0)&0ffh,7,b
-	return
+	btfss	low(___ftoa@a+0),7,b
+	bra	___ftoa_copy
 	; no rounding up past the largest mantissa at exponent 255
-	incf	(___ftoa@a+1)&0ffh,w,b
+	incf	low(___ftoa@a+1),w,b
 	bnz	___ftoa_up
-	incf	(___ftoa@a+2)&0ffh,w,b
+	incf	low(___ftoa@a+2),w,b
 	bnz	___ftoa_up
-	movf	(___ftoa@a+3)&0ffh,w,b
+	movf	low(___ftoa@a+3),w,b
 	iorlw	80h
 	incf	0FE8h,w,c
-	bz	___ftoa_done
+	bz	___ftoa_copy
 ___ftoa_up:
-	incf	(?___ftoa+0)&0ffh,f,b
+	incf	low(___ftoa@a+1),f,b
 	movlw	0
-	addwfc	(?___ftoa+1)&0ffh,f,b
-	addwfc	(?___ftoa+2)&0ffh,f,b
-___ftoa_done:
+	addwfc	low(___ftoa@a+2),f,b
+	addwfc	low(___ftoa@a+3),f,b
+___ftoa_copy:
+	movf	low(___ftoa@a+1),w,b
+	movwf	low(?___ftoa+0),b
+	movf	low(___ftoa@a+2),w,b
+	movwf	low(?___ftoa+1),b
+	movf	low(___ftoa@a+3),w,b
+	movwf	low(?___ftoa+2),b
 	return
 ___ftoa_zero:
-	clrf	(?___ftoa+0)&0ffh,b
-	clrf	(?___ftoa+1)&0ffh,b
-	clrf	(?___ftoa+2)&0ffh,b
+	clrf	low(?___ftoa+0),b
+	clrf	low(?___ftoa+1),b
+	clrf	low(?___ftoa+2),b
 	return

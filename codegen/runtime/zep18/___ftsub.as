@@ -8,7 +8,7 @@
 	movff	___ftsub@b+1,___ftadd@b+1
 	movff	___ftsub@b+2,___ftadd@b+2
 	movlb	high(___ftadd@a)
-	btg	(___ftadd@b+2)&0ffh,7,b
+	btg	low(___ftadd@b+2),7,b
 	call	___ftadd
 	movff	?___ftadd+0,?___ftsub+0
 	movff	?___ftadd+1,?___ftsub+1

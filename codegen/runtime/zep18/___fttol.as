@@ -2,7 +2,7 @@
 ; calls: ___fltol
 ; a to a signed long, truncated toward zero, through its exact 32-bit form.
 	movlb	high(___fltol@a)
-	clrf	(___fltol@a+0)&0ffh,b
+	clrf	low(___fltol@a+0),b
 	movff	___fttol@a+0,___fltol@a+1
 	movff	___fttol@a+1,___fltol@a+2
 	movff	___fttol@a+2,___fltol@a+3

@@ -1,60 +1,60 @@
 ; scratch: e:1
 ; calls: none
 ; The unsigned long a as a 24-bit float, rounded to nearest, halves up.
-	movlb	high(___lltoft@a)
-	movf	(___lltoft@a+0)&0ffh,w,b
-	iorwf	(___lltoft@a+1)&0ffh,w,b
-	iorwf	(___lltoft@a+2)&0ffh,w,b
-	iorwf	(___lltoft@a+3)&0ffh,w,b
+	movlb	high(?___lltoft)
+	movf	low(___lltoft@a+0),w,b
+	iorwf	low(___lltoft@a+1),w,b
+	iorwf	low(___lltoft@a+2),w,b
+	iorwf	low(___lltoft@a+3),w,b
 	bz	___lltoft_zero
 	movlw	158
-	movwf	(___lltoft@e)&0ffh,b
+	movwf	low(___lltoft@e),b
 ___lltoft_bytes:
-	tstfsz	(___lltoft@a+3)&0ffh,b
+	tstfsz	low(___lltoft@a+3),b
 	bra	___lltoft_bits
-	movf	(___lltoft@a+2)&0ffh,w,b
-	movwf	(___lltoft@a+3)&0ffh,b
-	movf	(___lltoft@a+1)&0ffh,w,b
-	movwf	(___lltoft@a+2)&0ffh,b
-	movf	(___lltoft@a+0)&0ffh,w,b
-	movwf	(___lltoft@a+1)&0ffh,b
-	clrf	(___lltoft@a+0)&0ffh,b
+	movf	low(___lltoft@a+2),w,b
+	movwf	low(___lltoft@a+3),b
+	movf	low(___lltoft@a+1),w,b
+	movwf	low(___lltoft@a+2),b
+	movf	low(___lltoft@a+0),w,b
+	movwf	low(___lltoft@a+1),b
+	clrf	low(___lltoft@a+0),b
 	movlw	8
-	subwf	(___lltoft@e)&0ffh,f,b
+	subwf	low(___lltoft@e),f,b
 	bra	___lltoft_bytes
 ___lltoft_bits:
-	btfsc	(___lltoft@a+3)&0ffh,7,b
+	btfsc	low(___lltoft@a+3),7,b
 	bra	___lltoft_round
 	bcf	0FD8h,0,c
-	rlcf	(___lltoft@a+0)&0ffh,f,b
-	rlcf	(___lltoft@a+1)&0ffh,f,b
-	rlcf	(___lltoft@a+2)&0ffh,f,b
-	rlcf	(___lltoft@a+3)&0ffh,f,b
-	decf	(___lltoft@e)&0ffh,f,b
+	rlcf	low(___lltoft@a+0),f,b
+	rlcf	low(___lltoft@a+1),f,b
+	rlcf	low(___lltoft@a+2),f,b
+	rlcf	low(___lltoft@a+3),f,b
+	decf	low(___lltoft@e),f,b
 	bra	___lltoft_bits
 ___lltoft_round:
-	btfss	(___lltoft@a+1)&0ffh,7,b
+	btfss	low(___lltoft@a+1),7,b
 	bra	___lltoft_pack
-	incf	(___lltoft@a+2)&0ffh,f,b
+	incf	low(___lltoft@a+2),f,b
 	movlw	0
-	addwfc	(___lltoft@a+3)&0ffh,f,b
+	addwfc	low(___lltoft@a+3),f,b
 	bnc	___lltoft_pack
-	bsf	(___lltoft@a+3)&0ffh,7,b
-	incf	(___lltoft@e)&0ffh,f,b
+	bsf	low(___lltoft@a+3),7,b
+	incf	low(___lltoft@e),f,b
 ___lltoft_pack:
-	movf	(___lltoft@a+2)&0ffh,w,b
-	movwf	(?___lltoft+0)&0ffh,b
-	bcf	(___lltoft@a+3)&0ffh,7,b
+	movf	low(___lltoft@a+2),w,b
+	movwf	low(?___lltoft+0),b
+	bcf	low(___lltoft@a+3),7,b
 	bcf	0FD8h,0,c
-	rrcf	(___lltoft@e)&0ffh,w,b
-	movwf	(?___lltoft+2)&0ffh,b
+	rrcf	low(___lltoft@e),w,b
+	movwf	low(?___lltoft+2),b
 	btfsc	0FD8h,0,c
-	bsf	(___lltoft@a+3)&0ffh,7,b
-	movf	(___lltoft@a+3)&0ffh,w,b
-	movwf	(?___lltoft+1)&0ffh,b
+	bsf	low(___lltoft@a+3),7,b
+	movf	low(___lltoft@a+3),w,b
+	movwf	low(?___lltoft+1),b
 	return
 ___lltoft_zero:
-	clrf	(?___lltoft+0)&0ffh,b
-	clrf	(?___lltoft+1)&0ffh,b
-	clrf	(?___lltoft+2)&0ffh,b
+	clrf	low(?___lltoft+0),b
+	clrf	low(?___lltoft+1),b
+	clrf	low(?___lltoft+2),b
 	return

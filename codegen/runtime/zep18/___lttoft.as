@@ -5,7 +5,7 @@
 	movff	___lttoft@a+1,___lltoft@a+1
 	movff	___lttoft@a+2,___lltoft@a+2
 	movlb	high(___lltoft@a)
-	clrf	(___lltoft@a+3)&0ffh,b
+	clrf	low(___lltoft@a+3),b
 	call	___lltoft
 	movff	?___lltoft+0,?___lttoft+0
 	movff	?___lltoft+1,?___lttoft+1

@@ -4,8 +4,8 @@
 	movff	___lwtoft@a+0,___lltoft@a+0
 	movff	___lwtoft@a+1,___lltoft@a+1
 	movlb	high(___lltoft@a)
-	clrf	(___lltoft@a+2)&0ffh,b
-	clrf	(___lltoft@a+3)&0ffh,b
+	clrf	low(___lltoft@a+2),b
+	clrf	low(___lltoft@a+3),b
 	call	___lltoft
 	movff	?___lltoft+0,?___lwtoft+0
 	movff	?___lltoft+1,?___lwtoft+1

@@ -2,19 +2,21 @@
 ; calls: none
 ; The 24-bit float a widened to 32 bits, exactly: its bytes become the top
 ; three. An exponent field of 0 gives +0.
-	movlb	high(___xxtofl@a)
-	clrf	(?___xxtofl+0)&0ffh,b
-	movf	(___xxtofl@a+0)&0ffh,w,b
-	movwf	(?___xxtofl+1)&0ffh,b
-	movf	(___xxtofl@a+1)&0ffh,w,b
-	movwf	(?___xxtofl+2)&0ffh,b
-	movf	(___xxtofl@a+2)&0ffh,w,b
-	movwf	(?___xxtofl+3)&0ffh,b
-	rlcf	(___xxtofl@a+1)&0ffh,w,b
-	rlcf	(___xxtofl@a+2)&0ffh,w,b
-	bnz	___xxtofl_done
-	clrf	(?___xxtofl+1)&0ffh,b
-	clrf	(?___xxtofl+2)&0ffh,b
-	clrf	(?___xxtofl+3)&0ffh,b
-___xxtofl_done:
+	movlb	high(?___xxtofl)
+	rlcf	low(___xxtofl@a+1),w,b
+	rlcf	low(___xxtofl@a+2),w,b
+	bz	___xxtofl_zero
+	movf	low(___xxtofl@a+2),w,b
+	movwf	low(?___xxtofl+3),b
+	movf	low(___xxtofl@a+1),w,b
+	movwf	low(?___xxtofl+2),b
+	movf	low(___xxtofl@a+0),w,b
+	movwf	low(?___xxtofl+1),b
+	clrf	low(?___xxtofl+0),b
+	return
+___xxtofl_zero:
+	clrf	low(?___xxtofl+0),b
+	clrf	low(?___xxtofl+1),b
+	clrf	low(?___xxtofl+2),b
+	clrf	low(?___xxtofl+3),b
 	return
