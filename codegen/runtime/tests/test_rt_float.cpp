@@ -511,3 +511,59 @@ TEST_F(RtFloat, ThroughAPointer)
 }
 
 } // namespace
+
+namespace {
+
+// The 64-bit integer rounded straight to the 24-bit format, halves up in
+// magnitude.
+uint32_t rtf_ftOfU64(uint64_t v)
+{
+    if (v == 0)
+        return 0;
+    int top = 63;
+    while (!(v >> top & 1))
+        top--;
+    uint64_t q = top >= 16 ? v >> (top - 16) : v << (16 - top); // 17 bits: 16 and the half bit
+    q = (q + 1) >> 1;
+    int e = top;
+    if (q == 0x10000) {
+        q = 0x8000;
+        e++;
+    }
+    return uint32_t(127 + e) << 15 | (uint32_t(q) & 0x7FFF);
+}
+
+TEST_F(RtFloat, SixtyFourBitIntegersToFloat)
+{
+    std::vector<uint64_t> xs = {0, 1, 2, 0xFF, 0x100, 0x17FFF, 0x18000, 0xFFFFFFFF, 0x100000000, 0x1000000,
+                                0x1000001, 0x1000003, 0x2000002, 0x7FFFFFFFFFFFFFFF, 0x8000000000000000,
+                                0xFFFFFFFFFFFFFFFF, 0xFFFF800000000000, 0xFFFF7FFFFFFFFFFF, 0x0000FFFFFF000000,
+                                0x0000FFFFFF000001, 0x0000FFFFFE800000, 0x8000008000000000, 0x8000018000000000,
+                                0xFFFFFFFFFFFFFF80};
+    std::mt19937_64 gen(100);
+    for (int i = 0; i < 150; i++) {
+        const uint64_t v = gen();
+        xs.push_back(v >> (gen() % 64));
+    }
+    std::vector<rt_call_t> calls;
+    for (uint64_t x : xs)
+        calls.push_back({{x}, {}});
+    const auto check = [&](const char *name, const std::function<uint32_t(uint64_t)> &expect) {
+        const rt_run_t run = rt_run(dir_.path(), name, calls);
+        ASSERT_TRUE(run.ok) << name << ": " << run.messages;
+        ASSERT_EQ(run.outcomes.size(), xs.size());
+        for (size_t i = 0, bad = 0; i < xs.size() && bad < 10; i++) {
+            const uint32_t want = expect(xs[i]), got = uint32_t(run.outcomes[i].result);
+            EXPECT_EQ(rtf_hex(got), rtf_hex(want)) << name << "(" << std::hex << xs[i] << ")";
+            bad += got != want;
+        }
+    };
+    check("___lotoft", rtf_ftOfU64);
+    check("___aotoft", [](uint64_t x) {
+        const bool negative = int64_t(x) < 0;
+        return rtf_ftOfU64(negative ? 0 - x : x) | (negative ? FNEG : 0);
+    });
+    check("___xotofl", [](uint64_t x) { return rtf_bits(float(int64_t(x))); });
+}
+
+} // namespace
