@@ -11,7 +11,7 @@
 	incf	low(___abtoft@a+0),f,b
 ___abtoft_abs:
 	movff	___abtoft@a+0,___lltoft@a+0
-	movlb	high(___lltoft@a)
+	movlb	high(?___lltoft)
 	clrf	low(___lltoft@a+1),b
 	clrf	low(___lltoft@a+2),b
 	clrf	low(___lltoft@a+3),b

@@ -15,7 +15,7 @@
 ___awtoft_abs:
 	movff	___awtoft@a+0,___lltoft@a+0
 	movff	___awtoft@a+1,___lltoft@a+1
-	movlb	high(___lltoft@a)
+	movlb	high(?___lltoft)
 	clrf	low(___lltoft@a+2),b
 	clrf	low(___lltoft@a+3),b
 	call	___lltoft

@@ -9,7 +9,7 @@
 	movff	___flsub@b+1,___fladd@b+1
 	movff	___flsub@b+2,___fladd@b+2
 	movff	___flsub@b+3,___fladd@b+3
-	movlb	high(___fladd@a)
+	movlb	high(?___fladd)
 	btg	low(___fladd@b+3),7,b
 	call	___fladd
 	movff	?___fladd+0,?___flsub+0

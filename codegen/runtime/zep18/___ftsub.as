@@ -7,7 +7,7 @@
 	movff	___ftsub@b+0,___ftadd@b+0
 	movff	___ftsub@b+1,___ftadd@b+1
 	movff	___ftsub@b+2,___ftadd@b+2
-	movlb	high(___ftadd@a)
+	movlb	high(?___ftadd)
 	btg	low(___ftadd@b+2),7,b
 	call	___ftadd
 	movff	?___ftadd+0,?___ftsub+0

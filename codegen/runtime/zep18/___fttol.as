@@ -1,7 +1,7 @@
 ; scratch: none
 ; calls: ___fltol
 ; a to a signed long, truncated toward zero, through its exact 32-bit form.
-	movlb	high(___fltol@a)
+	movlb	high(?___fltol)
 	clrf	low(___fltol@a+0),b
 	movff	___fttol@a+0,___fltol@a+1
 	movff	___fttol@a+1,___fltol@a+2

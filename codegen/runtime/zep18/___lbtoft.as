@@ -4,7 +4,7 @@
 	movlb	high(?___lbtoft)
 	movwf	low(___lbtoft@a+0),b
 	movff	___lbtoft@a+0,___lltoft@a+0
-	movlb	high(___lltoft@a)
+	movlb	high(?___lltoft)
 	clrf	low(___lltoft@a+1),b
 	clrf	low(___lltoft@a+2),b
 	clrf	low(___lltoft@a+3),b

@@ -4,7 +4,7 @@
 	movff	___lttoft@a+0,___lltoft@a+0
 	movff	___lttoft@a+1,___lltoft@a+1
 	movff	___lttoft@a+2,___lltoft@a+2
-	movlb	high(___lltoft@a)
+	movlb	high(?___lltoft)
 	clrf	low(___lltoft@a+3),b
 	call	___lltoft
 	movff	?___lltoft+0,?___lttoft+0

@@ -3,7 +3,7 @@
 ; The unsigned word a as a 24-bit float, rounded to nearest, halves up.
 	movff	___lwtoft@a+0,___lltoft@a+0
 	movff	___lwtoft@a+1,___lltoft@a+1
-	movlb	high(___lltoft@a)
+	movlb	high(?___lltoft)
 	clrf	low(___lltoft@a+2),b
 	clrf	low(___lltoft@a+3),b
 	call	___lltoft
