@@ -2,14 +2,12 @@
 // references: hand-picked edges and seeded random operands, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <random>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,7 +98,7 @@ uint32_t rtf_ftOf(double v)
         return 0;
     const uint32_t sign = v < 0 ? 0x800000 : 0;
     int e;
-    const double m = std::frexp(std::fabs(v), &e); // [0.5, 1)
+    const double m = std::frexp(std::fabs(v), &e);        // [0.5, 1)
     uint64_t q = uint64_t(std::floor(std::ldexp(m, 17))); // 17 bits: 16 and the half bit
     q = (q + 1) >> 1;
     if (q == 0x10000) {
@@ -147,7 +145,8 @@ std::string rtf_hex(uint32_t v)
     return buf;
 }
 
-class RtFloat : public testing::Test {
+class RtFloat : public testing::Test
+{
 protected:
     // Runs a binary routine over operand pairs and checks each result; a
     // pointer form must leave it at the pointer too.
@@ -181,7 +180,8 @@ protected:
             bad += got != want;
         }
     }
-    void unary(const std::string &name, const std::vector<uint32_t> &ops, const std::function<uint32_t(uint32_t)> &expect)
+    void unary(const std::string &name, const std::vector<uint32_t> &ops,
+               const std::function<uint32_t(uint32_t)> &expect)
     {
         std::vector<std::pair<uint32_t, uint32_t>> pairs;
         for (uint32_t x : ops)
@@ -191,32 +191,42 @@ protected:
     ScratchDir dir_;
 };
 
-} // namespace
+const uint32_t RTF_ONE = 0x3F800000, RTF_TWO = 0x40000000, RTF_HALF = 0x3F000000, RTF_MAX = 0x7F7FFFFF,
+               RTF_MIN = 0x00800000, RTF_INF = 0x7F800000, RTF_NEG = 0x80000000;
 
-namespace {
-
-const uint32_t ONE = 0x3F800000, TWO = 0x40000000, HALF = 0x3F000000, MAXF = 0x7F7FFFFF, MINF = 0x00800000,
-               INF = 0x7F800000, NEG = 0x80000000;
-
-uint32_t rtf_hostAdd(uint32_t x, uint32_t y) { return rtf_bits(rtf_float(x) + rtf_float(y)); }
+uint32_t rtf_hostAdd(uint32_t x, uint32_t y)
+{
+    return rtf_bits(rtf_float(x) + rtf_float(y));
+}
 
 TEST_F(RtFloat, AddEdgesAndRandomSums)
 {
     std::vector<std::pair<uint32_t, uint32_t>> ops = {
-        {ONE, TWO}, {ONE, ONE | NEG}, {0, ONE}, {ONE, 0}, {0, 0}, {NEG, NEG}, {NEG, ONE | NEG},
-        {1, ONE},                   // an exponent field of 0 is zero
-        {MAXF, MAXF}, {MAXF | NEG, MAXF | NEG}, {MAXF, 0x73000000}, // to infinity, and just below it
-        {ONE, 0x33800000},          // 1 + 2^-24: a tie, to even
-        {0x3F800001, 0x33800000},   // the tie rounds up to even
-        {ONE, 0x33800001},          // just above the tie
-        {ONE, 0x33000000 | NEG},    // 1 - 2^-25: a tie below one
-        {ONE, 0x33000001 | NEG},
-        {ONE, 0x0D800000}, {ONE, 0x0D800000 | NEG}, // far below
-        {0x00C00000, MINF | NEG},   // cancels below the smallest normal: +0
-        {0x00C00000, 0x00A00000 | NEG}, {MINF, MINF},
-        {0x4B7FFFFF, ONE},          // the mantissa carries out
-        {0x3FFFFFFF, 0x3FFFFFFF | NEG}, {0x3FFFFFFF, 0x3FFFFFFE | NEG},
-        {0x40000000, 0x3FFFFFFF | NEG}, // the long normalisation
+        {RTF_ONE, RTF_TWO},
+        {RTF_ONE, RTF_ONE | RTF_NEG},
+        {0, RTF_ONE},
+        {RTF_ONE, 0},
+        {0, 0},
+        {RTF_NEG, RTF_NEG},
+        {RTF_NEG, RTF_ONE | RTF_NEG},
+        {1, RTF_ONE},       // an exponent field of 0 is zero
+        {RTF_MAX, RTF_MAX}, // to infinity
+        {RTF_MAX | RTF_NEG, RTF_MAX | RTF_NEG},
+        {RTF_MAX, 0x73000000},           // just below it
+        {RTF_ONE, 0x33800000},           // 1 + 2^-24: a tie, to even
+        {0x3F800001, 0x33800000},        // the tie rounds up to even
+        {RTF_ONE, 0x33800001},           // just above the tie
+        {RTF_ONE, 0x33000000 | RTF_NEG}, // 1 - 2^-25: a tie below one
+        {RTF_ONE, 0x33000001 | RTF_NEG},
+        {RTF_ONE, 0x0D800000}, // far below
+        {RTF_ONE, 0x0D800000 | RTF_NEG},
+        {0x00C00000, RTF_MIN | RTF_NEG}, // cancels below the smallest normal: +0
+        {0x00C00000, 0x00A00000 | RTF_NEG},
+        {RTF_MIN, RTF_MIN},
+        {0x4B7FFFFF, RTF_ONE}, // the mantissa carries out
+        {0x3FFFFFFF, 0x3FFFFFFF | RTF_NEG},
+        {0x3FFFFFFF, 0x3FFFFFFE | RTF_NEG},
+        {0x40000000, 0x3FFFFFFF | RTF_NEG}, // the long normalisation
     };
     rtf_rand_t r(77);
     for (int i = 0; i < 200; i++) {
@@ -226,20 +236,20 @@ TEST_F(RtFloat, AddEdgesAndRandomSums)
     for (int i = 0; i < 200; i++)
         ops.push_back({r.bits(1, 254), r.bits(1, 254)});
     binary("___fladd", ops, rtf_hostAdd);
-    EXPECT_EQ(rtf_hostAdd(ONE, TWO), 0x40400000u);
+    EXPECT_EQ(rtf_hostAdd(RTF_ONE, RTF_TWO), 0x40400000u);
 }
 
 // An exponent field of 255 counts as a number: infinity absorbs finite
 // values, and infinity less infinity is zero.
 TEST_F(RtFloat, AddInfinities)
 {
-    binary("___fladd", {{INF, ONE}, {INF, INF}, {INF, INF | NEG}, {ONE | NEG, INF | NEG}},
-           [](uint32_t x, uint32_t y) { return x == INF && y == (INF | NEG) ? 0 : (x == INF ? INF : y); });
+    binary(
+        "___fladd",
+        {{RTF_INF, RTF_ONE}, {RTF_INF, RTF_INF}, {RTF_INF, RTF_INF | RTF_NEG}, {RTF_ONE | RTF_NEG, RTF_INF | RTF_NEG}},
+        [](uint32_t x, uint32_t y) {
+            return x == RTF_INF && y == (RTF_INF | RTF_NEG) ? 0 : (x == RTF_INF ? RTF_INF : y);
+        });
 }
-
-} // namespace
-
-namespace {
 
 std::vector<std::pair<uint32_t, uint32_t>> rtf_randomPairs(uint32_t seed, unsigned count, unsigned lo, unsigned hi)
 {
@@ -273,20 +283,33 @@ std::vector<std::pair<uint32_t, uint32_t>> rtf_join(std::vector<std::pair<uint32
     return a;
 }
 
-uint32_t rtf_hostSub(uint32_t x, uint32_t y) { return rtf_bits(rtf_float(x) - rtf_float(y)); }
-uint32_t rtf_hostMul(uint32_t x, uint32_t y) { return rtf_bits(rtf_float(x) * rtf_float(y)); }
+uint32_t rtf_hostSub(uint32_t x, uint32_t y)
+{
+    return rtf_bits(rtf_float(x) - rtf_float(y));
+}
+uint32_t rtf_hostMul(uint32_t x, uint32_t y)
+{
+    return rtf_bits(rtf_float(x) * rtf_float(y));
+}
 uint32_t rtf_hostDiv(uint32_t x, uint32_t y)
 {
     if (rtf_float(y) == 0)
-        return ((x ^ y) & NEG) | INF;
+        return ((x ^ y) & RTF_NEG) | RTF_INF;
     return rtf_bits(rtf_float(x) / rtf_float(y));
 }
 
 TEST_F(RtFloat, SubEdgesAndRandom)
 {
     binary("___flsub",
-           rtf_join({{TWO, ONE}, {ONE, ONE}, {0, ONE}, {ONE, 0}, {0, 0}, {ONE | NEG, ONE}, {MAXF | NEG, MAXF},
-                     {ONE, 0x33000000}, {0x00C00000, MINF}},
+           rtf_join({{RTF_TWO, RTF_ONE},
+                     {RTF_ONE, RTF_ONE},
+                     {0, RTF_ONE},
+                     {RTF_ONE, 0},
+                     {0, 0},
+                     {RTF_ONE | RTF_NEG, RTF_ONE},
+                     {RTF_MAX | RTF_NEG, RTF_MAX},
+                     {RTF_ONE, 0x33000000},
+                     {0x00C00000, RTF_MIN}},
                     rtf_join(rtf_randomPairs(78, 300, 1, 254), rtf_shortPairs(84, 200, 1, 254))),
            rtf_hostSub);
 }
@@ -295,15 +318,26 @@ TEST_F(RtFloat, SubEdgesAndRandom)
 TEST_F(RtFloat, MulEdgesAndRandom)
 {
     binary("___flmul",
-           rtf_join({{ONE, TWO}, {ONE | NEG, TWO}, {ONE | NEG, TWO | NEG}, {0, ONE}, {ONE | NEG, 0}, {1, ONE},
+           rtf_join({{RTF_ONE, RTF_TWO},
+                     {RTF_ONE | RTF_NEG, RTF_TWO},
+                     {RTF_ONE | RTF_NEG, RTF_TWO | RTF_NEG},
+                     {0, RTF_ONE},
+                     {RTF_ONE | RTF_NEG, 0},
+                     {1, RTF_ONE},
                      {0x3FFFFFFF, 0x3FFFFFFF}, // the most carries
-                     {0x3F800001, 0x3F7FFFFF}, {0x3FC00000, 0x3FAAAAAB},
-                     {MAXF, TWO}, {MAXF, 0x3F800001}, {MAXF, ONE},         // to infinity, and the largest
-                     {MINF, HALF}, {MINF, ONE}, {0x1F800000, 0x1F800000}, // below the smallest normal: +0
-                     {0x00FFFFFF, 0x3F800001},                           // the rounding carries out
+                     {0x3F800001, 0x3F7FFFFF},
+                     {0x3FC00000, 0x3FAAAAAB},
+                     {RTF_MAX, RTF_TWO}, // to infinity
+                     {RTF_MAX, 0x3F800001},
+                     {RTF_MAX, RTF_ONE},  // the largest
+                     {RTF_MIN, RTF_HALF}, // below the smallest normal: +0
+                     {RTF_MIN, RTF_ONE},
+                     {0x1F800000, 0x1F800000},
+                     {0x00FFFFFF, 0x3F800001}, // the rounding carries out
                      {0x4B800001, 0x4B800001},
-                     {0x3F800800, 0x3F800800}, {0x3F800800, 0x3F801800}, // ties, to even
-                     {0x3FC00800, 0x3FC00800 | NEG}},
+                     {0x3F800800, 0x3F800800}, // ties, to even
+                     {0x3F800800, 0x3F801800},
+                     {0x3FC00800, 0x3FC00800 | RTF_NEG}},
                     rtf_join(rtf_randomPairs(79, 400, 1, 254), rtf_shortPairs(83, 200, 64, 190))),
            rtf_hostMul);
 }
@@ -311,26 +345,53 @@ TEST_F(RtFloat, MulEdgesAndRandom)
 TEST_F(RtFloat, DivEdgesAndRandom)
 {
     binary("___fldiv",
-           rtf_join({{ONE, 0x40400000}, {ONE, ONE}, {0x40400000, 0x40400000 | NEG}, {ONE, 0}, {ONE | NEG, 0},
-                     {0, 0}, {0, ONE}, {ONE, 1}, {MAXF, HALF}, {MINF, TWO}, {MINF, 0x3F7FFFFF}, {TWO, 0x3F7FFFFF},
-                     {0x3FFFFFFF, ONE}, {0x3F7FFFFF, 0x3FFFFFFF}, {MAXF, MAXF}, {MINF, MAXF}},
+           rtf_join({{RTF_ONE, 0x40400000},
+                     {RTF_ONE, RTF_ONE},
+                     {0x40400000, 0x40400000 | RTF_NEG},
+                     {RTF_ONE, 0},
+                     {RTF_ONE | RTF_NEG, 0},
+                     {0, 0},
+                     {0, RTF_ONE},
+                     {RTF_ONE, 1},
+                     {RTF_MAX, RTF_HALF},
+                     {RTF_MIN, RTF_TWO},
+                     {RTF_MIN, 0x3F7FFFFF},
+                     {RTF_TWO, 0x3F7FFFFF},
+                     {0x3FFFFFFF, RTF_ONE},
+                     {0x3F7FFFFF, 0x3FFFFFFF},
+                     {RTF_MAX, RTF_MAX},
+                     {RTF_MIN, RTF_MAX}},
                     rtf_join(rtf_randomPairs(80, 300, 1, 254), rtf_shortPairs(85, 200, 64, 190))),
            rtf_hostDiv);
-    EXPECT_EQ(rtf_hostDiv(ONE, 0x40400000), 0x3EAAAAABu);
+    EXPECT_EQ(rtf_hostDiv(RTF_ONE, 0x40400000), 0x3EAAAAABu);
 }
 
 TEST_F(RtFloat, NegCompareAndTruncate)
 {
     rtf_rand_t r(81);
-    std::vector<uint32_t> xs = {ONE, ONE | NEG, 0, NEG, 1, 0x807FFFFF, INF, MAXF | NEG};
+    std::vector<uint32_t> xs = {RTF_ONE, RTF_ONE | RTF_NEG, 0, RTF_NEG, 1, 0x807FFFFF, RTF_INF, RTF_MAX | RTF_NEG};
     for (int i = 0; i < 100; i++)
         xs.push_back(r.bits(1, 254));
-    unary("___flneg", xs, [](uint32_t x) { return rtf_float(x) == 0 ? 0 : x ^ NEG; });
+    unary("___flneg", xs, [](uint32_t x) { return rtf_float(x) == 0 ? 0 : x ^ RTF_NEG; });
 
-    std::vector<std::pair<uint32_t, uint32_t>> cmp = {
-        {NEG, 0}, {0, NEG}, {1, 0x80000001}, {ONE, ONE}, {ONE, ONE | NEG}, {ONE | NEG, ONE}, {ONE, TWO},
-        {TWO, ONE}, {ONE | NEG, TWO | NEG}, {TWO | NEG, ONE | NEG}, {0, ONE}, {0, ONE | NEG}, {ONE | NEG, 0},
-        {0x3F800001, ONE}, {ONE, 0x3F800001}, {0x3F800001 | NEG, ONE | NEG}, {INF, MAXF}, {INF, INF}};
+    std::vector<std::pair<uint32_t, uint32_t>> cmp = {{RTF_NEG, 0},
+                                                      {0, RTF_NEG},
+                                                      {1, 0x80000001},
+                                                      {RTF_ONE, RTF_ONE},
+                                                      {RTF_ONE, RTF_ONE | RTF_NEG},
+                                                      {RTF_ONE | RTF_NEG, RTF_ONE},
+                                                      {RTF_ONE, RTF_TWO},
+                                                      {RTF_TWO, RTF_ONE},
+                                                      {RTF_ONE | RTF_NEG, RTF_TWO | RTF_NEG},
+                                                      {RTF_TWO | RTF_NEG, RTF_ONE | RTF_NEG},
+                                                      {0, RTF_ONE},
+                                                      {0, RTF_ONE | RTF_NEG},
+                                                      {RTF_ONE | RTF_NEG, 0},
+                                                      {0x3F800001, RTF_ONE},
+                                                      {RTF_ONE, 0x3F800001},
+                                                      {0x3F800001 | RTF_NEG, RTF_ONE | RTF_NEG},
+                                                      {RTF_INF, RTF_MAX},
+                                                      {RTF_INF, RTF_INF}};
     for (const auto &p : rtf_randomPairs(82, 150, 120, 134))
         cmp.push_back(p);
     for (int i = 0; i < 40; i++) {
@@ -341,23 +402,39 @@ TEST_F(RtFloat, NegCompareAndTruncate)
     binary("___fleq", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_float(x) == rtf_float(y)); });
     binary("___flge", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_float(x) >= rtf_float(y)); });
 
-    std::vector<uint32_t> ts = {0xC0200000 /* -2.5 */, 0x40200000, ONE, ONE | NEG, HALF, 0x3F7FFFFF, 0, NEG, 1,
-                                0x4EFFFFFF, 0xCEFFFFFF, 0x4F000000, 0xCF000000 /* -2^31 */, 0x4F800000, INF,
-                                0x4B000001, 0x4B7FFFFF, 0x4B800001, 0xCB7FFFFF, 0x46FFFE00};
+    std::vector<uint32_t> ts = {0xC0200000 /* -2.5 */,
+                                0x40200000,
+                                RTF_ONE,
+                                RTF_ONE | RTF_NEG,
+                                RTF_HALF,
+                                0x3F7FFFFF,
+                                0,
+                                RTF_NEG,
+                                1,
+                                0x4EFFFFFF,
+                                0xCEFFFFFF,
+                                0x4F000000,
+                                0xCF000000 /* -2^31 */,
+                                0x4F800000,
+                                RTF_INF,
+                                0x4B000001,
+                                0x4B7FFFFF,
+                                0x4B800001,
+                                0xCB7FFFFF,
+                                0x46FFFE00};
     for (int i = 0; i < 200; i++)
         ts.push_back(r.bits(110, 162));
     unary("___fltol", ts, [](uint32_t x) { return rtf_toLong(rtf_float(x)); });
     EXPECT_EQ(int32_t(rtf_toLong(rtf_float(0xC0200000))), -2);
 }
 
-} // namespace
+const uint32_t RTF_FONE = 0x3F8000, RTF_FTWO = 0x400000, RTF_FHALF = 0x3F0000, RTF_FMAX = 0x7F7FFF, RTF_FMIN = 0x008000,
+               RTF_FINF = 0x7F8000, RTF_FNEG = 0x800000;
 
-namespace {
-
-const uint32_t FONE = 0x3F8000, FTWO = 0x400000, FHALF = 0x3F0000, FMAX = 0x7F7FFF, FMIN = 0x008000,
-               FINF = 0x7F8000, FNEG = 0x800000;
-
-double rtf_ftValue(uint32_t ft) { return rtf_float(rtf_widen(ft)); }
+double rtf_ftValue(uint32_t ft)
+{
+    return rtf_float(rtf_widen(ft));
+}
 
 uint32_t rtf_ftBits(rtf_rand_t &r, unsigned lo, unsigned hi)
 {
@@ -381,33 +458,65 @@ std::vector<std::pair<uint32_t, uint32_t>> rtf_ftPairs(uint32_t seed, unsigned c
     return ops;
 }
 
-uint32_t rtf_ftAdd(uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) + rtf_ftValue(y)); }
+uint32_t rtf_ftAdd(uint32_t x, uint32_t y)
+{
+    return rtf_ftOf(rtf_ftValue(x) + rtf_ftValue(y));
+}
 
 TEST_F(RtFloat, Float24Arithmetic)
 {
-    EXPECT_EQ(rtf_ftAdd(FONE, FTWO), 0x404000u);
+    EXPECT_EQ(rtf_ftAdd(RTF_FONE, RTF_FTWO), 0x404000u);
     binary("___ftadd",
-           rtf_join({{FONE, FTWO}, {FONE, FONE | FNEG}, {0, FONE}, {FONE, 0}, {0, 0}, {FNEG, FNEG}, {1, FONE},
-                     {FMAX, FMAX}, {FONE, 0x378000}, // 1 + 2^-16: a half, up
-                     {FONE, 0x378000 | FNEG}, {FONE, 0x370000 | FNEG}, {FONE, 0x370001 | FNEG},
-                     {0x00C000, FMIN | FNEG}, {0x3FFFFF, 0x3FFFFF | FNEG}, {0x400000, 0x3FFFFF | FNEG},
-                     {FONE, 0x0D8000}},
+           rtf_join({{RTF_FONE, RTF_FTWO},
+                     {RTF_FONE, RTF_FONE | RTF_FNEG},
+                     {0, RTF_FONE},
+                     {RTF_FONE, 0},
+                     {0, 0},
+                     {RTF_FNEG, RTF_FNEG},
+                     {1, RTF_FONE},
+                     {RTF_FMAX, RTF_FMAX},
+                     {RTF_FONE, 0x378000}, // 1 + 2^-16: a half, up
+                     {RTF_FONE, 0x378000 | RTF_FNEG},
+                     {RTF_FONE, 0x370000 | RTF_FNEG},
+                     {RTF_FONE, 0x370001 | RTF_FNEG},
+                     {0x00C000, RTF_FMIN | RTF_FNEG},
+                     {0x3FFFFF, 0x3FFFFF | RTF_FNEG},
+                     {0x400000, 0x3FFFFF | RTF_FNEG},
+                     {RTF_FONE, 0x0D8000}},
                     rtf_ftPairs(90, 300, 1, 254)),
            rtf_ftAdd);
-    binary("___ftsub", rtf_join({{FTWO, FONE}, {FONE, FONE}, {FMAX | FNEG, FMAX}}, rtf_ftPairs(91, 150, 1, 254)),
+    binary("___ftsub",
+           rtf_join({{RTF_FTWO, RTF_FONE}, {RTF_FONE, RTF_FONE}, {RTF_FMAX | RTF_FNEG, RTF_FMAX}},
+                    rtf_ftPairs(91, 150, 1, 254)),
            [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) - rtf_ftValue(y)); });
     binary("___ftmul",
-           rtf_join({{FONE, FTWO}, {FONE | FNEG, FTWO}, {0, FONE}, {FONE, 1}, {0x3FFFFF, 0x3FFFFF}, {FMAX, FTWO},
-                     {FMAX, FONE}, {FMIN, FHALF}, {FMIN, FONE}, {0x3F8080, 0x3F8080}, {0x3F8080, 0x3F8180}},
+           rtf_join({{RTF_FONE, RTF_FTWO},
+                     {RTF_FONE | RTF_FNEG, RTF_FTWO},
+                     {0, RTF_FONE},
+                     {RTF_FONE, 1},
+                     {0x3FFFFF, 0x3FFFFF},
+                     {RTF_FMAX, RTF_FTWO},
+                     {RTF_FMAX, RTF_FONE},
+                     {RTF_FMIN, RTF_FHALF},
+                     {RTF_FMIN, RTF_FONE},
+                     {0x3F8080, 0x3F8080},
+                     {0x3F8080, 0x3F8180}},
                     rtf_ftPairs(92, 300, 1, 254)),
            [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) * rtf_ftValue(y)); });
     binary("___ftdiv",
-           rtf_join({{FONE, 0x404000}, {FONE, 0}, {FONE | FNEG, 0}, {0, 0}, {0, FONE}, {FMAX, FHALF}, {FMIN, FTWO},
-                     {FTWO, 0x3F7FFF}, {0x3F7FFF, 0x3FFFFF}},
+           rtf_join({{RTF_FONE, 0x404000},
+                     {RTF_FONE, 0},
+                     {RTF_FONE | RTF_FNEG, 0},
+                     {0, 0},
+                     {0, RTF_FONE},
+                     {RTF_FMAX, RTF_FHALF},
+                     {RTF_FMIN, RTF_FTWO},
+                     {RTF_FTWO, 0x3F7FFF},
+                     {0x3F7FFF, 0x3FFFFF}},
                     rtf_ftPairs(93, 300, 1, 254)),
            [](uint32_t x, uint32_t y) {
                if (rtf_ftValue(y) == 0)
-                   return ((x ^ y) & FNEG) | FINF;
+                   return ((x ^ y) & RTF_FNEG) | RTF_FINF;
                return rtf_ftOf(rtf_ftValue(x) / rtf_ftValue(y));
            });
 }
@@ -415,15 +524,25 @@ TEST_F(RtFloat, Float24Arithmetic)
 TEST_F(RtFloat, Float24NegCompareAndTruncate)
 {
     rtf_rand_t r(94);
-    std::vector<uint32_t> xs = {FONE, FONE | FNEG, 0, FNEG, 1, 0x807FFF, FINF};
+    std::vector<uint32_t> xs = {RTF_FONE, RTF_FONE | RTF_FNEG, 0, RTF_FNEG, 1, 0x807FFF, RTF_FINF};
     for (int i = 0; i < 100; i++)
         xs.push_back(rtf_ftBits(r, 1, 254));
-    unary("___ftneg", xs, [](uint32_t x) { return rtf_ftValue(x) == 0 ? 0 : x ^ FNEG; });
+    unary("___ftneg", xs, [](uint32_t x) { return rtf_ftValue(x) == 0 ? 0 : x ^ RTF_FNEG; });
 
-    std::vector<std::pair<uint32_t, uint32_t>> cmp = {
-        {FNEG, 0}, {0, FNEG}, {1, 0x800001}, {FONE, FONE}, {FONE, FONE | FNEG}, {FONE | FNEG, FONE}, {FONE, FTWO},
-        {FTWO, FONE}, {FONE | FNEG, FTWO | FNEG}, {FTWO | FNEG, FONE | FNEG}, {0x3F8001, FONE}, {FONE, 0x3F8001},
-        {0x3F8001 | FNEG, FONE | FNEG}, {FINF, FMAX}};
+    std::vector<std::pair<uint32_t, uint32_t>> cmp = {{RTF_FNEG, 0},
+                                                      {0, RTF_FNEG},
+                                                      {1, 0x800001},
+                                                      {RTF_FONE, RTF_FONE},
+                                                      {RTF_FONE, RTF_FONE | RTF_FNEG},
+                                                      {RTF_FONE | RTF_FNEG, RTF_FONE},
+                                                      {RTF_FONE, RTF_FTWO},
+                                                      {RTF_FTWO, RTF_FONE},
+                                                      {RTF_FONE | RTF_FNEG, RTF_FTWO | RTF_FNEG},
+                                                      {RTF_FTWO | RTF_FNEG, RTF_FONE | RTF_FNEG},
+                                                      {0x3F8001, RTF_FONE},
+                                                      {RTF_FONE, 0x3F8001},
+                                                      {0x3F8001 | RTF_FNEG, RTF_FONE | RTF_FNEG},
+                                                      {RTF_FINF, RTF_FMAX}};
     for (const auto &p : rtf_ftPairs(95, 150, 120, 134))
         cmp.push_back(p);
     for (int i = 0; i < 30; i++) {
@@ -432,7 +551,8 @@ TEST_F(RtFloat, Float24NegCompareAndTruncate)
     }
     binary("___ftge", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_ftValue(x) >= rtf_ftValue(y)); });
 
-    std::vector<uint32_t> ts = {0xC02000, 0x402000, FONE, HALF >> 8, 0, FNEG, 0x4EFFFF, 0xCF0000, 0x4F0000, FINF};
+    std::vector<uint32_t> ts = {0xC02000, 0x402000, RTF_FONE, RTF_FHALF, 0,
+                                RTF_FNEG, 0x4EFFFF, 0xCF0000, 0x4F0000,  RTF_FINF};
     for (int i = 0; i < 150; i++)
         ts.push_back(rtf_ftBits(r, 110, 162));
     unary("___fttol", ts, [](uint32_t x) { return rtf_toLong(float(rtf_ftValue(x))); });
@@ -442,21 +562,23 @@ TEST_F(RtFloat, Float24NegCompareAndTruncate)
 TEST_F(RtFloat, ConversionsBetweenTheFormats)
 {
     rtf_rand_t r(96);
-    std::vector<uint32_t> ft = {FONE, 0x3F8000 | FNEG, 0, FNEG, 1, FMAX, FMIN, FINF};
+    std::vector<uint32_t> ft = {RTF_FONE, 0x3F8000 | RTF_FNEG, 0, RTF_FNEG, 1, RTF_FMAX, RTF_FMIN, RTF_FINF};
     for (int i = 0; i < 100; i++)
         ft.push_back(rtf_ftBits(r, 1, 254));
     unary("___xxtofl", ft, rtf_widen);
-    EXPECT_EQ(rtf_widen(FONE), ONE);
+    EXPECT_EQ(rtf_widen(RTF_FONE), RTF_ONE);
 
-    std::vector<uint32_t> fl = {ONE, ONE | NEG, 0, NEG, 1, 0x3F80007F, 0x3F800080, 0x3F8000FF, 0x3FFFFF80,
-                                0x3FFFFF7F, 0x7F7FFF80, 0xFF7FFF80, MAXF, MINF, INF};
+    std::vector<uint32_t> fl = {RTF_ONE,    RTF_ONE | RTF_NEG, 0,          RTF_NEG,    1,
+                                0x3F80007F, 0x3F800080,        0x3F8000FF, 0x3FFFFF80, 0x3FFFFF7F,
+                                0x7F7FFF80, 0xFF7FFF80,        RTF_MAX,    RTF_MIN,    RTF_INF};
     for (int i = 0; i < 150; i++)
         fl.push_back(r.bits(1, 254));
     unary("___ftoa", fl, rtf_narrow);
-    EXPECT_EQ(rtf_narrow(ONE), FONE);
+    EXPECT_EQ(rtf_narrow(RTF_ONE), RTF_FONE);
     // at an exponent field of 255 the mantissa saturates instead of running into the sign
-    unary("___ftoa", {0x7FFFFF80, 0xFFFFFFFF, 0x7FFFFF7F, 0x7F800080},
-          [](uint32_t x) { return x == 0x7FFFFF80 ? 0x7FFFFFu : x == 0xFFFFFFFF ? 0xFFFFFFu : x == 0x7FFFFF7F ? 0x7FFFFFu : 0x7F8001u; });
+    unary("___ftoa", {0x7FFFFF80, 0xFFFFFFFF, 0x7FFFFF7F, 0x7F800080}, [](uint32_t x) {
+        return x == 0x7FFFFF80 ? 0x7FFFFFu : x == 0xFFFFFFFF ? 0xFFFFFFu : x == 0x7FFFFF7F ? 0x7FFFFFu : 0x7F8001u;
+    });
 }
 
 TEST_F(RtFloat, IntegersToFloat24)
@@ -473,8 +595,9 @@ TEST_F(RtFloat, IntegersToFloat24)
         SCOPED_TRACE(c.name);
         const unsigned bits = 8 * c.size;
         const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-        std::vector<uint32_t> xs = {0, 1, 2, 3, 0x7F, 0x80, 0xFF, 0x100, 0xFFFF, 0x10000, 0x1FFFF, 0x18000, 0x17FFF,
-                                    0x18001, 0xFFFFFF, 0x1FFFF80, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF8000};
+        std::vector<uint32_t> xs = {0,        1,         2,          3,          0x7F,       0x80,      0xFF,
+                                    0x100,    0xFFFF,    0x10000,    0x1FFFF,    0x18000,    0x17FFF,   0x18001,
+                                    0xFFFFFF, 0x1FFFF80, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF8000};
         for (uint32_t &x : xs)
             x &= mask;
         for (int i = 0; i < 60; i++) {
@@ -490,29 +613,23 @@ TEST_F(RtFloat, IntegersToFloat24)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The pointer forms leave the plain form's result at the pointer and
 // return it.
 TEST_F(RtFloat, ThroughAPointer)
 {
-    const auto fl = rtf_join({{ONE, TWO}, {ONE, 0x40400000}, {MAXF, TWO}}, rtf_randomPairs(98, 40, 100, 150));
+    const auto fl =
+        rtf_join({{RTF_ONE, RTF_TWO}, {RTF_ONE, 0x40400000}, {RTF_MAX, RTF_TWO}}, rtf_randomPairs(98, 40, 100, 150));
     binary("___asfladd", fl, rtf_hostAdd);
     binary("___asflsub", fl, rtf_hostSub);
     binary("___asflmul", fl, rtf_hostMul);
     binary("___asfldiv", fl, rtf_hostDiv);
-    const auto ft = rtf_join({{FONE, FTWO}, {FONE, 0x404000}, {FMAX, FTWO}}, rtf_ftPairs(99, 40, 100, 150));
+    const auto ft =
+        rtf_join({{RTF_FONE, RTF_FTWO}, {RTF_FONE, 0x404000}, {RTF_FMAX, RTF_FTWO}}, rtf_ftPairs(99, 40, 100, 150));
     binary("___asftadd", ft, rtf_ftAdd);
     binary("___asftsub", ft, [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) - rtf_ftValue(y)); });
     binary("___asftmul", ft, [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) * rtf_ftValue(y)); });
     binary("___asftdiv", ft, [](uint32_t x, uint32_t y) { return rtf_ftOf(rtf_ftValue(x) / rtf_ftValue(y)); });
 }
-
-} // namespace
-
-namespace {
 
 // The 64-bit integer rounded straight to the 24-bit format, halves up in
 // magnitude.
@@ -535,10 +652,29 @@ uint32_t rtf_ftOfU64(uint64_t v)
 
 TEST_F(RtFloat, SixtyFourBitIntegersToFloat)
 {
-    std::vector<uint64_t> xs = {0, 1, 2, 0xFF, 0x100, 0x17FFF, 0x18000, 0xFFFFFFFF, 0x100000000, 0x1000000,
-                                0x1000001, 0x1000003, 0x2000002, 0x7FFFFFFFFFFFFFFF, 0x8000000000000000,
-                                0xFFFFFFFFFFFFFFFF, 0xFFFF800000000000, 0xFFFF7FFFFFFFFFFF, 0x0000FFFFFF000000,
-                                0x0000FFFFFF000001, 0x0000FFFFFE800000, 0x8000008000000000, 0x8000018000000000,
+    std::vector<uint64_t> xs = {0,
+                                1,
+                                2,
+                                0xFF,
+                                0x100,
+                                0x17FFF,
+                                0x18000,
+                                0xFFFFFFFF,
+                                0x100000000,
+                                0x1000000,
+                                0x1000001,
+                                0x1000003,
+                                0x2000002,
+                                0x7FFFFFFFFFFFFFFF,
+                                0x8000000000000000,
+                                0xFFFFFFFFFFFFFFFF,
+                                0xFFFF800000000000,
+                                0xFFFF7FFFFFFFFFFF,
+                                0x0000FFFFFF000000,
+                                0x0000FFFFFF000001,
+                                0x0000FFFFFE800000,
+                                0x8000008000000000,
+                                0x8000018000000000,
                                 0xFFFFFFFFFFFFFF80};
     std::mt19937_64 gen(100);
     for (int i = 0; i < 150; i++) {
@@ -561,7 +697,7 @@ TEST_F(RtFloat, SixtyFourBitIntegersToFloat)
     check("___lotoft", rtf_ftOfU64);
     check("___aotoft", [](uint64_t x) {
         const bool negative = int64_t(x) < 0;
-        return rtf_ftOfU64(negative ? 0 - x : x) | (negative ? FNEG : 0);
+        return rtf_ftOfU64(negative ? 0 - x : x) | (negative ? RTF_FNEG : 0);
     });
     check("___xotofl", [](uint64_t x) { return rtf_bits(float(int64_t(x))); });
 }
