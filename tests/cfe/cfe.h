@@ -12,6 +12,7 @@ struct cfe_job_t {
     std::string input;              // C source, or preprocessed text
     std::string output;             // the p1 file
     std::string depfile;            // -MF, empty for none
+    std::string deptarget;          // -MT: the make target, else the output
     bool depSystem = false;         // -MD: system headers in the rule too
     bool c99 = false;
     bool werror = false, nowarn = false;

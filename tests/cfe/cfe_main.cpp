@@ -112,6 +112,8 @@ void parseClangArgs(const std::vector<std::string> &args, cfe_job_t &job)
             job.depSystem = a == "-MD";
         } else if (startsWith(a, "-MF")) {
             job.depfile = value(args, i, "-MF");
+        } else if (startsWith(a, "-MT")) {
+            job.deptarget = value(args, i, "-MT");
         } else if (startsWith(a, "-o")) {
             job.output = value(args, i, "-o");
         } else if (a == "-S") {
@@ -275,7 +277,7 @@ std::string dependencyRule(CXTranslationUnit tu, const cfe_job_t &job)
                 x->files.push_back(name);
         },
         &ctx);
-    std::string rule = job.output + ": " + job.input;
+    std::string rule = (job.deptarget.empty() ? job.output : job.deptarget) + ": " + job.input;
     for (const std::string &f : ctx.files)
         rule += " \\\n  " + f;
     return rule + "\n";
