@@ -11,10 +11,15 @@
 
 namespace {
 
-// Where things lie in the data space: the routines' areas in bank 1, the
-// calls' results and blocks above, the FSR check bytes at the top.
+// Where things lie in the data space: the area of the routine under test
+// in bank 1, of each routine it calls in a bank of its own above (so that a
+// bank not selected again after a call shows), the calls' results and
+// blocks above those, the FSR check bytes at the top.
 constexpr uint32_t AREA_BASE = 0x100;
-constexpr uint32_t OUT_BASE = 0x200;
+uint32_t out_base(size_t routines)
+{
+    return AREA_BASE + 0x100 * static_cast<uint32_t>(routines);
+}
 constexpr uint32_t OUT_END = 0xF60;
 constexpr uint32_t CHECK = 0xF70;
 constexpr uint32_t CODE_LIMIT = 0xC000; // bytes of program memory one run may fill
@@ -110,7 +115,7 @@ unsigned code_bytes(const rt_routine_src_t &r, const rt_call_t &c)
 
 struct rt_layout_t {
     std::vector<uint32_t> out; // per call: its result, then its block
-    uint32_t area_end = AREA_BASE;
+    std::vector<std::pair<uint32_t, uint32_t>> areas; // per routine: first byte, end
 };
 
 std::string make_program(const std::vector<rt_routine_src_t> &rs, const std::vector<rt_call_t> &calls,
@@ -121,7 +126,7 @@ std::string make_program(const std::vector<rt_routine_src_t> &rs, const std::vec
     p << "\tpsect\trt_code,class=CODE,reloc=2\n";
     p << "\tlfsr\t1," << hex(FSR1_MARK) << "\n\tlfsr\t2," << hex(FSR2_MARK) << "\n";
     const std::string prefix = rt_localPrefix(r.name);
-    uint32_t out = OUT_BASE;
+    uint32_t out = out_base(rs.size());
     for (size_t i = 0; i < calls.size(); i++) {
         const rt_call_t &c = calls[i];
         if (c.args.size() != r.params.size()) {
@@ -166,10 +171,12 @@ std::string make_program(const std::vector<rt_routine_src_t> &rs, const std::vec
         p << "\tglobal\t" << s.name << "\n" << s.name << ":\n" << s.body << "\n";
     // Each routine's area: the parameters from ?name on (the result
     // overlays them), then its scratch bytes.
-    p << "\tpsect\trt_area,class=BANK1,space=1\n";
-    uint32_t area = AREA_BASE;
-    for (const rt_routine_src_t &s : rs) {
+    for (size_t i = 0; i < rs.size(); i++) {
+        const rt_routine_src_t &s = rs[i];
         const std::string pre = rt_localPrefix(s.name);
+        const uint32_t start = AREA_BASE + 0x100 * static_cast<uint32_t>(i);
+        uint32_t area = start;
+        p << "\tpsect\trt_area" << i << ",class=BANK1,space=1\n";
         p << "?" << s.name << ":\n";
         for (size_t a = 0; a < s.params.size(); a++)
             p << pre << "@" << rt_paramName(a) << ":\tds\t" << s.params[a] << "\n";
@@ -182,24 +189,27 @@ std::string make_program(const std::vector<rt_routine_src_t> &rs, const std::vec
             p << pre << "@" << local << ":\tds\t" << size << "\n";
             area += size;
         }
+        if (area > start + 0x100) {
+            *error = s.name + ": its area does not fit in one bank";
+            return "";
+        }
+        layout->areas.emplace_back(start, area);
     }
-    if (area > AREA_BASE + 0x100) {
-        *error = "the routines' areas do not fit in one bank";
-        return "";
-    }
-    layout->area_end = area;
     return p.str();
 }
 
 // Splits the table into runs whose outputs and code fit.
-std::vector<std::pair<size_t, size_t>> batches(const rt_routine_src_t &r, const std::vector<rt_call_t> &calls)
+std::vector<std::pair<size_t, size_t>> batches(const std::vector<rt_routine_src_t> &rs,
+                                               const std::vector<rt_call_t> &calls)
 {
+    const rt_routine_src_t &r = rs[0];
+    const uint32_t base = out_base(rs.size());
     std::vector<std::pair<size_t, size_t>> out;
     size_t start = 0;
     uint32_t ram = 0, code = 0;
     for (size_t i = 0; i < calls.size(); i++) {
         const uint32_t rb = out_bytes(r, calls[i]), cb = code_bytes(r, calls[i]);
-        if (i > start && (OUT_BASE + ram + rb > OUT_END || code + cb > CODE_LIMIT)) {
+        if (i > start && (base + ram + rb > OUT_END || code + cb > CODE_LIMIT)) {
             out.emplace_back(start, i);
             start = i;
             ram = code = 0;
@@ -246,7 +256,7 @@ std::string rt_program(const std::string &routine, const std::vector<rt_call_t> 
     if (!load_closure(routine, source_dir.empty() ? rt_sourceDir() : source_dir, &rs, error))
         return "";
     rt_layout_t layout;
-    const auto b = batches(rs[0], calls);
+    const auto b = batches(rs, calls);
     const std::vector<rt_call_t> first(calls.begin(), calls.begin() + (b.empty() ? 0 : b[0].second));
     return make_program(rs, first, &layout, error);
 }
@@ -259,7 +269,10 @@ rt_run_t rt_run(const std::string &dir, const std::string &routine, const std::v
     if (!load_closure(routine, source_dir.empty() ? rt_sourceDir() : source_dir, &rs, &run.messages))
         return run;
     const rt_routine_src_t &r = rs[0];
-    for (const auto &[from, to] : batches(r, calls)) {
+    std::string placement = "-Prt_code=0";
+    for (size_t i = 0; i < rs.size(); i++)
+        placement += ",rt_area" + std::to_string(i) + "=" + hex(AREA_BASE + 0x100 * i);
+    for (const auto &[from, to] : batches(rs, calls)) {
         const std::vector<rt_call_t> part(calls.begin() + from, calls.begin() + to);
         rt_layout_t layout;
         std::string error;
@@ -275,8 +288,7 @@ rt_run_t rt_run(const std::string &dir, const std::string &routine, const std::v
             f << text;
         }
         if (!zsim_assemble(dir, name + ".as", name + ".obj", {}, &messages) ||
-            !zsim_link(dir, name + ".obj", name + ".lnk",
-                       "-Prt_code=0,rt_area=" + hex(AREA_BASE), &messages) ||
+            !zsim_link(dir, name + ".obj", name + ".lnk", placement, &messages) ||
             !messages.empty()) {
             run.messages += messages;
             return run;
@@ -316,10 +328,12 @@ rt_run_t rt_run(const std::string &dir, const std::string &routine, const std::v
         if ((m[CHECK] | m[CHECK + 1] << 8) != FSR1_MARK || (m[CHECK + 2] | m[CHECK + 3] << 8) != FSR2_MARK)
             run.messages += "a routine changed FSR1 or FSR2\n";
         // Nothing outside the areas, the outputs and the check bytes may change.
-        const uint32_t out_end = part.empty() ? OUT_BASE : layout.out.back() + out_bytes(r, part.back());
+        const uint32_t out_start = out_base(rs.size());
+        const uint32_t out_end = part.empty() ? out_start : layout.out.back() + out_bytes(r, part.back());
         for (uint32_t a = 0; a < 0xF80; a++) {
-            const bool ours = (a >= AREA_BASE && a < layout.area_end) || (a >= OUT_BASE && a < out_end) ||
-                              (a >= CHECK && a < CHECK + 4);
+            bool ours = (a >= out_start && a < out_end) || (a >= CHECK && a < CHECK + 4);
+            for (const auto &[from_a, to_a] : layout.areas)
+                ours = ours || (a >= from_a && a < to_a);
             if (!ours && m[a] != before[a]) {
                 run.messages += "RAM " + hex(a) + " outside the routines' areas was written\n";
                 break;
@@ -331,6 +345,7 @@ rt_run_t rt_run(const std::string &dir, const std::string &routine, const std::v
             for (unsigned k = 0; k < r.result; k++)
                 o.result |= static_cast<uint64_t>(m[at + k]) << (8 * k);
             o.block.assign(m + at + r.result, m + at + r.result + part[i].block.size());
+            o.block_address = at + r.result;
             o.cycles = cycles[i];
             run.outcomes.push_back(std::move(o));
         }

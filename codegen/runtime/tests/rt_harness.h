@@ -18,6 +18,7 @@ struct rt_call_t {
 struct rt_outcome_t {
     uint64_t result = 0;        // little-endian; W for a one-byte result
     std::vector<uint8_t> block; // the block after the call
+    uint32_t block_address = 0; // where the block lay
     uint64_t cycles = 0;        // from the call to the return, both included
 };
 

@@ -53,4 +53,27 @@ TEST_F(RtHarness, FaultsOfARoutine)
     }
 }
 
+// A routine that calls another: the callee's area lies in a bank of its
+// own, so the caller must select its bank again after the call.
+TEST_F(RtHarness, ACalleeInABankOfItsOwn)
+{
+    write_file(dir_ / "___bmul.as", "; scratch: none\n; calls: none\n\tmovlb\thigh(?___bmul)\n"
+                                    "\tmovwf\tlow(___bmul@a),b\n\tmulwf\tlow(___bmul@b),b\n\tmovf\t0xFF3,w,c\n"
+                                    "\treturn\n");
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "selected again" : "not selected again");
+        write_file(dir_ / "___wmul.as", std::string("; scratch: none\n; calls: ___bmul\n\tmovlb\thigh(?___wmul)\n"
+                                                    "\tmovf\tlow(___wmul@b),w,b\n\tmovff\t0xFE8,___bmul@b\n"
+                                                    "\tmovf\tlow(___wmul@a),w,b\n\tcall\t___bmul\n") +
+                                            (again ? "\tmovlb\thigh(?___wmul)\n" : "") +
+                                            "\tmovwf\tlow(?___wmul),b\n\tclrf\tlow(?___wmul+1),b\n\treturn\n");
+        const rt_run_t r = rt_run(dir_.path(), "___wmul", {{{7, 9}, {}}}, dir_.path());
+        ASSERT_TRUE(r.ok) << r.messages;
+        if (again)
+            EXPECT_EQ(r.outcomes[0].result, 63u);
+        else
+            EXPECT_NE(r.outcomes[0].result, 63u);
+    }
+}
+
 } // namespace
