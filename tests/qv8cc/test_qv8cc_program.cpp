@@ -450,7 +450,7 @@ TEST_F(CcProgram, TheChainReportsInTheDriversTemplates)
         echo += std::string(a) + "\n";
     for (const char *f : format_options)
         echo += std::string(f) + "\n";
-    EXPECT_NE(r.err.find(echo), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(echo), std::string::npos) << r.out;
 
     // The user's template is for qv8-cc's own messages only.
     setenv("OVC_ERR_FORMAT", "E:%n:%s", 1);

@@ -55,15 +55,16 @@ TEST_F(Romforge, FindReplaceDelete)
     EXPECT_NE(r.err.find(match), std::string::npos) << r.err;
     EXPECT_EQ(file("out.hex"), untouched + endrec);
 
-    // The warning level hides the level-3 warning; -e switches the layout.
+    // The warning level hides the level-3 warning; -e switches to the
+    // templates, which leave out the location the message does not have.
     r = run({"-w5!", "in.hex", find + "w", "-O"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.find("(1212)"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     Outcome plain = run({"in.hex", find + "w", "-O"});
     Outcome templ = run({"-e", "in.hex", find + "w", "-O"});
-    EXPECT_NE(templ.err, plain.err);
-    EXPECT_NE(templ.err.find("(1212)"), std::string::npos) << templ.err;
+    EXPECT_EQ(templ.err, plain.err);
+    EXPECT_EQ(templ.err, "(1212) found OPCode (C433F211h) at address 10h (warning)\n");
     // --WERROR makes it an error; a single dash is a bad warning level.
     r = run({"--WERROR", "in.hex", find + "w", "-O"});
     EXPECT_EQ(r.status, 1);
