@@ -262,6 +262,10 @@ TEST_F(Tallyvet, CheckProcessesThatCannotStart)
             _exit(99);
         rlimit none = {0, 0};
         setrlimit(RLIMIT_NPROC, &none);
+        // The test's own directory lies in the checkout; the program comes
+        // back to the directory it started in.
+        if (chdir(s_.path().c_str()) != 0)
+            _exit(97);
         execl(copy.c_str(), copy.c_str(), "-c", "-v", ("--instdir=" + inst_).c_str(), "--tasks=4",
               static_cast<char *>(nullptr));
         _exit(98);
@@ -272,6 +276,7 @@ TEST_F(Tallyvet, CheckProcessesThatCannotStart)
     if (WEXITSTATUS(st) == 99)
         GTEST_SKIP() << "no other user to run as";
     ASSERT_NE(WEXITSTATUS(st), 98) << "the other user could not start " << copy;
+    ASSERT_NE(WEXITSTATUS(st), 97) << "the other user could not enter " << s_.path();
     std::string text = read_file(err);
     EXPECT_EQ(WEXITSTATUS(st), 2) << text;
     EXPECT_NE(text.find("Could not start a check process: "), std::string::npos) << text;
