@@ -49,9 +49,14 @@ chip_info_t *device()
 {
     static chip_info_t *dev = nullptr;
     if (!dev) {
-        std::string path = __FILE__;
-        path.resize(path.find_last_of('/') + 1);
-        dev = chipinfo_find((path + "../../common/dat/zepc-18.ini").c_str(), "ZEP18F452");
+#ifdef QV8_DEVICE_INI
+        const std::string ini = QV8_DEVICE_INI;
+#else
+        std::string ini = __FILE__;
+        ini.resize(ini.find_last_of('/') + 1);
+        ini += "../../common/dat/zepc-18.ini";
+#endif
+        dev = chipinfo_find(ini.c_str(), "ZEP18F452");
         if (!dev)
             abort();
     }
