@@ -260,6 +260,9 @@ TEST_F(Tallyvet, CheckProcessesThatCannotStart)
         // A process limit binds root only through another user.
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(99);
+        // A leak check at exit needs a thread, which the limit forbids.
+        const char *asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         rlimit none = {0, 0};
         setrlimit(RLIMIT_NPROC, &none);
         // The test's own directory lies in the checkout; the program comes
