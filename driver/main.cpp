@@ -648,6 +648,11 @@ void main_run(int argc, char **argv)
     // The streams as the driver got them, the start time.
     main_st.saved_out = dup(1);
     main_st.saved_err = dup(2);
+    // A run's messages share one stream from the first on, so that what a
+    // reader merges from two streams never puts a pass's "exit status"
+    // before the error it reports; an -E error file takes over later.
+    fflush(stderr);
+    dup2(1, 2);
     main_st.progpath = argc > 0 ? strcache_dup(argv[0]) : "zepc18";
     main_st.start_ms = main_nowMs();
 
