@@ -174,4 +174,27 @@ TEST_F(Bounds, MessagesNameTheInputTheyAreAbout)
     }
 }
 
+// The code generator's message about a p1 file without a line marker is
+// the same whether or not another p1 file came before it.
+TEST_F(Bounds, AP1MessageCarriesNoPlaceOfTheInputBefore)
+{
+    put("a.p1", read_file(QV8_TEST_DATA "/cgzep18/p1/globals.p1"));
+    put("bad.p1", "Version 4.0 OR-VANE Software Intermediate Code\n[v _zz `i ~T0 @X0 1 e ]\n[e junk\n");
+    const auto message = [&](std::vector<std::string> inputs) {
+        std::vector<std::string> args = {"--chip=18F452", "-c"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const Outcome r = run_bounded(zep_bin + "zepc18", args, s_.path(), 60);
+        EXPECT_EQ(r.status, 1);
+        const std::string all = r.err + r.out;
+        const size_t at = all.find("(714)");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = all.rfind('\n', at) == std::string::npos ? 0 : all.rfind('\n', at) + 1;
+        return all.substr(start, all.find('\n', at) - start);
+    };
+    const std::string alone = message({"bad.p1"});
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(message({"a.p1", "bad.p1"}), alone);
+}
+
 } // namespace
