@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mach.h"
 #include "alert.h"
 #include "alloc.h"
 #include "cg_interim.h"
@@ -559,6 +560,7 @@ void readVersionLine(lex_input_t *in)
 
 void startStream()
 {
+    mach_regSetup();
     lex_pragma_state.intlevels = 1;
     intlevel = 1;
     if (lex_state.specdefs)

@@ -368,6 +368,7 @@ void main_setOutputDir(const char *dir)
     if (main_st.outdir_set && co.outdir != norm)
         alert_noloc(1255);
     co.outdir = norm;
+    co.outdirGiven = dir;
     main_st.outdir_set = true;
 }
 
@@ -838,6 +839,7 @@ void main_run(int argc, char **argv)
             alert_noloc(141, "temp", co.crefFile.c_str());
         close(fd);
     }
+    startup_checkNames();
     main_st.tmpAsm = util_get_tempfile_ext(main_extAs());
     main_st.tmpObj = util_get_tempfile_ext(main_extObj());
 
@@ -942,6 +944,8 @@ void main_run(int argc, char **argv)
         const char *hex = util_outputName("hex");
         if (ok && !run_hex(hex, 1))
             main_finish();
+        if (ok)
+            startup_checkResetVector(hex);
         // The debug formats, then the further HEX forms, each in bit order.
         for (uint32_t bit = 0x400; ok && bit <= 0x80000; bit <<= 1)
             if (cf.f_output & bit)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 #include "alert.h"
@@ -50,6 +51,7 @@ struct prelink_state_t {
     std::vector<prelink_call_t> calls;
     std::vector<std::unique_ptr<prelink_symbol_t>> symbolStore;
     std::vector<std::unique_ptr<prelink_psect_t>> psectStore;
+    std::set<std::string> objectPsects; // declared by the object inputs, not by library members
 };
 prelink_state_t ps;
 
@@ -281,6 +283,11 @@ void read_object(prelink_module_t *m, FILE *f)
             break;
         case OBJ_REC_FNINFO:
             on_fninfo(rec);
+            break;
+        case OBJ_REC_PSECT:
+            if (!m->library)
+                if (const char *name = objrec_getPsectName(rec))
+                    ps.objectPsects.insert(name);
             break;
         default:
             break;
@@ -529,6 +536,11 @@ std::vector<std::string> prelink_memberOrder(const char *path)
             for (const prelink_module_t *m : lib->order)
                 names.push_back(m->name);
     return names;
+}
+
+bool prelink_objectHasPsect(const char *name)
+{
+    return ps.objectPsects.count(name) != 0;
 }
 
 void prelink_reset()

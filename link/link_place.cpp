@@ -504,6 +504,16 @@ void spaceSymbols()
         }
     for (auto &e : L.spaceUsage)
         reserve("__S" + std::to_string(e.first), L.absPsect, e.second);
+    // A space that nothing was allocated in still has a usage top for the
+    // code that refers to it (the start-up code's __S1 in a program without
+    // RAM): the space's low bound, as __Lspace_%d has it.
+    for (unsigned sp = 0; sp < LINK_SPACE_USAGE_MAX; sp++) {
+        const std::string name = "__S" + std::to_string(sp);
+        if (!link_findGlobal(name.c_str(), 0))
+            continue;
+        const uint32_t low = sp < LINK_BOUND_SPACES && L.bounds[sp].has ? L.bounds[sp].low : 0;
+        reserve(name, L.absPsect, low);
+    }
 }
 
 void perPsect()

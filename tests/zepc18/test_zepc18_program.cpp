@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -614,13 +615,15 @@ TEST_F(Zepc18Program, ALibraryIsReorderedOnACopy)
 namespace {
 
 // What the installation carries for the passes: our headers, and every p1
-// library the driver can name as a library without members.
+// library the driver can name, each name of a library the same run-time
+// library with its members.
 TEST_F(Zepc18Program, InstallationHeadersAndLibraries)
 {
     const std::string zep = install.version_dir + "/zep";
     for (const char *h : {"language_support.h", "qv.h", "qv.inc", "iar.h", "c90/stdio.h", "c99/stdio.h"})
         EXPECT_TRUE(fs::is_regular_file(zep + "/include/" + h)) << h;
     int count = 0;
+    std::map<std::string, std::string> first; // per base, the bytes of its first name
     for (const char *std : {"c90", "c99"})
         for (const char *base : {"zep18-intlib", "zep18-stdlib"})
             for (const char *speed : {"-sp", "-sz"}) {
@@ -634,7 +637,10 @@ TEST_F(Zepc18Program, InstallationHeadersAndLibraries)
                     const std::string lib = zep + "/lib/" + std + "/" + base + m + speed + ".a";
                     std::ifstream in(lib, std::ios::binary);
                     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                    EXPECT_EQ(bytes, std::string(4, '\0')) << lib; // no directory, no members
+                    EXPECT_GT(bytes.size(), 4u) << lib; // a directory and members
+                    if (!first.count(base))
+                        first[base] = bytes;
+                    EXPECT_EQ(bytes, first[base]) << lib;
                     count++;
                 }
             }

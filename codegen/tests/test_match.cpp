@@ -1,0 +1,380 @@
+// The tree matcher and the template expander on the test rule set
+// (rules/toy/match.rules), and the code they print run on the simulator.
+#include <pthread.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cg_emit.h"
+#include "cg_fixture.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cgen.h"
+#include "lex.h"
+#include "mach.h"
+#include "mtoy_states.h"
+#include "mtoy_tables.h"
+#include "regs.h"
+#include "scratch.h"
+#include "trees.h"
+#include "zsim_harness.h"
+
+namespace {
+
+std::string mtOut;
+
+void mtCapture(const char *text, size_t n)
+{
+    mtOut.append(text, n);
+}
+
+class MatchTest : public CodegenTest {
+protected:
+    const cgen_tables_t *previous = nullptr;
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        lexTellMessagePosition();
+        emit_reset();
+        mtOut.clear();
+        emit_setWriter(mtCapture);
+        emit_setPsectCheck([](bool) {});
+        previous = cgen_install(&mtoy_tableSet);
+        data_stack_model = STACK_COMPILED;
+        regReset();
+        mach_regSetup();
+        expand_reset();
+        declareVar("_x", "uc", 'g');
+        declareVar("_y", "uc", 'g');
+        declareVar("_w", "ui", 'g');
+        declareVar("_d", "ul", 'g');
+    }
+    void TearDown() override
+    {
+        suppress_output = false;
+        cg_curfunc = nullptr;
+        cgen_install(previous);
+        emit_reset();
+        regReset();
+        CodegenTest::TearDown();
+    }
+};
+
+trees_node_t *mtNode(uint32_t op, const char *type, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
+{
+    trees_node_t *n = nodeAlloc();
+    n->t_op = op;
+    n->t_type = type ? typeParse(type) : nullptr;
+    n->t_left = l;
+    n->t_right = r;
+    return n;
+}
+
+trees_node_t *mtId(const char *name)
+{
+    sym_symbol_t *s = symLookup(name);
+    trees_node_t *n = mtNode(ID, nullptr);
+    n->t_sym = s;
+    n->t_type = s->s_type;
+    return n;
+}
+
+trees_node_t *mtConst(int64_t v, const char *type = "uc")
+{
+    trees_node_t *n = mtNode(CONST, type);
+    n->t_val = v;
+    return n;
+}
+
+// The pattern whose code (or first value) template is the text.
+uint32_t mtPattern(const char *text)
+{
+    for (uint32_t k = 1; k < mtoy_tableSet.patternCount; k++) {
+        const cgen_pattern_t &p = mtoy_tableSet.patterns[k];
+        if ((p.codeTemplate && strcmp(p.codeTemplate, text) == 0))
+            return k;
+    }
+    ADD_FAILURE() << "no pattern " << text;
+    return 0;
+}
+
+trees_node_t *mtAssign(trees_node_t *rhs)
+{
+    return mtNode(ASSIGN, "uc", mtId("_x"), rhs);
+}
+
+TEST_F(MatchTest, ByteAdditionPrintsTheGoldenText)
+{
+    genExpr(mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1))));
+    std::ifstream golden(QV8_TEST_DATA "/tests/golden/match_add.as");
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(mtOut, want.str());
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+}
+
+TEST_F(MatchTest, AStatementWithoutPatternReports712AndTheRunGoesOn)
+{
+    trees_node_t *bad = mtNode(XOR, "uc", mtId("_x"), mtId("_y"));
+    EXPECT_EQ(genMatch(bad, CGEN_STMT, cg_freeRegs), MATCH_SHAPE);
+    genExpr(bad);
+    genExpr(bad);
+    EXPECT_EQ(mtOut, "");
+    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_EQ(cg_count("can't generate code for this expression"), 1);
+    genExpr(mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(2))));
+    EXPECT_NE(mtOut.find("addlw\t02h"), std::string::npos) << mtOut;
+}
+
+TEST_F(MatchTest, TheFirstFittingCandidateInRuleOrderWins)
+{
+    trees_node_t *ret = mtNode(FORCE, "uc", mtId("_x"));
+    ASSERT_EQ(genMatch(ret, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_EQ(ret->t_npat, 1u);
+    EXPECT_EQ(static_cast<uint32_t>(ret->t_pat[0]), mtPattern("second"));
+    genStatement(ret);
+    EXPECT_EQ(mtOut, "\tsecond\n");
+}
+
+TEST_F(MatchTest, EvaluationOrder)
+{
+    // The left operand's code destroys prodl, which holds the right value.
+    trees_node_t *both = mtNode(AND, "ui", mtId("_w"), mtConst(5, "ui"));
+    ASSERT_EQ(genMatch(both, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_TRUE(both->t_flag & MATCH_LEFTFIRST);
+    genStatement(both);
+    EXPECT_EQ(mtOut, "\tclobber\t_w\n\tkeep\tprodl\n\tand\n");
+
+    trees_node_t *sub = mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x")));
+    ASSERT_EQ(genMatch(sub, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_FALSE(sub->t_right->t_flag & MATCH_LEFTFIRST);
+    EXPECT_FALSE(sub->t_flag & MATCH_LEFTFIRST);
+
+    trees_node_t *andand = mtNode(ANDAND, "uc", mtId("_x"), mtId("_y"));
+    ASSERT_EQ(genMatch(andand, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_TRUE(andand->t_flag & MATCH_LEFTFIRST);
+    EXPECT_TRUE(andand->t_flag & MATCH_SOURCEORDER);
+}
+
+TEST_F(MatchTest, AMemoisedShortageAddsItsNeededSetOnEveryHit)
+{
+    regset_t *noW = bitset_copy(cg_freeRegs);
+    bitset_remove(&noW, 1);
+    trees_node_t *t = mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1)));
+    EXPECT_EQ(genMatch(t, CGEN_STMT, noW), MATCH_REGS);
+    EXPECT_TRUE(bitset_contains(regNeeded, 1));
+    regset_t *none = bitset_new();
+    for (int hit = 0; hit < 2; hit++) {
+        bitset_clear(&regNeeded);
+        EXPECT_EQ(matchTree(t, CGEN_STMT, noW, none, none), MATCH_REGS);
+        EXPECT_TRUE(bitset_contains(regNeeded, 1)) << hit;
+    }
+    // With W available the same tree is covered.
+    EXPECT_EQ(genMatch(t, CGEN_STMT, cg_freeRegs), 0);
+}
+
+trees_node_t *mtDeep(uint32_t levels)
+{
+    trees_node_t *n = mtId("_x");
+    for (uint32_t i = 1; i < levels; i++)
+        n = mtNode(NEG, "uc", n);
+    return n;
+}
+
+// Sanitized builds have far larger frames than the plain one: the deep
+// matches run on a stack of their own.
+int mtMatchOnBigStack(trees_node_t *tree)
+{
+    struct Job {
+        trees_node_t *tree;
+        int result;
+    } job{tree, -1};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256u << 20);
+    pthread_t thread;
+    auto run = [](void *p) -> void * {
+        auto *j = static_cast<Job *>(p);
+        j->result = genMatch(j->tree, CGEN_STMT, cg_freeRegs);
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, &job) == 0)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return job.result;
+}
+
+TEST_F(MatchTest, NestingDepthLimit)
+{
+    EXPECT_EQ(mtMatchOnBigStack(mtDeep(1001)), 0);
+    EXPECT_EXIT(mtMatchOnBigStack(mtDeep(1002)), ::testing::ExitedWithCode(701 & 0xff), "");
+}
+
+TEST_F(MatchTest, VariableRegisterOfAnOrdinaryIdStops)
+{
+    EXPECT_EXIT(genMatch(mtNode(COMPL, "ui", mtId("_w")), CGEN_STMT, cg_freeRegs),
+                ::testing::ExitedWithCode(703 & 0xff), "");
+}
+
+// A node annotated by hand with one level of a pattern.
+trees_node_t *mtAt(trees_node_t *n, uint32_t pattern, uint32_t reg = 0)
+{
+    n->t_npat = 1;
+    n->t_pat[0] = static_cast<int16_t>(pattern);
+    n->t_reg[0] = reg;
+    return n;
+}
+
+std::string mtExpand(trees_node_t *n, const char *tmpl, int16_t offset = 0, int16_t base = 0)
+{
+    mtOut.clear();
+    expand_reset();
+    expand_setPart(offset, base);
+    expandTemplate(n, tmpl, 0);
+    emitEndLine();
+    return mtOut;
+}
+
+TEST_F(MatchTest, TemplateLines)
+{
+    trees_node_t *n = mtAt(mtId("_x"), 2, 1);
+    struct {
+        const char *tmpl;
+        int16_t offset;
+        const char *want;
+    } cases[] = {
+        {"movwf XN", 0, "movwf\twreg\n"},  {"Z=1Nyes", 0, "\n"},       {"Z=1Nyes", 1, "yes\n"},
+        {"a;;b", 0, "a;\n"},               {"a;b", 0, "a\n"},          {"one two three", 0, "one\ttwo three\n"},
+        {"x`y~~z", 0, "x;y~z\n"},          {"SN", 0, "_x\n"},          {"S+1N", 0, "_x+1\n"},
+        {"WN", 0, "b\n"},                {"~XN", 0, "wreg\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mtExpand(n, c.tmpl, c.offset, c.offset ? 1 : 0), c.want) << c.tmpl;
+
+    // Software-stack pushes of the statement and the offsets they give.
+    EXPECT_EQ(mtExpand(n, "I+2NIN I<N I>N"), "2\t-2 0\n");
+    EXPECT_EQ(expand_state.pushMax, 2);
+    EXPECT_EQ(mtExpand(n, "I+3NI-1NIN"), "2\n");
+    EXPECT_EXIT(mtExpand(n, "IL"), ::testing::ExitedWithCode(705 & 0xff), "");
+    n->t_reg[0] = 59;
+    EXPECT_EQ(mtExpand(n, "lfsr ~XN,XN"), "lfsr\t0,fsr0\n");
+    // The registers of a value template that names its operand's.
+    trees_node_t *inner = mtAt(mtId("_x"), 2);
+    bitset_add(&inner->t_valregs, 1);
+    uint32_t named = 9;
+    regset_t *regs = templateRegs(mtAt(mtNode(NEG, "uc", inner), 16), 0, &named);
+    EXPECT_TRUE(bitset_contains(regs, 1));
+    EXPECT_EQ(named, 0u);
+
+    // A label rule's backspace keeps the line in column 1.
+    mtOut.clear();
+    genExpr(mtNode(LABEL, nullptr, nodeNewConst(7)));
+    EXPECT_EQ(mtOut, "l7:\n");
+
+    // Three value templates and a four-byte selection: the third serves
+    // parts 2 and 3.
+    mtOut.clear();
+    genExpr(mtNode(NOT, "uc", mtId("_d")));
+    EXPECT_EQ(mtOut, "\ta\tb c c\n");
+}
+
+size_t mtCount(const std::string &s, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        n++;
+    return n;
+}
+
+trees_node_t *mtRotate(int64_t count, const char *type)
+{
+    trees_node_t *l = mtAt(mtId("_y"), 2);
+    trees_node_t *r = mtAt(mtConst(count, type), 1);
+    return mtAt(mtNode(ROTATE, "uc", l, r), mtPattern("rONcf XNE4N,w\rrONcf XNE4N,fV--R"), 16);
+}
+
+TEST_F(MatchTest, RepeatedLines)
+{
+    const char *rot = "rONcf XNE4N,w\rrONcf XNE4N,fV--R";
+    std::string out = mtExpand(mtRotate(3, "uc"), rot);
+    EXPECT_EQ(mtCount(out, "rlcf"), 6u) << out;
+    EXPECT_EQ(mtCount(out, "btemp,f"), 3u) << out;
+    // A byte counter from 0 wraps once round: 256 lines, then it ends.
+    out = mtExpand(mtRotate(0, "uc"), rot);
+    EXPECT_EQ(mtCount(out, "btemp,f"), 256u);
+    // A wider one would repeat the line 65,536 times: refused.
+    EXPECT_EXIT(mtExpand(mtRotate(0, "ui"), rot), ::testing::ExitedWithCode(2316 & 0xff), "");
+    // A signed counter going up ends as well.
+    out = mtExpand(mtRotate(-2, "c"), "nop V++R");
+    EXPECT_EQ(mtCount(out, "nop"), 2u) << out;
+}
+
+TEST_F(MatchTest, ErrorTemplatesStopOnlyWhenOutputIsOn)
+{
+    trees_node_t *n = mtAt(mtNode(POSTINC, "uc", mtAt(mtId("_x"), 2), mtAt(mtConst(1), 1)),
+                           mtPattern("#error - never here"));
+    suppress_output = true;
+    emitTree(n);
+    suppress_output = false;
+    EXPECT_EQ(mtOut, "");
+    EXPECT_EXIT(emitTree(n), ::testing::ExitedWithCode(1137 & 0xff), "");
+}
+
+TEST_F(MatchTest, RecursiveCallEvaluatedSecondWarnsOnce)
+{
+    sym_symbol_t *f = makeSym("_f", "(uc");
+    f->s_flags |= 0x80000000ull;
+    cg_curfunc = makeSym("_g", "(uc");
+    cg_curfunc->s_flags2 |= S2_RECURSIVE;
+    auto tree = [&](bool leftFirst) {
+        trees_node_t *call = mtNode(CALL, "uc", mtId("_f"));
+        call->t_callsym = f;
+        trees_node_t *plus = mtNode(PLUS, "uc", call, mtId("_y"));
+        for (trees_node_t *c : {call, plus->t_right})
+            bitset_add(&c->t_valregs, 1);
+        if (leftFirst)
+            plus->t_flag |= MATCH_LEFTFIRST;
+        return plus;
+    };
+    checkStaticRegClobber(cg_curfunc, tree(true));
+    EXPECT_EQ(cg_count("(2033)"), 0);
+    checkStaticRegClobber(cg_curfunc, tree(false));
+    checkStaticRegClobber(cg_curfunc, tree(false));
+    EXPECT_EQ(cg_count("(2033)"), 1);
+    EXPECT_EQ(cg_count("recursively called function might clobber a static register"), 1);
+}
+
+// x = y + 1 and x = y - x on access-bank bytes, run on the simulator.
+TEST_F(MatchTest, GeneratedCodeRuns)
+{
+    struct {
+        trees_node_t *tree;
+        uint8_t x, y, want;
+    } cases[] = {
+        {mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1))), 4, 9, 10},
+        {mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x"))), 4, 9, 5},
+        {mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x"))), 10, 3, 249},
+    };
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 1000;
+    for (const auto &c : cases) {
+        mtOut.clear();
+        genExpr(c.tree);
+        ASSERT_NE(mtOut, "");
+        const std::string source = "\tpsect text\n_x\tequ\t020h\n_y\tequ\t021h\n\tmovlw\t" + std::to_string(c.y) +
+                                   "\n\tmovwf\t_y,c\n\tmovlw\t" + std::to_string(c.x) + "\n\tmovwf\t_x,c\n" + mtOut +
+                                   "\tsleep\n";
+        const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+        ASSERT_TRUE(r.built) << r.messages << source;
+        EXPECT_EQ(r.stop, ZSIM_SLEEP) << source;
+        EXPECT_EQ(r.ram[0x20], c.want) << source;
+        EXPECT_EQ(r.ram[0x21], c.y) << source;
+    }
+}
+
+} // namespace
