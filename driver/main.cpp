@@ -223,7 +223,10 @@ void main_init()
     sigaction(SIGINT, nullptr, &old);
     struct sigaction sa = {};
     sa.sa_handler = on_signal;
+    // one ending signal at a time: the clean-up runs once
     sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
     if (old.sa_handler != SIG_IGN)
         sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
