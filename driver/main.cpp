@@ -124,7 +124,7 @@ void check_checksum_range()
             top = std::max(top, r->hi);
         }
     if (!any || ck.start > ck.end || ck.end > top || ck.destination > top)
-        alert_noloc(2392, static_cast<unsigned long>(ck.start), static_cast<unsigned long>(ck.end),
+        alert_noloc(2402, static_cast<unsigned long>(ck.start), static_cast<unsigned long>(ck.end),
                     static_cast<unsigned long>(ck.destination), static_cast<unsigned long>(top));
 }
 

@@ -317,7 +317,7 @@ bool src_open(const char *name)
     for (const frame_t &f : in.frames)
         files += f.kind == SRC_FILE;
     if (files > SRC_MAX_INCLUDE_DEPTH) {
-        alert(2390, static_cast<unsigned>(SRC_MAX_INCLUDE_DEPTH), name);
+        alert(2400, static_cast<unsigned>(SRC_MAX_INCLUDE_DEPTH), name);
         return false;
     }
     FILE *fp = fopen(name, "r");

@@ -65,14 +65,14 @@ TEST_F(Bounds, ValuesPastTheDeviceAreRefusedAtOnce)
     put("fine.as", "\tpsect\ttext,class=CODE,reloc=2\n\tnop\n\talign\t0x10000\n\tnop\n");
     ASSERT_EQ(run_bounded(zep_bin + "aszep18", {"-18f452", "-oq.obj", "p.as"}, s_.path(), 20).status, 0);
     const std::vector<bound_case_t> cases = {
-        {"an alignment past the address space", "aszep18", {"-18f452", "align.as"}, 1, "(2391)"},
+        {"an alignment past the address space", "aszep18", {"-18f452", "align.as"}, 1, "(2401)"},
         {"an alignment inside it", "aszep18", {"-18f452", "fine.as"}, 0, nullptr},
         {"a checksum end past 32 bits", "zepc18", {"--chip=18F452", "--checksum=0-FFFFFFFFFF@0", "p.as"}, 1,
          "(1242) bad end address in --checksum"},
         {"a checksum range past program memory", "zepc18", {"--chip=18F452", "--checksum=0-FFFFFFFF@0", "p.as"}, 1,
-         "(2392)"},
+         "(2402)"},
         {"a checksum result past program memory", "zepc18", {"--chip=18F452", "--checksum=0-7FFF@10000", "p.as"}, 1,
-         "(2392)"},
+         "(2402)"},
         {"a ROM range past the program space", "zepc18", {"--chip=18F452", "--rom=0-FFFFFFFF", "p.as"}, 1, "(1411)"},
         {"a ROM range that adds to the device's", "zepc18", {"--chip=18F452", "--rom=default,+300000-FFFFFFF", "p.as"},
          1, "(1411)"},
@@ -110,8 +110,8 @@ TEST_F(Bounds, IncludesNestOnlySoDeep)
         int status;
         const char *message;
     } cases[] = {
-        {"self.as", 1, "self.as: 1: (2390) INCLUDE files nested more than 32 deep; \"self.as\" is not included"},
-        {"ping.as", 1, "(2390)"},
+        {"self.as", 1, "self.as: 1: (2400) INCLUDE files nested more than 32 deep; \"self.as\" is not included"},
+        {"ping.as", 1, "(2400)"},
         {"deep.as", 0, nullptr},
     };
     for (const auto &c : cases) {
@@ -121,7 +121,7 @@ TEST_F(Bounds, IncludesNestOnlySoDeep)
         if (c.message) {
             EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
             // one message, not one per level or per open file
-            EXPECT_EQ(r.err.find("(2390)"), r.err.rfind("(2390)")) << r.err;
+            EXPECT_EQ(r.err.find("(2400)"), r.err.rfind("(2400)")) << r.err;
             EXPECT_EQ(r.err.find("Too many open files"), std::string::npos) << r.err;
         }
     }

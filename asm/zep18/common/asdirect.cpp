@@ -203,7 +203,7 @@ void align_directive()
         alert(856);
     } else if (static_cast<uint64_t>(e.v_offs) > AS_ADDRESS_SPACE) {
         // padding to it would write more than any device holds
-        alert(2391, static_cast<unsigned long long>(e.v_offs), static_cast<unsigned long long>(AS_ADDRESS_SPACE));
+        alert(2401, static_cast<unsigned long long>(e.v_offs), static_cast<unsigned long long>(AS_ADDRESS_SPACE));
         e.v_offs = 1;
     }
     as_node_t *n = gram_make_node(TK_ALIGN, 0);
