@@ -262,7 +262,7 @@ TEST_F(Zepc18Program, InterruptDuringAPassRemovesTheTemporaries)
     kill(pid, SIGINT);
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    // The stand-in is not the driver's to stop; end it here.
+    // Should the stand-in still run, end it here.
     long standin = 0;
     if (FILE *f = fopen(waitfile.c_str(), "r")) {
         if (fscanf(f, "%ld", &standin) != 1)
