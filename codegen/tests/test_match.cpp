@@ -17,6 +17,7 @@
 #include "cgen.h"
 #include "lex.h"
 #include "mach.h"
+#include "optim_func.h"
 #include "mtoy_states.h"
 #include "mtoy_tables.h"
 #include "ptrset.h"
@@ -532,6 +533,23 @@ TEST_F(MatchTest, CallThroughAPointerThatReachesNoFunction)
     emitTree(assigned);
     EXPECT_EQ(cg_count("(1088)"), 1);
     pointGraphCompleted = false;
+}
+
+TEST_F(MatchTest, TheFunctionsLargestTemporaryAreaAndPushDepth)
+{
+    // Each statement starts its temporaries at 0; the function keeps the
+    // largest area any of them needed.
+    for (uint32_t bytes : {3u, 2u}) {
+        genStatement(mtAt(mtId("_x"), 2, TEMPREG + bytes));
+        EXPECT_EQ(regTempOffset, 0u);
+    }
+    EXPECT_EQ(expand_state.tempMax, 3u);
+    mtExpand(mtAt(mtId("_x"), 2), "I+4N");
+    EXPECT_EQ(expand_state.pushMax, 4);
+    expand_state.tempMax = 3;
+    beginFunction(makeSym("_next", "(v"));
+    EXPECT_EQ(expand_state.tempMax, 0u);
+    EXPECT_EQ(expand_state.pushMax, 0);
 }
 
 // x = y + 1 and x = y - x on access-bank bytes, run on the simulator.
