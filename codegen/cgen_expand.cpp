@@ -10,9 +10,9 @@
 #include "cgen.h"
 #include "lex.h"
 #include "mach.h"
+#include "ptrset.h"
 #include "regs.h"
 #include "switch.h"
-#include "ptrset.h"
 #include "trees_walk.h"
 
 bool asm_emitted;
