@@ -665,3 +665,15 @@ uint64_t delayCycles(trees_node_t *call)
 }
 
 bool inRewrite;
+
+const char *int_curLevelSuffix()
+{
+    if (!intlevel || (intlevel & 1))
+        return "";
+    const sym_symbol_t *fn = cg_curfunc;
+    if (fn && (fn->s_flags2 & S2_REENTRANT))
+        return "";
+    if (fn && fn->s_basename && asmRefNames && hash_lookup(asmRefNames, fn->s_basename))
+        return "";
+    return strcache_printf("i%d", __builtin_ctz(intlevel));
+}

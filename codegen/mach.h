@@ -50,6 +50,10 @@ uint64_t delayCycles(trees_node_t *call);
 // Set while the tree-rewriting pass runs.
 extern bool inRewrite;
 
+// The interrupt-level suffix of the code being written ("i2"), empty for
+// the main level and where levels share one copy.
+const char *int_curLevelSuffix();
+
 // The usable register set of the stack model, made by mach_regSetup, and
 // its copy for the register allocator.
 extern regset_t *mach_usableRegs;
