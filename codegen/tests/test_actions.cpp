@@ -17,6 +17,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "zep18_actions.h"
+#include "zep18_compare.h"
 
 namespace {
 
@@ -460,6 +461,44 @@ TEST_F(ActionTest, SoftwareStackCounts)
     push->t_val = 1;
     act(push, 84);
     EXPECT_EQ(expand_state.pushDepth, -32768);
+}
+
+// Operands annotated with patterns that chain to the nonterminals of the
+// access forms, and one that chains elsewhere.
+TEST_F(ActionTest, AccessForms)
+{
+    static cgen_pattern_t pats[10] = {};
+    const uint32_t ops[10] = {0, 108, 131, 174, 209, 114, 154, 133, 97, 42};
+    for (uint32_t k = 0; k < 10; k++)
+        pats[k].op = ops[k];
+    static cgen_tables_t tables = {};
+    tables.patterns = pats;
+    tables.patternCount = 10;
+    const cgen_tables_t *before = cgen_install(&tables);
+    auto at = [](uint32_t k) {
+        trees_node_t *n = acNode(ID, "ui");
+        n->t_npat = 2;
+        n->t_pat[0] = 9; // only the last level counts
+        n->t_pat[1] = static_cast<int16_t>(k);
+        return n;
+    };
+    const uint32_t want[8] = {0, ACCESS_DIRECT, ACCESS_DIRECT, ACCESS_DIRECT, ACCESS_DIRECT,
+                              ACCESS_FRAME, ACCESS_POINTER, ACCESS_PROGRAM};
+    for (uint32_t k = 1; k < 8; k++)
+        EXPECT_EQ(operandAccessForm(at(k)), want[k]) << k;
+    trees_node_t *good = acNode(EQ, "ui", at(1), at(5));
+    act(good, 61);
+    act(good, 59);
+    act(good, 49);
+    for (uint32_t n : {61u, 59u, 49u}) {
+        trees_node_t *bad = acNode(LT, "ui", at(8), at(1));
+        EXPECT_EXIT(mach_extraspecial(bad, n, 0, 0), ::testing::ExitedWithCode(26), "") << n;
+    }
+    trees_node_t *badRight = acNode(EQ, "ui", at(1), at(9));
+    EXPECT_EXIT(mach_extraspecial(badRight, 61, 0, 0), ::testing::ExitedWithCode(26), "");
+    trees_node_t *unannotated = acNode(ID, "ui");
+    EXPECT_EXIT(operandAccessForm(unannotated), ::testing::ExitedWithCode(26), "");
+    cgen_install(before);
 }
 
 // ------------------------------------------------------------ the hooks
