@@ -115,9 +115,11 @@ void emitDirect(const char *format, ...)
     va_end(args);
 }
 
-void emit_setDirect(bool on)
+bool emit_setDirect(bool on)
 {
+    const bool before = direct;
     direct = on;
+    return before;
 }
 
 void emitChar(int c)

@@ -13,8 +13,9 @@ void emitPsectDirective(bool force);
 // nothing while output is suppressed.
 void emitDirect(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // While on, emit and emitChar write straight to the writer as emitDirect
-// does (the psect writer's lines go out ahead of the line being ended).
-void emit_setDirect(bool on);
+// does (the psect writer's lines go out ahead of the line being ended);
+// answers the setting before.
+bool emit_setDirect(bool on);
 
 // What the buffer holds, for tests.
 const char *emit_buffer();

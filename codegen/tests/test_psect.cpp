@@ -109,6 +109,21 @@ TEST_F(PsectTest, EachFunctionItsTextNumberTrialPassesKeepIt)
     EXPECT_EQ(psectTextNumber(), 2u);
 }
 
+TEST_F(PsectTest, ACodePsectRestatesTheSourcePosition)
+{
+    lex_state.curfile = "prog.c";
+    lex_state.curline = 12;
+    cg_curfunc = function("_f");
+    setPsect(cg_curfunc, psectRow(PSECT_TEXT));
+    emit("\tnop\n");
+    EXPECT_EQ(take(), "psect\ttext0,class=CODE,space=0,reloc=2,group=0\n\tfile\t\"prog.c\"\n\tline\t12\n"
+                      "global __ptext0\n__ptext0:\n\tnop\n");
+    // Data psects do not.
+    setPsect(nullptr, psectRow(PSECT_CONST));
+    emit("\tdb\t1\n");
+    EXPECT_EQ(take(), "psect\tconst,class=CONST,space=0,reloc=2,noexec\nglobal __pconst\n__pconst:\n\tdb\t1\n");
+}
+
 TEST_F(PsectTest, InlineFunctions)
 {
     sym_symbol_t *f = function("_in", "T(uc");

@@ -352,10 +352,10 @@ void emitPsectDirective(bool force)
     st.lastName = name;
     st.lastText = st.text;
 
-    emit_setDirect(true);
+    const bool wasDirect = emit_setDirect(true);
     if (st.defined.count(name)) {
         emit("psect\t%s\n", name.c_str());
-        emit_setDirect(false);
+        emit_setDirect(wasDirect);
         return;
     }
     if (kind == PSECT_K18_ABSROMDATA || kind == PSECT_ABSCODESEC) {
@@ -387,7 +387,7 @@ void emitPsectDirective(bool force)
     emit("global __p%s\n__p%s:\n", name.c_str(), name.c_str());
     if (kind == PSECT_SMALLCONST || kind == PSECT_MEDIUMCONST)
         emit("\tdb\t0\n");
-    emit_setDirect(false);
+    emit_setDirect(wasDirect);
 }
 
 void psectFunctionDone()
