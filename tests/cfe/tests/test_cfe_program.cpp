@@ -82,10 +82,11 @@ protected:
     static void expectReadWhole(const Outcome &r)
     {
         const std::string said = r.out + r.err;
-        if (r.status != 0)
+        if (r.status != 0) {
             EXPECT_NE(said.find("code generation is not built yet: stopped before the whole-program pass"),
                       std::string::npos)
                 << said;
+        }
         EXPECT_EQ(ownMessages(said), "") << said;
         EXPECT_EQ(said.find(": error:"), std::string::npos) << said;
         EXPECT_EQ(said.find(": warning:"), std::string::npos) << said;

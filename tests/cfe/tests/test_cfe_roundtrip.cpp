@@ -162,8 +162,9 @@ TEST_F(CfeRoundTrip, FunctionAndSwitchPrograms)
         EXPECT_FALSE(hand.statements.empty());
         EXPECT_EQ(joined(made.symbols), joined(hand.symbols)) << text;
         EXPECT_EQ(joined(made.statements), joined(hand.statements)) << text;
-        if (std::string(name) == "switch")
+        if (std::string(name) == "switch") {
             EXPECT_NE(text.find("[\\ -> _mode `i "), std::string::npos) << text;
+        }
         fs::remove_all(scratch);
         scratch.clear();
     }
