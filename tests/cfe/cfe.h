@@ -15,6 +15,7 @@ struct cfe_job_t {
     bool depSystem = false;         // -MD: system headers in the rule too
     bool c99 = false;
     bool werror = false, nowarn = false;
+    bool longLong = false;          // long long is 64-bit "o", else the 32-bit "l"
     std::vector<std::string> clangArgs; // -D -U -I -isystem -include for the parse
 };
 
@@ -25,7 +26,7 @@ struct cfe_refusal_t {
 };
 
 // The p1 text of a parsed unit; throws cfe_refusal_t.
-std::string cfe_writeP1(CXTranslationUnit tu);
+std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job);
 
 // The arguments of every parse: the 16-bit target with 8-bit signed char.
 std::vector<std::string> cfe_targetArgs(bool c99);

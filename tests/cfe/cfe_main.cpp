@@ -61,6 +61,8 @@ void parseP1Args(const std::vector<std::string> &args, cfe_job_t &job)
     for (const std::string &a : args) {
         if (a == "-w")
             job.nowarn = true;
+        else if (a == "--longlong=1")
+            job.longLong = true;
         else if (a == "-Werror")
             job.werror = true;
         else if (a.size() > 1 && a[0] == '-' && !p1Ignored(a))
@@ -202,6 +204,12 @@ bool report(CXTranslationUnit tu, const cfe_job_t &job)
             continue;
         if (sev == CXDiagnostic_Ignored || sev == CXDiagnostic_Note)
             continue;
+        // The target has no thread-local storage; say so as of every refusal.
+        if (text == "thread-local storage is not supported for the current target") {
+            printAt(loc, "error", "_Thread_local is not supported by the test front end");
+            failed = true;
+            continue;
+        }
         const bool error = sev >= CXDiagnostic_Error || job.werror;
         if (!error && job.nowarn)
             continue;
@@ -307,6 +315,7 @@ int main(int argc, char **argv)
     } else if (name == "clang") {
         parseClangArgs(args, job);
         job.c99 = true;
+        job.longLong = true; // C99 has the 64-bit long long
     } else {
         fprintf(stderr, "cfe: run as \"p1\" or \"clang\", not \"%s\"\n", name.c_str());
         return 2;
@@ -344,7 +353,7 @@ int main(int argc, char **argv)
     } else {
         std::string p1;
         try {
-            p1 = cfe_writeP1(tu);
+            p1 = cfe_writeP1(tu, job);
         } catch (const cfe_refusal_t &r) {
             printAt(clang_getCursorLocation(r.at), "error", r.what + " is not supported by the test front end");
             status = 1;

@@ -1,7 +1,9 @@
 // C to p1: walks the unit libclang parsed and writes records, types in p1's
 // type strings and expressions in prefix order, every conversion C implies
 // made explicit.
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -182,7 +184,7 @@ struct loop_t {
 
 class Writer {
 public:
-    explicit Writer(CXTranslationUnit tu) : tu_(tu) {}
+    Writer(CXTranslationUnit tu, const cfe_job_t &job) : tu_(tu), job_(job) {}
 
     std::string run()
     {
@@ -194,6 +196,7 @@ public:
 
 private:
     CXTranslationUnit tu_;
+    const cfe_job_t &job_;
     std::string out_;
     std::string file_;
     unsigned line_ = 0;
@@ -311,12 +314,13 @@ private:
         case CXType_UInt: core = "ui"; break;
         case CXType_Long: core = "l"; break;
         case CXType_ULong: core = "ul"; break;
-        case CXType_LongLong:
-        case CXType_ULongLong: refuse(at_, "long long");
-        case CXType_Float: refuse(at_, "float");
-        case CXType_Double: refuse(at_, "double");
-        case CXType_LongDouble: refuse(at_, "long double");
-        case CXType_Bool: refuse(at_, "_Bool");
+        case CXType_LongLong: core = job_.longLong ? "o" : "l"; break;
+        case CXType_ULongLong: core = job_.longLong ? "uo" : "ul"; break;
+        // The target's float, double and long double are all 32 bits wide.
+        case CXType_Float: core = "f"; break;
+        case CXType_Double:
+        case CXType_LongDouble: core = "d"; break;
+        case CXType_Bool: core = "a"; break;
         case CXType_Pointer: core = "*" + type(clang_getPointeeType(c)); break;
         case CXType_Record:
         case CXType_Enum: core = tag(c); break;
@@ -418,6 +422,21 @@ private:
         if (ts == "i")
             return n;
         return "-> " + n + " `" + ts;
+    }
+    // A floating constant: "." and its value, of type double.
+    std::string floating(CXCursor c, CXType t)
+    {
+        CXEvalResult r = clang_Cursor_Evaluate(c);
+        const bool ok = r && clang_EvalResult_getKind(r) == CXEval_Float;
+        const double v = ok ? clang_EvalResult_getAsDouble(r) : 0;
+        if (r)
+            clang_EvalResult_dispose(r);
+        if (!ok || !std::isfinite(v))
+            refuse(c, "this floating constant");
+        char text[40];
+        snprintf(text, sizeof text, ".%.9g", v);
+        const std::string ts = unqualType(t);
+        return ts == "d" ? text : "-> " + std::string(text) + " `" + ts;
     }
     std::string zero(CXType t)
     {
@@ -866,7 +885,7 @@ private:
                 refuse(c, "this constant");
             return constant(v, t);
         }
-        case CXCursor_FloatingLiteral: refuse(c, "float");
+        case CXCursor_FloatingLiteral: return floating(c, t);
         case CXCursor_StringLiteral: return stringLabel(c);
         case CXCursor_DeclRefExpr: {
             CXCursor d = clang_getCursorReferenced(c);
@@ -1086,6 +1105,7 @@ private:
         int stars = 0;
         long long dims = 1;
         bool isUnsigned = false, isChar = false, isShort = false, isVoid = false, simple = true;
+        int isFloat = 0;
         int longs = 0;
         for (size_t i = 2; i + 1 < toks.size(); i++) {
             const std::string &s = toks[i];
@@ -1105,7 +1125,7 @@ private:
             else if (s == "void")
                 isVoid = true;
             else if (s == "float" || s == "double" || s == "_Bool")
-                refuse(c, s);
+                isFloat = s == "float" ? 1 : s == "double" ? 2 : 3;
             else if (s == "(" || s == ")")
                 simple = false;
         }
@@ -1120,6 +1140,8 @@ private:
             base = type(named);
         else if (isVoid)
             base = "v";
+        else if (isFloat)
+            base = isFloat == 1 ? "f" : isFloat == 2 ? "d" : "a";
         else if (isChar)
             base = isUnsigned ? "uc" : "c";
         else if (isShort && longs == 1)
@@ -1127,7 +1149,7 @@ private:
         else if (isShort)
             base = isUnsigned ? "us" : "s";
         else if (longs >= 2)
-            refuse(c, "long long");
+            base = std::string(isUnsigned ? "u" : "") + (job_.longLong ? "o" : "l");
         else if (longs == 1)
             base = isUnsigned ? "ul" : "l";
         else
@@ -1544,9 +1566,9 @@ private:
 
 } // namespace
 
-std::string cfe_writeP1(CXTranslationUnit tu)
+std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job)
 {
-    Writer w(tu);
+    Writer w(tu, job);
     return w.run();
 }
 

@@ -144,12 +144,14 @@ TEST_F(CfeProgram, RefusalsAndBadInput)
         const char *what;
     };
     const Case cases[] = {
-        {"int i;\nfloat f;\n", "t.c:2:7", "float"},
         {"void g(int n)\n{\n    int a[n];\n    a[0] = 1;\n}\n", "t.c:3:9", "a variable length array"},
         {"_Complex double z;\n", "t.c:1:17", "_Complex"},
-        {"long long big;\n", "t.c:1:11", "long long"},
-        {"struct s { int f : 3; } v;\n", "t.c:1:16", "a bit-field"},
-        {"int f(int n, ...) { return n; }\n", "t.c:1:5", "a variadic function"},
+        {"int i;\n_Atomic int a;\n", "t.c:2:13", "_Atomic"},
+        {"_Thread_local int t;\n", "t.c:1:1", "_Thread_local"},
+        {"int f(void) { return L'a'; }\n", "t.c:1:22", "a wide literal"},
+        {"const int *w = (const int *)L\"ab\";\n", "t.c:1:29", "a wide literal"},
+        {"int f(void) { return ({ 1; }); }\n", "t.c:1:22", "a statement expression"},
+        {"void f(void) { void *p = &&x; x: ; }\n", "t.c:1:26", "a label address"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
@@ -161,10 +163,10 @@ TEST_F(CfeProgram, RefusalsAndBadInput)
         EXPECT_FALSE(exists("t.p1"));
     }
     // Through the driver too, as p1.
-    write("t.c", "int i;\nfloat f;\n");
+    write("t.c", "int i;\n_Complex float f;\n");
     Outcome r = zepc18({"t.c"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE((r.out + r.err).find("t.c:2:7: error: float is not supported by the test front end"),
+    EXPECT_NE((r.out + r.err).find("t.c:2:16: error: _Complex is not supported by the test front end"),
               std::string::npos)
         << r.out << r.err;
     EXPECT_FALSE(exists("t.p1"));
@@ -245,6 +247,59 @@ TEST_F(CfeProgram, Conversions)
         const std::string p1 = read("t.p1");
         EXPECT_NE(p1.find(std::string("\"5\n") + c.p1 + "\n"), std::string::npos) << p1;
     }
+}
+
+// Floating types, _Bool and long long: their type letters, constants and
+// conversions; long long is 64-bit as clang and with --longlong=1 as p1.
+TEST_F(CfeProgram, FloatingBoolAndLongLong)
+{
+    struct Case {
+        const char *statement;
+        const char *p1;
+    };
+    const Case cases[] = {
+        {"f = f * 2 + i;", "[e = _f + * _f -> 2 `f -> _i `f ]"},
+        {"d = d / 3.0;", "[e = _d / _d .3 ]"},
+        {"f = 0.25f;", "[e = _f -> .0.25 `f ]"},
+        {"i = (int)d;", "[e = _i -> _d `i ]"},
+        {"d = f;", "[e = _d -> _f `d ]"},
+        {"b = i;", "[e = _b -> _i `a ]"},
+        {"i = b + 1;", "[e = _i + -> _b `i 1 ]"},
+        {"if (f) i = 0;", "[e $ == _f -> 0 `f 3 ]"},
+        {"ll = ll + i;", "[e = _ll + _ll -> _i `o ]"},
+        {"ull = 5000000000;", "[e = _ull -> -> 5000000000 `o `uo ]"},
+        {"u = sizeof(long long) + sizeof(double) + sizeof(_Bool);",
+         "[e = _u + + -> # `o `ui -> # `d `ui -> # `a `ui ]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        const std::string source = std::string("float f; double d; _Bool b; long long ll; unsigned long long ull;\n"
+                                               "int i; unsigned u;\n"
+                                               "void g(void)\n{\n    ") +
+                                   c.statement + "\n}\n";
+        Outcome r = clang(source);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string p1 = read("t.p1");
+        EXPECT_NE(p1.find(std::string("\"5\n") + c.p1 + "\n"), std::string::npos) << p1;
+    }
+    // As p1, long long is the 32-bit long unless --longlong=1 says otherwise.
+    write("t.c", "long long ll = 7;\nunsigned long long ull;\n");
+    for (const char *option : {"--longlong=0", "--longlong=1"}) {
+        SCOPED_TRACE(option);
+        Outcome r = run_program(inst.zep_bin + "/p1", {option, "t.c", "t.p1", "work"}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string p1 = read("t.p1");
+        const bool wide = std::string(option) == "--longlong=1";
+        EXPECT_NE(p1.find(wide ? "[v _ll `o 1 e ]\n[i _ll -> 7 `o ]" : "[v _ll `l 1 e ]\n[i _ll -> 7 `l ]"),
+                  std::string::npos)
+            << p1;
+        EXPECT_NE(p1.find(wide ? "[v _ull `uo 1 e ]" : "[v _ull `ul 1 e ]"), std::string::npos) << p1;
+    }
+    // Through the driver and the code generator's reader, either way.
+    write("t.c", "float f = 1.5f; double d; _Bool b = 2; long long ll = 1;\n"
+                 "void main(void) { d = f * ll; b = d > 2.0; }\n");
+    expectReadWhole(zepc18({"t.c"}));
+    expectReadWhole(zepc18({"--std=c99", "t.c"}));
 }
 
 } // namespace
