@@ -386,11 +386,13 @@ private:
                     continue;
                 at_ = k;
                 if (clang_Cursor_isBitField(k))
-                    refuse(k, "a bit-field");
+                    rec += " :" + std::to_string(clang_getFieldDeclBitWidth(k));
                 const CXType ft = typeOf(k);
                 const long long n = elements(ft);
                 rec += " `" + type(innermost(ft)) + " " + std::to_string(n < 0 ? 0 : n);
-                names += " " + str(clang_getCursorSpelling(k));
+                // An unnamed bit-field only pads; the reader wants a name.
+                const std::string member = str(clang_getCursorSpelling(k));
+                names += " " + (member.empty() ? std::string(".") : member);
             }
             rec += " ]";
         }
@@ -664,6 +666,9 @@ private:
             out_ += "[i " + name + " " + value + " ]\n";
     }
 
+    // An unnamed bit-field takes no initial value.
+    static bool unnamedField(CXCursor f) { return clang_Cursor_isBitField(f) && str(clang_getCursorSpelling(f)).empty(); }
+
     // Initial values: a scalar's expression, or an aggregate's groups.
     struct items_t {
         std::vector<CXCursor> v;
@@ -737,6 +742,10 @@ private:
         for (CXCursor f : kids(def)) {
             if (kindOf(f) != CXCursor_FieldDecl)
                 continue;
+            if (unnamedField(f)) {
+                idx++;
+                continue;
+            }
             if (!it.more())
                 break;
             r += ":U " + std::to_string(idx) + " " + element(typeOf(f), it, true) + ".. ";
@@ -832,6 +841,10 @@ private:
         for (CXCursor f : kids(def)) {
             if (kindOf(f) != CXCursor_FieldDecl)
                 continue;
+            if (unnamedField(f)) {
+                idx++;
+                continue;
+            }
             assignElement(at, ". " + lvalue + " " + std::to_string(idx), typeOf(f), it);
             idx++;
             if (isUnion)
@@ -954,8 +967,6 @@ private:
         }
         if (found < 0)
             refuse(c, "an anonymous member");
-        if (clang_Cursor_isBitField(field))
-            refuse(c, "a bit-field");
         return ". " + (arrow ? "*U " + expr(base) : expr(base)) + " " + std::to_string(found);
     }
 

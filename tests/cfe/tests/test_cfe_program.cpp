@@ -302,4 +302,23 @@ TEST_F(CfeProgram, FloatingBoolAndLongLong)
     expectReadWhole(zepc18({"--std=c99", "t.c"}));
 }
 
+// Bit-fields: their widths in the structure record, an unnamed one named
+// "." and given no value, members reached by index as any other.
+TEST_F(CfeProgram, BitFields)
+{
+    write("t.c", "struct flags { unsigned ready : 1; unsigned mode : 3; unsigned : 0; signed level : 4; "
+                 "unsigned char count; };\n"
+                 "struct flags status = { 1, 5, -2, 9 };\n"
+                 "void main(void)\n{\n    struct flags local = { 0, 2 };\n"
+                 "    status.level += status.ready;\n    status.count = local.mode;\n}\n");
+    Outcome r = zepc18({"--std=c99", "t.c"});
+    expectReadWhole(r);
+    const std::string p1 = read("t.p1");
+    for (const char *want : {"[s S1 :1 `ui 1 :3 `ui 1 :0 `ui 1 :4 `i 1 `uc 1 ]\n[n S1 flags ready mode . level count ]",
+                             "[i _status :U .. :U 0 -> 1 `ui .. :U 1 -> 5 `ui .. :U 3 -2 .. :U 4 -> 9 `uc .. .. ]",
+                             "[e = . _local 1 -> 2 `ui ]\n[e = . _local 3 0 ]",
+                             "[e =+ . _status 3 -> . _status 0 `i ]", "[e = . _status 4 -> . _local 1 `uc ]"})
+        EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+}
+
 } // namespace
