@@ -295,7 +295,7 @@ std::vector<std::string> cfe_targetArgs(bool c99)
 {
     // A 16-bit target: 8-bit signed char, 16-bit short, int and pointers,
     // 32-bit long, 64-bit long long.
-    return {"-target", "avr", "-mmcu=avr5", "-ffreestanding", "-nostdinc", "-fno-spell-checking",
+    return {"-target", "avr", "-mmcu=avr5", "-ffreestanding", "-nostdinc", "-fno-spell-checking", "-fgnu-keywords",
             "-fno-caret-diagnostics", "-Wno-avr-rtlib-linking-quirks", c99 ? "-std=c99" : "-std=c89",
             "-Wno-unknown-attributes", "-x", "c"};
 }

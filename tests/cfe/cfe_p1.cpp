@@ -1,6 +1,7 @@
 // C to p1: walks the unit libclang parsed and writes records, types in p1's
 // type strings and expressions in prefix order, every conversion C implies
 // made explicit.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -542,6 +543,18 @@ private:
         for (const std::string &t : tokensOf(tu_, c)) {
             if (t.size() < 2 || t[0] != '"')
                 continue;
+            const std::vector<unsigned char> more = escapedBytes(t);
+            bytes.insert(bytes.end(), more.begin(), more.end());
+        }
+        const long long n = elements(typeOf(c));
+        bytes.resize(n < 0 ? bytes.size() + 1 : static_cast<size_t>(n), 0);
+        return bytes;
+    }
+    // The bytes one string literal token stands for.
+    static std::vector<unsigned char> escapedBytes(const std::string &t)
+    {
+        std::vector<unsigned char> bytes;
+        {
             for (size_t i = 1; i + 1 < t.size(); i++) {
                 if (t[i] != '\\') {
                     bytes.push_back(static_cast<unsigned char>(t[i]));
@@ -570,8 +583,6 @@ private:
                 }
             }
         }
-        const long long n = elements(typeOf(c));
-        bytes.resize(n < 0 ? bytes.size() + 1 : static_cast<size_t>(n), 0);
         return bytes;
     }
 
@@ -1318,14 +1329,75 @@ private:
             defineLabel(gotoLabel(str(clang_getCursorSpelling(c))));
             stmt(k.back());
             return;
-        case CXCursor_GCCAsmStmt:
-        case CXCursor_MSAsmStmt: refuse(c, "asm");
+        case CXCursor_GCCAsmStmt: return inlineAsm(c);
+        case CXCursor_MSAsmStmt: refuse(c, "this asm statement");
         default:
             if (clang_isExpression(kindOf(c))) {
                 statement(c, expr(c));
                 return;
             }
             refuse(c, "the statement " + str(clang_getCursorKindSpelling(kindOf(c))));
+        }
+    }
+
+    // The tokens of the file a cursor is spelt in, from where it starts on.
+    std::vector<std::string> tokensFromSpelling(CXCursor c)
+    {
+        CXFile file;
+        unsigned offset = 0;
+        clang_getSpellingLocation(clang_getRangeStart(clang_getCursorExtent(c)), &file, nullptr, nullptr, &offset);
+        size_t size = 0;
+        if (!file || !clang_getFileContents(tu_, file, &size))
+            return {};
+        const unsigned end = static_cast<unsigned>(std::min<size_t>(size, offset + 4096));
+        CXSourceRange range = clang_getRange(clang_getLocationForOffset(tu_, file, offset),
+                                             clang_getLocationForOffset(tu_, file, end));
+        CXToken *toks = nullptr;
+        unsigned n = 0;
+        clang_tokenize(tu_, range, &toks, &n);
+        std::vector<std::string> v;
+        for (unsigned i = 0; i < n; i++)
+            v.push_back(str(clang_getTokenSpelling(tu_, toks[i])));
+        clang_disposeTokens(tu_, toks, n);
+        return v;
+    }
+
+    // asm("text"): one "[;" record a line, the text between "<\"" and "\">".
+    void inlineAsm(CXCursor c)
+    {
+        // The tokens from "asm" to its closing parenthesis; written by a
+        // macro, they start in the macro's definition.
+        std::vector<std::string> toks = tokensOf(tu_, c);
+        if (toks.empty() || toks[0].find("asm") == std::string::npos)
+            toks = tokensFromSpelling(c);
+        std::string text;
+        size_t i = 0;
+        while (i < toks.size() && (toks[i] == "asm" || toks[i] == "__asm" || toks[i] == "__asm__" ||
+                                   toks[i] == "volatile" || toks[i] == "__volatile__"))
+            i++;
+        if (i == 0 || i >= toks.size() || toks[i] != "(")
+            refuse(c, "this asm statement");
+        for (i++; i < toks.size() && toks[i] != ")"; i++) {
+            if (toks[i] == ":")
+                refuse(c, "asm with operands");
+            if (toks[i][0] != '"')
+                refuse(c, "this asm statement");
+            for (unsigned char b : escapedBytes(toks[i]))
+                text += static_cast<char>(b);
+        }
+        marker(c);
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            for (char &ch : line)
+                if (ch == '\t' || ch == '\r')
+                    ch = ' ';
+            if (line.find_first_not_of(' ') != std::string::npos)
+                out_ += "[; <\" " + line + " \">\n";
+            start = end + 1;
         }
     }
 
@@ -1563,6 +1635,12 @@ private:
             if (clang_isCursorDefinition(c))
                 tag(typeOf(c));
             return;
+        case CXCursor_UnexposedDecl: {
+            const std::vector<std::string> toks = tokensOf(tu_, c);
+            if (!toks.empty() && toks[0].find("asm") != std::string::npos)
+                inlineAsm(c);
+            return;
+        }
         case CXCursor_TypedefDecl:
             for (CXCursor k : kids(c))
                 if ((kindOf(k) == CXCursor_StructDecl || kindOf(k) == CXCursor_UnionDecl ||

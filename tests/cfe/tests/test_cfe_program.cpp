@@ -321,4 +321,28 @@ TEST_F(CfeProgram, BitFields)
         EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
 }
 
+// In-line assembly: a "[;" record a line of its text, at file scope and
+// among a function's statements; asm with operands is refused.
+TEST_F(CfeProgram, InlineAssembly)
+{
+    write("t.c", "#include <qv.h>\nasm(\"GLOBAL _x\");\nunsigned char x;\n"
+                 "void main(void)\n{\n    x = 1;\n    NOP();\n"
+                 "    __asm__ volatile (\"movlw 5\\n\\tmovwf _x\");\n}\n");
+    for (const char *std : {"--std=c90", "--std=c99"}) {
+        SCOPED_TRACE(std);
+        Outcome r = zepc18({std, "t.c"});
+        expectReadWhole(r);
+        const std::string p1 = read("t.p1");
+        EXPECT_NE(p1.find("\n[; <\" GLOBAL _x \">\n\"3\n[v _x `uc 1 e ]"), std::string::npos) << p1;
+        EXPECT_NE(p1.find("[e = _x -> 1 `uc ]\n\"7\n[; <\" nop \">\n\"8\n[; <\" movlw 5 \">\n[; <\"  movwf _x \">\n"),
+                  std::string::npos)
+            << p1;
+    }
+    Outcome r = clang("int v;\nvoid f(void) { asm(\"movf %0,w\" : : \"r\"(v)); }\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("t.c:2:16: error: asm with operands is not supported by the test front end"),
+              std::string::npos)
+        << r.err;
+}
+
 } // namespace
