@@ -327,8 +327,6 @@ private:
         case CXType_Enum: core = tag(c); break;
         case CXType_FunctionProto:
         case CXType_FunctionNoProto:
-            if (clang_isFunctionTypeVariadic(c))
-                refuse(at_, "a variadic function");
             core = "(" + type(clang_getResultType(c));
             break;
         default: {
@@ -597,8 +595,6 @@ private:
     }
     std::string nameOf(CXCursor decl)
     {
-        if (kindOf(decl) == CXCursor_FunctionDecl && clang_isFunctionTypeVariadic(canon(typeOf(decl))))
-            refuse(at_, "a variadic function");
         auto it = names_.find(declKey(decl));
         if (it != names_.end())
             return it->second;
@@ -615,6 +611,12 @@ private:
             globalVar(decl, false);
     }
 
+    // "v" after the storage letter marks a function of variable arguments.
+    static std::string variadic(CXType ft)
+    {
+        const CXType c = canon(ft);
+        return c.kind == CXType_FunctionProto && clang_isFunctionTypeVariadic(c) ? "v" : "";
+    }
     std::string parameterTypes(CXType ft)
     {
         std::string s;
@@ -632,7 +634,7 @@ private:
             return;
         declared_.insert(name);
         const bool isStatic = clang_Cursor_getStorageClass(c) == CX_SC_Static;
-        record(c, "[v " + name + " " + typeText(typeOf(c)) + " 0 " + (isStatic ? "s" : "e") +
+        record(c, "[v " + name + " " + typeText(typeOf(c)) + " 0 " + (isStatic ? "s" : "e") + variadic(typeOf(c)) +
                       parameterTypes(typeOf(c)) + " ]");
     }
 
@@ -950,6 +952,8 @@ private:
             return zero(t); // a value left out of an initializer
         if (k.size() != 1 || canon(t).kind == CXType_Void)
             refuse(c, "a designated initializer");
+        if (isVaArg(c, k))
+            return vaArg(c, k[0]);
         const CXCursor e = k[0];
         const CXType from = typeOf(e);
         if (isArray(from) && isPointer(t))
@@ -1074,8 +1078,54 @@ private:
         return std::string(s) + " " + expr(l) + " " + rv;
     }
 
+    // The name of a callee that is one of clang's built-ins, else "".
+    static std::string builtinName(CXCursor callee)
+    {
+        callee = strip(callee);
+        while (kindOf(callee) == CXCursor_UnexposedExpr) {
+            std::vector<CXCursor> inner = kids(callee);
+            if (inner.size() != 1)
+                return "";
+            callee = strip(inner[0]);
+        }
+        if (kindOf(callee) != CXCursor_DeclRefExpr || canon(typeOf(callee)).kind == CXType_FunctionProto ||
+            canon(typeOf(callee)).kind == CXType_FunctionNoProto)
+            return "";
+        const std::string name = str(clang_getCursorSpelling(callee));
+        return name.rfind("__builtin_", 0) == 0 ? name : "";
+    }
+    // The code generator's built-ins behind the variable argument list.
+    std::string builtin(const char *name, const char *declaration)
+    {
+        if (declared_.insert(name).second)
+            out_ += std::string("[v ") + name + " " + declaration + " ]\n";
+        return name;
+    }
+    // va_arg(ap, T): the built-in steps ap over a T and gives where it was.
+    std::string vaArg(CXCursor c, CXCursor ap)
+    {
+        const CXType t = clang_getUnqualifiedType(canon(typeOf(c)));
+        const std::string f = builtin("___va_arg", "`(*v 0 ev");
+        return "*U -> ( " + f + " , " + expr(ap) + " -> 0 " + typeText(t) + " `*" + type(t);
+    }
+    bool isVaArg(CXCursor c, const std::vector<CXCursor> &k)
+    {
+        if (k.size() != 1 || !isPointer(typeOf(k[0])))
+            return false;
+        const std::vector<std::string> toks = tokensFromSpelling(c, 32);
+        return !toks.empty() && toks[0] == "__builtin_va_arg";
+    }
+
     std::string call(const std::vector<CXCursor> &k)
     {
+        if (const std::string b = builtinName(k[0]); !b.empty()) {
+            if (b == "__builtin_va_start")
+                return "= " + expr(k[1]) + " ( " + builtin("___va_start", "`(*v 0 e") + " ..";
+            if (b == "__builtin_va_end")
+                return "";
+            if (b == "__builtin_va_copy")
+                return "= " + expr(k[1]) + " " + expr(k[2]);
+        }
         CXCursor callee = strip(k[0]);
         // The function-to-pointer decay of a direct call says nothing.
         if (kindOf(callee) == CXCursor_UnexposedExpr) {
@@ -1333,7 +1383,8 @@ private:
         case CXCursor_MSAsmStmt: refuse(c, "this asm statement");
         default:
             if (clang_isExpression(kindOf(c))) {
-                statement(c, expr(c));
+                if (const std::string e = expr(c); !e.empty())
+                    statement(c, e);
                 return;
             }
             refuse(c, "the statement " + str(clang_getCursorKindSpelling(kindOf(c))));
@@ -1341,7 +1392,7 @@ private:
     }
 
     // The tokens of the file a cursor is spelt in, from where it starts on.
-    std::vector<std::string> tokensFromSpelling(CXCursor c)
+    std::vector<std::string> tokensFromSpelling(CXCursor c, size_t limit = 4096)
     {
         CXFile file;
         unsigned offset = 0;
@@ -1349,7 +1400,7 @@ private:
         size_t size = 0;
         if (!file || !clang_getFileContents(tu_, file, &size))
             return {};
-        const unsigned end = static_cast<unsigned>(std::min<size_t>(size, offset + 4096));
+        const unsigned end = static_cast<unsigned>(std::min<size_t>(size, offset + limit));
         CXSourceRange range = clang_getRange(clang_getLocationForOffset(tu_, file, offset),
                                              clang_getLocationForOffset(tu_, file, end));
         CXToken *toks = nullptr;
@@ -1598,7 +1649,7 @@ private:
                 block = k;
         collectLocals(block);
         const bool isStatic = clang_Cursor_getStorageClass(c) == CX_SC_Static;
-        record(c, "[v " + name + " " + ts + " 1 " + (isStatic ? "s" : "e") + params + " ]");
+        record(c, "[v " + name + " " + ts + " 1 " + (isStatic ? "s" : "e") + variadic(ft) + params + " ]");
         out_ += "{\n";
         for (const std::string &p : paramRecs)
             out_ += p + "\n";
@@ -1622,8 +1673,8 @@ private:
         case CXCursor_FunctionDecl:
             if (clang_isCursorDefinition(c))
                 function(c);
-            else if (!clang_isFunctionTypeVariadic(canon(typeOf(c))))
-                functionDeclaration(c); // a variadic one is refused where it is used
+            else
+                functionDeclaration(c);
             return;
         case CXCursor_VarDecl:
             // A file-scope object without extern is a (tentative) definition.

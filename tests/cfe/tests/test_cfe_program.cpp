@@ -345,4 +345,30 @@ TEST_F(CfeProgram, InlineAssembly)
         << r.err;
 }
 
+// Functions of variable arguments: "v" after the storage letter, the
+// arguments past the fixed ones promoted, and the list read through the
+// code generator's built-ins.
+TEST_F(CfeProgram, VariadicFunctions)
+{
+    write("t.c", "#include <stdio.h>\n"
+                 "int sum(int n, ...)\n{\n    __builtin_va_list ap;\n    int s = 0;\n"
+                 "    __builtin_va_start(ap, n);\n    while (n--)\n        s += __builtin_va_arg(ap, int);\n"
+                 "    __builtin_va_end(ap);\n    return s;\n}\n"
+                 "void main(void) { printf(\"%d\", sum(2, 'a', (char)1)); }\n");
+    for (const char *std : {"--std=c90", "--std=c99"}) {
+        SCOPED_TRACE(std);
+        Outcome r = zepc18({std, "t.c"});
+        expectReadWhole(r);
+        const std::string p1 = read("t.p1");
+        for (const char *want : {"[v _printf `(i 0 ev`*Cc ]", "[v _sum `(i 1 ev`i ]",
+                                 "[v ___va_start `(*v 0 e ]\n\"6\n[e = _ap ( ___va_start .. ]",
+                                 "[v ___va_arg `(*v 0 ev ]\n\"8\n[e =+ _s *U -> ( ___va_arg , _ap -> 0 `i `*i ]\n[e $U",
+                                 "( _sum , , 2 97 -> -> 1 `c `i"}) {
+            EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+        }
+        // va_end leaves nothing behind.
+        EXPECT_EQ(p1.find("\"9\n[e"), std::string::npos) << p1;
+    }
+}
+
 } // namespace
