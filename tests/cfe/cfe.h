@@ -17,6 +17,7 @@ struct cfe_job_t {
     bool werror = false, nowarn = false;
     bool longLong = false;          // long long is 64-bit "o", else the 32-bit "l"
     std::vector<std::string> clangArgs; // -D -U -I -isystem -include for the parse
+    std::vector<std::string> qualifiers; // -Q keywords: letter, prefix, message, keyword
 };
 
 // A construct the front end refuses, at the cursor where it was met.
@@ -27,6 +28,9 @@ struct cfe_refusal_t {
 
 // The p1 text of a parsed unit; throws cfe_refusal_t.
 std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job);
+
+// The -Q keywords as macros for clang: each an attribute carrying its letter.
+std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job);
 
 // The arguments of every parse: the 16-bit target with 8-bit signed char.
 std::vector<std::string> cfe_targetArgs(bool c99);

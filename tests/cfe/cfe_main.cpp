@@ -63,6 +63,8 @@ void parseP1Args(const std::vector<std::string> &args, cfe_job_t &job)
             job.nowarn = true;
         else if (a == "--longlong=1")
             job.longLong = true;
+        else if (startsWith(a, "-Q") && a.find(',') != std::string::npos)
+            job.qualifiers.push_back(a.substr(2));
         else if (a == "-Werror")
             job.werror = true;
         else if (a.size() > 1 && a[0] == '-' && !p1Ignored(a))
@@ -123,6 +125,8 @@ void parseClangArgs(const std::vector<std::string> &args, cfe_job_t &job)
             if (i + 1 >= args.size())
                 unsupported(a);
             i++;
+            if (startsWith(args[i], "-Q") && args[i].find(',') != std::string::npos)
+                job.qualifiers.push_back(args[i].substr(2));
         } else if (a == "-w") {
             job.nowarn = true;
         } else if (a == "-Werror") {
@@ -300,6 +304,31 @@ std::vector<std::string> cfe_targetArgs(bool c99)
             "-Wno-unknown-attributes", "-x", "c"};
 }
 
+std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job)
+{
+    // __interrupt(...) carries its arguments for the "[t" use of the pragma.
+    std::vector<std::string> d = {"-D__interrupt(...)=__attribute__((annotate(\"cfe-interrupt:\" #__VA_ARGS__)))"};
+    std::set<std::string> seen = {"__interrupt"};
+    for (const std::string &q : job.qualifiers) {
+        // letter and prefix, message number, keyword
+        const size_t comma = q.find(','), last = q.rfind(',');
+        if (q.empty() || comma == std::string::npos || last == comma)
+            continue;
+        const char letter = q[0];
+        const std::string prefix = q.substr(1, comma - 1), keyword = q.substr(last + 1);
+        const bool cKeyword = keyword == "const" || keyword == "volatile" ||
+                              (job.c99 && (keyword == "restrict" || keyword == "inline"));
+        if (keyword.empty() || cKeyword || !seen.insert(keyword).second)
+            continue;
+        const std::string value =
+            letter == '0' ? "" : std::string("__attribute__((annotate(\"cfe-q:") + letter + "\")))";
+        d.push_back("-D" + keyword + "=" + value);
+        if (prefix.find('_') != std::string::npos && keyword.rfind("__", 0) != 0 && seen.insert("__" + keyword).second)
+            d.push_back("-D__" + keyword + "=" + value);
+    }
+    return d;
+}
+
 int main(int argc, char **argv)
 {
     vec_t *expanded = cmdline_args(argc, argv);
@@ -334,6 +363,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::vector<std::string> all = cfe_targetArgs(job.c99);
+    const std::vector<std::string> macros = cfe_qualifierMacros(job);
+    all.insert(all.end(), macros.begin(), macros.end());
     all.insert(all.end(), job.clangArgs.begin(), job.clangArgs.end());
     std::vector<const char *> cargs;
     for (const std::string &a : all)

@@ -198,6 +198,8 @@ public:
 private:
     CXTranslationUnit tu_;
     const cfe_job_t &job_;
+    bool interruptDeclared_ = false;
+    unsigned uses_ = 0; // "[t" uses of pragmas
     std::string out_;
     std::string file_;
     unsigned line_ = 0;
@@ -255,6 +257,51 @@ private:
         if (externalLinkage(c))
             return "g:" + str(clang_getCursorSpelling(c));
         return where(c);
+    }
+
+    // The -Q keywords and __interrupt of a declaration, from the
+    // attributes that carry them.
+    struct declAttrs_t {
+        std::string letters;   // qualifier letters for the type
+        std::string interrupt; // the arguments of __interrupt, or none
+        bool isInterrupt = false;
+    };
+    static declAttrs_t declAttrs(CXCursor decl)
+    {
+        declAttrs_t a;
+        for (CXCursor k : kids(decl)) {
+            if (kindOf(k) != CXCursor_AnnotateAttr)
+                continue;
+            const std::string text = str(clang_getCursorSpelling(k));
+            if (text.rfind("cfe-q:", 0) == 0 && a.letters.find(text[6]) == std::string::npos)
+                a.letters += text.substr(6, 1);
+            else if (text.rfind("cfe-interrupt:", 0) == 0) {
+                a.isInterrupt = true;
+                a.interrupt = text.substr(14);
+            }
+        }
+        return a;
+    }
+    // The type field of a "[v": the type, its -Q letters first, then the
+    // use of the __interrupt pragma.
+    std::string declType(CXCursor decl, CXType t)
+    {
+        const declAttrs_t a = declAttrs(decl);
+        std::string text = "`" + a.letters + type(t);
+        if (a.isInterrupt) {
+            if (!interruptDeclared_) {
+                out_ += "[t ~ __interrupt . k ]\n";
+                interruptDeclared_ = true;
+            }
+            std::string args;
+            for (char ch : a.interrupt)
+                if (ch != ' ')
+                    args += ch == ',' ? std::string(" , ") : std::string(1, ch);
+            const std::string id = "T" + std::to_string(++uses_);
+            out_ += "[t " + id + " __interrupt " + args + " ]\n";
+            text += " ~" + id;
+        }
+        return text;
     }
 
     // Types.
@@ -634,7 +681,7 @@ private:
             return;
         declared_.insert(name);
         const bool isStatic = clang_Cursor_getStorageClass(c) == CX_SC_Static;
-        record(c, "[v " + name + " " + typeText(typeOf(c)) + " 0 " + (isStatic ? "s" : "e") + variadic(typeOf(c)) +
+        record(c, "[v " + name + " " + declType(c, typeOf(c)) + " 0 " + (isStatic ? "s" : "e") + variadic(typeOf(c)) +
                       parameterTypes(typeOf(c)) + " ]");
     }
 
@@ -667,7 +714,7 @@ private:
         declared_.insert(name);
         const long long n = elements(t);
         std::string count = !definition ? "0" : n < 0 ? "-> 0 `ux" : std::to_string(n);
-        const std::string ts = typeText(innermost(t));
+        const std::string ts = declType(c, innermost(t));
         const std::string value = hasInit ? initialValue(t, init) : "";
         std::string rec = "[v " + name + " " + ts + " " + count + " " + (isStatic ? "s" : "e");
         if (isStatic)
@@ -1582,7 +1629,7 @@ private:
                     if (clang_getCursorTLSKind(s) != CXTLS_None)
                         refuse(s, "_Thread_local");
                     const CXType t = typeOf(s);
-                    const std::string ts = typeText(innermost(t));
+                    const std::string ts = declType(s, innermost(t));
                     const std::string name = uniqueLocal(str(clang_getCursorSpelling(s)));
                     names_[declKey(s)] = name;
                     const long long n = elements(t);
@@ -1630,7 +1677,7 @@ private:
         gotos_.clear();
         cases_.clear();
         result_ = clang_getResultType(canon(ft));
-        const std::string ts = typeText(ft);
+        const std::string ts = declType(c, ft);
         const std::string params = parameterTypes(ft);
         std::vector<CXCursor> body;
         std::vector<std::string> paramRecs;

@@ -371,4 +371,27 @@ TEST_F(CfeProgram, VariadicFunctions)
     }
 }
 
+// The driver's -Q keywords as qualifier letters of the declared object, and
+// interrupt functions by the keyword and by __interrupt(...), whose
+// arguments become a use of the "__interrupt" pragma.
+TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
+{
+    write("t.c", "near unsigned char fast;\npersistent int kept;\nvolatile unsigned char flag;\n"
+                 "void interrupt isr(void) { flag = 1; }\n"
+                 "void __interrupt(high_priority) tick(void) { flag = 2; }\n"
+                 "void __interrupt(irq(default), low_priority) other(void) { flag = 3; }\n"
+                 "void main(void) { __near char n; n = 0; fast = kept + n; }\n");
+    for (const char *std : {"--std=c90", "--std=c99"}) {
+        SCOPED_TRACE(std);
+        Outcome r = zepc18({std, "t.c"});
+        expectReadWhole(r);
+        const std::string p1 = read("t.p1");
+        for (const char *want : {"[v _fast `Nuc 1 e ]", "[v _kept `Si 1 e ]", "[v _isr `I(v 1 e ]",
+                                 "[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n\"5\n[v _tick `(v ~T1 1 e ]",
+                                 "[t T2 __interrupt irq(default) , low_priority ]\n\"6\n[v _other `(v ~T2 1 e ]",
+                                 "[v _n `Nc 1 a ]"})
+            EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+    }
+}
+
 } // namespace
