@@ -373,7 +373,9 @@ int main(int argc, char **argv)
     CXTranslationUnit tu = nullptr;
     const CXErrorCode e = clang_parseTranslationUnit2(index, job.input.c_str(), cargs.data(),
                                                       static_cast<int>(cargs.size()), &unsaved, 1,
-                                                      CXTranslationUnit_KeepGoing, &tu);
+                                                      CXTranslationUnit_KeepGoing |
+                                                          CXTranslationUnit_DetailedPreprocessingRecord,
+                                                      &tu);
     if (e != CXError_Success || !tu) {
         fprintf(stderr, "cfe: libclang could not read %s\n", job.input.c_str());
         return 1;

@@ -190,8 +190,10 @@ public:
     std::string run()
     {
         out_ = "Version 4.0\n";
+        collectPragmas();
         for (CXCursor c : kids(clang_getTranslationUnitCursor(tu_)))
             topLevel(c);
+        flushPragmas(~0u);
         return out_;
     }
 
@@ -216,12 +218,153 @@ private:
     std::set<std::string> localNames_;
     std::vector<std::pair<CXCursor, std::string>> autos_;
 
+    // Pragmas of the main file: the "[p" record of each, written before
+    // the first record of what follows it.
+    struct pragma_t {
+        unsigned offset;
+        std::string record;
+    };
+    std::vector<pragma_t> pragmas_;
+    size_t pragmasDone_ = 0;
+    CXFile mainFile_ = nullptr;
+
+    // The "[p" record of "#pragma" and its words; "" for none.
+    static std::string pragmaRecord(const std::vector<std::string> &w)
+    {
+        if (w.empty())
+            return "";
+        auto rest = [&](size_t from, const std::string &glue) {
+            std::string r;
+            for (size_t i = from; i < w.size(); i++)
+                r += (r.empty() ? "" : glue) + w[i];
+            return r;
+        };
+        const std::string &k = w[0];
+        if (k == "psect" && w.size() > 1)
+            return "[p s " + rest(1, "") + " ]";
+        if (k == "config" && w.size() > 1) {
+            // The settings one token each, without the commas between them.
+            std::string settings = rest(1, " ");
+            for (char &ch : settings)
+                if (ch == ',')
+                    ch = ' ';
+            std::string r;
+            for (const char *t = strtok(settings.data(), " "); t; t = strtok(nullptr, " "))
+                r += std::string(t) + " ";
+            return "[p x " + r + "]";
+        }
+        if (k == "switch" && w.size() == 2)
+            return "[p w " + w[1] + " ]";
+        if (k == "interrupt_level" && w.size() == 2)
+            return "[p l " + w[1] + " ]";
+        if (k == "addrqual" && w.size() == 2)
+            return "[p addrqual " + w[1] + " ]";
+        if (k == "regsused" && w.size() >= 2)
+            return "[p u _" + w[1] + " " + rest(2, "") + " ]";
+        if (k == "warning" && w.size() > 2) {
+            static const std::map<std::string, std::string> states = {
+                {"disable", "n"}, {"error", "e"}, {"warning", "g"}, {"enable", "y"}};
+            auto it = states.find(w[1]);
+            if (it != states.end())
+                return "[p " + it->second + " " + rest(2, "") + " ]";
+        }
+        return ""; // pragmas of clang's own, or unknown ones: ignored as clang does
+    }
+    void collectPragmas()
+    {
+        CXFile file = nullptr;
+        for (CXCursor c : kids(clang_getTranslationUnitCursor(tu_))) {
+            clang_getExpansionLocation(clang_getCursorLocation(c), &file, nullptr, nullptr, nullptr);
+            if (file && clang_Location_isFromMainFile(clang_getCursorLocation(c)))
+                break;
+            file = nullptr;
+        }
+        if (!file)
+            file = clang_getFile(tu_, job_.input.c_str());
+        mainFile_ = file;
+        size_t size = 0;
+        const char *text = file ? clang_getFileContents(tu_, file, &size) : nullptr;
+        if (!text)
+            return;
+        // Lines inside skipped conditional blocks hold no pragmas.
+        std::vector<std::pair<unsigned, unsigned>> skipped;
+        if (CXSourceRangeList *list = clang_getSkippedRanges(tu_, file)) {
+            for (unsigned i = 0; i < list->count; i++) {
+                unsigned a, b;
+                clang_getSpellingLocation(clang_getRangeStart(list->ranges[i]), nullptr, nullptr, nullptr, &a);
+                clang_getSpellingLocation(clang_getRangeEnd(list->ranges[i]), nullptr, nullptr, nullptr, &b);
+                skipped.push_back({a, b});
+            }
+            clang_disposeSourceRangeList(list);
+        }
+        for (size_t at = 0; at < size;) {
+            size_t end = at;
+            while (end < size && text[end] != '\n')
+                end++;
+            std::string l(text + at, end - at);
+            size_t p = l.find_first_not_of(" \t");
+            bool inSkipped = false;
+            for (auto &r : skipped)
+                inSkipped = inSkipped || (at >= r.first && at <= r.second);
+            if (!inSkipped && p != std::string::npos && l[p] == '#') {
+                p = l.find_first_not_of(" \t", p + 1);
+                if (p != std::string::npos && l.compare(p, 6, "pragma") == 0 &&
+                    (p + 6 == l.size() || l[p + 6] == ' ' || l[p + 6] == '\t')) {
+                    std::vector<std::string> words;
+                    std::string word;
+                    for (size_t i = p + 6; i <= l.size(); i++) {
+                        const char ch = i < l.size() ? l[i] : ' ';
+                        if (ch == ' ' || ch == '\t' || ch == '\r') {
+                            if (!word.empty())
+                                words.push_back(word);
+                            word.clear();
+                        } else if (ch == '/' && i + 1 < l.size() && l[i + 1] == '/') {
+                            break;
+                        } else {
+                            word += ch;
+                        }
+                    }
+                    if (!word.empty())
+                        words.push_back(word);
+                    const std::string rec = pragmaRecord(words);
+                    if (!rec.empty())
+                        pragmas_.push_back({static_cast<unsigned>(at), rec});
+                }
+            }
+            at = end + 1;
+        }
+    }
+    // Writes the pragmas that stand before offset in the main file.
+    void flushPragmas(unsigned offset)
+    {
+        while (pragmasDone_ < pragmas_.size() && pragmas_[pragmasDone_].offset < offset) {
+            const pragma_t &p = pragmas_[pragmasDone_++];
+            markerAt(clang_getLocationForOffset(tu_, mainFile_, p.offset));
+            out_ += p.record + "\n";
+        }
+    }
+    void flushPragmasBefore(CXCursor c)
+    {
+        if (pragmasDone_ >= pragmas_.size())
+            return;
+        CXFile f = nullptr;
+        unsigned offset = 0;
+        clang_getExpansionLocation(clang_getCursorLocation(c), &f, nullptr, nullptr, &offset);
+        if (f && mainFile_ && clang_File_isEqual(f, mainFile_))
+            flushPragmas(offset);
+    }
+
     // Records and position markers.
     void marker(CXCursor c)
     {
+        flushPragmasBefore(c);
+        markerAt(clang_getCursorLocation(c));
+    }
+    void markerAt(CXSourceLocation at)
+    {
         CXString f;
         unsigned line = 0, col = 0;
-        clang_getPresumedLocation(clang_getCursorLocation(c), &f, &line, &col);
+        clang_getPresumedLocation(at, &f, &line, &col);
         const std::string file = str(f);
         if (file.empty() || line == 0)
             return;

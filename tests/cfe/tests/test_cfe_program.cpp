@@ -394,4 +394,28 @@ TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
     }
 }
 
+// Pragmas as "[p" records, each before the first record of what follows
+// it, inside a function among its statements; pragmas clang keeps for
+// itself, unknown ones and those of skipped blocks give none.
+TEST_F(CfeProgram, Pragmas)
+{
+    write("t.c", "#pragma psect text=fastcode\n#pragma config WDT=OFF, OSC=HS\n#pragma nosuch thing\nint x;\n"
+                 "#if 0\n#pragma switch time\n#endif\n#pragma warning disable 350,1090\n"
+                 "void f(void)\n{\n    int y = x;\n#pragma switch speed\n"
+                 "    switch (y) { case 1: x = 2; break; }\n}\n#pragma interrupt_level 1\nvoid g(void) { }\n");
+    for (const char *std : {"--std=c90", "--std=c99"}) {
+        SCOPED_TRACE(std);
+        Outcome r = zepc18({std, "t.c"});
+        expectReadWhole(r);
+        const std::string p1 = read("t.p1");
+        for (const char *want : {"\"1 t.c\n[p s text=fastcode ]\n\"2\n[p x WDT=OFF OSC=HS ]\n\"4\n[v _x `i 1 e ]\n\"8\n"
+                                 "[p n 350,1090 ]\n\"9\n[v _f `(v 1 e ]",
+                                 "[e = _y _x ]\n\"12\n[p w speed ]\n\"13\n[e [\\ _y",
+                                 "}\n\"15\n[p l 1 ]\n\"16\n[v _g `(v 1 e ]"})
+            EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+        EXPECT_EQ(p1.find("time"), std::string::npos) << p1;
+        EXPECT_EQ(p1.find("nosuch"), std::string::npos) << p1;
+    }
+}
+
 } // namespace
