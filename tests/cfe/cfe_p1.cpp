@@ -430,7 +430,7 @@ private:
     std::string declType(CXCursor decl, CXType t)
     {
         const declAttrs_t a = declAttrs(decl);
-        std::string text = "`" + a.letters + type(t);
+        std::string text = "`" + a.letters + elementText(t);
         if (a.isInterrupt) {
             if (!interruptDeclared_) {
                 out_ += "[t ~ __interrupt . k ]\n";
@@ -456,6 +456,27 @@ private:
         if (clang_isVolatileQualifiedType(t))
             q += "V";
         return q;
+    }
+    // The type of an array's elements (every dimension), with the
+    // qualifiers clang may keep on the array type itself.
+    std::string elementText(CXType t)
+    {
+        bool isConst = false, isVolatile = false;
+        for (CXType a = t; isArray(a); a = clang_getArrayElementType(canon(a))) {
+            isConst = isConst || clang_isConstQualifiedType(a) || clang_isConstQualifiedType(canon(a));
+            isVolatile = isVolatile || clang_isVolatileQualifiedType(a) || clang_isVolatileQualifiedType(canon(a));
+        }
+        const CXType e = innermost(t);
+        std::string q;
+        if (isConst && !clang_isConstQualifiedType(canon(e)))
+            q += "C";
+        if (isVolatile && !clang_isVolatileQualifiedType(canon(e)))
+            q += "V";
+        const std::string inner = type(e);
+        // Qualifier letters go in the order "C" then "V".
+        if (q == "C" && inner[0] == 'V')
+            return "CV" + inner.substr(1);
+        return q + inner;
     }
     static CXType innermost(CXType t)
     {
@@ -578,7 +599,7 @@ private:
                     rec += " :" + std::to_string(clang_getFieldDeclBitWidth(k));
                 const CXType ft = typeOf(k);
                 const long long n = elements(ft);
-                rec += " `" + type(innermost(ft)) + " " + std::to_string(n < 0 ? 0 : n);
+                rec += " `" + elementText(ft) + " " + std::to_string(n < 0 ? 0 : n);
                 // An unnamed bit-field only pads; the reader wants a name.
                 const std::string member = str(clang_getCursorSpelling(k));
                 names += " " + (member.empty() ? std::string(".") : member);
@@ -857,7 +878,7 @@ private:
         declared_.insert(name);
         const long long n = elements(t);
         std::string count = !definition ? "0" : n < 0 ? "-> 0 `ux" : std::to_string(n);
-        const std::string ts = declType(c, innermost(t));
+        const std::string ts = declType(c, t);
         const std::string value = hasInit ? initialValue(t, init) : "";
         std::string rec = "[v " + name + " " + ts + " " + count + " " + (isStatic ? "s" : "e");
         if (isStatic)
@@ -1772,7 +1793,7 @@ private:
                     if (clang_getCursorTLSKind(s) != CXTLS_None)
                         refuse(s, "_Thread_local");
                     const CXType t = typeOf(s);
-                    const std::string ts = declType(s, innermost(t));
+                    const std::string ts = declType(s, t);
                     const std::string name = uniqueLocal(str(clang_getCursorSpelling(s)));
                     names_[declKey(s)] = name;
                     const long long n = elements(t);

@@ -142,9 +142,9 @@ std::string joined(const std::vector<std::string> &v)
     return s;
 }
 
-TEST_F(CfeRoundTrip, FunctionAndSwitchPrograms)
+TEST_F(CfeRoundTrip, FunctionSwitchAndGlobalsPrograms)
 {
-    for (const char *name : {"function", "switch"}) {
+    for (const char *name : {"function", "switch", "globals"}) {
         SCOPED_TRACE(name);
         SetUp();
         const reading_t hand = read(std::string(QV8_TEST_DATA) + "/cgzep18/p1/" + name + ".p1");
@@ -159,8 +159,14 @@ TEST_F(CfeRoundTrip, FunctionAndSwitchPrograms)
         // The reader says of both what it says without a program's spaces.
         const std::regex line(": [0-9]+: ");
         EXPECT_EQ(std::regex_replace(joined(cg_lines), line, ": "), std::regex_replace(joined(handSaid), line, ": "));
-        EXPECT_FALSE(hand.statements.empty());
-        EXPECT_EQ(joined(made.symbols), joined(hand.symbols)) << text;
+        if (std::string(name) != "globals") {
+            EXPECT_FALSE(hand.statements.empty());
+        }
+        // Statics are "F" and a number of each file's own.
+        const std::regex staticName("(^|\n)F[0-9]+ ");
+        EXPECT_EQ(std::regex_replace(joined(made.symbols), staticName, "$1F "),
+                  std::regex_replace(joined(hand.symbols), staticName, "$1F "))
+            << text;
         EXPECT_EQ(joined(made.statements), joined(hand.statements)) << text;
         if (std::string(name) == "switch") {
             EXPECT_NE(text.find("[\\ -> _mode `i "), std::string::npos) << text;
