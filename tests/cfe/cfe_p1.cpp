@@ -893,48 +893,243 @@ private:
     // An unnamed bit-field takes no initial value.
     static bool unnamedField(CXCursor f) { return clang_Cursor_isBitField(f) && str(clang_getCursorSpelling(f)).empty(); }
 
-    // Initial values: a scalar's expression, or an aggregate's groups.
-    struct items_t {
-        std::vector<CXCursor> v;
-        size_t at = 0;
-        bool more() const { return at < v.size(); }
-        CXCursor peek() const { return strip(v[at]); }
-        CXCursor take() { return v[at++]; }
+    // Initial values. An initializer list is first laid out on the object
+    // as C places its values (braces elided, designators followed), then
+    // written as groups or as assignments.
+    struct init_t {
+        CXCursor value = clang_getNullCursor(); // a scalar's value, or a char array's string
+        std::map<long long, init_t> parts;      // elements, or members by index
+        long long member = -1;                  // the union member given
+        bool given() const { return !clang_Cursor_isNull(value) || !parts.empty(); }
     };
     static bool isList(CXCursor c) { return kindOf(strip(c)) == CXCursor_InitListExpr; }
-    items_t listOf(CXCursor c)
+    static std::vector<CXCursor> fieldsOf(CXType t)
     {
-        items_t it;
-        for (CXCursor k : kids(strip(c))) {
-            if (kindOf(k) == CXCursor_UnexposedExpr && canon(typeOf(k)).kind == CXType_Void)
-                refuse(k, "a designated initializer");
-            it.v.push_back(k);
-        }
-        return it;
+        std::vector<CXCursor> f;
+        for (CXCursor k : kids(clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)))))
+            if (kindOf(k) == CXCursor_FieldDecl)
+                f.push_back(k);
+        return f;
     }
+    static bool isUnion(CXType t)
+    {
+        return kindOf(clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)))) == CXCursor_UnionDecl;
+    }
+    CXType partType(CXType t, long long i)
+    {
+        if (isArray(t))
+            return clang_getArrayElementType(canon(t));
+        return typeOf(fieldsOf(t).at(static_cast<size_t>(i)));
+    }
+    // The parts an aggregate takes one after another; -1 for no limit.
+    long long partCount(CXType t)
+    {
+        if (isArray(t))
+            return canon(t).kind == CXType_IncompleteArray ? -1 : clang_getArraySize(canon(t));
+        return static_cast<long long>(fieldsOf(t).size());
+    }
+    // The next part that takes a value in order, from i on.
+    long long nextPart(CXType t, long long i)
+    {
+        if (isArray(t))
+            return i;
+        const std::vector<CXCursor> f = fieldsOf(t);
+        while (i < static_cast<long long>(f.size()) && unnamedField(f[static_cast<size_t>(i)]))
+            i++;
+        return i;
+    }
+    struct frame_t {
+        CXType type;
+        long long index;
+    };
+    init_t &nodeAt(init_t &root, const std::vector<frame_t> &path)
+    {
+        init_t *n = &root;
+        for (const frame_t &f : path) {
+            if (!isArray(f.type) && isUnion(f.type)) {
+                // Another member of a union takes the place of the one before.
+                if (n->member != f.index)
+                    n->parts.clear();
+                n->member = f.index;
+            }
+            n = &n->parts[f.index];
+        }
+        return *n;
+    }
+    // After a value: the part that follows, leaving the aggregates that
+    // are full.
+    void advance(std::vector<frame_t> &path)
+    {
+        for (;;) {
+            frame_t &f = path.back();
+            const bool unionDone = !isArray(f.type) && isUnion(f.type);
+            f.index = unionDone ? partCount(f.type) : nextPart(f.type, f.index + 1);
+            const long long n = partCount(f.type);
+            if (path.size() == 1 || n < 0 || f.index < n)
+                return;
+            path.pop_back();
+        }
+    }
+    // The values of one brace list laid on an object of type t.
+    void layOut(init_t &node, CXType t, CXCursor list)
+    {
+        node.value = clang_getNullCursor();
+        node.parts.clear();
+        std::vector<frame_t> path = {{t, nextPart(t, 0)}};
+        for (CXCursor item : kids(strip(list))) {
+            const CXCursor saved = at_;
+            at_ = item;
+            CXCursor v = item;
+            if (kindOf(item) == CXCursor_UnexposedExpr && canon(typeOf(item)).kind == CXType_Void) {
+                // A designator chain, then the value.
+                std::vector<CXCursor> d = kids(item);
+                if (d.size() < 2)
+                    refuse(item, "this designated initializer");
+                v = d.back();
+                d.pop_back();
+                path = {};
+                CXType cur = t;
+                for (CXCursor des : d) {
+                    long long i = -1;
+                    if (kindOf(des) == CXCursor_MemberRef && isRecord(cur)) {
+                        const std::vector<CXCursor> f = fieldsOf(cur);
+                        const CXCursor field = clang_getCursorReferenced(des);
+                        for (size_t k = 0; k < f.size(); k++)
+                            if (clang_equalCursors(f[k], field))
+                                i = static_cast<long long>(k);
+                    } else if (isArray(cur)) {
+                        long long value;
+                        bool u;
+                        if (evaluate(des, value, u))
+                            i = value;
+                    }
+                    if (i < 0)
+                        refuse(des, "this designated initializer");
+                    path.push_back({cur, i});
+                    cur = partType(cur, i);
+                }
+            }
+            const long long n = partCount(path.front().type);
+            if (path.size() == 1 && n >= 0 && path[0].index >= n)
+                refuse(item, "an initializer of this form");
+            place(node, path, v);
+            at_ = saved;
+        }
+    }
+    void place(init_t &root, std::vector<frame_t> &path, CXCursor v)
+    {
+        for (;;) {
+            const frame_t f = path.back();
+            const CXType s = partType(f.type, f.index);
+            const CXCursor sv = strip(v);
+            if (isList(sv)) {
+                init_t &n = nodeAt(root, path);
+                if (isAggregate(s)) {
+                    layOut(n, s, sv);
+                } else {
+                    std::vector<CXCursor> k = kids(sv);
+                    n.parts.clear();
+                    n.value = k.empty() ? clang_getNullCursor() : k[0];
+                }
+                break;
+            }
+            if (isAggregate(s)) {
+                if (isArray(s) && kindOf(sv) == CXCursor_StringLiteral) {
+                    nodeAt(root, path).value = sv;
+                    break;
+                }
+                if (isRecord(s) && isRecord(typeOf(sv)))
+                    refuse(sv, "an aggregate initialized from an expression");
+                // Braces left out: the value starts the aggregate inside.
+                path.push_back({s, nextPart(s, 0)});
+                continue;
+            }
+            init_t &n = nodeAt(root, path);
+            n.parts.clear();
+            n.value = v;
+            break;
+        }
+        advance(path);
+    }
+    // The whole initial value of an object of type t.
+    init_t layOutAll(CXType t, CXCursor init)
+    {
+        init_t root;
+        if (isAggregate(t) && isList(init))
+            layOut(root, t, init);
+        else if (isAggregate(t) && isArray(t) && kindOf(strip(init)) == CXCursor_StringLiteral)
+            root.value = strip(init);
+        else if (isAggregate(t))
+            refuse(strip(init), "an aggregate initialized from an expression");
+        else if (isList(init)) {
+            std::vector<CXCursor> k = kids(strip(init));
+            if (!k.empty())
+                root.value = k[0];
+        } else {
+            root.value = init;
+        }
+        return root;
+    }
+    std::string scalarValue(CXType t, const init_t *n)
+    {
+        if (!n || clang_Cursor_isNull(n->value))
+            return zero(t);
+        return convert(expr(n->value), typeOf(n->value), t);
+    }
+    static const init_t *partOf(const init_t *n, long long i)
+    {
+        if (!n)
+            return nullptr;
+        auto it = n->parts.find(i);
+        return it == n->parts.end() ? nullptr : &it->second;
+    }
+    // Elements of an array: its size, or for one of unknown size as many
+    // as its value gives.
+    long long arrayLength(CXType t, const init_t *n)
+    {
+        const long long size = partCount(t);
+        if (size >= 0)
+            return size;
+        if (n && !clang_Cursor_isNull(n->value))
+            return static_cast<long long>(literalBytes(n->value).size());
+        return n && !n->parts.empty() ? n->parts.rbegin()->first + 1 : 0;
+    }
+
     std::string initialValue(CXType t, CXCursor init)
     {
-        if (!isAggregate(t)) {
-            if (isList(init)) {
-                items_t it = listOf(init);
-                return it.more() ? convert(expr(it.v[0]), typeOf(it.v[0]), t) : zero(t);
-            }
-            return convert(expr(init), typeOf(init), t);
-        }
-        return ":U .. " + content(t, init) + "..";
+        const init_t root = layOutAll(t, init);
+        if (!isAggregate(t))
+            return scalarValue(t, &root);
+        return ":U .. " + content(t, &root) + "..";
     }
-    // The content of an aggregate's group from one initializer.
-    std::string content(CXType t, CXCursor init)
+    // The content of an aggregate's group.
+    std::string content(CXType t, const init_t *n)
     {
-        CXCursor s = strip(init);
-        if (kindOf(s) == CXCursor_StringLiteral && isArray(t))
-            return stringContent(t, s);
-        if (!isList(s))
-            refuse(s, "an aggregate initialized from an expression");
-        items_t it = listOf(s);
-        std::string r = fill(t, it);
-        if (it.more())
-            refuse(it.peek(), "an initializer of this form");
+        if (isArray(t) && n && !clang_Cursor_isNull(n->value))
+            return stringContent(t, n->value);
+        std::string r;
+        if (isArray(t)) {
+            const CXType e = clang_getArrayElementType(canon(t));
+            const long long len = arrayLength(t, n);
+            for (long long i = 0; i < len; i++) {
+                const init_t *p = partOf(n, i);
+                if (!isAggregate(e))
+                    r += scalarValue(e, p) + " ";
+                else if (isArray(e))
+                    r += content(e, p);
+                else
+                    r += ":U .. " + content(e, p) + ".. ";
+            }
+            return r;
+        }
+        const std::vector<CXCursor> f = fieldsOf(t);
+        for (size_t i = 0; n && i < f.size(); i++) {
+            const init_t *p = partOf(n, static_cast<long long>(i));
+            if (!p || !p->given())
+                continue;
+            const CXType mt = typeOf(f[i]);
+            r += ":U " + std::to_string(i) + " " + (isAggregate(mt) ? content(mt, p) : scalarValue(mt, p) + " ") + ".. ";
+        }
         return r;
     }
     std::string stringContent(CXType t, CXCursor lit)
@@ -949,90 +1144,20 @@ private:
             r += constant(i < static_cast<long long>(b.size()) ? static_cast<signed char>(b[i]) : 0, e) + " ";
         return r;
     }
-    // Consumes what one aggregate takes, braces elided or not.
-    std::string fill(CXType t, items_t &it)
-    {
-        std::string r;
-        if (isArray(t)) {
-            const CXType e = clang_getArrayElementType(canon(t));
-            long long n = clang_getArraySize(canon(t));
-            for (long long i = 0; n < 0 ? it.more() : i < n; i++)
-                r += element(e, it, false);
-            return r;
-        }
-        const CXCursor def = clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)));
-        const bool isUnion = kindOf(def) == CXCursor_UnionDecl;
-        int idx = 0;
-        for (CXCursor f : kids(def)) {
-            if (kindOf(f) != CXCursor_FieldDecl)
-                continue;
-            if (unnamedField(f)) {
-                idx++;
-                continue;
-            }
-            if (!it.more())
-                break;
-            r += ":U " + std::to_string(idx) + " " + element(typeOf(f), it, true) + ".. ";
-            idx++;
-            if (isUnion)
-                break;
-        }
-        return r;
-    }
-    // One element of an array (in its own group when a structure) or the
-    // content of a member's group.
-    std::string element(CXType e, items_t &it, bool member)
-    {
-        if (!isAggregate(e)) {
-            if (!it.more())
-                return zero(e) + " ";
-            CXCursor v = it.take();
-            if (isList(v))
-                return initialValue(e, v) + " ";
-            return convert(expr(v), typeOf(v), e) + " ";
-        }
-        std::string inner;
-        if (!it.more()) {
-            items_t none;
-            inner = fill(e, none);
-        } else if (isList(it.peek()) || (isArray(e) && kindOf(it.peek()) == CXCursor_StringLiteral)) {
-            inner = content(e, it.take());
-        } else {
-            inner = fill(e, it);
-        }
-        if (isArray(e) || member)
-            return inner;
-        return ":U .. " + inner + ".. ";
-    }
 
-    // Statements that give an automatic aggregate its initial value.
+    // The assignments that give an automatic object its initial value:
+    // every part of an aggregate, zero where C gives no value.
+    std::vector<std::string> initialAssignments(const std::string &lvalue, CXType t, CXCursor init)
+    {
+        const init_t root = layOutAll(t, init);
+        std::vector<std::string> out;
+        assignPart(out, lvalue, t, &root);
+        return out;
+    }
     void assignInitial(CXCursor at, const std::string &lvalue, CXType t, CXCursor init)
     {
-        if (!isAggregate(t)) {
-            std::string v;
-            if (isList(init)) {
-                items_t it = listOf(init);
-                v = it.more() ? convert(expr(it.v[0]), typeOf(it.v[0]), t) : zero(t);
-            } else {
-                v = convert(expr(init), typeOf(init), t);
-            }
-            statement(at, "= " + lvalue + " " + v);
-            return;
-        }
-        CXCursor s = strip(init);
-        if (kindOf(s) == CXCursor_StringLiteral) {
-            const std::vector<unsigned char> b = literalBytes(s);
-            const long long n = elements(t);
-            for (long long i = 0; i < n; i++)
-                statement(at, "= " + elementAt(lvalue, t, i) + " " +
-                                  constant(i < static_cast<long long>(b.size()) ? static_cast<signed char>(b[i]) : 0,
-                                           innermost(t)));
-            return;
-        }
-        if (!isList(s))
-            refuse(s, "an aggregate initialized from an expression");
-        items_t it = listOf(s);
-        assignFill(at, lvalue, t, it);
+        for (const std::string &a : initialAssignments(lvalue, t, init))
+            statement(at, a);
     }
     // The lvalue of element i of an array lvalue (every dimension flat).
     std::string elementAt(const std::string &array, CXType t, long long i)
@@ -1043,54 +1168,42 @@ private:
             return "*U " + base;
         return "*U + " + base + " " + scaled(std::to_string(i), e);
     }
-    void assignFill(CXCursor at, const std::string &lvalue, CXType t, items_t &it)
+    void assignPart(std::vector<std::string> &out, const std::string &lvalue, CXType t, const init_t *n)
     {
+        if (!isAggregate(t)) {
+            out.push_back("= " + lvalue + " " + scalarValue(t, n));
+            return;
+        }
+        if (isArray(t) && n && !clang_Cursor_isNull(n->value)) {
+            const std::vector<unsigned char> b = literalBytes(n->value);
+            const long long len = elements(t) < 0 ? static_cast<long long>(b.size()) : elements(t);
+            for (long long i = 0; i < len; i++)
+                out.push_back("= " + elementAt(lvalue, t, i) + " " +
+                              constant(i < static_cast<long long>(b.size()) ? static_cast<signed char>(b[i]) : 0,
+                                       innermost(t)));
+            return;
+        }
         if (isArray(t)) {
             const CXType e = clang_getArrayElementType(canon(t));
-            const long long n = clang_getArraySize(canon(t));
+            const long long len = arrayLength(t, n);
             const long long per = elements(e);
-            for (long long i = 0; i < n; i++) {
+            for (long long i = 0; i < len; i++) {
                 std::string addr = "&U " + lvalue;
                 if (i)
                     addr = "+ " + addr + " " + scaled(std::to_string(i * per), innermost(e));
                 // Elements below an array are reached through its address.
-                const std::string elem = isArray(e) ? "*U " + addr : "*U " + addr;
-                assignElement(at, elem, e, it);
+                assignPart(out, "*U " + addr, e, partOf(n, i));
             }
             return;
         }
-        const CXCursor def = clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)));
-        const bool isUnion = kindOf(def) == CXCursor_UnionDecl;
-        int idx = 0;
-        for (CXCursor f : kids(def)) {
-            if (kindOf(f) != CXCursor_FieldDecl)
+        const std::vector<CXCursor> f = fieldsOf(t);
+        const bool one = isUnion(t);
+        const long long chosen = n && n->member >= 0 ? n->member : 0;
+        for (size_t i = 0; i < f.size(); i++) {
+            if (unnamedField(f[i]) || (one && static_cast<long long>(i) != chosen))
                 continue;
-            if (unnamedField(f)) {
-                idx++;
-                continue;
-            }
-            assignElement(at, ". " + lvalue + " " + std::to_string(idx), typeOf(f), it);
-            idx++;
-            if (isUnion)
-                break;
+            assignPart(out, ". " + lvalue + " " + std::to_string(i), typeOf(f[i]), partOf(n, static_cast<long long>(i)));
         }
-    }
-    void assignElement(CXCursor at, const std::string &lvalue, CXType e, items_t &it)
-    {
-        if (!isAggregate(e)) {
-            if (!it.more()) {
-                statement(at, "= " + lvalue + " " + zero(e));
-                return;
-            }
-            CXCursor v = it.take();
-            assignInitial(at, lvalue, e, v);
-            return;
-        }
-        if (it.more() && (isList(it.peek()) || (isArray(e) && kindOf(it.peek()) == CXCursor_StringLiteral))) {
-            assignInitial(at, lvalue, e, it.take());
-            return;
-        }
-        assignFill(at, lvalue, e, it);
     }
 
     // Expressions.

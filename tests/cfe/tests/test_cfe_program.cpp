@@ -418,4 +418,33 @@ TEST_F(CfeProgram, Pragmas)
     }
 }
 
+// C99 initializers: designators into structures, arrays and unions, with
+// braces elided after them, as groups and as the assignments of autos.
+TEST_F(CfeProgram, DesignatedInitializers)
+{
+    write("t.c", "struct in { int x, y; };\n"
+                 "struct s { int a, b[3]; struct in in; } v = { .b[1] = 5, 6, .in.x = 2, 7 };\n"
+                 "int arr[5] = { [3] = 1, 2 };\nint open[] = { [4] = 9 };\n"
+                 "union u { char c; int i; } un = { .i = 300 };\n"
+                 "struct in grid[2][2] = { [1][0] = { .y = 4 }, [0][1].x = 3 };\n"
+                 "void main(void)\n{\n    struct s w = { 1, { 2 }, .in = { .y = 9 } };\n"
+                 "    union u l = { .i = 2 };\n    w.a = l.c;\n}\n");
+    Outcome r = zepc18({"--std=c99", "t.c"});
+    expectReadWhole(r);
+    const std::string p1 = read("t.p1");
+    for (const char *want : {"[i _v :U .. :U 1 0 5 6 .. :U 2 :U 0 2 .. :U 1 7 .. .. .. ]", "[i _arr :U .. 0 0 0 1 2 .. ]",
+                             "[v _open `i 5 e ]\n[i _open :U .. 0 0 0 0 9 .. ]", "[i _un :U .. :U 1 300 .. .. ]",
+                             "[i _grid :U .. :U .. .. :U .. :U 0 3 .. .. :U .. :U 1 4 .. .. :U .. .. .. ]",
+                             "[e = . _w 0 1 ]\n[e = *U &U . _w 1 2 ]\n[e = *U + &U . _w 1 * 1 -> # `i `i 0 ]\n"
+                             "[e = *U + &U . _w 1 * 2 -> # `i `i 0 ]\n[e = . . _w 2 0 0 ]\n[e = . . _w 2 1 9 ]\n\"10\n"
+                             "[e = . _l 1 2 ]\n"})
+        EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+    // A value past the end is clang's warning and our refusal.
+    r = clang("int two[2] = { 1, 2, 3 };\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("t.c:1:22: error: an initializer of this form is not supported by the test front end"),
+              std::string::npos)
+        << r.err;
+}
+
 } // namespace
