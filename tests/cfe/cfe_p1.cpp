@@ -715,7 +715,7 @@ private:
             if (clang_getCursorUnaryOperatorKind(c) == CXUnaryOperator_Deref)
                 return expr(kids(c)[0]);
             break;
-        case CXCursor_CompoundLiteralExpr: refuse(c, "a compound literal");
+        case CXCursor_CompoundLiteralExpr: return compoundLiteral(c, true);
         default: break;
         }
         return "&U " + expr(c);
@@ -1149,6 +1149,9 @@ private:
     // every part of an aggregate, zero where C gives no value.
     std::vector<std::string> initialAssignments(const std::string &lvalue, CXType t, CXCursor init)
     {
+        // A structure from a structure: one assignment.
+        if (isRecord(t) && !isList(init) && isRecord(typeOf(strip(init))))
+            return {"= " + lvalue + " " + expr(init)};
         const init_t root = layOutAll(t, init);
         std::vector<std::string> out;
         assignPart(out, lvalue, t, &root);
@@ -1261,12 +1264,53 @@ private:
         }
         case CXCursor_UnaryExpr: return unaryExpr(c, k);
         case CXCursor_UnexposedExpr: return implicit(c, k);
-        case CXCursor_CompoundLiteralExpr: refuse(c, "a compound literal");
+        case CXCursor_CompoundLiteralExpr: return compoundLiteral(c, false);
         case CXCursor_StmtExpr: refuse(c, "a statement expression");
         case CXCursor_AddrLabelExpr: refuse(c, "a label address");
         case CXCursor_InitListExpr: refuse(c, "an initializer list here");
         default: refuse(c, "the expression " + str(clang_getCursorKindSpelling(kindOf(c))));
         }
+    }
+
+    // A compound literal: an object of its own, automatic in a function
+    // body (given its value where the literal stands) and static elsewhere;
+    // its value, or its address when address is set.
+    std::map<std::string, std::string> literals_; // compound literal to its object
+    bool inBody_ = false;
+    std::string literalObject(CXCursor c)
+    {
+        const CXType t = typeOf(c);
+        const std::string name = uniqueLocal("cl");
+        const long long n = elements(t);
+        literals_[where(c)] = name;
+        return "[v " + name + " `" + elementText(t) + " " + std::to_string(n < 0 ? 1 : n) + " a ]";
+    }
+    std::string compoundLiteral(CXCursor c, bool address)
+    {
+        const CXType t = typeOf(c);
+        CXCursor init = clang_getNullCursor();
+        for (CXCursor k : kids(c))
+            if (clang_isExpression(kindOf(k)))
+                init = k;
+        if (clang_Cursor_isNull(init))
+            refuse(c, "a compound literal");
+        std::string object;
+        auto it = literals_.find(where(c));
+        if (inBody_ && it != literals_.end()) {
+            object = it->second;
+            const std::vector<std::string> assigns = initialAssignments(object, t, init);
+            std::string chain;
+            for (const std::string &a : assigns)
+                chain += "; " + a + " ";
+            return chain + (address ? "&U " + object : object);
+        }
+        object = "F" + std::to_string(++statics_);
+        declared_.insert(object);
+        const long long n = elements(t);
+        const std::string value = initialValue(t, init);
+        out_ += "[v " + object + " `" + elementText(t) + " " + (n < 0 ? "-> 0 `ux" : std::to_string(n)) + " s ]\n";
+        out_ += "[i " + object + " " + value + " ]\n";
+        return address ? "&U " + object : object;
     }
 
     std::string implicit(CXCursor c, const std::vector<CXCursor> &k)
@@ -1325,6 +1369,8 @@ private:
         case CXUnaryOperator_PreInc: return "=+ " + expr(e) + " " + step(t);
         case CXUnaryOperator_PreDec: return "=- " + expr(e) + " " + step(t);
         case CXUnaryOperator_AddrOf:
+            if (kindOf(strip(e)) == CXCursor_CompoundLiteralExpr)
+                return compoundLiteral(strip(e), true);
             if (isArray(typeOf(e)))
                 return arrayAddress(e);
             if (isFunction(typeOf(e)))
@@ -1911,6 +1957,7 @@ private:
                     names_[declKey(s)] = name;
                     const long long n = elements(t);
                     autos_.push_back({s, "[v " + name + " " + ts + " " + std::to_string(n < 0 ? 1 : n) + " a ]"});
+                    collectLocals(s); // compound literals of its initial value
                 }
                 continue;
             }
@@ -1923,6 +1970,8 @@ private:
                 functionDeclaration(s);
                 continue;
             }
+            if (kind == CXCursor_CompoundLiteralExpr)
+                autos_.push_back({s, literalObject(s)});
             if (kind == CXCursor_LambdaExpr || kind == CXCursor_BlockExpr)
                 refuse(s, "a nested function");
             collectLocals(s);
@@ -1982,7 +2031,9 @@ private:
         const unsigned entry = label();
         end_ = label();
         defineLabel(entry);
+        inBody_ = true;
         stmt(block);
+        inBody_ = false;
         defineLabel(end_);
         out_ += "}\n";
     }

@@ -447,4 +447,26 @@ TEST_F(CfeProgram, DesignatedInitializers)
         << r.err;
 }
 
+// Compound literals: a static object of their own at file scope, an
+// automatic one in a function, given its value where the literal stands.
+TEST_F(CfeProgram, CompoundLiterals)
+{
+    write("t.c", "struct pt { int x, y; };\nstruct pt *origin = &(struct pt){ 0, 3 };\n"
+                 "int *table = (int[]){ 1, 2, 3 };\n"
+                 "int sum(const int *p, int n) { int s = 0; while (n--) s += *p++; return s; }\n"
+                 "void main(void)\n{\n    struct pt a = (struct pt){ .y = 5 };\n"
+                 "    struct pt *q = &(struct pt){ 1, 2 };\n    a.x = sum((int[]){ a.y, q->x }, 2);\n}\n");
+    Outcome r = zepc18({"--std=c99", "t.c"});
+    expectReadWhole(r);
+    const std::string p1 = read("t.p1");
+    for (const char *want : {"[v F1 `S1 1 s ]\n[i F1 :U .. :U 0 0 .. :U 1 3 .. .. ]\n\"2 t.c\n[v _origin `*S1 1 e ]\n"
+                             "[i _origin &U F1 ]",
+                             "[v F2 `i 3 s ]\n[i F2 :U .. 1 2 3 .. ]\n\"3\n[v _table `*i 1 e ]\n[i _table &U F2 ]",
+                             "[v _cl `S1 1 a ]", "[v _cl_2 `i 2 a ]",
+                             "[e = _a ; = . _cl 0 0 ; = . _cl 1 5 _cl ]",
+                             "[e = _q ; = . _cl_1 0 1 ; = . _cl_1 1 2 &U _cl_1 ]",
+                             "( _sum , -> ; = *U &U _cl_2 . _a 1 ; = *U + &U _cl_2 * 1 -> # `i `i . *U _q 0 &U _cl_2 `*Ci 2"})
+        EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+}
+
 } // namespace
