@@ -84,8 +84,9 @@ TEST_F(CfeGenerated, FiveHundredSeedsReadWithoutAMessage)
     EXPECT_EQ(vec_size(lex_state.funclist), 501u);
 }
 
-// The code size programs as the driver compiles them, C90 through "p1":
-// not a message from the front end or the reader, warnings included.
+// The code size programs as the driver compiles them, C90 through "p1"
+// and C99 through "clang": not a message from the front end or the
+// reader, warnings included.
 TEST_F(CfeGenerated, CodeSizeProgramsReadWithoutAMessage)
 {
     fs::copy_file(QV8_CFE, dir + "/p1");
@@ -97,13 +98,17 @@ TEST_F(CfeGenerated, CodeSizeProgramsReadWithoutAMessage)
     std::sort(sources.begin(), sources.end());
     for (const fs::path &source : sources) {
         SCOPED_TRACE(source.filename().string());
-        CodegenTest::SetUp();
         const std::string name = source.stem().string();
-        Outcome r = run_program(dir + "/p1", {"-v", source.string(), name + ".p1", name + ".tmp"}, dir);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(readBack(dir + "/" + name + ".p1", true), "");
-        EXPECT_GT(vec_size(lex_state.funclist), 0u);
+        for (const bool c99 : {false, true}) {
+            SCOPED_TRACE(c99 ? "clang" : "p1");
+            CodegenTest::SetUp();
+            Outcome r = c99 ? run_program(dir + "/clang", {"-S", source.string(), "-o" + name + ".p1"}, dir)
+                            : run_program(dir + "/p1", {"-v", source.string(), name + ".p1", name + ".tmp"}, dir);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(readBack(dir + "/" + name + ".p1", true), "");
+            EXPECT_GT(vec_size(lex_state.funclist), 0u);
+        }
         programs++;
     }
     EXPECT_GE(programs, 20);
