@@ -97,6 +97,12 @@ protected:
             std::string text = std::string(symName(s)) + " " + typeString(s->s_type);
             if (s->s_init && !initIsList(s->s_init))
                 text += std::string(" = ") + treePrefixText(withoutConversions(s->s_init));
+            // An aggregate's value: its groups and values as read.
+            for (uint32_t k = 0; s->s_init && initIsList(s->s_init) && k < vec_size(s->s_init->t_args); k++)
+                text += std::string(k ? " " : " = { ") +
+                        treePrefixText(withoutConversions(static_cast<trees_node_t *>(vec_elementAt(s->s_init->t_args, k))));
+            if (s->s_init && initIsList(s->s_init))
+                text += " }";
             r.symbols.push_back(text);
         }
         for (uint32_t i = 0; lex_state.funclist && i < vec_size(lex_state.funclist); i++) {
