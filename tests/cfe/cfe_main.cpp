@@ -208,9 +208,12 @@ bool report(CXTranslationUnit tu, const cfe_job_t &job)
             continue;
         if (sev == CXDiagnostic_Ignored || sev == CXDiagnostic_Note)
             continue;
-        // The target has no thread-local storage; say so as of every refusal.
-        if (text == "thread-local storage is not supported for the current target") {
-            printAt(loc, "error", "_Thread_local is not supported by the test front end");
+        // clang's words for what is refused anyway; said as every refusal.
+        const char *refused = text == "thread-local storage is not supported for the current target" ? "_Thread_local"
+                              : text == "function definition is not allowed here"                     ? "a nested function"
+                                                                                                       : nullptr;
+        if (refused) {
+            printAt(loc, "error", std::string(refused) + " is not supported by the test front end");
             failed = true;
             continue;
         }

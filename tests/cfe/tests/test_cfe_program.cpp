@@ -152,6 +152,7 @@ TEST_F(CfeProgram, RefusalsAndBadInput)
         {"const int *w = (const int *)L\"ab\";\n", "t.c:1:29", "a wide literal"},
         {"int f(void) { return ({ 1; }); }\n", "t.c:1:22", "a statement expression"},
         {"void f(void) { void *p = &&x; x: ; }\n", "t.c:1:26", "a label address"},
+        {"int f(void)\n{\n    int g(void) { return 1; }\n    return 2;\n}\n", "t.c:3:17", "a nested function"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
