@@ -35,6 +35,10 @@ std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job);
 // The arguments of every parse: the 16-bit target with 8-bit signed char.
 std::vector<std::string> cfe_targetArgs(bool c99);
 
+// #asm ... #endasm blocks made comments that clang skips and the writer
+// reads back as in-line assembly; lines stay where they were.
+std::string cfe_hideAsmBlocks(const std::string &text);
+
 // "short long" (with signed, unsigned and int) spelt as clang's 24-bit
 // integer; lines and every other character stay where they were.
 std::string cfe_spellShortLong(const std::string &text);

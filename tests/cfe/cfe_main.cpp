@@ -358,7 +358,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "cfe: can't open %s\n", job.input.c_str());
         return 2;
     }
-    const std::string spelt = cfe_spellShortLong(text);
+    const std::string spelt = cfe_hideAsmBlocks(cfe_spellShortLong(text));
 
     CXIndex index = clang_createIndex(0, 0);
     if (!targetChecked(index)) {

@@ -306,6 +306,29 @@ private:
             bool inSkipped = false;
             for (auto &r : skipped)
                 inSkipped = inSkipped || (at >= r.first && at <= r.second);
+            if (!inSkipped && l.compare(0, 6, "/*#asm") == 0) {
+                // A block of in-line assembly, hidden from clang.
+                std::string rec;
+                size_t next = end + 1;
+                while (next < size) {
+                    size_t e = next;
+                    while (e < size && text[e] != '\n')
+                        e++;
+                    std::string body(text + next, e - next);
+                    next = e + 1;
+                    if (body.compare(0, 9, "#endasm*/") == 0)
+                        break;
+                    for (char &ch : body)
+                        if (ch == '\t' || ch == '\r')
+                            ch = ' ';
+                    if (body.find_first_not_of(' ') != std::string::npos)
+                        rec += (rec.empty() ? "" : "\n") + std::string("[; <\" ") + body + " \">";
+                }
+                if (!rec.empty())
+                    pragmas_.push_back({static_cast<unsigned>(at), rec});
+                at = next;
+                continue;
+            }
             if (!inSkipped && p != std::string::npos && l[p] == '#') {
                 p = l.find_first_not_of(" \t", p + 1);
                 if (p != std::string::npos && l.compare(p, 6, "pragma") == 0 &&
@@ -2034,6 +2057,14 @@ private:
         inBody_ = true;
         stmt(block);
         inBody_ = false;
+        // What stands in the body after its last statement stays in it.
+        if (!clang_Cursor_isNull(block) && pragmasDone_ < pragmas_.size()) {
+            CXFile f = nullptr;
+            unsigned offset = 0;
+            clang_getExpansionLocation(clang_getRangeEnd(clang_getCursorExtent(block)), &f, nullptr, nullptr, &offset);
+            if (f && mainFile_ && clang_File_isEqual(f, mainFile_))
+                flushPragmas(offset);
+        }
         defineLabel(end_);
         out_ += "}\n";
     }
@@ -2085,6 +2116,52 @@ std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job)
 {
     Writer w(tu, job);
     return w.run();
+}
+
+namespace {
+
+// The directive word of a line "#word", or "".
+std::string directiveOf(const std::string &line)
+{
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line[p] != '#')
+        return "";
+    p = line.find_first_not_of(" \t", p + 1);
+    if (p == std::string::npos)
+        return "";
+    size_t e = p;
+    while (e < line.size() && isalpha(static_cast<unsigned char>(line[e])))
+        e++;
+    return line.substr(p, e - p);
+}
+
+} // namespace
+
+std::string cfe_hideAsmBlocks(const std::string &text)
+{
+    std::string out;
+    bool inAsm = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string line = text.substr(at, end - at);
+        const std::string word = directiveOf(line);
+        if (!inAsm && word == "asm") {
+            out += "/*#asm";
+            inAsm = true;
+        } else if (inAsm && word == "endasm") {
+            out += "#endasm*/";
+            inAsm = false;
+        } else {
+            out += line;
+        }
+        if (end < text.size())
+            out += '\n';
+        at = end + 1;
+    }
+    if (inAsm)
+        out += "#endasm*/";
+    return out;
 }
 
 std::string cfe_spellShortLong(const std::string &text)

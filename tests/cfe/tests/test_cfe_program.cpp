@@ -322,8 +322,9 @@ TEST_F(CfeProgram, BitFields)
         EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
 }
 
-// In-line assembly: a "[;" record a line of its text, at file scope and
-// among a function's statements; asm with operands is refused.
+// In-line assembly, by asm() or in #asm blocks: a "[;" record a line of its
+// text, at file scope and among a function's statements; asm with operands
+// is refused.
 TEST_F(CfeProgram, InlineAssembly)
 {
     write("t.c", "#include <qv.h>\nasm(\"GLOBAL _x\");\nunsigned char x;\n"
@@ -336,6 +337,20 @@ TEST_F(CfeProgram, InlineAssembly)
         const std::string p1 = read("t.p1");
         EXPECT_NE(p1.find("\n[; <\" GLOBAL _x \">\n\"3\n[v _x `uc 1 e ]"), std::string::npos) << p1;
         EXPECT_NE(p1.find("[e = _x -> 1 `uc ]\n\"7\n[; <\" nop \">\n\"8\n[; <\" movlw 5 \">\n[; <\"  movwf _x \">\n"),
+                  std::string::npos)
+            << p1;
+    }
+    // #asm blocks: their lines in place, the last one of a body inside it.
+    write("t.c", "unsigned char x;\n#asm\n  GLOBAL _x\n#endasm\nvoid main(void)\n{\n    x = 1;\n#asm\n  nop\n"
+                 "\tclrwdt\n#endasm\n    x = 2;\n#asm\n  sleep\n#endasm\n}\nint y;\n");
+    for (const char *std : {"--std=c90", "--std=c99"}) {
+        SCOPED_TRACE(std);
+        Outcome r = zepc18({std, "t.c"});
+        expectReadWhole(r);
+        const std::string p1 = read("t.p1");
+        EXPECT_NE(p1.find("[v _x `uc 1 e ]\n\"2\n[; <\"   GLOBAL _x \">\n\"5\n[v _main"), std::string::npos) << p1;
+        EXPECT_NE(p1.find("[e = _x -> 1 `uc ]\n\"8\n[; <\"   nop \">\n[; <\"  clrwdt \">\n\"12\n[e = _x -> 2 `uc ]\n"
+                          "\"13\n[; <\"   sleep \">\n[e :U 2 ]\n}\n\"17\n[v _y"),
                   std::string::npos)
             << p1;
     }
