@@ -21,14 +21,13 @@
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_spaces.h"
 
 chip_info_t *cg_chip;
-uint32_t cpSize;
 bool suppress_output;
 
 namespace {
 
-bool farFuncPtrSeen;
 
 uint32_t neutralPointSize(sym_point_t *)
 {
@@ -65,21 +64,6 @@ int defaultHwStackDepth()
 optim_calls_t *noCalls(sym_symbol_t *)
 {
     return nullptr;
-}
-
-uint32_t deviceRomTop()
-{
-    return cg_chip ? chip_getRomTop(cg_chip) : 0;
-}
-
-bool startsWith(const char *s, const char *prefix)
-{
-    return s && strncmp(s, prefix, strlen(prefix)) == 0;
-}
-
-bool nameIs(const char *s, const char *name)
-{
-    return s && strcmp(s, name) == 0;
 }
 
 // The target keeps every class space until its own completion exists.
@@ -129,101 +113,31 @@ bool noDuplicates()
     return false;
 }
 
-bool noPredicate(trees_node_t *, uint32_t)
-{
-    return false;
-}
-
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit,     defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace,        noStackArgs,
+                           acceptSpace,      noStackArgs,
                            reduced,          noK18Pragma,        noTargetPragma,     noRegList,
-                           readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates,
-                           noPredicate};
-
-namespace {
-sym_symbol_t *nullTarget; // see nullTargetSym
-}
+                           readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates};
 
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize,   defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,            deviceRomTop,       acceptSpace,    noStackArgs,
+                  noCalls,            acceptSpace,        noStackArgs,
                   reduced,            noK18Pragma,        noTargetPragma, noRegList,           readerLibrary,
-                  readerLibraryCount, noAddrqual,         noDuplicates,       noPredicate};
+                  readerLibraryCount, noAddrqual,         noDuplicates};
     cg_chip = nullptr;
-    cpSize = 0;
     suppress_output = false;
-    farFuncPtrSeen = false;
     inRewrite = false;
     known_current = {};
-    nullTarget = nullptr;
+    zep18_spacesReset();
 }
 
 // ---------------------------------------------------------- pointer sizes
 
-namespace {
-uint32_t romTop()
-{
-    return cg_interim.romTop();
-}
-} // namespace
-
-uint32_t funPtrSize(sym_symbol_t *sym)
-{
-    if (cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR))
-        return romTop() > 0xFFFF ? 3 : 2;
-    if (sym) {
-        sym_type_t *t = typeUnqual(sym->s_type);
-        if (t && t->t_item == T_PTR) {
-            uint64_t q = typeQuals(t->t_sub);
-            if (q & Q_FAR) {
-                farFuncPtrSeen = true;
-                return 3;
-            }
-            if (q & Q_NEAR)
-                return 2;
-        }
-    }
-    if (farFuncPtrSeen)
-        return 3;
-    return cpSize ? cpSize : romPtrSize();
-}
-
-uint32_t constPtrSize()
-{
-    if (cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR))
-        return funPtrSize(nullptr);
-    return cpSize ? cpSize : romPtrSize();
-}
-
-uint32_t romPtrSize()
-{
-    if (cpSize)
-        return cpSize;
-    return romTop() < 0x10000 ? 2 : 3;
-}
-
 uint32_t pointSize(sym_point_t *point)
 {
     return cg_interim.pointSize(point);
-}
-
-sym_symbol_t *constPtrTarget(sym_type_t *, sym_type_t *, uint64_t, int)
-{
-    return nullptr;
-}
-
-// The object a pointer holding 0 points to, made once per symbol table.
-sym_symbol_t *nullTargetSym()
-{
-    if (!nullTarget) {
-        nullTarget = symNewAbsObject("NULL", Q_CONST, 1, 0);
-        nullTarget->s_storage = STOR_STATIC;
-        nullTarget->s_space = sym_nullspace;
-    }
-    return nullTarget;
 }
 
 const char *absFunctionName(uint64_t address)
@@ -231,24 +145,11 @@ const char *absFunctionName(uint64_t address)
     return strcache_printf("___AbsoluteFunctionAt0x%llX", static_cast<unsigned long long>(address));
 }
 
-bool ptrIsDataOnly(trees_node_t *)
-{
-    return true;
-}
-
-void applyCodeTarget(sym_symbol_t *, trees_node_t *) {}
-
 // ---------------------------------------------------- types and qualifiers
 
 bool longLongEnabled()
 {
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
-}
-
-uint32_t smallSize(sym_symbol_t *sym)
-{
-    uint32_t n = sym ? typeSize(sym->s_type) : 0;
-    return n <= 3 ? n : 0;
 }
 
 void enumRangeType(sym_type_t *t, int64_t min, int64_t max)
@@ -266,34 +167,11 @@ void enumRangeType(sym_type_t *t, int64_t min, int64_t max)
     }
 }
 
-bool hasSpaceQualifier(sym_symbol_t *sym)
-{
-    return sym && (typeQuals(sym->s_type) & Q_SPACEMASK);
-}
-
-bool isFarQualified(sym_symbol_t *sym)
-{
-    if (!sym)
-        return false;
-    uint64_t q = typeQuals(sym->s_type);
-    return (q & Q_FAR) || ((addrqualPolicy & ADDRQUAL_REQUIRE) && (q & Q_SPACEMASK));
-}
-
 void mach_varQualifiers(sym_symbol_t *) {}
 
 bool mach_reentrantOK(sym_symbol_t *fn)
 {
     return cg_interim.reentrantOK(fn);
-}
-
-bool notFloat32(trees_node_t *node)
-{
-    sym_type_t *t = node ? node->t_type : nullptr;
-    if (!t || typeArithClass(t) != ARITH_FLOAT)
-        return true;
-    if (cmode_test(CMODE_SCD))
-        return false;
-    return typeSize(t) != 4;
 }
 
 void noteSetjmp(sym_symbol_t *) {}
@@ -310,41 +188,6 @@ void mach_symInit()
 int varspaceInit(sym_varspace_t *space, lists_class_t *cls)
 {
     return cg_interim.varspaceInit(space, cls);
-}
-
-namespace {
-// A class's memory kind is the number of the memory space that holds it.
-uint32_t memoryKind(const lists_class_t *cls)
-{
-    return cls->space ? cls->space->number : cls->kind;
-}
-} // namespace
-
-bool isFarramSpace(const lists_class_t *cls)
-{
-    if (!cls || nameIs(cls->name, "RAM"))
-        return false;
-    const uint32_t kind = memoryKind(cls);
-    return k18IsSection(cls->name) || kind == 1 || kind == 3 || nameIs(cls->name, "FARRAM");
-}
-
-bool isBigramSpace(const lists_class_t *cls)
-{
-    if (!cls || startsWith(cls->name, "ABS") || nameIs(cls->name, "RAM") || startsWith(cls->name, "BIGRAM") ||
-        k18IsSection(cls->name))
-        return false;
-    return memoryKind(cls) == 1;
-}
-
-bool spacesNestable(const sym_varspace_t *child, const sym_varspace_t *parent)
-{
-    return !startsWith(child ? child->v_name : nullptr, "BIGRAM") &&
-           !startsWith(parent ? parent->v_name : nullptr, "BIGRAM");
-}
-
-bool isPlainSpace(const sym_varspace_t *space, const sym_symbol_t *)
-{
-    return !(space && k18IsSection(space->v_name));
 }
 
 bool k18IsSection(const char *)
@@ -386,11 +229,6 @@ void k18ParseEvent(int, sym_symbol_t *) {}
 bool spaceOK(sym_varspace_t *, sym_symbol_t *)
 {
     return true;
-}
-
-bool fitsBigram(sym_symbol_t *, sym_varspace_t *)
-{
-    return false;
 }
 
 void mach_sectionPsectFlags(lex_section_t *) {}
@@ -627,11 +465,6 @@ uint32_t mach_bitByte(trees_node_t *node)
     if (!v || (v & (v - 1)))
         return 0;
     return static_cast<uint32_t>(__builtin_ctzll(v) / 8);
-}
-
-bool mach_predicate(trees_node_t *node, uint32_t n)
-{
-    return cg_interim.predicate(node, n);
 }
 
 known_state_t known_current;

@@ -10,44 +10,6 @@ namespace {
 
 class InterimTest : public CodegenTest {};
 
-TEST_F(InterimTest, PointerSizesFromTheCpSettingAndTheProgramMemory)
-{
-    struct {
-        uint32_t cp, romtop;
-        const char *mode;
-        uint32_t rom, cnst, fun;
-    } cases[] = {
-        {0, 0x7fff, nullptr, 2, 2, 2},  {0, 0xffff, nullptr, 2, 2, 2}, {0, 0x10000, nullptr, 3, 3, 3},
-        {2, 0x1ffff, nullptr, 2, 2, 2}, {3, 0x7fff, nullptr, 3, 3, 3}, {3, 0x7fff, "ovc", 3, 2, 2},
-        {2, 0x1ffff, "iar", 2, 3, 3},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.cp) + " " + std::to_string(c.romtop) + " " + (c.mode ? c.mode : "-"));
-        cmode_reset();
-        if (c.mode)
-            cmode_set(c.mode);
-        cpSize = c.cp;
-        static uint32_t top;
-        top = c.romtop;
-        cg_interim.romTop = [] { return top; };
-        EXPECT_EQ(romPtrSize(), c.rom);
-        EXPECT_EQ(constPtrSize(), c.cnst);
-        EXPECT_EQ(funPtrSize(nullptr), c.fun);
-    }
-}
-
-TEST_F(InterimTest, FarAndNearFunctionPointers)
-{
-    cpSize = 2;
-    sym_symbol_t *nearp = makeSym("_np", "*N(v");
-    EXPECT_EQ(funPtrSize(nearp), 2u);
-    EXPECT_EQ(funPtrSize(nullptr), 2u);
-    sym_symbol_t *farp = makeSym("_fp", "*F(v");
-    EXPECT_EQ(funPtrSize(farp), 3u);
-    // Once a far function pointer exists every unnamed one is far.
-    EXPECT_EQ(funPtrSize(nullptr), 3u);
-}
-
 TEST_F(InterimTest, EnumerationRanges)
 {
     struct {
@@ -69,52 +31,12 @@ TEST_F(InterimTest, EnumerationRanges)
     }
 }
 
-TEST_F(InterimTest, QualifierAndSizeTests)
+TEST_F(InterimTest, FunctionTests)
 {
-    EXPECT_EQ(smallSize(makeSym("_a", "m")), 3u);
-    EXPECT_EQ(smallSize(makeSym("_b", "l")), 0u);
-    EXPECT_TRUE(hasSpaceQualifier(makeSym("_c", "Wuc")));
-    EXPECT_TRUE(hasSpaceQualifier(makeSym("_d", "Euc")));
-    EXPECT_FALSE(hasSpaceQualifier(makeSym("_e", "Cuc")));
-    EXPECT_TRUE(isFarQualified(makeSym("_f", "Fuc")));
-    EXPECT_TRUE(isFarQualified(makeSym("_g", "Nuc"))); // the policy requires by default
-    addrqualPolicy = ADDRQUAL_IGNORE;
-    EXPECT_FALSE(isFarQualified(makeSym("_h", "Nuc")));
     EXPECT_TRUE(int_isISR(makeSym("_i", "I(v")));
     EXPECT_FALSE(int_isISR(makeSym("_j", "(v")));
     EXPECT_FALSE(mach_reentrantOK(makeSym("_k", "I(v")));
     EXPECT_STREQ(absFunctionName(0x1A0), "___AbsoluteFunctionAt0x1A0");
-}
-
-TEST_F(InterimTest, SpaceClasses)
-{
-    lists_class_t ram{}, comram{}, abs{}, big{}, code{}, far{};
-    ram.name = "RAM";
-    ram.kind = 1;
-    comram.name = "COMRAM";
-    comram.kind = 1;
-    abs.name = "ABS1";
-    abs.kind = 1;
-    big.name = "BIGRAM";
-    big.kind = 1;
-    code.name = "CODE";
-    code.kind = 0;
-    far.name = "FARRAM";
-    far.kind = 2;
-    EXPECT_FALSE(isFarramSpace(&ram));
-    EXPECT_TRUE(isFarramSpace(&comram));
-    EXPECT_FALSE(isFarramSpace(&code));
-    EXPECT_TRUE(isFarramSpace(&far));
-    EXPECT_TRUE(isBigramSpace(&comram));
-    EXPECT_FALSE(isBigramSpace(&ram));
-    EXPECT_FALSE(isBigramSpace(&abs));
-    EXPECT_FALSE(isBigramSpace(&big));
-    EXPECT_FALSE(isBigramSpace(&far));
-    sym_varspace_t a{}, b{};
-    a.v_name = "BIGRAM_2";
-    b.v_name = "BANK1";
-    EXPECT_FALSE(spacesNestable(&a, &b));
-    EXPECT_TRUE(spacesNestable(&b, &b));
 }
 
 TEST_F(InterimTest, SpaceChainFits)
