@@ -2,6 +2,8 @@
 // Answers that need no back-end state are the real ones; the others are
 // neutral (nothing done, false, none). Each back-end module takes its
 // functions out of this file when it is written.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -22,6 +24,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "zep18_spaces.h"
+#include "zep18_switch.h"
 
 chip_info_t *cg_chip;
 bool suppress_output;
@@ -39,21 +42,9 @@ bool defaultReentrantOK(sym_symbol_t *fn)
     return !int_isISR(fn);
 }
 
-int noSwitchCost(sym_switch_t *)
-{
-    return 0;
-}
-
-int noSwitchEmit(sym_switch_t *)
-{
-    return 0;
-}
-
-sym_switch_strategy_t simple_byte = {"simple_byte", 0x1, 0x2, 0, 0, noSwitchCost, noSwitchEmit, 1, 1, 0};
-
 void defaultSymInit()
 {
-    vec_add(switch_strategies, &simple_byte);
+    vec_add(switch_strategies, &zep18_simpleByte);
 }
 
 int defaultHwStackDepth()
@@ -150,21 +141,6 @@ const char *absFunctionName(uint64_t address)
 bool longLongEnabled()
 {
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
-}
-
-void enumRangeType(sym_type_t *t, int64_t min, int64_t max)
-{
-    if (min < 0) {
-        t->t_arith = ARITH_SIGNED;
-        t->t_size = (min >= -128 && max < 128) ? 1 : 2;
-        if (min < -32768 || max > 32767)
-            alert(700, min, max);
-    } else {
-        t->t_arith = ARITH_UNSIGNED;
-        t->t_size = max < 256 ? 1 : 2;
-        if (max > 65535)
-            alert(700, min, max);
-    }
 }
 
 void mach_varQualifiers(sym_symbol_t *) {}
@@ -510,3 +486,24 @@ const char *int_curLevelSuffix()
         return "";
     return strcache_printf("i%d", __builtin_ctz(intlevel));
 }
+
+void emitByteAccessMacros() {}
+
+// Goes through the line buffer until the buffer has a direct path; the
+// callers write only where no partial line is pending.
+void emitDirect(const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    emit("%s", text);
+}
+
+bool int_flagsInUse()
+{
+    return false;
+}
+
+void int_clearAllFlags() {}

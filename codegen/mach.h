@@ -60,3 +60,13 @@ extern regset_t *mach_usableRegs;
 extern regset_t *mach_allocRegs;
 // Prepares the register classes and the usable set for the stack model.
 void mach_regSetup();
+
+// Stand-ins of the target code still to come (cg_interim.cpp).
+// The byte-access macros of the macro header.
+void emitByteAccessMacros();
+// Text straight to the output, ahead of any partly built line.
+void emitDirect(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The interrupt-level flags are kept in software, and their clearing at
+// the end of the initialisation code.
+bool int_flagsInUse();
+void int_clearAllFlags();

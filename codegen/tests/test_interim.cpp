@@ -10,27 +10,6 @@ namespace {
 
 class InterimTest : public CodegenTest {};
 
-TEST_F(InterimTest, EnumerationRanges)
-{
-    struct {
-        int64_t min, max;
-        uint32_t arith, size;
-        int msg;
-    } cases[] = {
-        {-128, 127, 1, 1, 0}, {-129, 0, 1, 2, 0},   {-1, 128, 1, 2, 0}, {0, 255, 2, 1, 0},
-        {0, 256, 2, 2, 0},    {0, 65536, 2, 2, 1}, {-40000, 0, 1, 2, 1},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
-        cg_lines.clear();
-        sym_type_t *t = typeNew(T_ENUM);
-        enumRangeType(t, c.min, c.max);
-        EXPECT_EQ(t->t_arith, c.arith);
-        EXPECT_EQ(t->t_size, c.size);
-        EXPECT_EQ(cg_count("(700)"), c.msg);
-    }
-}
-
 TEST_F(InterimTest, FunctionTests)
 {
     EXPECT_TRUE(int_isISR(makeSym("_i", "I(v")));

@@ -17,7 +17,7 @@
 
 namespace {
 
-const chip_arch_t zep18Arch = {0x80, "ZEP18"};
+const chip_arch_t predArch = {0x80, "ZEP18"};
 
 class Zep18PredTest : public CodegenTest {
 protected:
@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        chip.c_arch = &zep18Arch;
+        chip.c_arch = &predArch;
         chip.c_romtop = 0x7FFF;
         chip.c_ramsize = 0x1000;
         chip.c_accessram = {0x000, 0x05F, nullptr};

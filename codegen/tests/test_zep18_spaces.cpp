@@ -2,6 +2,7 @@
 // space answers of the allocation.
 #include <string>
 
+#include "cg_emit.h"
 #include "cg_main.h"
 #include "cg_settings.h"
 #include "cg_target.h"
@@ -11,17 +12,18 @@
 #include "ptrflags.h"
 #include "space_fixture.h"
 #include "trees.h"
+#include "zep18_data.h"
 #include "zep18_spaces.h"
 
 namespace {
 
-const chip_arch_t zep18Arch = {0x80, "ZEP18"};
+const chip_arch_t spacesArch = {0x80, "ZEP18"};
 
 // A ZEP18 device with the program memory ending at romtop.
 chip_info_t testChip(uint32_t romtop, uint32_t ramsize = 0x600)
 {
     chip_info_t c{};
-    c.c_arch = &zep18Arch;
+    c.c_arch = &spacesArch;
     c.c_romtop = romtop;
     c.c_ramsize = ramsize;
     c.c_accessram = {0x000, 0x05F, nullptr};
@@ -221,7 +223,18 @@ TEST_F(Zep18SpacesTest, ConstModels)
     EXPECT_TRUE(smallconstFits());
     EXPECT_TRUE(mediumconstFits());
     EXPECT_EQ(activeTblptrBytes(), 1u);
-    EXPECT_EQ(mach_constAccessCost(), 7u);
+    EXPECT_EQ(mach_constAccessCost(nullptr), 7u);
+    // The small model presets both upper table-pointer bytes at the end of
+    // the initialisation code.
+    static std::string out;
+    out.clear();
+    emit_setWriter([](const char *text, size_t n) { out.append(text, n); });
+    emitCinitEnd();
+    emit_reset();
+    EXPECT_NE(out.find("\tGLOBAL\t__Lsmallconst\n\tmovlw\tlow highword(__Lsmallconst)\n\tmovwf\ttblptru\n"
+                       "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh\nmovlb 0\n"),
+              std::string::npos)
+        << out;
     zep18_ptrclass_t k{};
     constPtrKind16(&k);
     EXPECT_EQ(k.size, 2u);
@@ -249,9 +262,8 @@ TEST_F(Zep18SpacesTest, TablePointerCount)
     EXPECT_EQ(activeTblptrBytes(), 0u); // nothing reads program memory
     zep18_tblptr.simpleByteEmitted = true;
     EXPECT_EQ(activeTblptrBytes(), 2u);
-    chip.c_romtop = 0x1FFFF;
+    zep18_tblptr.simpleByteLarge = true;
     EXPECT_EQ(activeTblptrBytes(), 3u);
-    chip.c_romtop = 0x7FFF;
     zep18_tblptr = {};
     minzorFlags = 1;
     EXPECT_EQ(activeTblptrBytes(), 3u);

@@ -179,7 +179,7 @@ uint32_t tblptrCount()
         if (f == 3)
             return 3;
     }
-    if ((t.simpleByteEmitted && romTop() > 0xFFFF) || t.rom24AccessSeen || t.farramUsed)
+    if (t.simpleByteLarge || t.rom24AccessSeen || t.farramUsed)
         return 3;
     uint32_t a = f, floor = 0;
     if (t.simpleByteEmitted || t.rom16AccessSeen)
@@ -208,11 +208,6 @@ uint32_t tblptrCount()
 uint32_t activeTblptrBytes()
 {
     return tblptrCount();
-}
-
-uint32_t mach_constAccessCost()
-{
-    return 6 + tblptrCount();
 }
 
 void constPtrKind16(zep18_ptrclass_t *out)

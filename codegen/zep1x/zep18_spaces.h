@@ -14,8 +14,6 @@ bool smallconstFits();
 bool mediumconstFits();
 // Table-pointer bytes code must load: 0 only when nothing needs them.
 uint32_t activeTblptrBytes();
-// The cycles of a const access: 6 and the table-pointer count.
-uint32_t mach_constAccessCost();
 // The return value needs a return area.
 bool retNeedsArea(sym_type_t *ret, sym_symbol_t *fn);
 // The pointer kind of a 2-byte const pointer: size and kind.
@@ -32,6 +30,7 @@ struct zep18_tblptr_t {
     bool rom24AccessSeen;
     bool rom16AccessSeen;
     bool simpleByteEmitted;
+    bool simpleByteLarge;   // on a device with program memory above 0xFFFF
     bool farramUsed;
     bool absConstSeen;      // an absolute const object exists
     uint64_t absConstTop;   // the highest address of one
