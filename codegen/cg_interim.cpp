@@ -473,7 +473,6 @@ uint64_t delayCycles(trees_node_t *call)
     return 0;
 }
 
-bool inRewrite;
 
 const char *int_curLevelSuffix()
 {
