@@ -63,11 +63,6 @@ int acceptSpace(sym_varspace_t *, lists_class_t *)
     return 1;
 }
 
-uint32_t noStackArgs(trees_node_t *)
-{
-    return 0;
-}
-
 // Expressions of records are brought to a fixed point of the folding rules.
 trees_node_t *reduced(trees_node_t *tree)
 {
@@ -107,14 +102,14 @@ bool noDuplicates()
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit,     defaultHwStackDepth, noCalls,
-                           acceptSpace,      noStackArgs,
+                           acceptSpace,
                            reduced,          noK18Pragma,        noTargetPragma,     noRegList,
                            readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates};
 
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize,   defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,            acceptSpace,        noStackArgs,
+                  noCalls,            acceptSpace,
                   reduced,            noK18Pragma,        noTargetPragma, noRegList,           readerLibrary,
                   readerLibraryCount, noAddrqual,         noDuplicates};
     cg_chip = nullptr;
@@ -214,11 +209,6 @@ void mach_sectionPsectFlags(lex_section_t *) {}
 uint64_t mach_frameValueOffset(sym_symbol_t *)
 {
     return 0;
-}
-
-uint32_t callArgBytes(trees_node_t *call)
-{
-    return cg_interim.callArgBytes(call);
 }
 
 uint32_t mach_autosize(sym_symbol_t *)

@@ -16,7 +16,6 @@ struct cg_interim_t {
     int (*hwStackDepth)();  // the device's hardware stack depth
     optim_calls_t *(*callsNew)(sym_symbol_t *fn);
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
-    uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);

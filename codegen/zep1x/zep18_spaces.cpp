@@ -299,6 +299,23 @@ bool retNeedsArea(sym_type_t *ret, sym_symbol_t *fn)
     return n > ((fn && (fn->s_flags2 & S2_REENTRANT)) ? 4u : 1u);
 }
 
+uint32_t callArgBytes(trees_node_t *call)
+{
+    sym_symbol_t *fn = call ? (call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left)) : nullptr;
+    if (!fn || !(fn->s_flags2 & (S2_REENTRANT | S2_VARIADIC)))
+        return 0;
+    sym_type_t *ft = typeUnqual(fn->s_type);
+    if (ft && ft->t_item != T_FTN)
+        ft = typeFtnOfPtr(fn->s_type);
+    const uint32_t ret = ft && ft->t_sub ? typeSize(ft->t_sub) : 0;
+    if (ret <= 4)
+        return 0;
+    uint32_t args = 0;
+    for (uint32_t i = 0; fn->s_paramlist && i < vec_size(fn->s_paramlist); i++)
+        args += typeSize(static_cast<sym_symbol_t *>(vec_elementAt(fn->s_paramlist, i))->s_type);
+    return ret > args ? ret - args : 0;
+}
+
 // ------------------------------------------------------------ memory spaces
 
 bool isFarramSpace(const lists_class_t *cls)
