@@ -273,6 +273,50 @@ TEST_F(Zep18SpacesTest, TablePointerCount)
     EXPECT_EQ(activeTblptrBytes(), 3u);
 }
 
+// Pointer classification from the target flags of a pointer variable.
+TEST_F(Zep18SpacesTest, PointerClasses)
+{
+    sym_symbol_t *var = makeSym("_p", "*uc");
+    auto point = [&](std::initializer_list<uint32_t> flags, uint32_t reach = 10) {
+        sym_point_t *p = pointNewAnon();
+        p->p_sym = var;
+        p->p_size = reach;
+        for (uint32_t id : flags)
+            ptrflags_add(p, id);
+        return p;
+    };
+    auto classify = [](sym_point_t *p) {
+        const zep18_ptrclass_t k = mach_ptrClassify(p);
+        return std::to_string(k.size) + "/" + std::to_string(k.kind);
+    };
+    constexpr uint32_t BANK1 = PF_BANK0 + 1;
+    EXPECT_EQ(classify(point({PF_BANK0})), "1/30");          // PTR_BANK0
+    EXPECT_EQ(classify(point({PF_BANK0, BANK1})), "2/39");   // PTR_BANKN
+    EXPECT_EQ(classify(point({PF_BANK0}, 300)), "2/39");     // reaches past a bank
+    EXPECT_EQ(classify(point({PF_BANK0, PF_VARARG})), "2/39");
+    EXPECT_EQ(classify(point({PF_BANK0, PF_CODEM})), "3/36"); // PTR_MIXED3: no const model fits
+    EXPECT_EQ(classify(point({PF_CODEM, PF_ABSCONST})), "3/33");
+    EXPECT_EQ(classify(nullptr), "2/2");
+    cpSize = 3;
+    EXPECT_EQ(classify(point({PF_NULL})), "3/3");             // a pointer to a basic type takes cp=
+    cpSize = 0;
+
+    spaces({"0:CODE:0@SMALLCONST=1000h-112Ch", "0:CODE:0@MEDIUMCONST=2000h-7FFFh"});
+    cg_chip = &chip;
+    zep18_spacesReset(); // the models were latched off above
+    constData(20);
+    var = makeSym("_q", "*uc");
+    EXPECT_EQ(classify(point({PF_CODEM})), "1/31");             // PTR_CODE1a
+    EXPECT_EQ(classify(point({PF_CODEM, PF_NOSMALLCONST})), "2/32"); // PTR_CODE2a
+    EXPECT_EQ(classify(point({PF_CODEM, PF_NOMEDIUMCONST})), "3/33");
+    EXPECT_EQ(classify(point({PF_BANK0, PF_CODEM})), "2/35");   // the small-const mixed kind
+    sym_symbol_t *fp = makeSym("_fp", "*(v");
+    sym_point_t *f = pointNewAnon();
+    f->p_sym = fp;
+    ptrflags_add(f, PF_FUNC);
+    EXPECT_EQ(classify(f), "2/37");
+}
+
 TEST_F(Zep18SpacesTest, ReturnAreas)
 {
     sym_symbol_t *plain = makeSym("_f", "(l");

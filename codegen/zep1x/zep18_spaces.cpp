@@ -217,6 +217,149 @@ void constPtrKind16(zep18_ptrclass_t *out)
     out->kind = (n == 1 || n == 2) ? 35 : 34;
 }
 
+// ----------------------------------------------------- pointer classification
+
+namespace {
+
+constexpr uint32_t K_VOID1 = 1, K_CODE2b = 25, K_BANK0 = 30, K_CODE1a = 31, K_CODE2a = 32, K_CODE3 = 33,
+                   K_MIXED3 = 36, K_FUNC2 = 37, K_FUNC3 = 38, K_BANKN = 39;
+
+zep18_ptrclass_t voidKind(uint32_t size)
+{
+    return {size, K_VOID1 + size - 1};
+}
+
+bool flag(sym_point_t *p, uint32_t id)
+{
+    return p->p_flags && ptrflags_has(p, id);
+}
+
+bool anyBankFlag(sym_point_t *p)
+{
+    return p->p_flags && ptrflags_hasAnyBank(p);
+}
+
+bool nullOnly(sym_point_t *p)
+{
+    return !p->p_flags || ptrflags_count(p) == 0 || !ptrflags_hasOther(p, PF_EEPROM, PF_NULL, PF_WARNED, PF_VARARG, 0u);
+}
+
+bool targetsRam(sym_point_t *p, bool farOK)
+{
+    for (uint32_t id : {PF_CODEM, PF_EEPROM, PF_ABSCONST, PF_SECCONST, PF_FUNC})
+        if (flag(p, id))
+            return false;
+    if (flag(p, PF_FAR) && !farOK)
+        return false;
+    if (flag(p, PF_NULL) || flag(p, PF_ANYBANK) || flag(p, PF_STACKVAR) || flag(p, PF_ACCESS))
+        return true;
+    return anyBankFlag(p);
+}
+
+bool targetsRom(sym_point_t *p, bool farOK)
+{
+    if (flag(p, PF_ANYBANK) || flag(p, PF_STACKVAR) || flag(p, PF_ACCESS) || anyBankFlag(p))
+        return false;
+    if (flag(p, PF_FAR) && !farOK)
+        return false;
+    return flag(p, PF_NULL) || flag(p, PF_CODEM) || flag(p, PF_ABSCONST) || flag(p, PF_SECCONST) || flag(p, PF_FUNC);
+}
+
+// Every RAM target lies in the access RAM's bank, and that is bank 0.
+bool accessBankOnly(sym_point_t *p)
+{
+    const uint32_t bank = cg_chip ? chip_getAccessRamBank(cg_chip) : 0;
+    if (bank != 0)
+        return false;
+    return !ptrflags_hasOther(p, PF_BANK0, PF_NULL, PF_ACCESS, 0u);
+}
+
+sym_type_t *pointeeOf(sym_symbol_t *s)
+{
+    sym_type_t *t = s ? typeUnqual(s->s_type) : nullptr;
+    while (t && t->t_item == T_ARRAY)
+        t = typeUnqual(t->t_sub);
+    return t && t->t_item == T_PTR ? t->t_sub : nullptr;
+}
+
+zep18_ptrclass_t smallConstMixed()
+{
+    zep18_ptrclass_t k{};
+    constPtrKind16(&k);
+    return k;
+}
+
+} // namespace
+
+zep18_ptrclass_t mach_ptrClassify(sym_point_t *p)
+{
+    if (!p)
+        return voidKind(romPtrSize());
+    if (flag(p, PF_FUNC)) {
+        const uint32_t f = funPtrSize(p->p_sym);
+        return {f, f == 3 ? K_FUNC3 : K_FUNC2};
+    }
+    sym_symbol_t *var = p->p_sym;
+    sym_type_t *pointee = pointeeOf(var);
+    if (pointee && typeUnqual(pointee) && typeUnqual(pointee)->t_item == T_BASIC) {
+        const uint32_t f = funPtrSize(nullptr);
+        if (f == 3)
+            return voidKind(3);
+    }
+    const uint64_t pq = pointee ? typeQuals(pointee) : 0;
+    const bool smallRom = romTop() < 0x10000;
+    const bool noMedium = flag(p, PF_NOMEDIUMCONST);
+    if (pq & Q_RAM)
+        return {2, K_BANKN};
+    if (pq & Q_ROM)
+        return smallRom && !noMedium ? zep18_ptrclass_t{2, K_CODE2b} : zep18_ptrclass_t{3, K_CODE3};
+    const bool far = flag(p, PF_FAR);
+    if (minzorFlags) {
+        if (nullOnly(p)) {
+            if (smallRom && !noMedium)
+                return voidKind(2);
+            if (var)
+                return (pq & Q_FAR) ? voidKind(3) : !(pq & Q_CONST) ? voidKind(2) : voidKind(3);
+            return voidKind(suppress_output ? 2 : 3);
+        }
+        if (targetsRom(p, true))
+            return far || !smallRom || noMedium ? zep18_ptrclass_t{3, K_CODE3} : zep18_ptrclass_t{2, K_CODE2b};
+        if (targetsRam(p, false))
+            return {2, K_BANKN};
+        return {3, K_MIXED3};
+    }
+    if (targetsRam(p, false)) {
+        if (accessBankOnly(p) && !flag(p, PF_VARARG) && p->p_size < 256)
+            return {1, K_BANK0};
+        return {2, K_BANKN};
+    }
+    const bool absOrSec = flag(p, PF_ABSCONST) || flag(p, PF_SECCONST);
+    if (targetsRom(p, true)) {
+        if (absOrSec || far)
+            return {3, K_CODE3};
+        if (smallconstFits() && p->p_size < 256 && !flag(p, PF_NOSMALLCONST) && !noMedium && !flag(p, PF_VARARG))
+            return {1, K_CODE1a};
+        if (!mediumconstFits() || noMedium)
+            return {3, K_CODE3};
+        return {2, K_CODE2a};
+    }
+    if (nullOnly(p)) {
+        if (smallRom && !noMedium)
+            return voidKind(2);
+        sym_type_t *pu = pointee ? typeUnqual(pointee) : nullptr;
+        if (var && var->s_storage <= STOR_AUTO && !(pu && pu->t_item == T_FTN) && !(pq & Q_CONST))
+            return voidKind(2);
+        return voidKind(romPtrSize());
+    }
+    if (absOrSec || noMedium || far)
+        return {3, K_MIXED3};
+    if (smallconstFits() && !flag(p, PF_NOSMALLCONST))
+        return smallConstMixed();
+    if (smallconstFits() || !mediumconstFits())
+        return {3, K_MIXED3};
+    return smallConstMixed();
+}
+
 // --------------------------------------------------------- pointer targets
 
 sym_symbol_t *nullTargetSym()

@@ -22,6 +22,8 @@ struct zep18_ptrclass_t {
     uint32_t kind;
 };
 void constPtrKind16(zep18_ptrclass_t *out);
+// Size and kind of a pointer from its targets; none: the code-pointer size.
+zep18_ptrclass_t mach_ptrClassify(sym_point_t *point);
 
 // What the template actions and emitters record for the table-pointer
 // count; the actions set them once they exist.
