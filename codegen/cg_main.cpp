@@ -1,4 +1,5 @@
 #include "cg_main.h"
+#include "zep18_data.h"
 
 #include <signal.h>
 #include <strings.h>
@@ -727,7 +728,8 @@ void cg_writeHead()
         const char *dev = strcache_lower(cg_chip->c_alias ? cg_chip->c_alias : cg_chip->c_name);
         emit("include \"%s/%s.cgen.inc\"\n", dir ? dir : "proc", dev);
     }
-    // The macro header and the opening debug records follow here once they exist.
+    emitAsmMacros();
+    // The opening debug records follow here once they exist.
     if (sfr_tab && hash_count(sfr_tab))
         hash_forEach(sfr_tab, nullptr, visitSfr);
 }
