@@ -1,0 +1,648 @@
+// The ZEP18 compare, shift and pointer-conversion code on the compare test
+// rules (rules/toy/compare.rules): the texts for each access form, and the
+// compares and shifts run on the simulator against the host's answers.
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alloc.h"
+#include "cg_emit.h"
+#include "cg_fixture.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cgen.h"
+#include "ctoy_tables.h"
+#include "lex.h"
+#include "mach.h"
+#include "ptrflags.h"
+#include "regs.h"
+#include "scratch.h"
+#include "sym.h"
+#include "trees.h"
+#include "zep18_compare.h"
+#include "zsim_harness.h"
+
+namespace {
+
+std::string ctOut;
+
+void ctCapture(const char *text, size_t n)
+{
+    ctOut.append(text, n);
+}
+
+constexpr uint32_t REG_FSR0 = 59, REG_FSR1 = 60, REG_BTEMP = 16;
+
+class CompareTest : public CodegenTest {
+protected:
+    const cgen_tables_t *previous = nullptr;
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        emit_reset();
+        ctOut.clear();
+        emit_setWriter(ctCapture);
+        emit_setPsectCheck([](bool) {});
+        previous = cgen_install(&ctoy_tableSet);
+        data_stack_model = STACK_COMPILED;
+        regReset();
+        mach_regSetup();
+        expand_reset();
+        ptrflags_init();
+        for (const char *name : {"_uc", "_uc2"})
+            declareVar(name, "uc", 'g');
+        for (const char *name : {"_sc", "_sc2"})
+            declareVar(name, "c", 'g');
+        for (const char *name : {"_ui", "_ui2"})
+            declareVar(name, "ui", 'g');
+        for (const char *name : {"_si", "_si2"})
+            declareVar(name, "i", 'g');
+        declareVar("_fl", "f", 'g');
+        declareVar("_p", "*uc", 'g');
+    }
+    void TearDown() override
+    {
+        suppress_output = false;
+        byteShiftOperand = "(L)E2L";
+        cgen_install(previous);
+        emit_reset();
+        regReset();
+        ptrflags_reset();
+        CodegenTest::TearDown();
+    }
+};
+
+trees_node_t *ctNode(uint32_t op, sym_type_t *type, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
+{
+    trees_node_t *n = nodeAlloc();
+    n->t_op = op;
+    n->t_type = type;
+    n->t_left = l;
+    n->t_right = r;
+    return n;
+}
+
+trees_node_t *ctId(const char *name)
+{
+    sym_symbol_t *s = symLookup(name);
+    trees_node_t *n = ctNode(ID, s->s_type);
+    n->t_sym = s;
+    return n;
+}
+
+trees_node_t *ctConst(int64_t v, sym_type_t *type)
+{
+    trees_node_t *n = ctNode(CONST, type);
+    n->t_val = v;
+    return n;
+}
+
+// The pattern numbers of the rule set: the chain from each access
+// nonterminal, and the bases in rule order.
+uint32_t ctChainFrom(uint32_t nonterminal)
+{
+    for (uint32_t k = 1; k < ctoy_tableSet.patternCount; k++)
+        if (ctoy_tableSet.patterns[k].op == nonterminal)
+            return k;
+    ADD_FAILURE() << "no chain from " << nonterminal;
+    return 0;
+}
+
+uint32_t ctBase(uint32_t op, int nth)
+{
+    for (uint32_t k = 1; k < ctoy_tableSet.patternCount; k++)
+        if (ctoy_tableSet.patterns[k].op == op && nth-- == 0)
+            return k;
+    ADD_FAILURE() << "no base pattern " << op;
+    return 0;
+}
+
+// An operand of a name reached in an access form, annotated as the matcher
+// would: the base level, then the chain to mem.
+trees_node_t *ctOperand(uint32_t form, const char *name, sym_type_t *type = nullptr)
+{
+    static const uint32_t nonterminals[5] = {0, 108, 114, 154, 133};
+    trees_node_t *id = ctId(name);
+    trees_node_t *n = id;
+    uint32_t base = ctBase(ID, 0), reg = 0;
+    if (form != ACCESS_DIRECT) {
+        n = ctNode(STAR, type ? type : id->t_type, id);
+        base = ctBase(STAR, static_cast<int>(form) - 2);
+        reg = form == ACCESS_FRAME ? REG_FSR1 : form == ACCESS_POINTER ? REG_FSR0 : 0;
+        id->t_npat = 1;
+        id->t_pat[0] = static_cast<int16_t>(ctBase(ID, 0));
+    } else if (type) {
+        n->t_type = type;
+    }
+    n->t_npat = 2;
+    n->t_pat[0] = static_cast<int16_t>(base);
+    n->t_pat[1] = static_cast<int16_t>(ctChainFrom(nonterminals[form]));
+    n->t_ret[0] = n->t_ret[1] = reg;
+    return n;
+}
+
+// The suffixes and bank switches of the bank-selection actions left out,
+// so that the texts compare the same with or without them.
+std::string ctPlain(const std::string &s)
+{
+    static const std::regex suffix(R"(\^0[0-9a-fA-F]*h,c|&0ffh(,b)?|,c(?=,|$))");
+    std::string out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("movlb") == std::string::npos && line.find("; multi bank") == std::string::npos)
+            out += std::regex_replace(line, suffix, "") + "\n";
+    return out;
+}
+
+std::string ctRun(const std::function<void()> &code)
+{
+    ctOut.clear();
+    code();
+    emitEndLine();
+    // The closing emitEndLine of an empty line adds nothing of interest.
+    while (ctOut.size() >= 2 && ctOut.compare(ctOut.size() - 2, 2, "\n\n") == 0)
+        ctOut.pop_back();
+    return ctPlain(ctOut);
+}
+
+// The node's local label; made here when the code has not named it yet.
+std::string ctLabel(trees_node_t *n, int which)
+{
+    if (!n->t_label)
+        n->t_label = symNewLabel();
+    return "u" + std::to_string(n->t_label) + std::to_string(which);
+}
+
+sym_type_t *ctType(const char *p1)
+{
+    return typeParse(p1);
+}
+
+// A pointer type of three bytes (the default pointers here have two).
+sym_type_t *ctPtr3(const char *p1)
+{
+    auto *t = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *t = *typeParse(p1);
+    t->t_size = 3;
+    return t;
+}
+
+// A pointer node with the target flags given.
+trees_node_t *ctPointer(trees_node_t *n, std::initializer_list<uint32_t> flags)
+{
+    n->t_point = pointNewAnon();
+    for (uint32_t f : flags)
+        ptrflags_add(n->t_point, f);
+    return n;
+}
+
+// -------------------------------------------------------------- compares
+
+TEST_F(CompareTest, NotZeroOfAFrameByteIsOneSkipAndZeroTestsTheZeroFlag)
+{
+    trees_node_t *ne = ctNode(NE, ctType("uc"), ctOperand(ACCESS_FRAME, "_p", ctType("uc")), ctConst(0, ctType("uc")));
+    EXPECT_EQ(ctRun([&] { genEqConstCompare(ne); }), "\tmovlw\t4\n\ttstfsz\tplusw1\n");
+
+    trees_node_t *eq = ctNode(EQ, ctType("uc"), ctOperand(ACCESS_FRAME, "_p", ctType("uc")), ctConst(0, ctType("uc")));
+    std::string out = ctRun([&] { genEqConstCompare(eq); });
+    EXPECT_EQ(out, "\tmovlw\t4+0\n\tmovf\tplusw1,w\n\tbtfsc\tstatus,2\n\tgoto\t" + ctLabel(eq, 1) + "\n\tgoto\t" +
+                       ctLabel(eq, 0) + "\n");
+
+    // The same on the other forms: one test of the byte, or a load and the
+    // zero flag.
+    struct {
+        uint32_t form;
+        const char *notZero, *isZero;
+    } forms[] = {
+        {ACCESS_DIRECT, "\ttstfsz\t(_uc)\n", "\tmovf\t(_uc),w\n\tbtfsc\tstatus,2\n"},
+        {ACCESS_POINTER, "\ttstfsz\tindf0\n", "\tmovf\tpostinc0,w\n\tbtfsc\tstatus,2\n"},
+        {ACCESS_PROGRAM, "\ttblrd\t*\n\ttstfsz\ttablat\n", "\ttblrd\t*+\n\tmovf\ttablat,w\n\tbtfsc\tstatus,2\n"},
+    };
+    for (const auto &f : forms) {
+        trees_node_t *n = ctNode(NE, ctType("uc"), ctOperand(f.form, "_uc", ctType("uc")), ctConst(0, ctType("uc")));
+        EXPECT_EQ(ctRun([&] { genEqConstCompare(n); }), f.notZero) << f.form;
+        n = ctNode(EQ, ctType("uc"), ctOperand(f.form, "_uc", ctType("uc")), ctConst(0, ctType("uc")));
+        out = ctRun([&] { genEqConstCompare(n); });
+        EXPECT_EQ(out.rfind(f.isZero, 0), 0u) << out;
+    }
+}
+
+TEST_F(CompareTest, EqualityWithAConstantByBytes)
+{
+    // 0x01FF against a direct word: incf for byte 0, decf for byte 1 after
+    // a bnz; == jumps to false when a byte differs.
+    trees_node_t *eq = ctNode(EQ, ctType("ui"), ctOperand(ACCESS_DIRECT, "_ui"), ctConst(0x1FF, ctType("ui")));
+    EXPECT_EQ(ctRun([&] { genEqConstCompare(eq); }),
+              "\tincf\t(_ui),w\n\tbnz\t" + ctLabel(eq, 0) + "\n\tdecf\t(_ui+1),w\n\tbtfsc\tstatus,2\n\tgoto\t" +
+                  ctLabel(eq, 1) + "\n\tgoto\t" + ctLabel(eq, 0) + "\n");
+    // 0x0500 != on a pointer word: a zero byte 0 loaded, byte 1 XORed.
+    trees_node_t *ne = ctNode(NE, ctType("ui"), ctOperand(ACCESS_POINTER, "_p", ctType("ui")), ctConst(0x500, ctType("ui")));
+    EXPECT_EQ(ctRun([&] { genEqConstCompare(ne); }),
+              "\tmovf\tpostinc0,w\n\tbnz\t" + ctLabel(ne, 1) + "\n\tmovlw\t5\n\txorwf\tpostinc0,w\n\tbtfss\tstatus,2\n\tgoto\t" +
+                  ctLabel(ne, 1) + "\n\tgoto\t" + ctLabel(ne, 0) + "\n");
+    // The constant on the left: the memory operand is R.
+    trees_node_t *swapped = ctNode(EQ, ctType("uc"), ctConst(7, ctType("uc")), ctOperand(ACCESS_DIRECT, "_uc"));
+    EXPECT_EQ(ctRun([&] { genEqConstCompare(swapped); }).rfind("\tmovlw\t7\n\txorwf\t(_uc),w\n", 0), 0u);
+}
+
+TEST_F(CompareTest, FloatZeroLeavesOutTheSignBit)
+{
+    // With the C99 library -0.0 equals 0.0: the top byte without bit 7.
+    auto compare = [&](uint32_t form) {
+        trees_node_t *n = ctNode(EQ, ctType("f"), ctOperand(form, "_fl", ctType("f")), ctNode(FCONST, ctType("f")));
+        return ctRun([&] { genEqConstCompare(n); });
+    };
+    c90Library = false;
+    std::string out = compare(ACCESS_DIRECT);
+    EXPECT_EQ(out.rfind("\tmovlw\t07fh\n\tandwf\t(_fl+2),w\n\tiorwf\t(_fl),w\n\tiorwf\t(_fl+1),w\n", 0), 0u) << out;
+    // Through a pointer the top byte is tested alone, so that bit 7 of the
+    // lower bytes still counts.
+    out = compare(ACCESS_POINTER);
+    EXPECT_NE(out.find("\tiorwf\tpostinc0,w\n\tbnz\t"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tmovf\tpostinc0,w\n\tandlw\t07fh\n\tbtfsc\tstatus,2\n"), std::string::npos) << out;
+    c90Library = true;
+    out = compare(ACCESS_DIRECT);
+    EXPECT_EQ(out.find("07fh"), std::string::npos) << out;
+}
+
+TEST_F(CompareTest, EqualityOfTwoOperands)
+{
+    trees_node_t *n = ctNode(NE, ctType("ui"), ctOperand(ACCESS_DIRECT, "_ui"), ctOperand(ACCESS_POINTER, "_p", ctType("ui")));
+    EXPECT_EQ(ctRun([&] { genEqCompare(n, 2, ACCESS_DIRECT, ACCESS_POINTER); }),
+              "\tmovf\tpostinc0,w\n\txorwf\t(_ui),w\n\tbnz\t" + ctLabel(n, 1) +
+                  "\n\tmovf\tpostinc0,w\n\txorwf\t(_ui+1),w\n\tbtfss\tstatus,2\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" +
+                  ctLabel(n, 0) + "\n");
+    // No bytes: only the ending.
+    EXPECT_EQ(ctRun([&] { genEqCompare(n, 0, ACCESS_DIRECT, ACCESS_DIRECT); }).rfind("\tbtfss\tstatus,2\n", 0), 0u);
+    // Two program-memory operands would share the table pointer.
+    trees_node_t *both = ctNode(EQ, ctType("uc"), ctOperand(ACCESS_PROGRAM, "_p", ctType("uc")),
+                                ctOperand(ACCESS_PROGRAM, "_p", ctType("uc")));
+    EXPECT_EXIT(genEqCompare(both, 1, ACCESS_PROGRAM, ACCESS_PROGRAM), ::testing::ExitedWithCode(26 & 0xff), "");
+    EXPECT_EXIT(genRelCompare(both, 1, ACCESS_PROGRAM, ACCESS_PROGRAM), ::testing::ExitedWithCode(26 & 0xff), "");
+    // An operand whose last level is no access form.
+    trees_node_t *bare = ctNode(EQ, ctType("uc"), ctId("_uc"), ctConst(3, ctType("uc")));
+    EXPECT_EXIT(genEqConstCompare(bare), ::testing::ExitedWithCode(26 & 0xff), "");
+}
+
+TEST_F(CompareTest, RelationalWithAConstant)
+{
+    // 2-byte unsigned below 0x100: byte 0 skipped, decf on byte 1.
+    trees_node_t *n = ctNode(LT, ctType("ui"), ctOperand(ACCESS_DIRECT, "_ui"), ctConst(0x100, ctType("ui")));
+    EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_DIRECT); }),
+              "\tdecf\t(_ui+1),w\n\tbtfss\tstatus,0\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
+
+    // Signed 2-byte below 5: the sign of byte 1 first, a negative operand
+    // is below; then byte 1 must be 0 and byte 0 is subtracted.
+    n = ctNode(LT, ctType("i"), ctOperand(ACCESS_DIRECT, "_si"), ctConst(5, ctType("i")));
+    EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_DIRECT); }),
+              "\tbtfsc\t(_si+1),7\n\tgoto\t" + ctLabel(n, 1) + "\n\tmovf\t(_si+1),w\n\tbnz\t" + ctLabel(n, 0) +
+                  "\n\tmovlw\t5\n\tsubwf\t (_si),w\n\tbtfss\tstatus,0\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" +
+                  ctLabel(n, 0) + "\n");
+
+    // Unsigned against 0 in RAM: one jump; in program memory the
+    // subtraction stays.
+    for (uint32_t form : {ACCESS_DIRECT, ACCESS_FRAME, ACCESS_POINTER}) {
+        trees_node_t *below = ctNode(LT, ctType("ui"), ctOperand(form, "_p", ctType("ui")), ctConst(0, ctType("ui")));
+        EXPECT_EQ(ctRun([&] { genRelConstCompare(below, 2, form); }), "\tgoto\t" + ctLabel(below, 0) + "\n") << form;
+        trees_node_t *atLeast = ctNode(GE, ctType("ui"), ctOperand(form, "_p", ctType("ui")), ctConst(0, ctType("ui")));
+        EXPECT_EQ(ctRun([&] { genRelConstCompare(atLeast, 2, form); }), "\tgoto\t" + ctLabel(atLeast, 1) + "\n") << form;
+    }
+    n = ctNode(LT, ctType("ui"), ctOperand(ACCESS_PROGRAM, "_p", ctType("ui")), ctConst(0, ctType("ui")));
+    EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_PROGRAM); }),
+              "\ttblrd\t*+\n\tmovlw\t0\n\tsubwf\t tablat,f\n\ttblrd\t*+\n\tmovlw\t0\n\tsubwfb\ttablat,f\n"
+              "\tbtfss\tstatus,0\n\tgoto\t" +
+                  ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
+
+    // One unsigned frame byte: copied before W takes the limit.
+    n = ctNode(GE, ctType("uc"), ctOperand(ACCESS_FRAME, "_p", ctType("uc")), ctConst(9, ctType("uc")));
+    EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 1, ACCESS_FRAME); }).rfind("\tmovlw\t4\n\tmovff\tplusw1,", 0), 0u);
+}
+
+TEST_F(CompareTest, RelationalOfTwoOperands)
+{
+    trees_node_t *n = ctNode(LT, ctType("i"), ctOperand(ACCESS_DIRECT, "_si"), ctOperand(ACCESS_DIRECT, "_si2"));
+    n->t_reg[0] = REG_BTEMP;
+    EXPECT_EQ(ctRun([&] { genRelCompare(n, 2, ACCESS_DIRECT, ACCESS_DIRECT); }),
+              "\tmovf\t(_si2),w\n\tsubwf\t(_si),w\n"
+              "\tmovf\t(_si+1),w\n\txorlw\t80h\n\tmovwf\t(btemp)\n"
+              "\tmovf\t(_si2+1),w\n\txorlw\t80h\n\tsubwfb\t(btemp),w\n"
+              "\tbtfss\tstatus,0\n\tgoto\t" +
+                  ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
+}
+
+// ---------------------------------------------------------------- shifts
+
+TEST_F(CompareTest, SignedByteShiftedRightByFour)
+{
+    trees_node_t *n = ctNode(ASSHR, ctType("c"), ctOperand(ACCESS_DIRECT, "_sc"), ctConst(4, ctType("uc")));
+    EXPECT_EQ(ctRun([&] { genByteShift(n); }),
+              "\tswapf\t(_sc)\n\tmovlw\t15\n\tandwf\t(_sc)\n\tmovlw\t240\n\tbtfsc\t(_sc),3\n\tiorwf\t(_sc)\n");
+    // Through the FSR, and the count taken modulo 8.
+    byteShiftOperand = "indf~GL";
+    n = ctNode(ASSHL, ctType("uc"), ctOperand(ACCESS_POINTER, "_p", ctType("uc")), ctConst(9, ctType("uc")));
+    EXPECT_EQ(ctRun([&] { genByteShift(n); }), "\tbcf status,0\n\trlcf\tindf0\n");
+}
+
+// ------------------------------------------------------- pointer kinds
+
+TEST_F(CompareTest, PointerKinds)
+{
+    sym_type_t *p1 = ctType("*uc");
+    auto *b1 = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *b1 = *p1;
+    b1->t_size = 1;
+    sym_type_t *p3 = ctPtr3("*uc");
+    struct {
+        sym_type_t *type;
+        std::initializer_list<uint32_t> flags;
+        uint32_t kind;
+    } cases[] = {
+        {p1, {}, 1},
+        {p1, {PF_NULL, PF_EEPROM}, 1},
+        {p3, {PF_NULL}, 2},
+        {b1, {}, 3},
+        {b1, {PF_BANK0, PF_NULL}, 3},
+        {b1, {PF_CODEM}, 4},
+        {b1, {PF_CODEM, PF_FAR}, 0},
+        {p1, {PF_ANYBANK}, 5},
+        {p1, {PF_CODEM}, 6},
+        {p1, {PF_CODEM, PF_ANYBANK}, 7},
+        {p1, {PF_CODEM, PF_SECCONST}, 0},
+        {p3, {PF_CODEM}, 8},
+        {p3, {PF_ABSCONST}, 8},
+        {p3, {PF_FAR, PF_STACKVAR}, 9},
+        {p3, {PF_ACCESS}, 0},
+        {p1, {PF_FUNC}, 10},
+        {p3, {PF_FUNC, PF_CODEM}, 11},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        trees_node_t *n = ctPointer(ctNode(ID, c.type), c.flags);
+        EXPECT_EQ(ptrConvKind(n), c.kind) << "row " << row;
+        EXPECT_EQ(isTargetlessPtr(n), c.kind >= 1 && c.kind <= 3 && (c.kind != 3 || c.flags.size() == 0)) << row;
+        row++;
+    }
+    // A pointer to a function by its type; integers by size.
+    EXPECT_EQ(ptrConvKind(ctNode(ID, ctType("*(uc"))), 10u);
+    EXPECT_TRUE(isFuncPtrNode(ctNode(ID, ctType("*(uc"))));
+    EXPECT_EQ(ptrConvKind(ctNode(ID, ctType("c"))), 12u);
+    EXPECT_EQ(ptrConvKind(ctNode(ID, ctType("ui"))), 13u);
+    EXPECT_EQ(ptrConvKind(ctNode(ID, ctType("l"))), 0u);
+    EXPECT_EQ(ptrConvKind(ctNode(ID, ctType("f"))), 0u);
+}
+
+// --------------------------------------------------- pointer conversions
+
+size_t ctAt(const std::string &s, const std::string &what)
+{
+    return s.find(what);
+}
+
+TEST_F(CompareTest, DataPointerWidenedGetsTheMarkerOnlyWhenNotNull)
+{
+    // Memory to memory: the stored bytes are tested.
+    sym_symbol_t *wide = declareVar("_q3", "*uc", 'g');
+    wide->s_type = ctPtr3("*uc");
+    trees_node_t *src = ctPointer(ctOperand(ACCESS_DIRECT, "_p"), {PF_ANYBANK});
+    trees_node_t *n = ctNode(ASSIGN, wide->s_type, ctOperand(ACCESS_DIRECT, "_q3"), src);
+    std::string out = ctRun([&] { genPtrConvert(n, false); });
+    EXPECT_EQ(out, "\tmovff\t_p,_q3\n\tmovff\t_p+1,_q3+1\n"
+                   "\tmovf\t(_q3),w\n\tiorwf\t(_q3+1),w\n\tbtfss\tstatus,2\n\tmovlw\t020h\n\tmovwf\t(_q3+2)\n");
+    // A data initializer has the marker as a constant.
+    n->t_op = INITOP;
+    out = ctRun([&] { genPtrConvert(n, false); });
+    EXPECT_EQ(out, "\tdb\tlow(_q3)\n\tdb\thigh(_q3)\n\tdb\t0x20\n");
+
+    // On the frame the source is tested before 20h is stored.
+    trees_node_t *frame = ctOperand(ACCESS_FRAME, "_p", wide->s_type);
+    n = ctNode(ASSIGN, wide->s_type, frame, ctPointer(ctOperand(ACCESS_DIRECT, "_p"), {PF_ANYBANK}));
+    n->t_reg[0] = REG_BTEMP;
+    out = ctRun([&] { genPtrAssign(n, false); });
+    EXPECT_EQ(out.rfind("\tmovf\t(_p),w\n\tiorwf\t(_p+1),w\n\tbtfss\tstatus,2\n\tmovlw\t20h\n\tmovwf\tbtemp\n"
+                        "\tmovlw\t4+2\n\tmovff\tbtemp,plusw1\n",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(ctAt(out, "\tmovlw\t4+0\n\tmovff\t_p,plusw1\n"), std::string::npos) << out;
+    // A one-byte bank 0 pointer: its one byte is tested.
+    trees_node_t *byteSrc = ctPointer(ctOperand(ACCESS_DIRECT, "_uc"), {PF_BANK0});
+    auto *b1 = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *b1 = *ctType("*uc");
+    b1->t_size = 1;
+    byteSrc->t_type = b1;
+    n = ctNode(ASSIGN, wide->s_type, ctOperand(ACCESS_FRAME, "_p", wide->s_type), byteSrc);
+    out = ctRun([&] { genPtrAssign(n, false); });
+    EXPECT_EQ(out.rfind("\tmovf\t(_uc),w\n\tbtfss\tstatus,2\n\tmovlw\t20h\n", 0), 0u) << out;
+    // A constant keeps 20h.
+    n = ctNode(ASSIGN, wide->s_type, ctOperand(ACCESS_FRAME, "_p", wide->s_type),
+               ctPointer(ctOperand(ACCESS_DIRECT, "_p"), {PF_ANYBANK}));
+    out = ctRun([&] { genPtrAssign(n, true); });
+    EXPECT_EQ(out.rfind("\tmovlw\t20h\n", 0), 0u) << out;
+
+    // FORCE into the result registers: byte 2 last, from those registers.
+    trees_node_t *ret = ctNode(FORCE, wide->s_type, ctPointer(ctOperand(ACCESS_FRAME, "_p"), {PF_ANYBANK}));
+    ret->t_reg[0] = REG_BTEMP;
+    out = ctRun([&] { genPtrAssign(ret, false); });
+    const size_t byte0 = ctAt(out, "\tmovlw\t4+0\n"), test = ctAt(out, "\tbtfss\tstatus,2\n\tmovlw\t20h\n");
+    EXPECT_NE(byte0, std::string::npos) << out;
+    EXPECT_NE(test, std::string::npos) << out;
+    EXPECT_LT(byte0, test) << out;
+    EXPECT_LT(ctAt(out, "\tmovlw\t4+1\n"), byte0) << out;
+}
+
+TEST_F(CompareTest, MixedPointerWidenedOnTheFrame)
+{
+    sym_type_t *p3 = ctPtr3("*uc");
+    trees_node_t *n = ctNode(ASSIGN, p3, ctOperand(ACCESS_FRAME, "_p", p3),
+                             ctPointer(ctOperand(ACCESS_DIRECT, "_p"), {PF_CODEM, PF_ANYBANK}));
+    ASSERT_EQ(ptrConvKind(n->t_right), 7u);
+    const std::string out = ctRun([&] { genPtrAssign(n, false); });
+    const std::string one = ctLabel(n, 1), mark = one + "1";
+    EXPECT_EQ(out.rfind("\tmovlw\t4+2\n\tclrf\tplusw1\n\tmovf\t(_p),w\n\tiorwf\t(_p+1),w\n\tbtfsc\tstatus,2\n\tgoto\t" + one +
+                            "\n\tmovlw\thigh __ramtop-1\n\tcpfsgt\t(_p+1)\n\tgoto\t" + mark + "\n\tgoto\t" + one +
+                            "\n" + mark + ":\n\tmovlw\t4+2\n\tbsf\tplusw1,5\n" + one + ":\n",
+                        0),
+              0u)
+        << out;
+}
+
+// ------------------------------------------------------------ simulator
+
+// The data of the run: operands at 020h and 022h, results through FSR2
+// from 100h, one byte per case.
+const char *const SIM_HEAD = "\tpsect text\n"
+                             "status\tequ\t0FD8h\ntablat\tequ\t0FF5h\nwreg\tequ\t0FE8h\n"
+                             "postinc2\tequ\t0FDEh\nfsr2l\tequ\t0FD9h\nfsr2h\tequ\t0FDAh\n"
+                             "btemp\tequ\t030h\n"
+                             "_uc\tequ\t020h\n_sc\tequ\t020h\n_ui\tequ\t020h\n_si\tequ\t020h\n"
+                             "_uc2\tequ\t022h\n_sc2\tequ\t022h\n_ui2\tequ\t022h\n_si2\tequ\t022h\n"
+                             "\tlfsr\t2,100h\n";
+
+struct SimCase {
+    std::string code;
+    uint8_t want;
+};
+
+std::string simSet(const char *at, uint32_t value, uint32_t size)
+{
+    std::string s;
+    for (uint32_t i = 0; i < size; i++)
+        s += "\tmovlw\t" + std::to_string((value >> (8 * i)) & 0xFF) + "\n\tmovwf\t" + at + "+" + std::to_string(i) +
+             ",c\n";
+    return s;
+}
+
+// The compare's labels store 1 or 0.
+std::string simOutcome(trees_node_t *n, size_t index)
+{
+    const std::string done = "d" + std::to_string(index);
+    return ctLabel(n, 1) + ":\n\tmovlw\t1\n\tgoto\t" + done + "\n" + ctLabel(n, 0) + ":\n\tmovlw\t0\n" + done +
+           ":\n\tmovwf\tpostinc2,c\n";
+}
+
+void simRun(const std::vector<SimCase> &cases, const char *what)
+{
+    std::string source = SIM_HEAD;
+    for (const auto &c : cases)
+        source += c.code;
+    source += "\tsleep\n";
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 400000;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << what << "\n" << r.messages << source.substr(0, 3000);
+    EXPECT_EQ(r.messages, "") << what;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << what;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++)
+        if (r.ram[0x100 + i] != cases[i].want) {
+            ADD_FAILURE() << what << " case " << i << ": got " << int(r.ram[0x100 + i]) << "\n" << cases[i].code;
+            wrong++;
+        }
+}
+
+struct SimType {
+    const char *p1, *left, *right;
+    uint32_t size;
+    bool isSigned;
+};
+const SimType SIM_TYPES[] = {
+    {"uc", "_uc", "_uc2", 1, false},
+    {"c", "_sc", "_sc2", 1, true},
+    {"ui", "_ui", "_ui2", 2, false},
+    {"i", "_si", "_si2", 2, true},
+};
+
+int64_t simValue(uint32_t raw, const SimType &t)
+{
+    const uint32_t bits = 8 * t.size;
+    raw &= (1u << bits) - 1;
+    if (t.isSigned && (raw >> (bits - 1)))
+        return static_cast<int64_t>(raw) - (1ll << bits);
+    return raw;
+}
+
+std::string ctCode(const std::function<void()> &code)
+{
+    ctOut.clear();
+    code();
+    emitEndLine();
+    return ctOut;
+}
+
+TEST_F(CompareTest, ComparesWithConstantsRun)
+{
+    const uint32_t constants[] = {0, 1, 0xFF, 0x100, 5};
+    const uint32_t values[] = {0, 1, 4, 5, 6, 0x7F, 0x80, 0xFE, 0xFF, 0x100, 0x101, 0x1FF, 0x7FFF, 0x8000, 0xFEFF, 0xFFFF};
+    const uint32_t ops[] = {EQ, NE, LT, GE};
+    for (uint32_t op : ops) {
+        std::vector<SimCase> cases;
+        for (const SimType &t : SIM_TYPES)
+            for (uint32_t c : constants) {
+                if (t.size == 1 && c > 0xFF)
+                    continue;
+                for (uint32_t v : values) {
+                    if (t.size == 1 && v > 0xFF)
+                        continue;
+                    sym_type_t *type = ctType(t.p1);
+                    const int64_t cv = simValue(c, t);
+                    trees_node_t *n = ctNode(op, ctType("uc"), ctId(t.left), ctConst(cv, type));
+                    ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
+                    const uint32_t form = operandAccessForm(n->t_left);
+                    std::string code = simSet("_uc", v, t.size) + ctCode([&] {
+                        if (op == EQ || op == NE)
+                            genEqConstCompare(n);
+                        else
+                            genRelConstCompare(n, t.size, form);
+                    });
+                    // A one-byte != 0 leaves the jump to the template.
+                    if (op == NE && c == 0 && t.size == 1)
+                        code += "\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n";
+                    code += simOutcome(n, cases.size());
+                    const int64_t x = simValue(v, t);
+                    const bool want = op == EQ ? x == cv : op == NE ? x != cv : op == LT ? x < cv : x >= cv;
+                    cases.push_back({code, static_cast<uint8_t>(want)});
+                }
+            }
+        simRun(cases, lex_opspell[op]);
+    }
+}
+
+TEST_F(CompareTest, ComparesOfTwoOperandsRun)
+{
+    const uint32_t pairs[][2] = {{0, 0},       {1, 0},      {0, 1},      {5, 5},       {0x7F, 0x80},
+                                 {0x80, 0x7F}, {0xFF, 0},   {0, 0xFF},   {0x100, 0xFF}, {0xFF, 0x100},
+                                 {0x8000, 1},  {1, 0x8000}, {0x1234, 0x1234}, {0x1234, 0x1235}, {0xFFFF, 0x7FFF}};
+    std::vector<SimCase> cases;
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (const SimType &t : SIM_TYPES)
+            for (const auto &pr : pairs) {
+                if (t.size == 1 && (pr[0] > 0xFF || pr[1] > 0xFF))
+                    continue;
+                trees_node_t *n = ctNode(op, ctType("uc"), ctId(t.left), ctId(t.right));
+                ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
+                n->t_reg[0] = REG_BTEMP;
+                const uint32_t fl = operandAccessForm(n->t_left), fr = operandAccessForm(n->t_right);
+                std::string code = simSet("_uc", pr[0], t.size) + simSet("_uc2", pr[1], t.size) + ctCode([&] {
+                    if (op == EQ || op == NE)
+                        genEqCompare(n, t.size, fl, fr);
+                    else
+                        genRelCompare(n, t.size, fl, fr);
+                });
+                code += simOutcome(n, cases.size());
+                const int64_t a = simValue(pr[0], t), b = simValue(pr[1], t);
+                const bool want = op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : a >= b;
+                cases.push_back({code, static_cast<uint8_t>(want)});
+            }
+    simRun(cases, "two operands");
+}
+
+TEST_F(CompareTest, ByteShiftsRun)
+{
+    const uint32_t values[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    std::vector<SimCase> cases;
+    for (uint32_t op : {ASSHL, ASSHR})
+        for (const SimType &t : {SIM_TYPES[0], SIM_TYPES[1]})
+            for (uint32_t k = 1; k <= 7; k++)
+                for (uint32_t v : values) {
+                    trees_node_t *n = ctNode(op, ctType(t.p1), ctId(t.left), ctConst(k, ctType("uc")));
+                    ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
+                    std::string code = simSet("_uc", v, 1) + ctCode([&] { genByteShift(n); }) +
+                                       "\tmovf\t_uc,w,c\n\tmovwf\tpostinc2,c\n";
+                    uint8_t want;
+                    if (op == ASSHL)
+                        want = static_cast<uint8_t>(v << k);
+                    else if (t.isSigned)
+                        want = static_cast<uint8_t>(static_cast<int8_t>(v) >> k);
+                    else
+                        want = static_cast<uint8_t>(v >> k);
+                    cases.push_back({code, want});
+                }
+    simRun(cases, "byte shifts");
+}
+
+} // namespace
