@@ -34,7 +34,7 @@ void ctCapture(const char *text, size_t n)
     ctOut.append(text, n);
 }
 
-constexpr uint32_t REG_FSR0 = 59, REG_FSR1 = 60, REG_BTEMP = 16;
+constexpr uint32_t REG_FSR0 = 59, REG_FSR1 = 60, REG_FSR2 = 62, REG_BTEMP = 16;
 
 class CompareTest : public CodegenTest {
 protected:
@@ -94,10 +94,15 @@ trees_node_t *ctId(const char *name)
     return n;
 }
 
+uint32_t ctBase(uint32_t op, int nth);
+
+// A constant covered by the rule set's constant pattern.
 trees_node_t *ctConst(int64_t v, sym_type_t *type)
 {
     trees_node_t *n = ctNode(CONST, type);
     n->t_val = v;
+    n->t_npat = 1;
+    n->t_pat[0] = static_cast<int16_t>(ctBase(CONST, 0));
     return n;
 }
 
@@ -122,8 +127,9 @@ uint32_t ctBase(uint32_t op, int nth)
 }
 
 // An operand of a name reached in an access form, annotated as the matcher
-// would: the base level, then the chain to mem.
-trees_node_t *ctOperand(uint32_t form, const char *name, sym_type_t *type = nullptr)
+// would: the base level, then the chain to mem. A second operand of the
+// frame or pointer form has its own offset or FSR.
+trees_node_t *ctOperand(uint32_t form, const char *name, sym_type_t *type = nullptr, bool second = false)
 {
     static const uint32_t nonterminals[5] = {0, 108, 114, 154, 133};
     trees_node_t *id = ctId(name);
@@ -131,8 +137,9 @@ trees_node_t *ctOperand(uint32_t form, const char *name, sym_type_t *type = null
     uint32_t base = ctBase(ID, 0), reg = 0;
     if (form != ACCESS_DIRECT) {
         n = ctNode(STAR, type ? type : id->t_type, id);
-        base = ctBase(STAR, static_cast<int>(form) - 2);
-        reg = form == ACCESS_FRAME ? REG_FSR1 : form == ACCESS_POINTER ? REG_FSR0 : 0;
+        const int nth = form == ACCESS_FRAME ? 0 : form == ACCESS_POINTER ? 2 : 4;
+        base = ctBase(STAR, nth + (second && form != ACCESS_PROGRAM ? 1 : 0));
+        reg = form == ACCESS_FRAME ? REG_FSR1 : form == ACCESS_POINTER ? (second ? REG_FSR2 : REG_FSR0) : 0;
         id->t_npat = 1;
         id->t_pat[0] = static_cast<int16_t>(ctBase(ID, 0));
     } else if (type) {
@@ -472,58 +479,25 @@ TEST_F(CompareTest, MixedPointerWidenedOnTheFrame)
 
 // ------------------------------------------------------------ simulator
 
-// The data of the run: operands at 020h and 022h, results through FSR2
-// from 100h, one byte per case.
+// The data of a run: the left operand at 020h, the right one at 022h, on
+// the frame at fsr1+4 and fsr1+6, through fsr0 and fsr2, or in program
+// memory after the code; one result byte per case from 100h.
 const char *const SIM_HEAD = "\tpsect text\n"
                              "status\tequ\t0FD8h\ntablat\tequ\t0FF5h\nwreg\tequ\t0FE8h\n"
-                             "postinc2\tequ\t0FDEh\nfsr2l\tequ\t0FD9h\nfsr2h\tequ\t0FDAh\n"
+                             "tblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
+                             "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\nplusw0\tequ\t0FEBh\n"
+                             "plusw1\tequ\t0FE3h\n"
+                             "indf2\tequ\t0FDFh\npostinc2\tequ\t0FDEh\nplusw2\tequ\t0FDBh\n"
                              "btemp\tequ\t030h\n"
                              "_uc\tequ\t020h\n_sc\tequ\t020h\n_ui\tequ\t020h\n_si\tequ\t020h\n"
                              "_uc2\tequ\t022h\n_sc2\tequ\t022h\n_ui2\tequ\t022h\n_si2\tequ\t022h\n"
-                             "\tlfsr\t2,100h\n";
+                             "_p\tequ\t020h\n_q3\tequ\t024h\n__ramtop\tequ\t0600h\n"
+                             "\tlfsr\t1,01Ch\n";
 
 struct SimCase {
-    std::string code;
-    uint8_t want;
+    std::string code, data;
+    std::vector<uint8_t> want; // the result bytes the case stores
 };
-
-std::string simSet(const char *at, uint32_t value, uint32_t size)
-{
-    std::string s;
-    for (uint32_t i = 0; i < size; i++)
-        s += "\tmovlw\t" + std::to_string((value >> (8 * i)) & 0xFF) + "\n\tmovwf\t" + at + "+" + std::to_string(i) +
-             ",c\n";
-    return s;
-}
-
-// The compare's labels store 1 or 0.
-std::string simOutcome(trees_node_t *n, size_t index)
-{
-    const std::string done = "d" + std::to_string(index);
-    return ctLabel(n, 1) + ":\n\tmovlw\t1\n\tgoto\t" + done + "\n" + ctLabel(n, 0) + ":\n\tmovlw\t0\n" + done +
-           ":\n\tmovwf\tpostinc2,c\n";
-}
-
-void simRun(const std::vector<SimCase> &cases, const char *what)
-{
-    std::string source = SIM_HEAD;
-    for (const auto &c : cases)
-        source += c.code;
-    source += "\tsleep\n";
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 400000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << what << "\n" << r.messages << source.substr(0, 3000);
-    EXPECT_EQ(r.messages, "") << what;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << what;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++)
-        if (r.ram[0x100 + i] != cases[i].want) {
-            ADD_FAILURE() << what << " case " << i << ": got " << int(r.ram[0x100 + i]) << "\n" << cases[i].code;
-            wrong++;
-        }
-}
 
 struct SimType {
     const char *p1, *left, *right;
@@ -546,6 +520,70 @@ int64_t simValue(uint32_t raw, const SimType &t)
     return raw;
 }
 
+const char *const FORM_NAMES[5] = {"", "direct", "frame", "pointer", "program"};
+
+// The operand's value where its form reaches it, before the case's code.
+void simPlace(SimCase *c, size_t index, uint32_t form, bool second, uint32_t value, uint32_t size)
+{
+    const char *at = second ? "022h" : "020h";
+    if (form == ACCESS_PROGRAM) {
+        const std::string table = "t" + std::to_string(index) + (second ? "r" : "l");
+        c->code += "\tmovlw\tlow(" + table + ")\n\tmovwf\ttblptrl,c\n\tmovlw\thigh(" + table +
+                   ")\n\tmovwf\ttblptrh,c\n\tclrf\ttblptru,c\n";
+        c->data += table + ":\n\tdb\t" + std::to_string(value & 0xFF) +
+                   (size > 1 ? "," + std::to_string((value >> 8) & 0xFF) : std::string()) + "\n";
+        return;
+    }
+    for (uint32_t i = 0; i < size; i++)
+        c->code += "\tmovlw\t" + std::to_string((value >> (8 * i)) & 0xFF) + "\n\tmovwf\t" + at + "+" +
+                   std::to_string(i) + ",c\n";
+    if (form == ACCESS_POINTER)
+        c->code += std::string("\tlfsr\t") + (second ? "2," : "0,") + at + "\n";
+}
+
+trees_node_t *simOperand(uint32_t form, const SimType &t, bool second)
+{
+    trees_node_t *n = ctOperand(form, second ? t.right : t.left, ctType(t.p1), second);
+    n->t_reg[0] = n->t_reg[1] = REG_BTEMP; // the copy of a frame byte
+    return n;
+}
+
+// The compare's labels store 1 or 0.
+std::string simOutcome(trees_node_t *n, size_t index)
+{
+    const std::string done = "d" + std::to_string(index);
+    char store[64];
+    snprintf(store, sizeof store, "\tmovff\twreg,0%zXh\n", 0x100 + index);
+    return ctLabel(n, 1) + ":\n\tmovlw\t1\n\tgoto\t" + done + "\n" + ctLabel(n, 0) + ":\n\tmovlw\t0\n" + done +
+           ":\n" + store;
+}
+
+void simRun(const std::vector<SimCase> &cases, const std::string &what)
+{
+    std::string source = SIM_HEAD, data;
+    for (const auto &c : cases) {
+        source += c.code;
+        data += c.data;
+    }
+    source += "\tsleep\n" + data;
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 400000;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << what << "\n" << r.messages << source.substr(0, 3000);
+    EXPECT_EQ(r.messages, "") << what;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << what;
+    int wrong = 0;
+    size_t at = 0x100;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++)
+        for (size_t b = 0; b < cases[i].want.size(); b++, at++)
+            if (r.ram[at] != cases[i].want[b]) {
+                ADD_FAILURE() << what << " case " << i << " byte " << b << ": got " << int(r.ram[at]) << "\n"
+                              << cases[i].code;
+                wrong++;
+            }
+}
+
 std::string ctCode(const std::function<void()> &code)
 {
     ctOut.clear();
@@ -554,95 +592,169 @@ std::string ctCode(const std::function<void()> &code)
     return ctOut;
 }
 
+bool simWant(uint32_t op, int64_t a, int64_t b)
+{
+    return op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : a >= b;
+}
+
 TEST_F(CompareTest, ComparesWithConstantsRun)
 {
     const uint32_t constants[] = {0, 1, 0xFF, 0x100, 5};
     const uint32_t values[] = {0, 1, 4, 5, 6, 0x7F, 0x80, 0xFE, 0xFF, 0x100, 0x101, 0x1FF, 0x7FFF, 0x8000, 0xFEFF, 0xFFFF};
-    const uint32_t ops[] = {EQ, NE, LT, GE};
-    for (uint32_t op : ops) {
-        std::vector<SimCase> cases;
-        for (const SimType &t : SIM_TYPES)
-            for (uint32_t c : constants) {
-                if (t.size == 1 && c > 0xFF)
-                    continue;
-                for (uint32_t v : values) {
-                    if (t.size == 1 && v > 0xFF)
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (uint32_t form = ACCESS_DIRECT; form <= ACCESS_PROGRAM; form++) {
+            std::vector<SimCase> cases;
+            for (const SimType &t : SIM_TYPES)
+                for (uint32_t c : constants) {
+                    if (t.size == 1 && c > 0xFF)
                         continue;
-                    sym_type_t *type = ctType(t.p1);
-                    const int64_t cv = simValue(c, t);
-                    trees_node_t *n = ctNode(op, ctType("uc"), ctId(t.left), ctConst(cv, type));
-                    ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
-                    const uint32_t form = operandAccessForm(n->t_left);
-                    std::string code = simSet("_uc", v, t.size) + ctCode([&] {
-                        if (op == EQ || op == NE)
-                            genEqConstCompare(n);
-                        else
-                            genRelConstCompare(n, t.size, form);
-                    });
-                    // A one-byte != 0 leaves the jump to the template.
-                    if (op == NE && c == 0 && t.size == 1)
-                        code += "\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n";
-                    code += simOutcome(n, cases.size());
-                    const int64_t x = simValue(v, t);
-                    const bool want = op == EQ ? x == cv : op == NE ? x != cv : op == LT ? x < cv : x >= cv;
-                    cases.push_back({code, static_cast<uint8_t>(want)});
+                    for (uint32_t v : values) {
+                        if (t.size == 1 && v > 0xFF)
+                            continue;
+                        const int64_t cv = simValue(c, t);
+                        trees_node_t *n = ctNode(op, ctType("uc"), simOperand(form, t, false), ctConst(cv, ctType(t.p1)));
+                        SimCase sc;
+                        simPlace(&sc, cases.size(), form, false, v, t.size);
+                        sc.code += ctCode([&] {
+                            if (op == EQ || op == NE)
+                                genEqConstCompare(n);
+                            else
+                                genRelConstCompare(n, t.size, form);
+                        });
+                        // A one-byte != 0 leaves the jump to the template.
+                        if (op == NE && c == 0 && t.size == 1)
+                            sc.code += "\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n";
+                        sc.code += simOutcome(n, cases.size());
+                        sc.want = {simWant(op, simValue(v, t), cv)};
+                        cases.push_back(sc);
+                    }
                 }
-            }
-        simRun(cases, lex_opspell[op]);
-    }
+            simRun(cases, std::string(lex_opspell[op]) + " " + FORM_NAMES[form]);
+        }
+}
+
+// The matcher covers direct operands as the rules say.
+TEST_F(CompareTest, MatchedOperandsAreDirect)
+{
+    trees_node_t *n = ctNode(LT, ctType("uc"), ctId("_ui"), ctConst(3, ctType("ui")));
+    ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_EQ(operandAccessForm(n->t_left), ACCESS_DIRECT);
+    n = ctNode(EQ, ctType("uc"), ctId("_ui"), ctId("_ui2"));
+    ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_EQ(operandAccessForm(n->t_right), ACCESS_DIRECT);
 }
 
 TEST_F(CompareTest, ComparesOfTwoOperandsRun)
 {
-    const uint32_t pairs[][2] = {{0, 0},       {1, 0},      {0, 1},      {5, 5},       {0x7F, 0x80},
-                                 {0x80, 0x7F}, {0xFF, 0},   {0, 0xFF},   {0x100, 0xFF}, {0xFF, 0x100},
+    const uint32_t pairs[][2] = {{0, 0},       {1, 0},      {0, 1},      {5, 5},           {0x7F, 0x80},
+                                 {0x80, 0x7F}, {0xFF, 0},   {0, 0xFF},   {0x100, 0xFF},    {0xFF, 0x100},
                                  {0x8000, 1},  {1, 0x8000}, {0x1234, 0x1234}, {0x1234, 0x1235}, {0xFFFF, 0x7FFF}};
-    std::vector<SimCase> cases;
-    for (uint32_t op : {EQ, NE, LT, GE})
-        for (const SimType &t : SIM_TYPES)
-            for (const auto &pr : pairs) {
-                if (t.size == 1 && (pr[0] > 0xFF || pr[1] > 0xFF))
-                    continue;
-                trees_node_t *n = ctNode(op, ctType("uc"), ctId(t.left), ctId(t.right));
-                ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
-                n->t_reg[0] = REG_BTEMP;
-                const uint32_t fl = operandAccessForm(n->t_left), fr = operandAccessForm(n->t_right);
-                std::string code = simSet("_uc", pr[0], t.size) + simSet("_uc2", pr[1], t.size) + ctCode([&] {
-                    if (op == EQ || op == NE)
-                        genEqCompare(n, t.size, fl, fr);
-                    else
-                        genRelCompare(n, t.size, fl, fr);
-                });
-                code += simOutcome(n, cases.size());
-                const int64_t a = simValue(pr[0], t), b = simValue(pr[1], t);
-                const bool want = op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : a >= b;
-                cases.push_back({code, static_cast<uint8_t>(want)});
-            }
-    simRun(cases, "two operands");
+    for (uint32_t fl = ACCESS_DIRECT; fl <= ACCESS_PROGRAM; fl++)
+        for (uint32_t fr = ACCESS_DIRECT; fr <= ACCESS_PROGRAM; fr++) {
+            if (fl == ACCESS_PROGRAM && fr == ACCESS_PROGRAM)
+                continue;
+            std::vector<SimCase> cases;
+            for (uint32_t op : {EQ, NE, LT, GE})
+                for (const SimType &t : SIM_TYPES)
+                    for (const auto &pr : pairs) {
+                        if (t.size == 1 && (pr[0] > 0xFF || pr[1] > 0xFF))
+                            continue;
+                        trees_node_t *n = ctNode(op, ctType("uc"), simOperand(fl, t, false), simOperand(fr, t, true));
+                        n->t_reg[0] = REG_BTEMP;
+                        SimCase sc;
+                        simPlace(&sc, cases.size(), fl, false, pr[0], t.size);
+                        simPlace(&sc, cases.size(), fr, true, pr[1], t.size);
+                        sc.code += ctCode([&] {
+                            if (op == EQ || op == NE)
+                                genEqCompare(n, t.size, fl, fr);
+                            else
+                                genRelCompare(n, t.size, fl, fr);
+                        });
+                        sc.code += simOutcome(n, cases.size());
+                        sc.want = {simWant(op, simValue(pr[0], t), simValue(pr[1], t))};
+                        cases.push_back(sc);
+                    }
+            simRun(cases, std::string(FORM_NAMES[fl]) + " with " + FORM_NAMES[fr]);
+        }
 }
 
 TEST_F(CompareTest, ByteShiftsRun)
 {
     const uint32_t values[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
     std::vector<SimCase> cases;
-    for (uint32_t op : {ASSHL, ASSHR})
-        for (const SimType &t : {SIM_TYPES[0], SIM_TYPES[1]})
-            for (uint32_t k = 1; k <= 7; k++)
-                for (uint32_t v : values) {
-                    trees_node_t *n = ctNode(op, ctType(t.p1), ctId(t.left), ctConst(k, ctType("uc")));
-                    ASSERT_EQ(genMatch(n, CGEN_STMT, cg_freeRegs), 0);
-                    std::string code = simSet("_uc", v, 1) + ctCode([&] { genByteShift(n); }) +
-                                       "\tmovf\t_uc,w,c\n\tmovwf\tpostinc2,c\n";
-                    uint8_t want;
-                    if (op == ASSHL)
-                        want = static_cast<uint8_t>(v << k);
-                    else if (t.isSigned)
-                        want = static_cast<uint8_t>(static_cast<int8_t>(v) >> k);
-                    else
-                        want = static_cast<uint8_t>(v >> k);
-                    cases.push_back({code, want});
-                }
+    for (const char *operand : {"(L)E2L", "indf~GL"})
+        for (uint32_t op : {ASSHL, ASSHR})
+            for (const SimType &t : {SIM_TYPES[0], SIM_TYPES[1]})
+                for (uint32_t k = 1; k <= 7; k++)
+                    for (uint32_t v : values) {
+                        const uint32_t form = operand[0] == '(' ? ACCESS_DIRECT : ACCESS_POINTER;
+                        trees_node_t *n = ctNode(op, ctType(t.p1), simOperand(form, t, false), ctConst(k, ctType("uc")));
+                        SimCase sc;
+                        simPlace(&sc, cases.size(), form, false, v, 1);
+                        byteShiftOperand = operand;
+                        sc.code += ctCode([&] { genByteShift(n); });
+                        char store[64];
+                        snprintf(store, sizeof store, "\tmovff\t020h,0%zXh\n", 0x100 + cases.size());
+                        sc.code += store;
+                        if (op == ASSHL)
+                            sc.want = {static_cast<uint8_t>(v << k)};
+                        else if (t.isSigned)
+                            sc.want = {static_cast<uint8_t>(static_cast<int8_t>(v) >> k)};
+                        else
+                            sc.want = {static_cast<uint8_t>(v >> k)};
+                        cases.push_back(sc);
+                    }
     simRun(cases, "byte shifts");
+}
+
+// A data pointer of 1 or 2 bytes widened to 3 in memory and on the frame
+// (at 022h): 20h in the top byte unless null; a mixed pointer only when it
+// holds a RAM address.
+TEST_F(CompareTest, PointerConversionsRun)
+{
+    sym_symbol_t *wide = declareVar("_q3", "*uc", 'g');
+    wide->s_type = ctPtr3("*uc");
+    auto *b1 = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *b1 = *ctType("*uc");
+    b1->t_size = 1;
+    struct Source {
+        std::initializer_list<uint32_t> flags;
+        uint32_t size, kind;
+    } sources[] = {{{PF_BANK0}, 1, 3}, {{PF_ANYBANK}, 2, 5}, {{PF_CODEM, PF_ANYBANK}, 2, 7}};
+    const uint32_t values[] = {0, 1, 0x20, 0x100, 0x5FF, 0x600, 0x8000, 0xFFFF};
+    std::vector<SimCase> cases;
+    size_t slot = 0;
+    for (bool frame : {false, true})
+        for (const Source &src : sources)
+            for (uint32_t v : values) {
+                if (src.size == 1 && v > 0xFF)
+                    continue;
+                trees_node_t *from = ctPointer(ctOperand(ACCESS_DIRECT, "_p", src.size == 1 ? b1 : nullptr), src.flags);
+                trees_node_t *to = ctOperand(frame ? ACCESS_FRAME : ACCESS_DIRECT, "_q3", wide->s_type, true);
+                trees_node_t *n = ctNode(ASSIGN, wide->s_type, to, from);
+                n->t_reg[0] = REG_BTEMP;
+                ASSERT_EQ(ptrConvKind(from), src.kind);
+                SimCase sc;
+                simPlace(&sc, slot, ACCESS_DIRECT, false, v, src.size);
+                // The destination starts as garbage.
+                sc.code += "\tsetf\t022h,c\n\tsetf\t023h,c\n\tsetf\t024h,c\n\tsetf\t025h,c\n\tsetf\t026h,c\n";
+                if (src.size == 1)
+                    sc.code += "\tsetf\t021h,c\n";
+                sc.code += ctCode([&] { frame ? genPtrAssign(n, false) : genPtrConvert(n, false); });
+                const uint32_t dest = frame ? 0x22 : 0x24;
+                for (uint32_t b = 0; b < 3; b++) {
+                    char store[64];
+                    snprintf(store, sizeof store, "\tmovff\t0%Xh,0%zXh\n", dest + b, 0x100 + slot + b);
+                    sc.code += store;
+                }
+                slot += 3;
+                const bool ram = src.kind != 7 || (v >> 8) <= (0x5FF >> 8);
+                const uint32_t want = v == 0 ? 0 : ram ? v | 0x200000 : v;
+                sc.want = {static_cast<uint8_t>(want), static_cast<uint8_t>(want >> 8),
+                           static_cast<uint8_t>(want >> 16)};
+                cases.push_back(sc);
+            }
+    simRun(cases, "pointer conversions");
 }
 
 } // namespace
