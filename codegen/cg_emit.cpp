@@ -16,6 +16,15 @@ uint32_t fill;
 emit_writer_fn writer;
 emit_psect_fn psectCheck;
 bool ending; // the psect writer is at work for the line being ended
+bool direct; // emit writes straight to the writer
+
+void writeOut(const char *text, size_t n)
+{
+    if (writer)
+        writer(text, n);
+    else
+        fwrite(text, 1, n, stdout);
+}
 
 void endLine()
 {
@@ -27,10 +36,7 @@ void endLine()
         ending = false;
     }
     // The psect writer may append to the buffer: what it added leaves too.
-    if (writer)
-        writer(line, fill);
-    else
-        fwrite(line, 1, fill, stdout);
+    writeOut(line, fill);
     fill = 0;
 }
 
@@ -55,42 +61,82 @@ void append(int c)
 
 } // namespace
 
-void emit(const char *format, ...)
+namespace {
+
+// Formats into the area, or into a heap block for a longer text (so that
+// no line loses its end); answers the length, -1 on a format error.
+int format(char (&area)[4096], char **big, const char *fmt, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    const int n = vsnprintf(area, sizeof area, fmt, args);
+    if (n >= 0 && static_cast<size_t>(n) >= sizeof area) {
+        *big = static_cast<char *>(alloc_zeroed(static_cast<size_t>(n) + 1));
+        vsnprintf(*big, static_cast<size_t>(n) + 1, fmt, again);
+    }
+    va_end(again);
+    return n;
+}
+
+void vemit(bool straight, const char *fmt, va_list args)
 {
     if (suppress_output)
         return;
     char area[4096];
-    va_list args;
-    va_start(args, format);
-    const int n = vsnprintf(area, sizeof area, format, args);
-    va_end(args);
+    char *big = nullptr;
+    const int n = format(area, &big, fmt, args);
     if (n < 0)
         return;
-    const char *text = area;
-    char *big = nullptr;
-    // A longer text is formatted again, whole, so that no line loses its end.
-    if (static_cast<size_t>(n) >= sizeof area) {
-        big = static_cast<char *>(alloc_zeroed(static_cast<size_t>(n) + 1));
-        va_start(args, format);
-        vsnprintf(big, static_cast<size_t>(n) + 1, format, args);
-        va_end(args);
-        text = big;
+    const char *text = big ? big : area;
+    if (straight || direct) {
+        writeOut(text, static_cast<size_t>(n));
+    } else {
+        for (int i = 0; i < n && !suppress_output; i++)
+            append(static_cast<unsigned char>(text[i]));
     }
-    for (int i = 0; i < n && !suppress_output; i++)
-        append(static_cast<unsigned char>(text[i]));
     free(big);
+}
+
+} // namespace
+
+void emit(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vemit(false, format, args);
+    va_end(args);
+}
+
+void emitDirect(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vemit(true, format, args);
+    va_end(args);
+}
+
+bool emit_setDirect(bool on)
+{
+    const bool before = direct;
+    direct = on;
+    return before;
 }
 
 void emitChar(int c)
 {
-    if (!suppress_output)
-        append(c);
+    if (suppress_output)
+        return;
+    if (direct) {
+        const char ch = static_cast<char>(c == '\r' ? '\n' : c);
+        writeOut(&ch, 1);
+        return;
+    }
+    append(c);
 }
 
 void emitEndLine()
 {
-    if (!suppress_output)
-        append('\n');
+    emitChar('\n');
 }
 
 const char *emit_buffer()
@@ -127,4 +173,5 @@ void emit_reset()
     writer = nullptr;
     psectCheck = nullptr;
     ending = false;
+    direct = false;
 }

@@ -9,6 +9,13 @@ void emitChar(int c);
 void emitEndLine();
 // Writes the pending psect directive straight to the output (psect table).
 void emitPsectDirective(bool force);
+// printf-style text straight to the writer, ahead of any partly built line;
+// nothing while output is suppressed.
+void emitDirect(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// While on, emit and emitChar write straight to the writer as emitDirect
+// does (the psect writer's lines go out ahead of the line being ended);
+// answers the setting before.
+bool emit_setDirect(bool on);
 
 // What the buffer holds, for tests.
 const char *emit_buffer();

@@ -134,13 +134,144 @@ bool noPredicate(trees_node_t *, uint32_t)
     return false;
 }
 
+// Everything in the access bank; the tracked bank is never known.
+int32_t accessOnly(trees_node_t *, uint32_t)
+{
+    return -1;
+}
+
+bool noBankSwitch(int32_t, trees_node_t *, uint32_t)
+{
+    return false;
+}
+
+void accessSuffix(trees_node_t *, uint32_t)
+{
+    emit("^0%xh,c", 0u);
+}
+
+int32_t unknownBank()
+{
+    return -3;
+}
+
+void noBankReset() {}
+
+bank_state_t savedBanks;
+
+void saveBanks(bank_state_t *into)
+{
+    *into = savedBanks;
+}
+
+void installBanks(const bank_state_t *from)
+{
+    savedBanks = *from;
+}
+
+int32_t accessTemps()
+{
+    return -1;
+}
+
+bool neverKnown(uint64_t)
+{
+    return false;
+}
+
+uint64_t knownBits(uint64_t mask)
+{
+    return known_current.values & mask;
+}
+
+void noStackAdjust(int32_t) {}
+
+uint32_t noStackReturn(sym_symbol_t *)
+{
+    return 0;
+}
+
+bool constModelFails()
+{
+    return false;
+}
+
+uint32_t threeTblptrBytes()
+{
+    return 3;
+}
+
+const char *mainLevel()
+{
+    return "";
+}
+
+void noDelay(trees_node_t *, bool) {}
+
+void noSourcePosition() {}
+
+int unsetConfig(const char *)
+{
+    return -1;
+}
+
+bool noSoftVectors()
+{
+    return false;
+}
+
+const k18_section_t *noCodeSection(sym_symbol_t *)
+{
+    return nullptr;
+}
+
+cg_interim_t interimDefaults()
+{
+    cg_interim_t d{};
+    d.pointSize = neutralPointSize;
+    d.reentrantOK = defaultReentrantOK;
+    d.symInit = defaultSymInit;
+    d.hwStackDepth = defaultHwStackDepth;
+    d.callsNew = noCalls;
+    d.romTop = deviceRomTop;
+    d.varspaceInit = acceptSpace;
+    d.callArgBytes = noStackArgs;
+    d.reduceExpr = reduced;
+    d.k18Pragma = noK18Pragma;
+    d.targetPragma = noTargetPragma;
+    d.regParseList = noRegList;
+    d.libraryNumber = readerLibrary;
+    d.libraryCount = readerLibraryCount;
+    d.setAddrqual = noAddrqual;
+    d.anyDuplicates = noDuplicates;
+    d.predicate = noPredicate;
+    d.operandBank = accessOnly;
+    d.selectBank = noBankSwitch;
+    d.emitAccessSuffix = accessSuffix;
+    d.currentBank = unknownBank;
+    d.bankReset = noBankReset;
+    d.bankSaveState = saveBanks;
+    d.bankInstallState = installBanks;
+    d.tempBank = accessTemps;
+    d.knownTest = neverKnown;
+    d.knownValue = knownBits;
+    d.stackAdjust = noStackAdjust;
+    d.retStackSize = noStackReturn;
+    d.smallconstFits = constModelFails;
+    d.mediumconstFits = constModelFails;
+    d.activeTblptrBytes = threeTblptrBytes;
+    d.curLevelSuffix = mainLevel;
+    d.delayBuiltin = noDelay;
+    d.intSourcePosition = noSourcePosition;
+    d.configValue = unsetConfig;
+    d.levelSoftVectors = noSoftVectors;
+    d.codeSection = noCodeSection;
+    return d;
+}
+
 } // namespace
 
-cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit,     defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace,        noStackArgs,
-                           reduced,          noK18Pragma,        noTargetPragma,     noRegList,
-                           readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates,
-                           noPredicate};
+cg_interim_t cg_interim = interimDefaults();
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -148,10 +279,8 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 
 void cg_interim_reset()
 {
-    cg_interim = {neutralPointSize,   defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,            deviceRomTop,       acceptSpace,    noStackArgs,
-                  reduced,            noK18Pragma,        noTargetPragma, noRegList,           readerLibrary,
-                  readerLibraryCount, noAddrqual,         noDuplicates,       noPredicate};
+    cg_interim = interimDefaults();
+    savedBanks = {};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;
@@ -393,8 +522,6 @@ bool fitsBigram(sym_symbol_t *, sym_varspace_t *)
     return false;
 }
 
-void mach_sectionPsectFlags(lex_section_t *) {}
-
 // ------------------------------------------------- parameters and registers
 
 uint64_t mach_frameValueOffset(sym_symbol_t *)
@@ -418,11 +545,6 @@ vec_t *k18MapAsmNames(const char *)
 {
     return vec_new();
 }
-
-// ----------------------------------------------------------------- output
-
-// The psect table is not built yet: no switch is ever pending.
-void emitPsectDirective(bool) {}
 
 // ------------------------------------------------------ whole-program pass
 
@@ -547,88 +669,6 @@ uint32_t sdb_holdLine()
 
 // ------------------------------------------------------------ target code
 
-int32_t mach_extraspecial(trees_node_t *, uint32_t, int32_t value, uint32_t)
-{
-    return value;
-}
-
-const char *mach_opMnemonic(uint32_t, trees_node_t *, uint32_t)
-{
-    return nullptr;
-}
-
-const char *mach_widthLetter(uint32_t size)
-{
-    switch (size) {
-    case 0:
-        return "v";
-    case 1:
-        return "b";
-    case 2:
-        return "w";
-    case 3:
-        return "t";
-    case 4:
-        return "l";
-    case 8:
-        return "o";
-    default:
-        alert_fatal(685);
-    }
-}
-
-const char *mach_regShortName(uint32_t reg)
-{
-    switch (reg) {
-    case 1:
-        return "wreg";
-    case 59:
-        return "0";
-    case 60:
-    case 61:
-        return "1";
-    case 62:
-        return "2";
-    default:
-        return regName(reg);
-    }
-}
-
-const char *mach_bytePrefix(trees_node_t *, uint32_t part, uint32_t size)
-{
-    static const char *const wide[4] = {"low(", "high(", "low highword(", "high highword("};
-    switch (size) {
-    case 1:
-        return "(";
-    case 2:
-        return part == 1 ? "high(" : "low(";
-    case 3:
-    case 4:
-        return part < 4 ? wide[part] : "";
-    default:
-        return "";
-    }
-}
-
-int64_t mach_stackAutoOffset(sym_symbol_t *)
-{
-    return 0;
-}
-
-void mach_checkStackOffset(int64_t, bool) {}
-
-uint32_t mach_bitByte(trees_node_t *node)
-{
-    if (!node)
-        return 0;
-    uint64_t v = static_cast<uint64_t>(node->t_val) & nodeValueMask(node);
-    if (v & (v - 1))
-        v = ~v & nodeValueMask(node);
-    if (!v || (v & (v - 1)))
-        return 0;
-    return static_cast<uint32_t>(__builtin_ctzll(v) / 8);
-}
-
 bool mach_predicate(trees_node_t *node, uint32_t n)
 {
     return cg_interim.predicate(node, n);
@@ -665,3 +705,113 @@ uint64_t delayCycles(trees_node_t *call)
 }
 
 bool inRewrite;
+
+// ------------------------------------------------------- bank selection
+
+int32_t operandBank(trees_node_t *node, uint32_t slot)
+{
+    return cg_interim.operandBank(node, slot);
+}
+
+bool selectBank(int32_t bank, trees_node_t *node, uint32_t slot)
+{
+    return cg_interim.selectBank(bank, node, slot);
+}
+
+void emitAccessSuffix(trees_node_t *node, uint32_t slot)
+{
+    cg_interim.emitAccessSuffix(node, slot);
+}
+
+int32_t currentBank()
+{
+    return cg_interim.currentBank();
+}
+
+void bankReset()
+{
+    cg_interim.bankReset();
+}
+
+void forgetBank()
+{
+    known_clobber(63);
+    bankReset();
+}
+
+void bankSaveState(bank_state_t *into)
+{
+    cg_interim.bankSaveState(into);
+}
+
+void bankInstallState(const bank_state_t *from)
+{
+    cg_interim.bankInstallState(from);
+}
+
+int32_t tempBank()
+{
+    return cg_interim.tempBank();
+}
+
+uint32_t accessRamBank()
+{
+    return 0;
+}
+
+void known_clobber(uint64_t mask)
+{
+    known_current.known &= ~mask;
+}
+
+bool known_test(uint64_t mask)
+{
+    return cg_interim.knownTest(mask);
+}
+
+uint64_t known_value(uint64_t mask)
+{
+    return cg_interim.knownValue(mask);
+}
+
+// ------------------------------------------------------ frames and models
+
+void stackAdjust(int32_t bytes)
+{
+    cg_interim.stackAdjust(bytes);
+}
+
+uint32_t retStackSize(sym_symbol_t *fn)
+{
+    return cg_interim.retStackSize(fn);
+}
+
+bool smallconstFits()
+{
+    return cg_interim.smallconstFits();
+}
+
+bool mediumconstFits()
+{
+    return cg_interim.mediumconstFits();
+}
+
+uint32_t activeTblptrBytes()
+{
+    return cg_interim.activeTblptrBytes();
+}
+
+const char *int_curLevelSuffix()
+{
+    return cg_interim.curLevelSuffix();
+}
+
+void delayBuiltin(trees_node_t *arg, bool clrwdt)
+{
+    cg_interim.delayBuiltin(arg, clrwdt);
+}
+
+void int_emitSourcePosition()
+{
+    cg_interim.intSourcePosition();
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "lists.h"
+#include "mach.h"
 #include "sym.h"
 #include "trees.h"
 
@@ -34,6 +35,31 @@ struct cg_interim_t {
     void (*setAddrqual)(const char *policy);
     bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
     bool (*predicate)(trees_node_t *node, uint32_t n); // the target predicates
+
+    // Bank selection: all in the access bank, the tracked bank unknown.
+    int32_t (*operandBank)(trees_node_t *node, uint32_t slot);
+    bool (*selectBank)(int32_t bank, trees_node_t *node, uint32_t slot);
+    void (*emitAccessSuffix)(trees_node_t *node, uint32_t slot);
+    int32_t (*currentBank)();
+    void (*bankReset)();
+    void (*bankSaveState)(bank_state_t *into);
+    void (*bankInstallState)(const bank_state_t *from);
+    int32_t (*tempBank)();
+    bool (*knownTest)(uint64_t mask);
+    uint64_t (*knownValue)(uint64_t mask);
+    void (*stackAdjust)(int32_t bytes);
+    uint32_t (*retStackSize)(sym_symbol_t *fn);
+    bool (*smallconstFits)();
+    bool (*mediumconstFits)();
+    uint32_t (*activeTblptrBytes)();
+    const char *(*curLevelSuffix)();
+    void (*delayBuiltin)(trees_node_t *arg, bool clrwdt);
+    void (*intSourcePosition)();
+    // The configured value of a setting, -1 when it is not set.
+    int (*configValue)(const char *setting);
+    bool (*levelSoftVectors)(); // the current interrupt level has a software vector table
+    // The older compiler's code section of a symbol, none outside it.
+    const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
 };
 extern cg_interim_t cg_interim;
 

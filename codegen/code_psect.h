@@ -9,6 +9,7 @@ struct code_psect_t {
     uint32_t kind;       // descriptor number: 35..39 data-space roles, 0x1000 more for bits
     uint32_t unit;       // 1 bit psect, 2 byte psect
     uint32_t delta;
+    uint32_t image;      // 1: the program-memory image of initialised data
     code_psect_t *next;  // the psect of the same role in a bit space chained after it
 };
 

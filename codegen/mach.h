@@ -56,3 +56,65 @@ extern regset_t *mach_usableRegs;
 extern regset_t *mach_allocRegs;
 // Prepares the register classes and the usable set for the stack model.
 void mach_regSetup();
+
+// ------------------------------------------------- bank selection
+
+// The bank-selection state, saved with a label and put back at a jump.
+struct bank_state_t {
+    uint8_t bytes[16];
+};
+// The bank an operand needs, -1 when it is reached through the access bank.
+int32_t operandBank(trees_node_t *node, uint32_t slot);
+// Writes a movlb when the tracked bank differs; true when it wrote one.
+bool selectBank(int32_t bank, trees_node_t *node, uint32_t slot);
+// Writes the operand's access suffix.
+void emitAccessSuffix(trees_node_t *node, uint32_t slot);
+// The tracked bank, -3 while it is not known.
+int32_t currentBank();
+void bankReset();
+// The bank-select bits and the tracked bank both unknown.
+void forgetBank();
+void bankSaveState(bank_state_t *into);
+void bankInstallState(const bank_state_t *from);
+// The bank of the code generator's temporary area, -1 for the access bank.
+int32_t tempBank();
+// The bank number of access RAM on the device.
+uint32_t accessRamBank();
+
+// Machine-state tracker: mask bits of the tracked registers.
+void known_clobber(uint64_t mask);
+bool known_test(uint64_t mask);
+uint64_t known_value(uint64_t mask);
+
+// ------------------------------------------------- frames and stacks
+
+// Moves the software-stack pointer by bytes (code written).
+void stackAdjust(int32_t bytes);
+// Bytes of a function's return value that come back on the software
+// stack, 0 when it comes back otherwise.
+uint32_t retStackSize(sym_symbol_t *fn);
+
+// ------------------------------------------------- const data models
+
+bool smallconstFits();
+bool mediumconstFits();
+// The table-pointer bytes that program-memory addresses can reach.
+uint32_t activeTblptrBytes();
+
+// ------------------------------------------------- interrupts and built-ins
+
+// The label suffix of the current interrupt level, "" for the main level.
+const char *int_curLevelSuffix();
+// The delay built-in on the first argument of a call; clrwdt: the
+// watchdog-clearing form.
+void delayBuiltin(trees_node_t *arg, bool clrwdt);
+// The source position of the interrupt function whose vector psect was
+// just opened.
+void int_emitSourcePosition();
+
+// ------------------------------------------------- helpers of the actions
+
+// The read-after-table-read workaround is in force.
+bool errataNopNeeded();
+// The temporary area of the current function lies in a numbered bank.
+bool tempBankUsable();

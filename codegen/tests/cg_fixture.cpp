@@ -8,6 +8,8 @@
 #include "fold.h"
 #include "cmode.h"
 #include "lex.h"
+#include "zep18_actions.h"
+#include "zep18_psect.h"
 
 std::vector<std::string> cg_lines;
 
@@ -39,6 +41,8 @@ void CodegenTest::SetUp()
     lex_reset();
     cg_settings_reset();
     cg_interim_reset();
+    actions_reset();
+    psect_reset();
     sym_reset();
     symInit();
 }

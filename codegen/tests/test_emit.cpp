@@ -94,4 +94,33 @@ TEST_F(EmitTest, LongTextIsWrittenWhole)
     EXPECT_EQ(writes[0], text + "\n");
 }
 
+TEST_F(EmitTest, DirectTextGoesAheadOfThePartLine)
+{
+    emit("\tmovlw");
+    emitDirect("\tglobal\t%s\n", "_x");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], "\tglobal\t_x\n");
+    EXPECT_EQ(psectChecks, 0);
+    // While direct, emit and emitChar bypass the buffer too.
+    emit_setDirect(true);
+    emit("a%d", 1);
+    emitChar('\r');
+    emitEndLine();
+    emit_setDirect(false);
+    emit("\t3\n");
+    ASSERT_EQ(writes.size(), 5u);
+    EXPECT_EQ(writes[1], "a1");
+    EXPECT_EQ(writes[2], "\n");
+    EXPECT_EQ(writes[3], "\n");
+    EXPECT_EQ(writes[4], "\tmovlw\t3\n");
+    // Nothing while suppressed; a long text whole.
+    suppress_output = true;
+    emitDirect("lost\n");
+    suppress_output = false;
+    EXPECT_EQ(writes.size(), 5u);
+    const std::string text(5000, 'q');
+    emitDirect("%s", text.c_str());
+    EXPECT_EQ(writes.back(), text);
+}
+
 } // namespace

@@ -302,10 +302,11 @@ TEST_F(MatchTest, RepeatedLines)
     const char *rot = "rONcf XNE4N,w\rrONcf XNE4N,fV--R";
     std::string out = mtExpand(mtRotate(3, "uc"), rot);
     EXPECT_EQ(mtCount(out, "rlcf"), 6u) << out;
-    EXPECT_EQ(mtCount(out, "btemp,f"), 3u) << out;
+    // E4 is the temporary's suffix: the access bank's here.
+    EXPECT_EQ(mtCount(out, "btemp^00h,c,f"), 3u) << out;
     // A byte counter from 0 wraps once round: 256 lines, then it ends.
     out = mtExpand(mtRotate(0, "uc"), rot);
-    EXPECT_EQ(mtCount(out, "btemp,f"), 256u);
+    EXPECT_EQ(mtCount(out, "btemp^00h,c,f"), 256u);
     // A wider one would repeat the line 65,536 times: refused.
     EXPECT_EXIT(mtExpand(mtRotate(0, "ui"), rot), ::testing::ExitedWithCode(2316 & 0xff), "");
     // A signed counter going up ends as well.
