@@ -757,4 +757,51 @@ TEST_F(CompareTest, PointerConversionsRun)
     simRun(cases, "pointer conversions");
 }
 
+// The rules' templates reach the same code through the template actions:
+// compares with constants and of two operands, and shifts, matched and
+// printed as statements.
+TEST_F(CompareTest, TemplatesRunThroughTheActions)
+{
+    const uint32_t values[] = {0, 1, 5, 0x7F, 0x80, 0xFF, 0x100, 0x8000, 0xFFFF};
+    std::vector<SimCase> cases;
+    auto add = [&](trees_node_t *n, uint32_t a, uint32_t b, const SimType &t, bool twoOperands, uint8_t want) {
+        SimCase sc;
+        simPlace(&sc, cases.size(), ACCESS_DIRECT, false, a, t.size);
+        if (twoOperands)
+            simPlace(&sc, cases.size(), ACCESS_DIRECT, true, b, t.size);
+        n->t_reg[0] = REG_BTEMP;
+        sc.code += ctCode([&] { genExpr(n); });
+        if (n->t_op == ASSHL || n->t_op == ASSHR) {
+            char store[64];
+            snprintf(store, sizeof store, "\tmovff\t020h,0%zXh\n", 0x100 + cases.size());
+            sc.code += store;
+        } else {
+            sc.code += simOutcome(n, cases.size());
+        }
+        sc.want = {want};
+        cases.push_back(sc);
+    };
+    for (const SimType &t : SIM_TYPES)
+        for (uint32_t v : values) {
+            if (t.size == 1 && v > 0xFF)
+                continue;
+            for (uint32_t op : {LT, GE, EQ}) {
+                const int64_t c = simValue(5, t);
+                trees_node_t *cn = ctNode(CONST, ctType(t.p1));
+                cn->t_val = c;
+                add(ctNode(op, ctType("uc"), ctId(t.left), cn), v, 0, t, false, simWant(op, simValue(v, t), c));
+                add(ctNode(op, ctType("uc"), ctId(t.left), ctId(t.right)), v, 0x80, t, true,
+                    simWant(op, simValue(v, t), simValue(0x80, t)));
+            }
+            if (t.size == 1) {
+                trees_node_t *k = ctNode(CONST, ctType("uc"));
+                k->t_val = 3;
+                const uint8_t shifted = t.isSigned ? static_cast<uint8_t>(static_cast<int8_t>(v) >> 3)
+                                                   : static_cast<uint8_t>(v >> 3);
+                add(ctNode(ASSHR, ctType(t.p1), ctId(t.left), k), v, 0, t, false, shifted);
+            }
+        }
+    simRun(cases, "through the templates");
+}
+
 } // namespace

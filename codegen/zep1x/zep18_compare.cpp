@@ -54,9 +54,15 @@ bool reentrantFunction()
     return cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT);
 }
 
+// The template's line holds only its indent.
+bool lineIndented()
+{
+    return emit_fill() == 1 && emit_buffer()[0] == '\t';
+}
+
 // Formats one piece of template text and expands it for the node. An
-// instruction that starts a line gets its tab here, so that the texts can
-// be grouped into calls freely.
+// instruction that starts a line gets one tab, whether the template's line
+// already has it or not, so that the texts can be grouped into calls freely.
 void expandf(trees_node_t *node, const char *format, ...)
 {
     char text[512];
@@ -64,9 +70,14 @@ void expandf(trees_node_t *node, const char *format, ...)
     va_start(ap, format);
     vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    if (!suppress_output && text[0] != '\t' && emit_fill() == 0)
-        emitChar('\t');
-    expandTemplate(node, text, 0);
+    const char *t = text;
+    if (!suppress_output) {
+        if (t[0] == '\t' && lineIndented())
+            t++;
+        else if (t[0] != '\t' && emit_fill() == 0)
+            emitChar('\t');
+    }
+    expandTemplate(node, t, 0);
 }
 
 // A local label: in the first column.
@@ -629,10 +640,21 @@ void shiftOperand(trees_node_t *node)
     expandTemplate(node, byteShiftOperand, 0);
 }
 
+// An instruction's text through emit, with one indent as for expandf.
+void emitInstruction(const char *format, ...)
+{
+    char text[128];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    emit("%s", text[0] == '\t' && lineIndented() ? text + 1 : text);
+}
+
 // "\t<mnemonic>\t" X "<tail>".
 void shiftOp(trees_node_t *node, const char *mnemonic, const char *tail = "\n")
 {
-    emit("\t%s\t", mnemonic);
+    emitInstruction("\t%s\t", mnemonic);
     shiftOperand(node);
     emit("%s", tail);
 }
@@ -653,7 +675,7 @@ void genByteShift(trees_node_t *node)
             if (arith) {
                 shiftOp(node, "rlcf", ",w\n"); // the sign into the carry
             } else {
-                emit("\tbcf %s\n", "status,0");
+                emitInstruction("\tbcf %s\n", "status,0");
             }
             shiftOp(node, toward);
         }
@@ -675,7 +697,7 @@ void genByteShift(trees_node_t *node)
             shiftOp(node, toward);
     }
     if (arith) {
-        emit("\tmovlw\t%u\n\tandwf\t", 0xFFu >> k);
+        emitInstruction("\tmovlw\t%u\n\tandwf\t", 0xFFu >> k);
         shiftOperand(node);
         emit("\n\tmovlw\t%u\n\tbtfsc\t", (0xFFu << (8 - k)) & 0xFF);
         shiftOperand(node);
@@ -683,7 +705,7 @@ void genByteShift(trees_node_t *node)
         shiftOperand(node);
         emit("\n");
     } else if (k < 7) {
-        emit("\tmovlw\t%u\n\tandwf\t", left ? (0xFFu << k) & 0xFF : 0xFFu >> k);
+        emitInstruction("\tmovlw\t%u\n\tandwf\t", left ? (0xFFu << k) & 0xFF : 0xFFu >> k);
         shiftOperand(node);
         emit("\n");
     }
