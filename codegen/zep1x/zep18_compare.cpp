@@ -932,6 +932,7 @@ void genPtrConvert(trees_node_t *node, bool fromConst)
     const int s = static_cast<int>(sizeOf(src));
     const uint32_t k = ptrConvKind(src);
     const bool regs = !init && !fromConst && fromRegisters(src);
+    DB_ASSERT(pointerType(node->t_left) && sizeOf(node) == static_cast<uint32_t>(d));
     if (d <= 0)
         return;
 
@@ -1122,6 +1123,7 @@ void genPtrAssign(trees_node_t *node, bool fromConst)
     const uint32_t k = ptrConvKind(src);
     const bool regs = !force && !fromConst && fromRegisters(src);
     const bool toFunction = !force ? isFuncPtrNode(node->t_left) : isFuncPtrNode(node);
+    DB_ASSERT(pointerType(force ? node : node->t_left) && (force || sizeOf(node) == d));
     if (d < 1 || d > 3)
         return;
     DB_ASSERT(k != 7 || !fromConst);
