@@ -293,6 +293,29 @@ TEST_F(CompareTest, EqualityOfTwoOperands)
     // An operand whose last level is no access form.
     trees_node_t *bare = ctNode(EQ, ctType("uc"), ctId("_uc"), ctConst(3, ctType("uc")));
     EXPECT_EXIT(genEqConstCompare(bare), ::testing::ExitedWithCode(26 & 0xff), "");
+    EXPECT_EXIT(genRelConstCompare(bare, 1, 5), ::testing::ExitedWithCode(26 & 0xff), "");
+    EXPECT_EXIT(genEqCompare(bare, 1, ACCESS_DIRECT, 0), ::testing::ExitedWithCode(26 & 0xff), "");
+}
+
+TEST_F(CompareTest, EqualityWithAnAddress)
+{
+    auto address = [&] {
+        trees_node_t *a = ctNode(ADDROF, ctType("*uc"), ctId("_uc"));
+        a->t_npat = 1;
+        a->t_pat[0] = static_cast<int16_t>(ctBase(ADDROF, 0));
+        return a;
+    };
+    trees_node_t *n = ctNode(EQ, ctType("uc"), ctOperand(ACCESS_POINTER, "_p", ctType("*uc")), address());
+    const std::string f = ctLabel(n, 0);
+    EXPECT_EQ(ctRun([&] { genEqAddrCompare(n); }),
+              "\tmovlw\t(_uc)\n\txorwf\tpostinc0,w\n\tbnz\t" + f + "\n\tmovlw\t(_uc+1)\n\txorwf\tpostinc0,w\n"
+              "\tbtfsc\tstatus,2\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + f + "\n");
+    // The address on the left, the memory operand on the right.
+    n = ctNode(NE, ctType("uc"), address(), ctOperand(ACCESS_DIRECT, "_p"));
+    EXPECT_EQ(ctRun([&] { genEqAddrCompare(n); }).rfind("\tmovlw\t(_uc)\n\txorwf\t(_p),w\n\tbnz\t" + ctLabel(n, 1) +
+                                                            "\n\tmovlw\t(_uc+1)\n\txorwf\t(_p+1),w\n\tbtfss\tstatus,2\n",
+                                                        0),
+              0u);
 }
 
 TEST_F(CompareTest, RelationalWithAConstant)

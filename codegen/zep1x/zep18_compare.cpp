@@ -311,10 +311,19 @@ const char *const REL_SIGNED_RIGHT[5] = {
     "\ttblrd *+\nE99Nmovf tablat,w\nxorlw 80h\nE3Nsubwf%s (XN)E4N,w\n",
 };
 
+// A form the caller passes must be one of the four.
+void checkForm(uint32_t form)
+{
+    if (form < ACCESS_DIRECT || form > ACCESS_PROGRAM)
+        alert_fatal(26);
+}
+
 } // namespace
 
 void genEqCompare(trees_node_t *node, uint32_t n, uint32_t formL, uint32_t formR)
 {
+    checkForm(formL);
+    checkForm(formR);
     // Both bytes would come through the one table pointer.
     if (formL == ACCESS_PROGRAM && formR == ACCESS_PROGRAM)
         alert_fatal(26);
@@ -484,6 +493,7 @@ void genRelConstCompare(trees_node_t *node, uint32_t n, uint32_t form)
 {
     trees_node_t *left = node->t_left, *right = node->t_right;
     DB_ASSERT(node->t_op == LT || node->t_op == GE);
+    checkForm(form);
     const int t = node->t_op == LT ? 1 : 0;
     const int bytes = static_cast<int>(n);
     bool s = isSigned(left);
@@ -600,6 +610,8 @@ void genRelConstCompare(trees_node_t *node, uint32_t n, uint32_t form)
 void genRelCompare(trees_node_t *node, uint32_t n, uint32_t formL, uint32_t formR)
 {
     DB_ASSERT(!node->t_right || node->t_right->t_op != CONST);
+    checkForm(formL);
+    checkForm(formR);
     // Both bytes would come through the one table pointer.
     if (formL == ACCESS_PROGRAM && formR == ACCESS_PROGRAM)
         alert_fatal(26);
