@@ -463,6 +463,78 @@ TEST_F(ActionTest, SoftwareStackCounts)
     EXPECT_EQ(expand_state.pushDepth, -32768);
 }
 
+TEST_F(ActionTest, CallsAndFrames)
+{
+    std::vector<int32_t> adjusted;
+    static std::vector<int32_t> *sink;
+    sink = &adjusted;
+    cg_interim.stackAdjust = [](int32_t n) { sink->push_back(n); };
+    static uint32_t retBytes;
+    retBytes = 0;
+    cg_interim.retStackSize = [](sym_symbol_t *) { return retBytes; };
+
+    sym_symbol_t *fn = makeSym("_v", "(ul");
+    fn->s_basename = "_v";
+    fn->s_flags2 |= S2_VARIADIC;
+    trees_node_t *call = acNode(CALL, "ul", acNode(ID, "(ul"));
+    call->t_callsym = fn;
+    call->t_val = -7;
+    EXPECT_EQ(act(call, 69), "movlw 7\n\tpushw\n");
+    retBytes = 5;
+    EXPECT_EQ(act(call, 69), "movlw 0\n\tpushw\n");
+    // A variadic callee that pushed more than it returns gets it back.
+    call->t_val = 7;
+    EXPECT_EQ(act(call, 83), ";remove extra space pushed: -2\n");
+    EXPECT_EQ(adjusted, (std::vector<int32_t>{-2}));
+    // An unused 5-byte result is removed; a used one stays.
+    static sym_type_t five;
+    five = *typeParse("ul");
+    five.t_size = 5;
+    call->t_type = &five;
+    expand_state.pushDepth = 0;
+    EXPECT_EQ(act(call, 85), ";remove unused return value\n");
+    EXPECT_EQ(expand_state.pushDepth, 7);
+    EXPECT_EQ(adjusted.back(), -7);
+    call->t_flag |= NODE_VALUEUSED;
+    EXPECT_EQ(act(call, 85), "");
+
+    // Rotating a two-byte frame operand left, then right.
+    trees_node_t *frame = acNode(STAR, "ui");
+    frame->t_ret[0] = 61; // through fsr1
+    trees_node_t *rot = acNode(ROTATE, "ui", frame, acConst(1));
+    std::string out = act(rot, 111);
+    EXPECT_NE(out.find("plusw1"), std::string::npos) << out;
+    EXPECT_EQ(out.find("clrc\n"), 0u) << out;
+    EXPECT_EQ(count(out, "rlcf"), 2u) << out;
+    EXPECT_NE(out.find("bsf"), std::string::npos) << out;
+    EXPECT_NE(out.rfind(",0"), std::string::npos) << out;
+    rot->t_op = ASRROTATE;
+    out = act(rot, 111);
+    EXPECT_EQ(count(out, "rrcf"), 2u) << out;
+    EXPECT_NE(out.find(",7"), std::string::npos) << out;
+
+    // The frame texts of the current function.
+    cg_curfunc = makeSym("_cur", "(uc");
+    cg_curfunc->s_basename = "_cur";
+    cg_curfunc->s_argsize = 3;
+    EXPECT_EQ(act(acConst(0), 14), "?_cur+3");
+    EXPECT_EQ(act(acConst(0), 17), "?_cur");
+    EXPECT_EQ(cg_curfunc->s_parsize, 2u);
+    EXPECT_EQ(act(acConst(0), 18), "");
+    cg_interim.curLevelSuffix = [] { return "_i1"; };
+    EXPECT_EQ(act(acConst(0), 18), "_i1");
+
+    // ORG before the label of an absolute object.
+    sym_symbol_t *abs = declareVar("_port", "uc", 'g');
+    abs->s_flags |= ABSADDR;
+    abs->s_addr = 0x300;
+    trees_node_t *id = acNode(ID, "uc");
+    id->t_sym = abs;
+    EXPECT_EQ(act(acNode(LABEL, "uc", id), 30), "\tORG 768");
+    abs->s_flags &= ~ABSADDR;
+    EXPECT_EQ(act(acNode(LABEL, "uc", id), 30), "");
+}
+
 // Operands annotated with patterns that chain to the nonterminals of the
 // access forms, and one that chains elsewhere.
 TEST_F(ActionTest, AccessForms)

@@ -124,6 +124,71 @@ TEST_F(PsectTest, ACodePsectRestatesTheSourcePosition)
     EXPECT_EQ(take(), "psect\tconst,class=CONST,space=0,reloc=2,noexec\nglobal __pconst\n__pconst:\n\tdb\t1\n");
 }
 
+bool softVectors;
+
+TEST_F(PsectTest, InterruptAndAbsoluteFunctions)
+{
+    struct {
+        const char *type;
+        const char *alias;
+        uint32_t kind;
+    } cases[] = {
+        {"I(v", nullptr, PSECT_INTCODE},       {"LI(v", nullptr, PSECT_INTCODELO},
+        {"I(v", "_isr_a", PSECT_INTCODE_BODY}, {"LI(v", "_isr_b", PSECT_INTCODELO_BODY},
+    };
+    for (const auto &c : cases) {
+        cg_curfunc = function("_isr", c.type);
+        cg_curfunc->s_alias = c.alias;
+        setPsect(cg_curfunc, psectRow(PSECT_TEXT));
+        EXPECT_EQ(psectCurrent()->kind, c.kind) << c.type << (c.alias ? c.alias : "");
+    }
+    // A level with a software vector table: the vectored code psect.
+    softVectors = true;
+    cg_interim.levelSoftVectors = [] { return softVectors; };
+    setPsect(cg_curfunc, psectRow(PSECT_TEXT));
+    EXPECT_EQ(psectCurrent()->kind, PSECT_VECTORED_TEXT);
+    emit("\tnop\n");
+    EXPECT_EQ(take().find("psect\ttext0,class=CODE,space=0,reloc=4\n"), 0u);
+    softVectors = false;
+
+    // The high-priority vector psect writes the interrupt's source position.
+    static int positions;
+    positions = 0;
+    cg_interim.intSourcePosition = [] { positions++; };
+    cg_curfunc = function("_hi", "I(v");
+    setPsect(cg_curfunc, psectRow(PSECT_TEXT));
+    emit("\tnop\n");
+    EXPECT_EQ(positions, 1);
+    EXPECT_EQ(take().find("psect\tintcode,class=CODE,space=0,reloc=2\n"), 0u);
+
+    // A function at an absolute address: its own overlaid psect.
+    psectFunctionDone();
+    cg_curfunc = function("_at", "(v");
+    cg_curfunc->s_flags |= ABSADDR;
+    setPsect(cg_curfunc, psectRow(PSECT_TEXT));
+    emit("\tnop\n");
+    EXPECT_EQ(take().find("psect\t_at_text,class=CODE,space=0,ovrld,reloc=2,group=0\n"), 0u);
+}
+
+TEST_F(PsectTest, SwitchTablesAndRenamedFlags)
+{
+    setPsect(nullptr, psectRow(PSECT_SWITCHTABLE));
+    emit("\tdw\t1\n");
+    setPsect(nullptr, psectRow(PSECT_SWITCHTABLE));
+    emit("\tdw\t2\n");
+    EXPECT_EQ(take(), "psect\tswitchtable,class=CODE,space=0\nglobal __pswitchtable\n__pswitchtable:\n"
+                      "\tdw\t1\n\tdw\t2\n");
+    // A run-time descriptor with a fixed name drops its leading "local".
+    code_psect_t *d = psectNew("loc", 2, "local,class=RAM,space=1", PSECT_CSTACK);
+    setPsect(nullptr, d);
+    emit("\tds\t1\n");
+    EXPECT_EQ(take().find("psect\tloc,class=RAM,space=1\n"), 0u);
+    code_psect_t *n = psectNew("num%u", 2, "local,class=RAM,space=1", PSECT_CSTACK);
+    setPsect(nullptr, n);
+    emit("\tds\t1\n");
+    EXPECT_EQ(take().find("psect\tnum0,local,class=RAM,space=1\n"), 0u);
+}
+
 TEST_F(PsectTest, InlineFunctions)
 {
     sym_symbol_t *f = function("_in", "T(uc");
