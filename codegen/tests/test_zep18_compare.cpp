@@ -61,6 +61,14 @@ protected:
             declareVar(name, "ui", 'g');
         for (const char *name : {"_si", "_si2"})
             declareVar(name, "i", 'g');
+        for (const char *name : {"_ut", "_ut2"})
+            declareVar(name, "utx", 'g');
+        for (const char *name : {"_st", "_st2"})
+            declareVar(name, "tx", 'g');
+        for (const char *name : {"_ul", "_ul2"})
+            declareVar(name, "ul", 'g');
+        for (const char *name : {"_sl", "_sl2"})
+            declareVar(name, "l", 'g');
         declareVar("_fl", "f", 'g');
         declareVar("_p", "*uc", 'g');
     }
@@ -502,8 +510,8 @@ TEST_F(CompareTest, MixedPointerWidenedOnTheFrame)
 
 // ------------------------------------------------------------ simulator
 
-// The data of a run: the left operand at 020h, the right one at 022h, on
-// the frame at fsr1+4 and fsr1+6, through fsr0 and fsr2, or in program
+// The data of a run: the left operand at 020h, the right one at 028h, on
+// the frame at fsr1+4 and fsr1+12, through fsr0 and fsr2, or in program
 // memory after the code; one result byte per case from 100h.
 const char *const SIM_HEAD = "\tpsect text\n"
                              "status\tequ\t0FD8h\ntablat\tequ\t0FF5h\nwreg\tequ\t0FE8h\n"
@@ -513,7 +521,9 @@ const char *const SIM_HEAD = "\tpsect text\n"
                              "indf2\tequ\t0FDFh\npostinc2\tequ\t0FDEh\nplusw2\tequ\t0FDBh\n"
                              "btemp\tequ\t030h\n"
                              "_uc\tequ\t020h\n_sc\tequ\t020h\n_ui\tequ\t020h\n_si\tequ\t020h\n"
-                             "_uc2\tequ\t022h\n_sc2\tequ\t022h\n_ui2\tequ\t022h\n_si2\tequ\t022h\n"
+                             "_ut\tequ\t020h\n_st\tequ\t020h\n_ul\tequ\t020h\n_sl\tequ\t020h\n"
+                             "_uc2\tequ\t028h\n_sc2\tequ\t028h\n_ui2\tequ\t028h\n_si2\tequ\t028h\n"
+                             "_ut2\tequ\t028h\n_st2\tequ\t028h\n_ul2\tequ\t028h\n_sl2\tequ\t028h\n"
                              "_p\tequ\t020h\n_q3\tequ\t024h\n__ramtop\tequ\t0600h\n"
                              "\tlfsr\t1,01Ch\n";
 
@@ -532,29 +542,40 @@ const SimType SIM_TYPES[] = {
     {"c", "_sc", "_sc2", 1, true},
     {"ui", "_ui", "_ui2", 2, false},
     {"i", "_si", "_si2", 2, true},
+    {"utx", "_ut", "_ut2", 3, false},
+    {"tx", "_st", "_st2", 3, true},
+    {"ul", "_ul", "_ul2", 4, false},
+    {"l", "_sl", "_sl2", 4, true},
 };
 
-int64_t simValue(uint32_t raw, const SimType &t)
+int64_t simValue(uint64_t raw, const SimType &t)
 {
     const uint32_t bits = 8 * t.size;
-    raw &= (1u << bits) - 1;
+    raw &= (1ull << bits) - 1;
     if (t.isSigned && (raw >> (bits - 1)))
-        return static_cast<int64_t>(raw) - (1ll << bits);
-    return raw;
+        return static_cast<int64_t>(raw) - static_cast<int64_t>(1ull << bits);
+    return static_cast<int64_t>(raw);
+}
+
+bool simFits(uint64_t v, const SimType &t)
+{
+    return t.size >= 8 || v < (1ull << (8 * t.size));
 }
 
 const char *const FORM_NAMES[5] = {"", "direct", "frame", "pointer", "program"};
 
 // The operand's value where its form reaches it, before the case's code.
-void simPlace(SimCase *c, size_t index, uint32_t form, bool second, uint32_t value, uint32_t size)
+void simPlace(SimCase *c, size_t index, uint32_t form, bool second, uint64_t value, uint32_t size)
 {
-    const char *at = second ? "022h" : "020h";
+    const char *at = second ? "028h" : "020h";
     if (form == ACCESS_PROGRAM) {
         const std::string table = "t" + std::to_string(index) + (second ? "r" : "l");
         c->code += "\tmovlw\tlow(" + table + ")\n\tmovwf\ttblptrl,c\n\tmovlw\thigh(" + table +
                    ")\n\tmovwf\ttblptrh,c\n\tclrf\ttblptru,c\n";
-        c->data += table + ":\n\tdb\t" + std::to_string(value & 0xFF) +
-                   (size > 1 ? "," + std::to_string((value >> 8) & 0xFF) : std::string()) + "\n";
+        c->data += table + ":\n\tdb\t";
+        for (uint32_t i = 0; i < size; i++)
+            c->data += (i ? "," : "") + std::to_string((value >> (8 * i)) & 0xFF);
+        c->data += "\n";
         return;
     }
     for (uint32_t i = 0; i < size; i++)
@@ -622,38 +643,46 @@ bool simWant(uint32_t op, int64_t a, int64_t b)
 
 TEST_F(CompareTest, ComparesWithConstantsRun)
 {
-    const uint32_t constants[] = {0, 1, 0xFF, 0x100, 5};
-    const uint32_t values[] = {0, 1, 4, 5, 6, 0x7F, 0x80, 0xFE, 0xFF, 0x100, 0x101, 0x1FF, 0x7FFF, 0x8000, 0xFEFF, 0xFFFF};
+    const uint64_t constants[] = {0, 1, 0xFF, 0x100, 5, 0x10000, 0xFFFFFF, 0x80000000};
+    const uint64_t narrow[] = {0, 1, 4, 5, 6, 0x7F, 0x80, 0xFE, 0xFF, 0x100, 0x101, 0x1FF, 0x7FFF, 0x8000, 0xFEFF, 0xFFFF};
+    const uint64_t wide[] = {0, 1, 5, 0xFF, 0x100, 0xFFFF, 0x10000, 0x10001, 0xFFFFFF, 0x800000, 0x1000000,
+                             0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     for (uint32_t op : {EQ, NE, LT, GE})
-        for (uint32_t form = ACCESS_DIRECT; form <= ACCESS_PROGRAM; form++) {
-            std::vector<SimCase> cases;
-            for (const SimType &t : SIM_TYPES)
-                for (uint32_t c : constants) {
-                    if (t.size == 1 && c > 0xFF)
+        for (uint32_t form = ACCESS_DIRECT; form <= ACCESS_PROGRAM; form++)
+            for (bool wideRun : {false, true}) {
+                std::vector<SimCase> cases;
+                for (const SimType &t : SIM_TYPES) {
+                    if ((t.size > 2) != wideRun)
                         continue;
-                    for (uint32_t v : values) {
-                        if (t.size == 1 && v > 0xFF)
+                    for (uint64_t c : constants) {
+                        if (!simFits(c, t))
                             continue;
-                        const int64_t cv = simValue(c, t);
-                        trees_node_t *n = ctNode(op, ctType("uc"), simOperand(form, t, false), ctConst(cv, ctType(t.p1)));
-                        SimCase sc;
-                        simPlace(&sc, cases.size(), form, false, v, t.size);
-                        sc.code += ctCode([&] {
-                            if (op == EQ || op == NE)
-                                genEqConstCompare(n);
-                            else
-                                genRelConstCompare(n, t.size, form);
-                        });
-                        // A one-byte != 0 leaves the jump to the template.
-                        if (op == NE && c == 0 && t.size == 1)
-                            sc.code += "\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n";
-                        sc.code += simOutcome(n, cases.size());
-                        sc.want = {simWant(op, simValue(v, t), cv)};
-                        cases.push_back(sc);
+                        for (uint64_t v : wideRun ? std::vector<uint64_t>(std::begin(wide), std::end(wide))
+                                                  : std::vector<uint64_t>(std::begin(narrow), std::end(narrow))) {
+                            if (!simFits(v, t))
+                                continue;
+                            const int64_t cv = simValue(c, t);
+                            trees_node_t *n =
+                                ctNode(op, ctType("uc"), simOperand(form, t, false), ctConst(cv, ctType(t.p1)));
+                            SimCase sc;
+                            simPlace(&sc, cases.size(), form, false, v, t.size);
+                            sc.code += ctCode([&] {
+                                if (op == EQ || op == NE)
+                                    genEqConstCompare(n);
+                                else
+                                    genRelConstCompare(n, t.size, form);
+                            });
+                            // A one-byte != 0 leaves the jump to the template.
+                            if (op == NE && c == 0 && t.size == 1)
+                                sc.code += "\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n";
+                            sc.code += simOutcome(n, cases.size());
+                            sc.want = {simWant(op, simValue(v, t), cv)};
+                            cases.push_back(sc);
+                        }
                     }
                 }
-            simRun(cases, std::string(lex_opspell[op]) + " " + FORM_NAMES[form]);
-        }
+                simRun(cases, std::string(lex_opspell[op]) + " " + FORM_NAMES[form] + (wideRun ? " wide" : ""));
+            }
 }
 
 // The matcher covers direct operands as the rules say.
@@ -669,9 +698,12 @@ TEST_F(CompareTest, MatchedOperandsAreDirect)
 
 TEST_F(CompareTest, ComparesOfTwoOperandsRun)
 {
-    const uint32_t pairs[][2] = {{0, 0},       {1, 0},      {0, 1},      {5, 5},           {0x7F, 0x80},
-                                 {0x80, 0x7F}, {0xFF, 0},   {0, 0xFF},   {0x100, 0xFF},    {0xFF, 0x100},
-                                 {0x8000, 1},  {1, 0x8000}, {0x1234, 0x1234}, {0x1234, 0x1235}, {0xFFFF, 0x7FFF}};
+    const uint64_t pairs[][2] = {{0, 0},         {1, 0},         {0, 1},          {5, 5},
+                                 {0x7F, 0x80},   {0x80, 0x7F},   {0xFF, 0},       {0, 0xFF},
+                                 {0x100, 0xFF},  {0xFF, 0x100},  {0x8000, 1},     {1, 0x8000},
+                                 {0x1234, 0x1234}, {0x1234, 0x1235}, {0xFFFF, 0x7FFF}, {0x10000, 0xFFFF},
+                                 {0x800000, 0x7FFFFF}, {0x12345678, 0x12345678}, {0x80000000, 0x7FFFFFFF},
+                                 {0xFFFFFFFF, 0}, {0x01000000, 0x00FFFFFF}};
     for (uint32_t fl = ACCESS_DIRECT; fl <= ACCESS_PROGRAM; fl++)
         for (uint32_t fr = ACCESS_DIRECT; fr <= ACCESS_PROGRAM; fr++) {
             if (fl == ACCESS_PROGRAM && fr == ACCESS_PROGRAM)
@@ -680,7 +712,7 @@ TEST_F(CompareTest, ComparesOfTwoOperandsRun)
             for (uint32_t op : {EQ, NE, LT, GE})
                 for (const SimType &t : SIM_TYPES)
                     for (const auto &pr : pairs) {
-                        if (t.size == 1 && (pr[0] > 0xFF || pr[1] > 0xFF))
+                        if (!simFits(pr[0], t) || !simFits(pr[1], t))
                             continue;
                         trees_node_t *n = ctNode(op, ctType("uc"), simOperand(fl, t, false), simOperand(fr, t, true));
                         n->t_reg[0] = REG_BTEMP;
@@ -731,7 +763,7 @@ TEST_F(CompareTest, ByteShiftsRun)
 }
 
 // A data pointer of 1 or 2 bytes widened to 3 in memory and on the frame
-// (at 022h): 20h in the top byte unless null; a mixed pointer only when it
+// (at 028h): 20h in the top byte unless null; a mixed pointer only when it
 // holds a RAM address.
 TEST_F(CompareTest, PointerConversionsRun)
 {
@@ -760,11 +792,12 @@ TEST_F(CompareTest, PointerConversionsRun)
                 SimCase sc;
                 simPlace(&sc, slot, ACCESS_DIRECT, false, v, src.size);
                 // The destination starts as garbage.
-                sc.code += "\tsetf\t022h,c\n\tsetf\t023h,c\n\tsetf\t024h,c\n\tsetf\t025h,c\n\tsetf\t026h,c\n";
+                for (const char *at : {"024h", "025h", "026h", "028h", "029h", "02Ah"})
+                    sc.code += std::string("\tsetf\t") + at + ",c\n";
                 if (src.size == 1)
                     sc.code += "\tsetf\t021h,c\n";
                 sc.code += ctCode([&] { frame ? genPtrAssign(n, false) : genPtrConvert(n, false); });
-                const uint32_t dest = frame ? 0x22 : 0x24;
+                const uint32_t dest = frame ? 0x28 : 0x24;
                 for (uint32_t b = 0; b < 3; b++) {
                     char store[64];
                     snprintf(store, sizeof store, "\tmovff\t0%Xh,0%zXh\n", dest + b, 0x100 + slot + b);
