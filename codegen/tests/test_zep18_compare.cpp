@@ -1,6 +1,7 @@
 // The ZEP18 compare, shift and pointer-conversion code on the compare test
 // rules (rules/toy/compare.rules): the texts for each access form, and the
 // compares and shifts run on the simulator against the host's answers.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -71,6 +72,7 @@ protected:
             declareVar(name, "l", 'g');
         declareVar("_fl", "f", 'g');
         declareVar("_p", "*uc", 'g');
+        declareVar("_q", "*uc", 'g');
     }
     void TearDown() override
     {
@@ -506,6 +508,95 @@ TEST_F(CompareTest, MixedPointerWidenedOnTheFrame)
                         0),
               0u)
         << out;
+}
+
+// Every source kind, destination size and way of writing: whole texts, and
+// the marker of a data pointer only behind its null test.
+TEST_F(CompareTest, EveryConversionKindWritesWholeTexts)
+{
+    auto sized = [](const char *p1, uint32_t size) {
+        auto *t = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *t = *typeParse(p1);
+        t->t_size = size;
+        return t;
+    };
+    struct Source {
+        sym_type_t *type;
+        std::initializer_list<uint32_t> flags;
+        uint32_t kind;
+    } sources[] = {
+        {sized("*uc", 3), {PF_ACCESS}, 0},
+        {sized("*uc", 2), {}, 1},
+        {sized("*uc", 3), {}, 2},
+        {sized("*uc", 1), {}, 3},
+        {sized("*uc", 1), {PF_CODEM}, 4},
+        {sized("*uc", 2), {PF_ANYBANK}, 5},
+        {sized("*uc", 2), {PF_CODEM}, 6},
+        {sized("*uc", 2), {PF_CODEM, PF_ANYBANK}, 7},
+        {sized("*uc", 3), {PF_CODEM}, 8},
+        {sized("*uc", 3), {PF_FAR, PF_ANYBANK}, 9},
+        {ctType("*(uc"), {}, 10},
+        {sized("*uc", 3), {PF_FUNC}, 11},
+        {ctType("uc"), {}, 12},
+        {ctType("ui"), {}, 13},
+        {ctType("utx"), {}, 14},
+    };
+    sym_symbol_t *reentrant = makeSym("_f", "(uc");
+    reentrant->s_flags2 |= S2_REENTRANT;
+    enum Way { MEMORY, CONSTANT, REGISTERS, INITIALIZER, RESULT };
+    for (const Source &src : sources)
+        for (uint32_t d = 1; d <= 3; d++)
+            for (Way way : {MEMORY, CONSTANT, REGISTERS, INITIALIZER, RESULT})
+                for (bool frame : {false, true}) {
+                    if ((way == INITIALIZER && frame) || (way == RESULT && !frame) ||
+                        (src.kind == 7 && (way == CONSTANT || way == INITIALIZER)))
+                        continue;
+                    sym_type_t *dt = sized("*uc", d);
+                    trees_node_t *from = ctOperand(ACCESS_DIRECT, "_p", src.type);
+                    if (way == REGISTERS) {
+                        from = ctNode(REG, src.type);
+                        from->t_val = REG_BTEMP;
+                        from->t_npat = 1;
+                        from->t_ret[0] = REG_BTEMP;
+                    }
+                    ctPointer(from, src.flags);
+                    trees_node_t *n;
+                    if (way == RESULT) {
+                        n = ctNode(FORCE, dt, from);
+                        from = ctOperand(ACCESS_FRAME, "_p", src.type);
+                        ctPointer(from, src.flags);
+                        n->t_left = from;
+                    } else {
+                        n = ctNode(way == INITIALIZER ? INITOP : ASSIGN, dt,
+                                   ctOperand(frame ? ACCESS_FRAME : ACCESS_DIRECT, "_q", dt), from);
+                    }
+                    ASSERT_EQ(ptrConvKind(from), src.kind);
+                    n->t_reg[0] = REG_BTEMP;
+                    cg_curfunc = way == REGISTERS ? reentrant : nullptr;
+                    const std::string out = ctRun([&] {
+                        if (frame)
+                            genPtrAssign(n, way == CONSTANT);
+                        else
+                            genPtrConvert(n, way == CONSTANT);
+                    });
+                    cg_curfunc = nullptr;
+                    const std::string what = "kind " + std::to_string(src.kind) + " to " + std::to_string(d) +
+                                             " way " + std::to_string(way) + (frame ? " frame" : "") + "\n" + out;
+                    EXPECT_EQ(out.find('%'), std::string::npos) << what;
+                    EXPECT_EQ(out.find("(null)"), std::string::npos) << what;
+                    EXPECT_NE(out, "") << what;
+                    if (way == INITIALIZER) {
+                        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(d)) << what;
+                    }
+                    const size_t marker = out.find("20h\n");
+                    if (d == 3 && (src.kind == 3 || src.kind == 5) && way != CONSTANT && way != INITIALIZER) {
+                        ASSERT_NE(marker, std::string::npos) << what;
+                        EXPECT_NE(out.rfind("btfss\tstatus,2", marker), std::string::npos) << what;
+                    }
+                    if (d < 3) {
+                        EXPECT_EQ(marker, std::string::npos) << what;
+                    }
+                }
 }
 
 // ------------------------------------------------------------ simulator
