@@ -588,13 +588,22 @@ TEST_F(CompareTest, EveryConversionKindWritesWholeTexts)
                     if (way == INITIALIZER) {
                         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(d)) << what;
                     }
-                    const size_t marker = out.find("20h\n");
-                    if (d == 3 && (src.kind == 3 || src.kind == 5) && way != CONSTANT && way != INITIALIZER) {
+                    // The bytes that mark the target kind, behind a null test.
+                    const size_t marker = out.find(src.kind == 4   ? "low highword(__smallconst)"
+                                                   : src.kind == 6 ? "low highword(__mediumconst)"
+                                                                   : "20h\n");
+                    const bool marked = src.kind >= 3 && src.kind <= 6;
+                    if (d == 3 && marked && way != CONSTANT && way != INITIALIZER) {
                         ASSERT_NE(marker, std::string::npos) << what;
                         EXPECT_NE(out.rfind("btfss\tstatus,2", marker), std::string::npos) << what;
                     }
                     if (d < 3) {
                         EXPECT_EQ(marker, std::string::npos) << what;
+                    }
+                    const size_t high = out.find("movlw\thigh(__smallconst)");
+                    if (d >= 2 && src.kind == 4 && way != CONSTANT && way != INITIALIZER) {
+                        ASSERT_NE(high, std::string::npos) << what;
+                        EXPECT_NE(out.rfind("btfss\tstatus,2", high), std::string::npos) << what;
                     }
                 }
 }
@@ -616,6 +625,7 @@ const char *const SIM_HEAD = "\tpsect text\n"
                              "_uc2\tequ\t028h\n_sc2\tequ\t028h\n_ui2\tequ\t028h\n_si2\tequ\t028h\n"
                              "_ut2\tequ\t028h\n_st2\tequ\t028h\n_ul2\tequ\t028h\n_sl2\tequ\t028h\n"
                              "_p\tequ\t020h\n_q3\tequ\t024h\n__ramtop\tequ\t0600h\n"
+                             "__smallconst\tequ\t04000h\n__mediumconst\tequ\t012000h\n"
                              "\tlfsr\t1,01Ch\n";
 
 struct SimCase {
@@ -853,9 +863,10 @@ TEST_F(CompareTest, ByteShiftsRun)
     simRun(cases, "byte shifts");
 }
 
-// A data pointer of 1 or 2 bytes widened to 3 in memory and on the frame
-// (at 028h): 20h in the top byte unless null; a mixed pointer only when it
-// holds a RAM address.
+// A pointer of 1 or 2 bytes widened to 3 in memory and on the frame (at
+// 028h): a null pointer stays null; else 20h in the top byte of a data
+// pointer, of a mixed one only when it holds a RAM address, and the const
+// area's bytes for a code pointer.
 TEST_F(CompareTest, PointerConversionsRun)
 {
     sym_symbol_t *wide = declareVar("_q3", "*uc", 'g');
@@ -866,7 +877,8 @@ TEST_F(CompareTest, PointerConversionsRun)
     struct Source {
         std::initializer_list<uint32_t> flags;
         uint32_t size, kind;
-    } sources[] = {{{PF_BANK0}, 1, 3}, {{PF_ANYBANK}, 2, 5}, {{PF_CODEM, PF_ANYBANK}, 2, 7}};
+    } sources[] = {{{PF_BANK0}, 1, 3}, {{PF_ANYBANK}, 2, 5}, {{PF_CODEM, PF_ANYBANK}, 2, 7},
+                   {{PF_CODEM}, 1, 4}, {{PF_CODEM}, 2, 6}};
     const uint32_t values[] = {0, 1, 0x20, 0x100, 0x5FF, 0x600, 0x8000, 0xFFFF};
     std::vector<SimCase> cases;
     size_t slot = 0;
@@ -895,8 +907,11 @@ TEST_F(CompareTest, PointerConversionsRun)
                     sc.code += store;
                 }
                 slot += 3;
+                // Data pointers get 20h, code pointers the const area's
+                // high bytes (04000h and 012000h).
                 const bool ram = src.kind != 7 || (v >> 8) <= (0x5FF >> 8);
-                const uint32_t want = v == 0 ? 0 : ram ? v | 0x200000 : v;
+                const uint32_t mark = src.kind == 4 ? 0x4000 : src.kind == 6 ? 0x10000 : ram ? 0x200000 : 0;
+                const uint32_t want = v == 0 ? 0 : v | mark;
                 sc.want = {static_cast<uint8_t>(want), static_cast<uint8_t>(want >> 8),
                            static_cast<uint8_t>(want >> 16)};
                 cases.push_back(sc);

@@ -1096,18 +1096,35 @@ void storeByte(trees_node_t *node, bool force, int byte, const char *forceText)
         expandf(node, FRAME_STORE_VIA_W, byte);
 }
 
-// Byte 2 of a data pointer from a 1- or 2-byte one: 20h unless null.
-void assignMarker(trees_node_t *node, bool force, bool fromConst, bool regs, uint32_t k, bool toFunction)
+// A byte that marks what a 1- or 2-byte pointer points to (20h for data,
+// the const area's high bytes for code): left 0 when the pointer is null,
+// tested in the source or, for FORCE, in the result registers already
+// written. Constants and function pointers need no test.
+void assignMarked(trees_node_t *node, bool force, bool fromConst, bool regs, bool twoBytes, const char *value,
+                  int byte)
 {
-    if (fromConst || toFunction) {
-        expandf(node, "\tmovlw %xh\n", toFunction ? 0u : 0x20u);
+    if (fromConst) {
+        expandf(node, "\tmovlw %s\n", value);
     } else {
-        const int two = k == 5 ? 1 : 0;
+        const int two = twoBytes ? 1 : 0;
         expandf(node, force ? MARK_TEST_FORCE[two] : regs ? MARK_TEST_REGISTERS[two] : MARK_TEST_MEMORY[two]);
         expandf(node, MARK_SKIP_NULL);
-        expandf(node, "movlw %xh\n", 0x20u);
+        expandf(node, "movlw %s\n", value);
     }
-    storeByte(node, force, 2, FORCE_STORE2);
+    storeByte(node, force, byte, byte == 2 ? FORCE_STORE2 : FORCE_STORE1);
+}
+
+// Byte 2 of a data pointer from a 1- or 2-byte one.
+void assignMarker(trees_node_t *node, bool force, bool fromConst, bool regs, uint32_t k, bool toFunction)
+{
+    if (toFunction) {
+        expandf(node, "\tmovlw %xh\n", 0u);
+        storeByte(node, force, 2, FORCE_STORE2);
+        return;
+    }
+    char value[16];
+    snprintf(value, sizeof value, "%xh", 0x20u);
+    assignMarked(node, force, fromConst, regs, k == 5, value, 2);
 }
 
 void assignMixed(trees_node_t *node, bool force, bool regs)
@@ -1121,6 +1138,26 @@ void assignMixed(trees_node_t *node, bool force, bool regs)
     expandLabel(node, "E18NuNN11:\n");
     expandf(node, MIXED_SET[force ? 1 : 0]);
     expandLabel(node, "E18NuNN1:\n");
+}
+
+// Byte 2 of a pointer widened from a 1- or 2-byte data, code or mixed one.
+void assignByte2(trees_node_t *node, bool force, bool fromConst, bool regs, uint32_t k, bool toFunction)
+{
+    switch (k) {
+    case 3:
+    case 5:
+        assignMarker(node, force, fromConst, regs, k, toFunction);
+        break;
+    case 4:
+        assignMarked(node, force, fromConst, regs, false, "low highword(__smallconst)", 2);
+        break;
+    case 6:
+        assignMarked(node, force, fromConst, regs, true, "low highword(__mediumconst)", 2);
+        break;
+    default:
+        assignMixed(node, force, regs);
+        break;
+    }
 }
 
 } // namespace
@@ -1139,8 +1176,9 @@ void genPtrAssign(trees_node_t *node, bool fromConst)
     if (d < 1 || d > 3)
         return;
     DB_ASSERT(k != 7 || !fromConst);
-    // With FORCE the marker tests the result registers: byte 2 comes last.
-    const bool markLast = force && (k == 3 || k == 5 || k == 7);
+    // With FORCE the marker tests the result registers: the marked bytes
+    // come after byte 0.
+    const bool markLast = force && k >= 3 && k <= 7;
 
     if (d == 3 && !markLast) {
         switch (k) {
@@ -1157,26 +1195,18 @@ void genPtrAssign(trees_node_t *node, bool fromConst)
             assignPiece(node, ASSIGN_BYTE2_COPY, force, fromConst, regs, s);
             break;
         case 3:
-        case 5:
-            assignMarker(node, force, fromConst, regs, k, toFunction);
-            break;
         case 4:
-            expandf(node, "\tmovlw low highword(__smallconst)\n");
-            storeByte(node, force, 2, FORCE_STORE2);
-            break;
+        case 5:
         case 6:
-            expandf(node, "\tmovlw low highword(__mediumconst)\n");
-            storeByte(node, force, 2, FORCE_STORE2);
-            break;
         case 7:
-            assignMixed(node, force, regs);
+            assignByte2(node, force, fromConst, regs, k, toFunction);
             break;
         default:
             break;
         }
     }
 
-    if (d >= 2) {
+    if (d >= 2 && !(markLast && k == 4)) {
         switch (k) {
         case 1:
         case 3:
@@ -1192,8 +1222,7 @@ void genPtrAssign(trees_node_t *node, bool fromConst)
             assignPiece(node, ASSIGN_BYTE1_COPY, force, fromConst, regs, s);
             break;
         case 4:
-            expandf(node, "\tmovlw high(__smallconst)\n");
-            storeByte(node, force, 1, FORCE_STORE1);
+            assignMarked(node, force, fromConst, regs, false, "high(__smallconst)", 1);
             break;
         case 5:
         case 6:
@@ -1218,10 +1247,8 @@ void genPtrAssign(trees_node_t *node, bool fromConst)
             expandf(node, s == 2 ? "movff ~0/2R,plusw~GL\n" : "movff R,plusw~GL\n");
     }
 
-    if (d == 3 && markLast) {
-        if (k == 7)
-            assignMixed(node, force, regs);
-        else
-            assignMarker(node, force, fromConst, regs, k, toFunction);
-    }
+    if (d >= 2 && markLast && k == 4)
+        assignMarked(node, force, fromConst, regs, false, "high(__smallconst)", 1);
+    if (d == 3 && markLast)
+        assignByte2(node, force, fromConst, regs, k, toFunction);
 }
