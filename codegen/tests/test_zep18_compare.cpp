@@ -357,6 +357,13 @@ TEST_F(CompareTest, RelationalWithAConstant)
               "\tbtfss\tstatus,0\n\tgoto\t" +
                   ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
 
+    // A volatile operand keeps its low zero bytes: every byte is read.
+    sym_type_t *vui = typeAddQuals(ctType("ui"), Q_VOLATILE);
+    n = ctNode(LT, ctType("ui"), ctOperand(ACCESS_DIRECT, "_ui", vui), ctConst(0x100, ctType("ui")));
+    EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_DIRECT); }).rfind(
+                  "\tmovlw\t0\n\tsubwf\t (_ui),w\n\tmovlw\t1\n\tsubwfb\t(_ui+1),w\n\tbtfss\tstatus,0\n", 0),
+              0u);
+
     // One unsigned frame byte: copied before W takes the limit.
     n = ctNode(GE, ctType("uc"), ctOperand(ACCESS_FRAME, "_p", ctType("uc")), ctConst(9, ctType("uc")));
     EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 1, ACCESS_FRAME); }).rfind("\tmovlw\t4\n\tmovff\tplusw1,", 0), 0u);
