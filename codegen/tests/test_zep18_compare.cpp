@@ -199,13 +199,19 @@ sym_type_t *ctType(const char *p1)
     return typeParse(p1);
 }
 
-// A pointer type of three bytes (the default pointers here have two).
-sym_type_t *ctPtr3(const char *p1)
+// A pointer type of another size (the default pointers here have two
+// bytes).
+sym_type_t *ctSized(const char *p1, uint32_t size)
 {
     auto *t = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
     *t = *typeParse(p1);
-    t->t_size = 3;
+    t->t_size = size;
     return t;
+}
+
+sym_type_t *ctPtr3(const char *p1)
+{
+    return ctSized(p1, 3);
 }
 
 // A pointer node with the target flags given.
@@ -399,9 +405,7 @@ TEST_F(CompareTest, SignedByteShiftedRightByFour)
 TEST_F(CompareTest, PointerKinds)
 {
     sym_type_t *p1 = ctType("*uc");
-    auto *b1 = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
-    *b1 = *p1;
-    b1->t_size = 1;
+    sym_type_t *b1 = ctSized("*uc", 1);
     sym_type_t *p3 = ctPtr3("*uc");
     struct {
         sym_type_t *type;
@@ -477,9 +481,7 @@ TEST_F(CompareTest, DataPointerWidenedGetsTheMarkerOnlyWhenNotNull)
     EXPECT_NE(ctAt(out, "\tmovlw\t4+0\n\tmovff\t_p,plusw1\n"), std::string::npos) << out;
     // A one-byte bank 0 pointer: its one byte is tested.
     trees_node_t *byteSrc = ctPointer(ctOperand(ACCESS_DIRECT, "_uc"), {PF_BANK0});
-    auto *b1 = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
-    *b1 = *ctType("*uc");
-    b1->t_size = 1;
+    sym_type_t *b1 = ctSized("*uc", 1);
     byteSrc->t_type = b1;
     n = ctNode(ASSIGN, wide->s_type, ctOperand(ACCESS_FRAME, "_p", wide->s_type), byteSrc);
     out = ctRun([&] { genPtrAssign(n, false); });
@@ -521,29 +523,23 @@ TEST_F(CompareTest, MixedPointerWidenedOnTheFrame)
 // the marker of a data pointer only behind its null test.
 TEST_F(CompareTest, EveryConversionKindWritesWholeTexts)
 {
-    auto sized = [](const char *p1, uint32_t size) {
-        auto *t = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
-        *t = *typeParse(p1);
-        t->t_size = size;
-        return t;
-    };
     struct Source {
         sym_type_t *type;
         std::initializer_list<uint32_t> flags;
         uint32_t kind;
     } sources[] = {
-        {sized("*uc", 3), {PF_ACCESS}, 0},
-        {sized("*uc", 2), {}, 1},
-        {sized("*uc", 3), {}, 2},
-        {sized("*uc", 1), {}, 3},
-        {sized("*uc", 1), {PF_CODEM}, 4},
-        {sized("*uc", 2), {PF_ANYBANK}, 5},
-        {sized("*uc", 2), {PF_CODEM}, 6},
-        {sized("*uc", 2), {PF_CODEM, PF_ANYBANK}, 7},
-        {sized("*uc", 3), {PF_CODEM}, 8},
-        {sized("*uc", 3), {PF_FAR, PF_ANYBANK}, 9},
+        {ctSized("*uc", 3), {PF_ACCESS}, 0},
+        {ctSized("*uc", 2), {}, 1},
+        {ctSized("*uc", 3), {}, 2},
+        {ctSized("*uc", 1), {}, 3},
+        {ctSized("*uc", 1), {PF_CODEM}, 4},
+        {ctSized("*uc", 2), {PF_ANYBANK}, 5},
+        {ctSized("*uc", 2), {PF_CODEM}, 6},
+        {ctSized("*uc", 2), {PF_CODEM, PF_ANYBANK}, 7},
+        {ctSized("*uc", 3), {PF_CODEM}, 8},
+        {ctSized("*uc", 3), {PF_FAR, PF_ANYBANK}, 9},
         {ctType("*(uc"), {}, 10},
-        {sized("*uc", 3), {PF_FUNC}, 11},
+        {ctSized("*uc", 3), {PF_FUNC}, 11},
         {ctType("uc"), {}, 12},
         {ctType("ui"), {}, 13},
         {ctType("utx"), {}, 14},
@@ -558,7 +554,7 @@ TEST_F(CompareTest, EveryConversionKindWritesWholeTexts)
                     if ((way == INITIALIZER && frame) || (way == RESULT && !frame) ||
                         (src.kind == 7 && (way == CONSTANT || way == INITIALIZER)))
                         continue;
-                    sym_type_t *dt = sized("*uc", d);
+                    sym_type_t *dt = ctSized("*uc", d);
                     trees_node_t *from = ctOperand(ACCESS_DIRECT, "_p", src.type);
                     if (way == REGISTERS) {
                         from = ctNode(REG, src.type);
@@ -878,9 +874,7 @@ TEST_F(CompareTest, PointerConversionsRun)
 {
     sym_symbol_t *wide = declareVar("_q3", "*uc", 'g');
     wide->s_type = ctPtr3("*uc");
-    auto *b1 = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
-    *b1 = *ctType("*uc");
-    b1->t_size = 1;
+    sym_type_t *b1 = ctSized("*uc", 1);
     struct Source {
         std::initializer_list<uint32_t> flags;
         uint32_t size, kind;
