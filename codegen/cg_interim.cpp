@@ -201,9 +201,18 @@ uint32_t threeTblptrBytes()
     return 3;
 }
 
-const char *mainLevel()
+// No level copies exist yet: the suffix a function of the current level
+// would carry.
+const char *levelSuffix()
 {
-    return "";
+    if (!intlevel || (intlevel & 1))
+        return "";
+    const sym_symbol_t *fn = cg_curfunc;
+    if (fn && (fn->s_flags2 & S2_REENTRANT))
+        return "";
+    if (fn && fn->s_basename && asmRefNames && hash_lookup(asmRefNames, fn->s_basename))
+        return "";
+    return strcache_printf("i%d", __builtin_ctz(intlevel));
 }
 
 void noDelay(trees_node_t *, bool) {}
@@ -260,7 +269,7 @@ cg_interim_t interimDefaults()
     d.smallconstFits = constModelFails;
     d.mediumconstFits = constModelFails;
     d.activeTblptrBytes = threeTblptrBytes;
-    d.curLevelSuffix = mainLevel;
+    d.curLevelSuffix = levelSuffix;
     d.delayBuiltin = noDelay;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
@@ -705,6 +714,7 @@ uint64_t delayCycles(trees_node_t *call)
 }
 
 bool inRewrite;
+
 
 // ------------------------------------------------------- bank selection
 

@@ -71,6 +71,8 @@ struct expand_state_t {
     uint32_t nesting;             // conditional and conversion nodes open
     regset_t *printed;            // registers the escapes printed
     const char *comment;          // pending line comment
+    bool newPsect;                // the next statement that is no comment
+                                  // restates its psect
 };
 extern expand_state_t expand_state;
 // Sets the part offset and base of the line being printed (template

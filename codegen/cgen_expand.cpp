@@ -10,6 +10,7 @@
 #include "cgen.h"
 #include "lex.h"
 #include "mach.h"
+#include "ptrset.h"
 #include "regs.h"
 #include "switch.h"
 #include "trees_walk.h"
@@ -279,6 +280,16 @@ void printConstant(trees_node_t *n)
         emit("0%llXh", static_cast<unsigned long long>(value));
 }
 
+// An auto or parameter of a reentrant function: it lives on the software
+// stack, not at an address of its own.
+bool onSoftwareStack(const sym_symbol_t *s)
+{
+    if (!s || (s->s_storage != STOR_AUTO && s->s_storage != STOR_PARAM))
+        return false;
+    const sym_symbol_t *fn = symOwnerFunc(const_cast<sym_symbol_t *>(s));
+    return fn && (fn->s_flags2 & S2_REENTRANT);
+}
+
 void printOperandName(trees_node_t *n, const Esc &e)
 {
     switch (n->t_op) {
@@ -307,9 +318,7 @@ void printOperandName(trees_node_t *n, const Esc &e)
         sym_symbol_t *s = n->t_sym;
         if (!s)
             break;
-        const bool stacked = (s->s_storage == STOR_AUTO || s->s_storage == STOR_PARAM) && symOwnerFunc(s) &&
-                             (symOwnerFunc(s)->s_flags2 & S2_REENTRANT);
-        if (stacked)
+        if (onSoftwareStack(s) && s->s_storage == STOR_AUTO)
             alert_fatal(707);
         sym_type_t *t = typeUnqual(s->s_type);
         if ((s->s_flags & S_ABSOLUTE) && !(t && t->t_item == T_FTN))
@@ -330,6 +339,10 @@ void printOperandName(trees_node_t *n, const Esc &e)
         emit("+%d", off);
     else if (off < 0)
         emit("%d", off);
+    // A parameter on the software stack is addressed relative to the stack
+    // pointer, whose reach is limited.
+    if (n->t_op == ID && onSoftwareStack(n->t_sym) && !n->t_sym->s_reg)
+        mach_checkStackOffset(n->t_sym->s_offset + off, false);
 }
 
 int64_t constOf(trees_node_t *n)
@@ -530,8 +543,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 emit("%u", static_cast<unsigned>(sel->t_memb->s_bitoffs));
             else if (sel->t_op == CONST)
                 line.offset = static_cast<int16_t>(mach_bitByte(sel));
-            else if (sel->t_op == ID && sel->t_sym && !sel->t_sym->s_reg &&
-                     (sel->t_sym->s_storage == STOR_AUTO || sel->t_sym->s_storage == STOR_PARAM))
+            else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg)
                 emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset),
                      static_cast<long long>(mach_stackAutoOffset(sel->t_sym)));
             break;
@@ -577,7 +589,14 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
         case 'N': {
             if (!sel->t_label)
                 sel->t_label = symNewLabel();
-            emit("%llu", static_cast<unsigned long long>(sel->t_label));
+            // A function copied per interrupt level needs labels of its own
+            // in each copy.
+            const char *suffix = int_curLevelSuffix();
+            const long copy = suffix && suffix[0] == 'i' ? strtol(suffix + 1, nullptr, 10) : 0;
+            if (copy >= 2)
+                emit("%llu_%ld", static_cast<unsigned long long>(sel->t_label), copy);
+            else
+                emit("%llu", static_cast<unsigned long long>(sel->t_label));
             break;
         }
         case 'O':
@@ -658,6 +677,24 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
     }
 }
 
+// A call through a function pointer that the pointer graph gives no target
+// and that nothing ever assigns.
+void warnUnassignedFuncPtr(trees_node_t *call)
+{
+    trees_node_t *deref = call->t_left;
+    if (!pointGraphCompleted || !deref || deref->t_op != STAR || !deref->t_left)
+        return;
+    trees_node_t *ptr = deref->t_left;
+    sym_point_t *point = ptr->t_point;
+    if (!point || (point->p_targets && !ptrset_isEmpty(point->p_targets)))
+        return;
+    sym_symbol_t *var = ptr->t_op == ID && ptr->t_sym ? ptr->t_sym : point->p_sym;
+    if (!var || (var->s_flags2 & S2_ASSIGNED))
+        return;
+    nodeSetMsgPos(call);
+    alert_once(1088, symSourceName(var));
+}
+
 void emitOperand(trees_node_t *n)
 {
     if (!n)
@@ -682,6 +719,15 @@ void printCode(trees_node_t *node, const char *tmpl, int level)
         emitChar('\t');
     expandText(node, tmpl, level, false);
     endLine();
+}
+
+// A label operand that names code (a function's entry), not data.
+bool isCodeLabel(const trees_node_t *n)
+{
+    if (!n || n->t_op != ID || !n->t_sym)
+        return false;
+    const sym_type_t *t = typeUnqual(n->t_sym->s_type);
+    return t && t->t_item == T_FTN;
 }
 
 } // namespace
@@ -752,6 +798,8 @@ void emitTree(trees_node_t *node)
     resetPart();
     if (node->t_op == ASMNODE)
         nodeEmitComment(node);
+    else if (node->t_op == CALL)
+        warnUnassignedFuncPtr(node);
     for (uint32_t i = 0; i < node->t_npat; i++) {
         if (node->t_reg[i] >= TEMPREG) {
             const uint32_t place = tempRegAlloc(node, node->t_reg[i]);
@@ -822,7 +870,17 @@ void genStatement(trees_node_t *tree)
     if (!suppress_output) {
         if (cg_curfunc && (cg_curfunc->s_flags2 & S2_RECURSIVE))
             checkStaticRegClobber(cg_curfunc, tree);
-        emitPsectDirective(false);
+        const bool comment = tree->t_op == ASMNODE;
+        if (expand_state.newPsect && !comment) {
+            expand_state.newPsect = false;
+            emit_psectSwitch(true);
+        } else {
+            emit_psectSwitch(false);
+        }
+        if (tree->t_op == LABEL && isCodeLabel(tree->t_left))
+            lexEmitFileLine(lex_state.curline, lex_state.curfile, false);
+        if (sdbEnabled && !(comment && (tree->t_flag & NODE_CONTINUATION)))
+            lexEmitFileLine(lex_state.curline, lex_state.curfile, false);
         if (tree->t_comment) {
             const size_t n = strlen(tree->t_comment);
             emit("%s%s", tree->t_comment, n && tree->t_comment[n - 1] == '\n' ? "" : "\n");

@@ -553,7 +553,9 @@ void readVersionLine(lex_input_t *in)
         lexAlertAt(in->name, 718, 4, 0);
     lex_state.vmajor = read ? major : 4;
     lex_state.vminor = read ? minor : 0;
+    // No C place yet: not the line the previous input ended at.
     lexSetFile("");
+    lex_state.curline = 0;
 }
 
 void startStream()

@@ -50,6 +50,7 @@ uint64_t delayCycles(trees_node_t *call);
 // Set while the tree-rewriting pass runs.
 extern bool inRewrite;
 
+
 // The usable register set of the stack model, made by mach_regSetup, and
 // its copy for the register allocator.
 extern regset_t *mach_usableRegs;
@@ -103,7 +104,8 @@ uint32_t activeTblptrBytes();
 
 // ------------------------------------------------- interrupts and built-ins
 
-// The label suffix of the current interrupt level, "" for the main level.
+// The label suffix of the code being written ("i2"), empty for the main
+// level and where levels share one copy.
 const char *int_curLevelSuffix();
 // The delay built-in on the first argument of a call; clrwdt: the
 // watchdog-clearing form.

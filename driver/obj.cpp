@@ -113,7 +113,10 @@ void on_sym(prelink_module_t *m, objrec_t *rec)
         const uint32_t flags = objrec_getSymFlags(rec, i), type = objrec_getSymType(rec, i);
         if (!(flags & OBJ_SYMF_GLOBAL) || (type != OBJ_SYM_NULTY && type != OBJ_SYM_EXTERN))
             continue;
-        prelink_symbol_t *s = need_symbol(objrec_getSymName(rec, i));
+        const char *name = objrec_getSymName(rec, i);
+        if (!name)
+            continue;
+        prelink_symbol_t *s = need_symbol(name);
         if ((s->flags & 6) && !((type | flags) & 6)) {
             s->definer = m;
             m->defines.push_back(s);
@@ -128,7 +131,11 @@ void on_sym(prelink_module_t *m, objrec_t *rec)
 void on_dabs(prelink_module_t *m, objrec_t *rec)
 {
     for (uint32_t i = 0; i < objrec_countDabs(rec); i++) {
-        prelink_symbol_t *s = need_symbol(objrec_getDabsName(rec, i));
+        // A reservation without a name defines no symbol.
+        const char *name = objrec_getDabsName(rec, i);
+        if (!name || !*name)
+            continue;
+        prelink_symbol_t *s = need_symbol(name);
         if (s->flags & 6) {
             s->definer = m;
             m->defines.push_back(s);

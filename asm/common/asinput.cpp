@@ -313,6 +313,13 @@ void src_add_input(const char *name)
 bool src_open(const char *name)
 {
     install_location();
+    size_t files = 0;
+    for (const frame_t &f : in.frames)
+        files += f.kind == SRC_FILE;
+    if (files > SRC_MAX_INCLUDE_DEPTH) {
+        alert(2400, static_cast<unsigned>(SRC_MAX_INCLUDE_DEPTH), name);
+        return false;
+    }
     FILE *fp = fopen(name, "r");
     if (fp) {
         struct stat sb;
@@ -323,7 +330,11 @@ bool src_open(const char *name)
         }
     }
     if (!fp) {
-        alert(140, in.frames.empty() ? "" : "include", name);
+        // A command-line file is no place in the input read before it.
+        if (in.frames.empty())
+            alert_noloc(140, "", name);
+        else
+            alert(140, "include", name);
         return false;
     }
     src_open_stream(fp, name);

@@ -2,10 +2,13 @@
 // (rules/toy/match.rules), and the code they print run on the simulator.
 #include <pthread.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cg_emit.h"
 #include "cg_fixture.h"
@@ -14,11 +17,14 @@
 #include "cgen.h"
 #include "lex.h"
 #include "mach.h"
+#include "optim_func.h"
 #include "mtoy_states.h"
 #include "mtoy_tables.h"
+#include "ptrset.h"
 #include "regs.h"
 #include "scratch.h"
 #include "trees.h"
+#include "vector.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -347,6 +353,204 @@ TEST_F(MatchTest, RecursiveCallEvaluatedSecondWarnsOnce)
     checkStaticRegClobber(cg_curfunc, tree(false));
     EXPECT_EQ(cg_count("(2033)"), 1);
     EXPECT_EQ(cg_count("recursively called function might clobber a static register"), 1);
+}
+
+// The argument list: the constant's code needs prodl, where the variable's
+// value waits, so the matcher puts the constant first and matches again.
+TEST_F(MatchTest, AnArgumentNeedingTheRegisterOfTheOneBeforeIsExchangedWithIt)
+{
+    auto args = [](trees_node_t *a, trees_node_t *b) {
+        trees_node_t *ca = mtNode(CALLARGS, nullptr, mtConst(3));
+        ca->t_args = vec_new();
+        vec_add(ca->t_args, a);
+        vec_add(ca->t_args, b);
+        return ca;
+    };
+    trees_node_t *var = mtId("_y"), *con = mtConst(5);
+    trees_node_t *ca = args(var, con);
+    EXPECT_EQ(genMatch(ca, MTOY_NT_arg, cg_freeRegs), MATCH_REGS);
+    ASSERT_EQ(vec_elementAt(ca->t_args, 0), con);
+    EXPECT_EQ(vec_elementAt(ca->t_args, 1), var);
+    ASSERT_EQ(genMatch(ca, MTOY_NT_arg, cg_freeRegs), 0);
+    EXPECT_EQ(vec_elementAt(ca->t_args, 0), con);
+    genStatement(ca);
+    EXPECT_EQ(mtOut, "\tmovlw\t05h\n\tmovwf\tprodl,c\n\tmovff\tprodl,prodh\n\tmovf\t_y,w,c\n\tmovwf\tprodl,c\n\tcall\n");
+
+    // In that order already: matched at once, left as it is.
+    trees_node_t *var2 = mtId("_y"), *con2 = mtConst(5);
+    trees_node_t *good = args(con2, var2);
+    EXPECT_EQ(genMatch(good, MTOY_NT_arg, cg_freeRegs), 0);
+    EXPECT_EQ(vec_elementAt(good->t_args, 0), con2);
+    // Two arguments that both need prodl for their values cannot be
+    // ordered: no exchange, and the shortage is reported.
+    trees_node_t *a = mtId("_y"), *b = mtId("_x");
+    trees_node_t *both = args(a, b);
+    EXPECT_EQ(genMatch(both, MTOY_NT_arg, cg_freeRegs), MATCH_REGS);
+    EXPECT_EQ(vec_elementAt(both->t_args, 0), a);
+}
+
+// What genStatement writes around the code: the forced psect line, the
+// file and line records.
+std::vector<bool> mtPsectCalls;
+
+TEST_F(MatchTest, StatementPsectAndLineRecords)
+{
+    mtPsectCalls.clear();
+    emit_setPsectCheck([](bool force) { mtPsectCalls.push_back(force); });
+    auto comment = [](uint32_t flags) {
+        trees_node_t *c = mtNode(ASMNODE, nullptr);
+        c->t_text = ";note\n";
+        c->t_flag |= flags;
+        return c;
+    };
+    auto ret = [] { return mtNode(FORCE, "uc", mtId("_x")); };
+    auto genAt = [](trees_node_t *t, uint32_t line) {
+        lex_state.curfile = "m.c";
+        lex_state.curline = line;
+        ASSERT_EQ(genMatch(t, CGEN_STMT, cg_freeRegs), 0);
+        lex_state.curline = line;
+        genStatement(t);
+    };
+
+    // A pending psect request waits for the first statement that is no
+    // comment, which forces the psect line once.
+    expand_state.newPsect = true;
+    genAt(comment(0), 1);
+    EXPECT_TRUE(expand_state.newPsect);
+    EXPECT_EQ(std::count(mtPsectCalls.begin(), mtPsectCalls.end(), true), 0);
+    genAt(ret(), 2);
+    EXPECT_FALSE(expand_state.newPsect);
+    genAt(ret(), 3);
+    EXPECT_EQ(std::count(mtPsectCalls.begin(), mtPsectCalls.end(), true), 1);
+    // Without source-line records nothing but the code is written.
+    EXPECT_EQ(mtOut, ";note\n\tsecond\n\tsecond\n");
+
+    // A function's entry label gets a file and line record; a data label
+    // (a string literal's) does not.
+    sym_symbol_t *f = makeSym("_f", "(uc");
+    sym_symbol_t *str = makeSym("__str_1", "uc");
+    mtOut.clear();
+    trees_node_t *entry = mtNode(LABEL, nullptr, nodeNewSym(f));
+    lex_state.curline = 7;
+    genStatement(entry);
+    EXPECT_EQ(mtOut, "\tfile\t\"m.c\"\n\tline\t7\n");
+    EXPECT_TRUE(f->s_flags & S_DEFINED);
+    mtOut.clear();
+    lex_state.curline = 8;
+    genStatement(mtNode(LABEL, nullptr, nodeNewSym(str)));
+    EXPECT_EQ(mtOut, "");
+
+    // With source-line records every statement gets its line, except a
+    // comment line that goes on from the one before.
+    sdbEnabled = true;
+    mtOut.clear();
+    genAt(ret(), 20);
+    genAt(comment(NODE_CONTINUATION), 21);
+    genAt(comment(0), 22);
+    sdbEnabled = false;
+    EXPECT_EQ(mtOut, "\tline\t20\n\tsecond\n;note\n\tline\t22\n;note\n");
+}
+
+TEST_F(MatchTest, LabelsOfAnInterruptLevelCopy)
+{
+    trees_node_t *n = mtAt(mtId("_x"), 2);
+    n->t_label = 7;
+    sym_symbol_t *fn = makeSym("_isr", "(v");
+    fn->s_basename = "_isr";
+    cg_curfunc = fn;
+    struct {
+        uint32_t level;
+        bool reentrant;
+        const char *want;
+    } cases[] = {
+        {1, false, "7\n"}, {2, false, "7\n"}, {4, false, "7_2\n"}, {8, false, "7_3\n"}, {4, true, "7\n"},
+    };
+    for (const auto &c : cases) {
+        intlevel = c.level;
+        fn->s_flags2 = c.reentrant ? S2_REENTRANT : 0;
+        EXPECT_EQ(mtExpand(n, "NN"), c.want) << c.level;
+    }
+    // A function that assembly code names keeps one set of labels.
+    fn->s_flags2 = 0;
+    intlevel = 4;
+    asmNoteName("_isr");
+    EXPECT_EQ(mtExpand(n, "NN"), "7\n");
+    intlevel = 1;
+}
+
+TEST_F(MatchTest, OperandsOnTheSoftwareStack)
+{
+    sym_symbol_t *reent = makeSym("_r", "(uc");
+    reent->s_flags2 |= S2_REENTRANT;
+    sym_symbol_t *plain = makeSym("_g", "(uc");
+    auto local = [](const char *name, char storage, sym_symbol_t *owner, int64_t offset) {
+        sym_symbol_t *s = declareVar(name, "uc", storage);
+        s->s_owner = owner;
+        s->s_offset = offset;
+        return mtAt(nodeNewSym(s), 2);
+    };
+    trees_node_t *stackedAuto = local("_a", 'a', reent, -3);
+    trees_node_t *stackedParam = local("_p", 'p', reent, -5);
+    trees_node_t *compiledAuto = local("_c", 'a', plain, 4);
+    EXPECT_EQ(mtExpand(stackedAuto, "CN"), "(-3)+0\n");
+    EXPECT_EQ(mtExpand(stackedParam, "CN"), "(-5)+0\n");
+    EXPECT_EQ(mtExpand(compiledAuto, "CN"), "\n");
+    EXPECT_EQ(mtExpand(compiledAuto, "SN"), "_c\n");
+    EXPECT_EQ(mtExpand(stackedParam, "SN", 1, 1), "_p+1\n");
+    EXPECT_EXIT(mtExpand(stackedAuto, "SN"), ::testing::ExitedWithCode(707 & 0xff), "");
+    // A single-bit constant moves the part offset to the byte of its bit.
+    EXPECT_EQ(mtExpand(mtAt(mtConst(0x400, "ui"), 1), "CND"), "1\n");
+    EXPECT_EQ(mtExpand(mtAt(mtConst(0xfbff, "ui"), 1), "CND"), "1\n");
+}
+
+TEST_F(MatchTest, CallThroughAPointerThatReachesNoFunction)
+{
+    sym_symbol_t *fp = declareVar("_fp", "*(v", 'g');
+    sym_symbol_t *target = makeSym("_h", "(v");
+    auto call = [&](sym_point_t *point) {
+        trees_node_t *ptr = nodeNewSym(fp);
+        ptr->t_point = point;
+        trees_node_t *c = mtNode(CALL, "v", mtNode(STAR, "(v", ptr));
+        return c;
+    };
+    sym_point_t *none = pointNewAnon(), *some = pointNewAnon();
+    ptrset_add(some->p_targets, symPoint(target));
+
+    // Before the pointer analysis has finished nothing is known.
+    emitTree(call(none));
+    EXPECT_EQ(cg_count("(1088)"), 0);
+    pointGraphCompleted = true;
+    emitTree(call(some));
+    EXPECT_EQ(cg_count("(1088)"), 0);
+    emitTree(call(none));
+    emitTree(call(none));
+    EXPECT_EQ(cg_count("(1088)"), 1);
+    EXPECT_EQ(cg_count("function pointer \"fp\" is never assigned a valid pointer"), 1) << cg_lines.size();
+    // An assigned pointer gets no warning, wherever it is called.
+    fp->s_flags2 |= S2_ASSIGNED;
+    lex_state.curline = 99;
+    trees_node_t *assigned = call(none);
+    assigned->t_line = 99;
+    emitTree(assigned);
+    EXPECT_EQ(cg_count("(1088)"), 1);
+    pointGraphCompleted = false;
+}
+
+TEST_F(MatchTest, TheFunctionsLargestTemporaryAreaAndPushDepth)
+{
+    // Each statement starts its temporaries at 0; the function keeps the
+    // largest area any of them needed.
+    for (uint32_t bytes : {3u, 2u}) {
+        genStatement(mtAt(mtId("_x"), 2, TEMPREG + bytes));
+        EXPECT_EQ(regTempOffset, 0u);
+    }
+    EXPECT_EQ(expand_state.tempMax, 3u);
+    mtExpand(mtAt(mtId("_x"), 2), "I+4N");
+    EXPECT_EQ(expand_state.pushMax, 4);
+    expand_state.tempMax = 3;
+    beginFunction(makeSym("_next", "(v"));
+    EXPECT_EQ(expand_state.tempMax, 0u);
+    EXPECT_EQ(expand_state.pushMax, 0);
 }
 
 // x = y + 1 and x = y - x on access-bank bytes, run on the simulator.

@@ -16,7 +16,9 @@ struct cfe_job_t {
     bool depSystem = false;         // -MD: system headers in the rule too
     bool c99 = false;
     bool werror = false, nowarn = false;
+    bool longLong = false;          // long long is 64-bit "o", else the 32-bit "l"
     std::vector<std::string> clangArgs; // -D -U -I -isystem -include for the parse
+    std::vector<std::string> qualifiers; // -Q keywords: letter, prefix, message, keyword
 };
 
 // A construct the front end refuses, at the cursor where it was met.
@@ -26,10 +28,17 @@ struct cfe_refusal_t {
 };
 
 // The p1 text of a parsed unit; throws cfe_refusal_t.
-std::string cfe_writeP1(CXTranslationUnit tu);
+std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job);
+
+// The -Q keywords as macros for clang: each an attribute carrying its letter.
+std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job);
 
 // The arguments of every parse: the 16-bit target with 8-bit signed char.
 std::vector<std::string> cfe_targetArgs(bool c99);
+
+// #asm ... #endasm blocks made comments that clang skips and the writer
+// reads back as in-line assembly; lines stay where they were.
+std::string cfe_hideAsmBlocks(const std::string &text);
 
 // "short long" (with signed, unsigned and int) spelt as clang's 24-bit
 // integer; lines and every other character stay where they were.

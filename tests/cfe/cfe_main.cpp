@@ -61,6 +61,10 @@ void parseP1Args(const std::vector<std::string> &args, cfe_job_t &job)
     for (const std::string &a : args) {
         if (a == "-w")
             job.nowarn = true;
+        else if (a == "--longlong=1")
+            job.longLong = true;
+        else if (startsWith(a, "-Q") && a.find(',') != std::string::npos)
+            job.qualifiers.push_back(a.substr(2));
         else if (a == "-Werror")
             job.werror = true;
         else if (a.size() > 1 && a[0] == '-' && !p1Ignored(a))
@@ -123,6 +127,8 @@ void parseClangArgs(const std::vector<std::string> &args, cfe_job_t &job)
             if (i + 1 >= args.size())
                 unsupported(a);
             i++;
+            if (startsWith(args[i], "-Q") && args[i].find(',') != std::string::npos)
+                job.qualifiers.push_back(args[i].substr(2));
         } else if (a == "-w") {
             job.nowarn = true;
         } else if (a == "-Werror") {
@@ -204,6 +210,15 @@ bool report(CXTranslationUnit tu, const cfe_job_t &job)
             continue;
         if (sev == CXDiagnostic_Ignored || sev == CXDiagnostic_Note)
             continue;
+        // clang's words for what is refused anyway; said as every refusal.
+        const char *refused = text == "thread-local storage is not supported for the current target" ? "_Thread_local"
+                              : text == "function definition is not allowed here"                     ? "a nested function"
+                                                                                                       : nullptr;
+        if (refused) {
+            printAt(loc, "error", std::string(refused) + " is not supported by the test front end");
+            failed = true;
+            continue;
+        }
         const bool error = sev >= CXDiagnostic_Error || job.werror;
         if (!error && job.nowarn)
             continue;
@@ -289,9 +304,34 @@ std::vector<std::string> cfe_targetArgs(bool c99)
 {
     // A 16-bit target: 8-bit signed char, 16-bit short, int and pointers,
     // 32-bit long, 64-bit long long.
-    return {"-target", "avr", "-mmcu=avr5", "-ffreestanding", "-nostdinc", "-fno-spell-checking",
+    return {"-target", "avr", "-mmcu=avr5", "-ffreestanding", "-nostdinc", "-fno-spell-checking", "-fgnu-keywords",
             "-fno-caret-diagnostics", "-Wno-avr-rtlib-linking-quirks", c99 ? "-std=c99" : "-std=c89",
             "-Wno-unknown-attributes", "-x", "c"};
+}
+
+std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job)
+{
+    // __interrupt(...) carries its arguments for the "[t" use of the pragma.
+    std::vector<std::string> d = {"-D__interrupt(...)=__attribute__((annotate(\"cfe-interrupt:\" #__VA_ARGS__)))"};
+    std::set<std::string> seen = {"__interrupt"};
+    for (const std::string &q : job.qualifiers) {
+        // letter and prefix, message number, keyword
+        const size_t comma = q.find(','), last = q.rfind(',');
+        if (q.empty() || comma == std::string::npos || last == comma)
+            continue;
+        const char letter = q[0];
+        const std::string prefix = q.substr(1, comma - 1), keyword = q.substr(last + 1);
+        const bool cKeyword = keyword == "const" || keyword == "volatile" ||
+                              (job.c99 && (keyword == "restrict" || keyword == "inline"));
+        if (keyword.empty() || cKeyword || !seen.insert(keyword).second)
+            continue;
+        const std::string value =
+            letter == '0' ? "" : std::string("__attribute__((annotate(\"cfe-q:") + letter + "\")))";
+        d.push_back("-D" + keyword + "=" + value);
+        if (prefix.find('_') != std::string::npos && keyword.rfind("__", 0) != 0 && seen.insert("__" + keyword).second)
+            d.push_back("-D__" + keyword + "=" + value);
+    }
+    return d;
 }
 
 int main(int argc, char **argv)
@@ -309,6 +349,7 @@ int main(int argc, char **argv)
     } else if (name == "clang") {
         parseClangArgs(args, job);
         job.c99 = true;
+        job.longLong = true; // C99 has the 64-bit long long
     } else {
         fprintf(stderr, "cfe: run as \"p1\" or \"clang\", not \"%s\"\n", name.c_str());
         return 2;
@@ -319,7 +360,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "cfe: can't open %s\n", job.input.c_str());
         return 2;
     }
-    const std::string spelt = cfe_spellShortLong(text);
+    const std::string spelt = cfe_hideAsmBlocks(cfe_spellShortLong(text));
 
     CXIndex index = clang_createIndex(0, 0);
     if (!targetChecked(index)) {
@@ -327,6 +368,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::vector<std::string> all = cfe_targetArgs(job.c99);
+    const std::vector<std::string> macros = cfe_qualifierMacros(job);
+    all.insert(all.end(), macros.begin(), macros.end());
     all.insert(all.end(), job.clangArgs.begin(), job.clangArgs.end());
     std::vector<const char *> cargs;
     for (const std::string &a : all)
@@ -335,7 +378,9 @@ int main(int argc, char **argv)
     CXTranslationUnit tu = nullptr;
     const CXErrorCode e = clang_parseTranslationUnit2(index, job.input.c_str(), cargs.data(),
                                                       static_cast<int>(cargs.size()), &unsaved, 1,
-                                                      CXTranslationUnit_KeepGoing, &tu);
+                                                      CXTranslationUnit_KeepGoing |
+                                                          CXTranslationUnit_DetailedPreprocessingRecord,
+                                                      &tu);
     if (e != CXError_Success || !tu) {
         fprintf(stderr, "cfe: libclang could not read %s\n", job.input.c_str());
         return 1;
@@ -346,7 +391,7 @@ int main(int argc, char **argv)
     } else {
         std::string p1;
         try {
-            p1 = cfe_writeP1(tu);
+            p1 = cfe_writeP1(tu, job);
         } catch (const cfe_refusal_t &r) {
             printAt(clang_getCursorLocation(r.at), "error", r.what + " is not supported by the test front end");
             status = 1;

@@ -1,7 +1,10 @@
 // C to p1: walks the unit libclang parsed and writes records, types in p1's
 // type strings and expressions in prefix order, every conversion C implies
 // made explicit.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -182,18 +185,23 @@ struct loop_t {
 
 class Writer {
 public:
-    explicit Writer(CXTranslationUnit tu) : tu_(tu) {}
+    Writer(CXTranslationUnit tu, const cfe_job_t &job) : tu_(tu), job_(job) {}
 
     std::string run()
     {
         out_ = "Version 4.0\n";
+        collectPragmas();
         for (CXCursor c : kids(clang_getTranslationUnitCursor(tu_)))
             topLevel(c);
+        flushPragmas(~0u);
         return out_;
     }
 
 private:
     CXTranslationUnit tu_;
+    const cfe_job_t &job_;
+    bool interruptDeclared_ = false;
+    unsigned uses_ = 0; // "[t" uses of pragmas
     std::string out_;
     std::string file_;
     unsigned line_ = 0;
@@ -210,12 +218,176 @@ private:
     std::set<std::string> localNames_;
     std::vector<std::pair<CXCursor, std::string>> autos_;
 
+    // Pragmas of the main file: the "[p" record of each, written before
+    // the first record of what follows it.
+    struct pragma_t {
+        unsigned offset;
+        std::string record;
+    };
+    std::vector<pragma_t> pragmas_;
+    size_t pragmasDone_ = 0;
+    CXFile mainFile_ = nullptr;
+
+    // The "[p" record of "#pragma" and its words; "" for none.
+    static std::string pragmaRecord(const std::vector<std::string> &w)
+    {
+        if (w.empty())
+            return "";
+        auto rest = [&](size_t from, const std::string &glue) {
+            std::string r;
+            for (size_t i = from; i < w.size(); i++)
+                r += (r.empty() ? "" : glue) + w[i];
+            return r;
+        };
+        const std::string &k = w[0];
+        if (k == "psect" && w.size() > 1)
+            return "[p s " + rest(1, "") + " ]";
+        if (k == "config" && w.size() > 1) {
+            // The settings one token each, without the commas between them.
+            std::string settings = rest(1, " ");
+            for (char &ch : settings)
+                if (ch == ',')
+                    ch = ' ';
+            std::string r;
+            for (const char *t = strtok(settings.data(), " "); t; t = strtok(nullptr, " "))
+                r += std::string(t) + " ";
+            return "[p x " + r + "]";
+        }
+        if (k == "switch" && w.size() == 2)
+            return "[p w " + w[1] + " ]";
+        if (k == "interrupt_level" && w.size() == 2)
+            return "[p l " + w[1] + " ]";
+        if (k == "addrqual" && w.size() == 2)
+            return "[p addrqual " + w[1] + " ]";
+        if (k == "regsused" && w.size() >= 2)
+            return "[p u _" + w[1] + " " + rest(2, "") + " ]";
+        if (k == "warning" && w.size() > 2) {
+            static const std::map<std::string, std::string> states = {
+                {"disable", "n"}, {"error", "e"}, {"warning", "g"}, {"enable", "y"}};
+            auto it = states.find(w[1]);
+            if (it != states.end())
+                return "[p " + it->second + " " + rest(2, "") + " ]";
+        }
+        return ""; // pragmas of clang's own, or unknown ones: ignored as clang does
+    }
+    void collectPragmas()
+    {
+        CXFile file = nullptr;
+        for (CXCursor c : kids(clang_getTranslationUnitCursor(tu_))) {
+            clang_getExpansionLocation(clang_getCursorLocation(c), &file, nullptr, nullptr, nullptr);
+            if (file && clang_Location_isFromMainFile(clang_getCursorLocation(c)))
+                break;
+            file = nullptr;
+        }
+        if (!file)
+            file = clang_getFile(tu_, job_.input.c_str());
+        mainFile_ = file;
+        size_t size = 0;
+        const char *text = file ? clang_getFileContents(tu_, file, &size) : nullptr;
+        if (!text)
+            return;
+        // Lines inside skipped conditional blocks hold no pragmas.
+        std::vector<std::pair<unsigned, unsigned>> skipped;
+        if (CXSourceRangeList *list = clang_getSkippedRanges(tu_, file)) {
+            for (unsigned i = 0; i < list->count; i++) {
+                unsigned a, b;
+                clang_getSpellingLocation(clang_getRangeStart(list->ranges[i]), nullptr, nullptr, nullptr, &a);
+                clang_getSpellingLocation(clang_getRangeEnd(list->ranges[i]), nullptr, nullptr, nullptr, &b);
+                skipped.push_back({a, b});
+            }
+            clang_disposeSourceRangeList(list);
+        }
+        for (size_t at = 0; at < size;) {
+            size_t end = at;
+            while (end < size && text[end] != '\n')
+                end++;
+            std::string l(text + at, end - at);
+            size_t p = l.find_first_not_of(" \t");
+            bool inSkipped = false;
+            for (auto &r : skipped)
+                inSkipped = inSkipped || (at >= r.first && at <= r.second);
+            if (!inSkipped && l.compare(0, 6, "/*#asm") == 0) {
+                // A block of in-line assembly, hidden from clang.
+                std::string rec;
+                size_t next = end + 1;
+                while (next < size) {
+                    size_t e = next;
+                    while (e < size && text[e] != '\n')
+                        e++;
+                    std::string body(text + next, e - next);
+                    next = e + 1;
+                    if (body.compare(0, 9, "#endasm*/") == 0)
+                        break;
+                    for (char &ch : body)
+                        if (ch == '\t' || ch == '\r')
+                            ch = ' ';
+                    if (body.find_first_not_of(' ') != std::string::npos)
+                        rec += (rec.empty() ? "" : "\n") + std::string("[; <\" ") + body + " \">";
+                }
+                if (!rec.empty())
+                    pragmas_.push_back({static_cast<unsigned>(at), rec});
+                at = next;
+                continue;
+            }
+            if (!inSkipped && p != std::string::npos && l[p] == '#') {
+                p = l.find_first_not_of(" \t", p + 1);
+                if (p != std::string::npos && l.compare(p, 6, "pragma") == 0 &&
+                    (p + 6 == l.size() || l[p + 6] == ' ' || l[p + 6] == '\t')) {
+                    std::vector<std::string> words;
+                    std::string word;
+                    for (size_t i = p + 6; i <= l.size(); i++) {
+                        const char ch = i < l.size() ? l[i] : ' ';
+                        if (ch == ' ' || ch == '\t' || ch == '\r') {
+                            if (!word.empty())
+                                words.push_back(word);
+                            word.clear();
+                        } else if (ch == '/' && i + 1 < l.size() && l[i + 1] == '/') {
+                            break;
+                        } else {
+                            word += ch;
+                        }
+                    }
+                    if (!word.empty())
+                        words.push_back(word);
+                    const std::string rec = pragmaRecord(words);
+                    if (!rec.empty())
+                        pragmas_.push_back({static_cast<unsigned>(at), rec});
+                }
+            }
+            at = end + 1;
+        }
+    }
+    // Writes the pragmas that stand before offset in the main file.
+    void flushPragmas(unsigned offset)
+    {
+        while (pragmasDone_ < pragmas_.size() && pragmas_[pragmasDone_].offset < offset) {
+            const pragma_t &p = pragmas_[pragmasDone_++];
+            markerAt(clang_getLocationForOffset(tu_, mainFile_, p.offset));
+            out_ += p.record + "\n";
+        }
+    }
+    void flushPragmasBefore(CXCursor c)
+    {
+        if (pragmasDone_ >= pragmas_.size())
+            return;
+        CXFile f = nullptr;
+        unsigned offset = 0;
+        clang_getExpansionLocation(clang_getCursorLocation(c), &f, nullptr, nullptr, &offset);
+        if (f && mainFile_ && clang_File_isEqual(f, mainFile_))
+            flushPragmas(offset);
+    }
+
     // Records and position markers.
     void marker(CXCursor c)
     {
+        flushPragmasBefore(c);
+        markerAt(clang_getCursorLocation(c));
+    }
+    void markerAt(CXSourceLocation at)
+    {
         CXString f;
         unsigned line = 0, col = 0;
-        clang_getPresumedLocation(clang_getCursorLocation(c), &f, &line, &col);
+        clang_getPresumedLocation(at, &f, &line, &col);
         const std::string file = str(f);
         if (file.empty() || line == 0)
             return;
@@ -253,6 +425,51 @@ private:
         return where(c);
     }
 
+    // The -Q keywords and __interrupt of a declaration, from the
+    // attributes that carry them.
+    struct declAttrs_t {
+        std::string letters;   // qualifier letters for the type
+        std::string interrupt; // the arguments of __interrupt, or none
+        bool isInterrupt = false;
+    };
+    static declAttrs_t declAttrs(CXCursor decl)
+    {
+        declAttrs_t a;
+        for (CXCursor k : kids(decl)) {
+            if (kindOf(k) != CXCursor_AnnotateAttr)
+                continue;
+            const std::string text = str(clang_getCursorSpelling(k));
+            if (text.rfind("cfe-q:", 0) == 0 && a.letters.find(text[6]) == std::string::npos)
+                a.letters += text.substr(6, 1);
+            else if (text.rfind("cfe-interrupt:", 0) == 0) {
+                a.isInterrupt = true;
+                a.interrupt = text.substr(14);
+            }
+        }
+        return a;
+    }
+    // The type field of a "[v": the type, its -Q letters first, then the
+    // use of the __interrupt pragma.
+    std::string declType(CXCursor decl, CXType t)
+    {
+        const declAttrs_t a = declAttrs(decl);
+        std::string text = "`" + a.letters + elementText(t);
+        if (a.isInterrupt) {
+            if (!interruptDeclared_) {
+                out_ += "[t ~ __interrupt . k ]\n";
+                interruptDeclared_ = true;
+            }
+            std::string args;
+            for (char ch : a.interrupt)
+                if (ch != ' ')
+                    args += ch == ',' ? std::string(" , ") : std::string(1, ch);
+            const std::string id = "T" + std::to_string(++uses_);
+            out_ += "[t " + id + " __interrupt " + args + " ]\n";
+            text += " ~" + id;
+        }
+        return text;
+    }
+
     // Types.
     static std::string quals(CXType t)
     {
@@ -262,6 +479,27 @@ private:
         if (clang_isVolatileQualifiedType(t))
             q += "V";
         return q;
+    }
+    // The type of an array's elements (every dimension), with the
+    // qualifiers clang may keep on the array type itself.
+    std::string elementText(CXType t)
+    {
+        bool isConst = false, isVolatile = false;
+        for (CXType a = t; isArray(a); a = clang_getArrayElementType(canon(a))) {
+            isConst = isConst || clang_isConstQualifiedType(a) || clang_isConstQualifiedType(canon(a));
+            isVolatile = isVolatile || clang_isVolatileQualifiedType(a) || clang_isVolatileQualifiedType(canon(a));
+        }
+        const CXType e = innermost(t);
+        std::string q;
+        if (isConst && !clang_isConstQualifiedType(canon(e)))
+            q += "C";
+        if (isVolatile && !clang_isVolatileQualifiedType(canon(e)))
+            q += "V";
+        const std::string inner = type(e);
+        // Qualifier letters go in the order "C" then "V".
+        if (q == "C" && inner[0] == 'V')
+            return "CV" + inner.substr(1);
+        return q + inner;
     }
     static CXType innermost(CXType t)
     {
@@ -311,19 +549,18 @@ private:
         case CXType_UInt: core = "ui"; break;
         case CXType_Long: core = "l"; break;
         case CXType_ULong: core = "ul"; break;
-        case CXType_LongLong:
-        case CXType_ULongLong: refuse(at_, "long long");
-        case CXType_Float: refuse(at_, "float");
-        case CXType_Double: refuse(at_, "double");
-        case CXType_LongDouble: refuse(at_, "long double");
-        case CXType_Bool: refuse(at_, "_Bool");
+        case CXType_LongLong: core = job_.longLong ? "o" : "l"; break;
+        case CXType_ULongLong: core = job_.longLong ? "uo" : "ul"; break;
+        // The target's float, double and long double are all 32 bits wide.
+        case CXType_Float: core = "f"; break;
+        case CXType_Double:
+        case CXType_LongDouble: core = "d"; break;
+        case CXType_Bool: core = "a"; break;
         case CXType_Pointer: core = "*" + type(clang_getPointeeType(c)); break;
         case CXType_Record:
         case CXType_Enum: core = tag(c); break;
         case CXType_FunctionProto:
         case CXType_FunctionNoProto:
-            if (clang_isFunctionTypeVariadic(c))
-                refuse(at_, "a variadic function");
             core = "(" + type(clang_getResultType(c));
             break;
         default: {
@@ -382,11 +619,13 @@ private:
                     continue;
                 at_ = k;
                 if (clang_Cursor_isBitField(k))
-                    refuse(k, "a bit-field");
+                    rec += " :" + std::to_string(clang_getFieldDeclBitWidth(k));
                 const CXType ft = typeOf(k);
                 const long long n = elements(ft);
-                rec += " `" + type(innermost(ft)) + " " + std::to_string(n < 0 ? 0 : n);
-                names += " " + str(clang_getCursorSpelling(k));
+                rec += " `" + elementText(ft) + " " + std::to_string(n < 0 ? 0 : n);
+                // An unnamed bit-field only pads; the reader wants a name.
+                const std::string member = str(clang_getCursorSpelling(k));
+                names += " " + (member.empty() ? std::string(".") : member);
             }
             rec += " ]";
         }
@@ -418,6 +657,21 @@ private:
         if (ts == "i")
             return n;
         return "-> " + n + " `" + ts;
+    }
+    // A floating constant: "." and its value, of type double.
+    std::string floating(CXCursor c, CXType t)
+    {
+        CXEvalResult r = clang_Cursor_Evaluate(c);
+        const bool ok = r && clang_EvalResult_getKind(r) == CXEval_Float;
+        const double v = ok ? clang_EvalResult_getAsDouble(r) : 0;
+        if (r)
+            clang_EvalResult_dispose(r);
+        if (!ok || !std::isfinite(v))
+            refuse(c, "this floating constant");
+        char text[40];
+        snprintf(text, sizeof text, ".%.9g", v);
+        const std::string ts = unqualType(t);
+        return ts == "d" ? text : "-> " + std::string(text) + " `" + ts;
     }
     std::string zero(CXType t)
     {
@@ -484,7 +738,7 @@ private:
             if (clang_getCursorUnaryOperatorKind(c) == CXUnaryOperator_Deref)
                 return expr(kids(c)[0]);
             break;
-        case CXCursor_CompoundLiteralExpr: refuse(c, "a compound literal");
+        case CXCursor_CompoundLiteralExpr: return compoundLiteral(c, true);
         default: break;
         }
         return "&U " + expr(c);
@@ -521,6 +775,18 @@ private:
         for (const std::string &t : tokensOf(tu_, c)) {
             if (t.size() < 2 || t[0] != '"')
                 continue;
+            const std::vector<unsigned char> more = escapedBytes(t);
+            bytes.insert(bytes.end(), more.begin(), more.end());
+        }
+        const long long n = elements(typeOf(c));
+        bytes.resize(n < 0 ? bytes.size() + 1 : static_cast<size_t>(n), 0);
+        return bytes;
+    }
+    // The bytes one string literal token stands for.
+    static std::vector<unsigned char> escapedBytes(const std::string &t)
+    {
+        std::vector<unsigned char> bytes;
+        {
             for (size_t i = 1; i + 1 < t.size(); i++) {
                 if (t[i] != '\\') {
                     bytes.push_back(static_cast<unsigned char>(t[i]));
@@ -549,8 +815,6 @@ private:
                 }
             }
         }
-        const long long n = elements(typeOf(c));
-        bytes.resize(n < 0 ? bytes.size() + 1 : static_cast<size_t>(n), 0);
         return bytes;
     }
 
@@ -565,8 +829,6 @@ private:
     }
     std::string nameOf(CXCursor decl)
     {
-        if (kindOf(decl) == CXCursor_FunctionDecl && clang_isFunctionTypeVariadic(canon(typeOf(decl))))
-            refuse(at_, "a variadic function");
         auto it = names_.find(declKey(decl));
         if (it != names_.end())
             return it->second;
@@ -583,6 +845,12 @@ private:
             globalVar(decl, false);
     }
 
+    // "v" after the storage letter marks a function of variable arguments.
+    static std::string variadic(CXType ft)
+    {
+        const CXType c = canon(ft);
+        return c.kind == CXType_FunctionProto && clang_isFunctionTypeVariadic(c) ? "v" : "";
+    }
     std::string parameterTypes(CXType ft)
     {
         std::string s;
@@ -600,7 +868,7 @@ private:
             return;
         declared_.insert(name);
         const bool isStatic = clang_Cursor_getStorageClass(c) == CX_SC_Static;
-        record(c, "[v " + name + " " + typeText(typeOf(c)) + " 0 " + (isStatic ? "s" : "e") +
+        record(c, "[v " + name + " " + declType(c, typeOf(c)) + " 0 " + (isStatic ? "s" : "e") + variadic(typeOf(c)) +
                       parameterTypes(typeOf(c)) + " ]");
     }
 
@@ -633,7 +901,7 @@ private:
         declared_.insert(name);
         const long long n = elements(t);
         std::string count = !definition ? "0" : n < 0 ? "-> 0 `ux" : std::to_string(n);
-        const std::string ts = typeText(innermost(t));
+        const std::string ts = declType(c, t);
         const std::string value = hasInit ? initialValue(t, init) : "";
         std::string rec = "[v " + name + " " + ts + " " + count + " " + (isStatic ? "s" : "e");
         if (isStatic)
@@ -645,48 +913,246 @@ private:
             out_ += "[i " + name + " " + value + " ]\n";
     }
 
-    // Initial values: a scalar's expression, or an aggregate's groups.
-    struct items_t {
-        std::vector<CXCursor> v;
-        size_t at = 0;
-        bool more() const { return at < v.size(); }
-        CXCursor peek() const { return strip(v[at]); }
-        CXCursor take() { return v[at++]; }
+    // An unnamed bit-field takes no initial value.
+    static bool unnamedField(CXCursor f) { return clang_Cursor_isBitField(f) && str(clang_getCursorSpelling(f)).empty(); }
+
+    // Initial values. An initializer list is first laid out on the object
+    // as C places its values (braces elided, designators followed), then
+    // written as groups or as assignments.
+    struct init_t {
+        CXCursor value = clang_getNullCursor(); // a scalar's value, or a char array's string
+        std::map<long long, init_t> parts;      // elements, or members by index
+        long long member = -1;                  // the union member given
+        bool given() const { return !clang_Cursor_isNull(value) || !parts.empty(); }
     };
     static bool isList(CXCursor c) { return kindOf(strip(c)) == CXCursor_InitListExpr; }
-    items_t listOf(CXCursor c)
+    static std::vector<CXCursor> fieldsOf(CXType t)
     {
-        items_t it;
-        for (CXCursor k : kids(strip(c))) {
-            if (kindOf(k) == CXCursor_UnexposedExpr && canon(typeOf(k)).kind == CXType_Void)
-                refuse(k, "a designated initializer");
-            it.v.push_back(k);
-        }
-        return it;
+        std::vector<CXCursor> f;
+        for (CXCursor k : kids(clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)))))
+            if (kindOf(k) == CXCursor_FieldDecl)
+                f.push_back(k);
+        return f;
     }
+    static bool isUnion(CXType t)
+    {
+        return kindOf(clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)))) == CXCursor_UnionDecl;
+    }
+    CXType partType(CXType t, long long i)
+    {
+        if (isArray(t))
+            return clang_getArrayElementType(canon(t));
+        return typeOf(fieldsOf(t).at(static_cast<size_t>(i)));
+    }
+    // The parts an aggregate takes one after another; -1 for no limit.
+    long long partCount(CXType t)
+    {
+        if (isArray(t))
+            return canon(t).kind == CXType_IncompleteArray ? -1 : clang_getArraySize(canon(t));
+        return static_cast<long long>(fieldsOf(t).size());
+    }
+    // The next part that takes a value in order, from i on.
+    long long nextPart(CXType t, long long i)
+    {
+        if (isArray(t))
+            return i;
+        const std::vector<CXCursor> f = fieldsOf(t);
+        while (i < static_cast<long long>(f.size()) && unnamedField(f[static_cast<size_t>(i)]))
+            i++;
+        return i;
+    }
+    struct frame_t {
+        CXType type;
+        long long index;
+    };
+    init_t &nodeAt(init_t &root, const std::vector<frame_t> &path)
+    {
+        init_t *n = &root;
+        for (const frame_t &f : path) {
+            if (!isArray(f.type) && isUnion(f.type)) {
+                // Another member of a union takes the place of the one before.
+                if (n->member != f.index)
+                    n->parts.clear();
+                n->member = f.index;
+            }
+            n = &n->parts[f.index];
+        }
+        return *n;
+    }
+    // After a value: the part that follows, leaving the aggregates that
+    // are full.
+    void advance(std::vector<frame_t> &path)
+    {
+        for (;;) {
+            frame_t &f = path.back();
+            const bool unionDone = !isArray(f.type) && isUnion(f.type);
+            f.index = unionDone ? partCount(f.type) : nextPart(f.type, f.index + 1);
+            const long long n = partCount(f.type);
+            if (path.size() == 1 || n < 0 || f.index < n)
+                return;
+            path.pop_back();
+        }
+    }
+    // The values of one brace list laid on an object of type t.
+    void layOut(init_t &node, CXType t, CXCursor list)
+    {
+        node.value = clang_getNullCursor();
+        node.parts.clear();
+        std::vector<frame_t> path = {{t, nextPart(t, 0)}};
+        for (CXCursor item : kids(strip(list))) {
+            const CXCursor saved = at_;
+            at_ = item;
+            CXCursor v = item;
+            if (kindOf(item) == CXCursor_UnexposedExpr && canon(typeOf(item)).kind == CXType_Void) {
+                // A designator chain, then the value.
+                std::vector<CXCursor> d = kids(item);
+                if (d.size() < 2)
+                    refuse(item, "this designated initializer");
+                v = d.back();
+                d.pop_back();
+                path = {};
+                CXType cur = t;
+                for (CXCursor des : d) {
+                    long long i = -1;
+                    if (kindOf(des) == CXCursor_MemberRef && isRecord(cur)) {
+                        const std::vector<CXCursor> f = fieldsOf(cur);
+                        const CXCursor field = clang_getCursorReferenced(des);
+                        for (size_t k = 0; k < f.size(); k++)
+                            if (clang_equalCursors(f[k], field))
+                                i = static_cast<long long>(k);
+                    } else if (isArray(cur)) {
+                        long long value;
+                        bool u;
+                        if (evaluate(des, value, u))
+                            i = value;
+                    }
+                    if (i < 0)
+                        refuse(des, "this designated initializer");
+                    path.push_back({cur, i});
+                    cur = partType(cur, i);
+                }
+            }
+            const long long n = partCount(path.front().type);
+            if (path.size() == 1 && n >= 0 && path[0].index >= n)
+                refuse(item, "an initializer of this form");
+            place(node, path, v);
+            at_ = saved;
+        }
+    }
+    void place(init_t &root, std::vector<frame_t> &path, CXCursor v)
+    {
+        for (;;) {
+            const frame_t f = path.back();
+            const CXType s = partType(f.type, f.index);
+            const CXCursor sv = strip(v);
+            if (isList(sv)) {
+                init_t &n = nodeAt(root, path);
+                if (isAggregate(s)) {
+                    layOut(n, s, sv);
+                } else {
+                    std::vector<CXCursor> k = kids(sv);
+                    n.parts.clear();
+                    n.value = k.empty() ? clang_getNullCursor() : k[0];
+                }
+                break;
+            }
+            if (isAggregate(s)) {
+                if (isArray(s) && kindOf(sv) == CXCursor_StringLiteral) {
+                    nodeAt(root, path).value = sv;
+                    break;
+                }
+                if (isRecord(s) && isRecord(typeOf(sv)))
+                    refuse(sv, "an aggregate initialized from an expression");
+                // Braces left out: the value starts the aggregate inside.
+                path.push_back({s, nextPart(s, 0)});
+                continue;
+            }
+            init_t &n = nodeAt(root, path);
+            n.parts.clear();
+            n.value = v;
+            break;
+        }
+        advance(path);
+    }
+    // The whole initial value of an object of type t.
+    init_t layOutAll(CXType t, CXCursor init)
+    {
+        init_t root;
+        if (isAggregate(t) && isList(init))
+            layOut(root, t, init);
+        else if (isAggregate(t) && isArray(t) && kindOf(strip(init)) == CXCursor_StringLiteral)
+            root.value = strip(init);
+        else if (isAggregate(t))
+            refuse(strip(init), "an aggregate initialized from an expression");
+        else if (isList(init)) {
+            std::vector<CXCursor> k = kids(strip(init));
+            if (!k.empty())
+                root.value = k[0];
+        } else {
+            root.value = init;
+        }
+        return root;
+    }
+    std::string scalarValue(CXType t, const init_t *n)
+    {
+        if (!n || clang_Cursor_isNull(n->value))
+            return zero(t);
+        return convert(expr(n->value), typeOf(n->value), t);
+    }
+    static const init_t *partOf(const init_t *n, long long i)
+    {
+        if (!n)
+            return nullptr;
+        auto it = n->parts.find(i);
+        return it == n->parts.end() ? nullptr : &it->second;
+    }
+    // Elements of an array: its size, or for one of unknown size as many
+    // as its value gives.
+    long long arrayLength(CXType t, const init_t *n)
+    {
+        const long long size = partCount(t);
+        if (size >= 0)
+            return size;
+        if (n && !clang_Cursor_isNull(n->value))
+            return static_cast<long long>(literalBytes(n->value).size());
+        return n && !n->parts.empty() ? n->parts.rbegin()->first + 1 : 0;
+    }
+
     std::string initialValue(CXType t, CXCursor init)
     {
-        if (!isAggregate(t)) {
-            if (isList(init)) {
-                items_t it = listOf(init);
-                return it.more() ? convert(expr(it.v[0]), typeOf(it.v[0]), t) : zero(t);
-            }
-            return convert(expr(init), typeOf(init), t);
-        }
-        return ":U .. " + content(t, init) + "..";
+        const init_t root = layOutAll(t, init);
+        if (!isAggregate(t))
+            return scalarValue(t, &root);
+        return ":U .. " + content(t, &root) + "..";
     }
-    // The content of an aggregate's group from one initializer.
-    std::string content(CXType t, CXCursor init)
+    // The content of an aggregate's group.
+    std::string content(CXType t, const init_t *n)
     {
-        CXCursor s = strip(init);
-        if (kindOf(s) == CXCursor_StringLiteral && isArray(t))
-            return stringContent(t, s);
-        if (!isList(s))
-            refuse(s, "an aggregate initialized from an expression");
-        items_t it = listOf(s);
-        std::string r = fill(t, it);
-        if (it.more())
-            refuse(it.peek(), "an initializer of this form");
+        if (isArray(t) && n && !clang_Cursor_isNull(n->value))
+            return stringContent(t, n->value);
+        std::string r;
+        if (isArray(t)) {
+            const CXType e = clang_getArrayElementType(canon(t));
+            const long long len = arrayLength(t, n);
+            for (long long i = 0; i < len; i++) {
+                const init_t *p = partOf(n, i);
+                if (!isAggregate(e))
+                    r += scalarValue(e, p) + " ";
+                else if (isArray(e))
+                    r += content(e, p);
+                else
+                    r += ":U .. " + content(e, p) + ".. ";
+            }
+            return r;
+        }
+        const std::vector<CXCursor> f = fieldsOf(t);
+        for (size_t i = 0; n && i < f.size(); i++) {
+            const init_t *p = partOf(n, static_cast<long long>(i));
+            if (!p || !p->given())
+                continue;
+            const CXType mt = typeOf(f[i]);
+            r += ":U " + std::to_string(i) + " " + (isAggregate(mt) ? content(mt, p) : scalarValue(mt, p) + " ") + ".. ";
+        }
         return r;
     }
     std::string stringContent(CXType t, CXCursor lit)
@@ -701,86 +1167,23 @@ private:
             r += constant(i < static_cast<long long>(b.size()) ? static_cast<signed char>(b[i]) : 0, e) + " ";
         return r;
     }
-    // Consumes what one aggregate takes, braces elided or not.
-    std::string fill(CXType t, items_t &it)
-    {
-        std::string r;
-        if (isArray(t)) {
-            const CXType e = clang_getArrayElementType(canon(t));
-            long long n = clang_getArraySize(canon(t));
-            for (long long i = 0; n < 0 ? it.more() : i < n; i++)
-                r += element(e, it, false);
-            return r;
-        }
-        const CXCursor def = clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)));
-        const bool isUnion = kindOf(def) == CXCursor_UnionDecl;
-        int idx = 0;
-        for (CXCursor f : kids(def)) {
-            if (kindOf(f) != CXCursor_FieldDecl)
-                continue;
-            if (!it.more())
-                break;
-            r += ":U " + std::to_string(idx) + " " + element(typeOf(f), it, true) + ".. ";
-            idx++;
-            if (isUnion)
-                break;
-        }
-        return r;
-    }
-    // One element of an array (in its own group when a structure) or the
-    // content of a member's group.
-    std::string element(CXType e, items_t &it, bool member)
-    {
-        if (!isAggregate(e)) {
-            if (!it.more())
-                return zero(e) + " ";
-            CXCursor v = it.take();
-            if (isList(v))
-                return initialValue(e, v) + " ";
-            return convert(expr(v), typeOf(v), e) + " ";
-        }
-        std::string inner;
-        if (!it.more()) {
-            items_t none;
-            inner = fill(e, none);
-        } else if (isList(it.peek()) || (isArray(e) && kindOf(it.peek()) == CXCursor_StringLiteral)) {
-            inner = content(e, it.take());
-        } else {
-            inner = fill(e, it);
-        }
-        if (isArray(e) || member)
-            return inner;
-        return ":U .. " + inner + ".. ";
-    }
 
-    // Statements that give an automatic aggregate its initial value.
+    // The assignments that give an automatic object its initial value:
+    // every part of an aggregate, zero where C gives no value.
+    std::vector<std::string> initialAssignments(const std::string &lvalue, CXType t, CXCursor init)
+    {
+        // A structure from a structure: one assignment.
+        if (isRecord(t) && !isList(init) && isRecord(typeOf(strip(init))))
+            return {"= " + lvalue + " " + expr(init)};
+        const init_t root = layOutAll(t, init);
+        std::vector<std::string> out;
+        assignPart(out, lvalue, t, &root);
+        return out;
+    }
     void assignInitial(CXCursor at, const std::string &lvalue, CXType t, CXCursor init)
     {
-        if (!isAggregate(t)) {
-            std::string v;
-            if (isList(init)) {
-                items_t it = listOf(init);
-                v = it.more() ? convert(expr(it.v[0]), typeOf(it.v[0]), t) : zero(t);
-            } else {
-                v = convert(expr(init), typeOf(init), t);
-            }
-            statement(at, "= " + lvalue + " " + v);
-            return;
-        }
-        CXCursor s = strip(init);
-        if (kindOf(s) == CXCursor_StringLiteral) {
-            const std::vector<unsigned char> b = literalBytes(s);
-            const long long n = elements(t);
-            for (long long i = 0; i < n; i++)
-                statement(at, "= " + elementAt(lvalue, t, i) + " " +
-                                  constant(i < static_cast<long long>(b.size()) ? static_cast<signed char>(b[i]) : 0,
-                                           innermost(t)));
-            return;
-        }
-        if (!isList(s))
-            refuse(s, "an aggregate initialized from an expression");
-        items_t it = listOf(s);
-        assignFill(at, lvalue, t, it);
+        for (const std::string &a : initialAssignments(lvalue, t, init))
+            statement(at, a);
     }
     // The lvalue of element i of an array lvalue (every dimension flat).
     std::string elementAt(const std::string &array, CXType t, long long i)
@@ -791,50 +1194,42 @@ private:
             return "*U " + base;
         return "*U + " + base + " " + scaled(std::to_string(i), e);
     }
-    void assignFill(CXCursor at, const std::string &lvalue, CXType t, items_t &it)
+    void assignPart(std::vector<std::string> &out, const std::string &lvalue, CXType t, const init_t *n)
     {
+        if (!isAggregate(t)) {
+            out.push_back("= " + lvalue + " " + scalarValue(t, n));
+            return;
+        }
+        if (isArray(t) && n && !clang_Cursor_isNull(n->value)) {
+            const std::vector<unsigned char> b = literalBytes(n->value);
+            const long long len = elements(t) < 0 ? static_cast<long long>(b.size()) : elements(t);
+            for (long long i = 0; i < len; i++)
+                out.push_back("= " + elementAt(lvalue, t, i) + " " +
+                              constant(i < static_cast<long long>(b.size()) ? static_cast<signed char>(b[i]) : 0,
+                                       innermost(t)));
+            return;
+        }
         if (isArray(t)) {
             const CXType e = clang_getArrayElementType(canon(t));
-            const long long n = clang_getArraySize(canon(t));
+            const long long len = arrayLength(t, n);
             const long long per = elements(e);
-            for (long long i = 0; i < n; i++) {
+            for (long long i = 0; i < len; i++) {
                 std::string addr = "&U " + lvalue;
                 if (i)
                     addr = "+ " + addr + " " + scaled(std::to_string(i * per), innermost(e));
                 // Elements below an array are reached through its address.
-                const std::string elem = isArray(e) ? "*U " + addr : "*U " + addr;
-                assignElement(at, elem, e, it);
+                assignPart(out, "*U " + addr, e, partOf(n, i));
             }
             return;
         }
-        const CXCursor def = clang_getCursorDefinition(clang_getTypeDeclaration(canon(t)));
-        const bool isUnion = kindOf(def) == CXCursor_UnionDecl;
-        int idx = 0;
-        for (CXCursor f : kids(def)) {
-            if (kindOf(f) != CXCursor_FieldDecl)
+        const std::vector<CXCursor> f = fieldsOf(t);
+        const bool one = isUnion(t);
+        const long long chosen = n && n->member >= 0 ? n->member : 0;
+        for (size_t i = 0; i < f.size(); i++) {
+            if (unnamedField(f[i]) || (one && static_cast<long long>(i) != chosen))
                 continue;
-            assignElement(at, ". " + lvalue + " " + std::to_string(idx), typeOf(f), it);
-            idx++;
-            if (isUnion)
-                break;
+            assignPart(out, ". " + lvalue + " " + std::to_string(i), typeOf(f[i]), partOf(n, static_cast<long long>(i)));
         }
-    }
-    void assignElement(CXCursor at, const std::string &lvalue, CXType e, items_t &it)
-    {
-        if (!isAggregate(e)) {
-            if (!it.more()) {
-                statement(at, "= " + lvalue + " " + zero(e));
-                return;
-            }
-            CXCursor v = it.take();
-            assignInitial(at, lvalue, e, v);
-            return;
-        }
-        if (it.more() && (isList(it.peek()) || (isArray(e) && kindOf(it.peek()) == CXCursor_StringLiteral))) {
-            assignInitial(at, lvalue, e, it.take());
-            return;
-        }
-        assignFill(at, lvalue, e, it);
     }
 
     // Expressions.
@@ -866,7 +1261,7 @@ private:
                 refuse(c, "this constant");
             return constant(v, t);
         }
-        case CXCursor_FloatingLiteral: refuse(c, "float");
+        case CXCursor_FloatingLiteral: return floating(c, t);
         case CXCursor_StringLiteral: return stringLabel(c);
         case CXCursor_DeclRefExpr: {
             CXCursor d = clang_getCursorReferenced(c);
@@ -892,12 +1287,53 @@ private:
         }
         case CXCursor_UnaryExpr: return unaryExpr(c, k);
         case CXCursor_UnexposedExpr: return implicit(c, k);
-        case CXCursor_CompoundLiteralExpr: refuse(c, "a compound literal");
+        case CXCursor_CompoundLiteralExpr: return compoundLiteral(c, false);
         case CXCursor_StmtExpr: refuse(c, "a statement expression");
         case CXCursor_AddrLabelExpr: refuse(c, "a label address");
         case CXCursor_InitListExpr: refuse(c, "an initializer list here");
         default: refuse(c, "the expression " + str(clang_getCursorKindSpelling(kindOf(c))));
         }
+    }
+
+    // A compound literal: an object of its own, automatic in a function
+    // body (given its value where the literal stands) and static elsewhere;
+    // its value, or its address when address is set.
+    std::map<std::string, std::string> literals_; // compound literal to its object
+    bool inBody_ = false;
+    std::string literalObject(CXCursor c)
+    {
+        const CXType t = typeOf(c);
+        const std::string name = uniqueLocal("cl");
+        const long long n = elements(t);
+        literals_[where(c)] = name;
+        return "[v " + name + " `" + elementText(t) + " " + std::to_string(n < 0 ? 1 : n) + " a ]";
+    }
+    std::string compoundLiteral(CXCursor c, bool address)
+    {
+        const CXType t = typeOf(c);
+        CXCursor init = clang_getNullCursor();
+        for (CXCursor k : kids(c))
+            if (clang_isExpression(kindOf(k)))
+                init = k;
+        if (clang_Cursor_isNull(init))
+            refuse(c, "a compound literal");
+        std::string object;
+        auto it = literals_.find(where(c));
+        if (inBody_ && it != literals_.end()) {
+            object = it->second;
+            const std::vector<std::string> assigns = initialAssignments(object, t, init);
+            std::string chain;
+            for (const std::string &a : assigns)
+                chain += "; " + a + " ";
+            return chain + (address ? "&U " + object : object);
+        }
+        object = "F" + std::to_string(++statics_);
+        declared_.insert(object);
+        const long long n = elements(t);
+        const std::string value = initialValue(t, init);
+        out_ += "[v " + object + " `" + elementText(t) + " " + (n < 0 ? "-> 0 `ux" : std::to_string(n)) + " s ]\n";
+        out_ += "[i " + object + " " + value + " ]\n";
+        return address ? "&U " + object : object;
     }
 
     std::string implicit(CXCursor c, const std::vector<CXCursor> &k)
@@ -907,6 +1343,8 @@ private:
             return zero(t); // a value left out of an initializer
         if (k.size() != 1 || canon(t).kind == CXType_Void)
             refuse(c, "a designated initializer");
+        if (isVaArg(c, k))
+            return vaArg(c, k[0]);
         const CXCursor e = k[0];
         const CXType from = typeOf(e);
         if (isArray(from) && isPointer(t))
@@ -935,8 +1373,6 @@ private:
         }
         if (found < 0)
             refuse(c, "an anonymous member");
-        if (clang_Cursor_isBitField(field))
-            refuse(c, "a bit-field");
         return ". " + (arrow ? "*U " + expr(base) : expr(base)) + " " + std::to_string(found);
     }
 
@@ -956,6 +1392,8 @@ private:
         case CXUnaryOperator_PreInc: return "=+ " + expr(e) + " " + step(t);
         case CXUnaryOperator_PreDec: return "=- " + expr(e) + " " + step(t);
         case CXUnaryOperator_AddrOf:
+            if (kindOf(strip(e)) == CXCursor_CompoundLiteralExpr)
+                return compoundLiteral(strip(e), true);
             if (isArray(typeOf(e)))
                 return arrayAddress(e);
             if (isFunction(typeOf(e)))
@@ -1033,8 +1471,54 @@ private:
         return std::string(s) + " " + expr(l) + " " + rv;
     }
 
+    // The name of a callee that is one of clang's built-ins, else "".
+    static std::string builtinName(CXCursor callee)
+    {
+        callee = strip(callee);
+        while (kindOf(callee) == CXCursor_UnexposedExpr) {
+            std::vector<CXCursor> inner = kids(callee);
+            if (inner.size() != 1)
+                return "";
+            callee = strip(inner[0]);
+        }
+        if (kindOf(callee) != CXCursor_DeclRefExpr || canon(typeOf(callee)).kind == CXType_FunctionProto ||
+            canon(typeOf(callee)).kind == CXType_FunctionNoProto)
+            return "";
+        const std::string name = str(clang_getCursorSpelling(callee));
+        return name.rfind("__builtin_", 0) == 0 ? name : "";
+    }
+    // The code generator's built-ins behind the variable argument list.
+    std::string builtin(const char *name, const char *declaration)
+    {
+        if (declared_.insert(name).second)
+            out_ += std::string("[v ") + name + " " + declaration + " ]\n";
+        return name;
+    }
+    // va_arg(ap, T): the built-in steps ap over a T and gives where it was.
+    std::string vaArg(CXCursor c, CXCursor ap)
+    {
+        const CXType t = clang_getUnqualifiedType(canon(typeOf(c)));
+        const std::string f = builtin("___va_arg", "`(*v 0 ev");
+        return "*U -> ( " + f + " , " + expr(ap) + " -> 0 " + typeText(t) + " `*" + type(t);
+    }
+    bool isVaArg(CXCursor c, const std::vector<CXCursor> &k)
+    {
+        if (k.size() != 1 || !isPointer(typeOf(k[0])))
+            return false;
+        const std::vector<std::string> toks = tokensFromSpelling(c, 32);
+        return !toks.empty() && toks[0] == "__builtin_va_arg";
+    }
+
     std::string call(const std::vector<CXCursor> &k)
     {
+        if (const std::string b = builtinName(k[0]); !b.empty()) {
+            if (b == "__builtin_va_start")
+                return "= " + expr(k[1]) + " ( " + builtin("___va_start", "`(*v 0 e") + " ..";
+            if (b == "__builtin_va_end")
+                return "";
+            if (b == "__builtin_va_copy")
+                return "= " + expr(k[1]) + " " + expr(k[2]);
+        }
         CXCursor callee = strip(k[0]);
         // The function-to-pointer decay of a direct call says nothing.
         if (kindOf(callee) == CXCursor_UnexposedExpr) {
@@ -1086,6 +1570,7 @@ private:
         int stars = 0;
         long long dims = 1;
         bool isUnsigned = false, isChar = false, isShort = false, isVoid = false, simple = true;
+        int isFloat = 0;
         int longs = 0;
         for (size_t i = 2; i + 1 < toks.size(); i++) {
             const std::string &s = toks[i];
@@ -1105,7 +1590,7 @@ private:
             else if (s == "void")
                 isVoid = true;
             else if (s == "float" || s == "double" || s == "_Bool")
-                refuse(c, s);
+                isFloat = s == "float" ? 1 : s == "double" ? 2 : 3;
             else if (s == "(" || s == ")")
                 simple = false;
         }
@@ -1120,6 +1605,8 @@ private:
             base = type(named);
         else if (isVoid)
             base = "v";
+        else if (isFloat)
+            base = isFloat == 1 ? "f" : isFloat == 2 ? "d" : "a";
         else if (isChar)
             base = isUnsigned ? "uc" : "c";
         else if (isShort && longs == 1)
@@ -1127,7 +1614,7 @@ private:
         else if (isShort)
             base = isUnsigned ? "us" : "s";
         else if (longs >= 2)
-            refuse(c, "long long");
+            base = std::string(isUnsigned ? "u" : "") + (job_.longLong ? "o" : "l");
         else if (longs == 1)
             base = isUnsigned ? "ul" : "l";
         else
@@ -1285,14 +1772,76 @@ private:
             defineLabel(gotoLabel(str(clang_getCursorSpelling(c))));
             stmt(k.back());
             return;
-        case CXCursor_GCCAsmStmt:
-        case CXCursor_MSAsmStmt: refuse(c, "asm");
+        case CXCursor_GCCAsmStmt: return inlineAsm(c);
+        case CXCursor_MSAsmStmt: refuse(c, "this asm statement");
         default:
             if (clang_isExpression(kindOf(c))) {
-                statement(c, expr(c));
+                if (const std::string e = expr(c); !e.empty())
+                    statement(c, e);
                 return;
             }
             refuse(c, "the statement " + str(clang_getCursorKindSpelling(kindOf(c))));
+        }
+    }
+
+    // The tokens of the file a cursor is spelt in, from where it starts on.
+    std::vector<std::string> tokensFromSpelling(CXCursor c, size_t limit = 4096)
+    {
+        CXFile file;
+        unsigned offset = 0;
+        clang_getSpellingLocation(clang_getRangeStart(clang_getCursorExtent(c)), &file, nullptr, nullptr, &offset);
+        size_t size = 0;
+        if (!file || !clang_getFileContents(tu_, file, &size))
+            return {};
+        const unsigned end = static_cast<unsigned>(std::min<size_t>(size, offset + limit));
+        CXSourceRange range = clang_getRange(clang_getLocationForOffset(tu_, file, offset),
+                                             clang_getLocationForOffset(tu_, file, end));
+        CXToken *toks = nullptr;
+        unsigned n = 0;
+        clang_tokenize(tu_, range, &toks, &n);
+        std::vector<std::string> v;
+        for (unsigned i = 0; i < n; i++)
+            v.push_back(str(clang_getTokenSpelling(tu_, toks[i])));
+        clang_disposeTokens(tu_, toks, n);
+        return v;
+    }
+
+    // asm("text"): one "[;" record a line, the text between "<\"" and "\">".
+    void inlineAsm(CXCursor c)
+    {
+        // The tokens from "asm" to its closing parenthesis; written by a
+        // macro, they start in the macro's definition.
+        std::vector<std::string> toks = tokensOf(tu_, c);
+        if (toks.empty() || toks[0].find("asm") == std::string::npos)
+            toks = tokensFromSpelling(c);
+        std::string text;
+        size_t i = 0;
+        while (i < toks.size() && (toks[i] == "asm" || toks[i] == "__asm" || toks[i] == "__asm__" ||
+                                   toks[i] == "volatile" || toks[i] == "__volatile__"))
+            i++;
+        if (i == 0 || i >= toks.size() || toks[i] != "(")
+            refuse(c, "this asm statement");
+        for (i++; i < toks.size() && toks[i] != ")"; i++) {
+            if (toks[i] == ":")
+                refuse(c, "asm with operands");
+            if (toks[i][0] != '"')
+                refuse(c, "this asm statement");
+            for (unsigned char b : escapedBytes(toks[i]))
+                text += static_cast<char>(b);
+        }
+        marker(c);
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string line = text.substr(start, end - start);
+            for (char &ch : line)
+                if (ch == '\t' || ch == '\r')
+                    ch = ' ';
+            if (line.find_first_not_of(' ') != std::string::npos)
+                out_ += "[; <\" " + line + " \">\n";
+            start = end + 1;
         }
     }
 
@@ -1426,11 +1975,12 @@ private:
                     if (clang_getCursorTLSKind(s) != CXTLS_None)
                         refuse(s, "_Thread_local");
                     const CXType t = typeOf(s);
-                    const std::string ts = typeText(innermost(t));
+                    const std::string ts = declType(s, t);
                     const std::string name = uniqueLocal(str(clang_getCursorSpelling(s)));
                     names_[declKey(s)] = name;
                     const long long n = elements(t);
                     autos_.push_back({s, "[v " + name + " " + ts + " " + std::to_string(n < 0 ? 1 : n) + " a ]"});
+                    collectLocals(s); // compound literals of its initial value
                 }
                 continue;
             }
@@ -1443,6 +1993,8 @@ private:
                 functionDeclaration(s);
                 continue;
             }
+            if (kind == CXCursor_CompoundLiteralExpr)
+                autos_.push_back({s, literalObject(s)});
             if (kind == CXCursor_LambdaExpr || kind == CXCursor_BlockExpr)
                 refuse(s, "a nested function");
             collectLocals(s);
@@ -1474,7 +2026,7 @@ private:
         gotos_.clear();
         cases_.clear();
         result_ = clang_getResultType(canon(ft));
-        const std::string ts = typeText(ft);
+        const std::string ts = declType(c, ft);
         const std::string params = parameterTypes(ft);
         std::vector<CXCursor> body;
         std::vector<std::string> paramRecs;
@@ -1493,7 +2045,7 @@ private:
                 block = k;
         collectLocals(block);
         const bool isStatic = clang_Cursor_getStorageClass(c) == CX_SC_Static;
-        record(c, "[v " + name + " " + ts + " 1 " + (isStatic ? "s" : "e") + params + " ]");
+        record(c, "[v " + name + " " + ts + " 1 " + (isStatic ? "s" : "e") + variadic(ft) + params + " ]");
         out_ += "{\n";
         for (const std::string &p : paramRecs)
             out_ += p + "\n";
@@ -1502,7 +2054,17 @@ private:
         const unsigned entry = label();
         end_ = label();
         defineLabel(entry);
+        inBody_ = true;
         stmt(block);
+        inBody_ = false;
+        // What stands in the body after its last statement stays in it.
+        if (!clang_Cursor_isNull(block) && pragmasDone_ < pragmas_.size()) {
+            CXFile f = nullptr;
+            unsigned offset = 0;
+            clang_getExpansionLocation(clang_getRangeEnd(clang_getCursorExtent(block)), &f, nullptr, nullptr, &offset);
+            if (f && mainFile_ && clang_File_isEqual(f, mainFile_))
+                flushPragmas(offset);
+        }
         defineLabel(end_);
         out_ += "}\n";
     }
@@ -1517,8 +2079,8 @@ private:
         case CXCursor_FunctionDecl:
             if (clang_isCursorDefinition(c))
                 function(c);
-            else if (!clang_isFunctionTypeVariadic(canon(typeOf(c))))
-                functionDeclaration(c); // a variadic one is refused where it is used
+            else
+                functionDeclaration(c);
             return;
         case CXCursor_VarDecl:
             // A file-scope object without extern is a (tentative) definition.
@@ -1530,6 +2092,12 @@ private:
             if (clang_isCursorDefinition(c))
                 tag(typeOf(c));
             return;
+        case CXCursor_UnexposedDecl: {
+            const std::vector<std::string> toks = tokensOf(tu_, c);
+            if (!toks.empty() && toks[0].find("asm") != std::string::npos)
+                inlineAsm(c);
+            return;
+        }
         case CXCursor_TypedefDecl:
             for (CXCursor k : kids(c))
                 if ((kindOf(k) == CXCursor_StructDecl || kindOf(k) == CXCursor_UnionDecl ||
@@ -1544,10 +2112,56 @@ private:
 
 } // namespace
 
-std::string cfe_writeP1(CXTranslationUnit tu)
+std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job)
 {
-    Writer w(tu);
+    Writer w(tu, job);
     return w.run();
+}
+
+namespace {
+
+// The directive word of a line "#word", or "".
+std::string directiveOf(const std::string &line)
+{
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line[p] != '#')
+        return "";
+    p = line.find_first_not_of(" \t", p + 1);
+    if (p == std::string::npos)
+        return "";
+    size_t e = p;
+    while (e < line.size() && isalpha(static_cast<unsigned char>(line[e])))
+        e++;
+    return line.substr(p, e - p);
+}
+
+} // namespace
+
+std::string cfe_hideAsmBlocks(const std::string &text)
+{
+    std::string out;
+    bool inAsm = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string line = text.substr(at, end - at);
+        const std::string word = directiveOf(line);
+        if (!inAsm && word == "asm") {
+            out += "/*#asm";
+            inAsm = true;
+        } else if (inAsm && word == "endasm") {
+            out += "#endasm*/";
+            inAsm = false;
+        } else {
+            out += line;
+        }
+        if (end < text.size())
+            out += '\n';
+        at = end + 1;
+    }
+    if (inAsm)
+        out += "#endasm*/";
+    return out;
 }
 
 std::string cfe_spellShortLong(const std::string &text)

@@ -1,7 +1,9 @@
-// Random programs of the generator through the front end and the code
-// generator's reader, and their host build that gives the checksums.
+// Random programs of the generator and the code size programs through the
+// front end and the code generator's reader, and the generator's host build
+// that gives the checksums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +43,33 @@ protected:
         std::ofstream(dir + "/" + name, std::ios::binary) << r.out;
         return r.status == 0;
     }
+    // Reads a p1 file whole; what the reader said beyond what a reader
+    // without a program's memory must say.
+    std::string readBack(const std::string &path, bool keepWarnings)
+    {
+        FILE *f = fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr) << path;
+        if (!f)
+            return "cannot open " + path;
+        lex_input_t in{};
+        in.stream = f;
+        in.remaining = LEX_UNLIMITED;
+        in.name = path.c_str();
+        // Every object's missing space counts as an error: no limit ends the run.
+        const unsigned limit = set_maxerrors(1000000);
+        lexEnterBlock();
+        lexParse(&in);
+        lexLeaveBlock();
+        fclose(f);
+        set_maxerrors(limit);
+        std::string said;
+        for (const std::string &line : cg_lines)
+            if (line.find("(1250) could not find space") == std::string::npos &&
+                (keepWarnings || line.find("(warning)") == std::string::npos) &&
+                line.find_first_not_of("\n") != std::string::npos)
+                said += line;
+        return said;
+    }
     std::string dir;
 };
 
@@ -50,28 +79,39 @@ TEST_F(CfeGenerated, FiveHundredSeedsReadWithoutAMessage)
     // Constant expressions may overflow their type: they wrap as at run time.
     Outcome r = run_program(dir + "/clang", {"-S", "g.c", "-og.p1", "-w"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    FILE *f = fopen((dir + "/g.p1").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    lex_input_t in{};
-    in.stream = f;
-    in.remaining = LEX_UNLIMITED;
-    in.name = "g.p1";
-    // Every object's missing space counts as an error: no limit ends the run.
-    const unsigned limit = set_maxerrors(1000000);
-    lexEnterBlock();
-    lexParse(&in);
-    lexLeaveBlock();
-    fclose(f);
-    set_maxerrors(limit);
+    // Warnings about what random code compares are the program's own.
+    EXPECT_EQ(readBack(dir + "/g.p1", false), "");
     EXPECT_EQ(vec_size(lex_state.funclist), 501u);
-    // The objects find no space only because this reader has no memory;
-    // warnings about what random code compares are the program's own.
-    std::string said;
-    for (const std::string &line : cg_lines)
-        if (line.find("(1250) could not find space") == std::string::npos && line.find("(warning)") == std::string::npos &&
-            line.find_first_not_of("\n") != std::string::npos)
-            said += line;
-    EXPECT_EQ(said, "");
+}
+
+// The code size programs as the driver compiles them, C90 through "p1"
+// and C99 through "clang": not a message from the front end or the
+// reader, warnings included.
+TEST_F(CfeGenerated, CodeSizeProgramsReadWithoutAMessage)
+{
+    fs::copy_file(QV8_CFE, dir + "/p1");
+    int programs = 0;
+    std::vector<fs::path> sources;
+    for (const auto &e : fs::directory_iterator(QV8_CODESIZE_DIR))
+        if (e.path().extension() == ".c")
+            sources.push_back(e.path());
+    std::sort(sources.begin(), sources.end());
+    for (const fs::path &source : sources) {
+        SCOPED_TRACE(source.filename().string());
+        const std::string name = source.stem().string();
+        for (const bool c99 : {false, true}) {
+            SCOPED_TRACE(c99 ? "clang" : "p1");
+            CodegenTest::SetUp();
+            Outcome r = c99 ? run_program(dir + "/clang", {"-S", source.string(), "-o" + name + ".p1"}, dir)
+                            : run_program(dir + "/p1", {"-v", source.string(), name + ".p1", name + ".tmp"}, dir);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(readBack(dir + "/" + name + ".p1", true), "");
+            EXPECT_GT(vec_size(lex_state.funclist), 0u);
+        }
+        programs++;
+    }
+    EXPECT_GE(programs, 20);
 }
 
 TEST_F(CfeGenerated, HostBuildGivesEachSeedsChecksum)

@@ -97,6 +97,12 @@ protected:
             std::string text = std::string(symName(s)) + " " + typeString(s->s_type);
             if (s->s_init && !initIsList(s->s_init))
                 text += std::string(" = ") + treePrefixText(withoutConversions(s->s_init));
+            // An aggregate's value: its groups and values as read.
+            for (uint32_t k = 0; s->s_init && initIsList(s->s_init) && k < vec_size(s->s_init->t_args); k++)
+                text += std::string(k ? " " : " = { ") +
+                        treePrefixText(withoutConversions(static_cast<trees_node_t *>(vec_elementAt(s->s_init->t_args, k))));
+            if (s->s_init && initIsList(s->s_init))
+                text += " }";
             r.symbols.push_back(text);
         }
         for (uint32_t i = 0; lex_state.funclist && i < vec_size(lex_state.funclist); i++) {
@@ -142,9 +148,9 @@ std::string joined(const std::vector<std::string> &v)
     return s;
 }
 
-TEST_F(CfeRoundTrip, FunctionAndSwitchPrograms)
+TEST_F(CfeRoundTrip, FunctionSwitchAndGlobalsPrograms)
 {
-    for (const char *name : {"function", "switch"}) {
+    for (const char *name : {"function", "switch", "globals"}) {
         SCOPED_TRACE(name);
         SetUp();
         const reading_t hand = read(std::string(QV8_TEST_DATA) + "/cgzep18/p1/" + name + ".p1");
@@ -159,11 +165,18 @@ TEST_F(CfeRoundTrip, FunctionAndSwitchPrograms)
         // The reader says of both what it says without a program's spaces.
         const std::regex line(": [0-9]+: ");
         EXPECT_EQ(std::regex_replace(joined(cg_lines), line, ": "), std::regex_replace(joined(handSaid), line, ": "));
-        EXPECT_FALSE(hand.statements.empty());
-        EXPECT_EQ(joined(made.symbols), joined(hand.symbols)) << text;
+        if (std::string(name) != "globals") {
+            EXPECT_FALSE(hand.statements.empty());
+        }
+        // Statics are "F" and a number of each file's own.
+        const std::regex staticName("(^|\n)F[0-9]+ ");
+        EXPECT_EQ(std::regex_replace(joined(made.symbols), staticName, "$1F "),
+                  std::regex_replace(joined(hand.symbols), staticName, "$1F "))
+            << text;
         EXPECT_EQ(joined(made.statements), joined(hand.statements)) << text;
-        if (std::string(name) == "switch")
+        if (std::string(name) == "switch") {
             EXPECT_NE(text.find("[\\ -> _mode `i "), std::string::npos) << text;
+        }
         fs::remove_all(scratch);
         scratch.clear();
     }
