@@ -559,7 +559,8 @@ TEST_F(ActionTest, AccessForms)
                               ACCESS_FRAME, ACCESS_POINTER, ACCESS_PROGRAM};
     for (uint32_t k = 1; k < 8; k++)
         EXPECT_EQ(operandAccessForm(at(k)), want[k]) << k;
-    trees_node_t *good = acNode(EQ, "ui", at(1), at(5));
+    // Direct operands: a frame one would need the register of its FSR.
+    trees_node_t *good = acNode(EQ, "ui", at(1), at(2));
     act(good, 61);
     act(good, 59);
     act(good, 49);
