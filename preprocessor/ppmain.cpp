@@ -14,12 +14,11 @@
 #include "cmode.h"
 #include "html.h"
 #include "osdep.h"
-#include "osdep_path.h"
 #include "ppdirect.h"
 #include "ppexpr.h"
 #include "ppmacro.h"
 #include "ppread.h"
-#include "ppreplace.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -50,7 +49,7 @@ int log_saved_fd = -1;  // -E<file>: standard error as it was
 char *dump_temp;        // -dM: the text goes here and is thrown away
 FILE *dump_temp_file;
 // The output file, renamed over its target at a successful end.
-replace_file_t output;
+osd_output_t output;
 
 FILE *text_out()
 {
@@ -285,13 +284,13 @@ int macrion_cleanup(int status)
     if (opt.dep_mode && dep_out)
         write_dependencies(dep_out, opt.dep_mode, dep_target, opt.source);
     fflush(stdout);
-    if (output.r_stream) {
+    if (output.o_stream) {
         pp_output = nullptr;
-        bool in_place = output.r_in_place;
+        bool in_place = output.o_in_place;
         // A failed run leaves the old output as it was.
         if (status != 0) {
-            replace_abandon(&output);
-        } else if (!replace_commit(&output)) {
+            osd_output_abandon(&output);
+        } else if (!osd_output_commit(&output)) {
             status = 1;
             if (in_place)
                 alert(413, opt.files[1]);
@@ -623,7 +622,7 @@ int macrion_main(int argc, char **argv)
     if (out_name) {
         if (opt.dump && !pp_dep_mode)
             dump_name = out_name;
-        else if (!(pp_output = replace_open(&output, out_name)))
+        else if (!(pp_output = osd_output_open(&output, out_name, "w")))
             alert(141, "output", out_name);
     }
     FILE *in = stdin;
