@@ -31,6 +31,7 @@
 #include "lists.h"
 #include "metadata.h"
 #include "ptrflags.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -351,10 +352,22 @@ int outputOption(int argc, char **argv, int i)
             return i;
         }
     }
-    if (strcmp(file, "-") != 0 && !freopen(file, "w", stdout))
-        alert(378, "output", file);
+    // Opened once the inputs are known (openAsmOutput).
     asmOutputName = strcache_dup(file);
     return i;
+}
+
+// The -A file, unless it is one of the inputs: writing it would destroy
+// the input before it is read.
+void openAsmOutput(int argc, char **argv, int first)
+{
+    if (!asmOutputName || !*asmOutputName || strcmp(asmOutputName, "-") == 0)
+        return;
+    for (int i = first; i < argc; i++)
+        if (osd_same_file(argv[i], asmOutputName))
+            alert(398);
+    if (!freopen(asmOutputName, "w", stdout))
+        alert(378, "output", asmOutputName);
 }
 
 volatile sig_atomic_t interrupted;
@@ -772,6 +785,7 @@ int cg_main(int argc, char **argv)
 
     bool sawA;
     const int first = cg_options(argc, argv, &sawA);
+    openAsmOutput(argc, argv, first);
     cg_loadDevice();
     cg_readMetadata();
     testopts_finish();
@@ -783,6 +797,8 @@ int cg_main(int argc, char **argv)
         for (int i = first; i < argc; i++)
             vec_add(cg_inputs, argv[i]);
     } else {
+        if (first + 1 < argc && osd_same_file(argv[first], argv[first + 1]))
+            alert(398);
         if (first < argc && !freopen(argv[first], "r", stdin))
             alert(141, "input", argv[first]);
         if (first + 1 < argc && !freopen(argv[first + 1], "w", stdout))
