@@ -799,7 +799,7 @@ int cg_main(int argc, char **argv)
     } else {
         if (first + 1 < argc && osd_same_file(argv[first], argv[first + 1]))
             alert(398);
-        if (first < argc && !freopen(argv[first], "r", stdin))
+        if (first < argc && (osd_input_problem(argv[first]) || !freopen(argv[first], "r", stdin)))
             alert(141, "input", argv[first]);
         if (first + 1 < argc && !freopen(argv[first + 1], "w", stdout))
             alert(378, "output", argv[first + 1]);

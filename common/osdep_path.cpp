@@ -483,6 +483,13 @@ int osd_input_problem(const char *path)
     return problem;
 }
 
+FILE *osd_fopen_input(const char *path, const char *mode)
+{
+    if (osd_input_problem(path))
+        return nullptr;
+    return fopen(native(path).c_str(), mode);
+}
+
 namespace {
 
 // Outputs not yet committed; their new files go at exit.

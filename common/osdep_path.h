@@ -63,6 +63,9 @@ bool osd_same_file(const char *a, const char *b);
 // cannot be examined (opening it then tells why), EISDIR for a directory,
 // ENOTSUP for a device, FIFO or socket. Sets errno to the result, for %m.
 int osd_input_problem(const char *path);
+// fopen for an input file: null (errno set) also for a directory, device or
+// FIFO, which would fail, never end, or block the open itself.
+FILE *osd_fopen_input(const char *path, const char *mode);
 
 // An output file that replaces its target only when complete: the data
 // goes to a new file beside the target, renamed over it by

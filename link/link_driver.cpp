@@ -384,7 +384,7 @@ void openOutput()
 void readInput(link_input_t &in)
 {
     const char *what = in.kind == LINK_IN_LIBRARY ? "library" : "object";
-    FILE *f = fopen(sysPath(in.name).c_str(), "rb");
+    FILE *f = osd_fopen_input(sysPath(in.name).c_str(), "rb");
     if (!f)
         alert(141, what, in.name.c_str());
     in.bytes.clear();
@@ -716,7 +716,7 @@ int link_main(std::vector<std::string> args)
     }
     if (!L.opt.md.empty()) {
         md_metadata_t *m = md_new();
-        FILE *f = fopen(sysPath(L.opt.md).c_str(), "rb");
+        FILE *f = osd_fopen_input(sysPath(L.opt.md).c_str(), "rb");
         if (!f)
             alert(141, "metadata", L.opt.md.c_str());
         if (!md_read(m, f)) {

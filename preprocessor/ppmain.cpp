@@ -564,7 +564,7 @@ static void parse_option(const char *arg)
 
 static FILE *open_or_fail(const char *name, const char *mode, const char *kind)
 {
-    FILE *f = fopen(strcache_native_path(name), mode);
+    FILE *f = *mode == 'r' ? osd_fopen_input(strcache_native_path(name), mode) : fopen(strcache_native_path(name), mode);
     if (!f)
         alert(141, kind, name);
     return f;
@@ -619,6 +619,9 @@ int macrion_main(int argc, char **argv)
         pp_output = dump_temp_file;
     }
     const char *out_name = opt.files[1] && strcmp(opt.files[1], "-") != 0 ? opt.files[1] : nullptr;
+    // Before anything is opened: the output would replace the input.
+    if (out_name && *in_name && osd_same_file(in_name, out_name))
+        alert(398);
     if (out_name) {
         if (opt.dump && !pp_dep_mode)
             dump_name = out_name;

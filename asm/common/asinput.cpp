@@ -12,6 +12,7 @@
 #include "alert.h"
 #include "asmodel.h"
 #include "assym.h"
+#include "osdep_path.h"
 #include "stringcache.h"
 
 src_state_t src;
@@ -313,15 +314,7 @@ void src_add_input(const char *name)
 bool src_open(const char *name)
 {
     install_location();
-    FILE *fp = fopen(name, "r");
-    if (fp) {
-        struct stat sb;
-        if (fstat(fileno(fp), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-            fclose(fp);
-            fp = nullptr;
-            errno = EISDIR;
-        }
-    }
+    FILE *fp = osd_fopen_input(name, "r");
     if (!fp) {
         alert(140, in.frames.empty() ? "" : "include", name);
         return false;

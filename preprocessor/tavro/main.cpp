@@ -135,7 +135,7 @@ const char *marker_file(const char *line)
 void process_source_file()
 {
     TRACEF("process_source_file");
-    FILE *f = fopen(strcache_native_path(pre_name), "r");
+    FILE *f = osd_fopen_input(strcache_native_path(pre_name), "r");
     if (!f)
         fail("could not open source file \"%s\"", pre_name);
     const char *file = pre_name;
@@ -176,7 +176,7 @@ void process_source_file()
 void process_p1_file(FILE *out)
 {
     TRACEF("process_p1_file");
-    FILE *f = fopen(strcache_native_path(p1_name), "r");
+    FILE *f = osd_fopen_input(strcache_native_path(p1_name), "r");
     if (!f)
         fail("could not open source file \"%s\"", p1_name);
     const char *file = "";
@@ -231,7 +231,7 @@ void merge()
 
 void write_listing()
 {
-    FILE *in = fopen(strcache_native_path(c_name), "r");
+    FILE *in = osd_fopen_input(strcache_native_path(c_name), "r");
     if (!in)
         fail("could not open source file \"%s\"", c_name);
     FILE *out = osd_output_open(&output, lst_name, "w");
