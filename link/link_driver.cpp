@@ -756,7 +756,7 @@ int link_main(std::vector<std::string> args)
         html_close();
     if (L.opt.fixup == FIXUP_LSTWARN && L.overflows && !L.listTotal)
         alert(2092);
-    const int status = alert_has_errors() ? 1 : 0;
-    link_finish(status);
-    return status;
+    link_finish(alert_has_errors() ? 1 : 0);
+    // Writing the outputs may have failed too.
+    return alert_has_errors() ? 1 : 0;
 }
