@@ -716,17 +716,17 @@ void cg_readMetadata()
 
 void cg_writeMetadata(md_metadata_t *md, const char *name)
 {
-    const char *temp = strcache_printf("%s.tmp%ld", name, static_cast<long>(getpid()));
-    FILE *f = fopen(temp, "wb");
+    // Beside the old file until complete; a link is followed, a device
+    // written in place.
+    osd_output_t out;
+    FILE *f = osd_output_open(&out, name, "wb");
     if (!f)
         alert(141, "metadata", name);
-    bool ok = md_write(md, f) != 0;
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp, name) != 0) {
-        remove(temp);
+    const bool ok = md_write(md, f) != 0;
+    if (!ok)
+        osd_output_abandon(&out);
+    if (!ok || !osd_output_commit(&out))
         alert(413, strcache_printf("metadata file (%s): %s", name, md_getErrorString(md_getError(md))));
-    }
 }
 
 void cg_writeHead()
