@@ -496,8 +496,14 @@ namespace {
 std::vector<osd_output_t *> pending_outputs;
 bool outputs_registered;
 
+pid_t outputs_owner;
+
 void remove_pending_outputs()
 {
+    // A forked child leaving through exit() must not take its parent's
+    // files away.
+    if (getpid() != outputs_owner)
+        return;
     for (osd_output_t *o : pending_outputs)
         if (o->o_temp)
             unlink(o->o_temp);
@@ -564,6 +570,8 @@ FILE *osd_output_open(osd_output_t *o, const char *path, const char *mode)
         atexit(remove_pending_outputs);
         outputs_registered = true;
     }
+    if (pending_outputs.empty())
+        outputs_owner = getpid();
     pending_outputs.push_back(o);
     return f;
 }

@@ -171,6 +171,17 @@ const std::vector<writer_t> &writers()
     return w;
 }
 
+// Writers whose output is also read: through a link only.
+const std::vector<writer_t> &linked_writers()
+{
+    static const std::vector<writer_t> w = [] {
+        std::vector<writer_t> all = writers();
+        all.push_back({ZEP + "shelvar", {"r", "@", "t.obj"}});
+        return all;
+    }();
+    return w;
+}
+
 std::vector<std::string> with_output(const writer_t &w, const std::string &out)
 {
     std::vector<std::string> args = w.args;
@@ -213,13 +224,24 @@ TEST_F(Surroundings, OutputsIntoAFifoOrDevice)
             if (n == NODE_FIFO)
                 EXPECT_NE(sink.drain(), "") << what;
         }
+        // A library is read before it is written: a node is no library,
+        // and stays what it was.
+        if (!node("o.lib", n))
+            continue;
+        const unsigned kind = node_kind(s_ / "o.lib");
+        fifo_sink_t sink(s_ / "o.lib");
+        const limited_t o = run(ZEP + "shelvar", {"r", "o.lib", "t.obj"});
+        ASSERT_FALSE(o.timed_out) << node_name(n);
+        EXPECT_NE(o.status, 0) << node_name(n);
+        EXPECT_NE(o.err.find("Can't open o.lib"), std::string::npos) << o.err;
+        EXPECT_EQ(node_kind(s_ / "o.lib"), kind) << node_name(n);
     }
 }
 
 TEST_F(Surroundings, OutputsThroughASymbolicLink)
 {
     ASSERT_EQ(mkdir((s_ / "real").c_str(), 0755), 0);
-    for (const writer_t &w : writers()) {
+    for (const writer_t &w : linked_writers()) {
         unlink((s_ / "o.out").c_str());
         unlink((s_ / "real/o.out").c_str());
         ASSERT_EQ(symlink("real/o.out", (s_ / "o.out").c_str()), 0);
