@@ -612,9 +612,9 @@ bool starts_with(const std::string &s, const char *prefix)
 bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
 {
     symt_init();
-    if (prelink) {
-        remove(sym);
-    } else {
+    // The pre-link writes the symbol file anew; a failed one leaves the
+    // file of an earlier run as it was, and the run stops there.
+    if (!prelink) {
         symt_read(sym);
         report_unsupported_features();
         if (ov.pragmaconfig == 1)

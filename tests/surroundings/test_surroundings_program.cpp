@@ -325,6 +325,9 @@ TEST_F(Surroundings, AFailedRunLeavesNoOutput)
         {ZEP + "tessel", {"--code-spaces=1", "--data-spaces=2", "a.hex", "nothere.hex", "-oelf", "o.elf"}, {"o.elf"}},
         {ZEP + "dump", {"--obj=legacy", "-Oo.txt", "t.obj", "bad.obj"}, {"o.txt"}},
         {ZEP + "romforge", {"a.hex", "nothere.hex", "-Oo.hex"}, {"o.hex"}},
+        // The driver: a failed assembly step, a failed link.
+        {ZEP + "zepc18", {"--chip=18F452", "-c", "bad.as"}, {"bad.obj"}},
+        {ZEP + "zepc18", {"--chip=18F452", "u.as"}, {"u.hex", "u.sym"}},
     };
     for (const auto &c : cases) {
         std::string what = c.program.substr(c.program.rfind('/') + 1);
