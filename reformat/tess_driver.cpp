@@ -628,6 +628,9 @@ int tess_run(int argc, const char *const *argv)
     if (tess_driver.written.size() > 1)
         tess_verbose("Wrote %d output files", int(tess_driver.written.size()));
 
+    // A dump or listing that did not reach standard output fails the run.
+    if (fflush(stdout) != 0 || ferror(stdout))
+        alert(413, "(standard output)");
     tess_finish_outputs(!alert_has_errors() && !tess_driver.read_failed);
     tess_at_exit();
     return alert_has_errors() || tess_driver.read_failed ? 1 : 0;

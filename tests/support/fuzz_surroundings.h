@@ -26,9 +26,10 @@ struct limited_t {
     std::string out, err;
 };
 
-// The program in dir with an empty standard input, killed after seconds.
+// The program in dir with an empty standard input, killed after seconds;
+// standard output goes to out_path when given (a device, say).
 inline limited_t run_limited(const std::string &program, std::vector<std::string> args, const std::string &dir,
-                             double seconds = 10)
+                             double seconds = 10, const std::string &out_path = "")
 {
     std::vector<char *> argv = {const_cast<char *>(program.c_str())};
     for (std::string &a : args)
@@ -42,7 +43,7 @@ inline limited_t run_limited(const std::string &program, std::vector<std::string
     if (pid == 0) {
         // Only calls that are safe after fork in a threaded process.
         const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = open(out_path.empty() ? out.c_str() : out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0)
             _exit(127);

@@ -238,6 +238,37 @@ TEST_F(Surroundings, OutputsIntoAFifoOrDevice)
     }
 }
 
+// Listings and dumps on standard output: one that could not be written
+// fails the run.
+TEST_F(Surroundings, ListingsOnAFullStandardOutput)
+{
+    if (!node("full", NODE_FULL_DEVICE))
+        return;
+    ASSERT_EQ(run(ZEP + "shelvar", {"r", "l.lib", "t.obj"}).status, 0);
+    ASSERT_EQ(run(ZEP + "tessel", {"--code-spaces=1", "--data-spaces=2", "a.hex", "-oelf", "x.elf"}).status, 0);
+    const struct {
+        std::string program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {ZEP + "dump", {"t.obj"}},
+        {ZEP + "dump", {"--obj=legacy", "t.obj"}},
+        {ZEP + "bindle", {"-Ptext=0", "-M", "-Ol.obj", "t.obj"}},
+        {ZEP + "shelvar", {"m", "l.lib"}},
+        {ZEP + "tessel", {"-d", "x.elf"}},
+        {ZEP + "romforge", {"a.hex"}},
+        {ZEP + "macrion", {"t.c"}},
+    };
+    for (const auto &c : cases) {
+        std::string what = c.program.substr(c.program.rfind('/') + 1);
+        for (const std::string &a : c.args)
+            what += " " + a;
+        const limited_t o = run_limited(c.program, c.args, s_.path(), 10, s_ / "full");
+        ASSERT_FALSE(o.timed_out) << what;
+        EXPECT_NE(o.status, 0) << what;
+        EXPECT_NE(o.err, "") << what << ": a write error without a message";
+    }
+}
+
 TEST_F(Surroundings, OutputsThroughASymbolicLink)
 {
     ASSERT_EQ(mkdir((s_ / "real").c_str(), 0755), 0);
