@@ -2,9 +2,9 @@
 # Times aszep18 (without -O) on generated sources of about one, two and
 # four million lines -- every instruction class, labels, temporary labels,
 # data and macro calls -- with its peak memory, which should grow in line
-# with the input. Then the same code in function-sized psects, plain and
-# with -O: the optimised run should reach at least a quarter of the plain
-# speed. Not run by the tests.
+# with the input; and the same lines through INCLUDE files. Then the same
+# code in function-sized psects, plain and with -O: the optimised run should
+# reach at least a quarter of the plain speed. Not run by the tests.
 #
 # Usage: [RUNS=n] bench/aszep18_bench.sh [ZEPBIN] [MILLIONS...]
 #   RUNS      runs of each measurement (default 5)
@@ -52,7 +52,8 @@ with open(path, 'w') as f:
         f.write(block.format(n=n - n % 8, k=n % 250, label='l%d:' % n if n % 8 == 0 else '2:'))
 PY
 
-# Runs aszep18 $runs times with the options on the source; prints lines,
+# Runs aszep18 $runs times with the options on the source; prints lines
+# ($count of them when set, for a source that includes the others),
 # the median, lowest and highest speed in lines per second of processor
 # time (user and system: on a shared machine the wall clock says little)
 # and the peak memory, and leaves the median speed in $speed.
@@ -60,7 +61,7 @@ run() {
     local src=$1 obj=$2
     shift 2
     local lines
-    lines=$(wc -l < "$src")
+    lines=${count:-$(wc -l < "$src")}
     : > "$work/times"
     for _ in $(seq "$runs"); do
         /usr/bin/time -f "%M %U %S" -a -o "$work/times" "$bin/aszep18" -mcpu=18f452 "$@" "-O$obj" "$src" || true
@@ -84,6 +85,12 @@ PY
 for m in ${sizes[@]}; do
     python3 "$work/gen.py" "$work/big$m.as" "$m"
     label="" run "$work/big$m.as" "$work/big$m.obj"
+    # the same lines read through INCLUDE files of 10,000 lines each, one
+    # level below a file of INCLUDE lines: the include path costs no more
+    rm -rf "$work/parts$m" && mkdir "$work/parts$m"
+    split -l 10000 -a 4 --additional-suffix=.as "$work/big$m.as" "$work/parts$m/p"
+    for p in "$work/parts$m"/p*.as; do printf '\tinclude\t"%s"\n' "$p"; done > "$work/inc$m.as"
+    count=$(wc -l < "$work/big$m.as") label="includes:     " run "$work/inc$m.as" "$work/inc$m.obj"
     # function-sized psects, plain and optimised: eight blocks each, or as
     # many more as keep the psect names (with the labels) within the
     # symbol table

@@ -6,7 +6,10 @@
 // --tmf=); the peak memory at 4,000 objects is at most 4 times that at
 // 1,000. One more module holds a call graph of 40 levels in which every
 // function calls two that share one callee, which a walk without memory
-// would take 2^40 steps over.
+// would take 2^40 steps over. Then 10,000 objects of 2 globals each: the
+// median link takes at most 0.5 s. Last, one object linked into a class of 100,000 and of
+// 1,000,000 repeated ranges (-ACODE=0-FFhxN): the second link takes at most
+// 15 times the first, as a list handled in linear time does.
 //   bindle_bench [bindle path [directory to keep the objects in]]
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -45,7 +48,9 @@ std::string global(int module, int k)
     return "_g" + std::to_string(module) + "_" + std::to_string(k);
 }
 
-void writeObject(const std::string &path, int i, int n)
+// globals: the globals of each module (5, or fewer so that 10,000 modules
+// stay within the linker's symbol table).
+void writeObject(const std::string &path, int i, int n, int globals)
 {
     objcode_t *m = objcode_new();
     objpsect_t *t = objcode_needPsect(m, "text");
@@ -56,12 +61,12 @@ void writeObject(const std::string &path, int i, int n)
     objpsect_appendText(t, code, sizeof code);
     for (int k = 0; k < 10; k++) {
         objreloc_t *r = k % 2 ? objreloc_new(m, OBJ_RELOC_PSECT, 4, "text")
-                              : objreloc_new(m, OBJ_RELOC_NAME, 4, global((i + 1) % n, k / 2).c_str());
+                              : objreloc_new(m, OBJ_RELOC_NAME, 4, global((i + 1) % n, k / 2 % globals).c_str());
         objpsect_setTextReloc(t, uint32_t(k * 20), r);
-        if (k % 2 == 0)
+        if (k % 2 == 0 && k / 2 < globals)
             vec_add(m->symbols.list, objsym_new(global((i + 1) % n, k / 2).c_str(), OBJ_SYM_EXTERN, m));
     }
-    for (int k = 0; k < 5; k++) {
+    for (int k = 0; k < globals; k++) {
         objsym_t *g = objsym_new(global(i, k).c_str(), OBJ_SYM_NULTY, m);
         objsym_setFlags(g, OBJ_SYMF_GLOBAL);
         objsym_setPsect(g, "text");
@@ -198,16 +203,17 @@ struct result_t {
     long rss;
 };
 
-result_t measure(const std::string &bindle, const std::string &dir, int n)
+result_t measure(const std::string &bindle, const std::string &dir, int n, int globals = 5,
+                 const char *code = "-ACODE=0-0FFFFFh")
 {
     std::vector<std::string> files;
     for (int i = 0; i < n; i++) {
         files.push_back("m" + std::to_string(i) + ".obj");
-        writeObject(dir + "/" + files.back(), i, n);
+        writeObject(dir + "/" + files.back(), i, n, globals);
     }
     files.push_back("cg.obj");
     writeCallGraph(dir + "/cg.obj");
-    std::vector<std::string> link = {bindle, "-ACODE=0-0FFFFFh", "-Ptext=CODE,cstack=CODE", "-Ol.obj"};
+    std::vector<std::string> link = {bindle, code, "-Ptext=CODE,cstack=CODE", "-Ol.obj"};
     link.insert(link.end(), files.begin(), files.end());
     std::vector<std::string> outputs = link;
     outputs.insert(outputs.begin() + 1, {"-Ml.map", "-H+l.sym", "--tmf=l.tmf"});
@@ -227,6 +233,18 @@ result_t measure(const std::string &bindle, const std::string &dir, int n)
     return {median(tl), median(to), median(tc), rss};
 }
 
+// The median link of the call-graph object into count repeated ranges.
+double repeatedRanges(const std::string &bindle, const std::string &dir, int count)
+{
+    writeCallGraph(dir + "/cg.obj");
+    const std::vector<std::string> link = {bindle, "-ACODE=0-FFhx" + std::to_string(count), "-Ptext=CODE,cstack=CODE",
+                                           "-Ol.obj", "cg.obj"};
+    std::vector<double> t;
+    for (int k = 0; k < 5; k++)
+        t.push_back(runOnce(link, dir, false).seconds);
+    return median(t);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,18 +256,23 @@ int main(int argc, char **argv)
         return 1;
     const std::string base = keep ? argv[2] : tmpl;
     mkdir(base.c_str(), 0755);
-    const std::string d1 = base + "/1000", d4 = base + "/4000";
-    mkdir(d1.c_str(), 0755);
-    mkdir(d4.c_str(), 0755);
-    const result_t a = measure(bindle, d1, 1000), b = measure(bindle, d4, 4000);
+    const std::string d1 = base + "/1000", d4 = base + "/4000", d10 = base + "/10000", dr = base + "/ranges";
+    for (const std::string &d : {d1, d4, d10, dr})
+        mkdir(d.c_str(), 0755);
+    const result_t a = measure(bindle, d1, 1000), b = measure(bindle, d4, 4000), c = measure(bindle, d10, 10000, 2, "-ACODE=0-3FFFFFh");
+    const double r1 = repeatedRanges(bindle, dr, 100000), r10 = repeatedRanges(bindle, dr, 1000000);
     printf("1000 objects: link %.3f s, cat %.3f s, ratio %.2f (target <= 3)\n", a.link, a.cat, a.link / a.cat);
     printf("1000 objects with -M -H+ --tmf=: link %.3f s, ratio %.2f (target <= 3)\n", a.outputs,
            a.outputs / a.cat);
     printf("4000 objects: link %.3f s, with the outputs %.3f s, cat %.3f s\n", b.link, b.outputs, b.cat);
     printf("peak memory: %ld KiB at 1000, %ld KiB at 4000, ratio %.2f (target <= 4)\n", a.rss, b.rss,
            double(b.rss) / double(a.rss));
+    printf("10000 objects: link %.3f s (target <= 0.5), with the outputs %.3f s, cat %.3f s\n", c.link, c.outputs,
+           c.cat);
+    printf("repeated ranges: 100000 in %.3f s, 1000000 in %.3f s, ratio %.1f (target <= 15)\n", r1, r10, r10 / r1);
     const std::string rm = "rm -rf '" + base + "'";
     if (!keep && system(rm.c_str()) != 0)
         return 1;
-    return a.link <= 3 * a.cat && a.outputs <= 3 * a.cat && b.rss <= 4 * a.rss ? 0 : 2;
+    return a.link <= 3 * a.cat && a.outputs <= 3 * a.cat && b.rss <= 4 * a.rss && c.link <= 0.5 && r10 <= 15 * r1 ? 0
+                                                                                                                  : 2;
 }

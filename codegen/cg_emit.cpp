@@ -113,6 +113,11 @@ void emit_setWriter(emit_writer_fn fn)
     writer = fn;
 }
 
+void emit_psectSwitch(bool force)
+{
+    (psectCheck ? psectCheck : emitPsectDirective)(force);
+}
+
 void emit_setPsectCheck(emit_psect_fn fn)
 {
     psectCheck = fn;

@@ -22,5 +22,8 @@ typedef void (*emit_writer_fn)(const char *text, size_t n);
 typedef void (*emit_psect_fn)(bool force);
 void emit_setWriter(emit_writer_fn fn);
 void emit_setPsectCheck(emit_psect_fn fn);
+// Runs the psect check that the buffer runs before each line (for writers
+// that switch psects themselves).
+void emit_psectSwitch(bool force);
 // Empties the buffer and restores the defaults.
 void emit_reset();

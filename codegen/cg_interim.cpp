@@ -15,6 +15,9 @@
 #include "cmode.h"
 #include "fold.h"
 #include "lex.h"
+#include "mach.h"
+#include "qvdebug.h"
+#include "regs.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
@@ -22,7 +25,6 @@
 chip_info_t *cg_chip;
 uint32_t cpSize;
 bool suppress_output;
-bool asm_emitted;
 
 namespace {
 
@@ -91,8 +93,6 @@ uint32_t noStackArgs(trees_node_t *)
     return 0;
 }
 
-void noCode(trees_node_t *) {}
-
 // Expressions of records are brought to a fixed point of the folding rules.
 trees_node_t *reduced(trees_node_t *tree)
 {
@@ -129,12 +129,18 @@ bool noDuplicates()
     return false;
 }
 
+bool noPredicate(trees_node_t *, uint32_t)
+{
+    return false;
+}
+
 } // namespace
 
 cg_interim_t cg_interim = {neutralPointSize, defaultReentrantOK, defaultSymInit,     defaultHwStackDepth, noCalls,
-                           deviceRomTop,     acceptSpace,        noStackArgs,        noCode,
+                           deviceRomTop,     acceptSpace,        noStackArgs,
                            reduced,          noK18Pragma,        noTargetPragma,     noRegList,
-                           readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates};
+                           readerLibrary,    readerLibraryCount, noAddrqual,         noDuplicates,
+                           noPredicate};
 
 namespace {
 sym_symbol_t *nullTarget; // see nullTargetSym
@@ -143,14 +149,15 @@ sym_symbol_t *nullTarget; // see nullTargetSym
 void cg_interim_reset()
 {
     cg_interim = {neutralPointSize,   defaultReentrantOK, defaultSymInit, defaultHwStackDepth,
-                  noCalls,            deviceRomTop,       acceptSpace,    noStackArgs,         noCode,
+                  noCalls,            deviceRomTop,       acceptSpace,    noStackArgs,
                   reduced,            noK18Pragma,        noTargetPragma, noRegList,           readerLibrary,
-                  readerLibraryCount, noAddrqual,         noDuplicates};
+                  readerLibraryCount, noAddrqual,         noDuplicates,       noPredicate};
     cg_chip = nullptr;
     cpSize = 0;
     suppress_output = false;
-    asm_emitted = false;
     farFuncPtrSeen = false;
+    inRewrite = false;
+    known_current = {};
     nullTarget = nullptr;
 }
 
@@ -390,23 +397,6 @@ void mach_sectionPsectFlags(lex_section_t *) {}
 
 // ------------------------------------------------- parameters and registers
 
-uint32_t local_paramInW(sym_symbol_t *param, uint32_t index)
-{
-    if (!param || index != 0 || typeSize(param->s_type) != 1 || isPtrArrayType(param->s_type))
-        return 0;
-    sym_symbol_t *fn = symOwnerFunc(param);
-    if (fn && (fn->s_flags2 & S2_REENTRANT))
-        return 0;
-    if (fn && asmRefNames && fn->s_basename && hash_haskey(asmRefNames, fn->s_basename))
-        return 0;
-    return 1;
-}
-
-uint32_t local_retInW(sym_symbol_t *)
-{
-    return 0;
-}
-
 uint64_t mach_frameValueOffset(sym_symbol_t *)
 {
     return 0;
@@ -424,71 +414,6 @@ uint32_t mach_autosize(sym_symbol_t *)
 
 // ------------------------------------------------------------- tree hooks
 
-// This target keeps every offset in the type it has.
-sym_type_t *local_offsetType(sym_symbol_t *)
-{
-    return nullptr;
-}
-
-bool local_isConstAddr(trees_node_t *node)
-{
-    while (node) {
-        if (dopetab[node->t_op] & DOPTYPE_CONST)
-            return true;
-        if (node->t_op == STRLAB)
-            return false;
-        if (node->t_op == ADDROF) {
-            trees_node_t *id = node->t_left;
-            if (!id || id->t_op != ID || !id->t_sym)
-                return false;
-            const sym_symbol_t *s = id->t_sym;
-            return s->s_storage >= GLOBVAR && !(typeQuals(s->s_type) & Q_CONST);
-        }
-        if (node->t_op == PLUS && node->t_right && node->t_right->t_op == CONST) {
-            node = node->t_left;
-            continue;
-        }
-        return false;
-    }
-    return false;
-}
-
-uint32_t local_operandKind(trees_node_t *)
-{
-    return 0;
-}
-
-bool local_narrowOK(trees_node_t *)
-{
-    return false;
-}
-
-trees_node_t *local_swapRelop(trees_node_t *node)
-{
-    return node;
-}
-
-bool local_rewriteIncDec(trees_node_t *)
-{
-    return true;
-}
-
-bool local_incDecNeedsTemp(trees_node_t *node)
-{
-    sym_type_t *t = node && node->t_left ? node->t_left->t_type : nullptr;
-    return t && (typeArithClass(t) == ARITH_FLOAT || isBoolType(t));
-}
-
-sym_type_t *local_addrNarrowType(sym_symbol_t *)
-{
-    return nullptr;
-}
-
-bool local_symInRegs(sym_symbol_t *, regset_t *)
-{
-    return false;
-}
-
 vec_t *k18MapAsmNames(const char *)
 {
     return vec_new();
@@ -498,11 +423,6 @@ vec_t *k18MapAsmNames(const char *)
 
 // The psect table is not built yet: no switch is ever pending.
 void emitPsectDirective(bool) {}
-
-void genExpr(trees_node_t *tree)
-{
-    cg_interim.genExpr(tree);
-}
 
 // ------------------------------------------------------ whole-program pass
 
@@ -623,4 +543,137 @@ void sdb_line() {}
 uint32_t sdb_holdLine()
 {
     return 0;
+}
+
+// ------------------------------------------------------------ target code
+
+int32_t mach_extraspecial(trees_node_t *, uint32_t, int32_t value, uint32_t)
+{
+    return value;
+}
+
+const char *mach_opMnemonic(uint32_t, trees_node_t *, uint32_t)
+{
+    return nullptr;
+}
+
+const char *mach_widthLetter(uint32_t size)
+{
+    switch (size) {
+    case 0:
+        return "v";
+    case 1:
+        return "b";
+    case 2:
+        return "w";
+    case 3:
+        return "t";
+    case 4:
+        return "l";
+    case 8:
+        return "o";
+    default:
+        alert_fatal(685);
+    }
+}
+
+const char *mach_regShortName(uint32_t reg)
+{
+    switch (reg) {
+    case 1:
+        return "wreg";
+    case 59:
+        return "0";
+    case 60:
+    case 61:
+        return "1";
+    case 62:
+        return "2";
+    default:
+        return regName(reg);
+    }
+}
+
+const char *mach_bytePrefix(trees_node_t *, uint32_t part, uint32_t size)
+{
+    static const char *const wide[4] = {"low(", "high(", "low highword(", "high highword("};
+    switch (size) {
+    case 1:
+        return "(";
+    case 2:
+        return part == 1 ? "high(" : "low(";
+    case 3:
+    case 4:
+        return part < 4 ? wide[part] : "";
+    default:
+        return "";
+    }
+}
+
+int64_t mach_stackAutoOffset(sym_symbol_t *)
+{
+    return 0;
+}
+
+void mach_checkStackOffset(int64_t, bool) {}
+
+uint32_t mach_bitByte(trees_node_t *node)
+{
+    if (!node)
+        return 0;
+    uint64_t v = static_cast<uint64_t>(node->t_val) & nodeValueMask(node);
+    if (v & (v - 1))
+        v = ~v & nodeValueMask(node);
+    if (!v || (v & (v - 1)))
+        return 0;
+    return static_cast<uint32_t>(__builtin_ctzll(v) / 8);
+}
+
+bool mach_predicate(trees_node_t *node, uint32_t n)
+{
+    return cg_interim.predicate(node, n);
+}
+
+known_state_t known_current;
+
+void known_atCall(trees_node_t *) {}
+
+void known_afterCall(trees_node_t *) {}
+
+void known_merge(known_state_t *out, const known_state_t *a, const known_state_t *b)
+{
+    const known_state_t r = {a->known & b->known & ~(a->values ^ b->values), a->values};
+    *out = r;
+}
+
+const char *arithName(trees_node_t *node)
+{
+    static const char *const letters[5] = {"", "a", "l", "f", "l"};
+    const uint32_t c = node && node->t_type ? typeArithClass(node->t_type) : 0;
+    if (c > 4)
+        alert_fatal(5);
+    DB_ASSERT(c != ARITH_BIT || isBoolType(node->t_type));
+    return letters[c];
+}
+
+uint64_t delayCycles(trees_node_t *call)
+{
+    for (trees_node_t *n : {call, call ? call->t_right : nullptr, call ? call->t_left : nullptr})
+        if (n && n->t_op == CONST)
+            return static_cast<uint64_t>(n->t_val);
+    return 0;
+}
+
+bool inRewrite;
+
+const char *int_curLevelSuffix()
+{
+    if (!intlevel || (intlevel & 1))
+        return "";
+    const sym_symbol_t *fn = cg_curfunc;
+    if (fn && (fn->s_flags2 & S2_REENTRANT))
+        return "";
+    if (fn && fn->s_basename && asmRefNames && hash_lookup(asmRefNames, fn->s_basename))
+        return "";
+    return strcache_printf("i%d", __builtin_ctz(intlevel));
 }

@@ -18,7 +18,6 @@ struct cg_interim_t {
     uint32_t (*romTop)();   // the last program-memory address, 0 without a device
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
     uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
-    void (*genExpr)(trees_node_t *tree);          // code of an expression tree
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
@@ -34,6 +33,7 @@ struct cg_interim_t {
     uint32_t (*libraryCount)();
     void (*setAddrqual)(const char *policy);
     bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
+    bool (*predicate)(trees_node_t *node, uint32_t n); // the target predicates
 };
 extern cg_interim_t cg_interim;
 

@@ -71,8 +71,6 @@ uint32_t mach_autosize(sym_symbol_t *fn);
 
 // Tree hooks.
 bool local_isConstAddr(trees_node_t *node);
-// The integer type of offsets from a taken address, or none.
-sym_type_t *local_offsetType(sym_symbol_t *sym);
 uint32_t local_operandKind(trees_node_t *node);
 bool local_narrowOK(trees_node_t *node);
 trees_node_t *local_swapRelop(trees_node_t *node);

@@ -214,7 +214,7 @@ trees_node_t *foldPlus(trees_node_t *tp)
     for (trees_node_t **side : {&tp->t_right, &tp->t_left}) {
         trees_node_t *a = *side, **other = side == &tp->t_right ? &tp->t_left : &tp->t_right;
         if (a->t_op == ADDROF && a->t_left && a->t_left->t_op == ID && a->t_left->t_sym)
-            if (sym_type_t *t = local_offsetType(a->t_left->t_sym); t && typeSize(t) < nodeSize(*other)) {
+            if (sym_type_t *t = local_addrNarrowType(a->t_left->t_sym); t && typeSize(t) < nodeSize(*other)) {
                 trees_node_t *tn = nodeNewType(t);
                 *other = nodeConvertTo(*other, tn);
                 nodeFree(tn);

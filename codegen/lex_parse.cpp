@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mach.h"
 #include "alert.h"
 #include "alloc.h"
 #include "cg_interim.h"
@@ -552,11 +553,14 @@ void readVersionLine(lex_input_t *in)
         lexAlertAt(in->name, 718, 4, 0);
     lex_state.vmajor = read ? major : 4;
     lex_state.vminor = read ? minor : 0;
+    // No C place yet: not the line the previous input ended at.
     lexSetFile("");
+    lex_state.curline = 0;
 }
 
 void startStream()
 {
+    mach_regSetup();
     lex_pragma_state.intlevels = 1;
     intlevel = 1;
     if (lex_state.specdefs)

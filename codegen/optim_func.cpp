@@ -1,6 +1,7 @@
 // The function record while the reader parses a body: made when the body
 // opens, then one saved node list per simple statement. The trees are
 // rebuilt from those lists whenever the whole-program pass asks.
+#include "cgen.h"
 #include "optim_func.h"
 
 #include "alert.h"
@@ -32,6 +33,7 @@ optim_func_t *beginFunction(sym_symbol_t *fn)
     if (pointGraphCompleted)
         alert_fatal(1);
     fn->s_libnum = lexFuncLibnum();
+    expand_beginFunction();
     auto *fp = static_cast<optim_func_t *>(alloc_zeroed(sizeof(optim_func_t)));
     fp->f_stmts = vec_new();
     fp->f_cands = vec_new();

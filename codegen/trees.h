@@ -154,6 +154,9 @@ inline uint32_t lexArity(uint32_t op)
 constexpr uint32_t NODE_SIDEEFFECT = 0x1;
 constexpr uint32_t NODE_VOLATILE = 0x2;
 constexpr uint32_t NODE_PURE = 0x8;
+// A comment or in-line assembly line that goes on from the statement
+// before it: it gets no source-line record of its own.
+constexpr uint32_t NODE_CONTINUATION = 0x10;
 constexpr uint32_t NODE_NOWARN = 0x40;
 constexpr uint32_t NODE_OVERLAP = 0x200;
 constexpr uint32_t NODE_NOOVERLAP = 0x400;

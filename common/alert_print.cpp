@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "alert.h"
 #include "alert_internal.h"
@@ -123,21 +124,46 @@ bool has_file()
     return alert_where.loc.file && *alert_where.loc.file;
 }
 
-// Drops a ":" right after a placeholder, then a blank right after that.
-const char *skip_separator(const char *p)
+// The length of a separator (":" or ": ") at p, 0 when there is none.
+size_t separator_at(const char *p)
 {
-    if (*p == ':') {
-        p++;
-        if (*p == ' ')
-            p++;
-    }
-    return p;
+    return *p != ':' ? 0 : p[1] == ' ' ? 2 : 1;
 }
 
-void expand_template(const char *tpl, unsigned number)
+// The text of a location placeholder, empty when that part of the location
+// is unknown.
+std::string location_field(char c)
 {
     const alert_where_t &w = alert_where;
     const alert_location_t &loc = w.loc;
+    if (w.noloc)
+        return "";
+    switch (c) {
+    case 'c':
+        if (loc.pos && loc.line_start && loc.line && has_file() && *loc.pos && *loc.line_start)
+            return std::to_string(static_cast<unsigned>(*loc.pos - *loc.line_start));
+        return "";
+    case 'f':
+        return w.noline ? NO_LINE_FILE : has_file() ? loc.file : "";
+    default:
+        return !w.noline && loc.line && has_file() ? std::to_string(static_cast<unsigned>(*loc.line)) : "";
+    }
+}
+
+// An unknown part of the location is left out with one separator, so that
+// "%f:%l:%c: error" never reads "a.c:3::" or ":::": of the separators on
+// either side the one with the blank stays, and without a field before it
+// the one after it goes.
+void expand_template(const char *tpl, unsigned number)
+{
+    const alert_where_t &w = alert_where;
+    size_t field_end = 0; // where the text after the last field written starts
+    bool any_field = false;
+    auto field = [&](const std::string &text) {
+        append(text.c_str(), text.size());
+        field_end = pr.length;
+        any_field = true;
+    };
     for (const char *p = tpl; *p; p++) {
         if (*p != '%') {
             append(p, 1);
@@ -148,36 +174,37 @@ void expand_template(const char *tpl, unsigned number)
             break;
         switch (c) {
         case 'a':
-            append(osd_tool_name());
+            field(osd_tool_name());
             break;
         case 'c':
-            if (w.noloc)
-                p = skip_separator(p + 1) - 1;
-            else if (loc.pos && loc.line_start && loc.line && has_file() && *loc.pos && *loc.line_start)
-                appendf("%u", static_cast<unsigned>(*loc.pos - *loc.line_start));
-            break;
         case 'f':
-            if (w.noloc)
-                p = skip_separator(p + 1) - 1;
-            else if (w.noline)
-                append(NO_LINE_FILE);
-            else if (loc.file)
-                append(loc.file);
+        case 'l': {
+            const std::string text = location_field(c);
+            if (!text.empty()) {
+                field(text);
+                break;
+            }
+            const size_t after = separator_at(p + 1);
+            size_t before = 0;
+            if (any_field && pr.length > field_end &&
+                separator_at(pr.line + field_end) == pr.length - field_end)
+                before = pr.length - field_end;
+            if (before && (!after || before < after)) {
+                pr.length -= before;
+                pr.line[pr.length] = '\0';
+            } else {
+                p += after;
+            }
             break;
-        case 'l':
-            if (w.noloc)
-                p = skip_separator(p + 1) - 1;
-            else if (!w.noline && loc.line && has_file())
-                appendf("%u", static_cast<unsigned>(*loc.line));
-            break;
+        }
         case 'm':
-            append(strerror(w.saved_errno));
+            field(strerror(w.saved_errno));
             break;
         case 'n':
-            appendf("%u", number);
+            field(std::to_string(number));
             break;
         case 's':
-            append(pr.body);
+            field(pr.body);
             break;
         default:
             append(p, 1);

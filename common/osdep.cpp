@@ -39,7 +39,22 @@ const signal_exit handled_signals[] = {
 int saved_stdout = -1;
 int saved_stderr = -1;
 bool signals_installed;
+bool sigint_ignored; // at the first install: a background job keeps it so
 volatile sig_atomic_t in_signal_handler;
+
+// The children started and not yet waited for, so that a signal that ends
+// this program ends them first. A signal handler reads the table.
+constexpr int MAX_CHILDREN = 256;
+volatile sig_atomic_t running_children[MAX_CHILDREN];
+
+void note_child(pid_t pid, bool running)
+{
+    for (volatile sig_atomic_t &slot : running_children)
+        if (slot == (running ? 0 : pid)) {
+            slot = running ? pid : 0;
+            return;
+        }
+}
 
 osd_temps_t temps;
 hash_t *pipe_status_tab;
@@ -76,6 +91,38 @@ int save_descriptor(int fd)
 
 } // namespace
 
+void osd_end_children()
+{
+    bool any = false;
+    for (volatile sig_atomic_t &slot : running_children)
+        if (slot > 0) {
+            kill(static_cast<pid_t>(slot), SIGTERM);
+            any = true;
+        }
+    if (!any)
+        return;
+    // A child that has not ended within two seconds is killed.
+    const timespec tick = {0, 20 * 1000 * 1000};
+    for (int round = 0; round <= 100; round++) {
+        bool left = false;
+        for (volatile sig_atomic_t &slot : running_children) {
+            if (slot <= 0)
+                continue;
+            const pid_t pid = static_cast<pid_t>(slot);
+            if (round == 100)
+                kill(pid, SIGKILL);
+            const pid_t r = waitpid(pid, nullptr, round == 100 ? 0 : WNOHANG);
+            if (r == pid || (r < 0 && errno == ECHILD))
+                slot = 0;
+            else
+                left = true;
+        }
+        if (!left)
+            return;
+        nanosleep(&tick, nullptr);
+    }
+}
+
 void osd_signal_handler(int sig)
 {
     // A fault while the handler itself runs (in the exit handlers, say)
@@ -83,6 +130,8 @@ void osd_signal_handler(int sig)
     if (in_signal_handler)
         _exit(exit_status_for(sig));
     in_signal_handler = 1;
+    if (sig == SIGINT || sig == SIGTERM)
+        osd_end_children();
     restore_stream(stdout, STDOUT_FILENO, saved_stdout, "\n");
     restore_stream(stderr, STDERR_FILENO, saved_stderr, nullptr);
     int status = exit_status_for(sig);
@@ -105,8 +154,13 @@ void osd_install_signals()
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = osd_signal_handler;
     sigemptyset(&sa.sa_mask);
+    if (!signals_installed) {
+        struct sigaction old;
+        sigint_ignored = sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+    }
     for (const signal_exit &s : handled_signals)
-        sigaction(s.signal, &sa, nullptr);
+        if (s.signal != SIGINT || !sigint_ignored)
+            sigaction(s.signal, &sa, nullptr);
     signals_installed = true;
 }
 
@@ -355,11 +409,26 @@ long spawn_start(const char *program, const char *const *argv, int out_fd)
         posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out_fd, STDERR_FILENO);
     }
+    // The ending signals wait until the child is in the table; the child
+    // starts with the mask this program had.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &before);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
     // POSIX promises not to change the strings or the array.
-    int rc = posix_spawn(&pid, program, &actions, nullptr, const_cast<char *const *>(argv),
+    int rc = posix_spawn(&pid, program, &actions, &attr, const_cast<char *const *>(argv),
                          environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0)
+        note_child(pid, true);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (rc != 0) {
         errno = rc;
         return -1;
@@ -395,9 +464,12 @@ int osd_spawn_wait(long pid)
         return -1;
     int status;
     while (waitpid(static_cast<pid_t>(pid), &status, 0) < 0) {
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            note_child(static_cast<pid_t>(pid), false);
             return -1;
+        }
     }
+    note_child(static_cast<pid_t>(pid), false);
     if (signals_installed)
         osd_install_signals();
     if (WIFEXITED(status))

@@ -9,9 +9,13 @@
 struct vec_t;
 
 // Saves the standard streams (once) and installs osd_signal_handler for the
-// interrupt, terminate, abort, segment-violation and floating-point signals.
+// interrupt, terminate, abort, segment-violation and floating-point signals;
+// an interrupt signal ignored at the first call stays ignored.
 void osd_install_signals();
 [[noreturn]] void osd_signal_handler(int sig);
+// Ends the children started and not yet waited for: SIGTERM, then SIGKILL
+// for those still running two seconds later. Safe in a signal handler.
+void osd_end_children();
 
 // Per-process temporary files. The directory is made on first use and,
 // with everything registered, removed at exit unless kept.

@@ -19,6 +19,7 @@
 #include "lists.h"
 #include "main.h"
 #include "metadata.h"
+#include "obj.h"
 #include "options.h"
 #include "qvdebug.h"
 #include "registry.h"
@@ -363,9 +364,24 @@ bool final_stage = false;
 
 } // namespace
 
+namespace {
+
+// The class of the stacks or of the heap: the memory set-up's, else the
+// one of the summary's own space.
+lists_class_t *stack_heap_class(const char *space, const char *name)
+{
+    if (lists_class_t *c = zep18_findClass(name))
+        return c;
+    return lists_findClass(zep18_space(space), name);
+}
+
+} // namespace
+
 void driver_stackHeapLinkOptions(arglist_t *list, bool prelink)
 {
-    if (!has_c_program())
+    // The start-up code allocates the stacks and the heap of any program,
+    // so their placement does not wait for C; the rest follows C code.
+    if (!has_c_program() && !(!prelink && co.device && !runtime(RT_NO_STARTUP)))
         return;
     if (prelink) {
         md_metadata_t *md = main_metadata();
@@ -379,7 +395,7 @@ void driver_stackHeapLinkOptions(arglist_t *list, bool prelink)
     }
     if (shalloc_stacksUsed()) {
         const shalloc_range_t r = shalloc_stackRange(0);
-        if (lists_class_t *c = zep18_findClass("STACK")) {
+        if (lists_class_t *c = stack_heap_class("stack", "STACK")) {
             lists_clearClassRanges(c);
             lists_addClassRange(c, LISTS_RANGES, r.lo, r.hi, 0);
         }
@@ -388,13 +404,15 @@ void driver_stackHeapLinkOptions(arglist_t *list, bool prelink)
     }
     if (shalloc_heapUsed()) {
         const shalloc_range_t r = shalloc_heapRange(1);
-        if (lists_class_t *c = zep18_findClass("HEAP")) {
+        if (lists_class_t *c = stack_heap_class("heap", "HEAP")) {
             lists_clearClassRanges(c);
             lists_addClassRange(c, LISTS_RANGES, r.lo, r.hi, 0);
         }
         util_addLinkerOptionf(list, "-AHEAP=0%Xh-0%Xh", r.lo, r.hi);
         util_addLinkerOption(list, "-pheap=HEAP");
     }
+    if (!has_c_program())
+        return;
     symt_setFilter([](const char *name) {
         const char *u = strrchr(name, '_');
         return u && strcmp(u, "_absaddr") == 0 && u > name && u[-1] == '_' ? 1 : 0;
@@ -426,6 +444,10 @@ void driver_linkOptions(arglist_t *list)
         if (runtime(RT_CLINK))
             util_addLinkerOption(list, "-peeprom_data=EEDATA");
     }
+    // The assembler-only link places a program's reset psect as the C
+    // links do; where no input has one, a -P option would name no psect.
+    if (!runtime(RT_CLINK) && ci && prelink_objectHasPsect("reset_vec"))
+        util_addLinkerOptionf(list, "-preset_vec=0%Xh", driver_codeOffsetValue());
     if (!runtime(RT_CLINK) || !ci)
         return;
     const uint32_t offset = driver_codeOffsetValue();

@@ -108,8 +108,30 @@ void print_times()
 
 namespace {
 
+// A checksum covers program memory of the device and goes into it: a range
+// past it would have the hex step fill and sum addresses nothing holds.
+void check_checksum_range()
+{
+    const options_checksum_t &ck = ov.ck;
+    if (ck.text.empty() || !co.device)
+        return;
+    const lists_space_t *code = zep18_space("code");
+    uint32_t top = 0;
+    bool any = false;
+    for (const lists_class_t *c = code ? code->classes : nullptr; c; c = c->next)
+        for (const lists_range_t *r = c->ranges; r; r = r->next) {
+            any = true;
+            top = std::max(top, r->hi);
+        }
+    if (!any || ck.start > ck.end || ck.end > top || ck.destination > top)
+        alert_noloc(2402, static_cast<unsigned long>(ck.start), static_cast<unsigned long>(ck.end),
+                    static_cast<unsigned long>(ck.destination), static_cast<unsigned long>(top));
+}
+
 void on_signal(int sig)
 {
+    // The pass that runs must not outlive the temporaries it works on.
+    osd_end_children();
     cleanup(sig == SIGINT ? 2 : 15);
 }
 
@@ -195,15 +217,19 @@ bool main_readLine(FILE *f, std::string &line)
 void main_init()
 {
     mapinfo_install();
+    // A background job started with the interrupt signal ignored keeps it
+    // ignored, but still ends cleanly on SIGTERM.
     struct sigaction old;
     sigaction(SIGINT, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) {
-        struct sigaction sa = {};
-        sa.sa_handler = on_signal;
-        sigemptyset(&sa.sa_mask);
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    // one ending signal at a time: the clean-up runs once
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    if (old.sa_handler != SIG_IGN)
         sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGTERM, &sa, nullptr);
-    }
+    sigaction(SIGTERM, &sa, nullptr);
     if (!reg_instdir(REG_BASE))
         alert_noloc(1228);
     if (cf.f_std == 1)
@@ -345,6 +371,7 @@ void main_setOutputDir(const char *dir)
     if (main_st.outdir_set && co.outdir != norm)
         alert_noloc(1255);
     co.outdir = norm;
+    co.outdirGiven = dir;
     main_st.outdir_set = true;
 }
 
@@ -647,6 +674,11 @@ void main_run(int argc, char **argv)
     // The streams as the driver got them, the start time.
     main_st.saved_out = dup(1);
     main_st.saved_err = dup(2);
+    // A run's messages share one stream from the first on, so that what a
+    // reader merges from two streams never puts a pass's "exit status"
+    // before the error it reports; an -E error file takes over later.
+    fflush(stderr);
+    dup2(1, 2);
     main_st.progpath = argc > 0 ? strcache_dup(argv[0]) : "zepc18";
     main_st.start_ms = main_nowMs();
 
@@ -745,6 +777,7 @@ void main_run(int argc, char **argv)
     // The interrupt options and the memory of the device.
     ivt_checkOptions();
     driver_setupMemory();
+    check_checksum_range();
     memxml_debuggerMacros();
     if (co.device && !cf.f_asmonly && !cf.f_compile && !cf.f_immediate && !(cf.f_dep & DEP_STOP)) {
         const lists_space_t *data = zep18_space("data"), *code = zep18_space("code");
@@ -814,6 +847,7 @@ void main_run(int argc, char **argv)
             alert_noloc(141, "temp", co.crefFile.c_str());
         close(fd);
     }
+    startup_checkNames();
     main_st.tmpAsm = util_get_tempfile_ext(main_extAs());
     main_st.tmpObj = util_get_tempfile_ext(main_extObj());
 
@@ -918,6 +952,8 @@ void main_run(int argc, char **argv)
         const char *hex = util_outputName("hex");
         if (ok && !run_hex(hex, 1))
             main_finish();
+        if (ok)
+            startup_checkResetVector(hex);
         // The debug formats, then the further HEX forms, each in bit order.
         for (uint32_t bit = 0x400; ok && bit <= 0x80000; bit <<= 1)
             if (cf.f_output & bit)

@@ -68,6 +68,15 @@ bool compile_target_sources(int phase);
 bool analyse_program(const std::vector<std::string> &inputs);
 void report_from_map(const char *map);
 const char *write_startup(bool prelink);
+// The start-up code's names: a fatal message when keeping it would replace
+// an input; the private base ("dir/startup.") of one run; after the link,
+// the kept files renamed into place.
+void startup_checkNames();
+const char *startup_privateBase();
+void startup_keep(const char *privateBase);
+// Warning 2375 when the HEX image of a program has nothing at the reset
+// address.
+void startup_checkResetVector(const char *hex);
 bool run_link(bool prelink, const char *map, const char *sym, const char *tmf);
 // The pre-link (unless there is nothing for it to decide), then the final link.
 bool run_links(const char *map, const char *sym, const char *tmf);

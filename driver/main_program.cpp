@@ -486,19 +486,12 @@ const char *write_startup(bool prelink)
         return nullptr;
     const char *&startBase = main_st.startBase;
     const bool keep = cf.f_runtime & RT_KEEP;
-    if (prelink || !startBase) {
-        if (keep) {
-            startBase = strcache_path_join(co.intdir.empty() ? "." : co.intdir.c_str(), "startup.");
-        } else {
-            startBase = strcache_printf("%s.", util_newTempFile());
-        }
-    }
+    // A directory of this run's own; what is kept is renamed into place
+    // after the link.
+    if (!startBase)
+        startBase = startup_privateBase();
     const char *as = strcache_printf("%s%s", startBase, main_extAs());
     const char *obj = strcache_printf("%s%s", startBase, main_extObj());
-    if (prelink && !keep) {
-        util_addTempFile(as);
-        util_addTempFile(obj);
-    }
     FILE *f = fopen(as, "w");
     if (!f)
         alert_noloc(141, "runtime startup", as);
@@ -741,7 +734,10 @@ bool run_links(const char *map, const char *sym, const char *tmf)
     const bool prelink = !(cf.f_runtime & RT_NO_STARTUP) || main_hasCInput();
     if (prelink && !do_link(true, map, sym, tmf))
         return false;
-    return do_link(false, map, sym, tmf);
+    if (!do_link(false, map, sym, tmf))
+        return false;
+    startup_keep(main_st.startBase);
+    return true;
 }
 
 namespace {

@@ -178,6 +178,16 @@ void predefined_macros(arglist_t *l)
     arglist_addMacro(l, "_CLIB_VERSION", clib);
 }
 
+// The make rule's target of a source's dependency file: what the command
+// makes of it, as the user spelt it.
+const char *make_target(const std::string &src)
+{
+    const char *ext = main_extObj();
+    if (!util_isAsmName(src.c_str()) && (cf.f_ccmode == CC_OVC || cf.f_ccmode == CC_SCD))
+        ext = "p1";
+    return util_makeTarget(src.c_str(), ext);
+}
+
 // What one preprocessor run is for.
 struct pp_run_t {
     bool clang = false;
@@ -226,6 +236,8 @@ arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run, std::v
             arglist_add(l, "-E1");
         if (!(cf.f_dep & DEP_SYS))
             arglist_add(l, "--dep_nosys");
+        if (run.dep == DEP_GCC)
+            arglist_addf(l, "--dep_target=%s", make_target(src));
     } else if (run.clang) {
         if (run.dep & DEP_LIST) {
             printf("list style depency files are not supported with SCD C mode\n");
@@ -235,6 +247,7 @@ arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run, std::v
             arglist_add(l, (cf.f_dep & DEP_SYS) ? "-MD" : "-MMD");
             made.push_back(depfile ? depfile : src_file(src, "d"));
             arglist_addf(l, "-MF%s", made.back());
+            arglist_addf(l, "-MT%s", make_target(src));
         }
     } else if (cf.f_formats) {
         arglist_add(l, "-E1");

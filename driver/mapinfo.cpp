@@ -150,6 +150,14 @@ void vprint(FILE *out, const char *format, va_list ap)
     }
 }
 
+// The share of a space in use: what lies outside the space's ranges (a
+// psect the user placed there) does not make it more than full.
+double share(unsigned long used, unsigned long size)
+{
+    const double p = lists_percent(double(used), double(size));
+    return p > 100.0 ? 100.0 : p;
+}
+
 const char *spaceLabel(const lists_space_t *s)
 {
     return s->description ? s->description : "";
@@ -211,7 +219,7 @@ void usage(FILE *out, const lists_space_t *spaces, bool summary)
             if (named)
                 mapinfo_print(out, "    %-20.20s used %5lXh (%6ld) of %5lXh %-7.7s (%5.1f%%)", c->name, u / d,
                               static_cast<long>(u / d), size / d, unitName(c->kind, size).c_str(),
-                              size / d ? lists_percent(double(u), double(size)) : 0.0);
+                              size / d ? share(u, size) : 0.0);
             else
                 mapinfo_print(out, "    %-20.20s used %5lXh (%6ld)", c->name, u / d, static_cast<long>(u / d));
         }
@@ -229,7 +237,7 @@ void usage(FILE *out, const lists_space_t *spaces, bool summary)
         else
             snprintf(buf, sizeof buf, "    %-20.20s used %5lXh (%6ld) of %5lXh %-7.7s (%5.1f%%)", spaceLabel(s),
                      used / d, static_cast<long>(used / d), size / d, unitName(s->kind, size).c_str(),
-                     size / d ? lists_percent(double(used), double(size)) : 0.0);
+                     size / d ? share(used, size) : 0.0);
         lines.push_back(buf);
         if (named && !strcmp(spaceLabel(s), "Program space"))
             co.programUsed = static_cast<uint32_t>(used / d);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 #include "alert.h"
@@ -50,6 +51,7 @@ struct prelink_state_t {
     std::vector<prelink_call_t> calls;
     std::vector<std::unique_ptr<prelink_symbol_t>> symbolStore;
     std::vector<std::unique_ptr<prelink_psect_t>> psectStore;
+    std::set<std::string> objectPsects; // declared by the object inputs, not by library members
 };
 prelink_state_t ps;
 
@@ -111,7 +113,10 @@ void on_sym(prelink_module_t *m, objrec_t *rec)
         const uint32_t flags = objrec_getSymFlags(rec, i), type = objrec_getSymType(rec, i);
         if (!(flags & OBJ_SYMF_GLOBAL) || (type != OBJ_SYM_NULTY && type != OBJ_SYM_EXTERN))
             continue;
-        prelink_symbol_t *s = need_symbol(objrec_getSymName(rec, i));
+        const char *name = objrec_getSymName(rec, i);
+        if (!name)
+            continue;
+        prelink_symbol_t *s = need_symbol(name);
         if ((s->flags & 6) && !((type | flags) & 6)) {
             s->definer = m;
             m->defines.push_back(s);
@@ -126,7 +131,11 @@ void on_sym(prelink_module_t *m, objrec_t *rec)
 void on_dabs(prelink_module_t *m, objrec_t *rec)
 {
     for (uint32_t i = 0; i < objrec_countDabs(rec); i++) {
-        prelink_symbol_t *s = need_symbol(objrec_getDabsName(rec, i));
+        // A reservation without a name defines no symbol.
+        const char *name = objrec_getDabsName(rec, i);
+        if (!name || !*name)
+            continue;
+        prelink_symbol_t *s = need_symbol(name);
         if (s->flags & 6) {
             s->definer = m;
             m->defines.push_back(s);
@@ -274,6 +283,11 @@ void read_object(prelink_module_t *m, FILE *f)
             break;
         case OBJ_REC_FNINFO:
             on_fninfo(rec);
+            break;
+        case OBJ_REC_PSECT:
+            if (!m->library)
+                if (const char *name = objrec_getPsectName(rec))
+                    ps.objectPsects.insert(name);
             break;
         default:
             break;
@@ -522,6 +536,11 @@ std::vector<std::string> prelink_memberOrder(const char *path)
             for (const prelink_module_t *m : lib->order)
                 names.push_back(m->name);
     return names;
+}
+
+bool prelink_objectHasPsect(const char *name)
+{
+    return ps.objectPsects.count(name) != 0;
 }
 
 void prelink_reset()

@@ -52,4 +52,7 @@ const char *prelink_moduleName(const prelink_module_t *m);
 // The new member order of a library read, empty when it keeps its own.
 std::vector<std::string> prelink_memberOrder(const char *path);
 
+// An object input (not a library member) declares the psect.
+bool prelink_objectHasPsect(const char *name);
+
 void prelink_reset();

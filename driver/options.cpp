@@ -1086,13 +1086,16 @@ namespace {
 bool hex_field(const char *&p, uint32_t *v)
 {
     const char *start = p;
-    uint32_t value = 0;
+    uint64_t value = 0;
     while (isxdigit(static_cast<unsigned char>(*p))) {
         const char c = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
         value = value * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+        // more than 32 bits is no address
+        if (value > UINT32_MAX)
+            return false;
         p++;
     }
-    *v = value;
+    *v = static_cast<uint32_t>(value);
     return p != start;
 }
 

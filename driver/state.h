@@ -75,6 +75,7 @@ struct co_t {
     chip_info_t *device = nullptr; // the selected device (--chip)
     uint32_t programUsed = 0;      // "Program space" in use, from the memory summary
     std::string outname;       // output name (with extension)
+    std::string outdirGiven;   // the output directory as the user spelt it
     std::string outdir;        // output directory (full path)
     std::string intdir;        // intermediate directory
     std::string crefFile;      // the parsers' cross-reference data (a temporary file)

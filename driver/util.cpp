@@ -102,6 +102,27 @@ const char *util_intermediateName(const char *src, const char *ext)
     return join(co.intdir, with_ext(osd_basename(src), ext));
 }
 
+const char *util_makeTarget(const char *src, const char *ext)
+{
+    if (cf.f_compile && intermediates_follow_output && !co.outname.empty()) {
+        const std::string name = with_ext(co.outname.c_str(), ext);
+        std::string dir = co.outdirGiven;
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
+        if (dir.empty() || dir == ".")
+            return strcache_dup(name.c_str());
+        return strcache_path_join(dir.c_str(), name.c_str());
+    }
+    const char *full = util_intermediateName(src, ext);
+    char *cwd = getcwd(nullptr, 0);
+    const size_t n = cwd ? strlen(cwd) : 0;
+    const char *target = full;
+    if (n && strncmp(full, cwd, n) == 0 && full[n] == '/' && full[n + 1])
+        target = strcache_dup(full + n + 1);
+    free(cwd);
+    return target;
+}
+
 const char *util_outputName(const char *ext)
 {
     return join(co.outdir, with_ext(osd_basename(co.outname.c_str()), ext));

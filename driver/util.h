@@ -14,6 +14,10 @@ struct lists_space_t;
 
 // File names; every result is an interned string.
 const char *util_intermediateName(const char *src, const char *ext);
+// The file a source becomes with ext, spelt as the user gave it, for the
+// target of a make rule: the -o name under -c, else relative to the
+// current directory when it lies below it.
+const char *util_makeTarget(const char *src, const char *ext);
 const char *util_outputName(const char *ext);
 const char *util_replaceExt(const char *name, const char *ext);
 const char *util_baseWithExt(const char *path, const char *ext);

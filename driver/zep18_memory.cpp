@@ -1,5 +1,6 @@
 #include "zep18_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,19 @@ std::vector<zep18_piece_t> zep18_splitRange(int space, uint32_t lo, uint32_t hi)
             take(pieces, remaining, K_EEPROM, ci->c_eeprom.lo, ci->c_eeprom.hi);
         if (present(ci->c_devidmem.lo, ci->c_devidmem.hi))
             take(pieces, remaining, K_DEVID, ci->c_devidmem.lo, ci->c_devidmem.hi);
+        // A range past the program space is refused before anything is
+        // built of it.
+        bool beyond = false;
+        for (auto &r : remaining)
+            if (r.second > ZEP18_PROGRAM_TOP) {
+                beyond = true;
+                r.second = ZEP18_PROGRAM_TOP;
+            }
+        remaining.erase(std::remove_if(remaining.begin(), remaining.end(),
+                                       [](const std::pair<uint32_t, uint32_t> &r) { return r.first > r.second; }),
+                        remaining.end());
+        if (beyond)
+            alert_noloc(1411);
         if (mem.savedProgram && present(mem.progLo, mem.progHi)) {
             take(pieces, remaining, K_PROGRAM, mem.progLo, mem.progHi);
         } else {

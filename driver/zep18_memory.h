@@ -9,6 +9,10 @@ struct lists_space_t;
 struct lists_class_t;
 struct lkr_region_t;
 
+// The last address of the program space, which the table pointer's 22 bits
+// reach: configuration words and device ID included.
+constexpr uint32_t ZEP18_PROGRAM_TOP = 0x3FFFFF;
+
 struct zep18_piece_t {
     uint32_t kind; // 1 access RAM ... 9 device-ID memory, 10 + n RAM bank n
     uint32_t lo, hi;

@@ -41,7 +41,7 @@ enum : uint32_t {
 };
 static_assert(uint32_t(LS_GLOBAL) == uint32_t(OBJ_SYMF_GLOBAL), "one GLOBAL bit for psects and symbols");
 // link_sym_t::sy_flags2.
-enum : uint16_t { LS2_TAKEN = 1, LS2_PASS1 = 2, LS2_FAILED = 4, LS2_PLOAD = 8 };
+enum : uint16_t { LS2_TAKEN = 1, LS2_PASS1 = 2, LS2_FAILED = 4, LS2_PLOAD = 8, LS2_DUPLICATE = 16 };
 
 enum { LINK_SYMTAB_SLOTS = 47629, LINK_SPACE_USAGE_MAX = 16, LINK_BOUND_SPACES = 5 };
 

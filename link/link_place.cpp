@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "alert.h"
 #include "link.h"
@@ -152,23 +153,54 @@ void packLocals()
 
 // ---- Step 4: the master free list ----
 
+bool keepRange(std::vector<link_range_t> &list, const link_range_t &in);
+
+// The kept ranges of one class at one link-to-load offset, by low address:
+// a new range inside one of them adds nothing. The longest one bounds how
+// far back a range holding the new one can start, so a long list of
+// repeated copies costs a look-up each.
+struct rangeGroup_t {
+    std::multimap<uint32_t, std::pair<u64, uint32_t>> byLow; // low -> end, overrun
+    u64 longest = 0;
+};
+
+bool heldBy(const rangeGroup_t &g, const link_range_t &r)
+{
+    const u64 end = u64(r.low) + r.length;
+    const u64 from = end > g.longest ? end - g.longest : 0;
+    for (auto it = g.byLow.lower_bound(uint32_t(std::min<u64>(from, r.low))); it != g.byLow.end() && it->first <= r.low;
+         ++it)
+        if (it->second.first >= end && it->second.second >= r.overrun)
+            return true;
+    return false;
+}
+
 void buildMasterList()
 {
     TRACE(2, "Building master list\n");
+    std::map<std::pair<const link_psect_t *, uint32_t>, rangeGroup_t> kept;
     for (link_sym_t *cls : L.classOrder)
-        for (const link_range_t &r : rec(cls)->ps_ranges)
-            link_addRange(L.master, r);
-    for (size_t i = 0; i < L.master.size(); i++)
-        for (size_t j = i + 1; j < L.master.size(); j++) {
-            link_range_t &a = L.master[i], &b = L.master[j];
-            if (spaceOf(a.cls) != spaceOf(b.cls))
+        for (const link_range_t &r : rec(cls)->ps_ranges) {
+            rangeGroup_t &g = kept[{r.cls, r.load - r.low}];
+            if (heldBy(g, r) || !keepRange(L.master, r))
                 continue;
-            const u64 ea = u64(a.load) + a.length, eb = u64(b.load) + b.length;
-            if (b.load < ea && ea < eb)
-                b.flags |= LINK_RANGE_TOP;
-            else if (a.load < eb && eb < ea)
-                a.flags |= LINK_RANGE_TOP;
+            const link_range_t &k = L.master.back();
+            g.byLow.emplace(k.low, std::make_pair(u64(k.low) + k.length, k.overrun));
+            g.longest = std::max<u64>(g.longest, k.length);
         }
+    // A range that another range of its space ends inside runs to the top
+    // of that one: the ends of each space, sorted, answer it.
+    std::map<uint8_t, std::vector<u64>> ends;
+    for (const link_range_t &r : L.master)
+        ends[spaceOf(r.cls)].push_back(u64(r.load) + r.length);
+    for (auto &e : ends)
+        std::sort(e.second.begin(), e.second.end());
+    for (link_range_t &r : L.master) {
+        const std::vector<u64> &v = ends[spaceOf(r.cls)];
+        const auto it = std::upper_bound(v.begin(), v.end(), u64(r.load));
+        if (it != v.end() && *it < u64(r.load) + r.length)
+            r.flags |= LINK_RANGE_TOP;
+    }
     for (const link_dabs_t &d : L.dabs)
         link_subRange(L.master, mapLinkToLoad(d.address, d.space), mapLinkToLoad(d.address + d.size, d.space),
                       d.space);
@@ -472,6 +504,16 @@ void spaceSymbols()
         }
     for (auto &e : L.spaceUsage)
         reserve("__S" + std::to_string(e.first), L.absPsect, e.second);
+    // A space that nothing was allocated in still has a usage top for the
+    // code that refers to it (the start-up code's __S1 in a program without
+    // RAM): the space's low bound, as __Lspace_%d has it.
+    for (unsigned sp = 0; sp < LINK_SPACE_USAGE_MAX; sp++) {
+        const std::string name = "__S" + std::to_string(sp);
+        if (!link_findGlobal(name.c_str(), 0))
+            continue;
+        const uint32_t low = sp < LINK_BOUND_SPACES && L.bounds[sp].has ? L.bounds[sp].low : 0;
+        reserve(name, L.absPsect, low);
+    }
 }
 
 void perPsect()
@@ -699,17 +741,17 @@ void overlaps()
 
 } // namespace
 
-void link_addRange(std::vector<link_range_t> &list, const link_range_t &in)
+namespace {
+
+// Adds a range that no kept range holds, cut at its space's code limit;
+// false when nothing of it is below the limit.
+bool keepRange(std::vector<link_range_t> &list, const link_range_t &in)
 {
     link_range_t r = in;
     const uint8_t space = spaceOf(r.cls);
-    for (const link_range_t &o : list)
-        if (o.cls == r.cls && o.low <= r.low && u64(o.low) + o.length >= u64(r.low) + r.length &&
-            o.overrun >= r.overrun && o.load - o.low == r.load - r.low)
-            return;
     if (const uint32_t lim = codeLimit(space)) {
         if (r.low >= lim)
-            return;
+            return false;
         if (u64(r.low) + r.length > lim)
             r.length = lim - r.low;
     }
@@ -718,6 +760,18 @@ void link_addRange(std::vector<link_range_t> &list, const link_range_t &in)
     TRACE(1, "Addrange: %s %X/%X/%X < %X\n", r.cls && r.cls->ps_sym ? r.cls->ps_sym->sy_name.c_str() : "", r.load,
           r.length, r.overrun, codeLimit(space));
     list.push_back(r);
+    return true;
+}
+
+} // namespace
+
+void link_addRange(std::vector<link_range_t> &list, const link_range_t &in)
+{
+    for (const link_range_t &o : list)
+        if (o.cls == in.cls && o.low <= in.low && u64(o.low) + o.length >= u64(in.low) + in.length &&
+            o.overrun >= in.overrun && o.load - o.low == in.load - in.low)
+            return;
+    keepRange(list, in);
 }
 
 void link_subRange(std::vector<link_range_t> &list, uint32_t low, uint32_t high, uint8_t space)

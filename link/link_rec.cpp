@@ -116,8 +116,13 @@ void symDefine(const char *name, link_sym_t *psect, uint32_t value, uint32_t fla
         if (psect && e->sy_psect == psect && (psect->sy_flags & LS_ABS) && (psect->sy_flags & LS_OVRLD) &&
             e->sy_value == value)
             return;
-        if (!(pass1 && e->sy_file == L.inputIndex && e->sy_module == L.moduleIndex))
-            alert_once(482, name, moduleName(e).c_str());
+        // Once per symbol: the symbols of one SYM record share its location,
+        // and pass 1 meets again what pass 0 found.
+        if (!(pass1 && e->sy_file == L.inputIndex && e->sy_module == L.moduleIndex) &&
+            !(e->sy_flags2 & LS2_DUPLICATE)) {
+            e->sy_flags2 |= LS2_DUPLICATE;
+            alert(482, name, moduleName(e).c_str());
+        }
         return;
     }
     e->sy_flags |= flags & ~SYM_TYPE_MASK;

@@ -32,6 +32,7 @@ struct options_t {
     bool dump = false;    // -dM
     bool verbose = false; // -V
     bool dep_nosys = false;
+    const char *make_target = nullptr; // --dep_target: the make rule's target as given
     int keep_comments = 0;
     const char *source = ""; // -F
     const char *files[2] = {nullptr, nullptr};
@@ -248,6 +249,15 @@ void write_dependencies(FILE *f, int mode, const char *output, const char *sourc
     size_t blen = base ? strlen(base) : 0;
     bool target = mode == PP_DEP_MAKE && output && strchr(output, '.');
     vec_t *paths = dep_paths();
+    // A named target makes the rule make reads: "target: source headers",
+    // also without headers, and a newline at the end.
+    const char *rule = mode == PP_DEP_MAKE ? opt.make_target : nullptr;
+    if (rule) {
+        dep_name(f, rule);
+        fputs(": ", f);
+        dep_name(f, source);
+        target = false;
+    }
     for (uint32_t i = 0; i < vec_size(paths); i++) {
         const char *p = static_cast<const char *>(vec_elementAt(paths, i));
         if (target) {
@@ -272,6 +282,8 @@ void write_dependencies(FILE *f, int mode, const char *output, const char *sourc
         if (mode == PP_DEP_LIST)
             fputc('\n', f);
     }
+    if (rule)
+        fputc('\n', f);
     vec_free(paths);
 }
 
@@ -441,6 +453,8 @@ static void long_option(const char *arg)
         cleanup(0);
     } else if (strcasecmp(arg, "--dep_nosys") == 0) {
         opt.dep_nosys = true;
+    } else if (prefix(arg, "--dep_target=", &v) && *v) {
+        opt.make_target = v;
     } else if (prefix(arg, "--edf=", &v)) {
         if (!open_edf(v))
             alert_print_raw("Could not open error description file %s\n", v);

@@ -294,8 +294,10 @@ int inputHandler(int kind, const char *arg, vec_t *out, vec_t *, uint32_t)
         const fileid_t id = fileid(arg);
         if (fileid_is_c_fid(id)) {
             cc_state.s_cInput = true;
+            cc_state.s_sources++;
         } else if (fileid_is_asm_fid(id)) {
             cc_state.s_asmInput = true;
+            cc_state.s_sources++;
             const char *ext = osd_extension(arg);
             if (*ext == '.')
                 ext++;

@@ -24,6 +24,8 @@ struct cc_state_t {
     bool s_cInput;
     bool s_asmInput;
     bool s_preprocessAsm;
+    unsigned s_sources; // C and assembly inputs
+    bool s_outputGiven;
     bool s_stdGiven;
     bool s_c90;
     bool s_warnLevelGiven;

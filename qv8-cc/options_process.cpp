@@ -78,6 +78,17 @@ vec_t *options_process(vec_t *args)
         cc_setupMessages();
         options_initialize(CC_QV8CC, nullptr);
         append(command, options_handler(args, kind, nullptr, 1, inputHandler));
+        // Each source of a -c, -S or -E run makes an output of its own, which
+        // one -o cannot name.
+        bool separate = cc_state.s_compileOnly;
+        for (uint32_t i = 0; i < vec_size(args); i++) {
+            const char *arg = static_cast<const char *>(vec_elementAt(args, i));
+            separate = separate || strcmp(arg, "-S") == 0 || strcmp(arg, "-E") == 0;
+        }
+        if (separate && cc_state.s_outputGiven && cc_state.s_sources > 1) {
+            alert_noloc(2390);
+            cleanup(1);
+        }
         if (!cc_state.s_errFormatGiven)
             add(command, strcache_printf("--errformat=%s", cc_errFormat));
         if (!cc_state.s_warnFormatGiven)

@@ -188,6 +188,7 @@ int h_verbose(int kind, const char *arg, vec_t *out, vec_t *, uint32_t)
 int h_output(int kind, const char *arg, vec_t *out, vec_t *argv, uint32_t index)
 {
     if (zep(kind)) {
+        cc_state.s_outputGiven = true;
         const bool joined = strlen(arg) > 2;
         const char *value = joined ? arg + 2 : next_arg(argv, index, "-o");
         char *base = osd_basename_dup(value);

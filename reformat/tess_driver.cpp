@@ -432,7 +432,25 @@ void tess_print_usage()
         "(not recommended)",
         "  --dwarf-addr-size=<value>: in case of ELF output format, size of addresses in buyes",
         "            --disable-dwarf: don't include DWARF info in ELF output",
-        "    --force-emachine=<num>: Write the e_machine <num> in the ELF header",
+        "                  -e<digit>: set the message format mode",
+        "                   -e<file>: append messages to a file",
+        "                         -a: add a segment for absolute data",
+        "                 -s<spaces>: describe memory spaces (no effect)",
+        "                  -w<level>: set the warning level; with \"!\" warnings fail the run",
+        "                         -h: print this text",
+        " --dwarf-use-ranges=<value>: in case of ELF output format, when to use DWARF range lists",
+        "--dwarf-use-loclists=<value>: in case of ELF output format, when to use DWARF location lists",
+        "--psect-flags=<psect>=<wxsf>,...: set the flags of psects",
+        "       --code-delta=<value>: code delta of segments made for stray data",
+        "      --code-spaces=<n>,...: code space numbers (not needed for HEX and S-record output)",
+        "      --data-spaces=<n>,...: data space numbers (not needed for HEX and S-record output)",
+        "    --eeprom-spaces=<n>,...: eeprom space numbers",
+        "               --edf=<file>: use this message file",
+        "             --emax=<count>: error limit",
+        "       --msgdisable=<n>,...: disable these messages",
+        "--Werror[=<n>,...], --Wno-error=<n>,...: make warnings errors, or not",
+        "        --qvdebug=<options>: debug trace",
+        "                      --ver: print the version and exit",
         "",
         "The output file type is required.",
         "The input file type(s) will be auto-detected if not specified.",
@@ -574,9 +592,14 @@ int tess_run(int argc, const char *const *argv)
     if (tess_opts.dump || tess_opts.identify_only) {
         set_location();
     } else {
-        if (tess_model.code_spaces.empty())
+        // Only the debug outputs sort memory into code and data; a HEX or
+        // S-record conversion is a plain copy of the image.
+        bool image_only = true;
+        for (const tess_output_t &o : tess_driver.outputs)
+            image_only = image_only && (o.format == TESS_FMT_IHEX || o.format == TESS_FMT_S19);
+        if (tess_model.code_spaces.empty() && !image_only)
             alert(1451, "code");
-        if (tess_model.data_spaces.empty())
+        if (tess_model.data_spaces.empty() && !image_only)
             alert(1451, "data");
         for (uint32_t s : tess_model.code_spaces)
             if (tess_model.data_spaces.count(s)) {

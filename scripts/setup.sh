@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang clang-16 libclang-rt-16-dev libgtest-dev libgmock-dev python3 libelf-dev libtclap-dev libzip-dev libdivsufsort-dev binutils lld libxml2-utils)
+pkgs=(cmake ninja-build g++ clang clang-16 libclang-rt-16-dev libgtest-dev libgmock-dev python3 libelf-dev libtclap-dev libzip-dev libdivsufsort-dev binutils lld libxml2-utils libclang-19-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,6 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QV8_JOBS=${QV8_JOBS:-$(nproc)}
+# Leak detection is set per test in the sanitizer tree (QV8_LEAKING_TESTS
+# in CMakeLists.txt names the tests whose programs still leak).
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

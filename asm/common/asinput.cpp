@@ -314,9 +314,20 @@ void src_add_input(const char *name)
 bool src_open(const char *name)
 {
     install_location();
+    size_t files = 0;
+    for (const frame_t &f : in.frames)
+        files += f.kind == SRC_FILE;
+    if (files > SRC_MAX_INCLUDE_DEPTH) {
+        alert(2400, static_cast<unsigned>(SRC_MAX_INCLUDE_DEPTH), name);
+        return false;
+    }
     FILE *fp = osd_fopen_input(name, "r");
     if (!fp) {
-        alert(140, in.frames.empty() ? "" : "include", name);
+        // A command-line file is no place in the input read before it.
+        if (in.frames.empty())
+            alert_noloc(140, "", name);
+        else
+            alert(140, "include", name);
         return false;
     }
     src_open_stream(fp, name);

@@ -14,6 +14,8 @@ constexpr uint32_t SRC_INSERT = 2; // an argument, LOCAL name or repetition valu
 
 // The byte in a macro body that names an argument by the byte after it.
 constexpr int SRC_ARG_ESCAPE = 0x7F;
+// INCLUDE files open at once below a command-line file, at most.
+constexpr unsigned SRC_MAX_INCLUDE_DEPTH = 32;
 
 // The command-line inputs, in order; reading opens the first at the first
 // read and the next when one ends.

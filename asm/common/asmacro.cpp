@@ -181,10 +181,20 @@ std::string capture()
     body.text.reserve(256);
     unsigned depth = 1;
     bool psect_line = false;
+    // An unended definition is reported where it began: the input may have
+    // run on into the next command-line file.
+    const char *began_file = src.cur_file;
+    const uint64_t began_line = src.cur_line;
     for (;;) {
         int c = src_getc();
         if (c < 0) {
+            const char *end_file = src.cur_file;
+            const uint64_t end_line = src.cur_line;
+            src.cur_file = began_file;
+            src.cur_line = began_line;
             alert(791);
+            src.cur_file = end_file;
+            src.cur_line = end_line;
             break;
         }
         if (c == 0) {

@@ -49,9 +49,7 @@ chip_info_t *device()
 {
     static chip_info_t *dev = nullptr;
     if (!dev) {
-        std::string path = __FILE__;
-        path.resize(path.find_last_of('/') + 1);
-        dev = chipinfo_find((path + "../../common/dat/zepc-18.ini").c_str(), "ZEP18F452");
+        dev = chipinfo_find(QV8_ASM_DEVICE_FILE, "ZEP18F452");
         if (!dev)
             abort();
     }

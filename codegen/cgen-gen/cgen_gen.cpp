@@ -34,11 +34,29 @@ const char *const predNames[CGEN_NPREDS + 1] = {
 #undef CGEN_PRED
 };
 
-const char *const routines[] = {
-#define RT_ROUTINE(name) name,
+struct Routine {
+    const char *name;
+    const char *params; // p1 type codes separated by blanks
+};
+const Routine routines[] = {
+#define RT_ROUTINE(name, result, parameters) {name, parameters},
 #include "runtime_routines.def"
 #undef RT_ROUTINE
 };
+
+size_t paramCount(const Routine &r)
+{
+    size_t n = 0;
+    for (const char *p = r.params; *p;) {
+        while (*p == ' ')
+            p++;
+        if (*p)
+            n++;
+        while (*p && *p != ' ')
+            p++;
+    }
+    return n;
+}
 
 struct Stem {
     const char *stem;
@@ -493,11 +511,14 @@ private:
             }
         }
     }
-    static bool globMatch(const std::vector<std::string> &parts, size_t k, const char *s)
+    // A name pattern: per part the texts it may be, none for any run of
+    // name characters.
+    using NamePattern = std::vector<std::vector<std::string>>;
+    static bool globMatch(const NamePattern &parts, size_t k, const char *s)
     {
         if (k == parts.size())
             return *s == '\0';
-        if (parts[k].empty()) { // an escape: any run of name characters
+        if (parts[k].empty()) {
             for (const char *e = s;; e++) {
                 if (globMatch(parts, k + 1, e))
                     return true;
@@ -505,19 +526,50 @@ private:
                     return false;
             }
         }
-        return strncmp(s, parts[k].c_str(), parts[k].size()) == 0 && globMatch(parts, k + 1, s + parts[k].size());
+        for (const std::string &alt : parts[k])
+            if (strncmp(s, alt.c_str(), alt.size()) == 0 && globMatch(parts, k + 1, s + alt.size()))
+                return true;
+        return false;
     }
-    // Every "___" routine a rewrite calls must be one the library search pulled in.
-    void checkRewrite(const std::string &t)
+    // What an escape of a routine name can print: A the class letters, W
+    // the width letters (W3 nothing), O the operator stems (of the rule's
+    // own operators for the node); the others anything.
+    static std::vector<std::string> escapeValues(char letter, char digit, char selector, const Record &r)
+    {
+        if (letter == 'A')
+            return {"", "a", "l", "f"};
+        if (letter == 'W' && digit == '3')
+            return {""};
+        if (letter == 'W' && digit != '9')
+            return {"v", "b", "w", "t", "l", "o"};
+        if (letter == 'O' && digit != '9') {
+            std::vector<uint32_t> ops = r.ops;
+            if (ops.empty() && r.p.op < CGEN_FIRST_NT)
+                ops.push_back(r.p.op);
+            std::vector<std::string> out;
+            for (const Stem &st : stems)
+                for (uint32_t o : st.ops)
+                    if (selector != 'N' || std::find(ops.begin(), ops.end(), o) != ops.end()) {
+                        out.push_back(st.stem);
+                        break;
+                    }
+            return out;
+        }
+        return {};
+    }
+    // Every "___" routine a rewrite calls must be one the library search
+    // pulled in, and a call must pass as many arguments as each routine
+    // its name can stand for takes.
+    void checkRewrite(const std::string &t, const Record &rec)
     {
         for (size_t i = t.find("___"); i != std::string::npos; i = t.find("___", i + 1)) {
             if (i && (isalnum(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '_'))
                 continue;
-            std::vector<std::string> pat{"___"}; // "" stands for an escape
+            NamePattern pat{{"___"}};
             auto literal = [&](char c) {
-                if (pat.back().empty())
-                    pat.emplace_back();
-                pat.back() += c;
+                if (pat.back().size() != 1)
+                    pat.push_back({""});
+                pat.back()[0] += c;
             };
             size_t j = i + 3;
             while (j < t.size()) {
@@ -529,23 +581,110 @@ private:
                 }
                 if (c && strchr("ACNOQTWZ", c)) {
                     size_t k = j + 1;
+                    char digit = 0;
                     if (k < t.size() && isdigit(static_cast<unsigned char>(t[k])))
-                        k++;
+                        digit = t[k++];
                     if (k < t.size() && strchr("NLR", t[k]) && t[k]) {
-                        if (!pat.back().empty())
-                            pat.emplace_back();
+                        pat.push_back(escapeValues(c, digit, t[k], rec));
+                        pat.push_back({""}); // literal text after the escape starts a part of its own
                         j = k + 1;
                         continue;
                     }
                 }
                 break;
             }
-            bool found = false;
-            for (const char *r : routines)
-                found = found || globMatch(pat, 0, r);
-            if (!found)
-                error("rewrite calls " + quoteName(t.substr(i, j - i)) + ", which is not a run-time routine");
+            std::vector<const Routine *> matches;
+            for (const Routine &r : routines)
+                if (globMatch(pat, 0, r.name))
+                    matches.push_back(&r);
+            const std::string name = t.substr(i, j - i);
+            if (matches.empty())
+                error("rewrite calls " + quoteName(name) + ", which is not a run-time routine");
+            int args = -1;
+            if (calledAt(t, i) && argumentCount(t, j, &args))
+                for (const Routine *r : matches)
+                    if (paramCount(*r) != static_cast<size_t>(args))
+                        error("rewrite calls " + quoteName(name) + " with " + std::to_string(args) +
+                              " argument" + (args == 1 ? "" : "s") + ", but " + quoteName(r->name) + " takes " +
+                              std::to_string(paramCount(*r)));
         }
+    }
+    // The name at i is the callee of a call: "(" comes before it.
+    static bool calledAt(const std::string &t, size_t i)
+    {
+        while (i > 0 && isspace(static_cast<unsigned char>(t[i - 1])))
+            i--;
+        return i > 0 && t[i - 1] == '(' && (i == 1 || isspace(static_cast<unsigned char>(t[i - 2])));
+    }
+    // The p1 operator of a template token: rules spell "$U", "&U" ... in
+    // lower case, and ",," stands for ";".
+    static int templateOp(std::string tok)
+    {
+        if (tok == ",,")
+            tok = ";";
+        else if (tok.size() == 2 && strchr("$&*-:", tok[0]) && islower(static_cast<unsigned char>(tok[1])))
+            tok[1] = static_cast<char>(toupper(static_cast<unsigned char>(tok[1])));
+        return opBySpelling(tok);
+    }
+    // The arguments of the call whose argument list starts after pos, as
+    // the call's argument splitting binds them: "," joins two parts, an
+    // argument wrapper its operand, ";" a pre-statement and a part, ".."
+    // nothing; any other expression is one argument. False when the text
+    // ends first.
+    static bool argumentCount(const std::string &t, size_t pos, int *count)
+    {
+        std::vector<std::string> toks;
+        for (size_t k = pos; k < t.size();) {
+            while (k < t.size() && isspace(static_cast<unsigned char>(t[k])))
+                k++;
+            const size_t b = k;
+            while (k < t.size() && !isspace(static_cast<unsigned char>(t[k])))
+                k++;
+            if (k > b)
+                toks.push_back(t.substr(b, k - b));
+        }
+        size_t at = 0;
+        bool ok = true;
+        std::function<void()> skip = [&]() {
+            if (at >= toks.size() || toks[at] == "]") {
+                ok = false;
+                return;
+            }
+            const int op = templateOp(toks[at++]);
+            const uint32_t arity = op < 0 ? 0 : dopetab[op] & 12;
+            for (uint32_t n = arity == 4 ? 1 : arity == 8 ? 2 : 0; n > 0 && ok; n--)
+                skip();
+        };
+        std::function<int()> args = [&]() -> int {
+            if (at >= toks.size() || toks[at] == "]") {
+                ok = false;
+                return 0;
+            }
+            const int op = templateOp(toks[at]);
+            const char *s = op < 0 ? "" : lex_opspell[op];
+            if (!strcmp(s, ",")) {
+                at++;
+                const int left = args();
+                return ok ? left + args() : 0;
+            }
+            if (!strcmp(s, "(.") || !strcmp(s, "(1") || !strcmp(s, "(2") || !strcmp(s, "(3") || !strcmp(s, "(4")) {
+                at++;
+                return args();
+            }
+            if (!strcmp(s, ";")) {
+                at++;
+                skip();
+                return ok ? args() : 0;
+            }
+            if (!strcmp(s, "..")) {
+                at++;
+                return 0;
+            }
+            skip();
+            return 1;
+        };
+        *count = args();
+        return ok;
     }
 
     // ------------------------------------------------------------ patterns
@@ -757,7 +896,7 @@ private:
                 texts = r.values;
             for (const std::string &t : texts) {
                 if (r.rewrite)
-                    checkRewrite(t);
+                    checkRewrite(t, r);
                 else
                     checkCode(t, what[k]);
             }

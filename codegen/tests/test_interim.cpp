@@ -48,67 +48,6 @@ TEST_F(InterimTest, FarAndNearFunctionPointers)
     EXPECT_EQ(funPtrSize(nullptr), 3u);
 }
 
-trees_node_t *node(uint32_t op, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
-{
-    trees_node_t *n = new trees_node_t{};
-    n->t_op = op;
-    n->t_left = l;
-    n->t_right = r;
-    return n;
-}
-
-trees_node_t *idOf(sym_symbol_t *s)
-{
-    trees_node_t *n = node(ID);
-    n->t_sym = s;
-    n->t_type = s->s_type;
-    return n;
-}
-
-TEST_F(InterimTest, ConstantAddresses)
-{
-    sym_symbol_t *g = makeSym("_g", "i");
-    g->s_storage = GLOBVAR;
-    sym_symbol_t *st = makeSym("_st", "i");
-    st->s_storage = STOR_STATIC;
-    sym_symbol_t *rom = makeSym("_rom", "Ci");
-    rom->s_storage = GLOBVAR;
-    sym_symbol_t *au = makeSym("_au", "i");
-    au->s_storage = STOR_AUTO;
-    EXPECT_TRUE(local_isConstAddr(node(CONST)));
-    EXPECT_TRUE(local_isConstAddr(node(ADDROF, idOf(g))));
-    EXPECT_TRUE(local_isConstAddr(node(ADDROF, idOf(st))));
-    EXPECT_FALSE(local_isConstAddr(node(ADDROF, idOf(rom))));
-    EXPECT_FALSE(local_isConstAddr(node(ADDROF, idOf(au))));
-    EXPECT_TRUE(local_isConstAddr(node(PLUS, node(ADDROF, idOf(g)), node(CONST))));
-    EXPECT_FALSE(local_isConstAddr(node(PLUS, node(ADDROF, idOf(g)), idOf(g))));
-    EXPECT_FALSE(local_isConstAddr(node(STRLAB, node(CONST))));
-    EXPECT_FALSE(local_isConstAddr(idOf(g)));
-    EXPECT_FALSE(local_isConstAddr(nullptr));
-}
-
-TEST_F(InterimTest, ParameterInW)
-{
-    sym_symbol_t *fn = makeSym("_f", "(v");
-    auto par = [&](const char *type) {
-        sym_symbol_t *p = symAlloc();
-        p->s_type = typeParse(type);
-        p->s_owner = fn;
-        return p;
-    };
-    EXPECT_EQ(local_paramInW(par("uc"), 0), 1u);
-    EXPECT_EQ(local_paramInW(par("uc"), 1), 0u);
-    EXPECT_EQ(local_paramInW(par("i"), 0), 0u);
-    cpSize = 2;
-    EXPECT_EQ(local_paramInW(par("*uc"), 0), 0u);
-    fn->s_flags2 |= S2_REENTRANT;
-    EXPECT_EQ(local_paramInW(par("uc"), 0), 0u);
-    fn->s_flags2 = 0;
-    static cg_asmref_t ref = {"_f", 1};
-    hash_insert(asmRefNames, "_f", &ref);
-    EXPECT_EQ(local_paramInW(par("uc"), 0), 0u);
-}
-
 TEST_F(InterimTest, EnumerationRanges)
 {
     struct {

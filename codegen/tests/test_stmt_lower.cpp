@@ -118,7 +118,7 @@ TEST_F(StmtLowerTest, StatementsLowerToSimpleStatements)
          0},
         {") ? _c : 1 2", "$`i _c`i 101`i\n)`i 2`i\n$U`i 102`i\n:U`i 101`i\n)`i 1`i\n:U`i 102`i\n", 0},
         {"= _y + _x ? _c : _a _b",
-         "$`i _c`i 101`i\n=`i T1`i _b`i\n$U`i 102`i\n:U`i 101`i\n=`i T1`i _a`i\n:U`i 102`i\n=`i _y`i +`i _x`i T1`i\n",
+         "$`i _c`i 101`i\n=`i T1`i _b`i\n$U`i 102`i\n:U`i 101`i\n=`i T1`i _a`i\n:U`i 102`i\n=`i _y`i +`i T1`i _x`i\n",
          0},
         {"= _x && _a _b", "=`i _x`i 0`i\n$`b !`b _a`i 101`i\n$`b !`b _b`i 101`i\n=`i _x`i 1`i\n:U`i 101`i\n", 0},
         {"= _x || _x _b",

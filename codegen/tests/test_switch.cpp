@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cgen_format.h"
+#include "mtoy_tables.h"
 #include "alert.h"
 #include "cg_emit.h"
 #include "cg_fixture.h"
@@ -50,6 +52,7 @@ sym_switch_strategy_t strategy(const char *name, uint32_t sizes, uint32_t reques
 class SwitchTest : public CodegenTest {
 protected:
     std::vector<sym_switch_strategy_t> offered;
+    const cgen_tables_t *previous = nullptr;
     void SetUp() override
     {
         CodegenTest::SetUp();
@@ -59,7 +62,8 @@ protected:
         output.clear();
         emit_setWriter(capture);
         emit_setPsectCheck([](bool) {});
-        cg_interim.genExpr = [](trees_node_t *t) { emit("L%lld:\n", static_cast<long long>(t->t_left->t_val)); };
+        // Sub-switch labels come from the label rule of the toy tables.
+        previous = cgen_install(&mtoy_tableSet);
         vec_clear(switch_strategies);
         declareVar("uc8", "uc", 'g');
         declareVar("sc8", "c", 'g');
@@ -70,6 +74,7 @@ protected:
     }
     void TearDown() override
     {
+        cgen_install(previous);
         emit_reset();
         CodegenTest::TearDown();
     }

@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "fileid.h"
+#include "objformat.h"
 #include "romforge_internal.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -520,6 +521,19 @@ bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_op
     return true;
 }
 
+// An object that is cut short, or named otherwise, is still an object: its
+// first record is an IDENT record, where a HEX file starts with ':'.
+bool begins_as_object(const char *path)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return false;
+    uint8_t header[OBJ_REC_HEADER_SIZE];
+    const bool read = fread(header, 1, sizeof header, f) == sizeof header;
+    fclose(f);
+    return read && header[2] == OBJ_REC_IDENT && (header[0] | header[1] << 8) <= OBJ_REC_MAX_DATA;
+}
+
 } // namespace
 
 int parseINFILE(romforge_arg_t *arg)
@@ -542,7 +556,7 @@ int parseINFILE(romforge_arg_t *arg)
     } else {
         arg->infile.path = strcache_dup(text);
     }
-    if (type == 'O' || fileid_is_obj(arg->infile.path))
+    if (type == 'O' || fileid_is_obj(arg->infile.path) || begins_as_object(arg->infile.path))
         ihex_readspec_setFileType(spec, 2);
     return MATCH_OK;
 }

@@ -186,9 +186,44 @@ TEST_F(AlertTest, DefaultTemplatesAndLocationModes)
     alert_noloc(759);
     ASSERT_EQ(captured.size(), 4u);
     EXPECT_EQ(captured[0], "a.c: 12: (876) syntax error (error)\n");
-    EXPECT_EQ(captured[1], "Non line specific message: : (876) syntax error (error)\n");
+    EXPECT_EQ(captured[1], "Non line specific message: (876) syntax error (error)\n");
     EXPECT_EQ(captured[2], "(876) syntax error (error)\n");
     EXPECT_EQ(captured[3], "(759) expression generates no code (warning)\n");
+}
+
+// Editors read "file:line:column:" as far as it is known; an unknown part
+// goes with one separator instead of leaving "a.c:3::" or ":::".
+TEST_F(AlertTest, UnknownLocationFieldsAreLeftOutWithTheirSeparator)
+{
+    struct row_t {
+        const char *tpl;
+        const char *file;
+        bool line, column;
+        const char *expected;
+    };
+    const row_t rows[] = {
+        {"%f:%l:%c: error: (%n) %s", "x.as", true, true, "x.as:12:3: error: (876) syntax error"},
+        {"%f:%l:%c: error: (%n) %s", "x.as", true, false, "x.as:12: error: (876) syntax error"},
+        {"%f:%l:%c: error: (%n) %s", "x.as", false, false, "x.as: error: (876) syntax error"},
+        {"%f:%l:%c: error: (%n) %s", nullptr, false, false, "error: (876) syntax error"},
+        {"%f:%l:%c: error: (%n) %s", "", true, true, "error: (876) syntax error"},
+        {"%f: %l: (%n) %s (error)", "x.as", false, false, "x.as: (876) syntax error (error)"},
+        {"%f: %l: (%n) %s (error)", nullptr, false, false, "(876) syntax error (error)"},
+        {"%a: %f:%l: %s", nullptr, false, false, "tester: syntax error"},
+        {"[%c] %s", "x.as", true, false, "[] syntax error"},
+    };
+    const char text[] = "abcdef";
+    const char *start = text, *pos = text + 3;
+    for (const row_t &r : rows) {
+        captured.clear();
+        set_alert_formats(r.tpl, r.tpl, r.tpl);
+        set_use_formats(1);
+        set_alert_location(r.file, r.line ? &line_ : nullptr, r.column ? &start : nullptr,
+                           r.column ? &pos : nullptr);
+        alert(876);
+        ASSERT_EQ(captured.size(), 1u) << r.tpl;
+        EXPECT_EQ(captured[0], std::string(r.expected) + "\n") << r.tpl << " file " << (r.file ? r.file : "-");
+    }
 }
 
 TEST_F(AlertTest, TemplatePrecedence)

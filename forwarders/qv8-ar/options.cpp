@@ -1,5 +1,9 @@
 #include <strings.h>
 
+#include <cctype>
+#include <cerrno>
+#include <string>
+
 #include <cstring>
 #include <initializer_list>
 
@@ -96,6 +100,80 @@ int file_kind(const char *path)
     return 0;
 }
 
+// The six operations of the keys, in archiver spelling.
+bool is_operation(char c)
+{
+    return c && strchr("dmprtx", c) != nullptr;
+}
+
+// A key with letters after its operation, as archivers take them ("rcs",
+// "-tv"); not an option of the table, nor a file that exists.
+bool key_group(const char *arg)
+{
+    const char *k = arg[0] == '-' ? arg + 1 : arg;
+    if (!is_operation(k[0]) || !k[1])
+        return false;
+    for (const char *p = k; *p; p++)
+        if (!isalpha(static_cast<unsigned char>(*p)))
+            return false;
+    return arg[0] == '-' || !osd_exists(arg);
+}
+
+// The operation of a key argument, 0 for any other argument.
+char key_operation(const char *arg)
+{
+    const char *k = arg[0] == '-' ? arg + 1 : arg;
+    return is_operation(k[0]) && (!k[1] || key_group(arg)) ? k[0] : 0;
+}
+
+// shelvar takes one operation; of the letters after it only v, the echo,
+// has a meaning here. The others are named, and nothing runs.
+void check_key_group(const char *arg)
+{
+    const char *k = arg[0] == '-' ? arg + 1 : arg;
+    std::string rejected;
+    for (const char *p = k + 1; *p; p++)
+        if (*p == 'v')
+            ar_verbosity++;
+        else
+            rejected += *p;
+    if (!rejected.empty())
+        alert_noloc(2391, rejected.c_str(), arg);
+}
+
+// Without a device or a file that decides the kind, a named file that does
+// not exist is reported as missing instead of being handed to an archiver.
+// The library of a replacement may be new.
+void report_missing_files(vec_t *args)
+{
+    char operation = 0;
+    bool library = true, skipNext = false;
+    for (uint32_t i = 0; i < vec_size(args); i++) {
+        const char *arg = static_cast<const char *>(vec_elementAt(args, i));
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (strcmp(arg, "--target") == 0) {
+            skipNext = true;
+            continue;
+        }
+        if (const char k = key_operation(arg)) {
+            if (!operation)
+                operation = k;
+            continue;
+        }
+        if (arg[0] == '-' || strlen(arg) == 1)
+            continue;
+        const bool first = library;
+        library = false;
+        if (osd_exists(arg) || (first && operation == 'r'))
+            continue;
+        errno = ENOENT;
+        alert_noloc(141, "input", arg);
+    }
+}
+
 } // namespace
 
 cc_option_t ar_options[] = {
@@ -171,6 +249,11 @@ vec_t *options_handler(vec_t *args, int kind, const char *owner)
             skip--;
             continue;
         }
+        if (zep(kind) && key_group(arg)) {
+            // The operation alone reaches the librarian.
+            check_key_group(arg);
+            arg = strcache_printf("%.*s", arg[0] == '-' ? 2 : 1, arg);
+        }
         const cc_option_t *o = option_lookup(h, arg, owner);
         if (!o || !o->o_handler)
             add(out, arg);
@@ -203,6 +286,7 @@ int targetKind(vec_t *args)
         if (const int k = file_kind(arg))
             return k;
     }
+    report_missing_files(args);
     TRACEF("could not determine target device, assuming QEL");
     return CC_KIND_QEL;
 }

@@ -251,6 +251,9 @@ void cleanup(int status)
 {
     osd_output_abandon(&output);
     db_at_exit();
+    // Only the list: the names stay where they are.
+    vec_free(args);
+    args = nullptr;
     exit(status);
 }
 

@@ -113,6 +113,34 @@ TEST_F(Aszep18, MessageFormatModes)
     EXPECT_EQ(file("55"), "t.as: 3: (876) syntax error (error)\n");
 }
 
+// A symbol entry must fit one object record together with its psect's
+// name: a longer name is named with the limit, not found at writing.
+TEST_F(Aszep18, SymbolsTooLongForTheObjectFile)
+{
+    struct {
+        size_t length;
+        std::string psect;
+        unsigned limit; // 0: fits
+    } cases[] = {{497, "text", 0}, {498, "text", 497}, {513, "text", 497}, {498, "tx", 0}, {500, "tx", 499}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " in " + c.psect);
+        const std::string name(c.length, 'x');
+        put("t.as", "\tglobal " + name + "\n\tpsect " + c.psect + ",class=CODE,reloc=2\n" + name + ":\treturn\n");
+        unlink((s_ / "t.obj").c_str());
+        const Outcome r = run({"-18f452", "t.as"});
+        if (!c.limit) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(exists("t.obj"));
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "t.as: 3: (2392) symbol \"" + std::string(24, 'x') + "...\" is " + std::to_string(c.length) +
+                             " characters long; the object file takes at most " + std::to_string(c.limit) +
+                             " (error)\n");
+        EXPECT_FALSE(exists("t.obj"));
+    }
+}
+
 TEST_F(Aszep18, StatusAndKeptObject)
 {
     put("t.as", "\tnop\n\tnop\n\tmovlw ,\n");

@@ -41,4 +41,28 @@ TEST_F(LinkedModules, BackwardCallToAnExternalFunction)
     EXPECT_EQ(read_file(scratch / "l.hex"), ":0800000012000000FDDFFCD737\n:00000001FF\n");
 }
 
+// Two modules that define the same two functions: each symbol is reported,
+// though one SYM record carries both.
+TEST_F(LinkedModules, EveryDuplicateSymbolIsReportedOnce)
+{
+    const std::string body = "\tglobal _delay,_add16\n\tpsect %s,class=CODE,reloc=2\n_delay:\treturn\n"
+                             "_add16:\treturn\n";
+    for (const char *m : {"a", "b"}) {
+        char text[200];
+        snprintf(text, sizeof text, body.c_str(), m[0] == 'a' ? "text" : "text2");
+        write_file(scratch / (std::string(m) + ".as"), text);
+        const Outcome r = tool("aszep18", {"-18f452", std::string("-o") + m + ".obj", std::string(m) + ".as"});
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+    }
+    const Outcome r = tool("bindle", {"-Ptext=0,text2=100h", "-Ol.obj", "a.obj", "b.obj"});
+    EXPECT_EQ(r.status, 1);
+    const std::string all = r.out + r.err;
+    for (const char *name : {"_delay", "_add16"}) {
+        const std::string line = std::string("(482) symbol \"") + name + "\" is defined more than once in \"a.obj\"";
+        const size_t at = all.find(line);
+        EXPECT_NE(at, std::string::npos) << all;
+        EXPECT_EQ(all.find(line, at + 1), std::string::npos) << all;
+    }
+}
+
 } // namespace

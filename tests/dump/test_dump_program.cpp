@@ -43,6 +43,23 @@ TEST_F(Dump, SectionLetters)
     EXPECT_NE(missing.err.find("141"), std::string::npos) << missing.err;
 }
 
+// A library is said to be one, whatever its name, instead of failing as
+// an object with a bad record.
+TEST_F(Dump, ALibraryIsNamedAsOne)
+{
+    const std::string lib = library({{"a.obj", {{16, "_main"}}, file("a.obj")}});
+    for (const char *name : {"x.lib", "x.obj"}) {
+        put(name, lib);
+        const Outcome r = dump({name});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("(2393) \"") + name +
+                             "\" is a library, not an object file; \"shelvar s\" lists its modules with their "
+                             "symbols\n");
+    }
+    EXPECT_EQ(dump({"a.obj"}).status, 0);
+}
+
 TEST_F(Dump, LegacyRecords)
 {
     const Outcome r = dump({"--obj=legacy", "a.obj"});

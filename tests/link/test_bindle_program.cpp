@@ -1177,6 +1177,23 @@ protected:
     }
 };
 
+// The usage top of a data space: the end of what was allocated in it, and
+// the space's low bound when nothing was, so that code referring to it
+// links.
+TEST_F(Mapped, UsageTopOfADataSpace)
+{
+    const std::string code = "\tpsect\ttext,class=CODE,delta=1\n\tglobal\t__S1\n\tmovlw\tlow(__S1)\n"
+                             "\tpsect\tvars,class=COMRAM,space=1\n";
+    assemble("empty", code);
+    assemble("used", code + "v:\tds\t3\n");
+    for (const auto &[name, value] : {std::pair<std::string, std::string>{"empty", "0"}, {"used", "13"}}) {
+        const Outcome r = run({"-ACODE=00h-07FFFh", "-ACOMRAM=010h-05Fh", "-ptext=CODE,vars=COMRAM", "-h+l.sym",
+                               "-ol.obj", name + ".obj"});
+        ASSERT_EQ(r.status, 0) << name << r.err << r.out;
+        EXPECT_NE(file("l.sym").find("__S1 " + value + " 0 ABS 0\n"), std::string::npos) << name << file("l.sym");
+    }
+}
+
 TEST_F(Mapped, GoldenMap)
 {
     sources();

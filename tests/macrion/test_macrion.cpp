@@ -64,6 +64,11 @@ TEST_F(Macrion, DependencyForms)
          " t.d  t.p1:  sys.c h.h " + sysdir + "/zepc.ini"},
         {"-Lgcc --dep_nosys -I" + sysdir + " sys.c t.d", "t.d", " t.d  t.p1:  sys.c h.h"},
         {"-Lgcc --dep_nosys -I" + sysdir + " only.c t.d", "t.d", " t.d  t.p1:  only.c"},
+        // A named target: the rule make reads, also without headers.
+        {"-Lgcc --dep_target=sub/t.o t.s t.d", "t.d", "sub/t.o: t.s h.h\n"},
+        {"-Lgcc --dep_target=t.o none.c t.d", "t.d", "t.o: none.c\n"},
+        {"-Lgcc --dep_target=a\\ b.o --dep_nosys -I" + sysdir + " only.c t.d", "t.d", "a\\ b.o: only.c\n"},
+        {"-Llist --dep_target=t.o t.c t.d", "t.d", " h.h\n"},
     };
     for (const auto &c : cases) {
         run_result_t r = pp(c.args);

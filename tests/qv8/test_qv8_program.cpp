@@ -221,7 +221,7 @@ TEST_F(Qv8Program, AwkwardArgumentsReachTheDriverByteForByte)
     std::string echo = "Command line:\n--chip=18f452\n--echo\n";
     for (const std::string &a : awkward)
         echo += a + "\n";
-    EXPECT_NE(r.err.find(echo), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(echo), std::string::npos) << r.out;
 }
 
 } // namespace

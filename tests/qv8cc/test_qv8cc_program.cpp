@@ -410,7 +410,13 @@ TEST_F(CcProgram, ArchiverFrontEndPicksShelvarOrTheQelArchiver)
         {{"--target=18f452", "-x", "zep.lib"}, shelvar, {"x", "zep.lib"}, 0},
         {{"--target=bogus", "r", "x.lib"}, "", {}, 1},
         {{"--qvdebug=x", "--nodel", "-d", "zep.lib", "m"}, shelvar, {"d", "zep.lib", "o"}, 0},
-        {{"-m", "-p", "p", "dv", "-rv", "zep.lib"}, shelvar, {"o", "m", "m", "dv", "r", "zep.lib"}, 0},
+        // Letters after a key: v is the echo, the others are refused.
+        {{"-m", "-p", "p", "dv", "-rv", "zep.lib"}, shelvar, {"o", "m", "m", "d", "r", "zep.lib"}, 0},
+        {{"rcs", "zep.lib", "a.obj"}, "", {}, 1},
+        {{"-tx", "zep.lib"}, "", {}, 1},
+        // A missing file is missing, whatever the kind would have been.
+        {{"rcs", "lib.a", "gone.o"}, "", {}, 1},
+        {{"t", "gone.a"}, "", {}, 1},
         // A file before --target decides; the option and its value go.
         {{"t", "other.a", "--target", "18f452"}, qel, {"t", "other.a"}, 0},
         // shelvar takes no -v; for QEL it goes on.
@@ -424,7 +430,10 @@ TEST_F(CcProgram, ArchiverFrontEndPicksShelvarOrTheQelArchiver)
         std::vector<standin_run_t> rs = runs();
         if (c.program.empty()) {
             EXPECT_TRUE(rs.empty()) << name;
-            EXPECT_NE(r.err.find("(1195) invalid syntax for \"--target\" option"), std::string::npos) << r.err;
+            EXPECT_TRUE(r.err.find("(1195) invalid syntax for \"--target\" option") != std::string::npos ||
+                        r.err.find("(2391) key letters") != std::string::npos ||
+                        r.err.find("(141) can't open input file \"gone.") != std::string::npos)
+                << r.err;
             continue;
         }
         ASSERT_EQ(rs.size(), 1u) << name;
@@ -435,7 +444,60 @@ TEST_F(CcProgram, ArchiverFrontEndPicksShelvarOrTheQelArchiver)
     Outcome r = ar({"-v", "-t", "zep.lib"});
     EXPECT_EQ(r.out, shelvar + " s zep.lib\n");
     setenv("QV8_STANDIN_EXIT", "qel-ar=4", 1);
-    EXPECT_EQ(ar({"t", "x.a"}).status, 4);
+    EXPECT_EQ(ar({"t", "other.a"}).status, 4);
+    r = ar({"rcs", "zep.lib", "a.obj"});
+    EXPECT_EQ(r.err, "error: (2391) key letters \"cs\" of \"rcs\" are not taken by the librarian\n");
+    r = ar({"r", "new.a", "gone.o"});
+    EXPECT_EQ(r.err, "(141) can't open input file \"gone.o\": No such file or directory\n");
+}
+
+// Each source of a -c, -S or -E run gets an output of its own: one -o
+// cannot name them, and nothing runs.
+TEST_F(CcProgram, OneOutputNameForSeveralSeparateOutputsIsAnError)
+{
+    write("a.as", "\tnop\n");
+    write("b.as", "\tnop\n");
+    write("c.c", "int c;\n");
+    for (const Args &args : {Args{"-c", "a.as", "b.as", "-o", "x.o"}, Args{"-c", "-ox.o", "a.as", "c.c"},
+                             Args{"-S", "a.as", "c.c", "-o", "x.s"}, Args{"-E", "-o", "x.i", "c.c", "a.as"}}) {
+        Args full = {"-mcpu=18f452"};
+        full.insert(full.end(), args.begin(), args.end());
+        const Outcome r = cc(full);
+        EXPECT_EQ(r.status, 1) << args[0] << " " << args[1];
+        EXPECT_EQ(r.err, "error: (2390) cannot name one output file with -o for several sources under -c, -S "
+                         "or -E\n");
+        EXPECT_TRUE(runs().empty());
+    }
+    // One source with -o, several without it, and a link of several into one.
+    for (const Args &args : {Args{"-c", "a.as", "-o", "x.o"}, Args{"-c", "a.as", "b.as"},
+                             Args{"a.as", "b.as", "-o", "x.hex"}}) {
+        Args full = {"-mcpu=18f452"};
+        full.insert(full.end(), args.begin(), args.end());
+        EXPECT_EQ(cc(full).status, 0) << args[0] << " " << args[1];
+        EXPECT_EQ(runs().size(), 1u);
+    }
+}
+
+// The installed chain as an editor reads it: every message of the run on
+// one stream, the location as far as it is known, and the driver's exit
+// status after the error it reports.
+TEST_F(CcProgram, MessagesOfARunComeOnOneStreamInTheirOrder)
+{
+    write("x.as", "x:\n\tnop\n\tbogus bogus\n");
+    const std::string installed = QV8_VERSION_DIR "/bin/qv8-cc";
+    Outcome r = run_program(installed, {"-mcpu=18F452", "-c", "x.as", "-o", "x.o"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "x.as:3: error: (876) syntax error\n(908) exit status = 1\n");
+    EXPECT_EQ(r.err, "");
+    // Found by the driver before it runs a pass.
+    r = run_program(installed, {"-mcpu=18F4520", "-c", "x.as"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const size_t error = r.out.find("error: (922) chip \"18f4520\" not present"), status = r.out.find("(908)");
+    EXPECT_EQ(error, 0u) << r.out;
+    EXPECT_NE(status, std::string::npos) << r.out;
+    EXPECT_LT(error, status) << r.out;
+    EXPECT_EQ(r.out.find("::"), std::string::npos) << r.out;
 }
 
 // The real qv8, zepc18 and macrion behind qv8-cc.
@@ -450,7 +512,7 @@ TEST_F(CcProgram, TheChainReportsInTheDriversTemplates)
         echo += std::string(a) + "\n";
     for (const char *f : format_options)
         echo += std::string(f) + "\n";
-    EXPECT_NE(r.err.find(echo), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(echo), std::string::npos) << r.out;
 
     // The user's template is for qv8-cc's own messages only.
     setenv("OVC_ERR_FORMAT", "E:%n:%s", 1);

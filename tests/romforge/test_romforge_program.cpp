@@ -55,21 +55,47 @@ TEST_F(Romforge, FindReplaceDelete)
     EXPECT_NE(r.err.find(match), std::string::npos) << r.err;
     EXPECT_EQ(file("out.hex"), untouched + endrec);
 
-    // The warning level hides the level-3 warning; -e switches the layout.
+    // The warning level hides the level-3 warning; -e switches to the
+    // templates, which leave out the location the message does not have.
     r = run({"-w5!", "in.hex", find + "w", "-O"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.find("(1212)"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     Outcome plain = run({"in.hex", find + "w", "-O"});
     Outcome templ = run({"-e", "in.hex", find + "w", "-O"});
-    EXPECT_NE(templ.err, plain.err);
-    EXPECT_NE(templ.err.find("(1212)"), std::string::npos) << templ.err;
+    EXPECT_EQ(templ.err, plain.err);
+    EXPECT_EQ(templ.err, "(1212) found OPCode (C433F211h) at address 10h (warning)\n");
     // --WERROR makes it an error; a single dash is a bad warning level.
     r = run({"--WERROR", "in.hex", find + "w", "-O"});
     EXPECT_EQ(r.status, 1);
     r = run({"-WERROR", "in.hex", "-O"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(168) unknown option \"-WERROR\""), std::string::npos) << r.err;
+}
+
+// An object cut short, or one whose name does not say it is one, is read as
+// an object: its first record tells it from a HEX file.
+TEST_F(Romforge, ObjectsAreKnownByTheirFirstRecord)
+{
+    const std::string bin = QV8_VERSION_DIR "/zep/bin/";
+    put("t.as", "\tpsect text,class=CODE,reloc=2\n\tnop\n\treturn\n");
+    ASSERT_EQ(run_program(bin + "aszep18", {"-18f452", "t.as"}, s_.path()).status, 0);
+    ASSERT_EQ(run_program(bin + "bindle", {"-Ptext=0", "-Ol.obj", "t.obj"}, s_.path()).status, 0);
+    const std::string whole = file("l.obj");
+    Outcome r = run({"l.obj", "-Ol.hex"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    put("l.img", whole);
+    r = run({"l.img", "-Oimg.hex"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file("img.hex"), file("l.hex"));
+    for (size_t keep : {size_t(3), size_t(20), whole.size() - 2}) {
+        SCOPED_TRACE(keep);
+        put("cut.obj", whole.substr(0, keep));
+        r = run({"cut.obj", "-Ocut.hex"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("error reading object-file (cut.obj)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("hex-file"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Romforge, HelpAndVersion)

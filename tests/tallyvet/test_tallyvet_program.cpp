@@ -240,6 +240,17 @@ TEST_F(Tallyvet, CheckProcessesThatCannotStart)
     ASSERT_EQ(generate(inst_).status, 0);
     // The tree is read by whoever runs the check.
     chmod(s_.path().c_str(), 0755);
+    // The other user runs a copy beside the tree: the checkout may lie below
+    // a directory that only its owner can enter. Above the scratch
+    // directory, every directory must let others through.
+    for (std::string dir = s_.path(); (dir = dir.substr(0, dir.find_last_of('/'))).size() > 0;) {
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            GTEST_SKIP() << "other users cannot enter " << dir << ", above the scratch directory";
+    }
+    const std::string copy = s_ / "tallyvet";
+    write_file(copy, read_file(program));
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
     const std::string err = s_ / "err.txt";
     pid_t pid = fork();
     if (pid == 0) {
@@ -249,9 +260,16 @@ TEST_F(Tallyvet, CheckProcessesThatCannotStart)
         // A process limit binds root only through another user.
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(99);
+        // A leak check at exit needs a thread, which the limit forbids.
+        const char *asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         rlimit none = {0, 0};
         setrlimit(RLIMIT_NPROC, &none);
-        execl(program.c_str(), program.c_str(), "-c", "-v", ("--instdir=" + inst_).c_str(), "--tasks=4",
+        // The test's own directory lies in the checkout; the program comes
+        // back to the directory it started in.
+        if (chdir(s_.path().c_str()) != 0)
+            _exit(97);
+        execl(copy.c_str(), copy.c_str(), "-c", "-v", ("--instdir=" + inst_).c_str(), "--tasks=4",
               static_cast<char *>(nullptr));
         _exit(98);
     }
@@ -260,6 +278,8 @@ TEST_F(Tallyvet, CheckProcessesThatCannotStart)
     ASSERT_TRUE(WIFEXITED(st));
     if (WEXITSTATUS(st) == 99)
         GTEST_SKIP() << "no other user to run as";
+    ASSERT_NE(WEXITSTATUS(st), 98) << "the other user could not start " << copy;
+    ASSERT_NE(WEXITSTATUS(st), 97) << "the other user could not enter " << s_.path();
     std::string text = read_file(err);
     EXPECT_EQ(WEXITSTATUS(st), 2) << text;
     EXPECT_NE(text.find("Could not start a check process: "), std::string::npos) << text;

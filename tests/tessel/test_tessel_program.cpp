@@ -14,7 +14,6 @@
 
 namespace {
 
-const char *const usageForceLine = "    --force-emachine=<num>: Write the e_machine <num> in the ELF header\n";
 // An empty map: every section, none with entries.
 const char *const tmfText = "%TMF\n%PSECTS\n%UNUSED\n%LINETAB\n%SYMTAB\n%SPLITSTAB\n%DABS\n%SEGMENTS\n%NOTES\n";
 
@@ -75,16 +74,45 @@ TEST_F(Tessel, UsageAndRefusedOptions)
     Outcome h = run({"-h"});
     EXPECT_EQ(h.status, 1);
     EXPECT_EQ(h.err.rfind("Tessel: the symbol file reformatter\n", 0), 0u) << h.err;
-    EXPECT_NE(h.err.find(usageForceLine), std::string::npos);
     EXPECT_NE(h.err.find("\nThe output file type is required.\n"), std::string::npos);
+    // Every option the program takes, and none that it refuses.
+    for (const char *option : {" -v:", " -d:", " -c:", " -f:", " -k:", " -o<format>:", " -i<format>:", " -l:",
+                               " -b:", " -m:", " -e:", " -e<digit>:", " -e<file>:", " -pname:", " -s<spaces>:",
+                               " -a:", " -w<level>:", " -h:", " --edf=", " --emax=", " --msgdisable=", " --ver:",
+                               " --qvdebug=", " --standard-dwarf:", " --disable-dwarf:", " --dwarf-use-ranges=",
+                               "--dwarf-use-loclists=", " --dwarf-addr-size=", "--psect-flags=", " --code-delta=",
+                               " --code-spaces=", " --data-spaces=", " --eeprom-spaces=", "--Werror",
+                               "--Wno-error"})
+        EXPECT_NE(h.err.find(option), std::string::npos) << option;
+    EXPECT_EQ(h.err.find("force-emachine"), std::string::npos) << h.err;
 
-    // Listed in the usage, refused by the parser.
     for (const char *bad : {"--force-emachine=204", "--no-such", "-q", "-"}) {
         SCOPED_TRACE(bad);
         Outcome r = run({bad});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("Unrecognized option '") + bad + "'\n" + h.err);
     }
+}
+
+// A format conversion of an image needs no memory spaces: they sort memory
+// for the debug outputs only.
+TEST_F(Tessel, ImageConversionsNeedNoSpaces)
+{
+    put("p.hex", ":0400000012345678E8\n:0200100000AA44\n:00000001FF\n");
+    Outcome r = run({"p.hex", "-os19", "p.s19"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(file("p.s19"), "S107000012345678E4\nS1050010" "00AA40\n");
+    r = run({"p.s19", "-oihex", "back.hex"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(file("back.hex"), file("p.hex"));
+    // Both kinds of image at once, and a debug output that does need them.
+    r = run({"p.hex", "-oihex", "two.hex", "-os19", "two.s19"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run({"p.hex", "-os19", "x.s19", "-oelf", "x.elf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("(1451) no code spaces have been defined"), std::string::npos) << r.err;
 }
 
 TEST_F(Tessel, FormatKeysOfTheOutputOption)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,7 +141,7 @@ TEST_F(Zepc18Program, OnlyASingleSourceLosesItsObject)
     EXPECT_TRUE(fs::exists(dir + "/a.obj"));
     // Each source is named as it is processed; --echo shows the command line.
     EXPECT_NE(r.out.find("a.c\nb.c\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("Command line:\n--chip=zep18f452\n--echo\na.c\nb.c\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Command line:\n--chip=zep18f452\n--echo\na.c\nb.c\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Zepc18Program, NodelKeepsTheTemporaryDirectoryAndCommandFiles)
@@ -187,7 +188,7 @@ TEST_F(Zepc18Program, OptionFilesAcrossARun)
                                                       "bindle", "aszep18", "bindle", "romforge", "tessel"}));
     r = run({"--getoption=bindle,a", "--setoption=p1,b", "t.c"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("(895) can't request and specify options in the one command"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("(895) can't request and specify options in the one command"), std::string::npos) << r.out;
     EXPECT_TRUE(temp_entries().empty());
 }
 
@@ -217,7 +218,7 @@ TEST_F(Zepc18Program, OutputNameGivesDirectoryAndName)
     fs::create_directory(dir + "/other");
     r = run({"-Oout/prog", "--outdir=other", "t.c"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("(1255) conflicting paths for output directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("(1255) conflicting paths for output directory"), std::string::npos) << r.out;
 }
 
 TEST_F(Zepc18Program, InputsOfUnknownOrMissingKind)
@@ -227,12 +228,12 @@ TEST_F(Zepc18Program, InputsOfUnknownOrMissingKind)
     r = run({"t.obj"});
     EXPECT_NE(r.status, 0);
     // Inputs are sorted before messages go to standard output.
-    EXPECT_NE(r.err.find("(141) can't open intput file \"t.obj\": No such file or directory"), std::string::npos)
+    EXPECT_NE(r.out.find("(141) can't open intput file \"t.obj\": No such file or directory"), std::string::npos)
         << r.err;
     write("t.zzz", "?");
     r = run({"t.zzz"});
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("(894) unknown source file type \"t.zzz\""), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("(894) unknown source file type \"t.zzz\""), std::string::npos) << r.out;
     EXPECT_TRUE(temp_entries().empty());
 }
 
@@ -261,7 +262,7 @@ TEST_F(Zepc18Program, InterruptDuringAPassRemovesTheTemporaries)
     kill(pid, SIGINT);
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    // The stand-in is not the driver's to stop; end it here.
+    // Should the stand-in still run, end it here.
     long standin = 0;
     if (FILE *f = fopen(waitfile.c_str(), "r")) {
         if (fscanf(f, "%ld", &standin) != 1)
@@ -481,7 +482,7 @@ TEST_F(Zepc18Program, EveryRunNeedsADevice)
     write("t.c", "int x;\n");
     const Outcome r = run_without_device({"t.c"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("(902) no chip name specified; use \"QV8 --CHIPINFO\" to see available chip names"),
+    EXPECT_NE(r.out.find("(902) no chip name specified; use \"QV8 --CHIPINFO\" to see available chip names"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(passes_run().empty());
@@ -495,7 +496,7 @@ TEST_F(Zepc18Program, NoArgumentsFromAPipeGiveTheHintAndNoFiles)
     EXPECT_NE(r.out.find("Enter QV8 --HELP for help\n"), std::string::npos) << r.out;
     // The options, run before the inputs are counted, already want a device.
     EXPECT_NE((r.out + r.err).find("(902) no chip name specified"), std::string::npos) << r.out << r.err;
-    EXPECT_NE(run({}).err.find("(939) no file arguments"), std::string::npos);
+    EXPECT_NE(run({}).out.find("(939) no file arguments"), std::string::npos);
 }
 
 } // namespace
@@ -614,13 +615,15 @@ TEST_F(Zepc18Program, ALibraryIsReorderedOnACopy)
 namespace {
 
 // What the installation carries for the passes: our headers, and every p1
-// library the driver can name as a library without members.
+// library the driver can name, each name of a library the same run-time
+// library with its members.
 TEST_F(Zepc18Program, InstallationHeadersAndLibraries)
 {
     const std::string zep = install.version_dir + "/zep";
     for (const char *h : {"language_support.h", "qv.h", "qv.inc", "iar.h", "c90/stdio.h", "c99/stdio.h"})
         EXPECT_TRUE(fs::is_regular_file(zep + "/include/" + h)) << h;
     int count = 0;
+    std::map<std::string, std::string> first; // per base, the bytes of its first name
     for (const char *std : {"c90", "c99"})
         for (const char *base : {"zep18-intlib", "zep18-stdlib"})
             for (const char *speed : {"-sp", "-sz"}) {
@@ -634,7 +637,10 @@ TEST_F(Zepc18Program, InstallationHeadersAndLibraries)
                     const std::string lib = zep + "/lib/" + std + "/" + base + m + speed + ".a";
                     std::ifstream in(lib, std::ios::binary);
                     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                    EXPECT_EQ(bytes, std::string(4, '\0')) << lib; // no directory, no members
+                    EXPECT_GT(bytes.size(), 4u) << lib; // a directory and members
+                    if (!first.count(base))
+                        first[base] = bytes;
+                    EXPECT_EQ(bytes, first[base]) << lib;
                     count++;
                 }
             }
@@ -672,8 +678,8 @@ TEST_F(Zepc18Program, DeviceListsAndSetup)
 
     r = run_without_device({"--setup=nosuch"});
     EXPECT_EQ(r.status, 8);
-    EXPECT_NE(r.err.find("(1180) Directory \"nosuch\" does not exist."), std::string::npos) << r.err << r.out;
-    EXPECT_NE(r.err.find("(883) Setup failed."), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("(1180) Directory \"nosuch\" does not exist."), std::string::npos) << r.err << r.out;
+    EXPECT_NE(r.out.find("(883) Setup failed."), std::string::npos) << r.out;
     EXPECT_TRUE(passes_run().empty());
 }
 

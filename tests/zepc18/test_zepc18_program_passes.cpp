@@ -25,6 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The C front end of the installation that compiles C: the test front end
+// where libclang was found, else the stand-in with golden p1 files.
+#ifdef QV8_CFE
+const char *const c_front_end = QV8_CFE;
+#else
+const char *const c_front_end = QV8_STANDIN;
+#endif
+
 const std::vector<std::string> program_passes = {"cgzep18", "aszep18", "bindle", "romforge", "tessel", "shelvar"};
 
 std::string read_all(const std::string &path)
@@ -63,6 +71,10 @@ protected:
                                          {"zepc18", "macrion", "tavro", "cgzep18", "aszep18", "bindle", "romforge",
                                           "tessel", "shelvar"},
                                          {"p1", "clang"}, QV8_STANDIN);
+        compiling = lay_out_test_installation(root + "/cfe", QV8_VERSION_DIR,
+                                              {"zepc18", "macrion", "tavro", "cgzep18", "aszep18", "bindle",
+                                               "romforge", "tessel", "shelvar"},
+                                              {"p1", "clang"}, c_front_end);
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
 
@@ -122,7 +134,7 @@ protected:
     }
 
     static inline std::string root;
-    static inline test_install_t standins, real;
+    static inline test_install_t standins, real, compiling;
     std::string dir, tmp, log;
 };
 
@@ -260,14 +272,15 @@ TEST_F(Zepc18Passes, EveryDeviceToHexAndElf)
 TEST_F(Zepc18Passes, CEndToEnd)
 {
     write("t.c", "int main(void) { return 0; }\n");
-    // The front end's golden p1 file, by the name of its input.
+    // The stand-in's golden p1 file, by the name of its input.
     write("t.c.p1", "Version 4.0\n");
     // Stopping points that need no code generation come first.
-    Outcome r = run(real, {"--std=c99", "--pass1", "t.c"});
+    Outcome r = run(compiling, {"--std=c99", "--pass1", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists("t.p1"));
     EXPECT_FALSE(exists("t.as"));
     EXPECT_FALSE(exists("t.hex"));
-    r = run(real, {"--std=c99", "t.c"});
+    r = run(compiling, {"--std=c99", "t.c"});
     const std::string said = r.out + r.err;
     for (const char *stop : {"code generation is not built yet", "no metadata file specified"})
         if (r.status != 0 && said.find(stop) != std::string::npos)
@@ -275,11 +288,11 @@ TEST_F(Zepc18Passes, CEndToEnd)
     ASSERT_EQ(r.status, 0) << said;
     EXPECT_TRUE(exists("t.hex"));
     fs::remove(dir + "/t.as");
-    r = run(real, {"--std=c99", "-S", "t.c"});
+    r = run(compiling, {"--std=c99", "-S", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(exists("t.as"));
     fs::remove(dir + "/t.obj");
-    r = run(real, {"--std=c99", "-C", "t.c"});
+    r = run(compiling, {"--std=c99", "-C", "t.c"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(exists("t.obj"));
 }
@@ -366,8 +379,13 @@ TEST_F(Zepc18Passes, NoStartUpLinksOnceWithoutC)
         const std::vector<standin_run_t> links = runs_of("bindle");
         ASSERT_EQ(links.size(), c.links);
         const bool startup = c.args.front() != "--runtime=+no_startup";
+        // The start-up object of this run, in a directory of its own.
         for (const standin_run_t &l : links)
-            EXPECT_EQ(std::count(l.args.begin(), l.args.end(), dir + "/startup.obj"), startup ? 1 : 0);
+            EXPECT_EQ(std::count_if(l.args.begin(), l.args.end(),
+                                    [](const std::string &a) {
+                                        return a.size() > 12 && a.compare(a.size() - 12, 12, "/startup.obj") == 0;
+                                    }),
+                      startup ? 1 : 0);
     }
 }
 

@@ -402,7 +402,8 @@ TEST_F(Zepc18Source, AUsbDescriptionBecomesCSource)
 }
 
 // With our own preprocessor: make, reading the dependency file, sees the
-// source and its header as prerequisites of the p1 file.
+// source and its header as prerequisites of the p1 file, named as the
+// user names it.
 TEST_F(Zepc18Source, DependencyFileServesMake)
 {
     if (!fs::exists(real.zep_bin + "/macrion"))
@@ -413,7 +414,7 @@ TEST_F(Zepc18Source, DependencyFileServesMake)
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(text_of("t.dep").find(" t.h\n"), std::string::npos) << text_of("t.dep");
     put("probe.mk", "%.p1:\n\t@echo $^\n");
-    r = run_program("/bin/sh", {"-c", "make -sB -f t.d -f probe.mk " + dir + "/t.p1"}, dir);
+    r = run_program("/bin/sh", {"-c", "make -sB -f t.d -f probe.mk t.p1"}, dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err << text_of("t.d");
     EXPECT_EQ(r.out, "t.c t.h\n") << text_of("t.d");
 

@@ -13,6 +13,7 @@
 #include "alert.h"
 #include "cmdline.h"
 #include "dump.h"
+#include "fileid.h"
 #include "metadata.h"
 #include "objcode.h"
 #include "objdump.h"
@@ -91,6 +92,20 @@ bool isMetadata(const char *name)
     md_free(md);
     TRACEF("%s is %sa metadata file", name, ok ? "" : "not ");
     return ok;
+}
+
+// A library read as one object would fail at its header, as a bad record.
+bool isLibrary(const char *name)
+{
+    if (fileid_is_obj(name))
+        return false;
+    FILE *f = fopen(name, "rb");
+    if (!f)
+        return false;
+    // By its directory and modules, whatever the name's extension.
+    const int kinds = fileid_is_library_fp(f);
+    fclose(f);
+    return kinds == FILEID_LIB_OBJ || kinds == FILEID_LIB_P1 || kinds == FILEID_LIB_BOTH;
 }
 
 void dumpMetadata(const char *name)
@@ -295,6 +310,8 @@ void dump_run(int argc, char **argv)
     for (const std::string &in : inputs) {
         if (isMetadata(in.c_str()))
             dumpMetadata(in.c_str());
+        else if (isLibrary(in.c_str()))
+            alert(2393, in.c_str());
         else if (legacy)
             dumpLegacy(in.c_str());
         else

@@ -104,6 +104,9 @@ void listOwn()
         alert_print_raw("  %-*s : %s", 9, o.name, o.description);
 }
 
+// The argument lists, freed at the exit.
+vec_t *args, *engineArgs;
+
 [[noreturn]] void runLegacy(int argc, char **argv, vec_t *args)
 {
     int n = int(vec_size(args));
@@ -134,6 +137,9 @@ void listOwn()
         bool lost = fflush(stdout) != 0 || ferror(stdout);
         if ((fclose(stdout) != 0 || lost) && status == 0)
             alert(413, "standard output");
+        vec_free(engineArgs);
+        vec_free(args);
+        engineArgs = args = nullptr;
     }
     exit(status);
 }
@@ -149,8 +155,6 @@ int main(int argc, char **argv)
     // The catalogue is built now, while there is memory: out of memory, its
     // text could not be had.
     alert_valid_number(0);
-    // Kept where the leak check at exit still sees them.
-    static vec_t *args, *engineArgs;
     args = cmdline_args(argc, argv);
     for (int i = 0; i < int(vec_size(args)); i++)
         if (strcasecmp(static_cast<const char *>(vec_elementAt(args, i)), "--legacy") == 0)

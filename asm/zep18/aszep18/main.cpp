@@ -2,9 +2,37 @@
 #include "alert.h"
 #include "alloc_bulk.h"
 #include "asdriver.h"
+#include "asexpr.h"
+#include "asgram.h"
+#include "asinput.h"
+#include "asmacro.h"
+#include "asmtext.h"
+#include "asnode.h"
+#include "aslex.h"
+#include "assym.h"
+#include "encode.h"
+#include "objout.h"
 
 void cleanup(int status)
 {
+    // Everything the passes built, so that a leak check at exit sees only
+    // what was really lost.
+    static bool freeing;
+    if (!freeing) {
+        freeing = true;
+        objout_reset();
+        enc_reset();
+        asmtext_reset();
+        as_driver_reset();
+        src_reset();
+        macro_reset();
+        node_reset();
+        lex_reset();
+        sym_reset();
+        expr_reset();
+        gram_reset();
+        set_alert_hook(nullptr);
+    }
     alert_exit_checked(status);
 }
 

@@ -21,10 +21,12 @@ struct level_t {
 };
 
 // Messages of the pass are placed at a node's C-source position.
+// Both positions: messages of this pass may be placed by the reader's or
+// by the node's.
 void report_at(const as_node_t *n)
 {
-    src.cur_file = n->n_cfile ? n->n_cfile : n->n_file;
-    src.cur_line = n->n_cfile ? n->n_cline : n->n_line;
+    src.cur_file = as_model.cur_file = n->n_cfile ? n->n_cfile : n->n_file;
+    src.cur_line = as_model.cur_line = n->n_cfile ? n->n_cline : n->n_line;
 }
 
 // A false condition makes the linker pass over the rest of the module: it
@@ -48,11 +50,14 @@ void cond_psect(as_symbol_t *psect)
     as_psectlist_t *pl = psect->s_psect.p_list;
     if (!pl || pl->pl_head.n_next == &pl->pl_end || !psect->s_psect.p_conds)
         return;
-    const char *saved_file = src.cur_file;
-    const uint64_t saved_line = src.cur_line;
+    const char *saved_file = src.cur_file, *saved_node_file = as_model.cur_file;
+    const uint64_t saved_line = src.cur_line, saved_node_line = as_model.cur_line;
     level_t lv[COND_MAX_DEPTH + 1] = {};
     unsigned depth = 0;
     lv[0] = {ON, true, false};
+    // The IF of each open level: an unterminated one is reported where it
+    // stands, not at a later input that the psect goes on into.
+    const as_node_t *opener[COND_MAX_DEPTH + 1] = {};
     as_node_t *last = nullptr;
     bool stopped = false;
     for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
@@ -68,6 +73,7 @@ void cond_psect(as_symbol_t *psect)
             }
             as_value_t &c = n->n_op1.o_value;
             level_t &next = lv[++depth];
+            opener[depth] = n;
             if (expr_is_const(&c)) {
                 if (cur.state != ON)
                     next = {DEAD, false, false};
@@ -141,11 +147,13 @@ void cond_psect(as_symbol_t *psect)
             break;
     }
     if (!stopped && depth > 0) {
-        report_at(last);
+        report_at(opener[depth] ? opener[depth] : last);
         alert(1489, psect->s_name);
     }
     src.cur_file = saved_file;
     src.cur_line = saved_line;
+    as_model.cur_file = saved_node_file;
+    as_model.cur_line = saved_node_line;
 }
 
 void cond_resolve()

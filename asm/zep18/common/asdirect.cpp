@@ -26,6 +26,10 @@ direct_state_t direct;
 
 namespace {
 
+// The program space that the table pointer's 22 bits address, configuration
+// words and device ID included: no alignment can need more.
+constexpr uint64_t AS_ADDRESS_SPACE = 0x400000;
+
 struct data_t {
     as_pool_t<as_dataitem_t> items; // the data lists of DB nodes
     std::deque<as_fninfo_t> fninfo;
@@ -195,8 +199,13 @@ void org_directive()
 void align_directive()
 {
     as_value_t e = gram_expression();
-    if (!expr_is_const(&e) || e.v_offs < 1)
+    if (!expr_is_const(&e) || e.v_offs < 1) {
         alert(856);
+    } else if (static_cast<uint64_t>(e.v_offs) > AS_ADDRESS_SPACE) {
+        // padding to it would write more than any device holds
+        alert(2401, static_cast<unsigned long long>(e.v_offs), static_cast<unsigned long long>(AS_ADDRESS_SPACE));
+        e.v_offs = 1;
+    }
     as_node_t *n = gram_make_node(TK_ALIGN, 0);
     n->n_arg = static_cast<uint64_t>(e.v_offs);
     n->n_op1.o_kind = AS_OPND_LITERAL;

@@ -23,6 +23,7 @@
 #include "objcmplx.h"
 #include "objcode.h"
 #include "objwrite.h"
+#include "objformat.h"
 #include "objfunc.h"
 #include "objpsect.h"
 #include "objreloc.h"
@@ -258,6 +259,19 @@ objsym_t *symbol_entry(as_symbol_t *s, uint32_t flags)
         if (v.v_rtype == OBJ_CMPLX_PSECT && v.v_sym && !enc_is_abs(v.v_sym))
             psect = model_name(v.v_sym);
         value = static_cast<uint32_t>(offs);
+    }
+    // A SYM entry holds the value, the flags and both names with their
+    // ends; a longer name would fail the whole object at writing.
+    const size_t name_room = OBJ_REC_WRITE_MAX - 8 - strlen(psect);
+    if (strlen(s->s_name) > name_room) {
+        const uint64_t line = as_model.cur_line;
+        const char *file = as_model.cur_file;
+        as_model.cur_file = s->s_file;
+        as_model.cur_line = s->s_line;
+        alert(2392, s->s_name, static_cast<unsigned>(strlen(s->s_name)), static_cast<unsigned>(name_room));
+        as_model.cur_file = file;
+        as_model.cur_line = line;
+        return nullptr;
     }
     objsym_t *e = objsym_new(s->s_name, type, os.obj);
     if (!e)

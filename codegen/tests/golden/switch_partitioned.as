@@ -7,7 +7,7 @@
 ;	Chosen strategy is byte
 
 ; code of byte: size 1 offset 1, 2 cases from 1
-L2:
+l2:
 ; Switch size 1, requested type "auto"
 ; Number of cases is 2, Range of values is 5 to 7
 ; switch strategies available:
@@ -16,7 +16,7 @@ L2:
 ;	Chosen strategy is byte
 
 ; code of byte: size 1 offset 0, 2 cases from 5
-L4:
+l4:
 ; Switch size 1, requested type "auto"
 ; Number of cases is 1, Range of values is 3 to 3
 ; switch strategies available:

@@ -1,0 +1,918 @@
+// The template expander: prints a matched statement in the evaluation
+// order the matcher chose, level by level, through the output buffer.
+#include <cstdlib>
+#include <cstring>
+
+#include "alert.h"
+#include "cg_emit.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cgen.h"
+#include "lex.h"
+#include "mach.h"
+#include "ptrset.h"
+#include "regs.h"
+#include "switch.h"
+#include "trees_walk.h"
+
+bool asm_emitted;
+expand_state_t expand_state;
+
+// A template line may repeat itself (V+, V-) as often as a byte constant
+// says; more than this is a fault of the rules, not a program to emit.
+constexpr uint32_t EXPAND_MAX_REPEATS = 256;
+
+namespace {
+
+// The line being printed.
+struct Line {
+    int16_t offset = 0, base = 0;
+    bool firstBlank = true;
+};
+Line line;
+
+// Z+ keeps the rest of a line for a later Z-.
+struct Deferred {
+    const char *text = nullptr;
+    size_t len = 0;
+    trees_node_t *node = nullptr;
+    int level = 0;
+};
+Deferred deferred;
+
+uint32_t sizeOf(const trees_node_t *n)
+{
+    return n && n->t_type ? typeSize(n->t_type) : 0;
+}
+
+void endLine()
+{
+    if (expand_state.comment) {
+        emit("\t;%s", expand_state.comment);
+        expand_state.comment = nullptr;
+    }
+    emitEndLine();
+    line.offset = line.base = 0;
+    line.firstBlank = true;
+}
+
+void resetPart()
+{
+    line.offset = line.base = 0;
+}
+
+void notePrinted(uint32_t r)
+{
+    if (r && bitset_canContain(r))
+        bitset_add(&expand_state.printed, r);
+}
+
+int topLevel(const trees_node_t *n)
+{
+    return n && n->t_npat ? static_cast<int>(n->t_npat) - 1 : 0;
+}
+
+// The escape's pieces.
+struct Esc {
+    char letter = 0;
+    const char *digits = nullptr;
+    size_t ndigits = 0;
+    long number = 0;
+    bool hasNumber = false;
+    char sign = 0;
+    bool keep = false;
+    int count = 0;
+    long base = 0;
+    trees_node_t *sel = nullptr;
+    int level = 0;
+    char selector = 0;
+};
+
+// The operand of the current level: the level below for a chain pattern,
+// else the left child's top level.
+void stepLeft(trees_node_t *&n, int &level)
+{
+    if (level > 0 && cgen_pattern(n->t_pat[level])->op >= CGEN_FIRST_NT) {
+        level--;
+        return;
+    }
+    n = n->t_left;
+    level = topLevel(n);
+}
+
+void stepRight(trees_node_t *&n, int &level)
+{
+    n = n->t_right;
+    level = topLevel(n);
+}
+
+// Reads the modifiers and the selector of an escape.
+const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
+{
+    e->digits = t;
+    while (*t >= '0' && *t <= '9')
+        t++;
+    e->ndigits = static_cast<size_t>(t - e->digits);
+    if (e->ndigits)
+        e->number = strtol(e->digits, nullptr, 10), e->hasNumber = true;
+    if (*t == '+' || *t == '-') {
+        e->sign = *t++;
+        if (*t == '+' || *t == '-')
+            t++; // a repeat's own sign, as in "V--"
+        if (*t >= '0' && *t <= '9') {
+            long v = strtol(t, const_cast<char **>(&t), 10);
+            e->number = e->sign == '-' ? -v : v;
+            e->hasNumber = true;
+        }
+        if (*t == '!')
+            e->keep = true, t++;
+    } else if (*t == '<' || *t == '>') {
+        e->sign = *t;
+        while (*t == '<' || *t == '>')
+            t++, e->count++;
+    } else if (*t == '!' || *t == '=') {
+        e->sign = *t;
+        e->keep = *t == '!';
+        t++;
+        if ((*t == '-' && t[1] >= '0' && t[1] <= '9') || (*t >= '0' && *t <= '9')) {
+            e->number = strtol(t, const_cast<char **>(&t), 10);
+            e->hasNumber = true;
+        }
+    }
+    if (*t == '/') {
+        t++;
+        e->base = strtol(t, const_cast<char **>(&t), 10);
+    }
+    e->sel = node;
+    e->level = level;
+    e->selector = *t;
+    switch (*t) {
+    case 'N':
+    case 'S':
+    case 'D':
+        t++;
+        break;
+    case 'L':
+        t++;
+        stepLeft(e->sel, e->level);
+        break;
+    case 'R':
+        t++;
+        stepRight(e->sel, e->level);
+        break;
+    case 'J':
+        t++;
+        while (*t == '0' || *t == '1') {
+            if (!e->sel)
+                break;
+            if (*t++ == '0')
+                stepLeft(e->sel, e->level);
+            else
+                stepRight(e->sel, e->level);
+        }
+        if (*t == 'N')
+            t++;
+        break;
+    default:
+        break;
+    }
+    return t;
+}
+
+uint32_t componentAt(uint32_t r, const char *digits, size_t n)
+{
+    if (r >= MAXREG || regSizes[r] < 2)
+        return r;
+    uint32_t size = regSizes[r], start = 0;
+    if (n) {
+        for (size_t i = 0; i < n && size > 1; i++) {
+            size /= 2;
+            if (digits[i] == '1')
+                start += size;
+        }
+    } else if (line.base) {
+        start = static_cast<uint32_t>(line.offset);
+        size = 1;
+        if (start >= regSizes[r])
+            return r;
+    } else {
+        return r;
+    }
+    return size == 1 ? regParts[r][start] : r;
+}
+
+// A register name, or a place in the statement's temporary area.
+void printReg(uint32_t r, const Esc &e, bool shortForm)
+{
+    if (r >= TEMPREG) {
+        const bool reent = cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT);
+        if (!reent && cg_curfunc)
+            emit("%s+", symName(symAutoBase(cg_curfunc)));
+        emit("%d", static_cast<int>(r - TEMPREG));
+        uint32_t size = sizeOf(e.sel), start = 0;
+        for (size_t i = 0; i < e.ndigits && size > 1; i++) {
+            size /= 2;
+            if (e.digits[i] == '1')
+                start += size;
+        }
+        if (!e.ndigits && line.base)
+            start = static_cast<uint32_t>(line.offset);
+        if (start)
+            emit("+%d", static_cast<int>(start));
+        notePrinted(r);
+        return;
+    }
+    const uint32_t c = componentAt(r, e.digits, e.ndigits);
+    emit("%s", shortForm ? mach_regShortName(c) : regName(c));
+    notePrinted(c);
+}
+
+uint32_t valueReg(trees_node_t *n, int level)
+{
+    if (n->t_op == REG)
+        return static_cast<uint32_t>(n->t_val);
+    if (n->t_op == ID) {
+        if (!n->t_sym || !n->t_sym->s_reg)
+            alert_fatal(703);
+        return n->t_sym->s_reg;
+    }
+    return n->t_ret[level];
+}
+
+void expandText(trees_node_t *node, const char *t, int level, bool inlineText);
+
+// The value template of a node at a level, for the current part.
+void expandValue(trees_node_t *n, int level)
+{
+    if (!n)
+        return;
+    const cgen_pattern_t *p = cgen_pattern(n->t_pat[level]);
+    const uint32_t part = line.offset > 0 ? static_cast<uint32_t>(line.offset) : 0;
+    if (const char *v = cgen_valueTemplate(p, part))
+        expandText(n, v, level, true);
+}
+
+void printConstant(trees_node_t *n)
+{
+    if (n->t_op == FCONST) {
+        const uint32_t size = sizeOf(n);
+        if (size <= 4)
+            emit("0x%llx", static_cast<unsigned long long>(floatToBits(n->t_fval, size, 0)));
+        else
+            emit("(%.17e >> %d) & %lld", n->t_fval, line.offset * 8, 0xffLL);
+        return;
+    }
+    const uint32_t size = sizeOf(n) ? sizeOf(n) : 8;
+    const uint32_t part = line.base ? static_cast<uint32_t>(line.base) : size;
+    uint64_t v = static_cast<uint64_t>(n->t_val) >> (8 * static_cast<uint32_t>(line.offset & 63));
+    int64_t value;
+    const bool isSigned = n->t_type && typeArithClass(n->t_type) == ARITH_SIGNED;
+    if (part < 8) {
+        const uint64_t mask = (1ull << (8 * part)) - 1;
+        v &= mask;
+        if (isSigned && (v >> (8 * part - 1)))
+            v |= ~mask;
+    }
+    value = static_cast<int64_t>(v);
+    if (value <= 0 || decimalConsts)
+        emit("%lld", static_cast<long long>(value));
+    else
+        emit("0%llXh", static_cast<unsigned long long>(value));
+}
+
+// An auto or parameter of a reentrant function: it lives on the software
+// stack, not at an address of its own.
+bool onSoftwareStack(const sym_symbol_t *s)
+{
+    if (!s || (s->s_storage != STOR_AUTO && s->s_storage != STOR_PARAM))
+        return false;
+    const sym_symbol_t *fn = symOwnerFunc(const_cast<sym_symbol_t *>(s));
+    return fn && (fn->s_flags2 & S2_REENTRANT);
+}
+
+void printOperandName(trees_node_t *n, const Esc &e)
+{
+    switch (n->t_op) {
+    case REG:
+        emit("%s", regName(static_cast<uint32_t>(n->t_val)));
+        notePrinted(static_cast<uint32_t>(n->t_val));
+        break;
+    case CALL:
+        if (n->t_left && n->t_left->t_sym)
+            emit("%s", symName(n->t_left->t_sym));
+        break;
+    case ASMNODE:
+        if (n->t_text)
+            emit("%s", n->t_text);
+        break;
+    case CONST:
+        emit("%lld", static_cast<long long>(n->t_val));
+        break;
+    case FCONST:
+        if (e.number == 1)
+            emit("e%u", lexFconstIndex(n));
+        else
+            emit("%#.17g", n->t_fval);
+        break;
+    case ID: {
+        sym_symbol_t *s = n->t_sym;
+        if (!s)
+            break;
+        if (onSoftwareStack(s) && s->s_storage == STOR_AUTO)
+            alert_fatal(707);
+        sym_type_t *t = typeUnqual(s->s_type);
+        if ((s->s_flags & S_ABSOLUTE) && !(t && t->t_item == T_FTN))
+            emit("%llu", static_cast<unsigned long long>(s->s_addr));
+        else if (s->s_reg)
+            emit("%s", regName(s->s_reg));
+        else
+            emit("%s", symName(s));
+        break;
+    }
+    default:
+        if (n->t_text)
+            emit("%s", n->t_text);
+        break;
+    }
+    const int off = line.offset + (e.sign && e.hasNumber ? static_cast<int>(e.number) : 0);
+    if (off > 0)
+        emit("+%d", off);
+    else if (off < 0)
+        emit("%d", off);
+    // A parameter on the software stack is addressed relative to the stack
+    // pointer, whose reach is limited.
+    if (n->t_op == ID && onSoftwareStack(n->t_sym) && !n->t_sym->s_reg)
+        mach_checkStackOffset(n->t_sym->s_offset + off, false);
+}
+
+int64_t constOf(trees_node_t *n)
+{
+    return n && n->t_op == CONST ? n->t_val : 0;
+}
+
+// One template, or an inline value template (no line handling of its own).
+void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
+{
+    const char *lineStart = t;
+    bool lineLabel = false; // the current line began with a backspace
+    bool zMatched = false;
+    bool counting = false;
+    uint64_t counter = 0, counterMask = ~0ull;
+    uint32_t repeats = 0;
+    while (*t) {
+        const char c = *t++;
+        switch (c) {
+        case '\n':
+            if (inlineText)
+                return;
+            endLine();
+            zMatched = counting = false;
+            repeats = 0;
+            if (!*t)
+                return;
+            lineLabel = *t == '\b';
+            if (lineLabel)
+                t++;
+            else
+                emitChar('\t');
+            lineStart = t;
+            continue;
+        case '\r':
+            if (zMatched) {
+                endLine();
+                zMatched = false;
+                emitChar('\t');
+            } else {
+                emitChar('\r');
+            }
+            continue;
+        case ' ':
+            if (line.firstBlank) {
+                emitChar('\t');
+                line.firstBlank = false;
+            } else {
+                emitChar(' ');
+            }
+            continue;
+        case ';':
+            if (*t == ';')
+                emitChar(';');
+            return;
+        case '`':
+            emitChar(';');
+            continue;
+        case '~':
+            if (*t == '~') {
+                emitChar('~');
+                t++;
+                continue;
+            }
+            break;
+        default:
+            if (c < 'A' || c > 'Z') {
+                emitChar(c);
+                continue;
+            }
+        }
+        // An escape.
+        if (c == 'D') {
+            const bool quiet = *t == 'D';
+            if (quiet)
+                t++;
+            int off = line.offset;
+            if (line.base)
+                off = static_cast<int>(sizeOf(node) / static_cast<uint32_t>(line.base)) * off;
+            if (!quiet)
+                emit("%d", off);
+            resetPart();
+            continue;
+        }
+        if (c == 'H') {
+            if (*t == 'H')
+                t++;
+            emit("%s", line.base ? mach_bytePrefix(node, static_cast<uint32_t>(line.offset), sizeOf(node)) : "(");
+            resetPart();
+            continue;
+        }
+        if (c == 'Z' && (*t == '=' || *t == '+' || *t == '-')) {
+            const char how = *t++;
+            if (how == '=') {
+                const long n = strtol(t, const_cast<char **>(&t), 10);
+                Esc e;
+                t = parseEscape(t, node, level, &e);
+                if (n == -1) {
+                    resetPart();
+                } else if (n == line.offset) {
+                    zMatched = true;
+                } else {
+                    while (*t && *t != '\n' && *t != ';')
+                        t++;
+                }
+            } else if (how == '+') {
+                Esc e;
+                t = parseEscape(t, node, level, &e);
+                const char *end = t;
+                while (*end && *end != '\n' && *end != ';')
+                    end++;
+                deferred = {t, static_cast<size_t>(end - t), e.sel, e.level};
+                t = end;
+            } else {
+                const bool keep = *t == '!';
+                if (keep)
+                    t++;
+                Esc e;
+                t = parseEscape(t, node, level, &e);
+                if (!keep)
+                    resetPart();
+                if (deferred.text) {
+                    char *copy = static_cast<char *>(malloc(deferred.len + 1));
+                    memcpy(copy, deferred.text, deferred.len);
+                    copy[deferred.len] = 0;
+                    expandText(deferred.node, copy, deferred.level, true);
+                    free(copy);
+                }
+            }
+            continue;
+        }
+        if (c == 'L' || c == 'R') {
+            // The operand's value template ("L" alone is "~L").
+            trees_node_t *n = node;
+            int lvl = level;
+            if (c == 'L')
+                stepLeft(n, lvl);
+            else
+                stepRight(n, lvl);
+            expandValue(n, lvl);
+            continue;
+        }
+        if (c == '~' && (*t == 'G' || *t == 'X' || *t == 'Y')) {
+            // The short form of a register: "wreg", or the FSR pair's number.
+            const char letter = *t++;
+            Esc e;
+            t = parseEscape(t, node, level, &e);
+            if (e.sel) {
+                const uint32_t r = letter == 'G'   ? valueReg(e.sel, e.level)
+                                   : letter == 'X' ? e.sel->t_reg[e.level]
+                                                   : e.sel->t_scratch[e.level];
+                printReg(r, e, true);
+                if (!e.keep)
+                    resetPart();
+            }
+            continue;
+        }
+        if (c == '~') {
+            Esc e;
+            e.digits = t;
+            long o = strtol(t, const_cast<char **>(&t), 10);
+            const bool hasPart = t != e.digits;
+            long b = 0;
+            if (*t == '/') {
+                t++;
+                b = strtol(t, const_cast<char **>(&t), 10);
+            }
+            Esc s;
+            t = parseEscape(t, node, level, &s);
+            if (hasPart) {
+                if (line.base && b) {
+                    o *= line.base;
+                    b *= line.base;
+                }
+                line.offset = static_cast<int16_t>(o);
+                line.base = static_cast<int16_t>(b);
+            }
+            expandValue(s.sel, s.level);
+            continue;
+        }
+        Esc e;
+        e.letter = c;
+        t = parseEscape(t, node, level, &e);
+        trees_node_t *sel = e.sel;
+        if (c == 'I' && e.selector != 'N')
+            alert_fatal(705);
+        if (!sel)
+            continue;
+        switch (c) {
+        case 'A':
+            emit("%s", arithName(sel));
+            break;
+        case 'B':
+            emit("%u", nodePointeeSize(sel));
+            break;
+        case 'C':
+            if (sel->t_op == BITFIELD && sel->t_memb)
+                emit("%u", static_cast<unsigned>(sel->t_memb->s_bitoffs));
+            else if (sel->t_op == CONST)
+                line.offset = static_cast<int16_t>(mach_bitByte(sel));
+            else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg)
+                emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset),
+                     static_cast<long long>(mach_stackAutoOffset(sel->t_sym)));
+            break;
+        case 'E': {
+            const int32_t v = mach_extraspecial(sel, static_cast<uint32_t>(e.number), line.offset,
+                                                static_cast<uint32_t>(e.level));
+            line.offset = static_cast<int16_t>(v);
+            if (!v)
+                line.base = 0;
+            break;
+        }
+        case 'G':
+            printReg(valueReg(sel, e.level), e, false);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'I':
+            if (e.sign == '+' || e.sign == '-') {
+                const int32_t n = e.hasNumber ? static_cast<int32_t>(e.number < 0 ? -e.number : e.number)
+                                              : static_cast<int32_t>(sizeOf(sel));
+                expand_state.pushDepth += e.sign == '+' ? n : -n;
+                if (expand_state.pushDepth > expand_state.pushMax)
+                    expand_state.pushMax = expand_state.pushDepth;
+            } else {
+                // The first two frame areas (autos, temporaries) below the
+                // parameters; pushes move the stack pointer past them.
+                sym_symbol_t *fn = cg_curfunc;
+                const int32_t below = fn ? static_cast<int32_t>(fn->s_autosize + fn->s_tempsize) : 0;
+                const int32_t params = fn ? static_cast<int32_t>(fn->s_parsize) : 0;
+                if (fn && !(fn->s_flags2 & S2_REENTRANT))
+                    emit("%s+", symName(symAutoBase(fn)));
+                if (e.sign == '<')
+                    emit("%d", below + params - expand_state.pushDepth);
+                else if (e.sign == '>')
+                    emit("%d", below + params);
+                else
+                    emit("%d", below + expand_state.pushDepth);
+            }
+            break;
+        case 'J':
+            expandValue(sel, e.level);
+            break;
+        case 'N': {
+            if (!sel->t_label)
+                sel->t_label = symNewLabel();
+            // A function copied per interrupt level needs labels of its own
+            // in each copy.
+            const char *suffix = int_curLevelSuffix();
+            const long copy = suffix && suffix[0] == 'i' ? strtol(suffix + 1, nullptr, 10) : 0;
+            if (copy >= 2)
+                emit("%llu_%ld", static_cast<unsigned long long>(sel->t_label), copy);
+            else
+                emit("%llu", static_cast<unsigned long long>(sel->t_label));
+            break;
+        }
+        case 'O':
+            if (sel->t_op == SWITCH)
+                switchGenerate(sel);
+            else if (cgen_tables->opStems && cgen_tables->opStems[sel->t_op])
+                emit("%s", cgen_tables->opStems[sel->t_op]);
+            break;
+        case 'P':
+            emit("%s", mach_widthLetter(nodePointeeSize(sel)));
+            break;
+        case 'Q': {
+            const char *m = mach_opMnemonic(sel->t_op, sel, static_cast<uint32_t>(e.number));
+            if (!m && cgen_tables->opStems)
+                m = cgen_tables->opStems[sel->t_op];
+            if (m)
+                emit("%s", m);
+            break;
+        }
+        case 'S':
+            printOperandName(sel, e);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'T':
+            if (sel->t_op == BITFIELD && sel->t_memb)
+                emit("%llu", static_cast<unsigned long long>(sel->t_memb->s_bitwidth));
+            else if (sel->t_op == CONST)
+                emit("%u", nodeBitNumber(static_cast<uint64_t>(sel->t_val), sel));
+            break;
+        case 'V':
+            if (e.sign == '+' || e.sign == '-') {
+                if (sel->t_op == CALL) {
+                    expand_state.pushDepth += e.sign == '+' ? static_cast<int32_t>(sel->t_val)
+                                                            : -static_cast<int32_t>(sel->t_val);
+                    break;
+                }
+                if (!counting) {
+                    const uint32_t size = sizeOf(sel);
+                    counterMask = size && size < 8 ? (1ull << (8 * size)) - 1 : ~0ull;
+                    counter = static_cast<uint64_t>(constOf(sel) + line.offset);
+                    counting = true;
+                }
+                counter = (e.sign == '+' ? counter + 1 : counter - 1) & counterMask;
+                if (counter != 0) {
+                    if (++repeats > EXPAND_MAX_REPEATS)
+                        alert_fatal(2316);
+                    endLine();
+                    if (!lineLabel)
+                        emitChar('\t');
+                    t = lineStart;
+                    zMatched = false;
+                }
+                break;
+            }
+            printConstant(sel);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'W':
+            emit("%s", mach_widthLetter(sizeOf(sel)));
+            break;
+        case 'X':
+        case 'Y':
+            printReg(c == 'X' ? sel->t_reg[e.level] : sel->t_scratch[e.level], e, false);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'Z':
+            if (e.selector == 'S')
+                emit("%u", sel->t_type ? typeSize(sel->t_type) : 0);
+            else
+                emit("%llu", static_cast<unsigned long long>(sizeOf(sel)));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// A call through a function pointer that the pointer graph gives no target
+// and that nothing ever assigns.
+void warnUnassignedFuncPtr(trees_node_t *call)
+{
+    trees_node_t *deref = call->t_left;
+    if (!pointGraphCompleted || !deref || deref->t_op != STAR || !deref->t_left)
+        return;
+    trees_node_t *ptr = deref->t_left;
+    sym_point_t *point = ptr->t_point;
+    if (!point || (point->p_targets && !ptrset_isEmpty(point->p_targets)))
+        return;
+    sym_symbol_t *var = ptr->t_op == ID && ptr->t_sym ? ptr->t_sym : point->p_sym;
+    if (!var || (var->s_flags2 & S2_ASSIGNED))
+        return;
+    nodeSetMsgPos(call);
+    alert_once(1088, symSourceName(var));
+}
+
+void emitOperand(trees_node_t *n)
+{
+    if (!n)
+        return;
+    emitTree(n);
+    if (n->t_flag & MATCH_SAVED)
+        alert_fatal(687);
+}
+
+void emitPost(trees_node_t *n)
+{
+    if (n)
+        emitPostTemplates(n);
+}
+
+// Prints a code or post template as its own lines.
+void printCode(trees_node_t *node, const char *tmpl, int level)
+{
+    if (*tmpl == '\b')
+        tmpl++;
+    else
+        emitChar('\t');
+    expandText(node, tmpl, level, false);
+    endLine();
+}
+
+// A label operand that names code (a function's entry), not data.
+bool isCodeLabel(const trees_node_t *n)
+{
+    if (!n || n->t_op != ID || !n->t_sym)
+        return false;
+    const sym_type_t *t = typeUnqual(n->t_sym->s_type);
+    return t && t->t_item == T_FTN;
+}
+
+} // namespace
+
+void expandTemplate(trees_node_t *node, const char *tmpl, int level)
+{
+    if (!node || !tmpl || level < 0)
+        return;
+    expandText(node, tmpl, level, false);
+}
+
+void emitPostTemplates(trees_node_t *node)
+{
+    for (int i = static_cast<int>(node->t_npat) - 1; i >= 0; i--) {
+        const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
+        if (p->postTemplate && *p->postTemplate)
+            printCode(node, p->postTemplate, i);
+    }
+}
+
+void emitTree(trees_node_t *node)
+{
+    if (!node)
+        return;
+    const bool cond = dopetab[node->t_op] & DOP_COND;
+    if (cond)
+        expand_state.nesting++;
+    const uint32_t arity = lexArity(node->t_op);
+    trees_node_t *first = nullptr, *second = nullptr;
+    if (node->t_op == CALL)
+        node->t_val = expand_state.pushDepth;
+    if (node->t_op == CALLARGS && node->t_args)
+        for (uint32_t i = 0; i < vec_size(node->t_args); i++)
+            emitOperand(static_cast<trees_node_t *>(vec_elementAt(node->t_args, i)));
+    if (arity == BINARY) {
+        if (node->t_flag & MATCH_LEFTFIRST) {
+            first = node->t_left;
+            second = node->t_right;
+            emitOperand(first);
+            const known_state_t afterLeft = known_current;
+            emitOperand(second);
+            if (node->t_op == ANDAND || node->t_op == OROR)
+                known_merge(&known_current, &afterLeft, &known_current);
+        } else {
+            first = node->t_right;
+            second = node->t_left;
+            if (node->t_op == COLON) {
+                const known_state_t before = known_current;
+                const uint32_t temps = regTempOffset;
+                emitOperand(first);
+                const known_state_t afterRight = known_current;
+                known_current = before;
+                if (node->t_reg[0] == TEMPREG)
+                    regTempOffset = temps;
+                emitOperand(second);
+                known_merge(&known_current, &known_current, &afterRight);
+            } else {
+                emitOperand(first);
+                emitOperand(second);
+            }
+        }
+    } else if (arity == UNARY) {
+        first = node->t_left;
+        emitOperand(first);
+    }
+    if (node->t_op == CALL)
+        node->t_val = expand_state.pushDepth - node->t_val;
+    resetPart();
+    if (node->t_op == ASMNODE)
+        nodeEmitComment(node);
+    else if (node->t_op == CALL)
+        warnUnassignedFuncPtr(node);
+    for (uint32_t i = 0; i < node->t_npat; i++) {
+        if (node->t_reg[i] >= TEMPREG) {
+            const uint32_t place = tempRegAlloc(node, node->t_reg[i]);
+            if (!suppress_output) {
+                const bool retIsTemp = node->t_ret[i] == node->t_reg[i];
+                node->t_reg[i] = place;
+                if (retIsTemp) {
+                    const uint32_t saved = node->t_npat;
+                    node->t_npat = i + 1;
+                    node->t_ret[i] = nodeResultReg(node);
+                    node->t_npat = saved;
+                }
+            }
+        }
+        const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
+        if (!p->codeTemplate || !*p->codeTemplate)
+            continue;
+        if (p->flags & CGEN_F_REPORT)
+            alert(1395, static_cast<int>(node->t_pat[i]));
+        if (i == 0)
+            known_atCall(node);
+        if (strncmp(p->codeTemplate, "#error", 6) == 0) {
+            if (!suppress_output)
+                alert_fatal(1137);
+        } else {
+            printCode(node, p->codeTemplate, static_cast<int>(i));
+        }
+        if (i == 0)
+            known_afterCall(node);
+    }
+    emitPost(first);
+    emitPost(second);
+    if (cond)
+        expand_state.nesting--;
+}
+
+void checkStaticRegClobber(sym_symbol_t *fn, trees_node_t *node)
+{
+    if (!node)
+        return;
+    const uint32_t arity = lexArity(node->t_op);
+    if (arity == UNARY || arity == BINARY)
+        checkStaticRegClobber(fn, node->t_left);
+    if (arity == BINARY)
+        checkStaticRegClobber(fn, node->t_right);
+    if (node->t_op == CALL && nodeHasObjFlag(node, 0x80000000ull, false))
+        node->t_flag |= MATCH_RECURSIVE;
+    if ((arity == UNARY || arity == BINARY) && node->t_left && (node->t_left->t_flag & MATCH_RECURSIVE))
+        node->t_flag |= MATCH_RECURSIVE;
+    if (arity != BINARY || !node->t_left || !node->t_right)
+        return;
+    if (node->t_right->t_flag & MATCH_RECURSIVE)
+        node->t_flag |= MATCH_RECURSIVE;
+    if (bitset_isEmpty(node->t_left->t_valregs) || bitset_isEmpty(node->t_right->t_valregs))
+        return;
+    trees_node_t *secondOp = (node->t_flag & MATCH_LEFTFIRST) ? node->t_right : node->t_left;
+    if (secondOp->t_flag & MATCH_RECURSIVE) {
+        nodeSetMsgPos(node);
+        alert_once(2033);
+    }
+}
+
+void genStatement(trees_node_t *tree)
+{
+    if (!tree)
+        return;
+    regTempOffset = 0;
+    if (!suppress_output) {
+        if (cg_curfunc && (cg_curfunc->s_flags2 & S2_RECURSIVE))
+            checkStaticRegClobber(cg_curfunc, tree);
+        const bool comment = tree->t_op == ASMNODE;
+        if (expand_state.newPsect && !comment) {
+            expand_state.newPsect = false;
+            emit_psectSwitch(true);
+        } else {
+            emit_psectSwitch(false);
+        }
+        if (tree->t_op == LABEL && isCodeLabel(tree->t_left))
+            lexEmitFileLine(lex_state.curline, lex_state.curfile, false);
+        if (sdbEnabled && !(comment && (tree->t_flag & NODE_CONTINUATION)))
+            lexEmitFileLine(lex_state.curline, lex_state.curfile, false);
+        if (tree->t_comment) {
+            const size_t n = strlen(tree->t_comment);
+            emit("%s%s", tree->t_comment, n && tree->t_comment[n - 1] == '\n' ? "" : "\n");
+            tree->t_comment = nullptr;
+        }
+    }
+    emitTree(tree);
+    if (regTempOffset > expand_state.tempMax)
+        expand_state.tempMax = regTempOffset;
+    regTempOffset = 0;
+    if (tree->t_op == LABEL && tree->t_left && tree->t_left->t_op == ID && tree->t_left->t_sym)
+        tree->t_left->t_sym->s_flags |= S_DEFINED;
+    if (tree->t_used)
+        bitset_union(&cg_usedRegs, tree->t_used);
+}
+
+void expand_setPart(int16_t offset, int16_t base)
+{
+    line.offset = offset;
+    line.base = base;
+}
+
+void expand_beginFunction()
+{
+    expand_state.pushMax = 0;
+    expand_state.tempMax = 0;
+}
+
+void expand_reset()
+{
+    bitset_free(expand_state.printed);
+    expand_state = {};
+    line = {};
+    deferred = {};
+}

@@ -1,0 +1,1046 @@
+// The tree matcher: a top-down search over nonterminal states with register
+// constraints. The first fitting candidate in rule order wins; failures are
+// remembered per (node, state, register sets) for the length of one match.
+#include <cstring>
+#include <vector>
+
+#include "alert.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cgen.h"
+#include "mach.h"
+#include "regs.h"
+#include "trees_walk.h"
+
+match_stats_t match_stats;
+
+namespace {
+
+constexpr uint32_t MAX_DEPTH = 1000;
+
+// Register sets as values: the matcher's working sets live on the stack.
+struct RS {
+    regset_t s{};
+    RS() = default;
+    explicit RS(const regset_t *p)
+    {
+        if (p) {
+            s.bits[0] = p->bits[0];
+            s.bits[1] = p->bits[1];
+        }
+    }
+    regset_t *p() { return &s; }
+    const regset_t *p() const { return &s; }
+    bool empty() const { return !(s.bits[0] | s.bits[1]); }
+    bool meets(const RS &o) const { return (s.bits[0] & o.s.bits[0]) | (s.bits[1] & o.s.bits[1]); }
+    bool within(const RS &o) const { return !((s.bits[0] & ~o.s.bits[0]) | (s.bits[1] & ~o.s.bits[1])); }
+    bool operator==(const RS &o) const { return s.bits[0] == o.s.bits[0] && s.bits[1] == o.s.bits[1]; }
+    bool operator!=(const RS &o) const { return !(*this == o); }
+    RS operator|(const RS &o) const
+    {
+        RS r;
+        r.s.bits[0] = s.bits[0] | o.s.bits[0];
+        r.s.bits[1] = s.bits[1] | o.s.bits[1];
+        return r;
+    }
+    RS operator&(const RS &o) const
+    {
+        RS r;
+        r.s.bits[0] = s.bits[0] & o.s.bits[0];
+        r.s.bits[1] = s.bits[1] & o.s.bits[1];
+        return r;
+    }
+    RS operator-(const RS &o) const
+    {
+        RS r;
+        r.s.bits[0] = s.bits[0] & ~o.s.bits[0];
+        r.s.bits[1] = s.bits[1] & ~o.s.bits[1];
+        return r;
+    }
+};
+
+RS setOf(uint32_t r)
+{
+    return r ? RS(regSetOf(r)) : RS();
+}
+
+bool isTemp(uint32_t r)
+{
+    return r >= TEMPREG;
+}
+
+bool isMachine(uint32_t r)
+{
+    return r >= 1 && r < MAXREG;
+}
+
+// Writes a value into a node's own set.
+void store(regset_t **dst, const RS &v)
+{
+    if (!*dst) {
+        if (v.empty())
+            return;
+        *dst = bitset_new();
+    }
+    (*dst)->bits[0] = v.s.bits[0];
+    (*dst)->bits[1] = v.s.bits[1];
+}
+
+void addTo(regset_t **dst, const RS &v)
+{
+    store(dst, RS(*dst) | v);
+}
+
+// ------------------------------------------------------------------ memo
+
+// Open addressing, cleared by moving to the next generation.
+struct MemoSlot {
+    uint32_t gen;
+    uint32_t state;
+    const trees_node_t *node;
+    const regset_t *a, *r, *w;
+    uintptr_t value;
+};
+
+struct Memo {
+    std::vector<MemoSlot> slots = std::vector<MemoSlot>(1024);
+    uint32_t gen = 1, used = 0;
+
+    static size_t hash(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w)
+    {
+        size_t h = reinterpret_cast<uintptr_t>(n) * 0x9E3779B97F4A7C15ull;
+        for (uintptr_t x : {static_cast<uintptr_t>(st), reinterpret_cast<uintptr_t>(a), reinterpret_cast<uintptr_t>(r),
+                            reinterpret_cast<uintptr_t>(w)})
+            h = (h ^ x) * 0x100000001B3ull;
+        return h ^ (h >> 29);
+    }
+    void clear()
+    {
+        if (++gen == 0) {
+            for (MemoSlot &s : slots)
+                s.gen = 0;
+            gen = 1;
+        }
+        used = 0;
+    }
+    MemoSlot *find(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w,
+                   bool insert)
+    {
+        if (insert && (used + 1) * 2 > slots.size())
+            grow();
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash(n, st, a, r, w) & mask;; i = (i + 1) & mask) {
+            MemoSlot &s = slots[i];
+            if (s.gen != gen) {
+                if (!insert)
+                    return nullptr;
+                s = {gen, st, n, a, r, w, 0};
+                used++;
+                return &s;
+            }
+            if (s.node == n && s.state == st && s.a == a && s.r == r && s.w == w)
+                return &s;
+        }
+    }
+    void grow()
+    {
+        std::vector<MemoSlot> old;
+        old.swap(slots);
+        slots.assign(old.size() * 2, MemoSlot{});
+        const uint32_t g = gen;
+        gen = 1;
+        used = 0;
+        for (const MemoSlot &s : old)
+            if (s.gen == g)
+                find(s.node, s.state, s.a, s.r, s.w, true)->value = s.value;
+    }
+};
+
+struct Context {
+    Memo memo;
+    bool callClobber = false;
+    uint32_t depth = 0;
+};
+Context *ctx;
+
+RS needed()
+{
+    return RS(regNeeded);
+}
+
+void need(const RS &v)
+{
+    if (!v.empty())
+        bitset_union(&regNeeded, v.p());
+}
+
+RS allregSet()
+{
+    return setOf(REG_ALLREG);
+}
+
+// ------------------------------------------------------ node annotation
+
+uint32_t topRet(const trees_node_t *n)
+{
+    return n && n->t_npat ? n->t_ret[n->t_npat - 1] : 0;
+}
+
+RS valOf(const trees_node_t *n)
+{
+    return n ? RS(n->t_valregs) : RS();
+}
+
+RS keepOf(const trees_node_t *n)
+{
+    return n ? RS(n->t_keepregs) : RS();
+}
+
+RS usedOf(const trees_node_t *n)
+{
+    return n ? RS(n->t_used) : RS();
+}
+
+bool isBinary(const trees_node_t *n)
+{
+    return lexArity(n->t_op) == BINARY;
+}
+
+// The register of a REG leaf or a register variable's ID; 703 for an ID
+// that is no register variable.
+uint32_t varReg(trees_node_t *n)
+{
+    if (n->t_op == REG)
+        return static_cast<uint32_t>(n->t_val);
+    if (n->t_op == ID && n->t_sym && n->t_sym->s_reg)
+        return n->t_sym->s_reg;
+    alert_fatal(703);
+}
+
+// The wanted set for an operand wanted in register or class r.
+RS wantedFor(const RS &w, uint32_t r)
+{
+    if (w.empty())
+        return setOf(r);
+    if (r >= 1 && r < MAXREG) {
+        const RS of = setOf(r);
+        return w.meets(of) ? (w & of) : of;
+    }
+    return w;
+}
+
+RS calleeRegs(trees_node_t *node)
+{
+    regset_t *set = nullptr;
+    callRegsUsed(&set, node);
+    RS r(set);
+    bitset_free(set);
+    return r;
+}
+
+// ------------------------------------------------------ value templates
+
+// The component of register r that the digits select: each digit takes
+// the lower (0) or upper (1) half of what is left.
+uint32_t component(uint32_t r, const char *digits, size_t n)
+{
+    if (!n || !isMachine(r) || regSizes[r] < 2)
+        return r;
+    uint32_t size = regSizes[r], start = 0;
+    for (size_t i = 0; i < n && size > 1; i++) {
+        size /= 2;
+        if (digits[i] == '1')
+            start += size;
+    }
+    return size == 1 ? regParts[r][start] : r;
+}
+
+void collectRegs(trees_node_t *node, uint32_t level, const char *text, RS *out, uint32_t *named, int guard);
+
+// Collects the registers one value template names.
+void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, uint32_t *named, int guard)
+{
+    while (*t && *t != ';') {
+        const char c = *t++;
+        if (!(c >= 'A' && c <= 'Z') && c != '~')
+            continue;
+        if (c == 'D' || c == 'H') {
+            if (*t == c)
+                t++;
+            continue;
+        }
+        if (c == 'L' || c == 'R') {
+            // "L" and "R" alone: the operand's value registers.
+            *out = *out | valOf(c == 'L' ? (level > 0 ? node : node->t_left) : node->t_right);
+            continue;
+        }
+        if (c == '~' && (*t == 'G' || *t == 'X' || *t == 'Y'))
+            continue; // the short form of a register escape
+        // Modifiers and digits up to the selector.
+        const char *digits = t;
+        while (*t && (strchr("+-!<>=/", *t) || (*t >= '0' && *t <= '9')))
+            t++;
+        size_t ndig = 0;
+        while (digits + ndig < t && digits[ndig] >= '0' && digits[ndig] <= '9')
+            ndig++;
+        const char sel = *t ? *t++ : 0;
+        if (c == 'J') {
+            while (*t && *t != 'N')
+                t++;
+            if (*t)
+                t++;
+            continue;
+        }
+        trees_node_t *target = node;
+        uint32_t lvl = level;
+        if (sel == 'L') {
+            if (level > 0 && cgen_pattern(node->t_pat[level])->op >= CGEN_FIRST_NT) {
+                lvl = level - 1;
+            } else {
+                target = node->t_left;
+                lvl = target && target->t_npat ? target->t_npat - 1 : 0;
+            }
+        } else if (sel == 'R') {
+            target = node->t_right;
+            lvl = target && target->t_npat ? target->t_npat - 1 : 0;
+        }
+        if (!target)
+            continue;
+        uint32_t r = 0;
+        switch (c) {
+        case 'X':
+            r = target->t_reg[lvl];
+            break;
+        case 'Y':
+            r = target->t_scratch[lvl];
+            break;
+        case 'G':
+            r = target->t_op == REG || (target->t_op == ID && target->t_sym && target->t_sym->s_reg)
+                    ? varReg(target)
+                    : target->t_ret[lvl];
+            break;
+        case 'S':
+            if (target->t_op == REG)
+                r = static_cast<uint32_t>(target->t_val);
+            break;
+        case '~':
+            if (guard < 8 && target->t_npat)
+                collectRegs(target, lvl, nullptr, out, named, guard + 1);
+            continue;
+        default:
+            continue;
+        }
+        r = component(r, digits, ndig);
+        if (r) {
+            *out = *out | setOf(r);
+            *named = r;
+        }
+    }
+}
+
+void collectRegs(trees_node_t *node, uint32_t level, const char *text, RS *out, uint32_t *named, int guard)
+{
+    if (text) {
+        scanTemplate(node, level, text, out, named, guard);
+        return;
+    }
+    const cgen_pattern_t *p = cgen_pattern(node->t_pat[level]);
+    for (uint32_t i = 0; i < p->valueCount; i++)
+        if (const char *v = cgen_valueTemplate(p, i))
+            scanTemplate(node, level, v, out, named, guard);
+}
+
+// The last ";"-part of the pattern's last value template holds a ":".
+bool namesItsPlace(const cgen_pattern_t *p)
+{
+    if (!p->valueCount)
+        return false;
+    const char *v = cgen_valueTemplate(p, p->valueCount - 1);
+    const char *semi = v ? strrchr(v, ';') : nullptr;
+    return semi && strchr(semi, ':');
+}
+
+// ----------------------------------------------------------- the search
+
+struct Cand {
+    trees_node_t *node;
+    uint32_t state;
+    RS A, R, W;
+};
+
+void popLevel(trees_node_t *node, uint32_t i)
+{
+    node->t_npat = i;
+}
+
+int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, const RS &W)
+{
+    RS Ap = A | RS(node->t_leafregs);
+
+    // Argument lists: each argument in the same state, the earlier ones'
+    // values withheld from the later ones.
+    if (node->t_op == CALLARGS && node->t_args) {
+        RS Rgrow = R;
+        vec_t *args = node->t_args;
+        bool exchanged = false;
+        for (uint32_t i = 0; i < vec_size(args); i++) {
+            auto *arg = static_cast<trees_node_t *>(vec_elementAt(args, i));
+            if (!arg)
+                continue;
+            arg->t_flag &= ~MATCH_SAVED;
+            int r = 0;
+            if (arg->t_op == ASSIGN && arg->t_left && arg->t_left->t_op == REG &&
+                !setOf(static_cast<uint32_t>(arg->t_left->t_val)).within(Ap)) {
+                need(setOf(static_cast<uint32_t>(arg->t_left->t_val)));
+                r = MATCH_REGS;
+            } else {
+                r = matchTree(arg, state, Ap.p(), Rgrow.p(), const_cast<regset_t *>(W.p()));
+            }
+            if (r & MATCH_SHAPE)
+                return r;
+            if (r) {
+                auto *prev = i ? static_cast<trees_node_t *>(vec_elementAt(args, i - 1)) : nullptr;
+                if (prev && valOf(prev).meets(needed())) {
+                    RS before = Ap | valOf(prev);
+                    if (matchTree(arg, state, before.p(), Rgrow.p(), const_cast<regset_t *>(W.p())) == 0 &&
+                        !valOf(arg).meets(usedOf(prev))) {
+                        vec_setAt(args, arg, i - 1);
+                        vec_setAt(args, prev, i);
+                        exchanged = true;
+                        Ap = Ap - valOf(arg);
+                        Rgrow = Rgrow | keepOf(arg);
+                        continue;
+                    }
+                }
+                node->t_state = state;
+                return MATCH_REGS;
+            }
+            Ap = Ap - valOf(arg);
+            Rgrow = Rgrow | keepOf(arg);
+        }
+        if (exchanged) {
+            node->t_state = state;
+            return MATCH_REGS;
+        }
+    }
+
+    const int first = cgen_transition(state, node->t_op);
+    if (!first)
+        return -MATCH_SHAPE; // stored as a shape failure
+    const RS allreg = allregSet();
+    const RS Wp = W & allreg;
+    if (!Wp.empty() && !Wp.meets(A) && !Wp.meets(RS(node->t_leafregs))) {
+        if (needed().empty())
+            need(W);
+        return -MATCH_REGS;
+    }
+
+    int bits = 0;
+    cgen_cands_t cands = cgen_candsIn(cgen_tables, first);
+    trees_node_t *left = node->t_left, *right = node->t_right;
+    const bool binary = isBinary(node);
+    for (uint32_t k; (k = cgen_candNext(&cands));) {
+        const cgen_pattern_t *P = cgen_pattern(k);
+        const uint64_t flags = P->flags;
+        const uint32_t kind = static_cast<uint32_t>(flags & CGEN_KIND);
+        const bool base = P->op < CGEN_FIRST_NT;
+        if (node->t_npat < TREES_NPATLEVELS)
+            node->t_pat[node->t_npat] = static_cast<int16_t>(k);
+        match_stats.pattern = k;
+        // b, c, d: mode, shape and predicates.
+        if ((P->modeMask & modeFlags) != P->modeMask) {
+            bits |= MATCH_SHAPE;
+            continue;
+        }
+        if (base) {
+            bool fits = true;
+            if (P->leftState) {
+                fits = left && cgen_transition(P->leftState, left->t_op) != 0;
+                if (fits && P->leftState >= CGEN_SINGLE)
+                    fits = patTestPredicates(cgen_pattern(P->leftState - CGEN_SINGLE), left);
+            }
+            if (fits && P->rightState)
+                fits = right && cgen_transition(P->rightState, right->t_op) != 0;
+            if (!fits) {
+                bits |= MATCH_SHAPE;
+                continue;
+            }
+        }
+        if (!patTestPredicates(P, node)) {
+            bits |= MATCH_SHAPE;
+            continue;
+        }
+        // e, f, g: clobbers, the result register, the callee's registers.
+        const RS clob(regSetFromMask(P->clobberMask));
+        if (!clob.within(A)) {
+            need(clob - A);
+            bits |= MATCH_REGS;
+            continue;
+        }
+        const RS resAll = setOf(P->resultReg);
+        if (P->resultReg && !regClassHasTemp(P->resultReg) && !resAll.meets(A)) {
+            need(resAll);
+            bits |= resAll.meets(R) ? MATCH_WANT : MATCH_REGS;
+            continue;
+        }
+        RS callee;
+        if (flags & CGEN_F_CALL) {
+            callee = calleeRegs(node) & allreg;
+            if (!callee.within(A)) {
+                node->t_state = state;
+                need(callee);
+                ctx->callClobber = true;
+                bits |= MATCH_REGS;
+                break;
+            }
+        }
+        // h: a register variable wanted elsewhere.
+        if (base && P->op == REG && kind == CGEN_KIND_VAR) {
+            const RS own = setOf(static_cast<uint32_t>(node->t_val));
+            if (own.within(A) && !W.empty() && !own.within(W)) {
+                bits |= MATCH_WANT;
+                continue;
+            }
+        }
+        // i: the operands' wanted sets.
+        RS LW, RW;
+        uint32_t chosen = 0;
+        if (kind == CGEN_KIND_LEFT) {
+            LW = wantedFor(W, P->leftReg);
+            RW = setOf(P->rightReg);
+        } else if (kind == CGEN_KIND_RIGHT) {
+            RW = wantedFor(W, P->rightReg);
+            LW = setOf(P->leftReg);
+        } else {
+            if (kind == CGEN_KIND_ALLOC && !P->scratchReg && P->resultReg)
+                chosen = regSelectWithin(A.p(), P->resultReg, W.p());
+            LW = (flags & CGEN_F_LSETS) ? wantedFor(W, P->leftReg) : setOf(P->leftReg);
+            RW = (flags & CGEN_F_RSETS) ? wantedFor(W, P->rightReg) : setOf(P->rightReg);
+        }
+        // j: scratch.
+        uint32_t scratch = 0;
+        if (P->scratchReg) {
+            scratch = regSelect(R.p(), P->scratchReg);
+            if (!scratch) {
+                const RS from = W.empty() ? A : (A & W);
+                scratch = regSelect(from.p(), P->scratchReg);
+            }
+            if (!scratch) {
+                need(setOf(P->scratchReg));
+                bits = MATCH_WANT;
+                continue;
+            }
+        }
+        // k: the result register.
+        if (P->resultReg && !chosen) {
+            chosen = kind == CGEN_KIND_ALLOC ? regSelectWithin(A.p(), P->resultReg, W.p()) : regSelect(A.p(), P->resultReg);
+            if (!chosen) {
+                need(resAll);
+                if (kind == CGEN_KIND_ALLOC && A.meets(W))
+                    bits |= MATCH_WANT;
+                else
+                    bits |= resAll.meets(R) ? MATCH_REGS : MATCH_WANT;
+                continue;
+            }
+        }
+        // l: default operand sets and the survival set.
+        const RS resSet = chosen ? setOf(chosen) : RS();
+        const RS scrSet = P->scratchReg ? setOf(P->scratchReg) : RS();
+        if (flags & CGEN_F_SAMESET) {
+            if (LW.empty())
+                LW = RW;
+            if (RW.empty())
+                RW = LW;
+        }
+        if (LW.empty())
+            LW = (flags & CGEN_F_LEFTRES) ? Ap : Ap - resSet - scrSet;
+        if (RW.empty())
+            RW = (flags & CGEN_F_RIGHTRES) ? Ap : Ap - resSet - scrSet;
+        RS S = ((flags & (CGEN_F_KEEPSCRATCH | CGEN_F_LSETS)) ? R : RS()) | scrSet;
+        if (!(flags & CGEN_F_LEFTRES))
+            S = S - resSet;
+
+        // m: the operands of a base pattern.
+        const bool both = (flags & CGEN_F_LEFTRES) && (flags & CGEN_F_RIGHTRES);
+        if (base) {
+            node->t_npat = 0;
+            node->t_pat[0] = static_cast<int16_t>(k);
+            store(&node->t_used, RS());
+            store(&node->t_valregs, RS());
+            store(&node->t_keepregs, RS());
+            node->t_flag &= ~MATCH_LEFTFIRST;
+            if (P->leftState && !(binary && P->rightState)) {
+                const int r = matchTree(left, P->leftState, const_cast<regset_t *>(A.p()), S.p(), LW.p());
+                if (r) {
+                    bits |= r;
+                    continue;
+                }
+            } else if (P->leftState && P->rightState) {
+                if (dopetab[node->t_op] & DOP_SEQ)
+                    node->t_flag |= MATCH_SOURCEORDER;
+                const bool freeOrder = !(node->t_flag & MATCH_SOURCEORDER);
+                int r = matchTree(right, P->rightState, const_cast<regset_t *>(A.p()), S.p(), RW.p());
+                if (r) {
+                    bits |= r;
+                    continue;
+                }
+                // Right first.
+                RS Al = A, Sl = S, Wl;
+                if (flags & CGEN_F_SAMESET) {
+                    Wl = setOf(topRet(right));
+                } else {
+                    Al = A - valOf(right);
+                    Sl = S - valOf(right);
+                    if (!(flags & (CGEN_F_KEEPSCRATCH | CGEN_F_LSETS)))
+                        Sl = Sl | keepOf(right);
+                    Wl = (LW.empty() ? Al : LW) - keepOf(right);
+                }
+                r = matchTree(left, P->leftState, Al.p(), Sl.p(), Wl.p());
+                const bool rightFirst = r == 0 && freeOrder && !usedOf(left).meets(valOf(right));
+                if (r == MATCH_SHAPE) {
+                    bits |= r;
+                    continue;
+                }
+                if (!rightFirst) {
+                    // Left first.
+                    bits &= ~MATCH_SHAPE;
+                    const RS Wl2 = LW - valOf(right);
+                    r = matchTree(left, P->leftState, const_cast<regset_t *>(A.p()), S.p(), const_cast<regset_t *>(Wl2.p()));
+                    if (r && Wl2 != LW)
+                        r = matchTree(left, P->leftState, const_cast<regset_t *>(A.p()), S.p(), LW.p());
+                    if (r) {
+                        bits |= r;
+                        continue;
+                    }
+                    RS Ar = A - valOf(left), Sr = S | keepOf(left), Wr = RW - keepOf(left);
+                    r = matchTree(right, P->rightState, Ar.p(), Sr.p(), Wr.p());
+                    if (r == MATCH_REGS && freeOrder) {
+                        RS Wr2 = RW - usedOf(left);
+                        r = matchTree(right, P->rightState, const_cast<regset_t *>(A.p()), Sr.p(), Wr2.p());
+                    }
+                    if (r)
+                        r = matchTree(right, P->rightState, const_cast<regset_t *>(A.p()), Sr.p(), RW.p());
+                    if (r) {
+                        bits |= r;
+                        continue;
+                    }
+                }
+                // The order.
+                if (node->t_op != COLON && !(!P->resultReg && both)) {
+                    const RS X = P->resultReg && both ? resSet : RS();
+                    if (freeOrder && !keepOf(right).meets(valOf(left)) && !valOf(right).meets(usedOf(left) - X)) {
+                        node->t_flag &= ~MATCH_LEFTFIRST;
+                    } else if (!(node->t_flag & 0x100) && !keepOf(left).meets(valOf(right)) &&
+                               !valOf(left).meets(usedOf(right) - X)) {
+                        node->t_flag |= MATCH_LEFTFIRST;
+                    } else {
+                        continue;
+                    }
+                }
+                if (!both && (((valOf(right) | keepOf(right)) & A).meets(valOf(left)) ||
+                              ((valOf(left) | keepOf(left) | scrSet) & A).meets(valOf(right))))
+                    continue;
+            }
+        } else {
+            // n: a chain builds the lower levels first.
+            int r = matchTree(node, P->op, const_cast<regset_t *>(A.p()), S.p(), LW.p());
+            if (r == MATCH_SHAPE || r == MATCH_REGS) {
+                bits |= r;
+                continue;
+            }
+            const bool allIn = allreg.within(A);
+            if (r & MATCH_REGS) {
+                if (ctx->callClobber && !allIn) {
+                    bits |= r;
+                    break;
+                }
+                if (!needed().within(A)) {
+                    bits |= r;
+                    continue;
+                }
+                RS Wr = (kind == CGEN_KIND_LEFT && !P->leftReg) ? W : LW;
+                r = matchTree(node, P->op, const_cast<regset_t *>(A.p()), S.p(), Wr.p());
+                if (r) {
+                    bits |= r;
+                    continue;
+                }
+            } else if (r) {
+                bits |= r;
+                if (ctx->callClobber && !allIn)
+                    break;
+                continue;
+            }
+            if (isMachine(P->resultReg)) {
+                const bool cls = P->resultReg >= CLBASE;
+                const RS from = (cls || (flags & CGEN_F_LEFTRES)) ? A : A - valOf(node) - keepOf(node);
+                if (!regSelectFor(from.p(), nullptr, nullptr, P->resultReg, true)) {
+                    const uint32_t x = regSelect(A.p(), P->resultReg);
+                    RS A2 = A - setOf(x);
+                    r = x ? matchTree(node, P->op, A2.p(), S.p(), LW.p()) : MATCH_REGS;
+                    if (r) {
+                        need(resAll);
+                        bits |= MATCH_REGS;
+                        continue;
+                    }
+                }
+            }
+        }
+
+        // o: push the level.
+        const bool withLeft = base && P->leftState && left;
+        const trees_node_t *operand = withLeft ? left : node;
+        uint32_t reg = 0;
+        if (P->resultReg) {
+            trees_node_t *rchild = base && P->rightState ? right : nullptr;
+            const RS survive = R | ((flags & CGEN_F_RIGHTRES) ? RS() : keepOf(rchild)) | keepOf(operand);
+            const RS rightVal = (flags & CGEN_F_RIGHTRES) || !(base && P->rightState) ? RS() : valOf(right);
+            if (flags & CGEN_F_LEFTRES) {
+                const RS from = A - survive - rightVal;
+                reg = regSelectFor(from.p(), node->t_valregs, kind == CGEN_KIND_ALLOC ? W.p() : nullptr, P->resultReg,
+                                   false);
+            } else {
+                const RS from = A - survive - valOf(operand) - rightVal;
+                reg = kind == CGEN_KIND_ALLOC ? regSelectFor(from.p(), nullptr, W.p(), P->resultReg, true)
+                                              : regSelect(from.p(), P->resultReg);
+            }
+            if (!reg) {
+                if (kind != CGEN_KIND_ALLOC)
+                    need(resAll);
+                bits |= MATCH_WANT;
+                continue;
+            }
+        }
+        const uint32_t i = node->t_npat;
+        if (i >= TREES_NREGLEVELS) {
+            bits |= MATCH_SHAPE;
+            continue;
+        }
+        const RS usedBefore = usedOf(node);
+        node->t_reg[i] = reg;
+        node->t_pat[i] = static_cast<int16_t>(k);
+        node->t_npat = i + 1;
+        node->t_scratch[i] = 0;
+        if (P->scratchReg) {
+            uint32_t s = regSelect(S.p(), P->scratchReg);
+            if (!s) {
+                const RS from = A - (valOf(node) | keepOf(node));
+                s = regSelect(from.p(), P->scratchReg);
+            }
+            if (!s) {
+                popLevel(node, i);
+                bits |= MATCH_WANT;
+                continue;
+            }
+            node->t_scratch[i] = s;
+        }
+        node->t_ret[i] = 0;
+        const uint32_t ret = nodeResultReg(node);
+        node->t_ret[i] = ret;
+        if (isTemp(P->leftReg) && ((ret == 0 && node->t_op != REG) || isMachine(ret))) {
+            popLevel(node, i);
+            bits |= MATCH_REGS;
+            continue;
+        }
+        nodeValueRegs(node);
+        RS used = usedOf(node);
+        if (reg && reg < TEMPREG)
+            used = used | setOf(reg);
+        used = used | scrSet;
+        if (flags & CGEN_F_CALL) {
+            used = used | calleeRegs(node);
+            if ((((usedBefore - allreg) & RS(node->t_leafregs)) - A).empty() == false) {
+                popLevel(node, i);
+                bits |= MATCH_REGS;
+                continue;
+            }
+        }
+        if (i == 0 && base)
+            used = used | usedOf(P->leftState ? left : nullptr) | usedOf(P->rightState ? right : nullptr);
+        store(&node->t_used, used);
+        // p: where the caller wants the value.
+        if (!W.empty() && isMachine(ret) && !setOf(ret).within(W)) {
+            if (needed().empty())
+                need(W);
+            popLevel(node, i);
+            bits |= MATCH_WANT;
+            continue;
+        }
+        // Taken.
+        addTo(&node->t_used, clob | RS(node->t_leafregs));
+        if (node->t_op == CALLARGS && node->t_args) {
+            for (uint32_t a = 0; a < vec_size(node->t_args); a++) {
+                auto *arg = static_cast<trees_node_t *>(vec_elementAt(node->t_args, a));
+                if (!arg)
+                    continue;
+                addTo(&node->t_used, usedOf(arg));
+                addTo(&node->t_valregs, valOf(arg));
+                addTo(&node->t_keepregs, keepOf(arg));
+            }
+        }
+        node->t_state = state;
+        return 0;
+    }
+    int ans = bits;
+    if (ans & ~MATCH_SHAPE)
+        ans &= ~MATCH_SHAPE;
+    if (!ans)
+        ans = 7;
+    if (R.empty() && !W.empty()) {
+        ans &= ~MATCH_WANT;
+        if (!ans)
+            ans = MATCH_REGS;
+    }
+    return -ans;
+}
+
+} // namespace
+
+const cgen_pattern_t *cgen_pattern(uint32_t k)
+{
+    static const cgen_pattern_t none{};
+    return k < cgen_tables->patternCount ? &cgen_tables->patterns[k] : &none;
+}
+
+int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regset_t *W)
+{
+    if (ctx->depth++ > MAX_DEPTH)
+        alert_fatal(701);
+    const regset_t *ka = regSetIntern(A), *kr = regSetIntern(R), *kw = regSetIntern(W);
+    if (const MemoSlot *m = ctx->memo.find(node, state, ka, kr, kw, false)) {
+        ctx->depth--;
+        if (m->value < 8)
+            return static_cast<int>(m->value);
+        need(RS(reinterpret_cast<const regset_t *>(m->value)));
+        return MATCH_REGS;
+    }
+    int r = matchNode(node, state, RS(A), RS(R), RS(W));
+    if (r < 0) {
+        // A failure: remembered, with the needed set when short of registers.
+        r = -r;
+        if (node->t_op == ADDROF)
+            need(RS(node->t_leafregs));
+        uintptr_t v = static_cast<uintptr_t>(r);
+        if (r & MATCH_REGS) {
+            const RS n = needed();
+            v = reinterpret_cast<uintptr_t>(regSetIntern(n.p()));
+        }
+        ctx->memo.find(node, state, ka, kr, kw, true)->value = v;
+    }
+    // Argument-list outcomes (r > 0) are not remembered: the list may have
+    // been reordered.
+    ctx->depth--;
+    return r;
+}
+
+int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
+{
+    if (!ctx)
+        ctx = new Context;
+    match_stats.matches++;
+    ctx->memo.clear();
+    bitset_clear(&regNeeded);
+    ctx->callClobber = false;
+    if (!node || node->t_op == ASMNODE)
+        return 0;
+    nodeSetMsgPos(node);
+    matchPrepare(node);
+    RS none;
+    return matchTree(node, state, available, none.p(), none.p());
+}
+
+void genExpr(trees_node_t *tree)
+{
+    if (!tree || tree->t_op == EMPTY)
+        return;
+    nodeSetMsgPos(tree);
+    if (genMatch(tree, CGEN_STMT, cg_freeRegs) == 0)
+        genStatement(tree);
+    else
+        alert_once(712);
+}
+
+bool patTestPredicates(const cgen_pattern_t *p, trees_node_t *node)
+{
+    if (p->flags & CGEN_F_RANGE)
+        return node && node->t_op == CONST && p->constLo <= node->t_val && node->t_val <= p->constHi;
+    for (uint32_t i = 0; i < 3 && p->pred[i]; i++) {
+        const uint32_t code = p->pred[i];
+        trees_node_t *target = node;
+        if (code & CGEN_PRED_RIGHT)
+            target = node ? node->t_right : nullptr;
+        else if (code & CGEN_PRED_LEFT)
+            target = node ? node->t_left : nullptr;
+        if (!target)
+            return false;
+        const bool expect = code <= CGEN_PRED_NUM;
+        if (predTest(target, code & CGEN_PRED_NUM) != expect)
+            return false;
+    }
+    return true;
+}
+
+void regSetConstrain(regset_t **dest, const regset_t *W, uint32_t r)
+{
+    const RS d = wantedFor(RS(W), r);
+    if (d.empty())
+        bitset_clear(dest);
+    else
+        store(dest, d);
+}
+
+void matchPrepare(trees_node_t *node)
+{
+    if (!node)
+        return;
+    const uint32_t arity = lexArity(node->t_op);
+    RS leaf;
+    if (arity == NULLARY || arity == RESW) {
+        node->t_height = 1;
+        if (node->t_op == ID && node->t_sym && node->t_sym->s_reg)
+            leaf = setOf(node->t_sym->s_reg);
+        else if (node->t_op == REG)
+            leaf = setOf(static_cast<uint32_t>(node->t_val));
+    } else if (arity == UNARY) {
+        matchPrepare(node->t_left);
+        const uint32_t h = node->t_left ? node->t_left->t_height : 0;
+        node->t_height = node->t_op == ADDROF ? h : h + 1;
+        leaf = node->t_left ? RS(node->t_left->t_leafregs) : RS();
+    } else {
+        matchPrepare(node->t_left);
+        matchPrepare(node->t_right);
+        const uint32_t lh = node->t_left ? node->t_left->t_height : 0;
+        const uint32_t rh = node->t_right ? node->t_right->t_height : 0;
+        node->t_height = (lh > rh ? lh : rh) + 1;
+        leaf = (node->t_left ? RS(node->t_left->t_leafregs) : RS()) |
+               (node->t_right ? RS(node->t_right->t_leafregs) : RS());
+    }
+    if (node->t_op == CALLARGS && node->t_args)
+        for (uint32_t i = 0; i < vec_size(node->t_args); i++)
+            if (auto *arg = static_cast<trees_node_t *>(vec_elementAt(node->t_args, i))) {
+                matchPrepare(arg);
+                leaf = leaf | RS(arg->t_leafregs);
+            }
+    store(&node->t_leafregs, leaf);
+}
+
+regset_t *templateRegs(trees_node_t *node, uint32_t level, uint32_t *named)
+{
+    RS out;
+    uint32_t last = 0;
+    collectRegs(node, level, nullptr, &out, &last, 0);
+    if (named)
+        *named = last;
+    regset_t *set = bitset_new();
+    store(&set, out);
+    return set;
+}
+
+uint32_t nodeResultReg(trees_node_t *node)
+{
+    if (!node || !node->t_npat)
+        return 0;
+    const uint32_t level = node->t_npat - 1;
+    const cgen_pattern_t *p = cgen_pattern(node->t_pat[level]);
+    switch (p->flags & CGEN_KIND) {
+    case CGEN_KIND_LEFT:
+        return level ? node->t_ret[level - 1] : topRet(node->t_left);
+    case CGEN_KIND_RIGHT:
+        return topRet(node->t_right);
+    case CGEN_KIND_ALLOC:
+        return node->t_reg[level];
+    case CGEN_KIND_VAR:
+        return varReg(node);
+    case CGEN_KIND_NONE:
+        return 0;
+    case CGEN_KIND_SCRATCH:
+        return node->t_scratch[level];
+    default: {
+        RS set;
+        uint32_t named = 0;
+        collectRegs(node, level, nullptr, &set, &named, 0);
+        if (namesItsPlace(p))
+            return named;
+        const uint32_t own = node->t_reg[level];
+        if (own && set != setOf(named) && regSelect(set.p(), own) == own)
+            return own;
+        return named;
+    }
+    }
+}
+
+void nodeValueRegs(trees_node_t *node)
+{
+    const uint32_t top = node->t_npat - 1;
+    const cgen_pattern_t *p = cgen_pattern(node->t_pat[top]);
+    const uint64_t f = p->flags;
+    const bool fromLeft = p->op < CGEN_FIRST_NT && p->leftState && node->t_left;
+    RS opVal, opKeep;
+    uint32_t opRet;
+    if (fromLeft) {
+        opVal = valOf(node->t_left);
+        opKeep = keepOf(node->t_left);
+        opRet = topRet(node->t_left);
+    } else {
+        opVal = valOf(node);
+        opKeep = keepOf(node);
+        opRet = top ? node->t_ret[top - 1] : 0;
+    }
+    RS val, keep;
+    if (f & CGEN_F_LSETS) {
+        val = val | opVal;
+        keep = keep | opKeep;
+    }
+    if (f & CGEN_F_LEFTVAL)
+        val = val | setOf(opRet);
+    trees_node_t *right = p->op < CGEN_FIRST_NT && p->rightState ? node->t_right : nullptr;
+    if (f & CGEN_F_RSETS) {
+        val = val | valOf(right);
+        keep = keep | keepOf(right);
+    }
+    if ((f & CGEN_F_RIGHTVAL) && right)
+        val = val | setOf(topRet(right));
+    if ((f & CGEN_F_RESVAL) && node->t_reg[top] && node->t_reg[top] < TEMPREG)
+        val = val | setOf(node->t_reg[top]);
+    if (f & CGEN_F_KEEPSCRATCH)
+        keep = keep | setOf(node->t_scratch[top]);
+    if (f & CGEN_F_VARVAL)
+        val = val | setOf(varReg(node));
+    if (f & CGEN_F_VALREGS) {
+        RS named;
+        uint32_t last = 0;
+        collectRegs(node, top, nullptr, &named, &last, 0);
+        val = val | named;
+    }
+    store(&node->t_valregs, val);
+    store(&node->t_keepregs, keep);
+}
+
+void nodeOperandRegs(trees_node_t *node)
+{
+    if (!node || node->t_npat)
+        return;
+    RS val, keep;
+    for (trees_node_t *c : {node->t_left, node->t_right}) {
+        if (!c)
+            continue;
+        nodeOperandRegs(c);
+        val = val | valOf(c);
+        keep = keep | keepOf(c);
+    }
+    store(&node->t_valregs, val);
+    store(&node->t_keepregs, keep);
+}
+
+void callRegsUsed(regset_t **set, trees_node_t *node)
+{
+    if (!node || (node->t_op != CALL && node->t_op != CALLZAP))
+        return;
+    trees_node_t *callee = node->t_left;
+    if (callee && callee->t_op == ID && callee->t_sym) {
+        sym_symbol_t *fn = symLevelCopy(callee->t_sym, intlevel);
+        bitset_union(set, fn ? fn->s_regs : callee->t_sym->s_regs);
+        return;
+    }
+    regset_t *targets = node->t_point ? pointTargetRegs(node->t_point) : nullptr;
+    bitset_union(set, targets ? targets : regSetOf(REG_ALLREG));
+}

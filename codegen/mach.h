@@ -1,0 +1,62 @@
+// The ZEP18 target code that instruction selection calls: template actions,
+// the expander's target hooks, the target predicates, the register-state
+// tracker around calls and the few facts of other passes it reads. Until
+// each part is written its stand-in lives in cg_interim.cpp.
+#pragma once
+#include <cstdint>
+
+#include "bitset.h"
+#include "sym.h"
+#include "trees.h"
+
+// Template action n on the node at the part offset; answers the new part
+// offset (0 also resets the part base).
+int32_t mach_extraspecial(trees_node_t *node, uint32_t n, int32_t value, uint32_t slot);
+// The mnemonic fragment of the Q escape; null lets the expander print the
+// operator stem.
+const char *mach_opMnemonic(uint32_t op, trees_node_t *node, uint32_t n);
+// "v", "b", "w", "t", "l" or "o" for sizes 0 to 4 and 8; internal error 685
+// for any other.
+const char *mach_widthLetter(uint32_t size);
+// "wreg" for W, "0", "1", "2" for the FSR pairs, else the register's name.
+const char *mach_regShortName(uint32_t reg);
+// The byte-select prefix of the H escape for a part of a value of a size.
+const char *mach_bytePrefix(trees_node_t *node, uint32_t part, uint32_t size);
+// The frame offset of a stacked auto or parameter (0 for others).
+int64_t mach_stackAutoOffset(sym_symbol_t *sym);
+// Checks a stack-relative offset against the addressing range.
+void mach_checkStackOffset(int64_t offset, bool strict);
+// The byte of a single-bit constant that holds its bit.
+uint32_t mach_bitByte(trees_node_t *node);
+
+// The target predicates: every number the numbered predicates leave.
+bool mach_predicate(trees_node_t *node, uint32_t n);
+
+// The register-state tracker's picture of machine state.
+struct known_state_t {
+    uint64_t known, values;
+};
+extern known_state_t known_current;
+// Call rules before and after the level-0 code of a call node.
+void known_atCall(trees_node_t *tree);
+void known_afterCall(trees_node_t *tree);
+// out = a merged with b: a bit stays known where both agree.
+void known_merge(known_state_t *out, const known_state_t *a, const known_state_t *b);
+
+// The letter of the node's arithmetic class in run-time routine names.
+const char *arithName(trees_node_t *node);
+// The cycle count of a delay call (the call node); 0 without a constant.
+uint64_t delayCycles(trees_node_t *call);
+// Set while the tree-rewriting pass runs.
+extern bool inRewrite;
+
+// The interrupt-level suffix of the code being written ("i2"), empty for
+// the main level and where levels share one copy.
+const char *int_curLevelSuffix();
+
+// The usable register set of the stack model, made by mach_regSetup, and
+// its copy for the register allocator.
+extern regset_t *mach_usableRegs;
+extern regset_t *mach_allocRegs;
+// Prepares the register classes and the usable set for the stack model.
+void mach_regSetup();

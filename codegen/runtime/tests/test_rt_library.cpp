@@ -1,0 +1,148 @@
+// The installed p1 libraries: one module per routine under every name in
+// both C library directories, each module read by the code generator
+// without a message, and a program pulling in only what it calls.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "metadata.h"
+#include "program_run.h"
+#include "rt_harness.h"
+#include "scratch.h"
+
+namespace {
+
+const char *const rtStopText = "(0) code generation is not built yet: stopped before the whole-program pass\n";
+
+// Every name a code-generation run can ask for.
+std::vector<std::string> rtLibraryNames(const std::string &base)
+{
+    std::vector<std::string> out;
+    for (const char *speed : {"sp", "sz"}) {
+        for (const char *d : {"d32", "d24"})
+            for (const char *f : {"f32", "f24"})
+                out.push_back(base + "-ovc-" + d + "-" + f + "-" + speed + ".a");
+        for (const char *p : {"p16", "p24"})
+            out.push_back(base + "-k18-" + p + "-" + speed + ".a");
+    }
+    return out;
+}
+
+// The routines of the library's sources: "___" names in intlib, the others in stdlib.
+std::vector<std::string> rtSourceNames(bool intlib)
+{
+    std::vector<std::string> out;
+    if (DIR *d = opendir(rt_sourceDir().c_str())) {
+        while (const dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() < 4 || n.substr(n.size() - 3) != ".as")
+                continue;
+            n.resize(n.size() - 3);
+            if ((n.rfind("___", 0) == 0) == intlib)
+                out.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class RtLibrary : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        write_file(dir_ / "chip.ini", read_file(QV8_TEST_DATA "/../../common/dat/zepc-18.ini"));
+        md_metadata_t *m = md_new();
+        FILE *f = fopen((dir_ / "m").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(md_write(m, f));
+        fclose(f);
+        md_free(m);
+        write_file(dir_ / "empty.p1", "Version 4.0\n");
+    }
+    Outcome cgzep18(std::vector<std::string> args)
+    {
+        args.insert(args.begin() + static_cast<long>(std::count_if(args.begin(), args.end(),
+                                                                   [](const std::string &a) { return a[0] == '-'; })),
+                    {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
+                                   "-PMS1:CODE:0@ROM=0h-7FFFh", "--qvdebug=on,out:trace", "-Aout.as"});
+        return run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", std::move(args), dir_.path());
+    }
+    // The modules the last run read, in order.
+    std::vector<std::string> processed()
+    {
+        std::vector<std::string> out;
+        std::istringstream in(read_file(dir_ / "trace"));
+        const std::string key = "Process Module:";
+        for (std::string line; std::getline(in, line);)
+            if (const size_t at = line.find(key); at != std::string::npos)
+                out.push_back(line.substr(at + key.size()));
+        return out;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(RtLibrary, EveryNameHoldsOneModulePerRoutine)
+{
+    for (const bool intlib : {true, false}) {
+        const std::vector<std::string> names = rtSourceNames(intlib);
+        ASSERT_FALSE(names.empty());
+        // each module defines its routine and nothing else
+        std::string listing;
+        for (const std::string &n : names)
+            listing += n + ".p1\n                D " + n + "\n";
+        for (const char *std : {"c90", "c99"})
+            for (const std::string &lib : rtLibraryNames(intlib ? "zep18-intlib" : "zep18-stdlib")) {
+                SCOPED_TRACE(std::string(std) + "/" + lib);
+                const std::string path = std::string(QV8_VERSION_DIR "/zep/lib/") + std + "/" + lib;
+                const Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/shelvar", {"s", path}, dir_.path());
+                ASSERT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.out, listing);
+            }
+    }
+}
+
+TEST_F(RtLibrary, TheCodeGeneratorReadsEveryModule)
+{
+    for (const bool intlib : {true, false}) {
+        const std::vector<std::string> names = rtSourceNames(intlib);
+        for (const char *std : {"c90", "c99"})
+            for (const std::string &lib : rtLibraryNames(intlib ? "zep18-intlib" : "zep18-stdlib")) {
+                SCOPED_TRACE(std::string(std) + "/" + lib);
+                // the 64-bit routines' types need 64-bit integers on
+                std::vector<std::string> args = {"--ll=3"};
+                for (const std::string &n : names)
+                    args.push_back("-B" + n);
+                args.push_back("empty.p1");
+                args.push_back(std::string(QV8_VERSION_DIR "/zep/lib/") + std + "/" + lib);
+                const Outcome r = cgzep18(args);
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, rtStopText);
+                std::vector<std::string> got = processed(), want;
+                for (const std::string &n : names)
+                    want.push_back(n + ".p1");
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, want);
+            }
+    }
+}
+
+TEST_F(RtLibrary, AProgramPullsOnlyWhatItCalls)
+{
+    write_file(dir_ / "p.p1", "Version 4.0\n\"1 p.c\n[v ___wmul `(ui ~T0 @X0 0 e`ui`ui ]\n"
+                              "[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n\"2\n[e ( ___wmul , 300 300 ]\n"
+                              "[e :U 2 ]\n}\n");
+    const Outcome r = cgzep18({"p.p1", QV8_VERSION_DIR "/zep/lib/c99/zep18-intlib-ovc-d24-f24-sz.a"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, rtStopText);
+    EXPECT_EQ(processed(), std::vector<std::string>{"___wmul.p1"});
+}
+
+} // namespace

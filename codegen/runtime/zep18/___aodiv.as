@@ -1,0 +1,164 @@
+; scratch: r:9 n:1 s:1
+; calls: none
+; The quotient of the signed 64-bit division a / b, by shifting and subtracting
+; (the remainder in r, the quotient bits into a). By zero: the quotient
+; all ones, the remainder the dividend.
+; Signed: on the magnitudes, the quotient negated when the signs differ.
+	movlb	high(?___aodiv)
+	movf	low(___aodiv@b),w,b
+	iorwf	low(___aodiv@b+1),w,b
+	iorwf	low(___aodiv@b+2),w,b
+	iorwf	low(___aodiv@b+3),w,b
+	iorwf	low(___aodiv@b+4),w,b
+	iorwf	low(___aodiv@b+5),w,b
+	iorwf	low(___aodiv@b+6),w,b
+	iorwf	low(___aodiv@b+7),w,b
+	bnz	___aodiv_signs
+	setf	low(?___aodiv),b
+	setf	low(?___aodiv+1),b
+	setf	low(?___aodiv+2),b
+	setf	low(?___aodiv+3),b
+	setf	low(?___aodiv+4),b
+	setf	low(?___aodiv+5),b
+	setf	low(?___aodiv+6),b
+	setf	low(?___aodiv+7),b
+	return
+___aodiv_signs:
+	clrf	low(___aodiv@s),b
+	btfss	low(___aodiv@a+7),7,b
+	bra	___aodiv_apos
+	comf	low(___aodiv@a),f,b
+	comf	low(___aodiv@a+1),f,b
+	comf	low(___aodiv@a+2),f,b
+	comf	low(___aodiv@a+3),f,b
+	comf	low(___aodiv@a+4),f,b
+	comf	low(___aodiv@a+5),f,b
+	comf	low(___aodiv@a+6),f,b
+	comf	low(___aodiv@a+7),f,b
+	incf	low(___aodiv@a),f,b
+	movlw	0
+	addwfc	low(___aodiv@a+1),f,b
+	addwfc	low(___aodiv@a+2),f,b
+	addwfc	low(___aodiv@a+3),f,b
+	addwfc	low(___aodiv@a+4),f,b
+	addwfc	low(___aodiv@a+5),f,b
+	addwfc	low(___aodiv@a+6),f,b
+	addwfc	low(___aodiv@a+7),f,b
+	btg	low(___aodiv@s),0,b
+___aodiv_apos:
+	btfss	low(___aodiv@b+7),7,b
+	bra	___aodiv_bpos
+	comf	low(___aodiv@b),f,b
+	comf	low(___aodiv@b+1),f,b
+	comf	low(___aodiv@b+2),f,b
+	comf	low(___aodiv@b+3),f,b
+	comf	low(___aodiv@b+4),f,b
+	comf	low(___aodiv@b+5),f,b
+	comf	low(___aodiv@b+6),f,b
+	comf	low(___aodiv@b+7),f,b
+	incf	low(___aodiv@b),f,b
+	movlw	0
+	addwfc	low(___aodiv@b+1),f,b
+	addwfc	low(___aodiv@b+2),f,b
+	addwfc	low(___aodiv@b+3),f,b
+	addwfc	low(___aodiv@b+4),f,b
+	addwfc	low(___aodiv@b+5),f,b
+	addwfc	low(___aodiv@b+6),f,b
+	addwfc	low(___aodiv@b+7),f,b
+	btg	low(___aodiv@s),0,b
+___aodiv_bpos:
+	clrf	low(___aodiv@r),b
+	clrf	low(___aodiv@r+1),b
+	clrf	low(___aodiv@r+2),b
+	clrf	low(___aodiv@r+3),b
+	clrf	low(___aodiv@r+4),b
+	clrf	low(___aodiv@r+5),b
+	clrf	low(___aodiv@r+6),b
+	clrf	low(___aodiv@r+7),b
+	clrf	low(___aodiv@r+8),b
+	movlw	64
+	movwf	low(___aodiv@n),b
+___aodiv_loop:
+	bcf	0xFD8,0,c
+	rlcf	low(___aodiv@a),f,b
+	rlcf	low(___aodiv@a+1),f,b
+	rlcf	low(___aodiv@a+2),f,b
+	rlcf	low(___aodiv@a+3),f,b
+	rlcf	low(___aodiv@a+4),f,b
+	rlcf	low(___aodiv@a+5),f,b
+	rlcf	low(___aodiv@a+6),f,b
+	rlcf	low(___aodiv@a+7),f,b
+	rlcf	low(___aodiv@r),f,b
+	rlcf	low(___aodiv@r+1),f,b
+	rlcf	low(___aodiv@r+2),f,b
+	rlcf	low(___aodiv@r+3),f,b
+	rlcf	low(___aodiv@r+4),f,b
+	rlcf	low(___aodiv@r+5),f,b
+	rlcf	low(___aodiv@r+6),f,b
+	rlcf	low(___aodiv@r+7),f,b
+	rlcf	low(___aodiv@r+8),f,b
+	movf	low(___aodiv@b),w,b
+	subwf	low(___aodiv@r),f,b
+	movf	low(___aodiv@b+1),w,b
+	subwfb	low(___aodiv@r+1),f,b
+	movf	low(___aodiv@b+2),w,b
+	subwfb	low(___aodiv@r+2),f,b
+	movf	low(___aodiv@b+3),w,b
+	subwfb	low(___aodiv@r+3),f,b
+	movf	low(___aodiv@b+4),w,b
+	subwfb	low(___aodiv@r+4),f,b
+	movf	low(___aodiv@b+5),w,b
+	subwfb	low(___aodiv@r+5),f,b
+	movf	low(___aodiv@b+6),w,b
+	subwfb	low(___aodiv@r+6),f,b
+	movf	low(___aodiv@b+7),w,b
+	subwfb	low(___aodiv@r+7),f,b
+	movlw	0
+	subwfb	low(___aodiv@r+8),f,b
+	bc	___aodiv_fits
+	movf	low(___aodiv@b),w,b
+	addwf	low(___aodiv@r),f,b
+	movf	low(___aodiv@b+1),w,b
+	addwfc	low(___aodiv@r+1),f,b
+	movf	low(___aodiv@b+2),w,b
+	addwfc	low(___aodiv@r+2),f,b
+	movf	low(___aodiv@b+3),w,b
+	addwfc	low(___aodiv@r+3),f,b
+	movf	low(___aodiv@b+4),w,b
+	addwfc	low(___aodiv@r+4),f,b
+	movf	low(___aodiv@b+5),w,b
+	addwfc	low(___aodiv@r+5),f,b
+	movf	low(___aodiv@b+6),w,b
+	addwfc	low(___aodiv@r+6),f,b
+	movf	low(___aodiv@b+7),w,b
+	addwfc	low(___aodiv@r+7),f,b
+	movlw	0
+	addwfc	low(___aodiv@r+8),f,b
+	bra	___aodiv_next
+___aodiv_fits:
+	bsf	low(___aodiv@a),0,b
+___aodiv_next:
+	decfsz	low(___aodiv@n),f,b
+	bra	___aodiv_loop
+	btfsc	low(___aodiv@s),0,b
+	bra	___aodiv_neg
+	return
+___aodiv_neg:
+	comf	low(?___aodiv),f,b
+	comf	low(?___aodiv+1),f,b
+	comf	low(?___aodiv+2),f,b
+	comf	low(?___aodiv+3),f,b
+	comf	low(?___aodiv+4),f,b
+	comf	low(?___aodiv+5),f,b
+	comf	low(?___aodiv+6),f,b
+	comf	low(?___aodiv+7),f,b
+	incf	low(?___aodiv),f,b
+	movlw	0
+	addwfc	low(?___aodiv+1),f,b
+	addwfc	low(?___aodiv+2),f,b
+	addwfc	low(?___aodiv+3),f,b
+	addwfc	low(?___aodiv+4),f,b
+	addwfc	low(?___aodiv+5),f,b
+	addwfc	low(?___aodiv+6),f,b
+	addwfc	low(?___aodiv+7),f,b
+	return

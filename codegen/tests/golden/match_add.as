@@ -1,0 +1,3 @@
+	movf	_y,w,c
+	addlw	01h
+	movwf	_x,c

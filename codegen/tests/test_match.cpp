@@ -1,0 +1,584 @@
+// The tree matcher and the template expander on the test rule set
+// (rules/toy/match.rules), and the code they print run on the simulator.
+#include <pthread.h>
+
+#include <algorithm>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cg_emit.h"
+#include "cg_fixture.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cgen.h"
+#include "lex.h"
+#include "mach.h"
+#include "optim_func.h"
+#include "mtoy_states.h"
+#include "mtoy_tables.h"
+#include "ptrset.h"
+#include "regs.h"
+#include "scratch.h"
+#include "trees.h"
+#include "vector.h"
+#include "zsim_harness.h"
+
+namespace {
+
+std::string mtOut;
+
+void mtCapture(const char *text, size_t n)
+{
+    mtOut.append(text, n);
+}
+
+class MatchTest : public CodegenTest {
+protected:
+    const cgen_tables_t *previous = nullptr;
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        lexTellMessagePosition();
+        emit_reset();
+        mtOut.clear();
+        emit_setWriter(mtCapture);
+        emit_setPsectCheck([](bool) {});
+        previous = cgen_install(&mtoy_tableSet);
+        data_stack_model = STACK_COMPILED;
+        regReset();
+        mach_regSetup();
+        expand_reset();
+        declareVar("_x", "uc", 'g');
+        declareVar("_y", "uc", 'g');
+        declareVar("_w", "ui", 'g');
+        declareVar("_d", "ul", 'g');
+    }
+    void TearDown() override
+    {
+        suppress_output = false;
+        cg_curfunc = nullptr;
+        cgen_install(previous);
+        emit_reset();
+        regReset();
+        CodegenTest::TearDown();
+    }
+};
+
+trees_node_t *mtNode(uint32_t op, const char *type, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
+{
+    trees_node_t *n = nodeAlloc();
+    n->t_op = op;
+    n->t_type = type ? typeParse(type) : nullptr;
+    n->t_left = l;
+    n->t_right = r;
+    return n;
+}
+
+trees_node_t *mtId(const char *name)
+{
+    sym_symbol_t *s = symLookup(name);
+    trees_node_t *n = mtNode(ID, nullptr);
+    n->t_sym = s;
+    n->t_type = s->s_type;
+    return n;
+}
+
+trees_node_t *mtConst(int64_t v, const char *type = "uc")
+{
+    trees_node_t *n = mtNode(CONST, type);
+    n->t_val = v;
+    return n;
+}
+
+// The pattern whose code (or first value) template is the text.
+uint32_t mtPattern(const char *text)
+{
+    for (uint32_t k = 1; k < mtoy_tableSet.patternCount; k++) {
+        const cgen_pattern_t &p = mtoy_tableSet.patterns[k];
+        if ((p.codeTemplate && strcmp(p.codeTemplate, text) == 0))
+            return k;
+    }
+    ADD_FAILURE() << "no pattern " << text;
+    return 0;
+}
+
+trees_node_t *mtAssign(trees_node_t *rhs)
+{
+    return mtNode(ASSIGN, "uc", mtId("_x"), rhs);
+}
+
+TEST_F(MatchTest, ByteAdditionPrintsTheGoldenText)
+{
+    genExpr(mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1))));
+    std::ifstream golden(QV8_TEST_DATA "/tests/golden/match_add.as");
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(mtOut, want.str());
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+}
+
+TEST_F(MatchTest, AStatementWithoutPatternReports712AndTheRunGoesOn)
+{
+    trees_node_t *bad = mtNode(XOR, "uc", mtId("_x"), mtId("_y"));
+    EXPECT_EQ(genMatch(bad, CGEN_STMT, cg_freeRegs), MATCH_SHAPE);
+    genExpr(bad);
+    genExpr(bad);
+    EXPECT_EQ(mtOut, "");
+    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_EQ(cg_count("can't generate code for this expression"), 1);
+    genExpr(mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(2))));
+    EXPECT_NE(mtOut.find("addlw\t02h"), std::string::npos) << mtOut;
+}
+
+TEST_F(MatchTest, TheFirstFittingCandidateInRuleOrderWins)
+{
+    trees_node_t *ret = mtNode(FORCE, "uc", mtId("_x"));
+    ASSERT_EQ(genMatch(ret, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_EQ(ret->t_npat, 1u);
+    EXPECT_EQ(static_cast<uint32_t>(ret->t_pat[0]), mtPattern("second"));
+    genStatement(ret);
+    EXPECT_EQ(mtOut, "\tsecond\n");
+}
+
+TEST_F(MatchTest, EvaluationOrder)
+{
+    // The left operand's code destroys prodl, which holds the right value.
+    trees_node_t *both = mtNode(AND, "ui", mtId("_w"), mtConst(5, "ui"));
+    ASSERT_EQ(genMatch(both, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_TRUE(both->t_flag & MATCH_LEFTFIRST);
+    genStatement(both);
+    EXPECT_EQ(mtOut, "\tclobber\t_w\n\tkeep\tprodl\n\tand\n");
+
+    trees_node_t *sub = mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x")));
+    ASSERT_EQ(genMatch(sub, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_FALSE(sub->t_right->t_flag & MATCH_LEFTFIRST);
+    EXPECT_FALSE(sub->t_flag & MATCH_LEFTFIRST);
+
+    trees_node_t *andand = mtNode(ANDAND, "uc", mtId("_x"), mtId("_y"));
+    ASSERT_EQ(genMatch(andand, CGEN_STMT, cg_freeRegs), 0);
+    EXPECT_TRUE(andand->t_flag & MATCH_LEFTFIRST);
+    EXPECT_TRUE(andand->t_flag & MATCH_SOURCEORDER);
+}
+
+TEST_F(MatchTest, AMemoisedShortageAddsItsNeededSetOnEveryHit)
+{
+    regset_t *noW = bitset_copy(cg_freeRegs);
+    bitset_remove(&noW, 1);
+    trees_node_t *t = mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1)));
+    EXPECT_EQ(genMatch(t, CGEN_STMT, noW), MATCH_REGS);
+    EXPECT_TRUE(bitset_contains(regNeeded, 1));
+    regset_t *none = bitset_new();
+    for (int hit = 0; hit < 2; hit++) {
+        bitset_clear(&regNeeded);
+        EXPECT_EQ(matchTree(t, CGEN_STMT, noW, none, none), MATCH_REGS);
+        EXPECT_TRUE(bitset_contains(regNeeded, 1)) << hit;
+    }
+    // With W available the same tree is covered.
+    EXPECT_EQ(genMatch(t, CGEN_STMT, cg_freeRegs), 0);
+}
+
+trees_node_t *mtDeep(uint32_t levels)
+{
+    trees_node_t *n = mtId("_x");
+    for (uint32_t i = 1; i < levels; i++)
+        n = mtNode(NEG, "uc", n);
+    return n;
+}
+
+// Sanitized builds have far larger frames than the plain one: the deep
+// matches run on a stack of their own.
+int mtMatchOnBigStack(trees_node_t *tree)
+{
+    struct Job {
+        trees_node_t *tree;
+        int result;
+    } job{tree, -1};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256u << 20);
+    pthread_t thread;
+    auto run = [](void *p) -> void * {
+        auto *j = static_cast<Job *>(p);
+        j->result = genMatch(j->tree, CGEN_STMT, cg_freeRegs);
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, &job) == 0)
+        pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return job.result;
+}
+
+TEST_F(MatchTest, NestingDepthLimit)
+{
+    EXPECT_EQ(mtMatchOnBigStack(mtDeep(1001)), 0);
+    EXPECT_EXIT(mtMatchOnBigStack(mtDeep(1002)), ::testing::ExitedWithCode(701 & 0xff), "");
+}
+
+TEST_F(MatchTest, VariableRegisterOfAnOrdinaryIdStops)
+{
+    EXPECT_EXIT(genMatch(mtNode(COMPL, "ui", mtId("_w")), CGEN_STMT, cg_freeRegs),
+                ::testing::ExitedWithCode(703 & 0xff), "");
+}
+
+// A node annotated by hand with one level of a pattern.
+trees_node_t *mtAt(trees_node_t *n, uint32_t pattern, uint32_t reg = 0)
+{
+    n->t_npat = 1;
+    n->t_pat[0] = static_cast<int16_t>(pattern);
+    n->t_reg[0] = reg;
+    return n;
+}
+
+std::string mtExpand(trees_node_t *n, const char *tmpl, int16_t offset = 0, int16_t base = 0)
+{
+    mtOut.clear();
+    expand_reset();
+    expand_setPart(offset, base);
+    expandTemplate(n, tmpl, 0);
+    emitEndLine();
+    return mtOut;
+}
+
+TEST_F(MatchTest, TemplateLines)
+{
+    trees_node_t *n = mtAt(mtId("_x"), 2, 1);
+    struct {
+        const char *tmpl;
+        int16_t offset;
+        const char *want;
+    } cases[] = {
+        {"movwf XN", 0, "movwf\twreg\n"},  {"Z=1Nyes", 0, "\n"},       {"Z=1Nyes", 1, "yes\n"},
+        {"a;;b", 0, "a;\n"},               {"a;b", 0, "a\n"},          {"one two three", 0, "one\ttwo three\n"},
+        {"x`y~~z", 0, "x;y~z\n"},          {"SN", 0, "_x\n"},          {"S+1N", 0, "_x+1\n"},
+        {"WN", 0, "b\n"},                {"~XN", 0, "wreg\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mtExpand(n, c.tmpl, c.offset, c.offset ? 1 : 0), c.want) << c.tmpl;
+
+    // Software-stack pushes of the statement and the offsets they give.
+    EXPECT_EQ(mtExpand(n, "I+2NIN I<N I>N"), "2\t-2 0\n");
+    EXPECT_EQ(expand_state.pushMax, 2);
+    EXPECT_EQ(mtExpand(n, "I+3NI-1NIN"), "2\n");
+    EXPECT_EXIT(mtExpand(n, "IL"), ::testing::ExitedWithCode(705 & 0xff), "");
+    n->t_reg[0] = 59;
+    EXPECT_EQ(mtExpand(n, "lfsr ~XN,XN"), "lfsr\t0,fsr0\n");
+    // The registers of a value template that names its operand's.
+    trees_node_t *inner = mtAt(mtId("_x"), 2);
+    bitset_add(&inner->t_valregs, 1);
+    uint32_t named = 9;
+    regset_t *regs = templateRegs(mtAt(mtNode(NEG, "uc", inner), 16), 0, &named);
+    EXPECT_TRUE(bitset_contains(regs, 1));
+    EXPECT_EQ(named, 0u);
+
+    // A label rule's backspace keeps the line in column 1.
+    mtOut.clear();
+    genExpr(mtNode(LABEL, nullptr, nodeNewConst(7)));
+    EXPECT_EQ(mtOut, "l7:\n");
+
+    // Three value templates and a four-byte selection: the third serves
+    // parts 2 and 3.
+    mtOut.clear();
+    genExpr(mtNode(NOT, "uc", mtId("_d")));
+    EXPECT_EQ(mtOut, "\ta\tb c c\n");
+}
+
+size_t mtCount(const std::string &s, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        n++;
+    return n;
+}
+
+trees_node_t *mtRotate(int64_t count, const char *type)
+{
+    trees_node_t *l = mtAt(mtId("_y"), 2);
+    trees_node_t *r = mtAt(mtConst(count, type), 1);
+    return mtAt(mtNode(ROTATE, "uc", l, r), mtPattern("rONcf XNE4N,w\rrONcf XNE4N,fV--R"), 16);
+}
+
+TEST_F(MatchTest, RepeatedLines)
+{
+    const char *rot = "rONcf XNE4N,w\rrONcf XNE4N,fV--R";
+    std::string out = mtExpand(mtRotate(3, "uc"), rot);
+    EXPECT_EQ(mtCount(out, "rlcf"), 6u) << out;
+    EXPECT_EQ(mtCount(out, "btemp,f"), 3u) << out;
+    // A byte counter from 0 wraps once round: 256 lines, then it ends.
+    out = mtExpand(mtRotate(0, "uc"), rot);
+    EXPECT_EQ(mtCount(out, "btemp,f"), 256u);
+    // A wider one would repeat the line 65,536 times: refused.
+    EXPECT_EXIT(mtExpand(mtRotate(0, "ui"), rot), ::testing::ExitedWithCode(2316 & 0xff), "");
+    // A signed counter going up ends as well.
+    out = mtExpand(mtRotate(-2, "c"), "nop V++R");
+    EXPECT_EQ(mtCount(out, "nop"), 2u) << out;
+}
+
+TEST_F(MatchTest, ErrorTemplatesStopOnlyWhenOutputIsOn)
+{
+    trees_node_t *n = mtAt(mtNode(POSTINC, "uc", mtAt(mtId("_x"), 2), mtAt(mtConst(1), 1)),
+                           mtPattern("#error - never here"));
+    suppress_output = true;
+    emitTree(n);
+    suppress_output = false;
+    EXPECT_EQ(mtOut, "");
+    EXPECT_EXIT(emitTree(n), ::testing::ExitedWithCode(1137 & 0xff), "");
+}
+
+TEST_F(MatchTest, RecursiveCallEvaluatedSecondWarnsOnce)
+{
+    sym_symbol_t *f = makeSym("_f", "(uc");
+    f->s_flags |= 0x80000000ull;
+    cg_curfunc = makeSym("_g", "(uc");
+    cg_curfunc->s_flags2 |= S2_RECURSIVE;
+    auto tree = [&](bool leftFirst) {
+        trees_node_t *call = mtNode(CALL, "uc", mtId("_f"));
+        call->t_callsym = f;
+        trees_node_t *plus = mtNode(PLUS, "uc", call, mtId("_y"));
+        for (trees_node_t *c : {call, plus->t_right})
+            bitset_add(&c->t_valregs, 1);
+        if (leftFirst)
+            plus->t_flag |= MATCH_LEFTFIRST;
+        return plus;
+    };
+    checkStaticRegClobber(cg_curfunc, tree(true));
+    EXPECT_EQ(cg_count("(2033)"), 0);
+    checkStaticRegClobber(cg_curfunc, tree(false));
+    checkStaticRegClobber(cg_curfunc, tree(false));
+    EXPECT_EQ(cg_count("(2033)"), 1);
+    EXPECT_EQ(cg_count("recursively called function might clobber a static register"), 1);
+}
+
+// The argument list: the constant's code needs prodl, where the variable's
+// value waits, so the matcher puts the constant first and matches again.
+TEST_F(MatchTest, AnArgumentNeedingTheRegisterOfTheOneBeforeIsExchangedWithIt)
+{
+    auto args = [](trees_node_t *a, trees_node_t *b) {
+        trees_node_t *ca = mtNode(CALLARGS, nullptr, mtConst(3));
+        ca->t_args = vec_new();
+        vec_add(ca->t_args, a);
+        vec_add(ca->t_args, b);
+        return ca;
+    };
+    trees_node_t *var = mtId("_y"), *con = mtConst(5);
+    trees_node_t *ca = args(var, con);
+    EXPECT_EQ(genMatch(ca, MTOY_NT_arg, cg_freeRegs), MATCH_REGS);
+    ASSERT_EQ(vec_elementAt(ca->t_args, 0), con);
+    EXPECT_EQ(vec_elementAt(ca->t_args, 1), var);
+    ASSERT_EQ(genMatch(ca, MTOY_NT_arg, cg_freeRegs), 0);
+    EXPECT_EQ(vec_elementAt(ca->t_args, 0), con);
+    genStatement(ca);
+    EXPECT_EQ(mtOut, "\tmovlw\t05h\n\tmovwf\tprodl,c\n\tmovff\tprodl,prodh\n\tmovf\t_y,w,c\n\tmovwf\tprodl,c\n\tcall\n");
+
+    // In that order already: matched at once, left as it is.
+    trees_node_t *var2 = mtId("_y"), *con2 = mtConst(5);
+    trees_node_t *good = args(con2, var2);
+    EXPECT_EQ(genMatch(good, MTOY_NT_arg, cg_freeRegs), 0);
+    EXPECT_EQ(vec_elementAt(good->t_args, 0), con2);
+    // Two arguments that both need prodl for their values cannot be
+    // ordered: no exchange, and the shortage is reported.
+    trees_node_t *a = mtId("_y"), *b = mtId("_x");
+    trees_node_t *both = args(a, b);
+    EXPECT_EQ(genMatch(both, MTOY_NT_arg, cg_freeRegs), MATCH_REGS);
+    EXPECT_EQ(vec_elementAt(both->t_args, 0), a);
+}
+
+// What genStatement writes around the code: the forced psect line, the
+// file and line records.
+std::vector<bool> mtPsectCalls;
+
+TEST_F(MatchTest, StatementPsectAndLineRecords)
+{
+    mtPsectCalls.clear();
+    emit_setPsectCheck([](bool force) { mtPsectCalls.push_back(force); });
+    auto comment = [](uint32_t flags) {
+        trees_node_t *c = mtNode(ASMNODE, nullptr);
+        c->t_text = ";note\n";
+        c->t_flag |= flags;
+        return c;
+    };
+    auto ret = [] { return mtNode(FORCE, "uc", mtId("_x")); };
+    auto genAt = [](trees_node_t *t, uint32_t line) {
+        lex_state.curfile = "m.c";
+        lex_state.curline = line;
+        ASSERT_EQ(genMatch(t, CGEN_STMT, cg_freeRegs), 0);
+        lex_state.curline = line;
+        genStatement(t);
+    };
+
+    // A pending psect request waits for the first statement that is no
+    // comment, which forces the psect line once.
+    expand_state.newPsect = true;
+    genAt(comment(0), 1);
+    EXPECT_TRUE(expand_state.newPsect);
+    EXPECT_EQ(std::count(mtPsectCalls.begin(), mtPsectCalls.end(), true), 0);
+    genAt(ret(), 2);
+    EXPECT_FALSE(expand_state.newPsect);
+    genAt(ret(), 3);
+    EXPECT_EQ(std::count(mtPsectCalls.begin(), mtPsectCalls.end(), true), 1);
+    // Without source-line records nothing but the code is written.
+    EXPECT_EQ(mtOut, ";note\n\tsecond\n\tsecond\n");
+
+    // A function's entry label gets a file and line record; a data label
+    // (a string literal's) does not.
+    sym_symbol_t *f = makeSym("_f", "(uc");
+    sym_symbol_t *str = makeSym("__str_1", "uc");
+    mtOut.clear();
+    trees_node_t *entry = mtNode(LABEL, nullptr, nodeNewSym(f));
+    lex_state.curline = 7;
+    genStatement(entry);
+    EXPECT_EQ(mtOut, "\tfile\t\"m.c\"\n\tline\t7\n");
+    EXPECT_TRUE(f->s_flags & S_DEFINED);
+    mtOut.clear();
+    lex_state.curline = 8;
+    genStatement(mtNode(LABEL, nullptr, nodeNewSym(str)));
+    EXPECT_EQ(mtOut, "");
+
+    // With source-line records every statement gets its line, except a
+    // comment line that goes on from the one before.
+    sdbEnabled = true;
+    mtOut.clear();
+    genAt(ret(), 20);
+    genAt(comment(NODE_CONTINUATION), 21);
+    genAt(comment(0), 22);
+    sdbEnabled = false;
+    EXPECT_EQ(mtOut, "\tline\t20\n\tsecond\n;note\n\tline\t22\n;note\n");
+}
+
+TEST_F(MatchTest, LabelsOfAnInterruptLevelCopy)
+{
+    trees_node_t *n = mtAt(mtId("_x"), 2);
+    n->t_label = 7;
+    sym_symbol_t *fn = makeSym("_isr", "(v");
+    fn->s_basename = "_isr";
+    cg_curfunc = fn;
+    struct {
+        uint32_t level;
+        bool reentrant;
+        const char *want;
+    } cases[] = {
+        {1, false, "7\n"}, {2, false, "7\n"}, {4, false, "7_2\n"}, {8, false, "7_3\n"}, {4, true, "7\n"},
+    };
+    for (const auto &c : cases) {
+        intlevel = c.level;
+        fn->s_flags2 = c.reentrant ? S2_REENTRANT : 0;
+        EXPECT_EQ(mtExpand(n, "NN"), c.want) << c.level;
+    }
+    // A function that assembly code names keeps one set of labels.
+    fn->s_flags2 = 0;
+    intlevel = 4;
+    asmNoteName("_isr");
+    EXPECT_EQ(mtExpand(n, "NN"), "7\n");
+    intlevel = 1;
+}
+
+TEST_F(MatchTest, OperandsOnTheSoftwareStack)
+{
+    sym_symbol_t *reent = makeSym("_r", "(uc");
+    reent->s_flags2 |= S2_REENTRANT;
+    sym_symbol_t *plain = makeSym("_g", "(uc");
+    auto local = [](const char *name, char storage, sym_symbol_t *owner, int64_t offset) {
+        sym_symbol_t *s = declareVar(name, "uc", storage);
+        s->s_owner = owner;
+        s->s_offset = offset;
+        return mtAt(nodeNewSym(s), 2);
+    };
+    trees_node_t *stackedAuto = local("_a", 'a', reent, -3);
+    trees_node_t *stackedParam = local("_p", 'p', reent, -5);
+    trees_node_t *compiledAuto = local("_c", 'a', plain, 4);
+    EXPECT_EQ(mtExpand(stackedAuto, "CN"), "(-3)+0\n");
+    EXPECT_EQ(mtExpand(stackedParam, "CN"), "(-5)+0\n");
+    EXPECT_EQ(mtExpand(compiledAuto, "CN"), "\n");
+    EXPECT_EQ(mtExpand(compiledAuto, "SN"), "_c\n");
+    EXPECT_EQ(mtExpand(stackedParam, "SN", 1, 1), "_p+1\n");
+    EXPECT_EXIT(mtExpand(stackedAuto, "SN"), ::testing::ExitedWithCode(707 & 0xff), "");
+    // A single-bit constant moves the part offset to the byte of its bit.
+    EXPECT_EQ(mtExpand(mtAt(mtConst(0x400, "ui"), 1), "CND"), "1\n");
+    EXPECT_EQ(mtExpand(mtAt(mtConst(0xfbff, "ui"), 1), "CND"), "1\n");
+}
+
+TEST_F(MatchTest, CallThroughAPointerThatReachesNoFunction)
+{
+    sym_symbol_t *fp = declareVar("_fp", "*(v", 'g');
+    sym_symbol_t *target = makeSym("_h", "(v");
+    auto call = [&](sym_point_t *point) {
+        trees_node_t *ptr = nodeNewSym(fp);
+        ptr->t_point = point;
+        trees_node_t *c = mtNode(CALL, "v", mtNode(STAR, "(v", ptr));
+        return c;
+    };
+    sym_point_t *none = pointNewAnon(), *some = pointNewAnon();
+    ptrset_add(some->p_targets, symPoint(target));
+
+    // Before the pointer analysis has finished nothing is known.
+    emitTree(call(none));
+    EXPECT_EQ(cg_count("(1088)"), 0);
+    pointGraphCompleted = true;
+    emitTree(call(some));
+    EXPECT_EQ(cg_count("(1088)"), 0);
+    emitTree(call(none));
+    emitTree(call(none));
+    EXPECT_EQ(cg_count("(1088)"), 1);
+    EXPECT_EQ(cg_count("function pointer \"fp\" is never assigned a valid pointer"), 1) << cg_lines.size();
+    // An assigned pointer gets no warning, wherever it is called.
+    fp->s_flags2 |= S2_ASSIGNED;
+    lex_state.curline = 99;
+    trees_node_t *assigned = call(none);
+    assigned->t_line = 99;
+    emitTree(assigned);
+    EXPECT_EQ(cg_count("(1088)"), 1);
+    pointGraphCompleted = false;
+}
+
+TEST_F(MatchTest, TheFunctionsLargestTemporaryAreaAndPushDepth)
+{
+    // Each statement starts its temporaries at 0; the function keeps the
+    // largest area any of them needed.
+    for (uint32_t bytes : {3u, 2u}) {
+        genStatement(mtAt(mtId("_x"), 2, TEMPREG + bytes));
+        EXPECT_EQ(regTempOffset, 0u);
+    }
+    EXPECT_EQ(expand_state.tempMax, 3u);
+    mtExpand(mtAt(mtId("_x"), 2), "I+4N");
+    EXPECT_EQ(expand_state.pushMax, 4);
+    expand_state.tempMax = 3;
+    beginFunction(makeSym("_next", "(v"));
+    EXPECT_EQ(expand_state.tempMax, 0u);
+    EXPECT_EQ(expand_state.pushMax, 0);
+}
+
+// x = y + 1 and x = y - x on access-bank bytes, run on the simulator.
+TEST_F(MatchTest, GeneratedCodeRuns)
+{
+    struct {
+        trees_node_t *tree;
+        uint8_t x, y, want;
+    } cases[] = {
+        {mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1))), 4, 9, 10},
+        {mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x"))), 4, 9, 5},
+        {mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x"))), 10, 3, 249},
+    };
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 1000;
+    for (const auto &c : cases) {
+        mtOut.clear();
+        genExpr(c.tree);
+        ASSERT_NE(mtOut, "");
+        const std::string source = "\tpsect text\n_x\tequ\t020h\n_y\tequ\t021h\n\tmovlw\t" + std::to_string(c.y) +
+                                   "\n\tmovwf\t_y,c\n\tmovlw\t" + std::to_string(c.x) + "\n\tmovwf\t_x,c\n" + mtOut +
+                                   "\tsleep\n";
+        const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+        ASSERT_TRUE(r.built) << r.messages << source;
+        EXPECT_EQ(r.stop, ZSIM_SLEEP) << source;
+        EXPECT_EQ(r.ram[0x20], c.want) << source;
+        EXPECT_EQ(r.ram[0x21], c.y) << source;
+    }
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// A driver stopped by SIGTERM or SIGINT while a pass runs: it ends the pass
+// before it removes its temporaries, so nothing runs on as an orphan over
+// files that are gone; and a background job, started with SIGINT ignored,
+// still ends cleanly on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_install.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DriverSignals : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string tmpl = "/tmp/qv8signals-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        install = lay_out_test_installation(root + "/inst", QV8_VERSION_DIR,
+                                            {"zepc18", "bin/qv8-cc", "zep-as/bin/zep-as", "bin/qv8-ar"},
+                                            {"qv8", "zepc", "macrion", "p1", "clang", "tavro", "cgzep18", "aszep18",
+                                             "bindle", "romforge", "tessel", "shelvar"},
+                                            QV8_STANDIN);
+        // qv8 itself in front of a waiting zepc18: a second installation,
+        // since the first stands in for qv8.
+        forwarder = lay_out_test_installation(root + "/fwd", QV8_VERSION_DIR, {"qv8"}, {"zepc18", "zepc"}, QV8_STANDIN);
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    void SetUp() override
+    {
+        standin_workdir_t w;
+        ASSERT_TRUE(make_standin_workdir(root, w));
+        dir = w.dir;
+        tmp = w.tmp;
+        log = w.log;
+        std::ofstream(dir + "/t.as") << "\tpsect\ttext,class=CODE,reloc=2\n\tnop\n";
+        std::ofstream(dir + "/t.c") << "int x;\n";
+        std::ofstream(dir + "/zep.lib", std::ios::binary) << std::string(4, '\0'); // no modules
+    }
+    void TearDown() override { unsetenv("QV8_STANDIN_WAIT"); }
+
+    // The driver started in dir, SIGINT ignored when asked; its id.
+    pid_t start(const std::string &program, const std::vector<std::string> &args, bool ignore_sigint) const
+    {
+        const pid_t pid = fork();
+        if (pid != 0)
+            return pid;
+        if (ignore_sigint)
+            signal(SIGINT, SIG_IGN);
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    // The id the waiting stand-in wrote, 0 when none came.
+    long waiting_standin() const
+    {
+        const std::string waitfile = log + ".wait";
+        long id = 0;
+        for (int i = 0; i < 400 && id <= 0; i++) {
+            if (FILE *f = fopen(waitfile.c_str(), "r")) {
+                if (fscanf(f, "%ld", &id) != 1)
+                    id = 0;
+                fclose(f);
+            }
+            if (id <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return id;
+    }
+    // A process that is gone or has only its exit status left.
+    static bool ended(long id)
+    {
+        std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    }
+    bool temporaries_left() const { return !fs::is_empty(tmp); }
+
+    static inline std::string root;
+    static inline test_install_t install, forwarder;
+    std::string dir, tmp, log;
+};
+
+TEST_F(DriverSignals, TheRunningPassEndsWithTheDriver)
+{
+    const struct {
+        const char *driver; // below the version directory
+        std::vector<std::string> args;
+        const char *pass; // the stand-in the driver waits on
+        bool forwarded;   // run from the installation with qv8 itself
+    } drivers[] = {
+        {"zep/bin/zepc18", {"--chip=18F452", "t.as"}, "aszep18", false},
+        {"zep/bin/qv8", {"--chip=18f452", "t.c"}, "zepc18", true},
+        {"bin/qv8-cc", {"-mcpu=18f452", "t.c"}, "qv8", false},
+        {"zep-as/bin/zep-as", {"-mcpu=18F452", "t.as"}, "qv8", false},
+        {"bin/qv8-ar", {"-t", "zep.lib"}, "shelvar", false},
+    };
+    const struct {
+        int signal;
+        bool ignore_sigint; // as a script's background job starts
+        int status;
+    } stops[] = {{SIGTERM, false, 15}, {SIGINT, false, 2}, {SIGTERM, true, 15}};
+    for (const auto &d : drivers)
+        for (const auto &s : stops) {
+            SCOPED_TRACE(std::string(d.driver) + " " + strsignal(s.signal) + (s.ignore_sigint ? ", SIGINT ignored" : ""));
+            fs::remove(log);
+            fs::remove(log + ".wait");
+            setenv("QV8_STANDIN_WAIT", d.pass, 1);
+            const std::string program = (d.forwarded ? forwarder : install).version_dir + "/" + d.driver;
+            const pid_t pid = start(program, d.args, s.ignore_sigint);
+            ASSERT_GT(pid, 0);
+            const long pass = waiting_standin();
+            ASSERT_GT(pass, 0) << "the driver did not reach its pass";
+            kill(pid, s.signal);
+            int st = 0;
+            pid_t done = 0;
+            for (int i = 0; i < 400 && done == 0; i++) {
+                done = waitpid(pid, &st, WNOHANG);
+                if (done == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            if (done != pid) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                ADD_FAILURE() << "the driver did not end";
+            } else {
+                EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == s.status) << st;
+            }
+            if (pass > 0) {
+                bool gone = ended(pass);
+                for (int i = 0; i < 80 && !gone; i++) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                    gone = ended(pass);
+                }
+                EXPECT_TRUE(gone) << "the pass runs on";
+                if (!gone)
+                    kill(static_cast<pid_t>(pass), SIGKILL);
+            }
+            EXPECT_FALSE(temporaries_left());
+            for (const fs::directory_entry &e : fs::directory_iterator(tmp))
+                fs::remove_all(e.path());
+        }
+}
+
+} // namespace
