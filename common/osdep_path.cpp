@@ -504,9 +504,26 @@ void remove_pending_outputs()
     // files away.
     if (getpid() != outputs_owner)
         return;
-    for (osd_output_t *o : pending_outputs)
+    for (osd_output_t *o : pending_outputs) {
         if (o->o_temp)
             unlink(o->o_temp);
+        free(o->o_temp);
+        free(o->o_target);
+        o->o_temp = o->o_target = nullptr;
+    }
+    pending_outputs.clear();
+}
+
+// Open outputs, removed (when new) and forgotten at exit.
+void track_output(osd_output_t *o)
+{
+    if (!outputs_registered) {
+        atexit(remove_pending_outputs);
+        outputs_registered = true;
+    }
+    if (pending_outputs.empty())
+        outputs_owner = getpid();
+    pending_outputs.push_back(o);
 }
 
 void forget_output(osd_output_t *o)
@@ -546,6 +563,7 @@ FILE *osd_output_open(osd_output_t *o, const char *path, const char *mode)
         o->o_stream = f;
         o->o_target = target;
         o->o_in_place = true;
+        track_output(o);
         return f;
     }
     char *temp = alloc_printf("%s.tmpXXXXXX", target);
@@ -566,13 +584,7 @@ FILE *osd_output_open(osd_output_t *o, const char *path, const char *mode)
     o->o_stream = f;
     o->o_temp = temp;
     o->o_target = target;
-    if (!outputs_registered) {
-        atexit(remove_pending_outputs);
-        outputs_registered = true;
-    }
-    if (pending_outputs.empty())
-        outputs_owner = getpid();
-    pending_outputs.push_back(o);
+    track_output(o);
     return f;
 }
 
