@@ -758,3 +758,19 @@ void as_driver_reset()
     msg_line = 0;
     html_open_flag = false;
 }
+
+void as_reset_all()
+{
+    objout_reset();
+    enc_reset();
+    asmtext_reset();
+    as_driver_reset();
+    src_reset();
+    macro_reset();
+    node_reset();
+    lex_reset();
+    sym_reset();
+    expr_reset();
+    gram_reset();
+    set_alert_hook(nullptr);
+}
