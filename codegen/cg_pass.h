@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cmode.h"
+#include "optim_calls.h"
 #include "optim_func.h"
 #include "sym.h"
 #include "trees.h"
@@ -14,7 +15,6 @@ struct chip_info_t;
 bool shortNameEqual(const char *a, const char *b);
 
 // Functions, call graph and interrupts.
-optim_calls_t *callsNew(sym_symbol_t *fn);
 uint32_t funcHasLibnum(sym_symbol_t *fn, uint32_t mask);
 void markReentrant(sym_symbol_t *fn);
 void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int zero);

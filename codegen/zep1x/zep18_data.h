@@ -1,0 +1,18 @@
+// Symbol and data directives of the ZEP18 output, and the target's
+// interrupt-level names.
+#pragma once
+#include <cstdint>
+
+#include "sym.h"
+
+// The declaration lines of a data symbol; its label line.
+void emitSymbolDecl(sym_symbol_t *sym);
+void emitSymbolLabel(sym_symbol_t *sym);
+// n bytes reserved in the current psect; n initialised bytes written.
+void emitReserve(uint32_t n);
+void emitByteList(const uint8_t *bytes, uint32_t n);
+
+// "main", "low-priority", "high-priority"; others "interrupt-level %u".
+const char *mach_int_levelName(uint32_t level);
+// Interrupt levels above the main line.
+uint32_t mach_int_numLevels();
