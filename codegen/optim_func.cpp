@@ -212,7 +212,9 @@ void infoReturn(sym_symbol_t *fn)
     funcInfoPrintf(";; Return value:  Size  Location     Type\n");
     const sym_type_t *ft = fn->s_type ? typeUnqual(fn->s_type) : nullptr;
     sym_type_t *rt = ft ? ft->t_sub : nullptr;
-    const uint32_t size = rt ? typeSize(rt) : 0;
+    const sym_type_t *ru = rt ? typeUnqual(rt) : nullptr;
+    const bool isVoid = !ru || (ru->t_item == T_BASIC && ru->t_arith == ARITH_NONE);
+    const uint32_t size = isVoid ? 0 : typeSize(rt);
     const char *type = rt ? typeString(rt) : "";
     if (size == 0)
         funcInfoPrintf(";;\t\tNone               void\n");
@@ -435,7 +437,7 @@ void emitStatements(optim_block_t *bp)
                 emit("%s%s", t->t_text, t->t_text[n - 1] == '\n' ? "" : "\n");
             }
         } else if (!(i == 0 && t && t->t_op == LABEL)) {
-            genStatement(t);
+            genExpr(t);
         }
         releaseRegisters(bp, i);
     }
