@@ -352,6 +352,12 @@ bool hasStatements(const optim_block_t *bp)
     return n > 1 || !(first && first->t_op == LABEL);
 }
 
+void genFree(trees_node_t *t)
+{
+    genExpr(t);
+    nodeFreeTree(t);
+}
+
 void writeSdb(sym_symbol_t *v)
 {
     if (sdbEnabled)
@@ -377,13 +383,20 @@ void blockEntryRegisters(optim_block_t *bp)
         }
         const uint32_t before = v->s_reg;
         if (u->v_entry & VE_LOAD) {
-            genExpr(doload(v, u->v_reg));
-        } else if (v->s_reg != u->v_reg && asmComments) {
-            emit(";; %s allocated to %s\n", nameOf(v), regName(u->v_reg));
-        }
-        symSetRegister(v, u->v_reg);
-        if (before != u->v_reg)
+            genFree(doload(v, u->v_reg));
+            symSetRegister(v, u->v_reg);
+            if (before != u->v_reg)
+                writeSdb(v);
+        } else if (before == u->v_reg) {
+            symSetRegister(v, u->v_reg);
+        } else if (!asmComments) {
+            symSetRegister(v, u->v_reg);
             writeSdb(v);
+        } else {
+            emit(";; %s allocated to %s\n", nameOf(v), regName(u->v_reg));
+            symSetRegister(v, u->v_reg);
+            writeSdb(v);
+        }
         bitset_remove(&cg_freeRegs, u->v_reg);
     }
 }
@@ -399,7 +412,7 @@ void releaseRegisters(optim_block_t *bp, uint32_t i)
         sym_symbol_t *v = u->v_sym;
         v->s_flags2 &= ~static_cast<uint64_t>(0x6);
         if ((u->v_exit & VX_STORE) && !(u->v_exit & VX_STORED))
-            genExpr(dostore(v, u->v_reg));
+            genFree(dostore(v, u->v_reg));
         u->v_exit &= ~VX_STORED;
         if (u->v_exit & (VX_UNDEF | VX_STORE))
             bitset_add(&cg_freeRegs, u->v_reg);

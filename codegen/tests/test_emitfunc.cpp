@@ -270,6 +270,35 @@ TEST_F(EmitFuncTest, SuppressedRunsWriteNothingAndTheRealRunFollows)
     EXPECT_NE(efOut.find("\taddlw\t01h\n"), std::string::npos) << efOut;
 }
 
+// A block variable held in a register: named in a comment at block entry
+// under -S, out of the free set while it lives, back after its last use.
+TEST_F(EmitFuncTest, ABlockVariableInARegister)
+{
+    sym_symbol_t *fn = function("_rv");
+    optim_block_t *b = block(fn, 0, {efAddTo("_x", "_y", 1), efAddTo("_y", "_y", 2)});
+    auto *u = static_cast<optim_varuse_t *>(alloc_zeroed(sizeof(optim_varuse_t)));
+    const uint32_t reg = 2; // fsr0l, which the rules never use
+    u->v_sym = symLookup("_x");
+    u->v_reg = reg;
+    u->v_firstset = V_NONE;
+    u->v_lastuse = 0;
+    u->v_exit = VX_UNDEF;
+    vec_add(b->b_regvars, u);
+    asmComments = true;
+    static bool heldDuring;
+    heldDuring = true;
+    cg_interim.endfun = [](sym_symbol_t *) { heldDuring = false; };
+    emitFunction(fn, 0);
+    asmComments = false;
+    const std::string comment = std::string(";; _x allocated to ") + regName(reg) + "\n";
+    EXPECT_EQ(efCount(efOut, comment), 1u) << efOut;
+    EXPECT_LT(efOut.find(comment), efOut.find("\taddlw\t01h\n"));
+    EXPECT_EQ(symLookup("_x")->s_reg, reg);
+    EXPECT_EQ(u->v_reg, 0u);
+    EXPECT_TRUE(bitset_contains(cg_freeRegs, reg));
+    EXPECT_FALSE(heldDuring);
+}
+
 TEST_F(EmitFuncTest, TheInformationBlock)
 {
     sym_symbol_t *fn = function("_info");
