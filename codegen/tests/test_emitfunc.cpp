@@ -52,7 +52,7 @@ void efReturn(sym_symbol_t *)
     emit("return\n");
 }
 
-int byIndex(const void *a, const void *b)
+int efByIndex(const void *a, const void *b)
 {
     const auto *x = *static_cast<const optim_block_t *const *>(a), *y = *static_cast<const optim_block_t *const *>(b);
     return static_cast<int>(x->b_index) - static_cast<int>(y->b_index);
@@ -106,8 +106,8 @@ protected:
         optim_func_t *fp = fn->s_func;
         auto *b = static_cast<optim_block_t *>(alloc_zeroed(sizeof(optim_block_t)));
         b->b_trees = vec_new();
-        b->b_succ = ptrset_new(byIndex);
-        b->b_pred = ptrset_new(byIndex);
+        b->b_succ = ptrset_new(efByIndex);
+        b->b_pred = ptrset_new(efByIndex);
         b->b_regvars = vec_new();
         b->b_func = fp;
         b->b_index = vec_size(fp->f_blocks);
@@ -167,7 +167,7 @@ size_t efCount(const std::string &s, const std::string &what)
 
 // Three blocks: the first jumps over the second, which falls through
 // into the third, the exit block.
-struct ThreeBlocks {
+struct EfThreeBlocks {
     sym_symbol_t *fn;
     optim_block_t *b0, *b1, *b2;
     vec_t *jump0, *jump1;
@@ -175,7 +175,7 @@ struct ThreeBlocks {
 
 TEST_F(EmitFuncTest, AJumpOnlyWhereTheNextBlockDoesNotFollow)
 {
-    ThreeBlocks t{};
+    EfThreeBlocks t{};
     t.fn = function("_f");
     t.b0 = block(t.fn, 1, {efAddTo("_x", "_y", 1)});
     t.b1 = block(t.fn, 2, {efNode(LABEL, nullptr, efConst(2)), efAddTo("_x", "_x", 2)});
@@ -317,6 +317,16 @@ TEST_F(EmitFuncTest, TheInformationBlock)
         ptrset_add(p->s_point->p_targets, tp);
     }
     block(fn, 0, {efAddTo("_x", "_y", 1)});
+    // Stack figures, a callee (an in-line one is left out) and a caller.
+    fn->s_hwused = 2;
+    fn->s_hwneeded = UINT32_MAX;
+    sym_symbol_t *callee = function("_callee"), *inl = function("_inl"), *caller = function("_caller");
+    inl->s_flags2 |= S2_INLINE;
+    dag_addArc(fn->s_calls->c_node, callee->s_calls->c_node, 0, ARC_CALL, 0);
+    dag_addArc(fn->s_calls->c_node, inl->s_calls->c_node, 0, ARC_CALL, 0);
+    fn->s_usedby = vec_new();
+    vec_add(fn->s_usedby, caller);
+    vec_add(fn->s_usedby, fn);
     ScratchDir dir;
     const std::string dat = dir.path() + "/funcs.dat";
     funcdatFile = fopen(dat.c_str(), "w");
@@ -337,7 +347,12 @@ TEST_F(EmitFuncTest, TheInformationBlock)
     EXPECT_EQ(efCount(info.substr(line1, line2 - line1), "(1), "), 4u) << info;
     EXPECT_NE(info.find(";; Return value:  Size  Location     Type\n;;\t\tNone               void\n"),
               std::string::npos);
-    EXPECT_NE(info.find(";; This function calls:\n;;\t\tNothing\n"), std::string::npos);
+    EXPECT_NE(info.find(";; Hardware stack levels used: 2\n"
+                        ";; Hardware stack levels required when called: unknown (due to recursion)\n"
+                        ";; This function calls:\n;;\t\t_callee\n"
+                        ";; This function is called by:\n;;\t\t_caller\n;; This function uses"),
+              std::string::npos)
+        << info;
 
     // The --funcdat= copy holds the block byte for byte.
     FILE *f = fopen(dat.c_str(), "r");
@@ -348,6 +363,16 @@ TEST_F(EmitFuncTest, TheInformationBlock)
         copy.append(buf, n);
     fclose(f);
     EXPECT_EQ(copy, info);
+
+    // main without callers is called by the start-up code.
+    efOut.clear();
+    sym_symbol_t *m = function("_main");
+    block(m, 0, {efAddTo("_x", "_y", 1)});
+    emitFunction(m, 0);
+    EXPECT_NE(efOut.find(";; This function calls:\n;;\t\tNothing\n;; This function is called by:\n"
+                         ";;\t\tStartup code after reset\n"),
+              std::string::npos)
+        << efOut;
 }
 
 TEST_F(EmitFuncTest, DepthTexts)
@@ -375,7 +400,7 @@ TEST_F(EmitFuncTest, BlocksReachedOnlyFromTheStartOrAfterIt)
     arc(b[3], b[2]);
     arc(b[1], b[4]);
     arc(b[3], b[4]);
-    ptrset_t *seen = ptrset_new(byIndex);
+    ptrset_t *seen = ptrset_new(efByIndex);
     EXPECT_FALSE(blockOnlyReachedFrom(b[0], 0, b[0], seen));
     // 3 is reached only from 2, which is the start: true.
     EXPECT_TRUE(blockOnlyReachedFrom(b[3], 0, b[2], seen));
