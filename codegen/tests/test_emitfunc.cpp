@@ -212,6 +212,56 @@ TEST_F(EmitFuncTest, AJumpOnlyWhereTheNextBlockDoesNotFollow)
     EXPECT_EQ(t.fn->s_emitlevels, 1u);
 }
 
+// Coverage labels into RAM: the first block's start label is the function,
+// a block that falls through without statements has none, and the end
+// label of the last block without successors is the function's end.
+TEST_F(EmitFuncTest, CoverageLabelsOfTheBlocks)
+{
+    sym_symbol_t *fn = function("_cv");
+    optim_block_t *b0 = block(fn, 1, {efAddTo("_x", "_y", 1)});
+    optim_block_t *b1 = block(fn, 2, {efNode(LABEL, nullptr, efConst(2))});
+    optim_block_t *b2 = block(fn, 3, {efAddTo("_y", "_x", 3)});
+    link(b0, b1);
+    link(b1, b2);
+    const char *names[3][2] = {{"cs0", "ce0"}, {"cs1", "ce1"}, {"cs2", "ce2"}};
+    optim_block_t *blocks[3] = {b0, b1, b2};
+    for (int i = 0; i < 3; i++) {
+        blocks[i]->b_covstart = names[i][0];
+        blocks[i]->b_covend = names[i][1];
+    }
+    codecovRam = true;
+    emitFunction(fn, 0);
+    codecovRam = false;
+    EXPECT_NE(efOut.find("global cs0\ncs0 equ _cv\n"), std::string::npos) << efOut;
+    EXPECT_EQ(efOut.find("cs1"), std::string::npos);
+    EXPECT_NE(efOut.find("global cs2\ncs2:\n"), std::string::npos);
+    EXPECT_NE(efOut.find("global ce0\nce0:\n"), std::string::npos);
+    EXPECT_NE(efOut.find("global ce1\nce1:\n"), std::string::npos);
+    EXPECT_EQ(efOut.find("global ce2\nce2:\n"), std::string::npos);
+    EXPECT_NE(efOut.find("\t__end_of_cv:\nglobal ce2\nce2 equ __end_of_cv\n"), std::string::npos);
+}
+
+TEST_F(EmitFuncTest, WalkingTheTreesOfABody)
+{
+    sym_symbol_t *fn = function("_wt");
+    funcAddTree(fn->s_func, efNode(LABEL, nullptr, efId("_wt")));
+    funcAddTree(fn->s_func, efAddTo("_x", "_y", 1));
+    funcAddTree(fn->s_func, efAddTo("_y", "_x", 2));
+    // Constants 1 become 5; the function is current during the walk.
+    static sym_symbol_t *current;
+    funcWalkTrees(fn->s_func, 0214, [](void *, trees_node_t *t, bool, bool, bool) {
+        current = cg_curfunc;
+        if (t->t_op == CONST && t->t_val == 1)
+            return efConst(5);
+        return t;
+    });
+    EXPECT_EQ(current, fn);
+    EXPECT_EQ(cg_curfunc, nullptr);
+    ASSERT_EQ(vec_size(fn->s_func->f_trees), 2u);
+    const auto *first = static_cast<trees_node_t *>(vec_elementAt(fn->s_func->f_trees, 0));
+    EXPECT_EQ(first->t_right->t_right->t_val, 5);
+}
+
 TEST_F(EmitFuncTest, LevelsDecideWhatIsEmittedAndTheIntlevelGlobals)
 {
     auto oneBlock = [&](const char *name) {
