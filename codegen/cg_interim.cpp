@@ -860,6 +860,11 @@ bool knownTrackingUsed()
     return false;
 }
 
+uint64_t knownBitsUsed()
+{
+    return ~0ull;
+}
+
 void startfun(sym_symbol_t *) {}
 
 void endfun(sym_symbol_t *fn)

@@ -254,7 +254,7 @@ void infoTracked(sym_symbol_t *fn)
                    static_cast<unsigned long long>(fn->s_entrystate[1]));
     funcInfoPrintf("\n;;\t\tOn exit  : %llX/%llX", static_cast<unsigned long long>(known),
                    static_cast<unsigned long long>(values));
-    funcInfoPrintf("\n;;\t\tUnchanged: %llX/%llX\n", static_cast<unsigned long long>(fn->s_unchanged), 0ull);
+    funcInfoPrintf("\n;;\t\tUnchanged: %llX/%llX\n", static_cast<unsigned long long>(fn->s_unchanged & knownBitsUsed()), 0ull);
 }
 
 void infoCalls(sym_symbol_t *fn)
