@@ -38,13 +38,11 @@ void efCapture(const char *text, size_t n)
     efOut.append(text, n);
 }
 
-bool efPredicate(trees_node_t *node, uint32_t n)
+int32_t efOperandBank(trees_node_t *node, uint32_t)
 {
-    if (n == 290 && node && node->t_op == JUMP) {
+    if (node && node->t_op == JUMP)
         efJumpRecords.push_back(node->t_args);
-        return true;
-    }
-    return false;
+    return -1;
 }
 
 void efReturn(sym_symbol_t *)
@@ -75,7 +73,7 @@ protected:
         regReset();
         mach_regSetup();
         expand_reset();
-        cg_interim.predicate = efPredicate;
+        cg_interim.operandBank = efOperandBank;
         cg_interim.endfun = efReturn;
         intlevel = 1;
         declareVar("_x", "uc", 'g');

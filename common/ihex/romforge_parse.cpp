@@ -9,6 +9,7 @@
 #include "alert.h"
 #include "fileid.h"
 #include "objformat.h"
+#include "osdep_path.h"
 #include "romforge_internal.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -525,7 +526,8 @@ bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_op
 // first record is an IDENT record, where a HEX file starts with ':'.
 bool begins_as_object(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    // Never a FIFO or device, which could block the probe or never end.
+    FILE *f = osd_fopen_input(path, "rb");
     if (!f)
         return false;
     uint8_t header[OBJ_REC_HEADER_SIZE];
