@@ -428,8 +428,8 @@ void tess_print_usage()
         "                         -m: strip underscore character",
         "                         -e: strip file extensions",
         "                     -pname: set processor name",
-        "           --standard-dwarf: in case of ELF output format, enforce standard DWARF debugging information "
-        "(not recommended)",
+        ("           --standard-dwarf: in case of ELF output format, enforce standard DWARF debugging information "
+         "(not recommended)"),
         "  --dwarf-addr-size=<value>: in case of ELF output format, size of addresses in buyes",
         "            --disable-dwarf: don't include DWARF info in ELF output",
         "                  -e<digit>: set the message format mode",

@@ -207,8 +207,9 @@ TEST_F(Surroundings, OutputsIntoAFifoOrDevice)
                 break;
             const unsigned kind = node_kind(s_ / "o.out");
             fifo_sink_t sink(s_ / "o.out");
-            if (n == NODE_FIFO)
+            if (n == NODE_FIFO) {
                 ASSERT_TRUE(sink.ok());
+            }
             const limited_t o = run(w.program, with_output(w, "o.out"));
             const std::string what = command(w, "o.out") + " into a " + node_name(n);
             ASSERT_FALSE(o.timed_out) << what;
@@ -221,8 +222,9 @@ TEST_F(Surroundings, OutputsIntoAFifoOrDevice)
             } else {
                 EXPECT_EQ(o.status, 0) << what << "\n" << o.out << o.err;
             }
-            if (n == NODE_FIFO)
+            if (n == NODE_FIFO) {
                 EXPECT_NE(sink.drain(), "") << what;
+            }
         }
         // A library is read before it is written: a node is no library,
         // and stays what it was.
