@@ -23,6 +23,7 @@
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_psect.h"
 #include "zep18_spaces.h"
 #include "zep18_switch.h"
 
@@ -49,11 +50,6 @@ void defaultSymInit()
 int defaultHwStackDepth()
 {
     return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
-}
-
-optim_calls_t *noCalls(sym_symbol_t *)
-{
-    return nullptr;
 }
 
 // The target keeps every class space until its own completion exists.
@@ -188,6 +184,16 @@ const k18_section_t *noCodeSection(sym_symbol_t *)
     return nullptr;
 }
 
+vec_t *noLevelFunctions(uint32_t)
+{
+    return nullptr;
+}
+
+void functionDone(sym_symbol_t *)
+{
+    psectFunctionDone();
+}
+
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
@@ -195,7 +201,6 @@ cg_interim_t interimDefaults()
     d.reentrantOK = defaultReentrantOK;
     d.symInit = defaultSymInit;
     d.hwStackDepth = defaultHwStackDepth;
-    d.callsNew = noCalls;
     d.varspaceInit = acceptSpace;
     d.reduceExpr = reduced;
     d.k18Pragma = noK18Pragma;
@@ -223,6 +228,8 @@ cg_interim_t interimDefaults()
     d.configValue = unsetConfig;
     d.levelSoftVectors = noSoftVectors;
     d.codeSection = noCodeSection;
+    d.levelFunctions = noLevelFunctions;
+    d.endfun = functionDone;
     return d;
 }
 
@@ -350,11 +357,6 @@ vec_t *k18MapAsmNames(const char *)
 }
 
 // ------------------------------------------------------ whole-program pass
-
-optim_calls_t *callsNew(sym_symbol_t *fn)
-{
-    return cg_interim.callsNew(fn);
-}
 
 uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
 {
@@ -597,6 +599,60 @@ void delayBuiltin(trees_node_t *arg, bool clrwdt)
 void int_emitSourcePosition()
 {
     cg_interim.intSourcePosition();
+}
+
+// ------------------------------------------------- function emission
+
+vec_t *int_levelFunctions(uint32_t level)
+{
+    return cg_interim.levelFunctions(level);
+}
+
+void retargetJumps(optim_func_t *) {}
+
+void regsAtEntry(optim_func_t *) {}
+
+void entryMoves(optim_func_t *) {}
+
+void regsAtStatement(optim_block_t *, uint32_t) {}
+
+void blocksDryRun(optim_func_t *) {}
+
+int autoOrder(const void *a, const void *b)
+{
+    const auto *x = *static_cast<const sym_symbol_t *const *>(a), *y = *static_cast<const sym_symbol_t *const *>(b);
+    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
+}
+
+void sdb_funcBegin(sym_symbol_t *) {}
+
+void sdb_funcEnd(sym_symbol_t *) {}
+
+bool knownTrackingUsed()
+{
+    return false;
+}
+
+uint64_t knownBitsUsed()
+{
+    return ~0ull;
+}
+
+void startfun(sym_symbol_t *) {}
+
+void endfun(sym_symbol_t *fn)
+{
+    cg_interim.endfun(fn);
+}
+
+void forgetAll()
+{
+    known_clobber(~0ull);
+}
+
+bool isCoverageISR(sym_symbol_t *)
+{
+    return false;
 }
 
 // ------------------------------------------------ macros and level flags

@@ -15,7 +15,6 @@ struct cg_interim_t {
     bool (*reentrantOK)(sym_symbol_t *fn);
     void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
-    optim_calls_t *(*callsNew)(sym_symbol_t *fn);
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
@@ -54,6 +53,10 @@ struct cg_interim_t {
     bool (*levelSoftVectors)(); // the current interrupt level has a software vector table
     // The older compiler's code section of a symbol, none outside it.
     const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
+    // The functions of an interrupt level.
+    vec_t *(*levelFunctions)(uint32_t level);
+    // The function's exit code; the psect bookkeeping by default.
+    void (*endfun)(sym_symbol_t *fn);
 };
 extern cg_interim_t cg_interim;
 
