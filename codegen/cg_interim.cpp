@@ -201,20 +201,6 @@ uint32_t threeTblptrBytes()
     return 3;
 }
 
-// No level copies exist yet: the suffix a function of the current level
-// would carry.
-const char *levelSuffix()
-{
-    if (!intlevel || (intlevel & 1))
-        return "";
-    const sym_symbol_t *fn = cg_curfunc;
-    if (fn && (fn->s_flags2 & S2_REENTRANT))
-        return "";
-    if (fn && fn->s_basename && asmRefNames && hash_lookup(asmRefNames, fn->s_basename))
-        return "";
-    return strcache_printf("i%d", __builtin_ctz(intlevel));
-}
-
 void noDelay(trees_node_t *, bool) {}
 
 void noSourcePosition() {}
@@ -224,7 +210,7 @@ int unsetConfig(const char *)
     return -1;
 }
 
-bool noSoftVectors()
+bool noFlagsGroups(const isp_t *)
 {
     return false;
 }
@@ -269,11 +255,10 @@ cg_interim_t interimDefaults()
     d.smallconstFits = constModelFails;
     d.mediumconstFits = constModelFails;
     d.activeTblptrBytes = threeTblptrBytes;
-    d.curLevelSuffix = levelSuffix;
     d.delayBuiltin = noDelay;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
-    d.levelSoftVectors = noSoftVectors;
+    d.ispHasFlags = noFlagsGroups;
     d.codeSection = noCodeSection;
     return d;
 }
@@ -576,31 +561,6 @@ void symSetParsize(sym_symbol_t *, uint32_t, int, int) {}
 
 void pointSetParsize(trees_node_t *) {}
 
-bool int_isISR(const sym_symbol_t *sym)
-{
-    if (!sym)
-        return false;
-    if (typeQuals(sym->s_type) & Q_INTERRUPT)
-        return true;
-    if (sym->s_intspec)
-        return true;
-    return sym->s_specs && hash_haskey(sym->s_specs, "__interrupt");
-}
-
-void int_addFunction(sym_symbol_t *) {}
-
-void int_noteIndirectCall() {}
-
-bool int_anyIndirectCalls()
-{
-    return false;
-}
-
-uint32_t int_usedLevels()
-{
-    return 0;
-}
-
 int int_hwStackDepth()
 {
     return cg_interim.hwStackDepth();
@@ -612,6 +572,11 @@ isp_t *isp_new(chip_info_t *)
 }
 
 void isp_setFlagsEnabled(isp_t *, bool) {}
+
+bool isp_hasFlags(const isp_t *isp)
+{
+    return cg_interim.ispHasFlags(isp);
+}
 
 int isp_parseToken(isp_t *, const char *)
 {
@@ -809,11 +774,6 @@ bool mediumconstFits()
 uint32_t activeTblptrBytes()
 {
     return cg_interim.activeTblptrBytes();
-}
-
-const char *int_curLevelSuffix()
-{
-    return cg_interim.curLevelSuffix();
 }
 
 void delayBuiltin(trees_node_t *arg, bool clrwdt)

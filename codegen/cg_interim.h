@@ -52,12 +52,11 @@ struct cg_interim_t {
     bool (*smallconstFits)();
     bool (*mediumconstFits)();
     uint32_t (*activeTblptrBytes)();
-    const char *(*curLevelSuffix)();
     void (*delayBuiltin)(trees_node_t *arg, bool clrwdt);
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);
-    bool (*levelSoftVectors)(); // the current interrupt level has a software vector table
+    bool (*ispHasFlags)(const isp_t *isp); // the specifier has flags groups
     // The older compiler's code section of a symbol, none outside it.
     const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
 };
