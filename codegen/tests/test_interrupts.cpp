@@ -314,14 +314,24 @@ TEST_F(LevelsScanTest, LowPriorityInterruptFunction)
     EXPECT_EQ(md_getAttribute(m, "any_interrupts___"), 2u);
     EXPECT_EQ(md_getAttribute(m, "any_indir_calls___"), 0u);
     md_free(m);
+    EXPECT_EQ(int_functionLevel(symLookup("_tick")), 1u);
+    EXPECT_EQ(int_functionLevel(symLookup("_main")), 0u);
 }
 
 TEST_F(LevelsScanTest, LevelsNamedOnTheCommandLine)
 {
-    md_metadata_t *m = scan({"-F", "--interrupts=4"}, "no_isr.p1");
+    md_metadata_t *m = scan({"-F", "--interrupts=4", "-B_work"}, "no_isr.p1");
     EXPECT_EQ(md_getAttribute(m, "any_interrupts___"), 4u);
     EXPECT_EQ(md_getAttribute(m, "any_indir_calls___"), 1u); // _main calls through _fp
     md_free(m);
+    // The function assembly code names went to the low-priority level as
+    // its body began, and main stayed out of the levels.
+    sym_symbol_t *work = symLookup("_work"), *mainFn = symLookup("_main");
+    ASSERT_TRUE(work && mainFn);
+    EXPECT_EQ(int_functionLevel(work), 1u);
+    EXPECT_GE(work->s_uses, 1u);
+    EXPECT_EQ(int_functionLevel(mainFn), 0u);
+    EXPECT_EQ(intlevel, 1u); // back at the main level after each body
     // The main level's bit is dropped.
     cg_main_reset();
     int_reset();
