@@ -16,9 +16,7 @@ struct cg_interim_t {
     void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
     optim_calls_t *(*callsNew)(sym_symbol_t *fn);
-    uint32_t (*romTop)();   // the last program-memory address, 0 without a device
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
-    uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
@@ -34,7 +32,6 @@ struct cg_interim_t {
     uint32_t (*libraryCount)();
     void (*setAddrqual)(const char *policy);
     bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
-    bool (*predicate)(trees_node_t *node, uint32_t n); // the target predicates
 
     // Bank selection: all in the access bank, the tracked bank unknown.
     int32_t (*operandBank)(trees_node_t *node, uint32_t slot);
@@ -49,9 +46,6 @@ struct cg_interim_t {
     uint64_t (*knownValue)(uint64_t mask);
     void (*stackAdjust)(int32_t bytes);
     uint32_t (*retStackSize)(sym_symbol_t *fn);
-    bool (*smallconstFits)();
-    bool (*mediumconstFits)();
-    uint32_t (*activeTblptrBytes)();
     void (*delayBuiltin)(trees_node_t *arg, bool clrwdt);
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
