@@ -151,20 +151,6 @@ uint32_t noStackReturn(sym_symbol_t *)
     return 0;
 }
 
-// No level copies exist yet: the suffix a function of the current level
-// would carry.
-const char *levelSuffix()
-{
-    if (!intlevel || (intlevel & 1))
-        return "";
-    const sym_symbol_t *fn = cg_curfunc;
-    if (fn && (fn->s_flags2 & S2_REENTRANT))
-        return "";
-    if (fn && fn->s_basename && asmRefNames && hash_lookup(asmRefNames, fn->s_basename))
-        return "";
-    return strcache_printf("i%d", __builtin_ctz(intlevel));
-}
-
 void noDelay(trees_node_t *, bool) {}
 
 void noSourcePosition() {}
@@ -174,17 +160,12 @@ int unsetConfig(const char *)
     return -1;
 }
 
-bool noSoftVectors()
+bool noFlagsGroups(const isp_t *)
 {
     return false;
 }
 
 const k18_section_t *noCodeSection(sym_symbol_t *)
-{
-    return nullptr;
-}
-
-vec_t *noLevelFunctions(uint32_t)
 {
     return nullptr;
 }
@@ -222,13 +203,11 @@ cg_interim_t interimDefaults()
     d.knownValue = knownBits;
     d.stackAdjust = noStackAdjust;
     d.retStackSize = noStackReturn;
-    d.curLevelSuffix = levelSuffix;
     d.delayBuiltin = noDelay;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
-    d.levelSoftVectors = noSoftVectors;
+    d.ispHasFlags = noFlagsGroups;
     d.codeSection = noCodeSection;
-    d.levelFunctions = noLevelFunctions;
     d.endfun = functionDone;
     return d;
 }
@@ -372,31 +351,6 @@ void symSetParsize(sym_symbol_t *, uint32_t, int, int) {}
 
 void pointSetParsize(trees_node_t *) {}
 
-bool int_isISR(const sym_symbol_t *sym)
-{
-    if (!sym)
-        return false;
-    if (typeQuals(sym->s_type) & Q_INTERRUPT)
-        return true;
-    if (sym->s_intspec)
-        return true;
-    return sym->s_specs && hash_haskey(sym->s_specs, "__interrupt");
-}
-
-void int_addFunction(sym_symbol_t *) {}
-
-void int_noteIndirectCall() {}
-
-bool int_anyIndirectCalls()
-{
-    return false;
-}
-
-uint32_t int_usedLevels()
-{
-    return 0;
-}
-
 int int_hwStackDepth()
 {
     return cg_interim.hwStackDepth();
@@ -408,6 +362,11 @@ isp_t *isp_new(chip_info_t *)
 }
 
 void isp_setFlagsEnabled(isp_t *, bool) {}
+
+bool isp_hasFlags(const isp_t *isp)
+{
+    return cg_interim.ispHasFlags(isp);
+}
 
 int isp_parseToken(isp_t *, const char *)
 {
@@ -586,11 +545,6 @@ uint32_t retStackSize(sym_symbol_t *fn)
     return cg_interim.retStackSize(fn);
 }
 
-const char *int_curLevelSuffix()
-{
-    return cg_interim.curLevelSuffix();
-}
-
 void delayBuiltin(trees_node_t *arg, bool clrwdt)
 {
     cg_interim.delayBuiltin(arg, clrwdt);
@@ -602,11 +556,6 @@ void int_emitSourcePosition()
 }
 
 // ------------------------------------------------- function emission
-
-vec_t *int_levelFunctions(uint32_t level)
-{
-    return cg_interim.levelFunctions(level);
-}
 
 void retargetJumps(optim_func_t *) {}
 

@@ -685,6 +685,24 @@ int cg_options(int argc, char **argv, bool *sawA)
     return i;
 }
 
+void cg_interruptOptions()
+{
+    // The main level is never a level in use.
+    int_addLevelMask(cg_interruptLevels & ~1u);
+    if (cg_undefints) {
+        if (!int_isUndefKeyword(cg_undefints))
+            alert(923, cg_undefints);
+        else
+            int_setUndefHandling(cg_undefints);
+    }
+    if (cg_hivtinit) {
+        if (!int_isIvtbaseArg(cg_hivtinit))
+            alert(923, cg_hivtinit);
+        else
+            int_setIvtbaseInit(cg_hivtinit);
+    }
+}
+
 void cg_loadDevice()
 {
     if (!deviceName)
@@ -787,6 +805,7 @@ int cg_main(int argc, char **argv)
 
     bool sawA;
     const int first = cg_options(argc, argv, &sawA);
+    cg_interruptOptions();
     openAsmOutput(argc, argv, first);
     cg_loadDevice();
     cg_readMetadata();

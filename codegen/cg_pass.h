@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cmode.h"
+#include "interrupts.h"
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "sym.h"
@@ -19,11 +20,6 @@ uint32_t funcHasLibnum(sym_symbol_t *fn, uint32_t mask);
 void markReentrant(sym_symbol_t *fn);
 void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int zero);
 void pointSetParsize(trees_node_t *call);
-bool int_isISR(const sym_symbol_t *sym);
-void int_addFunction(sym_symbol_t *fn);
-void int_noteIndirectCall();
-bool int_anyIndirectCalls();
-uint32_t int_usedLevels();
 int int_hwStackDepth(); // the device's hardware stack depth
 
 // The interrupt specifier.
@@ -34,6 +30,8 @@ int isp_finish(isp_t *isp);
 uint32_t isp_compare(const isp_t *a, const isp_t *b);
 void isp_merge(isp_t *into, const isp_t *from);
 void isp_free(isp_t *isp);
+// The specifier has flags groups (a software-vector-table routine).
+bool isp_hasFlags(const isp_t *isp);
 
 // Memory and pointers.
 bool spaceChainFits(const sym_varspace_t *space, uint32_t n);
@@ -65,9 +63,6 @@ void sdb_tag(sym_symbol_t *tag);
 void sdb_symbol(sym_symbol_t *sym, int mode);
 void sdb_line();
 uint32_t sdb_holdLine();
-
-// The functions entered at an interrupt level (1 up), none without any.
-vec_t *int_levelFunctions(uint32_t level);
 
 // Passes that function emission runs around each function's code.
 void retargetJumps(optim_func_t *fp);

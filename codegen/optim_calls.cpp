@@ -11,6 +11,7 @@
 #include "optim_order.h"
 #include "qvdebug.h"
 #include "zep18_data.h"
+#include "zep1x.h"
 
 bool callWalkFirst;
 

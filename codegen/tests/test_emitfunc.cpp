@@ -26,6 +26,7 @@
 #include "trees.h"
 #include "vector.h"
 #include "zep18_data.h"
+#include "zep1x.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -533,12 +534,6 @@ void efRecordWalk(sym_symbol_t *fn, uint32_t depth)
                        (callWalkFirst ? "/root" : ""));
 }
 
-vec_t *efLevelOne;
-vec_t *efLevels(uint32_t level)
-{
-    return level == 1 ? efLevelOne : nullptr;
-}
-
 TEST_F(EmitFuncTest, WalksFromEveryRootAtItsLevel)
 {
     sym_symbol_t *m = function("_main"), *f = function("_f"), *isr = function("_isr");
@@ -550,9 +545,10 @@ TEST_F(EmitFuncTest, WalksFromEveryRootAtItsLevel)
     dag_addArc(m->s_calls->c_node, f->s_calls->c_node, 0, ARC_CALL, 0);
     dag_addArc(m->s_calls->c_node, fp->s_calls->c_node, 0, ARC_CALL, 0);
     dag_addArc(isr->s_calls->c_node, f->s_calls->c_node, 0, ARC_CALL, 0);
-    efLevelOne = vec_new();
-    vec_add(efLevelOne, isr);
-    cg_interim.levelFunctions = efLevels;
+    // Entered while level 1's functions are read.
+    intlevel = 2;
+    int_addFunction(isr);
+    intlevel = 1;
 
     efWalked.clear();
     callGraphWalkFuncs(efRecordWalk);
@@ -575,8 +571,6 @@ TEST_F(EmitFuncTest, WalksFromEveryRootAtItsLevel)
     callGraphWalkFuncs(countCallee);
     EXPECT_EQ(f->s_uses, 2u);
     EXPECT_FALSE(f->s_flags2 & S2_UNREACHABLE);
-    vec_free(efLevelOne);
-    efLevelOne = nullptr;
 }
 
 TEST_F(EmitFuncTest, AbsoluteFunctionsHaveACallRecord)

@@ -107,7 +107,3 @@ const char *mach_int_levelName(uint32_t level)
     return strcache_printf("interrupt-level %u", level);
 }
 
-uint32_t mach_int_numLevels()
-{
-    return 2;
-}

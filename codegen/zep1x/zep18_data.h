@@ -20,5 +20,4 @@ void emitByteList(const uint8_t *bytes, uint32_t n);
 
 // "main", "low-priority", "high-priority"; others "interrupt-level %u".
 const char *mach_int_levelName(uint32_t level);
-// Interrupt levels above the main line.
-uint32_t mach_int_numLevels();
+// mach_int_numLevels is in zep1x.h.
