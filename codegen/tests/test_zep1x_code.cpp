@@ -1,5 +1,7 @@
 // Pointer classification: the target flags a pointer gets from the objects
 // it may reach, and the size and kind the computation derives from them.
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "cg_settings.h"
@@ -245,6 +247,49 @@ TEST_F(ClassifyTest, SizeAndKindStoredInTheVariable)
     EXPECT_EQ(pointPtrId(q), 39u); // PTR_BANKN
     sym_point_t *f = pointer({makeSym("_fn", "(v")}, typeDerive(makeSym("_ft", "(v")->s_type, T_PTR));
     EXPECT_EQ(pointPtrId(f), 37u); // PTR_FUNC2
+}
+
+} // namespace
+
+namespace {
+
+void feed(const char *text)
+{
+    lex_input_t in{};
+    in.text = text;
+    in.remaining = LEX_UNLIMITED;
+    lexParse(&in);
+}
+
+// Pointers of a p1 module, their targets joined by the pointer graph: the
+// size and kind of each, as the pointer list shows them.
+TEST_F(ClassifyTest, PointerSizesOfAModule)
+{
+    zep18_constModelsForced = 1;
+    feed("[v _a `uc 1 e ] [v _z `uc 1 e ] [v _tbl `Cuc 4 e ] [i _tbl :U 1 2 3 4 .. ] "
+         "[v _f `(v ~T0 @X0 1 e ] "
+         "[v _pa `*uc 1 e ] [i _pa &U _a ] [v _pz `*uc 1 e ] [i _pz &U _z ] "
+         "[v _pn `*uc 1 e ] [i _pn 0 ] [v _pc `*Cuc 1 e ] [i _pc &U _tbl ] "
+         "[v _pf `*(v 1 e ] [i _pf &U _f ] [v _pp `**uc 1 e ] [i _pp &U _pa ] "
+         "[v _pm `*Cuc 1 e ] [v _pq `**Cuc 1 e ] [i _pq &U _pm ] [e = *U _pq &U _tbl ] [e = *U _pq &U _a ]");
+    symLookup("_a")->s_space = bank1;
+    sym_symbol_t *z = symLookup("_z");
+    z->s_flags |= ABSADDR;
+    z->s_addr = 0x20;
+    symLookup("_tbl")->s_space = sym_codespace;
+    for (int runs = 0; pointGraphComplete() && runs < 20; runs++) {
+    }
+    std::string got;
+    for (const char *name : {"_pa", "_pz", "_pn", "_pc", "_pf", "_pp", "_pm"}) {
+        sym_point_t *p = symPoint(symLookup(name));
+        const uint32_t size = pointSize(p);
+        got += std::string(name) + " " + std::to_string(size) + " " + std::to_string(pointPtrId(p)) + " " +
+               std::to_string(typeSize(p->p_sym->s_type)) + " " + flags(p) + "\n";
+    }
+    std::ifstream golden(QV8_TEST_DATA "/tests/golden/pointer_sizes.txt");
+    std::stringstream want;
+    want << golden.rdbuf();
+    EXPECT_EQ(got, want.str());
 }
 
 } // namespace

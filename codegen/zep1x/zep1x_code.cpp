@@ -282,10 +282,24 @@ void classifyTarget(sym_point_t *P, sym_point_t *t, bool prune, bool relaxed, bo
     }
 }
 
+// The const-model questions of the size computation order the globals by
+// size, which asks pointer sizes again: inside a computation a pointer keeps
+// the size its type has.
+bool computing;
+
 zep18_ptrclass_t sizeAndKind(sym_point_t *p)
 {
     if (!p)
         return mach_ptrClassify(nullptr);
+    if (computing) {
+        sym_type_t *t = p->p_sym ? typeFtnArrayBase(p->p_sym->s_type) : nullptr;
+        const uint32_t n = t && t->t_item == T_PTR ? typeSize(t) : romPtrSize();
+        return {n, ptr_voidKind(static_cast<int32_t>(n))};
+    }
+    struct guard_t {
+        guard_t() { computing = true; }
+        ~guard_t() { computing = false; }
+    } guard;
     pointClassify(p);
     zep18_ptrclass_t sc{};
     const zep18_ptrclass_t k = mach_ptrClassify(p);
@@ -335,6 +349,7 @@ void zep1x_codeReset()
 {
     zep1x_callGraphBuilt = notBuilt;
     zep1x_pointSizeOverride = nullptr;
+    computing = false;
 }
 
 uint32_t pointSize(sym_point_t *point)
