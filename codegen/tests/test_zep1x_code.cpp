@@ -197,6 +197,97 @@ TEST_F(ClassifyTest, UnreachedObjectsPrunedOnlyWhereTrusted)
     data_stack_model = 0;
 }
 
+TEST_F(ClassifyTest, PlacesQualifiersAndSymbolMarks)
+{
+    sym_symbol_t *fn = makeSym("_fr", "(v");
+    fn->s_flags2 |= S2_REENTRANT;
+    sym_symbol_t *stk = inSpace("_s", bytesType(2), nullptr);
+    stk->s_storage = STOR_AUTO;
+    stk->s_owner = fn;
+    sym_symbol_t *ca = inSpace("_ca", typeAddQuals(bytesType(2), Q_CONST), nullptr);
+    ca->s_storage = STOR_AUTO;
+    const struct {
+        const char *what;
+        sym_symbol_t *target;
+        std::string flags, kinds;
+    } cases[] = {
+        {"auto of a reentrant function", stk, "STACKVAR", "RAM"},
+        {"const absolute at the RAM limit", absolute("_k1", typeAddQuals(bytesType(2), Q_CONST), 0x600),
+         "CODEM ABSCONST NOSMALLCONST NOMEDIUMCONST", "ROM"},
+        {"const absolute above it", absolute("_k2", typeAddQuals(bytesType(2), Q_CONST), 0x1000),
+         "CODEM ABSCONST NOSMALLCONST", "ROM"},
+        {"RAM absolute above it", absolute("_r", bytesType(2), 0x700), "ANYBANK NOSMALLCONST NOMEDIUMCONST", "RAM"},
+        {"absolute across banks", absolute("_x", bytesType(4), 0x1FE), "ANYBANK", "RAM"},
+        {"unplaced object", global("_u", bytesType(2)), "ANYBANK" + allBanks(), "RAM"},
+        {"const auto without a space", ca, "ANYBANK CODEM", "ROM"},
+        {"function", makeSym("_fn", "(v"), "FUNC", ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        sym_point_t *p = pointer({k.target});
+        pointClassify(p);
+        EXPECT_EQ(flags(p), k.flags);
+        EXPECT_EQ(kinds(k.target), k.kinds);
+    }
+
+    // A const pointer that reaches nothing is taken to point to code.
+    sym_point_t *c = pointer({}, typeAddQuals(typeDerive(type_uchar, T_PTR), Q_CONST));
+    pointClassify(c);
+    EXPECT_EQ(flags(c), "CODEM");
+    sym_point_t *none = pointer({});
+    pointClassify(none);
+    EXPECT_EQ(flags(none), "NULL");
+
+    // A used target assigned in an initialiser marks the pointer, and its
+    // address counts as taken.
+    sym_symbol_t *g = inSpace("_g", bytesType(2), bank2);
+    g->s_uses = 1;
+    g->s_flags2 |= S2_INITASSIGNED;
+    sym_point_t *p = pointer({g});
+    pointClassify(p);
+    EXPECT_TRUE(p->p_sym->s_flags2 & S2_INITTARGETS);
+    EXPECT_TRUE(g->s_flags2 & S2_ADDRTAKEN);
+}
+
+TEST_F(ClassifyTest, VarargParametersAndEarlyAddresses)
+{
+    sym_symbol_t *vf = makeSym("_vf", "(v");
+    vf->s_flags2 |= S2_VARIADIC;
+    sym_symbol_t *g = inSpace("_g", bytesType(2), bank2);
+    ptrflags_add(symPoint(g), PF_VARARG);
+    sym_point_t *p = pointer({g});
+    p->p_sym->s_storage = STOR_PARAM;
+    p->p_sym->s_owner = vf;
+    pointClassify(p);
+    EXPECT_EQ(flags(p), "VARARG BANK2");
+    vf->s_flags2 &= ~S2_VARIADIC;
+    pointClassify(p); // VARARG is kept from before, not added again
+    EXPECT_EQ(flags(p), "VARARG BANK2");
+    sym_point_t *q = pointer({g});
+    pointClassify(q);
+    EXPECT_EQ(flags(q), "BANK2");
+
+    // An absolute object whose address is taken before it has one.
+    sym_symbol_t *early = inSpace("_early", bytesType(2), bank1);
+    early->s_flags |= ABSADDR;
+    early->s_flags2 |= S2_ADDRTAKEN;
+    sym_point_t *e = pointer({early});
+    pointClassify(e);
+    EXPECT_EQ(cg_count("pointer comparisons involving address of \"_early\", positioned at address 0x0, may be "
+                       "invalid"),
+              1);
+    EXPECT_TRUE(early->s_flags & S_ADDRCHECK);
+    pointClassify(e);
+    EXPECT_EQ(cg_count("pointer comparisons"), 1);
+    suppress_output = true; // sizing runs say nothing
+    sym_symbol_t *quiet = inSpace("_quiet", bytesType(2), bank1);
+    quiet->s_flags |= ABSADDR;
+    quiet->s_flags2 |= S2_ADDRTAKEN;
+    pointClassify(pointer({quiet}));
+    suppress_output = false;
+    EXPECT_FALSE(quiet->s_flags & S_ADDRCHECK);
+}
+
 TEST_F(ClassifyTest, EepromOnlyAndSizeKindRecords)
 {
     sym_point_t *p = pointNewAnon();
