@@ -24,6 +24,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "zep18_psect.h"
+#include "zep1x_code.h"
 #include "zep18_spaces.h"
 #include "zep18_switch.h"
 
@@ -31,11 +32,6 @@ chip_info_t *cg_chip;
 bool suppress_output;
 
 namespace {
-
-uint32_t neutralPointSize(sym_point_t *)
-{
-    return romPtrSize();
-}
 
 bool defaultReentrantOK(sym_symbol_t *fn)
 {
@@ -178,7 +174,6 @@ void functionDone(sym_symbol_t *)
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
-    d.pointSize = neutralPointSize;
     d.reentrantOK = defaultReentrantOK;
     d.symInit = defaultSymInit;
     d.hwStackDepth = defaultHwStackDepth;
@@ -225,17 +220,10 @@ void cg_interim_reset()
     inRewrite = false;
     known_current = {};
     zep18_spacesReset();
+    zep1x_codeReset();
 }
 
 // ---------------------------------------------------------- pointer sizes
-
-namespace {
-} // namespace
-
-uint32_t pointSize(sym_point_t *point)
-{
-    return cg_interim.pointSize(point);
-}
 
 const char *absFunctionName(uint64_t address)
 {
@@ -292,11 +280,6 @@ vec_t *getGlobSpaces()
 vec_t *getSfrSpaces()
 {
     return nullptr;
-}
-
-uint32_t symAllocSize(sym_symbol_t *obj)
-{
-    return obj ? typeSize(obj->s_type) : 0;
 }
 
 vec_t *k18AbsSections()

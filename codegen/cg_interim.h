@@ -11,7 +11,6 @@
 struct trees_node_t;
 
 struct cg_interim_t {
-    uint32_t (*pointSize)(sym_point_t *point);
     bool (*reentrantOK)(sym_symbol_t *fn);
     void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
