@@ -393,7 +393,15 @@ TEST_F(RulesTest, ShiftsByConstantsRun)
 
 bool rtCompare(uint32_t op, int64_t a, int64_t b)
 {
-    return op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : a >= b;
+    return op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : op == GE ? a >= b : op == GT ? a > b : a <= b;
+}
+
+// The statement as the rewriting pass leaves it: > and <= of two
+// operands exchange them.
+trees_node_t *rtRewritten(trees_node_t *stmt)
+{
+    trees_node_t *r = rewriteOnce(stmt);
+    return r ? r : stmt;
 }
 
 // Compares as conditions of branches, plain and negated, and as values.
@@ -404,12 +412,14 @@ TEST_F(RulesTest, ComparesAndBranchesRun)
                                  {0x80000000, 0x7FFFFFFF}, {0x1234, 0x1235}};
     std::vector<RtCase> cases;
     uint32_t label = 1000;
-    for (uint32_t op : {EQ, NE, LT, GE})
+    for (uint32_t op : {EQ, NE, LT, GE, GT, LE})
         for (const RtType &t : RT_TYPES)
             for (const auto &p : pairs)
                 for (int form = 0; form < 6; form++) {
                     // variable or constant on the right; branch, negated branch, value
                     const bool constant = form % 2;
+                    if (constant && (op == GT || op == LE))
+                        continue;
                     const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
                     RtCase c;
                     c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
@@ -420,13 +430,13 @@ TEST_F(RulesTest, ComparesAndBranchesRun)
                         const bool negated = form >= 2;
                         trees_node_t *cond = negated ? rtNode(NOT, "uc", cmp) : cmp;
                         const uint32_t l = label++;
-                        c.code = rtGen(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i")));
+                        c.code = rtGen(rtRewritten(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))));
                         const std::string done = "d" + std::to_string(l);
                         c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done +
                                   ":\n";
                         c.want = want != negated;
                     } else {
-                        c.code = rtGen(rtNode(ASSIGN, "i", rtId("_asi"), cmp));
+                        c.code = rtGen(rtRewritten(rtNode(ASSIGN, "i", rtId("_asi"), cmp)));
                         c.result = "_asi";
                         c.wantSize = 2;
                         c.want = want;
@@ -465,15 +475,22 @@ TEST_F(RulesTest, ByteConditionsLabelsAndJumpsRun)
     rtRun(cases, "byte conditions");
 }
 
-// Outside the rules: no code and message 712.
-TEST_F(RulesTest, AFloatAdditionFindsNoRule)
+// Outside the rules: no code, and message 712 (once for the position): a
+// float addition, and operands whose size is not the statement's.
+TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
 {
     declareVar("_f", "f", 'g');
     declareVar("_g", "f", 'g');
-    const std::string code =
-        rtGen(rtNode(ASSIGN, "f", rtId("_f"), rtNode(PLUS, "f", rtId("_f"), rtId("_g"))));
-    EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << code;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    trees_node_t *trees[] = {
+        rtNode(ASSIGN, "f", rtId("_f"), rtNode(PLUS, "f", rtId("_f"), rtId("_g"))),
+        rtNode(ASSIGN, "ui", rtId("_aui"), rtNode(PLUS, "ui", rtId("_buc"), rtId("_cui"))),
+        rtNode(ASSIGN, "ui", rtId("_aui"), rtId("_bul")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string code = rtGen(t);
+        EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << code;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
 }
 
 // Multiplication, division and remainder become calls of the run-time
