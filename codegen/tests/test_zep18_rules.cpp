@@ -448,31 +448,46 @@ TEST_F(RulesTest, ComparesAndBranchesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// A byte as the condition, labels and jumps.
-TEST_F(RulesTest, ByteConditionsLabelsAndJumpsRun)
+// A value as the condition, plain and negated, and !x as a value; labels
+// and jumps.
+TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
 {
     std::vector<RtCase> cases;
-    for (uint64_t v : {0, 1, 0x80, 0xFF})
-        for (bool negated : {false, true}) {
-            RtCase c;
-            c.inits = {{"_buc", v}};
-            trees_node_t *cond = rtId("_buc");
-            if (negated)
-                cond = rtNode(NOT, "uc", cond);
-            const uint32_t l = 2000 + static_cast<uint32_t>(cases.size());
-            c.code = rtGen(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i")));
-            // A jump over a store, then the label as a statement.
-            c.code += "\tmovlw\t0\n";
-            c.code += rtGen(rtNode(JUMP, nullptr, rtConst(l + 100, "i")));
-            c.code += "\tmovlw\t9\n";
-            c.code += rtGen(rtNode(LABEL, nullptr, rtConst(l, "i")));
-            c.code += "\tmovlw\t1\n";
-            c.code += rtGen(rtNode(LABEL, nullptr, rtConst(l + 100, "i")));
-            c.want = (v != 0) != negated;
-            c.what = std::string(negated ? "!" : "") + "byte " + std::to_string(v);
-            cases.push_back(c);
+    uint32_t label = 2000;
+    for (const RtType &t : RT_TYPES)
+        for (uint64_t v : {0x0ull, 0x1ull, 0x80ull, 0xFF00ull, 0x10000ull, 0x80000000ull}) {
+            for (bool negated : {false, true}) {
+                RtCase c;
+                c.inits = {{rtName("_b", t), v}};
+                trees_node_t *cond = rtId(rtName("_b", t));
+                if (negated)
+                    cond = rtNode(NOT, "uc", cond);
+                const uint32_t l = label++, over = label++;
+                c.code = rtGen(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i")));
+                // A jump over a store, then the label as a statement.
+                c.code += "\tmovlw\t0\n";
+                c.code += rtGen(rtNode(JUMP, nullptr, rtConst(over, "i")));
+                c.code += "\tmovlw\t9\n";
+                c.code += rtGen(rtNode(LABEL, nullptr, rtConst(l, "i")));
+                c.code += "\tmovlw\t1\n";
+                c.code += rtGen(rtNode(LABEL, nullptr, rtConst(over, "i")));
+                c.want = (rtValue(v, t.size, false) != 0) != negated;
+                c.what = std::string(negated ? "!" : "") + t.p1 + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+            for (const RtType &to : {RT_TYPES[0], RT_TYPES[3], RT_TYPES[7]}) {
+                RtCase c;
+                c.inits = {{rtName("_a", to), 0xA5A5A5A5}, {rtName("_b", t), v}};
+                c.code = rtGen(rtNode(ASSIGN, to.p1, rtId(rtName("_a", to)), rtNode(NOT, to.p1, rtId(rtName("_b", t)))));
+                c.result = rtName("_a", to);
+                c.wantSize = to.size;
+                c.want = rtValue(v, t.size, false) == 0;
+                c.what = std::string(to.p1) + " = !" + t.p1 + " " + std::to_string(v);
+                cases.push_back(c);
+            }
         }
-    rtRun(cases, "byte conditions");
+    rtRun(cases, "value conditions");
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 // Outside the rules: no code, and message 712 (once for the position): a
