@@ -391,6 +391,36 @@ TEST_F(RulesTest, ShiftsByConstantsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// By a count in a byte or an int variable, 0 included.
+TEST_F(RulesTest, ShiftsByVariableCountsRun)
+{
+    const uint64_t values[] = {1, 0x80, 0xFFFB, 0x8001, 0x12345678, 0x80000000};
+    std::vector<RtCase> cases;
+    for (uint32_t op : {ASSHL, ASSHR})
+        for (const RtType &t : RT_TYPES)
+            for (const char *countType : {"uc", "ui"})
+                for (uint32_t k = 0; k < 8 * t.size && k < 32; k += (t.size <= 2 ? 1 : 5))
+                    for (uint64_t v : values) {
+                        const int64_t a = rtValue(v, t.size, t.isSigned);
+                        const std::string count = std::string("_c") + countType;
+                        RtCase c;
+                        c.inits = {{rtName("_a", t), v}, {count, k}};
+                        c.code = rtGen(rtNode(op, t.p1, rtId(rtName("_a", t)), rtId(count)));
+                        c.result = rtName("_a", t);
+                        if (op == ASSHL)
+                            c.want = static_cast<uint64_t>(a) << k;
+                        else if (t.isSigned)
+                            c.want = static_cast<uint64_t>(a >> k);
+                        else
+                            c.want = rtValue(v, t.size, false) >> k;
+                        c.wantSize = t.size;
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + countType + " " + std::to_string(k);
+                        cases.push_back(c);
+                    }
+    rtRun(cases, "variable shifts");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 bool rtCompare(uint32_t op, int64_t a, int64_t b)
 {
     return op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : op == GE ? a >= b : op == GT ? a > b : a <= b;
