@@ -555,12 +555,17 @@ TEST_F(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
             if (strcmp(k.p1, c.type) == 0)
                 t = &k;
         ASSERT_NE(t, nullptr);
-        trees_node_t *r = rewriteOnce(rtNode(c.op, c.type, rtId(rtName("_b", *t)), rtId(rtName("_c", *t))));
-        ASSERT_NE(r, nullptr);
-        ASSERT_EQ(r->t_op, CALL) << c.routine;
-        ASSERT_NE(r->t_left, nullptr);
-        ASSERT_NE(r->t_left->t_sym, nullptr);
-        EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
+        // Both operands variables, and a constant on the right (300 * x,
+        // x / 7 as the cases have them).
+        for (bool constant : {false, true}) {
+            trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
+            trees_node_t *r = rewriteOnce(rtNode(c.op, c.type, rtId(rtName("_b", *t)), right));
+            ASSERT_NE(r, nullptr);
+            ASSERT_EQ(r->t_op, CALL) << c.routine;
+            ASSERT_NE(r->t_left, nullptr);
+            ASSERT_NE(r->t_left->t_sym, nullptr);
+            EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
+        }
     }
 }
 
