@@ -368,16 +368,24 @@ TEST_F(RulesTest, ShiftsByConstantsRun)
 {
     const uint64_t values[] = {1, 0x80, 0xFB, 0x8001, 0xFFFB, 0x800000, 0x12345678, 0x80000000};
     std::vector<RtCase> cases;
-    for (uint32_t op : {ASSHL, ASSHR})
+    // In place, and x = y op k; the issue's -5 >> 1, 0x80u >> 7 and 1L << 31
+    // among them.
+    for (uint32_t op : {ASSHL, ASSHR, SHL, SHR})
         for (const RtType &t : RT_TYPES)
             for (uint32_t k = 1; k < 8 * t.size && k < 32; k += (t.size == 1 ? 1 : 3))
                 for (uint64_t v : values) {
                     const int64_t a = rtValue(v, t.size, t.isSigned);
                     RtCase c;
-                    c.inits = {{rtName("_a", t), v}};
-                    c.code = rtGen(rtNode(op, t.p1, rtId(rtName("_a", t)), rtConst(k, "uc")));
+                    if (op == ASSHL || op == ASSHR) {
+                        c.inits = {{rtName("_a", t), v}};
+                        c.code = rtGen(rtNode(op, t.p1, rtId(rtName("_a", t)), rtConst(k, "uc")));
+                    } else {
+                        c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), v}};
+                        c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                              rtNode(op, t.p1, rtId(rtName("_b", t)), rtConst(k, "uc"))));
+                    }
                     c.result = rtName("_a", t);
-                    if (op == ASSHL)
+                    if (op == ASSHL || op == SHL)
                         c.want = static_cast<uint64_t>(a) << k;
                     else if (t.isSigned)
                         c.want = static_cast<uint64_t>(a >> k);
