@@ -524,6 +524,16 @@ TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
                 cases.push_back(c);
             }
         }
+    // A byte result in W: of a variable and of a constant.
+    for (int64_t v : {0, 0x5A, 0xFF}) {
+        RtCase c;
+        c.inits = {{"_buc", static_cast<uint64_t>(v) ^ 0x0F}};
+        c.code = rtGen(rtNode(FORCE, "uc", rtId("_buc"))) + "\txorlw\t0Fh\n";
+        c.code += "\tmovwf\t010h,c\n" + rtGen(rtNode(FORCE, "uc", rtConst(v, "uc"))) + "\txorwf\t010h,w,c\n";
+        c.want = 0;
+        c.what = "return " + std::to_string(v);
+        cases.push_back(c);
+    }
     rtRun(cases, "value conditions");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
