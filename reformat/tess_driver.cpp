@@ -615,6 +615,18 @@ int tess_run(int argc, const char *const *argv)
     if (tess_driver.inputs.empty())
         alert(614);
 
+    // Converting a file onto itself would destroy the input: refused before
+    // any input is opened.
+    std::vector<const char *> names;
+    if (!tess_opts.identify_only) {
+        for (size_t i = 0; i < tess_driver.outputs.size(); i++)
+            names.push_back(tess_output_name(i));
+        for (const char *n : names)
+            for (const char *in : tess_driver.inputs)
+                if (osd_same_file(n, in))
+                    alert_noloc(378, "output", n);
+    }
+
     int count = 0;
     for (const char *in : tess_driver.inputs) {
         read_input(in);
@@ -638,14 +650,6 @@ int tess_run(int argc, const char *const *argv)
     // Input is over; fd 0 stays taken so that no output lands on it.
     if (!freopen("/dev/null", "r", stdin))
         fclose(stdin);
-    std::vector<const char *> names;
-    for (size_t i = 0; i < tess_driver.outputs.size(); i++)
-        names.push_back(tess_output_name(i));
-    // Converting a file onto itself would destroy the input.
-    for (const char *n : names)
-        for (const char *in : tess_driver.inputs)
-            if (osd_same_file(n, in))
-                alert(378, "output", n);
     for (size_t i = 0; i < names.size(); i++)
         tess_write_output(tess_driver.outputs[i].format, names[i]);
     if (tess_driver.written.size() > 1)

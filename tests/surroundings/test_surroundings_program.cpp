@@ -305,6 +305,8 @@ TEST_F(Surroundings, AnOutputNamedAsAnInputIsRefused)
         {ZEP + "dump", {"-Ot.obj", "t.obj"}, "t.obj"},
         {ZEP + "romforge", {"a.hex", "-Oa.hex"}, "a.hex"},
         {ZEP + "tessel", {"--code-spaces=1", "--data-spaces=2", "a.hex", "-oihex", "a.hex"}, "a.hex"},
+        // Refused before any input is read: no message about the missing one.
+        {ZEP + "tessel", {"--code-spaces=1", "--data-spaces=2", "a.hex", "nothere.hex", "-oihex", "a.hex"}, "a.hex"},
         {ZEP + "macrion", {"t.c", "t.c"}, "t.c"},
     };
     for (const auto &c : cases) {
@@ -327,9 +329,23 @@ TEST_F(Surroundings, AnOutputNamedAsAnInputIsRefused)
             EXPECT_TRUE(o.err.find("(398) output file can't be also an input file") != std::string::npos ||
                         o.err.find("(378) can't create output file") != std::string::npos)
                 << what << "\n" << o.err;
+            EXPECT_EQ(o.err.find("nothere"), std::string::npos) << what << "\n" << o.err;
             EXPECT_EQ(file(c.input), before) << what;
             EXPECT_TRUE(strays().empty()) << what;
         }
+    }
+}
+
+// A name that is no file: standalone, qel-pa has nothing to outline it
+// with, so it is an error (linker mode leaves it to the linker).
+TEST_F(Surroundings, AMissingInputIsAnError)
+{
+    for (const std::string &name : {std::string("nothere.o"), std::string("nothere.a"), std::string("nothere.a(x.o)")}) {
+        const limited_t o = run(QELPA, {"-s", name});
+        ASSERT_FALSE(o.timed_out) << name;
+        EXPECT_EQ(o.status, 1) << name << "\n" << o.out << o.err;
+        EXPECT_NE((o.out + o.err).find("can't open input file \"nothere."), std::string::npos) << o.out << o.err;
+        EXPECT_TRUE(strays().empty()) << name;
     }
 }
 
