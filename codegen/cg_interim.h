@@ -60,6 +60,9 @@ struct cg_interim_t {
     bool (*levelSoftVectors)(); // the current interrupt level has a software vector table
     // The older compiler's code section of a symbol, none outside it.
     const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
+    // The functions of interrupt level n (1 up), none while no level lists
+    // exist.
+    vec_t *(*levelFunctions)(uint32_t n);
 };
 extern cg_interim_t cg_interim;
 
