@@ -23,6 +23,7 @@
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_psect.h"
 
 chip_info_t *cg_chip;
 uint32_t cpSize;
@@ -62,11 +63,6 @@ void defaultSymInit()
 int defaultHwStackDepth()
 {
     return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
-}
-
-optim_calls_t *noCalls(sym_symbol_t *)
-{
-    return nullptr;
 }
 
 uint32_t deviceRomTop()
@@ -241,6 +237,11 @@ vec_t *noLevelFunctions(uint32_t)
     return nullptr;
 }
 
+void functionDone(sym_symbol_t *)
+{
+    psectFunctionDone();
+}
+
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
@@ -248,7 +249,6 @@ cg_interim_t interimDefaults()
     d.reentrantOK = defaultReentrantOK;
     d.symInit = defaultSymInit;
     d.hwStackDepth = defaultHwStackDepth;
-    d.callsNew = noCalls;
     d.romTop = deviceRomTop;
     d.varspaceInit = acceptSpace;
     d.callArgBytes = noStackArgs;
@@ -283,6 +283,7 @@ cg_interim_t interimDefaults()
     d.levelSoftVectors = noSoftVectors;
     d.codeSection = noCodeSection;
     d.levelFunctions = noLevelFunctions;
+    d.endfun = functionDone;
     return d;
 }
 
@@ -565,11 +566,6 @@ vec_t *k18MapAsmNames(const char *)
 
 // ------------------------------------------------------ whole-program pass
 
-optim_calls_t *callsNew(sym_symbol_t *fn)
-{
-    return cg_interim.callsNew(fn);
-}
-
 uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
 {
     return 0;
@@ -836,11 +832,6 @@ void int_emitSourcePosition()
 
 // ------------------------------------------- phases of the whole-program pass
 
-vec_t *int_levelFunctions(uint32_t n)
-{
-    return cg_interim.levelFunctions(n);
-}
-
 void emitAbsObject(sym_symbol_t *) {}
 void emitFloatConst(uint32_t, const char *, uint32_t, uint64_t) {}
 void emitStartInit() {}
@@ -932,6 +923,55 @@ void reBuild(vec_t *, bool) {}
 void callGraphAnalyse() {}
 
 bool callsAddArc(sym_symbol_t *, sym_symbol_t *, bool, bool)
+{
+    return false;
+}
+
+// ------------------------------------------------- function emission
+
+vec_t *int_levelFunctions(uint32_t level)
+{
+    return cg_interim.levelFunctions(level);
+}
+
+void retargetJumps(optim_func_t *) {}
+
+void regsAtEntry(optim_func_t *) {}
+
+void entryMoves(optim_func_t *) {}
+
+void regsAtStatement(optim_block_t *, uint32_t) {}
+
+void blocksDryRun(optim_func_t *) {}
+
+int autoOrder(const void *a, const void *b)
+{
+    const auto *x = *static_cast<const sym_symbol_t *const *>(a), *y = *static_cast<const sym_symbol_t *const *>(b);
+    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
+}
+
+void sdb_funcBegin(sym_symbol_t *) {}
+
+void sdb_funcEnd(sym_symbol_t *) {}
+
+bool knownTrackingUsed()
+{
+    return false;
+}
+
+void startfun(sym_symbol_t *) {}
+
+void endfun(sym_symbol_t *fn)
+{
+    cg_interim.endfun(fn);
+}
+
+void forgetAll()
+{
+    known_clobber(~0ull);
+}
+
+bool isCoverageISR(sym_symbol_t *)
 {
     return false;
 }

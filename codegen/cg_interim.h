@@ -15,7 +15,6 @@ struct cg_interim_t {
     bool (*reentrantOK)(sym_symbol_t *fn);
     void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
-    optim_calls_t *(*callsNew)(sym_symbol_t *fn);
     uint32_t (*romTop)();   // the last program-memory address, 0 without a device
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
     uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
@@ -60,9 +59,10 @@ struct cg_interim_t {
     bool (*levelSoftVectors)(); // the current interrupt level has a software vector table
     // The older compiler's code section of a symbol, none outside it.
     const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
-    // The functions of interrupt level n (1 up), none while no level lists
-    // exist.
-    vec_t *(*levelFunctions)(uint32_t n);
+    // The functions of an interrupt level.
+    vec_t *(*levelFunctions)(uint32_t level);
+    // The function's exit code; the psect bookkeeping by default.
+    void (*endfun)(sym_symbol_t *fn);
 };
 extern cg_interim_t cg_interim;
 

@@ -65,3 +65,21 @@ void sdb_tag(sym_symbol_t *tag);
 void sdb_symbol(sym_symbol_t *sym, int mode);
 void sdb_line();
 uint32_t sdb_holdLine();
+
+// The functions entered at an interrupt level (1 up), none without any.
+vec_t *int_levelFunctions(uint32_t level);
+
+// Passes that function emission runs around each function's code.
+void retargetJumps(optim_func_t *fp);
+void regsAtEntry(optim_func_t *fp);
+void entryMoves(optim_func_t *fp);
+void regsAtStatement(optim_block_t *bp, uint32_t stmt);
+void blocksDryRun(optim_func_t *fp);
+// The order of the function's autos in the debug records.
+int autoOrder(const void *a, const void *b);
+// The debug file's function record opening and closing the body, and its
+// line record.
+void sdb_funcBegin(sym_symbol_t *fn);
+void sdb_funcEnd(sym_symbol_t *fn);
+// Register-state tracking was used in the program.
+bool knownTrackingUsed();

@@ -97,8 +97,6 @@ void callGraphAnalyse();
 bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool indirect);
 // The interrupt-level copies; true when one was made.
 bool dupMultiLevelFuncs(vec_t *funcs);
-// The functions of interrupt level n (1 up).
-vec_t *int_levelFunctions(uint32_t n);
 
 // ------------------------------------------------- debug and coverage
 

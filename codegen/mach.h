@@ -120,3 +120,13 @@ void int_emitSourcePosition();
 bool errataNopNeeded();
 // The temporary area of the current function lies in a numbered bank.
 bool tempBankUsable();
+
+// ------------------------------------------------- function entry and exit
+
+// The entry code of the current function; its exit code.
+void startfun(sym_symbol_t *fn);
+void endfun(sym_symbol_t *fn);
+// Everything the tracker knows is forgotten (in-line assembly).
+void forgetAll();
+// The interrupt function that code coverage instruments.
+bool isCoverageISR(sym_symbol_t *fn);

@@ -48,3 +48,5 @@ void callGraphWalkAll(calls_walkfn_t cb);
 void callGraphWalkFuncs(calls_walkfn_t cb);
 // The metadata handle's error as message and fatal end, status 3.
 [[noreturn]] void metadataError();
+// The graph and the walk state gone, for a new symbol table.
+void optim_calls_reset();
