@@ -75,7 +75,10 @@ bool isBitObject(sym_symbol_t *s)
 // Messages of the data go to the object's definition.
 void atObject(sym_symbol_t *s)
 {
-    set_alert_location(s->s_filename, &s->s_line, nullptr, nullptr);
+    if (s->s_filename)
+        lexSetFile(s->s_filename);
+    lex_state.curline = s->s_line;
+    lexTellMessagePosition();
 }
 
 void writeObject(sym_symbol_t *s)

@@ -127,7 +127,8 @@ void propagateFrom(sym_symbol_t *root)
     vec_t *order = dag_walk(root->s_calls->c_node, 1, ARC_CALL);
     for (uint32_t i = 0; i < vec_size(order); i++) {
         auto *n = static_cast<dag_node_t *>(vec_elementAt(order, i));
-        auto *s = static_cast<sym_symbol_t *>(n->data);
+        auto *rec = static_cast<optim_calls_t *>(n->data);
+        sym_symbol_t *s = rec ? rec->c_sym : nullptr;
         if (!s)
             continue;
         sym_symbol_t *copy = symLevelCopy(s, intlevel);
@@ -784,7 +785,10 @@ void emitsuper()
         if (c->s_uses) {
             funcAssignWalk(c);
         } else if (!featureScan && !(c->s_flags & S_LIBSYM)) {
-            set_alert_location(c->s_deffile ? c->s_deffile : c->s_filename, &c->s_defline, nullptr, nullptr);
+            if (c->s_deffile || c->s_filename)
+                lexSetFile(c->s_deffile ? c->s_deffile : c->s_filename);
+            lex_state.curline = c->s_defline ? c->s_defline : c->s_line;
+            lexTellMessagePosition();
             alert((typeQuals(c->s_type) & Q_INLINE) ? 2053 : 520, symName(c));
         }
     }
