@@ -146,7 +146,15 @@ void writeValue(trees_node_t *v, sym_type_t *type)
 {
     trees_node_t *data = nodeAlloc();
     data->t_op = INITOP;
-    data->t_left = persistentAddress(v) ? nodeNewTypedConst(0, v->t_type) : nodeCopyTree(v);
+    sym_type_t *vt = v->t_type ? v->t_type : type;
+    trees_node_t *c = stripConv(v);
+    if (persistentAddress(v))
+        data->t_left = nodeNewTypedConst(0, vt);
+    else if (c && c->t_op == CONST && !c->t_sym && typeArithClass(type) != ARITH_FLOAT && !isAggregate(type) &&
+             unqualAll(type)->t_item != T_PTR)
+        data->t_left = nodeNewTypedConst(c->t_val, type); // the value as the object holds it
+    else
+        data->t_left = nodeCopyTree(v);
     data->t_type = data->t_left->t_type ? data->t_left->t_type : type;
     genExpr(data);
     nodeFreeTree(data);

@@ -934,6 +934,10 @@ void emitsuper()
     callGraphGraphs();
     addressSpaces();
     callGraphWalkAll(emitFunction);
+    // What no root reaches is still generated where it was kept (optLevel 1).
+    for (sym_symbol_t *f : listOf(generate))
+        if (f->s_uses == 0 && f->s_func)
+            emitFunction(f, 0);
     if (cg_htmlOpen)
         htmlFunctionInfo();
     intlevel = 1;
