@@ -1,5 +1,6 @@
 // The whole-program pass over small programs read from p1 text, the data
 // part of the output and the data directives.
+#include <sstream>
 #include <string>
 
 #include "alert.h"
@@ -12,10 +13,12 @@
 #include "lex.h"
 #include "metadata.h"
 #include "optim_super.h"
+#include "scratch.h"
 #include "space_fixture.h"
 #include "stringcache.h"
 #include "zep18_data.h"
 #include "zep18_psect.h"
+#include "zsim_harness.h"
 
 namespace {
 
@@ -329,6 +332,38 @@ TEST_F(SuperTest, InitializerMessagesOnceThoughSizedAndWritten)
     // The field keeps the bits that fit.
     EXPECT_NE(s.find("_s:\n\tdb\t01h\n\tdb\t02h\n"), std::string::npos) << s;
     EXPECT_NE(s.find("_k:\n\tdb\t01h\n\tdb\t02h\n\tdb\t03h\n"), std::string::npos) << s;
+}
+
+// A constant table as the data writer lays it out, read back by table
+// reads on the simulator.
+TEST_F(SuperTest, AConstantTableIsReadBackByTableReads)
+{
+    feed("[v _t `Cuc 3 e ] [i _t :U .. -> 65 `uc -> 10 `uc -> 255 `uc .. ]");
+    lexFlushAllocList();
+    lexEmitGlobalData();
+    const std::string data = take();
+    ASSERT_NE(data.find("_t:\n"), std::string::npos) << data;
+    std::string source = "tblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\ntablat\tequ\t0FF5h\n"
+                         "\tpsect text\n\tmovlw\tlow(_t)\n\tmovwf\ttblptrl,c\n\tmovlw\thigh(_t)\n"
+                         "\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(_t)\n\tmovwf\ttblptru,c\n";
+    for (int i = 0; i < 3; i++)
+        source += "\ttblrd*+\n\tmovf\ttablat,w,c\n\tmovwf\t0" + std::to_string(20 + i) + "h,c\n";
+    source += "\tsleep\n";
+    // The data lines name a source file the assembler need not read.
+    std::istringstream lines(data);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("\tfile", 0) != 0 && line.rfind("\tline", 0) != 0)
+            source += line + "\n";
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 1000;
+    opts.placement = "-Ptext=0,const";
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << r.messages << source;
+    EXPECT_EQ(r.stop, ZSIM_SLEEP) << source;
+    EXPECT_EQ(r.ram[0x20], 65);
+    EXPECT_EQ(r.ram[0x21], 10);
+    EXPECT_EQ(r.ram[0x22], 255);
 }
 
 } // namespace
