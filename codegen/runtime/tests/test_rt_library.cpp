@@ -141,11 +141,9 @@ TEST_F(RtLibrary, AProgramPullsOnlyWhatItCalls)
                               "[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n\"2\n[e ( ___wmul , 300 300 ]\n"
                               "[e :U 2 ]\n}\n");
     const Outcome r = cgzep18({"p.p1", QV8_VERSION_DIR "/zep/lib/c99/zep18-intlib-ovc-d24-f24-sz.a"});
-    // Only the called routine is read; its call is not selected yet (712).
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("p.c: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(": (712) can't generate code for this expression\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err; // one message
+    // Only the called routine is read, and the program goes through.
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(processed(), std::vector<std::string>{"___wmul.p1"});
 }
 

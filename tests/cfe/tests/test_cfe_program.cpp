@@ -61,6 +61,13 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         return run_program(inst.zep_bin + "/clang", args, dir);
     }
+    // The test installation holds no assembler: a run that gets past the
+    // code generator stops where the driver starts it.
+    static bool isAssemblerStart(const std::string &line)
+    {
+        return line.rfind("(900) exec failed: ", 0) == 0 && line.size() >= 8 &&
+               line.compare(line.size() - 8, 8, "/aszep18") == 0;
+    }
     // What the code generator said of its own, beyond stopping where its
     // back end cannot go yet: code the rules do not select (712) or a
     // program without main.
@@ -71,7 +78,7 @@ protected:
         for (std::string line; std::getline(in, line);) {
             if (!std::regex_search(line, std::regex("^\\([0-9]+\\)")))
                 continue;
-            if (line.rfind("(1091) main function \"_main\" not defined", 0) == 0 ||
+            if (line.rfind("(1091) main function \"_main\" not defined", 0) == 0 || isAssemblerStart(line) ||
                 line.rfind("(908) exit status", 0) == 0)
                 continue;
             other += line + "\n";
@@ -84,7 +91,8 @@ protected:
         const std::string said = r.out + r.err;
         if (r.status != 0) {
             EXPECT_TRUE(said.find(": (712) can't generate code for this expression") != std::string::npos ||
-                        said.find("(1091) main function \"_main\" not defined") != std::string::npos)
+                        said.find("(1091) main function \"_main\" not defined") != std::string::npos ||
+                        said.find("/aszep18\n") != std::string::npos)
                 << said;
         }
         EXPECT_EQ(ownMessages(said), "") << said;
