@@ -211,6 +211,45 @@ TEST_F(Cgzep18, ReadsWholeProgramsWithLibraries)
     EXPECT_EQ(r.err, noMainText) << r.err;
 }
 
+// A program with main: the metadata file written back holds the main level
+// and its root; a feature scan of the same program writes no assembly text
+// and no levels, and warns of nothing.
+TEST_F(Cgzep18, MetadataOfTheMainLevel)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n"
+                "[v _spare `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n");
+    Outcome r = runWith({"-Og1", "-Aout.as", "p.p1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("(520) function \"_spare\" is never called"), std::string::npos) << r.err;
+    const std::string out = file("out.as");
+    EXPECT_NE(out.find("_main:\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tsignat\t_spare,"), std::string::npos) << out; // kept at level 1
+    FILE *f = fopen((s_ / "m").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    md_metadata_t *m = md_new();
+    ASSERT_TRUE(md_read(m, f));
+    fclose(f);
+    md_intlevel_t *l = md_findIntLevel(m, 1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_STREQ(md_getIntLevelName(l), "main");
+    ASSERT_EQ(md_countRoots(l), 1u);
+    EXPECT_STREQ(md_getFunctionSymbol(md_getRootFunction(md_getRootAt(l, 0))), "_main");
+    md_free(m);
+
+    SetUp();
+    r = runWith({"-F", "-Og1", "-Aout.as", "p.p1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(file("out.as"), "");
+    f = fopen((s_ / "m").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    m = md_new();
+    ASSERT_TRUE(md_read(m, f));
+    fclose(f);
+    EXPECT_EQ(md_countIntLevels(m), 0u);
+    md_free(m);
+}
+
 TEST_F(Cgzep18, EveryErrorOfEveryInputIsReported)
 {
     put("a.p1", "Version 4.0\n\"3 a.c\n[e = _x 1 ]\n");
