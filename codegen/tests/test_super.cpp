@@ -334,6 +334,30 @@ TEST_F(SuperTest, InitializerMessagesOnceThoughSizedAndWritten)
     EXPECT_NE(s.find("_k:\n\tdb\t01h\n\tdb\t02h\n\tdb\t03h\n"), std::string::npos) << s;
 }
 
+TEST_F(SuperTest, PointerTargetsFourToALine)
+{
+    feed(superMain);
+    feed("[v _p `*uc 1 e ] [v _fp `*(v 1 e ] [v _f `(v 1 e ] { [e :U 3 ] }");
+    feed("[v _c1 `uc 1 e ] [v _c2 `uc 1 e ] [v _c3 `uc 1 e ] [v _c4 `uc 1 e ] [v _c5 `uc 1 e ]");
+    feed("[v _c6 `uc 1 e ] [v _c7 `uc 1 e ]");
+    lexFlushAllocList();
+    for (const char *t : {"_c1", "_c2", "_c3", "_c4", "_c5", "_c6", "_c7"})
+        pointArc(symPoint(symLookup("_p")), 1, symAddrPoint(symLookup(t)), 0);
+    pointArc(symPoint(symLookup("_fp")), 1, symAddrPoint(symLookup("_f")), 0);
+    const std::string s = pass();
+    size_t at = s.find(";!    _p\t");
+    ASSERT_NE(at, std::string::npos) << s;
+    std::string entry = s.substr(at, s.find("\n;!\n", at) - at);
+    // Seven objects and the null pointer's target: two lines of four.
+    EXPECT_EQ(superCount(entry, "\n;!\t\t -> "), 2u) << entry;
+    EXPECT_EQ(superCount(entry, "[1]), "), 8u) << entry;
+    EXPECT_NE(entry.find("_c1(ROM[1]), "), std::string::npos) << entry;
+    at = s.find(";!    _fp\t");
+    ASSERT_NE(at, std::string::npos) << s;
+    entry = s.substr(at, s.find("\n;!\n", at) - at);
+    EXPECT_NE(entry.find("\n;!\t\t -> _f(), "), std::string::npos) << entry;
+}
+
 // A constant table as the data writer lays it out, read back by table
 // reads on the simulator.
 TEST_F(SuperTest, AConstantTableIsReadBackByTableReads)
