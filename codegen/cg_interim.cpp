@@ -2,6 +2,8 @@
 // Answers that need no back-end state are the real ones; the others are
 // neutral (nothing done, false, none). Each back-end module takes its
 // functions out of this file when it is written.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <map>
@@ -24,14 +26,13 @@
 #include "sym.h"
 #include "trees.h"
 #include "zep18_psect.h"
+#include "zep18_spaces.h"
+#include "zep18_switch.h"
 
 chip_info_t *cg_chip;
-uint32_t cpSize;
 bool suppress_output;
 
 namespace {
-
-bool farFuncPtrSeen;
 
 uint32_t neutralPointSize(sym_point_t *)
 {
@@ -43,21 +44,9 @@ bool defaultReentrantOK(sym_symbol_t *fn)
     return !int_isISR(fn);
 }
 
-int noSwitchCost(sym_switch_t *)
-{
-    return 0;
-}
-
-int noSwitchEmit(sym_switch_t *)
-{
-    return 0;
-}
-
-sym_switch_strategy_t simple_byte = {"simple_byte", 0x1, 0x2, 0, 0, noSwitchCost, noSwitchEmit, 1, 1, 0};
-
 void defaultSymInit()
 {
-    vec_add(switch_strategies, &simple_byte);
+    vec_add(switch_strategies, &zep18_simpleByte);
 }
 
 int defaultHwStackDepth()
@@ -65,30 +54,10 @@ int defaultHwStackDepth()
     return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
 }
 
-uint32_t deviceRomTop()
-{
-    return cg_chip ? chip_getRomTop(cg_chip) : 0;
-}
-
-bool startsWith(const char *s, const char *prefix)
-{
-    return s && strncmp(s, prefix, strlen(prefix)) == 0;
-}
-
-bool nameIs(const char *s, const char *name)
-{
-    return s && strcmp(s, name) == 0;
-}
-
 // The target keeps every class space until its own completion exists.
 int acceptSpace(sym_varspace_t *, lists_class_t *)
 {
     return 1;
-}
-
-uint32_t noStackArgs(trees_node_t *)
-{
-    return 0;
 }
 
 // Expressions of records are brought to a fixed point of the folding rules.
@@ -123,11 +92,6 @@ uint32_t readerLibraryCount()
 void noAddrqual(const char *) {}
 
 bool noDuplicates()
-{
-    return false;
-}
-
-bool noPredicate(trees_node_t *, uint32_t)
 {
     return false;
 }
@@ -189,16 +153,6 @@ uint32_t noStackReturn(sym_symbol_t *)
     return 0;
 }
 
-bool constModelFails()
-{
-    return false;
-}
-
-uint32_t threeTblptrBytes()
-{
-    return 3;
-}
-
 // No level copies exist yet: the suffix a function of the current level
 // would carry.
 const char *levelSuffix()
@@ -249,9 +203,7 @@ cg_interim_t interimDefaults()
     d.reentrantOK = defaultReentrantOK;
     d.symInit = defaultSymInit;
     d.hwStackDepth = defaultHwStackDepth;
-    d.romTop = deviceRomTop;
     d.varspaceInit = acceptSpace;
-    d.callArgBytes = noStackArgs;
     d.reduceExpr = reduced;
     d.k18Pragma = noK18Pragma;
     d.targetPragma = noTargetPragma;
@@ -260,7 +212,6 @@ cg_interim_t interimDefaults()
     d.libraryCount = readerLibraryCount;
     d.setAddrqual = noAddrqual;
     d.anyDuplicates = noDuplicates;
-    d.predicate = noPredicate;
     d.operandBank = accessOnly;
     d.selectBank = noBankSwitch;
     d.emitAccessSuffix = accessSuffix;
@@ -273,9 +224,6 @@ cg_interim_t interimDefaults()
     d.knownValue = knownBits;
     d.stackAdjust = noStackAdjust;
     d.retStackSize = noStackReturn;
-    d.smallconstFits = constModelFails;
-    d.mediumconstFits = constModelFails;
-    d.activeTblptrBytes = threeTblptrBytes;
     d.curLevelSuffix = levelSuffix;
     d.delayBuiltin = noDelay;
     d.intSourcePosition = noSourcePosition;
@@ -291,99 +239,31 @@ cg_interim_t interimDefaults()
 
 cg_interim_t cg_interim = interimDefaults();
 
-namespace {
-sym_symbol_t *nullTarget; // see nullTargetSym
-}
-
 void cg_interim_reset()
 {
     cg_interim = interimDefaults();
     savedBanks = {};
     cg_chip = nullptr;
-    cpSize = 0;
     suppress_output = false;
-    farFuncPtrSeen = false;
     inRewrite = false;
     known_current = {};
-    nullTarget = nullptr;
+    zep18_spacesReset();
 }
 
 // ---------------------------------------------------------- pointer sizes
 
 namespace {
-uint32_t romTop()
-{
-    return cg_interim.romTop();
-}
 } // namespace
-
-uint32_t funPtrSize(sym_symbol_t *sym)
-{
-    if (cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR))
-        return romTop() > 0xFFFF ? 3 : 2;
-    if (sym) {
-        sym_type_t *t = typeUnqual(sym->s_type);
-        if (t && t->t_item == T_PTR) {
-            uint64_t q = typeQuals(t->t_sub);
-            if (q & Q_FAR) {
-                farFuncPtrSeen = true;
-                return 3;
-            }
-            if (q & Q_NEAR)
-                return 2;
-        }
-    }
-    if (farFuncPtrSeen)
-        return 3;
-    return cpSize ? cpSize : romPtrSize();
-}
-
-uint32_t constPtrSize()
-{
-    if (cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR))
-        return funPtrSize(nullptr);
-    return cpSize ? cpSize : romPtrSize();
-}
-
-uint32_t romPtrSize()
-{
-    if (cpSize)
-        return cpSize;
-    return romTop() < 0x10000 ? 2 : 3;
-}
 
 uint32_t pointSize(sym_point_t *point)
 {
     return cg_interim.pointSize(point);
 }
 
-sym_symbol_t *constPtrTarget(sym_type_t *, sym_type_t *, uint64_t, int)
-{
-    return nullptr;
-}
-
-// The object a pointer holding 0 points to, made once per symbol table.
-sym_symbol_t *nullTargetSym()
-{
-    if (!nullTarget) {
-        nullTarget = symNewAbsObject("NULL", Q_CONST, 1, 0);
-        nullTarget->s_storage = STOR_STATIC;
-        nullTarget->s_space = sym_nullspace;
-    }
-    return nullTarget;
-}
-
 const char *absFunctionName(uint64_t address)
 {
     return strcache_printf("___AbsoluteFunctionAt0x%llX", static_cast<unsigned long long>(address));
 }
-
-bool ptrIsDataOnly(trees_node_t *)
-{
-    return true;
-}
-
-void applyCodeTarget(sym_symbol_t *, trees_node_t *) {}
 
 // ---------------------------------------------------- types and qualifiers
 
@@ -392,55 +272,11 @@ bool longLongEnabled()
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
 }
 
-uint32_t smallSize(sym_symbol_t *sym)
-{
-    uint32_t n = sym ? typeSize(sym->s_type) : 0;
-    return n <= 3 ? n : 0;
-}
-
-void enumRangeType(sym_type_t *t, int64_t min, int64_t max)
-{
-    if (min < 0) {
-        t->t_arith = ARITH_SIGNED;
-        t->t_size = (min >= -128 && max < 128) ? 1 : 2;
-        if (min < -32768 || max > 32767)
-            alert(700, min, max);
-    } else {
-        t->t_arith = ARITH_UNSIGNED;
-        t->t_size = max < 256 ? 1 : 2;
-        if (max > 65535)
-            alert(700, min, max);
-    }
-}
-
-bool hasSpaceQualifier(sym_symbol_t *sym)
-{
-    return sym && (typeQuals(sym->s_type) & Q_SPACEMASK);
-}
-
-bool isFarQualified(sym_symbol_t *sym)
-{
-    if (!sym)
-        return false;
-    uint64_t q = typeQuals(sym->s_type);
-    return (q & Q_FAR) || ((addrqualPolicy & ADDRQUAL_REQUIRE) && (q & Q_SPACEMASK));
-}
-
 void mach_varQualifiers(sym_symbol_t *) {}
 
 bool mach_reentrantOK(sym_symbol_t *fn)
 {
     return cg_interim.reentrantOK(fn);
-}
-
-bool notFloat32(trees_node_t *node)
-{
-    sym_type_t *t = node ? node->t_type : nullptr;
-    if (!t || typeArithClass(t) != ARITH_FLOAT)
-        return true;
-    if (cmode_test(CMODE_SCD))
-        return false;
-    return typeSize(t) != 4;
 }
 
 void noteSetjmp(sym_symbol_t *) {}
@@ -460,39 +296,7 @@ int varspaceInit(sym_varspace_t *space, lists_class_t *cls)
 }
 
 namespace {
-// A class's memory kind is the number of the memory space that holds it.
-uint32_t memoryKind(const lists_class_t *cls)
-{
-    return cls->space ? cls->space->number : cls->kind;
-}
 } // namespace
-
-bool isFarramSpace(const lists_class_t *cls)
-{
-    if (!cls || nameIs(cls->name, "RAM"))
-        return false;
-    const uint32_t kind = memoryKind(cls);
-    return k18IsSection(cls->name) || kind == 1 || kind == 3 || nameIs(cls->name, "FARRAM");
-}
-
-bool isBigramSpace(const lists_class_t *cls)
-{
-    if (!cls || startsWith(cls->name, "ABS") || nameIs(cls->name, "RAM") || startsWith(cls->name, "BIGRAM") ||
-        k18IsSection(cls->name))
-        return false;
-    return memoryKind(cls) == 1;
-}
-
-bool spacesNestable(const sym_varspace_t *child, const sym_varspace_t *parent)
-{
-    return !startsWith(child ? child->v_name : nullptr, "BIGRAM") &&
-           !startsWith(parent ? parent->v_name : nullptr, "BIGRAM");
-}
-
-bool isPlainSpace(const sym_varspace_t *space, const sym_symbol_t *)
-{
-    return !(space && k18IsSection(space->v_name));
-}
 
 bool k18IsSection(const char *)
 {
@@ -535,21 +339,11 @@ bool spaceOK(sym_varspace_t *, sym_symbol_t *)
     return true;
 }
 
-bool fitsBigram(sym_symbol_t *, sym_varspace_t *)
-{
-    return false;
-}
-
 // ------------------------------------------------- parameters and registers
 
 uint64_t mach_frameValueOffset(sym_symbol_t *)
 {
     return 0;
-}
-
-uint32_t callArgBytes(trees_node_t *call)
-{
-    return cg_interim.callArgBytes(call);
 }
 
 uint32_t mach_autosize(sym_symbol_t *)
@@ -682,11 +476,6 @@ uint32_t sdb_holdLine()
 
 // ------------------------------------------------------------ target code
 
-bool mach_predicate(trees_node_t *node, uint32_t n)
-{
-    return cg_interim.predicate(node, n);
-}
-
 known_state_t known_current;
 
 void known_atCall(trees_node_t *) {}
@@ -717,7 +506,6 @@ uint64_t delayCycles(trees_node_t *call)
     return 0;
 }
 
-bool inRewrite;
 
 
 // ------------------------------------------------------- bank selection
@@ -800,21 +588,6 @@ uint32_t retStackSize(sym_symbol_t *fn)
     return cg_interim.retStackSize(fn);
 }
 
-bool smallconstFits()
-{
-    return cg_interim.smallconstFits();
-}
-
-bool mediumconstFits()
-{
-    return cg_interim.mediumconstFits();
-}
-
-uint32_t activeTblptrBytes()
-{
-    return cg_interim.activeTblptrBytes();
-}
-
 const char *int_curLevelSuffix()
 {
     return cg_interim.curLevelSuffix();
@@ -837,7 +610,6 @@ void emitFloatConst(uint32_t, const char *, uint32_t, uint64_t) {}
 void emitStartInit() {}
 void emitCopySpaces() {}
 void emitClearSpaces() {}
-void emitCinitEnd() {}
 void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
@@ -959,6 +731,11 @@ bool knownTrackingUsed()
     return false;
 }
 
+uint64_t knownBitsUsed()
+{
+    return ~0ull;
+}
+
 void startfun(sym_symbol_t *) {}
 
 void endfun(sym_symbol_t *fn)
@@ -980,3 +757,14 @@ bool dupMultiLevelFuncs(vec_t *)
 {
     return false;
 }
+
+// ------------------------------------------------ macros and level flags
+
+void emitByteAccessMacros() {}
+
+bool int_flagsInUse()
+{
+    return false;
+}
+
+void int_clearAllFlags() {}

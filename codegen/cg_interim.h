@@ -15,9 +15,7 @@ struct cg_interim_t {
     bool (*reentrantOK)(sym_symbol_t *fn);
     void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
-    uint32_t (*romTop)();   // the last program-memory address, 0 without a device
     int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
-    uint32_t (*callArgBytes)(trees_node_t *call); // bytes a call passes on the stack
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
@@ -33,7 +31,6 @@ struct cg_interim_t {
     uint32_t (*libraryCount)();
     void (*setAddrqual)(const char *policy);
     bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
-    bool (*predicate)(trees_node_t *node, uint32_t n); // the target predicates
 
     // Bank selection: all in the access bank, the tracked bank unknown.
     int32_t (*operandBank)(trees_node_t *node, uint32_t slot);
@@ -48,9 +45,6 @@ struct cg_interim_t {
     uint64_t (*knownValue)(uint64_t mask);
     void (*stackAdjust)(int32_t bytes);
     uint32_t (*retStackSize)(sym_symbol_t *fn);
-    bool (*smallconstFits)();
-    bool (*mediumconstFits)();
-    uint32_t (*activeTblptrBytes)();
     const char *(*curLevelSuffix)();
     void (*delayBuiltin)(trees_node_t *arg, bool clrwdt);
     void (*intSourcePosition)();

@@ -1,4 +1,5 @@
 #include "cg_main.h"
+#include "zep18_data.h"
 
 #include <signal.h>
 #include <strings.h>
@@ -33,6 +34,7 @@
 #include "optim_super.h"
 #include "metadata.h"
 #include "ptrflags.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -353,10 +355,22 @@ int outputOption(int argc, char **argv, int i)
             return i;
         }
     }
-    if (strcmp(file, "-") != 0 && !freopen(file, "w", stdout))
-        alert(378, "output", file);
+    // Opened once the inputs are known (openAsmOutput).
     asmOutputName = strcache_dup(file);
     return i;
+}
+
+// The -A file, unless it is one of the inputs: writing it would destroy
+// the input before it is read.
+void openAsmOutput(int argc, char **argv, int first)
+{
+    if (!asmOutputName || !*asmOutputName || strcmp(asmOutputName, "-") == 0)
+        return;
+    for (int i = first; i < argc; i++)
+        if (osd_same_file(argv[i], asmOutputName))
+            alert(398);
+    if (!freopen(asmOutputName, "w", stdout))
+        alert(378, "output", asmOutputName);
 }
 
 volatile sig_atomic_t interrupted;
@@ -705,17 +719,17 @@ void cg_readMetadata()
 
 void cg_writeMetadata(md_metadata_t *md, const char *name)
 {
-    const char *temp = strcache_printf("%s.tmp%ld", name, static_cast<long>(getpid()));
-    FILE *f = fopen(temp, "wb");
+    // Beside the old file until complete; a link is followed, a device
+    // written in place.
+    osd_output_t out;
+    FILE *f = osd_output_open(&out, name, "wb");
     if (!f)
         alert(141, "metadata", name);
-    bool ok = md_write(md, f) != 0;
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp, name) != 0) {
-        remove(temp);
+    const bool ok = md_write(md, f) != 0;
+    if (!ok)
+        osd_output_abandon(&out);
+    if (!ok || !osd_output_commit(&out))
         alert(413, strcache_printf("metadata file (%s): %s", name, md_getErrorString(md_getError(md))));
-    }
 }
 
 void cg_writeHead()
@@ -729,7 +743,8 @@ void cg_writeHead()
         const char *dev = strcache_lower(cg_chip->c_alias ? cg_chip->c_alias : cg_chip->c_name);
         emit("include \"%s/%s.cgen.inc\"\n", dir ? dir : "proc", dev);
     }
-    // The macro header and the opening debug records follow here once they exist.
+    emitAsmMacros();
+    // The opening debug records follow here once they exist.
     if (sfr_tab && hash_count(sfr_tab))
         hash_forEach(sfr_tab, nullptr, visitSfr);
 }
@@ -774,6 +789,7 @@ int cg_main(int argc, char **argv)
 
     bool sawA;
     const int first = cg_options(argc, argv, &sawA);
+    openAsmOutput(argc, argv, first);
     cg_loadDevice();
     cg_readMetadata();
     testopts_finish();
@@ -785,7 +801,9 @@ int cg_main(int argc, char **argv)
         for (int i = first; i < argc; i++)
             vec_add(cg_inputs, argv[i]);
     } else {
-        if (first < argc && !freopen(argv[first], "r", stdin))
+        if (first + 1 < argc && osd_same_file(argv[first], argv[first + 1]))
+            alert(398);
+        if (first < argc && (osd_input_problem(argv[first]) || !freopen(argv[first], "r", stdin)))
             alert(141, "input", argv[first]);
         if (first + 1 < argc && !freopen(argv[first + 1], "w", stdout))
             alert(378, "output", argv[first + 1]);

@@ -81,5 +81,7 @@ int autoOrder(const void *a, const void *b);
 // line record.
 void sdb_funcBegin(sym_symbol_t *fn);
 void sdb_funcEnd(sym_symbol_t *fn);
-// Register-state tracking was used in the program.
+// Register-state tracking was used in the program; the tracked bits the
+// program uses.
 bool knownTrackingUsed();
+uint64_t knownBitsUsed();

@@ -20,8 +20,6 @@ void emitStartInit();
 // The copy loops of initialised spaces, the clearing loops of cleared ones.
 void emitCopySpaces();
 void emitClearSpaces();
-// The end of the run-time initialisation, jumping to main.
-void emitCinitEnd();
 // An absolute object in RAM or EEPROM that has an initial value.
 void absInitError(sym_symbol_t *sym);
 

@@ -184,6 +184,11 @@ uint32_t componentAt(uint32_t r, const char *digits, size_t n)
     if (r >= MAXREG || regSizes[r] < 2)
         return r;
     uint32_t size = regSizes[r], start = 0;
+    if (n == 1 && digits[0] >= '0' && static_cast<uint32_t>(digits[0] - '0') < size) {
+        // One digit is a byte number: the pointer and table texts name byte 2
+        // of a 3-byte register, which halves cannot reach.
+        return regParts[r][digits[0] - '0'];
+    }
     if (n) {
         for (size_t i = 0; i < n && size > 1; i++) {
             size /= 2;

@@ -114,6 +114,15 @@ void delayBuiltin(trees_node_t *arg, bool clrwdt);
 // just opened.
 void int_emitSourcePosition();
 
+// ------------------------------------------------- head and level flags
+
+// The byte-access macros of the macro header.
+void emitByteAccessMacros();
+// The interrupt-level flags are kept in software, and their clearing at
+// the end of the initialisation code.
+bool int_flagsInUse();
+void int_clearAllFlags();
+
 // ------------------------------------------------- helpers of the actions
 
 // The read-after-table-read workaround is in force.

@@ -212,7 +212,9 @@ void infoReturn(sym_symbol_t *fn)
     funcInfoPrintf(";; Return value:  Size  Location     Type\n");
     const sym_type_t *ft = fn->s_type ? typeUnqual(fn->s_type) : nullptr;
     sym_type_t *rt = ft ? ft->t_sub : nullptr;
-    const uint32_t size = rt ? typeSize(rt) : 0;
+    const sym_type_t *ru = rt ? typeUnqual(rt) : nullptr;
+    const bool isVoid = !ru || (ru->t_item == T_BASIC && ru->t_arith == ARITH_NONE);
+    const uint32_t size = isVoid ? 0 : typeSize(rt);
     const char *type = rt ? typeString(rt) : "";
     if (size == 0)
         funcInfoPrintf(";;\t\tNone               void\n");
@@ -252,7 +254,7 @@ void infoTracked(sym_symbol_t *fn)
                    static_cast<unsigned long long>(fn->s_entrystate[1]));
     funcInfoPrintf("\n;;\t\tOn exit  : %llX/%llX", static_cast<unsigned long long>(known),
                    static_cast<unsigned long long>(values));
-    funcInfoPrintf("\n;;\t\tUnchanged: %llX/%llX\n", static_cast<unsigned long long>(fn->s_unchanged), 0ull);
+    funcInfoPrintf("\n;;\t\tUnchanged: %llX/%llX\n", static_cast<unsigned long long>(fn->s_unchanged & knownBitsUsed()), 0ull);
 }
 
 void infoCalls(sym_symbol_t *fn)
@@ -350,6 +352,12 @@ bool hasStatements(const optim_block_t *bp)
     return n > 1 || !(first && first->t_op == LABEL);
 }
 
+void genFree(trees_node_t *t)
+{
+    genExpr(t);
+    nodeFreeTree(t);
+}
+
 void writeSdb(sym_symbol_t *v)
 {
     if (sdbEnabled)
@@ -375,13 +383,20 @@ void blockEntryRegisters(optim_block_t *bp)
         }
         const uint32_t before = v->s_reg;
         if (u->v_entry & VE_LOAD) {
-            genExpr(doload(v, u->v_reg));
-        } else if (v->s_reg != u->v_reg && asmComments) {
-            emit(";; %s allocated to %s\n", nameOf(v), regName(u->v_reg));
-        }
-        symSetRegister(v, u->v_reg);
-        if (before != u->v_reg)
+            genFree(doload(v, u->v_reg));
+            symSetRegister(v, u->v_reg);
+            if (before != u->v_reg)
+                writeSdb(v);
+        } else if (before == u->v_reg) {
+            symSetRegister(v, u->v_reg);
+        } else if (!asmComments) {
+            symSetRegister(v, u->v_reg);
             writeSdb(v);
+        } else {
+            emit(";; %s allocated to %s\n", nameOf(v), regName(u->v_reg));
+            symSetRegister(v, u->v_reg);
+            writeSdb(v);
+        }
         bitset_remove(&cg_freeRegs, u->v_reg);
     }
 }
@@ -397,7 +412,7 @@ void releaseRegisters(optim_block_t *bp, uint32_t i)
         sym_symbol_t *v = u->v_sym;
         v->s_flags2 &= ~static_cast<uint64_t>(0x6);
         if ((u->v_exit & VX_STORE) && !(u->v_exit & VX_STORED))
-            genExpr(dostore(v, u->v_reg));
+            genFree(dostore(v, u->v_reg));
         u->v_exit &= ~VX_STORED;
         if (u->v_exit & (VX_UNDEF | VX_STORE))
             bitset_add(&cg_freeRegs, u->v_reg);
@@ -435,7 +450,7 @@ void emitStatements(optim_block_t *bp)
                 emit("%s%s", t->t_text, t->t_text[n - 1] == '\n' ? "" : "\n");
             }
         } else if (!(i == 0 && t && t->t_op == LABEL)) {
-            genStatement(t);
+            genExpr(t);
         }
         releaseRegisters(bp, i);
     }

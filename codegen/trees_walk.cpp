@@ -415,7 +415,19 @@ bool nodeIsNull(trees_node_t *tp)
     DB_ASSERT(tp != NULL);
     if (!tp || !isptr(tp))
         return false;
-    return tp->t_op == CONST ? tp->t_val == 0 : tp->t_point == nullptr;
+    if (tp->t_op == CONST)
+        return tp->t_val == 0;
+    // A constant 0 converted to a pointer points at the target's NULL object.
+    const sym_point_t *p = tp->t_point;
+    if (!p)
+        return true;
+    const sym_symbol_t *null = nullTargetSym();
+    if (p->p_sym)
+        return p->p_sym == null;
+    if (!p->p_targets || ptrset_size(p->p_targets) != 1)
+        return false;
+    const auto *only = static_cast<const sym_point_t *>(ptrset_first(p->p_targets));
+    return only && only->p_sym == null;
 }
 
 bool nodeConstFits(trees_node_t *c, trees_node_t *tp)

@@ -17,6 +17,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "zep18_actions.h"
+#include "zep18_spaces.h"
 #include "zep18_compare.h"
 
 namespace {
@@ -397,13 +398,13 @@ TEST_F(ActionTest, NamesFlagsAndComments)
     act(acNode(CALL, "ui"), 7);
     EXPECT_EQ(actions_state.structretSize, 4u);
     act(id, 46);
-    EXPECT_TRUE(actions_state.rom16AccessSeen && actions_state.rom24AccessSeen);
-    EXPECT_FALSE(actions_state.romPtrDerefSeen);
+    EXPECT_TRUE(zep18_tblptr.rom16AccessSeen && zep18_tblptr.rom24AccessSeen);
+    EXPECT_FALSE(zep18_tblptr.romPtrDerefSeen);
     act(id, 10);
-    EXPECT_TRUE(actions_state.romPtrDerefSeen);
+    EXPECT_TRUE(zep18_tblptr.romPtrDerefSeen);
 
     EXPECT_EQ(act(id, 22), "__pconst");
-    cg_interim.mediumconstFits = [] { return true; };
+    zep18_constModelsForced = 2; // the medium model
     EXPECT_EQ(act(id, 22), "__mediumconst");
     EXPECT_EQ(act(id, 115), "1\t;There are 3 active tblptr bytes");
     EXPECT_EQ(act(id, 112), "1\t;There is more than 1 active tblptr byte");
@@ -558,7 +559,8 @@ TEST_F(ActionTest, AccessForms)
                               ACCESS_FRAME, ACCESS_POINTER, ACCESS_PROGRAM};
     for (uint32_t k = 1; k < 8; k++)
         EXPECT_EQ(operandAccessForm(at(k)), want[k]) << k;
-    trees_node_t *good = acNode(EQ, "ui", at(1), at(5));
+    // Direct operands: a frame one would need the register of its FSR.
+    trees_node_t *good = acNode(EQ, "ui", at(1), at(2));
     act(good, 61);
     act(good, 59);
     act(good, 49);

@@ -90,18 +90,22 @@ TEST_F(CallTest, StatementsSequencedInTheArgumentListGoFirst)
 
 TEST_F(CallTest, ReentrantCalleeGetsPushes)
 {
+    // A reentrant callee returning more than 4 bytes on the stack gets room
+    // for what its arguments do not cover.
     sym_symbol_t *f = function("_f", {"i", "l"});
     f->s_flags2 |= S2_REENTRANT;
-    for (uint32_t bytes : {0u, 6u}) {
-        static uint32_t stackBytes;
-        stackBytes = bytes;
-        cg_interim.callArgBytes = [](trees_node_t *) { return stackBytes; };
-        trees_node_t *call = lower("( _f , a b");
-        EXPECT_EQ(statements(call), bytes ? "Pushsp | Push`l b`l | Push`i a`i" : "Push`l b`l | Push`i a`i");
-        if (bytes) {
-            EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, 0))->t_val, 6);
-        }
-    }
+    trees_node_t *call = lower("( _f , a b");
+    EXPECT_EQ(statements(call), "Push`l b`l | Push`i a`i");
+    sym_symbol_t *g = function("_g", {"i"});
+    longLongLevel = LONGLONG_ENABLED | LONGLONG_USED; // an 8-byte return value
+    g->s_type = typeParse("(o");
+    longLongLevel = 0;
+    g->s_flags2 |= S2_REENTRANT;
+    call = lower("( _g a");
+    EXPECT_EQ(statements(call), "Pushsp | Push`i a`i");
+    EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, 0))->t_val, 6);
+    g->s_flags2 &= ~S2_REENTRANT; // returns through its own area
+    EXPECT_EQ(statements(lower("( _g a")).find("Pushsp"), std::string::npos);
 }
 
 TEST_F(CallTest, ArgumentsToAFunctionWithoutParameters)

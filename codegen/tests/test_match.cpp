@@ -268,6 +268,17 @@ TEST_F(MatchTest, TemplateLines)
     EXPECT_EXIT(mtExpand(n, "IL"), ::testing::ExitedWithCode(705 & 0xff), "");
     n->t_reg[0] = 59;
     EXPECT_EQ(mtExpand(n, "lfsr ~XN,XN"), "lfsr\t0,fsr0\n");
+    EXPECT_EQ(mtExpand(n, "movf X1N,w"), "movf\tfsr0h,w\n");
+    // One digit is a byte number, so a 3-byte register's top byte is reached.
+    uint32_t tblptr = 0;
+    for (uint32_t r = 1; r < 93 && !tblptr; r++)
+        if (std::string(regName(r)) == "tblptr")
+            tblptr = r;
+    ASSERT_NE(tblptr, 0u);
+    n->t_reg[0] = tblptr;
+    EXPECT_EQ(mtExpand(n, "clrf X2N"), "clrf\ttblptru\n");
+    EXPECT_EQ(mtExpand(n, "clrf X0N"), "clrf\ttblptrl\n");
+    n->t_reg[0] = 59;
     // The registers of a value template that names its operand's.
     trees_node_t *inner = mtAt(mtId("_x"), 2);
     bitset_add(&inner->t_valregs, 1);

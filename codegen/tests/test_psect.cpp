@@ -10,6 +10,7 @@
 #include "lex.h"
 #include "sym.h"
 #include "zep18_psect.h"
+#include "zep18_spaces.h"
 
 namespace {
 
@@ -233,13 +234,12 @@ TEST_F(PsectTest, AbsoluteAndSectionConsts)
 
 TEST_F(PsectTest, SmallConstStartsWithAZeroByte)
 {
-    cg_interim.smallconstFits = [] { return true; };
+    zep18_constModelsForced = 1; // the small model
     setPsect(nullptr, psectRow(PSECT_STRINGS));
     emit("\tdb\t5\n");
     EXPECT_EQ(take(), "psect\tsmallconst,class=SMALLCONST,space=0,reloc=2,noexec\nglobal __psmallconst\n"
                       "__psmallconst:\n\tdb\t0\n\tdb\t5\n");
-    cg_interim.smallconstFits = [] { return false; };
-    cg_interim.mediumconstFits = [] { return true; };
+    zep18_constModelsForced = 2; // the medium model
     setPsect(nullptr, psectRow(PSECT_CONST));
     emit("\tdb\t6\n");
     EXPECT_NE(take().find("__pmediumconst:\n\tdb\t0\n\tdb\t6\n"), std::string::npos);

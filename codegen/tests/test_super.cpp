@@ -18,6 +18,7 @@
 #include "stringcache.h"
 #include "zep18_data.h"
 #include "zep18_psect.h"
+#include "zep18_spaces.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -90,11 +91,13 @@ size_t superCount(const std::string &s, const std::string &what)
 
 TEST_F(SuperTest, ReserveAndByteLists)
 {
-    cg_interim.smallconstFits = [] { return true; };
+    zep18_constModelsForced = 1; // the small model
     setPsect(nullptr, psectRow(PSECT_SMALLCONST));
     emitReserve(3);
     emitReserve(0);
+    zep18_constModelsForced = 0;
     std::string s = take();
+    EXPECT_EQ(s.find("psect\tsmallconst,"), 0u) << s;
     EXPECT_EQ(s.substr(s.find("\tdb   ")), "\tdb   0\n\tdb   0\n\tdb   0\n\n") << s;
     code_psect_t *bss = psectNew("bssBANK0", 2, "class=BANK0,space=1", PSECT_BSS);
     setPsect(nullptr, bss);
@@ -373,11 +376,15 @@ TEST_F(SuperTest, AConstantTableIsReadBackByTableReads)
     for (int i = 0; i < 3; i++)
         source += "\ttblrd*+\n\tmovf\ttablat,w,c\n\tmovwf\t0" + std::to_string(20 + i) + "h,c\n";
     source += "\tsleep\n";
-    // The data lines name a source file the assembler need not read.
+    // The table's lines; they name a source file the assembler need not
+    // read, and the start-up pieces after them belong to a whole program.
     std::istringstream lines(data);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         if (line.rfind("\tfile", 0) != 0 && line.rfind("\tline", 0) != 0)
             source += line + "\n";
+        if (line == "__end_of_t:")
+            break;
+    }
     ScratchDir dir;
     zsim_runopts_t opts;
     opts.max_steps = 1000;

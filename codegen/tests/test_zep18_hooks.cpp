@@ -263,17 +263,11 @@ TEST_F(PredTest, DelayLimitsAndTargetPredicates)
     EXPECT_EQ(cg_count("(1274)"), 1);
     EXPECT_EQ(cg_count("50463240 cycles"), 1);
 
-    static std::vector<uint32_t> asked;
-    asked.clear();
-    cg_interim.predicate = [](trees_node_t *, uint32_t n) {
-        asked.push_back(n);
-        return n == 7;
-    };
+    // Numbers the common predicates leave go to the target's table.
     trees_node_t *n = hkNode(ID, nullptr, nullptr, "uc");
-    EXPECT_TRUE(predTest(n, 7));
-    EXPECT_FALSE(predTest(n, 299));
+    EXPECT_FALSE(predTest(n, 7)); // a byte is no structure
     EXPECT_TRUE(predTest(n, 1));
-    EXPECT_EQ(asked, (std::vector<uint32_t>{7, 299}));
+    EXPECT_TRUE(predTest(n, 75)); // not floating
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "cg_main.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "chip.h"
 #include "cgen.h"
 #include "mach.h"
 #include "qvdebug.h"
@@ -21,6 +22,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "zep18_compare.h"
+#include "zep18_spaces.h"
 
 actions_state_t actions_state;
 
@@ -547,23 +549,23 @@ void act111(const Act &a)
 
 void act10(const Act &)
 {
-    actions_state.romPtrDerefSeen = true;
+    zep18_tblptr.romPtrDerefSeen = true;
 }
 
 void act45(const Act &)
 {
-    actions_state.rom16AccessSeen = true;
+    zep18_tblptr.rom16AccessSeen = true;
 }
 
 void act46(const Act &)
 {
-    actions_state.rom16AccessSeen = true;
-    actions_state.rom24AccessSeen = true;
+    zep18_tblptr.rom16AccessSeen = true;
+    zep18_tblptr.rom24AccessSeen = true;
 }
 
 uint32_t romEnd()
 {
-    return cg_interim.romTop();
+    return cg_chip ? chip_getRomTop(cg_chip) : 0;
 }
 
 void act112(const Act &)

@@ -7,9 +7,6 @@ struct actions_state_t {
     bool noBankSelect;      // actions 5/6: no bank is selected meanwhile
     uint32_t structretSize; // largest structure returned through structret
     bool wregBusy;          // W holds a value that must survive
-    bool romPtrDerefSeen;   // a dereference through a code-sized pointer
-    bool rom16AccessSeen;
-    bool rom24AccessSeen;
 };
 extern actions_state_t actions_state;
 

@@ -1,9 +1,15 @@
-// Symbol and data directives of the ZEP18 output, and the target's
-// interrupt-level names.
+// Fixed pieces of ZEP18 assembly that no template writes: the macro
+// header and the end of the run-time initialisation; the cost hooks of
+// constant caching; symbol and data directives; the interrupt-level names.
 #pragma once
 #include <cstdint>
 
 #include "sym.h"
+
+void emitAsmMacros();
+void emitCinitEnd();
+uint32_t mach_constInitCost(sym_symbol_t *sym);
+uint32_t mach_constAccessCost(sym_symbol_t *sym);
 
 // The declaration lines of a data symbol; its label line.
 void emitSymbolDecl(sym_symbol_t *sym);

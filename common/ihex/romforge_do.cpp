@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "alert.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "romforge_internal.h"
 #include "stringcache.h"
@@ -354,7 +355,7 @@ bool doINFILE(romforge_arg_t *arg)
     hex_clearErrno();
     ihex_readspec_t *spec = arg->infile.spec;
     const bool object = ihex_readspec_getFileType(spec) == 2;
-    FILE *in = fopen(arg->infile.path, object ? "rb" : "r");
+    FILE *in = osd_fopen_input(arg->infile.path, object ? "rb" : "r");
     if (!in) {
         argError(arg, "cannot open input %s-file (%s)", file_kind(arg), arg->infile.path);
         return false;

@@ -1,0 +1,346 @@
+// ZEP18 pointer sizes, the const model, constant-pointer targets and the
+// space answers of the allocation.
+#include <string>
+
+#include "cg_emit.h"
+#include "cg_main.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "chipinfo.h"
+#include "cmode.h"
+#include "lex.h"
+#include "ptrflags.h"
+#include "space_fixture.h"
+#include "trees.h"
+#include "zep18_data.h"
+#include "zep18_spaces.h"
+
+namespace {
+
+const chip_arch_t spacesArch = {0x80, "ZEP18"};
+
+// A ZEP18 device with the program memory ending at romtop.
+chip_info_t testChip(uint32_t romtop, uint32_t ramsize = 0x600)
+{
+    chip_info_t c{};
+    c.c_arch = &spacesArch;
+    c.c_romtop = romtop;
+    c.c_ramsize = ramsize;
+    c.c_accessram = {0x000, 0x05F, nullptr};
+    c.c_accessram_count = 1;
+    c.c_accesssfr = {0xF60, 0xFFF, nullptr};
+    c.c_accesssfr_count = 1;
+    return c;
+}
+
+class Zep18SpacesTest : public SpaceTest {
+protected:
+    chip_info_t chip = testChip(0x7FFF);
+    void SetUp() override
+    {
+        SpaceTest::SetUp();
+        chip.c_bsrbits = 4;
+        cg_chip = &chip;
+        ptrflags_reset();
+        ptrflags_init();
+    }
+    void TearDown() override
+    {
+        cg_chip = nullptr;
+        ptrflags_reset();
+        SpaceTest::TearDown();
+    }
+    // const data of n bytes on the reader's const list
+    void constData(uint32_t n)
+    {
+        if (!lex_state.constlist)
+            lex_state.constlist = vec_new();
+        sym_symbol_t *s = global("_tbl", typeAddQuals(bytesType(n), Q_CONST));
+        vec_add(lex_state.constlist, s);
+    }
+};
+
+TEST_F(Zep18SpacesTest, PointerSizesFromTheCpSettingAndTheProgramMemory)
+{
+    struct {
+        uint32_t cp, romtop;
+        const char *mode;
+        uint32_t rom, cnst, fun;
+    } cases[] = {
+        {0, 0x7fff, nullptr, 2, 2, 2},  {0, 0xffff, nullptr, 2, 2, 2}, {0, 0x10000, nullptr, 3, 3, 3},
+        {2, 0x1ffff, nullptr, 2, 2, 2}, {3, 0x7fff, nullptr, 3, 3, 3}, {3, 0x7fff, "ovc", 3, 2, 2},
+        {2, 0x1ffff, "iar", 2, 3, 3},   {0, 0xffff, "ovc", 2, 2, 2},   {0, 0x10000, "ovc", 3, 3, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cp) + " " + std::to_string(c.romtop) + " " + (c.mode ? c.mode : "-"));
+        cmode_reset();
+        if (c.mode)
+            cmode_set(c.mode);
+        cpSize = c.cp;
+        chip.c_romtop = c.romtop;
+        EXPECT_EQ(romPtrSize(), c.rom);
+        EXPECT_EQ(constPtrSize(), c.cnst);
+        EXPECT_EQ(funPtrSize(nullptr), c.fun);
+    }
+}
+
+TEST_F(Zep18SpacesTest, FarAndNearFunctionPointers)
+{
+    cpSize = 2;
+    sym_symbol_t *nearp = makeSym("_np", "*N(v");
+    EXPECT_EQ(funPtrSize(nearp), 2u);
+    EXPECT_EQ(funPtrSize(nullptr), 2u);
+    sym_symbol_t *farp = makeSym("_fp", "*F(v");
+    EXPECT_EQ(funPtrSize(farp), 3u);
+    // Once a far function pointer exists every unnamed one is far.
+    EXPECT_EQ(funPtrSize(nullptr), 3u);
+}
+
+TEST_F(Zep18SpacesTest, QualifierAndSizeTests)
+{
+    EXPECT_EQ(smallSize(makeSym("_a", "m")), 3u);
+    EXPECT_EQ(smallSize(makeSym("_b", "l")), 0u);
+    EXPECT_TRUE(hasSpaceQualifier(makeSym("_c", "Wuc")));
+    EXPECT_TRUE(hasSpaceQualifier(makeSym("_d", "Euc")));
+    EXPECT_FALSE(hasSpaceQualifier(makeSym("_e", "Cuc")));
+    EXPECT_TRUE(isFarQualified(makeSym("_f", "Fuc")));
+    // Near counts as an address qualifier only in the older compiler's mode.
+    EXPECT_FALSE(isFarQualified(makeSym("_g", "Nuc")));
+    cmode_set("k18e");
+    EXPECT_TRUE(isFarQualified(makeSym("_h", "Nuc")));
+    cmode_reset();
+}
+
+TEST_F(Zep18SpacesTest, Float32Test)
+{
+    struct {
+        const char *type, *mode;
+        bool want;
+    } cases[] = {{"i", nullptr, true}, {"f", "scd", false}, {"i", "scd", true}};
+    for (const auto &c : cases) {
+        cmode_reset();
+        if (c.mode)
+            cmode_set(c.mode);
+        trees_node_t n{};
+        n.t_type = typeParse(c.type);
+        EXPECT_EQ(notFloat32(&n), c.want) << c.type;
+    }
+    cmode_reset();
+    for (uint32_t size : {3u, 4u, 8u}) {
+        sym_type_t t{};
+        t.t_item = T_BASIC;
+        t.t_arith = ARITH_FLOAT;
+        t.t_size = size;
+        trees_node_t n{};
+        n.t_type = &t;
+        // Only a float narrower than 32 bits is "not a 32-bit float".
+        EXPECT_EQ(notFloat32(&n), size < 4) << size;
+    }
+    cmode_reset();
+}
+
+TEST_F(Zep18SpacesTest, SpaceClasses)
+{
+    lists_class_t ram{}, comram{}, abs{}, big{}, code{}, far{};
+    ram.name = "RAM";
+    ram.kind = 1;
+    comram.name = "COMRAM";
+    comram.kind = 1;
+    abs.name = "ABS1";
+    abs.kind = 1;
+    big.name = "BIGRAM";
+    big.kind = 1;
+    code.name = "CODE";
+    code.kind = 0;
+    far.name = "FARRAM";
+    far.kind = 2;
+    EXPECT_FALSE(isFarramSpace(&ram));
+    EXPECT_TRUE(isFarramSpace(&comram));
+    EXPECT_FALSE(isFarramSpace(&code));
+    EXPECT_TRUE(isFarramSpace(&far));
+    EXPECT_TRUE(isBigramSpace(&comram));
+    EXPECT_FALSE(isBigramSpace(&ram));
+    EXPECT_FALSE(isBigramSpace(&abs));
+    EXPECT_FALSE(isBigramSpace(&big));
+    EXPECT_FALSE(isBigramSpace(&far));
+    sym_varspace_t a{}, b{};
+    a.v_name = "BIGRAM_2";
+    b.v_name = "BANK1";
+    EXPECT_FALSE(spacesNestable(&a, &b));
+    EXPECT_TRUE(spacesNestable(&b, &b));
+}
+
+TEST_F(Zep18SpacesTest, ConstantPointerTargets)
+{
+    auto ptrOf = [](uint32_t size) {
+        sym_type_t *t = typeDerive(type_uchar, T_PTR);
+        t->t_size = size;
+        return t;
+    };
+    sym_type_t *p2 = ptrOf(2), *p3 = ptrOf(3), *p4 = ptrOf(4);
+    EXPECT_STREQ(symName(constPtrTarget(type_uchar, p2, 0, 1)), symName(nullTargetSym()));
+    sym_symbol_t *def = constPtrTarget(type_uchar, p2, 0xFFFF, 1);
+    ASSERT_NE(def, nullptr);
+    EXPECT_STREQ(def->s_lexname ? def->s_lexname : def->s_basename, "DEFAULT");
+    EXPECT_EQ(constPtrTarget(type_uchar, p3, 0xFFFFFF, 1), def);
+    EXPECT_EQ(constPtrTarget(type_uchar, p4, 0xFFFFFFFF, 1), def);
+    EXPECT_NE(constPtrTarget(type_uchar, p3, 0xFFFF, 1), def);
+    // All ones that are not the constant flag's are ordinary targets.
+    EXPECT_NE(constPtrTarget(type_uchar, p2, 0xFFFF, 0), def);
+    EXPECT_TRUE(ptrflags_has(symPoint(def), PF_CODEM) && ptrflags_has(symPoint(def), PF_ABSCONST));
+    sym_symbol_t *rom = constPtrTarget(typeAddQuals(type_uchar, Q_CONST), p2, 0x100, 1);
+    sym_symbol_t *ram = constPtrTarget(type_uchar, p2, 0x100, 1);
+    EXPECT_NE(rom, ram);
+    EXPECT_EQ(rom->s_space, sym_codespace);
+    EXPECT_EQ(rom->s_addr, 0x7FFFu);
+    EXPECT_EQ(ram->s_space, sym_dataspace);
+    EXPECT_EQ(ram->s_addr, 0x600u);
+    // A const pointee that is also ram stays a RAM target.
+    EXPECT_EQ(constPtrTarget(typeAddQuals(type_uchar, Q_CONST | Q_RAM), p2, 0x100, 1), ram);
+}
+
+TEST_F(Zep18SpacesTest, DataOnlyPointersAndCodeTargets)
+{
+    sym_point_t *p = pointNewAnon();
+    trees_node_t ptr{};
+    ptr.t_point = p;
+    EXPECT_TRUE(ptrIsDataOnly(&ptr));
+    ptrflags_add(p, PF_CODEM);
+    EXPECT_TRUE(ptrIsDataOnly(&ptr)); // program memory alone
+    ptrflags_add(p, PF_ANYBANK);
+    EXPECT_FALSE(ptrIsDataOnly(&ptr));
+    sym_symbol_t *s = makeSym("_s", "uc");
+    applyCodeTarget(s, &ptr);
+    EXPECT_EQ(s->s_space, sym_codespace);
+    EXPECT_TRUE(typeQuals(s->s_type) & Q_CONST);
+}
+
+TEST_F(Zep18SpacesTest, ConstModels)
+{
+    spaces({"0:CODE:0@SMALLCONST=1000h-112Ch", "0:CODE:0@MEDIUMCONST=2000h-7FFFh"});
+    cg_chip = &chip;
+    constData(200);
+    EXPECT_TRUE(smallconstFits());
+    EXPECT_TRUE(mediumconstFits());
+    EXPECT_EQ(activeTblptrBytes(), 1u);
+    EXPECT_EQ(mach_constAccessCost(nullptr), 7u);
+    // The small model presets both upper table-pointer bytes at the end of
+    // the initialisation code.
+    static std::string out;
+    out.clear();
+    emit_setWriter([](const char *text, size_t n) { out.append(text, n); });
+    emitCinitEnd();
+    emit_reset();
+    EXPECT_NE(out.find("\tGLOBAL\t__Lsmallconst\n\tmovlw\tlow highword(__Lsmallconst)\n\tmovwf\ttblptru\n"
+                       "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh\nmovlb 0\n"),
+              std::string::npos)
+        << out;
+    zep18_ptrclass_t k{};
+    constPtrKind16(&k);
+    EXPECT_EQ(k.size, 2u);
+    EXPECT_EQ(k.kind, 35u);
+
+    spaces({"0:CODE:0@SMALLCONST=1000h-7FFFh"});
+    cg_chip = &chip;
+    zep18_spacesReset();
+    constData(256);
+    EXPECT_FALSE(smallconstFits());
+    // The latch holds even when the data would fit again.
+    lex_state.constlist = vec_new();
+    constData(10);
+    EXPECT_FALSE(smallconstFits());
+    EXPECT_FALSE(mediumconstFits()); // no MEDIUMCONST class
+    EXPECT_EQ(activeTblptrBytes(), 3u);
+    constPtrKind16(&k);
+    EXPECT_EQ(k.kind, 34u);
+}
+
+TEST_F(Zep18SpacesTest, TablePointerCount)
+{
+    spaces({});
+    cg_chip = &chip;
+    EXPECT_EQ(activeTblptrBytes(), 0u); // nothing reads program memory
+    zep18_tblptr.simpleByteEmitted = true;
+    EXPECT_EQ(activeTblptrBytes(), 2u);
+    zep18_tblptr.simpleByteLarge = true;
+    EXPECT_EQ(activeTblptrBytes(), 3u);
+    zep18_tblptr = {};
+    minzorFlags = 1;
+    EXPECT_EQ(activeTblptrBytes(), 3u);
+    minzorFlags = 0;
+    zep18_tblptr.absConstSeen = true;
+    zep18_tblptr.absConstTop = 0x10000;
+    EXPECT_EQ(activeTblptrBytes(), 3u);
+}
+
+// Pointer classification from the target flags of a pointer variable.
+TEST_F(Zep18SpacesTest, PointerClasses)
+{
+    sym_symbol_t *var = makeSym("_p", "*uc");
+    auto point = [&](std::initializer_list<uint32_t> flags, uint32_t reach = 10) {
+        sym_point_t *p = pointNewAnon();
+        p->p_sym = var;
+        p->p_size = reach;
+        for (uint32_t id : flags)
+            ptrflags_add(p, id);
+        return p;
+    };
+    auto classify = [](sym_point_t *p) {
+        const zep18_ptrclass_t k = mach_ptrClassify(p);
+        return std::to_string(k.size) + "/" + std::to_string(k.kind);
+    };
+    constexpr uint32_t BANK1 = PF_BANK0 + 1;
+    EXPECT_EQ(classify(point({PF_BANK0})), "1/30");          // PTR_BANK0
+    EXPECT_EQ(classify(point({PF_BANK0, BANK1})), "2/39");   // PTR_BANKN
+    EXPECT_EQ(classify(point({PF_BANK0}, 300)), "2/39");     // reaches past a bank
+    EXPECT_EQ(classify(point({PF_BANK0, PF_VARARG})), "2/39");
+    EXPECT_EQ(classify(point({PF_BANK0, PF_CODEM})), "3/36"); // PTR_MIXED3: no const model fits
+    EXPECT_EQ(classify(point({PF_CODEM, PF_ABSCONST})), "3/33");
+    EXPECT_EQ(classify(nullptr), "2/2");
+    cpSize = 3;
+    EXPECT_EQ(classify(point({PF_NULL})), "3/3");             // a pointer to a basic type takes cp=
+    cpSize = 0;
+
+    spaces({"0:CODE:0@SMALLCONST=1000h-112Ch", "0:CODE:0@MEDIUMCONST=2000h-7FFFh"});
+    cg_chip = &chip;
+    zep18_spacesReset(); // the models were latched off above
+    constData(20);
+    var = makeSym("_q", "*uc");
+    EXPECT_EQ(classify(point({PF_CODEM})), "1/31");             // PTR_CODE1a
+    EXPECT_EQ(classify(point({PF_CODEM, PF_NOSMALLCONST})), "2/32"); // PTR_CODE2a
+    EXPECT_EQ(classify(point({PF_CODEM, PF_NOMEDIUMCONST})), "3/33");
+    EXPECT_EQ(classify(point({PF_BANK0, PF_CODEM})), "2/35");   // the small-const mixed kind
+    sym_symbol_t *fp = makeSym("_fp", "*(v");
+    sym_point_t *f = pointNewAnon();
+    f->p_sym = fp;
+    ptrflags_add(f, PF_FUNC);
+    EXPECT_EQ(classify(f), "2/37");
+}
+
+TEST_F(Zep18SpacesTest, ReturnAreas)
+{
+    sym_symbol_t *plain = makeSym("_f", "(l");
+    sym_symbol_t *reent = makeSym("_g", "(l");
+    reent->s_flags2 |= S2_REENTRANT;
+    EXPECT_FALSE(retNeedsArea(type_uchar, plain));
+    EXPECT_TRUE(retNeedsArea(type_int, plain));
+    EXPECT_FALSE(retNeedsArea(type_long, reent));
+    EXPECT_TRUE(retNeedsArea(typeFindBasic(8, ARITH_SIGNED), reent));
+}
+
+TEST_F(Zep18SpacesTest, BigramPreference)
+{
+    sym_varspace_t big{}, bank{};
+    big.v_name = "BIGRAM";
+    big.v_size = 0x400;
+    bank.v_name = "BANK1";
+    bank.v_size = 0x100;
+    sym_symbol_t *s = makeSym("_s", "uc");
+    EXPECT_FALSE(fitsBigram(s, &bank)); // not in a big space
+    s->s_space = &big;
+    EXPECT_TRUE(fitsBigram(s, &bank));
+    bank.v_size = 0x800;
+    EXPECT_FALSE(fitsBigram(s, &bank));
+}
+
+} // namespace

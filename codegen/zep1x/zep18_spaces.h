@@ -1,0 +1,46 @@
+// ZEP18 pointer sizes, the const model and the space questions of the
+// allocation that need target state. The answers the symbol code asks for
+// are declared in cg_target.h; this header adds what the target code
+// shares among itself.
+#pragma once
+#include <cstdint>
+
+#include "sym.h"
+#include "trees.h"
+
+// Const data fits the small (below 255 bytes of the SMALLCONST class) or
+// the medium model; once false, false for the run.
+bool smallconstFits();
+bool mediumconstFits();
+// Tests: 1 makes the small model fit, 2 only the medium one; 0 computes.
+extern int zep18_constModelsForced;
+// Table-pointer bytes code must load: 0 only when nothing needs them.
+uint32_t activeTblptrBytes();
+// The return value needs a return area.
+bool retNeedsArea(sym_type_t *ret, sym_symbol_t *fn);
+// The pointer kind of a 2-byte const pointer: size and kind.
+struct zep18_ptrclass_t {
+    uint32_t size;
+    uint32_t kind;
+};
+void constPtrKind16(zep18_ptrclass_t *out);
+// Size and kind of a pointer from its targets; none: the code-pointer size.
+zep18_ptrclass_t mach_ptrClassify(sym_point_t *point);
+
+// What the template actions and emitters record for the table-pointer
+// count; the actions set them once they exist.
+struct zep18_tblptr_t {
+    bool romPtrDerefSeen;
+    bool rom24AccessSeen;
+    bool rom16AccessSeen;
+    bool simpleByteEmitted;
+    bool simpleByteLarge;   // on a device with program memory above 0xFFFF
+    bool farramUsed;
+    bool absConstSeen;      // an absolute const object exists
+    uint64_t absConstTop;   // the highest address of one
+    bool farObjects;        // far objects exist
+};
+extern zep18_tblptr_t zep18_tblptr;
+
+// Target state back to the start of a run.
+void zep18_spacesReset();
