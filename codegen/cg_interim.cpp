@@ -5,11 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <map>
 
 #include "alert.h"
 #include "cg_interim.h"
 #include "cg_pass.h"
+#include "cg_phases.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "chip.h"
@@ -538,6 +540,102 @@ void int_emitSourcePosition()
     cg_interim.intSourcePosition();
 }
 
+// ------------------------------------------- phases of the whole-program pass
+
+void emitAbsObject(sym_symbol_t *) {}
+void emitFloatConst(uint32_t, const char *, uint32_t, uint64_t) {}
+void emitStartInit() {}
+void emitCopySpaces() {}
+void emitClearSpaces() {}
+void absInitError(sym_symbol_t *) {}
+void buildVectorTables() {}
+void emitVectorSelect() {}
+void processSIVT() {}
+void emitK18AsmExterns() {}
+void checkRomRamTargets(sym_point_t *) {}
+
+bool retNeedsArea(sym_symbol_t *)
+{
+    return false;
+}
+
+void mainInitScan(optim_func_t *) {}
+void paramShareCheck(sym_symbol_t *, uint32_t) {}
+void funcAssignWalk(sym_symbol_t *) {}
+void countInitRefs(sym_symbol_t *) {}
+void countLocalRefs(vec_t *) {}
+void funcHoistCallArgs(sym_symbol_t *) {}
+void funcRebuildTrees(sym_symbol_t *) {}
+void funcPassReturns(sym_symbol_t *, bool) {}
+void funcPassExpand(sym_symbol_t *) {}
+void funcSplitAssignChains(sym_symbol_t *) {}
+void unusedSweep(vec_t *, bool) {}
+void autoDump(sym_symbol_t *, uint32_t) {}
+void func_constReplace(sym_symbol_t *) {}
+
+bool callRecordsWanted()
+{
+    return false;
+}
+
+void funcStatePass(sym_symbol_t *, uint32_t) {}
+void funcClearEntryState(sym_symbol_t *) {}
+void stackCalcAll() {}
+void cacheconst_alloc() {}
+
+bool callGraphRecords(sym_symbol_t *, vec_t *)
+{
+    return false;
+}
+
+bool criticalPathReport(uint32_t)
+{
+    return false;
+}
+
+uint32_t callGraphTables()
+{
+    return 0;
+}
+
+void callGraphGraphs() {}
+void stackDepthWalks() {}
+void htmlFunctionInfo() {}
+void sdb_update(sym_symbol_t *) {}
+
+namespace {
+int caseCompare(const char *a, const char *b)
+{
+    return strcasecmp(a ? a : "", b ? b : "");
+}
+} // namespace
+
+int sdbSymbolOrder(const void *a, const void *b)
+{
+    auto *x = *static_cast<sym_symbol_t *const *>(a);
+    auto *y = *static_cast<sym_symbol_t *const *>(b);
+    const sym_type_t *tx = typeUnqual(x->s_type), *ty = typeUnqual(y->s_type);
+    const bool fx = tx && tx->t_item == T_FTN, fy = ty && ty->t_item == T_FTN;
+    if (fx != fy)
+        return fx ? -1 : 1;
+    if (int c = caseCompare(x->s_filename, y->s_filename))
+        return c;
+    if (x->s_line != y->s_line)
+        return x->s_line < y->s_line ? -1 : 1;
+    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
+}
+
+void codecovPrepare() {}
+void codecovOutput() {}
+
+void reBuild(vec_t *, bool) {}
+void callGraphAnalyse() {}
+
+bool callsAddArc(sym_symbol_t *, sym_symbol_t *, bool, bool)
+{
+    return false;
+}
+
 // ------------------------------------------------- function emission
 
 void retargetJumps(optim_func_t *) {}
@@ -583,6 +681,11 @@ void forgetAll()
 }
 
 bool isCoverageISR(sym_symbol_t *)
+{
+    return false;
+}
+
+bool dupMultiLevelFuncs(vec_t *)
 {
     return false;
 }

@@ -18,6 +18,7 @@
 #include "cg_emit.h"
 #include "cg_sdb.h"
 #include "cg_pass.h"
+#include "cg_phases.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cg_testopts.h"
@@ -30,6 +31,7 @@
 #include "k18.h"
 #include "lex.h"
 #include "lists.h"
+#include "optim_super.h"
 #include "metadata.h"
 #include "ptrflags.h"
 #include "osdep_path.h"
@@ -836,13 +838,15 @@ int cg_main(int argc, char **argv)
     symInit();
     cg_installSigint();
     lexReadInputs(sawA ? cg_inputs : nullptr);
-    // Without errors the whole-program pass and the write-back through
-    // cg_writeMetadata follow; they are not built yet.
-    fflush(stdout);
     if (!alert_has_errors()) {
-        // The stop is about the run, not the last input's position.
-        set_alert_location(nullptr, nullptr, nullptr, nullptr);
-        alert_text("F", "code generation is not built yet: stopped before the whole-program pass");
+        emitsuper();
+        if (featureScan)
+            pfDump();
+        else
+            processSIVT();
+        fflush(stdout);
+        if (!alert_has_errors())
+            cg_writeMetadata(cg_metadata, mdFileName);
     }
     return cg_finish();
 }

@@ -171,6 +171,12 @@ extern lex_totals_t lex_totals;
 // written by the back end when emit is set); the size of a symbol's own.
 uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, sym_symbol_t *sym);
 uint32_t initSize(sym_symbol_t *sym);
+// Writes the symbol's initial value; it is defined from then on.
+void emitInitializer(sym_symbol_t *sym);
+// The objects that the start-up code lays out with each space of the list
+// (cleared, then initialised); their byte sizes go to the space.
+void emitBankData(vec_t *spaces);
+void lex_data_reset();
 // An aggregate's initializer: an EMPTY node whose argument vector holds the
 // list as read, ":U" groups closed by "..".
 bool initIsList(const trees_node_t *init);

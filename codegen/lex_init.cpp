@@ -17,8 +17,20 @@
 #include "qvdebug.h"
 #include "sym.h"
 #include "trees_walk.h"
+#include "zep18_data.h"
 
 namespace {
+
+// The walk that writes the data repeats none of the sizing walk's messages.
+struct {
+    bool emit;
+} walk;
+
+template <typename... A> void report(unsigned number, A... args)
+{
+    if (!walk.emit)
+        alert(number, args...);
+}
 
 // Over a list vector, a chain of COMMA cells (element on the left, the
 // rest on the right), or one scalar value.
@@ -27,7 +39,17 @@ struct cursor_t {
     trees_node_t *cell;
     trees_node_t *single;
     uint32_t pos;
+    uint32_t asmDone; // in-line assembly written up to this position
 };
+
+// In-line assembly among the values is written where it stands.
+void writeAsm(cursor_t &c, trees_node_t *n)
+{
+    if (walk.emit && c.pos >= c.asmDone) {
+        genExpr(n);
+        c.asmDone = c.pos + 1;
+    }
+}
 
 trees_node_t *peek(cursor_t &c)
 {
@@ -36,12 +58,16 @@ trees_node_t *peek(cursor_t &c)
             auto *n = static_cast<trees_node_t *>(vec_elementAt(c.items, c.pos));
             if (n && n->t_op != ASMNODE)
                 return n;
+            if (n)
+                writeAsm(c, n);
             c.pos++;
         }
         return nullptr;
     }
     if (c.cell) {
         while (c.cell && (!c.cell->t_left || c.cell->t_left->t_op == ASMNODE)) {
+            if (c.cell->t_left)
+                writeAsm(c, c.cell->t_left);
             c.cell = c.cell->t_right;
             c.pos++;
         }
@@ -106,21 +132,93 @@ bool isGroupMark(const trees_node_t *n)
 
 uint32_t walkContent(sym_type_t *type, cursor_t &c, sym_symbol_t *sym);
 
+// The address of a persistent object would keep a value start-up must not
+// give it: such a value is written as a null pointer.
+bool persistentAddress(trees_node_t *v)
+{
+    v = stripConv(v);
+    return v && v->t_op == ADDROF && v->t_left && v->t_left->t_op == ID && v->t_left->t_sym &&
+           (typeQuals(v->t_left->t_sym->s_type) & Q_PERSISTENT);
+}
+
+// One data statement of the value, through the pattern tables.
+void writeValue(trees_node_t *v, sym_type_t *type)
+{
+    trees_node_t *data = nodeAlloc();
+    data->t_op = INITOP;
+    sym_type_t *vt = v->t_type ? v->t_type : type;
+    trees_node_t *c = stripConv(v);
+    if (persistentAddress(v))
+        data->t_left = nodeNewTypedConst(0, vt);
+    else if (c && c->t_op == CONST && !c->t_sym && typeArithClass(type) != ARITH_FLOAT && !isAggregate(type) &&
+             unqualAll(type)->t_item != T_PTR)
+        data->t_left = nodeNewTypedConst(c->t_val, type); // the value as the object holds it
+    else
+        data->t_left = nodeCopyTree(v);
+    data->t_type = data->t_left->t_type ? data->t_left->t_type : type;
+    genExpr(data);
+    nodeFreeTree(data);
+}
+
+// Bit-fields packed into the byte they share, written when a member no
+// longer shares it.
+struct unit_t {
+    bool open;
+    uint32_t at;
+    uint64_t value;
+};
+
+void flushUnit(unit_t &u, uint32_t &pos)
+{
+    if (!u.open)
+        return;
+    if (walk.emit) {
+        trees_node_t *v = nodeNewTypedConst(static_cast<int64_t>(u.value & 0xff), type_uchar);
+        writeValue(v, type_uchar);
+        nodeFreeTree(v);
+    }
+    pos = u.at + 1;
+    u.open = false;
+}
+
+void padTo(uint32_t &pos, uint32_t at)
+{
+    if (at > pos) {
+        if (walk.emit)
+            emitReserve(at - pos);
+        pos = at;
+    }
+}
+
+uint64_t bitfieldBits(sym_symbol_t *m, trees_node_t *v)
+{
+    v = stripConv(v);
+    if (!v || v->t_op != CONST || m->s_bitwidth == 0)
+        return 0;
+    uint64_t val = static_cast<uint64_t>(v->t_val);
+    if (isBoolType(m->s_type))
+        val = val ? 1 : 0;
+    const uint64_t mask = m->s_bitwidth >= 64 ? ~uint64_t(0) : (uint64_t(1) << m->s_bitwidth) - 1;
+    return (val & mask) << m->s_bitoffs;
+}
+
 // One scalar value of the type.
 uint32_t walkScalar(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
 {
     trees_node_t *v = peek(c);
     if (!v || isGroupMark(v)) {
-        alert(713);
+        report(713);
         return 0;
     }
     take(c);
     if (isBitType(type))
-        alert(732);
+        report(732);
     nodeWalk(0214, nullptr, v, markAddressTaken, false, false, true);
     sym_type_t *t = unqualAll(type);
     if (sym && t && t->t_item == T_PTR && v->t_point)
         pointArc(symPoint(sym), 1, v->t_point, v->t_ptlevel);
+    if (walk.emit)
+        writeValue(v, type);
     return typeSize(type);
 }
 
@@ -131,13 +229,13 @@ uint32_t walkValue(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
         return walkScalar(type, c, sym);
     trees_node_t *open = take(c);
     if (!open || open->t_op != LABEL) {
-        alert(713);
+        report(713);
         return 0;
     }
     const uint32_t n = walkContent(type, c, sym);
     trees_node_t *close = take(c);
     if (!close || close->t_op != EMPTY)
-        alert(713);
+        report(713);
     return n;
 }
 
@@ -155,7 +253,7 @@ void checkBitfield(sym_symbol_t *m, trees_node_t *v)
     else
         fits = (static_cast<uint64_t>(val) >> w) == 0;
     if (!fits)
-        alert(1376, static_cast<long>(val), w);
+        report(1376, static_cast<long>(val), w);
 }
 
 uint32_t walkStruct(sym_type_t *st, cursor_t &c, sym_symbol_t *sym)
@@ -163,37 +261,52 @@ uint32_t walkStruct(sym_type_t *st, cursor_t &c, sym_symbol_t *sym)
     const bool isUnion = (st->t_flags & TF_UNION) != 0;
     uint32_t written = 0;
     int64_t last = -1;
+    uint32_t pos = 0; // bytes written of the structure
+    unit_t unit{};
     for (trees_node_t *g = peek(c); g && g->t_op == LABEL; g = peek(c)) {
         take(c);
         const int64_t idx = g->t_left && g->t_left->t_op == CONST ? g->t_left->t_val : -1;
         sym_symbol_t *m = idx > last && idx < typeMembCount(st) ? typeMembAt(st, static_cast<uint32_t>(idx)) : nullptr;
         if (!m) {
-            alert(713);
+            report(713);
             return written;
         }
         last = isUnion ? last : idx;
         const uint32_t at = isUnion ? 0 : static_cast<uint32_t>(m->s_offset);
         uint32_t end;
+        if (unit.open && unit.at != at)
+            flushUnit(unit, pos);
+        padTo(pos, at);
         if (m->s_isbitfield) {
             // A byte holds the fields that share it.
             checkBitfield(m, peek(c));
+            if (!unit.open)
+                unit = unit_t{true, at, 0};
+            unit.value |= bitfieldBits(m, peek(c));
+            const bool emitting = walk.emit;
+            walk.emit = false;
             walkScalar(m->s_type, c, nullptr);
+            walk.emit = emitting;
             end = at + 1;
         } else if (isAggregate(m->s_type)) {
             const uint32_t n = walkContent(m->s_type, c, sym);
             const uint32_t size = typeSize(m->s_type);
             end = at + (n > size ? n : size);
+            pos = end;
         } else {
             end = at + walkScalar(m->s_type, c, sym);
+            pos = end;
         }
         if (end > written)
             written = end;
         trees_node_t *close = take(c);
         if (!close || close->t_op != EMPTY) {
-            alert(713);
+            report(713);
+            flushUnit(unit, pos);
             return written;
         }
     }
+    flushUnit(unit, pos);
     return written;
 }
 
@@ -207,7 +320,7 @@ uint32_t walkArray(sym_type_t *at, cursor_t &c, sym_symbol_t *sym)
             break;
     }
     if (!peek(c))
-        alert(713);
+        report(713);
     return written;
 }
 
@@ -218,7 +331,9 @@ uint32_t walkContent(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
     const uint32_t n = t->t_item == T_STRUCT ? walkStruct(t, c, sym) : walkArray(t, c, sym);
     const uint32_t size = typeSize(type);
     if (size && n > size)
-        alert(240);
+        report(240);
+    if (walk.emit && n < size)
+        emitReserve(size - n);
     return n > size ? n : size;
 }
 
@@ -340,11 +455,11 @@ bool initIsList(const trees_node_t *init)
 
 uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, sym_symbol_t *sym)
 {
-    // Writing the data needs the back end's patterns: emit is not acted on yet.
-    (void)emit;
     (void)nested;
     if (!type || !init)
         return 0;
+    const bool outer = walk.emit;
+    walk.emit = emit;
     cursor_t c{};
     if (initIsList(init))
         c.items = init->t_args;
@@ -354,10 +469,13 @@ uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, 
         c.single = init;
     uint32_t n = walkValue(type, c, sym);
     if (peek(c))
-        alert(713);
+        report(713);
     const uint32_t size = typeSize(type);
     if (size && n > size && !isAggregate(type))
-        alert(240);
+        report(240);
+    if (walk.emit && n < size && !isAggregate(type))
+        emitReserve(size - n);
+    walk.emit = outer;
     return n > size ? n : size;
 }
 

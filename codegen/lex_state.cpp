@@ -138,4 +138,5 @@ void lex_reset()
     lex_state.libnum = -1;
     lex_pragma_reset();
     lex_globals_reset();
+    lex_data_reset();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace {
 
 // The project's own device file.
 const std::string deviceIni = read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini");
-const char *const stopText = "code generation is not built yet: stopped before the whole-program pass";
+// A program without main stops after the inputs, before any code.
+const char *const noMainText = "(1091) main function \"_main\" not defined\n";
 const std::string p1Dir = QV8_TEST_DATA "/cgzep18/p1/";
 // The golden programs; scale.p1 goes into a library.
 const char *const programs[] = {"globals.p1", "function.p1", "switch.p1", "pragmas.p1"};
@@ -61,7 +63,7 @@ TEST_F(Cgzep18, HeadOfTheAssemblyOutput)
     put("in.p1", read_file(p1Dir + "switch.p1"));
     Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "-Aout.as", "in.p1"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err << "|" << r.out << "|" << file("out.as");
+    EXPECT_EQ(r.err, noMainText) << r.out << "|" << file("out.as");
     EXPECT_EQ(file("out.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
     // Metadata is not written back by a run that stops.
     EXPECT_NE(file("m").size(), 0u);
@@ -101,8 +103,11 @@ TEST_F(Cgzep18, SfrEquatesInTheHead)
 
 TEST_F(Cgzep18, FeatureScanWritesNothing)
 {
-    Outcome r = runWith({"-F", "-Aout.as"});
-    EXPECT_EQ(r.status, 1);
+    // Without main the scan ends quietly and stores its features.
+    put("empty.p1", "Version 4.0\n");
+    Outcome r = runWith({"-F", "-Aout.as", "empty.p1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(file("out.as"), "");
 }
 
@@ -112,7 +117,7 @@ TEST_F(Cgzep18, SeparateOutputArgumentIsNotAnInput)
     Outcome r = runWith({"-A", "out.as", "in.p1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(file("out.as").find("pagewidth 120"), std::string::npos);
-    EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, noMainText);
 }
 
 TEST_F(Cgzep18, RunsThatEndEarly)
@@ -158,8 +163,8 @@ TEST_F(Cgzep18, InterruptOptionsTheDriverPasses)
             SCOPED_TRACE(std::string(undef) + " " + base);
             Outcome r = runWith({std::string("--undefints=") + undef, std::string("--hivtinit=") + base,
                                  "--interrupts=4", "-Aout.as", "in.p1"});
-            EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err;
+            // The options are taken: the run goes on to the whole-program pass.
+            EXPECT_EQ(r.err.find("(923)"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("unknown suboption"), std::string::npos) << r.err;
         }
 }
@@ -197,19 +202,69 @@ TEST_F(Cgzep18, ReadsWholeProgramsWithLibraries)
     args.insert(args.end(), std::begin(programs), std::end(programs));
     args.push_back("scale.lpp");
     Outcome r = runWith(args);
+    // The rules select byte code only yet: the other statements and
+    // initial values are 712, each at its own line, and nothing else goes wrong.
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("(0) ") + stopText + "\n") << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.find("(712) can't generate code for this expression") != std::string::npos ||
+                    line.find("(520) function \"") != std::string::npos)
+            << line;
+    EXPECT_NE(r.err.find("globals.c: 7: (712)"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     const std::string out = file("out.as");
     const std::string head = read_file(QV8_TEST_DATA "/cgzep18/golden/head.as");
     EXPECT_EQ(out.substr(0, head.size()), head);
-    EXPECT_EQ(out.substr(head.size()),
-              ";pragmas.c: a pragma, an interrupt function, an alias\n;\tpragma psect text=fastcode\n");
+    EXPECT_EQ(out.substr(head.size()).rfind(
+                  ";pragmas.c: a pragma, an interrupt function, an alias\n;\tpragma psect text=fastcode\n", 0),
+              0u);
+    // Data and the code of main follow the program's own lines.
+    EXPECT_NE(out.find("_table:\n\tdb\t01h\n\tdb\t02h\n\tdb\t04h\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tsignat\t_main,"), std::string::npos) << out;
 
     // The same program as standard input needs no file names.
     r = runOn({"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh", "-PMS1:CODE:0@ROM=0h-7FFFh"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("(0) ") + stopText + "\n") << r.err;
+    EXPECT_EQ(r.err, noMainText) << r.err;
+}
+
+// A program with main: the metadata file written back holds the main level
+// and its root; a feature scan of the same program writes no assembly text
+// and no levels, and warns of nothing.
+TEST_F(Cgzep18, MetadataOfTheMainLevel)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n"
+                "[v _spare `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n");
+    Outcome r = runWith({"-Og1", "-Aout.as", "p.p1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("(520) function \"_spare\" is never called"), std::string::npos) << r.err;
+    const std::string out = file("out.as");
+    EXPECT_NE(out.find("_main:\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tsignat\t_spare,"), std::string::npos) << out; // kept at level 1
+    FILE *f = fopen((s_ / "m").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    md_metadata_t *m = md_new();
+    ASSERT_TRUE(md_read(m, f));
+    fclose(f);
+    md_intlevel_t *l = md_findIntLevel(m, 1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_STREQ(md_getIntLevelName(l), "main");
+    ASSERT_EQ(md_countRoots(l), 1u);
+    EXPECT_STREQ(md_getFunctionSymbol(md_getRootFunction(md_getRootAt(l, 0))), "_main");
+    md_free(m);
+
+    SetUp();
+    r = runWith({"-F", "-Og1", "-Aout.as", "p.p1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(file("out.as"), "");
+    f = fopen((s_ / "m").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    m = md_new();
+    ASSERT_TRUE(md_read(m, f));
+    fclose(f);
+    EXPECT_EQ(md_countIntLevels(m), 0u);
+    md_free(m);
 }
 
 TEST_F(Cgzep18, EveryErrorOfEveryInputIsReported)
@@ -224,7 +279,8 @@ TEST_F(Cgzep18, EveryErrorOfEveryInputIsReported)
                           "b.p1: 0: (718) incompatible intermediate code version; should be 4.0\n",
                           "b.c: 7: (714) bad intermediate code\n"})
         EXPECT_NE(r.err.find(m), std::string::npos) << m << "\n" << r.err;
-    EXPECT_EQ(r.err.find(stopText), std::string::npos) << r.err;
+    // Errors of the inputs: no whole-program pass.
+    EXPECT_EQ(r.err.find("(1091)"), std::string::npos) << r.err;
     EXPECT_EQ(file("out.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
 
     // A library cut inside its directory ends the run.

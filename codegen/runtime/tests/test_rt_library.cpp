@@ -19,7 +19,8 @@
 
 namespace {
 
-const char *const rtStopText = "(0) code generation is not built yet: stopped before the whole-program pass\n";
+// Libraries alone give no main: the run stops after reading them.
+const char *const rtNoMainText = "(1091) main function \"_main\" not defined\n";
 
 // Every name a code-generation run can ask for.
 std::vector<std::string> rtLibraryNames(const std::string &base)
@@ -124,7 +125,7 @@ TEST_F(RtLibrary, TheCodeGeneratorReadsEveryModule)
                 args.push_back(std::string(QV8_VERSION_DIR "/zep/lib/") + std + "/" + lib);
                 const Outcome r = cgzep18(args);
                 EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.err, rtStopText);
+                EXPECT_EQ(r.err, rtNoMainText);
                 std::vector<std::string> got = processed(), want;
                 for (const std::string &n : names)
                     want.push_back(n + ".p1");
@@ -140,8 +141,9 @@ TEST_F(RtLibrary, AProgramPullsOnlyWhatItCalls)
                               "[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n\"2\n[e ( ___wmul , 300 300 ]\n"
                               "[e :U 2 ]\n}\n");
     const Outcome r = cgzep18({"p.p1", QV8_VERSION_DIR "/zep/lib/c99/zep18-intlib-ovc-d24-f24-sz.a"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, rtStopText);
+    // Only the called routine is read, and the program goes through.
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(processed(), std::vector<std::string>{"___wmul.p1"});
 }
 

@@ -61,8 +61,16 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         return run_program(inst.zep_bin + "/clang", args, dir);
     }
+    // The test installation holds no assembler: a run that gets past the
+    // code generator stops where the driver starts it.
+    static bool isAssemblerStart(const std::string &line)
+    {
+        return line.rfind("(900) exec failed: ", 0) == 0 && line.size() >= 8 &&
+               line.compare(line.size() - 8, 8, "/aszep18") == 0;
+    }
     // What the code generator said of its own, beyond stopping where its
-    // back end is not built.
+    // back end cannot go yet: code the rules do not select (712) or a
+    // program without main.
     static std::string ownMessages(const std::string &said)
     {
         std::string other;
@@ -70,21 +78,21 @@ protected:
         for (std::string line; std::getline(in, line);) {
             if (!std::regex_search(line, std::regex("^\\([0-9]+\\)")))
                 continue;
-            if (line.find("code generation is not built yet: stopped before the whole-program pass") !=
-                    std::string::npos ||
+            if (line.rfind("(1091) main function \"_main\" not defined", 0) == 0 || isAssemblerStart(line) ||
                 line.rfind("(908) exit status", 0) == 0)
                 continue;
             other += line + "\n";
         }
         return other;
     }
-    // The run stopped only because there is no back end yet.
+    // The run stopped only where the back end cannot go yet.
     static void expectReadWhole(const Outcome &r)
     {
         const std::string said = r.out + r.err;
         if (r.status != 0) {
-            EXPECT_NE(said.find("code generation is not built yet: stopped before the whole-program pass"),
-                      std::string::npos)
+            EXPECT_TRUE(said.find(": (712) can't generate code for this expression") != std::string::npos ||
+                        said.find("(1091) main function \"_main\" not defined") != std::string::npos ||
+                        said.find("/aszep18\n") != std::string::npos)
                 << said;
         }
         EXPECT_EQ(ownMessages(said), "") << said;

@@ -1,0 +1,105 @@
+// Phases of the back end and of the whole-program pass that its driver and
+// the data writer call before their own modules exist. Each is a stand-in
+// in cg_interim.cpp doing nothing (or answering "nothing done"); the module
+// that builds a phase takes its declaration into its own header.
+#pragma once
+#include <cstdint>
+
+#include "sym.h"
+#include "vector.h"
+
+struct optim_func_t;
+
+// ------------------------------------------------- start-up and trailer
+
+// Equates and debug records of an object placed by address.
+void emitAbsObject(sym_symbol_t *sym);
+// Floating constant number n, its text, size and qualifier bits.
+void emitFloatConst(uint32_t n, const char *text, uint32_t size, uint64_t quals);
+void emitStartInit();
+// The copy loops of initialised spaces, the clearing loops of cleared ones.
+void emitCopySpaces();
+void emitClearSpaces();
+// An absolute object in RAM or EEPROM that has an initial value.
+void absInitError(sym_symbol_t *sym);
+
+// ------------------------------------------------- vector tables
+
+void buildVectorTables();
+// The vector-table selection of the start-up code.
+void emitVectorSelect();
+// The software interrupt vector tables, after the whole-program pass.
+void processSIVT();
+
+// ------------------------------------------------- target memory hooks
+
+void emitK18AsmExterns();
+// Message 1513 for a pointer that mixes program and data memory.
+void checkRomRamTargets(sym_point_t *point);
+// The return value of the function needs the argument area.
+bool retNeedsArea(sym_symbol_t *fn);
+
+// ------------------------------------------------- statement passes
+
+void mainInitScan(optim_func_t *fp);
+// Warning 1481, a call-graph walk callback.
+void paramShareCheck(sym_symbol_t *fn, uint32_t depth);
+// The assignment walk over the function's trees: counts references and
+// flags assigned objects.
+void funcAssignWalk(sym_symbol_t *fn);
+void countInitRefs(sym_symbol_t *obj);
+void countLocalRefs(vec_t *funcs);
+void funcHoistCallArgs(sym_symbol_t *fn);
+void funcRebuildTrees(sym_symbol_t *fn);
+void funcPassReturns(sym_symbol_t *fn, bool flag);
+void funcPassExpand(sym_symbol_t *fn);
+void funcSplitAssignChains(sym_symbol_t *fn);
+// The unused-object sweep (message 1090) over a list of objects.
+void unusedSweep(vec_t *objects, bool remove);
+// The per-function auto dump, a call-graph walk callback.
+void autoDump(sym_symbol_t *fn, uint32_t depth);
+
+// ------------------------------------------------- optimisers and allocation
+
+void func_constReplace(sym_symbol_t *fn);
+// func_constReplace asked for the call-graph records of the linker.
+bool callRecordsWanted();
+// The register-state pass, a call-graph walk callback; the entry-state
+// flag of a function cleared before a round.
+void funcStatePass(sym_symbol_t *fn, uint32_t depth);
+void funcClearEntryState(sym_symbol_t *fn);
+void stackCalcAll();
+void cacheconst_alloc();
+
+// ------------------------------------------------- reports
+
+// The FNCALL records of a root's call graph; collects the locals to place;
+// true when it wrote any.
+bool callGraphRecords(sym_symbol_t *root, vec_t *locals);
+// The critical-path report of auto space index; true when it printed any.
+bool criticalPathReport(uint32_t index);
+// The call-graph tables; the estimated stack depth, all ones unknown.
+uint32_t callGraphTables();
+void callGraphGraphs();
+// Stack depths of the roots, figures written to the functions.
+void stackDepthWalks();
+// The function-information rows of the HTML report.
+void htmlFunctionInfo();
+
+// ------------------------------------------------- call graph
+
+// One rebuild of the per-function information of the list.
+void reBuild(vec_t *funcs, bool quick);
+// The arcs, reentrancy and recursion of the whole program.
+void callGraphAnalyse();
+bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool indirect);
+// The interrupt-level copies; true when one was made.
+bool dupMultiLevelFuncs(vec_t *funcs);
+
+// ------------------------------------------------- debug and coverage
+
+void sdb_update(sym_symbol_t *sym);
+// The output symbol order: functions first, file, line, serial.
+int sdbSymbolOrder(const void *a, const void *b);
+void codecovPrepare();
+void codecovOutput();

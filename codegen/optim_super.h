@@ -1,0 +1,43 @@
+// The whole-program pass: everything that needs every function read, from
+// the call graph and the pointer graph through the allocation loop to the
+// output of the data, the reports and the code of every function.
+#pragma once
+#include <cstdint>
+
+#include "sym.h"
+#include "vector.h"
+
+// Runs once after the inputs were read without error.
+void emitsuper();
+
+// A function pointer whose value is used marks every function it can point
+// to the same way.
+void propagateIsrFlag(sym_symbol_t *sym);
+// Adds sym and what its allocation affects to list (no duplicates).
+void collectChanged(vec_t *list, sym_symbol_t *sym);
+// A function whose call-graph node has no outgoing arc.
+bool funcIsLeaf(sym_symbol_t *sym);
+// The cached call walks of main and of every level's functions again.
+void refreshCallWalks();
+// Places the local objects of the compiled stacks.
+void localDump(vec_t *locals);
+
+// The pass number the block emission reads: 1, 2, 3, 5, then 6 for output.
+extern uint32_t super_pass;
+// The current allocation iteration, 0 outside the loop; parameter sizes
+// raised while it is non-zero are recorded in super_parsizeChanged.
+extern uint32_t super_allocIteration;
+extern ptrset_t *super_parsizeChanged;
+// Set by the block routines when bank selection changed code.
+extern bool super_bankChanged;
+// The Stack figure of the data-size summary.
+extern uint32_t super_stackFigure;
+
+// Seams of the pass: one propagation round of the pointer graph (true when
+// something changed) and the symbols whose pointer size changed.
+struct super_seams_t {
+    bool (*pointGraphRound)();
+    vec_t *(*ptrSizesChanged)();
+};
+extern super_seams_t super_seams;
+void super_reset();

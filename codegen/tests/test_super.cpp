@@ -1,0 +1,400 @@
+// The whole-program pass over small programs read from p1 text, the data
+// part of the output and the data directives.
+#include <sstream>
+#include <string>
+
+#include "alert.h"
+#include "cg_emit.h"
+#include "cg_interim.h"
+#include "cg_main.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "code_psect.h"
+#include "lex.h"
+#include "metadata.h"
+#include "optim_super.h"
+#include "scratch.h"
+#include "space_fixture.h"
+#include "stringcache.h"
+#include "zep18_data.h"
+#include "zep18_psect.h"
+#include "zep18_spaces.h"
+#include "zsim_harness.h"
+
+namespace {
+
+std::string superOut;
+
+void superCapture(const char *text, size_t n)
+{
+    superOut.append(text, n);
+}
+
+class SuperTest : public SpaceTest {
+protected:
+    void SetUp() override
+    {
+        SpaceTest::SetUp();
+        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
+        lex_state.clearlist = lex_state.initlist = lex_state.keptlist = lex_state.constlist = nullptr;
+        super_reset();
+        emit_reset();
+        superOut.clear();
+        emit_setWriter(superCapture);
+        cg_metadata = md_new();
+        lexSetFile("x.c");
+        lex_state.curline = 1;
+    }
+    void TearDown() override
+    {
+        emit_reset();
+        md_free(cg_metadata);
+        cg_metadata = nullptr;
+        super_reset();
+        SpaceTest::TearDown();
+    }
+    static void feed(const char *text)
+    {
+        lex_input_t in{};
+        in.text = text;
+        in.remaining = LEX_UNLIMITED;
+        lexParse(&in);
+    }
+    // The reader's end of input, then the pass; what it wrote.
+    static std::string pass()
+    {
+        lexFlushAllocList();
+        emitsuper();
+        emitChar('\n');
+        std::string s = superOut;
+        superOut.clear();
+        return s;
+    }
+    static std::string take()
+    {
+        emitChar('\n');
+        std::string s = superOut;
+        superOut.clear();
+        return s;
+    }
+};
+
+const char *const superMain = "[v _main `(v 1 e ] { [e :U 1 ] }";
+
+size_t superCount(const std::string &s, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+        n++;
+    return n;
+}
+
+TEST_F(SuperTest, ReserveAndByteLists)
+{
+    zep18_constModelsForced = 1; // the small model
+    setPsect(nullptr, psectRow(PSECT_SMALLCONST));
+    emitReserve(3);
+    emitReserve(0);
+    zep18_constModelsForced = 0;
+    std::string s = take();
+    EXPECT_EQ(s.find("psect\tsmallconst,"), 0u) << s;
+    EXPECT_EQ(s.substr(s.find("\tdb   ")), "\tdb   0\n\tdb   0\n\tdb   0\n\n") << s;
+    code_psect_t *bss = psectNew("bssBANK0", 2, "class=BANK0,space=1", PSECT_BSS);
+    setPsect(nullptr, bss);
+    emitReserve(3);
+    s = take();
+    EXPECT_EQ(superCount(s, "\tds   3\n"), 1u) << s;
+    EXPECT_EQ(s.find("\tdb"), std::string::npos) << s;
+
+    const uint8_t bytes[] = {'A', 0x0A, 0xFF, '0', 'z', '{', '/'};
+    emitByteList(bytes, 0);
+    emitByteList(bytes, sizeof bytes);
+    EXPECT_EQ(take(), "\tdb\t65\t;'A'\n\tdb\t10\n\tdb\t-1\n\tdb\t48\t;'0'\n\tdb\t122\t;'z'\n\tdb\t123\n\tdb\t47\n\n");
+}
+
+TEST_F(SuperTest, SymbolLabelsAndDeclarations)
+{
+    feed("[v _x `uc 1 e ]");
+    sym_symbol_t *x = symLookup("_x");
+    x->s_storage = GLOBVAR;
+    emitSymbolLabel(x);
+    EXPECT_EQ(take(), "\tglobal\t_x\n_x:\n\n");
+    EXPECT_TRUE(x->s_flags & S_DEFINED);
+    x->s_flags |= S_OBJFLAG2;
+    emitSymbolLabel(x);
+    EXPECT_EQ(take(), "_x:\n\n");
+    // Only a volatile or absolute symbol is declared.
+    x->s_uses = 0;
+    emitSymbolDecl(x);
+    const std::string quiet = take();
+    x->s_uses = 1;
+    x->s_flags |= ABSADDR | S_DECLONLY;
+    x->s_addr = 0xF80;
+    emitSymbolDecl(x);
+    EXPECT_EQ(quiet, "\n");
+    EXPECT_EQ(take(), "\tglobal\t_x\n_x\tset\t0xF80\n\n");
+}
+
+TEST_F(SuperTest, MainWithoutABodyInAFeatureScanEndsQuietly)
+{
+    featureScan = true;
+    feed("[v _main `(v 1 e ]");
+    EXPECT_EQ(pass(), "\n");
+    EXPECT_TRUE(cg_lines.empty());
+    EXPECT_EQ(md_countIntLevels(cg_metadata), 0u);
+}
+
+TEST_F(SuperTest, AFeatureScanStopsAfterTheCallCounts)
+{
+    featureScan = true;
+    feed(superMain);
+    feed("[v _spare `(v 1 e ] { [e :U 3 ] [e :U 4 ] }");
+    EXPECT_EQ(pass(), "\n");
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+    EXPECT_EQ(md_countIntLevels(cg_metadata), 0u);
+}
+
+TEST_F(SuperTest, MainIsTheRootOfLevelZero)
+{
+    feed(superMain);
+    const std::string s = pass();
+    ASSERT_EQ(md_countIntLevels(cg_metadata), 1u);
+    md_intlevel_t *l = md_getIntLevelAt(cg_metadata, 0);
+    EXPECT_EQ(md_getIntLevelMask(l), 1u);
+    EXPECT_STREQ(md_getIntLevelName(l), "main");
+    ASSERT_EQ(md_countRoots(l), 1u);
+    EXPECT_STREQ(md_getFunctionSymbol(md_getRootFunction(md_getRootAt(l, 0))), "_main");
+    EXPECT_NE(s.find("\tsignat\t_main,"), std::string::npos) << s;
+}
+
+TEST_F(SuperTest, FunctionsNeverCalled)
+{
+    struct Case {
+        int level;
+        uint64_t flags;
+        bool warned, generated;
+    } cases[] = {
+        {1, 0, true, true},
+        {9, 0, true, false},
+        {1, S_LIBSYM, false, false},
+        {9, S_LIBSYM, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        SCOPED_TRACE(c.flags);
+        TearDown();
+        SetUp();
+        optLevel = static_cast<int8_t>(c.level);
+        feed(superMain);
+        feed("[v _spare `(v 1 e ] { [e :U 3 ] [e :U 4 ] }");
+        symLookup("_spare")->s_flags |= c.flags;
+        const std::string s = pass();
+        EXPECT_EQ(cg_count("(520) function \"_spare\" is never called"), c.warned ? 1 : 0);
+        EXPECT_EQ(s.find("\tsignat\t_spare,") != std::string::npos, c.generated) << s;
+        EXPECT_NE(s.find("\tsignat\t_main,"), std::string::npos);
+    }
+}
+
+TEST_F(SuperTest, AnInlineFunctionNeverCalledIs2053)
+{
+    feed(superMain);
+    feed("[v _spare `(v 1 e ] { [e :U 3 ] [e :U 4 ] }");
+    sym_symbol_t *f = symLookup("_spare");
+    f->s_type = typeAddQuals(f->s_type, Q_INLINE);
+    pass();
+    EXPECT_EQ(cg_count("(2053) function \"_spare\" is never called"), 1);
+    EXPECT_EQ(cg_count("(520)"), 0);
+}
+
+TEST_F(SuperTest, NeverCalledWithItsAddressTaken)
+{
+    feed(superMain);
+    feed("[v _spare `(v 1 e ] { [e :U 3 ] [e :U 4 ] }");
+    symLookup("_spare")->s_flags2 |= S2_ADDRTAKEN;
+    const std::string s = pass();
+    EXPECT_NE(s.find(";; Function _spare is unused but had its address taken\nglobal _spare\n_spare equ 0\n"),
+              std::string::npos)
+        << s;
+}
+
+TEST_F(SuperTest, SmallerCommandLineSizesLeaveTheComputedOnes)
+{
+    feed(superMain);
+    sym_symbol_t *m = symLookup("_main");
+    m->s_autosize = 6;
+    m->s_parsize = 4;
+    cg_funcsize_t small{"_main", 2, 1};
+    hash_insert(asmFuncSizes, "_main", &small);
+    pass();
+    EXPECT_EQ(m->s_autosize, 6u);
+    hash_remove(asmFuncSizes, "_main");
+}
+
+TEST_F(SuperTest, ThePointerGraphStopsAfter99Rounds)
+{
+    feed(superMain);
+    lexFlushAllocList();
+    super_seams.pointGraphRound = [] { return true; };
+    EXPECT_EXIT(emitsuper(), testing::ExitedWithCode(5), "");
+}
+
+TEST_F(SuperTest, TheAllocationLoopStopsAfter99Rounds)
+{
+    feed(superMain);
+    lexFlushAllocList();
+    // Something changes every round: main's allocation.
+    super_seams.ptrSizesChanged = [] {
+        vec_t *v = vec_new();
+        sym_symbol_t *m = symLookup("_main");
+        m->s_uses = 1;
+        vec_add(v, m);
+        return v;
+    };
+    EXPECT_EXIT(emitsuper(), testing::ExitedWithCode(6), "");
+}
+
+TEST_F(SuperTest, LocalsAtOneOffsetShareTheirPlace)
+{
+    code_psect_t *cstack = psectNew("cstackBANK0", 2, "class=BANK0,space=1", PSECT_CSTACK);
+    sym_varspace_t *space = sym_dataspace;
+    space->v_cstack = cstack;
+    feed("[v _a `uc 1 e ] [v _b `ui 1 e ] [v _c `uc 1 e ] [v _d `uc 1 e ]");
+    sym_symbol_t *a = symLookup("_a"), *b = symLookup("_b"), *c = symLookup("_c"), *d = symLookup("_d");
+    for (sym_symbol_t *s : {a, b, c, d}) {
+        s->s_space = space;
+        s->s_flags2 |= 0x1;
+    }
+    a->s_offset = b->s_offset = 0; // one byte and two bytes at 0
+    c->s_offset = 4;               // the two bytes and a gap reserved as one
+    d->s_flags2 &= ~uint64_t(0x1); // no memory: skipped
+    vec_t *locals = vec_new();
+    for (sym_symbol_t *s : {c, b, a, d})
+        vec_add(locals, s);
+    localDump(locals);
+    const std::string s = take();
+    const std::string body = s.substr(s.find("__pcstackBANK0:\n") + 16);
+    EXPECT_EQ(body, "_a:\t; 1 bytes @ 0x0\n_b:\t; 2 bytes @ 0x0\n\tds   4\n_c:\t; 1 bytes @ 0x4\n\tds   1\n\n") << s;
+    vec_free(locals);
+}
+
+TEST_F(SuperTest, TheDataSizeSummary)
+{
+    feed(superMain);
+    feed("[v _i `ui 1 e ] [i _i 7 ] [v _z `ul 1 e ]");
+    const std::string s = pass();
+    EXPECT_NE(s.find(";!\n;!Data Sizes:\n;!    Strings     0\n;!    Constant    0\n;!    Data        2\n"
+                     ";!    BSS         4\n;!    Persistent  0\n;!    Stack       0\n"),
+              std::string::npos)
+        << s;
+}
+
+TEST_F(SuperTest, StringLiteralsLongestFirstLaterFirstThenTheMerged)
+{
+    feed("[a 1 65 66 0 ] [a 2 67 68 0 ] [a 3 66 0 ]");
+    lexMergeStrings();
+    lexEmitGlobalData();
+    const std::string s = take();
+    const size_t cd = s.find("\tdb\t67\t;'C'"), ab = s.find("\tdb\t65\t;'A'");
+    ASSERT_NE(cd, std::string::npos) << s;
+    ASSERT_NE(ab, std::string::npos) << s;
+    EXPECT_LT(cd, ab) << s;    // equal length: the later one first
+    EXPECT_EQ(superCount(s, "\tequ\t"), 1u) << s;
+    EXPECT_NE(s.find("+1\n"), std::string::npos) << s;
+}
+
+TEST_F(SuperTest, AnInitialValuePsectHoldsTheValueAfterItsComment)
+{
+    feed("[v _v `uc 1 e ] [i _v 5 ]");
+    lexFlushAllocList();
+    sym_symbol_t *v = symLookup("_v");
+    v->s_space = sym_dataspace;
+    sym_dataspace->v_idata = psectNew("idataBANK0", 2, "class=CODE,space=0,delta=1,noexec", PSECT_IDATA);
+    lexEmitGlobalData();
+    const std::string s = take();
+    EXPECT_EQ(superCount(s, "\n;initializer for _v\n"), 1u) << s;
+    EXPECT_NE(s.find("\n;initializer for _v\n\tdb\t05h\n"), std::string::npos) << s;
+    // Its RAM is laid superOut with the space.
+    vec_t *spaces = vec_new();
+    vec_add(spaces, sym_dataspace);
+    emitBankData(spaces);
+    EXPECT_EQ(sym_dataspace->v_emittedbitsize, 1u);
+    EXPECT_EQ(sym_dataspace->v_emittedsize, 0u);
+    vec_free(spaces);
+}
+
+TEST_F(SuperTest, InitializerMessagesOnceThoughSizedAndWritten)
+{
+    set_maxerrors(100);
+    feed("[s S1 :3 `uc 1 `uc 1 ] [v _s `CS1 1 e ] [i _s :U 0 :U 0 9 .. :U 1 2 .. .. ]");
+    feed("[v _k `Cuc 2 e ] [i _k :U 0 1 2 3 .. ]");
+    lexFlushAllocList();
+    lexEmitGlobalData();
+    const std::string s = take();
+    EXPECT_EQ(cg_count("(1376) initial value (9) too large for bitfield width (3)"), 1);
+    EXPECT_EQ(cg_count("(240) too many initializers"), 1);
+    // The field keeps the bits that fit.
+    EXPECT_NE(s.find("_s:\n\tdb\t01h\n\tdb\t02h\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("_k:\n\tdb\t01h\n\tdb\t02h\n\tdb\t03h\n"), std::string::npos) << s;
+}
+
+TEST_F(SuperTest, PointerTargetsFourToALine)
+{
+    feed(superMain);
+    feed("[v _p `*uc 1 e ] [v _fp `*(v 1 e ] [v _f `(v 1 e ] { [e :U 3 ] }");
+    feed("[v _c1 `uc 1 e ] [v _c2 `uc 1 e ] [v _c3 `uc 1 e ] [v _c4 `uc 1 e ] [v _c5 `uc 1 e ]");
+    feed("[v _c6 `uc 1 e ] [v _c7 `uc 1 e ]");
+    lexFlushAllocList();
+    for (const char *t : {"_c1", "_c2", "_c3", "_c4", "_c5", "_c6", "_c7"})
+        pointArc(symPoint(symLookup("_p")), 1, symAddrPoint(symLookup(t)), 0);
+    pointArc(symPoint(symLookup("_fp")), 1, symAddrPoint(symLookup("_f")), 0);
+    const std::string s = pass();
+    size_t at = s.find(";!    _p\t");
+    ASSERT_NE(at, std::string::npos) << s;
+    std::string entry = s.substr(at, s.find("\n;!\n", at) - at);
+    // Seven objects and the null pointer's target: two lines of four.
+    EXPECT_EQ(superCount(entry, "\n;!\t\t -> "), 2u) << entry;
+    EXPECT_EQ(superCount(entry, "[1]), "), 8u) << entry;
+    EXPECT_NE(entry.find("_c1(ROM[1]), "), std::string::npos) << entry;
+    at = s.find(";!    _fp\t");
+    ASSERT_NE(at, std::string::npos) << s;
+    entry = s.substr(at, s.find("\n;!\n", at) - at);
+    EXPECT_NE(entry.find("\n;!\t\t -> _f(), "), std::string::npos) << entry;
+}
+
+// A constant table as the data writer lays it out, read back by table
+// reads on the simulator.
+TEST_F(SuperTest, AConstantTableIsReadBackByTableReads)
+{
+    feed("[v _t `Cuc 3 e ] [i _t :U .. -> 65 `uc -> 10 `uc -> 255 `uc .. ]");
+    lexFlushAllocList();
+    lexEmitGlobalData();
+    const std::string data = take();
+    ASSERT_NE(data.find("_t:\n"), std::string::npos) << data;
+    std::string source = "tblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\ntablat\tequ\t0FF5h\n"
+                         "\tpsect text\n\tmovlw\tlow(_t)\n\tmovwf\ttblptrl,c\n\tmovlw\thigh(_t)\n"
+                         "\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(_t)\n\tmovwf\ttblptru,c\n";
+    for (int i = 0; i < 3; i++)
+        source += "\ttblrd*+\n\tmovf\ttablat,w,c\n\tmovwf\t0" + std::to_string(20 + i) + "h,c\n";
+    source += "\tsleep\n";
+    // The table's lines; they name a source file the assembler need not
+    // read, and the start-up pieces after them belong to a whole program.
+    std::istringstream lines(data);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("\tfile", 0) != 0 && line.rfind("\tline", 0) != 0)
+            source += line + "\n";
+        if (line == "__end_of_t:")
+            break;
+    }
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 1000;
+    opts.placement = "-Ptext=0,const";
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << r.messages << source;
+    EXPECT_EQ(r.stop, ZSIM_SLEEP) << source;
+    EXPECT_EQ(r.ram[0x20], 65);
+    EXPECT_EQ(r.ram[0x21], 10);
+    EXPECT_EQ(r.ram[0x22], 255);
+}
+
+} // namespace
