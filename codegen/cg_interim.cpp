@@ -41,11 +41,6 @@ bool defaultReentrantOK(sym_symbol_t *fn)
     return !int_isISR(fn);
 }
 
-void defaultSymInit()
-{
-    vec_add(switch_strategies, &zep18_simpleByte);
-}
-
 int defaultHwStackDepth()
 {
     return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
@@ -54,12 +49,6 @@ int defaultHwStackDepth()
 optim_calls_t *noCalls(sym_symbol_t *)
 {
     return nullptr;
-}
-
-// The target keeps every class space until its own completion exists.
-int acceptSpace(sym_varspace_t *, lists_class_t *)
-{
-    return 1;
 }
 
 // Expressions of records are brought to a fixed point of the folding rules.
@@ -193,10 +182,8 @@ cg_interim_t interimDefaults()
     cg_interim_t d{};
     d.pointSize = neutralPointSize;
     d.reentrantOK = defaultReentrantOK;
-    d.symInit = defaultSymInit;
     d.hwStackDepth = defaultHwStackDepth;
     d.callsNew = noCalls;
-    d.varspaceInit = acceptSpace;
     d.reduceExpr = reduced;
     d.k18Pragma = noK18Pragma;
     d.targetPragma = noTargetPragma;
@@ -276,36 +263,9 @@ void mach_pfDump() {}
 
 // ------------------------------------------------------------ memory spaces
 
-void mach_symInit()
-{
-    cg_interim.symInit();
-}
-
-int varspaceInit(sym_varspace_t *space, lists_class_t *cls)
-{
-    return cg_interim.varspaceInit(space, cls);
-}
-
-namespace {
-} // namespace
-
 bool k18IsSection(const char *)
 {
     return false;
-}
-
-void add_mach_globspace_split(sym_varspace_t *, sym_varspace_t *) {}
-
-void addGlobSpace(sym_varspace_t *) {}
-
-vec_t *getGlobSpaces()
-{
-    return nullptr;
-}
-
-vec_t *getSfrSpaces()
-{
-    return nullptr;
 }
 
 uint32_t symAllocSize(sym_symbol_t *obj)
@@ -324,11 +284,6 @@ int k18ConstSection(sym_symbol_t *)
 }
 
 void k18ParseEvent(int, sym_symbol_t *) {}
-
-bool spaceOK(sym_varspace_t *, sym_symbol_t *)
-{
-    return true;
-}
 
 // ------------------------------------------------- parameters and registers
 

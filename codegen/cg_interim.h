@@ -13,10 +13,8 @@ struct trees_node_t;
 struct cg_interim_t {
     uint32_t (*pointSize)(sym_point_t *point);
     bool (*reentrantOK)(sym_symbol_t *fn);
-    void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
     optim_calls_t *(*callsNew)(sym_symbol_t *fn);
-    int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);

@@ -155,12 +155,10 @@ void SpaceTest::spaces(const std::vector<std::string> &specs)
     lists_space_t *list = nullptr;
     for (const std::string &s : specs)
         lists_parseSpaceSpec(s.c_str(), &list);
-    auto hook = cg_interim.varspaceInit;
     lex_reset();
     sym_reset();
     cg_memspaces = list;
     symInit();
-    cg_interim.varspaceInit = hook;
     lex_state.globals = vec_new();
     lex_state.clearlist = vec_new();
     lex_state.initlist = vec_new();
