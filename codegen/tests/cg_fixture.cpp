@@ -9,6 +9,7 @@
 #include "cmode.h"
 #include "lex.h"
 #include "zep18_actions.h"
+#include "zep18_spaces.h"
 #include "zep18_psect.h"
 
 std::vector<std::string> cg_lines;
@@ -157,6 +158,7 @@ void SpaceTest::spaces(const std::vector<std::string> &specs)
         lists_parseSpaceSpec(s.c_str(), &list);
     lex_reset();
     sym_reset();
+    zep18_spacesListsReset();
     cg_memspaces = list;
     symInit();
     lex_state.globals = vec_new();

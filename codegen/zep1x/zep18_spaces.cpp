@@ -30,8 +30,6 @@ uint32_t cpSize;
 zep18_tblptr_t zep18_tblptr;
 int zep18_constModelsForced;
 
-void zep18_spacesListsReset();
-
 namespace {
 
 bool farFuncPtrSeen;
@@ -702,7 +700,7 @@ int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
     } else if (kind == 1) {
         if (startsWith(name, "ABS"))
             return 0;
-        if (!startsWith(name, "SFR"))
+        if (!sfrLike)
             raiseRamTop(v);
         if (startsWith(name, "RAM"))
             return 0;

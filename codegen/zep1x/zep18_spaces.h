@@ -65,5 +65,7 @@ vec_t *zep18_bigramSpaces();
 // Accepted by the access bank (the placement test without sizes).
 bool spaceAllowsSym(sym_varspace_t *space, sym_symbol_t *obj);
 
+// The space state alone, before the spaces are made again (tests).
+void zep18_spacesListsReset();
 // Target state back to the start of a run.
 void zep18_spacesReset();
