@@ -278,11 +278,6 @@ vec_t *k18AbsSections()
     return nullptr;
 }
 
-int k18ConstSection(sym_symbol_t *)
-{
-    return 0;
-}
-
 void k18ParseEvent(int, sym_symbol_t *) {}
 
 // ------------------------------------------------- parameters and registers

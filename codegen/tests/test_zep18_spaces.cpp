@@ -561,4 +561,69 @@ TEST_F(Zep18SpacesTest, TargetPartOfTheSymbolTable)
     EXPECT_EQ(cg_lines.size(), 0u) << "C99: no advisory";
 }
 
+sym_symbol_t *makeSymType(const char *name, sym_type_t *type)
+{
+    sym_symbol_t *s = symFindOrCreate(name);
+    s->s_type = type;
+    return s;
+}
+
+TEST_F(Zep18SpacesTest, RamAndRomPointerTargets)
+{
+    auto target = [](const char *name, sym_type_t *type, uint32_t kind) {
+        sym_point_t *t = pointNewAnon();
+        t->p_sym = makeSymType(name, type);
+        if (kind)
+            ptrflags_addTarget(t, kind);
+        return t;
+    };
+    auto pointer = [&](const char *name, uint64_t qual, std::initializer_list<uint32_t> flags) {
+        sym_point_t *p = pointNewAnon();
+        p->p_sym = makeSymType(name, typeDerive(typeAddQuals(type_uchar, qual), T_PTR));
+        for (uint32_t id : flags)
+            ptrflags_add(p, id);
+        ptrset_add(p->p_targets, target("_inrom", type_uchar, PF_ROMTARGET));
+        ptrset_add(p->p_targets, target("_inram", type_uchar, PF_RAMTARGET));
+        ptrset_add(p->p_targets, target("_far", typeAddQuals(type_uchar, Q_FAR), 0));
+        return p;
+    };
+    const std::string ram = "not in the memory space specified by __ram";
+    const std::string rom = "not in the memory space specified by __rom";
+    sym_point_t *mixedRam = pointer("_rp", Q_RAM, {PF_BANK0, PF_CODEM});
+    cmode_set("ovc");
+    checkRomRamTargets(mixedRam);
+    EXPECT_EQ(cg_lines.size(), 0u) << "not before the pointer analysis";
+    pointGraphCompleted = true;
+    checkRomRamTargets(mixedRam);
+    EXPECT_EQ(cg_count("target \"_inrom\" of pointer \"_rp\" " + ram), 1);
+    EXPECT_EQ(cg_count("target \"_far\" of pointer \"_rp\" " + ram), 1);
+    EXPECT_EQ(cg_count(ram), 2);
+    cg_lines.clear();
+    checkRomRamTargets(pointer("_rq", Q_RAM, {PF_BANK0}));
+    checkRomRamTargets(pointer("_cq", Q_ROM, {PF_CODEM}));
+    EXPECT_EQ(cg_lines.size(), 0u) << "targets all in the named memory";
+    checkRomRamTargets(pointer("_cp", Q_ROM, {PF_BANK0, PF_CODEM}));
+    EXPECT_EQ(cg_count("target \"_inram\" of pointer \"_cp\" " + rom), 1);
+    EXPECT_EQ(cg_count(rom), 2);
+    cg_lines.clear();
+    cmode_reset();
+    cmode_set("k18");
+    checkRomRamTargets(mixedRam);
+    EXPECT_EQ(cg_lines.size(), 0u) << "only the C modes of the check";
+    cmode_reset();
+    pointGraphCompleted = false;
+}
+
+TEST_F(Zep18SpacesTest, RomObjectsOfTheOlderCompiler)
+{
+    sym_symbol_t *rom = makeSymType("_tbl", typeAddQuals(type_uchar, Q_ROM));
+    sym_symbol_t *plain = makeSymType("_v", type_uchar);
+    EXPECT_EQ(k18ConstSection(rom), 0) << "outside the older modes";
+    cmode_set("k18");
+    EXPECT_EQ(k18ConstSection(plain), 0);
+    EXPECT_EQ(k18ConstSection(rom), 1);
+    EXPECT_EQ(rom->s_space, sym_codespace);
+    cmode_reset();
+}
+
 } // namespace

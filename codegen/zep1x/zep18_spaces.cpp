@@ -767,10 +767,11 @@ vec_t *getGlobSpaces()
         if (v && !vec_contains(list, v))
             vec_add(list, v);
     };
-    for (vec_t *from : {varspace_auto, bigramSpaces, varspace_sections})
+    for (vec_t *from : {varspace_auto, bigramSpaces})
         for (uint32_t i = 0; from && i < vec_size(from); i++)
             addOnce(static_cast<sym_varspace_t *>(vec_elementAt(from, i)));
     addOnce(zep18_spacestate.farram);
+    k18AllSpaces(list);
     for (uint32_t i = 0; excludedSpaces && i < vec_size(excludedSpaces); i++)
         vec_remove(list, vec_elementAt(excludedSpaces, i));
     return list;
@@ -854,4 +855,50 @@ bool spaceOK(sym_varspace_t *space, sym_symbol_t *obj)
     if ((q & Q_SPACEMASK) && cmode_test(CMODE_K18E))
         return (space->v_quals & q & Q_SPACEMASK) != 0;
     return true;
+}
+
+// ------------------------------------------- the older compiler's modes
+
+int k18ConstSection(sym_symbol_t *obj)
+{
+    if (!obj || !cmode_test(CMODE_K18 | CMODE_K18E) || !(typeQuals(obj->s_type) & Q_ROM))
+        return 0;
+    const k18_section_t *sec = cg_interim.codeSection(obj);
+    obj->s_space = sec && sec->sec_varspace ? sec->sec_varspace : sym_codespace;
+    return 1;
+}
+
+// ------------------------------------------------- __ram and __rom checks
+
+namespace {
+
+void reportTargets(sym_point_t *ptr, uint32_t wrongKind, const char *qualifier)
+{
+    if (!ptr->p_targets)
+        return;
+    ptrset_iterBegin(ptr->p_targets);
+    while (ptrset_iterEnd(ptr->p_targets, ptrset_iterHasNext(ptr->p_targets))) {
+        auto *t = static_cast<sym_point_t *>(ptrset_iterNext(ptr->p_targets));
+        sym_symbol_t *target = t ? t->p_sym : nullptr;
+        if (!target)
+            continue;
+        if ((typeQuals(target->s_type) & Q_FAR) || (t->p_kinds && ptrflags_hasTarget(t, wrongKind)))
+            symAlert(1513, ptr->p_sym, symName(target), symName(ptr->p_sym), qualifier);
+    }
+}
+
+} // namespace
+
+void checkRomRamTargets(sym_point_t *ptr)
+{
+    if (!ptr || !ptr->p_sym || !pointGraphCompleted || !cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR))
+        return;
+    sym_type_t *pointee = pointeeOf(ptr->p_sym);
+    if (!pointee)
+        return;
+    const uint64_t q = typeQuals(pointee);
+    if ((q & Q_RAM) && !targetsRam(ptr, false))
+        reportTargets(ptr, PF_ROMTARGET, "__ram");
+    else if ((q & Q_ROM) && !targetsRom(ptr, false))
+        reportTargets(ptr, PF_RAMTARGET, "__rom");
 }
