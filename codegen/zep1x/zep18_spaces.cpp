@@ -3,6 +3,7 @@
 #include "zep18_spaces.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "alert.h"
@@ -518,6 +519,13 @@ uint32_t zep18_btempRequest;
 
 namespace {
 
+// A psect role the space does not have; nothing else holds it yet.
+void dropPsect(code_psect_t *&p)
+{
+    free(p);
+    p = nullptr;
+}
+
 vec_t *sfrSpaces, *bitSpaces, *bigramSpaces, *globSpaces, *excludedSpaces;
 
 vec_t *listOf(vec_t **slot)
@@ -671,26 +679,26 @@ int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
     const char *name = v->v_name;
     const bool sfrLike = startsWith(name, "SFR") || startsWith(name, "BITSFR") || startsWith(name, "BIGSFR");
     if (kind == 3) {
-        v->v_cstack = nullptr;
+        dropPsect(v->v_cstack);
         for (code_psect_t *p : {v->v_bss, v->v_data, v->v_idata, v->v_nv})
             if (p)
                 p->dflags |= 0x2000;
     }
     if (sfrLike) {
-        v->v_cstack = nullptr;
+        dropPsect(v->v_cstack);
         v->v_flags |= VS_SFR | VS_ABS;
         v->v_base = 1;
         vec_add(listOf(&sfrSpaces), v);
     }
     if (v->v_bits == 1) {
-        v->v_cstack = nullptr;
+        dropPsect(v->v_cstack);
         if (!(v->v_flags & VS_SFR))
             vec_add(listOf(&bitSpaces), v);
     }
     if (startsWith(name, "BIGRAM")) {
         raiseRamTop(v);
         v->v_flags |= VS_BIGRAM;
-        v->v_cstack = nullptr;
+        dropPsect(v->v_cstack);
         v->v_bank = BANK_BIG;
         v->v_base = 1;
         for (code_psect_t *p : {v->v_bss, v->v_data, v->v_idata, v->v_nv})
@@ -720,7 +728,7 @@ int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
     }
     if (nameIs(name, "FARRAM")) {
         v->v_quals |= Q_FAR;
-        v->v_cstack = nullptr;
+        dropPsect(v->v_cstack);
         v->v_bank = BANK_FAR;
         st.farram = v;
         for (code_psect_t *p : {v->v_bss, v->v_nv, v->v_data})
@@ -730,7 +738,9 @@ int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
         v->v_quals |= Q_CONST;
     }
     if (cmode_test(CMODE_K18 | CMODE_K18E) && (v->v_quals & Q_ROM)) {
-        v->v_cstack = v->v_bss = v->v_data = v->v_nv = nullptr;
+        for (code_psect_t **p : {&v->v_cstack, &v->v_bss, &v->v_data, &v->v_nv})
+            dropPsect(*p);
+        free(v->v_idata);
         v->v_idata = psectRow(10);
     } else if (v->v_idata && v->v_idata->kind == PSECT_IDATA) {
         v->v_idata->delta = 1;
