@@ -104,7 +104,7 @@ function(qv8_leak_check test name)
   endif()
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
                "ASAN_OPTIONS=string_append::detect_leaks=${leaks}"
-               "LSAN_OPTIONS=string_append::suppressions=${QV8_CMAKE_DIR}/lsan_codegen.supp")
+               "LSAN_OPTIONS=string_append::suppressions=${QV8_CMAKE_DIR}/lsan_codegen.supp:print_suppressions=0")
 endfunction()
 set(QV8_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(qv8_tests name dir)
@@ -132,7 +132,7 @@ function(qv8_tests name dir)
         set(leaks 0)
       endif()
       set(leak_check ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=${leaks}"
-                     "LSAN_OPTIONS=string_append::suppressions=${QV8_CMAKE_DIR}/lsan_codegen.supp")
+                     "LSAN_OPTIONS=string_append::suppressions=${QV8_CMAKE_DIR}/lsan_codegen.supp:print_suppressions=0")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${leak_check})
     return()

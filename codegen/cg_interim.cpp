@@ -23,6 +23,8 @@
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_psect.h"
+#include "zep1x_code.h"
 #include "zep18_spaces.h"
 #include "zep18_switch.h"
 
@@ -30,11 +32,6 @@ chip_info_t *cg_chip;
 bool suppress_output;
 
 namespace {
-
-uint32_t neutralPointSize(sym_point_t *)
-{
-    return romPtrSize();
-}
 
 bool defaultReentrantOK(sym_symbol_t *fn)
 {
@@ -44,11 +41,6 @@ bool defaultReentrantOK(sym_symbol_t *fn)
 int defaultHwStackDepth()
 {
     return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
-}
-
-optim_calls_t *noCalls(sym_symbol_t *)
-{
-    return nullptr;
 }
 
 // Expressions of records are brought to a fixed point of the folding rules.
@@ -144,20 +136,6 @@ uint32_t noStackReturn(sym_symbol_t *)
     return 0;
 }
 
-// No level copies exist yet: the suffix a function of the current level
-// would carry.
-const char *levelSuffix()
-{
-    if (!intlevel || (intlevel & 1))
-        return "";
-    const sym_symbol_t *fn = cg_curfunc;
-    if (fn && (fn->s_flags2 & S2_REENTRANT))
-        return "";
-    if (fn && fn->s_basename && asmRefNames && hash_lookup(asmRefNames, fn->s_basename))
-        return "";
-    return strcache_printf("i%d", __builtin_ctz(intlevel));
-}
-
 void noDelay(trees_node_t *, bool) {}
 
 void noSourcePosition() {}
@@ -167,7 +145,7 @@ int unsetConfig(const char *)
     return -1;
 }
 
-bool noSoftVectors()
+bool noFlagsGroups(const isp_t *)
 {
     return false;
 }
@@ -177,13 +155,16 @@ const k18_section_t *noCodeSection(sym_symbol_t *)
     return nullptr;
 }
 
+void functionDone(sym_symbol_t *)
+{
+    psectFunctionDone();
+}
+
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
-    d.pointSize = neutralPointSize;
     d.reentrantOK = defaultReentrantOK;
     d.hwStackDepth = defaultHwStackDepth;
-    d.callsNew = noCalls;
     d.reduceExpr = reduced;
     d.k18Pragma = noK18Pragma;
     d.targetPragma = noTargetPragma;
@@ -204,12 +185,12 @@ cg_interim_t interimDefaults()
     d.knownValue = knownBits;
     d.stackAdjust = noStackAdjust;
     d.retStackSize = noStackReturn;
-    d.curLevelSuffix = levelSuffix;
     d.delayBuiltin = noDelay;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
-    d.levelSoftVectors = noSoftVectors;
+    d.ispHasFlags = noFlagsGroups;
     d.codeSection = noCodeSection;
+    d.endfun = functionDone;
     return d;
 }
 
@@ -226,17 +207,10 @@ void cg_interim_reset()
     inRewrite = false;
     known_current = {};
     zep18_spacesReset();
+    zep1x_codeReset();
 }
 
 // ---------------------------------------------------------- pointer sizes
-
-namespace {
-} // namespace
-
-uint32_t pointSize(sym_point_t *point)
-{
-    return cg_interim.pointSize(point);
-}
 
 const char *absFunctionName(uint64_t address)
 {
@@ -268,11 +242,6 @@ bool k18IsSection(const char *)
     return false;
 }
 
-uint32_t symAllocSize(sym_symbol_t *obj)
-{
-    return obj ? typeSize(obj->s_type) : 0;
-}
-
 vec_t *k18AbsSections()
 {
     return nullptr;
@@ -301,11 +270,6 @@ vec_t *k18MapAsmNames(const char *)
 
 // ------------------------------------------------------ whole-program pass
 
-optim_calls_t *callsNew(sym_symbol_t *fn)
-{
-    return cg_interim.callsNew(fn);
-}
-
 uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
 {
     return 0;
@@ -320,31 +284,6 @@ void symSetParsize(sym_symbol_t *, uint32_t, int, int) {}
 
 void pointSetParsize(trees_node_t *) {}
 
-bool int_isISR(const sym_symbol_t *sym)
-{
-    if (!sym)
-        return false;
-    if (typeQuals(sym->s_type) & Q_INTERRUPT)
-        return true;
-    if (sym->s_intspec)
-        return true;
-    return sym->s_specs && hash_haskey(sym->s_specs, "__interrupt");
-}
-
-void int_addFunction(sym_symbol_t *) {}
-
-void int_noteIndirectCall() {}
-
-bool int_anyIndirectCalls()
-{
-    return false;
-}
-
-uint32_t int_usedLevels()
-{
-    return 0;
-}
-
 int int_hwStackDepth()
 {
     return cg_interim.hwStackDepth();
@@ -356,6 +295,11 @@ isp_t *isp_new(chip_info_t *)
 }
 
 void isp_setFlagsEnabled(isp_t *, bool) {}
+
+bool isp_hasFlags(const isp_t *isp)
+{
+    return cg_interim.ispHasFlags(isp);
+}
 
 int isp_parseToken(isp_t *, const char *)
 {
@@ -534,11 +478,6 @@ uint32_t retStackSize(sym_symbol_t *fn)
     return cg_interim.retStackSize(fn);
 }
 
-const char *int_curLevelSuffix()
-{
-    return cg_interim.curLevelSuffix();
-}
-
 void delayBuiltin(trees_node_t *arg, bool clrwdt)
 {
     cg_interim.delayBuiltin(arg, clrwdt);
@@ -547,6 +486,55 @@ void delayBuiltin(trees_node_t *arg, bool clrwdt)
 void int_emitSourcePosition()
 {
     cg_interim.intSourcePosition();
+}
+
+// ------------------------------------------------- function emission
+
+void retargetJumps(optim_func_t *) {}
+
+void regsAtEntry(optim_func_t *) {}
+
+void entryMoves(optim_func_t *) {}
+
+void regsAtStatement(optim_block_t *, uint32_t) {}
+
+void blocksDryRun(optim_func_t *) {}
+
+int autoOrder(const void *a, const void *b)
+{
+    const auto *x = *static_cast<const sym_symbol_t *const *>(a), *y = *static_cast<const sym_symbol_t *const *>(b);
+    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
+}
+
+void sdb_funcBegin(sym_symbol_t *) {}
+
+void sdb_funcEnd(sym_symbol_t *) {}
+
+bool knownTrackingUsed()
+{
+    return false;
+}
+
+uint64_t knownBitsUsed()
+{
+    return ~0ull;
+}
+
+void startfun(sym_symbol_t *) {}
+
+void endfun(sym_symbol_t *fn)
+{
+    cg_interim.endfun(fn);
+}
+
+void forgetAll()
+{
+    known_clobber(~0ull);
+}
+
+bool isCoverageISR(sym_symbol_t *)
+{
+    return false;
 }
 
 // ------------------------------------------------ macros and level flags

@@ -11,10 +11,8 @@
 struct trees_node_t;
 
 struct cg_interim_t {
-    uint32_t (*pointSize)(sym_point_t *point);
     bool (*reentrantOK)(sym_symbol_t *fn);
     int (*hwStackDepth)();  // the device's hardware stack depth
-    optim_calls_t *(*callsNew)(sym_symbol_t *fn);
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
@@ -44,14 +42,15 @@ struct cg_interim_t {
     uint64_t (*knownValue)(uint64_t mask);
     void (*stackAdjust)(int32_t bytes);
     uint32_t (*retStackSize)(sym_symbol_t *fn);
-    const char *(*curLevelSuffix)();
     void (*delayBuiltin)(trees_node_t *arg, bool clrwdt);
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);
-    bool (*levelSoftVectors)(); // the current interrupt level has a software vector table
+    bool (*ispHasFlags)(const isp_t *isp); // the specifier has flags groups
     // The older compiler's code section of a symbol, none outside it.
     const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
+    // The function's exit code; the psect bookkeeping by default.
+    void (*endfun)(sym_symbol_t *fn);
 };
 extern cg_interim_t cg_interim;
 

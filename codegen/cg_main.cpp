@@ -32,6 +32,7 @@
 #include "lists.h"
 #include "metadata.h"
 #include "ptrflags.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -352,10 +353,22 @@ int outputOption(int argc, char **argv, int i)
             return i;
         }
     }
-    if (strcmp(file, "-") != 0 && !freopen(file, "w", stdout))
-        alert(378, "output", file);
+    // Opened once the inputs are known (openAsmOutput).
     asmOutputName = strcache_dup(file);
     return i;
+}
+
+// The -A file, unless it is one of the inputs: writing it would destroy
+// the input before it is read.
+void openAsmOutput(int argc, char **argv, int first)
+{
+    if (!asmOutputName || !*asmOutputName || strcmp(asmOutputName, "-") == 0)
+        return;
+    for (int i = first; i < argc; i++)
+        if (osd_same_file(argv[i], asmOutputName))
+            alert(398);
+    if (!freopen(asmOutputName, "w", stdout))
+        alert(378, "output", asmOutputName);
 }
 
 volatile sig_atomic_t interrupted;
@@ -672,6 +685,24 @@ int cg_options(int argc, char **argv, bool *sawA)
     return i;
 }
 
+void cg_interruptOptions()
+{
+    // The main level is never a level in use.
+    int_addLevelMask(cg_interruptLevels & ~1u);
+    if (cg_undefints) {
+        if (!int_isUndefKeyword(cg_undefints))
+            alert(923, cg_undefints);
+        else
+            int_setUndefHandling(cg_undefints);
+    }
+    if (cg_hivtinit) {
+        if (!int_isIvtbaseArg(cg_hivtinit))
+            alert(923, cg_hivtinit);
+        else
+            int_setIvtbaseInit(cg_hivtinit);
+    }
+}
+
 void cg_loadDevice()
 {
     if (!deviceName)
@@ -704,17 +735,17 @@ void cg_readMetadata()
 
 void cg_writeMetadata(md_metadata_t *md, const char *name)
 {
-    const char *temp = strcache_printf("%s.tmp%ld", name, static_cast<long>(getpid()));
-    FILE *f = fopen(temp, "wb");
+    // Beside the old file until complete; a link is followed, a device
+    // written in place.
+    osd_output_t out;
+    FILE *f = osd_output_open(&out, name, "wb");
     if (!f)
         alert(141, "metadata", name);
-    bool ok = md_write(md, f) != 0;
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp, name) != 0) {
-        remove(temp);
+    const bool ok = md_write(md, f) != 0;
+    if (!ok)
+        osd_output_abandon(&out);
+    if (!ok || !osd_output_commit(&out))
         alert(413, strcache_printf("metadata file (%s): %s", name, md_getErrorString(md_getError(md))));
-    }
 }
 
 void cg_writeHead()
@@ -774,6 +805,8 @@ int cg_main(int argc, char **argv)
 
     bool sawA;
     const int first = cg_options(argc, argv, &sawA);
+    cg_interruptOptions();
+    openAsmOutput(argc, argv, first);
     cg_loadDevice();
     cg_readMetadata();
     testopts_finish();
@@ -785,7 +818,9 @@ int cg_main(int argc, char **argv)
         for (int i = first; i < argc; i++)
             vec_add(cg_inputs, argv[i]);
     } else {
-        if (first < argc && !freopen(argv[first], "r", stdin))
+        if (first + 1 < argc && osd_same_file(argv[first], argv[first + 1]))
+            alert(398);
+        if (first < argc && (osd_input_problem(argv[first]) || !freopen(argv[first], "r", stdin)))
             alert(141, "input", argv[first]);
         if (first + 1 < argc && !freopen(argv[first + 1], "w", stdout))
             alert(378, "output", argv[first + 1]);

@@ -22,6 +22,9 @@ void cg_normaliseOptLevel();
 const char *cg_optString();
 // A --sfrs=/--intfuncs= file: names and hexadecimal addresses.
 hash_t *cg_readNameAddrFile(const char *file, const char *kind);
+// The stored --interrupts=, --undefints= and --hivtinit= values into the
+// level model (before any input is read); 923 on a value it cannot take.
+void cg_interruptOptions();
 // Device loading, sub-options and the library choice (after the options).
 void cg_loadDevice();
 // Reads the --md= file; fatal without one or on a damaged file.

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "cmode.h"
+#include "interrupts.h"
+#include "optim_calls.h"
 #include "optim_func.h"
 #include "sym.h"
 #include "trees.h"
@@ -14,16 +16,10 @@ struct chip_info_t;
 bool shortNameEqual(const char *a, const char *b);
 
 // Functions, call graph and interrupts.
-optim_calls_t *callsNew(sym_symbol_t *fn);
 uint32_t funcHasLibnum(sym_symbol_t *fn, uint32_t mask);
 void markReentrant(sym_symbol_t *fn);
 void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int zero);
 void pointSetParsize(trees_node_t *call);
-bool int_isISR(const sym_symbol_t *sym);
-void int_addFunction(sym_symbol_t *fn);
-void int_noteIndirectCall();
-bool int_anyIndirectCalls();
-uint32_t int_usedLevels();
 int int_hwStackDepth(); // the device's hardware stack depth
 
 // The interrupt specifier.
@@ -34,6 +30,8 @@ int isp_finish(isp_t *isp);
 uint32_t isp_compare(const isp_t *a, const isp_t *b);
 void isp_merge(isp_t *into, const isp_t *from);
 void isp_free(isp_t *isp);
+// The specifier has flags groups (a software-vector-table routine).
+bool isp_hasFlags(const isp_t *isp);
 
 // Memory and pointers.
 bool spaceChainFits(const sym_varspace_t *space, uint32_t n);
@@ -65,3 +63,20 @@ void sdb_tag(sym_symbol_t *tag);
 void sdb_symbol(sym_symbol_t *sym, int mode);
 void sdb_line();
 uint32_t sdb_holdLine();
+
+// Passes that function emission runs around each function's code.
+void retargetJumps(optim_func_t *fp);
+void regsAtEntry(optim_func_t *fp);
+void entryMoves(optim_func_t *fp);
+void regsAtStatement(optim_block_t *bp, uint32_t stmt);
+void blocksDryRun(optim_func_t *fp);
+// The order of the function's autos in the debug records.
+int autoOrder(const void *a, const void *b);
+// The debug file's function record opening and closing the body, and its
+// line record.
+void sdb_funcBegin(sym_symbol_t *fn);
+void sdb_funcEnd(sym_symbol_t *fn);
+// Register-state tracking was used in the program; the tracked bits the
+// program uses.
+bool knownTrackingUsed();
+uint64_t knownBitsUsed();

@@ -18,6 +18,7 @@
 #include "fileid.h"
 #include "lex.h"
 #include "libformat.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "sym.h"
@@ -111,7 +112,7 @@ void readDirectory(FILE *f, const char *path, int32_t libnum, std::vector<module
 
 FILE *openLibrary(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    FILE *f = osd_fopen_input(path, "rb");
     if (!f && !featureScan)
         lexAlertAt(path, 140, "library", path);
     return f;
@@ -152,7 +153,7 @@ void readFile(const char *name)
 {
     lex_state.inputnum++;
     lex_state.libsource = false;
-    FILE *f = fopen(name, "r");
+    FILE *f = osd_fopen_input(name, "r");
     if (!f) {
         lexAlertAt(name, 140, "intermediate", name);
         return;

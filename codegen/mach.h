@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bitset.h"
+#include "interrupts.h"
 #include "sym.h"
 #include "trees.h"
 
@@ -104,9 +105,6 @@ uint32_t activeTblptrBytes();
 
 // ------------------------------------------------- interrupts and built-ins
 
-// The label suffix of the code being written ("i2"), empty for the main
-// level and where levels share one copy.
-const char *int_curLevelSuffix();
 // The delay built-in on the first argument of a call; clrwdt: the
 // watchdog-clearing form.
 void delayBuiltin(trees_node_t *arg, bool clrwdt);
@@ -129,3 +127,13 @@ void int_clearAllFlags();
 bool errataNopNeeded();
 // The temporary area of the current function lies in a numbered bank.
 bool tempBankUsable();
+
+// ------------------------------------------------- function entry and exit
+
+// The entry code of the current function; its exit code.
+void startfun(sym_symbol_t *fn);
+void endfun(sym_symbol_t *fn);
+// Everything the tracker knows is forgotten (in-line assembly).
+void forgetAll();
+// The interrupt function that code coverage instruments.
+bool isCoverageISR(sym_symbol_t *fn);

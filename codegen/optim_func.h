@@ -11,6 +11,7 @@
 #include "ptrset.h"
 #include "sym.h"
 #include "trees.h"
+#include "trees_walk.h"
 #include "vector.h"
 
 struct optim_block_t;
@@ -82,3 +83,61 @@ void funcAddExpr(optim_func_t *fp, vec_t *nodes);
 void funcAddTree(optim_func_t *fp, trees_node_t *tree);
 // Walk callback, ctx a node vector: the statement's nodes in prefix order.
 trees_node_t *saveStmtNode(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+
+// One variable's use in one block. Made by the block builder, worked on by
+// the register candidates and the block optimiser, read by emission.
+struct optim_varuse_t {
+    sym_symbol_t *v_sym;
+    int64_t v_entryconst;       // valid with VE_CONST
+    int64_t v_exitconst;        // valid with VX_CONST
+    int32_t v_benefit;
+    uint32_t v_reg;             // register held in this block, 0 none
+    uint16_t v_uses;
+    uint16_t v_first;           // statement of the first occurrence
+    uint16_t v_lastuse;
+    uint16_t v_firstset;        // first assignment, all ones before one
+    uint16_t v_lastset;
+    uint32_t v_storage;         // storage class, parameters counted as autos
+    uint32_t v_entry;           // VE_*
+    uint32_t v_exit;            // VX_*
+    uint8_t v_flags;            // V_SKIP
+};
+
+// v_entry.
+constexpr uint32_t VE_PLAINSET = 0x1;   // the first occurrence is a plain assignment
+constexpr uint32_t VE_CONST = 0x2;      // a constant is known at entry
+constexpr uint32_t VE_LOAD = 0x4;       // load into the register at entry
+constexpr uint32_t VE_VALID = 0x8;      // the register is valid at entry
+constexpr uint32_t VE_READ = 0x10;
+constexpr uint32_t VE_SET = 0x20;
+constexpr uint32_t VE_WORK1 = 0x40;
+constexpr uint32_t VE_PARTIAL = 0x80;
+constexpr uint32_t VE_WORK2 = 0x100;
+// v_exit.
+constexpr uint32_t VX_UNDEF = 0x1;      // undefined at entry, never stored
+constexpr uint32_t VX_CONST = 0x2;
+constexpr uint32_t VX_STORE = 0x4;      // store from the register at exit
+constexpr uint32_t VX_CAND = 0x10;
+constexpr uint32_t VX_SDB = 0x20;       // a debug record is pending
+constexpr uint32_t VX_STORED = 0x40;
+constexpr uint32_t VX_COPY = 0x80;
+// v_flags.
+constexpr uint8_t V_SKIP = 1;
+constexpr uint16_t V_NONE = 0xFFFF;
+
+// The first statement of the first block becomes the message position.
+void funcPrepFirstTree(sym_symbol_t *fn);
+// The walker over every tree of the body, a tree replaced by the answer.
+void funcWalkTrees(optim_func_t *fp, uint32_t order, trees_walk_fn visit);
+// Call-graph walk callbacks: a sizing run, and the real emission at the
+// current interrupt level.
+void funcDryPass(sym_symbol_t *fn, uint32_t depth);
+void emitFunction(sym_symbol_t *fn, uint32_t depth);
+// A line of the function information block: the assembly output and the
+// --funcdat= file.
+void funcInfoPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// The decimal depth; all ones: "unknown (due to recursion)" with the flag,
+// else empty.
+const char *depthText(uint32_t depth, bool recursion);
+// True when the block is reached only from start or blocks after it.
+bool blockOnlyReachedFrom(optim_block_t *bp, uint32_t depth, optim_block_t *start, ptrset_t *seen);

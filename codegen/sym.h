@@ -256,6 +256,8 @@ constexpr uint64_t S2_VARIADIC = 0x1000;
 constexpr uint64_t S2_RMW = 0x2000;
 constexpr uint64_t S2_REENTRANT = 0x4000;
 constexpr uint64_t S2_FUNCTION = 0x20000;
+// A pointer with a used target that was assigned in an initialiser.
+constexpr uint64_t S2_INITTARGETS = 0x200000;
 constexpr uint64_t S2_STACKCALC = 0x2000000;
 constexpr uint64_t S2_RAMMOVED = 0x4000000;
 constexpr uint64_t S2_RECURSIVE = 0x80000000ull;

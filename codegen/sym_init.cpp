@@ -4,6 +4,7 @@
 #include "cg_main.h"
 #include "cg_target.h"
 #include "lex.h"
+#include "optim_calls.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "sym_internal.h"
@@ -69,6 +70,7 @@ void symInit()
 
 void sym_reset()
 {
+    optim_calls_reset();
     sym_symbols_reset();
     sym_types_reset();
     sym_points_reset();

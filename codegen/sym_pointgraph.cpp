@@ -14,6 +14,7 @@
 #include "hash.h"
 #include "lex.h"
 #include "matrix.h"
+#include "optim_calls.h"
 #include "trees.h"
 #include "ptrset.h"
 #include "qvdebug.h"
@@ -740,6 +741,7 @@ sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype)
         s->s_paramlist = vec_new();
         makeParams(s);
         s->s_autolist = vec_new();
+        callsNew(s);
     } else if (address != 0 && ftype && s->s_type != ftype && !typeCompatible(s->s_type, ftype, false)) {
         const char *what = strcache_printf("Function @ absolute address 0x%llX", static_cast<unsigned long long>(address));
         symAlert(1098, s, what, s->s_filename ? s->s_filename : "", static_cast<int>(s->s_line));

@@ -38,8 +38,8 @@ struct new_handler_setter {
 // bytes of each instead of 15.
 constexpr size_t bulk_grain = 8;
 constexpr size_t bulk_max = 512;
-constexpr size_t bulk_slab = size_t{4} << 20;
-constexpr size_t bulk_align = size_t{2} << 20;
+[[maybe_unused]] constexpr size_t bulk_slab = size_t{4} << 20;
+[[maybe_unused]] constexpr size_t bulk_align = size_t{2} << 20;
 
 [[maybe_unused]] struct bulk_t {
     char *next;

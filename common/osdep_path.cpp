@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -463,4 +464,164 @@ bool osd_is_special_file(const char *path)
 {
     struct stat st;
     return stat(native(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool osd_same_file(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    return stat_native(a, &sa) && stat_native(b, &sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int osd_input_problem(const char *path)
+{
+    struct stat st;
+    int problem = 0;
+    if (stat_native(path, &st) && !S_ISREG(st.st_mode))
+        problem = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+    if (problem)
+        errno = problem;
+    return problem;
+}
+
+FILE *osd_fopen_input(const char *path, const char *mode)
+{
+    if (osd_input_problem(path))
+        return nullptr;
+    return fopen(native(path).c_str(), mode);
+}
+
+namespace {
+
+// Outputs not yet committed; their new files go at exit.
+std::vector<osd_output_t *> pending_outputs;
+bool outputs_registered;
+
+pid_t outputs_owner;
+
+void remove_pending_outputs()
+{
+    // A forked child leaving through exit() must not take its parent's
+    // files away.
+    if (getpid() != outputs_owner)
+        return;
+    for (osd_output_t *o : pending_outputs) {
+        if (o->o_temp)
+            unlink(o->o_temp);
+        free(o->o_temp);
+        free(o->o_target);
+        o->o_temp = o->o_target = nullptr;
+    }
+    pending_outputs.clear();
+}
+
+// Open outputs, removed (when new) and forgotten at exit.
+void track_output(osd_output_t *o)
+{
+    if (!outputs_registered) {
+        atexit(remove_pending_outputs);
+        outputs_registered = true;
+    }
+    if (pending_outputs.empty())
+        outputs_owner = getpid();
+    pending_outputs.push_back(o);
+}
+
+void forget_output(osd_output_t *o)
+{
+    for (size_t i = 0; i < pending_outputs.size(); i++)
+        if (pending_outputs[i] == o) {
+            pending_outputs.erase(pending_outputs.begin() + static_cast<long>(i));
+            break;
+        }
+    free(o->o_temp);
+    free(o->o_target);
+    *o = osd_output_t{};
+}
+
+mode_t new_file_mode(const char *target)
+{
+    struct stat st;
+    if (stat(target, &st) == 0)
+        return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+FILE *osd_output_open(osd_output_t *o, const char *path, const char *mode)
+{
+    *o = osd_output_t{};
+    char *target = osd_output_target(path);
+    if (osd_is_special_file(target)) {
+        FILE *f = fopen(target, mode);
+        if (!f) {
+            free(target);
+            return nullptr;
+        }
+        o->o_stream = f;
+        o->o_target = target;
+        o->o_in_place = true;
+        track_output(o);
+        return f;
+    }
+    char *temp = alloc_printf("%s.tmpXXXXXX", target);
+    int fd = mkstemp(temp);
+    FILE *f = fd >= 0 ? fdopen(fd, mode) : nullptr;
+    if (!f) {
+        int saved = errno;
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp);
+        }
+        free(temp);
+        free(target);
+        errno = saved;
+        return nullptr;
+    }
+    fchmod(fd, new_file_mode(target));
+    o->o_stream = f;
+    o->o_temp = temp;
+    o->o_target = target;
+    track_output(o);
+    return f;
+}
+
+bool osd_output_commit(osd_output_t *o)
+{
+    if (!o->o_stream)
+        return true;
+    bool ok = fflush(o->o_stream) == 0 && !ferror(o->o_stream);
+    int saved = ok ? 0 : errno;
+    if (fclose(o->o_stream) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    o->o_stream = nullptr;
+    if (ok && o->o_temp && rename(o->o_temp, o->o_target) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok && o->o_temp)
+        unlink(o->o_temp);
+    forget_output(o);
+    if (!ok)
+        errno = saved ? saved : EIO;
+    return ok;
+}
+
+void osd_output_abandon(osd_output_t *o)
+{
+    if (o->o_stream)
+        fclose(o->o_stream);
+    if (o->o_temp)
+        unlink(o->o_temp);
+    forget_output(o);
+}
+
+void osd_output_abandon_all()
+{
+    while (!pending_outputs.empty())
+        osd_output_abandon(pending_outputs.back());
 }

@@ -55,6 +55,42 @@ char *osd_output_target(const char *path);
 // device, a FIFO, a socket): such an output is written in place, never
 // replaced by a renamed file.
 bool osd_is_special_file(const char *path);
+// True when a and b both exist and are one file (links followed, also
+// through other names): an output that is an input would be destroyed
+// before it is read.
+bool osd_same_file(const char *a, const char *b);
+// Why path cannot be read as an input file: 0 when it is a regular file or
+// cannot be examined (opening it then tells why), EISDIR for a directory,
+// ENOTSUP for a device, FIFO or socket. Sets errno to the result, for %m.
+int osd_input_problem(const char *path);
+// fopen for an input file: null (errno set) also for a directory, device or
+// FIFO, which would fail, never end, or block the open itself.
+FILE *osd_fopen_input(const char *path, const char *mode);
+
+// An output file that replaces its target only when complete: the data
+// goes to a new file beside the target, renamed over it by
+// osd_output_commit. A symbolic link keeps pointing where it did (its final
+// target is replaced); a device or FIFO is written in place, never replaced
+// or removed. The new file takes the target's permissions, or those of a
+// newly made file, and is removed at exit (also after a signal) while it is
+// not committed, so a failed run leaves the old target as it was.
+struct osd_output_t {
+    FILE *o_stream;
+    char *o_temp;   // the new file, until renamed or removed; null in place
+    char *o_target; // the file finally written
+    bool o_in_place;
+};
+// Opens the output for path with mode ("w" or "wb"); null (errno set) when
+// it cannot be made.
+FILE *osd_output_open(osd_output_t *o, const char *path, const char *mode);
+// Closes the stream and renames the new file over the target; false (the
+// new file removed, errno set) when any write, the close or the rename
+// failed. Nothing happens, and true is returned, for an output not open.
+bool osd_output_commit(osd_output_t *o);
+// Closes and removes the new file; the target stays as it was.
+void osd_output_abandon(osd_output_t *o);
+// Abandons every output not yet committed: for a run that has failed.
+void osd_output_abandon_all();
 int osd_ensure_dir(const char *path);
 char *osd_strlwr(char *s);
 char *osd_strupr(char *s);

@@ -10,6 +10,7 @@
 
 #include "alert.h"
 #include "alloc.h"
+#include "osdep_path.h"
 #include "stringcache.h"
 #include "tmf.h"
 #include "tmf_internal.h"
@@ -621,7 +622,9 @@ int tmf_read(FILE *fp, const char *path)
 
 void tmf_write(const char *path)
 {
-    FILE *fp = fopen(path, "w");
+    // Beside the old map until complete; a device is written in place.
+    osd_output_t output;
+    FILE *fp = osd_output_open(&output, path, "w");
     if (!fp) {
         alert(378, "TMF", path);
         return;
@@ -655,12 +658,8 @@ void tmf_write(const char *path)
     out_block(BLOCK_NOTES);
     if (m)
         each<tmf_note_t>(m->notes, write_note);
-    bool failed = ferror(fp) != 0;
-    failed |= fclose(fp) != 0;
-    if (failed) {
-        // A half-written map must not pass for a good one.
+    // A half-written map must not pass for a good one.
+    if (!osd_output_commit(&output))
         tmf_error("cannot write \"%s\"", path);
-        unlink(path);
-    }
     close_location();
 }

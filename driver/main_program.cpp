@@ -127,13 +127,16 @@ bool run_assemble(const char *obj, const char *input, unsigned flags)
     driver_assemblerOptions(l);
     arglist_addf(l, "-o%s", obj);
     arglist_add(l, input);
+    // A failed step removes only what this run made: the assembler leaves
+    // an object that was there as it was.
+    const bool existed = osd_exists(obj);
     const bool ok = app_spawn(l) != 0;
     zip_if_there(obj, "Assembler output");
     if (flags & 1)
         zip_if_there(input, "Runtime startup");
     zip_if_there(lst, "Assembler listing");
     zip_if_there(rlf, "Relocatable listing");
-    if (!ok && !cf.f_asmonly)
+    if (!ok && !cf.f_asmonly && !existed)
         util_removeFile(obj);
     return ok;
 }
@@ -602,9 +605,9 @@ bool starts_with(const std::string &s, const char *prefix)
 bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
 {
     symt_init();
-    if (prelink) {
-        remove(sym);
-    } else {
+    // The pre-link writes the symbol file anew; a failed one leaves the
+    // file of an earlier run as it was, and the run stops there.
+    if (!prelink) {
         symt_read(sym);
         report_unsupported_features();
         if (ov.pragmaconfig == 1)
@@ -781,6 +784,7 @@ bool run_hex(const char *file, uint32_t format)
     if (!ov.ck.text.empty())
         arglist_add(l, util_checksumArgument().c_str());
     driver_hexOptions(l);
+    const bool existed = osd_exists(file); // a failed run leaves it as it was
     bool ok;
     if (!in_driver) {
         app_setDriverMode(false);
@@ -805,7 +809,8 @@ bool run_hex(const char *file, uint32_t format)
             romforge_reset();
             if (!ok) {
                 main_passFailed();
-                util_removeFile(file);
+                if (!existed)
+                    util_removeFile(file);
             }
         }
         vec_free(args);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -286,12 +287,23 @@ arglist_t *preprocessor_args(const std::string &src, const pp_run_t &run, std::v
 }
 
 // Runs the pass; when it fails, what it was writing goes, so that nothing
-// half-made passes for a result.
+// half-made passes for a result. Only the run's own files go: one that was
+// there before the run is the user's (the passes leave it as it was).
 bool spawn_making(arglist_t *l, const std::vector<const char *> &made)
 {
-    if (app_spawn(l))
-        return true;
+    static std::set<std::string> ours;
+    std::vector<const char *> removable;
     for (const char *f : made)
+        if (f && (!osd_exists(f) || ours.count(f)))
+            removable.push_back(f);
+    if (app_spawn(l)) {
+        // Written by this run now, whatever was there before.
+        for (const char *f : made)
+            if (f)
+                ours.insert(f);
+        return true;
+    }
+    for (const char *f : removable)
         util_removeFile(f);
     return false;
 }

@@ -186,7 +186,7 @@ struct link_state_t {
 
     // Output.
     FILE *out;
-    std::string outName, tmpName;
+    std::string outName;
     bool suppressed;
     uint8_t pendType;
     uint16_t pendLen;
@@ -329,6 +329,8 @@ int link_main(std::vector<std::string> args);
 // Ends the link: removes what an unsuccessful link began, renames the
 // output over the target on success.
 void link_finish(int status);
+// Closes and removes the outputs of a link that did not finish.
+void link_dropOutputs();
 // One object module of bytes read in the current pass, as the passes read
 // an input (for tests and fuzzing).
 void link_readModule(const uint8_t *data, size_t size);

@@ -5,6 +5,7 @@
 
 #include "alert.h"
 #include "link.h"
+#include "osdep_path.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void link_avmapRead()
 {
     L.avmap.clear();
     L.avmapDefault = 0;
-    FILE *f = fopen(L.opt.V.c_str(), "r");
+    FILE *f = osd_fopen_input(L.opt.V.c_str(), "r");
     if (!f)
         alert(141, "avmap", L.opt.V.c_str());
     bool found = false;

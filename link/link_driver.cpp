@@ -12,6 +12,7 @@
 #include "html.h"
 #include "link.h"
 #include "metadata.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "tmf.h"
@@ -360,31 +361,20 @@ bool sameFile(const std::string &a, const std::string &b)
            sa.st_ino == sb.st_ino;
 }
 
+// The object, map and symbol file go beside their targets until the link
+// has succeeded; a device is written in place.
+osd_output_t outFile, mapFile, symFile;
+bool finished; // link_finish has run for this link
+
 void openOutput()
 {
     L.outName = L.opt.output;
     const std::string target = sysPath(L.outName);
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     // A target that may not be written is not replaced either.
-    struct stat st;
-    const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists && access(target.c_str(), W_OK) != 0)
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
         alert(378, "output", L.outName.c_str());
-    std::string tmpl = dir + ".bindle-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    const int fd = mkstemp(buf.data());
-    if (fd < 0 || !(L.out = fdopen(fd, "wb"))) {
-        if (fd >= 0)
-            close(fd);
+    if (!(L.out = osd_output_open(&outFile, target.c_str(), "wb")))
         alert(378, "output", L.outName.c_str());
-    }
-    L.tmpName = buf.data();
-    // The target keeps its mode, or gets the one a new file would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? st.st_mode & 07777 : 0666 & ~mask);
     static char obuf[28672];
     setvbuf(L.out, obuf, _IOFBF, sizeof obuf);
 }
@@ -394,7 +384,7 @@ void openOutput()
 void readInput(link_input_t &in)
 {
     const char *what = in.kind == LINK_IN_LIBRARY ? "library" : "object";
-    FILE *f = fopen(sysPath(in.name).c_str(), "rb");
+    FILE *f = osd_fopen_input(sysPath(in.name).c_str(), "rb");
     if (!f)
         alert(141, what, in.name.c_str());
     in.bytes.clear();
@@ -616,47 +606,49 @@ const char *link_inputName(uint16_t file, uint16_t module)
     return "";
 }
 
+void link_dropOutputs()
+{
+    osd_output_abandon(&outFile);
+    osd_output_abandon(&mapFile);
+    osd_output_abandon(&symFile);
+}
+
 void link_finish(int status)
 {
-    // The side files first: one that was not written whole fails the link.
+    if (finished) // a fatal message below ends here again
+        return;
+    finished = true;
+    // Every output is checked before any goes in place: one that was not
+    // written whole fails the link, which then leaves none of them.
     std::string unwritten;
-    if (L.sym) {
-        FILE *f = L.sym;
-        L.sym = nullptr;
-        const bool bad = ferror(f) != 0;
-        if ((fclose(f) != 0 || bad) && status == 0)
-            unwritten = L.opt.symName;
-    }
-    if (L.map) {
-        const bool bad = fflush(L.map) != 0 || ferror(L.map);
-        L.map = nullptr;
-        if (bad && status == 0 && unwritten.empty())
-            unwritten = L.opt.mapFile.empty() ? "standard output" : L.opt.mapFile;
+    auto check = [&](FILE *f, const std::string &name) {
+        if (f && (fflush(f) != 0 || ferror(f)) && unwritten.empty())
+            unwritten = name;
+    };
+    if (status == 0) {
+        check(L.sym, L.opt.symName);
+        check(L.map, L.opt.mapFile.empty() ? "standard output" : L.opt.mapFile);
+        check(L.out, L.outName);
     }
     if (!unwritten.empty())
         status = 1;
-    if (L.out) {
-        const bool ok = fflush(L.out) == 0 && !ferror(L.out);
-        fclose(L.out);
-        L.out = nullptr;
-        if (status == 0 && !ok) {
+    if (status == 0 && !L.opt.tmf.empty()) {
+        tmf_write(sysPath(L.opt.tmf).c_str());
+        if (alert_has_errors())
             status = 1;
-            L.suppressed = true;
-            remove(L.tmpName.c_str());
-            L.tmpName.clear();
-            alert(413, L.outName.c_str()); // ends here again, without output
-        }
-        if (!L.tmpName.empty()) {
-            if (status == 0) {
-                if (rename(L.tmpName.c_str(), sysPath(L.outName).c_str()) != 0) {
-                    remove(L.tmpName.c_str());
-                    L.tmpName.clear();
-                    alert(378, "output", L.outName.c_str());
-                }
-            } else
-                remove(L.tmpName.c_str());
-        }
-        L.tmpName.clear();
+    }
+    L.sym = L.out = nullptr;
+    L.map = nullptr;
+    L.suppressed = true;
+    if (status != 0) {
+        osd_output_abandon_all();
+    } else {
+        if (!osd_output_commit(&mapFile))
+            unwritten = L.opt.mapFile;
+        if (unwritten.empty() && !osd_output_commit(&symFile))
+            unwritten = L.opt.symName;
+        if (unwritten.empty() && !osd_output_commit(&outFile))
+            alert(378, "output", L.outName.c_str());
     }
     fflush(stdout);
     if (!unwritten.empty())
@@ -665,6 +657,7 @@ void link_finish(int status)
 
 int link_main(std::vector<std::string> args)
 {
+    finished = false;
     if (args.empty() || (args.size() == 1 && args[0].size() > 1 && args[0][0] == '@')) {
         if (!args.empty()) {
             const std::string file = args[0].substr(1);
@@ -723,7 +716,7 @@ int link_main(std::vector<std::string> args)
     }
     if (!L.opt.md.empty()) {
         md_metadata_t *m = md_new();
-        FILE *f = fopen(sysPath(L.opt.md).c_str(), "rb");
+        FILE *f = osd_fopen_input(sysPath(L.opt.md).c_str(), "rb");
         if (!f)
             alert(141, "metadata", L.opt.md.c_str());
         if (!md_read(m, f)) {
@@ -736,13 +729,13 @@ int link_main(std::vector<std::string> args)
     }
 
     if (L.opt.map) {
-        if (!L.opt.mapFile.empty() && !freopen(sysPath(L.opt.mapFile).c_str(), "w", stdout))
-            alert(378, "map", L.opt.mapFile.c_str());
         L.map = stdout;
+        if (!L.opt.mapFile.empty() && !(L.map = osd_output_open(&mapFile, sysPath(L.opt.mapFile).c_str(), "w")))
+            alert(378, "map", L.opt.mapFile.c_str());
         cmap_header(args);
     }
     openOutput();
-    if (L.opt.symFile && !(L.sym = fopen(sysPath(L.opt.symName).c_str(), "w")))
+    if (L.opt.symFile && !(L.sym = osd_output_open(&symFile, sysPath(L.opt.symName).c_str(), "w")))
         alert(378, "sym", L.opt.symName.c_str());
     if (!L.opt.tmf.empty() && !tmf_load(nullptr)) {
         alert_text("E", "Unable to initialise TMF");
@@ -763,9 +756,7 @@ int link_main(std::vector<std::string> args)
         html_close();
     if (L.opt.fixup == FIXUP_LSTWARN && L.overflows && !L.listTotal)
         alert(2092);
-    if (!L.opt.tmf.empty())
-        tmf_write(sysPath(L.opt.tmf).c_str());
-    const int status = alert_has_errors() ? 1 : 0;
-    link_finish(status);
-    return status;
+    link_finish(alert_has_errors() ? 1 : 0);
+    // Writing the outputs may have failed too.
+    return alert_has_errors() ? 1 : 0;
 }

@@ -45,12 +45,7 @@ link_state_t::~link_state_t()
         freeSym(s);
     for (link_sym_t *s : locals)
         freeSym(s);
-    if (out)
-        fclose(out);
-    if (!tmpName.empty())
-        remove(tmpName.c_str());
-    if (sym)
-        fclose(sym);
+    link_dropOutputs();
     if (md)
         md_free(md);
 }

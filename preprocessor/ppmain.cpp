@@ -14,12 +14,11 @@
 #include "cmode.h"
 #include "html.h"
 #include "osdep.h"
-#include "osdep_path.h"
 #include "ppdirect.h"
 #include "ppexpr.h"
 #include "ppmacro.h"
 #include "ppread.h"
-#include "ppreplace.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -51,7 +50,7 @@ int log_saved_fd = -1;  // -E<file>: standard error as it was
 char *dump_temp;        // -dM: the text goes here and is thrown away
 FILE *dump_temp_file;
 // The output file, renamed over its target at a successful end.
-replace_file_t output;
+osd_output_t output;
 
 FILE *text_out()
 {
@@ -297,13 +296,13 @@ int macrion_cleanup(int status)
     if (opt.dep_mode && dep_out)
         write_dependencies(dep_out, opt.dep_mode, dep_target, opt.source);
     fflush(stdout);
-    if (output.r_stream) {
+    if (output.o_stream) {
         pp_output = nullptr;
-        bool in_place = output.r_in_place;
+        bool in_place = output.o_in_place;
         // A failed run leaves the old output as it was.
         if (status != 0) {
-            replace_abandon(&output);
-        } else if (!replace_commit(&output)) {
+            osd_output_abandon(&output);
+        } else if (!osd_output_commit(&output)) {
             status = 1;
             if (in_place)
                 alert(413, opt.files[1]);
@@ -579,7 +578,7 @@ static void parse_option(const char *arg)
 
 static FILE *open_or_fail(const char *name, const char *mode, const char *kind)
 {
-    FILE *f = fopen(strcache_native_path(name), mode);
+    FILE *f = *mode == 'r' ? osd_fopen_input(strcache_native_path(name), mode) : fopen(strcache_native_path(name), mode);
     if (!f)
         alert(141, kind, name);
     return f;
@@ -634,10 +633,13 @@ int macrion_main(int argc, char **argv)
         pp_output = dump_temp_file;
     }
     const char *out_name = opt.files[1] && strcmp(opt.files[1], "-") != 0 ? opt.files[1] : nullptr;
+    // Before anything is opened: the output would replace the input.
+    if (out_name && *in_name && osd_same_file(in_name, out_name))
+        alert(398);
     if (out_name) {
         if (opt.dump && !pp_dep_mode)
             dump_name = out_name;
-        else if (!(pp_output = replace_open(&output, out_name)))
+        else if (!(pp_output = osd_output_open(&output, out_name, "w")))
             alert(141, "output", out_name);
     }
     FILE *in = stdin;

@@ -215,12 +215,7 @@ pp_input_t *pp_file_input()
 
 static FILE *open_host_file(const char *path)
 {
-    const char *native = strcache_native_path(path);
-    if (osd_isdir(native)) {
-        errno = EISDIR;
-        return nullptr;
-    }
-    return fopen(native, "r");
+    return osd_fopen_input(strcache_native_path(path), "r");
 }
 
 pp_open_fn pp_open_source = open_host_file;

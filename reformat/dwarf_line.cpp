@@ -305,8 +305,11 @@ struct line_row_t {
     line_regs_t regs;
 };
 
+bool prolog_failed;
+
 void prolog_error()
 {
+    prolog_failed = true;
     fprintf(stderr, "  Error occurred while reading prolog of .debug_line section, could not proceed.\n");
 }
 
@@ -348,7 +351,9 @@ const char *lns_name(uint32_t op)
 
 } // namespace
 
-void dwarf_line_dump(const uint8_t *start, uint32_t size)
+namespace {
+
+void dump_units(const uint8_t *start, uint32_t size)
 {
     if (!start || size == 0)
         return;
@@ -595,4 +600,13 @@ void dwarf_line_dump(const uint8_t *start, uint32_t size)
             print_matrix(rows);
         rows.clear();
     }
+}
+
+} // namespace
+
+bool dwarf_line_dump(const uint8_t *start, uint32_t size)
+{
+    prolog_failed = false;
+    dump_units(start, size);
+    return !prolog_failed;
 }

@@ -36,4 +36,5 @@ void dwarf_line_finish_statement_program();
 uint32_t dwarf_line_finish_compile_unit_information(dwarf_line_unit_t *unit);
 void dwarf_line_finalize(uint8_t **start, uint32_t *size);
 
-void dwarf_line_dump(const uint8_t *start, uint32_t size);
+// False when a statement program's prolog could not be read.
+bool dwarf_line_dump(const uint8_t *start, uint32_t size);

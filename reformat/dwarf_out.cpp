@@ -277,17 +277,18 @@ void dwarf_out_reset()
     reset_encoders();
 }
 
-void dwarf_dump(const dwarf_dump_context_t *ctx)
+bool dwarf_dump(const dwarf_dump_context_t *ctx)
 {
+    bool ok = true;
     find_sections(ctx);
     if (!sections[DWARF_SEC_INFO]) {
         printf("\n\nNo DWARF found\n");
-        return;
+        return true;
     }
     printf("\n\nDWARF:\n");
     if (!sections[DWARF_SEC_ABBREV]) {
         alert(667);
-        return;
+        return true;
     }
     FILE *in = ctx->in;
     if (sections[DWARF_SEC_STR]) {
@@ -334,7 +335,7 @@ void dwarf_dump(const dwarf_dump_context_t *ctx)
         const uint32_t n = size_of(l.id);
         if (d) {
             switch (l.id) {
-            case DWARF_SEC_LINE: dwarf_line_dump(d, n); break;
+            case DWARF_SEC_LINE: ok = dwarf_line_dump(d, n) && ok; break;
             case DWARF_SEC_FRAME: dwarf_frame_dump(d, n, address_size); break;
             case DWARF_SEC_PUBNAMES: dwarf_pubnames_dump(d, n); break;
             case DWARF_SEC_ARANGES: dwarf_aranges_dump(d, n); break;
@@ -346,4 +347,5 @@ void dwarf_dump(const dwarf_dump_context_t *ctx)
         }
         unload(l.id);
     }
+    return ok;
 }

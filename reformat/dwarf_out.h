@@ -51,4 +51,5 @@ struct dwarf_dump_context_t {
     const char *shstrtab;
     uint32_t shstrtab_size;
 };
-void dwarf_dump(const dwarf_dump_context_t *ctx);
+// False when a section could not be dumped to its end.
+bool dwarf_dump(const dwarf_dump_context_t *ctx);

@@ -355,7 +355,7 @@ bool elf_dump(FILE *in)
     if (h.shnum) {
         dwarf_dump_context_t ctx = {in, h.shnum, raw.data(), h.shentsize,
                                     reinterpret_cast<const char *>(shstr.data()), uint32_t(shstr.size())};
-        dwarf_dump(&ctx);
+        return dwarf_dump(&ctx);
     }
     return true;
 }

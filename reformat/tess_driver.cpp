@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -30,19 +31,23 @@ tess_driver_t tess_driver;
 
 namespace {
 
-bool at_exit_registered;
 bool at_exit_done;
 int saved_stdout = -1;
 const char *cmdfile_arg; // the "@file" argument, for the trace
 char stderr_buffer[512];
 
+// Outputs written, put in place only when the whole run has succeeded.
+struct pending_output_t {
+    osd_output_t output{};
+    const char *name = nullptr;
+};
+std::vector<std::unique_ptr<pending_output_t>> pending_outputs;
+
 void remove_pending_temp()
 {
-    if (tess_driver.pending_temp) {
-        unlink(tess_driver.pending_temp);
-        free(tess_driver.pending_temp);
-        tess_driver.pending_temp = nullptr;
-    }
+    for (std::unique_ptr<pending_output_t> &p : pending_outputs)
+        osd_output_abandon(&p->output);
+    pending_outputs.clear();
 }
 
 bool starts_nocase(const char *s, const char *prefix)
@@ -306,25 +311,12 @@ void add_fake_abs_segment()
     add_seg_internal(&d, true);
 }
 
-bool same_file(const char *a, const char *b)
-{
-    struct stat sa, sb;
-    return stat(strcache_native_path(a), &sa) == 0 && stat(strcache_native_path(b), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-mode_t new_file_mode(const char *target)
-{
-    struct stat st;
-    if (stat(target, &st) == 0)
-        return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 void read_input(const char *path)
 {
+    // A directory, device or FIFO is no input: reading it would fail,
+    // block or never end.
+    if (osd_input_problem(strcache_native_path(path)))
+        alert(141, "input", path);
     if (!freopen(strcache_native_path(path), "rb", stdin))
         alert(141, "input", path);
     tess_verbose("Checking '%s' file type ...", path);
@@ -436,8 +428,8 @@ void tess_print_usage()
         "                         -m: strip underscore character",
         "                         -e: strip file extensions",
         "                     -pname: set processor name",
-        "           --standard-dwarf: in case of ELF output format, enforce standard DWARF debugging information "
-        "(not recommended)",
+        ("           --standard-dwarf: in case of ELF output format, enforce standard DWARF debugging information "
+         "(not recommended)"),
         "  --dwarf-addr-size=<value>: in case of ELF output format, size of addresses in buyes",
         "            --disable-dwarf: don't include DWARF info in ELF output",
         "                  -e<digit>: set the message format mode",
@@ -509,31 +501,18 @@ void tess_write_output(int format, const char *name)
     // A bad address size ends the run before the output exists.
     if (format == TESS_FMT_ELF && dwarf_settings.dwarf_enabled && sdb_global)
         dwarf_output_address_size();
-    // Through a symbolic link to the file it names, so that the link stays.
-    char *resolved = osd_output_target(name);
-    const char *target = strcache_dup(resolved);
-    free(resolved);
-    char *temp = alloc_printf("%s.tmpXXXXXX", target);
-    int fd = mkstemp(temp);
-    if (fd < 0) {
-        free(temp);
+    // Beside the target (through a symbolic link to the file it names) until
+    // the run has succeeded; into a device in place.
+    pending_outputs.push_back(std::make_unique<pending_output_t>());
+    pending_output_t &p = *pending_outputs.back();
+    p.name = name;
+    if (!osd_output_open(&p.output, name, "wb"))
         alert(378, "output", name);
-    }
-    if (!at_exit_registered) {
-        // Signals end the program through exit(): the half-written output goes too.
-        atexit(remove_pending_temp);
-        at_exit_registered = true;
-    }
-    tess_driver.pending_temp = temp;
-    fchmod(fd, new_file_mode(target));
     fflush(stdout);
     if (saved_stdout < 0)
         saved_stdout = dup(STDOUT_FILENO);
-    if (saved_stdout < 0 || dup2(fd, STDOUT_FILENO) < 0) {
-        close(fd);
+    if (saved_stdout < 0 || dup2(fileno(p.output.o_stream), STDOUT_FILENO) < 0)
         alert(378, "output", name);
-    }
-    close(fd);
     clearerr(stdout);
     tess_verbose("Writing '%s' as %s", name, f.name);
     fflush(stderr);
@@ -545,11 +524,18 @@ void tess_write_output(int format, const char *name)
     clearerr(stdout);
     if (!ok)
         alert(413, name);
-    if (rename(temp, target) != 0)
-        alert(413, name);
-    free(temp);
-    tess_driver.pending_temp = nullptr;
     tess_driver.written.push_back(name);
+}
+
+void tess_finish_outputs(bool ok)
+{
+    for (std::unique_ptr<pending_output_t> &p : pending_outputs) {
+        if (!ok)
+            osd_output_abandon(&p->output);
+        else if (!osd_output_commit(&p->output))
+            alert(413, p->name);
+    }
+    pending_outputs.clear();
 }
 
 void tess_at_exit()
@@ -565,6 +551,11 @@ void tess_at_exit()
 
 int tess_run(int argc, const char *const *argv)
 {
+    // A warning that ends the reading or dumping of an input fails the run,
+    // so it is issued as an error (unless the command line says otherwise).
+    for (unsigned n : {634u, 635u, 636u})
+        if (alert_get_state(n) == ALERT_STATE_DEFAULT)
+            alert_state_op(n, ALERT_STATE_AS_ERROR);
     std::vector<const char *> args;
     if (argc == 0 || (argc == 1 && argv[0][0] == '@')) {
         if (argc == 1) {
@@ -624,6 +615,18 @@ int tess_run(int argc, const char *const *argv)
     if (tess_driver.inputs.empty())
         alert(614);
 
+    // Converting a file onto itself would destroy the input: refused before
+    // any input is opened.
+    std::vector<const char *> names;
+    if (!tess_opts.identify_only) {
+        for (size_t i = 0; i < tess_driver.outputs.size(); i++)
+            names.push_back(tess_output_name(i));
+        for (const char *n : names)
+            for (const char *in : tess_driver.inputs)
+                if (osd_same_file(n, in))
+                    alert_noloc(378, "output", n);
+    }
+
     int count = 0;
     for (const char *in : tess_driver.inputs) {
         read_input(in);
@@ -647,19 +650,15 @@ int tess_run(int argc, const char *const *argv)
     // Input is over; fd 0 stays taken so that no output lands on it.
     if (!freopen("/dev/null", "r", stdin))
         fclose(stdin);
-    std::vector<const char *> names;
-    for (size_t i = 0; i < tess_driver.outputs.size(); i++)
-        names.push_back(tess_output_name(i));
-    // Converting a file onto itself would destroy the input.
-    for (const char *n : names)
-        for (const char *in : tess_driver.inputs)
-            if (same_file(n, in))
-                alert(378, "output", n);
     for (size_t i = 0; i < names.size(); i++)
         tess_write_output(tess_driver.outputs[i].format, names[i]);
     if (tess_driver.written.size() > 1)
         tess_verbose("Wrote %d output files", int(tess_driver.written.size()));
 
+    // A dump or listing that did not reach standard output fails the run.
+    if (fflush(stdout) != 0 || ferror(stdout))
+        alert(413, "(standard output)");
+    tess_finish_outputs(!alert_has_errors() && !tess_driver.read_failed);
     tess_at_exit();
     return alert_has_errors() || tess_driver.read_failed ? 1 : 0;
 }

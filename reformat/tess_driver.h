@@ -37,7 +37,6 @@ struct tess_driver_t {
     std::vector<const char *> written;   // names of the outputs written
     const char *last_name;
     bool read_failed;          // some input's read answered false
-    char *pending_temp;        // output being written, removed by a fatal end
 };
 extern tess_driver_t tess_driver;
 
@@ -54,9 +53,12 @@ void tess_print_formats();
 void tess_process_arg(const char *arg);
 // The name of output i following the naming rules; updates the last name used.
 const char *tess_output_name(size_t i);
-// Writes one output through standard output into a file beside name that
-// replaces name when written and closed without error (fatal 378, 413).
+// Writes one output through standard output into a file beside name (or
+// into a device in place); fatal 378, 413.
 void tess_write_output(int format, const char *name);
+// Puts every output written in place (fatal 413), or with ok false removes
+// them all, leaving the old files as they were.
+void tess_finish_outputs(bool ok);
 // The whole run over the arguments after the program path; the exit status.
 int tess_run(int argc, const char *const *argv);
 // Exit hook: the debug trace ended, the outputs added to the package, a

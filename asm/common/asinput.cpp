@@ -12,6 +12,7 @@
 #include "alert.h"
 #include "asmodel.h"
 #include "assym.h"
+#include "osdep_path.h"
 #include "stringcache.h"
 
 src_state_t src;
@@ -320,15 +321,7 @@ bool src_open(const char *name)
         alert(2400, static_cast<unsigned>(SRC_MAX_INCLUDE_DEPTH), name);
         return false;
     }
-    FILE *fp = fopen(name, "r");
-    if (fp) {
-        struct stat sb;
-        if (fstat(fileno(fp), &sb) == 0 && S_ISDIR(sb.st_mode)) {
-            fclose(fp);
-            fp = nullptr;
-            errno = EISDIR;
-        }
-    }
+    FILE *fp = osd_fopen_input(name, "r");
     if (!fp) {
         // A command-line file is no place in the input read before it.
         if (in.frames.empty())

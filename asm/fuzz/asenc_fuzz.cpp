@@ -110,17 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     asmtext_write_function_info(out);
     fclose(out);
     free(buf);
-    objout_reset();
-    enc_reset();
-    asmtext_reset();
-    as_driver_reset();
-    src_reset();
-    macro_reset();
-    node_reset();
-    lex_reset();
-    sym_reset();
-    expr_reset();
-    gram_reset();
-    set_alert_hook(nullptr);
+    as_reset_all();
     return 0;
 }

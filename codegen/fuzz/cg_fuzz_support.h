@@ -13,6 +13,7 @@
 #include "cg_emit.h"
 #include "cg_interim.h"
 #include "cg_settings.h"
+#include "interrupts.h"
 #include "lex.h"
 #include "sym.h"
 
@@ -46,6 +47,7 @@ inline void startCodegen()
     lex_reset();
     cg_settings_reset();
     cg_interim_reset();
+    int_reset();
     sym_reset();
     symInit();
     emit_setWriter(dropText);

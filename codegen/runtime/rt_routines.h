@@ -4,9 +4,23 @@
 #pragma once
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+// A routine's assembly file whole; false when it cannot be read.
+inline bool rt_readFile(const std::string &path, std::string *text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
 
 struct rt_proto_t {
     const char *name;   // the assembler name, "___wmul"

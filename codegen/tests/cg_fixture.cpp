@@ -6,6 +6,7 @@
 #include "cg_interim.h"
 #include "cg_settings.h"
 #include "fold.h"
+#include "interrupts.h"
 #include "cmode.h"
 #include "lex.h"
 #include "zep18_actions.h"
@@ -42,6 +43,7 @@ void CodegenTest::SetUp()
     lex_reset();
     cg_settings_reset();
     cg_interim_reset();
+    int_reset();
     actions_reset();
     psect_reset();
     sym_reset();
@@ -142,6 +144,7 @@ void SpaceTest::resetAll()
     cg_memspaces = nullptr;
     featureScan = false;
     cg_interim_reset();
+    int_reset();
     lex_reset();
     sym_reset();
     symInit();

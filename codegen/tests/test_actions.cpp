@@ -522,8 +522,9 @@ TEST_F(ActionTest, CallsAndFrames)
     EXPECT_EQ(act(acConst(0), 17), "?_cur");
     EXPECT_EQ(cg_curfunc->s_parsize, 2u);
     EXPECT_EQ(act(acConst(0), 18), "");
-    cg_interim.curLevelSuffix = [] { return "_i1"; };
-    EXPECT_EQ(act(acConst(0), 18), "_i1");
+    intlevel = 2;
+    EXPECT_EQ(act(acConst(0), 18), "i1");
+    intlevel = 1;
 
     // ORG before the label of an absolute object.
     sym_symbol_t *abs = declareVar("_port", "uc", 'g');

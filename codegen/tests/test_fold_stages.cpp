@@ -15,6 +15,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "trees_walk.h"
+#include "zep1x_code.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ sym_point_t *smallTargets(sym_symbol_t *p, uint32_t bytes)
 TEST_F(FoldStagesTest, PointerOffsetNarrowsOnceTheGraphIsComplete)
 {
     sym_point_t *pt = smallTargets(symLookup("p"), 100);
-    cg_interim.pointSize = [](sym_point_t *) -> uint32_t { return 1; };
+    zep1x_pointSizeOverride = [](sym_point_t *) -> uint32_t { return 1; };
     const auto offset = [&](bool complete) {
         pointGraphCompleted = complete;
         trees_node_t *tp = readTree("+ p n");
@@ -173,7 +174,7 @@ TEST_F(FoldStagesTest, OneBytePointerPlusWiderOffsetWidensItsRange)
 TEST_F(FoldStagesTest, PointerResultAndItsPointAgreeOnTheSize)
 {
     optLevel = 0; // no re-association, which would take the point's size
-    cg_interim.pointSize = [](sym_point_t *) -> uint32_t { return 3; };
+    zep1x_pointSizeOverride = [](sym_point_t *) -> uint32_t { return 3; };
     const struct {
         uint32_t range, after, bytes;
     } cases[] = {
@@ -235,7 +236,7 @@ protected:
     {
         FoldStagesTest::SetUp();
         hook = hook_t{};
-        cg_interim.pointSize = hookedPointSize;
+        zep1x_pointSizeOverride = hookedPointSize;
     }
     // "p + 1" with the fix-up of pointer results switched on, so that every
     // pass asks the hook.

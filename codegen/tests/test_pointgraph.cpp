@@ -9,6 +9,7 @@
 #include "struct_fixture.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep1x_code.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(PointGraphTest, AcrossModulesThenPointerSizes)
     EXPECT_EQ(symPoint(q)->p_size, 1u);
 
     pointGraphCompleted = true;
-    cg_interim.pointSize = [](sym_point_t *) -> uint32_t { return 1; };
+    zep1x_pointSizeOverride = [](sym_point_t *) -> uint32_t { return 1; };
     symPoint(typeMembAt(st, 0));
     vec_t *changed = pointUpdatePtrSizes();
     EXPECT_NE(vec_indexOf(changed, q), VEC_NOT_FOUND);

@@ -125,8 +125,6 @@ TEST_F(PsectTest, ACodePsectRestatesTheSourcePosition)
     EXPECT_EQ(take(), "psect\tconst,class=CONST,space=0,reloc=2,noexec\nglobal __pconst\n__pconst:\n\tdb\t1\n");
 }
 
-bool softVectors;
-
 TEST_F(PsectTest, InterruptAndAbsoluteFunctions)
 {
     struct {
@@ -144,13 +142,17 @@ TEST_F(PsectTest, InterruptAndAbsoluteFunctions)
         EXPECT_EQ(psectCurrent()->kind, c.kind) << c.type << (c.alias ? c.alias : "");
     }
     // A level with a software vector table: the vectored code psect.
-    softVectors = true;
-    cg_interim.levelSoftVectors = [] { return softVectors; };
+    static char specifier;
+    cg_interim.ispHasFlags = [](const isp_t *) { return true; };
+    cg_curfunc->s_intspec = reinterpret_cast<isp_t *>(&specifier);
+    int_addFunction(cg_curfunc);
+    ASSERT_EQ(intlevel, 2u);
     setPsect(cg_curfunc, psectRow(PSECT_TEXT));
     EXPECT_EQ(psectCurrent()->kind, PSECT_VECTORED_TEXT);
     emit("\tnop\n");
     EXPECT_EQ(take().find("psect\ttext0,class=CODE,space=0,reloc=4\n"), 0u);
-    softVectors = false;
+    cg_curfunc->s_intspec = nullptr;
+    intlevel = 1;
 
     // The high-priority vector psect writes the interrupt's source position.
     static int positions;

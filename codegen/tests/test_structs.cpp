@@ -8,6 +8,7 @@
 #include "skiplist.h"
 #include "struct_fixture.h"
 #include "sym.h"
+#include "zep1x_code.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(StructTest, ShrunkPointerMemberChangesTheSize)
     sym_symbol_t *p = typeMembAt(t, 0);
     symPoint(p);
     pointGraphCompleted = true;
-    cg_interim.pointSize = [](sym_point_t *) -> uint32_t { return 1; };
+    zep1x_pointSizeOverride = [](sym_point_t *) -> uint32_t { return 1; };
     EXPECT_EQ(structLayout(t), 1);
     EXPECT_EQ(t->t_size, 2u);
     EXPECT_EQ(typeMembAt(t, 1)->s_offset, 1);

@@ -513,6 +513,11 @@ void genRelConstCompare(trees_node_t *node, uint32_t n, uint32_t form)
                 expandf(node, RELC_FRAME_COPY); // before W gets the limit
             expandf(node, RELC_BYTE_LIMIT, static_cast<unsigned>(t));
             expandf(node, RELC_BYTE_TEST[form], t ? "gt" : "lt");
+        } else if (raw == 0x80) {
+            // Nothing is below -128: the biased constant 0 has no negation
+            // that addlw can carry from.
+            expandf(node, GOTO, 1 - t);
+            return;
         } else {
             expandf(node, RELC_SBYTE_LOAD[form]);
             expandf(node, RELC_SBYTE_TEST);

@@ -1,5 +1,5 @@
-// The macro header, the end of the initialisation code, enumeration sizes
-// and the costs constant caching weighs.
+// The macro header, the end of the initialisation code, enumeration sizes,
+// the costs constant caching weighs, and the interrupt-level names.
 #include "zep18_data.h"
 
 #include "alert.h"
@@ -7,6 +7,8 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "mach.h"
+#include "qvdebug.h"
+#include "stringcache.h"
 #include "zep18_spaces.h"
 
 namespace {
@@ -95,3 +97,13 @@ uint32_t mach_constAccessCost(sym_symbol_t *)
 {
     return 6 + activeTblptrBytes();
 }
+
+const char *mach_int_levelName(uint32_t level)
+{
+    static const char *const names[] = {"main", "low-priority", "high-priority"};
+    if (level < 3)
+        return names[level];
+    DB_ASSERT(level < 3);
+    return strcache_printf("interrupt-level %u", level);
+}
+

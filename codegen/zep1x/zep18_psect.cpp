@@ -121,6 +121,13 @@ bool vectoredInterrupts()
     return st.vectored == 1;
 }
 
+// The level of the code being written has a software vector table.
+bool levelSoftVectors()
+{
+    const uint32_t level = intlevel & ~1u;
+    return level && int_levelMaskHasSIVT(level & (~level + 1));
+}
+
 bool hardwareVectors()
 {
     return cg_chip && cg_chip->c_ivtbase.defined;
@@ -177,7 +184,7 @@ void refineCode(sym_symbol_t *sym)
         }
     }
     if (int_isISR(fn)) {
-        if (vectoredInterrupts() || cg_interim.levelSoftVectors()) {
+        if (vectoredInterrupts() || levelSoftVectors()) {
             st.current = &rows[PSECT_VECTORED_TEXT];
         } else if (!hardwareVectors()) {
             const bool low = fnQual(fn, Q_LOWPRI);

@@ -143,6 +143,16 @@ void hex_pushErrno(uint32_t code, ...)
     current = code;
 }
 
+void hex_pushUndefinedRun(uint64_t address, uint64_t count)
+{
+    if (count == 0 || total >= max_records)
+        return;
+    hex_pushErrno(HEX_EUNDEFADDR, address, 1u);
+    const uint64_t more = count - 1 < max_records - total ? count - 1 : max_records - total;
+    entries.back().count += more;
+    total += more;
+}
+
 void hex_clearErrno()
 {
     if (entries.capacity() > kept_capacity)
@@ -201,6 +211,14 @@ hex_error_t hex_getErrnoAt(uint32_t index)
         cursorEntry++;
     }
     return record_of(entries[cursorEntry], pos - cursorStart);
+}
+
+uint32_t hex_errnoRunAt(uint32_t index)
+{
+    if (index >= total)
+        return 0;
+    hex_getErrnoAt(index); // places the cursor on its entry
+    return static_cast<uint32_t>(entries[cursorEntry].count - (popped + index - cursorStart));
 }
 
 uint32_t hex_errno()

@@ -85,12 +85,18 @@ typedef struct hex_error_t {
 
 // Variadic arguments must have the listed types: pass addresses as uint64_t.
 void hex_pushErrno(uint32_t code, ...);
+// As count pushes of HEX_EUNDEFADDR for skipped addresses from address on,
+// at the cost of one: for a walk over a hole.
+void hex_pushUndefinedRun(uint64_t address, uint64_t count);
 void hex_clearErrno();
 // The oldest record, removed; an all-zero record when the stack is empty.
 hex_error_t hex_popErrno();
 uint32_t hex_countErrno();
 // Index 0 is the oldest; past the end gives code EFILETYPE without a name.
 hex_error_t hex_getErrnoAt(uint32_t index);
+// How many records from index on continue the one at index, itself
+// included (one address further each); 0 past the end.
+uint32_t hex_errnoRunAt(uint32_t index);
 // The last code pushed since the last clear.
 uint32_t hex_errno();
 const char *hex_strerror(uint32_t code);

@@ -1076,18 +1076,24 @@ void walk_range(const hexdata_t *img, const ckspec_t *s, bool sums, uint64_t fir
         for (;;) {
             const hex_row_t *row = a < HEX_ADDR_LIMIT ? row_of(img, a) : nullptr;
             uint64_t end = (a | 255) < last ? a | 255 : last;
-            for (;; a++) {
-                bool defined = row && (row->hr_flags[a & 255] & HEX_DEFINED);
-                if (defined)
-                    feed(a, a, row->hr_data[a & 255]);
-                else if (sums)
-                    hex_pushErrno(HEX_EUNDEFADDR, a, 1u);
-                else {
-                    hex_pushErrno(HEX_EUNDEFADDR, a, 0u, 0);
-                    feed(a, a, uint8_t(0));
+            if (!row && sums) {
+                // A sum skips a hole: its cost is one per row, not per byte.
+                hex_pushUndefinedRun(a, end - a + 1);
+                a = end;
+            } else {
+                for (;; a++) {
+                    bool defined = row && (row->hr_flags[a & 255] & HEX_DEFINED);
+                    if (defined)
+                        feed(a, a, row->hr_data[a & 255]);
+                    else if (sums)
+                        hex_pushErrno(HEX_EUNDEFADDR, a, 1u);
+                    else {
+                        hex_pushErrno(HEX_EUNDEFADDR, a, 0u, 0);
+                        feed(a, a, uint8_t(0));
+                    }
+                    if (a == end)
+                        break;
                 }
-                if (a == end)
-                    break;
             }
             if (a == last)
                 return;

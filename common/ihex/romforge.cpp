@@ -275,6 +275,18 @@ bool run()
         return run_kinds({ARGT_HELP});
 
     hex_clearErrno();
+    // Before anything is opened: an output (or the log) would replace an input.
+    for (uint32_t i = 0; i < arg_count(); i++) {
+        const romforge_arg_t *in = arg_at(i);
+        if (in->id != ARGT_INFILE || !in->infile.path)
+            continue;
+        if (romforge.log.path && osd_same_file(in->infile.path, romforge.log.path))
+            alert(398);
+        for (uint32_t j = 0; j < arg_count(); j++)
+            if (arg_at(j)->id == ARGT_OUTFILE && arg_at(j)->outfile.path &&
+                osd_same_file(in->infile.path, arg_at(j)->outfile.path))
+                alert(398);
+    }
     if (romforge.log.path) {
         romforge.log.fp = fopen(romforge.log.path, "w");
         if (!romforge.log.fp)

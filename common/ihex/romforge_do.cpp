@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "alert.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "romforge_internal.h"
 #include "stringcache.h"
@@ -354,7 +355,7 @@ bool doINFILE(romforge_arg_t *arg)
     hex_clearErrno();
     ihex_readspec_t *spec = arg->infile.spec;
     const bool object = ihex_readspec_getFileType(spec) == 2;
-    FILE *in = fopen(arg->infile.path, object ? "rb" : "r");
+    FILE *in = osd_fopen_input(arg->infile.path, object ? "rb" : "r");
     if (!in) {
         argError(arg, "cannot open input %s-file (%s)", file_kind(arg), arg->infile.path);
         return false;
@@ -575,6 +576,10 @@ bool doFILL(romforge_arg_t *arg)
     return filled && ok;
 }
 
+// Undefined addresses a checksum that assumes a value for them may cover:
+// a few seconds of work.
+constexpr uint64_t max_assumed_addresses = 0x4000000;
+
 bool doCHECKSUM(romforge_arg_t *arg)
 {
     hex_clearErrno();
@@ -585,6 +590,21 @@ bool doCHECKSUM(romforge_arg_t *arg)
     if (arg->checksum.result)
         bytearray_free(arg->checksum.result);
     arg->checksum.result = nullptr;
+    // Sums skip undefined addresses a row at a time; the other modes take
+    // each one as a byte, so a range far wider than the data is refused
+    // rather than walked for minutes.
+    const int32_t alg = ckspec_getAlgorithm(spec);
+    if (ckspec_hasRange(spec) && (alg < -4 || alg > 4)) {
+        const uint64_t first = ckspec_getRangeStart(spec), last = ckspec_getRangeEnd(spec);
+        const uint64_t span = last - first; // one less than the addresses
+        const uint64_t data = hex_getByteCount(ihex_getHexData(romforge.image));
+        if (span >= data && span - data >= max_assumed_addresses) {
+            argError(arg, "range 0x%llX-0x%llX holds more than 0x%llX undefined addresses",
+                     static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
+                     static_cast<unsigned long long>(max_assumed_addresses));
+            return false;
+        }
+    }
     bool done = ihex_checksum(romforge.image, spec, &arg->checksum.result);
     bool ok = true;
     bool undefined = false, skipped = false;
@@ -601,8 +621,13 @@ bool doCHECKSUM(romforge_arg_t *arg)
                 assumed = e.err_args.ea_undef.assumed;
                 undefLo = undefHi = a;
             }
+            // A run of addresses at once: a hole costs one step, not one per byte.
+            const uint32_t run = hex_errnoRunAt(i);
+            const uint64_t hi = a + (run ? run - 1 : 0);
             undefLo = a < undefLo ? a : undefLo;
-            undefHi = a > undefHi ? a : undefHi;
+            undefHi = hi > undefHi ? hi : undefHi;
+            if (run > 1)
+                i += run - 1;
             continue;
         }
         case HEX_ENODATA:

@@ -9,6 +9,7 @@
 #include "alert.h"
 #include "fileid.h"
 #include "objformat.h"
+#include "osdep_path.h"
 #include "romforge_internal.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -349,6 +350,11 @@ struct ck_options_t {
     bytearray_t *codes = nullptr;
 };
 
+bool seen(const ck_options_t &o, char c)
+{
+    return o.has[static_cast<unsigned char>(c)];
+}
+
 bool overlaps(uint64_t start, uint64_t end, uint64_t dest, uint32_t size)
 {
     uint64_t last = dest + (size ? size - 1 : 0);
@@ -413,7 +419,7 @@ bool read_ck_options(romforge_arg_t *arg, const char *p, ck_options_t &o)
 // The checksum request the options describe, checked in the fixed order.
 bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_options_t &o, bool plus)
 {
-    if (!o.has['g']) {
+    if (!seen(o, 'g')) {
         argError(arg, "no checksum algorithm specified");
         return false;
     }
@@ -426,7 +432,7 @@ bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_op
     arg->checksum.spec = spec;
     ckspec_setNote(spec, true, arg);
     hex_clearErrno();
-    if (o.has['w']) {
+    if (seen(o, 'w')) {
         auto w = static_cast<int64_t>(o.width);
         int64_t magnitude = w < 0 ? -w : w;
         if (algorithm == 10 || algorithm == 11) {
@@ -447,7 +453,7 @@ bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_op
     } else {
         ckspec_setRange(spec, start, end);
     }
-    if (!o.has['@']) {
+    if (!seen(o, '@')) {
         argError(arg, "no destination address specified");
         return false;
     }
@@ -455,23 +461,23 @@ bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_op
     if (overlaps(start, end, o.dest, ckspec_getResultSize(spec)))
         argWarning(arg, "checksum result destination (0x%llX) overlaps with checksum range",
                    static_cast<unsigned long long>(o.dest));
-    if (o.has['p'])
+    if (seen(o, 'p'))
         ckspec_setPoly(spec, o.poly);
-    if (o.has['o']) {
+    if (seen(o, 'o')) {
         ckspec_setXor(spec, o.xorValue);
         if (algorithm != 5 && algorithm != -5)
             argWarning(arg, "selected algorithm does not use XOR value");
     }
-    if (o.has['+'])
+    if (seen(o, '+'))
         ckspec_setOffset(spec, o.offset);
-    if (o.has['r']) {
+    if (seen(o, 'r')) {
         if (static_cast<int64_t>(o.revWidth) < 0) {
             argError(arg, "reverse-word width must be a positive decimal or zero (disabled)");
             return false;
         }
         ckspec_setRevWordWidth(spec, static_cast<uint32_t>(o.revWidth));
     }
-    if (o.has['s']) {
+    if (seen(o, 's')) {
         auto width = static_cast<int64_t>(o.skipWidth);
         if (width != 0 && width < 2) {
             argError(arg, "skip-word width must be greater than 1 or zero (disabled)");
@@ -488,7 +494,7 @@ bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_op
             ckspec_setSkipBytes(spec, static_cast<uint32_t>(bytes));
         }
     }
-    if (o.has['t']) {
+    if (seen(o, 't')) {
         bool before = overlaps(start, end, o.dest, ckspec_getResultSize(spec));
         for (uint32_t i = 0; i < bytearray_count(o.codes); i++)
             ckspec_addCodeByte(spec, bytearray_get(o.codes, i));
@@ -525,7 +531,8 @@ bool build_ckspec(romforge_arg_t *arg, uint64_t start, uint64_t end, const ck_op
 // first record is an IDENT record, where a HEX file starts with ':'.
 bool begins_as_object(const char *path)
 {
-    FILE *f = fopen(path, "rb");
+    // Never a FIFO or device, which could block the probe or never end.
+    FILE *f = osd_fopen_input(path, "rb");
     if (!f)
         return false;
     uint8_t header[OBJ_REC_HEADER_SIZE];

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -307,3 +309,117 @@ TEST(OsdBinaryDeath, NullArgumentsAreChecked)
 }
 
 } // namespace
+
+namespace {
+
+std::string contents(const char *path)
+{
+    std::string s;
+    if (FILE *f = fopen(path, "rb")) {
+        for (int c; (c = getc(f)) != EOF;)
+            s += char(c);
+        fclose(f);
+    }
+    return s;
+}
+
+size_t entries(const char *dir)
+{
+    std::string cmd = std::string("ls -A '") + dir + "' | wc -l";
+    FILE *p = popen(cmd.c_str(), "r");
+    size_t n = 0;
+    if (p) {
+        if (fscanf(p, "%zu", &n) != 1)
+            n = 0;
+        pclose(p);
+    }
+    return n;
+}
+
+} // namespace
+
+// A new file beside the target until committed; the old one stays when the
+// output is abandoned or its write fails, and a link keeps pointing there.
+TEST_F(OsdFiles, OutputsReplaceTheirTargetWhole)
+{
+    touch("out.txt", "old");
+    chmod("out.txt", 0640);
+    osd_output_t o;
+    FILE *f = osd_output_open(&o, "out.txt", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("new", f);
+    EXPECT_EQ(contents("out.txt"), "old");
+    EXPECT_EQ(entries("."), 2u);
+    osd_output_abandon(&o);
+    EXPECT_EQ(contents("out.txt"), "old");
+    EXPECT_EQ(entries("."), 1u);
+
+    ASSERT_NE(f = osd_output_open(&o, "out.txt", "w"), nullptr);
+    fputs("new", f);
+    EXPECT_TRUE(osd_output_commit(&o));
+    EXPECT_EQ(contents("out.txt"), "new");
+    struct stat st;
+    ASSERT_EQ(stat("out.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries("."), 1u);
+    EXPECT_TRUE(osd_output_commit(&o)) << "nothing open: nothing to do";
+
+    // Through a link, in the directory the link leads to.
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    ASSERT_EQ(symlink("real/t.txt", "link.txt"), 0);
+    ASSERT_NE(f = osd_output_open(&o, "link.txt", "w"), nullptr);
+    fputs("linked", f);
+    EXPECT_EQ(entries("real"), 1u);
+    EXPECT_TRUE(osd_output_commit(&o));
+    struct stat lst;
+    ASSERT_EQ(lstat("link.txt", &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_EQ(contents("real/t.txt"), "linked");
+
+    // A FIFO is written in place, never replaced.
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    const int rd = open("pipe", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    ASSERT_NE(f = osd_output_open(&o, "pipe", "w"), nullptr);
+    EXPECT_TRUE(o.o_in_place);
+    fputs("piped", f);
+    EXPECT_TRUE(osd_output_commit(&o));
+    char buf[16] = {};
+    EXPECT_EQ(read(rd, buf, sizeof buf), 5);
+    close(rd);
+    ASSERT_EQ(lstat("pipe", &lst), 0);
+    EXPECT_TRUE(S_ISFIFO(lst.st_mode));
+
+    // Abandoned all at once, as after a failed run.
+    osd_output_t a, b;
+    ASSERT_NE(osd_output_open(&a, "a.txt", "w"), nullptr);
+    ASSERT_NE(osd_output_open(&b, "out.txt", "w"), nullptr);
+    osd_output_abandon_all();
+    EXPECT_EQ(osd_exists("a.txt"), false);
+    EXPECT_EQ(contents("out.txt"), "new");
+    EXPECT_EQ(osd_output_open(&a, "nodir/x.txt", "w"), nullptr);
+}
+
+TEST_F(OsdFiles, InputsAndSameFiles)
+{
+    touch("in.txt", "x");
+    ASSERT_EQ(mkdir("dir", 0755), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    ASSERT_EQ(symlink("in.txt", "alias"), 0);
+    EXPECT_EQ(osd_input_problem("in.txt"), 0);
+    EXPECT_EQ(osd_input_problem("missing"), 0) << "opening it tells why";
+    EXPECT_EQ(osd_input_problem("dir"), EISDIR);
+    EXPECT_EQ(osd_input_problem("pipe"), ENOTSUP);
+    EXPECT_EQ(errno, ENOTSUP);
+    // Never blocks on the FIFO that has no writer.
+    EXPECT_EQ(osd_fopen_input("pipe", "r"), nullptr);
+    EXPECT_EQ(osd_fopen_input("dir", "r"), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    FILE *f = osd_fopen_input("in.txt", "r");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_TRUE(osd_same_file("in.txt", "alias"));
+    EXPECT_TRUE(osd_same_file("in.txt", "./dir/../in.txt"));
+    EXPECT_FALSE(osd_same_file("in.txt", "missing"));
+    EXPECT_FALSE(osd_same_file("in.txt", "dir"));
+}

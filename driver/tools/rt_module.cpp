@@ -13,17 +13,6 @@
 
 namespace {
 
-bool readFile(const std::string &path, std::string *text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
 // An instruction or label line without its comment and outer blanks; ""
 // for a comment or empty line.
 std::string codeOf(std::string line)
@@ -125,7 +114,7 @@ int main(int argc, char **argv)
         }
         const std::string path = std::string(argv[1]) + "/" + argv[i] + ".as";
         std::string source, error;
-        if (!readFile(path, &source)) {
+        if (!rt_readFile(path, &source)) {
             fprintf(stderr, "rt_module: cannot read %s\n", path.c_str());
             return 1;
         }

@@ -12,7 +12,7 @@
 #include "alloc.h"
 #include "cmdline.h"
 #include "hash.h"
-#include "ppreplace.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "vector.h"
@@ -28,7 +28,7 @@ bool verbose;
 hash_t *sources; // file name -> (line -> vector of texts)
 vec_t *args;     // kept until the exit, as every name points into it
 // Outputs replace their targets only when complete.
-replace_file_t output;
+osd_output_t output;
 
 [[noreturn]] void fail(const char *format, const char *a = nullptr, const char *b = nullptr)
 {
@@ -135,7 +135,7 @@ const char *marker_file(const char *line)
 void process_source_file()
 {
     TRACEF("process_source_file");
-    FILE *f = fopen(strcache_native_path(pre_name), "r");
+    FILE *f = osd_fopen_input(strcache_native_path(pre_name), "r");
     if (!f)
         fail("could not open source file \"%s\"", pre_name);
     const char *file = pre_name;
@@ -176,7 +176,7 @@ void process_source_file()
 void process_p1_file(FILE *out)
 {
     TRACEF("process_p1_file");
-    FILE *f = fopen(strcache_native_path(p1_name), "r");
+    FILE *f = osd_fopen_input(strcache_native_path(p1_name), "r");
     if (!f)
         fail("could not open source file \"%s\"", p1_name);
     const char *file = "";
@@ -221,27 +221,27 @@ void merge()
     // Without a distinct -o the p1 file itself is rewritten.
     const char *target = out_name && strcmp(out_name, p1_name) != 0 ? out_name : p1_name;
     process_source_file();
-    FILE *out = replace_open(&output, target);
+    FILE *out = osd_output_open(&output, target, "w");
     if (!out)
         fail("could not open lst file \"%s\"", target);
     process_p1_file(out);
-    if (!replace_commit(&output))
+    if (!osd_output_commit(&output))
         fail("could not write lst file \"%s\"", target);
 }
 
 void write_listing()
 {
-    FILE *in = fopen(strcache_native_path(c_name), "r");
+    FILE *in = osd_fopen_input(strcache_native_path(c_name), "r");
     if (!in)
         fail("could not open source file \"%s\"", c_name);
-    FILE *out = replace_open(&output, lst_name);
+    FILE *out = osd_output_open(&output, lst_name, "w");
     if (!out)
         fail("could not open lst file \"%s\"", lst_name);
     long n = 1;
     for (std::string text; read_line(in, text); n++)
         fprintf(out, "%6ld: %s", n, text.c_str());
     fclose(in);
-    if (!replace_commit(&output))
+    if (!osd_output_commit(&output))
         fail("could not write lst file \"%s\"", lst_name);
 }
 
@@ -249,7 +249,7 @@ void write_listing()
 
 void cleanup(int status)
 {
-    replace_abandon(&output);
+    osd_output_abandon(&output);
     db_at_exit();
     // Only the list: the names stay where they are.
     vec_free(args);

@@ -188,6 +188,8 @@ TEST(DriverWrite, OutputReplacesTheTargetWhole)
     tess_driver_reset();
     tess_write_output(TESS_FMT_ELF, target.c_str());
     tess_formats[TESS_FMT_ELF - 1].write = saved;
+    EXPECT_EQ(read_file(target), "old") << "in place only at the end of a run that succeeded";
+    tess_finish_outputs(true);
     EXPECT_EQ(read_file(target), "new");
     ASSERT_EQ(tess_driver.written.size(), 1u);
     tess_driver_reset();
@@ -197,7 +199,7 @@ TEST(DriverWrite, OutputReplacesTheTargetWhole)
 
 namespace {
 
-TEST(DriverDeath, FailedReadStillWritesAndFails)
+TEST(DriverDeath, FailedReadFailsWithoutOutput)
 {
     ScratchDir dir;
     write_file(dir / "m.tmf", "%TMF\n");
@@ -211,7 +213,7 @@ TEST(DriverDeath, FailedReadStillWritesAndFails)
     };
     EXPECT_EXIT(runIt(), testing::ExitedWithCode(7), "");
     struct stat st;
-    EXPECT_EQ(stat((out + ".elf").c_str(), &st), 0);
+    EXPECT_NE(stat((out + ".elf").c_str(), &st), 0);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <tclap/CmdLine.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <system_error>
@@ -38,8 +41,21 @@ bool contains(const std::vector<std::string> &words, const std::string &w)
     return false;
 }
 
+// Standalone, every name is an input the user means: one that cannot be
+// read ends the run, where linker mode passes it on to the linker.
+void requireInputs(const std::vector<std::string> &names)
+{
+    for (const std::string &n : names) {
+        const InputSpec spec = parseInputSpec(n, {});
+        const std::string &path = spec.archivePath.empty() ? spec.objectPath : spec.archivePath;
+        if (access(path.c_str(), R_OK) != 0)
+            throw std::system_error(errno, std::generic_category(), "can't open input file \"" + path + "\"");
+    }
+}
+
 int runStandalone(const AppOptions &options, const PASettings &settings, bool keep)
 {
+    requireInputs(options.command);
     std::vector<InputSpec> inputs = inputsFromNames(options.command);
     applyIgnoreList(inputs, options.ignoredFiles);
     FileManager files(inputs, "", keep);

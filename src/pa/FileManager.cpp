@@ -68,6 +68,15 @@ bool ensureDirectory(const std::string &dir, bool &made)
     return true;
 }
 
+// A directory or device has no size to read, and a FIFO may never end.
+void refuseSpecialFile(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw std::system_error(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP, std::generic_category(),
+                                "can't open input file \"" + path + "\"");
+}
+
 } // namespace
 
 bool pathMatches(const std::string &path, const std::string &name)
@@ -104,6 +113,7 @@ void addInput(std::vector<InputSpec> &inputs, const std::string &name, const std
 {
     InputSpec spec = parseInputSpec(name, sections);
     if (!spec.archivePath.empty()) {
+        refuseSpecialFile(spec.archivePath);
         for (InputSpec &old : inputs) {
             if (old.archivePath != spec.archivePath)
                 continue;
@@ -120,10 +130,12 @@ void addInput(std::vector<InputSpec> &inputs, const std::string &name, const std
         inputs.push_back(std::move(spec));
         return;
     }
-    const int fd = open(spec.objectPath.c_str(), O_RDONLY);
-    if (fd < 0)
+    struct stat st;
+    if (stat(spec.objectPath.c_str(), &st) != 0)
         return; // not there: not ours to outline
-    close(fd);
+    refuseSpecialFile(spec.objectPath);
+    if (access(spec.objectPath.c_str(), R_OK) != 0)
+        return;
     for (const InputSpec &old : inputs)
         if (old.archivePath.empty() && old.objectPath == spec.objectPath)
             return;

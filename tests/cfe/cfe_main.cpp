@@ -340,6 +340,7 @@ int main(int argc, char **argv)
     std::vector<std::string> args;
     for (uint32_t i = 0; i < vec_size(expanded); i++)
         args.push_back(static_cast<const char *>(vec_elementAt(expanded, i)));
+    vec_free(expanded);
     std::string name = argv[0];
     if (const size_t slash = name.rfind('/'); slash != std::string::npos)
         name = name.substr(slash + 1);

@@ -132,6 +132,9 @@ TEST_F(Cgzep18, RunsThatEndEarly)
         {{"-X", "--bogus", "-Cchip.ini", "-PZEP18F452", "--md=m"}, "illegal switch \"-\""},
         {{"--volsfrs=F60h-F6Fh,F80h", "--md=m"}, "unknown suboption \"F60h-F6Fh,F80h\""},
         {{"--volsfrs=F60h-zz", "--md=m"}, "unknown suboption \"F60h-zz\""},
+        {{"--undefints=often", "--md=m"}, "unknown suboption \"often\""},
+        {{"--hivtinit=3G0", "--md=m"}, "unknown suboption \"3G0\""},
+        {{"--hivtinit=", "--md=m"}, "unknown suboption \"\""},
         {{"-Cchip.ini", "-PZEP18F452,cp=9", "--md=m"}, "bad format for -P option"},
         {{"-Cchip.ini", "-PZEP18F452", "--md=m", "missing.p1"}, "can't open input file \"missing.p1\""},
         {{"-Cchip.ini", "-PZEP18F452", "--md=m", "-Ano/such/dir/x.as"}, "can't create output file"},
@@ -145,6 +148,20 @@ TEST_F(Cgzep18, RunsThatEndEarly)
     // The metadata check comes before any input is read.
     Outcome r = run({"-Cchip.ini", "-PZEP18F452", "-Aout.as", "missing.p1"});
     EXPECT_EQ(r.err.find("missing.p1"), std::string::npos) << r.err;
+}
+
+TEST_F(Cgzep18, InterruptOptionsTheDriverPasses)
+{
+    put("in.p1", read_file(p1Dir + "switch.p1"));
+    for (const char *undef : {"unknown", "ignore", "RESET", "swbp", "selfjmp"})
+        for (const char *base : {"none", "default", "300"}) {
+            SCOPED_TRACE(std::string(undef) + " " + base);
+            Outcome r = runWith({std::string("--undefints=") + undef, std::string("--hivtinit=") + base,
+                                 "--interrupts=4", "-Aout.as", "in.p1"});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(stopText), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("unknown suboption"), std::string::npos) << r.err;
+        }
 }
 
 TEST_F(Cgzep18, ArgumentsFromStandardInputAndCommandFiles)

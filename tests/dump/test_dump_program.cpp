@@ -30,8 +30,9 @@ TEST_F(Dump, SectionLetters)
     EXPECT_EQ(ps.out, p_s.out);
     EXPECT_EQ(ps.out.rfind("OBJECT FILE: a.obj\n", 0), 0u) << ps.out;
     EXPECT_NE(ps.out.find("_main"), std::string::npos);
+    // An error message fails the run.
     const Outcome x = dump({"--obj=x", "a.obj"});
-    EXPECT_EQ(x.status, 0);
+    EXPECT_EQ(x.status, 1);
     EXPECT_EQ(x.out, "OBJECT FILE: a.obj\n");
     EXPECT_NE((x.out + x.err).find("unknown object dump option 'x'"), std::string::npos) << x.err;
     // Without names the dumper reads l.obj.
@@ -230,9 +231,9 @@ TEST_F(Dump, OutputFile)
 {
     const std::string a = file("a.obj");
     const Outcome over = dump({"-Oa.obj", "--obj=s", "a.obj"});
-    EXPECT_EQ(over.status, 0);
-    EXPECT_EQ(file("a.obj").rfind("OBJECT FILE: a.obj\n", 0), 0u) << "the input was read before it was replaced";
-    put("a.obj", a);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("(398) output file can't be also an input file"), std::string::npos) << over.err;
+    EXPECT_EQ(file("a.obj"), a) << "an input is never replaced";
     put("bad.obj", str(RecBytes().u16(0).record(24)));
     put("out.txt", "old");
     EXPECT_EQ(dump({"-Oout.txt", "--obj=legacy", "a.obj", "bad.obj"}).status, 1);

@@ -1023,20 +1023,25 @@ TEST_F(Bindle, AvmapKeys)
     put("m.obj", linedModule());
     // Only the section of the machine "m" counts, in any case; its header
     // line carries the default entry.
-    put("av.txt", "# keys\nother - K1\n\ttext K2\nM - KA\n\ttext KT\n\tnone KX\n\tbad\n  \t \nnext - KN\n");
+    put("av.txt", "# keys\nother - K1\n\ttext K2\nM - KA\n\ttext KT\n\tnone KX\n  \t \nnext - KN\n");
     Outcome r = run({"-H", "-Vav.txt", "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(count(r.err, "(463) missing memory key in avmap file"), 1) << r.err;
-    std::string sym = file("l.sym");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string sym = file("l.sym");
     EXPECT_NE(sym.find("AS l12a KA:121\n"), std::string::npos) << sym;
     EXPECT_NE(sym.find("SG text KT:120 121\n"), std::string::npos) << sym;
     EXPECT_EQ(sym.find("%locals"), std::string::npos) << sym;
 
+    // A failed link leaves the previous symbol file as it was.
+    put("av.txt", "M - KA\n\ttext KT\n\tbad\n");
+    r = run({"-H", "-Vav.txt", "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(count(r.err, "(463) missing memory key in avmap file"), 1) << r.err;
+    EXPECT_EQ(file("l.sym"), sym);
     put("av.txt", "other - K1\n");
     r = run({"-H", "-Vav.txt", "--fixupoverflow=ignore", "-Ptext=120h", "m.obj"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(count(r.err, "(464) missing key in avmap file"), 1) << r.err;
-    EXPECT_NE(file("l.sym").find("AS l12a :121\n"), std::string::npos) << file("l.sym");
+    EXPECT_EQ(file("l.sym"), sym);
 }
 
 } // namespace

@@ -293,14 +293,20 @@ TEST_F(Macrion, HtmlMacroReport)
 
 TEST_F(Macrion, OutputReplacesItsTargetWhenComplete)
 {
-    // The input named as the output is read whole before it is replaced.
+    // The input named as the output is refused; an output replaced keeps
+    // the old file's permissions.
     write("t.c", "#define A 5\nA\n");
     struct stat st;
-    chmod((dir + "/t.c").c_str(), 0640);
     run_result_t r = pp("t.c t.c");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "(398) output file can't be also an input file")) << r.err;
+    EXPECT_EQ(read("t.c"), "#define A 5\nA\n");
+    write("t.i", "old\n");
+    chmod((dir + "/t.i").c_str(), 0640);
+    r = pp("t.c t.i");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read("t.c"), "\n# 1 \"t.c\"\n\n5\n");
-    ASSERT_EQ(stat((dir + "/t.c").c_str(), &st), 0);
+    EXPECT_EQ(read("t.i"), "\n# 1 \"t.c\"\n\n5\n");
+    ASSERT_EQ(stat((dir + "/t.i").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     // A failed run leaves the old output, and nothing beside it.
     write("e.c", "#error x\n");
@@ -309,7 +315,7 @@ TEST_F(Macrion, OutputReplacesItsTargetWhenComplete)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read("e.i"), "old\n");
     r = run("macrion", "-Lgcc e.c e.d; ls");
-    EXPECT_EQ(r.out, "e.c\ne.i\nt.c\n");
+    EXPECT_EQ(r.out, "e.c\ne.i\nt.c\nt.i\n");
 }
 
 TEST_F(Macrion, BadInputEndsCleanly)
@@ -325,7 +331,7 @@ TEST_F(Macrion, BadInputEndsCleanly)
         const char *message;
     } cases[] = {
         {"nofile.c", "(141) can't open input file \"nofile.c\""},
-        {"adir", "(414) read error on \"adir\""},
+        {"adir", "(141) can't open input file \"adir\": Is a directory"},
         {"b.c nodir/out.i", "(141) can't open output file \"nodir/out.i\""},
         {"@nofile", "(141) can't open command file \"nofile\""},
     };

@@ -63,6 +63,7 @@ TEST_F(Bounds, ValuesPastTheDeviceAreRefusedAtOnce)
     put("align.as", "\tpsect\ttext,class=CODE,reloc=2\n\tnop\n\talign\t0x10000000\n\tnop\n");
     put("p.as", linked_program);
     put("fine.as", "\tpsect\ttext,class=CODE,reloc=2\n\tnop\n\talign\t0x10000\n\tnop\n");
+    put("a.hex", ":0100000011EE\n:00000001FF\n");
     ASSERT_EQ(run_bounded(zep_bin + "aszep18", {"-18f452", "-oq.obj", "p.as"}, s_.path(), 20).status, 0);
     const std::vector<bound_case_t> cases = {
         {"an alignment past the address space", "aszep18", {"-18f452", "align.as"}, 1, "(2401)"},
@@ -78,6 +79,12 @@ TEST_F(Bounds, ValuesPastTheDeviceAreRefusedAtOnce)
          1, "(1411)"},
         {"repeated ranges past 32 bits", "bindle", {"-ACODE=0-FFFFhx99999", "-ABANK0=0-FFh", "-oo.obj", "q.obj"}, 1,
          "(448)"},
+        // A sum skips the holes of a sparse image; a mode that takes each
+        // hole byte as a value refuses a range so much wider than the data.
+        {"a sum over the whole address space", "romforge", {"a.hex", "-ck=0-FFFFFFFF@10000000g1w2", "-Oo.hex"}, 0,
+         "range includes undefined addresses from 0x1 to"},
+        {"a CRC over the whole address space", "romforge", {"a.hex", "-ck=0-FFFFFFFF@10000000g5p1021w2", "-Oo.hex"},
+         1, "(1600)"},
         {"two hundred thousand repeated ranges", "bindle",
          {"-ACODE=0-FFhx200000", "-ABANK0=0-FFh", "-pparam0=BANK0", "-Mo.map", "-oo.obj", "q.obj"}, 0, nullptr},
     };

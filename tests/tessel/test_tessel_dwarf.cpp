@@ -248,3 +248,41 @@ TEST_F(TesselDwarf, AddressSizes)
 }
 
 } // namespace
+
+namespace {
+
+// The file offset of an ELF32 section, found by name; 0 when there is none.
+size_t section_offset(const std::string &elf, const std::string &name)
+{
+    auto u16 = [&](size_t at) { return size_t(uint8_t(elf[at])) | size_t(uint8_t(elf[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t shoff = u32(32), shentsize = u16(46), shnum = u16(48), shstrndx = u16(50);
+    const size_t strtab = u32(shoff + shstrndx * shentsize + 16);
+    for (size_t i = 0; i < shnum; i++) {
+        const size_t sh = shoff + i * shentsize;
+        if (elf.compare(strtab + u32(sh), name.size() + 1, name.c_str(), name.size() + 1) == 0)
+            return u32(sh + 16);
+    }
+    return 0;
+}
+
+// A dump that stops at a statement program it cannot read has failed.
+TEST_F(TesselDwarf, DumpOfABrokenLineProgramFails)
+{
+    program_files();
+    Outcome w = run({"prog.hex", "prog.tmf", "--dwarf-addr-size=3", "-oelf", "out.elf"});
+    ASSERT_EQ(w.status, 0) << w.err;
+    std::string elf = read_file(path("out.elf"));
+    const size_t line = section_offset(elf, ".debug_line");
+    ASSERT_NE(line, 0u);
+    // A prolog longer than the section.
+    for (size_t i = 6; i < 10; i++)
+        elf[line + i] = char(0xFF);
+    write_file(path("bad.elf"), elf);
+    Outcome d = run({"-d", "bad.elf"});
+    EXPECT_NE(d.err.find("Error occurred while reading prolog of .debug_line section"), std::string::npos) << d.err;
+    EXPECT_NE(d.err.find("(634) error dumping \"bad.elf\""), std::string::npos) << d.err;
+    EXPECT_EQ(d.status, 1);
+}
+
+} // namespace

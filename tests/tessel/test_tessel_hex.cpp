@@ -2,6 +2,8 @@
 // independent reader of common/ihex.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ protected:
         return run_program(program, std::move(args), s_.path(), "", fileLimit);
     }
     std::string path(const std::string &name) { return s_ / name; }
+    bool exists(const std::string &name) { return access(path(name).c_str(), F_OK) == 0; }
     std::vector<std::string> listing()
     {
         std::vector<std::string> names;
@@ -87,19 +90,22 @@ TEST_F(TesselHex, RoundTripThroughSRecords)
     EXPECT_EQ(got, want);
 }
 
-TEST_F(TesselHex, BadLineKeepsTheRecordsBefore)
+// A line that ends the reading fails the run with an error, and the run
+// leaves no output: a conversion of part of the input is no conversion.
+TEST_F(TesselHex, BadLineFailsTheRunWithoutOutput)
 {
     write_file(path("bad.hex"), ":0100000011EE\n:0100010022DC\nnot a record\n:0100020033CA\n:00000001FF\n");
     Outcome r = run({"bad.hex", "-oihex", "out.hex"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(635) invalid HEX file \"bad.hex\" on line 3"), std::string::npos) << r.err;
-    EXPECT_EQ((image("out.hex")), (std::map<uint64_t, uint8_t>{{0, 0x11}, {1, 0x22}}));
+    EXPECT_FALSE(exists("out.hex"));
 
     write_file(path("sum.hex"), ":0100000011EE\n:0100010022DD\n:00000001FF\n");
     r = run({"sum.hex", "-oihex", "out2.hex"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("(636) checksum error in Intel HEX file \"sum.hex\" on line 2"), std::string::npos)
         << r.err;
+    EXPECT_FALSE(exists("out2.hex"));
 }
 
 TEST_F(TesselHex, ConversionOntoTheInputIsRefused)

@@ -201,11 +201,12 @@ TEST_F(Tessel, IdentifyOnly)
     }
 }
 
-TEST_F(Tessel, DumpOfAMapWarns)
+// A dump that cannot be made is an error, and fails the run.
+TEST_F(Tessel, DumpOfAMapFails)
 {
     put("map.tmf", tmfText);
     Outcome r = run({"-d", "map.tmf"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("(634) error dumping \"map.tmf\""), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "\n");
 }
@@ -270,9 +271,8 @@ TEST_F(Tessel, SpaceSetsAreChecked)
             EXPECT_NE(r.err.find(w), std::string::npos) << r.err;
         for (const std::string &w : c.unwanted)
             EXPECT_EQ(r.err.find(w), std::string::npos) << r.err;
-        // The run goes on to its outputs.
-        EXPECT_TRUE(exists("m.elf"));
-        unlink((s_ / "m.elf").c_str());
+        // A failed run leaves no output.
+        EXPECT_FALSE(exists("m.elf"));
     }
 }
 

@@ -332,12 +332,17 @@ TEST_F(Zepc18Passes, HexStep)
 
 TEST_F(Zepc18Passes, BadInput)
 {
-    // A failing assembly leaves no object behind.
+    // A failing assembly makes no object, and leaves one of an earlier run
+    // as it was.
     write("t.as", "\tpsect\ttext,class=CODE\n\tnosuchop\t1\n");
-    write("t.obj", "an object of an earlier run");
     Outcome r = run(real, {"t.as"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_FALSE(exists("t.obj"));
+    EXPECT_FALSE(exists("t.hex"));
+    write("t.obj", "an object of an earlier run");
+    r = run(real, {"t.as"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(read_all(dir + "/t.obj"), "an object of an earlier run");
     EXPECT_FALSE(exists("t.hex"));
 
     // A library named with -L must be there for the code generator.

@@ -339,30 +339,41 @@ TEST_F(Zepc18Source, PreAndPass1StopEarly)
     }
 }
 
-// A failing source pass leaves nothing of what it was writing.
+// A failing source pass leaves nothing of what it was writing, and a file
+// that was there before the run as it was: the user's, not the run's.
 TEST_F(Zepc18Source, AFailingPassLeavesNoOutput)
 {
     struct {
         const char *exit;
         std::vector<std::string> args;
         std::vector<std::string> gone;
+        bool made_before_failing = false;
     } cases[] = {
         {"p1=2", {"--pass1", "t.c"}, {"t.p1"}},
         {"p1=2", {"t.c"}, {"t.p1"}},
         {"clang=1", {"--std=c99", "t.c"}, {"t.p1", "t.d"}},
         {"tavro=1", {"--tavro", "t.c"}, {"t.lst"}},
-        {"tavro=1", {"--std=c99", "--asmlist", "t.c"}, {"t.p1"}},
+        // The p1 file the parser wrote is the run's own when the merge fails.
+        {"tavro=1", {"--std=c99", "--asmlist", "t.c"}, {"t.p1"}, true},
     };
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.exit);
-        for (const std::string &f : c.gone)
-            put(f, "stale");
-        setenv("QV8_STANDIN_EXIT", c.exit, 1);
-        const Outcome r = zepc18(c.args);
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        for (const std::string &f : c.gone)
-            EXPECT_FALSE(fs::exists(dir + "/" + f)) << f;
-    }
+    for (auto &c : cases)
+        for (bool earlier : {false, true}) {
+            SCOPED_TRACE(std::string(c.exit) + (earlier ? " over earlier files" : ""));
+            for (const std::string &f : c.gone) {
+                fs::remove(dir + "/" + f);
+                if (earlier)
+                    put(f, "earlier");
+            }
+            setenv("QV8_STANDIN_EXIT", c.exit, 1);
+            const Outcome r = zepc18(c.args);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            for (const std::string &f : c.gone) {
+                if (earlier && !c.made_before_failing)
+                    EXPECT_EQ(text_of(f), "earlier") << f;
+                else
+                    EXPECT_FALSE(fs::exists(dir + "/" + f)) << f;
+            }
+        }
 }
 
 // The prototype file of a failed parser run is put in order.

@@ -22,19 +22,6 @@ bool run_tool(const char *name, std::vector<std::string> args, const std::string
     return r.status == 0;
 }
 
-// A fixed byte stream from the seed, so that both runs of a comparison
-// start from the same RAM.
-void fill_ram(zsim_t *s, uint32_t seed)
-{
-    uint32_t x = seed;
-    for (uint32_t a = 0; a < 0xF80; a++) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s->ram[a] = static_cast<uint8_t>(x >> 24);
-    }
-}
-
 } // namespace
 
 std::string zsim_tool(const char *name)
@@ -129,7 +116,7 @@ zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts
     zsim_t *s = new zsim_t;
     zsim_init(s);
     if (opts.ram_seed)
-        fill_ram(s, opts.ram_seed);
+        zsim_fillRam(s, opts.ram_seed);
     r.built = zsim_loadObject(s, path, &r.messages);
     if (r.built && !opts.entry.empty()) {
         r.built = zsim_findSymbol(path, opts.entry, &s->pc);
@@ -237,4 +224,15 @@ std::vector<std::string> zsim_differences(const std::string &dir, const std::vec
         out.push_back(d);
     }
     return out;
+}
+
+void zsim_fillRam(zsim_t *s, uint32_t seed)
+{
+    uint32_t x = seed;
+    for (uint32_t a = 0; a < 0xF80; a++) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        s->ram[a] = static_cast<uint8_t>(x >> 24);
+    }
 }

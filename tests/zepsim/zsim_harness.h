@@ -44,6 +44,10 @@ bool zsim_link(const std::string &dir, const std::string &object, const std::str
 // Loads the program memory of an absolute object into the core.
 bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages);
 
+// Fills the RAM below the SFRs with bytes made from the seed, so that runs
+// with one seed start alike and a program cannot rely on cleared RAM.
+void zsim_fillRam(zsim_t *s, uint32_t seed);
+
 // The value of a symbol of an object; false when it has none.
 bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value);
 

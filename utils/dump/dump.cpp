@@ -29,7 +29,8 @@ uint8_t dump_verbose;
 namespace {
 
 std::vector<std::string> inputs;
-std::string outName, outTarget, tempName;
+std::string outName;
+osd_output_t output;
 bool legacy;
 std::string sections;
 
@@ -127,6 +128,11 @@ void dumpMetadata(const char *name)
 
 void reportErrors(objcode_t *obj, const char *what, const char *name)
 {
+    // A dump that failed to write is no fault of the object.
+    if (ferror(dump_out)) {
+        objcode_free(obj);
+        alert(413, dump_out == stdout ? "(standard output)" : outName.c_str());
+    }
     objerr_t *errors = objcode_getErrors(obj);
     for (uint32_t i = 0; i < objerr_count(errors); i++) {
         const objerr_entry_t e = objerr_get(errors, i);
@@ -229,62 +235,55 @@ void option(const char *arg)
     }
 }
 
-// -O output goes to a temporary beside the target, renamed at the end, so
-// that a target that is also an input is read whole first.
+// -O output goes to a new file beside the target, renamed at the end, so
+// that the old file stays when the run fails; a device is written in place.
 void openOutput()
 {
     dump_out = stdout;
     if (outName.empty())
         return;
-    // Through a symbolic link to the file it names, so that the link stays.
-    char *target = osd_output_target(outName.c_str());
-    outTarget = target;
-    free(target);
-    char *dir = osd_dirname(outTarget.c_str());
-    std::string pattern = (dir ? std::string(dir) + "/" : std::string()) + "." + osd_basename(outTarget.c_str()) +
-                          ".XXXXXX";
-    free(dir);
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back(0);
-    const int fd = mkstemp(path.data());
-    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!f) {
-        if (fd >= 0)
-            close(fd);
+    // An input that is also the output is refused before anything is read.
+    for (const std::string &in : inputs)
+        if (osd_same_file(in.c_str(), outName.c_str()))
+            alert(398);
+    FILE *f = osd_output_open(&output, outName.c_str(), "w");
+    if (!f)
         alert(378, "output", outName.c_str());
-    }
-    tempName = path.data();
     dump_out = f;
 }
 
 void finishOutput()
 {
-    if (tempName.empty()) {
-        if (fflush(stdout) != 0)
+    if (!output.o_stream) {
+        if (fflush(stdout) != 0 || ferror(stdout))
             alert(378, "output", "(standard output)");
         return;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    FILE *f = dump_out;
     dump_out = stdout;
-    const bool ok = fflush(f) == 0 && !ferror(f) && fchmod(fileno(f), 0666 & ~mask) == 0;
-    if (fclose(f) != 0 || !ok || rename(tempName.c_str(), outTarget.c_str()) != 0)
+    const bool in_place = output.o_in_place;
+    if (!osd_output_commit(&output)) {
+        if (in_place)
+            alert(413, outName.c_str());
         alert(378, "output", outName.c_str());
-    tempName.clear();
+    }
+}
+
+// A directory, device or FIFO is no input: reading it would fail, block or
+// never end.
+void checkInputs()
+{
+    for (const std::string &in : inputs)
+        if (!in.empty() && osd_input_problem(in.c_str()))
+            alert(141, "input", in.c_str());
 }
 
 } // namespace
 
 void dump_abandonOutput()
 {
-    if (tempName.empty())
-        return;
-    if (dump_out && dump_out != stdout)
-        fclose(dump_out);
-    dump_out = stdout;
-    remove(tempName.c_str());
-    tempName.clear();
+    if (dump_out == output.o_stream)
+        dump_out = stdout;
+    osd_output_abandon(&output);
 }
 
 void dump_run(int argc, char **argv)
@@ -306,6 +305,7 @@ void dump_run(int argc, char **argv)
     }
     if (inputs.empty())
         inputs.emplace_back("l.obj");
+    checkInputs();
     openOutput();
     for (const std::string &in : inputs) {
         if (isMetadata(in.c_str()))
@@ -317,9 +317,11 @@ void dump_run(int argc, char **argv)
         else
             dumpObject(in.c_str());
     }
+    if (alert_has_errors())
+        cleanup(1);
     finishOutput();
     inputs.clear();
-    cleanup(0);
+    cleanup(alert_has_errors() ? 1 : 0);
 }
 
 void dump_reset()

@@ -28,9 +28,9 @@ std::string tempName;
 // The file the new library replaces: the library itself, or the file its
 // symbolic link leads to, so that the link stays.
 std::string libTarget;
-// A module being extracted goes to a temporary file beside it, renamed over
-// it once complete: a failed run must not cost the user a file of that name.
-std::string extractName;
+// A module being extracted goes to a new file beside it, renamed over it
+// once complete: a failed run must not cost the user a file of that name.
+osd_output_t extractOut;
 uint64_t dirLength;
 uint32_t moduleCount;
 // Measured symbol-area size of every entry: the stored field may be wrong.
@@ -187,8 +187,19 @@ bool lib_isPcode()
     return pcode;
 }
 
+FILE *lib_openInput(const char *file, const char *mode)
+{
+    FILE *f = osd_input_problem(file) ? nullptr : fopen(file, mode);
+    if (!f)
+        lib_fatal(2, "Can't open %s", file);
+    return f;
+}
+
 void lib_open(const char *name, char key)
 {
+    // Never read, nor replaced by a new library.
+    if (osd_input_problem(name))
+        lib_fatal(2, "Can't open %s", name);
     libName = name;
     pcode = lib_endsWith(name, ".lpp") ||
             (lib_endsWith(name, ".a") && (lib_p1Args || (osd_exists(name) && fileid(name) == (FID_LIBRARY | FID_LIB_P1))));
@@ -339,9 +350,7 @@ void lib_addEntry(const char *file, size_t index)
 
 void lib_addBody(const char *file, size_t index)
 {
-    FILE *f = fopen(file, "rb");
-    if (!f)
-        lib_fatal(2, "Can't open %s", file);
+    FILE *f = lib_openInput(file, "rb");
     const bool scramble = pcode && !isObjectFile(file);
     lib_scrambler_t s;
     uint32_t left = lib_listedSize(index);
@@ -371,27 +380,24 @@ void lib_extractBody(const char *outname)
         osd_ensure_dir(dir);
         free(dir);
     }
-    FILE *out = tempBeside(outname, &extractName);
+    // A link is followed, a device written in place.
+    FILE *out = osd_output_open(&extractOut, outname, "wb");
+    if (!out)
+        lib_fatal(2, "Can't open %s", outname);
     const bool unscramble = pcode && lib_unscramble && !lib_endsWith(outname, ".obj") && !lib_endsWith(outname, ".o");
     lib_scrambler_t s;
     for (uint32_t left = current.lm_size; left;) {
         const size_t want = left < LIB_BLOCK ? size_t(left) : size_t(LIB_BLOCK);
-        if (fread(block, 1, want, bodyFp) != want) {
-            fclose(out);
+        if (fread(block, 1, want, bodyFp) != want)
             lib_badFormat(libName.c_str(), "unexpected end of file");
-        }
         if (unscramble)
             lib_scramble(&s, block, want);
-        if (fwrite(block, 1, want, out) != want) {
-            fclose(out);
+        if (fwrite(block, 1, want, out) != want)
             lib_fatal(6, "Write error on %s file", "output");
-        }
         left -= static_cast<uint32_t>(want);
     }
-    const bool written = fchmod(fileno(out), modeFor(outname)) == 0 && fflush(out) == 0 && !ferror(out);
-    if (fclose(out) != 0 || !written || rename(extractName.c_str(), outname) != 0)
+    if (!osd_output_commit(&extractOut))
         lib_fatal(6, "Write error on %s file", "output");
-    extractName.clear();
     bodyConsumed = true;
 }
 
@@ -436,9 +442,7 @@ void lib_cleanupFiles()
     if (!tempName.empty())
         remove(tempName.c_str());
     tempName.clear();
-    if (!extractName.empty())
-        remove(extractName.c_str());
-    extractName.clear();
+    osd_output_abandon(&extractOut);
     libName.clear();
     libTarget.clear();
     exists = pcode = false;

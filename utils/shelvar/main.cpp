@@ -23,7 +23,9 @@ void lib_onSignal(int)
     lib_cleanupFiles();
     osd_cleanup_temps();
     db_at_exit();
-    fflush(stdout);
+    // A listing that did not reach standard output fails the run.
+    if ((fflush(stdout) != 0 || ferror(stdout)) && status == 0)
+        lib_fatal(6, "Write error on %s file", "output"); // ends here again
     exit(status);
 }
 

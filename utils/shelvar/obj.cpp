@@ -103,9 +103,7 @@ std::vector<std::string> tokens(const char *line)
 
 uint32_t lib_p1Symbols(const char *file)
 {
-    FILE *f = fopen(file, "r");
-    if (!f)
-        lib_fatal(2, "Can't open %s", file);
+    FILE *f = lib_openInput(file, "r");
     clearSymbols();
     std::string pending;
     bool hasPending = false;
@@ -154,9 +152,7 @@ uint32_t lib_moduleSymbols(const char *file)
 {
     if (lib_endsWith(file, ".p1"))
         return lib_p1Symbols(file);
-    FILE *f = fopen(file, "rb");
-    if (!f)
-        lib_fatal(2, "Can't open %s", file);
+    FILE *f = lib_openInput(file, "rb");
     clearSymbols();
     objcode_t *obj = objcode_new();
     if (!obj)

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Settings of the run (arg.cpp).
 extern bool lib_noWarnings; // -W
@@ -36,6 +37,9 @@ void lib_setListedSize(size_t index, uint32_t size);
 uint32_t lib_listedSize(size_t index);
 
 // The library input/output layer (io.cpp).
+// An input file opened for reading; a directory, device or FIFO (which
+// could block or never end) is refused as one that cannot be opened.
+FILE *lib_openInput(const char *file, const char *mode);
 void lib_open(const char *name, char key);
 void lib_openBodies();
 void lib_openTemp();

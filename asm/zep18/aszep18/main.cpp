@@ -20,18 +20,7 @@ void cleanup(int status)
     static bool freeing;
     if (!freeing) {
         freeing = true;
-        objout_reset();
-        enc_reset();
-        asmtext_reset();
-        as_driver_reset();
-        src_reset();
-        macro_reset();
-        node_reset();
-        lex_reset();
-        sym_reset();
-        expr_reset();
-        gram_reset();
-        set_alert_hook(nullptr);
+        as_reset_all();
     }
     alert_exit_checked(status);
 }

@@ -40,6 +40,7 @@
 #include "encode.h"
 #include "html.h"
 #include "objout.h"
+#include "osdep_path.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -57,6 +58,8 @@ std::vector<as_symbol_t *> code_psects;
 bool code_psects_known = false;
 // -L: the listing standard output was reopened on, and its relocatable form.
 std::string listing_file, rlf_file;
+// The run's outputs, put in place together once the run has succeeded.
+osd_output_t main_out, listing_out, xref_out;
 
 bool has_prefix_nocase(const char *s, const char *prefix, const char **rest = nullptr)
 {
@@ -354,12 +357,11 @@ bool is_code_psect(const as_symbol_t *ps)
     return strncmp(name, "intcode", 7) == 0 || strstr(name, "text") != nullptr;
 }
 
-// Writes the text of the -A output to a temporary file beside path (or to
-// a device named as path).
+// Writes the text of the -A output beside path (or into a device named as
+// path), left for the end of the run to put in place.
 bool write_text_file(const char *path)
 {
-    const std::string temp = objout_temp_name(path);
-    FILE *f = fopen(temp.c_str(), "w");
+    FILE *f = osd_output_open(&main_out, path, "w");
     if (!f) {
         alert(1220, path);
         return false;
@@ -367,21 +369,39 @@ bool write_text_file(const char *path)
     asmtext_write_function_info(f);
     asmtext_write_program(f);
     summary_comments_write(f, false);
-    const bool ok = fflush(f) == 0 && !ferror(f);
-    if (fclose(f) != 0 || !ok) {
-        objout_discard(temp.c_str(), path);
-        alert(1220, path);
-        return false;
-    }
-    if (alert_has_errors()) {
-        objout_discard(temp.c_str(), path);
-        return false;
-    }
-    if (!objout_rename_into_place(temp.c_str(), path)) {
+    if (fflush(f) != 0 || ferror(f)) {
+        osd_output_abandon(&main_out);
         alert(1220, path);
         return false;
     }
     return true;
+}
+
+// An output that is also an input would be destroyed before it is read.
+void refuse_output_over_input(const std::string &output)
+{
+    if (output.empty())
+        return;
+    for (const char *in : as_drv.inputs)
+        if (osd_same_file(output.c_str(), in))
+            alert_noloc(398);
+}
+
+// Every output in place, or (after an error) none of them.
+void finish_outputs(const std::string &out, const std::string &xref_name)
+{
+    if (alert_has_errors()) {
+        osd_output_abandon_all();
+        return;
+    }
+    if (!listing_file.empty() && !osd_output_commit(&listing_out))
+        alert_noloc(413, listing_file.c_str());
+    if (!listing_commit_rlf())
+        return;
+    if (!xref_name.empty() && !osd_output_commit(&xref_out))
+        alert_noloc(413, xref_name.c_str());
+    if (!osd_output_commit(&main_out))
+        alert(as_drv.asm_output ? 1220 : 1222, out.c_str());
 }
 
 } // namespace
@@ -582,7 +602,7 @@ bool as_write_object(const char *path)
     objout_opts.lib = as_drv.lib;
     enc_layout_all();
     if (!listing_file.empty())
-        as_write_listing(stdout);
+        as_write_listing(listing_out.o_stream);
     objout_open(objout_machine());
     if (!listing_file.empty())
         objout_set_listing(rlf_file.c_str(), listing_file.c_str());
@@ -593,7 +613,7 @@ bool as_write_object(const char *path)
     objout_finish();
     if (alert_has_errors())
         return false;
-    return objout_write_file(path);
+    return objout_write_pending(path, &main_out);
 }
 
 void as_write_listing(FILE *out)
@@ -615,7 +635,9 @@ void as_write_listing(FILE *out)
     if (!rlf_file.empty())
         listing_open_rlf(rlf_file.c_str(), "Veltrona ZEP18");
     listing_write(out, opts);
-    listing_finish_rlf();
+    listing_finish_rlf(false);
+    if (fflush(out) != 0 || ferror(out))
+        alert_noloc(413, listing_file.c_str());
 }
 
 bool as_write_assembly(const char *path)
@@ -670,26 +692,34 @@ int as_main(int argc, char **argv)
         alert(836);
     for (int i = first; i < argc; i++)
         as_drv.inputs.push_back(strcache_dup(argv[i]));
+    const std::string out = as_drv.output ? as_drv.output
+                                          : as_output_name(as_drv.inputs[0], as_drv.asm_output ? "opt" : "obj");
+    std::string list_name, xref_name;
+    if (as_drv.listing && !as_drv.asm_output)
+        list_name = as_drv.listing_name ? as_drv.listing_name : as_output_name(as_drv.inputs[0], "lst");
+    if (as_drv.xref)
+        xref_name = as_output_name(as_drv.inputs[0], "crf");
+    // Before anything is opened or written.
+    refuse_output_over_input(out);
+    refuse_output_over_input(list_name);
+    if (!list_name.empty())
+        refuse_output_over_input(as_output_name(list_name.c_str(), "rlf"));
+    refuse_output_over_input(xref_name);
     FILE *xref = nullptr;
     if (as_drv.xref) {
-        const std::string name = as_output_name(as_drv.inputs[0], "crf");
-        xref = fopen(name.c_str(), "w");
+        xref = osd_output_open(&xref_out, xref_name.c_str(), "w");
         if (!xref)
-            alert(461, "cross reference", name.c_str());
+            alert(461, "cross reference", xref_name.c_str());
         sym_set_xref(xref);
     }
 
     as_parse_inputs();
-    const std::string out = as_drv.output ? as_drv.output
-                                          : as_output_name(as_drv.inputs[0], as_drv.asm_output ? "opt" : "obj");
-    if (as_drv.listing && !as_drv.asm_output) {
-        const std::string name = as_drv.listing_name ? as_drv.listing_name : as_output_name(as_drv.inputs[0], "lst");
-        fflush(stdout);
-        if (freopen(name.c_str(), "w", stdout)) {
-            listing_file = name;
-            rlf_file = as_output_name(name.c_str(), "rlf");
+    if (!list_name.empty()) {
+        if (osd_output_open(&listing_out, list_name.c_str(), "w")) {
+            listing_file = list_name;
+            rlf_file = as_output_name(list_name.c_str(), "rlf");
         } else {
-            alert(1219, name.c_str());
+            alert(1219, list_name.c_str());
         }
     }
     as_implicit_lowhigh();
@@ -702,12 +732,11 @@ int as_main(int argc, char **argv)
     else
         as_write_object(out.c_str());
 
-    if (xref) {
+    if (xref)
         sym_set_xref(nullptr);
-        fclose(xref);
-    }
     if (html_open_flag)
         html_close();
+    finish_outputs(out, xref_name);
     return alert_has_errors() ? 1 : 0;
 }
 
@@ -720,9 +749,28 @@ void as_driver_reset()
     listing_reset();
     listing_file.clear();
     rlf_file.clear();
+    osd_output_abandon(&main_out);
+    osd_output_abandon(&listing_out);
+    osd_output_abandon(&xref_out);
     code_psects.clear();
     code_psects_known = false;
     pa_reset();
     msg_line = 0;
     html_open_flag = false;
+}
+
+void as_reset_all()
+{
+    objout_reset();
+    enc_reset();
+    asmtext_reset();
+    as_driver_reset();
+    src_reset();
+    macro_reset();
+    node_reset();
+    lex_reset();
+    sym_reset();
+    expr_reset();
+    gram_reset();
+    set_alert_hook(nullptr);
 }

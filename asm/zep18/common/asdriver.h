@@ -72,3 +72,6 @@ bool as_write_assembly(const char *path);
 std::string as_output_name(const char *input, const char *extension);
 
 void as_driver_reset();
+// Every module of the assembler back to its state at start, its memory
+// freed: the end of a run, and between the inputs of a fuzz run.
+void as_reset_all();

@@ -21,6 +21,7 @@
 #include "objrec.h"
 #include "objreloc.h"
 #include "objwrite.h"
+#include "osdep_path.h"
 #include "vector.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct listing_state_t {
     FILE *out = nullptr;
     // the relocatable listing
     FILE *rlf = nullptr;
+    osd_output_t rlf_out{};
     objcode_t *model = nullptr; // owner of its records while they are written
     objrec_t *text = nullptr;   // the pending LR_TEXT record
     const char *family = "";
@@ -365,7 +367,8 @@ bool listed_symbol(const as_symbol_t *s)
 bool listing_open_rlf(const char *path, const char *family)
 {
     listing_finish_rlf();
-    ls.rlf = path ? fopen(path, "wb") : nullptr;
+    osd_output_abandon(&ls.rlf_out);
+    ls.rlf = path ? osd_output_open(&ls.rlf_out, path, "wb") : nullptr;
     if (!ls.rlf) {
         alert(1221, path ? path : "");
         return false;
@@ -377,7 +380,7 @@ bool listing_open_rlf(const char *path, const char *family)
     return true;
 }
 
-bool listing_finish_rlf()
+bool listing_finish_rlf(bool commit)
 {
     if (!ls.rlf)
         return true;
@@ -389,11 +392,15 @@ bool listing_finish_rlf()
         write_record(end, false);
     }
     bool ok = !ls.write_failed;
-    if (fclose(ls.rlf) != 0 && ok) {
+    if ((fflush(ls.rlf) != 0 || ferror(ls.rlf)) && ok) {
         alert(804);
         ok = false;
     }
     ls.rlf = nullptr;
+    if (!ok)
+        osd_output_abandon(&ls.rlf_out);
+    else if (commit)
+        ok = listing_commit_rlf();
     objcode_free(ls.model);
     ls.model = nullptr;
     return ok;
@@ -571,10 +578,17 @@ void listing_write(FILE *out, const listing_options_t &opts)
         fflush(ls.out);
 }
 
+bool listing_commit_rlf()
+{
+    if (osd_output_commit(&ls.rlf_out))
+        return true;
+    alert(804);
+    return false;
+}
+
 void listing_reset()
 {
-    if (ls.rlf)
-        fclose(ls.rlf);
+    osd_output_abandon(&ls.rlf_out);
     if (ls.text)
         objrec_free(ls.text);
     if (ls.model)

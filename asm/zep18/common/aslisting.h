@@ -22,8 +22,11 @@ struct listing_options_t {
 // listing's records. False, with message 1221, when it cannot be created;
 // the text listing is then written alone.
 bool listing_open_rlf(const char *path, const char *family);
-// False when a record could not be written (after message 804).
-bool listing_finish_rlf();
+// False when a record could not be written (after message 804). Without
+// commit the file stays new, beside its target, until listing_commit_rlf.
+bool listing_finish_rlf(bool commit = true);
+// Puts a finished relocatable listing in place; false after message 804.
+bool listing_commit_rlf();
 
 // The whole listing to out: the program with every node encoded in the
 // listing pass, the summary comments, the symbol table. Layout must have

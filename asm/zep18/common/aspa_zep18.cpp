@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t REACHABLE = 0x0008;
-
 pa_kind_t kind(const as_node_t *n)
 {
     switch (n->op_type) {

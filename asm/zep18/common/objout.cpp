@@ -701,61 +701,36 @@ bool objout_finish()
     return true;
 }
 
-// Where an output really goes: a symbolic link is followed, so that the
-// rename replaces the file it leads to rather than the link.
-static std::string output_target(const char *path)
-{
-    char *t = osd_output_target(path);
-    std::string target = t;
-    free(t);
-    return target;
-}
-
-std::string objout_temp_name(const char *path)
-{
-    if (osd_is_special_file(path))
-        return path;
-    return output_target(path) + ".tmp" + std::to_string(static_cast<long>(getpid()));
-}
-
-bool objout_rename_into_place(const char *temp, const char *path)
-{
-    if (strcmp(temp, path) == 0 || rename(temp, output_target(path).c_str()) == 0)
-        return true;
-    remove(temp);
-    return false;
-}
-
-void objout_discard(const char *temp, const char *path)
-{
-    if (strcmp(temp, path) != 0)
-        remove(temp);
-}
-
-bool objout_write_file(const char *path)
+bool objout_write_pending(const char *path, osd_output_t *out)
 {
     if (!os.obj)
         return false;
-    const std::string temp = objout_temp_name(path);
-    FILE *f = fopen(temp.c_str(), "wb");
+    FILE *f = osd_output_open(out, path, "wb");
     if (!f) {
         alert(1222, path);
         return false;
     }
     // the records are not needed once written
     bool ok = objcode_writeStreamed(os.obj, f);
-    ok = fflush(f) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
+    ok = fflush(f) == 0 && !ferror(f) && ok;
     if (!ok) {
-        objout_discard(temp.c_str(), path);
+        osd_output_abandon(out);
         alert(804);
         return false;
     }
     if (alert_has_errors()) {
-        objout_discard(temp.c_str(), path);
+        osd_output_abandon(out);
         return false;
     }
-    if (!objout_rename_into_place(temp.c_str(), path)) {
+    return true;
+}
+
+bool objout_write_file(const char *path)
+{
+    osd_output_t out;
+    if (!objout_write_pending(path, &out))
+        return false;
+    if (!osd_output_commit(&out)) {
         alert(1222, path);
         return false;
     }

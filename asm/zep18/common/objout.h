@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asmodel.h"
+#include "osdep_path.h"
 
 struct objcmplx_t;
 struct objcode_t;
@@ -57,17 +58,11 @@ void objout_set_fnconf(const char *data_psect, const char *local_prefix, const c
 // The selected symbols, function information, psects, start address and
 // the rest; then the file. False when the file could not be written.
 bool objout_finish();
-// Writes the model to a temporary file beside path and renames it into
-// place; the previous file stays when anything fails.
+// Writes the model to a new file beside path and renames it into place;
+// the previous file stays when anything fails.
 bool objout_write_file(const char *path);
-// The file an output is written to first: a temporary beside path, or
-// path itself when it names a device or a pipe (/dev/null, a terminal),
-// which a rename would replace rather than write to.
-std::string objout_temp_name(const char *path);
-// Whether a write is to be kept at all: callers check for errors first.
-// Nothing to do when the temporary is path itself.
-bool objout_rename_into_place(const char *temp, const char *path);
-// Drops the temporary after a failure; never path itself.
-void objout_discard(const char *temp, const char *path);
+// The same, left beside path for the caller to commit or abandon once the
+// run's other outputs are complete.
+bool objout_write_pending(const char *path, osd_output_t *out);
 
 void objout_reset();

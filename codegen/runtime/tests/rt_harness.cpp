@@ -33,17 +33,6 @@ struct rt_routine_src_t {
     unsigned result = 0;
 };
 
-bool read_text(const std::string &path, std::string *text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
-}
-
 bool load_routine(const std::string &name, const std::string &dir, rt_routine_src_t *r, std::string *error)
 {
     const rt_proto_t *p = rt_findProto(name);
@@ -58,7 +47,7 @@ bool load_routine(const std::string &name, const std::string &dir, rt_routine_sr
         r->pointers.push_back(rt_isPointer(t));
     }
     const std::string path = dir + "/" + name + ".as";
-    if (!read_text(path, &r->body)) {
+    if (!rt_readFile(path, &r->body)) {
         *error = path + ": cannot be read";
         return false;
     }
@@ -222,16 +211,6 @@ std::vector<std::pair<size_t, size_t>> batches(const std::vector<rt_routine_src_
     return out;
 }
 
-void fill_random(zsim_t *s)
-{
-    uint32_t x = 0x2545F491;
-    for (uint32_t a = 0; a < 0xF80; a++) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s->ram[a] = static_cast<uint8_t>(x >> 24);
-    }
-}
 
 } // namespace
 
@@ -295,7 +274,7 @@ rt_run_t rt_run(const std::string &dir, const std::string &routine, const std::v
         }
         zsim_t *s = new zsim_t;
         zsim_init(s);
-        fill_random(s);
+        zsim_fillRam(s, 0x2545F491);
         if (!zsim_loadObject(s, dir + "/" + name + ".lnk", &messages)) {
             delete s;
             run.messages += messages;

@@ -47,9 +47,9 @@ protected:
     }
     bool exists(const std::string &name) const { return fs::exists(dir + "/" + name); }
     std::string read(const std::string &name) const { return slurpFile(dir + "/" + name); }
-    Outcome zepc18(std::vector<std::string> args)
+    Outcome zepc18(std::vector<std::string> args, const std::string &chip = "18F452")
     {
-        args.insert(args.begin(), "--chip=18F452");
+        args.insert(args.begin(), "--chip=" + chip);
         return run_program(inst.zep_bin + "/zepc18", args, dir);
     }
     // The front end run directly as clang on t.c, giving t.p1.
@@ -399,7 +399,9 @@ TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
                  "void main(void) { __near char n; n = 0; fast = kept + n; }\n");
     for (const char *std : {"--std=c90", "--std=c99"}) {
         SCOPED_TRACE(std);
-        Outcome r = zepc18({std, "t.c"});
+        // Two of the interrupt functions are high priority: a device with a
+        // hardware vector table takes both.
+        Outcome r = zepc18({std, "t.c"}, "18XV300");
         expectReadWhole(r);
         const std::string p1 = read("t.p1");
         for (const char *want : {"[v _fast `Nuc 1 e ]", "[v _kept `Si 1 e ]", "[v _isr `I(v 1 e ]",

@@ -1,0 +1,52 @@
+// The call-graph record of a function or function-pointer variable, the
+// program call graph and the walks over it from every root.
+#pragma once
+#include <cstdint>
+
+#include "dag.h"
+#include "ptrset.h"
+#include "sym.h"
+#include "vector.h"
+
+// c_flags.
+constexpr uint16_t C_ONPATH = 0x1;   // on the path of the depth walks
+constexpr uint16_t C_FUNCPTR = 0x2;  // a function-pointer variable
+constexpr uint16_t C_FUNCTION = 0x4;
+constexpr uint16_t C_BLOCKOPT = 0x20;
+constexpr uint16_t C_NESTED = 0x80;  // a call of it may have its value used
+
+// Arc kinds of the program call graph; arc flag: through a pointer.
+constexpr uint32_t ARC_CALL = 1;
+constexpr uint32_t ARC_ARGCALL = 2;
+constexpr uint32_t ARC_INDIRECT = 0x1;
+
+struct optim_calls_t {
+    sym_symbol_t *c_sym;
+    dag_node_t *c_node;
+    uint16_t c_flags;         // C_*
+    uint32_t c_stackwords;
+    uint32_t c_refcount;      // local references of the function and its callees
+    vec_t *c_usage;           // optim_usage_t* per auto space
+    ptrset_t *c_reach;        // level copies reachable through call arcs
+    ptrset_t *c_overlap;      // reachable from the argument-call targets
+};
+
+// A walk callback: the function (its copy for the walk's level) and its
+// depth below the root.
+typedef void (*calls_walkfn_t)(sym_symbol_t *fn, uint32_t depth);
+
+// The record of a symbol, made when missing, with its node in the program
+// call graph.
+optim_calls_t *callsNew(sym_symbol_t *sym);
+// The program call graph, none before the first record.
+dag_t *callGraph();
+// Set for the first callback of each root's walk.
+extern bool callWalkFirst;
+// Every root in turn (main, then each level's functions), the current
+// level being the root's: functions and function pointers, or functions.
+void callGraphWalkAll(calls_walkfn_t cb);
+void callGraphWalkFuncs(calls_walkfn_t cb);
+// The metadata handle's error as message and fatal end, status 3.
+[[noreturn]] void metadataError();
+// The graph and the walk state gone, for a new symbol table.
+void optim_calls_reset();

@@ -1,0 +1,590 @@
+// The shipped ZEP18 rules (rules/zep18.rules) on hand-built statement trees
+// of globals: each family of rules generates one program that runs on the
+// simulator, and the results in RAM are compared with what the C means
+// with a 16-bit int.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cg_emit.h"
+#include "cg_fixture.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "cgen.h"
+#include "cgen_rewrite.h"
+#include "lex.h"
+#include "mach.h"
+#include "ptrflags.h"
+#include "regs.h"
+#include "scratch.h"
+#include "sym.h"
+#include "trees.h"
+#include "zsim_harness.h"
+
+namespace {
+
+std::string rtOut;
+
+void rtCapture(const char *text, size_t n)
+{
+    rtOut.append(text, n);
+}
+
+// The operand types: p1 code, size, signedness, and the suffix of the
+// globals _a<s>, _b<s>, _c<s>.
+struct RtType {
+    const char *p1, *suffix;
+    uint32_t size;
+    bool isSigned;
+};
+const RtType RT_TYPES[] = {{"uc", "uc", 1, false}, {"c", "sc", 1, true},  {"ui", "ui", 2, false},
+                           {"i", "si", 2, true},   {"utx", "ut", 3, false}, {"tx", "st", 3, true},
+                           {"ul", "ul", 4, false}, {"l", "sl", 4, true}};
+
+// Every global has four bytes of the access bank, from 020h up.
+struct RtVar {
+    std::string name;
+    uint32_t addr, size;
+};
+std::vector<RtVar> rtVars;
+
+class RulesTest : public CodegenTest {
+protected:
+    const cgen_tables_t *previous = nullptr;
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        emit_reset();
+        rtOut.clear();
+        emit_setWriter(rtCapture);
+        emit_setPsectCheck([](bool) {});
+        previous = cgen_install(nullptr);
+        data_stack_model = STACK_COMPILED;
+        regReset();
+        mach_regSetup();
+        expand_reset();
+        ptrflags_init();
+        rtVars.clear();
+        uint32_t addr = 0x20;
+        for (const RtType &t : RT_TYPES)
+            for (const char *base : {"_a", "_b", "_c"}) {
+                const std::string name = std::string(base) + t.suffix;
+                declareVar(name.c_str(), t.p1, 'g');
+                rtVars.push_back({name, addr, t.size});
+                addr += 4;
+            }
+    }
+    void TearDown() override
+    {
+        suppress_output = false;
+        cgen_install(previous);
+        emit_reset();
+        regReset();
+        ptrflags_reset();
+        CodegenTest::TearDown();
+    }
+};
+
+const RtVar &rtVar(const std::string &name)
+{
+    for (const RtVar &v : rtVars)
+        if (v.name == name)
+            return v;
+    ADD_FAILURE() << "no variable " << name;
+    return rtVars[0];
+}
+
+trees_node_t *rtNode(uint32_t op, const char *type, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
+{
+    trees_node_t *n = nodeAlloc();
+    n->t_op = op;
+    n->t_type = type ? typeParse(type) : nullptr;
+    n->t_left = l;
+    n->t_right = r;
+    return n;
+}
+
+trees_node_t *rtId(const std::string &name)
+{
+    sym_symbol_t *s = symLookup(name.c_str());
+    trees_node_t *n = rtNode(ID, nullptr);
+    n->t_sym = s;
+    n->t_type = s->s_type;
+    return n;
+}
+
+trees_node_t *rtConst(int64_t v, const char *type)
+{
+    trees_node_t *n = rtNode(CONST, type);
+    n->t_val = v;
+    return n;
+}
+
+// The value of size bytes as C sees it: sign-extended when signed.
+int64_t rtValue(uint64_t v, uint32_t size, bool isSigned)
+{
+    const uint64_t mask = size >= 8 ? ~0ull : (1ull << (8 * size)) - 1;
+    v &= mask;
+    if (isSigned && size < 8 && (v >> (8 * size - 1)))
+        v |= ~mask;
+    return static_cast<int64_t>(v);
+}
+
+std::string rtHex(uint32_t v)
+{
+    char buf[16];
+    snprintf(buf, sizeof buf, "0%Xh", v);
+    return buf;
+}
+
+// One case: the globals set first, the statements, then the bytes of the
+// result variable kept (or W when the result is a branch outcome).
+struct RtCase {
+    std::vector<std::pair<std::string, uint64_t>> inits;
+    std::string code;
+    std::string result; // the variable copied out; empty: W holds the byte
+    uint64_t want = 0;
+    uint32_t wantSize = 1;
+    std::string what;
+};
+
+std::string rtSetup(const RtCase &c)
+{
+    std::string s;
+    for (const auto &[name, value] : c.inits) {
+        const RtVar &v = rtVar(name);
+        for (uint32_t b = 0; b < 4; b++)
+            s += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovwf\t" + rtHex(v.addr + b) + ",c\n";
+    }
+    return s;
+}
+
+std::string rtGen(trees_node_t *stmt)
+{
+    rtOut.clear();
+    genExpr(stmt);
+    emitEndLine();
+    return rtOut;
+}
+
+// All cases in one program; each one's result goes to 0100h + 4 * index.
+void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+{
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\n";
+    for (const RtVar &v : rtVars)
+        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    for (size_t i = 0; i < cases.size(); i++) {
+        const RtCase &c = cases[i];
+        source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + c.code;
+        const uint32_t at = 0x100 + 4 * static_cast<uint32_t>(i);
+        if (c.result.empty()) {
+            source += "\tmovff\twreg," + rtHex(at) + "\n";
+        } else {
+            const RtVar &v = rtVar(c.result);
+            for (uint32_t b = 0; b < v.size; b++)
+                source += "\tmovff\t" + rtHex(v.addr + b) + "," + rtHex(at + b) + "\n";
+        }
+    }
+    source += "\tsleep\n";
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 400000;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + 4 * i + b]) << (8 * b);
+        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+// A family too large for the RAM of one program runs as several.
+void rtRun(const std::vector<RtCase> &cases, const std::string &family)
+{
+    constexpr size_t PER_PROGRAM = 300;
+    for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
+        const std::vector<RtCase> part(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                       cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
+        rtRunProgram(part, family + (from ? " " + std::to_string(from / PER_PROGRAM) : ""));
+    }
+}
+
+std::string rtName(const char *base, const RtType &t)
+{
+    return std::string(base) + t.suffix;
+}
+
+// The C result of a op b in the type t (the operands already of that type;
+// the usual conversions of a 16-bit int give the same bits after the
+// store back into t).
+uint64_t rtApply(uint32_t op, int64_t a, int64_t b)
+{
+    switch (op) {
+    case PLUS:
+    case ASPLUS:
+        return static_cast<uint64_t>(a + b);
+    case MINUS:
+    case ASMINUS:
+        return static_cast<uint64_t>(a - b);
+    case AND:
+    case ASAND:
+        return static_cast<uint64_t>(a & b);
+    case OR:
+    case ASOR:
+        return static_cast<uint64_t>(a | b);
+    default:
+        return static_cast<uint64_t>(a ^ b);
+    }
+}
+
+TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
+{
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF};
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES)
+        for (uint64_t v : values) {
+            const int64_t cv = rtValue(v, t.size, t.isSigned);
+            RtCase c;
+            c.inits = {{rtName("_a", t), 0xA5A5A5A5}};
+            c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtConst(cv, t.p1)));
+            c.result = rtName("_a", t);
+            c.want = static_cast<uint64_t>(cv);
+            c.wantSize = t.size;
+            c.what = std::string(t.p1) + " = constant " + std::to_string(cv);
+            cases.push_back(c);
+            RtCase d;
+            d.inits = {{rtName("_a", t), 0x5A5A5A5A}, {rtName("_b", t), v}};
+            d.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtId(rtName("_b", t))));
+            d.result = rtName("_a", t);
+            d.want = v;
+            d.wantSize = t.size;
+            d.what = std::string(t.p1) + " = variable";
+            cases.push_back(d);
+        }
+    rtRun(cases, "assignment");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+TEST_F(RulesTest, ArithmeticAndCompoundAssignmentRun)
+{
+    // The cases first, then pairs at the carry and sign boundaries.
+    const uint64_t pairs[][2] = {{200, 100},          {0x80, 1},        {0x7FFF, 1},     {0x12345678, 0x0FEDCBA9},
+                                 {0x7FFFFF, 1},       {0, 1},           {0xFF, 0xFF},    {0x0F0F, 0xFFFF},
+                                 {0xFFFFFFFF, 1},     {0x10000, 1},     {3, 0xFF},       {0x800000, 0x7FFFFF}};
+    std::vector<RtCase> cases;
+    for (uint32_t op : {PLUS, MINUS, AND, OR, XOR})
+        for (const RtType &t : RT_TYPES)
+            for (const auto &p : pairs)
+                for (int form = 0; form < 4; form++) {
+                    // y op z, y op constant, constant op z (not for -), x op= z
+                    if (form == 2 && op == MINUS)
+                        continue;
+                    const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
+                    trees_node_t *y = form == 2 ? rtConst(a, t.p1) : rtId(rtName("_b", t));
+                    trees_node_t *z = form == 1 ? rtConst(b, t.p1) : rtId(rtName("_c", t));
+                    if (form == 3) {
+                        const uint32_t asop = op == PLUS    ? ASPLUS
+                                              : op == MINUS ? ASMINUS
+                                              : op == AND   ? ASAND
+                                              : op == OR    ? ASOR
+                                                            : ASXOR;
+                        c.inits[0].second = p[0];
+                        c.code = rtGen(rtNode(asop, t.p1, rtId(rtName("_a", t)), z));
+                    } else {
+                        c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtNode(op, t.p1, y, z)));
+                    }
+                    c.result = rtName("_a", t);
+                    c.want = rtApply(op, a, b);
+                    c.wantSize = t.size;
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+    rtRun(cases, "arithmetic");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+TEST_F(RulesTest, ComplementAndNegationRun)
+{
+    const uint64_t values[] = {0, 1, 0x0F0F, 0x80, 0x7FFF, 0x8000, 0x7FFFFF, 0x80000000, 0xFFFFFFFF};
+    std::vector<RtCase> cases;
+    for (uint32_t op : {COMPL, NEG})
+        for (const RtType &t : RT_TYPES)
+            for (uint64_t v : values) {
+                const int64_t a = rtValue(v, t.size, t.isSigned);
+                RtCase c;
+                c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), v}};
+                c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtNode(op, t.p1, rtId(rtName("_b", t)))));
+                c.result = rtName("_a", t);
+                c.want = op == COMPL ? static_cast<uint64_t>(~a) : static_cast<uint64_t>(-a);
+                c.wantSize = t.size;
+                c.what = std::string(t.p1) + " " + lex_opspell[op];
+                cases.push_back(c);
+            }
+    rtRun(cases, "complement and negation");
+}
+
+TEST_F(RulesTest, ConversionsRun)
+{
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x7FFFFF, 0x800000, 0x89ABCDEF};
+    std::vector<RtCase> cases;
+    for (const RtType &to : RT_TYPES)
+        for (const RtType &from : RT_TYPES) {
+            if (to.size == from.size)
+                continue;
+            for (uint64_t v : values) {
+                const int64_t a = rtValue(v, from.size, from.isSigned);
+                RtCase c;
+                c.inits = {{rtName("_a", to), 0xA5A5A5A5}, {rtName("_b", from), v}};
+                c.code = rtGen(rtNode(ASSIGN, to.p1, rtId(rtName("_a", to)),
+                                      rtNode(CONV, to.p1, rtId(rtName("_b", from)))));
+                c.result = rtName("_a", to);
+                c.want = static_cast<uint64_t>(a);
+                c.wantSize = to.size;
+                c.what = std::string("(") + to.p1 + ")" + from.p1;
+                cases.push_back(c);
+            }
+        }
+    rtRun(cases, "conversions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+TEST_F(RulesTest, ShiftsByConstantsRun)
+{
+    const uint64_t values[] = {1, 0x80, 0xFB, 0x8001, 0xFFFB, 0x800000, 0x12345678, 0x80000000};
+    std::vector<RtCase> cases;
+    // In place, and x = y op k; the issue's -5 >> 1, 0x80u >> 7 and 1L << 31
+    // among them.
+    for (uint32_t op : {ASSHL, ASSHR, SHL, SHR})
+        for (const RtType &t : RT_TYPES)
+            for (uint32_t k = 1; k < 8 * t.size && k < 32; k += (t.size == 1 ? 1 : 3))
+                for (uint64_t v : values) {
+                    const int64_t a = rtValue(v, t.size, t.isSigned);
+                    RtCase c;
+                    if (op == ASSHL || op == ASSHR) {
+                        c.inits = {{rtName("_a", t), v}};
+                        c.code = rtGen(rtNode(op, t.p1, rtId(rtName("_a", t)), rtConst(k, "uc")));
+                    } else {
+                        c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), v}};
+                        c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                              rtNode(op, t.p1, rtId(rtName("_b", t)), rtConst(k, "uc"))));
+                    }
+                    c.result = rtName("_a", t);
+                    if (op == ASSHL || op == SHL)
+                        c.want = static_cast<uint64_t>(a) << k;
+                    else if (t.isSigned)
+                        c.want = static_cast<uint64_t>(a >> k);
+                    else
+                        c.want = static_cast<uint64_t>(a) >> k;
+                    c.wantSize = t.size;
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + std::to_string(k);
+                    cases.push_back(c);
+                }
+    rtRun(cases, "shifts");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// By a count in a byte or an int variable, 0 included.
+TEST_F(RulesTest, ShiftsByVariableCountsRun)
+{
+    const uint64_t values[] = {1, 0x80, 0xFFFB, 0x8001, 0x12345678, 0x80000000};
+    std::vector<RtCase> cases;
+    for (uint32_t op : {ASSHL, ASSHR})
+        for (const RtType &t : RT_TYPES)
+            for (const char *countType : {"uc", "ui"})
+                for (uint32_t k = 0; k < 8 * t.size && k < 32; k += (t.size <= 2 ? 1 : 5))
+                    for (uint64_t v : values) {
+                        const int64_t a = rtValue(v, t.size, t.isSigned);
+                        const std::string count = std::string("_c") + countType;
+                        RtCase c;
+                        c.inits = {{rtName("_a", t), v}, {count, k}};
+                        c.code = rtGen(rtNode(op, t.p1, rtId(rtName("_a", t)), rtId(count)));
+                        c.result = rtName("_a", t);
+                        if (op == ASSHL)
+                            c.want = static_cast<uint64_t>(a) << k;
+                        else if (t.isSigned)
+                            c.want = static_cast<uint64_t>(a >> k);
+                        else
+                            c.want = rtValue(v, t.size, false) >> k;
+                        c.wantSize = t.size;
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + countType + " " + std::to_string(k);
+                        cases.push_back(c);
+                    }
+    rtRun(cases, "variable shifts");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+bool rtCompare(uint32_t op, int64_t a, int64_t b)
+{
+    return op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : op == GE ? a >= b : op == GT ? a > b : a <= b;
+}
+
+// The statement as the rewriting pass leaves it: > and <= of two
+// operands exchange them.
+trees_node_t *rtRewritten(trees_node_t *stmt)
+{
+    trees_node_t *r = rewriteOnce(stmt);
+    return r ? r : stmt;
+}
+
+// Compares as conditions of branches, plain and negated, and as values.
+TEST_F(RulesTest, ComparesAndBranchesRun)
+{
+    const uint64_t pairs[][2] = {{0xFFFFFFFF, 0}, {0, 0xFFFFFFFF}, {0x7F, 0x80}, {0x80, 0x7F}, {0xFFFF, 0},
+                                 {0, 0},          {5, 5},          {0x100, 0xFF}, {0x800000, 0x7FFFFF},
+                                 {0x80000000, 0x7FFFFFFF}, {0x1234, 0x1235}};
+    std::vector<RtCase> cases;
+    uint32_t label = 1000;
+    for (uint32_t op : {EQ, NE, LT, GE, GT, LE})
+        for (const RtType &t : RT_TYPES)
+            for (const auto &p : pairs)
+                for (int form = 0; form < 6; form++) {
+                    // variable or constant on the right; branch, negated branch, value
+                    const bool constant = form % 2;
+                    if (constant && (op == GT || op == LE))
+                        continue;
+                    const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
+                    trees_node_t *cmp = rtNode(op, "uc", rtId(rtName("_b", t)),
+                                               constant ? rtConst(b, t.p1) : rtId(rtName("_c", t)));
+                    const bool want = rtCompare(op, a, b);
+                    if (form < 4) {
+                        const bool negated = form >= 2;
+                        trees_node_t *cond = negated ? rtNode(NOT, "uc", cmp) : cmp;
+                        const uint32_t l = label++;
+                        c.code = rtGen(rtRewritten(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))));
+                        const std::string done = "d" + std::to_string(l);
+                        c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done +
+                                  ":\n";
+                        c.want = want != negated;
+                    } else {
+                        c.code = rtGen(rtRewritten(rtNode(ASSIGN, "i", rtId("_asi"), cmp)));
+                        c.result = "_asi";
+                        c.wantSize = 2;
+                        c.want = want;
+                    }
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+    rtRun(cases, "compares");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A value as the condition, plain and negated, and !x as a value; labels
+// and jumps.
+TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 2000;
+    for (const RtType &t : RT_TYPES)
+        for (uint64_t v : {0x0ull, 0x1ull, 0x80ull, 0xFF00ull, 0x10000ull, 0x80000000ull}) {
+            for (bool negated : {false, true}) {
+                RtCase c;
+                c.inits = {{rtName("_b", t), v}};
+                trees_node_t *cond = rtId(rtName("_b", t));
+                if (negated)
+                    cond = rtNode(NOT, "uc", cond);
+                const uint32_t l = label++, over = label++;
+                c.code = rtGen(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i")));
+                // A jump over a store, then the label as a statement.
+                c.code += "\tmovlw\t0\n";
+                c.code += rtGen(rtNode(JUMP, nullptr, rtConst(over, "i")));
+                c.code += "\tmovlw\t9\n";
+                c.code += rtGen(rtNode(LABEL, nullptr, rtConst(l, "i")));
+                c.code += "\tmovlw\t1\n";
+                c.code += rtGen(rtNode(LABEL, nullptr, rtConst(over, "i")));
+                c.want = (rtValue(v, t.size, false) != 0) != negated;
+                c.what = std::string(negated ? "!" : "") + t.p1 + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+            for (const RtType &to : {RT_TYPES[0], RT_TYPES[3], RT_TYPES[7]}) {
+                RtCase c;
+                c.inits = {{rtName("_a", to), 0xA5A5A5A5}, {rtName("_b", t), v}};
+                c.code = rtGen(rtNode(ASSIGN, to.p1, rtId(rtName("_a", to)), rtNode(NOT, to.p1, rtId(rtName("_b", t)))));
+                c.result = rtName("_a", to);
+                c.wantSize = to.size;
+                c.want = rtValue(v, t.size, false) == 0;
+                c.what = std::string(to.p1) + " = !" + t.p1 + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+        }
+    // A byte result in W: of a variable and of a constant.
+    for (int64_t v : {0, 0x5A, 0xFF}) {
+        RtCase c;
+        c.inits = {{"_buc", static_cast<uint64_t>(v) ^ 0x0F}};
+        c.code = rtGen(rtNode(FORCE, "uc", rtId("_buc"))) + "\txorlw\t0Fh\n";
+        c.code += "\tmovwf\t010h,c\n" + rtGen(rtNode(FORCE, "uc", rtConst(v, "uc"))) + "\txorwf\t010h,w,c\n";
+        c.want = 0;
+        c.what = "return " + std::to_string(v);
+        cases.push_back(c);
+    }
+    rtRun(cases, "value conditions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Outside the rules: no code, and message 712 (once for the position): a
+// float addition, and operands whose size is not the statement's.
+TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
+{
+    declareVar("_f", "f", 'g');
+    declareVar("_g", "f", 'g');
+    trees_node_t *trees[] = {
+        rtNode(ASSIGN, "f", rtId("_f"), rtNode(PLUS, "f", rtId("_f"), rtId("_g"))),
+        rtNode(ASSIGN, "ui", rtId("_aui"), rtNode(PLUS, "ui", rtId("_buc"), rtId("_cui"))),
+        rtNode(ASSIGN, "ui", rtId("_aui"), rtId("_bul")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string code = rtGen(t);
+        EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << code;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Multiplication, division and remainder become calls of the run-time
+// routine for their size and signedness.
+TEST_F(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
+{
+    struct {
+        uint32_t op;
+        const char *type, *routine;
+    } cases[] = {{MUL, "ui", "___wmul"},  {MUL, "i", "___wmul"},   {MUL, "ul", "___lmul"},  {MUL, "uc", "___bmul"},
+                 {MUL, "utx", "___tmul"}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
+                 {MOD, "ui", "___lwmod"}, {DIV, "l", "___aldiv"},  {MOD, "ul", "___llmod"}, {DIV, "c", "___abdiv"},
+                 {MOD, "uc", "___lbmod"}, {DIV, "tx", "___atdiv"}, {MOD, "utx", "___ltmod"}};
+    for (const auto &c : cases) {
+        const RtType *t = nullptr;
+        for (const RtType &k : RT_TYPES)
+            if (strcmp(k.p1, c.type) == 0)
+                t = &k;
+        ASSERT_NE(t, nullptr);
+        // Both operands variables, and a constant on the right (300 * x,
+        // x / 7 as the cases have them).
+        for (bool constant : {false, true}) {
+            trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
+            trees_node_t *r = rewriteOnce(rtNode(c.op, c.type, rtId(rtName("_b", *t)), right));
+            ASSERT_NE(r, nullptr);
+            ASSERT_EQ(r->t_op, CALL) << c.routine;
+            ASSERT_NE(r->t_left, nullptr);
+            ASSERT_NE(r->t_left->t_sym, nullptr);
+            EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
+        }
+    }
+}
+
+} // namespace
