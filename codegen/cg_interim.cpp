@@ -40,20 +40,9 @@ bool defaultReentrantOK(sym_symbol_t *fn)
     return !int_isISR(fn);
 }
 
-void defaultSymInit()
-{
-    vec_add(switch_strategies, &zep18_simpleByte);
-}
-
 int defaultHwStackDepth()
 {
     return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
-}
-
-// The target keeps every class space until its own completion exists.
-int acceptSpace(sym_varspace_t *, lists_class_t *)
-{
-    return 1;
 }
 
 // Expressions of records are brought to a fixed point of the folding rules.
@@ -177,9 +166,7 @@ cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
     d.reentrantOK = defaultReentrantOK;
-    d.symInit = defaultSymInit;
     d.hwStackDepth = defaultHwStackDepth;
-    d.varspaceInit = acceptSpace;
     d.reduceExpr = reduced;
     d.k18Pragma = noK18Pragma;
     d.targetPragma = noTargetPragma;
@@ -252,36 +239,9 @@ void mach_pfDump() {}
 
 // ------------------------------------------------------------ memory spaces
 
-void mach_symInit()
-{
-    cg_interim.symInit();
-}
-
-int varspaceInit(sym_varspace_t *space, lists_class_t *cls)
-{
-    return cg_interim.varspaceInit(space, cls);
-}
-
-namespace {
-} // namespace
-
 bool k18IsSection(const char *)
 {
     return false;
-}
-
-void add_mach_globspace_split(sym_varspace_t *, sym_varspace_t *) {}
-
-void addGlobSpace(sym_varspace_t *) {}
-
-vec_t *getGlobSpaces()
-{
-    return nullptr;
-}
-
-vec_t *getSfrSpaces()
-{
-    return nullptr;
 }
 
 vec_t *k18AbsSections()
@@ -289,17 +249,7 @@ vec_t *k18AbsSections()
     return nullptr;
 }
 
-int k18ConstSection(sym_symbol_t *)
-{
-    return 0;
-}
-
 void k18ParseEvent(int, sym_symbol_t *) {}
-
-bool spaceOK(sym_varspace_t *, sym_symbol_t *)
-{
-    return true;
-}
 
 // ------------------------------------------------- parameters and registers
 
@@ -552,7 +502,6 @@ void buildVectorTables() {}
 void emitVectorSelect() {}
 void processSIVT() {}
 void emitK18AsmExterns() {}
-void checkRomRamTargets(sym_point_t *) {}
 
 bool retNeedsArea(sym_symbol_t *)
 {

@@ -12,9 +12,7 @@ struct trees_node_t;
 
 struct cg_interim_t {
     bool (*reentrantOK)(sym_symbol_t *fn);
-    void (*symInit)();      // the target's part of symInit; registers simple_byte
     int (*hwStackDepth)();  // the device's hardware stack depth
-    int (*varspaceInit)(sym_varspace_t *space, lists_class_t *cls); // 0 drops the space
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);

@@ -58,6 +58,8 @@ vec_t *k18AbsSections();
 int k18ConstSection(sym_symbol_t *obj);
 void k18ParseEvent(int event, sym_symbol_t *sym);
 bool spaceOK(sym_varspace_t *space, sym_symbol_t *obj);
+// Message 1513 for targets of a __ram or __rom pointer outside that memory.
+void checkRomRamTargets(sym_point_t *ptr);
 bool fitsBigram(sym_symbol_t *obj, sym_varspace_t *space);
 void mach_sectionPsectFlags(lex_section_t *section);
 

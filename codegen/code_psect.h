@@ -11,6 +11,7 @@ struct code_psect_t {
     uint32_t delta;
     uint32_t image;      // 1: the program-memory image of initialised data
     code_psect_t *next;  // the psect of the same role in a bit space chained after it
+    uint32_t dflags;     // descriptor flags: 0x2000 class of type 3, 0x4000 big banked RAM
 };
 
 // Data-space psect roles.

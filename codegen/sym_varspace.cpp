@@ -84,6 +84,18 @@ void dropSpace(vec_t *list, sym_varspace_t *v)
         vec_remove(list, v);
 }
 
+// A space the target declined is nowhere else yet: freed with its psects.
+void discardSpace(sym_varspace_t *v)
+{
+    dropSpace(varspace_all, v);
+    for (code_psect_t *p : {v->v_cstack, v->v_bss, v->v_data, v->v_idata, v->v_nv})
+        free(p);
+    vec_free(v->v_children);
+    vec_free(v->v_emitted);
+    vec_free(v->v_emittedbits);
+    free(v);
+}
+
 void rebuildGraph()
 {
     spaceGraph = dag_new(nullptr);
@@ -161,7 +173,7 @@ void varspacesFromClasses(lists_space_t *spaces)
                 const char *flags = strcache_printf("class=%s,space=%u,noexec", cls->name, ms->number);
                 fivePsects(v, "", v->v_name, 2, flags, nullptr, 0);
                 if (!varspaceInit(v, cls)) {
-                    dropSpace(varspace_all, v);
+                    discardSpace(v);
                     continue;
                 }
                 if (v->v_cstack) {
@@ -182,7 +194,7 @@ void varspacesFromClasses(lists_space_t *spaces)
                 fivePsects(b, "bit", v->v_name, 1, strcache_printf("class=%s,bit,space=%u,noexec", cls->name, ms->number),
                            strcache_printf("class=CODE,space=%d,noexec", 0), PSECT_BIT);
                 if (!varspaceInit(b, cls)) {
-                    dropSpace(varspace_all, b);
+                    discardSpace(b);
                     continue;
                 }
                 psectChain(v->v_cstack, b->v_cstack);

@@ -10,6 +10,7 @@
 #include "cmode.h"
 #include "lex.h"
 #include "zep18_actions.h"
+#include "zep18_spaces.h"
 #include "zep18_psect.h"
 
 std::vector<std::string> cg_lines;
@@ -158,12 +159,11 @@ void SpaceTest::spaces(const std::vector<std::string> &specs)
     lists_space_t *list = nullptr;
     for (const std::string &s : specs)
         lists_parseSpaceSpec(s.c_str(), &list);
-    auto hook = cg_interim.varspaceInit;
     lex_reset();
     sym_reset();
+    zep18_spacesListsReset();
     cg_memspaces = list;
     symInit();
-    cg_interim.varspaceInit = hook;
     lex_state.globals = vec_new();
     lex_state.clearlist = vec_new();
     lex_state.initlist = vec_new();

@@ -54,11 +54,6 @@ TEST_F(GlobalsTest, NothingFitsOnlyTheLastAttemptReports)
 
 TEST_F(GlobalsTest, AccessBankObjectsStayAgainstTheAssociation)
 {
-    cg_interim.varspaceInit = [](sym_varspace_t *v, lists_class_t *) {
-        if (strcmp(v->v_name, "COMRAM") == 0)
-            v->v_bank = BANK_ACCESS;
-        return 1;
-    };
     spaces({"1:DATA:0@COMRAM=000h-05Fh", "1:DATA:0@BANK0=060h-0FFh", "1:DATA:0@BANK1=100h-1FFh"});
     prepare();
     sym_symbol_t *f = makeSym("_f", "(v");

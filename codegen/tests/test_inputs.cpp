@@ -343,9 +343,10 @@ TEST_F(InputsTest, NeededNames)
     read({"main.p1", "l.lpp"});
     EXPECT_EQ(symLookup("_n"), nullptr);
     spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
+    const uint32_t before = hash_count(lex_state.needed);
     lexAddNeeded("_n");
     lexAddNeeded("_n");
-    EXPECT_EQ(hash_count(lex_state.needed), 1u);
+    EXPECT_EQ(hash_count(lex_state.needed), before + 1);
     read({"main.p1", "l.lpp"});
     EXPECT_TRUE(defined("_n"));
 }

@@ -104,6 +104,29 @@ TEST_F(RewriteTest, MultiplyBecomesARoutineCall)
     EXPECT_EQ(idName(ids[2]), "_y");
 }
 
+TEST_F(RewriteTest, CodeAndPostTextsAreExtraStreams)
+{
+    trees_node_t *t = op(AND, "uc", readTree("_x"), readTree("_y"));
+    EXPECT_EQ(symLookup("_before"), nullptr);
+    EXPECT_EQ(symLookup("_after"), nullptr);
+    trees_node_t *r = rewriteOnce(t);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->t_op, OR);
+    std::vector<trees_node_t *> ids;
+    collectIds(r, ids);
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(idName(ids[0]), "_x");
+    EXPECT_EQ(idName(ids[1]), "_y");
+    // both texts went through the reader as declarations of their own
+    sym_symbol_t *before = symLookup("_before"), *after = symLookup("_after");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(typeSize(before->s_type), 2u);
+    EXPECT_EQ(typeSize(after->s_type), 1u);
+    for (const std::string &l : cg_lines)
+        ADD_FAILURE() << l;
+}
+
 TEST_F(RewriteTest, RightOperandFirst)
 {
     trees_node_t *t = op(PLUS, "uc", op(NEG, "uc", readTree("_x")), op(NEG, "uc", readTree("_y")));

@@ -354,7 +354,7 @@ TEST_F(SuperTest, PointerTargetsFourToALine)
     // Seven objects and the null pointer's target: two lines of four.
     EXPECT_EQ(superCount(entry, "\n;!\t\t -> "), 2u) << entry;
     EXPECT_EQ(superCount(entry, "[1]), "), 8u) << entry;
-    EXPECT_NE(entry.find("_c1(ROM[1]), "), std::string::npos) << entry;
+    EXPECT_NE(entry.find("_c1(BANK0[1]), "), std::string::npos) << entry;
     at = s.find(";!    _fp\t");
     ASSERT_NE(at, std::string::npos) << s;
     entry = s.substr(at, s.find("\n;!\n", at) - at);

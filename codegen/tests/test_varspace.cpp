@@ -29,7 +29,7 @@ TEST_F(VarspaceTest, SpacesAndPsectsOfTheClasses)
     EXPECT_EQ(bank0->v_size, 0xA0u);
     EXPECT_EQ(bank0->v_quals, 0x8000u);
     EXPECT_EQ(bank0->v_kind, 1u);
-    EXPECT_EQ(varspaceFind("COMRAM")->v_bank, BANK_NONE);
+    EXPECT_EQ(varspaceFind("COMRAM")->v_bank, BANK_ACCESS);
     ASSERT_NE(varspaceFind("GPR_1"), nullptr);
     EXPECT_EQ(varspaceFind("GPR_1")->v_start, 0x400u);
     EXPECT_EQ(varspaceFind("CODE")->v_class, nullptr); // program memory gets no class space
@@ -37,7 +37,7 @@ TEST_F(VarspaceTest, SpacesAndPsectsOfTheClasses)
     EXPECT_STREQ(bank0->v_cstack->name, "cstackBANK0");
     EXPECT_STREQ(bank0->v_bss->name, "bssBANK0");
     EXPECT_STREQ(bank0->v_nv->name, "nvBANK0");
-    EXPECT_STREQ(bank0->v_bss->flags, "class=BANK0,space=1,noexec");
+    EXPECT_STREQ(bank0->v_bss->flags, "class=BANK0,space=1,noexec,lowdata");
     EXPECT_STREQ(bank0->v_idata->flags, "class=CODE,space=0,delta=1,noexec");
     EXPECT_EQ(bank0->v_data->kind, PSECT_DATA);
     EXPECT_TRUE(bank0->v_flags & VS_AUTO);
@@ -48,7 +48,7 @@ TEST_F(VarspaceTest, SpacesAndPsectsOfTheClasses)
     EXPECT_EQ(bits->v_flags & VS_BIT, VS_BIT);
     EXPECT_EQ(bits->v_parent, bank0);
     EXPECT_STREQ(bits->v_bss->name, "bitbssBANK0");
-    EXPECT_STREQ(bits->v_bss->flags, "class=BANK0,bit,space=1,noexec");
+    EXPECT_STREQ(bits->v_bss->flags, "class=BANK0,bit,space=1,noexec,lowdata");
     EXPECT_STREQ(bits->v_idata->flags, "class=CODE,space=0,noexec");
     EXPECT_EQ(bits->v_nv->kind, PSECT_BIT + PSECT_NV);
     EXPECT_EQ(bank0->v_bss->next, bits->v_bss);
@@ -57,10 +57,11 @@ TEST_F(VarspaceTest, SpacesAndPsectsOfTheClasses)
 
 TEST_F(VarspaceTest, DeclinedSpacesAreDropped)
 {
-    cg_interim.varspaceInit = [](sym_varspace_t *v, lists_class_t *) { return strcmp(v->v_name, "BANK1") ? 1 : 0; };
-    spaces({"1:DATA:8000@BANK0=060h-0FFh", "1:DATA:10000@BANK1=100h-1FFh"});
+    // The target declines the whole-RAM class and absolute ranges.
+    spaces({"1:DATA:8000@BANK0=060h-0FFh", "1:DATA:0@RAM=060h-1FFh", "1:DATA:0@ABS1=100h-1FFh"});
     EXPECT_NE(varspaceFind("BANK0"), nullptr);
-    EXPECT_EQ(varspaceFind("BANK1"), nullptr);
+    EXPECT_EQ(varspaceFind("RAM"), nullptr);
+    EXPECT_EQ(varspaceFind("ABS1"), nullptr);
     EXPECT_NE(varspaceFind("BITBANK0"), nullptr);
 }
 

@@ -11,6 +11,8 @@
 #include "lex.h"
 #include "ptrflags.h"
 #include "space_fixture.h"
+#include "stringcache.h"
+#include "zep18_psect.h"
 #include "trees.h"
 #include "zep18_data.h"
 #include "zep18_spaces.h"
@@ -341,6 +343,287 @@ TEST_F(Zep18SpacesTest, BigramPreference)
     EXPECT_TRUE(fitsBigram(s, &bank));
     bank.v_size = 0x800;
     EXPECT_FALSE(fitsBigram(s, &bank));
+}
+
+TEST_F(Zep18SpacesTest, AccessBankTemporaries)
+{
+    struct Case {
+        uint32_t model;
+        int longlong;
+        uint32_t runtime;
+        uint32_t lost, longlongPart;
+    };
+    const Case cases[] = {
+        {STACK_COMPILED, 0, 0, 0, 0},
+        {STACK_HYBRID, 0, 0, 12, 0},
+        {STACK_REENTRANT, LONGLONG_ENABLED | LONGLONG_USED, 0, 32, 20},
+        {STACK_COMPILED, LONGLONG_ENABLED | LONGLONG_USED, 0, 0, 0}, // no software stack
+        {STACK_HYBRID, 0, RUNTIME_FLP, 14, 0},                        // 2 profiling bytes after them
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << "/" << c.longlong << "/" << c.runtime);
+        data_stack_model = c.model;
+        longLongLevel = c.longlong;
+        runtimeFlags = c.runtime;
+        spaces({"1:DATA:0@COMRAM=0h-5Fh", "1:DATA:8000@BANK0=060h-0FFh"});
+        sym_varspace_t *acc = varspaceFind("COMRAM");
+        ASSERT_NE(acc, nullptr);
+        EXPECT_EQ(acc->v_bank, BANK_ACCESS);
+        EXPECT_EQ(acc->v_start, c.lost);
+        EXPECT_EQ(acc->v_size, 0x60u - c.lost);
+        EXPECT_EQ(acc->v_quals & Q_NEAR, Q_NEAR);
+        EXPECT_EQ(acc->v_rank, 0u);
+        EXPECT_STREQ(acc->v_bss->flags, "class=COMRAM,space=1,noexec,lowdata");
+        EXPECT_EQ(zep18_spacestate.btempStart, 0u);
+        EXPECT_EQ(zep18_spacestate.btempSize, c.lost - (c.runtime ? 2 : 0));
+        EXPECT_EQ(zep18_spacestate.btempLonglong, c.longlongPart);
+        EXPECT_EQ(zep18_spacestate.btempInUse, c.lost != 0);
+        EXPECT_EQ(zep18_spacestate.flpReserved, c.runtime != 0);
+        if (c.runtime) {
+            EXPECT_EQ(zep18_spacestate.flpAddress, 12u);
+        }
+        // the other banks keep their ranges and are ranked by bank
+        EXPECT_EQ(varspaceFind("BANK0")->v_start, 0x60u);
+        EXPECT_EQ(varspaceFind("BANK0")->v_rank, 1u);
+    }
+}
+
+TEST_F(Zep18SpacesTest, BigRamSfrAndFarSpaces)
+{
+    spaces({"1:DATA:8000@BANK1=100h-1FFh", "1:DATA:0@BIGRAM=200h-2FFh", "1:DATA:0@BIGRAM_HI=400h-7FFh",
+            "1:DATA:0@SFR=F60h-FFFh", "2:FARDATA:0@FARRAM=10000h-1FFFFh"});
+    sym_varspace_t *big = varspaceFind("BIGRAM"), *hi = varspaceFind("BIGRAM_HI");
+    ASSERT_TRUE(big && hi);
+    // the larger second space comes first
+    vec_t *bigs = zep18_bigramSpaces();
+    ASSERT_EQ(vec_size(bigs), 2u);
+    EXPECT_EQ(vec_elementAt(bigs, 0), hi);
+    EXPECT_EQ(vec_elementAt(bigs, 1), big);
+    for (sym_varspace_t *v : {big, hi}) {
+        EXPECT_EQ(v->v_bank, BANK_BIG);
+        EXPECT_EQ(v->v_flags & VS_BIGRAM, VS_BIGRAM);
+        EXPECT_EQ(v->v_cstack, nullptr);
+        EXPECT_EQ(v->v_bss->dflags & 0x4000, 0x4000u);
+        EXPECT_STRNE(v->v_bss->flags, nullptr);
+        EXPECT_EQ(std::string(v->v_bss->flags).find("lowdata"), std::string::npos);
+    }
+    // the second space's range joins the first space's class
+    bool joined = false;
+    for (const lists_range_t *r = big->v_class->ranges; r; r = r->next)
+        joined |= r->lo == 0x400 && r->hi == 0x7FF;
+    EXPECT_TRUE(joined);
+    EXPECT_EQ(varspaceFind("BITBIGRAM"), nullptr);
+    EXPECT_EQ(zep18_spacestate.ramTop, 0x7FFu) << "SFRs do not raise the RAM top";
+    EXPECT_EQ(zep18_spacestate.largestBank, 0x100u);
+    EXPECT_EQ(zep18_spacestate.topBank, varspaceFind("BANK1"));
+
+    sym_varspace_t *sfr = varspaceFind("SFR");
+    ASSERT_NE(sfr, nullptr);
+    EXPECT_EQ(sfr->v_flags & (VS_SFR | VS_ABS), VS_SFR | VS_ABS);
+    EXPECT_EQ(sfr->v_cstack, nullptr);
+    EXPECT_TRUE(vec_contains(getSfrSpaces(), sfr));
+    sym_varspace_t *bitsfr = varspaceFind("BITSFR");
+    ASSERT_NE(bitsfr, nullptr);
+    EXPECT_EQ(bitsfr->v_flags & VS_SFR, VS_SFR);
+    EXPECT_FALSE(vec_contains(zep18_bitSpaces(), bitsfr));
+    EXPECT_TRUE(vec_contains(zep18_bitSpaces(), varspaceFind("BITBANK1")));
+
+    sym_varspace_t *far = varspaceFind("FARRAM");
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->v_bank, BANK_FAR);
+    EXPECT_EQ(far->v_quals & Q_FAR, Q_FAR);
+    EXPECT_EQ(far->v_cstack, nullptr);
+    EXPECT_EQ(zep18_spacestate.farram, far);
+    EXPECT_STREQ(far->v_bss->flags, "class=FARRAM,space=2,noexec,reloc=2,delta=1");
+
+    vec_t *glob = getGlobSpaces();
+    for (sym_varspace_t *v : {varspaceFind("BANK1"), big, hi, far})
+        EXPECT_TRUE(vec_contains(glob, v)) << v->v_name;
+    EXPECT_FALSE(vec_contains(glob, sfr));
+    EXPECT_EQ(getGlobSpaces(), glob) << "one list for the run";
+    const uint32_t n = vec_size(glob);
+    EXPECT_EQ(vec_size(getGlobSpaces()), n) << "each added once";
+}
+
+TEST_F(Zep18SpacesTest, SmallObjectsStayOutOfBigRam)
+{
+    spaces({"1:DATA:8000@BANK1=100h-1FFh", "1:DATA:0@BIGRAM=200h-5FFh"});
+    prepare();
+    sym_varspace_t *big = varspaceFind("BIGRAM"), *bank = varspaceFind("BANK1");
+    for (uint32_t n : {1u, 40u, 255u}) {
+        SCOPED_TRACE(n);
+        sym_symbol_t *s = global(strcache_printf("_s%u", n), bytesType(n));
+        EXPECT_FALSE(spaceOK(big, s));
+        EXPECT_TRUE(spaceOK(bank, s));
+    }
+    sym_symbol_t *large = global("_large", bytesType(0x300));
+    EXPECT_TRUE(spaceOK(big, large));
+    EXPECT_TRUE(spaceOK(bank, large)) << "room is not its question";
+    // a full first bank still never sends the 40-byte object to BIGRAM
+    sym_symbol_t *s40 = global("_forty", bytesType(40));
+    EXPECT_EQ(symChooseSpace(s40, false), bank);
+    EXPECT_EQ(symChooseSpace(large, false), big);
+}
+
+TEST_F(Zep18SpacesTest, PlacementTests)
+{
+    spaces({"1:DATA:0@COMRAM=0h-5Fh", "1:DATA:8000@BANK0=060h-0FFh", "0:CODE:0@CODE=0-7FFFh"});
+    sym_varspace_t *acc = varspaceFind("COMRAM"), *bank = varspaceFind("BANK0");
+    sym_symbol_t *plain = global("_plain", type_uchar);
+    sym_symbol_t *minzor = global("_mz", typeAddQuals(type_uchar, Q_MINZOR));
+    sym_symbol_t *nearmz = global("_nmz", typeAddQuals(type_uchar, Q_MINZOR | Q_NEAR));
+    sym_symbol_t *far = global("_far", typeAddQuals(type_uchar, Q_FAR));
+    EXPECT_FALSE(spaceOK(nullptr, plain));
+    EXPECT_FALSE(spaceOK(acc, nullptr));
+    struct Case {
+        uint32_t mode, minzor;
+        sym_symbol_t *obj;
+        bool accessAllows, accessOK;
+    };
+    const Case cases[] = {
+        {0, 0, plain, true, true},
+        {0, 0, minzor, false, false},
+        {0, 0, nearmz, false, false},
+        {CMODE_K18, 0, nearmz, true, true},
+        {CMODE_K18, 0, minzor, false, false},
+        {0, MINZOR_ON | MINZOR_ALL, plain, false, false},
+        {CMODE_K18, MINZOR_ON | MINZOR_ALL, nearmz, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << "/" << c.minzor << "/" << c.obj->s_lexname);
+        cmode_reset();
+        if (c.mode)
+            cmode_set("k18");
+        minzorFlags = c.minzor;
+        EXPECT_EQ(spaceAllowsSym(acc, c.obj), c.accessAllows);
+        EXPECT_EQ(spaceOK(acc, c.obj), c.accessOK);
+        EXPECT_TRUE(spaceAllowsSym(bank, c.obj));
+    }
+    cmode_reset();
+    minzorFlags = 0;
+    // far objects go to program memory only
+    EXPECT_FALSE(spaceOK(bank, far));
+    EXPECT_FALSE(spaceOK(sym_codespace, plain));
+    psect_romDataSeen = false;
+    EXPECT_TRUE(spaceOK(sym_codespace, far));
+    EXPECT_TRUE(psect_romDataSeen);
+    // a far function loses the qualifier with one warning
+    sym_symbol_t *fn = global("_fn", typeAddQuals(typeDerive(type_void, T_FTN), Q_FAR));
+    spaceOK(bank, fn);
+    spaceOK(bank, fn);
+    EXPECT_EQ(typeQuals(fn->s_type) & Q_FAR, 0u);
+    EXPECT_EQ(cg_count("qualifier \"far\" ignored"), 1);
+}
+
+TEST_F(Zep18SpacesTest, SplitAndRemovedGlobalSpaces)
+{
+    spaces({"1:DATA:8000@BANK0=060h-0FFh", "1:DATA:10000@BANK1=100h-1FFh", "1:DATA:0@SFR=F60h-FFFh"});
+    sym_varspace_t *b0 = varspaceFind("BANK0"), *b1 = varspaceFind("BANK1"), *sfr = varspaceFind("SFR");
+    vec_t *glob = getGlobSpaces();
+    ASSERT_TRUE(vec_contains(glob, b0));
+    sym_varspace_t part{}, other{};
+    part.v_name = "BANK0h";
+    other.v_name = "SFRh";
+    add_mach_globspace_split(b0, &part);
+    add_mach_globspace_split(sfr, &other);
+    EXPECT_TRUE(vec_contains(getGlobSpaces(), &part));
+    EXPECT_FALSE(vec_contains(getGlobSpaces(), &other));
+    addGlobSpace(b1);
+    EXPECT_FALSE(vec_contains(getGlobSpaces(), b1));
+    EXPECT_TRUE(vec_contains(getGlobSpaces(), b0));
+}
+
+TEST_F(Zep18SpacesTest, TargetPartOfTheSymbolTable)
+{
+    // the run-time routines are needed names; the 64-bit ones with 64-bit integers
+    spaces({"1:DATA:8000@BANK0=060h-0FFh"});
+    auto needed = [](const char *n) { return lex_state.needed && hash_haskey(lex_state.needed, strcache_dup(n)); };
+    EXPECT_TRUE(needed("___wmul"));
+    EXPECT_TRUE(needed("___xxtofl"));
+    EXPECT_FALSE(needed("___omul"));
+    EXPECT_EQ(typeSize(type_double), 3u);
+    EXPECT_EQ(cg_lines.size(), 0u);
+
+    longLongLevel = LONGLONG_ENABLED;
+    modeFlags |= MODE_IEEE_DBL | MODE_IEEE_FLT;
+    spaces({"1:DATA:8000@BANK0=060h-0FFh"});
+    EXPECT_TRUE(needed("___omul"));
+    EXPECT_TRUE(needed("___xotofl"));
+    EXPECT_EQ(typeSize(type_double), 4u);
+    EXPECT_EQ(typeSize(type_float), 4u);
+    EXPECT_EQ(cg_count("using updated 32-bit floating-point libraries; improved accuracy might increase code size"), 1);
+    EXPECT_EQ(vec_size(switch_strategies), 1u);
+
+    cg_lines.clear();
+    c90Mode = false;
+    spaces({"1:DATA:8000@BANK0=060h-0FFh"});
+    EXPECT_EQ(typeSize(type_double), 4u);
+    EXPECT_EQ(cg_lines.size(), 0u) << "C99: no advisory";
+}
+
+sym_symbol_t *makeSymType(const char *name, sym_type_t *type)
+{
+    sym_symbol_t *s = symFindOrCreate(name);
+    s->s_type = type;
+    return s;
+}
+
+TEST_F(Zep18SpacesTest, RamAndRomPointerTargets)
+{
+    auto target = [](const char *name, sym_type_t *type, uint32_t kind) {
+        sym_point_t *t = pointNewAnon();
+        t->p_sym = makeSymType(name, type);
+        if (kind)
+            ptrflags_addTarget(t, kind);
+        return t;
+    };
+    auto pointer = [&](const char *name, uint64_t qual, std::initializer_list<uint32_t> flags) {
+        sym_point_t *p = pointNewAnon();
+        p->p_sym = makeSymType(name, typeDerive(typeAddQuals(type_uchar, qual), T_PTR));
+        for (uint32_t id : flags)
+            ptrflags_add(p, id);
+        ptrset_add(p->p_targets, target("_inrom", type_uchar, PF_ROMTARGET));
+        ptrset_add(p->p_targets, target("_inram", type_uchar, PF_RAMTARGET));
+        ptrset_add(p->p_targets, target("_far", typeAddQuals(type_uchar, Q_FAR), 0));
+        return p;
+    };
+    const std::string ram = "not in the memory space specified by __ram";
+    const std::string rom = "not in the memory space specified by __rom";
+    sym_point_t *mixedRam = pointer("_rp", Q_RAM, {PF_BANK0, PF_CODEM});
+    cmode_set("ovc");
+    checkRomRamTargets(mixedRam);
+    EXPECT_EQ(cg_lines.size(), 0u) << "not before the pointer analysis";
+    pointGraphCompleted = true;
+    checkRomRamTargets(mixedRam);
+    EXPECT_EQ(cg_count("target \"_inrom\" of pointer \"_rp\" " + ram), 1);
+    EXPECT_EQ(cg_count("target \"_far\" of pointer \"_rp\" " + ram), 1);
+    EXPECT_EQ(cg_count(ram), 2);
+    cg_lines.clear();
+    checkRomRamTargets(pointer("_rq", Q_RAM, {PF_BANK0}));
+    checkRomRamTargets(pointer("_cq", Q_ROM, {PF_CODEM}));
+    EXPECT_EQ(cg_lines.size(), 0u) << "targets all in the named memory";
+    checkRomRamTargets(pointer("_cp", Q_ROM, {PF_BANK0, PF_CODEM}));
+    EXPECT_EQ(cg_count("target \"_inram\" of pointer \"_cp\" " + rom), 1);
+    EXPECT_EQ(cg_count(rom), 2);
+    cg_lines.clear();
+    cmode_reset();
+    cmode_set("k18");
+    checkRomRamTargets(mixedRam);
+    EXPECT_EQ(cg_lines.size(), 0u) << "only the C modes of the check";
+    cmode_reset();
+    pointGraphCompleted = false;
+}
+
+TEST_F(Zep18SpacesTest, RomObjectsOfTheOlderCompiler)
+{
+    sym_symbol_t *rom = makeSymType("_tbl", typeAddQuals(type_uchar, Q_ROM));
+    sym_symbol_t *plain = makeSymType("_v", type_uchar);
+    EXPECT_EQ(k18ConstSection(rom), 0) << "outside the older modes";
+    cmode_set("k18");
+    EXPECT_EQ(k18ConstSection(plain), 0);
+    EXPECT_EQ(k18ConstSection(rom), 1);
+    EXPECT_EQ(rom->s_space, sym_codespace);
+    cmode_reset();
 }
 
 } // namespace

@@ -3,9 +3,18 @@
 #include "zep18_spaces.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "alert.h"
+#include "stringcache.h"
+#include "cg_interim.h"
+#include "code_psect.h"
+#include "k18.h"
+#include "../runtime/rt_routines.h"
+#include "zep18_psect.h"
+#include "zep18_switch.h"
+#include <vector>
 #include "cg_main.h"
 #include "cg_pass.h"
 #include "cg_settings.h"
@@ -96,6 +105,7 @@ void zep18_spacesReset()
     zep18_constModelsForced = 0;
     nullTarget = defaultTarget = romTarget = ramTarget = nullptr;
     zep18_tblptr = {};
+    zep18_spacesListsReset();
 }
 
 // ---------------------------------------------------------- pointer sizes
@@ -500,4 +510,405 @@ bool fitsBigram(sym_symbol_t *obj, sym_varspace_t *space)
     if (!own || !space || !startsWith(own->v_name, "BIGRAM"))
         return false;
     return space->v_size < own->v_size || own->v_size < typeSize(obj->s_type);
+}
+
+// ------------------------------------------------------ space set-up
+
+zep18_spacestate_t zep18_spacestate;
+uint32_t zep18_btempRequest;
+
+namespace {
+
+// A psect role the space does not have; nothing else holds it yet.
+void dropPsect(code_psect_t *&p)
+{
+    free(p);
+    p = nullptr;
+}
+
+vec_t *sfrSpaces, *bitSpaces, *bigramSpaces, *globSpaces, *excludedSpaces;
+
+vec_t *listOf(vec_t **slot)
+{
+    if (!*slot)
+        *slot = vec_new();
+    return *slot;
+}
+
+bool softwareStack()
+{
+    return (data_stack_model & (STACK_HYBRID | STACK_REENTRANT)) != 0;
+}
+
+void appendFlags(code_psect_t *p, const char *text)
+{
+    if (p && !(p->dflags & 0x4000))
+        p->flags = strcache_printf("%s%s", p->flags ? p->flags : "", text);
+}
+
+void lowdata(sym_varspace_t *v)
+{
+    for (code_psect_t *p : {v->v_cstack, v->v_bss, v->v_data, v->v_nv})
+        appendFlags(p, ",lowdata");
+}
+
+// Bytes taken from the start of the access bank.
+void reserveAccess(sym_varspace_t *v, uint32_t bytes)
+{
+    DB_ASSERT(v->v_size >= bytes);
+    if (v->v_size < bytes)
+        bytes = v->v_size;
+    v->v_start += bytes;
+    v->v_size -= bytes;
+}
+
+// Larger first, then the higher class number.
+bool bigramBefore(const sym_varspace_t *a, const sym_varspace_t *b)
+{
+    if (a->v_size != b->v_size)
+        return a->v_size > b->v_size;
+    const uint32_t ca = a->v_class ? a->v_class->number : 0, cb = b->v_class ? b->v_class->number : 0;
+    return ca > cb;
+}
+
+void addBigram(sym_varspace_t *v, lists_class_t *cls)
+{
+    vec_t *list = listOf(&bigramSpaces);
+    if (!vec_size(list)) {
+        zep18_spacestate.bigramClass = cls;
+        vec_add(list, v);
+        return;
+    }
+    vec_add(list, v);
+    std::vector<sym_varspace_t *> sorted;
+    for (uint32_t i = 0; i < vec_size(list); i++)
+        sorted.push_back(static_cast<sym_varspace_t *>(vec_elementAt(list, i)));
+    std::stable_sort(sorted.begin(), sorted.end(), bigramBefore);
+    for (uint32_t i = 0; i < sorted.size(); i++)
+        vec_setAt(list, sorted[i], i);
+    if (zep18_spacestate.bigramClass && zep18_spacestate.bigramClass != cls && v->v_size)
+        lists_addClassRange(zep18_spacestate.bigramClass, LISTS_RANGES, v->v_start, v->v_start + v->v_size - 1, 0);
+}
+
+void raiseRamTop(const sym_varspace_t *v)
+{
+    if (v->v_size)
+        zep18_spacestate.ramTop =
+            std::max<uint64_t>(zep18_spacestate.ramTop, static_cast<uint64_t>(v->v_start) + v->v_size - 1);
+}
+
+void completeAccessBank(sym_varspace_t *v)
+{
+    v->v_bank = BANK_ACCESS;
+    v->v_rank = 0;
+    v->v_quals |= Q_NEAR;
+    zep18_spacestate_t &st = zep18_spacestate;
+    uint32_t size;
+    if (softwareStack()) {
+        st.btempLonglong = longLongEnabled() ? 20 : 0;
+        size = 12 + st.btempLonglong;
+    } else {
+        size = int_flagsInUse() ? 1 : zep18_btempRequest;
+    }
+    st.btempStart = v->v_start;
+    st.btempSize = size;
+    if (size) {
+        reserveAccess(v, size);
+        st.btempInUse = true;
+    }
+    if (runtimeFlags & RUNTIME_FLP) {
+        st.flpAddress = v->v_start;
+        st.flpReserved = true;
+        reserveAccess(v, 2);
+    }
+    lowdata(v);
+}
+
+bool isLonglongCode(const char *code, size_t n)
+{
+    while (n && (*code == '*' || *code == 'u')) {
+        code++;
+        n--;
+    }
+    return n == 1 && *code == 'o';
+}
+
+bool usesLonglong(const rt_proto_t &r)
+{
+    if (isLonglongCode(r.result, strlen(r.result)))
+        return true;
+    for (const char *p = r.params; *p;) {
+        const size_t n = strcspn(p, " ");
+        if (isLonglongCode(p, n))
+            return true;
+        p += n;
+        p += strspn(p, " ");
+    }
+    return false;
+}
+
+} // namespace
+
+void zep18_spacesListsReset()
+{
+    zep18_spacestate = {};
+    zep18_btempRequest = 0;
+    sfrSpaces = bitSpaces = bigramSpaces = globSpaces = excludedSpaces = nullptr;
+}
+
+vec_t *getSfrSpaces()
+{
+    return listOf(&sfrSpaces);
+}
+
+vec_t *zep18_bitSpaces()
+{
+    return listOf(&bitSpaces);
+}
+
+vec_t *zep18_bigramSpaces()
+{
+    return listOf(&bigramSpaces);
+}
+
+int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
+{
+    TRACEF("varspaceInit %s\n", v->v_name);
+    zep18_spacestate_t &st = zep18_spacestate;
+    const uint32_t kind = cls ? memoryKind(cls) : v->v_kind;
+    const char *name = v->v_name;
+    const bool sfrLike = startsWith(name, "SFR") || startsWith(name, "BITSFR") || startsWith(name, "BIGSFR");
+    if (kind == 3) {
+        dropPsect(v->v_cstack);
+        for (code_psect_t *p : {v->v_bss, v->v_data, v->v_idata, v->v_nv})
+            if (p)
+                p->dflags |= 0x2000;
+    }
+    if (sfrLike) {
+        dropPsect(v->v_cstack);
+        v->v_flags |= VS_SFR | VS_ABS;
+        v->v_base = 1;
+        vec_add(listOf(&sfrSpaces), v);
+    }
+    if (v->v_bits == 1) {
+        dropPsect(v->v_cstack);
+        if (!(v->v_flags & VS_SFR))
+            vec_add(listOf(&bitSpaces), v);
+    }
+    if (startsWith(name, "BIGRAM")) {
+        raiseRamTop(v);
+        v->v_flags |= VS_BIGRAM;
+        dropPsect(v->v_cstack);
+        v->v_bank = BANK_BIG;
+        v->v_base = 1;
+        for (code_psect_t *p : {v->v_bss, v->v_data, v->v_idata, v->v_nv})
+            if (p)
+                p->dflags |= 0x4000;
+        addBigram(v, cls);
+    } else if (kind == 1) {
+        if (startsWith(name, "ABS"))
+            return 0;
+        if (!sfrLike)
+            raiseRamTop(v);
+        if (startsWith(name, "RAM"))
+            return 0;
+        if (nameIs(name, "COMRAM")) {
+            completeAccessBank(v);
+        } else if (!sfrLike) {
+            if (v->v_bank < 16)
+                lowdata(v);
+            v->v_rank = v->v_bank < -1 ? 200 : v->v_bank <= 15 ? static_cast<uint32_t>(v->v_bank + 1)
+                                                                : static_cast<uint32_t>(v->v_bank + 101);
+        }
+    }
+    if (v->v_size && v->v_bank >= 0 && !(v->v_flags & VS_SFR) && !(v->v_flags & VS_SECTION)) {
+        st.largestBank = std::max(st.largestBank, v->v_size);
+        if (!st.topBank || v->v_bank > st.topBank->v_bank)
+            st.topBank = v;
+    }
+    if (nameIs(name, "FARRAM")) {
+        v->v_quals |= Q_FAR;
+        dropPsect(v->v_cstack);
+        v->v_bank = BANK_FAR;
+        st.farram = v;
+        for (code_psect_t *p : {v->v_bss, v->v_nv, v->v_data})
+            if (p)
+                p->flags = strcache_printf("%s,reloc=2,delta=1", p->flags ? p->flags : "");
+    } else if (kind == 0) {
+        v->v_quals |= Q_CONST;
+    }
+    if (cmode_test(CMODE_K18 | CMODE_K18E) && (v->v_quals & Q_ROM)) {
+        for (code_psect_t **p : {&v->v_cstack, &v->v_bss, &v->v_data, &v->v_nv})
+            dropPsect(*p);
+        free(v->v_idata);
+        v->v_idata = psectRow(10);
+    } else if (v->v_idata && v->v_idata->kind == PSECT_IDATA) {
+        v->v_idata->delta = 1;
+        v->v_idata->flags = strcache_printf("class=CODE,space=%d,delta=%d,noexec", 0, 1);
+    }
+    return 1;
+}
+
+void mach_symInit()
+{
+    if (modeFlags & MODE_IEEE_DBL)
+        type_double->t_size = 4;
+    if (modeFlags & MODE_IEEE_FLT)
+        type_float->t_size = 4;
+    if ((modeFlags & (MODE_IEEE_DBL | MODE_IEEE_FLT)) && !featureScan && c90Mode)
+        alert_once(1492);
+    // A 64-bit routine read from a library without 64-bit integers would
+    // only draw warning 1516 for every program.
+    for (const rt_proto_t &r : rt_runtimeRoutines())
+        if (!usesLonglong(r) || (longLongLevel & LONGLONG_ENABLED))
+            lexAddNeeded(r.name);
+    vec_add(switch_strategies, &zep18_simpleByte);
+    const int32_t bank = cg_chip ? chip_getAccessRamBank(cg_chip) : 0;
+    zep18_spacestate.accessBank = bank;
+    zep18_spacestate.accessBankFlag = PF_BANK0 + static_cast<uint32_t>(bank);
+}
+
+// -------------------------------------------------------- space lists
+
+vec_t *getGlobSpaces()
+{
+    vec_t *list = listOf(&globSpaces);
+    auto addOnce = [list](sym_varspace_t *v) {
+        if (v && !vec_contains(list, v))
+            vec_add(list, v);
+    };
+    for (vec_t *from : {varspace_auto, bigramSpaces})
+        for (uint32_t i = 0; from && i < vec_size(from); i++)
+            addOnce(static_cast<sym_varspace_t *>(vec_elementAt(from, i)));
+    addOnce(zep18_spacestate.farram);
+    k18AllSpaces(list);
+    for (uint32_t i = 0; excludedSpaces && i < vec_size(excludedSpaces); i++)
+        vec_remove(list, vec_elementAt(excludedSpaces, i));
+    return list;
+}
+
+void add_mach_globspace_split(sym_varspace_t *space, sym_varspace_t *split)
+{
+    DB_ASSERT(space && split);
+    if (!space || !split)
+        return;
+    if (globSpaces && vec_contains(globSpaces, space)) {
+        TRACEF("varspace %s is included in the list of global spaces, therefore %s will be added\n",
+                 space->v_name, split->v_name);
+        if (!vec_contains(globSpaces, split))
+            vec_add(globSpaces, split);
+    } else {
+        TRACEF("varspace %s was not part of the global spaces, therefore %s won't be added\n",
+                 space->v_name, split->v_name);
+    }
+}
+
+void addGlobSpace(sym_varspace_t *space)
+{
+    vec_add(listOf(&excludedSpaces), space);
+}
+
+// ---------------------------------------------------- placement tests
+
+namespace {
+
+bool defaultMode()
+{
+    return !cmode_get() || cmode_test(CMODE_OVC);
+}
+
+} // namespace
+
+bool spaceAllowsSym(sym_varspace_t *space, sym_symbol_t *obj)
+{
+    if (!space || !obj || space->v_bank != BANK_ACCESS)
+        return true;
+    const uint64_t q = typeQuals(obj->s_type);
+    if (defaultMode()) {
+        if (q & Q_MINZOR)
+            return false;
+    } else {
+        if (q & Q_NEAR)
+            return true;
+        if (q & Q_MINZOR)
+            return false;
+    }
+    return !(minzorFlags & MINZOR_ALL);
+}
+
+bool spaceOK(sym_varspace_t *space, sym_symbol_t *obj)
+{
+    if (!space || !obj)
+        return false;
+    uint64_t q = typeQuals(obj->s_type);
+    if (space->v_bank == BANK_ACCESS && ((q & Q_MINZOR) || (minzorFlags & MINZOR_ALL)) &&
+        !(!defaultMode() && (q & Q_NEAR)))
+        return false;
+    sym_type_t *t = typeUnqual(obj->s_type);
+    if ((q & Q_FAR) && t && t->t_item == T_FTN) {
+        alert_once(1324, "far");
+        obj->s_type = typeRemoveQuals(obj->s_type, Q_FAR);
+        q &= ~Q_FAR;
+    }
+    if (const k18_section_t *sec = cg_interim.codeSection(obj))
+        return sec->sec_varspace == space;
+    if (space->v_bank == BANK_BIG && typeSize(obj->s_type) < zep18_spacestate.largestBank)
+        return false;
+    if (space->v_ram == 0) {
+        if (!(q & Q_FAR))
+            return false;
+        psect_romDataSeen = true;
+        return true;
+    }
+    if (space->v_ram == 1 && (q & Q_FAR))
+        return false;
+    if ((q & Q_SPACEMASK) && cmode_test(CMODE_K18E))
+        return (space->v_quals & q & Q_SPACEMASK) != 0;
+    return true;
+}
+
+// ------------------------------------------- the older compiler's modes
+
+int k18ConstSection(sym_symbol_t *obj)
+{
+    if (!obj || !cmode_test(CMODE_K18 | CMODE_K18E) || !(typeQuals(obj->s_type) & Q_ROM))
+        return 0;
+    const k18_section_t *sec = cg_interim.codeSection(obj);
+    obj->s_space = sec && sec->sec_varspace ? sec->sec_varspace : sym_codespace;
+    return 1;
+}
+
+// ------------------------------------------------- __ram and __rom checks
+
+namespace {
+
+void reportTargets(sym_point_t *ptr, uint32_t wrongKind, const char *qualifier)
+{
+    if (!ptr->p_targets)
+        return;
+    ptrset_iterBegin(ptr->p_targets);
+    while (ptrset_iterEnd(ptr->p_targets, ptrset_iterHasNext(ptr->p_targets))) {
+        auto *t = static_cast<sym_point_t *>(ptrset_iterNext(ptr->p_targets));
+        sym_symbol_t *target = t ? t->p_sym : nullptr;
+        if (!target)
+            continue;
+        if ((typeQuals(target->s_type) & Q_FAR) || (t->p_kinds && ptrflags_hasTarget(t, wrongKind)))
+            symAlert(1513, ptr->p_sym, symName(target), symName(ptr->p_sym), qualifier);
+    }
+}
+
+} // namespace
+
+void checkRomRamTargets(sym_point_t *ptr)
+{
+    if (!ptr || !ptr->p_sym || !pointGraphCompleted || !cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR))
+        return;
+    sym_type_t *pointee = pointeeOf(ptr->p_sym);
+    if (!pointee)
+        return;
+    const uint64_t q = typeQuals(pointee);
+    if ((q & Q_RAM) && !targetsRam(ptr, false))
+        reportTargets(ptr, PF_ROMTARGET, "__ram");
+    else if ((q & Q_ROM) && !targetsRom(ptr, false))
+        reportTargets(ptr, PF_RAMTARGET, "__rom");
 }

@@ -42,5 +42,30 @@ struct zep18_tblptr_t {
 };
 extern zep18_tblptr_t zep18_tblptr;
 
+// What varspaceInit and mach_symInit record for the run.
+struct zep18_spacestate_t {
+    uint64_t ramTop;            // highest RAM address outside SFR spaces
+    uint32_t largestBank;       // size of the largest numbered bank space
+    sym_varspace_t *topBank;    // the space with the highest bank number
+    sym_varspace_t *farram;
+    lists_class_t *bigramClass; // class of the first big-RAM space
+    uint32_t btempStart, btempSize, btempLonglong;
+    bool btempInUse;
+    bool flpReserved;
+    uint32_t flpAddress;        // the profiling bytes
+    int32_t accessBank;
+    uint32_t accessBankFlag;    // BANK flag id of the access bank
+};
+extern zep18_spacestate_t zep18_spacestate;
+// Temporary bytes requested before the access bank is completed.
+extern uint32_t zep18_btempRequest;
+// The space lists: SFR spaces, bit spaces, big RAM (larger first).
+vec_t *zep18_bitSpaces();
+vec_t *zep18_bigramSpaces();
+// Accepted by the access bank (the placement test without sizes).
+bool spaceAllowsSym(sym_varspace_t *space, sym_symbol_t *obj);
+
+// The space state alone, before the spaces are made again (tests).
+void zep18_spacesListsReset();
 // Target state back to the start of a run.
 void zep18_spacesReset();

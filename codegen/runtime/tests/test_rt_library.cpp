@@ -140,11 +140,26 @@ TEST_F(RtLibrary, AProgramPullsOnlyWhatItCalls)
     write_file(dir_ / "p.p1", "Version 4.0\n\"1 p.c\n[v ___wmul `(ui ~T0 @X0 0 e`ui`ui ]\n"
                               "[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n\"2\n[e ( ___wmul , 300 300 ]\n"
                               "[e :U 2 ]\n}\n");
-    const Outcome r = cgzep18({"p.p1", QV8_VERSION_DIR "/zep/lib/c99/zep18-intlib-ovc-d24-f24-sz.a"});
-    // Only the called routine is read, and the program goes through.
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(processed(), std::vector<std::string>{"___wmul.p1"});
+    // The generator's run-time routines are needed whether called or not;
+    // the 64-bit ones only with 64-bit integers, so no warning 1516 here.
+    for (const bool ll : {false, true}) {
+        SCOPED_TRACE(ll);
+        std::vector<std::string> args = {"p.p1", QV8_VERSION_DIR "/zep/lib/c99/zep18-intlib-ovc-d24-f24-sz.a"};
+        if (ll)
+            args.insert(args.begin(), "--ll=3");
+        const Outcome r = cgzep18(args);
+        // The program goes through, the routines it does not call silently.
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> got = processed();
+        auto has = [&got](const char *n) { return std::find(got.begin(), got.end(), n) != got.end(); };
+        EXPECT_TRUE(has("___wmul.p1"));
+        EXPECT_TRUE(has("___lbdiv.p1"));
+        EXPECT_EQ(has("___omul.p1"), ll);
+        EXPECT_EQ(has("___lodiv.p1"), ll);
+        for (const std::string &n : got)
+            EXPECT_EQ(n.rfind("___", 0), 0u) << n << " is no run-time routine";
+    }
 }
 
 } // namespace
