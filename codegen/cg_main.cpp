@@ -178,11 +178,14 @@ void setMessageStyle(const char *value)
     set_use_formats(msgStyle);
 }
 
+std::string cg_htmlName; // the --udf page, for its write error
+
 void openHtml(const char *file)
 {
     html_open(file, "Code generator information for ", file, "udf_styles.css");
     html_startFrames(3);
     cg_htmlOpen = true;
+    cg_htmlName = file;
 }
 
 void setAddrqual(const char *v)
@@ -853,8 +856,11 @@ int cg_main(int argc, char **argv)
 
 int cg_finish()
 {
-    if (cg_htmlOpen)
-        html_close();
+    if (cg_htmlOpen) {
+        cg_htmlOpen = false;
+        if (!html_close())
+            alert(413, cg_htmlName.c_str());
+    }
     if (fclose(stdout) != 0)
         alert(739);
     if (funcdatFile && fclose(funcdatFile) != 0)
@@ -874,6 +880,7 @@ void cg_main_reset()
     cg_hivtinit = nullptr;
     cg_stdlibGiven = false;
     cg_htmlOpen = false;
+    cg_htmlName.clear();
     cg_memspaces = nullptr;
     cg_sdbFile = nullptr;
     cg_inputs = nullptr;

@@ -23,6 +23,11 @@ struct html_table_t {
 constexpr long LABEL_OFFSET = 14;
 
 FILE *page;
+// The pages a run writes whole replace their targets only when complete,
+// all at the close, so a run that ends early leaves the previous report; a
+// link keeps pointing where it did and a device is written in place.
+// front_out is the page named, main_out the main frame once framed.
+osd_output_t front_out, main_out, toc_out;
 char *page_dir;
 char *main_filename; // the page's file name; the main frame's once framed
 FILE *toc;
@@ -76,11 +81,40 @@ void flush_pending()
     pending_space = false;
 }
 
-void close_file(FILE *&f)
+osd_output_t *output_of(FILE *f)
 {
-    if (f && (ferror(f) || fclose(f) != 0))
-        lost = true;
+    for (osd_output_t *o : {&front_out, &main_out, &toc_out})
+        if (f && f == o->o_stream)
+            return o;
+    return nullptr;
+}
+
+// Whether page and toc came from the outputs above, which close them (also
+// when a failed run abandons every output).
+bool page_whole, toc_whole;
+
+void close_file(FILE *&f, bool &whole)
+{
+    if (whole) {
+        osd_output_t *o = output_of(f);
+        if (!o || !osd_output_commit(o))
+            lost = true;
+    } else if (f) {
+        const bool failed = ferror(f) != 0;
+        if (fclose(f) != 0 || failed)
+            lost = true;
+    }
     f = nullptr;
+    whole = false;
+}
+
+// A page written whole, through its output.
+FILE *open_whole(osd_output_t *o, const char *path)
+{
+    FILE *f = osd_output_open(o, strcache_native_path(path), "w");
+    if (!f)
+        alert_text("0", "Could not open file %s", path);
+    return f;
 }
 
 // The page's directory joined with a file name.
@@ -164,7 +198,8 @@ const char *html_escape(const char *text)
 FILE *html_open(const char *path, const char *title1, const char *title2, const char *css)
 {
     html_reset();
-    page = path ? fopen(strcache_native_path(path), "w") : nullptr;
+    page = path ? osd_output_open(&front_out, strcache_native_path(path), "w") : nullptr;
+    page_whole = page != nullptr;
     if (!page)
         alert_text("F", "Could not open file %s", path ? path : "");
     set_page_path(path);
@@ -200,15 +235,28 @@ FILE *html_reopen(const char *path)
 
 bool html_close()
 {
+    // Abandoned by a failed run: the stream is gone.
+    if (page_whole && !output_of(page)) {
+        page = nullptr;
+        page_whole = false;
+        lost = true;
+    }
+    if (toc_whole && !output_of(toc)) {
+        toc = nullptr;
+        toc_whole = false;
+        lost = true;
+    }
     if (page)
         put("</BODY>\n</HTML>\n");
-    close_file(page);
+    close_file(page, page_whole);
     if (toc) {
         if (fseek(toc, LABEL_OFFSET, SEEK_SET) != 0)
             lost = true;
         write(toc, "%3d", label_count);
-        close_file(toc);
+        close_file(toc, toc_whole);
     }
+    if (front_out.o_stream && !osd_output_commit(&front_out))
+        lost = true;
     bool ok = !lost;
     html_reset();
     return ok;
@@ -223,7 +271,8 @@ void html_startFrames(int depth)
     framed = true;
     toc_filename = alloc_concat("toc_", main_filename);
     char *toc_path = beside_page(toc_filename);
-    toc = open_or_warn(toc_path, "w");
+    toc = open_whole(&toc_out, toc_path);
+    toc_whole = toc != nullptr;
     free(toc_path);
     write(toc, "<!-- labelCnt:000: -->\n");
     write(toc, "<i>Table of Contents</i><br>\n");
@@ -236,10 +285,12 @@ void html_startFrames(int depth)
     html_printf("<frame name =\"main\" src=\"%s\" />", html_escape(main_filename));
     html_printf("%s", "</frameset>");
     put("</HTML>\n");
-    close_file(page);
+    if (!output_of(page))
+        close_file(page, page_whole);
+    page = nullptr; // the frameset is committed with the frames
 
     char *main_path = beside_page(main_filename);
-    page = open_or_warn(main_path, "w");
+    page = open_whole(&main_out, main_path);
     free(main_path);
     write_head(page, nullptr, nullptr);
 }
@@ -460,11 +511,14 @@ void html_commandLine(char **argv, int argc, const char *tool)
 
 void html_reset()
 {
-    if (page)
+    if (page && !page_whole)
         fclose(page);
-    if (toc)
+    if (toc && !toc_whole)
         fclose(toc);
+    for (osd_output_t *o : {&front_out, &main_out, &toc_out})
+        osd_output_abandon(o);
     page = toc = nullptr;
+    page_whole = toc_whole = false;
     replace(page_dir, nullptr);
     replace(main_filename, nullptr);
     replace(toc_filename, nullptr);

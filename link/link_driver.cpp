@@ -752,8 +752,8 @@ int link_main(std::vector<std::string> args)
         L.inputs.push_back(std::move(in));
     }
     runPasses();
-    if (!L.opt.udf.empty())
-        html_close();
+    if (!L.opt.udf.empty() && !html_close())
+        alert(413, L.opt.udf.c_str());
     if (L.opt.fixup == FIXUP_LSTWARN && L.overflows && !L.listTotal)
         alert(2092);
     link_finish(alert_has_errors() ? 1 : 0);

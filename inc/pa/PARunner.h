@@ -37,6 +37,17 @@ private:
     int pipes_[3] = {-1, -1, -1};
 };
 
+// SIGTERM, and SIGINT unless it was ignored at the start (a script's
+// background job), end the running children, remove the temporary
+// directory set below and end the program with the signal's number.
+void installEndingSignals();
+// Ends the children started and not yet waited for: SIGTERM, then SIGKILL
+// for those still running two seconds later. Safe in a signal handler.
+void endChildren();
+// The directory of work files a signal removes (flat, files only); null
+// for none. The text must live until it is reset.
+void setSignalTempDir(const char *dir);
+
 // The captured text as a string, without the terminating zero byte.
 std::string bufferText(const std::vector<char> &buffer);
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "pa/PAException.h"
+#include "pa/PARunner.h"
 
 #ifndef QELPA_REVISION
 #define QELPA_REVISION "0000000"
@@ -87,6 +88,7 @@ void runPAIterations(FileManager &files, const PASettings &settings, std::vector
 
 int run(int argc, char **argv)
 {
+    installEndingSignals();
     try {
         TCLAP::CmdLine cmd("Veltrona QV Procedural Abstraction Tool", ' ', "none");
         TCLAP::MultiArg<std::string> ignore("i", "pa-ignore", "Ignore the file from procedural abstraction", false,

@@ -11,6 +11,7 @@
 
 #include "pa/Elf.h"
 #include "pa/PAException.h"
+#include "pa/PARunner.h"
 
 namespace pa {
 
@@ -200,6 +201,8 @@ FileManager::FileManager(const std::vector<InputSpec> &inputs, const std::string
     tempDir_ = makeTempDirName();
     if (keep_)
         tempDir_ += "_out";
+    else
+        setSignalTempDir(tempDir_.c_str());
     try {
         createTempFiles();
     } catch (...) {
@@ -209,6 +212,7 @@ FileManager::FileManager(const std::vector<InputSpec> &inputs, const std::string
                 std::remove(w.path.c_str());
             for (const std::string &d : madeDirs_)
                 rmdir(d.c_str());
+            setSignalTempDir(nullptr);
         }
         throw;
     }
@@ -221,6 +225,7 @@ FileManager::~FileManager()
     for (const WorkFile &w : workFiles_)
         std::remove(w.path.c_str());
     rmdir(tempDir_.c_str());
+    setSignalTempDir(nullptr);
 }
 
 std::string FileManager::makeTempDirName() const

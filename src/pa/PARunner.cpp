@@ -8,7 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <cstring>
 
 #include "pa/PAException.h"
 
@@ -41,7 +44,102 @@ void finish(std::vector<char> &buffer)
         buffer.push_back('\0');
 }
 
+// The children started and not yet waited for, read by the signal handler.
+constexpr int kMaxChildren = 16;
+volatile sig_atomic_t runningChildren[kMaxChildren];
+// Copied in whole before it is published, so the handler never sees half.
+char tempDirs[2][4096];
+volatile sig_atomic_t tempDirSlot = -1;
+
+void noteChild(pid_t pid, bool running)
+{
+    for (volatile sig_atomic_t &slot : runningChildren)
+        if (slot == (running ? 0 : pid)) {
+            slot = running ? pid : 0;
+            return;
+        }
+}
+
+void removeTempDir()
+{
+    const int slot = tempDirSlot;
+    if (slot < 0)
+        return;
+    const char *dir = tempDirs[slot];
+    if (DIR *d = opendir(dir)) {
+        const int fd = dirfd(d);
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                unlinkat(fd, e->d_name, 0);
+        closedir(d);
+    }
+    rmdir(dir);
+}
+
+void onEndingSignal(int sig)
+{
+    endChildren();
+    removeTempDir();
+    _exit(sig);
+}
+
 } // namespace
+
+void endChildren()
+{
+    bool any = false;
+    for (volatile sig_atomic_t &slot : runningChildren)
+        if (slot > 0) {
+            kill(static_cast<pid_t>(slot), SIGTERM);
+            any = true;
+        }
+    if (!any)
+        return;
+    const timespec tick = {0, 20 * 1000 * 1000};
+    for (int round = 0; round <= 100; round++) {
+        bool left = false;
+        for (volatile sig_atomic_t &slot : runningChildren) {
+            if (slot <= 0)
+                continue;
+            const pid_t pid = static_cast<pid_t>(slot);
+            if (round == 100)
+                kill(pid, SIGKILL);
+            const pid_t r = waitpid(pid, nullptr, round == 100 ? 0 : WNOHANG);
+            if (r == pid || (r < 0 && errno == ECHILD))
+                slot = 0;
+            else
+                left = true;
+        }
+        if (!left)
+            return;
+        nanosleep(&tick, nullptr);
+    }
+}
+
+void setSignalTempDir(const char *dir)
+{
+    if (!dir || std::strlen(dir) >= sizeof tempDirs[0]) {
+        tempDirSlot = -1;
+        return;
+    }
+    const int next = tempDirSlot == 0 ? 1 : 0;
+    std::strcpy(tempDirs[next], dir);
+    tempDirSlot = next;
+}
+
+void installEndingSignals()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    struct sigaction old;
+    if (sigaction(SIGINT, nullptr, &old) != 0 || old.sa_handler != SIG_IGN)
+        sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
 
 std::string bufferText(const std::vector<char> &buffer)
 {
@@ -75,9 +173,24 @@ pid_t PARunner::Spawn(const std::vector<std::string> &words, int outFd, int errF
         posix_spawn_file_actions_adddup2(&fa, errFd, 2);
     if (!workDir.empty())
         posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
+    // The ending signals wait until the child is in the table; the child
+    // starts with the mask this program had.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setsigmask(&attr, &before);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
+    if (rc == 0)
+        noteChild(pid, true);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (rc != 0)
         PA_THROW_IN("SpawnChildProcess", "_spawnvp() failed, child process not started");
     return pid;
@@ -197,6 +310,7 @@ void PARunner::StopChild()
         int st;
         while (waitpid(child_, &st, 0) < 0 && errno == EINTR) {
         }
+        noteChild(child_, false);
     }
     child_ = -1;
 }
@@ -220,6 +334,7 @@ int PARunner::Wait()
     pid_t r;
     while ((r = waitpid(child_, &st, 0)) < 0 && errno == EINTR) {
     }
+    noteChild(child_, false);
     child_ = -1;
     if (r < 0)
         PA_THROW_IN("Wait", "_cwait() failed");

@@ -1,4 +1,4 @@
-// A driver stopped by SIGTERM or SIGINT while a pass runs: it ends the pass
+// A driver (or the outliner) stopped by SIGTERM or SIGINT while a pass runs: it ends the pass
 // before it removes its temporaries, so nothing runs on as an orphan over
 // files that are gone; and a background job, started with SIGINT ignored,
 // still ends cleanly on SIGTERM.
@@ -31,9 +31,9 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         install = lay_out_test_installation(root + "/inst", QV8_VERSION_DIR,
-                                            {"zepc18", "bin/qv8-cc", "zep-as/bin/zep-as", "bin/qv8-ar"},
+                                            {"zepc18", "bin/qv8-cc", "zep-as/bin/zep-as", "bin/qv8-ar", "qel/bin/qel-pa"},
                                             {"qv8", "zepc", "macrion", "p1", "clang", "tavro", "cgzep18", "aszep18",
-                                             "bindle", "romforge", "tessel", "shelvar"},
+                                             "bindle", "romforge", "tessel", "shelvar", "qel/bin/qel-ld"},
                                             QV8_STANDIN);
         // qv8 itself in front of a waiting zepc18: a second installation,
         // since the first stands in for qv8.
@@ -121,6 +121,8 @@ TEST_F(DriverSignals, TheRunningPassEndsWithTheDriver)
         {"bin/qv8-cc", {"-mcpu=18f452", "t.c"}, "qv8", false},
         {"zep-as/bin/zep-as", {"-mcpu=18F452", "t.as"}, "qv8", false},
         {"bin/qv8-ar", {"-t", "zep.lib"}, "shelvar", false},
+        // The outliner in front of its linker.
+        {"qel/bin/qel-pa", {"--", "@VERSION/qel/bin/qel-ld", "t.o", "-o", "t.elf"}, "qel-ld", false},
     };
     const struct {
         int signal;
@@ -133,8 +135,15 @@ TEST_F(DriverSignals, TheRunningPassEndsWithTheDriver)
             fs::remove(log);
             fs::remove(log + ".wait");
             setenv("QV8_STANDIN_WAIT", d.pass, 1);
-            const std::string program = (d.forwarded ? forwarder : install).version_dir + "/" + d.driver;
-            const pid_t pid = start(program, d.args, s.ignore_sigint);
+            const std::string version_dir = (d.forwarded ? forwarder : install).version_dir;
+            const std::string program = version_dir + "/" + d.driver;
+            if (!fs::exists(program))
+                continue; // built without it
+            std::vector<std::string> args = d.args;
+            for (std::string &a : args)
+                if (a.rfind("@VERSION", 0) == 0)
+                    a = version_dir + a.substr(8);
+            const pid_t pid = start(program, args, s.ignore_sigint);
             ASSERT_GT(pid, 0);
             const long pass = waiting_standin();
             ASSERT_GT(pass, 0) << "the driver did not reach its pass";
@@ -164,6 +173,8 @@ TEST_F(DriverSignals, TheRunningPassEndsWithTheDriver)
                     kill(static_cast<pid_t>(pass), SIGKILL);
             }
             EXPECT_FALSE(temporaries_left());
+            for (const fs::directory_entry &e : fs::directory_iterator(dir))
+                EXPECT_NE(e.path().filename().string().rfind("__pa_temp_", 0), 0u) << e.path();
             for (const fs::directory_entry &e : fs::directory_iterator(tmp))
                 fs::remove_all(e.path());
         }

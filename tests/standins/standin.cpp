@@ -20,6 +20,8 @@
 // C source) in the --objdir directory. Run as "qel-gcc", the QEL driver,
 // with --target-help it prints target sections of the kind that driver
 // prints; otherwise it acts as the clang front end below.
+// Run as "qel-ld", the QEL linker, "--version" alone prints the banner
+// qel-pa checks for, and nothing more happens.
 // QV8_STANDIN_INCLUDE "dir,..." are listed after the -I directories in
 // every include search list.
 //
@@ -326,6 +328,10 @@ int main(int argc, char **argv)
 {
     const char *slash = strrchr(argv[0], '/');
     const std::string name = slash ? slash + 1 : argv[0];
+    if (name == "qel-ld" && argc == 2 && strcmp(argv[1], "--version") == 0) {
+        puts("GNU ld (QEL stand-in) 2.41");
+        return 0;
+    }
     vec_t *args = cmdline_args(argc, argv);
     std::vector<std::string> words;
     for (uint32_t i = 0; i < vec_size(args); i++)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_surroundings.h"
+#include "metadata.h"
 #include "scratch.h"
 
 namespace {
@@ -157,10 +158,12 @@ const std::vector<writer_t> &writers()
         {ZEP + "aszep18", {"-18f452", "-O@", "t.as"}},
         {ZEP + "aszep18", {"-18f452", "-A", "-O@", "t.as"}},
         {ZEP + "aszep18", {"-18f452", "-L@", "-Ol.obj", "t.as"}},
+        {ZEP + "aszep18", {"-18f452", "--udf=@", "-Ol.obj", "t.as"}},
         {ZEP + "bindle", {"-Ptext=0", "-O@", "t.obj"}},
         {ZEP + "bindle", {"-Ptext=0", "-M@", "-Ol.obj", "t.obj"}},
         {ZEP + "bindle", {"-Ptext=0", "-H@", "-Ol.obj", "t.obj"}},
         {ZEP + "bindle", {"-Ptext=0", "--tmf=@", "-Ol.obj", "t.obj"}},
+        {ZEP + "bindle", {"-Ptext=0", "--udf=@", "-Ol.obj", "t.obj"}},
         {ZEP + "dump", {"-O@", "t.obj"}},
         {ZEP + "dump", {"--obj=legacy", "-O@", "t.obj"}},
         {ZEP + "tessel", {"--code-spaces=1", "--data-spaces=2", "a.hex", "-oihex", "@"}},
@@ -285,6 +288,60 @@ TEST_F(Surroundings, OutputsThroughASymbolicLink)
         EXPECT_EQ(node_kind(s_ / "o.out"), unsigned(S_IFLNK)) << what << ": the link was replaced";
         EXPECT_NE(file("real/o.out"), "") << what;
         EXPECT_TRUE(strays().empty() && strays("/real").empty()) << what;
+    }
+}
+
+// The code generator's report: its runs end with a message for now, so the
+// report is closed only after an error in the input, and a run that stops
+// early leaves the pages of the one before.
+TEST_F(Surroundings, TheCodeGeneratorsReport)
+{
+    write_file(s_ / "chip.ini", read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini"));
+    md_metadata_t *m = md_new();
+    md_setAttribute(m, "any_interrupts___", 1);
+    FILE *f = fopen((s_ / "m").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(md_write(m, f));
+    fclose(f);
+    md_free(m);
+    put("e.p1", "Version 4.0\nnot a p1 line\n");
+    const std::vector<std::string> head = {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
+                                           "-PMS1:CODE:0@ROM=0h-7FFFh", "-Ao.as"};
+    auto report = [&](const std::string &page, const std::string &input, const std::string &md = "--md=m") {
+        std::vector<std::string> args = head;
+        args[2] = md;
+        args.push_back("--udf=" + page);
+        args.push_back(input);
+        return run(ZEP + "cgzep18", args);
+    };
+    // Through a link: written where it leads, the link kept.
+    ASSERT_EQ(mkdir((s_ / "real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("real/r.html", (s_ / "r.html").c_str()), 0);
+    limited_t o = report("r.html", "e.p1");
+    ASSERT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(node_kind(s_ / "r.html"), unsigned(S_IFLNK));
+    EXPECT_NE(file("real/r.html").find("main_r.html"), std::string::npos) << o.err;
+    EXPECT_NE(file("main_r.html").find("Code generator"), std::string::npos);
+    // A run that stops keeps the earlier pages.
+    const std::string earlier = file("main_r.html");
+    o = report("r.html", "e.p1", "--md=none");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(file("main_r.html"), earlier);
+    EXPECT_EQ(node_kind(s_ / "r.html"), unsigned(S_IFLNK));
+    EXPECT_TRUE(strays().empty() && strays("/real").empty()) << strays().front();
+    // A device: written into, and a write error is the run's message.
+    for (node_t n : {NODE_NULL_DEVICE, NODE_FULL_DEVICE}) {
+        if (!node("d.html", n))
+            continue;
+        const unsigned kind = node_kind(s_ / "d.html");
+        o = report("d.html", "e.p1");
+        ASSERT_FALSE(o.timed_out) << node_name(n);
+        EXPECT_EQ(o.status, 1) << node_name(n);
+        EXPECT_EQ(node_kind(s_ / "d.html"), kind) << node_name(n);
+        EXPECT_EQ(o.err.find("(413) write error on \"d.html\"") != std::string::npos, n == NODE_FULL_DEVICE)
+            << node_name(n) << "\n" << o.err;
+        EXPECT_TRUE(strays().empty()) << node_name(n);
     }
 }
 

@@ -734,8 +734,11 @@ int as_main(int argc, char **argv)
 
     if (xref)
         sym_set_xref(nullptr);
-    if (html_open_flag)
-        html_close();
+    if (html_open_flag) {
+        html_open_flag = false;
+        if (!html_close())
+            alert_noloc(413, as_drv.udf);
+    }
     finish_outputs(out, xref_name);
     return alert_has_errors() ? 1 : 0;
 }
