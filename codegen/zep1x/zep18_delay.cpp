@@ -1,7 +1,7 @@
 // The delay built-ins: straight filler for short delays, one to three
 // nested decfsz loops for longer ones, the remainder made up by filler.
 #include <cstdio>
-#include <string>
+#include <initializer_list>
 
 #include "alert.h"
 #include "cg_emit.h"
@@ -32,18 +32,13 @@ void filler(const Units &u, uint64_t cycles)
         emit("\t%s\n", u.one);
 }
 
-void expandLine(trees_node_t *call, const char *text)
-{
-    expandTemplate(call, text, 0);
-}
-
 void expandCount(trees_node_t *call, const char *format, uint64_t value, const char *store)
 {
     char line[64];
     snprintf(line, sizeof line, format, static_cast<unsigned long long>(value & 0xff));
-    expandLine(call, line);
+    expandTemplate(call, line, 0);
     if (store)
-        expandLine(call, store);
+        expandTemplate(call, store, 0);
 }
 
 // The loop counts of one class; a count of 0 runs 256 times.
@@ -184,11 +179,11 @@ void delayBuiltin(trees_node_t *call, trees_node_t *arg, bool wdt)
         emit("\tnop2\n");
     if (body & 1)
         emit("\t%s\n", u.one);
-    expandLine(call, "\tdecfsz wreg,f\nbra E18NuNN7\n");
+    expandTemplate(call, "\tdecfsz wreg,f\nbra E18NuNN7\n", 0);
     if (l.depth >= 2)
-        expandLine(call, "\tdecfsz (XN)E4N,f\nbra E18NuNN7\n");
+        expandTemplate(call, "\tdecfsz (XN)E4N,f\nbra E18NuNN7\n", 0);
     if (l.depth == 3)
-        expandLine(call, "\tdecfsz (XN+1)E4N,f\nbra E18NuNN7\n");
+        expandTemplate(call, "\tdecfsz (XN+1)E4N,f\nbra E18NuNN7\n", 0);
     filler(u, l.tail);
     emit("\tasmopt pop\n");
 }
