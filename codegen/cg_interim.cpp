@@ -138,8 +138,6 @@ uint32_t noStackReturn(sym_symbol_t *)
     return 0;
 }
 
-void noDelay(trees_node_t *, bool) {}
-
 void noSourcePosition() {}
 
 int unsetConfig(const char *)
@@ -187,7 +185,6 @@ cg_interim_t interimDefaults()
     d.knownValue = knownBits;
     d.stackAdjust = noStackAdjust;
     d.retStackSize = noStackReturn;
-    d.delayBuiltin = noDelay;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
     d.ispHasFlags = noFlagsGroups;
@@ -478,11 +475,6 @@ void stackAdjust(int32_t bytes)
 uint32_t retStackSize(sym_symbol_t *fn)
 {
     return cg_interim.retStackSize(fn);
-}
-
-void delayBuiltin(trees_node_t *arg, bool clrwdt)
-{
-    cg_interim.delayBuiltin(arg, clrwdt);
 }
 
 void int_emitSourcePosition()

@@ -42,7 +42,6 @@ struct cg_interim_t {
     uint64_t (*knownValue)(uint64_t mask);
     void (*stackAdjust)(int32_t bytes);
     uint32_t (*retStackSize)(sym_symbol_t *fn);
-    void (*delayBuiltin)(trees_node_t *arg, bool clrwdt);
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);

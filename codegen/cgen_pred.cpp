@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint64_t DELAY_MAX = 50463240;
-
 uint32_t sizeOf(trees_node_t *n)
 {
     return n && n->t_type ? typeSize(n->t_type) : 0;
@@ -96,9 +94,9 @@ bool nullFuncPtr(trees_node_t *)
 
 bool threeLoop(trees_node_t *n)
 {
-    if (delayCycles(n) <= DELAY_MAX)
+    if (delayCycles(n) <= DELAY_MAX_CYCLES)
         return true;
-    alert(1274, static_cast<unsigned long>(DELAY_MAX));
+    alert(1274, static_cast<unsigned long>(DELAY_MAX_CYCLES));
     return false;
 }
 

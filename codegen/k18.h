@@ -1,6 +1,7 @@
 // The section model of the older K18 compiler's source: sections named by
 // its pragmas and the data spaces that -P sub-options map them to.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "sym.h"
@@ -29,3 +30,10 @@ const char *k18SectionSpaceName(const char *section);
 k18_section_t *k18FindSection(const char *name);
 void k18AddSpace(sym_varspace_t *space);
 void k18AllSpaces(vec_t *into);
+
+// Longest word the keyword lookup folds; a longer one is no keyword.
+constexpr size_t K18_KEYWORD_MAX = 775;
+// The assembler's token of a keyword or mnemonic in any case, -1 when the
+// word is none; value receives the entry's value (an instruction's opcode),
+// so token and value tell one instruction from another.
+int16_t kwToken(const char *word, uint64_t *value = nullptr);

@@ -48,6 +48,8 @@ void known_merge(known_state_t *out, const known_state_t *a, const known_state_t
 const char *arithName(trees_node_t *node);
 // The cycle count of a delay call (the call node); 0 without a constant.
 uint64_t delayCycles(trees_node_t *call);
+// The longest delay three nested loops can make.
+constexpr uint64_t DELAY_MAX_CYCLES = 50463240;
 // Set while the tree-rewriting pass runs.
 extern bool inRewrite;
 
@@ -105,9 +107,9 @@ uint32_t activeTblptrBytes();
 
 // ------------------------------------------------- interrupts and built-ins
 
-// The delay built-in on the first argument of a call; clrwdt: the
+// The delay built-in of a call on its first argument; clrwdt: the
 // watchdog-clearing form.
-void delayBuiltin(trees_node_t *arg, bool clrwdt);
+void delayBuiltin(trees_node_t *call, trees_node_t *arg, bool clrwdt);
 // The source position of the interrupt function whose vector psect was
 // just opened.
 void int_emitSourcePosition();

@@ -669,12 +669,12 @@ trees_node_t *firstArgument(trees_node_t *call)
 
 void act70(const Act &a)
 {
-    delayBuiltin(firstArgument(a.node), false);
+    delayBuiltin(a.node, firstArgument(a.node), false);
 }
 
 void act71(const Act &a)
 {
-    delayBuiltin(firstArgument(a.node), true);
+    delayBuiltin(a.node, firstArgument(a.node), true);
 }
 
 void act81(const Act &a)
