@@ -19,8 +19,10 @@
 #include "ptrflags.h"
 #include "regs.h"
 #include "scratch.h"
+#include "stmt_lower.h"
 #include "sym.h"
 #include "trees.h"
+#include "vector.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -535,6 +537,161 @@ TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
         cases.push_back(c);
     }
     rtRun(cases, "value conditions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A statement as the pipeline hands it over: lowered into simple
+// statements (conditions folded, "&&", "||" and "?:" into branches),
+// each rewritten, then generated.
+std::string rtLowered(trees_node_t *stmt)
+{
+    vec_t *stmts = vec_new();
+    nodeExpandStmt(stmt, stmts);
+    std::string code;
+    for (uint32_t i = 0; i < vec_size(stmts); i++) {
+        auto *s = static_cast<trees_node_t *>(vec_elementAt(stmts, i));
+        for (int k = 0; k < 30; k++) {
+            trees_node_t *r = rewriteOnce(s);
+            if (!r)
+                break;
+            s = r;
+        }
+        code += rtGen(s);
+    }
+    vec_free(stmts);
+    return code;
+}
+
+// The branch epilogue of the compare tests: W is 1 when the branch to l
+// was taken.
+std::string rtTaken(uint32_t l)
+{
+    const std::string done = "d" + std::to_string(l);
+    return "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done + ":\n";
+}
+
+// > and <= with a constant, at the ends of each type's range too, as
+// branches and as values.
+TEST_F(RulesTest, GreaterAndLessEqualWithConstantsRun)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 3000;
+    for (uint32_t op : {GT, LE})
+        for (const RtType &t : RT_TYPES) {
+            const int64_t lo = t.isSigned ? rtValue(1ull << (8 * t.size - 1), t.size, true) : 0;
+            const int64_t hi = rtValue(t.isSigned ? (1ull << (8 * t.size - 1)) - 1 : (1ull << (8 * t.size)) - 1,
+                                       t.size, t.isSigned);
+            for (int64_t k : {lo, lo + 1, int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{0x7F}, int64_t{0x80}, hi - 1, hi})
+                for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
+                    const int64_t a = rtValue(static_cast<uint64_t>(k + d), t.size, t.isSigned);
+                    const int64_t kk = rtValue(static_cast<uint64_t>(k), t.size, t.isSigned);
+                    const bool want = rtCompare(op, a, kk);
+                    for (int form = 0; form < 3; form++) {
+                        RtCase c;
+                        c.inits = {{"_asi", 0xA5A5}, {rtName("_b", t), static_cast<uint64_t>(a)}};
+                        trees_node_t *cmp = rtNode(op, "uc", rtId(rtName("_b", t)), rtConst(kk, t.p1));
+                        if (form < 2) {
+                            const uint32_t l = label++;
+                            trees_node_t *cond = form ? rtNode(NOT, "uc", cmp) : cmp;
+                            c.code = rtLowered(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
+                            c.want = want != (form == 1);
+                        } else {
+                            c.code = rtLowered(rtNode(ASSIGN, "i", rtId("_asi"), cmp));
+                            c.result = "_asi";
+                            c.wantSize = 2;
+                            c.want = want;
+                        }
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + std::to_string(kk) + " at " +
+                                 std::to_string(a) + " form " + std::to_string(form);
+                        cases.push_back(c);
+                    }
+                }
+        }
+    rtRun(cases, "> and <= with constants");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// "&&" and "||" as branch conditions and as 0/1 values, "?:" as a value,
+// on 1- and 2-byte operands: compares and plain values as the parts.
+TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
+{
+    const RtType small[] = {RT_TYPES[0], RT_TYPES[1], RT_TYPES[2], RT_TYPES[3]};
+    const uint64_t values[][2] = {{0, 0}, {0, 1}, {1, 0}, {5, 5}, {0x80, 0x7F}, {0xFF, 0x100}, {0x8000, 1}};
+    std::vector<RtCase> cases;
+    uint32_t label = 4000;
+    for (uint32_t op : {ANDAND, OROR})
+        for (const RtType &t : small)
+            for (const auto &v : values)
+                for (int parts = 0; parts < 3; parts++)
+                    for (int form = 0; form < 4; form++) {
+                        // parts: b < c with b != 0; b with c; b == 5 with !c.
+                        // form: branch, negated branch, value, ?: value.
+                        const int64_t b = rtValue(v[0], t.size, t.isSigned), cv = rtValue(v[1], t.size, t.isSigned);
+                        const std::string bn = rtName("_b", t), cn = rtName("_c", t);
+                        trees_node_t *x, *y;
+                        bool wx, wy;
+                        if (parts == 0) {
+                            x = rtNode(LT, "uc", rtId(bn), rtId(cn));
+                            y = rtNode(NE, "uc", rtId(bn), rtConst(0, t.p1));
+                            wx = b < cv;
+                            wy = b != 0;
+                        } else if (parts == 1) {
+                            x = rtId(bn);
+                            y = rtId(cn);
+                            wx = b != 0;
+                            wy = cv != 0;
+                        } else {
+                            x = rtNode(EQ, "uc", rtId(bn), rtConst(5, t.p1));
+                            y = rtNode(NOT, "uc", rtId(cn));
+                            wx = b == 5;
+                            wy = cv == 0;
+                        }
+                        const bool want = op == ANDAND ? wx && wy : wx || wy;
+                        trees_node_t *logic = rtNode(op, "uc", x, y);
+                        RtCase c;
+                        c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {bn, v[0]}, {cn, v[1]}};
+                        if (form < 2) {
+                            const uint32_t l = label++;
+                            trees_node_t *cond = form ? rtNode(NOT, "uc", logic) : logic;
+                            c.code = rtLowered(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
+                            c.want = want != (form == 1);
+                        } else if (form == 2) {
+                            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), logic));
+                            c.result = rtName("_a", t);
+                            c.wantSize = t.size;
+                            c.want = want;
+                        } else {
+                            // a = logic ? b : 0x5A
+                            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                                      rtNode(QUEST, t.p1, logic,
+                                                             rtNode(COLON, t.p1, rtId(bn), rtConst(0x5A, t.p1)))));
+                            c.result = rtName("_a", t);
+                            c.wantSize = t.size;
+                            c.want = want ? static_cast<uint64_t>(b) : 0x5A;
+                        }
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " parts " + std::to_string(parts) +
+                                 " form " + std::to_string(form) + " values " + std::to_string(v[0]) + "," +
+                                 std::to_string(v[1]);
+                        cases.push_back(c);
+                    }
+    // ?: on a compare and on a plain value, both arms variables.
+    for (const RtType &t : small)
+        for (const auto &v : values)
+            for (bool plain : {false, true}) {
+                const int64_t b = rtValue(v[0], t.size, t.isSigned), cv = rtValue(v[1], t.size, t.isSigned);
+                const std::string bn = rtName("_b", t), cn = rtName("_c", t);
+                trees_node_t *cond = plain ? rtId(bn) : rtNode(GE, "uc", rtId(bn), rtId(cn));
+                RtCase c;
+                c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {bn, v[0]}, {cn, v[1]}};
+                c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                          rtNode(QUEST, t.p1, cond, rtNode(COLON, t.p1, rtId(cn), rtId(bn)))));
+                c.result = rtName("_a", t);
+                c.wantSize = t.size;
+                c.want = static_cast<uint64_t>((plain ? b != 0 : b >= cv) ? cv : b);
+                c.what = std::string(t.p1) + (plain ? " b ? c : b" : " b >= c ? c : b");
+                cases.push_back(c);
+            }
+    rtRun(cases, "&&, || and ?:");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
