@@ -175,7 +175,8 @@ std::string rtGen(trees_node_t *stmt)
 // All cases in one program; each one's result goes to 0100h + 4 * index.
 void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
 {
-    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\n";
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
     for (size_t i = 0; i < cases.size(); i++) {
@@ -255,7 +256,8 @@ uint64_t rtApply(uint32_t op, int64_t a, int64_t b)
 
 TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
 {
-    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF};
+    // 0Bh and 0B5h: hexadecimal constants that start like the binary prefix.
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF, 0x0B, 0xB5B1};
     std::vector<RtCase> cases;
     for (const RtType &t : RT_TYPES)
         for (uint64_t v : values) {
@@ -692,6 +694,122 @@ TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
                 cases.push_back(c);
             }
     rtRun(cases, "&&, || and ?:");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Pointer variables in RAM: 1 byte (bank 0) and 2 bytes, to each of the
+// 1- and 2-byte types, two bytes each from 0 up (the access RAM below the
+// globals); _p<size><suffix>.
+struct RtPtr {
+    std::string name;
+    const RtType *to;
+    uint32_t size;
+};
+
+std::vector<RtPtr> rtPointers()
+{
+    std::vector<RtPtr> ptrs;
+    uint32_t addr = 0;
+    for (const RtType *t : {&RT_TYPES[0], &RT_TYPES[1], &RT_TYPES[2], &RT_TYPES[3]})
+        for (uint32_t size : {1u, 2u}) {
+            const std::string name = "_p" + std::to_string(size) + t->suffix;
+            sym_symbol_t *s = declareVar(name.c_str(), (std::string("*") + t->p1).c_str(), 'g');
+            auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+            *pt = *s->s_type;
+            pt->t_size = size;
+            s->s_type = pt;
+            rtVars.push_back({name, addr, size});
+            addr += 2;
+            ptrs.push_back({name, t, size});
+        }
+    return ptrs;
+}
+
+trees_node_t *rtPtrId(const RtPtr &p)
+{
+    trees_node_t *n = rtId(p.name);
+    n->t_point = pointNewAnon();
+    ptrflags_add(n->t_point, p.size == 1 ? PF_BANK0 : PF_ANYBANK);
+    return n;
+}
+
+trees_node_t *rtDeref(const RtPtr &p)
+{
+    return rtNode(STAR, p.to->p1, rtPtrId(p));
+}
+
+// *p read and written, *p compared, and p compared with NULL, through
+// fsr0 with 1- and 2-byte pointers.
+TEST_F(RulesTest, PointerAccessRuns)
+{
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF};
+    std::vector<RtCase> cases;
+    uint32_t label = 5000;
+    for (const RtPtr &p : ptrs) {
+        const RtType &t = *p.to;
+        const std::string target = rtName("_a", t), other = rtName("_b", t);
+        const uint32_t at = rtVar(target).addr;
+        for (uint64_t v : values) {
+            const int64_t cv = rtValue(v, t.size, t.isSigned);
+            // *p = constant, *p = variable, x = *p
+            for (int form = 0; form < 3; form++) {
+                RtCase c;
+                c.inits = {{p.name, at}, {target, form == 2 ? v : 0xA5A5A5A5}, {other, form == 2 ? 0x5A5A5A5A : v}};
+                if (form == 0)
+                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtDeref(p), rtConst(cv, t.p1)));
+                else if (form == 1)
+                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtDeref(p), rtId(other)));
+                else
+                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(other), rtDeref(p)));
+                c.result = form == 2 ? other : target;
+                c.want = v;
+                c.wantSize = t.size;
+                c.what = p.name + " form " + std::to_string(form) + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+            // *p against a constant and against a variable, as a branch
+            // and as a value.
+            for (uint32_t op : {EQ, NE, LT, GE})
+                for (int form = 0; form < 4; form++) {
+                    const bool constant = form % 2;
+                    const int64_t k = rtValue(0x80, t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{p.name, at}, {target, v}, {other, 0x80}, {"_cui", 0xA5A5}};
+                    trees_node_t *cmp = rtNode(op, "uc", rtDeref(p), constant ? rtConst(k, t.p1) : rtId(other));
+                    const bool want = rtCompare(op, cv, k);
+                    if (form < 2) {
+                        const uint32_t l = label++;
+                        c.code = rtGen(rtNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+                    } else {
+                        c.code = rtGen(rtNode(ASSIGN, "ui", rtId("_cui"), cmp));
+                        c.result = "_cui";
+                        c.wantSize = 2;
+                    }
+                    c.want = want;
+                    c.what = p.name + " *p " + lex_opspell[op] + " form " + std::to_string(form) + " " +
+                             std::to_string(v);
+                    cases.push_back(c);
+                }
+        }
+        // p == NULL and p != NULL, as branches.
+        for (uint64_t v : {uint64_t{0}, uint64_t{at}, uint64_t{0x100}})
+            for (uint32_t op : {EQ, NE}) {
+                if (p.size == 1 && v > 0xFF)
+                    continue;
+                RtCase c;
+                c.inits = {{p.name, v}};
+                const uint32_t l = label++;
+                trees_node_t *null = rtConst(0, t.p1);
+                null->t_type = rtPtrId(p)->t_type;
+                c.code = rtGen(rtNode(CBRANCH, nullptr, rtNode(op, "uc", rtPtrId(p), null), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (v == 0) == (op == EQ);
+                c.what = p.name + " " + lex_opspell[op] + " NULL at " + std::to_string(v);
+                cases.push_back(c);
+            }
+    }
+    rtRun(cases, "pointer access");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
