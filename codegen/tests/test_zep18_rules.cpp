@@ -813,6 +813,28 @@ TEST_F(RulesTest, PointerAccessRuns)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// A pointer into program memory, or to a type without pointer rules, finds
+// no rule: message 712 and no code, never a read through fsr0.
+TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
+{
+    const std::vector<RtPtr> ptrs = rtPointers();
+    trees_node_t *code = rtPtrId(ptrs[1]);
+    ptrflags_add(code->t_point, PF_CODEM);
+    declareVar("_pl", "*ul", 'g');
+    trees_node_t *wide = rtId("_pl");
+    wide->t_point = pointNewAnon();
+    ptrflags_add(wide->t_point, PF_ANYBANK);
+    trees_node_t *trees[] = {
+        rtNode(ASSIGN, "uc", rtId("_auc"), rtNode(STAR, "uc", code)),
+        rtNode(ASSIGN, "ul", rtId("_aul"), rtNode(STAR, "ul", wide)),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtGen(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1); // once for the position
+    }
+}
+
 // Outside the rules: no code, and message 712 (once for the position): a
 // float addition, and operands whose size is not the statement's.
 TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
