@@ -813,6 +813,33 @@ TEST_F(RulesTest, PointerAccessRuns)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// x = *p++ as the lowering hands it over: the read, then the step of p by
+// the size of what it points at.
+TEST_F(RulesTest, PostIncrementedPointerReadsRun)
+{
+    const std::vector<RtPtr> ptrs = rtPointers();
+    std::vector<RtCase> cases;
+    for (const RtPtr &p : ptrs) {
+        const RtType &t = *p.to;
+        const std::string target = rtName("_a", t), other = rtName("_b", t);
+        const uint32_t at = rtVar(target).addr;
+        for (int what = 0; what < 2; what++) {
+            RtCase c;
+            c.inits = {{p.name, at}, {target, 0x1234B5}, {other, 0xA5A5A5A5}};
+            trees_node_t *inc = rtNode(POSTINC, nullptr, rtPtrId(p), rtConst(t.size, "i"));
+            inc->t_type = inc->t_left->t_type;
+            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(other), rtNode(STAR, t.p1, inc)));
+            c.result = what ? p.name : other;
+            c.wantSize = what ? p.size : t.size;
+            c.want = what ? at + t.size : 0x1234B5;
+            c.what = p.name + (what ? " stepped" : " read");
+            cases.push_back(c);
+        }
+    }
+    rtRun(cases, "*p++");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // A pointer into program memory, or to a type without pointer rules, finds
 // no rule: message 712 and no code, never a read through fsr0.
 TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
