@@ -228,8 +228,15 @@ int number(int first, unsigned base, bool quoted)
     for (;;) {
         const int p = peek_char();
         if (binary_prefix) {
-            if (p != '0' && p != '1')
-                break;
+            if (p != '0' && p != '1') {
+                // "0Bh", "0B5h": the B is the first digit of a hexadecimal
+                // number, the form the code generator writes for 0Bxh.
+                if (!is_hex(p) && p != 'H' && p != 'h')
+                    break;
+                lx.text.insert(0, 1, 'B');
+                binary_prefix = false;
+                continue;
+            }
         } else if (!definite && (p == 'E' || p == 'e') && !lx.text.empty()) {
             lx.text.push_back(static_cast<char>(take()));
             const int s = peek_char();

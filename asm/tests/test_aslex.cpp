@@ -27,6 +27,9 @@ TEST_F(LexTest, Numbers)
         {"H'1F'", true, TK_INTEGER, 31, 0}, {"B'101'", true, TK_INTEGER, 5, 0}, {"D'10'", true, TK_INTEGER, 10, 0},
         {"O'17'", true, TK_INTEGER, 15, 0}, {"h'1f'", true, TK_INTEGER, 31, 0}, {".10", true, TK_INTEGER, 10, 0},
         {"H'1F", true, TK_INTEGER, 31, 876},
+        // A hexadecimal number whose first digit is B, after the 0.
+        {"0Bh", false, TK_INTEGER, 11, 0}, {"0B5h", false, TK_INTEGER, 0xB5, 0}, {"0B1h", false, TK_INTEGER, 0xB1, 0},
+        {"0BFFFh", false, TK_INTEGER, 0xBFFF, 0}, {"0b1010", false, TK_INTEGER, 10, 0},
     };
     for (const auto &c : cases) {
         reset();

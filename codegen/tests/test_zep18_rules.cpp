@@ -19,8 +19,10 @@
 #include "ptrflags.h"
 #include "regs.h"
 #include "scratch.h"
+#include "stmt_lower.h"
 #include "sym.h"
 #include "trees.h"
+#include "vector.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -173,7 +175,8 @@ std::string rtGen(trees_node_t *stmt)
 // All cases in one program; each one's result goes to 0100h + 4 * index.
 void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
 {
-    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\n";
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
     for (size_t i = 0; i < cases.size(); i++) {
@@ -253,7 +256,8 @@ uint64_t rtApply(uint32_t op, int64_t a, int64_t b)
 
 TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
 {
-    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF};
+    // 0Bh and 0B5h: hexadecimal constants that start like the binary prefix.
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF, 0x0B, 0xB5B1};
     std::vector<RtCase> cases;
     for (const RtType &t : RT_TYPES)
         for (uint64_t v : values) {
@@ -536,6 +540,326 @@ TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
     }
     rtRun(cases, "value conditions");
     EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A statement as the pipeline hands it over: lowered into simple
+// statements (conditions folded, "&&", "||" and "?:" into branches),
+// each rewritten, then generated.
+std::string rtLowered(trees_node_t *stmt)
+{
+    vec_t *stmts = vec_new();
+    nodeExpandStmt(stmt, stmts);
+    std::string code;
+    for (uint32_t i = 0; i < vec_size(stmts); i++) {
+        auto *s = static_cast<trees_node_t *>(vec_elementAt(stmts, i));
+        for (int k = 0; k < 30; k++) {
+            trees_node_t *r = rewriteOnce(s);
+            if (!r)
+                break;
+            s = r;
+        }
+        code += rtGen(s);
+    }
+    vec_free(stmts);
+    return code;
+}
+
+// The branch epilogue of the compare tests: W is 1 when the branch to l
+// was taken.
+std::string rtTaken(uint32_t l)
+{
+    const std::string done = "d" + std::to_string(l);
+    return "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done + ":\n";
+}
+
+// > and <= with a constant, at the ends of each type's range too, as
+// branches and as values.
+TEST_F(RulesTest, GreaterAndLessEqualWithConstantsRun)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 3000;
+    for (uint32_t op : {GT, LE})
+        for (const RtType &t : RT_TYPES) {
+            const int64_t lo = t.isSigned ? rtValue(1ull << (8 * t.size - 1), t.size, true) : 0;
+            const int64_t hi = rtValue(t.isSigned ? (1ull << (8 * t.size - 1)) - 1 : (1ull << (8 * t.size)) - 1,
+                                       t.size, t.isSigned);
+            for (int64_t k : {lo, lo + 1, int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{0x7F}, int64_t{0x80}, hi - 1, hi})
+                for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
+                    const int64_t a = rtValue(static_cast<uint64_t>(k + d), t.size, t.isSigned);
+                    const int64_t kk = rtValue(static_cast<uint64_t>(k), t.size, t.isSigned);
+                    const bool want = rtCompare(op, a, kk);
+                    for (int form = 0; form < 3; form++) {
+                        RtCase c;
+                        c.inits = {{"_asi", 0xA5A5}, {rtName("_b", t), static_cast<uint64_t>(a)}};
+                        trees_node_t *cmp = rtNode(op, "uc", rtId(rtName("_b", t)), rtConst(kk, t.p1));
+                        if (form < 2) {
+                            const uint32_t l = label++;
+                            trees_node_t *cond = form ? rtNode(NOT, "uc", cmp) : cmp;
+                            c.code = rtLowered(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
+                            c.want = want != (form == 1);
+                        } else {
+                            c.code = rtLowered(rtNode(ASSIGN, "i", rtId("_asi"), cmp));
+                            c.result = "_asi";
+                            c.wantSize = 2;
+                            c.want = want;
+                        }
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + std::to_string(kk) + " at " +
+                                 std::to_string(a) + " form " + std::to_string(form);
+                        cases.push_back(c);
+                    }
+                }
+        }
+    rtRun(cases, "> and <= with constants");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// "&&" and "||" as branch conditions and as 0/1 values, "?:" as a value,
+// on 1- and 2-byte operands: compares and plain values as the parts.
+TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
+{
+    const RtType small[] = {RT_TYPES[0], RT_TYPES[1], RT_TYPES[2], RT_TYPES[3]};
+    const uint64_t values[][2] = {{0, 0}, {0, 1}, {1, 0}, {5, 5}, {0x80, 0x7F}, {0xFF, 0x100}, {0x8000, 1}};
+    std::vector<RtCase> cases;
+    uint32_t label = 4000;
+    for (uint32_t op : {ANDAND, OROR})
+        for (const RtType &t : small)
+            for (const auto &v : values)
+                for (int parts = 0; parts < 3; parts++)
+                    for (int form = 0; form < 4; form++) {
+                        // parts: b < c with b != 0; b with c; b == 5 with !c.
+                        // form: branch, negated branch, value, ?: value.
+                        const int64_t b = rtValue(v[0], t.size, t.isSigned), cv = rtValue(v[1], t.size, t.isSigned);
+                        const std::string bn = rtName("_b", t), cn = rtName("_c", t);
+                        trees_node_t *x, *y;
+                        bool wx, wy;
+                        if (parts == 0) {
+                            x = rtNode(LT, "uc", rtId(bn), rtId(cn));
+                            y = rtNode(NE, "uc", rtId(bn), rtConst(0, t.p1));
+                            wx = b < cv;
+                            wy = b != 0;
+                        } else if (parts == 1) {
+                            x = rtId(bn);
+                            y = rtId(cn);
+                            wx = b != 0;
+                            wy = cv != 0;
+                        } else {
+                            x = rtNode(EQ, "uc", rtId(bn), rtConst(5, t.p1));
+                            y = rtNode(NOT, "uc", rtId(cn));
+                            wx = b == 5;
+                            wy = cv == 0;
+                        }
+                        const bool want = op == ANDAND ? wx && wy : wx || wy;
+                        trees_node_t *logic = rtNode(op, "uc", x, y);
+                        RtCase c;
+                        c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {bn, v[0]}, {cn, v[1]}};
+                        if (form < 2) {
+                            const uint32_t l = label++;
+                            trees_node_t *cond = form ? rtNode(NOT, "uc", logic) : logic;
+                            c.code = rtLowered(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
+                            c.want = want != (form == 1);
+                        } else if (form == 2) {
+                            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), logic));
+                            c.result = rtName("_a", t);
+                            c.wantSize = t.size;
+                            c.want = want;
+                        } else {
+                            // a = logic ? b : 0x5A
+                            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                                      rtNode(QUEST, t.p1, logic,
+                                                             rtNode(COLON, t.p1, rtId(bn), rtConst(0x5A, t.p1)))));
+                            c.result = rtName("_a", t);
+                            c.wantSize = t.size;
+                            c.want = want ? static_cast<uint64_t>(b) : 0x5A;
+                        }
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " parts " + std::to_string(parts) +
+                                 " form " + std::to_string(form) + " values " + std::to_string(v[0]) + "," +
+                                 std::to_string(v[1]);
+                        cases.push_back(c);
+                    }
+    // ?: on a compare and on a plain value, both arms variables.
+    for (const RtType &t : small)
+        for (const auto &v : values)
+            for (bool plain : {false, true}) {
+                const int64_t b = rtValue(v[0], t.size, t.isSigned), cv = rtValue(v[1], t.size, t.isSigned);
+                const std::string bn = rtName("_b", t), cn = rtName("_c", t);
+                trees_node_t *cond = plain ? rtId(bn) : rtNode(GE, "uc", rtId(bn), rtId(cn));
+                RtCase c;
+                c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {bn, v[0]}, {cn, v[1]}};
+                c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                          rtNode(QUEST, t.p1, cond, rtNode(COLON, t.p1, rtId(cn), rtId(bn)))));
+                c.result = rtName("_a", t);
+                c.wantSize = t.size;
+                c.want = static_cast<uint64_t>((plain ? b != 0 : b >= cv) ? cv : b);
+                c.what = std::string(t.p1) + (plain ? " b ? c : b" : " b >= c ? c : b");
+                cases.push_back(c);
+            }
+    rtRun(cases, "&&, || and ?:");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Pointer variables in RAM: 1 byte (bank 0) and 2 bytes, to each of the
+// 1- and 2-byte types, two bytes each from 0 up (the access RAM below the
+// globals); _p<size><suffix>.
+struct RtPtr {
+    std::string name;
+    const RtType *to;
+    uint32_t size;
+};
+
+std::vector<RtPtr> rtPointers()
+{
+    std::vector<RtPtr> ptrs;
+    uint32_t addr = 0;
+    for (const RtType *t : {&RT_TYPES[0], &RT_TYPES[1], &RT_TYPES[2], &RT_TYPES[3]})
+        for (uint32_t size : {1u, 2u}) {
+            const std::string name = "_p" + std::to_string(size) + t->suffix;
+            sym_symbol_t *s = declareVar(name.c_str(), (std::string("*") + t->p1).c_str(), 'g');
+            auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+            *pt = *s->s_type;
+            pt->t_size = size;
+            s->s_type = pt;
+            rtVars.push_back({name, addr, size});
+            addr += 2;
+            ptrs.push_back({name, t, size});
+        }
+    return ptrs;
+}
+
+trees_node_t *rtPtrId(const RtPtr &p)
+{
+    trees_node_t *n = rtId(p.name);
+    n->t_point = pointNewAnon();
+    ptrflags_add(n->t_point, p.size == 1 ? PF_BANK0 : PF_ANYBANK);
+    return n;
+}
+
+trees_node_t *rtDeref(const RtPtr &p)
+{
+    return rtNode(STAR, p.to->p1, rtPtrId(p));
+}
+
+// *p read and written, *p compared, and p compared with NULL, through
+// fsr0 with 1- and 2-byte pointers.
+TEST_F(RulesTest, PointerAccessRuns)
+{
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF};
+    std::vector<RtCase> cases;
+    uint32_t label = 5000;
+    for (const RtPtr &p : ptrs) {
+        const RtType &t = *p.to;
+        const std::string target = rtName("_a", t), other = rtName("_b", t);
+        const uint32_t at = rtVar(target).addr;
+        for (uint64_t v : values) {
+            const int64_t cv = rtValue(v, t.size, t.isSigned);
+            // *p = constant, *p = variable, x = *p
+            for (int form = 0; form < 3; form++) {
+                RtCase c;
+                c.inits = {{p.name, at}, {target, form == 2 ? v : 0xA5A5A5A5}, {other, form == 2 ? 0x5A5A5A5A : v}};
+                if (form == 0)
+                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtDeref(p), rtConst(cv, t.p1)));
+                else if (form == 1)
+                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtDeref(p), rtId(other)));
+                else
+                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(other), rtDeref(p)));
+                c.result = form == 2 ? other : target;
+                c.want = v;
+                c.wantSize = t.size;
+                c.what = p.name + " form " + std::to_string(form) + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+            // *p against a constant and against a variable, as a branch
+            // and as a value.
+            for (uint32_t op : {EQ, NE, LT, GE})
+                for (int form = 0; form < 4; form++) {
+                    const bool constant = form % 2;
+                    const int64_t k = rtValue(0x80, t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{p.name, at}, {target, v}, {other, 0x80}, {"_cui", 0xA5A5}};
+                    trees_node_t *cmp = rtNode(op, "uc", rtDeref(p), constant ? rtConst(k, t.p1) : rtId(other));
+                    const bool want = rtCompare(op, cv, k);
+                    if (form < 2) {
+                        const uint32_t l = label++;
+                        c.code = rtGen(rtNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+                    } else {
+                        c.code = rtGen(rtNode(ASSIGN, "ui", rtId("_cui"), cmp));
+                        c.result = "_cui";
+                        c.wantSize = 2;
+                    }
+                    c.want = want;
+                    c.what = p.name + " *p " + lex_opspell[op] + " form " + std::to_string(form) + " " +
+                             std::to_string(v);
+                    cases.push_back(c);
+                }
+        }
+        // p == NULL and p != NULL, as branches.
+        for (uint64_t v : {uint64_t{0}, uint64_t{at}, uint64_t{0x100}})
+            for (uint32_t op : {EQ, NE}) {
+                if (p.size == 1 && v > 0xFF)
+                    continue;
+                RtCase c;
+                c.inits = {{p.name, v}};
+                const uint32_t l = label++;
+                trees_node_t *null = rtConst(0, t.p1);
+                null->t_type = rtPtrId(p)->t_type;
+                c.code = rtGen(rtNode(CBRANCH, nullptr, rtNode(op, "uc", rtPtrId(p), null), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (v == 0) == (op == EQ);
+                c.what = p.name + " " + lex_opspell[op] + " NULL at " + std::to_string(v);
+                cases.push_back(c);
+            }
+    }
+    rtRun(cases, "pointer access");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// x = *p++ as the lowering hands it over: the read, then the step of p by
+// the size of what it points at.
+TEST_F(RulesTest, PostIncrementedPointerReadsRun)
+{
+    const std::vector<RtPtr> ptrs = rtPointers();
+    std::vector<RtCase> cases;
+    for (const RtPtr &p : ptrs) {
+        const RtType &t = *p.to;
+        const std::string target = rtName("_a", t), other = rtName("_b", t);
+        const uint32_t at = rtVar(target).addr;
+        for (int what = 0; what < 2; what++) {
+            RtCase c;
+            c.inits = {{p.name, at}, {target, 0x1234B5}, {other, 0xA5A5A5A5}};
+            trees_node_t *inc = rtNode(POSTINC, nullptr, rtPtrId(p), rtConst(t.size, "i"));
+            inc->t_type = inc->t_left->t_type;
+            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(other), rtNode(STAR, t.p1, inc)));
+            c.result = what ? p.name : other;
+            c.wantSize = what ? p.size : t.size;
+            c.want = what ? at + t.size : 0x1234B5;
+            c.what = p.name + (what ? " stepped" : " read");
+            cases.push_back(c);
+        }
+    }
+    rtRun(cases, "*p++");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A pointer into program memory, or to a type without pointer rules, finds
+// no rule: message 712 and no code, never a read through fsr0.
+TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
+{
+    const std::vector<RtPtr> ptrs = rtPointers();
+    trees_node_t *code = rtPtrId(ptrs[1]);
+    ptrflags_add(code->t_point, PF_CODEM);
+    declareVar("_pl", "*ul", 'g');
+    trees_node_t *wide = rtId("_pl");
+    wide->t_point = pointNewAnon();
+    ptrflags_add(wide->t_point, PF_ANYBANK);
+    trees_node_t *trees[] = {
+        rtNode(ASSIGN, "uc", rtId("_auc"), rtNode(STAR, "uc", code)),
+        rtNode(ASSIGN, "ul", rtId("_aul"), rtNode(STAR, "ul", wide)),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtGen(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1); // once for the position
+    }
 }
 
 // Outside the rules: no code, and message 712 (once for the position): a
