@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc.h"
 #include "cg_emit.h"
 #include "cg_fixture.h"
 #include "cg_settings.h"
