@@ -279,10 +279,6 @@ void markReentrant(sym_symbol_t *fn)
     symMarkReentrant(fn);
 }
 
-void symSetParsize(sym_symbol_t *, uint32_t, int, int) {}
-
-void pointSetParsize(trees_node_t *) {}
-
 int int_hwStackDepth()
 {
     return cg_interim.hwStackDepth();

@@ -18,7 +18,10 @@ bool shortNameEqual(const char *a, const char *b);
 // Functions, call graph and interrupts.
 uint32_t funcHasLibnum(sym_symbol_t *fn, uint32_t mask);
 void markReentrant(sym_symbol_t *fn);
-void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int zero);
+// Records a call's argument bytes on the function it reaches; calls through
+// a pointer may also lower the recorded argument size.
+void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int from_pointer);
+// symSetParsize for every function an indirect call can reach.
 void pointSetParsize(trees_node_t *call);
 int int_hwStackDepth(); // the device's hardware stack depth
 

@@ -16,6 +16,12 @@
 #include "trees_fold.h"
 #include "trees_walk.h"
 
+bool variadic(sym_symbol_t *f)
+{
+    sym_type_t *ft = typeUnqual(f->s_type);
+    return (f->s_flags2 & S2_VARIADIC) || (ft && (ft->t_flags & TF_VARARGS));
+}
+
 namespace {
 
 // Flags of the first flag word that decide the prototype message.
@@ -261,12 +267,6 @@ void splitArgs(lowering_t &lw, trees_node_t *e)
         nodeAssign(lw.callargs, lw.func, e);
         return;
     }
-}
-
-bool variadic(sym_symbol_t *f)
-{
-    sym_type_t *ft = typeUnqual(f->s_type);
-    return (f->s_flags2 & S2_VARIADIC) || (ft && (ft->t_flags & TF_VARARGS));
 }
 
 bool reentrantFunc()

@@ -10,6 +10,8 @@ trees_node_t *sub_call(void *ctx, trees_node_t *tp, bool conditional, bool tagge
 // argument (";" in the list) go to the call's argument vector, in order.
 void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *list);
 void nodeAssign(trees_node_t *callargs, sym_symbol_t *func, trees_node_t *arg);
+// The function takes a variable argument list.
+bool variadic(sym_symbol_t *f);
 // The 16-bit call signature of a function.
 uint32_t symSignat(sym_symbol_t *func);
 // The integer type for offsets within the objects a pointer can reach.
