@@ -267,6 +267,37 @@ TEST_F(Cgzep18, MetadataOfTheMainLevel)
     md_free(m);
 }
 
+// The feature scan of the driver's analysis run stores the interrupt
+// levels in use in the metadata file.
+TEST_F(Cgzep18, FeatureScanStoresTheInterruptLevels)
+{
+    struct {
+        const char *fixture;
+        std::vector<std::string> options;
+        uint64_t levels;
+    } cases[] = {
+        {"isr_low.p1", {}, 2},
+        {"no_isr.p1", {"--interrupts=4"}, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        SetUp();
+        put("in.p1", read_file(std::string(QV8_TEST_DATA "/../codegen/tests/p1/") + c.fixture));
+        std::vector<std::string> args = c.options;
+        for (const char *a : {"-F", "-Aout.as", "in.p1"})
+            args.push_back(a);
+        const Outcome r = runWith(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        FILE *f = fopen((s_ / "m").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        md_metadata_t *m = md_new();
+        ASSERT_TRUE(md_read(m, f));
+        fclose(f);
+        EXPECT_EQ(md_getAttribute(m, "any_interrupts___"), c.levels);
+        md_free(m);
+    }
+}
+
 TEST_F(Cgzep18, EveryErrorOfEveryInputIsReported)
 {
     put("a.p1", "Version 4.0\n\"3 a.c\n[e = _x 1 ]\n");
