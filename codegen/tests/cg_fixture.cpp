@@ -233,3 +233,22 @@ void rewriteTestStart(std::initializer_list<std::pair<const char *, const char *
     for (const auto &[name, type] : globals)
         declareVar(name, type, 'g');
 }
+
+trees_node_t *cgNode(uint32_t op, const char *type, trees_node_t *l, trees_node_t *r)
+{
+    trees_node_t *n = nodeAlloc();
+    n->t_op = op;
+    n->t_type = type ? typeParse(type) : nullptr;
+    n->t_left = l;
+    n->t_right = r;
+    return n;
+}
+
+trees_node_t *cgId(const char *name)
+{
+    sym_symbol_t *s = symLookup(name);
+    trees_node_t *n = cgNode(ID);
+    n->t_sym = s;
+    n->t_type = s->s_type;
+    return n;
+}

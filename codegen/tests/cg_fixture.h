@@ -37,3 +37,8 @@ trees_node_t *readTree(const char *text);
 // global variables (name, p1 type).
 void rewriteTestStart(std::initializer_list<std::pair<const char *, const char *>> globals = {});
 void expectFoldSettled(trees_node_t *tp, trees_node_t *(*fold)(trees_node_t *), const char *in);
+
+// A node built by hand: operator, p1 type string (none for no type) and
+// operands; an ID of a symbol in the table, with its type.
+trees_node_t *cgNode(uint32_t op, const char *type = nullptr, trees_node_t *l = nullptr, trees_node_t *r = nullptr);
+trees_node_t *cgId(const char *name);

@@ -54,19 +54,9 @@ protected:
     }
 };
 
-trees_node_t *acNode(uint32_t op, const char *type = nullptr, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
-{
-    trees_node_t *n = nodeAlloc();
-    n->t_op = op;
-    n->t_type = type ? typeParse(type) : nullptr;
-    n->t_left = l;
-    n->t_right = r;
-    return n;
-}
-
 trees_node_t *acConst(int64_t v, const char *type = "ui")
 {
-    trees_node_t *n = acNode(CONST, type);
+    trees_node_t *n = cgNode(CONST, type);
     n->t_val = v;
     return n;
 }
@@ -117,14 +107,14 @@ TEST_F(ActionTest, NumbersAndTypeCodes)
         const char *want;
     } codes[] = {{"ui", "011h"}, {"*uc", "032h"}, {"d", "0Ah"}, {"c", "00h"}, {"b", "00h"}, {"ul", "013h"}, {"i", "01h"}};
     for (const auto &c : codes) {
-        trees_node_t *n = acNode(ASSIGN, c.type, acNode(ID, c.type));
+        trees_node_t *n = cgNode(ASSIGN, c.type, cgNode(ID, c.type));
         EXPECT_EQ(act(n, 23), c.want) << c.type;
     }
     // A 32-bit float.
     static sym_type_t f4;
     f4 = *typeParse("d");
     f4.t_size = 4;
-    trees_node_t *fl = acNode(ASSIGN, nullptr, acNode(ID));
+    trees_node_t *fl = cgNode(ASSIGN, nullptr, cgNode(ID));
     fl->t_left->t_type = &f4;
     EXPECT_EQ(act(fl, 23), "0Bh");
 }
@@ -217,7 +207,7 @@ TEST_F(ActionTest, TableWritesAndErrata)
 
 TEST_F(ActionTest, MultiBankGoesAheadOfThePartLine)
 {
-    trees_node_t *n = acNode(ID, "uc");
+    trees_node_t *n = cgNode(ID, "uc");
     n->t_sym = declareVar("_v", "uc", 'g');
     emit("\tpart");
     acWrites.clear();
@@ -346,7 +336,7 @@ TEST_F(ActionTest, CallThroughAbsoluteZero)
     sym_symbol_t *args = makeSym("?Fake", "uc");
     args->s_basename = "?Fake";
     fn->s_argsym = args;
-    trees_node_t *call = acNode(CALL, "uc", acNode(ID, "(uc"));
+    trees_node_t *call = cgNode(CALL, "uc", cgNode(ID, "(uc"));
     call->t_callsym = fn;
     pointGraphCompleted = true;
     EXPECT_EQ(act(call, 65), "");
@@ -364,7 +354,7 @@ TEST_F(ActionTest, CallThroughAbsoluteZero)
 TEST_F(ActionTest, NamesFlagsAndComments)
 {
     sym_symbol_t *v = declareVar("_v", "Vuc", 'g');
-    trees_node_t *id = acNode(ID, "Vuc");
+    trees_node_t *id = cgNode(ID, "Vuc");
     id->t_sym = v;
     EXPECT_EQ(act(id, 11), "_v");
     EXPECT_EQ(act(id, 91), "_v");
@@ -372,7 +362,7 @@ TEST_F(ActionTest, NamesFlagsAndComments)
     act(id, 12);
     EXPECT_STREQ(expand_state.comment, "volatile");
     expand_state.comment = nullptr;
-    act(acNode(ID, "uc"), 12);
+    act(cgNode(ID, "uc"), 12);
     EXPECT_EQ(expand_state.comment, nullptr);
     v->s_flags |= S_DECLONLY;
     EXPECT_EQ(act(id, 118), "\tglobal\t_v\n");
@@ -394,8 +384,8 @@ TEST_F(ActionTest, NamesFlagsAndComments)
     EXPECT_EQ(act(id, 51), "\t;wreg free");
 
     // Structures returned, program-memory access flags.
-    act(acNode(CALL, "ul"), 7);
-    act(acNode(CALL, "ui"), 7);
+    act(cgNode(CALL, "ul"), 7);
+    act(cgNode(CALL, "ui"), 7);
     EXPECT_EQ(actions_state.structretSize, 4u);
     act(id, 46);
     EXPECT_TRUE(zep18_tblptr.rom16AccessSeen && zep18_tblptr.rom24AccessSeen);
@@ -419,10 +409,10 @@ TEST_F(ActionTest, ConstantIntoABitField)
 {
     sym_symbol_t *m = makeSym("_m", "uc");
     m->s_bitwidth = 3;
-    trees_node_t *bf = acNode(BITFIELD, "uc", acNode(ID, "uc"));
+    trees_node_t *bf = cgNode(BITFIELD, "uc", cgNode(ID, "uc"));
     bf->t_memb = m;
     bf->t_left->t_sym = declareVar("_s", "uc", 'g');
-    trees_node_t *n = acNode(ASSIGN, "uc", bf, acConst(5, "uc"));
+    trees_node_t *n = cgNode(ASSIGN, "uc", bf, acConst(5, "uc"));
     std::string out = act(n, 63);
     EXPECT_EQ(count(out, "bsf"), 2u) << out;
     EXPECT_EQ(count(out, "bcf"), 1u) << out;
@@ -436,7 +426,7 @@ TEST_F(ActionTest, SoftwareStackCounts)
     static std::vector<int32_t> *sink;
     sink = &adjusted;
     cg_interim.stackAdjust = [](int32_t n) { sink->push_back(n); };
-    trees_node_t *push = acNode(Pushsp);
+    trees_node_t *push = cgNode(Pushsp);
     push->t_val = 4;
     act(push, 84);
     EXPECT_EQ(expand_state.pushDepth, 4);
@@ -446,7 +436,7 @@ TEST_F(ActionTest, SoftwareStackCounts)
 
     sym_symbol_t *fn = makeSym("_g", "(ul");
     fn->s_argfudge = 2;
-    trees_node_t *call = acNode(CALL, "ul", acNode(ID, "(ul"));
+    trees_node_t *call = cgNode(CALL, "ul", cgNode(ID, "(ul"));
     call->t_callsym = fn;
     call->t_val = 3;
     act(call, 81);
@@ -454,7 +444,7 @@ TEST_F(ActionTest, SoftwareStackCounts)
     act(call, 82);
     EXPECT_EQ(expand_state.pushDepth, 4);
     // 89 through the address and an offset down to the call.
-    act(acNode(PLUS, "ul", acNode(ADDROF, "ul", call)), 89);
+    act(cgNode(PLUS, "ul", cgNode(ADDROF, "ul", call)), 89);
     EXPECT_EQ(expand_state.pushDepth, 5);
     EXPECT_EQ(adjusted.back(), -4);
     // The push count is a 16-bit number.
@@ -477,7 +467,7 @@ TEST_F(ActionTest, CallsAndFrames)
     sym_symbol_t *fn = makeSym("_v", "(ul");
     fn->s_basename = "_v";
     fn->s_flags2 |= S2_VARIADIC;
-    trees_node_t *call = acNode(CALL, "ul", acNode(ID, "(ul"));
+    trees_node_t *call = cgNode(CALL, "ul", cgNode(ID, "(ul"));
     call->t_callsym = fn;
     call->t_val = -7;
     EXPECT_EQ(act(call, 69), "movlw 7\n\tpushw\n");
@@ -500,9 +490,9 @@ TEST_F(ActionTest, CallsAndFrames)
     EXPECT_EQ(act(call, 85), "");
 
     // Rotating a two-byte frame operand left, then right.
-    trees_node_t *frame = acNode(STAR, "ui");
+    trees_node_t *frame = cgNode(STAR, "ui");
     frame->t_ret[0] = 61; // through fsr1
-    trees_node_t *rot = acNode(ROTATE, "ui", frame, acConst(1));
+    trees_node_t *rot = cgNode(ROTATE, "ui", frame, acConst(1));
     std::string out = act(rot, 111);
     EXPECT_NE(out.find("plusw1"), std::string::npos) << out;
     EXPECT_EQ(out.find("clrc\n"), 0u) << out;
@@ -530,11 +520,11 @@ TEST_F(ActionTest, CallsAndFrames)
     sym_symbol_t *abs = declareVar("_port", "uc", 'g');
     abs->s_flags |= ABSADDR;
     abs->s_addr = 0x300;
-    trees_node_t *id = acNode(ID, "uc");
+    trees_node_t *id = cgNode(ID, "uc");
     id->t_sym = abs;
-    EXPECT_EQ(act(acNode(LABEL, "uc", id), 30), "\tORG 768");
+    EXPECT_EQ(act(cgNode(LABEL, "uc", id), 30), "\tORG 768");
     abs->s_flags &= ~ABSADDR;
-    EXPECT_EQ(act(acNode(LABEL, "uc", id), 30), "");
+    EXPECT_EQ(act(cgNode(LABEL, "uc", id), 30), "");
 }
 
 // Operands annotated with patterns that chain to the nonterminals of the
@@ -550,7 +540,7 @@ TEST_F(ActionTest, AccessForms)
     tables.patternCount = 10;
     const cgen_tables_t *before = cgen_install(&tables);
     auto at = [](uint32_t k) {
-        trees_node_t *n = acNode(ID, "ui");
+        trees_node_t *n = cgNode(ID, "ui");
         n->t_npat = 2;
         n->t_pat[0] = 9; // only the last level counts
         n->t_pat[1] = static_cast<int16_t>(k);
@@ -561,17 +551,17 @@ TEST_F(ActionTest, AccessForms)
     for (uint32_t k = 1; k < 8; k++)
         EXPECT_EQ(operandAccessForm(at(k)), want[k]) << k;
     // Direct operands: a frame one would need the register of its FSR.
-    trees_node_t *good = acNode(EQ, "ui", at(1), at(2));
+    trees_node_t *good = cgNode(EQ, "ui", at(1), at(2));
     act(good, 61);
     act(good, 59);
     act(good, 49);
     for (uint32_t n : {61u, 59u, 49u}) {
-        trees_node_t *bad = acNode(LT, "ui", at(8), at(1));
+        trees_node_t *bad = cgNode(LT, "ui", at(8), at(1));
         EXPECT_EXIT(mach_extraspecial(bad, n, 0, 0), ::testing::ExitedWithCode(26), "") << n;
     }
-    trees_node_t *badRight = acNode(EQ, "ui", at(1), at(9));
+    trees_node_t *badRight = cgNode(EQ, "ui", at(1), at(9));
     EXPECT_EXIT(mach_extraspecial(badRight, 61, 0, 0), ::testing::ExitedWithCode(26), "");
-    trees_node_t *unannotated = acNode(ID, "ui");
+    trees_node_t *unannotated = cgNode(ID, "ui");
     EXPECT_EXIT(operandAccessForm(unannotated), ::testing::ExitedWithCode(26), "");
     cgen_install(before);
 }
@@ -592,7 +582,7 @@ TEST_F(ActionTest, Hooks)
     EXPECT_STREQ(mach_opMnemonic(NE, nullptr, 0), "c");
     EXPECT_STREQ(mach_opMnemonic(GE, nullptr, 0), "s");
     EXPECT_EQ(mach_opMnemonic(MUL, nullptr, 2), nullptr);
-    trees_node_t *shr = acNode(SHR, "ui", acNode(ID, "ui"), acConst(1));
+    trees_node_t *shr = cgNode(SHR, "ui", cgNode(ID, "ui"), acConst(1));
     EXPECT_STREQ(mach_opMnemonic(SHR, shr, 0), "c");
     shr->t_left->t_type = typeParse("i");
     EXPECT_STREQ(mach_opMnemonic(SHR, shr, 0), "s");

@@ -124,28 +124,9 @@ protected:
     }
 };
 
-trees_node_t *efNode(uint32_t op, const char *type, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
-{
-    trees_node_t *n = nodeAlloc();
-    n->t_op = op;
-    n->t_type = type ? typeParse(type) : nullptr;
-    n->t_left = l;
-    n->t_right = r;
-    return n;
-}
-
-trees_node_t *efId(const char *name)
-{
-    sym_symbol_t *s = symLookup(name);
-    trees_node_t *n = efNode(ID, nullptr);
-    n->t_sym = s;
-    n->t_type = s->s_type;
-    return n;
-}
-
 trees_node_t *efConst(int64_t v)
 {
-    trees_node_t *n = efNode(CONST, "uc");
+    trees_node_t *n = cgNode(CONST, "uc");
     n->t_val = v;
     return n;
 }
@@ -153,7 +134,7 @@ trees_node_t *efConst(int64_t v)
 // x = y + c
 trees_node_t *efAddTo(const char *dest, const char *src, int64_t c)
 {
-    return efNode(ASSIGN, "uc", efId(dest), efNode(PLUS, "uc", efId(src), efConst(c)));
+    return cgNode(ASSIGN, "uc", cgId(dest), cgNode(PLUS, "uc", cgId(src), efConst(c)));
 }
 
 size_t efCount(const std::string &s, const std::string &what)
@@ -177,7 +158,7 @@ TEST_F(EmitFuncTest, AJumpOnlyWhereTheNextBlockDoesNotFollow)
     EfThreeBlocks t{};
     t.fn = function("_f");
     t.b0 = block(t.fn, 1, {efAddTo("_x", "_y", 1)});
-    t.b1 = block(t.fn, 2, {efNode(LABEL, nullptr, efConst(2)), efAddTo("_x", "_x", 2)});
+    t.b1 = block(t.fn, 2, {cgNode(LABEL, nullptr, efConst(2)), efAddTo("_x", "_x", 2)});
     t.b2 = block(t.fn, 3, {efAddTo("_y", "_x", 3)});
     link(t.b0, t.b2);
     link(t.b1, t.b2);
@@ -218,7 +199,7 @@ TEST_F(EmitFuncTest, CoverageLabelsOfTheBlocks)
 {
     sym_symbol_t *fn = function("_cv");
     optim_block_t *b0 = block(fn, 1, {efAddTo("_x", "_y", 1)});
-    optim_block_t *b1 = block(fn, 2, {efNode(LABEL, nullptr, efConst(2))});
+    optim_block_t *b1 = block(fn, 2, {cgNode(LABEL, nullptr, efConst(2))});
     optim_block_t *b2 = block(fn, 3, {efAddTo("_y", "_x", 3)});
     link(b0, b1);
     link(b1, b2);
@@ -243,7 +224,7 @@ TEST_F(EmitFuncTest, CoverageLabelsOfTheBlocks)
 TEST_F(EmitFuncTest, WalkingTheTreesOfABody)
 {
     sym_symbol_t *fn = function("_wt");
-    funcAddTree(fn->s_func, efNode(LABEL, nullptr, efId("_wt")));
+    funcAddTree(fn->s_func, cgNode(LABEL, nullptr, cgId("_wt")));
     funcAddTree(fn->s_func, efAddTo("_x", "_y", 1));
     funcAddTree(fn->s_func, efAddTo("_y", "_x", 2));
     // Constants 1 become 5; the function is current during the walk.
@@ -610,7 +591,7 @@ TEST_F(EmitFuncTest, AnEmittedFunctionRuns)
 {
     sym_symbol_t *fn = function("_f");
     optim_block_t *b0 = block(fn, 1, {efAddTo("_x", "_y", 1)});
-    optim_block_t *b1 = block(fn, 2, {efNode(LABEL, nullptr, efConst(2)), efAddTo("_y", "_y", 7)});
+    optim_block_t *b1 = block(fn, 2, {cgNode(LABEL, nullptr, efConst(2)), efAddTo("_y", "_y", 7)});
     optim_block_t *b2 = block(fn, 3, {efAddTo("_y", "_x", 3)});
     link(b0, b2);
     link(b1, b2);

@@ -69,28 +69,9 @@ protected:
     }
 };
 
-trees_node_t *mtNode(uint32_t op, const char *type, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
-{
-    trees_node_t *n = nodeAlloc();
-    n->t_op = op;
-    n->t_type = type ? typeParse(type) : nullptr;
-    n->t_left = l;
-    n->t_right = r;
-    return n;
-}
-
-trees_node_t *mtId(const char *name)
-{
-    sym_symbol_t *s = symLookup(name);
-    trees_node_t *n = mtNode(ID, nullptr);
-    n->t_sym = s;
-    n->t_type = s->s_type;
-    return n;
-}
-
 trees_node_t *mtConst(int64_t v, const char *type = "uc")
 {
-    trees_node_t *n = mtNode(CONST, type);
+    trees_node_t *n = cgNode(CONST, type);
     n->t_val = v;
     return n;
 }
@@ -109,12 +90,12 @@ uint32_t mtPattern(const char *text)
 
 trees_node_t *mtAssign(trees_node_t *rhs)
 {
-    return mtNode(ASSIGN, "uc", mtId("_x"), rhs);
+    return cgNode(ASSIGN, "uc", cgId("_x"), rhs);
 }
 
 TEST_F(MatchTest, ByteAdditionPrintsTheGoldenText)
 {
-    genExpr(mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1))));
+    genExpr(mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(1))));
     std::ifstream golden(QV8_TEST_DATA "/tests/golden/match_add.as");
     std::stringstream want;
     want << golden.rdbuf();
@@ -125,20 +106,20 @@ TEST_F(MatchTest, ByteAdditionPrintsTheGoldenText)
 
 TEST_F(MatchTest, AStatementWithoutPatternReports712AndTheRunGoesOn)
 {
-    trees_node_t *bad = mtNode(XOR, "uc", mtId("_x"), mtId("_y"));
+    trees_node_t *bad = cgNode(XOR, "uc", cgId("_x"), cgId("_y"));
     EXPECT_EQ(genMatch(bad, CGEN_STMT, cg_freeRegs), MATCH_SHAPE);
     genExpr(bad);
     genExpr(bad);
     EXPECT_EQ(mtOut, "");
     EXPECT_EQ(cg_count("(712)"), 1);
     EXPECT_EQ(cg_count("can't generate code for this expression"), 1);
-    genExpr(mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(2))));
+    genExpr(mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(2))));
     EXPECT_NE(mtOut.find("addlw\t02h"), std::string::npos) << mtOut;
 }
 
 TEST_F(MatchTest, TheFirstFittingCandidateInRuleOrderWins)
 {
-    trees_node_t *ret = mtNode(FORCE, "uc", mtId("_x"));
+    trees_node_t *ret = cgNode(FORCE, "uc", cgId("_x"));
     ASSERT_EQ(genMatch(ret, CGEN_STMT, cg_freeRegs), 0);
     EXPECT_EQ(ret->t_npat, 1u);
     EXPECT_EQ(static_cast<uint32_t>(ret->t_pat[0]), mtPattern("second"));
@@ -149,18 +130,18 @@ TEST_F(MatchTest, TheFirstFittingCandidateInRuleOrderWins)
 TEST_F(MatchTest, EvaluationOrder)
 {
     // The left operand's code destroys prodl, which holds the right value.
-    trees_node_t *both = mtNode(AND, "ui", mtId("_w"), mtConst(5, "ui"));
+    trees_node_t *both = cgNode(AND, "ui", cgId("_w"), mtConst(5, "ui"));
     ASSERT_EQ(genMatch(both, CGEN_STMT, cg_freeRegs), 0);
     EXPECT_TRUE(both->t_flag & MATCH_LEFTFIRST);
     genStatement(both);
     EXPECT_EQ(mtOut, "\tclobber\t_w\n\tkeep\tprodl\n\tand\n");
 
-    trees_node_t *sub = mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x")));
+    trees_node_t *sub = mtAssign(cgNode(MINUS, "uc", cgId("_y"), cgId("_x")));
     ASSERT_EQ(genMatch(sub, CGEN_STMT, cg_freeRegs), 0);
     EXPECT_FALSE(sub->t_right->t_flag & MATCH_LEFTFIRST);
     EXPECT_FALSE(sub->t_flag & MATCH_LEFTFIRST);
 
-    trees_node_t *andand = mtNode(ANDAND, "uc", mtId("_x"), mtId("_y"));
+    trees_node_t *andand = cgNode(ANDAND, "uc", cgId("_x"), cgId("_y"));
     ASSERT_EQ(genMatch(andand, CGEN_STMT, cg_freeRegs), 0);
     EXPECT_TRUE(andand->t_flag & MATCH_LEFTFIRST);
     EXPECT_TRUE(andand->t_flag & MATCH_SOURCEORDER);
@@ -170,7 +151,7 @@ TEST_F(MatchTest, AMemoisedShortageAddsItsNeededSetOnEveryHit)
 {
     regset_t *noW = bitset_copy(cg_freeRegs);
     bitset_remove(&noW, 1);
-    trees_node_t *t = mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1)));
+    trees_node_t *t = mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(1)));
     EXPECT_EQ(genMatch(t, CGEN_STMT, noW), MATCH_REGS);
     EXPECT_TRUE(bitset_contains(regNeeded, 1));
     regset_t *none = bitset_new();
@@ -185,9 +166,9 @@ TEST_F(MatchTest, AMemoisedShortageAddsItsNeededSetOnEveryHit)
 
 trees_node_t *mtDeep(uint32_t levels)
 {
-    trees_node_t *n = mtId("_x");
+    trees_node_t *n = cgId("_x");
     for (uint32_t i = 1; i < levels; i++)
-        n = mtNode(NEG, "uc", n);
+        n = cgNode(NEG, "uc", n);
     return n;
 }
 
@@ -222,7 +203,7 @@ TEST_F(MatchTest, NestingDepthLimit)
 
 TEST_F(MatchTest, VariableRegisterOfAnOrdinaryIdStops)
 {
-    EXPECT_EXIT(genMatch(mtNode(COMPL, "ui", mtId("_w")), CGEN_STMT, cg_freeRegs),
+    EXPECT_EXIT(genMatch(cgNode(COMPL, "ui", cgId("_w")), CGEN_STMT, cg_freeRegs),
                 ::testing::ExitedWithCode(703 & 0xff), "");
 }
 
@@ -247,7 +228,7 @@ std::string mtExpand(trees_node_t *n, const char *tmpl, int16_t offset = 0, int1
 
 TEST_F(MatchTest, TemplateLines)
 {
-    trees_node_t *n = mtAt(mtId("_x"), 2, 1);
+    trees_node_t *n = mtAt(cgId("_x"), 2, 1);
     struct {
         const char *tmpl;
         int16_t offset;
@@ -280,22 +261,22 @@ TEST_F(MatchTest, TemplateLines)
     EXPECT_EQ(mtExpand(n, "clrf X0N"), "clrf\ttblptrl\n");
     n->t_reg[0] = 59;
     // The registers of a value template that names its operand's.
-    trees_node_t *inner = mtAt(mtId("_x"), 2);
+    trees_node_t *inner = mtAt(cgId("_x"), 2);
     bitset_add(&inner->t_valregs, 1);
     uint32_t named = 9;
-    regset_t *regs = templateRegs(mtAt(mtNode(NEG, "uc", inner), 16), 0, &named);
+    regset_t *regs = templateRegs(mtAt(cgNode(NEG, "uc", inner), 16), 0, &named);
     EXPECT_TRUE(bitset_contains(regs, 1));
     EXPECT_EQ(named, 0u);
 
     // A label rule's backspace keeps the line in column 1.
     mtOut.clear();
-    genExpr(mtNode(LABEL, nullptr, nodeNewConst(7)));
+    genExpr(cgNode(LABEL, nullptr, nodeNewConst(7)));
     EXPECT_EQ(mtOut, "l7:\n");
 
     // Three value templates and a four-byte selection: the third serves
     // parts 2 and 3.
     mtOut.clear();
-    genExpr(mtNode(NOT, "uc", mtId("_d")));
+    genExpr(cgNode(NOT, "uc", cgId("_d")));
     EXPECT_EQ(mtOut, "\ta\tb c c\n");
 }
 
@@ -309,9 +290,9 @@ size_t mtCount(const std::string &s, const std::string &what)
 
 trees_node_t *mtRotate(int64_t count, const char *type)
 {
-    trees_node_t *l = mtAt(mtId("_y"), 2);
+    trees_node_t *l = mtAt(cgId("_y"), 2);
     trees_node_t *r = mtAt(mtConst(count, type), 1);
-    return mtAt(mtNode(ROTATE, "uc", l, r), mtPattern("rONcf XNE4N,w\rrONcf XNE4N,fV--R"), 16);
+    return mtAt(cgNode(ROTATE, "uc", l, r), mtPattern("rONcf XNE4N,w\rrONcf XNE4N,fV--R"), 16);
 }
 
 TEST_F(MatchTest, RepeatedLines)
@@ -333,7 +314,7 @@ TEST_F(MatchTest, RepeatedLines)
 
 TEST_F(MatchTest, ErrorTemplatesStopOnlyWhenOutputIsOn)
 {
-    trees_node_t *n = mtAt(mtNode(POSTINC, "uc", mtAt(mtId("_x"), 2), mtAt(mtConst(1), 1)),
+    trees_node_t *n = mtAt(cgNode(POSTINC, "uc", mtAt(cgId("_x"), 2), mtAt(mtConst(1), 1)),
                            mtPattern("#error - never here"));
     suppress_output = true;
     emitTree(n);
@@ -349,9 +330,9 @@ TEST_F(MatchTest, RecursiveCallEvaluatedSecondWarnsOnce)
     cg_curfunc = makeSym("_g", "(uc");
     cg_curfunc->s_flags2 |= S2_RECURSIVE;
     auto tree = [&](bool leftFirst) {
-        trees_node_t *call = mtNode(CALL, "uc", mtId("_f"));
+        trees_node_t *call = cgNode(CALL, "uc", cgId("_f"));
         call->t_callsym = f;
-        trees_node_t *plus = mtNode(PLUS, "uc", call, mtId("_y"));
+        trees_node_t *plus = cgNode(PLUS, "uc", call, cgId("_y"));
         for (trees_node_t *c : {call, plus->t_right})
             bitset_add(&c->t_valregs, 1);
         if (leftFirst)
@@ -371,13 +352,13 @@ TEST_F(MatchTest, RecursiveCallEvaluatedSecondWarnsOnce)
 TEST_F(MatchTest, AnArgumentNeedingTheRegisterOfTheOneBeforeIsExchangedWithIt)
 {
     auto args = [](trees_node_t *a, trees_node_t *b) {
-        trees_node_t *ca = mtNode(CALLARGS, nullptr, mtConst(3));
+        trees_node_t *ca = cgNode(CALLARGS, nullptr, mtConst(3));
         ca->t_args = vec_new();
         vec_add(ca->t_args, a);
         vec_add(ca->t_args, b);
         return ca;
     };
-    trees_node_t *var = mtId("_y"), *con = mtConst(5);
+    trees_node_t *var = cgId("_y"), *con = mtConst(5);
     trees_node_t *ca = args(var, con);
     EXPECT_EQ(genMatch(ca, MTOY_NT_arg, cg_freeRegs), MATCH_REGS);
     ASSERT_EQ(vec_elementAt(ca->t_args, 0), con);
@@ -388,13 +369,13 @@ TEST_F(MatchTest, AnArgumentNeedingTheRegisterOfTheOneBeforeIsExchangedWithIt)
     EXPECT_EQ(mtOut, "\tmovlw\t05h\n\tmovwf\tprodl,c\n\tmovff\tprodl,prodh\n\tmovf\t_y,w,c\n\tmovwf\tprodl,c\n\tcall\n");
 
     // In that order already: matched at once, left as it is.
-    trees_node_t *var2 = mtId("_y"), *con2 = mtConst(5);
+    trees_node_t *var2 = cgId("_y"), *con2 = mtConst(5);
     trees_node_t *good = args(con2, var2);
     EXPECT_EQ(genMatch(good, MTOY_NT_arg, cg_freeRegs), 0);
     EXPECT_EQ(vec_elementAt(good->t_args, 0), con2);
     // Two arguments that both need prodl for their values cannot be
     // ordered: no exchange, and the shortage is reported.
-    trees_node_t *a = mtId("_y"), *b = mtId("_x");
+    trees_node_t *a = cgId("_y"), *b = cgId("_x");
     trees_node_t *both = args(a, b);
     EXPECT_EQ(genMatch(both, MTOY_NT_arg, cg_freeRegs), MATCH_REGS);
     EXPECT_EQ(vec_elementAt(both->t_args, 0), a);
@@ -409,12 +390,12 @@ TEST_F(MatchTest, StatementPsectAndLineRecords)
     mtPsectCalls.clear();
     emit_setPsectCheck([](bool force) { mtPsectCalls.push_back(force); });
     auto comment = [](uint32_t flags) {
-        trees_node_t *c = mtNode(ASMNODE, nullptr);
+        trees_node_t *c = cgNode(ASMNODE, nullptr);
         c->t_text = ";note\n";
         c->t_flag |= flags;
         return c;
     };
-    auto ret = [] { return mtNode(FORCE, "uc", mtId("_x")); };
+    auto ret = [] { return cgNode(FORCE, "uc", cgId("_x")); };
     auto genAt = [](trees_node_t *t, uint32_t line) {
         lex_state.curfile = "m.c";
         lex_state.curline = line;
@@ -441,14 +422,14 @@ TEST_F(MatchTest, StatementPsectAndLineRecords)
     sym_symbol_t *f = makeSym("_f", "(uc");
     sym_symbol_t *str = makeSym("__str_1", "uc");
     mtOut.clear();
-    trees_node_t *entry = mtNode(LABEL, nullptr, nodeNewSym(f));
+    trees_node_t *entry = cgNode(LABEL, nullptr, nodeNewSym(f));
     lex_state.curline = 7;
     genStatement(entry);
     EXPECT_EQ(mtOut, "\tfile\t\"m.c\"\n\tline\t7\n");
     EXPECT_TRUE(f->s_flags & S_DEFINED);
     mtOut.clear();
     lex_state.curline = 8;
-    genStatement(mtNode(LABEL, nullptr, nodeNewSym(str)));
+    genStatement(cgNode(LABEL, nullptr, nodeNewSym(str)));
     EXPECT_EQ(mtOut, "");
 
     // With source-line records every statement gets its line, except a
@@ -464,7 +445,7 @@ TEST_F(MatchTest, StatementPsectAndLineRecords)
 
 TEST_F(MatchTest, LabelsOfAnInterruptLevelCopy)
 {
-    trees_node_t *n = mtAt(mtId("_x"), 2);
+    trees_node_t *n = mtAt(cgId("_x"), 2);
     n->t_label = 7;
     sym_symbol_t *fn = makeSym("_isr", "(v");
     fn->s_basename = "_isr";
@@ -521,7 +502,7 @@ TEST_F(MatchTest, CallThroughAPointerThatReachesNoFunction)
     auto call = [&](sym_point_t *point) {
         trees_node_t *ptr = nodeNewSym(fp);
         ptr->t_point = point;
-        trees_node_t *c = mtNode(CALL, "v", mtNode(STAR, "(v", ptr));
+        trees_node_t *c = cgNode(CALL, "v", cgNode(STAR, "(v", ptr));
         return c;
     };
     sym_point_t *none = pointNewAnon(), *some = pointNewAnon();
@@ -552,11 +533,11 @@ TEST_F(MatchTest, TheFunctionsLargestTemporaryAreaAndPushDepth)
     // Each statement starts its temporaries at 0; the function keeps the
     // largest area any of them needed.
     for (uint32_t bytes : {3u, 2u}) {
-        genStatement(mtAt(mtId("_x"), 2, TEMPREG + bytes));
+        genStatement(mtAt(cgId("_x"), 2, TEMPREG + bytes));
         EXPECT_EQ(regTempOffset, 0u);
     }
     EXPECT_EQ(expand_state.tempMax, 3u);
-    mtExpand(mtAt(mtId("_x"), 2), "I+4N");
+    mtExpand(mtAt(cgId("_x"), 2), "I+4N");
     EXPECT_EQ(expand_state.pushMax, 4);
     expand_state.tempMax = 3;
     beginFunction(makeSym("_next", "(v"));
@@ -571,9 +552,9 @@ TEST_F(MatchTest, GeneratedCodeRuns)
         trees_node_t *tree;
         uint8_t x, y, want;
     } cases[] = {
-        {mtAssign(mtNode(PLUS, "uc", mtId("_y"), mtConst(1))), 4, 9, 10},
-        {mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x"))), 4, 9, 5},
-        {mtAssign(mtNode(MINUS, "uc", mtId("_y"), mtId("_x"))), 10, 3, 249},
+        {mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(1))), 4, 9, 10},
+        {mtAssign(cgNode(MINUS, "uc", cgId("_y"), cgId("_x"))), 4, 9, 5},
+        {mtAssign(cgNode(MINUS, "uc", cgId("_y"), cgId("_x"))), 10, 3, 249},
     };
     ScratchDir dir;
     zsim_runopts_t opts;

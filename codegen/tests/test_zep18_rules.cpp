@@ -100,20 +100,10 @@ const RtVar &rtVar(const std::string &name)
     return rtVars[0];
 }
 
-trees_node_t *rtNode(uint32_t op, const char *type, trees_node_t *l = nullptr, trees_node_t *r = nullptr)
-{
-    trees_node_t *n = nodeAlloc();
-    n->t_op = op;
-    n->t_type = type ? typeParse(type) : nullptr;
-    n->t_left = l;
-    n->t_right = r;
-    return n;
-}
-
 trees_node_t *rtId(const std::string &name)
 {
     sym_symbol_t *s = symLookup(name.c_str());
-    trees_node_t *n = rtNode(ID, nullptr);
+    trees_node_t *n = cgNode(ID, nullptr);
     n->t_sym = s;
     n->t_type = s->s_type;
     return n;
@@ -121,7 +111,7 @@ trees_node_t *rtId(const std::string &name)
 
 trees_node_t *rtConst(int64_t v, const char *type)
 {
-    trees_node_t *n = rtNode(CONST, type);
+    trees_node_t *n = cgNode(CONST, type);
     n->t_val = v;
     return n;
 }
@@ -265,7 +255,7 @@ TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
             const int64_t cv = rtValue(v, t.size, t.isSigned);
             RtCase c;
             c.inits = {{rtName("_a", t), 0xA5A5A5A5}};
-            c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtConst(cv, t.p1)));
+            c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtConst(cv, t.p1)));
             c.result = rtName("_a", t);
             c.want = static_cast<uint64_t>(cv);
             c.wantSize = t.size;
@@ -273,7 +263,7 @@ TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
             cases.push_back(c);
             RtCase d;
             d.inits = {{rtName("_a", t), 0x5A5A5A5A}, {rtName("_b", t), v}};
-            d.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtId(rtName("_b", t))));
+            d.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtId(rtName("_b", t))));
             d.result = rtName("_a", t);
             d.want = v;
             d.wantSize = t.size;
@@ -310,9 +300,9 @@ TEST_F(RulesTest, ArithmeticAndCompoundAssignmentRun)
                                               : op == OR    ? ASOR
                                                             : ASXOR;
                         c.inits[0].second = p[0];
-                        c.code = rtGen(rtNode(asop, t.p1, rtId(rtName("_a", t)), z));
+                        c.code = rtGen(cgNode(asop, t.p1, rtId(rtName("_a", t)), z));
                     } else {
-                        c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtNode(op, t.p1, y, z)));
+                        c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), cgNode(op, t.p1, y, z)));
                     }
                     c.result = rtName("_a", t);
                     c.want = rtApply(op, a, b);
@@ -334,7 +324,7 @@ TEST_F(RulesTest, ComplementAndNegationRun)
                 const int64_t a = rtValue(v, t.size, t.isSigned);
                 RtCase c;
                 c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), v}};
-                c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtNode(op, t.p1, rtId(rtName("_b", t)))));
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), cgNode(op, t.p1, rtId(rtName("_b", t)))));
                 c.result = rtName("_a", t);
                 c.want = op == COMPL ? static_cast<uint64_t>(~a) : static_cast<uint64_t>(-a);
                 c.wantSize = t.size;
@@ -356,8 +346,8 @@ TEST_F(RulesTest, ConversionsRun)
                 const int64_t a = rtValue(v, from.size, from.isSigned);
                 RtCase c;
                 c.inits = {{rtName("_a", to), 0xA5A5A5A5}, {rtName("_b", from), v}};
-                c.code = rtGen(rtNode(ASSIGN, to.p1, rtId(rtName("_a", to)),
-                                      rtNode(CONV, to.p1, rtId(rtName("_b", from)))));
+                c.code = rtGen(cgNode(ASSIGN, to.p1, rtId(rtName("_a", to)),
+                                      cgNode(CONV, to.p1, rtId(rtName("_b", from)))));
                 c.result = rtName("_a", to);
                 c.want = static_cast<uint64_t>(a);
                 c.wantSize = to.size;
@@ -383,11 +373,11 @@ TEST_F(RulesTest, ShiftsByConstantsRun)
                     RtCase c;
                     if (op == ASSHL || op == ASSHR) {
                         c.inits = {{rtName("_a", t), v}};
-                        c.code = rtGen(rtNode(op, t.p1, rtId(rtName("_a", t)), rtConst(k, "uc")));
+                        c.code = rtGen(cgNode(op, t.p1, rtId(rtName("_a", t)), rtConst(k, "uc")));
                     } else {
                         c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), v}};
-                        c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
-                                              rtNode(op, t.p1, rtId(rtName("_b", t)), rtConst(k, "uc"))));
+                        c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                              cgNode(op, t.p1, rtId(rtName("_b", t)), rtConst(k, "uc"))));
                     }
                     c.result = rtName("_a", t);
                     if (op == ASSHL || op == SHL)
@@ -418,7 +408,7 @@ TEST_F(RulesTest, ShiftsByVariableCountsRun)
                         const std::string count = std::string("_c") + countType;
                         RtCase c;
                         c.inits = {{rtName("_a", t), v}, {count, k}};
-                        c.code = rtGen(rtNode(op, t.p1, rtId(rtName("_a", t)), rtId(count)));
+                        c.code = rtGen(cgNode(op, t.p1, rtId(rtName("_a", t)), rtId(count)));
                         c.result = rtName("_a", t);
                         if (op == ASSHL)
                             c.want = static_cast<uint64_t>(a) << k;
@@ -466,20 +456,20 @@ TEST_F(RulesTest, ComparesAndBranchesRun)
                     const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
                     RtCase c;
                     c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
-                    trees_node_t *cmp = rtNode(op, "uc", rtId(rtName("_b", t)),
+                    trees_node_t *cmp = cgNode(op, "uc", rtId(rtName("_b", t)),
                                                constant ? rtConst(b, t.p1) : rtId(rtName("_c", t)));
                     const bool want = rtCompare(op, a, b);
                     if (form < 4) {
                         const bool negated = form >= 2;
-                        trees_node_t *cond = negated ? rtNode(NOT, "uc", cmp) : cmp;
+                        trees_node_t *cond = negated ? cgNode(NOT, "uc", cmp) : cmp;
                         const uint32_t l = label++;
-                        c.code = rtGen(rtRewritten(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))));
+                        c.code = rtGen(rtRewritten(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))));
                         const std::string done = "d" + std::to_string(l);
                         c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done +
                                   ":\n";
                         c.want = want != negated;
                     } else {
-                        c.code = rtGen(rtRewritten(rtNode(ASSIGN, "i", rtId("_asi"), cmp)));
+                        c.code = rtGen(rtRewritten(cgNode(ASSIGN, "i", rtId("_asi"), cmp)));
                         c.result = "_asi";
                         c.wantSize = 2;
                         c.want = want;
@@ -504,16 +494,16 @@ TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
                 c.inits = {{rtName("_b", t), v}};
                 trees_node_t *cond = rtId(rtName("_b", t));
                 if (negated)
-                    cond = rtNode(NOT, "uc", cond);
+                    cond = cgNode(NOT, "uc", cond);
                 const uint32_t l = label++, over = label++;
-                c.code = rtGen(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i")));
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i")));
                 // A jump over a store, then the label as a statement.
                 c.code += "\tmovlw\t0\n";
-                c.code += rtGen(rtNode(JUMP, nullptr, rtConst(over, "i")));
+                c.code += rtGen(cgNode(JUMP, nullptr, rtConst(over, "i")));
                 c.code += "\tmovlw\t9\n";
-                c.code += rtGen(rtNode(LABEL, nullptr, rtConst(l, "i")));
+                c.code += rtGen(cgNode(LABEL, nullptr, rtConst(l, "i")));
                 c.code += "\tmovlw\t1\n";
-                c.code += rtGen(rtNode(LABEL, nullptr, rtConst(over, "i")));
+                c.code += rtGen(cgNode(LABEL, nullptr, rtConst(over, "i")));
                 c.want = (rtValue(v, t.size, false) != 0) != negated;
                 c.what = std::string(negated ? "!" : "") + t.p1 + " " + std::to_string(v);
                 cases.push_back(c);
@@ -521,7 +511,7 @@ TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
             for (const RtType &to : {RT_TYPES[0], RT_TYPES[3], RT_TYPES[7]}) {
                 RtCase c;
                 c.inits = {{rtName("_a", to), 0xA5A5A5A5}, {rtName("_b", t), v}};
-                c.code = rtGen(rtNode(ASSIGN, to.p1, rtId(rtName("_a", to)), rtNode(NOT, to.p1, rtId(rtName("_b", t)))));
+                c.code = rtGen(cgNode(ASSIGN, to.p1, rtId(rtName("_a", to)), cgNode(NOT, to.p1, rtId(rtName("_b", t)))));
                 c.result = rtName("_a", to);
                 c.wantSize = to.size;
                 c.want = rtValue(v, t.size, false) == 0;
@@ -533,8 +523,8 @@ TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
     for (int64_t v : {0, 0x5A, 0xFF}) {
         RtCase c;
         c.inits = {{"_buc", static_cast<uint64_t>(v) ^ 0x0F}};
-        c.code = rtGen(rtNode(FORCE, "uc", rtId("_buc"))) + "\txorlw\t0Fh\n";
-        c.code += "\tmovwf\t010h,c\n" + rtGen(rtNode(FORCE, "uc", rtConst(v, "uc"))) + "\txorwf\t010h,w,c\n";
+        c.code = rtGen(cgNode(FORCE, "uc", rtId("_buc"))) + "\txorlw\t0Fh\n";
+        c.code += "\tmovwf\t010h,c\n" + rtGen(cgNode(FORCE, "uc", rtConst(v, "uc"))) + "\txorwf\t010h,w,c\n";
         c.want = 0;
         c.what = "return " + std::to_string(v);
         cases.push_back(c);
@@ -592,14 +582,14 @@ TEST_F(RulesTest, GreaterAndLessEqualWithConstantsRun)
                     for (int form = 0; form < 3; form++) {
                         RtCase c;
                         c.inits = {{"_asi", 0xA5A5}, {rtName("_b", t), static_cast<uint64_t>(a)}};
-                        trees_node_t *cmp = rtNode(op, "uc", rtId(rtName("_b", t)), rtConst(kk, t.p1));
+                        trees_node_t *cmp = cgNode(op, "uc", rtId(rtName("_b", t)), rtConst(kk, t.p1));
                         if (form < 2) {
                             const uint32_t l = label++;
-                            trees_node_t *cond = form ? rtNode(NOT, "uc", cmp) : cmp;
-                            c.code = rtLowered(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
+                            trees_node_t *cond = form ? cgNode(NOT, "uc", cmp) : cmp;
+                            c.code = rtLowered(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
                             c.want = want != (form == 1);
                         } else {
-                            c.code = rtLowered(rtNode(ASSIGN, "i", rtId("_asi"), cmp));
+                            c.code = rtLowered(cgNode(ASSIGN, "i", rtId("_asi"), cmp));
                             c.result = "_asi";
                             c.wantSize = 2;
                             c.want = want;
@@ -634,8 +624,8 @@ TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
                         trees_node_t *x, *y;
                         bool wx, wy;
                         if (parts == 0) {
-                            x = rtNode(LT, "uc", rtId(bn), rtId(cn));
-                            y = rtNode(NE, "uc", rtId(bn), rtConst(0, t.p1));
+                            x = cgNode(LT, "uc", rtId(bn), rtId(cn));
+                            y = cgNode(NE, "uc", rtId(bn), rtConst(0, t.p1));
                             wx = b < cv;
                             wy = b != 0;
                         } else if (parts == 1) {
@@ -644,30 +634,30 @@ TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
                             wx = b != 0;
                             wy = cv != 0;
                         } else {
-                            x = rtNode(EQ, "uc", rtId(bn), rtConst(5, t.p1));
-                            y = rtNode(NOT, "uc", rtId(cn));
+                            x = cgNode(EQ, "uc", rtId(bn), rtConst(5, t.p1));
+                            y = cgNode(NOT, "uc", rtId(cn));
                             wx = b == 5;
                             wy = cv == 0;
                         }
                         const bool want = op == ANDAND ? wx && wy : wx || wy;
-                        trees_node_t *logic = rtNode(op, "uc", x, y);
+                        trees_node_t *logic = cgNode(op, "uc", x, y);
                         RtCase c;
                         c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {bn, v[0]}, {cn, v[1]}};
                         if (form < 2) {
                             const uint32_t l = label++;
-                            trees_node_t *cond = form ? rtNode(NOT, "uc", logic) : logic;
-                            c.code = rtLowered(rtNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
+                            trees_node_t *cond = form ? cgNode(NOT, "uc", logic) : logic;
+                            c.code = rtLowered(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l);
                             c.want = want != (form == 1);
                         } else if (form == 2) {
-                            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)), logic));
+                            c.code = rtLowered(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), logic));
                             c.result = rtName("_a", t);
                             c.wantSize = t.size;
                             c.want = want;
                         } else {
                             // a = logic ? b : 0x5A
-                            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
-                                                      rtNode(QUEST, t.p1, logic,
-                                                             rtNode(COLON, t.p1, rtId(bn), rtConst(0x5A, t.p1)))));
+                            c.code = rtLowered(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                                      cgNode(QUEST, t.p1, logic,
+                                                             cgNode(COLON, t.p1, rtId(bn), rtConst(0x5A, t.p1)))));
                             c.result = rtName("_a", t);
                             c.wantSize = t.size;
                             c.want = want ? static_cast<uint64_t>(b) : 0x5A;
@@ -683,11 +673,11 @@ TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
             for (bool plain : {false, true}) {
                 const int64_t b = rtValue(v[0], t.size, t.isSigned), cv = rtValue(v[1], t.size, t.isSigned);
                 const std::string bn = rtName("_b", t), cn = rtName("_c", t);
-                trees_node_t *cond = plain ? rtId(bn) : rtNode(GE, "uc", rtId(bn), rtId(cn));
+                trees_node_t *cond = plain ? rtId(bn) : cgNode(GE, "uc", rtId(bn), rtId(cn));
                 RtCase c;
                 c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {bn, v[0]}, {cn, v[1]}};
-                c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
-                                          rtNode(QUEST, t.p1, cond, rtNode(COLON, t.p1, rtId(cn), rtId(bn)))));
+                c.code = rtLowered(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                          cgNode(QUEST, t.p1, cond, cgNode(COLON, t.p1, rtId(cn), rtId(bn)))));
                 c.result = rtName("_a", t);
                 c.wantSize = t.size;
                 c.want = static_cast<uint64_t>((plain ? b != 0 : b >= cv) ? cv : b);
@@ -736,7 +726,7 @@ trees_node_t *rtPtrId(const RtPtr &p)
 
 trees_node_t *rtDeref(const RtPtr &p)
 {
-    return rtNode(STAR, p.to->p1, rtPtrId(p));
+    return cgNode(STAR, p.to->p1, rtPtrId(p));
 }
 
 // *p read and written, *p compared, and p compared with NULL, through
@@ -758,11 +748,11 @@ TEST_F(RulesTest, PointerAccessRuns)
                 RtCase c;
                 c.inits = {{p.name, at}, {target, form == 2 ? v : 0xA5A5A5A5}, {other, form == 2 ? 0x5A5A5A5A : v}};
                 if (form == 0)
-                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtDeref(p), rtConst(cv, t.p1)));
+                    c.code = rtGen(cgNode(ASSIGN, t.p1, rtDeref(p), rtConst(cv, t.p1)));
                 else if (form == 1)
-                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtDeref(p), rtId(other)));
+                    c.code = rtGen(cgNode(ASSIGN, t.p1, rtDeref(p), rtId(other)));
                 else
-                    c.code = rtGen(rtNode(ASSIGN, t.p1, rtId(other), rtDeref(p)));
+                    c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(other), rtDeref(p)));
                 c.result = form == 2 ? other : target;
                 c.want = v;
                 c.wantSize = t.size;
@@ -777,13 +767,13 @@ TEST_F(RulesTest, PointerAccessRuns)
                     const int64_t k = rtValue(0x80, t.size, t.isSigned);
                     RtCase c;
                     c.inits = {{p.name, at}, {target, v}, {other, 0x80}, {"_cui", 0xA5A5}};
-                    trees_node_t *cmp = rtNode(op, "uc", rtDeref(p), constant ? rtConst(k, t.p1) : rtId(other));
+                    trees_node_t *cmp = cgNode(op, "uc", rtDeref(p), constant ? rtConst(k, t.p1) : rtId(other));
                     const bool want = rtCompare(op, cv, k);
                     if (form < 2) {
                         const uint32_t l = label++;
-                        c.code = rtGen(rtNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+                        c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
                     } else {
-                        c.code = rtGen(rtNode(ASSIGN, "ui", rtId("_cui"), cmp));
+                        c.code = rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), cmp));
                         c.result = "_cui";
                         c.wantSize = 2;
                     }
@@ -803,7 +793,7 @@ TEST_F(RulesTest, PointerAccessRuns)
                 const uint32_t l = label++;
                 trees_node_t *null = rtConst(0, t.p1);
                 null->t_type = rtPtrId(p)->t_type;
-                c.code = rtGen(rtNode(CBRANCH, nullptr, rtNode(op, "uc", rtPtrId(p), null), rtConst(l, "i"))) +
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtPtrId(p), null), rtConst(l, "i"))) +
                          rtTaken(l);
                 c.want = (v == 0) == (op == EQ);
                 c.what = p.name + " " + lex_opspell[op] + " NULL at " + std::to_string(v);
@@ -827,9 +817,9 @@ TEST_F(RulesTest, PostIncrementedPointerReadsRun)
         for (int what = 0; what < 2; what++) {
             RtCase c;
             c.inits = {{p.name, at}, {target, 0x1234B5}, {other, 0xA5A5A5A5}};
-            trees_node_t *inc = rtNode(POSTINC, nullptr, rtPtrId(p), rtConst(t.size, "i"));
+            trees_node_t *inc = cgNode(POSTINC, nullptr, rtPtrId(p), rtConst(t.size, "i"));
             inc->t_type = inc->t_left->t_type;
-            c.code = rtLowered(rtNode(ASSIGN, t.p1, rtId(other), rtNode(STAR, t.p1, inc)));
+            c.code = rtLowered(cgNode(ASSIGN, t.p1, rtId(other), cgNode(STAR, t.p1, inc)));
             c.result = what ? p.name : other;
             c.wantSize = what ? p.size : t.size;
             c.want = what ? at + t.size : 0x1234B5;
@@ -853,8 +843,8 @@ TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
     wide->t_point = pointNewAnon();
     ptrflags_add(wide->t_point, PF_ANYBANK);
     trees_node_t *trees[] = {
-        rtNode(ASSIGN, "uc", rtId("_auc"), rtNode(STAR, "uc", code)),
-        rtNode(ASSIGN, "ul", rtId("_aul"), rtNode(STAR, "ul", wide)),
+        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", code)),
+        cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(STAR, "ul", wide)),
     };
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
@@ -870,9 +860,9 @@ TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
     declareVar("_f", "f", 'g');
     declareVar("_g", "f", 'g');
     trees_node_t *trees[] = {
-        rtNode(ASSIGN, "f", rtId("_f"), rtNode(PLUS, "f", rtId("_f"), rtId("_g"))),
-        rtNode(ASSIGN, "ui", rtId("_aui"), rtNode(PLUS, "ui", rtId("_buc"), rtId("_cui"))),
-        rtNode(ASSIGN, "ui", rtId("_aui"), rtId("_bul")),
+        cgNode(ASSIGN, "f", rtId("_f"), cgNode(PLUS, "f", rtId("_f"), rtId("_g"))),
+        cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(PLUS, "ui", rtId("_buc"), rtId("_cui"))),
+        cgNode(ASSIGN, "ui", rtId("_aui"), rtId("_bul")),
     };
     for (trees_node_t *t : trees) {
         const std::string code = rtGen(t);
@@ -902,7 +892,7 @@ TEST_F(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         // x / 7 as the cases have them).
         for (bool constant : {false, true}) {
             trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
-            trees_node_t *r = rewriteOnce(rtNode(c.op, c.type, rtId(rtName("_b", *t)), right));
+            trees_node_t *r = rewriteOnce(cgNode(c.op, c.type, rtId(rtName("_b", *t)), right));
             ASSERT_NE(r, nullptr);
             ASSERT_EQ(r->t_op, CALL) << c.routine;
             ASSERT_NE(r->t_left, nullptr);
