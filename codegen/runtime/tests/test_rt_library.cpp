@@ -159,6 +159,9 @@ TEST_F(RtLibrary, AProgramPullsOnlyWhatItCalls)
         EXPECT_EQ(has("___lodiv.p1"), ll);
         for (const std::string &n : got)
             EXPECT_EQ(n.rfind("___", 0), 0u) << n << " is no run-time routine";
+        // Read, but a routine the program does not call becomes no code.
+        const std::string out = read_file(dir_ / "out.as");
+        EXPECT_EQ(out.find("\tsignat\t___lbdiv,"), std::string::npos) << out;
     }
 }
 
