@@ -428,6 +428,25 @@ TEST_F(Surroundings, TheCodeGeneratorsOutputs)
     }
 }
 
+// The driver's device pages: a page that cannot be written is its write
+// error and a failed run; a device stays a device.
+TEST_F(Surroundings, TheDriversDevicePages)
+{
+    for (node_t n : {NODE_NULL_DEVICE, NODE_FULL_DEVICE}) {
+        if (!node("chipinfo.html", n))
+            continue;
+        const unsigned kind = node_kind(s_ / "chipinfo.html");
+        const limited_t o = run(ZEP + "zepc18", {"--chipinfohtml"});
+        ASSERT_FALSE(o.timed_out) << node_name(n);
+        EXPECT_EQ(node_kind(s_ / "chipinfo.html"), kind) << node_name(n);
+        const bool failed = n == NODE_FULL_DEVICE;
+        EXPECT_EQ(o.status, failed ? 1 : 0) << node_name(n);
+        EXPECT_EQ((o.out + o.err).find("(413) write error on \"chipinfo.html\"") != std::string::npos, failed)
+            << node_name(n);
+        EXPECT_TRUE(strays().empty()) << node_name(n);
+    }
+}
+
 TEST_F(Surroundings, AnOutputNamedAsAnInputIsRefused)
 {
     put("in.p1", "Version 4.0\n");
