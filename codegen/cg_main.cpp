@@ -232,13 +232,35 @@ void setStack(const char *v)
             data_stack_model = w.model;
 }
 
+// The outputs replace their files only when the run ends: a failed run
+// leaves the earlier ones as they were.
+osd_output_t asmOut, funcdatOut;
+// Once the head is out, the assembly text is kept whatever follows: it
+// shows how far a failed run got.
+bool asmHeadWritten;
+
 void openFuncdat(const char *file)
 {
-    if (funcdatFile)
-        fclose(funcdatFile);
+    osd_output_abandon(&funcdatOut);
     // A file left unopened would leave the driver reading a stale copy.
-    if (!(funcdatFile = fopen(file, "w")))
+    if (!(funcdatFile = osd_output_open(&funcdatOut, file, "w")))
         alert(378, "function data", file);
+}
+
+// Standard output carries the assembly text: it is pointed at the new
+// file (or the device) of the output.
+bool openStdout(const char *file)
+{
+    osd_output_abandon(&asmOut);
+    FILE *f = osd_output_open(&asmOut, file, "w");
+    if (!f)
+        return false;
+    fflush(stdout);
+    if (dup2(fileno(f), STDOUT_FILENO) < 0) {
+        osd_output_abandon(&asmOut);
+        return false;
+    }
+    return true;
 }
 
 bool longOption(const char *arg)
@@ -372,7 +394,7 @@ void openAsmOutput(int argc, char **argv, int first)
     for (int i = first; i < argc; i++)
         if (osd_same_file(argv[i], asmOutputName))
             alert(398);
-    if (!freopen(asmOutputName, "w", stdout))
+    if (!openStdout(asmOutputName))
         alert(378, "output", asmOutputName);
 }
 
@@ -381,6 +403,9 @@ volatile sig_atomic_t interrupted;
 void onInterrupt(int)
 {
     interrupted = 1;
+    for (const osd_output_t *o : {&asmOut, &funcdatOut, &sdb_state.out})
+        if (o->o_temp)
+            unlink(o->o_temp);
     _exit(151);
 }
 
@@ -827,7 +852,7 @@ int cg_main(int argc, char **argv)
             alert(398);
         if (first < argc && (osd_input_problem(argv[first]) || !freopen(argv[first], "r", stdin)))
             alert(141, "input", argv[first]);
-        if (first + 1 < argc && !freopen(argv[first + 1], "w", stdout))
+        if (first + 1 < argc && !openStdout(argv[first + 1]))
             alert(378, "output", argv[first + 1]);
     }
     if (cg_htmlOpen) {
@@ -838,6 +863,7 @@ int cg_main(int argc, char **argv)
     cg_normaliseOptLevel();
     if (!featureScan)
         cg_writeHead();
+    asmHeadWritten = true;
     symInit();
     cg_installSigint();
     lexReadInputs(sawA ? cg_inputs : nullptr);
@@ -854,6 +880,20 @@ int cg_main(int argc, char **argv)
     return cg_finish();
 }
 
+void cg_endOutputs()
+{
+    if (asmOut.o_stream) {
+        const bool written = fflush(stdout) == 0 && !ferror(stdout);
+        if (asmHeadWritten && written)
+            osd_output_commit(&asmOut);
+        else
+            osd_output_abandon(&asmOut);
+    }
+    funcdatFile = nullptr;
+    osd_output_abandon(&funcdatOut);
+    sdb_reset();
+}
+
 int cg_finish()
 {
     if (cg_htmlOpen) {
@@ -861,18 +901,33 @@ int cg_finish()
         if (!html_close())
             alert(413, cg_htmlName.c_str());
     }
-    if (fclose(stdout) != 0)
+    // The assembly text is kept after errors in the program (its head
+    // shows what was read), but never after a failed write.
+    const bool written = fflush(stdout) == 0 && !ferror(stdout);
+    if (fclose(stdout) != 0 || !written) {
+        osd_output_abandon(&asmOut);
         alert(739);
-    if (funcdatFile && fclose(funcdatFile) != 0)
+    } else if (!osd_output_commit(&asmOut))
         alert(739);
+    // Function data and the debug file only of a run that succeeded.
     funcdatFile = nullptr;
+    if (alert_has_errors()) {
+        osd_output_abandon(&funcdatOut);
+        sdb_reset();
+    } else {
+        if (!osd_output_commit(&funcdatOut))
+            alert(739);
+        if (!sdb_commit())
+            alert(739);
+    }
     return alert_has_errors() ? 1 : 0;
 }
 
 void cg_main_reset()
 {
-    if (funcdatFile)
-        fclose(funcdatFile);
+    osd_output_abandon(&funcdatOut);
+    osd_output_abandon(&asmOut);
+    asmHeadWritten = false;
     funcdatFile = nullptr;
     cg_metadata = nullptr;
     cg_interruptLevels = 0;

@@ -42,6 +42,9 @@ int cg_main(int argc, char **argv);
 // The last step of a run: the report, the output and the function data are
 // closed; the exit status.
 int cg_finish();
+// For a run that stops: the assembly text is kept once its head is
+// written, the function data and debug file are dropped.
+void cg_endOutputs();
 
 extern md_metadata_t *cg_metadata;
 // The feature scan's attributes, into cg_metadata.

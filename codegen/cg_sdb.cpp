@@ -1,6 +1,7 @@
 #include "cg_sdb.h"
 
 #include "alert.h"
+#include "osdep_path.h"
 #include "cg_settings.h"
 #include "sym.h"
 
@@ -10,7 +11,7 @@ void sdb_open(const char *file)
 {
     if (sdb_state.active || featureScan || !file || !*file)
         return;
-    FILE *f = fopen(file, "w");
+    FILE *f = osd_output_open(&sdb_state.out, file, "w");
     if (!f) {
         alert(461, "symbol (SDB)", file);
         return;
@@ -25,7 +26,13 @@ void sdb_open(const char *file)
 
 void sdb_reset()
 {
-    if (sdb_state.stream)
-        fclose(sdb_state.stream);
+    osd_output_abandon(&sdb_state.out);
     sdb_state = sdb_state_t{};
+}
+
+bool sdb_commit()
+{
+    const bool ok = osd_output_commit(&sdb_state.out);
+    sdb_state = sdb_state_t{};
+    return ok;
 }

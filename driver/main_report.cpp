@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "alert.h"
 #include "html.h"
 #include "main.h"
 #include "options.h"
@@ -48,9 +49,20 @@ void frame(const char *name, const char *page, int width, int height)
                    name, html_escape(page), width, height);
 }
 
+// The page open now, named in the message of a write that failed.
+const char *page_path;
+
 bool open(const char *name, const char *title)
 {
-    return html_open(strcache_path_join(report_dir.c_str(), name), title, nullptr, "udf_styles.css") != nullptr;
+    page_path = strcache_path_join(report_dir.c_str(), name);
+    return html_open(page_path, title, nullptr, "udf_styles.css") != nullptr;
+}
+
+// A page that could not be written fails the run.
+void close_page()
+{
+    if (!html_close())
+        alert_noloc(413, page_path);
 }
 
 } // namespace
@@ -70,7 +82,7 @@ void main_writeReport(const char *dir)
         cell("parser.png", stagePage(*it, "parser"));
         cell("p1_file.png", stagePage(*it, "p1"));
         html_endTable();
-        html_close();
+        close_page();
     }
     if (open("second_stage_c.html", "Second stage of compilation for C code")) {
         html_startTable(4);
@@ -79,14 +91,14 @@ void main_writeReport(const char *dir)
         cell("assembler_with_lst.png", outputPage("assem"));
         cell("obj_file.png", outputPage("obj.dmp"));
         html_endTable();
-        html_close();
+        close_page();
     }
     if (open("link.html", "Link stage of compilation for all code")) {
         html_startTable(2);
         cell("linker.png", outputPage("link"));
         cell("hex_file.png", outputPage("hex"));
         html_endTable();
-        html_close();
+        close_page();
     }
     if (open("assem_stage.html", "Compilation for assembly code")) {
         html_startTable(3);
@@ -99,7 +111,7 @@ void main_writeReport(const char *dir)
             cell("obj_file.png", stagePage(*it, "obj.dmp"));
         }
         html_endTable();
-        html_close();
+        close_page();
     }
     const std::vector<std::string> &firsts = cf.f_pass1 ? co.csrc : co.p1files;
     if (!firsts.empty() && open("first_stage_c.html", "First stage of compilation for C code")) {
@@ -107,7 +119,7 @@ void main_writeReport(const char *dir)
         for (auto it = firsts.rbegin(); it != firsts.rend(); ++it)
             frame("First stage C", strcache_printf("%s_first_stage.html", osd_basename(it->c_str())), 470, 90);
         html_endTable();
-        html_close();
+        close_page();
     }
     if (!open("index.html", "Universal Debug Resource"))
         return;
@@ -136,6 +148,6 @@ void main_closeReport()
     if (!index_open)
         return;
     html_clearClass();
-    html_close();
+    close_page();
     index_open = false;
 }

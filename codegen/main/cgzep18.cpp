@@ -4,6 +4,7 @@
 
 void cleanup(int status)
 {
+    cg_endOutputs();
     alert_exit_checked(status);
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "fuzz_surroundings.h"
 
 #include "main.h"
 #include "options.h"
@@ -59,6 +62,31 @@ TEST(Report, FramePagesLinkEveryStep)
     main_closeReport();
     EXPECT_TRUE(osd_exists((again / "html/second_stage_c.html").c_str()));
     EXPECT_FALSE(osd_exists((again / "html/first_stage_c.html").c_str()));
+    co = co_t{};
+}
+
+// A page that cannot be written is the run's write error and a failed
+// exit, and the page node (a device) stays what it was.
+TEST(Report, AFailedPageWriteFailsTheRun)
+{
+    ScratchDir dir;
+    const std::string out = dir / "html";
+    ASSERT_EQ(osd_mkdirs(out.c_str()), 0);
+    std::string reason;
+    if (!surroundings::make_node(out + "/link.html", surroundings::NODE_FULL_DEVICE, &reason))
+        GTEST_SKIP() << reason;
+    co = co_t{};
+    co.asmsrc = {"boot.as"};
+    co.outname = "boot";
+    EXPECT_EXIT(
+        {
+            main_writeReport(out.c_str());
+            main_closeReport();
+            exit(0);
+        },
+        [](int st) { return WIFEXITED(st) && WEXITSTATUS(st) != 0; },
+        "\\(413\\) write error on \"" + out + "/link.html\"");
+    EXPECT_EQ(surroundings::node_kind(out + "/link.html"), unsigned(S_IFCHR));
     co = co_t{};
 }
 

@@ -345,6 +345,108 @@ TEST_F(Surroundings, TheCodeGeneratorsReport)
     }
 }
 
+// The code generator's assembly text, function data and debug file: into a
+// device, through a link, and after a failed run. The assembly text keeps
+// its head after an error in the input; the others are the run's only when
+// it succeeds.
+TEST_F(Surroundings, TheCodeGeneratorsOutputs)
+{
+    write_file(s_ / "chip.ini", read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini"));
+    md_metadata_t *m = md_new();
+    md_setAttribute(m, "any_interrupts___", 1);
+    FILE *f = fopen((s_ / "m").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(md_write(m, f));
+    fclose(f);
+    md_free(m);
+    const std::string metadata = file("m");
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n");
+    put("e.p1", "Version 4.0\nnot a p1 line\n");
+    const struct {
+        std::string option;
+        bool kept_after_error; // the head of the assembly text
+    } outputs[] = {{"-A", true}, {"--funcdat=", false}, {"-D", false}};
+    auto cg = [&](const std::string &option, const std::string &name, const std::string &input,
+                  const std::string &md = "--md=m") {
+        put("m", metadata);
+        std::vector<std::string> args = {"-Cchip.ini", "-PZEP18F452", md, "-PMS1:DATA:0@RAM=020h-5FFh",
+                                         "-PMS1:CODE:0@ROM=0h-7FFFh"};
+        if (option != "-A")
+            args.push_back(option + name);
+        args.push_back(option == "-A" ? "-A" + name : "-Aa.as");
+        args.push_back(input);
+        return run(ZEP + "cgzep18", args);
+    };
+    ASSERT_EQ(mkdir((s_ / "real").c_str(), 0755), 0);
+    for (const auto &o : outputs) {
+        const std::string what = "cgzep18 " + o.option + "o.out";
+        // Through a link: written where it leads, the link kept.
+        unlink((s_ / "o.out").c_str());
+        unlink((s_ / "real/o.out").c_str());
+        ASSERT_EQ(symlink("real/o.out", (s_ / "o.out").c_str()), 0);
+        limited_t r = cg(o.option, "o.out", "p.p1");
+        ASSERT_FALSE(r.timed_out) << what;
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+        EXPECT_EQ(node_kind(s_ / "o.out"), unsigned(S_IFLNK)) << what;
+        EXPECT_EQ(node_kind(s_ / "real/o.out"), unsigned(S_IFREG)) << what;
+        EXPECT_TRUE(strays().empty() && strays("/real").empty()) << what;
+        // A device: written into, never replaced.
+        for (node_t n : {NODE_NULL_DEVICE, NODE_FULL_DEVICE}) {
+            if (!node("d.out", n))
+                continue;
+            const unsigned kind = node_kind(s_ / "d.out");
+            r = cg(o.option, "d.out", "p.p1");
+            ASSERT_FALSE(r.timed_out) << what << " " << node_name(n);
+            EXPECT_EQ(node_kind(s_ / "d.out"), kind) << what << " " << node_name(n);
+            // The assembly text always has lines to lose.
+            if (o.option == "-A") {
+                EXPECT_EQ(r.status, n == NODE_FULL_DEVICE ? 1 : 0) << what << " " << node_name(n) << "\n" << r.err;
+            }
+            EXPECT_TRUE(strays().empty()) << what << " " << node_name(n);
+        }
+        // A failed run: without an earlier file none is made, an earlier
+        // one stays (the assembly text: its head replaces it).
+        for (bool earlier : {false, true}) {
+            unlink((s_ / "o.out").c_str());
+            if (earlier)
+                put("o.out", "earlier");
+            r = cg(o.option, "o.out", "e.p1");
+            EXPECT_EQ(r.status, 1) << what;
+            if (o.kept_after_error)
+                EXPECT_NE(file("o.out").find("pagewidth 120"), std::string::npos) << what;
+            else if (earlier)
+                EXPECT_EQ(file("o.out"), "earlier") << what;
+            else
+                EXPECT_EQ(node_kind(s_ / "o.out"), 0u) << what << ": left by a failed run";
+            // A run that stops before the head leaves every earlier file.
+            put("o.out", "earlier");
+            r = cg(o.option, "o.out", "p.p1", "--md=none");
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_EQ(file("o.out"), "earlier") << what;
+            EXPECT_TRUE(strays().empty()) << what;
+        }
+    }
+}
+
+// The driver's device pages: a page that cannot be written is its write
+// error and a failed run; a device stays a device.
+TEST_F(Surroundings, TheDriversDevicePages)
+{
+    for (node_t n : {NODE_NULL_DEVICE, NODE_FULL_DEVICE}) {
+        if (!node("chipinfo.html", n))
+            continue;
+        const unsigned kind = node_kind(s_ / "chipinfo.html");
+        const limited_t o = run(ZEP + "zepc18", {"--chipinfohtml"});
+        ASSERT_FALSE(o.timed_out) << node_name(n);
+        EXPECT_EQ(node_kind(s_ / "chipinfo.html"), kind) << node_name(n);
+        const bool failed = n == NODE_FULL_DEVICE;
+        EXPECT_EQ(o.status, failed ? 1 : 0) << node_name(n);
+        EXPECT_EQ((o.out + o.err).find("(413) write error on \"chipinfo.html\"") != std::string::npos, failed)
+            << node_name(n);
+        EXPECT_TRUE(strays().empty()) << node_name(n);
+    }
+}
+
 TEST_F(Surroundings, AnOutputNamedAsAnInputIsRefused)
 {
     put("in.p1", "Version 4.0\n");
