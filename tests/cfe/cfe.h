@@ -34,7 +34,7 @@ std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job);
 std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job);
 
 // The arguments of every parse: the 16-bit target with 8-bit signed char.
-std::vector<std::string> cfe_targetArgs(bool c99);
+std::vector<std::string> cfe_targetArgs(bool c99, const std::string &target);
 
 // #asm ... #endasm blocks made comments that clang skips and the writer
 // reads back as in-line assembly; lines stay where they were.

@@ -1,5 +1,6 @@
 // The test front end's program: acts as "p1" (C90, on macrion's output) or
 // "clang" (C99, preprocessing with libclang) by the name it runs as.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -229,11 +230,11 @@ bool report(CXTranslationUnit tu, const cfe_job_t &job)
 }
 
 // The type sizes the p1 relies on.
-bool targetChecked(CXIndex index)
+bool targetChecked(CXIndex index, const std::string &target)
 {
     const char *probe = "char c; short s; int i; long l; long long o; int *p; _BitInt(24) m;\n";
     CXUnsavedFile f = {"cfe-target.c", probe, static_cast<unsigned long>(strlen(probe))};
-    std::vector<std::string> args = cfe_targetArgs(true);
+    std::vector<std::string> args = cfe_targetArgs(true, target);
     std::vector<const char *> argv;
     for (const std::string &a : args)
         argv.push_back(a.c_str());
@@ -268,6 +269,28 @@ bool targetChecked(CXIndex index)
     return ctx.ok && ctx.signedChar;
 }
 
+// libclang's targets are taken as they come: the first whose type sizes fit
+// is the one the front end parses for. The list comes from the LLVM library
+// libclang is linked with; its targets are registered by clang_createIndex.
+std::string findTarget(CXIndex index)
+{
+    using first_t = void *(*)();
+    using next_t = void *(*)(void *);
+    using name_t = const char *(*)(void *);
+    auto first = reinterpret_cast<first_t>(dlsym(RTLD_DEFAULT, "LLVMGetFirstTarget"));
+    auto next = reinterpret_cast<next_t>(dlsym(RTLD_DEFAULT, "LLVMGetNextTarget"));
+    auto name = reinterpret_cast<name_t>(dlsym(RTLD_DEFAULT, "LLVMGetTargetName"));
+    if (!first || !next || !name)
+        return "";
+    std::vector<std::string> names;
+    for (void *t = first(); t; t = next(t))
+        names.push_back(name(t));
+    for (const std::string &n : names)
+        if (targetChecked(index, n))
+            return n;
+    return "";
+}
+
 // "output: source headers" from the files the unit included.
 std::string dependencyRule(CXTranslationUnit tu, const cfe_job_t &job)
 {
@@ -300,13 +323,12 @@ std::string dependencyRule(CXTranslationUnit tu, const cfe_job_t &job)
 
 } // namespace
 
-std::vector<std::string> cfe_targetArgs(bool c99)
+std::vector<std::string> cfe_targetArgs(bool c99, const std::string &target)
 {
-    // A 16-bit target: 8-bit signed char, 16-bit short, int and pointers,
-    // 32-bit long, 64-bit long long.
-    return {"-target", "avr", "-mmcu=avr5", "-ffreestanding", "-nostdinc", "-fno-spell-checking", "-fgnu-keywords",
-            "-fno-caret-diagnostics", "-Wno-avr-rtlib-linking-quirks", c99 ? "-std=c99" : "-std=c89",
-            "-Wno-unknown-attributes", "-x", "c"};
+    // target is a 16-bit one: 8-bit signed char, 16-bit short, int and
+    // pointers, 32-bit long, 64-bit long long.
+    return {"-target", target, "-ffreestanding", "-nostdinc", "-fno-spell-checking", "-fgnu-keywords",
+            "-fno-caret-diagnostics", c99 ? "-std=c99" : "-std=c89", "-Wno-unknown-attributes", "-x", "c"};
 }
 
 std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job)
@@ -364,11 +386,12 @@ int main(int argc, char **argv)
     const std::string spelt = cfe_hideAsmBlocks(cfe_spellShortLong(text));
 
     CXIndex index = clang_createIndex(0, 0);
-    if (!targetChecked(index)) {
-        fprintf(stderr, "cfe: libclang's 16-bit target does not have the sizes the code generator expects\n");
+    const std::string target = findTarget(index);
+    if (target.empty()) {
+        fprintf(stderr, "cfe: libclang has no 16-bit target with the sizes the code generator expects\n");
         return 1;
     }
-    std::vector<std::string> all = cfe_targetArgs(job.c99);
+    std::vector<std::string> all = cfe_targetArgs(job.c99, target);
     const std::vector<std::string> macros = cfe_qualifierMacros(job);
     all.insert(all.end(), macros.begin(), macros.end());
     all.insert(all.end(), job.clangArgs.begin(), job.clangArgs.end());
