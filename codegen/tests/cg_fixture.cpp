@@ -252,3 +252,18 @@ trees_node_t *cgId(const char *name)
     n->t_type = s->s_type;
     return n;
 }
+
+chip_info_t cg_zep18Chip(uint32_t romtop, uint32_t ramsize)
+{
+    static const chip_arch_t arch = {0x80, "ZEP18"};
+    chip_info_t c{};
+    c.c_arch = &arch;
+    c.c_romtop = romtop;
+    c.c_ramsize = ramsize;
+    c.c_accessram = {0x000, 0x05F, nullptr};
+    c.c_accessram_count = 1;
+    c.c_accesssfr = {0xF60, 0xFFF, nullptr};
+    c.c_accesssfr_count = 1;
+    c.c_bsrbits = 4;
+    return c;
+}

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "chipinfo.h"
 #include "sym.h"
 
 // Message lines printed since the test began.
@@ -42,3 +43,7 @@ void expectFoldSettled(trees_node_t *tp, trees_node_t *(*fold)(trees_node_t *), 
 // operands; an ID of a symbol in the table, with its type.
 trees_node_t *cgNode(uint32_t op, const char *type = nullptr, trees_node_t *l = nullptr, trees_node_t *r = nullptr);
 trees_node_t *cgId(const char *name);
+
+// A ZEP18 device: program memory ending at romtop, 96 bytes of access RAM,
+// SFRs from 0xF60, a 4-bit bank select.
+chip_info_t cg_zep18Chip(uint32_t romtop = 0x7FFF, uint32_t ramsize = 0x600);

@@ -17,22 +17,13 @@
 
 namespace {
 
-const chip_arch_t predArch = {0x80, "ZEP18"};
-
 class Zep18PredTest : public CodegenTest {
 protected:
     chip_info_t chip{};
     void SetUp() override
     {
         CodegenTest::SetUp();
-        chip.c_arch = &predArch;
-        chip.c_romtop = 0x7FFF;
-        chip.c_ramsize = 0x1000;
-        chip.c_accessram = {0x000, 0x05F, nullptr};
-        chip.c_accessram_count = 1;
-        chip.c_accesssfr = {0xF60, 0xFFF, nullptr};
-        chip.c_accesssfr_count = 1;
-        chip.c_bsrbits = 4;
+        chip = cg_zep18Chip(0x7FFF, 0x1000);
         cg_chip = &chip;
         errataWord = 0;
     }

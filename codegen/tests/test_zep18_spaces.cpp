@@ -19,25 +19,9 @@
 
 namespace {
 
-const chip_arch_t spacesArch = {0x80, "ZEP18"};
-
-// A ZEP18 device with the program memory ending at romtop.
-chip_info_t testChip(uint32_t romtop, uint32_t ramsize = 0x600)
-{
-    chip_info_t c{};
-    c.c_arch = &spacesArch;
-    c.c_romtop = romtop;
-    c.c_ramsize = ramsize;
-    c.c_accessram = {0x000, 0x05F, nullptr};
-    c.c_accessram_count = 1;
-    c.c_accesssfr = {0xF60, 0xFFF, nullptr};
-    c.c_accesssfr_count = 1;
-    return c;
-}
-
 class Zep18SpacesTest : public SpaceTest {
 protected:
-    chip_info_t chip = testChip(0x7FFF);
+    chip_info_t chip = cg_zep18Chip(0x7FFF);
     void SetUp() override
     {
         SpaceTest::SetUp();

@@ -16,8 +16,6 @@
 
 namespace {
 
-const chip_arch_t codeArch = {0x80, "ZEP18"};
-
 bool graphBuilt;
 
 bool builtFlag()
@@ -32,14 +30,7 @@ protected:
     void SetUp() override
     {
         SpaceTest::SetUp();
-        chip.c_arch = &codeArch;
-        chip.c_romtop = 0x7FFF;
-        chip.c_ramsize = 0x600;
-        chip.c_accessram = {0x000, 0x05F, nullptr};
-        chip.c_accessram_count = 1;
-        chip.c_accesssfr = {0xF60, 0xFFF, nullptr};
-        chip.c_accesssfr_count = 1;
-        chip.c_bsrbits = 4;
+        chip = cg_zep18Chip();
         cg_chip = &chip;
         ptrflags_reset();
         ptrflags_init();
