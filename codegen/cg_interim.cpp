@@ -496,7 +496,6 @@ bool retNeedsArea(sym_symbol_t *)
     return false;
 }
 
-void mainInitScan(optim_func_t *) {}
 void paramShareCheck(sym_symbol_t *, uint32_t) {}
 void funcAssignWalk(sym_symbol_t *) {}
 void countInitRefs(sym_symbol_t *) {}

@@ -128,6 +128,11 @@ bool isOutputFile(const char *file)
 
 } // namespace
 
+void lexMoveObject(sym_symbol_t *sym, vec_t *&list)
+{
+    putOn(sym, list);
+}
+
 void allocListAdd(sym_symbol_t *sym)
 {
     DB_ASSERT(sym && sym->s_class == VAR);
