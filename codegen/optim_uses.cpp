@@ -27,7 +27,8 @@ bool writesLeft(const trees_node_t *tp)
 }
 
 // The objects a dereference may reach: the targets of its operand's point,
-// or of the operand's left when the operand computes an address.
+// or of the operand's left when the operand computes an address. With
+// known, whether they are all named; without, every target must be.
 std::vector<sym_symbol_t *> derefTargets(const trees_node_t *star, bool *known)
 {
     std::vector<sym_symbol_t *> out;
@@ -42,9 +43,11 @@ std::vector<sym_symbol_t *> derefTargets(const trees_node_t *star, bool *known)
     vec_t *v = ptrset_toVector(pt->p_targets);
     for (uint32_t i = 0; i < vec_size(v); i++) {
         auto *t = static_cast<sym_point_t *>(vec_elementAt(v, i));
-        DB_ASSERT(t->p_sym);
+        DB_ASSERT(known || t->p_sym);
         if (t->p_sym)
             out.push_back(t->p_sym);
+        else if (known)
+            *known = false;
     }
     vec_free(v);
     return out;
