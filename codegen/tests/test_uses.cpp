@@ -185,6 +185,25 @@ TEST_F(CountTest, AWriteOfFewerBytesIsPartial)
     EXPECT_EQ(y->v_firstset, 4);
 }
 
+TEST_F(CountTest, TheFirstUseKeepsWhatTheOptimiserKnewAtEntry)
+{
+    feed("[v _v `i 1 e ]");
+    sym_symbol_t *par = declareVar("_par", "i", 'p');
+    optim_varuse_t *v = record("_v");
+    optim_varuse_t *p = record("_par");
+    EXPECT_EQ(p->v_storage, STOR_AUTO); // a parameter counts as an auto
+    EXPECT_EQ(v->v_storage, GLOBVAR);
+    v->v_entry = VE_CONST;
+    v->v_entryconst = 12;
+    p->v_exit = VX_UNDEF;
+    count({cgNode(ASSIGN, "i", cgId("_par"), cgId("_v"))});
+    EXPECT_EQ(v->v_entry, VE_CONST | VE_READ);
+    EXPECT_EQ(v->v_entryconst, 12);
+    EXPECT_EQ(p->v_entry, VE_PLAINSET | VE_SET);
+    EXPECT_EQ(p->v_exit, VX_UNDEF);
+    EXPECT_EQ(usageLookup(&block, par), p);
+}
+
 // ------------------------------------------------------------ start-up scan
 
 class ScanTest : public UsesTest {
