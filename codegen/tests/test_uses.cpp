@@ -412,14 +412,18 @@ TEST_F(ScanTest, AConditionalCallMovesNothing)
 
 TEST_F(ScanTest, OnlyPlainObjectsMove)
 {
-    feed("[v _vol `Vuc 1 e ] [v _asm `uc 1 e ]");
+    feed("[v _vol `Vuc 1 e ] [v _asm `uc 1 e ] [v _sec `uc 1 e ]");
     lexFlushAllocList();
     symLookup("_asm")->s_flags2 |= S2_SHAREDACCESS; // named by assembly
-    body("_main", {set("_vol", num(1)), set("_asm", num(1)), set("_q", num(1))});
+    lex_section_t section{"mine", nullptr, 0};
+    symLookup("_sec")->s_section = &section;
+    body("_main", {set("_vol", num(1)), set("_asm", num(1)), set("_sec", num(1)), set("_q", num(1))});
     EXPECT_TRUE(mainInitScan(mainfn->s_func));
     EXPECT_TRUE(cleared("_vol"));
     EXPECT_TRUE(cleared("_asm"));
+    EXPECT_TRUE(cleared("_sec"));
     EXPECT_TRUE(kept("_q"));
+    symLookup("_sec")->s_section = nullptr;
 }
 
 } // namespace
