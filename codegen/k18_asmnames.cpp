@@ -2,6 +2,7 @@
 // instructions that take a register or an address are C objects written
 // without their leading underscore.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>

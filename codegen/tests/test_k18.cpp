@@ -291,6 +291,16 @@ TEST_F(K18Test, InlineAssemblyNames)
         EXPECT_EQ(got, c.names) << c.line;
         vec_free(v);
     }
+    // In-line text is outside input: long words and stray bytes are safe.
+    const std::string longName(2000, 'n');
+    vec_t *v = k18MapAsmNames(("movwf " + longName).c_str());
+    ASSERT_EQ(vec_size(v), 1u);
+    EXPECT_EQ(static_cast<const char *>(vec_elementAt(v, 0)), "_" + longName);
+    vec_free(v);
+    v = k18MapAsmNames("movwf \xff\x80 count");
+    EXPECT_EQ(vec_size(v), 1u);
+    vec_free(v);
+
     EXPECT_STREQ(k18AsmCName("_count_1"), "count");
     EXPECT_EQ(k18AsmCName("_flags"), nullptr) << "no such symbol yet";
     makeSym("_flags", "uc");
