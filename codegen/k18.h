@@ -63,6 +63,10 @@ int k18SectionKindByName(const char *name);
 // Bytes of a section's members; the first call fixes the member lists.
 uint32_t k18SectionSize(const char *name);
 int32_t k18SectionBank(const char *name);
+// The order of two objects of the older compiler's sections: by section
+// name; within an absolute section by file, name and line, within another
+// by name and line; objects outside sections are equal.
+int cmpBySection(const sym_symbol_t *a, const sym_symbol_t *b);
 // A space of sections made by the device set-up: each mapped section gets it.
 void k18SpaceMade(sym_varspace_t *space);
 // One object per absolute udata or idata section reserving its memory.

@@ -369,6 +369,31 @@ int32_t k18SectionBank(const char *name)
     return sec->sec_varspace ? sec->sec_varspace->v_bank : BANK_NONE;
 }
 
+namespace {
+
+int textOrder(const char *a, const char *b)
+{
+    return strcmp(a ? a : "", b ? b : "");
+}
+
+} // namespace
+
+int cmpBySection(const sym_symbol_t *a, const sym_symbol_t *b)
+{
+    const k18_section_t *sa = sectionOf(const_cast<sym_symbol_t *>(a));
+    const k18_section_t *sb = sectionOf(const_cast<sym_symbol_t *>(b));
+    if (!sa || !sb)
+        return 0;
+    if (sa != sb)
+        return textOrder(sa->name, sb->name);
+    int k = sa->absolute ? textOrder(a->s_filename, b->s_filename) : 0;
+    if (!k)
+        k = textOrder(symName(a), symName(b));
+    if (!k && a->s_line != b->s_line)
+        k = a->s_line < b->s_line ? -1 : 1;
+    return k;
+}
+
 void k18SpaceMade(sym_varspace_t *space)
 {
     vec_t *names = space ? k18SpaceSections(space->v_name) : nullptr;

@@ -118,6 +118,13 @@ TEST_F(K18Test, CurrentSectionsBindTheObjectsDeclaredAfterThem)
     EXPECT_EQ(k18SectionKindByName("sec1"), 'u');
     EXPECT_EQ(k18SectionSize("sec1"), 3u);
     EXPECT_EQ(k18SectionSize("nosuch"), 0u);
+    // Objects sort by section, then name; outside sections they are equal.
+    sym_symbol_t *a = symLookup("_a"), *b = symLookup("_b"), *c = symLookup("_c");
+    EXPECT_LT(cmpBySection(a, b), 0);
+    EXPECT_GT(cmpBySection(b, a), 0);
+    EXPECT_GT(cmpBySection(a, c), 0) << "isec before sec1";
+    EXPECT_EQ(cmpBySection(a, symLookup("_before")), 0);
+    EXPECT_EQ(cmpBySection(a, a), 0);
     // Neither has an absolute address or a space: no bank to tell.
     EXPECT_EQ(k18SectionBank("sec1"), BANK_NONE);
     lexLeaveBlock();
@@ -199,6 +206,11 @@ TEST_F(K18Test, AbsoluteSectionsGetASpaceAndAReservingObject)
     EXPECT_EQ(k18SectionBank("Tables"), rangeBank(256, 5));
     EXPECT_EQ(k18SectionBank("Scratch"), 4);
     EXPECT_EQ(k18SectionBank("Consts"), BANK_NONE);
+    // A file starts without sections; in an absolute one the file sorts first.
+    parse("\"1 z2.c\n[v _none `uc ~T0 @X0 1 e ]\n[p S u 0 0 Scratch x 1024 ]\n[v _a1 `uc ~T0 @X0 1 e ]\n"
+          "\"1 a2.c\n[p S u 0 0 Scratch x 1024 ]\n[v _z1 `uc ~T0 @X0 1 e ]\n");
+    EXPECT_EQ(sectionOf("_none"), "-");
+    EXPECT_LT(cmpBySection(symLookup("_z1"), symLookup("_a1")), 0);
     lexLeaveBlock();
 }
 
