@@ -68,7 +68,6 @@ bool callRecordsWanted();
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
 void stackCalcAll();
-void cacheconst_alloc();
 
 // ------------------------------------------------- reports
 
