@@ -7,6 +7,7 @@
 #include "cg_main.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "code_psect.h"
 #include "lex.h"
 #include "metadata.h"
 #include "optim_cache.h"
@@ -255,6 +256,44 @@ TEST_F(CacheTest, ACachedObjectIsInitialisedData)
     run();
     EXPECT_EQ(vec_size(cacheconst_objects), 1u);
     EXPECT_EQ(md_countSymbols(cg_metadata), 1u);
+}
+
+std::string cacheOut;
+
+// The data writer puts a cached table where the start-up copy finds it:
+// its values in the RAM space's initial-value image, in the order of the
+// space's initialised objects, and its bytes counted in the space's
+// initialised size.
+TEST_F(CacheTest, TheDataWriterLaysACachedTableOutForTheStartUpCopy)
+{
+    feed("[v _v `uc 1 e ] [i _v 9 ]");
+    sym_symbol_t *t = table("_t", 3, 2), *k = table("_k", 2, 1);
+    pointer("_p", {k, table("_k2", 2, 1)});
+    run();
+    ASSERT_TRUE(cached(t));
+    ASSERT_FALSE(cached(k));
+    sym_varspace_t *sp = t->s_space;
+    ASSERT_TRUE(sp && sp->v_data && sp->v_idata);
+    symLookup("_v")->s_space = sp;
+    cacheOut.clear();
+    emit_setWriter([](const char *text, size_t n) { cacheOut.append(text, n); });
+    lexEmitGlobalData();
+    emitChar('\n');
+    emit_reset();
+    const std::string &s = cacheOut;
+    const std::string idata = "psect\t" + std::string(sp->v_idata->name) + ",";
+    const std::string data = "psect\t" + std::string(sp->v_data->name) + ",";
+    const size_t image = s.find(idata), values = s.find("\n;initializer for _t\n\tdb\t01h\n\tdb\t02h\n\tdb\t03h\n");
+    ASSERT_NE(image, std::string::npos) << s;
+    EXPECT_NE(values, std::string::npos) << s;
+    EXPECT_LT(image, values) << s;
+    // The RAM psect follows for the objects the start-up code lays out;
+    // the table is no constant data any more.
+    EXPECT_NE(s.find(data, values), std::string::npos) << s;
+    EXPECT_EQ(s.find("_t:"), std::string::npos) << s;
+    // The uncached table stays constant data.
+    EXPECT_NE(s.find("_k:\n\tdb\t01h\n\tdb\t02h\n"), std::string::npos) << s;
+    EXPECT_EQ(sp->v_emittedbitsize, 4u) << "the initialised bytes: _v and _t";
 }
 
 // Auto mode, the last object of the list (fudge 1), access cost 9: a
