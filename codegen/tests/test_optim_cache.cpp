@@ -4,6 +4,13 @@
 #include <vector>
 
 #include "cg_emit.h"
+#include "cgen.h"
+#include "mach.h"
+#include "ptrflags.h"
+#include "regs.h"
+#include "scratch.h"
+#include "zep1x_code.h"
+#include "zsim_harness.h"
 #include "cg_main.h"
 #include "cg_settings.h"
 #include "cg_target.h"
@@ -347,6 +354,80 @@ TEST_F(CacheTest, AutoModeASpaceThatPaidOnceIsFree)
     EXPECT_TRUE(cached(first));
     EXPECT_TRUE(cached(second));
     EXPECT_EQ(first->s_space, second->s_space);
+}
+
+// The same program with the shipped rules: a pointer that reaches the
+// cached table and a RAM byte is a RAM pointer, read through fsr0 without
+// a table read. The harness puts the table's values where the start-up copy
+// will.
+class CacheRunTest : public CacheTest {
+protected:
+    const cgen_tables_t *previous = nullptr;
+    void SetUp() override
+    {
+        CacheTest::SetUp();
+        ptrflags_reset();
+        ptrflags_init();
+        trees_nodes_reset();
+        emit_reset();
+        cacheOut.clear();
+        emit_setWriter([](const char *text, size_t n) { cacheOut.append(text, n); });
+        emit_setPsectCheck([](bool) {});
+        previous = cgen_install(nullptr);
+        data_stack_model = STACK_COMPILED;
+        regReset();
+        mach_regSetup();
+        expand_reset();
+    }
+    void TearDown() override
+    {
+        cgen_install(previous);
+        emit_reset();
+        regReset();
+        ptrflags_reset();
+        CacheTest::TearDown();
+    }
+};
+
+TEST_F(CacheRunTest, APointerToACachedTableReadsRam)
+{
+    sym_symbol_t *t = table("_t", 4, 1), *r = ram("_r");
+    ram("_x");
+    sym_symbol_t *p = pointer("_p", {t, r});
+    pointClassify(p->s_point);
+    EXPECT_TRUE(ptrflags_has(p->s_point, PF_CODEM)) << "program memory before caching";
+    run();
+    ASSERT_TRUE(cached(t));
+    pointClassify(p->s_point);
+    EXPECT_FALSE(ptrflags_has(p->s_point, PF_CODEM));
+    ASSERT_EQ(t->s_space, r->s_space);
+    const uint32_t size = pointSize(p->s_point);
+    ASSERT_TRUE(size == 1 || size == 2) << size;
+
+    trees_node_t *ptr = cgId("_p");
+    ptr->t_point = p->s_point;
+    cacheOut.clear();
+    genExpr(cgNode(ASSIGN, "uc", cgId("_x"), cgNode(STAR, "uc", ptr)));
+    emitEndLine();
+    const std::string code = cacheOut;
+    EXPECT_EQ(cg_count("(712)"), 0) << code;
+    EXPECT_EQ(code.find("tblrd"), std::string::npos) << code;
+    ASSERT_NE(code.find("fsr0"), std::string::npos) << code;
+
+    // _t at 040h, _p and _x in the access bank; p = &_t[2].
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\n"
+                         "fsr0h\tequ\t0FEAh\nindf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\n"
+                         "_t\tequ\t040h\n_p\tequ\t020h\n_x\tequ\t024h\n_r\tequ\t025h\n";
+    for (uint32_t i = 0; i < 4; i++)
+        source += "\tmovlw\t" + std::to_string(0xA1 + i) + "\n\tmovwf\t0" + std::to_string(40 + i) + "h,c\n";
+    source += "\tmovlw\t042h\n\tmovwf\t020h,c\n\tclrf\t021h,c\n\tclrf\t024h,c\n" + code + "\tsleep\n";
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 1000;
+    const zsim_result_t res = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(res.built) << res.messages << source;
+    ASSERT_EQ(res.stop, ZSIM_SLEEP) << source;
+    EXPECT_EQ(res.ram[0x24], 0xA3) << source;
 }
 
 } // namespace
