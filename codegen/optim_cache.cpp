@@ -206,6 +206,9 @@ uint32_t cacheconst_enabled()
 {
     if (optLevel < 2 || !(modeFlags & (MODE_SPEEDOPT | MODE_SPACEOPT)))
         return CACHECONST_OFF;
+    // Without the start-up copy a RAM copy would never get its values.
+    if (!(runtimeFlags & RUNTIME_INIT))
+        return CACHECONST_OFF;
     // "on" given with "auto" is on.
     if (cacheconstMode & CACHECONST_ON)
         return CACHECONST_ON;

@@ -39,6 +39,7 @@ protected:
         optLevel = 9;
         modeFlags |= MODE_SPEEDOPT;
         cacheconstMode = CACHECONST_ON;
+        runtimeFlags |= RUNTIME_INIT;
         cg_metadata = md_new();
     }
     void TearDown() override
@@ -116,6 +117,7 @@ TEST_F(CacheTest, TheModeFromTheLevelTheGoalAndTheSetting)
         uint32_t goal, setting;
         bool reent, heap;
         uint32_t mode;
+        uint32_t runtime = RUNTIME_INIT;
     } cases[] = {
         {1, MODE_SPEEDOPT, CACHECONST_ON, false, false, CACHECONST_OFF},
         {1, MODE_SPACEOPT, CACHECONST_AUTO, false, false, CACHECONST_OFF},
@@ -128,6 +130,8 @@ TEST_F(CacheTest, TheModeFromTheLevelTheGoalAndTheSetting)
         {9, MODE_SPEEDOPT | MODE_SPACEOPT, CACHECONST_AUTO, false, false, CACHECONST_ON},
         {9, MODE_SPEEDOPT, CACHECONST_AUTO, true, false, CACHECONST_OFF},
         {9, MODE_SPACEOPT, CACHECONST_AUTO, false, true, CACHECONST_OFF},
+        // no start-up copy of initial values: a copy would stay unset
+        {9, MODE_SPEEDOPT, CACHECONST_ON, false, false, CACHECONST_OFF, RUNTIME_CLEAR},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.goal) + " " + std::to_string(c.setting));
@@ -136,6 +140,7 @@ TEST_F(CacheTest, TheModeFromTheLevelTheGoalAndTheSetting)
         cacheconstMode = c.setting;
         anyReent = c.reent;
         anyHeap = c.heap;
+        runtimeFlags = c.runtime;
         EXPECT_EQ(cacheconst_enabled(), c.mode);
     }
 }
