@@ -253,6 +253,45 @@ TEST_F(StackTest, ArgumentCallsFoundInTrees)
     EXPECT_EQ(argCallArcVisit(f, other, false, false, true), other);
 }
 
+TEST_F(StackTest, TargetsOfOnePointerReceiveTheirParametersAtOnePlace)
+{
+    sym_symbol_t *m = fn("_main"), *f = fn("_f", {"i"}), *g = fn("_g", {"i", "i"}), *k = fn("_k", {"l"});
+    call(m, k);
+    call(m, f, ARC_CALL, ARC_INDIRECT);
+    call(m, g, ARC_CALL, ARC_INDIRECT);
+    call(g, k); // g's frame lies above k's
+    for (sym_symbol_t *s : {f, g}) {
+        s->s_parshare = ptrset_new(symOrderCompare);
+        ptrset_add(s->s_parshare, f);
+        ptrset_add(s->s_parshare, g);
+    }
+    placeAll();
+    EXPECT_EQ(part(f)->u_base, 4u);
+    EXPECT_EQ(part(g)->u_base, 4u);
+    EXPECT_EQ(f->s_parsize, 4u); // the larger area
+    EXPECT_EQ(symArgBase(f)->s_offset, symArgBase(g)->s_offset);
+    EXPECT_EQ(f->s_space, g->s_space);
+    EXPECT_EQ(part(m)->u_base, 8u);
+}
+
+TEST_F(StackTest, TheArgumentScanWalksEveryTreeOfABody)
+{
+    static std::vector<void *> seen;
+    seen.clear();
+    stack_seams.argCallVisit = [](void *ctx, trees_node_t *tp, bool, bool, bool) {
+        seen.push_back(ctx);
+        return tp;
+    };
+    sym_symbol_t *f = fn("_f");
+    f->s_func->f_trees = vec_new();
+    vec_add(f->s_func->f_trees, cgId("_f"));
+    vec_add(f->s_func->f_trees, cgId("_f"));
+    funcScanCallArgs(f, 0);
+    EXPECT_EQ(seen, (std::vector<void *>{f, f}));
+    funcScanCallArgs(declareVar("_nobody", "(v", 'g'), 0);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(StackTest, InterruptTreesLieBelowMainsAndLevelsNeverShare)
 {
     sym_varspace_t *ram2 = autoSpace("RAMB", 64);
