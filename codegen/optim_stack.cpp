@@ -481,9 +481,11 @@ sym_varspace_t *findSpace(sym_symbol_t *f, uint32_t n, sym_type_t *t, bool temps
 
 optim_usage_t *usageOfSpace(sym_symbol_t *f, sym_varspace_t *space)
 {
+    // External or absolute: any two of declared only, own psect, address.
     const uint64_t fl = f->s_flags;
-    if ((fl & (S_DECLONLY | S_FAKE)) || ((fl & S_DECLONLY) && (fl & ABSADDR)) || ((fl & S_FAKE) && (fl & ABSADDR)))
-        return nullptr;
+    for (uint64_t both : {S_DECLONLY | S_FAKE, S_DECLONLY | ABSADDR, S_FAKE | ABSADDR})
+        if ((fl & both) == both)
+            return nullptr;
     DB_ASSERT(f->s_calls && f->s_calls->c_usage);
     if (!f->s_calls || !f->s_calls->c_usage)
         return nullptr;
@@ -687,7 +689,8 @@ void update_autosize(sym_symbol_t *f, uint32_t)
     md_function_t *mf = nullptr;
     if (md) {
         mf = stkMdFunction(md, f);
-        stkMdOk(md_setFunctionName(mf, symSourceName(f)));
+        if (const char *name = symSourceName(f); name && *name)
+            stkMdOk(md_setFunctionName(mf, name));
         const char *file = f->s_deffile ? f->s_deffile : f->s_filename;
         const uint32_t line = f->s_defline ? f->s_defline : f->s_line;
         if (file && *file && line)

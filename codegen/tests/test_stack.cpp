@@ -593,9 +593,18 @@ TEST_F(StackTest, AParameterAreaThatMovesIsAllocatedAgain)
     EXPECT_EQ(vec_size(movedSyms), 2u);
     reallocVisit(g, 0);
     EXPECT_EQ(vec_size(movedSyms), 2u);
-    // no usage for an external function
-    g->s_flags |= S_DECLONLY;
-    EXPECT_EQ(usageOfSpace(g, ram), nullptr);
+    // none for an external or absolute function: two of the three marks
+    stackInitFunc(g, 0);
+    const struct {
+        uint64_t flags;
+        bool has;
+    } forms[] = {{0, true},  {S_DECLONLY, true},           {ABSADDR, true},
+                 {S_FAKE, true}, {S_DECLONLY | S_FAKE, false}, {S_DECLONLY | ABSADDR, false},
+                 {S_FAKE | ABSADDR, false}};
+    for (const auto &form : forms) {
+        g->s_flags = form.flags;
+        EXPECT_EQ(usageOfSpace(g, ram) != nullptr, form.has) << form.flags;
+    }
     movedSyms = nullptr;
 }
 
