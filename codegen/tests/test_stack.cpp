@@ -100,7 +100,8 @@ protected:
         vec_add(f->s_autolist, a);
         return a;
     }
-    // The call arc caller -> callee of the program call graph.
+    // The call arc caller -> callee of the program call graph (the one place
+    // that builds arcs: callsAddArc once the call graph has it).
     static void call(sym_symbol_t *caller, sym_symbol_t *callee, uint32_t kind = ARC_CALL, uint32_t flags = 0)
     {
         dag_addArc(callsNew(caller)->c_node, callsNew(callee)->c_node, 0, kind, flags);
@@ -314,6 +315,21 @@ TEST_F(StackTest, InterruptTreesLieBelowMainsAndLevelsNeverShare)
     }
     EXPECT_EQ(part(m, 1)->u_space, ram2);
     EXPECT_EQ(ram->v_stack, usageEnd(part(m)));
+}
+
+TEST_F(StackTest, AFunctionSafeForTwoLevelsIsPlacedInTheHigherOnesTree)
+{
+    sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2), *f = fn("_f", {"i"});
+    autoVar(lo, "_lx", "i");
+    call(m, f);
+    call(lo, f);
+    f->s_func->f_levels = 3; // declared safe for level 1
+    f->s_deflevels = 3;
+    placeAll();
+    EXPECT_EQ(symArgBase(f)->s_offset, 0); // below the interrupt function
+    EXPECT_EQ(part(lo)->u_base, 2u);
+    EXPECT_EQ(part(m)->u_base, 4u);
+    EXPECT_EQ(f->s_levels & 3, 2); // main's walk left it alone
 }
 
 TEST_F(StackTest, OnlyReentrantFunctionsUnderTheReentrantModelPlaceNothing)
