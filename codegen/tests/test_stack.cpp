@@ -365,9 +365,16 @@ TEST_F(StackTest, ARecursiveCalleeMakesTheDepthUnknown)
     call(f, g);
     g->s_incstack = 3;
     f->s_incstack = 1;
+    g->s_hwused = f->s_hwused = 1;
+    autoVar(g, "_gx", "i")->s_uses = 4;
+    autoVar(f, "_fx", "i")->s_uses = 2;
     stackCalcAll();
     EXPECT_EQ(f->s_swcallees, 3u);
     EXPECT_EQ(m->s_swcallees, 4u);
+    EXPECT_EQ(m->s_hwbelow, 2u);
+    EXPECT_EQ(m->s_hwneeded, 2u);
+    EXPECT_EQ(m->s_calls->c_refcount, 6u); // the references below main
+    EXPECT_EQ(sym_stackspace->v_reserved, 4u);
     g->s_flags2 |= S2_RECURSIVE | S2_REENTRANT;
     stackCalcAll();
     EXPECT_EQ(f->s_swcallees, 0xffffffffu);
