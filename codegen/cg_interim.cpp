@@ -51,11 +51,6 @@ trees_node_t *reduced(trees_node_t *tree)
     return nodeOptimize(tree);
 }
 
-bool noK18Pragma(const char *, lex_input_t *)
-{
-    return false;
-}
-
 void noTargetPragma(const char *, lex_input_t *) {}
 
 regset_t *noRegList(const char *)
@@ -150,11 +145,6 @@ bool noFlagsGroups(const isp_t *)
     return false;
 }
 
-const k18_section_t *noCodeSection(sym_symbol_t *)
-{
-    return nullptr;
-}
-
 void functionDone(sym_symbol_t *)
 {
     psectFunctionDone();
@@ -166,7 +156,6 @@ cg_interim_t interimDefaults()
     d.reentrantOK = defaultReentrantOK;
     d.hwStackDepth = defaultHwStackDepth;
     d.reduceExpr = reduced;
-    d.k18Pragma = noK18Pragma;
     d.targetPragma = noTargetPragma;
     d.regParseList = noRegList;
     d.libraryNumber = readerLibrary;
@@ -188,7 +177,6 @@ cg_interim_t interimDefaults()
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
     d.ispHasFlags = noFlagsGroups;
-    d.codeSection = noCodeSection;
     d.endfun = functionDone;
     return d;
 }
@@ -234,20 +222,6 @@ void noteSetjmp(sym_symbol_t *) {}
 
 void mach_pfDump() {}
 
-// ------------------------------------------------------------ memory spaces
-
-bool k18IsSection(const char *)
-{
-    return false;
-}
-
-vec_t *k18AbsSections()
-{
-    return nullptr;
-}
-
-void k18ParseEvent(int, sym_symbol_t *) {}
-
 // ------------------------------------------------- parameters and registers
 
 uint64_t mach_frameValueOffset(sym_symbol_t *)
@@ -258,13 +232,6 @@ uint64_t mach_frameValueOffset(sym_symbol_t *)
 uint32_t mach_autosize(sym_symbol_t *)
 {
     return 0;
-}
-
-// ------------------------------------------------------------- tree hooks
-
-vec_t *k18MapAsmNames(const char *)
-{
-    return vec_new();
 }
 
 // ------------------------------------------------------ whole-program pass
@@ -456,14 +423,12 @@ void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
 void processSIVT() {}
-void emitK18AsmExterns() {}
 
 bool retNeedsArea(sym_symbol_t *)
 {
     return false;
 }
 
-void mainInitScan(optim_func_t *) {}
 void paramShareCheck(sym_symbol_t *, uint32_t) {}
 void funcAssignWalk(sym_symbol_t *) {}
 void countInitRefs(sym_symbol_t *) {}
