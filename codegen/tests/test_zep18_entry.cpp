@@ -1,0 +1,585 @@
+// Function entry, frames and exit of the ZEP18 target: the text of each
+// case, that the text assembles, and on the test core that an interrupt
+// entry and exit give every register back and a frame leaves FSR1 as it was.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "alert.h"
+#include "bitset.h"
+#include "cg_emit.h"
+#include "cg_fixture.h"
+#include "cg_interim.h"
+#include "cg_main.h"
+#include "cg_pass.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "chip.h"
+#include "interrupts.h"
+#include "mach.h"
+#include "regs.h"
+#include "scratch.h"
+#include "sym.h"
+#include "trees.h"
+#include "zep18_exit.h"
+#include "zep18_frame.h"
+#include "zep18_spaces.h"
+#include "zep1x.h"
+#include "zsim_harness.h"
+
+namespace {
+
+std::string enOut;
+
+void enCapture(const char *text, size_t n)
+{
+    enOut.append(text, n);
+}
+
+constexpr uint32_t R_WREG = 1, R_FSR0L = 2, R_FSR0H = 3, R_FSR1L = 4, R_FSR1H = 5, R_FSR2L = 8, R_FSR2H = 9,
+                   R_BSR = 10, R_BTEMP = 16, R_TBLPTRL = 50, R_TBLPTRH = 51, R_TBLPTRU = 52, R_PRODL = 54,
+                   R_PRODH = 55, R_STATUS = 58;
+
+chip_info_t enChip;
+chip_info_t enVectorChip;
+
+class EntryTest : public CodegenTest {
+protected:
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        trees_nodes_reset();
+        emit_reset();
+        enOut.clear();
+        emit_setWriter(enCapture);
+        emit_setPsectCheck([](bool) {});
+        regReset();
+        data_stack_model = STACK_COMPILED;
+        mach_regSetup();
+        intlevel = 1;
+        errataWord = 0;
+        enChip = cg_zep18Chip();
+        enChip.c_stackdepth = 31;
+        cg_chip = &enChip;
+        // A device with a hardware vector table; its IVTBASE registers in
+        // one bank outside the access bank.
+        static const chip_arch_t xv = {0x200, "ZEP18XV"};
+        enVectorChip = cg_zep18Chip();
+        enVectorChip.c_arch = &xv;
+        enVectorChip.c_stackdepth = 31;
+        enVectorChip.c_ivtbase = {1, {0xEFD, 0xEFE, 0xEFF}, {8, 0, 0}};
+        enVectorChip.c_intstat = {1, 0xEFC, 0, 7};
+    }
+    void TearDown() override
+    {
+        suppress_output = false;
+        cg_curfunc = nullptr;
+        intlevel = 1;
+        errataWord = 0;
+        emit_reset();
+        CodegenTest::TearDown();
+    }
+};
+
+// Every text here ends its lines, so the buffer is empty between them.
+std::string flush()
+{
+    std::string out = enOut;
+    enOut.clear();
+    return out;
+}
+
+size_t count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+bool has(const std::string &text, const std::string &what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+sym_symbol_t *function(const char *name, const char *type = "(v")
+{
+    sym_symbol_t *fn = makeSym(name, type);
+    fn->s_basename = name;
+    fn->s_depth = 1;
+    fn->s_hwbelow = 0;
+    fn->s_parmin = -1;
+    return fn;
+}
+
+// An interrupt function entered at its level, using the registers given.
+sym_symbol_t *isr(const char *name, bool low, std::vector<uint32_t> regs = {})
+{
+    sym_symbol_t *fn = function(name, "I(v");
+    if (low)
+        fn->s_type = typeAddQuals(fn->s_type, Q_LOWPRI);
+    fn->s_regs = bitset_new();
+    for (uint32_t r : regs)
+        bitset_union(&fn->s_regs, regSetOf(r));
+    const uint32_t saved = intlevel;
+    intlevel = 1;
+    int_addFunction(fn);
+    intlevel = saved;
+    fn->s_levels = static_cast<uint16_t>(low ? 2 : 4);
+    zep18_noteInterruptFunction(fn);
+    return fn;
+}
+
+// The entry text and the exit text of a function emitted at a level.
+struct texts_t {
+    std::string entry, exit;
+};
+texts_t emitted(sym_symbol_t *fn, uint32_t level)
+{
+    intlevel = level;
+    cg_curfunc = fn;
+    flush();
+    startfun(fn);
+    texts_t t;
+    t.entry = flush();
+    endfun(fn);
+    t.exit = flush();
+    return t;
+}
+
+// The bytes by which the text moves the software-stack pointer.
+int32_t stackMoved(const std::string &text)
+{
+    int32_t n = static_cast<int32_t>(count(text, "movf postinc1,f")) - static_cast<int32_t>(count(text, "movf postdec1,f"));
+    for (size_t at = text.find("movlw low("); at != std::string::npos; at = text.find("movlw low(", at + 1))
+        n += std::atoi(text.c_str() + at + 10);
+    return n;
+}
+
+// ------------------------------------------------- trampolines and flags
+
+TEST_F(EntryTest, TrampolinesToTheLevelCopies)
+{
+    sym_symbol_t *f = function("_f");
+    f->s_flags2 |= S2_ADDRTAKEN;
+    f->s_ointlevel = 1 | 2 | 4;
+    f->s_levelcopies = vec_new();
+    const std::string entry = emitted(f, 1).entry;
+    const std::string expected = ";Skip over the trampoline to the duplicate function for level 2\n"
+                                 "\tbtfss int$flags,1,c\n"
+                                 "global _f$intlevel1\n\tgoto _f$intlevel1\n\tljmp i2_f\n_f$intlevel1:\n"
+                                 ";Skip over the trampoline to the duplicate function for level 1\n"
+                                 "\tbtfss int$flags,0,c\n"
+                                 "global _f$intlevel0\n\tgoto _f$intlevel0\n\tljmp i1_f\n_f$intlevel0:\n";
+    EXPECT_EQ(entry.find(expected), 0u) << entry;
+    // The level-1 copy, a function not called through a pointer and a
+    // trial pass have none.
+    EXPECT_FALSE(has(emitted(f, 2).entry, "ljmp")) << emitted(f, 2).entry;
+    f->s_flags2 &= ~S2_ADDRTAKEN;
+    EXPECT_FALSE(has(emitted(f, 1).entry, "ljmp"));
+    f->s_flags2 |= S2_ADDRTAKEN;
+    suppress_output = true;
+    EXPECT_EQ(emitted(f, 1).entry, "");
+    suppress_output = false;
+
+    // With INTSTAT in the access bank the tests read its bits, named once.
+    enChip.c_intstat = {1, 0xF70, 5, 3};
+    std::string withIntstat = emitted(f, 1).entry;
+    EXPECT_EQ(count(withIntstat, "global INTSTAT_ADDR\nINTSTAT_ADDR equ (0xf70 & 0xff)\n"), 1u) << withIntstat;
+    EXPECT_TRUE(has(withIntstat, "\tbtfss INTSTAT_ADDR,5,c\n")) << withIntstat; // level 2: the first bit
+    EXPECT_TRUE(has(withIntstat, "\tbtfss INTSTAT_ADDR,3,c\n")) << withIntstat;
+    withIntstat = emitted(f, 1).entry;
+    EXPECT_FALSE(has(withIntstat, "INTSTAT_ADDR equ")) << withIntstat;
+}
+
+TEST_F(EntryTest, CompilerInterruptFlags)
+{
+    sym_symbol_t *hi = isr("_hi", false, {R_WREG});
+    ASSERT_TRUE(int_flagsInUse());
+    const texts_t t = emitted(hi, 4);
+    const std::string set = "\tbsf int$flags,1,c ;set compiler interrupt flag (level 2)\n";
+    EXPECT_EQ(t.entry.find(set), t.entry.find(";incstack = 0\n") + 14) << t.entry;
+    const std::string clear = "\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n";
+    EXPECT_LT(t.exit.find(clear), t.exit.find("retfie")) << t.exit;
+    int_clearAllFlags();
+    EXPECT_EQ(flush(), "\tbcf int$flags,0,c ;clear compiler interrupt flag (level 1)\n"
+                       "\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n");
+
+    // Kept in INTSTAT, or in a software-stack model: never set or cleared.
+    enChip.c_intstat = {1, 0xF70, 0, 7};
+    EXPECT_FALSE(int_flagsInUse());
+    const texts_t inIntstat = emitted(hi, 4);
+    EXPECT_FALSE(has(inIntstat.entry + inIntstat.exit, "compiler interrupt flag")) << inIntstat.entry;
+    int_clearAllFlags();
+    EXPECT_EQ(flush(), "");
+    enChip.c_intstat = {};
+    data_stack_model = STACK_REENTRANT;
+    EXPECT_FALSE(int_flagsInUse());
+    // The INTSTAT register outside the access bank does not count.
+    data_stack_model = STACK_COMPILED;
+    enChip.c_intstat = {1, 0xEFC, 0, 7};
+    EXPECT_FALSE(mach_int_hasIntstat());
+    EXPECT_TRUE(int_flagsInUse());
+    EXPECT_STREQ(int_flagsSymbol(), "int$flags");
+}
+
+TEST_F(EntryTest, InterruptFunctionsAreNeverReentrant)
+{
+    EXPECT_FALSE(mach_reentrantOK(isr("_i", true)));
+    EXPECT_TRUE(mach_reentrantOK(function("_g")));
+    EXPECT_EQ(int_hwStackDepth(), 31);
+    cg_chip = nullptr;
+    EXPECT_EQ(int_hwStackDepth(), 0);
+}
+
+// ------------------------------------------------- frames
+
+TEST_F(EntryTest, StackAdjustments)
+{
+    const struct {
+        int32_t n;
+        const char *text;
+    } cases[] = {
+        {0, ""},
+        {3, "movf postinc1,f\nmovf postinc1,f\nmovf postinc1,f\n"},
+        {-4, "movf postdec1,f\nmovf postdec1,f\nmovf postdec1,f\nmovf postdec1,f\n"},
+        {-5, "movlw low(-5)\naddwf fsr1l,f\nmovlw high(-5)\naddwfc fsr1h,f\n"},
+        {127, "movlw low(127)\naddwf fsr1l,f\nmovlw high(127)\naddwfc fsr1h,f\n"},
+        {-128, "movlw low(-128)\naddwf fsr1l,f\nmovlw high(-128)\naddwfc fsr1h,f\n"},
+    };
+    for (const auto &c : cases) {
+        stackAdjust(c.n);
+        EXPECT_EQ(flush(), c.text) << c.n;
+    }
+    cg_curfunc = function("_big");
+    set_alert_output(nullptr);
+    EXPECT_EXIT(stackAdjust(200), ::testing::ExitedWithCode(1),
+                "1465.*\"big\" \\(200 bytes\\) has exceeded the maximum allowable \\(127 bytes\\)");
+    EXPECT_EXIT(stackAdjust(-129), ::testing::ExitedWithCode(1), "\\(129 bytes\\).*\\(128 bytes\\)");
+}
+
+TEST_F(EntryTest, ReentrantFrameAtEntryAndExit)
+{
+    data_stack_model = STACK_REENTRANT;
+    sym_symbol_t *r = function("_r");
+    r->s_flags2 |= S2_REENTRANT;
+    r->s_autosize = 4;
+    r->s_tempsize = 2;
+    r->s_argsize = 3;
+    const texts_t t = emitted(r, 1);
+    EXPECT_EQ(t.entry.find("; autosize = 4, savesize = 0, parsavesize = 0, tempsize = 2 parsize = 0, argsize = 3 "
+                           "vargsize = 0, retsize = 0 argfudge = 0\n"),
+              0u)
+        << t.entry;
+    EXPECT_EQ(stackMoved(t.entry), 6) << t.entry;
+    // The exit takes the arguments off too.
+    EXPECT_EQ(t.exit.find("; _r: autosize = 4, savesize = 0, parsavesize = 0, tempsize = 2 parsize = 0, argsize = 3, "
+                          "vargsize = 0\n"),
+              0u)
+        << t.exit;
+    EXPECT_EQ(stackMoved(t.exit), -9) << t.exit;
+    EXPECT_TRUE(has(t.exit, "\treturn\t;funcret\n\tcallstack 0\n")) << t.exit;
+    // A variadic one leaves only its frame base and pops what was pushed.
+    r->s_flags2 |= S2_VARIADIC;
+    const texts_t v = emitted(r, 1);
+    EXPECT_EQ(stackMoved(v.exit), -6) << v.exit;
+    EXPECT_TRUE(has(v.exit, "\tpopw\n\tsubwf fsr1l,f\n\tmovlw 0\n\tsubwfb fsr1h,f\n")) << v.exit;
+}
+
+TEST_F(EntryTest, FrameSizesAndValueOffsets)
+{
+    sym_symbol_t *f = function("_six", "(ul");
+    f->s_parsize = 2;
+    f->s_autosize = 1;
+    static sym_type_t six;
+    six = *typeParse("ul");
+    six.t_size = 6;
+    f->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(f)->s_type = &six;
+    ASSERT_EQ(retStackSize(f), 6u);
+    // A value returned on the stack needs a frame at least its size.
+    EXPECT_EQ(mach_autosize(f), 6u);
+    EXPECT_EQ(f->s_parsavesize, 3u);
+    f->s_autosize = 9;
+    EXPECT_EQ(mach_autosize(f), 11u);
+    EXPECT_EQ(f->s_parsavesize, 0u);
+    // Parameters passed in W take no frame bytes.
+    sym_symbol_t *g = function("_g");
+    g->s_parsize = 1;
+    g->s_autosize = 2;
+    g->s_paramlist = vec_new();
+    sym_symbol_t *p = declareVar("_p", "uc", 'p');
+    p->s_owner = g;
+    vec_add(g->s_paramlist, p);
+    EXPECT_EQ(mach_autosize(g), 2u);
+    // A duplicate shares the figures.
+    sym_symbol_t *dup = function("i1_g");
+    g->s_dups = vec_new();
+    vec_add(g->s_dups, dup);
+    dup->s_flags2 |= 0x8000000;
+    mach_autosize(g);
+    EXPECT_EQ(g->s_dupcount, 1u);
+    EXPECT_EQ(dup->s_dupcount, 1u);
+    EXPECT_TRUE(g->s_flags2 & 0x8000000);
+
+    sym_symbol_t *v = function("_v");
+    v->s_flags2 |= S2_REENTRANT | S2_VARIADIC;
+    EXPECT_EQ(static_cast<int64_t>(mach_frameValueOffset(v)), -1);
+    v->s_flags2 &= ~S2_VARIADIC;
+    EXPECT_EQ(mach_frameValueOffset(v), 0u);
+    EXPECT_EQ(mach_frameValueOffset(nullptr), 0u);
+}
+
+// ------------------------------------------------- callstack
+
+TEST_F(EntryTest, CallstackDirective)
+{
+    sym_symbol_t *m = function("_main");
+    m->s_flags |= S_EXEMPT;
+    const struct {
+        uint32_t depth, below;
+        bool stringLevel;
+        const char *text;
+    } cases[] = {
+        {30, 1, false, "\tcallstack 0\n"},
+        {30, 1, true, ";; using string table level\n\tcallstack 1\n"},
+        {31, 1, false, ";; hardware stack exceeded\n\tcallstack 0\n"},
+        {UINT32_MAX, 1, false, ";; hardware stack exceeded\n\tcallstack 0\n"},
+        {20, 5, false, "\tcallstack 6\n"},
+    };
+    for (const auto &c : cases) {
+        m->s_depth = c.depth;
+        m->s_hwbelow = c.below;
+        m->s_flags2 = c.stringLevel ? (1ull << 28) : 0;
+        const std::string entry = emitted(m, 1).entry;
+        EXPECT_TRUE(has(entry, std::string(";incstack = 0\n") + c.text)) << c.depth << "\n" << entry;
+    }
+    EXPECT_EQ(cg_count("(1393)"), 0);
+    m->s_depth = 0;
+    m->s_hwbelow = 40;
+    emitted(m, 1);
+    EXPECT_EQ(cg_count("(1393) possible hardware stack overflow detected; estimated stack depth: 40"), 1);
+    // Only for a function that returns to the start-up code.
+    sym_symbol_t *g = function("_g");
+    EXPECT_FALSE(has(emitted(g, 1).entry, "callstack"));
+}
+
+// ------------------------------------------------- saves and exits
+
+TEST_F(EntryTest, SavesOfOneRegister)
+{
+    sym_symbol_t *hi = isr("_hi", false);
+    sym_symbol_t *lo = isr("_lo", true);
+    zep18_saves.size = 0;
+    mach_saveReg(R_STATUS, hi, 1);
+    EXPECT_EQ(flush(), "");
+    lo->s_autosize = 2;
+    mach_saveReg(R_STATUS, lo, 1);
+    EXPECT_EQ(flush(), "\tmovff\tstatus+0,??_lo+2\n");
+    EXPECT_EQ(zep18_saves.size, 1u);
+    zep18_saves.slot = 1;
+    mach_restoreReg(R_STATUS, lo, 1);
+    EXPECT_EQ(flush(), "\tmovff\t??_lo+2,status+0\n");
+}
+
+TEST_F(EntryTest, HardwareVectorsSaveNothingTheyShadow)
+{
+    cg_chip = &enVectorChip;
+    sym_symbol_t *hi = isr("_hv", false,
+                           {R_WREG, R_STATUS, R_BSR, R_FSR0L, R_FSR0H, R_FSR1L, R_FSR1H, R_FSR2L, R_FSR2H, R_PRODL,
+                            R_PRODH, 66});
+    const texts_t t = emitted(hi, 4);
+    EXPECT_EQ(count(t.entry + t.exit, "movff"), 0u) << t.entry << t.exit;
+    EXPECT_TRUE(has(t.exit, "\tretfie f\n")) << t.exit;
+    // The table pointer is not shadowed, and its latch goes with it.
+    sym_symbol_t *tp = isr("_tp", true, {R_TBLPTRL, R_TBLPTRH, R_TBLPTRU});
+    const texts_t u = emitted(tp, 2);
+    for (const char *reg : {"tblptrl", "tblptrh", "tblptru", "tablat"}) {
+        EXPECT_EQ(count(u.entry, std::string("\tmovff\t") + reg + "+0,"), 1u) << reg << "\n" << u.entry;
+        EXPECT_EQ(count(u.exit, std::string(",") + reg + "+0\n"), 1u) << reg << "\n" << u.exit;
+    }
+    EXPECT_EQ(tp->s_savesize, 4u);
+}
+
+TEST_F(EntryTest, FixedVectorExits)
+{
+    sym_symbol_t *hi = isr("_hi", false, {R_WREG});
+    texts_t t = emitted(hi, 4);
+    EXPECT_EQ(t.exit.substr(t.exit.size() - 23), "\tretfie f\n\tcallstack 0\n") << t.exit;
+    EXPECT_FALSE(has(t.entry, "int_func")) << t.entry;
+    errataWord = 0x1;
+    t = emitted(hi, 4);
+    EXPECT_TRUE(has(t.exit, "\tretfie f\n\tdw\t0FFFFh; errata NOP\n\tcallstack 0\n")) << t.exit;
+    errataWord = 0;
+
+    // With a low-priority function the high one jumps from its vector.
+    sym_symbol_t *lo = isr("_lo", true, {R_WREG});
+    t = emitted(hi, 4);
+    EXPECT_TRUE(has(t.entry, "\tglobal\tint_func\n\tgoto\tint_func\nint_func:\n")) << t.entry;
+    EXPECT_STREQ(symCallName(hi), "int_func");
+    errataWord = 0x2;
+    t = emitted(hi, 4);
+    EXPECT_TRUE(has(t.entry, "\tcall\tint_func,f\t;refresh shadow registers\nint_func:\n"
+                             "\n\tpop\t; remove dummy address from shadow register refresh\n"))
+        << t.entry;
+    errataWord = 0;
+    const texts_t l = emitted(lo, 2);
+    EXPECT_TRUE(has(l.exit, "\tretfie\n\tcallstack 0\n")) << l.exit;
+    EXPECT_TRUE(has(l.entry, "\tmovff\twreg+0,??_lo+0\n")) << l.entry;
+
+    sym_symbol_t *m = function("_main");
+    EXPECT_EQ(emitted(m, 1).exit, "\tglobal\tstart\n\tgoto\tstart\n\tcallstack 0\n");
+    EXPECT_EQ(emitted(function("_g"), 1).exit, "\treturn\t;funcret\n\tcallstack 0\n");
+}
+
+TEST_F(EntryTest, VectorTableWriters)
+{
+    cg_chip = &enVectorChip;
+    mach_emitIvtBaseSetup("__vectors");
+    std::string banked = flush();
+    EXPECT_EQ(banked, ";\n; Setup IVTBASE\n;\nglobal  IVTBASEL, IVTBASEH, IVTBASEU\n"
+                      "IVTBASEL equ 0xEFD\nIVTBASEH equ 0xEFE\nIVTBASEU equ 0xEFF\n"
+                      "\tmovlb\t14\n\tmovlw\t(__vectors >> 0) & 0xff\n\tmovwf\t(IVTBASEL & 0xff)\n"
+                      "\tmovlw\t(__vectors >> 8) & 0xff\n\tmovwf\t(IVTBASEH & 0xff)\n"
+                      "\tmovlw\t(__vectors >> 16) & 0xff\n\tmovwf\t(IVTBASEU & 0xff)\n");
+    enVectorChip.c_ivtbase = {1, {0xF7D, 0xF7E, 0xF7F}, {8, 0, 0}};
+    const std::string access = (mach_emitIvtBaseSetup("__vectors"), flush());
+    EXPECT_EQ(count(access, "movlb"), 0u) << access;
+    EXPECT_EQ(count(access, "& 0xff),c\n"), 3u) << access;
+
+    chip_sfrfld_t inAccess{nullptr, "TMR0IF", 2, 1, 0xFF2, 4};
+    chip_sfrfld_t outside{nullptr, "U1RXIF", 5, 1, 0xEA3, 0x20};
+    EXPECT_EQ(mach_emitFlagTest(&inAccess, "_tmr", -3), -1);
+    EXPECT_EQ(flush(), "\tbtfss\t(0FF2h & 0ffh),2,c ; TMR0IF\n\tgoto\t_tmr\n");
+    EXPECT_EQ(mach_emitFlagTest(&outside, "_rx", -3), 14);
+    EXPECT_EQ(flush(), "\tmovlb\t14\n\tbtfss\t(0EA3h & 0ffh),5,b ; U1RXIF\n\tgoto\t_rx\n");
+    EXPECT_EQ(mach_emitFlagTest(&outside, "_rx", 14), 14);
+    EXPECT_EQ(count(flush(), "movlb"), 0u);
+
+    sym_symbol_t *hi = isr("_hv", false);
+    mach_emitIsrJump(hi);
+    EXPECT_EQ(flush(), "\tglobal\t_hv\n\tgoto\t_hv\n");
+    errataWord = 0x2;
+    mach_emitIsrJump(hi);
+    EXPECT_EQ(flush(), "\tglobal\t_hv\n\tcall\t_hv,f\t;refresh shadow registers\n");
+    mach_emitRetfie(1, hi);
+    EXPECT_EQ(flush(), "\tretfie\n");
+    errataWord = 0x4000;
+    mach_emitRetfie(2, hi);
+    EXPECT_EQ(flush(), "\tretfie f\n\tdw\t0FFFFh; errata NOP\n");
+}
+
+// ------------------------------------------------- software vector tables
+
+isp_t *const enFlagsSpec = reinterpret_cast<isp_t *>(&enChip);
+
+// Two interrupt functions at a level with a software vector table.
+sym_symbol_t *sivtIsr(const char *name, bool low)
+{
+    cg_interim.ispHasFlags = [](const isp_t *isp) { return isp == enFlagsSpec; };
+    sym_symbol_t *fn = function(name, "I(v");
+    if (low)
+        fn->s_type = typeAddQuals(fn->s_type, Q_LOWPRI);
+    fn->s_intspec = enFlagsSpec;
+    fn->s_regs = bitset_new();
+    bitset_union(&fn->s_regs, regSetOf(R_PRODL));
+    intlevel = 1;
+    int_addFunction(fn);
+    fn->s_levels = static_cast<uint16_t>(low ? 2 : 4);
+    return fn;
+}
+
+// The slot of each "movff ??_first+n,<reg>+0" restore, or -1.
+int restoreSlot(const std::string &text, const std::string &area, const char *reg)
+{
+    const std::string tail = std::string(",") + reg + "+0\n";
+    const size_t at = text.find(tail);
+    if (at == std::string::npos)
+        return -1;
+    const size_t from = text.rfind(area + "+", at);
+    return from == std::string::npos ? -1 : std::atoi(text.c_str() + from + area.size() + 1);
+}
+
+int saveSlot(const std::string &text, const std::string &area, const char *reg)
+{
+    const std::string head = std::string("\tmovff\t") + reg + "+0," + area + "+";
+    const size_t at = text.find(head);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + head.size());
+}
+
+TEST_F(EntryTest, EveryFunctionOfAnSivtLevelRestoresTheSlotsTheDispatcherWrote)
+{
+    for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT})
+        for (bool flp : {false, true})
+            for (bool low : {true, false}) {
+                int_reset();
+                data_stack_model = model;
+                runtimeFlags = flp ? RUNTIME_FLP : 0;
+                sym_symbol_t *first = sivtIsr(low ? "_l1" : "_h1", low);
+                sym_symbol_t *second = sivtIsr(low ? "_l2" : "_h2", low);
+                first->s_autosize = 3;
+                const uint32_t level = low ? 1 : 2;
+                intlevel = low ? 2 : 4;
+                mach_int_saveContext(level);
+                const std::string save = flush();
+                mach_int_restoreContext(level);
+                const std::string restore = flush();
+                const std::string area = low ? "??_l1" : "??_h1";
+                const std::string what = std::string("model ") + std::to_string(model) + " flp " +
+                                         std::to_string(flp) + " low " + std::to_string(low) + "\n" + save;
+                for (const char *reg : {"bsr", "fsr1l", "fsr1h"}) {
+                    const int s = saveSlot(save, area, reg);
+                    EXPECT_EQ(restoreSlot(restore, area, reg), s) << reg << " " << what << restore;
+                    // Both functions of the level read the same bytes back.
+                    const texts_t a = emitted(first, intlevel), b = emitted(second, intlevel);
+                    EXPECT_EQ(restoreSlot(a.exit, area, reg), s) << reg << " " << what << a.exit;
+                    EXPECT_EQ(restoreSlot(b.exit, area, reg), s) << reg << " " << what << b.exit;
+                    // The first function's own saves start after the context.
+                    if (s >= 0) {
+                        EXPECT_LT(s, saveSlot(a.entry, area, "prodl")) << reg << " " << what << a.entry;
+                    }
+                }
+                EXPECT_EQ(saveSlot(save, area, "bsr") >= 0, low) << what;
+                EXPECT_EQ(saveSlot(save, area, "fsr1l") >= 0, model == STACK_REENTRANT) << what;
+            }
+    runtimeFlags = 0;
+}
+
+// ------------------------------------------------- register classes
+
+TEST_F(EntryTest, CompiledModelClassesOnlyOfferReservedTemporaries)
+{
+    // The temporary area is empty: no btemp-based member is offered.
+    zep18_spacestate.btempSize = 0;
+    regReset();
+    mach_regSetup();
+    for (uint32_t cls = 94; cls <= 99; cls++)
+        for (const uint32_t *m = regClassMembers(cls); *m; m++)
+            EXPECT_TRUE(*m >= TEMPREG || !(regMaskOf(*m) & 0x7FFFFFFF8000ull)) << cls << " " << regName(*m);
+    // Two bytes reserved: btemp and btemp+1 and wtemp0 only.
+    zep18_spacestate.btempSize = 2;
+    regReset();
+    mach_regSetup();
+    bool sawBtemp1 = false, sawWtemp0 = false;
+    for (uint32_t cls = 94; cls <= 99; cls++)
+        for (const uint32_t *m = regClassMembers(cls); *m; m++) {
+            if (*m >= TEMPREG)
+                continue;
+            const uint64_t bytes = regMaskOf(*m) & 0x7FFFFFFF8000ull;
+            EXPECT_EQ(bytes & ~0x18000ull, 0u) << cls << " " << regName(*m);
+            sawBtemp1 |= *m == R_BTEMP + 1;
+            sawWtemp0 |= *m == 67;
+        }
+    EXPECT_TRUE(sawBtemp1);
+    EXPECT_TRUE(sawWtemp0);
+    // The flag byte is never a temporary.
+    int_addLevelMask(4);
+    ASSERT_TRUE(int_flagsInUse());
+    zep18_spacestate.btempSize = 1;
+    regReset();
+    mach_regSetup();
+    for (const uint32_t *m = regClassMembers(94); *m; m++)
+        EXPECT_NE(*m, R_BTEMP);
+}
+
+} // namespace
