@@ -228,6 +228,7 @@ TEST_F(EntryTest, InterruptFunctionsAreNeverReentrant)
     EXPECT_FALSE(mach_reentrantOK(isr("_i", true)));
     EXPECT_TRUE(mach_reentrantOK(function("_g")));
     EXPECT_EQ(int_hwStackDepth(), 31);
+    EXPECT_EQ(fsr1Address(), 0); // a device without FSR1L
     cg_chip = nullptr;
     EXPECT_EQ(int_hwStackDepth(), 0);
 }
@@ -543,6 +544,207 @@ TEST_F(EntryTest, EveryFunctionOfAnSivtLevelRestoresTheSlotsTheDispatcherWrote)
                 EXPECT_EQ(saveSlot(save, area, "fsr1l") >= 0, model == STACK_REENTRANT) << what;
             }
     runtimeFlags = 0;
+}
+
+// ------------------------------------------------- on the test core
+
+const char *const EN_EQUATES =
+    "status\tequ\t0FD8h\nwreg\tequ\t0FE8h\nbsr\tequ\t0FE0h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
+    "fsr1l\tequ\t0FE1h\nfsr1h\tequ\t0FE2h\nfsr2l\tequ\t0FD9h\nfsr2h\tequ\t0FDAh\nprodl\tequ\t0FF3h\n"
+    "prodh\tequ\t0FF4h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\ntablat\tequ\t0FF5h\n"
+    "pclath\tequ\t0FFAh\npclatu\tequ\t0FFBh\npostinc1\tequ\t0FE6h\npostdec1\tequ\t0FE5h\nindf1\tequ\t0FE7h\n"
+    "plusw1\tequ\t0FE3h\nintcon\tequ\t0FF2h\nbtemp\tequ\t030h\nint$flags\tequ\t030h\n"
+    "___inthi_sp\tequ\t0300h\n___intlo_sp\tequ\t0380h\n";
+
+zsim_result_t enRun(const std::string &name, const std::string &program, std::string *source)
+{
+    *source = std::string("\tpsect text\n") + EN_EQUATES + program;
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 5000;
+    return zsim_runSource(dir.path(), name, *source, opts);
+}
+
+uint32_t pair(const zsim_result_t &r, uint32_t low)
+{
+    return r.ram[low] | r.ram[low + 1] << 8;
+}
+
+// Every register the harness set, and an interrupt function between that
+// clobbers them all: both priorities, both stack models, the refresh of the
+// shadow registers.
+TEST_F(EntryTest, AnInterruptEntryAndExitGiveEveryRegisterBack)
+{
+    const struct {
+        uint32_t model;
+        bool low;
+        uint64_t errata;
+        bool lfsr;
+    } cases[] = {
+        {STACK_COMPILED, false, 0, false}, {STACK_COMPILED, true, 0, false}, {STACK_REENTRANT, false, 0, true},
+        {STACK_REENTRANT, true, 0, false}, {STACK_COMPILED, false, 0x2, false}, {STACK_HYBRID, true, 0x4001, true},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        int_reset();
+        zep18_exitReset();
+        data_stack_model = c.model;
+        errataWord = c.errata;
+        modeFlags = c.lfsr ? MODE_LFSROK : 0;
+        const bool soft = c.model != STACK_COMPILED;
+        std::vector<uint32_t> regs = {R_WREG,  R_STATUS, R_BSR,   R_FSR0L,   R_FSR0H,   R_FSR1L,  R_FSR1H,
+                                      R_FSR2L, R_FSR2H,  R_PRODL, R_PRODH,   R_TBLPTRL, R_TBLPTRH, R_TBLPTRU};
+        if (soft)
+            regs.insert(regs.end(), {R_BTEMP, R_BTEMP + 1});
+        sym_symbol_t *fn = isr("_isr", c.low, regs);
+        const texts_t t = emitted(fn, c.low ? 2 : 4);
+        const std::string body = std::string("\tmovlb\t9\n\tlfsr\t0,03F0h\n\tlfsr\t1,03E0h\n\tlfsr\t2,03D0h\n"
+                                             "\tclrf\tprodl,c\n\tsetf\tprodh,c\n\tclrf\ttblptrl,c\n\tclrf\ttblptrh,c\n"
+                                             "\tclrf\ttblptru,c\n\tclrf\ttablat,c\n") +
+                                 (soft ? "\tclrf\tbtemp,c\n\tclrf\tbtemp+1,c\n" : "") + "\tmovlw\t0ABh\n\taddlw\t80h\n";
+        const std::string program =
+            std::string("\tlfsr\t0,0123h\n\tlfsr\t1,01A5h\n\tlfsr\t2,02C3h\n\tmovlw\t55h\n\tmovwf\tprodl,c\n"
+                        "\tmovlw\t66h\n\tmovwf\tprodh,c\n\tmovlw\t12h\n\tmovwf\ttblptrl,c\n\tmovlw\t34h\n"
+                        "\tmovwf\ttblptrh,c\n\tmovlw\t01h\n\tmovwf\ttblptru,c\n\tmovlw\t77h\n\tmovwf\ttablat,c\n"
+                        "\tmovlw\t99h\n\tmovwf\tbtemp+1,c\n\tmovlw\t98h\n\tmovwf\tbtemp,c\n\tmovlb\t3\n\tmovlw\t19h\n"
+                        "\tmovwf\tstatus,c\n\tmovlw\t42h\n") +
+            (c.low ? "\tcall\t_isr\n" : "\tcall\t_isr,1\n") + "\tsleep\n??_isr\tequ\t0100h\n_isr:\n" + t.entry + body +
+            t.exit;
+        std::string source;
+        const zsim_result_t r = enRun("isr" + std::to_string(k++), program, &source);
+        ASSERT_TRUE(r.built) << r.messages << source;
+        EXPECT_EQ(r.messages, "") << source;
+        ASSERT_EQ(r.stop, ZSIM_SLEEP) << source;
+        EXPECT_EQ(r.w, 0x42) << source;
+        EXPECT_EQ(r.status, 0x19) << source;
+        EXPECT_EQ(r.ram[ZSIM_BSR], 3) << source;
+        EXPECT_EQ(pair(r, ZSIM_FSR0L), 0x123u) << source;
+        EXPECT_EQ(pair(r, ZSIM_FSR1L), 0x1A5u) << source;
+        EXPECT_EQ(pair(r, ZSIM_FSR2L), 0x2C3u) << source;
+        EXPECT_EQ(pair(r, ZSIM_PRODL), 0x6655u) << source;
+        EXPECT_EQ(pair(r, ZSIM_TBLPTRL) | r.ram[ZSIM_TBLPTRU] << 16, 0x13412u) << source;
+        EXPECT_EQ(r.ram[ZSIM_TABLAT], 0x77) << source;
+        if (soft) {
+            EXPECT_EQ(r.ram[0x30], 0x98) << source;
+            EXPECT_EQ(r.ram[0x31], 0x99) << source;
+        }
+    }
+    modeFlags = 0;
+}
+
+TEST_F(EntryTest, FramesMoveTheStackPointerByExactlyTheirSize)
+{
+    int k = 0;
+    for (int32_t n : {3, -5, 100, -128, 0}) {
+        stackAdjust(n);
+        std::string source;
+        const zsim_result_t r = enRun("adj" + std::to_string(k++), "\tlfsr\t1,01F0h\n" + flush() + "\tsleep\n", &source);
+        ASSERT_TRUE(r.built) << r.messages << source;
+        EXPECT_EQ(pair(r, ZSIM_FSR1L), static_cast<uint32_t>(0x1F0 + n)) << source;
+    }
+    // A reentrant function's frame on and off again; FSR2 untouched.
+    data_stack_model = STACK_REENTRANT;
+    sym_symbol_t *f = function("_r");
+    f->s_flags2 |= S2_REENTRANT;
+    f->s_autosize = 4;
+    f->s_tempsize = 2;
+    const texts_t t = emitted(f, 1);
+    std::string source;
+    const zsim_result_t r = enRun("frame", "\tlfsr\t1,01FEh\n\tlfsr\t2,02C3h\n\tcall\t_r\n\tsleep\n_r:\n" + t.entry +
+                                               "\tmovlw\t7\n\tmovwf\tplusw1,c\n" + t.exit,
+                                  &source);
+    ASSERT_TRUE(r.built) << r.messages << source;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << source;
+    EXPECT_EQ(pair(r, ZSIM_FSR1L), 0x1FEu) << source;
+    EXPECT_EQ(pair(r, ZSIM_FSR2L), 0x2C3u) << source;
+}
+
+TEST_F(EntryTest, ACallThroughTheSharedEntryReachesTheActiveLevelsCopy)
+{
+    sym_symbol_t *f = function("_f");
+    f->s_flags2 |= S2_ADDRTAKEN;
+    f->s_ointlevel = 1 | 2 | 4;
+    f->s_levelcopies = vec_new();
+    const std::string entry = emitted(f, 1).entry;
+    const struct {
+        int flags, w;
+    } cases[] = {{0, 0x10}, {1, 0x11}, {2, 0x12}, {3, 0x12}};
+    int k = 0;
+    for (const auto &c : cases) {
+        std::string source;
+        const zsim_result_t r =
+            enRun("tramp" + std::to_string(k++),
+                  "\tmovlw\t" + std::to_string(c.flags) + "\n\tmovwf\tint$flags,c\n\tcall\t_f\n\tsleep\n_f:\n" + entry +
+                      "\tretlw\t10h\ni1_f:\n\tretlw\t11h\ni2_f:\n\tretlw\t12h\n",
+                  &source);
+        ASSERT_TRUE(r.built) << r.messages << source;
+        EXPECT_EQ(r.w, c.w) << source;
+    }
+}
+
+// The dispatcher of a low-priority SIVT level with profiling and the stack
+// model saves BSR and FSR1 into the first function's area; the level's
+// second function returns them from there.
+TEST_F(EntryTest, AnSivtFunctionGetsTheDispatchersContextBack)
+{
+    data_stack_model = STACK_REENTRANT;
+    runtimeFlags = RUNTIME_FLP;
+    modeFlags = MODE_LFSROK;
+    sym_symbol_t *first = sivtIsr("_l1", true);
+    sym_symbol_t *second = sivtIsr("_l2", true);
+    first->s_autosize = 2;
+    intlevel = 2;
+    mach_int_saveContext(1);
+    const std::string save = flush();
+    const texts_t t = emitted(second, 2);
+    std::string source;
+    const zsim_result_t r = enRun(
+        "sivt",
+        "\tmovlb\t3\n\tlfsr\t1,01A5h\n\tcall\t__dispatch\n\tsleep\n__dispatch:\n" + save + "\tgoto\t_l2\n_l2:\n" +
+            t.entry + "\tmovlb\t8\n\tlfsr\t1,0222h\n" + t.exit +
+            "??_l1\tequ\t0100h\n??_l2\tequ\t0140h\n___flp_send_entry:\n\treturn\n___flp_send_exit:\n\treturn\n",
+        &source);
+    runtimeFlags = 0;
+    modeFlags = 0;
+    ASSERT_TRUE(r.built) << r.messages << source;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << source;
+    EXPECT_EQ(r.ram[ZSIM_BSR], 3) << source;
+    EXPECT_EQ(pair(r, ZSIM_FSR1L), 0x1A5u) << source;
+    (void)first;
+}
+
+// Texts that do not run here assemble without a message.
+TEST_F(EntryTest, TheOtherTextsAssemble)
+{
+    std::string text;
+    text += emitted(function("_main"), 1).exit;
+    cg_chip = &enVectorChip;
+    mach_emitIvtBaseSetup("__vectors");
+    chip_sfrfld_t outside{nullptr, "U1RXIF", 5, 1, 0xEA3, 0x20};
+    mach_emitFlagTest(&outside, "_rx", -3);
+    mach_emitRetfie(2, nullptr);
+    cg_chip = &enChip;
+    errataWord = 0x4003;
+    sym_symbol_t *lo = isr("_lo", true, {R_WREG});
+    sym_symbol_t *hi = isr("_hi", false, {R_WREG});
+    const texts_t h = emitted(hi, 4), l = emitted(lo, 2);
+    text += flush() + "_hi:\n" + h.entry + h.exit + "_lo:\n" + l.entry + l.exit;
+    enChip.c_intstat = {1, 0xF70, 5, 3};
+    sym_symbol_t *f = function("_f");
+    f->s_flags2 |= S2_ADDRTAKEN;
+    f->s_ointlevel = 1 | 4;
+    f->s_levelcopies = vec_new();
+    text += "_f:\n" + emitted(f, 1).entry + "\treturn\ni2_f:\n\treturn\n_rx:\n\treturn\n";
+    const std::string source =
+        std::string("\tpsect text\n") + EN_EQUATES + "??_hi\tequ\t0100h\n??_lo\tequ\t0140h\n__vectors\tequ\t0200h\n" + text;
+    ScratchDir dir;
+    FILE *out = fopen((dir.path() + "/t.as").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(source.data(), 1, source.size(), out);
+    fclose(out);
+    std::string messages;
+    EXPECT_TRUE(zsim_assemble(dir.path(), "t.as", "t.obj", {}, &messages)) << messages << source;
+    EXPECT_EQ(messages, "") << source;
 }
 
 // ------------------------------------------------- register classes
