@@ -15,6 +15,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "chip.h"
+#include "chipinfo.h"
 #include "interrupts.h"
 #include "mach.h"
 #include "regs.h"
@@ -228,9 +229,41 @@ TEST_F(EntryTest, InterruptFunctionsAreNeverReentrant)
     EXPECT_FALSE(mach_reentrantOK(isr("_i", true)));
     EXPECT_TRUE(mach_reentrantOK(function("_g")));
     EXPECT_EQ(int_hwStackDepth(), 31);
-    EXPECT_EQ(fsr1Address(), 0); // a device without FSR1L
     cg_chip = nullptr;
     EXPECT_EQ(int_hwStackDepth(), 0);
+}
+
+// The two devices of the installation: fixed vectors without INTSTAT, and a
+// hardware vector table with INTSTAT outside the access bank.
+TEST_F(EntryTest, TheInstalledDevices)
+{
+    chip_info_t *f452 = chipinfo_find(QV8_VERSION_DIR "/zep/dat/zepc-18.ini", "ZEP18F452");
+    chip_info_t *xv300 = chipinfo_find(QV8_VERSION_DIR "/zep/dat/ini/zep18xv300.ini", "ZEP18XV300");
+    ASSERT_NE(f452, nullptr);
+    ASSERT_NE(xv300, nullptr);
+    cg_chip = f452;
+    EXPECT_EQ(fsr1Address(), 0xFE1);
+    EXPECT_FALSE(mach_int_hasIntstat());
+    sym_symbol_t *hi = isr("_hi", false, {R_WREG, R_FSR0L});
+    EXPECT_TRUE(int_flagsInUse());
+    EXPECT_EQ(count(emitted(hi, 4).entry, "movff"), 1u); // fsr0l; W is shadowed
+
+    cg_chip = xv300;
+    EXPECT_FALSE(mach_int_hasIntstat());
+    EXPECT_EQ(mach_int_intstatBit(4), 0u);
+    EXPECT_EQ(mach_int_intstatBit(2), 7u);
+    sym_symbol_t *hv = isr("_hv", false,
+                           {R_WREG, R_STATUS, R_BSR, R_FSR0L, R_FSR0H, R_FSR1L, R_FSR1H, R_FSR2L, R_FSR2H, R_PRODL,
+                            R_PRODH, 66});
+    const texts_t t = emitted(hv, 4);
+    EXPECT_EQ(count(t.entry + t.exit, "movff"), 0u) << t.entry << t.exit;
+    mach_emitIvtBaseSetup("__vectors");
+    const std::string setup = flush();
+    EXPECT_EQ(count(setup, "\tmovlb\t14\n"), 1u) << setup;
+    EXPECT_EQ(count(setup, "movlb"), 1u) << setup;
+    cg_chip = nullptr;
+    chipinfo_free(f452);
+    chipinfo_free(xv300);
 }
 
 // ------------------------------------------------- frames
