@@ -312,6 +312,8 @@ TEST_F(EntryTest, ReentrantFrameAtEntryAndExit)
               0u)
         << t.exit;
     EXPECT_EQ(stackMoved(t.exit), -9) << t.exit;
+    r->s_argsize = 0;
+    EXPECT_EQ(stackMoved(emitted(r, 1).exit), -6);
     EXPECT_TRUE(has(t.exit, "\treturn\t;funcret\n\tcallstack 0\n")) << t.exit;
     // A variadic one leaves only its frame base and pops what was pushed.
     r->s_flags2 |= S2_VARIADIC;
@@ -461,6 +463,12 @@ TEST_F(EntryTest, FixedVectorExits)
     EXPECT_TRUE(has(l.exit, "\tretfie\n\tcallstack 0\n")) << l.exit;
     EXPECT_TRUE(has(l.entry, "\tmovff\twreg+0,??_lo+0\n")) << l.entry;
 
+    // A function with an alias keeps its body apart; the vector jumps there.
+    sym_symbol_t *al = isr("_al", false, {R_FSR0L});
+    al->s_alias = "_alias";
+    t = emitted(al, 4);
+    EXPECT_LT(t.entry.find("\tmovff\tfsr0l+0,??_al+0\n"), t.entry.find("\tglobal\t_al\n\tgoto\t_al\n")) << t.entry;
+
     sym_symbol_t *m = function("_main");
     EXPECT_EQ(emitted(m, 1).exit, "\tglobal\tstart\n\tgoto\tstart\n\tcallstack 0\n");
     EXPECT_EQ(emitted(function("_g"), 1).exit, "\treturn\t;funcret\n\tcallstack 0\n");
@@ -572,6 +580,14 @@ TEST_F(EntryTest, EveryFunctionOfAnSivtLevelRestoresTheSlotsTheDispatcherWrote)
                     if (s >= 0) {
                         EXPECT_LT(s, saveSlot(a.entry, area, "prodl")) << reg << " " << what << a.entry;
                     }
+                }
+                // The profiling save of prodh takes the slot the dispatcher left.
+                if (flp && low) {
+                    const texts_t a = emitted(first, intlevel), b = emitted(second, intlevel);
+                    EXPECT_TRUE(has(a.entry, "movff\tprodh,??_l1+4\n")) << what << a.entry;
+                    EXPECT_TRUE(has(a.exit, "movff\t??_l1+4,prodh\n")) << what << a.exit;
+                    EXPECT_TRUE(has(b.entry, "movff\tprodh,??_l2+0\n")) << what << b.entry;
+                    EXPECT_EQ(saveSlot(save, area, "fsr1l"), model == STACK_REENTRANT ? 3 + 2 : -1) << what;
                 }
                 EXPECT_EQ(saveSlot(save, area, "bsr") >= 0, low) << what;
                 EXPECT_EQ(saveSlot(save, area, "fsr1l") >= 0, model == STACK_REENTRANT) << what;
