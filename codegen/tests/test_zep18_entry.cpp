@@ -366,6 +366,59 @@ TEST_F(EntryTest, FrameSizesAndValueOffsets)
     EXPECT_EQ(mach_frameValueOffset(nullptr), 0u);
 }
 
+TEST_F(EntryTest, FrameSizeOfTheSoftwareStack)
+{
+    sym_symbol_t *f = function("_fs", "(ul");
+    f->s_autosize = 4;
+    f->s_tempsize = 1;
+    f->s_argsize = 3;
+    EXPECT_EQ(frameSize(f, false), 5u);
+    EXPECT_EQ(frameSize(f, true), 8u);
+    // A value back on the stack: the caller's fudge bytes, and at the exit
+    // the parameters below the value.
+    static sym_type_t six;
+    six = *typeParse("ul");
+    six.t_size = 6;
+    f->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(f)->s_type = &six;
+    f->s_argfudge = 2;
+    f->s_parmin = 4;
+    EXPECT_EQ(frameSize(f, false), 7u);
+    EXPECT_EQ(frameSize(f, true), 5u);
+    f->s_parmin = 7;
+    EXPECT_EQ(frameSize(f, true), 7u);
+    f->s_flags2 |= S2_VARIADIC;
+    EXPECT_EQ(frameSize(f, true), 5u);
+}
+
+TEST_F(EntryTest, ProfilingCallsAroundTheBody)
+{
+    runtimeFlags = RUNTIME_FLP;
+    sym_symbol_t *lo = isr("_lo", true, {R_WREG});
+    const texts_t t = emitted(lo, 2);
+    EXPECT_TRUE(has(t.entry, "movff\tprodh,??_lo+0\nasmopt push\nasmopt off\nmovff\tintcon, prodh\n"
+                             "bcf\tintcon & 0xff, 7, c\nglobal ___flp_send_entry\ncall ___flp_send_entry\n"
+                             "movff\tprodh, intcon\nasmopt pop\n"))
+        << t.entry;
+    // The saves start after the profiling slot; the exit puts prodh back last.
+    EXPECT_TRUE(has(t.entry, "\tmovff\twreg+0,??_lo+1\n")) << t.entry;
+    EXPECT_LT(t.exit.find("call ___flp_send_exit\n"), t.exit.find("movff\t??_lo+0,prodh\n")) << t.exit;
+    EXPECT_EQ(lo->s_savesize, 3u); // prodh, W and BSR
+    // The high-priority level leaves the interrupt enables alone.
+    sym_symbol_t *g = function("_g");
+    intlevel = 4;
+    mach_profileCall(g, false);
+    EXPECT_EQ(flush(), "asmopt push\nasmopt off\nglobal ___flp_send_exit\ncall ___flp_send_exit\nasmopt pop\n");
+    intlevel = 1;
+    mach_profileCall(g, true);
+    EXPECT_TRUE(has(flush(), "bcf\tintcon & 0xff, 7, c\nbcf\tintcon & 0xff, 6, c\n"));
+    // Without a free stack level nothing is called.
+    g->s_depth = 31;
+    mach_profileCall(g, true);
+    EXPECT_EQ(flush(), "");
+    runtimeFlags = 0;
+}
+
 // ------------------------------------------------- callstack
 
 TEST_F(EntryTest, CallstackDirective)
