@@ -127,7 +127,6 @@ sym_symbol_t *isr(const char *name, bool low, std::vector<uint32_t> regs = {})
     int_addFunction(fn);
     intlevel = saved;
     fn->s_levels = static_cast<uint16_t>(low ? 2 : 4);
-    zep18_noteInterruptFunction(fn);
     return fn;
 }
 

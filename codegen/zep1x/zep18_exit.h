@@ -13,9 +13,9 @@ struct chip_sfrfld_t;
 // The rest of a function's entry after startfun's part.
 void mach_funcEntry(sym_symbol_t *fn, bool isr, uint32_t frame);
 
-// The interrupt functions of the fixed vectors; the target's qualifier
-// check notes each interrupt function read for a device without a
-// hardware vector table.
+// The interrupt functions of the fixed vectors, noted as each interrupt
+// function is entered at its level on a device without a hardware vector
+// table.
 extern sym_symbol_t *zep18_intFuncHigh;
 extern sym_symbol_t *zep18_intFuncLow;
 void zep18_noteInterruptFunction(sym_symbol_t *fn);

@@ -36,6 +36,8 @@ uint32_t mach_int_funcLevelMask(const sym_symbol_t *fn)
 
 void mach_int_checkLevel(sym_symbol_t *fn, uint32_t level)
 {
+    // The exit code asks which priorities have a fixed-vector function.
+    zep18_noteInterruptFunction(fn);
     if (!int_isISR(fn) || (cg_chip && chip_supportsHIVT(cg_chip)) || int_levelHasSIVT(level))
         return;
     vec_t *fns = int_levelFunctions(level);

@@ -10,7 +10,8 @@ uint32_t mach_int_numLevels();
 // The level an interrupt function read at the main level belongs to: 2 for
 // low priority (and for anything else), 4 for high priority.
 uint32_t mach_int_funcLevelMask(const sym_symbol_t *fn);
-// Reports every other plain interrupt function at the level (2211) unless
+// Notes an interrupt function as its priority's fixed-vector function and
+// reports every other plain interrupt function at the level (2211) unless
 // the device has a hardware vector table or the level a software one.
 void mach_int_checkLevel(sym_symbol_t *fn, uint32_t level);
 

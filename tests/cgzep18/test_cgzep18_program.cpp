@@ -341,6 +341,15 @@ TEST_F(Cgzep18, EntryAndExitCode)
               std::string::npos)
         << out;
 
+    // With a low-priority function as well, the high one jumps from its
+    // vector over the low vector.
+    put("two.p1", "Version 4.0\n\"1 u.c\n[v _low `LI(v ~T0 1 e ]\n{\n[e :U 5 ]\n[e :U 6 ]\n}\n");
+    r = runWith({"-Og9s", "--cgen_inc=inc", "--stack=compiled", "-Aout.as", "in.p1", "two.p1"});
+    const std::string both = file("out.as");
+    EXPECT_EQ(r.status, 0) << r.err << both;
+    EXPECT_NE(both.find("\tglobal\tint_func\n\tgoto\tint_func\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("\tretfie\n"), std::string::npos) << both;
+
     // A device with INTSTAT in the access bank keeps the levels there.
     std::string ini = deviceIni;
     ini.insert(ini.find("[ZEP18F452]\n") + 12, "INTSTAT=F90,3,4\n");
