@@ -164,6 +164,7 @@ TEST_F(EntryTest, TrampolinesToTheLevelCopies)
     f->s_flags2 |= S2_ADDRTAKEN;
     f->s_ointlevel = 1 | 2 | 4;
     f->s_levelcopies = vec_new();
+    vec_add(f->s_levelcopies, function("i1_f"));
     const std::string entry = emitted(f, 1).entry;
     const std::string expected = ";Skip over the trampoline to the duplicate function for level 2\n"
                                  "\tbtfss int$flags,1,c\n"
@@ -766,6 +767,7 @@ TEST_F(EntryTest, ACallThroughTheSharedEntryReachesTheActiveLevelsCopy)
     f->s_flags2 |= S2_ADDRTAKEN;
     f->s_ointlevel = 1 | 2 | 4;
     f->s_levelcopies = vec_new();
+    vec_add(f->s_levelcopies, function("i1_f"));
     const std::string entry = emitted(f, 1).entry;
     const struct {
         int flags, w;
@@ -835,6 +837,7 @@ TEST_F(EntryTest, TheOtherTextsAssemble)
     f->s_flags2 |= S2_ADDRTAKEN;
     f->s_ointlevel = 1 | 4;
     f->s_levelcopies = vec_new();
+    vec_add(f->s_levelcopies, function("i1_f"));
     text += "_f:\n" + emitted(f, 1).entry + "\treturn\ni2_f:\n\treturn\n_rx:\n\treturn\n";
     const std::string source =
         std::string("\tpsect text\n") + EN_EQUATES + "??_hi\tequ\t0100h\n??_lo\tequ\t0140h\n__vectors\tequ\t0200h\n" + text;

@@ -136,12 +136,13 @@ uint32_t saveBase(sym_symbol_t *fn)
     return size;
 }
 
-void restoreFromContext(sym_symbol_t *fn)
+// The dispatcher's slots, read back by every function of the level and by
+// the dispatcher's own exit.
+void restoreFromContext(uint32_t level)
 {
-    const zep18_context_t ctx = zep18_contextSlots(levelOf(intlevel));
+    const zep18_context_t ctx = zep18_contextSlots(level);
     if (!ctx.fn)
         return;
-    (void)fn;
     const char *area = zep18_saveAreaName(ctx.fn);
     const int base = static_cast<int>(zep18_saveAreaBase(ctx.fn));
     if (ctx.fsr1h >= 0)
@@ -361,7 +362,7 @@ void endfun(sym_symbol_t *fn)
         zep18_saves.slot = fn->s_savesize;
         restoreRegisters(fn);
         if (soft)
-            restoreFromContext(fn);
+            restoreFromContext(levelOf(intlevel));
         DB_ASSERT(zep18_softwareStack() || fn->s_savesize == zep18_saves.size);
         if (!suppress_output)
             fn->s_savesize = zep18_saves.size;
@@ -482,17 +483,7 @@ void mach_int_saveContext(uint32_t level)
 void mach_int_restoreContext(uint32_t level)
 {
     DB_ASSERT(level == 1 || level == 2);
-    const zep18_context_t ctx = zep18_contextSlots(level);
-    if (!ctx.fn)
-        return;
-    const char *area = zep18_saveAreaName(ctx.fn);
-    const int base = static_cast<int>(zep18_saveAreaBase(ctx.fn));
-    if (zep18_softwareStack()) {
-        emit("\tmovff\t%s+%d,%s+%d\n", area, base + ctx.fsr1h, "fsr1h", 0);
-        emit("\tmovff\t%s+%d,%s+%d\n", area, base + ctx.fsr1l, "fsr1l", 0);
-    }
-    if (ctx.bsr >= 0)
-        emit("\tmovff\t%s+%d,%s+%d\n", area, base + ctx.bsr, "bsr", 0);
+    restoreFromContext(level);
 }
 
 void zep18_exitReset()

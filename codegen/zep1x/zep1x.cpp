@@ -204,7 +204,7 @@ void startfun(sym_symbol_t *pp)
     if (minzorFlags || (typeQuals(pp->s_type) & Q_MINZOR))
         known_clobber(~0ull);
     if (!suppress_output && mach_int_trackLevel() && (pp->s_flags2 & S2_ADDRTAKEN) &&
-        int_isMultiBit(pp->s_ointlevel) && pp->s_levelcopies && int_lowestLevel(pp) == intlevel)
+        int_isMultiBit(pp->s_ointlevel) && vec_size(pp->s_levelcopies) > 0 && int_lowestLevel(pp) == intlevel)
         trampolines(pp);
     if (fnReentrant(pp)) {
         known_clobber(~0ull);
