@@ -17,6 +17,7 @@
 #include "chip.h"
 #include "chipinfo.h"
 #include "interrupts.h"
+#include "metadata.h"
 #include "mach.h"
 #include "regs.h"
 #include "scratch.h"
@@ -451,6 +452,27 @@ TEST_F(EntryTest, CallstackDirective)
     // Only for a function that returns to the start-up code.
     sym_symbol_t *g = function("_g");
     EXPECT_FALSE(has(emitted(g, 1).entry, "callstack"));
+}
+
+TEST_F(EntryTest, AbsoluteFunctionAddress)
+{
+    sym_symbol_t *a = function("_abs");
+    a->s_flags |= ABSADDR;
+    a->s_addr = 0x1235;
+    EXPECT_TRUE(has(emitted(a, 1).entry, "\tglobal _abs_absaddr\n\t_abs_absaddr equ 0x1234\n"));
+    // A used one is also a symbol of the program's metadata.
+    cg_metadata = md_new();
+    a->s_uses = 1;
+    a->s_filename = "abs.c";
+    emitted(a, 1);
+    ASSERT_EQ(md_countSymbols(cg_metadata), 1u);
+    EXPECT_EQ(md_getSymbolAddress(md_getSymbolAt(cg_metadata, 0)), 0x1234u);
+    md_free(cg_metadata);
+    cg_metadata = nullptr;
+    // An interrupt function at an address writes no equate.
+    sym_symbol_t *i = isr("_iabs", false);
+    i->s_flags |= ABSADDR;
+    EXPECT_FALSE(has(emitted(i, 4).entry, "_absaddr"));
 }
 
 // ------------------------------------------------- saves and exits
