@@ -145,11 +145,6 @@ int unsetConfig(const char *)
     return -1;
 }
 
-bool noFlagsGroups(const isp_t *)
-{
-    return false;
-}
-
 const k18_section_t *noCodeSection(sym_symbol_t *)
 {
     return nullptr;
@@ -187,7 +182,6 @@ cg_interim_t interimDefaults()
     d.retStackSize = noStackReturn;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
-    d.ispHasFlags = noFlagsGroups;
     d.codeSection = noCodeSection;
     d.endfun = functionDone;
     return d;
@@ -222,8 +216,6 @@ bool longLongEnabled()
 {
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
 }
-
-void mach_varQualifiers(sym_symbol_t *) {}
 
 bool mach_reentrantOK(sym_symbol_t *fn)
 {
@@ -283,37 +275,6 @@ int int_hwStackDepth()
 {
     return cg_interim.hwStackDepth();
 }
-
-isp_t *isp_new(chip_info_t *)
-{
-    return nullptr;
-}
-
-void isp_setFlagsEnabled(isp_t *, bool) {}
-
-bool isp_hasFlags(const isp_t *isp)
-{
-    return cg_interim.ispHasFlags(isp);
-}
-
-int isp_parseToken(isp_t *, const char *)
-{
-    return 0;
-}
-
-int isp_finish(isp_t *)
-{
-    return 0;
-}
-
-uint32_t isp_compare(const isp_t *, const isp_t *)
-{
-    return 0;
-}
-
-void isp_merge(isp_t *, const isp_t *) {}
-
-void isp_free(isp_t *) {}
 
 namespace {
 

@@ -45,7 +45,6 @@ struct cg_interim_t {
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);
-    bool (*ispHasFlags)(const isp_t *isp); // the specifier has flags groups
     // The older compiler's code section of a symbol, none outside it.
     const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
     // The function's exit code; the psect bookkeeping by default.
