@@ -907,8 +907,8 @@ int ispf_compare(const ispf_t *a, const ispf_t *b)
 
 int ispf_order(const void *a, const void *b)
 {
-    const auto *fa = static_cast<const ispf_t *>(a);
-    const auto *fb = static_cast<const ispf_t *>(b);
+    const ispf_t *fa = *static_cast<ispf_t *const *>(a);
+    const ispf_t *fb = *static_cast<ispf_t *const *>(b);
     const int c = ispf_compare(fa, fb);
     if (c || !fa || !fb)
         return c;

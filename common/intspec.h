@@ -150,4 +150,5 @@ bool ispf_hasBit(const ispf_t *fp, const chip_sfrfld_t *bit);
 const char *ispf_toString(const ispf_t *fp);
 bool ispf_equal(const ispf_t *a, const ispf_t *b);
 int ispf_compare(const ispf_t *a, const ispf_t *b);
+// The order of a specifier's groups; a and b point at group pointers.
 int ispf_order(const void *a, const void *b);
