@@ -71,7 +71,11 @@ void interruptSpecifier(sym_symbol_t *sym)
         sym->s_intspec = isp;
         return;
     }
-    isp_merge(sym->s_intspec, isp);
+    // A second declaration naming the other priority: the first one holds.
+    if (isp_compare(sym->s_intspec, isp) & ISP_CMP_PRIORITY)
+        alert_once(2002);
+    else
+        isp_merge(sym->s_intspec, isp);
     isp_free(isp);
 }
 

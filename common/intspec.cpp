@@ -477,10 +477,8 @@ int isp_finish(isp_t *is)
         return ISP_NULL;
     const uint32_t s = is->_state;
     is->_state = ISP_STATE_FINISHED;
-    if (parenExpected(s)) {
-        alert(317);
-        return ISP_OPEN_EXPECTED;
-    }
+    if (parenExpected(s))
+        return openExpected(false);
     if (s == ISP_STATE_BASE_LIST || s == ISP_STATE_IRQ_LIST || s == ISP_STATE_FLAGS_LIST) {
         // The unclosed group is not kept.
         freeGroup(is->_flags);

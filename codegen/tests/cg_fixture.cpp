@@ -15,6 +15,7 @@
 #include "zep18_spaces.h"
 #include "zep18_psect.h"
 #include "zep18_qual.h"
+#include "zep1x_intspec.h"
 
 std::vector<std::string> cg_lines;
 
@@ -49,6 +50,7 @@ void CodegenTest::SetUp()
     int_reset();
     isp_reset();
     qual_reset();
+    mach_int_qualifiersReset();
     actions_reset();
     psect_reset();
     sym_reset();

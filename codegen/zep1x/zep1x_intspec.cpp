@@ -10,6 +10,10 @@
 
 namespace {
 
+// Specifiers this completion made: a function declared without one keeps
+// neither priority when it is completed again.
+numset_t *made;
+
 bool isFunction(const sym_symbol_t *fn)
 {
     const sym_type_t *t = fn ? typeUnqual(fn->s_type) : nullptr;
@@ -113,7 +117,7 @@ void mach_int_checkQualifiers(sym_symbol_t *fn)
     if (is) {
         if (q & Q_LOWPRI)
             isp_setLoPriority(is, true);
-        else if (levels == 2 && !isp_isLoPriority(is))
+        else if (levels == 2 && !isp_isLoPriority(is) && !(made && numset_contains(made, is->isp_unique)))
             isp_setHiPriority(is, true);
     } else {
         is = isp_new(cg_chip);
@@ -122,6 +126,9 @@ void mach_int_checkQualifiers(sym_symbol_t *fn)
         isp_setLoPriority(is, (q & Q_LOWPRI) != 0);
         isp_setHiPriority(is, (q & Q_HIGHPRI) != 0 && !(q & Q_LOWPRI));
         fn->s_intspec = is;
+        if (!made)
+            made = numset_new();
+        numset_add(made, is->isp_unique);
     }
     if (!isp_hasBases(is) && cg_chip)
         isp_addBase(is, chip_getIntVector(cg_chip));
@@ -133,4 +140,11 @@ void mach_int_checkQualifiers(sym_symbol_t *fn)
     fn->s_type = typeAddQuals(fn->s_type, add);
     dropReentrant(fn);
     isp_dump(is, __FILE__, __LINE__);
+}
+
+void mach_int_qualifiersReset()
+{
+    if (made)
+        numset_free(made);
+    made = nullptr;
 }

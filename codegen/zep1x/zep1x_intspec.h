@@ -13,3 +13,5 @@ void mach_int_dropHiPriority(sym_symbol_t *fn);
 // An interrupt function whose specifier has low (high) priority.
 bool mach_int_isLoPriorityISR(const sym_symbol_t *fn);
 bool mach_int_isHiPriorityISR(const sym_symbol_t *fn);
+// Forgets the specifiers made here (tests; isp_reset restarts their serials).
+void mach_int_qualifiersReset();
