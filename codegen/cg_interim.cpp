@@ -56,8 +56,6 @@ bool noK18Pragma(const char *, lex_input_t *)
     return false;
 }
 
-void noTargetPragma(const char *, lex_input_t *) {}
-
 regset_t *noRegList(const char *)
 {
     return nullptr;
@@ -162,7 +160,6 @@ cg_interim_t interimDefaults()
     d.hwStackDepth = defaultHwStackDepth;
     d.reduceExpr = reduced;
     d.k18Pragma = noK18Pragma;
-    d.targetPragma = noTargetPragma;
     d.regParseList = noRegList;
     d.libraryNumber = readerLibrary;
     d.libraryCount = readerLibraryCount;
@@ -221,10 +218,6 @@ bool mach_reentrantOK(sym_symbol_t *fn)
 {
     return cg_interim.reentrantOK(fn);
 }
-
-void noteSetjmp(sym_symbol_t *) {}
-
-void mach_pfDump() {}
 
 // ------------------------------------------------------------ memory spaces
 

@@ -19,8 +19,6 @@ struct cg_interim_t {
     // The older compiler's section pragmas: true when the item (keyword
     // read, rest of the record unread) was taken, with the record.
     bool (*k18Pragma)(const char *keyword, struct lex_input_t *in);
-    // The target's own pragma ("z"): reads its arguments.
-    void (*targetPragma)(const char *keyword, struct lex_input_t *in);
     // A register list: the set, or none when the list is invalid.
     regset_t *(*regParseList)(const char *list);
     // The library position of the module being read, 0 outside libraries.

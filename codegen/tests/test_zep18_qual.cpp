@@ -9,6 +9,10 @@
 #include "lex.h"
 #include "stringcache.h"
 #include "sym.h"
+#include "cg_main.h"
+#include "lex_pragma.h"
+#include "metadata.h"
+#include "zep18_qual.h"
 #include "zep18_spaces.h"
 
 namespace {
@@ -122,6 +126,67 @@ TEST_F(QualTest, OlderCompilersRomObjects)
     var("_l", "Puc", 'a');
     EXPECT_EQ(cg_count("Only global or static variables may have the \"rom\" storage class"), 1);
     cmode_reset();
+}
+
+// The text of a pragma record after its "[p".
+void pragmaText(const char *text)
+{
+    lex_input_t in{};
+    in.text = text;
+    in.remaining = LEX_UNLIMITED;
+    lexParsePragma(&in);
+}
+
+TEST_F(QualTest, ErrataPragma)
+{
+    pragmaText("z errata= FETCH ]");
+    EXPECT_EQ(qual_pragmaErrata(), 0x4000u);
+    pragmaText("z errata=BSR63 ]");
+    pragmaText("z errata= nothing ]");
+    EXPECT_EQ(qual_pragmaErrata(), 0x84000u);
+    // The workarounds of the emitted code are the -P item's alone.
+    EXPECT_EQ(errataWord, 0u);
+    // Other target pragmas take their arguments along; the record ends well.
+    pragmaText("z fioflags printf FP_LONG ] ");
+    pragmaText("z errata= ]");
+    pragmaText("z ]");
+    EXPECT_EQ(qual_pragmaErrata(), 0x84000u);
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+    uint32_t n = 0;
+    const errata_name_t *rows = qual_errataNames(&n);
+    ASSERT_EQ(n, 20u);
+    uint64_t all = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        EXPECT_EQ(all & rows[i].bit, 0u) << rows[i].name;
+        all |= rows[i].bit;
+    }
+    EXPECT_EQ(all, 0xFFFFFu);
+}
+
+TEST_F(QualTest, SetjmpFeature)
+{
+    md_metadata_t *saved = cg_metadata;
+    cg_metadata = md_new();
+    struct {
+        const char *name;
+        bool defined, used;
+    } cases[] = {{"_other", false, false}, {"_setjmp", false, true}, {"_longjmp", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qual_reset();
+        sym_symbol_t *f = makeSym(c.name, "(i");
+        f->s_basename = strcache_dup(c.name);
+        if (!c.defined)
+            f->s_flags |= S_DECLONLY;
+        noteSetjmp(f);
+        mach_pfDump();
+        EXPECT_EQ(md_getAttribute(cg_metadata, "any_setjmp___"), c.used ? 1u : 0u);
+    }
+    pragmaText("z errata= reset ]");
+    mach_pfDump();
+    EXPECT_EQ(md_getAttribute(cg_metadata, "any_errata___"), 0x10u);
+    md_free(cg_metadata);
+    cg_metadata = saved;
 }
 
 } // namespace

@@ -2,10 +2,18 @@
 
 #include <strings.h>
 
+#include <cctype>
+#include <cstring>
+
 #include <cstdlib>
 #include <string>
 
 #include "alert.h"
+#include "cg_main.h"
+#include "hash.h"
+#include "metadata.h"
+#include "qvdebug.h"
+#include "stringcache.h"
 #include "cg_target.h"
 #include "chip.h"
 #include "cmode.h"
@@ -20,6 +28,48 @@
 namespace {
 
 sym_symbol_t *hiISR, *loISR;
+bool setjmpUsed, setjmpLocal;
+uint64_t pragmaErrata;
+hash_t *errataMap;
+
+const errata_name_t errataNames[] = {
+    {"ERRATA_4000", "4000", 0x1},           {"ERRATA_FASTINTS", "fastints", 0x2},
+    {"ERRATA_LFSR", "lfsr", 0x4},           {"ERRATA_MINUS40", "minus40", 0x8},
+    {"ERRATA_RESET", "reset", 0x10},        {"ERRATA_BSR15", "bsr15", 0x20},
+    {"ERRATA_DAW", "daw", 0x40},            {"ERRATA_EEDATARD", "eedatard", 0x80},
+    {"ERRATA_EEADR", "eeadr", 0x100},       {"ERRATA_EE_LVD", "ee_lvd", 0x200},
+    {"ERRATA_FL_LVD", "fl_lvd", 0x400},     {"ERRATA_TBLWTINT", "tblwtint", 0x800},
+    {"ERRATA_FW4000", "fw4000", 0x1000},    {"ERRATA_RESETRAM", "resetram", 0x2000},
+    {"ERRATA_FETCH", "fetch", 0x4000},      {"ERRATA_BRKNOP2", "brknop2", 0x20000},
+    {"ERRATA_NVMREG", "nvmreg", 0x40000},   {"ERRATA_BSR63", "bsr63", 0x80000},
+    {"ERRATA_CLOCKSW", "clocksw", 0x8000},  {"ERRATA_BRANCH", "branch", 0x10000},
+};
+
+void pragmaErrataName(const char *name)
+{
+    if (!errataMap) {
+        errataMap = hash_new(71, hash_strhash, hash_strcmp);
+        for (const errata_name_t &e : errataNames)
+            hash_insert(errataMap, strcache_dup(e.shortName), const_cast<errata_name_t *>(&e));
+    }
+    std::string lower = name;
+    for (char &c : lower)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    const auto *e = static_cast<const errata_name_t *>(hash_lookup(errataMap, strcache_dup(lower.c_str())));
+    DB_ASSERT(e != NULL);
+    if (e)
+        pragmaErrata |= e->bit;
+}
+
+// The rest of the record up to its "]", which the caller reads.
+void skipToEnd(lex_input_t *in)
+{
+    for (const char *t = lexGetToken(in); t != LEX_EOF; t = lexGetToken(in))
+        if (strcmp(t, "]") == 0) {
+            lexPushBack(t);
+            return;
+        }
+}
 
 bool isFunction(const sym_symbol_t *sym)
 {
@@ -131,6 +181,68 @@ sym_symbol_t *qual_loPriorityISR()
 void qual_reset()
 {
     hiISR = loISR = nullptr;
+    setjmpUsed = setjmpLocal = false;
+    pragmaErrata = 0;
+    if (errataMap)
+        hash_free(errataMap);
+    errataMap = nullptr;
+}
+
+const errata_name_t *qual_errataNames(uint32_t *count)
+{
+    *count = sizeof errataNames / sizeof errataNames[0];
+    return errataNames;
+}
+
+uint64_t qual_pragmaErrata()
+{
+    return pragmaErrata;
+}
+
+void mach_pragma(lex_input_t *in)
+{
+    const char *tok = lexGetToken(in);
+    if (tok == LEX_EOF)
+        return;
+    if (strcmp(tok, "]") == 0) {
+        lexPushBack(tok);
+        return;
+    }
+    if (strncasecmp(tok, "errata=", 7) == 0) {
+        // The name follows the "=" or is the next token.
+        const char *name = tok + 7;
+        if (!*name) {
+            name = lexGetToken(in);
+            if (name == LEX_EOF)
+                return;
+            if (strcmp(name, "]") == 0) {
+                lexPushBack(name);
+                return;
+            }
+        }
+        pragmaErrataName(name);
+    }
+    // fioflags and sivt are not taken yet; their arguments go with the rest.
+    skipToEnd(in);
+}
+
+void noteSetjmp(sym_symbol_t *sym)
+{
+    if (!sym || !isFunction(sym) || !sym->s_basename)
+        return;
+    if (strcmp(sym->s_basename, "_setjmp") != 0 && strcmp(sym->s_basename, "_longjmp") != 0)
+        return;
+    setjmpUsed = true;
+    if (!(sym->s_flags & S_DECLONLY))
+        setjmpLocal = true;
+}
+
+void mach_pfDump()
+{
+    if (!cg_metadata)
+        return;
+    md_setAttribute(cg_metadata, "any_setjmp___", setjmpUsed && !setjmpLocal ? 1 : 0);
+    md_setAttribute(cg_metadata, "any_errata___", pragmaErrata);
 }
 
 void mach_varQualifiers(sym_symbol_t *sym)
