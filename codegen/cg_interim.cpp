@@ -51,11 +51,6 @@ trees_node_t *reduced(trees_node_t *tree)
     return nodeOptimize(tree);
 }
 
-bool noK18Pragma(const char *, lex_input_t *)
-{
-    return false;
-}
-
 regset_t *noRegList(const char *)
 {
     return nullptr;
@@ -143,11 +138,6 @@ int unsetConfig(const char *)
     return -1;
 }
 
-const k18_section_t *noCodeSection(sym_symbol_t *)
-{
-    return nullptr;
-}
-
 void functionDone(sym_symbol_t *)
 {
     psectFunctionDone();
@@ -159,7 +149,6 @@ cg_interim_t interimDefaults()
     d.reentrantOK = defaultReentrantOK;
     d.hwStackDepth = defaultHwStackDepth;
     d.reduceExpr = reduced;
-    d.k18Pragma = noK18Pragma;
     d.regParseList = noRegList;
     d.libraryNumber = readerLibrary;
     d.libraryCount = readerLibraryCount;
@@ -179,7 +168,6 @@ cg_interim_t interimDefaults()
     d.retStackSize = noStackReturn;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
-    d.codeSection = noCodeSection;
     d.endfun = functionDone;
     return d;
 }
@@ -219,20 +207,6 @@ bool mach_reentrantOK(sym_symbol_t *fn)
     return cg_interim.reentrantOK(fn);
 }
 
-// ------------------------------------------------------------ memory spaces
-
-bool k18IsSection(const char *)
-{
-    return false;
-}
-
-vec_t *k18AbsSections()
-{
-    return nullptr;
-}
-
-void k18ParseEvent(int, sym_symbol_t *) {}
-
 // ------------------------------------------------- parameters and registers
 
 uint64_t mach_frameValueOffset(sym_symbol_t *)
@@ -243,13 +217,6 @@ uint64_t mach_frameValueOffset(sym_symbol_t *)
 uint32_t mach_autosize(sym_symbol_t *)
 {
     return 0;
-}
-
-// ------------------------------------------------------------- tree hooks
-
-vec_t *k18MapAsmNames(const char *)
-{
-    return vec_new();
 }
 
 // ------------------------------------------------------ whole-program pass
@@ -443,14 +410,12 @@ void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
 void processSIVT() {}
-void emitK18AsmExterns() {}
 
 bool retNeedsArea(sym_symbol_t *)
 {
     return false;
 }
 
-void mainInitScan(optim_func_t *) {}
 void paramShareCheck(sym_symbol_t *, uint32_t) {}
 void funcAssignWalk(sym_symbol_t *) {}
 void countInitRefs(sym_symbol_t *) {}

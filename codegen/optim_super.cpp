@@ -24,6 +24,7 @@
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "optim_order.h"
+#include "optim_uses.h"
 #include "ptrset.h"
 #include "qvdebug.h"
 #include "stringcache.h"
