@@ -148,8 +148,8 @@ void objectQualifiers(sym_symbol_t *sym)
     if (k18Mode() && (q & Q_ROM)) {
         sym->s_type = typeAddQuals(sym->s_type, Q_CONST);
         if (sym->s_storage >= GLOBVAR) {
-            if (!sym->s_space || !k18IsMappedSpace(sym->s_space->v_name))
-                sym->s_space = sym_codespace;
+            sym_varspace_t *sec = k18SymSectionSpace(sym);
+            sym->s_space = sec ? sec : sym_codespace;
         } else {
             alert_text("E", "Only global or static variables may have the \"rom\" storage class");
         }

@@ -39,8 +39,10 @@ protected:
     {
         write_file(s_ / "in.p1", text);
         std::vector<std::string> args = {"-Cchip.ini", "-P" + device, "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
-                                         "-PMS1:CODE:0@ROM=0h-7FFFh", "-Aout.as"};
+                                         "-PMS1:CODE:0@ROM=0h-7FFFh", "--stack=compiled", "--qvdebug=assert:warning"};
+        // Internal checks on: a failed one is a warning the tests look for.
         args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("-Aout.as");
         args.push_back("in.p1");
         return run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", args, s_.path());
     }

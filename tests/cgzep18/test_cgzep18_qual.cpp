@@ -31,11 +31,14 @@ protected:
     {
         write_file(s_ / "in.p1", "Version 4.0\n\"1 q.c\n" + text);
         std::vector<std::string> args = {"-Cchip.ini", "-P" + device, "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
-                                         "-PMS1:CODE:0@ROM=0h-7FFFh"};
+                                         "-PMS1:CODE:0@ROM=0h-7FFFh", "--stack=compiled",
+                                         "--qvdebug=assert:warning"};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("-Aout.as");
         args.push_back("in.p1");
-        return run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", args, s_.path());
+        Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", args, s_.path());
+        EXPECT_EQ(r.err.find("(150"), std::string::npos) << r.err;
+        return r;
     }
     uint64_t attribute(const char *name)
     {
