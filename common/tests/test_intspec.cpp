@@ -31,7 +31,7 @@ int capture(const char *line)
 const char *const devices = QV8_VERSION_DIR "/zep/dat/zepc-18.ini";
 
 class Intspec : public testing::Test {
-public:
+protected:
     void SetUp() override
     {
         restart();
@@ -114,40 +114,26 @@ public:
         return out;
     }
     std::vector<isp_t *> made;
-};
 
-struct Case {
-    const char *text;
-    std::vector<int> results; // per token, then isp_finish
-    std::vector<int> messages;
-};
-
-void runCases(Intspec *t, chip_info_t *ci, const std::vector<Case> &cases,
-              isp_t *(Intspec::*parse)(chip_info_t *, const std::string &, std::vector<int> *, bool))
-{
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        Intspec::restart();
-        std::vector<int> r;
-        (t->*parse)(ci, c.text, &r, true);
-        EXPECT_EQ(r, c.results);
-        std::vector<int> got;
-        static const std::regex number(R"(\((\d+)\))");
-        for (const std::string &l : lines) {
-            std::smatch m;
-            if (std::regex_search(l, m, number))
-                got.push_back(std::stoi(m[1]));
+    struct Case {
+        const char *text;
+        std::vector<int> results; // per token, then isp_finish
+        std::vector<int> messages;
+    };
+    void runCases(chip_info_t *ci, const std::vector<Case> &cases)
+    {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.text);
+            restart();
+            std::vector<int> r;
+            parse(ci, c.text, &r);
+            EXPECT_EQ(r, c.results);
+            EXPECT_EQ(numbers(), c.messages);
         }
-        EXPECT_EQ(got, c.messages);
     }
-}
-
-class IntspecCases : public Intspec {
-public:
-    using Intspec::parse;
 };
 
-TEST_F(IntspecCases, DeviceWithInterruptSources)
+TEST_F(Intspec, DeviceWithInterruptSources)
 {
     chip_info_t *ci = device("ZEP18F452");
     isp_t *is = parse(ci, "irq ( 3 5 ) base ( 8 )");
@@ -158,7 +144,7 @@ TEST_F(IntspecCases, DeviceWithInterruptSources)
     EXPECT_EQ(irqs(parse(ci, "__irq ( TMR2 SSP 0 )")), (std::vector<uint32_t>{0, 3, 5}));
     EXPECT_TRUE(isp_isDefault(parse(ci, "irq ( default )")));
 
-    runCases(this, ci,
+    runCases(ci,
              {
                  {"irq ( 3 5 ) base ( 8 )", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
                  {"irq ( 3 3 3 )", {0, 0, 0, 17, 17, 0, 0}, {2006}},
@@ -196,11 +182,10 @@ TEST_F(IntspecCases, DeviceWithInterruptSources)
                  {"flags ( bogus )", {0, 0, 2, 0, 0}, {2013}},
                  {"default", {9, 0}, {2000}},
                  {"", {0}, {}},
-             },
-             &IntspecCases::parse);
+             });
 }
 
-TEST_F(IntspecCases, FlagsGroupsOnADeviceWithoutSources)
+TEST_F(Intspec, FlagsGroupsOnADeviceWithoutSources)
 {
     chip_info_t *ci = device("ZEP18X200");
     isp_t *is = parse(ci, "flags ( INT0IF 2 )");
@@ -222,7 +207,7 @@ TEST_F(IntspecCases, FlagsGroupsOnADeviceWithoutSources)
     // An irq list is not for this device, yet it is read.
     EXPECT_FALSE(isp_hasIRQs(parse(ci, "irq ( 3 )")));
 
-    runCases(this, ci,
+    runCases(ci,
              {
                  {"flags ( INT0IF 2 )", {0, 0, 0, 0, 0, 0}, {}},
                  {"flags ( 2 INT0IF )", {0, 0, 26, 0, 0, 0}, {2203}},
@@ -252,8 +237,7 @@ TEST_F(IntspecCases, FlagsGroupsOnADeviceWithoutSources)
                  {"flags ( default default )", {0, 0, 0, 8, 0, 0}, {2003}},
                  {"flags ( INT0IF", {0, 0, 0, 23}, {194}},
                  {"INT0IF", {14, 0}, {2205}},
-             },
-             &IntspecCases::parse);
+             });
 
     // Without flags handling the keyword is no part of the specifier.
     restart();
