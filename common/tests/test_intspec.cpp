@@ -378,6 +378,46 @@ TEST_F(Intspec, NullsAndAccessors)
     EXPECT_EQ(next->isp_unique, is->isp_unique + 1);
 }
 
+// Any token sequence leaves the specifier usable: every answer a result
+// code, the end one of three, nothing kept from an unclosed group.
+TEST_F(Intspec, RandomTokenSequences)
+{
+    const char *const pool[] = {"irq",  "__base", "base",   "flags",  "default", "(",     ")",      "low_priority",
+                                "high_priority", "3",  "0",     "8",      "99999999999", "INT0IF", "TMR0IF", "TMR0",
+                                "GIE",  "bogus",  "",       "__flags", "__default", "2"};
+    for (int d = 0; d < 2; d++) {
+        isp_reset();
+        chipinfo_reset();
+        chip_info_t *ci = chipinfo_find(QV8_VERSION_DIR "/zep/dat/zepc-18.ini", d ? "ZEP18X200" : "ZEP18F452");
+        ASSERT_NE(ci, nullptr);
+        uint32_t seed = 12345u + static_cast<uint32_t>(d);
+        for (int round = 0; round < 300; round++) {
+            restart();
+            isp_t *is = isp_new(ci);
+            isp_setFlagsEnabled(is, round % 3 != 0);
+            const int n = static_cast<int>(seed % 12);
+            for (int i = 0; i < n; i++) {
+                seed = seed * 1103515245u + 12345u;
+                const int r = isp_parseToken(is, pool[(seed >> 16) % (sizeof pool / sizeof pool[0])]);
+                EXPECT_TRUE(r == ISP_OK || (r >= ISP_NOT_PART && r <= ISP_FLAGS_PRIORITY && r != ISP_CLOSE_EXPECTED))
+                    << r;
+            }
+            const int f = isp_finish(is);
+            EXPECT_TRUE(f == ISP_OK || f == ISP_OPEN_EXPECTED || f == ISP_CLOSE_EXPECTED) << f;
+            EXPECT_EQ(is->_flags, nullptr);
+            EXPECT_FALSE(isp_isLoPriority(is) && isp_isHiPriority(is));
+            isp_t *into = isp_new(ci);
+            isp_finish(into);
+            if (!(isp_compare(into, is) & ISP_CMP_PRIORITY))
+                isp_merge(into, is);
+            isp_free(is);
+            groups(into);
+            isp_free(into);
+            seed = seed * 1103515245u + 12345u;
+        }
+    }
+}
+
 TEST_F(Intspec, TraceListing)
 {
     chip_info_t *ci = device("ZEP18X200");
