@@ -3,6 +3,7 @@
 // priority qualifiers, and the qualifiers that do not apply.
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "cg_fixture.h"
 #include "cg_settings.h"
@@ -122,6 +123,20 @@ TEST_F(IsrDeclare, QualifiersThatDoNotApply)
     EXPECT_EQ(cg_count("(1421) ignoring argument \"high_priority\" used by \"__interrupt\" attribute/specifier"), 1);
     // What is left is the default: high priority.
     EXPECT_TRUE(isp_isHiPriority(both->s_intspec));
+    // The other way round, and both in the type.
+    lexTellMessagePosition();
+    // A specifier of its own is then high priority; one made here has none.
+    for (const auto &[name, type, tokens, hi] :
+         {std::tuple{"_hilo", "HI(v", "low_priority", true}, {"_lohi", "LHI(v", "", false}}) {
+        SCOPED_TRACE(name);
+        cg_lines.clear();
+        lex_state.curline++;
+        sym_symbol_t *s = declare(name, type, *tokens ? tokens : nullptr);
+        EXPECT_EQ(cg_count("(1206) invalid qualifier combination"), 1);
+        EXPECT_EQ(isp_isHiPriority(s->s_intspec), hi);
+        EXPECT_FALSE(isp_isLoPriority(s->s_intspec));
+        EXPECT_EQ(typeQuals(s->s_type) & (Q_LOWPRI | Q_HIGHPRI), hi ? Q_HIGHPRI : 0);
+    }
 
     cg_lines.clear();
     lexTellMessagePosition();

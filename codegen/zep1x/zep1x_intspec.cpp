@@ -104,10 +104,11 @@ void mach_int_checkQualifiers(sym_symbol_t *fn)
     if (levels == 1) {
         dropPriorities(fn);
     } else {
-        // Low priority in the type against high priority anywhere; the
-        // specifier's own low priority is what a first pass wrote.
+        // One priority in the type against the other anywhere; the
+        // specifier's own copy of the type's is what a first pass wrote.
         const uint64_t q = typeQuals(fn->s_type);
-        if ((q & Q_LOWPRI) && ((q & Q_HIGHPRI) || isp_isHiPriority(fn->s_intspec))) {
+        const bool lo = q & Q_LOWPRI, hi = q & Q_HIGHPRI;
+        if ((lo && (hi || isp_isHiPriority(fn->s_intspec))) || (hi && isp_isLoPriority(fn->s_intspec))) {
             alert_once(1206, fn->s_basename);
             dropPriorities(fn);
         }
