@@ -236,39 +236,6 @@ int int_hwStackDepth()
     return cg_interim.hwStackDepth();
 }
 
-namespace {
-
-uint64_t allocatedIn(const vec_t *objs)
-{
-    uint64_t n = 0;
-    for (uint32_t i = 0; objs && i < vec_size(objs); i++) {
-        const sym_symbol_t *o = static_cast<const sym_symbol_t *>(vec_elementAt(objs, i));
-        if (o && o->s_space)
-            n += o->s_allocsize;
-    }
-    return n;
-}
-
-// Bytes in use: compiled stacks, the reserved area, child spaces, byte
-// objects and the bit objects rounded up to bytes; SFR spaces count 0.
-uint64_t usedSize(const sym_varspace_t *s)
-{
-    if (s->v_flags & VS_SFR)
-        return 0;
-    return static_cast<uint64_t>(s->v_stack) + s->v_reserved + s->v_subsize + allocatedIn(s->v_objects) +
-           (allocatedIn(s->v_bitobjs) + 7) / 8 + (allocatedIn(s->v_nvbitobjs) + 7) / 8;
-}
-
-} // namespace
-
-bool spaceChainFits(const sym_varspace_t *space, uint32_t n)
-{
-    for (const sym_varspace_t *s = space; s; s = s->v_parent)
-        if (s->v_size && usedSize(s) + n > s->v_size)
-            return false;
-    return true;
-}
-
 void sdb_tag(sym_symbol_t *) {}
 
 void sdb_symbol(sym_symbol_t *, int) {}
@@ -436,7 +403,6 @@ bool callRecordsWanted()
 
 void funcStatePass(sym_symbol_t *, uint32_t) {}
 void funcClearEntryState(sym_symbol_t *) {}
-void stackCalcAll() {}
 void cacheconst_alloc() {}
 
 bool callGraphRecords(sym_symbol_t *, vec_t *)
