@@ -220,15 +220,18 @@ TEST_F(SuperTest, NeverCalledWithItsAddressTaken)
 
 TEST_F(SuperTest, SmallerCommandLineSizesLeaveTheComputedOnes)
 {
+    // A function of assembly code: the compiled stack works out the sizes
+    // of bodies again, not of it.
     feed(superMain);
-    sym_symbol_t *m = symLookup("_main");
+    feed("[v _asmfn `(v 1 e ]");
+    sym_symbol_t *m = symLookup("_asmfn");
     m->s_autosize = 6;
     m->s_parsize = 4;
-    cg_funcsize_t small{"_main", 2, 1};
-    hash_insert(asmFuncSizes, "_main", &small);
+    cg_funcsize_t small{"_asmfn", 2, 1};
+    hash_insert(asmFuncSizes, "_asmfn", &small);
     pass();
     EXPECT_EQ(m->s_autosize, 6u);
-    hash_remove(asmFuncSizes, "_main");
+    hash_remove(asmFuncSizes, "_asmfn");
 }
 
 TEST_F(SuperTest, ThePointerGraphStopsAfter99Rounds)
