@@ -14,6 +14,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cgen.h"
+#include "cg_interim.h"
 #include "cgen_rewrite.h"
 #include "lex.h"
 #include "mach.h"
@@ -46,14 +47,54 @@ const RtType RT_TYPES[] = {{"uc", "uc", 1, false}, {"c", "sc", 1, true},  {"ui",
                            {"i", "si", 2, true},   {"utx", "ut", 3, false}, {"tx", "st", 3, true},
                            {"ul", "ul", 4, false}, {"l", "sl", 4, true}};
 
-// Every global has four bytes of the access bank, from 020h up.
+// Every global has four bytes, from 020h up in the access bank; with the
+// banked placement _a<s> lies in bank 4 (from 400h, below the access RAM's
+// low bytes) and _b<s> in bank 5 (from 5A0h).
 struct RtVar {
     std::string name;
     uint32_t addr, size;
 };
 std::vector<RtVar> rtVars;
 
-class RulesTest : public CodegenTest {
+// Bank selection as the code generator will do it, on the addresses above:
+// a movlb before every banked operand and the banked address form, so that
+// a template that reaches a banked byte without selecting its bank reads
+// another bank (every case starts with bank 7 selected).
+const RtVar *rtVarOf(trees_node_t *node)
+{
+    while (node && node->t_op != ID && lexArity(node->t_op) != NULLARY)
+        node = node->t_left;
+    if (!node || node->t_op != ID || !node->t_sym)
+        return nullptr;
+    for (const RtVar &v : rtVars)
+        if (v.name == node->t_sym->s_basename)
+            return &v;
+    return nullptr;
+}
+
+int32_t rtBank(trees_node_t *node, uint32_t)
+{
+    const RtVar *v = rtVarOf(node);
+    return v && v->addr >= 0x60 ? static_cast<int32_t>(v->addr / 256) : -1;
+}
+
+bool rtSelect(int32_t bank, trees_node_t *, uint32_t)
+{
+    if (bank < 0)
+        return false;
+    emitDirect("\tmovlb\t%d\n", bank);
+    return true;
+}
+
+void rtSuffix(trees_node_t *node, uint32_t slot)
+{
+    if (rtBank(node, slot) >= 0)
+        emit("&0ffh");
+    else
+        emit("^00h,c");
+}
+
+class RulesTest : public CodegenTest, public ::testing::WithParamInterface<bool> {
 protected:
     const cgen_tables_t *previous = nullptr;
     void SetUp() override
@@ -71,14 +112,19 @@ protected:
         expand_reset();
         ptrflags_init();
         rtVars.clear();
-        uint32_t addr = 0x20;
+        const bool banked = GetParam();
+        uint32_t addr = 0x20, bank4 = 0x400, bank5 = 0x5A0;
         for (const RtType &t : RT_TYPES)
             for (const char *base : {"_a", "_b", "_c"}) {
                 const std::string name = std::string(base) + t.suffix;
                 declareVar(name.c_str(), t.p1, 'g');
-                rtVars.push_back({name, addr, t.size});
-                addr += 4;
+                uint32_t &at = !banked || base[1] == 'c' ? addr : base[1] == 'a' ? bank4 : bank5;
+                rtVars.push_back({name, at, t.size});
+                at += 4;
             }
+        cg_interim.operandBank = rtBank;
+        cg_interim.selectBank = rtSelect;
+        cg_interim.emitAccessSuffix = rtSuffix;
     }
     void TearDown() override
     {
@@ -150,7 +196,7 @@ std::string rtSetup(const RtCase &c)
     for (const auto &[name, value] : c.inits) {
         const RtVar &v = rtVar(name);
         for (uint32_t b = 0; b < 4; b++)
-            s += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovwf\t" + rtHex(v.addr + b) + ",c\n";
+            s += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovff\twreg," + rtHex(v.addr + b) + "\n";
     }
     return s;
 }
@@ -172,7 +218,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
     for (size_t i = 0; i < cases.size(); i++) {
         const RtCase &c = cases[i];
-        source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + c.code;
+        source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + "\tmovlb\t7\n" + c.code;
         const uint32_t at = 0x100 + 4 * static_cast<uint32_t>(i);
         if (c.result.empty()) {
             source += "\tmovff\twreg," + rtHex(at) + "\n";
@@ -209,7 +255,8 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
 // A family too large for the RAM of one program runs as several.
 void rtRun(const std::vector<RtCase> &cases, const std::string &family)
 {
-    constexpr size_t PER_PROGRAM = 300;
+    // The results stay below the banked globals.
+    constexpr size_t PER_PROGRAM = 150;
     for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
         const std::vector<RtCase> part(cases.begin() + static_cast<std::ptrdiff_t>(from),
                                        cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
@@ -245,7 +292,7 @@ uint64_t rtApply(uint32_t op, int64_t a, int64_t b)
     }
 }
 
-TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
+TEST_P(RulesTest, AssignmentOfConstantsAndVariablesRuns)
 {
     // 0Bh and 0B5h: hexadecimal constants that start like the binary prefix.
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF, 0x0B, 0xB5B1};
@@ -274,7 +321,7 @@ TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-TEST_F(RulesTest, ArithmeticAndCompoundAssignmentRun)
+TEST_P(RulesTest, ArithmeticAndCompoundAssignmentRun)
 {
     // The cases first, then pairs at the carry and sign boundaries.
     const uint64_t pairs[][2] = {{200, 100},          {0x80, 1},        {0x7FFF, 1},     {0x12345678, 0x0FEDCBA9},
@@ -314,7 +361,7 @@ TEST_F(RulesTest, ArithmeticAndCompoundAssignmentRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-TEST_F(RulesTest, ComplementAndNegationRun)
+TEST_P(RulesTest, ComplementAndNegationRun)
 {
     const uint64_t values[] = {0, 1, 0x0F0F, 0x80, 0x7FFF, 0x8000, 0x7FFFFF, 0x80000000, 0xFFFFFFFF};
     std::vector<RtCase> cases;
@@ -334,7 +381,7 @@ TEST_F(RulesTest, ComplementAndNegationRun)
     rtRun(cases, "complement and negation");
 }
 
-TEST_F(RulesTest, ConversionsRun)
+TEST_P(RulesTest, ConversionsRun)
 {
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x7FFFFF, 0x800000, 0x89ABCDEF};
     std::vector<RtCase> cases;
@@ -359,7 +406,7 @@ TEST_F(RulesTest, ConversionsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-TEST_F(RulesTest, ShiftsByConstantsRun)
+TEST_P(RulesTest, ShiftsByConstantsRun)
 {
     const uint64_t values[] = {1, 0x80, 0xFB, 0x8001, 0xFFFB, 0x800000, 0x12345678, 0x80000000};
     std::vector<RtCase> cases;
@@ -395,7 +442,7 @@ TEST_F(RulesTest, ShiftsByConstantsRun)
 }
 
 // By a count in a byte or an int variable, 0 included.
-TEST_F(RulesTest, ShiftsByVariableCountsRun)
+TEST_P(RulesTest, ShiftsByVariableCountsRun)
 {
     const uint64_t values[] = {1, 0x80, 0xFFFB, 0x8001, 0x12345678, 0x80000000};
     std::vector<RtCase> cases;
@@ -438,7 +485,7 @@ trees_node_t *rtRewritten(trees_node_t *stmt)
 }
 
 // Compares as conditions of branches, plain and negated, and as values.
-TEST_F(RulesTest, ComparesAndBranchesRun)
+TEST_P(RulesTest, ComparesAndBranchesRun)
 {
     const uint64_t pairs[][2] = {{0xFFFFFFFF, 0}, {0, 0xFFFFFFFF}, {0x7F, 0x80}, {0x80, 0x7F}, {0xFFFF, 0},
                                  {0, 0},          {5, 5},          {0x100, 0xFF}, {0x800000, 0x7FFFFF},
@@ -483,7 +530,7 @@ TEST_F(RulesTest, ComparesAndBranchesRun)
 
 // A value as the condition, plain and negated, and !x as a value; labels
 // and jumps.
-TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
+TEST_P(RulesTest, ValueConditionsLabelsAndJumpsRun)
 {
     std::vector<RtCase> cases;
     uint32_t label = 2000;
@@ -565,7 +612,7 @@ std::string rtTaken(uint32_t l)
 
 // > and <= with a constant, at the ends of each type's range too, as
 // branches and as values.
-TEST_F(RulesTest, GreaterAndLessEqualWithConstantsRun)
+TEST_P(RulesTest, GreaterAndLessEqualWithConstantsRun)
 {
     std::vector<RtCase> cases;
     uint32_t label = 3000;
@@ -606,7 +653,7 @@ TEST_F(RulesTest, GreaterAndLessEqualWithConstantsRun)
 
 // "&&" and "||" as branch conditions and as 0/1 values, "?:" as a value,
 // on 1- and 2-byte operands: compares and plain values as the parts.
-TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
+TEST_P(RulesTest, LogicalOperatorsAndConditionalValuesRun)
 {
     const RtType small[] = {RT_TYPES[0], RT_TYPES[1], RT_TYPES[2], RT_TYPES[3]};
     const uint64_t values[][2] = {{0, 0}, {0, 1}, {1, 0}, {5, 5}, {0x80, 0x7F}, {0xFF, 0x100}, {0x8000, 1}};
@@ -731,7 +778,7 @@ trees_node_t *rtDeref(const RtPtr &p)
 
 // *p read and written, *p compared, and p compared with NULL, through
 // fsr0 with 1- and 2-byte pointers.
-TEST_F(RulesTest, PointerAccessRuns)
+TEST_P(RulesTest, PointerAccessRuns)
 {
     const std::vector<RtPtr> ptrs = rtPointers();
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF};
@@ -741,6 +788,8 @@ TEST_F(RulesTest, PointerAccessRuns)
         const RtType &t = *p.to;
         const std::string target = rtName("_a", t), other = rtName("_b", t);
         const uint32_t at = rtVar(target).addr;
+        if (p.size == 1 && at > 0xFF)
+            continue; // a bank-0 pointer: the access placement covers it
         for (uint64_t v : values) {
             const int64_t cv = rtValue(v, t.size, t.isSigned);
             // *p = constant, *p = variable, x = *p
@@ -806,7 +855,7 @@ TEST_F(RulesTest, PointerAccessRuns)
 
 // x = *p++ as the lowering hands it over: the read, then the step of p by
 // the size of what it points at.
-TEST_F(RulesTest, PostIncrementedPointerReadsRun)
+TEST_P(RulesTest, PostIncrementedPointerReadsRun)
 {
     const std::vector<RtPtr> ptrs = rtPointers();
     std::vector<RtCase> cases;
@@ -814,6 +863,8 @@ TEST_F(RulesTest, PostIncrementedPointerReadsRun)
         const RtType &t = *p.to;
         const std::string target = rtName("_a", t), other = rtName("_b", t);
         const uint32_t at = rtVar(target).addr;
+        if (p.size == 1 && at > 0xFF)
+            continue; // a bank-0 pointer: the access placement covers it
         for (int what = 0; what < 2; what++) {
             RtCase c;
             c.inits = {{p.name, at}, {target, 0x1234B5}, {other, 0xA5A5A5A5}};
@@ -833,7 +884,7 @@ TEST_F(RulesTest, PostIncrementedPointerReadsRun)
 
 // A pointer into program memory, or to a type without pointer rules, finds
 // no rule: message 712 and no code, never a read through fsr0.
-TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
+TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
 {
     const std::vector<RtPtr> ptrs = rtPointers();
     trees_node_t *code = rtPtrId(ptrs[1]);
@@ -855,7 +906,7 @@ TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
 
 // Outside the rules: no code, and message 712 (once for the position): a
 // float addition, and operands whose size is not the statement's.
-TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
+TEST_P(RulesTest, ConstructsOutsideTheRulesFindNoRule)
 {
     declareVar("_f", "f", 'g');
     declareVar("_g", "f", 'g');
@@ -873,7 +924,7 @@ TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
 
 // Multiplication, division and remainder become calls of the run-time
 // routine for their size and signedness.
-TEST_F(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
+TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
 {
     struct {
         uint32_t op;
@@ -901,5 +952,225 @@ TEST_F(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         }
     }
 }
+
+// Arrays and a structure in bank 3 (reached directly through the bank
+// selection in both placements), the structure's copy in the access RAM
+// for the bank-0 pointer, and the pointers to them.
+constexpr uint32_t RT_ARR = 0x3C0, RT_BARR = 0x3E0, RT_S = 0x3F0, RT_S0 = 0x18;
+
+// Stores of the bytes at addr, as the set-up of a case.
+std::string rtStore(uint32_t addr, const std::vector<uint8_t> &bytes)
+{
+    std::string s;
+    for (size_t i = 0; i < bytes.size(); i++)
+        s += "\tmovlw\t" + std::to_string(bytes[i]) + "\n\tmovff\twreg," + rtHex(addr + static_cast<uint32_t>(i)) + "\n";
+    return s;
+}
+
+uint16_t rtArrValue(uint32_t j)
+{
+    return static_cast<uint16_t>(0x1111 * j + 0x8F0F);
+}
+
+uint8_t rtBarrValue(uint32_t j)
+{
+    return static_cast<uint8_t>(17 * j + 0x83);
+}
+
+std::string rtFillArrays()
+{
+    std::vector<uint8_t> a, b;
+    for (uint32_t j = 0; j < 10; j++) {
+        a.push_back(static_cast<uint8_t>(rtArrValue(j)));
+        a.push_back(static_cast<uint8_t>(rtArrValue(j) >> 8));
+    }
+    for (uint32_t j = 0; j < 16; j++)
+        b.push_back(rtBarrValue(j));
+    return rtStore(RT_ARR, a) + rtStore(RT_BARR, b);
+}
+
+void rtDeclareArrays()
+{
+    declareVar("_arr", "i", 'g');
+    declareVar("_barr", "uc", 'g');
+    rtVars.push_back({"_arr", RT_ARR, 4});
+    rtVars.push_back({"_barr", RT_BARR, 4});
+    // The elements, only to read results back.
+    for (uint32_t j = 0; j < 10; j++)
+        rtVars.push_back({"arr_" + std::to_string(j), RT_ARR + 2 * j, 2});
+    for (uint32_t j = 0; j < 16; j++)
+        rtVars.push_back({"barr_" + std::to_string(j), RT_BARR + j, 1});
+}
+
+// arr[j] as the front half leaves it: the address plus the byte offset, or
+// the address alone for the first element.
+trees_node_t *rtElem(const char *array, const char *type, uint32_t offset)
+{
+    const std::string ptype = std::string("*") + type;
+    trees_node_t *addr = cgNode(ADDROF, ptype.c_str(), rtId(array));
+    if (offset)
+        addr = cgNode(PLUS, ptype.c_str(), addr, rtConst(offset, "ux"));
+    return cgNode(STAR, type, addr);
+}
+
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset)
+{
+    const std::string ptype = std::string("*") + type;
+    return cgNode(STAR, type, cgNode(PLUS, ptype.c_str(), cgNode(ADDROF, ptype.c_str(), rtId(array)), offset));
+}
+
+// The index trees of the front half, with the index variable's value.
+struct RtIndex {
+    std::function<trees_node_t *()> make;
+    const char *var;
+    bool word; // scaled for 2-byte elements
+    const char *what;
+};
+
+std::vector<RtIndex> rtIndexForms()
+{
+    return {
+        {[] { return cgNode(CONV, "i", rtId("_buc")); }, "_buc", false, "(int)uc"},
+        {[] { return cgNode(CONV, "i", rtId("_bsc")); }, "_bsc", false, "(int)sc"},
+        {[] { return rtId("_bui"); }, "_bui", false, "ui"},
+        {[] { return cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c")); }, "_bsi", true, "si << 1"},
+        {[] { return cgNode(MUL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(2, "i")); }, "_buc", true,
+         "(int)uc * 2"},
+        {[] { return cgNode(SHL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(1, "c")); }, "_buc", true,
+         "(int)uc << 1"},
+    };
+}
+
+// Elements at constant and variable indexes read, written, added to,
+// shifted and compared, for 1- and 2-byte elements.
+TEST_P(RulesTest, ArrayElementsRun)
+{
+    rtDeclareArrays();
+    std::vector<RtCase> cases;
+    uint32_t label = 7000;
+    // Each access: the element tree, its index and whether it is an int.
+    struct Access {
+        std::function<trees_node_t *()> elem;
+        uint32_t j;
+        bool word;
+        std::vector<std::pair<std::string, uint64_t>> inits;
+        std::string what;
+    };
+    std::vector<Access> accesses;
+    for (uint32_t j : {0u, 3u, 9u})
+        accesses.push_back({[j] { return rtElem("_arr", "i", 2 * j); }, j, true, {}, "arr[" + std::to_string(j) + "]"});
+    for (uint32_t j : {0u, 5u, 15u})
+        accesses.push_back({[j] { return rtElem("_barr", "uc", j); }, j, false, {}, "barr[" + std::to_string(j) + "]"});
+    for (const RtIndex &f : rtIndexForms())
+        for (uint32_t j : {0u, 1u, 7u, 9u}) {
+            Access a;
+            a.elem = [f] { return rtIndexed(f.word ? "_arr" : "_barr", f.word ? "i" : "uc", f.make()); };
+            a.j = j;
+            a.word = f.word;
+            a.inits = {{f.var, j}};
+            a.what = std::string(f.word ? "arr[" : "barr[") + f.what + " " + std::to_string(j) + "]";
+            accesses.push_back(a);
+        }
+    for (const Access &a : accesses) {
+        const char *type = a.word ? "i" : "uc";
+        const std::string x = a.word ? "_asi" : "_auc", y = a.word ? "_csi" : "_cuc";
+        const std::string elem = std::string(a.word ? "arr_" : "barr_") + std::to_string(a.j);
+        const uint64_t v = a.word ? rtArrValue(a.j) : rtBarrValue(a.j);
+        const uint32_t size = a.word ? 2 : 1;
+        auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                       std::vector<std::pair<std::string, uint64_t>> extra = {}) {
+            RtCase c;
+            c.inits = a.inits;
+            c.inits.insert(c.inits.end(), extra.begin(), extra.end());
+            c.code = rtFillArrays() + code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = result.empty() ? 1 : rtVar(result).size;
+            c.what = a.what + " " + what;
+            cases.push_back(c);
+        };
+        add("read", rtGen(cgNode(ASSIGN, type, rtId(x), a.elem())), x, v);
+        add("= constant", rtGen(cgNode(ASSIGN, type, a.elem(), rtConst(a.word ? 0x5AB4 : 0xB4, type))), elem,
+            a.word ? 0x5AB4 : 0xB4);
+        add("= variable", rtGen(cgNode(ASSIGN, type, a.elem(), rtId(y))), elem, a.word ? 0x0B0C : 0x0C,
+            {{y, 0x0B0C}});
+        add("x += element", rtGen(cgNode(ASPLUS, type, rtId(x), a.elem())), x, (0x7F81 + v) & 0xFFFF,
+            {{x, 0x7F81}});
+        add("x -= element", rtGen(cgNode(ASMINUS, type, rtId(x), a.elem())), x, (0x7F81 - v) & 0xFFFF,
+            {{x, 0x7F81}});
+        if (!a.word) {
+            add("<<= 3", rtGen(cgNode(ASSHL, type, a.elem(), rtConst(3, "uc"))), elem, (v << 3) & 0xFF);
+            add(">>= 5", rtGen(cgNode(ASSHR, type, a.elem(), rtConst(5, "uc"))), elem, v >> 5);
+        }
+        for (uint32_t op : {EQ, NE, LT, GE}) {
+            // Against the element's own value and against a variable.
+            for (bool constant : {true, false}) {
+                const uint64_t other = constant ? v : 0x8000 >> (a.word ? 0 : 8);
+                const int64_t sv = a.word ? rtValue(v, 2, true) : static_cast<int64_t>(v);
+                const int64_t so = a.word ? rtValue(other, 2, true) : static_cast<int64_t>(other);
+                trees_node_t *right = constant ? rtConst(a.word ? sv : so, type) : rtId(y);
+                const uint32_t l = label++;
+                add(std::string(lex_opspell[op]) + (constant ? " constant" : " variable"),
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", a.elem(), right), rtConst(l, "i"))) + rtTaken(l),
+                    "", rtCompare(op, sv, so), {{y, other}});
+            }
+        }
+        (void)size;
+    }
+    rtRun(cases, "array elements");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The sum of a 10-element int array, by index and by *p++, as loops.
+TEST_P(RulesTest, ArraySumsRun)
+{
+    rtDeclareArrays();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const RtPtr &p = ptrs[7]; // _p2si
+    ASSERT_EQ(p.name, "_p2si");
+    uint64_t want = 0;
+    for (uint32_t j = 0; j < 10; j++)
+        want += rtArrValue(j);
+    std::vector<RtCase> cases;
+    {
+        RtCase c;
+        const uint32_t top = 7900;
+        c.code = rtFillArrays() + rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtConst(0, "i"))) +
+                 rtGen(cgNode(ASSIGN, "i", rtId("_bsi"), rtConst(0, "i"))) +
+                 rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                 rtGen(cgNode(ASPLUS, "i", rtId("_asi"),
+                              rtIndexed("_arr", "i", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c"))))) +
+                 rtGen(cgNode(ASPLUS, "i", rtId("_bsi"), rtConst(1, "i"))) +
+                 rtGen(cgNode(CBRANCH, nullptr, cgNode(LT, "uc", rtId("_bsi"), rtConst(10, "i")), rtConst(top, "i")));
+        c.result = "_asi";
+        c.want = want;
+        c.wantSize = 2;
+        c.what = "sum by index";
+        cases.push_back(c);
+    }
+    for (int what = 0; what < 2; what++) {
+        RtCase c;
+        const uint32_t top = 7901 + what;
+        trees_node_t *inc = cgNode(POSTINC, nullptr, rtPtrId(p), rtConst(2, "i"));
+        inc->t_type = inc->t_left->t_type;
+        c.code = rtFillArrays() + rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtConst(0, "i"))) +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), rtConst(10, "uc"))) +
+                 rtGen(cgNode(ASSIGN, "*i", rtPtrId(p), cgNode(ADDROF, "*i", rtId("_arr")))) +
+                 rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                 rtLowered(cgNode(ASPLUS, "i", rtId("_asi"), cgNode(STAR, "i", inc))) +
+                 rtGen(cgNode(ASMINUS, "uc", rtId("_buc"), rtConst(1, "uc"))) +
+                 rtGen(cgNode(CBRANCH, nullptr, cgNode(NE, "uc", rtId("_buc"), rtConst(0, "uc")), rtConst(top, "i")));
+        c.result = what ? p.name : "_asi";
+        c.want = what ? RT_ARR + 20 : want;
+        c.wantSize = 2;
+        c.what = what ? "p after the sum" : "sum by *p++";
+        cases.push_back(c);
+    }
+    rtRun(cases, "array sums");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
 } // namespace
