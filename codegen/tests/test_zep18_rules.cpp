@@ -16,6 +16,7 @@
 #include "cgen.h"
 #include "cg_interim.h"
 #include "cgen_rewrite.h"
+#include "struct_fixture.h"
 #include "lex.h"
 #include "mach.h"
 #include "ptrflags.h"
@@ -233,6 +234,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
     zsim_runopts_t opts;
     opts.max_steps = 400000;
     const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    if (!r.built) { FILE *f = fopen("/tmp/r3/last.as", "w"); fputs(source.c_str(), f); fclose(f); }
     ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
     EXPECT_EQ(r.messages, "") << family;
     ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
@@ -1103,6 +1105,16 @@ TEST_P(RulesTest, ArrayElementsRun)
             add(">>= 5", rtGen(cgNode(ASSHR, type, a.elem(), rtConst(5, "uc"))), elem, v >> 5);
         }
         for (uint32_t op : {EQ, NE, LT, GE}) {
+            // A variable against the element.
+            {
+                const uint64_t other = a.word ? 0x8000 : 0x80;
+                const int64_t sv = a.word ? rtValue(v, 2, true) : static_cast<int64_t>(v);
+                const int64_t so = a.word ? rtValue(other, 2, true) : static_cast<int64_t>(other);
+                const uint32_t l = label++;
+                add(std::string("variable ") + lex_opspell[op] + " element",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(y), a.elem()), rtConst(l, "i"))) + rtTaken(l),
+                    "", rtCompare(op, so, sv), {{y, other}});
+            }
             // Against the element's own value and against a variable.
             for (bool constant : {true, false}) {
                 const uint64_t other = constant ? v : 0x8000 >> (a.word ? 0 : 8);
@@ -1168,6 +1180,156 @@ TEST_P(RulesTest, ArraySumsRun)
     }
     rtRun(cases, "array sums");
     EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A structure { char a; int b; long c; } as a global in bank 3, and
+// through a 2-byte pointer to it and a bank-0 pointer to its copy in the
+// access RAM (both pointers banked in the banked placement).
+struct RtStruct {
+    trees_node_t *(*direct)(uint32_t member);
+};
+
+const char *const RT_MEMBER_TYPE[] = {"c", "i", "l"};
+const uint32_t RT_MEMBER_OFFSET[] = {0, 1, 3};
+
+trees_node_t *rtMember(const char *s, uint32_t m)
+{
+    return rtElem(s, RT_MEMBER_TYPE[m], RT_MEMBER_OFFSET[m]);
+}
+
+trees_node_t *rtPtrVar(const char *name, uint32_t size)
+{
+    trees_node_t *n = rtId(name);
+    n->t_point = pointNewAnon();
+    ptrflags_add(n->t_point, size == 1 ? PF_BANK0 : PF_ANYBANK);
+    return n;
+}
+
+// p->m in the two shapes the front half leaves: the pointer plus the
+// offset, and the address of *p plus the offset.
+trees_node_t *rtArrow(const char *p, uint32_t size, uint32_t m, bool viaStar)
+{
+    const std::string ptype = std::string("*") + RT_MEMBER_TYPE[m];
+    trees_node_t *base = rtPtrVar(p, size);
+    if (viaStar || !RT_MEMBER_OFFSET[m])
+        base = cgNode(ADDROF, ptype.c_str(), cgNode(STAR, "S1", base));
+    if (RT_MEMBER_OFFSET[m])
+        base = cgNode(PLUS, ptype.c_str(), base, rtConst(RT_MEMBER_OFFSET[m], "ux"));
+    return cgNode(STAR, RT_MEMBER_TYPE[m], base);
+}
+
+TEST_P(RulesTest, StructureMembersRun)
+{
+    sym_type_t *st = structOf({{"a", "c"}, {"b", "i"}, {"c", "l"}}, false, "S1");
+    structLayout(st);
+    declareVar("_s", "S1", 'g');
+    declareVar("_s0", "S1", 'g');
+    declareVar("_ps", "*S1", 'g');
+    sym_symbol_t *one = declareVar("_ps1", "*S1", 'g');
+    auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *pt = *one->s_type;
+    pt->t_size = 1;
+    one->s_type = pt;
+    const bool banked = GetParam();
+    const uint32_t ps = banked ? 0x5E0 : 0x10, ps1 = banked ? 0x5E2 : 0x12;
+    rtVars.push_back({"_s", RT_S, 4});
+    rtVars.push_back({"_s0", RT_S0, 4});
+    rtVars.push_back({"_ps", ps, 2});
+    rtVars.push_back({"_ps1", ps1, 1});
+    for (uint32_t m = 0; m < 3; m++) {
+        const uint32_t size = m == 0 ? 1 : m == 1 ? 2 : 4;
+        rtVars.push_back({std::string("s_") + "abc"[m], RT_S + RT_MEMBER_OFFSET[m], size});
+        rtVars.push_back({std::string("s0_") + "abc"[m], RT_S0 + RT_MEMBER_OFFSET[m], size});
+    }
+    const std::string fill = rtStore(RT_S, {0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97}) +
+                             rtStore(RT_S0, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}) +
+                             rtStore(ps, {RT_S & 0xFF, RT_S >> 8}) + rtStore(ps1, {RT_S0});
+    std::vector<RtCase> cases;
+    uint32_t label = 7950;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = inits;
+        c.code = fill + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = result.empty() ? 1 : rtVar(result).size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    auto branch = [&](trees_node_t *cmp) {
+        const uint32_t l = label++;
+        return rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+    };
+    // Directly.
+    add("s.a = -5", rtGen(cgNode(ASSIGN, "c", rtMember("_s", 0), rtConst(-5, "c"))), "s_a", 0xFB);
+    add("s.a = y", rtGen(cgNode(ASSIGN, "c", rtMember("_s", 0), rtId("_bsc"))), "s_a", 0x7E, {{"_bsc", 0x7E}});
+    add("s.b = k", rtGen(cgNode(ASSIGN, "i", rtMember("_s", 1), rtConst(0x1234, "i"))), "s_b", 0x1234);
+    add("s.b = y", rtGen(cgNode(ASSIGN, "i", rtMember("_s", 1), rtId("_bsi"))), "s_b", 0x8001, {{"_bsi", 0x8001}});
+    add("s.c = k", rtGen(cgNode(ASSIGN, "l", rtMember("_s", 2), rtConst(0x12345678, "l"))), "s_c", 0x12345678);
+    add("s.c += k", rtGen(cgNode(ASPLUS, "l", rtMember("_s", 2), rtConst(0x01020304, "l"))), "s_c",
+        0x97969594 + 0x01020304);
+    add("x = s.b", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtMember("_s", 1))), "_asi", 0x9392);
+    add("s.a <<= 2", rtGen(cgNode(ASSHL, "c", rtMember("_s", 0), rtConst(2, "uc"))), "s_a", (0x91 << 2) & 0xFF);
+    add("s.b <<= 3", rtGen(cgNode(ASSHL, "i", rtMember("_s", 1), rtConst(3, "uc"))), "s_b", (0x9392 << 3) & 0xFFFF);
+    add("s.c = (long)s.b", rtGen(cgNode(ASSIGN, "l", rtMember("_s", 2), cgNode(CONV, "l", rtMember("_s", 1)))), "s_c",
+        0xFFFF9392);
+    add("s.c == k", branch(cgNode(EQ, "uc", rtMember("_s", 2), rtConst(0x97969594, "l"))), "", 1);
+    add("s.c != k", branch(cgNode(NE, "uc", rtMember("_s", 2), rtConst(0x97969594, "l"))), "", 0);
+    add("s.b < y", branch(cgNode(LT, "uc", rtMember("_s", 1), rtId("_bsi"))), "", 1, {{"_bsi", 0x1000}});
+    add("s.b >= s.c's low word", branch(cgNode(GE, "uc", rtMember("_s", 1), rtId("_bsi"))), "", 0, {{"_bsi", 0x9393}});
+    // Through the pointers, in both shapes.
+    for (bool viaStar : {false, true}) {
+        const std::string shape = viaStar ? " (&(*p))" : "";
+        add("p->a = 7" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps", 2, 0, viaStar), rtConst(7, "c"))), "s_a", 7);
+        add("p->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps", 2, 1, viaStar), rtConst(0x1234, "i"))), "s_b",
+            0x1234);
+        add("p->b = y" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps", 2, 1, viaStar), rtId("_bsi"))), "s_b",
+            0xB5C6, {{"_bsi", 0xB5C6}});
+        add("x = p->b" + shape, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtArrow("_ps", 2, 1, viaStar))), "_asi",
+            0x9392);
+        add("x = p->a" + shape, rtGen(cgNode(ASSIGN, "c", rtId("_asc"), rtArrow("_ps", 2, 0, viaStar))), "_asc", 0x91);
+        add("x += p->b" + shape, rtGen(cgNode(ASPLUS, "i", rtId("_asi"), rtArrow("_ps", 2, 1, viaStar))), "_asi",
+            (0x9392 + 0x0F0F) & 0xFFFF, {{"_asi", 0x0F0F}});
+        add("p->a <<= 2" + shape, rtGen(cgNode(ASSHL, "c", rtArrow("_ps", 2, 0, viaStar), rtConst(2, "uc"))), "s_a",
+            (0x91 << 2) & 0xFF);
+        add("p->a >>= 3" + shape, rtGen(cgNode(ASSHR, "c", rtArrow("_ps", 2, 0, viaStar), rtConst(3, "uc"))), "s_a",
+            0xF2);
+        add("p->b == k" + shape, branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 1, viaStar), rtConst(0x9392, "ui"))), "",
+            1);
+        add("p->a < 5" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 0, viaStar), rtConst(5, "c"))), "", 1);
+        add("p1->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps1", 1, 1, viaStar), rtConst(0x4321, "i"))),
+            "s0_b", 0x4321);
+        add("x = p1->b" + shape, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtArrow("_ps1", 1, 1, viaStar))), "_asi",
+            0x8382);
+        add("p1->a = y" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps1", 1, 0, viaStar), rtId("_bsc"))), "s0_a", 0x80,
+            {{"_bsc", 0x80}});
+    }
+    rtRun(cases, "structure members");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    // A 4-byte member through a pointer has no rule: 712 and no code.
+    const std::string out = rtGen(cgNode(ASSIGN, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
+}
+
+// fsr0 reaches one operand at a time: two elements at variable indexes in
+// one compare or copy find no rule (712, no code), never fsr0 loaded twice.
+TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
+{
+    rtDeclareArrays();
+    auto elem = [](const char *index) { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId(index))); };
+    trees_node_t *trees[] = {
+        cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", elem("_buc"), elem("_cuc")), rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(LT, "uc", elem("_buc"), elem("_cuc")), rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(GT, "uc", elem("_buc"), elem("_cuc")), rtConst(5, "i")),
+        cgNode(ASSIGN, "uc", elem("_buc"), elem("_cuc")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
