@@ -26,6 +26,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "vector.h"
+#include "zep18_pred.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -57,26 +58,32 @@ struct RtVar {
 };
 std::vector<RtVar> rtVars;
 
-// Bank selection as the code generator will do it, on the addresses above:
+// The spaces of the globals: the access RAM and the banks they lie in.
+sym_varspace_t rtSpaces[6];
+
+sym_varspace_t *rtSpaceAt(uint32_t addr)
+{
+    sym_varspace_t &v = rtSpaces[addr < 0x60 ? 0 : addr / 256];
+    v.v_name = "rt";
+    v.v_bank = addr < 0x60 ? BANK_ACCESS : static_cast<int32_t>(addr / 256);
+    return &v;
+}
+
+// A global at an address: its space, and where the run finds it.
+void rtPlace(const std::string &name, uint32_t addr, uint32_t size)
+{
+    if (sym_symbol_t *s = symLookup(name.c_str()))
+        s->s_space = rtSpaceAt(addr);
+    rtVars.push_back({name, addr, size});
+}
+
+// Bank selection as the code generator will do it, on the operand's space:
 // a movlb before every banked operand and the banked address form, so that
 // a template that reaches a banked byte without selecting its bank reads
 // another bank (every case starts with bank 7 selected).
-const RtVar *rtVarOf(trees_node_t *node)
-{
-    while (node && node->t_op != ID && lexArity(node->t_op) != NULLARY)
-        node = node->t_left;
-    if (!node || node->t_op != ID || !node->t_sym)
-        return nullptr;
-    for (const RtVar &v : rtVars)
-        if (v.name == node->t_sym->s_basename)
-            return &v;
-    return nullptr;
-}
-
 int32_t rtBank(trees_node_t *node, uint32_t)
 {
-    const RtVar *v = rtVarOf(node);
-    return v && v->addr >= 0x60 ? static_cast<int32_t>(v->addr / 256) : -1;
+    return bankOf(node).bank;
 }
 
 bool rtSelect(int32_t bank, trees_node_t *, uint32_t)
@@ -120,7 +127,7 @@ protected:
                 const std::string name = std::string(base) + t.suffix;
                 declareVar(name.c_str(), t.p1, 'g');
                 uint32_t &at = !banked || base[1] == 'c' ? addr : base[1] == 'a' ? bank4 : bank5;
-                rtVars.push_back({name, at, t.size});
+                rtPlace(name, at, t.size);
                 at += 4;
             }
         cg_interim.operandBank = rtBank;
@@ -758,7 +765,7 @@ std::vector<RtPtr> rtPointers()
             *pt = *s->s_type;
             pt->t_size = size;
             s->s_type = pt;
-            rtVars.push_back({name, addr, size});
+            rtPlace(name, addr, size);
             addr += 2;
             ptrs.push_back({name, t, size});
         }
@@ -995,8 +1002,8 @@ void rtDeclareArrays()
 {
     declareVar("_arr", "i", 'g');
     declareVar("_barr", "uc", 'g');
-    rtVars.push_back({"_arr", RT_ARR, 4});
-    rtVars.push_back({"_barr", RT_BARR, 4});
+    rtPlace("_arr", RT_ARR, 4);
+    rtPlace("_barr", RT_BARR, 4);
     // The elements, only to read results back.
     for (uint32_t j = 0; j < 10; j++)
         rtVars.push_back({"arr_" + std::to_string(j), RT_ARR + 2 * j, 2});
@@ -1232,10 +1239,10 @@ TEST_P(RulesTest, StructureMembersRun)
     one->s_type = pt;
     const bool banked = GetParam();
     const uint32_t ps = banked ? 0x5E0 : 0x10, ps1 = banked ? 0x5E2 : 0x12;
-    rtVars.push_back({"_s", RT_S, 4});
-    rtVars.push_back({"_s0", RT_S0, 4});
-    rtVars.push_back({"_ps", ps, 2});
-    rtVars.push_back({"_ps1", ps1, 1});
+    rtPlace("_s", RT_S, 4);
+    rtPlace("_s0", RT_S0, 4);
+    rtPlace("_ps", ps, 2);
+    rtPlace("_ps1", ps1, 1);
     for (uint32_t m = 0; m < 3; m++) {
         const uint32_t size = m == 0 ? 1 : m == 1 ? 2 : 4;
         rtVars.push_back({std::string("s_") + "abc"[m], RT_S + RT_MEMBER_OFFSET[m], size});
@@ -1327,6 +1334,31 @@ TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
     };
     for (trees_node_t *t : trees) {
         const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Only objects within one bank are reached directly: one across a bank
+// boundary (no movlb can serve both halves) or of a bank not known finds
+// no rule, as its elements and members do.
+TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
+{
+    static sym_varspace_t big{};
+    big.v_name = "big";
+    big.v_bank = BANK_BIG;
+    declareVar("_wide", "ui", 'g')->s_space = &big;
+    declareVar("_nowhere", "ui", 'g');
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "ui", rtId("_wide"), rtConst(0x1234, "ui")),
+        cgNode(ASSIGN, "ui", rtId("_aui"), rtId("_wide")),
+        cgNode(ASPLUS, "ui", rtId("_wide"), rtConst(1, "ui")),
+        cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")),
+        cgNode(ASSIGN, "ui", rtId("_nowhere"), rtConst(1, "ui")),
+        cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtId("_nowhere"), rtConst(0, "ui")), rtConst(5, "i")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtGen(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1);
     }
