@@ -58,13 +58,19 @@ struct RtVar {
 };
 std::vector<RtVar> rtVars;
 
+// Const data in program memory, placed after the code in one 256-byte
+// page that starts at __Lsmallconst; the table pointer's upper bytes are
+// preset to that page, as the start-up code of the small const model does.
+std::string rtProgData;
+
 // The spaces of the globals: the access RAM and the banks they lie in.
-sym_varspace_t rtSpaces[6];
+sym_varspace_t rtSpaces[7];
 
 sym_varspace_t *rtSpaceAt(uint32_t addr)
 {
-    sym_varspace_t &v = rtSpaces[addr < 0x60 ? 0 : addr / 256];
+    sym_varspace_t &v = rtSpaces[addr < 0x60 ? 6 : addr / 256];
     v.v_name = "rt";
+    v.v_ram = 1;
     v.v_bank = addr < 0x60 ? BANK_ACCESS : static_cast<int32_t>(addr / 256);
     return &v;
 }
@@ -120,6 +126,7 @@ protected:
         expand_reset();
         ptrflags_init();
         rtVars.clear();
+        rtProgData.clear();
         const bool banked = GetParam();
         uint32_t addr = 0x20, bank4 = 0x400, bank5 = 0x5A0;
         for (const RtType &t : RT_TYPES)
@@ -221,9 +228,13 @@ std::string rtGen(trees_node_t *stmt)
 void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
-                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n";
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
+                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    if (!rtProgData.empty())
+        source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
+                  "\tmovwf\ttblptru,c\n";
     for (size_t i = 0; i < cases.size(); i++) {
         const RtCase &c = cases[i];
         source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + "\tmovlb\t7\n" + c.code;
@@ -237,11 +248,12 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
         }
     }
     source += "\tsleep\n";
+    if (!rtProgData.empty())
+        source += "\talign\t256\n__Lsmallconst:\n" + rtProgData;
     ScratchDir dir;
     zsim_runopts_t opts;
     opts.max_steps = 400000;
     const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    if (!r.built) { FILE *f = fopen("/tmp/r3/last.as", "w"); fputs(source.c_str(), f); fclose(f); }
     ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
     EXPECT_EQ(r.messages, "") << family;
     ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
@@ -1347,6 +1359,7 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
     static sym_varspace_t big{};
     big.v_name = "big";
     big.v_bank = BANK_BIG;
+    big.v_ram = 1;
     declareVar("_wide", "ui", 'g')->s_space = &big;
     declareVar("_nowhere", "ui", 'g');
     trees_node_t *trees[] = {
@@ -1359,6 +1372,211 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
     };
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Const objects in program memory: a byte table, an int table, a long and
+// a string, with 1- and 2-byte pointers into them (the small and medium
+// const models' pointers).
+const uint8_t RT_CTBL[16] = {3, 0x80, 0xFF, 0x7F, 0, 1, 0x5A, 0xA5, 9, 10, 0xC3, 12, 13, 0x81, 15, 0xFE};
+const uint16_t RT_CWTBL[10] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 0x1234, 0x00FF, 0xFF00, 0xA55A, 300};
+const char RT_CSTR[] = "hello, world";
+
+void rtDeclareConst()
+{
+    static sym_varspace_t code{};
+    code.v_name = "code";
+    code.v_ram = 0;
+    code.v_bank = BANK_NONE;
+    declareVar("_ctbl", "Cuc", 'g')->s_space = &code;
+    declareVar("_cwtbl", "Ci", 'g')->s_space = &code;
+    declareVar("_clong", "Cul", 'g')->s_space = &code;
+    declareVar("_cstr", "Cuc", 'g')->s_space = &code;
+    rtProgData = "_ctbl:\n";
+    for (uint8_t b : RT_CTBL)
+        rtProgData += "\tdb\t" + std::to_string(b) + "\n";
+    rtProgData += "_cwtbl:\n";
+    for (uint16_t w : RT_CWTBL)
+        rtProgData += "\tdb\t" + std::to_string(w & 0xFF) + "," + std::to_string(w >> 8) + "\n";
+    rtProgData += "_clong:\n\tdb\t078h,056h,034h,012h\n_cstr:\n";
+    for (const char *c = RT_CSTR;; c++) {
+        rtProgData += "\tdb\t" + std::to_string(static_cast<uint8_t>(*c)) + "\n";
+        if (!*c)
+            break;
+    }
+    rtProgData += "\tdb\t0\n";
+}
+
+// A pointer to const data: 1 byte (the low byte in the small const page)
+// or 2 bytes, at 010h (bank 5 in the banked placement).
+trees_node_t *rtCodePtr(uint32_t size)
+{
+    trees_node_t *n = rtId(size == 1 ? "_cp1" : "_cp2");
+    n->t_point = pointNewAnon();
+    ptrflags_add(n->t_point, PF_CODEM);
+    return n;
+}
+
+void rtDeclareCodePtrs(bool banked)
+{
+    for (uint32_t size : {1u, 2u}) {
+        sym_symbol_t *s = declareVar(size == 1 ? "_cp1" : "_cp2", "*Cuc", 'g');
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = size;
+        s->s_type = pt;
+        rtPlace(s->s_basename, (banked ? 0x5E0 : 0x10) + 2 * (size - 1), size);
+    }
+}
+
+// Elements of const tables by constant and variable index, a const long,
+// and compares with them, read through tblrd.
+TEST_P(RulesTest, ConstTablesRun)
+{
+    rtDeclareConst();
+    std::vector<RtCase> cases;
+    uint32_t label = 8000;
+    struct Access {
+        std::function<trees_node_t *()> elem;
+        bool word;
+        uint64_t value;
+        std::vector<std::pair<std::string, uint64_t>> inits;
+        std::string what;
+    };
+    std::vector<Access> accesses;
+    for (uint32_t j : {0u, 5u, 15u})
+        accesses.push_back({[j] { return rtElem("_ctbl", "uc", j); }, false, RT_CTBL[j], {}, "ctbl[" + std::to_string(j) + "]"});
+    for (uint32_t j : {0u, 3u, 9u})
+        accesses.push_back(
+            {[j] { return rtElem("_cwtbl", "i", 2 * j); }, true, RT_CWTBL[j], {}, "cwtbl[" + std::to_string(j) + "]"});
+    for (const RtIndex &f : rtIndexForms()) {
+        if (std::string(f.var) == "_bsc")
+            continue; // a signed index into program memory has no rule
+        for (uint32_t j : {0u, 2u, 4u, 9u}) {
+            Access a;
+            a.elem = [f] { return rtIndexed(f.word ? "_cwtbl" : "_ctbl", f.word ? "i" : "uc", f.make()); };
+            a.word = f.word;
+            a.value = f.word ? RT_CWTBL[j] : RT_CTBL[j];
+            a.inits = {{f.var, j}};
+            a.what = std::string(f.word ? "cwtbl[" : "ctbl[") + f.what + " " + std::to_string(j) + "]";
+            accesses.push_back(a);
+        }
+    }
+    for (const Access &a : accesses) {
+        const char *type = a.word ? "i" : "uc";
+        const std::string x = a.word ? "_asi" : "_auc", y = a.word ? "_csi" : "_cuc";
+        auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                       std::vector<std::pair<std::string, uint64_t>> extra = {}) {
+            RtCase c;
+            c.inits = a.inits;
+            c.inits.insert(c.inits.end(), extra.begin(), extra.end());
+            c.code = code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = result.empty() ? 1 : rtVar(result).size;
+            c.what = a.what + " " + what;
+            cases.push_back(c);
+        };
+        add("read", rtGen(cgNode(ASSIGN, type, rtId(x), a.elem())), x, a.value);
+        add("x += element", rtGen(cgNode(ASPLUS, type, rtId(x), a.elem())), x, 0x7F81 + a.value, {{x, 0x7F81}});
+        const int64_t sv = a.word ? rtValue(a.value, 2, true) : static_cast<int64_t>(a.value);
+        for (uint32_t op : {EQ, NE, LT, GE}) {
+            const uint64_t other = a.word ? 0x7FFF : 0x7F;
+            const int64_t so = static_cast<int64_t>(other);
+            uint32_t l = label++;
+            add(std::string(lex_opspell[op]) + " constant",
+                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", a.elem(), rtConst(so, type)), rtConst(l, "i"))) +
+                    rtTaken(l),
+                "", rtCompare(op, sv, so));
+            l = label++;
+            add(std::string(lex_opspell[op]) + " variable",
+                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", a.elem(), rtId(y)), rtConst(l, "i"))) + rtTaken(l), "",
+                rtCompare(op, sv, so), {{y, other}});
+            l = label++;
+            add(std::string("variable ") + lex_opspell[op],
+                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(y), a.elem()), rtConst(l, "i"))) + rtTaken(l), "",
+                rtCompare(op, so, sv), {{y, other}});
+        }
+    }
+    for (const char *dest : {"_aul", "_asl"}) {
+        RtCase c;
+        c.code = rtGen(cgNode(ASSIGN, "ul", rtId(dest), rtId("_clong")));
+        c.result = dest;
+        c.want = 0x12345678;
+        c.wantSize = 4;
+        c.what = "the const long";
+        cases.push_back(c);
+    }
+    rtRun(cases, "const tables");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A string's length counted through a const pointer, 1 and 2 bytes:
+// n = 0; while (*p) { n++; p++; }, and *p read and compared.
+TEST_P(RulesTest, ConstPointerReadsRun)
+{
+    rtDeclareConst();
+    rtDeclareCodePtrs(GetParam());
+    std::vector<RtCase> cases;
+    for (uint32_t size : {1u, 2u}) {
+        const std::string p = size == 1 ? "_cp1" : "_cp2";
+        const char *ptype = "*Cuc";
+        const std::string set = "\tmovlw\tlow(_cstr)\n\tmovff\twreg," + rtHex(rtVar(p).addr) + "\n" +
+                                (size == 2 ? "\tmovlw\thigh(_cstr)\n\tmovff\twreg," + rtHex(rtVar(p).addr + 1) + "\n"
+                                           : std::string());
+        const uint32_t top = 8900 + 2 * size, done = top + 1;
+        RtCase c;
+        c.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0, "uc"))) +
+                 rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                 rtGen(cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", cgNode(STAR, "uc", rtCodePtr(size)), rtConst(0, "uc")),
+                              rtConst(done, "i"))) +
+                 rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), rtConst(1, "uc"))) +
+                 rtGen(cgNode(ASPLUS, ptype, rtCodePtr(size), rtConst(1, "i"))) +
+                 rtGen(cgNode(JUMP, nullptr, rtConst(top, "i"))) + rtGen(cgNode(LABEL, nullptr, rtConst(done, "i")));
+        c.result = "_auc";
+        c.want = strlen(RT_CSTR);
+        c.what = p + " strlen";
+        cases.push_back(c);
+        RtCase r;
+        r.code = set + rtGen(cgNode(ASPLUS, ptype, rtCodePtr(size), rtConst(4, "i"))) +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", rtCodePtr(size))));
+        r.result = "_buc";
+        r.want = static_cast<uint8_t>(RT_CSTR[4]);
+        r.what = p + " x = *p";
+        cases.push_back(r);
+        for (uint32_t op : {EQ, NE, LT, GE}) {
+            RtCase k;
+            const uint32_t l = 8950 + 10 * size + op;
+            k.code = set + rtGen(cgNode(CBRANCH, nullptr,
+                                        cgNode(op, "uc", cgNode(STAR, "uc", rtCodePtr(size)), rtConst('h', "uc")),
+                                        rtConst(l, "i"))) +
+                     rtTaken(l);
+            k.want = rtCompare(op, 'h', 'h');
+            k.what = p + " *p " + lex_opspell[op] + " 'h'";
+            cases.push_back(k);
+        }
+    }
+    rtRun(cases, "const pointers");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Two program-memory operands of one compare: no rule (712), never the
+// compare routines' internal error.
+TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
+{
+    rtDeclareConst();
+    rtDeclareCodePtrs(GetParam());
+    trees_node_t *trees[] = {
+        cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtElem("_ctbl", "uc", 1), rtElem("_ctbl", "uc", 2)), rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(LT, "uc", rtElem("_ctbl", "uc", 1), cgNode(STAR, "uc", rtCodePtr(2))),
+               rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(GE, "uc", rtElem("_cwtbl", "i", 2), rtElem("_cwtbl", "i", 4)), rtConst(5, "i")),
+        cgNode(ASSIGN, "uc", rtElem("_ctbl", "uc", 1), rtConst(5, "uc")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1);
     }
