@@ -144,6 +144,7 @@ protected:
     void TearDown() override
     {
         suppress_output = false;
+        cg_curfunc = nullptr;
         cgen_install(previous);
         emit_reset();
         regReset();
@@ -1580,6 +1581,36 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1);
     }
+}
+
+// Results of 2, 3 and 4 bytes go to the function's argument area, bytes
+// into W; constants and variables, every size's edges.
+TEST_P(RulesTest, ResultsRun)
+{
+    sym_symbol_t *f = declareVar("_f", "(l", 'g');
+    cg_curfunc = f;
+    const std::string area = symName(symArgBase(f));
+    rtPlace(area, GetParam() ? 0x5F0 : 0x10, 4);
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF};
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES)
+        for (uint64_t v : values)
+            for (bool constant : {true, false}) {
+                const int64_t cv = rtValue(v, t.size, t.isSigned);
+                RtCase c;
+                c.inits = {{area, 0xA5A5A5A5}, {rtName("_b", t), v}};
+                c.code = rtGen(cgNode(FORCE, t.p1, constant ? rtConst(cv, t.p1) : rtId(rtName("_b", t))));
+                if (t.size > 1)
+                    c.result = area;
+                c.want = static_cast<uint64_t>(cv);
+                c.wantSize = t.size;
+                c.what = std::string("return ") + t.p1 + (constant ? " constant " : " variable ") + std::to_string(v);
+                cases.push_back(c);
+            }
+    rtRun(cases, "results");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_GE(f->s_parsize, 2u);
+    cg_curfunc = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
