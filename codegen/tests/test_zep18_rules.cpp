@@ -23,6 +23,7 @@
 #include "regs.h"
 #include "scratch.h"
 #include "stmt_lower.h"
+#include "switch.h"
 #include "sym.h"
 #include "trees.h"
 #include "vector.h"
@@ -230,7 +231,8 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
                          "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
-                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n";
+                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
+                         "skipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
     if (!rtProgData.empty())
@@ -1611,6 +1613,65 @@ TEST_P(RulesTest, ResultsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
     EXPECT_GE(f->s_parsize, 2u);
     cg_curfunc = nullptr;
+}
+
+// switch on a byte (cases 3 and 5 and a default), on ints signed and
+// unsigned and on a long, through simple_byte and the split into byte
+// switches: each value leaves the number of its case in W (0 the default).
+TEST_P(RulesTest, SwitchesRun)
+{
+    struct {
+        const char *type;
+        std::vector<int64_t> cases;
+        std::vector<int64_t> values;
+    } tables[] = {
+        {"uc", {3, 5}, {0, 3, 4, 5, 6, 0xFF}},
+        {"uc", {0, 1, 0x7F, 0x80, 0xFF}, {0, 1, 2, 0x7F, 0x80, 0x81, 0xFF}},
+        {"c", {-128, -1, 0, 3, 127}, {-128, -127, -1, 0, 1, 3, 126, 127}},
+        {"ui", {3, 5, 0x103, 0x1234, 0xFF00, 0xFFFF}, {0, 3, 5, 0x103, 0x203, 0x105, 0x1234, 0x3412, 0xFF00, 0xFF, 0xFFFF}},
+        {"i", {-32768, -1, 0, 3, 0x100, 0x7FFF}, {-32768, -32767, -1, -256, 0, 3, 0x103, 0x100, 0x7FFF, 0x7FFE}},
+        {"l", {-1, 0, 0x10000, 0x12345678}, {-1, 0, 1, 0x10000, 0x12345678, 0x12345677, 0x02345678, 0xFFFF}},
+    };
+    std::vector<RtCase> cases;
+    uint32_t label = 20000;
+    for (const auto &tbl : tables) {
+        const RtType *t = nullptr;
+        for (const RtType &k : RT_TYPES)
+            if (strcmp(k.p1, tbl.type) == 0)
+                t = &k;
+        ASSERT_NE(t, nullptr);
+        for (int64_t v : tbl.values) {
+            // [\ value  (case -> label), ..., default
+            const uint32_t deflabel = label++, done = label++;
+            std::vector<uint32_t> labels;
+            trees_node_t *list = rtConst(deflabel, "i");
+            for (size_t i = 0; i < tbl.cases.size(); i++)
+                labels.push_back(label++);
+            for (size_t i = tbl.cases.size(); i-- > 0;)
+                list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(tbl.cases[i], t->p1), rtConst(labels[i], "i")),
+                              list);
+            trees_node_t *sw = cgNode(SWITCH, nullptr, rtId(rtName("_b", *t)), list);
+            sw->t_record = SWITCH_AUTO;
+            RtCase c;
+            c.inits = {{rtName("_b", *t), static_cast<uint64_t>(v)}};
+            c.code = rtGen(sw);
+            for (size_t i = 0; i < labels.size(); i++)
+                c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
+                          std::to_string(done) + "\n";
+            c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+            c.want = 0;
+            for (size_t i = 0; i < tbl.cases.size(); i++)
+                if (rtValue(static_cast<uint64_t>(tbl.cases[i]), t->size, t->isSigned) ==
+                    rtValue(static_cast<uint64_t>(v), t->size, t->isSigned))
+                    c.want = i + 1;
+            c.what = std::string("switch ") + t->p1 + " " + std::to_string(v);
+            cases.push_back(c);
+        }
+    }
+    rtRun(cases, "switches");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
