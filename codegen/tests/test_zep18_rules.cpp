@@ -93,12 +93,26 @@ int32_t rtBank(trees_node_t *node, uint32_t)
     return bankOf(node).bank;
 }
 
+// With tracking on, a movlb is left out while the bank last selected on
+// the straight line holds, as the real selection does: a template whose
+// paths join with different banks must forget the bank at the join.
+bool rtTracking = false;
+int32_t rtTracked = -5;
+
 bool rtSelect(int32_t bank, trees_node_t *, uint32_t)
 {
     if (bank < 0)
         return false;
+    if (rtTracking && bank == rtTracked)
+        return true;
     emitDirect("\tmovlb\t%d\n", bank);
+    rtTracked = bank;
     return true;
+}
+
+void rtBankReset()
+{
+    rtTracked = -5;
 }
 
 void rtSuffix(trees_node_t *node, uint32_t slot)
@@ -141,6 +155,9 @@ protected:
         cg_interim.operandBank = rtBank;
         cg_interim.selectBank = rtSelect;
         cg_interim.emitAccessSuffix = rtSuffix;
+        cg_interim.bankReset = rtBankReset;
+        rtTracking = false;
+        rtTracked = -5;
     }
     void TearDown() override
     {
@@ -221,6 +238,7 @@ std::string rtSetup(const RtCase &c)
 std::string rtGen(trees_node_t *stmt)
 {
     rtOut.clear();
+    rtTracked = -5; // each case starts with another bank selected
     genExpr(stmt);
     emitEndLine();
     return rtOut;
@@ -1672,6 +1690,102 @@ TEST_P(RulesTest, SwitchesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
     for (const auto &line : cg_lines)
         ADD_FAILURE() << line;
+}
+
+// Statements whose code joins paths (loops, compares, their values and
+// branches), each followed by one that finds the bank already selected on
+// the straight line: the join must leave the bank unknown, or the second
+// statement writes the wrong bank.
+TEST_P(RulesTest, BanksAfterJoinsRun)
+{
+    rtTracking = true;
+    std::vector<RtCase> cases;
+    uint32_t label = 9500;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), b = rtName("_b", t), c = rtName("_c", t);
+        struct First {
+            std::string what;
+            std::function<trees_node_t *()> make;
+        };
+        std::vector<First> firsts = {
+            {"<<= count", [&] { return cgNode(ASSHL, t.p1, rtId(a), rtId("_buc")); }},
+            {">>= count", [&] { return cgNode(ASSHR, t.p1, rtId(a), rtId("_buc")); }},
+            {"x = y == z", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(EQ, "uc", rtId(b), rtId(c))); }},
+            {"x = y < z", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(LT, "uc", rtId(b), rtId(c))); }},
+            {"x = y != k", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(NE, "uc", rtId(b), rtConst(1, t.p1))); }},
+            {"x = y >= k", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(GE, "uc", rtId(b), rtConst(1, t.p1))); }},
+            {"x = !y", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(NOT, t.p1, rtId(b))); }},
+        };
+        for (const First &f : firsts)
+            for (uint64_t count : {0u, 1u})
+                for (uint64_t bv : {0u, 1u, 2u}) {
+                    // Second: the last bank the first selected, on another
+                    // path than the one taken, gets a store.
+                    for (const std::string &second : {a, b}) {
+                        RtCase k;
+                        k.inits = {{a, 0x01}, {b, bv}, {c, 1}, {"_buc", count}};
+                        rtOut.clear();
+                        rtTracked = -5;
+                        genExpr(f.make());
+                        emitEndLine();
+                        genExpr(cgNode(ASSIGN, "uc", rtId(second == a ? rtName("_a", RT_TYPES[0]) : rtName("_b", RT_TYPES[0])),
+                                       rtConst(0x5A, "uc")));
+                        emitEndLine();
+                        k.code = rtOut;
+                        k.result = second == a ? rtName("_a", RT_TYPES[0]) : rtName("_b", RT_TYPES[0]);
+                        k.want = 0x5A;
+                        k.what = std::string(t.p1) + " " + f.what + " then a store to " + k.result + " (count " +
+                                 std::to_string(count) + ", y " + std::to_string(bv) + ")";
+                        cases.push_back(k);
+                    }
+                }
+    }
+    // Branches: the path that falls through comes from any of the
+    // compare's exits; taken, the store is skipped.
+    for (const RtType &t : RT_TYPES) {
+        const std::string b = rtName("_b", t), c = rtName("_c", t);
+        struct Cond {
+            std::string what;
+            std::function<trees_node_t *()> make;
+            std::function<bool(int64_t, int64_t)> taken;
+        };
+        const int64_t one = 1;
+        std::vector<Cond> conds = {
+            {"y == z", [&] { return cgNode(EQ, "uc", rtId(b), rtId(c)); }, [](int64_t y, int64_t z) { return y == z; }},
+            {"y < z", [&] { return cgNode(LT, "uc", rtId(b), rtId(c)); }, [](int64_t y, int64_t z) { return y < z; }},
+            {"!(y < z)", [&] { return cgNode(NOT, "uc", cgNode(LT, "uc", rtId(b), rtId(c))); },
+             [](int64_t y, int64_t z) { return !(y < z); }},
+            {"y != 1", [&] { return cgNode(NE, "uc", rtId(b), rtConst(1, t.p1)); }, [one](int64_t y, int64_t) { return y != one; }},
+            {"y >= 1", [&] { return cgNode(GE, "uc", rtId(b), rtConst(1, t.p1)); }, [one](int64_t y, int64_t) { return y >= one; }},
+            {"y", [&] { return rtId(b); }, [](int64_t y, int64_t) { return y != 0; }},
+            {"!y", [&] { return cgNode(NOT, t.p1, rtId(b)); }, [](int64_t y, int64_t) { return y == 0; }},
+        };
+        for (const Cond &f : conds)
+            for (uint64_t bv : {0u, 1u, 2u})
+                for (const char *base : {"_a", "_b"}) {
+                    // Of another type than the condition's operands.
+                    const RtType &st = t.size == 2 && !t.isSigned ? RT_TYPES[6] : RT_TYPES[2];
+                    const std::string second = rtName(base, st);
+                    RtCase k;
+                    k.inits = {{b, bv}, {c, 1}, {second, 0x1111}};
+                    const uint32_t l = label++;
+                    rtOut.clear();
+                    rtTracked = -5;
+                    genExpr(cgNode(CBRANCH, nullptr, f.make(), rtConst(l, "i")));
+                    emitEndLine();
+                    genExpr(cgNode(ASSIGN, st.p1, rtId(second), rtConst(0x5A5A, st.p1)));
+                    emitEndLine();
+                    k.code = rtOut + "l" + std::to_string(l) + ":\n";
+                    k.result = second;
+                    k.want = f.taken(rtValue(bv, t.size, t.isSigned), 1) ? 0x1111 : 0x5A5A;
+                    k.wantSize = st.size;
+                    k.what = std::string(t.p1) + " if (" + f.what + ") then a store to " + second + " (y " +
+                             std::to_string(bv) + ")";
+                    cases.push_back(k);
+                }
+    }
+    rtRun(cases, "banks after joins");
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
