@@ -1530,6 +1530,22 @@ TEST_P(RulesTest, ConstTablesRun)
         c.what = "the const long";
         cases.push_back(c);
     }
+    // The const long compared, with a constant and with a variable.
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (uint64_t k : {uint64_t{0x12345678}, uint64_t{0x12345679}, uint64_t{0x80000000}}) {
+            for (bool constant : {true, false}) {
+                RtCase c;
+                const uint32_t l = label++;
+                trees_node_t *right = constant ? rtConst(static_cast<int64_t>(k), "ul") : rtId("_cul");
+                c.inits = {{"_cul", k}};
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId("_clong"), right), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = rtCompare(op, 0x12345678, static_cast<int64_t>(k));
+                c.what = std::string("the const long ") + lex_opspell[op] + (constant ? " constant " : " variable ") +
+                         std::to_string(k);
+                cases.push_back(c);
+            }
+        }
     rtRun(cases, "const tables");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
@@ -1579,6 +1595,23 @@ TEST_P(RulesTest, ConstPointerReadsRun)
             cases.push_back(k);
         }
     }
+    // A const pointer compared with NULL.
+    for (uint32_t size : {1u, 2u})
+        for (uint64_t v : {uint64_t{0}, uint64_t{0x12}, uint64_t{0x1200}})
+            for (uint32_t op : {EQ, NE}) {
+                if (size == 1 && v > 0xFF)
+                    continue;
+                RtCase c;
+                c.inits = {{size == 1 ? "_cp1" : "_cp2", v}};
+                const uint32_t l = 9900 + static_cast<uint32_t>(cases.size());
+                trees_node_t *null = rtConst(0, "uc");
+                null->t_type = rtCodePtr(size)->t_type;
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtCodePtr(size), null), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (v == 0) == (op == EQ);
+                c.what = std::string(size == 1 ? "_cp1 " : "_cp2 ") + lex_opspell[op] + " NULL at " + std::to_string(v);
+                cases.push_back(c);
+            }
     rtRun(cases, "const pointers");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
