@@ -1583,6 +1583,26 @@ TEST_P(RulesTest, ConstPointerReadsRun)
         r.want = static_cast<uint8_t>(RT_CSTR[4]);
         r.what = p + " x = *p";
         cases.push_back(r);
+        // x = *p++ twice: the second byte, and p past it (W = p's low byte
+        // ^ low(_cstr + 2), 0 when p stepped twice).
+        for (int what = 0; what < 2; what++) {
+            RtCase q;
+            q.code = set;
+            for (int i = 0; i < 2; i++) {
+                trees_node_t *inc = cgNode(POSTINC, nullptr, rtCodePtr(size), rtConst(1, "i"));
+                inc->t_type = inc->t_left->t_type;
+                q.code += rtLowered(cgNode(ASSIGN, "uc", rtId("_cuc"), cgNode(STAR, "uc", inc)));
+            }
+            if (what) {
+                q.code += "\tmovff\t" + rtHex(rtVar(p).addr) + ",wreg\n\txorlw\tlow(_cstr+2)\n";
+                q.want = 0;
+            } else {
+                q.result = "_cuc";
+                q.want = static_cast<uint8_t>(RT_CSTR[1]);
+            }
+            q.what = p + (what ? " after x = *p++" : " x = *p++");
+            cases.push_back(q);
+        }
         for (uint32_t op : {EQ, NE, LT, GE}) {
             RtCase k;
             const uint32_t l = 8950 + 10 * size + op;
