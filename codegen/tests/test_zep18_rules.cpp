@@ -1118,7 +1118,6 @@ TEST_P(RulesTest, ArrayElementsRun)
         const std::string x = a.word ? "_asi" : "_auc", y = a.word ? "_csi" : "_cuc";
         const std::string elem = std::string(a.word ? "arr_" : "barr_") + std::to_string(a.j);
         const uint64_t v = a.word ? rtArrValue(a.j) : rtBarrValue(a.j);
-        const uint32_t size = a.word ? 2 : 1;
         auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
                        std::vector<std::pair<std::string, uint64_t>> extra = {}) {
             RtCase c;
@@ -1167,7 +1166,6 @@ TEST_P(RulesTest, ArrayElementsRun)
                     "", rtCompare(op, sv, so), {{y, other}});
             }
         }
-        (void)size;
     }
     rtRun(cases, "array elements");
     EXPECT_EQ(cg_count("(712)"), 0);
@@ -1225,10 +1223,6 @@ TEST_P(RulesTest, ArraySumsRun)
 // A structure { char a; int b; long c; } as a global in bank 3, and
 // through a 2-byte pointer to it and a bank-0 pointer to its copy in the
 // access RAM (both pointers banked in the banked placement).
-struct RtStruct {
-    trees_node_t *(*direct)(uint32_t member);
-};
-
 const char *const RT_MEMBER_TYPE[] = {"c", "i", "l"};
 const uint32_t RT_MEMBER_OFFSET[] = {0, 1, 3};
 
