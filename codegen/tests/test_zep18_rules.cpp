@@ -1796,14 +1796,13 @@ TEST_P(RulesTest, BanksAfterJoinsRun)
             std::function<trees_node_t *()> make;
             std::function<bool(int64_t, int64_t)> taken;
         };
-        const int64_t one = 1;
         std::vector<Cond> conds = {
             {"y == z", [&] { return cgNode(EQ, "uc", rtId(b), rtId(c)); }, [](int64_t y, int64_t z) { return y == z; }},
             {"y < z", [&] { return cgNode(LT, "uc", rtId(b), rtId(c)); }, [](int64_t y, int64_t z) { return y < z; }},
             {"!(y < z)", [&] { return cgNode(NOT, "uc", cgNode(LT, "uc", rtId(b), rtId(c))); },
              [](int64_t y, int64_t z) { return !(y < z); }},
-            {"y != 1", [&] { return cgNode(NE, "uc", rtId(b), rtConst(1, t.p1)); }, [one](int64_t y, int64_t) { return y != one; }},
-            {"y >= 1", [&] { return cgNode(GE, "uc", rtId(b), rtConst(1, t.p1)); }, [one](int64_t y, int64_t) { return y >= one; }},
+            {"y != 1", [&] { return cgNode(NE, "uc", rtId(b), rtConst(1, t.p1)); }, [](int64_t y, int64_t) { return y != 1; }},
+            {"y >= 1", [&] { return cgNode(GE, "uc", rtId(b), rtConst(1, t.p1)); }, [](int64_t y, int64_t) { return y >= 1; }},
             {"y", [&] { return rtId(b); }, [](int64_t y, int64_t) { return y != 0; }},
             {"!y", [&] { return cgNode(NOT, t.p1, rtId(b)); }, [](int64_t y, int64_t) { return y == 0; }},
         };
