@@ -1577,6 +1577,20 @@ TEST_P(RulesTest, ConstPointerReadsRun)
         r.want = static_cast<uint8_t>(RT_CSTR[4]);
         r.what = p + " x = *p";
         cases.push_back(r);
+        // *(p + 4) as an int, p at the int table.
+        {
+            RtCase q;
+            const std::string at = "\tmovlw\tlow(_cwtbl)\n\tmovff\twreg," + rtHex(rtVar(p).addr) + "\n" +
+                                   (size == 2 ? "\tmovlw\thigh(_cwtbl)\n\tmovff\twreg," + rtHex(rtVar(p).addr + 1) + "\n"
+                                              : std::string());
+            q.code = at + rtGen(cgNode(ASSIGN, "i", rtId("_csi"),
+                                       cgNode(STAR, "i", cgNode(PLUS, "*Ci", rtCodePtr(size), rtConst(4, "ux")))));
+            q.result = "_csi";
+            q.want = RT_CWTBL[2];
+            q.wantSize = 2;
+            q.what = p + " *(p + 4)";
+            cases.push_back(q);
+        }
         // x = *p++ twice: the second byte, and p past it (W = p's low byte
         // ^ low(_cstr + 2), 0 when p stepped twice).
         for (int what = 0; what < 2; what++) {
