@@ -250,7 +250,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
                          "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
                          "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
-                         "skipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
+                         "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
     if (!rtProgData.empty())
@@ -778,8 +778,8 @@ TEST_P(RulesTest, LogicalOperatorsAndConditionalValuesRun)
 }
 
 // Pointer variables in RAM: 1 byte (bank 0) and 2 bytes, to each of the
-// 1- and 2-byte types, two bytes each from 0 up (the access RAM below the
-// globals); _p<size><suffix>.
+// types, two bytes each from 0 up (the access RAM below the globals);
+// _p<size><suffix>.
 struct RtPtr {
     std::string name;
     const RtType *to;
@@ -790,8 +790,9 @@ std::vector<RtPtr> rtPointers()
 {
     std::vector<RtPtr> ptrs;
     uint32_t addr = 0;
-    for (const RtType *t : {&RT_TYPES[0], &RT_TYPES[1], &RT_TYPES[2], &RT_TYPES[3]})
+    for (const RtType &type : RT_TYPES)
         for (uint32_t size : {1u, 2u}) {
+            const RtType *t = &type;
             const std::string name = "_p" + std::to_string(size) + t->suffix;
             sym_symbol_t *s = declareVar(name.c_str(), (std::string("*") + t->p1).c_str(), 'g');
             auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
@@ -931,14 +932,24 @@ TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
     const std::vector<RtPtr> ptrs = rtPointers();
     trees_node_t *code = rtPtrId(ptrs[1]);
     ptrflags_add(code->t_point, PF_CODEM);
-    declareVar("_pl", "*ul", 'g');
+    // A 3-byte pointer that may reach RAM or program memory.
+    sym_symbol_t *pl = declareVar("_pl", "*ul", 'g');
+    auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *pt = *pl->s_type;
+    pt->t_size = 3;
+    pl->s_type = pt;
+    rtPlace("_pl", 0x5F8, 3);
     trees_node_t *wide = rtId("_pl");
     wide->t_point = pointNewAnon();
     ptrflags_add(wide->t_point, PF_ANYBANK);
+    ptrflags_add(wide->t_point, PF_CODEM);
     trees_node_t *trees[] = {
         cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", code)),
         cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(STAR, "ul", wide)),
+        // x += *p of 4 bytes has no rule.
+        cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))),
     };
+    ASSERT_EQ(ptrs[13].name, "_p2ul");
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
@@ -1332,6 +1343,18 @@ TEST_P(RulesTest, StructureMembersRun)
         add("p->b == k" + shape, branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 1, viaStar), rtConst(0x9392, "ui"))), "",
             1);
         add("p->a < 5" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 0, viaStar), rtConst(5, "c"))), "", 1);
+        add("p->c = k" + shape, rtGen(cgNode(ASSIGN, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x12B4C6D8, "l"))),
+            "s_c", 0x12B4C6D8);
+        add("p->c = y" + shape, rtGen(cgNode(ASSIGN, "l", rtArrow("_ps", 2, 2, viaStar), rtId("_bsl"))), "s_c",
+            0x80FF017F, {{"_bsl", 0x80FF017F}});
+        add("x = p->c" + shape, rtGen(cgNode(ASSIGN, "l", rtId("_asl"), rtArrow("_ps", 2, 2, viaStar))), "_asl",
+            0x97969594);
+        add("p->c == k" + shape,
+            branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 2, viaStar), rtConst(0x97969594, "ul"))), "", 1);
+        add("p->c < y" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 2, viaStar), rtId("_bsl"))), "", 1,
+            {{"_bsl", 0x7FFFFFFF}});
+        add("p1->c = k" + shape,
+            rtGen(cgNode(ASSIGN, "l", rtArrow("_ps1", 1, 2, viaStar), rtConst(-2, "l"))), "s0_c", 0xFFFFFFFE);
         add("p1->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps1", 1, 1, viaStar), rtConst(0x4321, "i"))),
             "s0_b", 0x4321);
         add("x = p1->b" + shape, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtArrow("_ps1", 1, 1, viaStar))), "_asi",
@@ -1341,8 +1364,9 @@ TEST_P(RulesTest, StructureMembersRun)
     }
     rtRun(cases, "structure members");
     EXPECT_EQ(cg_count("(712)"), 0);
-    // A 4-byte member through a pointer has no rule: 712 and no code.
-    const std::string out = rtGen(cgNode(ASSIGN, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
+    // Adding to a 4-byte member through a pointer has no rule: 712 and no
+    // code.
+    const std::string out = rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
     EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
     EXPECT_EQ(cg_count("(712)"), 1);
 }
