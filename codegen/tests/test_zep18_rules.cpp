@@ -1182,6 +1182,81 @@ TEST_P(RulesTest, ArrayElementsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// 4-byte elements at constant and variable indexes: read, written and
+// compared.
+TEST_P(RulesTest, LongArrayElementsRun)
+{
+    constexpr uint32_t RT_LARR = 0x380;
+    declareVar("_larr", "l", 'g');
+    rtPlace("_larr", RT_LARR, 4);
+    auto value = [](uint32_t j) { return static_cast<uint32_t>(0x9E3779B9u * (j + 1)); };
+    std::vector<uint8_t> bytes;
+    for (uint32_t j = 0; j < 8; j++) {
+        rtVars.push_back({"larr_" + std::to_string(j), RT_LARR + 4 * j, 4});
+        for (uint32_t b = 0; b < 4; b++)
+            bytes.push_back(static_cast<uint8_t>(value(j) >> (8 * b)));
+    }
+    const std::string fill = rtStore(RT_LARR, bytes);
+    struct Form {
+        std::function<trees_node_t *(uint32_t)> make;
+        const char *var, *what;
+    };
+    const Form forms[] = {
+        {[](uint32_t j) { return rtElem("_larr", "l", 4 * j); }, nullptr, "constant"},
+        {[](uint32_t) { return rtIndexed("_larr", "l", cgNode(SHL, "i", rtId("_bsi"), rtConst(2, "c"))); }, "_bsi",
+         "si << 2"},
+        {[](uint32_t) {
+             return rtIndexed("_larr", "l", cgNode(MUL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(4, "i")));
+         },
+         "_buc", "(int)uc * 4"},
+        {[](uint32_t) {
+             return rtIndexed("_larr", "l", cgNode(SHL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(2, "c")));
+         },
+         "_buc", "(int)uc << 2"},
+    };
+    std::vector<RtCase> cases;
+    uint32_t label = 7500;
+    for (const Form &f : forms)
+        for (uint32_t j : {0u, 1u, 5u, 7u}) {
+            const std::string elem = "larr_" + std::to_string(j), what = std::string("larr[") + f.what + " " +
+                                                                         std::to_string(j) + "] ";
+            std::vector<std::pair<std::string, uint64_t>> inits;
+            if (f.var)
+                inits.push_back({f.var, j});
+            auto add = [&](const std::string &w, const std::string &code, const std::string &result, uint64_t want,
+                           std::vector<std::pair<std::string, uint64_t>> extra = {}) {
+                RtCase c;
+                c.inits = inits;
+                c.inits.insert(c.inits.end(), extra.begin(), extra.end());
+                c.code = fill + code;
+                c.result = result;
+                c.want = want;
+                c.wantSize = result.empty() ? 1 : 4;
+                c.what = what + w;
+                cases.push_back(c);
+            };
+            add("read", rtGen(cgNode(ASSIGN, "l", rtId("_asl"), f.make(j))), "_asl", value(j));
+            add("= constant", rtGen(cgNode(ASSIGN, "l", f.make(j), rtConst(0x0BADF00D, "l"))), elem, 0x0BADF00D);
+            add("= variable", rtGen(cgNode(ASSIGN, "l", f.make(j), rtId("_csl"))), elem, 0x80000001,
+                {{"_csl", 0x80000001}});
+            const int64_t sv = rtValue(value(j), 4, true);
+            for (uint32_t op : {EQ, NE, LT, GE}) {
+                uint32_t l = label++;
+                add(std::string(lex_opspell[op]) + " constant",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", f.make(j), rtConst(sv, "l")), rtConst(l, "i"))) +
+                        rtTaken(l),
+                    "", rtCompare(op, sv, sv));
+                l = label++;
+                add(std::string(lex_opspell[op]) + " variable",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", f.make(j), rtId("_csl")), rtConst(l, "i"))) +
+                        rtTaken(l),
+                    "", rtCompare(op, sv, 0x12345678), {{"_csl", 0x12345678}});
+            }
+        }
+    rtRun(cases, "long array elements");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // The sum of a 10-element int array, by index and by *p++, as loops.
 TEST_P(RulesTest, ArraySumsRun)
 {
