@@ -35,28 +35,11 @@ bool suppress_output;
 
 namespace {
 
-bool defaultReentrantOK(sym_symbol_t *fn)
-{
-    return !int_isISR(fn);
-}
-
-int defaultHwStackDepth()
-{
-    return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
-}
-
 // Expressions of records are brought to a fixed point of the folding rules.
 trees_node_t *reduced(trees_node_t *tree)
 {
     return nodeOptimize(tree);
 }
-
-bool noK18Pragma(const char *, lex_input_t *)
-{
-    return false;
-}
-
-void noTargetPragma(const char *, lex_input_t *) {}
 
 regset_t *noRegList(const char *)
 {
@@ -131,13 +114,6 @@ uint64_t knownBits(uint64_t mask)
     return known_current.values & mask;
 }
 
-void noStackAdjust(int32_t) {}
-
-uint32_t noStackReturn(sym_symbol_t *)
-{
-    return 0;
-}
-
 void noSourcePosition() {}
 
 int unsetConfig(const char *)
@@ -145,29 +121,10 @@ int unsetConfig(const char *)
     return -1;
 }
 
-bool noFlagsGroups(const isp_t *)
-{
-    return false;
-}
-
-const k18_section_t *noCodeSection(sym_symbol_t *)
-{
-    return nullptr;
-}
-
-void functionDone(sym_symbol_t *)
-{
-    psectFunctionDone();
-}
-
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
-    d.reentrantOK = defaultReentrantOK;
-    d.hwStackDepth = defaultHwStackDepth;
     d.reduceExpr = reduced;
-    d.k18Pragma = noK18Pragma;
-    d.targetPragma = noTargetPragma;
     d.regParseList = noRegList;
     d.libraryNumber = readerLibrary;
     d.libraryCount = readerLibraryCount;
@@ -183,13 +140,8 @@ cg_interim_t interimDefaults()
     d.tempBank = accessTemps;
     d.knownTest = neverKnown;
     d.knownValue = knownBits;
-    d.stackAdjust = noStackAdjust;
-    d.retStackSize = noStackReturn;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
-    d.ispHasFlags = noFlagsGroups;
-    d.codeSection = noCodeSection;
-    d.endfun = functionDone;
     return d;
 }
 
@@ -223,49 +175,6 @@ bool longLongEnabled()
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
 }
 
-void mach_varQualifiers(sym_symbol_t *) {}
-
-bool mach_reentrantOK(sym_symbol_t *fn)
-{
-    return cg_interim.reentrantOK(fn);
-}
-
-void noteSetjmp(sym_symbol_t *) {}
-
-void mach_pfDump() {}
-
-// ------------------------------------------------------------ memory spaces
-
-bool k18IsSection(const char *)
-{
-    return false;
-}
-
-vec_t *k18AbsSections()
-{
-    return nullptr;
-}
-
-void k18ParseEvent(int, sym_symbol_t *) {}
-
-// ------------------------------------------------- parameters and registers
-
-uint64_t mach_frameValueOffset(sym_symbol_t *)
-{
-    return 0;
-}
-
-uint32_t mach_autosize(sym_symbol_t *)
-{
-    return 0;
-}
-
-// ------------------------------------------------------------- tree hooks
-
-vec_t *k18MapAsmNames(const char *)
-{
-    return vec_new();
-}
 
 // ------------------------------------------------------ whole-program pass
 
@@ -277,75 +186,6 @@ uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
 void markReentrant(sym_symbol_t *fn)
 {
     symMarkReentrant(fn);
-}
-
-int int_hwStackDepth()
-{
-    return cg_interim.hwStackDepth();
-}
-
-isp_t *isp_new(chip_info_t *)
-{
-    return nullptr;
-}
-
-void isp_setFlagsEnabled(isp_t *, bool) {}
-
-bool isp_hasFlags(const isp_t *isp)
-{
-    return cg_interim.ispHasFlags(isp);
-}
-
-int isp_parseToken(isp_t *, const char *)
-{
-    return 0;
-}
-
-int isp_finish(isp_t *)
-{
-    return 0;
-}
-
-uint32_t isp_compare(const isp_t *, const isp_t *)
-{
-    return 0;
-}
-
-void isp_merge(isp_t *, const isp_t *) {}
-
-void isp_free(isp_t *) {}
-
-namespace {
-
-uint64_t allocatedIn(const vec_t *objs)
-{
-    uint64_t n = 0;
-    for (uint32_t i = 0; objs && i < vec_size(objs); i++) {
-        const sym_symbol_t *o = static_cast<const sym_symbol_t *>(vec_elementAt(objs, i));
-        if (o && o->s_space)
-            n += o->s_allocsize;
-    }
-    return n;
-}
-
-// Bytes in use: compiled stacks, the reserved area, child spaces, byte
-// objects and the bit objects rounded up to bytes; SFR spaces count 0.
-uint64_t usedSize(const sym_varspace_t *s)
-{
-    if (s->v_flags & VS_SFR)
-        return 0;
-    return static_cast<uint64_t>(s->v_stack) + s->v_reserved + s->v_subsize + allocatedIn(s->v_objects) +
-           (allocatedIn(s->v_bitobjs) + 7) / 8 + (allocatedIn(s->v_nvbitobjs) + 7) / 8;
-}
-
-} // namespace
-
-bool spaceChainFits(const sym_varspace_t *space, uint32_t n)
-{
-    for (const sym_varspace_t *s = space; s; s = s->v_parent)
-        if (s->v_size && usedSize(s) + n > s->v_size)
-            return false;
-    return true;
 }
 
 void sdb_tag(sym_symbol_t *) {}
@@ -463,16 +303,6 @@ uint64_t known_value(uint64_t mask)
 
 // ------------------------------------------------------ frames and models
 
-void stackAdjust(int32_t bytes)
-{
-    cg_interim.stackAdjust(bytes);
-}
-
-uint32_t retStackSize(sym_symbol_t *fn)
-{
-    return cg_interim.retStackSize(fn);
-}
-
 void int_emitSourcePosition()
 {
     cg_interim.intSourcePosition();
@@ -489,14 +319,12 @@ void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
 void processSIVT() {}
-void emitK18AsmExterns() {}
 
 bool retNeedsArea(sym_symbol_t *)
 {
     return false;
 }
 
-void mainInitScan(optim_func_t *) {}
 void paramShareCheck(sym_symbol_t *, uint32_t) {}
 void funcAssignWalk(sym_symbol_t *) {}
 void countInitRefs(sym_symbol_t *) {}
@@ -517,7 +345,6 @@ bool callRecordsWanted()
 
 void funcStatePass(sym_symbol_t *, uint32_t) {}
 void funcClearEntryState(sym_symbol_t *) {}
-void stackCalcAll() {}
 void cacheconst_alloc() {}
 
 bool callGraphRecords(sym_symbol_t *, vec_t *)
@@ -605,13 +432,6 @@ uint64_t knownBitsUsed()
     return ~0ull;
 }
 
-void startfun(sym_symbol_t *) {}
-
-void endfun(sym_symbol_t *fn)
-{
-    cg_interim.endfun(fn);
-}
-
 void forgetAll()
 {
     known_clobber(~0ull);
@@ -627,13 +447,9 @@ bool dupMultiLevelFuncs(vec_t *)
     return false;
 }
 
-// ------------------------------------------------ macros and level flags
+// ------------------------------------------ macros and the parameter bank
 
 void emitByteAccessMacros() {}
 
-bool int_flagsInUse()
-{
-    return false;
-}
+void mach_setParamBank(sym_symbol_t *, int32_t) {}
 
-void int_clearAllFlags() {}

@@ -11,16 +11,9 @@
 struct trees_node_t;
 
 struct cg_interim_t {
-    bool (*reentrantOK)(sym_symbol_t *fn);
-    int (*hwStackDepth)();  // the device's hardware stack depth
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
-    // The older compiler's section pragmas: true when the item (keyword
-    // read, rest of the record unread) was taken, with the record.
-    bool (*k18Pragma)(const char *keyword, struct lex_input_t *in);
-    // The target's own pragma ("z"): reads its arguments.
-    void (*targetPragma)(const char *keyword, struct lex_input_t *in);
     // A register list: the set, or none when the list is invalid.
     regset_t *(*regParseList)(const char *list);
     // The library position of the module being read, 0 outside libraries.
@@ -40,16 +33,9 @@ struct cg_interim_t {
     int32_t (*tempBank)();
     bool (*knownTest)(uint64_t mask);
     uint64_t (*knownValue)(uint64_t mask);
-    void (*stackAdjust)(int32_t bytes);
-    uint32_t (*retStackSize)(sym_symbol_t *fn);
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);
-    bool (*ispHasFlags)(const isp_t *isp); // the specifier has flags groups
-    // The older compiler's code section of a symbol, none outside it.
-    const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
-    // The function's exit code; the psect bookkeeping by default.
-    void (*endfun)(sym_symbol_t *fn);
 };
 extern cg_interim_t cg_interim;
 

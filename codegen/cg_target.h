@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bitset.h"
+#include "k18.h"
 #include "lists.h"
 #include "sym.h"
 #include "trees.h"
@@ -35,6 +36,10 @@ void enumRangeType(sym_type_t *t, int64_t min, int64_t max);
 bool hasSpaceQualifier(sym_symbol_t *sym);
 bool isFarQualified(sym_symbol_t *sym);
 void mach_varQualifiers(sym_symbol_t *sym);
+// The target pragma ("z"): reads its own tokens up to the record's "]",
+// which it leaves for the caller.
+struct lex_input_t;
+void mach_pragma(lex_input_t *in);
 bool mach_reentrantOK(sym_symbol_t *fn);
 bool notFloat32(trees_node_t *node);
 uint64_t floatToBits(double value, uint32_t size, int flag);
@@ -48,15 +53,12 @@ bool isFarramSpace(const lists_class_t *cls);
 bool isBigramSpace(const lists_class_t *cls);
 bool spacesNestable(const sym_varspace_t *child, const sym_varspace_t *parent);
 bool isPlainSpace(const sym_varspace_t *space, const sym_symbol_t *obj);
-bool k18IsSection(const char *name);
 void add_mach_globspace_split(sym_varspace_t *oldspace, sym_varspace_t *newspace);
 void addGlobSpace(sym_varspace_t *space);
 vec_t *getGlobSpaces();
 vec_t *getSfrSpaces();
 uint32_t symAllocSize(sym_symbol_t *obj);
-vec_t *k18AbsSections();
 int k18ConstSection(sym_symbol_t *obj);
-void k18ParseEvent(int event, sym_symbol_t *sym);
 bool spaceOK(sym_varspace_t *space, sym_symbol_t *obj);
 // Message 1513 for targets of a __ram or __rom pointer outside that memory.
 void checkRomRamTargets(sym_point_t *ptr);
@@ -81,7 +83,6 @@ bool local_incDecNeedsTemp(trees_node_t *node);
 // A narrower type for offsets from a symbol's address, none on this target.
 sym_type_t *local_addrNarrowType(sym_symbol_t *sym);
 bool local_symInRegs(sym_symbol_t *sym, regset_t *regs);
-vec_t *k18MapAsmNames(const char *line);
 
 // Output.
 void emit(const char *format, ...) __attribute__((format(printf, 1, 2)));
