@@ -346,24 +346,6 @@ bool callRecordsWanted()
 void funcStatePass(sym_symbol_t *, uint32_t) {}
 void funcClearEntryState(sym_symbol_t *) {}
 
-bool callGraphRecords(sym_symbol_t *, vec_t *)
-{
-    return false;
-}
-
-bool criticalPathReport(uint32_t)
-{
-    return false;
-}
-
-uint32_t callGraphTables()
-{
-    return 0;
-}
-
-void callGraphGraphs() {}
-void stackDepthWalks() {}
-void htmlFunctionInfo() {}
 void sdb_update(sym_symbol_t *) {}
 
 namespace {

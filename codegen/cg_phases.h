@@ -68,21 +68,6 @@ bool callRecordsWanted();
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
 
-// ------------------------------------------------- reports
-
-// The FNCALL records of a root's call graph; collects the locals to place;
-// true when it wrote any.
-bool callGraphRecords(sym_symbol_t *root, vec_t *locals);
-// The critical-path report of auto space index; true when it printed any.
-bool criticalPathReport(uint32_t index);
-// The call-graph tables; the estimated stack depth, all ones unknown.
-uint32_t callGraphTables();
-void callGraphGraphs();
-// Stack depths of the roots, figures written to the functions.
-void stackDepthWalks();
-// The function-information rows of the HTML report.
-void htmlFunctionInfo();
-
 // ------------------------------------------------- call graph
 
 // One rebuild of the per-function information of the list.

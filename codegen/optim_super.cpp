@@ -25,6 +25,7 @@
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "optim_order.h"
+#include "optim_report.h"
 #include "optim_stack.h"
 #include "optim_uses.h"
 #include "ptrset.h"

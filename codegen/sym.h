@@ -404,6 +404,7 @@ struct sym_symbol_t {
     uint32_t s_hwneeded;      // levels required when called
     uint32_t s_swown;         // software stack: own
     uint32_t s_swcallees;
+    uint32_t s_calldepth;     // deepest call depth the depth walk met
 
     // Initializer.
     // A scalar's value; an aggregate's list as an EMPTY node whose argument
