@@ -57,9 +57,12 @@ bool externalNoBody(const sym_symbol_t *s)
     return (s->s_flags & S_EXTERNFN) == S_EXTERNFN;
 }
 
+// In-line and unreachable together. The output phase marks every function
+// with a body unreachable until it is emitted, so the unreachable bit alone
+// says nothing here: a walk from a root meets only reachable functions.
 bool excluded(const sym_symbol_t *s)
 {
-    return (s->s_flags2 & S2_NOREPORT) != 0;
+    return (s->s_flags2 & S2_NOREPORT) == S2_NOREPORT;
 }
 
 optim_calls_t *recordOf(const sym_symbol_t *s)
@@ -474,7 +477,7 @@ bool fncallRecords(sym_symbol_t *root, vec_t *locals)
         if (!r)
             continue;
         sym_symbol_t *f = symLevelCopy(r->c_sym, intlevel);
-        if (!f || !f->s_calls || (f->s_flags2 & S2_NOREPORT) || (f->s_flags & S_ABSPSEUDO))
+        if (!f || !f->s_calls || excluded(f) || (f->s_flags & S_ABSPSEUDO))
             continue;
         found = true;
         if (!isPointerRec(f)) {

@@ -105,7 +105,7 @@ TEST_F(ReportTest, DrawingStopsAtACallBackAndMarksArgumentAndPointerCalls)
     call(m, c, ARC_ARGCALL);
     call(m, d, ARC_CALL, ARC_INDIRECT);
     call(m, x);
-    x->s_flags2 |= S2_INLINE; // kept out of the reports
+    x->s_flags2 |= S2_INLINE | S2_UNREACHABLE; // in-line, not emitted: kept out
     callGraphGraphs();
     EXPECT_EQ(taken(), ";! _main (ROOT)\n"
                        ";!   _a\n"
@@ -286,7 +286,7 @@ TEST_F(ReportTest, FncallRecordsAndTheLocalsToPlace)
     call(f, g);
     call(f, r);
     call(m, g, ARC_ARGCALL); // not a call for the linker
-    in->s_flags2 |= S2_INLINE;
+    in->s_flags2 |= S2_INLINE | S2_UNREACHABLE;
     sym_symbol_t *p = declareVar("_f_p", "i", 'p'), *q = declareVar("_f_q", "i", 'a'), *rv = declareVar("_r_v", "i", 'a');
     p->s_space = q->s_space = rv->s_space = ram;
     vec_add(f->s_paramlist, p);
@@ -312,9 +312,18 @@ TEST_F(ReportTest, FncallRecordsAndTheLocalsToPlace)
     fncallRecords(m, locals);
     EXPECT_EQ(vec_size(locals), n); // once each
     vec_free(locals);
-    // A root whose only function is excluded records nothing.
+    taken();
+    // The output phase marks every function unreachable until emitted: the
+    // records are still written. A root whose only function is in-line
+    // records nothing.
+    for (sym_symbol_t *s : {m, f, g, r, fake})
+        s->s_flags2 |= S2_UNREACHABLE;
+    vec_t *again = vec_new();
+    EXPECT_TRUE(fncallRecords(m, again));
+    EXPECT_EQ(taken(), out);
+    vec_free(again);
     sym_symbol_t *lone = fn("_lone");
-    lone->s_flags2 |= S2_UNREACHABLE;
+    lone->s_flags2 |= S2_INLINE | S2_UNREACHABLE;
     vec_t *none = vec_new();
     EXPECT_FALSE(fncallRecords(lone, none));
     vec_free(none);

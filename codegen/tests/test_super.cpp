@@ -433,3 +433,21 @@ TEST_F(SuperTest, ObjectsAssignedFirstAtTheStartOfMainAreNotCleared)
 }
 
 } // namespace
+
+namespace {
+
+// Without calls main is the one root of every report; the output phase's
+// marks keep nothing out of them.
+TEST_F(SuperTest, TheReportsOfAProgramWithOnlyMain)
+{
+    feed(superMain);
+    const std::string s = pass();
+    EXPECT_NE(s.find(";!\n;!Critical Paths under _main in BANK0\n;!\n;!    None.\n\n"), std::string::npos) << s;
+    const size_t tables = s.find(";!Call Graph Tables:");
+    ASSERT_NE(tables, std::string::npos) << s;
+    EXPECT_NE(s.find(";! (0) _main", tables), std::string::npos) << s;
+    EXPECT_NE(s.find(";! Estimated maximum stack depth 0\n", tables), std::string::npos) << s;
+    EXPECT_NE(s.find(";! Call Graph Graphs:\n;!\n;! _main (ROOT)\n;!\n"), std::string::npos) << s;
+}
+
+} // namespace
