@@ -186,6 +186,12 @@ TEST_F(ReportTest, TableRowsPadNamesAndListCallees)
     sym_symbol_t *m = fn("_main"), *f = fn("_f"), *a = fn("_a"), *p = fn("_p"), *e = fn("_e");
     const std::string longName = "_" + std::string(57, 'n'); // ";! (2) " + 58 > 58
     sym_symbol_t *l = fn(longName.c_str());
+    // Rows of exactly 57 and 58 characters before the figures.
+    const std::string name57 = "_" + std::string(49, 's'), name58 = "_" + std::string(50, 't');
+    sym_symbol_t *s57 = fn(name57.c_str()), *s58 = fn(name58.c_str());
+    call(m, s57);
+    call(m, s58);
+    s57->s_hwused = s58->s_hwused = 1;
     e->s_flags |= S_DECLONLY | ABSADDR; // no body: neither row nor callee line
     call(m, f);
     call(m, a, ARC_ARGCALL);
@@ -214,6 +220,8 @@ TEST_F(ReportTest, TableRowsPadNamesAndListCallees)
     EXPECT_EQ(out.find("_e\n"), std::string::npos) << out;
     // 58 characters and more: the figures follow the name at once.
     EXPECT_NE(out.find(";! (3) " + longName + "   0     0      0       0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(";! (2) " + name57 + "    0     0      0       0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(";! (2) " + name58 + "   0     0      0       0\n"), std::string::npos) << out;
     // The header comes first, the estimate is left to the caller.
     EXPECT_EQ(out.rfind(rule + ";! (Depth) Function   \t        Calls       Base Space   Used Autos Params    Refs\n", 0), 0u)
         << out;
