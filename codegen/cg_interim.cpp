@@ -76,11 +76,6 @@ uint32_t readerLibraryCount()
 
 void noAddrqual(const char *) {}
 
-bool noDuplicates()
-{
-    return false;
-}
-
 // Everything in the access bank; the tracked bank is never known.
 int32_t accessOnly(trees_node_t *, uint32_t)
 {
@@ -172,7 +167,6 @@ cg_interim_t interimDefaults()
     d.libraryNumber = readerLibrary;
     d.libraryCount = readerLibraryCount;
     d.setAddrqual = noAddrqual;
-    d.anyDuplicates = noDuplicates;
     d.operandBank = accessOnly;
     d.selectBank = noBankSwitch;
     d.emitAccessSuffix = accessSuffix;
@@ -268,16 +262,6 @@ vec_t *k18MapAsmNames(const char *)
 }
 
 // ------------------------------------------------------ whole-program pass
-
-uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
-{
-    return 0;
-}
-
-void markReentrant(sym_symbol_t *fn)
-{
-    symMarkReentrant(fn);
-}
 
 int int_hwStackDepth()
 {
@@ -565,13 +549,8 @@ int sdbSymbolOrder(const void *a, const void *b)
 void codecovPrepare() {}
 void codecovOutput() {}
 
-void reBuild(vec_t *, bool) {}
-void callGraphAnalyse() {}
-
-bool callsAddArc(sym_symbol_t *, sym_symbol_t *, bool, bool)
-{
-    return false;
-}
+void reallocVisit(sym_symbol_t *, uint32_t) {}
+void funcScanCallArgs(sym_symbol_t *, uint32_t) {}
 
 // ------------------------------------------------- function emission
 
@@ -618,11 +597,6 @@ void forgetAll()
 }
 
 bool isCoverageISR(sym_symbol_t *)
-{
-    return false;
-}
-
-bool dupMultiLevelFuncs(vec_t *)
 {
     return false;
 }

@@ -88,13 +88,10 @@ void htmlFunctionInfo();
 
 // ------------------------------------------------- call graph
 
-// One rebuild of the per-function information of the list.
-void reBuild(vec_t *funcs, bool quick);
-// The arcs, reentrancy and recursion of the whole program.
-void callGraphAnalyse();
-bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool indirect);
-// The interrupt-level copies; true when one was made.
-bool dupMultiLevelFuncs(vec_t *funcs);
+// Walk callbacks of the call-graph analysis: the re-allocation check of a
+// function's locals, and the scan for calls inside call arguments.
+void reallocVisit(sym_symbol_t *fn, uint32_t depth);
+void funcScanCallArgs(sym_symbol_t *fn, uint32_t depth);
 
 // ------------------------------------------------- debug and coverage
 

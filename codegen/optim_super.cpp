@@ -202,43 +202,6 @@ void checkPoint(sym_point_t *p)
     checkRomRamTargets(p);
 }
 
-void paramAreas(const std::vector<sym_symbol_t *> &work)
-{
-    for (sym_symbol_t *f : work) {
-        f->s_arggap = 0;
-        f->s_argsize = paramAlloc(f);
-        f->s_parsize = f->s_argsize;
-        const bool nested = f->s_calls && (f->s_calls->c_flags & C_NESTED);
-        const sym_type_t *ft = typeUnqual(f->s_type);
-        const uint32_t retSize = ft && ft->t_sub ? typeSize(ft->t_sub) : 0;
-        if (nested && retSize && retNeedsArea(f)) {
-            if (f->s_flags2 & S2_REENTRANT) {
-                if (f->s_parmin < 0) {
-                    f->s_parmin = static_cast<int32_t>(f->s_argsize);
-                    TRACEF("reBuild(%s)PGC(%u): s_parmin = %d", symName(f), pointGraphCompleted, f->s_parmin);
-                }
-                if (static_cast<uint32_t>(f->s_parmin) < retSize) {
-                    f->s_arggap = retSize - static_cast<uint32_t>(f->s_parmin);
-                    f->s_argsize = retSize;
-                    paramAlloc(f);
-                    TRACEF("reBuild(%s)PGC(%u): s_parmin = %d, s_parsize = %d", symName(f), pointGraphCompleted,
-                           f->s_parmin, f->s_parsize);
-                }
-            }
-            f->s_parsize = std::max(f->s_parsize, retSize);
-            if (sym_symbol_t *arg = symArgBase(f)) {
-                const sym_type_t *at = typeUnqual(arg->s_type);
-                if (at && at->t_item == T_PTR) {
-                    f->s_parsize = std::max(f->s_parsize, pointSize(symPoint(arg)));
-                    f->s_argextra = f->s_parsize - f->s_argsize;
-                    continue;
-                }
-            }
-        }
-        f->s_argextra = nested ? f->s_parsize - f->s_argsize : 0;
-    }
-}
-
 void bankSelectionLoop(vec_t *funcs)
 {
     if (!super_bankChanged)
@@ -277,7 +240,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         if (pointGraphCompleted)
             dupMultiLevelFuncs(work);
         const std::vector<sym_symbol_t *> funcs = listOf(work);
-        paramAreas(funcs);
+        reBuildParamAreas(work);
         callGraphAnalyse();
         for (sym_symbol_t *f : funcs) {
             if (!f->s_func)

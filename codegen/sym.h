@@ -379,6 +379,7 @@ struct sym_symbol_t {
     vec_t *s_newtemps;        // temporaries added in the last iteration
     vec_t *s_dropautos;       // autos to drop on rebuild
     vec_t *s_dups;            // duplicates
+    uint32_t s_extpos;        // position in the called-only function list
     uint32_t s_dupcount;
     ptrset_t *s_parshare;     // parameter-sharing set
     vec_t *s_tuses;           // "[t" pragma uses
