@@ -697,6 +697,8 @@ void reBuildParamAreas(vec_t *funcs)
 {
     for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
         sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
+        if (mach_usableRegs)
+            bitset_assign(&cg_freeRegs, mach_usableRegs);
         f->s_arggap = 0;
         f->s_argsize = paramAlloc(f);
         f->s_parsize = f->s_argsize;
