@@ -551,6 +551,7 @@ void codecovOutput() {}
 
 void reallocVisit(sym_symbol_t *, uint32_t) {}
 void funcScanCallArgs(sym_symbol_t *, uint32_t) {}
+void argCallPairsClear() {}
 
 // ------------------------------------------------- function emission
 

@@ -92,6 +92,8 @@ void htmlFunctionInfo();
 // function's locals, and the scan for calls inside call arguments.
 void reallocVisit(sym_symbol_t *fn, uint32_t depth);
 void funcScanCallArgs(sym_symbol_t *fn, uint32_t depth);
+// The argument-call pairs recorded, emptied with the call graph.
+void argCallPairsClear();
 
 // ------------------------------------------------- debug and coverage
 

@@ -33,7 +33,6 @@ bool callArcsComplete;
 namespace {
 
 dag_t *graph;
-matrix_t *argcallPairs;
 hash_t *funcPtrInits;      // function name -> vector of pointer variables
 ptrset_t *reportedDups;    // functions told about with 1510
 
@@ -100,8 +99,6 @@ optim_calls_t *callsNew(sym_symbol_t *sym)
     }
     if (!graph)
         graph = dag_new(callNameOrder);
-    if (!argcallPairs)
-        argcallPairs = matrix_new(2);
     auto *rec = static_cast<optim_calls_t *>(alloc_zeroed(sizeof(optim_calls_t)));
     rec->c_sym = sym;
     rec->c_flags = kind;
@@ -128,11 +125,6 @@ void metadataError()
     alert_text("E", "Metadata error: %s", md_getErrorString(md_getError(cg_metadata)));
     md_clearError(cg_metadata);
     alert_fatal(3);
-}
-
-matrix_t *callArgCallPairs()
-{
-    return argcallPairs;
 }
 
 namespace {
@@ -259,10 +251,8 @@ void emptyGraph()
 {
     if (!graph)
         graph = dag_new(callNameOrder);
-    if (!argcallPairs)
-        argcallPairs = matrix_new(2);
     dag_clear(graph);
-    matrix_clear(argcallPairs);
+    argCallPairsClear();
     vec_t *nodes = dag_nodes(graph);
     for (uint32_t i = 0; i < vec_size(nodes); i++)
         at<dag_node_t>(nodes, i)->flags &= ~(DAG_ON_CYCLE | CALLS_NODE_REPORTED);
@@ -556,23 +546,12 @@ vec_t *copyLocals(const vec_t *list, sym_symbol_t *copy, const char *suffix, boo
 optim_func_t *copyRecord(sym_symbol_t *f, sym_symbol_t *c, uint32_t mask)
 {
     optim_func_t *src = f->s_func;
-    auto *fp = static_cast<optim_func_t *>(alloc_zeroed(sizeof(optim_func_t)));
+    optim_func_t *fp = funcRecordNew(c);
+    vec_free(fp->f_stmts);
     fp->f_stmts = vec_copy(src->f_stmts);
-    fp->f_cands = vec_new();
-    fp->f_candmoves = vec_new();
-    fp->f_blocks = vec_new();
-    fp->f_cfg = dag_new(nullptr);
-    fp->f_labelfwd = matrix_new(1);
-    fp->f_labelblk = matrix_new(1);
-    fp->f_map3 = matrix_new(3);
-    fp->f_usedregs = bitset_new();
-    fp->f_blkregs = bitset_new();
-    fp->f_tracked = vec_new();
-    fp->f_funcsym = c;
     fp->f_levels = src->f_levels;
     fp->f_intlevel = static_cast<uint16_t>(mask);
-    fp->f_entrylabel = src->f_entrylabel;
-    fp->f_trees = vec_new();
+    fp->f_entrylabel = src->f_entrylabel ? nodeCopyTree(src->f_entrylabel) : nullptr;
     for (uint32_t i = 0; src->f_trees && i < vec_size(src->f_trees); i++)
         vec_add(fp->f_trees, nodeCopyTree(at<trees_node_t>(src->f_trees, i)));
     return fp;
@@ -870,9 +849,6 @@ void optim_calls_reset()
     if (graph)
         dag_free(graph);
     graph = nullptr;
-    if (argcallPairs)
-        matrix_free(argcallPairs);
-    argcallPairs = nullptr;
     if (funcPtrInits) {
         vec_t *lists = hash_values(funcPtrInits);
         for (uint32_t i = 0; i < vec_size(lists); i++)

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "dag.h"
-#include "matrix.h"
 #include "ptrset.h"
 #include "sym.h"
 #include "trees.h"
@@ -55,9 +54,6 @@ constexpr uint32_t CALLS_NODE_REPORTED = 0x2;
 
 // Set once the call arcs of an analysis are all made.
 extern bool callArcsComplete;
-// The (caller, callee) pairs that have an argument-call arc, none before
-// the first record.
-matrix_t *callArgCallPairs();
 
 // A call arc caller -> callee (ARC_CALL, ARC_INDIRECT for a call through a
 // pointer); false when the callee has no record or the arc existed.
