@@ -448,3 +448,24 @@ TEST_F(CallGraphPassTest, RecursionUnderTheCompiledModelStopsThePass)
 }
 
 } // namespace
+
+TEST_F(CallGraphPassTest, AFunctionOfMainAndTheLowLevelIsCopied)
+{
+    feed("[v _main `(v 1 e ] { [e :U 1 ] }");
+    feed("[v _f `(v 1 e ] { [e :U 2 ] }");
+    feed("[v _isr `IL(v 1 e ] { [e :U 3 ] }");
+    ASSERT_EQ(vec_size(int_levelFunctions(1)), 1u);
+    call("_main", "_f");
+    call("_isr", "_f");
+    const std::string s = pass();
+    EXPECT_EQ(cg_count("(1510) non-reentrant function \"_f\" appears in multiple call graphs and has been duplicated "
+                       "by the compiler"),
+              1);
+    EXPECT_FALSE(alert_has_errors());
+    md_function_t *copy = md_findFunction(cg_metadata, "i1_f");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(md_getFunctionDuplicate(copy), md_findFunction(cg_metadata, "_f"));
+    EXPECT_NE(s.find("\tsignat\ti1_f,"), std::string::npos) << s;
+    EXPECT_NE(s.find("\tsignat\t_f,"), std::string::npos) << s;
+    EXPECT_TRUE(duplicatesAllowed);
+}
