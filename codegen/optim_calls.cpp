@@ -344,8 +344,10 @@ void recursionFromMain(const std::vector<isr_t> &isrs, ptrset_t *reached)
     if (mainNode)
         dag_findCycles(mainNode, ARC_CALL, nullptr);
     for (const isr_t &r : isrs) {
-        if (!r.fn->s_calls)
+        if (!r.fn->s_calls) {
             alert(4);
+            continue;
+        }
         dag_findCycles(r.fn->s_calls->c_node, ARC_CALL, nullptr);
     }
     for (uint32_t i = 0; i < vec_size(order); i++) {
@@ -369,6 +371,8 @@ void recursionFromMain(const std::vector<isr_t> &isrs, ptrset_t *reached)
 void reentrantAcrossRoots(const std::vector<isr_t> &isrs, ptrset_t *reached)
 {
     for (const isr_t &r : isrs) {
+        if (!r.fn->s_calls)
+            continue;
         vec_t *order = dag_walk(r.fn->s_calls->c_node, 1, ARC_CALL);
         for (uint32_t i = 0; i < vec_size(order); i++) {
             dag_node_t *n = at<dag_node_t>(order, i);
@@ -780,7 +784,9 @@ void markWalk(sym_symbol_t *sym, sym_type_t *type, std::set<const sym_type_t *> 
             symMarkReentrant(sym);
         else
             sym->s_flags2 |= S2_REENTRANT;
-        markWalk(symIndirectFunc(sym), t->t_sub, seen);
+        // A return value of a plain type reaches no function.
+        if (const sym_type_t *r = typeUnqual(t->t_sub); r && (r->t_item == T_PTR || r->t_item == T_STRUCT))
+            markWalk(symIndirectFunc(sym), t->t_sub, seen);
         return;
     case T_PTR:
     case T_ARRAY:

@@ -17,6 +17,7 @@
 #include "optim_func.h"
 #include "optim_super.h"
 #include "space_fixture.h"
+#include "struct_fixture.h"
 #include "sym.h"
 #include "trees.h"
 
@@ -340,6 +341,16 @@ TEST_F(CallGraphTest, ReentrantThroughADeclarationsType)
     markReentrant(fp, fp->s_type);
     EXPECT_TRUE(cgrReentrant(fp));
     EXPECT_TRUE(anyReent);
+    sym_symbol_t *s = declareVar("_s", "i", 'g');
+    s->s_type = structOf({{"cb", "*(v"}, {"n", "i"}});
+    markReentrant(s, s->s_type);
+    EXPECT_TRUE(cgrReentrant(typeMembAt(s->s_type, 0)));
+    EXPECT_FALSE(cgrReentrant(typeMembAt(s->s_type, 1)));
+    // A function returning a function pointer: its return value too.
+    sym_symbol_t *r = declareVar("_r", "(*(v", 'g');
+    markReentrant(r);
+    EXPECT_TRUE(cgrReentrant(r));
+    EXPECT_TRUE(cgrReentrant(symIndirectFunc(r)));
     // Two functions of one type are both walked.
     sym_symbol_t *a = declareVar("_a", "(v", 'g'), *b = declareVar("_b", "(v", 'g');
     markReentrant(a);
@@ -468,4 +479,28 @@ TEST_F(CallGraphPassTest, AFunctionOfMainAndTheLowLevelIsCopied)
     EXPECT_NE(s.find("\tsignat\ti1_f,"), std::string::npos) << s;
     EXPECT_NE(s.find("\tsignat\t_f,"), std::string::npos) << s;
     EXPECT_TRUE(duplicatesAllowed);
+}
+
+TEST_F(CallGraphTest, TheRebuildDropsAutosAndCountsAssemblyReferences)
+{
+    sym_symbol_t *m = function("_main"), *f = function("_f");
+    calls(m, {f});
+    sym_symbol_t *keep = declareVar("_keep", "i", 'a'), *temp = declareVar("_temp", "i", 'a');
+    for (sym_symbol_t *a : {keep, temp})
+        vec_add(f->s_autolist, a);
+    f->s_dropautos = vec_new();
+    vec_add(f->s_dropautos, temp);
+    cg_asmref_t ref{"_f", 3};
+    hash_insert(asmRefNames, "_f", &ref);
+    f->s_tempcount = 7;
+    reBuild(lex_state.funclist, true);
+    EXPECT_EQ(vec_size(f->s_autolist), 1u);
+    EXPECT_EQ(vec_elementAt(f->s_autolist, 0), keep);
+    EXPECT_EQ(vec_size(f->s_dropautos), 0u);
+    EXPECT_EQ(f->s_tempcount, 0u);
+    // One call from main in each of the two analyses, and the three
+    // references of the assembly code.
+    EXPECT_EQ(f->s_uses, 5u);
+    hash_remove(asmRefNames, "_f");
+    EXPECT_EQ(callees(m), std::vector<std::string>{"_f"});
 }
