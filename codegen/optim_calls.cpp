@@ -258,6 +258,23 @@ void emptyGraph()
         at<dag_node_t>(nodes, i)->flags &= ~(DAG_ON_CYCLE | CALLS_NODE_REPORTED);
 }
 
+// The calls given on the command line, made again in every new graph:
+// assembly code's calls would be lost at the first analysis otherwise.
+void commandLineArcs()
+{
+    if (!asmCallArcs)
+        return;
+    vec_t *keys = hash_keys(asmCallArcs);
+    for (uint32_t i = 0; i < vec_size(keys); i++) {
+        auto *arc = static_cast<cg_callarc_t *>(hash_lookup(asmCallArcs, vec_elementAt(keys, i)));
+        sym_symbol_t *caller = arc ? symLookup(arc->caller) : nullptr;
+        sym_symbol_t *callee = arc ? symLookup(arc->callee) : nullptr;
+        if (caller && caller->s_calls && callee)
+            callsAddArc(caller, symLevelCopy(callee, ownLevel(caller)), false, false);
+    }
+    vec_free(keys);
+}
+
 // The arcs of one function's trees, at its own level.
 void functionArcs(sym_symbol_t *fn)
 {
@@ -471,6 +488,7 @@ void callGraphAnalyse()
     vec_t *points = functionPointerPoints();
     pointersWithSeveralTargets(points);
     emptyGraph();
+    commandLineArcs();
 
     vec_t *funcs = lex_state.funclist;
     for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {

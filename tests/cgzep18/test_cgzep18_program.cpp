@@ -321,3 +321,76 @@ TEST_F(Cgzep18, EveryErrorOfEveryInputIsReported)
 }
 
 } // namespace
+
+// Calls made by assembly code (-Q) are arcs of the call graph: a cycle is
+// recursion, which only a model with reentrancy permits.
+TEST_F(Cgzep18, RecursionThroughCallsOfAssemblyCode)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n"
+                "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n[v _g `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n}\n");
+    struct {
+        const char *model;
+        int status;
+        int errors;
+    } cases[] = {
+        {"--stack=compiled", 1, 1},
+        {"--stack=hybrid", 1, 1},
+        {"--stack=reentrant", 0, 0},
+        {"--stack=auto", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        SetUp();
+        const Outcome r = runWith({c.model, "-Q_main:_f", "-Q_f:_g", "-Q_g:_f", "-Aout.as", "p.p1"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const char *fn : {"_f", "_g"}) {
+            const std::string text = std::string("(1089) recursive function call to \"") + fn + "\"\n";
+            size_t n = 0;
+            for (size_t at = r.err.find(text); at != std::string::npos; at = r.err.find(text, at + 1))
+                n++;
+            EXPECT_EQ(n, static_cast<size_t>(c.errors)) << r.err;
+        }
+        // Nothing is written beyond the message.
+        EXPECT_EQ(file("out.as").find("_main:\n") != std::string::npos, c.status == 0) << file("out.as");
+    }
+}
+
+// A non-reentrant function called from main and from the low-priority
+// interrupt gets a copy for the interrupt, named by the level; a model
+// with reentrancy makes it reentrant instead.
+TEST_F(Cgzep18, AFunctionOfTwoLevelsIsCopied)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n"
+                "\"3\n[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n"
+                "\"5\n[v _tick `LI(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n}\n");
+    struct {
+        const char *model;
+        bool copied;
+    } cases[] = {
+        {"--stack=compiled", true},
+        {"--stack=reentrant", false},
+        {"--stack=auto", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        SetUp();
+        const Outcome r = runWith({c.model, "-Q_main:_f", "-Q_tick:_f", "-Aout.as", "p.p1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string advisory = "(1510) non-reentrant function \"_f\" appears in multiple call graphs and has "
+                                     "been duplicated by the compiler";
+        EXPECT_EQ(r.err.find(advisory) != std::string::npos, c.copied) << r.err;
+        const std::string out = file("out.as");
+        EXPECT_EQ(out.find("\tsignat\ti1_f,") != std::string::npos, c.copied) << out;
+        FILE *f = fopen((s_ / "m").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        md_metadata_t *m = md_new();
+        ASSERT_TRUE(md_read(m, f));
+        fclose(f);
+        md_function_t *copy = md_findFunction(m, "i1_f");
+        EXPECT_EQ(copy != nullptr, c.copied);
+        if (copy) {
+            EXPECT_EQ(md_getFunctionDuplicate(copy), md_findFunction(m, "_f"));
+        }
+        md_free(m);
+    }
+}
