@@ -348,8 +348,29 @@ std::vector<isr_t> interruptFunctions()
     return out;
 }
 
+// The cyclic functions a walk reached: recursive when permitted, else 1089.
+void cyclicFunctions(vec_t *order, uint32_t level)
+{
+    for (uint32_t i = 0; i < vec_size(order); i++) {
+        dag_node_t *n = at<dag_node_t>(order, i);
+        auto *rec = static_cast<optim_calls_t *>(n->data);
+        if (!rec || !(n->flags & DAG_ON_CYCLE) || (n->flags & CALLS_NODE_REPORTED))
+            continue;
+        n->flags |= CALLS_NODE_REPORTED;
+        sym_symbol_t *fn = symLevelCopy(rec->c_sym, level);
+        if (reentrancyAllowed() || (typeQuals(fn->s_type) & Q_REENTRANT)) {
+            markRecursivePermitted(fn);
+        } else {
+            symAlert(1089, fn, symName(fn));
+            recursionSeen = true;
+        }
+    }
+}
+
 // Cycles reachable from main and from the interrupt functions; the cyclic
-// functions reached from main recursive, or error 1089.
+// functions reached from main recursive, or error 1089. Without reentrancy
+// an interrupt's compiled frames cannot hold recursion either: its cycles
+// are errors too.
 void recursionFromMain(const std::vector<isr_t> &isrs, ptrset_t *reached)
 {
     sym_symbol_t *mainfn = symLookup("_main");
@@ -367,21 +388,17 @@ void recursionFromMain(const std::vector<isr_t> &isrs, ptrset_t *reached)
         }
         dag_findCycles(r.fn->s_calls->c_node, ARC_CALL, nullptr);
     }
-    for (uint32_t i = 0; i < vec_size(order); i++) {
-        dag_node_t *n = at<dag_node_t>(order, i);
-        auto *rec = static_cast<optim_calls_t *>(n->data);
-        if (!rec || !(n->flags & DAG_ON_CYCLE) || (n->flags & CALLS_NODE_REPORTED))
-            continue;
-        n->flags |= CALLS_NODE_REPORTED;
-        sym_symbol_t *fn = rec->c_sym;
-        if (reentrancyAllowed() || (typeQuals(fn->s_type) & Q_REENTRANT)) {
-            markRecursivePermitted(fn);
-        } else {
-            symAlert(1089, fn, symName(fn));
-            recursionSeen = true;
-        }
-    }
+    cyclicFunctions(order, 1);
     vec_free(order);
+    if (reentrancyAllowed())
+        return;
+    for (const isr_t &r : isrs) {
+        if (!r.fn->s_calls)
+            continue;
+        vec_t *walk = dag_walk(r.fn->s_calls->c_node, 1, ARC_CALL);
+        cyclicFunctions(walk, r.level);
+        vec_free(walk);
+    }
 }
 
 // What several roots reach is reentrant; what lies on a cycle recursive.

@@ -142,6 +142,25 @@ TEST_F(CallGraphTest, RecursionUnderEachStackModel)
     }
 }
 
+TEST_F(CallGraphTest, RecursionInAnInterruptsGraph)
+{
+    // The interrupt calls h, h calls itself; main calls nothing.
+    for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT}) {
+        SCOPED_TRACE(model);
+        TearDown();
+        SetUp();
+        data_stack_model = model;
+        function("_main");
+        sym_symbol_t *isr = function("_isr", true), *h = function("_h");
+        calls(isr, {h});
+        calls(h, {h});
+        callGraphAnalyse();
+        EXPECT_EQ(cg_count("(1089) recursive function call to \"_h\""), model == STACK_COMPILED ? 1 : 0);
+        EXPECT_EQ(cgrRecursive(h), model == STACK_REENTRANT);
+        EXPECT_FALSE(cgrRecursive(isr));
+    }
+}
+
 TEST_F(CallGraphTest, CallArcsAndTheNestedFlag)
 {
     sym_symbol_t *m = function("_main"), *f = function("_f"), *g = function("_g");
