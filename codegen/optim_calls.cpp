@@ -308,13 +308,42 @@ void reentrantAcrossLevels(sym_symbol_t *fn)
     }
 }
 
+// The level copies of everything reachable from a node over call arcs. A
+// plain search: the set needs no order of the nodes, and this runs for
+// every function in every analysis.
+std::vector<uint32_t> searchStamps; // by node serial: the search that saw it
+uint32_t searchEpoch;
+
+// True the first time the current search meets the node.
+bool firstVisit(const dag_node_t *n)
+{
+    if (n->serial >= searchStamps.size())
+        searchStamps.resize(n->serial + 1 + n->serial / 2, 0);
+    if (searchStamps[n->serial] == searchEpoch)
+        return false;
+    searchStamps[n->serial] = searchEpoch;
+    return true;
+}
+
 void fillSet(ptrset_t *set, dag_node_t *from, uint32_t level)
 {
-    vec_t *order = dag_walk(from, 1, ARC_CALL);
-    for (uint32_t i = 0; i < vec_size(order); i++)
-        if (auto *rec = static_cast<optim_calls_t *>(at<dag_node_t>(order, i)->data))
+    if (++searchEpoch == 0) {
+        std::fill(searchStamps.begin(), searchStamps.end(), 0);
+        searchEpoch = 1;
+    }
+    std::vector<dag_node_t *> todo{from};
+    firstVisit(from);
+    while (!todo.empty()) {
+        dag_node_t *n = todo.back();
+        todo.pop_back();
+        if (auto *rec = static_cast<optim_calls_t *>(n->data))
             ptrset_add(set, symLevelCopy(rec->c_sym, level));
-    vec_free(order);
+        for (uint32_t i = 0; i < vec_size(n->arcs); i++) {
+            auto *a = at<dag_arc_t>(n->arcs, i);
+            if ((a->kind & ARC_CALL) && firstVisit(a->target))
+                todo.push_back(a->target);
+        }
+    }
 }
 
 void reachAndOverlap(sym_symbol_t *fn)
@@ -903,4 +932,6 @@ void optim_calls_reset()
     reportedDups = nullptr;
     callWalkFirst = false;
     callArcsComplete = false;
+    searchStamps.clear();
+    searchEpoch = 0;
 }
