@@ -308,9 +308,6 @@ void reentrantAcrossLevels(sym_symbol_t *fn)
     }
 }
 
-// The level copies of everything reachable from a node over call arcs. A
-// plain search: the set needs no order of the nodes, and this runs for
-// every function in every analysis.
 std::vector<uint32_t> searchStamps; // by node serial: the search that saw it
 uint32_t searchEpoch;
 
@@ -325,6 +322,9 @@ bool firstVisit(const dag_node_t *n)
     return true;
 }
 
+// The level copies of everything reachable from a node over call arcs. A
+// plain search: the set needs no order of the nodes, and this runs for
+// every function in every analysis.
 void fillSet(ptrset_t *set, dag_node_t *from, uint32_t level)
 {
     if (++searchEpoch == 0) {
