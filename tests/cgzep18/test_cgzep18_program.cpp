@@ -357,23 +357,26 @@ TEST_F(Cgzep18, RecursionThroughCallsOfAssemblyCode)
 
 // A non-reentrant function called from main and from the low-priority
 // interrupt gets a copy for the interrupt, named by the level; a model
-// with reentrancy makes it reentrant instead.
+// with reentrancy makes it reentrant instead, and a function declared safe
+// for the level by the interrupt-level pragma is used as it is.
 TEST_F(Cgzep18, AFunctionOfTwoLevelsIsCopied)
 {
-    put("p.p1", "Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n"
-                "\"3\n[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n"
-                "\"5\n[v _tick `LI(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n}\n");
     struct {
         const char *model;
+        bool pragma;
         bool copied;
     } cases[] = {
-        {"--stack=compiled", true},
-        {"--stack=reentrant", false},
-        {"--stack=auto", false},
+        {"--stack=compiled", false, true},
+        {"--stack=reentrant", false, false},
+        {"--stack=auto", false, false},
+        {"--stack=compiled", true, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.model);
+        SCOPED_TRACE(testing::Message() << c.model << c.pragma);
         SetUp();
+        put("p.p1", std::string("Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n\"3\n") +
+                        (c.pragma ? "[p l 1 ]\n" : "") + "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n" +
+                        "\"5\n[v _tick `LI(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n}\n");
         const Outcome r = runWith({c.model, "-Q_main:_f", "-Q_tick:_f", "-Aout.as", "p.p1"});
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string advisory = "(1510) non-reentrant function \"_f\" appears in multiple call graphs and has "
