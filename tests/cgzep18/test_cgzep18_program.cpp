@@ -395,5 +395,18 @@ TEST_F(Cgzep18, AFunctionOfTwoLevelsIsCopied)
             EXPECT_EQ(md_getFunctionDuplicate(copy), md_findFunction(m, "_f"));
         }
         md_free(m);
+
+        // The driver's feature scan learns that copies are made, quietly.
+        SetUp();
+        const Outcome scan = runWith({c.model, "-F", "-Q_main:_f", "-Q_tick:_f", "-Aout.as", "p.p1"});
+        EXPECT_EQ(scan.status, 0) << scan.err;
+        EXPECT_EQ(scan.err.find("1510"), std::string::npos) << scan.err;
+        f = fopen((s_ / "m").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        m = md_new();
+        ASSERT_TRUE(md_read(m, f));
+        fclose(f);
+        EXPECT_EQ(md_getAttribute(m, "any_duplicates___"), c.model == std::string("--stack=compiled") ? 1u : 0u);
+        md_free(m);
     }
 }
