@@ -68,13 +68,52 @@ void walkRoot(sym_symbol_t *root, uint32_t mask, calls_walkfn_t cb, uint16_t kin
     intlevel = 1;
 }
 
+constexpr uint32_t ALL_ONES = 0xffffffffu;
+
+uint32_t saturatingAdd(uint32_t a, uint32_t b)
+{
+    return a == ALL_ONES || b == ALL_ONES || a + b < a ? ALL_ONES : a + b;
+}
+
+template <typename T> T *mdChecked(T *result)
+{
+    if (!result)
+        metadataError();
+    return result;
+}
+
+// The roots in the metadata with the figures of the moment; functions of
+// a level that are no interrupt routines are its external entries.
+void recordLevel(uint32_t level, vec_t *fns)
+{
+    md_intlevel_t *l = callsMetadataLevel(level);
+    for (uint32_t i = 0; i < vec_size(fns); i++) {
+        auto *fn = static_cast<sym_symbol_t *>(vec_elementAt(fns, i));
+        if (int_isISR(fn)) {
+            callsMetadataRoot(l, fn);
+        } else if (!md_setFunctionExtern(mdChecked(md_addFunction(cg_metadata, symName(fn))), true)) {
+            metadataError();
+        }
+    }
+}
+
 void walkAll(calls_walkfn_t cb, uint16_t kinds)
 {
+    const bool record = !featureScan && cg_metadata;
     sym_symbol_t *main = symLookup("_main");
-    if (main && !(main->s_flags & S_DECLONLY))
+    if (main && !(main->s_flags & S_DECLONLY)) {
+        if (record) {
+            md_intlevel_t *l = callsMetadataLevel(0);
+            if (!md_setIntLevelName(l, mach_int_levelName(0)))
+                metadataError();
+            callsMetadataRoot(l, main);
+        }
         walkRoot(main, 1, cb, kinds);
+    }
     for (uint32_t level = 1; level <= mach_int_numLevels(); level++) {
         vec_t *fns = int_levelFunctions(level);
+        if (record && vec_size(fns))
+            recordLevel(level, fns);
         for (uint32_t i = 0; i < vec_size(fns); i++) {
             auto *fn = static_cast<sym_symbol_t *>(vec_elementAt(fns, i));
             if (!(fn->s_flags & S_DECLONLY))
@@ -118,6 +157,25 @@ void callGraphWalkAll(calls_walkfn_t cb)
 void callGraphWalkFuncs(calls_walkfn_t cb)
 {
     walkAll(cb, C_FUNCTION);
+}
+
+md_intlevel_t *callsMetadataLevel(uint32_t n)
+{
+    const uint32_t mask = 1u << n;
+    md_intlevel_t *l = md_findIntLevel(cg_metadata, mask);
+    if (!l)
+        l = mdChecked(md_addIntLevel(cg_metadata, mask));
+    if (!md_getIntLevelName(l) && !md_setIntLevelName(l, mach_int_levelName(n)))
+        metadataError();
+    return l;
+}
+
+void callsMetadataRoot(md_intlevel_t *level, sym_symbol_t *fn)
+{
+    md_function_t *f = mdChecked(md_addFunction(cg_metadata, symName(fn)));
+    md_root_t *r = mdChecked(md_addRoot(level, f));
+    md_setRootHwStackUsed(r, saturatingAdd(fn->s_hwused, fn->s_hwbelow));
+    md_setRootSwStackUsed(r, saturatingAdd(fn->s_swown, fn->s_swcallees));
 }
 
 void metadataError()

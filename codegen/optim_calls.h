@@ -49,6 +49,11 @@ void callGraphWalkAll(calls_walkfn_t cb);
 void callGraphWalkFuncs(calls_walkfn_t cb);
 // The metadata handle's error as message and fatal end, status 3.
 [[noreturn]] void metadataError();
+// The metadata's level n, named by the target when it has no name yet; fn
+// a root of a level with its stack figures of the moment.
+struct md_intlevel_t;
+md_intlevel_t *callsMetadataLevel(uint32_t n);
+void callsMetadataRoot(md_intlevel_t *level, sym_symbol_t *fn);
 // Node flag: reported as recursive in this analysis.
 constexpr uint32_t CALLS_NODE_REPORTED = 0x2;
 

@@ -78,11 +78,6 @@ bool external(const sym_symbol_t *s)
     return (s->s_flags & S_DECLONLY) != 0;
 }
 
-uint32_t saturatingAdd(uint32_t a, uint32_t b)
-{
-    return a == ALL_ONES || b == ALL_ONES || a + b < a ? ALL_ONES : a + b;
-}
-
 md_metadata_t *md()
 {
     return cg_metadata;
@@ -95,24 +90,14 @@ template <typename T> T *mdCheck(T *result)
     return result;
 }
 
-// The metadata's level n with its name; none in a feature scan.
 md_intlevel_t *metadataLevel(uint32_t n)
 {
-    const uint32_t mask = 1u << n;
-    md_intlevel_t *l = md_findIntLevel(md(), mask);
-    if (!l)
-        l = mdCheck(md_addIntLevel(md(), mask));
-    if (!md_getIntLevelName(l))
-        md_setIntLevelName(l, mach_int_levelName(n));
-    return l;
+    return callsMetadataLevel(n);
 }
 
 void metadataRoot(md_intlevel_t *level, sym_symbol_t *fn)
 {
-    md_function_t *f = mdCheck(md_addFunction(md(), symName(fn)));
-    md_root_t *r = mdCheck(md_addRoot(level, f));
-    md_setRootHwStackUsed(r, saturatingAdd(fn->s_hwused, fn->s_hwbelow));
-    md_setRootSwStackUsed(r, fn->s_swown + fn->s_swcallees);
+    callsMetadataRoot(level, fn);
 }
 
 vec_t *levelFunctions(uint32_t n)

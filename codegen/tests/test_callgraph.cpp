@@ -523,3 +523,45 @@ TEST_F(CallGraphTest, TheRebuildDropsAutosAndCountsAssemblyReferences)
     hash_remove(asmRefNames, "_f");
     EXPECT_EQ(callees(m), std::vector<std::string>{"_f"});
 }
+
+void cgrNoWalk(sym_symbol_t *, uint32_t) {}
+
+TEST_F(LevelCopyTest, TheWalksRecordTheRootsWithTheirFiguresOfTheMoment)
+{
+    m->s_hwused = 1;
+    m->s_hwbelow = 2;
+    m->s_swown = 3;
+    m->s_swcallees = 4;
+    isr->s_hwbelow = 0xffffffffu; // unknown stays unknown
+    // A function assembly code enters at level 1: an external entry.
+    sym_symbol_t *entry = declareVar("_entry", "(v", 'g');
+    intlevel = 2;
+    int_addFunction(entry);
+    intlevel = 1;
+    callGraphWalkFuncs(cgrNoWalk);
+    md_intlevel_t *l0 = md_findIntLevel(cg_metadata, 1), *l1 = md_findIntLevel(cg_metadata, 2);
+    ASSERT_NE(l0, nullptr);
+    ASSERT_NE(l1, nullptr);
+    EXPECT_STREQ(md_getIntLevelName(l0), "main");
+    EXPECT_STREQ(md_getIntLevelName(l1), "low-priority");
+    ASSERT_EQ(md_countRoots(l0), 1u);
+    md_root_t *r = md_getRootAt(l0, 0);
+    EXPECT_EQ(md_getRootHwStackUsed(r), 3u);
+    EXPECT_EQ(md_getRootSwStackUsed(r), 7u);
+    ASSERT_EQ(md_countRoots(l1), 1u);
+    EXPECT_STREQ(md_getFunctionSymbol(md_getRootFunction(md_getRootAt(l1, 0))), "_isr");
+    EXPECT_EQ(md_getRootHwStackUsed(md_getRootAt(l1, 0)), 0xffffffffu);
+    EXPECT_TRUE(md_isFunctionExtern(md_findFunction(cg_metadata, "_entry")));
+    // Later figures replace the earlier ones.
+    m->s_swcallees = 10;
+    callGraphWalkAll(cgrNoWalk);
+    EXPECT_EQ(md_countRoots(l0), 1u);
+    EXPECT_EQ(md_getRootSwStackUsed(md_getRootAt(l0, 0)), 13u);
+    // A feature scan writes no levels.
+    md_free(cg_metadata);
+    cg_metadata = md_new();
+    featureScan = true;
+    callGraphWalkFuncs(cgrNoWalk);
+    EXPECT_EQ(md_countIntLevels(cg_metadata), 0u);
+    featureScan = false;
+}
