@@ -51,11 +51,6 @@ trees_node_t *reduced(trees_node_t *tree)
     return nodeOptimize(tree);
 }
 
-bool noK18Pragma(const char *, lex_input_t *)
-{
-    return false;
-}
-
 void noTargetPragma(const char *, lex_input_t *) {}
 
 regset_t *noRegList(const char *)
@@ -145,11 +140,6 @@ bool noFlagsGroups(const isp_t *)
     return false;
 }
 
-const k18_section_t *noCodeSection(sym_symbol_t *)
-{
-    return nullptr;
-}
-
 void functionDone(sym_symbol_t *)
 {
     psectFunctionDone();
@@ -161,7 +151,6 @@ cg_interim_t interimDefaults()
     d.reentrantOK = defaultReentrantOK;
     d.hwStackDepth = defaultHwStackDepth;
     d.reduceExpr = reduced;
-    d.k18Pragma = noK18Pragma;
     d.targetPragma = noTargetPragma;
     d.regParseList = noRegList;
     d.libraryNumber = readerLibrary;
@@ -182,7 +171,6 @@ cg_interim_t interimDefaults()
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
     d.ispHasFlags = noFlagsGroups;
-    d.codeSection = noCodeSection;
     d.endfun = functionDone;
     return d;
 }
@@ -228,20 +216,6 @@ void noteSetjmp(sym_symbol_t *) {}
 
 void mach_pfDump() {}
 
-// ------------------------------------------------------------ memory spaces
-
-bool k18IsSection(const char *)
-{
-    return false;
-}
-
-vec_t *k18AbsSections()
-{
-    return nullptr;
-}
-
-void k18ParseEvent(int, sym_symbol_t *) {}
-
 // ------------------------------------------------- parameters and registers
 
 uint64_t mach_frameValueOffset(sym_symbol_t *)
@@ -252,13 +226,6 @@ uint64_t mach_frameValueOffset(sym_symbol_t *)
 uint32_t mach_autosize(sym_symbol_t *)
 {
     return 0;
-}
-
-// ------------------------------------------------------------- tree hooks
-
-vec_t *k18MapAsmNames(const char *)
-{
-    return vec_new();
 }
 
 // ------------------------------------------------------ whole-program pass
@@ -298,39 +265,6 @@ uint32_t isp_compare(const isp_t *, const isp_t *)
 void isp_merge(isp_t *, const isp_t *) {}
 
 void isp_free(isp_t *) {}
-
-namespace {
-
-uint64_t allocatedIn(const vec_t *objs)
-{
-    uint64_t n = 0;
-    for (uint32_t i = 0; objs && i < vec_size(objs); i++) {
-        const sym_symbol_t *o = static_cast<const sym_symbol_t *>(vec_elementAt(objs, i));
-        if (o && o->s_space)
-            n += o->s_allocsize;
-    }
-    return n;
-}
-
-// Bytes in use: compiled stacks, the reserved area, child spaces, byte
-// objects and the bit objects rounded up to bytes; SFR spaces count 0.
-uint64_t usedSize(const sym_varspace_t *s)
-{
-    if (s->v_flags & VS_SFR)
-        return 0;
-    return static_cast<uint64_t>(s->v_stack) + s->v_reserved + s->v_subsize + allocatedIn(s->v_objects) +
-           (allocatedIn(s->v_bitobjs) + 7) / 8 + (allocatedIn(s->v_nvbitobjs) + 7) / 8;
-}
-
-} // namespace
-
-bool spaceChainFits(const sym_varspace_t *space, uint32_t n)
-{
-    for (const sym_varspace_t *s = space; s; s = s->v_parent)
-        if (s->v_size && usedSize(s) + n > s->v_size)
-            return false;
-    return true;
-}
 
 void sdb_tag(sym_symbol_t *) {}
 
@@ -473,14 +407,12 @@ void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
 void processSIVT() {}
-void emitK18AsmExterns() {}
 
 bool retNeedsArea(sym_symbol_t *)
 {
     return false;
 }
 
-void mainInitScan(optim_func_t *) {}
 void paramShareCheck(sym_symbol_t *, uint32_t) {}
 void funcAssignWalk(sym_symbol_t *) {}
 void countInitRefs(sym_symbol_t *) {}
@@ -501,7 +433,6 @@ bool callRecordsWanted()
 
 void funcStatePass(sym_symbol_t *, uint32_t) {}
 void funcClearEntryState(sym_symbol_t *) {}
-void stackCalcAll() {}
 void cacheconst_alloc() {}
 
 bool callGraphRecords(sym_symbol_t *, vec_t *)
@@ -548,10 +479,6 @@ int sdbSymbolOrder(const void *a, const void *b)
 
 void codecovPrepare() {}
 void codecovOutput() {}
-
-void reallocVisit(sym_symbol_t *, uint32_t) {}
-void funcScanCallArgs(sym_symbol_t *, uint32_t) {}
-void argCallPairsClear() {}
 
 // ------------------------------------------------- function emission
 

@@ -16,9 +16,6 @@ struct cg_interim_t {
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
-    // The older compiler's section pragmas: true when the item (keyword
-    // read, rest of the record unread) was taken, with the record.
-    bool (*k18Pragma)(const char *keyword, struct lex_input_t *in);
     // The target's own pragma ("z"): reads its arguments.
     void (*targetPragma)(const char *keyword, struct lex_input_t *in);
     // A register list: the set, or none when the list is invalid.
@@ -45,8 +42,6 @@ struct cg_interim_t {
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);
     bool (*ispHasFlags)(const isp_t *isp); // the specifier has flags groups
-    // The older compiler's code section of a symbol, none outside it.
-    const struct k18_section_t *(*codeSection)(sym_symbol_t *sym);
     // The function's exit code; the psect bookkeeping by default.
     void (*endfun)(sym_symbol_t *fn);
 };

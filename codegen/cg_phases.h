@@ -41,7 +41,6 @@ bool retNeedsArea(sym_symbol_t *fn);
 
 // ------------------------------------------------- statement passes
 
-void mainInitScan(optim_func_t *fp);
 // Warning 1481, a call-graph walk callback.
 void paramShareCheck(sym_symbol_t *fn, uint32_t depth);
 // The assignment walk over the function's trees: counts references and
@@ -68,7 +67,6 @@ bool callRecordsWanted();
 // flag of a function cleared before a round.
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
-void stackCalcAll();
 void cacheconst_alloc();
 
 // ------------------------------------------------- reports
@@ -85,15 +83,6 @@ void callGraphGraphs();
 void stackDepthWalks();
 // The function-information rows of the HTML report.
 void htmlFunctionInfo();
-
-// ------------------------------------------------- call graph
-
-// Walk callbacks of the call-graph analysis: the re-allocation check of a
-// function's locals, and the scan for calls inside call arguments.
-void reallocVisit(sym_symbol_t *fn, uint32_t depth);
-void funcScanCallArgs(sym_symbol_t *fn, uint32_t depth);
-// The argument-call pairs recorded, emptied with the call graph.
-void argCallPairsClear();
 
 // ------------------------------------------------- debug and coverage
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bitset.h"
+#include "k18.h"
 #include "lists.h"
 #include "sym.h"
 #include "trees.h"
@@ -48,15 +49,12 @@ bool isFarramSpace(const lists_class_t *cls);
 bool isBigramSpace(const lists_class_t *cls);
 bool spacesNestable(const sym_varspace_t *child, const sym_varspace_t *parent);
 bool isPlainSpace(const sym_varspace_t *space, const sym_symbol_t *obj);
-bool k18IsSection(const char *name);
 void add_mach_globspace_split(sym_varspace_t *oldspace, sym_varspace_t *newspace);
 void addGlobSpace(sym_varspace_t *space);
 vec_t *getGlobSpaces();
 vec_t *getSfrSpaces();
 uint32_t symAllocSize(sym_symbol_t *obj);
-vec_t *k18AbsSections();
 int k18ConstSection(sym_symbol_t *obj);
-void k18ParseEvent(int event, sym_symbol_t *sym);
 bool spaceOK(sym_varspace_t *space, sym_symbol_t *obj);
 // Message 1513 for targets of a __ram or __rom pointer outside that memory.
 void checkRomRamTargets(sym_point_t *ptr);
@@ -81,7 +79,6 @@ bool local_incDecNeedsTemp(trees_node_t *node);
 // A narrower type for offsets from a symbol's address, none on this target.
 sym_type_t *local_addrNarrowType(sym_symbol_t *sym);
 bool local_symInRegs(sym_symbol_t *sym, regset_t *regs);
-vec_t *k18MapAsmNames(const char *line);
 
 // Output.
 void emit(const char *format, ...) __attribute__((format(printf, 1, 2)));

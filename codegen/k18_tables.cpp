@@ -29,6 +29,27 @@ void k18_reset()
 {
     sectionToSpace = spaceToSections = sections = nullptr;
     spaces = sectioned = nullptr;
+    k18_sectionsReset();
+    k18_asmNamesReset();
+}
+
+void k18EnterSection(k18_section_t *sec)
+{
+    k18Init();
+    if (!hash_haskey(sections, sec->name))
+        hash_insert(sections, sec->name, sec);
+}
+
+void k18NoteSectioned(sym_symbol_t *sym)
+{
+    k18Init();
+    if (!vec_contains(sectioned, sym))
+        vec_add(sectioned, sym);
+}
+
+vec_t *k18Sectioned()
+{
+    return sectioned;
 }
 
 void k18MapSectionSpace(const char *section, const char *space)

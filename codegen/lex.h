@@ -153,6 +153,8 @@ inline void globalsListAdd(sym_symbol_t *sym)
     allocListAdd(sym);
 }
 void lexFlushAllocList();
+// An object moved to another of the four lists (made when missing).
+void lexMoveObject(sym_symbol_t *sym, vec_t *&list);
 // The same, or only the totals again once the lists are made.
 void lexPrepareGlobals();
 void lexEmitGlobalData();

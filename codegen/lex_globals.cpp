@@ -109,16 +109,10 @@ void computeTotals()
     lex_totals.constsize = listBytes(lex_state.constlist, false);
 }
 
-// The older compiler's order of objects within a space; without its
-// section model every object compares equal.
+// The older compiler's order of objects within a space.
 int sectionOrder(const sym_symbol_t *a, const sym_symbol_t *b)
 {
-    if (!cmode_test(CMODE_K18 | CMODE_K18E))
-        return 0;
-    const int byName = strcmp(symName(a) ? symName(a) : "", symName(b) ? symName(b) : "");
-    if (byName)
-        return byName;
-    return a->s_line < b->s_line ? -1 : a->s_line > b->s_line ? 1 : 0;
+    return cmode_test(CMODE_K18 | CMODE_K18E) ? cmpBySection(a, b) : 0;
 }
 
 bool isOutputFile(const char *file)
@@ -127,6 +121,11 @@ bool isOutputFile(const char *file)
 }
 
 } // namespace
+
+void lexMoveObject(sym_symbol_t *sym, vec_t *&list)
+{
+    putOn(sym, list);
+}
 
 void allocListAdd(sym_symbol_t *sym)
 {

@@ -175,7 +175,7 @@ bool pragmaItem(const char *kw, lex_input_t *in)
 {
     const char c = kw[0];
     if (c < ']' || c > 'z') {
-        if (cg_interim.k18Pragma(kw, in))
+        if (k18SectionPragma(c, in))
             return false;
         alert(715, c);
         return true;
@@ -326,7 +326,7 @@ bool pragmaItem(const char *kw, lex_input_t *in)
         cg_interim.targetPragma(kw, in);
         break;
     default:
-        if (cg_interim.k18Pragma(kw, in))
+        if (k18SectionPragma(c, in))
             return false;
         alert(715, c);
         break;

@@ -21,6 +21,7 @@
 #include "metadata.h"
 #include "optim_func.h"
 #include "optim_order.h"
+#include "optim_stack.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "trees_walk.h"

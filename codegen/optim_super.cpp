@@ -24,6 +24,8 @@
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "optim_order.h"
+#include "optim_stack.h"
+#include "optim_uses.h"
 #include "ptrset.h"
 #include "qvdebug.h"
 #include "stringcache.h"
@@ -274,6 +276,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         addrqualDone = true;
         for (uint32_t i = 0; varspace_auto && i < vec_size(varspace_auto); i++)
             static_cast<sym_varspace_t *>(vec_elementAt(varspace_auto, i))->v_stack = 0;
+        stackPlaceFrames(true);
         stackCalcAll();
         super_stackFigure = sym_dataspace ? sym_dataspace->v_stack : 0;
         allocGlobalVars(globalWork, false);

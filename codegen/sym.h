@@ -27,6 +27,7 @@ struct ptrflags_t;     // a pointer's set of target flags
 struct optim_func_t;   // code-generation record of a function body
 struct optim_calls_t;  // call-graph record of a function
 struct lex_section_t;  // a user-section record
+struct k18_secset_t;   // the older compiler's current sections
 
 // ---------------------------------------------------------------- types
 
@@ -326,6 +327,7 @@ struct sym_symbol_t {
     uint64_t s_sfusage;
     hash_t *s_specs;          // specifiers: name to record
     lex_section_t *s_section; // user-section record (@X token)
+    k18_secset_t *s_k18set;   // the older compiler's sections where it was declared
     vec_t *s_paramlist;
     uint32_t parcur;          // running argument offset of the call being lowered
     vec_t *s_autolist;

@@ -5,6 +5,7 @@
 #include "cg_target.h"
 #include "lex.h"
 #include "optim_calls.h"
+#include "optim_stack.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "sym_internal.h"
@@ -71,6 +72,7 @@ void symInit()
 void sym_reset()
 {
     optim_calls_reset();
+    optim_stack_reset();
     sym_symbols_reset();
     sym_types_reset();
     sym_points_reset();

@@ -12,6 +12,7 @@
 #include "code_psect.h"
 #include "lex.h"
 #include "metadata.h"
+#include "optim_func.h"
 #include "optim_super.h"
 #include "scratch.h"
 #include "space_fixture.h"
@@ -219,15 +220,18 @@ TEST_F(SuperTest, NeverCalledWithItsAddressTaken)
 
 TEST_F(SuperTest, SmallerCommandLineSizesLeaveTheComputedOnes)
 {
+    // A function of assembly code: the compiled stack works out the sizes
+    // of bodies again, not of it.
     feed(superMain);
-    sym_symbol_t *m = symLookup("_main");
+    feed("[v _asmfn `(v 1 e ]");
+    sym_symbol_t *m = symLookup("_asmfn");
     m->s_autosize = 6;
     m->s_parsize = 4;
-    cg_funcsize_t small{"_main", 2, 1};
-    hash_insert(asmFuncSizes, "_main", &small);
+    cg_funcsize_t small{"_asmfn", 2, 1};
+    hash_insert(asmFuncSizes, "_asmfn", &small);
     pass();
     EXPECT_EQ(m->s_autosize, 6u);
-    hash_remove(asmFuncSizes, "_main");
+    hash_remove(asmFuncSizes, "_asmfn");
 }
 
 TEST_F(SuperTest, ThePointerGraphStopsAfter99Rounds)
@@ -395,6 +399,37 @@ TEST_F(SuperTest, AConstantTableIsReadBackByTableReads)
     EXPECT_EQ(r.ram[0x20], 65);
     EXPECT_EQ(r.ram[0x21], 10);
     EXPECT_EQ(r.ram[0x22], 255);
+}
+
+} // namespace
+
+namespace {
+
+trees_node_t *superSet(const char *name, int64_t v)
+{
+    trees_node_t *c = cgNode(CONST, "uc");
+    c->t_val = v;
+    return cgNode(ASSIGN, "uc", cgId(name), c);
+}
+
+// main starts with q = 5, p = 0, s = r and r = 7: q and s need no clearing,
+// p is cleared anyway and r was read first.
+TEST_F(SuperTest, ObjectsAssignedFirstAtTheStartOfMainAreNotCleared)
+{
+    feed(superMain);
+    feed("[v _p `uc 1 e ] [v _q `uc 1 e ] [v _r `uc 1 e ] [v _s `uc 1 e ]");
+    lexFlushAllocList();
+    vec_t *body = symLookup("_main")->s_func->f_trees;
+    vec_add(body, superSet("_q", 5));
+    vec_add(body, superSet("_p", 0));
+    vec_add(body, cgNode(ASSIGN, "uc", cgId("_s"), cgId("_r")));
+    vec_add(body, superSet("_r", 7));
+    const std::string s = pass();
+    EXPECT_NE(s.find(";!    BSS         2\n;!    Persistent  2\n"), std::string::npos) << s;
+    for (const char *name : {"_q", "_s"})
+        EXPECT_EQ(symLookup(name)->s_initlist, lex_state.keptlist) << name;
+    for (const char *name : {"_p", "_r"})
+        EXPECT_EQ(symLookup(name)->s_initlist, lex_state.clearlist) << name;
 }
 
 } // namespace

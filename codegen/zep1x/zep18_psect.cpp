@@ -140,11 +140,20 @@ const char *sectionClass(const lex_section_t *sec)
     return sec->name;
 }
 
-lex_section_t *needSection(sym_symbol_t *sym)
+struct section_name_t {
+    const char *name;
+    const char *cls;
+};
+
+// The section rows name the psect after the symbol's section of the older
+// compiler, or its user section.
+section_name_t needSection(sym_symbol_t *sym)
 {
+    if (const k18_section_t *k = sym ? k18SymSection(sym) : nullptr)
+        return {k->name, k->sec_varspace && k->sec_varspace->v_class ? k->sec_varspace->v_class->name : k->name};
     if (!sym || !sym->s_section)
         alert_fatal(5);
-    return sym->s_section;
+    return {sym->s_section->name, sectionClass(sym->s_section)};
 }
 
 bool fnQual(sym_symbol_t *fn, uint64_t q)
@@ -172,7 +181,7 @@ void refineCode(sym_symbol_t *sym)
         }
     }
     if (sym) {
-        if (const k18_section_t *sec = cg_interim.codeSection(sym)) {
+        if (const k18_section_t *sec = k18SymSection(sym)) {
             code_psect_t *r = &rows[sec->absolute ? PSECT_ABSCODESEC : PSECT_CODESEC];
             r->name = sec->name;
             if (!sec->absolute) {
@@ -253,26 +262,21 @@ void setPsect(sym_symbol_t *sym, code_psect_t *psect, int)
         refineCode(sym);
         break;
     case PSECT_K18_UDATA:
-    case PSECT_K18_IDATA: {
-        lex_section_t *sec = needSection(sym);
-        psect->name = sec->name;
-        psect->flags = strcache_printf(table[psect->kind].flags, sectionClass(sec));
+    case PSECT_K18_IDATA:
+    case PSECT_K18_ROMDATA: {
+        const section_name_t sec = needSection(sym);
+        psect->name = sec.name;
+        psect->flags = strcache_printf(table[psect->kind].flags, sec.cls);
         break;
     }
     case PSECT_K18_ABSUDATA:
     case PSECT_K18_ABSIDATA:
     case PSECT_K18_ABSROMDATA:
-        psect->name = needSection(sym)->name;
+        psect->name = needSection(sym).name;
         break;
     case PSECT_K18_IMAGE:
-        psect->name = strcache_printf("%s_i", needSection(sym)->name);
+        psect->name = strcache_printf("%s_i", needSection(sym).name);
         break;
-    case PSECT_K18_ROMDATA: {
-        lex_section_t *sec = needSection(sym);
-        psect->name = sec->name;
-        psect->flags = strcache_printf(table[psect->kind].flags, sectionClass(sec));
-        break;
-    }
     case PSECT_STRINGS:
     case PSECT_SMALLCONST:
     case PSECT_MEDIUMCONST:

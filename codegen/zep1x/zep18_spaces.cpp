@@ -12,6 +12,7 @@
 #include "code_psect.h"
 #include "k18.h"
 #include "../runtime/rt_routines.h"
+#include "zep18_pred.h"
 #include "zep18_psect.h"
 #include "zep18_switch.h"
 #include <vector>
@@ -624,6 +625,19 @@ void completeAccessBank(sym_varspace_t *v)
     lowdata(v);
 }
 
+// A space the older compiler's sections are mapped to: their psects are
+// named after the sections, so the space keeps only the section rows.
+void completeSectionSpace(sym_varspace_t *v)
+{
+    for (code_psect_t **p : {&v->v_cstack, &v->v_bss, &v->v_data, &v->v_idata, &v->v_nv})
+        dropPsect(*p);
+    v->v_bss = psectRow(PSECT_K18_UDATA);
+    v->v_data = psectRow(PSECT_K18_IDATA);
+    v->v_idata = psectRow(PSECT_K18_IMAGE);
+    v->v_bank = rangeBank(v->v_start, v->v_size);
+    k18SpaceMade(v);
+}
+
 bool isLonglongCode(const char *code, size_t n)
 {
     while (n && (*code == '*' || *code == 'u')) {
@@ -714,6 +728,8 @@ int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
             return 0;
         if (nameIs(name, "COMRAM")) {
             completeAccessBank(v);
+        } else if (k18IsSection(name)) {
+            completeSectionSpace(v);
         } else if (!sfrLike) {
             if (v->v_bank < 16)
                 lowdata(v);
@@ -721,7 +737,8 @@ int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
                                                                 : static_cast<uint32_t>(v->v_bank + 101);
         }
     }
-    if (v->v_size && v->v_bank >= 0 && !(v->v_flags & VS_SFR) && !(v->v_flags & VS_SECTION)) {
+    if (v->v_size && v->v_bank >= 0 && !(v->v_flags & VS_SFR) && !(v->v_flags & VS_SECTION) &&
+        !k18IsSection(name)) {
         st.largestBank = std::max(st.largestBank, v->v_size);
         if (!st.topBank || v->v_bank > st.topBank->v_bank)
             st.topBank = v;
@@ -850,7 +867,8 @@ bool spaceOK(sym_varspace_t *space, sym_symbol_t *obj)
         obj->s_type = typeRemoveQuals(obj->s_type, Q_FAR);
         q &= ~Q_FAR;
     }
-    if (const k18_section_t *sec = cg_interim.codeSection(obj))
+    // A section that no space holds is placed like any object.
+    if (const k18_section_t *sec = k18SymSection(obj); sec && sec->sec_varspace)
         return sec->sec_varspace == space;
     if (space->v_bank == BANK_BIG && typeSize(obj->s_type) < zep18_spacestate.largestBank)
         return false;
@@ -873,7 +891,7 @@ int k18ConstSection(sym_symbol_t *obj)
 {
     if (!obj || !cmode_test(CMODE_K18 | CMODE_K18E) || !(typeQuals(obj->s_type) & Q_ROM))
         return 0;
-    const k18_section_t *sec = cg_interim.codeSection(obj);
+    const k18_section_t *sec = k18SymSection(obj);
     obj->s_space = sec && sec->sec_varspace ? sec->sec_varspace : sym_codespace;
     return 1;
 }
