@@ -15,6 +15,7 @@
 #include "metadata.h"
 #include "optim_calls.h"
 #include "optim_func.h"
+#include "optim_stack.h"
 #include "optim_super.h"
 #include "space_fixture.h"
 #include "struct_fixture.h"
@@ -564,4 +565,64 @@ TEST_F(LevelCopyTest, TheWalksRecordTheRootsWithTheirFiguresOfTheMoment)
     callGraphWalkFuncs(cgrNoWalk);
     EXPECT_EQ(md_countIntLevels(cg_metadata), 0u);
     featureScan = false;
+}
+
+// What the statement passes will do: every call inside the arguments of a
+// call is an argument call of the called function.
+trees_node_t *cgrArgCalls(void *, trees_node_t *tp, bool, bool, bool)
+{
+    if (tp->t_op != CALL || !tp->t_right || !tp->t_right->t_args || !tp->t_callsym)
+        return tp;
+    for (uint32_t i = 0; i < vec_size(tp->t_right->t_args); i++)
+        nodeWalk(266, tp->t_callsym, static_cast<trees_node_t *>(vec_elementAt(tp->t_right->t_args, i)),
+                 argCallArcVisit, false, false, true);
+    return tp;
+}
+
+TEST_F(CallGraphPassTest, AnArgumentCallIsReportedInTheMetadataFile)
+{
+    feed("[v _main `(v 1 e ] { [e :U 1 ] }");
+    feed("[v _f `(v 1 e ] { [e :U 2 ] }");
+    feed("[v _g `(i 1 e ] { [e :U 3 ] }");
+    // f(g());
+    sym_symbol_t *f = symLookup("_f"), *g = symLookup("_g");
+    trees_node_t *inner = cgNode(CALL, "i", cgId("_g"), cgNode(CALLARGS));
+    inner->t_callsym = inner->t_right->t_callsym = g;
+    trees_node_t *args = cgNode(CALLARGS);
+    args->t_args = vec_new();
+    vec_add(args->t_args, inner);
+    trees_node_t *outer = cgNode(CALL, "v", cgId("_f"), args);
+    outer->t_callsym = args->t_callsym = f;
+    vec_add(symLookup("_main")->s_func->f_trees, outer);
+    stack_seams.argCallVisit = cgrArgCalls;
+    pass();
+    EXPECT_FALSE(alert_has_errors());
+    // The arc orders g's frame after f's parameters; no call is counted.
+    const vec_t *arcs = f->s_calls->c_node->arcs;
+    ASSERT_EQ(vec_size(arcs), 1u);
+    auto *arc = static_cast<dag_arc_t *>(vec_elementAt(arcs, 0));
+    EXPECT_EQ(arc->kind, ARC_ARGCALL);
+    EXPECT_EQ(static_cast<optim_calls_t *>(arc->target->data)->c_sym, g);
+    // The file as the next pass reads it.
+    FILE *file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(md_write(cg_metadata, file));
+    rewind(file);
+    md_metadata_t *back = md_new();
+    ASSERT_TRUE(md_read(back, file));
+    fclose(file);
+    md_function_t *mf = md_findFunction(back, "_f");
+    ASSERT_NE(mf, nullptr);
+    ASSERT_EQ(md_countCallees(mf), 1u);
+    md_callee_t *c = md_getCalleeAt(mf, 0);
+    EXPECT_STREQ(md_getFunctionSymbol(md_getCalleeFunction(c)), "_g");
+    EXPECT_TRUE(md_getCalleeArgCall(c));
+    EXPECT_FALSE(md_getCalleeIndirect(c));
+    // main's calls are plain calls.
+    md_function_t *mm = md_findFunction(back, "_main");
+    ASSERT_NE(mm, nullptr);
+    for (uint32_t i = 0; i < md_countCallees(mm); i++)
+        EXPECT_FALSE(md_getCalleeArgCall(md_getCalleeAt(mm, i)));
+    EXPECT_EQ(md_countCallees(mm), 2u);
+    md_free(back);
 }
