@@ -35,16 +35,6 @@ bool suppress_output;
 
 namespace {
 
-bool defaultReentrantOK(sym_symbol_t *fn)
-{
-    return !int_isISR(fn);
-}
-
-int defaultHwStackDepth()
-{
-    return cg_chip ? static_cast<int>(cg_chip->c_stackdepth) : 0;
-}
-
 // Expressions of records are brought to a fixed point of the folding rules.
 trees_node_t *reduced(trees_node_t *tree)
 {
@@ -121,13 +111,6 @@ uint64_t knownBits(uint64_t mask)
     return known_current.values & mask;
 }
 
-void noStackAdjust(int32_t) {}
-
-uint32_t noStackReturn(sym_symbol_t *)
-{
-    return 0;
-}
-
 void noSourcePosition() {}
 
 int unsetConfig(const char *)
@@ -140,16 +123,9 @@ bool noFlagsGroups(const isp_t *)
     return false;
 }
 
-void functionDone(sym_symbol_t *)
-{
-    psectFunctionDone();
-}
-
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
-    d.reentrantOK = defaultReentrantOK;
-    d.hwStackDepth = defaultHwStackDepth;
     d.reduceExpr = reduced;
     d.targetPragma = noTargetPragma;
     d.regParseList = noRegList;
@@ -166,12 +142,9 @@ cg_interim_t interimDefaults()
     d.tempBank = accessTemps;
     d.knownTest = neverKnown;
     d.knownValue = knownBits;
-    d.stackAdjust = noStackAdjust;
-    d.retStackSize = noStackReturn;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
     d.ispHasFlags = noFlagsGroups;
-    d.endfun = functionDone;
     return d;
 }
 
@@ -207,33 +180,11 @@ bool longLongEnabled()
 
 void mach_varQualifiers(sym_symbol_t *) {}
 
-bool mach_reentrantOK(sym_symbol_t *fn)
-{
-    return cg_interim.reentrantOK(fn);
-}
-
 void noteSetjmp(sym_symbol_t *) {}
 
 void mach_pfDump() {}
 
-// ------------------------------------------------- parameters and registers
-
-uint64_t mach_frameValueOffset(sym_symbol_t *)
-{
-    return 0;
-}
-
-uint32_t mach_autosize(sym_symbol_t *)
-{
-    return 0;
-}
-
 // ------------------------------------------------------ whole-program pass
-
-int int_hwStackDepth()
-{
-    return cg_interim.hwStackDepth();
-}
 
 isp_t *isp_new(chip_info_t *)
 {
@@ -381,16 +332,6 @@ uint64_t known_value(uint64_t mask)
 
 // ------------------------------------------------------ frames and models
 
-void stackAdjust(int32_t bytes)
-{
-    cg_interim.stackAdjust(bytes);
-}
-
-uint32_t retStackSize(sym_symbol_t *fn)
-{
-    return cg_interim.retStackSize(fn);
-}
-
 void int_emitSourcePosition()
 {
     cg_interim.intSourcePosition();
@@ -512,13 +453,6 @@ uint64_t knownBitsUsed()
     return ~0ull;
 }
 
-void startfun(sym_symbol_t *) {}
-
-void endfun(sym_symbol_t *fn)
-{
-    cg_interim.endfun(fn);
-}
-
 void forgetAll()
 {
     known_clobber(~0ull);
@@ -529,13 +463,9 @@ bool isCoverageISR(sym_symbol_t *)
     return false;
 }
 
-// ------------------------------------------------ macros and level flags
+// ------------------------------------------ macros and the parameter bank
 
 void emitByteAccessMacros() {}
 
-bool int_flagsInUse()
-{
-    return false;
-}
+void mach_setParamBank(sym_symbol_t *, int32_t) {}
 
-void int_clearAllFlags() {}

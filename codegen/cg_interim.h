@@ -11,8 +11,6 @@
 struct trees_node_t;
 
 struct cg_interim_t {
-    bool (*reentrantOK)(sym_symbol_t *fn);
-    int (*hwStackDepth)();  // the device's hardware stack depth
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
@@ -36,14 +34,10 @@ struct cg_interim_t {
     int32_t (*tempBank)();
     bool (*knownTest)(uint64_t mask);
     uint64_t (*knownValue)(uint64_t mask);
-    void (*stackAdjust)(int32_t bytes);
-    uint32_t (*retStackSize)(sym_symbol_t *fn);
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);
     bool (*ispHasFlags)(const isp_t *isp); // the specifier has flags groups
-    // The function's exit code; the psect bookkeeping by default.
-    void (*endfun)(sym_symbol_t *fn);
 };
 extern cg_interim_t cg_interim;
 

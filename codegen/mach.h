@@ -132,6 +132,8 @@ bool tempBankUsable();
 
 // ------------------------------------------------- function entry and exit
 
+// The bank of a function's parameters, -1 for a stack frame.
+void mach_setParamBank(sym_symbol_t *fn, int32_t bank);
 // The entry code of the current function; its exit code.
 void startfun(sym_symbol_t *fn);
 void endfun(sym_symbol_t *fn);

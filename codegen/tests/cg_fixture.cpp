@@ -12,6 +12,7 @@
 #include "zep18_actions.h"
 #include "zep18_spaces.h"
 #include "zep18_psect.h"
+#include "zep1x.h"
 
 std::vector<std::string> cg_lines;
 
@@ -45,6 +46,7 @@ void CodegenTest::SetUp()
     cg_interim_reset();
     int_reset();
     actions_reset();
+    zep1x_entryReset();
     psect_reset();
     sym_reset();
     symInit();

@@ -420,19 +420,24 @@ TEST_F(ActionTest, ConstantIntoABitField)
     EXPECT_EQ(act(n, 15), "3");
 }
 
+// The bytes by which the text moves the software-stack pointer.
+int32_t stackMoved(const std::string &text)
+{
+    int32_t n = static_cast<int32_t>(count(text, "movf postinc1,f")) - static_cast<int32_t>(count(text, "movf postdec1,f"));
+    const size_t at = text.find("movlw low(");
+    if (at != std::string::npos)
+        n += std::atoi(text.c_str() + at + 10);
+    return n;
+}
+
 TEST_F(ActionTest, SoftwareStackCounts)
 {
-    std::vector<int32_t> adjusted;
-    static std::vector<int32_t> *sink;
-    sink = &adjusted;
-    cg_interim.stackAdjust = [](int32_t n) { sink->push_back(n); };
     trees_node_t *push = cgNode(Pushsp);
     push->t_val = 4;
-    act(push, 84);
+    EXPECT_EQ(stackMoved(act(push, 84)), 4);
     EXPECT_EQ(expand_state.pushDepth, 4);
     push->t_val = 0;
-    act(push, 84);
-    EXPECT_EQ(adjusted, (std::vector<int32_t>{4}));
+    EXPECT_EQ(act(push, 84), "");
 
     sym_symbol_t *fn = makeSym("_g", "(ul");
     fn->s_argfudge = 2;
@@ -444,9 +449,8 @@ TEST_F(ActionTest, SoftwareStackCounts)
     act(call, 82);
     EXPECT_EQ(expand_state.pushDepth, 4);
     // 89 through the address and an offset down to the call.
-    act(cgNode(PLUS, "ul", cgNode(ADDROF, "ul", call)), 89);
+    EXPECT_EQ(stackMoved(act(cgNode(PLUS, "ul", cgNode(ADDROF, "ul", call)), 89)), -4);
     EXPECT_EQ(expand_state.pushDepth, 5);
-    EXPECT_EQ(adjusted.back(), -4);
     // The push count is a 16-bit number.
     expand_state.pushDepth = 32767;
     push->t_val = 1;
@@ -456,14 +460,6 @@ TEST_F(ActionTest, SoftwareStackCounts)
 
 TEST_F(ActionTest, CallsAndFrames)
 {
-    std::vector<int32_t> adjusted;
-    static std::vector<int32_t> *sink;
-    sink = &adjusted;
-    cg_interim.stackAdjust = [](int32_t n) { sink->push_back(n); };
-    static uint32_t retBytes;
-    retBytes = 0;
-    cg_interim.retStackSize = [](sym_symbol_t *) { return retBytes; };
-
     sym_symbol_t *fn = makeSym("_v", "(ul");
     fn->s_basename = "_v";
     fn->s_flags2 |= S2_VARIADIC;
@@ -471,21 +467,29 @@ TEST_F(ActionTest, CallsAndFrames)
     call->t_callsym = fn;
     call->t_val = -7;
     EXPECT_EQ(act(call, 69), "movlw 7\n\tpushw\n");
-    retBytes = 5;
+    // A 5-byte value of a call inside an expression comes back on the stack.
+    static sym_type_t returnsFive;
+    returnsFive = *typeParse("ul");
+    returnsFive.t_size = 5;
+    fn->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(fn)->s_type = &returnsFive;
+    ASSERT_EQ(retStackSize(fn), 5u);
     EXPECT_EQ(act(call, 69), "movlw 0\n\tpushw\n");
     // A variadic callee that pushed more than it returns gets it back.
     call->t_val = 7;
-    EXPECT_EQ(act(call, 83), ";remove extra space pushed: -2\n");
-    EXPECT_EQ(adjusted, (std::vector<int32_t>{-2}));
+    const std::string extra = act(call, 83);
+    EXPECT_EQ(extra.find(";remove extra space pushed: -2\n"), 0u) << extra;
+    EXPECT_EQ(stackMoved(extra), -2) << extra;
     // An unused 5-byte result is removed; a used one stays.
     static sym_type_t five;
     five = *typeParse("ul");
     five.t_size = 5;
     call->t_type = &five;
     expand_state.pushDepth = 0;
-    EXPECT_EQ(act(call, 85), ";remove unused return value\n");
+    const std::string unused = act(call, 85);
+    EXPECT_EQ(unused.find(";remove unused return value\n"), 0u) << unused;
     EXPECT_EQ(expand_state.pushDepth, 7);
-    EXPECT_EQ(adjusted.back(), -7);
+    EXPECT_EQ(stackMoved(unused), -7) << unused;
     call->t_flag |= NODE_VALUEUSED;
     EXPECT_EQ(act(call, 85), "");
 

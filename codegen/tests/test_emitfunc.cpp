@@ -46,11 +46,6 @@ int32_t efOperandBank(trees_node_t *node, uint32_t)
     return -1;
 }
 
-void efReturn(sym_symbol_t *)
-{
-    emit("return\n");
-}
-
 int efByIndex(const void *a, const void *b)
 {
     const auto *x = *static_cast<const optim_block_t *const *>(a), *y = *static_cast<const optim_block_t *const *>(b);
@@ -75,7 +70,6 @@ protected:
         mach_regSetup();
         expand_reset();
         cg_interim.operandBank = efOperandBank;
-        cg_interim.endfun = efReturn;
         intlevel = 1;
         declareVar("_x", "uc", 'g');
         declareVar("_y", "uc", 'g');
@@ -183,7 +177,7 @@ TEST_F(EmitFuncTest, AJumpOnlyWhereTheNextBlockDoesNotFollow)
     EXPECT_EQ(efCount(efOut, "l2:\n"), 1u);
     // The entry label, then the exit code, end label and signature.
     EXPECT_NE(efOut.find("_f:\n"), std::string::npos) << efOut;
-    const std::string tail = "return\nGLOBAL\t__end_of_f\n\t__end_of_f:\n";
+    const std::string tail = "\treturn\t;funcret\n\tcallstack 0\nGLOBAL\t__end_of_f\n\t__end_of_f:\n";
     const size_t end = efOut.find(tail);
     ASSERT_NE(end, std::string::npos) << efOut;
     EXPECT_LT(efOut.find("l3:\n"), end);
@@ -291,10 +285,8 @@ TEST_F(EmitFuncTest, SuppressedRunsWriteNothingAndTheRealRunFollows)
     sym_symbol_t *fn = function("_s");
     block(fn, 0, {efAddTo("_x", "_y", 1)});
     suppress_output = true;
-    cg_interim.endfun = [](sym_symbol_t *) {};
     funcDryPass(fn, 0);
     EXPECT_EQ(efOut, "");
-    cg_interim.endfun = efReturn;
     emitFunction(fn, 0);
     EXPECT_FALSE(suppress_output);
     EXPECT_NE(efOut.find("\taddlw\t01h\n"), std::string::npos) << efOut;
@@ -315,9 +307,6 @@ TEST_F(EmitFuncTest, ABlockVariableInARegister)
     u->v_exit = VX_UNDEF;
     vec_add(b->b_regvars, u);
     asmComments = true;
-    static bool heldDuring;
-    heldDuring = true;
-    cg_interim.endfun = [](sym_symbol_t *) { heldDuring = false; };
     emitFunction(fn, 0);
     asmComments = false;
     const std::string comment = std::string(";; _x allocated to ") + regName(reg) + "\n";
@@ -326,7 +315,7 @@ TEST_F(EmitFuncTest, ABlockVariableInARegister)
     EXPECT_EQ(symLookup("_x")->s_reg, reg);
     EXPECT_EQ(u->v_reg, 0u);
     EXPECT_TRUE(bitset_contains(cg_freeRegs, reg));
-    EXPECT_FALSE(heldDuring);
+    EXPECT_EQ(efCount(efOut, "\treturn\t;funcret\n"), 1u) << efOut;
 }
 
 TEST_F(EmitFuncTest, TheInformationBlock)

@@ -4,6 +4,7 @@
 #include "cg_fixture.h"
 #include "cg_interim.h"
 #include "cg_settings.h"
+#include "cg_target.h"
 #include "lex.h"
 #include "sym.h"
 
@@ -233,7 +234,10 @@ TEST_F(SymTest, ProfilingNeedsAStackLevel)
     EXPECT_FALSE(symCanProfile(fn, true));
     EXPECT_EQ(cg_count("(1461)"), 0);
     runtimeFlags = RUNTIME_FLP;
-    cg_interim.hwStackDepth = [] { return 3; };
+    static chip_info_t chip;
+    chip = cg_zep18Chip();
+    chip.c_stackdepth = 3;
+    cg_chip = &chip;
     fn->s_depth = 2;
     EXPECT_TRUE(symCanProfile(fn, true));
     EXPECT_TRUE(fn->s_flags & S_PROFILE);

@@ -8,6 +8,7 @@
 #include "cgen.h"
 #include "mach.h"
 #include "regs.h"
+#include "zep18_spaces.h"
 #include "trees.h"
 
 namespace {
@@ -162,6 +163,7 @@ protected:
 TEST_F(RegSetupTest, CompiledModelDropsTheSoftwareStackTemporaries)
 {
     data_stack_model = STACK_COMPILED;
+    zep18_spacestate.btempSize = 13; // reserved up to btemp+12
     regReset();
     ASSERT_TRUE(offers(94, 24)); // btemp+8
     mach_regSetup();

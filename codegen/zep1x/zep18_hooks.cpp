@@ -1,8 +1,10 @@
 // The ZEP18 answers to the questions of the target-independent tree code
 // (parameters in W, operand order, narrowing, relations) and the register
 // set that expression code may use in the stack model.
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <vector>
 
 #include "alert.h"
 #include "cg_settings.h"
@@ -13,6 +15,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "trees_walk.h"
+#include "zep18_spaces.h"
 
 namespace {
 
@@ -209,6 +212,28 @@ void dropLongLongTemps()
         regClassRemove(99, r);
 }
 
+// The hardware bits of btemp .. btemp+31.
+constexpr uint64_t BTEMP_BYTES = 0xFFFFFFFFull << 15;
+
+// A class member that lies in btemp is kept only when all its bytes are in
+// the reserved temporary area and none is the interrupt-level flag byte
+// there; the classes then fall back to their temporaries.
+void dropUnreservedTemps()
+{
+    const uint32_t first = int_flagsInUse() ? 1 : 0, size = std::min<uint32_t>(zep18_spacestate.btempSize, 32);
+    uint64_t allowed = 0;
+    for (uint32_t i = first; i < size; i++)
+        allowed |= 0x8000ull << i;
+    for (uint32_t cls = 94; cls <= 99; cls++) {
+        std::vector<uint32_t> drop;
+        for (const uint32_t *m = regClassMembers(cls); *m; m++)
+            if (*m < TEMPREG && (regMaskOf(*m) & BTEMP_BYTES & ~allowed))
+                drop.push_back(*m);
+        for (uint32_t r : drop)
+            regClassRemove(cls, r);
+    }
+}
+
 } // namespace
 
 void mach_regSetup()
@@ -233,6 +258,7 @@ void mach_regSetup()
             regClassRemove(97, r);
         regClassRemove(98, REG_LTEMP2);
         dropLongLongTemps();
+        dropUnreservedTemps();
     }
     regset_t *setALLREG = regSetOf(REG_ALLREG);
     DB_ASSERT(setALLREG != NULL);

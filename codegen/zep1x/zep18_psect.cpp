@@ -401,6 +401,11 @@ void emitPsectDirective(bool force)
     emit_setDirect(wasDirect);
 }
 
+bool psectVectoredInterrupts()
+{
+    return vectoredInterrupts();
+}
+
 void psectFunctionDone()
 {
     if (suppress_output)

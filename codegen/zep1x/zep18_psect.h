@@ -56,6 +56,8 @@ uint32_t psectTextNumber();
 // The psect half of the end of a function: after a real pass the next code
 // request moves to the next text number.
 void psectFunctionDone();
+// The device's vector table is switched on by its configuration setting.
+bool psectVectoredInterrupts();
 // Program-memory data sections exist (read when pointers are sized).
 extern bool psect_romDataSeen;
 // Back to the start of an output file.

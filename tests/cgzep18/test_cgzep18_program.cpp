@@ -322,6 +322,45 @@ TEST_F(Cgzep18, EveryErrorOfEveryInputIsReported)
 
 } // namespace
 
+namespace {
+
+// A program with an interrupt function: main starts the program again when
+// it returns, the interrupt function sets and clears its level's flag and
+// returns with the fast return.
+TEST_F(Cgzep18, EntryAndExitCode)
+{
+    put("in.p1", "Version 4.0\n\"1 t.c\n[v _count `uc ~T0 @X0 1 e ]\n[v _isr `II(v ~T0 1 e ]\n{\n[e :U 1 ]\n"
+                 "\"3\n[e = _count -> 1 `uc ]\n[e :U 2 ]\n}\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n\"5\n"
+                 "[e = _count -> 0 `uc ]\n[e :U 4 ]\n}\n");
+    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "--stack=compiled", "-Aout.as", "in.p1"});
+    const std::string out = file("out.as");
+    EXPECT_EQ(r.status, 0) << r.err << out;
+    EXPECT_NE(out.find("\tglobal\tstart\n\tgoto\tstart\n\tcallstack 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tbsf int$flags,1,c ;set compiler interrupt flag (level 2)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tbcf int$flags,1,c ;clear compiler interrupt flag (level 2)\n\tretfie f\n"),
+              std::string::npos)
+        << out;
+
+    // With a low-priority function as well, the high one jumps from its
+    // vector over the low vector.
+    put("two.p1", "Version 4.0\n\"1 u.c\n[v _low `LI(v ~T0 1 e ]\n{\n[e :U 5 ]\n[e :U 6 ]\n}\n");
+    r = runWith({"-Og9s", "--cgen_inc=inc", "--stack=compiled", "-Aout.as", "in.p1", "two.p1"});
+    const std::string both = file("out.as");
+    EXPECT_EQ(r.status, 0) << r.err << both;
+    EXPECT_NE(both.find("\tglobal\tint_func\n\tgoto\tint_func\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("\tretfie\n"), std::string::npos) << both;
+
+    // A device with INTSTAT in the access bank keeps the levels there.
+    std::string ini = deviceIni;
+    ini.insert(ini.find("[ZEP18F452]\n") + 12, "INTSTAT=F90,3,4\n");
+    put("chip.ini", ini);
+    r = runWith({"-Og9s", "--cgen_inc=inc", "--stack=compiled", "-Aout.as", "in.p1"});
+    const std::string withIntstat = file("out.as");
+    EXPECT_EQ(r.status, 0) << r.err << withIntstat;
+    EXPECT_NE(withIntstat.find("\tretfie f\n"), std::string::npos) << withIntstat;
+    EXPECT_EQ(withIntstat.find("compiler interrupt flag"), std::string::npos) << withIntstat;
+}
+
 // Calls made by assembly code (-Q) are arcs of the call graph: a cycle is
 // recursion, which only a model with reentrancy permits.
 TEST_F(Cgzep18, RecursionThroughCallsOfAssemblyCode)
@@ -410,3 +449,5 @@ TEST_F(Cgzep18, AFunctionOfTwoLevelsIsCopied)
         md_free(m);
     }
 }
+
+} // namespace
