@@ -41,8 +41,6 @@ trees_node_t *reduced(trees_node_t *tree)
     return nodeOptimize(tree);
 }
 
-void noTargetPragma(const char *, lex_input_t *) {}
-
 regset_t *noRegList(const char *)
 {
     return nullptr;
@@ -118,16 +116,10 @@ int unsetConfig(const char *)
     return -1;
 }
 
-bool noFlagsGroups(const isp_t *)
-{
-    return false;
-}
-
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
     d.reduceExpr = reduced;
-    d.targetPragma = noTargetPragma;
     d.regParseList = noRegList;
     d.libraryNumber = readerLibrary;
     d.libraryCount = readerLibraryCount;
@@ -144,7 +136,6 @@ cg_interim_t interimDefaults()
     d.knownValue = knownBits;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
-    d.ispHasFlags = noFlagsGroups;
     return d;
 }
 
@@ -178,44 +169,7 @@ bool longLongEnabled()
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
 }
 
-void mach_varQualifiers(sym_symbol_t *) {}
-
-void noteSetjmp(sym_symbol_t *) {}
-
-void mach_pfDump() {}
-
 // ------------------------------------------------------ whole-program pass
-
-isp_t *isp_new(chip_info_t *)
-{
-    return nullptr;
-}
-
-void isp_setFlagsEnabled(isp_t *, bool) {}
-
-bool isp_hasFlags(const isp_t *isp)
-{
-    return cg_interim.ispHasFlags(isp);
-}
-
-int isp_parseToken(isp_t *, const char *)
-{
-    return 0;
-}
-
-int isp_finish(isp_t *)
-{
-    return 0;
-}
-
-uint32_t isp_compare(const isp_t *, const isp_t *)
-{
-    return 0;
-}
-
-void isp_merge(isp_t *, const isp_t *) {}
-
-void isp_free(isp_t *) {}
 
 void sdb_tag(sym_symbol_t *) {}
 

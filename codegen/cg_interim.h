@@ -14,8 +14,6 @@ struct cg_interim_t {
     // Reduces an expression read from a record (simplifier and folding);
     // the simplifier by default.
     trees_node_t *(*reduceExpr)(trees_node_t *tree);
-    // The target's own pragma ("z"): reads its arguments.
-    void (*targetPragma)(const char *keyword, struct lex_input_t *in);
     // A register list: the set, or none when the list is invalid.
     regset_t *(*regParseList)(const char *list);
     // The library position of the module being read, 0 outside libraries.
@@ -37,7 +35,6 @@ struct cg_interim_t {
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);
-    bool (*ispHasFlags)(const isp_t *isp); // the specifier has flags groups
 };
 extern cg_interim_t cg_interim;
 

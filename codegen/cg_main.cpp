@@ -590,6 +590,25 @@ hash_t *cg_readNameAddrFile(const char *file, const char *kind)
     return table;
 }
 
+namespace {
+
+// A whole number in C notation (decimal, 0x hexadecimal, 0 octal) no
+// larger than max.
+bool wholeNumber(const char *text, uint64_t max, uint64_t *value)
+{
+    if (!isdigit(static_cast<unsigned char>(*text)))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long v = strtoull(text, &end, 0);
+    if (errno || *end || v > max)
+        return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
 void mach_chipOptions(vec_t *items)
 {
     for (uint32_t i = 0; items && i < vec_size(items); i++) {
@@ -611,13 +630,20 @@ void mach_chipOptions(vec_t *items)
             vorniskUsed = true;
             vorniskNumber = static_cast<uint32_t>(atoi(item + 8));
         } else if (strncmp(item, "errata=", 7) == 0) {
-            errataWord = strtoull(item + 7, nullptr, 0);
-        } else if (strncmp(item, "ramsize=", 8) == 0) {
-            if (cg_chip)
-                cg_chip->c_ramsize = static_cast<uint32_t>(strtoul(item + 8, nullptr, 0));
-        } else if (strncmp(item, "romsize=", 8) == 0) {
-            if (cg_chip)
-                cg_chip->c_romtop = static_cast<uint32_t>(strtoul(item + 8, nullptr, 0));
+            uint64_t v = 0;
+            if (wholeNumber(item + 7, UINT64_MAX, &v))
+                errataWord = v;
+            else
+                alert(680);
+        } else if (strncmp(item, "ramsize=", 8) == 0 || strncmp(item, "romsize=", 8) == 0) {
+            // A bad number would leave a device of no memory.
+            uint64_t v = 0;
+            if (!wholeNumber(item + 8, UINT32_MAX, &v))
+                alert(680);
+            else if (cg_chip && item[1] == 'a')
+                cg_chip->c_ramsize = static_cast<uint32_t>(v);
+            else if (cg_chip)
+                cg_chip->c_romtop = static_cast<uint32_t>(v);
         } else if (strcmp(item, "ptr") == 0) {
         } else {
             alert(680);

@@ -6,6 +6,7 @@
 
 #include "cmode.h"
 #include "interrupts.h"
+#include "intspec.h"
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "sym.h"
@@ -24,17 +25,6 @@ void symSetParsize(sym_symbol_t *fn, uint32_t bytes, int incompassign, int from_
 // symSetParsize for every function an indirect call can reach.
 void pointSetParsize(trees_node_t *call);
 int int_hwStackDepth(); // the device's hardware stack depth
-
-// The interrupt specifier.
-isp_t *isp_new(chip_info_t *chip);
-void isp_setFlagsEnabled(isp_t *isp, bool enabled);
-int isp_parseToken(isp_t *isp, const char *token);
-int isp_finish(isp_t *isp);
-uint32_t isp_compare(const isp_t *a, const isp_t *b);
-void isp_merge(isp_t *into, const isp_t *from);
-void isp_free(isp_t *isp);
-// The specifier has flags groups (a software-vector-table routine).
-bool isp_hasFlags(const isp_t *isp);
 
 // Memory and pointers.
 bool spaceChainFits(const sym_varspace_t *space, uint32_t n);

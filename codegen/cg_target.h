@@ -36,6 +36,10 @@ void enumRangeType(sym_type_t *t, int64_t min, int64_t max);
 bool hasSpaceQualifier(sym_symbol_t *sym);
 bool isFarQualified(sym_symbol_t *sym);
 void mach_varQualifiers(sym_symbol_t *sym);
+// The target pragma ("z"): reads its own tokens up to the record's "]",
+// which it leaves for the caller.
+struct lex_input_t;
+void mach_pragma(lex_input_t *in);
 bool mach_reentrantOK(sym_symbol_t *fn);
 bool notFloat32(trees_node_t *node);
 uint64_t floatToBits(double value, uint32_t size, int flag);

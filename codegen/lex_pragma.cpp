@@ -323,7 +323,7 @@ bool pragmaItem(const char *kw, lex_input_t *in)
         configTokens(in);
         break;
     case 'z':
-        cg_interim.targetPragma(kw, in);
+        mach_pragma(in);
         break;
     default:
         if (k18SectionPragma(c, in))

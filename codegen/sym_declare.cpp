@@ -47,6 +47,8 @@ void reentrancyAndHeap(sym_symbol_t *sym)
         markReentrant(sym);
 }
 
+// Misplaced and missing parentheses are user errors that the parser has
+// reported; only a word that is no part of the specifier ends the run.
 void interruptSpecifier(sym_symbol_t *sym)
 {
     auto *spec = static_cast<sym_spec_t *>(symGetSpecifier(sym, "__interrupt"));
@@ -58,18 +60,22 @@ void interruptSpecifier(sym_symbol_t *sym)
     DB_ASSERT(arg == NULL || (arg->ap_type == APT_TOKEN && arg->ap_is_vararg));
     for (uint32_t i = 0; arg && arg->ap_tokens && i < vec_size(arg->ap_tokens); i++) {
         const int r = isp_parseToken(isp, static_cast<const char *>(vec_elementAt(arg->ap_tokens, i)));
-        if (r == 2)
+        if (r == ISP_NOT_PART)
             alert(1318, "__interrupt");
-        DB_ASSERT(r == 0 || (r >= 3 && r <= 30 && r != 10 && r != 11 && r != 22 && r != 23));
+        DB_ASSERT(r == ISP_OK || (r >= ISP_UNKNOWN_IN_IRQ && r <= ISP_FLAGS_PRIORITY));
     }
     const int finished = isp_finish(isp);
-    DB_ASSERT(finished == 0);
+    DB_ASSERT(finished == ISP_OK || finished == ISP_OPEN_EXPECTED || finished == ISP_CLOSE_EXPECTED);
     (void)finished;
     if (!sym->s_intspec) {
         sym->s_intspec = isp;
         return;
     }
-    isp_merge(sym->s_intspec, isp);
+    // A second declaration naming the other priority: the first one holds.
+    if (isp_compare(sym->s_intspec, isp) & ISP_CMP_PRIORITY)
+        alert_once(2002);
+    else
+        isp_merge(sym->s_intspec, isp);
     isp_free(isp);
 }
 

@@ -7,12 +7,16 @@
 #include "cg_settings.h"
 #include "fold.h"
 #include "interrupts.h"
+#include "chip.h"
+#include "intspec.h"
 #include "cmode.h"
 #include "lex.h"
 #include "zep18_actions.h"
 #include "zep18_spaces.h"
 #include "zep18_psect.h"
 #include "zep1x.h"
+#include "zep18_qual.h"
+#include "zep1x_intspec.h"
 
 std::vector<std::string> cg_lines;
 
@@ -45,6 +49,9 @@ void CodegenTest::SetUp()
     cg_settings_reset();
     cg_interim_reset();
     int_reset();
+    isp_reset();
+    qual_reset();
+    mach_int_qualifiersReset();
     actions_reset();
     zep1x_entryReset();
     psect_reset();
@@ -268,4 +275,15 @@ chip_info_t cg_zep18Chip(uint32_t romtop, uint32_t ramsize)
     c.c_accesssfr_count = 1;
     c.c_bsrbits = 4;
     return c;
+}
+
+isp_t *cgFlagsSpecifier()
+{
+    static chip_sfrfld_t bit = {nullptr, "INT0IF", 1, 1, 0xFF2, 2};
+    isp_t *is = isp_new(nullptr);
+    auto *group = static_cast<ispf_t *>(calloc(1, sizeof(ispf_t)));
+    group->ispf_bits = vec_new();
+    vec_add(group->ispf_bits, &bit);
+    ptrset_add(is->isp_groups, group);
+    return is;
 }

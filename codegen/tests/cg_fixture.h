@@ -47,3 +47,7 @@ trees_node_t *cgId(const char *name);
 // A ZEP18 device: program memory ending at romtop, 96 bytes of access RAM,
 // SFRs from 0xF60, a 4-bit bank select.
 chip_info_t cg_zep18Chip(uint32_t romtop = 0x7FFF, uint32_t ramsize = 0x600);
+
+// A specifier with one flags group: a software-vector-table routine.
+struct isp_t;
+isp_t *cgFlagsSpecifier();

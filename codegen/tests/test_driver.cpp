@@ -228,7 +228,10 @@ TEST_F(DriverTest, TargetDeviceItems)
         int errors;
     } cases[] = {{"sec=MYSEC,gpr1", 0}, {"sec=NOSPACE", 1}, {"sec=,gpr1", 1}, {"sec=S,", 1},
                  {"VORNISK=12", 0},     {"errata=0x4001", 0}, {"ramsize=0x5FF", 0}, {"romsize=0xFFFF", 0},
-                 {"ptr", 0},            {"foo", 1}};
+                 {"ptr", 0},            {"foo", 1},
+                 // Malformed numbers leave the values above as they are.
+                 {"ramsize=0x5FQ", 1}, {"romsize=", 1}, {"errata=zz", 1}, {"ramsize=-1", 1},
+                 {"romsize=0x100000000", 1}, {"errata=0x", 1}, {"ramsize= 5", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
         cg_lines.clear();

@@ -160,7 +160,6 @@ TEST_F(InterruptsTest, PlainInterruptFunctionsSharingALevel)
     } cases[] = {{"zepc-18.ini", "ZEP18F452", false, 1},
                  {"ini/zep18xv300.ini", "ZEP18XV300", false, 0}, // hardware vector table
                  {"zepc-18.ini", "ZEP18F452", true, 0}};
-    static char specifier;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.device + std::string(c.firstHasFlags ? " with flags groups" : ""));
         int_reset();
@@ -169,10 +168,9 @@ TEST_F(InterruptsTest, PlainInterruptFunctionsSharingALevel)
             chipinfo_free(cg_chip);
         cg_chip = chipinfo_find((QV8_VERSION_DIR "/zep/dat/" + std::string(c.file)).c_str(), c.device);
         ASSERT_NE(cg_chip, nullptr);
-        cg_interim.ispHasFlags = [](const isp_t *) { return true; };
         sym_symbol_t *first = fn("_first", "I(v"), *second = fn("_second", "I(v");
         if (c.firstHasFlags)
-            first->s_intspec = reinterpret_cast<isp_t *>(&specifier);
+            first->s_intspec = cgFlagsSpecifier();
         enterAt(first, 1);
         enterAt(fn("_helper", "(v"), 4); // not an interrupt function: never named
         enterAt(second, 1);

@@ -42,14 +42,15 @@ TEST_F(PfeaturesTest, AttributesSurviveTheFile)
     md_metadata_t *back = md_new();
     ASSERT_TRUE(md_read(back, f)) << md_getErrorString(md_getError(back));
     fclose(f);
-    EXPECT_EQ(md_countAttributes(back), 8u);
+    EXPECT_EQ(md_countAttributes(back), 10u);
     struct Want {
         const char *name;
         uint64_t value;
     };
     const Want wants[] = {{"any_reent___", 1},       {"any_heap___", 0},       {"any_minzor___", 0},
                           {"any_indir_calls___", 0}, {"any_duplicates___", 0}, {"any_interrupts___", 0},
-                          {"any_addrqual___", 4},    {"any_longlongs___", 0}};
+                          {"any_addrqual___", 4},    {"any_longlongs___", 0},  {"any_setjmp___", 0},
+                          {"any_errata___", 0}};
     for (const Want &w : wants) {
         EXPECT_TRUE(md_hasAttribute(back, w.name)) << w.name;
         EXPECT_EQ(md_getAttribute(back, w.name), w.value) << w.name;

@@ -142,9 +142,7 @@ TEST_F(PsectTest, InterruptAndAbsoluteFunctions)
         EXPECT_EQ(psectCurrent()->kind, c.kind) << c.type << (c.alias ? c.alias : "");
     }
     // A level with a software vector table: the vectored code psect.
-    static char specifier;
-    cg_interim.ispHasFlags = [](const isp_t *) { return true; };
-    cg_curfunc->s_intspec = reinterpret_cast<isp_t *>(&specifier);
+    cg_curfunc->s_intspec = cgFlagsSpecifier();
     int_addFunction(cg_curfunc);
     ASSERT_EQ(intlevel, 2u);
     setPsect(cg_curfunc, psectRow(PSECT_TEXT));

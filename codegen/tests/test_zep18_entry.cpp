@@ -588,16 +588,13 @@ TEST_F(EntryTest, VectorTableWriters)
 
 // ------------------------------------------------- software vector tables
 
-isp_t *const enFlagsSpec = reinterpret_cast<isp_t *>(&enChip);
-
 // Two interrupt functions at a level with a software vector table.
 sym_symbol_t *sivtIsr(const char *name, bool low)
 {
-    cg_interim.ispHasFlags = [](const isp_t *isp) { return isp == enFlagsSpec; };
     sym_symbol_t *fn = function(name, "I(v");
     if (low)
         fn->s_type = typeAddQuals(fn->s_type, Q_LOWPRI);
-    fn->s_intspec = enFlagsSpec;
+    fn->s_intspec = cgFlagsSpecifier();
     fn->s_regs = bitset_new();
     bitset_union(&fn->s_regs, regSetOf(R_PRODL));
     intlevel = 1;

@@ -459,12 +459,19 @@ private:
                 out_ += "[t ~ __interrupt . k ]\n";
                 interruptDeclared_ = true;
             }
+            // Parentheses are tokens of their own, as commas are.
             std::string args;
             for (char ch : a.interrupt)
-                if (ch != ' ')
-                    args += ch == ',' ? std::string(" , ") : std::string(1, ch);
+                if (ch == ',' || ch == '(' || ch == ')')
+                    args += std::string(" ") + ch + " ";
+                else if (ch != ' ')
+                    args += ch;
+            std::string spaced;
+            for (size_t i = 0; i < args.size(); i++)
+                if (args[i] != ' ' || (!spaced.empty() && spaced.back() != ' ' && i + 1 < args.size()))
+                    spaced += args[i];
             const std::string id = "T" + std::to_string(++uses_);
-            out_ += "[t " + id + " __interrupt " + args + " ]\n";
+            out_ += "[t " + id + " __interrupt " + spaced + " ]\n";
             text += " ~" + id;
         }
         return text;

@@ -414,7 +414,7 @@ TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
         const std::string p1 = read("t.p1");
         for (const char *want : {"[v _fast `Nuc 1 e ]", "[v _kept `Si 1 e ]", "[v _isr `I(v 1 e ]",
                                  "[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n\"5\n[v _tick `(v ~T1 1 e ]",
-                                 "[t T2 __interrupt irq(default) , low_priority ]\n\"6\n[v _other `(v ~T2 1 e ]",
+                                 "[t T2 __interrupt irq ( default ) , low_priority ]\n\"6\n[v _other `(v ~T2 1 e ]",
                                  "[v _n `Nc 1 a ]"})
             EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
     }

@@ -1,0 +1,100 @@
+// Device sub-options, target qualifiers and the target pragma through the
+// installed code generator, with the features it writes back to the
+// metadata file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "metadata.h"
+#include "program_run.h"
+#include "scratch.h"
+
+namespace {
+
+const char *const mainText = "\"9\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n";
+
+class CgQual : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        write_file(s_ / "chip.ini", read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini"));
+        md_metadata_t *m = md_new();
+        FILE *f = fopen((s_ / "m").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(md_write(m, f));
+        fclose(f);
+        md_free(m);
+    }
+    Outcome run(const std::string &device, const std::string &text, std::vector<std::string> extra = {})
+    {
+        write_file(s_ / "in.p1", "Version 4.0\n\"1 q.c\n" + text);
+        std::vector<std::string> args = {"-Cchip.ini", "-P" + device, "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
+                                         "-PMS1:CODE:0@ROM=0h-7FFFh", "--stack=compiled",
+                                         "--qvdebug=assert:warning"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back("-Aout.as");
+        args.push_back("in.p1");
+        Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", args, s_.path());
+        EXPECT_EQ(r.err.find("(150"), std::string::npos) << r.err;
+        return r;
+    }
+    uint64_t attribute(const char *name)
+    {
+        FILE *f = fopen((s_ / "m").c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return ~0ull;
+        md_metadata_t *m = md_new();
+        EXPECT_TRUE(md_read(m, f));
+        fclose(f);
+        const uint64_t v = md_getAttribute(m, name);
+        md_free(m);
+        return v;
+    }
+    ScratchDir s_;
+};
+
+TEST_F(CgQual, MalformedSubOptionNumbers)
+{
+    for (const char *item : {"ramsize=0x5FQ", "romsize=", "errata=zz"}) {
+        SCOPED_TRACE(item);
+        const Outcome r = run(std::string("ZEP18F452,") + item, mainText);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("(680) bad format for -P option"), std::string::npos) << r.err;
+    }
+    const Outcome r = run("ZEP18F452,ramsize=0x5FF,romsize=0x7FFF,errata=0x4001", mainText);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(CgQual, QualifiersOfObjects)
+{
+    Outcome r = run("ZEP18F452", "[v _e `Euc ~T0 @X0 1 e ]\n" + std::string(mainText));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("q.c: 1: (2026) variables qualified \"eeprom\" are not supported for this device"),
+              std::string::npos)
+        << r.err;
+    r = run("ZEP18F452", "\"2\n[v _at0 `uc ~T0 @X0 1 e@0 ]\n" + std::string(mainText));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("q.c: 2: (2084) absolute object \"at0\" has an address that lies within memory utilized by "
+                         "the compiler and will likely lead to code failure (warning)"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(CgQual, FeaturesWrittenBack)
+{
+    Outcome r = run("ZEP18F452", "[p z errata= FETCH ]\n" + std::string(mainText), {"-F"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(attribute("any_errata___"), 0x4000u);
+    EXPECT_EQ(attribute("any_setjmp___"), 0u);
+    // A call of the library's setjmp.
+    SetUp();
+    r = run("ZEP18F452",
+            "[v _setjmp `(i ~T0 @X0 0 e ]\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e ( _setjmp .. ]\n[e :U 1 ]\n}\n", {"-F"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(attribute("any_setjmp___"), 1u);
+}
+
+} // namespace
