@@ -328,7 +328,6 @@ bool callRecordsWanted()
 
 void funcStatePass(sym_symbol_t *, uint32_t) {}
 void funcClearEntryState(sym_symbol_t *) {}
-void cacheconst_alloc() {}
 
 bool callGraphRecords(sym_symbol_t *, vec_t *)
 {

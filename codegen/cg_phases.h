@@ -67,7 +67,6 @@ bool callRecordsWanted();
 // flag of a function cleared before a round.
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
-void cacheconst_alloc();
 
 // ------------------------------------------------- reports
 

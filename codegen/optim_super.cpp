@@ -21,6 +21,7 @@
 #include "lex.h"
 #include "lex_pragma.h"
 #include "metadata.h"
+#include "optim_cache.h"
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "optim_order.h"
@@ -281,7 +282,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         super_stackFigure = sym_dataspace ? sym_dataspace->v_stack : 0;
         allocGlobalVars(globalWork, false);
         if (!minzorFlags)
-            cacheconst_alloc();
+            cacheconst_objects = cacheconst_alloc(cg_metadata, funclist, cacheconst_objects);
         vec_t *sizes = super_seams.ptrSizesChanged();
         for (sym_symbol_t *f : listOf(work)) {
             if ((f->s_flags & (S_FAKE | S_DECLONLY)) || (f->s_flags2 & S2_INLINE))
@@ -476,6 +477,7 @@ void super_reset()
     super_parsizeChanged = nullptr;
     super_bankChanged = false;
     super_stackFigure = 0;
+    cacheconst_reset();
 }
 
 void propagateIsrFlag(sym_symbol_t *sym)
