@@ -626,3 +626,45 @@ TEST_F(CallGraphPassTest, AnArgumentCallIsReportedInTheMetadataFile)
     EXPECT_EQ(md_countCallees(mm), 2u);
     md_free(back);
 }
+
+// An arc from a function pointer: what the pointer's parameters point at
+// flows into the callee's parameters.
+TEST_F(CallGraphTest, AnArcFromAFunctionPointerLinksTheParameters)
+{
+    sym_symbol_t *g = function("_g");
+    sym_symbol_t *p = declareVar("_g@p", "*uc", 'g');
+    p->s_storage = STOR_PARAM;
+    p->s_owner = g;
+    vec_add(g->s_paramlist, p);
+    sym_symbol_t *fp = declareVar("_fp", "*(v", 'g');
+    vec_add(typeUnqual(typeSub(fp->s_type))->t_list, typeParse("*uc"));
+    sym_symbol_t *x = declareVar("_x", "uc", 'g');
+    for (sym_symbol_t *s : {p, x})
+        ptrset_add(sym_allpoints, symPoint(s));
+    vec_t *fpParams = symIndirectParams(fp);
+    ASSERT_EQ(vec_size(fpParams), 1u);
+    auto *fp0 = static_cast<sym_symbol_t *>(vec_elementAt(fpParams, 0));
+    ptrset_add(sym_allpoints, symPoint(fp0));
+    pointArc(symPoint(fp0), 1, symAddrPoint(x), 0);
+
+    EXPECT_TRUE(callsAddArc(fp, g, false, true));
+    EXPECT_TRUE(fp->s_calls->c_flags & C_FUNCPTR);
+    EXPECT_EQ(callees(fp), std::vector<std::string>{"_g"});
+    EXPECT_EQ(static_cast<dag_arc_t *>(vec_elementAt(fp->s_calls->c_node->arcs, 0))->flags, ARC_INDIRECT);
+    EXPECT_FALSE(callsAddArc(fp, g, false, true)); // one arc per pair
+    for (int runs = 0; pointGraphComplete() && runs < 20; runs++) {
+    }
+    EXPECT_TRUE(ptrset_contains(symPoint(p)->p_targets, symPoint(x)));
+    // A plain function's arc links nothing.
+    sym_symbol_t *h = function("_h");
+    sym_symbol_t *q = declareVar("_h@q", "*uc", 'g');
+    q->s_storage = STOR_PARAM;
+    q->s_owner = h;
+    vec_add(h->s_paramlist, q);
+    ptrset_add(sym_allpoints, symPoint(q));
+    EXPECT_TRUE(callsAddArc(g, h, false, false));
+    EXPECT_EQ(static_cast<dag_arc_t *>(vec_elementAt(g->s_calls->c_node->arcs, 0))->flags, 0u);
+    for (int runs = 0; pointGraphComplete() && runs < 20; runs++) {
+    }
+    EXPECT_TRUE(ptrset_isEmpty(symPoint(q)->p_targets));
+}
