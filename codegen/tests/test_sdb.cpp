@@ -2,6 +2,7 @@
 // back by the installed reformatter into ELF with DWARF.
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,19 @@ TEST_F(SdbTest, FunctionBodies)
     EXPECT_EQ(written(), "\"1 t.c\n[v _main main `R(i  1 e 0 0 ]\n{\n\"5\n} 3\n");
 }
 
+TEST_F(SdbTest, PointerLayersByKind)
+{
+    sym_symbol_t *p = used("_p", "*uc", 'g');
+    sym_symbol_t *q = used("_q", "*C*(i", 'g');
+    sdb_symbol(p, 1);
+    sdb_symbol(q, 1);
+    const std::string s = written();
+    // Every pointer layer carries its kind, here the plain one of its size.
+    EXPECT_TRUE(std::regex_search(s, std::regex("\\[v _p p `\\*\\.[0-9]+uc  1 e 2 0 \\]\n"))) << s;
+    EXPECT_TRUE(std::regex_search(s, std::regex("\\[v _q q `\\*\\.[0-9]+C\\*\\.[0-9]+\\(i  1 e 2 0 \\]\n"))) << s;
+    EXPECT_EQ(s.find("*.0"), std::string::npos) << s;
+}
+
 TEST_F(SdbTest, OutputOrder)
 {
     auto make = [](const char *name, const char *type, const char *file, uint32_t line, uint32_t serial) {
@@ -323,13 +337,18 @@ TEST_F(SdbTest, ReadBackIntoDwarf)
     sym_symbol_t *col = used("_col", "E2", 'g');
     sym_symbol_t *st = used("_st", "uc", 's');
     st->s_realname = "_st";
+    sym_symbol_t *ptr = used("_ptr", "*uc", 'g');
     sym_symbol_t *fn = used("_main", "(i", 'g');
     fn->s_callname = "_main";
-    for (sym_symbol_t *s : {origin, count, col, st, fn})
+    for (sym_symbol_t *s : {origin, count, col, st, ptr, fn})
         sdb_update(s);
     lex_state.curline = 5;
+    // An auto of a function on the compiled stack is found by its own name.
+    sym_symbol_t *t = used("main@t", "i", 'a');
+    t->s_lexname = "_t";
     cg_curfunc = fn;
     sdb_funcBegin(fn);
+    sdb_symbol(t, 0);
     lex_state.curline = 6;
     sdb_funcEnd(fn);
     ASSERT_TRUE(sdb_commit());
@@ -345,7 +364,9 @@ TEST_F(SdbTest, ReadBackIntoDwarf)
                            {"_origin", 0x60, 0, "-", 1, "bss", obj.c_str()},
                            {"_count", 0x63, 0, "-", 1, "bss", obj.c_str()},
                            {"_col", 0x65, 0, "-", 1, "bss", obj.c_str()},
-                           {"_st", 0x66, 0, "-", 1, "bss", obj.c_str()}};
+                           {"_st", 0x66, 0, "-", 1, "bss", obj.c_str()},
+                           {"_ptr", 0x68, 0, "-", 1, "bss", obj.c_str()},
+                           {"main@t", 0x6A, 0, "-", 1, "bss", obj.c_str()}};
     for (tmf_symbol_t &s : syms)
         tmf_add_symbol(&s);
     for (uint32_t line : {5u, 6u}) {
@@ -363,9 +384,12 @@ TEST_F(SdbTest, ReadBackIntoDwarf)
     EXPECT_EQ(r.err.find("arning"), std::string::npos) << r.err;
     Outcome d = run_program(readelf, {"--debug-dump=info,line", "t.elf"}, dir_.path(), "");
     ASSERT_EQ(d.status, 0) << d.err;
-    for (const char *name : {": origin", ": count", ": col", ": st", ": main", ": point", ": x", ": y", ": color",
-                             ": red", ": green", "DW_OP_addr: 66", "DW_OP_addr: 63"})
-        EXPECT_NE(d.out.find(name), std::string::npos) << name << "\n" << d.out;
+    for (const char *name : {"origin", "count", "col", "st", "main", "point", "x", "y", "color", "red", "green", "ptr",
+                             "t"})
+        EXPECT_NE(d.out.find(std::string(": ") + name + "\n"), std::string::npos) << name << "\n" << d.out;
+    // The static and the auto at their symbols' addresses.
+    for (const char *what : {"DW_TAG_pointer_type", "(DW_OP_addr: 66)", "(DW_OP_addr: 6a)"})
+        EXPECT_NE(d.out.find(what), std::string::npos) << what << "\n" << d.out;
     EXPECT_NE(d.out.find("t.c"), std::string::npos) << d.out;
 }
 
