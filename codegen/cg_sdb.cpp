@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -214,7 +215,9 @@ void sdb_fileLine(const char *file, uint32_t line)
         sdb_printf("\"%d %s\n", static_cast<int>(line), osd_exists(file) ? strcache_fullpath(file) : file);
     }
     sdb_state.lastFile = strcache_dup(file);
-    sdb_state.lastLine = static_cast<int16_t>(line);
+    // A line beyond 16 bits matches no later line: cut to 16 bits it could
+    // pass for a small one and drop that record.
+    sdb_state.lastLine = line <= INT16_MAX ? static_cast<int16_t>(line) : int16_t(-1);
 }
 
 void sdb_line()
@@ -226,7 +229,8 @@ void sdb_line()
 uint32_t sdb_holdLine()
 {
     const uint32_t line = lex_state.curline;
-    if (sdb_state.active && static_cast<int64_t>(sdb_state.lastLine) + 1 == static_cast<int64_t>(line))
+    if (sdb_state.active && sdb_state.lastFile && sdb_state.lastLine >= 0 &&
+        static_cast<int64_t>(sdb_state.lastLine) + 1 == static_cast<int64_t>(line))
         lex_state.curline = static_cast<uint32_t>(sdb_state.lastLine);
     return line;
 }

@@ -18,7 +18,7 @@ struct sdb_state_t {
     char leafLetter;  // p1 letter of the leaf-function qualifier, 0 none
     osd_output_t out; // replaces the file when the run succeeds
     const char *lastFile; // the file of the last line record, as passed
-    int16_t lastLine;     // its line, kept to 16 bits as the reader's files are
+    int16_t lastLine;     // its line; -1 for none or one beyond 16 bits
     // Tag serial to the function and block level of its last description.
     matrix_t *structScope;
 };

@@ -94,12 +94,19 @@ TEST_F(SdbTest, HeaderRecordsInOrder)
 
 TEST_F(SdbTest, LineRecords)
 {
+    // Nothing written yet: no line to step back onto.
+    lex_state.curline = 1;
+    EXPECT_EQ(sdb_holdLine(), 1u);
+    EXPECT_EQ(lex_state.curline, 1u);
     sdb_fileLine("a.c", 3);
     sdb_fileLine("a.c", 3);
     sdb_fileLine("a.c", 4);
     // Kept to 16 bits: a line above 32767 never matches the last one.
     sdb_fileLine("a.c", 40000);
     sdb_fileLine("a.c", 40000);
+    // Nor does a line beyond 16 bits pass for a small one.
+    sdb_fileLine("a.c", 65539);
+    sdb_fileLine("a.c", 3);
     // An existing file is named by its full path.
     mkdir((dir_ / "sub").c_str(), 0755);
     write_file(dir_ / "b.c", "int x;\n");
@@ -107,7 +114,7 @@ TEST_F(SdbTest, LineRecords)
     sdb_fileLine(b.c_str(), 7);
     sdb_fileLine(b.c_str(), 7);
     sdb_fileLine("a.c", 7);
-    EXPECT_EQ(written(), "\"3 a.c\n\"4\n\"40000\n\"40000\n\"7 " + (dir_ / "b.c") + "\n\"7 a.c\n");
+    EXPECT_EQ(written(), "\"3 a.c\n\"4\n\"40000\n\"40000\n\"65539\n\"3\n\"7 " + (dir_ / "b.c") + "\n\"7 a.c\n");
 
     // The current position, once it has a file.
     lexSetFile("");
