@@ -73,15 +73,26 @@ void writeQualifiers(uint64_t mask)
             sdb_printf("%c", q->letter);
 }
 
+// Register variables of the older storage classes.
+constexpr uint32_t STOR_REGISTER = 3;
+
+// A name as one token of a record: the reader counts tokens, so an empty
+// one would shift every field after it.
+const char *token(const char *name, const char *instead)
+{
+    return name && *name ? name : instead;
+}
+
 void writeLocation(sym_symbol_t *p)
 {
     const bool inReg = (p->s_flags2 & S2_INREG) == S2_INREG;
+    const char *reg = p->s_reg ? token(regName(p->s_reg), nullptr) : nullptr;
     switch (p->s_storage) {
     case GLOBVAR:
         if (p->s_flags & ABSADDR)
             sdb_printf("@%llu ]\n", static_cast<unsigned long long>(p->s_addr));
-        else if (inReg)
-            sdb_printf("%s ]\n", regName(p->s_reg));
+        else if (inReg && reg)
+            sdb_printf("%s ]\n", reg);
         else
             sdb_printf("0 ]\n");
         break;
@@ -89,16 +100,16 @@ void writeLocation(sym_symbol_t *p)
         const char *real = p->s_realname;
         if (real && *real == '_')
             real++;
-        sdb_printf("%s ]\n", real ? real : "0");
+        sdb_printf("%s ]\n", token(real, "0"));
         break;
     }
-    case 3:
-        sdb_printf("%s ]\n", regName(p->s_reg));
+    case STOR_REGISTER:
+        sdb_printf("%s ]\n", token(reg, "0"));
         break;
     case STOR_PARAM:
     case STOR_AUTO:
-        if (inReg && (p->s_flags2 & S2_INMEM) != S2_INMEM)
-            sdb_printf("%s ]\n", regName(p->s_reg));
+        if (inReg && reg && (p->s_flags2 & S2_INMEM) != S2_INMEM)
+            sdb_printf("%s ]\n", reg);
         else
             sdb_printf("%lld ]\n", static_cast<long long>(p->s_offset));
         break;
@@ -110,14 +121,14 @@ void writeLocation(sym_symbol_t *p)
 
 void writeStruct(sym_type_t *t, sym_symbol_t *tag)
 {
-    sdb_printf("[%c S%u %s %u ", (tag->s_flags & S_UNIONTAG) ? 'u' : 's', tag->s_serial,
-               tag->s_realname ? tag->s_realname : ".", t->t_size);
+    sdb_printf("[%c S%u %s %u ", (tag->s_flags & S_UNIONTAG) ? 'u' : 's', tag->s_serial, token(tag->s_realname, "."),
+               t->t_size);
     for (uint32_t i = 0; t->t_list && i < vec_size(t->t_list); i++) {
         auto *m = static_cast<sym_symbol_t *>(vec_elementAt(t->t_list, i));
         if (!m)
             continue;
         sdb_typeString(m);
-        sdb_printf("1 %s %u %lld ", m->s_realname ? m->s_realname : ".", symSize(m),
+        sdb_printf("1 %s %u %lld ", token(m->s_realname, "."), symSize(m),
                    static_cast<long long>(m->s_offset));
         if (m->s_isbitfield)
             sdb_printf(":%llu:%llu \n", static_cast<unsigned long long>(m->s_bitwidth),
@@ -357,7 +368,8 @@ void sdb_var(sym_symbol_t *p, bool withLine)
         DB_ASSERT(p->s_callname != nullptr);
         name = symCallName(p);
     }
-    sdb_printf("[v %s %s ", name ? name : "", symSourceName(p));
+    name = token(name, ".");
+    sdb_printf("[v %s %s ", name, token(symSourceName(p), name));
     sdb_typeString(p);
     sdb_printf(" 1 %c %u ", letter, symSize(p));
     writeLocation(p);
@@ -403,7 +415,7 @@ void sdb_tag(sym_symbol_t *tag)
     sym_type_t *et = typeUnqual(tag->s_type);
     if (!et || et->t_item != T_ENUM)
         return;
-    sdb_printf("[e %s %s", tag->s_basename ? tag->s_basename : "", tag->s_realname ? tag->s_realname : ".");
+    sdb_printf("[e %s %s", token(tag->s_basename, "."), token(tag->s_realname, "."));
     if (const sym_type_t *b = typeFindBasic(et->t_size, et->t_arith); b && b->t_name)
         sdb_printf(" `%s", b->t_name);
     sdb_printf("\n");
@@ -412,7 +424,7 @@ void sdb_tag(sym_symbol_t *tag)
         if (!m)
             continue;
         const char *name = m->s_enumname ? m->s_enumname : m->s_realname;
-        sdb_printf("%s %lld\n", name ? name : ".", static_cast<long long>(static_cast<int16_t>(m->s_enumval)));
+        sdb_printf("%s %lld\n", token(name, "."), static_cast<long long>(static_cast<int16_t>(m->s_enumval)));
     }
     sdb_printf("]\n");
 }

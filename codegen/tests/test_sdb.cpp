@@ -224,6 +224,28 @@ TEST_F(SdbTest, LocationsByStorage)
     EXPECT_TRUE(hidden->s_flags & S_SDBDESCRIBED);
 }
 
+TEST_F(SdbTest, EveryFieldIsOneToken)
+{
+    // The reader counts tokens: names that are missing or empty still fill
+    // their place.
+    feed("[s S1 `i 1 `c 1 ]");
+    sym_symbol_t *tag = symLookup("S1");
+    ASSERT_NE(tag, nullptr);
+    sym_symbol_t *v = used("_v", "S1", 'g');
+    sym_symbol_t *st = used("_st", "i", 's');
+    st->s_realname = "_";
+    sym_symbol_t *r = used("_r", "uc", 'a');
+    r->s_flags2 = S2_INREG; // held, but in no register
+    r->s_offset = 2;
+    for (sym_symbol_t *s : {v, st, r})
+        sdb_symbol(s, 2);
+    const std::string s = written();
+    EXPECT_NE(s.find("[s S" + std::to_string(tag->s_serial) + " . 3 `i 1 . 2 0 `c 1 . 1 2 ]\n"), std::string::npos)
+        << s;
+    EXPECT_NE(s.find("[v _st st `i  1 s 2 0 ]\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("[v _r r `uc  1 a 1 2 ]\n"), std::string::npos) << s;
+}
+
 TEST_F(SdbTest, OnlyDescribableSymbols)
 {
     sym_symbol_t *unused = declareVar("_u", "i", 'g');
