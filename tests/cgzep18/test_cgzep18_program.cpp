@@ -283,6 +283,24 @@ TEST_F(Cgzep18, DebugFile)
     EXPECT_NE(sdb.find("[v _main main `(i  1 e 0 0 ]\n{\n"), std::string::npos) << sdb;
     EXPECT_NE(sdb.find("\n} 0\n"), std::string::npos) << sdb;
 
+    // The reformatter reads it as the debug file of the module p.obj.
+    const std::string tessel = QV8_VERSION_DIR "/zep/bin/tessel";
+    if (std::ifstream(tessel).good()) {
+        const std::string obj = s_ / "p.obj", src = s_ / "p.c";
+        put("p.c", "int main(void) { return 0; }\n");
+        put("p.tmf", "%TMF\n%PSECTS\n$" + obj + "\ntext CODE 0 0 0 10 1 1\n%UNUSED\n%LINETAB\n$" + obj +
+                         "\n0 text CODE >2:" + src + "\n%SYMTAB\n_main 0 0 CODE 0 text " + obj +
+                         "\n__end_of_main 10 0 CODE 0 text " + obj + "\n%SPLITSTAB\n%DABS\n%SEGMENTS\n%NOTES\n");
+        put("p.hex", ":100000000102030405060708090A0B0C0D0E0F1068\n:00000001FF\n");
+        r = run_program(tessel, {"--code-spaces=0", "--data-spaces=1", "p.hex", "p.tmf", "-pZEP18F452,ZEP18", "-v", "--dwarf-addr-size=3",
+                                 "-oelf", "p.elf"},
+                        s_.path(), "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("arning"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("extern: _main `(i"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("mode"), std::string::npos) << r.err;
+    }
+
     remove((s_ / "p.sdb").c_str());
     SetUp();
     r = runWith({"-F", "-Dp.sdb", "-Aout.as", "p.p1"});
