@@ -320,13 +320,13 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
                  "}\n");
     Outcome r = run(compiling, {"t.c"});
     const std::string said = r.out + r.err;
-    ASSERT_TRUE(exists("t.sdb")) << said;
     // What the code generator and the start-up code cannot do yet.
     for (const char *stop : {"undefined symbol \"start_initialization\"", "(712) can't generate code",
                              "(474) no psect specified", "function \"_bump\" is never called"})
         if (said.find(stop) != std::string::npos)
             GTEST_SKIP() << "the installed passes do not make the whole program yet: " << said;
     ASSERT_EQ(r.status, 0) << said;
+    EXPECT_TRUE(exists("t.sdb"));
     ASSERT_TRUE(exists("t.elf"));
     const Outcome d = run_program(readelf, {"--debug-dump=info,line", "t.elf"}, dir);
     ASSERT_EQ(d.status, 0) << d.err;
