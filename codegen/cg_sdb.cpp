@@ -61,6 +61,7 @@ uint32_t pointerKind(sym_point_t *pt, sym_type_t *layer)
 {
     uint32_t kind = pt ? pointPtrId(pt) : PTR_NULL;
     DB_ASSERT(kind != PTR_NULL);
+    DB_ASSERT(kind == PTR_NULL || ptr_getSize(kind) == pointSize(pt));
     if (kind == PTR_NULL)
         kind = ptr_voidKind(static_cast<int32_t>(layer->t_size));
     return kind;
