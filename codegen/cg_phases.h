@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cg_sdb.h" // the debug file, written by several phases
 #include "sym.h"
 #include "vector.h"
 
