@@ -21,6 +21,7 @@
 #include "regs.h"
 #include "stringcache.h"
 #include "sym.h"
+#include "zep1x.h"
 #include "zep1x_code.h"
 
 sdb_state_t sdb_state;
