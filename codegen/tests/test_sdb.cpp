@@ -179,6 +179,14 @@ TEST_F(SdbTest, MembersAndNestedStructures)
     // goes on.
     EXPECT_NE(s.find("`uc 1 lo 1 0 :3:0 \n`uc 1 hi 1 0 :5:3 \n`i 1 n 2 1 ]\n"), std::string::npos) << s;
     EXPECT_EQ(countOf(s, "[s S"), 2u) << s;
+
+    feed("[u S3 `i 1 `c 1 ] [n S3 either i c ]");
+    sym_symbol_t *either = symLookup("S3");
+    ASSERT_NE(either, nullptr);
+    sdb_symbol(used("_e", "S3", 'g'), 1);
+    EXPECT_NE(written().find("[u S" + std::to_string(either->s_serial) + " either 2 `i 1 i 2 0 `c 1 c 1 0 ]\n"),
+              std::string::npos)
+        << written();
 }
 
 TEST_F(SdbTest, EnumeratorsAsSixteenBitNumbers)
