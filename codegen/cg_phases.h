@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cg_sdb.h" // the debug file, written by several phases
 #include "sym.h"
 #include "vector.h"
 
@@ -93,10 +94,7 @@ bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool i
 // The interrupt-level copies; true when one was made.
 bool dupMultiLevelFuncs(vec_t *funcs);
 
-// ------------------------------------------------- debug and coverage
+// ------------------------------------------------- coverage
 
-void sdb_update(sym_symbol_t *sym);
-// The output symbol order: functions first, file, line, serial.
-int sdbSymbolOrder(const void *a, const void *b);
 void codecovPrepare();
 void codecovOutput();
