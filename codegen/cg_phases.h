@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cg_sdb.h" // the debug file, written by several phases
 #include "sym.h"
 #include "vector.h"
 
@@ -83,10 +84,7 @@ void stackDepthWalks();
 // The function-information rows of the HTML report.
 void htmlFunctionInfo();
 
-// ------------------------------------------------- debug and coverage
+// ------------------------------------------------- coverage
 
-void sdb_update(sym_symbol_t *sym);
-// The output symbol order: functions first, file, line, serial.
-int sdbSymbolOrder(const void *a, const void *b);
 void codecovPrepare();
 void codecovOutput();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -265,6 +266,52 @@ TEST_F(Cgzep18, MetadataOfTheMainLevel)
     fclose(f);
     EXPECT_EQ(md_countIntLevels(m), 0u);
     md_free(m);
+}
+
+// The debug file of a program: its head in order (the macro header sets
+// AUTOSTATIC), an enumeration as it is read, the function's body; none from
+// a feature scan, and a run that stops keeps the file it found.
+TEST_F(Cgzep18, DebugFile)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[c E1 -> -1 `i 1 .. ]\n[n E1 mode off on ]\n"
+                "\"2 p.c\n[v _main `(i ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n[e ) 0 ]\n[e $U 2 ]\n[e :U 2 ]\n\"3 p.c\n}\n");
+    Outcome r = runWith({"-Og1", "-MFORCEBANK", "-Dp.sdb", "-Aout.as", "p.p1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string sdb = file("p.sdb");
+    EXPECT_EQ(sdb.find("[p GLOBOPT AUTOSTATIC FORCEBANK QV8 ]\n[d version 1.1 ]\n[d chip ZEP18F452 ]\n[d frameptr 4065 ]\n"), 0u) << sdb;
+    EXPECT_NE(sdb.find("[e E1 mode `c\noff -1\non 1\n]\n"), std::string::npos) << sdb;
+    EXPECT_NE(sdb.find("[v _main main `(i  1 e 0 0 ]\n{\n"), std::string::npos) << sdb;
+    EXPECT_NE(sdb.find("\n} 0\n"), std::string::npos) << sdb;
+
+    // The reformatter reads it as the debug file of the module p.obj.
+    const std::string tessel = QV8_VERSION_DIR "/zep/bin/tessel";
+    if (std::ifstream(tessel).good()) {
+        const std::string obj = s_ / "p.obj", src = s_ / "p.c";
+        put("p.c", "int main(void) { return 0; }\n");
+        put("p.tmf", "%TMF\n%PSECTS\n$" + obj + "\ntext CODE 0 0 0 10 1 1\n%UNUSED\n%LINETAB\n$" + obj +
+                         "\n0 text CODE >2:" + src + "\n%SYMTAB\n_main 0 0 CODE 0 text " + obj +
+                         "\n__end_of_main 10 0 CODE 0 text " + obj + "\n%SPLITSTAB\n%DABS\n%SEGMENTS\n%NOTES\n");
+        put("p.hex", ":100000000102030405060708090A0B0C0D0E0F1068\n:00000001FF\n");
+        r = run_program(tessel, {"--code-spaces=0", "--data-spaces=1", "p.hex", "p.tmf", "-pZEP18F452,ZEP18", "-v", "--dwarf-addr-size=3",
+                                 "-oelf", "p.elf"},
+                        s_.path(), "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("arning"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("extern: _main `(i"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("mode"), std::string::npos) << r.err;
+    }
+
+    remove((s_ / "p.sdb").c_str());
+    SetUp();
+    r = runWith({"-F", "-Dp.sdb", "-Aout.as", "p.p1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::ifstream(s_ / "p.sdb").good());
+    // A run that stops leaves the file of the last good run.
+    put("p.sdb", "old");
+    put("stop.p1", "Version 4.0\n[v _x `i 1 e ]\n");
+    r = runWith({"-Dp.sdb", "-Aout.as", "stop.p1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file("p.sdb"), "old");
 }
 
 // The feature scan of the driver's analysis run stores the interrupt
