@@ -540,7 +540,8 @@ void refreshCallWalks()
         dag_node_t *n = f->s_calls->c_node;
         vec_free(n->order);
         n->order = nullptr;
-        vec_free(dag_walk(n, 1, ARC_CALL | ARC_ARGCALL));
+        // The mask of the call walks: a mask of both kinds matches no arc.
+        vec_free(dag_walk(n, 1, ARC_CALL));
     };
     refresh(symLookup("_main"));
     for (uint32_t n = 1; n <= mach_int_numLevels(); n++)
