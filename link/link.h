@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,7 +44,7 @@ static_assert(uint32_t(LS_GLOBAL) == uint32_t(OBJ_SYMF_GLOBAL), "one GLOBAL bit 
 // link_sym_t::sy_flags2.
 enum : uint16_t { LS2_TAKEN = 1, LS2_PASS1 = 2, LS2_FAILED = 4, LS2_PLOAD = 8, LS2_DUPLICATE = 16 };
 
-enum { LINK_SYMTAB_SLOTS = 47629, LINK_SPACE_USAGE_MAX = 16, LINK_BOUND_SPACES = 5 };
+enum { LINK_SYMTAB_SLOTS = 47629, LINK_SYMINDEX_BITS = 17, LINK_SPACE_USAGE_MAX = 16, LINK_BOUND_SPACES = 5 };
 
 struct link_psect_t;
 struct md_metadata_t;
@@ -103,11 +104,13 @@ struct link_dabs_t {
 };
 
 // One line of the line list: a source line and the address it begins at.
+// The names are kept once each in link_state_t::lineNames, so that equal
+// names are equal pointers.
 struct link_line_t {
     uint32_t line;
     link_sym_t *psect; // none for an entry without a psect
     uint32_t address;  // address units; the psect's link address is added at placement
-    std::string file, input;
+    const std::string *file, *input;
 };
 
 // ---- Inputs ----
@@ -201,7 +204,7 @@ struct link_state_t {
     // Symbols.
     std::vector<link_sym_t *> symtab;
     std::vector<uint32_t> usedSlots; // in entering order
-    std::unordered_map<std::string, uint32_t> symIndex; // name space and name to slot; look-up only
+    std::vector<uint64_t> symIndex; // name space and name to slot, open addressing; look-up only
     std::vector<uint32_t> freeNext; // towards the next empty slot
     uint32_t slotsChained;          // slots that freeNext passes over
     std::vector<link_sym_t *> psects; // psect and class symbols in creation order
@@ -217,8 +220,9 @@ struct link_state_t {
     // Module-local psects and symbols, by input << 16 | module.
     std::map<uint32_t, std::vector<link_sym_t *>> modLocal;
     std::string curSource; // the FILNAM of pass 1, empty when none
-    std::vector<link_line_t> lines;
-    std::unordered_set<std::string> lineKeys; // entries of `lines`, for the look-up only
+    std::vector<link_line_t> lines; // repeats go at placement
+    std::set<std::string> lineNames; // the file and input names of `lines`
+    const std::string *lineSource, *lineInput; // the names of the last entry
     // A source line that the next message names instead of the input.
     bool useLine;
     std::string lineFile;

@@ -1119,18 +1119,26 @@ void link_updateLines()
             if (ps && !((e.psect->sy_flags & LS_ABS) && (e.psect->sy_flags & LS_OVRLD)))
                 e.address += ps->ps_base / deltaOf(ps);
         }
-    std::stable_sort(L.lines.begin(), L.lines.end(), [](const link_line_t &a, const link_line_t &b) {
+    // The order covers every field: entries it cannot tell apart are the
+    // same line given twice, and one of them is kept.
+    std::sort(L.lines.begin(), L.lines.end(), [](const link_line_t &a, const link_line_t &b) {
         if (a.input != b.input)
-            return a.input < b.input;
+            return *a.input < *b.input;
         const uint32_t sa = a.psect ? a.psect->sy_seq : UINT32_MAX, sb = b.psect ? b.psect->sy_seq : UINT32_MAX;
         if (sa != sb)
             return sa < sb;
         if (a.address != b.address)
             return a.address < b.address;
         if (a.file != b.file)
-            return a.file < b.file;
+            return *a.file < *b.file;
         return a.line < b.line;
     });
+    L.lines.erase(std::unique(L.lines.begin(), L.lines.end(),
+                              [](const link_line_t &a, const link_line_t &b) {
+                                  return a.input == b.input && a.psect == b.psect && a.address == b.address &&
+                                         a.file == b.file && a.line == b.line;
+                              }),
+                  L.lines.end());
 }
 
 bool link_lineAt(const link_sym_t *psect, uint32_t address, std::string *file, uint32_t *line)
@@ -1138,11 +1146,11 @@ bool link_lineAt(const link_sym_t *psect, uint32_t address, std::string *file, u
     const std::string input = L.curInput ? L.curInput : "";
     const link_line_t *best = nullptr;
     for (const link_line_t &e : L.lines)
-        if (e.psect == psect && e.input == input && e.address <= address && (!best || e.address >= best->address))
+        if (e.psect == psect && *e.input == input && e.address <= address && (!best || e.address >= best->address))
             best = &e;
     if (!best)
         return false;
-    *file = best->file;
+    *file = *best->file;
     *line = best->line;
     return true;
 }

@@ -442,7 +442,14 @@ void lineEntry(uint32_t value, const char *pname, const char *name)
     link_psect_t *ps = rec(s);
     char *end;
     const unsigned long line = strtoul(name, &end, 10);
-    link_line_t e{uint32_t(line), s, value, L.curSource, L.curInput ? L.curInput : ""};
+    // Consecutive entries mostly share their names.
+    const std::string *&file = L.lineSource, *&input = L.lineInput;
+    const char *in = L.curInput ? L.curInput : "";
+    if (!file || *file != L.curSource)
+        file = &*L.lineNames.insert(L.curSource).first;
+    if (!input || *input != in)
+        input = &*L.lineNames.emplace(in).first;
+    link_line_t e{uint32_t(line), s, value, file, input};
     if (ps) {
         const uint8_t d = deltaOf(ps);
         // The module's piece starts at its offset in the psect; placement
@@ -450,10 +457,7 @@ void lineEntry(uint32_t value, const char *pname, const char *name)
         if (!(s->sy_flags & LS_OVRLD))
             e.address += ps->ps_offset / d;
     }
-    char key[64];
-    snprintf(key, sizeof key, "\n%u\n%u\n%u\n", e.line, e.address, s ? s->sy_seq : 0u);
-    if (L.lineKeys.insert(e.file + key + e.input).second)
-        L.lines.push_back(std::move(e));
+    L.lines.push_back(e);
 }
 
 // A SYM entry of pass 2: module-local symbols to the symbol output.
