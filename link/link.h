@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -104,13 +103,12 @@ struct link_dabs_t {
 };
 
 // One line of the line list: a source line and the address it begins at.
-// The names are kept once each in link_state_t::lineNames, so that equal
-// names are equal pointers.
+// Its names are numbers of link_state_t::lineName, each name kept once.
 struct link_line_t {
     uint32_t line;
     link_sym_t *psect; // none for an entry without a psect
     uint32_t address;  // address units; the psect's link address is added at placement
-    const std::string *file, *input;
+    uint32_t file, input;
 };
 
 // ---- Inputs ----
@@ -221,8 +219,9 @@ struct link_state_t {
     std::map<uint32_t, std::vector<link_sym_t *>> modLocal;
     std::string curSource; // the FILNAM of pass 1, empty when none
     std::vector<link_line_t> lines; // repeats go at placement
-    std::set<std::string> lineNames; // the file and input names of `lines`
-    const std::string *lineSource, *lineInput; // the names of the last entry
+    std::map<std::string, uint32_t> lineNames; // the file and input names of `lines`, to their number
+    std::vector<const std::string *> lineName; // by number
+    uint32_t lineSource, lineInput; // the names of the last entry, plus one; 0 before it
     // A source line that the next message names instead of the input.
     bool useLine;
     std::string lineFile;
@@ -374,6 +373,8 @@ const char *link_avmapLookup(const std::string &name);
 bool link_compilerLabel(const std::string &name);
 // A local symbol of pass 2 to the symbol output, unless -X, -S or -Z drop it.
 void link_localOut(link_sym_t *s);
+// The number of a name of the line list, entered when new.
+uint32_t link_lineNameNumber(const std::string &name);
 // The line list after placement: link addresses in, and sorted.
 void link_updateLines();
 // The source line at or nearest before the address of the psect in the

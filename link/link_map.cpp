@@ -670,7 +670,7 @@ void tmfLines()
     char cwd[4096];
     const std::string here = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
     for (const link_line_t &e : L.lines) {
-        const std::string &name = *e.file;
+        const std::string &name = *L.lineName[e.file];
         const std::string file = name.empty() || name[0] == '/' || name[0] == '\\' ||
                                          (name.size() > 1 && name[1] == ':')
                                      ? name
@@ -678,7 +678,7 @@ void tmfLines()
         const link_psect_t *pr = rec(e.psect);
         const link_sym_t *cls = pr ? pr->ps_class : nullptr;
         tmf_line_t t{};
-        t.tmfln_obj = e.input->c_str();
+        t.tmfln_obj = L.lineName[e.input]->c_str();
         t.tmfln_file = file.c_str();
         t.tmfln_line = e.line;
         t.tmfln_addr = e.address;

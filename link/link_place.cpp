@@ -1119,18 +1119,23 @@ void link_updateLines()
             if (ps && !((e.psect->sy_flags & LS_ABS) && (e.psect->sy_flags & LS_OVRLD)))
                 e.address += ps->ps_base / deltaOf(ps);
         }
+    // Names compare by their rank among all the names.
+    std::vector<uint32_t> rank(L.lineName.size());
+    uint32_t r = 0;
+    for (const auto &e : L.lineNames)
+        rank[e.second] = r++;
     // The order covers every field: entries it cannot tell apart are the
     // same line given twice, and one of them is kept.
-    std::sort(L.lines.begin(), L.lines.end(), [](const link_line_t &a, const link_line_t &b) {
+    std::sort(L.lines.begin(), L.lines.end(), [&rank](const link_line_t &a, const link_line_t &b) {
         if (a.input != b.input)
-            return *a.input < *b.input;
+            return rank[a.input] < rank[b.input];
         const uint32_t sa = a.psect ? a.psect->sy_seq : UINT32_MAX, sb = b.psect ? b.psect->sy_seq : UINT32_MAX;
         if (sa != sb)
             return sa < sb;
         if (a.address != b.address)
             return a.address < b.address;
         if (a.file != b.file)
-            return *a.file < *b.file;
+            return rank[a.file] < rank[b.file];
         return a.line < b.line;
     });
     L.lines.erase(std::unique(L.lines.begin(), L.lines.end(),
@@ -1141,16 +1146,24 @@ void link_updateLines()
                   L.lines.end());
 }
 
+uint32_t link_lineNameNumber(const std::string &name)
+{
+    const auto [it, added] = L.lineNames.emplace(name, uint32_t(L.lineName.size()));
+    if (added)
+        L.lineName.push_back(&it->first);
+    return it->second;
+}
+
 bool link_lineAt(const link_sym_t *psect, uint32_t address, std::string *file, uint32_t *line)
 {
     const std::string input = L.curInput ? L.curInput : "";
     const link_line_t *best = nullptr;
     for (const link_line_t &e : L.lines)
-        if (e.psect == psect && *e.input == input && e.address <= address && (!best || e.address >= best->address))
+        if (e.psect == psect && *L.lineName[e.input] == input && e.address <= address && (!best || e.address >= best->address))
             best = &e;
     if (!best)
         return false;
-    *file = *best->file;
+    *file = *L.lineName[best->file];
     *line = best->line;
     return true;
 }

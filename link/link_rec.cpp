@@ -443,13 +443,12 @@ void lineEntry(uint32_t value, const char *pname, const char *name)
     char *end;
     const unsigned long line = strtoul(name, &end, 10);
     // Consecutive entries mostly share their names.
-    const std::string *&file = L.lineSource, *&input = L.lineInput;
     const char *in = L.curInput ? L.curInput : "";
-    if (!file || *file != L.curSource)
-        file = &*L.lineNames.insert(L.curSource).first;
-    if (!input || *input != in)
-        input = &*L.lineNames.emplace(in).first;
-    link_line_t e{uint32_t(line), s, value, file, input};
+    if (!L.lineSource || *L.lineName[L.lineSource - 1] != L.curSource)
+        L.lineSource = link_lineNameNumber(L.curSource) + 1;
+    if (!L.lineInput || *L.lineName[L.lineInput - 1] != in)
+        L.lineInput = link_lineNameNumber(in) + 1;
+    link_line_t e{uint32_t(line), s, value, L.lineSource - 1, L.lineInput - 1};
     if (ps) {
         const uint8_t d = deltaOf(ps);
         // The module's piece starts at its offset in the psect; placement
