@@ -763,11 +763,17 @@ int link_main(std::vector<std::string> args)
         L.map = stdout;
         if (!L.opt.mapFile.empty() && !(L.map = osd_output_open(&mapFile, sysPath(L.opt.mapFile).c_str(), "w")))
             alert(378, "map", L.opt.mapFile.c_str());
+        static char mbuf[65536];
+        if (L.map != stdout)
+            setvbuf(L.map, mbuf, _IOFBF, sizeof mbuf);
         cmap_header(args);
     }
     openOutput();
     if (L.opt.symFile && !(L.sym = osd_output_open(&symFile, sysPath(L.opt.symName).c_str(), "w")))
         alert(378, "sym", L.opt.symName.c_str());
+    static char sbuf[65536];
+    if (L.sym)
+        setvbuf(L.sym, sbuf, _IOFBF, sizeof sbuf);
     if (!L.opt.tmf.empty() && !tmf_load(nullptr)) {
         alert_text("E", "Unable to initialise TMF");
         L.opt.tmf.clear();

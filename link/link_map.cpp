@@ -669,12 +669,17 @@ void tmfLines()
         return;
     char cwd[4096];
     const std::string here = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
+    std::vector<std::string> full(L.lineName.size()); // by name number, once made
+    std::vector<bool> made(L.lineName.size());
     for (const link_line_t &e : L.lines) {
-        const std::string &name = *L.lineName[e.file];
-        const std::string file = name.empty() || name[0] == '/' || name[0] == '\\' ||
-                                         (name.size() > 1 && name[1] == ':')
-                                     ? name
-                                     : here + name;
+        if (!made[e.file]) {
+            const std::string &name = *L.lineName[e.file];
+            made[e.file] = true;
+            full[e.file] = name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')
+                               ? name
+                               : here + name;
+        }
+        const std::string &file = full[e.file];
         const link_psect_t *pr = rec(e.psect);
         const link_sym_t *cls = pr ? pr->ps_class : nullptr;
         tmf_line_t t{};

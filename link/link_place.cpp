@@ -954,53 +954,91 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
 namespace {
 
 // The symbol-file line of a symbol, its value v in address units.
+// The symbol file's numbers, put together without the formatter: it has
+// a line for every symbol of every input.
+void putHex(std::string &o, uint32_t v, int digits = 1)
+{
+    char b[8];
+    int n = 0;
+    do {
+        b[n++] = "0123456789ABCDEF"[v & 15];
+        v >>= 4;
+    } while (v);
+    while (n < digits)
+        b[n++] = '0';
+    while (n)
+        o += b[--n];
+}
+
+void putDec(std::string &o, int64_t v)
+{
+    char b[24];
+    const int n = snprintf(b, sizeof b, "%lld", static_cast<long long>(v));
+    o.append(b, size_t(n));
+}
+
 void symbolLine(const link_sym_t *s, const link_sym_t *psect, const link_psect_t *pr, uint32_t v)
 {
-    FILE *f = L.sym;
+    static std::string o;
+    o.clear();
     const uint32_t type = link_symType(s);
     if (!L.opt.symFull) {
-        if (type == OBJ_SYM_NULTY || type == OBJ_SYM_EXTERN)
-            fprintf(f, "%4.4X %s\n", v, s->sy_name.c_str());
-        return;
-    }
-    if (!L.opt.V.empty()) {
-        fprintf(f, "AS %s %s:%X\n", s->sy_name.c_str(), link_avmapLookup(""), v);
-        return;
-    }
-    if (L.curInput && *L.curInput && L.symInput != L.curInput) {
-        L.symInput = L.curInput;
-        fprintf(f, "%s\n", L.curInput);
-    }
-    const uint32_t flags = s->sy_flags;
-    if (flags == OBJ_SYM_REGNAM) {
-        fprintf(f, "%s reg %X\n", s->sy_name.c_str(), v);
-        return;
-    }
-    if (flags == OBJ_SYM_FILNAM) {
-        fprintf(f, "%s\n", s->sy_name.c_str());
-        return;
-    }
-    if (flags == OBJ_SYM_STACK) {
-        fprintf(f, "%s stk %d\n", s->sy_name.c_str(), int32_t(v));
-        return;
-    }
-    fprintf(f, "%s %X", s->sy_name.c_str(), v);
-    if (psect && pr) {
-        if (pr->ps_load >= pr->ps_base)
-            fprintf(f, " %X", pr->ps_load - pr->ps_base);
-        else
-            fprintf(f, " -%X", pr->ps_base - pr->ps_load);
-        if (L.opt.symExtended) {
-            const link_sym_t *cls = pr->ps_class;
-            fprintf(f, " %s", cls && !cls->sy_name.empty() ? cls->sy_name.c_str() : "ABS");
-            unsigned space = pr->ps_space;
-            auto d = L.dabsNamed.find(s->sy_name);
-            if (d != L.dabsNamed.end())
-                space = L.dabs[d->second].space;
-            fprintf(f, " %u", space);
+        if (type == OBJ_SYM_NULTY || type == OBJ_SYM_EXTERN) {
+            putHex(o, v, 4);
+            o += ' ';
+            o += s->sy_name.c_str();
+            o += '\n';
         }
+    } else if (!L.opt.V.empty()) {
+        o += "AS ";
+        o += s->sy_name.c_str();
+        o += ' ';
+        o += link_avmapLookup("");
+        o += ':';
+        putHex(o, v);
+        o += '\n';
+    } else {
+        if (L.curInput && *L.curInput && L.symInput != L.curInput) {
+            L.symInput = L.curInput;
+            o += L.curInput;
+            o += '\n';
+        }
+        const uint32_t flags = s->sy_flags;
+        o += s->sy_name.c_str();
+        if (flags == OBJ_SYM_REGNAM) {
+            o += " reg ";
+            putHex(o, v);
+        } else if (flags == OBJ_SYM_FILNAM) {
+        } else if (flags == OBJ_SYM_STACK) {
+            o += " stk ";
+            putDec(o, int32_t(v));
+        } else {
+            o += ' ';
+            putHex(o, v);
+            if (psect && pr) {
+                if (pr->ps_load >= pr->ps_base) {
+                    o += ' ';
+                    putHex(o, pr->ps_load - pr->ps_base);
+                } else {
+                    o += " -";
+                    putHex(o, pr->ps_base - pr->ps_load);
+                }
+                if (L.opt.symExtended) {
+                    const link_sym_t *cls = pr->ps_class;
+                    o += ' ';
+                    o += cls && !cls->sy_name.empty() ? cls->sy_name.c_str() : "ABS";
+                    unsigned space = pr->ps_space;
+                    auto d = L.dabsNamed.find(s->sy_name);
+                    if (d != L.dabsNamed.end())
+                        space = L.dabs[d->second].space;
+                    o += ' ';
+                    putDec(o, space);
+                }
+            }
+        }
+        o += '\n';
     }
-    fputc('\n', f);
+    fwrite(o.data(), 1, o.size(), L.sym);
 }
 
 } // namespace
