@@ -109,6 +109,7 @@ struct link_line_t {
     link_sym_t *psect; // none for an entry without a psect
     uint32_t address;  // address units; the psect's link address is added at placement
     uint32_t file, input;
+    uint32_t seq; // the psect's, UINT32_MAX without one
 };
 
 // ---- Inputs ----
@@ -217,6 +218,8 @@ struct link_state_t {
     std::map<uint16_t, std::vector<std::string>> libModules; // by input: the module names
     // Module-local psects and symbols, by input << 16 | module.
     std::map<uint32_t, std::vector<link_sym_t *>> modLocal;
+    std::vector<link_sym_t *> *modLocalLast; // the entry of modLocalLastKey, once looked up
+    uint32_t modLocalLastKey;
     std::string curSource; // the FILNAM of pass 1, empty when none
     std::vector<link_line_t> lines; // repeats go at placement
     std::map<std::string, uint32_t> lineNames; // the file and input names of `lines`, to their number

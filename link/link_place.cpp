@@ -1157,23 +1157,31 @@ void link_updateLines()
             if (ps && !((e.psect->sy_flags & LS_ABS) && (e.psect->sy_flags & LS_OVRLD)))
                 e.address += ps->ps_base / deltaOf(ps);
         }
-    // Names compare by their rank among all the names.
+    // The names are numbered anew in their order, so that numbers compare
+    // as the names do.
     std::vector<uint32_t> rank(L.lineName.size());
     uint32_t r = 0;
-    for (const auto &e : L.lineNames)
-        rank[e.second] = r++;
+    for (auto &e : L.lineNames) {
+        rank[e.second] = r;
+        L.lineName[r] = &e.first;
+        e.second = r++;
+    }
+    for (link_line_t &e : L.lines) {
+        e.file = rank[e.file];
+        e.input = rank[e.input];
+    }
+    L.lineSource = L.lineInput = 0;
     // The order covers every field: entries it cannot tell apart are the
     // same line given twice, and one of them is kept.
-    std::sort(L.lines.begin(), L.lines.end(), [&rank](const link_line_t &a, const link_line_t &b) {
+    std::sort(L.lines.begin(), L.lines.end(), [](const link_line_t &a, const link_line_t &b) {
         if (a.input != b.input)
-            return rank[a.input] < rank[b.input];
-        const uint32_t sa = a.psect ? a.psect->sy_seq : UINT32_MAX, sb = b.psect ? b.psect->sy_seq : UINT32_MAX;
-        if (sa != sb)
-            return sa < sb;
+            return a.input < b.input;
+        if (a.seq != b.seq)
+            return a.seq < b.seq;
         if (a.address != b.address)
             return a.address < b.address;
         if (a.file != b.file)
-            return rank[a.file] < rank[b.file];
+            return a.file < b.file;
         return a.line < b.line;
     });
     L.lines.erase(std::unique(L.lines.begin(), L.lines.end(),
