@@ -335,7 +335,9 @@ tmf_line_t *tmf_add_line(const tmf_line_t *rec)
     l->tmfln_file = strcache_dup(rec->tmfln_file);
     l->tmfln_psect = strcache_dup(rec->tmfln_psect);
     l->tmfln_class = strcache_dup(rec->tmfln_class);
-    auto *t = static_cast<tmf_linetab_t *>(skiplist_lookup(tmf_model->lines, l->tmfln_obj));
+    tmf_linetab_t *t = tmf_model->last_lines;
+    if (!t || t->obj != l->tmfln_obj) // cached names: the same name is the same pointer
+        t = static_cast<tmf_linetab_t *>(skiplist_lookup(tmf_model->lines, l->tmfln_obj));
     if (!t) {
         t = static_cast<tmf_linetab_t *>(alloc_zeroed(sizeof(tmf_linetab_t)));
         t->obj = l->tmfln_obj;
@@ -344,6 +346,7 @@ tmf_line_t *tmf_add_line(const tmf_line_t *rec)
     }
     vec_add(t->lines, l);
     t->sorted = false;
+    tmf_model->last_lines = t;
     return l;
 }
 

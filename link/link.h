@@ -225,6 +225,7 @@ struct link_state_t {
     std::map<std::string, uint32_t> lineNames; // the file and input names of `lines`, to their number
     std::vector<const std::string *> lineName; // by number
     uint32_t lineSource, lineInput; // the names of the last entry, plus one; 0 before it
+    bool linesSorted; // by link_updateLines
     // A source line that the next message names instead of the input.
     bool useLine;
     std::string lineFile;

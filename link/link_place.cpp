@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "alert.h"
 #include "link.h"
@@ -1172,10 +1173,22 @@ void link_updateLines()
     }
     L.lineSource = L.lineInput = 0;
     // The order covers every field: entries it cannot tell apart are the
-    // same line given twice, and one of them is kept.
-    std::sort(L.lines.begin(), L.lines.end(), [](const link_line_t &a, const link_line_t &b) {
-        if (a.input != b.input)
-            return a.input < b.input;
+    // same line given twice, and one of them is kept. First by input,
+    // counted into place, then each input's entries on their own.
+    std::vector<size_t> start(L.lineName.size() + 1);
+    for (const link_line_t &e : L.lines)
+        start[e.input + 1]++;
+    for (size_t i = 1; i < start.size(); i++)
+        start[i] += start[i - 1];
+    std::vector<link_line_t> byInput(L.lines.size());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (const link_line_t &e : L.lines)
+        byInput[next[e.input]++] = e;
+    L.lines.swap(byInput);
+    std::vector<link_line_t>().swap(byInput);
+    for (size_t i = 0; i + 1 < start.size(); i++)
+        std::sort(L.lines.begin() + std::ptrdiff_t(start[i]), L.lines.begin() + std::ptrdiff_t(start[i + 1]),
+                  [](const link_line_t &a, const link_line_t &b) {
         if (a.seq != b.seq)
             return a.seq < b.seq;
         if (a.address != b.address)
@@ -1190,6 +1203,7 @@ void link_updateLines()
                                          a.file == b.file && a.line == b.line;
                               }),
                   L.lines.end());
+    L.linesSorted = true;
 }
 
 uint32_t link_lineNameNumber(const std::string &name)
@@ -1204,6 +1218,26 @@ bool link_lineAt(const link_sym_t *psect, uint32_t address, std::string *file, u
 {
     const std::string input = L.curInput ? L.curInput : "";
     const link_line_t *best = nullptr;
+    if (L.linesSorted) {
+        // The entries of the input and psect lie together, by address: the
+        // last of them at or before the address.
+        const auto name = L.lineNames.find(input);
+        if (name == L.lineNames.end())
+            return false;
+        const uint32_t in = name->second, seq = psect ? psect->sy_seq : UINT32_MAX;
+        const auto after = std::upper_bound(L.lines.begin(), L.lines.end(), std::make_tuple(in, seq, address),
+                                            [](const std::tuple<uint32_t, uint32_t, uint32_t> &k, const link_line_t &e) {
+                                                return k < std::make_tuple(e.input, e.seq, e.address);
+                                            });
+        if (after == L.lines.begin())
+            return false;
+        const link_line_t &e = *(after - 1);
+        if (e.input != in || e.psect != psect)
+            return false;
+        *file = *L.lineName[e.file];
+        *line = e.line;
+        return true;
+    }
     for (const link_line_t &e : L.lines)
         if (e.psect == psect && *L.lineName[e.input] == input && e.address <= address && (!best || e.address >= best->address))
             best = &e;
