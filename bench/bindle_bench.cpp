@@ -141,7 +141,7 @@ void writeVariedObject(const std::string &path, int i, int n)
             // addresses of the source's.
             const int line = f ? 100 + k : (k == 5 ? 4 : k + 1);
             objsym_t *l = objsym_new(std::to_string(line).c_str(), OBJ_SYM_LINENO, m);
-            objsym_setPsect(l, k % 4 == 3 ? "data" : "text");
+            objsym_setPsect(l, k % 4 == 3 || k == 5 ? "data" : "text");
             objsym_setValue(l, uint32_t(k == 5 ? 3 * 9 : k * 9));
             vec_add(m->symbols.list, l);
         }
