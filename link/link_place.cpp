@@ -973,9 +973,17 @@ void putHex(std::string &o, uint32_t v, int digits = 1)
 
 void putDec(std::string &o, int64_t v)
 {
-    char b[24];
-    const int n = snprintf(b, sizeof b, "%lld", static_cast<long long>(v));
-    o.append(b, size_t(n));
+    if (v < 0)
+        o += '-';
+    uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    char b[20];
+    int n = 0;
+    do {
+        b[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n)
+        o += b[--n];
 }
 
 void symbolLine(const link_sym_t *s, const link_sym_t *psect, const link_psect_t *pr, uint32_t v)
