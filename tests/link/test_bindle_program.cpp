@@ -1052,6 +1052,34 @@ TEST_F(Linked, SymbolFiles)
 
 namespace {
 
+// Each kind of line of the symbol file, in its short, full and extended form.
+TEST_F(Bindle, SymbolFileLines)
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    const bytes_t psect = record(2, bytes_t("\x10\0text\0", 7));
+    const bytes_t text = record(1, u32le(0) + "text" + '\0' + bytes_t(4, '\0'));
+    const bytes_t syms = record(
+        4, symEntry(0, OBJ_SYM_FILNAM, "", "s.c") + symEntry(0xFFFFFFFE, OBJ_SYM_STACK, "", "frame") +
+               symEntry(0x1A, OBJ_SYM_REGNAM, "", "wreg") + symEntry(3, OBJ_SYM_NULTY, "text", "here") +
+               symEntry(2, OBJ_SYM_NULTY | OBJ_SYMF_GLOBAL, "text", "_main"));
+    put("s.obj", ident + psect + syms + text + END);
+    const struct {
+        const char *option;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"-D", {"0102 _main\n", "0103 here\n"}},
+        {"-H", {"_main 102 0\n", "s.obj\n", "s.c\n", "frame stk -2\n", "wreg reg 1A\n", "here 103 0\n"}},
+        {"-H+", {"_main 102 0 ABS 0\n", "frame stk -2\n", "wreg reg 1A\n", "here 103 0 ABS 0\n"}},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run({c.option, "-Ptext=100h", "s.obj"});
+        ASSERT_EQ(r.status, 0) << c.option << r.err;
+        const std::string sym = file("l.sym");
+        for (const std::string &line : c.lines)
+            EXPECT_NE(sym.find(line), std::string::npos) << c.option << " " << line << sym;
+    }
+}
+
 TEST_F(Bindle, AvmapKeys)
 {
     put("m.obj", linedModule());
