@@ -1061,7 +1061,7 @@ TEST_F(Bindle, SymbolFileLines)
     const bytes_t syms = record(
         4, symEntry(0, OBJ_SYM_FILNAM, "", "s.c") + symEntry(0xFFFFFFFE, OBJ_SYM_STACK, "", "frame") +
                symEntry(0x1A, OBJ_SYM_REGNAM, "", "wreg") + symEntry(3, OBJ_SYM_NULTY, "text", "here") +
-               symEntry(2, OBJ_SYM_NULTY | OBJ_SYMF_GLOBAL, "text", "_main"));
+               symEntry(2, unsigned(OBJ_SYM_NULTY) | unsigned(OBJ_SYMF_GLOBAL), "text", "_main"));
     put("s.obj", ident + psect + syms + text + END);
     const struct {
         const char *option;
