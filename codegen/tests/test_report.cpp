@@ -61,9 +61,13 @@ protected:
         f->s_autolist = vec_new();
         return f;
     }
+    // Call arcs as the call graph makes them; argument calls by hand.
     static void call(sym_symbol_t *caller, sym_symbol_t *callee, uint32_t kind = ARC_CALL, uint32_t flags = 0)
     {
-        dag_addArc(callsNew(caller)->c_node, callsNew(callee)->c_node, 0, kind, flags);
+        if (kind == ARC_CALL)
+            ASSERT_TRUE(callsAddArc(caller, callee, false, flags & ARC_INDIRECT));
+        else
+            dag_addArc(callsNew(caller)->c_node, callsNew(callee)->c_node, 0, kind, flags);
     }
     // f's frame part in the auto space: base, parameters, temporaries, autos.
     void part(sym_symbol_t *f, uint32_t base, uint32_t params, uint32_t temps = 0, uint32_t vars = 0,
