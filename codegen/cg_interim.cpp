@@ -334,8 +334,6 @@ void funcRebuildTrees(sym_symbol_t *) {}
 void funcPassReturns(sym_symbol_t *, bool) {}
 void funcPassExpand(sym_symbol_t *) {}
 void funcSplitAssignChains(sym_symbol_t *) {}
-void unusedSweep(vec_t *, bool) {}
-void autoDump(sym_symbol_t *, uint32_t) {}
 void func_constReplace(sym_symbol_t *) {}
 
 bool callRecordsWanted()
@@ -411,12 +409,6 @@ void entryMoves(optim_func_t *) {}
 void regsAtStatement(optim_block_t *, uint32_t) {}
 
 void blocksDryRun(optim_func_t *) {}
-
-int autoOrder(const void *a, const void *b)
-{
-    const auto *x = *static_cast<const sym_symbol_t *const *>(a), *y = *static_cast<const sym_symbol_t *const *>(b);
-    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
-}
 
 void sdb_funcBegin(sym_symbol_t *) {}
 

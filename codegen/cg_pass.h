@@ -63,8 +63,6 @@ void regsAtEntry(optim_func_t *fp);
 void entryMoves(optim_func_t *fp);
 void regsAtStatement(optim_block_t *bp, uint32_t stmt);
 void blocksDryRun(optim_func_t *fp);
-// The order of the function's autos in the debug records.
-int autoOrder(const void *a, const void *b);
 // The debug file's function record opening and closing the body, and its
 // line record.
 void sdb_funcBegin(sym_symbol_t *fn);
