@@ -20,6 +20,7 @@
 #include "fold.h"
 #include "lex.h"
 #include "mach.h"
+#include "optim_regs.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
@@ -400,9 +401,17 @@ bool callsAddArc(sym_symbol_t *, sym_symbol_t *, bool, bool)
 
 // ------------------------------------------------- function emission
 
-void retargetJumps(optim_func_t *) {}
-
 void regsAtEntry(optim_func_t *) {}
+
+// Until register candidates exist nothing is held in a register: the
+// statement is generated silently with the available registers.
+void genStmtRegs(optim_func_t *, trees_node_t *stmt, vec_t *, optim_block_t *)
+{
+    const bool was = suppress_output;
+    suppress_output = true;
+    genExpr(stmt);
+    suppress_output = was;
+}
 
 void entryMoves(optim_func_t *) {}
 

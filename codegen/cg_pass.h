@@ -58,7 +58,6 @@ void sdb_line();
 uint32_t sdb_holdLine();
 
 // Passes that function emission runs around each function's code.
-void retargetJumps(optim_func_t *fp);
 void regsAtEntry(optim_func_t *fp);
 void entryMoves(optim_func_t *fp);
 void regsAtStatement(optim_block_t *bp, uint32_t stmt);
