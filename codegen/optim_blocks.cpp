@@ -573,7 +573,14 @@ void funcBuildBlocks(optim_func_t *fp)
             blkStatement(fp, f, static_cast<trees_node_t *>(vec_elementAt(work, j)));
     }
     vec_free(work);
-    if (fp->f_curblk && !(fp->f_flags & 1)) {
+    // A body that does not end in an end-of-function label keeps its last
+    // statements all the same.
+    if (fp->f_curblk && (fp->f_flags & 1)) {
+        if (!fp->f_curblk->b_lastline)
+            fp->f_curblk->b_lastline = fp->f_curblk->b_lineno;
+        blockClose(fp);
+    }
+    if (fp->f_curblk) {
         blockFree(fp->f_curblk);
         fp->f_curblk = nullptr;
     }

@@ -1,6 +1,7 @@
 // Basic blocks built from a function's statements with the test rule set
 // (rules/toy/match.rules, whose register use is known), the usage records
 // of their variables, jumps over merged blocks, and a built function run.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "ptrset.h"
 #include "regs.h"
 #include "scratch.h"
+#include "space_fixture.h"
 #include "trees.h"
 #include "vector.h"
 #include "zsim_harness.h"
@@ -35,15 +37,14 @@ void blkCapture(const char *text, size_t n)
     blkOut.append(text, n);
 }
 
-class BlocksTest : public CodegenTest {
+// The test rule set installed, output captured.
+class BlocksBase : public SpaceTest {
 protected:
     const cgen_tables_t *previous = nullptr;
-    sym_symbol_t *fn = nullptr;
-    optim_func_t *fp = nullptr;
-    uint32_t line = 10;
     void SetUp() override
     {
-        CodegenTest::SetUp();
+        SpaceTest::SetUp();
+        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
         trees_nodes_reset();
         emit_reset();
         blkOut.clear();
@@ -55,15 +56,6 @@ protected:
         mach_regSetup();
         expand_reset();
         intlevel = 1;
-        lexSetFile("b.c");
-        declareVar("_x", "uc", 'g');
-        declareVar("_y", "uc", 'g');
-        declareVar("_w", "i", 'g');
-        fn = declareVar("_f", "(v", 'g');
-        fn->s_paramlist = vec_new();
-        fn->s_autolist = vec_new();
-        fp = beginFunction(fn);
-        cg_curfunc = fn;
     }
     void TearDown() override
     {
@@ -73,7 +65,27 @@ protected:
         cgen_install(previous);
         emit_reset();
         regReset();
-        CodegenTest::TearDown();
+        SpaceTest::TearDown();
+    }
+};
+
+class BlocksTest : public BlocksBase {
+protected:
+    sym_symbol_t *fn = nullptr;
+    optim_func_t *fp = nullptr;
+    uint32_t line = 10;
+    void SetUp() override
+    {
+        BlocksBase::SetUp();
+        lexSetFile("b.c");
+        declareVar("_x", "uc", 'g');
+        declareVar("_y", "uc", 'g');
+        declareVar("_w", "i", 'g');
+        fn = declareVar("_f", "(v", 'g');
+        fn->s_paramlist = vec_new();
+        fn->s_autolist = vec_new();
+        fp = beginFunction(fn);
+        cg_curfunc = fn;
     }
     // Statements of the body, one source line each.
     void body(std::initializer_list<trees_node_t *> trees)
@@ -173,6 +185,16 @@ TEST_F(BlocksTest, LabelsOpenBlocksAndAreNotStored)
         EXPECT_EQ(blockAt(i)->b_index, i);
         EXPECT_EQ(matrix_get(fp->f_labelblk, blockAt(i)->b_label), blockAt(i));
     }
+    EXPECT_EQ(fp->f_curblk, nullptr);
+}
+
+TEST_F(BlocksTest, TheLastStatementsStayWithoutAnEndLabel)
+{
+    body({bAddTo("_x", "_y", 1), bLabel(LABEL, 104), bAddTo("_y", "_x", 2)});
+    funcBuildBlocks(fp);
+    ASSERT_EQ(blocks(), 2u) << dump();
+    EXPECT_EQ(blockAt(1)->b_label, 104u);
+    EXPECT_EQ(vec_size(blockAt(1)->b_trees), 1u);
     EXPECT_EQ(fp->f_curblk, nullptr);
 }
 
@@ -362,6 +384,59 @@ TEST_F(BlocksTest, ABuiltFunctionRuns)
     EXPECT_EQ(r.stop, ZSIM_SLEEP) << source;
     EXPECT_EQ(r.ram[0x20], 10) << source;
     EXPECT_EQ(r.ram[0x21], 13) << source;
+}
+
+// A body read from p1 text, its saved statements built into trees as the
+// statement passes do, then cut into blocks.
+class BlocksP1Test : public BlocksBase {};
+
+std::string blkWords(const optim_varuse_t *u)
+{
+    char buf[160];
+    snprintf(buf, sizeof buf, "  %s uses %u first %u firstset %u last %u/%u entry 0x%X exit 0x%X\n",
+             u->v_sym->s_basename, u->v_uses, u->v_first, u->v_firstset, u->v_lastuse, u->v_lastset, u->v_entry,
+             u->v_exit);
+    return buf;
+}
+
+TEST_F(BlocksP1Test, ABodyWithALoopACallAndASwitch)
+{
+    lex_input_t in{};
+    // the records after the file's version line
+    std::string text = read_file(QV8_TEST_DATA "/tests/p1/blocks.p1");
+    text = text.substr(text.find('\n') + 1);
+    in.text = text.c_str();
+    in.remaining = LEX_UNLIMITED;
+    lexParse(&in);
+    std::string said;
+    for (const std::string &l : cg_lines)
+        said += l + "\n";
+    ASSERT_FALSE(alert_has_errors()) << said;
+    sym_symbol_t *f = symLookup("_f");
+    ASSERT_TRUE(f && f->s_func);
+    optim_func_t *fp = f->s_func;
+    vec_t *trees = vec_new();
+    for (uint32_t i = 0; i < vec_size(fp->f_stmts); i++)
+        vec_add(trees, nodeBuildFromList(static_cast<vec_t *>(vec_elementAt(fp->f_stmts, i))));
+    vec_addAll(trees, fp->f_trees);
+    fp->f_trees = trees;
+    cg_curfunc = f;
+    funcBuildBlocks(fp);
+    std::string out;
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+        auto *b = static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, i));
+        out += "block " + std::to_string(i) + " label " + std::to_string(b->b_label) + " lines " +
+               std::to_string(b->b_lineno) + "-" + std::to_string(b->b_lastline) + " statements " +
+               std::to_string(vec_size(b->b_trees)) + " registers";
+        vec_t *regs = bitset_toVector(b->b_regs);
+        for (uint32_t r = 0; r < vec_size(regs); r++)
+            out += std::string(" ") + regName(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(vec_elementAt(regs, r))));
+        vec_free(regs);
+        out += "\n";
+        for (uint32_t k = 0; k < vec_size(b->b_regvars); k++)
+            out += blkWords(static_cast<optim_varuse_t *>(vec_elementAt(b->b_regvars, k)));
+    }
+    EXPECT_EQ(out, read_file(QV8_TEST_DATA "/tests/golden/blocks_p1.txt")) << out;
 }
 
 } // namespace
