@@ -10,7 +10,11 @@
 #include "hash.h"
 #include "lex.h"
 #include "optim_func.h"
+#include "optim_calls.h"
 #include "optim_locals.h"
+#include "optim_stack.h"
+#include "qvdebug.h"
+#include "scratch.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "vector.h"
@@ -309,6 +313,86 @@ TEST_F(LocalsTest, BlocksDecideWhichAutosNeedMemory)
         EXPECT_TRUE(v->s_flags2 & 0x200) << v->s_basename;
     EXPECT_EQ(locOut.find("_r\t"), std::string::npos) << locOut;
     EXPECT_NE(locOut.find(";;_m\toffset\t"), std::string::npos) << locOut;
+}
+
+// The space choice as the sweep and the auto order see it, with the
+// trace of every decision, over spaces of the test.
+class FindSpaceTest : public LocalsTest {
+protected:
+    sym_symbol_t *f = nullptr;
+    void SetUp() override
+    {
+        LocalsTest::SetUp();
+        varspace_auto = vec_new();
+        f = function("_f");
+        f->s_line = 1;
+        callsNew(f);
+    }
+    static sym_varspace_t *autoSpace(const char *name, uint32_t size, uint64_t flags)
+    {
+        sym_varspace_t *s = varspaceNew(name, 8, nullptr, 1, flags);
+        s->v_size = size;
+        vec_add(varspace_auto, s);
+        return s;
+    }
+};
+
+TEST_F(FindSpaceTest, EveryDecisionIsTraced)
+{
+    autoSpace("NOTEMP", 8, 0);
+    sym_varspace_t *bits = autoSpace("BITS", 8, VS_AUTO | VS_BIT);
+    sym_varspace_t *ram = autoSpace("RAMA", 4, VS_AUTO);
+    sym_varspace_t *full = autoSpace("FULL", 8, VS_AUTO);
+    sym_varspace_t *outer = varspaceNew("OUTER", 8, nullptr, 1, 0);
+    outer->v_size = 2;
+    outer->v_subsize = 2;
+    full->v_parent = outer;
+    stackInitFunc(f, 0);
+    ScratchDir dir;
+    const std::string trace = dir.path() + "/t.out";
+    // tracing is set up once per process: the decisions are made in a child
+    EXPECT_EXIT(
+        {
+            db_parse_options(("--qvdebug=on,out:" + trace).c_str());
+            bool ok = findSpace(f, 0, type_bit, false, nullptr, false) == bits;
+            ok = ok && findSpace(f, 2, type_uchar, true, ram, false) == ram;
+            // once the preferred space fails the earlier ones are not tried,
+            // and a full enclosing space refuses FULL, which has room
+            ok = ok && findSpace(f, 5, nullptr, false, ram, false) == nullptr;
+            ok = ok && findSpace(f, 6, nullptr, true, nullptr, false) == nullptr;
+            // globals without an address that may move make room
+            sym_symbol_t *g = declareVar("_glob", "l", 'g');
+            g->s_space = ram;
+            g->s_allocsize = 4;
+            ram->v_objects = vec_new();
+            vec_add(ram->v_objects, g);
+            ok = ok && findSpace(f, 1, nullptr, true, nullptr, true) == ram;
+            exit(ok ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string text = read_file(trace);
+    for (const char *line : {"skipping \"BITS\", only bits may be allocated to it",
+                             "yes - \"BITS\" will be suitable",
+                             "skipping \"BITS\" to get to last space: \"RAMA\"",
+                             "skipping \"NOTEMP\" to get to last space: \"RAMA\"",
+                             "skipping \"NOTEMP\", bit are not able to be allocated to it",
+                             "skipping \"NOTEMP\", its flags (0x0) don't match te requirement (0x1)",
+                             "no - could not fit in \"RAMA\"", "no - could not fit in \"FULL\"",
+                             "yes - \"RAMA\" will be suitable, but it will cause an overflow and require globals "
+                             "to be reallocated"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(FindSpaceTest, AFunctionWithoutUsageEntriesIsAnInternalError)
+{
+    autoSpace("RAMA", 4, VS_AUTO);
+    // no call record, and a record without entries
+    EXPECT_EQ(findSpace(function("_h"), 1, nullptr, false, nullptr, false), nullptr);
+    EXPECT_EQ(findSpace(f, 1, nullptr, false, nullptr, false), nullptr);
+    std::string said;
+    for (const std::string &l : cg_lines)
+        said += l + "\n";
+    EXPECT_EQ(cg_count("(4)"), 2) << said;
 }
 
 } // namespace
