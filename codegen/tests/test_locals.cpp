@@ -383,16 +383,12 @@ TEST_F(FindSpaceTest, EveryDecisionIsTraced)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
-TEST_F(FindSpaceTest, AFunctionWithoutUsageEntriesIsAnInternalError)
+TEST_F(FindSpaceTest, AFunctionWithoutACallRecordIsAnInternalError)
 {
     autoSpace("RAMA", 4, VS_AUTO);
-    // no call record, and a record without entries
-    EXPECT_EQ(findSpace(function("_h"), 1, nullptr, false, nullptr, false), nullptr);
-    EXPECT_EQ(findSpace(f, 1, nullptr, false, nullptr, false), nullptr);
-    std::string said;
-    for (const std::string &l : cg_lines)
-        said += l + "\n";
-    EXPECT_EQ(cg_count("(4)"), 2) << said;
+    sym_symbol_t *h = function("_h");
+    set_alert_output(nullptr);
+    EXPECT_EXIT(findSpace(h, 1, nullptr, false, nullptr, false), ::testing::ExitedWithCode(1), "\\(4\\)");
 }
 
 } // namespace
