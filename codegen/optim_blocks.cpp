@@ -139,6 +139,29 @@ void usageNoteAt(optim_block_t *bp, sym_symbol_t *v, trees_node_t *s, bool ambig
 
 namespace {
 
+// Which function's tracked-variable vector holds a variable, so that a use
+// is added to it without a search of the vector.
+hash_t *blkTrackedBy;
+
+bool blkNoteTracked(optim_func_t *fp, sym_symbol_t *v)
+{
+    if (!blkTrackedBy)
+        blkTrackedBy = hash_new(211, hash_voidhash, hash_voidcmp);
+    if (hash_lookup(blkTrackedBy, v) == fp)
+        return false;
+    hash_replace(blkTrackedBy, v, fp);
+    return true;
+}
+
+void blkForgetTracked(optim_func_t *fp)
+{
+    for (uint32_t i = 0; blkTrackedBy && fp->f_tracked && i < vec_size(fp->f_tracked); i++) {
+        void *v = vec_elementAt(fp->f_tracked, i);
+        if (hash_lookup(blkTrackedBy, v) == fp)
+            hash_remove(blkTrackedBy, v);
+    }
+}
+
 bool blkIsArrayOrFunction(const sym_symbol_t *v)
 {
     const sym_type_t *t = v->s_type ? typeUnqual(v->s_type) : nullptr;
@@ -219,6 +242,13 @@ void blkRetarget(optim_func_t *fp, trees_node_t *label)
 
 } // namespace
 
+void optim_blocks_reset()
+{
+    if (blkTrackedBy)
+        hash_free(blkTrackedBy);
+    blkTrackedBy = nullptr;
+}
+
 int blockCompareIndex(const void *a, const void *b)
 {
     const auto *x = *static_cast<const optim_block_t *const *>(a), *y = *static_cast<const optim_block_t *const *>(b);
@@ -292,7 +322,7 @@ void usageNote(optim_block_t *bp, sym_symbol_t *v, trees_node_t *s, bool ambiguo
     if (fp) {
         if (!fp->f_tracked)
             fp->f_tracked = vec_new();
-        if (!vec_contains(fp->f_tracked, v))
+        if (blkNoteTracked(fp, v))
             vec_add(fp->f_tracked, v);
     }
     if (v->s_storage == GLOBVAR || v->s_storage == STOR_STATIC)
@@ -396,8 +426,10 @@ void blkStartAgain(optim_func_t *fp)
     for (matrix_t *m : {fp->f_labelblk, fp->f_labelfwd, fp->f_map3})
         if (m)
             matrix_clear(m);
-    if (fp->f_tracked)
+    if (fp->f_tracked) {
+        blkForgetTracked(fp);
         vec_clear(fp->f_tracked);
+    }
     for (vec_t *c : {fp->f_cands, fp->f_candmoves})
         if (c)
             vec_clear(c);

@@ -43,3 +43,5 @@ void usageNote(optim_block_t *bp, sym_symbol_t *v, trees_node_t *s, bool ambiguo
 void retargetJumps(optim_func_t *fp);
 // Every successor comes at or before the block.
 bool isAllSuccessorsBefore(optim_block_t *bp);
+// Module state back to the start of a run.
+void optim_blocks_reset();
