@@ -317,7 +317,7 @@ TEST_F(LocalsTest, BlocksDecideWhichAutosNeedMemory)
 
 // The space choice as the sweep and the auto order see it, with the
 // trace of every decision, over spaces of the test.
-class FindSpaceTest : public LocalsTest {
+class SpaceChoiceTest : public LocalsTest {
 protected:
     sym_symbol_t *f = nullptr;
     void SetUp() override
@@ -337,7 +337,7 @@ protected:
     }
 };
 
-TEST_F(FindSpaceTest, EveryDecisionIsTraced)
+TEST_F(SpaceChoiceTest, EveryDecisionIsTraced)
 {
     autoSpace("NOTEMP", 8, 0);
     sym_varspace_t *bits = autoSpace("BITS", 8, VS_AUTO | VS_BIT);
@@ -383,7 +383,7 @@ TEST_F(FindSpaceTest, EveryDecisionIsTraced)
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
-TEST_F(FindSpaceTest, AFunctionWithoutACallRecordIsAnInternalError)
+TEST_F(SpaceChoiceTest, AFunctionWithoutACallRecordIsAnInternalError)
 {
     autoSpace("RAMA", 4, VS_AUTO);
     sym_symbol_t *h = function("_h");
