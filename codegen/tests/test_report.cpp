@@ -11,6 +11,7 @@
 #include "cg_emit.h"
 #include "cg_fixture.h"
 #include "cg_settings.h"
+#include "cg_target.h"
 #include "html.h"
 #include "interrupts.h"
 #include "optim_calls.h"
