@@ -10,7 +10,10 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cg_testopts.h"
+#include "cgen.h"
+#include "regs.h"
 #include "mach.h"
+#include "ptrflags.h"
 #include "optim_known.h"
 #include "scratch.h"
 #include "sym.h"
@@ -285,6 +288,99 @@ TEST_F(BankSimTest, JoinOfPathsInDifferentBanks)
     store(global("_k2", &bank2), 2);
     known_merge(&known_current, &a, &known_current);
     EXPECT_EQ(bkCount(store(j2, 3), "movlb"), 0u);
+}
+
+// The shipped rules on globals in banks: statements in a row on one bank
+// share its movlb, and the arms of a join each select their own.
+class BankRulesTest : public BankSimTest {
+protected:
+    const cgen_tables_t *previous = nullptr;
+    void SetUp() override
+    {
+        BankSimTest::SetUp();
+        expand_reset();
+        previous = cgen_install(nullptr);
+        data_stack_model = STACK_COMPILED;
+        regReset();
+        mach_regSetup();
+        ptrflags_init();
+    }
+    void TearDown() override
+    {
+        cgen_install(previous);
+        regReset();
+        ptrflags_reset();
+        BankSimTest::TearDown();
+    }
+    trees_node_t *var(const char *name, sym_varspace_t *space)
+    {
+        sym_symbol_t *s = declareVar(name, "uc", 'g');
+        s->s_space = space;
+        trees_node_t *n = cgNode(ID, nullptr);
+        n->t_sym = s;
+        n->t_type = s->s_type;
+        return n;
+    }
+    std::string assign(trees_node_t *target, int64_t value)
+    {
+        trees_node_t *k = cgNode(CONST, "uc");
+        k->t_val = value;
+        bkOut.clear();
+        trees_node_t *copy = cgNode(ID, nullptr);
+        copy->t_sym = target->t_sym;
+        copy->t_type = target->t_type;
+        genExpr(cgNode(ASSIGN, "uc", copy, k));
+        emitEndLine();
+        return bkOut;
+    }
+};
+
+TEST_F(BankRulesTest, StatementsShareTheirBanksSelection)
+{
+    const std::vector<BkVar> vars = {{"_r2", 0x230, &bank2}, {"_s2", 0x231, &bank2}, {"_r3", 0x330, &bank3},
+                                     {"_rf", 0x050, &comram}};
+    std::vector<trees_node_t *> ids;
+    for (const BkVar &v : vars)
+        ids.push_back(var(v.name, v.space));
+    forgetBank();
+    std::string body;
+    for (size_t i = 0; i < ids.size(); i++)
+        body += assign(ids[i], static_cast<int64_t>(20 + i));
+    body += assign(ids[1], 30);
+    EXPECT_EQ(cg_count("(712)"), 0);
+    // Bank 2 once for both of its globals, bank 3, then bank 2 again.
+    EXPECT_EQ(bkCount(body, "movlb"), 3u) << body;
+    const zsim_result_t r = run(program(body, vars));
+    ASSERT_TRUE(r.built);
+    EXPECT_EQ(r.ram[0x230], 20u);
+    EXPECT_EQ(r.ram[0x231], 30u);
+    EXPECT_EQ(r.ram[0x330], 22u);
+    EXPECT_EQ(r.ram[0x050], 23u);
+}
+
+TEST_F(BankRulesTest, JoinAfterArmsInDifferentBanks)
+{
+    const std::vector<BkVar> vars = {{"_x2", 0x240, &bank2}, {"_y3", 0x340, &bank3}, {"_sel", 0x058, &comram}};
+    trees_node_t *x2 = var("_x2", &bank2), *y3 = var("_y3", &bank3);
+    for (int path : {0, 1}) {
+        SCOPED_TRACE(path);
+        forgetBank();
+        std::string body = "\tmovlw\t" + std::to_string(path) + "\n\tmovwf\t_sel,c\n\ttstfsz\t_sel,c\n\tbra\tarm3\n";
+        const known_state_t before = known_current;
+        body += assign(x2, 11);
+        const known_state_t afterArm2 = known_current;
+        body += "\tbra\tjoined\narm3:\n";
+        known_current = before;
+        body += assign(y3, 12);
+        body += "joined:\n";
+        known_merge(&known_current, &afterArm2, &known_current);
+        const std::string after = assign(x2, 13);
+        EXPECT_EQ(bkCount(after, "movlb\t2"), 1u) << after;
+        const zsim_result_t r = run(program(body + after, vars));
+        ASSERT_TRUE(r.built);
+        EXPECT_EQ(r.ram[0x240], 13u);
+        EXPECT_EQ(r.ram[0x340], path ? 12u : 0u);
+    }
 }
 
 } // namespace
