@@ -330,6 +330,21 @@ TEST_F(KnownTest, UnsettledFixpointForgetsWhatItReached)
         EXPECT_EQ(b.b_entrystate[0], 0u) << b.b_index;
     EXPECT_EQ(f->fn->s_unchanged, 0u);
     EXPECT_EQ(f->fn->s_exitstate[0], 0u);
+    // So the emission of every block selects before its first banked access.
+    sym_varspace_t bank1{};
+    bank1.v_bank = 1;
+    sym_symbol_t *v = makeSym("_w1", "uc");
+    v->s_storage = GLOBVAR;
+    v->s_space = &bank1;
+    trees_node_t *id = cgNode(ID, "uc");
+    id->t_sym = v;
+    for (size_t i = 1; i < f->blocks.size(); i++) {
+        known_set(63, 1);
+        known_blockStart(&f->blocks[i], false);
+        knOut.clear();
+        selectBank(1, id, 0);
+        EXPECT_NE(knOut.find("\tmovlb\t1\t"), std::string::npos) << i;
+    }
 
     // A function that settles keeps its states, after one regeneration.
     knDrift = 0;
@@ -351,6 +366,9 @@ TEST_F(KnownTest, UnsettledFixpointForgetsWhatItReached)
     EXPECT_EQ(g->fn->s_unchanged, 0u);
     EXPECT_EQ(g->fn->s_exitstate[0], 0u);
     EXPECT_EQ(g->blocks[2].b_entrystate[0], 0u);
+    known_set(63, 1);
+    known_blockStart(&g->blocks[2], false);
+    EXPECT_FALSE(known_test(63));
     vec_free(funcs);
 }
 
