@@ -81,33 +81,45 @@ optim_block_t *blockAt(optim_func_t *fp, uint32_t i)
 
 // Every block's entry state: the reference state narrowed by each
 // predecessor's exit. True when some exit state changed.
-bool propagate(optim_func_t *fp, bool firstIteration)
+using pred_lists_t = std::vector<std::vector<optim_block_t *>>;
+
+// Every block's predecessors in block order, read once per fixed point.
+pred_lists_t predLists(optim_func_t *fp)
+{
+    pred_lists_t out(vec_size(fp->f_blocks));
+    for (uint32_t i = 0; i < out.size(); i++) {
+        vec_t *preds = ptrset_toVector(blockAt(fp, i)->b_pred);
+        for (uint32_t j = 0; j < vec_size(preds); j++)
+            out[i].push_back(static_cast<optim_block_t *>(vec_elementAt(preds, j)));
+        vec_free(preds);
+    }
+    return out;
+}
+
+bool propagate(optim_func_t *fp, const pred_lists_t &predsOf, bool firstIteration)
 {
     sym_symbol_t *fn = fp->f_funcsym;
     bool changed = firstIteration;
     const uint32_t n = vec_size(fp->f_blocks);
     for (uint32_t i = 0; i < n; i++) {
         optim_block_t *bp = blockAt(fp, i);
-        vec_t *preds = ptrset_toVector(bp->b_pred);
+        const std::vector<optim_block_t *> &preds = predsOf[i];
         uint64_t k, p;
         if (i == 0) {
             k = fn->s_afterentry[0];
             p = fn->s_afterentry[1];
         } else {
             const optim_block_t *ref = nullptr;
-            for (uint32_t j = 0; j < vec_size(preds) && !ref; j++)
-                if (vec_elementAt(preds, j) != bp)
-                    ref = static_cast<optim_block_t *>(vec_elementAt(preds, j));
+            for (size_t j = 0; j < preds.size() && !ref; j++)
+                if (preds[j] != bp)
+                    ref = preds[j];
             if (!ref)
                 ref = blockAt(fp, i - 1);
             k = ref->b_exitstate[0];
             p = ref->b_exitstate[1];
         }
-        for (uint32_t j = 0; j < vec_size(preds); j++) {
-            const auto *q = static_cast<optim_block_t *>(vec_elementAt(preds, j));
+        for (const optim_block_t *q : preds)
             k &= q->b_exitstate[0] & ~(q->b_exitstate[1] ^ p);
-        }
-        vec_free(preds);
         bp->b_entrystate[0] = k;
         bp->b_entrystate[1] = p;
         uint64_t ek, ev;
@@ -328,9 +340,10 @@ void funcStateFixpoint(optim_func_t *fp)
     }
     fn->s_afterentry[0] = fn->s_entrystate[0];
     fn->s_afterentry[1] = fn->s_entrystate[1];
+    const pred_lists_t preds = predLists(fp);
     bool settled = false;
     for (uint32_t round = 0;; round++) {
-        if (!propagate(fp, round == 0)) {
+        if (!propagate(fp, preds, round == 0)) {
             settled = true;
             break;
         }
