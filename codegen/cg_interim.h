@@ -20,7 +20,6 @@ struct cg_interim_t {
     int32_t (*libraryNumber)();
     uint32_t (*libraryCount)();
     void (*setAddrqual)(const char *policy);
-    bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
 
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.

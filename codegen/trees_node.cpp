@@ -35,9 +35,20 @@ void countChange()
         changeCount++;
 }
 
-// Clears what a new node may read; the selection block is left as freed.
+// Clears what a new node may read. The selection annotation goes too: a
+// rule that leaves a child unmatched would otherwise emit the code, labels
+// or call record of the node's previous life.
 void clearForReuse(trees_node_t *tp)
 {
+    tp->t_link = nullptr;
+    tp->t_state = 0;
+    tp->t_npat = 0;
+    memset(tp->t_pat, 0, sizeof tp->t_pat);
+    memset(tp->t_reg, 0, sizeof tp->t_reg);
+    memset(tp->t_ret, 0, sizeof tp->t_ret);
+    memset(tp->t_scratch, 0, sizeof tp->t_scratch);
+    tp->t_label = 0;
+    tp->t_calls = nullptr;
     tp->t_op = 0;
     tp->t_flag = 0;
     tp->t_type = nullptr;

@@ -31,6 +31,11 @@ TEST_F(NodeTest, FreedNodesComeBack)
     const uint64_t serial = a->t_serial;
     a->t_op = CONST;
     a->t_val = 7;
+    // A matched node's code and label must not come back with it.
+    a->t_npat = 2;
+    a->t_pat[1] = 41;
+    a->t_state = 9;
+    a->t_label = 12;
     nodeFree(a);
     EXPECT_FALSE(a->t_flag & NODEINUSE);
     trees_node_t *b = nodeAlloc();
@@ -39,6 +44,10 @@ TEST_F(NodeTest, FreedNodesComeBack)
     EXPECT_GT(b->t_serial, serial);
     EXPECT_EQ(b->t_op, 0u);
     EXPECT_EQ(b->t_val, 0);
+    EXPECT_EQ(b->t_npat, 0u);
+    EXPECT_EQ(b->t_pat[1], 0);
+    EXPECT_EQ(b->t_state, 0u);
+    EXPECT_EQ(b->t_label, 0u);
 }
 
 TEST_F(NodeTest, FreeingTwiceDoesNotShareANode)

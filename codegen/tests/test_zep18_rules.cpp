@@ -14,16 +14,20 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cgen.h"
+#include "cg_interim.h"
 #include "cgen_rewrite.h"
+#include "struct_fixture.h"
 #include "lex.h"
 #include "mach.h"
 #include "ptrflags.h"
 #include "regs.h"
 #include "scratch.h"
 #include "stmt_lower.h"
+#include "switch.h"
 #include "sym.h"
 #include "trees.h"
 #include "vector.h"
+#include "zep18_pred.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -46,14 +50,80 @@ const RtType RT_TYPES[] = {{"uc", "uc", 1, false}, {"c", "sc", 1, true},  {"ui",
                            {"i", "si", 2, true},   {"utx", "ut", 3, false}, {"tx", "st", 3, true},
                            {"ul", "ul", 4, false}, {"l", "sl", 4, true}};
 
-// Every global has four bytes of the access bank, from 020h up.
+// Every global has four bytes, from 020h up in the access bank; with the
+// banked placement _a<s> lies in bank 4 (from 400h, below the access RAM's
+// low bytes) and _b<s> in bank 5 (from 5A0h).
 struct RtVar {
     std::string name;
     uint32_t addr, size;
 };
 std::vector<RtVar> rtVars;
 
-class RulesTest : public CodegenTest {
+// Const data in program memory, placed after the code in one 256-byte
+// page that starts at __Lsmallconst; the table pointer's upper bytes are
+// preset to that page, as the start-up code of the small const model does.
+std::string rtProgData;
+
+// The spaces of the globals: the access RAM and the banks they lie in.
+sym_varspace_t rtSpaces[7];
+
+sym_varspace_t *rtSpaceAt(uint32_t addr)
+{
+    sym_varspace_t &v = rtSpaces[addr < 0x60 ? 6 : addr / 256];
+    v.v_name = "rt";
+    v.v_ram = 1;
+    v.v_bank = addr < 0x60 ? BANK_ACCESS : static_cast<int32_t>(addr / 256);
+    return &v;
+}
+
+// A global at an address: its space, and where the run finds it.
+void rtPlace(const std::string &name, uint32_t addr, uint32_t size)
+{
+    if (sym_symbol_t *s = symLookup(name.c_str()))
+        s->s_space = rtSpaceAt(addr);
+    rtVars.push_back({name, addr, size});
+}
+
+// Bank selection as the code generator will do it, on the operand's space:
+// a movlb before every banked operand and the banked address form, so that
+// a template that reaches a banked byte without selecting its bank reads
+// another bank (every case starts with bank 7 selected).
+int32_t rtBank(trees_node_t *node, uint32_t)
+{
+    return bankOf(node).bank;
+}
+
+// With tracking on, a movlb is left out while the bank last selected on
+// the straight line holds, as the real selection does: a template whose
+// paths join with different banks must forget the bank at the join.
+bool rtTracking = false;
+int32_t rtTracked = -5;
+
+bool rtSelect(int32_t bank, trees_node_t *, uint32_t)
+{
+    if (bank < 0)
+        return false;
+    if (rtTracking && bank == rtTracked)
+        return true;
+    emitDirect("\tmovlb\t%d\n", bank);
+    rtTracked = bank;
+    return true;
+}
+
+void rtBankReset()
+{
+    rtTracked = -5;
+}
+
+void rtSuffix(trees_node_t *node, uint32_t slot)
+{
+    if (rtBank(node, slot) >= 0)
+        emit("&0ffh");
+    else
+        emit("^00h,c");
+}
+
+class RulesTest : public CodegenTest, public ::testing::WithParamInterface<bool> {
 protected:
     const cgen_tables_t *previous = nullptr;
     void SetUp() override
@@ -71,18 +141,28 @@ protected:
         expand_reset();
         ptrflags_init();
         rtVars.clear();
-        uint32_t addr = 0x20;
+        rtProgData.clear();
+        const bool banked = GetParam();
+        uint32_t addr = 0x20, bank4 = 0x400, bank5 = 0x5A0;
         for (const RtType &t : RT_TYPES)
             for (const char *base : {"_a", "_b", "_c"}) {
                 const std::string name = std::string(base) + t.suffix;
                 declareVar(name.c_str(), t.p1, 'g');
-                rtVars.push_back({name, addr, t.size});
-                addr += 4;
+                uint32_t &at = !banked || base[1] == 'c' ? addr : base[1] == 'a' ? bank4 : bank5;
+                rtPlace(name, at, t.size);
+                at += 4;
             }
+        cg_interim.operandBank = rtBank;
+        cg_interim.selectBank = rtSelect;
+        cg_interim.emitAccessSuffix = rtSuffix;
+        cg_interim.bankReset = rtBankReset;
+        rtTracking = false;
+        rtTracked = -5;
     }
     void TearDown() override
     {
         suppress_output = false;
+        cg_curfunc = nullptr;
         cgen_install(previous);
         emit_reset();
         regReset();
@@ -150,7 +230,7 @@ std::string rtSetup(const RtCase &c)
     for (const auto &[name, value] : c.inits) {
         const RtVar &v = rtVar(name);
         for (uint32_t b = 0; b < 4; b++)
-            s += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovwf\t" + rtHex(v.addr + b) + ",c\n";
+            s += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovff\twreg," + rtHex(v.addr + b) + "\n";
     }
     return s;
 }
@@ -158,6 +238,7 @@ std::string rtSetup(const RtCase &c)
 std::string rtGen(trees_node_t *stmt)
 {
     rtOut.clear();
+    rtTracked = -5; // each case starts with another bank selected
     genExpr(stmt);
     emitEndLine();
     return rtOut;
@@ -167,12 +248,17 @@ std::string rtGen(trees_node_t *stmt)
 void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
-                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n";
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
+                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
+                         "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    if (!rtProgData.empty())
+        source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
+                  "\tmovwf\ttblptru,c\n";
     for (size_t i = 0; i < cases.size(); i++) {
         const RtCase &c = cases[i];
-        source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + c.code;
+        source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + "\tmovlb\t7\n" + c.code;
         const uint32_t at = 0x100 + 4 * static_cast<uint32_t>(i);
         if (c.result.empty()) {
             source += "\tmovff\twreg," + rtHex(at) + "\n";
@@ -183,6 +269,8 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
         }
     }
     source += "\tsleep\n";
+    if (!rtProgData.empty())
+        source += "\talign\t256\n__Lsmallconst:\n" + rtProgData;
     ScratchDir dir;
     zsim_runopts_t opts;
     opts.max_steps = 400000;
@@ -209,7 +297,8 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
 // A family too large for the RAM of one program runs as several.
 void rtRun(const std::vector<RtCase> &cases, const std::string &family)
 {
-    constexpr size_t PER_PROGRAM = 300;
+    // The results stay below the banked globals.
+    constexpr size_t PER_PROGRAM = 150;
     for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
         const std::vector<RtCase> part(cases.begin() + static_cast<std::ptrdiff_t>(from),
                                        cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
@@ -245,7 +334,7 @@ uint64_t rtApply(uint32_t op, int64_t a, int64_t b)
     }
 }
 
-TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
+TEST_P(RulesTest, AssignmentOfConstantsAndVariablesRuns)
 {
     // 0Bh and 0B5h: hexadecimal constants that start like the binary prefix.
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF, 0x0B, 0xB5B1};
@@ -274,7 +363,7 @@ TEST_F(RulesTest, AssignmentOfConstantsAndVariablesRuns)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-TEST_F(RulesTest, ArithmeticAndCompoundAssignmentRun)
+TEST_P(RulesTest, ArithmeticAndCompoundAssignmentRun)
 {
     // The cases first, then pairs at the carry and sign boundaries.
     const uint64_t pairs[][2] = {{200, 100},          {0x80, 1},        {0x7FFF, 1},     {0x12345678, 0x0FEDCBA9},
@@ -314,7 +403,7 @@ TEST_F(RulesTest, ArithmeticAndCompoundAssignmentRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-TEST_F(RulesTest, ComplementAndNegationRun)
+TEST_P(RulesTest, ComplementAndNegationRun)
 {
     const uint64_t values[] = {0, 1, 0x0F0F, 0x80, 0x7FFF, 0x8000, 0x7FFFFF, 0x80000000, 0xFFFFFFFF};
     std::vector<RtCase> cases;
@@ -334,7 +423,7 @@ TEST_F(RulesTest, ComplementAndNegationRun)
     rtRun(cases, "complement and negation");
 }
 
-TEST_F(RulesTest, ConversionsRun)
+TEST_P(RulesTest, ConversionsRun)
 {
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x7FFFFF, 0x800000, 0x89ABCDEF};
     std::vector<RtCase> cases;
@@ -359,7 +448,7 @@ TEST_F(RulesTest, ConversionsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-TEST_F(RulesTest, ShiftsByConstantsRun)
+TEST_P(RulesTest, ShiftsByConstantsRun)
 {
     const uint64_t values[] = {1, 0x80, 0xFB, 0x8001, 0xFFFB, 0x800000, 0x12345678, 0x80000000};
     std::vector<RtCase> cases;
@@ -395,7 +484,7 @@ TEST_F(RulesTest, ShiftsByConstantsRun)
 }
 
 // By a count in a byte or an int variable, 0 included.
-TEST_F(RulesTest, ShiftsByVariableCountsRun)
+TEST_P(RulesTest, ShiftsByVariableCountsRun)
 {
     const uint64_t values[] = {1, 0x80, 0xFFFB, 0x8001, 0x12345678, 0x80000000};
     std::vector<RtCase> cases;
@@ -438,7 +527,7 @@ trees_node_t *rtRewritten(trees_node_t *stmt)
 }
 
 // Compares as conditions of branches, plain and negated, and as values.
-TEST_F(RulesTest, ComparesAndBranchesRun)
+TEST_P(RulesTest, ComparesAndBranchesRun)
 {
     const uint64_t pairs[][2] = {{0xFFFFFFFF, 0}, {0, 0xFFFFFFFF}, {0x7F, 0x80}, {0x80, 0x7F}, {0xFFFF, 0},
                                  {0, 0},          {5, 5},          {0x100, 0xFF}, {0x800000, 0x7FFFFF},
@@ -483,7 +572,7 @@ TEST_F(RulesTest, ComparesAndBranchesRun)
 
 // A value as the condition, plain and negated, and !x as a value; labels
 // and jumps.
-TEST_F(RulesTest, ValueConditionsLabelsAndJumpsRun)
+TEST_P(RulesTest, ValueConditionsLabelsAndJumpsRun)
 {
     std::vector<RtCase> cases;
     uint32_t label = 2000;
@@ -565,7 +654,7 @@ std::string rtTaken(uint32_t l)
 
 // > and <= with a constant, at the ends of each type's range too, as
 // branches and as values.
-TEST_F(RulesTest, GreaterAndLessEqualWithConstantsRun)
+TEST_P(RulesTest, GreaterAndLessEqualWithConstantsRun)
 {
     std::vector<RtCase> cases;
     uint32_t label = 3000;
@@ -606,7 +695,7 @@ TEST_F(RulesTest, GreaterAndLessEqualWithConstantsRun)
 
 // "&&" and "||" as branch conditions and as 0/1 values, "?:" as a value,
 // on 1- and 2-byte operands: compares and plain values as the parts.
-TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
+TEST_P(RulesTest, LogicalOperatorsAndConditionalValuesRun)
 {
     const RtType small[] = {RT_TYPES[0], RT_TYPES[1], RT_TYPES[2], RT_TYPES[3]};
     const uint64_t values[][2] = {{0, 0}, {0, 1}, {1, 0}, {5, 5}, {0x80, 0x7F}, {0xFF, 0x100}, {0x8000, 1}};
@@ -689,8 +778,8 @@ TEST_F(RulesTest, LogicalOperatorsAndConditionalValuesRun)
 }
 
 // Pointer variables in RAM: 1 byte (bank 0) and 2 bytes, to each of the
-// 1- and 2-byte types, two bytes each from 0 up (the access RAM below the
-// globals); _p<size><suffix>.
+// types, two bytes each from 0 up (the access RAM below the globals);
+// _p<size><suffix>.
 struct RtPtr {
     std::string name;
     const RtType *to;
@@ -701,15 +790,16 @@ std::vector<RtPtr> rtPointers()
 {
     std::vector<RtPtr> ptrs;
     uint32_t addr = 0;
-    for (const RtType *t : {&RT_TYPES[0], &RT_TYPES[1], &RT_TYPES[2], &RT_TYPES[3]})
+    for (const RtType &type : RT_TYPES)
         for (uint32_t size : {1u, 2u}) {
+            const RtType *t = &type;
             const std::string name = "_p" + std::to_string(size) + t->suffix;
             sym_symbol_t *s = declareVar(name.c_str(), (std::string("*") + t->p1).c_str(), 'g');
             auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
             *pt = *s->s_type;
             pt->t_size = size;
             s->s_type = pt;
-            rtVars.push_back({name, addr, size});
+            rtPlace(name, addr, size);
             addr += 2;
             ptrs.push_back({name, t, size});
         }
@@ -731,7 +821,7 @@ trees_node_t *rtDeref(const RtPtr &p)
 
 // *p read and written, *p compared, and p compared with NULL, through
 // fsr0 with 1- and 2-byte pointers.
-TEST_F(RulesTest, PointerAccessRuns)
+TEST_P(RulesTest, PointerAccessRuns)
 {
     const std::vector<RtPtr> ptrs = rtPointers();
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF};
@@ -741,6 +831,8 @@ TEST_F(RulesTest, PointerAccessRuns)
         const RtType &t = *p.to;
         const std::string target = rtName("_a", t), other = rtName("_b", t);
         const uint32_t at = rtVar(target).addr;
+        if (p.size == 1 && at > 0xFF)
+            continue; // a bank-0 pointer: the access placement covers it
         for (uint64_t v : values) {
             const int64_t cv = rtValue(v, t.size, t.isSigned);
             // *p = constant, *p = variable, x = *p
@@ -806,7 +898,7 @@ TEST_F(RulesTest, PointerAccessRuns)
 
 // x = *p++ as the lowering hands it over: the read, then the step of p by
 // the size of what it points at.
-TEST_F(RulesTest, PostIncrementedPointerReadsRun)
+TEST_P(RulesTest, PostIncrementedPointerReadsRun)
 {
     const std::vector<RtPtr> ptrs = rtPointers();
     std::vector<RtCase> cases;
@@ -814,6 +906,8 @@ TEST_F(RulesTest, PostIncrementedPointerReadsRun)
         const RtType &t = *p.to;
         const std::string target = rtName("_a", t), other = rtName("_b", t);
         const uint32_t at = rtVar(target).addr;
+        if (p.size == 1 && at > 0xFF)
+            continue; // a bank-0 pointer: the access placement covers it
         for (int what = 0; what < 2; what++) {
             RtCase c;
             c.inits = {{p.name, at}, {target, 0x1234B5}, {other, 0xA5A5A5A5}};
@@ -833,19 +927,29 @@ TEST_F(RulesTest, PostIncrementedPointerReadsRun)
 
 // A pointer into program memory, or to a type without pointer rules, finds
 // no rule: message 712 and no code, never a read through fsr0.
-TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
+TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
 {
     const std::vector<RtPtr> ptrs = rtPointers();
     trees_node_t *code = rtPtrId(ptrs[1]);
     ptrflags_add(code->t_point, PF_CODEM);
-    declareVar("_pl", "*ul", 'g');
+    // A 3-byte pointer that may reach RAM or program memory.
+    sym_symbol_t *pl = declareVar("_pl", "*ul", 'g');
+    auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *pt = *pl->s_type;
+    pt->t_size = 3;
+    pl->s_type = pt;
+    rtPlace("_pl", 0x5F8, 3);
     trees_node_t *wide = rtId("_pl");
     wide->t_point = pointNewAnon();
     ptrflags_add(wide->t_point, PF_ANYBANK);
+    ptrflags_add(wide->t_point, PF_CODEM);
     trees_node_t *trees[] = {
         cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", code)),
         cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(STAR, "ul", wide)),
+        // x += *p of 4 bytes has no rule.
+        cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))),
     };
+    ASSERT_EQ(ptrs[13].name, "_p2ul");
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
@@ -855,7 +959,7 @@ TEST_F(RulesTest, PointersOutsideTheRulesFindNoRule)
 
 // Outside the rules: no code, and message 712 (once for the position): a
 // float addition, and operands whose size is not the statement's.
-TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
+TEST_P(RulesTest, ConstructsOutsideTheRulesFindNoRule)
 {
     declareVar("_f", "f", 'g');
     declareVar("_g", "f", 'g');
@@ -873,7 +977,7 @@ TEST_F(RulesTest, ConstructsOutsideTheRulesFindNoRule)
 
 // Multiplication, division and remainder become calls of the run-time
 // routine for their size and signedness.
-TEST_F(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
+TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
 {
     struct {
         uint32_t op;
@@ -901,5 +1005,949 @@ TEST_F(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         }
     }
 }
+
+// Arrays and a structure in bank 3 (reached directly through the bank
+// selection in both placements), the structure's copy in the access RAM
+// for the bank-0 pointer, and the pointers to them.
+constexpr uint32_t RT_ARR = 0x3C0, RT_BARR = 0x3E0, RT_S = 0x3F0, RT_S0 = 0x18;
+
+// Stores of the bytes at addr, as the set-up of a case.
+std::string rtStore(uint32_t addr, const std::vector<uint8_t> &bytes)
+{
+    std::string s;
+    for (size_t i = 0; i < bytes.size(); i++)
+        s += "\tmovlw\t" + std::to_string(bytes[i]) + "\n\tmovff\twreg," + rtHex(addr + static_cast<uint32_t>(i)) + "\n";
+    return s;
+}
+
+uint16_t rtArrValue(uint32_t j)
+{
+    return static_cast<uint16_t>(0x1111 * j + 0x8F0F);
+}
+
+uint8_t rtBarrValue(uint32_t j)
+{
+    return static_cast<uint8_t>(17 * j + 0x83);
+}
+
+std::string rtFillArrays()
+{
+    std::vector<uint8_t> a, b;
+    for (uint32_t j = 0; j < 10; j++) {
+        a.push_back(static_cast<uint8_t>(rtArrValue(j)));
+        a.push_back(static_cast<uint8_t>(rtArrValue(j) >> 8));
+    }
+    for (uint32_t j = 0; j < 16; j++)
+        b.push_back(rtBarrValue(j));
+    return rtStore(RT_ARR, a) + rtStore(RT_BARR, b);
+}
+
+void rtDeclareArrays()
+{
+    declareVar("_arr", "i", 'g');
+    declareVar("_barr", "uc", 'g');
+    rtPlace("_arr", RT_ARR, 4);
+    rtPlace("_barr", RT_BARR, 4);
+    // The elements, only to read results back.
+    for (uint32_t j = 0; j < 10; j++)
+        rtVars.push_back({"arr_" + std::to_string(j), RT_ARR + 2 * j, 2});
+    for (uint32_t j = 0; j < 16; j++)
+        rtVars.push_back({"barr_" + std::to_string(j), RT_BARR + j, 1});
+}
+
+// arr[j] as the front half leaves it: the address plus the byte offset, or
+// the address alone for the first element.
+trees_node_t *rtElem(const char *array, const char *type, uint32_t offset)
+{
+    const std::string ptype = std::string("*") + type;
+    trees_node_t *addr = cgNode(ADDROF, ptype.c_str(), rtId(array));
+    if (offset)
+        addr = cgNode(PLUS, ptype.c_str(), addr, rtConst(offset, "ux"));
+    return cgNode(STAR, type, addr);
+}
+
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset)
+{
+    const std::string ptype = std::string("*") + type;
+    return cgNode(STAR, type, cgNode(PLUS, ptype.c_str(), cgNode(ADDROF, ptype.c_str(), rtId(array)), offset));
+}
+
+// The index trees of the front half, with the index variable's value.
+struct RtIndex {
+    std::function<trees_node_t *()> make;
+    const char *var;
+    bool word; // scaled for 2-byte elements
+    const char *what;
+};
+
+std::vector<RtIndex> rtIndexForms()
+{
+    return {
+        {[] { return cgNode(CONV, "i", rtId("_buc")); }, "_buc", false, "(int)uc"},
+        {[] { return cgNode(CONV, "i", rtId("_bsc")); }, "_bsc", false, "(int)sc"},
+        {[] { return rtId("_bui"); }, "_bui", false, "ui"},
+        {[] { return cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c")); }, "_bsi", true, "si << 1"},
+        {[] { return cgNode(MUL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(2, "i")); }, "_buc", true,
+         "(int)uc * 2"},
+        {[] { return cgNode(SHL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(1, "c")); }, "_buc", true,
+         "(int)uc << 1"},
+    };
+}
+
+// Elements at constant and variable indexes read, written, added to,
+// shifted and compared, for 1- and 2-byte elements.
+TEST_P(RulesTest, ArrayElementsRun)
+{
+    rtDeclareArrays();
+    std::vector<RtCase> cases;
+    uint32_t label = 7000;
+    // Each access: the element tree, its index and whether it is an int.
+    struct Access {
+        std::function<trees_node_t *()> elem;
+        uint32_t j;
+        bool word;
+        std::vector<std::pair<std::string, uint64_t>> inits;
+        std::string what;
+    };
+    std::vector<Access> accesses;
+    for (uint32_t j : {0u, 3u, 9u})
+        accesses.push_back({[j] { return rtElem("_arr", "i", 2 * j); }, j, true, {}, "arr[" + std::to_string(j) + "]"});
+    for (uint32_t j : {0u, 5u, 15u})
+        accesses.push_back({[j] { return rtElem("_barr", "uc", j); }, j, false, {}, "barr[" + std::to_string(j) + "]"});
+    for (const RtIndex &f : rtIndexForms())
+        for (uint32_t j : {0u, 1u, 7u, 9u}) {
+            Access a;
+            a.elem = [f] { return rtIndexed(f.word ? "_arr" : "_barr", f.word ? "i" : "uc", f.make()); };
+            a.j = j;
+            a.word = f.word;
+            a.inits = {{f.var, j}};
+            a.what = std::string(f.word ? "arr[" : "barr[") + f.what + " " + std::to_string(j) + "]";
+            accesses.push_back(a);
+        }
+    for (const Access &a : accesses) {
+        const char *type = a.word ? "i" : "uc";
+        const std::string x = a.word ? "_asi" : "_auc", y = a.word ? "_csi" : "_cuc";
+        const std::string elem = std::string(a.word ? "arr_" : "barr_") + std::to_string(a.j);
+        const uint64_t v = a.word ? rtArrValue(a.j) : rtBarrValue(a.j);
+        auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                       std::vector<std::pair<std::string, uint64_t>> extra = {}) {
+            RtCase c;
+            c.inits = a.inits;
+            c.inits.insert(c.inits.end(), extra.begin(), extra.end());
+            c.code = rtFillArrays() + code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = result.empty() ? 1 : rtVar(result).size;
+            c.what = a.what + " " + what;
+            cases.push_back(c);
+        };
+        add("read", rtGen(cgNode(ASSIGN, type, rtId(x), a.elem())), x, v);
+        add("= constant", rtGen(cgNode(ASSIGN, type, a.elem(), rtConst(a.word ? 0x5AB4 : 0xB4, type))), elem,
+            a.word ? 0x5AB4 : 0xB4);
+        add("= variable", rtGen(cgNode(ASSIGN, type, a.elem(), rtId(y))), elem, a.word ? 0x0B0C : 0x0C,
+            {{y, 0x0B0C}});
+        add("x += element", rtGen(cgNode(ASPLUS, type, rtId(x), a.elem())), x, (0x7F81 + v) & 0xFFFF,
+            {{x, 0x7F81}});
+        add("x -= element", rtGen(cgNode(ASMINUS, type, rtId(x), a.elem())), x, (0x7F81 - v) & 0xFFFF,
+            {{x, 0x7F81}});
+        if (!a.word) {
+            add("<<= 3", rtGen(cgNode(ASSHL, type, a.elem(), rtConst(3, "uc"))), elem, (v << 3) & 0xFF);
+            add(">>= 5", rtGen(cgNode(ASSHR, type, a.elem(), rtConst(5, "uc"))), elem, v >> 5);
+        }
+        for (uint32_t op : {EQ, NE, LT, GE}) {
+            // A variable against the element.
+            {
+                const uint64_t other = a.word ? 0x8000 : 0x80;
+                const int64_t sv = a.word ? rtValue(v, 2, true) : static_cast<int64_t>(v);
+                const int64_t so = a.word ? rtValue(other, 2, true) : static_cast<int64_t>(other);
+                const uint32_t l = label++;
+                add(std::string("variable ") + lex_opspell[op] + " element",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(y), a.elem()), rtConst(l, "i"))) + rtTaken(l),
+                    "", rtCompare(op, so, sv), {{y, other}});
+            }
+            // Against the element's own value and against a variable.
+            for (bool constant : {true, false}) {
+                const uint64_t other = constant ? v : 0x8000 >> (a.word ? 0 : 8);
+                const int64_t sv = a.word ? rtValue(v, 2, true) : static_cast<int64_t>(v);
+                const int64_t so = a.word ? rtValue(other, 2, true) : static_cast<int64_t>(other);
+                trees_node_t *right = constant ? rtConst(a.word ? sv : so, type) : rtId(y);
+                const uint32_t l = label++;
+                add(std::string(lex_opspell[op]) + (constant ? " constant" : " variable"),
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", a.elem(), right), rtConst(l, "i"))) + rtTaken(l),
+                    "", rtCompare(op, sv, so), {{y, other}});
+            }
+        }
+    }
+    rtRun(cases, "array elements");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// 4-byte elements at constant and variable indexes: read, written and
+// compared.
+TEST_P(RulesTest, LongArrayElementsRun)
+{
+    constexpr uint32_t RT_LARR = 0x380;
+    declareVar("_larr", "l", 'g');
+    rtPlace("_larr", RT_LARR, 4);
+    auto value = [](uint32_t j) { return static_cast<uint32_t>(0x9E3779B9u * (j + 1)); };
+    std::vector<uint8_t> bytes;
+    for (uint32_t j = 0; j < 8; j++) {
+        rtVars.push_back({"larr_" + std::to_string(j), RT_LARR + 4 * j, 4});
+        for (uint32_t b = 0; b < 4; b++)
+            bytes.push_back(static_cast<uint8_t>(value(j) >> (8 * b)));
+    }
+    const std::string fill = rtStore(RT_LARR, bytes);
+    struct Form {
+        std::function<trees_node_t *(uint32_t)> make;
+        const char *var, *what;
+    };
+    const Form forms[] = {
+        {[](uint32_t j) { return rtElem("_larr", "l", 4 * j); }, nullptr, "constant"},
+        {[](uint32_t) { return rtIndexed("_larr", "l", cgNode(SHL, "i", rtId("_bsi"), rtConst(2, "c"))); }, "_bsi",
+         "si << 2"},
+        {[](uint32_t) {
+             return rtIndexed("_larr", "l", cgNode(MUL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(4, "i")));
+         },
+         "_buc", "(int)uc * 4"},
+        {[](uint32_t) {
+             return rtIndexed("_larr", "l", cgNode(SHL, "i", cgNode(CONV, "i", rtId("_buc")), rtConst(2, "c")));
+         },
+         "_buc", "(int)uc << 2"},
+    };
+    std::vector<RtCase> cases;
+    uint32_t label = 7500;
+    for (const Form &f : forms)
+        for (uint32_t j : {0u, 1u, 5u, 7u}) {
+            const std::string elem = "larr_" + std::to_string(j), what = std::string("larr[") + f.what + " " +
+                                                                         std::to_string(j) + "] ";
+            std::vector<std::pair<std::string, uint64_t>> inits;
+            if (f.var)
+                inits.push_back({f.var, j});
+            auto add = [&](const std::string &w, const std::string &code, const std::string &result, uint64_t want,
+                           std::vector<std::pair<std::string, uint64_t>> extra = {}) {
+                RtCase c;
+                c.inits = inits;
+                c.inits.insert(c.inits.end(), extra.begin(), extra.end());
+                c.code = fill + code;
+                c.result = result;
+                c.want = want;
+                c.wantSize = result.empty() ? 1 : 4;
+                c.what = what + w;
+                cases.push_back(c);
+            };
+            add("read", rtGen(cgNode(ASSIGN, "l", rtId("_asl"), f.make(j))), "_asl", value(j));
+            add("= constant", rtGen(cgNode(ASSIGN, "l", f.make(j), rtConst(0x0BADF00D, "l"))), elem, 0x0BADF00D);
+            add("= variable", rtGen(cgNode(ASSIGN, "l", f.make(j), rtId("_csl"))), elem, 0x80000001,
+                {{"_csl", 0x80000001}});
+            const int64_t sv = rtValue(value(j), 4, true);
+            for (uint32_t op : {EQ, NE, LT, GE}) {
+                uint32_t l = label++;
+                add(std::string(lex_opspell[op]) + " constant",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", f.make(j), rtConst(sv, "l")), rtConst(l, "i"))) +
+                        rtTaken(l),
+                    "", rtCompare(op, sv, sv));
+                l = label++;
+                add(std::string(lex_opspell[op]) + " variable",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", f.make(j), rtId("_csl")), rtConst(l, "i"))) +
+                        rtTaken(l),
+                    "", rtCompare(op, sv, 0x12345678), {{"_csl", 0x12345678}});
+            }
+        }
+    rtRun(cases, "long array elements");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The sum of a 10-element int array, by index and by *p++, as loops.
+TEST_P(RulesTest, ArraySumsRun)
+{
+    rtDeclareArrays();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const RtPtr &p = ptrs[7]; // _p2si
+    ASSERT_EQ(p.name, "_p2si");
+    uint64_t want = 0;
+    for (uint32_t j = 0; j < 10; j++)
+        want += rtArrValue(j);
+    std::vector<RtCase> cases;
+    {
+        RtCase c;
+        const uint32_t top = 7900;
+        c.code = rtFillArrays() + rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtConst(0, "i"))) +
+                 rtGen(cgNode(ASSIGN, "i", rtId("_bsi"), rtConst(0, "i"))) +
+                 rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                 rtGen(cgNode(ASPLUS, "i", rtId("_asi"),
+                              rtIndexed("_arr", "i", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c"))))) +
+                 rtGen(cgNode(ASPLUS, "i", rtId("_bsi"), rtConst(1, "i"))) +
+                 rtGen(cgNode(CBRANCH, nullptr, cgNode(LT, "uc", rtId("_bsi"), rtConst(10, "i")), rtConst(top, "i")));
+        c.result = "_asi";
+        c.want = want;
+        c.wantSize = 2;
+        c.what = "sum by index";
+        cases.push_back(c);
+    }
+    for (int what = 0; what < 2; what++) {
+        RtCase c;
+        const uint32_t top = 7901 + what;
+        trees_node_t *inc = cgNode(POSTINC, nullptr, rtPtrId(p), rtConst(2, "i"));
+        inc->t_type = inc->t_left->t_type;
+        c.code = rtFillArrays() + rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtConst(0, "i"))) +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), rtConst(10, "uc"))) +
+                 rtGen(cgNode(ASSIGN, "*i", rtPtrId(p), cgNode(ADDROF, "*i", rtId("_arr")))) +
+                 rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                 rtLowered(cgNode(ASPLUS, "i", rtId("_asi"), cgNode(STAR, "i", inc))) +
+                 rtGen(cgNode(ASMINUS, "uc", rtId("_buc"), rtConst(1, "uc"))) +
+                 rtGen(cgNode(CBRANCH, nullptr, cgNode(NE, "uc", rtId("_buc"), rtConst(0, "uc")), rtConst(top, "i")));
+        c.result = what ? p.name : "_asi";
+        c.want = what ? RT_ARR + 20 : want;
+        c.wantSize = 2;
+        c.what = what ? "p after the sum" : "sum by *p++";
+        cases.push_back(c);
+    }
+    rtRun(cases, "array sums");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A structure { char a; int b; long c; } as a global in bank 3, and
+// through a 2-byte pointer to it and a bank-0 pointer to its copy in the
+// access RAM (both pointers banked in the banked placement).
+const char *const RT_MEMBER_TYPE[] = {"c", "i", "l"};
+const uint32_t RT_MEMBER_OFFSET[] = {0, 1, 3};
+
+trees_node_t *rtMember(const char *s, uint32_t m)
+{
+    return rtElem(s, RT_MEMBER_TYPE[m], RT_MEMBER_OFFSET[m]);
+}
+
+trees_node_t *rtPtrVar(const char *name, uint32_t size)
+{
+    trees_node_t *n = rtId(name);
+    n->t_point = pointNewAnon();
+    ptrflags_add(n->t_point, size == 1 ? PF_BANK0 : PF_ANYBANK);
+    return n;
+}
+
+// p->m in the two shapes the front half leaves: the pointer plus the
+// offset, and the address of *p plus the offset.
+trees_node_t *rtArrow(const char *p, uint32_t size, uint32_t m, bool viaStar)
+{
+    const std::string ptype = std::string("*") + RT_MEMBER_TYPE[m];
+    trees_node_t *base = rtPtrVar(p, size);
+    if (viaStar || !RT_MEMBER_OFFSET[m])
+        base = cgNode(ADDROF, ptype.c_str(), cgNode(STAR, "S1", base));
+    if (RT_MEMBER_OFFSET[m])
+        base = cgNode(PLUS, ptype.c_str(), base, rtConst(RT_MEMBER_OFFSET[m], "ux"));
+    return cgNode(STAR, RT_MEMBER_TYPE[m], base);
+}
+
+TEST_P(RulesTest, StructureMembersRun)
+{
+    sym_type_t *st = structOf({{"a", "c"}, {"b", "i"}, {"c", "l"}}, false, "S1");
+    structLayout(st);
+    declareVar("_s", "S1", 'g');
+    declareVar("_s0", "S1", 'g');
+    declareVar("_ps", "*S1", 'g');
+    sym_symbol_t *one = declareVar("_ps1", "*S1", 'g');
+    auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *pt = *one->s_type;
+    pt->t_size = 1;
+    one->s_type = pt;
+    const bool banked = GetParam();
+    const uint32_t ps = banked ? 0x5E0 : 0x10, ps1 = banked ? 0x5E2 : 0x12;
+    rtPlace("_s", RT_S, 4);
+    rtPlace("_s0", RT_S0, 4);
+    rtPlace("_ps", ps, 2);
+    rtPlace("_ps1", ps1, 1);
+    for (uint32_t m = 0; m < 3; m++) {
+        const uint32_t size = m == 0 ? 1 : m == 1 ? 2 : 4;
+        rtVars.push_back({std::string("s_") + "abc"[m], RT_S + RT_MEMBER_OFFSET[m], size});
+        rtVars.push_back({std::string("s0_") + "abc"[m], RT_S0 + RT_MEMBER_OFFSET[m], size});
+    }
+    const std::string fill = rtStore(RT_S, {0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97}) +
+                             rtStore(RT_S0, {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}) +
+                             rtStore(ps, {RT_S & 0xFF, RT_S >> 8}) + rtStore(ps1, {RT_S0});
+    std::vector<RtCase> cases;
+    uint32_t label = 7950;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = inits;
+        c.code = fill + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = result.empty() ? 1 : rtVar(result).size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    auto branch = [&](trees_node_t *cmp) {
+        const uint32_t l = label++;
+        return rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+    };
+    // Directly.
+    add("s.a = -5", rtGen(cgNode(ASSIGN, "c", rtMember("_s", 0), rtConst(-5, "c"))), "s_a", 0xFB);
+    add("s.a = y", rtGen(cgNode(ASSIGN, "c", rtMember("_s", 0), rtId("_bsc"))), "s_a", 0x7E, {{"_bsc", 0x7E}});
+    add("s.b = k", rtGen(cgNode(ASSIGN, "i", rtMember("_s", 1), rtConst(0x1234, "i"))), "s_b", 0x1234);
+    add("s.b = y", rtGen(cgNode(ASSIGN, "i", rtMember("_s", 1), rtId("_bsi"))), "s_b", 0x8001, {{"_bsi", 0x8001}});
+    add("s.c = k", rtGen(cgNode(ASSIGN, "l", rtMember("_s", 2), rtConst(0x12345678, "l"))), "s_c", 0x12345678);
+    add("s.c += k", rtGen(cgNode(ASPLUS, "l", rtMember("_s", 2), rtConst(0x01020304, "l"))), "s_c",
+        0x97969594 + 0x01020304);
+    add("x = s.b", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtMember("_s", 1))), "_asi", 0x9392);
+    add("s.a <<= 2", rtGen(cgNode(ASSHL, "c", rtMember("_s", 0), rtConst(2, "uc"))), "s_a", (0x91 << 2) & 0xFF);
+    add("s.b <<= 3", rtGen(cgNode(ASSHL, "i", rtMember("_s", 1), rtConst(3, "uc"))), "s_b", (0x9392 << 3) & 0xFFFF);
+    add("s.c = (long)s.b", rtGen(cgNode(ASSIGN, "l", rtMember("_s", 2), cgNode(CONV, "l", rtMember("_s", 1)))), "s_c",
+        0xFFFF9392);
+    add("s.c == k", branch(cgNode(EQ, "uc", rtMember("_s", 2), rtConst(0x97969594, "l"))), "", 1);
+    add("s.c != k", branch(cgNode(NE, "uc", rtMember("_s", 2), rtConst(0x97969594, "l"))), "", 0);
+    add("s.b < y", branch(cgNode(LT, "uc", rtMember("_s", 1), rtId("_bsi"))), "", 1, {{"_bsi", 0x1000}});
+    add("s.b >= s.c's low word", branch(cgNode(GE, "uc", rtMember("_s", 1), rtId("_bsi"))), "", 0, {{"_bsi", 0x9393}});
+    // Through the pointers, in both shapes.
+    for (bool viaStar : {false, true}) {
+        const std::string shape = viaStar ? " (&(*p))" : "";
+        add("p->a = 7" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps", 2, 0, viaStar), rtConst(7, "c"))), "s_a", 7);
+        add("p->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps", 2, 1, viaStar), rtConst(0x1234, "i"))), "s_b",
+            0x1234);
+        add("p->b = y" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps", 2, 1, viaStar), rtId("_bsi"))), "s_b",
+            0xB5C6, {{"_bsi", 0xB5C6}});
+        add("x = p->b" + shape, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtArrow("_ps", 2, 1, viaStar))), "_asi",
+            0x9392);
+        add("x = p->a" + shape, rtGen(cgNode(ASSIGN, "c", rtId("_asc"), rtArrow("_ps", 2, 0, viaStar))), "_asc", 0x91);
+        add("x += p->b" + shape, rtGen(cgNode(ASPLUS, "i", rtId("_asi"), rtArrow("_ps", 2, 1, viaStar))), "_asi",
+            (0x9392 + 0x0F0F) & 0xFFFF, {{"_asi", 0x0F0F}});
+        add("p->a <<= 2" + shape, rtGen(cgNode(ASSHL, "c", rtArrow("_ps", 2, 0, viaStar), rtConst(2, "uc"))), "s_a",
+            (0x91 << 2) & 0xFF);
+        add("p->a >>= 3" + shape, rtGen(cgNode(ASSHR, "c", rtArrow("_ps", 2, 0, viaStar), rtConst(3, "uc"))), "s_a",
+            0xF2);
+        add("p->b == k" + shape, branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 1, viaStar), rtConst(0x9392, "ui"))), "",
+            1);
+        add("p->a < 5" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 0, viaStar), rtConst(5, "c"))), "", 1);
+        add("p->c = k" + shape, rtGen(cgNode(ASSIGN, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x12B4C6D8, "l"))),
+            "s_c", 0x12B4C6D8);
+        add("p->c = y" + shape, rtGen(cgNode(ASSIGN, "l", rtArrow("_ps", 2, 2, viaStar), rtId("_bsl"))), "s_c",
+            0x80FF017F, {{"_bsl", 0x80FF017F}});
+        add("x = p->c" + shape, rtGen(cgNode(ASSIGN, "l", rtId("_asl"), rtArrow("_ps", 2, 2, viaStar))), "_asl",
+            0x97969594);
+        add("p->c == k" + shape,
+            branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 2, viaStar), rtConst(0x97969594, "ul"))), "", 1);
+        add("p->c < y" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 2, viaStar), rtId("_bsl"))), "", 1,
+            {{"_bsl", 0x7FFFFFFF}});
+        add("p1->c = k" + shape,
+            rtGen(cgNode(ASSIGN, "l", rtArrow("_ps1", 1, 2, viaStar), rtConst(-2, "l"))), "s0_c", 0xFFFFFFFE);
+        add("p1->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps1", 1, 1, viaStar), rtConst(0x4321, "i"))),
+            "s0_b", 0x4321);
+        add("x = p1->b" + shape, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), rtArrow("_ps1", 1, 1, viaStar))), "_asi",
+            0x8382);
+        add("p1->a = y" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps1", 1, 0, viaStar), rtId("_bsc"))), "s0_a", 0x80,
+            {{"_bsc", 0x80}});
+    }
+    rtRun(cases, "structure members");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    // Adding to a 4-byte member through a pointer has no rule: 712 and no
+    // code.
+    const std::string out = rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
+}
+
+// fsr0 reaches one operand at a time: two elements at variable indexes in
+// one compare or copy find no rule (712, no code), never fsr0 loaded twice.
+TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
+{
+    rtDeclareArrays();
+    auto elem = [](const char *index) { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId(index))); };
+    trees_node_t *trees[] = {
+        cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", elem("_buc"), elem("_cuc")), rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(LT, "uc", elem("_buc"), elem("_cuc")), rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(GT, "uc", elem("_buc"), elem("_cuc")), rtConst(5, "i")),
+        cgNode(ASSIGN, "uc", elem("_buc"), elem("_cuc")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Only objects within one bank are reached directly: one across a bank
+// boundary (no movlb can serve both halves) or of a bank not known finds
+// no rule, as its elements and members do.
+TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
+{
+    static sym_varspace_t big{};
+    big.v_name = "big";
+    big.v_bank = BANK_BIG;
+    big.v_ram = 1;
+    declareVar("_wide", "ui", 'g')->s_space = &big;
+    declareVar("_nowhere", "ui", 'g');
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "ui", rtId("_wide"), rtConst(0x1234, "ui")),
+        cgNode(ASSIGN, "ui", rtId("_aui"), rtId("_wide")),
+        cgNode(ASPLUS, "ui", rtId("_wide"), rtConst(1, "ui")),
+        cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")),
+        cgNode(ASSIGN, "ui", rtId("_nowhere"), rtConst(1, "ui")),
+        cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtId("_nowhere"), rtConst(0, "ui")), rtConst(5, "i")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtGen(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Const objects in program memory: a byte table, an int table, a long and
+// a string, with 1- and 2-byte pointers into them (the small and medium
+// const models' pointers).
+const uint8_t RT_CTBL[16] = {3, 0x80, 0xFF, 0x7F, 0, 1, 0x5A, 0xA5, 9, 10, 0xC3, 12, 13, 0x81, 15, 0xFE};
+const uint16_t RT_CWTBL[10] = {0, 1, 0x7FFF, 0x8000, 0xFFFF, 0x1234, 0x00FF, 0xFF00, 0xA55A, 300};
+const char RT_CSTR[] = "hello, world";
+
+void rtDeclareConst()
+{
+    static sym_varspace_t code{};
+    code.v_name = "code";
+    code.v_ram = 0;
+    code.v_bank = BANK_NONE;
+    declareVar("_ctbl", "Cuc", 'g')->s_space = &code;
+    declareVar("_cwtbl", "Ci", 'g')->s_space = &code;
+    declareVar("_clong", "Cul", 'g')->s_space = &code;
+    declareVar("_cstr", "Cuc", 'g')->s_space = &code;
+    rtProgData = "_ctbl:\n";
+    for (uint8_t b : RT_CTBL)
+        rtProgData += "\tdb\t" + std::to_string(b) + "\n";
+    rtProgData += "_cwtbl:\n";
+    for (uint16_t w : RT_CWTBL)
+        rtProgData += "\tdb\t" + std::to_string(w & 0xFF) + "," + std::to_string(w >> 8) + "\n";
+    rtProgData += "_clong:\n\tdb\t078h,056h,034h,012h\n_cstr:\n";
+    for (const char *c = RT_CSTR;; c++) {
+        rtProgData += "\tdb\t" + std::to_string(static_cast<uint8_t>(*c)) + "\n";
+        if (!*c)
+            break;
+    }
+    rtProgData += "\tdb\t0\n";
+}
+
+// A pointer to const data: 1 byte (the low byte in the small const page)
+// or 2 bytes, at 010h (bank 5 in the banked placement).
+trees_node_t *rtCodePtr(uint32_t size)
+{
+    trees_node_t *n = rtId(size == 1 ? "_cp1" : "_cp2");
+    n->t_point = pointNewAnon();
+    ptrflags_add(n->t_point, PF_CODEM);
+    return n;
+}
+
+void rtDeclareCodePtrs(bool banked)
+{
+    for (uint32_t size : {1u, 2u}) {
+        sym_symbol_t *s = declareVar(size == 1 ? "_cp1" : "_cp2", "*Cuc", 'g');
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = size;
+        s->s_type = pt;
+        rtPlace(s->s_basename, (banked ? 0x5E0 : 0x10) + 2 * (size - 1), size);
+    }
+}
+
+// Elements of const tables by constant and variable index, a const long,
+// and compares with them, read through tblrd.
+TEST_P(RulesTest, ConstTablesRun)
+{
+    rtDeclareConst();
+    std::vector<RtCase> cases;
+    uint32_t label = 8000;
+    struct Access {
+        std::function<trees_node_t *()> elem;
+        bool word;
+        uint64_t value;
+        std::vector<std::pair<std::string, uint64_t>> inits;
+        std::string what;
+    };
+    std::vector<Access> accesses;
+    for (uint32_t j : {0u, 5u, 15u})
+        accesses.push_back({[j] { return rtElem("_ctbl", "uc", j); }, false, RT_CTBL[j], {}, "ctbl[" + std::to_string(j) + "]"});
+    for (uint32_t j : {0u, 3u, 9u})
+        accesses.push_back(
+            {[j] { return rtElem("_cwtbl", "i", 2 * j); }, true, RT_CWTBL[j], {}, "cwtbl[" + std::to_string(j) + "]"});
+    for (const RtIndex &f : rtIndexForms()) {
+        if (std::string(f.var) == "_bsc")
+            continue; // a signed index into program memory has no rule
+        for (uint32_t j : {0u, 2u, 4u, 9u}) {
+            Access a;
+            a.elem = [f] { return rtIndexed(f.word ? "_cwtbl" : "_ctbl", f.word ? "i" : "uc", f.make()); };
+            a.word = f.word;
+            a.value = f.word ? RT_CWTBL[j] : RT_CTBL[j];
+            a.inits = {{f.var, j}};
+            a.what = std::string(f.word ? "cwtbl[" : "ctbl[") + f.what + " " + std::to_string(j) + "]";
+            accesses.push_back(a);
+        }
+    }
+    for (const Access &a : accesses) {
+        const char *type = a.word ? "i" : "uc";
+        const std::string x = a.word ? "_asi" : "_auc", y = a.word ? "_csi" : "_cuc";
+        auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                       std::vector<std::pair<std::string, uint64_t>> extra = {}) {
+            RtCase c;
+            c.inits = a.inits;
+            c.inits.insert(c.inits.end(), extra.begin(), extra.end());
+            c.code = code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = result.empty() ? 1 : rtVar(result).size;
+            c.what = a.what + " " + what;
+            cases.push_back(c);
+        };
+        add("read", rtGen(cgNode(ASSIGN, type, rtId(x), a.elem())), x, a.value);
+        add("x += element", rtGen(cgNode(ASPLUS, type, rtId(x), a.elem())), x, 0x7F81 + a.value, {{x, 0x7F81}});
+        const int64_t sv = a.word ? rtValue(a.value, 2, true) : static_cast<int64_t>(a.value);
+        for (uint32_t op : {EQ, NE, LT, GE}) {
+            const uint64_t other = a.word ? 0x7FFF : 0x7F;
+            const int64_t so = static_cast<int64_t>(other);
+            uint32_t l = label++;
+            add(std::string(lex_opspell[op]) + " constant",
+                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", a.elem(), rtConst(so, type)), rtConst(l, "i"))) +
+                    rtTaken(l),
+                "", rtCompare(op, sv, so));
+            l = label++;
+            add(std::string(lex_opspell[op]) + " variable",
+                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", a.elem(), rtId(y)), rtConst(l, "i"))) + rtTaken(l), "",
+                rtCompare(op, sv, so), {{y, other}});
+            l = label++;
+            add(std::string("variable ") + lex_opspell[op],
+                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(y), a.elem()), rtConst(l, "i"))) + rtTaken(l), "",
+                rtCompare(op, so, sv), {{y, other}});
+        }
+    }
+    for (const char *dest : {"_aul", "_asl"}) {
+        RtCase c;
+        c.code = rtGen(cgNode(ASSIGN, "ul", rtId(dest), rtId("_clong")));
+        c.result = dest;
+        c.want = 0x12345678;
+        c.wantSize = 4;
+        c.what = "the const long";
+        cases.push_back(c);
+    }
+    // The const long compared, with a constant and with a variable.
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (uint64_t k : {uint64_t{0x12345678}, uint64_t{0x12345679}, uint64_t{0x80000000}}) {
+            for (bool constant : {true, false}) {
+                RtCase c;
+                const uint32_t l = label++;
+                trees_node_t *right = constant ? rtConst(static_cast<int64_t>(k), "ul") : rtId("_cul");
+                c.inits = {{"_cul", k}};
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId("_clong"), right), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = rtCompare(op, 0x12345678, static_cast<int64_t>(k));
+                c.what = std::string("the const long ") + lex_opspell[op] + (constant ? " constant " : " variable ") +
+                         std::to_string(k);
+                cases.push_back(c);
+            }
+        }
+    rtRun(cases, "const tables");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A string's length counted through a const pointer, 1 and 2 bytes:
+// n = 0; while (*p) { n++; p++; }, and *p read and compared.
+TEST_P(RulesTest, ConstPointerReadsRun)
+{
+    rtDeclareConst();
+    rtDeclareCodePtrs(GetParam());
+    std::vector<RtCase> cases;
+    for (uint32_t size : {1u, 2u}) {
+        const std::string p = size == 1 ? "_cp1" : "_cp2";
+        const char *ptype = "*Cuc";
+        const std::string set = "\tmovlw\tlow(_cstr)\n\tmovff\twreg," + rtHex(rtVar(p).addr) + "\n" +
+                                (size == 2 ? "\tmovlw\thigh(_cstr)\n\tmovff\twreg," + rtHex(rtVar(p).addr + 1) + "\n"
+                                           : std::string());
+        const uint32_t top = 8900 + 2 * size, done = top + 1;
+        RtCase c;
+        c.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0, "uc"))) +
+                 rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                 rtGen(cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", cgNode(STAR, "uc", rtCodePtr(size)), rtConst(0, "uc")),
+                              rtConst(done, "i"))) +
+                 rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), rtConst(1, "uc"))) +
+                 rtGen(cgNode(ASPLUS, ptype, rtCodePtr(size), rtConst(1, "i"))) +
+                 rtGen(cgNode(JUMP, nullptr, rtConst(top, "i"))) + rtGen(cgNode(LABEL, nullptr, rtConst(done, "i")));
+        c.result = "_auc";
+        c.want = strlen(RT_CSTR);
+        c.what = p + " strlen";
+        cases.push_back(c);
+        RtCase r;
+        r.code = set + rtGen(cgNode(ASPLUS, ptype, rtCodePtr(size), rtConst(4, "i"))) +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", rtCodePtr(size))));
+        r.result = "_buc";
+        r.want = static_cast<uint8_t>(RT_CSTR[4]);
+        r.what = p + " x = *p";
+        cases.push_back(r);
+        // *(p + 4) as an int, p at the int table.
+        {
+            RtCase q;
+            const std::string at = "\tmovlw\tlow(_cwtbl)\n\tmovff\twreg," + rtHex(rtVar(p).addr) + "\n" +
+                                   (size == 2 ? "\tmovlw\thigh(_cwtbl)\n\tmovff\twreg," + rtHex(rtVar(p).addr + 1) + "\n"
+                                              : std::string());
+            q.code = at + rtGen(cgNode(ASSIGN, "i", rtId("_csi"),
+                                       cgNode(STAR, "i", cgNode(PLUS, "*Ci", rtCodePtr(size), rtConst(4, "ux")))));
+            q.result = "_csi";
+            q.want = RT_CWTBL[2];
+            q.wantSize = 2;
+            q.what = p + " *(p + 4)";
+            cases.push_back(q);
+        }
+        // x = *p++ twice: the second byte, and p past it (W = p's low byte
+        // ^ low(_cstr + 2), 0 when p stepped twice).
+        for (int what = 0; what < 2; what++) {
+            RtCase q;
+            q.code = set;
+            for (int i = 0; i < 2; i++) {
+                trees_node_t *inc = cgNode(POSTINC, nullptr, rtCodePtr(size), rtConst(1, "i"));
+                inc->t_type = inc->t_left->t_type;
+                q.code += rtLowered(cgNode(ASSIGN, "uc", rtId("_cuc"), cgNode(STAR, "uc", inc)));
+            }
+            if (what) {
+                q.code += "\tmovff\t" + rtHex(rtVar(p).addr) + ",wreg\n\txorlw\tlow(_cstr+2)\n";
+                q.want = 0;
+            } else {
+                q.result = "_cuc";
+                q.want = static_cast<uint8_t>(RT_CSTR[1]);
+            }
+            q.what = p + (what ? " after x = *p++" : " x = *p++");
+            cases.push_back(q);
+        }
+        for (uint32_t op : {EQ, NE, LT, GE}) {
+            RtCase k;
+            const uint32_t l = 8950 + 10 * size + op;
+            k.code = set + rtGen(cgNode(CBRANCH, nullptr,
+                                        cgNode(op, "uc", cgNode(STAR, "uc", rtCodePtr(size)), rtConst('h', "uc")),
+                                        rtConst(l, "i"))) +
+                     rtTaken(l);
+            k.want = rtCompare(op, 'h', 'h');
+            k.what = p + " *p " + lex_opspell[op] + " 'h'";
+            cases.push_back(k);
+        }
+    }
+    // A const pointer compared with NULL.
+    for (uint32_t size : {1u, 2u})
+        for (uint64_t v : {uint64_t{0}, uint64_t{0x12}, uint64_t{0x1200}})
+            for (uint32_t op : {EQ, NE}) {
+                if (size == 1 && v > 0xFF)
+                    continue;
+                RtCase c;
+                c.inits = {{size == 1 ? "_cp1" : "_cp2", v}};
+                const uint32_t l = 9900 + static_cast<uint32_t>(cases.size());
+                trees_node_t *null = rtConst(0, "uc");
+                null->t_type = rtCodePtr(size)->t_type;
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtCodePtr(size), null), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (v == 0) == (op == EQ);
+                c.what = std::string(size == 1 ? "_cp1 " : "_cp2 ") + lex_opspell[op] + " NULL at " + std::to_string(v);
+                cases.push_back(c);
+            }
+    rtRun(cases, "const pointers");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Two program-memory operands of one compare: no rule (712), never the
+// compare routines' internal error.
+TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
+{
+    rtDeclareConst();
+    rtDeclareCodePtrs(GetParam());
+    trees_node_t *trees[] = {
+        cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtElem("_ctbl", "uc", 1), rtElem("_ctbl", "uc", 2)), rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(LT, "uc", rtElem("_ctbl", "uc", 1), cgNode(STAR, "uc", rtCodePtr(2))),
+               rtConst(5, "i")),
+        cgNode(CBRANCH, nullptr, cgNode(GE, "uc", rtElem("_cwtbl", "i", 2), rtElem("_cwtbl", "i", 4)), rtConst(5, "i")),
+        cgNode(ASSIGN, "uc", rtElem("_ctbl", "uc", 1), rtConst(5, "uc")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Results of 2, 3 and 4 bytes go to the function's argument area, bytes
+// into W; constants and variables, every size's edges.
+TEST_P(RulesTest, ResultsRun)
+{
+    sym_symbol_t *f = declareVar("_f", "(l", 'g');
+    cg_curfunc = f;
+    const std::string area = symName(symArgBase(f));
+    rtPlace(area, GetParam() ? 0x5F0 : 0x10, 4);
+    const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x800000, 0x12345678, 0xFFFFFFFF};
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES)
+        for (uint64_t v : values)
+            for (bool constant : {true, false}) {
+                const int64_t cv = rtValue(v, t.size, t.isSigned);
+                RtCase c;
+                c.inits = {{area, 0xA5A5A5A5}, {rtName("_b", t), v}};
+                c.code = rtGen(cgNode(FORCE, t.p1, constant ? rtConst(cv, t.p1) : rtId(rtName("_b", t))));
+                if (t.size > 1)
+                    c.result = area;
+                c.want = static_cast<uint64_t>(cv);
+                c.wantSize = t.size;
+                c.what = std::string("return ") + t.p1 + (constant ? " constant " : " variable ") + std::to_string(v);
+                cases.push_back(c);
+            }
+    rtRun(cases, "results");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_GE(f->s_parsize, 2u);
+    cg_curfunc = nullptr;
+}
+
+// switch on a byte (cases 3 and 5 and a default), on ints signed and
+// unsigned and on a long, through simple_byte and the split into byte
+// switches: each value leaves the number of its case in W (0 the default).
+TEST_P(RulesTest, SwitchesRun)
+{
+    struct {
+        const char *type;
+        std::vector<int64_t> cases;
+        std::vector<int64_t> values;
+    } tables[] = {
+        {"uc", {3, 5}, {0, 3, 4, 5, 6, 0xFF}},
+        {"uc", {0, 1, 0x7F, 0x80, 0xFF}, {0, 1, 2, 0x7F, 0x80, 0x81, 0xFF}},
+        {"c", {-128, -1, 0, 3, 127}, {-128, -127, -1, 0, 1, 3, 126, 127}},
+        {"ui", {3, 5, 0x103, 0x1234, 0xFF00, 0xFFFF}, {0, 3, 5, 0x103, 0x203, 0x105, 0x1234, 0x3412, 0xFF00, 0xFF, 0xFFFF}},
+        {"i", {-32768, -1, 0, 3, 0x100, 0x7FFF}, {-32768, -32767, -1, -256, 0, 3, 0x103, 0x100, 0x7FFF, 0x7FFE}},
+        {"l", {-1, 0, 0x10000, 0x12345678}, {-1, 0, 1, 0x10000, 0x12345678, 0x12345677, 0x02345678, 0xFFFF}},
+    };
+    std::vector<RtCase> cases;
+    uint32_t label = 20000;
+    for (const auto &tbl : tables) {
+        const RtType *t = nullptr;
+        for (const RtType &k : RT_TYPES)
+            if (strcmp(k.p1, tbl.type) == 0)
+                t = &k;
+        ASSERT_NE(t, nullptr);
+        for (int64_t v : tbl.values) {
+            // [\ value  (case -> label), ..., default
+            const uint32_t deflabel = label++, done = label++;
+            std::vector<uint32_t> labels;
+            trees_node_t *list = rtConst(deflabel, "i");
+            for (size_t i = 0; i < tbl.cases.size(); i++)
+                labels.push_back(label++);
+            for (size_t i = tbl.cases.size(); i-- > 0;)
+                list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(tbl.cases[i], t->p1), rtConst(labels[i], "i")),
+                              list);
+            trees_node_t *sw = cgNode(SWITCH, nullptr, rtId(rtName("_b", *t)), list);
+            sw->t_record = SWITCH_AUTO;
+            RtCase c;
+            c.inits = {{rtName("_b", *t), static_cast<uint64_t>(v)}};
+            c.code = rtGen(sw);
+            for (size_t i = 0; i < labels.size(); i++)
+                c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
+                          std::to_string(done) + "\n";
+            c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+            c.want = 0;
+            for (size_t i = 0; i < tbl.cases.size(); i++)
+                if (rtValue(static_cast<uint64_t>(tbl.cases[i]), t->size, t->isSigned) ==
+                    rtValue(static_cast<uint64_t>(v), t->size, t->isSigned))
+                    c.want = i + 1;
+            c.what = std::string("switch ") + t->p1 + " " + std::to_string(v);
+            cases.push_back(c);
+        }
+    }
+    rtRun(cases, "switches");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+}
+
+// Statements whose code joins paths (loops, compares, their values and
+// branches), each followed by one that finds the bank already selected on
+// the straight line: the join must leave the bank unknown, or the second
+// statement writes the wrong bank.
+TEST_P(RulesTest, BanksAfterJoinsRun)
+{
+    rtTracking = true;
+    std::vector<RtCase> cases;
+    uint32_t label = 9500;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), b = rtName("_b", t), c = rtName("_c", t);
+        struct First {
+            std::string what;
+            std::function<trees_node_t *()> make;
+        };
+        std::vector<First> firsts = {
+            {"<<= count", [&] { return cgNode(ASSHL, t.p1, rtId(a), rtId("_buc")); }},
+            {">>= count", [&] { return cgNode(ASSHR, t.p1, rtId(a), rtId("_buc")); }},
+            {"x = y == z", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(EQ, "uc", rtId(b), rtId(c))); }},
+            {"x = y < z", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(LT, "uc", rtId(b), rtId(c))); }},
+            {"x = y != k", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(NE, "uc", rtId(b), rtConst(1, t.p1))); }},
+            {"x = y >= k", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(GE, "uc", rtId(b), rtConst(1, t.p1))); }},
+            {"x = !y", [&] { return cgNode(ASSIGN, t.p1, rtId(a), cgNode(NOT, t.p1, rtId(b))); }},
+        };
+        for (const First &f : firsts)
+            for (uint64_t count : {0u, 1u})
+                for (uint64_t bv : {0u, 1u, 2u}) {
+                    // Second: the last bank the first selected, on another
+                    // path than the one taken, gets a store.
+                    for (const std::string &second : {a, b}) {
+                        RtCase k;
+                        k.inits = {{a, 0x01}, {b, bv}, {c, 1}, {"_buc", count}};
+                        rtOut.clear();
+                        rtTracked = -5;
+                        genExpr(f.make());
+                        emitEndLine();
+                        genExpr(cgNode(ASSIGN, "uc", rtId(second == a ? rtName("_a", RT_TYPES[0]) : rtName("_b", RT_TYPES[0])),
+                                       rtConst(0x5A, "uc")));
+                        emitEndLine();
+                        k.code = rtOut;
+                        k.result = second == a ? rtName("_a", RT_TYPES[0]) : rtName("_b", RT_TYPES[0]);
+                        k.want = 0x5A;
+                        k.what = std::string(t.p1) + " " + f.what + " then a store to " + k.result + " (count " +
+                                 std::to_string(count) + ", y " + std::to_string(bv) + ")";
+                        cases.push_back(k);
+                    }
+                }
+    }
+    // Branches: the path that falls through comes from any of the
+    // compare's exits; taken, the store is skipped.
+    for (const RtType &t : RT_TYPES) {
+        const std::string b = rtName("_b", t), c = rtName("_c", t);
+        struct Cond {
+            std::string what;
+            std::function<trees_node_t *()> make;
+            std::function<bool(int64_t, int64_t)> taken;
+        };
+        std::vector<Cond> conds = {
+            {"y == z", [&] { return cgNode(EQ, "uc", rtId(b), rtId(c)); }, [](int64_t y, int64_t z) { return y == z; }},
+            {"y < z", [&] { return cgNode(LT, "uc", rtId(b), rtId(c)); }, [](int64_t y, int64_t z) { return y < z; }},
+            {"!(y < z)", [&] { return cgNode(NOT, "uc", cgNode(LT, "uc", rtId(b), rtId(c))); },
+             [](int64_t y, int64_t z) { return !(y < z); }},
+            {"y != 1", [&] { return cgNode(NE, "uc", rtId(b), rtConst(1, t.p1)); }, [](int64_t y, int64_t) { return y != 1; }},
+            {"y >= 1", [&] { return cgNode(GE, "uc", rtId(b), rtConst(1, t.p1)); }, [](int64_t y, int64_t) { return y >= 1; }},
+            {"y", [&] { return rtId(b); }, [](int64_t y, int64_t) { return y != 0; }},
+            {"!y", [&] { return cgNode(NOT, t.p1, rtId(b)); }, [](int64_t y, int64_t) { return y == 0; }},
+        };
+        for (const Cond &f : conds)
+            for (uint64_t bv : {0u, 1u, 2u})
+                for (const char *base : {"_a", "_b"}) {
+                    // Of another type than the condition's operands.
+                    const RtType &st = t.size == 2 && !t.isSigned ? RT_TYPES[6] : RT_TYPES[2];
+                    const std::string second = rtName(base, st);
+                    RtCase k;
+                    k.inits = {{b, bv}, {c, 1}, {second, 0x1111}};
+                    const uint32_t l = label++;
+                    rtOut.clear();
+                    rtTracked = -5;
+                    genExpr(cgNode(CBRANCH, nullptr, f.make(), rtConst(l, "i")));
+                    emitEndLine();
+                    genExpr(cgNode(ASSIGN, st.p1, rtId(second), rtConst(0x5A5A, st.p1)));
+                    emitEndLine();
+                    k.code = rtOut + "l" + std::to_string(l) + ":\n";
+                    k.result = second;
+                    k.want = f.taken(rtValue(bv, t.size, t.isSigned), 1) ? 0x1111 : 0x5A5A;
+                    k.wantSize = st.size;
+                    k.what = std::string(t.p1) + " if (" + f.what + ") then a store to " + second + " (y " +
+                             std::to_string(bv) + ")";
+                    cases.push_back(k);
+                }
+    }
+    rtRun(cases, "banks after joins");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
 } // namespace
