@@ -20,6 +20,7 @@
 #include "lex.h"
 #include "mach.h"
 #include "optim_known.h"
+#include "optim_regs.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
@@ -172,8 +173,6 @@ void funcRebuildTrees(sym_symbol_t *) {}
 void funcPassReturns(sym_symbol_t *, bool) {}
 void funcPassExpand(sym_symbol_t *) {}
 void funcSplitAssignChains(sym_symbol_t *) {}
-void unusedSweep(vec_t *, bool) {}
-void autoDump(sym_symbol_t *, uint32_t) {}
 void func_constReplace(sym_symbol_t *) {}
 
 bool callRecordsWanted()
@@ -205,9 +204,17 @@ void codecovOutput() {}
 
 // ------------------------------------------------- function emission
 
-void retargetJumps(optim_func_t *) {}
-
 void regsAtEntry(optim_func_t *) {}
+
+// Until register candidates exist nothing is held in a register: the
+// statement is generated silently with the available registers.
+void genStmtRegs(optim_func_t *, trees_node_t *stmt, vec_t *, optim_block_t *)
+{
+    const bool was = suppress_output;
+    suppress_output = true;
+    genExpr(stmt);
+    suppress_output = was;
+}
 
 void entryMoves(optim_func_t *) {}
 
@@ -215,11 +222,6 @@ void regsAtStatement(optim_block_t *, uint32_t) {}
 
 void blocksDryRun(optim_func_t *) {}
 
-int autoOrder(const void *a, const void *b)
-{
-    const auto *x = *static_cast<const sym_symbol_t *const *>(a), *y = *static_cast<const sym_symbol_t *const *>(b);
-    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
-}
 
 
 bool isCoverageISR(sym_symbol_t *)

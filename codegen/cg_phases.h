@@ -54,10 +54,6 @@ void funcRebuildTrees(sym_symbol_t *fn);
 void funcPassReturns(sym_symbol_t *fn, bool flag);
 void funcPassExpand(sym_symbol_t *fn);
 void funcSplitAssignChains(sym_symbol_t *fn);
-// The unused-object sweep (message 1090) over a list of objects.
-void unusedSweep(vec_t *objects, bool remove);
-// The per-function auto dump, a call-graph walk callback.
-void autoDump(sym_symbol_t *fn, uint32_t depth);
 
 // ------------------------------------------------- optimisers and allocation
 
