@@ -155,20 +155,6 @@ void cg_interim_reset()
     zep1x_codeReset();
 }
 
-// ---------------------------------------------------------- pointer sizes
-
-const char *absFunctionName(uint64_t address)
-{
-    return strcache_printf("___AbsoluteFunctionAt0x%llX", static_cast<unsigned long long>(address));
-}
-
-// ---------------------------------------------------- types and qualifiers
-
-bool longLongEnabled()
-{
-    return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
-}
-
 // ------------------------------------------------------------ target code
 
 known_state_t known_current;
@@ -181,16 +167,6 @@ void known_merge(known_state_t *out, const known_state_t *a, const known_state_t
 {
     const known_state_t r = {a->known & b->known & ~(a->values ^ b->values), a->values};
     *out = r;
-}
-
-const char *arithName(trees_node_t *node)
-{
-    static const char *const letters[5] = {"", "a", "l", "f", "l"};
-    const uint32_t c = node && node->t_type ? typeArithClass(node->t_type) : 0;
-    if (c > 4)
-        alert_fatal(5);
-    DB_ASSERT(c != ARITH_BIT || isBoolType(node->t_type));
-    return letters[c];
 }
 
 uint64_t delayCycles(trees_node_t *call)
@@ -285,7 +261,6 @@ void emitFloatConst(uint32_t, const char *, uint32_t, uint64_t) {}
 void emitStartInit() {}
 void emitCopySpaces() {}
 void emitClearSpaces() {}
-void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
 void processSIVT() {}
@@ -377,8 +352,6 @@ bool isCoverageISR(sym_symbol_t *)
 }
 
 // ------------------------------------------ macros and the parameter bank
-
-void emitByteAccessMacros() {}
 
 void mach_setParamBank(sym_symbol_t *, int32_t) {}
 
