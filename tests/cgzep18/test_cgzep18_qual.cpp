@@ -121,6 +121,16 @@ TEST_F(CgQual, FeaturesWrittenBack)
     EXPECT_EQ(attribute("any_setjmp___"), 1u);
 }
 
+TEST_F(CgQual, InitialisedAbsoluteObjectInRam)
+{
+    const Outcome r = run("ZEP18F452", "\"3\n[v _a `uc ~T0 @X0 1 e@256 ]\n[i _a\n-> 5 `uc\n]\n" + std::string(mainText));
+    EXPECT_EQ(r.status, 1);
+    const std::string said = "(1349) initialization of absolute variable \"a\" in RAM is not supported";
+    const size_t at = r.err.find(said);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+}
+
 // The formatted-I/O flags of the pragmas replace the feature bits the
 // metadata had; its status bits stay.
 TEST_F(CgQual, FioflagsPragmasReachTheMetadata)
