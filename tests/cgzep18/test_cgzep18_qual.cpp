@@ -145,6 +145,29 @@ TEST_F(CgQual, FioflagsPragmasReachTheMetadata)
     EXPECT_EQ(printfAttribute("_printf"), 0x180A010u);
 }
 
+// The switch holds for the specifiers read after it: without flags
+// handling "flags" is no keyword of theirs.
+TEST_F(CgQual, SivtPragmaSwitchesFlagsOff)
+{
+    auto program = [](const std::string &pragma) {
+        return pragma + "[t ~ __interrupt . k ]\n[t T1 __interrupt flags ( INT0IF 2 ) ]\n\"3\n"
+                        "[v _isr `(v ~T1 @X0 1 e ]\n{\n[e :U 1 ]\n}\n" + std::string(mainText);
+    };
+    const std::string invalid = "(1318) invalid argument to attribute/specifier \"__interrupt\"";
+    Outcome r = run("ZEP18X200", program("[p z sivt on ]\n"), {"--son"});
+    EXPECT_EQ(r.err.find(invalid), std::string::npos) << r.err;
+    r = run("ZEP18X200", program("[p z sivt OFF extra ]\n"), {"--son"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(invalid), std::string::npos) << r.err;
+    const std::string excess = "#pragma qv sivt: has excess argument (extra)";
+    const size_t at = r.err.find(excess);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(excess, at + 1), std::string::npos) << r.err;
+    // And back on for what follows.
+    r = run("ZEP18X200", program("[p z sivt off ]\n[p z sivt ON ]\n"), {"--soff"});
+    EXPECT_EQ(r.err.find(invalid), std::string::npos) << r.err;
+}
+
 TEST_F(CgQual, TargetPragmaMistakesAreErrors)
 {
     struct {
