@@ -260,7 +260,6 @@ bool longLongEnabled()
 const char *arithName(trees_node_t *node)
 {
     static const char *const arithn[5] = {"", "a", "l", "f", "l"};
-    DB_ASSERT(node != NULL && node->t_type != NULL);
     const uint32_t i = node && node->t_type ? typeArithClass(node->t_type) : 0;
     if (i >= sizeof arithn / sizeof arithn[0]) {
         DB_ASSERT(i < sizeof arithn / sizeof arithn[0] && arithn[i] != (char *)0);
