@@ -97,31 +97,7 @@ void cg_interim_reset()
     zep1x_codeReset();
 }
 
-// ---------------------------------------------------------- pointer sizes
-
-const char *absFunctionName(uint64_t address)
-{
-    return strcache_printf("___AbsoluteFunctionAt0x%llX", static_cast<unsigned long long>(address));
-}
-
-// ---------------------------------------------------- types and qualifiers
-
-bool longLongEnabled()
-{
-    return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
-}
-
 // ------------------------------------------------------------ target code
-
-const char *arithName(trees_node_t *node)
-{
-    static const char *const letters[5] = {"", "a", "l", "f", "l"};
-    const uint32_t c = node && node->t_type ? typeArithClass(node->t_type) : 0;
-    if (c > 4)
-        alert_fatal(5);
-    DB_ASSERT(c != ARITH_BIT || isBoolType(node->t_type));
-    return letters[c];
-}
 
 uint64_t delayCycles(trees_node_t *call)
 {
@@ -154,7 +130,6 @@ void emitFloatConst(uint32_t, const char *, uint32_t, uint64_t) {}
 void emitStartInit() {}
 void emitCopySpaces() {}
 void emitClearSpaces() {}
-void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
 void processSIVT() {}
@@ -212,8 +187,6 @@ bool isCoverageISR(sym_symbol_t *)
 }
 
 // ------------------------------------------ macros and the parameter bank
-
-void emitByteAccessMacros() {}
 
 void mach_setParamBank(sym_symbol_t *, int32_t) {}
 

@@ -43,7 +43,7 @@ const char *const macroTexts[] = {
 void emitAsmMacros()
 {
     modeFlags |= MODE_AUTOSTATIC;
-    emitByteAccessMacros();
+    emitByteMacros();
     for (const char *text : macroTexts)
         emit("%s", text);
 }
