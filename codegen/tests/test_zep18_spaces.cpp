@@ -205,6 +205,7 @@ TEST_F(Zep18SpacesTest, ConstModels)
 {
     spaces({"0:CODE:0@SMALLCONST=1000h-112Ch", "0:CODE:0@MEDIUMCONST=2000h-7FFFh"});
     cg_chip = &chip;
+    zep18_spacesReset(); // the set-up's device latched both models off
     constData(200);
     EXPECT_TRUE(smallconstFits());
     EXPECT_TRUE(mediumconstFits());
