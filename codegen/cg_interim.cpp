@@ -369,11 +369,6 @@ void forgetAll()
     known_clobber(~0ull);
 }
 
-bool isCoverageISR(sym_symbol_t *)
-{
-    return false;
-}
-
 // ------------------------------------------ macros and the parameter bank
 
 void emitByteAccessMacros() {}
