@@ -262,6 +262,11 @@ TEST_F(Zep18SpacesTest, TheCodeSpaceGetsTheConstPsectOfTheModel)
         EXPECT_EQ(sym_codespace->v_quals, Q_CONST);
         EXPECT_EQ(sym_codespace->v_class, nullptr); // class number 0
     }
+    // Const-qualified objects are routed to it.
+    prepare();
+    vec_t *routed = varspaceSubspaces(Q_CONST);
+    ASSERT_NE(routed, nullptr);
+    EXPECT_TRUE(vec_contains(routed, sym_codespace));
     // One it has is kept; one it lacks is given where the table pointer is sized.
     code_psect_t own{};
     sym_codespace->v_data = &own;
