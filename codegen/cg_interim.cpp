@@ -181,11 +181,6 @@ void blocksDryRun(optim_func_t *) {}
 
 
 
-bool isCoverageISR(sym_symbol_t *)
-{
-    return false;
-}
-
 // ------------------------------------------ macros and the parameter bank
 
 void mach_setParamBank(sym_symbol_t *, int32_t) {}

@@ -184,6 +184,15 @@ void zep18_noteInterruptFunction(sym_symbol_t *fn)
     (lowPriority(fn) ? zep18_intFuncLow : zep18_intFuncHigh) = fn;
 }
 
+// Code coverage restates the high-priority fixed-vector routine's position
+// when its body is reached through a jump or a call from the vector.
+bool isCoverageISR(sym_symbol_t *fn)
+{
+    if (!codecovRam || !fn || !int_isISR(fn) || hardwareVectors() || lowPriority(fn) || fn->s_alias)
+        return false;
+    return zep18_intFuncLow || fastints();
+}
+
 bool zep18_levelHasSIVT()
 {
     const uint32_t level = levelOf(intlevel);
