@@ -28,6 +28,7 @@
 #include "zep18_psect.h"
 #include "zep1x_code.h"
 #include "zep18_spaces.h"
+#include "zep18_startup.h"
 #include "zep18_switch.h"
 
 chip_info_t *cg_chip;
@@ -310,15 +311,15 @@ void int_emitSourcePosition()
 
 // ------------------------------------------- phases of the whole-program pass
 
-void emitAbsObject(sym_symbol_t *) {}
-void emitFloatConst(uint32_t, const char *, uint32_t, uint64_t) {}
-void emitStartInit() {}
-void emitCopySpaces() {}
-void emitClearSpaces() {}
 void absInitError(sym_symbol_t *) {}
 void buildVectorTables() {}
 void emitVectorSelect() {}
-void processSIVT() {}
+
+// No vector tables yet: only the file trailer.
+void processSIVT()
+{
+    emitModuleEnd();
+}
 
 bool retNeedsArea(sym_symbol_t *)
 {
@@ -446,9 +447,7 @@ bool dupMultiLevelFuncs(vec_t *)
     return false;
 }
 
-// ------------------------------------------ macros and the parameter bank
+// ------------------------------------------------------------- macros
 
 void emitByteAccessMacros() {}
-
-void mach_setParamBank(sym_symbol_t *, int32_t) {}
 

@@ -17,6 +17,7 @@
 #include "sym.h"
 #include "zep18_data.h"
 #include "zep18_psect.h"
+#include "zep18_startup.h"
 
 namespace {
 
@@ -280,12 +281,12 @@ void emitBankData(vec_t *spaces)
     if (anyInit && (runtimeFlags & RUNTIME_INIT)) {
         if (directives)
             lexEmitFileLine(0, asmOutputName, true);
-        emitCopySpaces();
+        emitCopySpaces(spaces);
     }
     if (anyCleared && (runtimeFlags & RUNTIME_CLEAR)) {
         if (directives)
             lexEmitFileLine(0, asmOutputName, true);
-        emitClearSpaces();
+        emitClearSpaces(spaces);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "zep18_actions.h"
 #include "zep18_spaces.h"
 #include "zep18_psect.h"
+#include "zep18_startup.h"
 #include "zep1x.h"
 #include "zep18_qual.h"
 #include "zep1x_intspec.h"
@@ -54,6 +55,7 @@ void CodegenTest::SetUp()
     mach_int_qualifiersReset();
     actions_reset();
     zep1x_entryReset();
+    zep18_startupReset();
     psect_reset();
     sym_reset();
     symInit();
