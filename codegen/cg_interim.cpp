@@ -312,14 +312,6 @@ void int_emitSourcePosition()
 // ------------------------------------------- phases of the whole-program pass
 
 void absInitError(sym_symbol_t *) {}
-void buildVectorTables() {}
-void emitVectorSelect() {}
-
-// No vector tables yet: only the file trailer.
-void processSIVT()
-{
-    emitModuleEnd();
-}
 
 bool retNeedsArea(sym_symbol_t *)
 {

@@ -15,14 +15,6 @@ struct optim_func_t;
 // An absolute object in RAM or EEPROM that has an initial value.
 void absInitError(sym_symbol_t *sym);
 
-// ------------------------------------------------- vector tables
-
-void buildVectorTables();
-// The vector-table selection of the start-up code.
-void emitVectorSelect();
-// The software interrupt vector tables, after the whole-program pass.
-void processSIVT();
-
 // ------------------------------------------------- target memory hooks
 
 void emitK18AsmExterns();

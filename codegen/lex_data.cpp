@@ -18,6 +18,7 @@
 #include "zep18_data.h"
 #include "zep18_psect.h"
 #include "zep18_startup.h"
+#include "zep18_vectors.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ void lexEmitGlobalData()
         emit("\tfile\t\"%s\"\n\tline\t#\n", asmOutputName);
     emitStartInit();
     emitBankData(getGlobSpaces());
-    emitVectorSelect();
+    emitIvtSelect();
     emitCinitEnd();
 }
 

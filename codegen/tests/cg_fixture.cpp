@@ -15,6 +15,7 @@
 #include "zep18_spaces.h"
 #include "zep18_psect.h"
 #include "zep18_startup.h"
+#include "zep18_vectors.h"
 #include "zep1x.h"
 #include "zep18_qual.h"
 #include "zep1x_intspec.h"
@@ -56,6 +57,7 @@ void CodegenTest::SetUp()
     actions_reset();
     zep1x_entryReset();
     zep18_startupReset();
+    zep18_vectorsReset();
     psect_reset();
     sym_reset();
     symInit();

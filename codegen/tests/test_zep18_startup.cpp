@@ -20,14 +20,14 @@
 
 namespace {
 
-std::string out;
+std::string suOut;
 
-void capture(const char *text, size_t n)
+void suCapture(const char *text, size_t n)
 {
-    out.append(text, n);
+    suOut.append(text, n);
 }
 
-size_t count(const std::string &s, const std::string &what)
+size_t suCount(const std::string &s, const std::string &what)
 {
     size_t n = 0;
     for (size_t at = 0; (at = s.find(what, at)) != std::string::npos; at += what.size())
@@ -40,8 +40,8 @@ protected:
     void SetUp() override
     {
         CodegenTest::SetUp();
-        out.clear();
-        emit_setWriter(capture);
+        suOut.clear();
+        emit_setWriter(suCapture);
         data_stack_model = STACK_COMPILED;
     }
     void TearDown() override
@@ -58,9 +58,9 @@ protected:
     // The text of one writer call alone.
     template <typename F> std::string text(F f)
     {
-        out.clear();
+        suOut.clear();
         f();
-        return out;
+        return suOut;
     }
     sym_varspace_t *space(const char *name, int32_t bank, uint32_t cleared, uint32_t initialised, uint32_t serial)
     {
@@ -92,8 +92,8 @@ TEST_F(StartupTest, CopyBlocks)
                          "\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, __pdataCOMRAM+0\t\t\n"),
               std::string::npos)
         << three;
-    EXPECT_EQ(count(three, "tblrd*+"), 3u);
-    EXPECT_EQ(count(three, "movff\ttablat, __pdataCOMRAM+"), 3u);
+    EXPECT_EQ(suCount(three, "tblrd*+"), 3u);
+    EXPECT_EQ(suCount(three, "movff\ttablat, __pdataCOMRAM+"), 3u);
     EXPECT_EQ(three.find("copy_data"), std::string::npos);
 
     const std::string four = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 4); });
@@ -145,7 +145,7 @@ TEST_F(StartupTest, ClearBlocks)
 }
 
 // Larger spaces first, ties to the later space; spaces without bytes, left
-// out or in program memory get nothing, and initial values in program
+// suOut or in program memory get nothing, and initial values in program
 // memory are refused.
 TEST_F(StartupTest, SpacesInOrder)
 {
@@ -228,7 +228,7 @@ TEST_F(StartupTest, TemporaryPsect)
         const std::string s = text([] { emitModuleEnd(); });
         EXPECT_NE(s.find(head + "\tds\t" + std::to_string(12 + b) + "\n" + aliases(12 + b, b)), std::string::npos)
             << s;
-        EXPECT_EQ(count(s, "lltemp"), b ? 8u : 2u) << s;
+        EXPECT_EQ(suCount(s, "lltemp"), b ? 8u : 2u) << s;
     }
     // One byte for the interrupt flags alone: no alias fits in it.
     zep18_spacestate.btempSize = 1;
@@ -240,7 +240,7 @@ TEST_F(StartupTest, TemporaryPsect)
     EXPECT_EQ(flags.find("temp0"), std::string::npos) << flags;
     EXPECT_EQ(flags.find("temp8"), std::string::npos) << flags;
     EXPECT_EQ(flags.find("ttemp5"), std::string::npos) << flags;
-    // Four bytes: the aliases reaching past them are left out.
+    // Four bytes: the aliases reaching past them are left suOut.
     zep18_spacestate.btempSize = 4;
     const std::string four = text([] { emitModuleEnd(); });
     EXPECT_NE(four.find("wtemp8 set btemp+1\n"), std::string::npos) << four;
@@ -272,7 +272,7 @@ std::string program(const std::vector<block_t> &blocks, std::string *writers)
     for (const block_t &b : blocks) {
         const uint32_t label = b.bits ? b.address * 8 : b.address;
         equates += "__p" + std::string(b.psect) + "\tequ\t0" + std::to_string(label) + "h\n";
-        out.clear();
+        suOut.clear();
         if (b.copy) {
             const std::string image = "i" + std::string(b.psect);
             emitCopyBlock(b.psect, image.c_str(), b.psect, b.size);
@@ -282,7 +282,7 @@ std::string program(const std::vector<block_t> &blocks, std::string *writers)
         } else {
             emitClearBlock(b.psect, b.psect, b.bank, b.size, b.bits);
         }
-        *writers += out;
+        *writers += suOut;
     }
     // Hexadecimal addresses for the equates.
     std::string fixed;
