@@ -14,6 +14,7 @@
 #include "interrupts.h"
 #include "intspec.h"
 #include "numset.h"
+#include "ptrset.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "vector.h"
@@ -194,6 +195,125 @@ TEST_F(VectorTest, StartUpSelection)
     EXPECT_LT(t200, t8) << vecOut;
     EXPECT_LT(t8, t400) << vecOut;
     EXPECT_NE(t400, std::string::npos) << vecOut;
+}
+
+} // namespace
+
+namespace {
+
+// A device without a hardware table: high-priority functions that test
+// flag bits share one dispatcher.
+class SoftTableTest : public CodegenTest {
+protected:
+    void SetUp() override
+    {
+        CodegenTest::SetUp();
+        vecOut.clear();
+        emit_setWriter(vecCapture);
+        emit_setPsectCheck([](bool) {});
+        data_stack_model = STACK_COMPILED;
+        chip = cg_zep18Chip();
+        cg_chip = &chip;
+        int_setUndefHandling("selfjmp");
+    }
+    void TearDown() override
+    {
+        emit_reset();
+        CodegenTest::TearDown();
+    }
+    sym_symbol_t *isr(const char *name, std::vector<std::vector<chip_sfrfld_t *>> groups, bool dflt = false)
+    {
+        sym_symbol_t *fn = makeSym(name, "I(v");
+        fn->s_basename = name;
+        isp_t *isp = isp_new(nullptr);
+        for (const auto &bits : groups) {
+            auto *g = static_cast<ispf_t *>(calloc(1, sizeof(ispf_t)));
+            g->ispf_bits = vec_new();
+            g->ispf_serial = ++serial;
+            for (chip_sfrfld_t *b : bits)
+                vec_add(g->ispf_bits, b);
+            ptrset_add(isp->isp_groups, g);
+        }
+        isp->isp_default = dflt;
+        fn->s_intspec = isp;
+        const uint32_t saved = intlevel;
+        intlevel = 1;
+        int_addFunction(fn);
+        intlevel = saved;
+        return fn;
+    }
+    chip_info_t chip{};
+    uint32_t serial = 0;
+};
+
+chip_sfrfld_t bitA = {nullptr, "INT0IF", 1, 1, 0xFF2, 2};
+chip_sfrfld_t bitB = {nullptr, "TMR0IF", 2, 1, 0xFF2, 4};
+chip_sfrfld_t bitC = {nullptr, "RBIF", 0, 1, 0xFF2, 1};
+
+TEST_F(SoftTableTest, ASharedLeadingBitIsTestedOnce)
+{
+    isr("_f1", {{&bitA, &bitB}});
+    isr("_f2", {{&bitA, &bitC}});
+    isr("_d", {}, true);
+    ASSERT_TRUE(int_levelHasSIVT(2));
+    buildVectorTables();
+    EXPECT_EQ(cg_lines.size(), 0u);
+    processSIVT();
+    const std::string &s = vecOut;
+    const size_t common = s.find("; entry 0 : common bit-test (INT0IF)\n");
+    ASSERT_NE(common, std::string::npos) << s;
+    EXPECT_NE(s.find("\tbtfss\t(0FF2h & 0ffh),1,c ; INT0IF\n\tgoto\tsivt_hi_entry_end_2\nsivt_hi_entry_end_0:\n",
+                     common),
+              std::string::npos)
+        << s;
+    const size_t first = s.find("; entry 1 : "), second = s.find("; entry 2 : ");
+    ASSERT_NE(first, std::string::npos) << s;
+    ASSERT_NE(second, std::string::npos) << s;
+    EXPECT_LT(common, first);
+    // By bit keys RBIF (bit 0) comes before TMR0IF (bit 2): _f2 first.
+    EXPECT_NE(s.find("; entry 1 : INT0IF,RBIF => _f2 \n\t; INT0IF already tested\n\tbtfss\t(0FF2h & 0ffh),0,c ; RBIF\n"
+                     "\tgoto\tsivt_hi_entry_end_1\n\tglobal\t_f2\n\tgoto\t_f2\nsivt_hi_entry_end_1:\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("; entry 2 : INT0IF,TMR0IF => _f1 \n\t; INT0IF already tested\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("btfss\t(0FF2h & 0ffh),1,c"), s.rfind("btfss\t(0FF2h & 0ffh),1,c")) << "INT0IF once";
+    EXPECT_NE(s.find("\t; Default interrupt handling\nglobal sivt_hi_end\nsivt_hi_end:\n\tglobal\t_d\n\tgoto\t_d\n"),
+              std::string::npos)
+        << s;
+    ASSERT_NE(sivtContextISR(4), nullptr);
+    EXPECT_STREQ(sivtContextISR(4)->s_basename, "_f2");
+}
+
+TEST_F(SoftTableTest, NoDefaultJumpsToItself)
+{
+    isr("_f1", {{&bitA}});
+    isr("_f2", {{&bitB}});
+    buildVectorTables();
+    processSIVT();
+    EXPECT_NE(vecOut.find("sivt_hi_end:\n\tgoto $\n"), std::string::npos) << vecOut;
+    EXPECT_EQ(cg_count("(2215) high-priority SIVT has no default ISR"), 1);
+}
+
+TEST_F(SoftTableTest, APlainInterruptFunctionIsTheDefault)
+{
+    isr("_f1", {{&bitA}});
+    sym_symbol_t *plain = isr("_plain", {});
+    sym_symbol_t *again = isr("_again", {});
+    buildVectorTables();
+    EXPECT_TRUE(isp_isDefault(plain->s_intspec));
+    EXPECT_TRUE(isp_isDefault(again->s_intspec));
+    EXPECT_EQ(cg_count("(2214) high-priority SIVT already has a default ISR (_plain)"), 1);
+    processSIVT();
+    EXPECT_NE(vecOut.find("sivt_hi_end:\n\tglobal\t_plain\n\tgoto\t_plain\n"), std::string::npos) << vecOut;
+    EXPECT_EQ(cg_count("(2215)"), 0);
+}
+
+TEST_F(SoftTableTest, EqualGroupsConflict)
+{
+    isr("_f1", {{&bitA}});
+    isr("_f2", {{&bitA}});
+    buildVectorTables();
+    EXPECT_EQ(cg_count("(2213)"), 1);
 }
 
 } // namespace

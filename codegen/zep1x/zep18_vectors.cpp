@@ -3,7 +3,10 @@
 // order the tables are written in.
 #include "zep18_vectors.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "alert.h"
@@ -197,6 +200,289 @@ void writeHardwareTable(ivt_table_t *t, bool vectored, bool ignore)
     }
 }
 
+
+// ------------------------------------------------- software vector tables
+
+struct sivt_entry_t {
+    bool isr;                  // an ISR entry; else a common bit test
+    int32_t bank = BANK_NONE;  // selected when the entry is reached
+    bool bankKnown = false;
+    ispf_t *group = nullptr;   // ISR entry
+    sym_symbol_t *fn = nullptr;
+    const chip_sfrfld_t *bit = nullptr; // common entry
+    sivt_entry_t *target = nullptr;     // common entry: where a clear bit goes
+    int32_t exitBank = BANK_NONE;
+    std::vector<const chip_sfrfld_t *> tested;
+};
+
+struct sivt_table_t {
+    sym_symbol_t *defaultISR = nullptr;
+    std::vector<sivt_entry_t *> entries;
+    sym_symbol_t *contextISR = nullptr;
+};
+
+sivt_table_t *sivtTables[3];
+std::vector<sivt_entry_t *> ownedEntries;
+
+sivt_table_t *sivtTable(uint32_t level)
+{
+    DB_ASSERT(level >= 1 && level <= 2);
+    if (level < 1 || level > 2)
+        level = 2;
+    if (!sivtTables[level])
+        sivtTables[level] = new sivt_table_t;
+    return sivtTables[level];
+}
+
+sivt_entry_t *newEntry(bool isr)
+{
+    auto *e = new sivt_entry_t;
+    e->isr = isr;
+    ownedEntries.push_back(e);
+    return e;
+}
+
+const char *levelPrefix(uint32_t level)
+{
+    if (mach_int_numLevels() < 2)
+        return "";
+    return level == 1 ? "low-priority " : "high-priority ";
+}
+
+const char *baseName(const sym_symbol_t *fn)
+{
+    return fn->s_basename ? fn->s_basename : symName(fn);
+}
+
+void takeDefault(sivt_table_t *tab, sym_symbol_t *fn, uint32_t level)
+{
+    if (tab->defaultISR)
+        symAlert(2214, fn, levelPrefix(level), baseName(tab->defaultISR));
+    else
+        tab->defaultISR = fn;
+}
+
+bool tested(const sivt_entry_t *e, const chip_sfrfld_t *bit)
+{
+    for (const chip_sfrfld_t *b : e->tested)
+        if (b == bit)
+            return true;
+    return false;
+}
+
+void noteTested(sivt_entry_t *e, const chip_sfrfld_t *bit)
+{
+    if (!tested(e, bit))
+        e->tested.push_back(bit);
+}
+
+void softwareEntries(uint32_t level, sym_symbol_t *fn, isp_t *isp)
+{
+    sivt_table_t *tab = sivtTable(level);
+    if (!isp_hasFlags(isp) && !isp_isDefault(isp)) {
+        isp_setDefault(isp, true);
+        symAlert(2212, fn, baseName(fn), levelPrefix(level));
+        takeDefault(tab, fn, level);
+        return;
+    }
+    if (isp_isDefault(isp)) {
+        takeDefault(tab, fn, level);
+        if (!isp_hasFlags(isp))
+            return;
+    }
+    for (isp_flagsIterBegin(isp); isp_flagsIterHasNext(isp);) {
+        ispf_t *g = isp_flagsIterNext(isp);
+        bool conflict = false;
+        for (sivt_entry_t *e : tab->entries) {
+            const bool a = ispf_hasPriority(g), b = ispf_hasPriority(e->group);
+            if ((!a && !b && ispf_equal(g, e->group)) ||
+                (a && b && ispf_getPriority(g) == ispf_getPriority(e->group))) {
+                symAlert(2213, fn, baseName(fn), ispf_toString(g), ispf_toString(e->group), baseName(e->fn));
+                conflict = true;
+            }
+        }
+        if (conflict)
+            continue;
+        sivt_entry_t *e = newEntry(true);
+        e->group = g;
+        e->fn = fn;
+        tab->entries.push_back(e);
+    }
+}
+
+int32_t bitBank(const chip_sfrfld_t *bit, int32_t cur)
+{
+    if (!cg_chip || chip_isAccessBankAddr(cg_chip, bit->fld_address))
+        return cur;
+    return static_cast<int32_t>(bit->fld_address / 256);
+}
+
+void mergeBank(sivt_entry_t *e, int32_t bank)
+{
+    if (!e)
+        return;
+    if (!e->bankKnown) {
+        e->bank = bank;
+        e->bankKnown = true;
+    } else if (e->bank != bank) {
+        e->bank = BANK_NONE;
+    }
+}
+
+// Entries sharing a leading bit test it once in front of them; a clear bit
+// skips the whole run.
+void prepareSoftwareTable(sivt_table_t *tab)
+{
+    std::vector<sivt_entry_t *> &seq = tab->entries;
+    std::stable_sort(seq.begin(), seq.end(),
+                     [](const sivt_entry_t *a, const sivt_entry_t *b) { return ispf_compare(a->group, b->group) < 0; });
+    tab->contextISR = seq.empty() ? tab->defaultISR : seq.front()->fn;
+    std::vector<sivt_entry_t *> next;
+    for (size_t i = 0; i < seq.size(); i++) {
+        sivt_entry_t *e = seq[i];
+        if (e->tested.empty()) {
+            for (uint32_t k = 0; k < ispf_countBits(e->group); k++) {
+                const chip_sfrfld_t *bit = ispf_getBit(e->group, k);
+                size_t j = i + 1;
+                while (j < seq.size() && seq[j]->tested.empty() && ispf_hasBit(seq[j]->group, bit))
+                    j++;
+                if (j == i + 1)
+                    continue;
+                noteTested(e, bit);
+                for (size_t r = i + 1; r < j; r++)
+                    noteTested(seq[r], bit);
+                sivt_entry_t *c = newEntry(false);
+                c->bit = bit;
+                c->target = j < seq.size() ? seq[j] : nullptr;
+                next.push_back(c);
+            }
+        }
+        next.push_back(e);
+    }
+    for (size_t i = 0; i < next.size(); i++) {
+        sivt_entry_t *c = next[i];
+        if (c->isr || !c->target)
+            continue;
+        size_t t = i + 1;
+        while (t < next.size() && next[t] != c->target)
+            t++;
+        DB_ASSERT(t < next.size());
+        size_t k = t;
+        while (k > i + 1 && !next[k - 1]->isr)
+            k--;
+        c->target = next[k];
+    }
+    seq = next;
+    // Bank tracking through the dispatch sequence.
+    for (size_t i = 0; i < seq.size(); i++) {
+        sivt_entry_t *e = seq[i];
+        int32_t cur = e->bankKnown ? e->bank : BANK_NONE;
+        sivt_entry_t *following = i + 1 < seq.size() ? seq[i + 1] : nullptr;
+        if (!e->isr) {
+            cur = bitBank(e->bit, cur);
+            mergeBank(following, cur);
+            mergeBank(e->target, cur);
+            continue;
+        }
+        std::vector<int32_t> banks;
+        for (uint32_t k = 0; k < ispf_countBits(e->group); k++) {
+            const chip_sfrfld_t *bit = ispf_getBit(e->group, k);
+            if (tested(e, bit))
+                continue;
+            cur = bitBank(bit, cur);
+            if (cur != BANK_NONE && std::find(banks.begin(), banks.end(), cur) == banks.end())
+                banks.push_back(cur);
+        }
+        e->exitBank = cur;
+        mergeBank(following, banks.size() == 1 ? banks.front() : banks.empty() ? cur : BANK_NONE);
+    }
+}
+
+bool softwareFlagNeeded()
+{
+    return data_stack_model == STACK_COMPILED && int_usedLevels() != 0 && mach_int_trackLevel() &&
+           !mach_int_hasIntstat() && !suppress_output;
+}
+
+void writeSoftwareTable(uint32_t level)
+{
+    sivt_table_t *tab = sivtTable(level);
+    const bool two = mach_int_numLevels() >= 2;
+    const char *name = !two ? "sivt" : level == 1 ? "sivt_lo" : "sivt_hi";
+    const char *title = !two ? "" : level == 1 ? "Low-priority " : "High-priority ";
+    const uint32_t mask = 1u << level;
+    intlevel = mask;
+    emit(";\n; %sSIVT\n;\n", title);
+    mach_setVectorPsect(name);
+    if (softwareFlagNeeded())
+        int_setFlag(mask, true);
+    mach_int_saveContext(level);
+    const std::vector<sivt_entry_t *> &seq = tab->entries;
+    auto indexOf = [&seq](const sivt_entry_t *e) {
+        for (size_t i = 0; i < seq.size(); i++)
+            if (seq[i] == e)
+                return static_cast<uint32_t>(i);
+        return static_cast<uint32_t>(seq.size());
+    };
+    for (uint32_t i = 0; i < seq.size(); i++) {
+        const sivt_entry_t *e = seq[i];
+        const char *end = strcache_printf("%s_entry_end_%u", name, i);
+        int32_t cur = e->bankKnown ? e->bank : BANK_NONE;
+        if (!e->isr) {
+            emit("; entry %u : common bit-test (%s)\n", i, e->bit->fld_name ? e->bit->fld_name : "");
+            const uint32_t t = e->target ? indexOf(e->target) : static_cast<uint32_t>(seq.size());
+            mach_emitFlagTest(e->bit, strcache_printf("%s_entry_end_%u", name, t - 1), cur);
+            emit("%s:\n", end);
+            continue;
+        }
+        emit("; entry %u : %s => %s \n", i, ispf_toString(e->group), baseName(e->fn));
+        for (uint32_t k = 0; k < ispf_countBits(e->group); k++) {
+            const chip_sfrfld_t *bit = ispf_getBit(e->group, k);
+            if (tested(e, bit))
+                emit("\t; %s already tested\n", bit->fld_name ? bit->fld_name : "");
+            else
+                cur = mach_emitFlagTest(bit, end, cur);
+        }
+        mach_emitIsrJump(e->fn);
+        emit("%s:\n", end);
+    }
+    emit("\t; Default interrupt handling\n");
+    emit("global %s_end\n%s_end:\n", name, name);
+    if (tab->defaultISR) {
+        mach_emitIsrJump(tab->defaultISR);
+        return;
+    }
+    const uint32_t h = int_getUndefHandling();
+    auto restore = [&] {
+        mach_int_restoreContext(level);
+        if (softwareFlagNeeded())
+            int_setFlag(mask, false);
+        mach_emitRetfie(level, nullptr);
+    };
+    std::string lower = title;
+    if (!lower.empty())
+        lower[0] = static_cast<char>(tolower(static_cast<unsigned char>(lower[0])));
+    switch (h) {
+    case UNDEFINTS_IGNORE:
+        restore();
+        break;
+    case UNDEFINTS_RESET:
+    case UNDEFINTS_SELFJMP:
+        emitDirect("\t%s\n", undefIntInstruction());
+        alert_noloc(2215, lower.c_str(), int_getUndefDescription());
+        break;
+    case UNDEFINTS_SWBP:
+        emitDirect("\t%s\n", undefIntInstruction());
+        restore();
+        alert_noloc(2215, lower.c_str(), int_getUndefDescription());
+        break;
+    default:
+        // No handling chosen (the code generator run on its own): the
+        // default end is left to whoever links the program.
+        break;
+    }
+}
+
 } // namespace
 
 bool mach_int_vectoredMode()
@@ -214,9 +500,9 @@ void buildVectorTables()
     if (featureScan || !cg_chip)
         return;
     const bool hardware = chip_supportsHIVT(cg_chip), vectored = hardware && mach_int_vectoredMode();
-    if (!hardware)
-        return;
     for (uint32_t level = mach_int_numLevels(); level >= 1; level--) {
+        if (!hardware && !int_levelHasSIVT(level))
+            continue;
         vec_t *fns = int_levelFunctions(level);
         for (uint32_t i = 0; fns && i < vec_size(fns); i++) {
             auto *fn = static_cast<sym_symbol_t *>(vec_elementAt(fns, i));
@@ -226,6 +512,10 @@ void buildVectorTables()
             DB_ASSERT(isp != NULL);
             if (!isp)
                 continue;
+            if (!hardware) {
+                softwareEntries(level, fn, isp);
+                continue;
+            }
             DB_ASSERT(isp_hasBases(isp));
             for (isp_baseIterBegin(isp); isp_baseIterHasNext(isp);) {
                 ivt_table_t *t = tableOf(isp_baseIterNext(isp), vectored);
@@ -235,7 +525,16 @@ void buildVectorTables()
                     classicEntry(t, fn, isp);
             }
         }
+        if (!hardware)
+            prepareSoftwareTable(sivtTable(level));
     }
+}
+
+sym_symbol_t *sivtContextISR(uint32_t levelMask)
+{
+    sivt_table_t *tab = sivtTable(int_maskToLevel(levelMask));
+    DB_ASSERT(tab->contextISR != NULL);
+    return tab->contextISR;
 }
 
 void emitIvtSelect()
@@ -267,6 +566,12 @@ void processSIVT()
         const bool vectored = mach_int_vectoredMode(), ignore = int_getUndefHandling() == UNDEFINTS_IGNORE;
         for (ivt_table_t *t : storeOrder())
             writeHardwareTable(t, vectored, ignore);
+    } else {
+        const uint32_t saved = intlevel;
+        for (uint32_t level = 1; level <= mach_int_numLevels(); level++)
+            if (int_levelHasSIVT(level))
+                writeSoftwareTable(level);
+        intlevel = saved;
     }
     emitModuleEnd();
 }
@@ -280,4 +585,11 @@ void zep18_vectorsReset()
         delete t;
     owned.clear();
     lowestBase = UINT32_MAX;
+    for (sivt_table_t *&t : sivtTables) {
+        delete t;
+        t = nullptr;
+    }
+    for (sivt_entry_t *e : ownedEntries)
+        delete e;
+    ownedEntries.clear();
 }
