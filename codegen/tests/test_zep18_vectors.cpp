@@ -15,11 +15,13 @@
 #include "intspec.h"
 #include "numset.h"
 #include "ptrset.h"
+#include "scratch.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "vector.h"
 #include "zep18_psect.h"
 #include "zep18_vectors.h"
+#include "zsim_harness.h"
 
 namespace {
 
@@ -314,6 +316,46 @@ TEST_F(SoftTableTest, EqualGroupsConflict)
     isr("_f2", {{&bitA}});
     buildVectorTables();
     EXPECT_EQ(cg_count("(2213)"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The dispatcher's text, called on the test core with flag bits set,
+// reaches the routine whose group is set, else the default.
+TEST_F(SoftTableTest, TheDispatcherReachesTheRightRoutine)
+{
+    isr("_f1", {{&bitA, &bitB}});
+    isr("_f2", {{&bitA, &bitC}});
+    isr("_d", {}, true);
+    buildVectorTables();
+    processSIVT();
+    const size_t from = vecOut.find("\tbsf int$flags"), to = vecOut.find("\tgoto\t_d\n");
+    ASSERT_NE(from, std::string::npos) << vecOut;
+    ASSERT_NE(to, std::string::npos) << vecOut;
+    const std::string dispatcher = vecOut.substr(from, to + 9 - from);
+    struct {
+        uint8_t flags; // INTCON
+        uint8_t routine;
+    } cases[] = {{0x06, 1}, {0x03, 2}, {0x07, 2}, {0x02, 3}, {0x04, 3}, {0x00, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::string source = "\tpsect\tcinit,class=CODE,delta=1\nint$flags\tequ\t010h\n"
+                             "\tmovlw\t" + std::to_string(c.flags) + "\n\tmovwf\t0FF2h,c\n"
+                             "\tcall\tsivt_hi\n\tsleep\nsivt_hi:\n" + dispatcher;
+        for (int r = 1; r <= 3; r++)
+            source += std::string(r == 1 ? "_f1" : r == 2 ? "_f2" : "_d") + ":\n\tmovlw\t" + std::to_string(r) +
+                      "\n\tmovwf\t020h,c\n\tsleep\n";
+        ScratchDir dir;
+        zsim_runopts_t opts;
+        opts.placement = "-Pcinit=0";
+        opts.max_steps = 1000;
+        const zsim_result_t res = zsim_runSource(dir.path(), "d", source, opts);
+        ASSERT_TRUE(res.built) << res.messages << source;
+        ASSERT_EQ(res.stop, ZSIM_SLEEP) << source;
+        EXPECT_EQ(res.ram[0x20], c.routine) << source;
+    }
 }
 
 } // namespace
