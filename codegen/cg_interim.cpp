@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <map>
 
 #include "alert.h"
@@ -20,11 +19,14 @@
 #include "fold.h"
 #include "lex.h"
 #include "mach.h"
+#include "optim_known.h"
+#include "optim_regs.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_bank.h"
 #include "zep18_psect.h"
 #include "zep1x_code.h"
 #include "zep18_spaces.h"
@@ -60,61 +62,6 @@ uint32_t readerLibraryCount()
 
 void noAddrqual(const char *) {}
 
-bool noDuplicates()
-{
-    return false;
-}
-
-// Everything in the access bank; the tracked bank is never known.
-int32_t accessOnly(trees_node_t *, uint32_t)
-{
-    return -1;
-}
-
-bool noBankSwitch(int32_t, trees_node_t *, uint32_t)
-{
-    return false;
-}
-
-void accessSuffix(trees_node_t *, uint32_t)
-{
-    emit("^0%xh,c", 0u);
-}
-
-int32_t unknownBank()
-{
-    return -3;
-}
-
-void noBankReset() {}
-
-bank_state_t savedBanks;
-
-void saveBanks(bank_state_t *into)
-{
-    *into = savedBanks;
-}
-
-void installBanks(const bank_state_t *from)
-{
-    savedBanks = *from;
-}
-
-int32_t accessTemps()
-{
-    return -1;
-}
-
-bool neverKnown(uint64_t)
-{
-    return false;
-}
-
-uint64_t knownBits(uint64_t mask)
-{
-    return known_current.values & mask;
-}
-
 void noSourcePosition() {}
 
 int unsetConfig(const char *)
@@ -130,17 +77,6 @@ cg_interim_t interimDefaults()
     d.libraryNumber = readerLibrary;
     d.libraryCount = readerLibraryCount;
     d.setAddrqual = noAddrqual;
-    d.anyDuplicates = noDuplicates;
-    d.operandBank = accessOnly;
-    d.selectBank = noBankSwitch;
-    d.emitAccessSuffix = accessSuffix;
-    d.currentBank = unknownBank;
-    d.bankReset = noBankReset;
-    d.bankSaveState = saveBanks;
-    d.bankInstallState = installBanks;
-    d.tempBank = accessTemps;
-    d.knownTest = neverKnown;
-    d.knownValue = knownBits;
     d.intSourcePosition = noSourcePosition;
     d.configValue = unsetConfig;
     return d;
@@ -153,11 +89,11 @@ cg_interim_t cg_interim = interimDefaults();
 void cg_interim_reset()
 {
     cg_interim = interimDefaults();
-    savedBanks = {};
     cg_chip = nullptr;
     suppress_output = false;
     inRewrite = false;
-    known_current = {};
+    known_reset();
+    bank_resetAll();
     zep18_spacesReset();
     zep1x_codeReset();
 }
@@ -176,43 +112,7 @@ bool longLongEnabled()
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
 }
 
-
-// ------------------------------------------------------ whole-program pass
-
-uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
-{
-    return 0;
-}
-
-void markReentrant(sym_symbol_t *fn)
-{
-    symMarkReentrant(fn);
-}
-
-void sdb_tag(sym_symbol_t *) {}
-
-void sdb_symbol(sym_symbol_t *, int) {}
-
-void sdb_line() {}
-
-uint32_t sdb_holdLine()
-{
-    return 0;
-}
-
 // ------------------------------------------------------------ target code
-
-known_state_t known_current;
-
-void known_atCall(trees_node_t *) {}
-
-void known_afterCall(trees_node_t *) {}
-
-void known_merge(known_state_t *out, const known_state_t *a, const known_state_t *b)
-{
-    const known_state_t r = {a->known & b->known & ~(a->values ^ b->values), a->values};
-    *out = r;
-}
 
 const char *arithName(trees_node_t *node)
 {
@@ -236,70 +136,9 @@ uint64_t delayCycles(trees_node_t *call)
 
 // ------------------------------------------------------- bank selection
 
-int32_t operandBank(trees_node_t *node, uint32_t slot)
-{
-    return cg_interim.operandBank(node, slot);
-}
-
-bool selectBank(int32_t bank, trees_node_t *node, uint32_t slot)
-{
-    return cg_interim.selectBank(bank, node, slot);
-}
-
-void emitAccessSuffix(trees_node_t *node, uint32_t slot)
-{
-    cg_interim.emitAccessSuffix(node, slot);
-}
-
-int32_t currentBank()
-{
-    return cg_interim.currentBank();
-}
-
-void bankReset()
-{
-    cg_interim.bankReset();
-}
-
-void forgetBank()
-{
-    known_clobber(63);
-    bankReset();
-}
-
-void bankSaveState(bank_state_t *into)
-{
-    cg_interim.bankSaveState(into);
-}
-
-void bankInstallState(const bank_state_t *from)
-{
-    cg_interim.bankInstallState(from);
-}
-
-int32_t tempBank()
-{
-    return cg_interim.tempBank();
-}
-
 uint32_t accessRamBank()
 {
     return 0;
-}
-
-void known_clobber(uint64_t mask)
-{
-    known_current.known &= ~mask;
-}
-
-bool known_test(uint64_t mask)
-{
-    return cg_interim.knownTest(mask);
-}
-
-uint64_t known_value(uint64_t mask)
-{
-    return cg_interim.knownValue(mask);
 }
 
 // ------------------------------------------------------ frames and models
@@ -327,8 +166,6 @@ void funcRebuildTrees(sym_symbol_t *) {}
 void funcPassReturns(sym_symbol_t *, bool) {}
 void funcPassExpand(sym_symbol_t *) {}
 void funcSplitAssignChains(sym_symbol_t *) {}
-void unusedSweep(vec_t *, bool) {}
-void autoDump(sym_symbol_t *, uint32_t) {}
 void func_constReplace(sym_symbol_t *) {}
 
 bool callRecordsWanted()
@@ -336,67 +173,23 @@ bool callRecordsWanted()
     return false;
 }
 
-void funcStatePass(sym_symbol_t *, uint32_t) {}
-void funcClearEntryState(sym_symbol_t *) {}
-
-bool callGraphRecords(sym_symbol_t *, vec_t *)
-{
-    return false;
-}
-
-bool criticalPathReport(uint32_t)
-{
-    return false;
-}
-
-uint32_t callGraphTables()
-{
-    return 0;
-}
-
-void callGraphGraphs() {}
-void stackDepthWalks() {}
-void htmlFunctionInfo() {}
-void sdb_update(sym_symbol_t *) {}
-
-namespace {
-int caseCompare(const char *a, const char *b)
-{
-    return strcasecmp(a ? a : "", b ? b : "");
-}
-} // namespace
-
-int sdbSymbolOrder(const void *a, const void *b)
-{
-    auto *x = *static_cast<sym_symbol_t *const *>(a);
-    auto *y = *static_cast<sym_symbol_t *const *>(b);
-    const sym_type_t *tx = typeUnqual(x->s_type), *ty = typeUnqual(y->s_type);
-    const bool fx = tx && tx->t_item == T_FTN, fy = ty && ty->t_item == T_FTN;
-    if (fx != fy)
-        return fx ? -1 : 1;
-    if (int c = caseCompare(x->s_filename, y->s_filename))
-        return c;
-    if (x->s_line != y->s_line)
-        return x->s_line < y->s_line ? -1 : 1;
-    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
-}
 
 void codecovPrepare() {}
 void codecovOutput() {}
 
-void reBuild(vec_t *, bool) {}
-void callGraphAnalyse() {}
-
-bool callsAddArc(sym_symbol_t *, sym_symbol_t *, bool, bool)
-{
-    return false;
-}
-
 // ------------------------------------------------- function emission
 
-void retargetJumps(optim_func_t *) {}
-
 void regsAtEntry(optim_func_t *) {}
+
+// Until register candidates exist nothing is held in a register: the
+// statement is generated silently with the available registers.
+void genStmtRegs(optim_func_t *, trees_node_t *stmt, vec_t *, optim_block_t *)
+{
+    const bool was = suppress_output;
+    suppress_output = true;
+    genExpr(stmt);
+    suppress_output = was;
+}
 
 void entryMoves(optim_func_t *) {}
 
@@ -404,37 +197,9 @@ void regsAtStatement(optim_block_t *, uint32_t) {}
 
 void blocksDryRun(optim_func_t *) {}
 
-int autoOrder(const void *a, const void *b)
-{
-    const auto *x = *static_cast<const sym_symbol_t *const *>(a), *y = *static_cast<const sym_symbol_t *const *>(b);
-    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
-}
 
-void sdb_funcBegin(sym_symbol_t *) {}
-
-void sdb_funcEnd(sym_symbol_t *) {}
-
-bool knownTrackingUsed()
-{
-    return false;
-}
-
-uint64_t knownBitsUsed()
-{
-    return ~0ull;
-}
-
-void forgetAll()
-{
-    known_clobber(~0ull);
-}
 
 bool isCoverageISR(sym_symbol_t *)
-{
-    return false;
-}
-
-bool dupMultiLevelFuncs(vec_t *)
 {
     return false;
 }

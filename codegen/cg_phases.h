@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cg_sdb.h" // the debug file, written by several phases
 #include "sym.h"
 #include "vector.h"
 
@@ -37,10 +38,6 @@ void funcRebuildTrees(sym_symbol_t *fn);
 void funcPassReturns(sym_symbol_t *fn, bool flag);
 void funcPassExpand(sym_symbol_t *fn);
 void funcSplitAssignChains(sym_symbol_t *fn);
-// The unused-object sweep (message 1090) over a list of objects.
-void unusedSweep(vec_t *objects, bool remove);
-// The per-function auto dump, a call-graph walk callback.
-void autoDump(sym_symbol_t *fn, uint32_t depth);
 
 // ------------------------------------------------- optimisers and allocation
 
@@ -52,35 +49,7 @@ bool callRecordsWanted();
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
 
-// ------------------------------------------------- reports
+// ------------------------------------------------- coverage
 
-// The FNCALL records of a root's call graph; collects the locals to place;
-// true when it wrote any.
-bool callGraphRecords(sym_symbol_t *root, vec_t *locals);
-// The critical-path report of auto space index; true when it printed any.
-bool criticalPathReport(uint32_t index);
-// The call-graph tables; the estimated stack depth, all ones unknown.
-uint32_t callGraphTables();
-void callGraphGraphs();
-// Stack depths of the roots, figures written to the functions.
-void stackDepthWalks();
-// The function-information rows of the HTML report.
-void htmlFunctionInfo();
-
-// ------------------------------------------------- call graph
-
-// One rebuild of the per-function information of the list.
-void reBuild(vec_t *funcs, bool quick);
-// The arcs, reentrancy and recursion of the whole program.
-void callGraphAnalyse();
-bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool indirect);
-// The interrupt-level copies; true when one was made.
-bool dupMultiLevelFuncs(vec_t *funcs);
-
-// ------------------------------------------------- debug and coverage
-
-void sdb_update(sym_symbol_t *sym);
-// The output symbol order: functions first, file, line, serial.
-int sdbSymbolOrder(const void *a, const void *b);
 void codecovPrepare();
 void codecovOutput();

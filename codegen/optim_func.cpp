@@ -16,6 +16,9 @@
 #include "cg_target.h"
 #include "mach.h"
 #include "optim_calls.h"
+#include "optim_blocks.h"
+#include "optim_locals.h"
+#include "optim_known.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "zep18_data.h"
@@ -39,14 +42,8 @@ bool calledFromAsm(const sym_symbol_t *fn)
 
 } // namespace
 
-optim_func_t *beginFunction(sym_symbol_t *fn)
+optim_func_t *funcRecordNew(sym_symbol_t *fn)
 {
-    DB_ASSERT(intlevel != 0);
-    // Bodies are all read before the pointer graph is made complete.
-    if (pointGraphCompleted)
-        alert_fatal(1);
-    fn->s_libnum = lexFuncLibnum();
-    expand_beginFunction();
     auto *fp = static_cast<optim_func_t *>(alloc_zeroed(sizeof(optim_func_t)));
     fp->f_stmts = vec_new();
     fp->f_cands = vec_new();
@@ -58,10 +55,23 @@ optim_func_t *beginFunction(sym_symbol_t *fn)
     fp->f_map3 = matrix_new(3);
     fp->f_usedregs = bitset_new();
     fp->f_blkregs = bitset_new();
-    if (!fn->s_regs)
-        fn->s_regs = bitset_new();
     fp->f_tracked = vec_new();
     fp->f_funcsym = fn;
+    fp->f_trees = vec_new();
+    return fp;
+}
+
+optim_func_t *beginFunction(sym_symbol_t *fn)
+{
+    DB_ASSERT(intlevel != 0);
+    // Bodies are all read before the pointer graph is made complete.
+    if (pointGraphCompleted)
+        alert_fatal(1);
+    fn->s_libnum = lexFuncLibnum();
+    expand_beginFunction();
+    optim_func_t *fp = funcRecordNew(fn);
+    if (!fn->s_regs)
+        fn->s_regs = bitset_new();
     fn->s_func = fp;
     fp->f_levels = static_cast<uint16_t>(lex_pragma_state.intlevels | 1);
     fn->s_calls = callsNew(fn);
@@ -69,7 +79,6 @@ optim_func_t *beginFunction(sym_symbol_t *fn)
         int_addFunction(fn);
     fp->f_intlevel = static_cast<uint16_t>(fp->f_intlevel | intlevel);
     fn->s_deflevels = fp->f_intlevel;
-    fp->f_trees = vec_new();
     return fp;
 }
 
@@ -474,10 +483,7 @@ void emitBlocks(sym_symbol_t *fn, optim_func_t *fp)
         }
         if (mach_usableRegs)
             bitset_assign(&cg_freeRegs, mach_usableRegs);
-        if (i > 0) {
-            known_current.known = bp->b_entrystate[0];
-            known_current.values = bp->b_entrystate[1];
-        }
+        known_blockStart(bp, i == 0);
         lex_state.curline = static_cast<uint32_t>(bp->b_lineno);
         if (bp->b_file)
             lex_state.curfile = bp->b_file;
@@ -495,10 +501,7 @@ void emitBlocks(sym_symbol_t *fn, optim_func_t *fp)
         const bool lastWithoutSucc = i + 1 == n && ptrset_size(bp->b_succ) == 0;
         if (codecovRam && bp->b_covend && !lastWithoutSucc)
             emit("global %s\n%s:\n", bp->b_covend, bp->b_covend);
-        bp->b_genstate[0] = known_current.known;
-        bp->b_genstate[1] = known_current.values;
-        bp->b_exitstate[0] = known_current.known;
-        bp->b_exitstate[1] = known_current.values;
+        known_blockEnd(bp);
     }
     endfun(fn);
     if (!suppress_output) {
@@ -684,6 +687,7 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
     if (!covIsr)
         funcPrepFirstTree(fn);
     suppress_output = false;
+    known_tracker.changed = 0;
     known_current.known = fn->s_entrystate[0];
     known_current.values = fn->s_entrystate[1];
     if (calledFromAsm(fn))
@@ -701,4 +705,28 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
     sdb_funcEnd(fn);
     lexEmitFileLine(fn->s_endline, fn->s_deffile ? fn->s_deffile : lex_state.curfile, false);
     emit("\tsignat\t%s,%u\n", nameOf(fn), symSignat(fn) & 0xFFFFu);
+}
+
+void funcRegenerate(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn ? fn->s_func : nullptr;
+    if (!fp)
+        return;
+    const bool quiet = suppress_output, sdb = sdbEnabled;
+    sym_symbol_t *const current = cg_curfunc;
+    suppress_output = true;
+    sdbEnabled = false;
+    cg_curfunc = fn;
+    known_tracker.changed = 0;
+    known_current.known = calledFromAsm(fn) ? 0 : fn->s_entrystate[0];
+    known_current.values = fn->s_entrystate[1];
+    regsAtEntry(fp);
+    startfun(fn);
+    entryMoves(fp);
+    fn->s_afterentry[0] = known_current.known;
+    fn->s_afterentry[1] = known_current.values;
+    emitBlocks(fn, fp);
+    cg_curfunc = current;
+    sdbEnabled = sdb;
+    suppress_output = quiet;
 }

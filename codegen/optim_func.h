@@ -47,7 +47,7 @@ constexpr uint32_t B_JUMPED = 8;
 
 // One basic block, owned by its function's record.
 struct optim_block_t {
-    vec_t *b_trees;             // statements; element 0 normally the LABEL
+    vec_t *b_trees;             // statements; a label opens a block and is kept in b_label
     ptrset_t *b_succ;           // by b_index
     ptrset_t *b_pred;
     optim_block_t *b_next;      // where control goes at the end; none for the exit block
@@ -73,6 +73,8 @@ struct optim_block_t {
     const char *b_covend;
 };
 
+// An empty record for fn's body.
+optim_func_t *funcRecordNew(sym_symbol_t *fn);
 // The record of a body that opens now; the function is entered at its
 // interrupt level.
 optim_func_t *beginFunction(sym_symbol_t *fn);
@@ -133,6 +135,9 @@ void funcWalkTrees(optim_func_t *fp, uint32_t order, trees_walk_fn visit);
 // current interrupt level.
 void funcDryPass(sym_symbol_t *fn, uint32_t depth);
 void emitFunction(sym_symbol_t *fn, uint32_t depth);
+// The whole function again with output suppressed, as the register-state
+// fixed point needs it: entry code, every block, exit code.
+void funcRegenerate(sym_symbol_t *fn);
 // A line of the function information block: the assembly output and the
 // --funcdat= file.
 void funcInfoPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

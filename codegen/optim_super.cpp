@@ -4,6 +4,7 @@
 // then the data, the placement of the compiled-stack objects, the reports
 // and the code of every function follow.
 #include "optim_super.h"
+#include "optim_known.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,8 @@
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "optim_order.h"
+#include "optim_locals.h"
+#include "optim_report.h"
 #include "optim_stack.h"
 #include "optim_uses.h"
 #include "ptrset.h"
@@ -82,11 +85,6 @@ bool external(const sym_symbol_t *s)
     return (s->s_flags & S_DECLONLY) != 0;
 }
 
-uint32_t saturatingAdd(uint32_t a, uint32_t b)
-{
-    return a == ALL_ONES || b == ALL_ONES || a + b < a ? ALL_ONES : a + b;
-}
-
 md_metadata_t *md()
 {
     return cg_metadata;
@@ -99,24 +97,14 @@ template <typename T> T *mdCheck(T *result)
     return result;
 }
 
-// The metadata's level n with its name; none in a feature scan.
 md_intlevel_t *metadataLevel(uint32_t n)
 {
-    const uint32_t mask = 1u << n;
-    md_intlevel_t *l = md_findIntLevel(md(), mask);
-    if (!l)
-        l = mdCheck(md_addIntLevel(md(), mask));
-    if (!md_getIntLevelName(l))
-        md_setIntLevelName(l, mach_int_levelName(n));
-    return l;
+    return callsMetadataLevel(n);
 }
 
 void metadataRoot(md_intlevel_t *level, sym_symbol_t *fn)
 {
-    md_function_t *f = mdCheck(md_addFunction(md(), symName(fn)));
-    md_root_t *r = mdCheck(md_addRoot(level, f));
-    md_setRootHwStackUsed(r, saturatingAdd(fn->s_hwused, fn->s_hwbelow));
-    md_setRootSwStackUsed(r, fn->s_swown + fn->s_swcallees);
+    callsMetadataRoot(level, fn);
 }
 
 vec_t *levelFunctions(uint32_t n)
@@ -206,56 +194,23 @@ void checkPoint(sym_point_t *p)
     checkRomRamTargets(p);
 }
 
-void paramAreas(const std::vector<sym_symbol_t *> &work)
-{
-    for (sym_symbol_t *f : work) {
-        f->s_arggap = 0;
-        f->s_argsize = paramAlloc(f);
-        f->s_parsize = f->s_argsize;
-        const bool nested = f->s_calls && (f->s_calls->c_flags & C_NESTED);
-        const sym_type_t *ft = typeUnqual(f->s_type);
-        const uint32_t retSize = ft && ft->t_sub ? typeSize(ft->t_sub) : 0;
-        if (nested && retSize && retNeedsArea(f)) {
-            if (f->s_flags2 & S2_REENTRANT) {
-                if (f->s_parmin < 0) {
-                    f->s_parmin = static_cast<int32_t>(f->s_argsize);
-                    TRACEF("reBuild(%s)PGC(%u): s_parmin = %d", symName(f), pointGraphCompleted, f->s_parmin);
-                }
-                if (static_cast<uint32_t>(f->s_parmin) < retSize) {
-                    f->s_arggap = retSize - static_cast<uint32_t>(f->s_parmin);
-                    f->s_argsize = retSize;
-                    paramAlloc(f);
-                    TRACEF("reBuild(%s)PGC(%u): s_parmin = %d, s_parsize = %d", symName(f), pointGraphCompleted,
-                           f->s_parmin, f->s_parsize);
-                }
-            }
-            f->s_parsize = std::max(f->s_parsize, retSize);
-            if (sym_symbol_t *arg = symArgBase(f)) {
-                const sym_type_t *at = typeUnqual(arg->s_type);
-                if (at && at->t_item == T_PTR) {
-                    f->s_parsize = std::max(f->s_parsize, pointSize(symPoint(arg)));
-                    f->s_argextra = f->s_parsize - f->s_argsize;
-                    continue;
-                }
-            }
-        }
-        f->s_argextra = nested ? f->s_parsize - f->s_argsize : 0;
-    }
-}
-
 void bankSelectionLoop(vec_t *funcs)
 {
-    if (!super_bankChanged)
+    if (!super_bankChanged && !knownTrackingUsed())
         return;
-    for (int round = 0; round < 5; round++) {
+    for (uint32_t round = 0; round < KNOWN_MAX_ROUNDS; round++) {
         super_bankChanged = false;
+        known_tracker.changedState = false;
         for (sym_symbol_t *f : listOf(funcs))
             funcClearEntryState(f);
         callGraphWalkFuncs(funcDryPass);
         callGraphWalkFuncs(funcStatePass);
-        if (!super_bankChanged)
-            break;
+        if (!known_tracker.changedState)
+            return;
     }
+    // Still changing: the states reached may claim banks that are not
+    // selected at run time.
+    known_forgetEntries(funcs);
 }
 
 void addOnce(vec_t *list, sym_symbol_t *s)
@@ -281,7 +236,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         if (pointGraphCompleted)
             dupMultiLevelFuncs(work);
         const std::vector<sym_symbol_t *> funcs = listOf(work);
-        paramAreas(funcs);
+        reBuildParamAreas(work);
         callGraphAnalyse();
         for (sym_symbol_t *f : funcs) {
             if (!f->s_func)
@@ -593,7 +548,8 @@ void refreshCallWalks()
         dag_node_t *n = f->s_calls->c_node;
         vec_free(n->order);
         n->order = nullptr;
-        vec_free(dag_walk(n, 1, ARC_CALL | ARC_ARGCALL));
+        // The mask of the call walks: a mask of both kinds matches no arc.
+        vec_free(dag_walk(n, 1, ARC_CALL));
     };
     refresh(symLookup("_main"));
     for (uint32_t n = 1; n <= mach_int_numLevels(); n++)
@@ -845,10 +801,10 @@ void emitsuper()
     super_pass = 2;
     reBuild(generate, false);
     for (vec_t *l : objLists)
-        unusedSweep(l, true);
+        dropUnusedVars(l, true);
     for (sym_symbol_t *f : listOf(generate)) {
-        unusedSweep(f->s_paramlist, false);
-        unusedSweep(f->s_autolist, false);
+        dropUnusedVars(f->s_paramlist, false);
+        dropUnusedVars(f->s_autolist, false);
     }
     super_pass = 3;
     knownValues = true;
@@ -861,7 +817,7 @@ void emitsuper()
         funcAssignWalk(c);
     }
     for (vec_t *l : {lex_state.initlist, lex_state.keptlist, lex_state.clearlist})
-        unusedSweep(l, true);
+        dropUnusedVars(l, true);
     for (vec_t *l : {lex_state.clearlist, lex_state.keptlist, lex_state.initlist})
         for (sym_symbol_t *o : listOf(l))
             o->s_refs = static_cast<int32_t>(o->s_uses);
@@ -905,7 +861,7 @@ void emitsuper()
             cg_curfunc = s;
         sdb_update(s);
     }
-    callGraphWalkAll(autoDump);
+    callGraphWalkAll(dumpauto);
     intlevel = 1;
     if (alert_has_errors()) {
         vec_free(outSyms);

@@ -49,6 +49,7 @@ constexpr uint64_t TF_VARARGS = 0x10;
 constexpr uint64_t TF_FLAGF = 0x40;
 constexpr uint64_t TF_COMPARING = 0x200;
 constexpr uint64_t TF_UNION = 0x800;
+constexpr uint64_t TF_SDBDESCRIBED = 0x1000; // a basic or enumeration type the debug file has seen
 constexpr uint64_t TF_QUERY = 0x100000000ull;
 // What a derived record inherits from the record it wraps.
 constexpr uint64_t TF_INHERIT = 0x1e;
@@ -222,6 +223,8 @@ constexpr uint64_t S_LIBSYM = 0x100;
 constexpr uint64_t S_FAKE = 0x400;
 constexpr uint64_t S_UNIONTAG = 0x800;
 constexpr uint64_t S_PREDEF = 0x1000;
+// The same bit: a symbol the debug file described counts as used.
+constexpr uint64_t S_SDBDESCRIBED = S_PREDEF;
 constexpr uint64_t S_PARAMINMEM = 0x4000;
 constexpr uint64_t S_FRAME = 0x8000;
 constexpr uint64_t S_DECLONLY = 0x10000;
@@ -345,6 +348,7 @@ struct sym_symbol_t {
     uint16_t s_mergemask2;
     uint64_t s_addr;          // absolute address
     uint32_t s_parnum;        // parameter number from the p1 record
+    uint32_t s_varnum;        // position in the defined-variable list, from 1; 0 none
     const char *s_enumname;   // an enumeration constant's name from its record
     int64_t s_enumval;        // an enumeration constant's value
     uint64_t s_bitwidth;      // bit-field width
@@ -358,6 +362,7 @@ struct sym_symbol_t {
     uint16_t s_levelsdone;    // levels for which a copy exists
     uint16_t s_deflevels;     // definition-level mask
     uint16_t s_emitlevels;    // levels emitted
+    uint16_t s_dumplevels;    // levels whose auto layout was dumped
     uint16_t s_prevlevels;    // previous mask
     uint16_t s_ointlevel;     // levels from which a function is called (original)
     uint32_t s_accesslevels;  // levels an extern or static object is accessed from
@@ -381,6 +386,7 @@ struct sym_symbol_t {
     vec_t *s_newtemps;        // temporaries added in the last iteration
     vec_t *s_dropautos;       // autos to drop on rebuild
     vec_t *s_dups;            // duplicates
+    uint32_t s_extpos;        // position in the called-only function list
     uint32_t s_dupcount;
     ptrset_t *s_parshare;     // parameter-sharing set
     vec_t *s_tuses;           // "[t" pragma uses
@@ -404,6 +410,7 @@ struct sym_symbol_t {
     uint32_t s_hwneeded;      // levels required when called
     uint32_t s_swown;         // software stack: own
     uint32_t s_swcallees;
+    uint32_t s_calldepth;     // deepest call depth the depth walk met
 
     // Initializer.
     // A scalar's value; an aggregate's list as an EMPTY node whose argument

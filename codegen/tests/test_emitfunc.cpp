@@ -24,6 +24,7 @@
 #include "regs.h"
 #include "scratch.h"
 #include "trees.h"
+#include "zep18_bank.h"
 #include "vector.h"
 #include "zep18_data.h"
 #include "zep1x.h"
@@ -39,11 +40,10 @@ void efCapture(const char *text, size_t n)
     efOut.append(text, n);
 }
 
-int32_t efOperandBank(trees_node_t *node, uint32_t)
+void efSelectSeen(int32_t, trees_node_t *node)
 {
     if (node && node->t_op == JUMP)
         efJumpRecords.push_back(node->t_args);
-    return -1;
 }
 
 int efByIndex(const void *a, const void *b)
@@ -69,7 +69,7 @@ protected:
         regReset();
         mach_regSetup();
         expand_reset();
-        cg_interim.operandBank = efOperandBank;
+        bank_selectSeen = efSelectSeen;
         intlevel = 1;
         declareVar("_x", "uc", 'g');
         declareVar("_y", "uc", 'g');

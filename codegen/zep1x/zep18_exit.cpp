@@ -4,6 +4,7 @@
 // auto area of the level's first function, and every function of the level
 // restores them from the slots the dispatcher wrote.
 #include "zep18_exit.h"
+#include "optim_known.h"
 
 #include <initializer_list>
 
@@ -490,4 +491,10 @@ void zep18_exitReset()
 {
     zep18_intFuncHigh = zep18_intFuncLow = nullptr;
     zep18_frameReset();
+}
+
+void mach_setLabelBank(sym_symbol_t *fn, int32_t bank)
+{
+    if (fn && bank >= 0)
+        known_setEntry(fn, 63, static_cast<uint64_t>(bank));
 }
