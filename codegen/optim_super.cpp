@@ -38,6 +38,7 @@
 #include "zep18_data.h"
 #include "zep1x.h"
 #include "zep18_psect.h"
+#include "zep18_vectors.h"
 
 uint32_t super_pass;
 uint32_t super_allocIteration;
