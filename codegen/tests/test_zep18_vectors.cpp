@@ -21,6 +21,7 @@
 #include "vector.h"
 #include "zep18_psect.h"
 #include "zep18_vectors.h"
+#include "zep1x_pragma.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -124,9 +125,14 @@ TEST_F(VectorTest, VectoredTableWithGaps)
     isr("_other", {}, {8}, true, true);
     buildVectorTables();
     EXPECT_EQ(cg_lines.size(), 0u);
+    absFunctionName(0x1234);
     processSIVT();
     EXPECT_EQ(vecOut.find(";\n; H/W Interrupt Vector Table @ 0x8\n;\npsect\tivt0x8,"), 0u) << vecOut;
     EXPECT_NE(vecOut.find(vectors(false)), std::string::npos) << vecOut;
+    // The equates of absolute functions follow the tables, before the end.
+    const size_t equate = vecOut.find("global ___AbsoluteFunctionAt0x1234\n___AbsoluteFunctionAt0x1234 set 0x1234\n");
+    EXPECT_GT(equate, vecOut.find(vectors(false))) << vecOut;
+    EXPECT_LT(equate, vecOut.find("\tend\n")) << vecOut;
     EXPECT_EQ(cg_count("(2020)"), 0);
 }
 

@@ -2,6 +2,7 @@
 // hash table of seven buckets keyed by the base, and its bucket order is the
 // order the tables are written in.
 #include "zep18_vectors.h"
+#include "zep1x_pragma.h"
 
 #include <algorithm>
 #include <cctype>
@@ -573,6 +574,7 @@ void processSIVT()
                 writeSoftwareTable(level);
         intlevel = saved;
     }
+    absFunctionsEmit();
     emitModuleEnd();
 }
 
