@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "optim_stmt.h"
 #include "sym.h"
 #include "vector.h"
 
@@ -41,18 +42,6 @@ bool retNeedsArea(sym_symbol_t *fn);
 
 // ------------------------------------------------- statement passes
 
-// Warning 1481, a call-graph walk callback.
-void paramShareCheck(sym_symbol_t *fn, uint32_t depth);
-// The assignment walk over the function's trees: counts references and
-// flags assigned objects.
-void funcAssignWalk(sym_symbol_t *fn);
-void countInitRefs(sym_symbol_t *obj);
-void countLocalRefs(vec_t *funcs);
-void funcHoistCallArgs(sym_symbol_t *fn);
-void funcRebuildTrees(sym_symbol_t *fn);
-void funcPassReturns(sym_symbol_t *fn, bool flag);
-void funcPassExpand(sym_symbol_t *fn);
-void funcSplitAssignChains(sym_symbol_t *fn);
 // The unused-object sweep (message 1090) over a list of objects.
 void unusedSweep(vec_t *objects, bool remove);
 // The per-function auto dump, a call-graph walk callback.

@@ -6,6 +6,7 @@
 #include "lex.h"
 #include "optim_calls.h"
 #include "optim_stack.h"
+#include "optim_stmt.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "sym_internal.h"
@@ -73,6 +74,7 @@ void sym_reset()
 {
     optim_calls_reset();
     optim_stack_reset();
+    optim_stmt_reset();
     sym_symbols_reset();
     sym_types_reset();
     sym_points_reset();
