@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <map>
 
 #include "alert.h"
@@ -58,11 +57,6 @@ uint32_t readerLibraryCount()
 }
 
 void noAddrqual(const char *) {}
-
-bool noDuplicates()
-{
-    return false;
-}
 
 // Everything in the access bank; the tracked bank is never known.
 int32_t accessOnly(trees_node_t *, uint32_t)
@@ -129,7 +123,6 @@ cg_interim_t interimDefaults()
     d.libraryNumber = readerLibrary;
     d.libraryCount = readerLibraryCount;
     d.setAddrqual = noAddrqual;
-    d.anyDuplicates = noDuplicates;
     d.operandBank = accessOnly;
     d.selectBank = noBankSwitch;
     d.emitAccessSuffix = accessSuffix;
@@ -173,30 +166,6 @@ const char *absFunctionName(uint64_t address)
 bool longLongEnabled()
 {
     return (longLongLevel & LONGLONG_ENABLED) && (featureScan || (longLongLevel & LONGLONG_USED));
-}
-
-
-// ------------------------------------------------------ whole-program pass
-
-uint32_t funcHasLibnum(sym_symbol_t *, uint32_t)
-{
-    return 0;
-}
-
-void markReentrant(sym_symbol_t *fn)
-{
-    symMarkReentrant(fn);
-}
-
-void sdb_tag(sym_symbol_t *) {}
-
-void sdb_symbol(sym_symbol_t *, int) {}
-
-void sdb_line() {}
-
-uint32_t sdb_holdLine()
-{
-    return 0;
 }
 
 // ------------------------------------------------------------ target code
@@ -355,40 +324,8 @@ uint32_t callGraphTables()
 void callGraphGraphs() {}
 void stackDepthWalks() {}
 void htmlFunctionInfo() {}
-void sdb_update(sym_symbol_t *) {}
-
-namespace {
-int caseCompare(const char *a, const char *b)
-{
-    return strcasecmp(a ? a : "", b ? b : "");
-}
-} // namespace
-
-int sdbSymbolOrder(const void *a, const void *b)
-{
-    auto *x = *static_cast<sym_symbol_t *const *>(a);
-    auto *y = *static_cast<sym_symbol_t *const *>(b);
-    const sym_type_t *tx = typeUnqual(x->s_type), *ty = typeUnqual(y->s_type);
-    const bool fx = tx && tx->t_item == T_FTN, fy = ty && ty->t_item == T_FTN;
-    if (fx != fy)
-        return fx ? -1 : 1;
-    if (int c = caseCompare(x->s_filename, y->s_filename))
-        return c;
-    if (x->s_line != y->s_line)
-        return x->s_line < y->s_line ? -1 : 1;
-    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
-}
-
 void codecovPrepare() {}
 void codecovOutput() {}
-
-void reBuild(vec_t *, bool) {}
-void callGraphAnalyse() {}
-
-bool callsAddArc(sym_symbol_t *, sym_symbol_t *, bool, bool)
-{
-    return false;
-}
 
 // ------------------------------------------------- function emission
 
@@ -408,10 +345,6 @@ int autoOrder(const void *a, const void *b)
     return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
 }
 
-void sdb_funcBegin(sym_symbol_t *) {}
-
-void sdb_funcEnd(sym_symbol_t *) {}
-
 bool knownTrackingUsed()
 {
     return false;
@@ -428,11 +361,6 @@ void forgetAll()
 }
 
 bool isCoverageISR(sym_symbol_t *)
-{
-    return false;
-}
-
-bool dupMultiLevelFuncs(vec_t *)
 {
     return false;
 }

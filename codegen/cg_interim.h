@@ -20,7 +20,6 @@ struct cg_interim_t {
     int32_t (*libraryNumber)();
     uint32_t (*libraryCount)();
     void (*setAddrqual)(const char *policy);
-    bool (*anyDuplicates)(); // a function was duplicated for interrupt levels
 
     // Bank selection: all in the access bank, the tracked bank unknown.
     int32_t (*operandBank)(trees_node_t *node, uint32_t slot);

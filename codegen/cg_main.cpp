@@ -816,9 +816,9 @@ void cg_writeHead()
         emit("include \"%s/%s.cgen.inc\"\n", dir ? dir : "proc", dev);
     }
     emitAsmMacros();
-    // The opening debug records follow here once they exist.
     if (sfr_tab && hash_count(sfr_tab))
         hash_forEach(sfr_tab, nullptr, visitSfr);
+    sdb_header();
 }
 
 bool isVolatileSfr(trees_node_t *node)

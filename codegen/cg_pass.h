@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cg_sdb.h"
 #include "cmode.h"
 #include "interrupts.h"
 #include "intspec.h"
@@ -51,12 +52,6 @@ enum ptrflag_id_t : uint32_t {
     PF_RAMTARGET = 19,
 };
 
-// Symbolic-debug output.
-void sdb_tag(sym_symbol_t *tag);
-void sdb_symbol(sym_symbol_t *sym, int mode);
-void sdb_line();
-uint32_t sdb_holdLine();
-
 // Passes that function emission runs around each function's code.
 void retargetJumps(optim_func_t *fp);
 void regsAtEntry(optim_func_t *fp);
@@ -65,10 +60,6 @@ void regsAtStatement(optim_block_t *bp, uint32_t stmt);
 void blocksDryRun(optim_func_t *fp);
 // The order of the function's autos in the debug records.
 int autoOrder(const void *a, const void *b);
-// The debug file's function record opening and closing the body, and its
-// line record.
-void sdb_funcBegin(sym_symbol_t *fn);
-void sdb_funcEnd(sym_symbol_t *fn);
 // Register-state tracking was used in the program; the tracked bits the
 // program uses.
 bool knownTrackingUsed();

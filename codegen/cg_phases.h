@@ -5,7 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "optim_stmt.h"
+#include "cg_sdb.h" // the debug file, written by several phases
+#include "optim_stmt.h" // the statement passes
 #include "sym.h"
 #include "vector.h"
 
@@ -72,20 +73,7 @@ void stackDepthWalks();
 // The function-information rows of the HTML report.
 void htmlFunctionInfo();
 
-// ------------------------------------------------- call graph
+// ------------------------------------------------- coverage
 
-// One rebuild of the per-function information of the list.
-void reBuild(vec_t *funcs, bool quick);
-// The arcs, reentrancy and recursion of the whole program.
-void callGraphAnalyse();
-bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool indirect);
-// The interrupt-level copies; true when one was made.
-bool dupMultiLevelFuncs(vec_t *funcs);
-
-// ------------------------------------------------- debug and coverage
-
-void sdb_update(sym_symbol_t *sym);
-// The output symbol order: functions first, file, line, serial.
-int sdbSymbolOrder(const void *a, const void *b);
 void codecovPrepare();
 void codecovOutput();

@@ -6,6 +6,7 @@
 #include "dag.h"
 #include "ptrset.h"
 #include "sym.h"
+#include "trees.h"
 #include "vector.h"
 
 // c_flags.
@@ -48,5 +49,38 @@ void callGraphWalkAll(calls_walkfn_t cb);
 void callGraphWalkFuncs(calls_walkfn_t cb);
 // The metadata handle's error as message and fatal end, status 3.
 [[noreturn]] void metadataError();
+// The metadata's level n, named by the target when it has no name yet; fn
+// a root of a level with its stack figures of the moment.
+struct md_intlevel_t;
+md_intlevel_t *callsMetadataLevel(uint32_t n);
+void callsMetadataRoot(md_intlevel_t *level, sym_symbol_t *fn);
+// Node flag: reported as recursive in this analysis.
+constexpr uint32_t CALLS_NODE_REPORTED = 0x2;
+
+// Set once the call arcs of an analysis are all made.
+extern bool callArcsComplete;
+
+// A call arc caller -> callee (ARC_CALL, ARC_INDIRECT for a call through a
+// pointer); false when the callee has no record or the arc existed.
+bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool indirect);
+// Tree visitor over a function's trees (context the function): an arc for
+// every call.
+trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// The arcs of the whole program, reentrancy and recursion.
+void callGraphAnalyse();
+// The interrupt-level copies of the list's functions; true when one was made.
+bool dupMultiLevelFuncs(vec_t *funcs);
+// The parameter areas of the list's functions (the first rebuild step).
+void reBuildParamAreas(vec_t *funcs);
+// One rebuild of the per-function information of the list.
+void reBuild(vec_t *funcs, bool quick);
+// The functions reachable through a declaration's type become reentrant.
+void markReentrant(sym_symbol_t *sym, sym_type_t *type);
+// The pointer variable is initialised with the function's address.
+void addFuncPtrInit(sym_symbol_t *fn, sym_symbol_t *ptr);
+// The mask with its low eight bits kept only where the function was
+// declared safe.
+uint32_t funcDeclaredLevels(sym_symbol_t *fn, uint32_t mask);
+
 // The graph and the walk state gone, for a new symbol table.
 void optim_calls_reset();

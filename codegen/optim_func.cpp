@@ -39,14 +39,8 @@ bool calledFromAsm(const sym_symbol_t *fn)
 
 } // namespace
 
-optim_func_t *beginFunction(sym_symbol_t *fn)
+optim_func_t *funcRecordNew(sym_symbol_t *fn)
 {
-    DB_ASSERT(intlevel != 0);
-    // Bodies are all read before the pointer graph is made complete.
-    if (pointGraphCompleted)
-        alert_fatal(1);
-    fn->s_libnum = lexFuncLibnum();
-    expand_beginFunction();
     auto *fp = static_cast<optim_func_t *>(alloc_zeroed(sizeof(optim_func_t)));
     fp->f_stmts = vec_new();
     fp->f_cands = vec_new();
@@ -58,10 +52,23 @@ optim_func_t *beginFunction(sym_symbol_t *fn)
     fp->f_map3 = matrix_new(3);
     fp->f_usedregs = bitset_new();
     fp->f_blkregs = bitset_new();
-    if (!fn->s_regs)
-        fn->s_regs = bitset_new();
     fp->f_tracked = vec_new();
     fp->f_funcsym = fn;
+    fp->f_trees = vec_new();
+    return fp;
+}
+
+optim_func_t *beginFunction(sym_symbol_t *fn)
+{
+    DB_ASSERT(intlevel != 0);
+    // Bodies are all read before the pointer graph is made complete.
+    if (pointGraphCompleted)
+        alert_fatal(1);
+    fn->s_libnum = lexFuncLibnum();
+    expand_beginFunction();
+    optim_func_t *fp = funcRecordNew(fn);
+    if (!fn->s_regs)
+        fn->s_regs = bitset_new();
     fn->s_func = fp;
     fp->f_levels = static_cast<uint16_t>(lex_pragma_state.intlevels | 1);
     fn->s_calls = callsNew(fn);
@@ -69,7 +76,6 @@ optim_func_t *beginFunction(sym_symbol_t *fn)
         int_addFunction(fn);
     fp->f_intlevel = static_cast<uint16_t>(fp->f_intlevel | intlevel);
     fn->s_deflevels = fp->f_intlevel;
-    fp->f_trees = vec_new();
     return fp;
 }
 

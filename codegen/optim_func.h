@@ -73,6 +73,8 @@ struct optim_block_t {
     const char *b_covend;
 };
 
+// An empty record for fn's body.
+optim_func_t *funcRecordNew(sym_symbol_t *fn);
 // The record of a body that opens now; the function is entered at its
 // interrupt level.
 optim_func_t *beginFunction(sym_symbol_t *fn);

@@ -81,11 +81,6 @@ bool external(const sym_symbol_t *s)
     return (s->s_flags & S_DECLONLY) != 0;
 }
 
-uint32_t saturatingAdd(uint32_t a, uint32_t b)
-{
-    return a == ALL_ONES || b == ALL_ONES || a + b < a ? ALL_ONES : a + b;
-}
-
 md_metadata_t *md()
 {
     return cg_metadata;
@@ -98,24 +93,14 @@ template <typename T> T *mdCheck(T *result)
     return result;
 }
 
-// The metadata's level n with its name; none in a feature scan.
 md_intlevel_t *metadataLevel(uint32_t n)
 {
-    const uint32_t mask = 1u << n;
-    md_intlevel_t *l = md_findIntLevel(md(), mask);
-    if (!l)
-        l = mdCheck(md_addIntLevel(md(), mask));
-    if (!md_getIntLevelName(l))
-        md_setIntLevelName(l, mach_int_levelName(n));
-    return l;
+    return callsMetadataLevel(n);
 }
 
 void metadataRoot(md_intlevel_t *level, sym_symbol_t *fn)
 {
-    md_function_t *f = mdCheck(md_addFunction(md(), symName(fn)));
-    md_root_t *r = mdCheck(md_addRoot(level, f));
-    md_setRootHwStackUsed(r, saturatingAdd(fn->s_hwused, fn->s_hwbelow));
-    md_setRootSwStackUsed(r, fn->s_swown + fn->s_swcallees);
+    callsMetadataRoot(level, fn);
 }
 
 vec_t *levelFunctions(uint32_t n)
@@ -205,43 +190,6 @@ void checkPoint(sym_point_t *p)
     checkRomRamTargets(p);
 }
 
-void paramAreas(const std::vector<sym_symbol_t *> &work)
-{
-    for (sym_symbol_t *f : work) {
-        f->s_arggap = 0;
-        f->s_argsize = paramAlloc(f);
-        f->s_parsize = f->s_argsize;
-        const bool nested = f->s_calls && (f->s_calls->c_flags & C_NESTED);
-        const sym_type_t *ft = typeUnqual(f->s_type);
-        const uint32_t retSize = ft && ft->t_sub ? typeSize(ft->t_sub) : 0;
-        if (nested && retSize && retNeedsArea(f)) {
-            if (f->s_flags2 & S2_REENTRANT) {
-                if (f->s_parmin < 0) {
-                    f->s_parmin = static_cast<int32_t>(f->s_argsize);
-                    TRACEF("reBuild(%s)PGC(%u): s_parmin = %d", symName(f), pointGraphCompleted, f->s_parmin);
-                }
-                if (static_cast<uint32_t>(f->s_parmin) < retSize) {
-                    f->s_arggap = retSize - static_cast<uint32_t>(f->s_parmin);
-                    f->s_argsize = retSize;
-                    paramAlloc(f);
-                    TRACEF("reBuild(%s)PGC(%u): s_parmin = %d, s_parsize = %d", symName(f), pointGraphCompleted,
-                           f->s_parmin, f->s_parsize);
-                }
-            }
-            f->s_parsize = std::max(f->s_parsize, retSize);
-            if (sym_symbol_t *arg = symArgBase(f)) {
-                const sym_type_t *at = typeUnqual(arg->s_type);
-                if (at && at->t_item == T_PTR) {
-                    f->s_parsize = std::max(f->s_parsize, pointSize(symPoint(arg)));
-                    f->s_argextra = f->s_parsize - f->s_argsize;
-                    continue;
-                }
-            }
-        }
-        f->s_argextra = nested ? f->s_parsize - f->s_argsize : 0;
-    }
-}
-
 void bankSelectionLoop(vec_t *funcs)
 {
     if (!super_bankChanged)
@@ -280,7 +228,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         if (pointGraphCompleted)
             dupMultiLevelFuncs(work);
         const std::vector<sym_symbol_t *> funcs = listOf(work);
-        paramAreas(funcs);
+        reBuildParamAreas(work);
         callGraphAnalyse();
         for (sym_symbol_t *f : funcs) {
             if (!f->s_func)

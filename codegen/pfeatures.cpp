@@ -58,7 +58,7 @@ void pfDump()
     md_setAttribute(md, "any_heap___", anyHeap ? 1 : 0);
     md_setAttribute(md, "any_minzor___", minzor ? 1 : 0);
     md_setAttribute(md, "any_indir_calls___", int_anyIndirectCalls() ? 1 : 0);
-    md_setAttribute(md, "any_duplicates___", cg_interim.anyDuplicates() ? 1 : 0);
+    md_setAttribute(md, "any_duplicates___", duplicatesAllowed ? 1 : 0);
     md_setAttribute(md, "any_interrupts___", int_usedLevels());
     md_setAttribute(md, "any_addrqual___", addrqualMax);
     md_setAttribute(md, "any_longlongs___", (longLongLevel & LONGLONG_USED) ? 1 : 0);

@@ -49,6 +49,7 @@ constexpr uint64_t TF_VARARGS = 0x10;
 constexpr uint64_t TF_FLAGF = 0x40;
 constexpr uint64_t TF_COMPARING = 0x200;
 constexpr uint64_t TF_UNION = 0x800;
+constexpr uint64_t TF_SDBDESCRIBED = 0x1000; // a basic or enumeration type the debug file has seen
 constexpr uint64_t TF_QUERY = 0x100000000ull;
 // What a derived record inherits from the record it wraps.
 constexpr uint64_t TF_INHERIT = 0x1e;
@@ -222,6 +223,8 @@ constexpr uint64_t S_LIBSYM = 0x100;
 constexpr uint64_t S_FAKE = 0x400;
 constexpr uint64_t S_UNIONTAG = 0x800;
 constexpr uint64_t S_PREDEF = 0x1000;
+// The same bit: a symbol the debug file described counts as used.
+constexpr uint64_t S_SDBDESCRIBED = S_PREDEF;
 constexpr uint64_t S_PARAMINMEM = 0x4000;
 constexpr uint64_t S_FRAME = 0x8000;
 constexpr uint64_t S_DECLONLY = 0x10000;
@@ -380,6 +383,7 @@ struct sym_symbol_t {
     vec_t *s_newtemps;        // temporaries added in the last iteration
     vec_t *s_dropautos;       // autos to drop on rebuild
     vec_t *s_dups;            // duplicates
+    uint32_t s_extpos;        // position in the called-only function list
     uint32_t s_dupcount;
     ptrset_t *s_parshare;     // parameter-sharing set
     vec_t *s_tuses;           // "[t" pragma uses

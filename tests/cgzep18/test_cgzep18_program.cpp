@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -267,6 +268,52 @@ TEST_F(Cgzep18, MetadataOfTheMainLevel)
     md_free(m);
 }
 
+// The debug file of a program: its head in order (the macro header sets
+// AUTOSTATIC), an enumeration as it is read, the function's body; none from
+// a feature scan, and a run that stops keeps the file it found.
+TEST_F(Cgzep18, DebugFile)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[c E1 -> -1 `i 1 .. ]\n[n E1 mode off on ]\n"
+                "\"2 p.c\n[v _main `(i ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n[e ) 0 ]\n[e $U 2 ]\n[e :U 2 ]\n\"3 p.c\n}\n");
+    Outcome r = runWith({"-Og1", "-MFORCEBANK", "-Dp.sdb", "-Aout.as", "p.p1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string sdb = file("p.sdb");
+    EXPECT_EQ(sdb.find("[p GLOBOPT AUTOSTATIC FORCEBANK QV8 ]\n[d version 1.1 ]\n[d chip ZEP18F452 ]\n[d frameptr 4065 ]\n"), 0u) << sdb;
+    EXPECT_NE(sdb.find("[e E1 mode `c\noff -1\non 1\n]\n"), std::string::npos) << sdb;
+    EXPECT_NE(sdb.find("[v _main main `(i  1 e 0 0 ]\n{\n"), std::string::npos) << sdb;
+    EXPECT_NE(sdb.find("\n} 0\n"), std::string::npos) << sdb;
+
+    // The reformatter reads it as the debug file of the module p.obj.
+    const std::string tessel = QV8_VERSION_DIR "/zep/bin/tessel";
+    if (std::ifstream(tessel).good()) {
+        const std::string obj = s_ / "p.obj", src = s_ / "p.c";
+        put("p.c", "int main(void) { return 0; }\n");
+        put("p.tmf", "%TMF\n%PSECTS\n$" + obj + "\ntext CODE 0 0 0 10 1 1\n%UNUSED\n%LINETAB\n$" + obj +
+                         "\n0 text CODE >2:" + src + "\n%SYMTAB\n_main 0 0 CODE 0 text " + obj +
+                         "\n__end_of_main 10 0 CODE 0 text " + obj + "\n%SPLITSTAB\n%DABS\n%SEGMENTS\n%NOTES\n");
+        put("p.hex", ":100000000102030405060708090A0B0C0D0E0F1068\n:00000001FF\n");
+        r = run_program(tessel, {"--code-spaces=0", "--data-spaces=1", "p.hex", "p.tmf", "-pZEP18F452,ZEP18", "-v", "--dwarf-addr-size=3",
+                                 "-oelf", "p.elf"},
+                        s_.path(), "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("arning"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("extern: _main `(i"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("mode"), std::string::npos) << r.err;
+    }
+
+    remove((s_ / "p.sdb").c_str());
+    SetUp();
+    r = runWith({"-F", "-Dp.sdb", "-Aout.as", "p.p1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::ifstream(s_ / "p.sdb").good());
+    // A run that stops leaves the file of the last good run.
+    put("p.sdb", "old");
+    put("stop.p1", "Version 4.0\n[v _x `i 1 e ]\n");
+    r = runWith({"-Dp.sdb", "-Aout.as", "stop.p1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file("p.sdb"), "old");
+}
+
 // The feature scan of the driver's analysis run stores the interrupt
 // levels in use in the metadata file.
 TEST_F(Cgzep18, FeatureScanStoresTheInterruptLevels)
@@ -359,6 +406,95 @@ TEST_F(Cgzep18, EntryAndExitCode)
     EXPECT_EQ(r.status, 0) << r.err << withIntstat;
     EXPECT_NE(withIntstat.find("\tretfie f\n"), std::string::npos) << withIntstat;
     EXPECT_EQ(withIntstat.find("compiler interrupt flag"), std::string::npos) << withIntstat;
+}
+
+// Calls made by assembly code (-Q) are arcs of the call graph: a cycle is
+// recursion, which only a model with reentrancy permits.
+TEST_F(Cgzep18, RecursionThroughCallsOfAssemblyCode)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n"
+                "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n[v _g `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n}\n");
+    struct {
+        const char *model;
+        int status;
+        int errors;
+    } cases[] = {
+        {"--stack=compiled", 1, 1},
+        {"--stack=hybrid", 1, 1},
+        {"--stack=reentrant", 0, 0},
+        {"--stack=auto", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        SetUp();
+        const Outcome r = runWith({c.model, "-Q_main:_f", "-Q_f:_g", "-Q_g:_f", "-Aout.as", "p.p1"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const char *fn : {"_f", "_g"}) {
+            const std::string text = std::string("(1089) recursive function call to \"") + fn + "\"\n";
+            size_t n = 0;
+            for (size_t at = r.err.find(text); at != std::string::npos; at = r.err.find(text, at + 1))
+                n++;
+            EXPECT_EQ(n, static_cast<size_t>(c.errors)) << r.err;
+        }
+        // Nothing is written beyond the message.
+        EXPECT_EQ(file("out.as").find("_main:\n") != std::string::npos, c.status == 0) << file("out.as");
+    }
+}
+
+// A non-reentrant function called from main and from the low-priority
+// interrupt gets a copy for the interrupt, named by the level; a model
+// with reentrancy makes it reentrant instead, and a function declared safe
+// for the level by the interrupt-level pragma is used as it is.
+TEST_F(Cgzep18, AFunctionOfTwoLevelsIsCopied)
+{
+    struct {
+        const char *model;
+        bool pragma;
+        bool copied;
+    } cases[] = {
+        {"--stack=compiled", false, true},
+        {"--stack=reentrant", false, false},
+        {"--stack=auto", false, false},
+        {"--stack=compiled", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.model << c.pragma);
+        SetUp();
+        put("p.p1", std::string("Version 4.0\n\"1 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n}\n\"3\n") +
+                        (c.pragma ? "[p l 1 ]\n" : "") + "[v _f `(v ~T0 @X0 1 e ]\n{\n[e :U 2 ]\n}\n" +
+                        "\"5\n[v _tick `LI(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n}\n");
+        const Outcome r = runWith({c.model, "-Q_main:_f", "-Q_tick:_f", "-Aout.as", "p.p1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string advisory = "(1510) non-reentrant function \"_f\" appears in multiple call graphs and has "
+                                     "been duplicated by the compiler";
+        EXPECT_EQ(r.err.find(advisory) != std::string::npos, c.copied) << r.err;
+        const std::string out = file("out.as");
+        EXPECT_EQ(out.find("\tsignat\ti1_f,") != std::string::npos, c.copied) << out;
+        FILE *f = fopen((s_ / "m").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        md_metadata_t *m = md_new();
+        ASSERT_TRUE(md_read(m, f));
+        fclose(f);
+        md_function_t *copy = md_findFunction(m, "i1_f");
+        EXPECT_EQ(copy != nullptr, c.copied);
+        if (copy) {
+            EXPECT_EQ(md_getFunctionDuplicate(copy), md_findFunction(m, "_f"));
+        }
+        md_free(m);
+
+        // The driver's feature scan learns that copies are made, quietly.
+        SetUp();
+        const Outcome scan = runWith({c.model, "-F", "-Q_main:_f", "-Q_tick:_f", "-Aout.as", "p.p1"});
+        EXPECT_EQ(scan.status, 0) << scan.err;
+        EXPECT_EQ(scan.err.find("1510"), std::string::npos) << scan.err;
+        f = fopen((s_ / "m").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        m = md_new();
+        ASSERT_TRUE(md_read(m, f));
+        fclose(f);
+        EXPECT_EQ(md_getAttribute(m, "any_duplicates___"), c.model == std::string("--stack=compiled") ? 1u : 0u);
+        md_free(m);
+    }
 }
 
 } // namespace

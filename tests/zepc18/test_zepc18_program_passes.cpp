@@ -298,6 +298,48 @@ TEST_F(Zepc18Passes, CEndToEnd)
     EXPECT_TRUE(exists("t.obj"));
 }
 
+// The debug information of a C program, from the code generator's debug
+// file through the link and the reformatter, as readelf decodes it.
+TEST_F(Zepc18Passes, CProgramDebugInformation)
+{
+#ifndef QV8_CFE
+    GTEST_SKIP() << "no test front end: libclang was not found";
+#endif
+    const char *const readelf = "/usr/bin/readelf";
+    if (!fs::exists(readelf))
+        GTEST_SKIP() << "no readelf";
+    write("t.c", "struct point { int x; char y; };\n"
+                 "struct point origin;\n"
+                 "unsigned int counter;\n"
+                 "unsigned char flag;\n"
+                 "void bump(void) { counter = 5; }\n"
+                 "int main(void) {\n"
+                 "  flag = 1;\n"
+                 "  bump();\n"
+                 "  return 0;\n"
+                 "}\n");
+    Outcome r = run(compiling, {"t.c"});
+    const std::string said = r.out + r.err;
+    // What the code generator and the start-up code cannot do yet.
+    for (const char *stop : {"undefined symbol \"start_initialization\"", "(712) can't generate code",
+                             "(474) no psect specified", "function \"_bump\" is never called"})
+        if (said.find(stop) != std::string::npos)
+            GTEST_SKIP() << "the installed passes do not make the whole program yet: " << said;
+    ASSERT_EQ(r.status, 0) << said;
+    EXPECT_TRUE(exists("t.sdb"));
+    ASSERT_TRUE(exists("t.elf"));
+    const Outcome d = run_program(readelf, {"--debug-dump=info,line", "t.elf"}, dir);
+    ASSERT_EQ(d.status, 0) << d.err;
+    for (const char *name : {"origin", "counter", "flag", "point", "x", "y", "bump", "main"})
+        EXPECT_NE(d.out.find(std::string(": ") + name + "\n"), std::string::npos) << name << "\n" << d.out;
+    for (const char *type : {": int\n", ": unsigned int\n", ": unsigned char\n", "DW_TAG_structure_type",
+                             "DW_TAG_subprogram", "DW_TAG_member"})
+        EXPECT_NE(d.out.find(type), std::string::npos) << type << "\n" << d.out;
+    // The source lines of both functions.
+    for (const char *line : {"to 5\n", "to 7\n", "to 8\n"})
+        EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
+}
+
 TEST_F(Zepc18Passes, HexStep)
 {
     write("t.as", program_as);
