@@ -405,25 +405,12 @@ TEST_F(SuperTest, AConstantTableIsReadBackByTableReads)
 
 namespace {
 
-trees_node_t *superSet(const char *name, int64_t v)
-{
-    trees_node_t *c = cgNode(CONST, "uc");
-    c->t_val = v;
-    return cgNode(ASSIGN, "uc", cgId(name), c);
-}
-
 // main starts with q = 5, p = 0, s = r and r = 7: q and s need no clearing,
 // p is cleared anyway and r was read first.
 TEST_F(SuperTest, ObjectsAssignedFirstAtTheStartOfMainAreNotCleared)
 {
-    feed(superMain);
     feed("[v _p `uc 1 e ] [v _q `uc 1 e ] [v _r `uc 1 e ] [v _s `uc 1 e ]");
-    lexFlushAllocList();
-    vec_t *body = symLookup("_main")->s_func->f_trees;
-    vec_add(body, superSet("_q", 5));
-    vec_add(body, superSet("_p", 0));
-    vec_add(body, cgNode(ASSIGN, "uc", cgId("_s"), cgId("_r")));
-    vec_add(body, superSet("_r", 7));
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e = _q -> 5 `uc ] [e = _p -> 0 `uc ] [e = _s _r ] [e = _r -> 7 `uc ] }");
     const std::string s = pass();
     EXPECT_NE(s.find(";!    BSS         2\n;!    Persistent  2\n"), std::string::npos) << s;
     for (const char *name : {"_q", "_s"})
