@@ -65,7 +65,8 @@ bool isVoidFunction(sym_symbol_t *fn)
 {
     sym_type_t *ft = typeUnqual(fn->s_type);
     sym_type_t *rt = ft ? ft->t_sub : nullptr;
-    return !rt || (typeArithClass(rt) == 0 && typeSize(rt) == 0);
+    // void has size 1 here, so that pointers to it step by bytes.
+    return !rt || typeUnqual(rt) == type_void || (typeArithClass(rt) == 0 && typeSize(rt) == 0);
 }
 
 bool namedByAsm(const sym_symbol_t *fn)
