@@ -106,6 +106,9 @@ void funcRebuildTrees(sym_symbol_t *fn)
     optim_func_t *fp = fn->s_func;
     if (!fp)
         return;
+    // The rewrites make temporaries of the current function, counted from
+    // its first again: each round finds the same ones.
+    cg_curfunc = fn;
     freeTrees(fp->f_trees);
     if (fp->f_entrylabel)
         nodeFreeTree(fp->f_entrylabel);
@@ -138,6 +141,7 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
     optim_func_t *fp = fn->s_func;
     if (!fp || isVoidFunction(fn))
         return;
+    cg_curfunc = fn;
     const bool used = resultUsed || (typeQuals(fn->s_type) & Q_MINZOR) || (minzorFlags & MINZOR_ALL);
     const bool nested = fn->s_calls && (fn->s_calls->c_flags & C_NESTED);
     vec_t *out = vec_new();

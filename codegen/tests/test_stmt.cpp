@@ -278,4 +278,62 @@ TEST_F(StmtTest, ASharedParameterAreaOfAReachedFunctionIsTold)
     EXPECT_EQ(cg_count("(1481)"), 1);
 }
 
+// Reads of v become 3: in a sum, and as a compound assignment's own value;
+// not where v is written or its address taken.
+TEST_F(StmtTest, ConstantReplacementTakesReadsOnly)
+{
+    feed("[v _v `uc 1 e ] [v _w `uc 1 e ]");
+    lexFlushAllocList();
+    sym_symbol_t *v = symLookup("_v");
+    auto num = [](int64_t n) { trees_node_t *c = cgNode(CONST, "uc"); c->t_val = n; return c; };
+    struct Case {
+        trees_node_t *tree;
+        bool replaced;
+        const char *after;
+    } cases[] = {
+        {cgNode(ASSIGN, "uc", cgId("_w"), cgNode(PLUS, "uc", cgId("_v"), num(1))), true, "=`uc _w`uc +`uc 3`uc 1`uc"},
+        {cgNode(ASPLUS, "uc", cgId("_v"), num(2)), true, "=`uc _v`uc +`uc 3`uc 2`uc"},
+        {cgNode(ASSIGN, "uc", cgId("_v"), num(2)), false, "=`uc _v`uc 2`uc"},
+        {cgNode(POSTINC, "uc", cgId("_v"), num(1)), false, "++`uc _v`uc 1`uc"},
+        {cgNode(ASSIGN, "*uc", cgId("_w"), cgNode(ADDROF, "*uc", cgId("_v"))), false, "=`*uc _w`uc &U`*uc _v`uc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.after);
+        EXPECT_EQ(constSubstitute(c.tree, v, 3), c.replaced);
+        EXPECT_EQ(std::string(treePrefixText(c.tree)), c.after);
+    }
+}
+
+// After the register choices: the first record of each block that occurs
+// without a register puts its variable in memory; the rest of that block is
+// not looked at.
+TEST_F(StmtTest, VariablesLeftWithoutARegisterNeedMemory)
+{
+    feed("[v _main `(v 1 e ] { [e :U 4 ] }");
+    lexFlushAllocList();
+    optim_func_t *fp = symLookup("_main")->s_func;
+    sym_symbol_t *a = declareVar("_ma", "uc", 'a'), *b = declareVar("_mb", "uc", 'a'), *c = declareVar("_mc", "uc", 'a');
+    for (sym_symbol_t *s : {a, b, c}) {
+        s->s_flags |= S_DEFINED;
+        s->s_flags2 &= ~0x1ull;
+        vec_add(fp->f_tracked, s);
+    }
+    optim_varuse_t ua{}, ub{}, uc{};
+    ua.v_sym = a; ua.v_uses = 2; ua.v_reg = 5; // in a register
+    ub.v_sym = b; ub.v_uses = 1;                // in memory
+    uc.v_sym = c; uc.v_uses = 1;                // after it: not looked at
+    optim_block_t blk{};
+    blk.b_regvars = vec_new();
+    for (optim_varuse_t *u : {&ua, &ub, &uc})
+        vec_add(blk.b_regvars, u);
+    vec_add(fp->f_blocks, &blk);
+    flagMemoryVars(fp);
+    EXPECT_EQ(a->s_flags2 & 0x1, 0u);
+    EXPECT_EQ(b->s_flags2 & 0x1, 0x1u);
+    EXPECT_EQ(c->s_flags2 & 0x1, 0u);
+    for (sym_symbol_t *s : {a, b, c})
+        EXPECT_EQ(s->s_flags & S_DEFINED, 0u);
+    vec_clear(fp->f_blocks);
+}
+
 } // namespace

@@ -419,4 +419,19 @@ TEST_F(SuperTest, ObjectsAssignedFirstAtTheStartOfMainAreNotCleared)
         EXPECT_EQ(symLookup(name)->s_initlist, lex_state.clearlist) << name;
 }
 
+// The trees are rebuilt in every round of the pointer graph: a variadic
+// function's argument area, reached through va_start, settles like
+// everything else (it once grew a new area each round, to internal error 5).
+TEST_F(SuperTest, AVariadicFunctionsArgumentAreaSettlesInThePointerGraph)
+{
+    feed("[v _sum `(i 1 ev`i ] { [v _n `i 1 P0 ] [v _ap `*v 1 a ] [v _s `i 1 a ] [e :U 1 ] [e = _s 0 ] "
+         "[v ___va_start `(*v 0 e ] [e = _ap ( ___va_start .. ] [e :U 3 ] [e $ == -- _n 1 0 4 ] "
+         "[v ___va_arg `(*v 0 ev ] [e =+ _s *U -> ( ___va_arg , _ap -> 0 `i `*i ] [e $U 3 ] [e :U 4 ] "
+         "[e ) _s ] [e $U 2 ] [e :U 2 ] }");
+    feed("[v _r `i 1 e ] [v _main `(v 1 e ] { [e :U 5 ] [e = _r ( _sum , , 2 97 1 ] [e :U 6 ] }");
+    const std::string s = pass();
+    EXPECT_NE(s.find("\tsignat\t_sum,"), std::string::npos) << s;
+    EXPECT_EQ(cg_count("(5)"), 0);
+}
+
 } // namespace
