@@ -10,7 +10,12 @@
 // median link takes at most 0.5 s. Last, one object linked into a class of 100,000 and of
 // 1,000,000 repeated ranges (-ACODE=0-FFhxN): the second link takes at most
 // 15 times the first, as a list handled in linear time does.
-//   bindle_bench [bindle path [directory to keep the objects in]]
+// With --same-as=BINDLE, first the 10,000 objects and 3,000 objects of more
+// kinds of records (module-local psects and symbols, common symbols, two
+// source files, repeated line entries, long input names) are linked with
+// every output by both linkers, and each output must be byte for byte the
+// same; a difference ends the run with status 3.
+//   bindle_bench [--same-as=BINDLE] [bindle path [directory to keep the objects in]]
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +93,65 @@ void writeObject(const std::string &path, int i, int n, int globals)
         exit(1);
     }
     fclose(f);
+    objcode_free(m);
+}
+
+// One object of more kinds of records, for the comparison of outputs.
+void writeVariedObject(const std::string &path, int i, int n)
+{
+    objcode_t *m = objcode_new();
+    objpsect_t *t = objcode_needPsect(m, "text");
+    objpsect_setFlags(t, OBJ_PSECT_GLOBAL);
+    objcode_needPsect(m, "data"); // module-local
+    uint8_t code[120];
+    for (int k = 0; k < 120; k++)
+        code[k] = uint8_t(i * 7 + k);
+    objpsect_appendText(t, code, sizeof code);
+    objpsect_appendText(objcode_needPsect(m, "data"), code, 16);
+    for (int k = 0; k < 6; k++) {
+        objreloc_t *r = k % 3 == 0   ? objreloc_new(m, OBJ_RELOC_PSECT, 4, "data")
+                        : k % 3 == 1 ? objreloc_new(m, OBJ_RELOC_PSECT, 4, "text")
+                                     : objreloc_new(m, OBJ_RELOC_NAME, 4, global((i + k) % n, 0).c_str());
+        objpsect_setTextReloc(t, uint32_t(k * 20), r);
+        if (k % 3 == 2)
+            vec_add(m->symbols.list, objsym_new(global((i + k) % n, 0).c_str(), OBJ_SYM_EXTERN, m));
+    }
+    objsym_t *g = objsym_new(global(i, 0).c_str(), OBJ_SYM_NULTY, m);
+    objsym_setFlags(g, OBJ_SYMF_GLOBAL);
+    objsym_setPsect(g, "text");
+    objsym_setValue(g, uint32_t(i % 100));
+    vec_add(m->symbols.list, g);
+    for (int k = 0; k < 3; k++) {
+        objsym_t *l = objsym_new(("_local" + std::to_string(k)).c_str(), OBJ_SYM_NULTY, m);
+        objsym_setPsect(l, k ? "text" : "data");
+        objsym_setValue(l, uint32_t(k * 8));
+        vec_add(m->symbols.list, l);
+    }
+    objsym_t *c = objsym_new(("_common" + std::to_string(i % 5)).c_str(), OBJ_SYM_COMM, m);
+    objsym_setFlags(c, OBJ_SYMF_GLOBAL);
+    objsym_setPsect(c, "text");
+    objsym_setValue(c, uint32_t(2 + i % 3));
+    vec_add(m->symbols.list, c);
+    const std::string files[] = {"source_file_of_module_" + std::to_string(i) + ".c",
+                                 "include/shared_header_" + std::to_string(i % 7) + ".h"};
+    for (int f = 0; f < 2; f++) {
+        vec_add(m->symbols.list, objsym_new(files[f].c_str(), OBJ_SYM_FILNAM, m));
+        for (int k = 0; k < 12; k++) {
+            // Line 4 twice at one address, and the header's lines at the
+            // addresses of the source's.
+            const int line = f ? 100 + k : (k == 5 ? 4 : k + 1);
+            objsym_t *l = objsym_new(std::to_string(line).c_str(), OBJ_SYM_LINENO, m);
+            objsym_setPsect(l, k % 4 == 3 || k == 5 ? "data" : "text");
+            objsym_setValue(l, uint32_t(k == 5 ? 3 * 9 : k * 9));
+            vec_add(m->symbols.list, l);
+        }
+    }
+    FILE *out = fopen(path.c_str(), "wb");
+    if (!out || !objcode_write(m, out)) {
+        fprintf(stderr, "cannot write %s\n", path.c_str());
+        exit(1);
+    }
+    fclose(out);
     objcode_free(m);
 }
 
@@ -158,22 +223,43 @@ void writeCallGraph(const std::string &path)
     }
 }
 
+std::vector<std::string> writeObjects(const std::string &dir, int n, int globals, bool varied)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < n; i++) {
+        files.push_back(varied ? "module_with_a_longer_name_" + std::to_string(i) + ".obj"
+                               : "m" + std::to_string(i) + ".obj");
+        if (varied)
+            writeVariedObject(dir + "/" + files.back(), i, n);
+        else
+            writeObject(dir + "/" + files.back(), i, n, globals);
+    }
+    files.push_back("cg.obj");
+    writeCallGraph(dir + "/cg.obj");
+    return files;
+}
+
 struct run_t {
     double seconds;
     long maxrssKiB;
 };
 
-run_t runOnce(const std::vector<std::string> &args, const std::string &dir, bool quiet)
+// quiet: standard output to /dev/null; stdoutFile: to that file instead.
+run_t runOnce(const std::vector<std::string> &args, const std::string &dir, bool quiet,
+              const char *stdoutFile = nullptr)
 {
+    fflush(stdout);
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(127);
-        if (quiet) {
-            FILE *null = freopen("/dev/null", "w", stdout);
+        if (quiet || stdoutFile) {
+            FILE *null = freopen(stdoutFile ? stdoutFile : "/dev/null", "w", stdout);
             (void)null;
         }
+        if (stdoutFile)
+            dup2(1, 2);
         std::vector<char *> v;
         for (const std::string &a : args)
             v.push_back(const_cast<char *>(a.c_str()));
@@ -206,13 +292,7 @@ struct result_t {
 result_t measure(const std::string &bindle, const std::string &dir, int n, int globals = 5,
                  const char *code = "-ACODE=0-0FFFFFh")
 {
-    std::vector<std::string> files;
-    for (int i = 0; i < n; i++) {
-        files.push_back("m" + std::to_string(i) + ".obj");
-        writeObject(dir + "/" + files.back(), i, n, globals);
-    }
-    files.push_back("cg.obj");
-    writeCallGraph(dir + "/cg.obj");
+    const std::vector<std::string> files = writeObjects(dir, n, globals, false);
     std::vector<std::string> link = {bindle, code, "-Ptext=CODE,cstack=CODE", "-Ol.obj"};
     link.insert(link.end(), files.begin(), files.end());
     std::vector<std::string> outputs = link;
@@ -245,10 +325,66 @@ double repeatedRanges(const std::string &bindle, const std::string &dir, int cou
     return median(t);
 }
 
+// The two files hold the same bytes.
+bool sameBytes(const std::string &a, const std::string &b)
+{
+    FILE *fa = fopen(a.c_str(), "rb"), *fb = fopen(b.c_str(), "rb");
+    bool same = fa && fb;
+    while (same) {
+        char ba[65536], bb[65536];
+        const size_t na = fread(ba, 1, sizeof ba, fa), nb = fread(bb, 1, sizeof bb, fb);
+        same = na == nb && memcmp(ba, bb, na) == 0;
+        if (na == 0)
+            break;
+    }
+    if (fa)
+        fclose(fa);
+    if (fb)
+        fclose(fb);
+    return same;
+}
+
+// The objects' link with every output by both linkers; true when each
+// output, with what the linker printed, is the same.
+bool sameOutputs(const std::string &bindle, const std::string &reference, const std::string &dir,
+                 const std::vector<std::string> &objects, const char *code)
+{
+    const char *outs[] = {"l.obj", "l.map", "l.sym", "l.tmf", "l.out"};
+    bool same = true;
+    for (int pass = 0; pass < 2; pass++) {
+        std::vector<std::string> link = {pass ? bindle : reference, code, "-Ptext=CODE,cstack=CODE", "-Ml.map",
+                                         "-H+l.sym", "--tmf=l.tmf", "-Ol.obj"};
+        link.insert(link.end(), objects.begin(), objects.end());
+        for (const char *o : outs)
+            remove((dir + "/" + o).c_str());
+        runOnce(link, dir, false, "l.out");
+        for (const char *o : outs) {
+            const std::string now = dir + "/" + o, kept = dir + "/reference." + o;
+            if (!pass) {
+                if (rename(now.c_str(), kept.c_str()) != 0) {
+                    fprintf(stderr, "%s: no %s\n", dir.c_str(), o);
+                    same = false;
+                }
+            } else if (!sameBytes(now, kept)) {
+                fprintf(stderr, "%s: %s differs from that of %s\n", dir.c_str(), o, reference.c_str());
+                same = false;
+            }
+        }
+    }
+    printf("%zu objects: the outputs of both linkers are %s\n", objects.size(), same ? "the same" : "NOT the same");
+    return same;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    std::string reference;
+    if (argc > 1 && strncmp(argv[1], "--same-as=", 10) == 0) {
+        reference = argv[1] + 10;
+        argc--;
+        argv++;
+    }
     const std::string bindle = argc > 1 ? argv[1] : BINDLE_PATH;
     char tmpl[] = "/tmp/bindle_bench-XXXXXX";
     const bool keep = argc > 2;
@@ -259,6 +395,14 @@ int main(int argc, char **argv)
     const std::string d1 = base + "/1000", d4 = base + "/4000", d10 = base + "/10000", dr = base + "/ranges";
     for (const std::string &d : {d1, d4, d10, dr})
         mkdir(d.c_str(), 0755);
+    if (!reference.empty()) {
+        const std::string dv = base + "/varied";
+        mkdir(dv.c_str(), 0755);
+        const bool same = sameOutputs(bindle, reference, d10, writeObjects(d10, 10000, 2, false), "-ACODE=0-3FFFFFh") &
+                          sameOutputs(bindle, reference, dv, writeObjects(dv, 3000, 0, true), "-ACODE=0-3FFFFFh");
+        if (!same)
+            return 3;
+    }
     const result_t a = measure(bindle, d1, 1000), b = measure(bindle, d4, 4000), c = measure(bindle, d10, 10000, 2, "-ACODE=0-3FFFFFh");
     const double r1 = repeatedRanges(bindle, dr, 100000), r10 = repeatedRanges(bindle, dr, 1000000);
     printf("1000 objects: link %.3f s, cat %.3f s, ratio %.2f (target <= 3)\n", a.link, a.cat, a.link / a.cat);

@@ -19,6 +19,7 @@
 #include "fold.h"
 #include "lex.h"
 #include "mach.h"
+#include "optim_regs.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
@@ -294,8 +295,6 @@ bool retNeedsArea(sym_symbol_t *)
     return false;
 }
 
-void unusedSweep(vec_t *, bool) {}
-void autoDump(sym_symbol_t *, uint32_t) {}
 void func_constReplace(sym_symbol_t *) {}
 
 bool callRecordsWanted()
@@ -306,32 +305,22 @@ bool callRecordsWanted()
 void funcStatePass(sym_symbol_t *, uint32_t) {}
 void funcClearEntryState(sym_symbol_t *) {}
 
-bool callGraphRecords(sym_symbol_t *, vec_t *)
-{
-    return false;
-}
-
-bool criticalPathReport(uint32_t)
-{
-    return false;
-}
-
-uint32_t callGraphTables()
-{
-    return 0;
-}
-
-void callGraphGraphs() {}
-void stackDepthWalks() {}
-void htmlFunctionInfo() {}
 void codecovPrepare() {}
 void codecovOutput() {}
 
 // ------------------------------------------------- function emission
 
-void retargetJumps(optim_func_t *) {}
-
 void regsAtEntry(optim_func_t *) {}
+
+// Until register candidates exist nothing is held in a register: the
+// statement is generated silently with the available registers.
+void genStmtRegs(optim_func_t *, trees_node_t *stmt, vec_t *, optim_block_t *)
+{
+    const bool was = suppress_output;
+    suppress_output = true;
+    genExpr(stmt);
+    suppress_output = was;
+}
 
 void entryMoves(optim_func_t *) {}
 
@@ -339,11 +328,6 @@ void regsAtStatement(optim_block_t *, uint32_t) {}
 
 void blocksDryRun(optim_func_t *) {}
 
-int autoOrder(const void *a, const void *b)
-{
-    const auto *x = *static_cast<const sym_symbol_t *const *>(a), *y = *static_cast<const sym_symbol_t *const *>(b);
-    return x->s_serial < y->s_serial ? -1 : x->s_serial > y->s_serial ? 1 : 0;
-}
 
 bool knownTrackingUsed()
 {

@@ -53,13 +53,10 @@ enum ptrflag_id_t : uint32_t {
 };
 
 // Passes that function emission runs around each function's code.
-void retargetJumps(optim_func_t *fp);
 void regsAtEntry(optim_func_t *fp);
 void entryMoves(optim_func_t *fp);
 void regsAtStatement(optim_block_t *bp, uint32_t stmt);
 void blocksDryRun(optim_func_t *fp);
-// The order of the function's autos in the debug records.
-int autoOrder(const void *a, const void *b);
 // Register-state tracking was used in the program; the tracked bits the
 // program uses.
 bool knownTrackingUsed();

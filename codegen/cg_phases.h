@@ -41,13 +41,6 @@ void checkRomRamTargets(sym_point_t *point);
 // The return value of the function needs the argument area.
 bool retNeedsArea(sym_symbol_t *fn);
 
-// ------------------------------------------------- statement passes
-
-// The unused-object sweep (message 1090) over a list of objects.
-void unusedSweep(vec_t *objects, bool remove);
-// The per-function auto dump, a call-graph walk callback.
-void autoDump(sym_symbol_t *fn, uint32_t depth);
-
 // ------------------------------------------------- optimisers and allocation
 
 void func_constReplace(sym_symbol_t *fn);
@@ -57,21 +50,6 @@ bool callRecordsWanted();
 // flag of a function cleared before a round.
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
-
-// ------------------------------------------------- reports
-
-// The FNCALL records of a root's call graph; collects the locals to place;
-// true when it wrote any.
-bool callGraphRecords(sym_symbol_t *root, vec_t *locals);
-// The critical-path report of auto space index; true when it printed any.
-bool criticalPathReport(uint32_t index);
-// The call-graph tables; the estimated stack depth, all ones unknown.
-uint32_t callGraphTables();
-void callGraphGraphs();
-// Stack depths of the roots, figures written to the functions.
-void stackDepthWalks();
-// The function-information rows of the HTML report.
-void htmlFunctionInfo();
 
 // ------------------------------------------------- coverage
 

@@ -1,5 +1,6 @@
 // Basic blocks of a function body and the usage records of its tracked
-// variables: the record table of a block and the note of one use.
+// variables: the blocks built from the statements, the record table of a
+// block, the notes of uses, and jumps over merged blocks.
 #pragma once
 #include <cstdint>
 
@@ -18,3 +19,29 @@ optim_varuse_t *usageCreate(optim_block_t *bp, sym_symbol_t *v);
 // existing record only: a read without s, a write by statement s, partial
 // when ambiguous or when s writes fewer bytes than v has.
 void usageNoteAt(optim_block_t *bp, sym_symbol_t *v, trees_node_t *s, bool ambiguous);
+
+// A new empty block, the function's current one, with its graph node.
+optim_block_t *blockNew(optim_func_t *fp);
+// The current block joins the function's blocks; a new one opens.
+void blockClose(optim_func_t *fp);
+// The block, its statements, records and graph node.
+void blockFree(optim_block_t *bp);
+// Block sets order by index.
+int blockCompareIndex(const void *a, const void *b);
+// The function's statements cut into blocks of one register set, with the
+// usage records of the variables that only it uses.
+void funcBuildBlocks(optim_func_t *fp);
+// The first call, comma, branch or switch reached through the operands,
+// marking the nodes on the way.
+trees_node_t *findEmbeddedCall(trees_node_t *tp);
+// Walk callback, ctx the block: the uses of the statement's variables.
+trees_node_t *usageVisit(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// One use of v in the block's last statement: a read without s, a write by
+// statement s, partial when ambiguous.
+void usageNote(optim_block_t *bp, sym_symbol_t *v, trees_node_t *s, bool ambiguous);
+// Jumps and switch cases aimed at merged blocks go to where they lead.
+void retargetJumps(optim_func_t *fp);
+// Every successor comes at or before the block.
+bool isAllSuccessorsBefore(optim_block_t *bp);
+// Module state back to the start of a run.
+void optim_blocks_reset();

@@ -16,6 +16,8 @@
 #include "cg_target.h"
 #include "mach.h"
 #include "optim_calls.h"
+#include "optim_blocks.h"
+#include "optim_locals.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "zep18_data.h"

@@ -47,7 +47,7 @@ constexpr uint32_t B_JUMPED = 8;
 
 // One basic block, owned by its function's record.
 struct optim_block_t {
-    vec_t *b_trees;             // statements; element 0 normally the LABEL
+    vec_t *b_trees;             // statements; a label opens a block and is kept in b_label
     ptrset_t *b_succ;           // by b_index
     ptrset_t *b_pred;
     optim_block_t *b_next;      // where control goes at the end; none for the exit block

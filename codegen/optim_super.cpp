@@ -25,6 +25,8 @@
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "optim_order.h"
+#include "optim_locals.h"
+#include "optim_report.h"
 #include "optim_stack.h"
 #include "optim_uses.h"
 #include "ptrset.h"
@@ -540,7 +542,8 @@ void refreshCallWalks()
         dag_node_t *n = f->s_calls->c_node;
         vec_free(n->order);
         n->order = nullptr;
-        vec_free(dag_walk(n, 1, ARC_CALL | ARC_ARGCALL));
+        // The mask of the call walks: a mask of both kinds matches no arc.
+        vec_free(dag_walk(n, 1, ARC_CALL));
     };
     refresh(symLookup("_main"));
     for (uint32_t n = 1; n <= mach_int_numLevels(); n++)
@@ -792,10 +795,10 @@ void emitsuper()
     super_pass = 2;
     reBuild(generate, false);
     for (vec_t *l : objLists)
-        unusedSweep(l, true);
+        dropUnusedVars(l, true);
     for (sym_symbol_t *f : listOf(generate)) {
-        unusedSweep(f->s_paramlist, false);
-        unusedSweep(f->s_autolist, false);
+        dropUnusedVars(f->s_paramlist, false);
+        dropUnusedVars(f->s_autolist, false);
     }
     super_pass = 3;
     knownValues = true;
@@ -808,7 +811,7 @@ void emitsuper()
         funcAssignWalk(c);
     }
     for (vec_t *l : {lex_state.initlist, lex_state.keptlist, lex_state.clearlist})
-        unusedSweep(l, true);
+        dropUnusedVars(l, true);
     for (vec_t *l : {lex_state.clearlist, lex_state.keptlist, lex_state.initlist})
         for (sym_symbol_t *o : listOf(l))
             o->s_refs = static_cast<int32_t>(o->s_uses);
@@ -852,7 +855,7 @@ void emitsuper()
             cg_curfunc = s;
         sdb_update(s);
     }
-    callGraphWalkAll(autoDump);
+    callGraphWalkAll(dumpauto);
     intlevel = 1;
     if (alert_has_errors()) {
         vec_free(outSyms);

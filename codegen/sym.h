@@ -347,6 +347,7 @@ struct sym_symbol_t {
     uint16_t s_mergemask2;
     uint64_t s_addr;          // absolute address
     uint32_t s_parnum;        // parameter number from the p1 record
+    uint32_t s_varnum;        // position in the defined-variable list, from 1; 0 none
     const char *s_enumname;   // an enumeration constant's name from its record
     int64_t s_enumval;        // an enumeration constant's value
     uint64_t s_bitwidth;      // bit-field width
@@ -360,6 +361,7 @@ struct sym_symbol_t {
     uint16_t s_levelsdone;    // levels for which a copy exists
     uint16_t s_deflevels;     // definition-level mask
     uint16_t s_emitlevels;    // levels emitted
+    uint16_t s_dumplevels;    // levels whose auto layout was dumped
     uint16_t s_prevlevels;    // previous mask
     uint16_t s_ointlevel;     // levels from which a function is called (original)
     uint32_t s_accesslevels;  // levels an extern or static object is accessed from
@@ -407,6 +409,7 @@ struct sym_symbol_t {
     uint32_t s_hwneeded;      // levels required when called
     uint32_t s_swown;         // software stack: own
     uint32_t s_swcallees;
+    uint32_t s_calldepth;     // deepest call depth the depth walk met
 
     // Initializer.
     // A scalar's value; an aggregate's list as an EMPTY node whose argument

@@ -5,6 +5,9 @@
 #include "cg_target.h"
 #include "lex.h"
 #include "optim_calls.h"
+#include "optim_blocks.h"
+#include "optim_locals.h"
+#include "optim_report.h"
 #include "optim_stack.h"
 #include "optim_stmt.h"
 #include "qvdebug.h"
@@ -75,6 +78,9 @@ void sym_reset()
     optim_calls_reset();
     optim_stack_reset();
     optim_stmt_reset();
+    optim_locals_reset();
+    optim_blocks_reset();
+    optim_report_reset();
     sym_symbols_reset();
     sym_types_reset();
     sym_points_reset();

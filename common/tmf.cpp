@@ -331,11 +331,20 @@ tmf_line_t *tmf_add_line(const tmf_line_t *rec)
         return nullptr;
     }
     tmf_line_t *l = record_copy(rec);
-    l->tmfln_obj = strcache_dup(rec->tmfln_obj);
-    l->tmfln_file = strcache_dup(rec->tmfln_file);
-    l->tmfln_psect = strcache_dup(rec->tmfln_psect);
-    l->tmfln_class = strcache_dup(rec->tmfln_class);
-    auto *t = static_cast<tmf_linetab_t *>(skiplist_lookup(tmf_model->lines, l->tmfln_obj));
+    // Lines come in runs that share their names.
+    const char **last = tmf_model->last_line_names;
+    auto dup = [](const char *s, const char *&before) {
+        if (!before || strcmp(s, before) != 0)
+            before = strcache_dup(s);
+        return before;
+    };
+    l->tmfln_obj = dup(rec->tmfln_obj, last[0]);
+    l->tmfln_file = dup(rec->tmfln_file, last[1]);
+    l->tmfln_psect = dup(rec->tmfln_psect, last[2]);
+    l->tmfln_class = dup(rec->tmfln_class, last[3]);
+    tmf_linetab_t *t = tmf_model->last_lines;
+    if (!t || t->obj != l->tmfln_obj) // cached names: the same name is the same pointer
+        t = static_cast<tmf_linetab_t *>(skiplist_lookup(tmf_model->lines, l->tmfln_obj));
     if (!t) {
         t = static_cast<tmf_linetab_t *>(alloc_zeroed(sizeof(tmf_linetab_t)));
         t->obj = l->tmfln_obj;
@@ -344,6 +353,7 @@ tmf_line_t *tmf_add_line(const tmf_line_t *rec)
     }
     vec_add(t->lines, l);
     t->sorted = false;
+    tmf_model->last_lines = t;
     return l;
 }
 

@@ -155,6 +155,21 @@ void out(const char *format, ...)
         tmf_file.line += *p == '\n';
 }
 
+std::string line_buffer;
+
+// As %X or %u would.
+void put_number(std::string &o, uint32_t v, uint32_t base)
+{
+    char b[10];
+    int n = 0;
+    do {
+        b[n++] = "0123456789ABCDEF"[v % base];
+        v /= base;
+    } while (v);
+    while (n)
+        o += b[--n];
+}
+
 void out_block(const char *const *block)
 {
     for (; *block; block++)
@@ -197,9 +212,24 @@ void write_unused(tmf_unused_t *u)
     }
 }
 
+// A line entry, put together without the formatter: a map holds one for
+// every line of every input.
 void write_line(tmf_line_t *l)
 {
-    out("%X %s %s %c%u:%s\n", l->tmfln_addr, l->tmfln_psect, l->tmfln_class, '>', l->tmfln_line, l->tmfln_file);
+    std::string &o = line_buffer;
+    o.clear();
+    put_number(o, l->tmfln_addr, 16);
+    o += ' ';
+    o += l->tmfln_psect;
+    o += ' ';
+    o += l->tmfln_class;
+    o += " >";
+    put_number(o, l->tmfln_line, 10);
+    o += ':';
+    o += l->tmfln_file;
+    o += '\n';
+    fwrite(o.data(), 1, o.size(), tmf_file.fp);
+    tmf_file.line++;
 }
 
 void write_linetab(tmf_linetab_t *t)
@@ -629,6 +659,8 @@ void tmf_write(const char *path)
         alert(378, "TMF", path);
         return;
     }
+    static char buffer[65536];
+    setvbuf(fp, buffer, _IOFBF, sizeof buffer);
     open_location(fp, path, 1);
     out("%%TMF\n");
     tmf_model_t *m = tmf_initialised ? tmf_model : nullptr;

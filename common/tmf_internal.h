@@ -16,6 +16,8 @@ struct tmf_model_t {
     skiplist_t *psects;   // object name -> (psect name -> tmf_psect_t)
     skiplist_t *unused;   // class -> tmf_unused_t
     skiplist_t *lines;    // object name -> tmf_linetab_t
+    tmf_linetab_t *last_lines; // the table of the last line added: lines come by object
+    const char *last_line_names[4]; // its object, file, psect and class, cached
     skiplist_t *symbols;  // label -> tmf_symbol_t
     vec_t *splits;        // tmf_split_t, in order of addition
     skiplist_t *dabs;     // label -> tmf_dabs_t

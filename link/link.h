@@ -43,7 +43,7 @@ static_assert(uint32_t(LS_GLOBAL) == uint32_t(OBJ_SYMF_GLOBAL), "one GLOBAL bit 
 // link_sym_t::sy_flags2.
 enum : uint16_t { LS2_TAKEN = 1, LS2_PASS1 = 2, LS2_FAILED = 4, LS2_PLOAD = 8, LS2_DUPLICATE = 16 };
 
-enum { LINK_SYMTAB_SLOTS = 47629, LINK_SPACE_USAGE_MAX = 16, LINK_BOUND_SPACES = 5 };
+enum { LINK_SYMTAB_SLOTS = 47629, LINK_SYMINDEX_BITS = 17, LINK_SPACE_USAGE_MAX = 16, LINK_BOUND_SPACES = 5 };
 
 struct link_psect_t;
 struct md_metadata_t;
@@ -103,11 +103,13 @@ struct link_dabs_t {
 };
 
 // One line of the line list: a source line and the address it begins at.
+// Its names are numbers of link_state_t::lineName, each name kept once.
 struct link_line_t {
     uint32_t line;
     link_sym_t *psect; // none for an entry without a psect
     uint32_t address;  // address units; the psect's link address is added at placement
-    std::string file, input;
+    uint32_t file, input;
+    uint32_t seq; // the psect's, UINT32_MAX without one
 };
 
 // ---- Inputs ----
@@ -201,7 +203,7 @@ struct link_state_t {
     // Symbols.
     std::vector<link_sym_t *> symtab;
     std::vector<uint32_t> usedSlots; // in entering order
-    std::unordered_map<std::string, uint32_t> symIndex; // name space and name to slot; look-up only
+    std::vector<uint64_t> symIndex; // name space and name to slot, open addressing; look-up only
     std::vector<uint32_t> freeNext; // towards the next empty slot
     uint32_t slotsChained;          // slots that freeNext passes over
     std::vector<link_sym_t *> psects; // psect and class symbols in creation order
@@ -216,9 +218,14 @@ struct link_state_t {
     std::map<uint16_t, std::vector<std::string>> libModules; // by input: the module names
     // Module-local psects and symbols, by input << 16 | module.
     std::map<uint32_t, std::vector<link_sym_t *>> modLocal;
+    std::vector<link_sym_t *> *modLocalLast; // the entry of modLocalLastKey, once looked up
+    uint32_t modLocalLastKey;
     std::string curSource; // the FILNAM of pass 1, empty when none
-    std::vector<link_line_t> lines;
-    std::unordered_set<std::string> lineKeys; // entries of `lines`, for the look-up only
+    std::vector<link_line_t> lines; // repeats go at placement
+    std::map<std::string, uint32_t> lineNames; // the file and input names of `lines`, to their number
+    std::vector<const std::string *> lineName; // by number
+    uint32_t lineSource, lineInput; // the names of the last entry, plus one; 0 before it
+    bool linesSorted; // by link_updateLines
     // A source line that the next message names instead of the input.
     bool useLine;
     std::string lineFile;
@@ -370,6 +377,8 @@ const char *link_avmapLookup(const std::string &name);
 bool link_compilerLabel(const std::string &name);
 // A local symbol of pass 2 to the symbol output, unless -X, -S or -Z drop it.
 void link_localOut(link_sym_t *s);
+// The number of a name of the line list, entered when new.
+uint32_t link_lineNameNumber(const std::string &name);
 // The line list after placement: link addresses in, and sorted.
 void link_updateLines();
 // The source line at or nearest before the address of the psect in the

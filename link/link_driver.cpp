@@ -1,6 +1,7 @@
 // The command line, the checks before linking, the passes over the inputs
 // and the end of the link.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -352,13 +353,24 @@ void shortOptions(const std::string &arg)
     }
 }
 
-bool sameFile(const std::string &a, const std::string &b)
+// A file as the same-file check knows it: none when it cannot be read.
+struct fileId_t {
+    bool known;
+    dev_t dev;
+    ino_t ino;
+};
+
+fileId_t fileId(const std::string &name)
 {
-    if (a == b)
-        return true;
-    struct stat sa, sb;
-    return stat(sysPath(a).c_str(), &sa) == 0 && stat(sysPath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat st;
+    if (stat(sysPath(name).c_str(), &st) != 0)
+        return {false, 0, 0};
+    return {true, st.st_dev, st.st_ino};
+}
+
+bool sameFile(const std::string &a, const fileId_t &ida, const std::string &b, const fileId_t &idb)
+{
+    return a == b || (ida.known && idb.known && ida.dev == idb.dev && ida.ino == idb.ino);
 }
 
 // The object, map and symbol file go beside their targets until the link
@@ -387,11 +399,23 @@ void readInput(link_input_t &in)
     FILE *f = osd_fopen_input(sysPath(in.name).c_str(), "rb");
     if (!f)
         alert(141, what, in.name.c_str());
-    in.bytes.clear();
-    uint8_t buf[28672];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-        in.bytes.insert(in.bytes.end(), buf, buf + n);
-    const bool bad = ferror(f);
+    // Straight from the descriptor: the stream's own buffer would cost an
+    // allocation and a status call for each of thousands of small inputs.
+    static std::vector<uint8_t> buf(28672);
+    bool bad = false;
+    size_t have = 0;
+    for (;;) {
+        if (have == buf.size())
+            buf.resize(2 * buf.size());
+        const ssize_t n = read(fileno(f), buf.data() + have, buf.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        bad = n < 0;
+        if (n <= 0)
+            break;
+        have += size_t(n);
+    }
+    in.bytes.assign(buf.begin(), buf.begin() + ptrdiff_t(have));
     fclose(f);
     if (bad)
         alert(414, in.name.c_str());
@@ -700,10 +724,17 @@ int link_main(std::vector<std::string> args)
         outputs.push_back(L.opt.tmf);
     if (!L.opt.udf.empty())
         outputs.push_back(L.opt.udf);
-    for (size_t i = first; i < args.size(); i++)
-        for (const std::string &out : outputs)
-            if (args[i] != "-" && sameFile(args[i], out))
+    std::vector<fileId_t> outputIds;
+    for (const std::string &out : outputs)
+        outputIds.push_back(fileId(out));
+    for (size_t i = first; i < args.size(); i++) {
+        if (args[i] == "-")
+            continue;
+        const fileId_t id = fileId(args[i]);
+        for (size_t k = 0; k < outputs.size(); k++)
+            if (sameFile(args[i], id, outputs[k], outputIds[k]))
                 alert(398);
+    }
     if (!L.opt.udf.empty() &&
         html_open(sysPath(L.opt.udf).c_str(), "Linker information for ", L.opt.udf.c_str(), "udf_styles.css"))
         html_startFrames(3);
@@ -732,11 +763,17 @@ int link_main(std::vector<std::string> args)
         L.map = stdout;
         if (!L.opt.mapFile.empty() && !(L.map = osd_output_open(&mapFile, sysPath(L.opt.mapFile).c_str(), "w")))
             alert(378, "map", L.opt.mapFile.c_str());
+        static char mbuf[65536];
+        if (L.map != stdout)
+            setvbuf(L.map, mbuf, _IOFBF, sizeof mbuf);
         cmap_header(args);
     }
     openOutput();
     if (L.opt.symFile && !(L.sym = osd_output_open(&symFile, sysPath(L.opt.symName).c_str(), "w")))
         alert(378, "sym", L.opt.symName.c_str());
+    static char sbuf[65536];
+    if (L.sym)
+        setvbuf(L.sym, sbuf, _IOFBF, sizeof sbuf);
     if (!L.opt.tmf.empty() && !tmf_load(nullptr)) {
         alert_text("E", "Unable to initialise TMF");
         L.opt.tmf.clear();

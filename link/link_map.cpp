@@ -669,15 +669,21 @@ void tmfLines()
         return;
     char cwd[4096];
     const std::string here = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" : "";
+    std::vector<std::string> full(L.lineName.size()); // by name number, once made
+    std::vector<bool> made(L.lineName.size());
     for (const link_line_t &e : L.lines) {
-        const std::string file = e.file.empty() || e.file[0] == '/' || e.file[0] == '\\' ||
-                                         (e.file.size() > 1 && e.file[1] == ':')
-                                     ? e.file
-                                     : here + e.file;
+        if (!made[e.file]) {
+            const std::string &name = *L.lineName[e.file];
+            made[e.file] = true;
+            full[e.file] = name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':')
+                               ? name
+                               : here + name;
+        }
+        const std::string &file = full[e.file];
         const link_psect_t *pr = rec(e.psect);
         const link_sym_t *cls = pr ? pr->ps_class : nullptr;
         tmf_line_t t{};
-        t.tmfln_obj = e.input.c_str();
+        t.tmfln_obj = L.lineName[e.input]->c_str();
         t.tmfln_file = file.c_str();
         t.tmfln_line = e.line;
         t.tmfln_addr = e.address;

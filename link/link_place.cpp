@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "alert.h"
 #include "link.h"
@@ -954,53 +955,99 @@ bool allocChain(std::vector<link_range_t> &list, link_psect_t *ps, uint32_t lowB
 namespace {
 
 // The symbol-file line of a symbol, its value v in address units.
+// The symbol file's numbers, put together without the formatter: it has
+// a line for every symbol of every input.
+void putHex(std::string &o, uint32_t v, int digits = 1)
+{
+    char b[8];
+    int n = 0;
+    do {
+        b[n++] = "0123456789ABCDEF"[v & 15];
+        v >>= 4;
+    } while (v);
+    while (n < digits)
+        b[n++] = '0';
+    while (n)
+        o += b[--n];
+}
+
+void putDec(std::string &o, int64_t v)
+{
+    if (v < 0)
+        o += '-';
+    uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    char b[20];
+    int n = 0;
+    do {
+        b[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    while (n)
+        o += b[--n];
+}
+
 void symbolLine(const link_sym_t *s, const link_sym_t *psect, const link_psect_t *pr, uint32_t v)
 {
-    FILE *f = L.sym;
+    static std::string o;
+    o.clear();
     const uint32_t type = link_symType(s);
     if (!L.opt.symFull) {
-        if (type == OBJ_SYM_NULTY || type == OBJ_SYM_EXTERN)
-            fprintf(f, "%4.4X %s\n", v, s->sy_name.c_str());
-        return;
-    }
-    if (!L.opt.V.empty()) {
-        fprintf(f, "AS %s %s:%X\n", s->sy_name.c_str(), link_avmapLookup(""), v);
-        return;
-    }
-    if (L.curInput && *L.curInput && L.symInput != L.curInput) {
-        L.symInput = L.curInput;
-        fprintf(f, "%s\n", L.curInput);
-    }
-    const uint32_t flags = s->sy_flags;
-    if (flags == OBJ_SYM_REGNAM) {
-        fprintf(f, "%s reg %X\n", s->sy_name.c_str(), v);
-        return;
-    }
-    if (flags == OBJ_SYM_FILNAM) {
-        fprintf(f, "%s\n", s->sy_name.c_str());
-        return;
-    }
-    if (flags == OBJ_SYM_STACK) {
-        fprintf(f, "%s stk %d\n", s->sy_name.c_str(), int32_t(v));
-        return;
-    }
-    fprintf(f, "%s %X", s->sy_name.c_str(), v);
-    if (psect && pr) {
-        if (pr->ps_load >= pr->ps_base)
-            fprintf(f, " %X", pr->ps_load - pr->ps_base);
-        else
-            fprintf(f, " -%X", pr->ps_base - pr->ps_load);
-        if (L.opt.symExtended) {
-            const link_sym_t *cls = pr->ps_class;
-            fprintf(f, " %s", cls && !cls->sy_name.empty() ? cls->sy_name.c_str() : "ABS");
-            unsigned space = pr->ps_space;
-            auto d = L.dabsNamed.find(s->sy_name);
-            if (d != L.dabsNamed.end())
-                space = L.dabs[d->second].space;
-            fprintf(f, " %u", space);
+        if (type == OBJ_SYM_NULTY || type == OBJ_SYM_EXTERN) {
+            putHex(o, v, 4);
+            o += ' ';
+            o += s->sy_name.c_str();
+            o += '\n';
         }
+    } else if (!L.opt.V.empty()) {
+        o += "AS ";
+        o += s->sy_name.c_str();
+        o += ' ';
+        o += link_avmapLookup("");
+        o += ':';
+        putHex(o, v);
+        o += '\n';
+    } else {
+        if (L.curInput && *L.curInput && L.symInput != L.curInput) {
+            L.symInput = L.curInput;
+            o += L.curInput;
+            o += '\n';
+        }
+        const uint32_t flags = s->sy_flags;
+        o += s->sy_name.c_str();
+        if (flags == OBJ_SYM_REGNAM) {
+            o += " reg ";
+            putHex(o, v);
+        } else if (flags == OBJ_SYM_FILNAM) {
+        } else if (flags == OBJ_SYM_STACK) {
+            o += " stk ";
+            putDec(o, int32_t(v));
+        } else {
+            o += ' ';
+            putHex(o, v);
+            if (psect && pr) {
+                if (pr->ps_load >= pr->ps_base) {
+                    o += ' ';
+                    putHex(o, pr->ps_load - pr->ps_base);
+                } else {
+                    o += " -";
+                    putHex(o, pr->ps_base - pr->ps_load);
+                }
+                if (L.opt.symExtended) {
+                    const link_sym_t *cls = pr->ps_class;
+                    o += ' ';
+                    o += cls && !cls->sy_name.empty() ? cls->sy_name.c_str() : "ABS";
+                    unsigned space = pr->ps_space;
+                    auto d = L.dabsNamed.find(s->sy_name);
+                    if (d != L.dabsNamed.end())
+                        space = L.dabs[d->second].space;
+                    o += ' ';
+                    putDec(o, space);
+                }
+            }
+        }
+        o += '\n';
     }
-    fputc('\n', f);
+    fwrite(o.data(), 1, o.size(), L.sym);
 }
 
 } // namespace
@@ -1119,30 +1166,92 @@ void link_updateLines()
             if (ps && !((e.psect->sy_flags & LS_ABS) && (e.psect->sy_flags & LS_OVRLD)))
                 e.address += ps->ps_base / deltaOf(ps);
         }
-    std::stable_sort(L.lines.begin(), L.lines.end(), [](const link_line_t &a, const link_line_t &b) {
-        if (a.input != b.input)
-            return a.input < b.input;
-        const uint32_t sa = a.psect ? a.psect->sy_seq : UINT32_MAX, sb = b.psect ? b.psect->sy_seq : UINT32_MAX;
-        if (sa != sb)
-            return sa < sb;
+    // The names are numbered anew in their order, so that numbers compare
+    // as the names do.
+    std::vector<uint32_t> rank(L.lineName.size());
+    uint32_t r = 0;
+    for (auto &e : L.lineNames) {
+        rank[e.second] = r;
+        L.lineName[r] = &e.first;
+        e.second = r++;
+    }
+    for (link_line_t &e : L.lines) {
+        e.file = rank[e.file];
+        e.input = rank[e.input];
+    }
+    L.lineSource = L.lineInput = 0;
+    // The order covers every field: entries it cannot tell apart are the
+    // same line given twice, and one of them is kept. First by input,
+    // counted into place, then each input's entries on their own.
+    std::vector<size_t> start(L.lineName.size() + 1);
+    for (const link_line_t &e : L.lines)
+        start[e.input + 1]++;
+    for (size_t i = 1; i < start.size(); i++)
+        start[i] += start[i - 1];
+    std::vector<link_line_t> byInput(L.lines.size());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (const link_line_t &e : L.lines)
+        byInput[next[e.input]++] = e;
+    L.lines.swap(byInput);
+    std::vector<link_line_t>().swap(byInput);
+    for (size_t i = 0; i + 1 < start.size(); i++)
+        std::sort(L.lines.begin() + std::ptrdiff_t(start[i]), L.lines.begin() + std::ptrdiff_t(start[i + 1]),
+                  [](const link_line_t &a, const link_line_t &b) {
+        if (a.seq != b.seq)
+            return a.seq < b.seq;
         if (a.address != b.address)
             return a.address < b.address;
         if (a.file != b.file)
             return a.file < b.file;
         return a.line < b.line;
     });
+    L.lines.erase(std::unique(L.lines.begin(), L.lines.end(),
+                              [](const link_line_t &a, const link_line_t &b) {
+                                  return a.input == b.input && a.psect == b.psect && a.address == b.address &&
+                                         a.file == b.file && a.line == b.line;
+                              }),
+                  L.lines.end());
+    L.linesSorted = true;
+}
+
+uint32_t link_lineNameNumber(const std::string &name)
+{
+    const auto [it, added] = L.lineNames.emplace(name, uint32_t(L.lineName.size()));
+    if (added)
+        L.lineName.push_back(&it->first);
+    return it->second;
 }
 
 bool link_lineAt(const link_sym_t *psect, uint32_t address, std::string *file, uint32_t *line)
 {
     const std::string input = L.curInput ? L.curInput : "";
     const link_line_t *best = nullptr;
+    if (L.linesSorted) {
+        // The entries of the input and psect lie together, by address: the
+        // last of them at or before the address.
+        const auto name = L.lineNames.find(input);
+        if (name == L.lineNames.end())
+            return false;
+        const uint32_t in = name->second, seq = psect ? psect->sy_seq : UINT32_MAX;
+        const auto after = std::upper_bound(L.lines.begin(), L.lines.end(), std::make_tuple(in, seq, address),
+                                            [](const std::tuple<uint32_t, uint32_t, uint32_t> &k, const link_line_t &e) {
+                                                return k < std::make_tuple(e.input, e.seq, e.address);
+                                            });
+        if (after == L.lines.begin())
+            return false;
+        const link_line_t &e = *(after - 1);
+        if (e.input != in || e.psect != psect)
+            return false;
+        *file = *L.lineName[e.file];
+        *line = e.line;
+        return true;
+    }
     for (const link_line_t &e : L.lines)
-        if (e.psect == psect && e.input == input && e.address <= address && (!best || e.address >= best->address))
+        if (e.psect == psect && *L.lineName[e.input] == input && e.address <= address && (!best || e.address >= best->address))
             best = &e;
     if (!best)
         return false;
-    *file = best->file;
+    *file = *L.lineName[best->file];
     *line = best->line;
     return true;
 }

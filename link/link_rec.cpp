@@ -45,7 +45,12 @@ bool versionAtLeast(unsigned major, unsigned minor)
 link_sym_t *symEnter(const char *name, uint32_t flags)
 {
     const uint32_t ns = flags & LS_NAMESPACE;
-    std::vector<link_sym_t *> &loc = L.modLocal[modKey()];
+    // The records of one module come together: its list is looked up once.
+    if (!L.modLocalLast || L.modLocalLastKey != modKey()) {
+        L.modLocalLast = &L.modLocal[modKey()];
+        L.modLocalLastKey = modKey();
+    }
+    std::vector<link_sym_t *> &loc = *L.modLocalLast;
     if (ns == LS_PSECT || (ns == 0 && modern())) {
         for (link_sym_t *s : loc)
             if ((s->sy_flags & LS_NAMESPACE) == ns && s->sy_name == name)
@@ -442,7 +447,13 @@ void lineEntry(uint32_t value, const char *pname, const char *name)
     link_psect_t *ps = rec(s);
     char *end;
     const unsigned long line = strtoul(name, &end, 10);
-    link_line_t e{uint32_t(line), s, value, L.curSource, L.curInput ? L.curInput : ""};
+    // Consecutive entries mostly share their names.
+    const char *in = L.curInput ? L.curInput : "";
+    if (!L.lineSource || *L.lineName[L.lineSource - 1] != L.curSource)
+        L.lineSource = link_lineNameNumber(L.curSource) + 1;
+    if (!L.lineInput || *L.lineName[L.lineInput - 1] != in)
+        L.lineInput = link_lineNameNumber(in) + 1;
+    link_line_t e{uint32_t(line), s, value, L.lineSource - 1, L.lineInput - 1, s ? s->sy_seq : UINT32_MAX};
     if (ps) {
         const uint8_t d = deltaOf(ps);
         // The module's piece starts at its offset in the psect; placement
@@ -450,10 +461,7 @@ void lineEntry(uint32_t value, const char *pname, const char *name)
         if (!(s->sy_flags & LS_OVRLD))
             e.address += ps->ps_offset / d;
     }
-    char key[64];
-    snprintf(key, sizeof key, "\n%u\n%u\n%u\n", e.line, e.address, s ? s->sy_seq : 0u);
-    if (L.lineKeys.insert(e.file + key + e.input).second)
-        L.lines.push_back(std::move(e));
+    L.lines.push_back(e);
 }
 
 // A SYM entry of pass 2: module-local symbols to the symbol output.

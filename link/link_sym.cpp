@@ -82,9 +82,34 @@ uint32_t link_hash(const char *name)
 
 namespace {
 
-std::string indexKey(const char *name, uint32_t ns)
+// The index holds, for each entered name, the high half of its hash with
+// its name space in the low bits, and its slot plus one.
+static_assert((1u << LINK_SYMINDEX_BITS) >= 2 * LINK_SYMTAB_SLOTS, "the index stays at most half full");
+
+uint32_t indexHash(const char *name, uint32_t ns)
 {
-    return char('0' + (ns >> 14)) + std::string(name);
+    uint64_t h = 0xcbf29ce484222325u ^ ns;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
+        h = (h ^ *p) * 0x100000001b3u;
+    h ^= h >> 29;
+    return uint32_t(h) ^ uint32_t(h >> 32);
+}
+
+uint64_t indexTag(uint32_t hash, uint32_t ns)
+{
+    return uint64_t((hash & ~3u) | (ns >> 14)) << 32;
+}
+
+// The index position of the name: where it is, or the empty one for it.
+size_t indexPosition(const char *name, uint32_t ns, uint32_t hash)
+{
+    const size_t mask = L.symIndex.size() - 1;
+    const uint64_t tag = indexTag(hash, ns);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint64_t e = L.symIndex[i];
+        if (!e || ((e & ~0xFFFFFFFFull) == tag && L.symtab[uint32_t(e) - 1]->sy_name == name))
+            return i;
+    }
 }
 
 // The first empty slot at or after the slot, wrapping: the slot linear
@@ -118,10 +143,11 @@ uint32_t symtab_find(const char *name, uint32_t nsflags)
         for (uint32_t i = 0; i < L.freeNext.size(); i++)
             L.freeNext[i] = i;
     }
+    if (L.symIndex.empty())
+        L.symIndex.assign(size_t(1) << LINK_SYMINDEX_BITS, 0);
     nsflags &= LS_NAMESPACE;
-    auto it = L.symIndex.find(indexKey(name, nsflags));
-    if (it != L.symIndex.end())
-        return it->second;
+    if (const uint64_t e = L.symIndex[indexPosition(name, nsflags, indexHash(name, nsflags))])
+        return uint32_t(e) - 1;
     const uint32_t n = uint32_t(L.symtab.size());
     uint32_t slot = link_hash(name) % LINK_SYMTAB_SLOTS;
     for (;;) {
@@ -151,7 +177,8 @@ link_sym_t *link_enterGlobal(const char *name, uint32_t nsflags)
     if (!nsflags)
         L.nundef++;
     L.symtab[slot] = s;
-    L.symIndex.emplace(indexKey(name, nsflags), slot);
+    const uint32_t hash = indexHash(name, nsflags);
+    L.symIndex[indexPosition(name, nsflags, hash)] = indexTag(hash, nsflags) | (slot + 1);
     L.freeNext[slot] = (slot + 1) % uint32_t(L.symtab.size());
     L.slotsChained++;
     L.usedSlots.push_back(slot);

@@ -6,6 +6,7 @@
 #include "link.h"
 #include "osdep.h"
 #include "qvdebug.h"
+#include "stringcache.h"
 
 [[noreturn]] void cleanup(int status)
 {
@@ -24,6 +25,8 @@ const char *osd_tool_name()
 int main(int argc, char **argv)
 {
     osd_install_signals();
+    // The TMF file interns a few names for every line of every input.
+    strcache_set_size(65521);
     link_reset();
     std::vector<std::string> args(argv + 1, argv + argc);
     cleanup(link_main(args));

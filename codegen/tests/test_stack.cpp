@@ -105,7 +105,10 @@ protected:
     // that builds arcs: callsAddArc once the call graph has it).
     static void call(sym_symbol_t *caller, sym_symbol_t *callee, uint32_t kind = ARC_CALL, uint32_t flags = 0)
     {
-        dag_addArc(callsNew(caller)->c_node, callsNew(callee)->c_node, 0, kind, flags);
+        if (kind == ARC_CALL)
+            callsAddArc(caller, callee, false, flags & ARC_INDIRECT);
+        else
+            dag_addArc(callsNew(caller)->c_node, callsNew(callee)->c_node, 0, kind, flags);
     }
     // The calls reachable from f along call arcs, f included.
     static void reach(sym_symbol_t *f, std::initializer_list<sym_symbol_t *> set)

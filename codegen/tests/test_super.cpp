@@ -435,3 +435,43 @@ TEST_F(SuperTest, AVariadicFunctionsArgumentAreaSettlesInThePointerGraph)
 }
 
 } // namespace
+
+namespace {
+
+// Without calls main is the one root of every report; the output phase's
+// marks keep nothing out of them.
+TEST_F(SuperTest, TheReportsOfAProgramWithOnlyMain)
+{
+    feed(superMain);
+    const std::string s = pass();
+    EXPECT_NE(s.find(";!\n;!Critical Paths under _main in BANK0\n;!\n;!    None.\n\n"), std::string::npos) << s;
+    const size_t tables = s.find(";!Call Graph Tables:");
+    ASSERT_NE(tables, std::string::npos) << s;
+    EXPECT_NE(s.find(";! (0) _main", tables), std::string::npos) << s;
+    EXPECT_NE(s.find(";! Estimated maximum stack depth 0\n", tables), std::string::npos) << s;
+    EXPECT_NE(s.find(";! Call Graph Graphs:\n;!\n;! _main (ROOT)\n;!\n"), std::string::npos) << s;
+}
+
+} // namespace
+
+namespace {
+
+// main calls f, which calls itself (reentrant, so the compiled model allows
+// it): the drawing stops at the call back, the table marks f.
+TEST_F(SuperTest, TheReportsOfARecursiveCall)
+{
+    feed(superMain);
+    feed("[v _f `(v 1 e ] { [e :U 2 ] }");
+    symLookup("_f")->s_type = typeAddQuals(symLookup("_f")->s_type, Q_REENTRANT);
+    for (const char *caller : {"_main", "_f"}) {
+        trees_node_t *ca = cgNode(CALLARGS);
+        trees_node_t *c = cgNode(CALL, "v", cgId("_f"), ca);
+        c->t_callsym = ca->t_callsym = symLookup("_f");
+        vec_add(symLookup(caller)->s_func->f_trees, c);
+    }
+    const std::string s = pass();
+    EXPECT_NE(s.find(";! (0) _f (recursive)"), std::string::npos) << s;
+    EXPECT_NE(s.find(";! Call Graph Graphs:\n;!\n;! _main (ROOT)\n;!   _f\n;!\n"), std::string::npos) << s;
+}
+
+} // namespace

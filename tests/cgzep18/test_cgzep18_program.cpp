@@ -199,7 +199,8 @@ TEST_F(Cgzep18, ReadsWholeProgramsWithLibraries)
     Outcome lib = run_program(QV8_VERSION_DIR "/zep/bin/shelvar", {"r", "scale.lpp", "scale.p1"}, s_.path());
     ASSERT_EQ(lib.status, 0) << lib.err;
     ASSERT_NE(file("scale.lpp").find(read_file(p1Dir + "scale.p1").substr(0, 47)), std::string::npos);
-    std::vector<std::string> args = {"-Og9s", "--cgen_inc=inc", "-Aout.as"};
+    // Not optimised for space: that sweeps the objects no statement refers to.
+    std::vector<std::string> args = {"-Og9", "--cgen_inc=inc", "-Aout.as"};
     args.insert(args.end(), std::begin(programs), std::end(programs));
     args.push_back("scale.lpp");
     Outcome r = runWith(args);
@@ -214,7 +215,8 @@ TEST_F(Cgzep18, ReadsWholeProgramsWithLibraries)
     EXPECT_NE(r.err.find("globals.c: 7: (712)"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     const std::string out = file("out.as");
-    const std::string head = read_file(QV8_TEST_DATA "/cgzep18/golden/head.as");
+    std::string head = read_file(QV8_TEST_DATA "/cgzep18/golden/head.as");
+    head.replace(head.find(" Og9s "), 6, " Og9 ");
     EXPECT_EQ(out.substr(0, head.size()), head);
     EXPECT_EQ(out.substr(head.size()).rfind(
                   ";pragmas.c: a pragma, an interrupt function, an alias\n;\tpragma psect text=fastcode\n", 0),

@@ -801,6 +801,40 @@ TEST_F(Bindle, LocalSymbolsAndSourceLines)
     }
 }
 
+// Line entries from two source files at one address, one of them given
+// twice, and a second input with a file of the same name: the repeat is
+// listed once, and a field names the last line at or before it.
+TEST_F(Bindle, RepeatedAndSharedLineEntries)
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    const bytes_t psect = record(2, bytes_t("\x10\0text\0", 7));
+    const bytes_t text = record(1, u32le(0) + "text" + '\0' + bytes_t(2, '\0'));
+    const bytes_t reloc = record(3, bytes_t("\1\0\x11text\0", 8));
+    const bytes_t syms =
+        record(4, symEntry(0, OBJ_SYM_FILNAM, "", "b.c") + symEntry(1, OBJ_SYM_LINENO, "text", "7") +
+                      symEntry(1, OBJ_SYM_LINENO, "text", "7") + symEntry(0, OBJ_SYM_LINENO, "text", "3") +
+                      symEntry(0, OBJ_SYM_FILNAM, "", "a.c") + symEntry(1, OBJ_SYM_LINENO, "text", "9"));
+    put("m.obj", ident + psect + syms + text + reloc + END);
+    const bytes_t other = record(4, symEntry(0, OBJ_SYM_FILNAM, "", "a.c") + symEntry(0, OBJ_SYM_LINENO, "text", "1"));
+    put("k.obj", ident + psect + other + record(1, u32le(0) + "text" + '\0' + bytes_t(1, '\0')) + END);
+    Outcome r = run({"-Ptext=120h", "m.obj", "k.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("b.c: 7: (1356) fixup overflow"), std::string::npos) << r.err;
+
+    r = run({"--fixupoverflow=ignore", "-Ptext=120h", "--tmf=l.tmf", "m.obj", "k.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string tmf = file("l.tmf"), here = s_.path() + "/";
+    const size_t from = tmf.find("%LINETAB"), to = tmf.find("%SYMTAB");
+    ASSERT_NE(from, std::string::npos) << tmf;
+    ASSERT_NE(to, std::string::npos) << tmf;
+    const std::string lines = tmf.substr(from, to - from);
+    EXPECT_EQ(count(lines, ">7:" + here + "b.c"), 1) << lines;
+    EXPECT_EQ(count(lines, ">3:" + here + "b.c"), 1) << lines;
+    EXPECT_EQ(count(lines, ">9:" + here + "a.c"), 1) << lines;
+    EXPECT_EQ(count(lines, ">1:" + here + "a.c"), 1) << lines;
+    EXPECT_LT(lines.find("$k.obj"), lines.find("$m.obj")) << lines;
+}
+
 } // namespace
 
 namespace {
@@ -1017,6 +1051,34 @@ TEST_F(Linked, SymbolFiles)
 } // namespace
 
 namespace {
+
+// Each kind of line of the symbol file, in its short, full and extended form.
+TEST_F(Bindle, SymbolFileLines)
+{
+    const bytes_t ident = record(7, identData(LE, "m:A"));
+    const bytes_t psect = record(2, bytes_t("\x10\0text\0", 7));
+    const bytes_t text = record(1, u32le(0) + "text" + '\0' + bytes_t(4, '\0'));
+    const bytes_t syms = record(
+        4, symEntry(0, OBJ_SYM_FILNAM, "", "s.c") + symEntry(0xFFFFFFFE, OBJ_SYM_STACK, "", "frame") +
+               symEntry(0x1A, OBJ_SYM_REGNAM, "", "wreg") + symEntry(3, OBJ_SYM_NULTY, "text", "here") +
+               symEntry(2, unsigned(OBJ_SYM_NULTY) | unsigned(OBJ_SYMF_GLOBAL), "text", "_main"));
+    put("s.obj", ident + psect + syms + text + END);
+    const struct {
+        const char *option;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"-D", {"0102 _main\n", "0103 here\n"}},
+        {"-H", {"_main 102 0\n", "s.obj\n", "s.c\n", "frame stk -2\n", "wreg reg 1A\n", "here 103 0\n"}},
+        {"-H+", {"_main 102 0 ABS 0\n", "frame stk -2\n", "wreg reg 1A\n", "here 103 0 ABS 0\n"}},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run({c.option, "-Ptext=100h", "s.obj"});
+        ASSERT_EQ(r.status, 0) << c.option << r.err;
+        const std::string sym = file("l.sym");
+        for (const std::string &line : c.lines)
+            EXPECT_NE(sym.find(line), std::string::npos) << c.option << " " << line << sym;
+    }
+}
 
 TEST_F(Bindle, AvmapKeys)
 {
