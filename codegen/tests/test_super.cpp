@@ -460,15 +460,9 @@ namespace {
 // it): the drawing stops at the call back, the table marks f.
 TEST_F(SuperTest, TheReportsOfARecursiveCall)
 {
-    feed(superMain);
-    feed("[v _f `(v 1 e ] { [e :U 2 ] }");
+    feed("[v _f `(v 1 e ] { [e :U 2 ] [e ( _f .. ] }");
     symLookup("_f")->s_type = typeAddQuals(symLookup("_f")->s_type, Q_REENTRANT);
-    for (const char *caller : {"_main", "_f"}) {
-        trees_node_t *ca = cgNode(CALLARGS);
-        trees_node_t *c = cgNode(CALL, "v", cgId("_f"), ca);
-        c->t_callsym = ca->t_callsym = symLookup("_f");
-        vec_add(symLookup(caller)->s_func->f_trees, c);
-    }
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f .. ] }");
     const std::string s = pass();
     EXPECT_NE(s.find(";! (0) _f (recursive)"), std::string::npos) << s;
     EXPECT_NE(s.find(";! Call Graph Graphs:\n;!\n;! _main (ROOT)\n;!   _f\n;!\n"), std::string::npos) << s;
