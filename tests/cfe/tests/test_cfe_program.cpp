@@ -444,6 +444,25 @@ TEST_F(CfeProgram, Pragmas)
     }
 }
 
+// The target's pragmas go to the code generator as "z" records with their
+// words, which it checks: a mistake is its error.
+TEST_F(CfeProgram, TargetPragmas)
+{
+    write("t.c", "#pragma qv fioflags printf FP_LONG FP_FFMT\nint x;\n#pragma qv sivt OFF\n"
+                 "void main(void)\n{\n    x = 1;\n}\n");
+    Outcome r = zepc18({"t.c"});
+    expectReadWhole(r);
+    const std::string p1 = read("t.p1");
+    for (const char *want : {"\"1 t.c\n[p z fioflags printf FP_LONG FP_FFMT ]\n\"2\n[v _x `i 1 e ]",
+                             "[p z sivt OFF ]\n\"4\n[v _main `(v"})
+        EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+    write("t.c", "#pragma qv sivt on extra\nvoid main(void)\n{\n}\n");
+    r = zepc18({"t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.out + r.err).find("#pragma qv sivt: has excess argument (extra)"), std::string::npos)
+        << r.out << r.err;
+}
+
 // C99 initializers: designators into structures, arrays and unions, with
 // braces elided after them, as groups and as the assignments of autos.
 TEST_F(CfeProgram, DesignatedInitializers)
