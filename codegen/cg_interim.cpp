@@ -132,15 +132,6 @@ bool retNeedsArea(sym_symbol_t *)
     return false;
 }
 
-void paramShareCheck(sym_symbol_t *, uint32_t) {}
-void funcAssignWalk(sym_symbol_t *) {}
-void countInitRefs(sym_symbol_t *) {}
-void countLocalRefs(vec_t *) {}
-void funcHoistCallArgs(sym_symbol_t *) {}
-void funcRebuildTrees(sym_symbol_t *) {}
-void funcPassReturns(sym_symbol_t *, bool) {}
-void funcPassExpand(sym_symbol_t *) {}
-void funcSplitAssignChains(sym_symbol_t *) {}
 void func_constReplace(sym_symbol_t *) {}
 
 bool callRecordsWanted()

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cg_sdb.h" // the debug file, written by several phases
+#include "optim_stmt.h" // the statement passes
 #include "sym.h"
 #include "vector.h"
 
@@ -23,21 +24,6 @@ void emitK18AsmExterns();
 void checkRomRamTargets(sym_point_t *point);
 // The return value of the function needs the argument area.
 bool retNeedsArea(sym_symbol_t *fn);
-
-// ------------------------------------------------- statement passes
-
-// Warning 1481, a call-graph walk callback.
-void paramShareCheck(sym_symbol_t *fn, uint32_t depth);
-// The assignment walk over the function's trees: counts references and
-// flags assigned objects.
-void funcAssignWalk(sym_symbol_t *fn);
-void countInitRefs(sym_symbol_t *obj);
-void countLocalRefs(vec_t *funcs);
-void funcHoistCallArgs(sym_symbol_t *fn);
-void funcRebuildTrees(sym_symbol_t *fn);
-void funcPassReturns(sym_symbol_t *fn, bool flag);
-void funcPassExpand(sym_symbol_t *fn);
-void funcSplitAssignChains(sym_symbol_t *fn);
 
 // ------------------------------------------------- optimisers and allocation
 

@@ -9,6 +9,7 @@
 #include "optim_locals.h"
 #include "optim_report.h"
 #include "optim_stack.h"
+#include "optim_stmt.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "sym_internal.h"
@@ -76,6 +77,7 @@ void sym_reset()
 {
     optim_calls_reset();
     optim_stack_reset();
+    optim_stmt_reset();
     optim_locals_reset();
     optim_blocks_reset();
     optim_report_reset();
