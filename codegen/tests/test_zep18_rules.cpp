@@ -1947,6 +1947,94 @@ TEST_P(RulesTest, BanksAfterJoinsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// An element at a variable index, a pointer target or a const table
+// element as one operand of + - & | ^, the other a constant or a variable,
+// on either side, for 1 and 2 bytes.
+TEST_P(RulesTest, MemoryOperandsInExpressionsRun)
+{
+    rtDeclareArrays();
+    rtDeclareConst();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    struct Operand {
+        std::function<trees_node_t *()> make;
+        bool word;
+        uint64_t value;
+        std::vector<std::pair<std::string, uint64_t>> inits;
+        std::string what;
+    };
+    std::vector<Operand> operands;
+    for (uint32_t j : {0u, 7u}) {
+        operands.push_back({[] { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId("_buc"))); }, false,
+                            rtBarrValue(j), {{"_buc", j}}, "barr[uc " + std::to_string(j) + "]"});
+        operands.push_back(
+            {[] { return rtIndexed("_arr", "ui", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c"))); }, true,
+             rtArrValue(j), {{"_bsi", j}}, "arr[si " + std::to_string(j) + "]"});
+        operands.push_back({[] { return rtIndexed("_ctbl", "uc", cgNode(CONV, "i", rtId("_buc"))); }, false,
+                            RT_CTBL[j], {{"_buc", j}}, "ctbl[uc " + std::to_string(j) + "]"});
+        operands.push_back(
+            {[] { return rtIndexed("_cwtbl", "ui", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c"))); }, true,
+             RT_CWTBL[j], {{"_bsi", j}}, "cwtbl[si " + std::to_string(j) + "]"});
+    }
+    for (const RtPtr &p : ptrs) {
+        const std::string suffix = p.to->suffix;
+        if (suffix != "uc" && suffix != "ui")
+            continue;
+        const uint32_t at = rtVar(rtName("_b", *p.to)).addr;
+        if (p.size == 1 && at > 0xFF)
+            continue;
+        for (uint64_t v : {uint64_t{0x81}, uint64_t{0xFF7F}})
+            operands.push_back({[p] { return rtDeref(p); }, p.to->size == 2, v & (p.to->size == 2 ? 0xFFFF : 0xFF),
+                                {{p.name, at}, {rtName("_b", *p.to), v}}, "*" + p.name});
+    }
+    std::vector<RtCase> cases;
+    for (const Operand &o : operands)
+        for (uint32_t op : {PLUS, MINUS, AND, OR, XOR})
+            for (int form = 0; form < 4; form++) {
+                const char *type = o.word ? "ui" : "uc";
+                const std::string x = o.word ? "_asi" : "_asc", y = o.word ? "_cui" : "_cuc";
+                const uint64_t other = o.word ? 0xC3A5 : 0xA5, k = o.word ? 0x7E5A : 0x5A;
+                const bool constant = form < 2, memFirst = form % 2 == 0;
+                auto operand = [&] { return constant ? rtConst(static_cast<int64_t>(k), type) : rtId(y); };
+                trees_node_t *l = memFirst ? o.make() : operand();
+                trees_node_t *r = memFirst ? operand() : o.make();
+                const int64_t ov = static_cast<int64_t>(constant ? k : other), mv = static_cast<int64_t>(o.value);
+                RtCase c;
+                c.inits = o.inits;
+                c.inits.push_back({x, 0x3C3C});
+                c.inits.push_back({y, other});
+                c.code = rtFillArrays() + rtGen(cgNode(ASSIGN, type, rtId(x), cgNode(op, type, l, r)));
+                c.result = x;
+                c.want = memFirst ? rtApply(op, mv, ov) : rtApply(op, ov, mv);
+                c.wantSize = o.word ? 2 : 1;
+                c.what = o.what + " " + lex_opspell[op] + " form " + std::to_string(form);
+                cases.push_back(c);
+            }
+    rtRun(cases, "memory operands in expressions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Two operands through fsr0 or the table pointer, and a 4-byte element in
+// an expression, find no rule.
+TEST_P(RulesTest, MemoryOperandsOutsideTheRulesFindNoRule)
+{
+    rtDeclareArrays();
+    rtDeclareConst();
+    auto elem = [](const char *a, const char *index) { return rtIndexed(a, "uc", cgNode(CONV, "i", rtId(index))); };
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", elem("_barr", "_buc"), elem("_barr", "_cuc"))),
+        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(MINUS, "uc", elem("_barr", "_buc"), elem("_ctbl", "_cuc"))),
+        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(XOR, "uc", elem("_ctbl", "_buc"), elem("_ctbl", "_cuc"))),
+        cgNode(ASSIGN, "uc", elem("_barr", "_buc"), cgNode(PLUS, "uc", elem("_barr", "_cuc"), rtConst(1, "uc"))),
+        cgNode(ASSIGN, "ul", rtId("_aul"),
+               cgNode(PLUS, "ul", rtIndexed("_arr", "ul", cgNode(CONV, "i", rtId("_buc"))), rtConst(1, "ul"))),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
