@@ -2035,6 +2035,87 @@ TEST_P(RulesTest, MemoryOperandsOutsideTheRulesFindNoRule)
     }
 }
 
+// Autos and parameters of the compiled stack live at fixed addresses in
+// their function's areas: the direct rules reach them like globals. Those
+// of a reentrant function live on the software stack and find no rule.
+TEST_P(RulesTest, CompiledStackLocalsRun)
+{
+    sym_symbol_t *f = declareVar("_f", "(v", 'g');
+    sym_symbol_t *g = declareVar("_g", "(v", 'g');
+    g->s_flags2 |= S2_REENTRANT;
+    const bool banked = GetParam();
+    uint32_t addr = banked ? 0x480 : 0x00;
+    struct Local {
+        std::string name;
+        const RtType *t;
+    };
+    std::vector<Local> locals;
+    for (const RtType &t : RT_TYPES) {
+        if (t.size == 3)
+            continue;
+        for (char storage : {'a', 'p'}) {
+            const std::string name = std::string("f@") + storage + t.suffix;
+            sym_symbol_t *s = declareVar(name.c_str(), t.p1, storage);
+            s->s_owner = f;
+            rtPlace(name, addr, t.size);
+            addr += 4;
+            locals.push_back({name, &t});
+        }
+    }
+    std::vector<RtCase> cases;
+    uint32_t label = 9000;
+    for (const Local &lo : locals) {
+        const RtType &t = *lo.t;
+        const std::string other = rtName("_b", t);
+        for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFFFF}, uint64_t{0x12345678}}) {
+            const int64_t cv = rtValue(v, t.size, t.isSigned);
+            const int64_t k = rtValue(0x81, t.size, t.isSigned), ov = rtValue(0x1234, t.size, t.isSigned);
+            auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+                RtCase c;
+                c.inits = {{lo.name, v}, {other, 0x1234}};
+                c.code = code;
+                c.result = result;
+                c.want = want;
+                c.wantSize = result.empty() ? 1 : t.size;
+                c.what = lo.name + " " + what + " " + std::to_string(v);
+                cases.push_back(c);
+            };
+            add("= constant", rtGen(cgNode(ASSIGN, t.p1, rtId(lo.name), rtConst(k, t.p1))), lo.name,
+                static_cast<uint64_t>(k));
+            add("read", rtGen(cgNode(ASSIGN, t.p1, rtId(other), rtId(lo.name))), other, v);
+            add("+ constant", rtGen(cgNode(ASSIGN, t.p1, rtId(other), cgNode(PLUS, t.p1, rtId(lo.name), rtConst(k, t.p1)))),
+                other, rtApply(PLUS, cv, k));
+            add("-= variable", rtGen(cgNode(ASMINUS, t.p1, rtId(lo.name), rtId(other))), lo.name,
+                rtApply(MINUS, cv, ov));
+            for (uint32_t op : {EQ, LT, GE}) {
+                const uint32_t l = label++;
+                add(std::string(lex_opspell[op]) + " variable",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(lo.name), rtId(other)), rtConst(l, "i"))) +
+                        rtTaken(l),
+                    "", rtCompare(op, cv, ov));
+            }
+        }
+    }
+    rtRun(cases, "compiled-stack locals");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // The reentrant function's auto: no direct rule, no name printed.
+    sym_symbol_t *r = declareVar("g@a", "uc", 'a');
+    r->s_owner = g;
+    rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
+    sym_symbol_t *ra = declareVar("g@arr", "uc", 'a');
+    ra->s_owner = g;
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "uc", rtId("g@a"), rtConst(5, "uc")),
+        cgNode(ASSIGN, "uc", rtId("_auc"), rtIndexed("g@arr", "uc", cgNode(CONV, "i", rtId("_buc")))),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
