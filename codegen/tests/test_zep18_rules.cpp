@@ -2116,6 +2116,84 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
     }
 }
 
+// Calls of compiled-stack functions: none or 2-byte parameters stored
+// into the callee's parameter area by the argument statements before the
+// call. The callee, written here, copies its parameter out and counts.
+TEST_P(RulesTest, CallsRun)
+{
+    sym_symbol_t *h = declareVar("_h", "(v", 'g');
+    sym_symbol_t *p = declareVar("h@x", "ui", 'p');
+    p->s_owner = h;
+    rtPlace("h@x", GetParam() ? 0x4E0 : 0x1E, 2);
+    sym_symbol_t *g = declareVar("_g", "(v", 'g');
+    g->s_flags2 |= S2_REENTRANT;
+    auto call = [](sym_symbol_t *fn, std::vector<trees_node_t *> args) {
+        trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+        ca->t_callsym = fn;
+        ca->t_args = vec_new();
+        for (trees_node_t *a : args)
+            vec_add(ca->t_args, a);
+        trees_node_t *c = cgNode(CALL, "v", rtId(symName(fn)), ca);
+        c->t_callsym = fn;
+        return c;
+    };
+    const std::string body = "\tgoto\tover\n_h:\n\tmovff\th@x,_cui\n\tmovff\th@x+1,_cui+1\n\tincf\t_cuc,f,c\n\treturn\nover:\n";
+    std::vector<RtCase> cases;
+    for (uint64_t v : {uint64_t{0}, uint64_t{0x80}, uint64_t{0x1234}, uint64_t{0xFFFF}}) {
+        trees_node_t *at = cgNode(STAR, "ui", cgNode(PLUS, "*ui", cgNode(ADDROF, "*ui", rtId("h@x")), rtConst(0, "ux")));
+        RtCase c;
+        c.inits = {{"_bui", v}, {"_cui", 0xA5A5}, {"h@x", 0x5A5A}};
+        c.code = body + rtGen(call(h, {cgNode(ASSIGN, "ui", at, rtId("_bui"))}));
+        c.result = "_cui";
+        c.want = v;
+        c.wantSize = 2;
+        c.what = "h(x) " + std::to_string(v);
+        cases.push_back(c);
+        RtCase k;
+        k.inits = {{"_cui", 0xA5A5}, {"h@x", 0x5A5A}};
+        k.code = body + rtGen(call(h, {cgNode(ASSIGN, "ui", at, rtConst(static_cast<int64_t>(v), "ui"))}));
+        k.result = "_cui";
+        k.want = v;
+        k.wantSize = 2;
+        k.what = "h(constant) " + std::to_string(v);
+        cases.push_back(k);
+    }
+    // A byte result in W, read back after the call.
+    for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0xFF}}) {
+        sym_symbol_t *b = symLookup("_hb") ? symLookup("_hb") : declareVar("_hb", "(uc", 'g');
+        RtCase c;
+        c.inits = {{"_auc", 0xA5}};
+        c.code = "\tgoto\tover\n_hb:\n\tmovlw\t" + std::to_string(v) + "\n\treturn\nover:\n" +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), call(b, {})));
+        c.result = "_auc";
+        c.want = v;
+        c.what = "x = hb() " + std::to_string(v);
+        cases.push_back(c);
+    }
+    RtCase n;
+    n.inits = {{"_cuc", 41}};
+    n.code = body + rtGen(call(h, {}));
+    n.result = "_cuc";
+    n.want = 42;
+    n.what = "h()";
+    cases.push_back(n);
+    for (size_t i = 0; i < cases.size(); i++) {
+        // Each case has its own callee.
+        const std::string tag = "c" + std::to_string(i);
+        std::string &code = cases[i].code;
+        for (const char *name : {"over", "_h"}) // _hb too
+            for (size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1))
+                code.replace(at, strlen(name), std::string(name) + tag), at += tag.size();
+    }
+    rtRun(cases, "calls");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // A reentrant callee: no rule.
+    const std::string out = rtLowered(call(g, {}));
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
