@@ -13,24 +13,8 @@ struct optim_func_t;
 
 // ------------------------------------------------- start-up and trailer
 
-// Equates and debug records of an object placed by address.
-void emitAbsObject(sym_symbol_t *sym);
-// Floating constant number n, its text, size and qualifier bits.
-void emitFloatConst(uint32_t n, const char *text, uint32_t size, uint64_t quals);
-void emitStartInit();
-// The copy loops of initialised spaces, the clearing loops of cleared ones.
-void emitCopySpaces();
-void emitClearSpaces();
 // An absolute object in RAM or EEPROM that has an initial value.
 void absInitError(sym_symbol_t *sym);
-
-// ------------------------------------------------- vector tables
-
-void buildVectorTables();
-// The vector-table selection of the start-up code.
-void emitVectorSelect();
-// The software interrupt vector tables, after the whole-program pass.
-void processSIVT();
 
 // ------------------------------------------------- target memory hooks
 

@@ -136,6 +136,31 @@ TEST_F(SuperTest, SymbolLabelsAndDeclarations)
     EXPECT_EQ(take(), "\tglobal\t_x\n_x\tset\t0xF80\n\n");
 }
 
+TEST_F(SuperTest, AbsoluteInitialisedObjectsOfTheCodeSpaceNameTheirAddress)
+{
+    // The code space has class number 0; a RAM space has none.
+    struct {
+        sym_varspace_t *space;
+        bool absaddr;
+    } cases[] = {{sym_codespace, true}, {sym_dataspace, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.space->v_name);
+        feed("[v _tab `uc 1 e ]");
+        sym_symbol_t *t = symLookup("_tab");
+        t->s_flags |= ABSADDR;
+        t->s_addr = 0x1200;
+        t->s_uses = 1;
+        t->s_space = c.space;
+        t->s_init = readTree("5`uc");
+        const uint32_t before = md_countSymbols(cg_metadata);
+        emitSymbolDecl(t);
+        const std::string out = take();
+        EXPECT_EQ(out.find("\tglobal\t_tab_absaddr\n_tab_absaddr\tset\t0x1200\n") != std::string::npos, c.absaddr)
+            << out;
+        EXPECT_EQ(md_countSymbols(cg_metadata), before + (c.absaddr ? 1u : 0u));
+    }
+}
+
 TEST_F(SuperTest, MainWithoutABodyInAFeatureScanEndsQuietly)
 {
     featureScan = true;
