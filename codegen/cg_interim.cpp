@@ -314,9 +314,6 @@ bool callRecordsWanted()
 void funcStatePass(sym_symbol_t *, uint32_t) {}
 void funcClearEntryState(sym_symbol_t *) {}
 
-void codecovPrepare() {}
-void codecovOutput() {}
-
 // ------------------------------------------------- function emission
 
 void regsAtEntry(optim_func_t *) {}
@@ -351,11 +348,6 @@ uint64_t knownBitsUsed()
 void forgetAll()
 {
     known_clobber(~0ull);
-}
-
-bool isCoverageISR(sym_symbol_t *)
-{
-    return false;
 }
 
 // ------------------------------------------ macros and the parameter bank

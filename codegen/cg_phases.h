@@ -65,7 +65,3 @@ bool callRecordsWanted();
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
 
-// ------------------------------------------------- coverage
-
-void codecovPrepare();
-void codecovOutput();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "ccov.h"
 #include "cg_emit.h"
 #include "cg_interim.h"
 #include "cg_main.h"
@@ -828,8 +829,9 @@ void emitsuper()
     super_allocIteration = 0;
     if (alert_has_errors())
         return;
+    vec_t *coverage = nullptr;
     if (codecovRam) {
-        codecovPrepare();
+        coverage = ccovInstrument(funclist);
         bankSelectionLoop(funclist);
     }
     nodeFreeListRelease();
@@ -858,6 +860,7 @@ void emitsuper()
     callGraphWalkAll(dumpauto);
     intlevel = 1;
     if (alert_has_errors()) {
+        ccovFreeRecords(coverage);
         vec_free(outSyms);
         vec_free(generate);
         return;
@@ -899,7 +902,8 @@ void emitsuper()
         htmlFunctionInfo();
     intlevel = 1;
     if (codecovRam)
-        codecovOutput();
+        ccovEmitInfo(coverage);
+    ccovFreeRecords(coverage);
     vec_free(locals);
     vec_free(outSyms);
     vec_free(generate);
