@@ -3,11 +3,13 @@
 // is the stand-in, placed in a test installation.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "alert.h"
@@ -228,7 +230,17 @@ TEST_F(CcovTest, InstrumentsEveryChosenBlockThroughTheTool)
 {
     installTool();
     optim_func_t *fp = function("_f", {cSet("_x", 1), cLabel(104), cSet("_x", 2)});
+    const std::string log = root + "/standin.log";
+    setenv("QV8_STANDIN_LOG", log.c_str(), 1);
     vec_t *recs = ccovInstrument(fns);
+    unsetenv("QV8_STANDIN_LOG");
+    // run by its own path with the document, "-o" and the answer's file
+    std::ifstream in(log);
+    const std::string ran((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tool = root + "/qv8/v2.50/bin/qv-ccov";
+    EXPECT_EQ(ran.find("RUN " + std::to_string(tool.size()) + ":" + tool + "\n"), 0u) << ran;
+    EXPECT_NE(ran.find("\nRAW 2:-o\n"), std::string::npos) << ran;
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), '\n'), 1 + 3 + 3) << ran;
     ASSERT_EQ(vec_size(recs), 2u);
     for (uint32_t i = 0; i < 2; i++) {
         optim_block_t *bp = blk(fp, i);
