@@ -21,17 +21,6 @@ struct cg_interim_t {
     uint32_t (*libraryCount)();
     void (*setAddrqual)(const char *policy);
 
-    // Bank selection: all in the access bank, the tracked bank unknown.
-    int32_t (*operandBank)(trees_node_t *node, uint32_t slot);
-    bool (*selectBank)(int32_t bank, trees_node_t *node, uint32_t slot);
-    void (*emitAccessSuffix)(trees_node_t *node, uint32_t slot);
-    int32_t (*currentBank)();
-    void (*bankReset)();
-    void (*bankSaveState)(bank_state_t *into);
-    void (*bankInstallState)(const bank_state_t *from);
-    int32_t (*tempBank)();
-    bool (*knownTest)(uint64_t mask);
-    uint64_t (*knownValue)(uint64_t mask);
     void (*intSourcePosition)();
     // The configured value of a setting, -1 when it is not set.
     int (*configValue)(const char *setting);

@@ -206,6 +206,9 @@ void emitEndLabel(sym_symbol_t *sym);
 // output is suppressed.
 void lexEmitFileLine(uint32_t line, const char *file, bool force);
 void emitFileLine(uint32_t line, const char *file, bool force);
+// Forgets the last file and line written, so the next directive names its
+// file again (a new psect line starts the records over).
+void lexForgetFileLine();
 void lex_globals_reset();
 void lexReadExpr(lex_input_t *in, vec_t *nodes);
 // Operators nested deeper than this in one expression are fatal 1121.

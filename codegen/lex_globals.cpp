@@ -293,6 +293,13 @@ void lexEmitFileLine(uint32_t line, const char *file, bool force)
     emitFileLine(line, file, force);
 }
 
+void lexForgetFileLine()
+{
+    directive.file.clear();
+    directive.haveFile = false;
+    directive.line = 0;
+}
+
 void lex_globals_reset()
 {
     classified = false;

@@ -116,8 +116,8 @@ void int_emitSourcePosition();
 
 // ------------------------------------------------- head and level flags
 
-// The byte-access macros of the macro header.
-void emitByteAccessMacros();
+// The byte and word extraction macros of the macro header.
+void emitByteMacros();
 // The interrupt-level flags are kept in software, and their clearing at
 // the end of the initialisation code.
 bool int_flagsInUse();

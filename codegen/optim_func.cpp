@@ -18,6 +18,8 @@
 #include "optim_calls.h"
 #include "optim_blocks.h"
 #include "optim_locals.h"
+#include "optim_known.h"
+#include "optim_stack.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "zep18_data.h"
@@ -302,6 +304,37 @@ void infoCalls(sym_symbol_t *fn)
     }
 }
 
+// The compiled-stack bytes of the function, per auto space.
+void infoDataSizes(sym_symbol_t *fn)
+{
+    const vec_t *usage = fn->s_calls ? fn->s_calls->c_usage : nullptr;
+    const uint32_t n = vec_size(usage);
+    if (n == 0)
+        return;
+    auto row = [&](const char *title, uint32_t optim_usage_t::*field) {
+        funcInfoPrintf("%s", title);
+        for (uint32_t i = 0; i < n; i++)
+            funcInfoPrintf("%8u", static_cast<const optim_usage_t *>(vec_elementAt(usage, i))->*field);
+    };
+    funcInfoPrintf(";; Data sizes:   ");
+    for (uint32_t i = 0; i < n; i++) {
+        const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(usage, i));
+        funcInfoPrintf("%8.8s", u->u_space && u->u_space->v_name ? u->u_space->v_name : "");
+    }
+    row("\n;;      Params:  ", &optim_usage_t::u_params);
+    row("\n;;      Locals:  ", &optim_usage_t::u_vars);
+    row("\n;;      Temps:   ", &optim_usage_t::u_temps);
+    funcInfoPrintf("\n;;      Totals:  ");
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(usage, i));
+        const uint32_t sum = u->u_params + u->u_vars + u->u_temps;
+        funcInfoPrintf("%8u", sum);
+        total += sum;
+    }
+    funcInfoPrintf("\n;;Total ram usage: %8u bytes\n", total);
+}
+
 void infoBlock(sym_symbol_t *fn)
 {
     funcInfoPrintf("\n;; *************** function %s *****************\n", nameOf(fn));
@@ -326,6 +359,7 @@ void infoBlock(sym_symbol_t *fn)
     infoReturn(fn);
     infoRegisters(fn);
     infoTracked(fn);
+    infoDataSizes(fn);
     if (fn->s_hwused)
         funcInfoPrintf(";; Hardware stack levels used: %u\n", fn->s_hwused);
     if (fn->s_hwneeded)
@@ -482,10 +516,7 @@ void emitBlocks(sym_symbol_t *fn, optim_func_t *fp)
         }
         if (mach_usableRegs)
             bitset_assign(&cg_freeRegs, mach_usableRegs);
-        if (i > 0) {
-            known_current.known = bp->b_entrystate[0];
-            known_current.values = bp->b_entrystate[1];
-        }
+        known_blockStart(bp, i == 0);
         lex_state.curline = static_cast<uint32_t>(bp->b_lineno);
         if (bp->b_file)
             lex_state.curfile = bp->b_file;
@@ -503,10 +534,7 @@ void emitBlocks(sym_symbol_t *fn, optim_func_t *fp)
         const bool lastWithoutSucc = i + 1 == n && ptrset_size(bp->b_succ) == 0;
         if (codecovRam && bp->b_covend && !lastWithoutSucc)
             emit("global %s\n%s:\n", bp->b_covend, bp->b_covend);
-        bp->b_genstate[0] = known_current.known;
-        bp->b_genstate[1] = known_current.values;
-        bp->b_exitstate[0] = known_current.known;
-        bp->b_exitstate[1] = known_current.values;
+        known_blockEnd(bp);
     }
     endfun(fn);
     if (!suppress_output) {
@@ -692,6 +720,7 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
     if (!covIsr)
         funcPrepFirstTree(fn);
     suppress_output = false;
+    known_tracker.changed = 0;
     known_current.known = fn->s_entrystate[0];
     known_current.values = fn->s_entrystate[1];
     if (calledFromAsm(fn))
@@ -709,4 +738,28 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
     sdb_funcEnd(fn);
     lexEmitFileLine(fn->s_endline, fn->s_deffile ? fn->s_deffile : lex_state.curfile, false);
     emit("\tsignat\t%s,%u\n", nameOf(fn), symSignat(fn) & 0xFFFFu);
+}
+
+void funcRegenerate(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn ? fn->s_func : nullptr;
+    if (!fp)
+        return;
+    const bool quiet = suppress_output, sdb = sdbEnabled;
+    sym_symbol_t *const current = cg_curfunc;
+    suppress_output = true;
+    sdbEnabled = false;
+    cg_curfunc = fn;
+    known_tracker.changed = 0;
+    known_current.known = calledFromAsm(fn) ? 0 : fn->s_entrystate[0];
+    known_current.values = fn->s_entrystate[1];
+    regsAtEntry(fp);
+    startfun(fn);
+    entryMoves(fp);
+    fn->s_afterentry[0] = known_current.known;
+    fn->s_afterentry[1] = known_current.values;
+    emitBlocks(fn, fp);
+    cg_curfunc = current;
+    sdbEnabled = sdb;
+    suppress_output = quiet;
 }

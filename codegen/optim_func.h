@@ -137,6 +137,9 @@ void funcWalkTrees(optim_func_t *fp, uint32_t order, trees_walk_fn visit);
 // current interrupt level.
 void funcDryPass(sym_symbol_t *fn, uint32_t depth);
 void emitFunction(sym_symbol_t *fn, uint32_t depth);
+// The whole function again with output suppressed, as the register-state
+// fixed point needs it: entry code, every block, exit code.
+void funcRegenerate(sym_symbol_t *fn);
 // A line of the function information block: the assembly output and the
 // --funcdat= file.
 void funcInfoPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

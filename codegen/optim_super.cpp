@@ -4,6 +4,7 @@
 // then the data, the placement of the compiled-stack objects, the reports
 // and the code of every function follow.
 #include "optim_super.h"
+#include "optim_known.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "zep18_data.h"
 #include "zep1x.h"
 #include "zep18_psect.h"
+#include "zep18_vectors.h"
 
 uint32_t super_pass;
 uint32_t super_allocIteration;
@@ -195,17 +197,21 @@ void checkPoint(sym_point_t *p)
 
 void bankSelectionLoop(vec_t *funcs)
 {
-    if (!super_bankChanged)
+    if (!super_bankChanged && !knownTrackingUsed())
         return;
-    for (int round = 0; round < 5; round++) {
+    for (uint32_t round = 0; round < KNOWN_MAX_ROUNDS; round++) {
         super_bankChanged = false;
+        known_tracker.changedState = false;
         for (sym_symbol_t *f : listOf(funcs))
             funcClearEntryState(f);
         callGraphWalkFuncs(funcDryPass);
         callGraphWalkFuncs(funcStatePass);
-        if (!super_bankChanged)
-            break;
+        if (!known_tracker.changedState)
+            return;
     }
+    // Still changing: the states reached may claim banks that are not
+    // selected at run time.
+    known_forgetEntries(funcs);
 }
 
 void addOnce(vec_t *list, sym_symbol_t *s)

@@ -10,6 +10,7 @@
 #include "optim_locals.h"
 #include "optim_report.h"
 #include "optim_stack.h"
+#include "optim_stmt.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "sym_internal.h"
@@ -77,6 +78,7 @@ void sym_reset()
 {
     optim_calls_reset();
     optim_stack_reset();
+    optim_stmt_reset();
     optim_locals_reset();
     optim_blocks_reset();
     ccov_reset();

@@ -12,11 +12,13 @@
 #include "cg_target.h"
 #include "cgen.h"
 #include "mach.h"
+#include "optim_known.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
 #include "zep18_actions.h"
+#include "zep18_bank.h"
 #include "zep18_spaces.h"
 #include "zep18_compare.h"
 
@@ -170,16 +172,11 @@ TEST_F(ActionTest, ConstantLoads)
     EXPECT_EXIT(act(sizeless, 110), ::testing::ExitedWithCode(32), "");
 }
 
-int32_t numberedTemps()
-{
-    return 2;
-}
-
 TEST_F(ActionTest, TemporarySuffix)
 {
     trees_node_t *n = acConst(0);
     EXPECT_EQ(act(n, 4), "^00h,c");
-    cg_interim.tempBank = numberedTemps;
+    bank_setParamBank(2);
     EXPECT_EQ(act(n, 4), "&0ffh");
     cg_curfunc = makeSym("_f", "(uc");
     EXPECT_EQ(act(n, 4), "&0ffh");
@@ -224,43 +221,27 @@ TEST_F(ActionTest, MultiBankGoesAheadOfThePartLine)
     EXPECT_EQ(acOut, "");
 }
 
-// A bank tracker for the label actions: the state is the tracked bank.
-bank_state_t liveBanks;
 std::vector<int32_t> selected;
 
-int32_t trackedBank()
-{
-    return static_cast<int8_t>(liveBanks.bytes[0]);
-}
-
-void saveLive(bank_state_t *into)
-{
-    *into = liveBanks;
-}
-
-void installLive(const bank_state_t *from)
-{
-    liveBanks = *from;
-}
-
-bool recordSelect(int32_t bank, trees_node_t *, uint32_t)
+void recordSelect(int32_t bank, trees_node_t *)
 {
     selected.push_back(bank);
-    return true;
 }
 
 TEST_F(ActionTest, LabelBankStates)
 {
-    cg_interim.currentBank = trackedBank;
-    cg_interim.bankSaveState = saveLive;
-    cg_interim.bankInstallState = installLive;
-    cg_interim.selectBank = recordSelect;
+    bank_selectSeen = recordSelect;
     selected.clear();
     auto label = [](int64_t number) {
         trees_node_t *n = acConst(number);
         return n;
     };
-    auto at = [](int32_t bank) { liveBanks.bytes[0] = static_cast<uint8_t>(bank); };
+    auto at = [](int32_t bank) {
+        if (bank < 0)
+            known_clobber(63);
+        else
+            known_set(63, static_cast<uint64_t>(bank));
+    };
 
     // No state recorded for the label: nothing.
     at(1);
@@ -272,16 +253,16 @@ TEST_F(ActionTest, LabelBankStates)
     at(1);
     act(label(8), 39);
     EXPECT_TRUE(selected.empty());
-    // Recorded in bank 2, jumping from bank 1: bank 2 again, the state kept.
+    // Recorded in bank 2, jumping from bank 1: bank 2 again before the
+    // jump, which then leaves with bank 2 selected.
     at(2);
     act(label(9), 38);
     at(1);
-    act(label(9), 39);
+    EXPECT_NE(act(label(9), 39).find("\tmovlb\t2\t"), std::string::npos);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], 2);
-    EXPECT_EQ(trackedBank(), 1);
+    EXPECT_EQ(currentBank(), 2);
     // Jumping from the same bank: nothing.
-    at(2);
     act(label(9), 39);
     EXPECT_EQ(selected.size(), 1u);
     // A suppressed pass records nothing.
@@ -294,17 +275,17 @@ TEST_F(ActionTest, LabelBankStates)
     EXPECT_EQ(selected.size(), 1u);
 }
 
-int32_t bankFive(trees_node_t *, uint32_t)
-{
-    return 5;
-}
-
 TEST_F(ActionTest, BankActions)
 {
-    cg_interim.selectBank = recordSelect;
-    cg_interim.operandBank = bankFive;
+    bank_selectSeen = recordSelect;
     selected.clear();
-    trees_node_t *n = acConst(0);
+    sym_varspace_t bank5{};
+    bank5.v_bank = 5;
+    sym_symbol_t *v = makeSym("_v5", "uc");
+    v->s_storage = GLOBVAR;
+    v->s_space = &bank5;
+    trees_node_t *n = cgNode(ID, "uc");
+    n->t_sym = v;
     act(n, 1);
     act(n, 5);
     act(n, 1);
@@ -313,18 +294,20 @@ TEST_F(ActionTest, BankActions)
     act(n, 6);
     act(n, 1);
     EXPECT_EQ(selected, (std::vector<int32_t>{5, 5}));
-    EXPECT_EQ(act(n, 2), "^00h,c");
+    EXPECT_EQ(act(n, 2), "&0ffh");
     EXPECT_EQ(act(n, 28), "&0ffh,b");
     EXPECT_EQ(act(n, 9), ",c");
     EXPECT_EQ(act(n, 116), ""); // not in the access bank
-    cg_interim.operandBank = [](trees_node_t *, uint32_t) { return -1; };
+    sym_varspace_t comram{};
+    comram.v_bank = -1;
+    v->s_space = &comram;
     EXPECT_EQ(act(n, 116), "c:");
     cg_curfunc = makeSym("_m", "A(uc");
     EXPECT_EQ(act(n, 116), "");
     // 31 only with the six bank bits known.
+    known_clobber(63);
     EXPECT_EQ(act(n, 31), "");
-    cg_interim.knownTest = [](uint64_t) { return true; };
-    cg_interim.knownValue = [](uint64_t) { return uint64_t{4}; };
+    known_set(63, 4);
     EXPECT_EQ(act(n, 31), "; BSR set to: 4\n");
 }
 

@@ -24,6 +24,31 @@
 
 namespace {
 
+// A statement of a body as the reader keeps it: a saved node list of a copy
+// (the whole-program pass builds its trees from those); the entry label
+// first. The tree itself stays on f_trees for the walks that run before a
+// rebuild.
+void cgrSaveStatement(sym_symbol_t *fn, trees_node_t *t)
+{
+    optim_func_t *fp = fn->s_func;
+    auto save = [fp](trees_node_t *tree) {
+        vec_t *list = vec_new();
+        nodeWalk(0214, list, tree, saveStmtNode, false, false, true);
+        vec_add(fp->f_stmts, list);
+    };
+    if (vec_size(fp->f_stmts) == 0) {
+        trees_node_t *n = cgNode(CONST, "i");
+        n->t_val = static_cast<int64_t>(fn->s_serial) + 1000;
+        save(cgNode(LABEL, "i", n));
+    }
+    // A call without arguments reads as one of an empty list.
+    trees_node_t *c = nodeCopyTree(t);
+    if (c->t_op == CALL && c->t_right && c->t_right->t_op == CALLARGS && !c->t_right->t_left)
+        c->t_right->t_left = cgNode(EMPTY);
+    save(c);
+    vec_add(fp->f_trees, t);
+}
+
 class CallGraphTest : public SpaceTest {
 protected:
     void SetUp() override
@@ -73,7 +98,7 @@ protected:
     static void calls(sym_symbol_t *caller, std::initializer_list<sym_symbol_t *> callees)
     {
         for (sym_symbol_t *c : callees)
-            vec_add(caller->s_func->f_trees, callOf(c));
+            cgrSaveStatement(caller, callOf(c));
     }
     // The targets of fn's call arcs of a kind.
     static std::vector<std::string> callees(sym_symbol_t *fn, uint32_t kind = ARC_CALL)
@@ -432,7 +457,7 @@ protected:
         trees_node_t *ca = cgNode(CALLARGS);
         trees_node_t *c = cgNode(CALL, "v", cgId(callee), ca);
         c->t_callsym = ca->t_callsym = to;
-        vec_add(symLookup(caller)->s_func->f_trees, c);
+        cgrSaveStatement(symLookup(caller), c);
     }
     std::string pass()
     {
@@ -567,36 +592,15 @@ TEST_F(LevelCopyTest, TheWalksRecordTheRootsWithTheirFiguresOfTheMoment)
     featureScan = false;
 }
 
-// What the statement passes will do: every call inside the arguments of a
-// call is an argument call of the called function.
-trees_node_t *cgrArgCalls(void *, trees_node_t *tp, bool, bool, bool)
-{
-    if (tp->t_op != CALL || !tp->t_right || !tp->t_right->t_args || !tp->t_callsym)
-        return tp;
-    for (uint32_t i = 0; i < vec_size(tp->t_right->t_args); i++)
-        nodeWalk(266, tp->t_callsym, static_cast<trees_node_t *>(vec_elementAt(tp->t_right->t_args, i)),
-                 argCallArcVisit, false, false, true);
-    return tp;
-}
-
 TEST_F(CallGraphPassTest, AnArgumentCallIsReportedInTheMetadataFile)
 {
-    feed("[v _main `(v 1 e ] { [e :U 1 ] }");
-    feed("[v _f `(v 1 e ] { [e :U 2 ] }");
-    feed("[v _g `(i 1 e ] { [e :U 3 ] }");
     // f(g());
+    feed("[v _f `(v 1 e`i ] { [v _a `i 1 P0 ] [e :U 2 ] }");
+    feed("[v _g `(i 1 e ] { [e :U 3 ] [e ) -> 1 `i ] }");
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f ( _g .. ] }");
     sym_symbol_t *f = symLookup("_f"), *g = symLookup("_g");
-    trees_node_t *inner = cgNode(CALL, "i", cgId("_g"), cgNode(CALLARGS));
-    inner->t_callsym = inner->t_right->t_callsym = g;
-    trees_node_t *args = cgNode(CALLARGS);
-    args->t_args = vec_new();
-    vec_add(args->t_args, inner);
-    trees_node_t *outer = cgNode(CALL, "v", cgId("_f"), args);
-    outer->t_callsym = args->t_callsym = f;
-    vec_add(symLookup("_main")->s_func->f_trees, outer);
-    stack_seams.argCallVisit = cgrArgCalls;
     pass();
-    EXPECT_FALSE(alert_has_errors());
+    EXPECT_FALSE(alert_has_errors()) << testing::PrintToString(cg_lines);
     // The arc orders g's frame after f's parameters; no call is counted.
     const vec_t *arcs = f->s_calls->c_node->arcs;
     ASSERT_EQ(vec_size(arcs), 1u);

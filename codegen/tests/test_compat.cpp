@@ -73,7 +73,7 @@ TEST_F(CompatTest, Types)
         {"int[] and int[10]", arrayOf(type_int, 0), arrayOf(type_int, 10), false, false, true},
         {"int[4] and int[10]", arrayOf(type_int, 4), arrayOf(type_int, 10), false, false, false},
         {"int and unsigned int", type_int, typeParse("ui"), false, false, false},
-        {"const and plain char", type_constchar, type_char, false, false, false},
+        {"const and plain char", typeAddQuals(type_char, Q_CONST), type_char, false, false, false},
         {"declared only, same tag, strict", defined, declared, true, false, true},
         {"declared only, not strict", defined, declared, false, false, false},
         {"declared only, other tag", defined, other, true, false, false},

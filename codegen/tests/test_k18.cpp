@@ -14,6 +14,7 @@
 #include "k18.h"
 #include "lex.h"
 #include "metadata.h"
+#include "metadata_file.h"
 #include "program_run.h"
 #include "scratch.h"
 #include "space_fixture.h"
@@ -342,12 +343,7 @@ protected:
     void SetUp() override
     {
         write_file(dir_ / "chip.ini", read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini"));
-        md_metadata_t *m = md_new();
-        FILE *f = fopen((dir_ / "m").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(md_write(m, f));
-        fclose(f);
-        md_free(m);
+        ASSERT_TRUE(write_empty_metadata(dir_ / "m"));
     }
     Outcome run(const std::string &p1)
     {

@@ -8,6 +8,7 @@
 #include "cg_target.h"
 #include "code_psect.h"
 #include "lex.h"
+#include "lex_pragma.h"
 #include "sym.h"
 #include "zep18_psect.h"
 #include "zep18_spaces.h"
@@ -332,6 +333,92 @@ TEST_F(PsectTest, DataSpaceAndRenamedPsects)
     EXPECT_EQ(take().find("psect\tmine,"), 0u);
     // Kinds that need a section stop without one.
     EXPECT_EXIT(setPsect(nullptr, psectRow(PSECT_K18_UDATA)), ::testing::ExitedWithCode(5), "");
+}
+
+// A "[p" record of the current file, after its "[p".
+void pragma(const char *text)
+{
+    lex_input_t in{};
+    in.text = text;
+    in.remaining = LEX_UNLIMITED;
+    lexParsePragma(&in);
+}
+
+TEST_F(PsectTest, RenamedTextPsectsOfAFile)
+{
+    // The new name is a pattern of its own: "%u" keeps a psect per function,
+    // a plain name gathers the file's functions; "local" goes with the old name.
+    struct {
+        const char *pragma;
+        const char *first, *second;
+    } cases[] = {
+        {"s text=mytext%u ]", "psect\tmytext0,class=CODE,space=0,reloc=2,group=0\n",
+         "psect\tmytext1,class=CODE,space=0,reloc=2,group=0\n"},
+        {"s text=mytext ]", "psect\tmytext,class=CODE,space=0,reloc=2,group=0\n", "psect\tmytext\n"},
+        {"s text%u=code%u ]", "psect\tcode0,class=CODE,space=0,reloc=2,group=0\n",
+         "psect\tcode1,class=CODE,space=0,reloc=2,group=0\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pragma);
+        TearDown();
+        SetUp();
+        lexSetFile("a.c");
+        pragma(c.pragma);
+        take(); // the pragma's comment line
+        for (const char *name : {"_f", "_g"}) {
+            cg_curfunc = function(name);
+            cg_curfunc->s_textpsect = lexTextPsect();
+            setPsect(cg_curfunc, psectRow(PSECT_TEXT));
+            emit("\tnop\n");
+            psectFunctionDone();
+        }
+        const std::string out = take();
+        const size_t first = out.find(c.first), second = out.find(c.second, first + 1);
+        EXPECT_EQ(first, out.find("psect")) << out;
+        EXPECT_NE(second, std::string::npos) << out;
+        EXPECT_EQ(out.find("psect\ttext"), std::string::npos) << out;
+    }
+    // A function defined before the pragma keeps the plain numbering though
+    // the file renames text by the time it is written.
+    cg_curfunc = function("_early");
+    cg_curfunc->s_textpsect = nullptr;
+    lexSetFile("b.c");
+    pragma("s text=late%u ]");
+    take();
+    setPsect(cg_curfunc, psectRow(PSECT_TEXT));
+    emit("\tnop\n");
+    EXPECT_EQ(take().find("psect\ttext2,"), 0u);
+    // Without a function the file's renaming applies.
+    psectFunctionDone();
+    cg_curfunc = nullptr;
+    setPsect(nullptr, psectRow(PSECT_TEXT));
+    emit("\tnop\n");
+    EXPECT_EQ(take().find("psect\tlate3,"), 0u);
+}
+
+TEST_F(PsectTest, ANewPsectLineRestartsTheLineRecords)
+{
+    lexEmitFileLine(7, "prog.c", false);
+    EXPECT_EQ(take(), "\tfile\t\"prog.c\"\n\tline\t7\n");
+    lexEmitFileLine(8, "prog.c", false);
+    EXPECT_EQ(take(), "\tline\t8\n");
+    // The first line in a new psect: the next record names the file again.
+    setPsect(nullptr, psectRow(PSECT_CONST));
+    emit("\tdb\t1\n");
+    take();
+    lexEmitFileLine(9, "prog.c", false);
+    EXPECT_EQ(take(), "\tfile\t\"prog.c\"\n\tline\t9\n");
+    // Coming back to a psect already written (the short line) does not.
+    setPsect(nullptr, psectRow(PSECT_SWITCHTABLE));
+    emit("\tdw\t1\n");
+    take();
+    lexEmitFileLine(10, "prog.c", false);
+    take();
+    setPsect(nullptr, psectRow(PSECT_CONST));
+    emit("\tdb\t2\n");
+    EXPECT_EQ(take(), "psect\tconst\n\tdb\t2\n");
+    lexEmitFileLine(11, "prog.c", false);
+    EXPECT_EQ(take(), "\tline\t11\n");
 }
 
 } // namespace

@@ -136,6 +136,31 @@ TEST_F(SuperTest, SymbolLabelsAndDeclarations)
     EXPECT_EQ(take(), "\tglobal\t_x\n_x\tset\t0xF80\n\n");
 }
 
+TEST_F(SuperTest, AbsoluteInitialisedObjectsOfTheCodeSpaceNameTheirAddress)
+{
+    // The code space has class number 0; a RAM space has none.
+    struct {
+        sym_varspace_t *space;
+        bool absaddr;
+    } cases[] = {{sym_codespace, true}, {sym_dataspace, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.space->v_name);
+        feed("[v _tab `uc 1 e ]");
+        sym_symbol_t *t = symLookup("_tab");
+        t->s_flags |= ABSADDR;
+        t->s_addr = 0x1200;
+        t->s_uses = 1;
+        t->s_space = c.space;
+        t->s_init = readTree("5`uc");
+        const uint32_t before = md_countSymbols(cg_metadata);
+        emitSymbolDecl(t);
+        const std::string out = take();
+        EXPECT_EQ(out.find("\tglobal\t_tab_absaddr\n_tab_absaddr\tset\t0x1200\n") != std::string::npos, c.absaddr)
+            << out;
+        EXPECT_EQ(md_countSymbols(cg_metadata), before + (c.absaddr ? 1u : 0u));
+    }
+}
+
 TEST_F(SuperTest, MainWithoutABodyInAFeatureScanEndsQuietly)
 {
     featureScan = true;
@@ -405,31 +430,33 @@ TEST_F(SuperTest, AConstantTableIsReadBackByTableReads)
 
 namespace {
 
-trees_node_t *superSet(const char *name, int64_t v)
-{
-    trees_node_t *c = cgNode(CONST, "uc");
-    c->t_val = v;
-    return cgNode(ASSIGN, "uc", cgId(name), c);
-}
-
 // main starts with q = 5, p = 0, s = r and r = 7: q and s need no clearing,
 // p is cleared anyway and r was read first.
 TEST_F(SuperTest, ObjectsAssignedFirstAtTheStartOfMainAreNotCleared)
 {
-    feed(superMain);
     feed("[v _p `uc 1 e ] [v _q `uc 1 e ] [v _r `uc 1 e ] [v _s `uc 1 e ]");
-    lexFlushAllocList();
-    vec_t *body = symLookup("_main")->s_func->f_trees;
-    vec_add(body, superSet("_q", 5));
-    vec_add(body, superSet("_p", 0));
-    vec_add(body, cgNode(ASSIGN, "uc", cgId("_s"), cgId("_r")));
-    vec_add(body, superSet("_r", 7));
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e = _q -> 5 `uc ] [e = _p -> 0 `uc ] [e = _s _r ] [e = _r -> 7 `uc ] }");
     const std::string s = pass();
     EXPECT_NE(s.find(";!    BSS         2\n;!    Persistent  2\n"), std::string::npos) << s;
     for (const char *name : {"_q", "_s"})
         EXPECT_EQ(symLookup(name)->s_initlist, lex_state.keptlist) << name;
     for (const char *name : {"_p", "_r"})
         EXPECT_EQ(symLookup(name)->s_initlist, lex_state.clearlist) << name;
+}
+
+// The trees are rebuilt in every round of the pointer graph: a variadic
+// function's argument area, reached through va_start, settles like
+// everything else (it once grew a new area each round, to internal error 5).
+TEST_F(SuperTest, AVariadicFunctionsArgumentAreaSettlesInThePointerGraph)
+{
+    feed("[v _sum `(i 1 ev`i ] { [v _n `i 1 P0 ] [v _ap `*v 1 a ] [v _s `i 1 a ] [e :U 1 ] [e = _s 0 ] "
+         "[v ___va_start `(*v 0 e ] [e = _ap ( ___va_start .. ] [e :U 3 ] [e $ == -- _n 1 0 4 ] "
+         "[v ___va_arg `(*v 0 ev ] [e =+ _s *U -> ( ___va_arg , _ap -> 0 `i `*i ] [e $U 3 ] [e :U 4 ] "
+         "[e ) _s ] [e $U 2 ] [e :U 2 ] }");
+    feed("[v _r `i 1 e ] [v _main `(v 1 e ] { [e :U 5 ] [e = _r ( _sum , , 2 97 1 ] [e :U 6 ] }");
+    const std::string s = pass();
+    EXPECT_NE(s.find("\tsignat\t_sum,"), std::string::npos) << s;
+    EXPECT_EQ(cg_count("(5)"), 0);
 }
 
 } // namespace
@@ -458,15 +485,9 @@ namespace {
 // it): the drawing stops at the call back, the table marks f.
 TEST_F(SuperTest, TheReportsOfARecursiveCall)
 {
-    feed(superMain);
-    feed("[v _f `(v 1 e ] { [e :U 2 ] }");
+    feed("[v _f `(v 1 e ] { [e :U 2 ] [e ( _f .. ] }");
     symLookup("_f")->s_type = typeAddQuals(symLookup("_f")->s_type, Q_REENTRANT);
-    for (const char *caller : {"_main", "_f"}) {
-        trees_node_t *ca = cgNode(CALLARGS);
-        trees_node_t *c = cgNode(CALL, "v", cgId("_f"), ca);
-        c->t_callsym = ca->t_callsym = symLookup("_f");
-        vec_add(symLookup(caller)->s_func->f_trees, c);
-    }
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f .. ] }");
     const std::string s = pass();
     EXPECT_NE(s.find(";! (0) _f (recursive)"), std::string::npos) << s;
     EXPECT_NE(s.find(";! Call Graph Graphs:\n;!\n;! _main (ROOT)\n;!   _f\n;!\n"), std::string::npos) << s;

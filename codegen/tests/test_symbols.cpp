@@ -48,7 +48,8 @@ TEST_F(SymTest, BasicTypeSymbolsAfterInit)
         EXPECT_STREQ(s->s_type->t_name, row.code);
         EXPECT_EQ(s->s_type->t_size, row.size);
     }
-    EXPECT_EQ(type_constchar->t_sub, type_char);
+    // The target makes the bytes of string literals unsigned.
+    EXPECT_EQ(type_constchar->t_sub, type_uchar);
     EXPECT_EQ(type_constchar->t_quals, Q_CONST);
     // Symbols made from now on start as void.
     EXPECT_EQ(symAlloc()->s_type, type_void);

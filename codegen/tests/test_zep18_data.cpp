@@ -40,7 +40,9 @@ TEST_F(Zep18DataTest, MacroHeader)
     EXPECT_TRUE(modeFlags & MODE_AUTOSTATIC);
     const std::string skipnz = "skipnz macro\n\tbtfsc\tstatus,2\nendm\n";
     EXPECT_NE(dataOut.find(skipnz), std::string::npos) << dataOut;
-    EXPECT_EQ(dataOut.find("clrc   macro\n\tbcf\tstatus,0\nendm\n"), 0u);
+    // The extraction macros come first.
+    EXPECT_EQ(dataOut.find("getbyte\tmacro"), 0u);
+    EXPECT_LT(dataOut.find("dword1\tmacro"), dataOut.find("clrc   macro\n\tbcf\tstatus,0\nendm\n"));
     EXPECT_LT(dataOut.find("clrz   macro"), dataOut.find(skipnz));
     EXPECT_NE(dataOut.find("popfc macro arg1\n\tmovff plusw1,arg1\n\tdecfsz fsr1,f\nendm\n"), std::string::npos);
     const std::string tail = "\tglobal\t__ramtop\n\tglobal\t__accesstop\n";
@@ -49,7 +51,7 @@ TEST_F(Zep18DataTest, MacroHeader)
     size_t texts = 0;
     for (size_t at = 0; (at = dataOut.find("endm\n", at)) != std::string::npos; at++)
         texts++;
-    EXPECT_EQ(texts, 13u); // and the two globals: 15 texts
+    EXPECT_EQ(texts, 21u + 13); // and the two globals: 15 texts after the extraction macros
 }
 
 TEST_F(Zep18DataTest, InitialisationEndPresetsTheTablePointer)

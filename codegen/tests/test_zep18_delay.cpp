@@ -15,6 +15,7 @@
 #include "scratch.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_bank.h"
 #include "zsim_harness.h"
 
 namespace {
@@ -152,23 +153,6 @@ uint64_t dlRunCycles(const std::string &dir, const std::string &name, const std:
     return r.cycles;
 }
 
-// A bank selection that costs one movlb per change of bank, as the
-// tracking of the real selection does.
-int32_t dlBank = -1;
-
-bool dlSelect(int32_t bank, trees_node_t *, uint32_t)
-{
-    if (bank != dlBank)
-        emit("\tmovlb\t0\n");
-    dlBank = bank;
-    return true;
-}
-
-void dlBankReset()
-{
-    dlBank = -1;
-}
-
 TEST_F(DelayTest, TakesExactlyTheCyclesOnTheCore)
 {
     ScratchDir dir;
@@ -186,9 +170,7 @@ TEST_F(DelayTest, TakesExactlyTheCyclesOnTheCore)
         if (banked) {
             // The counter lies in a numbered bank: its selection is one
             // cycle more.
-            cg_interim.tempBank = [] { return 0; };
-            cg_interim.selectBank = dlSelect;
-            cg_interim.bankReset = dlBankReset;
+            bank_setParamBank(0);
             cg_curfunc = makeSym("_f", "(uc");
         }
         for (uint32_t errata : {0u, 0x4000u}) {

@@ -549,6 +549,29 @@ TEST_F(EntryTest, FixedVectorExits)
     EXPECT_EQ(emitted(function("_g"), 1).exit, "\treturn\t;funcret\n\tcallstack 0\n");
 }
 
+TEST_F(EntryTest, CoverageMarksOnlyTheHighRoutineReachedFromItsVector)
+{
+    codecovRam = true;
+    sym_symbol_t *hi = isr("_hi", false, {R_WREG});
+    EXPECT_FALSE(isCoverageISR(hi)); // it sits at its vector
+    errataWord = 0x2;
+    EXPECT_TRUE(isCoverageISR(hi));  // called from the vector to refresh the shadows
+    errataWord = 0;
+    sym_symbol_t *lo = isr("_lo", true, {R_WREG});
+    EXPECT_TRUE(isCoverageISR(hi));  // jumped to past the low vector
+    EXPECT_FALSE(isCoverageISR(lo));
+    EXPECT_FALSE(isCoverageISR(function("_g")));
+    EXPECT_FALSE(isCoverageISR(nullptr));
+    sym_symbol_t *al = isr("_al", false, {R_WREG});
+    al->s_alias = "_alias";
+    EXPECT_FALSE(isCoverageISR(al));
+    cg_chip = &enVectorChip;
+    EXPECT_FALSE(isCoverageISR(hi));
+    cg_chip = &enChip;
+    codecovRam = false;
+    EXPECT_FALSE(isCoverageISR(hi));
+}
+
 TEST_F(EntryTest, VectorTableWriters)
 {
     cg_chip = &enVectorChip;

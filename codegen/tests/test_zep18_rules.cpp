@@ -84,45 +84,10 @@ void rtPlace(const std::string &name, uint32_t addr, uint32_t size)
     rtVars.push_back({name, addr, size});
 }
 
-// Bank selection as the code generator will do it, on the operand's space:
-// a movlb before every banked operand and the banked address form, so that
-// a template that reaches a banked byte without selecting its bank reads
-// another bank (every case starts with bank 7 selected).
-int32_t rtBank(trees_node_t *node, uint32_t)
-{
-    return bankOf(node).bank;
-}
-
-// With tracking on, a movlb is left out while the bank last selected on
-// the straight line holds, as the real selection does: a template whose
-// paths join with different banks must forget the bank at the join.
-bool rtTracking = false;
-int32_t rtTracked = -5;
-
-bool rtSelect(int32_t bank, trees_node_t *, uint32_t)
-{
-    if (bank < 0)
-        return false;
-    if (rtTracking && bank == rtTracked)
-        return true;
-    emitDirect("\tmovlb\t%d\n", bank);
-    rtTracked = bank;
-    return true;
-}
-
-void rtBankReset()
-{
-    rtTracked = -5;
-}
-
-void rtSuffix(trees_node_t *node, uint32_t slot)
-{
-    if (rtBank(node, slot) >= 0)
-        emit("&0ffh");
-    else
-        emit("^00h,c");
-}
-
+// The code generator's own bank selection: a movlb only where the bank
+// last selected on the straight line does not hold, so that a template
+// whose paths join with different banks must forget the bank at the join
+// (every case starts with bank 7 selected and the bank not known).
 class RulesTest : public CodegenTest, public ::testing::WithParamInterface<bool> {
 protected:
     const cgen_tables_t *previous = nullptr;
@@ -152,12 +117,7 @@ protected:
                 rtPlace(name, at, t.size);
                 at += 4;
             }
-        cg_interim.operandBank = rtBank;
-        cg_interim.selectBank = rtSelect;
-        cg_interim.emitAccessSuffix = rtSuffix;
-        cg_interim.bankReset = rtBankReset;
-        rtTracking = false;
-        rtTracked = -5;
+        forgetBank();
     }
     void TearDown() override
     {
@@ -238,7 +198,7 @@ std::string rtSetup(const RtCase &c)
 std::string rtGen(trees_node_t *stmt)
 {
     rtOut.clear();
-    rtTracked = -5; // each case starts with another bank selected
+    forgetBank(); // each case starts with another bank selected
     genExpr(stmt);
     emitEndLine();
     return rtOut;
@@ -1858,7 +1818,6 @@ TEST_P(RulesTest, SwitchesRun)
 // statement writes the wrong bank.
 TEST_P(RulesTest, BanksAfterJoinsRun)
 {
-    rtTracking = true;
     std::vector<RtCase> cases;
     uint32_t label = 9500;
     for (const RtType &t : RT_TYPES) {
@@ -1885,7 +1844,7 @@ TEST_P(RulesTest, BanksAfterJoinsRun)
                         RtCase k;
                         k.inits = {{a, 0x01}, {b, bv}, {c, 1}, {"_buc", count}};
                         rtOut.clear();
-                        rtTracked = -5;
+                        forgetBank();
                         genExpr(f.make());
                         emitEndLine();
                         genExpr(cgNode(ASSIGN, "uc", rtId(second == a ? rtName("_a", RT_TYPES[0]) : rtName("_b", RT_TYPES[0])),
@@ -1929,7 +1888,7 @@ TEST_P(RulesTest, BanksAfterJoinsRun)
                     k.inits = {{b, bv}, {c, 1}, {second, 0x1111}};
                     const uint32_t l = label++;
                     rtOut.clear();
-                    rtTracked = -5;
+                    forgetBank();
                     genExpr(cgNode(CBRANCH, nullptr, f.make(), rtConst(l, "i")));
                     emitEndLine();
                     genExpr(cgNode(ASSIGN, st.p1, rtId(second), rtConst(0x5A5A, st.p1)));

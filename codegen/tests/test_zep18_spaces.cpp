@@ -1,6 +1,7 @@
 // ZEP18 pointer sizes, the const model, constant-pointer targets and the
 // space answers of the allocation.
 #include <string>
+#include <vector>
 
 #include "cg_emit.h"
 #include "cg_main.h"
@@ -205,6 +206,7 @@ TEST_F(Zep18SpacesTest, ConstModels)
 {
     spaces({"0:CODE:0@SMALLCONST=1000h-112Ch", "0:CODE:0@MEDIUMCONST=2000h-7FFFh"});
     cg_chip = &chip;
+    zep18_spacesReset(); // the set-up's device latched both models off
     constData(200);
     EXPECT_TRUE(smallconstFits());
     EXPECT_TRUE(mediumconstFits());
@@ -239,6 +241,41 @@ TEST_F(Zep18SpacesTest, ConstModels)
     EXPECT_EQ(activeTblptrBytes(), 3u);
     constPtrKind16(&k);
     EXPECT_EQ(k.kind, 34u);
+}
+
+TEST_F(Zep18SpacesTest, TheCodeSpaceGetsTheConstPsectOfTheModel)
+{
+    struct {
+        std::vector<std::string> classes;
+        uint32_t kind;
+    } cases[] = {
+        {{"0:CODE:0@SMALLCONST=1000h-112Ch", "0:CODE:0@MEDIUMCONST=2000h-7FFFh"}, PSECT_SMALLCONST},
+        {{"0:CODE:0@MEDIUMCONST=2000h-7FFFh"}, PSECT_MEDIUMCONST},
+        {{}, PSECT_CONST},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        zep18_spacesReset();
+        spaces(c.classes);
+        ASSERT_NE(sym_codespace->v_data, nullptr);
+        EXPECT_EQ(sym_codespace->v_data, psectRow(c.kind));
+        EXPECT_EQ(sym_codespace->v_quals, Q_CONST);
+        EXPECT_EQ(sym_codespace->v_class, nullptr); // class number 0
+    }
+    // Const-qualified objects are routed to it.
+    prepare();
+    vec_t *routed = varspaceSubspaces(Q_CONST);
+    ASSERT_NE(routed, nullptr);
+    EXPECT_TRUE(vec_contains(routed, sym_codespace));
+    // One it has is kept; one it lacks is given where the table pointer is sized.
+    code_psect_t own{};
+    sym_codespace->v_data = &own;
+    codeSpaceConstPsect();
+    EXPECT_EQ(sym_codespace->v_data, &own);
+    sym_codespace->v_data = nullptr;
+    constData(10);
+    EXPECT_EQ(activeTblptrBytes(), 3u);
+    EXPECT_EQ(sym_codespace->v_data, psectRow(PSECT_CONST));
 }
 
 TEST_F(Zep18SpacesTest, TablePointerCount)

@@ -43,7 +43,7 @@ const char *const macroTexts[] = {
 void emitAsmMacros()
 {
     modeFlags |= MODE_AUTOSTATIC;
-    emitByteAccessMacros();
+    emitByteMacros();
     for (const char *text : macroTexts)
         emit("%s", text);
 }
@@ -119,9 +119,11 @@ namespace {
 // placed with an equate.
 constexpr uint64_t S_SETADDR = 0x10000;
 
+// The code space has no memory class: its class number is 0.
 bool inCodeClass(const sym_symbol_t *sym)
 {
-    return sym->s_space && sym->s_space->v_class && sym->s_space->v_class->number == 0;
+    const sym_varspace_t *v = sym->s_space;
+    return v && (v->v_class ? v->v_class->number == 0 : v == sym_codespace);
 }
 
 bool hasInitializer(const sym_symbol_t *sym)

@@ -4,6 +4,7 @@
 // auto area of the level's first function, and every function of the level
 // restores them from the slots the dispatcher wrote.
 #include "zep18_exit.h"
+#include "optim_known.h"
 
 #include <initializer_list>
 
@@ -181,6 +182,15 @@ void zep18_noteInterruptFunction(sym_symbol_t *fn)
     if (!int_isISR(fn) || hardwareVectors())
         return;
     (lowPriority(fn) ? zep18_intFuncLow : zep18_intFuncHigh) = fn;
+}
+
+// Code coverage restates the high-priority fixed-vector routine's position
+// when its body is reached through a jump or a call from the vector.
+bool isCoverageISR(sym_symbol_t *fn)
+{
+    if (!codecovRam || !fn || !int_isISR(fn) || hardwareVectors() || lowPriority(fn) || fn->s_alias)
+        return false;
+    return zep18_intFuncLow || fastints();
 }
 
 bool zep18_levelHasSIVT()
@@ -502,4 +512,10 @@ void zep18_exitReset()
 {
     zep18_intFuncHigh = zep18_intFuncLow = nullptr;
     zep18_frameReset();
+}
+
+void mach_setLabelBank(sym_symbol_t *fn, int32_t bank)
+{
+    if (fn && bank >= 0)
+        known_setEntry(fn, 63, static_cast<uint64_t>(bank));
 }

@@ -46,5 +46,7 @@ int32_t mach_emitFlagTest(const chip_sfrfld_t *flag, const char *target, int32_t
 void mach_emitRetfie(uint32_t level, sym_symbol_t *fn);
 void mach_int_saveContext(uint32_t level);
 void mach_int_restoreContext(uint32_t level);
+// A routine is entered with the bank (0 or more) selected.
+void mach_setLabelBank(sym_symbol_t *fn, int32_t bank);
 
 void zep18_exitReset();

@@ -240,6 +240,21 @@ std::string withNumber(const char *pattern, uint32_t n)
     return out;
 }
 
+// The file's renaming of a name pattern, or none. A text pattern of a
+// function takes the name recorded at its definition (a renaming made after
+// it does not apply); the new name is itself a pattern, so "%u" in it keeps
+// one psect per function.
+const char *renamedPattern(const char *pattern)
+{
+    const char *whole = lexPsectName(pattern);
+    if (strcmp(whole, pattern) != 0)
+        return whole;
+    if (strcmp(pattern, "text%u") != 0)
+        return nullptr;
+    const char *text = cg_curfunc ? cg_curfunc->s_textpsect : lexPsectName("text");
+    return text && strcmp(text, "text") != 0 ? text : nullptr;
+}
+
 } // namespace
 
 code_psect_t *psectRow(uint32_t kind)
@@ -341,14 +356,9 @@ void emitPsectDirective(bool force)
         break;
     default: {
         const char *pattern = d->name ? d->name : "";
-        const bool numbered = strstr(pattern, "%u") != nullptr;
-        const char *renamed = nullptr;
-        if (numbered && strncmp(pattern, "text", 4) == 0 && strcmp(lexPsectName("text"), "text") != 0)
-            renamed = lexPsectName("text");
-        else if (!numbered && strcmp(lexPsectName(pattern), pattern) != 0)
-            renamed = lexPsectName(pattern);
-        name = renamed ? renamed : withNumber(pattern, st.text);
-        keepsLocal = numbered && !renamed;
+        const char *renamed = renamedPattern(pattern);
+        name = withNumber(renamed ? renamed : pattern, st.text);
+        keepsLocal = !renamed && strstr(pattern, "%u") != nullptr;
         break;
     }
     }
@@ -391,6 +401,8 @@ void emitPsectDirective(bool force)
     if (codecovRam && fn && codePsect(kind))
         emit(",codecov");
     emit("\n");
+    // A new psect starts its own line records: the next one names its file.
+    lexForgetFileLine();
     if (fn && codePsect(kind))
         lexEmitFileLine(lex_state.curline, lex_state.curfile, true);
     if (kind == PSECT_INTCODE || kind == PSECT_INTCODELO)

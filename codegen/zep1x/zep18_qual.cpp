@@ -24,6 +24,7 @@
 #include "registry.h"
 #include "zep18_spaces.h"
 #include "zep1x_intspec.h"
+#include "zep1x_pragma.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void qual_reset()
     if (errataMap)
         hash_free(errataMap);
     errataMap = nullptr;
+    zep1x_pragmaReset();
 }
 
 const errata_name_t *qual_errataNames(uint32_t *count)
@@ -208,6 +210,14 @@ void mach_pragma(lex_input_t *in)
         lexPushBack(tok);
         return;
     }
+    if (strcasecmp(tok, "fioflags") == 0) {
+        pragmaFioflags(in);
+        return;
+    }
+    if (strcasecmp(tok, "sivt") == 0) {
+        pragmaSivt(in);
+        return;
+    }
     if (strncasecmp(tok, "errata=", 7) == 0) {
         // The name follows the "=" or is the next token.
         const char *name = tok + 7;
@@ -222,7 +232,7 @@ void mach_pragma(lex_input_t *in)
         }
         pragmaErrataName(name);
     }
-    // fioflags and sivt are not taken yet; their arguments go with the rest.
+    // Arguments of other target pragmas go with the rest.
     skipToEnd(in);
 }
 
@@ -243,6 +253,7 @@ void mach_pfDump()
         return;
     md_setAttribute(cg_metadata, "any_setjmp___", setjmpUsed && !setjmpLocal ? 1 : 0);
     md_setAttribute(cg_metadata, "any_errata___", pragmaErrata);
+    fioflagsToMetadata();
 }
 
 void mach_varQualifiers(sym_symbol_t *sym)

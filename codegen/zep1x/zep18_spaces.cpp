@@ -208,6 +208,7 @@ uint32_t tblptrCount()
     }
     if (constTotal() == 0)
         return a;
+    codeSpaceConstPsect();
     if (t.farObjects || t.absConstSeen) {
         if (romTop() > 0xFFFE)
             return 3;
@@ -766,8 +767,23 @@ int varspaceInit(sym_varspace_t *v, lists_class_t *cls)
     return 1;
 }
 
+void codeSpaceConstPsect()
+{
+    sym_varspace_t *code = sym_codespace;
+    if (!code || code->v_data)
+        return;
+    // The code space has no memory class (class number 0); objects routed
+    // here are const.
+    code->v_quals = Q_CONST;
+    code->v_data = psectRow(smallconstFits()    ? PSECT_SMALLCONST
+                            : mediumconstFits() ? PSECT_MEDIUMCONST
+                                                : PSECT_CONST);
+}
+
 void mach_symInit()
 {
+    // Plain char is signed: the bytes of string literals are not.
+    type_constchar = typeAddQuals(type_uchar, Q_CONST);
     if (modeFlags & MODE_IEEE_DBL)
         type_double->t_size = 4;
     if (modeFlags & MODE_IEEE_FLT)
@@ -780,6 +796,7 @@ void mach_symInit()
         if (!usesLonglong(r) || (longLongLevel & LONGLONG_ENABLED))
             lexAddNeeded(r.name);
     vec_add(switch_strategies, &zep18_simpleByte);
+    codeSpaceConstPsect();
     const int32_t bank = cg_chip ? chip_getAccessRamBank(cg_chip) : 0;
     zep18_spacestate.accessBank = bank;
     zep18_spacestate.accessBankFlag = PF_BANK0 + static_cast<uint32_t>(bank);

@@ -12,6 +12,8 @@
 // the medium model; once false, false for the run.
 bool smallconstFits();
 bool mediumconstFits();
+// Gives the code space its const psect (by the const model) when it has none.
+void codeSpaceConstPsect();
 // Tests: 1 makes the small model fit, 2 only the medium one; 0 computes.
 extern int zep18_constModelsForced;
 // Table-pointer bytes code must load: 0 only when nothing needs them.

@@ -268,6 +268,9 @@ private:
             if (it != states.end())
                 return "[p " + it->second + " " + rest(2, "") + " ]";
         }
+        // The target's own: the code generator checks their arguments.
+        if (k == "qv" && w.size() > 1 && (w[1] == "fioflags" || w[1] == "sivt"))
+            return "[p z " + rest(1, " ") + " ]";
         return ""; // pragmas of clang's own, or unknown ones: ignored as clang does
     }
     void collectPragmas()

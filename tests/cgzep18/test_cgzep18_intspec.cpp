@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "metadata.h"
+#include "metadata_file.h"
 #include "program_run.h"
 #include "scratch.h"
 
@@ -28,12 +29,7 @@ protected:
     void SetUp() override
     {
         write_file(s_ / "chip.ini", read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini"));
-        md_metadata_t *m = md_new();
-        FILE *f = fopen((s_ / "m").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(md_write(m, f));
-        fclose(f);
-        md_free(m);
+        ASSERT_TRUE(write_empty_metadata(s_ / "m"));
     }
     Outcome run(const std::string &device, const std::string &text, std::vector<std::string> extra = {})
     {

@@ -502,6 +502,20 @@ TEST_F(Cgzep18, AFunctionOfTwoLevelsIsCopied)
     }
 }
 
+// main begins with p = 0 and q = 5: p stays with the objects cleared at
+// start-up, q moves out of them, as main gives it its value first (at
+// level 1, where objects nobody reads are kept).
+TEST_F(Cgzep18, ObjectsMainAssignsFirstAreNotCleared)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _p `uc ~T0 @X0 1 e ]\n[v _q `uc ~T0 @X0 1 e ]\n"
+                "\"2 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n\"3 p.c\n[e = _p -> 0 `uc ]\n"
+                "\"4 p.c\n[e = _q -> 5 `uc ]\n[e :U 2 ]\n}\n");
+    Outcome r = runWith({"-Og1", "-Aout.as", "p.p1"});
+    const std::string out = file("out.as");
+    EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
+    EXPECT_NE(out.find(";!    BSS         1\n;!    Persistent  1\n"), std::string::npos) << out;
+}
+
 } // namespace
 
 #ifdef QV8_STANDIN

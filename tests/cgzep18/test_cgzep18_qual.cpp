@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "metadata.h"
+#include "metadata_file.h"
 #include "program_run.h"
 #include "scratch.h"
 
@@ -20,12 +21,7 @@ protected:
     void SetUp() override
     {
         write_file(s_ / "chip.ini", read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini"));
-        md_metadata_t *m = md_new();
-        FILE *f = fopen((s_ / "m").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(md_write(m, f));
-        fclose(f);
-        md_free(m);
+        ASSERT_TRUE(write_empty_metadata(s_ / "m"));
     }
     Outcome run(const std::string &device, const std::string &text, std::vector<std::string> extra = {})
     {
@@ -39,6 +35,30 @@ protected:
         Outcome r = run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", args, s_.path());
         EXPECT_EQ(r.err.find("(150"), std::string::npos) << r.err;
         return r;
+    }
+    // The metadata file the run starts from: one printf function's value.
+    void printfMetadata(const char *name, uint64_t value)
+    {
+        md_metadata_t *m = md_new();
+        md_setPrintfAttribute(m, name, value);
+        FILE *f = fopen((s_ / "m").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(md_write(m, f));
+        fclose(f);
+        md_free(m);
+    }
+    uint64_t printfAttribute(const char *name)
+    {
+        FILE *f = fopen((s_ / "m").c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return ~0ull;
+        md_metadata_t *m = md_new();
+        EXPECT_TRUE(md_read(m, f));
+        fclose(f);
+        const uint64_t v = md_getPrintfAttribute(m, name);
+        md_free(m);
+        return v;
     }
     uint64_t attribute(const char *name)
     {
@@ -95,6 +115,77 @@ TEST_F(CgQual, FeaturesWrittenBack)
             "[v _setjmp `(i ~T0 @X0 0 e ]\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e ( _setjmp .. ]\n[e :U 1 ]\n}\n", {"-F"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(attribute("any_setjmp___"), 1u);
+}
+
+TEST_F(CgQual, InitialisedAbsoluteObjectInRam)
+{
+    const Outcome r = run("ZEP18F452", "\"3\n[v _a `uc ~T0 @X0 1 e@256 ]\n[i _a\n-> 5 `uc\n]\n" + std::string(mainText));
+    EXPECT_EQ(r.status, 1);
+    const std::string said = "(1349) initialization of absolute variable \"a\" in RAM is not supported";
+    const size_t at = r.err.find(said);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+}
+
+// The formatted-I/O flags of the pragmas replace the feature bits the
+// metadata had; its status bits stay.
+TEST_F(CgQual, FioflagsPragmasReachTheMetadata)
+{
+    printfMetadata("_printf", 0x1800010);
+    const Outcome r = run("ZEP18F452",
+                          "[p z fioflags printf FP_LONG FP_FFMT ]\n[p z FIOFLAGS _printf FP_WIDTH ]\n" +
+                              std::string(mainText),
+                          {"-F"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(printfAttribute("_printf"), 0x180A010u);
+}
+
+// The switch holds for the specifiers read after it: without flags
+// handling "flags" is no keyword of theirs.
+TEST_F(CgQual, SivtPragmaSwitchesFlagsOff)
+{
+    auto program = [](const std::string &pragma) {
+        return pragma + "[t ~ __interrupt . k ]\n[t T1 __interrupt flags ( INT0IF 2 ) ]\n\"3\n"
+                        "[v _isr `(v ~T1 @X0 1 e ]\n{\n[e :U 1 ]\n}\n" + std::string(mainText);
+    };
+    const std::string invalid = "(1318) invalid argument to attribute/specifier \"__interrupt\"";
+    Outcome r = run("ZEP18X200", program("[p z sivt on ]\n"), {"--son"});
+    EXPECT_EQ(r.err.find(invalid), std::string::npos) << r.err;
+    r = run("ZEP18X200", program("[p z sivt OFF extra ]\n"), {"--son"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(invalid), std::string::npos) << r.err;
+    const std::string excess = "#pragma qv sivt: has excess argument (extra)";
+    const size_t at = r.err.find(excess);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(excess, at + 1), std::string::npos) << r.err;
+    // And back on for what follows.
+    r = run("ZEP18X200", program("[p z sivt off ]\n[p z sivt ON ]\n"), {"--soff"});
+    EXPECT_EQ(r.err.find(invalid), std::string::npos) << r.err;
+}
+
+TEST_F(CgQual, TargetPragmaMistakesAreErrors)
+{
+    struct {
+        const char *record, *message;
+    } cases[] = {
+        {"[p z sivt OFF extra ]", "#pragma qv sivt: has excess argument (extra)"},
+        {"[p z sivt ]", "#pragma qv sivt: expected argument (on|off)"},
+        {"[p z fioflags ]", "#pragma qv fioflags: expected function name"},
+        {"[p z fioflags printf ]", "#pragma qv fioflags: no flags specified"},
+        {"[p z fioflags printf FP_LOUD ]", "#pragma qv fioflags: unknowm flag (FP_LOUD)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        const Outcome r = run("ZEP18F452", std::string(c.record) + "\n" + mainText);
+        EXPECT_EQ(r.status, 1);
+        const size_t at = r.err.find(c.message);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.message, at + 1), std::string::npos) << r.err;
+        // On the record's line.
+        const size_t line = r.err.rfind('\n', at);
+        EXPECT_EQ(r.err.compare(line == std::string::npos ? 0 : line + 1, 8, "q.c: 1: "), 0) << r.err;
+    }
 }
 
 } // namespace

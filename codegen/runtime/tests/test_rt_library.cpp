@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "metadata.h"
+#include "metadata_file.h"
 #include "program_run.h"
 #include "rt_harness.h"
 #include "scratch.h"
@@ -60,12 +61,7 @@ protected:
     void SetUp() override
     {
         write_file(dir_ / "chip.ini", read_file(QV8_TEST_DATA "/../../common/dat/zepc-18.ini"));
-        md_metadata_t *m = md_new();
-        FILE *f = fopen((dir_ / "m").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_TRUE(md_write(m, f));
-        fclose(f);
-        md_free(m);
+        ASSERT_TRUE(write_empty_metadata(dir_ / "m"));
         write_file(dir_ / "empty.p1", "Version 4.0\n");
     }
     Outcome cgzep18(std::vector<std::string> args)

@@ -407,10 +407,13 @@ TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
                  "void main(void) { __near char n; n = 0; fast = kept + n; }\n");
     for (const char *std : {"--std=c90", "--std=c99"}) {
         SCOPED_TRACE(std);
-        // Two of the interrupt functions are high priority: a device with a
-        // hardware vector table takes both.
+        // Two of the interrupt functions are high priority: with multi-vectors
+        // off they share the high-priority vector of the device's table, which
+        // the vector tables refuse once the whole input is read.
         Outcome r = zepc18({std, "t.c"}, "18XV300");
-        expectReadWhole(r);
+        EXPECT_NE((r.out + r.err).find("(2018) interrupt vector table @ 0x8 has multiple functions (tick and isr)"),
+                  std::string::npos)
+            << r.out << r.err;
         const std::string p1 = read("t.p1");
         for (const char *want : {"[v _fast `Nuc 1 e ]", "[v _kept `Si 1 e ]", "[v _isr `I(v 1 e ]",
                                  "[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n\"5\n[v _tick `(v ~T1 1 e ]",
@@ -442,6 +445,25 @@ TEST_F(CfeProgram, Pragmas)
         EXPECT_EQ(p1.find("time"), std::string::npos) << p1;
         EXPECT_EQ(p1.find("nosuch"), std::string::npos) << p1;
     }
+}
+
+// The target's pragmas go to the code generator as "z" records with their
+// words, which it checks: a mistake is its error.
+TEST_F(CfeProgram, TargetPragmas)
+{
+    write("t.c", "#pragma qv fioflags printf FP_LONG FP_FFMT\nint x;\n#pragma qv sivt OFF\n"
+                 "void main(void)\n{\n    x = 1;\n}\n");
+    Outcome r = zepc18({"t.c"});
+    expectReadWhole(r);
+    const std::string p1 = read("t.p1");
+    for (const char *want : {"\"1 t.c\n[p z fioflags printf FP_LONG FP_FFMT ]\n\"2\n[v _x `i 1 e ]",
+                             "[p z sivt OFF ]\n\"4\n[v _main `(v"})
+        EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
+    write("t.c", "#pragma qv sivt on extra\nvoid main(void)\n{\n}\n");
+    r = zepc18({"t.c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.out + r.err).find("#pragma qv sivt: has excess argument (extra)"), std::string::npos)
+        << r.out << r.err;
 }
 
 // C99 initializers: designators into structures, arrays and unions, with

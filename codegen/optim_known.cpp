@@ -1,0 +1,407 @@
+// The register-state tracker. Knowledge only ever shrinks along the code:
+// a bit is known after a join only where every path agrees, and a call
+// keeps only what its callee reports unchanged or known at its exit.
+#include "optim_known.h"
+
+#include <vector>
+
+#include "cg_pass.h"
+#include "cg_phases.h"
+#include "cg_settings.h"
+#include "cg_target.h"
+#include "lists.h"
+#include "optim_super.h"
+#include "sym.h"
+#include "trees.h"
+
+known_state_t known_current;
+known_tracker_t known_tracker;
+void (*known_regenerate)(sym_symbol_t *fn) = funcRegenerate;
+
+namespace {
+
+// Functions whose fixed point ran in the current program round: a call
+// site that narrows such a function's entry state afterwards means its
+// block states were built on knowledge a caller does not give.
+ptrset_t *settledThisRound;
+
+bool isCallNode(const trees_node_t *t)
+{
+    return t && (t->t_op == CALL || t->t_op == CALLZAP);
+}
+
+bool isFunctionSym(const sym_symbol_t *s)
+{
+    const sym_type_t *t = s && s->s_type ? typeUnqual(s->s_type) : nullptr;
+    return t && t->t_item == T_FTN && !(s->s_flags & S_FAKE);
+}
+
+// The functions a call can reach: the called symbol, or every function
+// target of the pointer it calls through.
+std::vector<sym_symbol_t *> callees(trees_node_t *call, bool *direct)
+{
+    std::vector<sym_symbol_t *> out;
+    *direct = false;
+    trees_node_t *f = call->t_left;
+    if (f && f->t_op == ID) {
+        *direct = true;
+        if (f->t_sym)
+            out.push_back(f->t_sym);
+        return out;
+    }
+    if (!f || f->t_op != STAR || !f->t_left || !f->t_left->t_point || !f->t_left->t_point->p_targets)
+        return out;
+    vec_t *targets = ptrset_toVector(f->t_left->t_point->p_targets);
+    for (uint32_t i = 0; i < vec_size(targets); i++) {
+        auto *p = static_cast<sym_point_t *>(vec_elementAt(targets, i));
+        if (p && isFunctionSym(p->p_sym))
+            out.push_back(p->p_sym);
+    }
+    vec_free(targets);
+    return out;
+}
+
+bool compiledModelCall(const sym_symbol_t *callee)
+{
+    return optLevel <= 1 && !(data_stack_model & STACK_REENTRANT) && !(callee->s_flags2 & S2_REENTRANT);
+}
+
+// Exit state of a block from its entry state and what it generated.
+void blockExit(const optim_block_t *bp, uint64_t *known, uint64_t *values)
+{
+    const uint64_t gen = bp->b_genstate[0];
+    *known = gen | (bp->b_entrystate[0] & bp->b_unchanged);
+    *values = (bp->b_entrystate[1] & ~gen) | (bp->b_genstate[1] & gen);
+}
+
+optim_block_t *blockAt(optim_func_t *fp, uint32_t i)
+{
+    return static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, i));
+}
+
+// Every block's entry state: the reference state narrowed by each
+// predecessor's exit. True when some exit state changed.
+using pred_lists_t = std::vector<std::vector<optim_block_t *>>;
+
+// Every block's predecessors in block order, read once per fixed point.
+pred_lists_t predLists(optim_func_t *fp)
+{
+    pred_lists_t out(vec_size(fp->f_blocks));
+    for (uint32_t i = 0; i < out.size(); i++) {
+        vec_t *preds = ptrset_toVector(blockAt(fp, i)->b_pred);
+        for (uint32_t j = 0; j < vec_size(preds); j++)
+            out[i].push_back(static_cast<optim_block_t *>(vec_elementAt(preds, j)));
+        vec_free(preds);
+    }
+    return out;
+}
+
+bool propagate(optim_func_t *fp, const pred_lists_t &predsOf, bool firstIteration)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    bool changed = firstIteration;
+    const uint32_t n = vec_size(fp->f_blocks);
+    for (uint32_t i = 0; i < n; i++) {
+        optim_block_t *bp = blockAt(fp, i);
+        const std::vector<optim_block_t *> &preds = predsOf[i];
+        uint64_t k, p;
+        if (i == 0) {
+            k = fn->s_afterentry[0];
+            p = fn->s_afterentry[1];
+        } else {
+            const optim_block_t *ref = nullptr;
+            for (size_t j = 0; j < preds.size() && !ref; j++)
+                if (preds[j] != bp)
+                    ref = preds[j];
+            if (!ref)
+                ref = blockAt(fp, i - 1);
+            k = ref->b_exitstate[0];
+            p = ref->b_exitstate[1];
+        }
+        for (const optim_block_t *q : preds)
+            k &= q->b_exitstate[0] & ~(q->b_exitstate[1] ^ p);
+        bp->b_entrystate[0] = k;
+        bp->b_entrystate[1] = p;
+        uint64_t ek, ev;
+        blockExit(bp, &ek, &ev);
+        if (ek != bp->b_exitstate[0] || ev != bp->b_exitstate[1]) {
+            bp->b_exitstate[0] = ek;
+            bp->b_exitstate[1] = ev;
+            known_tracker.changedState = true;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// The fixed point did not settle: nothing it found may be relied on.
+void forgetFunction(optim_func_t *fp)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+        optim_block_t *bp = blockAt(fp, i);
+        bp->b_entrystate[0] = 0;
+        bp->b_exitstate[0] = 0;
+    }
+    fn->s_unchanged = 0;
+    fn->s_exitstate[0] = 0;
+}
+
+} // namespace
+
+namespace {
+
+// A change of the bank-select bits also ends what a symbolic selection told.
+void dropSymbolicBank(uint64_t mask)
+{
+    if (!(mask & KNOWN_BSR))
+        return;
+    const uint64_t sym = KNOWN_SYMBANK & ~mask;
+    known_current.known &= ~sym;
+    known_tracker.changed |= sym;
+    known_tracker.used |= sym;
+}
+
+} // namespace
+
+void known_set(uint64_t mask, uint64_t values)
+{
+    known_tracker.trackingUsed = true;
+    dropSymbolicBank(mask);
+    known_current.known |= mask;
+    known_tracker.changed |= mask;
+    known_tracker.used |= mask;
+    known_current.values = (known_current.values & ~mask) | (values & mask);
+}
+
+void known_clobber(uint64_t mask)
+{
+    known_tracker.trackingUsed = true;
+    dropSymbolicBank(mask);
+    known_current.known &= ~mask;
+    known_tracker.changed |= mask;
+    known_tracker.used |= mask;
+}
+
+bool known_test(uint64_t mask)
+{
+    known_tracker.trackingUsed = true;
+    known_tracker.used |= mask;
+    return (known_current.known & mask) == mask;
+}
+
+uint64_t known_value(uint64_t mask)
+{
+    known_tracker.trackingUsed = true;
+    return known_current.known & known_current.values & mask;
+}
+
+void known_merge(known_state_t *out, const known_state_t *a, const known_state_t *b)
+{
+    const known_state_t r = {a->known & b->known & ~(a->values ^ b->values), a->values};
+    *out = r;
+}
+
+void known_setEntry(sym_symbol_t *fn, uint64_t mask, uint64_t values)
+{
+    fn->s_entrystate[0] = mask;
+    fn->s_entrystate[1] = values;
+    known_tracker.trackingUsed = true;
+    known_tracker.used |= mask;
+}
+
+void known_beginSizing()
+{
+    known_tracker.trackingUsed = true;
+    known_tracker.used = ~0ull;
+    known_tracker.changed = ~0ull;
+    known_current.known = 0;
+}
+
+void known_reset()
+{
+    known_current = {};
+    known_tracker = {};
+    if (settledThisRound)
+        ptrset_clear(settledThisRound);
+    known_regenerate = funcRegenerate;
+}
+
+bool knownTrackingUsed()
+{
+    return known_tracker.trackingUsed;
+}
+
+uint64_t knownBitsUsed()
+{
+    return known_tracker.used;
+}
+
+void known_atCall(trees_node_t *tree)
+{
+    if (!isCallNode(tree) || !suppress_output || !known_tracker.trackingUsed || super_pass < 5)
+        return;
+    bool direct;
+    for (sym_symbol_t *c : callees(tree, &direct)) {
+        known_state_t pass = known_current;
+        if (compiledModelCall(c))
+            pass.known = 0;
+        if (!c->s_entryset) {
+            c->s_entrystate[0] = pass.known;
+            c->s_entrystate[1] = pass.values;
+            c->s_entryset = 1;
+            continue;
+        }
+        const known_state_t was = {c->s_entrystate[0], c->s_entrystate[1]};
+        known_state_t merged;
+        known_merge(&merged, &was, &pass);
+        if (merged.known != was.known && settledThisRound && ptrset_contains(settledThisRound, c))
+            known_tracker.changedState = true;
+        c->s_entrystate[0] = merged.known;
+        c->s_entrystate[1] = merged.values;
+    }
+}
+
+void known_afterCall(trees_node_t *tree)
+{
+    if (!isCallNode(tree) || !known_tracker.trackingUsed)
+        return;
+    bool direct;
+    std::vector<sym_symbol_t *> targets = callees(tree, &direct);
+    if (targets.empty()) {
+        // A direct call of nothing known: its effect is not known either.
+        if (direct)
+            known_clobber(~0ull);
+        return;
+    }
+    if (direct) {
+        const sym_symbol_t *c = symLevelCopy(targets[0], intlevel);
+        if (!c)
+            c = targets[0];
+        const uint64_t kept = known_current.known & c->s_unchanged;
+        known_tracker.changed |= ~c->s_unchanged;
+        const uint64_t fresh = c->s_exitstate[0] & ~kept;
+        known_current.known = kept | c->s_exitstate[0];
+        known_current.values = (known_current.values & ~fresh) | (c->s_exitstate[1] & fresh);
+        return;
+    }
+    const sym_symbol_t *first = symLevelCopy(targets[0], intlevel);
+    if (!first)
+        first = targets[0];
+    uint64_t exitKnown = first->s_exitstate[0];
+    for (sym_symbol_t *t0 : targets) {
+        const sym_symbol_t *t = symLevelCopy(t0, intlevel);
+        if (!t)
+            t = t0;
+        known_current.known &= t->s_unchanged;
+        known_tracker.changed |= ~t->s_unchanged;
+        exitKnown &= t->s_exitstate[0] & ~(t->s_exitstate[1] ^ first->s_exitstate[1]);
+    }
+    const uint64_t fresh = exitKnown & ~known_current.known;
+    known_current.known |= exitKnown;
+    known_current.values = (known_current.values & ~fresh) | (first->s_exitstate[1] & fresh);
+}
+
+void known_blockStart(optim_block_t *bp, bool first)
+{
+    if (first) {
+        // The entry block can also be reached by a jump back: only what
+        // the entry code and those jumps agree on holds.
+        if (bp->b_pred && !ptrset_isEmpty(bp->b_pred)) {
+            const known_state_t entry = {bp->b_entrystate[0], bp->b_entrystate[1]};
+            known_merge(&known_current, &known_current, &entry);
+        }
+    } else {
+        known_current.known = bp->b_entrystate[0];
+        known_current.values = bp->b_entrystate[1];
+    }
+    known_tracker.changed = 0;
+}
+
+void known_blockEnd(optim_block_t *bp)
+{
+    const uint64_t gen = known_current.known & known_tracker.changed;
+    bp->b_genstate[0] = gen;
+    bp->b_genstate[1] = known_current.values;
+    bp->b_unchanged = ~known_tracker.changed;
+    blockExit(bp, &bp->b_exitstate[0], &bp->b_exitstate[1]);
+}
+
+void funcStateFixpoint(optim_func_t *fp)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    const uint32_t n = vec_size(fp->f_blocks);
+    if (!fn || n == 0)
+        return;
+    for (uint32_t i = 0; i < n; i++) {
+        optim_block_t *bp = blockAt(fp, i);
+        bp->b_exitstate[0] = fn->s_afterentry[0];
+        bp->b_exitstate[1] = fn->s_afterentry[1];
+    }
+    fn->s_afterentry[0] = fn->s_entrystate[0];
+    fn->s_afterentry[1] = fn->s_entrystate[1];
+    const pred_lists_t preds = predLists(fp);
+    bool settled = false;
+    for (uint32_t round = 0;; round++) {
+        if (!propagate(fp, preds, round == 0)) {
+            settled = true;
+            break;
+        }
+        if (round == KNOWN_MAX_ROUNDS)
+            break;
+        known_regenerate(fn);
+    }
+    uint64_t unchanged = fn->s_entrystate[0] & fn->s_afterentry[0];
+    unchanged &= ~(fn->s_afterentry[1] ^ fn->s_entrystate[1]);
+    if (unchanged)
+        for (uint32_t i = 0; i < n; i++)
+            unchanged &= blockAt(fp, i)->b_unchanged;
+    fn->s_unchanged = unchanged;
+    const optim_block_t *last = blockAt(fp, n - 1);
+    fn->s_exitstate[0] = last->b_exitstate[0];
+    fn->s_exitstate[1] = last->b_exitstate[1];
+    // Still changing after the last regeneration: the exit states started
+    // optimistic, so what was reached may claim a bank that is not selected.
+    if (!settled)
+        forgetFunction(fp);
+    if (!(optLevel > 1 || (data_stack_model & STACK_REENTRANT) || (fn->s_flags2 & S2_REENTRANT))) {
+        fn->s_unchanged = 0;
+        fn->s_exitstate[0] = 0;
+    }
+    if (!settledThisRound)
+        settledThisRound = ptrset_new(nullptr);
+    ptrset_add(settledThisRound, fn);
+}
+
+void funcStatePass(sym_symbol_t *fn, uint32_t)
+{
+    if (fn && fn->s_func && known_tracker.trackingUsed && vec_size(fn->s_func->f_blocks))
+        funcStateFixpoint(fn->s_func);
+}
+
+void funcClearEntryState(sym_symbol_t *fn)
+{
+    if (!fn)
+        return;
+    fn->s_entryset = 0;
+    if (settledThisRound)
+        ptrset_remove(settledThisRound, fn);
+}
+
+void known_forgetEntries(vec_t *funcs)
+{
+    for (uint32_t i = 0; i < vec_size(funcs); i++) {
+        auto *fn = static_cast<sym_symbol_t *>(vec_elementAt(funcs, i));
+        fn->s_entrystate[0] = 0;
+        fn->s_unchanged = 0;
+        fn->s_exitstate[0] = 0;
+        if (fn->s_func)
+            forgetFunction(fn->s_func);
+    }
+}
+
+void forgetAll()
+{
+    known_clobber(~0ull);
+    bankReset();
+}

@@ -1,0 +1,49 @@
+// The register-state tracker: which bits of machine state (here the six
+// bank-select bits) are known along the code, merged at joins, carried
+// into callees and back, and iterated over a function's blocks to a fixed
+// point before the real emission.
+#pragma once
+#include <cstdint>
+
+#include "mach.h"
+#include "optim_func.h"
+#include "sym.h"
+
+struct known_tracker_t {
+    uint64_t changed;    // bits set or clobbered since the block (or entry code) began
+    uint64_t used;       // every bit any operation named in this run
+    bool trackingUsed;
+    bool changedState;   // the fixed point changed some block's exit state
+};
+extern known_tracker_t known_tracker;
+
+// The six bank-select bits, and the bits above them that name the object
+// whose bank a symbolic movlb selected (its serial number plus one): they
+// are known only while the bank-select bits were not touched since.
+constexpr uint64_t KNOWN_BSR = 63;
+constexpr uint64_t KNOWN_SYMBANK = ~KNOWN_BSR;
+
+// The regenerations of one function's fixed point, and the program rounds.
+constexpr uint32_t KNOWN_MAX_ROUNDS = 5;
+
+void known_set(uint64_t mask, uint64_t values);
+void known_setEntry(sym_symbol_t *fn, uint64_t mask, uint64_t values);
+// Before a function's sizing run: tracking on, every bit counted as used
+// and changed, nothing known.
+void known_beginSizing();
+// Tracker and counters back to their state at start.
+void known_reset();
+
+// Block bookkeeping of the block loop: the state at a block's start (the
+// first block keeps the state after the entry code), and its end.
+void known_blockStart(optim_block_t *bp, bool first);
+void known_blockEnd(optim_block_t *bp);
+
+// The fixed point over the blocks of one function.
+void funcStateFixpoint(optim_func_t *fp);
+// A round of the program left known_changed set: nothing known anywhere.
+void known_forgetEntries(vec_t *funcs);
+
+// The silent regeneration of a function the fixed point runs; tests put
+// their own in.
+extern void (*known_regenerate)(sym_symbol_t *fn);
