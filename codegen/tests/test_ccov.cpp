@@ -16,7 +16,6 @@
 #include "ccov.h"
 #include "cg_emit.h"
 #include "cg_fixture.h"
-#include "cg_main.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cgen.h"
@@ -31,7 +30,6 @@
 #include "trees.h"
 #include "uxml2.h"
 #include "vector.h"
-#include "zep18_exit.h"
 
 namespace {
 
@@ -329,43 +327,6 @@ TEST_F(CcovTest, AMissingOrFailingToolStops)
     std::ofstream(junk) << "junk";
     setenv("QV8_STANDIN_CCOV", junk.c_str(), 1);
     EXPECT_EXIT(ccovInstrument(fns), ::testing::ExitedWithCode(8), "");
-}
-
-// The high-priority fixed-vector routine is reached through int_func, whose
-// body coverage instruments, only with a low-priority routine or the
-// shadow-register refresh.
-TEST_F(CcovTest, TheInstrumentedInterruptRoutine)
-{
-    sym_symbol_t *isr = makeSym("_isr", "(v");
-    isr->s_type = typeAddQuals(isr->s_type, Q_INTERRUPT);
-    sym_symbol_t *low = makeSym("_low", "(v");
-    low->s_type = typeAddQuals(low->s_type, Q_INTERRUPT | Q_LOWPRI);
-    sym_symbol_t *plain = makeSym("_plain", "(v");
-    struct Case {
-        bool codecov, lowExists, fast;
-        const char *alias;
-        sym_symbol_t *fn;
-        bool expected;
-    } cases[] = {
-        {false, true, true, nullptr, isr, false},
-        {true, false, false, nullptr, isr, false},
-        {true, true, false, nullptr, isr, true},
-        {true, false, true, nullptr, isr, true},
-        {true, true, true, "_vec", isr, false},
-        {true, true, true, nullptr, low, false},
-        {true, true, true, nullptr, plain, false},
-    };
-    for (const Case &c : cases) {
-        codecovRam = c.codecov;
-        zep18_intFuncLow = c.lowExists ? low : nullptr;
-        errataWord = c.fast ? 0x2 : 0;
-        c.fn->s_alias = c.alias;
-        EXPECT_EQ(isCoverageISR(c.fn), c.expected) << symName(c.fn) << c.codecov << c.lowExists << c.fast;
-        c.fn->s_alias = nullptr;
-    }
-    codecovRam = false;
-    zep18_intFuncLow = nullptr;
-    errataWord = 0;
 }
 
 } // namespace

@@ -241,18 +241,6 @@ uint32_t zep18_prodhSlot(sym_symbol_t *fn)
     return 0;
 }
 
-// The fixed-vector high-priority routine without an alias is reached
-// through int_func when a low-priority routine shares the vectors or the
-// shadow registers are refreshed; coverage then instruments that body.
-bool isCoverageISR(sym_symbol_t *fn)
-{
-    if (!codecovRam || !fn || !int_isISR(fn) || hardwareVectors() || zep18_levelHasSIVT())
-        return false;
-    if (lowPriority(fn) || fn->s_alias)
-        return false;
-    return zep18_intFuncLow != nullptr || fastints();
-}
-
 // ------------------------------------------------- entry
 
 void mach_funcEntry(sym_symbol_t *fn, bool isr, uint32_t frame)
