@@ -140,9 +140,6 @@ bool callRecordsWanted()
 }
 
 
-void codecovPrepare() {}
-void codecovOutput() {}
-
 // ------------------------------------------------- function emission
 
 void regsAtEntry(optim_func_t *) {}

@@ -35,7 +35,3 @@ bool callRecordsWanted();
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
 
-// ------------------------------------------------- coverage
-
-void codecovPrepare();
-void codecovOutput();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "ccov.h"
 #include "cg_emit.h"
 #include "cg_interim.h"
 #include "cg_main.h"
@@ -834,8 +835,9 @@ void emitsuper()
     super_allocIteration = 0;
     if (alert_has_errors())
         return;
+    vec_t *coverage = nullptr;
     if (codecovRam) {
-        codecovPrepare();
+        coverage = ccovInstrument(funclist);
         bankSelectionLoop(funclist);
     }
     nodeFreeListRelease();
@@ -864,6 +866,7 @@ void emitsuper()
     callGraphWalkAll(dumpauto);
     intlevel = 1;
     if (alert_has_errors()) {
+        ccovFreeRecords(coverage);
         vec_free(outSyms);
         vec_free(generate);
         return;
@@ -905,7 +908,8 @@ void emitsuper()
         htmlFunctionInfo();
     intlevel = 1;
     if (codecovRam)
-        codecovOutput();
+        ccovEmitInfo(coverage);
+    ccovFreeRecords(coverage);
     vec_free(locals);
     vec_free(outSyms);
     vec_free(generate);

@@ -1,6 +1,7 @@
 // Symbol-table initialisation: the tables of the symbol layer, one symbol
 // and type record per basic type, the well-known types and the target's
 // part. The memory spaces are made by the space module.
+#include "ccov.h"
 #include "cg_main.h"
 #include "cg_target.h"
 #include "lex.h"
@@ -80,6 +81,7 @@ void sym_reset()
     optim_stmt_reset();
     optim_locals_reset();
     optim_blocks_reset();
+    ccov_reset();
     optim_report_reset();
     sym_symbols_reset();
     sym_types_reset();
