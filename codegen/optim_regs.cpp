@@ -43,12 +43,12 @@ bool meets(const regset_t *a, const regset_t *b)
     return a && b && bitset_intersects(a, b);
 }
 
-// The usable registers without those in use.
+// The usable registers that are still free.
 regset_t *availableSet()
 {
-    regset_t *avail = mach_usableRegs ? bitset_copy(mach_usableRegs) : bitset_new();
-    if (cg_usedRegs)
-        bitset_subtract(&avail, cg_usedRegs);
+    regset_t *avail = cg_freeRegs ? bitset_copy(cg_freeRegs) : mach_usableRegs ? bitset_copy(mach_usableRegs) : bitset_new();
+    if (mach_usableRegs)
+        bitset_intersect(&avail, mach_usableRegs);
     return avail;
 }
 
@@ -163,8 +163,7 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
             if (sym_symbol_t *v = freeable(fp, vars, bp, need)) {
                 if (v->s_reg) {
                     bitset_add(&avail, v->s_reg);
-                    if (cg_usedRegs)
-                        bitset_remove(&cg_usedRegs, v->s_reg);
+                    bitset_add(&cg_freeRegs, v->s_reg);
                 }
                 symClearRegister(v);
                 continue;

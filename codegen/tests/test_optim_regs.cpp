@@ -69,8 +69,8 @@ protected:
         super_allocIteration = 0;
         suppress_output = false;
         cg_curfunc = nullptr;
-        if (cg_usedRegs)
-            bitset_clear(&cg_usedRegs);
+        if (cg_freeRegs)
+            bitset_clear(&cg_freeRegs);
         cgen_install(previous);
         emit_reset();
         regReset();
@@ -120,7 +120,7 @@ trees_node_t *rAdd(const char *dest, const char *src, int64_t c)
 
 TEST_F(RegMovesTest, AStatementShortOfRegistersQueuesItsFunctionThenReportsTheRegisters)
 {
-    bitset_assign(&cg_usedRegs, mach_usableRegs);
+    bitset_clear(&cg_freeRegs);
     trees_node_t *t = rAdd("_x", "_y", 1);
     t->t_line = 20;
     t->t_file = "r.c";
@@ -168,7 +168,8 @@ TEST_F(RegMovesTest, AHeldVariableOfTheListGivesUpItsRegister)
 {
     sym_symbol_t *y = symLookup("_y");
     symSetRegister(y, 1);
-    bitset_assign(&cg_usedRegs, regSetOf(1));
+    bitset_assign(&cg_freeRegs, mach_usableRegs);
+    bitset_remove(&cg_freeRegs, 1);
     vec_t *held = vec_new();
     vec_add(held, y);
     super_allocIteration = 4;
