@@ -162,8 +162,6 @@ void codecovOutput() {}
 
 // ------------------------------------------------- function emission
 
-void regsAtStatement(optim_block_t *, uint32_t) {}
-
 void blocksDryRun(optim_func_t *) {}
 
 

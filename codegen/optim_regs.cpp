@@ -8,6 +8,8 @@
 #include "alert.h"
 #include "bitset.h"
 #include "cg_pass.h"
+#include "cg_sdb.h"
+#include "cg_settings.h"
 #include "cg_target.h"
 #include "cgen.h"
 #include "cgen_format.h"
@@ -380,4 +382,62 @@ int candCompare(const optim_cand_t *a, const optim_cand_t *b)
     if (pa != pb)
         return pa ? -1 : 1;
     return 0;
+}
+
+void regsAtStatement(optim_block_t *bp, uint32_t i, uint32_t mode)
+{
+    if (!bp)
+        return;
+    const uint32_t last = vec_size(bp->b_trees) ? vec_size(bp->b_trees) - 1 : 0;
+    for (uint32_t k = 0; k < vec_size(bp->b_regvars); k++) {
+        auto *u = at<optim_varuse_t>(bp->b_regvars, k);
+        sym_symbol_t *v = u ? u->v_sym : nullptr;
+        if (!v || !u->v_reg)
+            continue;
+        const uint32_t r = u->v_reg;
+        if (i == u->v_first) {
+            const uint32_t before = (v->s_flags2 & 0x2) ? v->s_reg : 0;
+            if (u->v_entry & VE_LOAD) {
+                trees_node_t *t = doload(v, r);
+                genExpr(t);
+                nodeFreeTree(t);
+                symSetRegister(v, r);
+                if (mode == 0 && before != r)
+                    sdb_update(v);
+            } else if (before != r && mode == 0) {
+                if (asmComments)
+                    emit(";; %s allocated to %s\n", symName(v), regName(r));
+                sdb_update(v);
+                symSetRegister(v, r);
+            } else {
+                symSetRegister(v, r);
+            }
+            bitset_remove(&cg_freeRegs, r);
+        }
+        const bool stores = u->v_exit & VX_STORE;
+        if ((v->s_flags2 & 0x2) && u->v_lastuse < i && u->v_lastset != V_NONE && u->v_lastset >= i && stores) {
+            symClearRegister(v);
+            bitset_add(&cg_freeRegs, r);
+            u->v_reg = 0;
+            if (mode == 0)
+                sdb_update(v);
+        } else if (i == last && u->v_lastuse == i && ptrset_size(bp->b_succ) >= 2 && stores) {
+            symClearRegister(v);
+            trees_node_t *t = dostore(v, r);
+            genExpr(t);
+            nodeFreeTree(t);
+            u->v_exit |= VX_STORED;
+            if (u->v_lastset == i) {
+                bitset_add(&cg_freeRegs, r);
+                if (mode == 0)
+                    u->v_reg = 0;
+            } else {
+                symSetRegister(v, r);
+                if (mode == 0)
+                    sdb_update(v);
+            }
+        }
+        if (u->v_reg && i == u->v_lastuse && (u->v_exit & VX_COPY))
+            bitset_add(&cg_freeRegs, u->v_reg);
+    }
 }

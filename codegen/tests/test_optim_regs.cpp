@@ -268,4 +268,45 @@ TEST_F(RegMovesTest, CandidatesSortAndFreeTheirBlocks)
     EXPECT_FALSE(u->v_exit & VX_CAND);
 }
 
+TEST_F(RegMovesTest, AVariableTakesItsRegisterAtItsFirstStatement)
+{
+    struct Case {
+        uint32_t entry, mode;
+        const char *out;
+    };
+    const Case cases[] = {
+        {VE_LOAD, 0, "movf\t_x,w,c"},
+        {0, 0, ";; _x allocated to wreg"},
+        {0, 2, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.out);
+        TearDown();
+        SetUp();
+        sym_symbol_t *x = symLookup("_x");
+        x->s_usedby = vec_new();
+        vec_add(x->s_usedby, fn);
+        body({rAdd("_y", "_x", 1), rAdd("_y", "_y", 2)});
+        funcBuildBlocks(fp);
+        optim_varuse_t *u = usageLookup(first(), x);
+        ASSERT_NE(u, nullptr);
+        u->v_reg = 1;
+        u->v_entry = c.entry;
+        bitset_assign(&cg_freeRegs, mach_usableRegs);
+        const bool comments = asmComments;
+        asmComments = true;
+        rgOut.clear();
+        regsAtStatement(first(), u->v_first, c.mode);
+        asmComments = comments;
+        EXPECT_TRUE(x->s_flags2 & 0x2);
+        EXPECT_EQ(x->s_reg, 1u);
+        EXPECT_FALSE(bitset_contains(cg_freeRegs, 1));
+        if (*c.out)
+            EXPECT_NE(rgOut.find(c.out), std::string::npos) << rgOut;
+        else
+            EXPECT_EQ(rgOut, "");
+        symClearRegister(x);
+    }
+}
+
 } // namespace
