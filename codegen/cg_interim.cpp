@@ -162,7 +162,6 @@ void codecovOutput() {}
 
 // ------------------------------------------------- function emission
 
-void blocksDryRun(optim_func_t *) {}
 
 
 

@@ -441,3 +441,11 @@ void regsAtStatement(optim_block_t *bp, uint32_t i, uint32_t mode)
             bitset_add(&cg_freeRegs, u->v_reg);
     }
 }
+
+void blocksDryRun(optim_func_t *fp)
+{
+    // The emission walk itself, silent: block state words and the
+    // function's register figures come out as the real emission makes them.
+    if (fp && fp->f_funcsym)
+        funcRegenerate(fp->f_funcsym);
+}

@@ -309,4 +309,18 @@ TEST_F(RegMovesTest, AVariableTakesItsRegisterAtItsFirstStatement)
     }
 }
 
+TEST_F(RegMovesTest, TheSizingRunWritesNothingAndLeavesTheEntryStoreToTheEmission)
+{
+    sym_symbol_t *p = paramInW("_p");
+    body({rAdd("_x", "_p", 1), cgNode(LABELE, nullptr, rConst(103))});
+    funcBuildBlocks(fp);
+    rgOut.clear();
+    blocksDryRun(fp);
+    EXPECT_EQ(rgOut, "");
+    EXPECT_FALSE(suppress_output);
+    EXPECT_FALSE(p->s_flags2 & 0x10000);
+    emitFunction(fn, 0);
+    EXPECT_NE(rgOut.find("movwf\t_p,c"), std::string::npos) << rgOut;
+}
+
 } // namespace
