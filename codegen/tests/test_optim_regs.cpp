@@ -323,4 +323,27 @@ TEST_F(RegMovesTest, TheSizingRunWritesNothingAndLeavesTheEntryStoreToTheEmissio
     EXPECT_NE(rgOut.find("movwf\t_p,c"), std::string::npos) << rgOut;
 }
 
+TEST_F(RegMovesTest, AParameterMovesToTheRegisterTheFirstBlockExpects)
+{
+    sym_symbol_t *p = paramInW("_p");
+    body({rAdd("_x", "_p", 1)});
+    funcBuildBlocks(fp);
+    optim_varuse_t *u = usageLookup(first(), p);
+    ASSERT_NE(u, nullptr);
+    const uint32_t target = 2;
+    ASSERT_FALSE(regSetsIntersect(regSetOf(target), regSetOf(1)));
+    u->v_reg = target;
+    u->v_entry |= VE_LOAD;
+    bitset_assign(&cg_freeRegs, mach_usableRegs);
+    regsAtEntry(fp);
+    EXPECT_FALSE(p->s_flags2 & 0x10000);
+    entryMoves(fp);
+    EXPECT_TRUE(p->s_flags2 & 0x2);
+    EXPECT_EQ(p->s_reg, target);
+    EXPECT_FALSE(u->v_entry & VE_LOAD);
+    EXPECT_TRUE(bitset_contains(cg_freeRegs, 1));
+    EXPECT_FALSE(bitset_contains(cg_freeRegs, target));
+    symClearRegister(p);
+}
+
 } // namespace
