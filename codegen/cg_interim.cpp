@@ -96,6 +96,7 @@ void cg_interim_reset()
     bank_resetAll();
     zep18_spacesReset();
     zep1x_codeReset();
+    regs_reset();
 }
 
 // ------------------------------------------------------------ target code
@@ -142,23 +143,6 @@ bool callRecordsWanted()
 
 // ------------------------------------------------- function emission
 
-void regsAtEntry(optim_func_t *) {}
-
-// Until register candidates exist nothing is held in a register: the
-// statement is generated silently with the available registers.
-void genStmtRegs(optim_func_t *, trees_node_t *stmt, vec_t *, optim_block_t *)
-{
-    const bool was = suppress_output;
-    suppress_output = true;
-    genExpr(stmt);
-    suppress_output = was;
-}
-
-void entryMoves(optim_func_t *) {}
-
-void regsAtStatement(optim_block_t *, uint32_t) {}
-
-void blocksDryRun(optim_func_t *) {}
 
 
 

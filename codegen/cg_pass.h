@@ -55,7 +55,8 @@ enum ptrflag_id_t : uint32_t {
 // Passes that function emission runs around each function's code.
 void regsAtEntry(optim_func_t *fp);
 void entryMoves(optim_func_t *fp);
-void regsAtStatement(optim_block_t *bp, uint32_t stmt);
+// mode: 0 emission, 1 regeneration of a block, 2 the sizing run.
+void regsAtStatement(optim_block_t *bp, uint32_t stmt, uint32_t mode = 0);
 void blocksDryRun(optim_func_t *fp);
 // Register-state tracking was used in the program; the tracked bits the
 // program uses.

@@ -4,6 +4,7 @@
 // then the data, the placement of the compiled-stack objects, the reports
 // and the code of every function follow.
 #include "optim_super.h"
+#include "optim_regs.h"
 #include "optim_known.h"
 
 #include <algorithm>
@@ -315,6 +316,11 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         for (sym_symbol_t *s : listOf(raised))
             collectChanged(next, s);
         vec_free(raised);
+        // Functions with a statement short of registers are generated again.
+        for (sym_symbol_t *s : listOf(regs_redoList))
+            addOnce(next, s);
+        if (regs_redoList)
+            vec_clear(regs_redoList);
         vec_clear(globalWork);
         if (vec_size(next) == 0) {
             vec_free(next);
