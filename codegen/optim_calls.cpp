@@ -875,16 +875,21 @@ void reBuild(vec_t *funcs, bool quick)
     }
     intlevel = savedLevel;
     countLocalRefs(funcs);
-    if (asmRefNames) {
-        vec_t *keys = hash_keys(asmRefNames);
-        for (uint32_t i = 0; i < vec_size(keys); i++) {
-            auto *ref = static_cast<cg_asmref_t *>(hash_lookup(asmRefNames, vec_elementAt(keys, i)));
-            if (sym_symbol_t *s = ref ? symLookup(ref->name) : nullptr)
-                s->s_uses += ref->count;
-        }
-        vec_free(keys);
-    }
+    countAsmRefs();
     alert_state_op(0, ALERT_OP_POP);
+}
+
+void countAsmRefs()
+{
+    if (!asmRefNames)
+        return;
+    vec_t *keys = hash_keys(asmRefNames);
+    for (uint32_t i = 0; i < vec_size(keys); i++) {
+        auto *ref = static_cast<cg_asmref_t *>(hash_lookup(asmRefNames, vec_elementAt(keys, i)));
+        if (sym_symbol_t *s = ref ? symLookup(ref->name) : nullptr)
+            s->s_uses += ref->count;
+    }
+    vec_free(keys);
 }
 
 namespace {

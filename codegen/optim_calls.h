@@ -74,6 +74,9 @@ bool dupMultiLevelFuncs(vec_t *funcs);
 void reBuildParamAreas(vec_t *funcs);
 // One rebuild of the per-function information of the list.
 void reBuild(vec_t *funcs, bool quick);
+// The references the assembly code of -B names makes, added to the use
+// counts of their symbols.
+void countAsmRefs();
 // The functions reachable through a declaration's type become reentrant.
 void markReentrant(sym_symbol_t *sym, sym_type_t *type);
 // The pointer variable is initialised with the function's address.

@@ -260,15 +260,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         }
         intlevel = 1;
         countLocalRefs(work);
-        if (asmRefNames) {
-            vec_t *keys = hash_keys(asmRefNames);
-            for (uint32_t i = 0; i < vec_size(keys); i++) {
-                auto *ref = static_cast<cg_asmref_t *>(hash_lookup(asmRefNames, vec_elementAt(keys, i)));
-                if (sym_symbol_t *s = ref ? symLookup(ref->name) : nullptr)
-                    s->s_uses += ref->count;
-            }
-            vec_free(keys);
-        }
+        countAsmRefs();
         refreshCallWalks();
         vec_sort(work, funcDepthOrder);
         for (sym_symbol_t *f : listOf(work))
