@@ -139,6 +139,9 @@ sym_type_t *structOf(const std::vector<Memb> &members, bool isUnion, const char 
 #include "cg_main.h"
 #include "lists.h"
 #include "space_fixture.h"
+#include "cg_emit.h"
+#include "metadata.h"
+#include "optim_super.h"
 
 void SpaceTest::SetUp()
 {
@@ -150,6 +153,39 @@ void SpaceTest::TearDown()
 {
     cg_memspaces = nullptr;
     CodegenTest::TearDown();
+}
+
+std::string programOut;
+
+void ProgramTest::SetUp()
+{
+    SpaceTest::SetUp();
+    spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
+    lex_state.clearlist = lex_state.initlist = lex_state.keptlist = lex_state.constlist = nullptr;
+    super_reset();
+    emit_reset();
+    programOut.clear();
+    emit_setWriter([](const char *text, size_t n) { programOut.append(text, n); });
+    cg_metadata = md_new();
+    lexSetFile("x.c");
+    lex_state.curline = 1;
+}
+
+void ProgramTest::TearDown()
+{
+    emit_reset();
+    md_free(cg_metadata);
+    cg_metadata = nullptr;
+    super_reset();
+    SpaceTest::TearDown();
+}
+
+void ProgramTest::feed(const char *text)
+{
+    lex_input_t in{};
+    in.text = text;
+    in.remaining = LEX_UNLIMITED;
+    lexParse(&in);
 }
 
 void SpaceTest::resetAll()

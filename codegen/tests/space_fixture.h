@@ -20,3 +20,13 @@ protected:
     sym_symbol_t *absolute(const char *name, sym_type_t *type, uint64_t address);
     sym_type_t *bytesType(uint32_t n);
 };
+
+// A program read from p1 text for the whole-program pass: two spaces, the
+// pass's state fresh, a metadata store, its output caught in programOut.
+extern std::string programOut;
+class ProgramTest : public SpaceTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static void feed(const char *text);
+};

@@ -415,42 +415,9 @@ TEST_F(CallGraphTest, ReentrantThroughADeclarationsType)
 }
 
 // Whole programs read from p1 text; the bodies' trees are given.
-class CallGraphPassTest : public SpaceTest {
+class CallGraphPassTest : public ProgramTest {
 protected:
-    std::string out;
-    static std::string *sink;
-    static void capture(const char *text, size_t n)
-    {
-        sink->append(text, n);
-    }
-    void SetUp() override
-    {
-        SpaceTest::SetUp();
-        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
-        lex_state.clearlist = lex_state.initlist = lex_state.keptlist = lex_state.constlist = nullptr;
-        super_reset();
-        emit_reset();
-        sink = &out;
-        emit_setWriter(capture);
-        cg_metadata = md_new();
-        lexSetFile("x.c");
-        lex_state.curline = 1;
-    }
-    void TearDown() override
-    {
-        emit_reset();
-        md_free(cg_metadata);
-        cg_metadata = nullptr;
-        super_reset();
-        SpaceTest::TearDown();
-    }
-    static void feed(const char *text)
-    {
-        lex_input_t in{};
-        in.text = text;
-        in.remaining = LEX_UNLIMITED;
-        lexParse(&in);
-    }
+    std::string &out = programOut;
     static void call(const char *caller, const char *callee)
     {
         sym_symbol_t *to = symLookup(callee);
@@ -467,7 +434,6 @@ protected:
         return out;
     }
 };
-std::string *CallGraphPassTest::sink;
 
 TEST_F(CallGraphPassTest, RecursionUnderTheCompiledModelStopsThePass)
 {

@@ -19,30 +19,13 @@
 
 namespace {
 
-class StmtTest : public SpaceTest {
+class StmtTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        SpaceTest::SetUp();
-        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
-        lex_state.clearlist = lex_state.initlist = lex_state.keptlist = lex_state.constlist = nullptr;
-        super_reset();
-        lexSetFile("x.c");
-        lex_state.curline = 1;
-    }
     void TearDown() override
     {
-        super_reset();
         minzorFlags = 0;
         asmRefNames = nullptr;
-        SpaceTest::TearDown();
-    }
-    static void feed(const char *text)
-    {
-        lex_input_t in{};
-        in.text = text;
-        in.remaining = LEX_UNLIMITED;
-        lexParse(&in);
+        ProgramTest::TearDown();
     }
     static sym_symbol_t *rebuilt(const char *name)
     {

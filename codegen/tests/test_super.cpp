@@ -24,58 +24,23 @@
 
 namespace {
 
-std::string superOut;
-
-void superCapture(const char *text, size_t n)
-{
-    superOut.append(text, n);
-}
-
-class SuperTest : public SpaceTest {
+class SuperTest : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        SpaceTest::SetUp();
-        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
-        lex_state.clearlist = lex_state.initlist = lex_state.keptlist = lex_state.constlist = nullptr;
-        super_reset();
-        emit_reset();
-        superOut.clear();
-        emit_setWriter(superCapture);
-        cg_metadata = md_new();
-        lexSetFile("x.c");
-        lex_state.curline = 1;
-    }
-    void TearDown() override
-    {
-        emit_reset();
-        md_free(cg_metadata);
-        cg_metadata = nullptr;
-        super_reset();
-        SpaceTest::TearDown();
-    }
-    static void feed(const char *text)
-    {
-        lex_input_t in{};
-        in.text = text;
-        in.remaining = LEX_UNLIMITED;
-        lexParse(&in);
-    }
     // The reader's end of input, then the pass; what it wrote.
     static std::string pass()
     {
         lexFlushAllocList();
         emitsuper();
         emitChar('\n');
-        std::string s = superOut;
-        superOut.clear();
+        std::string s = programOut;
+        programOut.clear();
         return s;
     }
     static std::string take()
     {
         emitChar('\n');
-        std::string s = superOut;
-        superOut.clear();
+        std::string s = programOut;
+        programOut.clear();
         return s;
     }
 };
@@ -342,7 +307,7 @@ TEST_F(SuperTest, AnInitialValuePsectHoldsTheValueAfterItsComment)
     const std::string s = take();
     EXPECT_EQ(superCount(s, "\n;initializer for _v\n"), 1u) << s;
     EXPECT_NE(s.find("\n;initializer for _v\n\tdb\t05h\n"), std::string::npos) << s;
-    // Its RAM is laid superOut with the space.
+    // Its RAM is laid programOut with the space.
     vec_t *spaces = vec_new();
     vec_add(spaces, sym_dataspace);
     emitBankData(spaces);
