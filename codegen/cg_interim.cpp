@@ -148,12 +148,6 @@ void funcRebuildTrees(sym_symbol_t *) {}
 void funcPassReturns(sym_symbol_t *, bool) {}
 void funcPassExpand(sym_symbol_t *) {}
 void funcSplitAssignChains(sym_symbol_t *) {}
-void func_constReplace(sym_symbol_t *) {}
-
-bool callRecordsWanted()
-{
-    return false;
-}
 
 
 void codecovPrepare() {}

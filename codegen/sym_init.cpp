@@ -6,6 +6,7 @@
 #include "lex.h"
 #include "optim_calls.h"
 #include "optim_blocks.h"
+#include "optim_const.h"
 #include "optim_locals.h"
 #include "optim_report.h"
 #include "optim_stack.h"
@@ -78,6 +79,7 @@ void sym_reset()
     optim_stack_reset();
     optim_locals_reset();
     optim_blocks_reset();
+    constrep_reset();
     optim_report_reset();
     sym_symbols_reset();
     sym_types_reset();
