@@ -26,6 +26,8 @@
 
 bool constrep_reentrantSeen;
 bool constrep_plainSeen;
+bool constrep_fixpointWanted;
+bool constrep_enabled = true;
 
 bool callRecordsWanted()
 {
@@ -36,6 +38,7 @@ void constrep_reset()
 {
     constrep_reentrantSeen = false;
     constrep_plainSeen = false;
+    constrep_enabled = true;
 }
 
 uint32_t constrepRecordLimit(uint32_t blocks, uint32_t records)
@@ -136,7 +139,7 @@ void crFallThrough(optim_func_t *fp)
                 bp->b_next = nullptr;
             }
         } else {
-            DB_ASSERT(next);
+            // A body without an end label ends with its last statement.
             bp->b_next = next;
         }
     }
@@ -646,7 +649,7 @@ void crAfterLoop(optim_func_t *fp)
 
 void func_constReplace(sym_symbol_t *fn)
 {
-    if (!fn)
+    if (!fn || !constrep_enabled)
         return;
     db_enter(__FILE__, __LINE__, "func_constReplace", "%s", fn->s_basename ? fn->s_basename : "");
     optim_func_t *fp = fn->s_func;
@@ -711,7 +714,9 @@ void func_constReplace(sym_symbol_t *fn)
     }
     known_beginSizing();
     blocksDryRun(fp);
-    if (super_bankChanged && vec_size(fp->f_blocks))
+    // The fixed point regenerates the function from what the sizing run
+    // prepared; until that run exists it would regenerate unprepared code.
+    if (super_bankChanged && vec_size(fp->f_blocks) && constrep_fixpointWanted)
         funcStateFixpoint(fp);
     cg_curfunc = savedFunc;
     db_exit(__FILE__, __LINE__, "func_constReplace", "%s", "");

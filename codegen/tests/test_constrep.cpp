@@ -169,10 +169,8 @@ TEST_F(ConstRepTest, AConstantReachesTheReadsAfterIt)
     autoVar("_a");
     body({crSet("_a", 5), crAddTo("_x", "_a", 1), cgNode(ASSIGN, "uc", cgId("_y"), cgId("_a")),
           crLabel(LABELE, 9)});
-    TraceCapture tc;
     func_constReplace(fn);
     const std::string d = dump();
-    for (auto &l : tc.lines()) printf("%s\n", l.c_str());
     EXPECT_EQ(d.find("_a"), std::string::npos) << d;
     EXPECT_NE(d.find("=`uc _x`uc 6`uc"), std::string::npos) << d;
     EXPECT_NE(d.find("=`uc _y`uc 5`uc"), std::string::npos) << d;
