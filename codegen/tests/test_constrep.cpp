@@ -177,4 +177,88 @@ TEST_F(ConstRepTest, AConstantReachesTheReadsAfterIt)
     EXPECT_EQ(said(748), 0u);
 }
 
+
+// if (y) a = 5; else a = other; x = a + 1;
+TEST_F(ConstRepTest, AConstantOfBothBranchesReachesTheJoin)
+{
+    for (int64_t other : {5, 6}) {
+        SCOPED_TRACE(other);
+        TearDown();
+        SetUp();
+        autoVar("_a");
+        body({crBranch(cgId("_y"), 101), crSet("_a", 5), crLabel(JUMP, 102), crLabel(LABEL, 101), crSet("_a", other),
+              crLabel(LABEL, 102), crAddTo("_x", "_a", 1), crLabel(LABELE, 103)});
+        func_constReplace(fn);
+        const std::string d = dump();
+        EXPECT_EQ(d.find("=`uc _x`uc 6`uc") != std::string::npos, other == 5) << d;
+        EXPECT_EQ(d.find("+`uc _a`uc 1`uc") != std::string::npos, other != 5) << d;
+    }
+}
+
+TEST_F(ConstRepTest, AnAddressTakenVariableKeepsItsReads)
+{
+    autoVar("_a")->s_flags2 |= S2_ADDRTAKEN;
+    body({crSet("_a", 5), cgNode(ASSIGN, "uc", cgId("_y"), cgId("_a")), crLabel(LABELE, 9)});
+    TraceCapture tc;
+    func_constReplace(fn);
+    bool traced = false;
+    for (const std::string &l : tc.lines())
+        traced = traced || l.find("\t\tskipped: T_ADDR") != std::string::npos;
+    EXPECT_TRUE(traced);
+    EXPECT_NE(dump().find("=`uc _y`uc _a`uc"), std::string::npos) << dump();
+}
+
+TEST_F(ConstRepTest, AMinzorFunctionKeepsItsReads)
+{
+    fn->s_type = typeAddQuals(fn->s_type, Q_MINZOR);
+    autoVar("_a");
+    body({crSet("_a", 5), cgNode(ASSIGN, "uc", cgId("_y"), cgId("_a")), crLabel(LABELE, 9)});
+    func_constReplace(fn);
+    EXPECT_NE(dump().find("=`uc _y`uc _a`uc"), std::string::npos) << dump();
+}
+
+TEST_F(ConstRepTest, AnAutoReadBeforeItIsSetIsReportedOnce)
+{
+    autoVar("_a");
+    body({crAddTo("_x", "_a", 1), crAddTo("_y", "_a", 2), crLabel(LABELE, 9)});
+    func_constReplace(fn);
+    EXPECT_EQ(said(748), 1u);
+    bool atFirstRead = false;
+    for (const std::string &l : cg_lines)
+        atFirstRead = atFirstRead || (l.find("(748)") != std::string::npos && l.find("c.c: 10:") != std::string::npos);
+    EXPECT_TRUE(atFirstRead);
+}
+
+TEST_F(ConstRepTest, ABranchToTheNextBlockGoesItsConditionStays)
+{
+    body({crBranch(crAddTo("_y", "_y", 1), 101), crLabel(LABEL, 101), crSet("_x", 1), crLabel(LABELE, 9)});
+    func_constReplace(fn);
+    const std::string d = dump();
+    EXPECT_EQ(d.find("$"), std::string::npos) << d;
+    EXPECT_NE(d.find("=`uc _y`uc +`uc _y`uc 1`uc"), std::string::npos) << d;
+}
+
+TEST_F(ConstRepTest, AReplacedFunctionRuns)
+{
+    for (const char *name : {"_x", "_y"}) {
+        sym_symbol_t *v = symLookup(name);
+        v->s_usedby = vec_new();
+        vec_add(v->s_usedby, fn);
+    }
+    body({crSet("_x", 5), crAddTo("_y", "_x", 1), crLabel(LABELE, 9)});
+    func_constReplace(fn);
+    ASSERT_NE(dump().find("=`uc _y`uc 6`uc"), std::string::npos) << dump();
+    emitFunction(fn, 0);
+    emit_reset();
+    const std::string source = "\tpsect text\n_x\tequ\t020h\n_y\tequ\t021h\n\tcall\t_f\n\tsleep\n" + crOut;
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 1000;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << r.messages << source;
+    EXPECT_EQ(r.stop, ZSIM_SLEEP) << source;
+    EXPECT_EQ(r.ram[0x20], 5) << source;
+    EXPECT_EQ(r.ram[0x21], 6) << source;
+}
+
 } // namespace
