@@ -261,4 +261,30 @@ TEST_F(ConstRepTest, AReplacedFunctionRuns)
     EXPECT_EQ(r.ram[0x21], 6) << source;
 }
 
+TEST_F(ConstRepTest, ADeadAssignmentLeavesItsSideEffects)
+{
+    autoVar("_a");
+    body({cgNode(ASSIGN, "uc", cgId("_a"), crAddTo("_y", "_y", 1)), crLabel(LABELE, 9)});
+    func_constReplace(fn);
+    const std::string d = dump();
+    EXPECT_EQ(d.find("_a"), std::string::npos) << d;
+    EXPECT_NE(d.find("=`uc _y`uc +`uc _y`uc 1`uc"), std::string::npos) << d;
+}
+
+TEST_F(ConstRepTest, EveryBlockOfAHugeFunctionIsSkipped)
+{
+    autoVar("_a");
+    body({crSet("_a", 5)});
+    for (int64_t l = 1; l <= 3000; l++)
+        body({crLabel(LABEL, 1000 + l), cgNode(ASSIGN, "uc", cgId("_y"), cgId("_a"))});
+    body({crLabel(LABELE, 9)});
+    TraceCapture tc;
+    func_constReplace(fn);
+    uint32_t skipped = 0;
+    for (const std::string &l : tc.lines())
+        skipped += l.find("\tskipped: B_SKIP") != std::string::npos;
+    EXPECT_GE(skipped, 3000u);
+    EXPECT_EQ(dump().find("=`uc _y`uc 5`uc"), std::string::npos);
+}
+
 } // namespace
