@@ -30,6 +30,7 @@
 #include "zep18_psect.h"
 #include "zep1x_code.h"
 #include "zep18_spaces.h"
+#include "zep18_startup.h"
 #include "zep18_switch.h"
 
 chip_info_t *cg_chip;
@@ -125,33 +126,13 @@ void int_emitSourcePosition()
 
 // ------------------------------------------- phases of the whole-program pass
 
-void emitAbsObject(sym_symbol_t *) {}
-void emitFloatConst(uint32_t, const char *, uint32_t, uint64_t) {}
-void emitStartInit() {}
-void emitCopySpaces() {}
-void emitClearSpaces() {}
-void buildVectorTables() {}
-void emitVectorSelect() {}
-void processSIVT() {}
 
 bool retNeedsArea(sym_symbol_t *)
 {
     return false;
 }
 
-void paramShareCheck(sym_symbol_t *, uint32_t) {}
-void funcAssignWalk(sym_symbol_t *) {}
-void countInitRefs(sym_symbol_t *) {}
-void countLocalRefs(vec_t *) {}
-void funcHoistCallArgs(sym_symbol_t *) {}
-void funcRebuildTrees(sym_symbol_t *) {}
-void funcPassReturns(sym_symbol_t *, bool) {}
-void funcPassExpand(sym_symbol_t *) {}
-void funcSplitAssignChains(sym_symbol_t *) {}
 
-
-void codecovPrepare() {}
-void codecovOutput() {}
 
 // ------------------------------------------------- function emission
 
@@ -175,7 +156,4 @@ void blocksDryRun(optim_func_t *) {}
 
 
 
-// ------------------------------------------ macros and the parameter bank
-
-void mach_setParamBank(sym_symbol_t *, int32_t) {}
 

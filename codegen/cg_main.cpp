@@ -1,5 +1,6 @@
 #include "cg_main.h"
 #include "zep18_data.h"
+#include "zep18_vectors.h"
 
 #include <signal.h>
 #include <strings.h>

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cg_sdb.h" // the debug file, written by several phases
+#include "optim_stmt.h" // the statement passes
 #include "sym.h"
 #include "vector.h"
 
@@ -13,24 +14,8 @@ struct optim_func_t;
 
 // ------------------------------------------------- start-up and trailer
 
-// Equates and debug records of an object placed by address.
-void emitAbsObject(sym_symbol_t *sym);
-// Floating constant number n, its text, size and qualifier bits.
-void emitFloatConst(uint32_t n, const char *text, uint32_t size, uint64_t quals);
-void emitStartInit();
-// The copy loops of initialised spaces, the clearing loops of cleared ones.
-void emitCopySpaces();
-void emitClearSpaces();
 // An absolute object in RAM or EEPROM that has an initial value.
 void absInitError(sym_symbol_t *sym);
-
-// ------------------------------------------------- vector tables
-
-void buildVectorTables();
-// The vector-table selection of the start-up code.
-void emitVectorSelect();
-// The software interrupt vector tables, after the whole-program pass.
-void processSIVT();
 
 // ------------------------------------------------- target memory hooks
 
@@ -39,21 +24,6 @@ void emitK18AsmExterns();
 void checkRomRamTargets(sym_point_t *point);
 // The return value of the function needs the argument area.
 bool retNeedsArea(sym_symbol_t *fn);
-
-// ------------------------------------------------- statement passes
-
-// Warning 1481, a call-graph walk callback.
-void paramShareCheck(sym_symbol_t *fn, uint32_t depth);
-// The assignment walk over the function's trees: counts references and
-// flags assigned objects.
-void funcAssignWalk(sym_symbol_t *fn);
-void countInitRefs(sym_symbol_t *obj);
-void countLocalRefs(vec_t *funcs);
-void funcHoistCallArgs(sym_symbol_t *fn);
-void funcRebuildTrees(sym_symbol_t *fn);
-void funcPassReturns(sym_symbol_t *fn, bool flag);
-void funcPassExpand(sym_symbol_t *fn);
-void funcSplitAssignChains(sym_symbol_t *fn);
 
 // ------------------------------------------------- optimisers and allocation
 
@@ -65,7 +35,3 @@ bool callRecordsWanted();
 void funcStatePass(sym_symbol_t *fn, uint32_t depth);
 void funcClearEntryState(sym_symbol_t *fn);
 
-// ------------------------------------------------- coverage
-
-void codecovPrepare();
-void codecovOutput();

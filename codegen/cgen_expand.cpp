@@ -694,7 +694,7 @@ void warnUnassignedFuncPtr(trees_node_t *call)
     if (!point || (point->p_targets && !ptrset_isEmpty(point->p_targets)))
         return;
     sym_symbol_t *var = ptr->t_op == ID && ptr->t_sym ? ptr->t_sym : point->p_sym;
-    if (!var || (var->s_flags2 & S2_ASSIGNED))
+    if (!var || (var->s_flags & S_OBJFLAG4))
         return;
     nodeSetMsgPos(call);
     alert_once(1088, symSourceName(var));

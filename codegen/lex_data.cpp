@@ -17,6 +17,8 @@
 #include "sym.h"
 #include "zep18_data.h"
 #include "zep18_psect.h"
+#include "zep18_startup.h"
+#include "zep18_vectors.h"
 
 namespace {
 
@@ -280,12 +282,12 @@ void emitBankData(vec_t *spaces)
     if (anyInit && (runtimeFlags & RUNTIME_INIT)) {
         if (directives)
             lexEmitFileLine(0, asmOutputName, true);
-        emitCopySpaces();
+        emitCopySpaces(spaces);
     }
     if (anyCleared && (runtimeFlags & RUNTIME_CLEAR)) {
         if (directives)
             lexEmitFileLine(0, asmOutputName, true);
-        emitClearSpaces();
+        emitClearSpaces(spaces);
     }
 }
 
@@ -302,7 +304,7 @@ void lexEmitGlobalData()
         emit("\tfile\t\"%s\"\n\tline\t#\n", asmOutputName);
     emitStartInit();
     emitBankData(getGlobSpaces());
-    emitVectorSelect();
+    emitIvtSelect();
     emitCinitEnd();
 }
 

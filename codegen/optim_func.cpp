@@ -19,6 +19,7 @@
 #include "optim_blocks.h"
 #include "optim_locals.h"
 #include "optim_known.h"
+#include "optim_stack.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "zep18_data.h"
@@ -303,6 +304,37 @@ void infoCalls(sym_symbol_t *fn)
     }
 }
 
+// The compiled-stack bytes of the function, per auto space.
+void infoDataSizes(sym_symbol_t *fn)
+{
+    const vec_t *usage = fn->s_calls ? fn->s_calls->c_usage : nullptr;
+    const uint32_t n = vec_size(usage);
+    if (n == 0)
+        return;
+    auto row = [&](const char *title, uint32_t optim_usage_t::*field) {
+        funcInfoPrintf("%s", title);
+        for (uint32_t i = 0; i < n; i++)
+            funcInfoPrintf("%8u", static_cast<const optim_usage_t *>(vec_elementAt(usage, i))->*field);
+    };
+    funcInfoPrintf(";; Data sizes:   ");
+    for (uint32_t i = 0; i < n; i++) {
+        const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(usage, i));
+        funcInfoPrintf("%8.8s", u->u_space && u->u_space->v_name ? u->u_space->v_name : "");
+    }
+    row("\n;;      Params:  ", &optim_usage_t::u_params);
+    row("\n;;      Locals:  ", &optim_usage_t::u_vars);
+    row("\n;;      Temps:   ", &optim_usage_t::u_temps);
+    funcInfoPrintf("\n;;      Totals:  ");
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(usage, i));
+        const uint32_t sum = u->u_params + u->u_vars + u->u_temps;
+        funcInfoPrintf("%8u", sum);
+        total += sum;
+    }
+    funcInfoPrintf("\n;;Total ram usage: %8u bytes\n", total);
+}
+
 void infoBlock(sym_symbol_t *fn)
 {
     funcInfoPrintf("\n;; *************** function %s *****************\n", nameOf(fn));
@@ -327,6 +359,7 @@ void infoBlock(sym_symbol_t *fn)
     infoReturn(fn);
     infoRegisters(fn);
     infoTracked(fn);
+    infoDataSizes(fn);
     if (fn->s_hwused)
         funcInfoPrintf(";; Hardware stack levels used: %u\n", fn->s_hwused);
     if (fn->s_hwneeded)

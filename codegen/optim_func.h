@@ -71,6 +71,8 @@ struct optim_block_t {
     uint32_t b_flags;           // B_*
     const char *b_covstart;     // coverage labels; none without coverage
     const char *b_covend;
+    uint32_t b_covstate;        // CCOV_*, ccov.h
+    vec_t *b_covattached;       // optim_block_t*: blocks the coverage tool proved through this one
 };
 
 // An empty record for fn's body.

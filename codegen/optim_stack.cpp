@@ -5,6 +5,7 @@
 // graph, above the frames its argument calls order below it and above every
 // root placed before; anything else may share its bytes.
 #include "optim_stack.h"
+#include "optim_stmt.h"
 
 #include <algorithm>
 #include <vector>
@@ -36,13 +37,6 @@ constexpr uint64_t S2_NEEDMEM = 0x1;
 constexpr uint64_t S2_HELDINREG = 0x2;
 // Taken over from the interrupt-level copies by the frame-size hook.
 constexpr uint64_t S2_COPYFRAME = 0x8000000;
-
-void noMemoryFlagging(optim_func_t *) {}
-
-trees_node_t *noArgCalls(void *, trees_node_t *tp, bool, bool, bool)
-{
-    return tp;
-}
 
 struct stk_state_t {
     vec_t *floor;        // c_usage of the last root placed, none before
@@ -342,8 +336,6 @@ void stkPlaceLocals(sym_symbol_t *f)
 }
 
 } // namespace
-
-stack_seams_t stack_seams = {noMemoryFlagging, noArgCalls};
 
 uint32_t usageEnd(const optim_usage_t *u)
 {
@@ -657,7 +649,7 @@ void funcScanCallArgs(sym_symbol_t *f, uint32_t)
     if (!f || !f->s_func)
         return;
     cg_curfunc = f;
-    funcWalkTrees(f->s_func, 266, stack_seams.argCallVisit);
+    funcWalkTrees(f->s_func, 266, argCallVisit);
 }
 
 // ------------------------------------------------------------ the frames
@@ -794,7 +786,7 @@ void stackCalc(sym_symbol_t *f, uint32_t depth)
     }
     f->s_levels = static_cast<uint16_t>(f->s_levels | intlevel);
     if (f->s_func)
-        stack_seams.flagMemoryVars(f->s_func);
+        flagMemoryVars(f->s_func);
     if ((f->s_flags2 & S2_INLINE) || stkExternal(f) ||
         ((data_stack_model & STACK_REENTRANT) && !callRecordsWanted())) {
         DB_EXIT("not placed");
@@ -956,5 +948,4 @@ void optim_stack_reset()
         matrix_free(stk.argPairs);
     stk.argPairs = nullptr;
     isreached_record = {};
-    stack_seams = {noMemoryFlagging, noArgCalls};
 }

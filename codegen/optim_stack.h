@@ -29,15 +29,6 @@ struct isreached_record_t {
 };
 extern isreached_record_t isreached_record;
 
-// The statement passes run from here, until they exist: the memory
-// flagging of a body after the register choices, and the walk visitor that
-// finds calls inside the arguments of calls (it calls argCallArcVisit).
-struct stack_seams_t {
-    void (*flagMemoryVars)(optim_func_t *fp);
-    trees_walk_fn argCallVisit;
-};
-extern stack_seams_t stack_seams;
-
 // Every run of stackCalcAll from now on places the frames (the allocation
 // loop's runs); before that only sizes and depths are worked out.
 void stackPlaceFrames(bool on);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "ccov.h"
 #include "cg_emit.h"
 #include "cg_interim.h"
 #include "cg_main.h"
@@ -38,6 +39,7 @@
 #include "zep18_data.h"
 #include "zep1x.h"
 #include "zep18_psect.h"
+#include "zep18_vectors.h"
 
 uint32_t super_pass;
 uint32_t super_allocIteration;
@@ -833,8 +835,9 @@ void emitsuper()
     super_allocIteration = 0;
     if (alert_has_errors())
         return;
+    vec_t *coverage = nullptr;
     if (codecovRam) {
-        codecovPrepare();
+        coverage = ccovInstrument(funclist);
         bankSelectionLoop(funclist);
     }
     nodeFreeListRelease();
@@ -863,6 +866,7 @@ void emitsuper()
     callGraphWalkAll(dumpauto);
     intlevel = 1;
     if (alert_has_errors()) {
+        ccovFreeRecords(coverage);
         vec_free(outSyms);
         vec_free(generate);
         return;
@@ -904,7 +908,8 @@ void emitsuper()
         htmlFunctionInfo();
     intlevel = 1;
     if (codecovRam)
-        codecovOutput();
+        ccovEmitInfo(coverage);
+    ccovFreeRecords(coverage);
     vec_free(locals);
     vec_free(outSyms);
     vec_free(generate);

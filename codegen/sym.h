@@ -214,7 +214,7 @@ constexpr uint32_t STOR_STATIC = 5;
 // s_flags.
 constexpr uint64_t S_DEFINED = 0x1;
 constexpr uint64_t S_OBJFLAG2 = 0x2;      // object flags set before reference counting
-constexpr uint64_t S_OBJFLAG4 = 0x4;
+constexpr uint64_t S_OBJFLAG4 = 0x4;      // written: assigned somewhere, or by hardware
 constexpr uint64_t S_REGDECL = 0x8;       // declared register
 constexpr uint64_t S_CALLINEXPR = 0x20;   // some call stands inside a larger expression
 constexpr uint64_t S_PARAM = 0x40;
@@ -270,7 +270,6 @@ constexpr uint64_t S2_INITASSIGNED = 0x10000000000ull;
 // Used where ordinary analysis cannot follow it (interrupt code, assembly).
 constexpr uint64_t S2_SHAREDACCESS = 0x20000000000ull;
 constexpr uint64_t S2_REFERENCED = 0x40000000000ull;
-constexpr uint64_t S2_ASSIGNED = 0x80000000000ull;
 // Message 1257 given for the variable.
 constexpr uint64_t S2_UNSETREPORTED = 0x100000000000ull;
 // Tree building.

@@ -1,6 +1,7 @@
 // Symbol-table initialisation: the tables of the symbol layer, one symbol
 // and type record per basic type, the well-known types and the target's
 // part. The memory spaces are made by the space module.
+#include "ccov.h"
 #include "cg_main.h"
 #include "cg_target.h"
 #include "lex.h"
@@ -10,6 +11,7 @@
 #include "optim_locals.h"
 #include "optim_report.h"
 #include "optim_stack.h"
+#include "optim_stmt.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "sym_internal.h"
@@ -77,9 +79,11 @@ void sym_reset()
 {
     optim_calls_reset();
     optim_stack_reset();
+    optim_stmt_reset();
     optim_locals_reset();
     optim_blocks_reset();
     constrep_reset();
+    ccov_reset();
     optim_report_reset();
     sym_symbols_reset();
     sym_types_reset();

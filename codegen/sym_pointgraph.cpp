@@ -295,7 +295,9 @@ int pointAddTarget(sym_point_t *x, sym_point_t *y)
     if (!allowed || ptrset_contains(x->p_targets, y))
         return 0;
     ptrset_add(x->p_targets, y);
-    if (x->p_sym && y->p_sym) {
+    // An argument area carries its function's type only for its size: it is
+    // no function pointer, and taking it for one made a new area each round.
+    if (x->p_sym && y->p_sym && !((x->p_sym->s_flags | y->p_sym->s_flags) & S_FRAME)) {
         const sym_type_t *f = typeUnqual(typePtrBase(x->p_sym->s_type));
         const sym_type_t *r = f && f->t_item == T_FTN ? typeUnqual(f->t_sub) : nullptr;
         if (r && r->t_item == T_PTR) {

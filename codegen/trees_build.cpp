@@ -639,7 +639,7 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
     }
     if (constInit)
         return initialValue(tp, s);
-    if (knownValues && !(s->s_flags2 & S2_ASSIGNED)) {
+    if (knownValues && !(s->s_flags & S_OBJFLAG4)) {
         if (s->s_initlist && s->s_initlist == lex_state.clearlist) {
             tp->t_op = CONST;
             tp->t_val = 0;

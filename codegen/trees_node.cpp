@@ -341,7 +341,7 @@ trees_node_t *nodeNewSym(sym_symbol_t *sym)
     const bool library = cg_curfunc && (cg_curfunc->s_flags & S_LIBSYM);
     const sym_type_t *st = typeUnqual(sym->s_type);
     if (!library && useChecking && sym->s_storage == STOR_AUTO && !(st && st->t_item == T_STRUCT) &&
-        !(sym->s_flags2 & (S2_ASSIGNED | S2_ADDRTAKEN | S2_UNSETREPORTED))) {
+        !(sym->s_flags & S_OBJFLAG4) && !(sym->s_flags2 & (S2_ADDRTAKEN | S2_UNSETREPORTED))) {
         alert_once(1257, symSourceName(sym));
         sym->s_flags2 |= S2_UNSETREPORTED;
     }

@@ -926,7 +926,10 @@ void main_run(int argc, char **argv)
                 // Under -S the assembler writes its optimised assembly, OUT.as.
                 if (!(cf.f_output & (OUT_LPP | OUT_A)) && !(cf.f_asmonly && cf.f_opt == 0)) {
                     const char *obj = util_outputName(cf.f_asmonly ? main_extAs() : main_extObj());
-                    run_assemble(obj, as, 2);
+                    // A kept code-generator file is already OUT.as: the
+                    // assembler would write over its own input.
+                    if (!(cf.f_asmonly && osd_same_file(obj, as)))
+                        run_assemble(obj, as, 2);
                     if (!cf.f_asmonly)
                         co.objects.insert(co.objects.begin(), obj);
                 }

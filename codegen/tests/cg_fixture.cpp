@@ -14,6 +14,8 @@
 #include "zep18_actions.h"
 #include "zep18_spaces.h"
 #include "zep18_psect.h"
+#include "zep18_startup.h"
+#include "zep18_vectors.h"
 #include "zep1x.h"
 #include "zep18_qual.h"
 #include "zep1x_intspec.h"
@@ -54,6 +56,8 @@ void CodegenTest::SetUp()
     mach_int_qualifiersReset();
     actions_reset();
     zep1x_entryReset();
+    zep18_startupReset();
+    zep18_vectorsReset();
     psect_reset();
     sym_reset();
     symInit();

@@ -20,9 +20,11 @@
 #include "optim_calls.h"
 #include "optim_func.h"
 #include "optim_order.h"
+#include "optim_stack.h"
 #include "ptrset.h"
 #include "regs.h"
 #include "scratch.h"
+#include "stringcache.h"
 #include "trees.h"
 #include "zep18_bank.h"
 #include "vector.h"
@@ -346,6 +348,14 @@ TEST_F(EmitFuncTest, TheInformationBlock)
     fn->s_usedby = vec_new();
     vec_add(fn->s_usedby, caller);
     vec_add(fn->s_usedby, fn);
+    // Compiled-stack bytes in two spaces.
+    sym_varspace_t comram{}, bank0{};
+    comram.v_name = "COMRAM";
+    bank0.v_name = "BANK0";
+    optim_usage_t u1{&comram, 0, 0, 2, 1}, u2{&bank0, 0, 4, 0, 3};
+    fn->s_calls->c_usage = vec_new();
+    vec_add(fn->s_calls->c_usage, &u1);
+    vec_add(fn->s_calls->c_usage, &u2);
     ScratchDir dir;
     const std::string dat = dir.path() + "/funcs.dat";
     funcdatFile = fopen(dat.c_str(), "w");
@@ -366,7 +376,13 @@ TEST_F(EmitFuncTest, TheInformationBlock)
     EXPECT_EQ(efCount(info.substr(line1, line2 - line1), "(1), "), 4u) << info;
     EXPECT_NE(info.find(";; Return value:  Size  Location     Type\n;;\t\tNone               void\n"),
               std::string::npos);
-    EXPECT_NE(info.find(";; Hardware stack levels used: 2\n"
+    EXPECT_NE(info.find(";; Data sizes:     COMRAM   BANK0\n"
+                        ";;      Params:         2       0\n"
+                        ";;      Locals:         1       3\n"
+                        ";;      Temps:          0       4\n"
+                        ";;      Totals:         3       7\n"
+                        ";;Total ram usage:       10 bytes\n"
+                        ";; Hardware stack levels used: 2\n"
                         ";; Hardware stack levels required when called: unknown (due to recursion)\n"
                         ";; This function calls:\n;;\t\t_callee\n"
                         ";; This function is called by:\n;;\t\t_caller\n;; This function uses"),

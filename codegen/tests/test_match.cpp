@@ -519,7 +519,7 @@ TEST_F(MatchTest, CallThroughAPointerThatReachesNoFunction)
     EXPECT_EQ(cg_count("(1088)"), 1);
     EXPECT_EQ(cg_count("function pointer \"fp\" is never assigned a valid pointer"), 1) << cg_lines.size();
     // An assigned pointer gets no warning, wherever it is called.
-    fp->s_flags2 |= S2_ASSIGNED;
+    fp->s_flags |= S_OBJFLAG4;
     lex_state.curline = 99;
     trees_node_t *assigned = call(none);
     assigned->t_line = 99;

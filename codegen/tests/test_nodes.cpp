@@ -236,7 +236,7 @@ TEST_F(NodeTest, LocalUsedBeforeItIsGivenAValue)
     EXPECT_EQ(cg_count(text), 1);
     EXPECT_TRUE(a->s_flags2 & S2_UNSETREPORTED);
     sym_symbol_t *set = local("_set", "uc");
-    set->s_flags2 |= S2_ASSIGNED;
+    set->s_flags |= S_OBJFLAG4;
     sym_symbol_t *taken = local("_taken", "uc");
     taken->s_flags2 |= S2_ADDRTAKEN;
     sym_symbol_t *rec = local("_rec", "v");

@@ -301,8 +301,9 @@ TEST_F(CacheTest, TheDataWriterLaysACachedTableOutForTheStartUpCopy)
     EXPECT_LT(image, values) << s;
     // The RAM psect follows for the objects the start-up code lays out;
     // the table is no constant data any more.
-    EXPECT_NE(s.find(data, values), std::string::npos) << s;
-    EXPECT_EQ(s.find("_t:"), std::string::npos) << s;
+    const size_t ram = s.find(data, values);
+    EXPECT_NE(ram, std::string::npos) << s;
+    EXPECT_EQ(s.find("_t:"), s.find("_t:\n       ds      3\n", ram)) << s;
     // The uncached table stays constant data.
     EXPECT_NE(s.find("_k:\n\tdb\t01h\n\tdb\t02h\n"), std::string::npos) << s;
     EXPECT_EQ(sp->v_emittedbitsize, 4u) << "the initialised bytes: _v and _t";

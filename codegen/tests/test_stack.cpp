@@ -18,6 +18,7 @@
 #include "metadata.h"
 #include "optim_calls.h"
 #include "optim_stack.h"
+#include "optim_stmt.h"
 #include "optim_super.h"
 #include "scratch.h"
 #include "stringcache.h"
@@ -278,22 +279,26 @@ TEST_F(StackTest, TargetsOfOnePointerReceiveTheirParametersAtOnePlace)
     EXPECT_EQ(part(m)->u_base, 8u);
 }
 
+// m calls f(g()) in its second statement: the argument's call keeps f's
+// parameter area apart from g; a call with no such argument adds nothing.
 TEST_F(StackTest, TheArgumentScanWalksEveryTreeOfABody)
 {
-    static std::vector<void *> seen;
-    seen.clear();
-    stack_seams.argCallVisit = [](void *ctx, trees_node_t *tp, bool, bool, bool) {
-        seen.push_back(ctx);
-        return tp;
+    sym_symbol_t *m = fn("_m"), *f = fn("_f", {"i"}), *g = fn("_g", {}, "(i"), *h = fn("_h", {"i"});
+    for (sym_symbol_t *s : {m, f, g, h})
+        reach(s, {s});
+    auto callWith = [](const char *callee, trees_node_t *param, trees_node_t *value) {
+        trees_node_t *args = cgNode(CALLARGS);
+        args->t_args = vec_new();
+        vec_add(args->t_args, cgNode(ASSIGN, "i", param, value));
+        return cgNode(CALL, "v", cgId(callee), args);
     };
-    sym_symbol_t *f = fn("_f");
-    f->s_func->f_trees = vec_new();
-    vec_add(f->s_func->f_trees, cgId("_f"));
-    vec_add(f->s_func->f_trees, cgId("_f"));
-    funcScanCallArgs(f, 0);
-    EXPECT_EQ(seen, (std::vector<void *>{f, f}));
+    m->s_func->f_trees = vec_new();
+    vec_add(m->s_func->f_trees, callWith("_h", cgId("_h_p0"), cgNode(CONST, "i")));
+    vec_add(m->s_func->f_trees, callWith("_f", cgId("_f_p0"), cgNode(CALL, "i", cgId("_g"), cgNode(CALLARGS))));
+    funcScanCallArgs(m, 0);
+    EXPECT_TRUE(hasArc(f, g, ARC_ARGCALL));
+    EXPECT_FALSE(hasArc(h, g, ARC_ARGCALL));
     funcScanCallArgs(declareVar("_nobody", "(v", 'g'), 0);
-    EXPECT_EQ(seen.size(), 2u);
 }
 
 TEST_F(StackTest, InterruptTreesLieBelowMainsAndLevelsNeverShare)

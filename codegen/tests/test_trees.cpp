@@ -144,7 +144,7 @@ TEST_F(TreeTest, KnownValuesOfGlobals)
     EXPECT_EQ(t->t_left->t_op, CONST);
     EXPECT_TRUE(t->t_left->t_flag & NODE_PROPAGATED);
     EXPECT_EQ(z->s_uses, 0u);
-    z->s_flags2 |= S2_ASSIGNED;
+    z->s_flags |= S_OBJFLAG4;
     EXPECT_EQ(readTree("+ z y")->t_left->t_op, ID);
 }
 

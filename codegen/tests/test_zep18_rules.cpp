@@ -1906,6 +1906,253 @@ TEST_P(RulesTest, BanksAfterJoinsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// An element at a variable index, a pointer target or a const table
+// element as one operand of + - & | ^, the other a constant or a variable,
+// on either side, for 1 and 2 bytes.
+TEST_P(RulesTest, MemoryOperandsInExpressionsRun)
+{
+    rtDeclareArrays();
+    rtDeclareConst();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    struct Operand {
+        std::function<trees_node_t *()> make;
+        bool word;
+        uint64_t value;
+        std::vector<std::pair<std::string, uint64_t>> inits;
+        std::string what;
+    };
+    std::vector<Operand> operands;
+    for (uint32_t j : {0u, 7u}) {
+        operands.push_back({[] { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId("_buc"))); }, false,
+                            rtBarrValue(j), {{"_buc", j}}, "barr[uc " + std::to_string(j) + "]"});
+        operands.push_back(
+            {[] { return rtIndexed("_arr", "ui", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c"))); }, true,
+             rtArrValue(j), {{"_bsi", j}}, "arr[si " + std::to_string(j) + "]"});
+        operands.push_back({[] { return rtIndexed("_ctbl", "uc", cgNode(CONV, "i", rtId("_buc"))); }, false,
+                            RT_CTBL[j], {{"_buc", j}}, "ctbl[uc " + std::to_string(j) + "]"});
+        operands.push_back(
+            {[] { return rtIndexed("_cwtbl", "ui", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c"))); }, true,
+             RT_CWTBL[j], {{"_bsi", j}}, "cwtbl[si " + std::to_string(j) + "]"});
+    }
+    for (const RtPtr &p : ptrs) {
+        const std::string suffix = p.to->suffix;
+        if (suffix != "uc" && suffix != "ui")
+            continue;
+        const uint32_t at = rtVar(rtName("_b", *p.to)).addr;
+        if (p.size == 1 && at > 0xFF)
+            continue;
+        for (uint64_t v : {uint64_t{0x81}, uint64_t{0xFF7F}})
+            operands.push_back({[p] { return rtDeref(p); }, p.to->size == 2, v & (p.to->size == 2 ? 0xFFFF : 0xFF),
+                                {{p.name, at}, {rtName("_b", *p.to), v}}, "*" + p.name});
+    }
+    std::vector<RtCase> cases;
+    for (const Operand &o : operands)
+        for (uint32_t op : {PLUS, MINUS, AND, OR, XOR})
+            for (int form = 0; form < 4; form++) {
+                const char *type = o.word ? "ui" : "uc";
+                const std::string x = o.word ? "_asi" : "_asc", y = o.word ? "_cui" : "_cuc";
+                const uint64_t other = o.word ? 0xC3A5 : 0xA5, k = o.word ? 0x7E5A : 0x5A;
+                const bool constant = form < 2, memFirst = form % 2 == 0;
+                auto operand = [&] { return constant ? rtConst(static_cast<int64_t>(k), type) : rtId(y); };
+                trees_node_t *l = memFirst ? o.make() : operand();
+                trees_node_t *r = memFirst ? operand() : o.make();
+                const int64_t ov = static_cast<int64_t>(constant ? k : other), mv = static_cast<int64_t>(o.value);
+                RtCase c;
+                c.inits = o.inits;
+                c.inits.push_back({x, 0x3C3C});
+                c.inits.push_back({y, other});
+                c.code = rtFillArrays() + rtGen(cgNode(ASSIGN, type, rtId(x), cgNode(op, type, l, r)));
+                c.result = x;
+                c.want = memFirst ? rtApply(op, mv, ov) : rtApply(op, ov, mv);
+                c.wantSize = o.word ? 2 : 1;
+                c.what = o.what + " " + lex_opspell[op] + " form " + std::to_string(form);
+                cases.push_back(c);
+            }
+    rtRun(cases, "memory operands in expressions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Two operands through fsr0 or the table pointer, and a 4-byte element in
+// an expression, find no rule.
+TEST_P(RulesTest, MemoryOperandsOutsideTheRulesFindNoRule)
+{
+    rtDeclareArrays();
+    rtDeclareConst();
+    auto elem = [](const char *a, const char *index) { return rtIndexed(a, "uc", cgNode(CONV, "i", rtId(index))); };
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", elem("_barr", "_buc"), elem("_barr", "_cuc"))),
+        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(MINUS, "uc", elem("_barr", "_buc"), elem("_ctbl", "_cuc"))),
+        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(XOR, "uc", elem("_ctbl", "_buc"), elem("_ctbl", "_cuc"))),
+        cgNode(ASSIGN, "uc", elem("_barr", "_buc"), cgNode(PLUS, "uc", elem("_barr", "_cuc"), rtConst(1, "uc"))),
+        cgNode(ASSIGN, "ul", rtId("_aul"),
+               cgNode(PLUS, "ul", rtIndexed("_arr", "ul", cgNode(CONV, "i", rtId("_buc"))), rtConst(1, "ul"))),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Autos and parameters of the compiled stack live at fixed addresses in
+// their function's areas: the direct rules reach them like globals. Those
+// of a reentrant function live on the software stack and find no rule.
+TEST_P(RulesTest, CompiledStackLocalsRun)
+{
+    sym_symbol_t *f = declareVar("_f", "(v", 'g');
+    sym_symbol_t *g = declareVar("_g", "(v", 'g');
+    g->s_flags2 |= S2_REENTRANT;
+    const bool banked = GetParam();
+    uint32_t addr = banked ? 0x480 : 0x00;
+    struct Local {
+        std::string name;
+        const RtType *t;
+    };
+    std::vector<Local> locals;
+    for (const RtType &t : RT_TYPES) {
+        if (t.size == 3)
+            continue;
+        for (char storage : {'a', 'p'}) {
+            const std::string name = std::string("f@") + storage + t.suffix;
+            sym_symbol_t *s = declareVar(name.c_str(), t.p1, storage);
+            s->s_owner = f;
+            rtPlace(name, addr, t.size);
+            addr += 4;
+            locals.push_back({name, &t});
+        }
+    }
+    std::vector<RtCase> cases;
+    uint32_t label = 9000;
+    for (const Local &lo : locals) {
+        const RtType &t = *lo.t;
+        const std::string other = rtName("_b", t);
+        for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFFFF}, uint64_t{0x12345678}}) {
+            const int64_t cv = rtValue(v, t.size, t.isSigned);
+            const int64_t k = rtValue(0x81, t.size, t.isSigned), ov = rtValue(0x1234, t.size, t.isSigned);
+            auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+                RtCase c;
+                c.inits = {{lo.name, v}, {other, 0x1234}};
+                c.code = code;
+                c.result = result;
+                c.want = want;
+                c.wantSize = result.empty() ? 1 : t.size;
+                c.what = lo.name + " " + what + " " + std::to_string(v);
+                cases.push_back(c);
+            };
+            add("= constant", rtGen(cgNode(ASSIGN, t.p1, rtId(lo.name), rtConst(k, t.p1))), lo.name,
+                static_cast<uint64_t>(k));
+            add("read", rtGen(cgNode(ASSIGN, t.p1, rtId(other), rtId(lo.name))), other, v);
+            add("+ constant", rtGen(cgNode(ASSIGN, t.p1, rtId(other), cgNode(PLUS, t.p1, rtId(lo.name), rtConst(k, t.p1)))),
+                other, rtApply(PLUS, cv, k));
+            add("-= variable", rtGen(cgNode(ASMINUS, t.p1, rtId(lo.name), rtId(other))), lo.name,
+                rtApply(MINUS, cv, ov));
+            for (uint32_t op : {EQ, LT, GE}) {
+                const uint32_t l = label++;
+                add(std::string(lex_opspell[op]) + " variable",
+                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(lo.name), rtId(other)), rtConst(l, "i"))) +
+                        rtTaken(l),
+                    "", rtCompare(op, cv, ov));
+            }
+        }
+    }
+    rtRun(cases, "compiled-stack locals");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // The reentrant function's auto: no direct rule, no name printed.
+    sym_symbol_t *r = declareVar("g@a", "uc", 'a');
+    r->s_owner = g;
+    rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
+    sym_symbol_t *ra = declareVar("g@arr", "uc", 'a');
+    ra->s_owner = g;
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "uc", rtId("g@a"), rtConst(5, "uc")),
+        cgNode(ASSIGN, "uc", rtId("_auc"), rtIndexed("g@arr", "uc", cgNode(CONV, "i", rtId("_buc")))),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtLowered(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
+// Calls of compiled-stack functions: none or 2-byte parameters stored
+// into the callee's parameter area by the argument statements before the
+// call. The callee, written here, copies its parameter out and counts.
+TEST_P(RulesTest, CallsRun)
+{
+    sym_symbol_t *h = declareVar("_h", "(v", 'g');
+    sym_symbol_t *p = declareVar("h@x", "ui", 'p');
+    p->s_owner = h;
+    rtPlace("h@x", GetParam() ? 0x4E0 : 0x1E, 2);
+    sym_symbol_t *g = declareVar("_g", "(v", 'g');
+    g->s_flags2 |= S2_REENTRANT;
+    auto call = [](sym_symbol_t *fn, std::vector<trees_node_t *> args) {
+        trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+        ca->t_callsym = fn;
+        ca->t_args = vec_new();
+        for (trees_node_t *a : args)
+            vec_add(ca->t_args, a);
+        trees_node_t *c = cgNode(CALL, "v", rtId(symName(fn)), ca);
+        c->t_callsym = fn;
+        return c;
+    };
+    const std::string body = "\tgoto\tover\n_h:\n\tmovff\th@x,_cui\n\tmovff\th@x+1,_cui+1\n\tincf\t_cuc,f,c\n\treturn\nover:\n";
+    std::vector<RtCase> cases;
+    for (uint64_t v : {uint64_t{0}, uint64_t{0x80}, uint64_t{0x1234}, uint64_t{0xFFFF}}) {
+        trees_node_t *at = cgNode(STAR, "ui", cgNode(PLUS, "*ui", cgNode(ADDROF, "*ui", rtId("h@x")), rtConst(0, "ux")));
+        RtCase c;
+        c.inits = {{"_bui", v}, {"_cui", 0xA5A5}, {"h@x", 0x5A5A}};
+        c.code = body + rtGen(call(h, {cgNode(ASSIGN, "ui", at, rtId("_bui"))}));
+        c.result = "_cui";
+        c.want = v;
+        c.wantSize = 2;
+        c.what = "h(x) " + std::to_string(v);
+        cases.push_back(c);
+        RtCase k;
+        k.inits = {{"_cui", 0xA5A5}, {"h@x", 0x5A5A}};
+        k.code = body + rtGen(call(h, {cgNode(ASSIGN, "ui", at, rtConst(static_cast<int64_t>(v), "ui"))}));
+        k.result = "_cui";
+        k.want = v;
+        k.wantSize = 2;
+        k.what = "h(constant) " + std::to_string(v);
+        cases.push_back(k);
+    }
+    // A byte result in W, read back after the call.
+    for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0xFF}}) {
+        sym_symbol_t *b = symLookup("_hb") ? symLookup("_hb") : declareVar("_hb", "(uc", 'g');
+        RtCase c;
+        c.inits = {{"_auc", 0xA5}};
+        c.code = "\tgoto\tover\n_hb:\n\tmovlw\t" + std::to_string(v) + "\n\treturn\nover:\n" +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), call(b, {})));
+        c.result = "_auc";
+        c.want = v;
+        c.what = "x = hb() " + std::to_string(v);
+        cases.push_back(c);
+    }
+    RtCase n;
+    n.inits = {{"_cuc", 41}};
+    n.code = body + rtGen(call(h, {}));
+    n.result = "_cuc";
+    n.want = 42;
+    n.what = "h()";
+    cases.push_back(n);
+    for (size_t i = 0; i < cases.size(); i++) {
+        // Each case has its own callee.
+        const std::string tag = "c" + std::to_string(i);
+        std::string &code = cases[i].code;
+        for (const char *name : {"over", "_h"}) // _hb too
+            for (size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1))
+                code.replace(at, strlen(name), std::string(name) + tag), at += tag.size();
+    }
+    rtRun(cases, "calls");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // A reentrant callee: no rule.
+    const std::string out = rtLowered(call(g, {}));
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 

@@ -70,10 +70,13 @@ int device(void *context, chip_info_t *ci)
         return 0;
     }
     fprintf(f, "; Registers of the %s, from the device data.\n", ci->c_alias && *ci->c_alias ? ci->c_alias : ci->c_name);
+    // The code generator writes register names in lower case; assembly
+    // written by hand may use the device data's spelling.
     std::set<std::string> names;
     for (const auto &e : equates)
-        if (names.insert(e.second).second)
-            fprintf(f, "%s\tequ\t0%Xh\n", e.second.c_str(), e.first);
+        for (const std::string &name : {e.second, lower(e.second.c_str())})
+            if (names.insert(name).second)
+                fprintf(f, "%s\tequ\t0%Xh\n", name.c_str(), e.first);
     if (fclose(f) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
         fprintf(stderr, "cgen_inc: can't write %s\n", path.c_str());
         remove(temp.c_str());

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "metadata.h"
 #include "program_run.h"
 #include "scratch.h"
+#include "test_install.h"
 
 namespace {
 
@@ -499,4 +502,52 @@ TEST_F(Cgzep18, AFunctionOfTwoLevelsIsCopied)
     }
 }
 
+// main begins with p = 0 and q = 5: p stays with the objects cleared at
+// start-up, q moves out of them, as main gives it its value first (at
+// level 1, where objects nobody reads are kept).
+TEST_F(Cgzep18, ObjectsMainAssignsFirstAreNotCleared)
+{
+    put("p.p1", "Version 4.0\n\"1 p.c\n[v _p `uc ~T0 @X0 1 e ]\n[v _q `uc ~T0 @X0 1 e ]\n"
+                "\"2 p.c\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 1 ]\n\"3 p.c\n[e = _p -> 0 `uc ]\n"
+                "\"4 p.c\n[e = _q -> 5 `uc ]\n[e :U 2 ]\n}\n");
+    Outcome r = runWith({"-Og1", "-Aout.as", "p.p1"});
+    const std::string out = file("out.as");
+    EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
+    EXPECT_NE(out.find(";!    BSS         1\n;!    Persistent  1\n"), std::string::npos) << out;
+}
+
 } // namespace
+
+#ifdef QV8_STANDIN
+// Code coverage asks the outside tool, found in the installation's bin,
+// which blocks get a bit; the stand-in chooses every block.
+TEST_F(Cgzep18, CodeCoverageThroughTheOutsideTool)
+{
+    const test_install_t inst =
+        lay_out_test_installation(s_ / "inst", QV8_VERSION_DIR, {"cgzep18"}, {"bin/qv-ccov"}, QV8_STANDIN);
+    const std::string cg = inst.zep_bin + "/cgzep18";
+    put("in.p1", "Version 4.0\n\"1 t.c\n[v _count `uc ~T0 @X0 1 e ]\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n"
+                 "\"5\n[e = _count -> 0 `uc ]\n[e :U 4 ]\n}\n");
+    const std::vector<std::string> args = {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
+                                           "-PMS1:CODE:0@ROM=0h-7FFFh", "-Og9s", "--cgen_inc=inc",
+                                           "--stack=compiled", "--codecov=ram", "-Aout.as", "in.p1"};
+    Outcome r = run_program(cg, args, s_.path());
+    const std::string out = file("out.as");
+    // The whole-program pass does not cut bodies into blocks yet, so the
+    // tool is asked about no function and no table follows.
+    EXPECT_EQ(r.status, 0) << r.err << out;
+    EXPECT_NE(out.find(",codecov\n"), std::string::npos) << out;
+
+    // The tool failing stops the run with status 8; without it, message 2045.
+    setenv("QV8_STANDIN_EXIT", "qv-ccov=1", 1);
+    r = run_program(cg, args, s_.path());
+    unsetenv("QV8_STANDIN_EXIT");
+    EXPECT_EQ(r.status, 8) << r.err;
+    std::filesystem::remove(inst.version_dir + "/bin/qv-ccov");
+    r = run_program(cg, args, s_.path());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(2045) could not find executable \"" + inst.version_dir + "/bin/qv-ccov\""),
+              std::string::npos)
+        << r.err;
+}
+#endif

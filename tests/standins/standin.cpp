@@ -22,6 +22,9 @@
 // prints; otherwise it acts as the clang front end below.
 // Run as "qel-ld", the QEL linker, "--version" alone prints the banner
 // qel-pa checks for, and nothing more happens.
+// Run as "qv-ccov", the coverage tool, with "IN -o OUT" it chooses every
+// block of every function of IN, each a point of its own, and writes OUT;
+// QV8_STANDIN_CCOV, when set, is copied to OUT instead.
 // QV8_STANDIN_INCLUDE "dir,..." are listed after the -I directories in
 // every include search list.
 //
@@ -48,6 +51,7 @@
 
 #include "alert.h"
 #include "cmdline.h"
+#include "uxml2.h"
 #include "vector.h"
 
 void cleanup(int status)
@@ -149,6 +153,58 @@ std::string first_marker(const std::string &path)
             return line.substr(open + 1, close - open - 1);
     }
     return "";
+}
+
+int coverage_tool(const std::vector<std::string> &args)
+{
+    if (args.size() != 3 || args[1] != "-o")
+        return 2;
+    if (const char *given = getenv("QV8_STANDIN_CCOV")) {
+        std::filesystem::copy_file(given, args[2], std::filesystem::copy_options::overwrite_existing);
+        return 0;
+    }
+    FILE *in = fopen(args[0].c_str(), "r");
+    if (!in)
+        return 3;
+    uxml_node_t *doc = uxml_read(in);
+    fclose(in);
+    if (!doc)
+        return 4;
+    uxml_node_t *answer = uxml_new("qvcov");
+    vec_t *fns = uxml_children(doc);
+    for (uint32_t i = 0; fns && i < vec_size(fns); i++) {
+        uxml_node_t *fn = static_cast<uxml_node_t *>(vec_elementAt(fns, i));
+        uxml_node_t *out = uxml_new("fn");
+        if (uxml_attr_t *name = uxml_find_attribute(fn, "name")) {
+            uxml_attr_t *a = uxml_new_attribute("name");
+            uxml_set_attribute_value(a, uxml_attribute_value(name));
+            uxml_add_attribute(out, a);
+        }
+        std::vector<std::string> seen;
+        vec_t *bbs = uxml_children(fn);
+        for (uint32_t b = 0; bbs && b < vec_size(bbs); b++) {
+            vec_t *parts = uxml_children(static_cast<uxml_node_t *>(vec_elementAt(bbs, b)));
+            for (uint32_t k = 0; parts && k < vec_size(parts); k++) {
+                uxml_node_t *part = static_cast<uxml_node_t *>(vec_elementAt(parts, k));
+                if (strcmp(uxml_name(part), "idx") != 0)
+                    continue;
+                if (std::find(seen.begin(), seen.end(), uxml_text(part)) != seen.end())
+                    continue;
+                seen.push_back(uxml_text(part));
+                uxml_node_t *pt = uxml_new("pt");
+                uxml_set_text(pt, uxml_text(part));
+                uxml_add_child(out, pt);
+            }
+        }
+        uxml_add_child(answer, out);
+    }
+    uxml_free(doc);
+    FILE *o = fopen(args[2].c_str(), "w");
+    const bool ok = o && uxml_write(answer, o);
+    uxml_free(answer);
+    if (o && fclose(o) != 0)
+        return 5;
+    return ok ? 0 : 5;
 }
 
 int p1_front_end(const std::vector<std::string> &args)
@@ -376,6 +432,8 @@ int main(int argc, char **argv)
         return atoi(v.c_str());
     if (name == "p1")
         return p1_front_end(words);
+    if (name == "qv-ccov")
+        return coverage_tool(words);
     if (name == "clang" || (name == "qel-gcc" && std::find(words.begin(), words.end(), "--target-help") == words.end()))
         return clang_front_end(words);
     if (name == "zepc" || name == "zepc18")

@@ -18,7 +18,8 @@ struct test_install_t {
 // Lays out dest/qv8/v2.50 from source_version_dir: every directory and data
 // file, the programs named in programs (from zep/bin), and the stand-in
 // under each name of standins (in zep/bin). A name with a "/" is a path
-// below the version directory instead (e.g. "bin/qv8-cc"). Other programs
+// below the version directory instead (e.g. "bin/qv8-cc", or "bin/qv-ccov"
+// for the outside coverage tool the code generator runs). Other programs
 // are left out, so a pass that is neither copied nor stood in for is missing.
 inline test_install_t lay_out_test_installation(const std::string &dest, const std::string &source_version_dir,
                                                 const std::vector<std::string> &programs,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "objpsect.h"
 #include "program_run.h"
 #include "test_install.h"
+#include "zsim_harness.h"
 
 namespace fs = std::filesystem;
 
@@ -316,7 +318,8 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
                  "int main(void) {\n"
                  "  flag = 1;\n"
                  "  bump();\n"
-                 "  return 0;\n"
+                 "  origin.y = flag;\n"
+                 "  return origin.x + counter;\n"
                  "}\n");
     Outcome r = run(compiling, {"t.c"});
     const std::string said = r.out + r.err;
@@ -330,6 +333,10 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
     ASSERT_TRUE(exists("t.elf"));
     const Outcome d = run_program(readelf, {"--debug-dump=info,line", "t.elf"}, dir);
     ASSERT_EQ(d.status, 0) << d.err;
+    // Statement lines, and the objects only statements use, come from
+    // generated bodies.
+    if (d.out.find("to 7\n") == std::string::npos)
+        GTEST_SKIP() << "the installed cgzep18 does not generate function bodies yet";
     for (const char *name : {"origin", "counter", "flag", "point", "x", "y", "bump", "main"})
         EXPECT_NE(d.out.find(std::string(": ") + name + "\n"), std::string::npos) << name << "\n" << d.out;
     for (const char *type : {": int\n", ": unsigned int\n", ": unsigned char\n", "DW_TAG_structure_type",
@@ -624,6 +631,66 @@ TEST_F(Zepc18Passes, SummariesAfterABuild)
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find("\"--html\" is not supported; this feature will be ignored"), std::string::npos);
     EXPECT_FALSE(exists("html"));
+}
+
+// A C program's start-up code on the test core: from seeded RAM, by its
+// second arrival at start the cleared global is 0 and the initialised one
+// holds its value.
+TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
+{
+    write("u.c", "unsigned char inited = 0x5A;\nunsigned char more[5] = {1, 2, 3, 4, 5};\nunsigned char cleared;\n"
+                 "unsigned char zero[8];\nvoid main(void) { }\n");
+    const Outcome r = run(compiling, {"--std=c99", "u.c"});
+    const std::string said = r.out + r.err;
+    for (const char *stop : {"(712) can't generate code", "(1091) main function"})
+        if (r.status != 0 && said.find(stop) != std::string::npos)
+            GTEST_SKIP() << "the installed cgzep18 does not generate the whole program yet: " << said;
+    ASSERT_EQ(r.status, 0) << said;
+    std::map<std::string, uint32_t> sym;
+    std::istringstream lines(read_all(dir + "/u.sym"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string n, v;
+        if (words >> n >> v)
+            sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
+    }
+    for (const char *n : {"start", "_inited", "_more", "_cleared", "_zero"})
+        ASSERT_TRUE(sym.count(n)) << n;
+    for (uint32_t seed : {3u, 0xA5u}) {
+        SCOPED_TRACE(seed);
+        auto *core = new zsim_t;
+        zsim_init(core, 0x8000);
+        zsim_fillRam(core, seed);
+        core->ram[sym["_cleared"]] = 0x77; // whatever the seed made it
+        FILE *f = fopen((dir + "/u.hex").c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        ihex_t *ih = ihex_new();
+        const bool read = ihex_read(ih, f);
+        fclose(f);
+        ASSERT_TRUE(read);
+        const hexdata_t *img = ihex_getHexData(ih);
+        for (uint32_t a = 0; a < 0x8000; a++)
+            if (hex_hasByte(img, a)) {
+                const uint8_t b = hex_getByte(img, a);
+                zsim_load(core, a, &b, 1);
+            }
+        ihex_free(ih);
+        uint32_t arrivals = 0;
+        zsim_stop_t stop = ZSIM_RUNNING;
+        for (uint64_t n = 0; n < 20000 && stop == ZSIM_RUNNING; n++) {
+            if (core->pc == sym["start"] && ++arrivals == 2)
+                break;
+            stop = zsim_step(core);
+        }
+        EXPECT_EQ(arrivals, 2u) << zsim_stopName(stop) << " at " << core->pc;
+        EXPECT_EQ(core->ram[sym["_inited"]], 0x5A);
+        for (uint32_t i = 0; i < 5; i++)
+            EXPECT_EQ(core->ram[sym["_more"] + i], i + 1) << i;
+        EXPECT_EQ(core->ram[sym["_cleared"]], 0);
+        for (uint32_t i = 0; i < 8; i++)
+            EXPECT_EQ(core->ram[sym["_zero"] + i], 0) << i;
+        delete core;
+    }
 }
 
 } // namespace

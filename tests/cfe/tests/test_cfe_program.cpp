@@ -407,10 +407,13 @@ TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
                  "void main(void) { __near char n; n = 0; fast = kept + n; }\n");
     for (const char *std : {"--std=c90", "--std=c99"}) {
         SCOPED_TRACE(std);
-        // Two of the interrupt functions are high priority: a device with a
-        // hardware vector table takes both.
+        // Two of the interrupt functions are high priority: with multi-vectors
+        // off they share the high-priority vector of the device's table, which
+        // the vector tables refuse once the whole input is read.
         Outcome r = zepc18({std, "t.c"}, "18XV300");
-        expectReadWhole(r);
+        EXPECT_NE((r.out + r.err).find("(2018) interrupt vector table @ 0x8 has multiple functions (tick and isr)"),
+                  std::string::npos)
+            << r.out << r.err;
         const std::string p1 = read("t.p1");
         for (const char *want : {"[v _fast `Nuc 1 e ]", "[v _kept `Si 1 e ]", "[v _isr `I(v 1 e ]",
                                  "[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n\"5\n[v _tick `(v ~T1 1 e ]",

@@ -1,0 +1,659 @@
+// The statement passes: each iteration throws the last iteration's trees
+// away and works on fresh ones built from the saved node lists, so what a
+// pass decided from stale facts never survives into the next round.
+#include "optim_stmt.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "alert.h"
+#include "cg_phases.h"
+#include "cg_settings.h"
+#include "cgen_rewrite.h"
+#include "fold.h"
+#include "lex.h"
+#include "mach.h"
+#include "matrix.h"
+#include "optim_calls.h"
+#include "optim_stack.h"
+#include "qvdebug.h"
+#include "stmt_lower.h"
+#include "stringcache.h"
+#include "trees_walk.h"
+
+namespace {
+
+// Walk orders, octal digits from the lowest up: 4 node, 1 left, 2 right.
+constexpr uint32_t WALK_NODE_LEFT_RIGHT = 0214;
+constexpr uint32_t WALK_NODE_RIGHT_LEFT = 0124;
+constexpr uint32_t WALK_POST = 0412;
+
+// Chains longer than this many nested assignments are cut.
+constexpr uint32_t MAX_NESTED_ASSIGNS = 5;
+
+// (function, caller, callee, position in s_nodes) to the temporary, kept
+// for the run so that every iteration finds the same symbol.
+matrix_t *tempTable;
+
+// The statement funcHoistCallArgs is at; its comment goes on the hoisted
+// assignments.
+trees_node_t *hoistStmt;
+
+template <typename T> T *at(const vec_t *v, uint32_t i)
+{
+    return static_cast<T *>(vec_elementAt(v, i));
+}
+
+void addOnce(vec_t **v, void *member)
+{
+    if (!*v)
+        *v = vec_new();
+    if (!vec_contains(*v, member))
+        vec_add(*v, member);
+}
+
+// The target symbols of the point of a pointer expression, in set order.
+vec_t *pointTargets(trees_node_t *ptr)
+{
+    sym_point_t *p = ptr ? ptr->t_point : nullptr;
+    if (!p || !p->p_targets)
+        return vec_new();
+    return ptrset_toVector(p->p_targets);
+}
+
+bool isVoidFunction(sym_symbol_t *fn)
+{
+    sym_type_t *ft = typeUnqual(fn->s_type);
+    sym_type_t *rt = ft ? ft->t_sub : nullptr;
+    // void has size 1 here, so that pointers to it step by bytes.
+    return !rt || typeUnqual(rt) == type_void || (typeArithClass(rt) == 0 && typeSize(rt) == 0);
+}
+
+bool namedByAsm(const sym_symbol_t *fn)
+{
+    return fn->s_storage == GLOBVAR && asmRefNames && fn->s_basename && hash_haskey(asmRefNames, fn->s_basename);
+}
+
+const char *baseName(const sym_symbol_t *s)
+{
+    return s->s_basename ? s->s_basename : "";
+}
+
+bool binaryNode(const trees_node_t *t)
+{
+    return lexArity(t->t_op) == BINARY;
+}
+
+// op is an assignment other than "=" with a side effect.
+bool isSideEffectAssign(uint32_t op)
+{
+    return op != ASSIGN && (dopetab[op] & 0xc00c) == 0x8008;
+}
+
+void freeTrees(vec_t *trees)
+{
+    for (uint32_t i = 0; i < vec_size(trees); i++)
+        nodeFreeTree(at<trees_node_t>(trees, i));
+    vec_clear(trees);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ rebuilding
+
+void funcRebuildTrees(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn->s_func;
+    if (!fp)
+        return;
+    // The rewrites make temporaries of the current function, counted from
+    // its first again: each round finds the same ones.
+    cg_curfunc = fn;
+    freeTrees(fp->f_trees);
+    if (fp->f_entrylabel)
+        nodeFreeTree(fp->f_entrylabel);
+    fp->f_entrylabel = nullptr;
+    for (uint32_t i = 0; i < vec_size(fp->f_stmts); i++) {
+        lex_state.comment = nullptr;
+        trees_node_t *t = nodeBuildFromList(at<vec_t>(fp->f_stmts, i));
+        if (lex_state.comment)
+            t->t_comment = lex_state.comment;
+        t = nodeRewrite(nodeOptimize(t));
+        if (lex_state.comment)
+            t->t_comment = lex_state.comment;
+        lex_state.comment = nullptr;
+        t = nodeSimplify(t);
+        if (!fp->f_entrylabel && vec_size(fp->f_trees) == 0) {
+            DB_ASSERT(t->t_op == LABEL);
+            if (t->t_op == LABEL) {
+                fp->f_entrylabel = t;
+                continue;
+            }
+        }
+        vec_add(fp->f_trees, t);
+    }
+}
+
+// ------------------------------------------------------------ returns
+
+void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
+{
+    optim_func_t *fp = fn->s_func;
+    if (!fp || isVoidFunction(fn))
+        return;
+    cg_curfunc = fn;
+    const bool used = resultUsed || (typeQuals(fn->s_type) & Q_MINZOR) || (minzorFlags & MINZOR_ALL);
+    const bool nested = fn->s_calls && (fn->s_calls->c_flags & C_NESTED);
+    vec_t *out = vec_new();
+    const char *carry = nullptr; // a dropped return's comment, for the next statement
+    for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
+        trees_node_t *t = at<trees_node_t>(fp->f_trees, i);
+        if (t->t_op != FORCE) {
+            if (carry) {
+                t->t_comment = t->t_comment ? strcache_printf("%s%s", carry, t->t_comment) : carry;
+                carry = nullptr;
+            }
+            vec_add(out, t);
+            continue;
+        }
+        if (!used && !nested && !namedByAsm(fn)) {
+            const char *note = strcache_printf("%s;\tReturn value of %s is never used\n",
+                                               t->t_comment ? t->t_comment : "", baseName(fn));
+            if (carry)
+                note = strcache_printf("%s%s", carry, note);
+            carry = nullptr;
+            trees_node_t *value = t->t_left;
+            t->t_left = nullptr;
+            nodeFree(t);
+            const uint32_t first = vec_size(out);
+            if (value) {
+                value->t_comment = nullptr;
+                nodeExpandStmt(value, out);
+            }
+            if (vec_size(out) > first) {
+                at<trees_node_t>(out, first)->t_comment = note;
+                for (uint32_t k = first + 1; k < vec_size(out); k++)
+                    at<trees_node_t>(out, k)->t_comment = nullptr;
+            } else {
+                carry = note;
+            }
+            continue;
+        }
+        if (carry) {
+            t->t_comment = t->t_comment ? strcache_printf("%s%s", carry, t->t_comment) : carry;
+            carry = nullptr;
+        }
+        if (t->t_left && retNeedsArea(fn)) {
+            nodeSetMsgPos(t);
+            trees_node_t *value = t->t_left;
+            t->t_left = nullptr;
+            trees_node_t *a = buildtree(ASSIGN, nodeNewSym(symArgBase(fn)), value);
+            a->t_flag |= NODE_TAGGED;
+            a->t_comment = t->t_comment;
+            nodeFree(t);
+            t = a;
+        }
+        vec_add(out, t);
+    }
+    vec_free(fp->f_trees);
+    fp->f_trees = out;
+}
+
+// ------------------------------------------------------------ lowering
+
+void funcPassExpand(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn->s_func;
+    if (!fp)
+        return;
+    cg_curfunc = fn;
+    for (vec_t *l : {fn->s_paramlist, fn->s_autolist})
+        for (uint32_t i = 0; l && i < vec_size(l); i++)
+            at<sym_symbol_t>(l, i)->s_flags2 &= ~S2_INREG;
+    bitset_clear(&cg_usedRegs);
+    bitset_assign(&cg_freeRegs, mach_usableRegs);
+    vec_t *out = vec_new();
+    for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
+        trees_node_t *t = at<trees_node_t>(fp->f_trees, i);
+        const char *file = t->t_file;
+        const uint32_t line = t->t_line;
+        const uint32_t before = vec_size(out);
+        const uint32_t dropped = nodeExpandStmt(nodeRewrite(nodeSimplify(t)), out);
+        if (dropped && !(fn->s_flags & S_LIBSYM)) {
+            if (file) {
+                lexSetFile(file);
+                lex_state.curline = line;
+            }
+            alert_once(vec_size(out) == before ? 759 : 760);
+        }
+    }
+    vec_free(fp->f_trees);
+    fp->f_trees = out;
+}
+
+// ------------------------------------------------------------ assignment chains
+
+void funcSplitAssignChains(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn->s_func;
+    if (!fp)
+        return;
+    for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
+        trees_node_t *t = at<trees_node_t>(fp->f_trees, i);
+        if (t->t_op != ASSIGN)
+            return;
+        uint32_t nested = 0;
+        for (trees_node_t *n = t->t_right; n && n->t_op == ASSIGN; n = n->t_right)
+            nested++;
+        if (nested <= MAX_NESTED_ASSIGNS)
+            continue;
+        uint32_t insertAt = i;
+        for (uint32_t d = nested; d > MAX_NESTED_ASSIGNS; d--) {
+            trees_node_t *parent = t;
+            for (uint32_t k = 1; k < d; k++)
+                parent = parent->t_right;
+            trees_node_t *n = parent->t_right;
+            trees_node_t *value = nullptr;
+            if (n->t_right && (n->t_right->t_op == CONST ||
+                               (n->t_right->t_op == ID && !(nodeSideEffects(n->t_right) & 3))))
+                value = n->t_right;
+            else if (n->t_left && n->t_left->t_op == ID && !(nodeSideEffects(n->t_left) & 3))
+                value = n->t_left;
+            if (!value)
+                continue;
+            parent->t_right = nodeCopyTree(value);
+            vec_insertAt(fp->f_trees, n, insertAt);
+            insertAt++;
+            i++;
+        }
+    }
+}
+
+// ------------------------------------------------------------ call arguments
+
+bool callReachesFunc(trees_node_t *tp, void *arg)
+{
+    auto *f = static_cast<sym_symbol_t *>(arg);
+    if (!tp || tp->t_op != CALL || !tp->t_left || !f || !f->s_func)
+        return false;
+    auto reaches = [f](sym_symbol_t *g) {
+        if (!g || !g->s_func)
+            return false;
+        const bool gf = g->s_calls && g->s_calls->c_reach && ptrset_contains(g->s_calls->c_reach, f);
+        const bool fg = f->s_calls && f->s_calls->c_reach && ptrset_contains(f->s_calls->c_reach, g);
+        if (!gf && !fg)
+            return false;
+        isreached_record = {g, f};
+        return true;
+    };
+    trees_node_t *l = tp->t_left;
+    if (l->t_op == ID)
+        return reaches(l->t_sym);
+    if (l->t_op != STAR)
+        return false;
+    vec_t *targets = pointTargets(l->t_left);
+    bool found = false;
+    for (uint32_t i = 0; i < vec_size(targets) && !found; i++)
+        found = reaches(at<sym_point_t>(targets, i)->p_sym);
+    vec_free(targets);
+    return found;
+}
+
+trees_node_t *argTempAssign(sym_symbol_t *fn, trees_node_t *expr)
+{
+    if (!fn->s_nodes)
+        fn->s_nodes = vec_new();
+    const uint32_t index = vec_size(fn->s_nodes);
+    if (!tempTable)
+        tempTable = matrix_new(4);
+    auto *temp = static_cast<sym_symbol_t *>(
+        matrix_get(tempTable, fn, isreached_record.caller, isreached_record.callee, index));
+    if (temp) {
+        addOnce(&fn->s_autolist, temp);
+        addOnce(&fn->s_dropautos, temp);
+    } else {
+        temp = newNodeTempVar(fn, expr, true);
+        matrix_set(tempTable, temp, fn, isreached_record.caller, isreached_record.callee, index);
+    }
+    const char *file = expr->t_file;
+    const uint32_t line = expr->t_line;
+    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), expr);
+    a->t_file = file;
+    a->t_line = line;
+    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
+    vec_add(fn->s_nodes, a);
+    return nodeNewSym(temp);
+}
+
+void hoistConflictingArgs(sym_symbol_t *fn, sym_symbol_t *callee, vec_t *args)
+{
+    for (uint32_t i = 0; args && i < vec_size(args); i++) {
+        trees_node_t *a = at<trees_node_t>(args, i);
+        if (!a || a->t_op != ASSIGN || !a->t_left || a->t_left->t_op == REG)
+            continue;
+        for (uint32_t j = i; j < vec_size(args); j++) {
+            trees_node_t *b = at<trees_node_t>(args, j);
+            if (!b || !binaryNode(b) || !b->t_right || !nodeFind(b, callee, callReachesFunc))
+                continue;
+            b->t_right = argTempAssign(fn, b->t_right);
+            break;
+        }
+    }
+}
+
+trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (tp->t_op != CALL)
+        return tp;
+    trees_node_t *args = tp->t_right, *l = tp->t_left;
+    DB_ASSERT(args && args->t_op == CALLARGS);
+    if (!args || args->t_op != CALLARGS || !l)
+        return tp;
+    if (l->t_op == ID) {
+        hoistConflictingArgs(fn, l->t_sym, args->t_args);
+        return tp;
+    }
+    DB_ASSERT(l->t_op == STAR);
+    if (l->t_op != STAR)
+        return tp;
+    vec_t *targets = pointTargets(l->t_left);
+    for (uint32_t i = 0; i < vec_size(targets); i++) {
+        sym_symbol_t *g = at<sym_point_t>(targets, i)->p_sym;
+        if (!g)
+            continue;
+        if (l->t_left && nodeFind(l->t_left, g, callReachesFunc))
+            l->t_left = argTempAssign(fn, l->t_left);
+        hoistConflictingArgs(fn, g, args->t_args);
+    }
+    vec_free(targets);
+    return tp;
+}
+
+void funcHoistCallArgs(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn->s_func;
+    if (!fp)
+        return;
+    DB_ASSERT(!fn->s_nodes || vec_size(fn->s_nodes) == 0);
+    vec_t *out = vec_new();
+    for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
+        hoistStmt = at<trees_node_t>(fp->f_trees, i);
+        trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
+        for (uint32_t k = 0; fn->s_nodes && k < vec_size(fn->s_nodes); k++)
+            vec_add(out, vec_elementAt(fn->s_nodes, k));
+        if (fn->s_nodes)
+            vec_clear(fn->s_nodes);
+        vec_add(out, t);
+    }
+    hoistStmt = nullptr;
+    vec_free(fp->f_trees);
+    fp->f_trees = out;
+}
+
+// ------------------------------------------------------------ references
+
+void symNoteUser(sym_symbol_t *v, sym_symbol_t *f)
+{
+    if (!v || !f || (v->s_usedby && vec_contains(v->s_usedby, f)))
+        return;
+    if (v->s_storage == GLOBVAR || v->s_storage == STOR_STATIC)
+        addOnce(&f->s_globsused, v);
+    addOnce(&v->s_usedby, f);
+    addOnce(&v->s_usedbyall, f);
+    const sym_type_t *vt = typeUnqual(v->s_type);
+    if ((vt && vt->t_item == T_FTN) || !f->s_calls || !f->s_calls->c_reach)
+        return;
+    vec_t *reach = ptrset_toVector(f->s_calls->c_reach);
+    for (uint32_t i = 0; i < vec_size(reach); i++) {
+        sym_symbol_t *g = at<sym_symbol_t>(reach, i);
+        if (g && g->s_func)
+            addOnce(&v->s_usedbyall, g);
+    }
+    vec_free(reach);
+}
+
+trees_node_t *noteAssignments(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    const uint32_t op = tp->t_op;
+    if (op == ID) {
+        if (tp->t_sym) {
+            if (fn)
+                symNoteUser(tp->t_sym, fn);
+            tp->t_sym->s_uses++;
+        }
+        return tp;
+    }
+    const bool plain = op == ASSIGN;
+    if (!plain && !isSideEffectAssign(op))
+        return tp;
+    const uint64_t bits = plain ? 0x44 : 0x4;
+    trees_node_t *l = tp->t_left;
+    if (l && (l->t_op == BITFIELD || l->t_op == MEMBER))
+        l = l->t_left;
+    if (!l || l->t_op == REG)
+        return tp;
+    if (l->t_op == ID) {
+        if (l->t_sym)
+            l->t_sym->s_flags |= bits;
+        if (!plain && conditional)
+            return tp;
+        if (binaryNode(tp))
+            tp->t_right = nodeWalk(WALK_NODE_LEFT_RIGHT, ctx, tp->t_right, noteAssignments, conditional, false, true);
+        return nullptr;
+    }
+    if (l->t_op != STAR) {
+        DB_ASSERT(featureScan);
+        return tp;
+    }
+    vec_t *targets = pointTargets(l->t_left);
+    for (uint32_t i = 0; i < vec_size(targets); i++)
+        if (sym_symbol_t *s = at<sym_point_t>(targets, i)->p_sym)
+            s->s_flags |= bits;
+    vec_free(targets);
+    return tp;
+}
+
+void funcAssignWalk(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn ? fn->s_func : nullptr;
+    if (!fp)
+        return;
+    for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
+        auto *t = at<trees_node_t>(fp->f_trees, i);
+        trees_node_t *r = nodeWalk(WALK_NODE_RIGHT_LEFT, fn, t, noteAssignments, false, false, true);
+        if (r != t)
+            vec_setAt(fp->f_trees, r, i);
+    }
+}
+
+void countInitRefs(sym_symbol_t *obj)
+{
+    for (uint32_t i = 0; obj->s_initsaved && i < vec_size(obj->s_initsaved); i++) {
+        trees_node_t *t = nodeBuildFromList(at<vec_t>(obj->s_initsaved, i));
+        t = nodeWalk(WALK_POST, nullptr, t, noteAssignments, false, false, true);
+        nodeFreeTree(t);
+    }
+}
+
+void countLocalRefs(vec_t *funcs)
+{
+    for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
+        sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
+        uint32_t total = 0;
+        for (vec_t *l : {f->s_paramlist, f->s_autolist})
+            for (uint32_t k = 0; l && k < vec_size(l); k++) {
+                sym_symbol_t *v = at<sym_symbol_t>(l, k);
+                v->s_refs = static_cast<int32_t>(v->s_uses);
+                if (v->s_uses)
+                    v->s_flags2 |= 0x1;
+                total += v->s_uses;
+            }
+        if (f->s_calls)
+            f->s_calls->c_refcount = total;
+    }
+}
+
+void paramShareCheck(sym_symbol_t *fn, uint32_t)
+{
+    if (!fn || !fn->s_parshare || (fn->s_flags2 & S2_REENTRANT) || !fn->s_calls || !fn->s_calls->c_reach)
+        return;
+    vec_t *shared = ptrset_toVector(fn->s_parshare);
+    for (uint32_t i = 0; i < vec_size(shared); i++) {
+        sym_symbol_t *g = at<sym_symbol_t>(shared, i);
+        if (!ptrset_contains(fn->s_calls->c_reach, g))
+            continue;
+        if (g->s_paramlist && vec_size(g->s_paramlist))
+            alert_noline(1481, baseName(fn), baseName(g));
+        break;
+    }
+    vec_free(shared);
+}
+
+// ------------------------------------------------------------ constants
+
+namespace {
+
+const uint32_t compoundOps[] = {ASMOD, ASAND, ASMUL, ASPLUS, ASMINUS, ASDIV, ASSHL, ASSHR, ASXOR, ASOR};
+const uint32_t plainOps[] = {MOD, AND, MUL, PLUS, MINUS, DIV, SHL, SHR, XOR, OR};
+
+bool isIdOf(const trees_node_t *t, const sym_symbol_t *v)
+{
+    return t && t->t_op == ID && t->t_sym == v;
+}
+
+void makeConst(trees_node_t *t, int64_t c)
+{
+    trees_node_t *k = nodeNewConst(c);
+    t->t_op = CONST;
+    t->t_sym = nullptr;
+    t->t_point = nullptr;
+    nodeConstConvert(t, k);
+    t->t_val = k->t_val;
+    t->t_fval = k->t_fval;
+    nodeFree(k);
+}
+
+} // namespace
+
+bool constSubstitute(trees_node_t *t, sym_symbol_t *v, int64_t c)
+{
+    if (!t)
+        return false;
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY || arity == RESW) {
+        if (!isIdOf(t, v))
+            return false;
+        makeConst(t, c);
+        return true;
+    }
+    if (t->t_op == ADDROF)
+        return false;
+    bool any = false;
+    if (arity == UNARY) {
+        if (isIdOf(t->t_left, v)) {
+            if (t->t_op == CALLZAP)
+                return false;
+            makeConst(t->t_left, c);
+            t->t_flag |= NODE_NOWARN;
+            return true;
+        }
+        return constSubstitute(t->t_left, v, c);
+    }
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        any |= constSubstitute(at<trees_node_t>(t->t_args, i), v, c);
+    any |= constSubstitute(t->t_right, v, c);
+    trees_node_t *l = t->t_left;
+    if (isIdOf(l, v)) {
+        for (uint32_t k = 0; k < sizeof compoundOps / sizeof compoundOps[0]; k++) {
+            if (t->t_op != compoundOps[k])
+                continue;
+            trees_node_t *k1 = nodeCopy(l);
+            makeConst(k1, c);
+            t->t_right = buildtree(plainOps[k], k1, t->t_right);
+            t->t_op = ASSIGN;
+            t->t_flag |= NODE_NOWARN;
+            return true;
+        }
+        if (t->t_op == CALL || (dopetab[t->t_op] & 0xc00c) == 0x8008)
+            return any;
+        makeConst(l, c);
+        t->t_flag |= NODE_NOWARN;
+        return true;
+    }
+    if (l && l->t_op != ADDROF)
+        any |= constSubstitute(l, v, c);
+    return any;
+}
+
+// ------------------------------------------------------------ argument calls
+
+void argCallCheck(trees_node_t *call, sym_symbol_t *callee)
+{
+    trees_node_t *args = call->t_right;
+    if (!callee || !callee->s_func || !args || !args->t_args || vec_size(args->t_args) == 0)
+        return;
+    bool any = false;
+    for (uint32_t i = 0; i < vec_size(args->t_args) && !any; i++) {
+        trees_node_t *a = at<trees_node_t>(args->t_args, i);
+        any = a && binaryNode(a) && a->t_left && a->t_left->t_op != REG;
+    }
+    if (!any)
+        return;
+    if (call->t_left && call->t_left->t_op == STAR)
+        nodeWalk(WALK_POST, callee, call->t_left->t_left, argCallArcVisit, false, false, true);
+    for (uint32_t i = 0; i < vec_size(args->t_args); i++) {
+        trees_node_t *a = at<trees_node_t>(args->t_args, i);
+        if (!a)
+            continue;
+        trees_node_t *w = a->t_op != SEQ && binaryNode(a) && a->t_right ? a->t_right : a;
+        nodeWalk(WALK_POST, callee, w, argCallArcVisit, false, false, true);
+    }
+}
+
+trees_node_t *argCallVisit(void *, trees_node_t *tp, bool, bool, bool)
+{
+    if (tp->t_op == CALL) {
+        DB_ASSERT(tp->t_right && tp->t_right->t_op == CALLARGS);
+        if (!tp->t_right || tp->t_right->t_op != CALLARGS || !tp->t_left)
+            return tp;
+        trees_node_t *l = tp->t_left;
+        if (l->t_op == ID) {
+            argCallCheck(tp, l->t_sym);
+        } else if (l->t_op == STAR) {
+            vec_t *targets = pointTargets(l->t_left);
+            for (uint32_t i = 0; i < vec_size(targets); i++)
+                argCallCheck(tp, at<sym_point_t>(targets, i)->p_sym);
+            vec_free(targets);
+        }
+        return tp;
+    }
+    if (tp->t_op == INIT && tp->t_right && tp->t_right->t_op == CALL && tp->t_left)
+        if (sym_symbol_t *g = nodeCallSym(tp->t_right->t_left))
+            nodeWalk(WALK_POST, g, tp->t_left, argCallArcVisit, false, false, true);
+    return tp;
+}
+
+void flagMemoryVars(optim_func_t *fp)
+{
+    for (uint32_t i = 0; fp->f_tracked && i < vec_size(fp->f_tracked); i++)
+        at<sym_symbol_t>(fp->f_tracked, i)->s_flags &= ~S_DEFINED;
+    for (uint32_t b = 0; fp->f_blocks && b < vec_size(fp->f_blocks); b++) {
+        auto *bp = at<optim_block_t>(fp->f_blocks, b);
+        for (uint32_t k = 0; bp->b_regvars && k < vec_size(bp->b_regvars); k++) {
+            auto *u = at<optim_varuse_t>(bp->b_regvars, k);
+            if (u->v_uses && !u->v_reg) {
+                u->v_sym->s_flags2 |= 0x1;
+                break;
+            }
+        }
+    }
+}
+
+void optim_stmt_reset()
+{
+    tempTable = nullptr;
+    hoistStmt = nullptr;
+    isreached_record = {};
+}

@@ -1,0 +1,30 @@
+// The start-up code that clears and copies the data spaces before main, the
+// declarations of objects placed by address, floating constants and the
+// trailer that ends the assembly file.
+#pragma once
+#include <cstdint>
+
+#include "sym.h"
+#include "vector.h"
+
+void emitStartInit();
+// Copy and clear code for the spaces of the vector (larger spaces first).
+void emitCopySpaces(vec_t *spaces);
+void emitClearSpaces(vec_t *spaces);
+// One block: the image psect is copied into the data psect; a bit space is
+// cleared through its bit label.
+void emitCopyBlock(const char *what, const char *image, const char *data, uint32_t size);
+void emitClearBlock(const char *what, const char *psect, int32_t bank, uint32_t size, bool bits);
+
+// Equates and debug records of an object placed by address, or the space
+// reserved for a non-auto object in its psect.
+void emitAbsObject(sym_symbol_t *sym);
+// Floating constant number n, its text, size and qualifier bits.
+void emitFloatConst(uint32_t n, const char *text, uint32_t size, uint64_t quals);
+// The trailer of the file, written once and last.
+void emitModuleEnd();
+
+// The instruction that unassigned vectors run, from --undefints=.
+const char *undefIntInstruction();
+
+void zep18_startupReset();
