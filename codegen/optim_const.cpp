@@ -27,7 +27,7 @@
 bool constrep_reentrantSeen;
 bool constrep_plainSeen;
 bool constrep_fixpointWanted;
-bool constrep_enabled = true;
+bool constrep_enabled;
 
 bool callRecordsWanted()
 {
@@ -38,7 +38,7 @@ void constrep_reset()
 {
     constrep_reentrantSeen = false;
     constrep_plainSeen = false;
-    constrep_enabled = true;
+    constrep_enabled = false;
 }
 
 uint32_t constrepRecordLimit(uint32_t blocks, uint32_t records)

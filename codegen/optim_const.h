@@ -15,8 +15,8 @@ extern bool constrep_plainSeen;
 // sizing run itself is built.
 extern bool constrep_fixpointWanted;
 
-// Off, the pass leaves bodies as read (for tests whose bodies the
-// installed rules cannot generate); on again at every reset.
+// Off, the pass leaves bodies as read: the blocks are built by generating
+// each statement, which reports what the rules cannot generate yet.
 extern bool constrep_enabled;
 
 // Blocks of the given count with records of the given count: how many of

@@ -62,6 +62,7 @@ protected:
         intlevel = 1;
         savedOpt = optLevel;
         optLevel = 9;
+        constrep_enabled = true;
         lexSetFile("c.c");
         declareVar("_x", "uc", 'g');
         declareVar("_y", "uc", 'g');
@@ -75,6 +76,7 @@ protected:
     {
         optLevel = savedOpt;
         minzorFlags = 0;
+        constrep_enabled = false;
         suppress_output = false;
         cg_curfunc = nullptr;
         cgen_install(previous);
