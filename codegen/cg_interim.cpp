@@ -133,12 +133,6 @@ bool retNeedsArea(sym_symbol_t *)
     return false;
 }
 
-void func_constReplace(sym_symbol_t *) {}
-
-bool callRecordsWanted()
-{
-    return false;
-}
 
 
 // ------------------------------------------------- function emission

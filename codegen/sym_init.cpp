@@ -7,6 +7,7 @@
 #include "lex.h"
 #include "optim_calls.h"
 #include "optim_blocks.h"
+#include "optim_const.h"
 #include "optim_locals.h"
 #include "optim_report.h"
 #include "optim_stack.h"
@@ -81,6 +82,7 @@ void sym_reset()
     optim_stmt_reset();
     optim_locals_reset();
     optim_blocks_reset();
+    constrep_reset();
     ccov_reset();
     optim_report_reset();
     sym_symbols_reset();

@@ -24,6 +24,7 @@
 #include "ptrset.h"
 #include "regs.h"
 #include "scratch.h"
+#include "stringcache.h"
 #include "trees.h"
 #include "zep18_bank.h"
 #include "vector.h"

@@ -1,0 +1,723 @@
+// The block optimiser run for each function of the allocation loop.
+#include "optim_const.h"
+
+#include <cinttypes>
+#include <initializer_list>
+
+#include "alert.h"
+#include "bitset.h"
+#include "cg_interim.h"
+#include "cg_pass.h"
+#include "cg_phases.h"
+#include "cg_settings.h"
+#include "dag.h"
+#include "fold.h"
+#include "matrix.h"
+#include "optim_blocks.h"
+#include "optim_calls.h"
+#include "optim_known.h"
+#include "optim_super.h"
+#include "optim_uses.h"
+#include "ptrset.h"
+#include "qvdebug.h"
+#include "stmt_lower.h"
+#include "trees_walk.h"
+#include "vector.h"
+
+bool constrep_reentrantSeen;
+bool constrep_plainSeen;
+bool constrep_fixpointWanted;
+bool constrep_enabled;
+
+bool callRecordsWanted()
+{
+    return constrep_plainSeen;
+}
+
+void constrep_reset()
+{
+    constrep_reentrantSeen = false;
+    constrep_plainSeen = false;
+    constrep_enabled = false;
+}
+
+uint32_t constrepRecordLimit(uint32_t blocks, uint32_t records)
+{
+    if (static_cast<uint64_t>(blocks) * records <= 2000)
+        return records;
+    if (blocks <= 1999)
+        return 2000 / blocks;
+    return 0;
+}
+
+namespace {
+
+// Bounds every loop that follows forwarding or repeats to a fixed point:
+// the structures only shrink, so a sound run never comes near it.
+constexpr uint32_t CR_MAX_PASSES = 64;
+
+optim_block_t *crBlock(vec_t *v, uint32_t i)
+{
+    return static_cast<optim_block_t *>(vec_elementAt(v, i));
+}
+
+trees_node_t *crTree(optim_block_t *bp, uint32_t i)
+{
+    return static_cast<trees_node_t *>(vec_elementAt(bp->b_trees, i));
+}
+
+trees_node_t *crLast(optim_block_t *bp)
+{
+    const uint32_t n = vec_size(bp->b_trees);
+    return n ? crTree(bp, n - 1) : nullptr;
+}
+
+optim_block_t *crForwardOf(optim_func_t *fp, optim_block_t *bp)
+{
+    return fp->f_labelfwd ? static_cast<optim_block_t *>(matrix_get(fp->f_labelfwd, bp)) : nullptr;
+}
+
+// The block that stands for bp once forwarding is followed to its end.
+optim_block_t *crForwarded(optim_func_t *fp, optim_block_t *bp)
+{
+    for (uint32_t steps = 0; bp && steps <= vec_size(fp->f_blocks); steps++) {
+        optim_block_t *next = crForwardOf(fp, bp);
+        if (!next || next == bp)
+            break;
+        bp = next;
+    }
+    return bp;
+}
+
+optim_block_t *crLabelBlock(optim_func_t *fp, const trees_node_t *label)
+{
+    if (!label || label->t_op != CONST || label->t_val < 0 || !fp->f_labelblk)
+        return nullptr;
+    auto *bp = static_cast<optim_block_t *>(matrix_get(fp->f_labelblk, static_cast<uint64_t>(label->t_val)));
+    return crForwarded(fp, bp);
+}
+
+void crForward(optim_func_t *fp, optim_block_t *from, optim_block_t *to)
+{
+    if (!fp->f_labelfwd)
+        fp->f_labelfwd = matrix_new(1);
+    matrix_set(fp->f_labelfwd, to, from);
+}
+
+bool crIsJump(const trees_node_t *t)
+{
+    return t && (t->t_op == JUMP || t->t_op == JUMPE);
+}
+
+void crArc(optim_block_t *from, optim_block_t *to)
+{
+    if (from && to && from->b_node && to->b_node)
+        dag_addArc(from->b_node, to->b_node, 0, 0, 0);
+}
+
+// Each block's successor from its last statement; a jump gives way to it.
+void crFallThrough(optim_func_t *fp)
+{
+    const uint32_t n = vec_size(fp->f_blocks);
+    for (uint32_t i = 0; i < n; i++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, i);
+        optim_block_t *next = i + 1 < n ? crBlock(fp->f_blocks, i + 1) : nullptr;
+        trees_node_t *last = crLast(bp);
+        if (!last) {
+            bp->b_next = next;
+        } else if (last->t_op == SWITCH) {
+            bp->b_next = nullptr;
+        } else if (crIsJump(last)) {
+            DB_ASSERT(last->t_left && last->t_left->t_op == CONST);
+            optim_block_t *to = crLabelBlock(fp, last->t_left);
+            if (to) {
+                bp->b_next = to;
+                vec_removeAt(bp->b_trees, vec_size(bp->b_trees) - 1);
+                nodeFreeTree(last);
+            } else {
+                // A jump out of the known labels stays a statement.
+                bp->b_next = nullptr;
+            }
+        } else {
+            // A body without an end label ends with its last statement.
+            bp->b_next = next;
+        }
+    }
+}
+
+// Step 1 of the normalisation: the graph from successors and branches.
+bool crBuildGraph(optim_func_t *fp)
+{
+    bool changed = false;
+    dag_clear(fp->f_cfg);
+    vec_t *work = vec_new();
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, i);
+        ptrset_clear(bp->b_succ);
+        ptrset_clear(bp->b_pred);
+        if (bp->b_next) {
+            optim_block_t *to = crForwarded(fp, bp->b_next);
+            if (to != bp->b_next) {
+                bp->b_next = to;
+                changed = true;
+            }
+            crArc(bp, to);
+        }
+        trees_node_t *last = crLast(bp);
+        if (last && last->t_op == CBRANCH) {
+            optim_block_t *to = crLabelBlock(fp, last->t_right);
+            if (to && to == bp->b_next) {
+                // Both ways lead to the same block: only the condition's
+                // side effects remain.
+                vec_removeAt(bp->b_trees, vec_size(bp->b_trees) - 1);
+                vec_clear(work);
+                trees_node_t *cond = last->t_left;
+                last->t_left = nullptr;
+                nodeFreeTree(last);
+                if (cond)
+                    nodeExpandStmt(cond, work);
+                for (uint32_t k = 0; k < vec_size(work); k++)
+                    vec_add(bp->b_trees, vec_elementAt(work, k));
+                changed = true;
+            } else {
+                crArc(bp, to);
+            }
+        } else if (last && last->t_op == SWITCH) {
+            trees_node_t *e = last->t_right;
+            while (e && e->t_op == COMMA) {
+                if (e->t_left && e->t_left->t_op == CBRANCH)
+                    crArc(bp, crLabelBlock(fp, e->t_left->t_right));
+                e = e->t_right;
+            }
+            crArc(bp, crLabelBlock(fp, e));
+        }
+    }
+    vec_free(work);
+    return changed;
+}
+
+// Step 2: empty blocks in the middle lead straight on.
+bool crForwardEmpty(optim_func_t *fp)
+{
+    bool changed = false;
+    const uint32_t n = vec_size(fp->f_blocks);
+    for (uint32_t i = 1; i + 1 < n; i++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, i);
+        optim_block_t *next = bp->b_next;
+        if (vec_size(bp->b_trees) || !next)
+            continue;
+        if (!vec_size(next->b_trees) && next->b_next == bp)
+            continue;
+        optim_block_t *to = crForwarded(fp, next);
+        if (!to || to == bp || crForwardOf(fp, bp) == to)
+            continue;
+        crForward(fp, bp, to);
+        changed = true;
+    }
+    return changed;
+}
+
+// Step 3: the block sets from the arcs.
+void crFillSets(optim_func_t *fp)
+{
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, i);
+        vec_t *arcs = bp->b_node ? bp->b_node->arcs : nullptr;
+        for (uint32_t k = 0; arcs && k < vec_size(arcs); k++) {
+            auto *a = static_cast<dag_arc_t *>(vec_elementAt(arcs, k));
+            auto *to = a->target ? static_cast<optim_block_t *>(a->target->data) : nullptr;
+            if (!to)
+                continue;
+            ptrset_add(bp->b_succ, to);
+            ptrset_add(to->b_pred, bp);
+        }
+    }
+}
+
+// Step 4: blocks that no path from the entry reaches.
+bool crRemoveUnreachable(optim_func_t *fp)
+{
+    ptrset_t *gone = ptrset_new(blockCompareIndex);
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, i);
+        if (bp->b_flags & B_SKIP)
+            continue;
+        DB_ASSERT(!(bp->b_flags & B_REMOVED));
+        ptrset_t *seen = ptrset_new(blockCompareIndex);
+        const bool dead = blockOnlyReachedFrom(bp, 0, bp, seen);
+        ptrset_free(seen);
+        if (!dead)
+            continue;
+        DB_ASSERT(!ptrset_contains(gone, bp));
+        ptrset_add(gone, bp);
+        bp->b_flags |= B_REMOVED;
+    }
+    const bool changed = !ptrset_isEmpty(gone);
+    if (changed) {
+        vec_t *kept = vec_new();
+        for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+            optim_block_t *bp = crBlock(fp->f_blocks, i);
+            if (!(bp->b_flags & B_REMOVED))
+                vec_add(kept, bp);
+        }
+        // Removed blocks stay allocated: forwarding entries may still name
+        // them, and nothing reaches them any more.
+        vec_clear(fp->f_blocks);
+        for (uint32_t i = 0; i < vec_size(kept); i++) {
+            optim_block_t *bp = crBlock(kept, i);
+            bp->b_index = i;
+            vec_add(fp->f_blocks, bp);
+        }
+        vec_free(kept);
+        for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+            optim_block_t *bp = crBlock(fp->f_blocks, i);
+            if (bp->b_next && (bp->b_next->b_flags & B_REMOVED))
+                bp->b_next = nullptr;
+        }
+    }
+    ptrset_free(gone);
+    return changed;
+}
+
+// Reads of v in tp become the constant; an assignment's destination is not
+// a read, and a compound assignment to v keeps its operand.
+uint32_t crReplaceReads(trees_node_t *tp, sym_symbol_t *v, int64_t value)
+{
+    if (!tp)
+        return 0;
+    if (tp->t_op == ID) {
+        if (tp->t_sym != v)
+            return 0;
+        tp->t_op = CONST;
+        tp->t_sym = nullptr;
+        tp->t_val = value;
+        return 1;
+    }
+    uint32_t n = 0;
+    const bool assigns = (dopetab[tp->t_op] & (DOP_SIDEEFFECT | DOP_CTRL)) == DOP_SIDEEFFECT;
+    if (assigns && tp->t_left && tp->t_left->t_op == ID && tp->t_left->t_sym == v) {
+        if (tp->t_op != ASSIGN)
+            return 0;
+    } else if (tp->t_left) {
+        n += crReplaceReads(tp->t_left, v, value);
+    }
+    if (tp->t_right)
+        n += crReplaceReads(tp->t_right, v, value);
+    return n;
+}
+
+uint32_t crReplaceRange(optim_block_t *bp, sym_symbol_t *v, uint32_t from, uint32_t to, int64_t value)
+{
+    uint32_t total = 0;
+    for (uint32_t k = from; k < to && k < vec_size(bp->b_trees); k++) {
+        trees_node_t *t = crTree(bp, k);
+        const uint32_t n = crReplaceReads(t, v, value);
+        tracef(__FILE__, __LINE__, "\t\trepltree() => %u", n);
+        if (n) {
+            t->t_flag |= 0x40;
+            total += n;
+        }
+    }
+    return total;
+}
+
+bool crParameter(const sym_symbol_t *fn, const sym_symbol_t *v)
+{
+    for (uint32_t i = 0; fn->s_paramlist && i < vec_size(fn->s_paramlist); i++)
+        if (vec_elementAt(fn->s_paramlist, i) == v)
+            return true;
+    return false;
+}
+
+optim_varuse_t *crRecord(optim_block_t *bp, uint32_t i)
+{
+    return static_cast<optim_varuse_t *>(vec_elementAt(bp->b_regvars, i));
+}
+
+// Size limits and the per-block counts.
+void crCount(optim_func_t *fp)
+{
+    const uint32_t n = vec_size(fp->f_blocks);
+    for (uint32_t b = 0; b < n; b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        bp->b_flags &= ~(B_SKIP | B_REMOVED);
+        const uint32_t v = vec_size(bp->b_regvars);
+        const uint32_t keep = constrepRecordLimit(n, v);
+        if (v && !keep)
+            bp->b_flags |= B_SKIP;
+        for (uint32_t i = 0; i < v; i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            if (i < keep)
+                u->v_flags &= ~V_SKIP;
+            else
+                u->v_flags |= V_SKIP;
+        }
+    }
+    for (uint32_t b = 0; b < n; b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        if (bp->b_flags & B_SKIP)
+            continue;
+        for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            if (u->v_flags & V_SKIP)
+                continue;
+            u->v_entry = 0;
+            u->v_uses = 0;
+            u->v_first = u->v_lastuse = u->v_firstset = u->v_lastset = V_NONE;
+            u->v_exit = u->v_storage == STOR_AUTO ? VX_UNDEF : 0;
+        }
+        for (uint32_t k = 0; k < vec_size(bp->b_trees); k++) {
+            bp->b_curstmt = static_cast<uint16_t>(k);
+            trees_node_t *t = crTree(bp, k);
+            trees_node_t *r = nodeWalk(98, bp, t, funcCountUses, false, false, true);
+            if (r && r != t)
+                vec_setAt(bp->b_trees, r, k);
+        }
+    }
+}
+
+// A block or record left out of the data flow: whatever it needs counts
+// as needed, and nothing is known about what it holds.
+bool crOpaque(const optim_block_t *bp, const optim_varuse_t *u)
+{
+    return (bp->b_flags & B_SKIP) || !u || (u->v_flags & V_SKIP);
+}
+
+bool crFlowOnce(optim_func_t *fp)
+{
+    bool changed = false;
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        vec_t *preds = ptrset_toVector(bp->b_pred);
+        for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            if (crOpaque(bp, u)) {
+                for (uint32_t p = 0; p < vec_size(preds); p++) {
+                    auto *pb = static_cast<optim_block_t *>(vec_elementAt(preds, p));
+                    optim_varuse_t *pu = usageLookup(pb, u->v_sym);
+                    if (pu && !crOpaque(pb, pu) && (pu->v_exit & VX_UNDEF)) {
+                        pu->v_exit &= ~VX_UNDEF;
+                        if (!(pu->v_entry & VE_SET))
+                            pu->v_entry &= ~VE_PLAINSET;
+                        changed = true;
+                    }
+                }
+                continue;
+            }
+            if (!(u->v_entry & (VE_READ | VE_PLAINSET)) && (u->v_exit & VX_UNDEF)) {
+                u->v_entry |= VE_PLAINSET;
+                changed = true;
+            }
+            if ((u->v_entry & VE_CONST) && !(u->v_entry & (VE_SET | VE_PARTIAL)) && !(u->v_exit & VX_CONST)) {
+                u->v_exit |= VX_CONST;
+                u->v_exitconst = u->v_entryconst;
+                changed = true;
+            }
+        }
+        if (bp->b_flags & B_SKIP) {
+            vec_free(preds);
+            continue;
+        }
+        for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            if (u->v_flags & V_SKIP)
+                continue;
+            bool first = true, have = false;
+            int64_t cand = 0;
+            for (uint32_t p = 0; p < vec_size(preds); p++) {
+                auto *pb = static_cast<optim_block_t *>(vec_elementAt(preds, p));
+                optim_varuse_t *pu = usageLookup(pb, u->v_sym);
+                if (crOpaque(pb, pu)) {
+                    // Nothing is known of what a skipped block leaves.
+                    first = false;
+                    have = false;
+                    continue;
+                }
+                if ((pu->v_exit & VX_UNDEF) && !(u->v_entry & VE_PLAINSET)) {
+                    pu->v_exit &= ~VX_UNDEF;
+                    if (!(pu->v_entry & VE_SET))
+                        pu->v_entry &= ~VE_PLAINSET;
+                    changed = true;
+                }
+                if (pb == bp && !(u->v_entry & (VE_SET | VE_PARTIAL)))
+                    continue;
+                if (first) {
+                    first = false;
+                    have = (pu->v_exit & VX_CONST) != 0;
+                    cand = pu->v_exitconst;
+                } else if (have && (!(pu->v_exit & VX_CONST) || pu->v_exitconst != cand)) {
+                    have = false;
+                }
+            }
+            if (have && !first && !(u->v_entry & VE_CONST)) {
+                u->v_entry |= VE_CONST;
+                u->v_entryconst = cand;
+                changed = true;
+            }
+        }
+        vec_free(preds);
+    }
+    return changed;
+}
+
+bool crReplace(optim_func_t *fp)
+{
+    bool replaced = false;
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        tracef(__FILE__, __LINE__, "Block:%u (%s:%" PRIu64 ")", bp->b_index, bp->b_file ? bp->b_file : "",
+               bp->b_lineno);
+        if (bp->b_flags & B_SKIP) {
+            tracef(__FILE__, __LINE__, "\tskipped: B_SKIP");
+            continue;
+        }
+        if (!vec_size(bp->b_trees)) {
+            tracef(__FILE__, __LINE__, "\tskipped: no trees");
+            continue;
+        }
+        const uint32_t len = vec_size(bp->b_trees);
+        for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            tracef(__FILE__, __LINE__, "\tvariable: %s", u->v_sym->s_basename ? u->v_sym->s_basename : "");
+            if (u->v_sym->s_flags2 & S2_ADDRTAKEN) {
+                tracef(__FILE__, __LINE__, "\t\tskipped: T_ADDR");
+                continue;
+            }
+            if (u->v_flags & V_SKIP) {
+                tracef(__FILE__, __LINE__, "\t\tskipped: V_SKIP");
+                continue;
+            }
+            if ((u->v_exit & VX_CONST) && (u->v_entry & VE_SET) && !(u->v_entry & VE_PARTIAL) &&
+                u->v_lastuse != V_NONE && u->v_lastset != V_NONE && u->v_lastuse > u->v_lastset) {
+                if (crReplaceRange(bp, u->v_sym, u->v_lastset + 1u, u->v_lastuse + 1u, u->v_exitconst))
+                    replaced = true;
+                u->v_lastuse = u->v_lastset;
+            }
+            // After a partial write the constant no longer holds, and where
+            // that write stands is not recorded.
+            if ((u->v_entry & VE_CONST) && (u->v_entry & VE_READ) && !(u->v_entry & (VE_PLAINSET | VE_PARTIAL)) &&
+                u->v_first != V_NONE) {
+                uint32_t end = u->v_firstset;
+                if (!(u->v_entry & VE_SET)) {
+                    end = len;
+                    u->v_firstset = static_cast<uint16_t>(len);
+                }
+                if (crReplaceRange(bp, u->v_sym, u->v_first, end, u->v_entryconst))
+                    replaced = true;
+            }
+        }
+    }
+    return replaced;
+}
+
+bool crConstants(optim_func_t *fp)
+{
+    for (uint32_t i = 0; fp->f_tracked && i < vec_size(fp->f_tracked); i++)
+        symClearRegister(static_cast<sym_symbol_t *>(vec_elementAt(fp->f_tracked, i)));
+    crCount(fp);
+    for (uint32_t pass = 0; pass < CR_MAX_PASSES * 4 && crFlowOnce(fp); pass++) {
+    }
+    return crReplace(fp);
+}
+
+// Step 6: a later block equal to an earlier one gives way to it.
+bool crMergeEqual(optim_func_t *fp)
+{
+    bool changed = false;
+    const uint32_t n = vec_size(fp->f_blocks);
+    if (n < 3)
+        return false;
+    for (uint32_t i = 0; i < n; i++) {
+        optim_block_t *a = crBlock(fp->f_blocks, i);
+        for (uint32_t j = i + 1; j < n; j++) {
+            optim_block_t *b = crBlock(fp->f_blocks, j);
+            if (crForwardOf(fp, b) || crForwardOf(fp, a) == b || vec_size(a->b_trees) != vec_size(b->b_trees) ||
+                a->b_next != b->b_next || j == 0)
+                continue;
+            bool same = true;
+            for (uint32_t k = 0; same && k < vec_size(a->b_trees); k++)
+                same = nodeEqual(crTree(a, k), crTree(b, k));
+            if (!same)
+                continue;
+            crForward(fp, b, a);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Step 7: the statements simplified again.
+void crResimplify(optim_func_t *fp)
+{
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        if ((bp->b_flags & B_SKIP) || !vec_size(bp->b_trees))
+            continue;
+        vec_t *fresh = vec_new();
+        for (uint32_t k = 0; k < vec_size(bp->b_trees); k++) {
+            trees_node_t *t = nodeSimplify(crTree(bp, k));
+            if (t)
+                t = nodeOptimize(t);
+            if (!t)
+                continue;
+            if (crIsJump(t) && t->t_left && t->t_left->t_op == CONST) {
+                if (optim_block_t *to = crLabelBlock(fp, t->t_left)) {
+                    bp->b_next = to;
+                    nodeFreeTree(t);
+                    continue;
+                }
+            }
+            vec_add(fresh, t);
+        }
+        vec_free(bp->b_trees);
+        bp->b_trees = fresh;
+    }
+}
+
+bool crMinzor(const sym_symbol_t *fn)
+{
+    return (fn->s_type && (typeQuals(fn->s_type) & Q_MINZOR)) || (minzorFlags & MINZOR_ALL);
+}
+
+void crAfterLoop(optim_func_t *fp)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        if (bp->b_flags & B_SKIP)
+            continue;
+        const uint32_t len = vec_size(bp->b_trees);
+        for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            if (u->v_flags & V_SKIP)
+                continue;
+            const uint32_t e = u->v_entry;
+            const bool unassigned = (e & VE_READ) && (e & VE_PLAINSET) && !(e & (VE_SET | VE_PARTIAL));
+            // An auto of its own (not a parameter) read first thing in the
+            // entry block holds nothing yet.
+            const bool earlyRead = b == 0 && ptrset_isEmpty(bp->b_pred) && (e & VE_READ) && !(e & VE_PLAINSET) &&
+                                   u->v_storage == STOR_AUTO && !crParameter(fn, u->v_sym) &&
+                                   u->v_first != V_NONE && (u->v_firstset == V_NONE || u->v_first < u->v_firstset);
+            if ((unassigned || earlyRead) && u->v_first < len) {
+                nodeSetMsgPos(crTree(bp, u->v_first));
+                alert_once(748, u->v_sym->s_basename ? u->v_sym->s_basename : "");
+            }
+            if (len && u->v_lastuse != V_NONE && u->v_lastuse >= len)
+                u->v_lastuse = static_cast<uint16_t>(len - 1);
+        }
+    }
+    vec_t *work = vec_new();
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        if (bp->b_flags & B_SKIP)
+            continue;
+        for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            if ((u->v_flags & V_SKIP) || (u->v_entry & (VE_SET | VE_PLAINSET)) != (VE_SET | VE_PLAINSET) ||
+                !(u->v_exit & VX_UNDEF) || u->v_uses != 1 || u->v_firstset >= vec_size(bp->b_trees) ||
+                (u->v_sym->s_flags2 & S2_ADDRTAKEN))
+                continue;
+            DB_ASSERT(u->v_firstset == u->v_first);
+            trees_node_t *t = crTree(bp, u->v_firstset);
+            if (t->t_op != ASSIGN || !t->t_left || t->t_left->t_op != ID || t->t_left->t_sym != u->v_sym)
+                continue;
+            vec_clear(work);
+            trees_node_t *rhs = t->t_right;
+            t->t_right = nullptr;
+            nodeFreeTree(t);
+            if (rhs)
+                nodeExpandStmt(rhs, work);
+            vec_removeAt(bp->b_trees, u->v_firstset);
+            for (uint32_t k = 0; k < vec_size(work); k++)
+                vec_insertAt(bp->b_trees, vec_elementAt(work, k), u->v_firstset + k);
+            // The indices of the block's other records move with it.
+            const int32_t shift = static_cast<int32_t>(vec_size(work)) - 1;
+            const uint16_t at = u->v_firstset;
+            for (uint32_t r = 0; shift && r < vec_size(bp->b_regvars); r++) {
+                optim_varuse_t *o = crRecord(bp, r);
+                for (uint16_t *f : {&o->v_first, &o->v_lastuse, &o->v_firstset, &o->v_lastset})
+                    if (*f != V_NONE && *f > at)
+                        *f = static_cast<uint16_t>(*f + shift);
+            }
+            u->v_uses = 0;
+        }
+    }
+    vec_free(work);
+}
+
+} // namespace
+
+void func_constReplace(sym_symbol_t *fn)
+{
+    if (!fn || !constrep_enabled)
+        return;
+    db_enter(__FILE__, __LINE__, "func_constReplace", "%s", fn->s_basename ? fn->s_basename : "");
+    optim_func_t *fp = fn->s_func;
+    intlevel = fp && fp->f_intlevel ? fp->f_intlevel : 1;
+    if (!fn->s_calls || !(fn->s_calls->c_flags & C_FUNCTION)) {
+        // A function-pointer record still gathers its targets' registers.
+        if (fp && fn->s_calls && (fn->s_calls->c_flags & C_FUNCPTR))
+            funcBuildBlocks(fp);
+        db_exit(__FILE__, __LINE__, "func_constReplace", "%s", "");
+        return;
+    }
+    if (fn->s_flags2 & S2_REENTRANT)
+        constrep_reentrantSeen = true;
+    else
+        constrep_plainSeen = true;
+    if (!fp) {
+        db_exit(__FILE__, __LINE__, "func_constReplace", "%s", "");
+        return;
+    }
+    sym_symbol_t *savedFunc = cg_curfunc;
+    cg_curfunc = fn;
+    funcBuildBlocks(fp);
+    for (uint32_t i = 0; fn->s_autolist && i < vec_size(fn->s_autolist); i++) {
+        auto *a = static_cast<sym_symbol_t *>(vec_elementAt(fn->s_autolist, i));
+        if (a && a->s_uses)
+            a->s_flags2 |= 1;
+    }
+    if (!fp->f_blocks || !vec_size(fp->f_blocks)) {
+        cg_curfunc = savedFunc;
+        db_exit(__FILE__, __LINE__, "func_constReplace", "%s", "");
+        return;
+    }
+    if (!fp->f_cfg)
+        fp->f_cfg = dag_new(nullptr);
+    crFallThrough(fp);
+    const bool constants = optLevel != 0 && !crMinzor(fn);
+    for (uint32_t pass = 0; pass < CR_MAX_PASSES; pass++) {
+        bool changed = crBuildGraph(fp);
+        changed = crForwardEmpty(fp) || changed;
+        crFillSets(fp);
+        if (optLevel >= 1)
+            changed = crRemoveUnreachable(fp) || changed;
+        const bool replaced = constants && crConstants(fp);
+        changed = crMergeEqual(fp) || changed;
+        if (!replaced && !changed)
+            break;
+        crResimplify(fp);
+    }
+    if (constants)
+        crAfterLoop(fp);
+    retargetJumps(fp);
+
+    // The sizing run settles the register states of the function.
+    super_bankChanged = true;
+    fn->s_calls->c_flags |= 0x20;
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        bp->b_entrystate[0] = bp->b_entrystate[1] = 0;
+        bp->b_genstate[0] = bp->b_genstate[1] = 0;
+        bp->b_exitstate[0] = bp->b_exitstate[1] = 0;
+        bp->b_unchanged = 0;
+    }
+    known_beginSizing();
+    blocksDryRun(fp);
+    // The fixed point regenerates the function from what the sizing run
+    // prepared; until that run exists it would regenerate unprepared code.
+    if (super_bankChanged && vec_size(fp->f_blocks) && constrep_fixpointWanted)
+        funcStateFixpoint(fp);
+    cg_curfunc = savedFunc;
+    db_exit(__FILE__, __LINE__, "func_constReplace", "%s", "");
+}

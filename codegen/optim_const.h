@@ -1,0 +1,27 @@
+// The per-function block optimiser of the whole-program pass: the blocks'
+// control flow normalised, constants carried into later reads, reads
+// before any assignment reported, dead single assignments dropped, and the
+// sizing run that settles the function's register states.
+#pragma once
+
+#include "optim_func.h"
+#include "sym.h"
+
+// Whether a reentrant, respectively a non-reentrant, function has been
+// through the optimiser since the last reset.
+extern bool constrep_reentrantSeen;
+extern bool constrep_plainSeen;
+// The register-state fixed point after the sizing run; off until the
+// sizing run itself is built.
+extern bool constrep_fixpointWanted;
+
+// Off, the pass leaves bodies as read: the blocks are built by generating
+// each statement, which reports what the rules cannot generate yet.
+extern bool constrep_enabled;
+
+// Blocks of the given count with records of the given count: how many of
+// the records take part (all, the first few, or 0 when the block is
+// skipped altogether).
+uint32_t constrepRecordLimit(uint32_t blocks, uint32_t records);
+// Module state back to the start of a run.
+void constrep_reset();
