@@ -350,9 +350,11 @@ TEST_F(SpaceChoiceTest, EveryDecisionIsTraced)
     stackInitFunc(f, 0);
     ScratchDir dir;
     const std::string trace = dir.path() + "/t.out";
-    // tracing is set up once per process: the decisions are made in a child
+    // tracing is set up once per process: the decisions are made in a child,
+    // from the state before any option (an earlier test may have set some)
     EXPECT_EXIT(
         {
+            db_reset();
             db_parse_options(("--qvdebug=on,out:" + trace).c_str());
             bool ok = findSpace(f, 0, type_bit, false, nullptr, false) == bits;
             ok = ok && findSpace(f, 2, type_uchar, true, ram, false) == ram;
