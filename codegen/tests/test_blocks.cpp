@@ -30,79 +30,33 @@
 
 namespace {
 
-std::string blkOut;
-
-void blkCapture(const char *text, size_t n)
-{
-    blkOut.append(text, n);
-}
+std::string &blkOut = toyOut;
 
 // The test rule set installed, output captured.
-class BlocksBase : public SpaceTest {
+class BlocksBase : public ToyRulesTest {
 protected:
-    const cgen_tables_t *previous = nullptr;
-    void SetUp() override
-    {
-        SpaceTest::SetUp();
-        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
-        trees_nodes_reset();
-        emit_reset();
-        blkOut.clear();
-        emit_setWriter(blkCapture);
-        emit_setPsectCheck([](bool) {});
-        previous = cgen_install(&mtoy_tableSet);
-        data_stack_model = STACK_COMPILED;
-        regReset();
-        mach_regSetup();
-        expand_reset();
-        intlevel = 1;
-    }
     void TearDown() override
     {
-        suppress_output = false;
-        cg_curfunc = nullptr;
         treeOptMask = 15;
-        cgen_install(previous);
-        emit_reset();
-        regReset();
-        SpaceTest::TearDown();
+        ToyRulesTest::TearDown();
     }
 };
 
-class BlocksTest : public BlocksBase {
+class BlocksTest : public ToyFunctionTest {
 protected:
-    sym_symbol_t *fn = nullptr;
-    optim_func_t *fp = nullptr;
-    uint32_t line = 10;
+    BlocksTest()
+    {
+        file = "b.c";
+    }
     void SetUp() override
     {
-        BlocksBase::SetUp();
-        lexSetFile("b.c");
-        declareVar("_x", "uc", 'g');
-        declareVar("_y", "uc", 'g');
+        ToyFunctionTest::SetUp();
         declareVar("_w", "i", 'g');
-        fn = declareVar("_f", "(v", 'g');
-        fn->s_paramlist = vec_new();
-        fn->s_autolist = vec_new();
-        fp = beginFunction(fn);
-        cg_curfunc = fn;
     }
-    // Statements of the body, one source line each.
-    void body(std::initializer_list<trees_node_t *> trees)
+    void TearDown() override
     {
-        for (trees_node_t *t : trees) {
-            t->t_line = line++;
-            t->t_file = "b.c";
-            vec_add(fp->f_trees ? fp->f_trees : (fp->f_trees = vec_new()), t);
-        }
-    }
-    optim_block_t *blockAt(uint32_t i) const
-    {
-        return static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, i));
-    }
-    uint32_t blocks() const
-    {
-        return vec_size(fp->f_blocks);
+        treeOptMask = 15;
+        ToyFunctionTest::TearDown();
     }
     std::string dump() const
     {

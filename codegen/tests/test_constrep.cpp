@@ -31,58 +31,28 @@
 
 namespace {
 
-std::string crOut;
+std::string &crOut = toyOut;
 
-void crCapture(const char *text, size_t n)
-{
-    crOut.append(text, n);
-}
-
-class ConstRepTest : public SpaceTest {
+class ConstRepTest : public ToyFunctionTest {
 protected:
-    const cgen_tables_t *previous = nullptr;
-    sym_symbol_t *fn = nullptr;
-    optim_func_t *fp = nullptr;
-    uint32_t line = 10;
     int8_t savedOpt = 0;
+    ConstRepTest()
+    {
+        file = "c.c";
+    }
     void SetUp() override
     {
-        SpaceTest::SetUp();
-        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
-        trees_nodes_reset();
-        emit_reset();
-        crOut.clear();
-        emit_setWriter(crCapture);
-        emit_setPsectCheck([](bool) {});
-        previous = cgen_install(&mtoy_tableSet);
-        data_stack_model = STACK_COMPILED;
-        regReset();
-        mach_regSetup();
-        expand_reset();
-        intlevel = 1;
+        ToyFunctionTest::SetUp();
         savedOpt = optLevel;
         optLevel = 9;
         constrep_enabled = true;
-        lexSetFile("c.c");
-        declareVar("_x", "uc", 'g');
-        declareVar("_y", "uc", 'g');
-        fn = declareVar("_f", "(v", 'g');
-        fn->s_paramlist = vec_new();
-        fn->s_autolist = vec_new();
-        fp = beginFunction(fn);
-        cg_curfunc = fn;
     }
     void TearDown() override
     {
         optLevel = savedOpt;
         minzorFlags = 0;
         constrep_enabled = false;
-        suppress_output = false;
-        cg_curfunc = nullptr;
-        cgen_install(previous);
-        emit_reset();
-        regReset();
-        SpaceTest::TearDown();
+        ToyFunctionTest::TearDown();
     }
     sym_symbol_t *autoVar(const char *name)
     {
@@ -90,22 +60,6 @@ protected:
         a->s_owner = fn;
         vec_add(fn->s_autolist, a);
         return a;
-    }
-    void body(std::initializer_list<trees_node_t *> trees)
-    {
-        for (trees_node_t *t : trees) {
-            t->t_line = line++;
-            t->t_file = "c.c";
-            vec_add(fp->f_trees ? fp->f_trees : (fp->f_trees = vec_new()), t);
-        }
-    }
-    optim_block_t *blockAt(uint32_t i) const
-    {
-        return static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, i));
-    }
-    uint32_t blocks() const
-    {
-        return vec_size(fp->f_blocks);
     }
     std::string dump() const
     {

@@ -27,63 +27,21 @@
 
 namespace {
 
-std::string rgOut;
+std::string &rgOut = toyOut;
 
-void rgCapture(const char *text, size_t n)
-{
-    rgOut.append(text, n);
-}
-
-class RegMovesTest : public SpaceTest {
+class RegMovesTest : public ToyFunctionTest {
 protected:
-    const cgen_tables_t *previous = nullptr;
-    sym_symbol_t *fn = nullptr;
-    optim_func_t *fp = nullptr;
-    uint32_t line = 10;
-    void SetUp() override
+    RegMovesTest()
     {
-        SpaceTest::SetUp();
-        spaces({"1:DATA:0@BANK0=060h-0FFh", "1:CODE:0@ROM=0h-7FFFh"});
-        trees_nodes_reset();
-        emit_reset();
-        rgOut.clear();
-        emit_setWriter(rgCapture);
-        emit_setPsectCheck([](bool) {});
-        previous = cgen_install(&mtoy_tableSet);
-        data_stack_model = STACK_COMPILED;
-        regReset();
-        mach_regSetup();
-        expand_reset();
-        intlevel = 1;
-        lexSetFile("r.c");
-        declareVar("_x", "uc", 'g');
-        declareVar("_y", "uc", 'g');
-        fn = declareVar("_f", "(v", 'g');
-        fn->s_paramlist = vec_new();
-        fn->s_autolist = vec_new();
-        fp = beginFunction(fn);
-        cg_curfunc = fn;
+        file = "r.c";
     }
     void TearDown() override
     {
         super_allocIteration = 0;
-        suppress_output = false;
-        cg_curfunc = nullptr;
         if (cg_freeRegs)
             bitset_clear(&cg_freeRegs);
-        cgen_install(previous);
-        emit_reset();
-        regReset();
         regs_reset();
-        SpaceTest::TearDown();
-    }
-    void body(std::initializer_list<trees_node_t *> trees)
-    {
-        for (trees_node_t *t : trees) {
-            t->t_line = line++;
-            t->t_file = "r.c";
-            vec_add(fp->f_trees ? fp->f_trees : (fp->f_trees = vec_new()), t);
-        }
+        ToyFunctionTest::TearDown();
     }
     // A byte parameter arriving in W.
     sym_symbol_t *paramInW(const char *name)
