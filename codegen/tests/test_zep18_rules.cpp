@@ -742,6 +742,82 @@ TEST_P(RulesTest, LongLongComparesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// By a count in a byte or an int variable, 0 included.
+TEST_P(RulesTest, LongLongShiftsByVariableCountsRun)
+{
+    llDeclare(GetParam());
+    const uint64_t values[] = {1, 0x8000000000000001, 0xFEDCBA9876543210};
+    std::vector<RtCase> cases;
+    for (uint32_t op : {ASSHL, ASSHR})
+        for (const LlType &t : LL_TYPES)
+            for (const char *countType : {"uc", "ui"})
+                for (uint32_t k : {0u, 1u, 9u, 32u, 63u})
+                    for (uint64_t v : values) {
+                        const std::string count = std::string("_c") + countType;
+                        RtCase c;
+                        c.inits = {{llName("_a", t), v}, {count, k}};
+                        c.code = rtGen(cgNode(op, t.p1, rtId(llName("_a", t)), rtId(count)));
+                        c.result = llName("_a", t);
+                        if (op == ASSHL)
+                            c.want = v << k;
+                        else
+                            c.want = t.isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v) >> k) : v >> k;
+                        c.wantSize = 8;
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + countType + " " + std::to_string(k);
+                        cases.push_back(c);
+                    }
+    llRun(cases, "64-bit variable shifts");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// return of a long long (in the function's argument area), !x as a value,
+// and a compare's outcome stored in a long long.
+TEST_P(RulesTest, LongLongResultsAndNotRun)
+{
+    llDeclare(GetParam());
+    sym_symbol_t *f = declareVar("_f", "(o", 'g');
+    const std::string area = symName(symArgBase(f));
+    rtPlace(area, GetParam() ? 0x5F0 : 0x10, 8);
+    std::vector<RtCase> cases;
+    for (uint64_t v : {0x0ull, 0x1ull, 0x8000000000000000ull, 0x0123456789ABCDEFull})
+        for (const LlType &t : LL_TYPES) {
+            for (bool constant : {true, false}) {
+                RtCase c;
+                c.inits = {{area, 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), v}};
+                cg_curfunc = f; // a return is of the function being generated
+                c.code = rtGen(cgNode(FORCE, t.p1, constant ? rtConst(static_cast<int64_t>(v), t.p1) : rtId(llName("_b", t))));
+                cg_curfunc = nullptr;
+                c.result = area;
+                c.want = v;
+                c.wantSize = 8;
+                c.what = std::string("return ") + t.p1 + (constant ? " constant" : " variable");
+                cases.push_back(c);
+            }
+            for (const char *to : {"uc", "i", "o"}) {
+                const std::string dest = std::string(to) == "o" ? llName("_a", t) : std::string(to) == "i" ? "_asi" : "_auc";
+                RtCase c;
+                c.inits = {{dest, 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), v}};
+                c.code = rtGen(cgNode(ASSIGN, to, rtId(dest), cgNode(NOT, to, rtId(llName("_b", t)))));
+                c.result = dest;
+                c.want = v == 0;
+                c.wantSize = std::string(to) == "o" ? 8 : std::string(to) == "i" ? 2 : 1;
+                c.what = std::string("!x into ") + to;
+                cases.push_back(c);
+            }
+            RtCase d;
+            d.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), v}, {llName("_c", t), 0x8000000000000000}};
+            d.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)),
+                                  cgNode(LT, "uc", rtId(llName("_b", t)), rtId(llName("_c", t)))));
+            d.result = llName("_a", t);
+            d.want = t.isSigned ? static_cast<int64_t>(v) < INT64_MIN : v < 0x8000000000000000;
+            d.wantSize = 8;
+            d.what = std::string(t.p1) + " x = y < z";
+            cases.push_back(d);
+        }
+    llRun(cases, "64-bit results");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // * / % rewritten to the routines' calls, the arguments stored into the
 // routine's parameters as the call lowering does, run with the library's
 // routines against the host's results.
