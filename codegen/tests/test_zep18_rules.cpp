@@ -446,6 +446,8 @@ std::string llName(const char *base, const LlType &t)
 void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail)
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
+                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
                          "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
@@ -739,6 +741,45 @@ TEST_P(RulesTest, LongLongComparesRun)
             cases.push_back(c);
         }
     llRun(cases, "64-bit compares");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The compares of every size read an operand through fsr0 as well: for a
+// long long *p against a constant or a variable, all eight bytes.
+TEST_P(RulesTest, LongLongComparesThroughPointersRun)
+{
+    llDeclare(GetParam());
+    const LlType &t = LL_TYPES[1];
+    sym_symbol_t *ps = declareVar("_p2sq", "*o", 'g');
+    rtPlace("_p2sq", 0x1C, 2);
+    auto deref = [&] {
+        trees_node_t *p = rtId("_p2sq");
+        p->t_point = pointNewAnon();
+        ptrflags_add(p->t_point, PF_ANYBANK);
+        return cgNode(STAR, t.p1, p);
+    };
+    ASSERT_EQ(typeSize(ps->s_type), 2u);
+    const uint64_t pairs[][2] = {{0x0123456789ABCDEF, 0x8123456789ABCDEF}, {0x8123456789ABCDEF, 0x0123456789ABCDEF},
+                                 {0x0123456789ABCDEF, 0x0123456789ABCDEF}, {0xFFFFFFFF, 0x100000000}};
+    std::vector<RtCase> cases;
+    uint32_t label = 3500;
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (const auto &p : pairs)
+            for (bool constant : {false, true}) {
+                const int64_t a = static_cast<int64_t>(p[0]), b = static_cast<int64_t>(p[1]);
+                trees_node_t *cmp =
+                    cgNode(op, "uc", deref(), constant ? rtConst(b, t.p1) : rtId(llName("_c", t)));
+                const uint32_t l = label++;
+                RtCase c;
+                c.inits = {{"_p2sq", rtVar(llName("_b", t)).addr}, {llName("_b", t), p[0]}, {llName("_c", t), p[1]}};
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i")));
+                const std::string done = "d" + std::to_string(l);
+                c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done + ":\n";
+                c.want = llCompare(op, a, b);
+                c.what = std::string("*p ") + lex_opspell[op] + (constant ? " constant" : " variable");
+                cases.push_back(c);
+            }
+    llRun(cases, "64-bit compares through a pointer");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
