@@ -744,9 +744,10 @@ TEST_P(RulesTest, LongLongComparesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// The compares of every size read an operand through fsr0 as well: for a
-// long long *p against a constant or a variable, all eight bytes.
-TEST_P(RulesTest, LongLongComparesThroughPointersRun)
+// The compares of every size read an operand through fsr0 or the table
+// pointer as well: for a long long *p, or a const long long in program
+// memory, against a constant or a variable, all eight bytes.
+TEST_P(RulesTest, LongLongComparesThroughPointersAndTablesRun)
 {
     llDeclare(GetParam());
     const LlType &t = LL_TYPES[1];
@@ -779,7 +780,30 @@ TEST_P(RulesTest, LongLongComparesThroughPointersRun)
                 c.what = std::string("*p ") + lex_opspell[op] + (constant ? " constant" : " variable");
                 cases.push_back(c);
             }
-    llRun(cases, "64-bit compares through a pointer");
+    static sym_varspace_t code{};
+    code.v_name = "code";
+    code.v_bank = BANK_NONE;
+    declareVar("_cllq", "Co", 'g')->s_space = &code;
+    const uint64_t table = 0x8123456789ABCDEF;
+    std::string data = "_cllq:\n";
+    for (uint32_t b = 0; b < 8; b++)
+        data += "\tdb\t" + std::to_string((table >> (8 * b)) & 0xFF) + "\n";
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (uint64_t v : {table, uint64_t{0x0123456789ABCDEF}, uint64_t{0x8123456789ABCDEE}})
+            for (bool constant : {false, true}) {
+                trees_node_t *cmp = cgNode(op, "uc", rtId("_cllq"),
+                                           constant ? rtConst(static_cast<int64_t>(v), t.p1) : rtId(llName("_c", t)));
+                const uint32_t l = label++;
+                RtCase c;
+                c.inits = {{llName("_c", t), v}};
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i")));
+                const std::string done = "d" + std::to_string(l);
+                c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done + ":\n";
+                c.want = llCompare(op, static_cast<int64_t>(table), static_cast<int64_t>(v));
+                c.what = std::string("table ") + lex_opspell[op] + (constant ? " constant" : " variable");
+                cases.push_back(c);
+            }
+    llRun(cases, "64-bit compares through a pointer and the table pointer", data);
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
