@@ -744,10 +744,10 @@ TEST_P(RulesTest, LongLongComparesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// The compares of every size read an operand through fsr0 or the table
-// pointer as well: for a long long *p, or a const long long in program
-// memory, against a constant or a variable, all eight bytes.
-TEST_P(RulesTest, LongLongComparesThroughPointersAndTablesRun)
+// A long long through a pointer and in program memory: *p read and
+// written, the table read; the compares of every size read such an
+// operand too, here all eight bytes against a constant or a variable.
+TEST_P(RulesTest, LongLongThroughPointersAndTablesRun)
 {
     llDeclare(GetParam());
     const LlType &t = LL_TYPES[1];
@@ -764,6 +764,23 @@ TEST_P(RulesTest, LongLongComparesThroughPointersAndTablesRun)
                                  {0x0123456789ABCDEF, 0x0123456789ABCDEF}, {0xFFFFFFFF, 0x100000000}};
     std::vector<RtCase> cases;
     uint32_t label = 3500;
+    for (uint64_t v : {uint64_t{0}, uint64_t{0x8123456789ABCDEF}, ~uint64_t{0}})
+        for (int form = 0; form < 3; form++) {
+            // x = *p, *p = y, *p = constant; p points at _bsq.
+            RtCase c;
+            c.inits = {{"_p2sq", rtVar(llName("_b", t)).addr}, {llName("_a", t), 0xA5A5A5A5A5A5A5A5}};
+            c.inits.push_back({llName(form ? "_c" : "_b", t), v});
+            if (form == 0)
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), deref()));
+            else
+                c.code = rtGen(cgNode(ASSIGN, t.p1, deref(),
+                                      form == 1 ? rtId(llName("_c", t)) : rtConst(static_cast<int64_t>(v), t.p1)));
+            c.result = llName(form ? "_b" : "_a", t);
+            c.want = v;
+            c.wantSize = 8;
+            c.what = form == 0 ? "x = *p" : form == 1 ? "*p = y" : "*p = constant";
+            cases.push_back(c);
+        }
     for (uint32_t op : {EQ, NE, LT, GE})
         for (const auto &p : pairs)
             for (bool constant : {false, true}) {
@@ -788,6 +805,14 @@ TEST_P(RulesTest, LongLongComparesThroughPointersAndTablesRun)
     std::string data = "_cllq:\n";
     for (uint32_t b = 0; b < 8; b++)
         data += "\tdb\t" + std::to_string((table >> (8 * b)) & 0xFF) + "\n";
+    RtCase read;
+    read.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}};
+    read.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), rtId("_cllq")));
+    read.result = llName("_a", t);
+    read.want = table;
+    read.wantSize = 8;
+    read.what = "x = table";
+    cases.push_back(read);
     for (uint32_t op : {EQ, NE, LT, GE})
         for (uint64_t v : {table, uint64_t{0x0123456789ABCDEF}, uint64_t{0x8123456789ABCDEE}})
             for (bool constant : {false, true}) {
