@@ -32,8 +32,6 @@
 
 bool constrep_reentrantSeen;
 bool constrep_plainSeen;
-bool constrep_fixpointWanted;
-bool constrep_enabled = true;
 
 bool callRecordsWanted()
 {
@@ -44,7 +42,6 @@ void constrep_reset()
 {
     constrep_reentrantSeen = false;
     constrep_plainSeen = false;
-    constrep_enabled = true;
 }
 
 uint32_t constrepRecordLimit(uint32_t blocks, uint32_t records)
@@ -936,7 +933,7 @@ void crRegenerate(optim_func_t *fp)
 
 void func_constReplace(sym_symbol_t *fn)
 {
-    if (!fn || !constrep_enabled)
+    if (!fn)
         return;
     db_enter(__FILE__, __LINE__, "func_constReplace", "%s", fn->s_basename ? fn->s_basename : "");
     optim_func_t *fp = fn->s_func;
@@ -1005,9 +1002,7 @@ void func_constReplace(sym_symbol_t *fn)
     }
     known_beginSizing();
     blocksDryRun(fp);
-    // The fixed point regenerates the function from what the sizing run
-    // prepared; until that run exists it would regenerate unprepared code.
-    if (super_bankChanged && vec_size(fp->f_blocks) && constrep_fixpointWanted)
+    if (super_bankChanged && vec_size(fp->f_blocks))
         funcStateFixpoint(fp);
     fn->s_incstack = (fn->s_flags2 & S2_REENTRANT) ? 0 : static_cast<uint32_t>(std::max(expand_state.pushMax, 0));
     fn->s_tempsize = expand_state.tempMax;
