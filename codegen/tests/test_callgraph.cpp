@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "ccov.h"
 #include "cg_emit.h"
 #include "cg_fixture.h"
 #include "cg_main.h"
@@ -18,6 +19,7 @@
 #include "optim_stack.h"
 #include "optim_super.h"
 #include "space_fixture.h"
+#include "stringcache.h"
 #include "struct_fixture.h"
 #include "sym.h"
 #include "trees.h"
@@ -311,6 +313,19 @@ TEST_F(LevelCopyTest, ANonReentrantFunctionOfTwoLevelsIsCopied)
     EXPECT_EQ(cg_count("(1510)"), 2);
     EXPECT_EQ(f->s_levels, 1u);
     EXPECT_EQ(c->s_levels, 2u);
+}
+
+TEST_F(LevelCopyTest, ACopyOfAFunctionKeptOutOfCoverageIsKeptOutToo)
+{
+    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
+    spec->name = strcache_dup(CCOV_EXCLUDE);
+    spec->args = vec_new();
+    symAddSpecifier(f, spec);
+    copies();
+    ASSERT_NE(symLevelCopy(f, 2), f);
+    EXPECT_TRUE(ccovExcluded(symLevelCopy(f, 2)));
+    ASSERT_NE(symLevelCopy(g, 2), g);
+    EXPECT_FALSE(ccovExcluded(symLevelCopy(g, 2)));
 }
 
 TEST_F(LevelCopyTest, NoCopyForReentrantModelsOrADeclaredLevel)

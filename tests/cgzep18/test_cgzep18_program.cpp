@@ -552,4 +552,33 @@ TEST_F(Cgzep18, CodeCoverageThroughTheOutsideTool)
               std::string::npos)
         << r.err;
 }
+
+// A function whose source keeps it out of coverage (its nocodecov
+// specifier): its code psect is no coverage psect.
+TEST_F(Cgzep18, CodeCoverageLeavesOutAFunctionKeptOutOfIt)
+{
+    const test_install_t inst =
+        lay_out_test_installation(s_ / "inst", QV8_VERSION_DIR, {"cgzep18"}, {"bin/qv-ccov"}, QV8_STANDIN);
+    put("in.p1", "Version 4.0\n\"1 t.c\n[t ~ __nocodecov__ ]\n[t T1 __nocodecov__ ]\n[v _count `uc ~T0 @X0 1 e ]\n"
+                 "\"3\n[v _kept `(v ~T1 @X0 1 e ]\n{\n[e :U 1 ]\n\"4\n[e = _count -> 1 `uc ]\n[e :U 2 ]\n}\n"
+                 "\"6\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n\"7\n[e ( _kept .. ]\n[e :U 4 ]\n}\n");
+    Outcome r = run_program(inst.zep_bin + "/cgzep18",
+                            {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
+                             "-PMS1:CODE:0@ROM=0h-7FFFh", "-Og9s", "--cgen_inc=inc", "--stack=compiled",
+                             "--codecov=ram", "-Aout.as", "in.p1"},
+                            s_.path());
+    const std::string out = file("out.as");
+    ASSERT_EQ(r.status, 0) << r.err << out;
+    // Each function's code psect line, up to its label.
+    auto psectOf = [&](const std::string &label) {
+        const size_t at = out.find("\n" + label + ":");
+        const size_t line = at == std::string::npos ? at : out.rfind("psect\ttext", at);
+        return line == std::string::npos ? std::string() : out.substr(line, out.find('\n', line) - line);
+    };
+    const std::string mainPsect = psectOf("_main"), keptPsect = psectOf("_kept");
+    EXPECT_NE(mainPsect.find(",codecov"), std::string::npos) << out;
+    ASSERT_NE(keptPsect, "") << out;
+    EXPECT_NE(keptPsect, mainPsect) << out;
+    EXPECT_EQ(keptPsect.find(",codecov"), std::string::npos) << keptPsect;
+}
 #endif
