@@ -908,6 +908,47 @@ TEST_P(RulesTest, LongLongResultsAndNotRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// switch on a long long, split into switches on its bytes: each value
+// leaves the number of its case in W (0 the default).
+TEST_P(RulesTest, LongLongSwitchesRun)
+{
+    llDeclare(GetParam());
+    const LlType &t = LL_TYPES[1];
+    const int64_t caseValues[] = {-1, 0, 0x100000000, INT64_MIN, 0x0123456789ABCDEF};
+    const int64_t values[] = {-1, 0, 1, 0x100000000, INT64_MIN, 0x0123456789ABCDEF, 0x0023456789ABCDEF,
+                              0x0123456789ABCDEE, INT64_MAX, 0x00FFFFFFFFFFFFFF};
+    std::vector<RtCase> cases;
+    uint32_t label = 4000;
+    for (int64_t v : values) {
+        const uint32_t deflabel = label++, done = label++;
+        std::vector<uint32_t> labels;
+        trees_node_t *list = rtConst(deflabel, "i");
+        for (size_t i = 0; i < std::size(caseValues); i++)
+            labels.push_back(label++);
+        for (size_t i = std::size(caseValues); i-- > 0;)
+            list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(caseValues[i], t.p1), rtConst(labels[i], "i")),
+                          list);
+        trees_node_t *sw = cgNode(SWITCH, nullptr, rtId(llName("_b", t)), list);
+        sw->t_record = SWITCH_AUTO;
+        RtCase c;
+        c.inits = {{llName("_b", t), static_cast<uint64_t>(v)}};
+        c.code = rtGen(sw);
+        for (size_t i = 0; i < labels.size(); i++)
+            c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
+                      std::to_string(done) + "\n";
+        c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+        for (size_t i = 0; i < std::size(caseValues); i++)
+            if (caseValues[i] == v)
+                c.want = i + 1;
+        c.what = "switch " + std::to_string(v);
+        cases.push_back(c);
+    }
+    llRun(cases, "64-bit switches");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+}
+
 // * / % rewritten to the routines' calls, the arguments stored into the
 // routine's parameters as the call lowering does, run with the library's
 // routines against the host's results.
