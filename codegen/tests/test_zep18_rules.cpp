@@ -642,7 +642,7 @@ TEST_P(RulesTest, LongLongShiftsByConstantsRun)
     std::vector<RtCase> cases;
     for (uint32_t op : {ASSHL, ASSHR, SHL, SHR})
         for (const LlType &t : LL_TYPES)
-            for (uint32_t k : {1u, 7u, 8u, 31u, 32u, 33u, 63u})
+            for (uint32_t k : {1u, 2u, 7u, 8u, 31u, 32u, 33u, 63u})
                 for (uint64_t v : values) {
                     const int64_t a = static_cast<int64_t>(v);
                     RtCase c;
