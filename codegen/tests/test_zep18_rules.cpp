@@ -982,6 +982,14 @@ TEST_P(RulesTest, LongLongMultiplyDivideAndRemainderRun)
         sym_symbol_t *fn = r->t_left->t_sym;
         sym_type_t *fnType = r->t_left->t_type; // the routine's prototype
         EXPECT_STREQ(fn->s_basename, rt.routine);
+        // x op= y becomes x = routine(x, y): the same call.
+        const uint32_t asop = rt.op == MUL ? ASMUL : rt.op == DIV ? ASDIV : ASMOD;
+        trees_node_t *as = rewriteOnce(cgNode(asop, t.p1, rtId(llName("_a", t)), rtId(llName("_c", t))));
+        ASSERT_NE(as, nullptr) << rt.routine;
+        EXPECT_EQ(as->t_op, ASSIGN);
+        EXPECT_EQ(as->t_left->t_sym, symLookup(llName("_a", t).c_str()));
+        ASSERT_EQ(as->t_right->t_op, CALL);
+        EXPECT_EQ(as->t_right->t_left->t_sym, fn);
         const std::string name = rt.routine;
         const bool first = std::find(seen.begin(), seen.end(), name) == seen.end();
         if (first) {
