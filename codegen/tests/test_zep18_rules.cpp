@@ -949,6 +949,26 @@ TEST_P(RulesTest, LongLongSwitchesRun)
         ADD_FAILURE() << line;
 }
 
+// A statement's temporaries past 23 bytes stop the run (2315): the 64-bit
+// rules keep within that by taking none of their own.
+TEST_P(RulesTest, LongLongRulesTakeNoTemporaries)
+{
+    uint32_t rules = 0;
+    for (uint32_t k = 1; k < cgen_tables->patternCount; k++) {
+        const cgen_pattern_t &p = cgen_tables->patterns[k];
+        bool wide = false;
+        for (uint32_t pred : p.pred)
+            for (const char *name : {"LLONG", "OBJ_8_BYTES", "SIGNLLONG", "UNSLLONG"})
+                wide = wide || (pred && pred < CGEN_PRED_NEG && strcmp(cgen_tables->predNames[pred], name) == 0);
+        if (!wide)
+            continue;
+        rules++;
+        EXPECT_LT(p.resultReg, static_cast<uint32_t>(TEMPREG)) << k;
+        EXPECT_LT(p.scratchReg, static_cast<uint32_t>(TEMPREG)) << k;
+    }
+    EXPECT_GT(rules, 50u);
+}
+
 // * / % rewritten to the routines' calls, the arguments stored into the
 // routine's parameters as the call lowering does, run with the library's
 // routines against the host's results.
