@@ -421,9 +421,14 @@ struct LlType {
 const LlType LL_TYPES[] = {{"uo", "uq", false}, {"o", "sq", true}};
 constexpr uint32_t LL_AREA = 0x300;
 
+// 64-bit integers enabled and in use for one test, off again after it.
+struct LlEnabled {
+    LlEnabled() { longLongLevel = LONGLONG_ENABLED | LONGLONG_USED; }
+    ~LlEnabled() { longLongLevel = 0; }
+};
+
 void llDeclare(bool banked)
 {
-    longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
     uint32_t addr = 0x80, bank4 = 0x420, bank5 = 0x5C0;
     for (const LlType &t : LL_TYPES)
         for (const char *base : {"_a", "_b", "_c"}) {
@@ -519,6 +524,7 @@ const uint64_t LL_VALUES[] = {0,
 
 TEST_P(RulesTest, LongLongAssignmentAndArithmeticRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     std::vector<RtCase> cases;
     for (const LlType &t : LL_TYPES)
@@ -595,6 +601,7 @@ TEST_P(RulesTest, LongLongAssignmentAndArithmeticRun)
 
 TEST_P(RulesTest, LongLongConversionsRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     const uint64_t values[] = {0, 0x7F, 0x80, 0xFF, 0x8000, 0xFFFF, 0x800000, 0x89ABCDEF, 0x7FFFFFFF,
                                0x0123456789ABCDEF, 0xFEDCBA9876543210};
@@ -638,6 +645,7 @@ TEST_P(RulesTest, LongLongConversionsRun)
 TEST_P(RulesTest, LongLongShiftsByConstantsRun)
 {
     const uint64_t values[] = {1, 0x8000000000000001, 0xFEDCBA9876543210, 0x0000000080000000};
+    const LlEnabled enabled;
     llDeclare(GetParam());
     std::vector<RtCase> cases;
     for (uint32_t op : {ASSHL, ASSHR, SHL, SHR})
@@ -686,6 +694,7 @@ trees_node_t *llRewritten(trees_node_t *stmt)
 // type. A value as a condition too.
 TEST_P(RulesTest, LongLongComparesRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     const uint64_t pairs[][2] = {{0x0123456789ABCDEF, 0x8123456789ABCDEF}, {0x8123456789ABCDEF, 0x0123456789ABCDEF},
                                  {0x0123456789ABCDEF, 0x0223456789ABCDEF}, {0x0223456789ABCDEF, 0x0123456789ABCDEF},
@@ -749,6 +758,7 @@ TEST_P(RulesTest, LongLongComparesRun)
 // operand too, here all eight bytes against a constant or a variable.
 TEST_P(RulesTest, LongLongThroughPointersAndTablesRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     const LlType &t = LL_TYPES[1];
     sym_symbol_t *ps = declareVar("_p2sq", "*o", 'g');
@@ -835,6 +845,7 @@ TEST_P(RulesTest, LongLongThroughPointersAndTablesRun)
 // By a count in a byte or an int variable, 0 included.
 TEST_P(RulesTest, LongLongShiftsByVariableCountsRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     const uint64_t values[] = {1, 0x8000000000000001, 0xFEDCBA9876543210};
     std::vector<RtCase> cases;
@@ -864,6 +875,7 @@ TEST_P(RulesTest, LongLongShiftsByVariableCountsRun)
 // and a compare's outcome stored in a long long.
 TEST_P(RulesTest, LongLongResultsAndNotRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     sym_symbol_t *f = declareVar("_f", "(o", 'g');
     const std::string area = symName(symArgBase(f));
@@ -912,6 +924,7 @@ TEST_P(RulesTest, LongLongResultsAndNotRun)
 // leaves the number of its case in W (0 the default).
 TEST_P(RulesTest, LongLongSwitchesRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     const LlType &t = LL_TYPES[1];
     const int64_t caseValues[] = {-1, 0, 0x100000000, INT64_MIN, 0x0123456789ABCDEF};
@@ -974,6 +987,7 @@ TEST_P(RulesTest, LongLongRulesTakeNoTemporaries)
 // routines against the host's results.
 TEST_P(RulesTest, LongLongMultiplyDivideAndRemainderRun)
 {
+    const LlEnabled enabled;
     llDeclare(GetParam());
     const struct {
         uint32_t op;
