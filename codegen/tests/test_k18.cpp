@@ -441,6 +441,11 @@ TEST_F(K18Program, TheStartUpCodeFillsTheSections)
                              "psect\tMYSEC,class=gpr3,space=1,delta=1,noexec\n",
                              "k18abssec_buf  equ     256\n"})
         EXPECT_NE(out.find(text), std::string::npos) << text << out;
+    // main gives _m its value first, so start-up leaves it alone; it still
+    // lies in its section.
+    const size_t mysec = out.find("psect\tMYSEC,");
+    ASSERT_NE(mysec, std::string::npos) << out;
+    EXPECT_LT(out.find("\n_m:\n", mysec), out.find("psect", mysec + 1)) << out;
     // What the driver's start-up file would give: symbols, and a stop in
     // place of the program's start.
     const size_t end = out.rfind("\tend\n");
