@@ -337,7 +337,12 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
     ASSERT_EQ(d.status, 0) << d.err;
     // Statement lines, and the objects only statements use, come from
     // generated bodies.
-    if (d.out.find("to 7\n") == std::string::npos)
+    // A line of the table: "to N", and where readelf numbers the views of
+    // an address, " (view V)" after it.
+    auto lists_line = [&d](int n) {
+        return std::regex_search(d.out, std::regex("to " + std::to_string(n) + "( \\(view [0-9]+\\))?\n"));
+    };
+    if (!lists_line(7))
         GTEST_SKIP() << "the installed cgzep18 does not generate function bodies yet";
     for (const char *name : {"origin", "counter", "flag", "point", "x", "y", "bump", "main"})
         EXPECT_NE(d.out.find(std::string(": ") + name + "\n"), std::string::npos) << name << "\n" << d.out;
@@ -345,8 +350,8 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
                              "DW_TAG_subprogram", "DW_TAG_member"})
         EXPECT_NE(d.out.find(type), std::string::npos) << type << "\n" << d.out;
     // The source lines of both functions.
-    for (const char *line : {"to 5\n", "to 7\n", "to 8\n"})
-        EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
+    for (int line : {5, 7, 8})
+        EXPECT_TRUE(lists_line(line)) << line << "\n" << d.out;
 }
 
 TEST_F(Zepc18Passes, HexStep)
