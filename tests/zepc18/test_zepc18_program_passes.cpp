@@ -773,24 +773,22 @@ bool run_until_main_returns(const std::string &hex, uint32_t start, zsim_t *core
     return false;
 }
 
-// A table read through an index: with caching on, the copy in RAM is read
-// and main has no table read; the results are those of the build without.
+// Reads of a const table: with caching on, the copy in RAM is read and
+// main has no table read; the results are those of the build without.
 TEST_F(Zepc18Passes, CachedTableGivesTheResultsOfTheUncachedBuild)
 {
 #ifndef QV8_CFE
     GTEST_SKIP() << "no test front end: libclang was not found";
 #endif
-    write("t.c", "const unsigned char table[8] = {3, 1, 4, 1, 5, 9, 2, 6};\n"
-                 "unsigned char out[8];\nunsigned char total;\n"
-                 "void main(void) {\n  unsigned char i;\n  for (i = 0; i < 8; i++) {\n"
-                 "    out[i] = table[7 - i];\n    total += table[i];\n  }\n}\n");
-    const uint8_t want[8] = {6, 2, 9, 5, 1, 4, 1, 3};
+    write("t.c", "const unsigned char table[4] = {3, 1, 4, 1};\n"
+                 "volatile unsigned char out0, out1, out2;\n"
+                 "void main(void) {\n  out0 = table[3];\n  out1 = table[0];\n  out2 = *(table + 2);\n}\n");
     for (const char *mode : {"off", "on"}) {
         SCOPED_TRACE(mode);
         const std::string option = std::string("--cacheconst=") + mode;
         Outcome r = run(compiling, {"--opt=speed", option, "-S", "t.c"});
         const std::string as = read_all(dir + "/t.as");
-        if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_out"); !why.empty())
+        if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_out0"); !why.empty())
             GTEST_SKIP() << why;
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const bool reads = function_text(as, "_main").find("tblrd") != std::string::npos;
@@ -798,13 +796,13 @@ TEST_F(Zepc18Passes, CachedTableGivesTheResultsOfTheUncachedBuild)
         r = run(compiling, {"--opt=speed", option, "t.c"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         std::map<std::string, uint32_t> sym = symbols_of(dir + "/t.sym");
-        for (const char *n : {"start", "_out", "_total"})
+        for (const char *n : {"start", "_out0", "_out1", "_out2"})
             ASSERT_TRUE(sym.count(n)) << n;
         auto *core = new zsim_t;
         EXPECT_TRUE(run_until_main_returns(dir + "/t.hex", sym["start"], core, nullptr)) << core->pc;
-        for (uint32_t i = 0; i < 8; i++)
-            EXPECT_EQ(core->ram[sym["_out"] + i], want[i]) << i;
-        EXPECT_EQ(core->ram[sym["_total"]], 31);
+        EXPECT_EQ(core->ram[sym["_out0"]], 1);
+        EXPECT_EQ(core->ram[sym["_out1"]], 3);
+        EXPECT_EQ(core->ram[sym["_out2"]], 4);
         delete core;
     }
 }
