@@ -2,6 +2,7 @@
 // its absolute and mapped sections, and the C names of its in-line assembly.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -434,7 +435,7 @@ TEST_F(K18Program, TheStartUpCodeFillsTheSections)
     std::string out = read_file(dir_ / "out.as");
     for (const char *text : {"; Clear objects allocated to K18 Section: buf (1 bytes)\n",
                              "; Initialize objects allocated to K18 Section: ibuf (1 bytes)\n",
-                             "; Clear objects allocated to K18 Section: MYSEC (1 bytes)\n",
+                             "; Clear objects allocated to K18 Section: MYSEC (2 bytes)\n",
                              "; Initialize objects allocated to K18 Section: MYI (1 bytes)\n",
                              "global k18abssec_Consts\nk18abssec_Consts equ 8192\n",
                              "psect\tConsts,class=CONST,space=0,delta=1,reloc=2,noexec\n",
@@ -465,15 +466,22 @@ TEST_F(K18Program, TheStartUpCodeFillsTheSections)
     ASSERT_TRUE(base.built) << base.messages;
     ASSERT_TRUE(res.built) << res.messages << out;
     ASSERT_EQ(res.stop, ZSIM_SLEEP) << out;
-    for (uint32_t a : {0x100u, 0x300u})
-        ASSERT_NE(base.ram[a], 0) << "the seed leaves " << a << " set";
-    EXPECT_EQ(res.ram[0x100], 0) << "buf cleared";
-    EXPECT_EQ(res.ram[0x200], 9) << "ibuf copied";
-    EXPECT_EQ(res.ram[0x300], 0) << "MYSEC cleared";
-    EXPECT_EQ(res.ram[0x301], 52) << "MYI copied";
-    uint32_t tab = 0;
-    ASSERT_TRUE(zsim_findSymbol(dir_ / "p.lnk", "_tab", &tab));
-    EXPECT_EQ(tab, 0x2000u);
+    // main has run: it read each section's objects, then gave _m the
+    // value of _mi and _out the second entry of the rom table.
+    std::map<std::string, uint32_t> at;
+    for (const char *name : {"_first", "_init", "_m", "_m2", "_mi", "_out", "_tab"})
+        ASSERT_TRUE(zsim_findSymbol(dir_ / "p.lnk", name, &at[name])) << name;
+    EXPECT_EQ(at["_first"], 0x100u);
+    EXPECT_EQ(at["_init"], 0x200u);
+    EXPECT_EQ(at["_tab"], 0x2000u);
+    for (const char *cleared : {"_first", "_m2"}) {
+        ASSERT_NE(base.ram[at[cleared]], 0) << "the seed leaves " << cleared << " set";
+        EXPECT_EQ(res.ram[at[cleared]], 0) << cleared << " cleared";
+    }
+    EXPECT_EQ(res.ram[at["_init"]], 9) << "ibuf copied";
+    EXPECT_EQ(res.ram[at["_mi"]], 52) << "MYI copied";
+    EXPECT_EQ(res.ram[at["_m"]], 52);
+    EXPECT_EQ(res.ram[at["_out"]], 2) << "read from the rom section";
 }
 
 } // namespace
