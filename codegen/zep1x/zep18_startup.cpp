@@ -269,7 +269,9 @@ void emitAbsObject(sym_symbol_t *sym)
         else if (sym->s_initlist && sym->s_initlist == lex_state.initlist)
             psect = sp->v_data;
         else if (sym->s_initlist && sym->s_initlist == lex_state.keptlist)
-            psect = sp->v_nv;
+            // The older compiler's sections have no persistent psect: an
+            // object left uncleared still lies in its section.
+            psect = sp->v_nv ? sp->v_nv : k18IsMappedSpace(sp->v_name) ? sp->v_bss : nullptr;
         else
             psect = sp->v_bss;
     }
