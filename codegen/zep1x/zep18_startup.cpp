@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "alert.h"
@@ -305,10 +306,19 @@ void emitAbsObject(sym_symbol_t *sym)
     sym->s_flags |= S_DEFINED;
 }
 
-void emitFloatConst(uint32_t n, const char *text, uint32_t, uint64_t)
+// The assembler has no floating-point data directive: the constant goes
+// out as its bytes in the target's format, low byte first.
+void emitFloatConst(uint32_t n, const char *text, uint32_t size, uint64_t)
 {
     select(PSECT_CONST);
-    emit("e%u\n  fcf     %s\n", n, text ? text : "0");
+    const double value = text ? strtod(text, nullptr) : 0.0;
+    if (size < 1 || size > 4)
+        size = 4;
+    const uint64_t bits = floatToBits(value, size, 0);
+    emit("e%u:\n\tdb\t", n);
+    for (uint32_t i = 0; i < size; i++)
+        emit("%s0x%02X", i ? "," : "", static_cast<unsigned>((bits >> (8 * i)) & 0xFF));
+    emit("\t; %s\n", text ? text : "0");
 }
 
 const char *undefIntInstruction()
