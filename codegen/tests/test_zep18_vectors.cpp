@@ -116,8 +116,9 @@ std::string vectors(bool ignore)
         else
             s += ignore ? "\tds 2\n" : "\tdw ivt0x8_undefint >> 2\n";
     }
+    // 41 words end two bytes short of the handler's four-byte boundary.
     if (!ignore)
-        s += "ivt0x8_undefint:\n\treset\n";
+        s += "\tds 2\nivt0x8_undefint:\n\treset\n";
     return s;
 }
 

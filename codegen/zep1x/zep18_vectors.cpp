@@ -179,8 +179,14 @@ void writeHardwareTable(ivt_table_t *t, bool vectored, bool ignore)
                     emitDirect("\tdw %s >> %u\n", t->undefLabel, t->shift);
             }
         }
-        if (!ignore)
+        if (!ignore) {
+            // Vector words hold the address shifted right: the handler
+            // must start on that boundary, whatever the table's length.
+            const uint32_t bytes = 2u * static_cast<uint32_t>(top + 1), align = 1u << t->shift;
+            if (bytes % align)
+                emitDirect("\tds %u\n", align - bytes % align);
             emitDirect("%s:\n\t%s\n", t->undefLabel, undefIntInstruction());
+        }
         return;
     }
     const bool two = mach_int_numLevels() >= 2;
