@@ -299,6 +299,21 @@ TEST_F(SoftTableTest, ASharedLeadingBitIsTestedOnce)
     EXPECT_STREQ(sivtContextISR(4)->s_basename, "_f2");
 }
 
+// A routine whose flag lies in a data bank starts with that bank
+// selected, as its dispatch test left it.
+TEST_F(SoftTableTest, ARoutineStartsWithTheBankItsTestSelected)
+{
+    static chip_sfrfld_t banked = {nullptr, "U3RXIF", 5, 1, 0x3A0, 2};
+    sym_symbol_t *g = isr("_g", {{&bitA}});
+    sym_symbol_t *f = isr("_f", {{&bitB, &banked}});
+    isr("_d", {}, true);
+    buildVectorTables();
+    EXPECT_EQ(f->s_entrystate[0], 63u);
+    EXPECT_EQ(f->s_entrystate[1], 3u);
+    // First, with an access-bank flag: nothing is known of BSR.
+    EXPECT_EQ(g->s_entrystate[0], 0u);
+}
+
 TEST_F(SoftTableTest, NoDefaultJumpsToItself)
 {
     isr("_f1", {{&bitA}});

@@ -401,6 +401,9 @@ void prepareSoftwareTable(sivt_table_t *tab)
                 banks.push_back(cur);
         }
         e->exitBank = cur;
+        // The routine is entered with the bank its tests selected.
+        if (cur >= 0)
+            mach_setLabelBank(e->fn, cur);
         mergeBank(following, banks.size() == 1 ? banks.front() : banks.empty() ? cur : BANK_NONE);
     }
 }
