@@ -192,6 +192,16 @@ TEST_F(StartupTest, TrailerParameterPsect)
               std::string::npos)
         << bank;
     EXPECT_NE(bank.find("__Hparam\tEQU\t__Hparam3\n"), std::string::npos);
+    EXPECT_EQ(bank.find("absbss"), std::string::npos) << "no ranges, no symbols";
+    // Range bounds, the high one past the range, before the aliases.
+    zep18_addStartupRange(false, 0x20, 0x2F);
+    zep18_addStartupRange(true, 0x100, 0x103);
+    const std::string ranges = text([] { emitModuleEnd(); });
+    const size_t bounds = ranges.find("\tGLOBAL\t__Labsbss0\n__Labsbss0\tEQU\t32\n\tGLOBAL\t__Habsbss0\n"
+                                      "__Habsbss0\tEQU\t48\n\tGLOBAL\t__Ldata0\n__Ldata0\tEQU\t256\n"
+                                      "\tGLOBAL\t__Hdata0\n__Hdata0\tEQU\t260\n");
+    EXPECT_NE(bounds, std::string::npos) << ranges;
+    EXPECT_LT(bounds, ranges.find("GLOBAL\t__Lparam, __Hparam\n")) << ranges;
     sym_symbol_t fn{};
     fn.s_flags2 = S2_REENTRANT;
     mach_setParamBank(&fn, 3);

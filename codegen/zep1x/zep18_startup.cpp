@@ -36,6 +36,7 @@ constexpr uint64_t ERRATA_NVMREG_BIT = 0x40000;
 
 uint32_t copyLoops, clearLoops;
 const char *undefInstruction;
+lists_range_t *absbssRanges, *dataRanges;
 
 void select(uint32_t row)
 {
@@ -383,6 +384,9 @@ void emitModuleEnd()
     }
     if (vorniskUsed)
         emitDirect("GLOBAL\t___IT\n___IT\tEQU\t%d\n", static_cast<int>(vorniskNumber));
+    auto direct = [](const char *line) { emitDirect("%s", line); };
+    lists_writeRangeSymbols(absbssRanges, "absbss", direct);
+    lists_writeRangeSymbols(dataRanges, "data", direct);
     if (bank == BANK_ACCESS)
         emitDirect("GLOBAL\t__Lparam, __Hparam\nGLOBAL\t__Lrparam, __Hrparam\n"
                    "__Lparam\tEQU\t__Lrparam\n__Hparam\tEQU\t__Hrparam\n");
@@ -416,8 +420,16 @@ void emitModuleEnd()
     emit("\tend\n");
 }
 
+void zep18_addStartupRange(bool data, uint32_t lo, uint32_t hi)
+{
+    lists_addRange(data ? &dataRanges : &absbssRanges, lo, hi, 1);
+}
+
 void zep18_startupReset()
 {
     copyLoops = clearLoops = 0;
     undefInstruction = nullptr;
+    lists_freeRanges(absbssRanges);
+    lists_freeRanges(dataRanges);
+    absbssRanges = dataRanges = nullptr;
 }
