@@ -710,40 +710,49 @@ std::map<std::string, uint32_t> symbols_of(const std::string &symfile)
 // main, a high- and a low-priority interrupt function, an initialised and a
 // cleared global: the program has code at the reset vector and at both
 // interrupt vectors, and its start-up code sets the globals from any RAM.
+// The same program without the low-priority function first.
 TEST_F(Zepc18Passes, InterruptProgramToHexOnTheCore)
 {
-    write("isr.c", "/* read by the front end's stand-in from isr.c.p1 */\n");
-    write("isr.c.p1", "Version 4.0\n\"1 isr.c\n[v _inited `uc 1 e ]\n[i _inited -> 90 `uc ]\n\"2\n"
-                      "[v _cleared `uc 1 e ]\n[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n\"3\n"
-                      "[v _hi `(v ~T1 1 e ]\n{\n[e :U 1 ]\n[e :U 2 ]\n}\n[t T2 __interrupt low_priority ]\n\"4\n"
-                      "[v _lo `(v ~T2 1 e ]\n{\n[e :U 3 ]\n[e :U 4 ]\n}\n\"5\n[v _main `(v 1 e ]\n{\n[e :U 5 ]\n"
-                      "[e :U 6 ]\n}\n");
-    const Outcome r = run(real, {"isr.c"});
-    const std::string said = r.out + r.err;
-    // The low-priority routine saves BSR in its frame, whose label the
-    // call-graph records bring; they wait for the block optimiser.
-    if (r.status != 0 && said.find("undefined symbol \"??_lo\"") != std::string::npos)
-        GTEST_SKIP() << "the installed cgzep18 writes no frame labels yet: " << said;
-    ASSERT_EQ(r.status, 0) << said;
-    const std::map<std::string, uint32_t> sym = symbols_of(dir + "/isr.sym");
-    for (const char *n : {"start", "_inited", "_cleared"})
-        ASSERT_TRUE(sym.count(n)) << n;
-    for (uint32_t vector : {0x0u, 0x8u, 0x18u})
-        EXPECT_NE(hex_bytes(dir + "/isr.hex", vector, 2), std::vector<uint8_t>(2, 0xFF)) << vector;
-    for (uint32_t seed : {3u, 0xA5u}) {
-        SCOPED_TRACE(seed);
-        auto *core = new zsim_t;
-        zsim_init(core, 0x8000);
-        zsim_fillRam(core, seed);
-        core->ram[sym.at("_cleared")] = 0x77;
-        std::string messages;
-        ASSERT_TRUE(zsim_loadHex(core, dir + "/isr.hex", &messages)) << messages;
-        uint32_t arrivals = 0;
-        EXPECT_TRUE(zsim_runToArrival(core, sym.at("start"), 2, 20000, &arrivals))
-            << arrivals << " arrivals, " << zsim_stopName(core->stop) << " at " << core->pc;
-        EXPECT_EQ(core->ram[sym.at("_inited")], 90);
-        EXPECT_EQ(core->ram[sym.at("_cleared")], 0);
-        delete core;
+    const std::string head = "Version 4.0\n\"1 isr.c\n[v _inited `uc 1 e ]\n[i _inited -> 90 `uc ]\n\"2\n"
+                             "[v _cleared `uc 1 e ]\n[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n"
+                             "\"3\n[v _hi `(v ~T1 1 e ]\n{\n[e :U 1 ]\n[e :U 2 ]\n}\n";
+    const std::string low = "[t T2 __interrupt low_priority ]\n\"4\n[v _lo `(v ~T2 1 e ]\n{\n[e :U 3 ]\n[e :U 4 ]\n}\n";
+    const std::string tail = "\"5\n[v _main `(v 1 e ]\n{\n[e :U 5 ]\n[e :U 6 ]\n}\n";
+    for (bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        write("isr.c", "/* read by the front end's stand-in from isr.c.p1 */\n");
+        write("isr.c.p1", head + (both ? low : "") + tail);
+        const Outcome r = run(real, {"isr.c"});
+        const std::string said = r.out + r.err;
+        // The low-priority routine saves BSR in its frame, whose label the
+        // call-graph records bring; they wait for the block optimiser.
+        if (both && r.status != 0 && said.find("undefined symbol \"??_lo\"") != std::string::npos)
+            GTEST_SKIP() << "the installed cgzep18 writes no frame labels yet: " << said;
+        ASSERT_EQ(r.status, 0) << said;
+        const std::map<std::string, uint32_t> sym = symbols_of(dir + "/isr.sym");
+        for (const char *n : {"start", "_inited", "_cleared", "_hi"})
+            ASSERT_TRUE(sym.count(n)) << n;
+        EXPECT_EQ(sym.count("_lo"), both ? 1u : 0u);
+        for (uint32_t vector : {0x0u, 0x8u, 0x18u}) {
+            if (vector == 0x18 && !both)
+                continue;
+            EXPECT_NE(hex_bytes(dir + "/isr.hex", vector, 2), std::vector<uint8_t>(2, 0xFF)) << vector;
+        }
+        for (uint32_t seed : {3u, 0xA5u}) {
+            SCOPED_TRACE(seed);
+            auto *core = new zsim_t;
+            zsim_init(core, 0x8000);
+            zsim_fillRam(core, seed);
+            core->ram[sym.at("_cleared")] = 0x77;
+            std::string messages;
+            ASSERT_TRUE(zsim_loadHex(core, dir + "/isr.hex", &messages)) << messages;
+            uint32_t arrivals = 0;
+            EXPECT_TRUE(zsim_runToArrival(core, sym.at("start"), 2, 20000, &arrivals))
+                << arrivals << " arrivals, " << zsim_stopName(core->stop) << " at " << core->pc;
+            EXPECT_EQ(core->ram[sym.at("_inited")], 90);
+            EXPECT_EQ(core->ram[sym.at("_cleared")], 0);
+            delete core;
+        }
     }
 }
 
