@@ -723,12 +723,9 @@ TEST_F(Zepc18Passes, InterruptProgramToHexOnTheCore)
         write("isr.c", "/* read by the front end's stand-in from isr.c.p1 */\n");
         write("isr.c.p1", head + (both ? low : "") + tail);
         const Outcome r = run(real, {"isr.c"});
-        const std::string said = r.out + r.err;
-        // The low-priority routine saves BSR in its frame, whose label the
-        // call-graph records bring; they wait for the block optimiser.
-        if (both && r.status != 0 && said.find("undefined symbol \"??_lo\"") != std::string::npos)
-            GTEST_SKIP() << "the installed cgzep18 writes no frame labels yet: " << said;
-        ASSERT_EQ(r.status, 0) << said;
+        // The low-priority routine saves BSR in its frame: the frame's label
+        // must be written.
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
         const std::map<std::string, uint32_t> sym = symbols_of(dir + "/isr.sym");
         for (const char *n : {"start", "_inited", "_cleared", "_hi"})
             ASSERT_TRUE(sym.count(n)) << n;
