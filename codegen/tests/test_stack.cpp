@@ -325,6 +325,24 @@ TEST_F(StackTest, InterruptTreesLieBelowMainsAndLevelsNeverShare)
     EXPECT_EQ(ram->v_stack, usageEnd(part(m)));
 }
 
+// A routine that assembly code names twice is entered at the level once:
+// placed as a root a second time, its frame would fall back to the bottom
+// of the level, over the interrupt function's saved registers.
+TEST_F(StackTest, ARoutineNamedTwiceFromAssemblyIsOneRoot)
+{
+    sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2), *r = fn("_r", {"l"});
+    lo->s_savesize = 1;
+    for (int i = 0; i < 2; i++) {
+        intlevel = 1;
+        int_addFunction(r);
+    }
+    intlevel = 1;
+    EXPECT_EQ(vec_size(int_levelFunctions(1)), 2u);
+    placeAll();
+    EXPECT_GE(part(r)->u_base, usageEnd(part(lo)));
+    EXPECT_GE(part(m)->u_base, usageEnd(part(r)));
+}
+
 TEST_F(StackTest, AFunctionSafeForTwoLevelsIsPlacedInTheHigherOnesTree)
 {
     sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2), *f = fn("_f", {"i"});
