@@ -607,7 +607,7 @@ void localDump(vec_t *locals)
         if (o && o->s_argsym == s)
             footprint = o->s_parsize + o->s_incstack;
         else if (o && o->s_autosym == s)
-            footprint = o->s_autosize + o->s_tempsize;
+            footprint = o->s_autosize + o->s_tempsize + o->s_savesize;
         else if ((s->s_flags2 & S2_NOFOOTPRINT) && !(s->s_flags2 & S2_FOOTPRINTKEEP))
             footprint = 0;
         else

@@ -700,6 +700,116 @@ TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
     }
 }
 
+// The symbols of a linker symbol file.
+std::map<std::string, uint32_t> symbols_of(const std::string &symfile)
+{
+    std::map<std::string, uint32_t> sym;
+    std::istringstream lines(read_all(symfile));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string n, v;
+        if (words >> n >> v)
+            sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
+    }
+    return sym;
+}
+
+// main, a high- and a low-priority interrupt function, an initialised and a
+// cleared global: the program has code at the reset vector and at both
+// interrupt vectors, and its start-up code sets the globals from any RAM.
+// The same program without the low-priority function first.
+TEST_F(Zepc18Passes, InterruptProgramToHexOnTheCore)
+{
+    const std::string head = "Version 4.0\n\"1 isr.c\n[v _inited `uc 1 e ]\n[i _inited -> 90 `uc ]\n\"2\n"
+                             "[v _cleared `uc 1 e ]\n[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n"
+                             "\"3\n[v _hi `(v ~T1 1 e ]\n{\n[e :U 1 ]\n[e :U 2 ]\n}\n";
+    const std::string low = "[t T2 __interrupt low_priority ]\n\"4\n[v _lo `(v ~T2 1 e ]\n{\n[e :U 3 ]\n[e :U 4 ]\n}\n";
+    const std::string tail = "\"5\n[v _main `(v 1 e ]\n{\n[e :U 5 ]\n[e :U 6 ]\n}\n";
+    for (bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        write("isr.c", "/* read by the front end's stand-in from isr.c.p1 */\n");
+        write("isr.c.p1", head + (both ? low : "") + tail);
+        const Outcome r = run(real, {"isr.c"});
+        // The low-priority routine saves BSR in its frame: the frame's label
+        // must be written.
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::map<std::string, uint32_t> sym = symbols_of(dir + "/isr.sym");
+        for (const char *n : {"start", "_inited", "_cleared", "_hi"})
+            ASSERT_TRUE(sym.count(n)) << n;
+        EXPECT_EQ(sym.count("_lo"), both ? 1u : 0u);
+        for (uint32_t vector : {0x0u, 0x8u, 0x18u}) {
+            if (vector == 0x18 && !both)
+                continue;
+            EXPECT_NE(hex_bytes(dir + "/isr.hex", vector, 2), std::vector<uint8_t>(2, 0xFF)) << vector;
+        }
+        for (uint32_t seed : {3u, 0xA5u}) {
+            SCOPED_TRACE(seed);
+            auto *core = new zsim_t;
+            zsim_init(core, 0x8000);
+            zsim_fillRam(core, seed);
+            core->ram[sym.at("_cleared")] = 0x77;
+            std::string messages;
+            ASSERT_TRUE(zsim_loadHex(core, dir + "/isr.hex", &messages)) << messages;
+            uint32_t arrivals = 0;
+            EXPECT_TRUE(zsim_runToArrival(core, sym.at("start"), 2, 20000, &arrivals))
+                << arrivals << " arrivals, " << zsim_stopName(core->stop) << " at " << core->pc;
+            EXPECT_EQ(core->ram[sym.at("_inited")], 90);
+            EXPECT_EQ(core->ram[sym.at("_cleared")], 0);
+            delete core;
+        }
+    }
+}
+
+// A device whose configuration switches its vector table on: by default
+// each interrupt source has a word of the table, and with the setting
+// switched off by a pragma the table holds the two classic jumps.
+TEST_F(Zepc18Passes, VectoredAndClassicInterruptsByTheConfiguration)
+{
+    const std::string program = "\"1 v.c\n[v _n `uc 1 e ]\n[t ~ __interrupt . k ]\n"
+                                "[t T1 __interrupt irq ( 8 ) , base ( 8 ) ]\n\"3\n[v _tick `(v ~T1 1 e ]\n{\n"
+                                "[e :U 1 ]\n[e :U 2 ]\n}\n[t T2 __interrupt irq ( default ) , base ( 8 ) , "
+                                "low_priority ]\n\"4\n[v _other `(v ~T2 1 e ]\n{\n[e :U 3 ]\n[e :U 4 ]\n}\n\"5\n"
+                                "[v _main `(v 1 e ]\n{\n[e :U 5 ]\n[e :U 6 ]\n}\n";
+    auto word = [](const std::vector<uint8_t> &b) { return b.size() == 2 ? b[0] | b[1] << 8 : -1; };
+    for (bool classic : {false, true}) {
+        SCOPED_TRACE(classic);
+        write("v.c", "/* read by the front end's stand-in from v.c.p1 */\n");
+        write("v.c.p1", "Version 4.0\n" + std::string(classic ? "[p x MVECEN=OFF ]\n" : "") + program);
+        const Outcome r = run(real, {"--chip=18XV300", "--undefints=reset", "v.c"});
+        const std::string said = r.out + r.err;
+        ASSERT_EQ(r.status, 0) << said;
+        EXPECT_EQ(said.find("(2017)") != std::string::npos, classic) << said;
+        const std::map<std::string, uint32_t> sym = symbols_of(dir + "/v.sym");
+        for (const char *n : {"_tick", "_other", "ivt0x8_base"})
+            ASSERT_TRUE(sym.count(n)) << n;
+        ASSERT_EQ(sym.at("ivt0x8_base"), 0x8u);
+        const std::string hex = dir + "/v.hex";
+        if (!classic) {
+            // Vector 8 its routine, 0 and 40 the default, 1 an undefined
+            // one the handler that resets, which the shifted word reaches.
+            ASSERT_TRUE(sym.count("ivt0x8_undefint"));
+            EXPECT_EQ(word(hex_bytes(hex, 0x8 + 2 * 8, 2)), static_cast<int>(sym.at("_tick") >> 2));
+            EXPECT_EQ(word(hex_bytes(hex, 0x8, 2)), static_cast<int>(sym.at("_other") >> 2));
+            EXPECT_EQ(word(hex_bytes(hex, 0x8 + 2 * 40, 2)), static_cast<int>(sym.at("_other") >> 2));
+            EXPECT_EQ(static_cast<uint32_t>(word(hex_bytes(hex, 0x8 + 2 * 1, 2))) << 2, sym.at("ivt0x8_undefint"));
+            const std::vector<uint8_t> reset = encoding("reset");
+            ASSERT_GE(reset.size(), 2u);
+            EXPECT_EQ(hex_bytes(hex, sym.at("ivt0x8_undefint"), 2), std::vector<uint8_t>(reset.begin(), reset.begin() + 2));
+        } else {
+            // goto: the word address in the two instruction words.
+            auto gotoTo = [&hex](uint32_t at) {
+                const std::vector<uint8_t> b = hex_bytes(hex, at, 4);
+                return (b[0] | (b[2] | (b[3] & 0x0F) << 8) << 8) << 1;
+            };
+            EXPECT_EQ(hex_bytes(hex, 0x9, 1), std::vector<uint8_t>{0xEF});
+            EXPECT_EQ(static_cast<uint32_t>(gotoTo(0x8)), sym.at("_tick"));
+            EXPECT_EQ(static_cast<uint32_t>(gotoTo(0x18)), sym.at("_other"));
+            // The setting as programmed: MVECEN (0x40) off in CONFIG2H.
+            EXPECT_EQ(hex_bytes(hex, 0x300003, 1), std::vector<uint8_t>{0x85});
+        }
+    }
+}
+
 } // namespace
 
 namespace {
