@@ -658,7 +658,7 @@ TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string n, v;
-        if (words >> n >> v)
+        if (words >> n >> v && v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
             sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
     }
     for (const char *n : {"start", "_inited", "_more", "_cleared", "_zero"})
@@ -815,18 +815,6 @@ TEST_F(Zepc18Passes, VectoredAndClassicInterruptsByTheConfiguration)
 namespace {
 
 // Checks of whole programs that need generated function bodies.
-std::map<std::string, uint32_t> symbols_of(const std::string &symfile)
-{
-    std::map<std::string, uint32_t> sym;
-    std::istringstream lines(read_all(symfile));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string n, v;
-        if (words >> n >> v && v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
-            sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
-    }
-    return sym;
-}
 
 // A function's code in assembly text, from its label to its end label.
 std::string function_text(const std::string &as, const std::string &fn)
