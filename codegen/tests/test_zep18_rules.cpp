@@ -2321,6 +2321,39 @@ TEST_P(RulesTest, CallArgumentsAndResultsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// Floating values placed where the integer rules reach them: a copy is
+// its bytes, but no arithmetic, compare, test or conversion of them may
+// take an integer's rule.
+TEST_P(RulesTest, FloatingValuesFindNoRule)
+{
+    for (const char *type : {"f", "d"}) {
+        const std::string a = std::string("_fa") + type, b = std::string("_fb") + type;
+        declareVar(a.c_str(), type, 'g');
+        declareVar(b.c_str(), type, 'g');
+        rtPlace(a, 0x10, 4);
+        rtPlace(b, 0x14, 4);
+        trees_node_t *zero = cgNode(FCONST, type);
+        trees_node_t *trees[] = {
+            cgNode(ASSIGN, type, rtId(a), cgNode(PLUS, type, rtId(a), rtId(b))),
+            cgNode(ASPLUS, type, rtId(a), rtId(b)),
+            cgNode(ASSIGN, "i", rtId("_asi"), cgNode(LT, "i", rtId(a), rtId(b))),
+            cgNode(ASSIGN, "i", rtId("_asi"), cgNode(EQ, "i", rtId(a), rtId(b))),
+            cgNode(CBRANCH, nullptr, cgNode(NE, "i", rtId(a), zero), rtConst(7, "i")),
+            cgNode(CBRANCH, nullptr, cgNode(GE, "i", rtId(a), rtConst(0, type)), rtConst(7, "i")),
+            cgNode(ASSIGN, "l", rtId("_asl"), cgNode(CONV, "l", rtId(a))),
+            cgNode(ASSIGN, type, rtId(a), cgNode(MUL, type, rtId(a), rtId(b))),
+            cgNode(ASSIGN, type, rtId(a), cgNode(MINUS, type, rtId(a))),
+            cgNode(FORCE, type, rtId(a)),
+        };
+        for (trees_node_t *t : trees) {
+            const std::string code = rtLowered(t);
+            EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << type << "\n" << code;
+            EXPECT_EQ(cg_count("(712)"), 1) << type; // once per position
+        }
+        EXPECT_NE(rtGen(cgNode(ASSIGN, type, rtId(a), rtId(b))).find("movff"), std::string::npos);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
