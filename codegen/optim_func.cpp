@@ -491,8 +491,9 @@ void emitStatements(optim_block_t *bp)
                 const size_t n = strlen(t->t_text);
                 emit("%s%s", t->t_text, t->t_text[n - 1] == '\n' ? "" : "\n");
             }
-        } else if (!(i == 0 && t && t->t_op == LABEL)) {
-            genExpr(t);
+        } else if (t && !(i == 0 && t->t_op == LABEL) && t->t_op != EMPTY && !(t->t_flag & NODE_NOCODE)) {
+            // Matched when the block was last generated.
+            genStatement(t);
         }
         releaseRegisters(bp, i);
     }

@@ -45,13 +45,11 @@ protected:
         ToyFunctionTest::SetUp();
         savedOpt = optLevel;
         optLevel = 9;
-        constrep_enabled = true;
     }
     void TearDown() override
     {
         optLevel = savedOpt;
         minzorFlags = 0;
-        constrep_enabled = false;
         ToyFunctionTest::TearDown();
     }
     sym_symbol_t *autoVar(const char *name)
