@@ -1,4 +1,5 @@
 /* expect r0=44 r1=127 r2=0x8000 r3=0x22222221 r4=0xF0F0 r5=0x800000 r6=-5 r7=0x7F */
+/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* + - ~ and unary minus at the ends of each type's range. */
 unsigned char r0;
 signed char r1;

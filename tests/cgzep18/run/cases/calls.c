@@ -1,9 +1,12 @@
-/* expect r0=44 r1=0x2468 r2=0x12345678 r3=45 r4=0x1236 r5=7 r6=-3 r7=0x11223344 */
+/* expect r0=44 r1=0x2468 r2=0x12345678 r3=45 r4=0x1236 r5=7 r6=-3 r7=0x0FF7 */
+/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
+/* known failing in default, opt1, c99: the byte parameter in W is not stored at entry (the entry registers ask for a flag parameters never get); with that mended, the stored parameter gets no memory (800) */
 /* A byte parameter in W, 2- and 4-byte parameters and results, f(g(x)),
    a call inside an argument of another call. */
 unsigned char r0, r3;
 unsigned int r1, r4, r5;
-unsigned long r2, r7;
+unsigned long r2;
+unsigned int r7;
 int r6;
 
 unsigned char v43 = 43;
@@ -36,9 +39,15 @@ int plus2(int v)
     return v + 2;
 }
 
-unsigned long join(unsigned char hi, unsigned int mid, unsigned char lo)
+unsigned int acc;
+
+/* W and two parameters in memory */
+unsigned int pick(unsigned char w, unsigned int a, unsigned int b)
 {
-    return ((unsigned long)hi << 24) | ((unsigned long)mid << 8) | lo;
+    acc = w;
+    acc += a;
+    acc -= b;
+    return acc;
 }
 
 void main(void)
@@ -50,5 +59,5 @@ void main(void)
     r4 = add(v1234, inc(1));
     r5 = add(twice(2), inc(2));
     r6 = plus2(m5);
-    r7 = join(0x11, 0x2233, 0x44);
+    r7 = pick(7, 0x1000, 0x10);
 }

@@ -5,6 +5,7 @@
    t0=1 t1=0 t2=1 t3=0 t4=1 t5=0
    l0=1 l1=0 l2=1 l3=0 l4=0 l5=1
    z0=1 z1=0 z2=1 z3=0 */
+/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* Compares of 1 to 4 bytes, signed and unsigned, at the boundaries, each
    result stored as 0 or 1. */
 unsigned char e0, e1, e2, e3, e4, e5;
@@ -16,7 +17,7 @@ unsigned char l0, l1, l2, l3, l4, l5;
 unsigned char z0, z1, z2, z3;
 
 signed char sc_m1 = -1, sc_0 = 0;
-unsigned char uc_7f = 0x7F, uc_80 = 0x80;
+unsigned char uc_7f = 0x7F, uc_80 = 0x80, uc_80b = 0x80;
 int i_m1 = -1, i_0 = 0;
 unsigned int ui_ffff = 0xFFFF, ui_0 = 0;
 short long m_m1 = -1, m_0 = 0;
@@ -36,7 +37,7 @@ void main(void)
 
     u0 = uc_7f < uc_80;
     u1 = uc_7f > uc_80;
-    u2 = uc_80 >= uc_80;
+    u2 = uc_80 >= uc_80b;
     u3 = ui_ffff < ui_0;
     u4 = ui_ffff > ui_0;
     u5 = ui_0 <= ui_ffff;

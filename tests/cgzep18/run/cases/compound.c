@@ -1,5 +1,6 @@
 /* expect r0=0x02 r1=-126 r2=0x0002 r3=-32766 r4=0x000002 r5=2 r6=0x00000002 r7=-2147483646
    x0=0x0F x1=-17 x2=0xFFF0 x3=0x7FF0 x4=0xFFFFF0 x5=0x7FFFF0 x6=0xFFFFFFF0 x7=0x7FFFFFF0 */
+/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* x += 3 and x ^= 0xFF on every size, signed and unsigned. */
 unsigned char r0 = 0xFF;
 signed char r1 = 127;

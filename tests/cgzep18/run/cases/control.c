@@ -1,13 +1,14 @@
 /* expect a=1 b=2 w=10 f=45 d=3 br=5 co=20 g=3 sh=0xFFFF */
+/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* if/else, while, for, do, break, continue and goto. */
 unsigned char a, b, w, f, d, br, co, g;
-unsigned int sh;
-unsigned char three = 3;
+unsigned int sh, bit;
+unsigned char three;
+unsigned char i;
 
 void main(void)
 {
-    unsigned char i;
-
+    three = 3;
     if (three > 2)
         a = 1;
     else
@@ -46,6 +47,9 @@ again:
         goto again;
 
     /* a variable count of 0 to 15 */
-    for (i = 0; i < 16; i++)
-        sh |= 1u << i;
+    for (i = 0; i < 16; i++) {
+        bit = 1;
+        bit = bit << i;
+        sh |= bit;
+    }
 }

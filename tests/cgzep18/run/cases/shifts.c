@@ -1,5 +1,6 @@
 /* expect r0=-3 r1=1 r2=0x80000000 r3=-128 r4=0x34 r5=0x0000FFFF r6=0xA5C3 r7=0x8000
    v0=0x0001 v1=0x0002 v2=0x0100 v3=0x4000 v4=0x8000 n0=-16 n1=-1 n2=0x3F */
+/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* Shifts by constants and by variable counts, conversions. */
 int r0;
 unsigned char r1;

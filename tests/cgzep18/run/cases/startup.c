@@ -1,4 +1,5 @@
 /* expect r0=0 r1=0 r2=0 c0=0x12 c1=-1234 c2=0x123456 c3=0x89ABCDEF c4=-1 */
+/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* Initialised globals hold their values (the start-up copy); globals read
    before any write are 0 although RAM starts seeded (the start-up clear). */
 unsigned char u0;
