@@ -2354,6 +2354,87 @@ TEST_P(RulesTest, FloatingValuesFindNoRule)
     }
 }
 
+// Byte results computed into W by the return, compares stored as
+// converted values, masked bits tested, and copies shifted by a variable
+// count, the destination being the count too.
+TEST_P(RulesTest, ReturnsConvertedCompareAndShiftedCopiesRun)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 9500;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits, uint32_t size = 1) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFF}}) {
+        const std::string vs = " " + std::to_string(v);
+        const uint8_t b = static_cast<uint8_t>(v), c = 0x35;
+        const std::vector<std::pair<std::string, uint64_t>> in = {{"_buc", v}, {"_cuc", c}, {"_bui", v * 0x101}};
+        struct Op {
+            uint32_t op;
+            const char *name;
+            uint8_t (*f)(uint8_t, uint8_t);
+        } ops[] = {{PLUS, "+", [](uint8_t x, uint8_t y) { return uint8_t(x + y); }},
+                   {MINUS, "-", [](uint8_t x, uint8_t y) { return uint8_t(x - y); }},
+                   {AND, "&", [](uint8_t x, uint8_t y) { return uint8_t(x & y); }},
+                   {OR, "|", [](uint8_t x, uint8_t y) { return uint8_t(x | y); }},
+                   {XOR, "^", [](uint8_t x, uint8_t y) { return uint8_t(x ^ y); }}};
+        for (const Op &o : ops) {
+            add(std::string("return b ") + o.name + " c" + vs,
+                rtGen(cgNode(FORCE, "uc", cgNode(o.op, "uc", rtId("_buc"), rtId("_cuc")))), "", o.f(b, c), in);
+            add(std::string("return b ") + o.name + " constant" + vs,
+                rtGen(cgNode(FORCE, "uc", cgNode(o.op, "uc", rtId("_buc"), rtConst(0x93, "uc")))), "", o.f(b, 0x93),
+                in);
+        }
+        add("return ~b" + vs, rtGen(cgNode(FORCE, "uc", cgNode(COMPL, "uc", rtId("_buc")))), "", uint8_t(~b), in);
+        add("return -b" + vs, rtGen(cgNode(FORCE, "uc", cgNode(NEG, "uc", rtId("_buc")))), "", uint8_t(-b), in);
+        add("return (uc)w" + vs, rtGen(cgNode(FORCE, "uc", cgNode(CONV, "uc", rtId("_bui")))), "", b, in);
+        add("return b < c" + vs,
+            rtGen(cgNode(FORCE, "uc", cgNode(LT, "uc", rtId("_buc"), rtId("_cuc")))), "", b < c, in);
+        for (const char *t : {"uc", "ui", "ul"}) {
+            const std::string x = std::string("_a") + (t[1] == 'c' ? "uc" : t[1] == 'i' ? "ui" : "ul");
+            add(std::string("(") + t + ")(b >= c)" + vs,
+                rtGen(cgNode(ASSIGN, t, rtId(x), cgNode(CONV, t, cgNode(GE, "b", rtId("_buc"), rtId("_cuc"))))), x,
+                b >= c, {{"_buc", v}, {"_cuc", c}, {x, 0xA5A5A5A5}}, rtVar(x).size);
+        }
+        for (uint32_t op : {EQ, NE}) {
+            const uint32_t l = label++;
+            const bool taken = ((b & 0x81) == 0) == (op == EQ);
+            add(std::string("b & 0x81 ") + lex_opspell[op] + " 0" + vs,
+                rtGen(cgNode(CBRANCH, nullptr,
+                             cgNode(op, "b", cgNode(AND, "uc", rtId("_buc"), rtConst(0x81, "uc")), rtConst(0, "uc")),
+                             rtConst(l, "i"))) +
+                    rtTaken(l),
+                "", taken, in);
+        }
+    }
+    // x = y << n and x = y >> n for each size, n from 0 to past the width.
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), bb = rtName("_b", t);
+        const uint64_t y = 0x87654321;
+        for (uint64_t n : {uint64_t{0}, uint64_t{1}, uint64_t{7}, uint64_t{8 * t.size - 1}}) {
+            for (uint32_t op : {SHL, SHR}) {
+                const int64_t sy = rtValue(y, t.size, t.isSigned);
+                const uint64_t want = op == SHL ? static_cast<uint64_t>(sy) << n : static_cast<uint64_t>(sy >> n);
+                add(a + " = " + bb + " " + lex_opspell[op] + " " + std::to_string(n),
+                    rtGen(cgNode(ASSIGN, t.p1, rtId(a), cgNode(op, t.p1, rtId(bb), rtId("_cuc")))), a, want,
+                    {{bb, y}, {"_cuc", n}, {a, 0xA5A5A5A5}}, t.size);
+            }
+        }
+    }
+    // The count is the destination: read before the copy overwrites it.
+    add("c = b << c", rtGen(cgNode(ASSIGN, "uc", rtId("_cuc"), cgNode(SHL, "uc", rtId("_buc"), rtId("_cuc")))),
+        "_cuc", 0x0C, {{"_buc", 0x03}, {"_cuc", 2}});
+    rtRun(cases, "returns, converted compares, shifted copies");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
