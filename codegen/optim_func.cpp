@@ -483,7 +483,8 @@ void emitStatements(optim_block_t *bp)
         bp->b_curstmt = static_cast<uint16_t>(i);
         if (t)
             nodeSetMsgPos(t);
-        regsAtStatement(bp, i);
+        // The silent runs leave the records' registers to the emission.
+        regsAtStatement(bp, i, suppress_output ? 2 : 0);
         if (t && t->t_op == ASMNODE && !t->t_left) {
             forgetAll();
             lexEmitFileLine(lex_state.curline, lex_state.curfile, false);

@@ -242,3 +242,22 @@ TEST_F(ConstRepTest, EveryBlockOfAHugeFunctionIsSkipped)
 }
 
 } // namespace
+
+namespace {
+
+// if (y) x += 1; else x += 1; the arms are equal and go on to the same
+// block: the later arm leads to the earlier, and only one copy stays.
+TEST_F(ConstRepTest, TheLaterOfTwoEqualBlocksLeadsToTheEarlier)
+{
+    body({crBranch(cgId("_y"), 101), crAddTo("_x", "_x", 1), crLabel(JUMP, 102), crLabel(LABEL, 101),
+          crAddTo("_x", "_x", 1), crLabel(LABEL, 102), crSet("_y", 2), crLabel(LABELE, 103)});
+    func_constReplace(fn);
+    const std::string d = dump();
+    const std::string arm = "=`uc _x`uc +`uc _x`uc 1`uc";
+    const size_t first = d.find(arm);
+    ASSERT_NE(first, std::string::npos) << d;
+    EXPECT_EQ(d.find(arm, first + 1), std::string::npos) << d;
+    EXPECT_NE(d.find("=`uc _y`uc 2`uc"), std::string::npos) << d;
+}
+
+} // namespace
