@@ -1,6 +1,5 @@
 /* expect r0=0x5F90 r1=-3 r2=-1 r3=8571 r4=3 r5=300000 */
 /* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
-/* known failing in default, opt1, c99: the float routines are linked too, called from an interrupt level the program does not have (FNCALL intlevel1) */
 /* routines ___wmul ___awdiv ___awmod ___lwdiv ___lwmod ___lmul */
 /* *, / and % through the run-time routines, each pulled in by its call. */
 int r0, r1, r2;
