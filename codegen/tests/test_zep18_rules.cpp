@@ -2435,6 +2435,57 @@ TEST_P(RulesTest, ReturnsConvertedCompareAndShiftedCopiesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// A const pointer set to a string's address, and strlen by a condition
+// that reads *p++ itself (while (*p++) n++;): the count, and p one past
+// the terminating zero.
+TEST_P(RulesTest, ConstPointerSetAndSteppedInAConditionRun)
+{
+    rtDeclareConst();
+    rtDeclareCodePtrs(GetParam());
+    std::vector<RtCase> cases;
+    for (uint32_t size : {1u, 2u}) {
+        const std::string p = size == 1 ? "_cp1" : "_cp2";
+        trees_node_t *str = cgNode(ADDROF, "*Cuc", rtId("_cstr"));
+        str->t_point = pointNewAnon();
+        ptrflags_add(str->t_point, PF_CODEM);
+        const std::string set = rtGen(cgNode(ASSIGN, "*Cuc", rtCodePtr(size), str));
+        // Each case its own labels.
+        auto loop = [size](uint32_t top) {
+            const uint32_t done = top + 1, body = top + 2;
+            trees_node_t *inc = cgNode(POSTINC, nullptr, rtCodePtr(size), rtConst(1, "i"));
+            inc->t_type = inc->t_left->t_type;
+            return rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0, "uc"))) +
+                   rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                   rtGen(cgNode(CBRANCH, nullptr, cgNode(NE, "uc", cgNode(STAR, "uc", inc), rtConst(0, "uc")),
+                                rtConst(body, "i"))) +
+                   rtGen(cgNode(JUMP, nullptr, rtConst(done, "i"))) + rtGen(cgNode(LABEL, nullptr, rtConst(body, "i"))) +
+                   rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), rtConst(1, "uc"))) +
+                   rtGen(cgNode(JUMP, nullptr, rtConst(top, "i"))) + rtGen(cgNode(LABEL, nullptr, rtConst(done, "i")));
+        };
+        RtCase c;
+        c.inits = {{p, 0xA5A5}};
+        c.code = set + loop(9600 + 8 * size);
+        c.result = "_auc";
+        c.want = strlen(RT_CSTR);
+        c.what = p + " = \"...\"; while (*p++) n++";
+        cases.push_back(c);
+        // p ends one past the zero: W = p's low byte ^ low(_cstr + 13), and
+        // for 2 bytes the high byte's too.
+        RtCase e;
+        e.inits = c.inits;
+        e.code = set + loop(9604 + 8 * size) + "\tmovff\t" + rtHex(rtVar(p).addr) + ",wreg\n\txorlw\tlow(_cstr+" +
+                 std::to_string(strlen(RT_CSTR) + 1) + ")\n";
+        if (size == 2)
+            e.code += "\tbnz\tpe" + p + "\n\tmovff\t" + rtHex(rtVar(p).addr + 1) + ",wreg\n\txorlw\thigh(_cstr+" +
+                      std::to_string(strlen(RT_CSTR) + 1) + ")\npe" + p + ":\n";
+        e.want = 0;
+        e.what = p + " after the loop";
+        cases.push_back(e);
+    }
+    rtRun(cases, "const pointer set and stepped");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 

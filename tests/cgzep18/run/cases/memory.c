@@ -1,6 +1,6 @@
 /* expect s0=55 s1=55 b0=0x5A w0=0x1234 n0=1 n1=0 len=5 m0=0x4321 m1=7 */
 /* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
-/* known failing in default, opt1, c99: an element at a variable index and a post-incremented pointer read in a condition find no code (712) */
+/* known failing in default, opt1, c99: an int element at a byte index finds no code: the index times 2 arrives narrowed to a byte multiply call (712) */
 /* Arrays by index and by *p++, stores through RAM pointers, a pointer
    against NULL, a string read through a const pointer, a member written
    through a pointer. */
