@@ -429,6 +429,18 @@ void rtPlaceHigh(const std::string &name, uint32_t addr, uint32_t size)
     rtVars.push_back({name, addr, size});
 }
 
+// A function's frame areas ?<name> and ??<name>, made here: the test's
+// spaces hold no autos. Answers the first one's name.
+std::string rtFrameAreas(sym_symbol_t *fn, const char *result)
+{
+    const std::string area = std::string("?") + symName(fn);
+    fn->s_argsym = declareVar(area.c_str(), result, 'g');
+    fn->s_argsym->s_owner = fn;
+    fn->s_autosym = declareVar(("?" + area).c_str(), "uc", 'g');
+    fn->s_autosym->s_owner = fn;
+    return area;
+}
+
 // The run-time routines a family calls, declared as their library modules
 // declare them (parameters a, b ... from the argument area ?<name>), with
 // those they call: each gets 32 bytes from 0800h for its parameters,
@@ -456,13 +468,7 @@ std::string rtRoutines(std::vector<std::string> names)
             names.push_back(c);
         sym_symbol_t *fn = declareVar(name.c_str(), (std::string("(") + p->result).c_str(), 'g');
         fn->s_paramlist = vec_new();
-        // The frame areas made here: the test's spaces hold no autos.
-        const std::string area = "?" + name;
-        fn->s_argsym = declareVar(area.c_str(), p->result, 'g');
-        fn->s_argsym->s_owner = fn;
-        fn->s_autosym = declareVar(("?" + area).c_str(), "uc", 'g');
-        fn->s_autosym->s_owner = fn;
-        rtPlaceHigh(area, slot, 4);
+        rtPlaceHigh(rtFrameAreas(fn, p->result), slot, 4);
         uint32_t at = slot, params = 0;
         const std::vector<std::string> types = rt_paramTypes(*p);
         for (size_t k = 0; k < types.size(); k++) {
@@ -828,8 +834,9 @@ TEST_P(RulesTest, FloatNegativeZeroFollowsTheLibrary)
 }
 
 // Float to integer truncates toward zero ((long)-2.5 is -2), narrower
-// integers keep the low bytes; integers to the 24-bit float round; the
-// two float sizes convert into each other.
+// integers keep the low bytes; integers to the 24-bit float round, bytes
+// and words to the 32-bit one are exact; the two float sizes convert into
+// each other.
 TEST_P(RulesTest, FloatConversionsRun)
 {
     const std::vector<RtVar> globals = rtVars; // the integer globals
@@ -838,7 +845,7 @@ TEST_P(RulesTest, FloatConversionsRun)
         RtFloatSizes sizes(f.fsize, f.dsize);
         rtVars = globals;
         rtDeclareFloats(f, GetParam());
-        std::vector<std::string> names = {"___fltol", "___fttol"};
+        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl"};
         for (const RtType &t : RT_TYPES)
             names.push_back(std::string("___") + (t.isSigned ? "a" : "l") + "bwtl"[t.size - 1] + "toft");
         const std::string routines = rtRoutines(names);
@@ -855,8 +862,8 @@ TEST_P(RulesTest, FloatConversionsRun)
                 c.what = std::string("(") + t.p1 + ")" + f.what + " " + std::to_string(v);
                 cases.push_back(c);
             }
-        if (f.size == 3)
-            for (const RtType &t : RT_TYPES)
+        for (const RtType &t : RT_TYPES)
+            if (f.size == 3 || t.size <= 2)
                 for (uint64_t v : {0ull, 1ull, 0x7Full, 0x80ull, 0xFFull, 1000ull, 0x7FFFull, 0x8000ull, 0x123456ull,
                                    0x7FFFFFFFull, 0x80000000ull}) {
                     const int64_t a = rtValue(v, t.size, t.isSigned);
@@ -864,9 +871,9 @@ TEST_P(RulesTest, FloatConversionsRun)
                     c.inits = {{"_fx", 0xA5A5A5A5}, {rtName("_b", t), v}};
                     c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId(rtName("_b", t)))));
                     c.result = "_fx";
-                    c.want = rtFt24(static_cast<double>(a));
-                    c.wantSize = 3;
-                    c.what = std::string("(float)") + t.p1 + " " + std::to_string(a);
+                    c.want = f.bits(static_cast<double>(a));
+                    c.wantSize = f.size;
+                    c.what = std::string("(") + f.what + ")" + t.p1 + " " + std::to_string(a);
                     cases.push_back(c);
                 }
         rtRunWithRoutines(cases, routines, std::string("float conversions, ") + f.what);
@@ -899,6 +906,69 @@ TEST_P(RulesTest, FloatConversionsRun)
         cases.push_back(n);
     }
     rtRunWithRoutines(cases, routines, "float and double");
+    rtExpectNoMessages();
+}
+
+// Without the rewriting, float trees find none of the integer rules that
+// would treat their bytes as an integer's: conversions from integers,
+// stores of integer constants, byte-wise compares, a float as a condition.
+TEST_P(RulesTest, FloatTreesFindNoIntegerRule)
+{
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtDeclareFloats(f, GetParam());
+        const char *var = f.size == 3 ? "_aut" : "_aul";
+        trees_node_t *trees[] = {
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId("_buc"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId("_bsi"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(5, f.p1)),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(-1, f.p1)),
+            cgNode(CBRANCH, nullptr, cgNode(EQ, "i", rtId("_fx"), rtId("_fy")), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, cgNode(LT, "i", rtId("_fx"), rtId("_fy")), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, cgNode(LT, "i", rtId("_fx"), rtFconst(1.5, f.p1)), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, rtId("_fx"), rtConst(1, "i")),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(PLUS, f.p1, rtId("_fy"), rtId("_fz"))),
+        };
+        for (trees_node_t *t : trees) {
+            const std::string code = rtGen(t);
+            EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << f.what << "\n" << code;
+        }
+        // the integer of the same size still finds its rules
+        const std::string code = rtGen(cgNode(ASSIGN, f.size == 3 ? "utx" : "ul", rtId(var),
+                                              cgNode(CONV, f.size == 3 ? "utx" : "ul", rtId("_buc"))));
+        EXPECT_NE(code.find("clrf"), std::string::npos) << code;
+    }
+    EXPECT_EQ(cg_count("(712)"), 1); // once for the position
+}
+
+// A float result goes back in the function's argument area.
+TEST_P(RulesTest, FloatResultsRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string fname = std::string("_r") + f.p1 + std::to_string(f.size);
+        sym_symbol_t *fn = declareVar(fname.c_str(), (std::string("(") + f.p1).c_str(), 'g');
+        cg_curfunc = fn;
+        const std::string area = rtFrameAreas(fn, f.p1);
+        rtPlaceHigh(area, GetParam() ? 0x610 : 0x10, f.size);
+        std::vector<RtCase> cases;
+        for (double v : {1.5, -2.5, 0.0, 1.0 / 3.0})
+            for (bool constant : {true, false}) {
+                RtCase c;
+                c.inits = {{area, 0xA5A5A5A5}, {"_fy", f.bits(v)}};
+                c.code = rtGen(cgNode(FORCE, f.p1, constant ? rtFconst(v, f.p1) : rtId("_fy")));
+                c.result = area;
+                c.want = constant ? floatToBits(v, f.size, 0) : f.bits(v);
+                c.wantSize = f.size;
+                c.what = std::string("return ") + f.what + (constant ? " constant " : " variable ") + std::to_string(v);
+                cases.push_back(c);
+            }
+        rtRun(cases, std::string("float results, ") + f.what);
+        cg_curfunc = nullptr;
+    }
     rtExpectNoMessages();
 }
 
