@@ -909,6 +909,74 @@ TEST_P(RulesTest, FloatConversionsRun)
     rtExpectNoMessages();
 }
 
+// A float reached through a 2-byte pointer (at _fy): stored as a
+// constant, read as a routine's operand, compared with constants (the sign
+// of a zero left out with the C99 library here too).
+TEST_P(RulesTest, FloatsThroughPointersRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const bool c90 = c90Library;
+    uint32_t label = 14000;
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string routines = rtRoutines({f.size == 3 ? "___ftadd" : "___fladd"});
+        sym_symbol_t *ps = declareVar("_pf", (std::string("*") + f.p1).c_str(), 'g');
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *ps->s_type;
+        pt->t_size = 2;
+        ps->s_type = pt;
+        rtPlaceHigh("_pf", GetParam() ? 0x620 : 0x18, 2);
+        const uint64_t at = rtVar("_fy").addr;
+        auto deref = [&]() {
+            trees_node_t *p = rtId("_pf");
+            p->t_point = pointNewAnon();
+            ptrflags_add(p->t_point, PF_ANYBANK);
+            return cgNode(STAR, f.p1, p);
+        };
+        std::vector<RtCase> cases;
+        for (double v : {1.5, -2.5, 1.0 / 3.0}) {
+            RtCase c;
+            c.inits = {{"_pf", at}, {"_fy", 0xA5A5A5A5}};
+            c.code = rtPassed(cgNode(ASSIGN, f.p1, deref(), rtFconst(v, f.p1)));
+            c.result = "_fy";
+            c.want = floatToBits(v, f.size, 0);
+            c.wantSize = f.size;
+            c.what = std::string(f.what) + " *p = " + std::to_string(v);
+            cases.push_back(c);
+            RtCase a;
+            a.inits = {{"_pf", at}, {"_fy", f.bits(v)}, {"_fz", f.bits(2.25)}, {"_fx", 0xA5A5A5A5}};
+            a.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(PLUS, f.p1, deref(), rtId("_fz"))));
+            a.result = "_fx";
+            a.want = f.apply(PLUS, f.value(f.bits(v)), 2.25);
+            a.wantSize = f.size;
+            a.what = std::string(f.what) + " *p + 2.25 at " + std::to_string(v);
+            cases.push_back(a);
+        }
+        const uint64_t negZero = f.size == 4 ? 0x80000000u : 0x800000u;
+        for (bool library99 : {false, true})
+            for (uint64_t bits : {negZero, uint64_t{0}, uint64_t{f.bits(1.5)}})
+                for (double k : {0.0, 1.5}) {
+                    c90Library = !library99;
+                    const uint32_t l = label++;
+                    RtCase c;
+                    c.inits = {{"_pf", at}, {"_fy", bits}};
+                    c.code = rtPassed(cgNode(CBRANCH, nullptr, cgNode(EQ, "i", deref(), rtFconst(k, f.p1)),
+                                             rtConst(l, "i"))) +
+                             rtTaken(l);
+                    c.want = bits == negZero ? k == 0 && library99 : f.value(static_cast<uint32_t>(bits)) == k;
+                    c.what = std::string(f.what) + (library99 ? " c99" : " c90") + " *p == " + std::to_string(k) +
+                             " at 0x" + std::to_string(bits);
+                    cases.push_back(c);
+                }
+        c90Library = c90;
+        rtRunWithRoutines(cases, routines, std::string("floats through pointers, ") + f.what);
+    }
+    c90Library = c90;
+    rtExpectNoMessages();
+}
+
 // Without the rewriting, float trees find none of the integer rules that
 // would treat their bytes as an integer's: conversions from integers,
 // stores of integer constants, byte-wise compares, a float as a condition.
