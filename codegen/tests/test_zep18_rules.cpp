@@ -650,8 +650,8 @@ TEST_P(RulesTest, FloatStoresAndCopiesRun)
     rtExpectNoMessages();
 }
 
-// + - * / of two variables, with a constant on either side, x op= y, and
-// -x: the routine's result in the variable. 1.5 + 2.25 is 3.75; 1.0 / 3.0
+// + - * / of two variables, with a constant on either side, x op= y, with
+// routines' results as operands, and -x: the result in the variable. 1.5 + 2.25 is 3.75; 1.0 / 3.0
 // is 0x3EAAAAAB in 32 bits and 0x3EAAAB in 24.
 TEST_P(RulesTest, FloatArithmeticRuns)
 {
@@ -690,6 +690,36 @@ TEST_P(RulesTest, FloatArithmeticRuns)
                              std::to_string(b) + " form " + std::to_string(form);
                     cases.push_back(c);
                 }
+        // Routines' results as operands: y * z + y, y - z * y, (y + z) / (y - z).
+        for (const auto &p : pairs) {
+            const uint32_t ab = f.bits(p[0]), bb = f.bits(p[1]);
+            const double a = f.value(ab), b = f.value(bb);
+            if (a == b)
+                continue;
+            auto id = [](const char *n) { return rtId(n); };
+            const struct {
+                trees_node_t *tree;
+                uint32_t want;
+                const char *what;
+            } nested[] = {
+                {cgNode(PLUS, f.p1, cgNode(MUL, f.p1, id("_fy"), id("_fz")), id("_fy")),
+                 f.apply(PLUS, f.value(f.apply(MUL, a, b)), a), "y * z + y"},
+                {cgNode(MINUS, f.p1, id("_fy"), cgNode(MUL, f.p1, id("_fz"), id("_fy"))),
+                 f.apply(MINUS, a, f.value(f.apply(MUL, b, a))), "y - z * y"},
+                {cgNode(DIV, f.p1, cgNode(PLUS, f.p1, id("_fy"), id("_fz")), cgNode(MINUS, f.p1, id("_fy"), id("_fz"))),
+                 f.apply(DIV, f.value(f.apply(PLUS, a, b)), f.value(f.apply(MINUS, a, b))), "(y + z) / (y - z)"},
+            };
+            for (const auto &n : nested) {
+                RtCase c;
+                c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", ab}, {"_fz", bb}};
+                c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), n.tree));
+                c.result = "_fx";
+                c.want = n.want;
+                c.wantSize = f.size;
+                c.what = std::string(f.what) + " " + n.what + " at " + std::to_string(a) + ", " + std::to_string(b);
+                cases.push_back(c);
+            }
+        }
         for (double v : {1.5, -2.25, 0.0}) {
             RtCase c;
             c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", f.bits(v)}};
@@ -845,7 +875,7 @@ TEST_P(RulesTest, FloatConversionsRun)
         RtFloatSizes sizes(f.fsize, f.dsize);
         rtVars = globals;
         rtDeclareFloats(f, GetParam());
-        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl"};
+        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl", "___ftmul", "___flmul"};
         for (const RtType &t : RT_TYPES)
             names.push_back(std::string("___") + (t.isSigned ? "a" : "l") + "bwtl"[t.size - 1] + "toft");
         const std::string routines = rtRoutines(names);
@@ -862,6 +892,19 @@ TEST_P(RulesTest, FloatConversionsRun)
                 c.what = std::string("(") + t.p1 + ")" + f.what + " " + std::to_string(v);
                 cases.push_back(c);
             }
+        // of a routine's result: (long)(y * 2.5)
+        for (double v : values) {
+            const uint32_t vb = f.bits(v);
+            RtCase c;
+            c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
+            c.code = rtPassed(cgNode(ASSIGN, "l", rtId("_asl"),
+                                     cgNode(CONV, "l", cgNode(MUL, f.p1, rtId("_fy"), rtFconst(2.5, f.p1)))));
+            c.result = "_asl";
+            c.want = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(f.value(f.apply(MUL, f.value(vb), 2.5)))));
+            c.wantSize = 4;
+            c.what = std::string("(long)(") + f.what + " " + std::to_string(v) + " * 2.5)";
+            cases.push_back(c);
+        }
         for (const RtType &t : RT_TYPES)
             if (f.size == 3 || t.size <= 2)
                 for (uint64_t v : {0ull, 1ull, 0x7Full, 0x80ull, 0xFFull, 1000ull, 0x7FFFull, 0x8000ull, 0x123456ull,
