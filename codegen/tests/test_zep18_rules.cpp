@@ -875,7 +875,7 @@ TEST_P(RulesTest, FloatConversionsRun)
         RtFloatSizes sizes(f.fsize, f.dsize);
         rtVars = globals;
         rtDeclareFloats(f, GetParam());
-        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl", "___ftmul", "___flmul"};
+        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl", "___ftmul", "___flmul", "___ftsub", "___flsub"};
         for (const RtType &t : RT_TYPES)
             names.push_back(std::string("___") + (t.isSigned ? "a" : "l") + "bwtl"[t.size - 1] + "toft");
         const std::string routines = rtRoutines(names);
@@ -905,6 +905,22 @@ TEST_P(RulesTest, FloatConversionsRun)
             c.what = std::string("(long)(") + f.what + " " + std::to_string(v) + " * 2.5)";
             cases.push_back(c);
         }
+        // a float operand of a double routine of its size: (long)((double)y - 4.0)
+        if (f.fsize == f.dsize)
+            for (double v : values) {
+                const uint32_t vb = f.bits(v);
+                RtCase c;
+                c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
+                c.code = rtPassed(cgNode(
+                    ASSIGN, "l", rtId("_asl"),
+                    cgNode(CONV, "l", cgNode(MINUS, "d", cgNode(CONV, "d", rtId("_fy")), rtFconst(4.0, "d")))));
+                c.result = "_asl";
+                c.want = static_cast<uint64_t>(
+                    static_cast<int64_t>(std::trunc(f.value(f.apply(MINUS, f.value(vb), 4.0)))));
+                c.wantSize = 4;
+                c.what = std::string("(long)((double)") + f.what + " " + std::to_string(v) + " - 4.0)";
+                cases.push_back(c);
+            }
         for (const RtType &t : RT_TYPES)
             if (f.size == 3 || t.size <= 2)
                 for (uint64_t v : {0ull, 1ull, 0x7Full, 0x80ull, 0xFFull, 1000ull, 0x7FFFull, 0x8000ull, 0x123456ull,
