@@ -875,7 +875,7 @@ TEST_P(RulesTest, FloatConversionsRun)
         RtFloatSizes sizes(f.fsize, f.dsize);
         rtVars = globals;
         rtDeclareFloats(f, GetParam());
-        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl", "___ftmul", "___flmul", "___ftsub", "___flsub"};
+        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl", "___ftmul", "___flmul", "___ftsub", "___flsub", "___ftdiv", "___fldiv"};
         for (const RtType &t : RT_TYPES)
             names.push_back(std::string("___") + (t.isSigned ? "a" : "l") + "bwtl"[t.size - 1] + "toft");
         const std::string routines = rtRoutines(names);
@@ -920,6 +920,17 @@ TEST_P(RulesTest, FloatConversionsRun)
                 c.wantSize = 4;
                 c.what = std::string("(long)((double)") + f.what + " " + std::to_string(v) + " - 4.0)";
                 cases.push_back(c);
+                // and a double routine's result as a float: x = (float)((double)y / 3.0)
+                RtCase q;
+                q.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", vb}};
+                q.code = rtPassed(cgNode(
+                    ASSIGN, "f", rtId("_fx"),
+                    cgNode(CONV, "f", cgNode(DIV, "d", cgNode(CONV, "d", rtId("_fy")), rtFconst(3.0, "d")))));
+                q.result = "_fx";
+                q.want = f.apply(DIV, f.value(vb), 3.0);
+                q.wantSize = f.size;
+                q.what = std::string("(float)((double)") + f.what + " " + std::to_string(v) + " / 3.0)";
+                cases.push_back(q);
             }
         for (const RtType &t : RT_TYPES)
             if (f.size == 3 || t.size <= 2)
