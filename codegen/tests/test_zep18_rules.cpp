@@ -383,6 +383,733 @@ TEST_P(RulesTest, ComplementAndNegationRun)
     rtRun(cases, "complement and negation");
 }
 
+// ---- floating point
+} // namespace
+
+// The run-time routines' prototypes and their files' header lines.
+#include <cmath>
+
+#include "../runtime/rt_routines.h"
+
+namespace {
+
+std::string rtTaken(uint32_t l);
+
+// The float and double sizes of a case (-MIEEE_FLT, -MIEEE_DBL), restored
+// at the end.
+struct RtFloatSizes {
+    uint32_t f, d;
+    RtFloatSizes(uint32_t fs, uint32_t ds) : f(type_float->t_size), d(type_double->t_size)
+    {
+        type_float->t_size = fs;
+        type_double->t_size = ds;
+    }
+    ~RtFloatSizes()
+    {
+        type_float->t_size = f;
+        type_double->t_size = d;
+    }
+};
+
+// Banks above 5 have spaces of their own.
+sym_varspace_t rtHighSpaces[16];
+
+void rtPlaceHigh(const std::string &name, uint32_t addr, uint32_t size)
+{
+    if (addr < 0x600) {
+        rtPlace(name, addr, size);
+        return;
+    }
+    sym_varspace_t &v = rtHighSpaces[addr / 256];
+    v.v_name = "rth";
+    v.v_ram = 1;
+    v.v_bank = static_cast<int32_t>(addr / 256);
+    if (sym_symbol_t *s = symLookup(name.c_str()))
+        s->s_space = &v;
+    rtVars.push_back({name, addr, size});
+}
+
+// A function's frame areas ?<name> and ??<name>, made here: the test's
+// spaces hold no autos. Answers the first one's name.
+std::string rtFrameAreas(sym_symbol_t *fn, const char *result)
+{
+    const std::string area = std::string("?") + symName(fn);
+    fn->s_argsym = declareVar(area.c_str(), result, 'g');
+    fn->s_argsym->s_owner = fn;
+    fn->s_autosym = declareVar(("?" + area).c_str(), "uc", 'g');
+    fn->s_autosym->s_owner = fn;
+    return area;
+}
+
+// The run-time routines a family calls, declared as their library modules
+// declare them (parameters a, b ... from the argument area ?<name>), with
+// those they call: each gets 32 bytes from 0800h for its parameters,
+// result and scratch. Answers their code, jumped over, for the first case
+// of every program of the family.
+std::string rtRoutines(std::vector<std::string> names)
+{
+    std::string bodies;
+    std::vector<std::string> done;
+    uint32_t slot = 0x800;
+    for (size_t i = 0; i < names.size(); i++) {
+        const std::string name = names[i];
+        if (std::find(done.begin(), done.end(), name) != done.end())
+            continue;
+        done.push_back(name);
+        const rt_proto_t *p = rt_findProto(name);
+        std::string body, why;
+        rt_header_t h;
+        EXPECT_TRUE(p && rt_readFile(std::string(CGEN_RULES) + "/../runtime/zep18/" + name + ".as", &body) &&
+                    rt_parseHeader(body, &h, &why))
+            << name << why;
+        if (!p)
+            continue;
+        for (const std::string &c : h.calls)
+            names.push_back(c);
+        sym_symbol_t *fn = declareVar(name.c_str(), (std::string("(") + p->result).c_str(), 'g');
+        fn->s_paramlist = vec_new();
+        rtPlaceHigh(rtFrameAreas(fn, p->result), slot, 4);
+        uint32_t at = slot, params = 0;
+        const std::vector<std::string> types = rt_paramTypes(*p);
+        for (size_t k = 0; k < types.size(); k++) {
+            const std::string pn = rt_localPrefix(name) + "@" + rt_paramName(k);
+            sym_symbol_t *ps = declareVar(pn.c_str(), types[k].c_str(), 'p');
+            ps->s_owner = fn;
+            ps->s_reg = local_paramInW(ps, static_cast<uint32_t>(k)); // as the parameter allocation does
+            vec_add(fn->s_paramlist, ps);
+            rtPlaceHigh(pn, at, rt_typeSize(types[k]));
+            at += rt_typeSize(types[k]);
+            params += rt_typeSize(types[k]);
+        }
+        at = slot + std::max(params, rt_typeSize(p->result));
+        for (const auto &[local, size] : h.scratch) {
+            rtPlaceHigh(rt_localPrefix(name) + "@" + local, at, size);
+            at += size;
+        }
+        EXPECT_LE(at, slot + 32) << name;
+        bodies += name + ":\n" + body + "\n";
+        slot += 32;
+    }
+    return "\tgoto\trt_over\n" + bodies + "rt_over:\n";
+}
+
+// The routines' code in the first case of every program rtRun makes.
+void rtRunWithRoutines(std::vector<RtCase> &cases, const std::string &routines, const std::string &family)
+{
+    for (size_t i = 0; i < cases.size(); i += 150)
+        cases[i].code = routines + cases[i].code;
+    rtRun(cases, family);
+}
+
+// A statement as the statement passes hand it over: rewritten (the routine
+// calls, their arguments bound to the parameters), lowered, generated.
+std::string rtPassed(trees_node_t *stmt)
+{
+    vec_t *stmts = vec_new();
+    nodeExpandStmt(nodeRewrite(stmt), stmts);
+    std::string code;
+    for (uint32_t i = 0; i < vec_size(stmts); i++)
+        code += rtGen(static_cast<trees_node_t *>(vec_elementAt(stmts, i)));
+    vec_free(stmts);
+    return code;
+}
+
+// No rule missing (712), no rewrite text misread: no message at all.
+void rtExpectNoMessages()
+{
+    for (const std::string &l : cg_lines)
+        ADD_FAILURE() << l;
+}
+
+trees_node_t *rtFconst(double v, const char *type)
+{
+    trees_node_t *n = cgNode(FCONST, type);
+    n->t_fval = v;
+    return n;
+}
+
+// A value in the 24-bit format: the top 24 bits of IEEE single with the
+// mantissa rounded to 15 bits, halves away from zero (the routines' and
+// the constants' rounding); 0 for zero.
+uint32_t rtFt24(double v)
+{
+    if (v == 0)
+        return 0;
+    int e = 0;
+    const double m = std::frexp(std::fabs(v), &e); // 0.5 <= m < 1
+    uint64_t q = static_cast<uint64_t>(std::ldexp(m, 17)); // 17 bits: hidden, 15, one more
+    const bool half = q & 1;
+    q >>= 1;
+    if (half)
+        q++;
+    if (q == 0x10000) {
+        q = 0x8000;
+        e++;
+    }
+    const uint32_t exponent = static_cast<uint32_t>(e - 1 + 127);
+    return (v < 0 ? 0x800000u : 0) | exponent << 15 | static_cast<uint32_t>(q & 0x7FFF);
+}
+
+double rtFromFt24(uint32_t b)
+{
+    if (((b >> 15) & 0xFF) == 0)
+        return 0;
+    const double m = 1.0 + static_cast<double>(b & 0x7FFF) / 32768.0;
+    const double v = std::ldexp(m, static_cast<int>((b >> 15) & 0xFF) - 127);
+    return (b & 0x800000) ? -v : v;
+}
+
+uint32_t rtFl32(double v)
+{
+    const float f = static_cast<float>(v);
+    uint32_t b;
+    memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+double rtFromFl32(uint32_t b)
+{
+    float f;
+    memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+// One float format of the tests: its size, the p1 type that has it, the
+// sizes of float and double that give it, and its bits and value.
+struct RtFloat {
+    uint32_t size;
+    const char *p1;
+    uint32_t fsize, dsize;
+    const char *what;
+    uint32_t bits(double v) const { return size == 3 ? rtFt24(v) : rtFl32(v); }
+    double value(uint32_t b) const { return size == 3 ? rtFromFt24(b) : rtFromFl32(b); }
+    // a op b as the routines give it
+    uint32_t apply(uint32_t op, double a, double b) const
+    {
+        if (size == 4) {
+            volatile float x = static_cast<float>(a), y = static_cast<float>(b);
+            float r = op == PLUS ? x + y : op == MINUS ? x - y : op == MUL ? x * y : x / y;
+            return rtFl32(r);
+        }
+        return rtFt24(op == PLUS ? a + b : op == MINUS ? a - b : op == MUL ? a * b : a / b);
+    }
+};
+const RtFloat RT_FLOATS[] = {{3, "f", 3, 3, "24-bit float"}, {4, "f", 4, 4, "32-bit float"}, {4, "d", 3, 4, "32-bit double"}};
+
+// The float globals _fx, _fy, _fz: in the access RAM, or in bank 6.
+void rtDeclareFloats(const RtFloat &f, bool banked)
+{
+    uint32_t at = banked ? 0x600 : 0x00;
+    for (const char *name : {"_fx", "_fy", "_fz"}) {
+        declareVar(name, f.p1, 'g');
+        rtPlaceHigh(name, at, f.size);
+        at += 4;
+    }
+}
+
+const char *const RT_FLOAT_ROUTINES[] = {"___ftadd", "___ftsub", "___ftmul", "___ftdiv", "___ftneg", "___ftge",
+                                         "___fladd", "___flsub", "___flmul", "___fldiv", "___flneg", "___flge",
+                                         "___fleq"};
+
+// Constants and copies: the bit patterns in the variable, 1.0 / 3.0 folded
+// first.
+TEST_P(RulesTest, FloatStoresAndCopiesRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        std::vector<RtCase> cases;
+        for (double v : {1.5, 2.25, 3.75, -2.5, 0.0, 1.0 / 3.0, 100.0, -0.001, 65504.0, 1.0e30}) {
+            RtCase c;
+            c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", f.bits(v)}};
+            c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtFconst(v, f.p1)));
+            c.result = "_fx";
+            c.want = floatToBits(v, f.size, 0);
+            c.wantSize = f.size;
+            c.what = std::string(f.what) + " = " + std::to_string(v);
+            cases.push_back(c);
+            RtCase d = c;
+            d.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtId("_fy")));
+            d.want = f.bits(v);
+            d.what = std::string(f.what) + " copy of " + std::to_string(v);
+            cases.push_back(d);
+        }
+        RtCase third;
+        third.inits = {{"_fx", 0xA5A5A5A5}};
+        third.code = rtPassed(
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(DIV, f.p1, rtFconst(1.0, f.p1), rtFconst(3.0, f.p1))));
+        third.result = "_fx";
+        third.want = f.size == 4 ? 0x3EAAAAAB : 0x3EAAAB;
+        third.wantSize = f.size;
+        third.what = std::string(f.what) + " = 1.0 / 3.0";
+        cases.push_back(third);
+        rtRun(cases, std::string("float stores, ") + f.what);
+    }
+    rtExpectNoMessages();
+}
+
+// + - * / of two variables, with a constant on either side, x op= y, with
+// routines' results as operands, and -x: the result in the variable. 1.5 + 2.25 is 3.75; 1.0 / 3.0
+// is 0x3EAAAAAB in 32 bits and 0x3EAAAB in 24.
+TEST_P(RulesTest, FloatArithmeticRuns)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const double pairs[][2] = {{1.5, 2.25}, {1.0, 3.0}, {-2.5, 0.75}, {100.0, -0.01}, {3.0, 3.0},
+                               {1.0e10, 1.0e-5}, {-7.0, -0.125}, {0.0, 5.5}};
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string routines = rtRoutines({std::begin(RT_FLOAT_ROUTINES), std::end(RT_FLOAT_ROUTINES)});
+        std::vector<RtCase> cases;
+        for (uint32_t op : {PLUS, MINUS, MUL, DIV})
+            for (const auto &p : pairs)
+                for (int form = 0; form < 4; form++) {
+                    // y op z, y op constant, constant op z, x op= z
+                    if (op == DIV && p[1] == 0)
+                        continue;
+                    const uint32_t ab = f.bits(p[0]), bb = f.bits(p[1]);
+                    const double a = f.value(ab), b = f.value(bb);
+                    RtCase c;
+                    c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", ab}, {"_fz", bb}};
+                    trees_node_t *y = form == 2 ? rtFconst(a, f.p1) : rtId("_fy");
+                    trees_node_t *z = form == 1 ? rtFconst(b, f.p1) : rtId("_fz");
+                    if (form == 3) {
+                        const uint32_t asop = op == PLUS ? ASPLUS : op == MINUS ? ASMINUS : op == MUL ? ASMUL : ASDIV;
+                        c.inits[0].second = ab;
+                        c.code = rtPassed(cgNode(asop, f.p1, rtId("_fx"), z));
+                    } else {
+                        c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(op, f.p1, y, z)));
+                    }
+                    c.result = "_fx";
+                    c.want = f.apply(op, a, b);
+                    c.wantSize = f.size;
+                    c.what = std::string(f.what) + " " + std::to_string(a) + " " + lex_opspell[op] + " " +
+                             std::to_string(b) + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+        // Routines' results as operands: y * z + y, y - z * y, (y + z) / (y - z).
+        for (const auto &p : pairs) {
+            const uint32_t ab = f.bits(p[0]), bb = f.bits(p[1]);
+            const double a = f.value(ab), b = f.value(bb);
+            if (a == b)
+                continue;
+            auto id = [](const char *n) { return rtId(n); };
+            const struct {
+                trees_node_t *tree;
+                uint32_t want;
+                const char *what;
+            } nested[] = {
+                {cgNode(PLUS, f.p1, cgNode(MUL, f.p1, id("_fy"), id("_fz")), id("_fy")),
+                 f.apply(PLUS, f.value(f.apply(MUL, a, b)), a), "y * z + y"},
+                {cgNode(MINUS, f.p1, id("_fy"), cgNode(MUL, f.p1, id("_fz"), id("_fy"))),
+                 f.apply(MINUS, a, f.value(f.apply(MUL, b, a))), "y - z * y"},
+                {cgNode(DIV, f.p1, cgNode(PLUS, f.p1, id("_fy"), id("_fz")), cgNode(MINUS, f.p1, id("_fy"), id("_fz"))),
+                 f.apply(DIV, f.value(f.apply(PLUS, a, b)), f.value(f.apply(MINUS, a, b))), "(y + z) / (y - z)"},
+            };
+            for (const auto &n : nested) {
+                RtCase c;
+                c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", ab}, {"_fz", bb}};
+                c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), n.tree));
+                c.result = "_fx";
+                c.want = n.want;
+                c.wantSize = f.size;
+                c.what = std::string(f.what) + " " + n.what + " at " + std::to_string(a) + ", " + std::to_string(b);
+                cases.push_back(c);
+            }
+        }
+        for (double v : {1.5, -2.25, 0.0}) {
+            RtCase c;
+            c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", f.bits(v)}};
+            c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(NEG, f.p1, rtId("_fy"))));
+            c.result = "_fx";
+            c.want = f.bits(v == 0 ? 0.0 : -v);
+            c.wantSize = f.size;
+            c.what = std::string(f.what) + " -" + std::to_string(v);
+            cases.push_back(c);
+        }
+        rtRunWithRoutines(cases, routines, std::string("float arithmetic, ") + f.what);
+    }
+    rtExpectNoMessages();
+}
+
+// The compares of two variables and with a constant, as branches, negated
+// branches and values; a float as a condition and under !.
+TEST_P(RulesTest, FloatComparesRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const double pairs[][2] = {{1.5, 2.25}, {2.25, 1.5}, {-1.0, -2.0}, {-2.0, -1.0}, {3.0, 3.0},
+                               {-0.5, 0.5}, {0.5, -0.5}, {0.0, 0.0},  {1.0e-3, 1.0e3}, {-7.0, -7.0}};
+    uint32_t label = 12000;
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        declareVar("_fr", "i", 'g');
+        rtPlaceHigh("_fr", GetParam() ? 0x640 : 0x1C, 2);
+        const std::string routines = rtRoutines({std::begin(RT_FLOAT_ROUTINES), std::end(RT_FLOAT_ROUTINES)});
+        std::vector<RtCase> cases;
+        for (uint32_t op : {EQ, NE, LT, GE, GT, LE})
+            for (const auto &p : pairs)
+                for (int form = 0; form < 6; form++) {
+                    // a variable or a constant on the right; branch, negated branch, value
+                    const bool constant = form % 2;
+                    const uint32_t ab = f.bits(p[0]), bb = f.bits(p[1]);
+                    const double a = f.value(ab), b = f.value(bb);
+                    RtCase c;
+                    c.inits = {{"_fr", 0xA5A5}, {"_fy", ab}, {"_fz", bb}};
+                    trees_node_t *cmp =
+                        cgNode(op, "i", rtId("_fy"), constant ? rtFconst(b, f.p1) : rtId("_fz"));
+                    const bool want = op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : op == GE ? a >= b
+                                                                                     : op == GT   ? a > b
+                                                                                                  : a <= b;
+                    if (form < 4) {
+                        const bool negated = form >= 2;
+                        const uint32_t l = label++;
+                        c.code = rtPassed(cgNode(CBRANCH, nullptr, negated ? cgNode(NOT, "i", cmp) : cmp,
+                                                 rtConst(l, "i"))) +
+                                 rtTaken(l);
+                        c.want = want != negated;
+                    } else {
+                        c.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cmp));
+                        c.result = "_fr";
+                        c.wantSize = 2;
+                        c.want = want;
+                    }
+                    c.what = std::string(f.what) + " " + std::to_string(a) + " " + lex_opspell[op] + " " +
+                             std::to_string(b) + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+        for (double v : {0.0, 1.5, -2.5})
+            for (bool negated : {false, true}) {
+                const uint32_t l = label++;
+                RtCase c;
+                c.inits = {{"_fy", f.bits(v)}};
+                trees_node_t *x = rtId("_fy");
+                c.code = rtPassed(cgNode(CBRANCH, nullptr, negated ? cgNode(NOT, "i", x) : x, rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (v != 0) != negated;
+                c.what = std::string(f.what) + (negated ? " if (!x) " : " if (x) ") + std::to_string(v);
+                cases.push_back(c);
+            }
+        rtRunWithRoutines(cases, routines, std::string("float compares, ") + f.what);
+    }
+    rtExpectNoMessages();
+}
+
+// x == 0.0 for x = -0.0 holds with the C99 library (--stdlib=c99, which
+// --std=c99 gives) and not with the C90 one; so do !x and if (x), which
+// compare with 0.0 too.
+TEST_P(RulesTest, FloatNegativeZeroFollowsTheLibrary)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const bool c90 = c90Library;
+    uint32_t label = 13000;
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        declareVar("_fr", "i", 'g');
+        rtPlaceHigh("_fr", GetParam() ? 0x640 : 0x1C, 2);
+        const uint64_t negZero = f.size == 4 ? 0x80000000u : 0x800000u;
+        std::vector<RtCase> cases;
+        for (bool library99 : {false, true}) {
+            c90Library = !library99;
+            const std::string lib = library99 ? " c99" : " c90";
+            for (uint32_t op : {EQ, NE})
+                for (bool constZero : {false, true}) {
+                    auto cmp = [&]() {
+                        return cgNode(op, "i", rtId("_fy"), constZero ? rtConst(0, f.p1) : rtFconst(0.0, f.p1));
+                    };
+                    const bool equal = library99;
+                    const uint32_t l = label++;
+                    RtCase c;
+                    c.inits = {{"_fy", negZero}};
+                    c.code = rtPassed(cgNode(CBRANCH, nullptr, cmp(), rtConst(l, "i"))) + rtTaken(l);
+                    c.want = equal == (op == EQ);
+                    c.what = std::string(f.what) + lib + " -0.0 " + lex_opspell[op] + " 0 branch";
+                    cases.push_back(c);
+                    RtCase v;
+                    v.inits = {{"_fr", 0xA5A5}, {"_fy", negZero}};
+                    v.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cmp()));
+                    v.result = "_fr";
+                    v.wantSize = 2;
+                    v.want = equal == (op == EQ);
+                    v.what = std::string(f.what) + lib + " -0.0 " + lex_opspell[op] + " 0 value";
+                    cases.push_back(v);
+                }
+            RtCase n;
+            n.inits = {{"_fr", 0xA5A5}, {"_fy", negZero}};
+            n.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cgNode(NOT, "i", rtId("_fy"))));
+            n.result = "_fr";
+            n.wantSize = 2;
+            n.want = library99;
+            n.what = std::string(f.what) + lib + " !-0.0";
+            cases.push_back(n);
+            const uint32_t l = label++;
+            RtCase b;
+            b.inits = {{"_fy", negZero}};
+            b.code = rtPassed(cgNode(CBRANCH, nullptr, rtId("_fy"), rtConst(l, "i"))) + rtTaken(l);
+            b.want = !library99;
+            b.what = std::string(f.what) + lib + " if (-0.0)";
+            cases.push_back(b);
+        }
+        c90Library = c90;
+        rtRun(cases, std::string("negative zero, ") + f.what);
+    }
+    c90Library = c90;
+    rtExpectNoMessages();
+}
+
+// Float to integer truncates toward zero ((long)-2.5 is -2), narrower
+// integers keep the low bytes; integers to the 24-bit float round, bytes
+// and words to the 32-bit one are exact; the two float sizes convert into
+// each other.
+TEST_P(RulesTest, FloatConversionsRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const double values[] = {-2.5, 2.5, 0.0, -1.0, 1000.75, -32768.0, 123456.0, 0.999};
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl", "___ftmul", "___flmul", "___ftsub", "___flsub", "___ftdiv", "___fldiv"};
+        for (const RtType &t : RT_TYPES)
+            names.push_back(std::string("___") + (t.isSigned ? "a" : "l") + "bwtl"[t.size - 1] + "toft");
+        const std::string routines = rtRoutines(names);
+        std::vector<RtCase> cases;
+        for (const RtType &t : RT_TYPES)
+            for (double v : values) {
+                const uint32_t vb = f.bits(v);
+                RtCase c;
+                c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {"_fy", vb}};
+                c.code = rtPassed(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), cgNode(CONV, t.p1, rtId("_fy"))));
+                c.result = rtName("_a", t);
+                c.want = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(f.value(vb))));
+                c.wantSize = t.size;
+                c.what = std::string("(") + t.p1 + ")" + f.what + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+        // of a routine's result: (long)(y * 2.5)
+        for (double v : values) {
+            const uint32_t vb = f.bits(v);
+            RtCase c;
+            c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
+            c.code = rtPassed(cgNode(ASSIGN, "l", rtId("_asl"),
+                                     cgNode(CONV, "l", cgNode(MUL, f.p1, rtId("_fy"), rtFconst(2.5, f.p1)))));
+            c.result = "_asl";
+            c.want = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(f.value(f.apply(MUL, f.value(vb), 2.5)))));
+            c.wantSize = 4;
+            c.what = std::string("(long)(") + f.what + " " + std::to_string(v) + " * 2.5)";
+            cases.push_back(c);
+        }
+        // a float operand of a double routine of its size: (long)((double)y - 4.0)
+        if (f.fsize == f.dsize)
+            for (double v : values) {
+                const uint32_t vb = f.bits(v);
+                RtCase c;
+                c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
+                c.code = rtPassed(cgNode(
+                    ASSIGN, "l", rtId("_asl"),
+                    cgNode(CONV, "l", cgNode(MINUS, "d", cgNode(CONV, "d", rtId("_fy")), rtFconst(4.0, "d")))));
+                c.result = "_asl";
+                c.want = static_cast<uint64_t>(
+                    static_cast<int64_t>(std::trunc(f.value(f.apply(MINUS, f.value(vb), 4.0)))));
+                c.wantSize = 4;
+                c.what = std::string("(long)((double)") + f.what + " " + std::to_string(v) + " - 4.0)";
+                cases.push_back(c);
+                // and a double routine's result as a float: x = (float)((double)y / 3.0)
+                RtCase q;
+                q.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", vb}};
+                q.code = rtPassed(cgNode(
+                    ASSIGN, "f", rtId("_fx"),
+                    cgNode(CONV, "f", cgNode(DIV, "d", cgNode(CONV, "d", rtId("_fy")), rtFconst(3.0, "d")))));
+                q.result = "_fx";
+                q.want = f.apply(DIV, f.value(vb), 3.0);
+                q.wantSize = f.size;
+                q.what = std::string("(float)((double)") + f.what + " " + std::to_string(v) + " / 3.0)";
+                cases.push_back(q);
+            }
+        for (const RtType &t : RT_TYPES)
+            if (f.size == 3 || t.size <= 2)
+                for (uint64_t v : {0ull, 1ull, 0x7Full, 0x80ull, 0xFFull, 1000ull, 0x7FFFull, 0x8000ull, 0x123456ull,
+                                   0x7FFFFFFFull, 0x80000000ull}) {
+                    const int64_t a = rtValue(v, t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{"_fx", 0xA5A5A5A5}, {rtName("_b", t), v}};
+                    c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId(rtName("_b", t)))));
+                    c.result = "_fx";
+                    c.want = f.bits(static_cast<double>(a));
+                    c.wantSize = f.size;
+                    c.what = std::string("(") + f.what + ")" + t.p1 + " " + std::to_string(a);
+                    cases.push_back(c);
+                }
+        rtRunWithRoutines(cases, routines, std::string("float conversions, ") + f.what);
+    }
+    // float of 24 bits and double of 32, both ways.
+    RtFloatSizes sizes(3, 4);
+    rtVars = globals;
+    declareVar("_ff", "f", 'g');
+    rtPlaceHigh("_ff", GetParam() ? 0x600 : 0x00, 3);
+    declareVar("_fd", "d", 'g');
+    rtPlaceHigh("_fd", GetParam() ? 0x604 : 0x04, 4);
+    const std::string routines = rtRoutines({"___xxtofl", "___ftoa"});
+    std::vector<RtCase> cases;
+    for (double v : {1.5, -2.5, 1.0 / 3.0, 0.0, 1.0e20, -65535.0}) {
+        RtCase w;
+        w.inits = {{"_fd", 0xA5A5A5A5}, {"_ff", rtFt24(v)}};
+        w.code = rtPassed(cgNode(ASSIGN, "d", rtId("_fd"), cgNode(CONV, "d", rtId("_ff"))));
+        w.result = "_fd";
+        w.want = static_cast<uint64_t>(rtFt24(v)) << 8;
+        w.wantSize = 4;
+        w.what = "(double)float " + std::to_string(v);
+        cases.push_back(w);
+        RtCase n;
+        n.inits = {{"_ff", 0xA5A5A5A5}, {"_fd", rtFl32(v)}};
+        n.code = rtPassed(cgNode(ASSIGN, "f", rtId("_ff"), cgNode(CONV, "f", rtId("_fd"))));
+        n.result = "_ff";
+        n.want = floatToBits(rtFromFl32(rtFl32(v)), 3, 0);
+        n.wantSize = 3;
+        n.what = "(float)double " + std::to_string(v);
+        cases.push_back(n);
+    }
+    rtRunWithRoutines(cases, routines, "float and double");
+    rtExpectNoMessages();
+}
+
+// A float reached through a 2-byte pointer (at _fy): stored as a
+// constant, read as a routine's operand, compared with constants (the sign
+// of a zero left out with the C99 library here too).
+TEST_P(RulesTest, FloatsThroughPointersRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const bool c90 = c90Library;
+    uint32_t label = 14000;
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string routines = rtRoutines({f.size == 3 ? "___ftadd" : "___fladd"});
+        sym_symbol_t *ps = declareVar("_pf", (std::string("*") + f.p1).c_str(), 'g');
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *ps->s_type;
+        pt->t_size = 2;
+        ps->s_type = pt;
+        rtPlaceHigh("_pf", GetParam() ? 0x620 : 0x18, 2);
+        const uint64_t at = rtVar("_fy").addr;
+        auto deref = [&]() {
+            trees_node_t *p = rtId("_pf");
+            p->t_point = pointNewAnon();
+            ptrflags_add(p->t_point, PF_ANYBANK);
+            return cgNode(STAR, f.p1, p);
+        };
+        std::vector<RtCase> cases;
+        for (double v : {1.5, -2.5, 1.0 / 3.0}) {
+            RtCase c;
+            c.inits = {{"_pf", at}, {"_fy", 0xA5A5A5A5}};
+            c.code = rtPassed(cgNode(ASSIGN, f.p1, deref(), rtFconst(v, f.p1)));
+            c.result = "_fy";
+            c.want = floatToBits(v, f.size, 0);
+            c.wantSize = f.size;
+            c.what = std::string(f.what) + " *p = " + std::to_string(v);
+            cases.push_back(c);
+            RtCase a;
+            a.inits = {{"_pf", at}, {"_fy", f.bits(v)}, {"_fz", f.bits(2.25)}, {"_fx", 0xA5A5A5A5}};
+            a.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(PLUS, f.p1, deref(), rtId("_fz"))));
+            a.result = "_fx";
+            a.want = f.apply(PLUS, f.value(f.bits(v)), 2.25);
+            a.wantSize = f.size;
+            a.what = std::string(f.what) + " *p + 2.25 at " + std::to_string(v);
+            cases.push_back(a);
+        }
+        const uint64_t negZero = f.size == 4 ? 0x80000000u : 0x800000u;
+        for (bool library99 : {false, true})
+            for (uint64_t bits : {negZero, uint64_t{0}, uint64_t{f.bits(1.5)}})
+                for (double k : {0.0, 1.5}) {
+                    c90Library = !library99;
+                    const uint32_t l = label++;
+                    RtCase c;
+                    c.inits = {{"_pf", at}, {"_fy", bits}};
+                    c.code = rtPassed(cgNode(CBRANCH, nullptr, cgNode(EQ, "i", deref(), rtFconst(k, f.p1)),
+                                             rtConst(l, "i"))) +
+                             rtTaken(l);
+                    c.want = bits == negZero ? k == 0 && library99 : f.value(static_cast<uint32_t>(bits)) == k;
+                    c.what = std::string(f.what) + (library99 ? " c99" : " c90") + " *p == " + std::to_string(k) +
+                             " at 0x" + std::to_string(bits);
+                    cases.push_back(c);
+                }
+        c90Library = c90;
+        rtRunWithRoutines(cases, routines, std::string("floats through pointers, ") + f.what);
+    }
+    c90Library = c90;
+    rtExpectNoMessages();
+}
+
+// Without the rewriting, float trees find none of the integer rules that
+// would treat their bytes as an integer's: conversions from integers,
+// stores of integer constants, byte-wise compares, a float as a condition.
+TEST_P(RulesTest, FloatTreesFindNoIntegerRule)
+{
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtDeclareFloats(f, GetParam());
+        const char *var = f.size == 3 ? "_aut" : "_aul";
+        trees_node_t *trees[] = {
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId("_buc"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId("_bsi"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(5, f.p1)),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(-1, f.p1)),
+            cgNode(CBRANCH, nullptr, cgNode(EQ, "i", rtId("_fx"), rtId("_fy")), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, cgNode(LT, "i", rtId("_fx"), rtId("_fy")), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, cgNode(LT, "i", rtId("_fx"), rtFconst(1.5, f.p1)), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, rtId("_fx"), rtConst(1, "i")),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(PLUS, f.p1, rtId("_fy"), rtId("_fz"))),
+        };
+        for (trees_node_t *t : trees) {
+            const std::string code = rtGen(t);
+            EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << f.what << "\n" << code;
+        }
+        // the integer of the same size still finds its rules
+        const std::string code = rtGen(cgNode(ASSIGN, f.size == 3 ? "utx" : "ul", rtId(var),
+                                              cgNode(CONV, f.size == 3 ? "utx" : "ul", rtId("_buc"))));
+        EXPECT_NE(code.find("clrf"), std::string::npos) << code;
+    }
+    EXPECT_EQ(cg_count("(712)"), 1); // once for the position
+}
+
+// A float result goes back in the function's argument area.
+TEST_P(RulesTest, FloatResultsRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string fname = std::string("_r") + f.p1 + std::to_string(f.size);
+        sym_symbol_t *fn = declareVar(fname.c_str(), (std::string("(") + f.p1).c_str(), 'g');
+        cg_curfunc = fn;
+        const std::string area = rtFrameAreas(fn, f.p1);
+        rtPlaceHigh(area, GetParam() ? 0x610 : 0x10, f.size);
+        std::vector<RtCase> cases;
+        for (double v : {1.5, -2.5, 0.0, 1.0 / 3.0})
+            for (bool constant : {true, false}) {
+                RtCase c;
+                c.inits = {{area, 0xA5A5A5A5}, {"_fy", f.bits(v)}};
+                c.code = rtGen(cgNode(FORCE, f.p1, constant ? rtFconst(v, f.p1) : rtId("_fy")));
+                c.result = area;
+                c.want = constant ? floatToBits(v, f.size, 0) : f.bits(v);
+                c.wantSize = f.size;
+                c.what = std::string("return ") + f.what + (constant ? " constant " : " variable ") + std::to_string(v);
+                cases.push_back(c);
+            }
+        rtRun(cases, std::string("float results, ") + f.what);
+        cg_curfunc = nullptr;
+    }
+    rtExpectNoMessages();
+}
+
 TEST_P(RulesTest, ConversionsRun)
 {
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x7FFFFF, 0x800000, 0x89ABCDEF};
