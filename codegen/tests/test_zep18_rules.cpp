@@ -1406,6 +1406,135 @@ TEST_P(RulesTest, StructureMembersRun)
     EXPECT_EQ(cg_count("(712)"), 1);
 }
 
+// Bit-fields: a structure { char a; unsigned char p : o; f : w; } (no p
+// for offset 0) per offset and width, so that the field lies in byte 1 at
+// bit offset o, as the layout leaves it.
+sym_symbol_t *rtFieldMember(uint32_t offset, uint32_t width, const char *type)
+{
+    std::vector<Memb> members = {{"a", "uc"}};
+    if (offset)
+        members.push_back({"p", "uc", static_cast<int>(offset)});
+    members.push_back({"f", type, static_cast<int>(width)});
+    sym_type_t *st = structOf(members);
+    structLayout(st);
+    auto *m = static_cast<sym_symbol_t *>(vec_elementAt(st->t_list, vec_size(st->t_list) - 1));
+    EXPECT_EQ(m->s_bitoffs, offset);
+    EXPECT_EQ(m->s_offset, 1u);
+    return m;
+}
+
+// s.f as the member lowering leaves it: the field over its byte.
+trees_node_t *rtField(const char *var, sym_symbol_t *m, const char *type)
+{
+    trees_node_t *n = cgNode(BITFIELD, type, rtElem(var, type, static_cast<uint32_t>(m->s_offset)));
+    n->t_memb = m;
+    return n;
+}
+
+// The byte after a field of the byte b is given the value v.
+uint8_t rtFieldStore(uint8_t b, uint32_t offset, uint32_t width, uint64_t v)
+{
+    const uint32_t mask = ((1u << width) - 1) << offset;
+    return static_cast<uint8_t>((b & ~mask) | ((static_cast<uint32_t>(v) << offset) & mask));
+}
+
+// Every width from 1 to 7 at every offset, unsigned and signed: read into
+// a byte and widened into an int, written with constants (E63), with
+// masked constants and with variables, incremented and decremented so that
+// it wraps within the field, and tested as a condition and against a
+// constant; the bits around the field always stay.
+TEST_P(RulesTest, BitFieldsRun)
+{
+    const uint32_t at = GetParam() ? 0x3C0 : 0x18;
+    declareVar("_bits", "uc", 'g');
+    rtPlace("_bits", at, 2);
+    rtVars.push_back({"bits_1", at + 1, 1});
+    std::vector<RtCase> cases;
+    uint32_t label = 12000;
+    for (uint32_t width = 1; width <= 7; width++)
+        for (uint32_t offset = 0; offset + width <= 8; offset++)
+            for (bool isSigned : {false, true}) {
+                const char *type = isSigned ? "c" : "uc";
+                sym_symbol_t *m = rtFieldMember(offset, width, type);
+                const uint32_t fmask = (1u << width) - 1;
+                auto field = [&] { return rtField("_bits", m, type); };
+                auto value = [&](uint8_t b) {
+                    const uint32_t f = (b >> offset) & fmask;
+                    return isSigned && (f >> (width - 1)) ? static_cast<int64_t>(f) - (1 << width) : int64_t{f};
+                };
+                const std::string what = std::string(type) + " f:" + std::to_string(width) + " at " +
+                                         std::to_string(offset);
+                auto add = [&](const std::string &op, uint8_t b, const std::string &code, const std::string &result,
+                               uint64_t want, std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+                    RtCase c;
+                    c.inits = inits;
+                    c.code = rtStore(at, {0x3C, b}) + code;
+                    c.result = result;
+                    c.want = want;
+                    c.wantSize = result.empty() ? 1 : rtVar(result).size;
+                    c.what = what + " " + op + " on " + std::to_string(b);
+                    cases.push_back(c);
+                };
+                for (uint8_t b : {uint8_t{0xA5}, uint8_t{0x5A}, uint8_t{0x00}, uint8_t{0xFF}}) {
+                    add("x = f", b, rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), field())), "_auc",
+                        static_cast<uint64_t>(value(b)), {{"_auc", 0xA5}});
+                    add("x = (int)f", b, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), cgNode(CONV, "i", field()))), "_asi",
+                        static_cast<uint64_t>(value(b)), {{"_asi", 0xA5A5}});
+                    add("x = (long)f", b, rtGen(cgNode(ASSIGN, "l", rtId("_asl"), cgNode(CONV, "l", field()))),
+                        "_asl", static_cast<uint64_t>(value(b)), {{"_asl", 0xA5A5A5A5}});
+                    for (bool negated : {false, true}) {
+                        const uint32_t l = label++;
+                        trees_node_t *cond = negated ? cgNode(NOT, "uc", field()) : field();
+                        add(negated ? "if (!f)" : "if (f)", b,
+                            rtGen(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l), "",
+                            (value(b) != 0) != negated);
+                    }
+                    if (isSigned)
+                        continue;
+                    // x.f++ and x.f-- through the statement lowering.
+                    add("f++", b, rtLowered(cgNode(POSTINC, type, field(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) + 1));
+                    add("f--", b, rtLowered(cgNode(POSTDEC, type, field(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) - 1));
+                }
+                for (uint8_t b : {uint8_t{0xA5}, uint8_t{0x5A}}) {
+                    for (uint64_t k : {uint64_t{0}, uint64_t{fmask}, uint64_t{5 & fmask}}) {
+                        const int64_t kc = isSigned && (k >> (width - 1)) ? static_cast<int64_t>(k) - (1 << width)
+                                                                           : static_cast<int64_t>(k);
+                        for (uint32_t op : {EQ, NE}) {
+                            const uint32_t l = label++;
+                            add(std::string("f ") + lex_opspell[op] + " " + std::to_string(kc), b,
+                                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", field(), rtConst(kc, type)),
+                                             rtConst(l, "i"))) +
+                                    rtTaken(l),
+                                "", (op == EQ) == (value(b) == kc));
+                        }
+                        if (isSigned)
+                            continue;
+                        add("f = " + std::to_string(k), b, rtGen(cgNode(ASSIGN, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, k));
+                        add("f &= " + std::to_string(k), b, rtGen(cgNode(ASAND, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) & k));
+                        add("f |= " + std::to_string(k), b, rtGen(cgNode(ASOR, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) | k));
+                        add("f ^= " + std::to_string(k), b, rtGen(cgNode(ASXOR, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) ^ k));
+                    }
+                    if (isSigned)
+                        continue;
+                    for (uint64_t v : {uint64_t{0xFF}, uint64_t{0x5A}})
+                        add("f = y " + std::to_string(v), b, rtGen(cgNode(ASSIGN, type, field(), rtId("_buc"))),
+                            "bits_1", rtFieldStore(b, offset, width, v), {{"_buc", v}});
+                    add("f = (char)int", b, rtGen(cgNode(ASSIGN, type, field(), cgNode(CONV, type, rtId("_bui")))),
+                        "bits_1", rtFieldStore(b, offset, width, 0x5A), {{"_bui", 0x125A}});
+                    add("f += 3", b, rtGen(cgNode(ASPLUS, type, field(), rtConst(3, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) + 3));
+                }
+            }
+    rtRun(cases, "bit-fields");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // fsr0 reaches one operand at a time: two elements at variable indexes in
 // one compare or copy find no rule (712, no code), never fsr0 loaded twice.
 TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
