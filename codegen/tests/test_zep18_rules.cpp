@@ -27,6 +27,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "vector.h"
+#include "zep18_actions.h"
 #include "zep18_pred.h"
 #include "zsim_harness.h"
 
@@ -1533,6 +1534,177 @@ TEST_P(RulesTest, BitFieldsRun)
             }
     rtRun(cases, "bit-fields");
     EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Structures { int a; long b; } of 6 bytes: _s1, _s2, a pointer _ps to
+// _s2, the return area structret, the parameter h@s of a function _h and
+// a const copy _cs in program memory.
+struct RtStructs {
+    uint32_t s1, s2, ps, ret, param;
+};
+
+RtStructs rtDeclareStructs(bool banked)
+{
+    static sym_varspace_t code{};
+    code.v_name = "code";
+    code.v_ram = 0;
+    code.v_bank = BANK_NONE;
+    structLayout(structOf({{"a", "i"}, {"b", "l"}}, false, "S7701"));
+    const RtStructs at = banked ? RtStructs{0x3C0, 0x4C0, 0x5E0, 0x98, 0x4E0} : RtStructs{0x80, 0x88, 0x90, 0x98, 0xA0};
+    declareVar("_s1", "S7701", 'g');
+    declareVar("_s2", "S7701", 'g');
+    declareVar("_cs", "CS7701", 'g')->s_space = &code;
+    sym_symbol_t *ps = declareVar("_ps", "*S7701", 'g');
+    (void)ps;
+    sym_symbol_t *h = declareVar("_h", "(v", 'g');
+    declareVar("h@s", "S7701", 'p')->s_owner = h;
+    declareVar("_hs", "(S7701", 'g');
+    rtPlace("_s1", at.s1, 4);
+    rtPlace("_s2", at.s2, 4);
+    rtPlace("_ps", at.ps, 2);
+    rtPlace("h@s", at.param, 4);
+    rtVars.push_back({"structret", at.ret, 4});
+    // The six bytes of a structure, as two overlapping 4-byte views.
+    for (const char *s : {"_s1", "_s2"}) {
+        const RtVar v = rtVar(s);
+        rtVars.push_back({std::string(s) + "_hi", v.addr + 2, 4});
+    }
+    rtProgData = "_cs:\n\tdb\t0C1h,0C2h,0C3h,0C4h,0C5h,0C6h\n";
+    return at;
+}
+
+// A structure-valued expression: an object, or what _ps points at.
+trees_node_t *rtStructAt(const char *name)
+{
+    if (strcmp(name, "*_ps") == 0) {
+        trees_node_t *p = rtId("_ps");
+        p->t_point = pointNewAnon();
+        ptrflags_add(p->t_point, PF_ANYBANK);
+        return cgNode(STAR, "S7701", p);
+    }
+    return rtId(name);
+}
+
+// A 6-byte structure assigned (between objects, through a pointer and
+// from program memory), passed as an argument and returned through
+// structret; each case checks the six bytes of the destination.
+TEST_P(RulesTest, StructureCopiesRun)
+{
+    const RtStructs at = rtDeclareStructs(GetParam());
+    const std::vector<uint8_t> one = {0x11, 0x82, 0x33, 0xF4, 0x55, 0x06}, two = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
+    const std::string fill = rtStore(at.s1, one) + rtStore(at.s2, two) +
+                             rtStore(at.ps, {static_cast<uint8_t>(at.s2), static_cast<uint8_t>(at.s2 >> 8)}) +
+                             rtStore(at.ret, {0, 0, 0, 0, 0, 0}) + rtStore(at.param, {0, 0, 0, 0, 0, 0});
+    auto bytes = [](const std::vector<uint8_t> &b, size_t from) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 4; i++)
+            v |= static_cast<uint64_t>(b[from + i]) << (8 * i);
+        return v;
+    };
+    const std::vector<uint8_t> rom = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
+    std::vector<RtCase> cases;
+    // Each case's code is generated twice, once for each view, so that its
+    // local labels are its own.
+    auto add = [&](const std::string &what, const std::function<std::string()> &code, const char *dest,
+                   const std::vector<uint8_t> &want) {
+        for (bool hi : {false, true}) {
+            RtCase c;
+            c.code = fill + code();
+            c.result = std::string(dest) + (hi ? "_hi" : "");
+            c.want = bytes(want, hi ? 2 : 0);
+            c.wantSize = 4;
+            c.what = what + (hi ? " (bytes 2 to 5)" : " (bytes 0 to 3)");
+            cases.push_back(c);
+        }
+    };
+    auto copy = [](const char *to, const char *from) {
+        return [=] { return rtGen(cgNode(ASSIGN, "S7701", rtStructAt(to), rtStructAt(from))); };
+    };
+    add("s1 = s2", copy("_s1", "_s2"), "_s1", two);
+    add("s2 = s1", copy("_s2", "_s1"), "_s2", one);
+    add("s1 = *ps", copy("_s1", "*_ps"), "_s1", two);
+    add("*ps = s1", copy("*_ps", "_s1"), "_s2", one);
+    add("s1 = rom", copy("_s1", "_cs"), "_s1", rom);
+    add("*ps = rom", copy("*_ps", "_cs"), "_s2", rom);
+    // The return area itself, from an object and through the pointer.
+    for (const char *from : {"_s2", "*_ps"}) {
+        RtCase c;
+        c.code = fill + rtGen(cgNode(FORCE, "S7701", rtStructAt(from))) +
+                 rtGen(cgNode(ASSIGN, "S7701", rtStructAt("_s1"), rtId("_s2"))) + "\tlfsr\t0," + rtHex(at.ret) +
+                 "\n\tlfsr\t2,_s1\n\tmovlw\t6\nrc" + std::to_string(cases.size()) +
+                 ":\n\tmovff\tpostinc0,postinc2\n\tdecfsz\twreg,f\n\tgoto\trc" + std::to_string(cases.size()) + "\n";
+        c.result = "_s1";
+        c.want = bytes(two, 0);
+        c.wantSize = 4;
+        c.what = std::string("return ") + from;
+        cases.push_back(c);
+    }
+    // Calls: the callee, written here, is generated too.
+    auto call = [](const char *fn, std::vector<trees_node_t *> args, const char *type) {
+        sym_symbol_t *f = symLookup(fn);
+        trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+        ca->t_callsym = f;
+        ca->t_args = vec_new();
+        for (trees_node_t *a : args)
+            vec_add(ca->t_args, a);
+        trees_node_t *c = cgNode(CALL, type, rtId(fn), ca);
+        c->t_callsym = f;
+        return c;
+    };
+    add("h(s2)",
+        [&] {
+            trees_node_t *param =
+                cgNode(STAR, "S7701", cgNode(PLUS, "*S7701", cgNode(ADDROF, "*S7701", rtId("h@s")), rtConst(0, "ux")));
+            return "\tgoto\tover\n_h:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt("_s1"), rtId("h@s"))) +
+                   "\treturn\nover:\n" + rtGen(call("_h", {cgNode(ASSIGN, "S7701", param, rtId("_s2"))}, "v"));
+        },
+        "_s1", two);
+    struct Ret {
+        const char *from, *to, *result;
+        const std::vector<uint8_t> &want;
+    };
+    for (const Ret &r : {Ret{"_s2", "_s1", "_s1", two}, Ret{"*_ps", "_s1", "_s1", two}, Ret{"_s1", "*_ps", "_s2", one},
+                         Ret{"_s1", "_s2", "_s2", one}})
+        add(std::string(r.to) + " = hs() returning " + r.from,
+            [&] {
+                return "\tgoto\tover\n_hs:\n" + rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
+                       "\treturn\nover:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt(r.to), call("_hs", {}, "S7701")));
+            },
+            r.result, r.want);
+    for (size_t i = 0; i < cases.size(); i++) {
+        // Each case has its own callee.
+        const std::string tag = "c" + std::to_string(i);
+        std::string &code = cases[i].code;
+        for (const char *name : {"over", "_hs", "_h:", "_h\n"})
+            for (size_t p = code.find(name); p != std::string::npos; p = code.find(name, p + 1)) {
+                const size_t stem = strlen(name) - (name[strlen(name) - 1] == ':' || name[strlen(name) - 1] == '\n');
+                code.insert(p + stem, tag);
+                p += tag.size();
+            }
+    }
+    // The FSR2 names that the case program does not define.
+    cases[0].code = "postinc2\tequ\t0FDEh\nfsr2l\tequ\t0FD9h\nfsr2h\tequ\t0FDAh\n" + cases[0].code;
+    rtRun(cases, "structure copies");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_GE(actions_state.structretSize, 6u);
+}
+
+// A structure in program memory cannot be returned: the rule's "#error"
+// stops the run with internal error 1137, naming the reason; sizing runs,
+// silent, go on.
+TEST_P(RulesTest, StructureReturnedFromProgramMemoryStops)
+{
+    rtDeclareStructs(GetParam());
+    suppress_output = true;
+    rtGen(cgNode(FORCE, "S7701", rtId("_cs")));
+    suppress_output = false;
+    EXPECT_EXIT(
+        {
+            set_alert_output([](const char *line) { return fputs(line, stderr) < 0 ? -1 : 0; });
+            rtGen(cgNode(FORCE, "S7701", rtId("_cs")));
+        },
+        ::testing::ExitedWithCode(1137 & 0xFF),
+                "a function cannot return a copy of structure which resides in rom");
 }
 
 // fsr0 reaches one operand at a time: two elements at variable indexes in
