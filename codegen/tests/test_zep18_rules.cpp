@@ -15,6 +15,7 @@
 #include "cg_target.h"
 #include "cgen.h"
 #include "cg_interim.h"
+#include "cg_main.h"
 #include "cgen_rewrite.h"
 #include "struct_fixture.h"
 #include "lex.h"
@@ -1705,6 +1706,87 @@ TEST_P(RulesTest, StructureReturnedFromProgramMemoryStops)
         },
         ::testing::ExitedWithCode(1137 & 0xFF),
                 "a function cannot return a copy of structure which resides in rom");
+}
+
+// Bit objects on a device whose access bank is 0 to 05Fh: an absolute bit
+// in the access bank, one in bank 3, a static one in bank 4 (its name is
+// its bit address) and an absolute one in bank 15, which the BSR errata
+// keep from being selected.
+TEST_P(RulesTest, BitObjectsRun)
+{
+    chip_info_t chip = cg_zep18Chip(0x7FFF, 0x1000);
+    struct Restore {
+        uint64_t errata = errataWord;
+        ~Restore()
+        {
+            errataWord = errata;
+            cg_chip = nullptr;
+        }
+    } restore;
+    cg_chip = &chip;
+    errataWord |= 0x20; // the bank 15 erratum
+    struct Bit {
+        const char *name;
+        uint32_t byte, bit;
+        bool absolute;
+        uint32_t pred;
+    };
+    const Bit bits[] = {{"_fc", 0x1A, 3, true, 69}, {"_fq", 0x3F8, 6, true, 70}, {"_fs", 0x4F9, 1, false, 70},
+                        {"_fe", 0xF20, 4, true, 71}};
+    for (const Bit &b : bits) {
+        sym_symbol_t *s = declareVar(b.name, "b", 'g');
+        s->s_space = rtSpaceAt(b.byte < 0x100 ? b.byte : b.byte & 0x3FF);
+        s->s_space->v_bank = b.byte < 0x60 ? BANK_ACCESS : static_cast<int32_t>(b.byte / 256);
+        if (b.absolute) {
+            s->s_flags |= ABSADDR;
+            s->s_addr = 8 * b.byte + b.bit;
+        } else {
+            rtVars.push_back({b.name, 8 * b.byte + b.bit, 0});
+        }
+        rtVars.push_back({std::string(b.name) + "_byte", b.byte, 1});
+        for (uint32_t p : {69u, 70u, 71u})
+            EXPECT_EQ(mach_predicate(rtId(b.name), p), p == b.pred) << b.name << " predicate " << p;
+    }
+    std::vector<RtCase> cases;
+    uint32_t label = 13000;
+    for (const Bit &b : bits)
+        for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0xA5}}) {
+            const bool set = (fill >> b.bit) & 1;
+            const std::string byte = std::string(b.name) + "_byte";
+            auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+                RtCase c;
+                c.code = rtStore(b.byte, {fill}) + code;
+                c.result = result;
+                c.want = want;
+                c.what = std::string(b.name) + " " + what + " on " + std::to_string(fill);
+                cases.push_back(c);
+            };
+            const uint8_t mask = static_cast<uint8_t>(1u << b.bit);
+            add("= 0", rtGen(cgNode(ASSIGN, "b", rtId(b.name), rtConst(0, "b"))), byte, fill & ~mask);
+            add("= 1", rtGen(cgNode(ASSIGN, "b", rtId(b.name), rtConst(1, "b"))), byte, fill | mask);
+            add("^= 1", rtGen(cgNode(ASXOR, "b", rtId(b.name), rtConst(1, "b"))), byte, fill ^ mask);
+            for (bool negated : {false, true}) {
+                const uint32_t l = label++;
+                trees_node_t *cond = negated ? cgNode(NOT, "b", rtId(b.name)) : rtId(b.name);
+                add(negated ? "if (!b)" : "if (b)", rtGen(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l),
+                    "", set != negated);
+            }
+            if (b.pred == 71)
+                continue;
+            add("x = b", rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtId(b.name))), "_auc", set);
+            // Into and out of the access-bank bit, from another bank.
+            const Bit &other = bits[b.pred == 69 ? 1 : 0];
+            const uint8_t omask = static_cast<uint8_t>(1u << other.bit);
+            RtCase c;
+            c.code = rtStore(b.byte, {fill}) + rtStore(other.byte, {static_cast<uint8_t>(~fill)}) +
+                     rtGen(cgNode(ASSIGN, "b", rtId(other.name), rtId(b.name)));
+            c.result = std::string(other.name) + "_byte";
+            c.want = set ? static_cast<uint8_t>(~fill) | omask : static_cast<uint8_t>(~fill) & ~omask;
+            c.what = std::string(other.name) + " = " + b.name + " on " + std::to_string(fill);
+            cases.push_back(c);
+        }
+    rtRun(cases, "bit objects");
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 // fsr0 reaches one operand at a time: two elements at variable indexes in
