@@ -1447,10 +1447,24 @@ uint8_t rtFieldStore(uint8_t b, uint32_t offset, uint32_t width, uint64_t v)
 // constant; the bits around the field always stay.
 TEST_P(RulesTest, BitFieldsRun)
 {
-    const uint32_t at = GetParam() ? 0x3C0 : 0x18;
+    const uint32_t at = GetParam() ? 0x3C0 : 0x18, pat = GetParam() ? 0x5E0 : 0x10;
     declareVar("_bits", "uc", 'g');
+    declareVar("_bits2", "uc", 'g');
+    declareVar("_pbits", "*uc", 'g');
     rtPlace("_bits", at, 2);
+    rtPlace("_bits2", at + 2, 2);
+    rtPlace("_pbits", pat, 2);
     rtVars.push_back({"bits_1", at + 1, 1});
+    // Source fields of f = g in the byte after, unsigned and signed.
+    struct Src {
+        uint32_t offset, width;
+        const char *type;
+        sym_symbol_t *m;
+    };
+    std::vector<Src> sources = {{0, 3, "uc", nullptr}, {5, 3, "uc", nullptr}, {2, 1, "uc", nullptr},
+                                {1, 7, "uc", nullptr}, {3, 4, "c", nullptr}};
+    for (Src &g : sources)
+        g.m = rtFieldMember(g.offset, g.width, g.type);
     std::vector<RtCase> cases;
     uint32_t label = 12000;
     for (uint32_t width = 1; width <= 7; width++)
@@ -1460,6 +1474,14 @@ TEST_P(RulesTest, BitFieldsRun)
                 sym_symbol_t *m = rtFieldMember(offset, width, type);
                 const uint32_t fmask = (1u << width) - 1;
                 auto field = [&] { return rtField("_bits", m, type); };
+                // p->f: the pointer plus the byte's offset, through fsr0.
+                auto arrow = [&] {
+                    trees_node_t *p = rtPtrVar("_pbits", 2);
+                    trees_node_t *d = cgNode(STAR, type, cgNode(PLUS, "*uc", p, rtConst(1, "ux")));
+                    trees_node_t *n = cgNode(BITFIELD, type, d);
+                    n->t_memb = m;
+                    return n;
+                };
                 auto value = [&](uint8_t b) {
                     const uint32_t f = (b >> offset) & fmask;
                     return isSigned && (f >> (width - 1)) ? static_cast<int64_t>(f) - (1 << width) : int64_t{f};
@@ -1470,7 +1492,7 @@ TEST_P(RulesTest, BitFieldsRun)
                                uint64_t want, std::vector<std::pair<std::string, uint64_t>> inits = {}) {
                     RtCase c;
                     c.inits = inits;
-                    c.code = rtStore(at, {0x3C, b}) + code;
+                    c.code = rtStore(at, {0x3C, b, 0x3C, 0xC3}) + rtStore(pat, {static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8)}) + code;
                     c.result = result;
                     c.want = want;
                     c.wantSize = result.empty() ? 1 : rtVar(result).size;
@@ -1531,6 +1553,39 @@ TEST_P(RulesTest, BitFieldsRun)
                         "bits_1", rtFieldStore(b, offset, width, 0x5A), {{"_bui", 0x125A}});
                     add("f += 3", b, rtGen(cgNode(ASPLUS, type, field(), rtConst(3, type))), "bits_1",
                         rtFieldStore(b, offset, width, ((b >> offset) & fmask) + 3));
+                    // f = g, g in the byte 0C3h.
+                    for (const Src &g : sources) {
+                        const uint32_t gv = (0xC3u >> g.offset) & ((1u << g.width) - 1);
+                        const bool neg = g.type[0] == 'c' && (gv >> (g.width - 1));
+                        const uint64_t v = neg ? gv | ~((1u << g.width) - 1) : gv;
+                        add("f = g" + std::to_string(g.offset) + ":" + std::to_string(g.width), b,
+                            rtGen(cgNode(ASSIGN, type, field(), rtField("_bits2", g.m, g.type))), "bits_1",
+                            rtFieldStore(b, offset, width, v));
+                    }
+                    // Through the pointer.
+                    const uint32_t f = (b >> offset) & fmask;
+                    add("x = p->f", b, rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), arrow())), "_auc", f,
+                        {{"_auc", 0xA5}});
+                    add("p->f = 5", b, rtGen(cgNode(ASSIGN, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, 5 & fmask));
+                    add("p->f &= 5", b, rtGen(cgNode(ASAND, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f & 5));
+                    add("p->f |= 5", b, rtGen(cgNode(ASOR, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f | 5));
+                    add("p->f ^= 5", b, rtGen(cgNode(ASXOR, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f ^ 5));
+                    add("p->f++", b, rtLowered(cgNode(POSTINC, type, arrow(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f + 1));
+                    add("p->f--", b, rtLowered(cgNode(POSTDEC, type, arrow(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f - 1));
+                    add("p->f = y", b, rtGen(cgNode(ASSIGN, type, arrow(), rtId("_buc"))), "bits_1",
+                        rtFieldStore(b, offset, width, 0x5A), {{"_buc", 0x5A}});
+                    const uint32_t l = label++;
+                    add("p->f == 5", b,
+                        rtGen(cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", arrow(), rtConst(5 & fmask, type)),
+                                     rtConst(l, "i"))) +
+                            rtTaken(l),
+                        "", f == (5 & fmask));
                 }
             }
     rtRun(cases, "bit-fields");
