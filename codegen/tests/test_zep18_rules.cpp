@@ -1844,6 +1844,41 @@ TEST_P(RulesTest, BitObjectsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// Outside the rules, no code and message 712: a field converted to a
+// floating type, a field through a pointer given another field's value
+// (fsr0 would serve both), and a structure of more than 256 bytes.
+TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
+{
+    declareVar("_bits", "uc", 'g');
+    declareVar("_pbits", "*uc", 'g');
+    declareVar("_fl", "f", 'g');
+    rtPlace("_bits", 0x3C0, 2);
+    rtPlace("_pbits", 0x10, 2);
+    sym_symbol_t *m = rtFieldMember(2, 3, "uc");
+    auto arrow = [&] {
+        trees_node_t *n = cgNode(BITFIELD, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", rtPtrVar("_pbits", 2), rtConst(1, "ux"))));
+        n->t_memb = m;
+        return n;
+    };
+    sym_type_t *big = structOf({{"a", "uc"}, {"b", "uc"}}, false, "S7702");
+    structLayout(big);
+    big->t_size = 300;
+    declareVar("_big1", "S7702", 'g');
+    declareVar("_big2", "S7702", 'g');
+    rtPlace("_big1", 0x200, 4);
+    rtPlace("_big2", 0x400, 4);
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "f", rtId("_fl"), cgNode(CONV, "f", rtField("_bits", m, "uc"))),
+        cgNode(ASSIGN, "uc", arrow(), rtField("_bits", m, "uc")),
+        cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtGen(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
 // fsr0 reaches one operand at a time: two elements at variable indexes in
 // one compare or copy find no rule (712, no code), never fsr0 loaded twice.
 TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
