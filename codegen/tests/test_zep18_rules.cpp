@@ -1522,6 +1522,20 @@ TEST_P(RulesTest, BitFieldsRun)
                         rtFieldStore(b, offset, width, ((b >> offset) & fmask) - 1));
                 }
                 for (uint8_t b : {uint8_t{0xA5}, uint8_t{0x5A}}) {
+                    // < and >= at the ends of the field's range.
+                    const int64_t half = int64_t{1} << (width - 1);
+                    const std::vector<int64_t> bounds =
+                        isSigned ? std::vector<int64_t>{-half, -half + 1, -1, 0, 1, half - 1}
+                                 : std::vector<int64_t>{1, 2, half, fmask, int64_t{fmask} + 1};
+                    for (int64_t k : bounds)
+                        for (uint32_t op : {LT, GE}) {
+                            const uint32_t l = label++;
+                            add(std::string("f ") + lex_opspell[op] + " " + std::to_string(k), b,
+                                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", field(), rtConst(k, type)),
+                                             rtConst(l, "i"))) +
+                                    rtTaken(l),
+                                "", rtCompare(op, value(b), k));
+                        }
                     for (uint64_t k : {uint64_t{0}, uint64_t{fmask}, uint64_t{5 & fmask}}) {
                         const int64_t kc = isSigned && (k >> (width - 1)) ? static_cast<int64_t>(k) - (1 << width)
                                                                            : static_cast<int64_t>(k);
