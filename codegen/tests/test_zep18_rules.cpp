@@ -1610,7 +1610,7 @@ TEST_P(RulesTest, BitFieldsRun)
 // _s2, the return area structret, the parameter h@s of a function _h and
 // a const copy _cs in program memory.
 struct RtStructs {
-    uint32_t s1, s2, ps, ret, param;
+    uint32_t s1, s2, ps, ret, param, s0, ps1;
 };
 
 RtStructs rtDeclareStructs(bool banked)
@@ -1620,22 +1620,31 @@ RtStructs rtDeclareStructs(bool banked)
     code.v_ram = 0;
     code.v_bank = BANK_NONE;
     structLayout(structOf({{"a", "i"}, {"b", "l"}}, false, "S7701"));
-    const RtStructs at = banked ? RtStructs{0x3C0, 0x4C0, 0x5E0, 0x98, 0x4E0} : RtStructs{0x80, 0x88, 0x90, 0x98, 0xA0};
+    const RtStructs at = banked ? RtStructs{0x3C0, 0x4C0, 0x5E0, 0x98, 0x4E0, 0xB0, 0x5E8}
+                                : RtStructs{0x80, 0x88, 0x90, 0x98, 0xA0, 0xB0, 0xA8};
     declareVar("_s1", "S7701", 'g');
     declareVar("_s2", "S7701", 'g');
     declareVar("_cs", "CS7701", 'g')->s_space = &code;
-    sym_symbol_t *ps = declareVar("_ps", "*S7701", 'g');
-    (void)ps;
+    declareVar("_s0", "S7701", 'g');
+    declareVar("_ps", "*S7701", 'g');
+    // A bank-0 pointer: 1 byte.
+    sym_symbol_t *one = declareVar("_ps1", "*S7701", 'g');
+    auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *pt = *one->s_type;
+    pt->t_size = 1;
+    one->s_type = pt;
     sym_symbol_t *h = declareVar("_h", "(v", 'g');
     declareVar("h@s", "S7701", 'p')->s_owner = h;
     declareVar("_hs", "(S7701", 'g');
     rtPlace("_s1", at.s1, 4);
     rtPlace("_s2", at.s2, 4);
     rtPlace("_ps", at.ps, 2);
+    rtPlace("_s0", at.s0, 4);
+    rtPlace("_ps1", at.ps1, 1);
     rtPlace("h@s", at.param, 4);
     rtVars.push_back({"structret", at.ret, 4});
     // The six bytes of a structure, as two overlapping 4-byte views.
-    for (const char *s : {"_s1", "_s2"}) {
+    for (const char *s : {"_s1", "_s2", "_s0"}) {
         const RtVar v = rtVar(s);
         rtVars.push_back({std::string(s) + "_hi", v.addr + 2, 4});
     }
@@ -1646,12 +1655,10 @@ RtStructs rtDeclareStructs(bool banked)
 // A structure-valued expression: an object, or what _ps points at.
 trees_node_t *rtStructAt(const char *name)
 {
-    if (strcmp(name, "*_ps") == 0) {
-        trees_node_t *p = rtId("_ps");
-        p->t_point = pointNewAnon();
-        ptrflags_add(p->t_point, PF_ANYBANK);
-        return cgNode(STAR, "S7701", p);
-    }
+    if (strcmp(name, "*_ps") == 0)
+        return cgNode(STAR, "S7701", rtPtrVar("_ps", 2));
+    if (strcmp(name, "*_ps1") == 0)
+        return cgNode(STAR, "S7701", rtPtrVar("_ps1", 1));
     return rtId(name);
 }
 
@@ -1661,9 +1668,11 @@ trees_node_t *rtStructAt(const char *name)
 TEST_P(RulesTest, StructureCopiesRun)
 {
     const RtStructs at = rtDeclareStructs(GetParam());
-    const std::vector<uint8_t> one = {0x11, 0x82, 0x33, 0xF4, 0x55, 0x06}, two = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
-    const std::string fill = rtStore(at.s1, one) + rtStore(at.s2, two) +
+    const std::vector<uint8_t> one = {0x11, 0x82, 0x33, 0xF4, 0x55, 0x06}, two = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6},
+                               three = {0x71, 0x62, 0x53, 0x44, 0x35, 0x26};
+    const std::string fill = rtStore(at.s1, one) + rtStore(at.s2, two) + rtStore(at.s0, three) +
                              rtStore(at.ps, {static_cast<uint8_t>(at.s2), static_cast<uint8_t>(at.s2 >> 8)}) +
+                             rtStore(at.ps1, {static_cast<uint8_t>(at.s0)}) +
                              rtStore(at.ret, {0, 0, 0, 0, 0, 0}) + rtStore(at.param, {0, 0, 0, 0, 0, 0});
     auto bytes = [](const std::vector<uint8_t> &b, size_t from) {
         uint64_t v = 0;
@@ -1696,6 +1705,12 @@ TEST_P(RulesTest, StructureCopiesRun)
     add("*ps = s1", copy("*_ps", "_s1"), "_s2", one);
     add("s1 = rom", copy("_s1", "_cs"), "_s1", rom);
     add("*ps = rom", copy("*_ps", "_cs"), "_s2", rom);
+    // Through the bank-0 pointer, to _s0.
+    add("s1 = *ps1", copy("_s1", "*_ps1"), "_s1", three);
+    add("*ps1 = s2", copy("*_ps1", "_s2"), "_s0", two);
+    add("*ps1 = *ps", copy("*_ps1", "*_ps"), "_s0", two);
+    add("*ps = *ps1", copy("*_ps", "*_ps1"), "_s2", three);
+    add("*ps1 = rom", copy("*_ps1", "_cs"), "_s0", rom);
     // The return area itself, from an object and through the pointer.
     for (const char *from : {"_s2", "*_ps"}) {
         RtCase c;
@@ -1734,7 +1749,8 @@ TEST_P(RulesTest, StructureCopiesRun)
         const std::vector<uint8_t> &want;
     };
     for (const Ret &r : {Ret{"_s2", "_s1", "_s1", two}, Ret{"*_ps", "_s1", "_s1", two}, Ret{"_s1", "*_ps", "_s2", one},
-                         Ret{"_s1", "_s2", "_s2", one}})
+                         Ret{"_s1", "_s2", "_s2", one}, Ret{"*_ps1", "_s1", "_s1", three},
+                         Ret{"_s2", "*_ps1", "_s0", two}})
         add(std::string(r.to) + " = hs() returning " + r.from,
             [&] {
                 return "\tgoto\tover\n_hs:\n" + rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
