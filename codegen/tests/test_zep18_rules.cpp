@@ -1528,14 +1528,24 @@ TEST_P(RulesTest, BitFieldsRun)
                         isSigned ? std::vector<int64_t>{-half, -half + 1, -1, 0, 1, half - 1}
                                  : std::vector<int64_t>{1, 2, half, fmask, int64_t{fmask} + 1};
                     for (int64_t k : bounds)
-                        for (uint32_t op : {LT, GE}) {
-                            const uint32_t l = label++;
-                            add(std::string("f ") + lex_opspell[op] + " " + std::to_string(k), b,
-                                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", field(), rtConst(k, type)),
-                                             rtConst(l, "i"))) +
-                                    rtTaken(l),
-                                "", rtCompare(op, value(b), k));
-                        }
+                        for (uint32_t op : {LT, GE, EQ, NE})
+                            for (bool widened : {false, true}) {
+                                // (int)f against an int constant (at two of the ends, on one
+                                // byte), or f against one of its type.
+                                const bool end = k == (isSigned ? -1 : 1) || k == (isSigned ? half - 1 : fmask);
+                                if ((op == EQ || op == NE) && !widened)
+                                    continue;
+                                if (widened && (b != 0xA5 || !end))
+                                    continue;
+                                const uint32_t l = label++;
+                                trees_node_t *x = widened ? cgNode(CONV, "i", field()) : field();
+                                add(std::string(widened ? "(int)f " : "f ") + lex_opspell[op] + " " + std::to_string(k),
+                                    b,
+                                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", x, rtConst(k, widened ? "i" : type)),
+                                                 rtConst(l, "i"))) +
+                                        rtTaken(l),
+                                    "", rtCompare(op, value(b), k));
+                            }
                     for (uint64_t k : {uint64_t{0}, uint64_t{fmask}, uint64_t{5 & fmask}}) {
                         const int64_t kc = isSigned && (k >> (width - 1)) ? static_cast<int64_t>(k) - (1 << width)
                                                                            : static_cast<int64_t>(k);
