@@ -1869,6 +1869,14 @@ TEST_P(RulesTest, BitObjectsRun)
             if (b.pred == 71)
                 continue;
             add("x = b", rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtId(b.name))), "_auc", set);
+            RtCase w;
+            w.inits = {{"_aui", 0xA5A5}};
+            w.code = rtStore(b.byte, {fill}) + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), rtId(b.name)));
+            w.result = "_aui";
+            w.want = set;
+            w.wantSize = 2;
+            w.what = std::string(b.name) + " int x = b on " + std::to_string(fill);
+            cases.push_back(w);
             // Into and out of the access-bank bit, from another bank.
             const Bit &other = bits[b.pred == 69 ? 1 : 0];
             const uint8_t omask = static_cast<uint8_t>(1u << other.bit);
