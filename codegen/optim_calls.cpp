@@ -10,6 +10,7 @@
 #include "alert.h"
 #include "alloc.h"
 #include "bitset.h"
+#include "ccov.h"
 #include "cg_main.h"
 #include "cg_pass.h"
 #include "cg_phases.h"
@@ -722,6 +723,9 @@ sym_symbol_t *makeCopy(sym_symbol_t *f, uint32_t n)
     c->s_parsize = f->s_parsize;
     c->s_flags |= S_LEVELDUP | (f->s_flags & 0x100ull);
     c->s_autosize = f->s_autosize;
+    // A copy is the same code: kept out of coverage like the function.
+    if (auto *spec = static_cast<sym_spec_t *>(symGetSpecifier(f, CCOV_EXCLUDE)))
+        symAddSpecifier(c, spec);
 
     c->s_paramlist = copyLocals(f->s_paramlist, c, suffix, false);
     c->s_autolist = copyLocals(f->s_autolist, c, suffix, true);

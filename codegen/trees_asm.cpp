@@ -187,7 +187,9 @@ void asmNoteName(const char *name)
         hash_insert(asmRefNames, key, ref);
     }
     lexAddNeeded(key);
-    if (!sym)
+    // A body that names its own function (its parameters and locals are
+    // named after it) does not make it called from assembly.
+    if (!sym || sym == lex_state.curfunc)
         return;
     sym->s_flags2 |= S2_SHAREDACCESS;
     sym_type_t *t = typeUnqual(sym->s_type);

@@ -17,6 +17,7 @@
 #include "program_run.h"
 #include "rt_harness.h"
 #include "scratch.h"
+#include "device_spaces.h"
 
 namespace {
 
@@ -66,10 +67,12 @@ protected:
     }
     Outcome cgzep18(std::vector<std::string> args)
     {
+        std::vector<std::string> head = {"-Cchip.ini", "-PZEP18F452", "--md=m"};
+        head.insert(head.end(), zep18f452Spaces().begin(), zep18f452Spaces().end());
+        head.insert(head.end(), {"--qvdebug=on,out:trace", "-Aout.as"});
         args.insert(args.begin() + static_cast<long>(std::count_if(args.begin(), args.end(),
                                                                    [](const std::string &a) { return a[0] == '-'; })),
-                    {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
-                                   "-PMS1:CODE:0@ROM=0h-7FFFh", "--qvdebug=on,out:trace", "-Aout.as"});
+                    head.begin(), head.end());
         return run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", std::move(args), dir_.path());
     }
     // The modules the last run read, in order.
