@@ -1440,11 +1440,13 @@ uint8_t rtFieldStore(uint8_t b, uint32_t offset, uint32_t width, uint64_t v)
     return static_cast<uint8_t>((b & ~mask) | ((static_cast<uint32_t>(v) << offset) & mask));
 }
 
-// Every width from 1 to 7 at every offset, unsigned and signed: read into
-// a byte and widened into an int, written with constants (E63), with
-// masked constants and with variables, incremented and decremented so that
-// it wraps within the field, and tested as a condition and against a
-// constant; the bits around the field always stay.
+// Every width from 1 to 7 at every offset: read into a byte and widened
+// into an int and a long, written with constants (E63), with masked
+// constants, with variables and with another field, incremented and
+// decremented so that it wraps within the field, tested as a condition and
+// against constants, directly and through a pointer; the bits around the
+// field always stay. A field whose node the folding typed signed still
+// reads as its bits.
 TEST_P(RulesTest, BitFieldsRun)
 {
     const uint32_t at = GetParam() ? 0x3C0 : 0x18, pat = GetParam() ? 0x5E0 : 0x10;
@@ -1482,10 +1484,8 @@ TEST_P(RulesTest, BitFieldsRun)
                     n->t_memb = m;
                     return n;
                 };
-                auto value = [&](uint8_t b) {
-                    const uint32_t f = (b >> offset) & fmask;
-                    return isSigned && (f >> (width - 1)) ? static_cast<int64_t>(f) - (1 << width) : int64_t{f};
-                };
+                // A field's value is its bits, whatever type the node has.
+                auto value = [&](uint8_t b) { return int64_t{(b >> offset) & fmask}; };
                 const std::string what = std::string(type) + " f:" + std::to_string(width) + " at " +
                                          std::to_string(offset);
                 auto add = [&](const std::string &op, uint8_t b, const std::string &code, const std::string &result,
@@ -1580,11 +1580,9 @@ TEST_P(RulesTest, BitFieldsRun)
                     // f = g, g in the byte 0C3h.
                     for (const Src &g : sources) {
                         const uint32_t gv = (0xC3u >> g.offset) & ((1u << g.width) - 1);
-                        const bool neg = g.type[0] == 'c' && (gv >> (g.width - 1));
-                        const uint64_t v = neg ? gv | ~((1u << g.width) - 1) : gv;
                         add("f = g" + std::to_string(g.offset) + ":" + std::to_string(g.width), b,
                             rtGen(cgNode(ASSIGN, type, field(), rtField("_bits2", g.m, g.type))), "bits_1",
-                            rtFieldStore(b, offset, width, v));
+                            rtFieldStore(b, offset, width, gv));
                     }
                     // Through the pointer.
                     const uint32_t f = (b >> offset) & fmask;
