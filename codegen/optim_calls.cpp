@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
+#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "alert.h"
@@ -559,8 +562,32 @@ bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool i
     return true;
 }
 
+// The callee of an in-line "fncall caller,callee" directive, or none.
+sym_symbol_t *fncallCallee(const trees_node_t *tp)
+{
+    const char *p = tp->t_text;
+    while (p && (*p == ' ' || *p == '\t'))
+        p++;
+    if (!p || strncmp(p, "fncall", 6) != 0 || (p[6] != ' ' && p[6] != '\t'))
+        return nullptr;
+    const char *comma = strchr(p, ',');
+    if (!comma)
+        return nullptr;
+    const char *end = comma + 1;
+    while (isalnum(static_cast<unsigned char>(*end)) || *end == '_')
+        end++;
+    sym_symbol_t *fn = symLookup(std::string(comma + 1, end).c_str());
+    return fn && isFunctionType(fn) ? fn : nullptr;
+}
+
 trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool, bool, bool nested)
 {
+    // Assembly that declares its call is a call like any other.
+    if (tp->t_op == ASMNODE) {
+        if (sym_symbol_t *fn = fncallCallee(tp))
+            callsAddArc(static_cast<sym_symbol_t *>(ctx), symLevelCopy(fn, intlevel), false, false);
+        return tp;
+    }
     if (tp->t_op != CALL)
         return tp;
     auto *caller = static_cast<sym_symbol_t *>(ctx);
