@@ -290,7 +290,7 @@ void stkPlaceLocals(sym_symbol_t *f)
     }
     optim_usage_t *tu = usageOfSpace(f, ts);
     if (tu)
-        tu->u_temps = temps;
+        tu->u_temps = f->s_tempsize;
     if (area->s_space != ts)
         stkMoved(area);
     area->s_space = ts;
@@ -333,6 +333,13 @@ void stkPlaceLocals(sym_symbol_t *f)
             u->u_vars += stkObjSize(o);
     }
     vec_free(objs);
+    // An interrupt function saves registers in its auto area past its
+    // autos and temporaries: the part reaches over those bytes too.
+    if (tu && f->s_savesize) {
+        const uint32_t need = tu->u_base + tu->u_params + f->s_tempsize + f->s_autosize + f->s_savesize;
+        if (need > usageEnd(tu))
+            tu->u_vars += need - usageEnd(tu);
+    }
 }
 
 } // namespace
