@@ -827,8 +827,12 @@ void emitTree(trees_node_t *node)
         if (i == 0)
             known_atCall(node);
         if (strncmp(p->codeTemplate, "#error", 6) == 0) {
-            if (!suppress_output)
+            // The template names the reason; the fatal stop itself prints
+            // only its code.
+            if (!suppress_output) {
+                alert_numbered_text(1137, "error", "match() error: %s", p->codeTemplate);
                 alert_fatal(1137);
+            }
         } else {
             printCode(node, p->codeTemplate, static_cast<int>(i));
         }

@@ -15,6 +15,7 @@
 #include "cg_target.h"
 #include "cgen.h"
 #include "cg_interim.h"
+#include "cg_main.h"
 #include "cgen_rewrite.h"
 #include "struct_fixture.h"
 #include "lex.h"
@@ -27,6 +28,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "vector.h"
+#include "zep18_actions.h"
 #include "zep18_pred.h"
 #include "zsim_harness.h"
 
@@ -2811,6 +2813,523 @@ TEST_P(RulesTest, StructureMembersRun)
     const std::string out = rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
     EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
     EXPECT_EQ(cg_count("(712)"), 1);
+}
+
+// Bit-fields: a structure { char a; unsigned char p : o; f : w; } (no p
+// for offset 0) per offset and width, so that the field lies in byte 1 at
+// bit offset o, as the layout leaves it.
+sym_symbol_t *rtFieldMember(uint32_t offset, uint32_t width, const char *type)
+{
+    std::vector<Memb> members = {{"a", "uc"}};
+    if (offset)
+        members.push_back({"p", "uc", static_cast<int>(offset)});
+    members.push_back({"f", type, static_cast<int>(width)});
+    sym_type_t *st = structOf(members);
+    structLayout(st);
+    auto *m = static_cast<sym_symbol_t *>(vec_elementAt(st->t_list, vec_size(st->t_list) - 1));
+    EXPECT_EQ(m->s_bitoffs, offset);
+    EXPECT_EQ(m->s_offset, 1u);
+    return m;
+}
+
+// s.f as the member lowering leaves it: the field over its byte.
+trees_node_t *rtField(const char *var, sym_symbol_t *m, const char *type)
+{
+    trees_node_t *n = cgNode(BITFIELD, type, rtElem(var, type, static_cast<uint32_t>(m->s_offset)));
+    n->t_memb = m;
+    return n;
+}
+
+// The byte after a field of the byte b is given the value v.
+uint8_t rtFieldStore(uint8_t b, uint32_t offset, uint32_t width, uint64_t v)
+{
+    const uint32_t mask = ((1u << width) - 1) << offset;
+    return static_cast<uint8_t>((b & ~mask) | ((static_cast<uint32_t>(v) << offset) & mask));
+}
+
+// Every width from 1 to 7 at every offset: read into a byte and widened
+// into an int and a long, written with constants (E63), with masked
+// constants, with variables and with another field, incremented and
+// decremented so that it wraps within the field, tested as a condition and
+// against constants, directly and through a pointer; the bits around the
+// field always stay. A field whose node the folding typed signed still
+// reads as its bits.
+TEST_P(RulesTest, BitFieldsRun)
+{
+    const uint32_t at = GetParam() ? 0x3C0 : 0x18, pat = GetParam() ? 0x5E0 : 0x10;
+    declareVar("_bits", "uc", 'g');
+    declareVar("_bits2", "uc", 'g');
+    declareVar("_pbits", "*uc", 'g');
+    rtPlace("_bits", at, 2);
+    rtPlace("_bits2", at + 2, 2);
+    rtPlace("_pbits", pat, 2);
+    rtVars.push_back({"bits_1", at + 1, 1});
+    // Source fields of f = g in the byte after, unsigned and signed.
+    struct Src {
+        uint32_t offset, width;
+        const char *type;
+        sym_symbol_t *m;
+    };
+    std::vector<Src> sources = {{0, 3, "uc", nullptr}, {5, 3, "uc", nullptr}, {2, 1, "uc", nullptr},
+                                {1, 7, "uc", nullptr}, {3, 4, "c", nullptr}};
+    for (Src &g : sources)
+        g.m = rtFieldMember(g.offset, g.width, g.type);
+    std::vector<RtCase> cases;
+    uint32_t label = 12000;
+    for (uint32_t width = 1; width <= 7; width++)
+        for (uint32_t offset = 0; offset + width <= 8; offset++)
+            for (bool isSigned : {false, true}) {
+                const char *type = isSigned ? "c" : "uc";
+                sym_symbol_t *m = rtFieldMember(offset, width, type);
+                const uint32_t fmask = (1u << width) - 1;
+                auto field = [&] { return rtField("_bits", m, type); };
+                // p->f: the pointer plus the byte's offset, through fsr0.
+                auto arrow = [&] {
+                    trees_node_t *p = rtPtrVar("_pbits", 2);
+                    trees_node_t *d = cgNode(STAR, type, cgNode(PLUS, "*uc", p, rtConst(1, "ux")));
+                    trees_node_t *n = cgNode(BITFIELD, type, d);
+                    n->t_memb = m;
+                    return n;
+                };
+                // A field's value is its bits, whatever type the node has.
+                auto value = [&](uint8_t b) { return int64_t{(b >> offset) & fmask}; };
+                const std::string what = std::string(type) + " f:" + std::to_string(width) + " at " +
+                                         std::to_string(offset);
+                auto add = [&](const std::string &op, uint8_t b, const std::string &code, const std::string &result,
+                               uint64_t want, std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+                    RtCase c;
+                    c.inits = inits;
+                    c.code = rtStore(at, {0x3C, b, 0x3C, 0xC3}) + rtStore(pat, {static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8)}) + code;
+                    c.result = result;
+                    c.want = want;
+                    c.wantSize = result.empty() ? 1 : rtVar(result).size;
+                    c.what = what + " " + op + " on " + std::to_string(b);
+                    cases.push_back(c);
+                };
+                for (uint8_t b : {uint8_t{0xA5}, uint8_t{0x5A}, uint8_t{0x00}, uint8_t{0xFF}}) {
+                    add("x = f", b, rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), field())), "_auc",
+                        static_cast<uint64_t>(value(b)), {{"_auc", 0xA5}});
+                    add("x = (int)f", b, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), cgNode(CONV, "i", field()))), "_asi",
+                        static_cast<uint64_t>(value(b)), {{"_asi", 0xA5A5}});
+                    add("x = (long)f", b, rtGen(cgNode(ASSIGN, "l", rtId("_asl"), cgNode(CONV, "l", field()))),
+                        "_asl", static_cast<uint64_t>(value(b)), {{"_asl", 0xA5A5A5A5}});
+                    for (bool negated : {false, true}) {
+                        const uint32_t l = label++;
+                        trees_node_t *cond = negated ? cgNode(NOT, "uc", field()) : field();
+                        add(negated ? "if (!f)" : "if (f)", b,
+                            rtGen(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l), "",
+                            (value(b) != 0) != negated);
+                    }
+                    if (isSigned)
+                        continue;
+                    // x.f++ and x.f-- through the statement lowering.
+                    add("f++", b, rtLowered(cgNode(POSTINC, type, field(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) + 1));
+                    add("f--", b, rtLowered(cgNode(POSTDEC, type, field(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) - 1));
+                }
+                for (uint8_t b : {uint8_t{0xA5}, uint8_t{0x5A}}) {
+                    // < and >= at the ends of the field's range.
+                    const int64_t half = int64_t{1} << (width - 1);
+                    const std::vector<int64_t> bounds =
+                        isSigned ? std::vector<int64_t>{-half, -half + 1, -1, 0, 1, half - 1}
+                                 : std::vector<int64_t>{1, 2, half, fmask, int64_t{fmask} + 1};
+                    for (int64_t k : bounds)
+                        for (uint32_t op : {LT, GE, EQ, NE})
+                            for (bool widened : {false, true}) {
+                                // (int)f against an int constant (at two of the ends, on one
+                                // byte), or f against one of its type.
+                                const bool end = k == (isSigned ? -1 : 1) || k == (isSigned ? half - 1 : fmask);
+                                if ((op == EQ || op == NE) && !widened)
+                                    continue;
+                                if (widened && (b != 0xA5 || !end))
+                                    continue;
+                                const uint32_t l = label++;
+                                trees_node_t *x = widened ? cgNode(CONV, "i", field()) : field();
+                                add(std::string(widened ? "(int)f " : "f ") + lex_opspell[op] + " " + std::to_string(k),
+                                    b,
+                                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", x, rtConst(k, widened ? "i" : type)),
+                                                 rtConst(l, "i"))) +
+                                        rtTaken(l),
+                                    "", rtCompare(op, value(b), k));
+                            }
+                    for (uint64_t k : {uint64_t{0}, uint64_t{fmask}, uint64_t{5 & fmask}}) {
+                        const int64_t kc = isSigned && (k >> (width - 1)) ? static_cast<int64_t>(k) - (1 << width)
+                                                                           : static_cast<int64_t>(k);
+                        for (uint32_t op : {EQ, NE}) {
+                            const uint32_t l = label++;
+                            add(std::string("f ") + lex_opspell[op] + " " + std::to_string(kc), b,
+                                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", field(), rtConst(kc, type)),
+                                             rtConst(l, "i"))) +
+                                    rtTaken(l),
+                                "", (op == EQ) == (value(b) == kc));
+                        }
+                        if (isSigned)
+                            continue;
+                        add("f = " + std::to_string(k), b, rtGen(cgNode(ASSIGN, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, k));
+                        add("f &= " + std::to_string(k), b, rtGen(cgNode(ASAND, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) & k));
+                        add("f |= " + std::to_string(k), b, rtGen(cgNode(ASOR, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) | k));
+                        add("f ^= " + std::to_string(k), b, rtGen(cgNode(ASXOR, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) ^ k));
+                    }
+                    if (isSigned)
+                        continue;
+                    for (uint64_t v : {uint64_t{0xFF}, uint64_t{0x5A}})
+                        add("f = y " + std::to_string(v), b, rtGen(cgNode(ASSIGN, type, field(), rtId("_buc"))),
+                            "bits_1", rtFieldStore(b, offset, width, v), {{"_buc", v}});
+                    add("f = (char)int", b, rtGen(cgNode(ASSIGN, type, field(), cgNode(CONV, type, rtId("_bui")))),
+                        "bits_1", rtFieldStore(b, offset, width, 0x5A), {{"_bui", 0x125A}});
+                    add("f += 3", b, rtGen(cgNode(ASPLUS, type, field(), rtConst(3, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) + 3));
+                    // f = g, g in the byte 0C3h.
+                    for (const Src &g : sources) {
+                        const uint32_t gv = (0xC3u >> g.offset) & ((1u << g.width) - 1);
+                        add("f = g" + std::to_string(g.offset) + ":" + std::to_string(g.width), b,
+                            rtGen(cgNode(ASSIGN, type, field(), rtField("_bits2", g.m, g.type))), "bits_1",
+                            rtFieldStore(b, offset, width, gv));
+                    }
+                    // Through the pointer.
+                    const uint32_t f = (b >> offset) & fmask;
+                    add("x = p->f", b, rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), arrow())), "_auc", f,
+                        {{"_auc", 0xA5}});
+                    add("p->f = 5", b, rtGen(cgNode(ASSIGN, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, 5 & fmask));
+                    add("p->f &= 5", b, rtGen(cgNode(ASAND, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f & 5));
+                    add("p->f |= 5", b, rtGen(cgNode(ASOR, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f | 5));
+                    add("p->f ^= 5", b, rtGen(cgNode(ASXOR, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f ^ 5));
+                    add("p->f++", b, rtLowered(cgNode(POSTINC, type, arrow(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f + 1));
+                    add("p->f--", b, rtLowered(cgNode(POSTDEC, type, arrow(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f - 1));
+                    add("p->f = y", b, rtGen(cgNode(ASSIGN, type, arrow(), rtId("_buc"))), "bits_1",
+                        rtFieldStore(b, offset, width, 0x5A), {{"_buc", 0x5A}});
+                    const uint32_t l = label++;
+                    add("p->f == 5", b,
+                        rtGen(cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", arrow(), rtConst(5 & fmask, type)),
+                                     rtConst(l, "i"))) +
+                            rtTaken(l),
+                        "", f == (5 & fmask));
+                }
+            }
+    rtRun(cases, "bit-fields");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Structures { int a; long b; } of 6 bytes: _s1, _s2, a pointer _ps to
+// _s2, the return area structret, the parameter h@s of a function _h and
+// a const copy _cs in program memory.
+struct RtStructs {
+    uint32_t s1, s2, ps, ret, param, s0, ps1;
+};
+
+RtStructs rtDeclareStructs(bool banked)
+{
+    static sym_varspace_t code{};
+    code.v_name = "code";
+    code.v_ram = 0;
+    code.v_bank = BANK_NONE;
+    structLayout(structOf({{"a", "i"}, {"b", "l"}}, false, "S7701"));
+    const RtStructs at = banked ? RtStructs{0x3C0, 0x4C0, 0x5E0, 0x98, 0x4E0, 0xB0, 0x5E8}
+                                : RtStructs{0x80, 0x88, 0x90, 0x98, 0xA0, 0xB0, 0xA8};
+    declareVar("_s1", "S7701", 'g');
+    declareVar("_s2", "S7701", 'g');
+    declareVar("_cs", "CS7701", 'g')->s_space = &code;
+    declareVar("_s0", "S7701", 'g');
+    declareVar("_ps", "*S7701", 'g');
+    // A bank-0 pointer: 1 byte.
+    sym_symbol_t *one = declareVar("_ps1", "*S7701", 'g');
+    auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *pt = *one->s_type;
+    pt->t_size = 1;
+    one->s_type = pt;
+    sym_symbol_t *h = declareVar("_h", "(v", 'g');
+    declareVar("h@s", "S7701", 'p')->s_owner = h;
+    declareVar("_hs", "(S7701", 'g');
+    rtPlace("_s1", at.s1, 4);
+    rtPlace("_s2", at.s2, 4);
+    rtPlace("_ps", at.ps, 2);
+    rtPlace("_s0", at.s0, 4);
+    rtPlace("_ps1", at.ps1, 1);
+    rtPlace("h@s", at.param, 4);
+    rtVars.push_back({"structret", at.ret, 4});
+    // The six bytes of a structure, as two overlapping 4-byte views.
+    for (const char *s : {"_s1", "_s2", "_s0"}) {
+        const RtVar v = rtVar(s);
+        rtVars.push_back({std::string(s) + "_hi", v.addr + 2, 4});
+    }
+    rtProgData = "_cs:\n\tdb\t0C1h,0C2h,0C3h,0C4h,0C5h,0C6h\n";
+    return at;
+}
+
+// A structure-valued expression: an object, or what _ps points at.
+trees_node_t *rtStructAt(const char *name)
+{
+    if (strcmp(name, "*_ps") == 0)
+        return cgNode(STAR, "S7701", rtPtrVar("_ps", 2));
+    if (strcmp(name, "*_ps1") == 0)
+        return cgNode(STAR, "S7701", rtPtrVar("_ps1", 1));
+    return rtId(name);
+}
+
+// A 6-byte structure assigned (between objects, through a pointer and
+// from program memory), passed as an argument and returned through
+// structret; each case checks the six bytes of the destination.
+TEST_P(RulesTest, StructureCopiesRun)
+{
+    const RtStructs at = rtDeclareStructs(GetParam());
+    const std::vector<uint8_t> one = {0x11, 0x82, 0x33, 0xF4, 0x55, 0x06}, two = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6},
+                               three = {0x71, 0x62, 0x53, 0x44, 0x35, 0x26};
+    const std::string fill = rtStore(at.s1, one) + rtStore(at.s2, two) + rtStore(at.s0, three) +
+                             rtStore(at.ps, {static_cast<uint8_t>(at.s2), static_cast<uint8_t>(at.s2 >> 8)}) +
+                             rtStore(at.ps1, {static_cast<uint8_t>(at.s0)}) +
+                             rtStore(at.ret, {0, 0, 0, 0, 0, 0}) + rtStore(at.param, {0, 0, 0, 0, 0, 0});
+    auto bytes = [](const std::vector<uint8_t> &b, size_t from) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 4; i++)
+            v |= static_cast<uint64_t>(b[from + i]) << (8 * i);
+        return v;
+    };
+    const std::vector<uint8_t> rom = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
+    std::vector<RtCase> cases;
+    // Each case's code is generated twice, once for each view, so that its
+    // local labels are its own.
+    auto add = [&](const std::string &what, const std::function<std::string()> &code, const char *dest,
+                   const std::vector<uint8_t> &want) {
+        for (bool hi : {false, true}) {
+            RtCase c;
+            c.code = fill + code();
+            c.result = std::string(dest) + (hi ? "_hi" : "");
+            c.want = bytes(want, hi ? 2 : 0);
+            c.wantSize = 4;
+            c.what = what + (hi ? " (bytes 2 to 5)" : " (bytes 0 to 3)");
+            cases.push_back(c);
+        }
+    };
+    auto copy = [](const char *to, const char *from) {
+        return [=] { return rtGen(cgNode(ASSIGN, "S7701", rtStructAt(to), rtStructAt(from))); };
+    };
+    add("s1 = s2", copy("_s1", "_s2"), "_s1", two);
+    add("s2 = s1", copy("_s2", "_s1"), "_s2", one);
+    add("s1 = *ps", copy("_s1", "*_ps"), "_s1", two);
+    add("*ps = s1", copy("*_ps", "_s1"), "_s2", one);
+    add("s1 = rom", copy("_s1", "_cs"), "_s1", rom);
+    add("*ps = rom", copy("*_ps", "_cs"), "_s2", rom);
+    // Through the bank-0 pointer, to _s0.
+    add("s1 = *ps1", copy("_s1", "*_ps1"), "_s1", three);
+    add("*ps1 = s2", copy("*_ps1", "_s2"), "_s0", two);
+    add("*ps1 = *ps", copy("*_ps1", "*_ps"), "_s0", two);
+    add("*ps = *ps1", copy("*_ps", "*_ps1"), "_s2", three);
+    add("*ps1 = rom", copy("*_ps1", "_cs"), "_s0", rom);
+    // The return area itself, from an object and through the pointer.
+    for (const char *from : {"_s2", "*_ps"}) {
+        RtCase c;
+        c.code = fill + rtGen(cgNode(FORCE, "S7701", rtStructAt(from))) +
+                 rtGen(cgNode(ASSIGN, "S7701", rtStructAt("_s1"), rtId("_s2"))) + "\tlfsr\t0," + rtHex(at.ret) +
+                 "\n\tlfsr\t2,_s1\n\tmovlw\t6\nrc" + std::to_string(cases.size()) +
+                 ":\n\tmovff\tpostinc0,postinc2\n\tdecfsz\twreg,f\n\tgoto\trc" + std::to_string(cases.size()) + "\n";
+        c.result = "_s1";
+        c.want = bytes(two, 0);
+        c.wantSize = 4;
+        c.what = std::string("return ") + from;
+        cases.push_back(c);
+    }
+    // Calls: the callee, written here, is generated too.
+    auto call = [](const char *fn, std::vector<trees_node_t *> args, const char *type) {
+        sym_symbol_t *f = symLookup(fn);
+        trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+        ca->t_callsym = f;
+        ca->t_args = vec_new();
+        for (trees_node_t *a : args)
+            vec_add(ca->t_args, a);
+        trees_node_t *c = cgNode(CALL, type, rtId(fn), ca);
+        c->t_callsym = f;
+        return c;
+    };
+    add("h(s2)",
+        [&] {
+            trees_node_t *param =
+                cgNode(STAR, "S7701", cgNode(PLUS, "*S7701", cgNode(ADDROF, "*S7701", rtId("h@s")), rtConst(0, "ux")));
+            return "\tgoto\tover\n_h:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt("_s1"), rtId("h@s"))) +
+                   "\treturn\nover:\n" + rtGen(call("_h", {cgNode(ASSIGN, "S7701", param, rtId("_s2"))}, "v"));
+        },
+        "_s1", two);
+    struct Ret {
+        const char *from, *to, *result;
+        const std::vector<uint8_t> &want;
+    };
+    for (const Ret &r : {Ret{"_s2", "_s1", "_s1", two}, Ret{"*_ps", "_s1", "_s1", two}, Ret{"_s1", "*_ps", "_s2", one},
+                         Ret{"_s1", "_s2", "_s2", one}, Ret{"*_ps1", "_s1", "_s1", three},
+                         Ret{"_s2", "*_ps1", "_s0", two}})
+        add(std::string(r.to) + " = hs() returning " + r.from,
+            [&] {
+                return "\tgoto\tover\n_hs:\n" + rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
+                       "\treturn\nover:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt(r.to), call("_hs", {}, "S7701")));
+            },
+            r.result, r.want);
+    for (size_t i = 0; i < cases.size(); i++) {
+        // Each case has its own callee.
+        const std::string tag = "c" + std::to_string(i);
+        std::string &code = cases[i].code;
+        for (const char *name : {"over", "_hs", "_h:", "_h\n"})
+            for (size_t p = code.find(name); p != std::string::npos; p = code.find(name, p + 1)) {
+                const size_t stem = strlen(name) - (name[strlen(name) - 1] == ':' || name[strlen(name) - 1] == '\n');
+                code.insert(p + stem, tag);
+                p += tag.size();
+            }
+    }
+    // The FSR2 names that the case program does not define.
+    cases[0].code = "postinc2\tequ\t0FDEh\nfsr2l\tequ\t0FD9h\nfsr2h\tequ\t0FDAh\n" + cases[0].code;
+    rtRun(cases, "structure copies");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_GE(actions_state.structretSize, 6u);
+}
+
+// A structure in program memory cannot be returned: the rule's "#error"
+// stops the run with internal error 1137, naming the reason; sizing runs,
+// silent, go on.
+TEST_P(RulesTest, StructureReturnedFromProgramMemoryStops)
+{
+    rtDeclareStructs(GetParam());
+    suppress_output = true;
+    rtGen(cgNode(FORCE, "S7701", rtId("_cs")));
+    suppress_output = false;
+    EXPECT_EXIT(
+        {
+            set_alert_output([](const char *line) { return fputs(line, stderr) < 0 ? -1 : 0; });
+            rtGen(cgNode(FORCE, "S7701", rtId("_cs")));
+        },
+        ::testing::ExitedWithCode(1137 & 0xFF),
+                "a function cannot return a copy of structure which resides in rom");
+}
+
+// Bit objects on a device whose access bank is 0 to 05Fh: an absolute bit
+// in the access bank, one in bank 3, a static one in bank 4 (its name is
+// its bit address) and an absolute one in bank 15, which the BSR errata
+// keep from being selected.
+TEST_P(RulesTest, BitObjectsRun)
+{
+    chip_info_t chip = cg_zep18Chip(0x7FFF, 0x1000);
+    struct Restore {
+        uint64_t errata = errataWord;
+        ~Restore()
+        {
+            errataWord = errata;
+            cg_chip = nullptr;
+        }
+    } restore;
+    cg_chip = &chip;
+    errataWord |= 0x20; // the bank 15 erratum
+    struct Bit {
+        const char *name;
+        uint32_t byte, bit;
+        bool absolute;
+        uint32_t pred;
+    };
+    const Bit bits[] = {{"_fc", 0x1A, 3, true, 69}, {"_fq", 0x3F8, 6, true, 70}, {"_fs", 0x4F9, 1, false, 70},
+                        {"_fe", 0xF20, 4, true, 71}};
+    for (const Bit &b : bits) {
+        sym_symbol_t *s = declareVar(b.name, "b", 'g');
+        s->s_space = rtSpaceAt(b.byte < 0x100 ? b.byte : b.byte & 0x3FF);
+        s->s_space->v_bank = b.byte < 0x60 ? BANK_ACCESS : static_cast<int32_t>(b.byte / 256);
+        if (b.absolute) {
+            s->s_flags |= ABSADDR;
+            s->s_addr = 8 * b.byte + b.bit;
+        } else {
+            rtVars.push_back({b.name, 8 * b.byte + b.bit, 0});
+        }
+        rtVars.push_back({std::string(b.name) + "_byte", b.byte, 1});
+        for (uint32_t p : {69u, 70u, 71u})
+            EXPECT_EQ(mach_predicate(rtId(b.name), p), p == b.pred) << b.name << " predicate " << p;
+    }
+    std::vector<RtCase> cases;
+    uint32_t label = 13000;
+    for (const Bit &b : bits)
+        for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0xA5}}) {
+            const bool set = (fill >> b.bit) & 1;
+            const std::string byte = std::string(b.name) + "_byte";
+            auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+                RtCase c;
+                c.code = rtStore(b.byte, {fill}) + code;
+                c.result = result;
+                c.want = want;
+                c.what = std::string(b.name) + " " + what + " on " + std::to_string(fill);
+                cases.push_back(c);
+            };
+            const uint8_t mask = static_cast<uint8_t>(1u << b.bit);
+            add("= 0", rtGen(cgNode(ASSIGN, "b", rtId(b.name), rtConst(0, "b"))), byte, fill & ~mask);
+            add("= 1", rtGen(cgNode(ASSIGN, "b", rtId(b.name), rtConst(1, "b"))), byte, fill | mask);
+            add("^= 1", rtGen(cgNode(ASXOR, "b", rtId(b.name), rtConst(1, "b"))), byte, fill ^ mask);
+            for (bool negated : {false, true}) {
+                const uint32_t l = label++;
+                trees_node_t *cond = negated ? cgNode(NOT, "b", rtId(b.name)) : rtId(b.name);
+                add(negated ? "if (!b)" : "if (b)", rtGen(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l),
+                    "", set != negated);
+            }
+            if (b.pred == 71)
+                continue;
+            add("x = b", rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtId(b.name))), "_auc", set);
+            RtCase w;
+            w.inits = {{"_aui", 0xA5A5}};
+            w.code = rtStore(b.byte, {fill}) + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), rtId(b.name)));
+            w.result = "_aui";
+            w.want = set;
+            w.wantSize = 2;
+            w.what = std::string(b.name) + " int x = b on " + std::to_string(fill);
+            cases.push_back(w);
+            // Into and out of the access-bank bit, from another bank.
+            const Bit &other = bits[b.pred == 69 ? 1 : 0];
+            const uint8_t omask = static_cast<uint8_t>(1u << other.bit);
+            RtCase c;
+            c.code = rtStore(b.byte, {fill}) + rtStore(other.byte, {static_cast<uint8_t>(~fill)}) +
+                     rtGen(cgNode(ASSIGN, "b", rtId(other.name), rtId(b.name)));
+            c.result = std::string(other.name) + "_byte";
+            c.want = set ? static_cast<uint8_t>(~fill) | omask : static_cast<uint8_t>(~fill) & ~omask;
+            c.what = std::string(other.name) + " = " + b.name + " on " + std::to_string(fill);
+            cases.push_back(c);
+        }
+    rtRun(cases, "bit objects");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Outside the rules, no code and message 712: a field converted to a
+// floating type, a field through a pointer given another field's value
+// (fsr0 would serve both), and a structure of more than 256 bytes.
+TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
+{
+    declareVar("_bits", "uc", 'g');
+    declareVar("_pbits", "*uc", 'g');
+    declareVar("_fl", "f", 'g');
+    rtPlace("_bits", 0x3C0, 2);
+    rtPlace("_pbits", 0x10, 2);
+    sym_symbol_t *m = rtFieldMember(2, 3, "uc");
+    auto arrow = [&] {
+        trees_node_t *n = cgNode(BITFIELD, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", rtPtrVar("_pbits", 2), rtConst(1, "ux"))));
+        n->t_memb = m;
+        return n;
+    };
+    sym_type_t *big = structOf({{"a", "uc"}, {"b", "uc"}}, false, "S7702");
+    structLayout(big);
+    big->t_size = 300;
+    declareVar("_big1", "S7702", 'g');
+    declareVar("_big2", "S7702", 'g');
+    rtPlace("_big1", 0x200, 4);
+    rtPlace("_big2", 0x400, 4);
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "f", rtId("_fl"), cgNode(CONV, "f", rtField("_bits", m, "uc"))),
+        cgNode(ASSIGN, "uc", arrow(), rtField("_bits", m, "uc")),
+        cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtGen(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
 }
 
 // fsr0 reaches one operand at a time: two elements at variable indexes in
