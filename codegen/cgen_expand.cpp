@@ -232,11 +232,16 @@ void printReg(uint32_t r, const Esc &e, bool shortForm)
     notePrinted(c);
 }
 
+bool onSoftwareStack(const sym_symbol_t *s);
+
 uint32_t valueReg(trees_node_t *n, int level)
 {
     if (n->t_op == REG)
         return static_cast<uint32_t>(n->t_val);
     if (n->t_op == ID) {
+        // A frame operand is reached through the stack pointer: "plusw~GL".
+        if (n->t_sym && !n->t_sym->s_reg && onSoftwareStack(n->t_sym))
+            return REG_FSR1_FRAME;
         if (!n->t_sym || !n->t_sym->s_reg)
             alert_fatal(703);
         return n->t_sym->s_reg;

@@ -1505,6 +1505,157 @@ void rtDeclareCodePtrs(bool banked)
     }
 }
 
+// ------------------------------------------------------- software stack
+// The software stack of the reentrant cases grows up from 0700h; btemp,
+// where a reentrant function's value of up to 4 bytes comes back, lies
+// at 0 in the access RAM.
+constexpr uint32_t RS_STACK = 0x700;
+
+// The names the frame rules use that the programs of the other families
+// do not: a first case of each program defines them.
+RtCase rsPrelude()
+{
+    RtCase c;
+    c.code = "fsr1l\tequ\t0FE1h\nfsr1h\tequ\t0FE2h\nplusw1\tequ\t0FE3h\npostinc1\tequ\t0FE6h\npostdec1\tequ\t0FE5h\n"
+             "indf1\tequ\t0FE7h\nbtemp\tequ\t0\nclrc\tmacro\n\tbcf\tstatus,0\nendm\nskipnc\tmacro\n\tbtfsc\tstatus,0\nendm\n"
+             "\tmovlw\t0\n";
+    c.what = "the names of the software stack";
+    return c;
+}
+
+void rsRun(const std::vector<RtCase> &cases, const std::string &family)
+{
+    constexpr size_t PER_PROGRAM = 140;
+    for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
+        std::vector<RtCase> part{rsPrelude()};
+        part.insert(part.end(), cases.begin() + static_cast<std::ptrdiff_t>(from),
+                    cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
+        rtRunProgram(part, family + (from ? " " + std::to_string(from / PER_PROGRAM) : ""));
+    }
+}
+
+// The reentrant stack model, its registers set up again.
+void rsReentrantModel()
+{
+    data_stack_model = STACK_REENTRANT;
+    regReset();
+    mach_regSetup();
+}
+
+sym_symbol_t *rsFunction(const char *name, const char *type)
+{
+    sym_symbol_t *fn = declareVar(name, type, 'g');
+    fn->s_flags2 |= S2_REENTRANT;
+    fn->s_parmin = -1;
+    fn->s_depth = 1;
+    return fn;
+}
+
+// An auto (offset 0 and up) or parameter (below 0) of a reentrant
+// function, and where it lies when the frame starts at base.
+sym_symbol_t *rsLocal(sym_symbol_t *fn, const std::string &name, const char *type, char storage, int64_t offset,
+                      uint32_t base)
+{
+    sym_symbol_t *s = declareVar(name.c_str(), type, storage);
+    s->s_owner = fn;
+    s->s_offset = offset;
+    rtVars.push_back({name, static_cast<uint32_t>(base + offset), typeSize(s->s_type)});
+    return s;
+}
+
+std::string rsSetStack(uint32_t at)
+{
+    return "\tlfsr\t1," + rtHex(at) + "\n";
+}
+
+// Autos and parameters of every size on the frame of a reentrant
+// function: set from constants and globals, read, copied between them,
+// added to, subtracted from and compared, through plusw1 at the offsets
+// the frame gives. Parameters lie below the autos, at offsets down to
+// -64 from the stack pointer.
+TEST_P(RulesTest, FrameOperandsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_g", "(v");
+    const uint32_t base = RS_STACK + 32;
+    struct Pair {
+        std::string autoName, paramName;
+        const RtType *t;
+    };
+    std::vector<Pair> pairs;
+    int64_t k = 0;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = std::string("g@a") + t.suffix, p = std::string("g@p") + t.suffix;
+        rsLocal(g, a, t.p1, 'a', 4 * k, base);
+        rsLocal(g, p, t.p1, 'p', -4 * (k + 1), base);
+        pairs.push_back({a, p, &t});
+        k++;
+    }
+    g->s_autosize = 32;
+    g->s_parsize = g->s_argsize = 32;
+    cg_curfunc = g;
+    const std::string stack = rsSetStack(base + g->s_autosize);
+    std::vector<RtCase> cases;
+    uint32_t label = 9500;
+    for (const Pair &pr : pairs) {
+        const RtType &t = *pr.t;
+        const std::string glob = rtName("_b", t);
+        for (bool param : {false, true}) {
+            const std::string x = param ? pr.paramName : pr.autoName, y = param ? pr.autoName : pr.paramName;
+            for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFFFF}, uint64_t{0x12345678},
+                               uint64_t{0xFFFFFFFF}}) {
+                const int64_t cv = rtValue(v, t.size, t.isSigned), ov = rtValue(0x1234, t.size, t.isSigned);
+                const int64_t yv = rtValue(0xA5C3E1, t.size, t.isSigned);
+                auto add = [&](const std::string &what, trees_node_t *stmt, const std::string &result, uint64_t want,
+                               const std::string &tail = "") {
+                    RtCase c;
+                    c.inits = {{x, v}, {y, 0xA5C3E1}, {glob, 0x1234}};
+                    c.code = stack + rtGen(stmt) + tail;
+                    c.result = result;
+                    c.want = want;
+                    c.wantSize = result.empty() ? 1 : t.size;
+                    c.what = x + " " + what + " " + std::to_string(v);
+                    cases.push_back(c);
+                };
+                add("= constant", cgNode(ASSIGN, t.p1, rtId(x), rtConst(cv, t.p1)), x, static_cast<uint64_t>(cv));
+                add("read", cgNode(ASSIGN, t.p1, rtId(glob), rtId(x)), glob, v);
+                add("= global", cgNode(ASSIGN, t.p1, rtId(x), rtId(glob)), x, static_cast<uint64_t>(ov));
+                add("= frame", cgNode(ASSIGN, t.p1, rtId(y), rtId(x)), y, v);
+                add("+= constant", cgNode(ASPLUS, t.p1, rtId(x), rtConst(rtValue(0x81, t.size, t.isSigned), t.p1)), x,
+                    rtApply(PLUS, cv, rtValue(0x81, t.size, t.isSigned)));
+                add("-= constant", cgNode(ASMINUS, t.p1, rtId(x), rtConst(1, t.p1)), x, rtApply(MINUS, cv, 1));
+                add("+= global", cgNode(ASPLUS, t.p1, rtId(x), rtId(glob)), x, rtApply(PLUS, cv, ov));
+                add("-= global", cgNode(ASMINUS, t.p1, rtId(x), rtId(glob)), x, rtApply(MINUS, cv, ov));
+                add("+= frame", cgNode(ASPLUS, t.p1, rtId(x), rtId(y)), x, rtApply(PLUS, cv, yv));
+                add("-= frame", cgNode(ASMINUS, t.p1, rtId(x), rtId(y)), x, rtApply(MINUS, cv, yv));
+                for (uint32_t op : {EQ, NE, LT, GE})
+                    for (int64_t against : {int64_t{0}, int64_t{1}, rtValue(0x80, t.size, t.isSigned), ov}) {
+                        const uint32_t l = label++;
+                        add(std::string(lex_opspell[op]) + " " + std::to_string(against),
+                            cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtConst(against, t.p1)), rtConst(l, "i")),
+                            "", rtCompare(op, cv, against), rtTaken(l));
+                    }
+                for (uint32_t op : {EQ, NE}) {
+                    const uint32_t l = label++;
+                    add(std::string(lex_opspell[op]) + " global",
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(glob)), rtConst(l, "i")), "",
+                        rtCompare(op, cv, ov), rtTaken(l));
+                    const uint32_t m = label++;
+                    add(std::string(lex_opspell[op]) + " frame",
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(y)), rtConst(m, "i")), "",
+                        rtCompare(op, cv, yv), rtTaken(m));
+                }
+                if (t.size == 1) {
+                    const uint32_t l = label++;
+                    add("as the condition", cgNode(CBRANCH, nullptr, rtId(x), rtConst(l, "i")), "", cv != 0, rtTaken(l));
+                }
+            }
+        }
+    }
+    rsRun(cases, "frame operands");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // Elements of const tables by constant and variable index, a const long,
 // and compares with them, read through tblrd.
 TEST_P(RulesTest, ConstTablesRun)
@@ -2058,7 +2209,9 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
     rtRun(cases, "compiled-stack locals");
     EXPECT_EQ(cg_count("(712)"), 0);
 
-    // The reentrant function's auto: no direct rule, no name printed.
+    // The reentrant function's auto: no direct rule, no name printed; the
+    // frame rules reach it through the stack pointer. An element of its
+    // array at a variable index finds no rule.
     sym_symbol_t *r = declareVar("g@a", "uc", 'a');
     r->s_owner = g;
     rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
@@ -2068,11 +2221,13 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
         cgNode(ASSIGN, "uc", rtId("g@a"), rtConst(5, "uc")),
         cgNode(ASSIGN, "uc", rtId("_auc"), rtIndexed("g@arr", "uc", cgNode(CONV, "i", rtId("_buc")))),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
-    }
+    const std::string framed = rtLowered(trees[0]);
+    EXPECT_NE(framed.find("plusw1"), std::string::npos) << framed;
+    EXPECT_EQ(framed.find("g@a"), std::string::npos) << framed;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string out = rtLowered(trees[1]);
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // Calls of compiled-stack functions: none or 2-byte parameters stored
@@ -2147,10 +2302,11 @@ TEST_P(RulesTest, CallsRun)
     rtRun(cases, "calls");
     EXPECT_EQ(cg_count("(712)"), 0);
 
-    // A reentrant callee: no rule.
+    // A reentrant callee: the rules of the software stack call it, and
+    // store nothing into an argument area.
     const std::string out = rtLowered(call(g, {}));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_EQ(out, "\tcall\t_g\n\n") << out;
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
