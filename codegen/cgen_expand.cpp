@@ -803,8 +803,10 @@ void emitTree(trees_node_t *node)
         first = node->t_left;
         emitOperand(first);
     }
+    // The bytes pushed for the call, as a negative number: adding the
+    // call's value to the push depth takes them off again.
     if (node->t_op == CALL)
-        node->t_val = expand_state.pushDepth - node->t_val;
+        node->t_val = node->t_val - expand_state.pushDepth;
     resetPart();
     if (node->t_op == ASMNODE)
         nodeEmitComment(node);

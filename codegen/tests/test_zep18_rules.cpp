@@ -1523,11 +1523,14 @@ RtCase rsPrelude()
     return c;
 }
 
-void rsRun(const std::vector<RtCase> &cases, const std::string &family)
+// The functions the cases call go in front, jumped over.
+void rsRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &functions = "")
 {
     constexpr size_t PER_PROGRAM = 140;
     for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
         std::vector<RtCase> part{rsPrelude()};
+        if (!functions.empty())
+            part[0].code += "\tgoto\trs_over\n" + functions + "rs_over:\n\tmovlw\t0\n";
         part.insert(part.end(), cases.begin() + static_cast<std::ptrdiff_t>(from),
                     cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
         rtRunProgram(part, family + (from ? " " + std::to_string(from / PER_PROGRAM) : ""));
@@ -1653,6 +1656,149 @@ TEST_P(RulesTest, FrameOperandsRun)
         }
     }
     rsRun(cases, "frame operands");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A function body as the emission writes it: the label, the entry, the
+// statements (and any hand-written code), the exit.
+std::string rsBody(sym_symbol_t *fn, const std::vector<trees_node_t *> &stmts, const std::string &hand = "")
+{
+    cg_curfunc = fn;
+    rtOut.clear();
+    startfun(fn);
+    emitEndLine();
+    std::string text = std::string(symName(fn)) + ":\n" + rtOut;
+    for (trees_node_t *s : stmts)
+        text += rtGen(s);
+    text += hand;
+    rtOut.clear();
+    endfun(fn);
+    emitEndLine();
+    text += rtOut;
+    cg_curfunc = nullptr;
+    return text;
+}
+
+// A call of a reentrant function: the arguments pushed last first, after
+// the space a large value needs beyond them.
+trees_node_t *rsCall(sym_symbol_t *fn, const char *type, std::vector<trees_node_t *> args, uint32_t space = 0)
+{
+    trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+    ca->t_callsym = fn;
+    ca->t_args = vec_new();
+    if (space) {
+        trees_node_t *sp = cgNode(Pushsp);
+        sp->t_val = space;
+        vec_add(ca->t_args, sp);
+    }
+    for (size_t i = args.size(); i-- > 0;) {
+        trees_node_t *p = cgNode(Push, nullptr, args[i]);
+        p->t_type = args[i]->t_type;
+        vec_add(ca->t_args, p);
+    }
+    trees_node_t *c = cgNode(CALL, type, rtId(symName(fn)), ca);
+    c->t_callsym = fn;
+    return c;
+}
+
+std::string rsStackLeft(const std::string &result)
+{
+    return "\tmovff\tfsr1l," + result + "\n\tmovff\tfsr1h," + result + "+1\n";
+}
+
+// Calls of reentrant functions from main-line code and from another
+// reentrant function: arguments of 1 to 4 bytes pushed from constants,
+// globals and the caller's frame, read by the callee at its parameters'
+// offsets, the value back in btemp; the stack pointer where it was after
+// each call.
+TEST_P(RulesTest, ReentrantCallsRun)
+{
+    rsReentrantModel();
+    // hA, hB and hC (ul a, ui b, uc c) return a, b and c; k (ul a, ul b)
+    // returns a - b through an auto.
+    const char *const names[] = {"_hA", "_hB", "_hC"};
+    const char *const types[] = {"(ul", "(ui", "(uc"};
+    std::vector<sym_symbol_t *> h;
+    std::string lib;
+    for (int i = 0; i < 3; i++) {
+        sym_symbol_t *fn = rsFunction(names[i], types[i]);
+        const std::string n = std::string(names[i] + 1) + "@";
+        rsLocal(fn, n + "a", "ul", 'p', -4, 0);
+        rsLocal(fn, n + "b", "ui", 'p', -6, 0);
+        rsLocal(fn, n + "c", "uc", 'p', -7, 0);
+        fn->s_parsize = fn->s_argsize = 7;
+        const char *ret[] = {"a", "b", "c"};
+        lib += rsBody(fn, {cgNode(FORCE, types[i] + 1, rtId(n + ret[i]))});
+        h.push_back(fn);
+    }
+    sym_symbol_t *k = rsFunction("_k", "(ul");
+    rsLocal(k, "k@t", "ul", 'a', 0, 0);
+    rsLocal(k, "k@a", "ul", 'p', -4, 0);
+    rsLocal(k, "k@b", "ul", 'p', -8, 0);
+    k->s_autosize = 4;
+    k->s_parsize = k->s_argsize = 8;
+    lib += rsBody(k, {cgNode(ASSIGN, "ul", rtId("k@t"), rtId("k@a")), cgNode(ASMINUS, "ul", rtId("k@t"), rtId("k@b")),
+                      cgNode(FORCE, "ul", rtId("k@t"))});
+
+    // The caller m keeps x, y, r (ul), w (ui) and z (uc) on its frame.
+    sym_symbol_t *m = rsFunction("_m", "(v");
+    const uint32_t base = RS_STACK + 0x40;
+    rsLocal(m, "m@x", "ul", 'a', 0, base);
+    rsLocal(m, "m@y", "ul", 'a', 4, base);
+    rsLocal(m, "m@r", "ul", 'a', 8, base);
+    rsLocal(m, "m@w", "ui", 'a', 12, base);
+    rsLocal(m, "m@z", "uc", 'a', 14, base);
+    m->s_autosize = 16;
+    const std::string inM = rsSetStack(base + 16);
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size, std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    const std::vector<std::pair<std::string, uint64_t>> globals = {
+        {"_aul", 0x89ABCDEF}, {"_bui", 0xBEEF}, {"_buc", 0x5A}, {"_cul", 0xA5A5A5A5}};
+    const std::string main = rsSetStack(RS_STACK);
+    for (int i = 0; i < 3; i++) {
+        const char *t = types[i] + 1;
+        const std::string into = i == 0 ? "_cul" : i == 1 ? "_cui" : "_cuc";
+        const uint64_t wants[] = {0x89ABCDEF, 0xBEEF, 0x5A};
+        const uint32_t sizes[] = {4, 2, 1};
+        add(std::string(names[i]) + "(globals)",
+            main + rtGen(cgNode(ASSIGN, t, rtId(into), rsCall(h[i], t, {rtId("_aul"), rtId("_bui"), rtId("_buc")}))), into,
+            wants[i], sizes[i], globals);
+        const uint64_t consts[] = {0x12345678, 0x8001, 0xC3};
+        add(std::string(names[i]) + "(constants)",
+            main + rtGen(cgNode(ASSIGN, t, rtId(into),
+                                rsCall(h[i], t, {rtConst(0x12345678, "ul"), rtConst(0x8001, "ui"), rtConst(0xC3, "uc")}))),
+            into, consts[i], sizes[i], globals);
+        // From m's frame, the value into m's frame.
+        add(std::string(names[i]) + "(frame) in m",
+            inM + rtGen(cgNode(ASSIGN, t, rtId(i == 0 ? "m@r" : i == 1 ? "m@w" : "m@z"),
+                               rsCall(h[i], t, {rtId("m@x"), rtId("m@w"), rtId("m@z")}))),
+            i == 0 ? "m@r" : i == 1 ? "m@w" : "m@z", i == 0 ? 0x01020304 : i == 1 ? 0x0506 : 0x07, sizes[i],
+            {{"m@x", 0x01020304}, {"m@w", 0x0506}, {"m@z", 0x07}, {"m@r", 0}});
+    }
+    for (uint64_t x : {uint64_t{0}, uint64_t{0x80000000}, uint64_t{0x12345678}})
+        for (uint64_t y : {uint64_t{1}, uint64_t{0x12345678}, uint64_t{0xFFFFFFFF}}) {
+            const std::vector<std::pair<std::string, uint64_t>> frame = {{"m@x", x}, {"m@y", y}, {"m@r", 0}};
+            const std::string call = inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), rsCall(k, "ul", {rtId("m@x"), rtId("m@y")})));
+            add("r = k(x, y) " + std::to_string(x) + " " + std::to_string(y), call, "m@r", x - y, 4, frame);
+            // The frame is where it was: r read back through it, and fsr1.
+            add("r read after the call", call + rtGen(cgNode(ASSIGN, "ul", rtId("_cul"), rtId("m@r"))), "_cul", x - y, 4,
+                frame);
+            add("the stack after k", call + rsStackLeft("_cui"), "_cui", base + 16, 2, frame);
+            add("k(x, y) unused", inM + rtGen(rsCall(k, "ul", {rtId("m@x"), rtId("m@y")})) + rsStackLeft("_cui"), "_cui",
+                base + 16, 2, frame);
+        }
+    rsRun(cases, "reentrant calls", lib);
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
