@@ -553,9 +553,13 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 emit("%u", static_cast<unsigned>(sel->t_memb->s_bitoffs));
             else if (sel->t_op == CONST)
                 line.offset = static_cast<int16_t>(mach_bitByte(sel));
-            else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg)
-                emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset),
-                     static_cast<long long>(mach_stackAutoOffset(sel->t_sym)));
+            else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg) {
+                const int64_t frame = mach_stackAutoOffset(sel->t_sym);
+                emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset), static_cast<long long>(frame));
+                // The bytes pushed since the operand was matched may have
+                // moved it out of the reach of plusw.
+                mach_checkStackOffset(sel->t_sym->s_offset + frame, false);
+            }
             break;
         case 'E': {
             const int32_t v = mach_extraspecial(sel, static_cast<uint32_t>(e.number), line.offset,

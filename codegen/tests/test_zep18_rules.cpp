@@ -1802,6 +1802,148 @@ TEST_P(RulesTest, ReentrantCallsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// Recursion on the software stack: factorial (long n) as a reentrant
+// function, n * fact(n - 1) formed by adding fact(n - 1) n times, every
+// value on the frame: fact(10) is 3628800, and the stack pointer ends
+// where it started. A 6-byte value comes back on the stack, in the bytes
+// the space reserved before the argument and the argument took; used, it
+// is copied off, unused, only removed.
+TEST_P(RulesTest, RecursionAndValuesOnTheStackRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *fact = rsFunction("_fact", "(l");
+    rsLocal(fact, "fact@r", "l", 'a', 0, 0);
+    rsLocal(fact, "fact@acc", "l", 'a', 4, 0);
+    rsLocal(fact, "fact@i", "l", 'a', 8, 0);
+    rsLocal(fact, "fact@n", "l", 'p', -4, 0);
+    fact->s_autosize = 12;
+    fact->s_parsize = fact->s_argsize = 4;
+    const uint32_t rec = 9700, end = 9701, loop = 9702;
+    auto id = [](const char *n) { return rtId(n); };
+    std::string lib = rsBody(
+        fact,
+        {
+            cgNode(CBRANCH, nullptr, cgNode(GE, "uc", id("fact@n"), rtConst(2, "l")), rtConst(rec, "i")),
+            cgNode(FORCE, "l", rtConst(1, "l")),
+            cgNode(JUMP, nullptr, rtConst(end, "i")),
+            cgNode(LABEL, nullptr, rtConst(rec, "i")),
+            cgNode(ASSIGN, "l", id("fact@i"), id("fact@n")),
+            cgNode(ASMINUS, "l", id("fact@i"), rtConst(1, "l")),
+            cgNode(ASSIGN, "l", id("fact@r"), rsCall(fact, "l", {id("fact@i")})),
+            cgNode(ASSIGN, "l", id("fact@acc"), rtConst(0, "l")),
+            cgNode(ASSIGN, "l", id("fact@i"), id("fact@n")),
+            cgNode(LABEL, nullptr, rtConst(loop, "i")),
+            cgNode(ASPLUS, "l", id("fact@acc"), id("fact@r")),
+            cgNode(ASMINUS, "l", id("fact@i"), rtConst(1, "l")),
+            cgNode(CBRANCH, nullptr, cgNode(NE, "uc", id("fact@i"), rtConst(0, "l")), rtConst(loop, "i")),
+            cgNode(FORCE, "l", id("fact@acc")),
+            cgNode(LABEL, nullptr, rtConst(end, "i")),
+        });
+
+    // six (ui p) gives back the 6 bytes of p, 33h, 44h, 55h and 66h: written
+    // by hand at the value's place, 6 bytes below the stack pointer, over
+    // its parameter in the top two.
+    static sym_type_t six;
+    six = *typeParse("ul");
+    six.t_size = 6;
+    sym_symbol_t *s6 = rsFunction("_six", "(ul");
+    static sym_type_t sixFn;
+    sixFn = *typeUnqual(s6->s_type);
+    sixFn.t_sub = &six;
+    s6->s_type = &sixFn;
+    s6->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(s6)->s_type = &six;
+    ASSERT_EQ(retStackSize(s6), 6u);
+    rsLocal(s6, "six@p", "ui", 'p', -2, 0);
+    s6->s_parsize = s6->s_argsize = 2;
+    std::string hand = "\tmovlw\t-2\n\tmovff\tplusw1,btemp\n\tmovlw\t-1\n\tmovff\tplusw1,btemp+1\n"
+                       "\tmovlw\t-6\n\tmovff\tbtemp,plusw1\n\tmovlw\t-5\n\tmovff\tbtemp+1,plusw1\n";
+    for (int b = 2; b < 6; b++)
+        hand += "\tmovlw\t" + std::to_string(0x11 * (b + 1)) + "\n\tmovwf\tprodl,c\n\tmovlw\t" + std::to_string(b - 6) +
+                "\n\tmovff\tprodl,plusw1\n";
+    lib += rsBody(s6, {}, hand);
+
+    // A 6-byte global at 010h, checked as its low four and high two bytes.
+    declareVar("_v6", "ul", 'g');
+    sym_symbol_t *v6 = symLookup("_v6");
+    v6->s_type = &six;
+    rtPlace("_v6", 0x10, 4);
+    rtVars.push_back({"_v6hi", 0x14, 2});
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size) {
+        RtCase c;
+        c.inits = {{"_csl", 0xA5A5A5A5}, {"_cui", 0xA5A5}, {"_v6", 0xA5A5A5A5}, {"_v6hi", 0xA5A5}};
+        c.code = rsSetStack(RS_STACK) + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    uint64_t f = 1;
+    for (int n = 0; n <= 10; n++) {
+        f *= n ? static_cast<uint64_t>(n) : 1;
+        const std::string call = rtGen(cgNode(ASSIGN, "l", rtId("_csl"), rsCall(fact, "l", {rtConst(n, "l")})));
+        add("fact(" + std::to_string(n) + ")", call, "_csl", f, 4);
+        if (n == 10)
+            add("the stack after fact(10)", call + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    }
+    auto sixCall = [&] {
+        trees_node_t *c = rsCall(s6, "ul", {rtConst(0x1234, "ui")}, 4);
+        c->t_type = &six;
+        return c;
+    };
+    auto used = [&] {
+        trees_node_t *store = cgNode(ASSIGN, nullptr, rtId("_v6"), sixCall());
+        store->t_type = &six;
+        store->t_right->t_flag |= NODE_VALUEUSED;
+        return rtGen(store);
+    };
+    add("six(1234h), low bytes", used(), "_v6", 0x44331234, 4);
+    add("six(1234h), high bytes", used(), "_v6hi", 0x6655, 2);
+    add("the stack after six()", used() + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    const std::string dropped = rtGen(sixCall());
+    EXPECT_NE(dropped.find(";remove unused return value"), std::string::npos) << dropped;
+    add("six() unused, the stack after it", dropped + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    rsRun(cases, "recursion", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The frame's reach: plusw1 adds W as a signed byte, so an operand more
+// than 128 bytes below the stack pointer finds no rule, and a frame larger
+// than 127 bytes stops the function's entry with message 1465.
+TEST_P(RulesTest, FramesBeyondTheReachOfW)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_deep", "(v");
+    rsLocal(g, "deep@near", "uc", 'a', 0, 0);
+    rsLocal(g, "deep@far", "uc", 'p', -5, 0);
+    g->s_autosize = 124;
+    g->s_parsize = g->s_argsize = 5;
+    cg_curfunc = g;
+    EXPECT_NE(rtGen(cgNode(ASSIGN, "uc", rtId("deep@near"), rtConst(0, "uc"))).find("(0)+-124"), std::string::npos);
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string far = rtLowered(cgNode(ASSIGN, "uc", rtId("deep@far"), rtConst(0, "uc")));
+    EXPECT_EQ(far.find("plusw"), std::string::npos) << far;
+    EXPECT_EQ(cg_count("(712)"), 1);
+    // Pushed bytes move the frame further down: the third copy of the
+    // auto pushed lies 129 bytes below the stack pointer.
+    g->s_autosize = 127;
+    rtGen(rsCall(g, "v", {rtId("deep@near"), rtId("deep@near")}));
+    EXPECT_EQ(cg_count("(1488)"), 0);
+    const std::string pushedPast = rtGen(rsCall(g, "v", {rtId("deep@near"), rtId("deep@near"), rtId("deep@near")}));
+    EXPECT_NE(pushedPast.find("(0)+-129"), std::string::npos) << pushedPast;
+    EXPECT_EQ(cg_count("(1488)"), 1);
+
+    g->s_autosize = 200;
+    set_alert_output(nullptr);
+    EXPECT_EXIT(startfun(g), ::testing::ExitedWithCode(1),
+                "1465.*\"deep\" \\(200 bytes\\) has exceeded the maximum allowable \\(127 bytes\\)");
+    cg_curfunc = nullptr;
+}
+
 // Elements of const tables by constant and variable index, a const long,
 // and compares with them, read through tblrd.
 TEST_P(RulesTest, ConstTablesRun)
