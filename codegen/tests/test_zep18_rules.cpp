@@ -1652,6 +1652,13 @@ TEST_P(RulesTest, FrameOperandsRun)
                     const uint32_t l = label++;
                     add("as the condition", cgNode(CBRANCH, nullptr, rtId(x), rtConst(l, "i")), "", cv != 0, rtTaken(l));
                 }
+                // Rotates by one bit through the carry.
+                const uint32_t bits = 8 * t.size;
+                const uint64_t mask = (bits == 64 ? ~0ull : (1ull << bits) - 1), uv = v & mask;
+                add("rotated left", cgNode(ROTATE, t.p1, rtId(x), rtConst(1, "uc")), x,
+                    ((uv << 1) | (uv >> (bits - 1))) & mask);
+                add("rotated right", cgNode(ASRROTATE, t.p1, rtId(x), rtConst(1, "uc")), x,
+                    (uv >> 1) | ((uv & 1) << (bits - 1)));
             }
         }
     }
@@ -1941,6 +1948,53 @@ TEST_P(RulesTest, FramesBeyondTheReachOfW)
     set_alert_output(nullptr);
     EXPECT_EXIT(startfun(g), ::testing::ExitedWithCode(1),
                 "1465.*\"deep\" \\(200 bytes\\) has exceeded the maximum allowable \\(127 bytes\\)");
+    cg_curfunc = nullptr;
+}
+
+// The hybrid model: a reentrant function and compiled-stack callees side
+// by side. The reentrant caller stores its frame values into a compiled
+// callee's parameter area and takes its byte result into the frame; a
+// product of frame operands becomes a call of the run-time routine with
+// the operands as its arguments.
+TEST_P(RulesTest, HybridCallsRun)
+{
+    data_stack_model = STACK_HYBRID;
+    regReset();
+    mach_regSetup();
+    sym_symbol_t *h = declareVar("_hy", "(uc", 'g');
+    sym_symbol_t *x = declareVar("hy@x", "ui", 'p');
+    x->s_owner = h;
+    rtPlace("hy@x", GetParam() ? 0x4E0 : 0x1E, 2);
+    // hy (ui x) returns the low byte of x plus 1.
+    const std::string body = "\tgoto\thy_over\n_hy:\n\tmovff\thy@x,wreg\n\taddlw\t1\n\treturn\nhy_over:\n";
+    sym_symbol_t *m = rsFunction("_m", "(v");
+    const uint32_t base = RS_STACK + 0x10;
+    rsLocal(m, "m@w", "ui", 'a', 0, base);
+    rsLocal(m, "m@c", "uc", 'a', 2, base);
+    m->s_autosize = 3;
+    cg_curfunc = m;
+    trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+    ca->t_callsym = h;
+    ca->t_args = vec_new();
+    trees_node_t *at = cgNode(STAR, "ui", cgNode(PLUS, "*ui", cgNode(ADDROF, "*ui", rtId("hy@x")), rtConst(0, "ux")));
+    vec_add(ca->t_args, cgNode(ASSIGN, "ui", at, rtId("m@w")));
+    trees_node_t *call = cgNode(CALL, "uc", rtId("_hy"), ca);
+    call->t_callsym = h;
+    const std::string code = rtGen(cgNode(ASSIGN, "uc", rtId("m@c"), call));
+    RtCase c;
+    c.inits = {{"m@w", 0x1241}, {"m@c", 0}, {"hy@x", 0}};
+    c.code = body + rsSetStack(base + 3) + code;
+    c.result = "m@c";
+    c.want = 0x42;
+    c.what = "c = hy(w)";
+    rsRun({c}, "hybrid calls");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // w * w: the routine's arguments from the frame.
+    trees_node_t *r = rewriteOnce(cgNode(MUL, "ui", rtId("m@w"), rtId("m@w")));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->t_op, CALL);
+    EXPECT_STREQ(r->t_left->t_sym->s_basename, "___wmul");
     cg_curfunc = nullptr;
 }
 
