@@ -1612,7 +1612,7 @@ TEST_P(RulesTest, FrameOperandsRun)
                 auto add = [&](const std::string &what, trees_node_t *stmt, const std::string &result, uint64_t want,
                                const std::string &tail = "") {
                     RtCase c;
-                    c.inits = {{x, v}, {y, 0xA5C3E1}, {glob, 0x1234}};
+                    c.inits = {{x, v}, {y, 0xA5C3E1}, {glob, 0x1234}, {rtName("_c", t), 0x8001}};
                     c.code = stack + rtGen(stmt) + tail;
                     c.result = result;
                     c.want = want;
@@ -1638,7 +1638,7 @@ TEST_P(RulesTest, FrameOperandsRun)
                             cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtConst(against, t.p1)), rtConst(l, "i")),
                             "", rtCompare(op, cv, against), rtTaken(l));
                     }
-                for (uint32_t op : {EQ, NE}) {
+                for (uint32_t op : {EQ, NE, LT, GE}) {
                     const uint32_t l = label++;
                     add(std::string(lex_opspell[op]) + " global",
                         cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(glob)), rtConst(l, "i")), "",
@@ -1647,7 +1647,16 @@ TEST_P(RulesTest, FrameOperandsRun)
                     add(std::string(lex_opspell[op]) + " frame",
                         cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(y)), rtConst(m, "i")), "",
                         rtCompare(op, cv, yv), rtTaken(m));
+                    const uint32_t n = label++;
+                    add(std::string("global ") + lex_opspell[op],
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(glob), rtId(x)), rtConst(n, "i")), "",
+                        rtCompare(op, ov, cv), rtTaken(n));
                 }
+                // Two globals compared in a reentrant function.
+                const uint32_t gl = label++;
+                add("global < global",
+                    cgNode(CBRANCH, nullptr, cgNode(LT, "uc", rtId(glob), rtId(rtName("_c", t))), rtConst(gl, "i")), "",
+                    rtCompare(LT, ov, rtValue(0x8001, t.size, t.isSigned)), rtTaken(gl));
                 if (t.size == 1) {
                     const uint32_t l = label++;
                     add("as the condition", cgNode(CBRANCH, nullptr, rtId(x), rtConst(l, "i")), "", cv != 0, rtTaken(l));
@@ -1778,9 +1787,9 @@ TEST_P(RulesTest, ReentrantCallsRun)
         const std::string into = i == 0 ? "_cul" : i == 1 ? "_cui" : "_cuc";
         const uint64_t wants[] = {0x89ABCDEF, 0xBEEF, 0x5A};
         const uint32_t sizes[] = {4, 2, 1};
-        add(std::string(names[i]) + "(globals)",
-            main + rtGen(cgNode(ASSIGN, t, rtId(into), rsCall(h[i], t, {rtId("_aul"), rtId("_bui"), rtId("_buc")}))), into,
-            wants[i], sizes[i], globals);
+        trees_node_t *fromGlobals = rsCall(h[i], t, {rtId("_aul"), rtId("_bui"), rtId("_buc")});
+        add(std::string(names[i]) + "(globals)", main + rtGen(cgNode(ASSIGN, t, rtId(into), fromGlobals)), into, wants[i],
+            sizes[i], globals);
         const uint64_t consts[] = {0x12345678, 0x8001, 0xC3};
         add(std::string(names[i]) + "(constants)",
             main + rtGen(cgNode(ASSIGN, t, rtId(into),
@@ -1796,7 +1805,8 @@ TEST_P(RulesTest, ReentrantCallsRun)
     for (uint64_t x : {uint64_t{0}, uint64_t{0x80000000}, uint64_t{0x12345678}})
         for (uint64_t y : {uint64_t{1}, uint64_t{0x12345678}, uint64_t{0xFFFFFFFF}}) {
             const std::vector<std::pair<std::string, uint64_t>> frame = {{"m@x", x}, {"m@y", y}, {"m@r", 0}};
-            const std::string call = inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), rsCall(k, "ul", {rtId("m@x"), rtId("m@y")})));
+            trees_node_t *kxy = rsCall(k, "ul", {rtId("m@x"), rtId("m@y")});
+            const std::string call = inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), kxy));
             add("r = k(x, y) " + std::to_string(x) + " " + std::to_string(y), call, "m@r", x - y, 4, frame);
             // The frame is where it was: r read back through it, and fsr1.
             add("r read after the call", call + rtGen(cgNode(ASSIGN, "ul", rtId("_cul"), rtId("m@r"))), "_cul", x - y, 4,
