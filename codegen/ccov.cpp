@@ -161,9 +161,14 @@ bool hasCode(optim_block_t *bp)
 
 } // namespace
 
+bool ccovExcluded(sym_symbol_t *fn)
+{
+    return fn && symHasSpecifier(fn, CCOV_EXCLUDE);
+}
+
 bool ccovIncluded(sym_symbol_t *fn)
 {
-    if (!fn || (fn->s_flags2 & (S2_UNREACHABLE | S2_INLINE)))
+    if (!fn || (fn->s_flags2 & (S2_UNREACHABLE | S2_INLINE)) || ccovExcluded(fn))
         return false;
     vec_t *blocks = blocksOf(fn);
     return blocks && vec_size(blocks);

@@ -32,6 +32,11 @@ void ccovEmitInfo(vec_t *records);
 // The records and their vector (none: nothing).
 void ccovFreeRecords(vec_t *records);
 
+// The specifier of a function that its source keeps out of coverage (the
+// nocodecov attribute): no bits, labels or ",codecov" psect for its code.
+constexpr const char *CCOV_EXCLUDE = "__nocodecov__";
+bool ccovExcluded(sym_symbol_t *fn);
+
 // Pieces of ccovInstrument, for its tests. The functions that take part.
 bool ccovIncluded(sym_symbol_t *fn);
 // The control-flow document of the functions (owned by the caller).

@@ -9,6 +9,7 @@
 #include "cg_target.h"
 #include "cgen.h"
 #include "mach.h"
+#include "qvdebug.h"
 #include "regs.h"
 #include "trees_walk.h"
 
@@ -855,8 +856,10 @@ void genExpr(trees_node_t *tree)
     nodeSetMsgPos(tree);
     if (genMatch(tree, CGEN_STMT, cg_freeRegs) == 0)
         genStatement(tree);
-    else
+    else {
+        TRACEF("no code for: %s", treePrefixText(tree));
         alert_once(712);
+    }
 }
 
 bool patTestPredicates(const cgen_pattern_t *p, trees_node_t *node)

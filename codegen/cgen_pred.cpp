@@ -8,6 +8,7 @@
 #include "cgen.h"
 #include "cmode.h"
 #include "mach.h"
+#include "ptrset.h"
 #include "qvdebug.h"
 #include "trees_walk.h"
 
@@ -87,9 +88,24 @@ bool useSwapf(trees_node_t *n)
 // A call that reaches no function. The answer needs the call record's
 // flags and target list, which the call graph has yet to carry: until then
 // no call is known to reach nothing.
-bool nullFuncPtr(trees_node_t *)
+// A call that the complete pointer graph could resolve to no function: its
+// callee is the pseudo function at an absolute address, and that points
+// nowhere.
+bool nullFuncPtr(trees_node_t *n)
 {
-    return false;
+    if (!pointGraphCompleted || n->t_op != CALL || !n->t_left)
+        return false;
+    trees_node_t *callee = n->t_left;
+    if (callee->t_op != ID && callee->t_op != STAR)
+        return false;
+    sym_symbol_t *fn = n->t_callsym ? n->t_callsym : callee->t_callsym;
+    if (!fn && callee->t_op == ID)
+        fn = callee->t_sym;
+    constexpr uint64_t pseudo = ABSADDR | S_FAKE;
+    if (!fn || (fn->s_flags & pseudo) != pseudo)
+        return false;
+    const sym_point_t *pt = fn->s_point;
+    return !pt || !pt->p_targets || ptrset_size(pt->p_targets) == 0;
 }
 
 bool threeLoop(trees_node_t *n)

@@ -15,6 +15,7 @@
 #include "mach.h"
 #include "optim_calls.h"
 #include "optim_regs.h"
+#include "optim_stmt.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "regs_table.h"
@@ -317,6 +318,8 @@ void usageNote(optim_block_t *bp, sym_symbol_t *v, trees_node_t *s, bool ambiguo
     v->s_uses++;
     optim_func_t *fp = bp->b_func;
     sym_symbol_t *fn = fp ? fp->f_funcsym : nullptr;
+    if (fn)
+        symNoteUser(v, fn);
     if (!blkTracked(v, fn))
         return;
     if (fp) {

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
+#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "alert.h"
 #include "alloc.h"
 #include "bitset.h"
+#include "ccov.h"
 #include "cg_main.h"
 #include "cg_pass.h"
 #include "cg_phases.h"
@@ -558,8 +562,32 @@ bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool i
     return true;
 }
 
+// The callee of an in-line "fncall caller,callee" directive, or none.
+sym_symbol_t *fncallCallee(const trees_node_t *tp)
+{
+    const char *p = tp->t_text;
+    while (p && (*p == ' ' || *p == '\t'))
+        p++;
+    if (!p || strncmp(p, "fncall", 6) != 0 || (p[6] != ' ' && p[6] != '\t'))
+        return nullptr;
+    const char *comma = strchr(p, ',');
+    if (!comma)
+        return nullptr;
+    const char *end = comma + 1;
+    while (isalnum(static_cast<unsigned char>(*end)) || *end == '_')
+        end++;
+    sym_symbol_t *fn = symLookup(std::string(comma + 1, end).c_str());
+    return fn && isFunctionType(fn) ? fn : nullptr;
+}
+
 trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool, bool, bool nested)
 {
+    // Assembly that declares its call is a call like any other.
+    if (tp->t_op == ASMNODE) {
+        if (sym_symbol_t *fn = fncallCallee(tp))
+            callsAddArc(static_cast<sym_symbol_t *>(ctx), symLevelCopy(fn, intlevel), false, false);
+        return tp;
+    }
     if (tp->t_op != CALL)
         return tp;
     auto *caller = static_cast<sym_symbol_t *>(ctx);
@@ -722,6 +750,9 @@ sym_symbol_t *makeCopy(sym_symbol_t *f, uint32_t n)
     c->s_parsize = f->s_parsize;
     c->s_flags |= S_LEVELDUP | (f->s_flags & 0x100ull);
     c->s_autosize = f->s_autosize;
+    // A copy is the same code: kept out of coverage like the function.
+    if (auto *spec = static_cast<sym_spec_t *>(symGetSpecifier(f, CCOV_EXCLUDE)))
+        symAddSpecifier(c, spec);
 
     c->s_paramlist = copyLocals(f->s_paramlist, c, suffix, false);
     c->s_autolist = copyLocals(f->s_autolist, c, suffix, true);

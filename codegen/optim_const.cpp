@@ -1,11 +1,14 @@
 // The block optimiser run for each function of the allocation loop.
 #include "optim_const.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <initializer_list>
+#include <vector>
 
 #include "alert.h"
 #include "bitset.h"
+#include "cgen.h"
 #include "cg_interim.h"
 #include "cg_pass.h"
 #include "cg_phases.h"
@@ -16,18 +19,19 @@
 #include "optim_blocks.h"
 #include "optim_calls.h"
 #include "optim_known.h"
+#include "optim_regs.h"
+#include "optim_stmt.h"
 #include "optim_super.h"
 #include "optim_uses.h"
 #include "ptrset.h"
 #include "qvdebug.h"
+#include "regs.h"
 #include "stmt_lower.h"
 #include "trees_walk.h"
 #include "vector.h"
 
 bool constrep_reentrantSeen;
 bool constrep_plainSeen;
-bool constrep_fixpointWanted;
-bool constrep_enabled;
 
 bool callRecordsWanted()
 {
@@ -38,7 +42,6 @@ void constrep_reset()
 {
     constrep_reentrantSeen = false;
     constrep_plainSeen = false;
-    constrep_enabled = false;
 }
 
 uint32_t constrepRecordLimit(uint32_t blocks, uint32_t records)
@@ -55,6 +58,8 @@ namespace {
 // Bounds every loop that follows forwarding or repeats to a fixed point:
 // the structures only shrink, so a sound run never comes near it.
 constexpr uint32_t CR_MAX_PASSES = 64;
+// The register class the candidates are tried in.
+constexpr uint32_t CR_REGCLASS = 92;
 
 optim_block_t *crBlock(vec_t *v, uint32_t i)
 {
@@ -279,39 +284,12 @@ bool crRemoveUnreachable(optim_func_t *fp)
     return changed;
 }
 
-// Reads of v in tp become the constant; an assignment's destination is not
-// a read, and a compound assignment to v keeps its operand.
-uint32_t crReplaceReads(trees_node_t *tp, sym_symbol_t *v, int64_t value)
-{
-    if (!tp)
-        return 0;
-    if (tp->t_op == ID) {
-        if (tp->t_sym != v)
-            return 0;
-        tp->t_op = CONST;
-        tp->t_sym = nullptr;
-        tp->t_val = value;
-        return 1;
-    }
-    uint32_t n = 0;
-    const bool assigns = (dopetab[tp->t_op] & (DOP_SIDEEFFECT | DOP_CTRL)) == DOP_SIDEEFFECT;
-    if (assigns && tp->t_left && tp->t_left->t_op == ID && tp->t_left->t_sym == v) {
-        if (tp->t_op != ASSIGN)
-            return 0;
-    } else if (tp->t_left) {
-        n += crReplaceReads(tp->t_left, v, value);
-    }
-    if (tp->t_right)
-        n += crReplaceReads(tp->t_right, v, value);
-    return n;
-}
-
 uint32_t crReplaceRange(optim_block_t *bp, sym_symbol_t *v, uint32_t from, uint32_t to, int64_t value)
 {
     uint32_t total = 0;
     for (uint32_t k = from; k < to && k < vec_size(bp->b_trees); k++) {
         trees_node_t *t = crTree(bp, k);
-        const uint32_t n = crReplaceReads(t, v, value);
+        const uint32_t n = constSubstitute(t, v, value) ? 1 : 0;
         tracef(__FILE__, __LINE__, "\t\trepltree() => %u", n);
         if (n) {
             t->t_flag |= 0x40;
@@ -645,11 +623,317 @@ void crAfterLoop(optim_func_t *fp)
     vec_free(work);
 }
 
+
+// The tracked variables that may live in registers: those holding one, and
+// those the target's register choice accepts.
+void crRegisterVars(optim_func_t *fp)
+{
+    if (!fp->f_tracked)
+        return;
+    for (uint32_t i = vec_size(fp->f_tracked); i-- > 0;) {
+        auto *v = static_cast<sym_symbol_t *>(vec_elementAt(fp->f_tracked, i));
+        if (v->s_reg)
+            continue;
+        if (v->s_uses && !(v->s_flags2 & 0x10) && regs_choiceHook(v, regSetOf(CR_REGCLASS)))
+            continue;
+        vec_removeAt(fp->f_tracked, i);
+    }
+}
+
+optim_cand_t *crNewCand(optim_func_t *fp, sym_symbol_t *v)
+{
+    auto *c = new optim_cand_t{};
+    c->c_sym = v;
+    c->c_blocks = ptrset_new(blockCompareIndex);
+    c->c_free = mach_usableRegs ? bitset_copy(mach_usableRegs) : bitset_new();
+    c->c_serial = candNextSerial();
+    c->c_func = fp;
+    return c;
+}
+
+uint32_t crTryBoth(optim_block_t *bp, sym_symbol_t *v)
+{
+    if (uint32_t r = candTryBlock(bp, v, regSetOf(CR_REGCLASS)))
+        return r;
+    return v->s_regclass ? candTryBlock(bp, v, regSetOf(v->s_regclass)) : 0;
+}
+
+// Regions of blocks in which each variable may keep one register.
+void crBuildCandidates(optim_func_t *fp)
+{
+    if (!fp->f_cands)
+        fp->f_cands = vec_new();
+    for (uint32_t i = 0; fp->f_tracked && i < vec_size(fp->f_tracked); i++) {
+        auto *v = static_cast<sym_symbol_t *>(vec_elementAt(fp->f_tracked, i));
+        for (uint32_t from = 0; from < vec_size(fp->f_blocks);) {
+            optim_block_t *start = nullptr;
+            uint32_t k = from;
+            for (; k < vec_size(fp->f_blocks) && !start; k++) {
+                optim_block_t *bp = crBlock(fp->f_blocks, k);
+                optim_varuse_t *u = usageLookup(bp, v);
+                if (!u || (u->v_exit & VX_CAND) ||
+                    (u->v_uses == 0 && (u->v_entry & VE_PLAINSET) && (u->v_exit & VX_UNDEF)))
+                    continue;
+                if (crTryBoth(bp, v))
+                    start = bp;
+            }
+            if (!start)
+                break;
+            from = k;
+            optim_cand_t *c = crNewCand(fp, v);
+            ptrset_add(c->c_blocks, start);
+            usageLookup(start, v)->v_exit |= VX_CAND;
+            for (bool added = true; added;) {
+                added = false;
+                for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+                    optim_block_t *bp = crBlock(fp->f_blocks, b);
+                    if (!ptrset_contains(c->c_blocks, bp))
+                        continue;
+                    for (uint32_t n = 0; n < vec_size(fp->f_blocks); n++) {
+                        optim_block_t *o = crBlock(fp->f_blocks, n);
+                        if (ptrset_contains(c->c_blocks, o))
+                            continue;
+                        optim_varuse_t *u = usageLookup(o, v);
+                        if (!u || (u->v_exit & VX_CAND))
+                            continue;
+                        const bool succ = ptrset_contains(bp->b_succ, o) && !(u->v_exit & VX_UNDEF);
+                        const bool pred = ptrset_contains(bp->b_pred, o) && !(u->v_entry & VE_PLAINSET);
+                        if ((succ || pred) && candTryBlock(o, v, regSetOf(CR_REGCLASS))) {
+                            ptrset_add(c->c_blocks, o);
+                            u->v_exit |= VX_CAND;
+                            added = true;
+                        }
+                    }
+                }
+            }
+            vec_add(fp->f_cands, c);
+        }
+    }
+}
+
+// Bit 0x1 of flag word 2: the variable needs memory.
+void crFlagMemory(optim_func_t *fp)
+{
+    for (uint32_t i = 0; fp->f_tracked && i < vec_size(fp->f_tracked); i++) {
+        auto *v = static_cast<sym_symbol_t *>(vec_elementAt(fp->f_tracked, i));
+        if (v->s_storage == STOR_AUTO)
+            v->s_flags &= ~1ull;
+    }
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
+            optim_varuse_t *u = crRecord(bp, i);
+            if (u->v_uses && !u->v_reg) {
+                u->v_sym->s_flags2 |= 1;
+                break;
+            }
+        }
+    }
+}
+
+void crCandBlocks(optim_func_t *fp, optim_cand_t *c, std::vector<optim_block_t *> &out)
+{
+    out.clear();
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++)
+        if (ptrset_contains(c->c_blocks, crBlock(fp->f_blocks, b)))
+            out.push_back(crBlock(fp->f_blocks, b));
+}
+
+void crLeave(optim_cand_t *c, optim_block_t *bp)
+{
+    ptrset_remove(c->c_blocks, bp);
+    if (optim_varuse_t *u = usageLookup(bp, c->c_sym)) {
+        u->v_exit &= ~VX_CAND;
+        u->v_reg = 0;
+    }
+    if (!ptrset_size(c->c_blocks))
+        c->c_uses = c->c_gain = 0, c->c_net = 0;
+}
+
+// A refused candidate loses a block that takes a register on its own, with
+// its neighbours that take the same; false when none does.
+bool crSplit(optim_func_t *fp, optim_cand_t *c, vec_t *open)
+{
+    std::vector<optim_block_t *> blocks;
+    crCandBlocks(fp, c, blocks);
+    if (blocks.size() < 2)
+        return false;
+    for (optim_block_t *bp : blocks) {
+        optim_varuse_t *u = usageLookup(bp, c->c_sym);
+        if (!u || !u->v_uses)
+            continue;
+        const uint32_t r = candTryBlock(bp, c->c_sym, regSetOf(CR_REGCLASS));
+        if (!r)
+            continue;
+        u->v_entry &= ~(VE_LOAD | VE_VALID);
+        u->v_exit &= ~(VX_STORE | 0x8u);
+        crLeave(c, bp);
+        optim_cand_t *n = crNewCand(fp, c->c_sym);
+        n->c_pref = r;
+        ptrset_add(n->c_blocks, bp);
+        u->v_exit |= VX_CAND;
+        for (bool took = true; took;) {
+            took = false;
+            crCandBlocks(fp, c, blocks);
+            for (optim_block_t *o : blocks) {
+                bool near = false;
+                for (uint32_t b = 0; b < vec_size(fp->f_blocks) && !near; b++) {
+                    optim_block_t *m = crBlock(fp->f_blocks, b);
+                    near = ptrset_contains(n->c_blocks, m) && (ptrset_contains(m->b_succ, o) || ptrset_contains(m->b_pred, o));
+                }
+                if (!near || candTryBlock(o, c->c_sym, regSetOf(r)) != r)
+                    continue;
+                crLeave(c, o);
+                ptrset_add(n->c_blocks, o);
+                if (optim_varuse_t *ou = usageLookup(o, c->c_sym))
+                    ou->v_exit |= VX_CAND;
+                took = true;
+            }
+        }
+        vec_add(open, n);
+        vec_add(fp->f_cands, n);
+        candPlaceLoads(c);
+        candPlaceLoads(n);
+        return true;
+    }
+    return false;
+}
+
+int crCandOrder(const void *a, const void *b)
+{
+    return candCompare(*static_cast<optim_cand_t *const *>(a), *static_cast<optim_cand_t *const *>(b));
+}
+
+// The candidates in order of worth get their registers, block by block.
+void crChooseCandidates(optim_func_t *fp)
+{
+    if (!fp->f_cands || !vec_size(fp->f_cands))
+        return;
+    vec_t *open = vec_new();
+    for (uint32_t i = 0; i < vec_size(fp->f_cands); i++) {
+        auto *c = static_cast<optim_cand_t *>(vec_elementAt(fp->f_cands, i));
+        candPlaceLoads(c);
+        vec_add(open, c);
+    }
+    if (!fp->f_candmoves)
+        fp->f_candmoves = vec_new();
+    std::vector<optim_block_t *> blocks;
+    bool flag = true;
+    for (uint32_t round = 0; vec_size(open) && round < CR_MAX_PASSES * 4; round++) {
+        if (flag)
+            crFlagMemory(fp);
+        flag = true;
+        for (uint32_t i = vec_size(open); i-- > 0;) {
+            auto *c = static_cast<optim_cand_t *>(vec_elementAt(open, i));
+            if (!ptrset_size(c->c_blocks)) {
+                vec_removeAt(open, i);
+                continue;
+            }
+            const uint32_t s = symSize(c->c_sym);
+            crCandBlocks(fp, c, blocks);
+            uint32_t cost = 0;
+            for (optim_block_t *bp : blocks)
+                if (optim_varuse_t *u = usageLookup(bp, c->c_sym))
+                    cost += ((u->v_entry & VE_LOAD) ? s : 0) + ((u->v_exit & VX_STORE) ? s : 0);
+            c->c_gain = static_cast<uint16_t>(s * c->c_uses);
+            c->c_cost = static_cast<uint16_t>(cost);
+            c->c_net = static_cast<int16_t>(c->c_gain - cost - ((c->c_sym->s_flags2 & (1ull << 24)) ? s : 0));
+        }
+        vec_sort(open, crCandOrder);
+        bool restart = false;
+        while (vec_size(open) && !restart) {
+            auto *c = static_cast<optim_cand_t *>(vec_elementAt(open, 0));
+            crCandBlocks(fp, c, blocks);
+            if (blocks.empty() || c->c_net < 1) {
+                for (optim_block_t *bp : blocks)
+                    crLeave(c, bp);
+                vec_removeAt(open, 0);
+                continue;
+            }
+            regset_t *S = bitset_copy(regSetOf(CR_REGCLASS));
+            const uint32_t pref = c->c_pref ? c->c_pref : c->c_sym->s_prefreg;
+            if (pref && regOverlaps(S, pref))
+                if (uint32_t r = regSelect(S, pref))
+                    bitset_assign(&S, regSetOf(r));
+            uint32_t reg = 0;
+            bool all = true;
+            for (optim_block_t *bp : blocks) {
+                reg = candTryBlock(bp, c->c_sym, S);
+                if (!reg) {
+                    all = false;
+                    break;
+                }
+                bitset_assign(&S, regSetOf(reg));
+            }
+            bitset_free(S);
+            if (all) {
+                c->c_reg = reg;
+                for (optim_block_t *bp : blocks)
+                    if (optim_varuse_t *u = usageLookup(bp, c->c_sym))
+                        u->v_reg = reg;
+                bitset_subtract(&c->c_free, regSetOf(reg));
+                for (optim_block_t *bp : blocks)
+                    if (vec_size(bp->b_trees))
+                        blockRegen(bp, nullptr);
+                for (uint32_t i = 0; i < vec_size(open); i++) {
+                    auto *o = static_cast<optim_cand_t *>(vec_elementAt(open, i));
+                    for (optim_block_t *bp : blocks)
+                        if (o != c && ptrset_contains(o->c_blocks, bp)) {
+                            candRefresh(o);
+                            break;
+                        }
+                }
+                vec_removeAt(open, 0);
+                vec_add(fp->f_candmoves, c);
+                continue;
+            }
+            if (crSplit(fp, c, open)) {
+                restart = true;
+                flag = false;
+                continue;
+            }
+            c->c_sym->s_flags2 |= 1ull << 24;
+            vec_removeAt(open, 0);
+            vec_remove(fp->f_cands, c);
+            candFree(c);
+        }
+    }
+    vec_free(open);
+}
+
+// Every block's code again under the final register choices: the
+// function's registers, temporaries and stack figures.
+void crRegenerate(optim_func_t *fp)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    if (fp->f_usedregs)
+        bitset_assign(&fn->s_regs, fp->f_usedregs);
+    else
+        bitset_clear(&fn->s_regs);
+    expand_beginFunction();
+    for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        if (!vec_size(bp->b_trees))
+            continue;
+        blockRegen(bp, nullptr);
+        if (bp->b_regs)
+            bitset_union(&fn->s_regs, bp->b_regs);
+    }
+    for (uint32_t i = 0; fn->s_paramlist && i < vec_size(fn->s_paramlist); i++) {
+        auto *p = static_cast<sym_symbol_t *>(vec_elementAt(fn->s_paramlist, i));
+        if (p && p->s_reg && (p->s_flags2 & 0x2)) {
+            if (!p->s_regs)
+                p->s_regs = bitset_new();
+            bitset_union(&p->s_regs, regSetOf(p->s_reg));
+        }
+    }
+}
+
 } // namespace
 
 void func_constReplace(sym_symbol_t *fn)
 {
-    if (!fn || !constrep_enabled)
+    if (!fn)
         return;
     db_enter(__FILE__, __LINE__, "func_constReplace", "%s", fn->s_basename ? fn->s_basename : "");
     optim_func_t *fp = fn->s_func;
@@ -700,6 +984,10 @@ void func_constReplace(sym_symbol_t *fn)
     }
     if (constants)
         crAfterLoop(fp);
+    crRegisterVars(fp);
+    crBuildCandidates(fp);
+    crChooseCandidates(fp);
+    crRegenerate(fp);
     retargetJumps(fp);
 
     // The sizing run settles the register states of the function.
@@ -714,10 +1002,10 @@ void func_constReplace(sym_symbol_t *fn)
     }
     known_beginSizing();
     blocksDryRun(fp);
-    // The fixed point regenerates the function from what the sizing run
-    // prepared; until that run exists it would regenerate unprepared code.
-    if (super_bankChanged && vec_size(fp->f_blocks) && constrep_fixpointWanted)
+    if (super_bankChanged && vec_size(fp->f_blocks))
         funcStateFixpoint(fp);
+    fn->s_incstack = (fn->s_flags2 & S2_REENTRANT) ? 0 : static_cast<uint32_t>(std::max(expand_state.pushMax, 0));
+    fn->s_tempsize = expand_state.tempMax;
     cg_curfunc = savedFunc;
     db_exit(__FILE__, __LINE__, "func_constReplace", "%s", "");
 }

@@ -11,13 +11,6 @@
 // through the optimiser since the last reset.
 extern bool constrep_reentrantSeen;
 extern bool constrep_plainSeen;
-// The register-state fixed point after the sizing run; off until the
-// sizing run itself is built.
-extern bool constrep_fixpointWanted;
-
-// Off, the pass leaves bodies as read: the blocks are built by generating
-// each statement, which reports what the rules cannot generate yet.
-extern bool constrep_enabled;
 
 // Blocks of the given count with records of the given count: how many of
 // the records take part (all, the first few, or 0 when the block is

@@ -483,7 +483,8 @@ void emitStatements(optim_block_t *bp)
         bp->b_curstmt = static_cast<uint16_t>(i);
         if (t)
             nodeSetMsgPos(t);
-        regsAtStatement(bp, i);
+        // The silent runs leave the records' registers to the emission.
+        regsAtStatement(bp, i, suppress_output ? 2 : 0);
         if (t && t->t_op == ASMNODE && !t->t_left) {
             forgetAll();
             lexEmitFileLine(lex_state.curline, lex_state.curfile, false);
@@ -491,8 +492,9 @@ void emitStatements(optim_block_t *bp)
                 const size_t n = strlen(t->t_text);
                 emit("%s%s", t->t_text, t->t_text[n - 1] == '\n' ? "" : "\n");
             }
-        } else if (!(i == 0 && t && t->t_op == LABEL)) {
-            genExpr(t);
+        } else if (t && !(i == 0 && t->t_op == LABEL) && t->t_op != EMPTY && !(t->t_flag & NODE_NOCODE)) {
+            // Matched when the block was last generated.
+            genStatement(t);
         }
         releaseRegisters(bp, i);
     }

@@ -13,12 +13,16 @@
 #include "cg_target.h"
 #include "cgen.h"
 #include "cgen_format.h"
+#include "fold.h"
 #include "mach.h"
+#include "matrix.h"
 #include "optim_blocks.h"
 #include "optim_super.h"
 #include "ptrset.h"
+#include "qvdebug.h"
 #include "regs.h"
 #include "sym.h"
+#include "trees_walk.h"
 
 vec_t *regs_redoList;
 
@@ -124,6 +128,11 @@ void failed(optim_func_t *fp, const regset_t *need)
 
 } // namespace
 
+uint32_t candNextSerial()
+{
+    return ++candSerial;
+}
+
 void regs_reset()
 {
     if (regs_redoList)
@@ -136,6 +145,7 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
 {
     if (!stmt || stmt->t_op == EMPTY)
         return;
+    stmt->t_flag &= ~NODE_NOCODE;
     regset_t *avail = availableSet();
     regset_t *need = bitset_new();
     uint32_t mask = 0;
@@ -178,8 +188,11 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
             break;
         mask = next;
     }
-    if (!done)
+    if (!done) {
+        TRACEF("no code for: %s", treePrefixText(stmt));
+        stmt->t_flag |= NODE_NOCODE;
         failed(fp, need);
+    }
     bitset_free(need);
     bitset_free(avail);
 }
@@ -448,4 +461,367 @@ void blocksDryRun(optim_func_t *fp)
     // function's register figures come out as the real emission makes them.
     if (fp && fp->f_funcsym)
         funcRegenerate(fp->f_funcsym);
+}
+
+uint32_t defaultRegChoice(sym_symbol_t *v, const regset_t *cands)
+{
+    regset_t *c = bitset_copy(cands);
+    const uint32_t r = local_symInRegs(v, c) && !bitset_isEmpty(c) ? static_cast<uint32_t>(bitset_first(c)) : 0;
+    bitset_free(c);
+    return r;
+}
+
+uint32_t (*regs_choiceHook)(sym_symbol_t *, const regset_t *) = defaultRegChoice;
+
+namespace {
+
+bool trialAllowed(const optim_func_t *fp)
+{
+    if (optLevel >= 2)
+        return true;
+    const sym_symbol_t *fn = fp ? fp->f_funcsym : nullptr;
+    return data_stack_model == STACK_REENTRANT || (fn && (fn->s_flags2 & S2_REENTRANT));
+}
+
+// Registers the calls of a statement may change.
+void callRegs(trees_node_t *t, regset_t **out)
+{
+    if (!t)
+        return;
+    if (t->t_op == CALL) {
+        trees_node_t *l = t->t_left;
+        if (l && l->t_op == STAR) {
+            sym_point_t *p = l->t_left && l->t_left->t_op == ID && l->t_left->t_sym ? l->t_left->t_sym->s_point : nullptr;
+            if (regset_t *targets = p ? pointTargetRegs(p) : nullptr) {
+                bitset_union(out, targets);
+                bitset_free(targets);
+            } else if (mach_usableRegs) {
+                bitset_union(out, mach_usableRegs);
+            }
+        } else if (sym_symbol_t *fn = t->t_callsym ? t->t_callsym : nodeCallSym(l)) {
+            if (fn->s_regs)
+                bitset_union(out, fn->s_regs);
+        }
+    }
+    const uint32_t arity = lexArity(t->t_op);
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        callRegs(at<trees_node_t>(t->t_args, i), out);
+    if (arity == UNARY || arity == BINARY)
+        callRegs(t->t_left, out);
+    if (arity == BINARY)
+        callRegs(t->t_right, out);
+}
+
+void freeTree(trees_node_t *t, optim_func_t *fp, optim_block_t *bp, vec_t *vars, regset_t **used)
+{
+    genStmtRegs(fp, t, vars, bp);
+    if (t->t_used)
+        bitset_union(used, t->t_used);
+    nodeFreeTree(t);
+}
+
+optim_block_t *blockAt(optim_func_t *fp, uint32_t k)
+{
+    return at<optim_block_t>(fp->f_blocks, k);
+}
+
+} // namespace
+
+trees_node_t *countVarRefs(void *ctx, trees_node_t *tp, bool, bool, bool)
+{
+    auto *v = static_cast<sym_symbol_t *>(ctx);
+    if (!tp || !v || v->s_uses > 1)
+        return nullptr;
+    if (tp->t_op == ASSIGN && tp->t_left && tp->t_left->t_op == REG && tp->t_right && tp->t_right->t_op == ID &&
+        tp->t_right->t_sym == v) {
+        v->s_uses += 1;
+        return nullptr;
+    }
+    if (tp->t_op == ID && tp->t_sym == v)
+        v->s_uses += 2;
+    else if (tp->t_op == REG && v->s_reg && regOverlaps(regSetOf(static_cast<uint32_t>(tp->t_val)), v->s_reg))
+        v->s_uses += 2;
+    return v->s_uses > 1 ? nullptr : tp;
+}
+
+uint32_t varRefWeight(sym_symbol_t *v, trees_node_t *t)
+{
+    const uint32_t saved = v->s_uses;
+    v->s_uses = 0;
+    nodeWalk(0124, v, t, countVarRefs, false, false, true);
+    const uint32_t w = v->s_uses;
+    v->s_uses = saved;
+    return w;
+}
+
+bool blockRegen(optim_block_t *bp, sym_symbol_t *v)
+{
+    optim_func_t *fp = bp ? bp->b_func : nullptr;
+    if (!fp)
+        return false;
+    bitset_clear(&cg_usedRegs);
+    regset_t *used = bitset_new();
+    vec_t *loaded = vec_new();
+    if (v)
+        vec_add(loaded, v);
+    for (uint32_t k = 0; k < vec_size(bp->b_regvars); k++) {
+        auto *u = at<optim_varuse_t>(bp->b_regvars, k);
+        if (!u || !u->v_sym || !u->v_reg)
+            continue;
+        const uint32_t r = u->v_reg;
+        if (regOverlaps(cg_usedRegs, r) || regOverlaps(used, r)) {
+            symClearRegister(u->v_sym);
+            u->v_reg = 0;
+            continue;
+        }
+        freeTree(doload(u->v_sym, r), fp, bp, nullptr, &used);
+        symSetRegister(u->v_sym, r);
+        bitset_union(&cg_usedRegs, regSetOf(r));
+        if (!v)
+            vec_add(loaded, u->v_sym);
+    }
+    const bool trial = trialAllowed(fp);
+    for (uint32_t i = 0; i < vec_size(bp->b_trees); i++) {
+        bp->b_curstmt = static_cast<uint16_t>(i);
+        regsAtStatement(bp, i, 1);
+        auto *t = at<trees_node_t>(bp->b_trees, i);
+        if (!t)
+            continue;
+        nodeSetMsgPos(t);
+        if (trees_node_t *s = nodeSimplify(t); s && s != t) {
+            vec_setAt(bp->b_trees, s, i);
+            t = s;
+        }
+        for (uint32_t k = 0; trial && k < vec_size(bp->b_regvars); k++) {
+            auto *u = at<optim_varuse_t>(bp->b_regvars, k);
+            if (!u->v_reg || !(u->v_exit & VX_UNDEF) || (u->v_exit & VX_STORE) || u->v_lastuse != i)
+                continue;
+            if (varRefWeight(u->v_sym, t) == 1)
+                u->v_exit |= VX_COPY;
+            if (u->v_exit & VX_COPY)
+                bitset_subtract(&cg_usedRegs, regSetOf(u->v_reg));
+        }
+        genStmtRegs(fp, t, loaded, bp);
+        if (t->t_used)
+            bitset_union(&used, t->t_used);
+    }
+    for (uint32_t k = 0; k < vec_size(bp->b_regvars); k++) {
+        auto *u = at<optim_varuse_t>(bp->b_regvars, k);
+        if (!u->v_reg || !(u->v_exit & VX_STORE))
+            continue;
+        const uint32_t r = u->v_reg;
+        symClearRegister(u->v_sym);
+        freeTree(dostore(u->v_sym, r), fp, bp, nullptr, &used);
+        vec_remove(loaded, u->v_sym);
+        bitset_subtract(&cg_usedRegs, regSetOf(r));
+    }
+    if (!bp->b_regs)
+        bp->b_regs = bitset_new();
+    if (!bitset_equals(bp->b_regs, used))
+        bitset_assign(&bp->b_regs, used);
+    bitset_free(used);
+    vec_free(loaded);
+    return v && (v->s_flags2 & 0x2);
+}
+
+uint32_t candTryBlock(optim_block_t *bp, sym_symbol_t *v, const regset_t *S)
+{
+    optim_func_t *fp = bp ? bp->b_func : nullptr;
+    if (!fp || !v || !S || !trialAllowed(fp))
+        return 0;
+    const regset_t *key = regSetIntern(S);
+    if (!fp->f_map3)
+        fp->f_map3 = matrix_new(3);
+    if (matrix_get(fp->f_map3, bp, key, v))
+        return 0;
+    regset_t *cands = bitset_copy(S);
+    regset_t *calls = bitset_new();
+    for (uint32_t i = 0; i < vec_size(bp->b_trees); i++)
+        callRegs(at<trees_node_t>(bp->b_trees, i), &calls);
+    bitset_subtract(&cands, calls);
+    bitset_free(calls);
+    optim_varuse_t *mine = usageLookup(bp, v);
+    for (uint32_t k = 0; k < vec_size(bp->b_regvars); k++) {
+        auto *u = at<optim_varuse_t>(bp->b_regvars, k);
+        if (u != mine && u->v_reg)
+            bitset_subtract(&cands, regSetOf(u->v_reg));
+    }
+    uint32_t result = 0;
+    regset_t *saved = bp->b_regs ? bitset_copy(bp->b_regs) : nullptr;
+    for (int attempt = 0; attempt < 3 && mine && !bitset_isEmpty(cands); attempt++) {
+        const uint32_t r = regs_choiceHook(v, cands);
+        if (!r)
+            break;
+        mine->v_reg = r;
+        if (blockRegen(bp, v)) {
+            v->s_prefreg = r;
+            result = r;
+            break;
+        }
+        bitset_subtract(&cands, regSetOf(r));
+        mine->v_reg = 0;
+        // The trial's register set does not stay.
+        if (saved)
+            bitset_assign(&bp->b_regs, saved);
+    }
+    if (saved)
+        bitset_free(saved);
+    bitset_free(cands);
+    if (!result)
+        matrix_set(fp->f_map3, reinterpret_cast<void *>(uintptr_t{1}), bp, key, v);
+    return result;
+}
+
+namespace {
+
+constexpr uint32_t VE_DEFINED = VE_PARTIAL | VE_SET | VE_VALID;
+
+bool inCand(const optim_cand_t *c, optim_block_t *b)
+{
+    return c->c_blocks && ptrset_contains(c->c_blocks, b);
+}
+
+// The block's successors or predecessors in block order.
+std::vector<optim_block_t *> blocksOf(optim_func_t *fp, ptrset_t *set)
+{
+    std::vector<optim_block_t *> out;
+    for (uint32_t k = 0; set && k < vec_size(fp->f_blocks); k++)
+        if (ptrset_contains(set, blockAt(fp, k)))
+            out.push_back(blockAt(fp, k));
+    return out;
+}
+
+void candDrop(optim_cand_t *c, optim_block_t *b, optim_varuse_t *u)
+{
+    ptrset_remove(c->c_blocks, b);
+    if (u) {
+        u->v_exit &= ~(VX_CAND | VX_STORE);
+        u->v_reg = 0;
+        u->v_entry &= ~(VE_LOAD | VE_VALID);
+    }
+    c->c_flags |= CAND_CHANGED;
+    if (ptrset_size(c->c_blocks) == 0)
+        c->c_uses = c->c_gain = 0, c->c_net = 0;
+}
+
+} // namespace
+
+void candPlaceLoads(optim_cand_t *c)
+{
+    optim_func_t *fp = c ? c->c_func : nullptr;
+    sym_symbol_t *v = c ? c->c_sym : nullptr;
+    if (!fp || !v || !c->c_blocks)
+        return;
+    candRefresh(c);
+    optim_block_t *E = firstBlock(fp);
+    const bool outside = (v->s_flags2 & 0x40) != 0;
+    bool dropped = false;
+    for (uint32_t guard = 0; guard <= vec_size(fp->f_blocks); guard++) {
+        const std::vector<optim_block_t *> mine = blocksOf(fp, c->c_blocks);
+        if (mine.empty())
+            break;
+        bool defined = false;
+        for (optim_block_t *b : mine)
+            if (optim_varuse_t *u = usageLookup(b, v)) {
+                u->v_entry &= ~VE_VALID;
+                defined = defined || (u->v_entry & (VE_PARTIAL | VE_SET));
+            }
+        optim_varuse_t *ue = E && inCand(c, E) ? usageLookup(E, v) : nullptr;
+        if (ue && outside && !(ue->v_entry & VE_PLAINSET)) {
+            ue->v_entry |= v->s_parmreg ? VE_VALID : VE_LOAD;
+            defined = true;
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (optim_block_t *b : mine) {
+                optim_varuse_t *u = usageLookup(b, v);
+                if (!u)
+                    continue;
+                const uint32_t entry = u->v_entry, exit = u->v_exit;
+                const std::vector<optim_block_t *> preds = blocksOf(fp, b->b_pred);
+                if (defined && !(u->v_entry & VE_VALID)) {
+                    bool valid = b == E && outside;
+                    for (optim_block_t *p : preds)
+                        if (p != b)
+                            if (optim_varuse_t *pu = usageLookup(p, v); pu && (pu->v_entry & VE_DEFINED))
+                                valid = true;
+                    if (valid)
+                        u->v_entry |= VE_VALID;
+                }
+                if (!(u->v_entry & (VE_PLAINSET | VE_LOAD))) {
+                    for (optim_block_t *p : preds) {
+                        if (p == b)
+                            continue;
+                        optim_varuse_t *pu = usageLookup(p, v);
+                        if (!inCand(c, p) || (pu && (pu->v_exit & VX_STORE))) {
+                            u->v_entry = (u->v_entry | VE_LOAD) & ~VE_VALID;
+                            break;
+                        }
+                    }
+                }
+                if (u->v_exit & VX_UNDEF) {
+                    u->v_exit &= ~VX_STORE;
+                } else {
+                    const bool need = u->v_storage != STOR_AUTO && ptrset_size(b->b_succ) == 0 &&
+                                      !(typeQuals(v->s_type) & Q_CONST) && (u->v_entry & VE_DEFINED);
+                    bool store = false;
+                    const bool look = b == E ? (v->s_parmreg || (u->v_entry & VE_DEFINED)) : (u->v_entry & VE_DEFINED);
+                    if (look)
+                        for (optim_block_t *s : blocksOf(fp, b->b_succ)) {
+                            if (s == b)
+                                continue;
+                            optim_varuse_t *su = usageLookup(s, v);
+                            if (su && (su->v_entry & VE_PLAINSET))
+                                continue;
+                            if (!inCand(c, s) || (su && (su->v_entry & VE_LOAD)))
+                                store = true;
+                        }
+                    u->v_exit = (store || need) ? (u->v_exit | VX_STORE) : (u->v_exit & ~VX_STORE);
+                }
+                changed = changed || entry != u->v_entry || exit != u->v_exit;
+            }
+        }
+        optim_block_t *worst = nullptr;
+        for (optim_block_t *b : mine) {
+            optim_varuse_t *u = usageLookup(b, v);
+            if (!u)
+                continue;
+            int32_t benefit = u->v_uses;
+            for (optim_block_t *s : blocksOf(fp, b->b_succ)) {
+                if (s == b)
+                    continue;
+                optim_varuse_t *su = usageLookup(s, v);
+                if (su && (su->v_entry & (VE_PLAINSET | VE_LOAD)))
+                    continue;
+                if (ptrset_size(s->b_pred) != 1)
+                    for (optim_block_t *p : blocksOf(fp, s->b_pred))
+                        if (p != b)
+                            if (optim_varuse_t *pu = usageLookup(p, v); pu && (pu->v_entry & VE_DEFINED))
+                                benefit++;
+                benefit++;
+            }
+            for (optim_block_t *p : blocksOf(fp, b->b_pred)) {
+                optim_varuse_t *pu = usageLookup(p, v);
+                if (pu && !(pu->v_exit & VX_STORE) && (pu->v_entry & VE_DEFINED))
+                    benefit++;
+            }
+            if (u->v_entry & VE_LOAD)
+                benefit--;
+            if (u->v_exit & VX_STORE)
+                benefit--;
+            if (b == E && !(v->s_flags2 & 0x8) && (v->s_flags2 & 0x2))
+                benefit++;
+            u->v_benefit = benefit;
+            if (benefit <= 0) {
+                worst = b;
+                break;
+            }
+        }
+        if (!worst)
+            break;
+        candDrop(c, worst, usageLookup(worst, v));
+        dropped = true;
+    }
+    if (dropped)
+        candRefresh(c);
 }

@@ -37,5 +37,26 @@ void candRefresh(optim_cand_t *c);
 void candFree(optim_cand_t *c);
 // Sort order: larger net value, more uses, a passing register first.
 int candCompare(const optim_cand_t *a, const optim_cand_t *b);
+// The next candidate serial number (a process-wide counter).
+uint32_t candNextSerial();
 // The redo list and the candidate serial counter cleared.
 void regs_reset();
+
+// The register-choice hook of the block trials: a register of cands for v,
+// 0 for none. The target's answer by default; tests install others.
+uint32_t defaultRegChoice(sym_symbol_t *v, const regset_t *cands);
+extern uint32_t (*regs_choiceHook)(sym_symbol_t *v, const regset_t *cands);
+// Walk callback, ctx the variable: weighs its uses in one statement in its
+// use count (2 a read or an overlapping register, 1 a copy into a register).
+trees_node_t *countVarRefs(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// The weight of v's uses in t, its use count left as it was.
+uint32_t varRefWeight(sym_symbol_t *v, trees_node_t *t);
+// The block's code generated again with the output suppressed under the
+// register choices of its records; true when v (if given) ends in a register.
+bool blockRegen(optim_block_t *bp, sym_symbol_t *v);
+// The register kept for v in the block, from S, or 0; a failure is
+// remembered for the block, set and variable.
+uint32_t candTryBlock(optim_block_t *bp, sym_symbol_t *v, const regset_t *S);
+// Loads and stores of the candidate's blocks placed; blocks that do not pay
+// for them leave it.
+void candPlaceLoads(optim_cand_t *c);

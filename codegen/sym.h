@@ -377,6 +377,7 @@ struct sym_symbol_t {
     // Register and call graph.
     uint32_t s_regclass;
     uint32_t s_parmreg;       // passing register
+    uint32_t s_prefreg;       // register a block trial last kept the variable in
     optim_calls_t *s_calls;
     vec_t *s_nodes;
     vec_t *s_usedbyall;       // closure of s_usedby

@@ -167,6 +167,8 @@ constexpr uint32_t NODE_NOPROTO = 0x800000;
 constexpr uint32_t NODE_PROPAGATED = 0x1000000;
 constexpr uint32_t NODE_CALLINIT = 0x2000000;
 constexpr uint32_t NODE_VAARG = 0x4000000;
+// No code could be generated for the statement: emission passes it by.
+constexpr uint32_t NODE_NOCODE = 0x10000000;
 
 // Levels of the pattern annotation.
 constexpr uint32_t TREES_NPATLEVELS = 10;

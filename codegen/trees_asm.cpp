@@ -78,8 +78,48 @@ bool isNameChar(char c)
     return isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
+// The functions that the body being read declares it calls with the
+// assembler's fncall directive: named in its assembly, they are callees
+// of the function (the call graph has the arc), not entries from assembly.
+struct {
+    const sym_symbol_t *owner = nullptr;
+    std::vector<std::string> callees;
+} fncalls;
+
+bool declaredCallee(const char *name)
+{
+    if (fncalls.owner != lex_state.curfunc)
+        return false;
+    for (const std::string &c : fncalls.callees)
+        if (c == name)
+            return true;
+    return false;
+}
+
+// "fncall caller,callee": the callee of the current function.
+void noteFncall(const char *text)
+{
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (strncmp(p, "fncall", 6) != 0 || (p[6] != ' ' && p[6] != '\t') || !lex_state.curfunc)
+        return;
+    const char *comma = strchr(p, ',');
+    if (!comma)
+        return;
+    const char *end = comma + 1;
+    while (isNameChar(*end))
+        end++;
+    if (fncalls.owner != lex_state.curfunc) {
+        fncalls.owner = lex_state.curfunc;
+        fncalls.callees.clear();
+    }
+    fncalls.callees.emplace_back(comma + 1, end);
+}
+
 void noteNames(const char *text)
 {
+    noteFncall(text);
     if (cmode_test(CMODE_OVC | CMODE_SCD | CMODE_IAR)) {
         const char *p = text;
         while (*p) {
@@ -175,6 +215,14 @@ void asmNoteName(const char *name)
 {
     sym_symbol_t *sym = symLookup(name);
     const char *key = sym && sym->s_basename ? sym->s_basename : strcache_dup(name);
+    // A body that names its own function (its parameters and locals are
+    // named after it) or a callee it declares only needs the callee's
+    // module: neither is called from assembly.
+    const sym_symbol_t *self = lex_state.curfunc;
+    if ((self && self->s_basename && strcmp(self->s_basename, key) == 0) || declaredCallee(key)) {
+        lexAddNeeded(key);
+        return;
+    }
     if (!asmRefNames)
         asmRefNames = hash_new(128, hash_strhash, hash_strcmp);
     auto *ref = static_cast<cg_asmref_t *>(hash_lookup(asmRefNames, key));
@@ -192,6 +240,8 @@ void asmNoteName(const char *name)
     sym->s_flags2 |= S2_SHAREDACCESS;
     sym_type_t *t = typeUnqual(sym->s_type);
     if (t && t->t_item == T_FTN) {
+        TRACEF("%s is entered from the assembly of %s", key,
+               lex_state.curfunc && lex_state.curfunc->s_basename ? lex_state.curfunc->s_basename : "the file");
         const uint32_t saved = intlevel;
         int_addFunction(sym);
         intlevel = saved;

@@ -43,3 +43,23 @@ _main:
 EOF
 echo "== zepc18 --chip=18F452 --summary=mem m.as"
 (cd "$work" && "$root/zep/bin/zepc18" --chip=18F452 --summary=mem m.as && cat m.hex && ls m.elf)
+# C to HEX through the installation built with the test-only C front end
+# (libclang), as far as the code generator's rules go.
+cfe=$top/build/cfe/qv8/v2.50
+if [ -x "$cfe/zep/bin/p1" ]; then
+  cat > "$work/sum.c" <<'EOF'
+/* The sum of 1 to 10, kept in a global. */
+unsigned int total;
+unsigned int i;
+
+int main(void)
+{
+    total = 0;
+    for (i = 1; i <= 10; i++)
+        total += i;
+    return 0;
+}
+EOF
+  echo "== zepc18 --chip=18F452 sum.c (test-only C front end)"
+  (cd "$work" && "$cfe/zep/bin/zepc18" --chip=18F452 sum.c && cat sum.hex)
+fi

@@ -74,6 +74,13 @@ protected:
     {
         return usageLookup(bp, symLookup(name));
     }
+    static std::vector<sym_symbol_t *> listed(vec_t *v)
+    {
+        std::vector<sym_symbol_t *> out;
+        for (uint32_t i = 0; i < vec_size(v); i++)
+            out.push_back(static_cast<sym_symbol_t *>(vec_elementAt(v, i)));
+        return out;
+    }
 };
 
 trees_node_t *bConst(int64_t v, const char *type = "uc")
@@ -205,12 +212,14 @@ TEST_F(BlocksTest, UsageRecordsOfAReadThenAssignedAndAConstantAssignedAuto)
     EXPECT_EQ(ub->v_entry, VE_PLAINSET | VE_SET);
     EXPECT_EQ(ub->v_exit, VX_CONST);
     EXPECT_EQ(ub->v_exitconst, 4);
-    // both variables tracked, in order, with a record in every block
-    ASSERT_EQ(vec_size(fp->f_tracked), 2u);
-    EXPECT_EQ(vec_elementAt(fp->f_tracked, 0), a);
+    // every variable tracked in the order of its first use (the externals
+    // have this function as their one user), with a record in every block
+    sym_symbol_t *x = symLookup("_x"), *y = symLookup("_y");
+    ASSERT_EQ(vec_size(fp->f_tracked), 4u);
+    EXPECT_EQ(listed(fp->f_tracked), (std::vector<sym_symbol_t *>{a, x, y, b}));
     for (uint32_t i = 0; i < blocks(); i++) {
-        ASSERT_EQ(vec_size(blockAt(i)->b_regvars), 2u);
-        EXPECT_EQ(static_cast<optim_varuse_t *>(vec_elementAt(blockAt(i)->b_regvars, 1))->v_sym, b);
+        ASSERT_EQ(vec_size(blockAt(i)->b_regvars), 4u);
+        EXPECT_EQ(static_cast<optim_varuse_t *>(vec_elementAt(blockAt(i)->b_regvars, 3))->v_sym, b);
     }
     EXPECT_EQ(record(blockAt(1), "_a")->v_uses, 0u);
     EXPECT_EQ(record(blockAt(0), "_b")->v_uses, 0u);
@@ -230,7 +239,10 @@ TEST_F(BlocksTest, OnlyExternalsOfOneFunctionAreTracked)
     y->s_usedby = vec_new();
     vec_add(y->s_usedby, fn);
     vec_add(y->s_usedby, other);
-    body({bAddTo("_x", "_y", 1), bLabel(LABELE, 9)});
+    // z was used by nobody so far: this use makes the function its one user
+    sym_symbol_t *w = declareVar("_z", "uc", 'g');
+    ASSERT_EQ(vec_size(w->s_usedby), 0u);
+    body({bAddTo("_x", "_y", 1), bSet("_z", 3), bLabel(LABELE, 9)});
     funcBuildBlocks(fp);
     ASSERT_GE(blocks(), 1u);
     EXPECT_NE(record(blockAt(0), "_x"), nullptr);
@@ -238,7 +250,12 @@ TEST_F(BlocksTest, OnlyExternalsOfOneFunctionAreTracked)
     EXPECT_EQ(record(blockAt(0), "_y"), nullptr);
     EXPECT_FALSE(y->s_flags2 & 0x40);
     EXPECT_EQ(y->s_uses, 1u); // counted all the same
-    EXPECT_EQ(vec_size(fp->f_tracked), 1u);
+    EXPECT_EQ(vec_size(y->s_usedby), 2u);
+    EXPECT_NE(record(blockAt(0), "_z"), nullptr);
+    ASSERT_EQ(vec_size(w->s_usedby), 1u);
+    EXPECT_EQ(vec_elementAt(w->s_usedby, 0), fn);
+    EXPECT_TRUE(fn->s_globsused && vec_contains(fn->s_globsused, w));
+    EXPECT_EQ(vec_size(fp->f_tracked), 2u);
 }
 
 TEST_F(BlocksTest, UsesThroughPointersAndBitFields)

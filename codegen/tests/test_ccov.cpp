@@ -27,6 +27,7 @@
 #include "ptrset.h"
 #include "qvinstdir.h"
 #include "space_fixture.h"
+#include "stringcache.h"
 #include "trees.h"
 #include "uxml2.h"
 #include "vector.h"
@@ -274,6 +275,37 @@ TEST_F(CcovTest, InstrumentsEveryChosenBlockThroughTheTool)
                           "\tddw __ccov2_end_blk1 \t; block 1 END_ADDR\n"),
               std::string::npos)
         << covOut;
+    ccovFreeRecords(recs);
+}
+
+// A function that its source keeps out of coverage is not shown to the
+// tool and gets neither labels nor bits.
+TEST_F(CcovTest, AFunctionKeptOutIsNeitherAskedNorInstrumented)
+{
+    installTool();
+    optim_func_t *kept = function("_kept", {cSet("_x", 1), cLabel(104), cSet("_x", 2)});
+    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
+    spec->name = strcache_dup(CCOV_EXCLUDE);
+    spec->args = vec_new();
+    symAddSpecifier(kept->f_funcsym, spec);
+    optim_func_t *fp = function("_f", {cSet("_x", 3)});
+    EXPECT_FALSE(ccovIncluded(kept->f_funcsym));
+    EXPECT_TRUE(ccovIncluded(fp->f_funcsym));
+    const std::string doc = squash(document());
+    EXPECT_EQ(doc.find("_kept"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("<fnname=\"_f\">"), std::string::npos) << doc;
+    vec_t *recs = ccovInstrument(fns);
+    ASSERT_EQ(vec_size(recs), 1u);
+    EXPECT_EQ(static_cast<ccov_record_t *>(vec_elementAt(recs, 0))->c_fn, fp->f_funcsym);
+    ASSERT_EQ(vec_size(kept->f_blocks), 2u);
+    for (uint32_t i = 0; i < 2; i++) {
+        optim_block_t *bp = blk(kept, i);
+        EXPECT_EQ(bp->b_covstart, nullptr);
+        EXPECT_EQ(bp->b_covend, nullptr);
+        EXPECT_EQ(bp->b_covstate, CCOV_NONE);
+        EXPECT_EQ(vec_size(bp->b_trees), 1u);
+    }
+    EXPECT_STREQ(blk(fp, 0)->b_covstart, "__ccov1_start_blk0");
     ccovFreeRecords(recs);
 }
 

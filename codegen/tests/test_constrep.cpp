@@ -45,13 +45,11 @@ protected:
         ToyFunctionTest::SetUp();
         savedOpt = optLevel;
         optLevel = 9;
-        constrep_enabled = true;
     }
     void TearDown() override
     {
         optLevel = savedOpt;
         minzorFlags = 0;
-        constrep_enabled = false;
         ToyFunctionTest::TearDown();
     }
     sym_symbol_t *autoVar(const char *name)
@@ -241,6 +239,25 @@ TEST_F(ConstRepTest, EveryBlockOfAHugeFunctionIsSkipped)
         skipped += l.find("\tskipped: B_SKIP") != std::string::npos;
     EXPECT_GE(skipped, 3000u);
     EXPECT_EQ(dump().find("=`uc _y`uc 5`uc"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// if (y) x += 1; else x += 1; the arms are equal and go on to the same
+// block: the later arm leads to the earlier, and only one copy stays.
+TEST_F(ConstRepTest, TheLaterOfTwoEqualBlocksLeadsToTheEarlier)
+{
+    body({crBranch(cgId("_y"), 101), crAddTo("_x", "_x", 1), crLabel(JUMP, 102), crLabel(LABEL, 101),
+          crAddTo("_x", "_x", 1), crLabel(LABEL, 102), crSet("_y", 2), crLabel(LABELE, 103)});
+    func_constReplace(fn);
+    const std::string d = dump();
+    const std::string arm = "=`uc _x`uc +`uc _x`uc 1`uc";
+    const size_t first = d.find(arm);
+    ASSERT_NE(first, std::string::npos) << d;
+    EXPECT_EQ(d.find(arm, first + 1), std::string::npos) << d;
+    EXPECT_NE(d.find("=`uc _y`uc 2`uc"), std::string::npos) << d;
 }
 
 } // namespace

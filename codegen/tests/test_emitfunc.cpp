@@ -107,8 +107,12 @@ protected:
         b->b_func = fp;
         b->b_index = vec_size(fp->f_blocks);
         b->b_label = label;
-        for (trees_node_t *t : stmts)
+        // Matched as the block optimiser leaves them; emission only expands.
+        for (trees_node_t *t : stmts) {
+            if (genMatch(t, CGEN_STMT, cg_freeRegs) != 0)
+                t->t_flag |= NODE_NOCODE;
             vec_add(b->b_trees, t);
+        }
         vec_add(fp->f_blocks, b);
         return b;
     }

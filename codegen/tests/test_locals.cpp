@@ -5,6 +5,7 @@
 
 #include "alloc.h"
 #include "cg_emit.h"
+#include "cg_sdb.h"
 #include "cg_fixture.h"
 #include "cg_settings.h"
 #include "hash.h"
@@ -264,6 +265,34 @@ TEST_F(LocalsTest, AReentrantFrameIsLaidOutWithAlignment)
     dumpauto(f, 0);
     flushOut();
     EXPECT_NE(locOut, "");
+}
+
+// The frame walk follows the block levels of the autos; only an auto below
+// the body's level whose line differs (a parameter kept in memory) gives
+// the debug file a line record: the others open a level of their own.
+TEST_F(LocalsTest, ADebugLineRecordOnlyBelowTheBodyLevel)
+{
+    ScratchDir dir;
+    const std::string path = dir.path() + "/l.sdb";
+    featureScan = false;
+    sdb_open(path.c_str());
+    ASSERT_TRUE(sdb_active());
+    lexSetFile("l.c");
+    sym_symbol_t *f = function("_f");
+    f->s_endline = 20;
+    sym_symbol_t *inner = local(f, "_inner", "uc", 'a', 9);
+    inner->s_level = 3;
+    local(f, "_a", "uc", 'a', 6)->s_uses = 1;
+    local(f, "_b", "uc", 'a', 5)->s_uses = 1;
+    sym_symbol_t *p = local(f, "_p", "uc", 'p', 3);
+    p->s_flags2 |= 0x3; // in memory and in a register: laid out with the autos
+    dumpauto(f, 0);
+    fflush(sdb_state.stream);
+    const std::string written = read_file(sdb_state.out.o_temp ? sdb_state.out.o_temp : path);
+    sdb_reset();
+    EXPECT_EQ(written, "\"3 l.c\n");
+    EXPECT_TRUE(vec_contains(f->s_autolist, p));
+    EXPECT_EQ(lex_state.curline, 20u);
 }
 
 TEST_F(LocalsTest, BlocksDecideWhichAutosNeedMemory)

@@ -305,3 +305,92 @@ TEST_F(RegMovesTest, AParameterMovesToTheRegisterTheFirstBlockExpects)
 }
 
 } // namespace
+
+namespace {
+
+uint32_t rgAsked;
+uint32_t rgRefuse(sym_symbol_t *, const regset_t *)
+{
+    rgAsked++;
+    return 0;
+}
+uint32_t rgOffer(sym_symbol_t *, const regset_t *cands)
+{
+    rgAsked++;
+    return static_cast<uint32_t>(bitset_first(cands));
+}
+
+// The block trial asks the register choice only where optimisation allows
+// it, remembers a refusal, and keeps what the choice offered.
+TEST_F(RegMovesTest, ABlockTrialAsksTheRegisterChoiceAndRemembersARefusal)
+{
+    const int8_t savedOpt = optLevel;
+    auto *const savedHook = regs_choiceHook;
+    sym_symbol_t *x = symLookup("_x");
+    x->s_usedby = vec_new();
+    vec_add(x->s_usedby, fn);
+    body({rAdd("_y", "_x", 1)});
+    funcBuildBlocks(fp);
+    ASSERT_NE(usageLookup(first(), x), nullptr);
+    regset_t *all = bitset_copy(mach_usableRegs);
+    regset_t *one = bitset_copy(regSetOf(static_cast<uint32_t>(bitset_first(all))));
+
+    // The target's own choice offers nothing.
+    optLevel = 9;
+    EXPECT_EQ(candTryBlock(first(), x, all), 0u);
+    regs_choiceHook = rgRefuse;
+    rgAsked = 0;
+    EXPECT_EQ(candTryBlock(first(), x, all), 0u);
+    EXPECT_EQ(rgAsked, 0u) << "the refusal is remembered for the block, set and variable";
+    EXPECT_EQ(candTryBlock(first(), x, one), 0u);
+    EXPECT_EQ(rgAsked, 1u);
+    // Below level 2 the compiled stack tries nothing.
+    optLevel = 1;
+    regs_choiceHook = rgOffer;
+    regset_t *other = bitset_copy(all);
+    bitset_remove(&other, bitset_first(one));
+    EXPECT_EQ(candTryBlock(first(), x, other), 0u);
+    EXPECT_EQ(rgAsked, 1u);
+    // An offered register that the block keeps becomes the preferred one.
+    optLevel = 9;
+    const uint32_t r = candTryBlock(first(), x, other);
+    EXPECT_EQ(rgAsked, 2u);
+    EXPECT_NE(r, 0u);
+    EXPECT_EQ(x->s_prefreg, r);
+    EXPECT_EQ(usageLookup(first(), x)->v_reg, r);
+    EXPECT_FALSE(suppress_output);
+
+    symClearRegister(x);
+    regs_choiceHook = savedHook;
+    optLevel = savedOpt;
+    for (regset_t *s : {all, one, other})
+        bitset_free(s);
+}
+
+// A block generated again under a register choice: the variable is loaded
+// at the block's start, and stored at its end when the block must store it.
+TEST_F(RegMovesTest, ABlockGeneratedAgainLoadsAndStoresItsRegisterVariable)
+{
+    sym_symbol_t *x = symLookup("_x");
+    x->s_usedby = vec_new();
+    vec_add(x->s_usedby, fn);
+    body({rAdd("_y", "_x", 1)});
+    funcBuildBlocks(fp);
+    optim_varuse_t *u = usageLookup(first(), x);
+    ASSERT_NE(u, nullptr);
+    // A register the statement itself does not need.
+    vec_t *regs = bitset_toVector(mach_usableRegs);
+    const auto r = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(vec_elementAt(regs, vec_size(regs) - 1)));
+    vec_free(regs);
+    u->v_reg = r;
+    bitset_assign(&cg_freeRegs, mach_usableRegs);
+    rgOut.clear();
+    EXPECT_TRUE(blockRegen(first(), x));
+    EXPECT_TRUE(first()->b_regs && regOverlaps(first()->b_regs, r));
+    EXPECT_EQ(rgOut, "");
+    u->v_exit |= VX_STORE;
+    EXPECT_FALSE(blockRegen(first(), x)) << "stored at the end, it no longer holds the register";
+    symClearRegister(x);
+}
+
+} // namespace

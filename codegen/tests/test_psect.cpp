@@ -1,6 +1,7 @@
 // Psect selection and the lazy psect lines, through the output buffer.
 #include <string>
 
+#include "ccov.h"
 #include "cg_emit.h"
 #include "cg_fixture.h"
 #include "cg_interim.h"
@@ -9,6 +10,7 @@
 #include "code_psect.h"
 #include "lex.h"
 #include "lex_pragma.h"
+#include "stringcache.h"
 #include "sym.h"
 #include "zep18_psect.h"
 #include "zep18_spaces.h"
@@ -210,6 +212,37 @@ TEST_F(PsectTest, InlineFunctions)
     EXPECT_EQ(cg_count("function \"_cov\" cannot be inlined with code coverage enabled"), 1);
     emit("\tnop\n");
     EXPECT_NE(take().find(",codecov\n"), std::string::npos);
+}
+
+// With coverage on, the code psects of a function carry ",codecov" unless
+// its source keeps it out of coverage; its data psects never do.
+TEST_F(PsectTest, CoverageMarksTheCodeOfTheFunctionsItCovers)
+{
+    codecovRam = true;
+    sym_symbol_t *f = function("_f");
+    cg_curfunc = f;
+    setPsect(f, psectRow(PSECT_TEXT));
+    emit("\tnop\n");
+    EXPECT_NE(take().find("psect\ttext0,class=CODE,space=0,reloc=2,group=0,codecov\n"), std::string::npos);
+    setPsect(nullptr, psectRow(PSECT_CONST));
+    emit("\tdb\t1\n");
+    std::string out = take();
+    EXPECT_NE(out.find("psect\tconst,"), std::string::npos) << out;
+    EXPECT_EQ(out.find(",codecov"), std::string::npos) << out;
+
+    psectFunctionDone();
+    sym_symbol_t *kept = function("_kept");
+    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
+    spec->name = strcache_dup(CCOV_EXCLUDE);
+    spec->args = vec_new();
+    symAddSpecifier(kept, spec);
+    cg_curfunc = kept;
+    setPsect(kept, psectRow(PSECT_TEXT));
+    emit("\tnop\n");
+    out = take();
+    EXPECT_NE(out.find("psect\ttext1,class=CODE,space=0,reloc=2,group=0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(",codecov"), std::string::npos) << out;
+    codecovRam = false;
 }
 
 TEST_F(PsectTest, AbsoluteAndSectionConsts)

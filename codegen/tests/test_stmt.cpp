@@ -100,18 +100,26 @@ TEST_F(StmtTest, ReturnsNobodyReadsBecomeTheirSideEffects)
     funcPassReturns(v, false);
     EXPECT_EQ(body(v), voidBody);
     EXPECT_EQ(stmt(v, 0)->t_op, FORCE);
-    // The result counts as used: by the flag, by --minzor=all, for a name
-    // the assembly code refers to.
+    // The result counts as used: by the flag, by --minzor=all, with the
+    // __minzor qualifier on the function, for a name the assembly code
+    // refers to.
     cg_asmref_t ref{"_r", 1};
+    sym_type_t *plain = r->s_type;
     struct Case {
         const char *what;
         bool flag;
         uint32_t minzor;
+        bool qualified;
         bool asmRef;
-    } cases[] = {{"flag", true, 0, false}, {"minzor", false, MINZOR_ALL, false}, {"-B", false, 0, true}};
+    } cases[] = {{"flag", true, 0, false, false},
+                 {"--minzor=all", false, MINZOR_ALL, false, false},
+                 {"__minzor", false, 0, true, false},
+                 {"-B", false, 0, false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         minzorFlags = c.minzor;
+        if (c.qualified)
+            r->s_type = typeAddQuals(plain, Q_MINZOR);
         if (c.asmRef)
             hash_insert(asmRefNames, "_r", &ref);
         funcRebuildTrees(r);
@@ -121,6 +129,7 @@ TEST_F(StmtTest, ReturnsNobodyReadsBecomeTheirSideEffects)
         if (c.asmRef)
             hash_remove(asmRefNames, "_r");
         minzorFlags = 0;
+        r->s_type = plain;
     }
 }
 

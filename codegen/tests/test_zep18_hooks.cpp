@@ -7,6 +7,7 @@
 #include "cg_target.h"
 #include "cgen.h"
 #include "mach.h"
+#include "ptrset.h"
 #include "regs.h"
 #include "zep18_spaces.h"
 #include "trees.h"
@@ -264,6 +265,41 @@ TEST_F(PredTest, DelayLimitsAndTargetPredicates)
     EXPECT_FALSE(predTest(tooLong, 286));
     EXPECT_EQ(cg_count("(1274)"), 1);
     EXPECT_EQ(cg_count("50463240 cycles"), 1);
+
+    // 202: a call the complete pointer graph resolved to the pseudo function
+    // at an absolute address, which points nowhere.
+    sym_symbol_t *nowhere = makeSym("NULL", "(v");
+    nowhere->s_flags |= ABSADDR | S_FAKE;
+    sym_symbol_t *real = makeSym("_real", "(v");
+    sym_symbol_t *fp = makeSym("_fp", "*(v");
+    auto call = [](trees_node_t *callee, sym_symbol_t *sym) {
+        trees_node_t *c = hkNode(CALL, callee, hkNode(CALLARGS), "v");
+        c->t_callsym = sym;
+        return c;
+    };
+    auto through = [&](sym_symbol_t *sym) { return call(hkNode(STAR, hkId(fp), nullptr, "(v"), sym); };
+    struct {
+        const char *what;
+        trees_node_t *node;
+        bool completed, want;
+    } nullCalls[] = {
+        {"through a pointer to nothing", through(nowhere), true, true},
+        {"named directly", call(hkId(nowhere), nullptr), true, true},
+        {"before the graph is complete", through(nowhere), false, false},
+        {"through a pointer to a function", through(real), true, false},
+        {"of a function", call(hkId(real), nullptr), true, false},
+        {"through a constant", call(hkConst(0, "*(v"), nowhere), true, false},
+        {"not a call", hkId(nowhere), true, false},
+    };
+    for (const auto &c : nullCalls) {
+        pointGraphCompleted = c.completed;
+        EXPECT_EQ(predTest(c.node, 202), c.want) << c.what;
+    }
+    // once something points on from it, it is a call somewhere
+    ptrset_add(symPoint(nowhere)->p_targets, symPoint(real));
+    pointGraphCompleted = true;
+    EXPECT_FALSE(predTest(through(nowhere), 202));
+    pointGraphCompleted = false;
 
     // Numbers the common predicates leave go to the target's table.
     trees_node_t *n = hkNode(ID, nullptr, nullptr, "uc");

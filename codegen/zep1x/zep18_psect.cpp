@@ -8,6 +8,7 @@
 #include <string>
 
 #include "alert.h"
+#include "ccov.h"
 #include "cg_emit.h"
 #include "cg_interim.h"
 #include "cg_pass.h"
@@ -398,7 +399,7 @@ void emitPsectDirective(bool force)
         emit(",group=%u", static_cast<unsigned>(fn->s_libnum));
     if ((minzorFlags & MINZOR_ALL) || (fn && fnQual(fn, Q_MINZOR)))
         emit(",minzor");
-    if (codecovRam && fn && codePsect(kind))
+    if (codecovRam && fn && codePsect(kind) && !ccovExcluded(fn))
         emit(",codecov");
     emit("\n");
     // A new psect starts its own line records: the next one names its file.

@@ -232,6 +232,13 @@ TEST_F(Dag, NodesAndSuccessors)
     nodes.erase("C");
     EXPECT_EQ(vec_size(dag_nodes(g)), 2u);
     EXPECT_EQ(walk('A', 1, 0), "AB");
+    // A removed node takes the arcs into it along, whichever goes first.
+    dag_addArc(n('B'), n('A'), 0, 1, 0);
+    dag_removeNode(n('A'));
+    nodes.erase("A");
+    EXPECT_EQ(names(dag_successors(n('B'), 1)), "");
+    dag_removeNode(n('B'));
+    nodes.erase("B");
 }
 
 TEST_F(Dag, ArcsBetweenGraphsAreReportedAndMade)

@@ -76,6 +76,10 @@ std::string moduleText(const rt_proto_t &p, const std::string &source, const std
         }
         m << "[; <\" fncall " << p.name << "," << callee << " \">\n";
     }
+    // The scratch bytes are named only by the code below, after the
+    // function: a comment naming each local keeps it in memory.
+    for (const auto &entry : h.scratch)
+        m << "[; <\" ; scratch _" << entry.first << " \">\n";
     std::istringstream lines(source);
     std::string line;
     bool any = false;

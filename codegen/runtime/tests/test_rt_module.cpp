@@ -22,7 +22,7 @@ TEST(RtModule, TheModuleOfARoutine)
               "Version 4.0 OR-VANE Software Intermediate Code\n"
               "[v ___aslmul `(ul ' ~T0 1 e`*ul`ul ]\n{\n"
               "[v _a `*ul 1 P0 ]\n[v _b `ul 1 P1 ]\n[v _x `uc 4 A ]\n[v _p `uc 4 A ]\n[e :U 1 ]\n"
-              "[; <\" fncall ___aslmul,___lmul \">\n"
+              "[; <\" fncall ___aslmul,___lmul \">\n[; <\" ; scratch _x \">\n[; <\" ; scratch _p \">\n"
               "[; <\" movlb\thigh(?___aslmul) \">\n[; <\" ___aslmul_loop: \">\n[; <\" return \">\n"
               "[e :U 2 ]\n}\n");
 }
