@@ -1812,6 +1812,15 @@ TEST_P(RulesTest, ReentrantCallsRun)
             add("r read after the call", call + rtGen(cgNode(ASSIGN, "ul", rtId("_cul"), rtId("m@r"))), "_cul", x - y, 4,
                 frame);
             add("the stack after k", call + rsStackLeft("_cui"), "_cui", base + 16, 2, frame);
+            // Sums and differences with constants as the arguments.
+            trees_node_t *sums = rsCall(k, "ul", {cgNode(MINUS, "ul", rtId("m@x"), rtConst(0x10001, "ul")),
+                                                  cgNode(PLUS, "ul", rtId("m@y"), rtConst(0x100, "ul"))});
+            add("r = k(x - 10001h, y + 100h)", inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), sums)), "m@r",
+                (x - 0x10001) - (y + 0x100), 4, frame);
+            trees_node_t *fromGlobals = rsCall(k, "ul", {cgNode(PLUS, "ul", rtId("_aul"), rtConst(1, "ul")),
+                                                         cgNode(MINUS, "ul", rtId("_bul"), rtConst(0xFF, "ul"))});
+            add("r = k(a + 1, b - 0FFh)", inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), fromGlobals)), "m@r",
+                (x + 1) - (y - 0xFF), 4, {{"_aul", x}, {"_bul", y}, {"m@r", 0}});
             add("k(x, y) unused", inM + rtGen(rsCall(k, "ul", {rtId("m@x"), rtId("m@y")})) + rsStackLeft("_cui"), "_cui",
                 base + 16, 2, frame);
         }
