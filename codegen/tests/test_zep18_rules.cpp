@@ -1888,6 +1888,27 @@ TEST_P(RulesTest, RecursionAndValuesOnTheStackRun)
         hand += "\tmovlw\t" + std::to_string(0x11 * (b + 1)) + "\n\tmovwf\tprodl,c\n\tmovlw\t" + std::to_string(b - 6) +
                 "\n\tmovff\tprodl,plusw1\n";
     lib += rsBody(s6, {}, hand);
+    // eight (ul a, ul b) gives back a and the low two bytes of b: a value
+    // smaller than its 8 bytes of arguments, at their bottom.
+    sym_symbol_t *s8 = rsFunction("_eight", "(ul");
+    static sym_type_t eightFn;
+    eightFn = *typeUnqual(s8->s_type);
+    eightFn.t_sub = &six;
+    s8->s_type = &eightFn;
+    s8->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(s8)->s_type = &six;
+    ASSERT_EQ(retStackSize(s8), 6u);
+    rsLocal(s8, "eight@a", "ul", 'p', -4, 0);
+    rsLocal(s8, "eight@b", "ul", 'p', -8, 0);
+    s8->s_parsize = s8->s_argsize = s8->s_parmin = 8;
+    std::string hand8;
+    for (int b = 0; b < 4; b++)
+        hand8 += "\tmovlw\t" + std::to_string(b - 4) + "\n\tmovff\tplusw1,btemp+" + std::to_string(b) + "\n";
+    hand8 += "\tmovlw\t-8\n\tmovff\tplusw1,prodl\n\tmovlw\t-7\n\tmovff\tplusw1,tablat\n";
+    for (int b = 0; b < 4; b++)
+        hand8 += "\tmovlw\t" + std::to_string(b - 8) + "\n\tmovff\tbtemp+" + std::to_string(b) + ",plusw1\n";
+    hand8 += "\tmovlw\t-4\n\tmovff\tprodl,plusw1\n\tmovlw\t-3\n\tmovff\ttablat,plusw1\n";
+    lib += rsBody(s8, {}, hand8);
 
     // A 6-byte global at 010h, checked as its low four and high two bytes.
     declareVar("_v6", "ul", 'g');
@@ -1933,6 +1954,21 @@ TEST_P(RulesTest, RecursionAndValuesOnTheStackRun)
     const std::string dropped = rtGen(sixCall());
     EXPECT_NE(dropped.find(";remove unused return value"), std::string::npos) << dropped;
     add("six() unused, the stack after it", dropped + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    auto eightCall = [&] {
+        trees_node_t *c = rsCall(s8, "ul", {rtConst(0x11223344, "ul"), rtConst(0x77665566, "ul")});
+        c->t_type = &six;
+        return c;
+    };
+    auto used8 = [&] {
+        trees_node_t *store = cgNode(ASSIGN, nullptr, rtId("_v6"), eightCall());
+        store->t_type = &six;
+        store->t_right->t_flag |= NODE_VALUEUSED;
+        return rtGen(store);
+    };
+    add("eight(), low bytes", used8(), "_v6", 0x11223344, 4);
+    add("eight(), high bytes", used8(), "_v6hi", 0x5566, 2);
+    add("the stack after eight()", used8() + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    add("eight() unused, the stack after it", rtGen(eightCall()) + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
     rsRun(cases, "recursion", lib);
     EXPECT_EQ(cg_count("(712)"), 0);
 }
