@@ -1973,6 +1973,89 @@ TEST_P(RulesTest, RecursionAndValuesOnTheStackRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// The address of an auto or a parameter: fsr1 plus the object's offset,
+// into a global pointer and into a pointer on the frame, and a byte
+// written through it.
+TEST_P(RulesTest, AddressesOfFrameObjectsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_g", "(v");
+    const uint32_t base = RS_STACK + 0x7E;
+    rsLocal(g, "g@b", "uc", 'a', 2, base);
+    rsLocal(g, "g@q", "*uc", 'a', 4, base);
+    rsLocal(g, "g@p", "ul", 'p', -4, base);
+    g->s_autosize = 8;
+    g->s_parsize = g->s_argsize = 4;
+    // cp (uc *p) keeps p in fp.
+    sym_symbol_t *cp = rsFunction("_cp", "(v");
+    rsLocal(cp, "cp@p", "*uc", 'p', -2, 0);
+    cp->s_parsize = cp->s_argsize = 2;
+    sym_symbol_t *fp = declareVar("_fp", "*uc", 'g');
+    rtPlace("_fp", GetParam() ? 0x4E8 : 0x18, 2);
+    for (const char *name : {"_fp", "g@q", "cp@p"}) {
+        sym_symbol_t *s = symLookup(name);
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = 2;
+        s->s_type = pt;
+    }
+    trees_node_t *keep = cgNode(ASSIGN, nullptr, rtId("_fp"), rtId("cp@p"));
+    keep->t_type = fp->s_type;
+    keep->t_left->t_point = pointNewAnon();
+    ptrflags_add(keep->t_left->t_point, PF_STACKVAR);
+    const std::string lib = rsBody(cp, {keep});
+    cg_curfunc = g;
+    auto ptr = [&](const char *name) {
+        trees_node_t *n = rtId(name);
+        n->t_point = pointNewAnon();
+        ptrflags_add(n->t_point, PF_STACKVAR);
+        return n;
+    };
+    auto addr = [&](const char *to, const char *name) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(name));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        trees_node_t *s = cgNode(ASSIGN, nullptr, ptr(to), a);
+        s->t_type = fp->s_type;
+        return rtGen(s);
+    };
+    const std::string stack = rsSetStack(base + g->s_autosize);
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size) {
+        RtCase c;
+        c.inits = {{"_fp", 0xA5A5}, {"g@q", 0xA5A5}, {"g@b", 0xC3}};
+        c.code = stack + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    add("fp = &b", addr("_fp", "g@b"), "_fp", base + 2, 2);
+    add("fp = &p", addr("_fp", "g@p"), "_fp", base - 4, 2);
+    add("q = &b", addr("g@q", "g@b"), "g@q", base + 2, 2);
+    add("q = &p", addr("g@q", "g@p"), "g@q", base - 4, 2);
+    add("*(fp = &b) = 5Ah", addr("_fp", "g@b") + rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", ptr("_fp")), rtConst(0x5A, "uc"))),
+        "g@b", 0x5A, 1);
+    for (const char *to : {"g@b", "g@p"}) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(to));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        const std::string call = rtGen(rsCall(cp, "v", {a}));
+        add(std::string("cp(&") + to + ")", call, "_fp", base + (to[2] == 'b' ? 2 : -4), 2);
+        add(std::string("the stack after cp(&") + to + ")", call + rsStackLeft("_cui"), "_cui",
+            base + g->s_autosize, 2);
+    }
+    const std::string q = addr("g@q", "g@p");
+    EXPECT_NE(q.find("fsr1h,w,c"), std::string::npos) << q;
+    rsRun(cases, "frame addresses", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+    cg_curfunc = nullptr;
+}
+
 // The frame's reach: plusw1 adds W as a signed byte, so an operand more
 // than 128 bytes below the stack pointer finds no rule, and a frame larger
 // than 127 bytes stops the function's entry with message 1465.
