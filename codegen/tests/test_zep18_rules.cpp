@@ -2003,7 +2003,32 @@ TEST_P(RulesTest, AddressesOfFrameObjectsRun)
     keep->t_type = fp->s_type;
     keep->t_left->t_point = pointNewAnon();
     ptrflags_add(keep->t_left->t_point, PF_STACKVAR);
-    const std::string lib = rsBody(cp, {keep});
+    // st (uc *p, uc v) does *p = v; ld (uc *p) reads *p into its auto
+    // x, and x into buc.
+    sym_symbol_t *st = rsFunction("_st", "(v"), *ld = rsFunction("_ld", "(v");
+    rsLocal(st, "st@p", "*uc", 'p', -2, 0);
+    rsLocal(st, "st@v", "uc", 'p', -3, 0);
+    st->s_parsize = st->s_argsize = 3;
+    rsLocal(ld, "ld@p", "*uc", 'p', -2, 0);
+    rsLocal(ld, "ld@x", "uc", 'a', 0, 0);
+    ld->s_parsize = ld->s_argsize = 2;
+    ld->s_autosize = 1;
+    for (const char *name : {"st@p", "ld@p"}) {
+        sym_symbol_t *s = symLookup(name);
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = 2;
+        s->s_type = pt;
+    }
+    auto through = [](const char *name) {
+        trees_node_t *p = rtId(name);
+        p->t_point = pointNewAnon();
+        ptrflags_add(p->t_point, PF_STACKVAR);
+        return cgNode(STAR, "uc", p);
+    };
+    std::string lib = rsBody(cp, {keep});
+    lib += rsBody(st, {cgNode(ASSIGN, "uc", through("st@p"), rtId("st@v"))});
+    lib += rsBody(ld, {cgNode(ASSIGN, "uc", rtId("ld@x"), through("ld@p")), cgNode(ASSIGN, "uc", rtId("_buc"), rtId("ld@x"))});
     cg_curfunc = g;
     auto ptr = [&](const char *name) {
         trees_node_t *n = rtId(name);
@@ -2049,6 +2074,20 @@ TEST_P(RulesTest, AddressesOfFrameObjectsRun)
         add(std::string("the stack after cp(&") + to + ")", call + rsStackLeft("_cui"), "_cui",
             base + g->s_autosize, 2);
     }
+    auto addrOf = [&](const char *to) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(to));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        return a;
+    };
+    const std::string stores = rtGen(rsCall(st, "v", {addrOf("g@b"), rtConst(0x77, "uc")}));
+    add("st(&b, 77h)", stores, "g@b", 0x77, 1);
+    add("the stack after st()", stores + rsStackLeft("_cui"), "_cui", base + g->s_autosize, 2);
+    const std::string loads = rtGen(rsCall(ld, "v", {addrOf("g@p")}));
+    add("ld(&p)", loads, "_buc", 0x99, 1);
+    cases.back().inits.push_back({"g@p", 0x12345699});
+    add("the stack after ld()", loads + rsStackLeft("_cui"), "_cui", base + g->s_autosize, 2);
     const std::string q = addr("g@q", "g@p");
     EXPECT_NE(q.find("fsr1h,w,c"), std::string::npos) << q;
     rsRun(cases, "frame addresses", lib);
