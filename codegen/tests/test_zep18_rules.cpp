@@ -1974,8 +1974,8 @@ TEST_P(RulesTest, RecursionAndValuesOnTheStackRun)
 }
 
 // The address of an auto or a parameter: fsr1 plus the object's offset,
-// into a global pointer and into a pointer on the frame, and a byte
-// written through it.
+// into a global pointer, into a pointer on the frame and pushed as an
+// argument; a byte stored and loaded through a pointer parameter.
 TEST_P(RulesTest, AddressesOfFrameObjectsRun)
 {
     rsReentrantModel();
