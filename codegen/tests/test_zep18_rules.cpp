@@ -3431,6 +3431,676 @@ void rtDeclareCodePtrs(bool banked)
     }
 }
 
+// ------------------------------------------------------- software stack
+// The software stack of the reentrant cases grows up from 0700h; btemp,
+// where a reentrant function's value of up to 4 bytes comes back, lies
+// at 0 in the access RAM.
+constexpr uint32_t RS_STACK = 0x700;
+
+// The names the frame rules use that the programs of the other families
+// do not: a first case of each program defines them.
+RtCase rsPrelude()
+{
+    RtCase c;
+    c.code = "fsr1l\tequ\t0FE1h\nfsr1h\tequ\t0FE2h\nplusw1\tequ\t0FE3h\npostinc1\tequ\t0FE6h\npostdec1\tequ\t0FE5h\n"
+             "indf1\tequ\t0FE7h\nbtemp\tequ\t0\nclrc\tmacro\n\tbcf\tstatus,0\nendm\nskipnc\tmacro\n\tbtfsc\tstatus,0\nendm\n"
+             "\tmovlw\t0\n";
+    c.what = "the names of the software stack";
+    return c;
+}
+
+// The functions the cases call go in front, jumped over.
+void rsRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &functions = "")
+{
+    constexpr size_t PER_PROGRAM = 140;
+    for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
+        std::vector<RtCase> part{rsPrelude()};
+        if (!functions.empty())
+            part[0].code += "\tgoto\trs_over\n" + functions + "rs_over:\n\tmovlw\t0\n";
+        part.insert(part.end(), cases.begin() + static_cast<std::ptrdiff_t>(from),
+                    cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
+        rtRunProgram(part, family + (from ? " " + std::to_string(from / PER_PROGRAM) : ""));
+    }
+}
+
+// The reentrant stack model, its registers set up again.
+void rsReentrantModel()
+{
+    data_stack_model = STACK_REENTRANT;
+    regReset();
+    mach_regSetup();
+}
+
+sym_symbol_t *rsFunction(const char *name, const char *type)
+{
+    sym_symbol_t *fn = declareVar(name, type, 'g');
+    fn->s_flags2 |= S2_REENTRANT;
+    fn->s_parmin = -1;
+    fn->s_depth = 1;
+    return fn;
+}
+
+// An auto (offset 0 and up) or parameter (below 0) of a reentrant
+// function, and where it lies when the frame starts at base.
+sym_symbol_t *rsLocal(sym_symbol_t *fn, const std::string &name, const char *type, char storage, int64_t offset,
+                      uint32_t base)
+{
+    sym_symbol_t *s = declareVar(name.c_str(), type, storage);
+    s->s_owner = fn;
+    s->s_offset = offset;
+    rtVars.push_back({name, static_cast<uint32_t>(base + offset), typeSize(s->s_type)});
+    return s;
+}
+
+std::string rsSetStack(uint32_t at)
+{
+    return "\tlfsr\t1," + rtHex(at) + "\n";
+}
+
+// Autos and parameters of every size on the frame of a reentrant
+// function: set from constants and globals, read, copied between them,
+// added to, subtracted from and compared, through plusw1 at the offsets
+// the frame gives. Parameters lie below the autos, at offsets down to
+// -64 from the stack pointer.
+TEST_P(RulesTest, FrameOperandsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_g", "(v");
+    const uint32_t base = RS_STACK + 32;
+    struct Pair {
+        std::string autoName, paramName;
+        const RtType *t;
+    };
+    std::vector<Pair> pairs;
+    int64_t k = 0;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = std::string("g@a") + t.suffix, p = std::string("g@p") + t.suffix;
+        rsLocal(g, a, t.p1, 'a', 4 * k, base);
+        rsLocal(g, p, t.p1, 'p', -4 * (k + 1), base);
+        pairs.push_back({a, p, &t});
+        k++;
+    }
+    g->s_autosize = 32;
+    g->s_parsize = g->s_argsize = 32;
+    cg_curfunc = g;
+    const std::string stack = rsSetStack(base + g->s_autosize);
+    std::vector<RtCase> cases;
+    uint32_t label = 9500;
+    for (const Pair &pr : pairs) {
+        const RtType &t = *pr.t;
+        const std::string glob = rtName("_b", t);
+        for (bool param : {false, true}) {
+            const std::string x = param ? pr.paramName : pr.autoName, y = param ? pr.autoName : pr.paramName;
+            for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFFFF}, uint64_t{0x12345678},
+                               uint64_t{0xFFFFFFFF}}) {
+                const int64_t cv = rtValue(v, t.size, t.isSigned), ov = rtValue(0x1234, t.size, t.isSigned);
+                const int64_t yv = rtValue(0xA5C3E1, t.size, t.isSigned);
+                auto add = [&](const std::string &what, trees_node_t *stmt, const std::string &result, uint64_t want,
+                               const std::string &tail = "") {
+                    RtCase c;
+                    c.inits = {{x, v}, {y, 0xA5C3E1}, {glob, 0x1234}, {rtName("_c", t), 0x8001}};
+                    c.code = stack + rtGen(stmt) + tail;
+                    c.result = result;
+                    c.want = want;
+                    c.wantSize = result.empty() ? 1 : t.size;
+                    c.what = x + " " + what + " " + std::to_string(v);
+                    cases.push_back(c);
+                };
+                add("= constant", cgNode(ASSIGN, t.p1, rtId(x), rtConst(cv, t.p1)), x, static_cast<uint64_t>(cv));
+                add("read", cgNode(ASSIGN, t.p1, rtId(glob), rtId(x)), glob, v);
+                add("= global", cgNode(ASSIGN, t.p1, rtId(x), rtId(glob)), x, static_cast<uint64_t>(ov));
+                add("= frame", cgNode(ASSIGN, t.p1, rtId(y), rtId(x)), y, v);
+                add("+= constant", cgNode(ASPLUS, t.p1, rtId(x), rtConst(rtValue(0x81, t.size, t.isSigned), t.p1)), x,
+                    rtApply(PLUS, cv, rtValue(0x81, t.size, t.isSigned)));
+                add("-= constant", cgNode(ASMINUS, t.p1, rtId(x), rtConst(1, t.p1)), x, rtApply(MINUS, cv, 1));
+                add("+= global", cgNode(ASPLUS, t.p1, rtId(x), rtId(glob)), x, rtApply(PLUS, cv, ov));
+                add("-= global", cgNode(ASMINUS, t.p1, rtId(x), rtId(glob)), x, rtApply(MINUS, cv, ov));
+                add("+= frame", cgNode(ASPLUS, t.p1, rtId(x), rtId(y)), x, rtApply(PLUS, cv, yv));
+                add("-= frame", cgNode(ASMINUS, t.p1, rtId(x), rtId(y)), x, rtApply(MINUS, cv, yv));
+                for (uint32_t op : {EQ, NE, LT, GE})
+                    for (int64_t against : {int64_t{0}, int64_t{1}, rtValue(0x80, t.size, t.isSigned), ov}) {
+                        const uint32_t l = label++;
+                        add(std::string(lex_opspell[op]) + " " + std::to_string(against),
+                            cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtConst(against, t.p1)), rtConst(l, "i")),
+                            "", rtCompare(op, cv, against), rtTaken(l));
+                    }
+                for (uint32_t op : {EQ, NE, LT, GE}) {
+                    const uint32_t l = label++;
+                    add(std::string(lex_opspell[op]) + " global",
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(glob)), rtConst(l, "i")), "",
+                        rtCompare(op, cv, ov), rtTaken(l));
+                    const uint32_t m = label++;
+                    add(std::string(lex_opspell[op]) + " frame",
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(y)), rtConst(m, "i")), "",
+                        rtCompare(op, cv, yv), rtTaken(m));
+                    const uint32_t n = label++;
+                    add(std::string("global ") + lex_opspell[op],
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(glob), rtId(x)), rtConst(n, "i")), "",
+                        rtCompare(op, ov, cv), rtTaken(n));
+                }
+                // Two globals compared in a reentrant function.
+                const uint32_t gl = label++;
+                add("global < global",
+                    cgNode(CBRANCH, nullptr, cgNode(LT, "uc", rtId(glob), rtId(rtName("_c", t))), rtConst(gl, "i")), "",
+                    rtCompare(LT, ov, rtValue(0x8001, t.size, t.isSigned)), rtTaken(gl));
+                if (t.size == 1) {
+                    const uint32_t l = label++;
+                    add("as the condition", cgNode(CBRANCH, nullptr, rtId(x), rtConst(l, "i")), "", cv != 0, rtTaken(l));
+                }
+                // Rotates by one bit through the carry.
+                const uint32_t bits = 8 * t.size;
+                const uint64_t mask = (bits == 64 ? ~0ull : (1ull << bits) - 1), uv = v & mask;
+                add("rotated left", cgNode(ROTATE, t.p1, rtId(x), rtConst(1, "uc")), x,
+                    ((uv << 1) | (uv >> (bits - 1))) & mask);
+                add("rotated right", cgNode(ASRROTATE, t.p1, rtId(x), rtConst(1, "uc")), x,
+                    (uv >> 1) | ((uv & 1) << (bits - 1)));
+            }
+        }
+    }
+    rsRun(cases, "frame operands");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A function body as the emission writes it: the label, the entry, the
+// statements (and any hand-written code), the exit.
+std::string rsBody(sym_symbol_t *fn, const std::vector<trees_node_t *> &stmts, const std::string &hand = "")
+{
+    cg_curfunc = fn;
+    rtOut.clear();
+    startfun(fn);
+    emitEndLine();
+    std::string text = std::string(symName(fn)) + ":\n" + rtOut;
+    for (trees_node_t *s : stmts)
+        text += rtGen(s);
+    text += hand;
+    rtOut.clear();
+    endfun(fn);
+    emitEndLine();
+    text += rtOut;
+    cg_curfunc = nullptr;
+    return text;
+}
+
+// A call of a reentrant function: the arguments pushed last first, after
+// the space a large value needs beyond them.
+trees_node_t *rsCall(sym_symbol_t *fn, const char *type, std::vector<trees_node_t *> args, uint32_t space = 0)
+{
+    trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+    ca->t_callsym = fn;
+    ca->t_args = vec_new();
+    if (space) {
+        trees_node_t *sp = cgNode(Pushsp);
+        sp->t_val = space;
+        vec_add(ca->t_args, sp);
+    }
+    for (size_t i = args.size(); i-- > 0;) {
+        trees_node_t *p = cgNode(Push, nullptr, args[i]);
+        p->t_type = args[i]->t_type;
+        vec_add(ca->t_args, p);
+    }
+    trees_node_t *c = cgNode(CALL, type, rtId(symName(fn)), ca);
+    c->t_callsym = fn;
+    return c;
+}
+
+std::string rsStackLeft(const std::string &result)
+{
+    return "\tmovff\tfsr1l," + result + "\n\tmovff\tfsr1h," + result + "+1\n";
+}
+
+// Calls of reentrant functions from main-line code and from another
+// reentrant function: arguments of 1 to 4 bytes pushed from constants,
+// globals and the caller's frame, read by the callee at its parameters'
+// offsets, the value back in btemp; the stack pointer where it was after
+// each call.
+TEST_P(RulesTest, ReentrantCallsRun)
+{
+    rsReentrantModel();
+    // hA, hB and hC (ul a, ui b, uc c) return a, b and c; k (ul a, ul b)
+    // returns a - b through an auto.
+    const char *const names[] = {"_hA", "_hB", "_hC"};
+    const char *const types[] = {"(ul", "(ui", "(uc"};
+    std::vector<sym_symbol_t *> h;
+    std::string lib;
+    for (int i = 0; i < 3; i++) {
+        sym_symbol_t *fn = rsFunction(names[i], types[i]);
+        const std::string n = std::string(names[i] + 1) + "@";
+        rsLocal(fn, n + "a", "ul", 'p', -4, 0);
+        rsLocal(fn, n + "b", "ui", 'p', -6, 0);
+        rsLocal(fn, n + "c", "uc", 'p', -7, 0);
+        fn->s_parsize = fn->s_argsize = 7;
+        const char *ret[] = {"a", "b", "c"};
+        lib += rsBody(fn, {cgNode(FORCE, types[i] + 1, rtId(n + ret[i]))});
+        h.push_back(fn);
+    }
+    sym_symbol_t *k = rsFunction("_k", "(ul");
+    rsLocal(k, "k@t", "ul", 'a', 0, 0);
+    rsLocal(k, "k@a", "ul", 'p', -4, 0);
+    rsLocal(k, "k@b", "ul", 'p', -8, 0);
+    k->s_autosize = 4;
+    k->s_parsize = k->s_argsize = 8;
+    lib += rsBody(k, {cgNode(ASSIGN, "ul", rtId("k@t"), rtId("k@a")), cgNode(ASMINUS, "ul", rtId("k@t"), rtId("k@b")),
+                      cgNode(FORCE, "ul", rtId("k@t"))});
+
+    // The caller m keeps x, y, r (ul), w (ui) and z (uc) on its frame.
+    sym_symbol_t *m = rsFunction("_m", "(v");
+    const uint32_t base = RS_STACK + 0x40;
+    rsLocal(m, "m@x", "ul", 'a', 0, base);
+    rsLocal(m, "m@y", "ul", 'a', 4, base);
+    rsLocal(m, "m@r", "ul", 'a', 8, base);
+    rsLocal(m, "m@w", "ui", 'a', 12, base);
+    rsLocal(m, "m@z", "uc", 'a', 14, base);
+    m->s_autosize = 16;
+    const std::string inM = rsSetStack(base + 16);
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size, std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    const std::vector<std::pair<std::string, uint64_t>> globals = {
+        {"_aul", 0x89ABCDEF}, {"_bui", 0xBEEF}, {"_buc", 0x5A}, {"_cul", 0xA5A5A5A5}};
+    const std::string main = rsSetStack(RS_STACK);
+    for (int i = 0; i < 3; i++) {
+        const char *t = types[i] + 1;
+        const std::string into = i == 0 ? "_cul" : i == 1 ? "_cui" : "_cuc";
+        const uint64_t wants[] = {0x89ABCDEF, 0xBEEF, 0x5A};
+        const uint32_t sizes[] = {4, 2, 1};
+        trees_node_t *fromGlobals = rsCall(h[i], t, {rtId("_aul"), rtId("_bui"), rtId("_buc")});
+        add(std::string(names[i]) + "(globals)", main + rtGen(cgNode(ASSIGN, t, rtId(into), fromGlobals)), into, wants[i],
+            sizes[i], globals);
+        const uint64_t consts[] = {0x12345678, 0x8001, 0xC3};
+        add(std::string(names[i]) + "(constants)",
+            main + rtGen(cgNode(ASSIGN, t, rtId(into),
+                                rsCall(h[i], t, {rtConst(0x12345678, "ul"), rtConst(0x8001, "ui"), rtConst(0xC3, "uc")}))),
+            into, consts[i], sizes[i], globals);
+        // From m's frame, the value into m's frame.
+        add(std::string(names[i]) + "(frame) in m",
+            inM + rtGen(cgNode(ASSIGN, t, rtId(i == 0 ? "m@r" : i == 1 ? "m@w" : "m@z"),
+                               rsCall(h[i], t, {rtId("m@x"), rtId("m@w"), rtId("m@z")}))),
+            i == 0 ? "m@r" : i == 1 ? "m@w" : "m@z", i == 0 ? 0x01020304 : i == 1 ? 0x0506 : 0x07, sizes[i],
+            {{"m@x", 0x01020304}, {"m@w", 0x0506}, {"m@z", 0x07}, {"m@r", 0}});
+    }
+    for (uint64_t x : {uint64_t{0}, uint64_t{0x80000000}, uint64_t{0x12345678}})
+        for (uint64_t y : {uint64_t{1}, uint64_t{0x12345678}, uint64_t{0xFFFFFFFF}}) {
+            const std::vector<std::pair<std::string, uint64_t>> frame = {{"m@x", x}, {"m@y", y}, {"m@r", 0}};
+            trees_node_t *kxy = rsCall(k, "ul", {rtId("m@x"), rtId("m@y")});
+            const std::string call = inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), kxy));
+            add("r = k(x, y) " + std::to_string(x) + " " + std::to_string(y), call, "m@r", x - y, 4, frame);
+            // The frame is where it was: r read back through it, and fsr1.
+            add("r read after the call", call + rtGen(cgNode(ASSIGN, "ul", rtId("_cul"), rtId("m@r"))), "_cul", x - y, 4,
+                frame);
+            add("the stack after k", call + rsStackLeft("_cui"), "_cui", base + 16, 2, frame);
+            // Sums and differences with constants as the arguments.
+            trees_node_t *sums = rsCall(k, "ul", {cgNode(MINUS, "ul", rtId("m@x"), rtConst(0x10001, "ul")),
+                                                  cgNode(PLUS, "ul", rtId("m@y"), rtConst(0x100, "ul"))});
+            add("r = k(x - 10001h, y + 100h)", inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), sums)), "m@r",
+                (x - 0x10001) - (y + 0x100), 4, frame);
+            trees_node_t *fromGlobals = rsCall(k, "ul", {cgNode(PLUS, "ul", rtId("_aul"), rtConst(1, "ul")),
+                                                         cgNode(MINUS, "ul", rtId("_bul"), rtConst(0xFF, "ul"))});
+            add("r = k(a + 1, b - 0FFh)", inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), fromGlobals)), "m@r",
+                (x + 1) - (y - 0xFF), 4, {{"_aul", x}, {"_bul", y}, {"m@r", 0}});
+            add("k(x, y) unused", inM + rtGen(rsCall(k, "ul", {rtId("m@x"), rtId("m@y")})) + rsStackLeft("_cui"), "_cui",
+                base + 16, 2, frame);
+        }
+    rsRun(cases, "reentrant calls", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Recursion on the software stack: factorial (long n) as a reentrant
+// function, n * fact(n - 1) formed by adding fact(n - 1) n times, every
+// value on the frame: fact(10) is 3628800, and the stack pointer ends
+// where it started. A 6-byte value comes back on the stack, in the bytes
+// the space reserved before the argument and the argument took; used, it
+// is copied off, unused, only removed.
+TEST_P(RulesTest, RecursionAndValuesOnTheStackRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *fact = rsFunction("_fact", "(l");
+    rsLocal(fact, "fact@r", "l", 'a', 0, 0);
+    rsLocal(fact, "fact@acc", "l", 'a', 4, 0);
+    rsLocal(fact, "fact@i", "l", 'a', 8, 0);
+    rsLocal(fact, "fact@n", "l", 'p', -4, 0);
+    fact->s_autosize = 12;
+    fact->s_parsize = fact->s_argsize = 4;
+    const uint32_t rec = 9700, end = 9701, loop = 9702;
+    auto id = [](const char *n) { return rtId(n); };
+    std::string lib = rsBody(
+        fact,
+        {
+            cgNode(CBRANCH, nullptr, cgNode(GE, "uc", id("fact@n"), rtConst(2, "l")), rtConst(rec, "i")),
+            cgNode(FORCE, "l", rtConst(1, "l")),
+            cgNode(JUMP, nullptr, rtConst(end, "i")),
+            cgNode(LABEL, nullptr, rtConst(rec, "i")),
+            cgNode(ASSIGN, "l", id("fact@i"), id("fact@n")),
+            cgNode(ASMINUS, "l", id("fact@i"), rtConst(1, "l")),
+            cgNode(ASSIGN, "l", id("fact@r"), rsCall(fact, "l", {id("fact@i")})),
+            cgNode(ASSIGN, "l", id("fact@acc"), rtConst(0, "l")),
+            cgNode(ASSIGN, "l", id("fact@i"), id("fact@n")),
+            cgNode(LABEL, nullptr, rtConst(loop, "i")),
+            cgNode(ASPLUS, "l", id("fact@acc"), id("fact@r")),
+            cgNode(ASMINUS, "l", id("fact@i"), rtConst(1, "l")),
+            cgNode(CBRANCH, nullptr, cgNode(NE, "uc", id("fact@i"), rtConst(0, "l")), rtConst(loop, "i")),
+            cgNode(FORCE, "l", id("fact@acc")),
+            cgNode(LABEL, nullptr, rtConst(end, "i")),
+        });
+
+    // six (ui p) gives back the 6 bytes of p, 33h, 44h, 55h and 66h: written
+    // by hand at the value's place, 6 bytes below the stack pointer, over
+    // its parameter in the top two.
+    static sym_type_t six;
+    six = *typeParse("ul");
+    six.t_size = 6;
+    sym_symbol_t *s6 = rsFunction("_six", "(ul");
+    static sym_type_t sixFn;
+    sixFn = *typeUnqual(s6->s_type);
+    sixFn.t_sub = &six;
+    s6->s_type = &sixFn;
+    s6->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(s6)->s_type = &six;
+    ASSERT_EQ(retStackSize(s6), 6u);
+    rsLocal(s6, "six@p", "ui", 'p', -2, 0);
+    s6->s_parsize = s6->s_argsize = 2;
+    std::string hand = "\tmovlw\t-2\n\tmovff\tplusw1,btemp\n\tmovlw\t-1\n\tmovff\tplusw1,btemp+1\n"
+                       "\tmovlw\t-6\n\tmovff\tbtemp,plusw1\n\tmovlw\t-5\n\tmovff\tbtemp+1,plusw1\n";
+    for (int b = 2; b < 6; b++)
+        hand += "\tmovlw\t" + std::to_string(0x11 * (b + 1)) + "\n\tmovwf\tprodl,c\n\tmovlw\t" + std::to_string(b - 6) +
+                "\n\tmovff\tprodl,plusw1\n";
+    lib += rsBody(s6, {}, hand);
+    // eight (ul a, ul b) gives back a and the low two bytes of b: a value
+    // smaller than its 8 bytes of arguments, at their bottom.
+    sym_symbol_t *s8 = rsFunction("_eight", "(ul");
+    static sym_type_t eightFn;
+    eightFn = *typeUnqual(s8->s_type);
+    eightFn.t_sub = &six;
+    s8->s_type = &eightFn;
+    s8->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(s8)->s_type = &six;
+    ASSERT_EQ(retStackSize(s8), 6u);
+    rsLocal(s8, "eight@a", "ul", 'p', -4, 0);
+    rsLocal(s8, "eight@b", "ul", 'p', -8, 0);
+    s8->s_parsize = s8->s_argsize = s8->s_parmin = 8;
+    std::string hand8;
+    for (int b = 0; b < 4; b++)
+        hand8 += "\tmovlw\t" + std::to_string(b - 4) + "\n\tmovff\tplusw1,btemp+" + std::to_string(b) + "\n";
+    hand8 += "\tmovlw\t-8\n\tmovff\tplusw1,prodl\n\tmovlw\t-7\n\tmovff\tplusw1,tablat\n";
+    for (int b = 0; b < 4; b++)
+        hand8 += "\tmovlw\t" + std::to_string(b - 8) + "\n\tmovff\tbtemp+" + std::to_string(b) + ",plusw1\n";
+    hand8 += "\tmovlw\t-4\n\tmovff\tprodl,plusw1\n\tmovlw\t-3\n\tmovff\ttablat,plusw1\n";
+    lib += rsBody(s8, {}, hand8);
+
+    // A 6-byte global at 010h, checked as its low four and high two bytes.
+    declareVar("_v6", "ul", 'g');
+    sym_symbol_t *v6 = symLookup("_v6");
+    v6->s_type = &six;
+    rtPlace("_v6", 0x10, 4);
+    rtVars.push_back({"_v6hi", 0x14, 2});
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size) {
+        RtCase c;
+        c.inits = {{"_csl", 0xA5A5A5A5}, {"_cui", 0xA5A5}, {"_v6", 0xA5A5A5A5}, {"_v6hi", 0xA5A5}};
+        c.code = rsSetStack(RS_STACK) + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    uint64_t f = 1;
+    for (int n = 0; n <= 10; n++) {
+        f *= n ? static_cast<uint64_t>(n) : 1;
+        const std::string call = rtGen(cgNode(ASSIGN, "l", rtId("_csl"), rsCall(fact, "l", {rtConst(n, "l")})));
+        add("fact(" + std::to_string(n) + ")", call, "_csl", f, 4);
+        if (n == 10)
+            add("the stack after fact(10)", call + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    }
+    auto sixCall = [&] {
+        trees_node_t *c = rsCall(s6, "ul", {rtConst(0x1234, "ui")}, 4);
+        c->t_type = &six;
+        return c;
+    };
+    auto used = [&] {
+        trees_node_t *store = cgNode(ASSIGN, nullptr, rtId("_v6"), sixCall());
+        store->t_type = &six;
+        store->t_right->t_flag |= NODE_VALUEUSED;
+        return rtGen(store);
+    };
+    add("six(1234h), low bytes", used(), "_v6", 0x44331234, 4);
+    add("six(1234h), high bytes", used(), "_v6hi", 0x6655, 2);
+    add("the stack after six()", used() + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    const std::string dropped = rtGen(sixCall());
+    EXPECT_NE(dropped.find(";remove unused return value"), std::string::npos) << dropped;
+    add("six() unused, the stack after it", dropped + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    auto eightCall = [&] {
+        trees_node_t *c = rsCall(s8, "ul", {rtConst(0x11223344, "ul"), rtConst(0x77665566, "ul")});
+        c->t_type = &six;
+        return c;
+    };
+    auto used8 = [&] {
+        trees_node_t *store = cgNode(ASSIGN, nullptr, rtId("_v6"), eightCall());
+        store->t_type = &six;
+        store->t_right->t_flag |= NODE_VALUEUSED;
+        return rtGen(store);
+    };
+    add("eight(), low bytes", used8(), "_v6", 0x11223344, 4);
+    add("eight(), high bytes", used8(), "_v6hi", 0x5566, 2);
+    add("the stack after eight()", used8() + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    add("eight() unused, the stack after it", rtGen(eightCall()) + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    rsRun(cases, "recursion", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The address of an auto or a parameter: fsr1 plus the object's offset,
+// into a global pointer, into a pointer on the frame and pushed as an
+// argument; a byte stored and loaded through a pointer parameter.
+TEST_P(RulesTest, AddressesOfFrameObjectsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_g", "(v");
+    const uint32_t base = RS_STACK + 0x7E;
+    rsLocal(g, "g@b", "uc", 'a', 2, base);
+    rsLocal(g, "g@q", "*uc", 'a', 4, base);
+    rsLocal(g, "g@p", "ul", 'p', -4, base);
+    g->s_autosize = 8;
+    g->s_parsize = g->s_argsize = 4;
+    // cp (uc *p) keeps p in fp.
+    sym_symbol_t *cp = rsFunction("_cp", "(v");
+    rsLocal(cp, "cp@p", "*uc", 'p', -2, 0);
+    cp->s_parsize = cp->s_argsize = 2;
+    sym_symbol_t *fp = declareVar("_fp", "*uc", 'g');
+    rtPlace("_fp", GetParam() ? 0x4E8 : 0x18, 2);
+    for (const char *name : {"_fp", "g@q", "cp@p"}) {
+        sym_symbol_t *s = symLookup(name);
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = 2;
+        s->s_type = pt;
+    }
+    trees_node_t *keep = cgNode(ASSIGN, nullptr, rtId("_fp"), rtId("cp@p"));
+    keep->t_type = fp->s_type;
+    keep->t_left->t_point = pointNewAnon();
+    ptrflags_add(keep->t_left->t_point, PF_STACKVAR);
+    // st (uc *p, uc v) does *p = v; ld (uc *p) reads *p into its auto
+    // x, and x into buc.
+    sym_symbol_t *st = rsFunction("_st", "(v"), *ld = rsFunction("_ld", "(v");
+    rsLocal(st, "st@p", "*uc", 'p', -2, 0);
+    rsLocal(st, "st@v", "uc", 'p', -3, 0);
+    st->s_parsize = st->s_argsize = 3;
+    rsLocal(ld, "ld@p", "*uc", 'p', -2, 0);
+    rsLocal(ld, "ld@x", "uc", 'a', 0, 0);
+    ld->s_parsize = ld->s_argsize = 2;
+    ld->s_autosize = 1;
+    for (const char *name : {"st@p", "ld@p"}) {
+        sym_symbol_t *s = symLookup(name);
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = 2;
+        s->s_type = pt;
+    }
+    auto through = [](const char *name) {
+        trees_node_t *p = rtId(name);
+        p->t_point = pointNewAnon();
+        ptrflags_add(p->t_point, PF_STACKVAR);
+        return cgNode(STAR, "uc", p);
+    };
+    std::string lib = rsBody(cp, {keep});
+    lib += rsBody(st, {cgNode(ASSIGN, "uc", through("st@p"), rtId("st@v"))});
+    lib += rsBody(ld, {cgNode(ASSIGN, "uc", rtId("ld@x"), through("ld@p")), cgNode(ASSIGN, "uc", rtId("_buc"), rtId("ld@x"))});
+    cg_curfunc = g;
+    auto ptr = [&](const char *name) {
+        trees_node_t *n = rtId(name);
+        n->t_point = pointNewAnon();
+        ptrflags_add(n->t_point, PF_STACKVAR);
+        return n;
+    };
+    auto addr = [&](const char *to, const char *name) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(name));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        trees_node_t *s = cgNode(ASSIGN, nullptr, ptr(to), a);
+        s->t_type = fp->s_type;
+        return rtGen(s);
+    };
+    const std::string stack = rsSetStack(base + g->s_autosize);
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size) {
+        RtCase c;
+        c.inits = {{"_fp", 0xA5A5}, {"g@q", 0xA5A5}, {"g@b", 0xC3}};
+        c.code = stack + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    add("fp = &b", addr("_fp", "g@b"), "_fp", base + 2, 2);
+    add("fp = &p", addr("_fp", "g@p"), "_fp", base - 4, 2);
+    add("q = &b", addr("g@q", "g@b"), "g@q", base + 2, 2);
+    add("q = &p", addr("g@q", "g@p"), "g@q", base - 4, 2);
+    add("*(fp = &b) = 5Ah", addr("_fp", "g@b") + rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", ptr("_fp")), rtConst(0x5A, "uc"))),
+        "g@b", 0x5A, 1);
+    for (const char *to : {"g@b", "g@p"}) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(to));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        const std::string call = rtGen(rsCall(cp, "v", {a}));
+        add(std::string("cp(&") + to + ")", call, "_fp", base + (to[2] == 'b' ? 2 : -4), 2);
+        add(std::string("the stack after cp(&") + to + ")", call + rsStackLeft("_cui"), "_cui",
+            base + g->s_autosize, 2);
+    }
+    auto addrOf = [&](const char *to) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(to));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        return a;
+    };
+    const std::string stores = rtGen(rsCall(st, "v", {addrOf("g@b"), rtConst(0x77, "uc")}));
+    add("st(&b, 77h)", stores, "g@b", 0x77, 1);
+    add("the stack after st()", stores + rsStackLeft("_cui"), "_cui", base + g->s_autosize, 2);
+    const std::string loads = rtGen(rsCall(ld, "v", {addrOf("g@p")}));
+    add("ld(&p)", loads, "_buc", 0x99, 1);
+    cases.back().inits.push_back({"g@p", 0x12345699});
+    add("the stack after ld()", loads + rsStackLeft("_cui"), "_cui", base + g->s_autosize, 2);
+    const std::string q = addr("g@q", "g@p");
+    EXPECT_NE(q.find("fsr1h,w,c"), std::string::npos) << q;
+    rsRun(cases, "frame addresses", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+    cg_curfunc = nullptr;
+}
+
+// The frame's reach: plusw1 adds W as a signed byte, so an operand more
+// than 128 bytes below the stack pointer finds no rule, and a frame larger
+// than 127 bytes stops the function's entry with message 1465.
+TEST_P(RulesTest, FramesBeyondTheReachOfW)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_deep", "(v");
+    rsLocal(g, "deep@near", "uc", 'a', 0, 0);
+    rsLocal(g, "deep@far", "uc", 'p', -5, 0);
+    g->s_autosize = 124;
+    g->s_parsize = g->s_argsize = 5;
+    cg_curfunc = g;
+    EXPECT_NE(rtGen(cgNode(ASSIGN, "uc", rtId("deep@near"), rtConst(0, "uc"))).find("(0)+-124"), std::string::npos);
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string far = rtLowered(cgNode(ASSIGN, "uc", rtId("deep@far"), rtConst(0, "uc")));
+    EXPECT_EQ(far.find("plusw"), std::string::npos) << far;
+    EXPECT_EQ(cg_count("(712)"), 1);
+    // Pushed bytes move the frame further down: the third copy of the
+    // auto pushed lies 129 bytes below the stack pointer.
+    g->s_autosize = 127;
+    rtGen(rsCall(g, "v", {rtId("deep@near"), rtId("deep@near")}));
+    EXPECT_EQ(cg_count("(1488)"), 0);
+    const std::string pushedPast = rtGen(rsCall(g, "v", {rtId("deep@near"), rtId("deep@near"), rtId("deep@near")}));
+    EXPECT_NE(pushedPast.find("(0)+-129"), std::string::npos) << pushedPast;
+    EXPECT_EQ(cg_count("(1488)"), 1);
+
+    g->s_autosize = 200;
+    set_alert_output(nullptr);
+    EXPECT_EXIT(startfun(g), ::testing::ExitedWithCode(1),
+                "1465.*\"deep\" \\(200 bytes\\) has exceeded the maximum allowable \\(127 bytes\\)");
+    cg_curfunc = nullptr;
+}
+
+// The hybrid model: a reentrant function and compiled-stack callees side
+// by side. The reentrant caller stores its frame values into a compiled
+// callee's parameter area and takes its byte result into the frame; a
+// product of frame operands becomes a call of the run-time routine with
+// the operands as its arguments.
+TEST_P(RulesTest, HybridCallsRun)
+{
+    data_stack_model = STACK_HYBRID;
+    regReset();
+    mach_regSetup();
+    sym_symbol_t *h = declareVar("_hy", "(uc", 'g');
+    sym_symbol_t *x = declareVar("hy@x", "ui", 'p');
+    x->s_owner = h;
+    rtPlace("hy@x", GetParam() ? 0x4E0 : 0x1E, 2);
+    // hy (ui x) returns the low byte of x plus 1.
+    const std::string body = "\tgoto\thy_over\n_hy:\n\tmovff\thy@x,wreg\n\taddlw\t1\n\treturn\nhy_over:\n";
+    sym_symbol_t *m = rsFunction("_m", "(v");
+    const uint32_t base = RS_STACK + 0x10;
+    rsLocal(m, "m@w", "ui", 'a', 0, base);
+    rsLocal(m, "m@c", "uc", 'a', 2, base);
+    m->s_autosize = 3;
+    cg_curfunc = m;
+    trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+    ca->t_callsym = h;
+    ca->t_args = vec_new();
+    trees_node_t *at = cgNode(STAR, "ui", cgNode(PLUS, "*ui", cgNode(ADDROF, "*ui", rtId("hy@x")), rtConst(0, "ux")));
+    vec_add(ca->t_args, cgNode(ASSIGN, "ui", at, rtId("m@w")));
+    trees_node_t *call = cgNode(CALL, "uc", rtId("_hy"), ca);
+    call->t_callsym = h;
+    const std::string code = rtGen(cgNode(ASSIGN, "uc", rtId("m@c"), call));
+    RtCase c;
+    c.inits = {{"m@w", 0x1241}, {"m@c", 0}, {"hy@x", 0}};
+    c.code = body + rsSetStack(base + 3) + code;
+    c.result = "m@c";
+    c.want = 0x42;
+    c.what = "c = hy(w)";
+    rsRun({c}, "hybrid calls");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // w * w: the routine's arguments from the frame.
+    trees_node_t *r = rewriteOnce(cgNode(MUL, "ui", rtId("m@w"), rtId("m@w")));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->t_op, CALL);
+    EXPECT_STREQ(r->t_left->t_sym->s_basename, "___wmul");
+    cg_curfunc = nullptr;
+}
+
 // Elements of const tables by constant and variable index, a const long,
 // and compares with them, read through tblrd.
 TEST_P(RulesTest, ConstTablesRun)
@@ -3984,7 +4654,9 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
     rtRun(cases, "compiled-stack locals");
     EXPECT_EQ(cg_count("(712)"), 0);
 
-    // The reentrant function's auto: no direct rule, no name printed.
+    // The reentrant function's auto: no direct rule, no name printed; the
+    // frame rules reach it through the stack pointer. An element of its
+    // array at a variable index finds no rule.
     sym_symbol_t *r = declareVar("g@a", "uc", 'a');
     r->s_owner = g;
     rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
@@ -3994,11 +4666,13 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
         cgNode(ASSIGN, "uc", rtId("g@a"), rtConst(5, "uc")),
         cgNode(ASSIGN, "uc", rtId("_auc"), rtIndexed("g@arr", "uc", cgNode(CONV, "i", rtId("_buc")))),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
-    }
+    const std::string framed = rtLowered(trees[0]);
+    EXPECT_NE(framed.find("plusw1"), std::string::npos) << framed;
+    EXPECT_EQ(framed.find("g@a"), std::string::npos) << framed;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string out = rtLowered(trees[1]);
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // Calls of compiled-stack functions: none or 2-byte parameters stored
@@ -4073,10 +4747,11 @@ TEST_P(RulesTest, CallsRun)
     rtRun(cases, "calls");
     EXPECT_EQ(cg_count("(712)"), 0);
 
-    // A reentrant callee: no rule.
+    // A reentrant callee: the rules of the software stack call it, and
+    // store nothing into an argument area.
     const std::string out = rtLowered(call(g, {}));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_EQ(out, "\tcall\t_g\n\n") << out;
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 // Calls with arguments and results: a byte parameter in W, 2-, 3- and
