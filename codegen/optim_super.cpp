@@ -272,7 +272,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         bankSelectionLoop(funclist);
 
         vec_t *next = vec_new();
-        knownValues = false;
+        ptrConvWarn = false;
         callGraphWalkAll(levelClear);
         callGraphWalkAll(levelAdd);
         lexFlushAllocList();

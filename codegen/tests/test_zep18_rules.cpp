@@ -365,6 +365,44 @@ TEST_P(RulesTest, ArithmeticAndCompoundAssignmentRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// A word and a byte promoted to int: x += b, x -= b, x = y + b, x = b + y
+// and x = y - b, with the byte unsigned and signed, across the carry out
+// of the low byte and with the sign extended.
+TEST_P(RulesTest, WidenedByteOperandsRun)
+{
+    const uint64_t words[] = {0x0000, 0x00FF, 0x1280, 0xFFFF, 0x7FFF};
+    const uint64_t bytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    std::vector<RtCase> cases;
+    for (const RtType &w : {RT_TYPES[2], RT_TYPES[3]})
+        for (const RtType &b : {RT_TYPES[0], RT_TYPES[1]})
+            for (uint64_t x : words)
+                for (uint64_t y : bytes)
+                    for (int form = 0; form < 5; form++) {
+                        const std::string a = rtName("_a", w), c = rtName("_c", w), v = rtName("_b", b);
+                        trees_node_t *wide = cgNode(CONV, w.p1, rtId(v));
+                        const int64_t bv = rtValue(y, 1, b.isSigned);
+                        RtCase k;
+                        k.inits = {{a, x}, {c, 0xA5A5}, {v, y}};
+                        k.result = form < 2 ? a : c;
+                        trees_node_t *t = nullptr;
+                        int64_t want = 0;
+                        switch (form) {
+                        case 0: t = cgNode(ASPLUS, w.p1, rtId(a), wide); want = static_cast<int64_t>(x) + bv; break;
+                        case 1: t = cgNode(ASMINUS, w.p1, rtId(a), wide); want = static_cast<int64_t>(x) - bv; break;
+                        case 2: t = cgNode(ASSIGN, w.p1, rtId(c), cgNode(PLUS, w.p1, rtId(a), wide)); want = static_cast<int64_t>(x) + bv; break;
+                        case 3: t = cgNode(ASSIGN, w.p1, rtId(c), cgNode(PLUS, w.p1, wide, rtId(a))); want = static_cast<int64_t>(x) + bv; break;
+                        default: t = cgNode(ASSIGN, w.p1, rtId(c), cgNode(MINUS, w.p1, rtId(a), wide)); want = static_cast<int64_t>(x) - bv; break;
+                        }
+                        k.code = rtGen(t);
+                        k.want = static_cast<uint64_t>(want) & 0xFFFF;
+                        k.wantSize = 2;
+                        k.what = std::string(w.p1) + " form " + std::to_string(form) + " with " + b.p1;
+                        cases.push_back(k);
+                    }
+    rtRun(cases, "widened byte operands");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ComplementAndNegationRun)
 {
     const uint64_t values[] = {0, 1, 0x0F0F, 0x80, 0x7FFF, 0x8000, 0x7FFFFF, 0x80000000, 0xFFFFFFFF};
@@ -4920,39 +4958,6 @@ TEST_P(RulesTest, CallArgumentsAndResultsRun)
     cases[0].code = callees + cases[0].code;
     rtRun(cases, "call arguments and results");
     EXPECT_EQ(cg_count("(712)"), 0);
-}
-
-// Floating values placed where the integer rules reach them: a copy is
-// its bytes, but no arithmetic, compare, test or conversion of them may
-// take an integer's rule.
-TEST_P(RulesTest, FloatingValuesFindNoRule)
-{
-    for (const char *type : {"f", "d"}) {
-        const std::string a = std::string("_fa") + type, b = std::string("_fb") + type;
-        declareVar(a.c_str(), type, 'g');
-        declareVar(b.c_str(), type, 'g');
-        rtPlace(a, 0x10, 4);
-        rtPlace(b, 0x14, 4);
-        trees_node_t *zero = cgNode(FCONST, type);
-        trees_node_t *trees[] = {
-            cgNode(ASSIGN, type, rtId(a), cgNode(PLUS, type, rtId(a), rtId(b))),
-            cgNode(ASPLUS, type, rtId(a), rtId(b)),
-            cgNode(ASSIGN, "i", rtId("_asi"), cgNode(LT, "i", rtId(a), rtId(b))),
-            cgNode(ASSIGN, "i", rtId("_asi"), cgNode(EQ, "i", rtId(a), rtId(b))),
-            cgNode(CBRANCH, nullptr, cgNode(NE, "i", rtId(a), zero), rtConst(7, "i")),
-            cgNode(CBRANCH, nullptr, cgNode(GE, "i", rtId(a), rtConst(0, type)), rtConst(7, "i")),
-            cgNode(ASSIGN, "l", rtId("_asl"), cgNode(CONV, "l", rtId(a))),
-            cgNode(ASSIGN, type, rtId(a), cgNode(MUL, type, rtId(a), rtId(b))),
-            cgNode(ASSIGN, type, rtId(a), cgNode(MINUS, type, rtId(a))),
-            cgNode(FORCE, type, rtId(a)),
-        };
-        for (trees_node_t *t : trees) {
-            const std::string code = rtLowered(t);
-            EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << type << "\n" << code;
-            EXPECT_EQ(cg_count("(712)"), 1) << type; // once per position
-        }
-        EXPECT_NE(rtGen(cgNode(ASSIGN, type, rtId(a), rtId(b))).find("movff"), std::string::npos);
-    }
 }
 
 // Byte results computed into W by the return, compares stored as

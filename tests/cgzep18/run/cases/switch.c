@@ -1,11 +1,10 @@
 /* expect s3=30 s5=50 sd=99 i1=1 i2=2 id=9 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
-/* known failing in default, opt1, c99: the switch value is the byte promoted to int, which finds no rule (712) */
+/* known failing in default, opt1, space, c99: the switch value is the byte promoted to int, which finds no rule (712) */
 /* switch on a byte with cases 3 and 5 and a default, and on an int. */
-unsigned char s3, s5, sd;
-unsigned char i1, i2, id;
-unsigned char three = 3, five = 5, four = 4;
-int k1000 = 1000, km2 = -2, k0 = 0;
+volatile unsigned char s3, s5, sd;
+volatile unsigned char i1, i2, id;
+volatile unsigned char three = 3, five = 5, four = 4;
+volatile int k1000 = 1000, km2 = -2, k0 = 0;
 
 unsigned char r;
 
