@@ -209,7 +209,7 @@ void stkFrameSize(sym_symbol_t *f)
     paramAlloc(f);
     vec_t *autos = f->s_autolist;
     for (uint32_t i = 0; autos && i < vec_size(autos); i++)
-        static_cast<sym_symbol_t *>(vec_elementAt(autos, i))->s_flags2 &= ~S2_NEEDMEM;
+        static_cast<sym_symbol_t *>(vec_elementAt(autos, i))->s_flags2 &= ~(S2_NEEDMEM | S2_TRACKED);
     vec_t *blocks = f->s_func->f_blocks;
     for (uint32_t b = 0; blocks && b < vec_size(blocks); b++) {
         auto *bp = static_cast<optim_block_t *>(vec_elementAt(blocks, b));
