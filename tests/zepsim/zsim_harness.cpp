@@ -90,6 +90,43 @@ bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
     return ok;
 }
 
+bool zsim_loadHex(zsim_t *s, const std::string &path, std::string *messages)
+{
+    FILE *in = fopen(path.c_str(), "r");
+    if (!in) {
+        *messages += path + ": cannot be opened\n";
+        return false;
+    }
+    ihex_t *ih = ihex_new();
+    bool ok = ihex_read(ih, in);
+    fclose(in);
+    if (!ok)
+        *messages += path + ": not a HEX file\n";
+    const hexdata_t *img = ihex_getHexData(ih);
+    if (ok && hex_getByteCount(img))
+        for (uint64_t a = hex_getLoAddr(img), hi = hex_getHiAddr(img); a <= hi && a < s->rom.size(); a++)
+            if (hex_hasByte(img, a)) {
+                const uint8_t b = hex_getByte(img, a);
+                zsim_load(s, static_cast<uint32_t>(a), &b, 1);
+            }
+    ihex_free(ih);
+    return ok;
+}
+
+bool zsim_runToArrival(zsim_t *s, uint32_t address, uint32_t count, uint64_t max_steps, uint32_t *arrivals)
+{
+    uint32_t seen = 0;
+    for (uint64_t n = 0; n < max_steps; n++) {
+        if (s->pc == address && ++seen == count)
+            break;
+        if (zsim_step(s) != ZSIM_RUNNING)
+            break;
+    }
+    if (arrivals)
+        *arrivals = seen;
+    return seen == count;
+}
+
 bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value)
 {
     FILE *in = fopen(path.c_str(), "rb");

@@ -44,6 +44,14 @@ bool zsim_link(const std::string &dir, const std::string &object, const std::str
 // Loads the program memory of an absolute object into the core.
 bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages);
 
+// Loads the program-memory bytes of an Intel HEX file into the core; bytes
+// beyond program memory (configuration words, ID locations) are left out.
+bool zsim_loadHex(zsim_t *s, const std::string &path, std::string *messages);
+// Runs until the PC arrives at address for the count-th time (true), or the
+// run ends or max_steps instructions have run (false); arrivals counts the
+// arrivals seen.
+bool zsim_runToArrival(zsim_t *s, uint32_t address, uint32_t count, uint64_t max_steps, uint32_t *arrivals);
+
 // Fills the RAM below the SFRs with bytes made from the seed, so that runs
 // with one seed start alike and a program cannot rely on cleared RAM.
 void zsim_fillRam(zsim_t *s, uint32_t seed);
