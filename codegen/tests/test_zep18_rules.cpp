@@ -561,6 +561,12 @@ void rtExpectNoMessages()
         ADD_FAILURE() << l;
 }
 
+// A conversion as the reader builds it, the target type as its right operand.
+trees_node_t *rtConv(const char *type, trees_node_t *operand)
+{
+    return cgNode(CONV, type, operand, cgNode(TYPE, type));
+}
+
 trees_node_t *rtFconst(double v, const char *type)
 {
     trees_node_t *n = cgNode(FCONST, type);
@@ -925,7 +931,7 @@ TEST_P(RulesTest, FloatConversionsRun)
                 const uint32_t vb = f.bits(v);
                 RtCase c;
                 c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {"_fy", vb}};
-                c.code = rtPassed(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), cgNode(CONV, t.p1, rtId("_fy"))));
+                c.code = rtPassed(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtConv(t.p1, rtId("_fy"))));
                 c.result = rtName("_a", t);
                 c.want = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(f.value(vb))));
                 c.wantSize = t.size;
@@ -938,7 +944,7 @@ TEST_P(RulesTest, FloatConversionsRun)
             RtCase c;
             c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
             c.code = rtPassed(cgNode(ASSIGN, "l", rtId("_asl"),
-                                     cgNode(CONV, "l", cgNode(MUL, f.p1, rtId("_fy"), rtFconst(2.5, f.p1)))));
+                                     rtConv("l", cgNode(MUL, f.p1, rtId("_fy"), rtFconst(2.5, f.p1)))));
             c.result = "_asl";
             c.want = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(f.value(f.apply(MUL, f.value(vb), 2.5)))));
             c.wantSize = 4;
@@ -953,7 +959,7 @@ TEST_P(RulesTest, FloatConversionsRun)
                 c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
                 c.code = rtPassed(cgNode(
                     ASSIGN, "l", rtId("_asl"),
-                    cgNode(CONV, "l", cgNode(MINUS, "d", cgNode(CONV, "d", rtId("_fy")), rtFconst(4.0, "d")))));
+                    rtConv("l", cgNode(MINUS, "d", rtConv("d", rtId("_fy")), rtFconst(4.0, "d")))));
                 c.result = "_asl";
                 c.want = static_cast<uint64_t>(
                     static_cast<int64_t>(std::trunc(f.value(f.apply(MINUS, f.value(vb), 4.0)))));
@@ -965,7 +971,7 @@ TEST_P(RulesTest, FloatConversionsRun)
                 q.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", vb}};
                 q.code = rtPassed(cgNode(
                     ASSIGN, "f", rtId("_fx"),
-                    cgNode(CONV, "f", cgNode(DIV, "d", cgNode(CONV, "d", rtId("_fy")), rtFconst(3.0, "d")))));
+                    rtConv("f", cgNode(DIV, "d", rtConv("d", rtId("_fy")), rtFconst(3.0, "d")))));
                 q.result = "_fx";
                 q.want = f.apply(DIV, f.value(vb), 3.0);
                 q.wantSize = f.size;
@@ -979,7 +985,7 @@ TEST_P(RulesTest, FloatConversionsRun)
                     const int64_t a = rtValue(v, t.size, t.isSigned);
                     RtCase c;
                     c.inits = {{"_fx", 0xA5A5A5A5}, {rtName("_b", t), v}};
-                    c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId(rtName("_b", t)))));
+                    c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId(rtName("_b", t)))));
                     c.result = "_fx";
                     c.want = f.bits(static_cast<double>(a));
                     c.wantSize = f.size;
@@ -1000,7 +1006,7 @@ TEST_P(RulesTest, FloatConversionsRun)
     for (double v : {1.5, -2.5, 1.0 / 3.0, 0.0, 1.0e20, -65535.0}) {
         RtCase w;
         w.inits = {{"_fd", 0xA5A5A5A5}, {"_ff", rtFt24(v)}};
-        w.code = rtPassed(cgNode(ASSIGN, "d", rtId("_fd"), cgNode(CONV, "d", rtId("_ff"))));
+        w.code = rtPassed(cgNode(ASSIGN, "d", rtId("_fd"), rtConv("d", rtId("_ff"))));
         w.result = "_fd";
         w.want = static_cast<uint64_t>(rtFt24(v)) << 8;
         w.wantSize = 4;
@@ -1008,7 +1014,7 @@ TEST_P(RulesTest, FloatConversionsRun)
         cases.push_back(w);
         RtCase n;
         n.inits = {{"_ff", 0xA5A5A5A5}, {"_fd", rtFl32(v)}};
-        n.code = rtPassed(cgNode(ASSIGN, "f", rtId("_ff"), cgNode(CONV, "f", rtId("_fd"))));
+        n.code = rtPassed(cgNode(ASSIGN, "f", rtId("_ff"), rtConv("f", rtId("_fd"))));
         n.result = "_ff";
         n.want = floatToBits(rtFromFl32(rtFl32(v)), 3, 0);
         n.wantSize = 3;
@@ -1097,8 +1103,8 @@ TEST_P(RulesTest, FloatTreesFindNoIntegerRule)
         rtDeclareFloats(f, GetParam());
         const char *var = f.size == 3 ? "_aut" : "_aul";
         trees_node_t *trees[] = {
-            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId("_buc"))),
-            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(CONV, f.p1, rtId("_bsi"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId("_buc"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId("_bsi"))),
             cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(5, f.p1)),
             cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(-1, f.p1)),
             cgNode(CBRANCH, nullptr, cgNode(EQ, "i", rtId("_fx"), rtId("_fy")), rtConst(1, "i")),
@@ -1113,7 +1119,7 @@ TEST_P(RulesTest, FloatTreesFindNoIntegerRule)
         }
         // the integer of the same size still finds its rules
         const std::string code = rtGen(cgNode(ASSIGN, f.size == 3 ? "utx" : "ul", rtId(var),
-                                              cgNode(CONV, f.size == 3 ? "utx" : "ul", rtId("_buc"))));
+                                              rtConv(f.size == 3 ? "utx" : "ul", rtId("_buc"))));
         EXPECT_NE(code.find("clrf"), std::string::npos) << code;
     }
     EXPECT_EQ(cg_count("(712)"), 1); // once for the position
