@@ -2486,6 +2486,36 @@ TEST_P(RulesTest, ConstPointerSetAndSteppedInAConditionRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// y - x in the form the statement passes leave it, -x + y, for each size;
+// the destination also one of the operands.
+TEST_P(RulesTest, SubtractionAsANegatedAdditionRuns)
+{
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), b = rtName("_b", t), c = rtName("_c", t);
+        const uint64_t mask = t.size == 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * t.size)) - 1;
+        for (const auto &[y, x] : {std::pair<uint64_t, uint64_t>{0x12345678, 0x00000079},
+                                   {0x00000001, 0x80000002}, {0x7F7F7F7F, 0x7F7F7F7F}}) {
+            for (int dest = 0; dest < 3; dest++) {
+                const std::string d = dest == 0 ? a : dest == 1 ? b : c;
+                RtCase k;
+                k.inits = {{b, x}, {c, y}};
+                if (dest == 0)
+                    k.inits.push_back({a, 0xA5A5A5A5});
+                k.code = rtGen(cgNode(ASSIGN, t.p1, rtId(d),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(b)), rtId(c))));
+                k.result = d;
+                k.wantSize = t.size;
+                k.want = (y - x) & mask;
+                k.what = d + " = -" + b + " + " + c + " at " + std::to_string(y) + ", " + std::to_string(x);
+                cases.push_back(k);
+            }
+        }
+    }
+    rtRun(cases, "-x + y");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
