@@ -340,8 +340,12 @@ vec_t *ccovInstrument(vec_t *functions)
             bp->b_covstate = CCOV_DONE;
         }
     }
-    if (made)
+    // The new bits join the cleared globals before they are placed, so that
+    // the data writer defines them.
+    if (made) {
+        lexFlushAllocList();
         allocGlobalVars(nullptr, false);
+    }
     return records;
 }
 

@@ -64,11 +64,6 @@ void noAddrqual(const char *) {}
 
 void noSourcePosition() {}
 
-int unsetConfig(const char *)
-{
-    return -1;
-}
-
 cg_interim_t interimDefaults()
 {
     cg_interim_t d{};
@@ -78,7 +73,6 @@ cg_interim_t interimDefaults()
     d.libraryCount = readerLibraryCount;
     d.setAddrqual = noAddrqual;
     d.intSourcePosition = noSourcePosition;
-    d.configValue = unsetConfig;
     return d;
 }
 

@@ -22,8 +22,6 @@ struct cg_interim_t {
     void (*setAddrqual)(const char *policy);
 
     void (*intSourcePosition)();
-    // The configured value of a setting, -1 when it is not set.
-    int (*configValue)(const char *setting);
 };
 extern cg_interim_t cg_interim;
 

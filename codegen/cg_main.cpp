@@ -147,6 +147,12 @@ void chipItems(const char *arg, const char *value)
         size_t end = text.find(',', start);
         if (end == std::string::npos)
             end = text.size();
+        // A section item names its space after a comma of its own.
+        if (text.compare(start, 4, "sec=") == 0 && end < text.size()) {
+            end = text.find(',', end + 1);
+            if (end == std::string::npos)
+                end = text.size();
+        }
         const std::string item = text.substr(start, end - start);
         start = end + 1;
         if (item.empty())

@@ -180,7 +180,9 @@ void int_addFunction(sym_symbol_t *pp)
     int_level_t *ip = findOrCreate(level);
     if (isr && pp->s_intspec && isp_hasFlags(pp->s_intspec))
         ip->i_hasSIVT = true;
-    vec_add(ip->i_functions, pp);
+    // Assembly may name a routine many times: it is one root of its level.
+    if (!vec_contains(ip->i_functions, pp))
+        vec_add(ip->i_functions, pp);
     pp->s_uses++;
     mach_int_checkLevel(pp, level);
 }

@@ -420,8 +420,13 @@ vec_t *k18AbsSections()
         s->s_flags |= ABSADDR | S_FAKE;
         s->s_flags2 |= 0x10;
         s->s_addr = sec->address;
+        const uint32_t size = k18SectionSize(sec->name);
+        // Its objects are reached in the bank of the section's bytes, now
+        // that they are known.
+        if (sec->sec_varspace)
+            sec->sec_varspace->v_bank = rangeBank(sec->address, size);
         sym_type_t *a = typeDerive(typeAddQuals(type_uchar, Q_VOLATILE), T_ARRAY);
-        typeSetDim(a, k18SectionSize(sec->name));
+        typeSetDim(a, size);
         s->s_type = a;
         if (!absSymbols)
             absSymbols = vec_new();

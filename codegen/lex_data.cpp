@@ -66,6 +66,10 @@ code_psect_t *constPsect(sym_symbol_t *s)
     sym_varspace_t *sp = s->s_space;
     if (sp && sp->v_data && sp->v_ram != 0)
         return sp->v_data;
+    // A rom object of the older compiler's sections lies in its section.
+    if (sp && sp->v_ram == 0 && sp->v_idata &&
+        (sp->v_idata->kind == PSECT_K18_ROMDATA || sp->v_idata->kind == PSECT_K18_ABSROMDATA))
+        return sp->v_idata;
     return psectRow(PSECT_CONST);
 }
 

@@ -209,7 +209,7 @@ void stkFrameSize(sym_symbol_t *f)
     paramAlloc(f);
     vec_t *autos = f->s_autolist;
     for (uint32_t i = 0; autos && i < vec_size(autos); i++)
-        static_cast<sym_symbol_t *>(vec_elementAt(autos, i))->s_flags2 &= ~S2_NEEDMEM;
+        static_cast<sym_symbol_t *>(vec_elementAt(autos, i))->s_flags2 &= ~(S2_NEEDMEM | S2_TRACKED);
     vec_t *blocks = f->s_func->f_blocks;
     for (uint32_t b = 0; blocks && b < vec_size(blocks); b++) {
         auto *bp = static_cast<optim_block_t *>(vec_elementAt(blocks, b));
@@ -290,7 +290,7 @@ void stkPlaceLocals(sym_symbol_t *f)
     }
     optim_usage_t *tu = usageOfSpace(f, ts);
     if (tu)
-        tu->u_temps = temps;
+        tu->u_temps = f->s_tempsize;
     if (area->s_space != ts)
         stkMoved(area);
     area->s_space = ts;
@@ -333,6 +333,13 @@ void stkPlaceLocals(sym_symbol_t *f)
             u->u_vars += stkObjSize(o);
     }
     vec_free(objs);
+    // An interrupt function saves registers in its auto area past its
+    // autos and temporaries: the part reaches over those bytes too.
+    if (tu && f->s_savesize) {
+        const uint32_t need = tu->u_base + tu->u_params + f->s_tempsize + f->s_autosize + f->s_savesize;
+        if (need > usageEnd(tu))
+            tu->u_vars += need - usageEnd(tu);
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "lex.h"
 #include "lex_pragma.h"
 #include "metadata.h"
+#include "optim_blocks.h"
 #include "optim_cache.h"
 #include "optim_calls.h"
 #include "optim_func.h"
@@ -606,7 +607,7 @@ void localDump(vec_t *locals)
         if (o && o->s_argsym == s)
             footprint = o->s_parsize + o->s_incstack;
         else if (o && o->s_autosym == s)
-            footprint = o->s_autosize + o->s_tempsize;
+            footprint = o->s_autosize + o->s_tempsize + o->s_savesize;
         else if ((s->s_flags2 & S2_NOFOOTPRINT) && !(s->s_flags2 & S2_FOOTPRINTKEEP))
             footprint = 0;
         else
@@ -835,6 +836,19 @@ void emitsuper()
         return;
     vec_t *coverage = nullptr;
     if (codecovRam) {
+        // The tool chooses among blocks: a body the block optimiser did not
+        // cut into blocks is cut here.
+        for (sym_symbol_t *f : funcs) {
+            optim_func_t *fp = f->s_func;
+            if (!fp || vec_size(fp->f_blocks) || (f->s_flags2 & (S2_UNREACHABLE | S2_INLINE)) || !f->s_calls ||
+                !(f->s_calls->c_flags & C_FUNCTION))
+                continue;
+            intlevel = fp->f_intlevel ? fp->f_intlevel : 1;
+            cg_curfunc = f;
+            funcBuildBlocks(fp);
+        }
+        intlevel = 1;
+        cg_curfunc = nullptr;
         coverage = ccovInstrument(funclist);
         bankSelectionLoop(funclist);
     }

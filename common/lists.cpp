@@ -331,15 +331,25 @@ lists_range_t *lists_intersectRanges(const lists_range_t *a, const lists_range_t
     return out;
 }
 
-void lists_emitRangeSymbols(const lists_range_t *list, const char *name)
+void lists_writeRangeSymbols(const lists_range_t *list, const char *name, void (*sink)(const char *line))
 {
     int i = 0;
+    char line[256];
     for (; list; list = list->next, i++) {
-        printf("\tGLOBAL\t__L%s%d\n", name, i);
-        printf("__L%s%d\tEQU\t%u\n", name, i, list->lo);
-        printf("\tGLOBAL\t__H%s%d\n", name, i);
-        printf("__H%s%d\tEQU\t%u\n", name, i, list->hi + 1);
+        snprintf(line, sizeof line, "\tGLOBAL\t__L%s%d\n", name, i);
+        sink(line);
+        snprintf(line, sizeof line, "__L%s%d\tEQU\t%u\n", name, i, list->lo);
+        sink(line);
+        snprintf(line, sizeof line, "\tGLOBAL\t__H%s%d\n", name, i);
+        sink(line);
+        snprintf(line, sizeof line, "__H%s%d\tEQU\t%u\n", name, i, list->hi + 1);
+        sink(line);
     }
+}
+
+void lists_emitRangeSymbols(const lists_range_t *list, const char *name)
+{
+    lists_writeRangeSymbols(list, name, [](const char *line) { fputs(line, stdout); });
 }
 
 // Classes.

@@ -95,6 +95,8 @@ uint32_t lists_sizeAndFreeRanges(lists_range_t *list);
 lists_range_t *lists_subtractRanges(const lists_range_t *a, const lists_range_t *b);
 lists_range_t *lists_intersectRanges(const lists_range_t *a, const lists_range_t *b);
 void lists_emitRangeSymbols(const lists_range_t *list, const char *name);
+// The same lines, each handed to the sink instead of standard output.
+void lists_writeRangeSymbols(const lists_range_t *list, const char *name, void (*sink)(const char *line));
 
 // Classes.
 lists_class_t *lists_addClass(lists_space_t *ms, const char *name, uint32_t kind, uint32_t load,

@@ -148,8 +148,6 @@ struct analysis_t {
     uint32_t interrupts = 0, longlong = 0;
 };
 analysis_t found;
-// No option sets the long-long request; an even value takes the analysis's bits.
-constexpr uint32_t longlong_setting = 0;
 } // namespace
 
 void main_programReset()
@@ -274,7 +272,7 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
         arglist_add(l, "--debugflp");
     if (cf.f_runtime & RT_CONFIG)
         arglist_add(l, "--runtime=config");
-    arglist_addf(l, "--ll=%u", longlong_setting % 2 == 0 ? (found.longlong & 0x2) : longlong_setting == 3 ? 3u : 0u);
+    arglist_addf(l, "--ll=%u", cf.f_longlong % 2 == 0 ? (found.longlong & 0x2) : cf.f_longlong == 3 ? 3u : 0u);
     if (!analysis) {
         std::string vol;
         for (const lists_range_t *r = co.device ? co.device->c_volsfrs : nullptr; r; r = r->next)

@@ -430,8 +430,7 @@ bool run_p1(const std::string &src)
     arglist_add(l, "-Tunsupported,s");
     arglist_add(l, "-Tdeprecated");
     arglist_add(l, "-Taddress,i");
-    // No option sets the long-long request to 3 before the parsers run.
-    arglist_add(l, "--longlong=0");
+    arglist_addf(l, "--longlong=%u", cf.f_longlong == 3 ? 1u : 0u);
     arglist_add(l, ov.sivt == 1 ? "-son" : "-soff");
     main_qualifierOptions(l, false);
     arglist_add(l, "-v");

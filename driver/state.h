@@ -53,6 +53,7 @@ struct cf_t {
     bool f_linkerScript;  // a .lkr argument was seen
     bool f_cref;          // a cross-reference listing was asked for
     int f_std;            // 1 C90, 2 C99
+    uint32_t f_longlong;  // long-long setting: 3 with 64-bit integers, an even value the analysis's bits
     uint32_t f_output;    // --output bits
     uint32_t f_runtime;   // --runtime bits
     uint32_t f_dep;       // --dep bits

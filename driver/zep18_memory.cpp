@@ -430,6 +430,8 @@ uint32_t driver_codeOffsetValue()
 
 void driver_setupMemory()
 {
+    if (cf.f_std == 2)
+        cf.f_longlong = 3;
     const chip_info_t *ci = co.device;
     if (!ci || !mem.initialised)
         return;

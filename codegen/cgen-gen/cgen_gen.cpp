@@ -1286,12 +1286,17 @@ void Generator::writeFiles(const std::string &dir, const std::string &prefix)
     for (size_t k = 1; k < records.size(); k++) {
         const Record &r = records[k];
         const cgen_pattern_t &p = r.p;
+        // The lowest 64-bit value has no literal of its own: the compiler
+        // reads its digits as unsigned before the minus.
+        auto literal = [](int64_t v) {
+            return v == INT64_MIN ? std::string("(-9223372036854775807ll - 1)") : std::to_string(v) + "ll";
+        };
         char buf[512];
         snprintf(buf, sizeof buf,
-                 "    {0x%x, {0x%x, 0x%x, 0x%x}, %u, %u, %" PRId64 "ll, %" PRId64 "ll, %u, %u, %u, 0, 0x%" PRIx64
-                 "ull, %u, %u, %u, 0, ",
-                 p.modeMask, p.pred[0], p.pred[1], p.pred[2], p.leftReg, p.rightReg, p.constLo, p.constHi,
-                 p.resultReg, p.resultIsReg, p.scratchReg, p.clobberMask, p.op, p.leftState, p.rightState);
+                 "    {0x%x, {0x%x, 0x%x, 0x%x}, %u, %u, %s, %s, %u, %u, %u, 0, 0x%" PRIx64 "ull, %u, %u, %u, 0, ",
+                 p.modeMask, p.pred[0], p.pred[1], p.pred[2], p.leftReg, p.rightReg, literal(p.constLo).c_str(),
+                 literal(p.constHi).c_str(), p.resultReg, p.resultIsReg, p.scratchReg, p.clobberMask, p.op, p.leftState,
+                 p.rightState);
         c << buf << (r.hasCode ? cString(r.code) : "nullptr") << ", " << (r.hasPost ? cString(r.post) : "nullptr")
           << ", " << r.values.size() << ", 0, ";
         if (r.values.empty())

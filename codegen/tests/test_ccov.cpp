@@ -261,6 +261,8 @@ TEST_F(CcovTest, InstrumentsEveryChosenBlockThroughTheTool)
         EXPECT_EQ(set->t_line, bp->b_lineno);
         EXPECT_TRUE(typeQuals(r->c_bit->s_type) & Q_VOLATILE);
         EXPECT_NE(r->c_bit->s_space, nullptr);
+        // placed with the cleared globals, which the data writer defines
+        EXPECT_TRUE(vec_contains(lex_state.clearlist, r->c_bit));
     }
     ccovEmitInfo(recs);
     EXPECT_NE(covOut.find(";\n; Code-coverage Info Header\n;\n"), std::string::npos) << covOut;

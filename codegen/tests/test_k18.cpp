@@ -2,6 +2,7 @@
 // its absolute and mapped sections, and the C names of its in-line assembly.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "zep18_pred.h"
 #include "zep18_psect.h"
 #include "zep18_spaces.h"
+#include "zsim_harness.h"
 
 namespace {
 
@@ -215,6 +217,39 @@ TEST_F(K18Test, AbsoluteSectionsGetASpaceAndAReservingObject)
     lexLeaveBlock();
 }
 
+TEST_F(K18Test, ObjectsOfAbsoluteRamSectionsAreVolatile)
+{
+    spaces({"1:DATA:0@BANK0=060h-0FFh", "0:CODE:0@CODE=0-7FFFh"});
+    lexEnterBlock();
+    parse("\"1 v.c\n"
+          "[p S u 0 0 fixed x 256 ]\n"
+          "[v _u `uc ~T0 @X0 1 e ]\n"
+          "[p S i 0 0 ifixed x 512 ]\n"
+          "[v _i `uc ~T0 @X0 1 e ]\n"
+          "[i _i\n-> 1 `uc\n]\n"
+          "[p S u 0 0 loose ]\n"
+          "[v _l `uc ~T0 @X0 1 e ]\n"
+          "[p S r 0 0 rfixed x 4096 ]\n"
+          "[v _r `Puc ~T0 @X0 1 e ]\n"
+          "[i _r\n-> 2 `uc\n]\n");
+    EXPECT_TRUE(cg_lines.empty()) << cg_lines[0];
+    struct {
+        const char *name;
+        bool isVolatile;
+    } cases[] = {{"_u", true}, {"_i", true}, {"_l", false}, {"_r", false}};
+    for (const auto &c : cases) {
+        sym_symbol_t *s = symLookup(c.name);
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_EQ((typeQuals(s->s_type) & Q_VOLATILE) != 0, c.isVolatile) << c.name;
+        EXPECT_EQ((s->s_flags2 & S2_VOLACCESS) != 0, c.isVolatile) << c.name;
+    }
+    // A rom object takes its absolute section's space, and stays const.
+    sym_symbol_t *r = symLookup("_r");
+    EXPECT_EQ(r->s_space, varspaceFind("RFIXED_ABS"));
+    EXPECT_TRUE(typeQuals(r->s_type) & Q_CONST);
+    lexLeaveBlock();
+}
+
 TEST_F(K18Test, BadRecordsAndOtherModes)
 {
     lexEnterBlock();
@@ -345,13 +380,14 @@ protected:
         write_file(dir_ / "chip.ini", read_file(QV8_TEST_DATA "/../common/dat/zepc-18.ini"));
         ASSERT_TRUE(write_empty_metadata(dir_ / "m"));
     }
-    Outcome run(const std::string &p1)
+    Outcome run(const std::string &p1, std::vector<std::string> more = {})
     {
         write_file(dir_ / "in.p1", p1);
-        return run_program(QV8_VERSION_DIR "/zep/bin/cgzep18",
-                           {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
-                            "-PMS1:CODE:0@ROM=0h-7FFFh", "--cmode=k18", "-Aout.as", "in.p1"},
-                           dir_.path());
+        std::vector<std::string> args = {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS1:DATA:0@RAM=020h-5FFh",
+                                         "-PMS1:CODE:0@ROM=0h-7FFFh", "--cmode=k18", "-Aout.as"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("in.p1");
+        return run_program(QV8_VERSION_DIR "/zep/bin/cgzep18", args, dir_.path());
     }
     ScratchDir dir_;
 };
@@ -377,6 +413,75 @@ TEST_F(K18Program, ASectionRedefinedStopsTheRun)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Section \"buf\" has been redefined"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "the run stops there: " << r.err;
+}
+
+// The start-up code of a program with absolute and mapped sections, run
+// on the test core: each RAM section is cleared or given its values, and
+// the rom table lies at its section's address.
+TEST_F(K18Program, TheStartUpCodeFillsTheSections)
+{
+    write_file(dir_ / "in.p1", read_file(QV8_TEST_DATA "/tests/p1/k18_startup.p1"));
+    const Outcome r = run_program(
+        QV8_VERSION_DIR "/zep/bin/cgzep18",
+        {"-Cchip.ini", "-PZEP18F452", "--md=m", "-PMS0:code:0@CODE=00h-07FFFh", "-PMS0:code:0@CONST=00h-07FFFh",
+         "-PMS1:data:8@COMRAM=01h-07Fh", "-PMS1:data:0@ABS1=00h-05FFh", "-PMS1:data:0@BIGRAM=01h-05FFh",
+         "-PMS1:data:8000@BANK0=080h-0FFh", "-PMS1:data:10000@BANK1=0100h-01FFh",
+         "-PMS1:data:20000@BANK2=0200h-02FFh", "-PMS1:data:0@SFR=0F80h-0FFFh", "-PMS1:data:0@gpr3=0300h-037Fh",
+         "-Psec=MYSEC,gpr3,sec=MYI,gpr3", "-Pramsize=0x5FF", "-Promsize=0x7FFF", "--stack=compiled",
+         "--cmode=k18", "--runtime=init", "--runtime=clear", "-Aout.as", "in.p1"},
+        dir_.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string out = read_file(dir_ / "out.as");
+    for (const char *text : {"; Clear objects allocated to K18 Section: buf (1 bytes)\n",
+                             "; Initialize objects allocated to K18 Section: ibuf (1 bytes)\n",
+                             "; Clear objects allocated to K18 Section: MYSEC (2 bytes)\n",
+                             "; Initialize objects allocated to K18 Section: MYI (1 bytes)\n",
+                             "global k18abssec_Consts\nk18abssec_Consts equ 8192\n",
+                             "psect\tConsts,class=CONST,space=0,delta=1,reloc=2,noexec\n",
+                             "psect\tMYSEC,class=gpr3,space=1,delta=1,noexec\n",
+                             "k18abssec_buf  equ     256\n"})
+        EXPECT_NE(out.find(text), std::string::npos) << text << out;
+    // main gives _m its value first, so start-up leaves it alone; it still
+    // lies in its section.
+    const size_t mysec = out.find("psect\tMYSEC,");
+    ASSERT_NE(mysec, std::string::npos) << out;
+    EXPECT_LT(out.find("\n_m:\n", mysec), out.find("psect", mysec + 1)) << out;
+    // What the driver's start-up file would give: symbols, and a stop in
+    // place of the program's start.
+    const size_t end = out.rfind("\tend\n");
+    ASSERT_NE(end, std::string::npos);
+    out = out.substr(0, end) + "__ramtop equ 600h\n__accesstop equ 80h\n"
+                               "\tpsect\tzstop,class=CODE,delta=1\n\tglobal\tstart\nstart:\n\tsleep\n\tend\n";
+    zsim_runopts_t opts;
+    opts.ram_seed = 5;
+    opts.entry = "start_initialization";
+    opts.placement =
+        "-Pcinit=0,text0,ibuf_i,MYI_i,const,zstop,Consts=2000h,buf=100h,ibuf=200h,nvCOMRAM=10h,MYSEC=300h,MYI";
+    zsim_runopts_t bare = opts;
+    bare.placement = "-Pcinit=0";
+    bare.entry.clear();
+    const zsim_result_t base = zsim_runSource(dir_.path(), "base", "\tpsect\tcinit,class=CODE,delta=1\n\tsleep\n", bare);
+    const zsim_result_t res = zsim_runSource(dir_.path(), "p", out, opts);
+    ASSERT_TRUE(base.built) << base.messages;
+    ASSERT_TRUE(res.built) << res.messages << out;
+    ASSERT_EQ(res.stop, ZSIM_SLEEP) << out;
+    // main has run: it read each section's objects, then gave _m the
+    // value of _mi and _out the second entry of the rom table.
+    std::map<std::string, uint32_t> at;
+    for (const char *name : {"_first", "_init", "_m", "_m2", "_mi", "_out", "_tab"})
+        ASSERT_TRUE(zsim_findSymbol(dir_ / "p.lnk", name, &at[name])) << name;
+    EXPECT_EQ(at["_first"], 0x100u);
+    EXPECT_EQ(at["_init"], 0x200u);
+    EXPECT_EQ(at["_tab"], 0x2000u);
+    for (const char *cleared : {"_first", "_m2"}) {
+        ASSERT_NE(base.ram[at[cleared]], 0) << "the seed leaves " << cleared << " set";
+        EXPECT_EQ(res.ram[at[cleared]], 0) << cleared << " cleared";
+    }
+    EXPECT_EQ(res.ram[at["_init"]], 9) << "ibuf copied";
+    EXPECT_EQ(res.ram[at["_mi"]], 52) << "MYI copied";
+    EXPECT_EQ(res.ram[at["_m"]], 52);
+    EXPECT_EQ(res.ram[at["_out"]], 2) << "read from the rom section";
 }
 
 } // namespace

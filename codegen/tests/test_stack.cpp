@@ -325,6 +325,24 @@ TEST_F(StackTest, InterruptTreesLieBelowMainsAndLevelsNeverShare)
     EXPECT_EQ(ram->v_stack, usageEnd(part(m)));
 }
 
+// A routine that assembly code names twice is entered at the level once:
+// placed as a root a second time, its frame would fall back to the bottom
+// of the level, over the interrupt function's saved registers.
+TEST_F(StackTest, ARoutineNamedTwiceFromAssemblyIsOneRoot)
+{
+    sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2), *r = fn("_r", {"l"});
+    lo->s_savesize = 1;
+    for (int i = 0; i < 2; i++) {
+        intlevel = 1;
+        int_addFunction(r);
+    }
+    intlevel = 1;
+    EXPECT_EQ(vec_size(int_levelFunctions(1)), 2u);
+    placeAll();
+    EXPECT_GE(part(r)->u_base, usageEnd(part(lo)));
+    EXPECT_GE(part(m)->u_base, usageEnd(part(r)));
+}
+
 TEST_F(StackTest, AFunctionSafeForTwoLevelsIsPlacedInTheHigherOnesTree)
 {
     sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2), *f = fn("_f", {"i"});
@@ -509,6 +527,35 @@ TEST_F(StackTest, TemporariesAndAutosFollowTheParameters)
     EXPECT_EQ(small->s_offset, 5);
     EXPECT_EQ(big->s_offset, 6);
     EXPECT_EQ(part(m)->u_base, 10u);
+}
+
+// An interrupt function's register saves go past its temporaries and
+// autos: the bytes are its own, and the frame dump reserves them.
+TEST_F(StackTest, InterruptSavesHaveBytesOfTheirOwn)
+{
+    emit_reset();
+    stackOut.clear();
+    emit_setWriter(stackCapture);
+    ram->v_cstack = psectNew("cstackRAMA", 2, "class=BANK0,space=1", PSECT_CSTACK);
+    sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2);
+    lo->s_tempsize = 1;
+    lo->s_savesize = 2; // W and BSR
+    sym_symbol_t *x = autoVar(lo, "_x", "uc");
+    placeAll();
+    const int64_t area = symAutoBase(lo)->s_offset;
+    EXPECT_EQ(x->s_offset, area + 1);
+    // The save slots, at autosize + tempsize on, hold nothing else.
+    const uint32_t firstSave = static_cast<uint32_t>(area) + lo->s_autosize + lo->s_tempsize;
+    EXPECT_GT(firstSave, static_cast<uint32_t>(x->s_offset));
+    EXPECT_GE(usageEnd(part(lo)), firstSave + 2);
+    EXPECT_GE(part(m)->u_base, firstSave + 2);
+    vec_t *locals = vec_new();
+    vec_add(locals, symAutoBase(lo));
+    localDump(locals);
+    emit_reset();
+    vec_free(locals);
+    EXPECT_NE(stackOut.find("??_lo:"), std::string::npos) << stackOut;
+    EXPECT_NE(stackOut.find("\tds   4\n"), std::string::npos) << stackOut;
 }
 
 TEST_F(StackTest, FullDevicesEndWithAFatalMessage)

@@ -463,3 +463,23 @@ TEST_F(SuperTest, TheReportsOfARecursiveCall)
 }
 
 } // namespace
+
+namespace {
+
+// The same with a stack level of f's own: f's depth is unknown, and so is
+// the program's estimate.
+TEST_F(SuperTest, ARecursiveCallWithItsOwnLevelMakesTheEstimateUnknown)
+{
+    feed("[v _f `(v 1 e ] { [e :U 2 ] [e ( _f .. ] }");
+    sym_symbol_t *f = symLookup("_f");
+    f->s_type = typeAddQuals(f->s_type, Q_REENTRANT);
+    f->s_hwused = 1;
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f .. ] }");
+    const std::string s = pass();
+    if (cg_count("(712)"))
+        GTEST_SKIP() << "no rules for the software stack yet";
+    EXPECT_NE(s.find(";! (?) _f (recursive)"), std::string::npos) << s;
+    EXPECT_NE(s.find(";! Estimated maximum stack depth unknown (due to recursion)\n"), std::string::npos) << s;
+}
+
+} // namespace

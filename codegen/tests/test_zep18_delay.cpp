@@ -121,12 +121,15 @@ TEST_F(DelayTest, LoopClassesAndCounts)
 
 TEST_F(DelayTest, ErrataNopInEveryIteration)
 {
-    errataWord = 0x4000;
-    for (uint64_t v : {9ull, 2000ull, 300000ull}) {
-        const std::string text = dlText(v, false);
-        EXPECT_EQ(dlCount(text, "\tdw\t0FFFFh; errata NOP\n"), 1u) << text;
-        const size_t label = text.find(":\n"), nop = text.find("errata NOP"), loop = text.find("decfsz");
-        EXPECT_TRUE(label < nop && nop < loop) << text;
+    // ERRATA_4000 and ERRATA_FETCH alike.
+    for (uint64_t bit : {0x1ull, 0x4000ull}) {
+        errataWord = bit;
+        for (uint64_t v : {9ull, 2000ull, 300000ull}) {
+            const std::string text = dlText(v, false);
+            EXPECT_EQ(dlCount(text, "\tdw\t0FFFFh; errata NOP\n"), 1u) << bit << text;
+            const size_t label = text.find(":\n"), nop = text.find("errata NOP"), loop = text.find("decfsz");
+            EXPECT_TRUE(label < nop && nop < loop) << text;
+        }
     }
     // One cycle more per iteration: nine cycles are two of four and one over.
     EXPECT_NE(dlText(9, false).find("movlw\t2\n"), std::string::npos);
@@ -173,7 +176,8 @@ TEST_F(DelayTest, TakesExactlyTheCyclesOnTheCore)
             bank_setParamBank(0);
             cg_curfunc = makeSym("_f", "(uc");
         }
-        for (uint32_t errata : {0u, 0x4000u}) {
+        // Either errata bit asks for the errata NOP: one of them each time.
+        for (uint32_t errata : {0u, banked ? 0x4000u : 0x1u}) {
             errataWord = errata;
             for (bool wdt : {false, true})
                 for (uint64_t v : banked || errata || wdt ? counts : plainCounts) {

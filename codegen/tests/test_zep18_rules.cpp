@@ -408,6 +408,686 @@ TEST_P(RulesTest, ConversionsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// ---- 64-bit integers
+// The long long globals _a/_b/_c with the suffixes sq and uq, 8 bytes each,
+// after the narrower ones: in the access placement from 080h (bank 0),
+// banked _a in bank 4 and _b in bank 5 after theirs. The run-time
+// routines' parameters and scratch lie in bank 3, below which the results
+// stay, 8 bytes a case.
+struct LlType {
+    const char *p1, *suffix;
+    bool isSigned;
+};
+const LlType LL_TYPES[] = {{"uo", "uq", false}, {"o", "sq", true}};
+constexpr uint32_t LL_AREA = 0x300;
+
+// 64-bit integers enabled and in use for one test, off again after it.
+struct LlEnabled {
+    LlEnabled() { longLongLevel = LONGLONG_ENABLED | LONGLONG_USED; }
+    ~LlEnabled() { longLongLevel = 0; }
+};
+
+void llDeclare(bool banked)
+{
+    uint32_t addr = 0x80, bank4 = 0x420, bank5 = 0x5C0;
+    for (const LlType &t : LL_TYPES)
+        for (const char *base : {"_a", "_b", "_c"}) {
+            const std::string name = std::string(base) + t.suffix;
+            sym_symbol_t *s = declareVar(name.c_str(), t.p1, 'g');
+            ASSERT_EQ(typeSize(s->s_type), 8u) << name;
+            uint32_t &at = !banked || base[1] == 'c' ? addr : base[1] == 'a' ? bank4 : bank5;
+            rtPlace(name, at, 8);
+            at += 8;
+        }
+}
+
+std::string llName(const char *base, const LlType &t)
+{
+    return std::string(base) + t.suffix;
+}
+
+// All cases in one program, each result at 0100h + 8 * index; tail (the
+// routines the cases call) follows the program's end.
+void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail)
+{
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
+                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
+                         "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
+    for (const RtVar &v : rtVars)
+        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    for (size_t i = 0; i < cases.size(); i++) {
+        const RtCase &c = cases[i];
+        source += "; case " + std::to_string(i) + ": " + c.what + "\n";
+        for (const auto &[name, value] : c.inits) {
+            const RtVar &v = rtVar(name);
+            for (uint32_t b = 0; b < std::max(4u, v.size); b++)
+                source += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovff\twreg," +
+                          rtHex(v.addr + b) + "\n";
+        }
+        source += "\tmovlb\t7\n" + c.code;
+        const uint32_t at = 0x100 + 8 * static_cast<uint32_t>(i);
+        if (c.result.empty()) {
+            source += "\tmovff\twreg," + rtHex(at) + "\n";
+        } else {
+            const RtVar &v = rtVar(c.result);
+            for (uint32_t b = 0; b < v.size; b++)
+                source += "\tmovff\t" + rtHex(v.addr + b) + "," + rtHex(at + b) + "\n";
+        }
+    }
+    source += "\tsleep\n" + tail;
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = 2000000;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + 8 * i + b]) << (8 * b);
+        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+void llRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail = "")
+{
+    constexpr size_t PER_PROGRAM = (LL_AREA - 0x100) / 8;
+    for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
+        const std::vector<RtCase> part(cases.begin() + static_cast<std::ptrdiff_t>(from),
+                                       cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
+        llRunProgram(part, family + (from ? " " + std::to_string(from / PER_PROGRAM) : ""), tail);
+    }
+}
+
+// Values at the carry, sign and 32-bit boundaries, and bytes that differ
+// all the way up.
+const uint64_t LL_VALUES[] = {0,
+                              1,
+                              0xFFFFFFFF,
+                              0x100000000,
+                              0x7FFFFFFFFFFFFFFF,
+                              0x8000000000000000,
+                              0xFFFFFFFFFFFFFFFF,
+                              0x0123456789ABCDEF,
+                              0xFEDCBA9876543210,
+                              0x00000000000000FF};
+
+TEST_P(RulesTest, LongLongAssignmentAndArithmeticRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    std::vector<RtCase> cases;
+    for (const LlType &t : LL_TYPES)
+        for (uint64_t v : LL_VALUES) {
+            RtCase c;
+            c.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}};
+            c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), rtConst(static_cast<int64_t>(v), t.p1)));
+            c.result = llName("_a", t);
+            c.want = v;
+            c.wantSize = 8;
+            c.what = std::string(t.p1) + " = constant";
+            cases.push_back(c);
+            RtCase d;
+            d.inits = {{llName("_a", t), 0x5A5A5A5A5A5A5A5A}, {llName("_b", t), v}};
+            d.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), rtId(llName("_b", t))));
+            d.result = llName("_a", t);
+            d.want = v;
+            d.wantSize = 8;
+            d.what = std::string(t.p1) + " = variable";
+            cases.push_back(d);
+            for (uint32_t op : {COMPL, NEG}) {
+                RtCase e;
+                e.inits = {{llName("_a", t), 0x5A5A5A5A5A5A5A5A}, {llName("_b", t), v}};
+                e.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), cgNode(op, t.p1, rtId(llName("_b", t)))));
+                e.result = llName("_a", t);
+                e.want = op == COMPL ? ~v : 0 - v;
+                e.wantSize = 8;
+                e.what = std::string(t.p1) + " " + lex_opspell[op];
+                cases.push_back(e);
+            }
+        }
+    // 0xFFFFFFFF + 1 first: the carry out of the low long.
+    const uint64_t pairs[][2] = {{0xFFFFFFFF, 1},
+                                 {0xFFFFFFFFFFFFFFFF, 1},
+                                 {0x0123456789ABCDEF, 0xFEDCBA9876543210},
+                                 {0x7FFFFFFFFFFFFFFF, 1},
+                                 {0x100000000, 1},
+                                 {0, 1},
+                                 {0x8000000000000000, 0x8000000000000000},
+                                 {0x00FF00FF00FF00FF, 0x0F0F0F0F0F0F0F0F}};
+    for (uint32_t op : {PLUS, MINUS, AND, OR, XOR})
+        for (const LlType &t : LL_TYPES)
+            for (const auto &p : pairs)
+                for (int form = 0; form < 5; form++) {
+                    // y op z, y op constant, constant op z (not for -), x op= z, x op= constant
+                    if (form == 2 && op == MINUS)
+                        continue;
+                    const int64_t a = static_cast<int64_t>(p[0]), b = static_cast<int64_t>(p[1]);
+                    RtCase c;
+                    c.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), p[0]}, {llName("_c", t), p[1]}};
+                    trees_node_t *y = form == 2 ? rtConst(a, t.p1) : rtId(llName("_b", t));
+                    trees_node_t *z = form == 1 || form == 4 ? rtConst(b, t.p1) : rtId(llName("_c", t));
+                    if (form >= 3) {
+                        const uint32_t asop = op == PLUS    ? ASPLUS
+                                              : op == MINUS ? ASMINUS
+                                              : op == AND   ? ASAND
+                                              : op == OR    ? ASOR
+                                                            : ASXOR;
+                        c.inits[0].second = p[0];
+                        c.code = rtGen(cgNode(asop, t.p1, rtId(llName("_a", t)), z));
+                    } else {
+                        c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), cgNode(op, t.p1, y, z)));
+                    }
+                    c.result = llName("_a", t);
+                    c.want = rtApply(op, a, b);
+                    c.wantSize = 8;
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+    llRun(cases, "64-bit arithmetic");
+    EXPECT_EQ(cases[2 * 4 * std::size(LL_VALUES)].want, 0x100000000u);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+TEST_P(RulesTest, LongLongConversionsRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    const uint64_t values[] = {0, 0x7F, 0x80, 0xFF, 0x8000, 0xFFFF, 0x800000, 0x89ABCDEF, 0x7FFFFFFF,
+                               0x0123456789ABCDEF, 0xFEDCBA9876543210};
+    std::vector<RtCase> cases;
+    for (const LlType &ll : LL_TYPES) {
+        for (const RtType &t : RT_TYPES)
+            for (uint64_t v : values) {
+                // Widened to 64 bits, and narrowed from them.
+                RtCase c;
+                c.inits = {{llName("_a", ll), 0xA5A5A5A5A5A5A5A5}, {rtName("_b", t), v}};
+                c.code = rtGen(cgNode(ASSIGN, ll.p1, rtId(llName("_a", ll)), cgNode(CONV, ll.p1, rtId(rtName("_b", t)))));
+                c.result = llName("_a", ll);
+                c.want = static_cast<uint64_t>(rtValue(v, t.size, t.isSigned));
+                c.wantSize = 8;
+                c.what = std::string("(") + ll.p1 + ")" + t.p1;
+                cases.push_back(c);
+                RtCase d;
+                d.inits = {{rtName("_a", t), 0xA5A5A5A5}, {llName("_b", ll), v}};
+                d.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), cgNode(CONV, t.p1, rtId(llName("_b", ll)))));
+                d.result = rtName("_a", t);
+                d.want = v;
+                d.wantSize = t.size;
+                d.what = std::string("(") + t.p1 + ")" + ll.p1;
+                cases.push_back(d);
+            }
+        // Between the signed and the unsigned long long: the bits stay.
+        const LlType &other = ll.isSigned ? LL_TYPES[0] : LL_TYPES[1];
+        RtCase e;
+        e.inits = {{llName("_a", ll), 0}, {llName("_b", other), 0x8123456789ABCDEF}};
+        e.code = rtGen(cgNode(ASSIGN, ll.p1, rtId(llName("_a", ll)), cgNode(CONV, ll.p1, rtId(llName("_b", other)))));
+        e.result = llName("_a", ll);
+        e.want = 0x8123456789ABCDEF;
+        e.wantSize = 8;
+        e.what = std::string("(") + ll.p1 + ")" + other.p1;
+        cases.push_back(e);
+    }
+    llRun(cases, "64-bit conversions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+TEST_P(RulesTest, LongLongShiftsByConstantsRun)
+{
+    const uint64_t values[] = {1, 0x8000000000000001, 0xFEDCBA9876543210, 0x0000000080000000};
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    std::vector<RtCase> cases;
+    for (uint32_t op : {ASSHL, ASSHR, SHL, SHR})
+        for (const LlType &t : LL_TYPES)
+            for (uint32_t k : {1u, 2u, 7u, 8u, 31u, 32u, 33u, 63u})
+                for (uint64_t v : values) {
+                    const int64_t a = static_cast<int64_t>(v);
+                    RtCase c;
+                    if (op == ASSHL || op == ASSHR) {
+                        c.inits = {{llName("_a", t), v}};
+                        c.code = rtGen(cgNode(op, t.p1, rtId(llName("_a", t)), rtConst(k, "uc")));
+                    } else {
+                        c.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), v}};
+                        c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)),
+                                              cgNode(op, t.p1, rtId(llName("_b", t)), rtConst(k, "uc"))));
+                    }
+                    c.result = llName("_a", t);
+                    if (op == ASSHL || op == SHL)
+                        c.want = v << k;
+                    else if (t.isSigned)
+                        c.want = static_cast<uint64_t>(a >> k);
+                    else
+                        c.want = v >> k;
+                    c.wantSize = 8;
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + std::to_string(k);
+                    cases.push_back(c);
+                }
+    llRun(cases, "64-bit shifts");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+template <typename T> bool llCompare(uint32_t op, T a, T b)
+{
+    return op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : op == GE ? a >= b : op == GT ? a > b : a <= b;
+}
+
+// > and <= of two operands exchanged, as the rewriting pass leaves them.
+trees_node_t *llRewritten(trees_node_t *stmt)
+{
+    trees_node_t *r = rewriteOnce(stmt);
+    return r ? r : stmt;
+}
+
+// Compares as branches, negated branches and values; the pairs that differ
+// only in byte 7 decide on the top byte alone, by its sign for the signed
+// type. A value as a condition too.
+TEST_P(RulesTest, LongLongComparesRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    const uint64_t pairs[][2] = {{0x0123456789ABCDEF, 0x8123456789ABCDEF}, {0x8123456789ABCDEF, 0x0123456789ABCDEF},
+                                 {0x0123456789ABCDEF, 0x0223456789ABCDEF}, {0x0223456789ABCDEF, 0x0123456789ABCDEF},
+                                 {0x0123456789ABCDEF, 0x0123456789ABCDEF}, {0xFFFFFFFF, 0x100000000},
+                                 {0, 0xFFFFFFFFFFFFFFFF},                  {5, 4}};
+    std::vector<RtCase> cases;
+    uint32_t label = 3000;
+    for (uint32_t op : {EQ, NE, LT, GE, GT, LE})
+        for (const LlType &t : LL_TYPES)
+            for (const auto &p : pairs)
+                for (int form = 0; form < 6; form++) {
+                    const bool constant = form % 2;
+                    if (constant && (op == GT || op == LE))
+                        continue;
+                    const int64_t a = static_cast<int64_t>(p[0]), b = static_cast<int64_t>(p[1]);
+                    RtCase c;
+                    c.inits = {{llName("_b", t), p[0]}, {llName("_c", t), p[1]}};
+                    trees_node_t *cmp = cgNode(op, "uc", rtId(llName("_b", t)),
+                                               constant ? rtConst(b, t.p1) : rtId(llName("_c", t)));
+                    const bool want = t.isSigned ? llCompare(op, a, b) : llCompare(op, p[0], p[1]);
+                    if (form < 4) {
+                        const bool negated = form >= 2;
+                        trees_node_t *cond = negated ? cgNode(NOT, "uc", cmp) : cmp;
+                        const uint32_t l = label++;
+                        c.code = rtGen(llRewritten(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))));
+                        const std::string done = "d" + std::to_string(l);
+                        c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done +
+                                  ":\n";
+                        c.want = want != negated;
+                    } else {
+                        c.inits.push_back({"_asi", 0xA5A5});
+                        c.code = rtGen(llRewritten(cgNode(ASSIGN, "i", rtId("_asi"), cmp)));
+                        c.result = "_asi";
+                        c.wantSize = 2;
+                        c.want = want;
+                    }
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+    // if (x) and if (!x): only byte 7 set is not zero.
+    for (uint64_t v : {0x0ull, 0x1ull, 0x100000000ull, 0x8000000000000000ull})
+        for (bool negated : {false, true}) {
+            const LlType &t = LL_TYPES[1];
+            trees_node_t *x = rtId(llName("_b", t));
+            const uint32_t l = label++;
+            RtCase c;
+            c.inits = {{llName("_b", t), v}};
+            c.code = rtGen(cgNode(CBRANCH, nullptr, negated ? cgNode(NOT, "uc", x) : x, rtConst(l, "i")));
+            const std::string done = "d" + std::to_string(l);
+            c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done + ":\n";
+            c.want = (v != 0) != negated;
+            c.what = std::string(negated ? "!" : "") + "x for " + std::to_string(v);
+            cases.push_back(c);
+        }
+    llRun(cases, "64-bit compares");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A long long through a pointer and in program memory: *p read and
+// written, the table read; the compares of every size read such an
+// operand too, here all eight bytes against a constant or a variable.
+TEST_P(RulesTest, LongLongThroughPointersAndTablesRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    const LlType &t = LL_TYPES[1];
+    sym_symbol_t *ps = declareVar("_p2sq", "*o", 'g');
+    rtPlace("_p2sq", 0x1C, 2);
+    auto deref = [&] {
+        trees_node_t *p = rtId("_p2sq");
+        p->t_point = pointNewAnon();
+        ptrflags_add(p->t_point, PF_ANYBANK);
+        return cgNode(STAR, t.p1, p);
+    };
+    ASSERT_EQ(typeSize(ps->s_type), 2u);
+    const uint64_t pairs[][2] = {{0x0123456789ABCDEF, 0x8123456789ABCDEF}, {0x8123456789ABCDEF, 0x0123456789ABCDEF},
+                                 {0x0123456789ABCDEF, 0x0123456789ABCDEF}, {0xFFFFFFFF, 0x100000000}};
+    std::vector<RtCase> cases;
+    uint32_t label = 3500;
+    for (uint64_t v : {uint64_t{0}, uint64_t{0x8123456789ABCDEF}, ~uint64_t{0}})
+        for (int form = 0; form < 3; form++) {
+            // x = *p, *p = y, *p = constant; p points at _bsq.
+            RtCase c;
+            c.inits = {{"_p2sq", rtVar(llName("_b", t)).addr}, {llName("_a", t), 0xA5A5A5A5A5A5A5A5}};
+            c.inits.push_back({llName(form ? "_c" : "_b", t), v});
+            if (form == 0)
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), deref()));
+            else
+                c.code = rtGen(cgNode(ASSIGN, t.p1, deref(),
+                                      form == 1 ? rtId(llName("_c", t)) : rtConst(static_cast<int64_t>(v), t.p1)));
+            c.result = llName(form ? "_b" : "_a", t);
+            c.want = v;
+            c.wantSize = 8;
+            c.what = form == 0 ? "x = *p" : form == 1 ? "*p = y" : "*p = constant";
+            cases.push_back(c);
+        }
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (const auto &p : pairs)
+            for (bool constant : {false, true}) {
+                const int64_t a = static_cast<int64_t>(p[0]), b = static_cast<int64_t>(p[1]);
+                trees_node_t *cmp =
+                    cgNode(op, "uc", deref(), constant ? rtConst(b, t.p1) : rtId(llName("_c", t)));
+                const uint32_t l = label++;
+                RtCase c;
+                c.inits = {{"_p2sq", rtVar(llName("_b", t)).addr}, {llName("_b", t), p[0]}, {llName("_c", t), p[1]}};
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i")));
+                const std::string done = "d" + std::to_string(l);
+                c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done + ":\n";
+                c.want = llCompare(op, a, b);
+                c.what = std::string("*p ") + lex_opspell[op] + (constant ? " constant" : " variable");
+                cases.push_back(c);
+            }
+    static sym_varspace_t code{};
+    code.v_name = "code";
+    code.v_bank = BANK_NONE;
+    declareVar("_cllq", "Co", 'g')->s_space = &code;
+    const uint64_t table = 0x8123456789ABCDEF;
+    std::string data = "_cllq:\n";
+    for (uint32_t b = 0; b < 8; b++)
+        data += "\tdb\t" + std::to_string((table >> (8 * b)) & 0xFF) + "\n";
+    RtCase read;
+    read.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}};
+    read.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), rtId("_cllq")));
+    read.result = llName("_a", t);
+    read.want = table;
+    read.wantSize = 8;
+    read.what = "x = table";
+    cases.push_back(read);
+    for (uint32_t op : {EQ, NE, LT, GE})
+        for (uint64_t v : {table, uint64_t{0x0123456789ABCDEF}, uint64_t{0x8123456789ABCDEE}})
+            for (bool constant : {false, true}) {
+                trees_node_t *cmp = cgNode(op, "uc", rtId("_cllq"),
+                                           constant ? rtConst(static_cast<int64_t>(v), t.p1) : rtId(llName("_c", t)));
+                const uint32_t l = label++;
+                RtCase c;
+                c.inits = {{llName("_c", t), v}};
+                c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i")));
+                const std::string done = "d" + std::to_string(l);
+                c.code += "\tmovlw\t0\n\tgoto\t" + done + "\nl" + std::to_string(l) + ":\n\tmovlw\t1\n" + done + ":\n";
+                c.want = llCompare(op, static_cast<int64_t>(table), static_cast<int64_t>(v));
+                c.what = std::string("table ") + lex_opspell[op] + (constant ? " constant" : " variable");
+                cases.push_back(c);
+            }
+    llRun(cases, "64-bit compares through a pointer and the table pointer", data);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// By a count in a byte or an int variable, 0 included.
+TEST_P(RulesTest, LongLongShiftsByVariableCountsRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    const uint64_t values[] = {1, 0x8000000000000001, 0xFEDCBA9876543210};
+    std::vector<RtCase> cases;
+    for (uint32_t op : {ASSHL, ASSHR})
+        for (const LlType &t : LL_TYPES)
+            for (const char *countType : {"uc", "ui"})
+                for (uint32_t k : {0u, 1u, 9u, 32u, 63u})
+                    for (uint64_t v : values) {
+                        const std::string count = std::string("_c") + countType;
+                        RtCase c;
+                        c.inits = {{llName("_a", t), v}, {count, k}};
+                        c.code = rtGen(cgNode(op, t.p1, rtId(llName("_a", t)), rtId(count)));
+                        c.result = llName("_a", t);
+                        if (op == ASSHL)
+                            c.want = v << k;
+                        else
+                            c.want = t.isSigned ? static_cast<uint64_t>(static_cast<int64_t>(v) >> k) : v >> k;
+                        c.wantSize = 8;
+                        c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + countType + " " + std::to_string(k);
+                        cases.push_back(c);
+                    }
+    llRun(cases, "64-bit variable shifts");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// return of a long long (in the function's argument area), !x as a value,
+// and a compare's outcome stored in a long long.
+TEST_P(RulesTest, LongLongResultsAndNotRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    sym_symbol_t *f = declareVar("_f", "(o", 'g');
+    const std::string area = symName(symArgBase(f));
+    rtPlace(area, GetParam() ? 0x5F0 : 0x10, 8);
+    std::vector<RtCase> cases;
+    for (uint64_t v : {0x0ull, 0x1ull, 0x8000000000000000ull, 0x0123456789ABCDEFull})
+        for (const LlType &t : LL_TYPES) {
+            for (bool constant : {true, false}) {
+                RtCase c;
+                c.inits = {{area, 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), v}};
+                cg_curfunc = f; // a return is of the function being generated
+                c.code = rtGen(cgNode(FORCE, t.p1, constant ? rtConst(static_cast<int64_t>(v), t.p1) : rtId(llName("_b", t))));
+                cg_curfunc = nullptr;
+                c.result = area;
+                c.want = v;
+                c.wantSize = 8;
+                c.what = std::string("return ") + t.p1 + (constant ? " constant" : " variable");
+                cases.push_back(c);
+            }
+            for (const char *to : {"uc", "i", "o"}) {
+                const std::string dest = std::string(to) == "o" ? llName("_a", t) : std::string(to) == "i" ? "_asi" : "_auc";
+                RtCase c;
+                c.inits = {{dest, 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), v}};
+                c.code = rtGen(cgNode(ASSIGN, to, rtId(dest), cgNode(NOT, to, rtId(llName("_b", t)))));
+                c.result = dest;
+                c.want = v == 0;
+                c.wantSize = std::string(to) == "o" ? 8 : std::string(to) == "i" ? 2 : 1;
+                c.what = std::string("!x into ") + to;
+                cases.push_back(c);
+            }
+            RtCase d;
+            d.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), v}, {llName("_c", t), 0x8000000000000000}};
+            d.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)),
+                                  cgNode(LT, "uc", rtId(llName("_b", t)), rtId(llName("_c", t)))));
+            d.result = llName("_a", t);
+            d.want = t.isSigned ? static_cast<int64_t>(v) < INT64_MIN : v < 0x8000000000000000;
+            d.wantSize = 8;
+            d.what = std::string(t.p1) + " x = y < z";
+            cases.push_back(d);
+        }
+    llRun(cases, "64-bit results");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// switch on a long long, split into switches on its bytes: each value
+// leaves the number of its case in W (0 the default).
+TEST_P(RulesTest, LongLongSwitchesRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    const LlType &t = LL_TYPES[1];
+    const int64_t caseValues[] = {-1, 0, 0x100000000, INT64_MIN, 0x0123456789ABCDEF};
+    const int64_t values[] = {-1, 0, 1, 0x100000000, INT64_MIN, 0x0123456789ABCDEF, 0x0023456789ABCDEF,
+                              0x0123456789ABCDEE, INT64_MAX, 0x00FFFFFFFFFFFFFF};
+    std::vector<RtCase> cases;
+    uint32_t label = 4000;
+    for (int64_t v : values) {
+        const uint32_t deflabel = label++, done = label++;
+        std::vector<uint32_t> labels;
+        trees_node_t *list = rtConst(deflabel, "i");
+        for (size_t i = 0; i < std::size(caseValues); i++)
+            labels.push_back(label++);
+        for (size_t i = std::size(caseValues); i-- > 0;)
+            list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(caseValues[i], t.p1), rtConst(labels[i], "i")),
+                          list);
+        trees_node_t *sw = cgNode(SWITCH, nullptr, rtId(llName("_b", t)), list);
+        sw->t_record = SWITCH_AUTO;
+        RtCase c;
+        c.inits = {{llName("_b", t), static_cast<uint64_t>(v)}};
+        c.code = rtGen(sw);
+        for (size_t i = 0; i < labels.size(); i++)
+            c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
+                      std::to_string(done) + "\n";
+        c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+        for (size_t i = 0; i < std::size(caseValues); i++)
+            if (caseValues[i] == v)
+                c.want = i + 1;
+        c.what = "switch " + std::to_string(v);
+        cases.push_back(c);
+    }
+    llRun(cases, "64-bit switches");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+}
+
+// A statement's temporaries past 23 bytes stop the run (2315): the 64-bit
+// rules keep within that by taking none of their own.
+TEST_P(RulesTest, LongLongRulesTakeNoTemporaries)
+{
+    uint32_t rules = 0;
+    for (uint32_t k = 1; k < cgen_tables->patternCount; k++) {
+        const cgen_pattern_t &p = cgen_tables->patterns[k];
+        bool wide = false;
+        for (uint32_t pred : p.pred)
+            for (const char *name : {"LLONG", "OBJ_8_BYTES", "SIGNLLONG", "UNSLLONG"})
+                wide = wide || (pred && pred < CGEN_PRED_NEG && strcmp(cgen_tables->predNames[pred], name) == 0);
+        if (!wide)
+            continue;
+        rules++;
+        EXPECT_LT(p.resultReg, static_cast<uint32_t>(TEMPREG)) << k;
+        EXPECT_LT(p.scratchReg, static_cast<uint32_t>(TEMPREG)) << k;
+    }
+    EXPECT_GT(rules, 50u);
+}
+
+// * / % rewritten to the routines' calls, the arguments stored into the
+// routine's parameters as the call lowering does, run with the library's
+// routines against the host's results.
+TEST_P(RulesTest, LongLongMultiplyDivideAndRemainderRun)
+{
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    const struct {
+        uint32_t op;
+        bool isSigned;
+        const char *routine, *scratch;
+    } routines[] = {{MUL, false, "___omul", "p:8"},          {MUL, true, "___omul", "p:8"},
+                    {DIV, false, "___lodiv", "r:9 n:1"},     {DIV, true, "___aodiv", "r:9 n:1 s:1"},
+                    {MOD, false, "___lomod", "r:9 n:1"},     {MOD, true, "___aomod", "r:9 n:1 s:1"}};
+    const uint64_t pairs[][2] = {{0x123456789ABCDEF0, 0x0FEDCBA987654321}, {0xFFFFFFFF, 0xFFFFFFFF},
+                                 {0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF}, {1000000000000000007, 12345},
+                                 {static_cast<uint64_t>(-1234567890123), 987654},
+                                 {100, static_cast<uint64_t>(-7)},         {0x7FFFFFFFFFFFFFFF, 3},
+                                 {0x8000000000000000, 0x100000000},        {5, 0x8000000000000001}};
+    std::vector<RtCase> cases;
+    std::string tail;
+    std::vector<std::string> seen;
+    for (const auto &rt : routines) {
+        const LlType &t = LL_TYPES[rt.isSigned ? 1 : 0];
+        // The routine as the library declares it.
+        if (!symLookup(rt.routine))
+            declareVar(rt.routine, rt.isSigned && rt.op != MUL ? "(o" : "(uo", 'g');
+        trees_node_t *r = rewriteOnce(cgNode(rt.op, t.p1, rtId(llName("_b", t)), rtId(llName("_c", t))));
+        ASSERT_NE(r, nullptr) << rt.routine;
+        ASSERT_EQ(r->t_op, CALL) << rt.routine;
+        ASSERT_NE(r->t_left->t_sym, nullptr);
+        sym_symbol_t *fn = r->t_left->t_sym;
+        sym_type_t *fnType = r->t_left->t_type; // the routine's prototype
+        EXPECT_STREQ(fn->s_basename, rt.routine);
+        // x op= y becomes x = routine(x, y): the same call.
+        const uint32_t asop = rt.op == MUL ? ASMUL : rt.op == DIV ? ASDIV : ASMOD;
+        trees_node_t *as = rewriteOnce(cgNode(asop, t.p1, rtId(llName("_a", t)), rtId(llName("_c", t))));
+        ASSERT_NE(as, nullptr) << rt.routine;
+        EXPECT_EQ(as->t_op, ASSIGN);
+        EXPECT_EQ(as->t_left->t_sym, symLookup(llName("_a", t).c_str()));
+        ASSERT_EQ(as->t_right->t_op, CALL);
+        EXPECT_EQ(as->t_right->t_left->t_sym, fn);
+        const std::string name = rt.routine;
+        const bool first = std::find(seen.begin(), seen.end(), name) == seen.end();
+        if (first) {
+            // The routine: its parameters a and b, then its scratch bytes.
+            seen.push_back(name);
+            for (const char *param : {"a", "b"}) {
+                const std::string pname = name + "@" + param;
+                sym_symbol_t *ps = declareVar(pname.c_str(), "uo", 'p');
+                ps->s_owner = fn;
+                rtPlace(pname, LL_AREA + (param[0] == 'b' ? 8 : 0), 8);
+            }
+            tail += "?" + name + "\tequ\t" + rtHex(LL_AREA) + "\n";
+            uint32_t at = LL_AREA + 16;
+            std::string list = rt.scratch;
+            for (size_t from = 0; from < list.size();) {
+                const size_t colon = list.find(':', from), end = std::min(list.find(' ', from), list.size());
+                tail += name + "@" + list.substr(from, colon - from) + "\tequ\t" + rtHex(at) + "\n";
+                at += static_cast<uint32_t>(std::stoul(list.substr(colon + 1, end - colon - 1)));
+                from = end + 1;
+            }
+            const std::string path = std::string(CGEN_RULES) + "/../runtime/zep18/" + name + ".as";
+            FILE *f = fopen(path.c_str(), "r");
+            ASSERT_NE(f, nullptr) << path;
+            tail += name + ":\n";
+            for (int ch; (ch = fgetc(f)) != EOF;)
+                tail += static_cast<char>(ch);
+            fclose(f);
+            tail += "\n";
+        }
+        for (const auto &p : pairs)
+            for (bool constant : {false, true}) {
+                const int64_t a = static_cast<int64_t>(p[0]), b = static_cast<int64_t>(p[1]);
+                uint64_t want = 0;
+                if (rt.op == MUL)
+                    want = p[0] * p[1];
+                else if (rt.isSigned)
+                    want = static_cast<uint64_t>(rt.op == DIV ? a / b : a % b);
+                else
+                    want = rt.op == DIV ? p[0] / p[1] : p[0] % p[1];
+                trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+                ca->t_callsym = fn;
+                ca->t_args = vec_new();
+                vec_add(ca->t_args, cgNode(ASSIGN, "uo", rtId(name + "@a"), rtId(llName("_b", t))));
+                vec_add(ca->t_args, cgNode(ASSIGN, "uo", rtId(name + "@b"),
+                                           constant ? rtConst(b, "uo") : rtId(llName("_c", t))));
+                trees_node_t *id = cgNode(ID, nullptr);
+                id->t_sym = fn;
+                id->t_type = fnType;
+                trees_node_t *call = cgNode(CALL, t.p1, id, ca);
+                call->t_callsym = fn;
+                RtCase c;
+                c.inits = {{llName("_a", t), 0xA5A5A5A5A5A5A5A5}, {llName("_b", t), p[0]}, {llName("_c", t), p[1]}};
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)), call));
+                c.result = llName("_a", t);
+                c.want = want;
+                c.wantSize = 8;
+                c.what = name + (constant ? " by a constant" : "");
+                cases.push_back(c);
+            }
+    }
+    llRun(cases, "64-bit routines", tail);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ShiftsByConstantsRun)
 {
     const uint64_t values[] = {1, 0x80, 0xFB, 0x8001, 0xFFFB, 0x800000, 0x12345678, 0x80000000};

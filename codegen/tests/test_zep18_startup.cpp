@@ -192,6 +192,16 @@ TEST_F(StartupTest, TrailerParameterPsect)
               std::string::npos)
         << bank;
     EXPECT_NE(bank.find("__Hparam\tEQU\t__Hparam3\n"), std::string::npos);
+    EXPECT_EQ(bank.find("absbss"), std::string::npos) << "no ranges, no symbols";
+    // Range bounds, the high one past the range, before the aliases.
+    zep18_addStartupRange(false, 0x20, 0x2F);
+    zep18_addStartupRange(true, 0x100, 0x103);
+    const std::string ranges = text([] { emitModuleEnd(); });
+    const size_t bounds = ranges.find("\tGLOBAL\t__Labsbss0\n__Labsbss0\tEQU\t32\n\tGLOBAL\t__Habsbss0\n"
+                                      "__Habsbss0\tEQU\t48\n\tGLOBAL\t__Ldata0\n__Ldata0\tEQU\t256\n"
+                                      "\tGLOBAL\t__Hdata0\n__Hdata0\tEQU\t260\n");
+    EXPECT_NE(bounds, std::string::npos) << ranges;
+    EXPECT_LT(bounds, ranges.find("GLOBAL\t__Lparam, __Hparam\n")) << ranges;
     sym_symbol_t fn{};
     fn.s_flags2 = S2_REENTRANT;
     mach_setParamBank(&fn, 3);
@@ -339,6 +349,48 @@ TEST_F(StartupTest, TheTextClearsAndCopiesExactlyItsBytes)
                 wrong++;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Floating constants become their bytes in the target's formats, which a
+// table read gets back.
+TEST_F(StartupTest, FloatingConstantsAreTheirBytes)
+{
+    struct {
+        const char *text;
+        uint32_t size;
+        const char *line;
+        std::vector<int> bytes;
+    } cases[] = {
+        {"1.0000000000000000", 4, "\tdb\t0x00,0x00,0x80,0x3F\t; 1.0000000000000000\n", {0x00, 0x00, 0x80, 0x3F}},
+        {"-2.5000000000000000", 4, "\tdb\t0x00,0x00,0x20,0xC0\t; -2.5000000000000000\n", {0x00, 0x00, 0x20, 0xC0}},
+        // 24 bits: the top three bytes of the single, rounded.
+        {"0.10000000000000001", 3, "\tdb\t0xCD,0xCC,0x3D\t; 0.10000000000000001\n", {0xCD, 0xCC, 0x3D}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string s = text([&c] { emitFloatConst(7, c.text, c.size, 0); });
+        const size_t label = s.find("e7:\n");
+        ASSERT_NE(label, std::string::npos) << s;
+        EXPECT_EQ(s.substr(label + 4), c.line);
+        std::string read = registers;
+        read = "\tpsect\tcinit,class=CODE,delta=1\n" + read +
+               "\tmovlw\tlow(e7)\n\tmovwf\ttblptrl,c\n\tmovlw\thigh(e7)\n\tmovwf\ttblptrh,c\n\tclrf\ttblptru,c\n";
+        for (uint32_t i = 0; i < c.size; i++)
+            read += "\ttblrd\t*+\n\tmovff\ttablat,0" + std::to_string(20 + i) + "h\n";
+        read += "\tsleep\n" + s.substr(label);
+        ScratchDir dir;
+        zsim_runopts_t opts;
+        opts.placement = "-Pcinit=0";
+        const zsim_result_t r = zsim_runSource(dir.path(), "f", read, opts);
+        ASSERT_TRUE(r.built) << r.messages << read;
+        ASSERT_EQ(r.stop, ZSIM_SLEEP) << read;
+        for (uint32_t i = 0; i < c.size; i++)
+            EXPECT_EQ(r.ram[0x20 + i], c.bytes[i]) << i;
     }
 }
 

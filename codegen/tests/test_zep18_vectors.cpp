@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "cfgdata.h"
 #include "cg_emit.h"
 #include "cg_fixture.h"
-#include "cg_interim.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "chip.h"
@@ -27,17 +27,18 @@
 namespace {
 
 std::string vecOut;
-int vectoredSetting;
 
 void vecCapture(const char *text, size_t n)
 {
     vecOut.append(text, n);
 }
 
-int mvecen(const char *)
-{
-    return vectoredSetting;
-}
+// The configuration word whose MVECEN bit (on by default) switches the
+// vector table on.
+const char *const vectorConfig = "CWORD:300003:C5:C5:CONFIG2H\n"
+                                 "CSETTING:40:MVECEN:Vector table\n"
+                                 "CVALUE:40:ON:Enabled\n"
+                                 "CVALUE:00:OFF:Disabled\n";
 
 class VectorTest : public CodegenTest {
 protected:
@@ -62,12 +63,14 @@ protected:
         for (chip_intsrc_t &s : srcs)
             vec_setAt(chip.c_intsrcs, &s, s.number);
         cg_chip = &chip;
-        vectoredSetting = 1;
-        cg_interim.configValue = mvecen;
+        cfg_reset();
+        write_file(cfgDir / "d.cfgdata", vectorConfig);
+        cfg_init(strcache_dup((cfgDir / "d.cfgdata").c_str()));
         int_setUndefHandling("reset");
     }
     void TearDown() override
     {
+        cfg_reset();
         emit_reset();
         vec_free(chip.c_intsrcs);
         CodegenTest::TearDown();
@@ -94,6 +97,7 @@ protected:
         return fn;
     }
     chip_info_t chip{};
+    ScratchDir cfgDir;
 };
 
 std::string vectors(bool ignore)
@@ -112,8 +116,9 @@ std::string vectors(bool ignore)
         else
             s += ignore ? "\tds 2\n" : "\tdw ivt0x8_undefint >> 2\n";
     }
+    // 41 words end two bytes short of the handler's four-byte boundary.
     if (!ignore)
-        s += "ivt0x8_undefint:\n\treset\n";
+        s += "\tds 2\nivt0x8_undefint:\n\treset\n";
     return s;
 }
 
@@ -162,7 +167,9 @@ TEST_F(VectorTest, TwoClaimsOfOneVector)
 
 TEST_F(VectorTest, ClassicMode)
 {
-    vectoredSetting = 0;
+    // As a configuration pragma programs it.
+    ASSERT_TRUE(cfg_program_setting("MVECEN", "OFF"));
+    ASSERT_FALSE(mach_int_vectoredMode());
     isr("_h", {8}, {8}, false);
     isr("_h2", {}, {8}, false);
     isr("_l", {}, {8}, false, true);
@@ -290,6 +297,21 @@ TEST_F(SoftTableTest, ASharedLeadingBitIsTestedOnce)
         << s;
     ASSERT_NE(sivtContextISR(4), nullptr);
     EXPECT_STREQ(sivtContextISR(4)->s_basename, "_f2");
+}
+
+// A routine whose flag lies in a data bank starts with that bank
+// selected, as its dispatch test left it.
+TEST_F(SoftTableTest, ARoutineStartsWithTheBankItsTestSelected)
+{
+    static chip_sfrfld_t banked = {nullptr, "U3RXIF", 5, 1, 0x3A0, 2};
+    sym_symbol_t *g = isr("_g", {{&bitA}});
+    sym_symbol_t *f = isr("_f", {{&bitB, &banked}});
+    isr("_d", {}, true);
+    buildVectorTables();
+    EXPECT_EQ(f->s_entrystate[0], 63u);
+    EXPECT_EQ(f->s_entrystate[1], 3u);
+    // First, with an access-bank flag: nothing is known of BSR.
+    EXPECT_EQ(g->s_entrystate[0], 0u);
 }
 
 TEST_F(SoftTableTest, NoDefaultJumpsToItself)

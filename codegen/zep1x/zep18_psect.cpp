@@ -9,11 +9,12 @@
 
 #include "alert.h"
 #include "ccov.h"
+#include "cfgdata.h"
 #include "cg_emit.h"
-#include "cg_interim.h"
 #include "cg_pass.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "chip.h"
 #include "chipinfo.h"
 #include "cmode.h"
 #include "hash.h"
@@ -21,6 +22,7 @@
 #include "lex.h"
 #include "lex_pragma.h"
 #include "mach.h"
+#include "qvdebug.h"
 #include "stringcache.h"
 #include "sym.h"
 
@@ -111,13 +113,19 @@ bool codePsect(uint32_t kind)
     return (kind >= PSECT_TEXT && kind <= PSECT_ABSTEXT) || kind == PSECT_CODESEC || kind == PSECT_RUNTIME_CODE;
 }
 
-// The device enables its vector table through a configuration setting.
+// The device enables its vector table through a configuration setting;
+// asked once, after the configuration pragmas of the program were read.
 bool vectoredInterrupts()
 {
     if (st.vectored < 0) {
         st.vectored = 0;
-        if (cg_chip && cg_chip->c_ivtbase.defined && cg_chip->c_ivtenable.defined && cg_chip->c_ivtenable.name)
-            st.vectored = cg_interim.configValue(cg_chip->c_ivtenable.name) == cg_chip->c_ivtenable.value;
+        if (cg_chip && chip_supportsHIVT(cg_chip) && cg_chip->c_ivtenable.defined && cg_chip->c_ivtenable.name) {
+            const cfg_setting_t *s = cfg_find_setting(cg_chip->c_ivtenable.name);
+            // Configuration data that lacks the device's own setting is broken.
+            DB_ASSERT(s || !cfg_load());
+            if (s)
+                st.vectored = cfg_get_setting_value(s) == static_cast<uint32_t>(cg_chip->c_ivtenable.value);
+        }
     }
     return st.vectored == 1;
 }

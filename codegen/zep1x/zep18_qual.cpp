@@ -143,8 +143,20 @@ void absoluteObject(sym_symbol_t *sym)
         alert_once(2084, symSourceName(sym));
 }
 
+// The memory of an absolute RAM section is reserved by a volatile object
+// at its address: what lies in it is reached as volatile too.
+bool inVolatileSection(sym_symbol_t *sym)
+{
+    const k18_section_t *sec = k18SymSection(sym);
+    return sec && sec->absolute && (sec->kind == 'u' || sec->kind == 'i');
+}
+
 void objectQualifiers(sym_symbol_t *sym)
 {
+    if (inVolatileSection(sym) && !(typeQuals(sym->s_type) & Q_VOLATILE)) {
+        sym->s_type = typeAddQuals(sym->s_type, Q_VOLATILE);
+        sym->s_flags2 |= S2_VOLACCESS;
+    }
     const uint64_t q = typeQuals(sym->s_type);
     if (k18Mode() && (q & Q_ROM)) {
         sym->s_type = typeAddQuals(sym->s_type, Q_CONST);

@@ -636,6 +636,8 @@ void completeSectionSpace(sym_varspace_t *v)
     v->v_data = psectRow(PSECT_K18_IDATA);
     v->v_idata = psectRow(PSECT_K18_IMAGE);
     v->v_bank = rangeBank(v->v_start, v->v_size);
+    // Global objects of its sections are placed in it like in any other.
+    k18AddSpace(v);
     k18SpaceMade(v);
 }
 

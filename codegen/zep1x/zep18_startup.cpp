@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "alert.h"
@@ -35,6 +36,7 @@ constexpr uint64_t ERRATA_NVMREG_BIT = 0x40000;
 
 uint32_t copyLoops, clearLoops;
 const char *undefInstruction;
+lists_range_t *absbssRanges, *dataRanges;
 
 void select(uint32_t row)
 {
@@ -269,7 +271,9 @@ void emitAbsObject(sym_symbol_t *sym)
         else if (sym->s_initlist && sym->s_initlist == lex_state.initlist)
             psect = sp->v_data;
         else if (sym->s_initlist && sym->s_initlist == lex_state.keptlist)
-            psect = sp->v_nv;
+            // The older compiler's sections have no persistent psect: an
+            // object left uncleared still lies in its section.
+            psect = sp->v_nv ? sp->v_nv : k18IsMappedSpace(sp->v_name) ? sp->v_bss : nullptr;
         else
             psect = sp->v_bss;
     }
@@ -305,10 +309,19 @@ void emitAbsObject(sym_symbol_t *sym)
     sym->s_flags |= S_DEFINED;
 }
 
-void emitFloatConst(uint32_t n, const char *text, uint32_t, uint64_t)
+// The assembler has no floating-point data directive: the constant goes
+// out as its bytes in the target's format, low byte first.
+void emitFloatConst(uint32_t n, const char *text, uint32_t size, uint64_t)
 {
     select(PSECT_CONST);
-    emit("e%u\n  fcf     %s\n", n, text ? text : "0");
+    const double value = text ? strtod(text, nullptr) : 0.0;
+    if (size < 1 || size > 4)
+        size = 4;
+    const uint64_t bits = floatToBits(value, size, 0);
+    emit("e%u:\n\tdb\t", n);
+    for (uint32_t i = 0; i < size; i++)
+        emit("%s0x%02X", i ? "," : "", static_cast<unsigned>((bits >> (8 * i)) & 0xFF));
+    emit("\t; %s\n", text ? text : "0");
 }
 
 const char *undefIntInstruction()
@@ -373,6 +386,9 @@ void emitModuleEnd()
     }
     if (vorniskUsed)
         emitDirect("GLOBAL\t___IT\n___IT\tEQU\t%d\n", static_cast<int>(vorniskNumber));
+    auto direct = [](const char *line) { emitDirect("%s", line); };
+    lists_writeRangeSymbols(absbssRanges, "absbss", direct);
+    lists_writeRangeSymbols(dataRanges, "data", direct);
     if (bank == BANK_ACCESS)
         emitDirect("GLOBAL\t__Lparam, __Hparam\nGLOBAL\t__Lrparam, __Hrparam\n"
                    "__Lparam\tEQU\t__Lrparam\n__Hparam\tEQU\t__Hrparam\n");
@@ -406,8 +422,16 @@ void emitModuleEnd()
     emit("\tend\n");
 }
 
+void zep18_addStartupRange(bool data, uint32_t lo, uint32_t hi)
+{
+    lists_addRange(data ? &dataRanges : &absbssRanges, lo, hi, 1);
+}
+
 void zep18_startupReset()
 {
     copyLoops = clearLoops = 0;
     undefInstruction = nullptr;
+    lists_freeRanges(absbssRanges);
+    lists_freeRanges(dataRanges);
+    absbssRanges = dataRanges = nullptr;
 }

@@ -23,6 +23,9 @@ void emitAbsObject(sym_symbol_t *sym);
 void emitFloatConst(uint32_t n, const char *text, uint32_t size, uint64_t quals);
 // The trailer of the file, written once and last.
 void emitModuleEnd();
+// Address ranges whose bounds the trailer publishes as __Labsbss%d and
+// __Habsbss%d (absolute cleared objects) or __Ldata%d and __Hdata%d.
+void zep18_addStartupRange(bool data, uint32_t lo, uint32_t hi);
 
 // The instruction that unassigned vectors run, from --undefints=.
 const char *undefIntInstruction();

@@ -179,8 +179,14 @@ void writeHardwareTable(ivt_table_t *t, bool vectored, bool ignore)
                     emitDirect("\tdw %s >> %u\n", t->undefLabel, t->shift);
             }
         }
-        if (!ignore)
+        if (!ignore) {
+            // Vector words hold the address shifted right: the handler
+            // must start on that boundary, whatever the table's length.
+            const uint32_t bytes = 2u * static_cast<uint32_t>(top + 1), align = 1u << t->shift;
+            if (bytes % align)
+                emitDirect("\tds %u\n", align - bytes % align);
             emitDirect("%s:\n\t%s\n", t->undefLabel, undefIntInstruction());
+        }
         return;
     }
     const bool two = mach_int_numLevels() >= 2;
@@ -395,6 +401,9 @@ void prepareSoftwareTable(sivt_table_t *tab)
                 banks.push_back(cur);
         }
         e->exitBank = cur;
+        // The routine is entered with the bank its tests selected.
+        if (cur >= 0)
+            mach_setLabelBank(e->fn, cur);
         mergeBank(following, banks.size() == 1 ? banks.front() : banks.empty() ? cur : BANK_NONE);
     }
 }

@@ -388,7 +388,7 @@ namespace {
 // returns with the fast return.
 TEST_F(Cgzep18, EntryAndExitCode)
 {
-    put("in.p1", "Version 4.0\n\"1 t.c\n[v _count `uc ~T0 @X0 1 e ]\n[v _isr `II(v ~T0 1 e ]\n{\n[e :U 1 ]\n"
+    put("in.p1", "Version 4.0\n\"1 t.c\n[v _count `Vuc ~T0 @X0 1 e ]\n[v _isr `II(v ~T0 1 e ]\n{\n[e :U 1 ]\n"
                  "\"3\n[e = _count -> 1 `uc ]\n[e :U 2 ]\n}\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n\"5\n"
                  "[e = _count -> 0 `uc ]\n[e :U 4 ]\n}\n");
     Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "--stack=compiled", "-Aout.as", "in.p1"});
@@ -533,29 +533,32 @@ TEST_F(Cgzep18, CodeCoverageThroughTheOutsideTool)
     const test_install_t inst =
         lay_out_test_installation(s_ / "inst", QV8_VERSION_DIR, {"cgzep18"}, {"bin/qv-ccov"}, QV8_STANDIN);
     const std::string cg = inst.zep_bin + "/cgzep18";
-    put("in.p1", "Version 4.0\n\"1 t.c\n[v _count `uc ~T0 @X0 1 e ]\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n"
+    put("in.p1", "Version 4.0\n\"1 t.c\n[v _count `Vuc ~T0 @X0 1 e ]\n[v _main `(v ~T0 @X0 1 e ]\n{\n[e :U 3 ]\n"
                  "\"5\n[e = _count -> 0 `uc ]\n[e :U 4 ]\n}\n");
     std::vector<std::string> args = {"-Cchip.ini", "-PZEP18F452", "--md=m", "-Og9s", "--cgen_inc=inc",
                                      "--stack=compiled", "--codecov=ram", "-Aout.as", "in.p1"};
     args.insert(args.begin() + 3, zep18f452Spaces().begin(), zep18f452Spaces().end());
+    // The tool failing stops the run with status 8; without it, message 2045.
+    setenv("QV8_STANDIN_EXIT", "qv-ccov=1", 1);
     Outcome r = run_program(cg, args, s_.path());
+    unsetenv("QV8_STANDIN_EXIT");
+    EXPECT_EQ(r.status, 8) << r.err;
+    const std::string tool = inst.version_dir + "/bin/qv-ccov";
+    std::filesystem::rename(tool, tool + ".away");
+    r = run_program(cg, args, s_.path());
+    std::filesystem::rename(tool + ".away", tool);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("(2045) could not find executable \"" + tool + "\""), std::string::npos) << r.err;
+
+    // Every block of main gets a bit, and the table names each bit's block.
+    r = run_program(cg, args, s_.path());
     const std::string out = file("out.as");
     if (r.err.find("(712)") != std::string::npos)
         GTEST_SKIP() << "no rule for setting a coverage bit yet: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err << out;
     EXPECT_NE(out.find(",codecov\n"), std::string::npos) << out;
-
-    // The tool failing stops the run with status 8; without it, message 2045.
-    setenv("QV8_STANDIN_EXIT", "qv-ccov=1", 1);
-    r = run_program(cg, args, s_.path());
-    unsetenv("QV8_STANDIN_EXIT");
-    EXPECT_EQ(r.status, 8) << r.err;
-    std::filesystem::remove(inst.version_dir + "/bin/qv-ccov");
-    r = run_program(cg, args, s_.path());
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("(2045) could not find executable \"" + inst.version_dir + "/bin/qv-ccov\""),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(out.find("\t; Function: _main, coverage: 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tddw (__ccovbit0_1)/8 \t; CC_ADDR\n"), std::string::npos) << out;
 }
 
 // A function whose source keeps it out of coverage (its nocodecov

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -335,7 +337,12 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
     ASSERT_EQ(d.status, 0) << d.err;
     // Statement lines, and the objects only statements use, come from
     // generated bodies.
-    if (d.out.find("to 7\n") == std::string::npos)
+    // A line of the table: "to N", and where readelf numbers the views of
+    // an address, " (view V)" after it.
+    auto lists_line = [&d](int n) {
+        return std::regex_search(d.out, std::regex("to " + std::to_string(n) + "( \\(view [0-9]+\\))?\n"));
+    };
+    if (!lists_line(7))
         GTEST_SKIP() << "the installed cgzep18 does not generate function bodies yet";
     for (const char *name : {"origin", "counter", "flag", "point", "x", "y", "bump", "main"})
         EXPECT_NE(d.out.find(std::string(": ") + name + "\n"), std::string::npos) << name << "\n" << d.out;
@@ -343,8 +350,8 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
                              "DW_TAG_subprogram", "DW_TAG_member"})
         EXPECT_NE(d.out.find(type), std::string::npos) << type << "\n" << d.out;
     // The source lines of both functions.
-    for (const char *line : {"to 5\n", "to 7\n", "to 8\n"})
-        EXPECT_NE(d.out.find(line), std::string::npos) << line << "\n" << d.out;
+    for (int line : {5, 7, 8})
+        EXPECT_TRUE(lists_line(line)) << line << "\n" << d.out;
 }
 
 TEST_F(Zepc18Passes, HexStep)
@@ -651,7 +658,7 @@ TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string n, v;
-        if (words >> n >> v)
+        if (words >> n >> v && v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
             sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
     }
     for (const char *n : {"start", "_inited", "_more", "_cleared", "_zero"})
@@ -691,6 +698,302 @@ TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
             EXPECT_EQ(core->ram[sym["_zero"] + i], 0) << i;
         delete core;
     }
+}
+
+// The symbols of a linker symbol file.
+std::map<std::string, uint32_t> symbols_of(const std::string &symfile)
+{
+    std::map<std::string, uint32_t> sym;
+    std::istringstream lines(read_all(symfile));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string n, v;
+        if (words >> n >> v)
+            sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
+    }
+    return sym;
+}
+
+// main, a high- and a low-priority interrupt function, an initialised and a
+// cleared global: the program has code at the reset vector and at both
+// interrupt vectors, and its start-up code sets the globals from any RAM.
+// The same program without the low-priority function first.
+TEST_F(Zepc18Passes, InterruptProgramToHexOnTheCore)
+{
+    const std::string head = "Version 4.0\n\"1 isr.c\n[v _inited `uc 1 e ]\n[i _inited -> 90 `uc ]\n\"2\n"
+                             "[v _cleared `uc 1 e ]\n[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n"
+                             "\"3\n[v _hi `(v ~T1 1 e ]\n{\n[e :U 1 ]\n[e :U 2 ]\n}\n";
+    const std::string low = "[t T2 __interrupt low_priority ]\n\"4\n[v _lo `(v ~T2 1 e ]\n{\n[e :U 3 ]\n[e :U 4 ]\n}\n";
+    const std::string tail = "\"5\n[v _main `(v 1 e ]\n{\n[e :U 5 ]\n[e :U 6 ]\n}\n";
+    for (bool both : {false, true}) {
+        SCOPED_TRACE(both);
+        write("isr.c", "/* read by the front end's stand-in from isr.c.p1 */\n");
+        write("isr.c.p1", head + (both ? low : "") + tail);
+        const Outcome r = run(real, {"isr.c"});
+        // The low-priority routine saves BSR in its frame: the frame's label
+        // must be written.
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::map<std::string, uint32_t> sym = symbols_of(dir + "/isr.sym");
+        for (const char *n : {"start", "_inited", "_cleared", "_hi"})
+            ASSERT_TRUE(sym.count(n)) << n;
+        EXPECT_EQ(sym.count("_lo"), both ? 1u : 0u);
+        for (uint32_t vector : {0x0u, 0x8u, 0x18u}) {
+            if (vector == 0x18 && !both)
+                continue;
+            EXPECT_NE(hex_bytes(dir + "/isr.hex", vector, 2), std::vector<uint8_t>(2, 0xFF)) << vector;
+        }
+        for (uint32_t seed : {3u, 0xA5u}) {
+            SCOPED_TRACE(seed);
+            auto *core = new zsim_t;
+            zsim_init(core, 0x8000);
+            zsim_fillRam(core, seed);
+            core->ram[sym.at("_cleared")] = 0x77;
+            std::string messages;
+            ASSERT_TRUE(zsim_loadHex(core, dir + "/isr.hex", &messages)) << messages;
+            uint32_t arrivals = 0;
+            EXPECT_TRUE(zsim_runToArrival(core, sym.at("start"), 2, 20000, &arrivals))
+                << arrivals << " arrivals, " << zsim_stopName(core->stop) << " at " << core->pc;
+            EXPECT_EQ(core->ram[sym.at("_inited")], 90);
+            EXPECT_EQ(core->ram[sym.at("_cleared")], 0);
+            delete core;
+        }
+    }
+}
+
+// A device whose configuration switches its vector table on: by default
+// each interrupt source has a word of the table, and with the setting
+// switched off by a pragma the table holds the two classic jumps.
+TEST_F(Zepc18Passes, VectoredAndClassicInterruptsByTheConfiguration)
+{
+    const std::string program = "\"1 v.c\n[v _n `uc 1 e ]\n[t ~ __interrupt . k ]\n"
+                                "[t T1 __interrupt irq ( 8 ) , base ( 8 ) ]\n\"3\n[v _tick `(v ~T1 1 e ]\n{\n"
+                                "[e :U 1 ]\n[e :U 2 ]\n}\n[t T2 __interrupt irq ( default ) , base ( 8 ) , "
+                                "low_priority ]\n\"4\n[v _other `(v ~T2 1 e ]\n{\n[e :U 3 ]\n[e :U 4 ]\n}\n\"5\n"
+                                "[v _main `(v 1 e ]\n{\n[e :U 5 ]\n[e :U 6 ]\n}\n";
+    auto word = [](const std::vector<uint8_t> &b) { return b.size() == 2 ? b[0] | b[1] << 8 : -1; };
+    for (bool classic : {false, true}) {
+        SCOPED_TRACE(classic);
+        write("v.c", "/* read by the front end's stand-in from v.c.p1 */\n");
+        write("v.c.p1", "Version 4.0\n" + std::string(classic ? "[p x MVECEN=OFF ]\n" : "") + program);
+        const Outcome r = run(real, {"--chip=18XV300", "--undefints=reset", "v.c"});
+        const std::string said = r.out + r.err;
+        ASSERT_EQ(r.status, 0) << said;
+        EXPECT_EQ(said.find("(2017)") != std::string::npos, classic) << said;
+        const std::map<std::string, uint32_t> sym = symbols_of(dir + "/v.sym");
+        for (const char *n : {"_tick", "_other", "ivt0x8_base"})
+            ASSERT_TRUE(sym.count(n)) << n;
+        ASSERT_EQ(sym.at("ivt0x8_base"), 0x8u);
+        const std::string hex = dir + "/v.hex";
+        if (!classic) {
+            // Vector 8 its routine, 0 and 40 the default, 1 an undefined
+            // one the handler that resets, which the shifted word reaches.
+            ASSERT_TRUE(sym.count("ivt0x8_undefint"));
+            EXPECT_EQ(word(hex_bytes(hex, 0x8 + 2 * 8, 2)), static_cast<int>(sym.at("_tick") >> 2));
+            EXPECT_EQ(word(hex_bytes(hex, 0x8, 2)), static_cast<int>(sym.at("_other") >> 2));
+            EXPECT_EQ(word(hex_bytes(hex, 0x8 + 2 * 40, 2)), static_cast<int>(sym.at("_other") >> 2));
+            EXPECT_EQ(static_cast<uint32_t>(word(hex_bytes(hex, 0x8 + 2 * 1, 2))) << 2, sym.at("ivt0x8_undefint"));
+            const std::vector<uint8_t> reset = encoding("reset");
+            ASSERT_GE(reset.size(), 2u);
+            EXPECT_EQ(hex_bytes(hex, sym.at("ivt0x8_undefint"), 2), std::vector<uint8_t>(reset.begin(), reset.begin() + 2));
+        } else {
+            // goto: the word address in the two instruction words.
+            auto gotoTo = [&hex](uint32_t at) {
+                const std::vector<uint8_t> b = hex_bytes(hex, at, 4);
+                return (b[0] | (b[2] | (b[3] & 0x0F) << 8) << 8) << 1;
+            };
+            EXPECT_EQ(hex_bytes(hex, 0x9, 1), std::vector<uint8_t>{0xEF});
+            EXPECT_EQ(static_cast<uint32_t>(gotoTo(0x8)), sym.at("_tick"));
+            EXPECT_EQ(static_cast<uint32_t>(gotoTo(0x18)), sym.at("_other"));
+            // The setting as programmed: MVECEN (0x40) off in CONFIG2H.
+            EXPECT_EQ(hex_bytes(hex, 0x300003, 1), std::vector<uint8_t>{0x85});
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Checks of whole programs that need generated function bodies.
+
+// A function's code in assembly text, from its label to its end label.
+std::string function_text(const std::string &as, const std::string &fn)
+{
+    const size_t at = as.find("\n" + fn + ":\n");
+    if (at == std::string::npos)
+        return "";
+    const size_t end = as.find("__end_of" + fn + ":", at);
+    return as.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// Empty when the function's body was generated (its code names the mark and
+// nothing could not be generated), else why the check cannot run yet.
+std::string without_bodies(const std::string &said, const std::string &as, const std::string &fn,
+                           const std::string &mark)
+{
+    if (said.find("(712)") != std::string::npos)
+        return "the installed cgzep18 does not generate these statements yet: " + said;
+    if (function_text(as, fn).find(mark) == std::string::npos)
+        return "the installed cgzep18 does not generate the body of " + fn + " yet";
+    return "";
+}
+
+// Runs a HEX image on the test core from reset until main has returned
+// (the second arrival at start) or the step limit; the addresses it ran.
+bool run_until_main_returns(const std::string &hex, uint32_t start, zsim_t *core, std::set<uint32_t> *ran)
+{
+    zsim_init(core, 0x8000);
+    zsim_fillRam(core, 9);
+    FILE *f = fopen(hex.c_str(), "r");
+    if (!f)
+        return false;
+    ihex_t *ih = ihex_new();
+    const bool read = ihex_read(ih, f);
+    fclose(f);
+    if (read) {
+        const hexdata_t *img = ihex_getHexData(ih);
+        for (uint32_t a = 0; a < 0x8000; a++)
+            if (hex_hasByte(img, a)) {
+                const uint8_t b = hex_getByte(img, a);
+                zsim_load(core, a, &b, 1);
+            }
+    }
+    ihex_free(ih);
+    uint32_t arrivals = 0;
+    for (uint64_t n = 0; read && n < 200000; n++) {
+        if (core->pc == start && ++arrivals == 2)
+            return true;
+        if (ran)
+            ran->insert(core->pc);
+        if (zsim_step(core) != ZSIM_RUNNING)
+            return false;
+    }
+    return false;
+}
+
+// Reads of a const table: with caching on, the copy in RAM is read and
+// main has no table read; the results are those of the build without.
+TEST_F(Zepc18Passes, CachedTableGivesTheResultsOfTheUncachedBuild)
+{
+#ifndef QV8_CFE
+    GTEST_SKIP() << "no test front end: libclang was not found";
+#endif
+    write("t.c", "const unsigned char table[4] = {3, 1, 4, 1};\n"
+                 "volatile unsigned char out0, out1, out2;\n"
+                 "void main(void) {\n  out0 = table[3];\n  out1 = table[0];\n  out2 = *(table + 2);\n}\n");
+    for (const char *mode : {"off", "on"}) {
+        SCOPED_TRACE(mode);
+        const std::string option = std::string("--cacheconst=") + mode;
+        Outcome r = run(compiling, {"--opt=speed", option, "-S", "t.c"});
+        const std::string as = read_all(dir + "/t.as");
+        if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_out0"); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const bool reads = function_text(as, "_main").find("tblrd") != std::string::npos;
+        EXPECT_EQ(reads, strcmp(mode, "off") == 0) << function_text(as, "_main");
+        r = run(compiling, {"--opt=speed", option, "t.c"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::map<std::string, uint32_t> sym = symbols_of(dir + "/t.sym");
+        for (const char *n : {"start", "_out0", "_out1", "_out2"})
+            ASSERT_TRUE(sym.count(n)) << n;
+        auto *core = new zsim_t;
+        EXPECT_TRUE(run_until_main_returns(dir + "/t.hex", sym["start"], core, nullptr)) << core->pc;
+        EXPECT_EQ(core->ram[sym["_out0"]], 1);
+        EXPECT_EQ(core->ram[sym["_out1"]], 3);
+        EXPECT_EQ(core->ram[sym["_out2"]], 4);
+        delete core;
+    }
+}
+
+// With the coverage tool's stand-in choosing every block, an if that takes
+// one arm leaves exactly the bits of the blocks that ran set.
+TEST_F(Zepc18Passes, CoverageBitsOfTheBlocksThatRan)
+{
+#ifndef QV8_CFE
+    GTEST_SKIP() << "no test front end: libclang was not found";
+#endif
+    const test_install_t cov = lay_out_test_installation(
+        dir + "/cov", QV8_VERSION_DIR, {"zepc18", "macrion", "tavro", "cgzep18", "aszep18", "bindle", "romforge"},
+        {"p1", "clang"}, c_front_end);
+    fs::copy_file(QV8_STANDIN, cov.version_dir + "/bin/qv-ccov");
+    write("t.c", "volatile unsigned char input;\nunsigned char a, b;\n"
+                 "void main(void) {\n  if (input)\n    a = 1;\n  else\n    b = 2;\n}\n");
+    Outcome r = run(cov, {"--codecov=ram", "--output=intel", "-S", "t.c"});
+    const std::string as = read_all(dir + "/t.as");
+    if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_b"); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = run(cov, {"--codecov=ram", "--output=intel", "t.c"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::map<std::string, uint32_t> sym = symbols_of(dir + "/t.sym");
+    auto *core = new zsim_t;
+    std::set<uint32_t> ran;
+    EXPECT_TRUE(run_until_main_returns(dir + "/t.hex", sym["start"], core, &ran)) << core->pc;
+    // Each record: its bit, then its blocks' code ranges.
+    const std::regex record("\\tddw \\((__ccovbit\\w+)\\)/8 \\t; CC_ADDR\\n");
+    const std::regex range("\\tddw (\\w+) \\t; block \\d+ START_ADDR\\n\\tddw (\\w+) \\t; block \\d+ END_ADDR\\n");
+    uint32_t set = 0, clear = 0;
+    for (std::sregex_iterator i(as.begin(), as.end(), record), e; i != e; ++i) {
+        const std::string bit = (*i)[1];
+        ASSERT_TRUE(sym.count(bit)) << bit;
+        const size_t from = static_cast<size_t>(i->position()), to = as.find("CC_ADDR_SPACE", from);
+        const std::string ranges = as.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        bool blockRan = false;
+        for (std::sregex_iterator k(ranges.begin(), ranges.end(), range); k != e; ++k) {
+            ASSERT_TRUE(sym.count((*k)[1]) && sym.count((*k)[2])) << ranges;
+            for (uint32_t a = sym[(*k)[1]]; a < sym[(*k)[2]] && !blockRan; a += 2)
+                blockRan = ran.count(a) != 0;
+        }
+        const bool bitSet = (core->ram[sym[bit] / 8] >> (sym[bit] & 7)) & 1;
+        EXPECT_EQ(bitSet, blockRan) << bit << "\n" << ranges;
+        (bitSet ? set : clear)++;
+    }
+    EXPECT_GE(set, 2u) << "the entry and the arm taken";
+    EXPECT_GE(clear, 1u) << "the arm not taken";
+    delete core;
+}
+
+// A recursive function of the software stack has an unknown depth, and so
+// has the program.
+TEST_F(Zepc18Passes, RecursionMakesTheStackDepthUnknown)
+{
+#ifndef QV8_CFE
+    GTEST_SKIP() << "no test front end: libclang was not found";
+#endif
+    write("t.c", "unsigned char depth;\n"
+                 "unsigned char down(unsigned char n) { if (n) return down(n - 1) + 1; return 0; }\n"
+                 "void main(void) { depth = down(3); }\n");
+    const Outcome r = run(compiling, {"--stack=reentrant", "-S", "t.c"});
+    const std::string as = read_all(dir + "/t.as");
+    if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_down"); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(as.find(";! (?) _down (recursive)"), std::string::npos) << as;
+    EXPECT_NE(as.find(";! Estimated maximum stack depth unknown (due to recursion)\n"), std::string::npos) << as;
+}
+
+// The linker's call-graph records of main's calls and of an interrupt
+// function's, which the link accepts.
+TEST_F(Zepc18Passes, CallRecordsForTheLinker)
+{
+#ifndef QV8_CFE
+    GTEST_SKIP() << "no test front end: libclang was not found";
+#endif
+    write("t.c", "unsigned char level, hits;\n"
+                 "void g(void) { level = 2; }\nvoid f(void) { level = 1; g(); }\nvoid h(void) { hits++; }\n"
+                 "void __interrupt(high_priority) isr(void) { h(); }\n"
+                 "void main(void) { f(); }\n");
+    Outcome r = run(compiling, {"-S", "t.c"});
+    const std::string as = read_all(dir + "/t.as");
+    if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_f"); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *line : {"\tFNCALL\t_main,_f\n", "\tFNCALL\t_f,_g\n", "\tFNROOT\t_main\n", "\tFNCALL\t_isr,_h\n",
+                             "\tFNCALL\tintlevel2,_isr\n", "\tglobal\tintlevel2\n\tFNROOT\tintlevel2\n"})
+        EXPECT_NE(as.find(line), std::string::npos) << line << as;
+    r = run(compiling, {"t.c"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(exists("t.hex"));
 }
 
 } // namespace

@@ -50,6 +50,10 @@ bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages);
 // configuration, ID and EEPROM records (from 200000h up) are left out, any
 // other byte beyond program memory fails.
 bool zsim_loadHex(zsim_t *s, const std::string &path, std::string *messages);
+// Runs until the PC arrives at address for the count-th time (true), or the
+// run ends or max_steps instructions have run (false); arrivals counts the
+// arrivals seen.
+bool zsim_runToArrival(zsim_t *s, uint32_t address, uint32_t count, uint64_t max_steps, uint32_t *arrivals);
 
 // Fills the RAM below the SFRs with bytes made from the seed, so that runs
 // with one seed start alike and a program cannot rely on cleared RAM.

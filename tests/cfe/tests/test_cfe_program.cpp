@@ -400,7 +400,8 @@ TEST_F(CfeProgram, VariadicFunctions)
 // arguments become a use of the "__interrupt" pragma.
 TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
 {
-    write("t.c", "near unsigned char fast;\npersistent int kept;\nvolatile unsigned char flag;\n"
+    write("t.c", "#pragma config MVECEN=OFF\n"
+                 "near unsigned char fast;\npersistent int kept;\nvolatile unsigned char flag;\n"
                  "void interrupt isr(void) { flag = 1; }\n"
                  "void __interrupt(high_priority) tick(void) { flag = 2; }\n"
                  "void __interrupt(irq(default), low_priority) other(void) { flag = 3; }\n"
@@ -408,16 +409,16 @@ TEST_F(CfeProgram, QualifierKeywordsAndInterrupts)
     for (const char *std : {"--std=c90", "--std=c99"}) {
         SCOPED_TRACE(std);
         // Two of the interrupt functions are high priority: with multi-vectors
-        // off they share the high-priority vector of the device's table, which
-        // the vector tables refuse once the whole input is read.
+        // configured off they share the high-priority vector of the device's
+        // table, which the vector tables refuse once the whole input is read.
         Outcome r = zepc18({std, "t.c"}, "18XV300");
         EXPECT_NE((r.out + r.err).find("(2018) interrupt vector table @ 0x8 has multiple functions (tick and isr)"),
                   std::string::npos)
             << r.out << r.err;
         const std::string p1 = read("t.p1");
         for (const char *want : {"[v _fast `Nuc 1 e ]", "[v _kept `Si 1 e ]", "[v _isr `I(v 1 e ]",
-                                 "[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n\"5\n[v _tick `(v ~T1 1 e ]",
-                                 "[t T2 __interrupt irq ( default ) , low_priority ]\n\"6\n[v _other `(v ~T2 1 e ]",
+                                 "[t ~ __interrupt . k ]\n[t T1 __interrupt high_priority ]\n\"6\n[v _tick `(v ~T1 1 e ]",
+                                 "[t T2 __interrupt irq ( default ) , low_priority ]\n\"7\n[v _other `(v ~T2 1 e ]",
                                  "[v _n `Nc 1 a ]"})
             EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
     }
