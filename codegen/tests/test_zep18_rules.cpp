@@ -3217,7 +3217,10 @@ TEST_P(RulesTest, SwitchOnAPromotedByteRuns)
             for (size_t i = caseValues.size(); i-- > 0;)
                 list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(caseValues[i], "i"), rtConst(labels[i], "i")),
                               list);
-            trees_node_t *sw = cgNode(SWITCH, "i", cgNode(CONV, "i", rtId(var)), list);
+            // The conversion as the p1 reader builds it, with its type operand.
+            trees_node_t *conv = cgNode(CONV, "i", rtId(var));
+            conv->t_right = nodeNewType(conv->t_type);
+            trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
             sw->t_record = SWITCH_AUTO;
             RtCase c;
             c.inits = {{var, static_cast<uint64_t>(v) & 0xFF}};
@@ -3245,7 +3248,9 @@ TEST_P(RulesTest, SwitchOnAPromotedByteRuns)
     cg_lines.clear();
     trees_node_t *list = rtConst(21900, "i");
     list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(0x103, "i"), rtConst(21901, "i")), list);
-    trees_node_t *sw = cgNode(SWITCH, "i", cgNode(CONV, "i", rtId("_buc")), list);
+    trees_node_t *conv = cgNode(CONV, "i", rtId("_buc"));
+    conv->t_right = nodeNewType(conv->t_type);
+    trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
     sw->t_record = SWITCH_AUTO;
     trees_node_t *r = rewriteOnce(sw);
     ASSERT_NE(r, nullptr);
