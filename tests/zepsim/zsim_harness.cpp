@@ -124,6 +124,20 @@ bool zsim_loadHex(zsim_t *s, const std::string &path, std::string *messages)
     return loadImage(s, path, 1, messages, [](uint64_t a) { return a < 0x200000; });
 }
 
+bool zsim_runToArrival(zsim_t *s, uint32_t address, uint32_t count, uint64_t max_steps, uint32_t *arrivals)
+{
+    uint32_t seen = 0;
+    for (uint64_t n = 0; n < max_steps; n++) {
+        if (s->pc == address && ++seen == count)
+            break;
+        if (zsim_step(s) != ZSIM_RUNNING)
+            break;
+    }
+    if (arrivals)
+        *arrivals = seen;
+    return seen == count;
+}
+
 bool zsim_symFileValue(const std::string &path, const std::string &name, uint32_t *value)
 {
     FILE *in = fopen(path.c_str(), "rb");
@@ -141,20 +155,6 @@ bool zsim_symFileValue(const std::string &path, const std::string &name, uint32_
     }
     fclose(in);
     return found;
-}
-
-bool zsim_runToArrival(zsim_t *s, uint32_t address, uint32_t count, uint64_t max_steps, uint32_t *arrivals)
-{
-    uint32_t seen = 0;
-    for (uint64_t n = 0; n < max_steps; n++) {
-        if (s->pc == address && ++seen == count)
-            break;
-        if (zsim_step(s) != ZSIM_RUNNING)
-            break;
-    }
-    if (arrivals)
-        *arrivals = seen;
-    return seen == count;
 }
 
 bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value)

@@ -125,14 +125,17 @@ std::vector<std::string> runRoutines(const std::string &sym)
 // The lines of zepc18's output that are messages: numbered ones, errors
 // and warnings (the banner and the memory summary are not). The debug
 // writer's warning that two line records lie far apart (1289) depends on
-// where the link places the functions, not on the code.
-std::string runMessages(const std::string &said, bool warnings = false)
+// where the link places the functions, not on the code. With sweep, the
+// whole-program pass's warnings about globals never read (1090) and the
+// statements folded away with them (759) are its own, not faults.
+std::string runMessages(const std::string &said, bool warnings = false, bool sweep = false)
 {
     std::string found;
     std::istringstream in(said);
     for (std::string line; std::getline(in, line);)
         if (std::regex_search(line, std::regex(R"(\([0-9]+\)|error|warning)", std::regex::icase)) &&
-            line.find("(1289)") == std::string::npos && !(warnings && line.find("(warning)") != std::string::npos))
+            line.find("(1289)") == std::string::npos && !(warnings && line.find("(warning)") != std::string::npos) &&
+            !(sweep && (line.find("(1090)") != std::string::npos || line.find("(759)") != std::string::npos)))
             found += line + "\n";
     return found;
 }
@@ -177,7 +180,9 @@ protected:
         const std::string said = r.out + r.err;
         if (r.status != 0)
             return "status " + std::to_string(r.status) + "\n" + runMessages(said);
-        if (std::string m = runMessages(said, warnings); !m.empty())
+        // At --opt=space the sweep drops what only the case's constants
+        // fed; the results it checks are volatile.
+        if (std::string m = runMessages(said, warnings, v.name == std::string("space")); !m.empty())
             return "messages:\n" + m;
         if (!fs::exists(dir + "/t.hex") || !fs::exists(dir + "/t.sym"))
             return "no t.hex or t.sym\n" + said;

@@ -1,18 +1,16 @@
 /* expect r0=44 r1=0x2468 r2=0x12345678 r3=45 r4=0x1236 r5=7 r6=-3 r7=0x0FF7 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
-/* known failing in default, opt1, c99: the byte parameter in W is not stored at entry (the entry registers ask for a flag parameters never get), so every value made from it is wrong */
 /* A byte parameter in W, 2- and 4-byte parameters and results, f(g(x)),
    a call inside an argument of another call. */
-unsigned char r0, r3;
-unsigned int r1, r4, r5;
-unsigned long r2;
-unsigned int r7;
-int r6;
+volatile unsigned char r0, r3;
+volatile unsigned int r1, r4, r5;
+volatile unsigned long r2;
+volatile unsigned int r7;
+volatile int r6;
 
-unsigned char v43 = 43;
-unsigned int v1234 = 0x1234;
-unsigned long l1 = 0x12340000, l2 = 0x5678;
-int m5 = -5;
+volatile unsigned char v43 = 43;
+volatile unsigned int v1234 = 0x1234;
+volatile unsigned long l1 = 0x12340000, l2 = 0x5678;
+volatile int m5 = -5;
 
 unsigned char inc(unsigned char x)
 {

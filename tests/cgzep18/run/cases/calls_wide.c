@@ -1,15 +1,14 @@
 /* expect r1=0x2468 r2=0x12345678 r4=0x1240 r6=-3 r7=0x0FF8 r8=0x7FFF0001 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* Calls without byte parameters and without a call inside an argument
    (those are the calls case): 2- and 4-byte parameters and results, three
    parameters, a result stored and passed on. */
-unsigned int r1, r4, r7;
-unsigned long r2, r8;
-int r6;
+volatile unsigned int r1, r4, r7;
+volatile unsigned long r2, r8;
+volatile int r6;
 
-unsigned int v1234 = 0x1234;
-unsigned long l1 = 0x12340000, l2 = 0x5678;
-int m5 = -5;
+volatile unsigned int v1234 = 0x1234;
+volatile unsigned long l1 = 0x12340000, l2 = 0x5678;
+volatile int m5 = -5;
 
 unsigned int twice(unsigned int y)
 {

@@ -5,25 +5,24 @@
    t0=1 t1=0 t2=1 t3=0 t4=1 t5=0
    l0=1 l1=0 l2=1 l3=0 l4=0 l5=1
    z0=1 z1=0 z2=1 z3=0 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* Compares of 1 to 4 bytes, signed and unsigned, at the boundaries, each
    result stored as 0 or 1. */
-unsigned char e0, e1, e2, e3, e4, e5;
-unsigned char u0, u1, u2, u3, u4, u5;
-unsigned char s0, s1, s2, s3, s4, s5;
-unsigned char w0, w1, w2, w3, w4, w5;
-unsigned char t0, t1, t2, t3, t4, t5;
-unsigned char l0, l1, l2, l3, l4, l5;
-unsigned char z0, z1, z2, z3;
+volatile unsigned char e0, e1, e2, e3, e4, e5;
+volatile unsigned char u0, u1, u2, u3, u4, u5;
+volatile unsigned char s0, s1, s2, s3, s4, s5;
+volatile unsigned char w0, w1, w2, w3, w4, w5;
+volatile unsigned char t0, t1, t2, t3, t4, t5;
+volatile unsigned char l0, l1, l2, l3, l4, l5;
+volatile unsigned char z0, z1, z2, z3;
 
-signed char sc_m1 = -1, sc_0 = 0;
-unsigned char uc_7f = 0x7F, uc_80 = 0x80, uc_80b = 0x80;
-int i_m1 = -1, i_0 = 0;
-unsigned int ui_ffff = 0xFFFF, ui_0 = 0;
-short long m_m1 = -1, m_0 = 0;
-unsigned short long um_7f = 0x7FFFFF, um_80 = 0x800000;
-long l_m1 = -1, l_0 = 0;
-unsigned long ul_ffff = 0xFFFF, ul_big = 0x80000000;
+volatile signed char sc_m1 = -1, sc_0 = 0;
+volatile unsigned char uc_7f = 0x7F, uc_80 = 0x80, uc_80b = 0x80;
+volatile int i_m1 = -1, i_0 = 0;
+volatile unsigned int ui_ffff = 0xFFFF, ui_0 = 0;
+volatile short long m_m1 = -1, m_0 = 0;
+volatile unsigned short long um_7f = 0x7FFFFF, um_80 = 0x800000;
+volatile long l_m1 = -1, l_0 = 0;
+volatile unsigned long ul_ffff = 0xFFFF, ul_big = 0x80000000;
 int zero;
 
 void main(void)

@@ -1,24 +1,23 @@
 /* expect r0=0x02 r1=-126 r2=0x0002 r3=-32766 r4=0x000002 r5=2 r6=0x00000002 r7=-2147483646
    x0=0x0F x1=-17 x2=0xFFF0 x3=0x7FF0 x4=0xFFFFF0 x5=0x7FFFF0 x6=0xFFFFFFF0 x7=0x7FFFFFF0 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* x += 3 and x ^= 0xFF on every size, signed and unsigned. */
-unsigned char r0 = 0xFF;
-signed char r1 = 127;
-unsigned int r2 = 0xFFFF;
-int r3 = 32767;
-unsigned short long r4 = 0xFFFFFF;
-short long r5 = -1;
-unsigned long r6 = 0xFFFFFFFF;
-long r7 = 2147483647;
+volatile unsigned char r0 = 0xFF;
+volatile signed char r1 = 127;
+volatile unsigned int r2 = 0xFFFF;
+volatile int r3 = 32767;
+volatile unsigned short long r4 = 0xFFFFFF;
+volatile short long r5 = -1;
+volatile unsigned long r6 = 0xFFFFFFFF;
+volatile long r7 = 2147483647;
 
-unsigned char x0 = 0xF0;
-signed char x1 = 0x10;
-unsigned int x2 = 0xFF0F;
-int x3 = 0x7F0F;
-unsigned short long x4 = 0xFFFF0F;
-short long x5 = 0x7FFF0F;
-unsigned long x6 = 0xFFFFFF0F;
-long x7 = 0x7FFFFF0F;
+volatile unsigned char x0 = 0xF0;
+volatile signed char x1 = 0x10;
+volatile unsigned int x2 = 0xFF0F;
+volatile int x3 = 0x7F0F;
+volatile unsigned short long x4 = 0xFFFF0F;
+volatile short long x5 = 0x7FFF0F;
+volatile unsigned long x6 = 0xFFFFFF0F;
+volatile long x7 = 0x7FFFFF0F;
 
 void main(void)
 {

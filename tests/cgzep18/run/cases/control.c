@@ -1,8 +1,8 @@
 /* expect a=1 b=2 w=10 f=45 d=3 br=5 co=20 g=3 sh=0xFFFF */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* if/else, while, for, do, break, continue and goto. */
-unsigned char a, b, w, f, d, br, co, g;
-unsigned int sh, bit;
+volatile unsigned char a, b, w, f, d, br, co, g;
+unsigned int bit;
+volatile unsigned int sh;
 unsigned char three;
 unsigned char i;
 

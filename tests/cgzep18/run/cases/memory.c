@@ -1,16 +1,16 @@
 /* expect s0=55 s1=55 b0=0x5A w0=0x1234 n0=1 n1=0 len=5 m0=0x4321 m1=7 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
-/* known failing in default, opt1, c99: an int element at a byte index finds no code: the index times 2 arrives narrowed to a byte multiply call (712) */
+/* known failing in default, opt1, space, c99: an int element at a byte index finds no code: the index times 2 arrives narrowed to a byte multiply call (712) */
 /* Arrays by index and by *p++, stores through RAM pointers, a pointer
    against NULL, a string read through a const pointer, a member written
    through a pointer. */
 int arr[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-int s0, s1;
+int s0;
+volatile int s1;
 unsigned char b0;
 unsigned int w0;
-unsigned char n0, n1, len;
-int m0;
-unsigned char m1;
+volatile unsigned char n0, n1, len;
+volatile int m0;
+volatile unsigned char m1;
 
 struct pt {
     int x;

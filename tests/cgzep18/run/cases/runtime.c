@@ -1,14 +1,13 @@
 /* expect r0=0x5F90 r1=-3 r2=-1 r3=8571 r4=3 r5=300000 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* routines ___wmul ___awdiv ___awmod ___lwdiv ___lwmod ___lmul */
 /* *, / and % through the run-time routines, each pulled in by its call. */
-int r0, r1, r2;
-unsigned int r3, r4;
-long r5;
+volatile int r0, r1, r2;
+volatile unsigned int r3, r4;
+volatile long r5;
 
-int a = 300, m7 = -7, two = 2;
-unsigned int u = 60000, seven = 7;
-long big = 100000, three = 3;
+volatile int a = 300, m7 = -7, two = 2;
+volatile unsigned int u = 60000, seven = 7;
+volatile long big = 100000, three = 3;
 
 void main(void)
 {

@@ -1,23 +1,22 @@
 /* expect r0=0 r1=0 r2=0 c0=0x12 c1=-1234 c2=0x123456 c3=0x89ABCDEF c4=-1 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
 /* Initialised globals hold their values (the start-up copy); globals read
    before any write are 0 although RAM starts seeded (the start-up clear). */
 unsigned char u0;
 int u1;
 unsigned long u2;
-unsigned char r0;
-int r1;
-unsigned long r2;
-unsigned char i0 = 0x12;
-int i1 = -1234;
-unsigned short long i2 = 0x123456;
-unsigned long i3 = 0x89ABCDEF;
-signed char i4 = -1;
-unsigned char c0;
-int c1;
-unsigned short long c2;
-unsigned long c3;
-signed char c4;
+volatile unsigned char r0;
+volatile int r1;
+volatile unsigned long r2;
+volatile unsigned char i0 = 0x12;
+volatile int i1 = -1234;
+volatile unsigned short long i2 = 0x123456;
+volatile unsigned long i3 = 0x89ABCDEF;
+volatile signed char i4 = -1;
+volatile unsigned char c0;
+volatile int c1;
+volatile unsigned short long c2;
+volatile unsigned long c3;
+volatile signed char c4;
 
 void main(void)
 {

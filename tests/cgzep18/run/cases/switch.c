@@ -1,17 +1,15 @@
 /* expect s3=30 s5=50 sd=99 i1=1 i2=2 id=9 */
-/* known failing in space: with --opt=space the globals main uses are reported unused (1090) and left undefined (800) */
-/* switch on a byte with cases 3 and 5 and a default, and on an int (the
-   byte a global: a byte parameter comes in W, the calls case). */
-unsigned char s3, s5, sd;
-unsigned char i1, i2, id;
-unsigned char three = 3, five = 5, four = 4;
-int k1000 = 1000, km2 = -2, k0 = 0;
+/* switch on a byte with cases 3 and 5 and a default, and on an int. */
+volatile unsigned char s3, s5, sd;
+volatile unsigned char i1, i2, id;
+volatile unsigned char three = 3, five = 5, four = 4;
+volatile int k1000 = 1000, km2 = -2, k0 = 0;
 
-unsigned char r, sel;
+unsigned char r;
 
-unsigned char onByte(void)
+unsigned char onByte(unsigned char v)
 {
-    switch (sel) {
+    switch (v) {
     case 3:
         r = 30;
         break;
@@ -42,12 +40,9 @@ unsigned char onInt(int v)
 
 void main(void)
 {
-    sel = three;
-    s3 = onByte();
-    sel = five;
-    s5 = onByte();
-    sel = four;
-    sd = onByte();
+    s3 = onByte(three);
+    s5 = onByte(five);
+    sd = onByte(four);
     i1 = onInt(k1000);
     i2 = onInt(km2);
     id = onInt(k0);
