@@ -5098,6 +5098,99 @@ TEST_P(RulesTest, ConstPointerSetAndSteppedInAConditionRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// y - x in the form the statement passes leave it, -x + y, for each size;
+// the destination also one of the operands.
+TEST_P(RulesTest, SubtractionAsANegatedAdditionRuns)
+{
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), b = rtName("_b", t), c = rtName("_c", t);
+        const uint64_t mask = t.size == 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * t.size)) - 1;
+        for (const auto &[y, x] : {std::pair<uint64_t, uint64_t>{0x12345678, 0x00000079},
+                                   {0x00000001, 0x80000002}, {0x7F7F7F7F, 0x7F7F7F7F}}) {
+            for (int dest = 0; dest < 3; dest++) {
+                const std::string d = dest == 0 ? a : dest == 1 ? b : c;
+                RtCase k;
+                k.inits = {{b, x}, {c, y}};
+                if (dest == 0)
+                    k.inits.push_back({a, 0xA5A5A5A5});
+                k.code = rtGen(cgNode(ASSIGN, t.p1, rtId(d),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(b)), rtId(c))));
+                k.result = d;
+                k.wantSize = t.size;
+                k.want = (y - x) & mask;
+                k.what = d + " = -" + b + " + " + c + " at " + std::to_string(y) + ", " + std::to_string(x);
+                cases.push_back(k);
+            }
+        }
+    }
+    rtRun(cases, "-x + y");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A switch on a byte promoted to int, as the front end leaves switch (c):
+// rewritten into the switch on the byte, unsigned and signed.
+TEST_P(RulesTest, SwitchOnAPromotedByteRuns)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 21000;
+    for (const char *type : {"uc", "c"}) {
+        const bool isSigned = type[0] == 'c';
+        const std::string var = isSigned ? "_bsc" : "_buc";
+        const std::vector<int64_t> values = isSigned ? std::vector<int64_t>{-128, -2, 0, 3, 5, 127}
+                                                     : std::vector<int64_t>{0, 3, 4, 5, 0xFE, 0xFF};
+        const std::vector<int64_t> caseValues = isSigned ? std::vector<int64_t>{-2, 3, 127} : std::vector<int64_t>{3, 5, 0xFF};
+        for (int64_t v : values) {
+            const uint32_t deflabel = label++, done = label++;
+            std::vector<uint32_t> labels;
+            trees_node_t *list = rtConst(deflabel, "i");
+            for (size_t i = 0; i < caseValues.size(); i++)
+                labels.push_back(label++);
+            for (size_t i = caseValues.size(); i-- > 0;)
+                list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(caseValues[i], "i"), rtConst(labels[i], "i")),
+                              list);
+            // The conversion as the p1 reader builds it, with its type operand.
+            trees_node_t *conv = cgNode(CONV, "i", rtId(var));
+            conv->t_right = nodeNewType(conv->t_type);
+            trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
+            sw->t_record = SWITCH_AUTO;
+            RtCase c;
+            c.inits = {{var, static_cast<uint64_t>(v) & 0xFF}};
+            trees_node_t *r = rewriteOnce(sw);
+            EXPECT_NE(r, nullptr) << v;
+            c.code = rtGen(r ? r : sw);
+            for (size_t i = 0; i < labels.size(); i++)
+                c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
+                          std::to_string(done) + "\n";
+            c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+            c.want = 0;
+            for (size_t i = 0; i < caseValues.size(); i++)
+                if (caseValues[i] == v)
+                    c.want = i + 1;
+            c.what = std::string("switch ((int)") + var + ") at " + std::to_string(v);
+            cases.push_back(c);
+        }
+    }
+    rtRun(cases, "switches on promoted bytes");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+    // A case value outside the byte's range is refused (696), never
+    // compared as its low byte.
+    cg_lines.clear();
+    trees_node_t *list = rtConst(21900, "i");
+    list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(0x103, "i"), rtConst(21901, "i")), list);
+    trees_node_t *conv = cgNode(CONV, "i", rtId("_buc"));
+    conv->t_right = nodeNewType(conv->t_type);
+    trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
+    sw->t_record = SWITCH_AUTO;
+    trees_node_t *r = rewriteOnce(sw);
+    ASSERT_NE(r, nullptr);
+    const std::string out = rtGen(r);
+    EXPECT_EQ(out.find("xorlw"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(696)"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Banked" : "Access"; });
 
