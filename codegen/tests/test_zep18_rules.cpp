@@ -4613,25 +4613,49 @@ TEST_P(RulesTest, MemoryOperandsInExpressionsRun)
 }
 
 // Two operands through fsr0 or the table pointer, and a 4-byte element in
-// an expression, find no rule.
-TEST_P(RulesTest, MemoryOperandsOutsideTheRulesFindNoRule)
+// an expression: each read is copied into a temporary first, so the one
+// pointer register serves them in turn.
+TEST_P(RulesTest, MemoryOperandsThroughTemporariesRun)
 {
     rtDeclareArrays();
     rtDeclareConst();
     auto elem = [](const char *a, const char *index) { return rtIndexed(a, "uc", cgNode(CONV, "i", rtId(index))); };
-    trees_node_t *trees[] = {
-        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", elem("_barr", "_buc"), elem("_barr", "_cuc"))),
-        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(MINUS, "uc", elem("_barr", "_buc"), elem("_ctbl", "_cuc"))),
-        cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(XOR, "uc", elem("_ctbl", "_buc"), elem("_ctbl", "_cuc"))),
-        cgNode(ASSIGN, "uc", elem("_barr", "_buc"), cgNode(PLUS, "uc", elem("_barr", "_cuc"), rtConst(1, "uc"))),
-        cgNode(ASSIGN, "ul", rtId("_aul"),
-               cgNode(PLUS, "ul", rtIndexed("_arr", "ul", cgNode(CONV, "i", rtId("_buc"))), rtConst(1, "ul"))),
+    const uint32_t bi = 3, ci = 9;
+    const uint64_t b3 = rtBarrValue(bi), b9 = rtBarrValue(ci);
+    struct Form {
+        trees_node_t *tree;
+        const char *result;
+        uint64_t want;
+        uint32_t size;
+        const char *what;
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+    const Form forms[] = {
+        {cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", elem("_barr", "_buc"), elem("_barr", "_cuc"))), "_auc",
+         (b3 + b9) & 0xFF, 1, "barr + barr"},
+        {cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(MINUS, "uc", elem("_barr", "_buc"), elem("_ctbl", "_cuc"))), "_auc",
+         (b3 - RT_CTBL[ci]) & 0xFF, 1, "barr - ctbl"},
+        {cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(XOR, "uc", elem("_ctbl", "_buc"), elem("_ctbl", "_cuc"))), "_auc",
+         uint64_t{RT_CTBL[bi]} ^ RT_CTBL[ci], 1, "ctbl ^ ctbl"},
+        {cgNode(ASSIGN, "uc", elem("_barr", "_buc"), cgNode(PLUS, "uc", elem("_barr", "_cuc"), rtConst(1, "uc"))),
+         "barr_3", (b9 + 1) & 0xFF, 1, "barr = barr + 1"},
+        // 4 bytes at byte offset 2: elements 1 and 2 of the int array.
+        {cgNode(ASSIGN, "ul", rtId("_aul"),
+                cgNode(PLUS, "ul", rtIndexed("_arr", "ul", cgNode(CONV, "i", rtId("_cuc"))), rtConst(1, "ul"))),
+         "_aul", ((uint64_t{rtArrValue(2)} << 16 | rtArrValue(1)) + 1) & 0xFFFFFFFF, 4, "arr (4 bytes) + 1"},
+    };
+    std::vector<RtCase> cases;
+    for (const Form &f : forms) {
+        RtCase c;
+        c.inits = {{"_buc", bi}, {"_cuc", f.size == 4 ? 2 : ci}};
+        c.code = rtFillArrays() + rtGen(f.tree);
+        c.result = f.result;
+        c.want = f.want;
+        c.wantSize = f.size;
+        c.what = f.what;
+        cases.push_back(c);
     }
+    rtRun(cases, "memory operands through temporaries");
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 // Autos and parameters of the compiled stack live at fixed addresses in

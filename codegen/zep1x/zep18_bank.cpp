@@ -95,6 +95,17 @@ walk_t walkOperand(trees_node_t *node, uint32_t slot, bool asIs)
         }
         if (r >= TEMPREG)
             return {paramBank, nullptr, OWNER_TEMP, K_TEMP, false};
+        // A level that only passes a lower level's value on (a chain rule)
+        // holds no register of its own: the temporary is further down.
+        if (!r) {
+            for (uint32_t l = slot < TREES_NREGLEVELS ? slot : 0; l > 0; l--) {
+                const uint32_t below = node->t_reg[l - 1];
+                if (below >= TEMPREG)
+                    return {paramBank, nullptr, OWNER_TEMP, K_TEMP, false};
+                if (below)
+                    break;
+            }
+        }
         if (node->t_op == CONV && node->t_left) {
             node = node->t_left;
             slot = 0;
