@@ -762,6 +762,22 @@ void emitPostTemplates(trees_node_t *node)
     }
 }
 
+// Places the temporary of a node's level in the statement's area.
+static void allocTemp(trees_node_t *node, uint32_t i)
+{
+    const uint32_t place = tempRegAlloc(node, node->t_reg[i]);
+    if (suppress_output)
+        return;
+    const bool retIsTemp = node->t_ret[i] == node->t_reg[i];
+    node->t_reg[i] = place;
+    if (retIsTemp) {
+        const uint32_t saved = node->t_npat;
+        node->t_npat = i + 1;
+        node->t_ret[i] = nodeResultReg(node);
+        node->t_npat = saved;
+    }
+}
+
 void emitTree(trees_node_t *node)
 {
     if (!node)
@@ -773,6 +789,18 @@ void emitTree(trees_node_t *node)
     trees_node_t *first = nullptr, *second = nullptr;
     if (node->t_op == CALL)
         node->t_val = expand_state.pushDepth;
+    // A node's own temporaries are placed before its operands': once its
+    // code has read them, the operands' temporaries are free again, so a
+    // deep tree needs no more room than its deepest path.
+    const bool early = node->t_op != COLON && node->t_op != QUEST;
+    bool ownTemps = false;
+    if (early)
+        for (uint32_t i = 0; i < node->t_npat; i++)
+            if (node->t_reg[i] >= TEMPREG) {
+                allocTemp(node, i);
+                ownTemps = true;
+            }
+    const uint32_t tempOwnEnd = regTempOffset;
     if (node->t_op == CALLARGS && node->t_args)
         for (uint32_t i = 0; i < vec_size(node->t_args); i++)
             emitOperand(static_cast<trees_node_t *>(vec_elementAt(node->t_args, i)));
@@ -817,19 +845,8 @@ void emitTree(trees_node_t *node)
     else if (node->t_op == CALL)
         warnUnassignedFuncPtr(node);
     for (uint32_t i = 0; i < node->t_npat; i++) {
-        if (node->t_reg[i] >= TEMPREG) {
-            const uint32_t place = tempRegAlloc(node, node->t_reg[i]);
-            if (!suppress_output) {
-                const bool retIsTemp = node->t_ret[i] == node->t_reg[i];
-                node->t_reg[i] = place;
-                if (retIsTemp) {
-                    const uint32_t saved = node->t_npat;
-                    node->t_npat = i + 1;
-                    node->t_ret[i] = nodeResultReg(node);
-                    node->t_npat = saved;
-                }
-            }
-        }
+        if (!early && node->t_reg[i] >= TEMPREG)
+            allocTemp(node, i);
         const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
         if (!p->codeTemplate || !*p->codeTemplate)
             continue;
@@ -852,6 +869,11 @@ void emitTree(trees_node_t *node)
     }
     emitPost(first);
     emitPost(second);
+    if (ownTemps && regTempOffset > tempOwnEnd) {
+        if (regTempOffset > expand_state.tempMax)
+            expand_state.tempMax = regTempOffset;
+        regTempOffset = tempOwnEnd;
+    }
     if (cond)
         expand_state.nesting--;
 }
