@@ -1861,6 +1861,52 @@ TEST_P(RulesTest, LongLongMultiplyDivideAndRemainderRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// Nested expressions through temporaries, in both placements: sums and
+// differences of computed values, widened operands, a negation, a shift by
+// a computed count and a compare as a value, against the host's results.
+TEST_P(RulesTest, NestedExpressionsThroughTemporariesRun)
+{
+    const uint64_t b = 0x9C35, c = 0x4E21, u = 0xB7;
+    auto id = [](const char *n) { return rtId(n); };
+    struct Form {
+        trees_node_t *value;
+        const char *type, *result;
+        uint64_t want;
+        uint32_t size;
+        const char *what;
+    };
+    const Form forms[] = {
+        {cgNode(XOR, "ui", cgNode(PLUS, "ui", id("_bui"), id("_cui")), cgNode(MINUS, "ui", id("_bui"), rtConst(7, "ui"))),
+         "ui", "_asi", ((b + c) ^ (b - 7)) & 0xFFFF, 2, "(b + c) ^ (b - 7)"},
+        {cgNode(MINUS, "ui", rtConst(3, "ui"), cgNode(MINUS, "ui", id("_cui"), cgNode(NEG, "ui", id("_bui")))), "ui",
+         "_asi", (3 - (c + b)) & 0xFFFF, 2, "3 - (c - -b)"},
+        {cgNode(PLUS, "ul", cgNode(PLUS, "ul", cgNode(CONV, "ul", id("_buc")), cgNode(CONV, "ul", id("_bui"))),
+                rtConst(0x12345, "ul")),
+         "ul", "_aul", (u + b + 0x12345) & 0xFFFFFFFF, 4, "(ul)u + (ul)b + 0x12345"},
+        {cgNode(AND, "ul", cgNode(COMPL, "ul", cgNode(CONV, "ul", id("_bui"))), cgNode(CONV, "ul", id("_cui"))), "ul",
+         "_aul", (~b & c) & 0xFFFFFFFF, 4, "~(ul)b & (ul)c"},
+        {cgNode(SHL, "ui", cgNode(PLUS, "ui", id("_cui"), rtConst(1, "ui")), cgNode(AND, "uc", id("_buc"), rtConst(7, "uc"))),
+         "ui", "_asi", ((c + 1) << (u & 7)) & 0xFFFF, 2, "(c + 1) << (u & 7)"},
+        {cgNode(PLUS, "uc", cgNode(CONV, "uc", cgNode(EQ, "b", cgNode(PLUS, "ui", id("_bui"), rtConst(1, "ui")),
+                                                      rtConst(static_cast<int64_t>(b + 1), "ui"))),
+                rtConst(4, "uc")),
+         "uc", "_auc", 5, 1, "(b + 1 == b + 1) + 4"},
+    };
+    std::vector<RtCase> cases;
+    for (const Form &f : forms) {
+        RtCase k;
+        k.inits = {{"_bui", b}, {"_cui", c}, {"_buc", u}, {f.result, 0xA5A5A5A5}};
+        k.code = rtGen(cgNode(ASSIGN, f.type, rtId(f.result), f.value));
+        k.result = f.result;
+        k.want = f.want;
+        k.wantSize = f.size;
+        k.what = f.what;
+        cases.push_back(k);
+    }
+    rtRun(cases, "nested expressions through temporaries");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ShiftsByConstantsRun)
 {
     const uint64_t values[] = {1, 0x80, 0xFB, 0x8001, 0xFFFB, 0x800000, 0x12345678, 0x80000000};

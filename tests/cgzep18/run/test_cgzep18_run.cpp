@@ -360,8 +360,9 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         // "s7_sum 1234" lines become the expected values.
         // What the random programs compare and shift is their own business.
         std::string expect = "/* warnings allowed */\n"
-                             "/* known failing in all: their nested expressions need temporaries that the rules do not "
-                             "make (712) */\n/* expect";
+                             "/* known failing in all: some of their expressions still find no rule (712: ?: and && "
+                             "values, * / % of narrowed operands) or need more than the statement's 24 "
+                             "temporary bytes (2315) */\n/* expect";
         std::istringstream sums(r.out);
         for (std::string name, value; sums >> name >> value;)
             expect += " " + name + "=" + value;
