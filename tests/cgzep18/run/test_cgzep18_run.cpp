@@ -361,8 +361,8 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         // What the random programs compare and shift is their own business.
         std::string expect = "/* warnings allowed */\n"
                              "/* known failing in all: some of their expressions still find no rule (712: ?: and && "
-                             "values, * / % of narrowed operands) or need more than the statement's 24 "
-                             "temporary bytes (2315) */\n/* expect";
+                             "values, multiplications, divisions and remainders of narrowed operands) or "
+                             "need more than the statement's 24 temporary bytes (2315) */\n/* expect";
         std::istringstream sums(r.out);
         for (std::string name, value; sums >> name >> value;)
             expect += " " + name + "=" + value;
