@@ -1,6 +1,5 @@
 // The template expander: prints a matched statement in the evaluation
 // order the matcher chose, level by level, through the output buffer.
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +30,17 @@ namespace {
 long decimal(const char *&t)
 {
     const char *p = t;
-    while (isspace(static_cast<unsigned char>(*p)))
+    if (*p >= '0' && *p <= '9') { // the common case: digits only
+        unsigned long v = static_cast<unsigned long>(*p++ - '0');
+        while (*p >= '0' && *p <= '9' && v < 100000000)
+            v = v * 10 + static_cast<unsigned long>(*p++ - '0');
+        if (*p < '0' || *p > '9') {
+            t = p;
+            return static_cast<long>(v);
+        }
+        p = t;
+    }
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
         p++;
     const bool neg = *p == '-';
     if (*p == '-' || *p == '+')
