@@ -1,6 +1,6 @@
 // Times the installed cgzep18 on a generated p1 program of many functions
 // (by default 60,000 statements in 500 functions over 500 globals, about
-// 150,000 p1 lines), twice:
+// 170,000 p1 lines), twice:
 //  - reading: the program without its main function, so that the run stops
 //    after reading, building, simplification and lowering (message 1091).
 //    Target: at least 100,000 statements per second.
@@ -9,6 +9,7 @@
 //    assembly file written). Target: at least 50,000 p1 lines per second.
 // The token reader alone is p1token_bench (target 100 MB/s).
 //   cgzep18_bench [cgzep18 path [statements [runs [directory to keep the files in [functions]]]]]
+// (an empty path or directory: the default)
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -156,14 +157,20 @@ Timing timeRuns(const std::string &dir, const std::string &cmd, int runs)
         if (r == 0 || cpu < t.cpu)
             t.cpu = cpu;
     }
+    // How many message lines, and the first one.
     FILE *e = fopen((dir + "/err.txt").c_str(), "r");
-    char text[300] = "";
+    std::string first;
+    long lines = 0;
     if (e) {
-        size_t n = fread(text, 1, sizeof text - 1, e);
-        text[n] = 0;
+        for (int c; (c = fgetc(e)) != EOF;) {
+            if (c == '\n')
+                lines++;
+            else if (lines == 0 && first.size() < 200)
+                first += static_cast<char>(c);
+        }
         fclose(e);
     }
-    t.messages = text;
+    t.messages = lines ? std::to_string(lines) + " message lines, the first: " + first : "none";
     return t;
 }
 
@@ -174,7 +181,7 @@ int main(int argc, char **argv)
     const std::string program = argc > 1 && *argv[1] ? argv[1] : CGZEP18_PATH;
     const long statements = argc > 2 ? atol(argv[2]) : 60000;
     const int runs = argc > 3 ? atoi(argv[3]) : 3;
-    const bool keep = argc > 4;
+    const bool keep = argc > 4 && *argv[4];
     const std::string dir = keep ? argv[4] : osd_tempfile("cgb");
     const int functions = argc > 5 ? atoi(argv[5]) : 500;
     if (statements < 1 || functions < 2 || runs < 1) {

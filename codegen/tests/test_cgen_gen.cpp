@@ -249,7 +249,10 @@ TEST(CgenGen, ShippedRulesLeaveNoPredicateOrActionUnlisted)
     EXPECT_EQ(r.status, 0) << r.err;
     for (const std::string &l : reportLines(r.out, "neither used nor listed"))
         ADD_FAILURE() << l << ": give a rule or a line in codegen/rules/zep18.unused";
-    EXPECT_EQ(reportLines(r.out, "predicate ").size(), CGEN_NPREDS);
+    size_t predLines = 0;
+    for (const std::string &l : reportLines(r.out, "predicate "))
+        predLines += l.rfind("predicate ", 0) == 0;
+    EXPECT_EQ(predLines, CGEN_NPREDS);
     EXPECT_NE(r.out.find("actions: 77, "), std::string::npos) << r.out;
 
     // What the report counts as used is what the compiled tables hold.
