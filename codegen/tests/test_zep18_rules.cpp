@@ -1262,6 +1262,29 @@ TEST_P(RulesTest, ValueConditionsLabelsAndJumpsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// Labels are numbered across the whole program: a large program's labels
+// pass 16 bits (the reader types such a number long) and still find their
+// rules.
+TEST_P(RulesTest, LabelsPastSixteenBitsRun)
+{
+    std::vector<RtCase> cases;
+    for (uint32_t l : {65534u, 65536u, 4000000000u}) {
+        RtCase c;
+        c.inits = {{"_buc", 1}};
+        c.code = rtGen(cgNode(CBRANCH, nullptr, rtId("_buc"), rtConst(l, "l")));
+        c.code += "\tmovlw\t0\n";
+        c.code += rtGen(cgNode(JUMP, nullptr, rtConst(l + 1, "l")));
+        c.code += rtGen(cgNode(LABEL, nullptr, rtConst(l, "l")));
+        c.code += "\tmovlw\t1\n";
+        c.code += rtGen(cgNode(LABEL, nullptr, rtConst(l + 1, "l")));
+        c.want = 1;
+        c.what = "labels " + std::to_string(l);
+        cases.push_back(c);
+    }
+    rtRun(cases, "labels past 16 bits");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // A statement as the pipeline hands it over: lowered into simple
 // statements (conditions folded, "&&", "||" and "?:" into branches),
 // each rewritten, then generated.
