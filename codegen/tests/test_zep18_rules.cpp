@@ -206,8 +206,8 @@ std::string rtGen(trees_node_t *stmt)
     return rtOut;
 }
 
-// All cases in one program; each one's result goes to 0100h + 4 * index.
-void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+// The equates every case program starts with, the globals' among them.
+std::string rtProgramHead()
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
                          "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
@@ -215,6 +215,40 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
                          "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    return source;
+}
+
+// Runs a case program to its sleep; case i's result lies at 0100h + stride * i.
+void rtRunChecked(const std::string &source, const std::vector<RtCase> &cases, const std::string &family,
+                  uint32_t stride, uint64_t maxSteps)
+{
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = maxSteps;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + stride * i + b]) << (8 * b);
+        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+// All cases in one program; each one's result goes to 0100h + 4 * index.
+void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+{
+    std::string source = rtProgramHead();
     if (!rtProgData.empty())
         source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
                   "\tmovwf\ttblptru,c\n";
@@ -233,27 +267,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
     source += "\tsleep\n";
     if (!rtProgData.empty())
         source += "\talign\t256\n__Lsmallconst:\n" + rtProgData;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 400000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 4 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 4, 400000);
 }
 
 // A family too large for the RAM of one program runs as several.
@@ -1223,12 +1237,7 @@ std::string llName(const char *base, const LlType &t)
 // routines the cases call) follows the program's end.
 void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail)
 {
-    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
-                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
-                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
-                         "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
-    for (const RtVar &v : rtVars)
-        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    std::string source = rtProgramHead();
     for (size_t i = 0; i < cases.size(); i++) {
         const RtCase &c = cases[i];
         source += "; case " + std::to_string(i) + ": " + c.what + "\n";
@@ -1249,27 +1258,7 @@ void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, c
         }
     }
     source += "\tsleep\n" + tail;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 2000000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 8 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 8, 2000000);
 }
 
 void llRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail = "")
