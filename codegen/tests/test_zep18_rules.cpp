@@ -2603,6 +2603,156 @@ TEST_P(RulesTest, BreakpointAndTestCoreOperationsStopTheCore)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+namespace {
+
+// An SFR at its absolute address in the SFR space, and a volatile global.
+sym_varspace_t biSfrSpace;
+
+void biDeclareSfr(const char *name, const char *type, uint32_t addr)
+{
+    sym_symbol_t *s = declareVar(name, type, 'g');
+    biSfrSpace.v_name = "sfr";
+    biSfrSpace.v_kind = 1;
+    biSfrSpace.v_ram = 1;
+    biSfrSpace.v_bank = BANK_ACCESS;
+    s->s_space = &biSfrSpace;
+    s->s_addr = addr;
+    s->s_flags |= ABSADDR;
+    rtVars.push_back({name, addr, 1});
+}
+
+// The code of statements in order.
+std::string biGen(std::initializer_list<trees_node_t *> stmts)
+{
+    std::string code;
+    for (trees_node_t *s : stmts)
+        code += rtGen(s);
+    return code;
+}
+
+} // namespace
+
+// W at its SFR address is changed in W itself (a rule that loads W on the
+// way to W would lose it); accesses of an SFR inside the --volsfrs= ranges
+// and of volatile objects carry their comments, others none.
+TEST_P(RulesTest, WregAndVolatileAccessRun)
+{
+    // The device's access SFRs make W's address the access bank's.
+    chip_info_t chip = cg_zep18Chip();
+    cg_chip = &chip;
+    struct Restore {
+        ~Restore()
+        {
+            cg_chip = nullptr;
+            volsfrRanges = nullptr;
+        }
+    } restore;
+    biDeclareSfr("_WREG", "Vuc", 0xFE8);
+    biDeclareSfr("_PORTB", "Vuc", 0xF81);
+    declareVar("_vv", "Vuc", 'g');
+    rtPlace("_vv", 0x18, 1);
+    lists_addRangePaged(&volsfrRanges, 0xF80, 0xFFF, 0, 0);
+    auto w = [] { return rtId("_WREG"); };
+    auto to = [](trees_node_t *l, trees_node_t *r) { return cgNode(ASSIGN, "uc", l, r); };
+    auto op = [](uint32_t o, trees_node_t *l, trees_node_t *r) { return cgNode(o, "uc", l, r); };
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+        RtCase c;
+        c.inits = {{"_buc", 0x23}};
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.what = what;
+        cases.push_back(c);
+    };
+    add("W = constant, x = W", biGen({to(w(), rtConst(0x5A, "uc")), to(rtId("_cuc"), w())}), "_cuc", 0x5A);
+    add("W = x", biGen({to(w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc", 0x23);
+    const struct {
+        uint32_t op;
+        uint64_t withConst, withVar; // W = 0x71 op 0x0F, op _buc
+    } ops[] = {
+        {ASPLUS, 0x80, 0x94}, {ASMINUS, 0x62, 0x4E}, {ASAND, 0x01, 0x21}, {ASOR, 0x7F, 0x73}, {ASXOR, 0x7E, 0x52},
+    };
+    for (const auto &o : ops) {
+        add(std::string("W ") + lex_opspell[o.op] + " constant",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtConst(0x0F, "uc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withConst);
+        add(std::string("W ") + lex_opspell[o.op] + " x",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withVar);
+    }
+    const std::string sfrStore = rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc")));
+    const std::string sfrRead = rtGen(to(rtId("_cuc"), rtId("_PORTB")));
+    const std::string volStore = rtGen(to(rtId("_vv"), rtId("_buc")));
+    const std::string plain = rtGen(to(rtId("_cuc"), rtConst(0, "uc")));
+    add("SFR store and read", sfrStore + rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))) + sfrRead, "_cuc", 0x3C);
+    add("volatile store", volStore, "_vv", 0x23);
+    rtRun(cases, "W and volatile access");
+    EXPECT_NE(sfrStore.find("movwf\t(3969)^0f00h,c\t;volsfr"), std::string::npos) << sfrStore;
+    EXPECT_NE(sfrRead.find("\t;volsfr"), std::string::npos) << sfrRead;
+    EXPECT_NE(volStore.find("\t;volatile"), std::string::npos) << volStore;
+    EXPECT_EQ(plain.find(";vol"), std::string::npos) << plain;
+    EXPECT_NE(rtGen(to(w(), rtConst(1, "uc"))).find("\t;volsfr"), std::string::npos);
+    // Outside the ranges the SFR is only volatile.
+    volsfrRanges = nullptr;
+    EXPECT_NE(rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))).find("\t;volatile"), std::string::npos);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Inside a minzor function the bank selection tracks its owner: a change
+// of object forces a movlb even in the bank already selected, which the
+// assembler's optimiser keeps; outside such functions the bank alone
+// counts. Both run to the same results.
+TEST_P(RulesTest, MinzorFunctionsSelectTheirBanksByOwner)
+{
+    sym_symbol_t *mz = declareVar("_mz", "A(v", 'g');
+    sym_symbol_t *plain = declareVar("_pl", "(v", 'g');
+    ASSERT_TRUE(symIsMinzor(mz));
+    auto stmts = [] {
+        return std::vector<trees_node_t *>{
+            cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0x11, "uc")),
+            cgNode(ASSIGN, "ui", rtId("_aui"), rtConst(0x2233, "ui")),
+            cgNode(ASSIGN, "uc", rtId("_asc"), rtConst(0x44, "uc")),
+            cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", rtId("_auc"), rtConst(1, "uc"))),
+        };
+    };
+    std::vector<RtCase> cases;
+    std::string texts[2];
+    for (sym_symbol_t *fn : {mz, plain}) {
+        cg_curfunc = fn;
+        std::string code;
+        for (trees_node_t *s : stmts())
+            code += rtGen(s);
+        texts[fn == mz ? 0 : 1] = code;
+        const struct {
+            const char *name;
+            uint64_t want;
+            uint32_t size;
+        } results[] = {{"_auc", 0x12, 1}, {"_aui", 0x2233, 2}, {"_asc", 0x44, 1}};
+        for (const auto &[name, want, size] : results) {
+            RtCase c;
+            c.inits = {{"_auc", 0}, {"_aui", 0}, {"_asc", 0}};
+            c.code = code;
+            c.result = name;
+            c.want = want;
+            c.wantSize = size;
+            c.what = std::string(symName(fn)) + " " + name;
+            cases.push_back(c);
+        }
+    }
+    cg_curfunc = nullptr;
+    rtRun(cases, "minzor banking");
+    // Three objects in one bank: three forced selections (the first for
+    // the access bank's objects too), none outside.
+    size_t forced = 0;
+    for (size_t at = texts[0].find("force"); at != std::string::npos; at = texts[0].find("force", at + 1))
+        forced++;
+    EXPECT_GE(forced, 3u) << texts[0];
+    EXPECT_NE(texts[0].find("asmopt push\nasmopt off\n\tmovlb"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1].find("force"), std::string::npos) << texts[1];
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, SwitchesRun)
 {
     struct {
