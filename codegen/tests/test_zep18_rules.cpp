@@ -2533,8 +2533,8 @@ TEST_P(RulesTest, DelaysTakeTheirCycles)
     const std::string longest = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES, "ul")));
     EXPECT_NE(longest.find("decfsz\t(0+1)"), std::string::npos) << longest;
     const std::string over = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES + 1, "ul")));
-    EXPECT_EQ(over.find_first_not_of("\n"), std::string::npos) << over;
-    EXPECT_GE(cg_count("(1274)"), 1);
+    EXPECT_EQ(over.find_first_not_of("\t\n"), std::string::npos) << over;
+    EXPECT_EQ(cg_count("(1274)"), 1);
     const std::string variable = rtGen(biCall("__delay", rtId("_cuc")));
     EXPECT_EQ(variable.find_first_not_of("\t\n"), std::string::npos) << variable;
     EXPECT_EQ(cg_count("(1387)"), 1);

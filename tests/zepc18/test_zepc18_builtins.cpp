@@ -152,7 +152,9 @@ TEST_F(Zepc18Builtins, DelaysThatCannotBeTimedAreRefused)
 {
     const std::string head = "extern void _delay(unsigned long);\nunsigned char n;\n";
     std::string said = compile("l", head + "void main(void) { _delay(50463241); }\n");
-    EXPECT_NE(said.find("(1274) delay exceeds maximum limit of 50463240 cycles"), std::string::npos) << said;
+    const size_t at = said.find("(1274) delay exceeds maximum limit of 50463240 cycles");
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("(1274)", at + 1), std::string::npos) << said; // once
     said = compile("v", head + "void main(void) { _delay(n); }\n");
     EXPECT_NE(said.find("(1387) inline delay argument must be constant"), std::string::npos) << said;
     EXPECT_EQ(compile("m", head + "void main(void) { _delay(50463240); }\n", true), "");
