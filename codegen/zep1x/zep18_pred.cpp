@@ -534,7 +534,7 @@ bool mach_inlineBuiltin(const sym_symbol_t *fn)
                                         "___builtin_qv8core_special_op",
                                         "___builtin_qv8core_exit_pass",
                                         "___builtin_qv8core_exit_fail"};
-    if (!fn || (fn->s_flags & S_DEFINED) || !isFunctionType(fn->s_type))
+    if (!fn || fn->s_func || (fn->s_flags & S_DEFINED) || !isFunctionType(fn->s_type))
         return false;
     const char *text = fn->s_lexname ? fn->s_lexname : fn->s_basename;
     for (const char *name : names)
