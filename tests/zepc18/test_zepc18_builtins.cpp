@@ -150,7 +150,7 @@ TEST_F(Zepc18Builtins, DelaysTakeTheirCyclesOnTheCore)
 // and so is one whose count is not a constant.
 TEST_F(Zepc18Builtins, DelaysThatCannotBeTimedAreRefused)
 {
-    const std::string head = "extern void _delay(unsigned long);\nunsigned char n;\n";
+    const std::string head = "extern void _delay(unsigned long);\nvolatile unsigned char n;\n";
     std::string said = compile("l", head + "void main(void) { _delay(50463241); }\n");
     const size_t at = said.find("(1274) delay exceeds maximum limit of 50463240 cycles");
     EXPECT_NE(at, std::string::npos) << said;
