@@ -207,8 +207,8 @@ std::string rtGen(trees_node_t *stmt)
     return rtOut;
 }
 
-// All cases in one program; each one's result goes to 0100h + 4 * index.
-void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+// The equates every case program starts with, the globals' among them.
+std::string rtProgramHead()
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
                          "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
@@ -216,6 +216,40 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
                          "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    return source;
+}
+
+// Runs a case program to its sleep; case i's result lies at 0100h + stride * i.
+void rtRunChecked(const std::string &source, const std::vector<RtCase> &cases, const std::string &family,
+                  uint32_t stride, uint64_t maxSteps)
+{
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = maxSteps;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + stride * i + b]) << (8 * b);
+        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+// All cases in one program; each one's result goes to 0100h + 4 * index.
+void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+{
+    std::string source = rtProgramHead();
     if (!rtProgData.empty())
         source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
                   "\tmovwf\ttblptru,c\n";
@@ -234,27 +268,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
     source += "\tsleep\n";
     if (!rtProgData.empty())
         source += "\talign\t256\n__Lsmallconst:\n" + rtProgData;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 400000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 4 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 4, 400000);
 }
 
 // A family too large for the RAM of one program runs as several.
@@ -1224,12 +1238,7 @@ std::string llName(const char *base, const LlType &t)
 // routines the cases call) follows the program's end.
 void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail)
 {
-    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
-                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
-                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
-                         "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
-    for (const RtVar &v : rtVars)
-        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    std::string source = rtProgramHead();
     for (size_t i = 0; i < cases.size(); i++) {
         const RtCase &c = cases[i];
         source += "; case " + std::to_string(i) + ": " + c.what + "\n";
@@ -1250,27 +1259,7 @@ void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, c
         }
     }
     source += "\tsleep\n" + tail;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 2000000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 8 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 8, 2000000);
 }
 
 void llRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail = "")
@@ -5426,6 +5415,99 @@ TEST_P(RulesTest, ConstPointerSetAndSteppedInAConditionRun)
     }
     rtRun(cases, "const pointer set and stepped");
     EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// y - x in the form the statement passes leave it, -x + y, for each size;
+// the destination also one of the operands.
+TEST_P(RulesTest, SubtractionAsANegatedAdditionRuns)
+{
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), b = rtName("_b", t), c = rtName("_c", t);
+        const uint64_t mask = t.size == 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * t.size)) - 1;
+        for (const auto &[y, x] : {std::pair<uint64_t, uint64_t>{0x12345678, 0x00000079},
+                                   {0x00000001, 0x80000002}, {0x7F7F7F7F, 0x7F7F7F7F}}) {
+            for (int dest = 0; dest < 3; dest++) {
+                const std::string d = dest == 0 ? a : dest == 1 ? b : c;
+                RtCase k;
+                k.inits = {{b, x}, {c, y}};
+                if (dest == 0)
+                    k.inits.push_back({a, 0xA5A5A5A5});
+                k.code = rtGen(cgNode(ASSIGN, t.p1, rtId(d),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(b)), rtId(c))));
+                k.result = d;
+                k.wantSize = t.size;
+                k.want = (y - x) & mask;
+                k.what = d + " = -" + b + " + " + c + " at " + std::to_string(y) + ", " + std::to_string(x);
+                cases.push_back(k);
+            }
+        }
+    }
+    rtRun(cases, "-x + y");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A switch on a byte promoted to int, as the front end leaves switch (c):
+// rewritten into the switch on the byte, unsigned and signed.
+TEST_P(RulesTest, SwitchOnAPromotedByteRuns)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 21000;
+    for (const char *type : {"uc", "c"}) {
+        const bool isSigned = type[0] == 'c';
+        const std::string var = isSigned ? "_bsc" : "_buc";
+        const std::vector<int64_t> values = isSigned ? std::vector<int64_t>{-128, -2, 0, 3, 5, 127}
+                                                     : std::vector<int64_t>{0, 3, 4, 5, 0xFE, 0xFF};
+        const std::vector<int64_t> caseValues = isSigned ? std::vector<int64_t>{-2, 3, 127} : std::vector<int64_t>{3, 5, 0xFF};
+        for (int64_t v : values) {
+            const uint32_t deflabel = label++, done = label++;
+            std::vector<uint32_t> labels;
+            trees_node_t *list = rtConst(deflabel, "i");
+            for (size_t i = 0; i < caseValues.size(); i++)
+                labels.push_back(label++);
+            for (size_t i = caseValues.size(); i-- > 0;)
+                list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(caseValues[i], "i"), rtConst(labels[i], "i")),
+                              list);
+            // The conversion as the p1 reader builds it, with its type operand.
+            trees_node_t *conv = cgNode(CONV, "i", rtId(var));
+            conv->t_right = nodeNewType(conv->t_type);
+            trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
+            sw->t_record = SWITCH_AUTO;
+            RtCase c;
+            c.inits = {{var, static_cast<uint64_t>(v) & 0xFF}};
+            trees_node_t *r = rewriteOnce(sw);
+            EXPECT_NE(r, nullptr) << v;
+            c.code = rtGen(r ? r : sw);
+            for (size_t i = 0; i < labels.size(); i++)
+                c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
+                          std::to_string(done) + "\n";
+            c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+            c.want = 0;
+            for (size_t i = 0; i < caseValues.size(); i++)
+                if (caseValues[i] == v)
+                    c.want = i + 1;
+            c.what = std::string("switch ((int)") + var + ") at " + std::to_string(v);
+            cases.push_back(c);
+        }
+    }
+    rtRun(cases, "switches on promoted bytes");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+    // A case value outside the byte's range is refused (696), never
+    // compared as its low byte.
+    cg_lines.clear();
+    trees_node_t *list = rtConst(21900, "i");
+    list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(0x103, "i"), rtConst(21901, "i")), list);
+    trees_node_t *conv = cgNode(CONV, "i", rtId("_buc"));
+    conv->t_right = nodeNewType(conv->t_type);
+    trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
+    sw->t_record = SWITCH_AUTO;
+    trees_node_t *r = rewriteOnce(sw);
+    ASSERT_NE(r, nullptr);
+    const std::string out = rtGen(r);
+    EXPECT_EQ(out.find("xorlw"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(696)"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
