@@ -29,6 +29,7 @@
 #include "trees.h"
 #include "vector.h"
 #include "zep18_actions.h"
+#include "zep18_bank.h"
 #include "zep18_pred.h"
 #include "zsim_harness.h"
 
@@ -4385,6 +4386,335 @@ TEST_P(RulesTest, ResultsRun)
 // switch on a byte (cases 3 and 5 and a default), on ints signed and
 // unsigned and on a long, through simple_byte and the split into byte
 // switches: each value leaves the number of its case in W (0 the default).
+namespace {
+
+// The cycles that each timed piece of code takes on the core: piece i runs
+// between the global marks bm<i> and bm<i+1>; untimed set-up code goes
+// before the first mark.
+std::vector<uint64_t> biCycles(const std::string &setup, const std::vector<std::string> &pieces, std::string *failure)
+{
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\n";
+    for (const RtVar &v : rtVars)
+        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    for (size_t i = 0; i <= pieces.size(); i++)
+        source += "\tglobal\tbm" + std::to_string(i) + "\n";
+    source += setup;
+    for (size_t i = 0; i < pieces.size(); i++)
+        source += "bm" + std::to_string(i) + ":\n" + pieces[i];
+    source += "bm" + std::to_string(pieces.size()) + ":\n\tsleep\n";
+    std::vector<uint64_t> cycles;
+    ScratchDir dir;
+    if (FILE *f = fopen((dir.path() + "/p.as").c_str(), "wb")) {
+        fwrite(source.data(), 1, source.size(), f);
+        fclose(f);
+    }
+    std::string messages;
+    if (!zsim_assemble(dir.path(), "p.as", "p.obj", {}, &messages) ||
+        !zsim_link(dir.path(), "p.obj", "p.lnk", "-Ptext=0", &messages)) {
+        *failure = messages + source.substr(0, 4000);
+        return cycles;
+    }
+    const std::string linked = dir.path() + "/p.lnk";
+    auto *core = new zsim_t;
+    zsim_init(core);
+    if (!zsim_loadObject(core, linked, &messages))
+        *failure = messages;
+    uint64_t last = 0;
+    for (size_t i = 0; i <= pieces.size() && failure->empty(); i++) {
+        uint32_t at = 0, arrivals = 0;
+        if (!zsim_findSymbol(linked, "bm" + std::to_string(i), &at) ||
+            !zsim_runToArrival(core, at, 1, 40000000, &arrivals)) {
+            *failure = "mark " + std::to_string(i) + " not reached: " + zsim_stopName(core->stop);
+            break;
+        }
+        if (i)
+            cycles.push_back(core->cycles - last);
+        last = core->cycles;
+    }
+    delete core;
+    return cycles;
+}
+
+trees_node_t *biCall(const char *name, trees_node_t *arg)
+{
+    if (!symLookup(name))
+        declareVar(name, "(v", 'g');
+    return cgNode(CALL, "v", rtId(name), arg ? arg : cgNode(EMPTY, nullptr));
+}
+
+} // namespace
+
+// A constant delay takes exactly its cycles in every class of loops, with
+// and without clearing the watchdog, with the errata NOP in each iteration
+// and with the loop counters in a bank (the banked placement).
+TEST_P(RulesTest, DelaysTakeTheirCycles)
+{
+    if (GetParam())
+        bank_setParamBank(2);
+    const uint64_t counts[] = {0,    1,    2,    3,    7,    8,     9,      10,     100,    770,    771,
+                               772,  1000, 1279, 1280, 1791, 1792,  1793,   1794,   2000,   5000,   65535,
+                               65536, 197125, 197126, 197127, 197128, 200000, 263171, 1000000};
+    for (const char *name : {"__delay", "__delaywdt"})
+        for (uint64_t errata : {uint64_t{0}, uint64_t{0x4000}}) {
+            errataWord = errata;
+            std::vector<std::string> pieces;
+            for (uint64_t v : counts)
+                pieces.push_back(rtGen(biCall(name, rtConst(static_cast<int64_t>(v), "ul"))));
+            std::string failure;
+            const std::vector<uint64_t> got = biCycles("", pieces, &failure);
+            ASSERT_EQ(failure, "") << name << " errata " << errata;
+            ASSERT_EQ(got.size(), std::size(counts));
+            for (size_t i = 0; i < got.size(); i++)
+                EXPECT_EQ(got[i], counts[i]) << name << " errata " << errata << "\n" << pieces[i];
+            // The watchdog is cleared in the loops and the filler of the
+            // watchdog form only.
+            const bool wdt = strcmp(name, "__delaywdt") == 0;
+            EXPECT_EQ(pieces[13].find("clrwdt") != std::string::npos, wdt) << pieces[13];
+            EXPECT_EQ(pieces[25].find("errata NOP") != std::string::npos, errata != 0) << pieces[25];
+        }
+    errataWord = 0;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_EQ(cg_count("(1274)"), 0);
+
+    // The longest delay has three loops; one cycle more is refused with
+    // its message and writes nothing; a count in a variable cannot be
+    // timed.
+    const std::string longest = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES, "ul")));
+    EXPECT_NE(longest.find("decfsz\t(0+1)"), std::string::npos) << longest;
+    const std::string over = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES + 1, "ul")));
+    EXPECT_EQ(over.find_first_not_of("\t\n"), std::string::npos) << over;
+    EXPECT_EQ(cg_count("(1274)"), 1);
+    const std::string variable = rtGen(biCall("__delay", rtId("_cuc")));
+    EXPECT_EQ(variable.find_first_not_of("\t\n"), std::string::npos) << variable;
+    EXPECT_EQ(cg_count("(1387)"), 1);
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // A reentrant function counts in W alone: the longer delays, whose
+    // outer counts need temporary bytes, find no rule.
+    sym_symbol_t *re = declareVar("_re", "(v", 'g');
+    re->s_flags2 |= S2_REENTRANT;
+    cg_curfunc = re;
+    const std::string inW = rtGen(biCall("__delay", rtConst(1792, "ul")));
+    EXPECT_NE(inW.find("decfsz\twreg,f"), std::string::npos) << inW;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string outer = rtLowered(biCall("__delay", rtConst(1793, "ul")));
+    EXPECT_EQ(outer.find("decfsz"), std::string::npos) << outer;
+    EXPECT_EQ(cg_count("(712)"), 1);
+    cg_curfunc = nullptr;
+}
+
+// __delay3 takes three cycles a count, 0 counting 256, from a constant or
+// from a byte variable; the no-operation forms take one cycle each.
+TEST_P(RulesTest, ShortDelaysAndNoOperationsRun)
+{
+    struct {
+        trees_node_t *call;
+        uint64_t cycles;
+        const char *text;
+    } cases[] = {
+        {biCall("__delay3", rtConst(1, "uc")), 3, "decfsz"},
+        {biCall("__delay3", rtConst(5, "uc")), 15, "decfsz"},
+        {biCall("__delay3", rtConst(255, "uc")), 765, "decfsz"},
+        {biCall("__delay3", rtConst(0, "uc")), 768, "decfsz"},
+        {biCall("__delay3", rtId("_cuc")), 3 * 7, "movf\t(_cuc)"},
+        {biCall("___nop", nullptr), 1, "\tnop\n"},
+        {biCall("___nop0000", nullptr), 1, "\tnop\n"},
+        {biCall("___nopf000", nullptr), 1, "\tnopf000\n"},
+        {biCall("___nopffff", nullptr), 1, "\tnopffff\n"},
+    };
+    std::vector<std::string> pieces;
+    for (const auto &c : cases)
+        pieces.push_back(rtGen(c.call));
+    std::string failure;
+    const std::vector<uint64_t> got = biCycles("\tmovlw\t7\n\tmovwf\t_cuc,c\n", pieces, &failure);
+    ASSERT_EQ(failure, "");
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i], cases[i].cycles) << pieces[i];
+        EXPECT_NE(pieces[i].find(cases[i].text), std::string::npos) << pieces[i];
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The software breakpoint and the operations of a test core stop the core
+// at their instruction words; the exit operations leave their code in W.
+TEST_P(RulesTest, BreakpointAndTestCoreOperationsStopTheCore)
+{
+    struct {
+        const char *name;
+        uint16_t word;
+        int w; // -1: any
+    } cases[] = {
+        {"___builtin_software_breakpoint", 0x00E0, -1},
+        {"___builtin_qv8core_special_op", 0x0071, -1},
+        {"___builtin_qv8core_exit_pass", 0x0072, 0},
+        {"___builtin_qv8core_exit_fail", 0x0072, 1},
+    };
+    for (const auto &c : cases) {
+        const std::string code = rtGen(biCall(c.name, nullptr));
+        ScratchDir dir;
+        zsim_runopts_t opts;
+        const zsim_result_t r = zsim_runSource(dir.path(), "p", "\tpsect text\n\tmovlw\t5\n" + code + "\tsleep\n", opts);
+        ASSERT_TRUE(r.built) << r.messages << code;
+        EXPECT_EQ(r.stop, ZSIM_BAD_INSTRUCTION) << c.name << "\n" << code;
+        EXPECT_EQ(r.fault_word, c.word) << c.name << "\n" << code;
+        if (c.w >= 0) {
+            EXPECT_EQ(r.w, c.w) << c.name;
+        }
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+namespace {
+
+// An SFR at its absolute address in the SFR space, and a volatile global.
+sym_varspace_t biSfrSpace;
+
+void biDeclareSfr(const char *name, const char *type, uint32_t addr)
+{
+    sym_symbol_t *s = declareVar(name, type, 'g');
+    biSfrSpace.v_name = "sfr";
+    biSfrSpace.v_kind = 1;
+    biSfrSpace.v_ram = 1;
+    biSfrSpace.v_bank = BANK_ACCESS;
+    s->s_space = &biSfrSpace;
+    s->s_addr = addr;
+    s->s_flags |= ABSADDR;
+    rtVars.push_back({name, addr, 1});
+}
+
+// The code of statements in order.
+std::string biGen(std::initializer_list<trees_node_t *> stmts)
+{
+    std::string code;
+    for (trees_node_t *s : stmts)
+        code += rtGen(s);
+    return code;
+}
+
+} // namespace
+
+// W at its SFR address is changed in W itself (a rule that loads W on the
+// way to W would lose it); accesses of an SFR inside the --volsfrs= ranges
+// and of volatile objects carry their comments, others none.
+TEST_P(RulesTest, WregAndVolatileAccessRun)
+{
+    // The device's access SFRs make W's address the access bank's.
+    chip_info_t chip = cg_zep18Chip();
+    cg_chip = &chip;
+    struct Restore {
+        ~Restore()
+        {
+            cg_chip = nullptr;
+            volsfrRanges = nullptr;
+        }
+    } restore;
+    biDeclareSfr("_WREG", "Vuc", 0xFE8);
+    biDeclareSfr("_PORTB", "Vuc", 0xF81);
+    declareVar("_vv", "Vuc", 'g');
+    rtPlace("_vv", 0x18, 1);
+    lists_addRangePaged(&volsfrRanges, 0xF80, 0xFFF, 0, 0);
+    auto w = [] { return rtId("_WREG"); };
+    auto to = [](trees_node_t *l, trees_node_t *r) { return cgNode(ASSIGN, "uc", l, r); };
+    auto op = [](uint32_t o, trees_node_t *l, trees_node_t *r) { return cgNode(o, "uc", l, r); };
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+        RtCase c;
+        c.inits = {{"_buc", 0x23}};
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.what = what;
+        cases.push_back(c);
+    };
+    add("W = constant, x = W", biGen({to(w(), rtConst(0x5A, "uc")), to(rtId("_cuc"), w())}), "_cuc", 0x5A);
+    add("W = x", biGen({to(w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc", 0x23);
+    const struct {
+        uint32_t op;
+        uint64_t withConst, withVar; // W = 0x71 op 0x0F, op _buc
+    } ops[] = {
+        {ASPLUS, 0x80, 0x94}, {ASMINUS, 0x62, 0x4E}, {ASAND, 0x01, 0x21}, {ASOR, 0x7F, 0x73}, {ASXOR, 0x7E, 0x52},
+    };
+    for (const auto &o : ops) {
+        add(std::string("W ") + lex_opspell[o.op] + " constant",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtConst(0x0F, "uc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withConst);
+        add(std::string("W ") + lex_opspell[o.op] + " x",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withVar);
+    }
+    const std::string sfrStore = rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc")));
+    const std::string sfrRead = rtGen(to(rtId("_cuc"), rtId("_PORTB")));
+    const std::string volStore = rtGen(to(rtId("_vv"), rtId("_buc")));
+    const std::string plain = rtGen(to(rtId("_cuc"), rtConst(0, "uc")));
+    add("SFR store and read", sfrStore + rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))) + sfrRead, "_cuc", 0x3C);
+    add("volatile store", volStore, "_vv", 0x23);
+    rtRun(cases, "W and volatile access");
+    EXPECT_NE(sfrStore.find("movwf\t(3969)^0f00h,c\t;volsfr"), std::string::npos) << sfrStore;
+    EXPECT_NE(sfrRead.find("\t;volsfr"), std::string::npos) << sfrRead;
+    EXPECT_NE(volStore.find("\t;volatile"), std::string::npos) << volStore;
+    EXPECT_EQ(plain.find(";vol"), std::string::npos) << plain;
+    EXPECT_NE(rtGen(to(w(), rtConst(1, "uc"))).find("\t;volsfr"), std::string::npos);
+    // Outside the ranges the SFR is only volatile.
+    volsfrRanges = nullptr;
+    EXPECT_NE(rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))).find("\t;volatile"), std::string::npos);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Inside a minzor function the bank selection tracks its owner: a change
+// of object forces a movlb even in the bank already selected, which the
+// assembler's optimiser keeps; outside such functions the bank alone
+// counts. Both run to the same results.
+TEST_P(RulesTest, MinzorFunctionsSelectTheirBanksByOwner)
+{
+    sym_symbol_t *mz = declareVar("_mz", "A(v", 'g');
+    sym_symbol_t *plain = declareVar("_pl", "(v", 'g');
+    ASSERT_TRUE(symIsMinzor(mz));
+    auto stmts = [] {
+        return std::vector<trees_node_t *>{
+            cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0x11, "uc")),
+            cgNode(ASSIGN, "ui", rtId("_aui"), rtConst(0x2233, "ui")),
+            cgNode(ASSIGN, "uc", rtId("_asc"), rtConst(0x44, "uc")),
+            cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", rtId("_auc"), rtConst(1, "uc"))),
+        };
+    };
+    std::vector<RtCase> cases;
+    std::string texts[2];
+    for (sym_symbol_t *fn : {mz, plain}) {
+        cg_curfunc = fn;
+        std::string code;
+        for (trees_node_t *s : stmts())
+            code += rtGen(s);
+        texts[fn == mz ? 0 : 1] = code;
+        const struct {
+            const char *name;
+            uint64_t want;
+            uint32_t size;
+        } results[] = {{"_auc", 0x12, 1}, {"_aui", 0x2233, 2}, {"_asc", 0x44, 1}};
+        for (const auto &[name, want, size] : results) {
+            RtCase c;
+            c.inits = {{"_auc", 0}, {"_aui", 0}, {"_asc", 0}};
+            c.code = code;
+            c.result = name;
+            c.want = want;
+            c.wantSize = size;
+            c.what = std::string(symName(fn)) + " " + name;
+            cases.push_back(c);
+        }
+    }
+    cg_curfunc = nullptr;
+    rtRun(cases, "minzor banking");
+    // Three objects in one bank: three forced selections (the first for
+    // the access bank's objects too), none outside.
+    size_t forced = 0;
+    for (size_t at = texts[0].find("force"); at != std::string::npos; at = texts[0].find("force", at + 1))
+        forced++;
+    EXPECT_GE(forced, 3u) << texts[0];
+    EXPECT_NE(texts[0].find("asmopt push\nasmopt off\n\tmovlb"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1].find("force"), std::string::npos) << texts[1];
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, SwitchesRun)
 {
     struct {
