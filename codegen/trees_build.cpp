@@ -137,7 +137,8 @@ trees_node_t *buildCall(trees_node_t *n, trees_node_t *l)
         }
         return c;
     }
-    if (callee)
+    // A built-in written in line is no call.
+    if (callee && !mach_inlineBuiltin(callee))
         callsNew(callee);
     if (l->t_op == STAR && l->t_left && l->t_left->t_point && l->t_left->t_point->p_targets) {
         vec_t *targets = ptrset_toVector(l->t_left->t_point->p_targets);
@@ -614,6 +615,10 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
     if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN || t->t_item == T_ARRAY)
         return tp;
     if ((s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC) || (s->s_flags2 & S2_SHAREDACCESS))
+        return tp;
+    // Something outside the program may change a volatile object: every
+    // read must read it.
+    if (typeQuals(s->s_type) & Q_VOLATILE)
         return tp;
     const bool constInit = (typeQuals(s->s_type) & Q_CONST) && s->s_init;
     if (s->s_flags2 & S2_ADDRTAKEN) {

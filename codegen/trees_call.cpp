@@ -349,6 +349,9 @@ trees_node_t *lowerCall(trees_node_t *tp)
     }
     if (tp->t_right && tp->t_right->t_op == CALLARGS)
         return tp;
+    // Written in line: the template reads the arguments as they are.
+    if (l->t_op == ID && l->t_sym && mach_inlineBuiltin(l->t_sym))
+        return tp;
     sym_symbol_t *f = tp->t_callsym ? tp->t_callsym : nodeCallSym(l);
     if (!f)
         return tp;

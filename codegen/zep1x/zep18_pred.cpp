@@ -433,7 +433,7 @@ bool stkIdInRange(node_t *n)
     DB_ASSERT(n->t_op == ID);
     if (!isId(n))
         return false;
-    const int64_t off = mach_stackAutoOffset(n->t_sym);
+    const int64_t off = n->t_sym->s_offset + mach_stackAutoOffset(n->t_sym);
     return off >= -128 && off <= 127;
 }
 
@@ -516,6 +516,34 @@ bool vaStart(const node_t *n)
 {
     return isId(n) && (n->t_sym->s_flags2 & S2_BUILTIN) && named(n, "___va_start");
 }
+
+} // namespace
+
+// Only a function declared here and defined nowhere in the program: a
+// program may define its own function of such a name.
+bool mach_inlineBuiltin(const sym_symbol_t *fn)
+{
+    static const char *const names[] = {"__delay",
+                                        "__delaywdt",
+                                        "__delay3",
+                                        "___nop",
+                                        "___nop0000",
+                                        "___nopf000",
+                                        "___nopffff",
+                                        "___builtin_software_breakpoint",
+                                        "___builtin_qv8core_special_op",
+                                        "___builtin_qv8core_exit_pass",
+                                        "___builtin_qv8core_exit_fail"};
+    if (!fn || fn->s_func || (fn->s_flags & S_DEFINED) || !isFunctionType(fn->s_type))
+        return false;
+    const char *text = fn->s_lexname ? fn->s_lexname : fn->s_basename;
+    for (const char *name : names)
+        if (text && strcmp(text, name) == 0)
+            return true;
+    return false;
+}
+
+namespace {
 
 using pred_fn = bool (*)(node_t *);
 

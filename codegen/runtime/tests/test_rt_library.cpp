@@ -179,8 +179,6 @@ TEST_F(RtLibrary, ARoutineCalledByAnotherComesWithItsCaller)
     std::string out = read_file(dir_ / "out.as");
     EXPECT_EQ(out.find("\tsignat\t___"), std::string::npos) << out;
     r = cgzep18({"--cmode=ovc", "sub.p1", lib});
-    if (r.err.find("(712)") != std::string::npos)
-        GTEST_SKIP() << "no rule yet for the call: " << r.err;
     ASSERT_EQ(r.status, 0) << r.err;
     out = read_file(dir_ / "out.as");
     EXPECT_NE(out.find("\tsignat\t___flsub,"), std::string::npos) << out;
