@@ -396,6 +396,10 @@ void enterNew(lex_input_t *in, sym_symbol_t *s, uint64_t count)
         s->s_autolist = vec_new();
         if (typeQuals(s->s_type) & Q_REENTRANT)
             s->s_flags2 |= S2_REENTRANT;
+        // The variable argument list's built-ins, which the call lowering
+        // expands in place: no code of their own is ever called.
+        if (s->s_lexname && (strcmp(s->s_lexname, "___va_start") == 0 || strcmp(s->s_lexname, "___va_arg") == 0))
+            s->s_flags2 |= S2_BUILTIN;
         // A function known here only by its declaration still has
         // parameters for its callers to pass.
         if (count == 0)

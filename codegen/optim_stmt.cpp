@@ -440,6 +440,10 @@ trees_node_t *noteAssignments(void *ctx, trees_node_t *tp, bool conditional, boo
             l->t_sym->s_flags |= bits;
         if (!plain && conditional)
             return tp;
+        // A step of va_arg is where the argument pointer is read: without
+        // the reference the pointer, and va_start's store, would be swept.
+        if (!plain && (tp->t_flag & NODE_VAARG) && l->t_sym)
+            l->t_sym->s_uses++;
         if (binaryNode(tp))
             tp->t_right = nodeWalk(WALK_NODE_LEFT_RIGHT, ctx, tp->t_right, noteAssignments, conditional, false, true);
         return nullptr;
