@@ -1,13 +1,13 @@
-/* expect r0=-42 r1=6 r2=300000 r3=0x5F90 r4=30 r5=27 */
+/* expect r0=-42 r1=6 r2=300000 r3=0x5F90 r4=30 r5=27 r6=12 r7=20 */
 /* options --stack=reentrant */
 /* Every function reentrant: the run-time routines stay on the compiled
    stack and take their operands from the frames of their callers. */
 volatile int r0, r1, r3;
 volatile long r2;
-volatile long r4, r5;
+volatile long r4, r5, r6, r7;
 volatile int a = 300, m7 = -7;
 volatile long big = 100000;
-volatile float fa = 1.5, fb = 2.25, f0, f1;
+volatile float fa = 1.5, fb = 2.25, f0, f1, f2, f3;
 
 int divi(int p, int q)
 {
@@ -44,6 +44,17 @@ float mulf(float p, float q)
     return r;
 }
 
+/* Floating values of a global and of a constant come back in btemp too. */
+float global(void)
+{
+    return fa;
+}
+
+float constant(void)
+{
+    return 2.5;
+}
+
 void main(void)
 {
     r0 = divi(a, m7);
@@ -56,4 +67,10 @@ void main(void)
     r4 = (long)f0;
     f1 = f1 * 8;
     r5 = (long)f1;
+    f2 = global();
+    f2 = f2 * 8;
+    r6 = (long)f2;
+    f3 = constant();
+    f3 = f3 * 8;
+    r7 = (long)f3;
 }
