@@ -326,6 +326,10 @@ trees_node_t *lowerVaArg(trees_node_t *tp)
         ptrflags_add(d, PF_VARARG);
         size = pointSize(d);
     }
+    // The pointer itself walks the argument list: on the software stack
+    // it needs every byte of a stack address.
+    if (r->t_point && reentrantFunc())
+        ptrflags_add(r->t_point, PF_VARARG);
     trees_node_t *ap = nodeCopyTree(r);
     nodeFreeTree(tp);
     trees_node_t *step = buildtree(reentrantFunc() ? ASMINUS : POSTINC, ap, nodeNewTypedConst(size, type_x));

@@ -4378,6 +4378,73 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
 
 // Results of 2, 3 and 4 bytes go to the function's argument area, bytes
 // into W; constants and variables, every size's edges.
+// A variadic reentrant function: the caller pushes the arguments, then
+// their byte count; the callee's parameter lies below the count, va_start
+// is the address of its lowest byte and each va_arg steps down over an
+// int; the exit drops the arguments by the count, so the stack pointer
+// is where it was whether 2 or 3 were passed. A callee of fixed
+// arguments gets no count.
+TEST_P(RulesTest, VariadicReentrantCallsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *v = rsFunction("_vs", "(i");
+    v->s_flags2 |= S2_VARIADIC;
+    rsLocal(v, "vs@s", "i", 'a', 0, 0);
+    rsLocal(v, "vs@ap", "*i", 'a', 2, 0);
+    rsLocal(v, "vs@n", "uc", 'p', -2, 0);
+    v->s_autosize = 4;
+    v->s_parsize = v->s_argsize = 1;
+    ASSERT_EQ(typeSize(symLookup("vs@ap")->s_type), 2u);
+    trees_node_t *area = cgNode(ID, nullptr);
+    area->t_sym = symArgBase(v);
+    area->t_type = area->t_sym->s_type;
+    auto step = [] { return cgNode(STAR, "i", cgNode(ASMINUS, "*i", rtId("vs@ap"), rtConst(2, "c"))); };
+    // The sum of the first two variable arguments.
+    std::string lib = "pushw\tmacro\n\tmovwf\tpostinc1\nendm\npopw\tmacro\n\tmovf\tpostdec1,f\n\tmovf\tindf1,w\nendm\n";
+    lib += rsBody(v, {cgNode(ASSIGN, "i", rtId("vs@s"), rtConst(0, "i")),
+                      cgNode(ASSIGN, "*i", rtId("vs@ap"),
+                             cgNode(PLUS, "*i", cgNode(ADDROF, "*i", area), rtConst(1, "i"))),
+                      cgNode(ASPLUS, "i", rtId("vs@s"), step()), cgNode(ASPLUS, "i", rtId("vs@s"), step()),
+                      cgNode(FORCE, "i", rtId("vs@s"))});
+    EXPECT_NE(lib.find("popw"), std::string::npos) << lib;
+    sym_symbol_t *plain = rsFunction("_vp", "(i");
+    rsLocal(plain, "vp@x", "i", 'p', -2, 0);
+    plain->s_parsize = plain->s_argsize = 2;
+    lib += rsBody(plain, {cgNode(FORCE, "i", rtId("vp@x"))});
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = "_cui";
+        c.want = want;
+        c.wantSize = 2;
+        c.what = what;
+        cases.push_back(c);
+    };
+    const std::string main = rsSetStack(RS_STACK);
+    for (int extra : {2, 3}) {
+        std::vector<trees_node_t *> args = {rtConst(extra, "uc"), rtConst(0x1234, "i"), rtConst(0x0101, "i")};
+        if (extra == 3)
+            args.push_back(rtConst(0x7777, "i"));
+        const std::string call = rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(v, "i", args)));
+        EXPECT_NE(call.find("movlw " + std::to_string(1 + 2 * extra) + "\n\tpushw"), std::string::npos) << call;
+        add("vs with " + std::to_string(extra), main + call, 0x1335);
+        add("the stack after vs with " + std::to_string(extra), main + call + rsStackLeft("_cui"), RS_STACK);
+    }
+    const std::string fromGlobals =
+        rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(v, "i", {rtConst(2, "uc"), rtId("_aui"), rtId("_bui")})));
+    add("vs(2, a, b)", main + fromGlobals, 0x8001, {{"_aui", 0x7FFF}, {"_bui", 2}});
+    const std::string fixed = rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(plain, "i", {rtConst(0x4321, "i")})));
+    EXPECT_EQ(fixed.find("pushw"), std::string::npos) << fixed;
+    add("vp(4321h)", main + fixed, 0x4321);
+    add("the stack after vp", main + fixed + rsStackLeft("_cui"), RS_STACK);
+    rsRun(cases, "variadic reentrant calls", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ResultsRun)
 {
     sym_symbol_t *f = declareVar("_f", "(l", 'g');

@@ -48,6 +48,7 @@ struct RunExpect {
     std::map<std::string, std::string> known;            // variant: why it is known to fail
     bool warnings = false;                               // "/* warnings allowed */": the program's own
     std::string error;                                   // a header the runner cannot read
+    std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
 };
 
 RunExpect runReadHeader(const std::string &source)
@@ -63,6 +64,11 @@ RunExpect runReadHeader(const std::string &source)
             for (const RunVariant &v : RUN_VARIANTS)
                 if (n == "all" || n == v.name)
                     e.known[v.name] = (*i)[2].str();
+    }
+    if (std::regex_search(source, m, std::regex(R"(/\*\s*options\s+([^*]*)\*/)"))) {
+        std::istringstream words(m[1].str());
+        for (std::string w; words >> w;)
+            e.options.push_back(w);
     }
     if (std::regex_search(source, m, std::regex(R"(/\*\s*refused\s+([0-9]+)\s*\*/)"))) {
         e.refused = std::stoi(m[1]);
@@ -167,12 +173,14 @@ protected:
 
     // Compiles t.c in one variant; empty when it went as expected (status
     // 0 and no message), else what went wrong.
-    std::string compile(const RunVariant &v, Outcome *out = nullptr, bool warnings = false)
+    std::string compile(const RunVariant &v, Outcome *out = nullptr, bool warnings = false,
+                        const std::vector<std::string> &extra = {})
     {
         for (const char *f : {"t.hex", "t.sym", "t.as", "t.p1"})
             fs::remove(dir + "/" + f);
         std::vector<std::string> args = {"--chip=18F452"};
         args.insert(args.end(), v.options.begin(), v.options.end());
+        args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("t.c");
         const Outcome r = run_program(inst.zep_bin + "/zepc18", args, dir);
         if (out)
@@ -271,7 +279,7 @@ private:
     {
         {
             Outcome out;
-            const std::string why = compile(v, &out, e.warnings);
+            const std::string why = compile(v, &out, e.warnings, e.options);
             if (e.refused) {
                 const std::string said = out.out + out.err;
                 const std::string want = "(" + std::to_string(e.refused) + ")";
@@ -387,6 +395,8 @@ TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
     EXPECT_EQ(runReadHeader("/* refused 712 */").refused, 712);
     const RunExpect k = runReadHeader("/* expect a=1 */\n/* known failing in space, opt1: not yet */\n");
     EXPECT_EQ(k.known, (std::map<std::string, std::string>{{"opt1", "not yet "}, {"space", "not yet "}}));
+    EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --stack=reentrant --opt=1 */").options,
+              (std::vector<std::string>{"--stack=reentrant", "--opt=1"}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */ /* routines ___lmul ___awdiv */").routines,
               (std::vector<std::string>{"___awdiv", "___lmul"}));
     EXPECT_EQ(runRoutines("___sp 0 0 STACK 2\n___awdiv 7FA4 0 CODE 0\n__end_of___awdiv 7FAA 0 CODE 0\n"
