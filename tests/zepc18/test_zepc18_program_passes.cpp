@@ -961,7 +961,8 @@ TEST_F(Zepc18Passes, RecursionMakesTheStackDepthUnknown)
     GTEST_SKIP() << "no test front end: libclang was not found";
 #endif
     write("t.c", "volatile unsigned char depth;\n"
-                 "unsigned char down(unsigned char n) { if (n) return down(n - 1) + 1; return 0; }\n"
+                 "unsigned char down(unsigned char n) { unsigned char r; if (n) { r = down(n - 1); r += 1; return r; } "
+                 "return 0; }\n"
                  "void main(void) { depth = down(3); }\n");
     const Outcome r = run(compiling, {"--stack=reentrant", "-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");
