@@ -50,7 +50,7 @@ struct RunExpect {
     std::string error;                                   // a header the runner cannot read
 };
 
-RunExpect runReadHeader(const std::string &source)
+RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant> &variants)
 {
     RunExpect e;
     std::smatch m;
@@ -60,7 +60,7 @@ RunExpect runReadHeader(const std::string &source)
     for (std::sregex_iterator i(source.begin(), source.end(), known), end; i != end; ++i) {
         std::istringstream names(std::regex_replace((*i)[1].str(), std::regex(","), " "));
         for (std::string n; names >> n;)
-            for (const RunVariant &v : RUN_VARIANTS)
+            for (const RunVariant &v : variants)
                 if (n == "all" || n == v.name)
                     e.known[v.name] = (*i)[2].str();
     }
@@ -91,6 +91,11 @@ RunExpect runReadHeader(const std::string &source)
     if (e.values.empty())
         e.error = "nothing expected";
     return e;
+}
+
+RunExpect runReadHeader(const std::string &source)
+{
+    return runReadHeader(source, std::vector<RunVariant>(std::begin(RUN_VARIANTS), std::end(RUN_VARIANTS)));
 }
 
 // The size of each global of an integer type, from the p1 file's variable
@@ -236,13 +241,18 @@ public:
     // Every variant of one source; the failures, one paragraph each.
     std::string runAll(const std::string &source)
     {
-        const RunExpect e = runReadHeader(source);
+        return runAll(source, std::vector<RunVariant>(std::begin(RUN_VARIANTS), std::end(RUN_VARIANTS)));
+    }
+    // The same in other variants.
+    std::string runAll(const std::string &source, const std::vector<RunVariant> &variants)
+    {
+        const RunExpect e = runReadHeader(source, variants);
         knownFailures.clear();
         if (!e.error.empty())
             return "header: " + e.error;
         std::ofstream(dir + "/t.c", std::ios::binary) << source;
         std::string failed;
-        for (const RunVariant &v : RUN_VARIANTS) {
+        for (const RunVariant &v : variants) {
             const std::string before = failed;
             variantDone(e, v, before, failed);
         }
@@ -372,6 +382,84 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     }
     if (!known.empty())
         GTEST_SKIP() << known.substr(0, 4000);
+}
+
+// The generator's wide programs (long long, 32-bit float and double, one
+// operation a statement) in every variant with 32-bit floats, and with
+// the reentrant stack. C90 keeps long long at 32 bits. The reentrant
+// programs leave out what calls a run-time routine (the routines take
+// their operands in the compiled stack only) and locals (frame operands
+// take part in copies only).
+TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
+{
+    const std::vector<std::string> floats = {"--float=32", "--double=32"};
+    const auto with = [&](const char *name, std::vector<std::string> options) {
+        options.insert(options.end(), floats.begin(), floats.end());
+        return RunVariant{name, options};
+    };
+    const struct {
+        std::vector<std::string> gen;
+        std::vector<RunVariant> variants;
+    } groups[] = {
+        {{"--wide", "--ll=32"},
+         {with("default", {}), with("opt1", {"--opt=1"}), with("space", {"--opt=space"})}},
+        {{"--wide"}, {with("c99", {"--std=c99"})}},
+        {{"--wide", "--ll=32", "--no-routines", "--no-locals"}, {with("reentrant", {"--stack=reentrant"})}},
+        {{"--wide", "--no-routines", "--no-locals"}, {with("reentrant99", {"--stack=reentrant", "--std=c99"})}},
+    };
+    // A few seeds a program: their globals share the common RAM.
+    constexpr int BATCH = 2, BATCHES = 6;
+    std::string known;
+    int clean = 0;
+    for (const auto &g : groups)
+        for (int b = 0; b < BATCHES; b++) {
+            const std::string first = std::to_string(b * BATCH), last = std::to_string(b * BATCH + BATCH - 1);
+            std::string gen;
+            for (const std::string &a : g.gen)
+                gen += " " + a;
+            SCOPED_TRACE("seeds " + first + " to " + last + gen);
+            std::vector<std::string> args = {first, last};
+            args.insert(args.end(), g.gen.begin(), g.gen.end());
+            const Outcome target = run_program(QV8_CFE_GEN, args, dir);
+            args.push_back("--host");
+            const Outcome host = run_program(QV8_CFE_GEN, args, dir);
+            ASSERT_EQ(target.status, 0) << target.err;
+            ASSERT_EQ(host.status, 0) << host.err;
+            std::ofstream(dir + "/h.c", std::ios::binary) << host.out;
+            Outcome r = run_program(CC_HOST, {"-x", "c", "-fwrapv", "-w", "-o", "h", "h.c"}, dir);
+            ASSERT_EQ(r.status, 0) << r.err;
+            r = run_program(dir + "/h", {}, dir);
+            ASSERT_EQ(r.status, 0);
+            std::string expect = "/* warnings allowed */\n/* expect";
+            std::istringstream sums(r.out);
+            for (std::string name, value; sums >> name >> value;)
+                expect += " " + name + "=" + value;
+            // Each variant's paragraph; two gaps of the code generator are
+            // set aside and shown: the common RAM overfilled with globals
+            // (1347), and statements it has no code for (712).
+            std::string failed = runAll(expect + " */\n" + target.out, g.variants), unknown;
+            std::vector<std::string> paragraphs;
+            std::istringstream in(failed);
+            for (std::string line; std::getline(in, line);) {
+                bool starts = false;
+                for (const RunVariant &v : g.variants)
+                    starts |= line.rfind(std::string(v.name) + ": ", 0) == 0;
+                if (starts || paragraphs.empty())
+                    paragraphs.emplace_back();
+                paragraphs.back() += line + "\n";
+            }
+            for (const std::string &f : paragraphs)
+                if (f.find("(1347) can't find") != std::string::npos || f.find("(712)") != std::string::npos)
+                    known += "seeds " + first + " to " + last + gen + ", " + f;
+                else
+                    unknown += f;
+            EXPECT_EQ(unknown, "");
+            clean += static_cast<int>(g.variants.size() - paragraphs.size());
+        }
+    // Most runs go through.
+    EXPECT_GE(clean, 20);
+    if (!known.empty())
+        std::cout << known.substr(0, 4000);
 }
 
 // The runner itself: a wrong value, a refused case that is not refused,
