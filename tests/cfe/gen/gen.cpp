@@ -262,14 +262,15 @@ struct wide_program_t {
             // The byte product is a routine too; so is, in effect, a
             // byte's ?: in the reentrant model (a temporary it lacks).
             const bool routine = op == 2 || op == 3 || op == 4 || (op == 14 && width(t) == 8);
-            if ((routine && !routines) || (t == 0 && (op == 1 || (op >= 3 && op <= 7) || op == 9)) ||
+            if ((routine && !routines) || (t == 0 && ((op >= 3 && op <= 7) || op == 9)) ||
                 ((op == 10 || op == 11) && width(t) == 64) || ((op == 8 || op == 9) && a[0] == '(') ||
+                (op == 2 && width(t) == 8 && (a[0] == '(' || b[0] == '(')) ||
                 // Constants that overflow are the front end's warning.
-                (a[0] == '(' && (op == 1 || op == 13 || ((op == 0 || op == 2) && b[0] == '('))))
+                (a[0] == '(' && (op == 13 || (op <= 2 && b[0] == '('))))
                 continue;
             switch (op) {
             case 0: e = a + " + " + b; break;
-            case 1: e = a + " - " + literal(t); break;
+            case 1: e = a + " - " + b; break;
             case 2: e = a[0] == '(' ? b + " * " + a : a + " * " + b; break;
             case 3: e = a + " / (" + T + ")" + std::to_string(1 + r.below(20)); break;
             case 4: e = a + " % (" + T + ")" + std::to_string(1 + r.below(20)); break;
