@@ -262,7 +262,7 @@ struct wide_program_t {
             // The byte product is a routine too; so is, in effect, a
             // byte's ?: in the reentrant model (a temporary it lacks).
             const bool routine = op == 2 || op == 3 || op == 4 || (op == 14 && width(t) == 8);
-            if ((routine && !routines) || (t == 0 && ((op >= 3 && op <= 7) || op == 9)) ||
+            if ((routine && !routines) || (t == 0 && ((op >= 3 && op <= 7) || op == 9 || (op == 1 && !routines))) ||
                 ((op == 10 || op == 11) && width(t) == 64) || ((op == 8 || op == 9) && a[0] == '(') ||
                 (op == 2 && width(t) == 8 && (a[0] == '(' || b[0] == '(')) ||
                 // Constants that overflow are the front end's warning.
@@ -425,11 +425,8 @@ struct wide_program_t {
         globals = 3 + static_cast<int>(r.below(4));
         for (int i = 0; i < globals; i++) {
             globalType.push_back(pick(routines));
-            if (width(globalType[i]) == 64)
-                out += std::string(wideTypes[globalType[i]]) + " " + name(false, i) + ";\n";
-            else
-                out += std::string(wideTypes[globalType[i]]) + " " + name(false, i) + " = " +
-                       literal(globalType[i]) + ";\n";
+            out += std::string(wideTypes[globalType[i]]) + " " + name(false, i) + " = " + literal(globalType[i]) +
+                   ";\n";
         }
         if (!withLocals)
             out += "u8 " + p + "i;\n";
@@ -441,11 +438,7 @@ struct wide_program_t {
             localType.push_back(pick(routines));
             out += "    " + std::string(wideTypes[localType[i]]) + " " + name(true, i) + ";\n";
         }
-        // Locals start from literals, then take part, as do the 64-bit
-        // globals.
-        for (int i = 0; i < globals; i++)
-            if (width(globalType[i]) == 64)
-                out += "    " + name(false, i) + " = " + literal(globalType[i]) + ";\n";
+        // Locals start from literals, then take part.
         for (int i = 0; i < wanted; i++)
             out += "    " + name(true, i) + " = " + literal(localType[i]) + ";\n";
         locals = wanted;

@@ -108,6 +108,7 @@ std::map<std::string, uint32_t> runGlobalSizes(const std::string &p1)
         const char code = (*i)[4].str()[0];
         const uint32_t size = code == 'c' || code == 'a' ? 1 : code == 'i' || code == 's' ? 2 : code == 'm' ? 3
                               : code == 'l'                ? 4
+                              : code == 'o'                ? 8
                                                            : 0;
         if (size)
             sizes[(*i)[1].str()] = size;
@@ -225,7 +226,7 @@ protected:
             uint64_t got = 0;
             for (uint32_t b = 0; b < size->second; b++)
                 got |= static_cast<uint64_t>(r.ram[addr + b]) << (8 * b);
-            const uint64_t mask = (1ull << (8 * size->second)) - 1;
+            const uint64_t mask = size->second >= 8 ? ~0ull : (1ull << (8 * size->second)) - 1;
             if (got != (static_cast<uint64_t>(want) & mask)) {
                 char buf[128];
                 snprintf(buf, sizeof buf, "%s: 0x%llX, expected 0x%llX\n", name.c_str(),
@@ -481,8 +482,9 @@ TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
                           "_main 7F8A 0 CODE 0\n___lmul 7F00 0 CODE 0\n"),
               (std::vector<std::string>{"___awdiv", "___lmul"}));
     const std::map<std::string, uint32_t> sizes =
-        runGlobalSizes("[v _a `uc 1 e ]\n[v _b `Vi 1 e ]\n[v _c `um 1 e ]\n[v _d `l 1 e ]\n[v _e `*uc 1 e ]\n");
-    EXPECT_EQ(sizes, (std::map<std::string, uint32_t>{{"_a", 1}, {"_b", 2}, {"_c", 3}, {"_d", 4}}));
+        runGlobalSizes("[v _a `uc 1 e ]\n[v _b `Vi 1 e ]\n[v _c `um 1 e ]\n[v _d `l 1 e ]\n[v _e `*uc 1 e ]\n"
+                       "[v _f `Vuo 1 e ]\n");
+    EXPECT_EQ(sizes, (std::map<std::string, uint32_t>{{"_a", 1}, {"_b", 2}, {"_c", 3}, {"_d", 4}, {"_f", 8}}));
 
     const std::string wrong = runAll("/* expect r0=1 */\nunsigned char r0;\nvoid main(void) { }\n");
     EXPECT_NE(wrong.find("default: r0: 0x0, expected 0x1"), std::string::npos) << wrong;
