@@ -4865,6 +4865,53 @@ TEST_P(RulesTest, SwitchesRun)
 // branches), each followed by one that finds the bank already selected on
 // the straight line: the join must leave the bank unknown, or the second
 // statement writes the wrong bank.
+// y - z as the folding leaves it, -z + y: across the borrow of each byte,
+// and with x the subtrahend itself (x = y - x).
+TEST_P(RulesTest, FoldedDifferencesRun)
+{
+    const uint64_t pairs[][2] = {{100, 200}, {0x80, 1}, {0x10000, 1}, {0x12345678, 0x0FEDCBA9}, {0, 0xFFFFFFFF}};
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES)
+        for (const auto &p : pairs)
+            for (int form = 0; form < 3; form++) {
+                // -z + y, -x + y into x, -z + constant
+                const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
+                RtCase c;
+                c.inits = {{rtName("_a", t), form == 1 ? p[1] : 0xA5A5A5A5}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
+                const char *z = form == 1 ? "_a" : "_c";
+                trees_node_t *y = form == 2 ? rtConst(a, t.p1) : rtId(rtName("_b", t));
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(rtName(z, t))), y)));
+                c.result = rtName("_a", t);
+                c.want = rtApply(MINUS, a, b);
+                c.wantSize = t.size;
+                c.what = std::string(t.p1) + " -z + y form " + std::to_string(form);
+                cases.push_back(c);
+            }
+    rtRun(cases, "folded differences");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    std::vector<RtCase> wide;
+    for (const LlType &t : LL_TYPES)
+        for (uint64_t v : LL_VALUES)
+            for (const bool constant : {false, true}) {
+                RtCase c;
+                c.inits = {{llName("_a", t), 0x5A5A5A5A5A5A5A5A}, {llName("_b", t), 0x0123456789ABCDEF}, {llName("_c", t), v}};
+                trees_node_t *y = constant ? rtConst(0x0123456789ABCDEF, t.p1) : rtId(llName("_b", t));
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(llName("_c", t))), y)));
+                c.result = llName("_a", t);
+                c.want = 0x0123456789ABCDEFull - v;
+                c.wantSize = 8;
+                c.what = std::string(t.p1) + (constant ? " -z + constant" : " -z + y");
+                wide.push_back(c);
+            }
+    llRun(wide, "folded 64-bit differences");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, BanksAfterJoinsRun)
 {
     std::vector<RtCase> cases;
