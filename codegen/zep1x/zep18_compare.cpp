@@ -157,7 +157,7 @@ const char *const EQ0_BYTE[5] = {
     "E1%ctstfsz (%c)E2%c\n",
     "movlw %c\ntstfsz plusw~G%c\n",
     "tstfsz indf~G%c\n",
-    "tblrd *\ntstfsz tablat\n",
+    "tblrd *\nE99Ntstfsz tablat\n",
 };
 // Direct operands (letter, i, n, letter, letter; the first two with the
 // byte or the mnemonic before them).
@@ -172,7 +172,7 @@ const char *const EQC_STEP[5] = {
     nullptr,
     "movlw %c+%d\n%s plusw~G%c,w\n", // letter, i, mnemonic, letter
     "%s postinc~G%c,w\n",           // mnemonic, letter
-    "tblrd *+\n%s tablat,w\n",       // mnemonic
+    "tblrd *+\nE99N%s tablat,w\n",   // mnemonic
 };
 // ... XOR with another byte value.
 const char *const EQC_XOR[5] = {
@@ -180,7 +180,7 @@ const char *const EQC_XOR[5] = {
     nullptr,
     "movlw %c+%d\nmovff plusw~G%c,X%c\n", // letter, i, letter, letter; then EQC_FRAME_XOR
     "movlw %d\nxorwf postinc~G%c,w\n",    // byte, letter
-    "tblrd *+\nmovlw %d\nxorwf tablat,w\n", // byte
+    "tblrd *+\nE99Nmovlw %d\nxorwf tablat,w\n", // byte
 };
 const char *const EQC_FRAME_XOR = "movlw %d\nE3%cxorwf (X%c)E4%c,w\n"; // byte, letters
 // ... a zero byte: the first loaded, later ones ORed in (frame: always a
@@ -190,21 +190,21 @@ const char *const EQC_ZERO_FIRST[5] = {
     nullptr,
     "movlw %c+%d\nmovf plusw~G%c,w\n", // letter, i, letter
     "movf postinc~G%c,w\n",
-    "tblrd *+\nmovf tablat,w\n",
+    "tblrd *+\nE99Nmovf tablat,w\n",
 };
 const char *const EQC_ZERO_NEXT[5] = {
     nullptr,
     nullptr,
     "movlw %c+%d\nmovf plusw~G%c,w\n",
     "iorwf postinc~G%c,w\n",
-    "tblrd *+\niorwf tablat,w\n",
+    "tblrd *+\nE99Niorwf tablat,w\n",
 };
 
 // ---------------------------------------- == and != with an address constant
 
 // Constant letter C, memory letter M; arguments as the texts say.
 const char *const EQA_POINTER = "movlw (~%d/%d%c)\nxorwf postinc~G%c,w\n";      // i, n, C, M
-const char *const EQA_PROGRAM = "tblrd *+\nmovlw (~%d/%d%c)\nxorwf tablat,w\n"; // i, n, C
+const char *const EQA_PROGRAM = "tblrd *+\nE99Nmovlw (~%d/%d%c)\nxorwf tablat,w\n"; // i, n, C
 const char *const EQA_DIRECT = "\tmovlw (~%d/%d%c)\nE1%cxorwf (~%d/%d%c)E2%c,w\n"; // i, n, C, M, i, n, M, M
 const char *const EQA_FRAME[2] = {
     "movlw %c+%d\nmovff plusw~G%c,X%c\n",      // M, i, M, M

@@ -14,6 +14,9 @@ typedef struct zsim_runopts_t {
     uint64_t max_steps = 200000;
     uint32_t ram_seed = 0; // nonzero: the RAM below the SFRs starts with bytes made from it
     std::string entry;     // a global symbol to start at instead of address 0
+    std::string device = "-18f452";  // the assembler's device option
+    uint32_t rom_size = 0x10000;     // the core's program memory, bytes
+    uint16_t access_split = 0x80;    // the access bank's first SFR address
 } zsim_runopts_t;
 
 typedef struct zsim_result_t {
@@ -33,7 +36,8 @@ std::string zsim_tool(const char *name);
 // Assembles dir/source (a file name in dir) into dir/object with the
 // options; false with the tool's messages when it fails or complains.
 bool zsim_assemble(const std::string &dir, const std::string &source, const std::string &object,
-                   const std::vector<std::string> &options, std::string *messages);
+                   const std::vector<std::string> &options, std::string *messages,
+                   const std::string &device = "-18f452");
 // Writes the assembly text (-A) of dir/source to dir/text.
 bool zsim_assemblyText(const std::string &dir, const std::string &source, const std::string &text,
                        const std::vector<std::string> &options, std::string *messages);
