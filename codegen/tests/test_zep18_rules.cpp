@@ -2625,7 +2625,73 @@ TEST_P(RulesTest, MixedPointerReadsRun)
         d.what = "const word";
         cases.push_back(d);
     }
+    // A 3-byte pointer to RAM only reaches its target through fsr0, as a
+    // 2-byte one does: stores and reads, at an offset too.
+    auto dp = [] { return pmPtr("_pd3", {PF_BANK0, PF_ANYBANK}); };
+    const uint32_t at = 0x200000u | rtVar("_bul").addr;
+    {
+        RtCase c;
+        c.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        c.code = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", dp()), rtConst(0x5A, "uc")));
+        c.result = "_bul";
+        c.want = 0x1122335A;
+        c.wantSize = 4;
+        c.what = "*p = constant through a 3-byte RAM pointer";
+        cases.push_back(c);
+        RtCase d;
+        d.inits = {{"_pd3", at}, {"_bul", 0x11223344}, {"_cuc", 0xC3}};
+        d.code = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", dp(), rtConst(2, "ux"))),
+                              rtId("_cuc")));
+        d.result = "_bul";
+        d.want = 0x11C33344;
+        d.wantSize = 4;
+        d.what = "p[2] = variable through a 3-byte RAM pointer";
+        cases.push_back(d);
+        RtCase e;
+        e.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        e.code = rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", cgNode(PLUS, "*uc", dp(), rtConst(3, "ux")))));
+        e.result = "_auc";
+        e.want = 0x11;
+        e.what = "x = p[3] through a 3-byte RAM pointer";
+        cases.push_back(e);
+        RtCase f;
+        f.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        f.code = rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", dp())));
+        f.result = "_aui";
+        f.want = 0x3344;
+        f.wantSize = 2;
+        f.what = "x = *p, a word, through a 3-byte RAM pointer";
+        cases.push_back(f);
+    }
     pmRunProgram(cases, "mixed pointers", pmOptions(PM_DEVICES[1], false), "");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Pointers as initial data: an address of RAM gets the data marker, of
+// program memory its own upper bytes, whatever flags the value carries.
+TEST_P(RulesTest, PointerInitializers)
+{
+    rtDeclareConst();
+    pmDeclarePtrs(GetParam());
+    const struct {
+        const char *object, *p1;
+        uint32_t size;
+        const char *want;
+    } inits[] = {
+        {"_buc", "*uc", 3, "\tdb\tlow(_buc)\n\tdb\thigh(_buc)\n\tdb\t0x20\n"},
+        {"_ctbl", "*Cuc", 3, "\tdb\tlow(_ctbl)\n\tdb\thigh(_ctbl)\n\tdb\tlow\thighword(_ctbl)\n"},
+        {"_buc", "*uc", 2, "\tdb\tlow(_buc)\n\tdb\thigh(_buc)\n"},
+        {"_ctbl", "*Cuc", 2, "\tdb\tlow(_ctbl)\n\tdb\thigh(_ctbl)\n"},
+    };
+    for (const auto &i : inits) {
+        trees_node_t *addr = cgNode(ADDROF, i.p1, rtId(i.object));
+        trees_node_t *data = cgNode(INITOP, nullptr, addr);
+        data->t_type = symLookup(i.size == 3 ? "_pd3" : "_pd2")->s_type;
+        std::string out = rtGen(data);
+        for (size_t at; (at = out.find("\n\n")) != std::string::npos;)
+            out.erase(at, 1);
+        EXPECT_EQ(out.substr(out.find_first_not_of('\n')), i.want) << i.object << " " << i.size;
+    }
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 

@@ -940,14 +940,32 @@ void convMarker(trees_node_t *node, bool init, const char *test, const char *ini
 
 } // namespace
 
+namespace {
+
+// An initializer's address carries no target flags of its own: the object
+// it names tells RAM (the data marker) from program memory (its own upper
+// bytes).
+uint32_t initializerKind(trees_node_t *src, uint32_t k)
+{
+    if (k < 1 || k > 3 || !src || src->t_op != ADDROF || !src->t_left || src->t_left->t_op != ID)
+        return k;
+    const sym_symbol_t *s = src->t_left->t_sym;
+    if (!s || !s->s_space || isFunctionType(s->s_type))
+        return k;
+    return s->s_space->v_ram ? 5 : 8;
+}
+
+} // namespace
+
 void genPtrConvert(trees_node_t *node, bool fromConst)
 {
     DB_ASSERT(node->t_op == ASSIGN || node->t_op == INITOP);
     const bool init = node->t_op == INITOP;
-    trees_node_t *src = skipConversions(node->t_right);
-    const int d = static_cast<int>(sizeOf(node->t_left));
+    // An initializer's one child is the value; the node is the object's.
+    trees_node_t *src = skipConversions(init ? node->t_left : node->t_right);
+    const int d = static_cast<int>(init ? sizeOf(node) : sizeOf(node->t_left));
     const int s = static_cast<int>(sizeOf(src));
-    const uint32_t k = ptrConvKind(src);
+    const uint32_t k = init ? initializerKind(src, ptrConvKind(src)) : ptrConvKind(src);
     const bool regs = !init && !fromConst && fromRegisters(src);
     DB_ASSERT(pointerType(node->t_left) && sizeOf(node) == static_cast<uint32_t>(d));
     if (d <= 0)

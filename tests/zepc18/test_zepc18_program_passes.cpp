@@ -908,8 +908,9 @@ TEST_F(Zepc18Passes, CachedTableGivesTheResultsOfTheUncachedBuild)
 // A 300-byte const table on the ZEP18XV300, above 64 KiB when the ROM
 // below it is taken away: summed and read through a 3-byte pointer, and a
 // mixed pointer set to RAM (from a RAM pointer) and to the table reads
-// both; a null RAM pointer stays null when widened. Run from reset on a
-// core with the device's program memory and access split.
+// both; a null RAM pointer stays null when widened; pointers initialised
+// to the table and to RAM. Run from reset on a core with the device's
+// program memory and access split.
 TEST_F(Zepc18Passes, ThreeBytePointersReadAConstTableAboveSixtyFourK)
 {
 #ifndef QV8_CFE
@@ -928,22 +929,24 @@ TEST_F(Zepc18Passes, ThreeBytePointersReadAConstTableAboveSixtyFourK)
                      "unsigned char ram[3] = {7, 8, 9};\n"
                      "unsigned char sum, last, mid, fromram, fromrom, isnull;\n"
                      "const unsigned char *p;\nconst unsigned char *q;\nunsigned char *rp;\n"
+                     "const unsigned char *iq = table;\nconst unsigned char *im = ram;\n"
+                     "unsigned char fromiq, fromim;\n"
                      "void main(void) {\n  unsigned int i;\n  p = table;\n  sum = 0;\n"
                      "  for (i = 0; i < 300; i++)\n    sum += p[i];\n"
                      "  last = p[299];\n  mid = *(p + 256);\n"
                      "  rp = ram;\n  q = rp;\n  fromram = q[1];\n  q = table;\n  fromrom = q[5];\n"
-                     "  rp = 0;\n  q = rp;\n  if (q)\n    isnull = 1;\n  else\n    isnull = 2;\n}\n");
+                     "  rp = 0;\n  q = rp;\n  if (q)\n    isnull = 1;\n  else\n    isnull = 2;\n"
+                     "  fromiq = iq[7];\n  fromim = im[2];\n}\n");
     for (bool above : {true, false}) {
         SCOPED_TRACE(above);
         std::vector<std::string> args = {"--chip=18XV300", "t.c"};
         if (above)
             args.insert(args.begin() + 1, "--rom=default,-1000-ffff");
         const Outcome r = run(compiling, args);
-        if (r.status != 0 && (r.out + r.err).find("(712)") != std::string::npos)
-            GTEST_SKIP() << "the installed cgzep18 does not generate these statements yet: " << r.out << r.err;
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         std::map<std::string, uint32_t> sym = symbols_of(dir + "/t.sym");
-        for (const char *n : {"start", "_table", "_sum", "_last", "_mid", "_fromram", "_fromrom", "_isnull"})
+        for (const char *n :
+             {"start", "_table", "_sum", "_last", "_mid", "_fromram", "_fromrom", "_isnull", "_fromiq", "_fromim"})
             ASSERT_TRUE(sym.count(n)) << n;
         EXPECT_EQ(sym["_table"] > 0xFFFF, above) << std::hex << sym["_table"];
         auto *core = new zsim_t;
@@ -960,6 +963,9 @@ TEST_F(Zepc18Passes, ThreeBytePointersReadAConstTableAboveSixtyFourK)
         EXPECT_EQ(core->ram[sym["_fromram"]], 8);
         EXPECT_EQ(core->ram[sym["_fromrom"]], table[5]);
         EXPECT_EQ(core->ram[sym["_isnull"]], 2);
+        // Pointers initialised to the table and to RAM.
+        EXPECT_EQ(core->ram[sym["_fromiq"]], table[7]);
+        EXPECT_EQ(core->ram[sym["_fromim"]], 9);
         delete core;
     }
 }
