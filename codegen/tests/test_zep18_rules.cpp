@@ -2514,6 +2514,19 @@ TEST_P(RulesTest, ThreeBytePointerTablesRun)
                     v.want = t[k];
                     v.what = std::string(tbl) + " *(p + i), i = " + std::to_string(k);
                     cases.push_back(v);
+                    // A signed index back from 200 bytes in (across 64 KiB
+                    // for the table that crosses it).
+                    if (k < 200) {
+                        RtCase n;
+                        n.inits = {{"_csi", static_cast<uint64_t>(static_cast<int64_t>(k) - 200)}};
+                        n.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                 rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                              cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", fp(), rtId("_csi")))));
+                        n.result = "_buc";
+                        n.want = t[k];
+                        n.what = std::string(tbl) + " *(p + i), p = table + 200, i = " + std::to_string(k) + " - 200";
+                        cases.push_back(n);
+                    }
                     if (k < 256) {
                         RtCase b;
                         b.inits = {{"_cuc", k}};
@@ -2747,14 +2760,17 @@ TEST_P(RulesTest, PointerConversionsRun)
         c.what = v.what;
         cases.push_back(c);
     }
-    // Address constants: of a RAM object (marked), of a const one as a
-    // 3-byte code address (W = 0 when every byte is right).
-    for (const char *ram : {"_buc", "_cul"}) {
+    // Address constants: of a RAM object (marked, with target flags or
+    // without, when the object tells), of a const one as a 3-byte code
+    // address (W = 0 when every byte is right).
+    for (const char *ram : {"_buc", "_cul", "_aui"}) {
         RtCase c;
         c.inits = {{"_pd3", 0xA5A5A5}};
         trees_node_t *addr = cgNode(ADDROF, "*uc", rtId(ram));
-        addr->t_point = pointNewAnon();
-        ptrflags_add(addr->t_point, PF_ANYBANK);
+        if (strcmp(ram, "_aui") != 0) {
+            addr->t_point = pointNewAnon();
+            ptrflags_add(addr->t_point, PF_ANYBANK);
+        }
         trees_node_t *to = pmPtr("_pd3", {});
         trees_node_t *conv = cgNode(CONV, nullptr, addr);
         conv->t_type = to->t_type;

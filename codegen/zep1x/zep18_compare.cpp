@@ -942,10 +942,10 @@ void convMarker(trees_node_t *node, bool init, const char *test, const char *ini
 
 namespace {
 
-// An initializer's address carries no target flags of its own: the object
-// it names tells RAM (the data marker) from program memory (its own upper
-// bytes).
-uint32_t initializerKind(trees_node_t *src, uint32_t k)
+// An address constant without target flags of its own (an initializer's
+// always): the object it names tells RAM (the data marker) from program
+// memory (its own upper bytes).
+uint32_t addressKind(trees_node_t *src, uint32_t k)
 {
     if (k < 1 || k > 3 || !src || src->t_op != ADDROF || !src->t_left || src->t_left->t_op != ID)
         return k;
@@ -965,7 +965,7 @@ void genPtrConvert(trees_node_t *node, bool fromConst)
     trees_node_t *src = skipConversions(init ? node->t_left : node->t_right);
     const int d = static_cast<int>(init ? sizeOf(node) : sizeOf(node->t_left));
     const int s = static_cast<int>(sizeOf(src));
-    const uint32_t k = init ? initializerKind(src, ptrConvKind(src)) : ptrConvKind(src);
+    const uint32_t k = init || fromConst ? addressKind(src, ptrConvKind(src)) : ptrConvKind(src);
     const bool regs = !init && !fromConst && fromRegisters(src);
     DB_ASSERT(pointerType(node->t_left) && sizeOf(node) == static_cast<uint32_t>(d));
     if (d <= 0)
