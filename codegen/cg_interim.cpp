@@ -122,10 +122,6 @@ void int_emitSourcePosition()
 // ------------------------------------------- phases of the whole-program pass
 
 
-bool retNeedsArea(sym_symbol_t *)
-{
-    return false;
-}
 
 
 

@@ -854,11 +854,20 @@ void cg_installSigint()
 
 int cg_main(int argc, char **argv)
 {
-    if (argc == 2 && argv[1][0] == '@') {
-        if (!freopen(argv[1] + 1, "r", stdin))
-            alert(141, "command", argv[1] + 1);
-        argv = getargs(0, "CGZEP18");
-        argc = getargs_count();
+    if (argc >= 2 && argv[argc - 1][0] == '@') {
+        // The driver puts its trace option before the command file: the
+        // options before the file come first, then the file's.
+        static std::vector<char *> all;
+        all.assign(argv, argv + argc - 1);
+        if (!freopen(argv[argc - 1] + 1, "r", stdin))
+            alert(141, "command", argv[argc - 1] + 1);
+        char **read = getargs(0, "CGZEP18");
+        const int n = getargs_count();
+        all.insert(all.end(), read + 1, read + n);
+        all.push_back(nullptr);
+        all[0] = read[0];
+        argv = all.data();
+        argc = static_cast<int>(all.size()) - 1;
     } else if (argc <= 1) {
         argv = getargs(0, "CGZEP18");
         argc = getargs_count();

@@ -22,8 +22,6 @@ void absInitError(sym_symbol_t *sym);
 void emitK18AsmExterns();
 // Message 1513 for a pointer that mixes program and data memory.
 void checkRomRamTargets(sym_point_t *point);
-// The return value of the function needs the argument area.
-bool retNeedsArea(sym_symbol_t *fn);
 
 // ------------------------------------------------- optimisers and allocation
 

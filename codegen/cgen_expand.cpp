@@ -232,11 +232,16 @@ void printReg(uint32_t r, const Esc &e, bool shortForm)
     notePrinted(c);
 }
 
+bool onSoftwareStack(const sym_symbol_t *s);
+
 uint32_t valueReg(trees_node_t *n, int level)
 {
     if (n->t_op == REG)
         return static_cast<uint32_t>(n->t_val);
     if (n->t_op == ID) {
+        // A frame operand is reached through the stack pointer: "plusw~GL".
+        if (n->t_sym && !n->t_sym->s_reg && onSoftwareStack(n->t_sym))
+            return REG_FSR1_FRAME;
         if (!n->t_sym || !n->t_sym->s_reg)
             alert_fatal(703);
         return n->t_sym->s_reg;
@@ -548,9 +553,13 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 emit("%u", static_cast<unsigned>(sel->t_memb->s_bitoffs));
             else if (sel->t_op == CONST)
                 line.offset = static_cast<int16_t>(mach_bitByte(sel));
-            else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg)
-                emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset),
-                     static_cast<long long>(mach_stackAutoOffset(sel->t_sym)));
+            else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg) {
+                const int64_t frame = mach_stackAutoOffset(sel->t_sym);
+                emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset), static_cast<long long>(frame));
+                // The bytes pushed since the operand was matched may have
+                // moved it out of the reach of plusw.
+                mach_checkStackOffset(sel->t_sym->s_offset + frame, false);
+            }
             break;
         case 'E': {
             const int32_t v = mach_extraspecial(sel, static_cast<uint32_t>(e.number), line.offset,
@@ -798,8 +807,10 @@ void emitTree(trees_node_t *node)
         first = node->t_left;
         emitOperand(first);
     }
+    // The bytes pushed for the call, as a negative number: adding the
+    // call's value to the push depth takes them off again.
     if (node->t_op == CALL)
-        node->t_val = expand_state.pushDepth - node->t_val;
+        node->t_val = node->t_val - expand_state.pushDepth;
     resetPart();
     if (node->t_op == ASMNODE)
         nodeEmitComment(node);
@@ -827,8 +838,12 @@ void emitTree(trees_node_t *node)
         if (i == 0)
             known_atCall(node);
         if (strncmp(p->codeTemplate, "#error", 6) == 0) {
-            if (!suppress_output)
+            // The template names the reason; the fatal stop itself prints
+            // only its code.
+            if (!suppress_output) {
+                alert_numbered_text(1137, "error", "match() error: %s", p->codeTemplate);
                 alert_fatal(1137);
+            }
         } else {
             printCode(node, p->codeTemplate, static_cast<int>(i));
         }

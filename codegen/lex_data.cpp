@@ -308,6 +308,7 @@ void lexEmitGlobalData()
         emit("\tfile\t\"%s\"\n\tline\t#\n", asmOutputName);
     emitStartInit();
     emitBankData(getGlobSpaces());
+    emitBankData(varspace_bits);
     emitIvtSelect();
     emitCinitEnd();
 }

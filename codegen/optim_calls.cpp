@@ -30,6 +30,7 @@
 #include "stringcache.h"
 #include "trees_walk.h"
 #include "zep18_data.h"
+#include "zep18_spaces.h"
 #include "zep1x.h"
 
 bool callWalkFirst;
@@ -842,7 +843,7 @@ void reBuildParamAreas(vec_t *funcs)
         const bool nested = f->s_calls && (f->s_calls->c_flags & C_NESTED);
         const sym_type_t *ft = typeUnqual(f->s_type);
         const uint32_t retSize = ft && ft->t_sub ? typeSize(ft->t_sub) : 0;
-        if (nested && retSize && retNeedsArea(f)) {
+        if (nested && retSize && retNeedsArea(ft->t_sub, f)) {
             if (isReentrant(f)) {
                 if (f->s_parmin < 0) {
                     f->s_parmin = static_cast<int32_t>(f->s_argsize);

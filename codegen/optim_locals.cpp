@@ -24,7 +24,7 @@ vec_t *locDefined;
 constexpr uint64_t LOC_NEEDSMEM = 0x1;
 constexpr uint64_t LOC_INREG = 0x2;
 constexpr uint64_t LOC_SEEN = 0x200;
-constexpr uint64_t LOC_UNUSED = 0x20;
+constexpr uint64_t LOC_UNUSED = S2_NOTUSED;
 // Flags that keep an unreferenced object: seen in a block, address taken,
 // initialiser targets.
 constexpr uint64_t LOC_KEEP = 0x200180;

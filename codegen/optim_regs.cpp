@@ -208,7 +208,7 @@ void regsAtEntry(optim_func_t *fp)
         if (!p)
             continue;
         const uint32_t reg = p->s_parmreg;
-        if (!reg || !(p->s_flags2 & S2_REFERENCED)) {
+        if (!reg || p->s_refs == 0) {
             symClearRegister(p);
             continue;
         }

@@ -20,6 +20,7 @@
 #include "stmt_lower.h"
 #include "stringcache.h"
 #include "trees_walk.h"
+#include "zep18_spaces.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
             t->t_comment = t->t_comment ? strcache_printf("%s%s", carry, t->t_comment) : carry;
             carry = nullptr;
         }
-        if (t->t_left && retNeedsArea(fn)) {
+        if (t->t_left && retNeedsArea(t->t_type, fn)) {
             nodeSetMsgPos(t);
             trees_node_t *value = t->t_left;
             t->t_left = nullptr;

@@ -272,7 +272,7 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
         bankSelectionLoop(funclist);
 
         vec_t *next = vec_new();
-        knownValues = false;
+        ptrConvWarn = false;
         callGraphWalkAll(levelClear);
         callGraphWalkAll(levelAdd);
         lexFlushAllocList();
@@ -867,6 +867,9 @@ void emitsuper()
         for (sym_symbol_t *o : listOf(l))
             vec_add(outSyms, o);
     vec_sort(outSyms, sdbSymbolOrder);
+    // The silent runs left the last function's code psect chosen; written
+    // now, it would get that function's flags (its coverage, its group).
+    psectDropRequest();
     emitK18AsmExterns();
     for (sym_symbol_t *s : listOf(outSyms)) {
         if (s->s_level > 1 && (s->s_storage == STOR_PARAM || s->s_storage == GLOBVAR || s->s_storage == STOR_STATIC))

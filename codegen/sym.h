@@ -273,7 +273,7 @@ constexpr uint64_t S2_REFERENCED = 0x40000000000ull;
 // Message 1257 given for the variable.
 constexpr uint64_t S2_UNSETREPORTED = 0x100000000000ull;
 // Tree building.
-constexpr uint64_t S2_NOTUSED = 0x200000000000ull;    // never read (message 1090)
+constexpr uint64_t S2_NOTUSED = 0x20; // never read (message 1090): the sweep's unused bit
 constexpr uint64_t S2_CALLED = 0x400000000000ull;
 constexpr uint64_t S2_NOCALLS = 0x800000000000ull;    // a function that calls nothing
 constexpr uint64_t S2_BUILTIN = 0x1000000000000ull;

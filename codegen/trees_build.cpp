@@ -615,6 +615,10 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
         return tp;
     if ((s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC) || (s->s_flags2 & S2_SHAREDACCESS))
         return tp;
+    // Something outside the program may change a volatile object: every
+    // read must read it.
+    if (typeQuals(s->s_type) & Q_VOLATILE)
+        return tp;
     const bool constInit = (typeQuals(s->s_type) & Q_CONST) && s->s_init;
     if (s->s_flags2 & S2_ADDRTAKEN) {
         if (!constInit)

@@ -135,9 +135,11 @@ void nodeFreeTree(trees_node_t *tp)
         return;
     DB_ASSERT((dopetab[tp->t_op] & ARITY) != RESW);
     const uint32_t arity = lexArity(tp->t_op);
-    if (arity == UNARY || arity == BINARY)
+    // A rewrite takes the subtrees it reuses out of the tree it replaces,
+    // so a freed husk may lack its operands.
+    if ((arity == UNARY || arity == BINARY) && tp->t_left)
         nodeFreeTree(tp->t_left);
-    if (arity == BINARY)
+    if (arity == BINARY && tp->t_right)
         nodeFreeTree(tp->t_right);
     nodeFree(tp);
 }

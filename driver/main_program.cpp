@@ -303,8 +303,15 @@ const char *run_codegen(const std::vector<std::string> &inputs, bool analysis)
         if (cf.f_runtime & (RT_CLIB | RT_C90LIB))
             arglist_add(l, existing_library(main_findLibrary("zep18-stdlib")));
     }
-    if (!app_spawn(l))
+    // A failed run leaves no assembly file that looks complete (the code
+    // generator writes its trailer after a statement without code); as with
+    // the other steps, only a file this run made is removed.
+    const bool existed = to_output && osd_exists(out);
+    if (!app_spawn(l)) {
+        if (to_output && !existed)
+            util_removeFile(out);
         return nullptr;
+    }
     if (!cf.f_getoption)
         main_readMetadata();
     zip_if_there(main_st.mdfile, "Metadata post-cgen");

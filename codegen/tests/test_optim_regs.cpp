@@ -49,7 +49,7 @@ protected:
         sym_symbol_t *p = declareVar(name, "uc", 'p');
         vec_add(fn->s_paramlist, p);
         p->s_parmreg = 1;
-        p->s_flags2 |= S2_REFERENCED;
+        p->s_refs = 1; // read somewhere in the body
         return p;
     }
     optim_block_t *first() const

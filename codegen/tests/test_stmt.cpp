@@ -115,6 +115,11 @@ TEST_F(StmtTest, ReturnsNobodyReadsBecomeTheirSideEffects)
                  {"--minzor=all", false, MINZOR_ALL, false, false},
                  {"__minzor", false, 0, true, false},
                  {"-B", false, 0, false, true}};
+    // An int comes back in the argument area: its returns store there.
+    std::vector<std::string> stored = asRead;
+    for (std::string &t : stored)
+        if (t.rfind(")`i ", 0) == 0)
+            t = "=`(i Fake`(i " + t.substr(4);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         minzorFlags = c.minzor;
@@ -124,8 +129,9 @@ TEST_F(StmtTest, ReturnsNobodyReadsBecomeTheirSideEffects)
             hash_insert(asmRefNames, "_r", &ref);
         funcRebuildTrees(r);
         funcPassReturns(r, c.flag);
-        EXPECT_EQ(body(r), asRead);
-        EXPECT_EQ(stmt(r, 0)->t_op, FORCE);
+        EXPECT_EQ(body(r), stored);
+        EXPECT_EQ(stmt(r, 0)->t_op, ASSIGN);
+        EXPECT_EQ(stmt(r, 0)->t_left->t_sym, symArgBase(r));
         if (c.asmRef)
             hash_remove(asmRefNames, "_r");
         minzorFlags = 0;

@@ -15,6 +15,7 @@
 #include "cg_target.h"
 #include "cgen.h"
 #include "cg_interim.h"
+#include "cg_main.h"
 #include "cgen_rewrite.h"
 #include "struct_fixture.h"
 #include "lex.h"
@@ -27,6 +28,7 @@
 #include "sym.h"
 #include "trees.h"
 #include "vector.h"
+#include "zep18_actions.h"
 #include "zep18_pred.h"
 #include "zsim_harness.h"
 
@@ -363,6 +365,44 @@ TEST_P(RulesTest, ArithmeticAndCompoundAssignmentRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// A word and a byte promoted to int: x += b, x -= b, x = y + b, x = b + y
+// and x = y - b, with the byte unsigned and signed, across the carry out
+// of the low byte and with the sign extended.
+TEST_P(RulesTest, WidenedByteOperandsRun)
+{
+    const uint64_t words[] = {0x0000, 0x00FF, 0x1280, 0xFFFF, 0x7FFF};
+    const uint64_t bytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
+    std::vector<RtCase> cases;
+    for (const RtType &w : {RT_TYPES[2], RT_TYPES[3]})
+        for (const RtType &b : {RT_TYPES[0], RT_TYPES[1]})
+            for (uint64_t x : words)
+                for (uint64_t y : bytes)
+                    for (int form = 0; form < 5; form++) {
+                        const std::string a = rtName("_a", w), c = rtName("_c", w), v = rtName("_b", b);
+                        trees_node_t *wide = cgNode(CONV, w.p1, rtId(v));
+                        const int64_t bv = rtValue(y, 1, b.isSigned);
+                        RtCase k;
+                        k.inits = {{a, x}, {c, 0xA5A5}, {v, y}};
+                        k.result = form < 2 ? a : c;
+                        trees_node_t *t = nullptr;
+                        int64_t want = 0;
+                        switch (form) {
+                        case 0: t = cgNode(ASPLUS, w.p1, rtId(a), wide); want = static_cast<int64_t>(x) + bv; break;
+                        case 1: t = cgNode(ASMINUS, w.p1, rtId(a), wide); want = static_cast<int64_t>(x) - bv; break;
+                        case 2: t = cgNode(ASSIGN, w.p1, rtId(c), cgNode(PLUS, w.p1, rtId(a), wide)); want = static_cast<int64_t>(x) + bv; break;
+                        case 3: t = cgNode(ASSIGN, w.p1, rtId(c), cgNode(PLUS, w.p1, wide, rtId(a))); want = static_cast<int64_t>(x) + bv; break;
+                        default: t = cgNode(ASSIGN, w.p1, rtId(c), cgNode(MINUS, w.p1, rtId(a), wide)); want = static_cast<int64_t>(x) - bv; break;
+                        }
+                        k.code = rtGen(t);
+                        k.want = static_cast<uint64_t>(want) & 0xFFFF;
+                        k.wantSize = 2;
+                        k.what = std::string(w.p1) + " form " + std::to_string(form) + " with " + b.p1;
+                        cases.push_back(k);
+                    }
+    rtRun(cases, "widened byte operands");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ComplementAndNegationRun)
 {
     const uint64_t values[] = {0, 1, 0x0F0F, 0x80, 0x7FFF, 0x8000, 0x7FFFFF, 0x80000000, 0xFFFFFFFF};
@@ -381,6 +421,739 @@ TEST_P(RulesTest, ComplementAndNegationRun)
                 cases.push_back(c);
             }
     rtRun(cases, "complement and negation");
+}
+
+// ---- floating point
+} // namespace
+
+// The run-time routines' prototypes and their files' header lines.
+#include <cmath>
+
+#include "../runtime/rt_routines.h"
+
+namespace {
+
+std::string rtTaken(uint32_t l);
+
+// The float and double sizes of a case (-MIEEE_FLT, -MIEEE_DBL), restored
+// at the end.
+struct RtFloatSizes {
+    uint32_t f, d;
+    RtFloatSizes(uint32_t fs, uint32_t ds) : f(type_float->t_size), d(type_double->t_size)
+    {
+        type_float->t_size = fs;
+        type_double->t_size = ds;
+    }
+    ~RtFloatSizes()
+    {
+        type_float->t_size = f;
+        type_double->t_size = d;
+    }
+};
+
+// Banks above 5 have spaces of their own.
+sym_varspace_t rtHighSpaces[16];
+
+void rtPlaceHigh(const std::string &name, uint32_t addr, uint32_t size)
+{
+    if (addr < 0x600) {
+        rtPlace(name, addr, size);
+        return;
+    }
+    sym_varspace_t &v = rtHighSpaces[addr / 256];
+    v.v_name = "rth";
+    v.v_ram = 1;
+    v.v_bank = static_cast<int32_t>(addr / 256);
+    if (sym_symbol_t *s = symLookup(name.c_str()))
+        s->s_space = &v;
+    rtVars.push_back({name, addr, size});
+}
+
+// A function's frame areas ?<name> and ??<name>, made here: the test's
+// spaces hold no autos. Answers the first one's name.
+std::string rtFrameAreas(sym_symbol_t *fn, const char *result)
+{
+    const std::string area = std::string("?") + symName(fn);
+    fn->s_argsym = declareVar(area.c_str(), result, 'g');
+    fn->s_argsym->s_owner = fn;
+    fn->s_autosym = declareVar(("?" + area).c_str(), "uc", 'g');
+    fn->s_autosym->s_owner = fn;
+    return area;
+}
+
+// The run-time routines a family calls, declared as their library modules
+// declare them (parameters a, b ... from the argument area ?<name>), with
+// those they call: each gets 32 bytes from 0800h for its parameters,
+// result and scratch. Answers their code, jumped over, for the first case
+// of every program of the family.
+std::string rtRoutines(std::vector<std::string> names)
+{
+    std::string bodies;
+    std::vector<std::string> done;
+    uint32_t slot = 0x800;
+    for (size_t i = 0; i < names.size(); i++) {
+        const std::string name = names[i];
+        if (std::find(done.begin(), done.end(), name) != done.end())
+            continue;
+        done.push_back(name);
+        const rt_proto_t *p = rt_findProto(name);
+        std::string body, why;
+        rt_header_t h;
+        EXPECT_TRUE(p && rt_readFile(std::string(CGEN_RULES) + "/../runtime/zep18/" + name + ".as", &body) &&
+                    rt_parseHeader(body, &h, &why))
+            << name << why;
+        if (!p)
+            continue;
+        for (const std::string &c : h.calls)
+            names.push_back(c);
+        sym_symbol_t *fn = declareVar(name.c_str(), (std::string("(") + p->result).c_str(), 'g');
+        fn->s_paramlist = vec_new();
+        rtPlaceHigh(rtFrameAreas(fn, p->result), slot, 4);
+        uint32_t at = slot, params = 0;
+        const std::vector<std::string> types = rt_paramTypes(*p);
+        for (size_t k = 0; k < types.size(); k++) {
+            const std::string pn = rt_localPrefix(name) + "@" + rt_paramName(k);
+            sym_symbol_t *ps = declareVar(pn.c_str(), types[k].c_str(), 'p');
+            ps->s_owner = fn;
+            ps->s_reg = local_paramInW(ps, static_cast<uint32_t>(k)); // as the parameter allocation does
+            vec_add(fn->s_paramlist, ps);
+            rtPlaceHigh(pn, at, rt_typeSize(types[k]));
+            at += rt_typeSize(types[k]);
+            params += rt_typeSize(types[k]);
+        }
+        at = slot + std::max(params, rt_typeSize(p->result));
+        for (const auto &[local, size] : h.scratch) {
+            rtPlaceHigh(rt_localPrefix(name) + "@" + local, at, size);
+            at += size;
+        }
+        EXPECT_LE(at, slot + 32) << name;
+        bodies += name + ":\n" + body + "\n";
+        slot += 32;
+    }
+    return "\tgoto\trt_over\n" + bodies + "rt_over:\n";
+}
+
+// The routines' code in the first case of every program rtRun makes.
+void rtRunWithRoutines(std::vector<RtCase> &cases, const std::string &routines, const std::string &family)
+{
+    for (size_t i = 0; i < cases.size(); i += 150)
+        cases[i].code = routines + cases[i].code;
+    rtRun(cases, family);
+}
+
+// A statement as the statement passes hand it over: rewritten (the routine
+// calls, their arguments bound to the parameters), lowered, generated.
+std::string rtPassed(trees_node_t *stmt)
+{
+    vec_t *stmts = vec_new();
+    nodeExpandStmt(nodeRewrite(stmt), stmts);
+    std::string code;
+    for (uint32_t i = 0; i < vec_size(stmts); i++)
+        code += rtGen(static_cast<trees_node_t *>(vec_elementAt(stmts, i)));
+    vec_free(stmts);
+    return code;
+}
+
+// No rule missing (712), no rewrite text misread: no message at all.
+void rtExpectNoMessages()
+{
+    for (const std::string &l : cg_lines)
+        ADD_FAILURE() << l;
+}
+
+// A conversion as the reader builds it, the target type as its right operand.
+trees_node_t *rtConv(const char *type, trees_node_t *operand)
+{
+    return cgNode(CONV, type, operand, cgNode(TYPE, type));
+}
+
+trees_node_t *rtFconst(double v, const char *type)
+{
+    trees_node_t *n = cgNode(FCONST, type);
+    n->t_fval = v;
+    return n;
+}
+
+// A value in the 24-bit format: the top 24 bits of IEEE single with the
+// mantissa rounded to 15 bits, halves away from zero (the routines' and
+// the constants' rounding); 0 for zero.
+uint32_t rtFt24(double v)
+{
+    if (v == 0)
+        return 0;
+    int e = 0;
+    const double m = std::frexp(std::fabs(v), &e); // 0.5 <= m < 1
+    uint64_t q = static_cast<uint64_t>(std::ldexp(m, 17)); // 17 bits: hidden, 15, one more
+    const bool half = q & 1;
+    q >>= 1;
+    if (half)
+        q++;
+    if (q == 0x10000) {
+        q = 0x8000;
+        e++;
+    }
+    const uint32_t exponent = static_cast<uint32_t>(e - 1 + 127);
+    return (v < 0 ? 0x800000u : 0) | exponent << 15 | static_cast<uint32_t>(q & 0x7FFF);
+}
+
+double rtFromFt24(uint32_t b)
+{
+    if (((b >> 15) & 0xFF) == 0)
+        return 0;
+    const double m = 1.0 + static_cast<double>(b & 0x7FFF) / 32768.0;
+    const double v = std::ldexp(m, static_cast<int>((b >> 15) & 0xFF) - 127);
+    return (b & 0x800000) ? -v : v;
+}
+
+uint32_t rtFl32(double v)
+{
+    const float f = static_cast<float>(v);
+    uint32_t b;
+    memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+double rtFromFl32(uint32_t b)
+{
+    float f;
+    memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+// One float format of the tests: its size, the p1 type that has it, the
+// sizes of float and double that give it, and its bits and value.
+struct RtFloat {
+    uint32_t size;
+    const char *p1;
+    uint32_t fsize, dsize;
+    const char *what;
+    uint32_t bits(double v) const { return size == 3 ? rtFt24(v) : rtFl32(v); }
+    double value(uint32_t b) const { return size == 3 ? rtFromFt24(b) : rtFromFl32(b); }
+    // a op b as the routines give it
+    uint32_t apply(uint32_t op, double a, double b) const
+    {
+        if (size == 4) {
+            volatile float x = static_cast<float>(a), y = static_cast<float>(b);
+            float r = op == PLUS ? x + y : op == MINUS ? x - y : op == MUL ? x * y : x / y;
+            return rtFl32(r);
+        }
+        return rtFt24(op == PLUS ? a + b : op == MINUS ? a - b : op == MUL ? a * b : a / b);
+    }
+};
+const RtFloat RT_FLOATS[] = {{3, "f", 3, 3, "24-bit float"}, {4, "f", 4, 4, "32-bit float"}, {4, "d", 3, 4, "32-bit double"}};
+
+// The float globals _fx, _fy, _fz: in the access RAM, or in bank 6.
+void rtDeclareFloats(const RtFloat &f, bool banked)
+{
+    uint32_t at = banked ? 0x600 : 0x00;
+    for (const char *name : {"_fx", "_fy", "_fz"}) {
+        declareVar(name, f.p1, 'g');
+        rtPlaceHigh(name, at, f.size);
+        at += 4;
+    }
+}
+
+const char *const RT_FLOAT_ROUTINES[] = {"___ftadd", "___ftsub", "___ftmul", "___ftdiv", "___ftneg", "___ftge",
+                                         "___fladd", "___flsub", "___flmul", "___fldiv", "___flneg", "___flge",
+                                         "___fleq"};
+
+// Constants and copies: the bit patterns in the variable, 1.0 / 3.0 folded
+// first.
+TEST_P(RulesTest, FloatStoresAndCopiesRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        std::vector<RtCase> cases;
+        for (double v : {1.5, 2.25, 3.75, -2.5, 0.0, 1.0 / 3.0, 100.0, -0.001, 65504.0, 1.0e30}) {
+            RtCase c;
+            c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", f.bits(v)}};
+            c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtFconst(v, f.p1)));
+            c.result = "_fx";
+            c.want = floatToBits(v, f.size, 0);
+            c.wantSize = f.size;
+            c.what = std::string(f.what) + " = " + std::to_string(v);
+            cases.push_back(c);
+            RtCase d = c;
+            d.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtId("_fy")));
+            d.want = f.bits(v);
+            d.what = std::string(f.what) + " copy of " + std::to_string(v);
+            cases.push_back(d);
+        }
+        RtCase third;
+        third.inits = {{"_fx", 0xA5A5A5A5}};
+        third.code = rtPassed(
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(DIV, f.p1, rtFconst(1.0, f.p1), rtFconst(3.0, f.p1))));
+        third.result = "_fx";
+        third.want = f.size == 4 ? 0x3EAAAAAB : 0x3EAAAB;
+        third.wantSize = f.size;
+        third.what = std::string(f.what) + " = 1.0 / 3.0";
+        cases.push_back(third);
+        rtRun(cases, std::string("float stores, ") + f.what);
+    }
+    rtExpectNoMessages();
+}
+
+// + - * / of two variables, with a constant on either side, x op= y, with
+// routines' results as operands, and -x: the result in the variable. 1.5 + 2.25 is 3.75; 1.0 / 3.0
+// is 0x3EAAAAAB in 32 bits and 0x3EAAAB in 24.
+TEST_P(RulesTest, FloatArithmeticRuns)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const double pairs[][2] = {{1.5, 2.25}, {1.0, 3.0}, {-2.5, 0.75}, {100.0, -0.01}, {3.0, 3.0},
+                               {1.0e10, 1.0e-5}, {-7.0, -0.125}, {0.0, 5.5}};
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string routines = rtRoutines({std::begin(RT_FLOAT_ROUTINES), std::end(RT_FLOAT_ROUTINES)});
+        std::vector<RtCase> cases;
+        for (uint32_t op : {PLUS, MINUS, MUL, DIV})
+            for (const auto &p : pairs)
+                for (int form = 0; form < 4; form++) {
+                    // y op z, y op constant, constant op z, x op= z
+                    if (op == DIV && p[1] == 0)
+                        continue;
+                    const uint32_t ab = f.bits(p[0]), bb = f.bits(p[1]);
+                    const double a = f.value(ab), b = f.value(bb);
+                    RtCase c;
+                    c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", ab}, {"_fz", bb}};
+                    trees_node_t *y = form == 2 ? rtFconst(a, f.p1) : rtId("_fy");
+                    trees_node_t *z = form == 1 ? rtFconst(b, f.p1) : rtId("_fz");
+                    if (form == 3) {
+                        const uint32_t asop = op == PLUS ? ASPLUS : op == MINUS ? ASMINUS : op == MUL ? ASMUL : ASDIV;
+                        c.inits[0].second = ab;
+                        c.code = rtPassed(cgNode(asop, f.p1, rtId("_fx"), z));
+                    } else {
+                        c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(op, f.p1, y, z)));
+                    }
+                    c.result = "_fx";
+                    c.want = f.apply(op, a, b);
+                    c.wantSize = f.size;
+                    c.what = std::string(f.what) + " " + std::to_string(a) + " " + lex_opspell[op] + " " +
+                             std::to_string(b) + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+        // Routines' results as operands: y * z + y, y - z * y, (y + z) / (y - z).
+        for (const auto &p : pairs) {
+            const uint32_t ab = f.bits(p[0]), bb = f.bits(p[1]);
+            const double a = f.value(ab), b = f.value(bb);
+            if (a == b)
+                continue;
+            auto id = [](const char *n) { return rtId(n); };
+            const struct {
+                trees_node_t *tree;
+                uint32_t want;
+                const char *what;
+            } nested[] = {
+                {cgNode(PLUS, f.p1, cgNode(MUL, f.p1, id("_fy"), id("_fz")), id("_fy")),
+                 f.apply(PLUS, f.value(f.apply(MUL, a, b)), a), "y * z + y"},
+                {cgNode(MINUS, f.p1, id("_fy"), cgNode(MUL, f.p1, id("_fz"), id("_fy"))),
+                 f.apply(MINUS, a, f.value(f.apply(MUL, b, a))), "y - z * y"},
+                {cgNode(DIV, f.p1, cgNode(PLUS, f.p1, id("_fy"), id("_fz")), cgNode(MINUS, f.p1, id("_fy"), id("_fz"))),
+                 f.apply(DIV, f.value(f.apply(PLUS, a, b)), f.value(f.apply(MINUS, a, b))), "(y + z) / (y - z)"},
+            };
+            for (const auto &n : nested) {
+                RtCase c;
+                c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", ab}, {"_fz", bb}};
+                c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), n.tree));
+                c.result = "_fx";
+                c.want = n.want;
+                c.wantSize = f.size;
+                c.what = std::string(f.what) + " " + n.what + " at " + std::to_string(a) + ", " + std::to_string(b);
+                cases.push_back(c);
+            }
+        }
+        for (double v : {1.5, -2.25, 0.0}) {
+            RtCase c;
+            c.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", f.bits(v)}};
+            c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(NEG, f.p1, rtId("_fy"))));
+            c.result = "_fx";
+            c.want = f.bits(v == 0 ? 0.0 : -v);
+            c.wantSize = f.size;
+            c.what = std::string(f.what) + " -" + std::to_string(v);
+            cases.push_back(c);
+        }
+        rtRunWithRoutines(cases, routines, std::string("float arithmetic, ") + f.what);
+    }
+    rtExpectNoMessages();
+}
+
+// The compares of two variables and with a constant, as branches, negated
+// branches and values; a float as a condition and under !.
+TEST_P(RulesTest, FloatComparesRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const double pairs[][2] = {{1.5, 2.25}, {2.25, 1.5}, {-1.0, -2.0}, {-2.0, -1.0}, {3.0, 3.0},
+                               {-0.5, 0.5}, {0.5, -0.5}, {0.0, 0.0},  {1.0e-3, 1.0e3}, {-7.0, -7.0}};
+    uint32_t label = 12000;
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        declareVar("_fr", "i", 'g');
+        rtPlaceHigh("_fr", GetParam() ? 0x640 : 0x1C, 2);
+        const std::string routines = rtRoutines({std::begin(RT_FLOAT_ROUTINES), std::end(RT_FLOAT_ROUTINES)});
+        std::vector<RtCase> cases;
+        for (uint32_t op : {EQ, NE, LT, GE, GT, LE})
+            for (const auto &p : pairs)
+                for (int form = 0; form < 6; form++) {
+                    // a variable or a constant on the right; branch, negated branch, value
+                    const bool constant = form % 2;
+                    const uint32_t ab = f.bits(p[0]), bb = f.bits(p[1]);
+                    const double a = f.value(ab), b = f.value(bb);
+                    RtCase c;
+                    c.inits = {{"_fr", 0xA5A5}, {"_fy", ab}, {"_fz", bb}};
+                    trees_node_t *cmp =
+                        cgNode(op, "i", rtId("_fy"), constant ? rtFconst(b, f.p1) : rtId("_fz"));
+                    const bool want = op == EQ ? a == b : op == NE ? a != b : op == LT ? a < b : op == GE ? a >= b
+                                                                                     : op == GT   ? a > b
+                                                                                                  : a <= b;
+                    if (form < 4) {
+                        const bool negated = form >= 2;
+                        const uint32_t l = label++;
+                        c.code = rtPassed(cgNode(CBRANCH, nullptr, negated ? cgNode(NOT, "i", cmp) : cmp,
+                                                 rtConst(l, "i"))) +
+                                 rtTaken(l);
+                        c.want = want != negated;
+                    } else {
+                        c.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cmp));
+                        c.result = "_fr";
+                        c.wantSize = 2;
+                        c.want = want;
+                    }
+                    c.what = std::string(f.what) + " " + std::to_string(a) + " " + lex_opspell[op] + " " +
+                             std::to_string(b) + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+        for (double v : {0.0, 1.5, -2.5})
+            for (bool negated : {false, true}) {
+                const uint32_t l = label++;
+                RtCase c;
+                c.inits = {{"_fy", f.bits(v)}};
+                trees_node_t *x = rtId("_fy");
+                c.code = rtPassed(cgNode(CBRANCH, nullptr, negated ? cgNode(NOT, "i", x) : x, rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (v != 0) != negated;
+                c.what = std::string(f.what) + (negated ? " if (!x) " : " if (x) ") + std::to_string(v);
+                cases.push_back(c);
+            }
+        rtRunWithRoutines(cases, routines, std::string("float compares, ") + f.what);
+    }
+    rtExpectNoMessages();
+}
+
+// x == 0.0 for x = -0.0 holds with the C99 library (--stdlib=c99, which
+// --std=c99 gives) and not with the C90 one; so do !x and if (x), which
+// compare with 0.0 too.
+TEST_P(RulesTest, FloatNegativeZeroFollowsTheLibrary)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const bool c90 = c90Library;
+    uint32_t label = 13000;
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        declareVar("_fr", "i", 'g');
+        rtPlaceHigh("_fr", GetParam() ? 0x640 : 0x1C, 2);
+        const uint64_t negZero = f.size == 4 ? 0x80000000u : 0x800000u;
+        std::vector<RtCase> cases;
+        for (bool library99 : {false, true}) {
+            c90Library = !library99;
+            const std::string lib = library99 ? " c99" : " c90";
+            for (uint32_t op : {EQ, NE})
+                for (bool constZero : {false, true}) {
+                    auto cmp = [&]() {
+                        return cgNode(op, "i", rtId("_fy"), constZero ? rtConst(0, f.p1) : rtFconst(0.0, f.p1));
+                    };
+                    const bool equal = library99;
+                    const uint32_t l = label++;
+                    RtCase c;
+                    c.inits = {{"_fy", negZero}};
+                    c.code = rtPassed(cgNode(CBRANCH, nullptr, cmp(), rtConst(l, "i"))) + rtTaken(l);
+                    c.want = equal == (op == EQ);
+                    c.what = std::string(f.what) + lib + " -0.0 " + lex_opspell[op] + " 0 branch";
+                    cases.push_back(c);
+                    RtCase v;
+                    v.inits = {{"_fr", 0xA5A5}, {"_fy", negZero}};
+                    v.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cmp()));
+                    v.result = "_fr";
+                    v.wantSize = 2;
+                    v.want = equal == (op == EQ);
+                    v.what = std::string(f.what) + lib + " -0.0 " + lex_opspell[op] + " 0 value";
+                    cases.push_back(v);
+                }
+            RtCase n;
+            n.inits = {{"_fr", 0xA5A5}, {"_fy", negZero}};
+            n.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cgNode(NOT, "i", rtId("_fy"))));
+            n.result = "_fr";
+            n.wantSize = 2;
+            n.want = library99;
+            n.what = std::string(f.what) + lib + " !-0.0";
+            cases.push_back(n);
+            const uint32_t l = label++;
+            RtCase b;
+            b.inits = {{"_fy", negZero}};
+            b.code = rtPassed(cgNode(CBRANCH, nullptr, rtId("_fy"), rtConst(l, "i"))) + rtTaken(l);
+            b.want = !library99;
+            b.what = std::string(f.what) + lib + " if (-0.0)";
+            cases.push_back(b);
+        }
+        c90Library = c90;
+        rtRun(cases, std::string("negative zero, ") + f.what);
+    }
+    c90Library = c90;
+    rtExpectNoMessages();
+}
+
+// Float to integer truncates toward zero ((long)-2.5 is -2), narrower
+// integers keep the low bytes; integers to the 24-bit float round, bytes
+// and words to the 32-bit one are exact; the two float sizes convert into
+// each other.
+TEST_P(RulesTest, FloatConversionsRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const double values[] = {-2.5, 2.5, 0.0, -1.0, 1000.75, -32768.0, 123456.0, 0.999};
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        std::vector<std::string> names = {"___fltol", "___fttol", "___xxtofl", "___ftmul", "___flmul", "___ftsub", "___flsub", "___ftdiv", "___fldiv"};
+        for (const RtType &t : RT_TYPES)
+            names.push_back(std::string("___") + (t.isSigned ? "a" : "l") + "bwtl"[t.size - 1] + "toft");
+        const std::string routines = rtRoutines(names);
+        std::vector<RtCase> cases;
+        for (const RtType &t : RT_TYPES)
+            for (double v : values) {
+                const uint32_t vb = f.bits(v);
+                RtCase c;
+                c.inits = {{rtName("_a", t), 0xA5A5A5A5}, {"_fy", vb}};
+                c.code = rtPassed(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), rtConv(t.p1, rtId("_fy"))));
+                c.result = rtName("_a", t);
+                c.want = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(f.value(vb))));
+                c.wantSize = t.size;
+                c.what = std::string("(") + t.p1 + ")" + f.what + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+        // of a routine's result: (long)(y * 2.5)
+        for (double v : values) {
+            const uint32_t vb = f.bits(v);
+            RtCase c;
+            c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
+            c.code = rtPassed(cgNode(ASSIGN, "l", rtId("_asl"),
+                                     rtConv("l", cgNode(MUL, f.p1, rtId("_fy"), rtFconst(2.5, f.p1)))));
+            c.result = "_asl";
+            c.want = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(f.value(f.apply(MUL, f.value(vb), 2.5)))));
+            c.wantSize = 4;
+            c.what = std::string("(long)(") + f.what + " " + std::to_string(v) + " * 2.5)";
+            cases.push_back(c);
+        }
+        // a float operand of a double routine of its size: (long)((double)y - 4.0)
+        if (f.fsize == f.dsize)
+            for (double v : values) {
+                const uint32_t vb = f.bits(v);
+                RtCase c;
+                c.inits = {{"_asl", 0xA5A5A5A5}, {"_fy", vb}};
+                c.code = rtPassed(cgNode(
+                    ASSIGN, "l", rtId("_asl"),
+                    rtConv("l", cgNode(MINUS, "d", rtConv("d", rtId("_fy")), rtFconst(4.0, "d")))));
+                c.result = "_asl";
+                c.want = static_cast<uint64_t>(
+                    static_cast<int64_t>(std::trunc(f.value(f.apply(MINUS, f.value(vb), 4.0)))));
+                c.wantSize = 4;
+                c.what = std::string("(long)((double)") + f.what + " " + std::to_string(v) + " - 4.0)";
+                cases.push_back(c);
+                // and a double routine's result as a float: x = (float)((double)y / 3.0)
+                RtCase q;
+                q.inits = {{"_fx", 0xA5A5A5A5}, {"_fy", vb}};
+                q.code = rtPassed(cgNode(
+                    ASSIGN, "f", rtId("_fx"),
+                    rtConv("f", cgNode(DIV, "d", rtConv("d", rtId("_fy")), rtFconst(3.0, "d")))));
+                q.result = "_fx";
+                q.want = f.apply(DIV, f.value(vb), 3.0);
+                q.wantSize = f.size;
+                q.what = std::string("(float)((double)") + f.what + " " + std::to_string(v) + " / 3.0)";
+                cases.push_back(q);
+            }
+        for (const RtType &t : RT_TYPES)
+            if (f.size == 3 || t.size <= 2)
+                for (uint64_t v : {0ull, 1ull, 0x7Full, 0x80ull, 0xFFull, 1000ull, 0x7FFFull, 0x8000ull, 0x123456ull,
+                                   0x7FFFFFFFull, 0x80000000ull}) {
+                    const int64_t a = rtValue(v, t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{"_fx", 0xA5A5A5A5}, {rtName("_b", t), v}};
+                    c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId(rtName("_b", t)))));
+                    c.result = "_fx";
+                    c.want = f.bits(static_cast<double>(a));
+                    c.wantSize = f.size;
+                    c.what = std::string("(") + f.what + ")" + t.p1 + " " + std::to_string(a);
+                    cases.push_back(c);
+                }
+        rtRunWithRoutines(cases, routines, std::string("float conversions, ") + f.what);
+    }
+    // float of 24 bits and double of 32, both ways.
+    RtFloatSizes sizes(3, 4);
+    rtVars = globals;
+    declareVar("_ff", "f", 'g');
+    rtPlaceHigh("_ff", GetParam() ? 0x600 : 0x00, 3);
+    declareVar("_fd", "d", 'g');
+    rtPlaceHigh("_fd", GetParam() ? 0x604 : 0x04, 4);
+    const std::string routines = rtRoutines({"___xxtofl", "___ftoa"});
+    std::vector<RtCase> cases;
+    for (double v : {1.5, -2.5, 1.0 / 3.0, 0.0, 1.0e20, -65535.0}) {
+        RtCase w;
+        w.inits = {{"_fd", 0xA5A5A5A5}, {"_ff", rtFt24(v)}};
+        w.code = rtPassed(cgNode(ASSIGN, "d", rtId("_fd"), rtConv("d", rtId("_ff"))));
+        w.result = "_fd";
+        w.want = static_cast<uint64_t>(rtFt24(v)) << 8;
+        w.wantSize = 4;
+        w.what = "(double)float " + std::to_string(v);
+        cases.push_back(w);
+        RtCase n;
+        n.inits = {{"_ff", 0xA5A5A5A5}, {"_fd", rtFl32(v)}};
+        n.code = rtPassed(cgNode(ASSIGN, "f", rtId("_ff"), rtConv("f", rtId("_fd"))));
+        n.result = "_ff";
+        n.want = floatToBits(rtFromFl32(rtFl32(v)), 3, 0);
+        n.wantSize = 3;
+        n.what = "(float)double " + std::to_string(v);
+        cases.push_back(n);
+    }
+    rtRunWithRoutines(cases, routines, "float and double");
+    rtExpectNoMessages();
+}
+
+// A float reached through a 2-byte pointer (at _fy): stored as a
+// constant, read as a routine's operand, compared with constants (the sign
+// of a zero left out with the C99 library here too).
+TEST_P(RulesTest, FloatsThroughPointersRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    const bool c90 = c90Library;
+    uint32_t label = 14000;
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string routines = rtRoutines({f.size == 3 ? "___ftadd" : "___fladd"});
+        sym_symbol_t *ps = declareVar("_pf", (std::string("*") + f.p1).c_str(), 'g');
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *ps->s_type;
+        pt->t_size = 2;
+        ps->s_type = pt;
+        rtPlaceHigh("_pf", GetParam() ? 0x620 : 0x18, 2);
+        const uint64_t at = rtVar("_fy").addr;
+        auto deref = [&]() {
+            trees_node_t *p = rtId("_pf");
+            p->t_point = pointNewAnon();
+            ptrflags_add(p->t_point, PF_ANYBANK);
+            return cgNode(STAR, f.p1, p);
+        };
+        std::vector<RtCase> cases;
+        for (double v : {1.5, -2.5, 1.0 / 3.0}) {
+            RtCase c;
+            c.inits = {{"_pf", at}, {"_fy", 0xA5A5A5A5}};
+            c.code = rtPassed(cgNode(ASSIGN, f.p1, deref(), rtFconst(v, f.p1)));
+            c.result = "_fy";
+            c.want = floatToBits(v, f.size, 0);
+            c.wantSize = f.size;
+            c.what = std::string(f.what) + " *p = " + std::to_string(v);
+            cases.push_back(c);
+            RtCase a;
+            a.inits = {{"_pf", at}, {"_fy", f.bits(v)}, {"_fz", f.bits(2.25)}, {"_fx", 0xA5A5A5A5}};
+            a.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(PLUS, f.p1, deref(), rtId("_fz"))));
+            a.result = "_fx";
+            a.want = f.apply(PLUS, f.value(f.bits(v)), 2.25);
+            a.wantSize = f.size;
+            a.what = std::string(f.what) + " *p + 2.25 at " + std::to_string(v);
+            cases.push_back(a);
+        }
+        const uint64_t negZero = f.size == 4 ? 0x80000000u : 0x800000u;
+        for (bool library99 : {false, true})
+            for (uint64_t bits : {negZero, uint64_t{0}, uint64_t{f.bits(1.5)}})
+                for (double k : {0.0, 1.5}) {
+                    c90Library = !library99;
+                    const uint32_t l = label++;
+                    RtCase c;
+                    c.inits = {{"_pf", at}, {"_fy", bits}};
+                    c.code = rtPassed(cgNode(CBRANCH, nullptr, cgNode(EQ, "i", deref(), rtFconst(k, f.p1)),
+                                             rtConst(l, "i"))) +
+                             rtTaken(l);
+                    c.want = bits == negZero ? k == 0 && library99 : f.value(static_cast<uint32_t>(bits)) == k;
+                    c.what = std::string(f.what) + (library99 ? " c99" : " c90") + " *p == " + std::to_string(k) +
+                             " at 0x" + std::to_string(bits);
+                    cases.push_back(c);
+                }
+        c90Library = c90;
+        rtRunWithRoutines(cases, routines, std::string("floats through pointers, ") + f.what);
+    }
+    c90Library = c90;
+    rtExpectNoMessages();
+}
+
+// Without the rewriting, float trees find none of the integer rules that
+// would treat their bytes as an integer's: conversions from integers,
+// stores of integer constants, byte-wise compares, a float as a condition.
+TEST_P(RulesTest, FloatTreesFindNoIntegerRule)
+{
+    for (const RtFloat &f : {RT_FLOATS[0], RT_FLOATS[1]}) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtDeclareFloats(f, GetParam());
+        const char *var = f.size == 3 ? "_aut" : "_aul";
+        trees_node_t *trees[] = {
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId("_buc"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId("_bsi"))),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(5, f.p1)),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), rtConst(-1, f.p1)),
+            cgNode(CBRANCH, nullptr, cgNode(EQ, "i", rtId("_fx"), rtId("_fy")), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, cgNode(LT, "i", rtId("_fx"), rtId("_fy")), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, cgNode(LT, "i", rtId("_fx"), rtFconst(1.5, f.p1)), rtConst(1, "i")),
+            cgNode(CBRANCH, nullptr, rtId("_fx"), rtConst(1, "i")),
+            cgNode(ASSIGN, f.p1, rtId("_fx"), cgNode(PLUS, f.p1, rtId("_fy"), rtId("_fz"))),
+        };
+        for (trees_node_t *t : trees) {
+            const std::string code = rtGen(t);
+            EXPECT_EQ(code.find_first_not_of("\n"), std::string::npos) << f.what << "\n" << code;
+        }
+        // the integer of the same size still finds its rules
+        const std::string code = rtGen(cgNode(ASSIGN, f.size == 3 ? "utx" : "ul", rtId(var),
+                                              rtConv(f.size == 3 ? "utx" : "ul", rtId("_buc"))));
+        EXPECT_NE(code.find("clrf"), std::string::npos) << code;
+    }
+    EXPECT_EQ(cg_count("(712)"), 1); // once for the position
+}
+
+// A float result goes back in the function's argument area.
+TEST_P(RulesTest, FloatResultsRun)
+{
+    const std::vector<RtVar> globals = rtVars; // the integer globals
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const std::string fname = std::string("_r") + f.p1 + std::to_string(f.size);
+        sym_symbol_t *fn = declareVar(fname.c_str(), (std::string("(") + f.p1).c_str(), 'g');
+        cg_curfunc = fn;
+        const std::string area = rtFrameAreas(fn, f.p1);
+        rtPlaceHigh(area, GetParam() ? 0x610 : 0x10, f.size);
+        std::vector<RtCase> cases;
+        for (double v : {1.5, -2.5, 0.0, 1.0 / 3.0})
+            for (bool constant : {true, false}) {
+                RtCase c;
+                c.inits = {{area, 0xA5A5A5A5}, {"_fy", f.bits(v)}};
+                c.code = rtGen(cgNode(FORCE, f.p1, constant ? rtFconst(v, f.p1) : rtId("_fy")));
+                c.result = area;
+                c.want = constant ? floatToBits(v, f.size, 0) : f.bits(v);
+                c.wantSize = f.size;
+                c.what = std::string("return ") + f.what + (constant ? " constant " : " variable ") + std::to_string(v);
+                cases.push_back(c);
+            }
+        rtRun(cases, std::string("float results, ") + f.what);
+        cg_curfunc = nullptr;
+    }
+    rtExpectNoMessages();
 }
 
 TEST_P(RulesTest, ConversionsRun)
@@ -2086,6 +2859,523 @@ TEST_P(RulesTest, StructureMembersRun)
     EXPECT_EQ(cg_count("(712)"), 1);
 }
 
+// Bit-fields: a structure { char a; unsigned char p : o; f : w; } (no p
+// for offset 0) per offset and width, so that the field lies in byte 1 at
+// bit offset o, as the layout leaves it.
+sym_symbol_t *rtFieldMember(uint32_t offset, uint32_t width, const char *type)
+{
+    std::vector<Memb> members = {{"a", "uc"}};
+    if (offset)
+        members.push_back({"p", "uc", static_cast<int>(offset)});
+    members.push_back({"f", type, static_cast<int>(width)});
+    sym_type_t *st = structOf(members);
+    structLayout(st);
+    auto *m = static_cast<sym_symbol_t *>(vec_elementAt(st->t_list, vec_size(st->t_list) - 1));
+    EXPECT_EQ(m->s_bitoffs, offset);
+    EXPECT_EQ(m->s_offset, 1u);
+    return m;
+}
+
+// s.f as the member lowering leaves it: the field over its byte.
+trees_node_t *rtField(const char *var, sym_symbol_t *m, const char *type)
+{
+    trees_node_t *n = cgNode(BITFIELD, type, rtElem(var, type, static_cast<uint32_t>(m->s_offset)));
+    n->t_memb = m;
+    return n;
+}
+
+// The byte after a field of the byte b is given the value v.
+uint8_t rtFieldStore(uint8_t b, uint32_t offset, uint32_t width, uint64_t v)
+{
+    const uint32_t mask = ((1u << width) - 1) << offset;
+    return static_cast<uint8_t>((b & ~mask) | ((static_cast<uint32_t>(v) << offset) & mask));
+}
+
+// Every width from 1 to 7 at every offset: read into a byte and widened
+// into an int and a long, written with constants (E63), with masked
+// constants, with variables and with another field, incremented and
+// decremented so that it wraps within the field, tested as a condition and
+// against constants, directly and through a pointer; the bits around the
+// field always stay. A field whose node the folding typed signed still
+// reads as its bits.
+TEST_P(RulesTest, BitFieldsRun)
+{
+    const uint32_t at = GetParam() ? 0x3C0 : 0x18, pat = GetParam() ? 0x5E0 : 0x10;
+    declareVar("_bits", "uc", 'g');
+    declareVar("_bits2", "uc", 'g');
+    declareVar("_pbits", "*uc", 'g');
+    rtPlace("_bits", at, 2);
+    rtPlace("_bits2", at + 2, 2);
+    rtPlace("_pbits", pat, 2);
+    rtVars.push_back({"bits_1", at + 1, 1});
+    // Source fields of f = g in the byte after, unsigned and signed.
+    struct Src {
+        uint32_t offset, width;
+        const char *type;
+        sym_symbol_t *m;
+    };
+    std::vector<Src> sources = {{0, 3, "uc", nullptr}, {5, 3, "uc", nullptr}, {2, 1, "uc", nullptr},
+                                {1, 7, "uc", nullptr}, {3, 4, "c", nullptr}};
+    for (Src &g : sources)
+        g.m = rtFieldMember(g.offset, g.width, g.type);
+    std::vector<RtCase> cases;
+    uint32_t label = 12000;
+    for (uint32_t width = 1; width <= 7; width++)
+        for (uint32_t offset = 0; offset + width <= 8; offset++)
+            for (bool isSigned : {false, true}) {
+                const char *type = isSigned ? "c" : "uc";
+                sym_symbol_t *m = rtFieldMember(offset, width, type);
+                const uint32_t fmask = (1u << width) - 1;
+                auto field = [&] { return rtField("_bits", m, type); };
+                // p->f: the pointer plus the byte's offset, through fsr0.
+                auto arrow = [&] {
+                    trees_node_t *p = rtPtrVar("_pbits", 2);
+                    trees_node_t *d = cgNode(STAR, type, cgNode(PLUS, "*uc", p, rtConst(1, "ux")));
+                    trees_node_t *n = cgNode(BITFIELD, type, d);
+                    n->t_memb = m;
+                    return n;
+                };
+                // A field's value is its bits, whatever type the node has.
+                auto value = [&](uint8_t b) { return int64_t{(b >> offset) & fmask}; };
+                const std::string what = std::string(type) + " f:" + std::to_string(width) + " at " +
+                                         std::to_string(offset);
+                auto add = [&](const std::string &op, uint8_t b, const std::string &code, const std::string &result,
+                               uint64_t want, std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+                    RtCase c;
+                    c.inits = inits;
+                    c.code = rtStore(at, {0x3C, b, 0x3C, 0xC3}) + rtStore(pat, {static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8)}) + code;
+                    c.result = result;
+                    c.want = want;
+                    c.wantSize = result.empty() ? 1 : rtVar(result).size;
+                    c.what = what + " " + op + " on " + std::to_string(b);
+                    cases.push_back(c);
+                };
+                for (uint8_t b : {uint8_t{0xA5}, uint8_t{0x5A}, uint8_t{0x00}, uint8_t{0xFF}}) {
+                    add("x = f", b, rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), field())), "_auc",
+                        static_cast<uint64_t>(value(b)), {{"_auc", 0xA5}});
+                    add("x = (int)f", b, rtGen(cgNode(ASSIGN, "i", rtId("_asi"), cgNode(CONV, "i", field()))), "_asi",
+                        static_cast<uint64_t>(value(b)), {{"_asi", 0xA5A5}});
+                    add("x = (long)f", b, rtGen(cgNode(ASSIGN, "l", rtId("_asl"), cgNode(CONV, "l", field()))),
+                        "_asl", static_cast<uint64_t>(value(b)), {{"_asl", 0xA5A5A5A5}});
+                    for (bool negated : {false, true}) {
+                        const uint32_t l = label++;
+                        trees_node_t *cond = negated ? cgNode(NOT, "uc", field()) : field();
+                        add(negated ? "if (!f)" : "if (f)", b,
+                            rtGen(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l), "",
+                            (value(b) != 0) != negated);
+                    }
+                    if (isSigned)
+                        continue;
+                    // x.f++ and x.f-- through the statement lowering.
+                    add("f++", b, rtLowered(cgNode(POSTINC, type, field(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) + 1));
+                    add("f--", b, rtLowered(cgNode(POSTDEC, type, field(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) - 1));
+                }
+                for (uint8_t b : {uint8_t{0xA5}, uint8_t{0x5A}}) {
+                    // < and >= at the ends of the field's range.
+                    const int64_t half = int64_t{1} << (width - 1);
+                    const std::vector<int64_t> bounds =
+                        isSigned ? std::vector<int64_t>{-half, -half + 1, -1, 0, 1, half - 1}
+                                 : std::vector<int64_t>{1, 2, half, fmask, int64_t{fmask} + 1};
+                    for (int64_t k : bounds)
+                        for (uint32_t op : {LT, GE, EQ, NE})
+                            for (bool widened : {false, true}) {
+                                // (int)f against an int constant (at two of the ends, on one
+                                // byte), or f against one of its type.
+                                const bool end = k == (isSigned ? -1 : 1) || k == (isSigned ? half - 1 : fmask);
+                                if ((op == EQ || op == NE) && !widened)
+                                    continue;
+                                if (widened && (b != 0xA5 || !end))
+                                    continue;
+                                const uint32_t l = label++;
+                                trees_node_t *x = widened ? cgNode(CONV, "i", field()) : field();
+                                add(std::string(widened ? "(int)f " : "f ") + lex_opspell[op] + " " + std::to_string(k),
+                                    b,
+                                    rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", x, rtConst(k, widened ? "i" : type)),
+                                                 rtConst(l, "i"))) +
+                                        rtTaken(l),
+                                    "", rtCompare(op, value(b), k));
+                            }
+                    for (uint64_t k : {uint64_t{0}, uint64_t{fmask}, uint64_t{5 & fmask}}) {
+                        const int64_t kc = isSigned && (k >> (width - 1)) ? static_cast<int64_t>(k) - (1 << width)
+                                                                           : static_cast<int64_t>(k);
+                        for (uint32_t op : {EQ, NE}) {
+                            const uint32_t l = label++;
+                            add(std::string("f ") + lex_opspell[op] + " " + std::to_string(kc), b,
+                                rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", field(), rtConst(kc, type)),
+                                             rtConst(l, "i"))) +
+                                    rtTaken(l),
+                                "", (op == EQ) == (value(b) == kc));
+                        }
+                        if (isSigned)
+                            continue;
+                        add("f = " + std::to_string(k), b, rtGen(cgNode(ASSIGN, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, k));
+                        add("f &= " + std::to_string(k), b, rtGen(cgNode(ASAND, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) & k));
+                        add("f |= " + std::to_string(k), b, rtGen(cgNode(ASOR, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) | k));
+                        add("f ^= " + std::to_string(k), b, rtGen(cgNode(ASXOR, type, field(), rtConst(kc, type))),
+                            "bits_1", rtFieldStore(b, offset, width, ((b >> offset) & fmask) ^ k));
+                    }
+                    if (isSigned)
+                        continue;
+                    for (uint64_t v : {uint64_t{0xFF}, uint64_t{0x5A}})
+                        add("f = y " + std::to_string(v), b, rtGen(cgNode(ASSIGN, type, field(), rtId("_buc"))),
+                            "bits_1", rtFieldStore(b, offset, width, v), {{"_buc", v}});
+                    add("f = (char)int", b, rtGen(cgNode(ASSIGN, type, field(), cgNode(CONV, type, rtId("_bui")))),
+                        "bits_1", rtFieldStore(b, offset, width, 0x5A), {{"_bui", 0x125A}});
+                    add("f += 3", b, rtGen(cgNode(ASPLUS, type, field(), rtConst(3, type))), "bits_1",
+                        rtFieldStore(b, offset, width, ((b >> offset) & fmask) + 3));
+                    // f = g, g in the byte 0C3h.
+                    for (const Src &g : sources) {
+                        const uint32_t gv = (0xC3u >> g.offset) & ((1u << g.width) - 1);
+                        add("f = g" + std::to_string(g.offset) + ":" + std::to_string(g.width), b,
+                            rtGen(cgNode(ASSIGN, type, field(), rtField("_bits2", g.m, g.type))), "bits_1",
+                            rtFieldStore(b, offset, width, gv));
+                    }
+                    // Through the pointer.
+                    const uint32_t f = (b >> offset) & fmask;
+                    add("x = p->f", b, rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), arrow())), "_auc", f,
+                        {{"_auc", 0xA5}});
+                    add("p->f = 5", b, rtGen(cgNode(ASSIGN, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, 5 & fmask));
+                    add("p->f &= 5", b, rtGen(cgNode(ASAND, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f & 5));
+                    add("p->f |= 5", b, rtGen(cgNode(ASOR, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f | 5));
+                    add("p->f ^= 5", b, rtGen(cgNode(ASXOR, type, arrow(), rtConst(5 & fmask, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f ^ 5));
+                    add("p->f++", b, rtLowered(cgNode(POSTINC, type, arrow(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f + 1));
+                    add("p->f--", b, rtLowered(cgNode(POSTDEC, type, arrow(), rtConst(1, type))), "bits_1",
+                        rtFieldStore(b, offset, width, f - 1));
+                    add("p->f = y", b, rtGen(cgNode(ASSIGN, type, arrow(), rtId("_buc"))), "bits_1",
+                        rtFieldStore(b, offset, width, 0x5A), {{"_buc", 0x5A}});
+                    const uint32_t l = label++;
+                    add("p->f == 5", b,
+                        rtGen(cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", arrow(), rtConst(5 & fmask, type)),
+                                     rtConst(l, "i"))) +
+                            rtTaken(l),
+                        "", f == (5 & fmask));
+                }
+            }
+    rtRun(cases, "bit-fields");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Structures { int a; long b; } of 6 bytes: _s1, _s2, a pointer _ps to
+// _s2, the return area structret, the parameter h@s of a function _h and
+// a const copy _cs in program memory.
+struct RtStructs {
+    uint32_t s1, s2, ps, ret, param, s0, ps1;
+};
+
+RtStructs rtDeclareStructs(bool banked)
+{
+    static sym_varspace_t code{};
+    code.v_name = "code";
+    code.v_ram = 0;
+    code.v_bank = BANK_NONE;
+    structLayout(structOf({{"a", "i"}, {"b", "l"}}, false, "S7701"));
+    const RtStructs at = banked ? RtStructs{0x3C0, 0x4C0, 0x5E0, 0x98, 0x4E0, 0xB0, 0x5E8}
+                                : RtStructs{0x80, 0x88, 0x90, 0x98, 0xA0, 0xB0, 0xA8};
+    declareVar("_s1", "S7701", 'g');
+    declareVar("_s2", "S7701", 'g');
+    declareVar("_cs", "CS7701", 'g')->s_space = &code;
+    declareVar("_s0", "S7701", 'g');
+    declareVar("_ps", "*S7701", 'g');
+    // A bank-0 pointer: 1 byte.
+    sym_symbol_t *one = declareVar("_ps1", "*S7701", 'g');
+    auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+    *pt = *one->s_type;
+    pt->t_size = 1;
+    one->s_type = pt;
+    sym_symbol_t *h = declareVar("_h", "(v", 'g');
+    declareVar("h@s", "S7701", 'p')->s_owner = h;
+    declareVar("_hs", "(S7701", 'g');
+    rtPlace("_s1", at.s1, 4);
+    rtPlace("_s2", at.s2, 4);
+    rtPlace("_ps", at.ps, 2);
+    rtPlace("_s0", at.s0, 4);
+    rtPlace("_ps1", at.ps1, 1);
+    rtPlace("h@s", at.param, 4);
+    rtVars.push_back({"structret", at.ret, 4});
+    // The six bytes of a structure, as two overlapping 4-byte views.
+    for (const char *s : {"_s1", "_s2", "_s0"}) {
+        const RtVar v = rtVar(s);
+        rtVars.push_back({std::string(s) + "_hi", v.addr + 2, 4});
+    }
+    rtProgData = "_cs:\n\tdb\t0C1h,0C2h,0C3h,0C4h,0C5h,0C6h\n";
+    return at;
+}
+
+// A structure-valued expression: an object, or what _ps points at.
+trees_node_t *rtStructAt(const char *name)
+{
+    if (strcmp(name, "*_ps") == 0)
+        return cgNode(STAR, "S7701", rtPtrVar("_ps", 2));
+    if (strcmp(name, "*_ps1") == 0)
+        return cgNode(STAR, "S7701", rtPtrVar("_ps1", 1));
+    return rtId(name);
+}
+
+// A 6-byte structure assigned (between objects, through a pointer and
+// from program memory), passed as an argument and returned through
+// structret; each case checks the six bytes of the destination.
+TEST_P(RulesTest, StructureCopiesRun)
+{
+    const RtStructs at = rtDeclareStructs(GetParam());
+    const std::vector<uint8_t> one = {0x11, 0x82, 0x33, 0xF4, 0x55, 0x06}, two = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6},
+                               three = {0x71, 0x62, 0x53, 0x44, 0x35, 0x26};
+    const std::string fill = rtStore(at.s1, one) + rtStore(at.s2, two) + rtStore(at.s0, three) +
+                             rtStore(at.ps, {static_cast<uint8_t>(at.s2), static_cast<uint8_t>(at.s2 >> 8)}) +
+                             rtStore(at.ps1, {static_cast<uint8_t>(at.s0)}) +
+                             rtStore(at.ret, {0, 0, 0, 0, 0, 0}) + rtStore(at.param, {0, 0, 0, 0, 0, 0});
+    auto bytes = [](const std::vector<uint8_t> &b, size_t from) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < 4; i++)
+            v |= static_cast<uint64_t>(b[from + i]) << (8 * i);
+        return v;
+    };
+    const std::vector<uint8_t> rom = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
+    std::vector<RtCase> cases;
+    // Each case's code is generated twice, once for each view, so that its
+    // local labels are its own.
+    auto add = [&](const std::string &what, const std::function<std::string()> &code, const char *dest,
+                   const std::vector<uint8_t> &want) {
+        for (bool hi : {false, true}) {
+            RtCase c;
+            c.code = fill + code();
+            c.result = std::string(dest) + (hi ? "_hi" : "");
+            c.want = bytes(want, hi ? 2 : 0);
+            c.wantSize = 4;
+            c.what = what + (hi ? " (bytes 2 to 5)" : " (bytes 0 to 3)");
+            cases.push_back(c);
+        }
+    };
+    auto copy = [](const char *to, const char *from) {
+        return [=] { return rtGen(cgNode(ASSIGN, "S7701", rtStructAt(to), rtStructAt(from))); };
+    };
+    add("s1 = s2", copy("_s1", "_s2"), "_s1", two);
+    add("s2 = s1", copy("_s2", "_s1"), "_s2", one);
+    add("s1 = *ps", copy("_s1", "*_ps"), "_s1", two);
+    add("*ps = s1", copy("*_ps", "_s1"), "_s2", one);
+    add("s1 = rom", copy("_s1", "_cs"), "_s1", rom);
+    add("*ps = rom", copy("*_ps", "_cs"), "_s2", rom);
+    // Through the bank-0 pointer, to _s0.
+    add("s1 = *ps1", copy("_s1", "*_ps1"), "_s1", three);
+    add("*ps1 = s2", copy("*_ps1", "_s2"), "_s0", two);
+    add("*ps1 = *ps", copy("*_ps1", "*_ps"), "_s0", two);
+    add("*ps = *ps1", copy("*_ps", "*_ps1"), "_s2", three);
+    add("*ps1 = rom", copy("*_ps1", "_cs"), "_s0", rom);
+    // The return area itself, from an object and through the pointer.
+    for (const char *from : {"_s2", "*_ps"}) {
+        RtCase c;
+        c.code = fill + rtGen(cgNode(FORCE, "S7701", rtStructAt(from))) +
+                 rtGen(cgNode(ASSIGN, "S7701", rtStructAt("_s1"), rtId("_s2"))) + "\tlfsr\t0," + rtHex(at.ret) +
+                 "\n\tlfsr\t2,_s1\n\tmovlw\t6\nrc" + std::to_string(cases.size()) +
+                 ":\n\tmovff\tpostinc0,postinc2\n\tdecfsz\twreg,f\n\tgoto\trc" + std::to_string(cases.size()) + "\n";
+        c.result = "_s1";
+        c.want = bytes(two, 0);
+        c.wantSize = 4;
+        c.what = std::string("return ") + from;
+        cases.push_back(c);
+    }
+    // Calls: the callee, written here, is generated too.
+    auto call = [](const char *fn, std::vector<trees_node_t *> args, const char *type) {
+        sym_symbol_t *f = symLookup(fn);
+        trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+        ca->t_callsym = f;
+        ca->t_args = vec_new();
+        for (trees_node_t *a : args)
+            vec_add(ca->t_args, a);
+        trees_node_t *c = cgNode(CALL, type, rtId(fn), ca);
+        c->t_callsym = f;
+        return c;
+    };
+    add("h(s2)",
+        [&] {
+            trees_node_t *param =
+                cgNode(STAR, "S7701", cgNode(PLUS, "*S7701", cgNode(ADDROF, "*S7701", rtId("h@s")), rtConst(0, "ux")));
+            return "\tgoto\tover\n_h:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt("_s1"), rtId("h@s"))) +
+                   "\treturn\nover:\n" + rtGen(call("_h", {cgNode(ASSIGN, "S7701", param, rtId("_s2"))}, "v"));
+        },
+        "_s1", two);
+    struct Ret {
+        const char *from, *to, *result;
+        const std::vector<uint8_t> &want;
+    };
+    for (const Ret &r : {Ret{"_s2", "_s1", "_s1", two}, Ret{"*_ps", "_s1", "_s1", two}, Ret{"_s1", "*_ps", "_s2", one},
+                         Ret{"_s1", "_s2", "_s2", one}, Ret{"*_ps1", "_s1", "_s1", three},
+                         Ret{"_s2", "*_ps1", "_s0", two}})
+        add(std::string(r.to) + " = hs() returning " + r.from,
+            [&] {
+                return "\tgoto\tover\n_hs:\n" + rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
+                       "\treturn\nover:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt(r.to), call("_hs", {}, "S7701")));
+            },
+            r.result, r.want);
+    for (size_t i = 0; i < cases.size(); i++) {
+        // Each case has its own callee.
+        const std::string tag = "c" + std::to_string(i);
+        std::string &code = cases[i].code;
+        for (const char *name : {"over", "_hs", "_h:", "_h\n"})
+            for (size_t p = code.find(name); p != std::string::npos; p = code.find(name, p + 1)) {
+                const size_t stem = strlen(name) - (name[strlen(name) - 1] == ':' || name[strlen(name) - 1] == '\n');
+                code.insert(p + stem, tag);
+                p += tag.size();
+            }
+    }
+    // The FSR2 names that the case program does not define.
+    cases[0].code = "postinc2\tequ\t0FDEh\nfsr2l\tequ\t0FD9h\nfsr2h\tequ\t0FDAh\n" + cases[0].code;
+    rtRun(cases, "structure copies");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_GE(actions_state.structretSize, 6u);
+}
+
+// A structure in program memory cannot be returned: the rule's "#error"
+// stops the run with internal error 1137, naming the reason; sizing runs,
+// silent, go on.
+TEST_P(RulesTest, StructureReturnedFromProgramMemoryStops)
+{
+    rtDeclareStructs(GetParam());
+    suppress_output = true;
+    rtGen(cgNode(FORCE, "S7701", rtId("_cs")));
+    suppress_output = false;
+    EXPECT_EXIT(
+        {
+            set_alert_output([](const char *line) { return fputs(line, stderr) < 0 ? -1 : 0; });
+            rtGen(cgNode(FORCE, "S7701", rtId("_cs")));
+        },
+        ::testing::ExitedWithCode(1137 & 0xFF),
+                "a function cannot return a copy of structure which resides in rom");
+}
+
+// Bit objects on a device whose access bank is 0 to 05Fh: an absolute bit
+// in the access bank, one in bank 3, a static one in bank 4 (its name is
+// its bit address) and an absolute one in bank 15, which the BSR errata
+// keep from being selected.
+TEST_P(RulesTest, BitObjectsRun)
+{
+    chip_info_t chip = cg_zep18Chip(0x7FFF, 0x1000);
+    struct Restore {
+        uint64_t errata = errataWord;
+        ~Restore()
+        {
+            errataWord = errata;
+            cg_chip = nullptr;
+        }
+    } restore;
+    cg_chip = &chip;
+    errataWord |= 0x20; // the bank 15 erratum
+    struct Bit {
+        const char *name;
+        uint32_t byte, bit;
+        bool absolute;
+        uint32_t pred;
+    };
+    const Bit bits[] = {{"_fc", 0x1A, 3, true, 69}, {"_fq", 0x3F8, 6, true, 70}, {"_fs", 0x4F9, 1, false, 70},
+                        {"_fe", 0xF20, 4, true, 71}};
+    for (const Bit &b : bits) {
+        sym_symbol_t *s = declareVar(b.name, "b", 'g');
+        s->s_space = rtSpaceAt(b.byte < 0x100 ? b.byte : b.byte & 0x3FF);
+        s->s_space->v_bank = b.byte < 0x60 ? BANK_ACCESS : static_cast<int32_t>(b.byte / 256);
+        if (b.absolute) {
+            s->s_flags |= ABSADDR;
+            s->s_addr = 8 * b.byte + b.bit;
+        } else {
+            rtVars.push_back({b.name, 8 * b.byte + b.bit, 0});
+        }
+        rtVars.push_back({std::string(b.name) + "_byte", b.byte, 1});
+        for (uint32_t p : {69u, 70u, 71u})
+            EXPECT_EQ(mach_predicate(rtId(b.name), p), p == b.pred) << b.name << " predicate " << p;
+    }
+    std::vector<RtCase> cases;
+    uint32_t label = 13000;
+    for (const Bit &b : bits)
+        for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0xA5}}) {
+            const bool set = (fill >> b.bit) & 1;
+            const std::string byte = std::string(b.name) + "_byte";
+            auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+                RtCase c;
+                c.code = rtStore(b.byte, {fill}) + code;
+                c.result = result;
+                c.want = want;
+                c.what = std::string(b.name) + " " + what + " on " + std::to_string(fill);
+                cases.push_back(c);
+            };
+            const uint8_t mask = static_cast<uint8_t>(1u << b.bit);
+            add("= 0", rtGen(cgNode(ASSIGN, "b", rtId(b.name), rtConst(0, "b"))), byte, fill & ~mask);
+            add("= 1", rtGen(cgNode(ASSIGN, "b", rtId(b.name), rtConst(1, "b"))), byte, fill | mask);
+            add("^= 1", rtGen(cgNode(ASXOR, "b", rtId(b.name), rtConst(1, "b"))), byte, fill ^ mask);
+            for (bool negated : {false, true}) {
+                const uint32_t l = label++;
+                trees_node_t *cond = negated ? cgNode(NOT, "b", rtId(b.name)) : rtId(b.name);
+                add(negated ? "if (!b)" : "if (b)", rtGen(cgNode(CBRANCH, nullptr, cond, rtConst(l, "i"))) + rtTaken(l),
+                    "", set != negated);
+            }
+            if (b.pred == 71)
+                continue;
+            add("x = b", rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtId(b.name))), "_auc", set);
+            RtCase w;
+            w.inits = {{"_aui", 0xA5A5}};
+            w.code = rtStore(b.byte, {fill}) + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), rtId(b.name)));
+            w.result = "_aui";
+            w.want = set;
+            w.wantSize = 2;
+            w.what = std::string(b.name) + " int x = b on " + std::to_string(fill);
+            cases.push_back(w);
+            // Into and out of the access-bank bit, from another bank.
+            const Bit &other = bits[b.pred == 69 ? 1 : 0];
+            const uint8_t omask = static_cast<uint8_t>(1u << other.bit);
+            RtCase c;
+            c.code = rtStore(b.byte, {fill}) + rtStore(other.byte, {static_cast<uint8_t>(~fill)}) +
+                     rtGen(cgNode(ASSIGN, "b", rtId(other.name), rtId(b.name)));
+            c.result = std::string(other.name) + "_byte";
+            c.want = set ? static_cast<uint8_t>(~fill) | omask : static_cast<uint8_t>(~fill) & ~omask;
+            c.what = std::string(other.name) + " = " + b.name + " on " + std::to_string(fill);
+            cases.push_back(c);
+        }
+    rtRun(cases, "bit objects");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Outside the rules, no code and message 712: a field converted to a
+// floating type, a field through a pointer given another field's value
+// (fsr0 would serve both), and a structure of more than 256 bytes.
+TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
+{
+    declareVar("_bits", "uc", 'g');
+    declareVar("_pbits", "*uc", 'g');
+    declareVar("_fl", "f", 'g');
+    rtPlace("_bits", 0x3C0, 2);
+    rtPlace("_pbits", 0x10, 2);
+    sym_symbol_t *m = rtFieldMember(2, 3, "uc");
+    auto arrow = [&] {
+        trees_node_t *n = cgNode(BITFIELD, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", rtPtrVar("_pbits", 2), rtConst(1, "ux"))));
+        n->t_memb = m;
+        return n;
+    };
+    sym_type_t *big = structOf({{"a", "uc"}, {"b", "uc"}}, false, "S7702");
+    structLayout(big);
+    big->t_size = 300;
+    declareVar("_big1", "S7702", 'g');
+    declareVar("_big2", "S7702", 'g');
+    rtPlace("_big1", 0x200, 4);
+    rtPlace("_big2", 0x400, 4);
+    trees_node_t *trees[] = {
+        cgNode(ASSIGN, "f", rtId("_fl"), cgNode(CONV, "f", rtField("_bits", m, "uc"))),
+        cgNode(ASSIGN, "uc", arrow(), rtField("_bits", m, "uc")),
+        cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")),
+    };
+    for (trees_node_t *t : trees) {
+        const std::string out = rtGen(t);
+        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 1);
+    }
+}
+
 // fsr0 reaches one operand at a time: two elements at variable indexes in
 // one compare or copy find no rule (712, no code), never fsr0 loaded twice.
 TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
@@ -2183,6 +3473,676 @@ void rtDeclareCodePtrs(bool banked)
         s->s_type = pt;
         rtPlace(s->s_basename, (banked ? 0x5E0 : 0x10) + 2 * (size - 1), size);
     }
+}
+
+// ------------------------------------------------------- software stack
+// The software stack of the reentrant cases grows up from 0700h; btemp,
+// where a reentrant function's value of up to 4 bytes comes back, lies
+// at 0 in the access RAM.
+constexpr uint32_t RS_STACK = 0x700;
+
+// The names the frame rules use that the programs of the other families
+// do not: a first case of each program defines them.
+RtCase rsPrelude()
+{
+    RtCase c;
+    c.code = "fsr1l\tequ\t0FE1h\nfsr1h\tequ\t0FE2h\nplusw1\tequ\t0FE3h\npostinc1\tequ\t0FE6h\npostdec1\tequ\t0FE5h\n"
+             "indf1\tequ\t0FE7h\nbtemp\tequ\t0\nclrc\tmacro\n\tbcf\tstatus,0\nendm\nskipnc\tmacro\n\tbtfsc\tstatus,0\nendm\n"
+             "\tmovlw\t0\n";
+    c.what = "the names of the software stack";
+    return c;
+}
+
+// The functions the cases call go in front, jumped over.
+void rsRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &functions = "")
+{
+    constexpr size_t PER_PROGRAM = 140;
+    for (size_t from = 0; from < cases.size(); from += PER_PROGRAM) {
+        std::vector<RtCase> part{rsPrelude()};
+        if (!functions.empty())
+            part[0].code += "\tgoto\trs_over\n" + functions + "rs_over:\n\tmovlw\t0\n";
+        part.insert(part.end(), cases.begin() + static_cast<std::ptrdiff_t>(from),
+                    cases.begin() + static_cast<std::ptrdiff_t>(std::min(cases.size(), from + PER_PROGRAM)));
+        rtRunProgram(part, family + (from ? " " + std::to_string(from / PER_PROGRAM) : ""));
+    }
+}
+
+// The reentrant stack model, its registers set up again.
+void rsReentrantModel()
+{
+    data_stack_model = STACK_REENTRANT;
+    regReset();
+    mach_regSetup();
+}
+
+sym_symbol_t *rsFunction(const char *name, const char *type)
+{
+    sym_symbol_t *fn = declareVar(name, type, 'g');
+    fn->s_flags2 |= S2_REENTRANT;
+    fn->s_parmin = -1;
+    fn->s_depth = 1;
+    return fn;
+}
+
+// An auto (offset 0 and up) or parameter (below 0) of a reentrant
+// function, and where it lies when the frame starts at base.
+sym_symbol_t *rsLocal(sym_symbol_t *fn, const std::string &name, const char *type, char storage, int64_t offset,
+                      uint32_t base)
+{
+    sym_symbol_t *s = declareVar(name.c_str(), type, storage);
+    s->s_owner = fn;
+    s->s_offset = offset;
+    rtVars.push_back({name, static_cast<uint32_t>(base + offset), typeSize(s->s_type)});
+    return s;
+}
+
+std::string rsSetStack(uint32_t at)
+{
+    return "\tlfsr\t1," + rtHex(at) + "\n";
+}
+
+// Autos and parameters of every size on the frame of a reentrant
+// function: set from constants and globals, read, copied between them,
+// added to, subtracted from and compared, through plusw1 at the offsets
+// the frame gives. Parameters lie below the autos, at offsets down to
+// -64 from the stack pointer.
+TEST_P(RulesTest, FrameOperandsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_g", "(v");
+    const uint32_t base = RS_STACK + 32;
+    struct Pair {
+        std::string autoName, paramName;
+        const RtType *t;
+    };
+    std::vector<Pair> pairs;
+    int64_t k = 0;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = std::string("g@a") + t.suffix, p = std::string("g@p") + t.suffix;
+        rsLocal(g, a, t.p1, 'a', 4 * k, base);
+        rsLocal(g, p, t.p1, 'p', -4 * (k + 1), base);
+        pairs.push_back({a, p, &t});
+        k++;
+    }
+    g->s_autosize = 32;
+    g->s_parsize = g->s_argsize = 32;
+    cg_curfunc = g;
+    const std::string stack = rsSetStack(base + g->s_autosize);
+    std::vector<RtCase> cases;
+    uint32_t label = 9500;
+    for (const Pair &pr : pairs) {
+        const RtType &t = *pr.t;
+        const std::string glob = rtName("_b", t);
+        for (bool param : {false, true}) {
+            const std::string x = param ? pr.paramName : pr.autoName, y = param ? pr.autoName : pr.paramName;
+            for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFFFF}, uint64_t{0x12345678},
+                               uint64_t{0xFFFFFFFF}}) {
+                const int64_t cv = rtValue(v, t.size, t.isSigned), ov = rtValue(0x1234, t.size, t.isSigned);
+                const int64_t yv = rtValue(0xA5C3E1, t.size, t.isSigned);
+                auto add = [&](const std::string &what, trees_node_t *stmt, const std::string &result, uint64_t want,
+                               const std::string &tail = "") {
+                    RtCase c;
+                    c.inits = {{x, v}, {y, 0xA5C3E1}, {glob, 0x1234}, {rtName("_c", t), 0x8001}};
+                    c.code = stack + rtGen(stmt) + tail;
+                    c.result = result;
+                    c.want = want;
+                    c.wantSize = result.empty() ? 1 : t.size;
+                    c.what = x + " " + what + " " + std::to_string(v);
+                    cases.push_back(c);
+                };
+                add("= constant", cgNode(ASSIGN, t.p1, rtId(x), rtConst(cv, t.p1)), x, static_cast<uint64_t>(cv));
+                add("read", cgNode(ASSIGN, t.p1, rtId(glob), rtId(x)), glob, v);
+                add("= global", cgNode(ASSIGN, t.p1, rtId(x), rtId(glob)), x, static_cast<uint64_t>(ov));
+                add("= frame", cgNode(ASSIGN, t.p1, rtId(y), rtId(x)), y, v);
+                add("+= constant", cgNode(ASPLUS, t.p1, rtId(x), rtConst(rtValue(0x81, t.size, t.isSigned), t.p1)), x,
+                    rtApply(PLUS, cv, rtValue(0x81, t.size, t.isSigned)));
+                add("-= constant", cgNode(ASMINUS, t.p1, rtId(x), rtConst(1, t.p1)), x, rtApply(MINUS, cv, 1));
+                add("+= global", cgNode(ASPLUS, t.p1, rtId(x), rtId(glob)), x, rtApply(PLUS, cv, ov));
+                add("-= global", cgNode(ASMINUS, t.p1, rtId(x), rtId(glob)), x, rtApply(MINUS, cv, ov));
+                add("+= frame", cgNode(ASPLUS, t.p1, rtId(x), rtId(y)), x, rtApply(PLUS, cv, yv));
+                add("-= frame", cgNode(ASMINUS, t.p1, rtId(x), rtId(y)), x, rtApply(MINUS, cv, yv));
+                for (uint32_t op : {EQ, NE, LT, GE})
+                    for (int64_t against : {int64_t{0}, int64_t{1}, rtValue(0x80, t.size, t.isSigned), ov}) {
+                        const uint32_t l = label++;
+                        add(std::string(lex_opspell[op]) + " " + std::to_string(against),
+                            cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtConst(against, t.p1)), rtConst(l, "i")),
+                            "", rtCompare(op, cv, against), rtTaken(l));
+                    }
+                for (uint32_t op : {EQ, NE, LT, GE}) {
+                    const uint32_t l = label++;
+                    add(std::string(lex_opspell[op]) + " global",
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(glob)), rtConst(l, "i")), "",
+                        rtCompare(op, cv, ov), rtTaken(l));
+                    const uint32_t m = label++;
+                    add(std::string(lex_opspell[op]) + " frame",
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(x), rtId(y)), rtConst(m, "i")), "",
+                        rtCompare(op, cv, yv), rtTaken(m));
+                    const uint32_t n = label++;
+                    add(std::string("global ") + lex_opspell[op],
+                        cgNode(CBRANCH, nullptr, cgNode(op, "uc", rtId(glob), rtId(x)), rtConst(n, "i")), "",
+                        rtCompare(op, ov, cv), rtTaken(n));
+                }
+                // Two globals compared in a reentrant function.
+                const uint32_t gl = label++;
+                add("global < global",
+                    cgNode(CBRANCH, nullptr, cgNode(LT, "uc", rtId(glob), rtId(rtName("_c", t))), rtConst(gl, "i")), "",
+                    rtCompare(LT, ov, rtValue(0x8001, t.size, t.isSigned)), rtTaken(gl));
+                if (t.size == 1) {
+                    const uint32_t l = label++;
+                    add("as the condition", cgNode(CBRANCH, nullptr, rtId(x), rtConst(l, "i")), "", cv != 0, rtTaken(l));
+                }
+                // Rotates by one bit through the carry.
+                const uint32_t bits = 8 * t.size;
+                const uint64_t mask = (bits == 64 ? ~0ull : (1ull << bits) - 1), uv = v & mask;
+                add("rotated left", cgNode(ROTATE, t.p1, rtId(x), rtConst(1, "uc")), x,
+                    ((uv << 1) | (uv >> (bits - 1))) & mask);
+                add("rotated right", cgNode(ASRROTATE, t.p1, rtId(x), rtConst(1, "uc")), x,
+                    (uv >> 1) | ((uv & 1) << (bits - 1)));
+            }
+        }
+    }
+    rsRun(cases, "frame operands");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A function body as the emission writes it: the label, the entry, the
+// statements (and any hand-written code), the exit.
+std::string rsBody(sym_symbol_t *fn, const std::vector<trees_node_t *> &stmts, const std::string &hand = "")
+{
+    cg_curfunc = fn;
+    rtOut.clear();
+    startfun(fn);
+    emitEndLine();
+    std::string text = std::string(symName(fn)) + ":\n" + rtOut;
+    for (trees_node_t *s : stmts)
+        text += rtGen(s);
+    text += hand;
+    rtOut.clear();
+    endfun(fn);
+    emitEndLine();
+    text += rtOut;
+    cg_curfunc = nullptr;
+    return text;
+}
+
+// A call of a reentrant function: the arguments pushed last first, after
+// the space a large value needs beyond them.
+trees_node_t *rsCall(sym_symbol_t *fn, const char *type, std::vector<trees_node_t *> args, uint32_t space = 0)
+{
+    trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+    ca->t_callsym = fn;
+    ca->t_args = vec_new();
+    if (space) {
+        trees_node_t *sp = cgNode(Pushsp);
+        sp->t_val = space;
+        vec_add(ca->t_args, sp);
+    }
+    for (size_t i = args.size(); i-- > 0;) {
+        trees_node_t *p = cgNode(Push, nullptr, args[i]);
+        p->t_type = args[i]->t_type;
+        vec_add(ca->t_args, p);
+    }
+    trees_node_t *c = cgNode(CALL, type, rtId(symName(fn)), ca);
+    c->t_callsym = fn;
+    return c;
+}
+
+std::string rsStackLeft(const std::string &result)
+{
+    return "\tmovff\tfsr1l," + result + "\n\tmovff\tfsr1h," + result + "+1\n";
+}
+
+// Calls of reentrant functions from main-line code and from another
+// reentrant function: arguments of 1 to 4 bytes pushed from constants,
+// globals and the caller's frame, read by the callee at its parameters'
+// offsets, the value back in btemp; the stack pointer where it was after
+// each call.
+TEST_P(RulesTest, ReentrantCallsRun)
+{
+    rsReentrantModel();
+    // hA, hB and hC (ul a, ui b, uc c) return a, b and c; k (ul a, ul b)
+    // returns a - b through an auto.
+    const char *const names[] = {"_hA", "_hB", "_hC"};
+    const char *const types[] = {"(ul", "(ui", "(uc"};
+    std::vector<sym_symbol_t *> h;
+    std::string lib;
+    for (int i = 0; i < 3; i++) {
+        sym_symbol_t *fn = rsFunction(names[i], types[i]);
+        const std::string n = std::string(names[i] + 1) + "@";
+        rsLocal(fn, n + "a", "ul", 'p', -4, 0);
+        rsLocal(fn, n + "b", "ui", 'p', -6, 0);
+        rsLocal(fn, n + "c", "uc", 'p', -7, 0);
+        fn->s_parsize = fn->s_argsize = 7;
+        const char *ret[] = {"a", "b", "c"};
+        lib += rsBody(fn, {cgNode(FORCE, types[i] + 1, rtId(n + ret[i]))});
+        h.push_back(fn);
+    }
+    sym_symbol_t *k = rsFunction("_k", "(ul");
+    rsLocal(k, "k@t", "ul", 'a', 0, 0);
+    rsLocal(k, "k@a", "ul", 'p', -4, 0);
+    rsLocal(k, "k@b", "ul", 'p', -8, 0);
+    k->s_autosize = 4;
+    k->s_parsize = k->s_argsize = 8;
+    lib += rsBody(k, {cgNode(ASSIGN, "ul", rtId("k@t"), rtId("k@a")), cgNode(ASMINUS, "ul", rtId("k@t"), rtId("k@b")),
+                      cgNode(FORCE, "ul", rtId("k@t"))});
+
+    // The caller m keeps x, y, r (ul), w (ui) and z (uc) on its frame.
+    sym_symbol_t *m = rsFunction("_m", "(v");
+    const uint32_t base = RS_STACK + 0x40;
+    rsLocal(m, "m@x", "ul", 'a', 0, base);
+    rsLocal(m, "m@y", "ul", 'a', 4, base);
+    rsLocal(m, "m@r", "ul", 'a', 8, base);
+    rsLocal(m, "m@w", "ui", 'a', 12, base);
+    rsLocal(m, "m@z", "uc", 'a', 14, base);
+    m->s_autosize = 16;
+    const std::string inM = rsSetStack(base + 16);
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size, std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    const std::vector<std::pair<std::string, uint64_t>> globals = {
+        {"_aul", 0x89ABCDEF}, {"_bui", 0xBEEF}, {"_buc", 0x5A}, {"_cul", 0xA5A5A5A5}};
+    const std::string main = rsSetStack(RS_STACK);
+    for (int i = 0; i < 3; i++) {
+        const char *t = types[i] + 1;
+        const std::string into = i == 0 ? "_cul" : i == 1 ? "_cui" : "_cuc";
+        const uint64_t wants[] = {0x89ABCDEF, 0xBEEF, 0x5A};
+        const uint32_t sizes[] = {4, 2, 1};
+        trees_node_t *fromGlobals = rsCall(h[i], t, {rtId("_aul"), rtId("_bui"), rtId("_buc")});
+        add(std::string(names[i]) + "(globals)", main + rtGen(cgNode(ASSIGN, t, rtId(into), fromGlobals)), into, wants[i],
+            sizes[i], globals);
+        const uint64_t consts[] = {0x12345678, 0x8001, 0xC3};
+        add(std::string(names[i]) + "(constants)",
+            main + rtGen(cgNode(ASSIGN, t, rtId(into),
+                                rsCall(h[i], t, {rtConst(0x12345678, "ul"), rtConst(0x8001, "ui"), rtConst(0xC3, "uc")}))),
+            into, consts[i], sizes[i], globals);
+        // From m's frame, the value into m's frame.
+        add(std::string(names[i]) + "(frame) in m",
+            inM + rtGen(cgNode(ASSIGN, t, rtId(i == 0 ? "m@r" : i == 1 ? "m@w" : "m@z"),
+                               rsCall(h[i], t, {rtId("m@x"), rtId("m@w"), rtId("m@z")}))),
+            i == 0 ? "m@r" : i == 1 ? "m@w" : "m@z", i == 0 ? 0x01020304 : i == 1 ? 0x0506 : 0x07, sizes[i],
+            {{"m@x", 0x01020304}, {"m@w", 0x0506}, {"m@z", 0x07}, {"m@r", 0}});
+    }
+    for (uint64_t x : {uint64_t{0}, uint64_t{0x80000000}, uint64_t{0x12345678}})
+        for (uint64_t y : {uint64_t{1}, uint64_t{0x12345678}, uint64_t{0xFFFFFFFF}}) {
+            const std::vector<std::pair<std::string, uint64_t>> frame = {{"m@x", x}, {"m@y", y}, {"m@r", 0}};
+            trees_node_t *kxy = rsCall(k, "ul", {rtId("m@x"), rtId("m@y")});
+            const std::string call = inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), kxy));
+            add("r = k(x, y) " + std::to_string(x) + " " + std::to_string(y), call, "m@r", x - y, 4, frame);
+            // The frame is where it was: r read back through it, and fsr1.
+            add("r read after the call", call + rtGen(cgNode(ASSIGN, "ul", rtId("_cul"), rtId("m@r"))), "_cul", x - y, 4,
+                frame);
+            add("the stack after k", call + rsStackLeft("_cui"), "_cui", base + 16, 2, frame);
+            // Sums and differences with constants as the arguments.
+            trees_node_t *sums = rsCall(k, "ul", {cgNode(MINUS, "ul", rtId("m@x"), rtConst(0x10001, "ul")),
+                                                  cgNode(PLUS, "ul", rtId("m@y"), rtConst(0x100, "ul"))});
+            add("r = k(x - 10001h, y + 100h)", inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), sums)), "m@r",
+                (x - 0x10001) - (y + 0x100), 4, frame);
+            trees_node_t *fromGlobals = rsCall(k, "ul", {cgNode(PLUS, "ul", rtId("_aul"), rtConst(1, "ul")),
+                                                         cgNode(MINUS, "ul", rtId("_bul"), rtConst(0xFF, "ul"))});
+            add("r = k(a + 1, b - 0FFh)", inM + rtGen(cgNode(ASSIGN, "ul", rtId("m@r"), fromGlobals)), "m@r",
+                (x + 1) - (y - 0xFF), 4, {{"_aul", x}, {"_bul", y}, {"m@r", 0}});
+            add("k(x, y) unused", inM + rtGen(rsCall(k, "ul", {rtId("m@x"), rtId("m@y")})) + rsStackLeft("_cui"), "_cui",
+                base + 16, 2, frame);
+        }
+    rsRun(cases, "reentrant calls", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Recursion on the software stack: factorial (long n) as a reentrant
+// function, n * fact(n - 1) formed by adding fact(n - 1) n times, every
+// value on the frame: fact(10) is 3628800, and the stack pointer ends
+// where it started. A 6-byte value comes back on the stack, in the bytes
+// the space reserved before the argument and the argument took; used, it
+// is copied off, unused, only removed.
+TEST_P(RulesTest, RecursionAndValuesOnTheStackRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *fact = rsFunction("_fact", "(l");
+    rsLocal(fact, "fact@r", "l", 'a', 0, 0);
+    rsLocal(fact, "fact@acc", "l", 'a', 4, 0);
+    rsLocal(fact, "fact@i", "l", 'a', 8, 0);
+    rsLocal(fact, "fact@n", "l", 'p', -4, 0);
+    fact->s_autosize = 12;
+    fact->s_parsize = fact->s_argsize = 4;
+    const uint32_t rec = 9700, end = 9701, loop = 9702;
+    auto id = [](const char *n) { return rtId(n); };
+    std::string lib = rsBody(
+        fact,
+        {
+            cgNode(CBRANCH, nullptr, cgNode(GE, "uc", id("fact@n"), rtConst(2, "l")), rtConst(rec, "i")),
+            cgNode(FORCE, "l", rtConst(1, "l")),
+            cgNode(JUMP, nullptr, rtConst(end, "i")),
+            cgNode(LABEL, nullptr, rtConst(rec, "i")),
+            cgNode(ASSIGN, "l", id("fact@i"), id("fact@n")),
+            cgNode(ASMINUS, "l", id("fact@i"), rtConst(1, "l")),
+            cgNode(ASSIGN, "l", id("fact@r"), rsCall(fact, "l", {id("fact@i")})),
+            cgNode(ASSIGN, "l", id("fact@acc"), rtConst(0, "l")),
+            cgNode(ASSIGN, "l", id("fact@i"), id("fact@n")),
+            cgNode(LABEL, nullptr, rtConst(loop, "i")),
+            cgNode(ASPLUS, "l", id("fact@acc"), id("fact@r")),
+            cgNode(ASMINUS, "l", id("fact@i"), rtConst(1, "l")),
+            cgNode(CBRANCH, nullptr, cgNode(NE, "uc", id("fact@i"), rtConst(0, "l")), rtConst(loop, "i")),
+            cgNode(FORCE, "l", id("fact@acc")),
+            cgNode(LABEL, nullptr, rtConst(end, "i")),
+        });
+
+    // six (ui p) gives back the 6 bytes of p, 33h, 44h, 55h and 66h: written
+    // by hand at the value's place, 6 bytes below the stack pointer, over
+    // its parameter in the top two.
+    static sym_type_t six;
+    six = *typeParse("ul");
+    six.t_size = 6;
+    sym_symbol_t *s6 = rsFunction("_six", "(ul");
+    static sym_type_t sixFn;
+    sixFn = *typeUnqual(s6->s_type);
+    sixFn.t_sub = &six;
+    s6->s_type = &sixFn;
+    s6->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(s6)->s_type = &six;
+    ASSERT_EQ(retStackSize(s6), 6u);
+    rsLocal(s6, "six@p", "ui", 'p', -2, 0);
+    s6->s_parsize = s6->s_argsize = 2;
+    std::string hand = "\tmovlw\t-2\n\tmovff\tplusw1,btemp\n\tmovlw\t-1\n\tmovff\tplusw1,btemp+1\n"
+                       "\tmovlw\t-6\n\tmovff\tbtemp,plusw1\n\tmovlw\t-5\n\tmovff\tbtemp+1,plusw1\n";
+    for (int b = 2; b < 6; b++)
+        hand += "\tmovlw\t" + std::to_string(0x11 * (b + 1)) + "\n\tmovwf\tprodl,c\n\tmovlw\t" + std::to_string(b - 6) +
+                "\n\tmovff\tprodl,plusw1\n";
+    lib += rsBody(s6, {}, hand);
+    // eight (ul a, ul b) gives back a and the low two bytes of b: a value
+    // smaller than its 8 bytes of arguments, at their bottom.
+    sym_symbol_t *s8 = rsFunction("_eight", "(ul");
+    static sym_type_t eightFn;
+    eightFn = *typeUnqual(s8->s_type);
+    eightFn.t_sub = &six;
+    s8->s_type = &eightFn;
+    s8->s_flags |= S_CALLINEXPR;
+    symIndirectFunc(s8)->s_type = &six;
+    ASSERT_EQ(retStackSize(s8), 6u);
+    rsLocal(s8, "eight@a", "ul", 'p', -4, 0);
+    rsLocal(s8, "eight@b", "ul", 'p', -8, 0);
+    s8->s_parsize = s8->s_argsize = s8->s_parmin = 8;
+    std::string hand8;
+    for (int b = 0; b < 4; b++)
+        hand8 += "\tmovlw\t" + std::to_string(b - 4) + "\n\tmovff\tplusw1,btemp+" + std::to_string(b) + "\n";
+    hand8 += "\tmovlw\t-8\n\tmovff\tplusw1,prodl\n\tmovlw\t-7\n\tmovff\tplusw1,tablat\n";
+    for (int b = 0; b < 4; b++)
+        hand8 += "\tmovlw\t" + std::to_string(b - 8) + "\n\tmovff\tbtemp+" + std::to_string(b) + ",plusw1\n";
+    hand8 += "\tmovlw\t-4\n\tmovff\tprodl,plusw1\n\tmovlw\t-3\n\tmovff\ttablat,plusw1\n";
+    lib += rsBody(s8, {}, hand8);
+
+    // A 6-byte global at 010h, checked as its low four and high two bytes.
+    declareVar("_v6", "ul", 'g');
+    sym_symbol_t *v6 = symLookup("_v6");
+    v6->s_type = &six;
+    rtPlace("_v6", 0x10, 4);
+    rtVars.push_back({"_v6hi", 0x14, 2});
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size) {
+        RtCase c;
+        c.inits = {{"_csl", 0xA5A5A5A5}, {"_cui", 0xA5A5}, {"_v6", 0xA5A5A5A5}, {"_v6hi", 0xA5A5}};
+        c.code = rsSetStack(RS_STACK) + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    uint64_t f = 1;
+    for (int n = 0; n <= 10; n++) {
+        f *= n ? static_cast<uint64_t>(n) : 1;
+        const std::string call = rtGen(cgNode(ASSIGN, "l", rtId("_csl"), rsCall(fact, "l", {rtConst(n, "l")})));
+        add("fact(" + std::to_string(n) + ")", call, "_csl", f, 4);
+        if (n == 10)
+            add("the stack after fact(10)", call + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    }
+    auto sixCall = [&] {
+        trees_node_t *c = rsCall(s6, "ul", {rtConst(0x1234, "ui")}, 4);
+        c->t_type = &six;
+        return c;
+    };
+    auto used = [&] {
+        trees_node_t *store = cgNode(ASSIGN, nullptr, rtId("_v6"), sixCall());
+        store->t_type = &six;
+        store->t_right->t_flag |= NODE_VALUEUSED;
+        return rtGen(store);
+    };
+    add("six(1234h), low bytes", used(), "_v6", 0x44331234, 4);
+    add("six(1234h), high bytes", used(), "_v6hi", 0x6655, 2);
+    add("the stack after six()", used() + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    const std::string dropped = rtGen(sixCall());
+    EXPECT_NE(dropped.find(";remove unused return value"), std::string::npos) << dropped;
+    add("six() unused, the stack after it", dropped + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    auto eightCall = [&] {
+        trees_node_t *c = rsCall(s8, "ul", {rtConst(0x11223344, "ul"), rtConst(0x77665566, "ul")});
+        c->t_type = &six;
+        return c;
+    };
+    auto used8 = [&] {
+        trees_node_t *store = cgNode(ASSIGN, nullptr, rtId("_v6"), eightCall());
+        store->t_type = &six;
+        store->t_right->t_flag |= NODE_VALUEUSED;
+        return rtGen(store);
+    };
+    add("eight(), low bytes", used8(), "_v6", 0x11223344, 4);
+    add("eight(), high bytes", used8(), "_v6hi", 0x5566, 2);
+    add("the stack after eight()", used8() + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    add("eight() unused, the stack after it", rtGen(eightCall()) + rsStackLeft("_cui"), "_cui", RS_STACK, 2);
+    rsRun(cases, "recursion", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The address of an auto or a parameter: fsr1 plus the object's offset,
+// into a global pointer, into a pointer on the frame and pushed as an
+// argument; a byte stored and loaded through a pointer parameter.
+TEST_P(RulesTest, AddressesOfFrameObjectsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_g", "(v");
+    const uint32_t base = RS_STACK + 0x7E;
+    rsLocal(g, "g@b", "uc", 'a', 2, base);
+    rsLocal(g, "g@q", "*uc", 'a', 4, base);
+    rsLocal(g, "g@p", "ul", 'p', -4, base);
+    g->s_autosize = 8;
+    g->s_parsize = g->s_argsize = 4;
+    // cp (uc *p) keeps p in fp.
+    sym_symbol_t *cp = rsFunction("_cp", "(v");
+    rsLocal(cp, "cp@p", "*uc", 'p', -2, 0);
+    cp->s_parsize = cp->s_argsize = 2;
+    sym_symbol_t *fp = declareVar("_fp", "*uc", 'g');
+    rtPlace("_fp", GetParam() ? 0x4E8 : 0x18, 2);
+    for (const char *name : {"_fp", "g@q", "cp@p"}) {
+        sym_symbol_t *s = symLookup(name);
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = 2;
+        s->s_type = pt;
+    }
+    trees_node_t *keep = cgNode(ASSIGN, nullptr, rtId("_fp"), rtId("cp@p"));
+    keep->t_type = fp->s_type;
+    keep->t_left->t_point = pointNewAnon();
+    ptrflags_add(keep->t_left->t_point, PF_STACKVAR);
+    // st (uc *p, uc v) does *p = v; ld (uc *p) reads *p into its auto
+    // x, and x into buc.
+    sym_symbol_t *st = rsFunction("_st", "(v"), *ld = rsFunction("_ld", "(v");
+    rsLocal(st, "st@p", "*uc", 'p', -2, 0);
+    rsLocal(st, "st@v", "uc", 'p', -3, 0);
+    st->s_parsize = st->s_argsize = 3;
+    rsLocal(ld, "ld@p", "*uc", 'p', -2, 0);
+    rsLocal(ld, "ld@x", "uc", 'a', 0, 0);
+    ld->s_parsize = ld->s_argsize = 2;
+    ld->s_autosize = 1;
+    for (const char *name : {"st@p", "ld@p"}) {
+        sym_symbol_t *s = symLookup(name);
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = 2;
+        s->s_type = pt;
+    }
+    auto through = [](const char *name) {
+        trees_node_t *p = rtId(name);
+        p->t_point = pointNewAnon();
+        ptrflags_add(p->t_point, PF_STACKVAR);
+        return cgNode(STAR, "uc", p);
+    };
+    std::string lib = rsBody(cp, {keep});
+    lib += rsBody(st, {cgNode(ASSIGN, "uc", through("st@p"), rtId("st@v"))});
+    lib += rsBody(ld, {cgNode(ASSIGN, "uc", rtId("ld@x"), through("ld@p")), cgNode(ASSIGN, "uc", rtId("_buc"), rtId("ld@x"))});
+    cg_curfunc = g;
+    auto ptr = [&](const char *name) {
+        trees_node_t *n = rtId(name);
+        n->t_point = pointNewAnon();
+        ptrflags_add(n->t_point, PF_STACKVAR);
+        return n;
+    };
+    auto addr = [&](const char *to, const char *name) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(name));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        trees_node_t *s = cgNode(ASSIGN, nullptr, ptr(to), a);
+        s->t_type = fp->s_type;
+        return rtGen(s);
+    };
+    const std::string stack = rsSetStack(base + g->s_autosize);
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   uint32_t size) {
+        RtCase c;
+        c.inits = {{"_fp", 0xA5A5}, {"g@q", 0xA5A5}, {"g@b", 0xC3}};
+        c.code = stack + code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    add("fp = &b", addr("_fp", "g@b"), "_fp", base + 2, 2);
+    add("fp = &p", addr("_fp", "g@p"), "_fp", base - 4, 2);
+    add("q = &b", addr("g@q", "g@b"), "g@q", base + 2, 2);
+    add("q = &p", addr("g@q", "g@p"), "g@q", base - 4, 2);
+    add("*(fp = &b) = 5Ah", addr("_fp", "g@b") + rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", ptr("_fp")), rtConst(0x5A, "uc"))),
+        "g@b", 0x5A, 1);
+    for (const char *to : {"g@b", "g@p"}) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(to));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        const std::string call = rtGen(rsCall(cp, "v", {a}));
+        add(std::string("cp(&") + to + ")", call, "_fp", base + (to[2] == 'b' ? 2 : -4), 2);
+        add(std::string("the stack after cp(&") + to + ")", call + rsStackLeft("_cui"), "_cui",
+            base + g->s_autosize, 2);
+    }
+    auto addrOf = [&](const char *to) {
+        trees_node_t *a = cgNode(ADDROF, nullptr, rtId(to));
+        a->t_type = fp->s_type;
+        a->t_point = pointNewAnon();
+        ptrflags_add(a->t_point, PF_STACKVAR);
+        return a;
+    };
+    const std::string stores = rtGen(rsCall(st, "v", {addrOf("g@b"), rtConst(0x77, "uc")}));
+    add("st(&b, 77h)", stores, "g@b", 0x77, 1);
+    add("the stack after st()", stores + rsStackLeft("_cui"), "_cui", base + g->s_autosize, 2);
+    const std::string loads = rtGen(rsCall(ld, "v", {addrOf("g@p")}));
+    add("ld(&p)", loads, "_buc", 0x99, 1);
+    cases.back().inits.push_back({"g@p", 0x12345699});
+    add("the stack after ld()", loads + rsStackLeft("_cui"), "_cui", base + g->s_autosize, 2);
+    const std::string q = addr("g@q", "g@p");
+    EXPECT_NE(q.find("fsr1h,w,c"), std::string::npos) << q;
+    rsRun(cases, "frame addresses", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+    cg_curfunc = nullptr;
+}
+
+// The frame's reach: plusw1 adds W as a signed byte, so an operand more
+// than 128 bytes below the stack pointer finds no rule, and a frame larger
+// than 127 bytes stops the function's entry with message 1465.
+TEST_P(RulesTest, FramesBeyondTheReachOfW)
+{
+    rsReentrantModel();
+    sym_symbol_t *g = rsFunction("_deep", "(v");
+    rsLocal(g, "deep@near", "uc", 'a', 0, 0);
+    rsLocal(g, "deep@far", "uc", 'p', -5, 0);
+    g->s_autosize = 124;
+    g->s_parsize = g->s_argsize = 5;
+    cg_curfunc = g;
+    EXPECT_NE(rtGen(cgNode(ASSIGN, "uc", rtId("deep@near"), rtConst(0, "uc"))).find("(0)+-124"), std::string::npos);
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string far = rtLowered(cgNode(ASSIGN, "uc", rtId("deep@far"), rtConst(0, "uc")));
+    EXPECT_EQ(far.find("plusw"), std::string::npos) << far;
+    EXPECT_EQ(cg_count("(712)"), 1);
+    // Pushed bytes move the frame further down: the third copy of the
+    // auto pushed lies 129 bytes below the stack pointer.
+    g->s_autosize = 127;
+    rtGen(rsCall(g, "v", {rtId("deep@near"), rtId("deep@near")}));
+    EXPECT_EQ(cg_count("(1488)"), 0);
+    const std::string pushedPast = rtGen(rsCall(g, "v", {rtId("deep@near"), rtId("deep@near"), rtId("deep@near")}));
+    EXPECT_NE(pushedPast.find("(0)+-129"), std::string::npos) << pushedPast;
+    EXPECT_EQ(cg_count("(1488)"), 1);
+
+    g->s_autosize = 200;
+    set_alert_output(nullptr);
+    EXPECT_EXIT(startfun(g), ::testing::ExitedWithCode(1),
+                "1465.*\"deep\" \\(200 bytes\\) has exceeded the maximum allowable \\(127 bytes\\)");
+    cg_curfunc = nullptr;
+}
+
+// The hybrid model: a reentrant function and compiled-stack callees side
+// by side. The reentrant caller stores its frame values into a compiled
+// callee's parameter area and takes its byte result into the frame; a
+// product of frame operands becomes a call of the run-time routine with
+// the operands as its arguments.
+TEST_P(RulesTest, HybridCallsRun)
+{
+    data_stack_model = STACK_HYBRID;
+    regReset();
+    mach_regSetup();
+    sym_symbol_t *h = declareVar("_hy", "(uc", 'g');
+    sym_symbol_t *x = declareVar("hy@x", "ui", 'p');
+    x->s_owner = h;
+    rtPlace("hy@x", GetParam() ? 0x4E0 : 0x1E, 2);
+    // hy (ui x) returns the low byte of x plus 1.
+    const std::string body = "\tgoto\thy_over\n_hy:\n\tmovff\thy@x,wreg\n\taddlw\t1\n\treturn\nhy_over:\n";
+    sym_symbol_t *m = rsFunction("_m", "(v");
+    const uint32_t base = RS_STACK + 0x10;
+    rsLocal(m, "m@w", "ui", 'a', 0, base);
+    rsLocal(m, "m@c", "uc", 'a', 2, base);
+    m->s_autosize = 3;
+    cg_curfunc = m;
+    trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+    ca->t_callsym = h;
+    ca->t_args = vec_new();
+    trees_node_t *at = cgNode(STAR, "ui", cgNode(PLUS, "*ui", cgNode(ADDROF, "*ui", rtId("hy@x")), rtConst(0, "ux")));
+    vec_add(ca->t_args, cgNode(ASSIGN, "ui", at, rtId("m@w")));
+    trees_node_t *call = cgNode(CALL, "uc", rtId("_hy"), ca);
+    call->t_callsym = h;
+    const std::string code = rtGen(cgNode(ASSIGN, "uc", rtId("m@c"), call));
+    RtCase c;
+    c.inits = {{"m@w", 0x1241}, {"m@c", 0}, {"hy@x", 0}};
+    c.code = body + rsSetStack(base + 3) + code;
+    c.result = "m@c";
+    c.want = 0x42;
+    c.what = "c = hy(w)";
+    rsRun({c}, "hybrid calls");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // w * w: the routine's arguments from the frame.
+    trees_node_t *r = rewriteOnce(cgNode(MUL, "ui", rtId("m@w"), rtId("m@w")));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->t_op, CALL);
+    EXPECT_STREQ(r->t_left->t_sym->s_basename, "___wmul");
+    cg_curfunc = nullptr;
 }
 
 // Elements of const tables by constant and variable index, a const long,
@@ -3285,7 +5245,9 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
     rtRun(cases, "compiled-stack locals");
     EXPECT_EQ(cg_count("(712)"), 0);
 
-    // The reentrant function's auto: no direct rule, no name printed.
+    // The reentrant function's auto: no direct rule, no name printed; the
+    // frame rules reach it through the stack pointer. An element of its
+    // array at a variable index finds no rule.
     sym_symbol_t *r = declareVar("g@a", "uc", 'a');
     r->s_owner = g;
     rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
@@ -3295,11 +5257,13 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
         cgNode(ASSIGN, "uc", rtId("g@a"), rtConst(5, "uc")),
         cgNode(ASSIGN, "uc", rtId("_auc"), rtIndexed("g@arr", "uc", cgNode(CONV, "i", rtId("_buc")))),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
-    }
+    const std::string framed = rtLowered(trees[0]);
+    EXPECT_NE(framed.find("plusw1"), std::string::npos) << framed;
+    EXPECT_EQ(framed.find("g@a"), std::string::npos) << framed;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string out = rtLowered(trees[1]);
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // Calls of compiled-stack functions: none or 2-byte parameters stored
@@ -3374,10 +5338,311 @@ TEST_P(RulesTest, CallsRun)
     rtRun(cases, "calls");
     EXPECT_EQ(cg_count("(712)"), 0);
 
-    // A reentrant callee: no rule.
+    // A reentrant callee: the rules of the software stack call it, and
+    // store nothing into an argument area.
     const std::string out = rtLowered(call(g, {}));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_EQ(out, "\tcall\t_g\n\n") << out;
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Calls with arguments and results: a byte parameter in W, 2-, 3- and
+// 4-byte parameters and results, byte results widened, and calls inside
+// the arguments of other calls. The callees are generated by the rules
+// too: the entry store of the W parameter, a compound assignment and the
+// return of the value.
+struct RtFn {
+    const char *name, *ret; // _name, the result's p1 type
+    std::vector<std::pair<const char *, const char *>> params; // name, p1 type
+    uint32_t op;       // what the body does to the first parameter
+    int64_t k;         // with this constant, or the second parameter when 0
+};
+
+const RtFn RT_FNS[] = {
+    {"_fw", "uc", {{"fw@x", "uc"}}, ASPLUS, 3},         {"_gw", "uc", {{"gw@x", "uc"}}, ASXOR, 0x5A},
+    {"_fs", "c", {{"fs@x", "c"}}, ASMINUS, 1},           {"_f2", "ui", {{"f2@a", "ui"}, {"f2@b", "ui"}}, ASPLUS, 0},
+    {"_h2", "ui", {{"h2@a", "ui"}, {"h2@b", "ui"}}, ASXOR, 0}, {"_g2", "i", {{"g2@a", "i"}, {"g2@b", "i"}}, ASMINUS, 0},
+    {"_f4", "ul", {{"f4@a", "ul"}, {"f4@b", "ul"}}, ASPLUS, 0}, {"_f3", "utx", {{"f3@a", "utx"}, {"f3@b", "utx"}}, ASPLUS, 0},
+    {"_fm", "uc", {{"fm@x", "uc"}, {"fm@y", "uc"}}, ASPLUS, 0},
+};
+
+const RtFn &rtFn(const std::string &name)
+{
+    for (const RtFn &f : RT_FNS)
+        if (name == f.name)
+            return f;
+    ADD_FAILURE() << "no function " << name;
+    return RT_FNS[0];
+}
+
+trees_node_t *rtWreg(const char *type)
+{
+    trees_node_t *r = cgNode(REG, type);
+    r->t_val = 1;
+    return r;
+}
+
+// The call as the reader's lowering leaves it: an argument statement per
+// parameter, into W for a byte first parameter, else into the parameter.
+trees_node_t *rtCall(const std::string &name, std::vector<trees_node_t *> args)
+{
+    const RtFn &f = rtFn(name);
+    sym_symbol_t *fn = symLookup(f.name);
+    trees_node_t *ca = cgNode(CALLARGS, nullptr, cgNode(EMPTY, nullptr));
+    ca->t_callsym = fn;
+    ca->t_args = vec_new();
+    for (size_t i = 0; i < args.size(); i++) {
+        const auto &[p, type] = f.params[i];
+        const bool inW = i == 0 && (!std::strcmp(type, "uc") || !std::strcmp(type, "c"));
+        trees_node_t *to = inW ? rtWreg(type) : nullptr;
+        if (!to)
+            to = cgNode(STAR, type, cgNode(PLUS, (std::string("*") + type).c_str(),
+                                           cgNode(ADDROF, (std::string("*") + type).c_str(), rtId(p)), rtConst(0, "ux")));
+        vec_insertAt(ca->t_args, cgNode(ASSIGN, type, to, args[i]), 0);
+    }
+    trees_node_t *c = cgNode(CALL, f.ret, rtId(f.name), ca);
+    c->t_callsym = fn;
+    return c;
+}
+
+// The callees' code, and their parameters placed from base up: each
+// function's argument area starts at its first parameter.
+std::string rtCallees(uint32_t base)
+{
+    std::string code = "\tgoto\tcallees_end\n";
+    uint32_t at = base;
+    for (const RtFn &f : RT_FNS) {
+        sym_symbol_t *fn = declareVar(f.name, (std::string("(") + f.ret).c_str(), 'g');
+        const uint32_t area = at;
+        for (const auto &[p, type] : f.params) {
+            sym_symbol_t *s = declareVar(p, type, 'p');
+            s->s_owner = fn;
+            const uint32_t size = typeSize(s->s_type);
+            rtPlace(p, at, size);
+            at += size;
+        }
+        at = (at + 1) & ~1u;
+        sym_symbol_t *args = symArgBase(fn);
+        rtPlace(symName(args), area, typeSize(typeParse(f.ret)));
+        cg_curfunc = fn;
+        const auto &[first, type] = f.params[0];
+        code += std::string(f.name) + ":\n";
+        const bool inW = typeSize(typeParse(type)) == 1;
+        if (inW)
+            code += rtGen(cgNode(ASSIGN, type, rtId(first), rtWreg(type)));
+        code += rtGen(cgNode(f.op, type, rtId(first), f.k ? rtConst(f.k, type) : rtId(f.params[1].first)));
+        code += rtGen(cgNode(FORCE, f.ret, rtId(first)));
+        code += "\treturn\n";
+        cg_curfunc = nullptr;
+    }
+    return code + "callees_end:\n";
+}
+
+TEST_P(RulesTest, CallArgumentsAndResultsRun)
+{
+    const std::string callees = rtCallees(GetParam() ? 0x4C0 : 0x00);
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, trees_node_t *stmt, const std::string &result, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = rtLowered(stmt);
+        c.result = result;
+        c.want = want;
+        c.wantSize = rtVar(result).size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    for (uint64_t v : {uint64_t{0}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFF}, uint64_t{0x12345678},
+                       uint64_t{0xFFFFFFFF}}) {
+        const std::string vs = " " + std::to_string(v);
+        const std::vector<std::pair<std::string, uint64_t>> in = {
+            {"_auc", 0xA5}, {"_aui", 0xA5A5}, {"_asi", 0xA5A5}, {"_aul", 0xA5A5A5A5}, {"_asl", 0xA5A5A5A5},
+            {"_aut", 0xA5A5A5}, {"_buc", v},  {"_bui", v},     {"_bsi", v},          {"_bul", v},
+            {"_but", v},        {"_bsc", v},  {"_cuc", 0x34}, {"_cui", 0x1234}, {"_csi", 0x1234},    {"_cul", 0x89ABCDEF},
+            {"_cut", 0xABCDEF}};
+        const uint8_t b = static_cast<uint8_t>(v);
+        add("fw(b) in W" + vs, cgNode(ASSIGN, "uc", rtId("_auc"), rtCall("_fw", {rtId("_buc")})), "_auc",
+            uint8_t(b + 3), in);
+        add("fw(constant) in W" + vs,
+            cgNode(ASSIGN, "uc", rtId("_auc"), rtCall("_fw", {rtConst(static_cast<int64_t>(b), "uc")})), "_auc",
+            uint8_t(b + 3), in);
+        add("fw(gw(b))" + vs, cgNode(ASSIGN, "uc", rtId("_auc"), rtCall("_fw", {rtCall("_gw", {rtId("_buc")})})),
+            "_auc", uint8_t((b ^ 0x5A) + 3), in);
+        // W is loaded after the parameter in memory, from a call too.
+        add("fm(b, c)" + vs, cgNode(ASSIGN, "uc", rtId("_auc"), rtCall("_fm", {rtId("_buc"), rtId("_cuc")})), "_auc",
+            uint8_t(b + 0x34), in);
+        add("fm(b, constant)" + vs,
+            cgNode(ASSIGN, "uc", rtId("_auc"), rtCall("_fm", {rtId("_buc"), rtConst(0x61, "uc")})), "_auc",
+            uint8_t(b + 0x61), in);
+        add("fm(gw(b), c)" + vs,
+            cgNode(ASSIGN, "uc", rtId("_auc"), rtCall("_fm", {rtCall("_gw", {rtId("_buc")}), rtId("_cuc")})), "_auc",
+            uint8_t((b ^ 0x5A) + 0x34), in);
+        add("f2(b, constant)" + vs,
+            cgNode(ASSIGN, "ui", rtId("_aui"), rtCall("_f2", {rtId("_bui"), rtConst(0x0101, "ui")})), "_aui",
+            (v + 0x0101) & 0xFFFF, in);
+        add("f2(constant, c)" + vs,
+            cgNode(ASSIGN, "ui", rtId("_aui"),
+                   rtCall("_f2", {rtConst(static_cast<int64_t>(v & 0xFFFF), "ui"), rtId("_cui")})),
+            "_aui", (v + 0x1234) & 0xFFFF, in);
+        add("g2(b, c) signed" + vs, cgNode(ASSIGN, "i", rtId("_asi"), rtCall("_g2", {rtId("_bsi"), rtId("_csi")})),
+            "_asi", (v - 0x1234) & 0xFFFF, in);
+        add("f2(h2(b, constant), c)" + vs,
+            cgNode(ASSIGN, "ui", rtId("_aui"),
+                   rtCall("_f2", {rtCall("_h2", {rtId("_bui"), rtConst(0x0F0F, "ui")}), rtId("_cui")})),
+            "_aui", ((v ^ 0x0F0F) + 0x1234) & 0xFFFF, in);
+        add("f2(b, h2(c, constant))" + vs,
+            cgNode(ASSIGN, "ui", rtId("_aui"),
+                   rtCall("_f2", {rtId("_bui"), rtCall("_h2", {rtId("_cui"), rtConst(0x00FF, "ui")})})),
+            "_aui", (v + (0x1234 ^ 0x00FF)) & 0xFFFF, in);
+        add("f4(b, c)" + vs, cgNode(ASSIGN, "ul", rtId("_aul"), rtCall("_f4", {rtId("_bul"), rtId("_cul")})), "_aul",
+            (v + 0x89ABCDEF) & 0xFFFFFFFF, in);
+        add("f3(b, c)" + vs, cgNode(ASSIGN, "utx", rtId("_aut"), rtCall("_f3", {rtId("_but"), rtId("_cut")})),
+            "_aut", (v + 0xABCDEF) & 0xFFFFFF, in);
+        // Byte results widened by their signedness.
+        add("(ui)fw(b)" + vs, cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(CONV, "ui", rtCall("_fw", {rtId("_buc")}))),
+            "_aui", uint8_t(b + 3), in);
+        add("(i)fs(b)" + vs, cgNode(ASSIGN, "i", rtId("_asi"), cgNode(CONV, "i", rtCall("_fs", {rtId("_bsc")}))),
+            "_asi", static_cast<uint64_t>(static_cast<int8_t>(b - 1)) & 0xFFFF, in);
+        add("(ul)fw(b)" + vs, cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(CONV, "ul", rtCall("_fw", {rtId("_buc")}))),
+            "_aul", uint8_t(b + 3), in);
+        add("(l)fs(b)" + vs, cgNode(ASSIGN, "l", rtId("_asl"), cgNode(CONV, "l", rtCall("_fs", {rtId("_bsc")}))),
+            "_asl", static_cast<uint64_t>(static_cast<int8_t>(b - 1)) & 0xFFFFFFFF, in);
+    }
+    cases[0].code = callees + cases[0].code;
+    rtRun(cases, "call arguments and results");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Byte results computed into W by the return, compares stored as
+// converted values, masked bits tested, and copies shifted by a variable
+// count, the destination being the count too.
+TEST_P(RulesTest, ReturnsConvertedCompareAndShiftedCopiesRun)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 9500;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits, uint32_t size = 1) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.wantSize = size;
+        c.what = what;
+        cases.push_back(c);
+    };
+    for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{0x7F}, uint64_t{0x80}, uint64_t{0xFF}}) {
+        const std::string vs = " " + std::to_string(v);
+        const uint8_t b = static_cast<uint8_t>(v), c = 0x35;
+        const std::vector<std::pair<std::string, uint64_t>> in = {{"_buc", v}, {"_cuc", c}, {"_bui", v * 0x101}};
+        struct Op {
+            uint32_t op;
+            const char *name;
+            uint8_t (*f)(uint8_t, uint8_t);
+        } ops[] = {{PLUS, "+", [](uint8_t x, uint8_t y) { return uint8_t(x + y); }},
+                   {MINUS, "-", [](uint8_t x, uint8_t y) { return uint8_t(x - y); }},
+                   {AND, "&", [](uint8_t x, uint8_t y) { return uint8_t(x & y); }},
+                   {OR, "|", [](uint8_t x, uint8_t y) { return uint8_t(x | y); }},
+                   {XOR, "^", [](uint8_t x, uint8_t y) { return uint8_t(x ^ y); }}};
+        for (const Op &o : ops) {
+            add(std::string("return b ") + o.name + " c" + vs,
+                rtGen(cgNode(FORCE, "uc", cgNode(o.op, "uc", rtId("_buc"), rtId("_cuc")))), "", o.f(b, c), in);
+            add(std::string("return b ") + o.name + " constant" + vs,
+                rtGen(cgNode(FORCE, "uc", cgNode(o.op, "uc", rtId("_buc"), rtConst(0x93, "uc")))), "", o.f(b, 0x93),
+                in);
+        }
+        add("return ~b" + vs, rtGen(cgNode(FORCE, "uc", cgNode(COMPL, "uc", rtId("_buc")))), "", uint8_t(~b), in);
+        add("return -b" + vs, rtGen(cgNode(FORCE, "uc", cgNode(NEG, "uc", rtId("_buc")))), "", uint8_t(-b), in);
+        add("return (uc)w" + vs, rtGen(cgNode(FORCE, "uc", cgNode(CONV, "uc", rtId("_bui")))), "", b, in);
+        add("return b < c" + vs,
+            rtGen(cgNode(FORCE, "uc", cgNode(LT, "uc", rtId("_buc"), rtId("_cuc")))), "", b < c, in);
+        for (const char *t : {"uc", "ui", "ul"}) {
+            const std::string x = std::string("_a") + (t[1] == 'c' ? "uc" : t[1] == 'i' ? "ui" : "ul");
+            add(std::string("(") + t + ")(b >= c)" + vs,
+                rtGen(cgNode(ASSIGN, t, rtId(x), cgNode(CONV, t, cgNode(GE, "b", rtId("_buc"), rtId("_cuc"))))), x,
+                b >= c, {{"_buc", v}, {"_cuc", c}, {x, 0xA5A5A5A5}}, rtVar(x).size);
+        }
+        for (uint32_t op : {EQ, NE}) {
+            const uint32_t l = label++;
+            const bool taken = ((b & 0x81) == 0) == (op == EQ);
+            add(std::string("b & 0x81 ") + lex_opspell[op] + " 0" + vs,
+                rtGen(cgNode(CBRANCH, nullptr,
+                             cgNode(op, "b", cgNode(AND, "uc", rtId("_buc"), rtConst(0x81, "uc")), rtConst(0, "uc")),
+                             rtConst(l, "i"))) +
+                    rtTaken(l),
+                "", taken, in);
+        }
+    }
+    // x = y << n and x = y >> n for each size, n from 0 to past the width.
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), bb = rtName("_b", t);
+        const uint64_t y = 0x87654321;
+        for (uint64_t n : {uint64_t{0}, uint64_t{1}, uint64_t{7}, uint64_t{8 * t.size - 1}}) {
+            for (uint32_t op : {SHL, SHR}) {
+                const int64_t sy = rtValue(y, t.size, t.isSigned);
+                const uint64_t want = op == SHL ? static_cast<uint64_t>(sy) << n : static_cast<uint64_t>(sy >> n);
+                add(a + " = " + bb + " " + lex_opspell[op] + " " + std::to_string(n),
+                    rtGen(cgNode(ASSIGN, t.p1, rtId(a), cgNode(op, t.p1, rtId(bb), rtId("_cuc")))), a, want,
+                    {{bb, y}, {"_cuc", n}, {a, 0xA5A5A5A5}}, t.size);
+            }
+        }
+    }
+    // The count is the destination: read before the copy overwrites it.
+    add("c = b << c", rtGen(cgNode(ASSIGN, "uc", rtId("_cuc"), cgNode(SHL, "uc", rtId("_buc"), rtId("_cuc")))),
+        "_cuc", 0x0C, {{"_buc", 0x03}, {"_cuc", 2}});
+    rtRun(cases, "returns, converted compares, shifted copies");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A const pointer set to a string's address, and strlen by a condition
+// that reads *p++ itself (while (*p++) n++;): the count, and p one past
+// the terminating zero.
+TEST_P(RulesTest, ConstPointerSetAndSteppedInAConditionRun)
+{
+    rtDeclareConst();
+    rtDeclareCodePtrs(GetParam());
+    std::vector<RtCase> cases;
+    for (uint32_t size : {1u, 2u}) {
+        const std::string p = size == 1 ? "_cp1" : "_cp2";
+        trees_node_t *str = cgNode(ADDROF, "*Cuc", rtId("_cstr"));
+        str->t_point = pointNewAnon();
+        ptrflags_add(str->t_point, PF_CODEM);
+        const std::string set = rtGen(cgNode(ASSIGN, "*Cuc", rtCodePtr(size), str));
+        // Each case its own labels.
+        auto loop = [size](uint32_t top) {
+            const uint32_t done = top + 1, body = top + 2;
+            trees_node_t *inc = cgNode(POSTINC, nullptr, rtCodePtr(size), rtConst(1, "i"));
+            inc->t_type = inc->t_left->t_type;
+            return rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0, "uc"))) +
+                   rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                   rtGen(cgNode(CBRANCH, nullptr, cgNode(NE, "uc", cgNode(STAR, "uc", inc), rtConst(0, "uc")),
+                                rtConst(body, "i"))) +
+                   rtGen(cgNode(JUMP, nullptr, rtConst(done, "i"))) + rtGen(cgNode(LABEL, nullptr, rtConst(body, "i"))) +
+                   rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), rtConst(1, "uc"))) +
+                   rtGen(cgNode(JUMP, nullptr, rtConst(top, "i"))) + rtGen(cgNode(LABEL, nullptr, rtConst(done, "i")));
+        };
+        RtCase c;
+        c.inits = {{p, 0xA5A5}};
+        c.code = set + loop(9600 + 8 * size);
+        c.result = "_auc";
+        c.want = strlen(RT_CSTR);
+        c.what = p + " = \"...\"; while (*p++) n++";
+        cases.push_back(c);
+        // p ends one past the zero: W = p's low byte ^ low(_cstr + 13), and
+        // for 2 bytes the high byte's too.
+        RtCase e;
+        e.inits = c.inits;
+        e.code = set + loop(9604 + 8 * size) + "\tmovff\t" + rtHex(rtVar(p).addr) + ",wreg\n\txorlw\tlow(_cstr+" +
+                 std::to_string(strlen(RT_CSTR) + 1) + ")\n";
+        if (size == 2)
+            e.code += "\tbnz\tpe" + p + "\n\tmovff\t" + rtHex(rtVar(p).addr + 1) + ",wreg\n\txorlw\thigh(_cstr+" +
+                      std::to_string(strlen(RT_CSTR) + 1) + ")\npe" + p + ":\n";
+        e.want = 0;
+        e.what = p + " after the loop";
+        cases.push_back(e);
+    }
+    rtRun(cases, "const pointer set and stepped");
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),

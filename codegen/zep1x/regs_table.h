@@ -5,6 +5,7 @@
 
 constexpr uint32_t REG_NSIMPLE = 57;   // 1..57 own one hardware bit each
 constexpr uint32_t REG_ALLREG = 92;
+constexpr uint32_t REG_FSR1_FRAME = 61; // fsr1 as the pointer to frame operands
 constexpr uint32_t CLBASE = 94;        // first register class
 constexpr uint32_t MAXREG = 104;       // bound of machine registers and classes
 constexpr uint32_t TEMPREG = 104;      // a temporary sized by the value's type

@@ -433,7 +433,7 @@ bool stkIdInRange(node_t *n)
     DB_ASSERT(n->t_op == ID);
     if (!isId(n))
         return false;
-    const int64_t off = mach_stackAutoOffset(n->t_sym);
+    const int64_t off = n->t_sym->s_offset + mach_stackAutoOffset(n->t_sym);
     return off >= -128 && off <= 127;
 }
 

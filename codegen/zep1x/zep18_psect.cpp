@@ -437,6 +437,12 @@ void psectFunctionDone()
     rows[PSECT_ABSTEXT].name = table[PSECT_ABSTEXT].name;
 }
 
+void psectDropRequest()
+{
+    st.current = nullptr;
+    st.sym = nullptr;
+}
+
 void mach_sectionPsectFlags(lex_section_t *sec)
 {
     sym_varspace_t *space = sec ? sec->space : nullptr;

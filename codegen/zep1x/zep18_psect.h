@@ -56,6 +56,9 @@ uint32_t psectTextNumber();
 // The psect half of the end of a function: after a real pass the next code
 // request moves to the next text number.
 void psectFunctionDone();
+// No current request: what the silent passes chose last writes no psect line
+// for the output that follows them.
+void psectDropRequest();
 // The device's vector table is switched on by its configuration setting.
 bool psectVectoredInterrupts();
 // Program-memory data sections exist (read when pointers are sized).

@@ -182,6 +182,11 @@ TEST_F(Cgzep18, ArgumentsFromStandardInputAndCommandFiles)
     r = run({"@cmd"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(file("other.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+    // Options before the command file, as the driver puts its trace option.
+    r = run({"--qvdebug=on,out:trace", "@cmd"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file("other.as"), read_file(QV8_TEST_DATA "/cgzep18/golden/head.as"));
+    EXPECT_NE(file("trace").find("INTSRC INT0"), std::string::npos) << file("trace");
     r = run({"@nocmd"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("can't open command file \"nocmd\""), std::string::npos) << r.err;

@@ -571,6 +571,19 @@ zsim_stop_t zsim_run(zsim_t *s, uint64_t max_steps)
     return s->stop;
 }
 
+zsim_stop_t zsim_runTo(zsim_t *s, uint64_t max_steps, uint32_t address, uint32_t count)
+{
+    uint32_t hits = 0;
+    for (uint64_t i = 0; s->stop == ZSIM_RUNNING; i++) {
+        if (count && s->pc == address && ++hits == count)
+            return ZSIM_STOP_ADDRESS;
+        if (i == max_steps)
+            return ZSIM_STEP_LIMIT;
+        zsim_step(s);
+    }
+    return s->stop;
+}
+
 uint8_t zsim_w(const zsim_t *s)
 {
     return s->ram[ZSIM_WREG];
@@ -592,6 +605,7 @@ const char *zsim_stopName(zsim_stop_t stop)
     case ZSIM_BAD_INSTRUCTION: return "bad instruction";
     case ZSIM_BAD_ADDRESS: return "bad address";
     case ZSIM_RESET: return "reset";
+    case ZSIM_STOP_ADDRESS: return "stop address";
     }
     return "?";
 }

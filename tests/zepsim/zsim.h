@@ -41,6 +41,7 @@ typedef enum zsim_stop_t {
     ZSIM_BAD_INSTRUCTION, // a word the core does not model (zsim_t::fault_word)
     ZSIM_BAD_ADDRESS,     // the PC left program memory
     ZSIM_RESET,           // a reset or halt instruction
+    ZSIM_STOP_ADDRESS,    // the PC reached the stop address its count of times
 } zsim_stop_t;
 
 typedef struct zsim_t {
@@ -64,6 +65,11 @@ bool zsim_load(zsim_t *s, uint32_t address, const uint8_t *bytes, size_t count);
 zsim_stop_t zsim_step(zsim_t *s);
 // Runs until the run ends or max_steps instructions have run.
 zsim_stop_t zsim_run(zsim_t *s, uint64_t max_steps);
+// As zsim_run, but stops before the instruction at address when the PC
+// holds it for the count-th time (the PC a run starts with counts); the
+// stop does not end the run, so a later run goes on from there. A count of
+// 0 never stops.
+zsim_stop_t zsim_runTo(zsim_t *s, uint64_t max_steps, uint32_t address, uint32_t count);
 
 uint8_t zsim_w(const zsim_t *s);
 uint8_t zsim_status(const zsim_t *s);

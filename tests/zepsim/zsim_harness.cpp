@@ -55,7 +55,12 @@ bool zsim_link(const std::string &dir, const std::string &object, const std::str
     return run_tool("bindle", {placement, "-O" + linked, object}, dir, messages);
 }
 
-bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
+namespace {
+
+// Reads an image of the file type (1 HEX text, 2 absolute object) and
+// copies the bytes that keep() takes into program memory.
+template <class Keep>
+bool loadImage(zsim_t *s, const std::string &path, uint32_t type, std::string *messages, Keep keep)
 {
     FILE *in = fopen(path.c_str(), "rb");
     if (!in) {
@@ -65,7 +70,7 @@ bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
     hex_clearErrno();
     ihex_t *ih = ihex_new();
     ihex_readspec_t *spec = ihex_readspec_new();
-    ihex_readspec_setFileType(spec, 2);
+    ihex_readspec_setFileType(spec, type);
     bool ok = ihex_readSpecd(ih, in, spec);
     fclose(in);
     for (uint32_t i = 0; i < hex_countErrno(); i++) {
@@ -78,7 +83,7 @@ bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
     const hexdata_t *img = ihex_getHexData(ih);
     if (ok && hex_getByteCount(img)) {
         for (uint64_t a = hex_getLoAddr(img), hi = hex_getHiAddr(img); ok && a <= hi; a++)
-            if (hex_hasByte(img, a)) {
+            if (hex_hasByte(img, a) && keep(a)) {
                 const uint8_t b = hex_getByte(img, a);
                 ok = zsim_load(s, static_cast<uint32_t>(a), &b, 1);
                 if (!ok)
@@ -90,27 +95,33 @@ bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
     return ok;
 }
 
+// Runs a loaded core with the options; stop_at is the stop address when
+// opts names a stop symbol.
+void runLoaded(zsim_t *s, const zsim_runopts_t &opts, uint32_t stop_at, zsim_result_t &r)
+{
+    if (opts.ram_seed)
+        zsim_fillRam(s, opts.ram_seed);
+    r.stop = opts.stop_symbol.empty() ? zsim_run(s, opts.max_steps)
+                                      : zsim_runTo(s, opts.max_steps, stop_at, opts.stop_count);
+    r.ram.assign(s->ram, s->ram + ZSIM_RAM_SIZE);
+    r.w = zsim_w(s);
+    r.status = zsim_status(s);
+    r.cycles = s->cycles;
+    r.steps = s->steps;
+    r.fault_word = s->fault_word;
+    r.pc = s->pc;
+}
+
+} // namespace
+
+bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages)
+{
+    return loadImage(s, path, 2, messages, [](uint64_t) { return true; });
+}
+
 bool zsim_loadHex(zsim_t *s, const std::string &path, std::string *messages)
 {
-    FILE *in = fopen(path.c_str(), "r");
-    if (!in) {
-        *messages += path + ": cannot be opened\n";
-        return false;
-    }
-    ihex_t *ih = ihex_new();
-    bool ok = ihex_read(ih, in);
-    fclose(in);
-    if (!ok)
-        *messages += path + ": not a HEX file\n";
-    const hexdata_t *img = ihex_getHexData(ih);
-    if (ok && hex_getByteCount(img))
-        for (uint64_t a = hex_getLoAddr(img), hi = hex_getHiAddr(img); a <= hi && a < s->rom.size(); a++)
-            if (hex_hasByte(img, a)) {
-                const uint8_t b = hex_getByte(img, a);
-                zsim_load(s, static_cast<uint32_t>(a), &b, 1);
-            }
-    ihex_free(ih);
-    return ok;
+    return loadImage(s, path, 1, messages, [](uint64_t a) { return a < 0x200000; });
 }
 
 bool zsim_runToArrival(zsim_t *s, uint32_t address, uint32_t count, uint64_t max_steps, uint32_t *arrivals)
@@ -125,6 +136,25 @@ bool zsim_runToArrival(zsim_t *s, uint32_t address, uint32_t count, uint64_t max
     if (arrivals)
         *arrivals = seen;
     return seen == count;
+}
+
+bool zsim_symFileValue(const std::string &path, const std::string &name, uint32_t *value)
+{
+    FILE *in = fopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    bool found = false;
+    char line[1024];
+    while (!found && fgets(line, sizeof line, in)) {
+        char sym[512];
+        unsigned long v = 0;
+        if (sscanf(line, "%511s %lx", sym, &v) == 2 && name == sym) {
+            *value = static_cast<uint32_t>(v);
+            found = true;
+        }
+    }
+    fclose(in);
+    return found;
 }
 
 bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value)
@@ -152,24 +182,35 @@ zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts
     zsim_result_t r;
     zsim_t *s = new zsim_t;
     zsim_init(s, opts.rom_size, opts.access_split);
-    if (opts.ram_seed)
-        zsim_fillRam(s, opts.ram_seed);
     r.built = zsim_loadObject(s, path, &r.messages);
-    if (r.built && !opts.entry.empty()) {
-        r.built = zsim_findSymbol(path, opts.entry, &s->pc);
-        if (!r.built)
-            r.messages += "no symbol " + opts.entry + " in " + path + "\n";
-    }
-    if (r.built) {
-        r.stop = zsim_run(s, opts.max_steps);
-        r.ram.assign(s->ram, s->ram + ZSIM_RAM_SIZE);
-        r.w = zsim_w(s);
-        r.status = zsim_status(s);
-        r.cycles = s->cycles;
-        r.steps = s->steps;
-        r.fault_word = s->fault_word;
-        r.pc = s->pc;
-    }
+    uint32_t stop_at = 0;
+    for (const std::string *name : {&opts.entry, &opts.stop_symbol})
+        if (r.built && !name->empty()) {
+            r.built = zsim_findSymbol(path, *name, name == &opts.entry ? &s->pc : &stop_at);
+            if (!r.built)
+                r.messages += "no symbol " + *name + " in " + path + "\n";
+        }
+    if (r.built)
+        runLoaded(s, opts, stop_at, r);
+    delete s;
+    return r;
+}
+
+zsim_result_t zsim_runHex(const std::string &hex, const std::string &symbols, const zsim_runopts_t &opts)
+{
+    zsim_result_t r;
+    zsim_t *s = new zsim_t;
+    zsim_init(s, opts.rom_size, opts.access_split);
+    r.built = zsim_loadHex(s, hex, &r.messages);
+    uint32_t stop_at = 0;
+    for (const std::string *name : {&opts.entry, &opts.stop_symbol})
+        if (r.built && !name->empty()) {
+            r.built = zsim_symFileValue(symbols, *name, name == &opts.entry ? &s->pc : &stop_at);
+            if (!r.built)
+                r.messages += "no symbol " + *name + " in " + symbols + "\n";
+        }
+    if (r.built)
+        runLoaded(s, opts, stop_at, r);
     delete s;
     return r;
 }

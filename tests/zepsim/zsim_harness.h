@@ -14,6 +14,8 @@ typedef struct zsim_runopts_t {
     uint64_t max_steps = 200000;
     uint32_t ram_seed = 0; // nonzero: the RAM below the SFRs starts with bytes made from it
     std::string entry;     // a global symbol to start at instead of address 0
+    std::string stop_symbol; // nonempty: stop when the PC reaches it for the stop_count-th time
+    uint32_t stop_count = 1;
     std::string device = "-18f452";  // the assembler's device option
     uint32_t rom_size = 0x10000;     // the core's program memory, bytes
     uint16_t access_split = 0x80;    // the access bank's first SFR address
@@ -48,8 +50,9 @@ bool zsim_link(const std::string &dir, const std::string &object, const std::str
 // Loads the program memory of an absolute object into the core.
 bool zsim_loadObject(zsim_t *s, const std::string &path, std::string *messages);
 
-// Loads the program-memory bytes of an Intel HEX file into the core; bytes
-// beyond program memory (configuration words, ID locations) are left out.
+// Loads the program memory of an Intel HEX file into the core; the
+// configuration, ID and EEPROM records (from 200000h up) are left out, any
+// other byte beyond program memory fails.
 bool zsim_loadHex(zsim_t *s, const std::string &path, std::string *messages);
 // Runs until the PC arrives at address for the count-th time (true), or the
 // run ends or max_steps instructions have run (false); arrivals counts the
@@ -63,8 +66,15 @@ void zsim_fillRam(zsim_t *s, uint32_t seed);
 // The value of a symbol of an object; false when it has none.
 bool zsim_findSymbol(const std::string &path, const std::string &name, uint32_t *value);
 
+// The value of a symbol of a linker symbol file (lines "name value ...",
+// the value in hex); false when it has none.
+bool zsim_symFileValue(const std::string &path, const std::string &name, uint32_t *value);
+
 // Runs a linked absolute object from address 0 or from the entry symbol.
 zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts);
+// Runs the program memory of a HEX file from address 0; the entry and stop
+// symbols are looked up in the symbol file.
+zsim_result_t zsim_runHex(const std::string &hex, const std::string &symbols, const zsim_runopts_t &opts);
 // Writes text to dir/name.as, assembles, links and runs it.
 zsim_result_t zsim_runSource(const std::string &dir, const std::string &name, const std::string &text,
                              const zsim_runopts_t &opts);

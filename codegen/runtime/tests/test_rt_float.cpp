@@ -702,4 +702,31 @@ TEST_F(RtFloat, SixtyFourBitIntegersToFloat)
     check("___xotofl", [](uint64_t x) { return rtf_bits(float(int64_t(x))); });
 }
 
+// A program's double may be 24 bits wide, so a routine without a double of
+// its own cannot lean on one that takes or gives a double.
+TEST(RtFloatCalls, NoDoubleRoutineBehindARoutineWithoutDoubles)
+{
+    const auto hasDouble = [](const rt_proto_t &p) {
+        std::vector<std::string> types = rt_paramTypes(p);
+        types.push_back(p.result);
+        for (const std::string &t : types)
+            if (t == "d")
+                return true;
+        return false;
+    };
+    for (const rt_proto_t &p : rt_runtimeRoutines()) {
+        if (hasDouble(p))
+            continue;
+        std::string text, why;
+        ASSERT_TRUE(rt_readFile(std::string(RT_SOURCE_DIR) + "/" + p.name + ".as", &text)) << p.name;
+        rt_header_t h;
+        ASSERT_TRUE(rt_parseHeader(text, &h, &why)) << p.name << ": " << why;
+        for (const std::string &callee : h.calls) {
+            const rt_proto_t *c = rt_findProto(callee);
+            ASSERT_NE(c, nullptr) << p.name << " calls " << callee;
+            EXPECT_FALSE(hasDouble(*c)) << p.name << " calls " << callee;
+        }
+    }
+}
+
 } // namespace

@@ -3,7 +3,9 @@
 // linked programs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "scratch.h"
@@ -97,6 +99,103 @@ TEST_F(ZsimCore, LoadingBeyondProgramMemory)
     EXPECT_TRUE(zsim_load(&s_, 14, b, 2));
     EXPECT_FALSE(zsim_load(&s_, 15, b, 2));
     EXPECT_FALSE(zsim_load(&s_, 0xFFFFFFFF, b, 2));
+}
+
+// incf 020h; bra 0: the loop's start is reached once per round.
+TEST_F(ZsimCore, StopAddressWithACount)
+{
+    load_words(&s_, 0, {0x2A20, 0xD7FE});
+    // the PC the run starts with is the first time
+    EXPECT_EQ(zsim_runTo(&s_, 1000, 0, 3), ZSIM_STOP_ADDRESS);
+    EXPECT_EQ(s_.ram[0x20], 2);
+    EXPECT_EQ(s_.pc, 0u);
+    EXPECT_EQ(s_.steps, 4u);
+    // the stop does not end the run: from here the address is the first time again
+    EXPECT_EQ(zsim_runTo(&s_, 1000, 0, 1), ZSIM_STOP_ADDRESS);
+    EXPECT_EQ(s_.steps, 4u);
+    EXPECT_EQ(zsim_runTo(&s_, 1000, 2, 2), ZSIM_STOP_ADDRESS);
+    EXPECT_EQ(s_.ram[0x20], 4);
+    EXPECT_EQ(s_.pc, 2u);
+    // an address never reached, or a count of 0: the step limit
+    EXPECT_EQ(zsim_runTo(&s_, 10, 4, 1), ZSIM_STEP_LIMIT);
+    EXPECT_EQ(zsim_runTo(&s_, 10, 0, 0), ZSIM_STEP_LIMIT);
+    EXPECT_EQ(s_.steps, 27u);
+    // the run ending first: its own reason
+    zsim_init(&s_, 64);
+    load_words(&s_, 0, {0x0003, 0x0000});
+    EXPECT_EQ(zsim_runTo(&s_, 10, 2, 1), ZSIM_SLEEP);
+}
+
+// One record of Intel HEX text.
+std::string hex_record(uint8_t type, uint16_t address, std::initializer_list<uint8_t> bytes)
+{
+    char buf[16];
+    uint8_t sum = static_cast<uint8_t>(bytes.size() + (address >> 8) + address + type);
+    snprintf(buf, sizeof buf, ":%02X%04X%02X", static_cast<unsigned>(bytes.size()), address, type);
+    std::string line = buf;
+    for (uint8_t b : bytes) {
+        snprintf(buf, sizeof buf, "%02X", b);
+        line += buf;
+        sum = static_cast<uint8_t>(sum + b);
+    }
+    snprintf(buf, sizeof buf, "%02X\n", static_cast<uint8_t>(-sum));
+    return line + buf;
+}
+
+std::string hex_upper(uint16_t upper)
+{
+    return hex_record(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)});
+}
+
+TEST(ZsimLoader, HexProgramMemoryOnly)
+{
+    ScratchDir dir;
+    // 0: incf 020h; bra 0 at 100h, jumped to from 0; configuration, ID and
+    // EEPROM bytes besides
+    write_file(dir / "p.hex", hex_record(0, 0, {0x80, 0xEF, 0x00, 0xF0}) +
+                                  hex_record(0, 0x100, {0x20, 0x2A, 0xFE, 0xD7}) + hex_upper(0x30) +
+                                  hex_record(0, 0, {0x00, 0x22, 0x0F}) + hex_upper(0x20) +
+                                  hex_record(0, 0, {1, 2, 3, 4}) + hex_upper(0xF0) + hex_record(0, 0, {0x55}) +
+                                  hex_record(1, 0, {}));
+    write_file(dir / "p.sym", "_junk 7F00 0 CODE 0\nloop 100 0 CODE 0\nstart 0 0 CODE 0\n");
+    zsim_t *s = new zsim_t;
+    zsim_init(s, 0x8000);
+    std::string why;
+    EXPECT_TRUE(zsim_loadHex(s, dir / "p.hex", &why)) << why;
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(s->rom[0x101], 0x2A);
+    EXPECT_EQ(s->rom[4], 0xFF);
+    delete s;
+    zsim_runopts_t opts;
+    opts.stop_symbol = "loop";
+    opts.stop_count = 3;
+    opts.ram_seed = 7;
+    zsim_result_t r = zsim_runHex(dir / "p.hex", dir / "p.sym", opts);
+    ASSERT_TRUE(r.built) << r.messages;
+    EXPECT_EQ(r.stop, ZSIM_STOP_ADDRESS);
+    EXPECT_EQ(r.pc, 0x100u);
+    EXPECT_EQ(r.steps, 5u);
+    // the seeded byte counted up twice
+    zsim_t seeded;
+    zsim_init(&seeded);
+    zsim_fillRam(&seeded, 7);
+    EXPECT_EQ(r.ram[0x20], static_cast<uint8_t>(seeded.ram[0x20] + 2));
+    // a name the symbol file lacks
+    opts.stop_symbol = "nowhere";
+    r = zsim_runHex(dir / "p.hex", dir / "p.sym", opts);
+    EXPECT_FALSE(r.built);
+    EXPECT_NE(r.messages.find("no symbol nowhere"), std::string::npos) << r.messages;
+    // a program byte beyond the device's program memory
+    write_file(dir / "big.hex", hex_upper(0x1) + hex_record(0, 0, {0x12}) + hex_record(1, 0, {}));
+    s = new zsim_t;
+    zsim_init(s, 0x8000);
+    why.clear();
+    EXPECT_FALSE(zsim_loadHex(s, dir / "big.hex", &why));
+    EXPECT_NE(why.find("outside program memory"), std::string::npos) << why;
+    why.clear();
+    EXPECT_FALSE(zsim_loadHex(s, dir / "missing.hex", &why));
+    EXPECT_NE(why, "");
+    delete s;
 }
 
 TEST(ZsimLoader, FilesThatAreNoLinkedProgram)
