@@ -1,0 +1,79 @@
+/* chip 18XV300 --rom=default,-1000-ffff */
+/* expect sum=74 walk=82 last=67 mid=12 back=127 fromram=8 fromrom=196 isnull=2 fromiq=14 fromim=9 len=8 */
+/* A 300-byte const table above 64 KiB on the ZEP18XV300 (the ROM below
+   it taken away), read through 3-byte pointers: summed by index, walked
+   by *p++, read at offsets and back from one by a negative index; a
+   mixed pointer set to RAM (from a RAM pointer) and to the table; a null
+   RAM pointer widened stays null; pointers with initial values; a
+   string's length through a const pointer. */
+const unsigned char table[300] = {
+    11, 48, 85, 122, 159, 196, 233, 14, 51, 88, 125, 162, 199, 236, 17, 54,
+    91, 128, 165, 202, 239, 20, 57, 94, 131, 168, 205, 242, 23, 60, 97, 134,
+    171, 208, 245, 26, 63, 100, 137, 174, 211, 248, 29, 66, 103, 140, 177, 214,
+    251, 32, 69, 106, 143, 180, 217, 254, 35, 72, 109, 146, 183, 220, 1, 38,
+    75, 112, 149, 186, 223, 4, 41, 78, 115, 152, 189, 226, 7, 44, 81, 118,
+    155, 192, 229, 10, 47, 84, 121, 158, 195, 232, 13, 50, 87, 124, 161, 198,
+    235, 16, 53, 90, 127, 164, 201, 238, 19, 56, 93, 130, 167, 204, 241, 22,
+    59, 96, 133, 170, 207, 244, 25, 62, 99, 136, 173, 210, 247, 28, 65, 102,
+    139, 176, 213, 250, 31, 68, 105, 142, 179, 216, 253, 34, 71, 108, 145, 182,
+    219, 0, 37, 74, 111, 148, 185, 222, 3, 40, 77, 114, 151, 188, 225, 6,
+    43, 80, 117, 154, 191, 228, 9, 46, 83, 120, 157, 194, 231, 12, 49, 86,
+    123, 160, 197, 234, 15, 52, 89, 126, 163, 200, 237, 18, 55, 92, 129, 166,
+    203, 240, 21, 58, 95, 132, 169, 206, 243, 24, 61, 98, 135, 172, 209, 246,
+    27, 64, 101, 138, 175, 212, 249, 30, 67, 104, 141, 178, 215, 252, 33, 70,
+    107, 144, 181, 218, 255, 36, 73, 110, 147, 184, 221, 2, 39, 76, 113, 150,
+    187, 224, 5, 42, 79, 116, 153, 190, 227, 8, 45, 82, 119, 156, 193, 230,
+    12, 49, 86, 123, 160, 197, 234, 15, 52, 89, 126, 163, 200, 237, 18, 55,
+    92, 129, 166, 203, 240, 21, 58, 95, 132, 169, 206, 243, 24, 61, 98, 135,
+    172, 209, 246, 27, 64, 101, 138, 175, 212, 249, 30, 67};
+const char *name = "far away";
+unsigned char ram[3] = {7, 8, 9};
+volatile unsigned char sum, walk, last, mid, back, fromram, fromrom, isnull, fromiq, fromim, len;
+const unsigned char *p;
+const unsigned char *q;
+unsigned char *rp;
+const unsigned char *iq = table;
+const unsigned char *im = ram;
+const char *s;
+int k;
+
+void main(void)
+{
+    unsigned int i;
+    unsigned char t, n;
+    p = table;
+    t = 0;
+    for (i = 0; i < 300; i++)
+        t += p[i];
+    sum = t;
+    t = 0;
+    for (n = 0; n < 20; n++)
+        t += *p++;
+    walk = t;
+    p = table;
+    last = p[299];
+    mid = *(p + 256);
+    p += 200;
+    k = -100;
+    back = p[k];
+    rp = ram;
+    q = rp;
+    fromram = q[1];
+    q = table;
+    fromrom = q[5];
+    rp = 0;
+    q = rp;
+    if (q)
+        isnull = 1;
+    else
+        isnull = 2;
+    fromiq = iq[7];
+    fromim = im[2];
+    s = name;
+    n = 0;
+    while (*s) {
+        s++;
+        n++;
+    }
+    len = n;
+}
