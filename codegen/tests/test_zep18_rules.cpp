@@ -4458,6 +4458,31 @@ TEST_P(RulesTest, ThreeBytePointerTablesRun)
                     c.what = std::string(tbl) + (pointer ? " pointer after the loop" : " summed");
                     cases.push_back(c);
                 }
+                // p stepped by an int, and p = p + int, from a start in the
+                // table (the negative steps back across 64 KiB for the table
+                // that crosses it).
+                const struct {
+                    uint32_t op, from;
+                    int64_t by;
+                    bool isSigned;
+                } steps[] = {{ASPLUS, 200, -150, true}, {ASPLUS, 0, 260, false}, {ASMINUS, 10, -100, true},
+                             {ASMINUS, 280, 200, false}, {PLUS, 200, -150, true}, {PLUS, 20, 260, false}};
+                for (const auto &st : steps) {
+                    const char *var = st.isSigned ? "_csi" : "_cui";
+                    RtCase c;
+                    c.inits = {{var, static_cast<uint64_t>(st.by)}};
+                    trees_node_t *sum = cgNode(PLUS, nullptr, fp(), rtId(var));
+                    sum->t_type = sum->t_left->t_type;
+                    trees_node_t *step = st.op == PLUS ? pmAssign(fp(), sum) : cgNode(st.op, "*Cuc", fp(), rtId(var));
+                    c.code = pmSetPtr("_fp3", std::string(tbl) + "+" + std::to_string(st.from)) + rtGen(step) +
+                             rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", fp())));
+                    const int64_t at = static_cast<int64_t>(st.from) + (st.op == ASMINUS ? -st.by : st.by);
+                    c.result = "_buc";
+                    c.want = t[static_cast<size_t>(at)];
+                    c.what = std::string(tbl) + " p = table + " + std::to_string(st.from) + ", " + lex_opspell[st.op] +
+                             " " + std::to_string(st.by);
+                    cases.push_back(c);
+                }
                 for (uint32_t k : {0u, 127u, 128u, 255u, 256u, 299u}) {
                     RtCase c;
                     c.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),

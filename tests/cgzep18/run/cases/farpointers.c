@@ -1,11 +1,13 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
-/* expect sum=74 walk=82 last=67 mid=12 back=127 fromram=8 fromrom=196 isnull=2 fromiq=14 fromim=9 len=8 */
+/* expect sum=74 walk=82 last=67 mid=12 back=127 fromram=8 fromrom=196 isnull=2 fromiq=14 fromim=9 len=8
+   stepped=127 stepped2=99 added=215 elem=0x33 buf3=0x33 buf5=0x44 */
 /* A 300-byte const table above 64 KiB on the ZEP18XV300 (the ROM below
    it taken away), read through 3-byte pointers: summed by index, walked
    by *p++, read at offsets and back from one by a negative index; a
    mixed pointer set to RAM (from a RAM pointer) and to the table; a null
    RAM pointer widened stays null; pointers with initial values; a
-   string's length through a const pointer. */
+   string's length through a const pointer; pointers stepped by ints
+   and indexed by variables. */
 const unsigned char table[300] = {
     11, 48, 85, 122, 159, 196, 233, 14, 51, 88, 125, 162, 199, 236, 17, 54,
     91, 128, 165, 202, 239, 20, 57, 94, 131, 168, 205, 242, 23, 60, 97, 134,
@@ -36,6 +38,12 @@ const unsigned char *iq = table;
 const unsigned char *im = ram;
 const char *s;
 int k;
+volatile unsigned int vi = 100;
+volatile int vk = -20;
+volatile unsigned char vc = 3, v5 = 5;
+volatile unsigned char stepped, stepped2, added, elem, buf3, buf5;
+unsigned char buf[8];
+unsigned char *w;
 
 void main(void)
 {
@@ -76,4 +84,17 @@ void main(void)
         n++;
     }
     len = n;
+    p = table;
+    p += vi;
+    stepped = *p;
+    p -= vk;
+    stepped2 = *p;
+    q = p + vi;
+    added = *q;
+    w = buf;
+    w[vc] = 0x33;
+    elem = w[vc];
+    w[(unsigned int)v5] = 0x44;
+    buf3 = buf[3];
+    buf5 = buf[5];
 }
