@@ -4623,6 +4623,48 @@ TEST_P(RulesTest, MixedPointerReadsRun)
         d.what = "const word";
         cases.push_back(d);
     }
+    // The byte taken into W by either way: compared with a constant, tested,
+    // added, at a variable index too; once at RAM, once at the table.
+    for (bool rom : {false, true}) {
+        const uint8_t at1 = rom ? RT_CTBL[1] : 0x5A; // the byte at index 1
+        const std::string set = rom ? pmSetPtr("_mp3", "_ctbl") : std::string();
+        const std::vector<std::pair<std::string, uint64_t>> ram = {{"_mp3", 0x200000u | rtVar("_buc").addr},
+                                                                   {"_buc", 0x5A00}};
+        auto byte1 = [&] { return cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", mp(), rtId("_cui"))); };
+        const char *where = rom ? " in the table" : " in RAM";
+        for (uint32_t op : {EQ, NE})
+            for (uint8_t k : {at1, static_cast<uint8_t>(at1 + 1)}) {
+                RtCase c;
+                c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+                c.inits.push_back({"_cui", 1});
+                const uint32_t l = 9700 + static_cast<uint32_t>(cases.size());
+                c.code = set + rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", byte1(), rtConst(k, "uc")), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (k == at1) == (op == EQ);
+                c.what = std::string("p[i] ") + lex_opspell[op] + " " + std::to_string(k) + where;
+                cases.push_back(c);
+            }
+        for (bool negated : {false, true}) {
+            RtCase c;
+            c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+            c.inits.push_back({"_cui", 1});
+            const uint32_t l = 9700 + static_cast<uint32_t>(cases.size());
+            trees_node_t *test = negated ? cgNode(NOT, "uc", byte1()) : byte1();
+            c.code = set + rtGen(cgNode(CBRANCH, nullptr, test, rtConst(l, "i"))) + rtTaken(l);
+            c.want = !negated;
+            c.what = std::string(negated ? "!p[i]" : "p[i]") + " as a condition" + where;
+            cases.push_back(c);
+        }
+        RtCase c;
+        c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+        c.inits.push_back({"_cui", 1});
+        c.inits.push_back({"_auc", 3});
+        c.code = set + rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), byte1()));
+        c.result = "_auc";
+        c.want = static_cast<uint8_t>(3 + at1);
+        c.what = std::string("x += p[i]") + where;
+        cases.push_back(c);
+    }
     // A 3-byte pointer to RAM only reaches its target through fsr0, as a
     // 2-byte one does: stores and reads, at an offset too.
     auto dp = [] { return pmPtr("_pd3", {PF_BANK0, PF_ANYBANK}); };

@@ -1,13 +1,15 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
 /* expect sum=74 walk=82 last=67 mid=12 back=127 fromram=8 fromrom=196 isnull=2 fromiq=14 fromim=9 len=8
-   stepped=127 stepped2=99 added=215 elem=0x33 buf3=0x33 buf5=0x44 */
+   stepped=127 stepped2=99 added=215 elem=0x33 buf3=0x33 buf5=0x44
+   mi0=9 mi1=45 mi2=122 eq=1 nz=1 acc=16 wv=0x5678 wv2=0xBBBB */
 /* A 300-byte const table above 64 KiB on the ZEP18XV300 (the ROM below
    it taken away), read through 3-byte pointers: summed by index, walked
    by *p++, read at offsets and back from one by a negative index; a
    mixed pointer set to RAM (from a RAM pointer) and to the table; a null
    RAM pointer widened stays null; pointers with initial values; a
    string's length through a const pointer; pointers stepped by ints
-   and indexed by variables. */
+   and indexed by variables; a mixed pointer indexed, compared, tested
+   and summed, and one to words. */
 const unsigned char table[300] = {
     11, 48, 85, 122, 159, 196, 233, 14, 51, 88, 125, 162, 199, 236, 17, 54,
     91, 128, 165, 202, 239, 20, 57, 94, 131, 168, 205, 242, 23, 60, 97, 134,
@@ -44,6 +46,12 @@ volatile unsigned char vc = 3, v5 = 5;
 volatile unsigned char stepped, stepped2, added, elem, buf3, buf5;
 unsigned char buf[8];
 unsigned char *w;
+volatile unsigned int vj = 2, vj2 = 250;
+volatile unsigned char mi0, mi1, mi2, eq, nz, acc;
+volatile unsigned int wv, wv2;
+unsigned int wr[2] = {0x1234, 0x5678};
+const unsigned int wt[2] = {0xAAAA, 0xBBBB};
+const unsigned int *wm;
 
 void main(void)
 {
@@ -97,4 +105,24 @@ void main(void)
     w[(unsigned int)v5] = 0x44;
     buf3 = buf[3];
     buf5 = buf[5];
+    q = ram;
+    mi0 = q[vj];
+    q = table;
+    mi1 = q[vj2];
+    mi2 = q[vc];
+    if (*q == 11)
+        eq = 1;
+    else
+        eq = 2;
+    if (q[1])
+        nz = 1;
+    else
+        nz = 2;
+    n = 5;
+    n += *q;
+    acc = n;
+    wm = wr;
+    wv = wm[1];
+    wm = wt;
+    wv2 = wm[1];
 }
