@@ -4427,7 +4427,7 @@ TEST_P(RulesTest, ThreeBytePointerTablesRun)
             errataWord = errata ? 0x4000 : 0;
             pmDeclarePtrs(GetParam());
             auto fp = [] { return pmPtr("_fp3", {PF_CODEM}); };
-            std::vector<RtCase> cases;
+            std::vector<RtCase> cases, wcases;
             std::string all;
             uint32_t label = 9500;
             for (int which = 0; which < 2; which++) {
@@ -4536,6 +4536,52 @@ TEST_P(RulesTest, ThreeBytePointerTablesRun)
                         w.what = std::string(tbl) + " word at " + std::to_string(k);
                         cases.push_back(w);
                     }
+                    // A word at index j (p[j] of an int table): j doubled
+                    // into the address, unsigned, a char and signed back
+                    // from 200 bytes in.
+                    if (k < 299) {
+                        const uint32_t j = k / 2;
+                        const uint32_t want = t[2 * j] | t[2 * j + 1] << 8;
+                        RtCase u;
+                        u.inits = {{"_cui", j}};
+                        u.code = set + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                                    cgNode(STAR, "ui",
+                                                           cgNode(PLUS, "*Cuc", fp(),
+                                                                  cgNode(SHL, "ux", rtId("_cui"), rtConst(1, "c"))))));
+                        u.result = "_aui";
+                        u.want = want;
+                        u.wantSize = 2;
+                        u.what = std::string(tbl) + " word p[i], i = " + std::to_string(j);
+                        wcases.push_back(u);
+                        for (bool times : {false, true}) {
+                            RtCase b;
+                            b.inits = {{"_cuc", j}};
+                            trees_node_t *idx = cgNode(CONV, "ux", rtId("_cuc"));
+                            trees_node_t *scaled = times ? cgNode(MUL, "ux", idx, rtConst(2, "ux"))
+                                                         : cgNode(SHL, "ux", idx, rtConst(1, "c"));
+                            b.code = set + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                                        cgNode(STAR, "ui", cgNode(PLUS, "*Cuc", fp(), scaled))));
+                            b.result = "_aui";
+                            b.want = want;
+                            b.wantSize = 2;
+                            b.what = std::string(tbl) + " word p[c], c = " + std::to_string(j) +
+                                     (times ? " (c * 2)" : " (c << 1)");
+                            wcases.push_back(b);
+                        }
+                        RtCase n;
+                        const int64_t back = static_cast<int64_t>(j) - 100;
+                        n.inits = {{"_csi", static_cast<uint64_t>(back)}};
+                        n.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                 rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                              cgNode(STAR, "ui",
+                                                     cgNode(PLUS, "*Cuc", fp(),
+                                                            cgNode(SHL, "x", rtId("_csi"), rtConst(1, "c"))))));
+                        n.result = "_aui";
+                        n.want = want;
+                        n.wantSize = 2;
+                        n.what = std::string(tbl) + " word p[i], p = table + 200, i = " + std::to_string(back);
+                        wcases.push_back(n);
+                    }
                     for (uint32_t op : {EQ, NE}) {
                         const uint32_t l = label++;
                         RtCase q;
@@ -4554,8 +4600,14 @@ TEST_P(RulesTest, ThreeBytePointerTablesRun)
             }
             for (const RtCase &c : cases)
                 all += c.code;
+            for (const RtCase &c : wcases)
+                all += c.code;
             const std::string family = std::string("3-byte pointers on ") + d.name + (errata ? " with errata" : "");
+            // The word cases run as a program of their own (one program's
+            // results must stay below the pointers).
             pmRunProgram(cases, family, pmOptions(d, true),
+                         pmTableSource("pmfar", "_pmfar", far) + pmTableSource("pmcross", "_pmcross", cross));
+            pmRunProgram(wcases, family + ", words by index", pmOptions(d, true),
                          pmTableSource("pmfar", "_pmfar", far) + pmTableSource("pmcross", "_pmcross", cross));
             EXPECT_EQ(cg_count("(712)"), 0) << family;
             // Every table read is followed by the errata NOP when it is in force.

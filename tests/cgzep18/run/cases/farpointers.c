@@ -1,7 +1,8 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
 /* expect sum=74 walk=82 last=67 mid=12 back=127 fromram=8 fromrom=196 isnull=2 fromiq=14 fromim=9 len=8
    stepped=127 stepped2=99 added=215 elem=0x33 buf3=0x33 buf5=0x44
-   mi0=9 mi1=45 mi2=122 eq=1 nz=1 acc=16 wv=0x5678 wv2=0xBBBB */
+   mi0=9 mi1=45 mi2=122 eq=1 nz=1 acc=16 wv=0x5678 wv2=0xBBBB
+   wi=0x3333 wc=0x2222 ws=0x2222 */
 /* A 300-byte const table above 64 KiB on the ZEP18XV300 (the ROM below
    it taken away), read through 3-byte pointers: summed by index, walked
    by *p++, read at offsets and back from one by a negative index; a
@@ -9,7 +10,8 @@
    RAM pointer widened stays null; pointers with initial values; a
    string's length through a const pointer; pointers stepped by ints
    and indexed by variables; a mixed pointer indexed, compared, tested
-   and summed, and one to words. */
+   and summed, and one to words; a pointer to const words indexed by an
+   unsigned, a char and a signed int. */
 const unsigned char table[300] = {
     11, 48, 85, 122, 159, 196, 233, 14, 51, 88, 125, 162, 199, 236, 17, 54,
     91, 128, 165, 202, 239, 20, 57, 94, 131, 168, 205, 242, 23, 60, 97, 134,
@@ -52,6 +54,11 @@ volatile unsigned int wv, wv2;
 unsigned int wr[2] = {0x1234, 0x5678};
 const unsigned int wt[2] = {0xAAAA, 0xBBBB};
 const unsigned int *wm;
+const unsigned int big[3] = {0x1111, 0x2222, 0x3333};
+const unsigned int *bp;
+volatile unsigned char v1 = 1;
+volatile int vm = -1;
+volatile unsigned int wi, wc, ws;
 
 void main(void)
 {
@@ -125,4 +132,9 @@ void main(void)
     wv = wm[1];
     wm = wt;
     wv2 = wm[1];
+    bp = big;
+    wi = bp[vj];
+    wc = bp[v1];
+    bp += 2;
+    ws = bp[vm];
 }
