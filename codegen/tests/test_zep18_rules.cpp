@@ -4879,6 +4879,67 @@ TEST_P(RulesTest, PointerConversionsRun)
         c.what = "&_ctbl as 3 bytes";
         cases.push_back(c);
     }
+    // An address plus an offset (p = table + 5, q = ram + 1): the object
+    // tells the kind, whatever the sum's type says; with a conversion
+    // around the sum and without.
+    for (bool wrapped : {false, true}) {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *sum = cgNode(PLUS, "*uc", cgNode(ADDROF, "*uc", rtId("_aui")), rtConst(1, "c"));
+        trees_node_t *to = pmPtr("_pd3", {});
+        trees_node_t *src = sum;
+        if (wrapped) {
+            src = cgNode(CONV, nullptr, sum);
+            src->t_type = to->t_type;
+        }
+        c.code = rtGen(pmAssign(to, src));
+        c.result = "_pd3";
+        c.want = 0x200000u | (rtVar("_aui").addr + 1);
+        c.wantSize = 3;
+        c.what = std::string("&_aui + 1") + (wrapped ? ", converted" : "");
+        cases.push_back(c);
+        RtCase k;
+        k.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *csum = cgNode(PLUS, "*uc", cgNode(ADDROF, "*Cuc", rtId("_ctbl")), rtConst(5, "c"));
+        trees_node_t *csrc = csum;
+        if (wrapped) {
+            csrc = cgNode(CONV, nullptr, csum);
+            csrc->t_type = to->t_type;
+        }
+        const RtVar &p = rtVar("_pd3");
+        k.code = rtGen(pmAssign(pmPtr("_pd3", {}), csrc)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl+5)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl+5)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl+5)\n\tiorwf\tprodl,w,c\n";
+        k.want = 0;
+        k.what = std::string("&_ctbl + 5 as 3 bytes") + (wrapped ? ", converted" : "");
+        cases.push_back(k);
+    }
+    // A pointer the optimizer knows to hold an address (plus an offset)
+    // leaves *(T *)(&x + k): the place itself read, RAM and const.
+    for (uint32_t k : {0u, 1u}) {
+        RtCase c;
+        c.inits = {{"_aui", 0xC3B2}};
+        trees_node_t *addr = cgNode(ADDROF, "*uc", rtId("_aui"));
+        trees_node_t *place = k ? cgNode(PLUS, "*uc", addr, rtConst(k, "c")) : addr;
+        trees_node_t *conv = cgNode(CONV, nullptr, place);
+        conv->t_type = pmPtr("_pd3", {})->t_type;
+        c.code = rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", conv)));
+        c.result = "_buc";
+        c.want = k ? 0xC3 : 0xB2;
+        c.what = "*(T *)(&_aui + " + std::to_string(k) + ")";
+        cases.push_back(c);
+        RtCase r;
+        trees_node_t *caddr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        trees_node_t *cplace = k ? cgNode(PLUS, "*Cuc", caddr, rtConst(3, "c")) : caddr;
+        trees_node_t *cconv = cgNode(CONV, nullptr, cplace);
+        cconv->t_type = pmPtr("_pd3", {})->t_type;
+        r.code = rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", cconv)));
+        r.result = "_buc";
+        r.want = RT_CTBL[k ? 3 : 0];
+        r.what = std::string("*(T *)(&_ctbl") + (k ? " + 3)" : ")");
+        cases.push_back(r);
+    }
     pmRunProgram(cases, "pointer conversions", pmOptions(PM_DEVICES[1], false), "");
     EXPECT_EQ(cg_count("(712)"), 0);
 }

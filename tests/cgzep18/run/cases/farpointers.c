@@ -2,7 +2,7 @@
 /* expect sum=74 walk=82 last=67 mid=12 back=127 fromram=8 fromrom=196 isnull=2 fromiq=14 fromim=9 len=8
    stepped=127 stepped2=99 added=215 elem=0x33 buf3=0x33 buf5=0x44
    mi0=9 mi1=45 mi2=122 eq=1 nz=1 acc=16 wv=0x5678 wv2=0xBBBB
-   wi=0x3333 wc=0x2222 ws=0x2222 */
+   wi=0x3333 wc=0x2222 ws=0x2222 offc=196 offr=8 offic=14 offim=9 */
 /* A 300-byte const table above 64 KiB on the ZEP18XV300 (the ROM below
    it taken away), read through 3-byte pointers: summed by index, walked
    by *p++, read at offsets and back from one by a negative index; a
@@ -59,6 +59,9 @@ const unsigned int *bp;
 volatile unsigned char v1 = 1;
 volatile int vm = -1;
 volatile unsigned int wi, wc, ws;
+volatile unsigned char offc, offr, offic, offim;
+const unsigned char *ioc = table + 7;
+const unsigned char *iom = ram + 2;
 
 void main(void)
 {
@@ -137,4 +140,10 @@ void main(void)
     wc = bp[v1];
     bp += 2;
     ws = bp[vm];
+    q = table + 5;
+    offc = *q;
+    q = ram + 1;
+    offr = *q;
+    offic = *ioc;
+    offim = *iom;
 }
