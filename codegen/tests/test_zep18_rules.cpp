@@ -4755,6 +4755,32 @@ TEST_P(RulesTest, MixedPointerReadsRun)
         f.what = "x = *p, a word, through a 3-byte RAM pointer";
         cases.push_back(f);
     }
+    // A word at a variable index, RAM and const: unsigned, signed (back
+    // from a start within), and a char doubled by a shift and by * 2.
+    for (bool rom : {false, true})
+        for (int how = 0; how < 4; how++) {
+            const char *var = how == 0 ? "_cui" : how == 1 ? "_csi" : "_cuc";
+            const int64_t j = how == 1 ? -1 : 1;
+            trees_node_t *idx = how >= 2 ? cgNode(CONV, "ux", rtId(var)) : rtId(var);
+            trees_node_t *scaled = how == 3 ? cgNode(MUL, "ux", idx, rtConst(2, "ux"))
+                                            : cgNode(SHL, how == 1 ? "x" : "ux", idx, rtConst(1, "c"));
+            RtCase c;
+            c.inits = {{var, static_cast<uint64_t>(j)}};
+            if (rom)
+                c.code = pmSetPtr("_mp3", how == 1 ? "_cwtbl+10" : "_cwtbl+8");
+            else {
+                c.inits.push_back({"_mp3", 0x200000u | (rtVar("_bul").addr + (how == 1 ? 2 : 0))});
+                c.inits.push_back({"_bul", 0x11223344});
+            }
+            c.code += rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                   cgNode(STAR, "ui", cgNode(PLUS, "*Cuc", mp(), scaled))));
+            c.result = "_aui";
+            c.want = rom ? RT_CWTBL[how == 1 ? 4 : 5] : (how == 1 ? 0x3344 : 0x1122);
+            c.wantSize = 2;
+            c.what = std::string(rom ? "const" : "RAM") + " word at index " + var + " = " + std::to_string(j) +
+                     (how == 3 ? " (* 2)" : "");
+            cases.push_back(c);
+        }
     pmRunProgram(cases, "mixed pointers", pmOptions(PM_DEVICES[1], false), "");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
@@ -4877,6 +4903,27 @@ TEST_P(RulesTest, PointerConversionsRun)
                  ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
         c.want = 0;
         c.what = "&_ctbl as 3 bytes";
+        cases.push_back(c);
+    }
+    // &_ctbl whose type says small const (a 1-byte pointer's kind): the
+    // object's own upper bytes, not those of __smallconst.
+    {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *addr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *addr->t_type;
+        pt->t_size = 1;
+        addr->t_type = pt;
+        addr->t_point = pointNewAnon();
+        ptrflags_add(addr->t_point, PF_CODEM);
+        const RtVar &p = rtVar("_pd3");
+        c.code = rtGen(pmAssign(pmPtr("_pd3", {}), addr)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
+        c.want = 0;
+        c.what = "&_ctbl typed as a small const pointer";
         cases.push_back(c);
     }
     // An address plus an offset (p = table + 5, q = ram + 1): the object

@@ -942,16 +942,17 @@ void convMarker(trees_node_t *node, bool init, const char *test, const char *ini
 
 namespace {
 
-// An address constant (plus an offset) without target flags of its own (an
-// initializer's always): the object it names tells RAM (the data marker) from program
-// memory (its own upper bytes).
+// An address constant (plus an offset), whatever target flags its type
+// carries (none in an initializer, a small const one at times): the
+// object it names tells RAM (the data marker) from program memory (its
+// own upper bytes).
 uint32_t addressKind(trees_node_t *src, uint32_t k)
 {
     // An address and an offset: the sum's type need not say, the object does.
     const bool offset = src && src->t_op == PLUS && src->t_right && src->t_right->t_op == CONST;
     if (offset)
         src = skipConversions(src->t_left);
-    if ((!offset && (k < 1 || k > 3)) || !src || src->t_op != ADDROF || !src->t_left || src->t_left->t_op != ID)
+    if (k == 0 || !src || src->t_op != ADDROF || !src->t_left || src->t_left->t_op != ID)
         return k;
     const sym_symbol_t *s = src->t_left->t_sym;
     if (!s || !s->s_space || isFunctionType(s->s_type))
