@@ -4568,6 +4568,19 @@ TEST_P(RulesTest, ThreeBytePointerTablesRun)
                                      (times ? " (c * 2)" : " (c << 1)");
                             wcases.push_back(b);
                         }
+                        if (k < 200) {
+                            // A negative constant offset back from 200 bytes in.
+                            RtCase m;
+                            m.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                     rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                  cgNode(STAR, "uc",
+                                                         cgNode(PLUS, "*Cuc", fp(),
+                                                                rtConst(static_cast<int64_t>(k) - 200, "i")))));
+                            m.result = "_buc";
+                            m.want = t[k];
+                            m.what = std::string(tbl) + " *(p - " + std::to_string(200 - k) + "), p = table + 200";
+                            wcases.push_back(m);
+                        }
                         RtCase n;
                         const int64_t back = static_cast<int64_t>(j) - 100;
                         n.inits = {{"_csi", static_cast<uint64_t>(back)}};
