@@ -583,8 +583,6 @@ TEST_F(CallGraphPassTest, AnArgumentCallIsReportedInTheMetadataFile)
     feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f ( _g .. ] }");
     sym_symbol_t *f = symLookup("_f"), *g = symLookup("_g");
     pass();
-    if (cg_count("(712)"))
-        GTEST_SKIP() << "no rule yet for a 2-byte call result";
     EXPECT_FALSE(alert_has_errors()) << testing::PrintToString(cg_lines);
     // The arc orders g's frame after f's parameters; no call is counted.
     const vec_t *arcs = f->s_calls->c_node->arcs;

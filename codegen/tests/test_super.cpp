@@ -456,8 +456,6 @@ TEST_F(SuperTest, TheReportsOfARecursiveCall)
     symLookup("_f")->s_type = typeAddQuals(symLookup("_f")->s_type, Q_REENTRANT);
     feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f .. ] }");
     const std::string s = pass();
-    if (cg_count("(712)"))
-        GTEST_SKIP() << "no rules for the software stack yet";
     EXPECT_NE(s.find(";! (0) _f (recursive)"), std::string::npos) << s;
     EXPECT_NE(s.find(";! Call Graph Graphs:\n;!\n;! _main (ROOT)\n;!   _f\n;!\n"), std::string::npos) << s;
 }
@@ -476,8 +474,6 @@ TEST_F(SuperTest, ARecursiveCallWithItsOwnLevelMakesTheEstimateUnknown)
     f->s_hwused = 1;
     feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f .. ] }");
     const std::string s = pass();
-    if (cg_count("(712)"))
-        GTEST_SKIP() << "no rules for the software stack yet";
     EXPECT_NE(s.find(";! (?) _f (recursive)"), std::string::npos) << s;
     EXPECT_NE(s.find(";! Estimated maximum stack depth unknown (due to recursion)\n"), std::string::npos) << s;
 }

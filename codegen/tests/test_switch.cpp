@@ -96,6 +96,29 @@ protected:
     }
 };
 
+// The sizing runs generate a function's code before its real emission: a
+// switch generated again keeps its cases and gives the same code (a byte
+// switch: a partitioned one takes fresh labels for its sub-switches).
+TEST_F(SwitchTest, ASwitchGeneratedTwiceKeepsItsCases)
+{
+    offer({strategy("byte", 0x1, 0x2, 5, 7)});
+    trees_node_t *list = nodeNewConst(99);
+    list = buildtree(COMMA, buildtree(CBRANCH, nodeNewConst(5), nodeNewConst(2)), list);
+    list = buildtree(COMMA, buildtree(CBRANCH, nodeNewConst(3), nodeNewConst(1)), list);
+    trees_node_t *sw = buildtree(SWITCH, readTree("uc8"), list);
+    sw->t_record = SWITCH_AUTO;
+    switchGenerate(sw);
+    const std::string first = output;
+    output.clear();
+    switchGenerate(sw);
+    EXPECT_NE(first, "");
+    EXPECT_EQ(output, first);
+    ASSERT_NE(sw->t_right, nullptr);
+    EXPECT_EQ(sw->t_right->t_op, COMMA);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+}
+
 TEST_F(SwitchTest, TwoByteSwitchIsPartitionedByHighByte)
 {
     offer({strategy("byte", 0x1, 0x2, 5, 7)});

@@ -29,6 +29,7 @@
 #include "trees.h"
 #include "vector.h"
 #include "zep18_actions.h"
+#include "zep18_bank.h"
 #include "zep18_pred.h"
 #include "zsim_harness.h"
 
@@ -206,8 +207,8 @@ std::string rtGen(trees_node_t *stmt)
     return rtOut;
 }
 
-// All cases in one program; each one's result goes to 0100h + 4 * index.
-void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+// The equates every case program starts with, the globals' among them.
+std::string rtProgramHead()
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
                          "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
@@ -215,6 +216,40 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
                          "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    return source;
+}
+
+// Runs a case program to its sleep; case i's result lies at 0100h + stride * i.
+void rtRunChecked(const std::string &source, const std::vector<RtCase> &cases, const std::string &family,
+                  uint32_t stride, uint64_t maxSteps)
+{
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = maxSteps;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + stride * i + b]) << (8 * b);
+        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+// All cases in one program; each one's result goes to 0100h + 4 * index.
+void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+{
+    std::string source = rtProgramHead();
     if (!rtProgData.empty())
         source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
                   "\tmovwf\ttblptru,c\n";
@@ -233,27 +268,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
     source += "\tsleep\n";
     if (!rtProgData.empty())
         source += "\talign\t256\n__Lsmallconst:\n" + rtProgData;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 400000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 4 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 4, 400000);
 }
 
 // A family too large for the RAM of one program runs as several.
@@ -1223,12 +1238,7 @@ std::string llName(const char *base, const LlType &t)
 // routines the cases call) follows the program's end.
 void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail)
 {
-    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
-                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
-                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
-                         "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
-    for (const RtVar &v : rtVars)
-        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    std::string source = rtProgramHead();
     for (size_t i = 0; i < cases.size(); i++) {
         const RtCase &c = cases[i];
         source += "; case " + std::to_string(i) + ": " + c.what + "\n";
@@ -1249,27 +1259,7 @@ void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, c
         }
     }
     source += "\tsleep\n" + tail;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 2000000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 8 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 8, 2000000);
 }
 
 void llRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail = "")
@@ -2032,6 +2022,29 @@ TEST_P(RulesTest, ValueConditionsLabelsAndJumpsRun)
         cases.push_back(c);
     }
     rtRun(cases, "value conditions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Labels are numbered across the whole program: a large program's labels
+// pass 16 bits (the reader types such a number long) and still find their
+// rules.
+TEST_P(RulesTest, LabelsPastSixteenBitsRun)
+{
+    std::vector<RtCase> cases;
+    for (uint32_t l : {65534u, 65536u, 4000000000u}) {
+        RtCase c;
+        c.inits = {{"_buc", 1}};
+        c.code = rtGen(cgNode(CBRANCH, nullptr, rtId("_buc"), rtConst(l, "l")));
+        c.code += "\tmovlw\t0\n";
+        c.code += rtGen(cgNode(JUMP, nullptr, rtConst(l + 1, "l")));
+        c.code += rtGen(cgNode(LABEL, nullptr, rtConst(l, "l")));
+        c.code += "\tmovlw\t1\n";
+        c.code += rtGen(cgNode(LABEL, nullptr, rtConst(l + 1, "l")));
+        c.want = 1;
+        c.what = "labels " + std::to_string(l);
+        cases.push_back(c);
+    }
+    rtRun(cases, "labels past 16 bits");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
@@ -5152,6 +5165,73 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
 
 // Results of 2, 3 and 4 bytes go to the function's argument area, bytes
 // into W; constants and variables, every size's edges.
+// A variadic reentrant function: the caller pushes the arguments, then
+// their byte count; the callee's parameter lies below the count, va_start
+// is the address of its lowest byte and each va_arg steps down over an
+// int; the exit drops the arguments by the count, so the stack pointer
+// is where it was whether 2 or 3 were passed. A callee of fixed
+// arguments gets no count.
+TEST_P(RulesTest, VariadicReentrantCallsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *v = rsFunction("_vs", "(i");
+    v->s_flags2 |= S2_VARIADIC;
+    rsLocal(v, "vs@s", "i", 'a', 0, 0);
+    rsLocal(v, "vs@ap", "*i", 'a', 2, 0);
+    rsLocal(v, "vs@n", "uc", 'p', -2, 0);
+    v->s_autosize = 4;
+    v->s_parsize = v->s_argsize = 1;
+    ASSERT_EQ(typeSize(symLookup("vs@ap")->s_type), 2u);
+    trees_node_t *area = cgNode(ID, nullptr);
+    area->t_sym = symArgBase(v);
+    area->t_type = area->t_sym->s_type;
+    auto step = [] { return cgNode(STAR, "i", cgNode(ASMINUS, "*i", rtId("vs@ap"), rtConst(2, "c"))); };
+    // The sum of the first two variable arguments.
+    std::string lib = "pushw\tmacro\n\tmovwf\tpostinc1\nendm\npopw\tmacro\n\tmovf\tpostdec1,f\n\tmovf\tindf1,w\nendm\n";
+    lib += rsBody(v, {cgNode(ASSIGN, "i", rtId("vs@s"), rtConst(0, "i")),
+                      cgNode(ASSIGN, "*i", rtId("vs@ap"),
+                             cgNode(PLUS, "*i", cgNode(ADDROF, "*i", area), rtConst(1, "i"))),
+                      cgNode(ASPLUS, "i", rtId("vs@s"), step()), cgNode(ASPLUS, "i", rtId("vs@s"), step()),
+                      cgNode(FORCE, "i", rtId("vs@s"))});
+    EXPECT_NE(lib.find("popw"), std::string::npos) << lib;
+    sym_symbol_t *plain = rsFunction("_vp", "(i");
+    rsLocal(plain, "vp@x", "i", 'p', -2, 0);
+    plain->s_parsize = plain->s_argsize = 2;
+    lib += rsBody(plain, {cgNode(FORCE, "i", rtId("vp@x"))});
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = "_cui";
+        c.want = want;
+        c.wantSize = 2;
+        c.what = what;
+        cases.push_back(c);
+    };
+    const std::string main = rsSetStack(RS_STACK);
+    for (int extra : {2, 3}) {
+        std::vector<trees_node_t *> args = {rtConst(extra, "uc"), rtConst(0x1234, "i"), rtConst(0x0101, "i")};
+        if (extra == 3)
+            args.push_back(rtConst(0x7777, "i"));
+        const std::string call = rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(v, "i", args)));
+        EXPECT_NE(call.find("movlw " + std::to_string(1 + 2 * extra) + "\n\tpushw"), std::string::npos) << call;
+        add("vs with " + std::to_string(extra), main + call, 0x1335);
+        add("the stack after vs with " + std::to_string(extra), main + call + rsStackLeft("_cui"), RS_STACK);
+    }
+    const std::string fromGlobals =
+        rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(v, "i", {rtConst(2, "uc"), rtId("_aui"), rtId("_bui")})));
+    add("vs(2, a, b)", main + fromGlobals, 0x8001, {{"_aui", 0x7FFF}, {"_bui", 2}});
+    const std::string fixed = rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(plain, "i", {rtConst(0x4321, "i")})));
+    EXPECT_EQ(fixed.find("pushw"), std::string::npos) << fixed;
+    add("vp(4321h)", main + fixed, 0x4321);
+    add("the stack after vp", main + fixed + rsStackLeft("_cui"), RS_STACK);
+    rsRun(cases, "variadic reentrant calls", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ResultsRun)
 {
     sym_symbol_t *f = declareVar("_f", "(l", 'g');
@@ -5183,6 +5263,335 @@ TEST_P(RulesTest, ResultsRun)
 // switch on a byte (cases 3 and 5 and a default), on ints signed and
 // unsigned and on a long, through simple_byte and the split into byte
 // switches: each value leaves the number of its case in W (0 the default).
+namespace {
+
+// The cycles that each timed piece of code takes on the core: piece i runs
+// between the global marks bm<i> and bm<i+1>; untimed set-up code goes
+// before the first mark.
+std::vector<uint64_t> biCycles(const std::string &setup, const std::vector<std::string> &pieces, std::string *failure)
+{
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\n";
+    for (const RtVar &v : rtVars)
+        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    for (size_t i = 0; i <= pieces.size(); i++)
+        source += "\tglobal\tbm" + std::to_string(i) + "\n";
+    source += setup;
+    for (size_t i = 0; i < pieces.size(); i++)
+        source += "bm" + std::to_string(i) + ":\n" + pieces[i];
+    source += "bm" + std::to_string(pieces.size()) + ":\n\tsleep\n";
+    std::vector<uint64_t> cycles;
+    ScratchDir dir;
+    if (FILE *f = fopen((dir.path() + "/p.as").c_str(), "wb")) {
+        fwrite(source.data(), 1, source.size(), f);
+        fclose(f);
+    }
+    std::string messages;
+    if (!zsim_assemble(dir.path(), "p.as", "p.obj", {}, &messages) ||
+        !zsim_link(dir.path(), "p.obj", "p.lnk", "-Ptext=0", &messages)) {
+        *failure = messages + source.substr(0, 4000);
+        return cycles;
+    }
+    const std::string linked = dir.path() + "/p.lnk";
+    auto *core = new zsim_t;
+    zsim_init(core);
+    if (!zsim_loadObject(core, linked, &messages))
+        *failure = messages;
+    uint64_t last = 0;
+    for (size_t i = 0; i <= pieces.size() && failure->empty(); i++) {
+        uint32_t at = 0, arrivals = 0;
+        if (!zsim_findSymbol(linked, "bm" + std::to_string(i), &at) ||
+            !zsim_runToArrival(core, at, 1, 40000000, &arrivals)) {
+            *failure = "mark " + std::to_string(i) + " not reached: " + zsim_stopName(core->stop);
+            break;
+        }
+        if (i)
+            cycles.push_back(core->cycles - last);
+        last = core->cycles;
+    }
+    delete core;
+    return cycles;
+}
+
+trees_node_t *biCall(const char *name, trees_node_t *arg)
+{
+    if (!symLookup(name))
+        declareVar(name, "(v", 'g');
+    return cgNode(CALL, "v", rtId(name), arg ? arg : cgNode(EMPTY, nullptr));
+}
+
+} // namespace
+
+// A constant delay takes exactly its cycles in every class of loops, with
+// and without clearing the watchdog, with the errata NOP in each iteration
+// and with the loop counters in a bank (the banked placement).
+TEST_P(RulesTest, DelaysTakeTheirCycles)
+{
+    if (GetParam())
+        bank_setParamBank(2);
+    const uint64_t counts[] = {0,    1,    2,    3,    7,    8,     9,      10,     100,    770,    771,
+                               772,  1000, 1279, 1280, 1791, 1792,  1793,   1794,   2000,   5000,   65535,
+                               65536, 197125, 197126, 197127, 197128, 200000, 263171, 1000000};
+    for (const char *name : {"__delay", "__delaywdt"})
+        for (uint64_t errata : {uint64_t{0}, uint64_t{0x4000}}) {
+            errataWord = errata;
+            std::vector<std::string> pieces;
+            for (uint64_t v : counts)
+                pieces.push_back(rtGen(biCall(name, rtConst(static_cast<int64_t>(v), "ul"))));
+            std::string failure;
+            const std::vector<uint64_t> got = biCycles("", pieces, &failure);
+            ASSERT_EQ(failure, "") << name << " errata " << errata;
+            ASSERT_EQ(got.size(), std::size(counts));
+            for (size_t i = 0; i < got.size(); i++)
+                EXPECT_EQ(got[i], counts[i]) << name << " errata " << errata << "\n" << pieces[i];
+            // The watchdog is cleared in the loops and the filler of the
+            // watchdog form only.
+            const bool wdt = strcmp(name, "__delaywdt") == 0;
+            EXPECT_EQ(pieces[13].find("clrwdt") != std::string::npos, wdt) << pieces[13];
+            EXPECT_EQ(pieces[25].find("errata NOP") != std::string::npos, errata != 0) << pieces[25];
+        }
+    errataWord = 0;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_EQ(cg_count("(1274)"), 0);
+
+    // The longest delay has three loops; one cycle more is refused with
+    // its message and writes nothing; a count in a variable cannot be
+    // timed.
+    const std::string longest = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES, "ul")));
+    EXPECT_NE(longest.find("decfsz\t(0+1)"), std::string::npos) << longest;
+    const std::string over = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES + 1, "ul")));
+    EXPECT_EQ(over.find_first_not_of("\t\n"), std::string::npos) << over;
+    EXPECT_EQ(cg_count("(1274)"), 1);
+    const std::string variable = rtGen(biCall("__delay", rtId("_cuc")));
+    EXPECT_EQ(variable.find_first_not_of("\t\n"), std::string::npos) << variable;
+    EXPECT_EQ(cg_count("(1387)"), 1);
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // A reentrant function counts in W alone: the longer delays, whose
+    // outer counts need temporary bytes, find no rule.
+    sym_symbol_t *re = declareVar("_re", "(v", 'g');
+    re->s_flags2 |= S2_REENTRANT;
+    cg_curfunc = re;
+    const std::string inW = rtGen(biCall("__delay", rtConst(1792, "ul")));
+    EXPECT_NE(inW.find("decfsz\twreg,f"), std::string::npos) << inW;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string outer = rtLowered(biCall("__delay", rtConst(1793, "ul")));
+    EXPECT_EQ(outer.find("decfsz"), std::string::npos) << outer;
+    EXPECT_EQ(cg_count("(712)"), 1);
+    cg_curfunc = nullptr;
+}
+
+// __delay3 takes three cycles a count, 0 counting 256, from a constant or
+// from a byte variable; the no-operation forms take one cycle each.
+TEST_P(RulesTest, ShortDelaysAndNoOperationsRun)
+{
+    struct {
+        trees_node_t *call;
+        uint64_t cycles;
+        const char *text;
+    } cases[] = {
+        {biCall("__delay3", rtConst(1, "uc")), 3, "decfsz"},
+        {biCall("__delay3", rtConst(5, "uc")), 15, "decfsz"},
+        {biCall("__delay3", rtConst(255, "uc")), 765, "decfsz"},
+        {biCall("__delay3", rtConst(0, "uc")), 768, "decfsz"},
+        {biCall("__delay3", rtId("_cuc")), 3 * 7, "movf\t(_cuc)"},
+        {biCall("___nop", nullptr), 1, "\tnop\n"},
+        {biCall("___nop0000", nullptr), 1, "\tnop\n"},
+        {biCall("___nopf000", nullptr), 1, "\tnopf000\n"},
+        {biCall("___nopffff", nullptr), 1, "\tnopffff\n"},
+    };
+    std::vector<std::string> pieces;
+    for (const auto &c : cases)
+        pieces.push_back(rtGen(c.call));
+    std::string failure;
+    const std::vector<uint64_t> got = biCycles("\tmovlw\t7\n\tmovwf\t_cuc,c\n", pieces, &failure);
+    ASSERT_EQ(failure, "");
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i], cases[i].cycles) << pieces[i];
+        EXPECT_NE(pieces[i].find(cases[i].text), std::string::npos) << pieces[i];
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The software breakpoint and the operations of a test core stop the core
+// at their instruction words; the exit operations leave their code in W.
+TEST_P(RulesTest, BreakpointAndTestCoreOperationsStopTheCore)
+{
+    struct {
+        const char *name;
+        uint16_t word;
+        int w; // -1: any
+    } cases[] = {
+        {"___builtin_software_breakpoint", 0x00E0, -1},
+        {"___builtin_qv8core_special_op", 0x0071, -1},
+        {"___builtin_qv8core_exit_pass", 0x0072, 0},
+        {"___builtin_qv8core_exit_fail", 0x0072, 1},
+    };
+    for (const auto &c : cases) {
+        const std::string code = rtGen(biCall(c.name, nullptr));
+        ScratchDir dir;
+        zsim_runopts_t opts;
+        const zsim_result_t r = zsim_runSource(dir.path(), "p", "\tpsect text\n\tmovlw\t5\n" + code + "\tsleep\n", opts);
+        ASSERT_TRUE(r.built) << r.messages << code;
+        EXPECT_EQ(r.stop, ZSIM_BAD_INSTRUCTION) << c.name << "\n" << code;
+        EXPECT_EQ(r.fault_word, c.word) << c.name << "\n" << code;
+        if (c.w >= 0) {
+            EXPECT_EQ(r.w, c.w) << c.name;
+        }
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+namespace {
+
+// An SFR at its absolute address in the SFR space, and a volatile global.
+sym_varspace_t biSfrSpace;
+
+void biDeclareSfr(const char *name, const char *type, uint32_t addr)
+{
+    sym_symbol_t *s = declareVar(name, type, 'g');
+    biSfrSpace.v_name = "sfr";
+    biSfrSpace.v_kind = 1;
+    biSfrSpace.v_ram = 1;
+    biSfrSpace.v_bank = BANK_ACCESS;
+    s->s_space = &biSfrSpace;
+    s->s_addr = addr;
+    s->s_flags |= ABSADDR;
+    rtVars.push_back({name, addr, 1});
+}
+
+// The code of statements in order.
+std::string biGen(std::initializer_list<trees_node_t *> stmts)
+{
+    std::string code;
+    for (trees_node_t *s : stmts)
+        code += rtGen(s);
+    return code;
+}
+
+} // namespace
+
+// W at its SFR address is changed in W itself (a rule that loads W on the
+// way to W would lose it); accesses of an SFR inside the --volsfrs= ranges
+// and of volatile objects carry their comments, others none.
+TEST_P(RulesTest, WregAndVolatileAccessRun)
+{
+    // The device's access SFRs make W's address the access bank's.
+    chip_info_t chip = cg_zep18Chip();
+    cg_chip = &chip;
+    struct Restore {
+        ~Restore()
+        {
+            cg_chip = nullptr;
+            volsfrRanges = nullptr;
+        }
+    } restore;
+    biDeclareSfr("_WREG", "Vuc", 0xFE8);
+    biDeclareSfr("_PORTB", "Vuc", 0xF81);
+    declareVar("_vv", "Vuc", 'g');
+    rtPlace("_vv", 0x18, 1);
+    lists_addRangePaged(&volsfrRanges, 0xF80, 0xFFF, 0, 0);
+    auto w = [] { return rtId("_WREG"); };
+    auto to = [](trees_node_t *l, trees_node_t *r) { return cgNode(ASSIGN, "uc", l, r); };
+    auto op = [](uint32_t o, trees_node_t *l, trees_node_t *r) { return cgNode(o, "uc", l, r); };
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+        RtCase c;
+        c.inits = {{"_buc", 0x23}};
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.what = what;
+        cases.push_back(c);
+    };
+    add("W = constant, x = W", biGen({to(w(), rtConst(0x5A, "uc")), to(rtId("_cuc"), w())}), "_cuc", 0x5A);
+    add("W = x", biGen({to(w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc", 0x23);
+    const struct {
+        uint32_t op;
+        uint64_t withConst, withVar; // W = 0x71 op 0x0F, op _buc
+    } ops[] = {
+        {ASPLUS, 0x80, 0x94}, {ASMINUS, 0x62, 0x4E}, {ASAND, 0x01, 0x21}, {ASOR, 0x7F, 0x73}, {ASXOR, 0x7E, 0x52},
+    };
+    for (const auto &o : ops) {
+        add(std::string("W ") + lex_opspell[o.op] + " constant",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtConst(0x0F, "uc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withConst);
+        add(std::string("W ") + lex_opspell[o.op] + " x",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withVar);
+    }
+    const std::string sfrStore = rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc")));
+    const std::string sfrRead = rtGen(to(rtId("_cuc"), rtId("_PORTB")));
+    const std::string volStore = rtGen(to(rtId("_vv"), rtId("_buc")));
+    const std::string plain = rtGen(to(rtId("_cuc"), rtConst(0, "uc")));
+    add("SFR store and read", sfrStore + rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))) + sfrRead, "_cuc", 0x3C);
+    add("volatile store", volStore, "_vv", 0x23);
+    rtRun(cases, "W and volatile access");
+    EXPECT_NE(sfrStore.find("movwf\t(3969)^0f00h,c\t;volsfr"), std::string::npos) << sfrStore;
+    EXPECT_NE(sfrRead.find("\t;volsfr"), std::string::npos) << sfrRead;
+    EXPECT_NE(volStore.find("\t;volatile"), std::string::npos) << volStore;
+    EXPECT_EQ(plain.find(";vol"), std::string::npos) << plain;
+    EXPECT_NE(rtGen(to(w(), rtConst(1, "uc"))).find("\t;volsfr"), std::string::npos);
+    // Outside the ranges the SFR is only volatile.
+    volsfrRanges = nullptr;
+    EXPECT_NE(rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))).find("\t;volatile"), std::string::npos);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Inside a minzor function the bank selection tracks its owner: a change
+// of object forces a movlb even in the bank already selected, which the
+// assembler's optimiser keeps; outside such functions the bank alone
+// counts. Both run to the same results.
+TEST_P(RulesTest, MinzorFunctionsSelectTheirBanksByOwner)
+{
+    sym_symbol_t *mz = declareVar("_mz", "A(v", 'g');
+    sym_symbol_t *plain = declareVar("_pl", "(v", 'g');
+    ASSERT_TRUE(symIsMinzor(mz));
+    auto stmts = [] {
+        return std::vector<trees_node_t *>{
+            cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0x11, "uc")),
+            cgNode(ASSIGN, "ui", rtId("_aui"), rtConst(0x2233, "ui")),
+            cgNode(ASSIGN, "uc", rtId("_asc"), rtConst(0x44, "uc")),
+            cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", rtId("_auc"), rtConst(1, "uc"))),
+        };
+    };
+    std::vector<RtCase> cases;
+    std::string texts[2];
+    for (sym_symbol_t *fn : {mz, plain}) {
+        cg_curfunc = fn;
+        std::string code;
+        for (trees_node_t *s : stmts())
+            code += rtGen(s);
+        texts[fn == mz ? 0 : 1] = code;
+        const struct {
+            const char *name;
+            uint64_t want;
+            uint32_t size;
+        } results[] = {{"_auc", 0x12, 1}, {"_aui", 0x2233, 2}, {"_asc", 0x44, 1}};
+        for (const auto &[name, want, size] : results) {
+            RtCase c;
+            c.inits = {{"_auc", 0}, {"_aui", 0}, {"_asc", 0}};
+            c.code = code;
+            c.result = name;
+            c.want = want;
+            c.wantSize = size;
+            c.what = std::string(symName(fn)) + " " + name;
+            cases.push_back(c);
+        }
+    }
+    cg_curfunc = nullptr;
+    rtRun(cases, "minzor banking");
+    // Three objects in one bank: three forced selections (the first for
+    // the access bank's objects too), none outside.
+    size_t forced = 0;
+    for (size_t at = texts[0].find("force"); at != std::string::npos; at = texts[0].find("force", at + 1))
+        forced++;
+    EXPECT_GE(forced, 3u) << texts[0];
+    EXPECT_NE(texts[0].find("asmopt push\nasmopt off\n\tmovlb"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1].find("force"), std::string::npos) << texts[1];
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, SwitchesRun)
 {
     struct {
@@ -5883,6 +6292,99 @@ TEST_P(RulesTest, ConstPointerSetAndSteppedInAConditionRun)
     }
     rtRun(cases, "const pointer set and stepped");
     EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// y - x in the form the statement passes leave it, -x + y, for each size;
+// the destination also one of the operands.
+TEST_P(RulesTest, SubtractionAsANegatedAdditionRuns)
+{
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES) {
+        const std::string a = rtName("_a", t), b = rtName("_b", t), c = rtName("_c", t);
+        const uint64_t mask = t.size == 4 ? 0xFFFFFFFFu : (uint64_t{1} << (8 * t.size)) - 1;
+        for (const auto &[y, x] : {std::pair<uint64_t, uint64_t>{0x12345678, 0x00000079},
+                                   {0x00000001, 0x80000002}, {0x7F7F7F7F, 0x7F7F7F7F}}) {
+            for (int dest = 0; dest < 3; dest++) {
+                const std::string d = dest == 0 ? a : dest == 1 ? b : c;
+                RtCase k;
+                k.inits = {{b, x}, {c, y}};
+                if (dest == 0)
+                    k.inits.push_back({a, 0xA5A5A5A5});
+                k.code = rtGen(cgNode(ASSIGN, t.p1, rtId(d),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(b)), rtId(c))));
+                k.result = d;
+                k.wantSize = t.size;
+                k.want = (y - x) & mask;
+                k.what = d + " = -" + b + " + " + c + " at " + std::to_string(y) + ", " + std::to_string(x);
+                cases.push_back(k);
+            }
+        }
+    }
+    rtRun(cases, "-x + y");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A switch on a byte promoted to int, as the front end leaves switch (c):
+// rewritten into the switch on the byte, unsigned and signed.
+TEST_P(RulesTest, SwitchOnAPromotedByteRuns)
+{
+    std::vector<RtCase> cases;
+    uint32_t label = 21000;
+    for (const char *type : {"uc", "c"}) {
+        const bool isSigned = type[0] == 'c';
+        const std::string var = isSigned ? "_bsc" : "_buc";
+        const std::vector<int64_t> values = isSigned ? std::vector<int64_t>{-128, -2, 0, 3, 5, 127}
+                                                     : std::vector<int64_t>{0, 3, 4, 5, 0xFE, 0xFF};
+        const std::vector<int64_t> caseValues = isSigned ? std::vector<int64_t>{-2, 3, 127} : std::vector<int64_t>{3, 5, 0xFF};
+        for (int64_t v : values) {
+            const uint32_t deflabel = label++, done = label++;
+            std::vector<uint32_t> labels;
+            trees_node_t *list = rtConst(deflabel, "i");
+            for (size_t i = 0; i < caseValues.size(); i++)
+                labels.push_back(label++);
+            for (size_t i = caseValues.size(); i-- > 0;)
+                list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(caseValues[i], "i"), rtConst(labels[i], "i")),
+                              list);
+            // The conversion as the p1 reader builds it, with its type operand.
+            trees_node_t *conv = cgNode(CONV, "i", rtId(var));
+            conv->t_right = nodeNewType(conv->t_type);
+            trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
+            sw->t_record = SWITCH_AUTO;
+            RtCase c;
+            c.inits = {{var, static_cast<uint64_t>(v) & 0xFF}};
+            trees_node_t *r = rewriteOnce(sw);
+            EXPECT_NE(r, nullptr) << v;
+            c.code = rtGen(r ? r : sw);
+            for (size_t i = 0; i < labels.size(); i++)
+                c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
+                          std::to_string(done) + "\n";
+            c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+            c.want = 0;
+            for (size_t i = 0; i < caseValues.size(); i++)
+                if (caseValues[i] == v)
+                    c.want = i + 1;
+            c.what = std::string("switch ((int)") + var + ") at " + std::to_string(v);
+            cases.push_back(c);
+        }
+    }
+    rtRun(cases, "switches on promoted bytes");
+    EXPECT_EQ(cg_count("(712)"), 0);
+    for (const auto &line : cg_lines)
+        ADD_FAILURE() << line;
+    // A case value outside the byte's range is refused (696), never
+    // compared as its low byte.
+    cg_lines.clear();
+    trees_node_t *list = rtConst(21900, "i");
+    list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(0x103, "i"), rtConst(21901, "i")), list);
+    trees_node_t *conv = cgNode(CONV, "i", rtId("_buc"));
+    conv->t_right = nodeNewType(conv->t_type);
+    trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
+    sw->t_record = SWITCH_AUTO;
+    trees_node_t *r = rewriteOnce(sw);
+    ASSERT_NE(r, nullptr);
+    const std::string out = rtGen(r);
+    EXPECT_EQ(out.find("xorlw"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(696)"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),

@@ -213,16 +213,11 @@ TEST_F(Cgzep18, ReadsWholeProgramsWithLibraries)
     args.push_back("scale.lpp");
     args.push_back(QV8_VERSION_DIR "/zep/lib/c90/zep18-intlib-ovc-d24-f24-sz.a");
     Outcome r = runWith(args);
-    // Nothing goes wrong but statements the rules cannot do yet (712, each at
-    // its own line, which stop the pass before its output).
+    // Nothing goes wrong: the only messages are about functions never called.
     std::istringstream lines(r.err);
     for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.find("(712) can't generate code for this expression") != std::string::npos ||
-                    line.find("(520) function \"") != std::string::npos)
-            << line;
+        EXPECT_NE(line.find("(520) function \""), std::string::npos) << line;
     EXPECT_EQ(r.out, "");
-    if (r.err.find("(712)") != std::string::npos)
-        GTEST_SKIP() << "statements without rules yet: " << r.err;
     EXPECT_EQ(r.status, 0);
     const std::string out = file("out.as");
     std::string head = read_file(QV8_TEST_DATA "/cgzep18/golden/head.as");
@@ -553,8 +548,6 @@ TEST_F(Cgzep18, CodeCoverageThroughTheOutsideTool)
     // Every block of main gets a bit, and the table names each bit's block.
     r = run_program(cg, args, s_.path());
     const std::string out = file("out.as");
-    if (r.err.find("(712)") != std::string::npos)
-        GTEST_SKIP() << "no rule for setting a coverage bit yet: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err << out;
     EXPECT_NE(out.find(",codecov\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\t; Function: _main, coverage: 0\n"), std::string::npos) << out;
@@ -575,8 +568,6 @@ TEST_F(Cgzep18, CodeCoverageLeavesOutAFunctionKeptOutOfIt)
     args.insert(args.begin() + 3, zep18f452Spaces().begin(), zep18f452Spaces().end());
     Outcome r = run_program(inst.zep_bin + "/cgzep18", args, s_.path());
     const std::string out = file("out.as");
-    if (r.err.find("(712)") != std::string::npos)
-        GTEST_SKIP() << "no rule for setting a coverage bit yet: " << r.err;
     ASSERT_EQ(r.status, 0) << r.err << out;
     // Each function's code psect line, up to its label.
     auto psectOf = [&](const std::string &label) {

@@ -1025,7 +1025,7 @@ TEST_F(Zepc18Passes, RecursionMakesTheStackDepthUnknown)
 #ifndef QV8_CFE
     GTEST_SKIP() << "no test front end: libclang was not found";
 #endif
-    write("t.c", "unsigned char depth;\n"
+    write("t.c", "volatile unsigned char depth;\n"
                  "unsigned char down(unsigned char n) { if (n) return down(n - 1) + 1; return 0; }\n"
                  "void main(void) { depth = down(3); }\n");
     const Outcome r = run(compiling, {"--stack=reentrant", "-S", "t.c"});

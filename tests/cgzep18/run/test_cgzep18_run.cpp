@@ -52,6 +52,7 @@ struct RunExpect {
     std::string error;                                   // a header the runner cannot read
     std::string chip = "18F452";                         // "/* chip NAME options */"
     std::vector<std::string> chipOptions;
+    std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
 };
 
 // The cores of the devices that cases name: program memory and access split.
@@ -86,6 +87,11 @@ RunExpect runReadHeader(const std::string &source)
             e.error = "no core for chip " + e.chip;
             return e;
         }
+    }
+    if (std::regex_search(source, m, std::regex(R"(/\*\s*options\s+([^*]*)\*/)"))) {
+        std::istringstream words(m[1].str());
+        for (std::string w; words >> w;)
+            e.options.push_back(w);
     }
     if (std::regex_search(source, m, std::regex(R"(/\*\s*refused\s+([0-9]+)\s*\*/)"))) {
         e.refused = std::stoi(m[1]);
@@ -190,13 +196,15 @@ protected:
 
     // Compiles t.c in one variant; empty when it went as expected (status
     // 0 and no message), else what went wrong.
-    std::string compile(const RunVariant &v, Outcome *out = nullptr, bool warnings = false)
+    std::string compile(const RunVariant &v, Outcome *out = nullptr, bool warnings = false,
+                        const std::vector<std::string> &extra = {})
     {
         for (const char *f : {"t.hex", "t.sym", "t.as", "t.p1"})
             fs::remove(dir + "/" + f);
         std::vector<std::string> args = {"--chip=" + chip};
         args.insert(args.end(), chipOptions.begin(), chipOptions.end());
         args.insert(args.end(), v.options.begin(), v.options.end());
+        args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("t.c");
         const Outcome r = run_program(inst.zep_bin + "/zepc18", args, dir);
         if (out)
@@ -305,7 +313,7 @@ private:
     {
         {
             Outcome out;
-            const std::string why = compile(v, &out, e.warnings);
+            const std::string why = compile(v, &out, e.warnings, e.options);
             if (e.refused) {
                 const std::string said = out.out + out.err;
                 const std::string want = "(" + std::to_string(e.refused) + ")";
@@ -425,6 +433,8 @@ TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
     EXPECT_NE(runReadHeader("/* chip 18Q999 */ /* expect a=1 */").error, "");
     const RunExpect k = runReadHeader("/* expect a=1 */\n/* known failing in space, opt1: not yet */\n");
     EXPECT_EQ(k.known, (std::map<std::string, std::string>{{"opt1", "not yet "}, {"space", "not yet "}}));
+    EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --stack=reentrant --opt=1 */").options,
+              (std::vector<std::string>{"--stack=reentrant", "--opt=1"}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */ /* routines ___lmul ___awdiv */").routines,
               (std::vector<std::string>{"___awdiv", "___lmul"}));
     EXPECT_EQ(runRoutines("___sp 0 0 STACK 2\n___awdiv 7FA4 0 CODE 0\n__end_of___awdiv 7FAA 0 CODE 0\n"

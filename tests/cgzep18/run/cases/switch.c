@@ -1,5 +1,4 @@
 /* expect s3=30 s5=50 sd=99 i1=1 i2=2 id=9 */
-/* known failing in default, opt1, space, c99: the switch value is the byte promoted to int, which finds no rule (712) */
 /* switch on a byte with cases 3 and 5 and a default, and on an int. */
 volatile unsigned char s3, s5, sd;
 volatile unsigned char i1, i2, id;
