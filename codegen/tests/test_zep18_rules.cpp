@@ -4256,6 +4256,793 @@ TEST_P(RulesTest, ConstTablesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// ---- 3-byte, mixed and far pointers
+#include "cg_main.h"
+#include "chipinfo.h"
+
+namespace {
+
+// The pointers of these cases, below the other globals (in bank 2 with
+// the banked placement); a case sets 4 bytes of a variable, which spill
+// only into pointers it does not use. What each may point to is set on
+// its node, as the pointer graph does.
+struct PmPtr {
+    const char *name;
+    uint32_t size, offset;
+};
+const PmPtr PM_PTRS[] = {{"_fp3", 3, 0},  {"_mp3", 3, 4},  {"_dp2", 2, 8},  {"_pd3", 3, 12}, {"_cp1", 1, 16},
+                         {"_cp2", 2, 18}, {"_dp1", 1, 20}, {"_xp2", 2, 22}, {"_pd2", 2, 26}};
+
+void pmDeclarePtrs(bool banked)
+{
+    for (const PmPtr &p : PM_PTRS) {
+        sym_symbol_t *s = declareVar(p.name, "*Cuc", 'g');
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = p.size;
+        s->s_type = pt;
+        rtPlace(p.name, (banked ? 0x2C0 : 0x00) + p.offset, p.size);
+    }
+}
+
+// dest = src in the destination's type.
+trees_node_t *pmAssign(trees_node_t *dest, trees_node_t *src)
+{
+    trees_node_t *n = cgNode(ASSIGN, nullptr, dest, src);
+    n->t_type = dest->t_type;
+    return n;
+}
+
+trees_node_t *pmPtr(const char *name, std::initializer_list<uint32_t> flags)
+{
+    trees_node_t *n = rtId(name);
+    n->t_point = pointNewAnon();
+    for (uint32_t f : flags)
+        ptrflags_add(n->t_point, f);
+    return n;
+}
+
+// A pointer set to an address the linker decides, byte by byte.
+std::string pmSetPtr(const char *name, const std::string &address)
+{
+    const RtVar &v = rtVar(name);
+    std::string s;
+    const char *parts[] = {"low", "high", "low highword"};
+    for (uint32_t b = 0; b < v.size; b++)
+        s += std::string("\tmovlw\t") + parts[b] + "(" + address + ")\n\tmovff\twreg," + rtHex(v.addr + b) + "\n";
+    return s;
+}
+
+// A table of n bytes made from a seed, and its assembly.
+std::vector<uint8_t> pmTable(uint32_t n, uint32_t seed)
+{
+    std::vector<uint8_t> t(n);
+    for (uint32_t i = 0; i < n; i++)
+        t[i] = static_cast<uint8_t>(i * seed + 11 + (i >> 8));
+    return t;
+}
+
+std::string pmTableSource(const char *psect, const char *label, const std::vector<uint8_t> &t)
+{
+    std::string s = std::string("\tpsect\t") + psect + ",class=CODE,delta=1\n" + label + ":\n";
+    for (uint8_t b : t)
+        s += "\tdb\t" + std::to_string(b) + "\n";
+    return s;
+}
+
+// The cases as one program for a device: rtRunProgram's layout, with the
+// tables in psects of their own where the placement puts them, and the
+// const-model symbols the conversions name set to known values.
+void pmRunProgram(const std::vector<RtCase> &cases, const std::string &family, const zsim_runopts_t &opts,
+                  const std::string &tables)
+{
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
+                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
+                         "prodl\tequ\t0FF3h\n__smallconst\tequ\t0AB00h\n__mediumconst\tequ\t012300h\n"
+                         "__ramtop\tequ\t0800h\n";
+    for (const RtVar &v : rtVars)
+        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
+              "\tmovwf\ttblptru,c\n";
+    for (size_t i = 0; i < cases.size(); i++) {
+        const RtCase &c = cases[i];
+        source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + "\tmovlb\t7\n" + c.code;
+        const uint32_t at = 0x100 + 4 * static_cast<uint32_t>(i);
+        if (c.result.empty()) {
+            source += "\tmovff\twreg," + rtHex(at) + "\n";
+        } else {
+            const RtVar &v = rtVar(c.result);
+            for (uint32_t b = 0; b < v.size; b++)
+                source += "\tmovff\t" + rtHex(v.addr + b) + "," + rtHex(at + b) + "\n";
+        }
+    }
+    source += "\tsleep\n\talign\t256\n__Lsmallconst:\n" + rtProgData + tables;
+    ScratchDir dir;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family << " at " << std::hex << r.pc;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + 4 * i + b]) << (8 * b);
+        const uint64_t mask = (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+// The device of a family: its program memory and access split in the
+// simulator, and as the code generator's device.
+struct PmDevice {
+    const char *name, *ini, *asmOption;
+    uint32_t romSize;
+    uint16_t split;
+    uint32_t farTable, crossTable; // where the two 300-byte tables start
+};
+const PmDevice PM_DEVICES[] = {
+    {"ZEP18XV300", "/zep/dat/ini/zep18xv300.ini", "-18xv300", 0x20000, 0x60, 0x10100, 0xFF80},
+    {"ZEP18F452", "/zep/dat/zepc-18.ini", "-18f452", 0x10000, 0x80, 0x8100, 0x7F80},
+};
+
+class PmChip {
+public:
+    explicit PmChip(const PmDevice &d)
+        : chip(chipinfo_find((std::string(QV8_VERSION_DIR) + d.ini).c_str(), d.name)), before(cg_chip)
+    {
+        cg_chip = chip;
+    }
+    ~PmChip()
+    {
+        cg_chip = before;
+        if (chip)
+            chipinfo_free(chip);
+    }
+    chip_info_t *chip;
+
+private:
+    chip_info_t *before;
+};
+
+// With tables: the two psects placed where the device's tables start.
+zsim_runopts_t pmOptions(const PmDevice &d, bool tables)
+{
+    zsim_runopts_t opts;
+    opts.device = d.asmOption;
+    opts.rom_size = d.romSize;
+    opts.access_split = d.split;
+    if (tables)
+        opts.placement += ",pmfar=" + rtHex(d.farTable) + ",pmcross=" + rtHex(d.crossTable);
+    opts.max_steps = 800000;
+    return opts;
+}
+
+} // namespace
+
+// 300-byte const tables read through a 3-byte code pointer: one above
+// 64 KiB on the ZEP18XV300 (one below on the ZEP18F452), one across the
+// 64 KiB (a page) boundary; summed in a loop, read at offsets, as words and
+// in compares, with and without the errata NOPs.
+TEST_P(RulesTest, ThreeBytePointerTablesRun)
+{
+    const std::vector<uint8_t> far = pmTable(300, 37), cross = pmTable(300, 13);
+    for (const PmDevice &d : PM_DEVICES)
+        for (bool errata : {false, true}) {
+            PmChip chip(d);
+            ASSERT_NE(chip.chip, nullptr) << d.name;
+            errataWord = errata ? 0x4000 : 0;
+            pmDeclarePtrs(GetParam());
+            auto fp = [] { return pmPtr("_fp3", {PF_CODEM}); };
+            std::vector<RtCase> cases, wcases;
+            std::string all;
+            uint32_t label = 9500;
+            for (int which = 0; which < 2; which++) {
+                const std::vector<uint8_t> &t = which ? cross : far;
+                const char *tbl = which ? "_pmcross" : "_pmfar";
+                const uint32_t base = which ? d.crossTable : d.farTable;
+                const std::string set = pmSetPtr("_fp3", tbl);
+                // for (n = 300; n != 0; n--) { sum += *p; p++; }, then the sum
+                // and the pointer.
+                uint8_t sum = 0;
+                for (uint8_t b : t)
+                    sum = static_cast<uint8_t>(sum + b);
+                for (bool pointer : {false, true}) {
+                    const uint32_t top = label++, done = label++;
+                    RtCase c;
+                    c.inits = {{"_auc", 0}, {"_bui", 300}};
+                    c.code = set + rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                             rtGen(cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtId("_bui"), rtConst(0, "ui")),
+                                          rtConst(done, "i"))) +
+                             rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), cgNode(STAR, "uc", fp()))) +
+                             rtGen(cgNode(ASPLUS, "*Cuc", fp(), rtConst(1, "i"))) +
+                             rtGen(cgNode(ASMINUS, "ui", rtId("_bui"), rtConst(1, "ui"))) +
+                             rtGen(cgNode(JUMP, nullptr, rtConst(top, "i"))) +
+                             rtGen(cgNode(LABEL, nullptr, rtConst(done, "i")));
+                    c.result = pointer ? "_fp3" : "_auc";
+                    c.want = pointer ? base + 300 : sum;
+                    c.wantSize = pointer ? 3 : 1;
+                    c.what = std::string(tbl) + (pointer ? " pointer after the loop" : " summed");
+                    cases.push_back(c);
+                }
+                // p stepped by an int, and p = p + int, from a start in the
+                // table (the negative steps back across 64 KiB for the table
+                // that crosses it).
+                const struct {
+                    uint32_t op, from;
+                    int64_t by;
+                    bool isSigned;
+                } steps[] = {{ASPLUS, 200, -150, true}, {ASPLUS, 0, 260, false}, {ASMINUS, 10, -100, true},
+                             {ASMINUS, 280, 200, false}, {PLUS, 200, -150, true}, {PLUS, 20, 260, false}};
+                for (const auto &st : steps) {
+                    const char *var = st.isSigned ? "_csi" : "_cui";
+                    RtCase c;
+                    c.inits = {{var, static_cast<uint64_t>(st.by)}};
+                    trees_node_t *sum = cgNode(PLUS, nullptr, fp(), rtId(var));
+                    sum->t_type = sum->t_left->t_type;
+                    trees_node_t *step = st.op == PLUS ? pmAssign(fp(), sum) : cgNode(st.op, "*Cuc", fp(), rtId(var));
+                    c.code = pmSetPtr("_fp3", std::string(tbl) + "+" + std::to_string(st.from)) + rtGen(step) +
+                             rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", fp())));
+                    const int64_t at = static_cast<int64_t>(st.from) + (st.op == ASMINUS ? -st.by : st.by);
+                    c.result = "_buc";
+                    c.want = t[static_cast<size_t>(at)];
+                    c.what = std::string(tbl) + " p = table + " + std::to_string(st.from) + ", " + lex_opspell[st.op] +
+                             " " + std::to_string(st.by);
+                    cases.push_back(c);
+                }
+                for (uint32_t k : {0u, 127u, 128u, 255u, 256u, 299u}) {
+                    RtCase c;
+                    c.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", fp(), rtConst(k, "ux")))));
+                    c.result = "_buc";
+                    c.want = t[k];
+                    c.what = std::string(tbl) + " *(p + " + std::to_string(k) + ")";
+                    cases.push_back(c);
+                    RtCase v;
+                    v.inits = {{"_cui", k}};
+                    v.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", fp(), rtId("_cui")))));
+                    v.result = "_buc";
+                    v.want = t[k];
+                    v.what = std::string(tbl) + " *(p + i), i = " + std::to_string(k);
+                    cases.push_back(v);
+                    // A signed index back from 200 bytes in (across 64 KiB
+                    // for the table that crosses it).
+                    if (k < 200) {
+                        RtCase n;
+                        n.inits = {{"_csi", static_cast<uint64_t>(static_cast<int64_t>(k) - 200)}};
+                        n.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                 rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                              cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", fp(), rtId("_csi")))));
+                        n.result = "_buc";
+                        n.want = t[k];
+                        n.what = std::string(tbl) + " *(p + i), p = table + 200, i = " + std::to_string(k) + " - 200";
+                        cases.push_back(n);
+                    }
+                    if (k < 256) {
+                        RtCase b;
+                        b.inits = {{"_cuc", k}};
+                        b.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                    cgNode(STAR, "uc",
+                                                           cgNode(PLUS, "*Cuc", fp(),
+                                                                  cgNode(CONV, "ux", rtId("_cuc"))))));
+                        b.result = "_buc";
+                        b.want = t[k];
+                        b.what = std::string(tbl) + " *(p + c), c = " + std::to_string(k);
+                        cases.push_back(b);
+                    }
+                    // A word at k (its second byte past a page or 64 KiB at 127
+                    // and 255), and a compare of the byte with its value.
+                    if (k < 299) {
+                        RtCase w;
+                        w.code = set + rtGen(cgNode(ASPLUS, "*Cuc", fp(), rtConst(k, "i"))) +
+                                 rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", fp())));
+                        w.result = "_aui";
+                        w.want = t[k] | t[k + 1] << 8;
+                        w.wantSize = 2;
+                        w.what = std::string(tbl) + " word at " + std::to_string(k);
+                        cases.push_back(w);
+                    }
+                    // A word at index j (p[j] of an int table): j doubled
+                    // into the address, unsigned, a char and signed back
+                    // from 200 bytes in.
+                    if (k < 299) {
+                        const uint32_t j = k / 2;
+                        const uint32_t want = t[2 * j] | t[2 * j + 1] << 8;
+                        RtCase u;
+                        u.inits = {{"_cui", j}};
+                        u.code = set + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                                    cgNode(STAR, "ui",
+                                                           cgNode(PLUS, "*Cuc", fp(),
+                                                                  cgNode(SHL, "ux", rtId("_cui"), rtConst(1, "c"))))));
+                        u.result = "_aui";
+                        u.want = want;
+                        u.wantSize = 2;
+                        u.what = std::string(tbl) + " word p[i], i = " + std::to_string(j);
+                        wcases.push_back(u);
+                        for (bool times : {false, true}) {
+                            RtCase b;
+                            b.inits = {{"_cuc", j}};
+                            trees_node_t *idx = cgNode(CONV, "ux", rtId("_cuc"));
+                            trees_node_t *scaled = times ? cgNode(MUL, "ux", idx, rtConst(2, "ux"))
+                                                         : cgNode(SHL, "ux", idx, rtConst(1, "c"));
+                            b.code = set + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                                        cgNode(STAR, "ui", cgNode(PLUS, "*Cuc", fp(), scaled))));
+                            b.result = "_aui";
+                            b.want = want;
+                            b.wantSize = 2;
+                            b.what = std::string(tbl) + " word p[c], c = " + std::to_string(j) +
+                                     (times ? " (c * 2)" : " (c << 1)");
+                            wcases.push_back(b);
+                        }
+                        if (k < 200) {
+                            // A negative constant offset back from 200 bytes in.
+                            RtCase m;
+                            m.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                     rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                  cgNode(STAR, "uc",
+                                                         cgNode(PLUS, "*Cuc", fp(),
+                                                                rtConst(static_cast<int64_t>(k) - 200, "i")))));
+                            m.result = "_buc";
+                            m.want = t[k];
+                            m.what = std::string(tbl) + " *(p - " + std::to_string(200 - k) + "), p = table + 200";
+                            wcases.push_back(m);
+                        }
+                        RtCase n;
+                        const int64_t back = static_cast<int64_t>(j) - 100;
+                        n.inits = {{"_csi", static_cast<uint64_t>(back)}};
+                        n.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                 rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                              cgNode(STAR, "ui",
+                                                     cgNode(PLUS, "*Cuc", fp(),
+                                                            cgNode(SHL, "x", rtId("_csi"), rtConst(1, "c"))))));
+                        n.result = "_aui";
+                        n.want = want;
+                        n.wantSize = 2;
+                        n.what = std::string(tbl) + " word p[i], p = table + 200, i = " + std::to_string(back);
+                        wcases.push_back(n);
+                    }
+                    for (uint32_t op : {EQ, NE}) {
+                        const uint32_t l = label++;
+                        RtCase q;
+                        q.code = set + rtGen(cgNode(CBRANCH, nullptr,
+                                                    cgNode(op, "uc",
+                                                           cgNode(STAR, "uc",
+                                                                  cgNode(PLUS, "*Cuc", fp(), rtConst(k, "ux"))),
+                                                           rtConst(t[k], "uc")),
+                                                    rtConst(l, "i"))) +
+                                 rtTaken(l);
+                        q.want = op == EQ;
+                        q.what = std::string(tbl) + " p[" + std::to_string(k) + "] " + lex_opspell[op];
+                        cases.push_back(q);
+                    }
+                }
+            }
+            for (const RtCase &c : cases)
+                all += c.code;
+            for (const RtCase &c : wcases)
+                all += c.code;
+            const std::string family = std::string("3-byte pointers on ") + d.name + (errata ? " with errata" : "");
+            // The word cases run as a program of their own (one program's
+            // results must stay below the pointers).
+            pmRunProgram(cases, family, pmOptions(d, true),
+                         pmTableSource("pmfar", "_pmfar", far) + pmTableSource("pmcross", "_pmcross", cross));
+            pmRunProgram(wcases, family + ", words by index", pmOptions(d, true),
+                         pmTableSource("pmfar", "_pmfar", far) + pmTableSource("pmcross", "_pmcross", cross));
+            EXPECT_EQ(cg_count("(712)"), 0) << family;
+            // Every table read is followed by the errata NOP when it is in force.
+            size_t tblrd = 0, nops = 0;
+            for (size_t at = all.find("tblrd"); at != std::string::npos; at = all.find("tblrd", at + 1)) {
+                tblrd++;
+                const size_t next = all.find('\n', at) + 1;
+                if (all.substr(next, all.find('\n', next) - next).find("dw\t0FFFFh; errata NOP") != std::string::npos)
+                    nops++;
+            }
+            EXPECT_GT(tblrd, 0u);
+            EXPECT_EQ(nops, errata ? tblrd : 0u) << family << "\n" << all.substr(0, 3000);
+            // tblptru: carried into only above 64 KiB, cleared below.
+            const bool big = d.romSize > 0x10000;
+            EXPECT_NE(all.find(big ? "1\t;Program memory is > 0xFFFF" : "1\t;Program memory is < 0x10000"),
+                      std::string::npos)
+                << family;
+            EXPECT_EQ(all.find(big ? "1\t;Program memory is < 0x10000" : "1\t;Program memory is > 0xFFFF"),
+                      std::string::npos)
+                << family;
+            errataWord = 0;
+        }
+}
+
+// A mixed 3-byte pointer set once to RAM (the data marker 20h in its top
+// byte) and once to a const table: both read, bytes and words.
+TEST_P(RulesTest, MixedPointerReadsRun)
+{
+    rtDeclareConst();
+    pmDeclarePtrs(GetParam());
+    auto mp = [] { return pmPtr("_mp3", {PF_CODEM, PF_BANK0, PF_ANYBANK}); };
+    std::vector<RtCase> cases;
+    for (const char *ram : {"_buc", "_cuc"}) {
+        RtCase c;
+        c.inits = {{"_mp3", 0x200000u | rtVar(ram).addr}, {ram, 0x5A}};
+        c.code = rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", mp())));
+        c.result = "_auc";
+        c.want = 0x5A;
+        c.what = std::string("RAM byte ") + ram;
+        cases.push_back(c);
+    }
+    for (uint32_t k : {0u, 5u, 15u}) {
+        RtCase c;
+        c.code = pmSetPtr("_mp3", "_ctbl+" + std::to_string(k)) +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", mp())));
+        c.result = "_auc";
+        c.want = RT_CTBL[k];
+        c.what = "const byte " + std::to_string(k);
+        cases.push_back(c);
+    }
+    {
+        RtCase c;
+        c.inits = {{"_mp3", 0x200000u | rtVar("_bui").addr}, {"_bui", 0xBEEF}};
+        c.code = rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", mp())));
+        c.result = "_aui";
+        c.want = 0xBEEF;
+        c.wantSize = 2;
+        c.what = "RAM word";
+        cases.push_back(c);
+        RtCase d;
+        d.code = pmSetPtr("_mp3", "_cwtbl+10") + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", mp())));
+        d.result = "_aui";
+        d.want = RT_CWTBL[5];
+        d.wantSize = 2;
+        d.what = "const word";
+        cases.push_back(d);
+    }
+    // The byte taken into W by either way: compared with a constant, tested,
+    // added, at a variable index too; once at RAM, once at the table.
+    for (bool rom : {false, true}) {
+        const uint8_t at1 = rom ? RT_CTBL[1] : 0x5A; // the byte at index 1
+        const std::string set = rom ? pmSetPtr("_mp3", "_ctbl") : std::string();
+        const std::vector<std::pair<std::string, uint64_t>> ram = {{"_mp3", 0x200000u | rtVar("_buc").addr},
+                                                                   {"_buc", 0x5A00}};
+        auto byte1 = [&] { return cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", mp(), rtId("_cui"))); };
+        const char *where = rom ? " in the table" : " in RAM";
+        for (uint32_t op : {EQ, NE})
+            for (uint8_t k : {at1, static_cast<uint8_t>(at1 + 1)}) {
+                RtCase c;
+                c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+                c.inits.push_back({"_cui", 1});
+                const uint32_t l = 9700 + static_cast<uint32_t>(cases.size());
+                c.code = set + rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", byte1(), rtConst(k, "uc")), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (k == at1) == (op == EQ);
+                c.what = std::string("p[i] ") + lex_opspell[op] + " " + std::to_string(k) + where;
+                cases.push_back(c);
+            }
+        for (bool negated : {false, true}) {
+            RtCase c;
+            c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+            c.inits.push_back({"_cui", 1});
+            const uint32_t l = 9700 + static_cast<uint32_t>(cases.size());
+            trees_node_t *test = negated ? cgNode(NOT, "uc", byte1()) : byte1();
+            c.code = set + rtGen(cgNode(CBRANCH, nullptr, test, rtConst(l, "i"))) + rtTaken(l);
+            c.want = !negated;
+            c.what = std::string(negated ? "!p[i]" : "p[i]") + " as a condition" + where;
+            cases.push_back(c);
+        }
+        RtCase c;
+        c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+        c.inits.push_back({"_cui", 1});
+        c.inits.push_back({"_auc", 3});
+        c.code = set + rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), byte1()));
+        c.result = "_auc";
+        c.want = static_cast<uint8_t>(3 + at1);
+        c.what = std::string("x += p[i]") + where;
+        cases.push_back(c);
+    }
+    // A 3-byte pointer to RAM only reaches its target through fsr0, as a
+    // 2-byte one does: stores and reads, at an offset too.
+    auto dp = [] { return pmPtr("_pd3", {PF_BANK0, PF_ANYBANK}); };
+    const uint32_t at = 0x200000u | rtVar("_bul").addr;
+    {
+        RtCase c;
+        c.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        c.code = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", dp()), rtConst(0x5A, "uc")));
+        c.result = "_bul";
+        c.want = 0x1122335A;
+        c.wantSize = 4;
+        c.what = "*p = constant through a 3-byte RAM pointer";
+        cases.push_back(c);
+        RtCase d;
+        d.inits = {{"_pd3", at}, {"_bul", 0x11223344}, {"_cuc", 0xC3}};
+        d.code = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", dp(), rtConst(2, "ux"))),
+                              rtId("_cuc")));
+        d.result = "_bul";
+        d.want = 0x11C33344;
+        d.wantSize = 4;
+        d.what = "p[2] = variable through a 3-byte RAM pointer";
+        cases.push_back(d);
+        RtCase e;
+        e.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        e.code = rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", cgNode(PLUS, "*uc", dp(), rtConst(3, "ux")))));
+        e.result = "_auc";
+        e.want = 0x11;
+        e.what = "x = p[3] through a 3-byte RAM pointer";
+        cases.push_back(e);
+        RtCase f;
+        f.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        f.code = rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", dp())));
+        f.result = "_aui";
+        f.want = 0x3344;
+        f.wantSize = 2;
+        f.what = "x = *p, a word, through a 3-byte RAM pointer";
+        cases.push_back(f);
+    }
+    // A word at a variable index, RAM and const: unsigned, signed (back
+    // from a start within), and a char doubled by a shift and by * 2.
+    for (bool rom : {false, true})
+        for (int how = 0; how < 4; how++) {
+            const char *var = how == 0 ? "_cui" : how == 1 ? "_csi" : "_cuc";
+            const int64_t j = how == 1 ? -1 : 1;
+            trees_node_t *idx = how >= 2 ? cgNode(CONV, "ux", rtId(var)) : rtId(var);
+            trees_node_t *scaled = how == 3 ? cgNode(MUL, "ux", idx, rtConst(2, "ux"))
+                                            : cgNode(SHL, how == 1 ? "x" : "ux", idx, rtConst(1, "c"));
+            RtCase c;
+            c.inits = {{var, static_cast<uint64_t>(j)}};
+            if (rom)
+                c.code = pmSetPtr("_mp3", how == 1 ? "_cwtbl+10" : "_cwtbl+8");
+            else {
+                c.inits.push_back({"_mp3", 0x200000u | (rtVar("_bul").addr + (how == 1 ? 2 : 0))});
+                c.inits.push_back({"_bul", 0x11223344});
+            }
+            c.code += rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                   cgNode(STAR, "ui", cgNode(PLUS, "*Cuc", mp(), scaled))));
+            c.result = "_aui";
+            c.want = rom ? RT_CWTBL[how == 1 ? 4 : 5] : (how == 1 ? 0x3344 : 0x1122);
+            c.wantSize = 2;
+            c.what = std::string(rom ? "const" : "RAM") + " word at index " + var + " = " + std::to_string(j) +
+                     (how == 3 ? " (* 2)" : "");
+            cases.push_back(c);
+        }
+    pmRunProgram(cases, "mixed pointers", pmOptions(PM_DEVICES[1], false), "");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Pointers as initial data: an address of RAM gets the data marker, of
+// program memory its own upper bytes, whatever flags the value carries.
+TEST_P(RulesTest, PointerInitializers)
+{
+    rtDeclareConst();
+    pmDeclarePtrs(GetParam());
+    const struct {
+        const char *object, *p1;
+        uint32_t size;
+        const char *want;
+    } inits[] = {
+        {"_buc", "*uc", 3, "\tdb\tlow(_buc)\n\tdb\thigh(_buc)\n\tdb\t0x20\n"},
+        {"_ctbl", "*Cuc", 3, "\tdb\tlow(_ctbl)\n\tdb\thigh(_ctbl)\n\tdb\tlow\thighword(_ctbl)\n"},
+        {"_buc", "*uc", 2, "\tdb\tlow(_buc)\n\tdb\thigh(_buc)\n"},
+        {"_ctbl", "*Cuc", 2, "\tdb\tlow(_ctbl)\n\tdb\thigh(_ctbl)\n"},
+    };
+    for (const auto &i : inits) {
+        trees_node_t *addr = cgNode(ADDROF, i.p1, rtId(i.object));
+        trees_node_t *data = cgNode(INITOP, nullptr, addr);
+        data->t_type = symLookup(i.size == 3 ? "_pd3" : "_pd2")->s_type;
+        std::string out = rtGen(data);
+        for (size_t at; (at = out.find("\n\n")) != std::string::npos;)
+            out.erase(at, 1);
+        EXPECT_EQ(out.substr(out.find_first_not_of('\n')), i.want) << i.object << " " << i.size;
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Pointers widened to 3 bytes (and narrow ones to 2): a RAM address gets
+// the data marker 20h only when it is not null; code pointers get the
+// const area's upper bytes (__smallconst at 0AB00h, __mediumconst at
+// 012300h here), a mixed 2-byte one the marker only below the RAM top
+// (0800h); integers and address constants as they are.
+TEST_P(RulesTest, PointerConversionsRun)
+{
+    rtDeclareConst();
+    pmDeclarePtrs(GetParam());
+    struct Conv {
+        const char *from;
+        std::initializer_list<uint32_t> flags;
+        const char *to;
+        uint64_t value, want;
+        const char *what;
+    };
+    const Conv convs[] = {
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0x05A0, 0x2005A0, "RAM pointer"},
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0x0001, 0x200001, "RAM pointer at 1"},
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0x0100, 0x200100, "RAM pointer at 100h"},
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0, 0, "null RAM pointer"},
+        {"_dp1", {PF_BANK0}, "_pd3", 0x42, 0x200042, "bank 0 pointer"},
+        {"_dp1", {PF_BANK0}, "_pd3", 0, 0, "null bank 0 pointer"},
+        {"_dp1", {PF_BANK0}, "_pd2", 0xFF, 0x00FF, "bank 0 pointer to 2 bytes"},
+        {"_cp1", {PF_CODEM}, "_pd3", 0x34, 0x00AB34, "small const pointer"},
+        {"_cp1", {PF_CODEM}, "_pd3", 0, 0, "null small const pointer"},
+        {"_cp1", {PF_CODEM}, "_pd2", 0x34, 0xAB34, "small const pointer to 2 bytes"},
+        {"_cp2", {PF_CODEM}, "_pd3", 0x4567, 0x014567, "medium const pointer"},
+        {"_cp2", {PF_CODEM}, "_pd3", 0, 0, "null medium const pointer"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x05A0, 0x2005A0, "mixed pointer to RAM"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x07FF, 0x2007FF, "mixed pointer to the RAM top"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x0800, 0x000800, "mixed pointer past the RAM top"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x9ABC, 0x009ABC, "mixed pointer to program memory"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0, 0, "null mixed pointer"},
+        {"_bui", {}, "_pd3", 0x1234, 0x001234, "unsigned int"},
+        {"_buc", {}, "_pd3", 0x80, 0x000080, "unsigned char"},
+    };
+    std::vector<RtCase> cases;
+    for (const Conv &v : convs) {
+        RtCase c;
+        c.inits = {{v.to, 0xA5A5A5}, {v.from, v.value}};
+        trees_node_t *src = v.flags.size() ? pmPtr(v.from, v.flags) : rtId(v.from);
+        trees_node_t *to = pmPtr(v.to, {});
+        trees_node_t *conv = cgNode(CONV, nullptr, src);
+        conv->t_type = to->t_type;
+        c.code = rtGen(pmAssign(to, conv));
+        c.result = v.to;
+        c.want = v.want;
+        c.wantSize = rtVar(v.to).size;
+        c.what = v.what;
+        cases.push_back(c);
+    }
+    // Address constants: of a RAM object (marked, with target flags or
+    // without, when the object tells), of a const one as a 3-byte code
+    // address (W = 0 when every byte is right).
+    for (const char *ram : {"_buc", "_cul", "_aui"}) {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *addr = cgNode(ADDROF, "*uc", rtId(ram));
+        if (strcmp(ram, "_aui") != 0) {
+            addr->t_point = pointNewAnon();
+            ptrflags_add(addr->t_point, PF_ANYBANK);
+        }
+        trees_node_t *to = pmPtr("_pd3", {});
+        trees_node_t *conv = cgNode(CONV, nullptr, addr);
+        conv->t_type = to->t_type;
+        c.code = rtGen(pmAssign(to, conv));
+        c.result = "_pd3";
+        c.want = 0x200000u | rtVar(ram).addr;
+        c.wantSize = 3;
+        c.what = std::string("&") + ram;
+        cases.push_back(c);
+    }
+    {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *addr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *addr->t_type;
+        pt->t_size = 3;
+        addr->t_type = pt;
+        addr->t_point = pointNewAnon();
+        ptrflags_add(addr->t_point, PF_CODEM);
+        const RtVar &p = rtVar("_pd3");
+        c.code = rtGen(pmAssign(pmPtr("_pd3", {}), addr)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
+        c.want = 0;
+        c.what = "&_ctbl as 3 bytes";
+        cases.push_back(c);
+    }
+    // &_ctbl whose type says small const (a 1-byte pointer's kind): the
+    // object's own upper bytes, not those of __smallconst.
+    {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *addr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *addr->t_type;
+        pt->t_size = 1;
+        addr->t_type = pt;
+        addr->t_point = pointNewAnon();
+        ptrflags_add(addr->t_point, PF_CODEM);
+        const RtVar &p = rtVar("_pd3");
+        c.code = rtGen(pmAssign(pmPtr("_pd3", {}), addr)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
+        c.want = 0;
+        c.what = "&_ctbl typed as a small const pointer";
+        cases.push_back(c);
+    }
+    // An address plus an offset (p = table + 5, q = ram + 1): the object
+    // tells the kind, whatever the sum's type says; with a conversion
+    // around the sum and without.
+    for (bool wrapped : {false, true}) {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *sum = cgNode(PLUS, "*uc", cgNode(ADDROF, "*uc", rtId("_aui")), rtConst(1, "c"));
+        trees_node_t *to = pmPtr("_pd3", {});
+        trees_node_t *src = sum;
+        if (wrapped) {
+            src = cgNode(CONV, nullptr, sum);
+            src->t_type = to->t_type;
+        }
+        c.code = rtGen(pmAssign(to, src));
+        c.result = "_pd3";
+        c.want = 0x200000u | (rtVar("_aui").addr + 1);
+        c.wantSize = 3;
+        c.what = std::string("&_aui + 1") + (wrapped ? ", converted" : "");
+        cases.push_back(c);
+        RtCase k;
+        k.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *csum = cgNode(PLUS, "*uc", cgNode(ADDROF, "*Cuc", rtId("_ctbl")), rtConst(5, "c"));
+        trees_node_t *csrc = csum;
+        if (wrapped) {
+            csrc = cgNode(CONV, nullptr, csum);
+            csrc->t_type = to->t_type;
+        }
+        const RtVar &p = rtVar("_pd3");
+        k.code = rtGen(pmAssign(pmPtr("_pd3", {}), csrc)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl+5)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl+5)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl+5)\n\tiorwf\tprodl,w,c\n";
+        k.want = 0;
+        k.what = std::string("&_ctbl + 5 as 3 bytes") + (wrapped ? ", converted" : "");
+        cases.push_back(k);
+    }
+    // A pointer the optimizer knows to hold an address (plus an offset)
+    // leaves *(T *)(&x + k): the place itself read, RAM and const.
+    for (uint32_t k : {0u, 1u}) {
+        RtCase c;
+        c.inits = {{"_aui", 0xC3B2}};
+        trees_node_t *addr = cgNode(ADDROF, "*uc", rtId("_aui"));
+        trees_node_t *place = k ? cgNode(PLUS, "*uc", addr, rtConst(k, "c")) : addr;
+        trees_node_t *conv = cgNode(CONV, nullptr, place);
+        conv->t_type = pmPtr("_pd3", {})->t_type;
+        c.code = rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", conv)));
+        c.result = "_buc";
+        c.want = k ? 0xC3 : 0xB2;
+        c.what = "*(T *)(&_aui + " + std::to_string(k) + ")";
+        cases.push_back(c);
+        RtCase r;
+        trees_node_t *caddr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        trees_node_t *cplace = k ? cgNode(PLUS, "*Cuc", caddr, rtConst(3, "c")) : caddr;
+        trees_node_t *cconv = cgNode(CONV, nullptr, cplace);
+        cconv->t_type = pmPtr("_pd3", {})->t_type;
+        r.code = rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", cconv)));
+        r.result = "_buc";
+        r.want = RT_CTBL[k ? 3 : 0];
+        r.what = std::string("*(T *)(&_ctbl") + (k ? " + 3)" : ")");
+        cases.push_back(r);
+    }
+    pmRunProgram(cases, "pointer conversions", pmOptions(PM_DEVICES[1], false), "");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A byte written through a far pointer: a table write, and with word-wide
+// external memory the byte after it read and written back, with the
+// errata NOP between where the errata are in force.
+TEST_P(RulesTest, FarPointerWrites)
+{
+    pmDeclarePtrs(GetParam());
+    const uint32_t saved = modeFlags;
+    for (bool emi : {false, true})
+        for (bool errata : {false, true}) {
+            modeFlags = emi ? saved | MODE_EMI_WORD : saved & ~MODE_EMI_WORD;
+            errataWord = errata ? 0x0001 : 0;
+            for (bool constant : {false, true}) {
+                const std::string out = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", pmPtr("_fp3", {PF_FAR})),
+                                                     constant ? rtConst(7, "uc") : rtId("_buc")));
+                EXPECT_NE(out.find("\ttblwt\t*\n"), std::string::npos) << out;
+                const std::string tail = errata ? "tblrd+*\n\tdw\t0FFFFh; errata NOP\n\ttblwt*-"
+                                                : "tblrd+*\n\ttblwt*-";
+                EXPECT_EQ(out.find(tail) != std::string::npos, emi) << out;
+                EXPECT_EQ(out.find("tblrd+*") != std::string::npos, emi) << out;
+            }
+        }
+    modeFlags = saved;
+    errataWord = 0;
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // A string's length counted through a const pointer, 1 and 2 bytes:
 // n = 0; while (*p) { n++; p++; }, and *p read and compared.
 TEST_P(RulesTest, ConstPointerReadsRun)

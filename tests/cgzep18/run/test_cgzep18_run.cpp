@@ -1,7 +1,9 @@
 // C programs compiled by zepc18 for the 18F452 and run on the test core.
 // Each case's main stores its results in globals; the header comment of
 // the case names the values they must hold ("/* expect r0=44 r1=-3 */") in
-// every option variant. RAM starts seeded, so that a global the start-up
+// every option variant. "/* chip 18XV300 --rom=... */" compiles a case for
+// another device, with options of its own, and runs it on a core with
+// that device's program memory and access split. RAM starts seeded, so that a global the start-up
 // code fails to clear shows. A case outside what the code generator does
 // says "/* refused 712 */" instead: the run must fail with that message
 // and leave no output behind.
@@ -48,8 +50,18 @@ struct RunExpect {
     std::map<std::string, std::string> known;            // variant: why it is known to fail
     bool warnings = false;                               // "/* warnings allowed */": the program's own
     std::string error;                                   // a header the runner cannot read
+    std::string chip = "18F452";                         // "/* chip NAME options */"
+    std::vector<std::string> chipOptions;
     std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
 };
+
+// The cores of the devices that cases name: program memory and access split.
+struct RunCore {
+    const char *chip;
+    uint32_t romSize;
+    uint16_t split;
+};
+const RunCore RUN_CORES[] = {{"18F452", 0x10000, 0x80}, {"18XV300", 0x20000, 0x60}};
 
 RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant> &variants)
 {
@@ -64,6 +76,17 @@ RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant>
             for (const RunVariant &v : variants)
                 if (n == "all" || n == v.name)
                     e.known[v.name] = (*i)[2].str();
+    }
+    if (std::regex_search(source, m, std::regex(R"(/\*\s*chip\s+([A-Za-z0-9]+)([^*]*)\*/)"))) {
+        e.chip = m[1].str();
+        std::istringstream options(m[2].str());
+        for (std::string o; options >> o;)
+            e.chipOptions.push_back(o);
+        if (std::none_of(std::begin(RUN_CORES), std::end(RUN_CORES),
+                         [&](const RunCore &c) { return e.chip == c.chip; })) {
+            e.error = "no core for chip " + e.chip;
+            return e;
+        }
     }
     if (std::regex_search(source, m, std::regex(R"(/\*\s*options\s+([^*]*)\*/)"))) {
         std::istringstream words(m[1].str());
@@ -184,7 +207,8 @@ protected:
     {
         for (const char *f : {"t.hex", "t.sym", "t.as", "t.p1"})
             fs::remove(dir + "/" + f);
-        std::vector<std::string> args = {"--chip=18F452"};
+        std::vector<std::string> args = {"--chip=" + chip};
+        args.insert(args.end(), chipOptions.begin(), chipOptions.end());
         args.insert(args.end(), v.options.begin(), v.options.end());
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("t.c");
@@ -213,6 +237,11 @@ protected:
         opts.stop_symbol = "start";
         opts.stop_count = 2; // reset is the first time
         opts.max_steps = 4000000;
+        for (const RunCore &c : RUN_CORES)
+            if (chip == c.chip) {
+                opts.rom_size = c.romSize;
+                opts.access_split = c.split;
+            }
         const zsim_result_t r = zsim_runHex(dir + "/t.hex", dir + "/t.sym", opts);
         if (!r.built)
             return r.messages;
@@ -259,6 +288,8 @@ public:
         knownFailures.clear();
         if (!e.error.empty())
             return "header: " + e.error;
+        chip = e.chip;
+        chipOptions = e.chipOptions;
         std::ofstream(dir + "/t.c", std::ios::binary) << source;
         std::string failed;
         for (const RunVariant &v : variants) {
@@ -270,6 +301,9 @@ public:
 
     // The known failures of the last runAll, with their reasons and what failed.
     std::string knownFailures;
+    // The device of the case being run, and its options.
+    std::string chip = "18F452";
+    std::vector<std::string> chipOptions;
 
 private:
     uint32_t seed = 0x5EED;
@@ -482,6 +516,10 @@ TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
     EXPECT_EQ(e.values[1].second, -3);
     EXPECT_EQ(e.values[2].second, 0x8000);
     EXPECT_EQ(runReadHeader("/* refused 712 */").refused, 712);
+    const RunExpect c = runReadHeader("/* chip 18XV300 --rom=default,-1000-ffff */ /* expect a=1 */");
+    EXPECT_EQ(c.chip, "18XV300");
+    EXPECT_EQ(c.chipOptions, (std::vector<std::string>{"--rom=default,-1000-ffff"}));
+    EXPECT_NE(runReadHeader("/* chip 18Q999 */ /* expect a=1 */").error, "");
     const RunExpect k = runReadHeader("/* expect a=1 */\n/* known failing in space, opt1: not yet */\n");
     EXPECT_EQ(k.known, (std::map<std::string, std::string>{{"opt1", "not yet "}, {"space", "not yet "}}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --stack=reentrant --opt=1 */").options,
