@@ -41,6 +41,9 @@ void mach_varQualifiers(sym_symbol_t *sym);
 struct lex_input_t;
 void mach_pragma(lex_input_t *in);
 bool mach_reentrantOK(sym_symbol_t *fn);
+// A built-in function whose calls are written in line: they keep the
+// arguments as the source gave them instead of parameter stores.
+bool mach_inlineBuiltin(const sym_symbol_t *fn);
 bool notFloat32(trees_node_t *node);
 uint64_t floatToBits(double value, uint32_t size, int flag);
 void noteSetjmp(sym_symbol_t *sym);

@@ -1,5 +1,6 @@
 // The template expander: prints a matched statement in the evaluation
 // order the matcher chose, level by level, through the output buffer.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,44 @@ expand_state_t expand_state;
 constexpr uint32_t EXPAND_MAX_REPEATS = 256;
 
 namespace {
+
+// strtol(t, &t, 10) for template text, read for every escape of every
+// expansion: white space, a sign, digits; t is left alone without digits.
+long decimal(const char *&t)
+{
+    const char *p = t;
+    if (*p >= '0' && *p <= '9') { // the common case: digits only
+        unsigned long v = static_cast<unsigned long>(*p++ - '0');
+        while (*p >= '0' && *p <= '9' && v < 100000000)
+            v = v * 10 + static_cast<unsigned long>(*p++ - '0');
+        if (*p < '0' || *p > '9') {
+            t = p;
+            return static_cast<long>(v);
+        }
+        p = t;
+    }
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        p++;
+    const bool neg = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    if (*p < '0' || *p > '9')
+        return 0;
+    unsigned long v = 0;
+    bool over = false;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        const unsigned long d = static_cast<unsigned long>(*p - '0');
+        if (v > (ULONG_MAX - d) / 10)
+            over = true;
+        else
+            v = v * 10 + d;
+    }
+    t = p;
+    const unsigned long lim = neg ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+    if (over || v >= lim)
+        return neg ? LONG_MIN : LONG_MAX;
+    return neg ? -static_cast<long>(v) : static_cast<long>(v);
+}
 
 // The line being printed.
 struct Line {
@@ -113,14 +152,16 @@ const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
     while (*t >= '0' && *t <= '9')
         t++;
     e->ndigits = static_cast<size_t>(t - e->digits);
-    if (e->ndigits)
-        e->number = strtol(e->digits, nullptr, 10), e->hasNumber = true;
+    if (e->ndigits) {
+        const char *d = e->digits;
+        e->number = decimal(d), e->hasNumber = true;
+    }
     if (*t == '+' || *t == '-') {
         e->sign = *t++;
         if (*t == '+' || *t == '-')
             t++; // a repeat's own sign, as in "V--"
         if (*t >= '0' && *t <= '9') {
-            long v = strtol(t, const_cast<char **>(&t), 10);
+            long v = decimal(t);
             e->number = e->sign == '-' ? -v : v;
             e->hasNumber = true;
         }
@@ -135,13 +176,13 @@ const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
         e->keep = *t == '!';
         t++;
         if ((*t == '-' && t[1] >= '0' && t[1] <= '9') || (*t >= '0' && *t <= '9')) {
-            e->number = strtol(t, const_cast<char **>(&t), 10);
+            e->number = decimal(t);
             e->hasNumber = true;
         }
     }
     if (*t == '/') {
         t++;
-        e->base = strtol(t, const_cast<char **>(&t), 10);
+        e->base = decimal(t);
     }
     e->sel = node;
     e->level = level;
@@ -447,7 +488,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
         if (c == 'Z' && (*t == '=' || *t == '+' || *t == '-')) {
             const char how = *t++;
             if (how == '=') {
-                const long n = strtol(t, const_cast<char **>(&t), 10);
+                const long n = decimal(t);
                 Esc e;
                 t = parseEscape(t, node, level, &e);
                 if (n == -1) {
@@ -513,12 +554,12 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
         if (c == '~') {
             Esc e;
             e.digits = t;
-            long o = strtol(t, const_cast<char **>(&t), 10);
+            long o = decimal(t);
             const bool hasPart = t != e.digits;
             long b = 0;
             if (*t == '/') {
                 t++;
-                b = strtol(t, const_cast<char **>(&t), 10);
+                b = decimal(t);
             }
             Esc s;
             t = parseEscape(t, node, level, &s);

@@ -155,7 +155,11 @@ void writeValue(trees_node_t *v, sym_type_t *type)
         data->t_left = nodeNewTypedConst(c->t_val, type); // the value as the object holds it
     else
         data->t_left = nodeCopyTree(v);
-    data->t_type = data->t_left->t_type ? data->t_left->t_type : type;
+    // A pointer's data has the object's size, whatever the value's kind.
+    if (unqualAll(type)->t_item == T_PTR)
+        data->t_type = type;
+    else
+        data->t_type = data->t_left->t_type ? data->t_left->t_type : type;
     genExpr(data);
     nodeFreeTree(data);
 }

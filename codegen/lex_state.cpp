@@ -78,12 +78,23 @@ bool isLibSource(const char *name)
     }
     return libCheckedAnswer;
 }
+
+// nodeSetMsgPos sets the file of every node it visits: the last interned
+// name with its version entry skips the string cache and the version table
+// (an interned name never changes, and a version entry is never replaced).
+struct SetFileCache {
+    const char *file;
+    const hash_t *table;
+    void *stored;
+};
+SetFileCache setFileCache{};
+
 } // namespace
 
 void lexSetFile(const char *name)
 {
-    const char *file = strcache_dup(name ? name : "");
-    if (strcmp(file, lex_state.curfile ? lex_state.curfile : "") != 0) {
+    const char *file = name && name == setFileCache.file ? name : strcache_dup(name ? name : "");
+    if (file != lex_state.curfile && strcmp(file, lex_state.curfile ? lex_state.curfile : "") != 0) {
         if (!lex_state.infunction)
             lex_state.comment = nullptr;
         lex_state.curfile = file;
@@ -94,11 +105,13 @@ void lexSetFile(const char *name)
     }
     if (!lex_state.fileversions)
         lex_state.fileversions = hash_new(31, hash_strhash, hash_strcmp);
-    void *stored = hash_lookup(lex_state.fileversions, file);
+    const bool cached = file == setFileCache.file && lex_state.fileversions == setFileCache.table;
+    void *stored = cached ? setFileCache.stored : hash_lookup(lex_state.fileversions, file);
     uint32_t cur = versionKey(lex_state.vmajor, lex_state.vminor);
     if (!stored) {
         // The value is offset by one so that version 0.0 is not "absent".
-        hash_insert(lex_state.fileversions, file, reinterpret_cast<void *>(static_cast<uintptr_t>(cur) + 1));
+        stored = reinterpret_cast<void *>(static_cast<uintptr_t>(cur) + 1);
+        hash_insert(lex_state.fileversions, file, stored);
     } else {
         uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
         if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
@@ -106,6 +119,8 @@ void lexSetFile(const char *name)
             lex_state.vminor = v & 0xffff;
         }
     }
+    if (file == name)
+        setFileCache = {file, lex_state.fileversions, stored};
     if (isLibSource(file))
         lex_state.libsource = true;
     set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
@@ -133,6 +148,7 @@ bool lexIsVersion32()
 void lex_reset()
 {
     libCheckedName = nullptr;
+    setFileCache = {};
     lex_state = lex_state_t{};
     lex_state.curfile = "";
     lex_state.libnum = -1;

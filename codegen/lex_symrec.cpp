@@ -333,6 +333,20 @@ void mergeDecl(sym_symbol_t *p, sym_symbol_t *n, uint64_t count)
         p->s_type = typeAddQuals(p->s_type, Q_MINZOR);
     if ((qualsOf(p->s_type) & Q_MINZOR) && !(qualsOf(n->s_type) & Q_MINZOR))
         n->s_type = typeAddQuals(n->s_type, Q_MINZOR);
+    // A routine of the compiled stack (a run-time routine's module) that a
+    // program declared first without the qualifier: the qualifier holds,
+    // and what the stack model alone made reentrant goes back.
+    if ((qualsOf(n->s_type) & Q_NONREENTRANT) && !(qualsOf(p->s_type) & Q_NONREENTRANT)) {
+        p->s_type = typeAddQuals(p->s_type, Q_NONREENTRANT);
+        if (p->s_flags & S_DECLONLY) {
+            p->s_flags2 &= ~S2_REENTRANT;
+            for (vec_t *l : {p->s_paramlist, p->s_autolist})
+                for (uint32_t i = 0; l && i < vec_size(l); i++)
+                    static_cast<sym_symbol_t *>(vec_elementAt(l, i))->s_flags2 &= ~S2_REENTRANT;
+        }
+    }
+    if ((qualsOf(p->s_type) & Q_NONREENTRANT) && !(qualsOf(n->s_type) & Q_NONREENTRANT))
+        n->s_type = typeAddQuals(n->s_type, Q_NONREENTRANT);
     const bool bothOdd = (isIncompleteStruct(p->s_type) && isIncompleteStruct(n->s_type)) ||
                          (isTaglessStruct(p->s_type) && isTaglessStruct(n->s_type));
     if (!bothOdd && (!typeCompatibleStrict(p->s_type, n->s_type) ||
@@ -396,6 +410,10 @@ void enterNew(lex_input_t *in, sym_symbol_t *s, uint64_t count)
         s->s_autolist = vec_new();
         if (typeQuals(s->s_type) & Q_REENTRANT)
             s->s_flags2 |= S2_REENTRANT;
+        // The variable argument list's built-ins, which the call lowering
+        // expands in place: no code of their own is ever called.
+        if (s->s_lexname && (strcmp(s->s_lexname, "___va_start") == 0 || strcmp(s->s_lexname, "___va_arg") == 0))
+            s->s_flags2 |= S2_BUILTIN;
         // A function known here only by its declaration still has
         // parameters for its callers to pass.
         if (count == 0)

@@ -650,8 +650,8 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
             if (fn->s_deflevels & (1u << (L - k)))
                 emitDirect("\tglobal\tintlevel%u\n", k);
     }
-    if ((fn->s_emitlevels & level) || (fn->s_flags2 & S2_INLINE) || isVaStart(fn) || !fn->s_calls ||
-        !(fn->s_calls->c_flags & C_FUNCTION))
+    if ((fn->s_emitlevels & level) || (fn->s_flags2 & S2_INLINE) || isVaStart(fn) || mach_inlineBuiltin(fn) ||
+        !fn->s_calls || !(fn->s_calls->c_flags & C_FUNCTION))
         return;
     fn->s_emitlevels = static_cast<uint16_t>(fn->s_emitlevels | level);
     if ((fn->s_flags & S_ABSOLUTE) == S_ABSOLUTE)

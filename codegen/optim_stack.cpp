@@ -304,7 +304,9 @@ void stkPlaceLocals(sym_symbol_t *f)
     }
     for (uint32_t i = 0; f->s_paramlist && i < vec_size(f->s_paramlist); i++) {
         auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
-        if (p->s_parmreg && p->s_uses && (p->s_flags2 & S2_NEEDMEM))
+        // Needing memory is enough: an assembly routine's register parameter
+        // has no counted uses, yet its body stores and reads it.
+        if (p->s_parmreg && (p->s_flags2 & S2_NEEDMEM))
             vec_add(objs, p);
     }
     vec_sort(objs, autoWeightOrder);

@@ -414,6 +414,12 @@ void symNoteUser(sym_symbol_t *v, sym_symbol_t *f)
     vec_free(reach);
 }
 
+namespace {
+// The statement the assignment walk is on: its own root assignment's
+// value goes nowhere.
+const trees_node_t *assignWalkRoot;
+} // namespace
+
 trees_node_t *noteAssignments(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
@@ -440,6 +446,12 @@ trees_node_t *noteAssignments(void *ctx, trees_node_t *tp, bool conditional, boo
             l->t_sym->s_flags |= bits;
         if (!plain && conditional)
             return tp;
+        // A compound assignment inside a larger expression gives its value
+        // to it: the variable is read there (the step of va_arg, c-- in a
+        // condition). Uncounted, the sweep would drop the variable and
+        // fold the read away.
+        if (!plain && tp != assignWalkRoot && l->t_sym)
+            l->t_sym->s_uses++;
         if (binaryNode(tp))
             tp->t_right = nodeWalk(WALK_NODE_LEFT_RIGHT, ctx, tp->t_right, noteAssignments, conditional, false, true);
         return nullptr;
@@ -463,7 +475,9 @@ void funcAssignWalk(sym_symbol_t *fn)
         return;
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         auto *t = at<trees_node_t>(fp->f_trees, i);
+        assignWalkRoot = t;
         trees_node_t *r = nodeWalk(WALK_NODE_RIGHT_LEFT, fn, t, noteAssignments, false, false, true);
+        assignWalkRoot = nullptr;
         if (r != t)
             vec_setAt(fp->f_trees, r, i);
     }

@@ -43,6 +43,13 @@ void reentrancyAndHeap(sym_symbol_t *sym)
     }
     if (sym->s_storage == GLOBVAR || sym->s_storage == STOR_STATIC)
         return;
+    // The parameters and autos of a function kept on the compiled stack
+    // stay there with it (the run-time routines under --stack=reentrant).
+    sym_symbol_t *owner = sym->s_owner;
+    if (!owner && (sym->s_storage == STOR_PARAM || sym->s_storage == STOR_AUTO))
+        owner = lex_state.curfunc;
+    if (owner && isFunctionType(owner->s_type) && (typeQuals(owner->s_type) & Q_NONREENTRANT))
+        return;
     if (allReentrant || (quals & Q_REENTRANT))
         markReentrant(sym);
 }

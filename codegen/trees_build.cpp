@@ -137,7 +137,8 @@ trees_node_t *buildCall(trees_node_t *n, trees_node_t *l)
         }
         return c;
     }
-    if (callee)
+    // A built-in written in line is no call.
+    if (callee && !mach_inlineBuiltin(callee))
         callsNew(callee);
     if (l->t_op == STAR && l->t_left && l->t_left->t_point && l->t_left->t_point->p_targets) {
         vec_t *targets = ptrset_toVector(l->t_left->t_point->p_targets);

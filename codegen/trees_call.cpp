@@ -326,6 +326,10 @@ trees_node_t *lowerVaArg(trees_node_t *tp)
         ptrflags_add(d, PF_VARARG);
         size = pointSize(d);
     }
+    // The pointer itself walks the argument list: on the software stack
+    // it needs every byte of a stack address.
+    if (r->t_point && reentrantFunc())
+        ptrflags_add(r->t_point, PF_VARARG);
     trees_node_t *ap = nodeCopyTree(r);
     nodeFreeTree(tp);
     trees_node_t *step = buildtree(reentrantFunc() ? ASMINUS : POSTINC, ap, nodeNewTypedConst(size, type_x));
@@ -348,6 +352,9 @@ trees_node_t *lowerCall(trees_node_t *tp)
         }
     }
     if (tp->t_right && tp->t_right->t_op == CALLARGS)
+        return tp;
+    // Written in line: the template reads the arguments as they are.
+    if (l->t_op == ID && l->t_sym && mach_inlineBuiltin(l->t_sym))
         return tp;
     sym_symbol_t *f = tp->t_callsym ? tp->t_callsym : nodeCallSym(l);
     if (!f)

@@ -588,7 +588,9 @@ alert_hook_fn get_alert_hook()
 void set_alert_location(const char *file, const uint32_t *line_ptr, const char *const *line_start_ptr,
                         const char *const *pos_ptr)
 {
-    alert_where.loc.file = file && *file ? strcache_dup(file) : nullptr;
+    // The code generator sets the same interned name for node after node.
+    if (!file || file != alert_where.loc.file)
+        alert_where.loc.file = file && *file ? strcache_dup(file) : nullptr;
     alert_where.loc.line = line_ptr;
     alert_where.loc.line_start = line_start_ptr;
     alert_where.loc.pos = pos_ptr;

@@ -141,11 +141,6 @@ void vec_free(vec_t *p)
     free(p);
 }
 
-uint32_t vec_size(const vec_t *p)
-{
-    return p ? p->size : 0;
-}
-
 uint32_t vec_add(vec_t *p, void *element)
 {
     assert(p != NULL);
@@ -257,15 +252,6 @@ void *vec_pop(vec_t *p)
     void *element = p->data[p->size - 1];
     vec_removeAt(p, p->size - 1);
     return element;
-}
-
-void *vec_elementAt(const vec_t *p, uint32_t index)
-{
-    assert(p != NULL);
-    if (index >= p->size)
-        return nullptr;
-    assert(p->data != NULL);
-    return p->data[index];
 }
 
 uint32_t vec_indexOf(const vec_t *p, const void *element)

@@ -1,6 +1,8 @@
 // Growable array of untyped pointers, with stacked iterators that survive
 // insertion and removal, and optional creation-site tracking ("adt").
 #pragma once
+
+#include <cassert>
 #include <cstdint>
 #include <source_location>
 
@@ -46,7 +48,11 @@ vec_t *vec_newSized(uint32_t initial_capacity, const char *file = QV8_SITE_FILE,
 vec_t *vec_copy(const vec_t *p, const char *file = QV8_SITE_FILE, int line = QV8_SITE_LINE);
 void vec_free(vec_t *p);
 
-uint32_t vec_size(const vec_t *p);
+// In line: the code generator asks for sizes and elements in its every walk.
+inline uint32_t vec_size(const vec_t *p)
+{
+    return p ? p->size : 0;
+}
 uint32_t vec_add(vec_t *p, void *element);
 uint32_t vec_addUnique(vec_t *p, void *element);
 uint32_t vec_insertAt(vec_t *p, void *element, uint32_t index);
@@ -57,7 +63,14 @@ int vec_remove(vec_t *p, void *element);
 void vec_clear(vec_t *p);
 void *vec_top(const vec_t *p);
 void *vec_pop(vec_t *p);
-void *vec_elementAt(const vec_t *p, uint32_t index);
+inline void *vec_elementAt(const vec_t *p, uint32_t index)
+{
+    assert(p != nullptr);
+    if (index >= p->size)
+        return nullptr;
+    assert(p->data != nullptr);
+    return p->data[index];
+}
 uint32_t vec_indexOf(const vec_t *p, const void *element);
 inline bool vec_contains(const vec_t *p, const void *element)
 {

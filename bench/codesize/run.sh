@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Code size report: each program here compiled for the 18F452 with the test
 # front end's installation, and the program-memory bytes of its HEX file.
-# With reference.txt ("name bytes" lines) beside it, the ratio to those sizes.
+# With reference.txt ("name bytes" lines) beside it, the ratio to those sizes
+# and the totals against the reference total. It prints, it never fails.
 # Usage: bench/codesize/run.sh <build dir>
 set -u
 if [ $# -ne 1 ]; then
@@ -47,18 +48,35 @@ refsize() {
     awk -v name="$1" '$1 == name && $2 ~ /^[0-9]+$/ { print $2; exit }' "$reference"
 }
 
-printf '%-16s %10s %10s %7s\n' program bytes reference ratio
-total=0 compiled=0 failed=0 reftotal=0 sizetotal=0
-for source in "$here"/*.c; do
-    name=$(basename "$source" .c)
-    dir=$work/$name
+# The first error a failed compile gave, else its last line.
+firstError() {
+    awk '/\([0-9]+\)/ && !/\(908\)/ && !/warning/ { print; found = 1; exit }
+         { last = $0 }
+         END { if (!found) print last }' "$1"
+}
+
+# Compiles (or assembles) one source in a directory of its own; prints the
+# program-memory bytes, or fails with the first error in $dir/log.
+build() {
+    local source=$1 dir=$2 name hex
+    name=$(basename "$source")
     mkdir -p "$dir"
     cp "$source" "$dir/"
-    if (cd "$dir" && "$driver" --chip=18F452 "$name.c" >"$dir/log" 2>&1) && [ -f "$dir/$name.hex" ]; then
-        size=$(hexbytes "$dir/$name.hex")
+    case $name in *.as) cp "$here/asm/codesize.inc" "$dir/" ;; esac
+    hex=$dir/${name%.*}.hex
+    (cd "$dir" && "$driver" --chip=18F452 "$name" >"$dir/log" 2>&1) && [ -f "$hex" ] || return 1
+    hexbytes "$hex"
+}
+
+printf '%-16s %10s %10s %7s\n' program bytes reference ratio
+total=0 compiled=0 failed=0 reftotal=0 sizetotal=0 refall=0
+for source in "$here"/*.c; do
+    name=$(basename "$source" .c)
+    ref=$(refsize "$name")
+    [ -n "$ref" ] && refall=$((refall + ref))
+    if size=$(build "$source" "$work/$name"); then
         total=$((total + size))
         compiled=$((compiled + 1))
-        ref=$(refsize "$name")
         if [ -n "$ref" ] && [ "$ref" -gt 0 ]; then
             reftotal=$((reftotal + ref))
             sizetotal=$((sizetotal + size))
@@ -68,8 +86,7 @@ for source in "$here"/*.c; do
         fi
     else
         failed=$((failed + 1))
-        stop=$(grep -m1 -E '^\([0-9]+\)|error' "$dir/log")
-        printf '%-16s %10s   %s\n' "$name" "not compiled" "${stop:-}"
+        printf '%-16s %10s %10s   %s\n' "$name" "failed" "${ref:-}" "$(firstError "$work/$name/log")"
     fi
 done
 if [ "$reftotal" -gt 0 ]; then
@@ -77,4 +94,25 @@ if [ "$reftotal" -gt 0 ]; then
 else
     printf '%-16s %10d\n' total "$total"
 fi
-echo "$compiled compiled, $failed not compiled"
+echo "$compiled compiled, $failed not compiled; reference total of all programs $refall"
+if [ "$failed" -eq 0 ] && [ "$reftotal" -gt 0 ]; then
+    if [ "$sizetotal" -lt "$reftotal" ]; then
+        echo "goal met: the total is below the reference total"
+    else
+        echo "goal missed: the total is not below the reference total"
+    fi
+else
+    echo "goal not measured: not every program compiled"
+fi
+
+# The hand-written programs behind the measured reference counts, again.
+for source in "$here"/asm/*.as; do
+    [ -f "$source" ] || continue
+    name=$(basename "$source" .as)
+    if size=$(build "$source" "$work/asm-$name"); then
+        printf 'asm/%-12s %10d %10s\n' "$name" "$size" "$(refsize "$name")"
+    else
+        printf 'asm/%-12s %10s   %s\n' "$name" failed "$(firstError "$work/asm-$name/log")"
+    fi
+done
+exit 0

@@ -3,6 +3,8 @@
 //
 //   cgen-gen [--prefix P] RULES OUTDIR   writes P_tables.cpp, P_tables.h, P_states.h
 //   cgen-gen --dump RULES                prints the decoded tables instead
+//   cgen-gen --report UNUSED RULES       lists each predicate and action as used by
+//                                        a rule or as knowingly unused (UNUSED)
 //
 // A refused rule file gives "file:line: error: ..." and status 1, and no
 // output file is touched.
@@ -161,6 +163,16 @@ public:
     std::vector<int16_t> cands{0};
     std::vector<cgen_trans_t> slots = std::vector<cgen_trans_t>(CGEN_NSLOTS);
     uint32_t filled = 0, longestRun = 0;
+    // The patterns (record number, line) that test each predicate and
+    // invoke each action, for the report of what the rules leave unused.
+    using Uses = std::map<uint32_t, std::vector<std::pair<size_t, int>>>;
+    Uses predUses, actionUses;
+    void used(Uses &uses, uint32_t n, int line)
+    {
+        auto &v = uses[n];
+        if (v.empty() || v.back().first != records.size()) // the record being read is the next one
+            v.emplace_back(records.size(), line);
+    }
 
     void read(const std::string &path);
     void build();
@@ -475,8 +487,10 @@ private:
                 if (!digits())
                     bad("escape 'E' needs an action number");
                 const std::string num = t.substr(b, i - b);
-                if (num.size() > 3 || !actionAssigned(strtoul(num.c_str(), nullptr, 10)))
+                const unsigned long action = strtoul(num.c_str(), nullptr, 10);
+                if (num.size() > 3 || !actionAssigned(action))
                     bad("action E" + num + " is not assigned");
+                used(actionUses, static_cast<uint32_t>(action), lineHere());
                 selector('E');
                 break;
             }
@@ -877,6 +891,7 @@ private:
                     if (n == 3)
                         fail(line, "more than three predicates");
                     r.p.pred[n++] = code | num;
+                    used(predUses, num, line);
                 }
                 if (!n)
                     error("'if' without a predicate");
@@ -1376,12 +1391,117 @@ void Generator::dump()
     cgen_dump(&t, stdout);
 }
 
+// What the rules use of the predicates and actions against the list of the
+// knowingly unused ones ("predicate NAME reason" and "action N reason"
+// lines). A name neither used nor listed makes the status 1; a listed one
+// that a rule uses now is only noted, so that rules can be added without
+// touching the list in the same step.
+struct Unused {
+    std::string reason;
+    int line;
+};
+using UnusedMap = std::map<std::string, Unused>;
+
+bool readUnused(const std::string &path, UnusedMap &preds, UnusedMap &actions)
+{
+    std::ifstream in(path);
+    if (!in) {
+        fprintf(stderr, "%s: error: cannot read the file\n", path.c_str());
+        return false;
+    }
+    std::string text;
+    for (int line = 1; std::getline(in, text); line++) {
+        std::istringstream words(text);
+        std::string kind, name, reason;
+        words >> kind;
+        if (kind.empty() || kind[0] == '#')
+            continue;
+        words >> name;
+        std::getline(words >> std::ws, reason);
+        while (!reason.empty() && isspace(static_cast<unsigned char>(reason.back())))
+            reason.pop_back();
+        std::string problem;
+        UnusedMap *into = nullptr;
+        if (kind == "predicate") {
+            into = &preds;
+            if (std::find(predNames + 1, predNames + CGEN_NPREDS + 1, name) == predNames + CGEN_NPREDS + 1)
+                problem = "unknown predicate " + quoteName(name);
+        } else if (kind == "action") {
+            into = &actions;
+            char *end = nullptr;
+            const unsigned long n = strtoul(name.c_str(), &end, 10);
+            if (name.empty() || *end || !isdigit(static_cast<unsigned char>(name[0])) || !actionAssigned(n))
+                problem = "no assigned action " + quoteName(name);
+            else
+                name = std::to_string(n);
+        } else {
+            problem = "expected 'predicate' or 'action', not " + quoteName(kind);
+        }
+        if (problem.empty() && reason.empty())
+            problem = "no reason given for " + kind + " " + name;
+        if (problem.empty() && into->count(name))
+            problem = kind + " " + name + " is listed twice";
+        if (!problem.empty()) {
+            fprintf(stderr, "%s:%d: error: %s\n", path.c_str(), line, problem.c_str());
+            return false;
+        }
+        (*into)[name] = {reason, line};
+    }
+    return true;
+}
+
+int report(const Generator &g, const std::string &rules, const std::string &unusedPath)
+{
+    UnusedMap preds, actions;
+    if (!readUnused(unusedPath, preds, actions))
+        return 1;
+    struct Tally {
+        unsigned all = 0, used = 0, unused = 0, unlisted = 0;
+    } tp, ta;
+    auto one = [&](const char *kind, const std::string &shown, const std::string &key,
+                   const Generator::Uses &uses, uint32_t n, const UnusedMap &listed, Tally &t) {
+        t.all++;
+        auto u = uses.find(n);
+        auto l = listed.find(key);
+        printf("%s %s: ", kind, shown.c_str());
+        if (u != uses.end()) {
+            t.used++;
+            printf("used by %zu pattern%s, first on line %d", u->second.size(), u->second.size() == 1 ? "" : "s",
+                   u->second.front().second);
+            if (l != listed.end())
+                printf("; still listed as unused on line %d", l->second.line);
+            printf("\n");
+        } else if (l != listed.end()) {
+            t.unused++;
+            printf("unused: %s\n", l->second.reason.c_str());
+        } else {
+            t.unlisted++;
+            printf("neither used nor listed as unused\n");
+        }
+    };
+    for (uint32_t k = 1; k <= CGEN_NPREDS; k++)
+        one("predicate", std::to_string(k) + " " + predNames[k], predNames[k], g.predUses, k, preds, tp);
+    for (uint32_t k = 0; k <= 126; k++)
+        if (actionAssigned(k))
+            one("action", std::to_string(k), std::to_string(k), g.actionUses, k, actions, ta);
+    printf("predicates: %u, %u used, %u knowingly unused, %u unlisted; "
+           "actions: %u, %u used, %u knowingly unused, %u unlisted\n",
+           tp.all, tp.used, tp.unused, tp.unlisted, ta.all, ta.used, ta.unused, ta.unlisted);
+    if (tp.unlisted + ta.unlisted) {
+        fprintf(stderr, "%s: error: %u predicates and %u actions are neither used by a rule nor listed in %s\n",
+                rules.c_str(), tp.unlisted, ta.unlisted, unusedPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int runMain(int argc, char **argv)
 {
     std::string prefix = "cgen";
     bool dump = false;
+    std::string unused;
     std::vector<std::string> args;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
@@ -1389,12 +1509,16 @@ int runMain(int argc, char **argv)
             dump = true;
         else if (a == "--prefix" && i + 1 < argc)
             prefix = argv[++i];
+        else if (a == "--report" && i + 1 < argc)
+            unused = argv[++i];
         else
             args.push_back(a);
     }
-    if (args.size() != (dump ? 1u : 2u) || prefix.empty() ||
+    const bool one = dump || !unused.empty();
+    if (args.size() != (one ? 1u : 2u) || (dump && !unused.empty()) || prefix.empty() ||
         prefix.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
-        fprintf(stderr, "usage: cgen-gen [--prefix NAME] RULES OUTDIR\n       cgen-gen --dump RULES\n");
+        fprintf(stderr, "usage: cgen-gen [--prefix NAME] RULES OUTDIR\n       cgen-gen --dump RULES\n"
+                        "       cgen-gen --report UNUSED RULES\n");
         return 2;
     }
     Generator g;
@@ -1405,6 +1529,8 @@ int runMain(int argc, char **argv)
             g.dump();
             return 0;
         }
+        if (!unused.empty())
+            return report(g, args[0], unused);
         g.writeFiles(args[1], prefix);
     } catch (const Failure &f) {
         if (f.line > 0)

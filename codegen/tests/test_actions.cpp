@@ -450,6 +450,13 @@ TEST_F(ActionTest, CallsAndFrames)
     call->t_callsym = fn;
     call->t_val = -7;
     EXPECT_EQ(act(call, 69), "movlw 7\n\tpushw\n");
+    // A callee of fixed arguments pops no count: none is pushed.
+    sym_symbol_t *fixed = makeSym("_w", "(ul");
+    fixed->s_flags2 |= S2_REENTRANT;
+    trees_node_t *plainCall = cgNode(CALL, "ul", cgNode(ID, "(ul"));
+    plainCall->t_callsym = fixed;
+    plainCall->t_val = -7;
+    EXPECT_EQ(act(plainCall, 69), "");
     // A 5-byte value of a call inside an expression comes back on the stack.
     static sym_type_t returnsFive;
     returnsFive = *typeParse("ul");

@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cgen_format.h"
+#include "cgen_tables.h"
 #include "toy_states.h"
 #include "toy_tables.h"
 #include "trees.h"
@@ -214,6 +217,137 @@ TEST(CgenGen, RefusalsNameTheLineAndLeaveTheOutput)
         EXPECT_EQ(r.err.rfind(where, 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
         EXPECT_EQ(slurp(out + "/t_tables.cpp"), before);
+    }
+}
+
+// The names a report line is about ("predicate 5 LLONG: ...", "action 7: ...").
+std::string reportName(const std::string &line)
+{
+    const size_t colon = line.find(':');
+    if (line.rfind("predicate ", 0) == 0)
+        return line.substr(line.find(' ', 10) + 1, colon - line.find(' ', 10) - 1);
+    return line.substr(0, colon);
+}
+
+std::vector<std::string> reportLines(const std::string &out, const char *with)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);)
+        if (l.find(with) != std::string::npos)
+            lines.push_back(l);
+    return lines;
+}
+
+// The shipped rules, read as the build reads them, and the list of the
+// knowingly unused names beside them. Rules added elsewhere only make names
+// used; a name fails here only when it is neither used nor listed.
+TEST(CgenGen, ShippedRulesLeaveNoPredicateOrActionUnlisted)
+{
+    const std::string rules = std::string(CGEN_RULES) + "/zep18.rules";
+    const GenRun r = generate("--report " + std::string(CGEN_RULES) + "/zep18.unused " + rules);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string &l : reportLines(r.out, "neither used nor listed"))
+        ADD_FAILURE() << l << ": give a rule or a line in codegen/rules/zep18.unused";
+    size_t predLines = 0;
+    for (const std::string &l : reportLines(r.out, "predicate "))
+        predLines += l.rfind("predicate ", 0) == 0;
+    EXPECT_EQ(predLines, CGEN_NPREDS);
+    EXPECT_NE(r.out.find("actions: 77, "), std::string::npos) << r.out;
+
+    // What the report counts as used is what the compiled tables hold.
+    std::set<std::string> used;
+    for (const std::string &l : reportLines(r.out, ": used by "))
+        used.insert(reportName(l));
+    std::set<std::string> inTables;
+    for (uint32_t k = 1; k < cgen_tableSet.patternCount; k++) {
+        const cgen_pattern_t &p = cgen_tableSet.patterns[k];
+        for (uint32_t code : p.pred)
+            if (code & CGEN_PRED_NUM)
+                inTables.insert(cgen_tableSet.predNames[code & CGEN_PRED_NUM]);
+        std::vector<const char *> texts = {p.codeTemplate, p.postTemplate};
+        for (uint32_t v = 0; v < p.valueCount; v++)
+            texts.push_back(p.valueCount == 1 ? p.valueTemplate.text : p.valueTemplate.texts[v]);
+        for (const char *t : texts) {
+            // E and digits, up to the first ';' (the rest is not expanded).
+            for (const char *c = t; c && *c && *c != ';'; c++) {
+                if (c[0] == '~' && c[1] == '~') {
+                    c++;
+                    continue;
+                }
+                if (*c == 'E' && isdigit(static_cast<unsigned char>(c[1])))
+                    inTables.insert("action " + std::to_string(strtoul(c + 1, nullptr, 10)));
+            }
+        }
+    }
+    for (const std::string &name : inTables)
+        EXPECT_TRUE(used.count(name)) << name << " is in the compiled tables but not reported as used";
+}
+
+TEST(CgenGen, ReportListsEachNameAsUsedUnusedOrUnlisted)
+{
+    const std::string dir = scratchDir();
+    const std::string rules = dir + "/t.rules", list = dir + "/t.unused";
+    spit(rules, std::string(goodRules) + "rule stmt <- ;(bval, bval) code \"E33N\" kind none\n");
+    spit(list, "");
+    GenRun r = generate("--report " + list + " " + rules);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(rules + ": error: 296 predicates and 76 actions are neither used by a rule nor listed in " +
+                         list),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("predicate 1 ISBYTE: used by 2 patterns, first on line 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("predicate 2 WORD: used by 2 patterns, first on line 4\n"), std::string::npos);
+    EXPECT_NE(r.out.find("action 33: used by 1 pattern, first on line 7\n"), std::string::npos);
+    EXPECT_NE(r.out.find("action 126: neither used nor listed as unused\n"), std::string::npos);
+    // Unassigned actions are not listed.
+    EXPECT_EQ(r.out.find("action 19:"), std::string::npos);
+
+    // Every unlisted name listed but two; a used one listed is only noted.
+    std::string text = "# knowingly unused\n\npredicate WORD  listed, but a rule uses it\n";
+    for (const std::string &l : reportLines(r.out, "neither used nor listed")) {
+        const std::string name = reportName(l);
+        if (name != "SIGNED" && name != "action 126")
+            text += (l.rfind("action", 0) == 0 ? "" : "predicate ") + name + "\t the reason for " + name + " \n";
+    }
+    spit(list, text);
+    r = generate("--report " + list + " " + rules);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("1 predicates and 1 actions are neither"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("predicate 2 WORD: used by 2 patterns, first on line 4; still listed as unused on line 3\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("predicate 5 LLONG: unused: the reason for LLONG\n"), std::string::npos);
+    EXPECT_NE(r.out.find("action 7: unused: the reason for action 7\n"), std::string::npos);
+    EXPECT_NE(r.out.find("predicate 137 SIGNED: neither used nor listed as unused\n"), std::string::npos);
+    EXPECT_NE(r.out.find("predicates: 298, 2 used, 295 knowingly unused, 1 unlisted; "
+                         "actions: 77, 1 used, 75 knowingly unused, 1 unlisted\n"),
+              std::string::npos)
+        << r.out;
+    spit(list, text + "predicate SIGNED reason\naction 0126 reason\n");
+    r = generate("--report " + list + " " + rules);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    // A list that names what does not exist, twice, or without a reason.
+    struct Case {
+        const char *line;
+        const char *text;
+    } cases[] = {
+        {"predicate ISBYTES reason", "unknown predicate 'ISBYTES'"},
+        {"action 19 reason", "no assigned action '19'"},
+        {"action 127 reason", "no assigned action '127'"},
+        {"action x1 reason", "no assigned action 'x1'"},
+        {"action 7 reason", "action 7 is listed twice"},
+        {"predicate SIGNED", "no reason given for predicate SIGNED"},
+        {"predicate", "unknown predicate ''"},
+        {"rule WORD reason", "expected 'predicate' or 'action', not 'rule'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        spit(list, "action 7 first\n" + std::string(c.line) + "\n");
+        r = generate("--report " + list + " " + rules);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, list + ":2: error: " + c.text + "\n");
+        EXPECT_EQ(r.out, "");
     }
 }
 

@@ -52,6 +52,23 @@ TEST_F(DeclareTest, ReentrancyAndHeap)
         sym_symbol_t *s = declared(c.name, c.type, c.storage);
         EXPECT_EQ((s->s_flags2 & S2_REENTRANT) != 0, c.reentrant);
     }
+    // The parameters and autos of a function kept on the compiled stack
+    // (a run-time routine) stay there with it; those of another function
+    // do not.
+    data_stack_model = STACK_REENTRANT;
+    sym_symbol_t *routine = declared("___lmul", typeAddQuals(typeParse("(ul"), Q_NONREENTRANT), GLOBVAR);
+    sym_symbol_t *other = declared("_other", fn, GLOBVAR);
+    for (uint32_t storage : {STOR_PARAM, STOR_AUTO}) {
+        SCOPED_TRACE(storage);
+        for (sym_symbol_t *owner : {routine, other}) {
+            const std::string name = "_a" + std::to_string(storage) + symName(owner);
+            sym_symbol_t *s = makeSym(name.c_str(), "ul");
+            s->s_storage = storage;
+            s->s_owner = owner;
+            symDeclare(s);
+            EXPECT_EQ((s->s_flags2 & S2_REENTRANT) != 0, owner == other) << symName(owner);
+        }
+    }
     data_stack_model = 0;
     EXPECT_FALSE(anyHeap);
     sym_symbol_t *m = declared("_malloc", fn, STOR_STATIC);

@@ -221,6 +221,23 @@ TEST_F(StmtTest, TheAssignmentWalkFlagsWritesAndCountsReads)
     EXPECT_TRUE(m->s_globsused && vec_contains(m->s_globsused, v));
 }
 
+// A compound assignment whose value an expression takes reads the
+// variable: w-- tested, p stepped and read through. Alone it does not.
+TEST_F(StmtTest, ACompoundAssignmentInsideAnExpressionIsARead)
+{
+    feed("[v _w `uc 1 e ] [v _p `*uc 1 e ] [v _u `uc 1 e ] [v _q `uc 1 e ]");
+    feed("[v _main `(v 1 e ] { [e :U 4 ] [e $ == =+ _w -> -1 `uc -> -1 `uc 4 ] [e = _u *U =- _p -> 1 `i ] "
+         "[e =+ _q -> 2 `uc ] }");
+    lexFlushAllocList();
+    sym_symbol_t *w = symLookup("_w"), *p = symLookup("_p"), *q = symLookup("_q");
+    for (sym_symbol_t *s : {w, p, q})
+        s->s_uses = 0;
+    funcAssignWalk(rebuilt("_main"));
+    EXPECT_EQ(w->s_uses, 1u);
+    EXPECT_EQ(p->s_uses, 1u);
+    EXPECT_EQ(q->s_uses, 0u);
+}
+
 // x + 1 has no effect at all, g() + x only in part (the reader drops what
 // has no effect as it was read, so these come from later rewrites); once
 // per place, and never in library code.

@@ -449,14 +449,16 @@ TEST_F(SuperTest, TheReportsOfAProgramWithOnlyMain)
 namespace {
 
 // main calls f, which calls itself (reentrant, so the compiled model allows
-// it): the drawing stops at the call back, the table marks f.
+// it): the drawing stops at the call back, the table marks f, and as each
+// call takes a level of the hardware stack, f's depth is unknown.
 TEST_F(SuperTest, TheReportsOfARecursiveCall)
 {
     feed("[v _f `(v 1 e ] { [e :U 2 ] [e ( _f .. ] }");
     symLookup("_f")->s_type = typeAddQuals(symLookup("_f")->s_type, Q_REENTRANT);
     feed("[v _main `(v 1 e ] { [e :U 1 ] [e ( _f .. ] }");
     const std::string s = pass();
-    EXPECT_NE(s.find(";! (0) _f (recursive)"), std::string::npos) << s;
+    EXPECT_NE(s.find(";! (?) _f (recursive)"), std::string::npos) << s;
+    EXPECT_NE(s.find(";! Estimated maximum stack depth unknown (due to recursion)\n"), std::string::npos) << s;
     EXPECT_NE(s.find(";! Call Graph Graphs:\n;!\n;! _main (ROOT)\n;!   _f\n;!\n"), std::string::npos) << s;
 }
 

@@ -463,10 +463,11 @@ TEST_F(CompareTest, DataPointerWidenedGetsTheMarkerOnlyWhenNotNull)
     std::string out = ctRun([&] { genPtrConvert(n, false); });
     EXPECT_EQ(out, "\tmovff\t_p,_q3\n\tmovff\t_p+1,_q3+1\n"
                    "\tmovf\t(_q3),w\n\tiorwf\t(_q3+1),w\n\tbtfss\tstatus,2\n\tmovlw\t020h\n\tmovwf\t(_q3+2)\n");
-    // A data initializer has the marker as a constant.
-    n->t_op = INITOP;
+    // A data initializer (its one child the value) has the marker as a
+    // constant.
+    n = ctNode(INITOP, wide->s_type, ctPointer(ctOperand(ACCESS_DIRECT, "_p"), {PF_ANYBANK}));
     out = ctRun([&] { genPtrConvert(n, false); });
-    EXPECT_EQ(out, "\tdb\tlow(_q3)\n\tdb\thigh(_q3)\n\tdb\t0x20\n");
+    EXPECT_EQ(out, "\tdb\tlow(_p)\n\tdb\thigh(_p)\n\tdb\t0x20\n");
 
     // On the frame the source is tested before 20h is stored.
     trees_node_t *frame = ctOperand(ACCESS_FRAME, "_p", wide->s_type);
@@ -569,9 +570,10 @@ TEST_F(CompareTest, EveryConversionKindWritesWholeTexts)
                         from = ctOperand(ACCESS_FRAME, "_p", src.type);
                         ctPointer(from, src.flags);
                         n->t_left = from;
+                    } else if (way == INITIALIZER) {
+                        n = ctNode(INITOP, dt, from);
                     } else {
-                        n = ctNode(way == INITIALIZER ? INITOP : ASSIGN, dt,
-                                   ctOperand(frame ? ACCESS_FRAME : ACCESS_DIRECT, "_q", dt), from);
+                        n = ctNode(ASSIGN, dt, ctOperand(frame ? ACCESS_FRAME : ACCESS_DIRECT, "_q", dt), from);
                     }
                     ASSERT_EQ(ptrConvKind(from), src.kind);
                     n->t_reg[0] = REG_BTEMP;
@@ -590,6 +592,10 @@ TEST_F(CompareTest, EveryConversionKindWritesWholeTexts)
                     EXPECT_NE(out, "") << what;
                     if (way == INITIALIZER) {
                         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(d)) << what;
+                        // The value's kind decides the upper bytes.
+                        if (d == 3 && (src.kind == 3 || src.kind == 5)) {
+                            EXPECT_NE(out.find("\tdb\t0x20\n"), std::string::npos) << what;
+                        }
                     }
                     // The bytes that mark the target kind, behind a null test.
                     const size_t marker = out.find(src.kind == 4   ? "low highword(__smallconst)"

@@ -29,6 +29,7 @@
 #include "trees.h"
 #include "vector.h"
 #include "zep18_actions.h"
+#include "zep18_bank.h"
 #include "zep18_pred.h"
 #include "zsim_harness.h"
 
@@ -206,8 +207,8 @@ std::string rtGen(trees_node_t *stmt)
     return rtOut;
 }
 
-// All cases in one program; each one's result goes to 0100h + 4 * index.
-void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+// The equates every case program starts with, the globals' among them.
+std::string rtProgramHead()
 {
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
                          "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
@@ -215,6 +216,40 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
                          "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    return source;
+}
+
+// Runs a case program to its sleep; case i's result lies at 0100h + stride * i.
+void rtRunChecked(const std::string &source, const std::vector<RtCase> &cases, const std::string &family,
+                  uint32_t stride, uint64_t maxSteps)
+{
+    ScratchDir dir;
+    zsim_runopts_t opts;
+    opts.max_steps = maxSteps;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + stride * i + b]) << (8 * b);
+        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+// All cases in one program; each one's result goes to 0100h + 4 * index.
+void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
+{
+    std::string source = rtProgramHead();
     if (!rtProgData.empty())
         source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
                   "\tmovwf\ttblptru,c\n";
@@ -233,27 +268,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
     source += "\tsleep\n";
     if (!rtProgData.empty())
         source += "\talign\t256\n__Lsmallconst:\n" + rtProgData;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 400000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 4 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 4, 400000);
 }
 
 // A family too large for the RAM of one program runs as several.
@@ -1223,12 +1238,7 @@ std::string llName(const char *base, const LlType &t)
 // routines the cases call) follows the program's end.
 void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail)
 {
-    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
-                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
-                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
-                         "prodl\tequ\t0FF3h\nskipnz\tmacro\n\tbtfsc\tstatus,2\nendm\n";
-    for (const RtVar &v : rtVars)
-        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    std::string source = rtProgramHead();
     for (size_t i = 0; i < cases.size(); i++) {
         const RtCase &c = cases[i];
         source += "; case " + std::to_string(i) + ": " + c.what + "\n";
@@ -1249,27 +1259,7 @@ void llRunProgram(const std::vector<RtCase> &cases, const std::string &family, c
         }
     }
     source += "\tsleep\n" + tail;
-    ScratchDir dir;
-    zsim_runopts_t opts;
-    opts.max_steps = 2000000;
-    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
-    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
-    EXPECT_EQ(r.messages, "") << family;
-    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family;
-    int wrong = 0;
-    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
-        const RtCase &c = cases[i];
-        uint64_t got = 0;
-        for (uint32_t b = 0; b < c.wantSize; b++)
-            got |= static_cast<uint64_t>(r.ram[0x100 + 8 * i + b]) << (8 * b);
-        const uint64_t mask = c.wantSize >= 8 ? ~0ull : (1ull << (8 * c.wantSize)) - 1;
-        if (got != (c.want & mask)) {
-            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
-                          << " want 0x" << (c.want & mask) << "\n"
-                          << c.code;
-            wrong++;
-        }
-    }
+    rtRunChecked(source, cases, family, 8, 2000000);
 }
 
 void llRun(const std::vector<RtCase> &cases, const std::string &family, const std::string &tail = "")
@@ -2078,6 +2068,29 @@ TEST_P(RulesTest, ValueConditionsLabelsAndJumpsRun)
         cases.push_back(c);
     }
     rtRun(cases, "value conditions");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Labels are numbered across the whole program: a large program's labels
+// pass 16 bits (the reader types such a number long) and still find their
+// rules.
+TEST_P(RulesTest, LabelsPastSixteenBitsRun)
+{
+    std::vector<RtCase> cases;
+    for (uint32_t l : {65534u, 65536u, 4000000000u}) {
+        RtCase c;
+        c.inits = {{"_buc", 1}};
+        c.code = rtGen(cgNode(CBRANCH, nullptr, rtId("_buc"), rtConst(l, "l")));
+        c.code += "\tmovlw\t0\n";
+        c.code += rtGen(cgNode(JUMP, nullptr, rtConst(l + 1, "l")));
+        c.code += rtGen(cgNode(LABEL, nullptr, rtConst(l, "l")));
+        c.code += "\tmovlw\t1\n";
+        c.code += rtGen(cgNode(LABEL, nullptr, rtConst(l + 1, "l")));
+        c.want = 1;
+        c.what = "labels " + std::to_string(l);
+        cases.push_back(c);
+    }
+    rtRun(cases, "labels past 16 bits");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
@@ -4289,6 +4302,793 @@ TEST_P(RulesTest, ConstTablesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// ---- 3-byte, mixed and far pointers
+#include "cg_main.h"
+#include "chipinfo.h"
+
+namespace {
+
+// The pointers of these cases, below the other globals (in bank 2 with
+// the banked placement); a case sets 4 bytes of a variable, which spill
+// only into pointers it does not use. What each may point to is set on
+// its node, as the pointer graph does.
+struct PmPtr {
+    const char *name;
+    uint32_t size, offset;
+};
+const PmPtr PM_PTRS[] = {{"_fp3", 3, 0},  {"_mp3", 3, 4},  {"_dp2", 2, 8},  {"_pd3", 3, 12}, {"_cp1", 1, 16},
+                         {"_cp2", 2, 18}, {"_dp1", 1, 20}, {"_xp2", 2, 22}, {"_pd2", 2, 26}};
+
+void pmDeclarePtrs(bool banked)
+{
+    for (const PmPtr &p : PM_PTRS) {
+        sym_symbol_t *s = declareVar(p.name, "*Cuc", 'g');
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *s->s_type;
+        pt->t_size = p.size;
+        s->s_type = pt;
+        rtPlace(p.name, (banked ? 0x2C0 : 0x00) + p.offset, p.size);
+    }
+}
+
+// dest = src in the destination's type.
+trees_node_t *pmAssign(trees_node_t *dest, trees_node_t *src)
+{
+    trees_node_t *n = cgNode(ASSIGN, nullptr, dest, src);
+    n->t_type = dest->t_type;
+    return n;
+}
+
+trees_node_t *pmPtr(const char *name, std::initializer_list<uint32_t> flags)
+{
+    trees_node_t *n = rtId(name);
+    n->t_point = pointNewAnon();
+    for (uint32_t f : flags)
+        ptrflags_add(n->t_point, f);
+    return n;
+}
+
+// A pointer set to an address the linker decides, byte by byte.
+std::string pmSetPtr(const char *name, const std::string &address)
+{
+    const RtVar &v = rtVar(name);
+    std::string s;
+    const char *parts[] = {"low", "high", "low highword"};
+    for (uint32_t b = 0; b < v.size; b++)
+        s += std::string("\tmovlw\t") + parts[b] + "(" + address + ")\n\tmovff\twreg," + rtHex(v.addr + b) + "\n";
+    return s;
+}
+
+// A table of n bytes made from a seed, and its assembly.
+std::vector<uint8_t> pmTable(uint32_t n, uint32_t seed)
+{
+    std::vector<uint8_t> t(n);
+    for (uint32_t i = 0; i < n; i++)
+        t[i] = static_cast<uint8_t>(i * seed + 11 + (i >> 8));
+    return t;
+}
+
+std::string pmTableSource(const char *psect, const char *label, const std::vector<uint8_t> &t)
+{
+    std::string s = std::string("\tpsect\t") + psect + ",class=CODE,delta=1\n" + label + ":\n";
+    for (uint8_t b : t)
+        s += "\tdb\t" + std::to_string(b) + "\n";
+    return s;
+}
+
+// The cases as one program for a device: rtRunProgram's layout, with the
+// tables in psects of their own where the placement puts them, and the
+// const-model symbols the conversions name set to known values.
+void pmRunProgram(const std::vector<RtCase> &cases, const std::string &family, const zsim_runopts_t &opts,
+                  const std::string &tables)
+{
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
+                         "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
+                         "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
+                         "prodl\tequ\t0FF3h\n__smallconst\tequ\t0AB00h\n__mediumconst\tequ\t012300h\n"
+                         "__ramtop\tequ\t0800h\n";
+    for (const RtVar &v : rtVars)
+        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    source += "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__Lsmallconst)\n"
+              "\tmovwf\ttblptru,c\n";
+    for (size_t i = 0; i < cases.size(); i++) {
+        const RtCase &c = cases[i];
+        source += "; case " + std::to_string(i) + ": " + c.what + "\n" + rtSetup(c) + "\tmovlb\t7\n" + c.code;
+        const uint32_t at = 0x100 + 4 * static_cast<uint32_t>(i);
+        if (c.result.empty()) {
+            source += "\tmovff\twreg," + rtHex(at) + "\n";
+        } else {
+            const RtVar &v = rtVar(c.result);
+            for (uint32_t b = 0; b < v.size; b++)
+                source += "\tmovff\t" + rtHex(v.addr + b) + "," + rtHex(at + b) + "\n";
+        }
+    }
+    source += "\tsleep\n\talign\t256\n__Lsmallconst:\n" + rtProgData + tables;
+    ScratchDir dir;
+    const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
+    ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);
+    EXPECT_EQ(r.messages, "") << family;
+    ASSERT_EQ(r.stop, ZSIM_SLEEP) << family << " at " << std::hex << r.pc;
+    int wrong = 0;
+    for (size_t i = 0; i < cases.size() && wrong < 10; i++) {
+        const RtCase &c = cases[i];
+        uint64_t got = 0;
+        for (uint32_t b = 0; b < c.wantSize; b++)
+            got |= static_cast<uint64_t>(r.ram[0x100 + 4 * i + b]) << (8 * b);
+        const uint64_t mask = (1ull << (8 * c.wantSize)) - 1;
+        if (got != (c.want & mask)) {
+            ADD_FAILURE() << family << " case " << i << " (" << c.what << "): got 0x" << std::hex << got
+                          << " want 0x" << (c.want & mask) << "\n"
+                          << c.code;
+            wrong++;
+        }
+    }
+}
+
+// The device of a family: its program memory and access split in the
+// simulator, and as the code generator's device.
+struct PmDevice {
+    const char *name, *ini, *asmOption;
+    uint32_t romSize;
+    uint16_t split;
+    uint32_t farTable, crossTable; // where the two 300-byte tables start
+};
+const PmDevice PM_DEVICES[] = {
+    {"ZEP18XV300", "/zep/dat/ini/zep18xv300.ini", "-18xv300", 0x20000, 0x60, 0x10100, 0xFF80},
+    {"ZEP18F452", "/zep/dat/zepc-18.ini", "-18f452", 0x10000, 0x80, 0x8100, 0x7F80},
+};
+
+class PmChip {
+public:
+    explicit PmChip(const PmDevice &d)
+        : chip(chipinfo_find((std::string(QV8_VERSION_DIR) + d.ini).c_str(), d.name)), before(cg_chip)
+    {
+        cg_chip = chip;
+    }
+    ~PmChip()
+    {
+        cg_chip = before;
+        if (chip)
+            chipinfo_free(chip);
+    }
+    chip_info_t *chip;
+
+private:
+    chip_info_t *before;
+};
+
+// With tables: the two psects placed where the device's tables start.
+zsim_runopts_t pmOptions(const PmDevice &d, bool tables)
+{
+    zsim_runopts_t opts;
+    opts.device = d.asmOption;
+    opts.rom_size = d.romSize;
+    opts.access_split = d.split;
+    if (tables)
+        opts.placement += ",pmfar=" + rtHex(d.farTable) + ",pmcross=" + rtHex(d.crossTable);
+    opts.max_steps = 800000;
+    return opts;
+}
+
+} // namespace
+
+// 300-byte const tables read through a 3-byte code pointer: one above
+// 64 KiB on the ZEP18XV300 (one below on the ZEP18F452), one across the
+// 64 KiB (a page) boundary; summed in a loop, read at offsets, as words and
+// in compares, with and without the errata NOPs.
+TEST_P(RulesTest, ThreeBytePointerTablesRun)
+{
+    const std::vector<uint8_t> far = pmTable(300, 37), cross = pmTable(300, 13);
+    for (const PmDevice &d : PM_DEVICES)
+        for (bool errata : {false, true}) {
+            PmChip chip(d);
+            ASSERT_NE(chip.chip, nullptr) << d.name;
+            errataWord = errata ? 0x4000 : 0;
+            pmDeclarePtrs(GetParam());
+            auto fp = [] { return pmPtr("_fp3", {PF_CODEM}); };
+            std::vector<RtCase> cases, wcases;
+            std::string all;
+            uint32_t label = 9500;
+            for (int which = 0; which < 2; which++) {
+                const std::vector<uint8_t> &t = which ? cross : far;
+                const char *tbl = which ? "_pmcross" : "_pmfar";
+                const uint32_t base = which ? d.crossTable : d.farTable;
+                const std::string set = pmSetPtr("_fp3", tbl);
+                // for (n = 300; n != 0; n--) { sum += *p; p++; }, then the sum
+                // and the pointer.
+                uint8_t sum = 0;
+                for (uint8_t b : t)
+                    sum = static_cast<uint8_t>(sum + b);
+                for (bool pointer : {false, true}) {
+                    const uint32_t top = label++, done = label++;
+                    RtCase c;
+                    c.inits = {{"_auc", 0}, {"_bui", 300}};
+                    c.code = set + rtGen(cgNode(LABEL, nullptr, rtConst(top, "i"))) +
+                             rtGen(cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtId("_bui"), rtConst(0, "ui")),
+                                          rtConst(done, "i"))) +
+                             rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), cgNode(STAR, "uc", fp()))) +
+                             rtGen(cgNode(ASPLUS, "*Cuc", fp(), rtConst(1, "i"))) +
+                             rtGen(cgNode(ASMINUS, "ui", rtId("_bui"), rtConst(1, "ui"))) +
+                             rtGen(cgNode(JUMP, nullptr, rtConst(top, "i"))) +
+                             rtGen(cgNode(LABEL, nullptr, rtConst(done, "i")));
+                    c.result = pointer ? "_fp3" : "_auc";
+                    c.want = pointer ? base + 300 : sum;
+                    c.wantSize = pointer ? 3 : 1;
+                    c.what = std::string(tbl) + (pointer ? " pointer after the loop" : " summed");
+                    cases.push_back(c);
+                }
+                // p stepped by an int, and p = p + int, from a start in the
+                // table (the negative steps back across 64 KiB for the table
+                // that crosses it).
+                const struct {
+                    uint32_t op, from;
+                    int64_t by;
+                    bool isSigned;
+                } steps[] = {{ASPLUS, 200, -150, true}, {ASPLUS, 0, 260, false}, {ASMINUS, 10, -100, true},
+                             {ASMINUS, 280, 200, false}, {PLUS, 200, -150, true}, {PLUS, 20, 260, false}};
+                for (const auto &st : steps) {
+                    const char *var = st.isSigned ? "_csi" : "_cui";
+                    RtCase c;
+                    c.inits = {{var, static_cast<uint64_t>(st.by)}};
+                    trees_node_t *sum = cgNode(PLUS, nullptr, fp(), rtId(var));
+                    sum->t_type = sum->t_left->t_type;
+                    trees_node_t *step = st.op == PLUS ? pmAssign(fp(), sum) : cgNode(st.op, "*Cuc", fp(), rtId(var));
+                    c.code = pmSetPtr("_fp3", std::string(tbl) + "+" + std::to_string(st.from)) + rtGen(step) +
+                             rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", fp())));
+                    const int64_t at = static_cast<int64_t>(st.from) + (st.op == ASMINUS ? -st.by : st.by);
+                    c.result = "_buc";
+                    c.want = t[static_cast<size_t>(at)];
+                    c.what = std::string(tbl) + " p = table + " + std::to_string(st.from) + ", " + lex_opspell[st.op] +
+                             " " + std::to_string(st.by);
+                    cases.push_back(c);
+                }
+                for (uint32_t k : {0u, 127u, 128u, 255u, 256u, 299u}) {
+                    RtCase c;
+                    c.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", fp(), rtConst(k, "ux")))));
+                    c.result = "_buc";
+                    c.want = t[k];
+                    c.what = std::string(tbl) + " *(p + " + std::to_string(k) + ")";
+                    cases.push_back(c);
+                    RtCase v;
+                    v.inits = {{"_cui", k}};
+                    v.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", fp(), rtId("_cui")))));
+                    v.result = "_buc";
+                    v.want = t[k];
+                    v.what = std::string(tbl) + " *(p + i), i = " + std::to_string(k);
+                    cases.push_back(v);
+                    // A signed index back from 200 bytes in (across 64 KiB
+                    // for the table that crosses it).
+                    if (k < 200) {
+                        RtCase n;
+                        n.inits = {{"_csi", static_cast<uint64_t>(static_cast<int64_t>(k) - 200)}};
+                        n.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                 rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                              cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", fp(), rtId("_csi")))));
+                        n.result = "_buc";
+                        n.want = t[k];
+                        n.what = std::string(tbl) + " *(p + i), p = table + 200, i = " + std::to_string(k) + " - 200";
+                        cases.push_back(n);
+                    }
+                    if (k < 256) {
+                        RtCase b;
+                        b.inits = {{"_cuc", k}};
+                        b.code = set + rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                    cgNode(STAR, "uc",
+                                                           cgNode(PLUS, "*Cuc", fp(),
+                                                                  cgNode(CONV, "ux", rtId("_cuc"))))));
+                        b.result = "_buc";
+                        b.want = t[k];
+                        b.what = std::string(tbl) + " *(p + c), c = " + std::to_string(k);
+                        cases.push_back(b);
+                    }
+                    // A word at k (its second byte past a page or 64 KiB at 127
+                    // and 255), and a compare of the byte with its value.
+                    if (k < 299) {
+                        RtCase w;
+                        w.code = set + rtGen(cgNode(ASPLUS, "*Cuc", fp(), rtConst(k, "i"))) +
+                                 rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", fp())));
+                        w.result = "_aui";
+                        w.want = t[k] | t[k + 1] << 8;
+                        w.wantSize = 2;
+                        w.what = std::string(tbl) + " word at " + std::to_string(k);
+                        cases.push_back(w);
+                    }
+                    // A word at index j (p[j] of an int table): j doubled
+                    // into the address, unsigned, a char and signed back
+                    // from 200 bytes in.
+                    if (k < 299) {
+                        const uint32_t j = k / 2;
+                        const uint32_t want = t[2 * j] | t[2 * j + 1] << 8;
+                        RtCase u;
+                        u.inits = {{"_cui", j}};
+                        u.code = set + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                                    cgNode(STAR, "ui",
+                                                           cgNode(PLUS, "*Cuc", fp(),
+                                                                  cgNode(SHL, "ux", rtId("_cui"), rtConst(1, "c"))))));
+                        u.result = "_aui";
+                        u.want = want;
+                        u.wantSize = 2;
+                        u.what = std::string(tbl) + " word p[i], i = " + std::to_string(j);
+                        wcases.push_back(u);
+                        for (bool times : {false, true}) {
+                            RtCase b;
+                            b.inits = {{"_cuc", j}};
+                            trees_node_t *idx = cgNode(CONV, "ux", rtId("_cuc"));
+                            trees_node_t *scaled = times ? cgNode(MUL, "ux", idx, rtConst(2, "ux"))
+                                                         : cgNode(SHL, "ux", idx, rtConst(1, "c"));
+                            b.code = set + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                                        cgNode(STAR, "ui", cgNode(PLUS, "*Cuc", fp(), scaled))));
+                            b.result = "_aui";
+                            b.want = want;
+                            b.wantSize = 2;
+                            b.what = std::string(tbl) + " word p[c], c = " + std::to_string(j) +
+                                     (times ? " (c * 2)" : " (c << 1)");
+                            wcases.push_back(b);
+                        }
+                        if (k < 200) {
+                            // A negative constant offset back from 200 bytes in.
+                            RtCase m;
+                            m.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                     rtGen(cgNode(ASSIGN, "uc", rtId("_buc"),
+                                                  cgNode(STAR, "uc",
+                                                         cgNode(PLUS, "*Cuc", fp(),
+                                                                rtConst(static_cast<int64_t>(k) - 200, "i")))));
+                            m.result = "_buc";
+                            m.want = t[k];
+                            m.what = std::string(tbl) + " *(p - " + std::to_string(200 - k) + "), p = table + 200";
+                            wcases.push_back(m);
+                        }
+                        RtCase n;
+                        const int64_t back = static_cast<int64_t>(j) - 100;
+                        n.inits = {{"_csi", static_cast<uint64_t>(back)}};
+                        n.code = pmSetPtr("_fp3", std::string(tbl) + "+200") +
+                                 rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                              cgNode(STAR, "ui",
+                                                     cgNode(PLUS, "*Cuc", fp(),
+                                                            cgNode(SHL, "x", rtId("_csi"), rtConst(1, "c"))))));
+                        n.result = "_aui";
+                        n.want = want;
+                        n.wantSize = 2;
+                        n.what = std::string(tbl) + " word p[i], p = table + 200, i = " + std::to_string(back);
+                        wcases.push_back(n);
+                    }
+                    for (uint32_t op : {EQ, NE}) {
+                        const uint32_t l = label++;
+                        RtCase q;
+                        q.code = set + rtGen(cgNode(CBRANCH, nullptr,
+                                                    cgNode(op, "uc",
+                                                           cgNode(STAR, "uc",
+                                                                  cgNode(PLUS, "*Cuc", fp(), rtConst(k, "ux"))),
+                                                           rtConst(t[k], "uc")),
+                                                    rtConst(l, "i"))) +
+                                 rtTaken(l);
+                        q.want = op == EQ;
+                        q.what = std::string(tbl) + " p[" + std::to_string(k) + "] " + lex_opspell[op];
+                        cases.push_back(q);
+                    }
+                }
+            }
+            for (const RtCase &c : cases)
+                all += c.code;
+            for (const RtCase &c : wcases)
+                all += c.code;
+            const std::string family = std::string("3-byte pointers on ") + d.name + (errata ? " with errata" : "");
+            // The word cases run as a program of their own (one program's
+            // results must stay below the pointers).
+            pmRunProgram(cases, family, pmOptions(d, true),
+                         pmTableSource("pmfar", "_pmfar", far) + pmTableSource("pmcross", "_pmcross", cross));
+            pmRunProgram(wcases, family + ", words by index", pmOptions(d, true),
+                         pmTableSource("pmfar", "_pmfar", far) + pmTableSource("pmcross", "_pmcross", cross));
+            EXPECT_EQ(cg_count("(712)"), 0) << family;
+            // Every table read is followed by the errata NOP when it is in force.
+            size_t tblrd = 0, nops = 0;
+            for (size_t at = all.find("tblrd"); at != std::string::npos; at = all.find("tblrd", at + 1)) {
+                tblrd++;
+                const size_t next = all.find('\n', at) + 1;
+                if (all.substr(next, all.find('\n', next) - next).find("dw\t0FFFFh; errata NOP") != std::string::npos)
+                    nops++;
+            }
+            EXPECT_GT(tblrd, 0u);
+            EXPECT_EQ(nops, errata ? tblrd : 0u) << family << "\n" << all.substr(0, 3000);
+            // tblptru: carried into only above 64 KiB, cleared below.
+            const bool big = d.romSize > 0x10000;
+            EXPECT_NE(all.find(big ? "1\t;Program memory is > 0xFFFF" : "1\t;Program memory is < 0x10000"),
+                      std::string::npos)
+                << family;
+            EXPECT_EQ(all.find(big ? "1\t;Program memory is < 0x10000" : "1\t;Program memory is > 0xFFFF"),
+                      std::string::npos)
+                << family;
+            errataWord = 0;
+        }
+}
+
+// A mixed 3-byte pointer set once to RAM (the data marker 20h in its top
+// byte) and once to a const table: both read, bytes and words.
+TEST_P(RulesTest, MixedPointerReadsRun)
+{
+    rtDeclareConst();
+    pmDeclarePtrs(GetParam());
+    auto mp = [] { return pmPtr("_mp3", {PF_CODEM, PF_BANK0, PF_ANYBANK}); };
+    std::vector<RtCase> cases;
+    for (const char *ram : {"_buc", "_cuc"}) {
+        RtCase c;
+        c.inits = {{"_mp3", 0x200000u | rtVar(ram).addr}, {ram, 0x5A}};
+        c.code = rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", mp())));
+        c.result = "_auc";
+        c.want = 0x5A;
+        c.what = std::string("RAM byte ") + ram;
+        cases.push_back(c);
+    }
+    for (uint32_t k : {0u, 5u, 15u}) {
+        RtCase c;
+        c.code = pmSetPtr("_mp3", "_ctbl+" + std::to_string(k)) +
+                 rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", mp())));
+        c.result = "_auc";
+        c.want = RT_CTBL[k];
+        c.what = "const byte " + std::to_string(k);
+        cases.push_back(c);
+    }
+    {
+        RtCase c;
+        c.inits = {{"_mp3", 0x200000u | rtVar("_bui").addr}, {"_bui", 0xBEEF}};
+        c.code = rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", mp())));
+        c.result = "_aui";
+        c.want = 0xBEEF;
+        c.wantSize = 2;
+        c.what = "RAM word";
+        cases.push_back(c);
+        RtCase d;
+        d.code = pmSetPtr("_mp3", "_cwtbl+10") + rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", mp())));
+        d.result = "_aui";
+        d.want = RT_CWTBL[5];
+        d.wantSize = 2;
+        d.what = "const word";
+        cases.push_back(d);
+    }
+    // The byte taken into W by either way: compared with a constant, tested,
+    // added, at a variable index too; once at RAM, once at the table.
+    for (bool rom : {false, true}) {
+        const uint8_t at1 = rom ? RT_CTBL[1] : 0x5A; // the byte at index 1
+        const std::string set = rom ? pmSetPtr("_mp3", "_ctbl") : std::string();
+        const std::vector<std::pair<std::string, uint64_t>> ram = {{"_mp3", 0x200000u | rtVar("_buc").addr},
+                                                                   {"_buc", 0x5A00}};
+        auto byte1 = [&] { return cgNode(STAR, "uc", cgNode(PLUS, "*Cuc", mp(), rtId("_cui"))); };
+        const char *where = rom ? " in the table" : " in RAM";
+        for (uint32_t op : {EQ, NE})
+            for (uint8_t k : {at1, static_cast<uint8_t>(at1 + 1)}) {
+                RtCase c;
+                c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+                c.inits.push_back({"_cui", 1});
+                const uint32_t l = 9700 + static_cast<uint32_t>(cases.size());
+                c.code = set + rtGen(cgNode(CBRANCH, nullptr, cgNode(op, "uc", byte1(), rtConst(k, "uc")), rtConst(l, "i"))) +
+                         rtTaken(l);
+                c.want = (k == at1) == (op == EQ);
+                c.what = std::string("p[i] ") + lex_opspell[op] + " " + std::to_string(k) + where;
+                cases.push_back(c);
+            }
+        for (bool negated : {false, true}) {
+            RtCase c;
+            c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+            c.inits.push_back({"_cui", 1});
+            const uint32_t l = 9700 + static_cast<uint32_t>(cases.size());
+            trees_node_t *test = negated ? cgNode(NOT, "uc", byte1()) : byte1();
+            c.code = set + rtGen(cgNode(CBRANCH, nullptr, test, rtConst(l, "i"))) + rtTaken(l);
+            c.want = !negated;
+            c.what = std::string(negated ? "!p[i]" : "p[i]") + " as a condition" + where;
+            cases.push_back(c);
+        }
+        RtCase c;
+        c.inits = rom ? std::vector<std::pair<std::string, uint64_t>>{} : ram;
+        c.inits.push_back({"_cui", 1});
+        c.inits.push_back({"_auc", 3});
+        c.code = set + rtGen(cgNode(ASPLUS, "uc", rtId("_auc"), byte1()));
+        c.result = "_auc";
+        c.want = static_cast<uint8_t>(3 + at1);
+        c.what = std::string("x += p[i]") + where;
+        cases.push_back(c);
+    }
+    // A 3-byte pointer to RAM only reaches its target through fsr0, as a
+    // 2-byte one does: stores and reads, at an offset too.
+    auto dp = [] { return pmPtr("_pd3", {PF_BANK0, PF_ANYBANK}); };
+    const uint32_t at = 0x200000u | rtVar("_bul").addr;
+    {
+        RtCase c;
+        c.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        c.code = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", dp()), rtConst(0x5A, "uc")));
+        c.result = "_bul";
+        c.want = 0x1122335A;
+        c.wantSize = 4;
+        c.what = "*p = constant through a 3-byte RAM pointer";
+        cases.push_back(c);
+        RtCase d;
+        d.inits = {{"_pd3", at}, {"_bul", 0x11223344}, {"_cuc", 0xC3}};
+        d.code = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", dp(), rtConst(2, "ux"))),
+                              rtId("_cuc")));
+        d.result = "_bul";
+        d.want = 0x11C33344;
+        d.wantSize = 4;
+        d.what = "p[2] = variable through a 3-byte RAM pointer";
+        cases.push_back(d);
+        RtCase e;
+        e.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        e.code = rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", cgNode(PLUS, "*uc", dp(), rtConst(3, "ux")))));
+        e.result = "_auc";
+        e.want = 0x11;
+        e.what = "x = p[3] through a 3-byte RAM pointer";
+        cases.push_back(e);
+        RtCase f;
+        f.inits = {{"_pd3", at}, {"_bul", 0x11223344}};
+        f.code = rtGen(cgNode(ASSIGN, "ui", rtId("_aui"), cgNode(STAR, "ui", dp())));
+        f.result = "_aui";
+        f.want = 0x3344;
+        f.wantSize = 2;
+        f.what = "x = *p, a word, through a 3-byte RAM pointer";
+        cases.push_back(f);
+    }
+    // A word at a variable index, RAM and const: unsigned, signed (back
+    // from a start within), and a char doubled by a shift and by * 2.
+    for (bool rom : {false, true})
+        for (int how = 0; how < 4; how++) {
+            const char *var = how == 0 ? "_cui" : how == 1 ? "_csi" : "_cuc";
+            const int64_t j = how == 1 ? -1 : 1;
+            trees_node_t *idx = how >= 2 ? cgNode(CONV, "ux", rtId(var)) : rtId(var);
+            trees_node_t *scaled = how == 3 ? cgNode(MUL, "ux", idx, rtConst(2, "ux"))
+                                            : cgNode(SHL, how == 1 ? "x" : "ux", idx, rtConst(1, "c"));
+            RtCase c;
+            c.inits = {{var, static_cast<uint64_t>(j)}};
+            if (rom)
+                c.code = pmSetPtr("_mp3", how == 1 ? "_cwtbl+10" : "_cwtbl+8");
+            else {
+                c.inits.push_back({"_mp3", 0x200000u | (rtVar("_bul").addr + (how == 1 ? 2 : 0))});
+                c.inits.push_back({"_bul", 0x11223344});
+            }
+            c.code += rtGen(cgNode(ASSIGN, "ui", rtId("_aui"),
+                                   cgNode(STAR, "ui", cgNode(PLUS, "*Cuc", mp(), scaled))));
+            c.result = "_aui";
+            c.want = rom ? RT_CWTBL[how == 1 ? 4 : 5] : (how == 1 ? 0x3344 : 0x1122);
+            c.wantSize = 2;
+            c.what = std::string(rom ? "const" : "RAM") + " word at index " + var + " = " + std::to_string(j) +
+                     (how == 3 ? " (* 2)" : "");
+            cases.push_back(c);
+        }
+    pmRunProgram(cases, "mixed pointers", pmOptions(PM_DEVICES[1], false), "");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Pointers as initial data: an address of RAM gets the data marker, of
+// program memory its own upper bytes, whatever flags the value carries.
+TEST_P(RulesTest, PointerInitializers)
+{
+    rtDeclareConst();
+    pmDeclarePtrs(GetParam());
+    const struct {
+        const char *object, *p1;
+        uint32_t size;
+        const char *want;
+    } inits[] = {
+        {"_buc", "*uc", 3, "\tdb\tlow(_buc)\n\tdb\thigh(_buc)\n\tdb\t0x20\n"},
+        {"_ctbl", "*Cuc", 3, "\tdb\tlow(_ctbl)\n\tdb\thigh(_ctbl)\n\tdb\tlow\thighword(_ctbl)\n"},
+        {"_buc", "*uc", 2, "\tdb\tlow(_buc)\n\tdb\thigh(_buc)\n"},
+        {"_ctbl", "*Cuc", 2, "\tdb\tlow(_ctbl)\n\tdb\thigh(_ctbl)\n"},
+    };
+    for (const auto &i : inits) {
+        trees_node_t *addr = cgNode(ADDROF, i.p1, rtId(i.object));
+        trees_node_t *data = cgNode(INITOP, nullptr, addr);
+        data->t_type = symLookup(i.size == 3 ? "_pd3" : "_pd2")->s_type;
+        std::string out = rtGen(data);
+        for (size_t at; (at = out.find("\n\n")) != std::string::npos;)
+            out.erase(at, 1);
+        EXPECT_EQ(out.substr(out.find_first_not_of('\n')), i.want) << i.object << " " << i.size;
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Pointers widened to 3 bytes (and narrow ones to 2): a RAM address gets
+// the data marker 20h only when it is not null; code pointers get the
+// const area's upper bytes (__smallconst at 0AB00h, __mediumconst at
+// 012300h here), a mixed 2-byte one the marker only below the RAM top
+// (0800h); integers and address constants as they are.
+TEST_P(RulesTest, PointerConversionsRun)
+{
+    rtDeclareConst();
+    pmDeclarePtrs(GetParam());
+    struct Conv {
+        const char *from;
+        std::initializer_list<uint32_t> flags;
+        const char *to;
+        uint64_t value, want;
+        const char *what;
+    };
+    const Conv convs[] = {
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0x05A0, 0x2005A0, "RAM pointer"},
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0x0001, 0x200001, "RAM pointer at 1"},
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0x0100, 0x200100, "RAM pointer at 100h"},
+        {"_dp2", {PF_BANK0, PF_ANYBANK}, "_pd3", 0, 0, "null RAM pointer"},
+        {"_dp1", {PF_BANK0}, "_pd3", 0x42, 0x200042, "bank 0 pointer"},
+        {"_dp1", {PF_BANK0}, "_pd3", 0, 0, "null bank 0 pointer"},
+        {"_dp1", {PF_BANK0}, "_pd2", 0xFF, 0x00FF, "bank 0 pointer to 2 bytes"},
+        {"_cp1", {PF_CODEM}, "_pd3", 0x34, 0x00AB34, "small const pointer"},
+        {"_cp1", {PF_CODEM}, "_pd3", 0, 0, "null small const pointer"},
+        {"_cp1", {PF_CODEM}, "_pd2", 0x34, 0xAB34, "small const pointer to 2 bytes"},
+        {"_cp2", {PF_CODEM}, "_pd3", 0x4567, 0x014567, "medium const pointer"},
+        {"_cp2", {PF_CODEM}, "_pd3", 0, 0, "null medium const pointer"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x05A0, 0x2005A0, "mixed pointer to RAM"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x07FF, 0x2007FF, "mixed pointer to the RAM top"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x0800, 0x000800, "mixed pointer past the RAM top"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0x9ABC, 0x009ABC, "mixed pointer to program memory"},
+        {"_xp2", {PF_CODEM, PF_ANYBANK}, "_pd3", 0, 0, "null mixed pointer"},
+        {"_bui", {}, "_pd3", 0x1234, 0x001234, "unsigned int"},
+        {"_buc", {}, "_pd3", 0x80, 0x000080, "unsigned char"},
+    };
+    std::vector<RtCase> cases;
+    for (const Conv &v : convs) {
+        RtCase c;
+        c.inits = {{v.to, 0xA5A5A5}, {v.from, v.value}};
+        trees_node_t *src = v.flags.size() ? pmPtr(v.from, v.flags) : rtId(v.from);
+        trees_node_t *to = pmPtr(v.to, {});
+        trees_node_t *conv = cgNode(CONV, nullptr, src);
+        conv->t_type = to->t_type;
+        c.code = rtGen(pmAssign(to, conv));
+        c.result = v.to;
+        c.want = v.want;
+        c.wantSize = rtVar(v.to).size;
+        c.what = v.what;
+        cases.push_back(c);
+    }
+    // Address constants: of a RAM object (marked, with target flags or
+    // without, when the object tells), of a const one as a 3-byte code
+    // address (W = 0 when every byte is right).
+    for (const char *ram : {"_buc", "_cul", "_aui"}) {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *addr = cgNode(ADDROF, "*uc", rtId(ram));
+        if (strcmp(ram, "_aui") != 0) {
+            addr->t_point = pointNewAnon();
+            ptrflags_add(addr->t_point, PF_ANYBANK);
+        }
+        trees_node_t *to = pmPtr("_pd3", {});
+        trees_node_t *conv = cgNode(CONV, nullptr, addr);
+        conv->t_type = to->t_type;
+        c.code = rtGen(pmAssign(to, conv));
+        c.result = "_pd3";
+        c.want = 0x200000u | rtVar(ram).addr;
+        c.wantSize = 3;
+        c.what = std::string("&") + ram;
+        cases.push_back(c);
+    }
+    {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *addr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *addr->t_type;
+        pt->t_size = 3;
+        addr->t_type = pt;
+        addr->t_point = pointNewAnon();
+        ptrflags_add(addr->t_point, PF_CODEM);
+        const RtVar &p = rtVar("_pd3");
+        c.code = rtGen(pmAssign(pmPtr("_pd3", {}), addr)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
+        c.want = 0;
+        c.what = "&_ctbl as 3 bytes";
+        cases.push_back(c);
+    }
+    // &_ctbl whose type says small const (a 1-byte pointer's kind): the
+    // object's own upper bytes, not those of __smallconst.
+    {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *addr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
+        *pt = *addr->t_type;
+        pt->t_size = 1;
+        addr->t_type = pt;
+        addr->t_point = pointNewAnon();
+        ptrflags_add(addr->t_point, PF_CODEM);
+        const RtVar &p = rtVar("_pd3");
+        c.code = rtGen(pmAssign(pmPtr("_pd3", {}), addr)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
+        c.want = 0;
+        c.what = "&_ctbl typed as a small const pointer";
+        cases.push_back(c);
+    }
+    // An address plus an offset (p = table + 5, q = ram + 1): the object
+    // tells the kind, whatever the sum's type says; with a conversion
+    // around the sum and without.
+    for (bool wrapped : {false, true}) {
+        RtCase c;
+        c.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *sum = cgNode(PLUS, "*uc", cgNode(ADDROF, "*uc", rtId("_aui")), rtConst(1, "c"));
+        trees_node_t *to = pmPtr("_pd3", {});
+        trees_node_t *src = sum;
+        if (wrapped) {
+            src = cgNode(CONV, nullptr, sum);
+            src->t_type = to->t_type;
+        }
+        c.code = rtGen(pmAssign(to, src));
+        c.result = "_pd3";
+        c.want = 0x200000u | (rtVar("_aui").addr + 1);
+        c.wantSize = 3;
+        c.what = std::string("&_aui + 1") + (wrapped ? ", converted" : "");
+        cases.push_back(c);
+        RtCase k;
+        k.inits = {{"_pd3", 0xA5A5A5}};
+        trees_node_t *csum = cgNode(PLUS, "*uc", cgNode(ADDROF, "*Cuc", rtId("_ctbl")), rtConst(5, "c"));
+        trees_node_t *csrc = csum;
+        if (wrapped) {
+            csrc = cgNode(CONV, nullptr, csum);
+            csrc->t_type = to->t_type;
+        }
+        const RtVar &p = rtVar("_pd3");
+        k.code = rtGen(pmAssign(pmPtr("_pd3", {}), csrc)) + "\tmovff\t" + rtHex(p.addr) +
+                 ",wreg\n\txorlw\tlow(_ctbl+5)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
+                 ",wreg\n\txorlw\thigh(_ctbl+5)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
+                 ",wreg\n\txorlw\tlow highword(_ctbl+5)\n\tiorwf\tprodl,w,c\n";
+        k.want = 0;
+        k.what = std::string("&_ctbl + 5 as 3 bytes") + (wrapped ? ", converted" : "");
+        cases.push_back(k);
+    }
+    // A pointer the optimizer knows to hold an address (plus an offset)
+    // leaves *(T *)(&x + k): the place itself read, RAM and const.
+    for (uint32_t k : {0u, 1u}) {
+        RtCase c;
+        c.inits = {{"_aui", 0xC3B2}};
+        trees_node_t *addr = cgNode(ADDROF, "*uc", rtId("_aui"));
+        trees_node_t *place = k ? cgNode(PLUS, "*uc", addr, rtConst(k, "c")) : addr;
+        trees_node_t *conv = cgNode(CONV, nullptr, place);
+        conv->t_type = pmPtr("_pd3", {})->t_type;
+        c.code = rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", conv)));
+        c.result = "_buc";
+        c.want = k ? 0xC3 : 0xB2;
+        c.what = "*(T *)(&_aui + " + std::to_string(k) + ")";
+        cases.push_back(c);
+        RtCase r;
+        trees_node_t *caddr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
+        trees_node_t *cplace = k ? cgNode(PLUS, "*Cuc", caddr, rtConst(3, "c")) : caddr;
+        trees_node_t *cconv = cgNode(CONV, nullptr, cplace);
+        cconv->t_type = pmPtr("_pd3", {})->t_type;
+        r.code = rtGen(cgNode(ASSIGN, "uc", rtId("_buc"), cgNode(STAR, "uc", cconv)));
+        r.result = "_buc";
+        r.want = RT_CTBL[k ? 3 : 0];
+        r.what = std::string("*(T *)(&_ctbl") + (k ? " + 3)" : ")");
+        cases.push_back(r);
+    }
+    pmRunProgram(cases, "pointer conversions", pmOptions(PM_DEVICES[1], false), "");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// A byte written through a far pointer: a table write, and with word-wide
+// external memory the byte after it read and written back, with the
+// errata NOP between where the errata are in force.
+TEST_P(RulesTest, FarPointerWrites)
+{
+    pmDeclarePtrs(GetParam());
+    const uint32_t saved = modeFlags;
+    for (bool emi : {false, true})
+        for (bool errata : {false, true}) {
+            modeFlags = emi ? saved | MODE_EMI_WORD : saved & ~MODE_EMI_WORD;
+            errataWord = errata ? 0x0001 : 0;
+            for (bool constant : {false, true}) {
+                const std::string out = rtGen(cgNode(ASSIGN, "uc", cgNode(STAR, "uc", pmPtr("_fp3", {PF_FAR})),
+                                                     constant ? rtConst(7, "uc") : rtId("_buc")));
+                EXPECT_NE(out.find("\ttblwt\t*\n"), std::string::npos) << out;
+                const std::string tail = errata ? "tblrd+*\n\tdw\t0FFFFh; errata NOP\n\ttblwt*-"
+                                                : "tblrd+*\n\ttblwt*-";
+                EXPECT_EQ(out.find(tail) != std::string::npos, emi) << out;
+                EXPECT_EQ(out.find("tblrd+*") != std::string::npos, emi) << out;
+            }
+        }
+    modeFlags = saved;
+    errataWord = 0;
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // A string's length counted through a const pointer, 1 and 2 bytes:
 // n = 0; while (*p) { n++; p++; }, and *p read and compared.
 TEST_P(RulesTest, ConstPointerReadsRun)
@@ -4411,6 +5211,73 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
 
 // Results of 2, 3 and 4 bytes go to the function's argument area, bytes
 // into W; constants and variables, every size's edges.
+// A variadic reentrant function: the caller pushes the arguments, then
+// their byte count; the callee's parameter lies below the count, va_start
+// is the address of its lowest byte and each va_arg steps down over an
+// int; the exit drops the arguments by the count, so the stack pointer
+// is where it was whether 2 or 3 were passed. A callee of fixed
+// arguments gets no count.
+TEST_P(RulesTest, VariadicReentrantCallsRun)
+{
+    rsReentrantModel();
+    sym_symbol_t *v = rsFunction("_vs", "(i");
+    v->s_flags2 |= S2_VARIADIC;
+    rsLocal(v, "vs@s", "i", 'a', 0, 0);
+    rsLocal(v, "vs@ap", "*i", 'a', 2, 0);
+    rsLocal(v, "vs@n", "uc", 'p', -2, 0);
+    v->s_autosize = 4;
+    v->s_parsize = v->s_argsize = 1;
+    ASSERT_EQ(typeSize(symLookup("vs@ap")->s_type), 2u);
+    trees_node_t *area = cgNode(ID, nullptr);
+    area->t_sym = symArgBase(v);
+    area->t_type = area->t_sym->s_type;
+    auto step = [] { return cgNode(STAR, "i", cgNode(ASMINUS, "*i", rtId("vs@ap"), rtConst(2, "c"))); };
+    // The sum of the first two variable arguments.
+    std::string lib = "pushw\tmacro\n\tmovwf\tpostinc1\nendm\npopw\tmacro\n\tmovf\tpostdec1,f\n\tmovf\tindf1,w\nendm\n";
+    lib += rsBody(v, {cgNode(ASSIGN, "i", rtId("vs@s"), rtConst(0, "i")),
+                      cgNode(ASSIGN, "*i", rtId("vs@ap"),
+                             cgNode(PLUS, "*i", cgNode(ADDROF, "*i", area), rtConst(1, "i"))),
+                      cgNode(ASPLUS, "i", rtId("vs@s"), step()), cgNode(ASPLUS, "i", rtId("vs@s"), step()),
+                      cgNode(FORCE, "i", rtId("vs@s"))});
+    EXPECT_NE(lib.find("popw"), std::string::npos) << lib;
+    sym_symbol_t *plain = rsFunction("_vp", "(i");
+    rsLocal(plain, "vp@x", "i", 'p', -2, 0);
+    plain->s_parsize = plain->s_argsize = 2;
+    lib += rsBody(plain, {cgNode(FORCE, "i", rtId("vp@x"))});
+
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, uint64_t want,
+                   std::vector<std::pair<std::string, uint64_t>> inits = {}) {
+        RtCase c;
+        c.inits = std::move(inits);
+        c.code = code;
+        c.result = "_cui";
+        c.want = want;
+        c.wantSize = 2;
+        c.what = what;
+        cases.push_back(c);
+    };
+    const std::string main = rsSetStack(RS_STACK);
+    for (int extra : {2, 3}) {
+        std::vector<trees_node_t *> args = {rtConst(extra, "uc"), rtConst(0x1234, "i"), rtConst(0x0101, "i")};
+        if (extra == 3)
+            args.push_back(rtConst(0x7777, "i"));
+        const std::string call = rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(v, "i", args)));
+        EXPECT_NE(call.find("movlw " + std::to_string(1 + 2 * extra) + "\n\tpushw"), std::string::npos) << call;
+        add("vs with " + std::to_string(extra), main + call, 0x1335);
+        add("the stack after vs with " + std::to_string(extra), main + call + rsStackLeft("_cui"), RS_STACK);
+    }
+    const std::string fromGlobals =
+        rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(v, "i", {rtConst(2, "uc"), rtId("_aui"), rtId("_bui")})));
+    add("vs(2, a, b)", main + fromGlobals, 0x8001, {{"_aui", 0x7FFF}, {"_bui", 2}});
+    const std::string fixed = rtGen(cgNode(ASSIGN, "ui", rtId("_cui"), rsCall(plain, "i", {rtConst(0x4321, "i")})));
+    EXPECT_EQ(fixed.find("pushw"), std::string::npos) << fixed;
+    add("vp(4321h)", main + fixed, 0x4321);
+    add("the stack after vp", main + fixed + rsStackLeft("_cui"), RS_STACK);
+    rsRun(cases, "variadic reentrant calls", lib);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ResultsRun)
 {
     sym_symbol_t *f = declareVar("_f", "(l", 'g');
@@ -4442,6 +5309,335 @@ TEST_P(RulesTest, ResultsRun)
 // switch on a byte (cases 3 and 5 and a default), on ints signed and
 // unsigned and on a long, through simple_byte and the split into byte
 // switches: each value leaves the number of its case in W (0 the default).
+namespace {
+
+// The cycles that each timed piece of code takes on the core: piece i runs
+// between the global marks bm<i> and bm<i+1>; untimed set-up code goes
+// before the first mark.
+std::vector<uint64_t> biCycles(const std::string &setup, const std::vector<std::string> &pieces, std::string *failure)
+{
+    std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\n";
+    for (const RtVar &v : rtVars)
+        source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
+    for (size_t i = 0; i <= pieces.size(); i++)
+        source += "\tglobal\tbm" + std::to_string(i) + "\n";
+    source += setup;
+    for (size_t i = 0; i < pieces.size(); i++)
+        source += "bm" + std::to_string(i) + ":\n" + pieces[i];
+    source += "bm" + std::to_string(pieces.size()) + ":\n\tsleep\n";
+    std::vector<uint64_t> cycles;
+    ScratchDir dir;
+    if (FILE *f = fopen((dir.path() + "/p.as").c_str(), "wb")) {
+        fwrite(source.data(), 1, source.size(), f);
+        fclose(f);
+    }
+    std::string messages;
+    if (!zsim_assemble(dir.path(), "p.as", "p.obj", {}, &messages) ||
+        !zsim_link(dir.path(), "p.obj", "p.lnk", "-Ptext=0", &messages)) {
+        *failure = messages + source.substr(0, 4000);
+        return cycles;
+    }
+    const std::string linked = dir.path() + "/p.lnk";
+    auto *core = new zsim_t;
+    zsim_init(core);
+    if (!zsim_loadObject(core, linked, &messages))
+        *failure = messages;
+    uint64_t last = 0;
+    for (size_t i = 0; i <= pieces.size() && failure->empty(); i++) {
+        uint32_t at = 0, arrivals = 0;
+        if (!zsim_findSymbol(linked, "bm" + std::to_string(i), &at) ||
+            !zsim_runToArrival(core, at, 1, 40000000, &arrivals)) {
+            *failure = "mark " + std::to_string(i) + " not reached: " + zsim_stopName(core->stop);
+            break;
+        }
+        if (i)
+            cycles.push_back(core->cycles - last);
+        last = core->cycles;
+    }
+    delete core;
+    return cycles;
+}
+
+trees_node_t *biCall(const char *name, trees_node_t *arg)
+{
+    if (!symLookup(name))
+        declareVar(name, "(v", 'g');
+    return cgNode(CALL, "v", rtId(name), arg ? arg : cgNode(EMPTY, nullptr));
+}
+
+} // namespace
+
+// A constant delay takes exactly its cycles in every class of loops, with
+// and without clearing the watchdog, with the errata NOP in each iteration
+// and with the loop counters in a bank (the banked placement).
+TEST_P(RulesTest, DelaysTakeTheirCycles)
+{
+    if (GetParam())
+        bank_setParamBank(2);
+    const uint64_t counts[] = {0,    1,    2,    3,    7,    8,     9,      10,     100,    770,    771,
+                               772,  1000, 1279, 1280, 1791, 1792,  1793,   1794,   2000,   5000,   65535,
+                               65536, 197125, 197126, 197127, 197128, 200000, 263171, 1000000};
+    for (const char *name : {"__delay", "__delaywdt"})
+        for (uint64_t errata : {uint64_t{0}, uint64_t{0x4000}}) {
+            errataWord = errata;
+            std::vector<std::string> pieces;
+            for (uint64_t v : counts)
+                pieces.push_back(rtGen(biCall(name, rtConst(static_cast<int64_t>(v), "ul"))));
+            std::string failure;
+            const std::vector<uint64_t> got = biCycles("", pieces, &failure);
+            ASSERT_EQ(failure, "") << name << " errata " << errata;
+            ASSERT_EQ(got.size(), std::size(counts));
+            for (size_t i = 0; i < got.size(); i++)
+                EXPECT_EQ(got[i], counts[i]) << name << " errata " << errata << "\n" << pieces[i];
+            // The watchdog is cleared in the loops and the filler of the
+            // watchdog form only.
+            const bool wdt = strcmp(name, "__delaywdt") == 0;
+            EXPECT_EQ(pieces[13].find("clrwdt") != std::string::npos, wdt) << pieces[13];
+            EXPECT_EQ(pieces[25].find("errata NOP") != std::string::npos, errata != 0) << pieces[25];
+        }
+    errataWord = 0;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_EQ(cg_count("(1274)"), 0);
+
+    // The longest delay has three loops; one cycle more is refused with
+    // its message and writes nothing; a count in a variable cannot be
+    // timed.
+    const std::string longest = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES, "ul")));
+    EXPECT_NE(longest.find("decfsz\t(0+1)"), std::string::npos) << longest;
+    const std::string over = rtGen(biCall("__delay", rtConst(DELAY_MAX_CYCLES + 1, "ul")));
+    EXPECT_EQ(over.find_first_not_of("\t\n"), std::string::npos) << over;
+    EXPECT_EQ(cg_count("(1274)"), 1);
+    const std::string variable = rtGen(biCall("__delay", rtId("_cuc")));
+    EXPECT_EQ(variable.find_first_not_of("\t\n"), std::string::npos) << variable;
+    EXPECT_EQ(cg_count("(1387)"), 1);
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    // A reentrant function counts in W alone: the longer delays, whose
+    // outer counts need temporary bytes, find no rule.
+    sym_symbol_t *re = declareVar("_re", "(v", 'g');
+    re->s_flags2 |= S2_REENTRANT;
+    cg_curfunc = re;
+    const std::string inW = rtGen(biCall("__delay", rtConst(1792, "ul")));
+    EXPECT_NE(inW.find("decfsz\twreg,f"), std::string::npos) << inW;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    const std::string outer = rtLowered(biCall("__delay", rtConst(1793, "ul")));
+    EXPECT_EQ(outer.find("decfsz"), std::string::npos) << outer;
+    EXPECT_EQ(cg_count("(712)"), 1);
+    cg_curfunc = nullptr;
+}
+
+// __delay3 takes three cycles a count, 0 counting 256, from a constant or
+// from a byte variable; the no-operation forms take one cycle each.
+TEST_P(RulesTest, ShortDelaysAndNoOperationsRun)
+{
+    struct {
+        trees_node_t *call;
+        uint64_t cycles;
+        const char *text;
+    } cases[] = {
+        {biCall("__delay3", rtConst(1, "uc")), 3, "decfsz"},
+        {biCall("__delay3", rtConst(5, "uc")), 15, "decfsz"},
+        {biCall("__delay3", rtConst(255, "uc")), 765, "decfsz"},
+        {biCall("__delay3", rtConst(0, "uc")), 768, "decfsz"},
+        {biCall("__delay3", rtId("_cuc")), 3 * 7, "movf\t(_cuc)"},
+        {biCall("___nop", nullptr), 1, "\tnop\n"},
+        {biCall("___nop0000", nullptr), 1, "\tnop\n"},
+        {biCall("___nopf000", nullptr), 1, "\tnopf000\n"},
+        {biCall("___nopffff", nullptr), 1, "\tnopffff\n"},
+    };
+    std::vector<std::string> pieces;
+    for (const auto &c : cases)
+        pieces.push_back(rtGen(c.call));
+    std::string failure;
+    const std::vector<uint64_t> got = biCycles("\tmovlw\t7\n\tmovwf\t_cuc,c\n", pieces, &failure);
+    ASSERT_EQ(failure, "");
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i], cases[i].cycles) << pieces[i];
+        EXPECT_NE(pieces[i].find(cases[i].text), std::string::npos) << pieces[i];
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// The software breakpoint and the operations of a test core stop the core
+// at their instruction words; the exit operations leave their code in W.
+TEST_P(RulesTest, BreakpointAndTestCoreOperationsStopTheCore)
+{
+    struct {
+        const char *name;
+        uint16_t word;
+        int w; // -1: any
+    } cases[] = {
+        {"___builtin_software_breakpoint", 0x00E0, -1},
+        {"___builtin_qv8core_special_op", 0x0071, -1},
+        {"___builtin_qv8core_exit_pass", 0x0072, 0},
+        {"___builtin_qv8core_exit_fail", 0x0072, 1},
+    };
+    for (const auto &c : cases) {
+        const std::string code = rtGen(biCall(c.name, nullptr));
+        ScratchDir dir;
+        zsim_runopts_t opts;
+        const zsim_result_t r = zsim_runSource(dir.path(), "p", "\tpsect text\n\tmovlw\t5\n" + code + "\tsleep\n", opts);
+        ASSERT_TRUE(r.built) << r.messages << code;
+        EXPECT_EQ(r.stop, ZSIM_BAD_INSTRUCTION) << c.name << "\n" << code;
+        EXPECT_EQ(r.fault_word, c.word) << c.name << "\n" << code;
+        if (c.w >= 0) {
+            EXPECT_EQ(r.w, c.w) << c.name;
+        }
+    }
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+namespace {
+
+// An SFR at its absolute address in the SFR space, and a volatile global.
+sym_varspace_t biSfrSpace;
+
+void biDeclareSfr(const char *name, const char *type, uint32_t addr)
+{
+    sym_symbol_t *s = declareVar(name, type, 'g');
+    biSfrSpace.v_name = "sfr";
+    biSfrSpace.v_kind = 1;
+    biSfrSpace.v_ram = 1;
+    biSfrSpace.v_bank = BANK_ACCESS;
+    s->s_space = &biSfrSpace;
+    s->s_addr = addr;
+    s->s_flags |= ABSADDR;
+    rtVars.push_back({name, addr, 1});
+}
+
+// The code of statements in order.
+std::string biGen(std::initializer_list<trees_node_t *> stmts)
+{
+    std::string code;
+    for (trees_node_t *s : stmts)
+        code += rtGen(s);
+    return code;
+}
+
+} // namespace
+
+// W at its SFR address is changed in W itself (a rule that loads W on the
+// way to W would lose it); accesses of an SFR inside the --volsfrs= ranges
+// and of volatile objects carry their comments, others none.
+TEST_P(RulesTest, WregAndVolatileAccessRun)
+{
+    // The device's access SFRs make W's address the access bank's.
+    chip_info_t chip = cg_zep18Chip();
+    cg_chip = &chip;
+    struct Restore {
+        ~Restore()
+        {
+            cg_chip = nullptr;
+            volsfrRanges = nullptr;
+        }
+    } restore;
+    biDeclareSfr("_WREG", "Vuc", 0xFE8);
+    biDeclareSfr("_PORTB", "Vuc", 0xF81);
+    declareVar("_vv", "Vuc", 'g');
+    rtPlace("_vv", 0x18, 1);
+    lists_addRangePaged(&volsfrRanges, 0xF80, 0xFFF, 0, 0);
+    auto w = [] { return rtId("_WREG"); };
+    auto to = [](trees_node_t *l, trees_node_t *r) { return cgNode(ASSIGN, "uc", l, r); };
+    auto op = [](uint32_t o, trees_node_t *l, trees_node_t *r) { return cgNode(o, "uc", l, r); };
+    std::vector<RtCase> cases;
+    auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
+        RtCase c;
+        c.inits = {{"_buc", 0x23}};
+        c.code = code;
+        c.result = result;
+        c.want = want;
+        c.what = what;
+        cases.push_back(c);
+    };
+    add("W = constant, x = W", biGen({to(w(), rtConst(0x5A, "uc")), to(rtId("_cuc"), w())}), "_cuc", 0x5A);
+    add("W = x", biGen({to(w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc", 0x23);
+    const struct {
+        uint32_t op;
+        uint64_t withConst, withVar; // W = 0x71 op 0x0F, op _buc
+    } ops[] = {
+        {ASPLUS, 0x80, 0x94}, {ASMINUS, 0x62, 0x4E}, {ASAND, 0x01, 0x21}, {ASOR, 0x7F, 0x73}, {ASXOR, 0x7E, 0x52},
+    };
+    for (const auto &o : ops) {
+        add(std::string("W ") + lex_opspell[o.op] + " constant",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtConst(0x0F, "uc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withConst);
+        add(std::string("W ") + lex_opspell[o.op] + " x",
+            biGen({to(w(), rtConst(0x71, "uc")), op(o.op, w(), rtId("_buc")), to(rtId("_cuc"), w())}), "_cuc",
+            o.withVar);
+    }
+    const std::string sfrStore = rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc")));
+    const std::string sfrRead = rtGen(to(rtId("_cuc"), rtId("_PORTB")));
+    const std::string volStore = rtGen(to(rtId("_vv"), rtId("_buc")));
+    const std::string plain = rtGen(to(rtId("_cuc"), rtConst(0, "uc")));
+    add("SFR store and read", sfrStore + rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))) + sfrRead, "_cuc", 0x3C);
+    add("volatile store", volStore, "_vv", 0x23);
+    rtRun(cases, "W and volatile access");
+    EXPECT_NE(sfrStore.find("movwf\t(3969)^0f00h,c\t;volsfr"), std::string::npos) << sfrStore;
+    EXPECT_NE(sfrRead.find("\t;volsfr"), std::string::npos) << sfrRead;
+    EXPECT_NE(volStore.find("\t;volatile"), std::string::npos) << volStore;
+    EXPECT_EQ(plain.find(";vol"), std::string::npos) << plain;
+    EXPECT_NE(rtGen(to(w(), rtConst(1, "uc"))).find("\t;volsfr"), std::string::npos);
+    // Outside the ranges the SFR is only volatile.
+    volsfrRanges = nullptr;
+    EXPECT_NE(rtGen(to(rtId("_PORTB"), rtConst(0x3C, "uc"))).find("\t;volatile"), std::string::npos);
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Inside a minzor function the bank selection tracks its owner: a change
+// of object forces a movlb even in the bank already selected, which the
+// assembler's optimiser keeps; outside such functions the bank alone
+// counts. Both run to the same results.
+TEST_P(RulesTest, MinzorFunctionsSelectTheirBanksByOwner)
+{
+    sym_symbol_t *mz = declareVar("_mz", "A(v", 'g');
+    sym_symbol_t *plain = declareVar("_pl", "(v", 'g');
+    ASSERT_TRUE(symIsMinzor(mz));
+    auto stmts = [] {
+        return std::vector<trees_node_t *>{
+            cgNode(ASSIGN, "uc", rtId("_auc"), rtConst(0x11, "uc")),
+            cgNode(ASSIGN, "ui", rtId("_aui"), rtConst(0x2233, "ui")),
+            cgNode(ASSIGN, "uc", rtId("_asc"), rtConst(0x44, "uc")),
+            cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(PLUS, "uc", rtId("_auc"), rtConst(1, "uc"))),
+        };
+    };
+    std::vector<RtCase> cases;
+    std::string texts[2];
+    for (sym_symbol_t *fn : {mz, plain}) {
+        cg_curfunc = fn;
+        std::string code;
+        for (trees_node_t *s : stmts())
+            code += rtGen(s);
+        texts[fn == mz ? 0 : 1] = code;
+        const struct {
+            const char *name;
+            uint64_t want;
+            uint32_t size;
+        } results[] = {{"_auc", 0x12, 1}, {"_aui", 0x2233, 2}, {"_asc", 0x44, 1}};
+        for (const auto &[name, want, size] : results) {
+            RtCase c;
+            c.inits = {{"_auc", 0}, {"_aui", 0}, {"_asc", 0}};
+            c.code = code;
+            c.result = name;
+            c.want = want;
+            c.wantSize = size;
+            c.what = std::string(symName(fn)) + " " + name;
+            cases.push_back(c);
+        }
+    }
+    cg_curfunc = nullptr;
+    rtRun(cases, "minzor banking");
+    // Three objects in one bank: three forced selections (the first for
+    // the access bank's objects too), none outside.
+    size_t forced = 0;
+    for (size_t at = texts[0].find("force"); at != std::string::npos; at = texts[0].find("force", at + 1))
+        forced++;
+    EXPECT_GE(forced, 3u) << texts[0];
+    EXPECT_NE(texts[0].find("asmopt push\nasmopt off\n\tmovlb"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1].find("force"), std::string::npos) << texts[1];
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, SwitchesRun)
 {
     struct {
@@ -4502,6 +5698,53 @@ TEST_P(RulesTest, SwitchesRun)
 // branches), each followed by one that finds the bank already selected on
 // the straight line: the join must leave the bank unknown, or the second
 // statement writes the wrong bank.
+// y - z as the folding leaves it, -z + y: across the borrow of each byte,
+// and with x the subtrahend itself (x = y - x).
+TEST_P(RulesTest, FoldedDifferencesRun)
+{
+    const uint64_t pairs[][2] = {{100, 200}, {0x80, 1}, {0x10000, 1}, {0x12345678, 0x0FEDCBA9}, {0, 0xFFFFFFFF}};
+    std::vector<RtCase> cases;
+    for (const RtType &t : RT_TYPES)
+        for (const auto &p : pairs)
+            for (int form = 0; form < 3; form++) {
+                // -z + y, -x + y into x, -z + constant
+                const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
+                RtCase c;
+                c.inits = {{rtName("_a", t), form == 1 ? p[1] : 0xA5A5A5A5}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
+                const char *z = form == 1 ? "_a" : "_c";
+                trees_node_t *y = form == 2 ? rtConst(a, t.p1) : rtId(rtName("_b", t));
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(rtName(z, t))), y)));
+                c.result = rtName("_a", t);
+                c.want = rtApply(MINUS, a, b);
+                c.wantSize = t.size;
+                c.what = std::string(t.p1) + " -z + y form " + std::to_string(form);
+                cases.push_back(c);
+            }
+    rtRun(cases, "folded differences");
+    EXPECT_EQ(cg_count("(712)"), 0);
+
+    const LlEnabled enabled;
+    llDeclare(GetParam());
+    std::vector<RtCase> wide;
+    for (const LlType &t : LL_TYPES)
+        for (uint64_t v : LL_VALUES)
+            for (const bool constant : {false, true}) {
+                RtCase c;
+                c.inits = {{llName("_a", t), 0x5A5A5A5A5A5A5A5A}, {llName("_b", t), 0x0123456789ABCDEF}, {llName("_c", t), v}};
+                trees_node_t *y = constant ? rtConst(0x0123456789ABCDEF, t.p1) : rtId(llName("_b", t));
+                c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(llName("_a", t)),
+                                      cgNode(PLUS, t.p1, cgNode(NEG, t.p1, rtId(llName("_c", t))), y)));
+                c.result = llName("_a", t);
+                c.want = 0x0123456789ABCDEFull - v;
+                c.wantSize = 8;
+                c.what = std::string(t.p1) + (constant ? " -z + constant" : " -z + y");
+                wide.push_back(c);
+            }
+    llRun(wide, "folded 64-bit differences");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, BanksAfterJoinsRun)
 {
     std::vector<RtCase> cases;

@@ -651,6 +651,10 @@ void act69(const Act &a)
     if (suppress_output)
         return;
     sym_symbol_t *fn = callee(a.node);
+    // Only a variadic callee pops the count: one of fixed arguments knows
+    // their size, and a byte pushed for it would stay on the stack.
+    if (fn && !variadic(fn))
+        return;
     const int32_t n = fn && retStackSize(fn) ? 0 : static_cast<int32_t>(absValue(a.node));
     emit("movlw %d\n\tpushw", n);
     emit("\n");

@@ -157,7 +157,7 @@ const char *const EQ0_BYTE[5] = {
     "E1%ctstfsz (%c)E2%c\n",
     "movlw %c\ntstfsz plusw~G%c\n",
     "tstfsz indf~G%c\n",
-    "tblrd *\ntstfsz tablat\n",
+    "tblrd *\nE99Ntstfsz tablat\n",
 };
 // Direct operands (letter, i, n, letter, letter; the first two with the
 // byte or the mnemonic before them).
@@ -172,7 +172,7 @@ const char *const EQC_STEP[5] = {
     nullptr,
     "movlw %c+%d\n%s plusw~G%c,w\n", // letter, i, mnemonic, letter
     "%s postinc~G%c,w\n",           // mnemonic, letter
-    "tblrd *+\n%s tablat,w\n",       // mnemonic
+    "tblrd *+\nE99N%s tablat,w\n",   // mnemonic
 };
 // ... XOR with another byte value.
 const char *const EQC_XOR[5] = {
@@ -180,7 +180,7 @@ const char *const EQC_XOR[5] = {
     nullptr,
     "movlw %c+%d\nmovff plusw~G%c,X%c\n", // letter, i, letter, letter; then EQC_FRAME_XOR
     "movlw %d\nxorwf postinc~G%c,w\n",    // byte, letter
-    "tblrd *+\nmovlw %d\nxorwf tablat,w\n", // byte
+    "tblrd *+\nE99Nmovlw %d\nxorwf tablat,w\n", // byte
 };
 const char *const EQC_FRAME_XOR = "movlw %d\nE3%cxorwf (X%c)E4%c,w\n"; // byte, letters
 // ... a zero byte: the first loaded, later ones ORed in (frame: always a
@@ -190,21 +190,21 @@ const char *const EQC_ZERO_FIRST[5] = {
     nullptr,
     "movlw %c+%d\nmovf plusw~G%c,w\n", // letter, i, letter
     "movf postinc~G%c,w\n",
-    "tblrd *+\nmovf tablat,w\n",
+    "tblrd *+\nE99Nmovf tablat,w\n",
 };
 const char *const EQC_ZERO_NEXT[5] = {
     nullptr,
     nullptr,
     "movlw %c+%d\nmovf plusw~G%c,w\n",
     "iorwf postinc~G%c,w\n",
-    "tblrd *+\niorwf tablat,w\n",
+    "tblrd *+\nE99Niorwf tablat,w\n",
 };
 
 // ---------------------------------------- == and != with an address constant
 
 // Constant letter C, memory letter M; arguments as the texts say.
 const char *const EQA_POINTER = "movlw (~%d/%d%c)\nxorwf postinc~G%c,w\n";      // i, n, C, M
-const char *const EQA_PROGRAM = "tblrd *+\nmovlw (~%d/%d%c)\nxorwf tablat,w\n"; // i, n, C
+const char *const EQA_PROGRAM = "tblrd *+\nE99Nmovlw (~%d/%d%c)\nxorwf tablat,w\n"; // i, n, C
 const char *const EQA_DIRECT = "\tmovlw (~%d/%d%c)\nE1%cxorwf (~%d/%d%c)E2%c,w\n"; // i, n, C, M, i, n, M, M
 const char *const EQA_FRAME[2] = {
     "movlw %c+%d\nmovff plusw~G%c,X%c\n",      // M, i, M, M
@@ -940,14 +940,37 @@ void convMarker(trees_node_t *node, bool init, const char *test, const char *ini
 
 } // namespace
 
+namespace {
+
+// An address constant (plus an offset), whatever target flags its type
+// carries (none in an initializer, a small const one at times): the
+// object it names tells RAM (the data marker) from program memory (its
+// own upper bytes).
+uint32_t addressKind(trees_node_t *src, uint32_t k)
+{
+    // An address and an offset: the sum's type need not say, the object does.
+    const bool offset = src && src->t_op == PLUS && src->t_right && src->t_right->t_op == CONST;
+    if (offset)
+        src = skipConversions(src->t_left);
+    if (k == 0 || !src || src->t_op != ADDROF || !src->t_left || src->t_left->t_op != ID)
+        return k;
+    const sym_symbol_t *s = src->t_left->t_sym;
+    if (!s || !s->s_space || isFunctionType(s->s_type))
+        return k;
+    return s->s_space->v_ram ? 5 : 8;
+}
+
+} // namespace
+
 void genPtrConvert(trees_node_t *node, bool fromConst)
 {
     DB_ASSERT(node->t_op == ASSIGN || node->t_op == INITOP);
     const bool init = node->t_op == INITOP;
-    trees_node_t *src = skipConversions(node->t_right);
-    const int d = static_cast<int>(sizeOf(node->t_left));
+    // An initializer's one child is the value; the node is the object's.
+    trees_node_t *src = skipConversions(init ? node->t_left : node->t_right);
+    const int d = static_cast<int>(init ? sizeOf(node) : sizeOf(node->t_left));
     const int s = static_cast<int>(sizeOf(src));
-    const uint32_t k = ptrConvKind(src);
+    const uint32_t k = init || fromConst ? addressKind(src, ptrConvKind(src)) : ptrConvKind(src);
     const bool regs = !init && !fromConst && fromRegisters(src);
     DB_ASSERT(pointerType(node->t_left) && sizeOf(node) == static_cast<uint32_t>(d));
     if (d <= 0)

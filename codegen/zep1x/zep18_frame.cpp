@@ -149,6 +149,9 @@ uint32_t mach_autosize(sym_symbol_t *fn)
         fn->s_flags2 |= d->s_flags2 & S2_DUPFLAG;
         fn->s_dupcount = 1;
     }
+    // Its call (or the interrupt) pushes the return address: one level of
+    // the hardware stack. main is reached by a jump.
+    fn->s_hwused = int_isMain(fn) ? 0 : 1;
     if (!(fn->s_flags2 & S2_UNREACHABLE)) {
         const int64_t r = retStackSize(fn), w = paramBytesInW(fn);
         total = static_cast<int64_t>(fn->s_parsize) + fn->s_autosize + fn->s_tempsize + fn->s_savesize +

@@ -517,6 +517,34 @@ bool vaStart(const node_t *n)
     return isId(n) && (n->t_sym->s_flags2 & S2_BUILTIN) && named(n, "___va_start");
 }
 
+} // namespace
+
+// Only a function declared here and defined nowhere in the program: a
+// program may define its own function of such a name.
+bool mach_inlineBuiltin(const sym_symbol_t *fn)
+{
+    static const char *const names[] = {"__delay",
+                                        "__delaywdt",
+                                        "__delay3",
+                                        "___nop",
+                                        "___nop0000",
+                                        "___nopf000",
+                                        "___nopffff",
+                                        "___builtin_software_breakpoint",
+                                        "___builtin_qv8core_special_op",
+                                        "___builtin_qv8core_exit_pass",
+                                        "___builtin_qv8core_exit_fail"};
+    if (!fn || fn->s_func || (fn->s_flags & S_DEFINED) || !isFunctionType(fn->s_type))
+        return false;
+    const char *text = fn->s_lexname ? fn->s_lexname : fn->s_basename;
+    for (const char *name : names)
+        if (text && strcmp(text, name) == 0)
+            return true;
+    return false;
+}
+
+namespace {
+
 using pred_fn = bool (*)(node_t *);
 
 #define P(num, expr) t[num] = []([[maybe_unused]] node_t *n) -> bool { return (expr); }

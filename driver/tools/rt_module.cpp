@@ -50,7 +50,9 @@ std::string moduleText(const rt_proto_t &p, const std::string &source, const std
     const std::vector<std::string> params = rt_paramTypes(p);
     std::ostringstream m;
     m << "Version 4.0 OR-VANE Software Intermediate Code\n"; // the mark a library reader looks for
-    m << "[v " << p.name << " `(" << p.result << " ' ~T0 1 e";
+    // Qualified nonreentrant: a routine stays on the compiled stack under
+    // every stack model, and its callers store into its parameters.
+    m << "[v " << p.name << " `J(" << p.result << " ' ~T0 1 e";
     for (const std::string &t : params)
         m << "`" << t;
     m << " ]\n{\n";

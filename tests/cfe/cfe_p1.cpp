@@ -1504,12 +1504,13 @@ private:
             out_ += std::string("[v ") + name + " " + declaration + " ]\n";
         return name;
     }
-    // va_arg(ap, T): the built-in steps ap over a T and gives where it was.
+    // va_arg(ap, T): the built-in steps ap over a T and gives where it was;
+    // the pointer goes in an argument wrapper, as the lowering reads it.
     std::string vaArg(CXCursor c, CXCursor ap)
     {
         const CXType t = clang_getUnqualifiedType(canon(typeOf(c)));
         const std::string f = builtin("___va_arg", "`(*v 0 ev");
-        return "*U -> ( " + f + " , " + expr(ap) + " -> 0 " + typeText(t) + " `*" + type(t);
+        return "*U -> ( " + f + " , (. " + expr(ap) + " -> 0 " + typeText(t) + " `*" + type(t);
     }
     bool isVaArg(CXCursor c, const std::vector<CXCursor> &k)
     {

@@ -905,6 +905,71 @@ TEST_F(Zepc18Passes, CachedTableGivesTheResultsOfTheUncachedBuild)
     }
 }
 
+// A 300-byte const table on the ZEP18XV300, above 64 KiB when the ROM
+// below it is taken away: summed and read through a 3-byte pointer, and a
+// mixed pointer set to RAM (from a RAM pointer) and to the table reads
+// both; a null RAM pointer stays null when widened; pointers initialised
+// to the table and to RAM. Run from reset on a core with the device's
+// program memory and access split.
+TEST_F(Zepc18Passes, ThreeBytePointersReadAConstTableAboveSixtyFourK)
+{
+#ifndef QV8_CFE
+    GTEST_SKIP() << "no test front end: libclang was not found";
+#endif
+    std::vector<uint8_t> table(300);
+    std::string values;
+    uint8_t sum = 0;
+    for (uint32_t i = 0; i < table.size(); i++) {
+        table[i] = static_cast<uint8_t>(i * 37 + 11 + (i >> 8));
+        sum = static_cast<uint8_t>(sum + table[i]);
+        values += (i ? "," : "") + std::to_string(table[i]);
+    }
+    write("t.c", "const unsigned char table[300] = {" + values +
+                     "};\n"
+                     "unsigned char ram[3] = {7, 8, 9};\n"
+                     "unsigned char sum, last, mid, fromram, fromrom, isnull;\n"
+                     "const unsigned char *p;\nconst unsigned char *q;\nunsigned char *rp;\n"
+                     "const unsigned char *iq = table;\nconst unsigned char *im = ram;\n"
+                     "unsigned char fromiq, fromim;\n"
+                     "void main(void) {\n  unsigned int i;\n  p = table;\n  sum = 0;\n"
+                     "  for (i = 0; i < 300; i++)\n    sum += p[i];\n"
+                     "  last = p[299];\n  mid = *(p + 256);\n"
+                     "  rp = ram;\n  q = rp;\n  fromram = q[1];\n  q = table;\n  fromrom = q[5];\n"
+                     "  rp = 0;\n  q = rp;\n  if (q)\n    isnull = 1;\n  else\n    isnull = 2;\n"
+                     "  fromiq = iq[7];\n  fromim = im[2];\n}\n");
+    for (bool above : {true, false}) {
+        SCOPED_TRACE(above);
+        std::vector<std::string> args = {"--chip=18XV300", "t.c"};
+        if (above)
+            args.insert(args.begin() + 1, "--rom=default,-1000-ffff");
+        const Outcome r = run(compiling, args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::map<std::string, uint32_t> sym = symbols_of(dir + "/t.sym");
+        for (const char *n :
+             {"start", "_table", "_sum", "_last", "_mid", "_fromram", "_fromrom", "_isnull", "_fromiq", "_fromim"})
+            ASSERT_TRUE(sym.count(n)) << n;
+        EXPECT_EQ(sym["_table"] > 0xFFFF, above) << std::hex << sym["_table"];
+        auto *core = new zsim_t;
+        zsim_init(core, 0x20000, 0x60);
+        zsim_fillRam(core, 5);
+        std::string messages;
+        ASSERT_TRUE(zsim_loadHex(core, dir + "/t.hex", &messages)) << messages;
+        uint32_t arrivals = 0;
+        EXPECT_TRUE(zsim_runToArrival(core, sym["start"], 2, 400000, &arrivals))
+            << arrivals << " " << zsim_stopName(core->stop) << " at " << std::hex << core->pc;
+        EXPECT_EQ(core->ram[sym["_sum"]], sum);
+        EXPECT_EQ(core->ram[sym["_last"]], table[299]);
+        EXPECT_EQ(core->ram[sym["_mid"]], table[256]);
+        EXPECT_EQ(core->ram[sym["_fromram"]], 8);
+        EXPECT_EQ(core->ram[sym["_fromrom"]], table[5]);
+        EXPECT_EQ(core->ram[sym["_isnull"]], 2);
+        // Pointers initialised to the table and to RAM.
+        EXPECT_EQ(core->ram[sym["_fromiq"]], table[7]);
+        EXPECT_EQ(core->ram[sym["_fromim"]], 9);
+        delete core;
+    }
+}
+
 // With the coverage tool's stand-in choosing every block, an if that takes
 // one arm leaves exactly the bits of the blocks that ran set.
 TEST_F(Zepc18Passes, CoverageBitsOfTheBlocksThatRan)
@@ -961,7 +1026,8 @@ TEST_F(Zepc18Passes, RecursionMakesTheStackDepthUnknown)
     GTEST_SKIP() << "no test front end: libclang was not found";
 #endif
     write("t.c", "volatile unsigned char depth;\n"
-                 "unsigned char down(unsigned char n) { if (n) return down(n - 1) + 1; return 0; }\n"
+                 "unsigned char down(unsigned char n) { unsigned char r; if (n) { r = down(n - 1); r += 1; return r; } "
+                 "return 0; }\n"
                  "void main(void) { depth = down(3); }\n");
     const Outcome r = run(compiling, {"--stack=reentrant", "-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");

@@ -30,9 +30,9 @@ std::string zsim_tool(const char *name)
 }
 
 bool zsim_assemble(const std::string &dir, const std::string &source, const std::string &object,
-                   const std::vector<std::string> &options, std::string *messages)
+                   const std::vector<std::string> &options, std::string *messages, const std::string &device)
 {
-    std::vector<std::string> args = {DEVICE};
+    std::vector<std::string> args = {device};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back("-O" + object);
     args.push_back(source);
@@ -181,7 +181,7 @@ zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts
 {
     zsim_result_t r;
     zsim_t *s = new zsim_t;
-    zsim_init(s);
+    zsim_init(s, opts.rom_size, opts.access_split);
     r.built = zsim_loadObject(s, path, &r.messages);
     uint32_t stop_at = 0;
     for (const std::string *name : {&opts.entry, &opts.stop_symbol})
@@ -200,7 +200,7 @@ zsim_result_t zsim_runHex(const std::string &hex, const std::string &symbols, co
 {
     zsim_result_t r;
     zsim_t *s = new zsim_t;
-    zsim_init(s);
+    zsim_init(s, opts.rom_size, opts.access_split);
     r.built = zsim_loadHex(s, hex, &r.messages);
     uint32_t stop_at = 0;
     for (const std::string *name : {&opts.entry, &opts.stop_symbol})
@@ -227,7 +227,7 @@ zsim_result_t zsim_runSource(const std::string &dir, const std::string &name, co
         return r;
     }
     std::string messages;
-    if (!zsim_assemble(dir, name + ".as", name + ".obj", opts.asm_options, &messages) ||
+    if (!zsim_assemble(dir, name + ".as", name + ".obj", opts.asm_options, &messages, opts.device) ||
         !zsim_link(dir, name + ".obj", name + ".lnk", opts.placement, &messages)) {
         r.messages = messages;
         return r;

@@ -16,6 +16,9 @@ typedef struct zsim_runopts_t {
     std::string entry;     // a global symbol to start at instead of address 0
     std::string stop_symbol; // nonempty: stop when the PC reaches it for the stop_count-th time
     uint32_t stop_count = 1;
+    std::string device = "-18f452";  // the assembler's device option
+    uint32_t rom_size = 0x10000;     // the core's program memory, bytes
+    uint16_t access_split = 0x80;    // the access bank's first SFR address
 } zsim_runopts_t;
 
 typedef struct zsim_result_t {
@@ -35,7 +38,8 @@ std::string zsim_tool(const char *name);
 // Assembles dir/source (a file name in dir) into dir/object with the
 // options; false with the tool's messages when it fails or complains.
 bool zsim_assemble(const std::string &dir, const std::string &source, const std::string &object,
-                   const std::vector<std::string> &options, std::string *messages);
+                   const std::vector<std::string> &options, std::string *messages,
+                   const std::string &device = "-18f452");
 // Writes the assembly text (-A) of dir/source to dir/text.
 bool zsim_assemblyText(const std::string &dir, const std::string &source, const std::string &text,
                        const std::vector<std::string> &options, std::string *messages);

@@ -162,6 +162,17 @@ TEST_F(RtLibrary, AProgramPullsOnlyWhatItCalls)
         const std::string out = read_file(dir_ / "out.as");
         EXPECT_EQ(out.find("\tsignat\t___lbdiv,"), std::string::npos) << out;
     }
+    // With every function reentrant the program's own declaration of the
+    // routine gives way to the module's: the routine stays on the compiled
+    // stack and the call stores its arguments into its parameters.
+    const Outcome r = cgzep18({"--stack=reentrant", "p.p1", QV8_VERSION_DIR "/zep/lib/c99/zep18-intlib-ovc-d24-f24-sz.a"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string out = read_file(dir_ / "out.as");
+    EXPECT_NE(out.find("movwf\t(___wmul@a)"), std::string::npos) << out;
+    const size_t routine = out.find("function ___wmul ***");
+    ASSERT_NE(routine, std::string::npos) << out;
+    EXPECT_NE(out.find("This function uses a non-reentrant model", routine), std::string::npos) << out;
 }
 
 // A routine's assembly names its own parameters and the routine it calls:

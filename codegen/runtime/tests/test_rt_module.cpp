@@ -20,7 +20,7 @@ TEST(RtModule, TheModuleOfARoutine)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir / "___aslmul.p1"),
               "Version 4.0 OR-VANE Software Intermediate Code\n"
-              "[v ___aslmul `(ul ' ~T0 1 e`*ul`ul ]\n{\n"
+              "[v ___aslmul `J(ul ' ~T0 1 e`*ul`ul ]\n{\n"
               "[v _a `*ul 1 P0 ]\n[v _b `ul 1 P1 ]\n[v _x `uc 4 A ]\n[v _p `uc 4 A ]\n[e :U 1 ]\n"
               "[; <\" fncall ___aslmul,___lmul \">\n[; <\" ; scratch _x \">\n[; <\" ; scratch _p \">\n"
               "[; <\" movlb\thigh(?___aslmul) \">\n[; <\" ___aslmul_loop: \">\n[; <\" return \">\n"

@@ -50,10 +50,10 @@ ___abdiv_next:
 	bra	___abdiv_loop
 	btfsc	low(___abdiv@s),0,b
 	bra	___abdiv_neg
-	movf	low(?___abdiv),w,b
+	movf	low(___abdiv@a),w,b
 	return
 ___abdiv_neg:
-	comf	low(?___abdiv),f,b
-	incf	low(?___abdiv),f,b
-	movf	low(?___abdiv),w,b
+	comf	low(___abdiv@a),f,b
+	incf	low(___abdiv@a),f,b
+	movf	low(___abdiv@a),w,b
 	return

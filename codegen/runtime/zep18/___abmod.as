@@ -48,13 +48,13 @@ ___abmod_next:
 	decfsz	low(___abmod@n),f,b
 	bra	___abmod_loop
 	movf	low(___abmod@r),w,b
-	movwf	low(?___abmod),b
+	movwf	low(___abmod@a),b
 	btfsc	low(___abmod@s),0,b
 	bra	___abmod_neg
-	movf	low(?___abmod),w,b
+	movf	low(___abmod@a),w,b
 	return
 ___abmod_neg:
-	comf	low(?___abmod),f,b
-	incf	low(?___abmod),f,b
-	movf	low(?___abmod),w,b
+	comf	low(___abmod@a),f,b
+	incf	low(___abmod@a),f,b
+	movf	low(___abmod@a),w,b
 	return

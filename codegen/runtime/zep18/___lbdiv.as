@@ -29,5 +29,5 @@ ___lbdiv_fits:
 ___lbdiv_next:
 	decfsz	low(___lbdiv@n),f,b
 	bra	___lbdiv_loop
-	movf	low(?___lbdiv),w,b
+	movf	low(___lbdiv@a),w,b
 	return

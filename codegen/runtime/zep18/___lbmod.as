@@ -30,6 +30,6 @@ ___lbmod_next:
 	decfsz	low(___lbmod@n),f,b
 	bra	___lbmod_loop
 	movf	low(___lbmod@r),w,b
-	movwf	low(?___lbmod),b
-	movf	low(?___lbmod),w,b
+	movwf	low(___lbmod@a),b
+	movf	low(___lbmod@a),w,b
 	return

@@ -84,6 +84,26 @@ TEST_F(CfeGenerated, FiveHundredSeedsReadWithoutAMessage)
     EXPECT_EQ(vec_size(lex_state.funclist), 501u);
 }
 
+// The wide programs (long long, float and double) read alike; their host
+// build has a checksum for each seed, with 64-bit and 32-bit long long.
+TEST_F(CfeGenerated, WideProgramsReadWithoutAMessage)
+{
+    ASSERT_TRUE(generate("w.c", {"0", "99", "--wide"}));
+    Outcome r = run_program(dir + "/clang", {"-S", "w.c", "-ow.p1", "-w"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBack(dir + "/w.p1", false), "");
+    EXPECT_EQ(vec_size(lex_state.funclist), 101u);
+    for (const char *ll : {"--ll=32", "--wide"}) {
+        ASSERT_TRUE(generate("h.c", {"3", "4", "--wide", ll, "--host"}));
+        r = run_program(CC_HOST, {"-x", "c", "-fwrapv", "-w", "-o", "h", "h.c"}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run_program(dir + "/h", {}, dir);
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("s3_sum [0-9]+\ns4_sum [0-9]+\n"))) << r.out;
+    }
+    Outcome bad = run_program(QV8_CFE_GEN, {"1", "--wider"}, dir);
+    EXPECT_EQ(bad.status, 2);
+}
+
 // The code size programs as the driver compiles them, C90 through "p1"
 // and C99 through "clang": not a message from the front end or the
 // reader, warnings included.

@@ -386,7 +386,7 @@ TEST_F(CfeProgram, VariadicFunctions)
         const std::string p1 = read("t.p1");
         for (const char *want : {"[v _printf `(i 0 ev`*Cc ]", "[v _sum `(i 1 ev`i ]",
                                  "[v ___va_start `(*v 0 e ]\n\"6\n[e = _ap ( ___va_start .. ]",
-                                 "[v ___va_arg `(*v 0 ev ]\n\"8\n[e =+ _s *U -> ( ___va_arg , _ap -> 0 `i `*i ]\n[e $U",
+                                 "[v ___va_arg `(*v 0 ev ]\n\"8\n[e =+ _s *U -> ( ___va_arg , (. _ap -> 0 `i `*i ]\n[e $U",
                                  "( _sum , , 2 97 -> -> 1 `c `i"}) {
             EXPECT_NE(p1.find(want), std::string::npos) << want << "\n" << p1;
         }

@@ -1,7 +1,9 @@
 // C programs compiled by zepc18 for the 18F452 and run on the test core.
 // Each case's main stores its results in globals; the header comment of
 // the case names the values they must hold ("/* expect r0=44 r1=-3 */") in
-// every option variant. RAM starts seeded, so that a global the start-up
+// every option variant. "/* chip 18XV300 --rom=... */" compiles a case for
+// another device, with options of its own, and runs it on a core with
+// that device's program memory and access split. RAM starts seeded, so that a global the start-up
 // code fails to clear shows. A case outside what the code generator does
 // says "/* refused 712 */" instead: the run must fail with that message
 // and leave no output behind.
@@ -48,9 +50,20 @@ struct RunExpect {
     std::map<std::string, std::string> known;            // variant: why it is known to fail
     bool warnings = false;                               // "/* warnings allowed */": the program's own
     std::string error;                                   // a header the runner cannot read
+    std::string chip = "18F452";                         // "/* chip NAME options */"
+    std::vector<std::string> chipOptions;
+    std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
 };
 
-RunExpect runReadHeader(const std::string &source)
+// The cores of the devices that cases name: program memory and access split.
+struct RunCore {
+    const char *chip;
+    uint32_t romSize;
+    uint16_t split;
+};
+const RunCore RUN_CORES[] = {{"18F452", 0x10000, 0x80}, {"18XV300", 0x20000, 0x60}};
+
+RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant> &variants)
 {
     RunExpect e;
     std::smatch m;
@@ -60,9 +73,25 @@ RunExpect runReadHeader(const std::string &source)
     for (std::sregex_iterator i(source.begin(), source.end(), known), end; i != end; ++i) {
         std::istringstream names(std::regex_replace((*i)[1].str(), std::regex(","), " "));
         for (std::string n; names >> n;)
-            for (const RunVariant &v : RUN_VARIANTS)
+            for (const RunVariant &v : variants)
                 if (n == "all" || n == v.name)
                     e.known[v.name] = (*i)[2].str();
+    }
+    if (std::regex_search(source, m, std::regex(R"(/\*\s*chip\s+([A-Za-z0-9]+)([^*]*)\*/)"))) {
+        e.chip = m[1].str();
+        std::istringstream options(m[2].str());
+        for (std::string o; options >> o;)
+            e.chipOptions.push_back(o);
+        if (std::none_of(std::begin(RUN_CORES), std::end(RUN_CORES),
+                         [&](const RunCore &c) { return e.chip == c.chip; })) {
+            e.error = "no core for chip " + e.chip;
+            return e;
+        }
+    }
+    if (std::regex_search(source, m, std::regex(R"(/\*\s*options\s+([^*]*)\*/)"))) {
+        std::istringstream words(m[1].str());
+        for (std::string w; words >> w;)
+            e.options.push_back(w);
     }
     if (std::regex_search(source, m, std::regex(R"(/\*\s*refused\s+([0-9]+)\s*\*/)"))) {
         e.refused = std::stoi(m[1]);
@@ -93,6 +122,11 @@ RunExpect runReadHeader(const std::string &source)
     return e;
 }
 
+RunExpect runReadHeader(const std::string &source)
+{
+    return runReadHeader(source, std::vector<RunVariant>(std::begin(RUN_VARIANTS), std::end(RUN_VARIANTS)));
+}
+
 // The size of each global of an integer type, from the p1 file's variable
 // records ("[v _r0 `uc 1 e ]"); other types are left out.
 std::map<std::string, uint32_t> runGlobalSizes(const std::string &p1)
@@ -103,6 +137,7 @@ std::map<std::string, uint32_t> runGlobalSizes(const std::string &p1)
         const char code = (*i)[4].str()[0];
         const uint32_t size = code == 'c' || code == 'a' ? 1 : code == 'i' || code == 's' ? 2 : code == 'm' ? 3
                               : code == 'l'                ? 4
+                              : code == 'o'                ? 8
                                                            : 0;
         if (size)
             sizes[(*i)[1].str()] = size;
@@ -167,12 +202,15 @@ protected:
 
     // Compiles t.c in one variant; empty when it went as expected (status
     // 0 and no message), else what went wrong.
-    std::string compile(const RunVariant &v, Outcome *out = nullptr, bool warnings = false)
+    std::string compile(const RunVariant &v, Outcome *out = nullptr, bool warnings = false,
+                        const std::vector<std::string> &extra = {})
     {
         for (const char *f : {"t.hex", "t.sym", "t.as", "t.p1"})
             fs::remove(dir + "/" + f);
-        std::vector<std::string> args = {"--chip=18F452"};
+        std::vector<std::string> args = {"--chip=" + chip};
+        args.insert(args.end(), chipOptions.begin(), chipOptions.end());
         args.insert(args.end(), v.options.begin(), v.options.end());
+        args.insert(args.end(), extra.begin(), extra.end());
         args.push_back("t.c");
         const Outcome r = run_program(inst.zep_bin + "/zepc18", args, dir);
         if (out)
@@ -199,6 +237,11 @@ protected:
         opts.stop_symbol = "start";
         opts.stop_count = 2; // reset is the first time
         opts.max_steps = 4000000;
+        for (const RunCore &c : RUN_CORES)
+            if (chip == c.chip) {
+                opts.rom_size = c.romSize;
+                opts.access_split = c.split;
+            }
         const zsim_result_t r = zsim_runHex(dir + "/t.hex", dir + "/t.sym", opts);
         if (!r.built)
             return r.messages;
@@ -220,7 +263,7 @@ protected:
             uint64_t got = 0;
             for (uint32_t b = 0; b < size->second; b++)
                 got |= static_cast<uint64_t>(r.ram[addr + b]) << (8 * b);
-            const uint64_t mask = (1ull << (8 * size->second)) - 1;
+            const uint64_t mask = size->second >= 8 ? ~0ull : (1ull << (8 * size->second)) - 1;
             if (got != (static_cast<uint64_t>(want) & mask)) {
                 char buf[128];
                 snprintf(buf, sizeof buf, "%s: 0x%llX, expected 0x%llX\n", name.c_str(),
@@ -236,13 +279,20 @@ public:
     // Every variant of one source; the failures, one paragraph each.
     std::string runAll(const std::string &source)
     {
-        const RunExpect e = runReadHeader(source);
+        return runAll(source, std::vector<RunVariant>(std::begin(RUN_VARIANTS), std::end(RUN_VARIANTS)));
+    }
+    // The same in other variants.
+    std::string runAll(const std::string &source, const std::vector<RunVariant> &variants)
+    {
+        const RunExpect e = runReadHeader(source, variants);
         knownFailures.clear();
         if (!e.error.empty())
             return "header: " + e.error;
+        chip = e.chip;
+        chipOptions = e.chipOptions;
         std::ofstream(dir + "/t.c", std::ios::binary) << source;
         std::string failed;
-        for (const RunVariant &v : RUN_VARIANTS) {
+        for (const RunVariant &v : variants) {
             const std::string before = failed;
             variantDone(e, v, before, failed);
         }
@@ -251,6 +301,9 @@ public:
 
     // The known failures of the last runAll, with their reasons and what failed.
     std::string knownFailures;
+    // The device of the case being run, and its options.
+    std::string chip = "18F452";
+    std::vector<std::string> chipOptions;
 
 private:
     uint32_t seed = 0x5EED;
@@ -271,7 +324,7 @@ private:
     {
         {
             Outcome out;
-            const std::string why = compile(v, &out, e.warnings);
+            const std::string why = compile(v, &out, e.warnings, e.options);
             if (e.refused) {
                 const std::string said = out.out + out.err;
                 const std::string want = "(" + std::to_string(e.refused) + ")";
@@ -375,6 +428,84 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         GTEST_SKIP() << known.substr(0, 4000);
 }
 
+// The generator's wide programs (long long, 32-bit float and double, one
+// operation a statement) in every variant with 32-bit floats, and with
+// the reentrant stack. C90 keeps long long at 32 bits. The reentrant
+// programs leave out what calls a run-time routine (the routines take
+// their operands in the compiled stack only) and locals (frame operands
+// take part in copies only).
+TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
+{
+    const std::vector<std::string> floats = {"--float=32", "--double=32"};
+    const auto with = [&](const char *name, std::vector<std::string> options) {
+        options.insert(options.end(), floats.begin(), floats.end());
+        return RunVariant{name, options};
+    };
+    const struct {
+        std::vector<std::string> gen;
+        std::vector<RunVariant> variants;
+    } groups[] = {
+        {{"--wide", "--ll=32"},
+         {with("default", {}), with("opt1", {"--opt=1"}), with("space", {"--opt=space"})}},
+        {{"--wide"}, {with("c99", {"--std=c99"})}},
+        {{"--wide", "--ll=32", "--no-routines", "--no-locals"}, {with("reentrant", {"--stack=reentrant"})}},
+        {{"--wide", "--no-routines", "--no-locals"}, {with("reentrant99", {"--stack=reentrant", "--std=c99"})}},
+    };
+    // A few seeds a program: their globals share the common RAM.
+    constexpr int BATCH = 2, BATCHES = 6;
+    std::string known;
+    int clean = 0;
+    for (const auto &g : groups)
+        for (int b = 0; b < BATCHES; b++) {
+            const std::string first = std::to_string(b * BATCH), last = std::to_string(b * BATCH + BATCH - 1);
+            std::string gen;
+            for (const std::string &a : g.gen)
+                gen += " " + a;
+            SCOPED_TRACE("seeds " + first + " to " + last + gen);
+            std::vector<std::string> args = {first, last};
+            args.insert(args.end(), g.gen.begin(), g.gen.end());
+            const Outcome target = run_program(QV8_CFE_GEN, args, dir);
+            args.push_back("--host");
+            const Outcome host = run_program(QV8_CFE_GEN, args, dir);
+            ASSERT_EQ(target.status, 0) << target.err;
+            ASSERT_EQ(host.status, 0) << host.err;
+            std::ofstream(dir + "/h.c", std::ios::binary) << host.out;
+            Outcome r = run_program(CC_HOST, {"-x", "c", "-fwrapv", "-w", "-o", "h", "h.c"}, dir);
+            ASSERT_EQ(r.status, 0) << r.err;
+            r = run_program(dir + "/h", {}, dir);
+            ASSERT_EQ(r.status, 0);
+            std::string expect = "/* warnings allowed */\n/* expect";
+            std::istringstream sums(r.out);
+            for (std::string name, value; sums >> name >> value;)
+                expect += " " + name + "=" + value;
+            // Each variant's paragraph; two gaps of the code generator are
+            // set aside and shown: the common RAM overfilled with globals
+            // (1347), and statements it has no code for (712).
+            std::string failed = runAll(expect + " */\n" + target.out, g.variants), unknown;
+            std::vector<std::string> paragraphs;
+            std::istringstream in(failed);
+            for (std::string line; std::getline(in, line);) {
+                bool starts = false;
+                for (const RunVariant &v : g.variants)
+                    starts |= line.rfind(std::string(v.name) + ": ", 0) == 0;
+                if (starts || paragraphs.empty())
+                    paragraphs.emplace_back();
+                paragraphs.back() += line + "\n";
+            }
+            for (const std::string &f : paragraphs)
+                if (f.find("(1347) can't find") != std::string::npos || f.find("(712)") != std::string::npos)
+                    known += "seeds " + first + " to " + last + gen + ", " + f;
+                else
+                    unknown += f;
+            EXPECT_EQ(unknown, "");
+            clean += static_cast<int>(g.variants.size() - paragraphs.size());
+        }
+    // Most runs go through.
+    EXPECT_GE(clean, 20);
+    if (!known.empty())
+        std::cout << known.substr(0, 4000);
+}
+
 // The runner itself: a wrong value, a refused case that is not refused,
 // and a header it cannot read are failures, not passes.
 TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
@@ -386,16 +517,23 @@ TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
     EXPECT_EQ(e.values[1].second, -3);
     EXPECT_EQ(e.values[2].second, 0x8000);
     EXPECT_EQ(runReadHeader("/* refused 712 */").refused, 712);
+    const RunExpect c = runReadHeader("/* chip 18XV300 --rom=default,-1000-ffff */ /* expect a=1 */");
+    EXPECT_EQ(c.chip, "18XV300");
+    EXPECT_EQ(c.chipOptions, (std::vector<std::string>{"--rom=default,-1000-ffff"}));
+    EXPECT_NE(runReadHeader("/* chip 18Q999 */ /* expect a=1 */").error, "");
     const RunExpect k = runReadHeader("/* expect a=1 */\n/* known failing in space, opt1: not yet */\n");
     EXPECT_EQ(k.known, (std::map<std::string, std::string>{{"opt1", "not yet "}, {"space", "not yet "}}));
+    EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --stack=reentrant --opt=1 */").options,
+              (std::vector<std::string>{"--stack=reentrant", "--opt=1"}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */ /* routines ___lmul ___awdiv */").routines,
               (std::vector<std::string>{"___awdiv", "___lmul"}));
     EXPECT_EQ(runRoutines("___sp 0 0 STACK 2\n___awdiv 7FA4 0 CODE 0\n__end_of___awdiv 7FAA 0 CODE 0\n"
                           "_main 7F8A 0 CODE 0\n___lmul 7F00 0 CODE 0\n"),
               (std::vector<std::string>{"___awdiv", "___lmul"}));
     const std::map<std::string, uint32_t> sizes =
-        runGlobalSizes("[v _a `uc 1 e ]\n[v _b `Vi 1 e ]\n[v _c `um 1 e ]\n[v _d `l 1 e ]\n[v _e `*uc 1 e ]\n");
-    EXPECT_EQ(sizes, (std::map<std::string, uint32_t>{{"_a", 1}, {"_b", 2}, {"_c", 3}, {"_d", 4}}));
+        runGlobalSizes("[v _a `uc 1 e ]\n[v _b `Vi 1 e ]\n[v _c `um 1 e ]\n[v _d `l 1 e ]\n[v _e `*uc 1 e ]\n"
+                       "[v _f `Vuo 1 e ]\n");
+    EXPECT_EQ(sizes, (std::map<std::string, uint32_t>{{"_a", 1}, {"_b", 2}, {"_c", 3}, {"_d", 4}, {"_f", 8}}));
 
     const std::string wrong = runAll("/* expect r0=1 */\nunsigned char r0;\nvoid main(void) { }\n");
     EXPECT_NE(wrong.find("default: r0: 0x0, expected 0x1"), std::string::npos) << wrong;
