@@ -267,7 +267,7 @@ void rtRunProgram(const std::vector<RtCase> &cases, const std::string &family)
     }
     source += "\tsleep\n";
     if (!rtProgData.empty())
-        source += "\talign\t256\n__Lsmallconst:\n" + rtProgData;
+        source += "\talign\t256\n__Lsmallconst:\n__psmallconst:\n" + rtProgData;
     rtRunChecked(source, cases, family, 4, 400000);
 }
 
@@ -4403,7 +4403,7 @@ void pmRunProgram(const std::vector<RtCase> &cases, const std::string &family, c
                 source += "\tmovff\t" + rtHex(v.addr + b) + "," + rtHex(at + b) + "\n";
         }
     }
-    source += "\tsleep\n\talign\t256\n__Lsmallconst:\n" + rtProgData + tables;
+    source += "\tsleep\n\talign\t256\n__Lsmallconst:\n__psmallconst:\n" + rtProgData + tables;
     ScratchDir dir;
     const zsim_result_t r = zsim_runSource(dir.path(), "p", source, opts);
     ASSERT_TRUE(r.built) << family << "\n" << r.messages << source.substr(0, 4000);

@@ -1,5 +1,4 @@
 /* expect s0=55 s1=55 b0=0x5A w0=0x1234 n0=1 n1=0 len=5 m0=0x4321 m1=7 */
-/* known failing in default, opt1, space, c99: the start-up copy of initial values leaves tblptrh past the copied data, so a 1-byte const pointer (small const model) reads the wrong page */
 /* Arrays by index and by *p++, stores through RAM pointers, a pointer
    against NULL, a string read through a const pointer, a member written
    through a pointer. */
