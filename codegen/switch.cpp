@@ -373,9 +373,9 @@ void switchGenerate(trees_node_t *t)
     }
     if (e && e->t_op == CONST)
         s->deflabel = static_cast<uint32_t>(e->t_val);
-    // The case list stays with the node (Part 0.3 frees it here): the code
-    // of every function is generated several times, the sizing and state
-    // runs first, and each run reads the cases again.
+    // The case list stays with the node, not freed after use: the code of
+    // every function is generated several times, the sizing and state runs
+    // first, and each run reads the cases again.
     if (vec_size(s->cases) == 0) {
         switchFree(s); // every case was dropped: nothing left to cost
         return;
