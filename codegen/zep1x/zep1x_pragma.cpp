@@ -20,33 +20,6 @@
 
 namespace {
 
-struct fio_flag_t {
-    const char *name;
-    uint64_t value;
-};
-
-const fio_flag_t printfFlags[] = {
-    {"FP_AFMT", 0x80000000},     {"FP_ALTERN", 0x20},         {"FP_BYTE", 0x2000000},   {"FP_CHAR", 0x80000},
-    {"FP_COUNT", 0x200},         {"FP_EFMT", 0x800},          {"FP_EIGHT", 0x100},      {"FP_FFMT", 0x2000},
-    {"FP_FILL", 0x4},            {"FP_GFMT", 0x1000},         {"FP_HEXLOWCASE", 0x400000},
-    {"FP_HEXUPCASE", 0x200000},  {"FP_INTMAX", 0x10000000},   {"FP_LEFT", 0x8},         {"FP_LONG", 0x10},
-    {"FP_LONGLONG", 0x8000000},  {"FP_MANSIGN", 0x2},         {"FP_PERCPERC", 0x100000},
-    {"FP_POINTER", 0x4000},      {"FP_PRECISION", 0x10000},   {"FP_PTRDIFF", 0x20000000},
-    {"FP_RETV", 0x1000000},      {"FP_SHORT", 0x4000000},     {"FP_SIZE", 0x40000000},  {"FP_SPCSIGN", 0x1},
-    {"FP_STAR", 0x20000},        {"FP_STRING", 0x40000},      {"FP_TEN", 0x80},         {"FP_UNSIGN", 0x400},
-    {"FP_UPCASE", 0x40},         {"FP_USED", 0x800000},       {"FP_WIDTH", 0x8000},
-};
-
-const fio_flag_t scanfFlags[] = {
-    {"FS_AFMT", 0x80000000},    {"FS_BYTE", 0x2000000},  {"FS_CHAR", 0x80000},     {"FS_CHARSEQ", 0x1},
-    {"FS_COUNT", 0x200},        {"FS_EFMT", 0x800},      {"FS_EIGHT", 0x100},      {"FS_FFMT", 0x2000},
-    {"FS_GFMT", 0x1000},        {"FS_HEX", 0x400000},    {"FS_INTEGER", 0x20},     {"FS_INTMAX", 0x10000000},
-    {"FS_LONG", 0x10},          {"FS_LONGLONG", 0x8000000}, {"FS_PERCPERC", 0x100000}, {"FS_POINTER", 0x4000},
-    {"FS_PTRDIFF", 0x20000000}, {"FS_RETV", 0x1000000},  {"FS_SHORT", 0x4000000},  {"FS_SIZE", 0x40000000},
-    {"FS_STAR", 0x20000},       {"FS_STRING", 0x40000},  {"FS_TEN", 0x80},         {"FS_UNSIGN", 0x400},
-    {"FS_UPLONG", 0x2},         {"FS_USED", 0x800000},   {"FS_WIDTH", 0x8000},
-};
-
 // The status bits the metadata keeps whatever the pragmas say.
 constexpr uint64_t FIO_STATUS_BITS = 0x1800000;
 
@@ -60,25 +33,25 @@ struct abs_func_t {
     uint64_t address;
 };
 
-hash_t *flagNames; // name to fio_flag_t
+hash_t *flagNames; // name to md_flag_t
 hash_t *fioflags_tab; // assembler name to fio_func_t
 hash_t *absFunctions; // address to abs_func_t
 
 void buildFlagNames()
 {
     flagNames = hash_new(61, hash_strhash, hash_strcmp);
-    auto add = [](const fio_flag_t *rows, size_t n) {
-        for (size_t i = 0; i < n; i++) {
+    auto add = [](const md_flag_t *rows, uint32_t n) {
+        for (uint32_t i = 0; i < n; i++) {
             const char *key = strcache_dup(rows[i].name);
             if (hash_lookup(flagNames, key)) {
                 alert_text("E", "duplicate FIO flag (%s)", rows[i].name);
                 continue;
             }
-            hash_insert(flagNames, key, const_cast<fio_flag_t *>(&rows[i]));
+            hash_insert(flagNames, key, const_cast<md_flag_t *>(&rows[i]));
         }
     };
-    add(printfFlags, sizeof printfFlags / sizeof printfFlags[0]);
-    add(scanfFlags, sizeof scanfFlags / sizeof scanfFlags[0]);
+    add(md_printf_flags, md_printf_flag_count);
+    add(md_scanf_flags, md_scanf_flag_count);
 }
 
 fio_func_t *fioRecord(const char *asmName)
@@ -163,12 +136,12 @@ void pragmaFioflags(lex_input_t *in)
     bool any = false;
     for (tok = lexGetToken(in); !isEnd(tok); tok = lexGetToken(in)) {
         any = true;
-        const auto *flag = static_cast<const fio_flag_t *>(hash_lookup(flagNames, strcache_dup(tok)));
+        const auto *flag = static_cast<const md_flag_t *>(hash_lookup(flagNames, strcache_dup(tok)));
         if (!flag) {
             alert_text("E", "#pragma qv fioflags: unknowm flag (%s)", tok);
             continue;
         }
-        fioRecord(asmName)->flags |= flag->value;
+        fioRecord(asmName)->flags |= flag->mask;
     }
     if (!any)
         alert_text("E", "#pragma qv fioflags: no flags specified");
