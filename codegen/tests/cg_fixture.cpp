@@ -327,3 +327,11 @@ isp_t *cgFlagsSpecifier()
     ptrset_add(is->isp_groups, group);
     return is;
 }
+
+void cgAddSpecifier(sym_symbol_t *f, const char *name)
+{
+    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
+    spec->name = strcache_dup(name);
+    spec->args = vec_new();
+    symAddSpecifier(f, spec);
+}

@@ -51,3 +51,7 @@ chip_info_t cg_zep18Chip(uint32_t romtop = 0x7FFF, uint32_t ramsize = 0x600);
 // A specifier with one flags group: a software-vector-table routine.
 struct isp_t;
 isp_t *cgFlagsSpecifier();
+
+// Gives a function the specifier of a name without arguments, as the p1
+// reader attaches "__nocodecov__".
+void cgAddSpecifier(sym_symbol_t *f, const char *name);

@@ -317,10 +317,7 @@ TEST_F(LevelCopyTest, ANonReentrantFunctionOfTwoLevelsIsCopied)
 
 TEST_F(LevelCopyTest, ACopyOfAFunctionKeptOutOfCoverageIsKeptOutToo)
 {
-    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
-    spec->name = strcache_dup(CCOV_EXCLUDE);
-    spec->args = vec_new();
-    symAddSpecifier(f, spec);
+    cgAddSpecifier(f, CCOV_EXCLUDE);
     copies();
     ASSERT_NE(symLevelCopy(f, 2), f);
     EXPECT_TRUE(ccovExcluded(symLevelCopy(f, 2)));

@@ -286,10 +286,7 @@ TEST_F(CcovTest, AFunctionKeptOutIsNeitherAskedNorInstrumented)
 {
     installTool();
     optim_func_t *kept = function("_kept", {cSet("_x", 1), cLabel(104), cSet("_x", 2)});
-    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
-    spec->name = strcache_dup(CCOV_EXCLUDE);
-    spec->args = vec_new();
-    symAddSpecifier(kept->f_funcsym, spec);
+    cgAddSpecifier(kept->f_funcsym, CCOV_EXCLUDE);
     optim_func_t *fp = function("_f", {cSet("_x", 3)});
     EXPECT_FALSE(ccovIncluded(kept->f_funcsym));
     EXPECT_TRUE(ccovIncluded(fp->f_funcsym));

@@ -232,10 +232,7 @@ TEST_F(PsectTest, CoverageMarksTheCodeOfTheFunctionsItCovers)
 
     psectFunctionDone();
     sym_symbol_t *kept = function("_kept");
-    auto *spec = static_cast<sym_spec_t *>(calloc(1, sizeof(sym_spec_t)));
-    spec->name = strcache_dup(CCOV_EXCLUDE);
-    spec->args = vec_new();
-    symAddSpecifier(kept, spec);
+    cgAddSpecifier(kept, CCOV_EXCLUDE);
     cg_curfunc = kept;
     setPsect(kept, psectRow(PSECT_TEXT));
     emit("\tnop\n");

@@ -4958,13 +4958,17 @@ TEST_P(RulesTest, PointerConversionsRun)
         c.what = std::string("&") + ram;
         cases.push_back(c);
     }
-    {
+    // &_ctbl as 3 bytes, and typed as a small const pointer (a 1-byte
+    // pointer's kind): the object's own upper bytes, not those of
+    // __smallconst.
+    for (const auto &[size, what] : {std::pair<uint32_t, const char *>{3, "&_ctbl as 3 bytes"},
+                                     {1, "&_ctbl typed as a small const pointer"}}) {
         RtCase c;
         c.inits = {{"_pd3", 0xA5A5A5}};
         trees_node_t *addr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
         auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
         *pt = *addr->t_type;
-        pt->t_size = 3;
+        pt->t_size = size;
         addr->t_type = pt;
         addr->t_point = pointNewAnon();
         ptrflags_add(addr->t_point, PF_CODEM);
@@ -4974,28 +4978,7 @@ TEST_P(RulesTest, PointerConversionsRun)
                  ",wreg\n\txorlw\thigh(_ctbl)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
                  ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
         c.want = 0;
-        c.what = "&_ctbl as 3 bytes";
-        cases.push_back(c);
-    }
-    // &_ctbl whose type says small const (a 1-byte pointer's kind): the
-    // object's own upper bytes, not those of __smallconst.
-    {
-        RtCase c;
-        c.inits = {{"_pd3", 0xA5A5A5}};
-        trees_node_t *addr = cgNode(ADDROF, "*Cuc", rtId("_ctbl"));
-        auto *pt = static_cast<sym_type_t *>(alloc_zeroed(sizeof(sym_type_t)));
-        *pt = *addr->t_type;
-        pt->t_size = 1;
-        addr->t_type = pt;
-        addr->t_point = pointNewAnon();
-        ptrflags_add(addr->t_point, PF_CODEM);
-        const RtVar &p = rtVar("_pd3");
-        c.code = rtGen(pmAssign(pmPtr("_pd3", {}), addr)) + "\tmovff\t" + rtHex(p.addr) +
-                 ",wreg\n\txorlw\tlow(_ctbl)\n\tmovwf\tprodl,c\n\tmovff\t" + rtHex(p.addr + 1) +
-                 ",wreg\n\txorlw\thigh(_ctbl)\n\tiorwf\tprodl,f,c\n\tmovff\t" + rtHex(p.addr + 2) +
-                 ",wreg\n\txorlw\tlow highword(_ctbl)\n\tiorwf\tprodl,w,c\n";
-        c.want = 0;
-        c.what = "&_ctbl typed as a small const pointer";
+        c.what = what;
         cases.push_back(c);
     }
     // An address plus an offset (p = table + 5, q = ram + 1): the object
