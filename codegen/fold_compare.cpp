@@ -167,8 +167,11 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
     }
     // two values that are really bytes of one class.
     if (foldOptimising()) {
-        const uint32_t a = nodeByteValueClass(tp->t_left);
+        uint32_t a = nodeByteValueClass(tp->t_left);
         if (a && a == nodeByteValueClass(tp->t_right)) {
+            // signed bytes widened to an unsigned type compare as unsigned bytes
+            if (a == ARITH_SIGNED && arith(tp->t_left) == ARITH_UNSIGNED && tp->t_op != EQ && tp->t_op != NE)
+                a = ARITH_UNSIGNED;
             if (sym_type_t *t1 = typeFindBasic(1, a)) {
                 tp->t_left = convertToType(tp->t_left, t1);
                 tp->t_right = convertToType(tp->t_right, t1);
@@ -315,6 +318,15 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
     if (l->t_op == CONV && r->t_op == CONV && l->t_left && r->t_left && typeIsIntegral(l->t_type) &&
         typeIsIntegral(l->t_left->t_type) && typeIsIntegral(r->t_left->t_type)) {
         sym_type_t *common = typeCommonIntegral(l->t_left->t_type, r->t_left->t_type);
+        // Only operands of one class: a signed and an unsigned one widened
+        // compare their values, which their common type does not keep
+        // ((long)-1 < (long)5u). Signed ones widened to an unsigned type
+        // keep the order of the unsigned narrow type ((u32)-5 > (u32)16).
+        const uint32_t xc = arith(l->t_left), yc = arith(r->t_left);
+        if (xc != yc)
+            common = nullptr;
+        else if (common && xc == ARITH_SIGNED && arith(l) == ARITH_UNSIGNED && tp->t_op != EQ && tp->t_op != NE)
+            common = typeFindBasic(typeSize(common), ARITH_UNSIGNED);
         if (common && typeSize(common) < nodeSize(l)) {
             l->t_type = r->t_type = common;
             if (l->t_right)

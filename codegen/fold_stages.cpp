@@ -196,6 +196,12 @@ trees_node_t *stageNarrowZextOperands(trees_node_t *tp, uint32_t arity)
     // A signed quotient may not fit the narrow type (-128 / -1).
     if (op == DIV && classOf(li) == ARITH_SIGNED)
         return nullptr;
+    // A shift done narrow keeps its value only for a known count inside the
+    // narrow type: (long)(int)x >> 17 is the sign, not x.
+    if (isShift(op) && arity == BINARY &&
+        (!tp->t_right || tp->t_right->t_op != CONST || tp->t_right->t_val < 0 ||
+         tp->t_right->t_val >= int64_t(8) * ls))
+        return nullptr;
     sym_type_t *type = tp->t_type;
     sym_point_t *point = tp->t_point;
     const uint32_t level = tp->t_ptlevel;
@@ -334,6 +340,9 @@ trees_node_t *stageNarrowZextSecond(trees_node_t *tp, uint32_t arity)
     if (binary) {
         trees_node_t *r = tp->t_right;
         if (!r)
+            return nullptr;
+        // A shift count must also stay inside the narrow type.
+        if (isShift(op) && (r->t_op != CONST || r->t_val < 0 || r->t_val >= int64_t(8) * nodeSize(a)))
             return nullptr;
         bool ok = r->t_op == CONST && nodeConstFits(r, a);
         if (!ok) {

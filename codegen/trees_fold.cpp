@@ -351,6 +351,36 @@ trees_node_t *nodeQuickFoldTree(trees_node_t *tp)
     return nodeWalk(tp->t_op == SEQ ? 273 : 266, nullptr, tp, nodeQuickFold, false, false, true);
 }
 
+namespace {
+
+// A shift count that may take all bits out of a value of size bytes: a
+// constant at least the width (or negative), or a constant expression not
+// yet folded. Done narrow, such a shift is undefined and folds to its operand.
+bool onlyConstants(trees_node_t *tp)
+{
+    if (!tp)
+        return false;
+    if (tp->t_op == CONST)
+        return true;
+    if (tp->t_op == CONV)
+        return onlyConstants(tp->t_left);
+    const uint32_t a = lexArity(tp->t_op);
+    if (a == UNARY)
+        return !(dopetab[tp->t_op] & DOP_HASASSIGN) && onlyConstants(tp->t_left);
+    if (a == BINARY)
+        return !(dopetab[tp->t_op] & DOP_HASASSIGN) && onlyConstants(tp->t_left) && onlyConstants(tp->t_right);
+    return false;
+}
+
+bool shiftPastNarrow(trees_node_t *count, uint32_t size)
+{
+    if (count->t_op != CONST)
+        return onlyConstants(count);
+    return count->t_val < 0 || count->t_val >= int64_t(8) * size;
+}
+
+} // namespace
+
 trees_node_t *nodeConvSimplify(trees_node_t *c)
 {
     DB_ASSERT(c && c->t_op == CONV);
@@ -461,7 +491,10 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     const bool narrowing = tsize < nodeSize(e);
     // a pointer of another size than "x" is no plain truncation of a number
     const bool ptrOk = !toPtr || tsize == typeSize(type_x);
-    if (e->t_op == SHL && e->t_left && nodeSize(e) >= tsize && ptrOk && !truth) {
+    // (not for a constant count past the narrow type: all of it shifts out,
+    // and a narrow shift that far is undefined, folded to the operand)
+    const bool shlPast = e->t_op == SHL && e->t_right && shiftPastNarrow(e->t_right, tsize);
+    if (e->t_op == SHL && e->t_left && nodeSize(e) >= tsize && ptrOk && !truth && !shlPast) {
         // the low bits of a left shift come from the low bits of its operand
         if (narrowing)
             warnNarrowing(c, e);
@@ -490,7 +523,10 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     if ((dopetab[e->t_op] & DOP_TRUNCOK) && !toPtr && !truth && e->t_op != CONV && nodeSideEffects(e) == 0) {
         const bool binary = lexArity(e->t_op) == BINARY;
         const bool shift = (dopetab[e->t_op] & DOP_SHIFT) != 0;
-        if (e->t_left && nodeSize(e->t_left) >= tsize &&
+        // A constant count past the narrow type shifts everything out: done
+        // narrow it would be an undefined shift, folded to the operand.
+        const bool pastNarrow = shift && binary && e->t_right && shiftPastNarrow(e->t_right, tsize);
+        if (e->t_left && nodeSize(e->t_left) >= tsize && !pastNarrow &&
             (!binary || (e->t_right && (shift || nodeSize(e->t_right) >= tsize)))) {
             if (narrowing)
                 warnNarrowing(c, e);

@@ -81,6 +81,14 @@ TEST_F(FoldStagesTest, StagesBeforeTheOperatorRules)
         {closed, "|| ; x y k", ";`b x`i ||`b y`i k`uc", nullptr},
         {closed, "&& x ; y k", "&&`b x`i ;`uc y`i k`uc", nullptr}, // the right one runs conditionally
         {closed, "| -> k `i -> k `i", "->`i |`uc k`uc k`uc `i`i", nullptr},
+        {closed, ">> -> x `l 3", "->`l >>`i x`i 3`i `l`l", nullptr},
+        {closed, ">> -> x `l 17", ">>`l ->`l x`i `l`l 17`i", nullptr}, // the sign, not a 16-bit shift by 17
+        {optimising, ">> -> u `ul 17", ">>`ul ->`ul u`ui `ul`ul 17`i", nullptr}, // 0, not a 16-bit shift by 17
+        {optimising, ">> -> u `ul k", ">>`ul ->`ul u`ui `ul`ul k`uc", nullptr}, // the count may reach past 16
+        {closed, "< -> x `ul -> x `ul", "<`b ->`ui x`i `ui`ui ->`ui x`i `ui`ui", nullptr}, // (u32)-5 > (u32)16
+        {closed, "== -> x `ul -> x `ul", "==`b ->`i x`i `i`i ->`i x`i `i`i", nullptr},
+        {closed, "< -> x `l -> u `l", "<`b ->`l x`i `l`l ->`l u`ui `l`l", nullptr}, // -1 < 5u as longs
+        {closed, "-> << -> u `ul 22 `ui", "->`ui <<`ul ->`ul u`ui `ul`ul 22`i `ui`ui", nullptr}, // all shifted out
         {closed, "/ -> sc `i -> sc `i", "/`i ->`i sc`c `i`i ->`i sc`c `i`i", nullptr}, // -128 / -1
         {closed, "=/ k -> k `i", "=/`uc k`uc k`uc", nullptr},
         {closed, "& -> k `i 15", "->`i &`uc k`uc 15`uc `i`i", nullptr},

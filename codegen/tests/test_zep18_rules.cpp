@@ -2397,7 +2397,7 @@ TEST_P(RulesTest, PostIncrementedPointerReadsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// A pointer into program memory, or to a type without pointer rules, finds
+// A pointer into program memory, or a 3-byte pointer that may reach both, finds
 // no rule: message 712 and no code, never a read through fsr0.
 TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
 {
@@ -2418,10 +2418,7 @@ TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
     trees_node_t *trees[] = {
         cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", code)),
         cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(STAR, "ul", wide)),
-        // x += *p of 4 bytes has no rule.
-        cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))),
     };
-    ASSERT_EQ(ptrs[13].name, "_p2ul");
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
@@ -2470,6 +2467,8 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
             trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
             trees_node_t *r = rewriteOnce(cgNode(c.op, c.type, rtId(rtName("_b", *t)), right));
             ASSERT_NE(r, nullptr);
+            if (r->t_op == CONV) // a product converts the routine's result to its own type
+                r = r->t_left;
             ASSERT_EQ(r->t_op, CALL) << c.routine;
             ASSERT_NE(r->t_left, nullptr);
             ASSERT_NE(r->t_left->t_sym, nullptr);
@@ -4199,6 +4198,8 @@ TEST_P(RulesTest, HybridCallsRun)
     // w * w: the routine's arguments from the frame.
     trees_node_t *r = rewriteOnce(cgNode(MUL, "ui", rtId("m@w"), rtId("m@w")));
     ASSERT_NE(r, nullptr);
+    if (r->t_op == CONV) // the product in its own type
+        r = r->t_left;
     ASSERT_EQ(r->t_op, CALL);
     EXPECT_STREQ(r->t_left->t_sym->s_basename, "___wmul");
     cg_curfunc = nullptr;

@@ -31,9 +31,11 @@ struct rng_t {
 
 const char *const types[] = {"i8", "u8", "i16", "u16", "i32", "u32"};
 const int widths[] = {8, 8, 16, 16, 32, 32};
+const char *const promoted[] = {"i16", "i16", "i16", "u16", "i32", "u32"};
 
 struct program_t {
     rng_t r;
+    bool host = false;
     std::string p; // the seed's prefix
     int globals = 0, locals = 0;
     std::vector<int> globalType, localType;
@@ -91,6 +93,11 @@ struct program_t {
         // Shifts of negative values are what both sides do with them.
         if (e.find("<<") != std::string::npos && u % 2 == 0)
             e = "(" + U + ")((u32)(" + a + ") << (" + b + " & " + std::to_string(widths[u] - 1) + "))";
+        // The target's int has 16 bits: the host cuts each operation's value
+        // to the type the target computes it in (bytes and i16 as int, u16
+        // as unsigned int), which a wider result cast would otherwise keep.
+        if (host)
+            e = "(" + std::string(promoted[u]) + ")(" + e + ")";
         return "(" + T + ")(" + e + ")";
     }
     void assign(std::string &out, const std::string &indent)
@@ -501,6 +508,7 @@ int main(int argc, char **argv)
             fputs(prog.write(s).c_str(), stdout);
         } else {
             program_t prog;
+            prog.host = host;
             fputs(prog.write(s).c_str(), stdout);
         }
     }

@@ -162,14 +162,18 @@ std::vector<std::string> runRoutines(const std::string &sym)
 // writer's warning that two line records lie far apart (1289) depends on
 // where the link places the functions, not on the code. With sweep, the
 // whole-program pass's warnings about globals never read (1090) and the
-// statements folded away with them (759) are its own, not faults.
+// statements folded away with them (759) are its own, not faults. A
+// program's own warnings come as "(764) ... (warning)" from the code
+// generator and as "t.c:9:4: warning: ..." from the C front end.
 std::string runMessages(const std::string &said, bool warnings = false, bool sweep = false)
 {
     std::string found;
     std::istringstream in(said);
     for (std::string line; std::getline(in, line);)
         if (std::regex_search(line, std::regex(R"(\([0-9]+\)|error|warning)", std::regex::icase)) &&
-            line.find("(1289)") == std::string::npos && !(warnings && line.find("(warning)") != std::string::npos) &&
+            line.find("(1289)") == std::string::npos &&
+            !(warnings && (line.find("(warning)") != std::string::npos ||
+                           std::regex_search(line, std::regex(R"(^[^ ]+:[0-9]+:[0-9]+: warning: )")))) &&
             !(sweep && (line.find("(1090)") != std::string::npos || line.find("(759)") != std::string::npos)))
             found += line + "\n";
     return found;
@@ -393,10 +397,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CgzepRunCase, testing::ValuesIn(runCases()),
                          [](const testing::TestParamInfo<std::string> &i) { return i.param; });
 
 // The front end's random programs, a batch of seeds per program, against
-// the checksums of their host build.
+// the checksums of their host build. Ten programs' code fits the 32 KB of
+// program memory; 25 do not.
 TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
 {
-    constexpr int BATCH = 25, BATCHES = 8;
+    constexpr int BATCH = 10, BATCHES = 20;
     std::string known;
     for (int b = 0; b < BATCHES; b++) {
         const std::string first = std::to_string(b * BATCH), last = std::to_string(b * BATCH + BATCH - 1);
@@ -412,10 +417,15 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         ASSERT_EQ(r.status, 0);
         // "s7_sum 1234" lines become the expected values.
         // What the random programs compare and shift is their own business.
-        std::string expect = "/* warnings allowed */\n"
-                             "/* known failing in all: some of their expressions still find no rule (712: ?: and && "
-                             "values, multiplications, divisions and remainders of narrowed operands) or "
-                             "need more than the statement's 24 temporary bytes (2315) */\n/* expect";
+        std::string expect =
+            "/* warnings allowed */\n"
+            "/* known failing in all: the common RAM overfills (1347) in most batches until the compiled "
+            "stack's frames overlay (optim_super.cpp, autoAreaFootprint); with that, seeds 98, 136 and 187 "
+            "leave a comparison's bool value as the operand of a wider operation (712), seed 170 needs "
+            "more than the statement's 24 temporary bytes (2315), seed 79 shifts "
+            "(unsigned)((unsigned long)(long)i << (k & 31)) with k & 31 = 22 at 16 bits and folds the "
+            "shift away (a wrong value), and seeds 123 and 145 give wrong values under --opt=1 */\n"
+            "/* expect";
         std::istringstream sums(r.out);
         for (std::string name, value; sums >> name >> value;)
             expect += " " + name + "=" + value;
