@@ -364,11 +364,12 @@ bool onlyConstants(trees_node_t *tp)
         return true;
     if (tp->t_op == CONV)
         return onlyConstants(tp->t_left);
+    // (an assignment or increment has an object below it, never only constants)
     const uint32_t a = lexArity(tp->t_op);
     if (a == UNARY)
-        return !(dopetab[tp->t_op] & DOP_HASASSIGN) && onlyConstants(tp->t_left);
+        return onlyConstants(tp->t_left);
     if (a == BINARY)
-        return !(dopetab[tp->t_op] & DOP_HASASSIGN) && onlyConstants(tp->t_left) && onlyConstants(tp->t_right);
+        return onlyConstants(tp->t_left) && onlyConstants(tp->t_right);
     return false;
 }
 

@@ -422,9 +422,8 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
             "/* known failing in all: the common RAM overfills (1347) in most batches until the compiled "
             "stack's frames overlay (optim_super.cpp, autoAreaFootprint); with that, seeds 98, 136 and 187 "
             "leave a comparison's bool value as the operand of a wider operation (712), seed 170 needs "
-            "more than the statement's 24 temporary bytes (2315), seed 79 shifts "
-            "(unsigned)((unsigned long)(long)i << (k & 31)) with k & 31 = 22 at 16 bits and folds the "
-            "shift away (a wrong value), seed 149 gives a wrong value in its batch (not alone: it "
+            "more than the statement's 24 temporary bytes (2315), seed 149 gives a wrong value in its "
+            "batch (not alone: it "
             "depends on where the batch places it), and seeds 123 and 145 give wrong values under "
             "--opt=1 */\n"
             "/* expect";
