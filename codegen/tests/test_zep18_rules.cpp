@@ -2976,14 +2976,14 @@ TEST_P(RulesTest, StructureMembersRun)
             0x8382);
         add("p1->a = y" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps1", 1, 0, viaStar), rtId("_bsc"))), "s0_a", 0x80,
             {{"_bsc", 0x80}});
+        // A 4-byte member stepped through the pointer: the carry runs
+        // through every byte.
+        add("p->c += k" + shape,
+            rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x016A6B6C, "l"))), "s_c",
+            0x97969594 + 0x016A6B6C);
     }
     rtRun(cases, "structure members");
     EXPECT_EQ(cg_count("(712)"), 0);
-    // Adding to a 4-byte member through a pointer has no rule: 712 and no
-    // code.
-    const std::string out = rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // Bit-fields: a structure { char a; unsigned char p : o; f : w; } (no p
