@@ -3435,9 +3435,10 @@ TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
     }
 }
 
-// fsr0 reaches one operand at a time: two elements at variable indexes in
-// one compare or copy find no rule (712, no code), never fsr0 loaded twice.
-TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
+// fsr0 reaches one operand at a time: of two elements at variable indexes
+// in one compare or copy, one is copied into a temporary before fsr0 is
+// loaded for the other.
+TEST_P(RulesTest, TwoPointerOperandsGoThroughATemporary)
 {
     rtDeclareArrays();
     auto elem = [](const char *index) { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId(index))); };
@@ -3449,8 +3450,10 @@ TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
     };
     for (trees_node_t *t : trees) {
         const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+        const size_t copied = out.find("movff\tindf0,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("fsr0l", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 
@@ -5172,9 +5175,10 @@ TEST_P(RulesTest, ConstPointerReadsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// Two program-memory operands of one compare: no rule (712), never the
-// compare routines' internal error.
-TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
+// Two program-memory operands of one compare: one is copied into a
+// temporary first, so the compare never sees two (internal error 26); a
+// store into program memory finds no rule (712).
+TEST_P(RulesTest, TwoProgramMemoryOperandsGoThroughATemporary)
 {
     rtDeclareConst();
     rtDeclareCodePtrs(GetParam());
@@ -5185,10 +5189,17 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
         cgNode(CBRANCH, nullptr, cgNode(GE, "uc", rtElem("_cwtbl", "i", 2), rtElem("_cwtbl", "i", 4)), rtConst(5, "i")),
         cgNode(ASSIGN, "uc", rtElem("_ctbl", "uc", 1), rtConst(5, "uc")),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+    for (size_t i = 0; i < std::size(trees); i++) {
+        const std::string out = rtLowered(trees[i]);
+        if (i + 1 == std::size(trees)) {
+            EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+            EXPECT_EQ(cg_count("(712)"), 1);
+            continue;
+        }
+        const size_t copied = out.find("movff\ttablat,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("tblptrl", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 
