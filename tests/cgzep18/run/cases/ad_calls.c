@@ -1,12 +1,13 @@
-/* expect r0=21 r1=6 r2=-3 r3=501 r4=501 r5=-200000 r6=0x3C */
+/* expect r0=21 r1=6 r2=-3 r3=501 r4=501 r5=-200000 r6=0x3C r7=6 r8=21 */
 /* Call results stored through computed addresses, and calls inside the
-   address: the call runs before fsr0 is loaded. */
+   address: the call runs before fsr0 is loaded; a byte returned from a
+   computed address. */
 unsigned char wave[8];
 int words[4];
 unsigned int slots[8];
 long longs[3];
 const unsigned char table[4] = { 0x0F, 0x1E, 0x2D, 0x3C };
-volatile unsigned char r0, r1, r6;
+volatile unsigned char r0, r1, r6, r7, r8;
 volatile int r2;
 volatile unsigned int r3, r4;
 volatile long r5;
@@ -24,6 +25,11 @@ int neg(unsigned char x)
 long big(unsigned char x)
 {
     return -100000L * x;
+}
+
+unsigned char at(unsigned char *p, signed char i)
+{
+    return p[i];
 }
 
 void main(void)
@@ -44,4 +50,6 @@ void main(void)
     r4 = slots[sq(1)];
     r5 = longs[2];
     r6 = table[sq(1)];
+    r7 = at(wave + 3, -1);
+    r8 = at(wave, 7);
 }
