@@ -52,9 +52,12 @@ void swapEnds(unsigned char *a, unsigned char n)
 
 void swapLongs(long *a, unsigned char i)
 {
-    long t = a[i];
-    a[i] = a[i + 1];
-    a[i + 1] = t;
+    long t;
+    if (a[i] < a[i + 1]) {
+        t = a[i];
+        a[i] = a[i + 1];
+        a[i + 1] = t;
+    }
 }
 
 int pick(const int *t, unsigned char i)
