@@ -2654,6 +2654,55 @@ TEST_P(RulesTest, ArrayElementsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// Elements through a 2-byte pointer at computed offsets: a signed byte
+// index scaled (p[i], negative i too), p[i - 1], a store, and a copy whose
+// both operands go through the pointer.
+TEST_P(RulesTest, ComputedAddressesRun)
+{
+    rtDeclareArrays();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const RtPtr &p = ptrs[7]; // _p2si
+    ASSERT_EQ(p.name, "_p2si");
+    auto scaled = [] { return cgNode(MUL, "c", rtId("_bsc"), rtConst(2, "c")); };
+    auto at = [&](bool less) {
+        trees_node_t *a = cgNode(PLUS, "*i", rtPtrId(p), scaled());
+        if (less)
+            a = cgNode(PLUS, "*i", a, rtConst(-2, "c"));
+        return cgNode(STAR, "i", a);
+    };
+    auto point = [&](uint32_t j) {
+        return rtGen(cgNode(ASSIGN, "*i", rtPtrId(p),
+                            cgNode(PLUS, "*i", cgNode(ADDROF, "*i", rtId("_arr")), rtConst(2 * j, "ux"))));
+    };
+    std::vector<RtCase> cases;
+    for (const auto &[base, index] : std::vector<std::pair<uint32_t, int32_t>>{{0, 0}, {0, 1}, {0, 9}, {9, -3}, {5, 2}}) {
+        const uint32_t j = base + index;
+        const std::string what = "p = &arr[" + std::to_string(base) + "], i = " + std::to_string(index) + ": ";
+        const std::vector<std::pair<std::string, uint64_t>> inits = {{"_bsc", static_cast<uint8_t>(index)}};
+        auto add = [&](const std::string &w, const std::string &code, const std::string &result, uint64_t want) {
+            RtCase c;
+            c.inits = inits;
+            c.inits.push_back({"_csi", 0x8001});
+            c.code = rtFillArrays() + point(base) + code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = 2;
+            c.what = what + w;
+            cases.push_back(c);
+        };
+        add("p[i] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(false))), "_asi", rtArrValue(j));
+        add("p[i] = variable", rtGen(cgNode(ASSIGN, "i", at(false), rtId("_csi"))), "arr_" + std::to_string(j),
+            0x8001);
+        if (j == 0)
+            continue;
+        add("p[i - 1] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(true))), "_asi", rtArrValue(j - 1));
+        add("p[i] = p[i - 1]", rtGen(cgNode(ASSIGN, "i", at(false), at(true))), "arr_" + std::to_string(j),
+            rtArrValue(j - 1));
+    }
+    rtRun(cases, "computed addresses");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // 4-byte elements at constant and variable indexes: read, written and
 // compared.
 TEST_P(RulesTest, LongArrayElementsRun)
