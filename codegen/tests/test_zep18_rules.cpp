@@ -2722,6 +2722,55 @@ TEST_P(RulesTest, ArrayElementsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+// Elements through a 2-byte pointer at computed offsets: a signed byte
+// index scaled (p[i], negative i too), p[i - 1], a store, and a copy whose
+// both operands go through the pointer.
+TEST_P(RulesTest, ComputedAddressesRun)
+{
+    rtDeclareArrays();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const RtPtr &p = ptrs[7]; // _p2si
+    ASSERT_EQ(p.name, "_p2si");
+    auto scaled = [] { return cgNode(MUL, "c", rtId("_bsc"), rtConst(2, "c")); };
+    auto at = [&](bool less) {
+        trees_node_t *a = cgNode(PLUS, "*i", rtPtrId(p), scaled());
+        if (less)
+            a = cgNode(PLUS, "*i", a, rtConst(-2, "c"));
+        return cgNode(STAR, "i", a);
+    };
+    auto point = [&](uint32_t j) {
+        return rtGen(cgNode(ASSIGN, "*i", rtPtrId(p),
+                            cgNode(PLUS, "*i", cgNode(ADDROF, "*i", rtId("_arr")), rtConst(2 * j, "ux"))));
+    };
+    std::vector<RtCase> cases;
+    for (const auto &[base, index] : std::vector<std::pair<uint32_t, int32_t>>{{0, 0}, {0, 1}, {0, 9}, {9, -3}, {5, 2}}) {
+        const uint32_t j = base + index;
+        const std::string what = "p = &arr[" + std::to_string(base) + "], i = " + std::to_string(index) + ": ";
+        const std::vector<std::pair<std::string, uint64_t>> inits = {{"_bsc", static_cast<uint8_t>(index)}};
+        auto add = [&](const std::string &w, const std::string &code, const std::string &result, uint64_t want) {
+            RtCase c;
+            c.inits = inits;
+            c.inits.push_back({"_csi", 0x8001});
+            c.code = rtFillArrays() + point(base) + code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = 2;
+            c.what = what + w;
+            cases.push_back(c);
+        };
+        add("p[i] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(false))), "_asi", rtArrValue(j));
+        add("p[i] = variable", rtGen(cgNode(ASSIGN, "i", at(false), rtId("_csi"))), "arr_" + std::to_string(j),
+            0x8001);
+        if (j == 0)
+            continue;
+        add("p[i - 1] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(true))), "_asi", rtArrValue(j - 1));
+        add("p[i] = p[i - 1]", rtGen(cgNode(ASSIGN, "i", at(false), at(true))), "arr_" + std::to_string(j),
+            rtArrValue(j - 1));
+    }
+    rtRun(cases, "computed addresses");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // 4-byte elements at constant and variable indexes: read, written and
 // compared.
 TEST_P(RulesTest, LongArrayElementsRun)
@@ -3503,9 +3552,10 @@ TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
     }
 }
 
-// fsr0 reaches one operand at a time: two elements at variable indexes in
-// one compare or copy find no rule (712, no code), never fsr0 loaded twice.
-TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
+// fsr0 reaches one operand at a time: of two elements at variable indexes
+// in one compare or copy, one is copied into a temporary before fsr0 is
+// loaded for the other.
+TEST_P(RulesTest, TwoPointerOperandsGoThroughATemporary)
 {
     rtDeclareArrays();
     auto elem = [](const char *index) { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId(index))); };
@@ -3517,8 +3567,10 @@ TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
     };
     for (trees_node_t *t : trees) {
         const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+        const size_t copied = out.find("movff\tindf0,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("fsr0l", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 
@@ -5240,9 +5292,10 @@ TEST_P(RulesTest, ConstPointerReadsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// Two program-memory operands of one compare: no rule (712), never the
-// compare routines' internal error.
-TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
+// Two program-memory operands of one compare: one is copied into a
+// temporary first, so the compare never sees two (internal error 26); a
+// store into program memory finds no rule (712).
+TEST_P(RulesTest, TwoProgramMemoryOperandsGoThroughATemporary)
 {
     rtDeclareConst();
     rtDeclareCodePtrs(GetParam());
@@ -5253,10 +5306,17 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
         cgNode(CBRANCH, nullptr, cgNode(GE, "uc", rtElem("_cwtbl", "i", 2), rtElem("_cwtbl", "i", 4)), rtConst(5, "i")),
         cgNode(ASSIGN, "uc", rtElem("_ctbl", "uc", 1), rtConst(5, "uc")),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+    for (size_t i = 0; i < std::size(trees); i++) {
+        const std::string out = rtLowered(trees[i]);
+        if (i + 1 == std::size(trees)) {
+            EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+            EXPECT_EQ(cg_count("(712)"), 1);
+            continue;
+        }
+        const size_t copied = out.find("movff\ttablat,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("tblptrl", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 
