@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "alert.h"
@@ -22,7 +23,14 @@ uint32_t classLists[REG_NCLASSES][REG_CLASS_ROOM];
 bool listsLoaded;
 std::map<uint64_t, regset_t *> maskSets;
 std::map<uint32_t, regset_t *> numberSets;
-std::map<std::pair<uint64_t, uint64_t>, regset_t *> interned;
+// Looked up for every matched node: hashed, never iterated.
+struct WordsHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t> &w) const
+    {
+        return std::hash<uint64_t>()(w.first * 0x9e3779b97f4a7c15ull ^ w.second);
+    }
+};
+std::unordered_map<std::pair<uint64_t, uint64_t>, regset_t *, WordsHash> interned;
 // Per class: 0 not known yet, 1 no temporary member, 2 one.
 uint8_t classTemp[REG_NCLASSES];
 std::string nameBuf;
