@@ -1,0 +1,84 @@
+/* expect r0=0x10 r1=0x33 r2=0x0F r3=0xF0 r4=0x07 r5=0x1235 r6=0x0FFF r7=0x00F0 r8=0x5AA5
+   r9=0x21 r10=0x5F r11=0x1C r12=0x55 r13=0xFE r14=0x0103 r15=0x80 r16=0x22 r17=0xFFFF */
+/* x op= y with x an element or reached through a pointer, and with y a
+   const table element or reached through a pointer. */
+volatile unsigned char r0, r1, r2, r3, r4, r9, r10, r11, r12, r13, r15, r16;
+volatile unsigned int r5, r6, r7, r8, r14, r17;
+
+volatile unsigned char i0 = 0, i1 = 1, i2 = 2, i3 = 3, k = 0x11, bit = 5;
+volatile unsigned int wk = 0x0101;
+const unsigned char ctab[4] = {0x0F, 0xF0, 0x55, 0x21};
+const unsigned int cwtab[2] = {0x0FF0, 0x5AA5};
+unsigned char bytes[4] = {0x0F, 0x22, 0xFF, 0x0A};
+unsigned int words[3] = {0x1234, 0x0FFF, 0xFFF0};
+
+void main(void)
+{
+    unsigned char i, x;
+    unsigned int w;
+    unsigned char *p;
+    unsigned int *q;
+    const unsigned char *cp;
+    const unsigned int *cq;
+
+    i = i0;
+    bytes[i] += 1;                /* 0x10 */
+    r0 = bytes[0];
+    i = i1;
+    bytes[i] |= k;                /* 0x33 */
+    r1 = bytes[i];
+    i = i2;
+    bytes[i] &= ctab[0];          /* 0x0F */
+    r2 = bytes[i];
+    bytes[i] ^= 0xFF;             /* 0xF0 */
+    r3 = bytes[2];
+    i = i3;
+    p = &bytes[3];
+    *p -= i;                      /* 0x0A - 3 = 0x07 */
+    r4 = *p;
+    i = i0;
+    words[i] += 1;                /* 0x1235 */
+    r5 = words[0];
+    q = &words[1];
+    *q &= 0x0FFF;                 /* 0x0FFF */
+    r6 = words[1];
+    q = &words[2];
+    *q ^= cwtab[1] ^ 0xA5A5;      /* 0xFFF0 ^ 0xFF00 = 0x00F0 */
+    r7 = *q;
+    cq = &cwtab[1];
+    w = 0;
+    w |= *cq;                     /* 0x5AA5 */
+    r8 = w;
+    cp = &ctab[3];
+    x = 0;
+    x ^= *cp;                     /* 0x21 */
+    r9 = x;
+    x = 0x50;
+    x |= ctab[0];                 /* 0x5F */
+    r10 = x;
+    x -= ctab[3] + 0 + 0x22;      /* 0x5F - 0x43 = 0x1C */
+    r11 = x;
+    p = &bytes[1];
+    x = 0xFF;
+    x &= *p;                      /* bytes[1] is 0x33: 0x33 */
+    x ^= 0x66;                    /* 0x55 */
+    r12 = x;
+    *p = 0xFF;
+    --*p;                         /* 0xFE */
+    r13 = *p;
+    q = &words[0];
+    w = 0x0102;
+    w |= *q & 1;                  /* 0x0103 */
+    r14 = w;
+    p = &bytes[3];
+    *p = 1;
+    *p <<= 7;                     /* 0x80 */
+    r15 = bytes[3];
+    *p = 0x11;
+    *p += *p;                     /* 0x22 */
+    r16 = *p;
+    q = &words[1];
+    *q = 0;
+    --*q;
+    r17 = *q;
+}
