@@ -1975,6 +1975,69 @@ trees_node_t *rtRewritten(trees_node_t *stmt)
     return r ? r : stmt;
 }
 
+// x op= y whose value is used: compared with zero, with the new value,
+// below the old value and against a variable, negated, and copied; by one
+// (the stepping forms) and at the carry and sign boundaries.
+TEST_P(RulesTest, CompoundAssignmentsAsValuesRun)
+{
+    const uint64_t pairs[][2] = {{1, 1}, {0, 1}, {0xFF, 1}, {0x7F, 0x80}, {0x1234, 0xFFFF}, {0, 0xFFFFFFFF},
+                                 {0x800000, 0x7FFFFF}, {0x5A, 0x5A}};
+    std::vector<RtCase> cases;
+    uint32_t label = 9000;
+    for (uint32_t op : {ASPLUS, ASMINUS, ASAND, ASOR, ASXOR})
+        for (const RtType &t : RT_TYPES)
+            for (const auto &p : pairs)
+                for (int form = 0; form < 12; form++) {
+                    const bool constant = form % 2 == 0;
+                    const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
+                    const int64_t r = rtValue(rtApply(op, a, b), t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{rtName("_a", t), p[0]}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
+                    trees_node_t *update =
+                        cgNode(op, t.p1, rtId(rtName("_b", t)), constant ? rtConst(b, t.p1) : rtId(rtName("_c", t)));
+                    const int kind = form / 2;
+                    if (kind == 5) {
+                        c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), update));
+                        c.result = rtName("_a", t);
+                        c.wantSize = t.size;
+                        c.want = static_cast<uint64_t>(r);
+                    } else {
+                        trees_node_t *cmp = nullptr;
+                        bool want = false;
+                        switch (kind) {
+                        case 0:
+                            cmp = cgNode(EQ, "uc", update, rtConst(0, t.p1));
+                            want = r == 0;
+                            break;
+                        case 1:
+                            cmp = cgNode(NE, "uc", update, rtConst(r, t.p1));
+                            want = false;
+                            break;
+                        case 2:
+                            cmp = cgNode(LT, "uc", update, rtConst(a, t.p1));
+                            want = r < a;
+                            break;
+                        case 3:
+                            cmp = cgNode(GE, "uc", update, rtId(rtName("_a", t)));
+                            want = r >= a;
+                            break;
+                        default:
+                            cmp = cgNode(NOT, "uc", cgNode(NE, "uc", update, rtConst(0, t.p1)));
+                            want = r == 0;
+                            break;
+                        }
+                        const uint32_t l = label++;
+                        c.code = rtGen(rtRewritten(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i")))) + rtTaken(l);
+                        c.want = want;
+                    }
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + std::to_string(b) + " on " +
+                             std::to_string(a) + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+    rtRun(cases, "compound values");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // Compares as conditions of branches, plain and negated, and as values.
 TEST_P(RulesTest, ComparesAndBranchesRun)
 {
@@ -2900,6 +2963,10 @@ TEST_P(RulesTest, StructureMembersRun)
             branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 2, viaStar), rtConst(0x97969594, "ul"))), "", 1);
         add("p->c < y" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 2, viaStar), rtId("_bsl"))), "", 1,
             {{"_bsl", 0x7FFFFFFF}});
+        add("p->c += 1" + shape, rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(1, "l"))), "s_c",
+            0x97969595);
+        add("p->c -= k" + shape, rtGen(cgNode(ASMINUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x95, "l"))),
+            "s_c", 0x979694FF);
         add("p1->c = k" + shape,
             rtGen(cgNode(ASSIGN, "l", rtArrow("_ps1", 1, 2, viaStar), rtConst(-2, "l"))), "s0_c", 0xFFFFFFFE);
         add("p1->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps1", 1, 1, viaStar), rtConst(0x4321, "i"))),
@@ -2911,11 +2978,6 @@ TEST_P(RulesTest, StructureMembersRun)
     }
     rtRun(cases, "structure members");
     EXPECT_EQ(cg_count("(712)"), 0);
-    // Adding to a 4-byte member through a pointer has no rule: 712 and no
-    // code.
-    const std::string out = rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // Bit-fields: a structure { char a; unsigned char p : o; f : w; } (no p

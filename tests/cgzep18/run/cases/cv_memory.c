@@ -1,9 +1,13 @@
 /* expect r0=0x10 r1=0x33 r2=0x0F r3=0xF0 r4=0x07 r5=0x1235 r6=0x0FFF r7=0x00F0 r8=0x5AA5
-   r9=0x21 r10=0x5F r11=0x1C r12=0x55 r13=0xFE r14=0x0103 r15=0x80 r16=0x22 r17=0xFFFF */
+   r9=0x21 r10=0x5F r11=0x1C r12=0x55 r13=0xFE r14=0x0103 r15=0x80 r16=0x22 r17=0xFFFF
+   r18=0x12345679 r19=0x10 r20=0x7FFFFF r21=0xFFFFFE */
 /* x op= y with x an element or reached through a pointer, and with y a
    const table element or reached through a pointer. */
 volatile unsigned char r0, r1, r2, r3, r4, r9, r10, r11, r12, r13, r15, r16;
 volatile unsigned int r5, r6, r7, r8, r14, r17;
+volatile unsigned long r18, r19;
+volatile unsigned short long r20, r21;
+volatile unsigned long lk = 0x10;
 
 volatile unsigned char i0 = 0, i1 = 1, i2 = 2, i3 = 3, k = 0x11, bit = 5;
 volatile unsigned int wk = 0x0101;
@@ -11,6 +15,8 @@ const unsigned char ctab[4] = {0x0F, 0xF0, 0x55, 0x21};
 const unsigned int cwtab[2] = {0x0FF0, 0x5AA5};
 unsigned char bytes[4] = {0x0F, 0x22, 0xFF, 0x0A};
 unsigned int words[3] = {0x1234, 0x0FFF, 0xFFF0};
+unsigned long longs[2] = {0x12345678, 0xFF00FF00};
+unsigned short long tris[2] = {0x800000, 0xFFFFFF};
 
 void main(void)
 {
@@ -20,6 +26,7 @@ void main(void)
     unsigned int *q;
     const unsigned char *cp;
     const unsigned int *cq;
+    unsigned short long *tp;
 
     i = i0;
     bytes[i] += 1;                /* 0x10 */
@@ -81,4 +88,17 @@ void main(void)
     *q = 0;
     --*q;
     r17 = *q;
+    i = i0;
+    longs[i] += 1;
+    r18 = longs[0];
+    i = i1;
+    longs[i] &= 0x00FF00FF;
+    longs[i] ^= lk;
+    r19 = longs[1];
+    tp = &tris[0];
+    *tp -= 1;
+    r20 = tris[0];
+    tp = &tris[1];
+    *tp += 0xFFFFFF;
+    r21 = tris[1];
 }

@@ -1,6 +1,7 @@
 /* expect r0=4 r1=5 r2=255 r3=0 r4=2 r5=3 r6=0xFFFF r7=2 r8=2 r9=3 r10=-1 r11=1 r12=1 r13=0
    r14=9 r15=4 r16=1 r17=11 r18=0x0203 r19=1 r29=305 r30=601 r31=293 r20=0x1235 r21=0xFFFF r22=2 r23=0x10000 r24=2
-   r25=0xFFFFFF r26=5 r27=2 r28=0 */
+   r25=0xFFFFFF r26=5 r27=2 r28=0
+   r32=8 r33=1 r34=0x1233 r35=0x00010000 r36=6 */
 /* Compound assignments used as values: loop counters stepped in the
    condition, the updated value compared, used as an index, copied, widened
    and computed with; every size, signed and unsigned. */
@@ -11,6 +12,9 @@ volatile unsigned int k300 = 300;
 volatile signed char r10;
 volatile unsigned long r23;
 volatile unsigned short long r25;
+volatile unsigned char r32, r33, r36, vb = 5;
+volatile unsigned int r34, vw = 0x1234;
+volatile unsigned long r35, vl = 0xFFFF;
 
 volatile unsigned char five = 5, zero = 0, three = 3, mask = 0x0F, one = 1;
 volatile unsigned int wthree = 3, wbig = 0x1234;
@@ -126,4 +130,15 @@ void main(void)
     if (!(n -= 1))
         r27 = 2;
     r28 = n;
+    /* volatile: read once, stored, the value from a temporary */
+    r32 = (vb += 3);
+    r33 = 0;
+    if ((vw -= 1) == 0x1233)
+        r33 = 1;
+    r34 = vw;
+    r35 = (vl += 1);
+    c = 0;
+    while ((vb -= 1) != 1)
+        c++;
+    r36 = c;
 }
