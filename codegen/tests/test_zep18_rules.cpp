@@ -2038,6 +2038,76 @@ TEST_P(RulesTest, CompoundAssignmentsAsValuesRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
+uint16_t rtArrValue(uint32_t j);
+uint8_t rtBarrValue(uint32_t j);
+std::string rtFillArrays();
+void rtDeclareArrays();
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset);
+
+// x op= y with x an element at a variable index (through fsr0), with y a
+// constant, a variable, a computed value or one, and x op= element.
+TEST_P(RulesTest, CompoundAssignmentsToMemoryRun)
+{
+    rtDeclareArrays();
+    std::vector<RtCase> cases;
+    for (bool word : {false, true})
+        for (uint32_t j : {0u, 1u, 7u, 9u})
+            for (uint32_t op : {ASPLUS, ASMINUS, ASAND, ASOR, ASXOR})
+                for (int form = 0; form < 5; form++) {
+                    const char *type = word ? "i" : "uc";
+                    const std::string x = word ? "_asi" : "_auc", y = word ? "_csi" : "_cuc";
+                    const std::string index = word ? "_bsi" : "_buc";
+                    auto elem = [&] {
+                        trees_node_t *i = word ? cgNode(SHL, "i", rtId(index.c_str()), rtConst(1, "c"))
+                                               : cgNode(CONV, "i", rtId(index.c_str()));
+                        return rtIndexed(word ? "_arr" : "_barr", type, i);
+                    };
+                    const uint64_t mask = word ? 0xFFFF : 0xFF;
+                    const uint64_t v = word ? rtArrValue(j) : rtBarrValue(j);
+                    const uint64_t xv = word ? 0x7F81 : 0x81, yv = word ? 0x0FF0 : 0x3C;
+                    RtCase c;
+                    c.inits = {{index, j}, {x, xv}, {y, yv}};
+                    trees_node_t *right = nullptr;
+                    uint64_t operand = 0;
+                    switch (form) {
+                    case 0:
+                        right = rtConst(static_cast<int64_t>(yv), type);
+                        operand = yv;
+                        break;
+                    case 1:
+                        right = rtConst(1, type);
+                        operand = 1;
+                        break;
+                    case 2:
+                        right = rtId(x.c_str());
+                        operand = xv;
+                        break;
+                    case 3:
+                        right = cgNode(PLUS, type, rtId(x.c_str()), rtId(y.c_str()));
+                        operand = (xv + yv) & mask;
+                        break;
+                    default:
+                        break;
+                    }
+                    const std::string elemName = std::string(word ? "arr_" : "barr_") + std::to_string(j);
+                    if (right) {
+                        c.code = rtFillArrays() + rtGen(cgNode(op, type, elem(), right));
+                        c.result = elemName;
+                        c.want = rtApply(op, static_cast<int64_t>(v), static_cast<int64_t>(operand)) & mask;
+                    } else {
+                        c.code = rtFillArrays() + rtGen(cgNode(op, type, rtId(x.c_str()), elem()));
+                        c.result = x;
+                        c.want = rtApply(op, static_cast<int64_t>(xv), static_cast<int64_t>(v)) & mask;
+                    }
+                    c.wantSize = word ? 2 : 1;
+                    c.what = std::string(type) + " " + lex_opspell[op] + " form " + std::to_string(form) + " [" +
+                             std::to_string(j) + "]";
+                    cases.push_back(c);
+                }
+    rtRun(cases, "compound assignments to memory");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // Compares as conditions of branches, plain and negated, and as values.
 TEST_P(RulesTest, ComparesAndBranchesRun)
 {
