@@ -2104,6 +2104,21 @@ TEST_P(RulesTest, CompoundAssignmentsToMemoryRun)
                              std::to_string(j) + "]";
                     cases.push_back(c);
                 }
+    // Words shifted in place by constants.
+    for (uint32_t j : {0u, 9u})
+        for (uint32_t op : {ASSHL, ASSHR})
+            for (int64_t k : {1, 3, 9, 15}) {
+                RtCase c;
+                c.inits = {{"_bsi", j}};
+                trees_node_t *elem = rtIndexed("_arr", "i", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c")));
+                c.code = rtFillArrays() + rtGen(cgNode(op, "i", elem, rtConst(k, "uc")));
+                c.result = "arr_" + std::to_string(j);
+                const int64_t v = static_cast<int16_t>(rtArrValue(j));
+                c.want = static_cast<uint64_t>(op == ASSHL ? v << k : v >> k) & 0xFFFF;
+                c.wantSize = 2;
+                c.what = std::string("i ") + lex_opspell[op] + " " + std::to_string(k) + " [" + std::to_string(j) + "]";
+                cases.push_back(c);
+            }
     rtRun(cases, "compound assignments to memory");
     EXPECT_EQ(cg_count("(712)"), 0);
 }

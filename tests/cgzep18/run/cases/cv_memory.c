@@ -1,12 +1,17 @@
 /* expect r0=0x10 r1=0x33 r2=0x0F r3=0xF0 r4=0x07 r5=0x1235 r6=0x0FFF r7=0x00F0 r8=0x5AA5
    r9=0x21 r10=0x5F r11=0x1C r12=0x55 r13=0xFE r14=0x0103 r15=0x80 r16=0x22 r17=0xFFFF
-   r18=0x12345679 r19=0x10 r20=0x7FFFFF r21=0xFFFFFE */
+   r18=0x12345679 r19=0x10 r20=0x7FFFFF r21=0xFFFFFE
+   r22=0x1234 r23=0x0123 r24=0xF0123456 r25=0x1ABCDE r26=0xFF92 */
 /* x op= y with x an element or reached through a pointer, and with y a
    const table element or reached through a pointer. */
 volatile unsigned char r0, r1, r2, r3, r4, r9, r10, r11, r12, r13, r15, r16;
 volatile unsigned int r5, r6, r7, r8, r14, r17;
 volatile unsigned long r18, r19;
-volatile unsigned short long r20, r21;
+volatile unsigned short long r20, r21, r25;
+volatile unsigned int r22, r23;
+volatile int r26;
+volatile unsigned long r24;
+int swords[2] = {0x1234, -0x0DC0};
 volatile unsigned long lk = 0x10;
 
 volatile unsigned char i0 = 0, i1 = 1, i2 = 2, i3 = 3, k = 0x11, bit = 5;
@@ -101,4 +106,22 @@ void main(void)
     tp = &tris[1];
     *tp += 0xFFFFFF;
     r21 = tris[1];
+    /* shifted in place through fsr0 */
+    i = i0;
+    words[i] = 0x2468;
+    words[i] >>= 1;
+    r22 = words[0];
+    words[i] >>= 4;
+    r23 = words[0];
+    longs[i] = 0x0F012345;
+    longs[i] <<= 4;
+    longs[i] += 6;
+    r24 = longs[0];
+    tp = &tris[1];
+    *tp = 0xD5E6F0;
+    *tp >>= 3;
+    r25 = *tp;
+    i = i1;
+    swords[i] >>= 5;
+    r26 = swords[1];
 }
