@@ -1976,8 +1976,9 @@ trees_node_t *rtRewritten(trees_node_t *stmt)
 }
 
 // x op= y whose value is used: compared with zero, with the new value,
-// below the old value and against a variable, negated, and copied; by one
-// (the stepping forms) and at the carry and sign boundaries.
+// below the old value and against a variable, negated, copied and as the
+// condition itself; by one (the stepping forms) and at the carry and sign
+// boundaries.
 TEST_P(RulesTest, CompoundAssignmentsAsValuesRun)
 {
     const uint64_t pairs[][2] = {{1, 1}, {0, 1}, {0xFF, 1}, {0x7F, 0x80}, {0x1234, 0xFFFF}, {0, 0xFFFFFFFF},
@@ -1987,7 +1988,7 @@ TEST_P(RulesTest, CompoundAssignmentsAsValuesRun)
     for (uint32_t op : {ASPLUS, ASMINUS, ASAND, ASOR, ASXOR})
         for (const RtType &t : RT_TYPES)
             for (const auto &p : pairs)
-                for (int form = 0; form < 12; form++) {
+                for (int form = 0; form < 16; form++) {
                     const bool constant = form % 2 == 0;
                     const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
                     const int64_t r = rtValue(rtApply(op, a, b), t.size, t.isSigned);
@@ -2021,8 +2022,16 @@ TEST_P(RulesTest, CompoundAssignmentsAsValuesRun)
                             cmp = cgNode(GE, "uc", update, rtId(rtName("_a", t)));
                             want = r >= a;
                             break;
-                        default:
+                        case 4:
                             cmp = cgNode(NOT, "uc", cgNode(NE, "uc", update, rtConst(0, t.p1)));
+                            want = r == 0;
+                            break;
+                        case 6:
+                            cmp = update;
+                            want = r != 0;
+                            break;
+                        default:
+                            cmp = cgNode(NOT, "uc", update);
                             want = r == 0;
                             break;
                         }
