@@ -2575,10 +2575,7 @@ TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
     trees_node_t *trees[] = {
         cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", code)),
         cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(STAR, "ul", wide)),
-        // x += *p of 4 bytes has no rule.
-        cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))),
     };
-    ASSERT_EQ(ptrs[13].name, "_p2ul");
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;

@@ -1,5 +1,6 @@
 /* expect r0=1234 r1=5 r2=-1234 r3=-5 r4=74632 r5=3 r6=-123456 r7=-7 r8=123 r9=2 r10=-12
-   r11=9 r12=0x2468 r13=-246 r14=43 r15=1 r16=8 r17=3 r18=4660 r19=0x9515 r20=202 r21=9 */
+   r11=9 r12=0x2468 r13=-246 r14=43 r15=1 r16=8 r17=3 r18=4660 r19=0x9515 r20=202 r21=9
+   r22=1334 r23=0x1000081 r24=0xFFFFFEFF r25=0x1003E r26=0xFB */
 /* x *= k, x /= k and x %= k on every size, signed and unsigned, with a
    constant and with a variable; and on an element. */
 volatile unsigned int r0, r1, r12, r18, r19;
@@ -17,6 +18,11 @@ volatile long ls = -1234567;
 volatile unsigned short long tu = 1230;
 volatile short long ts = -123;
 volatile unsigned char bu = 130, three = 3;
+volatile unsigned int r22;
+volatile unsigned long r23, r24, r25;
+volatile unsigned char r26;
+volatile signed char sneg = -5;
+unsigned char plus2(unsigned char x) { return x + 2; }
 unsigned int cells[3] = {0x1234, 9999, 34567};
 unsigned char bcells[2] = {101, 7};
 
@@ -99,4 +105,21 @@ void main(void)
     bcells[i] %= 10;
     bcells[i] += 2;
     r21 = bcells[1];
+    /* a call's result and narrower operands added in */
+    a = 100;
+    a += u / ten;
+    r22 = a;
+    c = 0xFFFFFF;
+    c += bu + 0;
+    r23 = c;
+    c = 0;
+    c += sneg;
+    c -= 0xFC;
+    r24 = c;
+    c = 0x10000;
+    c += plus2(60);
+    r25 = c;
+    g = 0xFF;
+    g ^= plus2(2);
+    r26 = g;
 }

@@ -1,7 +1,8 @@
 /* expect r0=0x10 r1=0x33 r2=0x0F r3=0xF0 r4=0x07 r5=0x1235 r6=0x0FFF r7=0x00F0 r8=0x5AA5
    r9=0x21 r10=0x5F r11=0x1C r12=0x55 r13=0xFE r14=0x0103 r15=0x80 r16=0x22 r17=0xFFFF
    r18=0x12345679 r19=0x10 r20=0x7FFFFF r21=0xFFFFFE
-   r22=0x1234 r23=0x0123 r24=0xF0123456 r25=0x1ABCDE r26=0xFF92 */
+   r22=0x1234 r23=0x0123 r24=0xF0123456 r25=0x1ABCDE r26=0xFF92
+   r27=0x12345679 r28=0x00FFFFFF */
 /* x op= y with x an element or reached through a pointer, and with y a
    const table element or reached through a pointer. */
 volatile unsigned char r0, r1, r2, r3, r4, r9, r10, r11, r12, r13, r15, r16;
@@ -10,7 +11,7 @@ volatile unsigned long r18, r19;
 volatile unsigned short long r20, r21, r25;
 volatile unsigned int r22, r23;
 volatile int r26;
-volatile unsigned long r24;
+volatile unsigned long r24, r27, r28;
 int swords[2] = {0x1234, -0x0DC0};
 volatile unsigned long lk = 0x10;
 
@@ -124,4 +125,14 @@ void main(void)
     i = i1;
     swords[i] >>= 5;
     r26 = swords[1];
+    /* x op= *p of four bytes */
+    {
+        unsigned long acc = 1, *lp = &longs[1];
+        longs[1] = 0x12345678;
+        acc += *lp;
+        r27 = acc;
+        acc = 0x01000000;
+        acc -= *lp - 0x12345677;
+        r28 = acc;
+    }
 }
