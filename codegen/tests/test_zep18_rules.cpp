@@ -2113,6 +2113,39 @@ TEST_P(RulesTest, CompoundAssignmentsToMemoryRun)
                              std::to_string(j) + "]";
                     cases.push_back(c);
                 }
+    // A byte element updated and tested in the condition; then the element.
+    uint32_t label = 9700;
+    for (uint32_t j : {0u, 9u})
+        for (uint64_t v : {0x00u, 0x01u, 0xFFu, 0x6Cu, 0x93u})
+            for (uint32_t op : {ASPLUS, ASMINUS, ASXOR})
+                for (int64_t k : {1, -1, 0x6C})
+                    for (bool zero : {true, false})
+                        for (uint32_t cmpOp : {EQ, NE})
+                            for (bool element : {false, true}) {
+                                // all ones only after a decrement
+                                const bool step = (op == ASMINUS && k == 1) || (op == ASPLUS && k == -1);
+                                if (!zero && !step)
+                                    continue;
+                                const uint64_t r = rtApply(op, static_cast<int64_t>(v), k) & 0xFF;
+                                const uint64_t against = zero ? 0 : 0xFF;
+                                RtCase c;
+                                const std::string name = "barr_" + std::to_string(j);
+                                c.inits = {{"_buc", j}, {name, v}};
+                                trees_node_t *elem = rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId("_buc")));
+                                trees_node_t *cmp = cgNode(cmpOp, "uc", cgNode(op, "uc", elem, rtConst(k, "uc")),
+                                                           rtConst(static_cast<int64_t>(against), "uc"));
+                                const uint32_t l = label++;
+                                c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+                                c.want = (r == against) == (cmpOp == EQ);
+                                if (element) {
+                                    c.result = name;
+                                    c.want = r;
+                                }
+                                c.what = name + " = " + std::to_string(v) + " " + lex_opspell[op] + " " +
+                                         std::to_string(k) + " " + lex_opspell[cmpOp] + " " + std::to_string(against) +
+                                         (element ? " (the element)" : "");
+                                cases.push_back(c);
+                            }
     // Words shifted in place by constants.
     for (uint32_t j : {0u, 9u})
         for (uint32_t op : {ASSHL, ASSHR})
