@@ -1171,6 +1171,77 @@ TEST_P(RulesTest, FloatResultsRun)
     rtExpectNoMessages();
 }
 
+// Elements at the byte offsets that the narrowing of small objects leaves
+// (the index, times 2 for words), and at indexes computed into byte and
+// int temporaries, unsigned and signed: const tables through the table
+// pointer and RAM arrays through fsr0.
+void rtDeclareConst();
+void rtDeclareArrays();
+std::string rtFillArrays();
+uint16_t rtArrValue(uint32_t j);
+uint8_t rtBarrValue(uint32_t j);
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset);
+extern const uint8_t RT_CTBL[16];
+extern const uint16_t RT_CWTBL[10];
+
+TEST_P(RulesTest, ElementsAtByteAndComputedOffsetsRun)
+{
+    rtDeclareConst();
+    rtDeclareArrays();
+    struct Form {
+        const char *what, *var;
+        std::function<trees_node_t *()> index; // the element's index j
+        std::function<uint64_t(uint32_t)> init;
+    };
+    const Form forms[] = {
+        {"uc", "_buc", [] { return rtId("_buc"); }, [](uint32_t j) { return uint64_t{j}; }},
+        {"sc", "_bsc", [] { return rtId("_bsc"); }, [](uint32_t j) { return uint64_t{j}; }},
+        {"(uc >> 1) & 15", "_buc",
+         [] { return cgNode(AND, "uc", cgNode(SHR, "uc", rtId("_buc"), rtConst(1, "c")), rtConst(15, "uc")); },
+         [](uint32_t j) { return uint64_t{2 * j + 1}; }},
+        {"(sc >> 1) & 15", "_bsc",
+         [] { return cgNode(AND, "c", cgNode(SHR, "c", rtId("_bsc"), rtConst(1, "c")), rtConst(15, "c")); },
+         [](uint32_t j) { return uint64_t{2 * j}; }},
+        {"(ui >> 2) & 15", "_bui",
+         [] { return cgNode(AND, "i", cgNode(SHR, "i", rtId("_bui"), rtConst(2, "c")), rtConst(15, "i")); },
+         [](uint32_t j) { return uint64_t{4 * j + 3 + 0x4000}; }},
+    };
+    struct Table {
+        const char *name;
+        bool word, ram;
+        std::function<uint64_t(uint32_t)> value;
+    };
+    const Table tables[] = {
+        {"_ctbl", false, false, [](uint32_t j) { return uint64_t{RT_CTBL[j]}; }},
+        {"_cwtbl", true, false, [](uint32_t j) { return uint64_t{RT_CWTBL[j]}; }},
+        {"_barr", false, true, [](uint32_t j) { return uint64_t{rtBarrValue(j)}; }},
+        {"_arr", true, true, [](uint32_t j) { return uint64_t{rtArrValue(j)}; }},
+    };
+    std::vector<RtCase> cases;
+    for (const Table &t : tables)
+        for (const Form &f : forms)
+            for (uint32_t j : {0u, 5u, 9u}) {
+                trees_node_t *index = f.index();
+                const bool wide = std::string(f.var) == "_bui";
+                if (t.word)
+                    index = cgNode(MUL, wide ? "i" : f.var[2] == 'u' ? "uc" : "c", index,
+                                   rtConst(2, wide ? "i" : "c"));
+                const char *type = t.word ? "i" : "uc";
+                const std::string x = t.word ? "_asi" : "_auc";
+                RtCase c;
+                c.inits = {{f.var, f.init(j)}, {x, 0xA5A5}};
+                c.code = (t.ram ? rtFillArrays() : "") +
+                         rtGen(cgNode(ASSIGN, type, rtId(x), rtIndexed(t.name, type, index)));
+                c.result = x;
+                c.want = t.value(j);
+                c.wantSize = t.word ? 2 : 1;
+                c.what = std::string(t.name) + "[" + f.what + "] " + std::to_string(j);
+                cases.push_back(c);
+            }
+    rtRun(cases, "elements at byte and computed offsets");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ConversionsRun)
 {
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x7FFFFF, 0x800000, 0x89ABCDEF};
@@ -3099,6 +3170,11 @@ TEST_P(RulesTest, StructureMembersRun)
             0x8382);
         add("p1->a = y" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps1", 1, 0, viaStar), rtId("_bsc"))), "s0_a", 0x80,
             {{"_bsc", 0x80}});
+        // A 4-byte member stepped through the pointer: the carry runs
+        // through every byte.
+        add("p->c += k" + shape,
+            rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x016A6B6C, "l"))), "s_c",
+            0x97969594 + 0x016A6B6C);
     }
     rtRun(cases, "structure members");
     EXPECT_EQ(cg_count("(712)"), 0);
