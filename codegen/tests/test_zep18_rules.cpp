@@ -2046,6 +2046,196 @@ trees_node_t *rtRewritten(trees_node_t *stmt)
     return r ? r : stmt;
 }
 
+// x op= y whose value is used: compared with zero, with the new value,
+// below the old value and against a variable, negated, copied and as the
+// condition itself; by one (the stepping forms) and at the carry and sign
+// boundaries.
+TEST_P(RulesTest, CompoundAssignmentsAsValuesRun)
+{
+    const uint64_t pairs[][2] = {{1, 1}, {0, 1}, {0xFF, 1}, {0x7F, 0x80}, {0x1234, 0xFFFF}, {0, 0xFFFFFFFF},
+                                 {0x800000, 0x7FFFFF}, {0x5A, 0x5A}};
+    std::vector<RtCase> cases;
+    uint32_t label = 9000;
+    for (uint32_t op : {ASPLUS, ASMINUS, ASAND, ASOR, ASXOR})
+        for (const RtType &t : RT_TYPES)
+            for (const auto &p : pairs)
+                for (int form = 0; form < 16; form++) {
+                    const bool constant = form % 2 == 0;
+                    const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
+                    const int64_t r = rtValue(rtApply(op, a, b), t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{rtName("_a", t), p[0]}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
+                    trees_node_t *update =
+                        cgNode(op, t.p1, rtId(rtName("_b", t)), constant ? rtConst(b, t.p1) : rtId(rtName("_c", t)));
+                    const int kind = form / 2;
+                    if (kind == 5) {
+                        c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), update));
+                        c.result = rtName("_a", t);
+                        c.wantSize = t.size;
+                        c.want = static_cast<uint64_t>(r);
+                    } else {
+                        trees_node_t *cmp = nullptr;
+                        bool want = false;
+                        switch (kind) {
+                        case 0:
+                            cmp = cgNode(EQ, "uc", update, rtConst(0, t.p1));
+                            want = r == 0;
+                            break;
+                        case 1:
+                            cmp = cgNode(NE, "uc", update, rtConst(r, t.p1));
+                            want = false;
+                            break;
+                        case 2:
+                            cmp = cgNode(LT, "uc", update, rtConst(a, t.p1));
+                            want = r < a;
+                            break;
+                        case 3:
+                            cmp = cgNode(GE, "uc", update, rtId(rtName("_a", t)));
+                            want = r >= a;
+                            break;
+                        case 4:
+                            cmp = cgNode(NOT, "uc", cgNode(NE, "uc", update, rtConst(0, t.p1)));
+                            want = r == 0;
+                            break;
+                        case 6:
+                            cmp = update;
+                            want = r != 0;
+                            break;
+                        default:
+                            cmp = cgNode(NOT, "uc", update);
+                            want = r == 0;
+                            break;
+                        }
+                        const uint32_t l = label++;
+                        c.code = rtGen(rtRewritten(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i")))) + rtTaken(l);
+                        c.want = want;
+                    }
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + std::to_string(b) + " on " +
+                             std::to_string(a) + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+    rtRun(cases, "compound values");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+uint16_t rtArrValue(uint32_t j);
+uint8_t rtBarrValue(uint32_t j);
+std::string rtFillArrays();
+void rtDeclareArrays();
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset);
+
+// x op= y with x an element at a variable index (through fsr0), with y a
+// constant, a variable, a computed value or one, and x op= element.
+TEST_P(RulesTest, CompoundAssignmentsToMemoryRun)
+{
+    rtDeclareArrays();
+    std::vector<RtCase> cases;
+    for (bool word : {false, true})
+        for (uint32_t j : {0u, 1u, 7u, 9u})
+            for (uint32_t op : {ASPLUS, ASMINUS, ASAND, ASOR, ASXOR})
+                for (int form = 0; form < 5; form++) {
+                    const char *type = word ? "i" : "uc";
+                    const std::string x = word ? "_asi" : "_auc", y = word ? "_csi" : "_cuc";
+                    const std::string index = word ? "_bsi" : "_buc";
+                    auto elem = [&] {
+                        trees_node_t *i = word ? cgNode(SHL, "i", rtId(index.c_str()), rtConst(1, "c"))
+                                               : cgNode(CONV, "i", rtId(index.c_str()));
+                        return rtIndexed(word ? "_arr" : "_barr", type, i);
+                    };
+                    const uint64_t mask = word ? 0xFFFF : 0xFF;
+                    const uint64_t v = word ? rtArrValue(j) : rtBarrValue(j);
+                    const uint64_t xv = word ? 0x7F81 : 0x81, yv = word ? 0x0FF0 : 0x3C;
+                    RtCase c;
+                    c.inits = {{index, j}, {x, xv}, {y, yv}};
+                    trees_node_t *right = nullptr;
+                    uint64_t operand = 0;
+                    switch (form) {
+                    case 0:
+                        right = rtConst(static_cast<int64_t>(yv), type);
+                        operand = yv;
+                        break;
+                    case 1:
+                        right = rtConst(1, type);
+                        operand = 1;
+                        break;
+                    case 2:
+                        right = rtId(x.c_str());
+                        operand = xv;
+                        break;
+                    case 3:
+                        right = cgNode(PLUS, type, rtId(x.c_str()), rtId(y.c_str()));
+                        operand = (xv + yv) & mask;
+                        break;
+                    default:
+                        break;
+                    }
+                    const std::string elemName = std::string(word ? "arr_" : "barr_") + std::to_string(j);
+                    if (right) {
+                        c.code = rtFillArrays() + rtGen(cgNode(op, type, elem(), right));
+                        c.result = elemName;
+                        c.want = rtApply(op, static_cast<int64_t>(v), static_cast<int64_t>(operand)) & mask;
+                    } else {
+                        c.code = rtFillArrays() + rtGen(cgNode(op, type, rtId(x.c_str()), elem()));
+                        c.result = x;
+                        c.want = rtApply(op, static_cast<int64_t>(xv), static_cast<int64_t>(v)) & mask;
+                    }
+                    c.wantSize = word ? 2 : 1;
+                    c.what = std::string(type) + " " + lex_opspell[op] + " form " + std::to_string(form) + " [" +
+                             std::to_string(j) + "]";
+                    cases.push_back(c);
+                }
+    // A byte element updated and tested in the condition; then the element.
+    uint32_t label = 9700;
+    for (uint32_t j : {0u, 9u})
+        for (uint64_t v : {0x00u, 0x01u, 0xFFu, 0x6Cu, 0x93u})
+            for (uint32_t op : {ASPLUS, ASMINUS, ASXOR})
+                for (int64_t k : {1, -1, 0x6C})
+                    for (bool zero : {true, false})
+                        for (uint32_t cmpOp : {EQ, NE})
+                            for (bool element : {false, true}) {
+                                // all ones only after a decrement
+                                const bool step = (op == ASMINUS && k == 1) || (op == ASPLUS && k == -1);
+                                if (!zero && !step)
+                                    continue;
+                                const uint64_t r = rtApply(op, static_cast<int64_t>(v), k) & 0xFF;
+                                const uint64_t against = zero ? 0 : 0xFF;
+                                RtCase c;
+                                const std::string name = "barr_" + std::to_string(j);
+                                c.inits = {{"_buc", j}, {name, v}};
+                                trees_node_t *elem = rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId("_buc")));
+                                trees_node_t *cmp = cgNode(cmpOp, "uc", cgNode(op, "uc", elem, rtConst(k, "uc")),
+                                                           rtConst(static_cast<int64_t>(against), "uc"));
+                                const uint32_t l = label++;
+                                c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+                                c.want = (r == against) == (cmpOp == EQ);
+                                if (element) {
+                                    c.result = name;
+                                    c.want = r;
+                                }
+                                c.what = name + " = " + std::to_string(v) + " " + lex_opspell[op] + " " +
+                                         std::to_string(k) + " " + lex_opspell[cmpOp] + " " + std::to_string(against) +
+                                         (element ? " (the element)" : "");
+                                cases.push_back(c);
+                            }
+    // Words shifted in place by constants.
+    for (uint32_t j : {0u, 9u})
+        for (uint32_t op : {ASSHL, ASSHR})
+            for (int64_t k : {1, 3, 9, 15}) {
+                RtCase c;
+                c.inits = {{"_bsi", j}};
+                trees_node_t *elem = rtIndexed("_arr", "i", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c")));
+                c.code = rtFillArrays() + rtGen(cgNode(op, "i", elem, rtConst(k, "uc")));
+                c.result = "arr_" + std::to_string(j);
+                const int64_t v = static_cast<int16_t>(rtArrValue(j));
+                c.want = static_cast<uint64_t>(op == ASSHL ? v << k : v >> k) & 0xFFFF;
+                c.wantSize = 2;
+                c.what = std::string("i ") + lex_opspell[op] + " " + std::to_string(k) + " [" + std::to_string(j) + "]";
+                cases.push_back(c);
+            }
+    rtRun(cases, "compound assignments to memory");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // Compares as conditions of branches, plain and negated, and as values.
 TEST_P(RulesTest, ComparesAndBranchesRun)
 {
@@ -3017,6 +3207,10 @@ TEST_P(RulesTest, StructureMembersRun)
             branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 2, viaStar), rtConst(0x97969594, "ul"))), "", 1);
         add("p->c < y" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 2, viaStar), rtId("_bsl"))), "", 1,
             {{"_bsl", 0x7FFFFFFF}});
+        add("p->c += 1" + shape, rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(1, "l"))), "s_c",
+            0x97969595);
+        add("p->c -= k" + shape, rtGen(cgNode(ASMINUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x95, "l"))),
+            "s_c", 0x979694FF);
         add("p1->c = k" + shape,
             rtGen(cgNode(ASSIGN, "l", rtArrow("_ps1", 1, 2, viaStar), rtConst(-2, "l"))), "s0_c", 0xFFFFFFFE);
         add("p1->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps1", 1, 1, viaStar), rtConst(0x4321, "i"))),
