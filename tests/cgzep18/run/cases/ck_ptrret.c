@@ -1,0 +1,21 @@
+/* expect r0=0x22 r1=0x42 r2=0x33 r3=0x11 */
+/* Pointers returned: a 1-byte RAM pointer and a 1-byte pointer to a
+   const string widened into the 2-byte result, a caller that keeps the
+   result in one byte, and a result dereferenced at once. */
+char buf[4] = {0x11, 0x22, 0x33, 0x44};
+volatile unsigned char r0, r1, r2, r3;
+char *gq;
+const char *gt;
+
+char *pass(char *p) { return p; }
+const char *ctext(const char *s) { return s; }
+
+void main(void)
+{
+    gq = pass(&buf[1]);
+    r0 = *gq;
+    gt = ctext("ABC");
+    r1 = gt[1];
+    r2 = *pass(&buf[2]);
+    r3 = *pass(buf);
+}
