@@ -188,7 +188,11 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
             nodeSetMsgPos(t);
             trees_node_t *value = t->t_left;
             t->t_left = nullptr;
-            trees_node_t *a = buildtree(ASSIGN, nodeNewSym(symArgBase(fn)), value);
+            // The area is typed as the function; a returned pointer is
+            // sized by its targets, as the return (and the caller's read) is.
+            trees_node_t *area = nodeNewSym(symArgBase(fn));
+            area->t_type = t->t_type;
+            trees_node_t *a = buildtree(ASSIGN, area, value);
             a->t_flag |= NODE_TAGGED;
             a->t_comment = t->t_comment;
             nodeFree(t);

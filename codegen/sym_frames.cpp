@@ -202,8 +202,12 @@ void initNodeTempVar(sym_symbol_t *temp, sym_symbol_t *fn, trees_node_t *node, b
     temp->s_storage = STOR_AUTO;
     temp->s_owner = fn;
     temp->s_type = node->t_type;
+    // A space from the start, as a declared auto has: the rules reach a
+    // local through its bank, and the trial runs before placement need one.
     if (fn->s_flags2 & S2_REENTRANT)
         temp->s_space = sym_stackspace;
+    else if (!temp->s_space)
+        symAssignSpace(temp);
     sym_type_t *t = typeUnqual(temp->s_type);
     const bool pointer = t && t->t_item == T_PTR;
     if (pointer)
