@@ -1,5 +1,4 @@
 /* expect check=0 c2=3 c3=0x47 c4=86 */
-/* warnings allowed */
 /* (the debug writer warns 1303 on static objects) */
 /* The codesize benchmark's BCD clock run to its end: two call results in
    one return, a call result stored through a pointer, results in &&. */

@@ -1,5 +1,4 @@
 /* expect r0=9 r1=0x0C r2=0x64 r3=1 r4=3 r5=0x1234 r6=0x12345679 r7=0xAB r8=0x2468 r9=0x01020305 r10=6 r11=7 r12=2 r13=0x33 r14=0x81 */
-/* warnings allowed */
 /* (the debug writer warns 1303 on static objects) */
 /* Byte arguments in W from a table element, through a pointer, from a
    computed value and from another call; byte results from those forms;

@@ -1,5 +1,4 @@
 /* expect presses=2 */
-/* warnings allowed */
 /* (the debug writer warns 1303 on static objects) */
 /* The codesize benchmark's debouncer run to its end: a const table's
    element at a byte index as the byte argument in W. */

@@ -1,5 +1,4 @@
 /* expect smooth=249 edge=3 */
-/* warnings allowed */
 /* (the debug writer warns 1303 on static objects) */
 /* The codesize benchmark's filters run to their end: a computed int narrowed
    into a smaller variable stores the temporary's low bytes. */
