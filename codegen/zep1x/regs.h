@@ -46,6 +46,7 @@ uint32_t regSelectFor(const regset_t *set, const regset_t *preferred, const regs
 
 // The temporary's place in the statement's temporary area: 104 + offset.
 uint32_t tempRegAlloc(trees_node_t *node, uint32_t t);
+uint32_t regReentTempBase();
 // The registers of a pragma list (the text is split in place); null when none.
 regset_t *regParseList(char *text);
 // The printed form; valid until the next call.
