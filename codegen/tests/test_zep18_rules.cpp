@@ -5996,7 +5996,8 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
 
     // The reentrant function's auto: no direct rule, no name printed; the
     // frame rules reach it through the stack pointer. An element of its
-    // array at a variable index finds no rule.
+    // array at a variable index is reached through fsr0, set from the
+    // stack pointer.
     sym_symbol_t *r = declareVar("g@a", "uc", 'a');
     r->s_owner = g;
     rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
@@ -6011,8 +6012,9 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
     EXPECT_EQ(framed.find("g@a"), std::string::npos) << framed;
     EXPECT_EQ(cg_count("(712)"), 0);
     const std::string out = rtLowered(trees[1]);
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_NE(out.find("fsr1l"), std::string::npos) << out;
+    EXPECT_EQ(out.find("g@arr"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 // Calls of compiled-stack functions: none or 2-byte parameters stored
