@@ -2418,15 +2418,19 @@ TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
     trees_node_t *trees[] = {
         cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", code)),
         cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(STAR, "ul", wide)),
-        // x += *p of 4 bytes has no rule.
-        cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))),
     };
-    ASSERT_EQ(ptrs[13].name, "_p2ul");
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1); // once for the position
     }
+    // x += *p of 4 bytes through a RAM pointer: the bytes copied through
+    // fsr0 first (a variadic function's va_arg of a long reads so).
+    ASSERT_EQ(ptrs[13].name, "_p2ul");
+    const std::string sum = rtGen(cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))));
+    EXPECT_NE(sum.find("indf0"), std::string::npos) << sum;
+    EXPECT_NE(sum.find("addwfc"), std::string::npos) << sum;
+    EXPECT_EQ(cg_count("(712)"), 1); // none more
 }
 
 // Outside the rules: no code, and message 712 (once for the position): a
