@@ -1,4 +1,4 @@
-/* expect r0=40 r1=44 r2=20 r3=2629 r4=-2103 r5=7 r7=10946 r8=27 r9=12 */
+/* expect r0=40 r1=44 r2=20 r3=876 r4=-3 r5=7 r7=32838 r8=27 r9=68 */
 /* options --stack=reentrant */
 /* Arrays and pointers on the software stack: elements of a frame array
    at constant and variable indexes, a pointer held in a local and what
@@ -88,4 +88,8 @@ void main(void)
     r7 = lfib(in7 * 3);
     r8 = bytes(in3);
     r9 = bytes(2);
+    r7 *= 3;
+    r3 /= in3;
+    r4 %= in7;
+    r9 *= r8;
 }
