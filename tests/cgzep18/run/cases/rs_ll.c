@@ -3,9 +3,7 @@
 /* 64-bit values on the software stack: copies, constants, sums and
    differences, the bitwise operators, widening and narrowing, and a
    product through the routine. C90 keeps long long at 32 bits, and
-   the values compared are the low bytes then. (Each function takes as many argument
-   bytes as it returns: a value returned on the stack beside arguments
-   of another size is still read from the wrong place.) */
+   the values compared are the low bytes then. */
 volatile long long r0, r1, r2, r3;
 volatile long r4;
 volatile long long in = 0x0123456789ABCDEFLL;
