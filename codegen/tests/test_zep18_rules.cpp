@@ -2685,6 +2685,13 @@ TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1); // once for the position
     }
+    // x += *p of 4 bytes through a RAM pointer: the bytes copied through
+    // fsr0 first (a variadic function's va_arg of a long reads so).
+    ASSERT_EQ(ptrs[13].name, "_p2ul");
+    const std::string sum = rtGen(cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))));
+    EXPECT_NE(sum.find("indf0"), std::string::npos) << sum;
+    EXPECT_NE(sum.find("addwfc"), std::string::npos) << sum;
+    EXPECT_EQ(cg_count("(712)"), 1); // none more
 }
 
 // Outside the rules: no code, and message 712 (once for the position): a
@@ -6318,7 +6325,8 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
 
     // The reentrant function's auto: no direct rule, no name printed; the
     // frame rules reach it through the stack pointer. An element of its
-    // array at a variable index finds no rule.
+    // array at a variable index is reached through fsr0, set from the
+    // stack pointer.
     sym_symbol_t *r = declareVar("g@a", "uc", 'a');
     r->s_owner = g;
     rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
@@ -6333,8 +6341,9 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
     EXPECT_EQ(framed.find("g@a"), std::string::npos) << framed;
     EXPECT_EQ(cg_count("(712)"), 0);
     const std::string out = rtLowered(trees[1]);
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_NE(out.find("fsr1l"), std::string::npos) << out;
+    EXPECT_EQ(out.find("g@arr"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 // Calls of compiled-stack functions: none or 2-byte parameters stored

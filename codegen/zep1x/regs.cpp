@@ -10,8 +10,11 @@
 #include <utility>
 
 #include "alert.h"
+#include "cg_settings.h"
+#include "mach.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_spaces.h"
 
 regset_t *regFuncUsed;
 regset_t *regNeeded;
@@ -329,6 +332,13 @@ uint32_t regSelectFor(const regset_t *set, const regset_t *preferred, const regs
     return x;
 }
 
+// The first btemp byte of a reentrant function's temporaries: the
+// interrupt-level flag byte, when kept in software, is btemp+0.
+uint32_t regReentTempBase()
+{
+    return int_flagsInUse() ? 1 : 0;
+}
+
 uint32_t tempRegAlloc(trees_node_t *node, uint32_t t)
 {
     uint32_t size = t - TEMPREG;
@@ -340,6 +350,11 @@ uint32_t tempRegAlloc(trees_node_t *node, uint32_t t)
     // Every type of this target has alignment 1: the offset needs no rounding.
     const uint32_t r = TEMPREG + regTempOffset;
     if (!bitset_canContain(r))
+        alert_fatal(2315);
+    // A reentrant function's temporaries are the btemp bytes: past them
+    // they would overwrite other objects of the access bank.
+    if (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT) && zep18_spacestate.btempSize &&
+        regReentTempBase() + regTempOffset + size > zep18_spacestate.btempSize)
         alert_fatal(2315);
     regTempOffset += size;
     return r;

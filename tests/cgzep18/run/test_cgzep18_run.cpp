@@ -430,10 +430,7 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
 
 // The generator's wide programs (long long, 32-bit float and double, one
 // operation a statement) in every variant with 32-bit floats, and with
-// the reentrant stack. C90 keeps long long at 32 bits. The reentrant
-// programs leave out what calls a run-time routine (the routines take
-// their operands in the compiled stack only) and locals (frame operands
-// take part in copies only).
+// the reentrant stack. C90 keeps long long at 32 bits.
 TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
 {
     const std::vector<std::string> floats = {"--float=32", "--double=32"};
@@ -448,8 +445,8 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
         {{"--wide", "--ll=32"},
          {with("default", {}), with("opt1", {"--opt=1"}), with("space", {"--opt=space"})}},
         {{"--wide"}, {with("c99", {"--std=c99"})}},
-        {{"--wide", "--ll=32", "--no-routines", "--no-locals"}, {with("reentrant", {"--stack=reentrant"})}},
-        {{"--wide", "--no-routines", "--no-locals"}, {with("reentrant99", {"--stack=reentrant", "--std=c99"})}},
+        {{"--wide", "--ll=32"}, {with("reentrant", {"--stack=reentrant"})}},
+        {{"--wide"}, {with("reentrant99", {"--stack=reentrant", "--std=c99"})}},
     };
     // A few seeds a program: their globals share the common RAM.
     constexpr int BATCH = 2, BATCHES = 6;
