@@ -560,16 +560,16 @@ void refreshCallWalks()
 namespace {
 
 // The bytes of a function's frame part above its parameters in one space
-// (the save area sits with the temporaries): its autos may lie in other
-// spaces, and counting them here would reserve more than the compiled
-// stack placed, past the end of the common RAM.
+// (an interrupt function's save area included): its autos may lie in
+// other spaces, and counting them here would reserve more than the
+// compiled stack placed, past the end of the common RAM.
 uint32_t autoAreaFootprint(sym_symbol_t *f, const sym_varspace_t *space)
 {
     if (f->s_calls && f->s_calls->c_usage)
         for (uint32_t i = 0; i < vec_size(f->s_calls->c_usage); i++) {
             const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(f->s_calls->c_usage, i));
             if (u && u->u_space == space)
-                return u->u_temps + u->u_vars + f->s_savesize;
+                return u->u_temps + u->u_vars;
         }
     return f->s_autosize + f->s_tempsize + f->s_savesize;
 }

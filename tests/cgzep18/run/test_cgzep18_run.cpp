@@ -482,9 +482,9 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
             std::istringstream sums(r.out);
             for (std::string name, value; sums >> name >> value;)
                 expect += " " + name + "=" + value;
-            // Each variant's paragraph; two gaps of the code generator are
-            // set aside and shown: the common RAM overfilled with globals
-            // (1347), and statements it has no code for (712).
+            // Each variant's paragraph; statements the code generator has
+            // no code for yet (712: x /= k and x %= k at --opt=space) are
+            // set aside and shown.
             std::string failed = runAll(expect + " */\n" + target.out, g.variants), unknown;
             std::vector<std::string> paragraphs;
             std::istringstream in(failed);
@@ -497,7 +497,7 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
                 paragraphs.back() += line + "\n";
             }
             for (const std::string &f : paragraphs)
-                if (f.find("(1347) can't find") != std::string::npos || f.find("(712)") != std::string::npos)
+                if (f.find("(712)") != std::string::npos)
                     known += "seeds " + first + " to " + last + gen + ", " + f;
                 else
                     unknown += f;
