@@ -113,9 +113,12 @@ uint32_t rtf_ftOf(double v)
     return sign | uint32_t(biased) << 15 | (uint32_t(q) & 0x7FFF);
 }
 
-// Truncation toward zero; magnitudes of 2^31 and more give 0x80000000.
+// Truncation toward zero; a positive value below 2^32 gives its unsigned
+// bits (an unsigned long's), other magnitudes of 2^31 and more 0x80000000.
 uint32_t rtf_toLong(float f)
 {
+    if (f >= 2147483648.0f && f < 4294967296.0f)
+        return uint32_t(f);
     if (!(std::fabs(f) < 2147483648.0f))
         return 0x80000000u;
     return uint32_t(int32_t(f));
@@ -421,7 +424,10 @@ TEST_F(RtFloat, NegCompareAndTruncate)
                                 0x4B7FFFFF,
                                 0x4B800001,
                                 0xCB7FFFFF,
-                                0x46FFFE00};
+                                0x46FFFE00,
+                                0x4F32D05E /* 3e9 */,
+                                0x4F7FFFFF,
+                                0xCF000001};
     for (int i = 0; i < 200; i++)
         ts.push_back(r.bits(110, 162));
     unary("___fltol", ts, [](uint32_t x) { return rtf_toLong(rtf_float(x)); });
@@ -552,7 +558,8 @@ TEST_F(RtFloat, Float24NegCompareAndTruncate)
     binary("___ftge", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_ftValue(x) >= rtf_ftValue(y)); });
 
     std::vector<uint32_t> ts = {0xC02000, 0x402000, RTF_FONE, RTF_FHALF, 0,
-                                RTF_FNEG, 0x4EFFFF, 0xCF0000, 0x4F0000,  RTF_FINF};
+                                RTF_FNEG, 0x4EFFFF, 0xCF0000, 0x4F0000,  RTF_FINF,
+                                0x4F7FFF, 0xCF0001, 0x4F8000};
     for (int i = 0; i < 150; i++)
         ts.push_back(rtf_ftBits(r, 110, 162));
     unary("___fttol", ts, [](uint32_t x) { return rtf_toLong(float(rtf_ftValue(x))); });
