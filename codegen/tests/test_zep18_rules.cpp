@@ -1245,6 +1245,77 @@ TEST_P(RulesTest, FloatResultsRun)
     rtExpectNoMessages();
 }
 
+// Elements at the byte offsets that the narrowing of small objects leaves
+// (the index, times 2 for words), and at indexes computed into byte and
+// int temporaries, unsigned and signed: const tables through the table
+// pointer and RAM arrays through fsr0.
+void rtDeclareConst();
+void rtDeclareArrays();
+std::string rtFillArrays();
+uint16_t rtArrValue(uint32_t j);
+uint8_t rtBarrValue(uint32_t j);
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset);
+extern const uint8_t RT_CTBL[16];
+extern const uint16_t RT_CWTBL[10];
+
+TEST_P(RulesTest, ElementsAtByteAndComputedOffsetsRun)
+{
+    rtDeclareConst();
+    rtDeclareArrays();
+    struct Form {
+        const char *what, *var;
+        std::function<trees_node_t *()> index; // the element's index j
+        std::function<uint64_t(uint32_t)> init;
+    };
+    const Form forms[] = {
+        {"uc", "_buc", [] { return rtId("_buc"); }, [](uint32_t j) { return uint64_t{j}; }},
+        {"sc", "_bsc", [] { return rtId("_bsc"); }, [](uint32_t j) { return uint64_t{j}; }},
+        {"(uc >> 1) & 15", "_buc",
+         [] { return cgNode(AND, "uc", cgNode(SHR, "uc", rtId("_buc"), rtConst(1, "c")), rtConst(15, "uc")); },
+         [](uint32_t j) { return uint64_t{2 * j + 1}; }},
+        {"(sc >> 1) & 15", "_bsc",
+         [] { return cgNode(AND, "c", cgNode(SHR, "c", rtId("_bsc"), rtConst(1, "c")), rtConst(15, "c")); },
+         [](uint32_t j) { return uint64_t{2 * j}; }},
+        {"(ui >> 2) & 15", "_bui",
+         [] { return cgNode(AND, "i", cgNode(SHR, "i", rtId("_bui"), rtConst(2, "c")), rtConst(15, "i")); },
+         [](uint32_t j) { return uint64_t{4 * j + 3 + 0x4000}; }},
+    };
+    struct Table {
+        const char *name;
+        bool word, ram;
+        std::function<uint64_t(uint32_t)> value;
+    };
+    const Table tables[] = {
+        {"_ctbl", false, false, [](uint32_t j) { return uint64_t{RT_CTBL[j]}; }},
+        {"_cwtbl", true, false, [](uint32_t j) { return uint64_t{RT_CWTBL[j]}; }},
+        {"_barr", false, true, [](uint32_t j) { return uint64_t{rtBarrValue(j)}; }},
+        {"_arr", true, true, [](uint32_t j) { return uint64_t{rtArrValue(j)}; }},
+    };
+    std::vector<RtCase> cases;
+    for (const Table &t : tables)
+        for (const Form &f : forms)
+            for (uint32_t j : {0u, 5u, 9u}) {
+                trees_node_t *index = f.index();
+                const bool wide = std::string(f.var) == "_bui";
+                if (t.word)
+                    index = cgNode(MUL, wide ? "i" : f.var[2] == 'u' ? "uc" : "c", index,
+                                   rtConst(2, wide ? "i" : "c"));
+                const char *type = t.word ? "i" : "uc";
+                const std::string x = t.word ? "_asi" : "_auc";
+                RtCase c;
+                c.inits = {{f.var, f.init(j)}, {x, 0xA5A5}};
+                c.code = (t.ram ? rtFillArrays() : "") +
+                         rtGen(cgNode(ASSIGN, type, rtId(x), rtIndexed(t.name, type, index)));
+                c.result = x;
+                c.want = t.value(j);
+                c.wantSize = t.word ? 2 : 1;
+                c.what = std::string(t.name) + "[" + f.what + "] " + std::to_string(j);
+                cases.push_back(c);
+            }
+    rtRun(cases, "elements at byte and computed offsets");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 TEST_P(RulesTest, ConversionsRun)
 {
     const uint64_t values[] = {0, 1, 0x7F, 0x80, 0xFF, 0x1234, 0x8000, 0xFFFF, 0x7FFFFF, 0x800000, 0x89ABCDEF};
@@ -2492,10 +2563,7 @@ TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
     trees_node_t *trees[] = {
         cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", code)),
         cgNode(ASSIGN, "ul", rtId("_aul"), cgNode(STAR, "ul", wide)),
-        // x += *p of 4 bytes has no rule.
-        cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))),
     };
-    ASSERT_EQ(ptrs[13].name, "_p2ul");
     for (trees_node_t *t : trees) {
         const std::string out = rtGen(t);
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
@@ -2725,6 +2793,55 @@ TEST_P(RulesTest, ArrayElementsRun)
         }
     }
     rtRun(cases, "array elements");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Elements through a 2-byte pointer at computed offsets: a signed byte
+// index scaled (p[i], negative i too), p[i - 1], a store, and a copy whose
+// both operands go through the pointer.
+TEST_P(RulesTest, ComputedAddressesRun)
+{
+    rtDeclareArrays();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const RtPtr &p = ptrs[7]; // _p2si
+    ASSERT_EQ(p.name, "_p2si");
+    auto scaled = [] { return cgNode(MUL, "c", rtId("_bsc"), rtConst(2, "c")); };
+    auto at = [&](bool less) {
+        trees_node_t *a = cgNode(PLUS, "*i", rtPtrId(p), scaled());
+        if (less)
+            a = cgNode(PLUS, "*i", a, rtConst(-2, "c"));
+        return cgNode(STAR, "i", a);
+    };
+    auto point = [&](uint32_t j) {
+        return rtGen(cgNode(ASSIGN, "*i", rtPtrId(p),
+                            cgNode(PLUS, "*i", cgNode(ADDROF, "*i", rtId("_arr")), rtConst(2 * j, "ux"))));
+    };
+    std::vector<RtCase> cases;
+    for (const auto &[base, index] : std::vector<std::pair<uint32_t, int32_t>>{{0, 0}, {0, 1}, {0, 9}, {9, -3}, {5, 2}}) {
+        const uint32_t j = base + index;
+        const std::string what = "p = &arr[" + std::to_string(base) + "], i = " + std::to_string(index) + ": ";
+        const std::vector<std::pair<std::string, uint64_t>> inits = {{"_bsc", static_cast<uint8_t>(index)}};
+        auto add = [&](const std::string &w, const std::string &code, const std::string &result, uint64_t want) {
+            RtCase c;
+            c.inits = inits;
+            c.inits.push_back({"_csi", 0x8001});
+            c.code = rtFillArrays() + point(base) + code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = 2;
+            c.what = what + w;
+            cases.push_back(c);
+        };
+        add("p[i] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(false))), "_asi", rtArrValue(j));
+        add("p[i] = variable", rtGen(cgNode(ASSIGN, "i", at(false), rtId("_csi"))), "arr_" + std::to_string(j),
+            0x8001);
+        if (j == 0)
+            continue;
+        add("p[i - 1] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(true))), "_asi", rtArrValue(j - 1));
+        add("p[i] = p[i - 1]", rtGen(cgNode(ASSIGN, "i", at(false), at(true))), "arr_" + std::to_string(j),
+            rtArrValue(j - 1));
+    }
+    rtRun(cases, "computed addresses");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
@@ -2982,14 +3099,14 @@ TEST_P(RulesTest, StructureMembersRun)
             0x8382);
         add("p1->a = y" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps1", 1, 0, viaStar), rtId("_bsc"))), "s0_a", 0x80,
             {{"_bsc", 0x80}});
+        // A 4-byte member stepped through the pointer: the carry runs
+        // through every byte.
+        add("p->c += k" + shape,
+            rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x016A6B6C, "l"))), "s_c",
+            0x97969594 + 0x016A6B6C);
     }
     rtRun(cases, "structure members");
     EXPECT_EQ(cg_count("(712)"), 0);
-    // Adding to a 4-byte member through a pointer has no rule: 712 and no
-    // code.
-    const std::string out = rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // Bit-fields: a structure { char a; unsigned char p : o; f : w; } (no p
@@ -3509,9 +3626,10 @@ TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
     }
 }
 
-// fsr0 reaches one operand at a time: two elements at variable indexes in
-// one compare or copy find no rule (712, no code), never fsr0 loaded twice.
-TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
+// fsr0 reaches one operand at a time: of two elements at variable indexes
+// in one compare or copy, one is copied into a temporary before fsr0 is
+// loaded for the other.
+TEST_P(RulesTest, TwoPointerOperandsGoThroughATemporary)
 {
     rtDeclareArrays();
     auto elem = [](const char *index) { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId(index))); };
@@ -3523,8 +3641,10 @@ TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
     };
     for (trees_node_t *t : trees) {
         const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+        const size_t copied = out.find("movff\tindf0,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("fsr0l", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 
@@ -5246,9 +5366,10 @@ TEST_P(RulesTest, ConstPointerReadsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// Two program-memory operands of one compare: no rule (712), never the
-// compare routines' internal error.
-TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
+// Two program-memory operands of one compare: one is copied into a
+// temporary first, so the compare never sees two (internal error 26); a
+// store into program memory finds no rule (712).
+TEST_P(RulesTest, TwoProgramMemoryOperandsGoThroughATemporary)
 {
     rtDeclareConst();
     rtDeclareCodePtrs(GetParam());
@@ -5259,10 +5380,17 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
         cgNode(CBRANCH, nullptr, cgNode(GE, "uc", rtElem("_cwtbl", "i", 2), rtElem("_cwtbl", "i", 4)), rtConst(5, "i")),
         cgNode(ASSIGN, "uc", rtElem("_ctbl", "uc", 1), rtConst(5, "uc")),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+    for (size_t i = 0; i < std::size(trees); i++) {
+        const std::string out = rtLowered(trees[i]);
+        if (i + 1 == std::size(trees)) {
+            EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+            EXPECT_EQ(cg_count("(712)"), 1);
+            continue;
+        }
+        const size_t copied = out.find("movff\ttablat,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("tblptrl", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 

@@ -1,7 +1,5 @@
 /* options --float=32 --double=32 */
 /* expect r0=-4 r1=300 r2=700 r3=-70000 r4=200000 r5=405 r6=-750 */
-/* known failing in space: a byte sum widened into a routine's parameter
-   finds no rule there (712) */
 /* Integer expressions of every width converted to a float: the routine's
    argument statement computes them. */
 volatile signed char c = -5;

@@ -1,5 +1,4 @@
 /* expect r0=12 r1=1 r2=0 r3=3 r4=60 */
-/* known failing in opt1: a byte divided by a constant finds no code at --opt=1 (712) */
 /* unsigned char products, quotients and remainders through ___bmul,
    ___lbdiv and ___lbmod. */
 volatile unsigned char a = 30, b = 18, c = 2;
