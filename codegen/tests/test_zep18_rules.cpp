@@ -1140,6 +1140,80 @@ TEST_P(RulesTest, FloatTreesFindNoIntegerRule)
     EXPECT_EQ(cg_count("(712)"), 1); // once for the position
 }
 
+// long long to and from each float format (the 24-bit float with 64-bit
+// integers is reached by cgzep18's own options only): truncated toward
+// zero, a positive value up to 2^64 giving its unsigned bits; rounded the
+// format's way into the float.
+TEST_P(RulesTest, FloatLongLongConversionsRun)
+{
+    const std::vector<RtVar> globals = rtVars;
+    longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
+    const double values[] = {-2.5, 2.5, 0.0, 0.75, 65535.0, 4294967296.0, 1.0e12, -1.0e12, 1.0e18, -1.0e18, 1.5e19};
+    const uint64_t integers[] = {0, 1, ~0ull, 0x7FFF, 0x123456789ABC, 0ull - 0x123456789ABC, 0x1FFFF80,
+                                 0x7FFFFF8000000000, 0x8000000000000000, 0xFFFFFF8000000000};
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const uint32_t at = GetParam() ? 0x610 : 0x0C;
+        for (const char *q : {"_qs", "_qu"}) {
+            sym_symbol_t *v = declareVar(q, q[2] == 's' ? "o" : "uo", 'g');
+            ASSERT_EQ(typeSize(v->s_type), 8u);
+            rtPlaceHigh(q, at + (q[2] == 's' ? 0 : 8), 8);
+        }
+        const std::string routines = f.size == 3 ? rtRoutines({"___fttoo", "___aotoft", "___lotoft"})
+                                                 : rtRoutines({"___fltoo", "___xotofl", "___lotofl"});
+        std::vector<RtCase> cases;
+        for (double v : values)
+            for (const char *q : {"_qs", "_qu"}) {
+                const uint32_t vb = f.bits(v);
+                const double x = f.value(vb);
+                RtCase c;
+                c.inits = {{q, 0xA5A5A5A5A5A5A5A5}, {"_fy", vb}};
+                c.code = rtPassed(cgNode(ASSIGN, q[2] == 's' ? "o" : "uo", rtId(q), rtConv(q[2] == 's' ? "o" : "uo", rtId("_fy"))));
+                c.result = q;
+                c.want = std::fabs(x) < 9223372036854775808.0 ? static_cast<uint64_t>(static_cast<int64_t>(x))
+                         : x > 0 && x < 18446744073709551616.0 ? static_cast<uint64_t>(x)
+                                                               : 0x8000000000000000u;
+                c.wantSize = 8;
+                c.what = std::string(q) + " = " + f.what + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+        for (uint64_t n : integers)
+            for (const char *q : {"_qs", "_qu"}) {
+                const double v = q[2] == 's' ? static_cast<double>(static_cast<int64_t>(n)) : static_cast<double>(n);
+                RtCase c;
+                c.inits = {{"_fx", 0xA5A5A5A5}, {q, n}};
+                c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId(q))));
+                c.result = "_fx";
+                c.want = f.bits(v);
+                c.wantSize = f.size;
+                c.what = std::string(f.what) + " = " + q + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+        // Each result 8 bytes from 0100h; the routines first.
+        std::string source = rtProgramHead() + routines;
+        for (size_t i = 0; i < cases.size(); i++) {
+            const RtCase &c = cases[i];
+            source += "; case " + std::to_string(i) + ": " + c.what + "\n";
+            for (const auto &[name, value] : c.inits) {
+                const RtVar &v = rtVar(name);
+                for (uint32_t b = 0; b < v.size; b++)
+                    source += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovff\twreg," +
+                              rtHex(v.addr + b) + "\n";
+            }
+            source += "\tmovlb\t7\n" + c.code;
+            const RtVar &v = rtVar(c.result);
+            for (uint32_t b = 0; b < v.size; b++)
+                source += "\tmovff\t" + rtHex(v.addr + b) + "," + rtHex(0x100 + 8 * static_cast<uint32_t>(i) + b) + "\n";
+        }
+        source += "\tsleep\n";
+        rtRunChecked(source, cases, std::string("long long conversions, ") + f.what, 8, 2000000);
+    }
+    longLongLevel = 0;
+    rtExpectNoMessages();
+}
+
 // A float result goes back in the function's argument area.
 TEST_P(RulesTest, FloatResultsRun)
 {

@@ -160,16 +160,20 @@ std::vector<std::string> runRoutines(const std::string &sym)
 // The lines of zepc18's output that are messages: numbered ones, errors
 // and warnings (the banner and the memory summary are not). The debug
 // writer's warning that two line records lie far apart (1289) depends on
-// where the link places the functions, not on the code. With sweep, the
-// whole-program pass's warnings about globals never read (1090) and the
-// statements folded away with them (759) are its own, not faults.
+// where the link places the functions, not on the code. Allowed warnings
+// are the code generator's "(warning)" lines and the front end's
+// "file:line:column: warning:" ones (a random program may compare a
+// variable with itself). With sweep, the whole-program pass's warnings
+// about globals never read (1090) and the statements folded away with
+// them (759) are its own, not faults.
 std::string runMessages(const std::string &said, bool warnings = false, bool sweep = false)
 {
     std::string found;
     std::istringstream in(said);
     for (std::string line; std::getline(in, line);)
         if (std::regex_search(line, std::regex(R"(\([0-9]+\)|error|warning)", std::regex::icase)) &&
-            line.find("(1289)") == std::string::npos && !(warnings && line.find("(warning)") != std::string::npos) &&
+            line.find("(1289)") == std::string::npos &&
+            !(warnings && (line.find("(warning)") != std::string::npos || line.find(": warning: ") != std::string::npos)) &&
             !(sweep && (line.find("(1090)") != std::string::npos || line.find("(759)") != std::string::npos)))
             found += line + "\n";
     return found;
@@ -475,9 +479,9 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
             std::istringstream sums(r.out);
             for (std::string name, value; sums >> name >> value;)
                 expect += " " + name + "=" + value;
-            // Each variant's paragraph; two gaps of the code generator are
-            // set aside and shown: the common RAM overfilled with globals
-            // (1347), and statements it has no code for (712).
+            // Each variant's paragraph; statements the code generator has
+            // no code for yet (712: x /= k and x %= k at --opt=space) are
+            // set aside and shown.
             std::string failed = runAll(expect + " */\n" + target.out, g.variants), unknown;
             std::vector<std::string> paragraphs;
             std::istringstream in(failed);
@@ -490,7 +494,7 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
                 paragraphs.back() += line + "\n";
             }
             for (const std::string &f : paragraphs)
-                if (f.find("(1347) can't find") != std::string::npos || f.find("(712)") != std::string::npos)
+                if (f.find("(712)") != std::string::npos)
                     known += "seeds " + first + " to " + last + gen + ", " + f;
                 else
                     unknown += f;
