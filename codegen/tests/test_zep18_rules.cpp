@@ -2794,7 +2794,7 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         uint32_t op;
         const char *type, *routine;
     } cases[] = {{MUL, "ui", "___wmul"},  {MUL, "i", "___wmul"},   {MUL, "ul", "___lmul"},  {MUL, "uc", "___bmul"},
-                 {MUL, "utx", "___tmul"}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
+                 {MUL, "utx", "___tmul"}, {MUL, "l", "___lmul"},   {MUL, "tx", "___tmul"},  {MUL, "c", "___bmul"}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
                  {MOD, "ui", "___lwmod"}, {DIV, "l", "___aldiv"},  {MOD, "ul", "___llmod"}, {DIV, "c", "___abdiv"},
                  {MOD, "uc", "___lbmod"}, {DIV, "tx", "___atdiv"}, {MOD, "utx", "___ltmod"}};
     for (const auto &c : cases) {
@@ -2809,6 +2809,11 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
             trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
             trees_node_t *r = rewriteOnce(cgNode(c.op, c.type, rtId(rtName("_b", *t)), right));
             ASSERT_NE(r, nullptr);
+            // A signed product is the unsigned one converted back.
+            if (c.op == MUL && c.type[0] != 'u') {
+                ASSERT_EQ(r->t_op, CONV) << c.routine;
+                r = r->t_left;
+            }
             ASSERT_EQ(r->t_op, CALL) << c.routine;
             ASSERT_NE(r->t_left, nullptr);
             ASSERT_NE(r->t_left->t_sym, nullptr);
