@@ -993,6 +993,24 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     return pre ? buildtree(SEQ, pre, a) : a;
 }
 
+namespace {
+
+bool readsParamOf(trees_node_t *tp, void *arg)
+{
+    const auto *owner = static_cast<const sym_symbol_t *>(arg);
+    return tp->t_op == ID && tp->t_sym && tp->t_sym->s_owner == owner && (tp->t_sym->s_flags & S_PARAMINMEM);
+}
+
+// A store to the argument area (a returned value) overlays the parameters
+// kept there, whatever their offsets.
+bool storeHitsParams(trees_node_t *d, trees_node_t *c)
+{
+    sym_symbol_t *owner = d->t_op == ID && d->t_sym ? d->t_sym->s_owner : nullptr;
+    return owner && owner->s_argsym == d->t_sym && nodeFind(c, owner, readsParamOf);
+}
+
+} // namespace
+
 trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *c, vec_t *list)
 {
     DB_ASSERT(c && (c->t_op == ANDAND || c->t_op == OROR));
@@ -1004,7 +1022,7 @@ trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *
     // Only a variable that the condition does not read can be set first.
     const bool direct = op == ASSIGN && d->t_op == ID && !(typeQuals(d->t_type) & Q_VOLATILE) &&
                         !(nodeSideEffects(d) & NODE_VOLATILE) && !namesDest(a, d->t_sym) &&
-                        !namesDest(b, d->t_sym);
+                        !namesDest(b, d->t_sym) && !storeHitsParams(d, a) && !storeHitsParams(d, b);
     if (direct) {
         const uint32_t l = symNewLabel();
         vec_add(list, logicalStore(op, d, isAnd ? 0 : 1));
