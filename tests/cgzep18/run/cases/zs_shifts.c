@@ -2,9 +2,9 @@
    d2=0x3C d3=0x7 d4=0x1A d5=0x14 e1=0x77 e2=0x3B e3=0x1D e4=0xE e5=0x7 f1=-37 f2=-20 f3=-9 f4=-6
    g1=-46 g2=-23 g3=-12 g4=-6 w1=0x6B47 w2=0xD68D w3=0xAD19 x1=0x5AD0 x2=0x2D69 x3=0x16B5 v1=0x6944
    v2=0x2D28 y1=-9520 y2=-4759 y3=-2379 z1=-9647 z2=-4824 l1=0x6B478FC3 l2=0xD68F1F85 l3=0x5AD1E3F1
-   k1=0x69458DC0 k2=0x5A516370 n1=-623771663 n2=-311885831 q1=-632193168 t8=0xA6 z8=0x59 sb=0xD
-   cnt=0x5 t16=0x9C35 z16=0x63CA */
-/* Shifts by 1 to 5 of computed bytes, ints and longs, signed and unsigned,
+   k1=0x69458DC0 k2=0x5A516370 n1=-623771663 n2=-311885831 q1=-632193168 a6=0x41 a7=0x81 c6=0xC0
+   c7=0x80 d6=0x13 d7=0x10 e6=0x3 e7=0x1 t8=0xA6 z8=0x59 sb=0xD cnt=0x5 t16=0x9C35 z16=0x63CA */
+/* Shifts by 1 to 7 of computed bytes, ints and longs, signed and unsigned,
    on a copy of a variable and in place on a temporary; each bit of a byte
    and of an int tested both ways; a byte counted up. */
 volatile unsigned char u8 = 0xB5, m8 = 0xA6;
@@ -21,6 +21,7 @@ volatile int y1, y2, y3, z1, z2;
 volatile unsigned long l1, l2, l3, k1, k2;
 volatile long n1, n2, q1;
 volatile unsigned char t8, z8, sb, cnt;
+volatile unsigned char a6, a7, c6, c7, d6, d7, e6, e7;
 volatile unsigned int t16, z16;
 
 void main(void)
@@ -46,6 +47,14 @@ void main(void)
     e3 = (unsigned char)((unsigned char)(u8 ^ 0x5A) >> 3);
     e4 = (unsigned char)((unsigned char)(u8 ^ 0x5A) >> 4);
     e5 = (unsigned char)((unsigned char)(u8 ^ 0x5A) >> 5);
+    a6 = (unsigned char)((u8 << 6) | 1);
+    a7 = (unsigned char)((u8 << 7) | 1);
+    c6 = (unsigned char)((unsigned char)(u8 ^ 0x5A) << 6);
+    c7 = (unsigned char)((unsigned char)(u8 ^ 0x5A) << 7);
+    d6 = (unsigned char)((u8 >> 6) ^ 0x11);
+    d7 = (unsigned char)((u8 >> 7) ^ 0x11);
+    e6 = (unsigned char)((unsigned char)(u8 ^ 0x5A) >> 6);
+    e7 = (unsigned char)((unsigned char)(u8 ^ 0x5A) >> 7);
     f1 = (signed char)((s8 >> 1) ^ 1);
     f2 = (signed char)((s8 >> 2) ^ 1);
     f3 = (signed char)((s8 >> 3) ^ 1);
