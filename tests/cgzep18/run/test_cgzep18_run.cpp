@@ -53,6 +53,7 @@ struct RunExpect {
     std::string chip = "18F452";                         // "/* chip NAME options */"
     std::vector<std::string> chipOptions;
     std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
+    std::vector<std::vector<std::string>> optionSets;    // each "/* options */" comment: the variants run with each
 };
 
 // The cores of the devices that cases name: program memory and access split.
@@ -88,11 +89,16 @@ RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant>
             return e;
         }
     }
-    if (std::regex_search(source, m, std::regex(R"(/\*\s*options\s+([^*]*)\*/)"))) {
-        std::istringstream words(m[1].str());
+    const std::regex optionsComment(R"(/\*\s*options\s+([^*]*)\*/)");
+    for (std::sregex_iterator i(source.begin(), source.end(), optionsComment), end; i != end; ++i) {
+        std::istringstream words((*i)[1].str());
+        e.optionSets.emplace_back();
         for (std::string w; words >> w;)
-            e.options.push_back(w);
+            e.optionSets.back().push_back(w);
     }
+    if (e.optionSets.empty())
+        e.optionSets.emplace_back();
+    e.options = e.optionSets.front();
     if (std::regex_search(source, m, std::regex(R"(/\*\s*refused\s+([0-9]+)\s*\*/)"))) {
         e.refused = std::stoi(m[1]);
         return e;
@@ -296,9 +302,23 @@ public:
         chipOptions = e.chipOptions;
         std::ofstream(dir + "/t.c", std::ios::binary) << source;
         std::string failed;
-        for (const RunVariant &v : variants) {
-            const std::string before = failed;
-            variantDone(e, v, before, failed);
+        for (const std::vector<std::string> &set : e.optionSets) {
+            RunExpect with = e;
+            with.options = set;
+            // Past the first set, what fails says which set it ran with.
+            std::string label;
+            if (&set != &e.optionSets.front())
+                for (const std::string &o : set)
+                    label += (label.empty() ? "with " : " ") + o;
+            for (const RunVariant &v : variants) {
+                const std::string before = failed;
+                const size_t knownBefore = knownFailures.size();
+                variantDone(with, v, before, failed);
+                if (!label.empty() && failed.size() > before.size())
+                    failed.insert(before.size(), label + ":\n");
+                if (!label.empty() && knownFailures.size() > knownBefore)
+                    knownFailures.insert(knownBefore, label + ":\n");
+            }
         }
         return failed;
     }
@@ -526,6 +546,8 @@ TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
     EXPECT_EQ(k.known, (std::map<std::string, std::string>{{"opt1", "not yet "}, {"space", "not yet "}}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --stack=reentrant --opt=1 */").options,
               (std::vector<std::string>{"--stack=reentrant", "--opt=1"}));
+    EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --float=32 */\n/* options --double=32 */").optionSets,
+              (std::vector<std::vector<std::string>>{{"--float=32"}, {"--double=32"}}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */ /* routines ___lmul ___awdiv */").routines,
               (std::vector<std::string>{"___awdiv", "___lmul"}));
     EXPECT_EQ(runRoutines("___sp 0 0 STACK 2\n___awdiv 7FA4 0 CODE 0\n__end_of___awdiv 7FAA 0 CODE 0\n"

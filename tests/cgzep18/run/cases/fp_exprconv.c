@@ -1,3 +1,5 @@
+/* options */
+/* options --float=32 --double=32 */
 /* expect r0=-4 r1=300 r2=700 r3=-70000 r4=200000 r5=405 r6=-750 */
 /* Integer expressions of every width converted to a float: the routine's
    argument statement computes them. */

@@ -1,3 +1,5 @@
+/* options */
+/* options --float=32 --double=32 */
 /* expect b0=1 b1=1 b2=1 b3=1 b4=1 b5=1 r0=5 r1=-8 */
 /* Floats through a pointer stepped and changed in place (the result
    stored through the pointer loaded again after the routine), as truth

@@ -1,8 +1,8 @@
 /* expect smooth=249 edge=3 s60=194 e50=240 e51=225 */
 /* An exponential moving average and a first-order high-pass in Q8: an int
    sum widened and multiplied, and the long product shifted and narrowed. */
-int average;
-int prev_in, prev_out;
+static int average; /* statics keep their place in the debug file */
+static int prev_in, prev_out;
 volatile int smooth, edge, s60, e50, e51;
 
 int ema(int x)
