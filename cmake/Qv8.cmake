@@ -22,6 +22,8 @@ function(qv8_program name dest)
   add_executable(${name} ${A_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV8_VERSION_DIR}/${dest})
+  # Copies of the installation wait for every part of it (QV8_INSTALLED).
+  set_property(GLOBAL APPEND PROPERTY QV8_INSTALLED ${name})
 endfunction()
 
 # qv8_install_files(TARGET FROM dir TO dir FILES paths...): copies each file
@@ -39,6 +41,7 @@ function(qv8_install_files target)
     list(APPEND outputs ${out})
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${outputs})
+  set_property(GLOBAL APPEND PROPERTY QV8_INSTALLED ${target})
 endfunction()
 
 # qv8_test_options(TARGET): the compile options of test sources.

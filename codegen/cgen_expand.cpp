@@ -251,10 +251,12 @@ uint32_t componentAt(uint32_t r, const char *digits, size_t n)
 void printReg(uint32_t r, const Esc &e, bool shortForm)
 {
     if (r >= TEMPREG) {
+        // A reentrant function's temporaries are the btemp bytes: the linker
+        // places btemp, so the number alone would be no address.
         const bool reent = cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT);
         if (!reent && cg_curfunc)
             emit("%s+", symName(symAutoBase(cg_curfunc)));
-        emit("%d", static_cast<int>(r - TEMPREG));
+        emit(reent ? "btemp+%d" : "%d", static_cast<int>(r - TEMPREG + (reent ? regReentTempBase() : 0)));
         uint32_t size = sizeOf(e.sel), start = 0;
         for (size_t i = 0; i < e.ndigits && size > 1; i++) {
             size /= 2;

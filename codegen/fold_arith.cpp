@@ -446,7 +446,7 @@ trees_node_t *foldRemainder(trees_node_t *tp)
 {
     trees_node_t *r = tp->t_right;
     // A signed remainder keeps the sign of the dividend: no mask for it.
-    if (isConst(r) && isPowerOfTwo(r, tp) && arith(tp) == ARITH_UNSIGNED)
+    if (isConst(r) && isPowerOfTwo(r, tp) && (arith(tp) == ARITH_UNSIGNED || nodeKnownNonNegative(tp->t_left)))
         return nodeStrengthReduce(tp);
     return maskRules(tp);
 }

@@ -1006,6 +1006,15 @@ void func_constReplace(sym_symbol_t *fn)
         funcStateFixpoint(fp);
     fn->s_incstack = (fn->s_flags2 & S2_REENTRANT) ? 0 : static_cast<uint32_t>(std::max(expand_state.pushMax, 0));
     fn->s_tempsize = expand_state.tempMax;
+    // A reentrant function's temporaries are btemp bytes: they join its
+    // registers, so that its callers and an interrupt's context save see
+    // them changed.
+    if ((fn->s_flags2 & S2_REENTRANT) && expand_state.tempMax) {
+        if (!fn->s_regs)
+            fn->s_regs = bitset_new();
+        for (uint32_t k = regReentTempBase(); k < regReentTempBase() + expand_state.tempMax && k < 32; k++)
+            bitset_add(&fn->s_regs, REG_BTEMP0 + k);
+    }
     cg_curfunc = savedFunc;
     db_exit(__FILE__, __LINE__, "func_constReplace", "%s", "");
 }

@@ -495,6 +495,9 @@ void emitStatements(optim_block_t *bp)
         } else if (t && !(i == 0 && t->t_op == LABEL) && t->t_op != EMPTY && !(t->t_flag & NODE_NOCODE)) {
             // Matched when the block was last generated.
             genStatement(t);
+        } else if (t && (t->t_flag & NODE_NOCODE) && !suppress_output) {
+            // Left out, the function would run without this statement.
+            alert_once(712);
         }
         releaseRegisters(bp, i);
     }

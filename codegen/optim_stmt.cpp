@@ -188,7 +188,11 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
             nodeSetMsgPos(t);
             trees_node_t *value = t->t_left;
             t->t_left = nullptr;
-            trees_node_t *a = buildtree(ASSIGN, nodeNewSym(symArgBase(fn)), value);
+            // The area is typed as the function; a returned pointer is
+            // sized by its targets, as the return (and the caller's read) is.
+            trees_node_t *area = nodeNewSym(symArgBase(fn));
+            area->t_type = t->t_type;
+            trees_node_t *a = buildtree(ASSIGN, area, value);
             a->t_flag |= NODE_TAGGED;
             a->t_comment = t->t_comment;
             nodeFree(t);
@@ -396,11 +400,18 @@ void funcHoistCallArgs(sym_symbol_t *fn)
 
 void symNoteUser(sym_symbol_t *v, sym_symbol_t *f)
 {
-    if (!v || !f || (v->s_usedby && vec_contains(v->s_usedby, f)))
+    if (!v || !f || v->s_lastuser == f)
         return;
+    // A global's users are most functions of the program, and each use
+    // asks again: the list only grows, so the last one found stays in it.
+    if (v->s_usedby && vec_contains(v->s_usedby, f)) {
+        v->s_lastuser = f;
+        return;
+    }
     if (v->s_storage == GLOBVAR || v->s_storage == STOR_STATIC)
         addOnce(&f->s_globsused, v);
     addOnce(&v->s_usedby, f);
+    v->s_lastuser = f;
     addOnce(&v->s_usedbyall, f);
     const sym_type_t *vt = typeUnqual(v->s_type);
     if ((vt && vt->t_item == T_FTN) || !f->s_calls || !f->s_calls->c_reach)

@@ -557,6 +557,25 @@ void refreshCallWalks()
             refresh(f);
 }
 
+namespace {
+
+// The bytes of a function's frame part above its parameters in one space
+// (an interrupt function's save area included): its autos may lie in
+// other spaces, and counting them here would reserve more than the
+// compiled stack placed, past the end of the common RAM.
+uint32_t autoAreaFootprint(sym_symbol_t *f, const sym_varspace_t *space)
+{
+    if (f->s_calls && f->s_calls->c_usage)
+        for (uint32_t i = 0; i < vec_size(f->s_calls->c_usage); i++) {
+            const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(f->s_calls->c_usage, i));
+            if (u && u->u_space == space)
+                return u->u_temps + u->u_vars;
+        }
+    return f->s_autosize + f->s_tempsize + f->s_savesize;
+}
+
+} // namespace
+
 void localDump(vec_t *locals)
 {
     if (!locals)
@@ -607,7 +626,7 @@ void localDump(vec_t *locals)
         if (o && o->s_argsym == s)
             footprint = o->s_parsize + o->s_incstack;
         else if (o && o->s_autosym == s)
-            footprint = o->s_autosize + o->s_tempsize + o->s_savesize;
+            footprint = autoAreaFootprint(o, s->s_space);
         else if ((s->s_flags2 & S2_NOFOOTPRINT) && !(s->s_flags2 & S2_FOOTPRINTKEEP))
             footprint = 0;
         else

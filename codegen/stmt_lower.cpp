@@ -405,10 +405,47 @@ uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
     }
 }
 
+namespace {
+
+bool slIsCondValue(const trees_node_t *tp)
+{
+    return slIsQuest(tp) || (tp && (tp->t_op == ANDAND || tp->t_op == OROR));
+}
+
+// The value of a "?", "&&" or "||" computed into a temporary of its own
+// by statements before the call.
+trees_node_t *slCondValueTemp(trees_node_t *v, vec_t *vec)
+{
+    if (v->t_op != QUEST)
+        return stmtLowerLogicalValue(ASSIGN, slTemp(v), v, vec);
+    trees_node_t *c, *t, *e;
+    trees_node_t *x = slTemp(v);
+    slTakeQuest(v, &c, &t, &e);
+    return nodeLowerCondAssign(ASSIGN, x, c, t, e, vec);
+}
+
+// An argument store of a conditional value stays in the call: split into
+// stores of its own, the parameter would be set by statements the call does
+// not name, and those go as stores never read.
+void slCondArgs(trees_node_t *call, vec_t *vec)
+{
+    for (uint32_t i = 0; i < vec_size(call->t_args); i++) {
+        auto *a = static_cast<trees_node_t *>(vec_elementAt(call->t_args, i));
+        if (!a || lexArity(a->t_op) != BINARY || !(dopetab[a->t_op] & DOP_SIDEEFFECT))
+            continue;
+        if (slIsCondValue(a->t_right))
+            a->t_right = slCondValueTemp(a->t_right, vec);
+    }
+}
+
+} // namespace
+
 trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
 {
     auto *vec = static_cast<vec_t *>(ctx);
     trees_node_t *r = nullptr;
+    if (node->t_args && cg_curfunc)
+        slCondArgs(node, vec);
     switch (node->t_op) {
     case ASSIGN:
     case ASAND:

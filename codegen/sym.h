@@ -336,6 +336,7 @@ struct sym_symbol_t {
     vec_t *s_savelist;        // temporaries that must be saved
     vec_t *s_statics;
     vec_t *s_usedby;
+    sym_symbol_t *s_lastuser; // a member of s_usedby: its latest search's answer
     vec_t *s_globsused;
     vec_t *s_ownerfuncs;
     sym_point_t *s_point;

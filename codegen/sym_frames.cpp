@@ -107,8 +107,19 @@ void symMakeFrameSyms(sym_symbol_t *f)
 sym_symbol_t *symArgBase(sym_symbol_t *f)
 {
     symMakeFrameSyms(f);
-    if (f->s_flags2 & S2_REENTRANT)
+    if (f->s_flags2 & S2_REENTRANT) {
         f->s_argsym->s_offset = stackArgOffset(f, f->s_argsym->s_type);
+        // A value smaller than the arguments lies at their bottom, where
+        // the caller copies it from once it has dropped the bytes above.
+        const sym_type_t *ft = typeUnqual(f->s_type);
+        const bool variadic = (f->s_flags2 & S2_VARIADIC) || (ft && (ft->t_flags & TF_VARARGS));
+        const uint32_t size = typeSize(f->s_argsym->s_type);
+        uint32_t args = 0;
+        for (uint32_t i = 0; f->s_paramlist && i < vec_size(f->s_paramlist); i++)
+            args += symSize(static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i)));
+        if (!variadic && size >= 5 && args > size)
+            f->s_argsym->s_offset -= static_cast<int64_t>(args - size);
+    }
     return f->s_argsym;
 }
 
@@ -202,8 +213,12 @@ void initNodeTempVar(sym_symbol_t *temp, sym_symbol_t *fn, trees_node_t *node, b
     temp->s_storage = STOR_AUTO;
     temp->s_owner = fn;
     temp->s_type = node->t_type;
+    // A space from the start, as a declared auto has: the rules reach a
+    // local through its bank, and the trial runs before placement need one.
     if (fn->s_flags2 & S2_REENTRANT)
         temp->s_space = sym_stackspace;
+    else if (!temp->s_space)
+        symAssignSpace(temp);
     sym_type_t *t = typeUnqual(temp->s_type);
     const bool pointer = t && t->t_item == T_PTR;
     if (pointer)

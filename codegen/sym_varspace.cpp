@@ -53,15 +53,19 @@ int32_t bankOfName(const char *name)
 
 uint64_t allocatedIn(const vec_t *objs, uint32_t atype)
 {
+    DB_ASSERT(atype >= ADDRQUAL_ALLOC && atype <= ALL_ALLOC);
     uint64_t n = 0;
     for (uint32_t i = 0; objs && i < vec_size(objs); i++) {
         const auto *o = static_cast<sym_symbol_t *>(vec_elementAt(objs, i));
         if (!o || !o->s_space)
             continue;
-        DB_ASSERT(atype >= ADDRQUAL_ALLOC && atype <= ALL_ALLOC);
-        const bool addr = isFarQualified(const_cast<sym_symbol_t *>(o));
-        if ((atype == ADDRQUAL_ALLOC && !addr) || (atype == NO_ADDRQUAL_ALLOC && addr))
-            continue;
+        // Every placement asks for the whole sum: the qualifier question
+        // only where the kind of object matters.
+        if (atype != ALL_ALLOC) {
+            const bool addr = isFarQualified(const_cast<sym_symbol_t *>(o));
+            if ((atype == ADDRQUAL_ALLOC && !addr) || (atype == NO_ADDRQUAL_ALLOC && addr))
+                continue;
+        }
         n += o->s_allocsize;
     }
     return n;

@@ -284,7 +284,15 @@ trees_node_t *lowerVaStart(trees_node_t *tp)
         return tp;
     fn->s_flags2 |= S2_VARIADIC;
     const int64_t own = int64_t(fn->s_parsize) - int64_t(fn->s_argextra);
+    // In the compiled stack the variable arguments follow the named
+    // parameters in the argument area; the callers' arguments widen the
+    // area, so its size is no measure of the named ones.
     int64_t k = own;
+    if (fn->s_paramlist && vec_size(fn->s_paramlist)) {
+        k = 0;
+        for (uint32_t i = 0; i < vec_size(fn->s_paramlist); i++)
+            k += typeSize(static_cast<sym_symbol_t *>(vec_elementAt(fn->s_paramlist, i))->s_type);
+    }
     if (fn->s_flags2 & S2_REENTRANT) {
         sym_type_t *ft = typeUnqual(fn->s_type);
         k = int64_t(ft && ft->t_sub ? typeSize(ft->t_sub) : 0) - own;

@@ -545,6 +545,68 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     return c;
 }
 
+// Whether a value is known to be at least 0 and at most the largest
+// positive value of its own type: unsigned values widened, non-negative
+// constants, and sums and masks of them that cannot reach the sign bit. A
+// signed division or remainder by a power of two of such a value is a shift
+// or a mask, as for an unsigned one.
+namespace {
+
+bool boundOf(const trees_node_t *n, uint64_t *bound)
+{
+    if (!n || !n->t_type || typeArithClass(n->t_type) == ARITH_FLOAT || nodeSideEffects(const_cast<trees_node_t *>(n)))
+        return false;
+    const uint32_t size = nodeSize(const_cast<trees_node_t *>(n));
+    if (size == 0 || size > 4)
+        return false;
+    switch (n->t_op) {
+    case CONST:
+        if (n->t_val < 0 || n->t_val > 0x7FFFFFFF)
+            return false;
+        *bound = static_cast<uint64_t>(n->t_val);
+        return true;
+    case CONV: {
+        const trees_node_t *l = n->t_left;
+        if (!l || !l->t_type || typeArithClass(l->t_type) != ARITH_UNSIGNED)
+            return false;
+        const uint32_t ls = nodeSize(const_cast<trees_node_t *>(l));
+        if (ls == 0 || ls >= size)
+            return false;
+        *bound = (1ull << (8 * ls)) - 1;
+        return true;
+    }
+    case PLUS: {
+        uint64_t a = 0, b = 0;
+        if (!boundOf(n->t_left, &a) || !boundOf(n->t_right, &b))
+            return false;
+        *bound = a + b;
+        return true;
+    }
+    case AND: {
+        uint64_t a = 0, b = 0;
+        const bool la = boundOf(n->t_left, &a), rb = boundOf(n->t_right, &b);
+        if (la && rb)
+            *bound = a < b ? a : b;
+        else if (la || rb)
+            *bound = la ? a : b;
+        else
+            return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool nodeKnownNonNegative(const trees_node_t *n)
+{
+    uint64_t bound = 0;
+    const uint32_t size = n ? nodeSize(const_cast<trees_node_t *>(n)) : 0;
+    return size && size <= 4 && boundOf(n, &bound) && bound < (1ull << (8 * size - 1));
+}
+
 trees_node_t *nodeStrengthReduce(trees_node_t *tp)
 {
     trees_node_t *c = tp->t_right;
@@ -564,7 +626,7 @@ trees_node_t *nodeStrengthReduce(trees_node_t *tp)
     case MUL: tp->t_op = SHL; shift = true; break;
     case ASMUL: tp->t_op = ASSHL; shift = true; break;
     case DIV:
-        if (!uns)
+        if (!uns && !nodeKnownNonNegative(l))
             return tp;
         tp->t_op = SHR;
         shift = true;
@@ -1030,6 +1092,24 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     return pre ? buildtree(SEQ, pre, a) : a;
 }
 
+namespace {
+
+bool readsParamOf(trees_node_t *tp, void *arg)
+{
+    const auto *owner = static_cast<const sym_symbol_t *>(arg);
+    return tp->t_op == ID && tp->t_sym && tp->t_sym->s_owner == owner && (tp->t_sym->s_flags & S_PARAMINMEM);
+}
+
+// A store to the argument area (a returned value) overlays the parameters
+// kept there, whatever their offsets.
+bool storeHitsParams(trees_node_t *d, trees_node_t *c)
+{
+    sym_symbol_t *owner = d->t_op == ID && d->t_sym ? d->t_sym->s_owner : nullptr;
+    return owner && owner->s_argsym == d->t_sym && nodeFind(c, owner, readsParamOf);
+}
+
+} // namespace
+
 trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *c, vec_t *list)
 {
     DB_ASSERT(c && (c->t_op == ANDAND || c->t_op == OROR));
@@ -1041,7 +1121,7 @@ trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *
     // Only a variable that the condition does not read can be set first.
     const bool direct = op == ASSIGN && d->t_op == ID && !(typeQuals(d->t_type) & Q_VOLATILE) &&
                         !(nodeSideEffects(d) & NODE_VOLATILE) && !namesDest(a, d->t_sym) &&
-                        !namesDest(b, d->t_sym);
+                        !namesDest(b, d->t_sym) && !storeHitsParams(d, a) && !storeHitsParams(d, b);
     if (direct) {
         const uint32_t l = symNewLabel();
         vec_add(list, logicalStore(op, d, isAnd ? 0 : 1));

@@ -13,6 +13,8 @@ trees_node_t *nodeQuickFold(void *ctx, trees_node_t *tp, bool conditional, bool 
 trees_node_t *nodeQuickFoldTree(trees_node_t *tp);
 trees_node_t *nodeConvSimplify(trees_node_t *tp);
 trees_node_t *nodeStrengthReduce(trees_node_t *tp);
+// A value at least 0 whatever its operands hold (see trees_fold.cpp).
+bool nodeKnownNonNegative(const trees_node_t *n);
 trees_node_t *nodeReassociate(trees_node_t *tp);
 trees_node_t *nodeNotRewrite(trees_node_t *tp);
 trees_node_t *nodeLinearCanon(trees_node_t *tp);

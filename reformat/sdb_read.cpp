@@ -449,10 +449,14 @@ sdb_t *read_var()
                 owner = name;
                 name = token[0] == '_' ? strcache_dup(token.c_str()) : strcache_concat("_", token.c_str());
             }
+            // A renamed static is located by its declared name, which is
+            // the assembler's (F1 for "static int s;"), else by its new name.
             loc.loc_kind = LOC_SYMBOL;
             loc.loc_symbol = name;
             uint64_t v;
-            if (tess_symbol_value(name, &v)) {
+            if (owner && tess_symbol_value(owner, &v))
+                loc.loc_symbol = owner;
+            if (tess_symbol_value(loc.loc_symbol, &v)) {
                 loc.loc_kind = LOC_ADDR;
                 loc.loc_value = uint32_t(v);
                 loc.loc_seg = uint32_t(v >> 32);

@@ -119,7 +119,7 @@ TEST_F(StmtTest, ReturnsNobodyReadsBecomeTheirSideEffects)
     std::vector<std::string> stored = asRead;
     for (std::string &t : stored)
         if (t.rfind(")`i ", 0) == 0)
-            t = "=`(i Fake`(i " + t.substr(4);
+            t = "=`i Fake`i " + t.substr(4);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         minzorFlags = c.minzor;

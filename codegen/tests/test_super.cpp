@@ -14,6 +14,8 @@
 #include "metadata.h"
 #include "optim_func.h"
 #include "optim_super.h"
+#include "optim_calls.h"
+#include "optim_stack.h"
 #include "scratch.h"
 #include "space_fixture.h"
 #include "stringcache.h"
@@ -268,6 +270,38 @@ TEST_F(SuperTest, LocalsAtOneOffsetShareTheirPlace)
     const std::string s = take();
     const std::string body = s.substr(s.find("__pcstackBANK0:\n") + 16);
     EXPECT_EQ(body, "_a:\t; 1 bytes @ 0x0\n_b:\t; 2 bytes @ 0x0\n\tds   4\n_c:\t; 1 bytes @ 0x4\n\tds   1\n\n") << s;
+    vec_free(locals);
+}
+
+// A function's temporaries in one space and its autos in another: its
+// auto area reserves its part of that space only, as the compiled stack
+// placed it, not the autos that lie elsewhere.
+TEST_F(SuperTest, AnAutoAreaReservesItsOwnSpacesPartOnly)
+{
+    code_psect_t *cstack = psectNew("cstackCOMRAM", 2, "class=COMRAM,space=1", PSECT_CSTACK);
+    sym_varspace_t *space = sym_dataspace;
+    space->v_cstack = cstack;
+    feed("[v _f `(v 1 e ] { [e :U 1 ] }");
+    sym_symbol_t *f = symLookup("_f"), *area = symAutoBase(f);
+    area->s_space = space;
+    area->s_offset = 2;
+    area->s_flags2 |= 0x1;
+    f->s_autosize = 13; // autos in another space
+    f->s_tempsize = 3;
+    optim_usage_t here{space, 0, 3, 2, 0}, there{nullptr, 0, 0, 0, 13};
+    if (!f->s_calls)
+        f->s_calls = callsNew(f);
+    vec_t *usage = f->s_calls->c_usage = vec_new();
+    vec_add(usage, &there);
+    vec_add(usage, &here);
+    vec_t *locals = vec_new();
+    vec_add(locals, area);
+    localDump(locals);
+    const std::string s = take();
+    const std::string body = s.substr(s.find("__pcstackCOMRAM:\n") + 17);
+    EXPECT_EQ(body, "\tds   2\n??_f:\t; 1 bytes @ 0x2\n\tds   3\n\n") << s;
+    f->s_calls->c_usage = nullptr;
+    vec_free(usage);
     vec_free(locals);
 }
 

@@ -1140,6 +1140,80 @@ TEST_P(RulesTest, FloatTreesFindNoIntegerRule)
     EXPECT_EQ(cg_count("(712)"), 1); // once for the position
 }
 
+// long long to and from each float format (the 24-bit float with 64-bit
+// integers is reached by cgzep18's own options only): truncated toward
+// zero, a positive value up to 2^64 giving its unsigned bits; rounded the
+// format's way into the float.
+TEST_P(RulesTest, FloatLongLongConversionsRun)
+{
+    const std::vector<RtVar> globals = rtVars;
+    longLongLevel = LONGLONG_ENABLED | LONGLONG_USED;
+    const double values[] = {-2.5, 2.5, 0.0, 0.75, 65535.0, 4294967296.0, 1.0e12, -1.0e12, 1.0e18, -1.0e18, 1.5e19};
+    const uint64_t integers[] = {0, 1, ~0ull, 0x7FFF, 0x123456789ABC, 0ull - 0x123456789ABC, 0x1FFFF80,
+                                 0x7FFFFF8000000000, 0x8000000000000000, 0xFFFFFF8000000000};
+    for (const RtFloat &f : RT_FLOATS) {
+        RtFloatSizes sizes(f.fsize, f.dsize);
+        rtVars = globals;
+        rtDeclareFloats(f, GetParam());
+        const uint32_t at = GetParam() ? 0x610 : 0x0C;
+        for (const char *q : {"_qs", "_qu"}) {
+            sym_symbol_t *v = declareVar(q, q[2] == 's' ? "o" : "uo", 'g');
+            ASSERT_EQ(typeSize(v->s_type), 8u);
+            rtPlaceHigh(q, at + (q[2] == 's' ? 0 : 8), 8);
+        }
+        const std::string routines = f.size == 3 ? rtRoutines({"___fttoo", "___aotoft", "___lotoft"})
+                                                 : rtRoutines({"___fltoo", "___xotofl", "___lotofl"});
+        std::vector<RtCase> cases;
+        for (double v : values)
+            for (const char *q : {"_qs", "_qu"}) {
+                const uint32_t vb = f.bits(v);
+                const double x = f.value(vb);
+                RtCase c;
+                c.inits = {{q, 0xA5A5A5A5A5A5A5A5}, {"_fy", vb}};
+                c.code = rtPassed(cgNode(ASSIGN, q[2] == 's' ? "o" : "uo", rtId(q), rtConv(q[2] == 's' ? "o" : "uo", rtId("_fy"))));
+                c.result = q;
+                c.want = std::fabs(x) < 9223372036854775808.0 ? static_cast<uint64_t>(static_cast<int64_t>(x))
+                         : x > 0 && x < 18446744073709551616.0 ? static_cast<uint64_t>(x)
+                                                               : 0x8000000000000000u;
+                c.wantSize = 8;
+                c.what = std::string(q) + " = " + f.what + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+        for (uint64_t n : integers)
+            for (const char *q : {"_qs", "_qu"}) {
+                const double v = q[2] == 's' ? static_cast<double>(static_cast<int64_t>(n)) : static_cast<double>(n);
+                RtCase c;
+                c.inits = {{"_fx", 0xA5A5A5A5}, {q, n}};
+                c.code = rtPassed(cgNode(ASSIGN, f.p1, rtId("_fx"), rtConv(f.p1, rtId(q))));
+                c.result = "_fx";
+                c.want = f.bits(v);
+                c.wantSize = f.size;
+                c.what = std::string(f.what) + " = " + q + " " + std::to_string(v);
+                cases.push_back(c);
+            }
+        // Each result 8 bytes from 0100h; the routines first.
+        std::string source = rtProgramHead() + routines;
+        for (size_t i = 0; i < cases.size(); i++) {
+            const RtCase &c = cases[i];
+            source += "; case " + std::to_string(i) + ": " + c.what + "\n";
+            for (const auto &[name, value] : c.inits) {
+                const RtVar &v = rtVar(name);
+                for (uint32_t b = 0; b < v.size; b++)
+                    source += "\tmovlw\t" + std::to_string((value >> (8 * b)) & 0xFF) + "\n\tmovff\twreg," +
+                              rtHex(v.addr + b) + "\n";
+            }
+            source += "\tmovlb\t7\n" + c.code;
+            const RtVar &v = rtVar(c.result);
+            for (uint32_t b = 0; b < v.size; b++)
+                source += "\tmovff\t" + rtHex(v.addr + b) + "," + rtHex(0x100 + 8 * static_cast<uint32_t>(i) + b) + "\n";
+        }
+        source += "\tsleep\n";
+        rtRunChecked(source, cases, std::string("long long conversions, ") + f.what, 8, 2000000);
+    }
+    longLongLevel = 0;
+    rtExpectNoMessages();
+}
+
 // A float result goes back in the function's argument area.
 TEST_P(RulesTest, FloatResultsRun)
 {
@@ -1169,6 +1243,77 @@ TEST_P(RulesTest, FloatResultsRun)
         cg_curfunc = nullptr;
     }
     rtExpectNoMessages();
+}
+
+// Elements at the byte offsets that the narrowing of small objects leaves
+// (the index, times 2 for words), and at indexes computed into byte and
+// int temporaries, unsigned and signed: const tables through the table
+// pointer and RAM arrays through fsr0.
+void rtDeclareConst();
+void rtDeclareArrays();
+std::string rtFillArrays();
+uint16_t rtArrValue(uint32_t j);
+uint8_t rtBarrValue(uint32_t j);
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset);
+extern const uint8_t RT_CTBL[16];
+extern const uint16_t RT_CWTBL[10];
+
+TEST_P(RulesTest, ElementsAtByteAndComputedOffsetsRun)
+{
+    rtDeclareConst();
+    rtDeclareArrays();
+    struct Form {
+        const char *what, *var;
+        std::function<trees_node_t *()> index; // the element's index j
+        std::function<uint64_t(uint32_t)> init;
+    };
+    const Form forms[] = {
+        {"uc", "_buc", [] { return rtId("_buc"); }, [](uint32_t j) { return uint64_t{j}; }},
+        {"sc", "_bsc", [] { return rtId("_bsc"); }, [](uint32_t j) { return uint64_t{j}; }},
+        {"(uc >> 1) & 15", "_buc",
+         [] { return cgNode(AND, "uc", cgNode(SHR, "uc", rtId("_buc"), rtConst(1, "c")), rtConst(15, "uc")); },
+         [](uint32_t j) { return uint64_t{2 * j + 1}; }},
+        {"(sc >> 1) & 15", "_bsc",
+         [] { return cgNode(AND, "c", cgNode(SHR, "c", rtId("_bsc"), rtConst(1, "c")), rtConst(15, "c")); },
+         [](uint32_t j) { return uint64_t{2 * j}; }},
+        {"(ui >> 2) & 15", "_bui",
+         [] { return cgNode(AND, "i", cgNode(SHR, "i", rtId("_bui"), rtConst(2, "c")), rtConst(15, "i")); },
+         [](uint32_t j) { return uint64_t{4 * j + 3 + 0x4000}; }},
+    };
+    struct Table {
+        const char *name;
+        bool word, ram;
+        std::function<uint64_t(uint32_t)> value;
+    };
+    const Table tables[] = {
+        {"_ctbl", false, false, [](uint32_t j) { return uint64_t{RT_CTBL[j]}; }},
+        {"_cwtbl", true, false, [](uint32_t j) { return uint64_t{RT_CWTBL[j]}; }},
+        {"_barr", false, true, [](uint32_t j) { return uint64_t{rtBarrValue(j)}; }},
+        {"_arr", true, true, [](uint32_t j) { return uint64_t{rtArrValue(j)}; }},
+    };
+    std::vector<RtCase> cases;
+    for (const Table &t : tables)
+        for (const Form &f : forms)
+            for (uint32_t j : {0u, 5u, 9u}) {
+                trees_node_t *index = f.index();
+                const bool wide = std::string(f.var) == "_bui";
+                if (t.word)
+                    index = cgNode(MUL, wide ? "i" : f.var[2] == 'u' ? "uc" : "c", index,
+                                   rtConst(2, wide ? "i" : "c"));
+                const char *type = t.word ? "i" : "uc";
+                const std::string x = t.word ? "_asi" : "_auc";
+                RtCase c;
+                c.inits = {{f.var, f.init(j)}, {x, 0xA5A5}};
+                c.code = (t.ram ? rtFillArrays() : "") +
+                         rtGen(cgNode(ASSIGN, type, rtId(x), rtIndexed(t.name, type, index)));
+                c.result = x;
+                c.want = t.value(j);
+                c.wantSize = t.word ? 2 : 1;
+                c.what = std::string(t.name) + "[" + f.what + "] " + std::to_string(j);
+                cases.push_back(c);
+            }
+    rtRun(cases, "elements at byte and computed offsets");
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 TEST_P(RulesTest, ConversionsRun)
@@ -1975,6 +2120,196 @@ trees_node_t *rtRewritten(trees_node_t *stmt)
     return r ? r : stmt;
 }
 
+// x op= y whose value is used: compared with zero, with the new value,
+// below the old value and against a variable, negated, copied and as the
+// condition itself; by one (the stepping forms) and at the carry and sign
+// boundaries.
+TEST_P(RulesTest, CompoundAssignmentsAsValuesRun)
+{
+    const uint64_t pairs[][2] = {{1, 1}, {0, 1}, {0xFF, 1}, {0x7F, 0x80}, {0x1234, 0xFFFF}, {0, 0xFFFFFFFF},
+                                 {0x800000, 0x7FFFFF}, {0x5A, 0x5A}};
+    std::vector<RtCase> cases;
+    uint32_t label = 9000;
+    for (uint32_t op : {ASPLUS, ASMINUS, ASAND, ASOR, ASXOR})
+        for (const RtType &t : RT_TYPES)
+            for (const auto &p : pairs)
+                for (int form = 0; form < 16; form++) {
+                    const bool constant = form % 2 == 0;
+                    const int64_t a = rtValue(p[0], t.size, t.isSigned), b = rtValue(p[1], t.size, t.isSigned);
+                    const int64_t r = rtValue(rtApply(op, a, b), t.size, t.isSigned);
+                    RtCase c;
+                    c.inits = {{rtName("_a", t), p[0]}, {rtName("_b", t), p[0]}, {rtName("_c", t), p[1]}};
+                    trees_node_t *update =
+                        cgNode(op, t.p1, rtId(rtName("_b", t)), constant ? rtConst(b, t.p1) : rtId(rtName("_c", t)));
+                    const int kind = form / 2;
+                    if (kind == 5) {
+                        c.code = rtGen(cgNode(ASSIGN, t.p1, rtId(rtName("_a", t)), update));
+                        c.result = rtName("_a", t);
+                        c.wantSize = t.size;
+                        c.want = static_cast<uint64_t>(r);
+                    } else {
+                        trees_node_t *cmp = nullptr;
+                        bool want = false;
+                        switch (kind) {
+                        case 0:
+                            cmp = cgNode(EQ, "uc", update, rtConst(0, t.p1));
+                            want = r == 0;
+                            break;
+                        case 1:
+                            cmp = cgNode(NE, "uc", update, rtConst(r, t.p1));
+                            want = false;
+                            break;
+                        case 2:
+                            cmp = cgNode(LT, "uc", update, rtConst(a, t.p1));
+                            want = r < a;
+                            break;
+                        case 3:
+                            cmp = cgNode(GE, "uc", update, rtId(rtName("_a", t)));
+                            want = r >= a;
+                            break;
+                        case 4:
+                            cmp = cgNode(NOT, "uc", cgNode(NE, "uc", update, rtConst(0, t.p1)));
+                            want = r == 0;
+                            break;
+                        case 6:
+                            cmp = update;
+                            want = r != 0;
+                            break;
+                        default:
+                            cmp = cgNode(NOT, "uc", update);
+                            want = r == 0;
+                            break;
+                        }
+                        const uint32_t l = label++;
+                        c.code = rtGen(rtRewritten(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i")))) + rtTaken(l);
+                        c.want = want;
+                    }
+                    c.what = std::string(t.p1) + " " + lex_opspell[op] + " " + std::to_string(b) + " on " +
+                             std::to_string(a) + " form " + std::to_string(form);
+                    cases.push_back(c);
+                }
+    rtRun(cases, "compound values");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+uint16_t rtArrValue(uint32_t j);
+uint8_t rtBarrValue(uint32_t j);
+std::string rtFillArrays();
+void rtDeclareArrays();
+trees_node_t *rtIndexed(const char *array, const char *type, trees_node_t *offset);
+
+// x op= y with x an element at a variable index (through fsr0), with y a
+// constant, a variable, a computed value or one, and x op= element.
+TEST_P(RulesTest, CompoundAssignmentsToMemoryRun)
+{
+    rtDeclareArrays();
+    std::vector<RtCase> cases;
+    for (bool word : {false, true})
+        for (uint32_t j : {0u, 1u, 7u, 9u})
+            for (uint32_t op : {ASPLUS, ASMINUS, ASAND, ASOR, ASXOR})
+                for (int form = 0; form < 5; form++) {
+                    const char *type = word ? "i" : "uc";
+                    const std::string x = word ? "_asi" : "_auc", y = word ? "_csi" : "_cuc";
+                    const std::string index = word ? "_bsi" : "_buc";
+                    auto elem = [&] {
+                        trees_node_t *i = word ? cgNode(SHL, "i", rtId(index.c_str()), rtConst(1, "c"))
+                                               : cgNode(CONV, "i", rtId(index.c_str()));
+                        return rtIndexed(word ? "_arr" : "_barr", type, i);
+                    };
+                    const uint64_t mask = word ? 0xFFFF : 0xFF;
+                    const uint64_t v = word ? rtArrValue(j) : rtBarrValue(j);
+                    const uint64_t xv = word ? 0x7F81 : 0x81, yv = word ? 0x0FF0 : 0x3C;
+                    RtCase c;
+                    c.inits = {{index, j}, {x, xv}, {y, yv}};
+                    trees_node_t *right = nullptr;
+                    uint64_t operand = 0;
+                    switch (form) {
+                    case 0:
+                        right = rtConst(static_cast<int64_t>(yv), type);
+                        operand = yv;
+                        break;
+                    case 1:
+                        right = rtConst(1, type);
+                        operand = 1;
+                        break;
+                    case 2:
+                        right = rtId(x.c_str());
+                        operand = xv;
+                        break;
+                    case 3:
+                        right = cgNode(PLUS, type, rtId(x.c_str()), rtId(y.c_str()));
+                        operand = (xv + yv) & mask;
+                        break;
+                    default:
+                        break;
+                    }
+                    const std::string elemName = std::string(word ? "arr_" : "barr_") + std::to_string(j);
+                    if (right) {
+                        c.code = rtFillArrays() + rtGen(cgNode(op, type, elem(), right));
+                        c.result = elemName;
+                        c.want = rtApply(op, static_cast<int64_t>(v), static_cast<int64_t>(operand)) & mask;
+                    } else {
+                        c.code = rtFillArrays() + rtGen(cgNode(op, type, rtId(x.c_str()), elem()));
+                        c.result = x;
+                        c.want = rtApply(op, static_cast<int64_t>(xv), static_cast<int64_t>(v)) & mask;
+                    }
+                    c.wantSize = word ? 2 : 1;
+                    c.what = std::string(type) + " " + lex_opspell[op] + " form " + std::to_string(form) + " [" +
+                             std::to_string(j) + "]";
+                    cases.push_back(c);
+                }
+    // A byte element updated and tested in the condition; then the element.
+    uint32_t label = 9700;
+    for (uint32_t j : {0u, 9u})
+        for (uint64_t v : {0x00u, 0x01u, 0xFFu, 0x6Cu, 0x93u})
+            for (uint32_t op : {ASPLUS, ASMINUS, ASXOR})
+                for (int64_t k : {1, -1, 0x6C})
+                    for (bool zero : {true, false})
+                        for (uint32_t cmpOp : {EQ, NE})
+                            for (bool element : {false, true}) {
+                                // all ones only after a decrement
+                                const bool step = (op == ASMINUS && k == 1) || (op == ASPLUS && k == -1);
+                                if (!zero && !step)
+                                    continue;
+                                const uint64_t r = rtApply(op, static_cast<int64_t>(v), k) & 0xFF;
+                                const uint64_t against = zero ? 0 : 0xFF;
+                                RtCase c;
+                                const std::string name = "barr_" + std::to_string(j);
+                                c.inits = {{"_buc", j}, {name, v}};
+                                trees_node_t *elem = rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId("_buc")));
+                                trees_node_t *cmp = cgNode(cmpOp, "uc", cgNode(op, "uc", elem, rtConst(k, "uc")),
+                                                           rtConst(static_cast<int64_t>(against), "uc"));
+                                const uint32_t l = label++;
+                                c.code = rtGen(cgNode(CBRANCH, nullptr, cmp, rtConst(l, "i"))) + rtTaken(l);
+                                c.want = (r == against) == (cmpOp == EQ);
+                                if (element) {
+                                    c.result = name;
+                                    c.want = r;
+                                }
+                                c.what = name + " = " + std::to_string(v) + " " + lex_opspell[op] + " " +
+                                         std::to_string(k) + " " + lex_opspell[cmpOp] + " " + std::to_string(against) +
+                                         (element ? " (the element)" : "");
+                                cases.push_back(c);
+                            }
+    // Words shifted in place by constants.
+    for (uint32_t j : {0u, 9u})
+        for (uint32_t op : {ASSHL, ASSHR})
+            for (int64_t k : {1, 3, 9, 15}) {
+                RtCase c;
+                c.inits = {{"_bsi", j}};
+                trees_node_t *elem = rtIndexed("_arr", "i", cgNode(SHL, "i", rtId("_bsi"), rtConst(1, "c")));
+                c.code = rtFillArrays() + rtGen(cgNode(op, "i", elem, rtConst(k, "uc")));
+                c.result = "arr_" + std::to_string(j);
+                const int64_t v = static_cast<int16_t>(rtArrValue(j));
+                c.want = static_cast<uint64_t>(op == ASSHL ? v << k : v >> k) & 0xFFFF;
+                c.wantSize = 2;
+                c.what = std::string("i ") + lex_opspell[op] + " " + std::to_string(k) + " [" + std::to_string(j) + "]";
+                cases.push_back(c);
+            }
+    rtRun(cases, "compound assignments to memory");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
 // Compares as conditions of branches, plain and negated, and as values.
 TEST_P(RulesTest, ComparesAndBranchesRun)
 {
@@ -2397,7 +2732,7 @@ TEST_P(RulesTest, PostIncrementedPointerReadsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// A pointer into program memory, or a 3-byte pointer that may reach both, finds
+// A pointer into program memory, or to a type without pointer rules, finds
 // no rule: message 712 and no code, never a read through fsr0.
 TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
 {
@@ -2424,6 +2759,13 @@ TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1); // once for the position
     }
+    // x += *p of 4 bytes through a RAM pointer: the bytes copied through
+    // fsr0 first (a variadic function's va_arg of a long reads so).
+    ASSERT_EQ(ptrs[13].name, "_p2ul");
+    const std::string sum = rtGen(cgNode(ASPLUS, "ul", rtId("_aul"), cgNode(STAR, "ul", rtPtrId(ptrs[13]))));
+    EXPECT_NE(sum.find("indf0"), std::string::npos) << sum;
+    EXPECT_NE(sum.find("addwfc"), std::string::npos) << sum;
+    EXPECT_EQ(cg_count("(712)"), 1); // none more
 }
 
 // Outside the rules: no code, and message 712 (once for the position): a
@@ -2452,7 +2794,7 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         uint32_t op;
         const char *type, *routine;
     } cases[] = {{MUL, "ui", "___wmul"},  {MUL, "i", "___wmul"},   {MUL, "ul", "___lmul"},  {MUL, "uc", "___bmul"},
-                 {MUL, "utx", "___tmul"}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
+                 {MUL, "utx", "___tmul"}, {MUL, "l", "___lmul"},   {MUL, "tx", "___tmul"},  {MUL, "c", "___bmul"}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
                  {MOD, "ui", "___lwmod"}, {DIV, "l", "___aldiv"},  {MOD, "ul", "___llmod"}, {DIV, "c", "___abdiv"},
                  {MOD, "uc", "___lbmod"}, {DIV, "tx", "___atdiv"}, {MOD, "utx", "___ltmod"}};
     for (const auto &c : cases) {
@@ -2467,8 +2809,11 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
             trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
             trees_node_t *r = rewriteOnce(cgNode(c.op, c.type, rtId(rtName("_b", *t)), right));
             ASSERT_NE(r, nullptr);
-            if (r->t_op == CONV) // a product converts the routine's result to its own type
+            // A signed product is the unsigned one converted back.
+            if (c.op == MUL && c.type[0] != 'u') {
+                ASSERT_EQ(r->t_op, CONV) << c.routine;
                 r = r->t_left;
+            }
             ASSERT_EQ(r->t_op, CALL) << c.routine;
             ASSERT_NE(r->t_left, nullptr);
             ASSERT_NE(r->t_left->t_sym, nullptr);
@@ -2650,6 +2995,55 @@ TEST_P(RulesTest, ArrayElementsRun)
         }
     }
     rtRun(cases, "array elements");
+    EXPECT_EQ(cg_count("(712)"), 0);
+}
+
+// Elements through a 2-byte pointer at computed offsets: a signed byte
+// index scaled (p[i], negative i too), p[i - 1], a store, and a copy whose
+// both operands go through the pointer.
+TEST_P(RulesTest, ComputedAddressesRun)
+{
+    rtDeclareArrays();
+    const std::vector<RtPtr> ptrs = rtPointers();
+    const RtPtr &p = ptrs[7]; // _p2si
+    ASSERT_EQ(p.name, "_p2si");
+    auto scaled = [] { return cgNode(MUL, "c", rtId("_bsc"), rtConst(2, "c")); };
+    auto at = [&](bool less) {
+        trees_node_t *a = cgNode(PLUS, "*i", rtPtrId(p), scaled());
+        if (less)
+            a = cgNode(PLUS, "*i", a, rtConst(-2, "c"));
+        return cgNode(STAR, "i", a);
+    };
+    auto point = [&](uint32_t j) {
+        return rtGen(cgNode(ASSIGN, "*i", rtPtrId(p),
+                            cgNode(PLUS, "*i", cgNode(ADDROF, "*i", rtId("_arr")), rtConst(2 * j, "ux"))));
+    };
+    std::vector<RtCase> cases;
+    for (const auto &[base, index] : std::vector<std::pair<uint32_t, int32_t>>{{0, 0}, {0, 1}, {0, 9}, {9, -3}, {5, 2}}) {
+        const uint32_t j = base + index;
+        const std::string what = "p = &arr[" + std::to_string(base) + "], i = " + std::to_string(index) + ": ";
+        const std::vector<std::pair<std::string, uint64_t>> inits = {{"_bsc", static_cast<uint8_t>(index)}};
+        auto add = [&](const std::string &w, const std::string &code, const std::string &result, uint64_t want) {
+            RtCase c;
+            c.inits = inits;
+            c.inits.push_back({"_csi", 0x8001});
+            c.code = rtFillArrays() + point(base) + code;
+            c.result = result;
+            c.want = want;
+            c.wantSize = 2;
+            c.what = what + w;
+            cases.push_back(c);
+        };
+        add("p[i] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(false))), "_asi", rtArrValue(j));
+        add("p[i] = variable", rtGen(cgNode(ASSIGN, "i", at(false), rtId("_csi"))), "arr_" + std::to_string(j),
+            0x8001);
+        if (j == 0)
+            continue;
+        add("p[i - 1] read", rtGen(cgNode(ASSIGN, "i", rtId("_asi"), at(true))), "_asi", rtArrValue(j - 1));
+        add("p[i] = p[i - 1]", rtGen(cgNode(ASSIGN, "i", at(false), at(true))), "arr_" + std::to_string(j),
+            rtArrValue(j - 1));
+    }
+    rtRun(cases, "computed addresses");
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
@@ -2899,6 +3293,10 @@ TEST_P(RulesTest, StructureMembersRun)
             branch(cgNode(EQ, "uc", rtArrow("_ps", 2, 2, viaStar), rtConst(0x97969594, "ul"))), "", 1);
         add("p->c < y" + shape, branch(cgNode(LT, "uc", rtArrow("_ps", 2, 2, viaStar), rtId("_bsl"))), "", 1,
             {{"_bsl", 0x7FFFFFFF}});
+        add("p->c += 1" + shape, rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(1, "l"))), "s_c",
+            0x97969595);
+        add("p->c -= k" + shape, rtGen(cgNode(ASMINUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x95, "l"))),
+            "s_c", 0x979694FF);
         add("p1->c = k" + shape,
             rtGen(cgNode(ASSIGN, "l", rtArrow("_ps1", 1, 2, viaStar), rtConst(-2, "l"))), "s0_c", 0xFFFFFFFE);
         add("p1->b = k" + shape, rtGen(cgNode(ASSIGN, "i", rtArrow("_ps1", 1, 1, viaStar), rtConst(0x4321, "i"))),
@@ -2907,14 +3305,14 @@ TEST_P(RulesTest, StructureMembersRun)
             0x8382);
         add("p1->a = y" + shape, rtGen(cgNode(ASSIGN, "c", rtArrow("_ps1", 1, 0, viaStar), rtId("_bsc"))), "s0_a", 0x80,
             {{"_bsc", 0x80}});
+        // A 4-byte member stepped through the pointer: the carry runs
+        // through every byte.
+        add("p->c += k" + shape,
+            rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, viaStar), rtConst(0x016A6B6C, "l"))), "s_c",
+            0x97969594 + 0x016A6B6C);
     }
     rtRun(cases, "structure members");
     EXPECT_EQ(cg_count("(712)"), 0);
-    // Adding to a 4-byte member through a pointer has no rule: 712 and no
-    // code.
-    const std::string out = rtGen(cgNode(ASPLUS, "l", rtArrow("_ps", 2, 2, false), rtConst(1, "l")));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // Bit-fields: a structure { char a; unsigned char p : o; f : w; } (no p
@@ -3434,9 +3832,10 @@ TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
     }
 }
 
-// fsr0 reaches one operand at a time: two elements at variable indexes in
-// one compare or copy find no rule (712, no code), never fsr0 loaded twice.
-TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
+// fsr0 reaches one operand at a time: of two elements at variable indexes
+// in one compare or copy, one is copied into a temporary before fsr0 is
+// loaded for the other.
+TEST_P(RulesTest, TwoPointerOperandsGoThroughATemporary)
 {
     rtDeclareArrays();
     auto elem = [](const char *index) { return rtIndexed("_barr", "uc", cgNode(CONV, "i", rtId(index))); };
@@ -3448,8 +3847,10 @@ TEST_P(RulesTest, TwoPointerOperandsFindNoRule)
     };
     for (trees_node_t *t : trees) {
         const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+        const size_t copied = out.find("movff\tindf0,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("fsr0l", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 
@@ -4198,8 +4599,6 @@ TEST_P(RulesTest, HybridCallsRun)
     // w * w: the routine's arguments from the frame.
     trees_node_t *r = rewriteOnce(cgNode(MUL, "ui", rtId("m@w"), rtId("m@w")));
     ASSERT_NE(r, nullptr);
-    if (r->t_op == CONV) // the product in its own type
-        r = r->t_left;
     ASSERT_EQ(r->t_op, CALL);
     EXPECT_STREQ(r->t_left->t_sym->s_basename, "___wmul");
     cg_curfunc = nullptr;
@@ -5173,9 +5572,10 @@ TEST_P(RulesTest, ConstPointerReadsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// Two program-memory operands of one compare: no rule (712), never the
-// compare routines' internal error.
-TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
+// Two program-memory operands of one compare: one is copied into a
+// temporary first, so the compare never sees two (internal error 26); a
+// store into program memory finds no rule (712).
+TEST_P(RulesTest, TwoProgramMemoryOperandsGoThroughATemporary)
 {
     rtDeclareConst();
     rtDeclareCodePtrs(GetParam());
@@ -5186,10 +5586,17 @@ TEST_P(RulesTest, TwoProgramMemoryOperandsFindNoRule)
         cgNode(CBRANCH, nullptr, cgNode(GE, "uc", rtElem("_cwtbl", "i", 2), rtElem("_cwtbl", "i", 4)), rtConst(5, "i")),
         cgNode(ASSIGN, "uc", rtElem("_ctbl", "uc", 1), rtConst(5, "uc")),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtLowered(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+    for (size_t i = 0; i < std::size(trees); i++) {
+        const std::string out = rtLowered(trees[i]);
+        if (i + 1 == std::size(trees)) {
+            EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+            EXPECT_EQ(cg_count("(712)"), 1);
+            continue;
+        }
+        const size_t copied = out.find("movff\ttablat,");
+        ASSERT_NE(copied, std::string::npos) << out;
+        EXPECT_NE(out.find("tblptrl", copied), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
 }
 
@@ -5997,7 +6404,8 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
 
     // The reentrant function's auto: no direct rule, no name printed; the
     // frame rules reach it through the stack pointer. An element of its
-    // array at a variable index finds no rule.
+    // array at a variable index is reached through fsr0, set from the
+    // stack pointer.
     sym_symbol_t *r = declareVar("g@a", "uc", 'a');
     r->s_owner = g;
     rtPlace("g@a", banked ? 0x4F0 : 0x1C, 1);
@@ -6012,8 +6420,9 @@ TEST_P(RulesTest, CompiledStackLocalsRun)
     EXPECT_EQ(framed.find("g@a"), std::string::npos) << framed;
     EXPECT_EQ(cg_count("(712)"), 0);
     const std::string out = rtLowered(trees[1]);
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_NE(out.find("fsr1l"), std::string::npos) << out;
+    EXPECT_EQ(out.find("g@arr"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 0);
 }
 
 // Calls of compiled-stack functions: none or 2-byte parameters stored

@@ -6,11 +6,15 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "alert.h"
+#include "cg_settings.h"
+#include "mach.h"
 #include "sym.h"
 #include "trees.h"
+#include "zep18_spaces.h"
 
 regset_t *regFuncUsed;
 regset_t *regNeeded;
@@ -22,7 +26,14 @@ uint32_t classLists[REG_NCLASSES][REG_CLASS_ROOM];
 bool listsLoaded;
 std::map<uint64_t, regset_t *> maskSets;
 std::map<uint32_t, regset_t *> numberSets;
-std::map<std::pair<uint64_t, uint64_t>, regset_t *> interned;
+// Looked up for every matched node: hashed, never iterated.
+struct WordsHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t> &w) const
+    {
+        return std::hash<uint64_t>()(w.first * 0x9e3779b97f4a7c15ull ^ w.second);
+    }
+};
+std::unordered_map<std::pair<uint64_t, uint64_t>, regset_t *, WordsHash> interned;
 // Per class: 0 not known yet, 1 no temporary member, 2 one.
 uint8_t classTemp[REG_NCLASSES];
 std::string nameBuf;
@@ -321,6 +332,13 @@ uint32_t regSelectFor(const regset_t *set, const regset_t *preferred, const regs
     return x;
 }
 
+// The first btemp byte of a reentrant function's temporaries: the
+// interrupt-level flag byte, when kept in software, is btemp+0.
+uint32_t regReentTempBase()
+{
+    return int_flagsInUse() ? 1 : 0;
+}
+
 uint32_t tempRegAlloc(trees_node_t *node, uint32_t t)
 {
     uint32_t size = t - TEMPREG;
@@ -332,6 +350,11 @@ uint32_t tempRegAlloc(trees_node_t *node, uint32_t t)
     // Every type of this target has alignment 1: the offset needs no rounding.
     const uint32_t r = TEMPREG + regTempOffset;
     if (!bitset_canContain(r))
+        alert_fatal(2315);
+    // A reentrant function's temporaries are the btemp bytes: past them
+    // they would overwrite other objects of the access bank.
+    if (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT) && zep18_spacestate.btempSize &&
+        regReentTempBase() + regTempOffset + size > zep18_spacestate.btempSize)
         alert_fatal(2315);
     regTempOffset += size;
     return r;

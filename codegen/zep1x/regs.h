@@ -46,6 +46,10 @@ uint32_t regSelectFor(const regset_t *set, const regset_t *preferred, const regs
 
 // The temporary's place in the statement's temporary area: 104 + offset.
 uint32_t tempRegAlloc(trees_node_t *node, uint32_t t);
+// A reentrant function's temporaries are the btemp bytes from this one on
+// (registers REG_BTEMP0 + n are btemp+n).
+uint32_t regReentTempBase();
+constexpr uint32_t REG_BTEMP0 = 16;
 // The registers of a pragma list (the text is split in place); null when none.
 regset_t *regParseList(char *text);
 // The printed form; valid until the next call.

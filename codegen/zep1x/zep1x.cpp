@@ -166,7 +166,10 @@ uint32_t frameSize(sym_symbol_t *fn, bool withArgs)
         return size;
     if (r >= 5) {
         size += fn->s_argfudge;
-        if (withArgs && fn->s_parmin >= 0 && r >= static_cast<uint32_t>(fn->s_parmin))
+        // The bytes past the arguments are given back with the value:
+        // reserved by the callee (argfudge), or pushed by the caller
+        // before the arguments, which the callee then leaves alone.
+        if (withArgs && fn->s_argfudge && fn->s_parmin >= 0 && r >= static_cast<uint32_t>(fn->s_parmin))
             size += static_cast<uint32_t>(fn->s_parmin) - r;
         return size;
     }

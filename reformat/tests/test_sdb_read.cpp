@@ -117,6 +117,10 @@ TEST_F(SdbRead, AutoStaticAndArrayDeclarations)
     s.name = "_main@count";
     s.value = 0x40;
     tess_add_symbol(&s);
+    tess_sym_t f = {};
+    f.name = "F14";
+    f.value = 0x21;
+    tess_add_symbol(&f);
     sdb_t *m = read(PREFIX + FUNC +
                     "\"4 src/m.c\n"
                     "[v _n n `i 1 a 2 -3 ]\n"
@@ -124,6 +128,7 @@ TEST_F(SdbRead, AutoStaticAndArrayDeclarations)
                     "[v _plain plain `i 10 a 2 -22 ]\n"
                     "[v F12 count `i 1 s 2 main@count ]\n"
                     "[v F13 other `i 1 s 2 _ready ]\n"
+                    "[v F14 other `i 1 s 2 other ]\n"
                     "}\n12\n");
     ASSERT_EQ(m->sdb_sclass, uint32_t(sc_module));
     sdb_t *n = find(m, sc_auto, "_n");
@@ -149,6 +154,12 @@ TEST_F(SdbRead, AutoStaticAndArrayDeclarations)
     EXPECT_EQ(loc(count, 0)->loc_value, 0x40u);
     // A token that already has its underscore is taken as it is.
     EXPECT_NE(find(m, sc_static, "_ready"), nullptr);
+    // Known by its declared name only, a static is found at that name's address.
+    sdb_t *other = find(m, sc_static, "_other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(nlocs(other), 1u);
+    EXPECT_EQ(loc(other, 0)->loc_kind, uint32_t(LOC_ADDR));
+    EXPECT_EQ(loc(other, 0)->loc_value, 0x21u);
 
     sdb_t *body = find(m, sc_func);
     ASSERT_NE(body, nullptr);

@@ -113,9 +113,12 @@ uint32_t rtf_ftOf(double v)
     return sign | uint32_t(biased) << 15 | (uint32_t(q) & 0x7FFF);
 }
 
-// Truncation toward zero; magnitudes of 2^31 and more give 0x80000000.
+// Truncation toward zero; a positive value below 2^32 gives its unsigned
+// bits (an unsigned long's), other magnitudes of 2^31 and more 0x80000000.
 uint32_t rtf_toLong(float f)
 {
+    if (f >= 2147483648.0f && f < 4294967296.0f)
+        return uint32_t(f);
     if (!(std::fabs(f) < 2147483648.0f))
         return 0x80000000u;
     return uint32_t(int32_t(f));
@@ -421,7 +424,10 @@ TEST_F(RtFloat, NegCompareAndTruncate)
                                 0x4B7FFFFF,
                                 0x4B800001,
                                 0xCB7FFFFF,
-                                0x46FFFE00};
+                                0x46FFFE00,
+                                0x4F32D05E /* 3e9 */,
+                                0x4F7FFFFF,
+                                0xCF000001};
     for (int i = 0; i < 200; i++)
         ts.push_back(r.bits(110, 162));
     unary("___fltol", ts, [](uint32_t x) { return rtf_toLong(rtf_float(x)); });
@@ -552,7 +558,8 @@ TEST_F(RtFloat, Float24NegCompareAndTruncate)
     binary("___ftge", cmp, [](uint32_t x, uint32_t y) { return uint32_t(rtf_ftValue(x) >= rtf_ftValue(y)); });
 
     std::vector<uint32_t> ts = {0xC02000, 0x402000, RTF_FONE, RTF_FHALF, 0,
-                                RTF_FNEG, 0x4EFFFF, 0xCF0000, 0x4F0000,  RTF_FINF};
+                                RTF_FNEG, 0x4EFFFF, 0xCF0000, 0x4F0000,  RTF_FINF,
+                                0x4F7FFF, 0xCF0001, 0x4F8000};
     for (int i = 0; i < 150; i++)
         ts.push_back(rtf_ftBits(r, 110, 162));
     unary("___fttol", ts, [](uint32_t x) { return rtf_toLong(float(rtf_ftValue(x))); });
@@ -700,6 +707,68 @@ TEST_F(RtFloat, SixtyFourBitIntegersToFloat)
         return rtf_ftOfU64(negative ? 0 - x : x) | (negative ? RTF_FNEG : 0);
     });
     check("___xotofl", [](uint64_t x) { return rtf_bits(float(int64_t(x))); });
+    check("___lotofl", [](uint64_t x) { return rtf_bits(float(x)); });
+}
+
+// Longs to the 32-bit format: 24 bits are exact, wider values round to
+// nearest-even (ties at 0x1000001 and 0x1000003 go opposite ways).
+TEST_F(RtFloat, LongsToFloat32)
+{
+    std::vector<uint32_t> xs = {0,         1,          2,          0x7F,       0x80,       0xFF,       0x100,
+                                0xFFFFFF,  0x1000000,  0x1000001,  0x1000002,  0x1000003,  0x1FFFFFF,  0x2000002,
+                                0x2000006, 0x7FFFFFBF, 0x7FFFFFC0, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFF80,
+                                0xFFFFFFFF, 0xFF000001, 0xFEFFFFFF, 0x00FFFF80, 0xFFFF0000};
+    std::mt19937 gen(101);
+    for (int i = 0; i < 150; i++)
+        xs.push_back(uint32_t(gen()) >> (gen() % 32));
+    unary("___lltofl", xs, [](uint32_t x) { return rtf_bits(float(x)); });
+    unary("___altofl", xs, [](uint32_t x) { return rtf_bits(float(int32_t(x))); });
+}
+
+// Truncation toward zero to 64 bits; a positive value up to 2^64 gives
+// its unsigned bits, a negative one down to -2^63 its two's complement,
+// anything beyond 0x8000000000000000.
+uint64_t rtf_toLongLong(double v)
+{
+    if (std::fabs(v) < 9223372036854775808.0)
+        return uint64_t(int64_t(v));
+    if (v > 0 && v < 18446744073709551616.0)
+        return uint64_t(v);
+    return 0x8000000000000000u;
+}
+
+TEST_F(RtFloat, FloatsToSixtyFourBitIntegers)
+{
+    const auto check = [&](const char *name, const std::vector<uint32_t> &xs, const std::function<double(uint32_t)> &value) {
+        std::vector<rt_call_t> calls;
+        for (uint32_t x : xs)
+            calls.push_back({{x}, {}});
+        const rt_run_t run = rt_run(dir_.path(), name, calls);
+        ASSERT_TRUE(run.ok) << name << ": " << run.messages;
+        ASSERT_EQ(run.outcomes.size(), xs.size());
+        for (size_t i = 0, bad = 0; i < xs.size() && bad < 10; i++) {
+            const uint64_t want = rtf_toLongLong(value(xs[i])), got = run.outcomes[i].result;
+            EXPECT_EQ(got, want) << name << "(" << rtf_hex(xs[i]) << ") = " << value(xs[i]);
+            bad += got != want;
+        }
+    };
+    std::vector<uint32_t> fl = {0,          RTF_NEG,    1,          RTF_HALF,   0x3F7FFFFF, RTF_ONE,    RTF_ONE | RTF_NEG,
+                                0xC0200000, 0x4B000001, 0x4B7FFFFF, 0x4B800001, 0xCB7FFFFF, 0x4F000000, 0xCF000000,
+                                0x4F800000, 0x5EFFFFFF, 0xDEFFFFFF, 0x5F000000, 0xDF000000, 0x5F7FFFFF, 0x5F800000,
+                                0xDF000001, RTF_INF,    RTF_MAX | RTF_NEG};
+    rtf_rand_t r(102);
+    for (int i = 0; i < 200; i++)
+        fl.push_back(r.bits(110, 192));
+    check("___fltoo", fl, [](uint32_t x) { return double(rtf_float(x)); });
+    EXPECT_EQ(rtf_toLongLong(-2.5), uint64_t(-2));
+
+    std::vector<uint32_t> ft = {0,          RTF_FNEG,   1,          RTF_FHALF,  RTF_FONE,   RTF_FONE | RTF_FNEG,
+                                0x3FFFFF,   0x470000,   0x477FFF,   0xC77FFF,   0x4F0000,   0xCF0000,
+                                0x5EFFFF,   0xDEFFFF,   0x5F0000,   0xDF0000,   0x5F7FFF,   0x5F8000,
+                                RTF_FINF,   RTF_FMAX | RTF_FNEG};
+    for (int i = 0; i < 200; i++)
+        ft.push_back(rtf_ftBits(r, 110, 192));
+    check("___fttoo", ft, rtf_ftValue);
 }
 
 // A program's double may be 24 bits wide, so a routine without a double of

@@ -1,7 +1,8 @@
 ; scratch: e:1 n:1 s:1
 ; calls: none
-; a to a signed long, truncated toward zero; magnitudes of 2^31 and more
-; give 0x80000000.
+; a to a long, truncated toward zero: a positive value below 2^32 gives
+; its unsigned bits (for an unsigned long), any other magnitude of 2^31
+; and more 0x80000000.
 	movlb	high(?___fltol)
 	movf	low(___fltol@a+3),w,b
 	movwf	low(___fltol@s),b
@@ -11,9 +12,16 @@
 	movlw	127
 	subwf	low(___fltol@e),w,b
 	bnc	___fltol_zero
-	movlw	158
+	movlw	159
 	subwf	low(___fltol@e),w,b
 	bc	___fltol_big
+	; from 2^31 up to 2^32 only a positive value fits: an unsigned long's
+	movlw	158
+	subwf	low(___fltol@e),w,b
+	bnc	___fltol_fits
+	btfsc	low(___fltol@s),7,b
+	bra	___fltol_big
+___fltol_fits:
 	movf	low(___fltol@a+0),w,b
 	movwf	low(?___fltol+0),b
 	movf	low(___fltol@a+1),w,b

@@ -1,7 +1,8 @@
 ; scratch: e:1 n:1 s:1
 ; calls: none
-; a to a signed long, truncated toward zero; magnitudes of 2^31 and more
-; give 0x80000000. The 32-bit form's steps on a mantissa of 0:a without
+; a to a long, truncated toward zero: a positive value below 2^32 gives
+; its unsigned bits (for an unsigned long), any other magnitude of 2^31
+; and more 0x80000000. The 32-bit form's steps on a mantissa of 0:a without
 ; calling ___fltol, whose parameter is a double of the program's size;
 ; e is read before the result's top byte is written.
 	movlb	high(?___fttol)
@@ -13,9 +14,16 @@
 	movlw	127
 	subwf	low(___fttol@e),w,b
 	bnc	___fttol_zero
-	movlw	158
+	movlw	159
 	subwf	low(___fttol@e),w,b
 	bc	___fttol_big
+	; from 2^31 up to 2^32 only a positive value fits: an unsigned long's
+	movlw	158
+	subwf	low(___fttol@e),w,b
+	bnc	___fttol_fits
+	btfsc	low(___fttol@s),7,b
+	bra	___fttol_big
+___fttol_fits:
 	movf	low(___fttol@a+1),w,b
 	iorlw	80h
 	movwf	low(?___fttol+2),b

@@ -53,6 +53,7 @@ struct RunExpect {
     std::string chip = "18F452";                         // "/* chip NAME options */"
     std::vector<std::string> chipOptions;
     std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
+    std::vector<std::vector<std::string>> optionSets;    // each "/* options */" comment: the variants run with each
 };
 
 // The cores of the devices that cases name: program memory and access split.
@@ -88,11 +89,16 @@ RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant>
             return e;
         }
     }
-    if (std::regex_search(source, m, std::regex(R"(/\*\s*options\s+([^*]*)\*/)"))) {
-        std::istringstream words(m[1].str());
+    const std::regex optionsComment(R"(/\*\s*options\s+([^*]*)\*/)");
+    for (std::sregex_iterator i(source.begin(), source.end(), optionsComment), end; i != end; ++i) {
+        std::istringstream words((*i)[1].str());
+        e.optionSets.emplace_back();
         for (std::string w; words >> w;)
-            e.options.push_back(w);
+            e.optionSets.back().push_back(w);
     }
+    if (e.optionSets.empty())
+        e.optionSets.emplace_back();
+    e.options = e.optionSets.front();
     if (std::regex_search(source, m, std::regex(R"(/\*\s*refused\s+([0-9]+)\s*\*/)"))) {
         e.refused = std::stoi(m[1]);
         return e;
@@ -160,11 +166,12 @@ std::vector<std::string> runRoutines(const std::string &sym)
 // The lines of zepc18's output that are messages: numbered ones, errors
 // and warnings (the banner and the memory summary are not). The debug
 // writer's warning that two line records lie far apart (1289) depends on
-// where the link places the functions, not on the code. With sweep, the
-// whole-program pass's warnings about globals never read (1090) and the
-// statements folded away with them (759) are its own, not faults. A
-// program's own warnings come as "(764) ... (warning)" from the code
-// generator and as "t.c:9:4: warning: ..." from the C front end.
+// where the link places the functions, not on the code. Allowed warnings
+// are the code generator's "(warning)" lines and the front end's
+// "file:line:column: warning:" ones (a random program may compare a
+// variable with itself). With sweep, the whole-program pass's warnings
+// about globals never read (1090) and the statements folded away with
+// them (759) are its own, not faults.
 std::string runMessages(const std::string &said, bool warnings = false, bool sweep = false)
 {
     std::string found;
@@ -172,8 +179,7 @@ std::string runMessages(const std::string &said, bool warnings = false, bool swe
     for (std::string line; std::getline(in, line);)
         if (std::regex_search(line, std::regex(R"(\([0-9]+\)|error|warning)", std::regex::icase)) &&
             line.find("(1289)") == std::string::npos &&
-            !(warnings && (line.find("(warning)") != std::string::npos ||
-                           std::regex_search(line, std::regex(R"(^[^ ]+:[0-9]+:[0-9]+: warning: )")))) &&
+            !(warnings && (line.find("(warning)") != std::string::npos || line.find(": warning: ") != std::string::npos)) &&
             !(sweep && (line.find("(1090)") != std::string::npos || line.find("(759)") != std::string::npos)))
             found += line + "\n";
     return found;
@@ -296,9 +302,23 @@ public:
         chipOptions = e.chipOptions;
         std::ofstream(dir + "/t.c", std::ios::binary) << source;
         std::string failed;
-        for (const RunVariant &v : variants) {
-            const std::string before = failed;
-            variantDone(e, v, before, failed);
+        for (const std::vector<std::string> &set : e.optionSets) {
+            RunExpect with = e;
+            with.options = set;
+            // Past the first set, what fails says which set it ran with.
+            std::string label;
+            if (&set != &e.optionSets.front())
+                for (const std::string &o : set)
+                    label += (label.empty() ? "with " : " ") + o;
+            for (const RunVariant &v : variants) {
+                const std::string before = failed;
+                const size_t knownBefore = knownFailures.size();
+                variantDone(with, v, before, failed);
+                if (!label.empty() && failed.size() > before.size())
+                    failed.insert(before.size(), label + ":\n");
+                if (!label.empty() && knownFailures.size() > knownBefore)
+                    knownFailures.insert(knownBefore, label + ":\n");
+            }
         }
         return failed;
     }
@@ -402,6 +422,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CgzepRunCase, testing::ValuesIn(runCases()),
 TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
 {
     constexpr int BATCH = 10, BATCHES = 20;
+    // The batches that still fail (batch b holds seeds 10 b to 10 b + 9):
+    // the variants, and why.
+    const std::map<int, const char *> KNOWN = {
+        {9, "all: seed 98 leaves a comparison's bool value as the operand of a wider operation (712)"},
+        {12, "opt1: seed 123 gives a wrong value"},
+        {13, "all: seed 136 leaves a comparison's bool value as the operand of a wider operation (712)"},
+        {14, "opt1: seed 145 gives a wrong value"},
+        {17, "all: seed 170 needs more than the statement's 24 temporary bytes (2315)"},
+        {18, "all: seed 187 leaves a comparison's bool value as the operand of a wider operation (712)"},
+    };
     std::string known;
     for (int b = 0; b < BATCHES; b++) {
         const std::string first = std::to_string(b * BATCH), last = std::to_string(b * BATCH + BATCH - 1);
@@ -417,23 +447,15 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         ASSERT_EQ(r.status, 0);
         // "s7_sum 1234" lines become the expected values.
         // What the random programs compare and shift is their own business.
-        std::string expect =
-            "/* warnings allowed */\n"
-            "/* known failing in all: the common RAM overfills (1347) in most batches until the compiled "
-            "stack's frames overlay (optim_super.cpp, autoAreaFootprint); with that, seeds 98, 136 and 187 "
-            "leave a comparison's bool value as the operand of a wider operation (712), seed 170 needs "
-            "more than the statement's 24 temporary bytes (2315), seed 149 gives a wrong value in its "
-            "batch (not alone: it "
-            "depends on where the batch places it), and seeds 123 and 145 give wrong values under "
-            "--opt=1 */\n"
-            "/* expect";
+        std::string expect = "/* warnings allowed */\n";
+        if (const auto k = KNOWN.find(b); k != KNOWN.end())
+            expect += std::string("/* known failing in ") + k->second + " */\n";
+        expect += "/* expect";
         std::istringstream sums(r.out);
         for (std::string name, value; sums >> name >> value;)
             expect += " " + name + "=" + value;
         EXPECT_EQ(runAll(expect + " */\n" + target.out), "");
         known += knownFailures;
-        if (!known.empty())
-            break; // the other batches fail alike
     }
     if (!known.empty())
         GTEST_SKIP() << known.substr(0, 4000);
@@ -441,10 +463,7 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
 
 // The generator's wide programs (long long, 32-bit float and double, one
 // operation a statement) in every variant with 32-bit floats, and with
-// the reentrant stack. C90 keeps long long at 32 bits. The reentrant
-// programs leave out what calls a run-time routine (the routines take
-// their operands in the compiled stack only) and locals (frame operands
-// take part in copies only).
+// the reentrant stack. C90 keeps long long at 32 bits.
 TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
 {
     const std::vector<std::string> floats = {"--float=32", "--double=32"};
@@ -459,8 +478,8 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
         {{"--wide", "--ll=32"},
          {with("default", {}), with("opt1", {"--opt=1"}), with("space", {"--opt=space"})}},
         {{"--wide"}, {with("c99", {"--std=c99"})}},
-        {{"--wide", "--ll=32", "--no-routines", "--no-locals"}, {with("reentrant", {"--stack=reentrant"})}},
-        {{"--wide", "--no-routines", "--no-locals"}, {with("reentrant99", {"--stack=reentrant", "--std=c99"})}},
+        {{"--wide", "--ll=32"}, {with("reentrant", {"--stack=reentrant"})}},
+        {{"--wide"}, {with("reentrant99", {"--stack=reentrant", "--std=c99"})}},
     };
     // A few seeds a program: their globals share the common RAM.
     constexpr int BATCH = 2, BATCHES = 6;
@@ -489,9 +508,9 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
             std::istringstream sums(r.out);
             for (std::string name, value; sums >> name >> value;)
                 expect += " " + name + "=" + value;
-            // Each variant's paragraph; two gaps of the code generator are
-            // set aside and shown: the common RAM overfilled with globals
-            // (1347), and statements it has no code for (712).
+            // Each variant's paragraph; statements the code generator has
+            // no code for yet (712: x /= k and x %= k at --opt=space) are
+            // set aside and shown.
             std::string failed = runAll(expect + " */\n" + target.out, g.variants), unknown;
             std::vector<std::string> paragraphs;
             std::istringstream in(failed);
@@ -504,7 +523,7 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
                 paragraphs.back() += line + "\n";
             }
             for (const std::string &f : paragraphs)
-                if (f.find("(1347) can't find") != std::string::npos || f.find("(712)") != std::string::npos)
+                if (f.find("(712)") != std::string::npos)
                     known += "seeds " + first + " to " + last + gen + ", " + f;
                 else
                     unknown += f;
@@ -536,6 +555,8 @@ TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
     EXPECT_EQ(k.known, (std::map<std::string, std::string>{{"opt1", "not yet "}, {"space", "not yet "}}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --stack=reentrant --opt=1 */").options,
               (std::vector<std::string>{"--stack=reentrant", "--opt=1"}));
+    EXPECT_EQ(runReadHeader("/* expect a=1 */\n/* options --float=32 */\n/* options --double=32 */").optionSets,
+              (std::vector<std::vector<std::string>>{{"--float=32"}, {"--double=32"}}));
     EXPECT_EQ(runReadHeader("/* expect a=1 */ /* routines ___lmul ___awdiv */").routines,
               (std::vector<std::string>{"___awdiv", "___lmul"}));
     EXPECT_EQ(runRoutines("___sp 0 0 STACK 2\n___awdiv 7FA4 0 CODE 0\n__end_of___awdiv 7FAA 0 CODE 0\n"

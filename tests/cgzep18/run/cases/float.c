@@ -1,5 +1,4 @@
 /* expect r0=3 r1=-2 r2=1 r3=7 */
-/* known failing in c99: a long converted to a 32-bit float finds no routine (712) */
 /* Floats through the run-time routines: arithmetic, a conversion to an
    integer (toward zero), a compare, an integer converted to a float. */
 float f = 1.5, g;
