@@ -256,20 +256,17 @@ trees_node_t *foldCompareStage(trees_node_t *tp)
             if (isConst(c) && (arith(l) == ARITH_SIGNED || arith(x) == ARITH_UNSIGNED || arith(x) == ARITH_BIT)) {
                 if (!relopConstInRange(x, c, tp->t_op)) {
                     foldDefer(764);
-                    int64_t m = static_cast<int64_t>(nodeValueMask(x)), lo = 0;
-                    if (arith(x) == ARITH_SIGNED) {
-                        m = static_cast<int64_t>(nodeValueMask(x) >> 1);
-                        lo = ~m;
-                    }
-                    const int64_t cv = c->t_val;
+                    // Decided by the side of x's real range the constant lies
+                    // on: that range can be narrower than x's type (a truth
+                    // value narrowed to a byte is 0 or 1, not -128..127).
+                    const bool above = relopConstAbove(x, c);
                     int64_t v;
                     switch (tp->t_op) {
                     case NE: v = 1; break;
                     case EQ: v = 0; break;
-                    case LT: v = lo < cv; break;
-                    case LE: v = lo <= cv; break;
-                    case GT: v = cv < m; break;
-                    default: v = m >= cv; break;
+                    case LT:
+                    case LE: v = above; break;
+                    default: v = !above; break;
                     }
                     nodeFree(c);
                     tp->t_left = tp->t_right = nullptr;

@@ -448,7 +448,11 @@ bool nodeConstFits(trees_node_t *c, trees_node_t *tp)
     return v <= m;
 }
 
-bool relopConstInRange(trees_node_t *var, trees_node_t *c, uint32_t op)
+namespace {
+
+// The constant of a comparison and the range [lo, hi) that var can really
+// take; false when the range is not known (the constant is then accepted).
+bool relopRange(trees_node_t *var, trees_node_t *c, int64_t &cv, int64_t &lo, int64_t &hi)
 {
     // The constant, narrowed along its conversions.
     uint32_t csize = nodeSize(c);
@@ -461,8 +465,8 @@ bool relopConstInRange(trees_node_t *var, trees_node_t *c, uint32_t op)
         allSigned = allSigned && isSigned(k->t_type);
     }
     if (k->t_op != CONST)
-        return true;
-    int64_t cv = k->t_val;
+        return false;
+    cv = k->t_val;
     if (csize && csize < 8) {
         const uint64_t mask = sizeMask(csize);
         uint64_t u = static_cast<uint64_t>(cv) & mask;
@@ -490,12 +494,11 @@ bool relopConstInRange(trees_node_t *var, trees_node_t *c, uint32_t op)
         sgn = s >= minSignedConv && minSignedConv != ~0u;
     else
         sgn = false;
-    int64_t lo, hi;
     if (isBitType(inner->t_type)) {
         lo = 0;
         hi = 2;
     } else if (s >= longWidth() || s == 0) {
-        return true;
+        return false;
     } else if (sgn) {
         lo = -(int64_t(1) << (8 * s - 1));
         hi = int64_t(1) << (8 * s - 1);
@@ -503,11 +506,27 @@ bool relopConstInRange(trees_node_t *var, trees_node_t *c, uint32_t op)
         lo = 0;
         hi = int64_t(1) << (8 * s);
     }
+    return true;
+}
+
+} // namespace
+
+bool relopConstInRange(trees_node_t *var, trees_node_t *c, uint32_t op)
+{
+    int64_t cv, lo, hi;
+    if (!relopRange(var, c, cv, lo, hi))
+        return true;
     if (op == LT)
         return lo + 1 <= cv && cv < hi;
     if (op == GT)
         return lo <= cv && cv < hi - 1;
     return lo <= cv && cv < hi;
+}
+
+bool relopConstAbove(trees_node_t *var, trees_node_t *c)
+{
+    int64_t cv, lo, hi;
+    return relopRange(var, c, cv, lo, hi) && cv >= hi - 1;
 }
 
 namespace {

@@ -26,6 +26,8 @@ bool nodeIsZero(trees_node_t *tp);
 bool nodeIsNull(trees_node_t *tp);
 bool nodeConstFits(trees_node_t *c, trees_node_t *tp);
 bool relopConstInRange(trees_node_t *var, trees_node_t *c, uint32_t op);
+// Out of that range: whether the constant lies above the values (at or past the last).
+bool relopConstAbove(trees_node_t *var, trees_node_t *c);
 trees_node_t *nodeNarrowSourceZ(trees_node_t *tp);
 trees_node_t *nodeNarrowSourceT(trees_node_t *tp);
 uint32_t nodeByteValueClass(trees_node_t *tp);

@@ -426,7 +426,6 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     // the variants, and why.
     const std::map<int, const char *> KNOWN = {
         {9, "all: seed 98 leaves a comparison's bool value as the operand of a wider operation (712)"},
-        {12, "opt1: seed 123 gives a wrong value"},
         {13, "all: seed 136 leaves a comparison's bool value as the operand of a wider operation (712)"},
         {14, "opt1: seed 145 gives a wrong value"},
         {17, "all: seed 170 needs more than the statement's 24 temporary bytes (2315)"},
