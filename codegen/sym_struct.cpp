@@ -1,5 +1,8 @@
 // Structure layout, the default size of a structure and the member objects
 // of structure variables.
+#include <algorithm>
+#include <vector>
+
 #include "alert.h"
 #include "alloc.h"
 #include "cg_target.h"
@@ -119,6 +122,10 @@ uint32_t structDefaultSizeOf(sym_type_t *t)
 
 namespace {
 
+// The member lists being laid out, outermost first: a structure found
+// inside itself (only a damaged input can say so) stops the nesting.
+std::vector<const vec_t *> membersExpanding;
+
 // The member objects of var for the structure st, made on first demand.
 vec_t *memberGroup(sym_symbol_t *var, sym_type_t *st, uint32_t level, bool collecting)
 {
@@ -161,8 +168,14 @@ vec_t *memberGroup(sym_symbol_t *var, sym_type_t *st, uint32_t level, bool colle
         sym_type_t *sub = unqual2(o->s_type);
         vec_t *leaves = nullptr;
         if (isStruct(sub) && sub->t_list && vec_size(sub->t_list)) {
-            leaves = vec_new();
-            symStructMemb(o, static_cast<sym_symbol_t *>(vec_elementAt(sub->t_list, 0)), level, leaves);
+            if (std::find(membersExpanding.begin(), membersExpanding.end(), sub->t_list) != membersExpanding.end())
+                alert_once(714);
+            else {
+                leaves = vec_new();
+                membersExpanding.push_back(st->t_list);
+                symStructMemb(o, static_cast<sym_symbol_t *>(vec_elementAt(sub->t_list, 0)), level, leaves);
+                membersExpanding.pop_back();
+            }
         }
         if (leaves && vec_size(leaves))
             vec_addAll(group, leaves);
