@@ -421,7 +421,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CgzepRunCase, testing::ValuesIn(runCases()),
 // program memory; 25 do not.
 TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
 {
+    // The sanitizer build looks for memory faults, not values: a few batches.
+#ifdef QV8_SANITIZED
+    constexpr int BATCH = 10, BATCHES = 4;
+#else
     constexpr int BATCH = 10, BATCHES = 20;
+#endif
     // The batches that still fail (batch b holds seeds 10 b to 10 b + 9):
     // the variants, and why.
     const std::map<int, const char *> KNOWN = {
@@ -481,7 +486,11 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
         {{"--wide"}, {with("reentrant99", {"--stack=reentrant", "--std=c99"})}},
     };
     // A few seeds a program: their globals share the common RAM.
+#ifdef QV8_SANITIZED
+    constexpr int BATCH = 2, BATCHES = 2;
+#else
     constexpr int BATCH = 2, BATCHES = 6;
+#endif
     std::string known;
     int clean = 0;
     for (const auto &g : groups)
@@ -530,7 +539,7 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
             clean += static_cast<int>(g.variants.size() - paragraphs.size());
         }
     // Most runs go through.
-    EXPECT_GE(clean, 20);
+    EXPECT_GE(clean, BATCHES * 10 / 3);
     if (!known.empty())
         std::cout << known.substr(0, 4000);
 }
