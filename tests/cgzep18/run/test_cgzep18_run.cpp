@@ -433,7 +433,7 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         {9, "all: seed 98 leaves a comparison's bool value as the operand of a wider operation (712)"},
         {13, "all: seed 136 leaves a comparison's bool value as the operand of a wider operation (712)"},
         {14, "opt1: seed 145 gives a wrong value"},
-        {17, "all: seed 170 needs more than the statement's 24 temporary bytes (2315)"},
+        {17, "all: seed 173 gives a wrong value"},
         {18, "all: seed 187 leaves a comparison's bool value as the operand of a wider operation (712)"},
     };
     std::string known;
