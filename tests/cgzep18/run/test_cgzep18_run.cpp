@@ -432,7 +432,6 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     const std::map<int, const char *> KNOWN = {
         {9, "all: seed 98 leaves a comparison's bool value as the operand of a wider operation (712)"},
         {13, "all: seed 136 leaves a comparison's bool value as the operand of a wider operation (712)"},
-        {17, "all: seed 173 gives a wrong value"},
         {18, "all: seed 187 leaves a comparison's bool value as the operand of a wider operation (712)"},
     };
     std::string known;
