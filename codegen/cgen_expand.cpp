@@ -805,6 +805,39 @@ void emitPostTemplates(trees_node_t *node)
     }
 }
 
+// Where a node of code without temporaries of its own leaves its value:
+// in its left or right operand (each level passing on the one below, or an
+// operand's), or nowhere (none). Anything else (a register the value
+// template names, an operand-only record, post code that still reads the
+// operands) is not known, and nothing of its operands' is freed.
+enum class ValueIn { unknown, nowhere, left, right };
+static ValueIn valueIn(const trees_node_t *node)
+{
+    bool code = false;
+    for (uint32_t i = 0; i < node->t_npat; i++) {
+        const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
+        if (p->postTemplate && *p->postTemplate)
+            return ValueIn::unknown;
+        code = code || (p->codeTemplate && *p->codeTemplate);
+    }
+    if (!code)
+        return ValueIn::unknown;
+    for (uint32_t level = node->t_npat; level-- > 0;)
+        switch (cgen_pattern(node->t_pat[level])->flags & CGEN_KIND) {
+        case CGEN_KIND_LEFT:
+            if (level)
+                continue;
+            return ValueIn::left;
+        case CGEN_KIND_RIGHT:
+            return ValueIn::right;
+        case CGEN_KIND_NONE:
+            return ValueIn::nowhere;
+        default:
+            return ValueIn::unknown;
+        }
+    return ValueIn::unknown;
+}
+
 // Places the temporary of a node's level in the statement's area.
 static void allocTemp(trees_node_t *node, uint32_t i)
 {
@@ -830,11 +863,20 @@ void emitTree(trees_node_t *node)
         expand_state.nesting++;
     const uint32_t arity = lexArity(node->t_op);
     trees_node_t *first = nullptr, *second = nullptr;
+    // The temporaries that hold each operand's value once it is done.
+    uint64_t heldLeft = 0, heldRight = 0;
+    const auto operandDone = [](trees_node_t *n) {
+        const uint64_t before = regTempUsed;
+        emitOperand(n);
+        return regTempUsed & ~before;
+    };
+    const uint64_t usedAtStart = regTempUsed;
     if (node->t_op == CALL)
         node->t_val = expand_state.pushDepth;
     // A node's own temporaries are placed before its operands': once its
     // code has read them, the operands' temporaries are free again, so a
-    // deep tree needs no more room than its deepest path.
+    // deep tree needs no more room than its deepest path (and the freed
+    // bytes serve the operands of its parent).
     const bool early = node->t_op != COLON && node->t_op != QUEST;
     bool ownTemps = false;
     if (early)
@@ -843,7 +885,7 @@ void emitTree(trees_node_t *node)
                 allocTemp(node, i);
                 ownTemps = true;
             }
-    const uint32_t tempOwnEnd = regTempOffset;
+    const uint64_t own = regTempUsed & ~usedAtStart;
     if (node->t_op == CALLARGS && node->t_args)
         for (uint32_t i = 0; i < vec_size(node->t_args); i++)
             emitOperand(static_cast<trees_node_t *>(vec_elementAt(node->t_args, i)));
@@ -851,9 +893,9 @@ void emitTree(trees_node_t *node)
         if (node->t_flag & MATCH_LEFTFIRST) {
             first = node->t_left;
             second = node->t_right;
-            emitOperand(first);
+            heldLeft = operandDone(first);
             const known_state_t afterLeft = known_current;
-            emitOperand(second);
+            heldRight = operandDone(second);
             if (node->t_op == ANDAND || node->t_op == OROR)
                 known_merge(&known_current, &afterLeft, &known_current);
         } else {
@@ -861,17 +903,17 @@ void emitTree(trees_node_t *node)
             second = node->t_left;
             if (node->t_op == COLON) {
                 const known_state_t before = known_current;
-                const uint32_t temps = regTempOffset;
+                const uint64_t temps = regTempUsed;
                 emitOperand(first);
                 const known_state_t afterRight = known_current;
                 known_current = before;
                 if (node->t_reg[0] == TEMPREG)
-                    regTempOffset = temps;
+                    regTempKeep(temps);
                 emitOperand(second);
                 known_merge(&known_current, &known_current, &afterRight);
             } else {
-                emitOperand(first);
-                emitOperand(second);
+                heldRight = operandDone(first);
+                heldLeft = operandDone(second);
             }
         }
     } else if (arity == UNARY) {
@@ -912,11 +954,24 @@ void emitTree(trees_node_t *node)
     }
     emitPost(first);
     emitPost(second);
-    if (ownTemps && regTempOffset > tempOwnEnd) {
-        if (regTempOffset > expand_state.tempMax)
-            expand_state.tempMax = regTempOffset;
-        regTempOffset = tempOwnEnd;
+    // Without temporaries of its own, a node that leaves its value in one
+    // operand frees what the other used, and one with no value frees all.
+    uint64_t keep = regTempUsed & ~usedAtStart;
+    if (ownTemps) {
+        keep = own;
+    } else if (early && node->t_op != CALLARGS && arity == BINARY) {
+        switch (valueIn(node)) {
+        case ValueIn::nowhere: keep = 0; break;
+        case ValueIn::left: keep = heldLeft; break;
+        case ValueIn::right: keep = heldRight; break;
+        case ValueIn::unknown: break;
+        }
+    } else if (early && arity == UNARY && valueIn(node) == ValueIn::nowhere) {
+        keep = 0;
     }
+    if (regTempOffset > expand_state.tempMax)
+        expand_state.tempMax = regTempOffset;
+    regTempKeep(usedAtStart | keep);
     if (cond)
         expand_state.nesting--;
 }
@@ -951,7 +1006,7 @@ void genStatement(trees_node_t *tree)
 {
     if (!tree)
         return;
-    regTempOffset = 0;
+    regTempKeep(0);
     if (!suppress_output) {
         if (cg_curfunc && (cg_curfunc->s_flags2 & S2_RECURSIVE))
             checkStaticRegClobber(cg_curfunc, tree);
@@ -975,7 +1030,7 @@ void genStatement(trees_node_t *tree)
     emitTree(tree);
     if (regTempOffset > expand_state.tempMax)
         expand_state.tempMax = regTempOffset;
-    regTempOffset = 0;
+    regTempKeep(0);
     if (tree->t_op == LABEL && tree->t_left && tree->t_left->t_op == ID && tree->t_left->t_sym)
         tree->t_left->t_sym->s_flags |= S_DEFINED;
     if (tree->t_used)

@@ -49,7 +49,7 @@ trees_node_t *keepLeftAsConv(trees_node_t *tp)
     r->t_val = 0;
     r->t_fval = 0;
     r->t_sym = nullptr;
-    r->t_flag = 0;
+    r->t_flag &= NODEINUSE; // still a node in use: freeing it must return it
     r->t_type = typeUnqual(tp->t_type);
     tp->t_op = CONV;
     tp->t_right = r;

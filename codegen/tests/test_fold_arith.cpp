@@ -99,6 +99,11 @@ TEST_F(FoldArithTest, ArithmeticTable)
         lex_state.curline++; // one report per line
         trees_node_t *res = foldArithCase(input(r.in));
         EXPECT_EQ(text(res), r.out) << r.in;
+        // The type operand made of the old constant is still in use, so
+        // that freeing the tree returns it.
+        if (res->t_op == CONV && res->t_right) {
+            EXPECT_TRUE(res->t_right->t_flag & NODEINUSE) << r.in;
+        }
         expectFoldSettled(res, foldArithCase, r.in);
         EXPECT_EQ(cg_count("divide by zero"), r.divideByZero ? 1 : 0) << r.in;
     }

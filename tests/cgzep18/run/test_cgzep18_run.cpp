@@ -432,8 +432,6 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     const std::map<int, const char *> KNOWN = {
         {9, "all: seed 98 leaves a comparison's bool value as the operand of a wider operation (712)"},
         {13, "all: seed 136 leaves a comparison's bool value as the operand of a wider operation (712)"},
-        {14, "opt1: seed 145 gives a wrong value"},
-        {17, "all: seed 170 needs more than the statement's 24 temporary bytes (2315)"},
         {18, "all: seed 187 leaves a comparison's bool value as the operand of a wider operation (712)"},
     };
     std::string known;
