@@ -480,7 +480,8 @@ trees_node_t *foldLessGreaterEqual(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
     const bool ge = tp->t_op == GE;
-    const bool uns = arith(l) == ARITH_UNSIGNED;
+    // (a bit is 0 or 1, as for "<=" and ">" above)
+    const bool uns = arith(l) == ARITH_UNSIGNED || arith(l) == ARITH_BIT;
     if (uns && nodeIsZero(r) && !isConst(l)) {
         if (!isEnumType(l->t_type) && !(r->t_flag & NODE_PROPAGATED) && typeUnqual(l->t_type) == typeUnqual(r->t_type))
             foldDefer(765);

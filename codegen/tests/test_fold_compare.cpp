@@ -92,6 +92,10 @@ const CompareRow compareRows[] = {
     {CMP_PLAIN, "!= bt -> 1 `b", "!`b bt`b", "", 0},
     {CMP_PLAIN, "== bt -> 0 `b", "!`b bt`b", "", 0},
     {CMP_PLAIN, "== -> bt `i 2", ";`b ->`i bt`b `i`i 0`b", "", 764},
+    {CMP_PLAIN, "< bt -> 1 `b", "!=`b bt`b 1`b", "", 0}, // a bit ordered is 0 or 1
+    {CMP_PLAIN, ">= bt -> 1 `b", "==`b bt`b 1`b", "", 0},
+    {CMP_PLAIN, ">= bt -> 0 `b", "1`b", "", 765},
+    {CMP_PLAIN, "< -> bt `c -> 1 `c", "!=`b bt`b 1`b", "", 0},
     {CMP_PLAIN, "== & xa 8 8", "!=`b &`i xa`i 8`i 0`i", "", 0},
     {CMP_PLAIN, "== & xa 6 6", "==`b &`i xa`i 6`i 6`i", "", 0},
     {CMP_PLAIN, "== ~ xa 5", "==`b xa`i -6`i", "", 0},
