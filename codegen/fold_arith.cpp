@@ -407,7 +407,8 @@ trees_node_t *foldDivide(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
     const uint32_t op = tp->t_op;
-    if (op == DIV && l->t_op == NEG && l->t_left && isConst(r)) {
+    // (-a) / c is a / -c only for signed values: unsigned, -a is 2^n - a.
+    if (op == DIV && l->t_op == NEG && l->t_left && isConst(r) && arith(tp) != ARITH_UNSIGNED) {
         tp->t_left = l->t_left;
         nodeDrop(l);
         r->t_val = negate(r->t_val);

@@ -45,6 +45,7 @@ TEST_F(FoldArithTest, ArithmeticTable)
         {"/ ch 300", "0`uc", false},
         {"=/ ch 300", "=`uc ch`uc 0`uc", false},
         {"/ -U xa 3", "/`i xa`i -3`i", false},
+        {"/ -U un -> 3 `ui", "/`ui -U`ui un`ui 3`ui", false}, // -un is 65536 - un
         {"=* xa 1", "->`i xa`i `i`i", false},
         // masks
         {"& xa 0", "0`i", false},

@@ -430,9 +430,6 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     // The batches that still fail (batch b holds seeds 10 b to 10 b + 9):
     // the variants, and why.
     const std::map<int, const char *> KNOWN = {
-        {9, "all: seed 98 leaves a comparison's bool value as the operand of a wider operation (712)"},
-        {13, "all: seed 136 leaves a comparison's bool value as the operand of a wider operation (712)"},
-        {18, "all: seed 187 leaves a comparison's bool value as the operand of a wider operation (712)"},
     };
     std::string known;
     for (int b = 0; b < BATCHES; b++) {
