@@ -1,17 +1,19 @@
-/* expect h2=2911 h4=12653 h8=44255 h16=45519 h32=7959 h64=371 h128=20525 n64=66 hl=58367 u3=62829 */
+/* expect h2=4426 h4=42656 h8=35158 h16=29366 h32=13006 h64=28762 h128=41512 n64=135 hl=7606 u3=4068 hw=38373 */
 /* routines ___lwdiv */
-/* A signed int divided by 2 to 128, and its remainder, in line: the
-   quotient truncated toward zero and the remainder with the dividend's
-   sign, over negative, zero and positive values with INT_MIN and
+/* A signed int divided by 2 to 16384, and its remainder by 2 to 128, in
+   line: the quotient truncated toward zero and the remainder with the
+   dividend's sign, over negative, zero and positive values with INT_MIN and
    INT_MAX, as a statement, nested, compound, from a volatile source, into
    a volatile destination, compared, passed and returned. Each checksum
    is h = 9h + value over the table. An unsigned division by 3 still calls
    its routine; no signed routine is linked. */
 const int vals[] = { -32767 - 1, -32767, -257, -256, -255, -129, -128, -127, -65, -64, -63,
                      -33, -32, -31, -17, -16, -15, -9, -8, -7, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4,
-                     5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 32767 };
+                     5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 32767,
+                     -16385, -16384, -16383, -8193, -8192, -1025, -1024, -1023, -513, -512, -511,
+                     511, 512, 1023, 1024, 8191, 8192, 16383, 16384, 32766 };
 #define N (sizeof vals / sizeof vals[0])
-volatile unsigned int h2, h4, h8, h16, h32, h64, h128, hl, u3;
+volatile unsigned int h2, h4, h8, h16, h32, h64, h128, hl, u3, hw;
 volatile int n64;
 volatile int vx, vq;
 int arg;
@@ -76,5 +78,13 @@ void main(void)
         hl = mix(mix(hl, (int)wide / 4), (int)wide % 8);
         u = (unsigned int)x;
         u3 = mix(u3, (int)(u / 3));
+        q = x / 256;
+        y = x;
+        y /= 512;
+        hw = mix(mix(hw, q), y);
+        q = (x / 1024) ^ 0x1234;
+        hw = mix(mix(hw, q), vx / 8192);
+        take(x / 16384);
+        hw = mix(hw, arg);
     }
 }
