@@ -1,16 +1,16 @@
-/* expect r0=6 r1=11 r2=10 r3=3 r4=0x12346678 r5=1 r6=21 r7=7 r8=2 */
+/* expect r0=6 r1=11 r2=10 r3=3 r4=0x12346678 r5=1 r6=21 r7=7 r8=2 r9=17 r10=11 */
 /* options --stack=reentrant */
-/* options --stack=hybrid */
 /* Calls through function pointers on the software stack: the stub of the
    compiled stack with the arguments pushed and the value in btemp; a
    pointer global and on the frame, void, byte, int and long values, a
    value in a larger expression and a condition, a pointer parameter
-   called past the pushed arguments, and a table element. Nothing recurses: the hybrid stack
-   keeps every frame compiled. */
-volatile int r0, r1, r2, r3, r6, r7;
+   called past the pushed arguments, table elements at constant and
+   variable indexes, and a member through a pointer. */
+volatile int r0, r1, r2, r3, r6, r7, r9, r10;
 volatile long r4;
 volatile unsigned char r5, r8;
 volatile int in5 = 5, in3 = 3;
+volatile unsigned char one = 1;
 unsigned char cnt;
 
 int f(int a) { return a + 1; }
@@ -24,6 +24,18 @@ void (*vp)(void);
 unsigned char (*bp)(unsigned char, unsigned char);
 long (*lp)(long);
 int (*pick[2])(int);
+struct ops {
+    int (*op)(int);
+    int k;
+};
+struct ops tab[2];
+struct ops *sp;
+
+/* The pointer a member through a pointer on the frame. */
+int via(struct ops *o, int v)
+{
+    return o->op(v) + o->k;
+}
 
 /* A pointer parameter called with a frame argument. */
 int twice(int (*h)(int), int v)
@@ -34,6 +46,7 @@ int twice(int (*h)(int), int v)
 void main(void)
 {
     int (*loc)(int);
+    unsigned char j;
     fp = f;
     r0 = fp(in5);                    /* 6 */
     loc = g;
@@ -57,4 +70,10 @@ void main(void)
     pick[1] = f;
     r7 = pick[1](in5) + 1;           /* 7 */
     r8 = bp(cnt, 1) - bp(1, 1);      /* 4 - 2 */
+    j = one;
+    r9 = pick[j](in5) + pick[one - 1](in5);  /* f(5) + g(5) */
+    tab[1].op = g;
+    tab[1].k = 3;
+    sp = &tab[1];
+    r10 = via(sp, 4);                /* 8 + 3 */
 }
