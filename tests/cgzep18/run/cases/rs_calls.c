@@ -1,4 +1,4 @@
-/* expect r0=57 r1=120 r2=7 r3=8 r4=-24 r5=26 r6=1 r7=0x12345678 r8=103 r9=14 r10=11 r11=-2 r12=5 r13=44 r14=255 r15=17 */
+/* expect r0=57 r1=120 r2=7 r3=8 r4=-24 r5=26 r6=1 r7=0x12345678 r8=103 r9=14 r10=11 r11=-2 r12=5 r13=44 r14=255 r15=17 r16=35 */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Calls of reentrant functions inside larger expressions: each value
@@ -6,8 +6,9 @@
    call (whose callee uses btemp for its own) are kept. Values of 1, 2 and
    4 bytes, in sums, compares, conditions, returns, arguments and with
    frame operands. Under the hybrid stack only the recursive functions
-   keep their frames there, and main calls them from the compiled stack. */
-volatile int r0, r1, r2, r3, r4, r5, r8, r9, r10, r11, r12, r13, r15;
+   keep their frames there, and main calls them from the compiled stack,
+   also through pointers. */
+volatile int r0, r1, r2, r3, r4, r5, r8, r9, r10, r11, r12, r13, r15, r16;
 volatile unsigned char r6, r14;
 volatile long r7;
 volatile int in5 = 5, in3 = 3, inm4 = -4, in7 = 7;
@@ -28,6 +29,9 @@ int fact(int n)
         return 1;
     return n * fact(n - 1);
 }
+/* Under the hybrid stack fp's target keeps a compiled frame, rp's not. */
+int (*fp)(int);
+int (*rp)(int);
 
 /* Frame operands next to calls, and a call's value compared at once. */
 int mix(int n)
@@ -70,4 +74,7 @@ void main(void)
     r13 = cb(40) + cb(c9 - 9) * 1 + 0;       /* 42 + 2 = 44 */
     r14 = f(0x2fe);                          /* the low byte of 0x2ff */
     r15 = m7(in5) / in3 + 1 + in5 % m7(in3); /* 35 / 3 + 1 + 5 % 21 */
+    fp = f;
+    rp = fact;
+    r16 = fp(in5) * 2 + rp(4) - fp(0);       /* 12 + 24 - 1 */
 }
