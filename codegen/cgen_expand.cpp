@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "alert.h"
 #include "cg_emit.h"
@@ -14,6 +15,7 @@
 #include "ptrset.h"
 #include "regs.h"
 #include "switch.h"
+#include "trees_call.h"
 #include "trees_walk.h"
 
 bool asm_emitted;
@@ -854,6 +856,101 @@ static void allocTemp(trees_node_t *node, uint32_t i)
     }
 }
 
+// A reentrant function's temporaries are the btemp bytes, which a callee
+// may use for its own and for its value: those live across a call are
+// pushed before its arguments and popped once its value has left btemp:
+// after the call's own templates when they copy it into a temporary of
+// the call, else after those of the nearest enclosing node with code (the
+// pattern that holds the call and reads its value), or at the end of the
+// statement. The core has no predecrement: fsr1 steps down onto the byte
+// first. The compiled-stack run-time routines never touch btemp.
+namespace {
+
+struct PendingRestore {
+    trees_node_t *call;
+    uint32_t saved;
+};
+std::vector<PendingRestore> pendingRestores;
+
+bool hasOwnTemp(const trees_node_t *n)
+{
+    for (uint32_t i = 0; i < n->t_npat; i++)
+        if (n->t_reg[i] >= TEMPREG)
+            return true;
+    return false;
+}
+
+bool printsCode(const trees_node_t *n)
+{
+    for (uint32_t i = 0; i < n->t_npat; i++) {
+        const cgen_pattern_t *p = cgen_pattern(n->t_pat[i]);
+        if (p->codeTemplate && *p->codeTemplate)
+            return true;
+    }
+    return false;
+}
+
+// The bytes saved, 0 for none.
+uint32_t saveTempsForCall(trees_node_t *call)
+{
+    const uint32_t live = regTempOffset;
+    if (!live || !cg_curfunc || !(cg_curfunc->s_flags2 & S2_REENTRANT))
+        return 0;
+    const sym_symbol_t *fn = call->t_left && call->t_left->t_op == ID ? call->t_left->t_sym : nullptr;
+    if (fn && !(fn->s_flags2 & S2_REENTRANT) && strncmp(symName(fn), "___", 3) == 0)
+        return 0;
+    const uint32_t base = regReentTempBase();
+    for (uint32_t k = 0; k < live; k++) {
+        if (!suppress_output)
+            emit("\tmovff\tbtemp+%u,postinc1\n", base + k);
+        expand_state.pushDepth++;
+    }
+    if (expand_state.pushDepth > expand_state.pushMax)
+        expand_state.pushMax = expand_state.pushDepth;
+    return live;
+}
+
+void restoreTempsAfterCall(uint32_t saved)
+{
+    const uint32_t base = regReentTempBase();
+    for (uint32_t k = saved; k-- > 0;) {
+        if (!suppress_output)
+            emit("\tmovf\tpostdec1,f,c\n\tmovff\tindf1,btemp+%u\n", base + k);
+        expand_state.pushDepth--;
+    }
+}
+
+// A call through a pointer that may reach a variadic reentrant function:
+// the stub pushes no count byte, and the target's parameter area grows to
+// the arguments of the call.
+bool variadicReentrantTarget(const trees_node_t *call)
+{
+    const trees_node_t *deref = call->t_left;
+    if (!deref || deref->t_op != STAR || !deref->t_left || !deref->t_left->t_point ||
+        !deref->t_left->t_point->p_targets)
+        return false;
+    vec_t *targets = ptrset_toVector(deref->t_left->t_point->p_targets);
+    bool found = false;
+    for (uint32_t i = 0; i < vec_size(targets) && !found; i++) {
+        sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
+        found = f && (f->s_flags2 & S2_REENTRANT) && variadic(f);
+    }
+    vec_free(targets);
+    return found;
+}
+
+// The pending restores above the first keep entries, latest first.
+void restorePending(size_t keep)
+{
+    while (pendingRestores.size() > keep) {
+        const uint32_t saved = pendingRestores.back().saved;
+        pendingRestores.pop_back();
+        restoreTempsAfterCall(saved);
+    }
+}
+
+} // namespace
+
 void emitTree(trees_node_t *node)
 {
     if (!node)
@@ -871,6 +968,13 @@ void emitTree(trees_node_t *node)
         return regTempUsed & ~before;
     };
     const uint64_t usedAtStart = regTempUsed;
+    // The temporaries live across the call, saved before its arguments.
+    uint32_t saved = node->t_op == CALL ? saveTempsForCall(node) : 0;
+    if (saved && !hasOwnTemp(node)) {
+        pendingRestores.push_back({node, saved});
+        saved = 0;
+    }
+    const size_t pendingOwn = pendingRestores.size();
     if (node->t_op == CALL)
         node->t_val = expand_state.pushDepth;
     // A node's own temporaries are placed before its operands': once its
@@ -929,6 +1033,10 @@ void emitTree(trees_node_t *node)
         nodeEmitComment(node);
     else if (node->t_op == CALL)
         warnUnassignedFuncPtr(node);
+    if (node->t_op == CALL && variadicReentrantTarget(node)) {
+        nodeSetMsgPos(node);
+        alert_once(712);
+    }
     for (uint32_t i = 0; i < node->t_npat; i++) {
         if (!early && node->t_reg[i] >= TEMPREG)
             allocTemp(node, i);
@@ -952,6 +1060,12 @@ void emitTree(trees_node_t *node)
         if (i == 0)
             known_afterCall(node);
     }
+    // A call below whose value this node's code reads (not this call's
+    // own), then this call's: the later pushes are popped first.
+    if (pendingRestores.size() > pendingOwn && printsCode(node))
+        restorePending(pendingOwn);
+    if (saved)
+        restoreTempsAfterCall(saved);
     emitPost(first);
     emitPost(second);
     // Without temporaries of its own, a node that leaves its value in one
@@ -1028,6 +1142,7 @@ void genStatement(trees_node_t *tree)
         }
     }
     emitTree(tree);
+    restorePending(0);
     if (regTempOffset > expand_state.tempMax)
         expand_state.tempMax = regTempOffset;
     regTempKeep(0);
@@ -1055,4 +1170,5 @@ void expand_reset()
     expand_state = {};
     line = {};
     deferred = {};
+    pendingRestores.clear();
 }
