@@ -119,11 +119,11 @@ void funcRebuildTrees(sym_symbol_t *fn)
         trees_node_t *t = nodeBuildFromList(at<vec_t>(fp->f_stmts, i));
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
+        // The rewrite ends in the simplifier: its result is not simplified again.
         t = nodeRewrite(nodeOptimize(t));
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
         lex_state.comment = nullptr;
-        t = nodeSimplify(t);
         if (!fp->f_entrylabel && vec_size(fp->f_trees) == 0) {
             DB_ASSERT(t->t_op == LABEL);
             if (t->t_op == LABEL) {
