@@ -223,7 +223,8 @@ void funcPassExpand(sym_symbol_t *fn)
         const char *file = t->t_file;
         const uint32_t line = t->t_line;
         const uint32_t before = vec_size(out);
-        const uint32_t dropped = nodeExpandStmt(nodeRewrite(nodeSimplify(t)), out);
+        // The rewrite ends in the simplifier.
+        const uint32_t dropped = nodeExpandStmt(nodeRewrite(nodeSimplify(t)), out, true);
         if (dropped && !(fn->s_flags & S_LIBSYM)) {
             if (file) {
                 lexSetFile(file);
