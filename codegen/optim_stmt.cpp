@@ -96,7 +96,7 @@ bool isSideEffectAssign(uint32_t op)
 // the simplifier's results: the lowering does not simplify them again.
 struct Rebuilt {
     const sym_symbol_t *fn = nullptr;
-    std::unordered_set<const trees_node_t *> trees; // asked, never walked
+    std::unordered_set<const trees_node_t *> trees; // looked up, never iterated
 };
 Rebuilt rebuilt;
 

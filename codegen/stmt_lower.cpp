@@ -415,10 +415,6 @@ uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
     }
 }
 
-} // namespace
-
-namespace {
-
 bool slIsCondValue(const trees_node_t *tp)
 {
     return slIsQuest(tp) || (tp && (tp->t_op == ANDAND || tp->t_op == OROR));
