@@ -431,7 +431,11 @@ uint32_t slDrop(trees_node_t *s, vec_t *vec)
 
 } // namespace
 
-uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec)
+namespace {
+uint32_t lowerSimplified(trees_node_t *s, vec_t *vec);
+} // namespace
+
+uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec, bool simplified)
 {
     if (!tree)
         return vec_size(vec) == 0;
@@ -439,7 +443,7 @@ uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec)
     const char *comment = tree->t_comment;
     tree->t_comment = nullptr;
     const uint32_t before = vec_size(vec);
-    const uint32_t r = nodeLowerStmt(tree, vec);
+    const uint32_t r = simplified ? lowerSimplified(tree, vec) : nodeLowerStmt(tree, vec);
     if (comment && vec_size(vec) > 0) {
         const uint32_t at = vec_size(vec) > before ? before : vec_size(vec) - 1;
         static_cast<trees_node_t *>(vec_elementAt(vec, at))->t_comment = comment;
@@ -449,7 +453,13 @@ uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec)
 
 uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
 {
-    s = nodeSimplify(s);
+    return lowerSimplified(nodeSimplify(s), vec);
+}
+
+namespace {
+
+uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
+{
     if (!s)
         return vec_size(vec) == 0;
     nodeSetMsgPos(s);
@@ -505,8 +515,6 @@ uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
         return slEmit(s, vec);
     }
 }
-
-namespace {
 
 bool slIsCondValue(const trees_node_t *tp)
 {

@@ -693,11 +693,19 @@ void nodeWarnVoidArith(trees_node_t *tp)
         alert_once(1496);
 }
 
-trees_node_t *nodeTagInitCall(void *, trees_node_t *tp, bool, bool, bool)
+void nodeTagInitCalls(trees_node_t *tp)
 {
-    if (tp->t_op == INIT && tp->t_right && tp->t_right->t_op == CALL)
-        tp->t_right->t_flag |= NODE_CALLINIT;
-    return tp;
+    // Only flags are set: the nodes the walker would reach, in any order
+    // (the sub_call walk after it checks them).
+    while (tp) {
+        if (tp->t_op == INIT && tp->t_right && tp->t_right->t_op == CALL)
+            tp->t_right->t_flag |= NODE_CALLINIT;
+        for (uint32_t i = 0; tp->t_args && i < vec_size(tp->t_args); i++)
+            nodeTagInitCalls(static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i)));
+        if (isBinary(tp))
+            nodeTagInitCalls(tp->t_right);
+        tp = isLeaf(tp) ? nullptr : tp->t_left;
+    }
 }
 
 int argAssignCompare(const void *pa, const void *pb)
