@@ -821,7 +821,7 @@ std::string without_bodies(const std::string &said, const std::string &as, const
     if (said.find("(712)") != std::string::npos)
         return "statements without code: " + said;
     if (function_text(as, fn).find(mark) == std::string::npos)
-        return "no body of " + fn + " with " + mark;
+        return "no body of " + fn + " with " + mark + " in:\n" + as;
     return "";
 }
 
@@ -873,9 +873,9 @@ TEST_F(Zepc18Passes, CachedTableGivesTheResultsOfTheUncachedBuild)
         const std::string option = std::string("--cacheconst=") + mode;
         Outcome r = run(compiling, {"--opt=speed", option, "-S", "t.c"});
         const std::string as = read_all(dir + "/t.as");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
         if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_out0"); !why.empty())
             FAIL() << why;
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
         const bool reads = function_text(as, "_main").find("tblrd") != std::string::npos;
         EXPECT_EQ(reads, strcmp(mode, "off") == 0) << function_text(as, "_main");
         r = run(compiling, {"--opt=speed", option, "t.c"});
@@ -972,9 +972,9 @@ TEST_F(Zepc18Passes, CoverageBitsOfTheBlocksThatRan)
                  "void main(void) {\n  if (input)\n    a = 1;\n  else\n    b = 2;\n}\n");
     Outcome r = run(cov, {"--codecov=ram", "--output=intel", "-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_b"); !why.empty())
         FAIL() << why;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
     r = run(cov, {"--codecov=ram", "--output=intel", "t.c"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::map<std::string, uint32_t> sym = symbols_of(dir + "/t.sym");
@@ -1018,9 +1018,9 @@ TEST_F(Zepc18Passes, RecursionMakesTheStackDepthUnknown)
                  "void main(void) { depth = down(3); }\n");
     const Outcome r = run(compiling, {"--stack=reentrant", "-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_down"); !why.empty())
         FAIL() << why;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(as.find(";! (?) _down (recursive)"), std::string::npos) << as;
     EXPECT_NE(as.find(";! Estimated maximum stack depth unknown (due to recursion)\n"), std::string::npos) << as;
 }
@@ -1038,9 +1038,9 @@ TEST_F(Zepc18Passes, CallRecordsForTheLinker)
                  "void main(void) { f(); }\n");
     Outcome r = run(compiling, {"-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_f"); !why.empty())
         FAIL() << why;
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char *line : {"\tFNCALL\t_main,_f\n", "\tFNCALL\t_f,_g\n", "\tFNROOT\t_main\n", "\tFNCALL\t_isr,_h\n",
                              "\tFNCALL\tintlevel2,_isr\n", "\tglobal\tintlevel2\n\tFNROOT\tintlevel2\n"})
         EXPECT_NE(as.find(line), std::string::npos) << line << as;
