@@ -495,6 +495,29 @@ TEST_F(AsOpt, ArmAndCarryRules)
     }
 }
 
+// A load of the register W was just stored to goes while its Z and N are
+// not read; a join in between or a read of the flags keeps it.
+TEST_F(AsOpt, LoadOfWhatWHolds)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const case_t cases[] = {
+        {"flags not read", "\tmovwf 20h,c\n\tmovf 20h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; addlw 1; movwf 33,c; sleep"},
+        {"Z read", "\tmovwf 20h,c\n\tmovf 20h,w,c\n\tbz $\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; movf 32,w,c; bz $; movwf 33,c; sleep"},
+        {"another register", "\tmovwf 20h,c\n\tmovf 22h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; movf 34,w,c; addlw 1; movwf 33,c; sleep"},
+        {"a join between", "\tmovwf 20h,c\nL:\n\tmovf 20h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tbtfss 22h,0,c\n\tbra L\n\tsleep\n",
+         "fn:; movwf 32,c; L:; movf 32,w,c; addlw 1; movwf 33,c; btfss 34,0,c; bra L; sleep"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(std::string(fn) + c.body), c.after);
+    }
+}
+
 // Programs that behaved differently with -O on the simulator.
 TEST_F(AsOpt, SimulatorFindings)
 {

@@ -573,6 +573,9 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             nx->n_access = n->n_access;
             return delete_self();
         }
+        // P51: W already holds f and the flags of the load are not read
+        if (reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true) && !opt_isVolatile(n) && dead_zn(n))
+            return delete_self();
         // P2
         if (nx_free && nx->op_type == TK_LITOP && nx->n_subop == 0x0A00 && plain_is(&nx->n_op1.o_value, 255)) {
             set_class(n, TK_INCDEC, 0x1C00);
