@@ -6,7 +6,11 @@
 //    Target: at least 100,000 statements per second.
 //  - whole run: the same program with main, compiled as the driver runs it
 //    (the run-time library read, the whole-program pass, code and the
-//    assembly file written). Target: at least 50,000 p1 lines per second.
+//    assembly file written). Target: at least 50,000 p1 lines per second
+//    on a program of 100,000 lines or more, judged only for such a program
+//    and only when the run succeeded and wrote its assembly.
+// Processor time is the child's (the shell and the copy of the metadata
+// file, about a millisecond, included), the best of the runs.
 // The token reader alone is p1token_bench (target 100 MB/s).
 //   cgzep18_bench [cgzep18 path [statements [runs [directory to keep the files in [functions]]]]]
 // (an empty path or directory: the default)
@@ -227,14 +231,27 @@ int main(int argc, char **argv)
     const Timing r = timeRuns(dir, readCmd, runs);
     printf("reading: exit %d (1 expected: no main), messages: %s\n", r.status, r.messages.c_str());
     printf("  %ld statements in %d functions, best of %d runs: %.3f s wall, %.0f statements/s; %.3f s processor, "
-           "%.0f statements/s (target 100000)\n",
-           statements, functions, runs, r.wall, statements / r.wall, r.cpu, statements / r.cpu);
+           "%.0f statements/s (target 100000: %s)\n",
+           statements, functions, runs, r.wall, statements / r.wall, r.cpu, statements / r.cpu,
+           r.status != 1 ? "not measured, the run did not stop at message 1091"
+                         : statements / r.cpu >= 100000 ? "met" : "missed");
+    remove((dir + "/prog.as").c_str());
     const Timing w = timeRuns(dir, wholeCmd, runs);
-    printf("whole run: exit %d, messages: %s\n", w.status, w.messages.c_str());
+    // A run that says it succeeded but wrote no assembly did not compile.
+    FILE *as = fopen((dir + "/prog.as").c_str(), "r");
+    const bool wrote = as && fgetc(as) != EOF;
+    if (as)
+        fclose(as);
+    printf("whole run: exit %d%s, messages: %s\n", w.status, wrote ? "" : ", no assembly written",
+           w.messages.c_str());
+    // The goal is set on a program of 100,000 lines or more.
+    const char *verdict = w.status != 0 || !wrote ? "not measured, the run failed"
+                          : lines < 100000        ? "not judged, fewer than 100000 lines"
+                          : lines / w.cpu >= 50000 ? "met"
+                                                   : "missed";
     printf("  %ld p1 lines, best of %d runs: %.3f s wall, %.0f lines/s; %.3f s processor, %.0f lines/s "
            "(target 50000: %s)\n",
-           lines, runs, w.wall, lines / w.wall, w.cpu, lines / w.cpu,
-           w.status != 0 ? "not measured, the run failed" : lines / w.cpu >= 50000 ? "met" : "missed");
+           lines, runs, w.wall, lines / w.wall, w.cpu, lines / w.cpu, verdict);
     if (!keep && system(("rm -rf '" + dir + "'").c_str()) != 0)
         return 2;
     return 0;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "alert.h"
 #include "cg_emit.h"
@@ -14,6 +15,7 @@
 #include "ptrset.h"
 #include "regs.h"
 #include "switch.h"
+#include "trees_call.h"
 #include "trees_walk.h"
 
 bool asm_emitted;
@@ -805,6 +807,39 @@ void emitPostTemplates(trees_node_t *node)
     }
 }
 
+// Where a node of code without temporaries of its own leaves its value:
+// in its left or right operand (each level passing on the one below, or an
+// operand's), or nowhere (none). Anything else (a register the value
+// template names, an operand-only record, post code that still reads the
+// operands) is not known, and nothing of its operands' is freed.
+enum class ValueIn { unknown, nowhere, left, right };
+static ValueIn valueIn(const trees_node_t *node)
+{
+    bool code = false;
+    for (uint32_t i = 0; i < node->t_npat; i++) {
+        const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
+        if (p->postTemplate && *p->postTemplate)
+            return ValueIn::unknown;
+        code = code || (p->codeTemplate && *p->codeTemplate);
+    }
+    if (!code)
+        return ValueIn::unknown;
+    for (uint32_t level = node->t_npat; level-- > 0;)
+        switch (cgen_pattern(node->t_pat[level])->flags & CGEN_KIND) {
+        case CGEN_KIND_LEFT:
+            if (level)
+                continue;
+            return ValueIn::left;
+        case CGEN_KIND_RIGHT:
+            return ValueIn::right;
+        case CGEN_KIND_NONE:
+            return ValueIn::nowhere;
+        default:
+            return ValueIn::unknown;
+        }
+    return ValueIn::unknown;
+}
+
 // Places the temporary of a node's level in the statement's area.
 static void allocTemp(trees_node_t *node, uint32_t i)
 {
@@ -821,6 +856,101 @@ static void allocTemp(trees_node_t *node, uint32_t i)
     }
 }
 
+// A reentrant function's temporaries are the btemp bytes, which a callee
+// may use for its own and for its value: those live across a call are
+// pushed before its arguments and popped once its value has left btemp:
+// after the call's own templates when they copy it into a temporary of
+// the call, else after those of the nearest enclosing node with code (the
+// pattern that holds the call and reads its value), or at the end of the
+// statement. The core has no predecrement: fsr1 steps down onto the byte
+// first. The compiled-stack run-time routines never touch btemp.
+namespace {
+
+struct PendingRestore {
+    trees_node_t *call;
+    uint32_t saved;
+};
+std::vector<PendingRestore> pendingRestores;
+
+bool hasOwnTemp(const trees_node_t *n)
+{
+    for (uint32_t i = 0; i < n->t_npat; i++)
+        if (n->t_reg[i] >= TEMPREG)
+            return true;
+    return false;
+}
+
+bool printsCode(const trees_node_t *n)
+{
+    for (uint32_t i = 0; i < n->t_npat; i++) {
+        const cgen_pattern_t *p = cgen_pattern(n->t_pat[i]);
+        if (p->codeTemplate && *p->codeTemplate)
+            return true;
+    }
+    return false;
+}
+
+// The bytes saved, 0 for none.
+uint32_t saveTempsForCall(trees_node_t *call)
+{
+    const uint32_t live = regTempOffset;
+    if (!live || !cg_curfunc || !(cg_curfunc->s_flags2 & S2_REENTRANT))
+        return 0;
+    const sym_symbol_t *fn = call->t_left && call->t_left->t_op == ID ? call->t_left->t_sym : nullptr;
+    if (fn && !(fn->s_flags2 & S2_REENTRANT) && strncmp(symName(fn), "___", 3) == 0)
+        return 0;
+    const uint32_t base = regReentTempBase();
+    for (uint32_t k = 0; k < live; k++) {
+        if (!suppress_output)
+            emit("\tmovff\tbtemp+%u,postinc1\n", base + k);
+        expand_state.pushDepth++;
+    }
+    if (expand_state.pushDepth > expand_state.pushMax)
+        expand_state.pushMax = expand_state.pushDepth;
+    return live;
+}
+
+void restoreTempsAfterCall(uint32_t saved)
+{
+    const uint32_t base = regReentTempBase();
+    for (uint32_t k = saved; k-- > 0;) {
+        if (!suppress_output)
+            emit("\tmovf\tpostdec1,f,c\n\tmovff\tindf1,btemp+%u\n", base + k);
+        expand_state.pushDepth--;
+    }
+}
+
+// A call through a pointer that may reach a variadic reentrant function:
+// the stub pushes no count byte, and the target's parameter area grows to
+// the arguments of the call.
+bool variadicReentrantTarget(const trees_node_t *call)
+{
+    const trees_node_t *deref = call->t_left;
+    if (!deref || deref->t_op != STAR || !deref->t_left || !deref->t_left->t_point ||
+        !deref->t_left->t_point->p_targets)
+        return false;
+    vec_t *targets = ptrset_toVector(deref->t_left->t_point->p_targets);
+    bool found = false;
+    for (uint32_t i = 0; i < vec_size(targets) && !found; i++) {
+        sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
+        found = f && (f->s_flags2 & S2_REENTRANT) && variadic(f);
+    }
+    vec_free(targets);
+    return found;
+}
+
+// The pending restores above the first keep entries, latest first.
+void restorePending(size_t keep)
+{
+    while (pendingRestores.size() > keep) {
+        const uint32_t saved = pendingRestores.back().saved;
+        pendingRestores.pop_back();
+        restoreTempsAfterCall(saved);
+    }
+}
+
+} // namespace
+
 void emitTree(trees_node_t *node)
 {
     if (!node)
@@ -830,11 +960,27 @@ void emitTree(trees_node_t *node)
         expand_state.nesting++;
     const uint32_t arity = lexArity(node->t_op);
     trees_node_t *first = nullptr, *second = nullptr;
+    // The temporaries that hold each operand's value once it is done.
+    uint64_t heldLeft = 0, heldRight = 0;
+    const auto operandDone = [](trees_node_t *n) {
+        const uint64_t before = regTempUsed;
+        emitOperand(n);
+        return regTempUsed & ~before;
+    };
+    const uint64_t usedAtStart = regTempUsed;
+    // The temporaries live across the call, saved before its arguments.
+    uint32_t saved = node->t_op == CALL ? saveTempsForCall(node) : 0;
+    if (saved && !hasOwnTemp(node)) {
+        pendingRestores.push_back({node, saved});
+        saved = 0;
+    }
+    const size_t pendingOwn = pendingRestores.size();
     if (node->t_op == CALL)
         node->t_val = expand_state.pushDepth;
     // A node's own temporaries are placed before its operands': once its
     // code has read them, the operands' temporaries are free again, so a
-    // deep tree needs no more room than its deepest path.
+    // deep tree needs no more room than its deepest path (and the freed
+    // bytes serve the operands of its parent).
     const bool early = node->t_op != COLON && node->t_op != QUEST;
     bool ownTemps = false;
     if (early)
@@ -843,7 +989,7 @@ void emitTree(trees_node_t *node)
                 allocTemp(node, i);
                 ownTemps = true;
             }
-    const uint32_t tempOwnEnd = regTempOffset;
+    const uint64_t own = regTempUsed & ~usedAtStart;
     if (node->t_op == CALLARGS && node->t_args)
         for (uint32_t i = 0; i < vec_size(node->t_args); i++)
             emitOperand(static_cast<trees_node_t *>(vec_elementAt(node->t_args, i)));
@@ -851,9 +997,9 @@ void emitTree(trees_node_t *node)
         if (node->t_flag & MATCH_LEFTFIRST) {
             first = node->t_left;
             second = node->t_right;
-            emitOperand(first);
+            heldLeft = operandDone(first);
             const known_state_t afterLeft = known_current;
-            emitOperand(second);
+            heldRight = operandDone(second);
             if (node->t_op == ANDAND || node->t_op == OROR)
                 known_merge(&known_current, &afterLeft, &known_current);
         } else {
@@ -861,17 +1007,17 @@ void emitTree(trees_node_t *node)
             second = node->t_left;
             if (node->t_op == COLON) {
                 const known_state_t before = known_current;
-                const uint32_t temps = regTempOffset;
+                const uint64_t temps = regTempUsed;
                 emitOperand(first);
                 const known_state_t afterRight = known_current;
                 known_current = before;
                 if (node->t_reg[0] == TEMPREG)
-                    regTempOffset = temps;
+                    regTempKeep(temps);
                 emitOperand(second);
                 known_merge(&known_current, &known_current, &afterRight);
             } else {
-                emitOperand(first);
-                emitOperand(second);
+                heldRight = operandDone(first);
+                heldLeft = operandDone(second);
             }
         }
     } else if (arity == UNARY) {
@@ -887,6 +1033,10 @@ void emitTree(trees_node_t *node)
         nodeEmitComment(node);
     else if (node->t_op == CALL)
         warnUnassignedFuncPtr(node);
+    if (node->t_op == CALL && variadicReentrantTarget(node)) {
+        nodeSetMsgPos(node);
+        alert_once(712);
+    }
     for (uint32_t i = 0; i < node->t_npat; i++) {
         if (!early && node->t_reg[i] >= TEMPREG)
             allocTemp(node, i);
@@ -910,13 +1060,32 @@ void emitTree(trees_node_t *node)
         if (i == 0)
             known_afterCall(node);
     }
+    // A call below whose value this node's code reads (not this call's
+    // own), then this call's: the later pushes are popped first.
+    if (pendingRestores.size() > pendingOwn && printsCode(node))
+        restorePending(pendingOwn);
+    if (saved)
+        restoreTempsAfterCall(saved);
     emitPost(first);
     emitPost(second);
-    if (ownTemps && regTempOffset > tempOwnEnd) {
-        if (regTempOffset > expand_state.tempMax)
-            expand_state.tempMax = regTempOffset;
-        regTempOffset = tempOwnEnd;
+    // Without temporaries of its own, a node that leaves its value in one
+    // operand frees what the other used, and one with no value frees all.
+    uint64_t keep = regTempUsed & ~usedAtStart;
+    if (ownTemps) {
+        keep = own;
+    } else if (early && node->t_op != CALLARGS && arity == BINARY) {
+        switch (valueIn(node)) {
+        case ValueIn::nowhere: keep = 0; break;
+        case ValueIn::left: keep = heldLeft; break;
+        case ValueIn::right: keep = heldRight; break;
+        case ValueIn::unknown: break;
+        }
+    } else if (early && arity == UNARY && valueIn(node) == ValueIn::nowhere) {
+        keep = 0;
     }
+    if (regTempOffset > expand_state.tempMax)
+        expand_state.tempMax = regTempOffset;
+    regTempKeep(usedAtStart | keep);
     if (cond)
         expand_state.nesting--;
 }
@@ -951,7 +1120,7 @@ void genStatement(trees_node_t *tree)
 {
     if (!tree)
         return;
-    regTempOffset = 0;
+    regTempKeep(0);
     if (!suppress_output) {
         if (cg_curfunc && (cg_curfunc->s_flags2 & S2_RECURSIVE))
             checkStaticRegClobber(cg_curfunc, tree);
@@ -973,9 +1142,10 @@ void genStatement(trees_node_t *tree)
         }
     }
     emitTree(tree);
+    restorePending(0);
     if (regTempOffset > expand_state.tempMax)
         expand_state.tempMax = regTempOffset;
-    regTempOffset = 0;
+    regTempKeep(0);
     if (tree->t_op == LABEL && tree->t_left && tree->t_left->t_op == ID && tree->t_left->t_sym)
         tree->t_left->t_sym->s_flags |= S_DEFINED;
     if (tree->t_used)
@@ -1000,4 +1170,5 @@ void expand_reset()
     expand_state = {};
     line = {};
     deferred = {};
+    pendingRestores.clear();
 }

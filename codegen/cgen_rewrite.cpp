@@ -269,7 +269,8 @@ trees_node_t *nodeRewrite(trees_node_t *tree)
         return tree;
     inRewrite = true;
     tree = nodeOptimize(tree);
-    for (int n = 0;;) {
+    int n = 0;
+    for (;;) {
         trees_node_t *r = rewriteOnce(tree);
         if (!r)
             break;
@@ -280,5 +281,6 @@ trees_node_t *nodeRewrite(trees_node_t *tree)
         }
     }
     inRewrite = false;
-    return nodeOptimize(tree);
+    // Without a rewrite the tree is as the simplifier left it.
+    return n ? nodeOptimize(tree) : tree;
 }

@@ -49,7 +49,7 @@ trees_node_t *keepLeftAsConv(trees_node_t *tp)
     r->t_val = 0;
     r->t_fval = 0;
     r->t_sym = nullptr;
-    r->t_flag = 0;
+    r->t_flag &= NODEINUSE; // still a node in use: freeing it must return it
     r->t_type = typeUnqual(tp->t_type);
     tp->t_op = CONV;
     tp->t_right = r;
@@ -407,7 +407,8 @@ trees_node_t *foldDivide(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
     const uint32_t op = tp->t_op;
-    if (op == DIV && l->t_op == NEG && l->t_left && isConst(r)) {
+    // (-a) / c is a / -c only for signed values: unsigned, -a is 2^n - a.
+    if (op == DIV && l->t_op == NEG && l->t_left && isConst(r) && arith(tp) != ARITH_UNSIGNED) {
         tp->t_left = l->t_left;
         nodeDrop(l);
         r->t_val = negate(r->t_val);

@@ -480,7 +480,8 @@ trees_node_t *foldLessGreaterEqual(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
     const bool ge = tp->t_op == GE;
-    const bool uns = arith(l) == ARITH_UNSIGNED;
+    // (a bit is 0 or 1, as for "<=" and ">" above)
+    const bool uns = arith(l) == ARITH_UNSIGNED || arith(l) == ARITH_BIT;
     if (uns && nodeIsZero(r) && !isConst(l)) {
         if (!isEnumType(l->t_type) && !(r->t_flag & NODE_PROPAGATED) && typeUnqual(l->t_type) == typeUnqual(r->t_type))
             foldDefer(765);
@@ -539,6 +540,20 @@ trees_node_t *foldLessGreaterEqual(trees_node_t *tp)
     return tp;
 }
 
+// The operand that decides a "&&" or "||", as the operator's value: of the
+// operator's type, which a conversion of that value may have widened in
+// place. A truth value standing for an int "&&" is widened to it.
+trees_node_t *logicalResult(trees_node_t *v, trees_node_t *tp)
+{
+    if (isConst(v)) {
+        v->t_val = v->t_val != 0;
+        return nodeConvertTo(v, tp);
+    }
+    if (arith(tp) == ARITH_BIT || (arith(v) != ARITH_BIT && !isBoolType(v->t_type)))
+        return v;
+    return nodeConvertTo(v, tp);
+}
+
 trees_node_t *foldAndOr(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
@@ -548,21 +563,26 @@ trees_node_t *foldAndOr(trees_node_t *tp)
             alert_once(750);
         if ((l->t_val != 0) == orop) {
             nodeFreeTree(r);
+            l = logicalResult(l, tp);
             nodeDrop(tp);
             return l;
         }
         nodeFree(l);
+        r = logicalResult(r, tp);
         nodeDrop(tp);
         return r;
     }
     if (isConst(r)) {
         if (!warnsSilenced(tp, r))
             alert_once(750);
-        nodeDrop(tp);
         if ((r->t_val != 0) != orop) {
             nodeFree(r);
+            l = logicalResult(l, tp);
+            nodeDrop(tp);
             return l;
         }
+        r = logicalResult(r, tp);
+        nodeDrop(tp);
         return buildtree(SEQ, l, r);
     }
     return tp;

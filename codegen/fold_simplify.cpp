@@ -145,7 +145,7 @@ trees_node_t *nodeOptimize(trees_node_t *tree)
 {
     if (!tree)
         return nullptr;
-    tree = nodeWalk(266, nullptr, tree, nodeTagInitCall, false, false, true);
+    nodeTagInitCalls(tree);
     tree = nodeWalk(266, nullptr, tree, sub_call, false, false, true);
     tree = nodeWalk(266, nullptr, tree, nodeQuickFold, false, false, true);
     return nodeSimplify(tree);

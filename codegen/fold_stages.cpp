@@ -478,6 +478,13 @@ trees_node_t *nodeFold(void *, trees_node_t *tp, bool, bool, bool)
         return r;
     if ((tp->t_op == PLUS || tp->t_op == MINUS) && tp->t_left && tp->t_right && nodeIsZero(tp->t_right)) { // 2
         trees_node_t *l = tp->t_left;
+        // The value keeps the sum's type: (unsigned)(i % 3) - 0u, whose
+        // operand the front end left signed, still compares unsigned.
+        if (tp->t_type && l->t_type &&
+            (typeArithClass(l->t_type) != typeArithClass(tp->t_type) || nodeSize(l) != nodeSize(tp))) {
+            l = buildtree(CONV, l, nodeNewType(tp->t_type));
+            l->t_point = tp->t_point;
+        }
         nodeFreeTree(tp->t_right);
         nodeDrop(tp);
         treeChangeNote();

@@ -544,6 +544,15 @@ void pointersAndTargets(vec_t *points)
 
 } // namespace
 
+uint32_t callArcLevels(const dag_arc_t *arc, uint32_t levels, uint32_t base)
+{
+    constexpr uint32_t STUB_LEVELS = 2;
+    if (!arc || !(arc->flags & ARC_INDIRECT))
+        return levels;
+    const uint32_t stub = base > UINT32_MAX - STUB_LEVELS ? UINT32_MAX : base + STUB_LEVELS;
+    return std::max(levels, stub);
+}
+
 bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool indirect)
 {
     if (!callee || !callee->s_calls)

@@ -85,5 +85,12 @@ void addFuncPtrInit(sym_symbol_t *fn, sym_symbol_t *ptr);
 // declared safe.
 uint32_t funcDeclaredLevels(sym_symbol_t *fn, uint32_t mask);
 
+// The hardware-stack levels that a call arc takes below its caller, for a
+// callee that needs levels with its own (all ones: unknown). A call
+// through a pointer goes through a stub whose call and push of the target
+// take two levels before the target runs on one; base is what comes on
+// top of every level (the interrupt levels).
+uint32_t callArcLevels(const dag_arc_t *arc, uint32_t levels, uint32_t base);
+
 // The graph and the walk state gone, for a new symbol table.
 void optim_calls_reset();

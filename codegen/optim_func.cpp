@@ -698,7 +698,7 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
     }
 
     // The output layer starts the function afresh.
-    regTempOffset = 0;
+    regTempKeep(0);
     expand_state.tempMax = 0;
     expand_state.pushMax = 0;
     if (!cg_usedRegs)

@@ -394,6 +394,8 @@ void callTableReport(sym_symbol_t *f, uint32_t)
         sym_symbol_t *g = calleeOf(a);
         if (!g || !isFunctionRec(g) || externalNoBody(g) || excluded(g))
             continue;
+        // The stub of a call through a pointer stands a level above f's callees.
+        estimate = satMax(estimate, satAdd(f->s_depth, callArcLevels(a, 0, 0)));
         const char *ptr = (a->flags & ARC_INDIRECT) ? " *" : "";
         if (a->kind == ARC_ARGCALL)
             emit(";!%36.36s (ARG)%s\n", nameOf(g), ptr);
@@ -568,8 +570,8 @@ bool depthBelow(sym_symbol_t *f, uint32_t depth, ptrset_t *seen)
             hw = base = sw = UNKNOWN;
             continue;
         }
-        hw = satMax(hw, satAdd(g->s_hwbelow, g->s_hwused));
-        base = satMax(base, satAdd(g->s_hwused, g->s_hwneeded));
+        hw = satMax(hw, callArcLevels(a, satAdd(g->s_hwbelow, g->s_hwused), 0));
+        base = satMax(base, callArcLevels(a, satAdd(g->s_hwused, g->s_hwneeded), report_depthBase));
         sw = satMax(sw, satAdd(g->s_swown, g->s_swcallees));
     }
     vec_free(arcs);

@@ -723,7 +723,7 @@ void update_autosize(sym_symbol_t *f, uint32_t)
         if (g->s_flags2 & S2_RECURSIVE)
             sw = STK_UNKNOWN;
         f->s_swcallees = stkMax(f->s_swcallees, sw);
-        const uint32_t hw = stkMax(f->s_hwbelow, stkAdd(g->s_hwused, g->s_hwbelow));
+        const uint32_t hw = stkMax(f->s_hwbelow, callArcLevels(arc, stkAdd(g->s_hwused, g->s_hwbelow), 0));
         f->s_hwbelow = f->s_hwneeded = hw;
     }
     // Any external callee counts, not only the last one entered.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "alert.h"
 #include "cg_phases.h"
@@ -91,6 +92,14 @@ bool isSideEffectAssign(uint32_t op)
     return op != ASSIGN && (dopetab[op] & 0xc00c) == 0x8008;
 }
 
+// The statements of the function rebuilt last as the rebuild left them,
+// the simplifier's results: the lowering does not simplify them again.
+struct Rebuilt {
+    const sym_symbol_t *fn = nullptr;
+    std::unordered_set<const trees_node_t *> trees; // looked up, never iterated
+};
+Rebuilt rebuilt;
+
 void freeTrees(vec_t *trees)
 {
     for (uint32_t i = 0; i < vec_size(trees); i++)
@@ -110,6 +119,8 @@ void funcRebuildTrees(sym_symbol_t *fn)
     // The rewrites make temporaries of the current function, counted from
     // its first again: each round finds the same ones.
     cg_curfunc = fn;
+    rebuilt.fn = fn;
+    rebuilt.trees.clear();
     freeTrees(fp->f_trees);
     if (fp->f_entrylabel)
         nodeFreeTree(fp->f_entrylabel);
@@ -119,11 +130,11 @@ void funcRebuildTrees(sym_symbol_t *fn)
         trees_node_t *t = nodeBuildFromList(at<vec_t>(fp->f_stmts, i));
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
+        // The rewrite ends in the simplifier: its result is not simplified again.
         t = nodeRewrite(nodeOptimize(t));
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
         lex_state.comment = nullptr;
-        t = nodeSimplify(t);
         if (!fp->f_entrylabel && vec_size(fp->f_trees) == 0) {
             DB_ASSERT(t->t_op == LABEL);
             if (t->t_op == LABEL) {
@@ -132,6 +143,7 @@ void funcRebuildTrees(sym_symbol_t *fn)
             }
         }
         vec_add(fp->f_trees, t);
+        rebuilt.trees.insert(t);
     }
 }
 
@@ -165,6 +177,7 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
             carry = nullptr;
             trees_node_t *value = t->t_left;
             t->t_left = nullptr;
+            rebuilt.trees.erase(t);
             nodeFree(t);
             const uint32_t first = vec_size(out);
             if (value) {
@@ -195,6 +208,7 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
             trees_node_t *a = buildtree(ASSIGN, area, value);
             a->t_flag |= NODE_TAGGED;
             a->t_comment = t->t_comment;
+            rebuilt.trees.erase(t);
             nodeFree(t);
             t = a;
         }
@@ -223,7 +237,10 @@ void funcPassExpand(sym_symbol_t *fn)
         const char *file = t->t_file;
         const uint32_t line = t->t_line;
         const uint32_t before = vec_size(out);
-        const uint32_t dropped = nodeExpandStmt(nodeRewrite(nodeSimplify(t)), out);
+        if (rebuilt.fn != fn || !rebuilt.trees.count(t))
+            t = nodeSimplify(t);
+        // The rewrite ends in the simplifier.
+        const uint32_t dropped = nodeExpandStmt(nodeRewrite(t), out, true);
         if (dropped && !(fn->s_flags & S_LIBSYM)) {
             if (file) {
                 lexSetFile(file);
@@ -234,6 +251,8 @@ void funcPassExpand(sym_symbol_t *fn)
     }
     vec_free(fp->f_trees);
     fp->f_trees = out;
+    rebuilt.fn = nullptr;
+    rebuilt.trees.clear();
 }
 
 // ------------------------------------------------------------ assignment chains

@@ -189,6 +189,106 @@ void slOrderArgs(trees_node_t *node)
     node->t_flag |= NODE_ARGSORDERED;
 }
 
+bool slIsAssignOp(uint32_t op)
+{
+    switch (op) {
+    case ASSIGN:
+    case ASMOD:
+    case ASAND:
+    case ASMUL:
+    case ASPLUS:
+    case ASMINUS:
+    case ASDIV:
+    case ASSHL:
+    case ASSHR:
+    case ASXOR:
+    case ASOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void slHoistInner(trees_node_t **slot, vec_t *vec);
+
+// An assignment whose value an expression uses: the assignment goes first,
+// as a statement of its own, and the expression reads what it stored. A
+// destination that cannot be read again (volatile, or with effects of its
+// own such as *p++) gets the value through a temporary; a bit-field there
+// stays as it is. Compound assignments inside expressions (++x, *--p) stay
+// for the rules, which have forms of their own for them.
+void slHoistAssign(trees_node_t **slot, vec_t *vec)
+{
+    trees_node_t *a = *slot, *dest = a->t_left;
+    if (!dest || !a->t_right || !cg_curfunc)
+        return;
+    slHoistInner(&a->t_right, vec);
+    if (nodeSideEffects(dest) == 0) {
+        *slot = nodeCopyTree(dest);
+        nodeLowerStmt(a, vec);
+        return;
+    }
+    if (dest->t_op == BITFIELD)
+        return;
+    trees_node_t *t = slTemp(a);
+    nodeLowerStmt(buildtree(ASSIGN, nodeCopyTree(t), a->t_right), vec);
+    a->t_right = nodeCopyTree(t);
+    nodeLowerStmt(a, vec);
+    *slot = t;
+}
+
+// The operands below *slot, where they are evaluated every time: not the
+// branches of a conditional value, not past a sequence point or into a
+// call's arguments.
+void slHoistInner(trees_node_t **slot, vec_t *vec)
+{
+    trees_node_t *n = *slot;
+    if (!n)
+        return;
+    if (n->t_op == ASSIGN) {
+        slHoistAssign(slot, vec);
+        return;
+    }
+    switch (n->t_op) {
+    case QUEST:
+    case COLON:
+    case ANDAND:
+    case OROR:
+    case SEQ:
+    case COMMA:
+    case CALL:
+        return;
+    default:
+        break;
+    }
+    if (n->t_args)
+        return;
+    const uint32_t arity = lexArity(n->t_op);
+    if (arity == UNARY || arity == BINARY)
+        slHoistInner(&n->t_left, vec);
+    if (arity == BINARY)
+        slHoistInner(&n->t_right, vec);
+}
+
+// A call's result stored and tested against zero at once has rules of its
+// own.
+bool slStoredCallTest(const trees_node_t *c)
+{
+    return c && (c->t_op == EQ || c->t_op == NE) && c->t_right && c->t_right->t_op == CONST &&
+           c->t_right->t_val == 0 && c->t_left && c->t_left->t_op == ASSIGN && c->t_left->t_left &&
+           c->t_left->t_left->t_op == ID && c->t_left->t_right && c->t_left->t_right->t_op == CALL;
+}
+
+// The assignments inside the value a statement computes, tests, returns or
+// switches on.
+void slHoistAssigns(trees_node_t *s, vec_t *vec)
+{
+    if (slIsAssignOp(s->t_op))
+        slHoistInner(&s->t_right, vec);
+    else if ((s->t_op == CBRANCH && !slStoredCallTest(s->t_left)) || s->t_op == FORCE || s->t_op == SWITCH)
+        slHoistInner(&s->t_left, vec);
+}
+
 // Appends s as it is, after its conditional values became branches; when it
 // does nothing it goes again, but with keep an assignment stays.
 uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false)
@@ -196,6 +296,7 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false)
     s = slCondWalk(s, vec);
     if (!s)
         return vec_size(vec) == 0;
+    slHoistAssigns(s, vec);
     s = nodeWalk(SL_PREORDER, nullptr, s, nodePrimeLvalueEffects, false, false, true);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
@@ -330,7 +431,11 @@ uint32_t slDrop(trees_node_t *s, vec_t *vec)
 
 } // namespace
 
-uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec)
+namespace {
+uint32_t lowerSimplified(trees_node_t *s, vec_t *vec);
+} // namespace
+
+uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec, bool simplified)
 {
     if (!tree)
         return vec_size(vec) == 0;
@@ -338,7 +443,7 @@ uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec)
     const char *comment = tree->t_comment;
     tree->t_comment = nullptr;
     const uint32_t before = vec_size(vec);
-    const uint32_t r = nodeLowerStmt(tree, vec);
+    const uint32_t r = simplified ? lowerSimplified(tree, vec) : nodeLowerStmt(tree, vec);
     if (comment && vec_size(vec) > 0) {
         const uint32_t at = vec_size(vec) > before ? before : vec_size(vec) - 1;
         static_cast<trees_node_t *>(vec_elementAt(vec, at))->t_comment = comment;
@@ -348,7 +453,13 @@ uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec)
 
 uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
 {
-    s = nodeSimplify(s);
+    return lowerSimplified(nodeSimplify(s), vec);
+}
+
+namespace {
+
+uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
+{
     if (!s)
         return vec_size(vec) == 0;
     nodeSetMsgPos(s);
@@ -404,8 +515,6 @@ uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
         return slEmit(s, vec);
     }
 }
-
-namespace {
 
 bool slIsCondValue(const trees_node_t *tp)
 {

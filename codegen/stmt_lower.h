@@ -9,8 +9,9 @@
 #include "vector.h"
 
 // One statement of a function: its comment goes to the first statement it
-// made. Returns nodeLowerStmt's result.
-uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec);
+// made. Returns nodeLowerStmt's result. simplified: the tree is the
+// simplifier's result already.
+uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec, bool simplified = false);
 // Appends the lowered statements of a tree (which it takes over); 1 when a
 // part was dropped for having no effect or nothing is left in vec.
 uint32_t nodeLowerStmt(trees_node_t *tree, vec_t *vec);

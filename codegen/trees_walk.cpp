@@ -474,39 +474,49 @@ bool relopRange(trees_node_t *var, trees_node_t *c, int64_t &cv, int64_t &lo, in
             u |= ~mask;
         cv = static_cast<int64_t>(u);
     }
-    // The variable below its conversions.
+    // The range of the variable below its conversions, then of each
+    // conversion out to var: one that cannot hold the range so far (a
+    // narrowing, or a change of sign) can take any value of its type.
+    std::vector<trees_node_t *> convs;
     trees_node_t *inner = var;
-    bool convUnsigned = false;
-    uint32_t minSignedConv = ~0u;
     while (inner->t_op == CONV && inner->t_left) {
-        if (isUnsigned(inner->t_type))
-            convUnsigned = true;
-        else if (nodeSize(inner) < minSignedConv)
-            minSignedConv = nodeSize(inner);
+        convs.push_back(inner);
         inner = inner->t_left;
     }
-    const bool outerSigned = isSigned(var->t_type);
-    const uint32_t s = nodeSize(inner);
-    bool sgn;
-    if (!isUnsigned(inner->t_type) && !convUnsigned)
-        sgn = outerSigned;
-    else if (outerSigned)
-        sgn = s >= minSignedConv && minSignedConv != ~0u;
-    else
-        sgn = false;
-    if (isBitType(inner->t_type)) {
-        lo = 0;
-        hi = 2;
-    } else if (s >= longWidth() || s == 0) {
-        return false;
-    } else if (sgn) {
-        lo = -(int64_t(1) << (8 * s - 1));
-        hi = int64_t(1) << (8 * s - 1);
-    } else {
-        lo = 0;
-        hi = int64_t(1) << (8 * s);
+    const auto typeRange = [](trees_node_t *n, int64_t &l, int64_t &h) {
+        const uint32_t s = nodeSize(n);
+        if (isBitType(n->t_type)) {
+            l = 0;
+            h = 2;
+        } else if (s >= longWidth() || s == 0) {
+            return false;
+        } else if (isSigned(n->t_type)) {
+            l = -(int64_t(1) << (8 * s - 1));
+            h = int64_t(1) << (8 * s - 1);
+        } else {
+            l = 0;
+            h = int64_t(1) << (8 * s);
+        }
+        return true;
+    };
+    bool known = typeRange(inner, lo, hi);
+    while (!convs.empty()) {
+        trees_node_t *conv = convs.back();
+        convs.pop_back();
+        int64_t l, h;
+        if (typeRange(conv, l, h)) {
+            if (!known || lo < l || hi > h) {
+                lo = l;
+                hi = h;
+            }
+            known = true;
+        } else if (known && (!nodeSize(conv) || (lo < 0 && !isSigned(conv->t_type)))) {
+            // Past the widths kept here only a signed range, or one of no
+            // negative values, stays what it was.
+            known = false;
+        }
     }
-    return true;
+    return known;
 }
 
 } // namespace
@@ -683,11 +693,19 @@ void nodeWarnVoidArith(trees_node_t *tp)
         alert_once(1496);
 }
 
-trees_node_t *nodeTagInitCall(void *, trees_node_t *tp, bool, bool, bool)
+void nodeTagInitCalls(trees_node_t *tp)
 {
-    if (tp->t_op == INIT && tp->t_right && tp->t_right->t_op == CALL)
-        tp->t_right->t_flag |= NODE_CALLINIT;
-    return tp;
+    // Only flags are set: the nodes the walker would reach, in any order
+    // (the sub_call walk after it checks them).
+    while (tp) {
+        if (tp->t_op == INIT && tp->t_right && tp->t_right->t_op == CALL)
+            tp->t_right->t_flag |= NODE_CALLINIT;
+        for (uint32_t i = 0; tp->t_args && i < vec_size(tp->t_args); i++)
+            nodeTagInitCalls(static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i)));
+        if (isBinary(tp))
+            nodeTagInitCalls(tp->t_right);
+        tp = isLeaf(tp) ? nullptr : tp->t_left;
+    }
 }
 
 int argAssignCompare(const void *pa, const void *pb)

@@ -37,7 +37,8 @@ trees_node_t *nodeStripSameConv(trees_node_t *tp);
 void nodeWarnVoidArith(trees_node_t *tp);
 bool isptr(trees_node_t *tp);
 bool isstruct(trees_node_t *tp);
-trees_node_t *nodeTagInitCall(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// Marks every call that initialises an object (NODE_CALLINIT).
+void nodeTagInitCalls(trees_node_t *tp);
 // Sort orders over vectors of statement nodes and of terms.
 int argAssignCompare(const void *a, const void *b);
 struct trees_term_t {

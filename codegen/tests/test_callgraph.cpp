@@ -474,8 +474,7 @@ TEST_F(CallGraphPassTest, RecursionUnderTheCompiledModelStopsThePass)
         call("_f", "_g");
         call("_g", "_f");
         const std::string s = pass();
-        if (c.code && cg_count("(712)"))
-            continue; // no rules for the software stack yet
+        EXPECT_EQ(cg_count("(712)"), 0) << s;
         EXPECT_EQ(cg_count("(1089) recursive function call to \"_f\""), c.errors);
         EXPECT_EQ(cg_count("(1089) recursive function call to \"_g\""), c.errors);
         EXPECT_EQ(s.find("\tsignat\t_main,") != std::string::npos, c.code) << s;

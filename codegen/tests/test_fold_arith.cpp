@@ -45,6 +45,7 @@ TEST_F(FoldArithTest, ArithmeticTable)
         {"/ ch 300", "0`uc", false},
         {"=/ ch 300", "=`uc ch`uc 0`uc", false},
         {"/ -U xa 3", "/`i xa`i -3`i", false},
+        {"/ -U un -> 3 `ui", "/`ui -U`ui un`ui 3`ui", false}, // -un is 65536 - un
         {"=* xa 1", "->`i xa`i `i`i", false},
         // masks
         {"& xa 0", "0`i", false},
@@ -99,6 +100,11 @@ TEST_F(FoldArithTest, ArithmeticTable)
         lex_state.curline++; // one report per line
         trees_node_t *res = foldArithCase(input(r.in));
         EXPECT_EQ(text(res), r.out) << r.in;
+        // The type operand made of the old constant is still in use, so
+        // that freeing the tree returns it.
+        if (res->t_op == CONV && res->t_right) {
+            EXPECT_TRUE(res->t_right->t_flag & NODEINUSE) << r.in;
+        }
         expectFoldSettled(res, foldArithCase, r.in);
         EXPECT_EQ(cg_count("divide by zero"), r.divideByZero ? 1 : 0) << r.in;
     }

@@ -92,6 +92,10 @@ const CompareRow compareRows[] = {
     {CMP_PLAIN, "!= bt -> 1 `b", "!`b bt`b", "", 0},
     {CMP_PLAIN, "== bt -> 0 `b", "!`b bt`b", "", 0},
     {CMP_PLAIN, "== -> bt `i 2", ";`b ->`i bt`b `i`i 0`b", "", 764},
+    {CMP_PLAIN, "< bt -> 1 `b", "!=`b bt`b 1`b", "", 0}, // a bit ordered is 0 or 1
+    {CMP_PLAIN, ">= bt -> 1 `b", "==`b bt`b 1`b", "", 0},
+    {CMP_PLAIN, ">= bt -> 0 `b", "1`b", "", 765},
+    {CMP_PLAIN, "< -> bt `c -> 1 `c", "!=`b bt`b 1`b", "", 0},
     {CMP_PLAIN, "== & xa 8 8", "!=`b &`i xa`i 8`i 0`i", "", 0},
     {CMP_PLAIN, "== & xa 6 6", "==`b &`i xa`i 6`i 6`i", "", 0},
     {CMP_PLAIN, "== ~ xa 5", "==`b xa`i -6`i", "", 0},
@@ -193,10 +197,10 @@ TEST_F(FoldCompareTest, LogicalOperatorsWithConstants)
         const char *in, *out;
         bool warned;
     } rows[] = {
-        {"|| 1 ( fn ..", "1`i", true},
-        {"&& 0 ( fn ..", "0`i", true},
+        {"|| 1 ( fn ..", "1`b", true},
+        {"&& 0 ( fn ..", "0`b", true},
         {"&& 1 ( fn ..", "(`i fn`(i ..", true},
-        {"&& ( fn .. 0", ";`i (`i fn`(i .. 0`i", true},
+        {"&& ( fn .. 0", ";`b (`i fn`(i .. 0`b", true},
         {"|| ( fn .. 0", "(`i fn`(i ..", true},
         {"&& xa yb", "&&`b xa`i yb`i", false},
     };
@@ -205,6 +209,23 @@ TEST_F(FoldCompareTest, LogicalOperatorsWithConstants)
         lex_state.curline++; // one report per line
         EXPECT_EQ(text(foldLogicalCase(readTree(r.in))), r.out) << r.in;
         EXPECT_EQ(cg_count("constant operand to || or &&"), r.warned ? 1 : 0) << r.in;
+    }
+    // Widened in place by a conversion of its value, an "&&" or "||" keeps
+    // its width when one operand decides it: no bit is left as the operand
+    // of an int operation.
+    const struct {
+        const char *in, *type, *out;
+    } widened[] = {
+        {"&& < xa yb 1", "i", "->`i <`b xa`i yb`i `i`i"},
+        {"|| 0 bt", "ul", "->`ul bt`b `ul`ul"},
+        {"|| 7 < xa yb", "i", "1`i"},
+        {"&& < xa yb 0", "ui", ";`ui <`b xa`i yb`i 0`ui"},
+        {"&& 0 < xa yb", "c", "0`c"},
+    };
+    for (const auto &r : widened) {
+        trees_node_t *tp = readTree(r.in);
+        tp->t_type = typeParse(r.type);
+        EXPECT_EQ(text(foldLogicalCase(tp)), r.out) << r.in << " as " << r.type;
     }
     cg_lines.clear();
     alert_reset();

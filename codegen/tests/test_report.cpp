@@ -165,6 +165,26 @@ TEST_F(ReportTest, DepthsAlongTheGraphAndUnknownThroughRecursion)
     EXPECT_EQ(g->s_depth, 2u);
 }
 
+// A call through a pointer runs a stub that pushes the target: its call
+// and that push are two levels, one more than the leaf target takes.
+TEST_F(ReportTest, AnIndirectCallCountsTheLevelOfItsStub)
+{
+    sym_symbol_t *m = fn("_main"), *f = fn("_f"), *leaf = fn("_leaf"), *deep = fn("_deep"), *g = fn("_g");
+    call(m, f);
+    call(f, leaf, ARC_CALL, ARC_INDIRECT);
+    call(m, deep, ARC_CALL, ARC_INDIRECT);
+    call(deep, g);
+    for (sym_symbol_t *s : {f, leaf, deep, g})
+        s->s_hwused = 1;
+    stackDepthWalks();
+    EXPECT_EQ(f->s_hwbelow, 2u);    // not 1: the stub's push
+    EXPECT_EQ(deep->s_hwbelow, 1u);
+    EXPECT_EQ(m->s_hwbelow, 3u);    // through f; deep's target needs no more than its own
+    EXPECT_EQ(leaf->s_depth, 2u);   // the target itself runs a level below f
+    EXPECT_EQ(callGraphTables(), 3u);
+    taken();
+}
+
 TEST_F(ReportTest, InterruptLevelsStackAboveMain)
 {
     sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2), *lf = fn("_lf"), *hi = isr("_hi", 4);

@@ -408,6 +408,19 @@ TEST_F(StackTest, ARecursiveCalleeMakesTheDepthUnknown)
     EXPECT_EQ(sym_stackspace->v_reserved, 200u); // the whole space
 }
 
+// A call through a pointer goes through a stub: its call and its push of
+// the target are two levels below the caller, even for a leaf target.
+TEST_F(StackTest, AnIndirectCallNeedsTheLevelOfItsStub)
+{
+    sym_symbol_t *m = fn("_main"), *f = fn("_f"), *g = fn("_g");
+    call(m, f, ARC_CALL, ARC_INDIRECT);
+    call(m, g);
+    f->s_hwused = g->s_hwused = 1;
+    stackCalcAll();
+    EXPECT_EQ(m->s_hwbelow, 2u);
+    EXPECT_EQ(f->s_hwbelow, 0u);
+}
+
 TEST_F(StackTest, LevelsAddTheirOwnDepthsOnce)
 {
     sym_stackspace->v_size = 200;

@@ -454,10 +454,10 @@ TEST_F(SuperTest, AVariadicFunctionsArgumentAreaSettlesInThePointerGraph)
          "[e ) _s ] [e $U 2 ] [e :U 2 ] }");
     feed("[v _r `i 1 e ] [v _main `(v 1 e ] { [e :U 5 ] [e = _r ( _sum , , 2 97 1 ] [e :U 6 ] }");
     const std::string s = pass();
-    if (cg_count("(712)"))
-        GTEST_SKIP() << "no rules for the software stack yet";
-    EXPECT_NE(s.find("\tsignat\t_sum,"), std::string::npos) << s;
     EXPECT_EQ(cg_count("(5)"), 0);
+    // This hand-made va_arg call has no code; the settling is what counts.
+    if (!cg_count("(712)"))
+        EXPECT_NE(s.find("\tsignat\t_sum,"), std::string::npos) << s;
 }
 
 } // namespace

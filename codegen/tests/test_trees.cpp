@@ -296,6 +296,17 @@ TEST_F(TreeTest, ConstantRanges)
     EXPECT_FALSE(relopConstInRange(widened, readTree("0"), LT));
     EXPECT_FALSE(relopConstInRange(widened, readTree("255"), GT));
     EXPECT_TRUE(relopConstInRange(widened, readTree("254"), GT));
+    // A narrowing on the way bounds the range: (int)(signed char)i and
+    // (unsigned)(signed char)i.
+    declareVar("si", "i", 'g');
+    trees_node_t *narrowed = readTree("-> -> si `c `i");
+    EXPECT_FALSE(relopConstInRange(narrowed, readTree("5808"), LT));
+    EXPECT_TRUE(relopConstAbove(narrowed, readTree("5808")));
+    EXPECT_TRUE(relopConstInRange(narrowed, readTree("-100"), LT));
+    EXPECT_FALSE(relopConstInRange(narrowed, readTree("-200"), LT));
+    EXPECT_FALSE(relopConstAbove(narrowed, readTree("-200")));
+    trees_node_t *reSigned = readTree("-> -> si `c `ui");
+    EXPECT_TRUE(relopConstInRange(reSigned, readTree("300"), LT));
 }
 
 TEST_F(TreeTest, ZeroNullAndNarrowing)

@@ -18,6 +18,7 @@
 
 regset_t *regFuncUsed;
 regset_t *regNeeded;
+uint64_t regTempUsed;
 uint32_t regTempOffset;
 
 namespace {
@@ -234,7 +235,13 @@ void regReset()
     // The cached sets depend on the constant tables only and stay.
     regFuncUsed = nullptr;
     regNeeded = nullptr;
-    regTempOffset = 0;
+    regTempKeep(0);
+}
+
+void regTempKeep(uint64_t used)
+{
+    regTempUsed = used;
+    regTempOffset = used ? 64 - static_cast<uint32_t>(__builtin_clzll(used)) : 0;
 }
 
 uint32_t regSelect(const regset_t *set, uint32_t r)
@@ -347,16 +354,21 @@ uint32_t tempRegAlloc(trees_node_t *node, uint32_t t)
         if (size < 1)
             size = 1;
     }
-    // Every type of this target has alignment 1: the offset needs no rounding.
-    const uint32_t r = TEMPREG + regTempOffset;
-    if (!bitset_canContain(r))
+    // Every type of this target has alignment 1: the offset needs no
+    // rounding. The first gap that holds the size, else the end.
+    const uint64_t bytes = size >= 64 ? ~0ull : (1ull << size) - 1;
+    uint32_t offset = 0;
+    while (offset < regTempOffset && (regTempUsed >> offset) & bytes)
+        offset++;
+    const uint32_t r = TEMPREG + offset;
+    if (!bitset_canContain(r) || offset + size > 64)
         alert_fatal(2315);
     // A reentrant function's temporaries are the btemp bytes: past them
     // they would overwrite other objects of the access bank.
     if (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT) && zep18_spacestate.btempSize &&
-        regReentTempBase() + regTempOffset + size > zep18_spacestate.btempSize)
+        regReentTempBase() + offset + size > zep18_spacestate.btempSize)
         alert_fatal(2315);
-    regTempOffset += size;
+    regTempKeep(regTempUsed | bytes << offset);
     return r;
 }
 

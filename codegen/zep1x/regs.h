@@ -14,8 +14,12 @@ struct trees_node_t;
 extern regset_t *regFuncUsed;
 // What the matcher still needs; regSelectFor adds what it could not find.
 extern regset_t *regNeeded;
-// The statement's temporary-area offset (reset per statement by the expander).
+// The statement's temporary area (cleared per statement by the expander):
+// the bytes in use, bit n for byte n, and one past the highest of them.
+extern uint64_t regTempUsed;
 extern uint32_t regTempOffset;
+// Frees every byte of the area but those of the mask.
+void regTempKeep(uint64_t used);
 
 // Hardware mask of a register or class (union of the members for a class).
 uint64_t regMaskOf(uint32_t r);
@@ -44,7 +48,8 @@ uint32_t regSelectWithin(const regset_t *set, uint32_t r, const regset_t *wanted
 uint32_t regSelectFor(const regset_t *set, const regset_t *preferred, const regset_t *wanted,
                       uint32_t r, bool cheapest);
 
-// The temporary's place in the statement's temporary area: 104 + offset.
+// The temporary's place in the statement's temporary area: 104 + offset,
+// the first free bytes that hold it.
 uint32_t tempRegAlloc(trees_node_t *node, uint32_t t);
 // A reentrant function's temporaries are the btemp bytes from this one on
 // (registers REG_BTEMP0 + n are btemp+n).

@@ -286,10 +286,6 @@ TEST_F(Zepc18Passes, CEndToEnd)
     EXPECT_FALSE(exists("t.hex"));
     r = run(compiling, {"--std=c99", "t.c"});
     const std::string said = r.out + r.err;
-    // The code generator writes no start-up code yet, and selects byte code only.
-    for (const char *stop : {"undefined symbol \"start_initialization\"", "(712) can't generate code"})
-        if (r.status != 0 && said.find(stop) != std::string::npos)
-            GTEST_SKIP() << "the installed cgzep18 does not generate the whole program yet: " << said;
     ASSERT_EQ(r.status, 0) << said;
     EXPECT_TRUE(exists("t.hex"));
     fs::remove(dir + "/t.as");
@@ -325,11 +321,6 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
                  "}\n");
     Outcome r = run(compiling, {"t.c"});
     const std::string said = r.out + r.err;
-    // What the code generator and the start-up code cannot do yet.
-    for (const char *stop : {"undefined symbol \"start_initialization\"", "(712) can't generate code",
-                             "(474) no psect specified", "function \"_bump\" is never called"})
-        if (said.find(stop) != std::string::npos)
-            GTEST_SKIP() << "the installed passes do not make the whole program yet: " << said;
     ASSERT_EQ(r.status, 0) << said;
     EXPECT_TRUE(exists("t.sdb"));
     ASSERT_TRUE(exists("t.elf"));
@@ -342,8 +333,7 @@ TEST_F(Zepc18Passes, CProgramDebugInformation)
     auto lists_line = [&d](int n) {
         return std::regex_search(d.out, std::regex("to " + std::to_string(n) + "( \\(view [0-9]+\\))?\n"));
     };
-    if (!lists_line(7))
-        GTEST_SKIP() << "the installed cgzep18 does not generate function bodies yet";
+    EXPECT_TRUE(lists_line(7)) << d.out;
     for (const char *name : {"origin", "counter", "flag", "point", "x", "y", "bump", "main"})
         EXPECT_NE(d.out.find(std::string(": ") + name + "\n"), std::string::npos) << name << "\n" << d.out;
     for (const char *type : {": int\n", ": unsigned int\n", ": unsigned char\n", "DW_TAG_structure_type",
@@ -649,9 +639,6 @@ TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
                  "unsigned char zero[8];\nvoid main(void) { }\n");
     const Outcome r = run(compiling, {"--std=c99", "u.c"});
     const std::string said = r.out + r.err;
-    for (const char *stop : {"(712) can't generate code", "(1091) main function"})
-        if (r.status != 0 && said.find(stop) != std::string::npos)
-            GTEST_SKIP() << "the installed cgzep18 does not generate the whole program yet: " << said;
     ASSERT_EQ(r.status, 0) << said;
     std::map<std::string, uint32_t> sym;
     std::istringstream lines(read_all(dir + "/u.sym"));
@@ -827,14 +814,14 @@ std::string function_text(const std::string &as, const std::string &fn)
 }
 
 // Empty when the function's body was generated (its code names the mark and
-// nothing could not be generated), else why the check cannot run yet.
+// nothing could not be generated), else what is missing.
 std::string without_bodies(const std::string &said, const std::string &as, const std::string &fn,
                            const std::string &mark)
 {
     if (said.find("(712)") != std::string::npos)
-        return "the installed cgzep18 does not generate these statements yet: " + said;
+        return "statements without code: " + said;
     if (function_text(as, fn).find(mark) == std::string::npos)
-        return "the installed cgzep18 does not generate the body of " + fn + " yet";
+        return "no body of " + fn + " with " + mark;
     return "";
 }
 
@@ -887,7 +874,7 @@ TEST_F(Zepc18Passes, CachedTableGivesTheResultsOfTheUncachedBuild)
         Outcome r = run(compiling, {"--opt=speed", option, "-S", "t.c"});
         const std::string as = read_all(dir + "/t.as");
         if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_out0"); !why.empty())
-            GTEST_SKIP() << why;
+            FAIL() << why;
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const bool reads = function_text(as, "_main").find("tblrd") != std::string::npos;
         EXPECT_EQ(reads, strcmp(mode, "off") == 0) << function_text(as, "_main");
@@ -986,7 +973,7 @@ TEST_F(Zepc18Passes, CoverageBitsOfTheBlocksThatRan)
     Outcome r = run(cov, {"--codecov=ram", "--output=intel", "-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");
     if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_b"); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     r = run(cov, {"--codecov=ram", "--output=intel", "t.c"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -1032,7 +1019,7 @@ TEST_F(Zepc18Passes, RecursionMakesTheStackDepthUnknown)
     const Outcome r = run(compiling, {"--stack=reentrant", "-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");
     if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_down"); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(as.find(";! (?) _down (recursive)"), std::string::npos) << as;
     EXPECT_NE(as.find(";! Estimated maximum stack depth unknown (due to recursion)\n"), std::string::npos) << as;
@@ -1052,7 +1039,7 @@ TEST_F(Zepc18Passes, CallRecordsForTheLinker)
     Outcome r = run(compiling, {"-S", "t.c"});
     const std::string as = read_all(dir + "/t.as");
     if (const std::string why = without_bodies(r.out + r.err, as, "_main", "_f"); !why.empty())
-        GTEST_SKIP() << why;
+        FAIL() << why;
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char *line : {"\tFNCALL\t_main,_f\n", "\tFNCALL\t_f,_g\n", "\tFNROOT\t_main\n", "\tFNCALL\t_isr,_h\n",
                              "\tFNCALL\tintlevel2,_isr\n", "\tglobal\tintlevel2\n\tFNROOT\tintlevel2\n"})

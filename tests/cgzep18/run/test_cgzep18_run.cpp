@@ -430,11 +430,6 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     // The batches that still fail (batch b holds seeds 10 b to 10 b + 9):
     // the variants, and why.
     const std::map<int, const char *> KNOWN = {
-        {9, "all: seed 98 leaves a comparison's bool value as the operand of a wider operation (712)"},
-        {13, "all: seed 136 leaves a comparison's bool value as the operand of a wider operation (712)"},
-        {14, "opt1: seed 145 gives a wrong value"},
-        {17, "all: seed 170 needs more than the statement's 24 temporary bytes (2315)"},
-        {18, "all: seed 187 leaves a comparison's bool value as the operand of a wider operation (712)"},
     };
     std::string known;
     for (int b = 0; b < BATCHES; b++) {
@@ -491,8 +486,6 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
 #else
     constexpr int BATCH = 2, BATCHES = 6;
 #endif
-    std::string known;
-    int clean = 0;
     for (const auto &g : groups)
         for (int b = 0; b < BATCHES; b++) {
             const std::string first = std::to_string(b * BATCH), last = std::to_string(b * BATCH + BATCH - 1);
@@ -516,32 +509,9 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
             std::istringstream sums(r.out);
             for (std::string name, value; sums >> name >> value;)
                 expect += " " + name + "=" + value;
-            // Each variant's paragraph; statements the code generator has
-            // no code for yet (712: x /= k and x %= k at --opt=space) are
-            // set aside and shown.
-            std::string failed = runAll(expect + " */\n" + target.out, g.variants), unknown;
-            std::vector<std::string> paragraphs;
-            std::istringstream in(failed);
-            for (std::string line; std::getline(in, line);) {
-                bool starts = false;
-                for (const RunVariant &v : g.variants)
-                    starts |= line.rfind(std::string(v.name) + ": ", 0) == 0;
-                if (starts || paragraphs.empty())
-                    paragraphs.emplace_back();
-                paragraphs.back() += line + "\n";
-            }
-            for (const std::string &f : paragraphs)
-                if (f.find("(712)") != std::string::npos)
-                    known += "seeds " + first + " to " + last + gen + ", " + f;
-                else
-                    unknown += f;
-            EXPECT_EQ(unknown, "");
-            clean += static_cast<int>(g.variants.size() - paragraphs.size());
+            // Every statement has code (no 712) and every variant matches.
+            EXPECT_EQ(runAll(expect + " */\n" + target.out, g.variants), "");
         }
-    // Most runs go through.
-    EXPECT_GE(clean, BATCHES * 10 / 3);
-    if (!known.empty())
-        std::cout << known.substr(0, 4000);
 }
 
 // The runner itself: a wrong value, a refused case that is not refused,
