@@ -450,14 +450,30 @@ TEST_F(AsOpt, ArmAndCarryRules)
         {"loads of two FSRs",
          "\tbtfsc 20h,0,c\n\tgoto L1\n\tlfsr 0,30h\n\tgoto L2\nL1:\n\tlfsr 1,40h\nL2:\n\tmovwf 0FEFh,c\n\tsleep\n",
          "fn:; btfsc 32,0,c; goto L1; lfsr 0,48; goto L2; L1:; lfsr 1,64; L2:; movwf indf0,c; sleep"},
-        {"addwfc of 0 without carry", "\tbcf STATUS,0,c\n\tmovlw 0\n\taddwfc 20h,f,c\n", "fn:; bcf status,0,c; movlw 0; addlw 1; movwf 34,c; sleep"},
+        {"addwfc of 0 without carry", "\tbcf STATUS,0,c\n\tmovlw 0\n\taddwfc 20h,f,c\n", "fn:; movlw 0; addlw 1; movwf 34,c; sleep"},
         {"addwfc of 0, Z read", "\tbcf STATUS,0,c\n\tmovlw 0\n\taddwfc 20h,f,c\n\tbz $\n",
-         "fn:; bcf status,0,c; movlw 0; addwf 32,f,c; bz $; addlw 1; movwf 34,c; sleep"},
+         "fn:; movlw 0; addwf 32,f,c; bz $; addlw 1; movwf 34,c; sleep"},
         {"addwfc without carry", "\tbcf STATUS,0,c\n\tmovf 21h,w,c\n\taddwfc 20h,f,c\n",
-         "fn:; bcf status,0,c; movf 33,w,c; addwf 32,f,c; addlw 1; movwf 34,c; sleep"},
+         "fn:; movf 33,w,c; addwf 32,f,c; addlw 1; movwf 34,c; sleep"},
         {"addwfc, carry unknown", "\tmovlw 0\n\taddwfc 20h,f,c\n", "fn:; movlw 0; addwfc 32,f,c; addlw 1; movwf 34,c; sleep"},
-        {"addwf of 0", "\tmovlw 0\n\taddwf 20h,f,c\n", "fn:; movlw 0; bcf status,0,c; addlw 1; movwf 34,c; sleep"},
-        {"subwf of 0", "\tmovlw 0\n\tsubwf 20h,f,c\n", "fn:; movlw 0; bsf status,0,c; addlw 1; movwf 34,c; sleep"},
+        {"addwf of 0", "\tmovlw 0\n\taddwf 20h,f,c\n", "fn:; movlw 0; addlw 1; movwf 34,c; sleep"},
+        {"addwf of 0, C read", "\tmovlw 0\n\taddwf 20h,f,c\n\trlcf 21h,f,c\n",
+         "fn:; movlw 0; bcf status,0,c; rlcf 33,f,c; addlw 1; movwf 34,c; sleep"},
+        {"subwf of 0", "\tmovlw 0\n\tsubwf 20h,f,c\n", "fn:; movlw 0; addlw 1; movwf 34,c; sleep"},
+        {"subwf of 0, C read", "\tmovlw 0\n\tsubwf 20h,f,c\n\trrcf 21h,f,c\n",
+         "fn:; movlw 0; bsf status,0,c; rrcf 33,f,c; addlw 1; movwf 34,c; sleep"},
+        {"subwfb after a carry set", "\tbsf STATUS,0,c\n\tmovlw 5\n\tsubwfb 20h,f,c\n\tsubwfb 21h,f,c\n",
+         "fn:; movlw 5; subwf 32,f,c; subwfb 33,f,c; addlw 1; movwf 34,c; sleep"},
+        {"subwfb after a carry set and a load", "\tbsf STATUS,0,c\n\tmovf 22h,w,c\n\tsubwfb 20h,w,c\n\tmovwf 23h,c\n",
+         "fn:; movf 34,w,c; subwf 32,w,c; movwf 35,c; addlw 1; movwf 34,c; sleep"},
+        {"subwfb after a load of STATUS", "\tbsf STATUS,0,c\n\tmovf STATUS,w,c\n\tsubwfb 20h,f,c\n",
+         "fn:; bsf status,0,c; movf status,w,c; subwfb 32,f,c; addlw 1; movwf 34,c; sleep"},
+        {"carry set after a skip", "\tbtfsc 21h,0,c\n\tbsf STATUS,0,c\n\tmovlw 5\n\tsubwfb 20h,f,c\n",
+         "fn:; btfsc 33,0,c; bsf status,0,c; movlw 5; subwfb 32,f,c; addlw 1; movwf 34,c; sleep"},
+        {"carry cleared for a rotate", "\tbcf STATUS,0,c\n\trlcf 20h,f,c\n",
+         "fn:; bcf status,0,c; rlcf 32,f,c; addlw 1; movwf 34,c; sleep"},
+        {"carry cleared for a join", "\tbcf STATUS,0,c\nL:\n\trrcf 20h,f,c\n\tbtfss 21h,0,c\n\tbra L\n",
+         "fn:; bcf status,0,c; L:; rrcf 32,f,c; btfss 33,0,c; bra L; addlw 1; movwf 34,c; sleep"},
         {"addwf of 0, N read", "\tmovlw 0\n\taddwf 20h,f,c\n\tbn $\n",
          "fn:; movlw 0; addwf 32,f,c; bmi $; addlw 1; movwf 34,c; sleep"},
         {"subwf of 0, OV read", "\tmovlw 0\n\tsubwf 20h,f,c\n\tbov $\n",
@@ -476,6 +492,29 @@ TEST_F(AsOpt, ArmAndCarryRules)
         if (body.find("sleep") == std::string::npos && body.find("retlw") == std::string::npos)
             body += tail;
         EXPECT_EQ(optimize(body), c.after);
+    }
+}
+
+// A load of the register W was just stored to goes while its Z and N are
+// not read; a join in between or a read of the flags keeps it.
+TEST_F(AsOpt, LoadOfWhatWHolds)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const case_t cases[] = {
+        {"flags not read", "\tmovwf 20h,c\n\tmovf 20h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; addlw 1; movwf 33,c; sleep"},
+        {"Z read", "\tmovwf 20h,c\n\tmovf 20h,w,c\n\tbz $\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; movf 32,w,c; bz $; movwf 33,c; sleep"},
+        {"another register", "\tmovwf 20h,c\n\tmovf 22h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; movf 34,w,c; addlw 1; movwf 33,c; sleep"},
+        {"a join between", "\tmovwf 20h,c\nL:\n\tmovf 20h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tbtfss 22h,0,c\n\tbra L\n\tsleep\n",
+         "fn:; movwf 32,c; L:; movf 32,w,c; addlw 1; movwf 33,c; btfss 34,0,c; bra L; sleep"},
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(std::string(fn) + c.body), c.after);
     }
 }
 

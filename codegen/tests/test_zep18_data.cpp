@@ -80,6 +80,21 @@ TEST_F(Zep18DataTest, InitialisationEndPresetsTheTablePointer)
         emitCinitEnd();
         EXPECT_EQ(dataOut, head + c.middle + end) << c.count;
     }
+    // program memory below 64K: the upper byte is cleared; above, loaded
+    for (uint32_t romtop : {0x7FFFu, 0x1FFFFu}) {
+        chip_info_t chip = cg_zep18Chip(romtop, 0x600);
+        cg_chip = &chip;
+        dataOut.clear();
+        zep18_spacesReset();
+        zep18_tblptr.simpleByteEmitted = true;
+        emitCinitEnd();
+        cg_chip = nullptr;
+        EXPECT_EQ(dataOut, head + "\tGLOBAL\t__Lmediumconst\n" +
+                               (romtop < 0x10000 ? "\tclrf\ttblptru\n"
+                                                 : "\tmovlw\tlow highword(__Lmediumconst)\n\tmovwf\ttblptru\n") +
+                               end)
+            << romtop;
+    }
 }
 
 TEST_F(Zep18DataTest, EnumerationRanges)

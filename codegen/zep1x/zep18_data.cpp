@@ -8,6 +8,7 @@
 #include "cg_main.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "chipinfo.h"
 #include "lex.h"
 #include "mach.h"
 #include "metadata.h"
@@ -68,8 +69,14 @@ void emitCinitEnd()
         break;
     case 2:
         emitDirect("\tGLOBAL\t__Lmediumconst\n");
-        emitDirect("\tmovlw\tlow highword(__Lmediumconst)\n");
-        emitDirect("\tmovwf\ttblptru\n");
+        // all of program memory below 64K: the upper byte is 0 wherever the
+        // medium const data lies
+        if (cg_chip && cg_chip->c_romtop && cg_chip->c_romtop < 0x10000 && !cg_chip->c_extmem.hi) {
+            emitDirect("\tclrf\ttblptru\n");
+        } else {
+            emitDirect("\tmovlw\tlow highword(__Lmediumconst)\n");
+            emitDirect("\tmovwf\ttblptru\n");
+        }
         break;
     default:
         alert(1283, static_cast<unsigned long>(t));

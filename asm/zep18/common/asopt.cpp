@@ -497,6 +497,49 @@ bool arm_rules(as_node_t *s, as_node_t **resume, as_node_t **survivor)
     return false;
 }
 
+// Whether the straight-line code after n sets C by its arithmetic before
+// anything may read it. STATUS reached through an operand in any way stops
+// the walk: a write to STATUS keeps the flags an instruction sets.
+bool carry_overwritten(as_node_t *n)
+{
+    for (as_node_t *x = direct_next(n); x; x = direct_next(x)) {
+        if (opt_isSkip(x) || opt_isVolatile(x))
+            return false;
+        for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
+            if (is_file(op) && (reg_mayBeStatus(op) || opt_opIndirect(op) || sfr_isBsr(op)))
+                return false;
+        const uint16_t op = x->n_subop & 0xFC00;
+        switch (x->op_type) {
+        case TK_ADDWF:
+            if (op == 0x2400)
+                return true;
+            return false;
+        case TK_SUBWF:
+            if (op == 0x5C00)
+                return true;
+            return false;
+        case TK_INCDEC:
+            if (x->n_subop == 0x2800 || x->n_subop == 0x0400)
+                return true;
+            if (x->n_subop == 0x1C00) // comf
+                continue;
+            return false;
+        case TK_LITOP:
+            if (x->n_subop == 0x0F00 || x->n_subop == 0x0800)
+                return true;
+            if (x->n_subop == 0x0B00 || x->n_subop == 0x0900 || x->n_subop == 0x0A00 || x->n_subop == 0x0D00)
+                continue;
+            return false;
+        case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_SWAPF:
+        case TK_MULWF: case TK_LFSR: case TK_MOVLB:
+            continue;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -530,6 +573,9 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             nx->n_access = n->n_access;
             return delete_self();
         }
+        // P51: W already holds f and the flags of the load are not read
+        if (reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true) && !opt_isVolatile(n) && dead_zn(n))
+            return delete_self();
         // P2
         if (nx_free && nx->op_type == TK_LITOP && nx->n_subop == 0x0A00 && plain_is(&nx->n_op1.o_value, 255)) {
             set_class(n, TK_INCDEC, 0x1C00);
@@ -825,6 +871,27 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             set_class(n, TK_CLRF, 0x6800);
             n->n_dest = 0;
             return true;
+        }
+        return false;
+    }
+    case TK_BITOP: {
+        if (sk || !is_status_bit(n, 0) || opt_isVolatile(n) || (n->n_subop != 0x8000 && n->n_subop != 0x9000))
+            return false;
+        // P49: a carry set for the first subtract with borrow, a W load at
+        // most between them: subwf borrows nothing either
+        if (n->n_subop == 0x8000 && nx_free) {
+            as_node_t *x = nx;
+            if ((x->op_type == TK_MOVLW || (x->op_type == TK_MOVF && x->n_dest == TK_w && !sfr_isStatus(&x->n_op1))))
+                x = direct_next(x);
+            if (free_node(x) && x->op_type == TK_SUBWF && x->n_subop == 0x5800 && !reg_mayBeStatus(&x->n_op1)) {
+                set_class(x, TK_SUBWF, 0x5C00);
+                opt_state.changed = true;
+            }
+        }
+        // P50: a carry nothing reads
+        if (carry_overwritten(n)) {
+            pp.carry_clear = false;
+            return delete_self();
         }
         return false;
     }

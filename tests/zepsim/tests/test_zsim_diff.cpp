@@ -149,6 +149,16 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "bcf 0xFD8,0,c\nmovlw 0\naddwfc 0x20,f,c\naddlw 1\n",
         "movf 0x21,w,c\nbcf 0xFD8,0,c\naddwfc 0x20,f,c\n",
         "movlw 0\naddwf 0x20,f,c\naddwfc 0x21,f,c\nsubwf 0x22,f,c\naddwfc 0x23,f,c\n",
+        // carry writes for the first byte of a sum or a difference, or for nothing
+        "bsf 0xFD8,0,c\nmovlw 5\nsubwfb 0x20,f,c\nsubwfb 0x21,f,c\n",
+        "bsf 0xFD8,0,c\nmovf 0x22,w,c\nsubwfb 0x20,w,c\nmovwf 0x23,c\n",
+        "bsf 0xFD8,0,c\nmovf 0xFD8,w,c\nsubwfb 0x20,f,c\n",
+        "btfsc 0x21,0,c\nbsf 0xFD8,0,c\nmovlw 5\nsubwfb 0x20,f,c\n",
+        "bcf 0xFD8,0,c\nmovf 0x21,w,c\naddwfc 0x20,f,c\nmovlw 0\naddwfc 0x22,f,c\n",
+        "bcf 0xFD8,0,c\nmovlw 0\naddwf 0x20,w,c\nrlcf 0x21,f,c\nbsf 0xFD8,0,c\nmovwf 0x22,c\n",
+        // a load of what W holds, its flags read or not
+        "movf 0x20,w,c\nmovwf 0x21,c\nmovf 0x21,w,c\naddlw 1\nmovwf 0x22,c\n",
+        "movlw 0\nmovwf 0x21,c\nmovf 0x21,w,c\nbz L\nincf 0x22,f,c\nL:\n",
         // a skip and goto pair that joins a complementary pair elsewhere
         "clrf 0x23,c\nbra N\nA: btfsc 0x20,0,c\ngoto L\ngoto M\nN: btfss 0x20,0,c\ngoto M\nL: incf 0x21,f,c\n"
         "M: incf 0x23,f,c\nbtfss 0x23,1,c\nbra A\n",
