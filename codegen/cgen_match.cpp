@@ -845,6 +845,11 @@ int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
         return 0;
     nodeSetMsgPos(node);
     matchPrepare(node);
+    // No pattern of the state has the node's operator at its root: the
+    // common outcome of the rewrite state, told without the matcher (whose
+    // failure at an address-of records the leaf registers as needed).
+    if (node->t_op != CALLARGS && node->t_op != ADDROF && !cgen_transition(state, node->t_op))
+        return MATCH_SHAPE;
     RS none;
     return matchTree(node, state, available, none.p(), none.p());
 }
