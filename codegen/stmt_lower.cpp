@@ -669,7 +669,10 @@ trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged
             nodeLowerStmt(slIncrement(op, x, k), ctx->vec);
             return old;
         }
-        if (!local_incDecNeedsTemp(node) || !cg_curfunc)
+        // In a return's store the step cannot follow: the result area may
+        // hold the variable stepped (a parameter), so the old value goes
+        // into a temporary first.
+        if ((!local_incDecNeedsTemp(node) && !tagged) || !cg_curfunc)
             return node;
         trees_node_t *t;
         if (x->t_op != STAR) {
