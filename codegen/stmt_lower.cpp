@@ -670,12 +670,9 @@ trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged
             return old;
         }
         // In a return's store the step cannot follow: the result area may
-        // hold the variable stepped (a parameter). The rules take the whole
-        // value; deeper in it (an index) the old value goes into a
-        // temporary first.
-        const auto *stmt = static_cast<trees_node_t *>(vec_elementAt(ctx->vec, ctx->index + ctx->inserted));
-        const bool whole = stmt && stmt->t_right == node;
-        if ((!local_incDecNeedsTemp(node) && (!tagged || whole)) || !cg_curfunc)
+        // hold the variable stepped (a parameter), so the old value goes
+        // into a temporary first.
+        if ((!local_incDecNeedsTemp(node) && !tagged) || !cg_curfunc)
             return node;
         trees_node_t *t;
         if (x->t_op != STAR) {
