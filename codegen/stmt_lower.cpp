@@ -665,6 +665,25 @@ trees_node_t *stmtLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *
     return r;
 }
 
+namespace {
+
+// n is what a "*" of tree t reads through.
+bool slIsDerefOf(const trees_node_t *t, const trees_node_t *n)
+{
+    if (!t)
+        return false;
+    if (t->t_op == STAR && t->t_left == n)
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        if (slIsDerefOf(static_cast<const trees_node_t *>(vec_elementAt(t->t_args, i)), n))
+            return true;
+    const uint32_t arity = lexArity(t->t_op);
+    return ((arity == UNARY || arity == BINARY) && slIsDerefOf(t->t_left, n)) ||
+           (arity == BINARY && slIsDerefOf(t->t_right, n));
+}
+
+} // namespace
+
 trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged, bool)
 {
     auto *ctx = static_cast<stmt_lower_ctx_t *>(pctx);
@@ -677,7 +696,12 @@ trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged
             nodeLowerStmt(slIncrement(op, x, k), ctx->vec);
             return old;
         }
-        if (!local_incDecNeedsTemp(node) || !cg_curfunc)
+        // In a return's store the step cannot follow: the result area may
+        // hold the variable stepped (a parameter), so the old value goes
+        // into a temporary first; in a condition only *p++ has rules.
+        const auto *stmt = static_cast<trees_node_t *>(vec_elementAt(ctx->vec, ctx->index + ctx->inserted));
+        const bool viaTemp = tagged && stmt && ((stmt->t_flag & NODE_TAGGED) || !slIsDerefOf(stmt, node));
+        if ((!local_incDecNeedsTemp(node) && !viaTemp) || !cg_curfunc)
             return node;
         trees_node_t *t;
         if (x->t_op != STAR) {

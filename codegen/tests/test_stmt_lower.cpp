@@ -151,14 +151,15 @@ TEST_F(StmtLowerTest, StatementsLowerToSimpleStatements)
 TEST_F(StmtLowerTest, FormsThatDependOnTheOperands)
 {
     uint32_t flag = 9;
-    // A tagged statement keeps its value in a temporary for a floating
-    // operand and leaves an integer one to instruction selection.
+    // A tagged statement (a return's store, whose area may hold the
+    // variable stepped) keeps the old value in a temporary, floating or
+    // integer, at its top or in an index.
     trees_node_t *tp = readTree("= _fy ++ _fx .1.0");
     tp->t_flag |= NODE_TAGGED;
     EXPECT_EQ(slLower(tp, &flag), "=`d T1`d _fx`d\n=+`d _fx`d .1`d\n=`d _fy`d T1`d\n");
     tp = readTree("= _y ++ _x 1");
     tp->t_flag |= NODE_TAGGED;
-    EXPECT_EQ(slLower(tp, &flag), "=`i _y`i ++`i _x`i 1`i\n");
+    EXPECT_EQ(slLower(tp, &flag), "=`i T1`i _x`i\n=+`i _x`i 1`i\n=`i _y`i T1`i\n");
 
     // The short form assigns b before the test: only where that is unseen.
     const char *shortForm = "=`i _y`i _b`i\n$`b !`b _c`i 101`i\n=`i _y`i _a`i\n:U`i 101`i\n";

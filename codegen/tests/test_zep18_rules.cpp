@@ -2732,12 +2732,19 @@ TEST_P(RulesTest, PostIncrementedPointerReadsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// A pointer into program memory, or to a type without pointer rules, finds
-// no rule: message 712 and no code, never a read through fsr0.
+// A pointer that mixes RAM and program memory without a form of its own,
+// or to a type without pointer rules, finds no rule: message 712 and no
+// code, never a read through fsr0. A 2-byte one reads by its high byte.
 TEST_P(RulesTest, PointersOutsideTheRulesFindNoRule)
 {
     const std::vector<RtPtr> ptrs = rtPointers();
-    trees_node_t *code = rtPtrId(ptrs[1]);
+    trees_node_t *mixed = rtPtrId(ptrs[1]);
+    ptrflags_add(mixed->t_point, PF_CODEM);
+    const std::string both = rtGen(cgNode(ASSIGN, "uc", rtId("_auc"), cgNode(STAR, "uc", mixed)));
+    for (const char *part : {"high __ramtop-1", "cpfsgt", "postinc0", "tblrd"})
+        EXPECT_NE(both.find(part), std::string::npos) << part << "\n" << both;
+    EXPECT_EQ(cg_count("(712)"), 0);
+    trees_node_t *code = rtPtrId(ptrs[0]);
     ptrflags_add(code->t_point, PF_CODEM);
     // A 3-byte pointer that may reach RAM or program memory.
     sym_symbol_t *pl = declareVar("_pl", "*ul", 'g');
