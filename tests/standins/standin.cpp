@@ -195,9 +195,12 @@ int coverage_tool(const std::vector<std::string> &args)
                 uxml_set_text(pt, uxml_text(part));
                 uxml_add_child(out, pt);
             }
+            vec_free(parts);
         }
+        vec_free(bbs);
         uxml_add_child(answer, out);
     }
+    vec_free(fns);
     uxml_free(doc);
     FILE *o = fopen(args[2].c_str(), "w");
     const bool ok = o && uxml_write(answer, o);
