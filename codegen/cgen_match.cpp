@@ -900,6 +900,11 @@ void matchPrepare(trees_node_t *node)
 {
     if (!node)
         return;
+    // Every match starts from nothing: an operand the chosen rule leaves
+    // unmatched (a conversion's type, a constant read in place) must not
+    // emit what an earlier match chose for it, perhaps under another
+    // operator before a fold rewrote the node in place.
+    node->t_npat = 0;
     const uint32_t arity = lexArity(node->t_op);
     RS leaf;
     if (arity == NULLARY || arity == RESW) {

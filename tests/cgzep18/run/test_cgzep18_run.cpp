@@ -425,7 +425,7 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
 #ifdef QV8_SANITIZED
     constexpr int BATCH = 10, BATCHES = 4;
 #else
-    constexpr int BATCH = 10, BATCHES = 20;
+    constexpr int BATCH = 10, BATCHES = 30;
 #endif
     // The batches that still fail (batch b holds seeds 10 b to 10 b + 9):
     // the variants, and why.
