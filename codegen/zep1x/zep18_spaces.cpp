@@ -78,12 +78,23 @@ bool fitsRom(uint32_t total)
     return ram < top && static_cast<uint64_t>(top) - 1 - ram >= total;
 }
 
-const lists_range_t *smallestBlock(const char *className)
+// The smallest free block of a class, by value: the list element is ours
+// to free.
+struct FreeBlock {
+    bool found;
+    uint64_t lo, hi;
+};
+
+FreeBlock smallestBlock(const char *className)
 {
     const lists_class_t *cls = lists_findClassInSpaces(cg_memspaces, className);
-    const lists_range_t *r = cls ? lists_smallestFreeBlock(cls) : nullptr;
+    lists_range_t *r = cls ? lists_smallestFreeBlock(cls) : nullptr;
     DB_ASSERT(!r || r->hi >= r->lo);
-    return r && r->hi >= r->lo ? r : nullptr;
+    FreeBlock b = {false, 0, 0};
+    if (r && r->hi >= r->lo)
+        b = {true, r->lo, r->hi};
+    lists_freeRanges(r);
+    return b;
 }
 
 sym_symbol_t *pseudo(sym_symbol_t **slot, const char *name, uint64_t quals, uint64_t address, sym_varspace_t *space)
@@ -161,8 +172,8 @@ bool smallconstFits()
     if (smallLatchedOff)
         return false;
     const uint32_t total = constTotal();
-    const lists_range_t *r = fitsRom(total) ? smallestBlock("SMALLCONST") : nullptr;
-    if (r && std::min<uint64_t>(r->hi - r->lo, 254) >= total && total < 255)
+    const FreeBlock r = fitsRom(total) ? smallestBlock("SMALLCONST") : FreeBlock{false, 0, 0};
+    if (r.found && std::min<uint64_t>(r.hi - r.lo, 254) >= total && total < 255)
         return true;
     smallLatchedOff = true;
     return false;
@@ -175,8 +186,8 @@ bool mediumconstFits()
     if (mediumLatchedOff)
         return false;
     const uint32_t total = constTotal();
-    const lists_range_t *r = fitsRom(total) ? smallestBlock("MEDIUMCONST") : nullptr;
-    if (r && static_cast<int64_t>(r->hi) - 1 - r->lo >= static_cast<int64_t>(total))
+    const FreeBlock r = fitsRom(total) ? smallestBlock("MEDIUMCONST") : FreeBlock{false, 0, 0};
+    if (r.found && static_cast<int64_t>(r.hi) - 1 - static_cast<int64_t>(r.lo) >= static_cast<int64_t>(total))
         return true;
     mediumLatchedOff = true;
     return false;
