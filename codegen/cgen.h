@@ -62,6 +62,9 @@ extern match_stats_t match_stats;
 void genStatement(trees_node_t *tree);
 void emitTree(trees_node_t *node);
 void expandTemplate(trees_node_t *node, const char *tmpl, int level);
+// The operand a template's "L" or "R" names from a node's level.
+void stepLeft(trees_node_t *&n, int &level);
+void stepRight(trees_node_t *&n, int &level);
 void emitPostTemplates(trees_node_t *node);
 void checkStaticRegClobber(sym_symbol_t *fn, trees_node_t *node);
 

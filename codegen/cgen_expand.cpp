@@ -129,24 +129,6 @@ struct Esc {
     char selector = 0;
 };
 
-// The operand of the current level: the level below for a chain pattern,
-// else the left child's top level.
-void stepLeft(trees_node_t *&n, int &level)
-{
-    if (level > 0 && cgen_pattern(n->t_pat[level])->op >= CGEN_FIRST_NT) {
-        level--;
-        return;
-    }
-    n = n->t_left;
-    level = topLevel(n);
-}
-
-void stepRight(trees_node_t *&n, int &level)
-{
-    n = n->t_right;
-    level = topLevel(n);
-}
-
 // Reads the modifiers and the selector of an escape.
 const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
 {
@@ -790,6 +772,24 @@ bool isCodeLabel(const trees_node_t *n)
 }
 
 } // namespace
+
+// The operand of the current level: the level below for a chain pattern,
+// else the left child's top level.
+void stepLeft(trees_node_t *&n, int &level)
+{
+    if (level > 0 && cgen_pattern(n->t_pat[level])->op >= CGEN_FIRST_NT) {
+        level--;
+        return;
+    }
+    n = n->t_left;
+    level = topLevel(n);
+}
+
+void stepRight(trees_node_t *&n, int &level)
+{
+    n = n->t_right;
+    level = topLevel(n);
+}
 
 void expandTemplate(trees_node_t *node, const char *tmpl, int level)
 {

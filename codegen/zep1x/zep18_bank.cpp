@@ -12,6 +12,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cg_testopts.h"
+#include "cgen_format.h"
 #include "cgen.h"
 #include "chip.h"
 #include "optim_known.h"
@@ -64,6 +65,28 @@ walk_t objectOf(trees_node_t *node)
     return {b.bank, b.owner, b.owner ? static_cast<uint32_t>(OWNER_SYMBOL) : b.tag, K_OBJECT, false};
 }
 
+// The operand whose value a level passes on ("L" or "R" as its value in
+// every part): the left of an in-place "x & 31" lives in the left's place.
+int passedOperand(const trees_node_t *n, uint32_t level)
+{
+    if (level >= n->t_npat || n->t_pat[level] < 0)
+        return 0;
+    const cgen_pattern_t *p = cgen_pattern(static_cast<uint32_t>(n->t_pat[level]));
+    if (!p || !p->valueCount)
+        return 0;
+    int side = 0;
+    for (uint32_t part = 0; part < p->valueCount; part++) {
+        const char *v = cgen_valueTemplate(p, part);
+        if (v && *v == '~')
+            v++;
+        const int here = v && (*v == 'L' || *v == 'R') && !v[1] ? *v : -1;
+        if (here < 0 || (side && here != side))
+            return 0;
+        side = here;
+    }
+    return side;
+}
+
 bool stopsWalk(const trees_node_t *n, uint32_t r)
 {
     if (!r || n->t_op == CALL || n->t_op == CALLZAP)
@@ -109,6 +132,15 @@ walk_t walkOperand(trees_node_t *node, uint32_t slot, bool asIs)
         if (node->t_op == CONV && node->t_left) {
             node = node->t_left;
             slot = 0;
+            continue;
+        }
+        if (const int side = r ? 0 : passedOperand(node, slot); side && (side == 'L' ? node->t_left : node->t_right)) {
+            int level = static_cast<int>(slot);
+            if (side == 'L')
+                stepLeft(node, level);
+            else
+                stepRight(node, level);
+            slot = static_cast<uint32_t>(level);
             continue;
         }
         if (stopsWalk(node, r))
