@@ -1,5 +1,6 @@
 // The template expander: prints a matched statement in the evaluation
 // order the matcher chose, level by level, through the output buffer.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -807,6 +808,17 @@ void emitPostTemplates(trees_node_t *node)
     }
 }
 
+// Whether any level of a node has code of its own.
+static bool printsCode(const trees_node_t *n)
+{
+    for (uint32_t i = 0; i < n->t_npat; i++) {
+        const cgen_pattern_t *p = cgen_pattern(n->t_pat[i]);
+        if (p->codeTemplate && *p->codeTemplate)
+            return true;
+    }
+    return false;
+}
+
 // Where a node of code without temporaries of its own leaves its value:
 // in its left or right operand (each level passing on the one below, or an
 // operand's), or nowhere (none). Anything else (a register the value
@@ -815,14 +827,12 @@ void emitPostTemplates(trees_node_t *node)
 enum class ValueIn { unknown, nowhere, left, right };
 static ValueIn valueIn(const trees_node_t *node)
 {
-    bool code = false;
     for (uint32_t i = 0; i < node->t_npat; i++) {
         const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
         if (p->postTemplate && *p->postTemplate)
             return ValueIn::unknown;
-        code = code || (p->codeTemplate && *p->codeTemplate);
     }
-    if (!code)
+    if (!printsCode(node))
         return ValueIn::unknown;
     for (uint32_t level = node->t_npat; level-- > 0;)
         switch (cgen_pattern(node->t_pat[level])->flags & CGEN_KIND) {
@@ -866,11 +876,8 @@ static void allocTemp(trees_node_t *node, uint32_t i)
 // first. The compiled-stack run-time routines never touch btemp.
 namespace {
 
-struct PendingRestore {
-    trees_node_t *call;
-    uint32_t saved;
-};
-std::vector<PendingRestore> pendingRestores;
+// The bytes each call still to be restored saved, innermost last.
+std::vector<uint32_t> pendingRestores;
 
 bool hasOwnTemp(const trees_node_t *n)
 {
@@ -880,20 +887,10 @@ bool hasOwnTemp(const trees_node_t *n)
     return false;
 }
 
-bool printsCode(const trees_node_t *n)
-{
-    for (uint32_t i = 0; i < n->t_npat; i++) {
-        const cgen_pattern_t *p = cgen_pattern(n->t_pat[i]);
-        if (p->codeTemplate && *p->codeTemplate)
-            return true;
-    }
-    return false;
-}
-
 // The bytes saved, 0 for none.
 uint32_t saveTempsForCall(trees_node_t *call)
 {
-    const uint32_t live = regTempOffset;
+    const uint32_t live = regTempEnd();
     if (!live || !cg_curfunc || !(cg_curfunc->s_flags2 & S2_REENTRANT))
         return 0;
     const sym_symbol_t *fn = call->t_left && call->t_left->t_op == ID ? call->t_left->t_sym : nullptr;
@@ -943,7 +940,7 @@ bool variadicReentrantTarget(const trees_node_t *call)
 void restorePending(size_t keep)
 {
     while (pendingRestores.size() > keep) {
-        const uint32_t saved = pendingRestores.back().saved;
+        const uint32_t saved = pendingRestores.back();
         pendingRestores.pop_back();
         restoreTempsAfterCall(saved);
     }
@@ -971,7 +968,7 @@ void emitTree(trees_node_t *node)
     // The temporaries live across the call, saved before its arguments.
     uint32_t saved = node->t_op == CALL ? saveTempsForCall(node) : 0;
     if (saved && !hasOwnTemp(node)) {
-        pendingRestores.push_back({node, saved});
+        pendingRestores.push_back(saved);
         saved = 0;
     }
     const size_t pendingOwn = pendingRestores.size();
@@ -1083,8 +1080,8 @@ void emitTree(trees_node_t *node)
     } else if (early && arity == UNARY && valueIn(node) == ValueIn::nowhere) {
         keep = 0;
     }
-    if (regTempOffset > expand_state.tempMax)
-        expand_state.tempMax = regTempOffset;
+    // Before the freeing: the most this statement held at once.
+    expand_state.tempMax = std::max(expand_state.tempMax, regTempEnd());
     regTempKeep(usedAtStart | keep);
     if (cond)
         expand_state.nesting--;
@@ -1143,8 +1140,6 @@ void genStatement(trees_node_t *tree)
     }
     emitTree(tree);
     restorePending(0);
-    if (regTempOffset > expand_state.tempMax)
-        expand_state.tempMax = regTempOffset;
     regTempKeep(0);
     if (tree->t_op == LABEL && tree->t_left && tree->t_left->t_op == ID && tree->t_left->t_sym)
         tree->t_left->t_sym->s_flags |= S_DEFINED;

@@ -534,7 +534,7 @@ TEST_F(MatchTest, TheFunctionsLargestTemporaryAreaAndPushDepth)
     // largest area any of them needed.
     for (uint32_t bytes : {3u, 2u}) {
         genStatement(mtAt(cgId("_x"), 2, TEMPREG + bytes));
-        EXPECT_EQ(regTempOffset, 0u);
+        EXPECT_EQ(regTempEnd(), 0u);
     }
     EXPECT_EQ(expand_state.tempMax, 3u);
     mtExpand(mtAt(cgId("_x"), 2), "I+4N");

@@ -172,11 +172,11 @@ TEST_F(RegsTest, TemporariesOfAStatement)
     EXPECT_EQ(tempRegAlloc(&node, 104), 104u); // no type: one byte
     EXPECT_EQ(tempRegAlloc(&node, 106), 105u);
     EXPECT_EQ(tempRegAlloc(&node, 105), 107u);
-    EXPECT_EQ(regTempOffset, 4u);
+    EXPECT_EQ(regTempEnd(), 4u);
     // Freed bytes are used again where the size fits, else the end.
     regTempKeep(0b1001);
     EXPECT_EQ(tempRegAlloc(&node, 107), 108u); // three bytes: past byte 3
-    EXPECT_EQ(regTempOffset, 7u);
+    EXPECT_EQ(regTempEnd(), 7u);
     EXPECT_EQ(tempRegAlloc(&node, 106), 105u); // two: bytes 1 and 2
     EXPECT_EQ(tempRegAlloc(&node, 104), 111u);
     EXPECT_EQ(regTempUsed, 0xFFu);

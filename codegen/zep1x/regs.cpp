@@ -19,7 +19,6 @@
 regset_t *regFuncUsed;
 regset_t *regNeeded;
 uint64_t regTempUsed;
-uint32_t regTempOffset;
 
 namespace {
 
@@ -241,7 +240,11 @@ void regReset()
 void regTempKeep(uint64_t used)
 {
     regTempUsed = used;
-    regTempOffset = used ? 64 - static_cast<uint32_t>(__builtin_clzll(used)) : 0;
+}
+
+uint32_t regTempEnd()
+{
+    return regTempUsed ? 64 - static_cast<uint32_t>(__builtin_clzll(regTempUsed)) : 0;
 }
 
 uint32_t regSelect(const regset_t *set, uint32_t r)
@@ -357,8 +360,9 @@ uint32_t tempRegAlloc(trees_node_t *node, uint32_t t)
     // Every type of this target has alignment 1: the offset needs no
     // rounding. The first gap that holds the size, else the end.
     const uint64_t bytes = size >= 64 ? ~0ull : (1ull << size) - 1;
+    const uint32_t end = regTempEnd();
     uint32_t offset = 0;
-    while (offset < regTempOffset && (regTempUsed >> offset) & bytes)
+    while (offset < end && (regTempUsed >> offset) & bytes)
         offset++;
     const uint32_t r = TEMPREG + offset;
     if (!bitset_canContain(r) || offset + size > 64)

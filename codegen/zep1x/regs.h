@@ -15,11 +15,12 @@ extern regset_t *regFuncUsed;
 // What the matcher still needs; regSelectFor adds what it could not find.
 extern regset_t *regNeeded;
 // The statement's temporary area (cleared per statement by the expander):
-// the bytes in use, bit n for byte n, and one past the highest of them.
+// the bytes in use, bit n for byte n.
 extern uint64_t regTempUsed;
-extern uint32_t regTempOffset;
 // Frees every byte of the area but those of the mask.
 void regTempKeep(uint64_t used);
+// One past the highest byte in use.
+uint32_t regTempEnd();
 
 // Hardware mask of a register or class (union of the members for a class).
 uint64_t regMaskOf(uint32_t r);
