@@ -378,9 +378,37 @@ private:
         }
     }
 
-public:
-
 protected:
+    // A case of the front end's random programs for the generator's
+    // arguments: the target program, with the values its host build
+    // computed ("s7_sum 1234" lines) as the expected ones. What the random
+    // programs compare and shift is their own business. Empty, with the
+    // failure said, when a step fails.
+    std::string randomCase(std::vector<std::string> args)
+    {
+        const Outcome target = run_program(QV8_CFE_GEN, args, dir);
+        args.push_back("--host");
+        const Outcome host = run_program(QV8_CFE_GEN, args, dir);
+        EXPECT_EQ(target.status, 0) << target.err;
+        EXPECT_EQ(host.status, 0) << host.err;
+        if (target.status != 0 || host.status != 0)
+            return "";
+        std::ofstream(dir + "/h.c", std::ios::binary) << host.out;
+        Outcome r = run_program(CC_HOST, {"-x", "c", "-fwrapv", "-w", "-o", "h", "h.c"}, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (r.status != 0)
+            return "";
+        r = run_program(dir + "/h", {}, dir);
+        EXPECT_EQ(r.status, 0);
+        if (r.status != 0)
+            return "";
+        std::string expect = "/* warnings allowed */\n/* expect";
+        std::istringstream sums(r.out);
+        for (std::string name, value; sums >> name >> value;)
+            expect += " " + name + "=" + value;
+        return expect + " */\n" + target.out;
+    }
+
     static std::string root;
     static test_install_t inst;
     std::string dir;
@@ -427,37 +455,13 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
 #else
     constexpr int BATCH = 10, BATCHES = 30;
 #endif
-    // The batches that still fail (batch b holds seeds 10 b to 10 b + 9):
-    // the variants, and why.
-    const std::map<int, const char *> KNOWN = {
-    };
-    std::string known;
     for (int b = 0; b < BATCHES; b++) {
         const std::string first = std::to_string(b * BATCH), last = std::to_string(b * BATCH + BATCH - 1);
         SCOPED_TRACE("seeds " + first + " to " + last);
-        const Outcome target = run_program(QV8_CFE_GEN, {first, last}, dir);
-        const Outcome host = run_program(QV8_CFE_GEN, {first, last, "--host"}, dir);
-        ASSERT_EQ(target.status, 0) << target.err;
-        ASSERT_EQ(host.status, 0) << host.err;
-        std::ofstream(dir + "/h.c", std::ios::binary) << host.out;
-        Outcome r = run_program(CC_HOST, {"-x", "c", "-fwrapv", "-w", "-o", "h", "h.c"}, dir);
-        ASSERT_EQ(r.status, 0) << r.err;
-        r = run_program(dir + "/h", {}, dir);
-        ASSERT_EQ(r.status, 0);
-        // "s7_sum 1234" lines become the expected values.
-        // What the random programs compare and shift is their own business.
-        std::string expect = "/* warnings allowed */\n";
-        if (const auto k = KNOWN.find(b); k != KNOWN.end())
-            expect += std::string("/* known failing in ") + k->second + " */\n";
-        expect += "/* expect";
-        std::istringstream sums(r.out);
-        for (std::string name, value; sums >> name >> value;)
-            expect += " " + name + "=" + value;
-        EXPECT_EQ(runAll(expect + " */\n" + target.out), "");
-        known += knownFailures;
+        const std::string source = randomCase({first, last});
+        ASSERT_FALSE(source.empty());
+        EXPECT_EQ(runAll(source), "");
     }
-    if (!known.empty())
-        GTEST_SKIP() << known.substr(0, 4000);
 }
 
 // The generator's wide programs (long long, 32-bit float and double, one
@@ -495,22 +499,10 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
             SCOPED_TRACE("seeds " + first + " to " + last + gen);
             std::vector<std::string> args = {first, last};
             args.insert(args.end(), g.gen.begin(), g.gen.end());
-            const Outcome target = run_program(QV8_CFE_GEN, args, dir);
-            args.push_back("--host");
-            const Outcome host = run_program(QV8_CFE_GEN, args, dir);
-            ASSERT_EQ(target.status, 0) << target.err;
-            ASSERT_EQ(host.status, 0) << host.err;
-            std::ofstream(dir + "/h.c", std::ios::binary) << host.out;
-            Outcome r = run_program(CC_HOST, {"-x", "c", "-fwrapv", "-w", "-o", "h", "h.c"}, dir);
-            ASSERT_EQ(r.status, 0) << r.err;
-            r = run_program(dir + "/h", {}, dir);
-            ASSERT_EQ(r.status, 0);
-            std::string expect = "/* warnings allowed */\n/* expect";
-            std::istringstream sums(r.out);
-            for (std::string name, value; sums >> name >> value;)
-                expect += " " + name + "=" + value;
+            const std::string source = randomCase(args);
+            ASSERT_FALSE(source.empty());
             // Every statement has code (no 712) and every variant matches.
-            EXPECT_EQ(runAll(expect + " */\n" + target.out, g.variants), "");
+            EXPECT_EQ(runAll(source, g.variants), "");
         }
 }
 
