@@ -507,10 +507,13 @@ bool crMergeEqual(optim_func_t *fp)
         return false;
     for (uint32_t i = 0; i < n; i++) {
         optim_block_t *a = crBlock(fp->f_blocks, i);
+        // Only later blocks gain forwarding here: a's stays as it is.
+        optim_block_t *aForward = crForwardOf(fp, a);
         for (uint32_t j = i + 1; j < n; j++) {
             optim_block_t *b = crBlock(fp->f_blocks, j);
-            if (crForwardOf(fp, b) || crForwardOf(fp, a) == b || vec_size(a->b_trees) != vec_size(b->b_trees) ||
-                a->b_next != b->b_next || j == 0)
+            // The cheap tests first: most pairs differ in successor or length.
+            if (a->b_next != b->b_next || vec_size(a->b_trees) != vec_size(b->b_trees) || aForward == b ||
+                crForwardOf(fp, b))
                 continue;
             bool same = true;
             for (uint32_t k = 0; same && k < vec_size(a->b_trees); k++)
