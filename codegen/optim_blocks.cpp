@@ -291,6 +291,18 @@ void blockClose(optim_func_t *fp)
     blockNew(fp);
 }
 
+optim_predlists_t blockPredLists(optim_func_t *fp)
+{
+    optim_predlists_t out(vec_size(fp->f_blocks));
+    for (uint32_t i = 0; i < out.size(); i++) {
+        vec_t *preds = ptrset_toVector(static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, i))->b_pred);
+        for (uint32_t j = 0; j < vec_size(preds); j++)
+            out[i].push_back(static_cast<optim_block_t *>(vec_elementAt(preds, j)));
+        vec_free(preds);
+    }
+    return out;
+}
+
 void blockFree(optim_block_t *bp)
 {
     if (!bp)

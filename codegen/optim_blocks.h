@@ -3,6 +3,7 @@
 // block, the notes of uses, and jumps over merged blocks.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "optim_func.h"
 #include "sym.h"
@@ -28,6 +29,10 @@ void blockClose(optim_func_t *fp);
 void blockFree(optim_block_t *bp);
 // Block sets order by index.
 int blockCompareIndex(const void *a, const void *b);
+// Every block's predecessors in block order, by block position: read once
+// by a pass that leaves the block graph as it is.
+using optim_predlists_t = std::vector<std::vector<optim_block_t *>>;
+optim_predlists_t blockPredLists(optim_func_t *fp);
 // The function's statements cut into blocks of one register set, with the
 // usage records of the variables that only it uses.
 void funcBuildBlocks(optim_func_t *fp);

@@ -361,17 +361,16 @@ bool crOpaque(const optim_block_t *bp, const optim_varuse_t *u)
     return (bp->b_flags & B_SKIP) || !u || (u->v_flags & V_SKIP);
 }
 
-bool crFlowOnce(optim_func_t *fp)
+bool crFlowOnce(optim_func_t *fp, const optim_predlists_t &predsOf)
 {
     bool changed = false;
     for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
         optim_block_t *bp = crBlock(fp->f_blocks, b);
-        vec_t *preds = ptrset_toVector(bp->b_pred);
+        const std::vector<optim_block_t *> &preds = predsOf[b];
         for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
             optim_varuse_t *u = crRecord(bp, i);
             if (crOpaque(bp, u)) {
-                for (uint32_t p = 0; p < vec_size(preds); p++) {
-                    auto *pb = static_cast<optim_block_t *>(vec_elementAt(preds, p));
+                for (optim_block_t *pb : preds) {
                     optim_varuse_t *pu = usageLookup(pb, u->v_sym);
                     if (pu && !crOpaque(pb, pu) && (pu->v_exit & VX_UNDEF)) {
                         pu->v_exit &= ~VX_UNDEF;
@@ -392,18 +391,15 @@ bool crFlowOnce(optim_func_t *fp)
                 changed = true;
             }
         }
-        if (bp->b_flags & B_SKIP) {
-            vec_free(preds);
+        if (bp->b_flags & B_SKIP)
             continue;
-        }
         for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
             optim_varuse_t *u = crRecord(bp, i);
             if (u->v_flags & V_SKIP)
                 continue;
             bool first = true, have = false;
             int64_t cand = 0;
-            for (uint32_t p = 0; p < vec_size(preds); p++) {
-                auto *pb = static_cast<optim_block_t *>(vec_elementAt(preds, p));
+            for (optim_block_t *pb : preds) {
                 optim_varuse_t *pu = usageLookup(pb, u->v_sym);
                 if (crOpaque(pb, pu)) {
                     // Nothing is known of what a skipped block leaves.
@@ -433,7 +429,6 @@ bool crFlowOnce(optim_func_t *fp)
                 changed = true;
             }
         }
-        vec_free(preds);
     }
     return changed;
 }
@@ -493,7 +488,9 @@ bool crConstants(optim_func_t *fp)
     for (uint32_t i = 0; fp->f_tracked && i < vec_size(fp->f_tracked); i++)
         symClearRegister(static_cast<sym_symbol_t *>(vec_elementAt(fp->f_tracked, i)));
     crCount(fp);
-    for (uint32_t pass = 0; pass < CR_MAX_PASSES * 4 && crFlowOnce(fp); pass++) {
+    // The flow passes change records only, never the block graph.
+    const optim_predlists_t preds = blockPredLists(fp);
+    for (uint32_t pass = 0; pass < CR_MAX_PASSES * 4 && crFlowOnce(fp, preds); pass++) {
     }
     return crReplace(fp);
 }

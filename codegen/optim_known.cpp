@@ -10,6 +10,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "lists.h"
+#include "optim_blocks.h"
 #include "optim_super.h"
 #include "sym.h"
 #include "trees.h"
@@ -81,22 +82,7 @@ optim_block_t *blockAt(optim_func_t *fp, uint32_t i)
 
 // Every block's entry state: the reference state narrowed by each
 // predecessor's exit. True when some exit state changed.
-using pred_lists_t = std::vector<std::vector<optim_block_t *>>;
-
-// Every block's predecessors in block order, read once per fixed point.
-pred_lists_t predLists(optim_func_t *fp)
-{
-    pred_lists_t out(vec_size(fp->f_blocks));
-    for (uint32_t i = 0; i < out.size(); i++) {
-        vec_t *preds = ptrset_toVector(blockAt(fp, i)->b_pred);
-        for (uint32_t j = 0; j < vec_size(preds); j++)
-            out[i].push_back(static_cast<optim_block_t *>(vec_elementAt(preds, j)));
-        vec_free(preds);
-    }
-    return out;
-}
-
-bool propagate(optim_func_t *fp, const pred_lists_t &predsOf, bool firstIteration)
+bool propagate(optim_func_t *fp, const optim_predlists_t &predsOf, bool firstIteration)
 {
     sym_symbol_t *fn = fp->f_funcsym;
     bool changed = firstIteration;
@@ -340,7 +326,7 @@ void funcStateFixpoint(optim_func_t *fp)
     }
     fn->s_afterentry[0] = fn->s_entrystate[0];
     fn->s_afterentry[1] = fn->s_entrystate[1];
-    const pred_lists_t preds = predLists(fp);
+    const optim_predlists_t preds = blockPredLists(fp);
     bool settled = false;
     for (uint32_t round = 0;; round++) {
         if (!propagate(fp, preds, round == 0)) {

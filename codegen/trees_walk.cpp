@@ -153,18 +153,29 @@ bool isstruct(trees_node_t *tp)
     return t && t->t_item == T_STRUCT;
 }
 
-trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_fn cb, bool conditional, bool tagged,
-                       bool valueUsed)
+namespace {
+
+// What stays the same over one walk, passed down as one argument; the
+// check level is read once per walk, not at every node.
+struct walker_t {
+    uint32_t order;
+    void *ctx;
+    trees_walk_fn cb;
+    bool check;
+};
+
+trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed)
 {
-    if (!tp || order == 0)
+    if (!tp)
         return tp;
-    DB_ASSERT(tp->t_flag & NODEINUSE);
+    if (w.check && !(tp->t_flag & NODEINUSE))
+        db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
     const bool tagHere = tagged || (tp->t_flag & NODE_TAGGED);
     const uint32_t dope = dopetab[tp->t_op];
-    for (uint32_t code = tp->t_op == SEQ ? seqOrder(order) : order; code; code >>= 3) {
+    for (uint32_t code = tp->t_op == SEQ ? seqOrder(w.order) : w.order; code; code >>= 3) {
         const uint32_t digit = code & 7;
         if (digit & 4) {
-            trees_node_t *r = cb(ctx, tp, conditional, tagHere, valueUsed);
+            trees_node_t *r = w.cb(w.ctx, tp, conditional, tagHere, valueUsed);
             if (!r)
                 return tp;
             tp = r;
@@ -172,22 +183,32 @@ trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_f
             if (tp->t_args) {
                 for (uint32_t i = 0; i < vec_size(tp->t_args); i++) {
                     auto *a = static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i));
-                    trees_node_t *w = nodeWalk(order, ctx, a, cb, conditional, tagHere, true);
-                    if (w != a)
-                        vec_setAt(tp->t_args, w, i);
+                    trees_node_t *r = walkNode(w, a, conditional, tagHere, true);
+                    if (r != a)
+                        vec_setAt(tp->t_args, r, i);
                 }
             }
             if (isBinary(tp)) {
                 const bool cond = conditional || ((dope & DOP_SEQ) && (dope & DOP_COND));
-                tp->t_right = nodeWalk(order, ctx, tp->t_right, cb, cond, tagHere, true);
+                tp->t_right = walkNode(w, tp->t_right, cond, tagHere, true);
             }
         } else if (digit & 1) {
             if (!isLeaf(tp))
-                tp->t_left = nodeWalk(order, ctx, tp->t_left, cb, conditional, tagHere || (dope & DOP_CTRL),
-                                      tp->t_op != SEQ);
+                tp->t_left = walkNode(w, tp->t_left, conditional, tagHere || (dope & DOP_CTRL), tp->t_op != SEQ);
         }
     }
     return tp;
+}
+
+} // namespace
+
+trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_fn cb, bool conditional, bool tagged,
+                       bool valueUsed)
+{
+    if (!tp || order == 0)
+        return tp;
+    const walker_t w{order, ctx, cb, db_get_assert_level() != 0};
+    return walkNode(w, tp, conditional, tagged, valueUsed);
 }
 
 trees_node_t *nodeFind(trees_node_t *tp, void *arg, trees_find_fn pred)
