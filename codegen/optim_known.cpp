@@ -386,6 +386,24 @@ void known_forgetEntries(vec_t *funcs)
     }
 }
 
+void known_roundState(const vec_t *funcs, std::vector<uint64_t> &out)
+{
+    out.clear();
+    for (uint32_t i = 0; i < vec_size(funcs); i++) {
+        auto *fn = static_cast<sym_symbol_t *>(vec_elementAt(funcs, i));
+        out.insert(out.end(), {fn->s_entrystate[0], fn->s_entrystate[1], fn->s_afterentry[0], fn->s_afterentry[1],
+                               fn->s_exitstate[0], fn->s_exitstate[1], fn->s_unchanged, fn->s_entryset});
+        optim_func_t *fp = fn->s_func;
+        const uint32_t n = fp ? vec_size(fp->f_blocks) : 0;
+        out.push_back(n);
+        for (uint32_t b = 0; b < n; b++) {
+            const optim_block_t *bp = blockAt(fp, b);
+            out.insert(out.end(), {bp->b_entrystate[0], bp->b_entrystate[1], bp->b_genstate[0], bp->b_genstate[1],
+                                   bp->b_exitstate[0], bp->b_exitstate[1], bp->b_unchanged});
+        }
+    }
+}
+
 void forgetAll()
 {
     known_clobber(~0ull);

@@ -4,6 +4,7 @@
 // point before the real emission.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "mach.h"
 #include "optim_func.h"
@@ -43,6 +44,10 @@ void known_blockEnd(optim_block_t *bp);
 void funcStateFixpoint(optim_func_t *fp);
 // A round of the program left known_changed set: nothing known anywhere.
 void known_forgetEntries(vec_t *funcs);
+// Every state word a program round reads and leaves, of the functions and
+// their blocks in list order: a round that ends on the words it began with
+// repeats itself.
+void known_roundState(const vec_t *funcs, std::vector<uint64_t> &out);
 
 // The silent regeneration of a function the fixed point runs; tests put
 // their own in.

@@ -201,6 +201,7 @@ void bankSelectionLoop(vec_t *funcs)
 {
     if (!super_bankChanged && !knownTrackingUsed())
         return;
+    std::vector<uint64_t> last, now;
     for (uint32_t round = 0; round < KNOWN_MAX_ROUNDS; round++) {
         super_bankChanged = false;
         known_tracker.changedState = false;
@@ -210,6 +211,12 @@ void bankSelectionLoop(vec_t *funcs)
         callGraphWalkFuncs(funcStatePass);
         if (!known_tracker.changedState)
             return;
+        // A round that changed no state word repeats itself to the last
+        // round, each reporting a change: the end is the same.
+        known_roundState(funcs, now);
+        if (round > 0 && now == last)
+            break;
+        last.swap(now);
     }
     // Still changing: the states reached may claim banks that are not
     // selected at run time.

@@ -372,6 +372,42 @@ TEST_F(KnownTest, UnsettledFixpointForgetsWhatItReached)
     vec_free(funcs);
 }
 
+// The bank-selection rounds stop once a round leaves every state word as
+// the round before it did: a word left out of the comparison would end
+// them while the rounds still move.
+TEST_F(KnownTest, RoundStateNamesEveryWordARoundLeaves)
+{
+    KnFunc *f = func("_words", {-1, 1}, {{0, 1}});
+    fixpoint(f);
+    vec_t *funcs = vec_new();
+    vec_add(funcs, f->fn);
+    std::vector<uint64_t> before, after;
+    known_roundState(funcs, before);
+    known_roundState(funcs, after);
+    EXPECT_EQ(before, after);
+    sym_symbol_t *fn = f->fn;
+    optim_block_t *b = &f->blocks[1];
+    uint64_t *words[] = {&fn->s_entrystate[0], &fn->s_entrystate[1], &fn->s_afterentry[0], &fn->s_afterentry[1],
+                         &fn->s_exitstate[0],  &fn->s_exitstate[1],  &fn->s_unchanged,     &b->b_entrystate[0],
+                         &b->b_entrystate[1],  &b->b_genstate[0],    &b->b_genstate[1],    &b->b_exitstate[0],
+                         &b->b_exitstate[1],   &b->b_unchanged};
+    for (size_t i = 0; i < std::size(words); i++) {
+        *words[i] ^= 4;
+        known_roundState(funcs, after);
+        EXPECT_NE(before, after) << "word " << i;
+        *words[i] ^= 4;
+    }
+    fn->s_entryset ^= 1;
+    known_roundState(funcs, after);
+    EXPECT_NE(before, after) << "entry set";
+    fn->s_entryset ^= 1;
+    // A block more or less is another state, even with the same words.
+    vec_removeAt(f->rec.f_blocks, 1);
+    known_roundState(funcs, after);
+    EXPECT_NE(before, after) << "block count";
+    vec_free(funcs);
+}
+
 TEST_F(KnownTest, LabelBankRecordsTheEntryState)
 {
     sym_symbol_t *isr = makeSym("_isr", "(v");
