@@ -118,7 +118,9 @@ trees_node_t *nodeBuildFromList(vec_t *list)
 
 trees_node_t *nodeBuildNext(vec_t *list)
 {
+    // Most statements nest a few operators deep: one allocation for them.
     std::vector<pending_t> stack;
+    stack.reserve(16);
     for (;;) {
         if (!vec_iterHasNext(list)) {
             // Lists come whole from the reader; a short one is our own fault.
