@@ -522,8 +522,8 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
 // of the same value goes, an FSR0 reload from the same register becomes a
 // step of its low byte. A call, an incrementing table read, a write to the
 // pointer register or through a pointer, a join with another value, and
-// flags still read keep the reload; a loop whose body leaves the register
-// alone does not.
+// flags still read that the reload and its step leave differently keep the
+// reload; a loop whose body leaves the register alone does not.
 TEST_F(AsOpt, PointerReloads)
 {
     const char *fn = "\tglobal fn\nfn:\n";
@@ -578,6 +578,11 @@ TEST_F(AsOpt, PointerReloads)
         {"stepped", ld2 + "\tmovf 0FEEh,w,c\n\tmovf 0FEEh,w,c\n\tmovf 0FEEh,w,c\n" + ld5 + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf postinc0,w,c; movf postinc0,w,c"
          "; movf postinc0,w,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"flags left as they were",
+         "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n\tbc L\n\tincf 25h,f,c\nL:\n" + use +
+             end,
+         "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; bc L; incf 37,f,c; L:; movf indf0,w,c"
+         "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"flags read", ld2 + use + ld5 + "\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 5"
          "; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; bc L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"

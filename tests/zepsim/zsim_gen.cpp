@@ -585,6 +585,11 @@ void fsr_load(gen_t *g, unsigned reg, unsigned k)
         line(g, "addwf\t0x%X,w,c", reg);
         break;
     case 1:
+        if (k == 0 && pick(g, 2)) {
+            line(g, "movff\t0x%X,0xFE9", reg);
+            line(g, "clrf\t0xFEA,c");
+            return;
+        }
         if (k == 0)
             line(g, "movf\t0x%X,w,c", reg);
         else

@@ -223,11 +223,26 @@ bool load_ending(as_node_t *n, load_t *ld)
     return false;
 }
 
-bool flags_dead(const as_node_t *n)
+// Whether the flags a shortened reload leaves differently are dead after
+// its last node. The reload leaves Z set by its clrf, and the flags of its
+// add or load before; the step leaves Z set too when it keeps the clrf.
+bool flags_dead(const load_t &ld, unsigned adjust, bool clear_high)
 {
-    for (unsigned r : {REG_C, REG_DC, REG_Z, REG_OV, REG_N})
-        if (reg_liveAfter(r, n))
+    const as_node_t *first = ld.node[0], *last = ld.node[ld.count - 1];
+    // what the reload's add or load wrote besides its clrf
+    const bool all = first->op_type == TK_MOVLW || first->op_type == TK_INCDEC;
+    const bool zn = all || first->op_type == TK_MOVF;
+    for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z}) {
+        bool differs;
+        if (r == REG_Z)
+            differs = !clear_high;
+        else if (r == REG_N)
+            differs = zn || adjust;
+        else
+            differs = all || adjust;
+        if (differs && reg_liveAfter(r, last))
             return false;
+    }
     return true;
 }
 
@@ -275,7 +290,7 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
     as_node_t *last = ld.node[ld.count - 1];
     if ((ld.sets_w || adjust == 2) && reg_liveAfter(REG_W, last))
         return false;
-    if (!flags_dead(last))
+    if (!flags_dead(ld, adjust, clear_high))
         return false;
     // the store to the low byte names the register for the step; the clrf
     // of the high byte stays last when it is needed
