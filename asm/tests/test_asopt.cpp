@@ -518,6 +518,84 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
     }
 }
 
+// What TBLPTRH and FSR0 hold carries from one access to the next: a reload
+// of the same value goes, an FSR0 reload from the same register becomes a
+// step of its low byte. A call, an incrementing table read, a write to the
+// pointer register or through a pointer, a join with another value, and
+// flags still read that the reload and its step leave differently keep the
+// reload; a loop whose body leaves the register alone does not.
+TEST_F(AsOpt, PointerReloads)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const std::string th = "\tmovlw 12h\n\tmovwf 0FF7h,c\n";
+    const std::string rd = "\tmovff 20h,0FF6h\n\ttblrd *\n\tmovf 0FF5h,w,c\n\taddwf 21h,f,c\n";
+    const std::string end = "\tmovlw 1\n\tmovwf 24h,c\n\tsleep\n";
+    const std::string ld2 = "\tmovlw 2\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
+    const std::string ld5 = "\tmovlw 5\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
+    const std::string use = "\tmovf 0FEFh,w,c\n\taddwf 22h,f,c\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"table read, reload", th + rd + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"incrementing table read", th + "\ttblrd *+\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; tblrd *+; movwf tblptrh,c; movff 32,tblptrl; tblrd *"
+         "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call between", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 1; movwf 36,c; sleep; sub:; return"},
+        {"join, both ways loaded", th + "\tbtfsc 23h,0,c\n\tbra L\n\tincf 25h,f,c\nL:\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; btfsc 35,0,c; bra L; incf 37,f,c; L:; movff 32,tblptrl; tblrd *"
+         "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"join, one way not", "\tbtfsc 23h,0,c\n\tbra L\n" + th + "L:\n" + th + rd + end,
+         "fn:; btfsc 35,0,c; bra L; movlw 18; movwf tblptrh,c; L:; movlw 18; movwf tblptrh,c"
+         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"loop leaving it", th + "\tmovlw 4\n\tmovwf 30h,c\nL:\n" + th + rd + "\tdecfsz 30h,f,c\n\tbra L\n" + end,
+         "fn:; movlw 18; movwf tblptrh,c; movlw 4; movwf 48,c; L:; movff 32,tblptrl; tblrd *"
+         "; movf tablat,w,c; addwf 33,f,c; decfsz 48,f,c; bra L; movlw 1; movwf 36,c; sleep"},
+        {"loop moving it",
+         th + "\tmovlw 4\n\tmovwf 30h,c\nL:\n" + th + rd + "\ttblrd *+\n\tdecfsz 30h,f,c\n\tbra L\n" + end,
+         "fn:; movlw 18; movwf tblptrh,c; movlw 4; movwf 48,c; L:; movlw 18; movwf tblptrh,c"
+         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; tblrd *+; decfsz 48,f,c; bra L"
+         "; movlw 1; movwf 36,c; sleep"},
+        {"W read after", th + rd + "\tmovlw 12h\n\tmovwf 0FF7h,c\n\tmovwf 26h,c\n" + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 18; movwf 38,c; movlw 1; movwf 36,c; sleep"},
+        {"member after member", ld2 + use + ld5 + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 3"
+         "; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"pointer register written", ld2 + use + "\tmovwf 20h,c\n" + ld5 + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c"
+         "; movwf 32,c; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c"
+         "; movlw 1; movwf 36,c; sleep"},
+        {"written through", ld2 + "\tmovwf 0FEFh,c\n" + ld5 + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movwf indf0,c; movlw 5; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"stepped", ld2 + "\tmovf 0FEEh,w,c\n\tmovf 0FEEh,w,c\n\tmovf 0FEEh,w,c\n" + ld5 + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf postinc0,w,c; movf postinc0,w,c"
+         "; movf postinc0,w,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"flags left as they were",
+         "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n\tbc L\n\tincf 25h,f,c\nL:\n" + use +
+             end,
+         "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; bc L; incf 37,f,c; L:; movf indf0,w,c"
+         "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"flags read", ld2 + use + ld5 + "\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 5"
+         "; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; bc L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"
+         "; movlw 1; movwf 36,c; sleep"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(std::string(fn) + c.body), c.after);
+    }
+}
+
 // Programs that behaved differently with -O on the simulator.
 TEST_F(AsOpt, SimulatorFindings)
 {

@@ -242,8 +242,8 @@ TEST_F(CompareTest, NotZeroOfAFrameByteIsOneSkipAndZeroTestsTheZeroFlag)
         const char *notZero, *isZero;
     } forms[] = {
         {ACCESS_DIRECT, "\ttstfsz\t(_uc)\n", "\tmovf\t(_uc),w\n\tbtfsc\tstatus,2\n"},
-        {ACCESS_POINTER, "\ttstfsz\tindf0\n", "\tmovf\tpostinc0,w\n\tbtfsc\tstatus,2\n"},
-        {ACCESS_PROGRAM, "\ttblrd\t*\n\ttstfsz\ttablat\n", "\ttblrd\t*+\n\tmovf\ttablat,w\n\tbtfsc\tstatus,2\n"},
+        {ACCESS_POINTER, "\ttstfsz\tindf0\n", "\tmovf\tindf0,w\n\tbtfsc\tstatus,2\n"},
+        {ACCESS_PROGRAM, "\ttblrd\t*\n\ttstfsz\ttablat\n", "\ttblrd\t*\n\tmovf\ttablat,w\n\tbtfsc\tstatus,2\n"},
     };
     for (const auto &f : forms) {
         trees_node_t *n = ctNode(NE, ctType("uc"), ctOperand(f.form, "_uc", ctType("uc")), ctConst(0, ctType("uc")));
@@ -262,10 +262,11 @@ TEST_F(CompareTest, EqualityWithAConstantByBytes)
     EXPECT_EQ(ctRun([&] { genEqConstCompare(eq); }),
               "\tincf\t(_ui),w\n\tbnz\t" + ctLabel(eq, 0) + "\n\tdecf\t(_ui+1),w\n\tbtfsc\tstatus,2\n\tgoto\t" +
                   ctLabel(eq, 1) + "\n\tgoto\t" + ctLabel(eq, 0) + "\n");
-    // 0x0500 != on a pointer word: a zero byte 0 loaded, byte 1 XORed.
+    // 0x0500 != on a pointer word: a zero byte 0 loaded, byte 1 XORed; the
+    // last byte leaves the pointer on it.
     trees_node_t *ne = ctNode(NE, ctType("ui"), ctOperand(ACCESS_POINTER, "_p", ctType("ui")), ctConst(0x500, ctType("ui")));
     EXPECT_EQ(ctRun([&] { genEqConstCompare(ne); }),
-              "\tmovf\tpostinc0,w\n\tbnz\t" + ctLabel(ne, 1) + "\n\tmovlw\t5\n\txorwf\tpostinc0,w\n\tbtfss\tstatus,2\n\tgoto\t" +
+              "\tmovf\tpostinc0,w\n\tbnz\t" + ctLabel(ne, 1) + "\n\tmovlw\t5\n\txorwf\tindf0,w\n\tbtfss\tstatus,2\n\tgoto\t" +
                   ctLabel(ne, 1) + "\n\tgoto\t" + ctLabel(ne, 0) + "\n");
     // The constant on the left: the memory operand is R.
     trees_node_t *swapped = ctNode(EQ, ctType("uc"), ctConst(7, ctType("uc")), ctOperand(ACCESS_DIRECT, "_uc"));
@@ -286,7 +287,7 @@ TEST_F(CompareTest, FloatZeroLeavesOutTheSignBit)
     // lower bytes still counts.
     out = compare(ACCESS_POINTER);
     EXPECT_NE(out.find("\tiorwf\tpostinc0,w\n\tbnz\t"), std::string::npos) << out;
-    EXPECT_NE(out.find("\tmovf\tpostinc0,w\n\tandlw\t07fh\n\tbtfsc\tstatus,2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tmovf\tindf0,w\n\tandlw\t07fh\n\tbtfsc\tstatus,2\n"), std::string::npos) << out;
     c90Library = true;
     out = compare(ACCESS_DIRECT);
     EXPECT_EQ(out.find("07fh"), std::string::npos) << out;
@@ -297,7 +298,7 @@ TEST_F(CompareTest, EqualityOfTwoOperands)
     trees_node_t *n = ctNode(NE, ctType("ui"), ctOperand(ACCESS_DIRECT, "_ui"), ctOperand(ACCESS_POINTER, "_p", ctType("ui")));
     EXPECT_EQ(ctRun([&] { genEqCompare(n, 2, ACCESS_DIRECT, ACCESS_POINTER); }),
               "\tmovf\tpostinc0,w\n\txorwf\t(_ui),w\n\tbnz\t" + ctLabel(n, 1) +
-                  "\n\tmovf\tpostinc0,w\n\txorwf\t(_ui+1),w\n\tbtfss\tstatus,2\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" +
+                  "\n\tmovf\tindf0,w\n\txorwf\t(_ui+1),w\n\tbtfss\tstatus,2\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" +
                   ctLabel(n, 0) + "\n");
     // No bytes: only the ending.
     EXPECT_EQ(ctRun([&] { genEqCompare(n, 0, ACCESS_DIRECT, ACCESS_DIRECT); }).rfind("\tbtfss\tstatus,2\n", 0), 0u);
@@ -359,7 +360,7 @@ TEST_F(CompareTest, RelationalWithAConstant)
     }
     n = ctNode(LT, ctType("ui"), ctOperand(ACCESS_PROGRAM, "_p", ctType("ui")), ctConst(0, ctType("ui")));
     EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_PROGRAM); }),
-              "\ttblrd\t*+\n\tmovlw\t0\n\tsubwf\t tablat,f\n\ttblrd\t*+\n\tmovlw\t0\n\tsubwfb\ttablat,f\n"
+              "\ttblrd\t*+\n\tmovlw\t0\n\tsubwf\t tablat,f\n\ttblrd\t*\n\tmovlw\t0\n\tsubwfb\ttablat,f\n"
               "\tbtfss\tstatus,0\n\tgoto\t" +
                   ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
 

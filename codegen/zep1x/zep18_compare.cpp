@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "cg_emit.h"
 #include "cg_settings.h"
@@ -58,6 +59,24 @@ bool reentrantFunction()
 bool lineIndented()
 {
     return emit_fill() == 1 && emit_buffer()[0] == '\t';
+}
+
+// The read of an operand's last byte through a pointer or the table
+// pointer leaves the pointer where it is: the assembler keeps what TBLPTRH
+// and the FSRs hold from one access to the next, and a step past the end of
+// an object at the top of its page would carry into the high byte. The
+// text lasts until the next call.
+const char *lastRead(const char *text, bool last)
+{
+    static std::string s;
+    s = text;
+    if (last) {
+        if (size_t at = s.find("tblrd *+"); at != std::string::npos)
+            s.erase(at + 7, 1);
+        else if (size_t at = s.find("postinc~G"); at != std::string::npos)
+            s.replace(at, 7, "indf");
+    }
+    return s.c_str();
 }
 
 // Formats one piece of template text and expands it for the node. An
@@ -337,11 +356,11 @@ void genEqCompare(trees_node_t *node, uint32_t n, uint32_t formL, uint32_t formR
                 expandf(node, EQ_FRAME_FRAME[2]);
             } else {
                 expandf(node, EQ_FRAME_LOAD_LEFT, i);
-                expandf(node, EQ_FRAME_XOR_RIGHT[formR], i, bytes);
+                expandf(node, lastRead(EQ_FRAME_XOR_RIGHT[formR], i == bytes - 1), i, bytes);
             }
         } else {
-            expandf(node, EQ_LOAD_RIGHT[formR], i, bytes);
-            expandf(node, EQ_XOR_LEFT[formL], i, bytes);
+            expandf(node, lastRead(EQ_LOAD_RIGHT[formR], i == bytes - 1), i, bytes);
+            expandf(node, lastRead(EQ_XOR_LEFT[formL], i == bytes - 1), i, bytes);
         }
         if (i + 1 < bytes)
             expandf(node, BNZ, k);
@@ -423,22 +442,22 @@ void genEqConstCompare(trees_node_t *node)
         if (ci == 1 || ci == 0xFF) {
             const char *m = ci == 1 ? "decf" : "incf";
             if (form == ACCESS_FRAME)
-                expandf(node, EQC_STEP[form], c, i, m, c);
+                expandf(node, lastRead(EQC_STEP[form], i == bytes - 1), c, i, m, c);
             else
-                expandf(node, EQC_STEP[form], m, c);
+                expandf(node, lastRead(EQC_STEP[form], i == bytes - 1), m, c);
         } else if (ci) {
             if (form == ACCESS_FRAME) {
-                expandf(node, EQC_XOR[form], c, i, c, c);
+                expandf(node, lastRead(EQC_XOR[form], i == bytes - 1), c, i, c, c);
                 expandf(node, EQC_FRAME_XOR, ci, c, c, c);
             } else {
-                expandf(node, EQC_XOR[form], ci, c);
+                expandf(node, lastRead(EQC_XOR[form], i == bytes - 1), ci, c);
             }
         } else {
             const char *const *texts = i == 0 || newTest ? EQC_ZERO_FIRST : EQC_ZERO_NEXT;
             if (form == ACCESS_FRAME)
-                expandf(node, texts[form], c, i, c);
+                expandf(node, lastRead(texts[form], i == bytes - 1), c, i, c);
             else
-                expandf(node, texts[form], c);
+                expandf(node, lastRead(texts[form], i == bytes - 1), c);
         }
     }
     if (floatRule && byteOf(v, n - 1) == 0)
@@ -475,7 +494,7 @@ void genEqAddrCompare(trees_node_t *node)
             expandf(node, EQA_POINTER, i, bytes, C, M);
             break;
         case ACCESS_PROGRAM:
-            expandf(node, EQA_PROGRAM, i, bytes, C);
+            expandf(node, lastRead(EQA_PROGRAM, i == bytes - 1), i, bytes, C);
             break;
         case ACCESS_DIRECT:
             expandf(node, EQA_DIRECT, i, bytes, C, M, i, bytes, M, M);
@@ -539,7 +558,7 @@ void genRelConstCompare(trees_node_t *node, uint32_t n, uint32_t form)
         }
         for (int i = 0; i < bytes; i++) {
             const unsigned ci = byteOf(raw, static_cast<uint32_t>(i));
-            expandf(node, RELC_PROG_READ);
+            expandf(node, lastRead(RELC_PROG_READ, i == bytes - 1));
             if (s && i == bytes - 1)
                 expandf(node, RELC_PROG_SIGNED_TOP, ci);
             else
@@ -628,22 +647,22 @@ void genRelCompare(trees_node_t *node, uint32_t n, uint32_t formL, uint32_t form
             if (formL == ACCESS_DIRECT || formL == ACCESS_FRAME)
                 expandf(node, REL_SIGNED_LEFT[formL], i, bytes);
             else
-                expandf(node, REL_SIGNED_LEFT[formL]);
+                expandf(node, lastRead(REL_SIGNED_LEFT[formL], true));
             if (formR == ACCESS_DIRECT)
                 expandf(node, REL_SIGNED_RIGHT[formR], i, bytes, b);
             else if (formR == ACCESS_FRAME)
                 expandf(node, REL_SIGNED_RIGHT[formR], i, b);
             else
-                expandf(node, REL_SIGNED_RIGHT[formR], b);
+                expandf(node, lastRead(REL_SIGNED_RIGHT[formR], true), b);
             continue;
         }
         if (formL == ACCESS_FRAME)
             expandf(node, REL_FRAME_COPY, i);
-        expandf(node, REL_LOAD_RIGHT[formR], i, bytes);
+        expandf(node, lastRead(REL_LOAD_RIGHT[formR], i == bytes - 1), i, bytes);
         if (formL == ACCESS_DIRECT)
             expandf(node, REL_SUB_LEFT[formL], b, i, bytes);
         else
-            expandf(node, REL_SUB_LEFT[formL], b);
+            expandf(node, lastRead(REL_SUB_LEFT[formL], i == bytes - 1), b);
     }
     endRelational(node);
 }

@@ -561,6 +561,179 @@ std::string zsim_genProgram(uint32_t seed, const std::string &prefix)
     return g.out;
 }
 
+namespace {
+
+// Pieces of the reload programs: loads of TBLPTRH and of FSR0 from a
+// register and a constant, often of the value already there, and the reads
+// and changes between them that keep or spoil it. The pointer register
+// holds 20h to 23h, so that FSR0 stays on plain RAM away from the counters.
+void table_load(gen_t *g, unsigned k)
+{
+    line(g, "movlw\tlow (%sT+%u)", g->prefix.c_str(), k);
+    line(g, "movwf\t0xFF6,c");
+    line(g, "movlw\thigh (%sT+%u)", g->prefix.c_str(), k);
+    line(g, "movwf\t0xFF7,c");
+    // addresses move with the code: none stays in W
+    line(g, "movlw\t%u", pick(g, 256));
+}
+
+void fsr_load(gen_t *g, unsigned reg, unsigned k)
+{
+    switch (pick(g, 3)) {
+    case 0:
+        line(g, "movlw\t%u", k);
+        line(g, "addwf\t0x%X,w,c", reg);
+        break;
+    case 1:
+        if (k == 0 && pick(g, 2)) {
+            line(g, "movff\t0x%X,0xFE9", reg);
+            line(g, "clrf\t0xFEA,c");
+            return;
+        }
+        if (k == 0)
+            line(g, "movf\t0x%X,w,c", reg);
+        else
+            line(g, "%s\t0x%X,w,c", k == 1 ? "incf" : "decf", reg);
+        break;
+    default:
+        line(g, "movlw\t%u", k);
+        line(g, "addwf\t0x%X,w,c", reg);
+        line(g, "movwf\t0xFE9,c");
+        line(g, "clrf\t0xFEA,c");
+        return;
+    }
+    line(g, "movwf\t0xFE9,c");
+    line(g, "clrf\t0xFEA,c");
+}
+
+// The pointer register back on 20h to 23h after something may have changed it.
+void keep_range(gen_t *g, unsigned reg)
+{
+    line(g, "movlw\t3");
+    line(g, "andwf\t0x%X,f,c", reg);
+    line(g, "bsf\t0x%X,5,c", reg);
+}
+
+void reload_item(gen_t *g, unsigned reg, unsigned depth)
+{
+    static const char *const via[] = {"0xFEF", "0xFEE", "0xFED", "0xFEC"};
+    switch (pick(g, 9)) {
+    case 0: table_load(g, pick(g, 4)); return;
+    case 1: // the high byte again, maybe of the same address
+        line(g, "movlw\thigh (%sT+%u)", g->prefix.c_str(), pick(g, 4));
+        line(g, "movwf\t0xFF7,c");
+        line(g, "movlw\t%u", pick(g, 256));
+        return;
+    case 2:
+        line(g, "tblrd\t%s", pick(g, 3) ? "*" : "*+");
+        line(g, "movf\t0xFF5,w,c");
+        line(g, "addwf\t0x%X,f,c", data_reg(g));
+        return;
+    case 3: fsr_load(g, reg, pick(g, 2) ? pick(g, 3) : 255); return;
+    case 4: // a read through FSR0, maybe moving it
+        if (pick(g, 4) == 0) {
+            line(g, "movlw\t%u", pick(g, 3));
+            line(g, "movf\t0xFEB,w,c");
+        } else {
+            line(g, "movf\t%s,w,c", via[pick(g, 4)]);
+        }
+        line(g, "addwf\t0x%X,f,c", data_reg(g));
+        return;
+    case 5: // the pointer register or the pointed-to byte changed
+        if (pick(g, 2)) {
+            line(g, "%s\t0x%X,f,c", pick(g, 2) ? "incf" : "decf", reg);
+        } else {
+            fsr_load(g, reg, pick(g, 3));
+            line(g, "incf\t%s,f,c", via[pick(g, 2)]);
+        }
+        keep_range(g, reg);
+        return;
+    case 6: { // a join: both ways, or the way around a load
+        const std::string l = new_label(g);
+        line(g, "%s\t0x%X,%u,c", pick(g, 2) ? "btfsc" : "btfss", data_reg(g), pick(g, 8));
+        line(g, "%s\t%s", pick(g, 2) ? "bra" : "goto", l.c_str());
+        if (pick(g, 2))
+            fsr_load(g, reg, pick(g, 3));
+        else
+            table_load(g, pick(g, 4));
+        put_label(g, l);
+        return;
+    }
+    case 7: { // a counted loop of loads and reads
+        if (depth >= MAX_DEPTH) {
+            line(g, "nop");
+            return;
+        }
+        const unsigned counter = COUNTER + depth;
+        const std::string l = new_label(g);
+        line(g, "movlw\t%u", 1 + pick(g, 3));
+        line(g, "movwf\t0x%X,c", counter);
+        put_label(g, l);
+        for (unsigned n = 1 + pick(g, 4); n; n--)
+            reload_item(g, reg, depth + 1);
+        line(g, "decfsz\t0x%X,f,c", counter);
+        line(g, "bra\t%s", l.c_str());
+        return;
+    }
+    default:
+        if (pick(g, 3) == 0 && g->subs) {
+            line(g, "call\t%sS0", g->prefix.c_str());
+        } else {
+            simple(g);
+            keep_range(g, reg);
+        }
+        return;
+    }
+}
+
+} // namespace
+
+std::string zsim_genReloads(uint32_t seed, const std::string &prefix)
+{
+    gen_t g = {seed ^ 0x5EEDF5A0u, "", 0, 0, {false}, prefix};
+    g.subs = pick(&g, 2);
+    const unsigned reg = REGS[1 + pick(&g, DATA_COUNT - 1)];
+    g.out = "\tglobal\t" + prefix + "start\n" + prefix + "start:\n";
+    for (unsigned r : REGS) {
+        line(&g, "movlw\t%u", r == reg ? 0x20 + pick(&g, 4) : pick(&g, 256));
+        line(&g, "movwf\t0x%X,c", r);
+    }
+    line(&g, "clrf\t0xFF8,c");
+    table_load(&g, pick(&g, 4));
+    fsr_load(&g, reg, pick(&g, 3));
+    for (unsigned n = 6 + pick(&g, 12); n; n--)
+        reload_item(&g, reg, 0);
+    // the pointers are part of the result: FSR0 itself, and the byte at the
+    // table pointer (its address moves with the code)
+    line(&g, "movff\t0xFE9,0x7A");
+    line(&g, "movff\t0xFEA,0x7B");
+    line(&g, "tblrd\t*");
+    line(&g, "movff\t0xFF5,0x7C");
+    line(&g, "sleep");
+    line(&g, "movwf\t0x7E,c");
+    line(&g, "movff\t0xFD8,0x7F");
+    line(&g, "sleep");
+    if (g.subs) {
+        // a subroutine that moves both pointers
+        g.out += prefix + "S0:\n";
+        line(&g, "incf\t0xFF7,f,c");
+        line(&g, "decf\t0xFF7,f,c");
+        line(&g, "movf\t0xFEE,w,c");
+        // flags of the RAM byte, not of the table's address
+        line(&g, "addlw\t0");
+        line(&g, "return");
+    }
+    // on a page of its own, so that the high byte of every address the
+    // reads reach is the same wherever the code puts the table; longer than
+    // the steps of the reads in the loops can reach
+    line(&g, "align\t256");
+    g.out += prefix + "T:\n";
+    for (unsigned row = 0; row < 12; row++)
+        line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
+             pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    return g.out;
+}
+
 // Programs for the inliner: the subroutines of zsim_genProgram in psects
 // of their own, every one ending in an "__end_of" label, some with the
 // inline flag (and the small others candidates of -auto_inline). The main

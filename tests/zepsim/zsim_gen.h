@@ -21,3 +21,8 @@ std::string zsim_genInlineProgram(uint32_t seed, const std::string &prefix, std:
 // in several places of the main line and the subroutines. Same contract as
 // above; always with a prefix.
 std::string zsim_genRepeats(uint32_t seed, const std::string &prefix);
+// Programs of pointer reloads: TBLPTRH and FSR0 loaded again with what
+// they may already hold, with reads, joins, loops, a call and changes of
+// the pointer register between. Always with a prefix; the pointers are
+// stored to RAM before the sleep.
+std::string zsim_genReloads(uint32_t seed, const std::string &prefix);

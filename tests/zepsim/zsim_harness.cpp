@@ -293,7 +293,11 @@ std::vector<std::string> zsim_differences(const std::string &dir, const std::vec
         if (!base.built)
             d = variants[0].what + ": " + base.messages;
         else if (must_sleep && base.stop != ZSIM_SLEEP)
-            d = variants[0].what + " ended by " + zsim_stopName(base.stop);
+        {
+            char at[48];
+            snprintf(at, sizeof at, " at 0x%X (word 0x%04X)", base.pc, base.fault_word);
+            d = variants[0].what + " ended by " + zsim_stopName(base.stop) + at;
+        }
         for (size_t i = 1; i < variants.size() && d.empty(); i++) {
             const zsim_result_t r = zsim_runLinked(dir + "/" + variants[i].name + ".lnk", opts);
             if (std::string why = zsim_compare(base, r); !why.empty())

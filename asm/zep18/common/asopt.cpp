@@ -207,6 +207,7 @@ void facts(as_node_t *n)
 {
     const bool sk = pp.skip;
     const as_operand_t *o1 = &n->n_op1;
+    ptr_facts(n, sk);
     pp.skip = false;
     switch (n->op_type) {
     case TK_BITOP:
@@ -1203,13 +1204,28 @@ void opt_walkRoots()
 void opt_peephole(as_symbol_t *psect)
 {
     forget_all();
+    ptr_reset(psect);
     pp.skip = false;
     for (as_node_t *n = first_of(psect), *resume; !is_end(n); n = resume) {
         resume = n->n_next;
         if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM))
             continue;
         if (n->op_type == TK_NAME || n->op_type == TK_INTEGER) {
+            if (n->op_type == TK_NAME)
+                ptr_label(n);
+            else
+                ptr_forget();
             forget_all();
+            continue;
+        }
+        as_node_t *first = nullptr;
+        if (opt_state.enabled && !opt_isProtected(n) && !pp.skip && opt_isInstruction(n) &&
+            ptr_rules(n, &first, &resume)) {
+            opt_state.changed = true;
+            for (as_node_t *x = first; x && x != resume; x = x->n_next)
+                if (x->op_type && opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM))
+                    facts(x);
+            ptr_settle();
             continue;
         }
         as_node_t *survivor = nullptr;

@@ -57,3 +57,17 @@ void opt_run(std::vector<as_symbol_t *> code_psects,
              void (*before_final)(std::vector<as_symbol_t *> &code) = nullptr);
 
 void opt_reset();
+
+// The pointer facts of the peephole walk (TBLPTRH and the FSRs): worked
+// out for the psect's labels at the start of a pass, carried into a label
+// when every way in agrees,
+// updated by each instruction before its W facts are, and the rules that
+// drop or shorten a reload. ptr_rules gives the first node left of what it
+// rewrote (null when nothing) and the node after it; ptr_settle, after the
+// facts of those nodes, records what the rewritten reload stands for.
+void ptr_reset(as_symbol_t *psect);
+void ptr_forget();
+void ptr_label(const as_node_t *label);
+void ptr_facts(as_node_t *n, bool skipped);
+bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after);
+void ptr_settle();

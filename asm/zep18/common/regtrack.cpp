@@ -429,14 +429,48 @@ void reg_setW(const as_operand_t *op, bool clear)
 
 namespace {
 
+// The value of an address operand without a "^ 0" or "& 0xFF" around it,
+// which keep its low byte.
+const as_value_t *address_of(const as_value_t *v)
+{
+    for (;;) {
+        int64_t k;
+        if (v->v_rtype == OBJ_CMPLX_XOR && v->v_left && v->v_right && opt_plain(v->v_right, &k) && k == 0) {
+            v = v->v_left;
+            continue;
+        }
+        const as_value_t *s = strip_low(v);
+        if (s == v)
+            return v;
+        v = s;
+    }
+}
+
+// A name defined in a psect of this module: the psect and the offset in it.
+bool psect_place(const as_value_t *v, const as_symbol_t **psect, int64_t *offset)
+{
+    if (v->v_rtype != OBJ_CMPLX_NAME || !v->v_sym || (v->v_sym->s_flags & (AS_SYM_UNDEF | AS_SYM_EXTERN)))
+        return false;
+    const as_value_t &d = v->v_sym->s_value;
+    if (d.v_rtype != OBJ_CMPLX_PSECT || !d.v_sym || d.v_left || d.v_right)
+        return false;
+    *psect = d.v_sym;
+    *offset = d.v_offs + v->v_offs;
+    return true;
+}
+
 // Two file operands that can never name the same register: different low
-// address bytes (every addressing form keeps them), or two different
-// symbols.
+// address bytes (every addressing form keeps them), two names at different
+// low bytes of one psect, or two different symbols.
 bool distinct(const as_operand_t *a, const as_operand_t *b)
 {
     int64_t x, y;
     if (opt_plain(&a->o_value, &x) && opt_plain(&b->o_value, &y))
         return (x & 0xFF) != (y & 0xFF);
+    const as_value_t *p = address_of(&a->o_value), *q = address_of(&b->o_value);
+    const as_symbol_t *ps, *qs;
+    if (psect_place(p, &ps, &x) && psect_place(q, &qs, &y) && ps == qs)
+        return ((x - y) & 0xFF) != 0;
     const as_value_t &u = a->o_value, &v = b->o_value;
     return u.v_rtype == OBJ_CMPLX_NAME && v.v_rtype == OBJ_CMPLX_NAME && u.v_sym && v.v_sym && u.v_sym != v.v_sym &&
            u.v_offs == 0 && v.v_offs == 0;

@@ -220,6 +220,32 @@ TEST_F(ZsimDiff, SeededRandomPrograms)
     RecordProperty("seeds", static_cast<int>(done));
 }
 
+// Reloads of TBLPTRH and FSR0 that -O drops or shortens, with what may
+// spoil them between.
+TEST_F(ZsimDiff, PointerReloads)
+{
+    const unsigned count = env_number("ZSIM_SEEDS", 200), base = env_number("ZSIM_SEED_BASE", 1);
+    const auto start = std::chrono::steady_clock::now();
+    unsigned failed = 0;
+    for (unsigned first = base; first < base + count && failed < 3; first += BATCH) {
+        if (std::chrono::steady_clock::now() - start > TIME_BOX)
+            break;
+        std::string text = "\tpsect\ttext\n";
+        std::vector<entry_t> entries;
+        for (unsigned seed = first; seed < first + BATCH && seed < base + count; seed++) {
+            const std::string prefix = "Q" + std::to_string(seed) + "_";
+            text += zsim_genReloads(seed, prefix);
+            entries.push_back({prefix + "start", seed});
+        }
+        const std::vector<std::string> d = differences(text, entries, true);
+        for (size_t i = 0; i < d.size(); i++) {
+            const unsigned seed = first + static_cast<unsigned>(i);
+            EXPECT_EQ(d[i], "") << "seed " << seed << ":\n" << zsim_genReloads(seed, "Q");
+            failed += !d[i].empty();
+        }
+    }
+}
+
 // Seeds outside the default range that -O once changed: a banked store
 // folded into a movff (main generator 11729), N taken as dead at a return
 // (the others).

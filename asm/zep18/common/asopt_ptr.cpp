@@ -1,0 +1,573 @@
+// What the peephole walk knows of the pointer registers: the value last
+// loaded into TBLPTRH, and for each FSR the register and constant its low
+// byte was computed from (high byte cleared), with the post-increments
+// since. A reload of a known value goes, or becomes an adjustment of the
+// low byte. Facts cross a label only when every way in (the fall-through
+// and jumps of this psect) brings them; the facts at the jumps come from
+// rounds of the walk until they settle, so that loops keep them too.
+#include <cstdlib>
+#include <unordered_map>
+
+#include "asexpr.h"
+#include "asnode.h"
+#include "asopt.h"
+#include "assfr.h"
+#include "astokens.h"
+#include "regtrack.h"
+
+namespace {
+
+struct fsr_fact_t {
+    bool known;
+    as_operand_t src; // plain access-bank RAM
+    int64_t k;        // added to src, modulo 256
+    int d;            // post-increments since the load, the high byte then clear
+};
+
+struct ptr_facts_t {
+    bool th_known;
+    as_value_t th;
+    fsr_fact_t fsr[3];
+};
+
+ptr_facts_t cur;
+// The load a shortened reload still stands for, set after its nodes' facts.
+bool pending;
+unsigned pending_fsr;
+as_operand_t pending_src;
+int64_t pending_k;
+// The facts at each jump this walk passed, by node number.
+std::unordered_map<uint32_t, ptr_facts_t> at_jump;
+
+constexpr int MAX_STEPS = 8;
+
+bool is_file(const as_operand_t *op)
+{
+    return (op->o_kind & 0xFF) == AS_OPND_FILE;
+}
+
+int kind_of(const as_operand_t *op)
+{
+    return is_file(op) ? sfr_kind(op) : 0;
+}
+
+const int FSR_L[3] = {SFR_FSR0L, SFR_FSR1L, SFR_FSR2L};
+const int FSR_H[3] = {SFR_FSR0H, SFR_FSR1H, SFR_FSR2H};
+
+void forget_all()
+{
+    cur = ptr_facts_t{};
+}
+
+bool same_value(const as_value_t &a, const as_value_t &b)
+{
+    as_value_t x = a, y = b;
+    return expr_equal(&x, &y);
+}
+
+bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
+{
+    return a.known == b.known &&
+           (!a.known || (a.k == b.k && a.d == b.d && opt_operandsEqual(&a.src, &b.src, true)));
+}
+
+// What both of two sets of facts say.
+void meet(ptr_facts_t *into, const ptr_facts_t &other)
+{
+    if (into->th_known && !(other.th_known && same_value(into->th, other.th)))
+        into->th_known = false;
+    for (unsigned i = 0; i < 3; i++)
+        if (into->fsr[i].known && !same_fsr(into->fsr[i], other.fsr[i]))
+            into->fsr[i].known = false;
+}
+
+// The file register an instruction writes, or null; *unknown when its
+// effects are not modelled here.
+const as_operand_t *written(const as_node_t *n, bool *unknown)
+{
+    *unknown = false;
+    switch (n->op_type) {
+    case TK_BITOP: case TK_MOVWF:
+        return &n->n_op1;
+    case TK_CLRF: case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_SKIPF: case TK_SUBWF: case TK_LOGWF:
+    case TK_INCDEC: case TK_ADDWF:
+        return n->n_dest == TK_w ? nullptr : &n->n_op1;
+    case TK_MOVFF: case TK_MOVFFL:
+        return &n->n_op2;
+    case TK_BTFSX: case TK_CPFS: case TK_MOVLW: case TK_LITOP: case TK_MOVLB: case TK_GOTO: case TK_BRA:
+    case TK_BCOND: case TK_RETURN: case TK_RETLW: case TK_MULWF: case TK_TBL: case TK_TBLX: case TK_NOOPND:
+        return nullptr;
+    default:
+        *unknown = true;
+        return nullptr;
+    }
+}
+
+// The step an operand moves FSR i by when the instruction reads or writes it.
+int step_of(const as_operand_t *op, unsigned i)
+{
+    if (!is_file(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1))
+        return 0;
+    if (sfr_isPostinc(op) || sfr_isPreinc(op))
+        return 1;
+    return sfr_isPostdec(op) ? -1 : 0;
+}
+
+// A register the low byte of an FSR may be computed from: RAM through the
+// access bank, or a movff's full address.
+bool plain_source(const as_operand_t *op, bool full_address)
+{
+    return is_file(op) && !(op->o_flags & AS_OPND_INDEXED) && !opt_opIndirect(op) && !reg_mayBeSfr(op) &&
+           !sfr_isSfr(op) && (full_address ? op->o_access == 0 : reg_isAccess(nullptr, op));
+}
+
+as_node_t *next_of(as_node_t *n)
+{
+    as_node_t *x = n->n_next;
+    while (x && x->op_type && ((x->n_flags & AS_NODE_NOASM) || x->op_type == TK_LINE || x->op_type == TK_CALLSTACK))
+        x = x->n_next;
+    return x && x->op_type && opt_isInstruction(x) && !opt_isProtected(x) ? x : nullptr;
+}
+
+as_node_t *prev_of(as_node_t *n)
+{
+    as_node_t *x = n->n_prev;
+    while (x && x->op_type && ((x->n_flags & AS_NODE_NOASM) || x->op_type == TK_LINE || x->op_type == TK_CALLSTACK))
+        x = x->n_prev;
+    return x && x->op_type && opt_isInstruction(x) && !opt_isProtected(x) ? x : nullptr;
+}
+
+bool is_clrf(const as_node_t *n, int kind)
+{
+    return n && n->op_type == TK_CLRF && n->n_subop == 0x6A00 && kind_of(&n->n_op1) == kind &&
+           !opt_isVolatile(n);
+}
+
+// An FSR load from its first node: "movlw K; addwf S,w; movwf FSRnL;
+// clrf FSRnH", or "movf S,w; movwf FSRnL; clrf FSRnH" (also with incf or
+// decf S,w), or "movff S,FSRnL; clrf FSRnH". The nodes in order, the last
+// the clrf.
+struct load_t {
+    unsigned fsr;
+    as_operand_t src;
+    int64_t k;
+    as_node_t *node[4];
+    unsigned count;
+    bool sets_w; // leaves S+K in W
+};
+
+bool load_at(as_node_t *n, load_t *ld)
+{
+    as_node_t *a = n, *b = next_of(n);
+    ld->k = 0;
+    ld->count = 0;
+    if (a->op_type == TK_MOVLW && b && b->op_type == TK_ADDWF && b->n_subop == 0x2400 && b->n_dest == TK_w) {
+        int64_t k;
+        if (!opt_plain(&a->n_op1.o_value, &k))
+            return false;
+        ld->k = k & 0xFF;
+        ld->src = b->n_op1;
+        ld->node[ld->count++] = a;
+        a = b;
+        b = next_of(b);
+    }
+    if (a->op_type == TK_MOVFF) {
+        if (ld->count || opt_isVolatile(a))
+            return false;
+        const int k = kind_of(&a->n_op2);
+        unsigned i = 0;
+        while (i < 3 && FSR_L[i] != k)
+            i++;
+        if (i == 3 || !is_clrf(b, FSR_H[i]))
+            return false;
+        ld->fsr = i;
+        ld->src = a->n_op1;
+        ld->node[0] = a;
+        ld->node[1] = b;
+        ld->count = 2;
+        ld->sets_w = false;
+        return plain_source(&ld->src, true);
+    }
+    if (!ld->count) {
+        // movf S,w, or incf or decf S,w
+        const bool step = a->op_type == TK_INCDEC && (a->n_subop == 0x2800 || a->n_subop == 0x0400);
+        if ((a->op_type != TK_MOVF && !step) || a->n_dest != TK_w)
+            return false;
+        ld->src = a->n_op1;
+        ld->k = !step ? 0 : a->n_subop == 0x2800 ? 1 : 0xFF;
+    }
+    if (opt_isVolatile(a) || !b || b->op_type != TK_MOVWF || opt_isVolatile(b))
+        return false;
+    ld->node[ld->count++] = a;
+    const int k = kind_of(&b->n_op1);
+    unsigned i = 0;
+    while (i < 3 && FSR_L[i] != k)
+        i++;
+    as_node_t *c = next_of(b);
+    if (i == 3 || !is_clrf(c, FSR_H[i]))
+        return false;
+    ld->fsr = i;
+    ld->node[ld->count++] = b;
+    ld->node[ld->count++] = c;
+    ld->sets_w = true;
+    return plain_source(&ld->src, false);
+}
+
+// The load that ends at the clrf n, found from its end.
+bool load_ending(as_node_t *n, load_t *ld)
+{
+    as_node_t *p = n;
+    for (unsigned back = 0; back < 3 && (p = prev_of(p)); back++)
+        if (load_at(p, ld) && ld->node[ld->count - 1] == n)
+            return !opt_afterSkip(p);
+    return false;
+}
+
+// Whether the flags a shortened reload leaves differently are dead after
+// its last node. The reload leaves Z set by its clrf, and the flags of its
+// add or load before; the step leaves Z set too when it keeps the clrf.
+bool flags_dead(const load_t &ld, unsigned adjust, bool clear_high)
+{
+    const as_node_t *first = ld.node[0], *last = ld.node[ld.count - 1];
+    // what the reload's add or load wrote besides its clrf
+    const bool all = first->op_type == TK_MOVLW || first->op_type == TK_INCDEC;
+    const bool zn = all || first->op_type == TK_MOVF;
+    for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z}) {
+        bool differs;
+        if (r == REG_Z)
+            differs = !clear_high;
+        else if (r == REG_N)
+            differs = zn || adjust;
+        else
+            differs = all || adjust;
+        if (differs && reg_liveAfter(r, last))
+            return false;
+    }
+    return true;
+}
+
+void to_literal(as_node_t *n, int64_t k)
+{
+    n->op_type = TK_MOVLW;
+    n->n_subop = 0x0E00;
+    n->n_dest = 0;
+    n->n_access = 0;
+    n->n_op1 = as_operand_t{};
+    n->n_op1.o_kind = AS_OPND_LITERAL;
+    n->n_op1.o_value = expr_const(k);
+    n->n_op2 = as_operand_t{};
+}
+
+void to_file_op(as_node_t *n, uint32_t type, uint16_t subop, const as_operand_t &reg, uint16_t access)
+{
+    n->op_type = type;
+    n->n_subop = subop;
+    n->n_dest = TK_f;
+    n->n_access = access;
+    n->n_op1 = reg;
+    n->n_op1.o_access = access;
+    n->n_op2 = as_operand_t{};
+}
+
+// The FSR reload at n replaced by a step of its low byte from what the
+// register holds. *first is the first node left of it, *after the node
+// after it.
+bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    load_t ld;
+    if (!load_at(n, &ld) || opt_afterSkip(n))
+        return false;
+    const fsr_fact_t &f = cur.fsr[ld.fsr];
+    if (!f.known || !opt_operandsEqual(&f.src, &ld.src, true))
+        return false;
+    const int64_t delta = (ld.k - f.k - f.d) & 0xFF;
+    const bool clear_high = f.d != 0;
+    const unsigned adjust = delta == 0 ? 0 : (delta == 1 || delta == 0xFF) ? 1 : 2;
+    const unsigned count = adjust + (clear_high ? 1 : 0);
+    const unsigned old_bytes = ld.count == 2 ? 6 : 2 * ld.count;
+    if (count > ld.count || 2 * count >= old_bytes)
+        return false;
+    as_node_t *last = ld.node[ld.count - 1];
+    if ((ld.sets_w || adjust == 2) && reg_liveAfter(REG_W, last))
+        return false;
+    if (!flags_dead(ld, adjust, clear_high))
+        return false;
+    // the store to the low byte names the register for the step; the clrf
+    // of the high byte stays last when it is needed
+    const as_node_t *store = ld.node[ld.count - 2];
+    const as_operand_t low = store->op_type == TK_MOVFF ? store->n_op2 : store->n_op1;
+    *after = last->n_next;
+    as_node_t *use[3];
+    unsigned used = 0;
+    if (adjust == 2) {
+        to_literal(ld.node[0], delta);
+        to_file_op(ld.node[1], TK_ADDWF, 0x2400, low, TK_c);
+        use[used++] = ld.node[0];
+        use[used++] = ld.node[1];
+    } else if (adjust == 1) {
+        to_file_op(ld.node[0], TK_INCDEC, delta == 1 ? 0x2800 : 0x0400, low, TK_c);
+        use[used++] = ld.node[0];
+    }
+    if (clear_high)
+        use[used++] = last;
+    for (unsigned i = 0; i < ld.count; i++) {
+        bool keep = false;
+        for (unsigned j = 0; j < used; j++)
+            keep |= use[j] == ld.node[i];
+        if (!keep)
+            opt_delete(ld.node[i]);
+    }
+    *first = used ? use[0] : nullptr;
+    pending = true;
+    pending_fsr = ld.fsr;
+    pending_src = ld.src;
+    pending_k = ld.k;
+    return true;
+}
+
+// The facts at each jump of the walk, by node number (numbers are not
+// reused, so a node made after a deletion never finds stale facts). While
+// the analysis runs, the facts of its previous round: a jump not in it yet
+// is taken to agree with anything.
+std::unordered_map<uint32_t, ptr_facts_t> settled;
+bool analysing, first_round;
+
+bool same_facts(const ptr_facts_t &a, const ptr_facts_t &b)
+{
+    if (a.th_known != b.th_known || (a.th_known && !same_value(a.th, b.th)))
+        return false;
+    for (unsigned i = 0; i < 3; i++)
+        if (!same_fsr(a.fsr[i], b.fsr[i]))
+            return false;
+    return true;
+}
+
+void walk_node(as_node_t *n, bool *skip)
+{
+    if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM))
+        return;
+    if (n->op_type == TK_NAME) {
+        ptr_label(n);
+        return;
+    }
+    if (n->op_type == TK_INTEGER) {
+        forget_all();
+        return;
+    }
+    if (!opt_isInstruction(n))
+        return;
+    ptr_facts(n, *skip);
+    *skip = opt_isSkip(n);
+}
+
+bool is_psect_end(const as_node_t *n)
+{
+    return !n || (n->op_type == 0 && !n->n_next);
+}
+
+} // namespace
+
+void ptr_reset(as_symbol_t *psect)
+{
+    forget_all();
+    pending = false;
+    at_jump.clear();
+    settled.clear();
+    // rounds of the walk until the facts at the jumps stay the same: the
+    // first takes every jump not yet seen to agree, later ones only lose
+    // facts, so that what is left holds on every path
+    analysing = true;
+    bool stable = false;
+    for (unsigned round = 0; round < 6 && !stable; round++) {
+        first_round = round == 0;
+        forget_all();
+        at_jump.clear();
+        bool skip = false;
+        for (as_node_t *n = psect->s_psect.p_list->pl_head.n_next; !is_psect_end(n); n = n->n_next)
+            walk_node(n, &skip);
+        stable = !first_round && at_jump.size() == settled.size();
+        for (const auto &[id, f] : at_jump) {
+            auto it = settled.find(id);
+            stable = stable && it != settled.end() && same_facts(it->second, f);
+        }
+        settled.swap(at_jump);
+    }
+    analysing = false;
+    if (!stable)
+        settled.clear();
+    forget_all();
+    at_jump.clear();
+}
+
+void ptr_forget()
+{
+    forget_all();
+}
+
+void ptr_label(const as_node_t *label)
+{
+    // the way in by falling through, unless an unconditional transfer ends
+    // the code before
+    const as_node_t *x = label->n_prev;
+    while (x && x->op_type && ((x->n_flags & AS_NODE_NOASM) || x->op_type == TK_LINE || x->op_type == TK_CALLSTACK))
+        x = x->n_prev;
+    bool falls_in = true;
+    if (!x || !x->op_type) {
+        forget_all();
+        return;
+    }
+    if (x->op_type != TK_NAME) {
+        if (!opt_isInstruction(x)) {
+            forget_all();
+            return;
+        }
+        const bool transfer = x->op_type == TK_GOTO || x->op_type == TK_BRA || x->op_type == TK_RETURN ||
+                              x->op_type == TK_RETLW;
+        falls_in = !transfer || opt_afterSkip(const_cast<as_node_t *>(x));
+    }
+    const as_symbol_t *s = label->n_sym;
+    const std::vector<as_node_t *> *refs = node_refs(label);
+    if (!s || (s->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED))) {
+        forget_all();
+        return;
+    }
+    ptr_facts_t in = cur;
+    bool any = falls_in;
+    if (refs)
+        for (const as_node_t *r : *refs) {
+            if (r->op_type != TK_GOTO && r->op_type != TK_BRA && r->op_type != TK_BCOND) {
+                forget_all();
+                return;
+            }
+            // this walk's facts at a jump it passed, else the analysis's
+            const ptr_facts_t *f = nullptr;
+            if (auto it = at_jump.find(r->n_id); it != at_jump.end() && !analysing)
+                f = &it->second;
+            else if (auto jt = settled.find(r->n_id); jt != settled.end())
+                f = &jt->second;
+            else if (analysing && first_round)
+                continue;
+            if (!f) {
+                forget_all();
+                return;
+            }
+            if (any)
+                meet(&in, *f);
+            else
+                in = *f;
+            any = true;
+        }
+    if (!any)
+        forget_all();
+    else
+        cur = in;
+}
+
+void ptr_facts(as_node_t *n, bool skipped)
+{
+    if (!opt_isInstruction(n))
+        return;
+    switch (n->op_type) {
+    case TK_GOTO: case TK_BRA: case TK_BCOND:
+        at_jump[n->n_id] = cur;
+        return;
+    case TK_CALL: case TK_RCALL: case TK_CALLW:
+        forget_all();
+        return;
+    case TK_LFSR: {
+        int64_t f;
+        if (opt_plain(&n->n_op1.o_value, &f) && f >= 0 && f < 3)
+            cur.fsr[f].known = false;
+        else
+            forget_all();
+        return;
+    }
+    case TK_TBL: case TK_TBLX:
+        // any but the plain read and write moves the whole pointer
+        if (n->n_subop & 0x3)
+            cur.th_known = false;
+        return;
+    default:
+        break;
+    }
+    bool unknown;
+    const as_operand_t *w = written(n, &unknown);
+    // an operand that may name an SFR through the bank may move a pointer
+    for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
+        unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+    if (unknown) {
+        forget_all();
+        return;
+    }
+    for (unsigned i = 0; i < 3; i++) {
+        fsr_fact_t &f = cur.fsr[i];
+        const int step = step_of(&n->n_op1, i) + step_of(&n->n_op2, i);
+        if (step && (skipped || std::abs(f.d + step) > MAX_STEPS))
+            f.known = false;
+        else
+            f.d += step;
+    }
+    if (w && is_file(w)) {
+        // through a pointer anything may change, the pointers too
+        if (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)) {
+            forget_all();
+            return;
+        }
+        const int k = sfr_kind(w);
+        if (k == SFR_TBLPTRH) {
+            // the value of a movlw directly before
+            const as_node_t *p = prev_of(n);
+            cur.th_known = !skipped && n->op_type == TK_MOVWF && p && p->op_type == TK_MOVLW &&
+                           !opt_afterSkip(const_cast<as_node_t *>(p));
+            if (cur.th_known)
+                cur.th = p->n_op1.o_value;
+        }
+        for (unsigned i = 0; i < 3; i++) {
+            fsr_fact_t &f = cur.fsr[i];
+            if (k == FSR_L[i] || k == FSR_H[i] || (f.known && !reg_distinct(w, &f.src)))
+                f.known = false;
+        }
+        load_t ld;
+        if (!skipped && n->op_type == TK_CLRF && load_ending(n, &ld)) {
+            fsr_fact_t &f = cur.fsr[ld.fsr];
+            f.known = true;
+            f.src = ld.src;
+            f.k = ld.k;
+            f.d = 0;
+        }
+    }
+}
+
+bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    pending = false;
+    if (n->op_type == TK_MOVLW && cur.th_known && same_value(cur.th, n->n_op1.o_value)) {
+        as_node_t *nx = next_of(n);
+        if (nx && nx->op_type == TK_MOVWF && kind_of(&nx->n_op1) == SFR_TBLPTRH && !opt_isVolatile(nx) &&
+            !opt_afterSkip(n)) {
+            // the load of W stays while W is read later
+            const bool w_dead = !reg_liveAfter(REG_W, nx);
+            *after = nx->n_next;
+            *first = n;
+            opt_delete(nx);
+            if (w_dead) {
+                *first = nullptr;
+                opt_delete(n);
+            }
+            return true;
+        }
+    }
+    return shorten_load(n, first, after);
+}
+
+void ptr_settle()
+{
+    if (!pending)
+        return;
+    pending = false;
+    fsr_fact_t &f = cur.fsr[pending_fsr];
+    f.known = true;
+    f.src = pending_src;
+    f.k = pending_k;
+    f.d = 0;
+}
