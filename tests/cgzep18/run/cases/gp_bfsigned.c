@@ -1,17 +1,17 @@
 /* expect r0=-3 r1=-9 r2=12 r3=-8 r4=-1 r5=-18 r6=-5 r7=31 r8=3 r9=-2 r10=10 r11=-1 r12=-4
-   r13=-14 r14=3 r15=1 r16=12 r17=-6 l0=-9 c0=-3 sum=23238 */
+   r13=-14 r14=3 r15=1 r16=12 r17=-6 r18=1 l0=-9 c0=-3 sum=23238 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Fields of signed types (int is signed, as signed int and signed char
    are) read back with their sign: into int, signed char and long, in
-   arithmetic and shifts, compared with negative values, updated by
-   compound assignments that wrap within the field, converted to float,
-   through a pointer and in a local structure; unsigned fields beside them
-   stay unsigned. */
+   arithmetic and shifts, compared with negative values (a one-bit field
+   with -1), updated by compound assignments that wrap within the field,
+   converted to float, through a pointer and in a local structure;
+   unsigned fields beside them stay unsigned. */
 struct s { signed int a : 3; int b : 5; unsigned int c : 4; signed char d : 4; int e : 1; };
 struct s x;
-volatile int r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15, r16, r17;
+volatile int r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13, r14, r15, r16, r17, r18;
 volatile float fv;
 volatile long l0;
 volatile signed char c0;
@@ -78,6 +78,9 @@ void main(void)
     viaptr(&x);
     if (x.b < 0)
         r15 = 1;
+    r18 = (x.e == -1) + 2 * (x.e != -1) + 4 * (x.e == 0);
+    if (x.e != -1)
+        r18 += 8;
     for (i = -4; i < 4; i++)
         fold(local(i));
 }
