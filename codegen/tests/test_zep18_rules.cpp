@@ -3673,9 +3673,12 @@ TEST_P(RulesTest, StructureCopiesRun)
     for (const Ret &r : {Ret{"_s2", "_s1", "_s1", two}, Ret{"*_ps", "_s1", "_s1", two}, Ret{"_s1", "*_ps", "_s2", one},
                          Ret{"_s1", "_s2", "_s2", one}, Ret{"*_ps1", "_s1", "_s1", three},
                          Ret{"_s2", "*_ps1", "_s0", two}})
+        // The caller copies from the callee's argument area, which here is
+        // where the return puts the value.
         add(std::string(r.to) + " = hs() returning " + r.from,
             [&] {
-                return "\tgoto\tover\n_hs:\n" + rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
+                return "?_hs\tequ\t" + rtHex(at.ret) + "\n\tgoto\tover\n_hs:\n" +
+                       rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
                        "\treturn\nover:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt(r.to), call("_hs", {}, "S7701")));
             },
             r.result, r.want);
