@@ -169,6 +169,8 @@ constexpr uint32_t NODE_CALLINIT = 0x2000000;
 constexpr uint32_t NODE_VAARG = 0x4000000;
 // No code could be generated for the statement: emission passes it by.
 constexpr uint32_t NODE_NOCODE = 0x10000000;
+// A signed bit-field whose read the lowering gave its sign already.
+constexpr uint32_t NODE_SIGNEDREAD = 0x20000000;
 
 // Levels of the pattern annotation.
 constexpr uint32_t TREES_NPATLEVELS = 10;
@@ -242,6 +244,8 @@ bool nodeFromOldP1(trees_node_t *tp);
 uint32_t nodeSize(trees_node_t *tp);
 uint32_t nodePointeeSize(trees_node_t *tp);
 uint64_t nodeValueMask(trees_node_t *tp);
+// A bit-field declared of a signed type (of at most a byte).
+bool nodeSignedField(const trees_node_t *tp);
 uint64_t sizeMask(uint32_t n);
 uint64_t typeMask(sym_type_t *type);
 uint32_t nodeBitNumber(uint64_t v, trees_node_t *tp);

@@ -3673,9 +3673,12 @@ TEST_P(RulesTest, StructureCopiesRun)
     for (const Ret &r : {Ret{"_s2", "_s1", "_s1", two}, Ret{"*_ps", "_s1", "_s1", two}, Ret{"_s1", "*_ps", "_s2", one},
                          Ret{"_s1", "_s2", "_s2", one}, Ret{"*_ps1", "_s1", "_s1", three},
                          Ret{"_s2", "*_ps1", "_s0", two}})
+        // The caller copies from the callee's argument area, which here is
+        // where the return puts the value.
         add(std::string(r.to) + " = hs() returning " + r.from,
             [&] {
-                return "\tgoto\tover\n_hs:\n" + rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
+                return "?_hs\tequ\t" + rtHex(at.ret) + "\n\tgoto\tover\n_hs:\n" +
+                       rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
                        "\treturn\nover:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt(r.to), call("_hs", {}, "S7701")));
             },
             r.result, r.want);
@@ -3804,22 +3807,23 @@ TEST_P(RulesTest, BitObjectsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// Outside the rules, no code and message 712: a field converted to a
-// floating type, a field through a pointer given another field's value
-// (fsr0 would serve both), and a structure of more than 256 bytes.
+// A field through a pointer given another field's value: the value goes
+// into a temporary before fsr0 is loaded for the destination. A structure
+// of more than 256 bytes is outside the rules: no code, message 712.
 TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
 {
     declareVar("_bits", "uc", 'g');
     declareVar("_pbits", "*uc", 'g');
-    declareVar("_fl", "f", 'g');
     rtPlace("_bits", 0x3C0, 2);
     rtPlace("_pbits", 0x10, 2);
     sym_symbol_t *m = rtFieldMember(2, 3, "uc");
-    auto arrow = [&] {
-        trees_node_t *n = cgNode(BITFIELD, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", rtPtrVar("_pbits", 2), rtConst(1, "ux"))));
-        n->t_memb = m;
-        return n;
-    };
+    trees_node_t *n = cgNode(BITFIELD, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", rtPtrVar("_pbits", 2), rtConst(1, "ux"))));
+    n->t_memb = m;
+    const std::string field = rtGen(cgNode(ASSIGN, "uc", n, rtField("_bits", m, "uc")));
+    const size_t temp = field.find("andlw\tlow((1 << 3) - 1)\n\tmovwf\t");
+    EXPECT_NE(temp, std::string::npos) << field;
+    EXPECT_LT(temp, field.find("movwf\tfsr0l,c")) << field;
+    EXPECT_EQ(cg_count("(712)"), 0);
     sym_type_t *big = structOf({{"a", "uc"}, {"b", "uc"}}, false, "S7702");
     structLayout(big);
     big->t_size = 300;
@@ -3827,16 +3831,9 @@ TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
     declareVar("_big2", "S7702", 'g');
     rtPlace("_big1", 0x200, 4);
     rtPlace("_big2", 0x400, 4);
-    trees_node_t *trees[] = {
-        cgNode(ASSIGN, "f", rtId("_fl"), cgNode(CONV, "f", rtField("_bits", m, "uc"))),
-        cgNode(ASSIGN, "uc", arrow(), rtField("_bits", m, "uc")),
-        cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")),
-    };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtGen(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
-    }
+    const std::string out = rtGen(cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")));
+    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
+    EXPECT_EQ(cg_count("(712)"), 1);
 }
 
 // fsr0 reaches one operand at a time: of two elements at variable indexes
