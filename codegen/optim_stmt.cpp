@@ -227,9 +227,9 @@ namespace {
 // (which may overlay that area) runs between the call and the reads: the
 // calls in its own arguments run before it.
 struct CallScan {
-    trees_node_t **slot = nullptr; // where the first call hangs
+    trees_node_t **slot = nullptr; // where the first call hangs, if it may go
     uint32_t calls = 0;
-    bool conditional = false; // the first call under ?:, && , || or ","
+    bool conditional = false; // the first call under ?:, &&, || or ","
     bool assembly = false;
 };
 
@@ -248,9 +248,13 @@ void scanCalls(trees_node_t **slot, CallScan &cs, bool conditional)
     }
     const bool inner = conditional || n->t_op == QUEST || n->t_op == COLON || n->t_op == ANDAND ||
                        n->t_op == OROR || n->t_op == COMMA || n->t_op == SEQ;
+    // The calls of a statement list are counted, never taken out of it.
     for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++) {
+        CallScan list;
         auto *arg = at<trees_node_t>(n->t_args, i);
-        scanCalls(&arg, cs, true);
+        scanCalls(&arg, list, true);
+        cs.calls += list.calls;
+        cs.assembly = cs.assembly || list.assembly;
     }
     scanCalls(&n->t_left, cs, inner);
     if (binaryNode(n))
@@ -287,9 +291,9 @@ trees_node_t *hoistAreaCall(trees_node_t *stmt)
         return nullptr;
     CallScan cs;
     scanCalls(&stmt, cs, false);
-    if (cs.calls != 1 || cs.conditional || cs.assembly || *cs.slot == stmt)
+    if (cs.calls != 1 || !cs.slot || cs.conditional || cs.assembly || *cs.slot == stmt)
         return nullptr;
-    if ((stmt->t_op == ASSIGN || stmt->t_op == FORCE) && cs.slot == (stmt->t_op == ASSIGN ? &stmt->t_right : &stmt->t_left))
+    if ((stmt->t_op == ASSIGN && cs.slot == &stmt->t_right) || (stmt->t_op == FORCE && cs.slot == &stmt->t_left))
         return nullptr;
     trees_node_t *call = *cs.slot;
     sym_symbol_t *fn = areaCallee(call);
