@@ -616,6 +616,7 @@ trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool, bool, bool neste
     auto *caller = static_cast<sym_symbol_t *>(ctx);
     DB_ASSERT(tp->t_callsym);
     DB_ASSERT(tp->t_right && tp->t_right->t_op == CALLARGS);
+    nested = nested || (tp->t_flag & NODE_AREAREAD);
     if (nested)
         tp->t_flag |= NODE_VALUEUSED;
     else

@@ -220,6 +220,94 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
 
 // ------------------------------------------------------------ lowering
 
+namespace {
+
+// A call's result used in an expression comes back in the callee's area;
+// read there, it needs no copy into a temporary, as long as no other call
+// (which may overlay that area) runs between the call and the reads: the
+// calls in its own arguments run before it.
+struct CallScan {
+    trees_node_t **slot = nullptr; // where the first call hangs, if it may go
+    uint32_t calls = 0;
+    bool conditional = false; // the first call under ?:, &&, || or ","
+    bool assembly = false;
+};
+
+void scanCalls(trees_node_t **slot, CallScan &cs, bool conditional)
+{
+    trees_node_t *n = *slot;
+    if (!n)
+        return;
+    if (n->t_op == ASMNODE)
+        cs.assembly = true;
+    if (n->t_op == CALL && cs.calls++ == 0) {
+        // Its arguments, calls among them, go with it.
+        cs.slot = slot;
+        cs.conditional = conditional;
+        return;
+    }
+    const bool inner = conditional || n->t_op == QUEST || n->t_op == COLON || n->t_op == ANDAND ||
+                       n->t_op == OROR || n->t_op == COMMA || n->t_op == SEQ;
+    // The calls of a statement list are counted, never taken out of it.
+    for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++) {
+        CallScan list;
+        auto *arg = at<trees_node_t>(n->t_args, i);
+        scanCalls(&arg, list, true);
+        cs.calls += list.calls;
+        cs.assembly = cs.assembly || list.assembly;
+    }
+    scanCalls(&n->t_left, cs, inner);
+    if (binaryNode(n))
+        scanCalls(&n->t_right, cs, inner);
+}
+
+// The callee whose area holds a hoistable call's result, or none: a direct
+// call of a compiled-stack function with an arithmetic result of 2 to 4
+// bytes (a byte comes back in W, a pointer is sized by its targets).
+sym_symbol_t *areaCallee(trees_node_t *call)
+{
+    if (!call->t_left || call->t_left->t_op != ID)
+        return nullptr;
+    sym_symbol_t *fn = call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left);
+    if (!fn || (fn->s_flags2 & (S2_REENTRANT | S2_VARIADIC)) || (fn->s_flags & (ABSADDR | S_FAKE)))
+        return nullptr;
+    sym_type_t *t = call->t_type ? typeUnqual(call->t_type) : nullptr;
+    if (!t || t->t_item == T_PTR || t->t_item == T_STRUCT || !retNeedsArea(call->t_type, fn))
+        return nullptr;
+    const uint32_t arith = typeArithClass(call->t_type);
+    if ((arith != ARITH_SIGNED && arith != ARITH_UNSIGNED && arith != ARITH_FLOAT) || typeSize(call->t_type) > 4)
+        return nullptr;
+    return symArgBase(fn) ? fn : nullptr;
+}
+
+// The statement's only call, taken out as a statement of its own, its
+// place in the statement now the callee's area; null when the statement
+// keeps it (a call that is the statement or its whole assigned or
+// returned value is read from the area by its own rules already).
+trees_node_t *hoistAreaCall(trees_node_t *stmt)
+{
+    if (!stmt || stmt->t_op == CALL || data_stack_model == STACK_REENTRANT ||
+        (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
+        return nullptr;
+    CallScan cs;
+    scanCalls(&stmt, cs, false);
+    if (cs.calls != 1 || !cs.slot || cs.conditional || cs.assembly || *cs.slot == stmt)
+        return nullptr;
+    if ((stmt->t_op == ASSIGN && cs.slot == &stmt->t_right) || (stmt->t_op == FORCE && cs.slot == &stmt->t_left))
+        return nullptr;
+    trees_node_t *call = *cs.slot;
+    sym_symbol_t *fn = areaCallee(call);
+    if (!fn)
+        return nullptr;
+    trees_node_t *area = nodeNewSym(symArgBase(fn));
+    area->t_type = call->t_type;
+    *cs.slot = area;
+    call->t_flag |= NODE_AREAREAD;
+    return call;
+}
+
+} // namespace
+
 void funcPassExpand(sym_symbol_t *fn)
 {
     optim_func_t *fp = fn->s_func;
@@ -240,7 +328,13 @@ void funcPassExpand(sym_symbol_t *fn)
         if (rebuilt.fn != fn || !rebuilt.trees.count(t))
             t = nodeSimplify(t);
         // The rewrite ends in the simplifier.
-        const uint32_t dropped = nodeExpandStmt(nodeRewrite(t), out, true);
+        t = nodeRewrite(t);
+        if (trees_node_t *call = hoistAreaCall(t)) {
+            call->t_comment = t->t_comment;
+            t->t_comment = nullptr;
+            nodeExpandStmt(call, out, true);
+        }
+        const uint32_t dropped = nodeExpandStmt(t, out, true);
         if (dropped && !(fn->s_flags & S_LIBSYM)) {
             if (file) {
                 lexSetFile(file);

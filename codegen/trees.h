@@ -169,8 +169,11 @@ constexpr uint32_t NODE_CALLINIT = 0x2000000;
 constexpr uint32_t NODE_VAARG = 0x4000000;
 // No code could be generated for the statement: emission passes it by.
 constexpr uint32_t NODE_NOCODE = 0x10000000;
+// A call made a statement of its own whose result the next statement
+// reads from the callee's area: its value is used.
+constexpr uint32_t NODE_AREAREAD = 0x20000000;
 // A signed bit-field whose read the lowering gave its sign already.
-constexpr uint32_t NODE_SIGNEDREAD = 0x20000000;
+constexpr uint32_t NODE_SIGNEDREAD = 0x40000000;
 
 // Levels of the pattern annotation.
 constexpr uint32_t TREES_NPATLEVELS = 10;

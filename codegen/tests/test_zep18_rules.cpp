@@ -2815,6 +2815,11 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         for (bool constant : {false, true}) {
             trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
             trees_node_t *r = rewriteOnce(cgNode(c.op, c.type, rtId(rtName("_b", *t)), right));
+            // A byte times a constant is multiplied in line.
+            if (c.op == MUL && constant && t->size == 1) {
+                EXPECT_EQ(r, nullptr) << c.type;
+                continue;
+            }
             ASSERT_NE(r, nullptr);
             // A signed product is the unsigned one converted back.
             if (c.op == MUL && c.type[0] != 'u') {
@@ -2825,6 +2830,48 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
             ASSERT_NE(r->t_left, nullptr);
             ASSERT_NE(r->t_left->t_sym, nullptr);
             EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
+        }
+    }
+}
+
+// Two ints or two unsigned ints widened to a long, or one and a constant
+// in its range, multiply by the widening routines on the 16-bit operands;
+// mixed signedness and a constant outside the range keep the 32-bit one.
+TEST_P(RulesTest, WideningProductsCallTheWideningRoutines)
+{
+    const RtType &si = RT_TYPES[3], &ui = RT_TYPES[2];
+    struct {
+        const char *type;
+        const RtType *left, *right; // null right: a constant
+        long long constant;
+        const char *routine;
+        bool narrowOperands;
+    } cases[] = {
+        {"l", &si, &si, 0, "___awlmul", true},      {"ul", &ui, &ui, 0, "___lwlmul", true},
+        {"ul", &si, &si, 0, "___awlmul", true},     {"l", &ui, &ui, 0, "___lwlmul", true},
+        {"l", &si, nullptr, -32768, "___awlmul", true}, {"ul", &ui, nullptr, 65535, "___lwlmul", true},
+        {"l", &si, nullptr, 40000, "___lmul", false}, {"l", &si, &ui, 0, "___lmul", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.routine) + " " + c.type);
+        trees_node_t *right = c.right ? rtConv(c.type, rtId(rtName("_c", *c.right))) : rtConst(c.constant, c.type);
+        trees_node_t *r = rewriteOnce(cgNode(MUL, c.type, rtConv(c.type, rtId(rtName("_b", *c.left))), right));
+        ASSERT_NE(r, nullptr);
+        if (r->t_op == CONV)
+            r = r->t_left;
+        ASSERT_EQ(r->t_op, CALL);
+        ASSERT_NE(r->t_left, nullptr);
+        ASSERT_NE(r->t_left->t_sym, nullptr);
+        EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
+        // The widening routine's arguments are the 2-byte operands.
+        trees_node_t *args = r->t_right;
+        ASSERT_NE(args, nullptr);
+        const trees_node_t *pair = args->t_left;
+        ASSERT_NE(pair, nullptr);
+        ASSERT_EQ(pair->t_op, COMMA);
+        for (const trees_node_t *a : {pair->t_left, pair->t_right}) {
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(typeSize(a->t_type), c.narrowOperands ? 2u : 4u);
         }
     }
 }
