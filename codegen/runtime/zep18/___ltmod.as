@@ -1,16 +1,42 @@
-; scratch: none
-; calls: ___ltdiv
-; The remainder of the unsigned 24-bit division a / b: the quotient routine
-; leaves it in its scratch, so a program that needs both holds one loop.
-; By zero: the dividend.
-	movff	___ltmod@a+0,___ltdiv@a+0
-	movff	___ltmod@a+1,___ltdiv@a+1
-	movff	___ltmod@a+2,___ltdiv@a+2
-	movff	___ltmod@b+0,___ltdiv@b+0
-	movff	___ltmod@b+1,___ltdiv@b+1
-	movff	___ltmod@b+2,___ltdiv@b+2
-	call	___ltdiv
-	movff	___ltdiv@r+0,?___ltmod+0
-	movff	___ltdiv@r+1,?___ltmod+1
-	movff	___ltdiv@r+2,?___ltmod+2
+; scratch: r:3 n:1
+; calls: none
+; The remainder of the unsigned 24-bit division a / b, by shifting and subtracting
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
+	movlb	high(?___ltmod)
+	clrf	low(___ltmod@r),b
+	clrf	low(___ltmod@r+1),b
+	clrf	low(___ltmod@r+2),b
+	movlw	24
+	movwf	low(___ltmod@n),b
+___ltmod_loop:
+	rlcf	low(___ltmod@a),f,b
+	rlcf	low(___ltmod@a+1),f,b
+	rlcf	low(___ltmod@a+2),f,b
+	rlcf	low(___ltmod@r),f,b
+	rlcf	low(___ltmod@r+1),f,b
+	rlcf	low(___ltmod@r+2),f,b
+	movf	low(___ltmod@b),w,b
+	subwf	low(___ltmod@r),w,b
+	movf	low(___ltmod@b+1),w,b
+	subwfb	low(___ltmod@r+1),w,b
+	movf	low(___ltmod@b+2),w,b
+	subwfb	low(___ltmod@r+2),w,b
+	bnc	___ltmod_next
+	movf	low(___ltmod@b),w,b
+	subwf	low(___ltmod@r),f,b
+	movf	low(___ltmod@b+1),w,b
+	subwfb	low(___ltmod@r+1),f,b
+	movf	low(___ltmod@b+2),w,b
+	subwfb	low(___ltmod@r+2),f,b
+___ltmod_next:
+	decfsz	low(___ltmod@n),f,b
+	bra	___ltmod_loop
+	movf	low(___ltmod@r),w,b
+	movwf	low(?___ltmod),b
+	movf	low(___ltmod@r+1),w,b
+	movwf	low(?___ltmod+1),b
+	movf	low(___ltmod@r+2),w,b
+	movwf	low(?___ltmod+2),b
 	return
