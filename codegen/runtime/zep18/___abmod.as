@@ -1,7 +1,7 @@
 ; scratch: r:1 n:1 s:1
 ; calls: none
 ; The remainder of the signed byte division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a): r, never above the
+; (the remainder in r; what a shifts in is never read): r, never above the
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
@@ -28,7 +28,6 @@ ___abmod_bpos:
 	movlw	8
 	movwf	low(___abmod@n),b
 ___abmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___abmod@a),f,b
 	rlcf	low(___abmod@r),f,b
 	movf	low(___abmod@b),w,b
@@ -36,7 +35,6 @@ ___abmod_loop:
 	bnc	___abmod_next
 	movf	low(___abmod@b),w,b
 	subwf	low(___abmod@r),f,b
-	bsf	low(___abmod@a),0,b
 ___abmod_next:
 	decfsz	low(___abmod@n),f,b
 	bra	___abmod_loop

@@ -1,7 +1,7 @@
 ; scratch: r:4 n:1 s:1
 ; calls: none
 ; The remainder of the signed long division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a): r, never above the
+; (the remainder in r; what a shifts in is never read): r, never above the
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
@@ -46,7 +46,6 @@ ___almod_bpos:
 	movlw	32
 	movwf	low(___almod@n),b
 ___almod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___almod@a),f,b
 	rlcf	low(___almod@a+1),f,b
 	rlcf	low(___almod@a+2),f,b
@@ -72,7 +71,6 @@ ___almod_loop:
 	subwfb	low(___almod@r+2),f,b
 	movf	low(___almod@b+3),w,b
 	subwfb	low(___almod@r+3),f,b
-	bsf	low(___almod@a),0,b
 ___almod_next:
 	decfsz	low(___almod@n),f,b
 	bra	___almod_loop

@@ -1,7 +1,7 @@
 ; scratch: r:8 n:1 s:1
 ; calls: none
 ; The remainder of the signed 64-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a): r, never above the
+; (the remainder in r; what a shifts in is never read): r, never above the
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
@@ -70,7 +70,6 @@ ___aomod_bpos:
 	movlw	64
 	movwf	low(___aomod@n),b
 ___aomod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___aomod@a),f,b
 	rlcf	low(___aomod@a+1),f,b
 	rlcf	low(___aomod@a+2),f,b
@@ -120,7 +119,6 @@ ___aomod_loop:
 	subwfb	low(___aomod@r+6),f,b
 	movf	low(___aomod@b+7),w,b
 	subwfb	low(___aomod@r+7),f,b
-	bsf	low(___aomod@a),0,b
 ___aomod_next:
 	decfsz	low(___aomod@n),f,b
 	bra	___aomod_loop

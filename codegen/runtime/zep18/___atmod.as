@@ -1,7 +1,7 @@
 ; scratch: r:3 n:1 s:1
 ; calls: none
 ; The remainder of the signed 24-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a): r, never above the
+; (the remainder in r; what a shifts in is never read): r, never above the
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
@@ -40,7 +40,6 @@ ___atmod_bpos:
 	movlw	24
 	movwf	low(___atmod@n),b
 ___atmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___atmod@a),f,b
 	rlcf	low(___atmod@a+1),f,b
 	rlcf	low(___atmod@a+2),f,b
@@ -60,7 +59,6 @@ ___atmod_loop:
 	subwfb	low(___atmod@r+1),f,b
 	movf	low(___atmod@b+2),w,b
 	subwfb	low(___atmod@r+2),f,b
-	bsf	low(___atmod@a),0,b
 ___atmod_next:
 	decfsz	low(___atmod@n),f,b
 	bra	___atmod_loop

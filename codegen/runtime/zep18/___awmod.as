@@ -1,7 +1,7 @@
 ; scratch: r:2 n:1 s:1
 ; calls: none
 ; The remainder of the signed word division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a): r, never above the
+; (the remainder in r; what a shifts in is never read): r, never above the
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
@@ -34,7 +34,6 @@ ___awmod_bpos:
 	movlw	16
 	movwf	low(___awmod@n),b
 ___awmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___awmod@a),f,b
 	rlcf	low(___awmod@a+1),f,b
 	rlcf	low(___awmod@r),f,b
@@ -48,7 +47,6 @@ ___awmod_loop:
 	subwf	low(___awmod@r),f,b
 	movf	low(___awmod@b+1),w,b
 	subwfb	low(___awmod@r+1),f,b
-	bsf	low(___awmod@a),0,b
 ___awmod_next:
 	decfsz	low(___awmod@n),f,b
 	bra	___awmod_loop
