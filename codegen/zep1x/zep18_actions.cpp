@@ -14,6 +14,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "chip.h"
+#include "ptrset.h"
 #include "cgen.h"
 #include "mach.h"
 #include "qvdebug.h"
@@ -65,6 +66,24 @@ bool variadic(sym_symbol_t *fn)
     if (t && t->t_item != T_FTN)
         t = typeFtnOfPtr(fn->s_type);
     return t && (t->t_flags & TF_VARARGS);
+}
+
+// A call through a pointer that reaches functions of variable arguments:
+// the pointer types of p1 drop the "...", so its targets tell (a target of
+// fixed arguments would be called through an incompatible type).
+bool variadicPointerCall(const trees_node_t *call)
+{
+    const trees_node_t *ptr = call->t_left->t_left;
+    if (!ptr || !ptr->t_point || !ptr->t_point->p_targets)
+        return false;
+    vec_t *targets = ptrset_toVector(ptr->t_point->p_targets);
+    bool found = false;
+    for (uint32_t i = 0; i < vec_size(targets) && !found; i++) {
+        sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
+        found = f && variadic(f);
+    }
+    vec_free(targets);
+    return found;
 }
 
 int32_t &pushCount()
@@ -652,12 +671,20 @@ void act69(const Act &a)
         return;
     sym_symbol_t *fn = callee(a.node);
     // Only a variadic callee pops the count: one of fixed arguments knows
-    // their size, and a byte pushed for it would stay on the stack.
-    if (fn && !variadic(fn))
+    // their size, and a byte pushed for it would stay on the stack. Through
+    // a pointer, the pointer's type tells (its targets are of that type).
+    const bool viaPointer = a.node->t_left && a.node->t_left->t_op == STAR;
+    if (viaPointer ? !variadicPointerCall(a.node) : fn && !variadic(fn))
         return;
-    const int32_t n = fn && retStackSize(fn) ? 0 : static_cast<int32_t>(absValue(a.node));
+    const int32_t n = !viaPointer && fn && retStackSize(fn) ? 0 : static_cast<int32_t>(absValue(a.node));
     emit("movlw %d\n\tpushw", n);
     emit("\n");
+    // The stub of a pointer call reads a frame pointer past the count
+    // byte; the callee drops the byte with the arguments.
+    if (viaPointer) {
+        addPush(1);
+        a.node->t_val -= 1;
+    }
 }
 
 void act70(const Act &a);
