@@ -728,21 +728,30 @@ void act82(const Act &a)
         addPush(-(r - c));
 }
 
+// The bytes pushed for a call above its value on the stack, taken off
+// before the value is copied.
+int32_t droppedAboveValue(sym_symbol_t *fn, const trees_node_t *call)
+{
+    const int32_t r = static_cast<int32_t>(retStackSize(fn)), c = static_cast<int32_t>(absValue(call));
+    const int32_t p = fn->s_parmin;
+    if (!variadic(fn))
+        return r && r < p ? p - r : 0;
+    return r < c ? c - r : 0;
+}
+
 void act83(const Act &a)
 {
     DB_ASSERT(a.node->t_op == CALL);
     sym_symbol_t *fn = callee(a.node);
     if (!fn)
         return;
-    const int32_t r = static_cast<int32_t>(retStackSize(fn)), c = static_cast<int32_t>(absValue(a.node));
-    const int32_t p = fn->s_parmin;
-    if (!variadic(fn)) {
-        if (r && r < p)
-            stackAdjust(r - p);
-    } else if (r < c) {
-        emit(";remove extra space pushed: %d\n", r - c);
-        stackAdjust(r - c);
-    }
+    // The push depth follows, so that a frame variable is reached right
+    // while the value is copied off; 89 gives the bytes back.
+    const int32_t drop = droppedAboveValue(fn, a.node);
+    if (drop && variadic(fn))
+        emit(";remove extra space pushed: %d\n", -drop);
+    stackAdjust(-drop);
+    addPush(-drop);
 }
 
 void act84(const Act &a)
@@ -797,6 +806,7 @@ void act89(const Act &a)
             addPush(-static_cast<int32_t>(fn->s_argfudge));
         else if (r > c)
             addPush(-(r - c));
+        addPush(droppedAboveValue(fn, call));
     }
     stackAdjust(-static_cast<int32_t>(sizeOf(call)));
 }
