@@ -14,9 +14,9 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "chip.h"
-#include "ptrset.h"
 #include "cgen.h"
 #include "mach.h"
+#include "ptrset.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
@@ -672,7 +672,7 @@ void act69(const Act &a)
     sym_symbol_t *fn = callee(a.node);
     // Only a variadic callee pops the count: one of fixed arguments knows
     // their size, and a byte pushed for it would stay on the stack. Through
-    // a pointer, the pointer's type tells (its targets are of that type).
+    // a pointer, its targets tell.
     const bool viaPointer = a.node->t_left && a.node->t_left->t_op == STAR;
     if (viaPointer ? !variadicPointerCall(a.node) : fn && !variadic(fn))
         return;
