@@ -917,25 +917,6 @@ void restoreTempsAfterCall(uint32_t saved)
     }
 }
 
-// A call through a pointer that may reach a variadic reentrant function:
-// the stub pushes no count byte, and the target's parameter area grows to
-// the arguments of the call.
-bool variadicReentrantTarget(const trees_node_t *call)
-{
-    const trees_node_t *deref = call->t_left;
-    if (!deref || deref->t_op != STAR || !deref->t_left || !deref->t_left->t_point ||
-        !deref->t_left->t_point->p_targets)
-        return false;
-    vec_t *targets = ptrset_toVector(deref->t_left->t_point->p_targets);
-    bool found = false;
-    for (uint32_t i = 0; i < vec_size(targets) && !found; i++) {
-        sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
-        found = f && (f->s_flags2 & S2_REENTRANT) && variadic(f);
-    }
-    vec_free(targets);
-    return found;
-}
-
 // The pending restores above the first keep entries, latest first.
 void restorePending(size_t keep)
 {
@@ -1030,10 +1011,6 @@ void emitTree(trees_node_t *node)
         nodeEmitComment(node);
     else if (node->t_op == CALL)
         warnUnassignedFuncPtr(node);
-    if (node->t_op == CALL && variadicReentrantTarget(node)) {
-        nodeSetMsgPos(node);
-        alert_once(712);
-    }
     for (uint32_t i = 0; i < node->t_npat; i++) {
         if (!early && node->t_reg[i] >= TEMPREG)
             allocTemp(node, i);

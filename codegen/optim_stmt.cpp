@@ -20,6 +20,7 @@
 #include "qvdebug.h"
 #include "stmt_lower.h"
 #include "stringcache.h"
+#include "trees_fold.h"
 #include "trees_walk.h"
 #include "zep18_spaces.h"
 
@@ -488,6 +489,42 @@ trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
     return tp;
 }
 
+namespace {
+
+// A call of a reentrant function whose value of 5 bytes or more comes back
+// on the software stack: the rules copy it off only into a variable.
+bool stackValueCall(const trees_node_t *tp)
+{
+    if (tp->t_op != CALL || !tp->t_left || tp->t_left->t_op != ID || !tp->t_left->t_sym)
+        return false;
+    const sym_symbol_t *f = tp->t_left->t_sym;
+    return (f->s_flags2 & S2_REENTRANT) && tp->t_type && typeSize(tp->t_type) > 4;
+}
+
+// The one call of the statement that the rules take as it is: the
+// statement itself, or the value assigned to a variable.
+trees_node_t *hoistExempt;
+
+// Such a call inside a larger expression goes into a temporary of the
+// caller first, unless it is evaluated only under a condition.
+trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp == hoistExempt || !stackValueCall(tp))
+        return tp;
+    sym_symbol_t *temp = symTempVarFor(fn, tp);
+    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), tp);
+    a->t_file = tp->t_file;
+    a->t_line = tp->t_line;
+    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
+    if (!fn->s_nodes)
+        fn->s_nodes = vec_new();
+    vec_add(fn->s_nodes, a);
+    return nodeNewSym(temp);
+}
+
+} // namespace
+
 void funcHoistCallArgs(sym_symbol_t *fn)
 {
     optim_func_t *fp = fn->s_func;
@@ -498,6 +535,15 @@ void funcHoistCallArgs(sym_symbol_t *fn)
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
+        hoistExempt = t;
+        if (t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID)
+            hoistExempt = t->t_right;
+        const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
+        t = nodeWalk(WALK_POST, fn, t, hoistStackValueVisit, false, false, true);
+        // A member of the value read through its address becomes the
+        // temporary's member.
+        if (fn->s_nodes && vec_size(fn->s_nodes) > before)
+            t = nodeQuickFoldTree(t);
         for (uint32_t k = 0; fn->s_nodes && k < vec_size(fn->s_nodes); k++)
             vec_add(out, vec_elementAt(fn->s_nodes, k));
         if (fn->s_nodes)
@@ -505,6 +551,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         vec_add(out, t);
     }
     hoistStmt = nullptr;
+    hoistExempt = nullptr;
     vec_free(fp->f_trees);
     fp->f_trees = out;
 }

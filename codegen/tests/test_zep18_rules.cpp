@@ -3856,8 +3856,9 @@ TEST_P(RulesTest, BitObjectsRun)
 
 // A field through a pointer given another field's value: the value goes
 // into a temporary before fsr0 is loaded for the destination. A structure
-// of more than 256 bytes is outside the rules: no code, message 712.
-TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
+// of more than 256 bytes is copied in rounds of 256, the first one the
+// count's low byte.
+TEST_P(RulesTest, FieldsThroughPointersAndLargeStructureCopies)
 {
     declareVar("_bits", "uc", 'g');
     declareVar("_pbits", "*uc", 'g');
@@ -3879,8 +3880,11 @@ TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
     rtPlace("_big1", 0x200, 4);
     rtPlace("_big2", 0x400, 4);
     const std::string out = rtGen(cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")));
-    EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_NE(out.find("lfsr\t0,_big2\n\tlfsr\t2,_big1\n\tmovlw\tlow(300)\n\tmovwf\tprodl,c\n\tmovlw\thigh(300-1)+1"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("decfsz\tprodl,f,c\n\tgoto\tu"), std::string::npos) << out;
+    EXPECT_NE(out.find("decfsz\tprodh,f,c\n\tgoto\tu"), std::string::npos) << out;
 }
 
 // fsr0 reaches one operand at a time: of two elements at variable indexes
@@ -3907,7 +3911,7 @@ TEST_P(RulesTest, TwoPointerOperandsGoThroughATemporary)
 
 // Only objects within one bank are reached directly: one across a bank
 // boundary (no movlb can serve both halves) or of a bank not known finds
-// no rule, as its elements and members do.
+// no rule; its elements and members are reached through fsr0 instead.
 TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
 {
     static sym_varspace_t big{};
@@ -3920,7 +3924,6 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
         cgNode(ASSIGN, "ui", rtId("_wide"), rtConst(0x1234, "ui")),
         cgNode(ASSIGN, "ui", rtId("_aui"), rtId("_wide")),
         cgNode(ASPLUS, "ui", rtId("_wide"), rtConst(1, "ui")),
-        cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")),
         cgNode(ASSIGN, "ui", rtId("_nowhere"), rtConst(1, "ui")),
         cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtId("_nowhere"), rtConst(0, "ui")), rtConst(5, "i")),
     };
@@ -3929,6 +3932,10 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1);
     }
+    const std::string out = rtGen(cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")));
+    EXPECT_NE(out.find("lfsr\t0,_wide+02h\n\tmovlw\t01h\n\tmovwf\tpostinc0,c\n\tmovlw\t0\n\tmovwf\tpostdec0,c"),
+              std::string::npos)
+        << out;
 }
 
 // Const objects in program memory: a byte table, an int table, a long and
