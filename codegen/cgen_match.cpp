@@ -94,66 +94,105 @@ void addTo(regset_t **dst, const RS &v)
 
 // ------------------------------------------------------------------ memo
 
-// Open addressing, cleared by moving to the next generation.
-struct MemoSlot {
-    uint32_t gen;
-    uint32_t state;
+// Open addressing, cleared by moving to the next generation. Keyed by the
+// sets' values (a null set apart from an empty one), so no set is interned
+// on the way in.
+struct MemoKey {
     const trees_node_t *node;
-    const regset_t *a, *r, *w;
-    uintptr_t value;
+    uint32_t state;
+    uint32_t nulls; // bit 0 A, 1 R, 2 W: the caller passed no set
+    RS a, r, w;
+    bool operator==(const MemoKey &o) const
+    {
+        return node == o.node && state == o.state && nulls == o.nulls && a == o.a && r == o.r && w == o.w;
+    }
+};
+
+MemoKey memoKey(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w)
+{
+    return {n, st, (a ? 0u : 1u) | (r ? 0u : 2u) | (w ? 0u : 4u), RS(a), RS(r), RS(w)};
+}
+
+struct MemoSlot {
+    MemoKey key;
+    int code;        // the failure bits, unless a needed set was kept
+    bool hasNeeded;  // short of registers: the set to ask for again
+    RS needed;
+};
+
+// Per slot its generation and a check word of the hash: a probe reads only
+// these small words (cache resident) until a key is likely to match.
+struct MemoTag {
+    uint32_t gen;
+    uint32_t check;
 };
 
 struct Memo {
+    std::vector<MemoTag> tags = std::vector<MemoTag>(1024);
     std::vector<MemoSlot> slots = std::vector<MemoSlot>(1024);
     uint32_t gen = 1, used = 0;
 
-    static size_t hash(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w)
+    // Independent products, so that the words mix in parallel.
+    static uint64_t hash(const MemoKey &k)
     {
-        size_t h = reinterpret_cast<uintptr_t>(n) * 0x9E3779B97F4A7C15ull;
-        for (uintptr_t x : {static_cast<uintptr_t>(st), reinterpret_cast<uintptr_t>(a), reinterpret_cast<uintptr_t>(r),
-                            reinterpret_cast<uintptr_t>(w)})
-            h = (h ^ x) * 0x100000001B3ull;
+        const auto pair = [](const RS &v) { return v.s.bits[0] ^ ((v.s.bits[1] << 23) | (v.s.bits[1] >> 41)); };
+        uint64_t h = (reinterpret_cast<uintptr_t>(k.node) ^ k.state ^ (static_cast<uint64_t>(k.nulls) << 40)) *
+                         0x9E3779B97F4A7C15ull +
+                     pair(k.a) * 0xC2B2AE3D27D4EB4Full + pair(k.r) * 0x165667B19E3779F9ull +
+                     pair(k.w) * 0xD6E8FEB86659FD93ull;
         return h ^ (h >> 29);
     }
     void clear()
     {
         if (++gen == 0) {
-            for (MemoSlot &s : slots)
-                s.gen = 0;
+            for (MemoTag &t : tags)
+                t.gen = 0;
             gen = 1;
         }
         used = 0;
     }
-    MemoSlot *find(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w,
-                   bool insert)
+    MemoSlot *find(const MemoKey &k, bool insert)
     {
         if (insert && (used + 1) * 2 > slots.size())
             grow();
         const size_t mask = slots.size() - 1;
-        for (size_t i = hash(n, st, a, r, w) & mask;; i = (i + 1) & mask) {
-            MemoSlot &s = slots[i];
-            if (s.gen != gen) {
+        const uint64_t h = hash(k);
+        const uint32_t check = static_cast<uint32_t>(h >> 32);
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            MemoTag &t = tags[i];
+            if (t.gen != gen) {
                 if (!insert)
                     return nullptr;
-                s = {gen, st, n, a, r, w, 0};
+                t = {gen, check};
+                MemoSlot &s = slots[i];
+                s.key = k;
+                s.code = 0;
+                s.hasNeeded = false;
                 used++;
                 return &s;
             }
-            if (s.node == n && s.state == st && s.a == a && s.r == r && s.w == w)
-                return &s;
+            if (t.check == check && slots[i].key == k)
+                return &slots[i];
         }
     }
     void grow()
     {
+        std::vector<MemoTag> oldTags;
         std::vector<MemoSlot> old;
+        oldTags.swap(tags);
         old.swap(slots);
-        slots.assign(old.size() * 2, MemoSlot{});
+        tags.assign(oldTags.size() * 2, MemoTag{});
+        slots.resize(old.size() * 2);
         const uint32_t g = gen;
         gen = 1;
         used = 0;
-        for (const MemoSlot &s : old)
-            if (s.gen == g)
-                find(s.node, s.state, s.a, s.r, s.w, true)->value = s.value;
+        for (size_t i = 0; i < old.size(); i++)
+            if (oldTags[i].gen == g) {
+                MemoSlot *n = find(old[i].key, true);
+                n->code = old[i].code;
+                n->hasNeeded = old[i].hasNeeded;
+                n->needed = old[i].needed;
+            }
     }
 };
 
@@ -472,7 +511,7 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
             continue;
         }
         // e, f, g: clobbers, the result register, the callee's registers.
-        const RS clob(regSetFromMask(P->clobberMask));
+        const RS clob = P->clobberMask ? RS(regSetFromMask(P->clobberMask)) : RS();
         if (!clob.within(A)) {
             need(clob - A);
             bits |= MATCH_REGS;
@@ -806,12 +845,12 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
 {
     if (ctx->depth++ > MAX_DEPTH)
         alert_fatal(701);
-    const regset_t *ka = regSetIntern(A), *kr = regSetIntern(R), *kw = regSetIntern(W);
-    if (const MemoSlot *m = ctx->memo.find(node, state, ka, kr, kw, false)) {
+    const MemoKey key = memoKey(node, state, A, R, W);
+    if (const MemoSlot *m = ctx->memo.find(key, false)) {
         ctx->depth--;
-        if (m->value < 8)
-            return static_cast<int>(m->value);
-        need(RS(reinterpret_cast<const regset_t *>(m->value)));
+        if (!m->hasNeeded)
+            return m->code;
+        need(m->needed);
         return MATCH_REGS;
     }
     int r = matchNode(node, state, RS(A), RS(R), RS(W));
@@ -820,12 +859,11 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
         r = -r;
         if (node->t_op == ADDROF)
             need(RS(node->t_leafregs));
-        uintptr_t v = static_cast<uintptr_t>(r);
-        if (r & MATCH_REGS) {
-            const RS n = needed();
-            v = reinterpret_cast<uintptr_t>(regSetIntern(n.p()));
-        }
-        ctx->memo.find(node, state, ka, kr, kw, true)->value = v;
+        MemoSlot *m = ctx->memo.find(key, true);
+        m->code = r;
+        m->hasNeeded = (r & MATCH_REGS) != 0;
+        if (m->hasNeeded)
+            m->needed = needed();
     }
     // Argument-list outcomes (r > 0) are not remembered: the list may have
     // been reordered.

@@ -14,7 +14,8 @@ constexpr uint32_t NSTATES = CGEN_LAST_NT + 1 - CGEN_FIRST_NT;
 int16_t dense[NSTATES][CGEN_NOPS];
 const cgen_tables_t *denseOf = nullptr;
 
-void buildDense()
+// Out of line: the lookup itself stays a leaf without saved registers.
+[[gnu::noinline, gnu::cold]] void buildDense()
 {
     for (uint32_t s = 0; s < NSTATES; s++)
         for (uint32_t op = 0; op < CGEN_NOPS; op++)
