@@ -871,7 +871,9 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
     return r;
 }
 
-int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
+namespace {
+
+int matchFrom(trees_node_t *node, uint32_t state, regset_t *available, bool prepared)
 {
     if (!ctx)
         ctx = new Context;
@@ -882,14 +884,32 @@ int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
     if (!node || node->t_op == ASMNODE)
         return 0;
     nodeSetMsgPos(node);
-    matchPrepare(node);
+    if (!prepared)
+        matchPrepare(node);
     // No pattern of the state has the node's operator at its root: the
     // common outcome of the rewrite state, told without the matcher (whose
     // failure at an address-of records the leaf registers as needed).
-    if (node->t_op != CALLARGS && node->t_op != ADDROF && !cgen_transition(state, node->t_op))
+    if (!matchRuns(node, state))
         return MATCH_SHAPE;
     RS none;
     return matchTree(node, state, available, none.p(), none.p());
+}
+
+} // namespace
+
+bool matchRuns(const trees_node_t *node, uint32_t state)
+{
+    return node->t_op == CALLARGS || node->t_op == ADDROF || cgen_transition(state, node->t_op);
+}
+
+int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
+{
+    return matchFrom(node, state, available, false);
+}
+
+int genMatchPrepared(trees_node_t *node, uint32_t state, regset_t *available)
+{
+    return matchFrom(node, state, available, true);
 }
 
 void genExpr(trees_node_t *tree)
