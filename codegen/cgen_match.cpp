@@ -480,32 +480,34 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
     trees_node_t *left = node->t_left, *right = node->t_right;
     const bool binary = isBinary(node);
     for (uint32_t k; (k = cgen_candNext(&cands));) {
-        const cgen_pattern_t *P = cgen_pattern(k);
-        const uint64_t flags = P->flags;
-        const uint32_t kind = static_cast<uint32_t>(flags & CGEN_KIND);
-        const bool base = P->op < CGEN_FIRST_NT;
         if (node->t_npat < TREES_NPATLEVELS)
             node->t_pat[node->t_npat] = static_cast<int16_t>(k);
         match_stats.pattern = k;
-        // b, c, d: mode, shape and predicates.
-        if ((P->modeMask & modeFlags) != P->modeMask) {
+        // b, c, d: mode, shape and predicates; the first two from the
+        // packed fields, most candidates going no further.
+        const cgen_quick_t *Q = cgen_quick(k);
+        if ((Q->modeMask & modeFlags) != Q->modeMask) {
             bits |= MATCH_SHAPE;
             continue;
         }
+        const bool base = Q->op < CGEN_FIRST_NT;
         if (base) {
             bool fits = true;
-            if (P->leftState) {
-                fits = left && cgen_transition(P->leftState, left->t_op) != 0;
-                if (fits && P->leftState >= CGEN_SINGLE)
-                    fits = patTestPredicates(cgen_pattern(P->leftState - CGEN_SINGLE), left);
+            if (Q->leftState) {
+                fits = left && cgen_transition(Q->leftState, left->t_op) != 0;
+                if (fits && Q->leftState >= CGEN_SINGLE)
+                    fits = patTestPredicates(cgen_pattern(Q->leftState - CGEN_SINGLE), left);
             }
-            if (fits && P->rightState)
-                fits = right && cgen_transition(P->rightState, right->t_op) != 0;
+            if (fits && Q->rightState)
+                fits = right && cgen_transition(Q->rightState, right->t_op) != 0;
             if (!fits) {
                 bits |= MATCH_SHAPE;
                 continue;
             }
         }
+        const cgen_pattern_t *P = cgen_pattern(k);
+        const uint64_t flags = P->flags;
+        const uint32_t kind = static_cast<uint32_t>(flags & CGEN_KIND);
         if (!patTestPredicates(P, node)) {
             bits |= MATCH_SHAPE;
             continue;

@@ -140,6 +140,17 @@ inline uint32_t cgen_home(uint32_t state, uint32_t op)
 int cgen_transitionIn(const cgen_tables_t *t, uint32_t state, uint32_t op);
 int cgen_transition(uint32_t state, uint32_t op);
 
+// The fields of a pattern that the matcher tests first, packed apart from
+// the records so that rejecting a candidate reads no record.
+struct cgen_quick_t {
+    uint32_t modeMask;
+    uint32_t op;
+    uint32_t leftState;
+    uint32_t rightState;
+};
+// Of pattern k of the installed set; all zero beyond its records.
+const cgen_quick_t *cgen_quick(uint32_t k);
+
 // Candidates of a transition answer, in try order.
 struct cgen_cands_t {
     const int16_t *at; // null when done or for a single pattern
