@@ -20,45 +20,42 @@ namespace {
 constexpr uint32_t MAX_DEPTH = 1000;
 
 // Register sets as values: the matcher's working sets live on the stack.
+// The two words are worked on as one vector: built from two word stores, a
+// set copied as one 16-byte load would wait for both stores to retire.
 struct RS {
+    using Words = uint64_t __attribute__((vector_size(16)));
     regset_t s{};
     RS() = default;
     explicit RS(const regset_t *p)
     {
-        if (p) {
-            s.bits[0] = p->bits[0];
-            s.bits[1] = p->bits[1];
-        }
+        if (p)
+            std::memcpy(s.bits, p->bits, sizeof(Words));
     }
     regset_t *p() { return &s; }
     const regset_t *p() const { return &s; }
-    bool empty() const { return !(s.bits[0] | s.bits[1]); }
-    bool meets(const RS &o) const { return (s.bits[0] & o.s.bits[0]) | (s.bits[1] & o.s.bits[1]); }
-    bool within(const RS &o) const { return !((s.bits[0] & ~o.s.bits[0]) | (s.bits[1] & ~o.s.bits[1])); }
-    bool operator==(const RS &o) const { return s.bits[0] == o.s.bits[0] && s.bits[1] == o.s.bits[1]; }
+    Words w() const
+    {
+        Words x;
+        std::memcpy(&x, s.bits, sizeof x);
+        return x;
+    }
+    static RS of(Words x)
+    {
+        RS r;
+        std::memcpy(r.s.bits, &x, sizeof x);
+        return r;
+    }
+    static bool none(Words x) { return !(x[0] | x[1]); }
+    bool empty() const { return none(w()); }
+    bool meets(const RS &o) const { return !none(w() & o.w()); }
+    bool within(const RS &o) const { return none(w() & ~o.w()); }
+    bool operator==(const RS &o) const { return none(w() ^ o.w()); }
     bool operator!=(const RS &o) const { return !(*this == o); }
-    RS operator|(const RS &o) const
-    {
-        RS r;
-        r.s.bits[0] = s.bits[0] | o.s.bits[0];
-        r.s.bits[1] = s.bits[1] | o.s.bits[1];
-        return r;
-    }
-    RS operator&(const RS &o) const
-    {
-        RS r;
-        r.s.bits[0] = s.bits[0] & o.s.bits[0];
-        r.s.bits[1] = s.bits[1] & o.s.bits[1];
-        return r;
-    }
-    RS operator-(const RS &o) const
-    {
-        RS r;
-        r.s.bits[0] = s.bits[0] & ~o.s.bits[0];
-        r.s.bits[1] = s.bits[1] & ~o.s.bits[1];
-        return r;
-    }
+    RS operator|(const RS &o) const { return of(w() | o.w()); }
+    RS operator&(const RS &o) const { return of(w() & o.w()); }
+    RS operator-(const RS &o) const { return of(w() & ~o.w()); }
 };
+static_assert(sizeof(regset_t::bits) == sizeof(RS::Words));
 
 RS setOf(uint32_t r)
 {
@@ -83,8 +80,7 @@ void store(regset_t **dst, const RS &v)
             return;
         *dst = bitset_new();
     }
-    (*dst)->bits[0] = v.s.bits[0];
-    (*dst)->bits[1] = v.s.bits[1];
+    std::memcpy((*dst)->bits, v.s.bits, sizeof(RS::Words));
 }
 
 void addTo(regset_t **dst, const RS &v)
