@@ -803,7 +803,7 @@ bool isCodeLabel(const trees_node_t *n)
 // else the left child's top level.
 void stepLeft(trees_node_t *&n, int &level)
 {
-    if (level > 0 && cgen_pattern(n->t_pat[level])->op >= CGEN_FIRST_NT) {
+    if (level > 0 && cgen_quick(n->t_pat[level])->op >= CGEN_FIRST_NT) {
         level--;
         return;
     }

@@ -330,7 +330,7 @@ void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, ui
         trees_node_t *target = node;
         uint32_t lvl = level;
         if (sel == 'L') {
-            if (level > 0 && cgen_pattern(node->t_pat[level])->op >= CGEN_FIRST_NT) {
+            if (level > 0 && cgen_quick(node->t_pat[level])->op >= CGEN_FIRST_NT) {
                 lvl = level - 1;
             } else {
                 target = node->t_left;

@@ -216,7 +216,9 @@ trees_node_t *rewriteIn(trees_node_t *tree, bool prepared)
 {
     if (!tree)
         return nullptr;
-    nodeSetMsgPos(tree);
+    // The match sets the message position itself, except at a comment.
+    if (tree->t_op == ASMNODE)
+        nodeSetMsgPos(tree);
     const int r = prepared ? genMatchPrepared(tree, CGEN_REWRITE, regSetOf(REG_ALLREG))
                            : genMatch(tree, CGEN_REWRITE, regSetOf(REG_ALLREG));
     if (r != 0) {
