@@ -53,6 +53,11 @@ const cgen_tables_t *cgen_install(const cgen_tables_t *tables)
 
 int cgen_transition(uint32_t state, uint32_t op)
 {
+    if (state >= CGEN_SINGLE) {
+        // Pattern k alone: its operator from the packed fields.
+        const uint32_t k = state - CGEN_SINGLE;
+        return cgen_singleTransition(k, cgen_tables->patternCount, cgen_quick(k)->op, op);
+    }
     if (state < CGEN_FIRST_NT || state > CGEN_LAST_NT || op >= CGEN_NOPS)
         return cgen_transitionIn(cgen_tables, state, op);
     if (denseOf != cgen_tables)
