@@ -388,6 +388,24 @@ int64_t constOf(trees_node_t *n)
     return n && n->t_op == CONST ? n->t_val : 0;
 }
 
+// A template character that only prints itself: no line or part handling,
+// no escape.
+bool isPlain(char c)
+{
+    switch (c) {
+    case 0:
+    case '\n':
+    case '\r':
+    case ' ':
+    case ';':
+    case '`':
+    case '~':
+        return false;
+    default:
+        return c < 'A' || c > 'Z';
+    }
+}
+
 // One template, or an inline value template (no line handling of its own).
 void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
 {
@@ -448,6 +466,13 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             break;
         default:
             if (c < 'A' || c > 'Z') {
+                if (suppress_output) {
+                    // Nothing is printed: the rest of the plain run goes
+                    // at once.
+                    while (isPlain(*t))
+                        t++;
+                    continue;
+                }
                 emitChar(c);
                 continue;
             }
@@ -778,7 +803,7 @@ bool isCodeLabel(const trees_node_t *n)
 // else the left child's top level.
 void stepLeft(trees_node_t *&n, int &level)
 {
-    if (level > 0 && cgen_pattern(n->t_pat[level])->op >= CGEN_FIRST_NT) {
+    if (level > 0 && cgen_quick(n->t_pat[level])->op >= CGEN_FIRST_NT) {
         level--;
         return;
     }
@@ -1021,7 +1046,7 @@ void emitTree(trees_node_t *node)
             alert(1395, static_cast<int>(node->t_pat[i]));
         if (i == 0)
             known_atCall(node);
-        if (strncmp(p->codeTemplate, "#error", 6) == 0) {
+        if (p->codeTemplate[0] == '#' && strncmp(p->codeTemplate, "#error", 6) == 0) {
             // The template names the reason; the fatal stop itself prints
             // only its code.
             if (!suppress_output) {
