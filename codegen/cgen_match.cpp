@@ -73,7 +73,7 @@ bool isMachine(uint32_t r)
 }
 
 // Writes a value into a node's own set.
-void store(regset_t **dst, const RS &v)
+void setStore(regset_t **dst, const RS &v)
 {
     if (!*dst) {
         if (v.empty())
@@ -85,7 +85,7 @@ void store(regset_t **dst, const RS &v)
 
 void addTo(regset_t **dst, const RS &v)
 {
-    store(dst, RS(*dst) | v);
+    setStore(dst, RS(*dst) | v);
 }
 
 // ------------------------------------------------------------------ memo
@@ -603,9 +603,9 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
         if (base) {
             node->t_npat = 0;
             node->t_pat[0] = static_cast<int16_t>(k);
-            store(&node->t_used, RS());
-            store(&node->t_valregs, RS());
-            store(&node->t_keepregs, RS());
+            setStore(&node->t_used, RS());
+            setStore(&node->t_valregs, RS());
+            setStore(&node->t_keepregs, RS());
             node->t_flag &= ~MATCH_LEFTFIRST;
             if (P->leftState && !(binary && P->rightState)) {
                 const int r = matchTree(left, P->leftState, const_cast<regset_t *>(A.p()), S.p(), LW.p());
@@ -794,7 +794,7 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
         }
         if (i == 0 && base)
             used = used | usedOf(P->leftState ? left : nullptr) | usedOf(P->rightState ? right : nullptr);
-        store(&node->t_used, used);
+        setStore(&node->t_used, used);
         // p: where the caller wants the value.
         if (!W.empty() && isMachine(ret) && !setOf(ret).within(W)) {
             if (needed().empty())
@@ -949,7 +949,7 @@ void regSetConstrain(regset_t **dest, const regset_t *W, uint32_t r)
     if (d.empty())
         bitset_clear(dest);
     else
-        store(dest, d);
+        setStore(dest, d);
 }
 
 void matchPrepare(trees_node_t *node)
@@ -989,7 +989,7 @@ void matchPrepare(trees_node_t *node)
                 matchPrepare(arg);
                 leaf = leaf | RS(arg->t_leafregs);
             }
-    store(&node->t_leafregs, leaf);
+    setStore(&node->t_leafregs, leaf);
 }
 
 regset_t *templateRegs(trees_node_t *node, uint32_t level, uint32_t *named)
@@ -1000,7 +1000,7 @@ regset_t *templateRegs(trees_node_t *node, uint32_t level, uint32_t *named)
     if (named)
         *named = last;
     regset_t *set = bitset_new();
-    store(&set, out);
+    setStore(&set, out);
     return set;
 }
 
@@ -1080,8 +1080,8 @@ void nodeValueRegs(trees_node_t *node)
         collectRegs(node, top, nullptr, &named, &last, 0);
         val = val | named;
     }
-    store(&node->t_valregs, val);
-    store(&node->t_keepregs, keep);
+    setStore(&node->t_valregs, val);
+    setStore(&node->t_keepregs, keep);
 }
 
 void nodeOperandRegs(trees_node_t *node)
@@ -1096,8 +1096,8 @@ void nodeOperandRegs(trees_node_t *node)
         val = val | valOf(c);
         keep = keep | keepOf(c);
     }
-    store(&node->t_valregs, val);
-    store(&node->t_keepregs, keep);
+    setStore(&node->t_valregs, val);
+    setStore(&node->t_keepregs, keep);
 }
 
 void callRegsUsed(regset_t **set, trees_node_t *node)
