@@ -241,8 +241,10 @@ void known_atCall(trees_node_t *tree)
         const known_state_t was = {c->s_entrystate[0], c->s_entrystate[1]};
         known_state_t merged;
         known_merge(&merged, &was, &pass);
-        if (merged.known != was.known && settledThisRound && ptrset_contains(settledThisRound, c))
+        if (merged.known != was.known && settledThisRound && ptrset_contains(settledThisRound, c)) {
             known_tracker.changedState = true;
+            known_tracker.entryNarrowed = true;
+        }
         c->s_entrystate[0] = merged.known;
         c->s_entrystate[1] = merged.values;
     }
@@ -402,6 +404,21 @@ void known_roundState(const vec_t *funcs, std::vector<uint64_t> &out)
                                    bp->b_exitstate[0], bp->b_exitstate[1], bp->b_unchanged});
         }
     }
+}
+
+bool known_roundsEnd(vec_t *funcs, uint32_t round, std::vector<uint64_t> &last)
+{
+    std::vector<uint64_t> now;
+    known_roundState(funcs, now);
+    const bool repeats = round > 0 && now == last;
+    if (repeats && !known_tracker.entryNarrowed)
+        return true;
+    if (repeats || round + 1 >= KNOWN_MAX_ROUNDS) {
+        known_forgetEntries(funcs);
+        return true;
+    }
+    last.swap(now);
+    return false;
 }
 
 void forgetAll()

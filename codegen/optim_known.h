@@ -15,6 +15,7 @@ struct known_tracker_t {
     uint64_t used;       // every bit any operation named in this run
     bool trackingUsed;
     bool changedState;   // the fixed point changed some block's exit state
+    bool entryNarrowed;  // a call narrowed the entry state of a function already settled this round
 };
 extern known_tracker_t known_tracker;
 
@@ -42,12 +43,20 @@ void known_blockEnd(optim_block_t *bp);
 
 // The fixed point over the blocks of one function.
 void funcStateFixpoint(optim_func_t *fp);
-// A round of the program left known_changed set: nothing known anywhere.
+// The rounds did not settle: nothing known anywhere.
 void known_forgetEntries(vec_t *funcs);
 // Every state word a program round reads and leaves, of the functions and
 // their blocks in list order: a round that ends on the words it began with
 // repeats itself.
 void known_roundState(const vec_t *funcs, std::vector<uint64_t> &out);
+// After a program round that reported a change (last: the words of the
+// round before): true when the rounds are over. Every fixed point starts
+// its blocks afresh, so each round reports a change; one that ends on the
+// words the round before ended on is settled, as each caller read its
+// callees' final states. Unless a call narrowed the entry of a function
+// after its blocks settled (they claim more than its callers give): then,
+// as after the last round, nothing known is kept.
+bool known_roundsEnd(vec_t *funcs, uint32_t round, std::vector<uint64_t> &last);
 
 // The silent regeneration of a function the fixed point runs; tests put
 // their own in.

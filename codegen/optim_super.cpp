@@ -201,26 +201,18 @@ void bankSelectionLoop(vec_t *funcs)
 {
     if (!super_bankChanged && !knownTrackingUsed())
         return;
-    std::vector<uint64_t> last, now;
-    for (uint32_t round = 0; round < KNOWN_MAX_ROUNDS; round++) {
+    std::vector<uint64_t> last;
+    for (uint32_t round = 0;; round++) {
         super_bankChanged = false;
         known_tracker.changedState = false;
+        known_tracker.entryNarrowed = false;
         for (sym_symbol_t *f : listOf(funcs))
             funcClearEntryState(f);
         callGraphWalkFuncs(funcDryPass);
         callGraphWalkFuncs(funcStatePass);
-        if (!known_tracker.changedState)
+        if (!known_tracker.changedState || known_roundsEnd(funcs, round, last))
             return;
-        // A round that changed no state word repeats itself to the last
-        // round, each reporting a change: the end is the same.
-        known_roundState(funcs, now);
-        if (round > 0 && now == last)
-            break;
-        last.swap(now);
     }
-    // Still changing: the states reached may claim banks that are not
-    // selected at run time.
-    known_forgetEntries(funcs);
 }
 
 void addOnce(vec_t *list, sym_symbol_t *s)

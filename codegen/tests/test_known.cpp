@@ -408,6 +408,54 @@ TEST_F(KnownTest, RoundStateNamesEveryWordARoundLeaves)
     vec_free(funcs);
 }
 
+// The program rounds end settled once a round ends on the words of the
+// round before, keeping what the blocks know; a round that narrowed a
+// settled function's entry, or rounds that still move at the last one,
+// keep nothing.
+TEST_F(KnownTest, RoundsThatRepeatKeepTheirStates)
+{
+    KnFunc *g = func("_steady", {-1, 1, -1}, {{0, 1}, {1, 2}});
+    g->fn->s_entrystate[0] = 63;
+    g->fn->s_entrystate[1] = 2;
+    vec_t *funcs = vec_new();
+    vec_add(funcs, g->fn);
+    const auto known = [&] { return g->blocks[2].b_entrystate[0] & 63; };
+
+    std::vector<uint64_t> last;
+    fixpoint(g);
+    EXPECT_FALSE(known_roundsEnd(funcs, 0, last));
+    fixpoint(g);
+    known_tracker.entryNarrowed = false;
+    EXPECT_TRUE(known_roundsEnd(funcs, 1, last));
+    EXPECT_EQ(known(), 63u);
+    EXPECT_EQ(g->blocks[2].b_entrystate[1] & 63, 1u);
+    EXPECT_EQ(g->fn->s_entrystate[0], 63u);
+    EXPECT_EQ(g->fn->s_exitstate[0] & 63, 63u);
+
+    last.clear();
+    EXPECT_FALSE(known_roundsEnd(funcs, 0, last));
+    known_tracker.entryNarrowed = true;
+    EXPECT_TRUE(known_roundsEnd(funcs, 1, last));
+    EXPECT_EQ(known(), 0u);
+    EXPECT_EQ(g->fn->s_exitstate[0], 0u);
+
+    // A word that moves every round: over after the last round, unsettled.
+    known_tracker.entryNarrowed = false;
+    last.clear();
+    uint32_t round = 0;
+    for (;; round++) {
+        g->fn->s_entrystate[0] = 63;
+        fixpoint(g);
+        g->fn->s_afterentry[1] = round;
+        if (known_roundsEnd(funcs, round, last))
+            break;
+    }
+    EXPECT_EQ(round + 1, KNOWN_MAX_ROUNDS);
+    EXPECT_EQ(known(), 0u);
+    EXPECT_EQ(g->fn->s_entrystate[0], 0u);
+    vec_free(funcs);
+}
+
 TEST_F(KnownTest, LabelBankRecordsTheEntryState)
 {
     sym_symbol_t *isr = makeSym("_isr", "(v");
