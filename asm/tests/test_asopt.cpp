@@ -192,8 +192,8 @@ TEST_F(AsOpt, Liveness)
     as_node_t *to_start = node("movlw 1");
     for (unsigned reg : {REG_W, REG_C, REG_Z, REG_N, REG_BSR, REG_FSR0})
         EXPECT_FALSE(reg_liveAfter(reg, to_start)) << reg;
-    // a caller may test Z or N after a return that is not a compiled function's
-    for (unsigned reg : {REG_Z, REG_N}) {
+    // a caller may test a flag after a return that is not a compiled function's
+    for (unsigned reg : {REG_Z, REG_N, REG_C, REG_DC, REG_OV}) {
         EXPECT_FALSE(reg_liveAfter(reg, node("movlw 2"))) << reg;
         EXPECT_TRUE(reg_liveAfter(reg, node("movlw 3"))) << reg;
     }

@@ -289,8 +289,10 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
             if (reg == REG_PCLATH)
                 return false;
             // only a compiled function's own return promises that its
-            // caller reads neither flag; hand-written callers may test N
-            if (reg == REG_Z || reg == REG_N)
+            // caller reads no flag (its value comes back in W or memory and
+            // every call site takes STATUS as clobbered); hand-written
+            // callers may test any
+            if (is_status)
                 return !(node_comment(n) && strncmp(node_comment(n), ";funcret", 8) == 0);
             return true;
         default:
