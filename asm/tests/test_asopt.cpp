@@ -583,6 +583,15 @@ TEST_F(AsOpt, PointerReloads)
              end,
          "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; bc L; incf 37,f,c; L:; movf indf0,w,c"
          "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"full address, then access bank", "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + ld2 + use + end,
+         "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 2; addwf fsr0l,f,c"
+         "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"access bank, then full address", ld2 + use + "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 254"
+         "; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"full address in another bank", "\tmovff 120h,0FE9h\n\tclrf 0FEAh,c\n" + use + ld2 + use + end,
+         "fn:; movff 288,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"flags read", ld2 + use + ld5 + "\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 5"
          "; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; bc L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"

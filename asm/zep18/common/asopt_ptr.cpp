@@ -68,7 +68,7 @@ bool same_value(const as_value_t &a, const as_value_t &b)
 bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
 {
     return a.known == b.known &&
-           (!a.known || (a.k == b.k && a.d == b.d && opt_operandsEqual(&a.src, &b.src, true)));
+           (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src)));
 }
 
 // What both of two sets of facts say.
@@ -278,7 +278,7 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
     if (!load_at(n, &ld) || opt_afterSkip(n))
         return false;
     const fsr_fact_t &f = cur.fsr[ld.fsr];
-    if (!f.known || !opt_operandsEqual(&f.src, &ld.src, true))
+    if (!f.known || !reg_same(&f.src, &ld.src))
         return false;
     const int64_t delta = (ld.k - f.k - f.d) & 0xFF;
     const bool clear_high = f.d != 0;
