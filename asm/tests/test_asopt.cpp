@@ -583,6 +583,18 @@ TEST_F(AsOpt, PointerReloads)
              end,
          "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; bc L; incf 37,f,c; L:; movf indf0,w,c"
          "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"written through, table pointer kept", th + rd + ld2 + "\tmovwf 0FEFh,c\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movwf indf0,c"
+         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"written through plusw", th + rd + ld2 + "\tmovwf 0FEBh,c\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movwf plusw0,c; movlw 18; movwf tblptrh,c"
+         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"written through below the load", th + rd + ld2 + "\tmovwf 0FEDh,c\n\tmovwf 0FEDh,c\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movwf postdec0,c; movwf postdec0,c"
+         "; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
         {"full address, then access bank", "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + ld2 + use + end,
          "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 2; addwf fsr0l,f,c"
          "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},

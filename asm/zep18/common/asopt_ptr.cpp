@@ -121,6 +121,19 @@ bool plain_source(const as_operand_t *op, bool full_address)
            !sfr_isSfr(op) && (full_address ? op->o_access == 0 : reg_isAccess(nullptr, op));
 }
 
+// Whether an indirect operand certainly reaches RAM below 108h: its FSR
+// was loaded with a byte and a clear high byte and has not stepped below
+// that since (the facts already count the operand's own step).
+bool to_ram(const as_operand_t *op)
+{
+    const int fsr = sfr_fsrIndex(op);
+    if (fsr < 1 || fsr > 3 || sfr_isPlusw(op))
+        return false;
+    const fsr_fact_t &f = cur.fsr[fsr - 1];
+    const int own = sfr_isPostinc(op) ? 1 : sfr_isPostdec(op) ? -1 : 0;
+    return f.known && f.d - own >= 0;
+}
+
 as_node_t *next_of(as_node_t *n)
 {
     as_node_t *x = n->n_next;
@@ -508,9 +521,18 @@ void ptr_facts(as_node_t *n, bool skipped)
             f.d += step;
     }
     if (w && is_file(w)) {
-        // through a pointer anything may change, the pointers too
+        // through a pointer anything may change, the pointers too; but an
+        // FSR known to hold a byte register plus a few steps points below
+        // 108h, out of reach of TBLPTRH. The pointer registers FSRs were
+        // loaded from may be its target (a pointer to a pointer), so their
+        // facts go.
         if (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)) {
+            const bool th = cur.th_known && !(w->o_flags & AS_OPND_INDEXED) && to_ram(w);
+            const as_value_t kept = cur.th;
             forget_all();
+            cur.th_known = th;
+            if (th)
+                cur.th = kept;
             return;
         }
         const int k = sfr_kind(w);
