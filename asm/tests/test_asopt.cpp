@@ -192,8 +192,8 @@ TEST_F(AsOpt, Liveness)
     as_node_t *to_start = node("movlw 1");
     for (unsigned reg : {REG_W, REG_C, REG_Z, REG_N, REG_BSR, REG_FSR0})
         EXPECT_FALSE(reg_liveAfter(reg, to_start)) << reg;
-    // a caller may test Z or N after a return that is not a compiled function's
-    for (unsigned reg : {REG_Z, REG_N}) {
+    // a caller may test a flag after a return that is not a compiled function's
+    for (unsigned reg : {REG_Z, REG_N, REG_C, REG_DC, REG_OV}) {
         EXPECT_FALSE(reg_liveAfter(reg, node("movlw 2"))) << reg;
         EXPECT_TRUE(reg_liveAfter(reg, node("movlw 3"))) << reg;
     }
@@ -591,6 +591,27 @@ TEST_F(AsOpt, PointerReloads)
              end,
          "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; bc L; incf 37,f,c; L:; movf indf0,w,c"
          "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"written through, table pointer kept", th + rd + ld2 + "\tmovwf 0FEFh,c\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movwf indf0,c"
+         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"written through plusw", th + rd + ld2 + "\tmovwf 0FEBh,c\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movwf plusw0,c; movlw 18; movwf tblptrh,c"
+         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"written through below the load", th + rd + ld2 + "\tmovwf 0FEDh,c\n\tmovwf 0FEDh,c\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movwf postdec0,c; movwf postdec0,c"
+         "; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"full address, then access bank", "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + ld2 + use + end,
+         "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 2; addwf fsr0l,f,c"
+         "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"access bank, then full address", ld2 + use + "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 254"
+         "; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"full address in another bank", "\tmovff 120h,0FE9h\n\tclrf 0FEAh,c\n" + use + ld2 + use + end,
+         "fn:; movff 288,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"flags read", ld2 + use + ld5 + "\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 5"
          "; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; bc L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"

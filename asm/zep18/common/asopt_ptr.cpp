@@ -68,7 +68,7 @@ bool same_value(const as_value_t &a, const as_value_t &b)
 bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
 {
     return a.known == b.known &&
-           (!a.known || (a.k == b.k && a.d == b.d && opt_operandsEqual(&a.src, &b.src, true)));
+           (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src)));
 }
 
 // What both of two sets of facts say.
@@ -119,6 +119,19 @@ bool plain_source(const as_operand_t *op, bool full_address)
 {
     return is_file(op) && !(op->o_flags & AS_OPND_INDEXED) && !opt_opIndirect(op) && !reg_mayBeSfr(op) &&
            !sfr_isSfr(op) && (full_address ? op->o_access == 0 : reg_isAccess(nullptr, op));
+}
+
+// Whether an indirect operand certainly reaches RAM below 108h: its FSR
+// was loaded with a byte and a clear high byte and has not stepped below
+// that since (the facts already count the operand's own step).
+bool to_ram(const as_operand_t *op)
+{
+    const int fsr = sfr_fsrIndex(op);
+    if (fsr < 1 || fsr > 3 || sfr_isPlusw(op))
+        return false;
+    const fsr_fact_t &f = cur.fsr[fsr - 1];
+    const int own = sfr_isPostinc(op) ? 1 : sfr_isPostdec(op) ? -1 : 0;
+    return f.known && f.d - own >= 0;
 }
 
 as_node_t *next_of(as_node_t *n)
@@ -278,7 +291,7 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
     if (!load_at(n, &ld) || opt_afterSkip(n))
         return false;
     const fsr_fact_t &f = cur.fsr[ld.fsr];
-    if (!f.known || !opt_operandsEqual(&f.src, &ld.src, true))
+    if (!f.known || !reg_same(&f.src, &ld.src))
         return false;
     const int64_t delta = (ld.k - f.k - f.d) & 0xFF;
     const bool clear_high = f.d != 0;
@@ -508,9 +521,18 @@ void ptr_facts(as_node_t *n, bool skipped)
             f.d += step;
     }
     if (w && is_file(w)) {
-        // through a pointer anything may change, the pointers too
+        // through a pointer anything may change, the pointers too; but an
+        // FSR known to hold a byte register plus a few steps points below
+        // 108h, out of reach of TBLPTRH. The pointer registers FSRs were
+        // loaded from may be its target (a pointer to a pointer), so their
+        // facts go.
         if (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)) {
+            const bool th = cur.th_known && !(w->o_flags & AS_OPND_INDEXED) && to_ram(w);
+            const as_value_t kept = cur.th;
             forget_all();
+            cur.th_known = th;
+            if (th)
+                cur.th = kept;
             return;
         }
         const int k = sfr_kind(w);

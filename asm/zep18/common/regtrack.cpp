@@ -289,8 +289,10 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
             if (reg == REG_PCLATH)
                 return false;
             // only a compiled function's own return promises that its
-            // caller reads neither flag; hand-written callers may test N
-            if (reg == REG_Z || reg == REG_N)
+            // caller reads no flag (its value comes back in W or memory and
+            // every call site takes STATUS as clobbered); hand-written
+            // callers may test any
+            if (is_status)
                 return !(node_comment(n) && strncmp(node_comment(n), ";funcret", 8) == 0);
             return true;
         default:
@@ -664,6 +666,30 @@ bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
         opt_opIndirect(b))
         return false;
     return distinct(a, b);
+}
+
+bool reg_same(const as_operand_t *a, const as_operand_t *b)
+{
+    if (!is_file(a) || !is_file(b) || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) ||
+        opt_opIndirect(b))
+        return false;
+    if (opt_operandsEqual(a, b, true))
+        return true;
+    // a movff's full address and an access-bank operand: the same RAM when
+    // the full address lies in the access bank's RAM half; a name used
+    // through the access bank is placed there, or that use reaches another
+    // register already
+    const as_operand_t *acc = a->o_access == ACC_ACCESS ? a : b->o_access == ACC_ACCESS ? b : nullptr;
+    const as_operand_t *full = acc == a ? b : a;
+    if (!acc || full->o_access != 0 || sfr_isSfr(acc) || sfr_isSfr(full))
+        return false;
+    const as_value_t *x = address_of(&full->o_value), *y = address_of(&acc->o_value);
+    int64_t f, k;
+    if (opt_plain(x, &f) && opt_plain(y, &k)) {
+        const chip_info_t *dev = as_device();
+        return f >= 0 && f < 0x100 && dev && chip_isAccessRamAddr(dev, static_cast<uint32_t>(f)) && (k & 0xFF) == f;
+    }
+    return !expr_is_const(x) && !expr_is_const(y) && expr_equal(const_cast<as_value_t *>(x), const_cast<as_value_t *>(y));
 }
 
 bool reg_mayBeSfr(const as_operand_t *op)

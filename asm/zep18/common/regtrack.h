@@ -45,6 +45,9 @@ bool opt_plain(const as_value_t *v, int64_t *value = nullptr);
 bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict);
 // Two file operands that certainly name different registers.
 bool reg_distinct(const as_operand_t *a, const as_operand_t *b);
+// Two file operands that certainly name the same register, also a movff's
+// full address and the access-bank spelling of it.
+bool reg_same(const as_operand_t *a, const as_operand_t *b);
 // Whether a file operand names an SFR, or STATUS, or may do so through
 // BSR 15.
 bool reg_mayBeSfr(const as_operand_t *op);
