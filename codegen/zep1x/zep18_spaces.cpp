@@ -617,9 +617,14 @@ void completeAccessBank(sym_varspace_t *v)
     v->v_quals |= Q_NEAR;
     zep18_spacestate_t &st = zep18_spacestate;
     uint32_t size;
+    st.btempSpare = 0;
     if (softwareStack()) {
+        // A reentrant function's statement temporaries are btemp bytes
+        // (it has no compiled area to grow): all 32 that the registers
+        // name, the last 20 shared with the 64-bit registers when enabled.
         st.btempLonglong = longLongEnabled() ? 20 : 0;
-        size = 12 + st.btempLonglong;
+        size = 32;
+        st.btempSpare = size - 12 - st.btempLonglong;
     } else {
         size = int_flagsInUse() ? 1 : zep18_btempRequest;
     }

@@ -52,6 +52,7 @@ struct zep18_spacestate_t {
     sym_varspace_t *farram;
     lists_class_t *bigramClass; // class of the first big-RAM space
     uint32_t btempStart, btempSize, btempLonglong;
+    uint32_t btempSpare;        // bytes reserved only for statement temporaries
     bool btempInUse;
     bool flpReserved;
     uint32_t flpAddress;        // the profiling bytes
