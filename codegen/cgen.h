@@ -34,6 +34,12 @@ constexpr uint32_t MATCH_RECURSIVE = 0x400000; // static-register clobber check
 
 // Covers the tree in the state with the available registers.
 int genMatch(trees_node_t *node, uint32_t state, regset_t *available);
+// The same for a tree that matchPrepare has prepared and no match has
+// touched since (the rewriter's walk below a node the matcher skipped).
+int genMatchPrepared(trees_node_t *node, uint32_t state, regset_t *available);
+// Whether a match of the node in the state runs the matcher at all; when it
+// does not, the node's subtree is left as matchPrepare made it.
+bool matchRuns(const trees_node_t *node, uint32_t state);
 int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regset_t *W);
 bool patTestPredicates(const cgen_pattern_t *p, trees_node_t *node);
 void regSetConstrain(regset_t **dest, const regset_t *W, uint32_t r);

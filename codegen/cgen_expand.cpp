@@ -388,6 +388,24 @@ int64_t constOf(trees_node_t *n)
     return n && n->t_op == CONST ? n->t_val : 0;
 }
 
+// A template character that only prints itself: no line or part handling,
+// no escape.
+bool isPlain(char c)
+{
+    switch (c) {
+    case 0:
+    case '\n':
+    case '\r':
+    case ' ':
+    case ';':
+    case '`':
+    case '~':
+        return false;
+    default:
+        return c < 'A' || c > 'Z';
+    }
+}
+
 // One template, or an inline value template (no line handling of its own).
 void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
 {
@@ -448,6 +466,13 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             break;
         default:
             if (c < 'A' || c > 'Z') {
+                if (suppress_output) {
+                    // Nothing is printed: the rest of the plain run goes
+                    // at once.
+                    while (isPlain(*t))
+                        t++;
+                    continue;
+                }
                 emitChar(c);
                 continue;
             }
@@ -778,7 +803,7 @@ bool isCodeLabel(const trees_node_t *n)
 // else the left child's top level.
 void stepLeft(trees_node_t *&n, int &level)
 {
-    if (level > 0 && cgen_pattern(n->t_pat[level])->op >= CGEN_FIRST_NT) {
+    if (level > 0 && cgen_quick(n->t_pat[level])->op >= CGEN_FIRST_NT) {
         level--;
         return;
     }
@@ -917,25 +942,6 @@ void restoreTempsAfterCall(uint32_t saved)
     }
 }
 
-// A call through a pointer that may reach a variadic reentrant function:
-// the stub pushes no count byte, and the target's parameter area grows to
-// the arguments of the call.
-bool variadicReentrantTarget(const trees_node_t *call)
-{
-    const trees_node_t *deref = call->t_left;
-    if (!deref || deref->t_op != STAR || !deref->t_left || !deref->t_left->t_point ||
-        !deref->t_left->t_point->p_targets)
-        return false;
-    vec_t *targets = ptrset_toVector(deref->t_left->t_point->p_targets);
-    bool found = false;
-    for (uint32_t i = 0; i < vec_size(targets) && !found; i++) {
-        sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
-        found = f && (f->s_flags2 & S2_REENTRANT) && variadic(f);
-    }
-    vec_free(targets);
-    return found;
-}
-
 // The pending restores above the first keep entries, latest first.
 void restorePending(size_t keep)
 {
@@ -1030,10 +1036,6 @@ void emitTree(trees_node_t *node)
         nodeEmitComment(node);
     else if (node->t_op == CALL)
         warnUnassignedFuncPtr(node);
-    if (node->t_op == CALL && variadicReentrantTarget(node)) {
-        nodeSetMsgPos(node);
-        alert_once(712);
-    }
     for (uint32_t i = 0; i < node->t_npat; i++) {
         if (!early && node->t_reg[i] >= TEMPREG)
             allocTemp(node, i);
@@ -1044,7 +1046,7 @@ void emitTree(trees_node_t *node)
             alert(1395, static_cast<int>(node->t_pat[i]));
         if (i == 0)
             known_atCall(node);
-        if (strncmp(p->codeTemplate, "#error", 6) == 0) {
+        if (p->codeTemplate[0] == '#' && strncmp(p->codeTemplate, "#error", 6) == 0) {
             // The template names the reason; the fatal stop itself prints
             // only its code.
             if (!suppress_output) {

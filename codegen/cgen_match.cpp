@@ -20,45 +20,42 @@ namespace {
 constexpr uint32_t MAX_DEPTH = 1000;
 
 // Register sets as values: the matcher's working sets live on the stack.
+// The two words are worked on as one vector: built from two word stores, a
+// set copied as one 16-byte load would wait for both stores to retire.
 struct RS {
+    using Words = uint64_t __attribute__((vector_size(16)));
     regset_t s{};
     RS() = default;
     explicit RS(const regset_t *p)
     {
-        if (p) {
-            s.bits[0] = p->bits[0];
-            s.bits[1] = p->bits[1];
-        }
+        if (p)
+            std::memcpy(s.bits, p->bits, sizeof(Words));
     }
     regset_t *p() { return &s; }
     const regset_t *p() const { return &s; }
-    bool empty() const { return !(s.bits[0] | s.bits[1]); }
-    bool meets(const RS &o) const { return (s.bits[0] & o.s.bits[0]) | (s.bits[1] & o.s.bits[1]); }
-    bool within(const RS &o) const { return !((s.bits[0] & ~o.s.bits[0]) | (s.bits[1] & ~o.s.bits[1])); }
-    bool operator==(const RS &o) const { return s.bits[0] == o.s.bits[0] && s.bits[1] == o.s.bits[1]; }
+    Words w() const
+    {
+        Words x;
+        std::memcpy(&x, s.bits, sizeof x);
+        return x;
+    }
+    static RS of(Words x)
+    {
+        RS r;
+        std::memcpy(r.s.bits, &x, sizeof x);
+        return r;
+    }
+    static bool none(Words x) { return !(x[0] | x[1]); }
+    bool empty() const { return none(w()); }
+    bool meets(const RS &o) const { return !none(w() & o.w()); }
+    bool within(const RS &o) const { return none(w() & ~o.w()); }
+    bool operator==(const RS &o) const { return none(w() ^ o.w()); }
     bool operator!=(const RS &o) const { return !(*this == o); }
-    RS operator|(const RS &o) const
-    {
-        RS r;
-        r.s.bits[0] = s.bits[0] | o.s.bits[0];
-        r.s.bits[1] = s.bits[1] | o.s.bits[1];
-        return r;
-    }
-    RS operator&(const RS &o) const
-    {
-        RS r;
-        r.s.bits[0] = s.bits[0] & o.s.bits[0];
-        r.s.bits[1] = s.bits[1] & o.s.bits[1];
-        return r;
-    }
-    RS operator-(const RS &o) const
-    {
-        RS r;
-        r.s.bits[0] = s.bits[0] & ~o.s.bits[0];
-        r.s.bits[1] = s.bits[1] & ~o.s.bits[1];
-        return r;
-    }
+    RS operator|(const RS &o) const { return of(w() | o.w()); }
+    RS operator&(const RS &o) const { return of(w() & o.w()); }
+    RS operator-(const RS &o) const { return of(w() & ~o.w()); }
 };
+static_assert(sizeof(regset_t::bits) == sizeof(RS::Words));
 
 RS setOf(uint32_t r)
 {
@@ -83,8 +80,7 @@ void store(regset_t **dst, const RS &v)
             return;
         *dst = bitset_new();
     }
-    (*dst)->bits[0] = v.s.bits[0];
-    (*dst)->bits[1] = v.s.bits[1];
+    std::memcpy((*dst)->bits, v.s.bits, sizeof(RS::Words));
 }
 
 void addTo(regset_t **dst, const RS &v)
@@ -94,66 +90,105 @@ void addTo(regset_t **dst, const RS &v)
 
 // ------------------------------------------------------------------ memo
 
-// Open addressing, cleared by moving to the next generation.
-struct MemoSlot {
-    uint32_t gen;
-    uint32_t state;
+// Open addressing, cleared by moving to the next generation. Keyed by the
+// sets' values (a null set apart from an empty one), so no set is interned
+// on the way in.
+struct MemoKey {
     const trees_node_t *node;
-    const regset_t *a, *r, *w;
-    uintptr_t value;
+    uint32_t state;
+    uint32_t nulls; // bit 0 A, 1 R, 2 W: the caller passed no set
+    RS a, r, w;
+    bool operator==(const MemoKey &o) const
+    {
+        return node == o.node && state == o.state && nulls == o.nulls && a == o.a && r == o.r && w == o.w;
+    }
+};
+
+MemoKey memoKey(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w)
+{
+    return {n, st, (a ? 0u : 1u) | (r ? 0u : 2u) | (w ? 0u : 4u), RS(a), RS(r), RS(w)};
+}
+
+struct MemoSlot {
+    MemoKey key;
+    int code;        // the failure bits, unless a needed set was kept
+    bool hasNeeded;  // short of registers: the set to ask for again
+    RS needed;
+};
+
+// Per slot its generation and a check word of the hash: a probe reads only
+// these small words (cache resident) until a key is likely to match.
+struct MemoTag {
+    uint32_t gen;
+    uint32_t check;
 };
 
 struct Memo {
+    std::vector<MemoTag> tags = std::vector<MemoTag>(1024);
     std::vector<MemoSlot> slots = std::vector<MemoSlot>(1024);
     uint32_t gen = 1, used = 0;
 
-    static size_t hash(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w)
+    // Independent products, so that the words mix in parallel.
+    static uint64_t hash(const MemoKey &k)
     {
-        size_t h = reinterpret_cast<uintptr_t>(n) * 0x9E3779B97F4A7C15ull;
-        for (uintptr_t x : {static_cast<uintptr_t>(st), reinterpret_cast<uintptr_t>(a), reinterpret_cast<uintptr_t>(r),
-                            reinterpret_cast<uintptr_t>(w)})
-            h = (h ^ x) * 0x100000001B3ull;
+        const auto pair = [](const RS &v) { return v.s.bits[0] ^ ((v.s.bits[1] << 23) | (v.s.bits[1] >> 41)); };
+        uint64_t h = (reinterpret_cast<uintptr_t>(k.node) ^ k.state ^ (static_cast<uint64_t>(k.nulls) << 40)) *
+                         0x9E3779B97F4A7C15ull +
+                     pair(k.a) * 0xC2B2AE3D27D4EB4Full + pair(k.r) * 0x165667B19E3779F9ull +
+                     pair(k.w) * 0xD6E8FEB86659FD93ull;
         return h ^ (h >> 29);
     }
     void clear()
     {
         if (++gen == 0) {
-            for (MemoSlot &s : slots)
-                s.gen = 0;
+            for (MemoTag &t : tags)
+                t.gen = 0;
             gen = 1;
         }
         used = 0;
     }
-    MemoSlot *find(const trees_node_t *n, uint32_t st, const regset_t *a, const regset_t *r, const regset_t *w,
-                   bool insert)
+    MemoSlot *find(const MemoKey &k, bool insert)
     {
         if (insert && (used + 1) * 2 > slots.size())
             grow();
         const size_t mask = slots.size() - 1;
-        for (size_t i = hash(n, st, a, r, w) & mask;; i = (i + 1) & mask) {
-            MemoSlot &s = slots[i];
-            if (s.gen != gen) {
+        const uint64_t h = hash(k);
+        const uint32_t check = static_cast<uint32_t>(h >> 32);
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            MemoTag &t = tags[i];
+            if (t.gen != gen) {
                 if (!insert)
                     return nullptr;
-                s = {gen, st, n, a, r, w, 0};
+                t = {gen, check};
+                MemoSlot &s = slots[i];
+                s.key = k;
+                s.code = 0;
+                s.hasNeeded = false;
                 used++;
                 return &s;
             }
-            if (s.node == n && s.state == st && s.a == a && s.r == r && s.w == w)
-                return &s;
+            if (t.check == check && slots[i].key == k)
+                return &slots[i];
         }
     }
     void grow()
     {
+        std::vector<MemoTag> oldTags;
         std::vector<MemoSlot> old;
+        oldTags.swap(tags);
         old.swap(slots);
-        slots.assign(old.size() * 2, MemoSlot{});
+        tags.assign(oldTags.size() * 2, MemoTag{});
+        slots.resize(old.size() * 2);
         const uint32_t g = gen;
         gen = 1;
         used = 0;
-        for (const MemoSlot &s : old)
-            if (s.gen == g)
-                find(s.node, s.state, s.a, s.r, s.w, true)->value = s.value;
+        for (size_t i = 0; i < old.size(); i++)
+            if (oldTags[i].gen == g) {
+                MemoSlot *n = find(old[i].key, true);
+                n->code = old[i].code;
+                n->hasNeeded = old[i].hasNeeded;
+                n->needed = old[i].needed;
+            }
     }
 };
 
@@ -295,7 +330,7 @@ void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, ui
         trees_node_t *target = node;
         uint32_t lvl = level;
         if (sel == 'L') {
-            if (level > 0 && cgen_pattern(node->t_pat[level])->op >= CGEN_FIRST_NT) {
+            if (level > 0 && cgen_quick(node->t_pat[level])->op >= CGEN_FIRST_NT) {
                 lvl = level - 1;
             } else {
                 target = node->t_left;
@@ -441,38 +476,40 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
     trees_node_t *left = node->t_left, *right = node->t_right;
     const bool binary = isBinary(node);
     for (uint32_t k; (k = cgen_candNext(&cands));) {
-        const cgen_pattern_t *P = cgen_pattern(k);
-        const uint64_t flags = P->flags;
-        const uint32_t kind = static_cast<uint32_t>(flags & CGEN_KIND);
-        const bool base = P->op < CGEN_FIRST_NT;
         if (node->t_npat < TREES_NPATLEVELS)
             node->t_pat[node->t_npat] = static_cast<int16_t>(k);
         match_stats.pattern = k;
-        // b, c, d: mode, shape and predicates.
-        if ((P->modeMask & modeFlags) != P->modeMask) {
+        // b, c, d: mode, shape and predicates; the first two from the
+        // packed fields, most candidates going no further.
+        const cgen_quick_t *Q = cgen_quick(k);
+        if ((Q->modeMask & modeFlags) != Q->modeMask) {
             bits |= MATCH_SHAPE;
             continue;
         }
+        const bool base = Q->op < CGEN_FIRST_NT;
         if (base) {
             bool fits = true;
-            if (P->leftState) {
-                fits = left && cgen_transition(P->leftState, left->t_op) != 0;
-                if (fits && P->leftState >= CGEN_SINGLE)
-                    fits = patTestPredicates(cgen_pattern(P->leftState - CGEN_SINGLE), left);
+            if (Q->leftState) {
+                fits = left && cgen_transition(Q->leftState, left->t_op) != 0;
+                if (fits && Q->leftState >= CGEN_SINGLE)
+                    fits = patTestPredicates(cgen_pattern(Q->leftState - CGEN_SINGLE), left);
             }
-            if (fits && P->rightState)
-                fits = right && cgen_transition(P->rightState, right->t_op) != 0;
+            if (fits && Q->rightState)
+                fits = right && cgen_transition(Q->rightState, right->t_op) != 0;
             if (!fits) {
                 bits |= MATCH_SHAPE;
                 continue;
             }
         }
+        const cgen_pattern_t *P = cgen_pattern(k);
+        const uint64_t flags = P->flags;
+        const uint32_t kind = static_cast<uint32_t>(flags & CGEN_KIND);
         if (!patTestPredicates(P, node)) {
             bits |= MATCH_SHAPE;
             continue;
         }
         // e, f, g: clobbers, the result register, the callee's registers.
-        const RS clob(regSetFromMask(P->clobberMask));
+        const RS clob = P->clobberMask ? RS(regSetFromMask(P->clobberMask)) : RS();
         if (!clob.within(A)) {
             need(clob - A);
             bits |= MATCH_REGS;
@@ -806,12 +843,12 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
 {
     if (ctx->depth++ > MAX_DEPTH)
         alert_fatal(701);
-    const regset_t *ka = regSetIntern(A), *kr = regSetIntern(R), *kw = regSetIntern(W);
-    if (const MemoSlot *m = ctx->memo.find(node, state, ka, kr, kw, false)) {
+    const MemoKey key = memoKey(node, state, A, R, W);
+    if (const MemoSlot *m = ctx->memo.find(key, false)) {
         ctx->depth--;
-        if (m->value < 8)
-            return static_cast<int>(m->value);
-        need(RS(reinterpret_cast<const regset_t *>(m->value)));
+        if (!m->hasNeeded)
+            return m->code;
+        need(m->needed);
         return MATCH_REGS;
     }
     int r = matchNode(node, state, RS(A), RS(R), RS(W));
@@ -820,12 +857,11 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
         r = -r;
         if (node->t_op == ADDROF)
             need(RS(node->t_leafregs));
-        uintptr_t v = static_cast<uintptr_t>(r);
-        if (r & MATCH_REGS) {
-            const RS n = needed();
-            v = reinterpret_cast<uintptr_t>(regSetIntern(n.p()));
-        }
-        ctx->memo.find(node, state, ka, kr, kw, true)->value = v;
+        MemoSlot *m = ctx->memo.find(key, true);
+        m->code = r;
+        m->hasNeeded = (r & MATCH_REGS) != 0;
+        if (m->hasNeeded)
+            m->needed = needed();
     }
     // Argument-list outcomes (r > 0) are not remembered: the list may have
     // been reordered.
@@ -833,7 +869,9 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
     return r;
 }
 
-int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
+namespace {
+
+int matchFrom(trees_node_t *node, uint32_t state, regset_t *available, bool prepared)
 {
     if (!ctx)
         ctx = new Context;
@@ -844,14 +882,32 @@ int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
     if (!node || node->t_op == ASMNODE)
         return 0;
     nodeSetMsgPos(node);
-    matchPrepare(node);
+    if (!prepared)
+        matchPrepare(node);
     // No pattern of the state has the node's operator at its root: the
     // common outcome of the rewrite state, told without the matcher (whose
     // failure at an address-of records the leaf registers as needed).
-    if (node->t_op != CALLARGS && node->t_op != ADDROF && !cgen_transition(state, node->t_op))
+    if (!matchRuns(node, state))
         return MATCH_SHAPE;
     RS none;
     return matchTree(node, state, available, none.p(), none.p());
+}
+
+} // namespace
+
+bool matchRuns(const trees_node_t *node, uint32_t state)
+{
+    return node->t_op == CALLARGS || node->t_op == ADDROF || cgen_transition(state, node->t_op);
+}
+
+int genMatch(trees_node_t *node, uint32_t state, regset_t *available)
+{
+    return matchFrom(node, state, available, false);
+}
+
+int genMatchPrepared(trees_node_t *node, uint32_t state, regset_t *available)
+{
+    return matchFrom(node, state, available, true);
 }
 
 void genExpr(trees_node_t *tree)

@@ -206,37 +206,56 @@ const char *expandRewrite(trees_node_t *node, const char *tmpl)
     return buffer.c_str();
 }
 
-trees_node_t *rewriteOnce(trees_node_t *tree)
+namespace {
+
+trees_node_t *rewriteMatched(trees_node_t *tree);
+
+// prepared: the subtree is as matchPrepare left it (an ancestor's match
+// never reached the matcher), so its nodes need no second preparation.
+trees_node_t *rewriteIn(trees_node_t *tree, bool prepared)
 {
     if (!tree)
         return nullptr;
-    nodeSetMsgPos(tree);
-    if (genMatch(tree, CGEN_REWRITE, regSetOf(REG_ALLREG)) != 0) {
+    // The match sets the message position itself, except at a comment.
+    if (tree->t_op == ASMNODE)
+        nodeSetMsgPos(tree);
+    const int r = prepared ? genMatchPrepared(tree, CGEN_REWRITE, regSetOf(REG_ALLREG))
+                           : genMatch(tree, CGEN_REWRITE, regSetOf(REG_ALLREG));
+    if (r != 0) {
+        // The operands matchPrepare walks (never the arguments: a list of
+        // them always runs the matcher).
         const uint32_t arity = lexArity(tree->t_op);
+        const bool below = (arity == UNARY || arity == BINARY) && !matchRuns(tree, CGEN_REWRITE);
         if (arity == NULLARY)
             return nullptr;
         if (arity == BINARY) {
-            if (trees_node_t *r = rewriteOnce(tree->t_right)) {
-                tree->t_right = r;
+            if (trees_node_t *n = rewriteIn(tree->t_right, below)) {
+                tree->t_right = n;
                 return tree;
             }
         }
         bool replaced = false;
         for (uint32_t i = 0; tree->t_args && i < vec_size(tree->t_args); i++) {
             auto *arg = static_cast<trees_node_t *>(vec_elementAt(tree->t_args, i));
-            if (trees_node_t *r = rewriteOnce(arg)) {
-                vec_setAt(tree->t_args, r, i);
+            if (trees_node_t *n = rewriteIn(arg, false)) {
+                vec_setAt(tree->t_args, n, i);
                 replaced = true;
             }
         }
         if (replaced)
             return tree;
-        if (trees_node_t *l = rewriteOnce(tree->t_left)) {
+        if (trees_node_t *l = rewriteIn(tree->t_left, below)) {
             tree->t_left = l;
             return tree;
         }
         return nullptr;
     }
+    return rewriteMatched(tree);
+}
+
+// The rewrite of a tree the rewrite state has just matched at its root.
+trees_node_t *rewriteMatched(trees_node_t *tree)
+{
     const cgen_pattern_t *p = cgen_pattern(static_cast<uint32_t>(tree->t_pat[topLevel(tree)]));
     if (p->codeTemplate)
         readStream(tree, p->codeTemplate);
@@ -261,6 +280,13 @@ trees_node_t *rewriteOnce(trees_node_t *tree)
     if (p->postTemplate)
         readStream(result, p->postTemplate);
     return result;
+}
+
+} // namespace
+
+trees_node_t *rewriteOnce(trees_node_t *tree)
+{
+    return rewriteIn(tree, false);
 }
 
 trees_node_t *nodeRewrite(trees_node_t *tree)

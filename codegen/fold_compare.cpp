@@ -393,7 +393,10 @@ trees_node_t *foldEquality(trees_node_t *tp)
         return tp;
     }
     if (isOneBitField(l) && isConst(r)) {
-        const uint64_t c = static_cast<uint64_t>(r->t_val);
+        uint64_t c = static_cast<uint64_t>(r->t_val);
+        // A signed one-bit field holds 0 or -1: its set bit is -1.
+        if (nodeSignedField(l))
+            c = r->t_val == 0 ? 0 : r->t_val == -1 ? 1 : 2;
         if (c > 1) {
             alert_once(754);
             nodeFreeTree(l);

@@ -39,6 +39,7 @@ bool callArcsComplete;
 namespace {
 
 dag_t *graph;
+std::vector<sym_symbol_t *> keptRoots; // generated although no root reaches them
 hash_t *funcPtrInits;      // function name -> vector of pointer variables
 ptrset_t *reportedDups;    // functions told about with 1510
 
@@ -116,6 +117,8 @@ void walkAll(calls_walkfn_t cb, uint16_t kinds)
         }
         walkRoot(main, 1, cb, kinds);
     }
+    for (sym_symbol_t *fn : keptRoots)
+        walkRoot(fn, 1, cb, kinds);
     for (uint32_t level = 1; level <= mach_int_numLevels(); level++) {
         vec_t *fns = int_levelFunctions(level);
         if (record && vec_size(fns))
@@ -153,6 +156,16 @@ optim_calls_t *callsNew(sym_symbol_t *sym)
     rec->c_overlap = ptrset_new(bySerial);
     sym->s_calls = rec;
     return rec;
+}
+
+void callsSetKeptRoots(std::vector<sym_symbol_t *> roots)
+{
+    keptRoots = std::move(roots);
+}
+
+const std::vector<sym_symbol_t *> &callsKeptRoots()
+{
+    return keptRoots;
 }
 
 void callGraphWalkAll(calls_walkfn_t cb)
@@ -603,6 +616,7 @@ trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool, bool, bool neste
     auto *caller = static_cast<sym_symbol_t *>(ctx);
     DB_ASSERT(tp->t_callsym);
     DB_ASSERT(tp->t_right && tp->t_right->t_op == CALLARGS);
+    nested = nested || (tp->t_flag & NODE_AREAREAD);
     if (nested)
         tp->t_flag |= NODE_VALUEUSED;
     else
@@ -1024,6 +1038,7 @@ void optim_calls_reset()
     if (graph)
         dag_free(graph);
     graph = nullptr;
+    keptRoots.clear();
     if (funcPtrInits) {
         vec_t *lists = hash_values(funcPtrInits);
         for (uint32_t i = 0; i < vec_size(lists); i++)

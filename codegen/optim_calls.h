@@ -2,6 +2,7 @@
 // program call graph and the walks over it from every root.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "dag.h"
 #include "ptrset.h"
@@ -46,6 +47,11 @@ extern bool callWalkFirst;
 // Every root in turn (main, then each level's functions), the current
 // level being the root's: functions and function pointers, or functions.
 void callGraphWalkAll(calls_walkfn_t cb);
+// Functions kept in the output that no root calls (the lower optimisation
+// level keeps them): walked after main, at its level, as roots of their
+// own, so that their callees are generated and their frames laid out.
+void callsSetKeptRoots(std::vector<sym_symbol_t *> roots);
+const std::vector<sym_symbol_t *> &callsKeptRoots();
 void callGraphWalkFuncs(calls_walkfn_t cb);
 // The metadata handle's error as message and fatal end, status 3.
 [[noreturn]] void metadataError();

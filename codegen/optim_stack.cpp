@@ -941,6 +941,16 @@ void stackCalcAll()
     sym_symbol_t *mainfn = symLookup("_main");
     if (mainfn)
         stackCalcRoot(mainfn);
+    // A kept function without a caller goes above all placed before it: a
+    // callee it shares with main moves clear of main's tree.
+    if (mainfn && !stkExternal(mainfn))
+        stk.floor = mainfn->s_calls->c_usage;
+    for (sym_symbol_t *f : callsKeptRoots()) {
+        if (stkExternal(f))
+            continue;
+        stackCalcRoot(f);
+        stk.floor = f->s_calls->c_usage;
+    }
     if (sym_varspace_t *st = sym_stackspace) {
         // main's callee depth already holds the levels' depths.
         const uint32_t need = mainfn && !stkExternal(mainfn) ? stkAdd(mainfn->s_swown, mainfn->s_swcallees) : stk.accSw;

@@ -20,6 +20,7 @@
 #include "qvdebug.h"
 #include "stmt_lower.h"
 #include "stringcache.h"
+#include "trees_fold.h"
 #include "trees_walk.h"
 #include "zep18_spaces.h"
 
@@ -220,6 +221,94 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
 
 // ------------------------------------------------------------ lowering
 
+namespace {
+
+// A call's result used in an expression comes back in the callee's area;
+// read there, it needs no copy into a temporary, as long as no other call
+// (which may overlay that area) runs between the call and the reads: the
+// calls in its own arguments run before it.
+struct CallScan {
+    trees_node_t **slot = nullptr; // where the first call hangs, if it may go
+    uint32_t calls = 0;
+    bool conditional = false; // the first call under ?:, &&, || or ","
+    bool assembly = false;
+};
+
+void scanCalls(trees_node_t **slot, CallScan &cs, bool conditional)
+{
+    trees_node_t *n = *slot;
+    if (!n)
+        return;
+    if (n->t_op == ASMNODE)
+        cs.assembly = true;
+    if (n->t_op == CALL && cs.calls++ == 0) {
+        // Its arguments, calls among them, go with it.
+        cs.slot = slot;
+        cs.conditional = conditional;
+        return;
+    }
+    const bool inner = conditional || n->t_op == QUEST || n->t_op == COLON || n->t_op == ANDAND ||
+                       n->t_op == OROR || n->t_op == COMMA || n->t_op == SEQ;
+    // The calls of a statement list are counted, never taken out of it.
+    for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++) {
+        CallScan list;
+        auto *arg = at<trees_node_t>(n->t_args, i);
+        scanCalls(&arg, list, true);
+        cs.calls += list.calls;
+        cs.assembly = cs.assembly || list.assembly;
+    }
+    scanCalls(&n->t_left, cs, inner);
+    if (binaryNode(n))
+        scanCalls(&n->t_right, cs, inner);
+}
+
+// The callee whose area holds a hoistable call's result, or none: a direct
+// call of a compiled-stack function with an arithmetic result of 2 to 4
+// bytes (a byte comes back in W, a pointer is sized by its targets).
+sym_symbol_t *areaCallee(trees_node_t *call)
+{
+    if (!call->t_left || call->t_left->t_op != ID)
+        return nullptr;
+    sym_symbol_t *fn = call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left);
+    if (!fn || (fn->s_flags2 & (S2_REENTRANT | S2_VARIADIC)) || (fn->s_flags & (ABSADDR | S_FAKE)))
+        return nullptr;
+    sym_type_t *t = call->t_type ? typeUnqual(call->t_type) : nullptr;
+    if (!t || t->t_item == T_PTR || t->t_item == T_STRUCT || !retNeedsArea(call->t_type, fn))
+        return nullptr;
+    const uint32_t arith = typeArithClass(call->t_type);
+    if ((arith != ARITH_SIGNED && arith != ARITH_UNSIGNED && arith != ARITH_FLOAT) || typeSize(call->t_type) > 4)
+        return nullptr;
+    return symArgBase(fn) ? fn : nullptr;
+}
+
+// The statement's only call, taken out as a statement of its own, its
+// place in the statement now the callee's area; null when the statement
+// keeps it (a call that is the statement or its whole assigned or
+// returned value is read from the area by its own rules already).
+trees_node_t *hoistAreaCall(trees_node_t *stmt)
+{
+    if (!stmt || stmt->t_op == CALL || data_stack_model == STACK_REENTRANT ||
+        (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
+        return nullptr;
+    CallScan cs;
+    scanCalls(&stmt, cs, false);
+    if (cs.calls != 1 || !cs.slot || cs.conditional || cs.assembly || *cs.slot == stmt)
+        return nullptr;
+    if ((stmt->t_op == ASSIGN && cs.slot == &stmt->t_right) || (stmt->t_op == FORCE && cs.slot == &stmt->t_left))
+        return nullptr;
+    trees_node_t *call = *cs.slot;
+    sym_symbol_t *fn = areaCallee(call);
+    if (!fn)
+        return nullptr;
+    trees_node_t *area = nodeNewSym(symArgBase(fn));
+    area->t_type = call->t_type;
+    *cs.slot = area;
+    call->t_flag |= NODE_AREAREAD;
+    return call;
+}
+
+} // namespace
+
 void funcPassExpand(sym_symbol_t *fn)
 {
     optim_func_t *fp = fn->s_func;
@@ -240,7 +329,13 @@ void funcPassExpand(sym_symbol_t *fn)
         if (rebuilt.fn != fn || !rebuilt.trees.count(t))
             t = nodeSimplify(t);
         // The rewrite ends in the simplifier.
-        const uint32_t dropped = nodeExpandStmt(nodeRewrite(t), out, true);
+        t = nodeRewrite(t);
+        if (trees_node_t *call = hoistAreaCall(t)) {
+            call->t_comment = t->t_comment;
+            t->t_comment = nullptr;
+            nodeExpandStmt(call, out, true);
+        }
+        const uint32_t dropped = nodeExpandStmt(t, out, true);
         if (dropped && !(fn->s_flags & S_LIBSYM)) {
             if (file) {
                 lexSetFile(file);
@@ -394,6 +489,42 @@ trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
     return tp;
 }
 
+namespace {
+
+// A call of a reentrant function whose value of 5 bytes or more comes back
+// on the software stack: the rules copy it off only into a variable.
+bool stackValueCall(const trees_node_t *tp)
+{
+    if (tp->t_op != CALL || !tp->t_left || tp->t_left->t_op != ID || !tp->t_left->t_sym)
+        return false;
+    const sym_symbol_t *f = tp->t_left->t_sym;
+    return (f->s_flags2 & S2_REENTRANT) && tp->t_type && typeSize(tp->t_type) > 4;
+}
+
+// The one call of the statement that the rules take as it is: the
+// statement itself, or the value assigned to a variable.
+trees_node_t *hoistExempt;
+
+// Such a call inside a larger expression goes into a temporary of the
+// caller first, unless it is evaluated only under a condition.
+trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp == hoistExempt || !stackValueCall(tp))
+        return tp;
+    sym_symbol_t *temp = symTempVarFor(fn, tp);
+    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), tp);
+    a->t_file = tp->t_file;
+    a->t_line = tp->t_line;
+    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
+    if (!fn->s_nodes)
+        fn->s_nodes = vec_new();
+    vec_add(fn->s_nodes, a);
+    return nodeNewSym(temp);
+}
+
+} // namespace
+
 void funcHoistCallArgs(sym_symbol_t *fn)
 {
     optim_func_t *fp = fn->s_func;
@@ -404,6 +535,15 @@ void funcHoistCallArgs(sym_symbol_t *fn)
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
+        hoistExempt = t;
+        if (t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID)
+            hoistExempt = t->t_right;
+        const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
+        t = nodeWalk(WALK_POST, fn, t, hoistStackValueVisit, false, false, true);
+        // A member of the value read through its address becomes the
+        // temporary's member.
+        if (fn->s_nodes && vec_size(fn->s_nodes) > before)
+            t = nodeQuickFoldTree(t);
         for (uint32_t k = 0; fn->s_nodes && k < vec_size(fn->s_nodes); k++)
             vec_add(out, vec_elementAt(fn->s_nodes, k));
         if (fn->s_nodes)
@@ -411,6 +551,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         vec_add(out, t);
     }
     hoistStmt = nullptr;
+    hoistExempt = nullptr;
     vec_free(fp->f_trees);
     fp->f_trees = out;
 }

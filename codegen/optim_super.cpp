@@ -450,6 +450,9 @@ void callRecords(sym_symbol_t *mainfn, vec_t *locals)
         return;
     if (mainfn && callGraphRecords(mainfn, locals))
         emit("\tFNROOT\t%s\n", symName(mainfn));
+    for (sym_symbol_t *f : callsKeptRoots())
+        if (!external(f) && callGraphRecords(f, locals))
+            emit("\tFNROOT\t%s\n", symName(f));
     for (uint32_t n = 1; n <= mach_int_numLevels(); n++) {
         vec_t *fns = levelFunctions(n);
         bool any = false;
@@ -789,6 +792,33 @@ void emitsuper()
     // The functions to generate.
     reBuild(funclist, true);
     countCalls(funcs);
+    const bool reentrantModel = (data_stack_model & STACK_REENTRANT) != 0;
+    const auto keptAnyway = [&](const sym_symbol_t *f) {
+        return optLevel <= 1 && !reentrantModel && !(f->s_flags2 & S2_REENTRANT) && !(f->s_flags & S_LIBSYM);
+    };
+    // What is kept without a caller is a root of its own: its callees are
+    // counted (a library routine it calls is generated) and its frame laid out.
+    // One that another such function calls is reached from it; of those that
+    // call each other, the first is the root.
+    std::vector<sym_symbol_t *> uncalled, kept;
+    for (sym_symbol_t *f : funcs)
+        if (f->s_uses == 0 && f->s_func && f->s_calls && keptAnyway(f) && !(f->s_flags2 & S2_INLINE) &&
+            !(f->s_flags & S_DECLONLY))
+            uncalled.push_back(f);
+    const auto reaches = [](const sym_symbol_t *a, const sym_symbol_t *b) {
+        return dag_reaches(a->s_calls->c_node, b->s_calls->c_node, ARC_CALL);
+    };
+    for (size_t i = 0; i < uncalled.size(); i++) {
+        bool reached = false;
+        for (size_t k = 0; k < uncalled.size() && !reached; k++)
+            reached = k != i && reaches(uncalled[k], uncalled[i]) && (k < i || !reaches(uncalled[i], uncalled[k]));
+        if (!reached)
+            kept.push_back(uncalled[i]);
+    }
+    if (!kept.empty()) {
+        callsSetKeptRoots(kept);
+        countCalls(funcs);
+    }
     for (sym_symbol_t *f : funcs)
         if (f->s_uses == 0 && (f->s_flags2 & S2_ADDRTAKEN))
             emit(";; Function %s is unused but had its address taken\nglobal %s\n%s equ 0\n", symName(f), symName(f),
@@ -812,18 +842,9 @@ void emitsuper()
             countInitRefs(o);
         }
     vec_t *generate = vec_new();
-    const bool reentrantModel = (data_stack_model & STACK_REENTRANT) != 0;
-    for (sym_symbol_t *f : funcs) {
-        bool take;
-        if (optLevel > 1)
-            take = f->s_uses != 0;
-        else if (reentrantModel || (f->s_flags2 & S2_REENTRANT) || (f->s_flags & S_LIBSYM))
-            take = f->s_uses != 0;
-        else
-            take = true;
-        if (take)
+    for (sym_symbol_t *f : funcs)
+        if (f->s_uses != 0 || keptAnyway(f))
             addOnce(generate, f);
-    }
     super_pass = 2;
     reBuild(generate, false);
     for (vec_t *l : objLists)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "cgen_rewrite.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "fold.h"
@@ -289,13 +290,144 @@ void slHoistAssigns(trees_node_t *s, vec_t *vec)
         slHoistInner(&s->t_left, vec);
 }
 
+uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false);
+uint32_t lowerSimplified(trees_node_t *s, vec_t *vec);
+
+// The binary operator of a compound assignment, 0 for anything else.
+uint32_t slPlainOp(uint32_t op)
+{
+    for (uint32_t b : {PLUS, MINUS, MUL, DIV, MOD, AND, OR, XOR, SHL, SHR})
+        if (op != ASSIGN && treesAssignOp(b) == op)
+            return b;
+    return 0;
+}
+
+// A product, quotient or remainder stored into a bit-field: computed into a
+// temporary first, as the run-time routines' calls leave their result in
+// memory of its own; a returns its store into the field.
+trees_node_t *slFieldValueTemp(trees_node_t *a, vec_t *vec)
+{
+    trees_node_t *v = a->t_right;
+    if (a->t_op != ASSIGN || !a->t_left || a->t_left->t_op != BITFIELD || !v || !cg_curfunc ||
+        (v->t_op != MUL && v->t_op != DIV && v->t_op != MOD))
+        return a;
+    trees_node_t *t = slTemp(v);
+    t->t_type = v->t_type;
+    trees_node_t *first = buildtree(ASSIGN, nodeCopyTree(t), v);
+    first->t_type = v->t_type;
+    // Lowering comes after the rewrite into calls: this one is new.
+    lowerSimplified(nodeRewrite(first), vec);
+    a->t_right = t;
+    return a;
+}
+
+// A compound assignment to a bit-field that the rules have no form for
+// (they update a field in place by a constant with + - & | ^) becomes
+// x.f = x.f op v, a pointer to the field's unit evaluated once; s itself
+// when it is none.
+trees_node_t *slFieldAssignOp(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *d = s->t_left, *r = s->t_right;
+    const uint32_t op = slPlainOp(s->t_op);
+    if (!op || !d || !r || d->t_op != BITFIELD || !d->t_memb)
+        return s;
+    const bool inPlace = s->t_op == ASPLUS || s->t_op == ASMINUS || s->t_op == ASAND || s->t_op == ASOR ||
+                         s->t_op == ASXOR;
+    if (inPlace && r->t_op == CONST)
+        return s;
+    if (nodeSideEffects(d) & 1)
+        if (trees_node_t *pre = nodeHoistAddress(d))
+            nodeLowerStmt(pre, vec);
+    trees_node_t *value = buildtree(op, nodeCopyTree(d), r);
+    value->t_type = s->t_type;
+    nodeDrop(s);
+    trees_node_t *a = buildtree(ASSIGN, d, value);
+    a->t_type = d->t_type;
+    return a;
+}
+
+// A signed field read as an integer: the rules read its bits zero-extended.
+bool slSignedField(const trees_node_t *n)
+{
+    return nodeSignedField(n) && !(n->t_flag & NODE_SIGNEDREAD) && n->t_type &&
+           typeArithClass(n->t_type) != ARITH_FLOAT;
+}
+
+// The value of a signed field: its bits as a byte with the top one carried
+// up ((bits ^ m) - m, m the field's top bit), converted to the type the
+// field is read as.
+trees_node_t *slSignedFieldValue(trees_node_t *f)
+{
+    sym_type_t *use = f->t_type, *schar = typeFindBasic(1, ARITH_SIGNED);
+    if (!schar)
+        return f;
+    const int64_t m = int64_t(1) << (f->t_memb->s_bitwidth - 1);
+    f->t_type = type_uchar;
+    f->t_flag |= NODE_SIGNEDREAD;
+    trees_node_t *d;
+    if (m == 1) {
+        // 0 or -1: the folding would make a truth value of (f ^ 1) - 1.
+        d = buildtree(NEG, f, nullptr);
+    } else {
+        trees_node_t *x = buildtree(XOR, f, nodeNewTypedConst(m, type_uchar));
+        x->t_type = type_uchar;
+        d = buildtree(MINUS, x, nodeNewTypedConst(m, type_uchar));
+    }
+    d->t_type = type_uchar;
+    trees_node_t *tn = nodeNewType(schar);
+    trees_node_t *v = nodeConvertTo(d, tn);
+    nodeFree(tn);
+    if (typeSize(use) != 1 || typeArithClass(use) != ARITH_SIGNED) {
+        tn = nodeNewType(use);
+        v = nodeConvertTo(v, tn);
+        nodeFree(tn);
+    }
+    return v;
+}
+
+// Whether n under parent only needs to be zero or not: a branch on it, its
+// logical not, == and != against 0.
+bool slZeroTest(const trees_node_t *parent, const trees_node_t *n)
+{
+    if (!parent)
+        return false;
+    const trees_node_t *other = parent->t_left == n ? parent->t_right : parent->t_left;
+    return parent->t_op == CBRANCH || parent->t_op == NOT ||
+           ((parent->t_op == EQ || parent->t_op == NE) && other && other->t_op == CONST && other->t_val == 0);
+}
+
+// The reads of signed fields in a statement take their sign; destinations
+// keep the plain field.
+void slSignFields(trees_node_t **slot, trees_node_t *parent, bool dest)
+{
+    trees_node_t *n = *slot;
+    if (!n || lexArity(n->t_op) == NULLARY)
+        return;
+    if (n->t_op == BITFIELD) {
+        slSignFields(&n->t_left, n, false);
+        if (!dest && slSignedField(n) && !slZeroTest(parent, n))
+            *slot = slSignedFieldValue(n);
+        return;
+    }
+    for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++) {
+        auto *a = static_cast<trees_node_t *>(vec_elementAt(n->t_args, i));
+        slSignFields(&a, n, false);
+        vec_setAt(n->t_args, a, i);
+    }
+    slSignFields(&n->t_left, n, slIsAssignOp(n->t_op) || n->t_op == POSTINC || n->t_op == POSTDEC);
+    if (lexArity(n->t_op) == BINARY)
+        slSignFields(&n->t_right, n, false);
+}
+
 // Appends s as it is, after its conditional values became branches; when it
 // does nothing it goes again, but with keep an assignment stays.
-uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false)
+uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
 {
     s = slCondWalk(s, vec);
     if (!s)
         return vec_size(vec) == 0;
+    s = slFieldValueTemp(slFieldAssignOp(s, vec), vec);
+    slSignFields(&s, nullptr, false);
     slHoistAssigns(s, vec);
     s = nodeWalk(SL_PREORDER, nullptr, s, nodePrimeLvalueEffects, false, false, true);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};

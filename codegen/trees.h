@@ -169,6 +169,11 @@ constexpr uint32_t NODE_CALLINIT = 0x2000000;
 constexpr uint32_t NODE_VAARG = 0x4000000;
 // No code could be generated for the statement: emission passes it by.
 constexpr uint32_t NODE_NOCODE = 0x10000000;
+// A call made a statement of its own whose result the next statement
+// reads from the callee's area: its value is used.
+constexpr uint32_t NODE_AREAREAD = 0x20000000;
+// A signed bit-field whose read the lowering gave its sign already.
+constexpr uint32_t NODE_SIGNEDREAD = 0x40000000;
 
 // Levels of the pattern annotation.
 constexpr uint32_t TREES_NPATLEVELS = 10;
@@ -176,41 +181,42 @@ constexpr uint32_t TREES_NREGLEVELS = 9;
 
 // One node; fixed size, zero when fresh.
 struct trees_node_t {
+    // The fields every walk, the matcher and the expander read come first,
+    // together in the fewest cache lines.
     uint32_t t_op;               // lex_op_t
-    void *t_link;                // working field of instruction selection
-    uint32_t t_state;            // selection number (matcher state)
     uint32_t t_flag;             // NODE_*
+    trees_node_t *t_left;
+    trees_node_t *t_right;
+    vec_t *t_args;               // argument or pre-statement list; owned
+    sym_type_t *t_type;          // on the free list: the next free node
+    int64_t t_val;               // constant, register number, label, Pushsp bytes
+    sym_symbol_t *t_sym;         // ID
+    uint32_t t_state;            // selection number (matcher state)
 
     // Annotation of instruction selection; copies do not carry it.
     uint32_t t_npat;             // level count
     int16_t t_pat[TREES_NPATLEVELS];
-    uint32_t t_reg[TREES_NREGLEVELS];
-    uint32_t t_ret[TREES_NREGLEVELS];     // result registers
-    uint32_t t_scratch[TREES_NREGLEVELS];
-    uint64_t t_label;            // 0 until first use
-    optim_calls_t *t_calls;      // called-function record of a call node
-
+    uint32_t t_height;
     // Register sets owned by the node.
     regset_t *t_used;
     regset_t *t_valregs;
     regset_t *t_keepregs;
     regset_t *t_leafregs;
+    uint64_t t_label;            // 0 until first use
+    uint32_t t_reg[TREES_NREGLEVELS];
+    uint32_t t_ret[TREES_NREGLEVELS];     // result registers
+    uint32_t t_scratch[TREES_NREGLEVELS];
+    optim_calls_t *t_calls;      // called-function record of a call node
 
-    sym_type_t *t_type;          // on the free list: the next free node
+    void *t_link;                // working field of instruction selection
     uint64_t t_record;           // data of a "[\" node
     uint64_t t_serial;
-    uint32_t t_height;
-    int64_t t_val;               // constant, register number, label, Pushsp bytes
     const char *t_file;
     uint32_t t_line;
     const char *t_comment;
-    vec_t *t_args;               // argument or pre-statement list; owned
     sym_symbol_t *t_callsym;
     sym_point_t *t_point;
     uint32_t t_ptlevel;          // dereference level of t_point
-    trees_node_t *t_left;
-    trees_node_t *t_right;
-    sym_symbol_t *t_sym;         // ID
     double t_fval;               // FCONST
     const char *t_text;          // "[;" text
     sym_symbol_t *t_memb;        // BITFIELD member
@@ -242,6 +248,8 @@ bool nodeFromOldP1(trees_node_t *tp);
 uint32_t nodeSize(trees_node_t *tp);
 uint32_t nodePointeeSize(trees_node_t *tp);
 uint64_t nodeValueMask(trees_node_t *tp);
+// A bit-field declared of a signed type (of at most a byte).
+bool nodeSignedField(const trees_node_t *tp);
 uint64_t sizeMask(uint32_t n);
 uint64_t typeMask(sym_type_t *type);
 uint32_t nodeBitNumber(uint64_t v, trees_node_t *tp);

@@ -170,8 +170,11 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         if (w < limit) {
             const uint64_t mask = (1ull << w) - 1;
             if (static_cast<uint64_t>(v->t_val) & ~mask) {
+                // A signed field holds -2^(w-1) .. 2^(w-1)-1 in the same bits.
+                const int64_t half = int64_t(1) << (w - 1);
+                const bool fits = nodeSignedField(x) && v->t_val >= -half && v->t_val < half;
                 v->t_val = static_cast<int64_t>(static_cast<uint64_t>(v->t_val) & mask);
-                if (warnLevel <= 0)
+                if (warnLevel <= 0 && !fits)
                     foldPendingMsg = 762;
                 return tp;
             }

@@ -989,28 +989,6 @@ uint32_t plainOpOf(uint32_t op)
     }
 }
 
-// The dereference inside a destination: its address goes to a temporary
-// so that it is evaluated once; the assignment to the temporary is returned.
-trees_node_t *hoistAddress(trees_node_t *dest)
-{
-    trees_node_t *d = dest;
-    while (d && (d->t_op == MEMBER || d->t_op == BITFIELD))
-        d = d->t_left;
-    if (!d || d->t_op != STAR || !d->t_left || !cg_curfunc)
-        return nullptr;
-    // the cached side effect was the address's
-    for (trees_node_t *n = dest; n != d->t_left; n = n->t_left)
-        n->t_flag &= ~NODE_SIDEEFFECT;
-    trees_node_t *addr = d->t_left;
-    sym_symbol_t *tmp = symTempVarFor(cg_curfunc, addr);
-    trees_node_t *id = nodeNewSym(tmp);
-    id->t_type = addr->t_type;
-    id->t_point = addr->t_point;
-    id->t_ptlevel = addr->t_ptlevel;
-    d->t_left = nodeCopy(id);
-    return buildtree(ASSIGN, id, addr);
-}
-
 // Label numbers are constants of the default int type.
 trees_node_t *labelConst(uint32_t label)
 {
@@ -1058,6 +1036,26 @@ bool namesDest(trees_node_t *c, sym_symbol_t *sym)
 
 } // namespace
 
+trees_node_t *nodeHoistAddress(trees_node_t *dest)
+{
+    trees_node_t *d = dest;
+    while (d && (d->t_op == MEMBER || d->t_op == BITFIELD))
+        d = d->t_left;
+    if (!d || d->t_op != STAR || !d->t_left || !cg_curfunc)
+        return nullptr;
+    // the cached side effect was the address's
+    for (trees_node_t *n = dest; n != d->t_left; n = n->t_left)
+        n->t_flag &= ~NODE_SIDEEFFECT;
+    trees_node_t *addr = d->t_left;
+    sym_symbol_t *tmp = symTempVarFor(cg_curfunc, addr);
+    trees_node_t *id = nodeNewSym(tmp);
+    id->t_type = addr->t_type;
+    id->t_point = addr->t_point;
+    id->t_ptlevel = addr->t_ptlevel;
+    d->t_left = nodeCopy(id);
+    return buildtree(ASSIGN, id, addr);
+}
+
 trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
 {
     DB_ASSERT(tp != NULL && isBoolType(tp->t_type));
@@ -1070,7 +1068,7 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     trees_node_t *pre = nullptr;
     if (nodeSideEffects(d) & 1) {
         DB_ASSERT(tp->t_left->t_op == STAR || tp->t_left->t_op == MEMBER || tp->t_left->t_op == BITFIELD);
-        pre = hoistAddress(d);
+        pre = nodeHoistAddress(d);
     }
     sym_type_t *w = typeUnqual(r->t_type) ? typeUnqual(r->t_type) : r->t_type;
     if (isBoolType(w)) {

@@ -26,6 +26,10 @@ trees_node_t *nodeZeroOf(trees_node_t *tp);
 // Preparation of a node for the simplifier.
 trees_node_t *nodePrepare(void *ctx, trees_node_t *tp);
 
+// The dereference inside an assignment's destination: its address goes to
+// a temporary, so that it is evaluated once; the assignment to the
+// temporary is returned, null when there is none to hoist.
+trees_node_t *nodeHoistAddress(trees_node_t *dest);
 // A compound assignment ("=%", "=*", "=+", "=-", "=/", "=<<") to a bool
 // destination, computed in the right operand's type and tested against 0.
 trees_node_t *nodeBoolAssignOp(trees_node_t *tp);

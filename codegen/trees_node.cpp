@@ -463,6 +463,12 @@ uint64_t nodeValueMask(trees_node_t *tp)
     return n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
 }
 
+bool nodeSignedField(const trees_node_t *tp)
+{
+    return tp && tp->t_op == BITFIELD && tp->t_memb && tp->t_memb->s_type && tp->t_memb->s_bitwidth >= 1 &&
+           tp->t_memb->s_bitwidth <= 8 && typeArithClass(tp->t_memb->s_type) == ARITH_SIGNED;
+}
+
 uint32_t nodeBitNumber(uint64_t v, trees_node_t *tp)
 {
     const uint32_t bits = 8 * nodeSize(tp);

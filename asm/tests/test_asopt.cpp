@@ -234,6 +234,14 @@ TEST_F(AsOpt, FlowRules)
         {"first label of a run", "\tglobal fn,g\nfn:\n\tclrf 20h,c\ng:\nL1:\nL2:\n\tincf 21h,f,c\n\tgoto L2\n",
          "fn:; clrf 32,c; g:; incf 33,f,c; goto g"},
         {"code after a goto", "\tglobal fn\nfn:\n\tgoto fn\n\tnop\n\tclrf 20h,c\n", "fn:; goto fn"},
+        // the exit of a loop test to the idle loop at the end of main
+        {"goto to a goto to itself",
+         "\tglobal fn\nfn:\n\tmovlw 4\n\tcpfslt 20h,c\n\tgoto U1\n\tgoto U0\nU1:\n\tgoto E\nU0:\n\tincf 20h,f,c\n"
+         "\tgoto fn\nE:\n\tgoto E\n",
+         "fn:; movlw 4; cpfslt 32,c; goto E; incf 32,f,c; goto fn; E:; goto E"},
+        // two gotos that jump to each other stay a loop
+        {"ring of two gotos", "\tglobal fn,g\nfn:\n\tgoto LA\ng:\n\tclrf 20h,c\nLA:\n\tgoto LB\n\tclrf 21h,c\nLB:\n\tgoto LA\n",
+         "fn:; goto LA; g:; clrf 32,c; LA:; goto LA"},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.name);

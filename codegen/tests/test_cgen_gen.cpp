@@ -150,6 +150,48 @@ TEST(CgenGen, FamiliesSharedTailsAndSingles)
     EXPECT_EQ(cgen_tables, shipped);
 }
 
+// The installed set's lookups are read from tables made per install: each
+// install, back and forth, must answer as the set's own hash and records.
+TEST(CgenGen, InstalledLookupsFollowEachInstall)
+{
+    const auto agrees = [](const cgen_tables_t *t) {
+        for (uint32_t state = 0; state < CGEN_SINGLE + 20; state++)
+            for (uint32_t op = 0; op < CGEN_NOPS + 2; op++)
+                if (cgen_transition(state, op) != cgen_transitionIn(t, state, op)) {
+                    ADD_FAILURE() << "state " << state << " op " << op;
+                    return;
+                }
+        for (uint32_t k = 0; k < t->patternCount; k++) {
+            const cgen_quick_t *q = cgen_quick(k);
+            const cgen_pattern_t &p = t->patterns[k];
+            ASSERT_TRUE(q->modeMask == p.modeMask && q->op == p.op && q->leftState == p.leftState &&
+                        q->rightState == p.rightState)
+                << k;
+        }
+        const cgen_quick_t *beyond = cgen_quick(t->patternCount + 5);
+        EXPECT_TRUE(!beyond->modeMask && !beyond->op && !beyond->leftState && !beyond->rightState);
+    };
+    agrees(cgen_tables);
+    const cgen_tables_t *shipped = cgen_install(&toy_tableSet);
+    agrees(&toy_tableSet);
+    cgen_install(shipped);
+    agrees(shipped);
+    // A set without a hash answers no transition.
+    static cgen_tables_t bare = {};
+    bare.patterns = toy_tableSet.patterns;
+    bare.patternCount = toy_tableSet.patternCount;
+    cgen_install(&bare);
+    EXPECT_EQ(cgen_transition(CGEN_STMT, FORCE), 0);
+    EXPECT_EQ(cgen_quick(14)->op, toy_tableSet.patterns[14].op);
+    // The same set again with other records: installing is what counts.
+    bare.patterns = shipped->patterns;
+    bare.patternCount = shipped->patternCount;
+    cgen_install(&bare);
+    for (uint32_t k = 0; k < bare.patternCount; k++)
+        ASSERT_EQ(cgen_quick(k)->op, shipped->patterns[k].op) << k;
+    cgen_install(shipped);
+}
+
 TEST(CgenGen, DumpOfTheRulesIsTheDumpOfTheCompiledTables)
 {
     const GenRun r = generate("--dump " + toyRules);

@@ -199,15 +199,27 @@ TEST_F(SuperTest, AnInlineFunctionNeverCalledIs2053)
     EXPECT_EQ(cg_count("(520)"), 0);
 }
 
+// Not generated (the higher level), its address is 0; generated (the lower
+// level keeps it), it is a root of its own and its code is its address.
 TEST_F(SuperTest, NeverCalledWithItsAddressTaken)
 {
-    feed(superMain);
-    feed("[v _spare `(v 1 e ] { [e :U 3 ] [e :U 4 ] }");
-    symLookup("_spare")->s_flags2 |= S2_ADDRTAKEN;
-    const std::string s = pass();
-    EXPECT_NE(s.find(";; Function _spare is unused but had its address taken\nglobal _spare\n_spare equ 0\n"),
-              std::string::npos)
-        << s;
+    for (const int level : {9, 1}) {
+        SCOPED_TRACE(level);
+        TearDown();
+        SetUp();
+        optLevel = static_cast<int8_t>(level);
+        feed(superMain);
+        feed("[v _spare `(v 1 e ] { [e :U 3 ] [e :U 4 ] }");
+        symLookup("_spare")->s_flags2 |= S2_ADDRTAKEN;
+        const std::string s = pass();
+        const bool kept = level == 1;
+        EXPECT_EQ(s.find(";; Function _spare is unused but had its address taken\nglobal _spare\n_spare equ 0\n") !=
+                      std::string::npos,
+                  !kept)
+            << s;
+        EXPECT_EQ(s.find("\tsignat\t_spare,") != std::string::npos, kept) << s;
+        EXPECT_EQ(s.find("\tFNROOT\t_spare\n") != std::string::npos, kept) << s;
+    }
 }
 
 TEST_F(SuperTest, SmallerCommandLineSizesLeaveTheComputedOnes)

@@ -2815,6 +2815,11 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         for (bool constant : {false, true}) {
             trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
             trees_node_t *r = rewriteOnce(cgNode(c.op, c.type, rtId(rtName("_b", *t)), right));
+            // A byte times a constant is multiplied in line.
+            if (c.op == MUL && constant && t->size == 1) {
+                EXPECT_EQ(r, nullptr) << c.type;
+                continue;
+            }
             ASSERT_NE(r, nullptr);
             // A signed product is the unsigned one converted back.
             if (c.op == MUL && c.type[0] != 'u') {
@@ -2825,6 +2830,48 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
             ASSERT_NE(r->t_left, nullptr);
             ASSERT_NE(r->t_left->t_sym, nullptr);
             EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
+        }
+    }
+}
+
+// Two ints or two unsigned ints widened to a long, or one and a constant
+// in its range, multiply by the widening routines on the 16-bit operands;
+// mixed signedness and a constant outside the range keep the 32-bit one.
+TEST_P(RulesTest, WideningProductsCallTheWideningRoutines)
+{
+    const RtType &si = RT_TYPES[3], &ui = RT_TYPES[2];
+    struct {
+        const char *type;
+        const RtType *left, *right; // null right: a constant
+        long long constant;
+        const char *routine;
+        bool narrowOperands;
+    } cases[] = {
+        {"l", &si, &si, 0, "___awlmul", true},      {"ul", &ui, &ui, 0, "___lwlmul", true},
+        {"ul", &si, &si, 0, "___awlmul", true},     {"l", &ui, &ui, 0, "___lwlmul", true},
+        {"l", &si, nullptr, -32768, "___awlmul", true}, {"ul", &ui, nullptr, 65535, "___lwlmul", true},
+        {"l", &si, nullptr, 40000, "___lmul", false}, {"l", &si, &ui, 0, "___lmul", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.routine) + " " + c.type);
+        trees_node_t *right = c.right ? rtConv(c.type, rtId(rtName("_c", *c.right))) : rtConst(c.constant, c.type);
+        trees_node_t *r = rewriteOnce(cgNode(MUL, c.type, rtConv(c.type, rtId(rtName("_b", *c.left))), right));
+        ASSERT_NE(r, nullptr);
+        if (r->t_op == CONV)
+            r = r->t_left;
+        ASSERT_EQ(r->t_op, CALL);
+        ASSERT_NE(r->t_left, nullptr);
+        ASSERT_NE(r->t_left->t_sym, nullptr);
+        EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
+        // The widening routine's arguments are the 2-byte operands.
+        trees_node_t *args = r->t_right;
+        ASSERT_NE(args, nullptr);
+        const trees_node_t *pair = args->t_left;
+        ASSERT_NE(pair, nullptr);
+        ASSERT_EQ(pair->t_op, COMMA);
+        for (const trees_node_t *a : {pair->t_left, pair->t_right}) {
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(typeSize(a->t_type), c.narrowOperands ? 2u : 4u);
         }
     }
 }
@@ -3673,9 +3720,12 @@ TEST_P(RulesTest, StructureCopiesRun)
     for (const Ret &r : {Ret{"_s2", "_s1", "_s1", two}, Ret{"*_ps", "_s1", "_s1", two}, Ret{"_s1", "*_ps", "_s2", one},
                          Ret{"_s1", "_s2", "_s2", one}, Ret{"*_ps1", "_s1", "_s1", three},
                          Ret{"_s2", "*_ps1", "_s0", two}})
+        // The caller copies from the callee's argument area, which here is
+        // where the return puts the value.
         add(std::string(r.to) + " = hs() returning " + r.from,
             [&] {
-                return "\tgoto\tover\n_hs:\n" + rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
+                return "?_hs\tequ\t" + rtHex(at.ret) + "\n\tgoto\tover\n_hs:\n" +
+                       rtGen(cgNode(FORCE, "S7701", rtStructAt(r.from))) +
                        "\treturn\nover:\n" + rtGen(cgNode(ASSIGN, "S7701", rtStructAt(r.to), call("_hs", {}, "S7701")));
             },
             r.result, r.want);
@@ -3804,22 +3854,24 @@ TEST_P(RulesTest, BitObjectsRun)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// Outside the rules, no code and message 712: a field converted to a
-// floating type, a field through a pointer given another field's value
-// (fsr0 would serve both), and a structure of more than 256 bytes.
-TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
+// A field through a pointer given another field's value: the value goes
+// into a temporary before fsr0 is loaded for the destination. A structure
+// of more than 256 bytes is copied in rounds of 256, the first one the
+// count's low byte.
+TEST_P(RulesTest, FieldsThroughPointersAndLargeStructureCopies)
 {
     declareVar("_bits", "uc", 'g');
     declareVar("_pbits", "*uc", 'g');
-    declareVar("_fl", "f", 'g');
     rtPlace("_bits", 0x3C0, 2);
     rtPlace("_pbits", 0x10, 2);
     sym_symbol_t *m = rtFieldMember(2, 3, "uc");
-    auto arrow = [&] {
-        trees_node_t *n = cgNode(BITFIELD, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", rtPtrVar("_pbits", 2), rtConst(1, "ux"))));
-        n->t_memb = m;
-        return n;
-    };
+    trees_node_t *n = cgNode(BITFIELD, "uc", cgNode(STAR, "uc", cgNode(PLUS, "*uc", rtPtrVar("_pbits", 2), rtConst(1, "ux"))));
+    n->t_memb = m;
+    const std::string field = rtGen(cgNode(ASSIGN, "uc", n, rtField("_bits", m, "uc")));
+    const size_t temp = field.find("andlw\tlow((1 << 3) - 1)\n\tmovwf\t");
+    EXPECT_NE(temp, std::string::npos) << field;
+    EXPECT_LT(temp, field.find("movwf\tfsr0l,c")) << field;
+    EXPECT_EQ(cg_count("(712)"), 0);
     sym_type_t *big = structOf({{"a", "uc"}, {"b", "uc"}}, false, "S7702");
     structLayout(big);
     big->t_size = 300;
@@ -3827,16 +3879,12 @@ TEST_P(RulesTest, BitFieldsAndStructuresOutsideTheRulesFindNoRule)
     declareVar("_big2", "S7702", 'g');
     rtPlace("_big1", 0x200, 4);
     rtPlace("_big2", 0x400, 4);
-    trees_node_t *trees[] = {
-        cgNode(ASSIGN, "f", rtId("_fl"), cgNode(CONV, "f", rtField("_bits", m, "uc"))),
-        cgNode(ASSIGN, "uc", arrow(), rtField("_bits", m, "uc")),
-        cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")),
-    };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtGen(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
-    }
+    const std::string out = rtGen(cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")));
+    EXPECT_NE(out.find("lfsr\t0,_big2\n\tlfsr\t2,_big1\n\tmovlw\tlow(300)\n\tmovwf\tprodl,c\n\tmovlw\thigh(300-1)+1"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("decfsz\tprodl,f,c\n\tgoto\tu"), std::string::npos) << out;
+    EXPECT_NE(out.find("decfsz\tprodh,f,c\n\tgoto\tu"), std::string::npos) << out;
 }
 
 // fsr0 reaches one operand at a time: of two elements at variable indexes
@@ -3863,7 +3911,7 @@ TEST_P(RulesTest, TwoPointerOperandsGoThroughATemporary)
 
 // Only objects within one bank are reached directly: one across a bank
 // boundary (no movlb can serve both halves) or of a bank not known finds
-// no rule, as its elements and members do.
+// no rule; its elements and members are reached through fsr0 instead.
 TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
 {
     static sym_varspace_t big{};
@@ -3876,7 +3924,6 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
         cgNode(ASSIGN, "ui", rtId("_wide"), rtConst(0x1234, "ui")),
         cgNode(ASSIGN, "ui", rtId("_aui"), rtId("_wide")),
         cgNode(ASPLUS, "ui", rtId("_wide"), rtConst(1, "ui")),
-        cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")),
         cgNode(ASSIGN, "ui", rtId("_nowhere"), rtConst(1, "ui")),
         cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtId("_nowhere"), rtConst(0, "ui")), rtConst(5, "i")),
     };
@@ -3885,6 +3932,10 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1);
     }
+    const std::string out = rtGen(cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")));
+    EXPECT_NE(out.find("lfsr\t0,_wide+02h\n\tmovlw\t01h\n\tmovwf\tpostinc0,c\n\tmovlw\t0\n\tmovwf\tpostdec0,c"),
+              std::string::npos)
+        << out;
 }
 
 // Const objects in program memory: a byte table, an int table, a long and

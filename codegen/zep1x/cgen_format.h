@@ -139,6 +139,25 @@ inline uint32_t cgen_home(uint32_t state, uint32_t op)
 // -k when pattern k has the operator or a nonterminal op, else 0.
 int cgen_transitionIn(const cgen_tables_t *t, uint32_t state, uint32_t op);
 int cgen_transition(uint32_t state, uint32_t op);
+// The answer for state 460 + k of a set of count records, pattern k having
+// the operator pop.
+inline int cgen_singleTransition(uint32_t k, uint32_t count, uint32_t pop, uint32_t op)
+{
+    if (k == 0 || k >= count)
+        return 0;
+    return pop == op || pop >= CGEN_FIRST_NT ? -static_cast<int>(k) : 0;
+}
+
+// The fields of a pattern that the matcher tests first, packed apart from
+// the records so that rejecting a candidate reads no record.
+struct cgen_quick_t {
+    uint32_t modeMask;
+    uint32_t op;
+    uint32_t leftState;
+    uint32_t rightState;
+};
+// Of pattern k of the installed set; all zero beyond its records.
+const cgen_quick_t *cgen_quick(uint32_t k);
 
 // Candidates of a transition answer, in try order.
 struct cgen_cands_t {

@@ -6,10 +6,7 @@ int cgen_transitionIn(const cgen_tables_t *t, uint32_t state, uint32_t op)
 {
     if (state >= CGEN_SINGLE) {
         const uint32_t k = state - CGEN_SINGLE;
-        if (k == 0 || k >= t->patternCount)
-            return 0;
-        const uint32_t pop = t->patterns[k].op;
-        return pop == op || pop >= CGEN_FIRST_NT ? -static_cast<int>(k) : 0;
+        return cgen_singleTransition(k, t->patternCount, k < t->patternCount ? t->patterns[k].op : 0, op);
     }
     // The generator keeps empty slots, so the probe ends.
     for (uint32_t slot = cgen_home(state, op), n = 0; n < CGEN_NSLOTS; n++) {

@@ -25,6 +25,9 @@ namespace {
 uint32_t classLists[REG_NCLASSES][REG_CLASS_ROOM];
 bool listsLoaded;
 std::map<uint64_t, regset_t *> maskSets;
+// Asked for in every step of the matcher: the numbers a set can hold index
+// an array, the rest (a fatal temporary) go through the map.
+regset_t *numberArray[BITSET_N];
 std::map<uint32_t, regset_t *> numberSets;
 // Looked up for every matched node: hashed, never iterated.
 struct WordsHash {
@@ -122,7 +125,7 @@ regset_t *regSetFromMask(uint64_t mask)
 
 regset_t *regSetOf(uint32_t r)
 {
-    regset_t *&set = numberSets[r];
+    regset_t *&set = r < BITSET_N ? numberArray[r] : numberSets[r];
     if (!set) {
         if (isTemp(r)) {
             set = bitset_new();

@@ -16,6 +16,7 @@
 #include "chip.h"
 #include "cgen.h"
 #include "mach.h"
+#include "ptrset.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
@@ -65,6 +66,24 @@ bool variadic(sym_symbol_t *fn)
     if (t && t->t_item != T_FTN)
         t = typeFtnOfPtr(fn->s_type);
     return t && (t->t_flags & TF_VARARGS);
+}
+
+// A call through a pointer that reaches functions of variable arguments:
+// the pointer types of p1 drop the "...", so its targets tell (a target of
+// fixed arguments would be called through an incompatible type).
+bool variadicPointerCall(const trees_node_t *call)
+{
+    const trees_node_t *ptr = call->t_left->t_left;
+    if (!ptr || !ptr->t_point || !ptr->t_point->p_targets)
+        return false;
+    vec_t *targets = ptrset_toVector(ptr->t_point->p_targets);
+    bool found = false;
+    for (uint32_t i = 0; i < vec_size(targets) && !found; i++) {
+        sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
+        found = f && variadic(f);
+    }
+    vec_free(targets);
+    return found;
 }
 
 int32_t &pushCount()
@@ -652,12 +671,20 @@ void act69(const Act &a)
         return;
     sym_symbol_t *fn = callee(a.node);
     // Only a variadic callee pops the count: one of fixed arguments knows
-    // their size, and a byte pushed for it would stay on the stack.
-    if (fn && !variadic(fn))
+    // their size, and a byte pushed for it would stay on the stack. Through
+    // a pointer, its targets tell.
+    const bool viaPointer = a.node->t_left && a.node->t_left->t_op == STAR;
+    if (viaPointer ? !variadicPointerCall(a.node) : fn && !variadic(fn))
         return;
-    const int32_t n = fn && retStackSize(fn) ? 0 : static_cast<int32_t>(absValue(a.node));
+    const int32_t n = !viaPointer && fn && retStackSize(fn) ? 0 : static_cast<int32_t>(absValue(a.node));
     emit("movlw %d\n\tpushw", n);
     emit("\n");
+    // The stub of a pointer call reads a frame pointer past the count
+    // byte; the callee drops the byte with the arguments.
+    if (viaPointer) {
+        addPush(1);
+        a.node->t_val -= 1;
+    }
 }
 
 void act70(const Act &a);
@@ -701,21 +728,30 @@ void act82(const Act &a)
         addPush(-(r - c));
 }
 
+// The bytes pushed for a call above its value on the stack, taken off
+// before the value is copied.
+int32_t droppedAboveValue(sym_symbol_t *fn, const trees_node_t *call)
+{
+    const int32_t r = static_cast<int32_t>(retStackSize(fn)), c = static_cast<int32_t>(absValue(call));
+    const int32_t p = fn->s_parmin;
+    if (!variadic(fn))
+        return r && r < p ? p - r : 0;
+    return r < c ? c - r : 0;
+}
+
 void act83(const Act &a)
 {
     DB_ASSERT(a.node->t_op == CALL);
     sym_symbol_t *fn = callee(a.node);
     if (!fn)
         return;
-    const int32_t r = static_cast<int32_t>(retStackSize(fn)), c = static_cast<int32_t>(absValue(a.node));
-    const int32_t p = fn->s_parmin;
-    if (!variadic(fn)) {
-        if (r && r < p)
-            stackAdjust(r - p);
-    } else if (r < c) {
-        emit(";remove extra space pushed: %d\n", r - c);
-        stackAdjust(r - c);
-    }
+    // The push depth follows, so that a frame variable is reached right
+    // while the value is copied off; 89 gives the bytes back.
+    const int32_t drop = droppedAboveValue(fn, a.node);
+    if (drop && variadic(fn))
+        emit(";remove extra space pushed: %d\n", -drop);
+    stackAdjust(-drop);
+    addPush(-drop);
 }
 
 void act84(const Act &a)
@@ -770,6 +806,7 @@ void act89(const Act &a)
             addPush(-static_cast<int32_t>(fn->s_argfudge));
         else if (r > c)
             addPush(-(r - c));
+        addPush(droppedAboveValue(fn, call));
     }
     stackAdjust(-static_cast<int32_t>(sizeOf(call)));
 }

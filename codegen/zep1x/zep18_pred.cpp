@@ -457,10 +457,15 @@ bool reentVaFunc(const node_t *n)
     if (isId(n))
         return reent(n->t_sym);
     if (n->t_op == STAR && n->t_left && n->t_left->t_point && n->t_left->t_point->p_targets) {
+        // A variadic target of the compiled stack takes its arguments in
+        // its argument area, as the caller stores them: it is called as
+        // any other function there.
         vec_t *targets = ptrset_toVector(n->t_left->t_point->p_targets);
         bool any = false;
-        for (uint32_t i = 0; i < vec_size(targets) && !any; i++)
-            any = reent(static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym);
+        for (uint32_t i = 0; i < vec_size(targets) && !any; i++) {
+            const sym_symbol_t *t = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
+            any = t && (t->s_flags2 & S2_REENTRANT);
+        }
         vec_free(targets);
         return any;
     }

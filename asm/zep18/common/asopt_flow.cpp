@@ -661,8 +661,13 @@ bool goto_rules(as_symbol_t *psect, as_node_t *g)
     if (at && at->op_type == TK_GOTO && symbol_operand(at) && at != g && at->n_psect == g->n_psect &&
         at->n_op1.o_value.v_sym != g->n_op1.o_value.v_sym) {
         as_node_t *m = opt_target(at);
-        // a ring of jumps would trade targets for ever
+        // a ring of jumps would trade targets for ever; a goto to itself at
+        // M (the idle loop at the end of main) is no ring: the goto stays
+        // at M after one step
         as_node_t *hop = m;
+        as_node_t *self = first_at(m);
+        if (self && self->op_type == TK_GOTO && opt_target(self) == m)
+            hop = nullptr;
         for (unsigned i = 0; hop && i < 16; i++) {
             as_node_t *j = first_at(hop);
             if (!j || j->op_type != TK_GOTO)

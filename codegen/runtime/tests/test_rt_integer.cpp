@@ -169,4 +169,33 @@ TEST_F(RtInteger, TheCasesOfTheIssue)
     EXPECT_EQ(run.outcomes[0].block, rt_bytes(42, 4));
 }
 
+// The widening products: every 16-bit edge pair and random ones against
+// the host's whole 32-bit product, the signed one with both, one or no
+// negative operand.
+TEST_F(RtInteger, TheWideningProductsAgainstTheHost)
+{
+    for (const bool is_signed : {true, false}) {
+        const char *name = is_signed ? "___awlmul" : "___lwlmul";
+        SCOPED_TRACE(name);
+        const std::vector<std::pair<uint64_t, uint64_t>> ops = rt_intOperands(2, 250);
+        std::vector<rt_call_t> calls;
+        for (const auto &[a, b] : ops)
+            calls.push_back({{a, b}, {}});
+        const rt_run_t run = rt_run(dir_.path(), name, calls);
+        ASSERT_TRUE(run.ok) << run.messages;
+        ASSERT_EQ(run.outcomes.size(), ops.size());
+        int failures = 0;
+        for (size_t i = 0; i < ops.size() && failures < 5; i++) {
+            const uint64_t a = ops[i].first, b = ops[i].second;
+            const uint64_t want = is_signed ? static_cast<uint64_t>(rt_signed(a, 2) * rt_signed(b, 2)) & 0xFFFFFFFFu
+                                            : a * b;
+            if (run.outcomes[i].result != want) {
+                failures++;
+                ADD_FAILURE() << name << "(0x" << std::hex << a << ", 0x" << b << ") gave 0x"
+                              << run.outcomes[i].result << ", not 0x" << want;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -1,8 +1,9 @@
-; scratch: r:2 n:1 s:1
+; scratch: r:1 n:1 s:1
 ; calls: none
 ; The quotient of the signed byte division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
 	movlb	high(?___abdiv)
 	movwf	low(___abdiv@a),b
@@ -25,25 +26,17 @@ ___abdiv_apos:
 	btg	low(___abdiv@s),0,b
 ___abdiv_bpos:
 	clrf	low(___abdiv@r),b
-	clrf	low(___abdiv@r+1),b
 	movlw	8
 	movwf	low(___abdiv@n),b
 ___abdiv_loop:
 	bcf	0xFD8,0,c
 	rlcf	low(___abdiv@a),f,b
 	rlcf	low(___abdiv@r),f,b
-	rlcf	low(___abdiv@r+1),f,b
+	movf	low(___abdiv@b),w,b
+	subwf	low(___abdiv@r),w,b
+	bnc	___abdiv_next
 	movf	low(___abdiv@b),w,b
 	subwf	low(___abdiv@r),f,b
-	movlw	0
-	subwfb	low(___abdiv@r+1),f,b
-	bc	___abdiv_fits
-	movf	low(___abdiv@b),w,b
-	addwf	low(___abdiv@r),f,b
-	movlw	0
-	addwfc	low(___abdiv@r+1),f,b
-	bra	___abdiv_next
-___abdiv_fits:
 	bsf	low(___abdiv@a),0,b
 ___abdiv_next:
 	decfsz	low(___abdiv@n),f,b

@@ -1,8 +1,9 @@
-; scratch: r:2 n:1 s:1
+; scratch: r:1 n:1 s:1
 ; calls: none
 ; The remainder of the signed byte division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
 	movlb	high(?___abmod)
 	movwf	low(___abmod@a),b
@@ -24,26 +25,16 @@ ___abmod_apos:
 	incf	low(___abmod@b),f,b
 ___abmod_bpos:
 	clrf	low(___abmod@r),b
-	clrf	low(___abmod@r+1),b
 	movlw	8
 	movwf	low(___abmod@n),b
 ___abmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___abmod@a),f,b
 	rlcf	low(___abmod@r),f,b
-	rlcf	low(___abmod@r+1),f,b
+	movf	low(___abmod@b),w,b
+	subwf	low(___abmod@r),w,b
+	bnc	___abmod_next
 	movf	low(___abmod@b),w,b
 	subwf	low(___abmod@r),f,b
-	movlw	0
-	subwfb	low(___abmod@r+1),f,b
-	bc	___abmod_fits
-	movf	low(___abmod@b),w,b
-	addwf	low(___abmod@r),f,b
-	movlw	0
-	addwfc	low(___abmod@r+1),f,b
-	bra	___abmod_next
-___abmod_fits:
-	bsf	low(___abmod@a),0,b
 ___abmod_next:
 	decfsz	low(___abmod@n),f,b
 	bra	___abmod_loop

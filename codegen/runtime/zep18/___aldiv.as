@@ -1,8 +1,9 @@
-; scratch: r:5 n:1 s:1
+; scratch: r:4 n:1 s:1
 ; calls: none
 ; The quotient of the signed long division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
 	movlb	high(?___aldiv)
 	movf	low(___aldiv@b),w,b
@@ -47,7 +48,6 @@ ___aldiv_bpos:
 	clrf	low(___aldiv@r+1),b
 	clrf	low(___aldiv@r+2),b
 	clrf	low(___aldiv@r+3),b
-	clrf	low(___aldiv@r+4),b
 	movlw	32
 	movwf	low(___aldiv@n),b
 ___aldiv_loop:
@@ -60,7 +60,15 @@ ___aldiv_loop:
 	rlcf	low(___aldiv@r+1),f,b
 	rlcf	low(___aldiv@r+2),f,b
 	rlcf	low(___aldiv@r+3),f,b
-	rlcf	low(___aldiv@r+4),f,b
+	movf	low(___aldiv@b),w,b
+	subwf	low(___aldiv@r),w,b
+	movf	low(___aldiv@b+1),w,b
+	subwfb	low(___aldiv@r+1),w,b
+	movf	low(___aldiv@b+2),w,b
+	subwfb	low(___aldiv@r+2),w,b
+	movf	low(___aldiv@b+3),w,b
+	subwfb	low(___aldiv@r+3),w,b
+	bnc	___aldiv_next
 	movf	low(___aldiv@b),w,b
 	subwf	low(___aldiv@r),f,b
 	movf	low(___aldiv@b+1),w,b
@@ -69,21 +77,6 @@ ___aldiv_loop:
 	subwfb	low(___aldiv@r+2),f,b
 	movf	low(___aldiv@b+3),w,b
 	subwfb	low(___aldiv@r+3),f,b
-	movlw	0
-	subwfb	low(___aldiv@r+4),f,b
-	bc	___aldiv_fits
-	movf	low(___aldiv@b),w,b
-	addwf	low(___aldiv@r),f,b
-	movf	low(___aldiv@b+1),w,b
-	addwfc	low(___aldiv@r+1),f,b
-	movf	low(___aldiv@b+2),w,b
-	addwfc	low(___aldiv@r+2),f,b
-	movf	low(___aldiv@b+3),w,b
-	addwfc	low(___aldiv@r+3),f,b
-	movlw	0
-	addwfc	low(___aldiv@r+4),f,b
-	bra	___aldiv_next
-___aldiv_fits:
 	bsf	low(___aldiv@a),0,b
 ___aldiv_next:
 	decfsz	low(___aldiv@n),f,b

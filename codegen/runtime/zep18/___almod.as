@@ -1,8 +1,9 @@
-; scratch: r:5 n:1 s:1
+; scratch: r:4 n:1 s:1
 ; calls: none
 ; The remainder of the signed long division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
 	movlb	high(?___almod)
 	movf	low(___almod@b),w,b
@@ -42,11 +43,9 @@ ___almod_bpos:
 	clrf	low(___almod@r+1),b
 	clrf	low(___almod@r+2),b
 	clrf	low(___almod@r+3),b
-	clrf	low(___almod@r+4),b
 	movlw	32
 	movwf	low(___almod@n),b
 ___almod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___almod@a),f,b
 	rlcf	low(___almod@a+1),f,b
 	rlcf	low(___almod@a+2),f,b
@@ -55,7 +54,15 @@ ___almod_loop:
 	rlcf	low(___almod@r+1),f,b
 	rlcf	low(___almod@r+2),f,b
 	rlcf	low(___almod@r+3),f,b
-	rlcf	low(___almod@r+4),f,b
+	movf	low(___almod@b),w,b
+	subwf	low(___almod@r),w,b
+	movf	low(___almod@b+1),w,b
+	subwfb	low(___almod@r+1),w,b
+	movf	low(___almod@b+2),w,b
+	subwfb	low(___almod@r+2),w,b
+	movf	low(___almod@b+3),w,b
+	subwfb	low(___almod@r+3),w,b
+	bnc	___almod_next
 	movf	low(___almod@b),w,b
 	subwf	low(___almod@r),f,b
 	movf	low(___almod@b+1),w,b
@@ -64,22 +71,6 @@ ___almod_loop:
 	subwfb	low(___almod@r+2),f,b
 	movf	low(___almod@b+3),w,b
 	subwfb	low(___almod@r+3),f,b
-	movlw	0
-	subwfb	low(___almod@r+4),f,b
-	bc	___almod_fits
-	movf	low(___almod@b),w,b
-	addwf	low(___almod@r),f,b
-	movf	low(___almod@b+1),w,b
-	addwfc	low(___almod@r+1),f,b
-	movf	low(___almod@b+2),w,b
-	addwfc	low(___almod@r+2),f,b
-	movf	low(___almod@b+3),w,b
-	addwfc	low(___almod@r+3),f,b
-	movlw	0
-	addwfc	low(___almod@r+4),f,b
-	bra	___almod_next
-___almod_fits:
-	bsf	low(___almod@a),0,b
 ___almod_next:
 	decfsz	low(___almod@n),f,b
 	bra	___almod_loop

@@ -1,8 +1,9 @@
-; scratch: r:9 n:1 s:1
+; scratch: r:8 n:1 s:1
 ; calls: none
 ; The quotient of the signed 64-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
 	movlb	high(?___aodiv)
 	movf	low(___aodiv@b),w,b
@@ -75,7 +76,6 @@ ___aodiv_bpos:
 	clrf	low(___aodiv@r+5),b
 	clrf	low(___aodiv@r+6),b
 	clrf	low(___aodiv@r+7),b
-	clrf	low(___aodiv@r+8),b
 	movlw	64
 	movwf	low(___aodiv@n),b
 ___aodiv_loop:
@@ -96,7 +96,23 @@ ___aodiv_loop:
 	rlcf	low(___aodiv@r+5),f,b
 	rlcf	low(___aodiv@r+6),f,b
 	rlcf	low(___aodiv@r+7),f,b
-	rlcf	low(___aodiv@r+8),f,b
+	movf	low(___aodiv@b),w,b
+	subwf	low(___aodiv@r),w,b
+	movf	low(___aodiv@b+1),w,b
+	subwfb	low(___aodiv@r+1),w,b
+	movf	low(___aodiv@b+2),w,b
+	subwfb	low(___aodiv@r+2),w,b
+	movf	low(___aodiv@b+3),w,b
+	subwfb	low(___aodiv@r+3),w,b
+	movf	low(___aodiv@b+4),w,b
+	subwfb	low(___aodiv@r+4),w,b
+	movf	low(___aodiv@b+5),w,b
+	subwfb	low(___aodiv@r+5),w,b
+	movf	low(___aodiv@b+6),w,b
+	subwfb	low(___aodiv@r+6),w,b
+	movf	low(___aodiv@b+7),w,b
+	subwfb	low(___aodiv@r+7),w,b
+	bnc	___aodiv_next
 	movf	low(___aodiv@b),w,b
 	subwf	low(___aodiv@r),f,b
 	movf	low(___aodiv@b+1),w,b
@@ -113,29 +129,6 @@ ___aodiv_loop:
 	subwfb	low(___aodiv@r+6),f,b
 	movf	low(___aodiv@b+7),w,b
 	subwfb	low(___aodiv@r+7),f,b
-	movlw	0
-	subwfb	low(___aodiv@r+8),f,b
-	bc	___aodiv_fits
-	movf	low(___aodiv@b),w,b
-	addwf	low(___aodiv@r),f,b
-	movf	low(___aodiv@b+1),w,b
-	addwfc	low(___aodiv@r+1),f,b
-	movf	low(___aodiv@b+2),w,b
-	addwfc	low(___aodiv@r+2),f,b
-	movf	low(___aodiv@b+3),w,b
-	addwfc	low(___aodiv@r+3),f,b
-	movf	low(___aodiv@b+4),w,b
-	addwfc	low(___aodiv@r+4),f,b
-	movf	low(___aodiv@b+5),w,b
-	addwfc	low(___aodiv@r+5),f,b
-	movf	low(___aodiv@b+6),w,b
-	addwfc	low(___aodiv@r+6),f,b
-	movf	low(___aodiv@b+7),w,b
-	addwfc	low(___aodiv@r+7),f,b
-	movlw	0
-	addwfc	low(___aodiv@r+8),f,b
-	bra	___aodiv_next
-___aodiv_fits:
 	bsf	low(___aodiv@a),0,b
 ___aodiv_next:
 	decfsz	low(___aodiv@n),f,b

@@ -1,8 +1,9 @@
-; scratch: r:9 n:1 s:1
+; scratch: r:8 n:1 s:1
 ; calls: none
 ; The remainder of the signed 64-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
 	movlb	high(?___aomod)
 	movf	low(___aomod@b),w,b
@@ -66,11 +67,9 @@ ___aomod_bpos:
 	clrf	low(___aomod@r+5),b
 	clrf	low(___aomod@r+6),b
 	clrf	low(___aomod@r+7),b
-	clrf	low(___aomod@r+8),b
 	movlw	64
 	movwf	low(___aomod@n),b
 ___aomod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___aomod@a),f,b
 	rlcf	low(___aomod@a+1),f,b
 	rlcf	low(___aomod@a+2),f,b
@@ -87,7 +86,23 @@ ___aomod_loop:
 	rlcf	low(___aomod@r+5),f,b
 	rlcf	low(___aomod@r+6),f,b
 	rlcf	low(___aomod@r+7),f,b
-	rlcf	low(___aomod@r+8),f,b
+	movf	low(___aomod@b),w,b
+	subwf	low(___aomod@r),w,b
+	movf	low(___aomod@b+1),w,b
+	subwfb	low(___aomod@r+1),w,b
+	movf	low(___aomod@b+2),w,b
+	subwfb	low(___aomod@r+2),w,b
+	movf	low(___aomod@b+3),w,b
+	subwfb	low(___aomod@r+3),w,b
+	movf	low(___aomod@b+4),w,b
+	subwfb	low(___aomod@r+4),w,b
+	movf	low(___aomod@b+5),w,b
+	subwfb	low(___aomod@r+5),w,b
+	movf	low(___aomod@b+6),w,b
+	subwfb	low(___aomod@r+6),w,b
+	movf	low(___aomod@b+7),w,b
+	subwfb	low(___aomod@r+7),w,b
+	bnc	___aomod_next
 	movf	low(___aomod@b),w,b
 	subwf	low(___aomod@r),f,b
 	movf	low(___aomod@b+1),w,b
@@ -104,30 +119,6 @@ ___aomod_loop:
 	subwfb	low(___aomod@r+6),f,b
 	movf	low(___aomod@b+7),w,b
 	subwfb	low(___aomod@r+7),f,b
-	movlw	0
-	subwfb	low(___aomod@r+8),f,b
-	bc	___aomod_fits
-	movf	low(___aomod@b),w,b
-	addwf	low(___aomod@r),f,b
-	movf	low(___aomod@b+1),w,b
-	addwfc	low(___aomod@r+1),f,b
-	movf	low(___aomod@b+2),w,b
-	addwfc	low(___aomod@r+2),f,b
-	movf	low(___aomod@b+3),w,b
-	addwfc	low(___aomod@r+3),f,b
-	movf	low(___aomod@b+4),w,b
-	addwfc	low(___aomod@r+4),f,b
-	movf	low(___aomod@b+5),w,b
-	addwfc	low(___aomod@r+5),f,b
-	movf	low(___aomod@b+6),w,b
-	addwfc	low(___aomod@r+6),f,b
-	movf	low(___aomod@b+7),w,b
-	addwfc	low(___aomod@r+7),f,b
-	movlw	0
-	addwfc	low(___aomod@r+8),f,b
-	bra	___aomod_next
-___aomod_fits:
-	bsf	low(___aomod@a),0,b
 ___aomod_next:
 	decfsz	low(___aomod@n),f,b
 	bra	___aomod_loop

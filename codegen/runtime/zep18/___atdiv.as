@@ -1,8 +1,9 @@
-; scratch: r:4 n:1 s:1
+; scratch: r:3 n:1 s:1
 ; calls: none
 ; The quotient of the signed 24-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
 	movlb	high(?___atdiv)
 	movf	low(___atdiv@b),w,b
@@ -40,7 +41,6 @@ ___atdiv_bpos:
 	clrf	low(___atdiv@r),b
 	clrf	low(___atdiv@r+1),b
 	clrf	low(___atdiv@r+2),b
-	clrf	low(___atdiv@r+3),b
 	movlw	24
 	movwf	low(___atdiv@n),b
 ___atdiv_loop:
@@ -51,26 +51,19 @@ ___atdiv_loop:
 	rlcf	low(___atdiv@r),f,b
 	rlcf	low(___atdiv@r+1),f,b
 	rlcf	low(___atdiv@r+2),f,b
-	rlcf	low(___atdiv@r+3),f,b
+	movf	low(___atdiv@b),w,b
+	subwf	low(___atdiv@r),w,b
+	movf	low(___atdiv@b+1),w,b
+	subwfb	low(___atdiv@r+1),w,b
+	movf	low(___atdiv@b+2),w,b
+	subwfb	low(___atdiv@r+2),w,b
+	bnc	___atdiv_next
 	movf	low(___atdiv@b),w,b
 	subwf	low(___atdiv@r),f,b
 	movf	low(___atdiv@b+1),w,b
 	subwfb	low(___atdiv@r+1),f,b
 	movf	low(___atdiv@b+2),w,b
 	subwfb	low(___atdiv@r+2),f,b
-	movlw	0
-	subwfb	low(___atdiv@r+3),f,b
-	bc	___atdiv_fits
-	movf	low(___atdiv@b),w,b
-	addwf	low(___atdiv@r),f,b
-	movf	low(___atdiv@b+1),w,b
-	addwfc	low(___atdiv@r+1),f,b
-	movf	low(___atdiv@b+2),w,b
-	addwfc	low(___atdiv@r+2),f,b
-	movlw	0
-	addwfc	low(___atdiv@r+3),f,b
-	bra	___atdiv_next
-___atdiv_fits:
 	bsf	low(___atdiv@a),0,b
 ___atdiv_next:
 	decfsz	low(___atdiv@n),f,b

@@ -1,8 +1,9 @@
-; scratch: r:4 n:1 s:1
+; scratch: r:3 n:1 s:1
 ; calls: none
 ; The remainder of the signed 24-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
 	movlb	high(?___atmod)
 	movf	low(___atmod@b),w,b
@@ -36,38 +37,28 @@ ___atmod_bpos:
 	clrf	low(___atmod@r),b
 	clrf	low(___atmod@r+1),b
 	clrf	low(___atmod@r+2),b
-	clrf	low(___atmod@r+3),b
 	movlw	24
 	movwf	low(___atmod@n),b
 ___atmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___atmod@a),f,b
 	rlcf	low(___atmod@a+1),f,b
 	rlcf	low(___atmod@a+2),f,b
 	rlcf	low(___atmod@r),f,b
 	rlcf	low(___atmod@r+1),f,b
 	rlcf	low(___atmod@r+2),f,b
-	rlcf	low(___atmod@r+3),f,b
+	movf	low(___atmod@b),w,b
+	subwf	low(___atmod@r),w,b
+	movf	low(___atmod@b+1),w,b
+	subwfb	low(___atmod@r+1),w,b
+	movf	low(___atmod@b+2),w,b
+	subwfb	low(___atmod@r+2),w,b
+	bnc	___atmod_next
 	movf	low(___atmod@b),w,b
 	subwf	low(___atmod@r),f,b
 	movf	low(___atmod@b+1),w,b
 	subwfb	low(___atmod@r+1),f,b
 	movf	low(___atmod@b+2),w,b
 	subwfb	low(___atmod@r+2),f,b
-	movlw	0
-	subwfb	low(___atmod@r+3),f,b
-	bc	___atmod_fits
-	movf	low(___atmod@b),w,b
-	addwf	low(___atmod@r),f,b
-	movf	low(___atmod@b+1),w,b
-	addwfc	low(___atmod@r+1),f,b
-	movf	low(___atmod@b+2),w,b
-	addwfc	low(___atmod@r+2),f,b
-	movlw	0
-	addwfc	low(___atmod@r+3),f,b
-	bra	___atmod_next
-___atmod_fits:
-	bsf	low(___atmod@a),0,b
 ___atmod_next:
 	decfsz	low(___atmod@n),f,b
 	bra	___atmod_loop

@@ -1,8 +1,9 @@
-; scratch: r:3 n:1 s:1
+; scratch: r:2 n:1 s:1
 ; calls: none
 ; The quotient of the signed word division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
 	movlb	high(?___awdiv)
 	movf	low(___awdiv@b),w,b
@@ -33,7 +34,6 @@ ___awdiv_apos:
 ___awdiv_bpos:
 	clrf	low(___awdiv@r),b
 	clrf	low(___awdiv@r+1),b
-	clrf	low(___awdiv@r+2),b
 	movlw	16
 	movwf	low(___awdiv@n),b
 ___awdiv_loop:
@@ -42,22 +42,15 @@ ___awdiv_loop:
 	rlcf	low(___awdiv@a+1),f,b
 	rlcf	low(___awdiv@r),f,b
 	rlcf	low(___awdiv@r+1),f,b
-	rlcf	low(___awdiv@r+2),f,b
+	movf	low(___awdiv@b),w,b
+	subwf	low(___awdiv@r),w,b
+	movf	low(___awdiv@b+1),w,b
+	subwfb	low(___awdiv@r+1),w,b
+	bnc	___awdiv_next
 	movf	low(___awdiv@b),w,b
 	subwf	low(___awdiv@r),f,b
 	movf	low(___awdiv@b+1),w,b
 	subwfb	low(___awdiv@r+1),f,b
-	movlw	0
-	subwfb	low(___awdiv@r+2),f,b
-	bc	___awdiv_fits
-	movf	low(___awdiv@b),w,b
-	addwf	low(___awdiv@r),f,b
-	movf	low(___awdiv@b+1),w,b
-	addwfc	low(___awdiv@r+1),f,b
-	movlw	0
-	addwfc	low(___awdiv@r+2),f,b
-	bra	___awdiv_next
-___awdiv_fits:
 	bsf	low(___awdiv@a),0,b
 ___awdiv_next:
 	decfsz	low(___awdiv@n),f,b

@@ -1,8 +1,9 @@
-; scratch: r:3 n:1 s:1
+; scratch: r:2 n:1 s:1
 ; calls: none
 ; The remainder of the signed word division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the remainder taking a's sign.
 	movlb	high(?___awmod)
 	movf	low(___awmod@b),w,b
@@ -30,32 +31,22 @@ ___awmod_apos:
 ___awmod_bpos:
 	clrf	low(___awmod@r),b
 	clrf	low(___awmod@r+1),b
-	clrf	low(___awmod@r+2),b
 	movlw	16
 	movwf	low(___awmod@n),b
 ___awmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___awmod@a),f,b
 	rlcf	low(___awmod@a+1),f,b
 	rlcf	low(___awmod@r),f,b
 	rlcf	low(___awmod@r+1),f,b
-	rlcf	low(___awmod@r+2),f,b
+	movf	low(___awmod@b),w,b
+	subwf	low(___awmod@r),w,b
+	movf	low(___awmod@b+1),w,b
+	subwfb	low(___awmod@r+1),w,b
+	bnc	___awmod_next
 	movf	low(___awmod@b),w,b
 	subwf	low(___awmod@r),f,b
 	movf	low(___awmod@b+1),w,b
 	subwfb	low(___awmod@r+1),f,b
-	movlw	0
-	subwfb	low(___awmod@r+2),f,b
-	bc	___awmod_fits
-	movf	low(___awmod@b),w,b
-	addwf	low(___awmod@r),f,b
-	movf	low(___awmod@b+1),w,b
-	addwfc	low(___awmod@r+1),f,b
-	movlw	0
-	addwfc	low(___awmod@r+2),f,b
-	bra	___awmod_next
-___awmod_fits:
-	bsf	low(___awmod@a),0,b
 ___awmod_next:
 	decfsz	low(___awmod@n),f,b
 	bra	___awmod_loop

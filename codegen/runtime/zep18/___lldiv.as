@@ -1,14 +1,14 @@
-; scratch: r:5 n:1
+; scratch: r:4 n:1
 ; calls: none
 ; The quotient of the unsigned long division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 	movlb	high(?___lldiv)
 	clrf	low(___lldiv@r),b
 	clrf	low(___lldiv@r+1),b
 	clrf	low(___lldiv@r+2),b
 	clrf	low(___lldiv@r+3),b
-	clrf	low(___lldiv@r+4),b
 	movlw	32
 	movwf	low(___lldiv@n),b
 ___lldiv_loop:
@@ -21,7 +21,15 @@ ___lldiv_loop:
 	rlcf	low(___lldiv@r+1),f,b
 	rlcf	low(___lldiv@r+2),f,b
 	rlcf	low(___lldiv@r+3),f,b
-	rlcf	low(___lldiv@r+4),f,b
+	movf	low(___lldiv@b),w,b
+	subwf	low(___lldiv@r),w,b
+	movf	low(___lldiv@b+1),w,b
+	subwfb	low(___lldiv@r+1),w,b
+	movf	low(___lldiv@b+2),w,b
+	subwfb	low(___lldiv@r+2),w,b
+	movf	low(___lldiv@b+3),w,b
+	subwfb	low(___lldiv@r+3),w,b
+	bnc	___lldiv_next
 	movf	low(___lldiv@b),w,b
 	subwf	low(___lldiv@r),f,b
 	movf	low(___lldiv@b+1),w,b
@@ -30,21 +38,6 @@ ___lldiv_loop:
 	subwfb	low(___lldiv@r+2),f,b
 	movf	low(___lldiv@b+3),w,b
 	subwfb	low(___lldiv@r+3),f,b
-	movlw	0
-	subwfb	low(___lldiv@r+4),f,b
-	bc	___lldiv_fits
-	movf	low(___lldiv@b),w,b
-	addwf	low(___lldiv@r),f,b
-	movf	low(___lldiv@b+1),w,b
-	addwfc	low(___lldiv@r+1),f,b
-	movf	low(___lldiv@b+2),w,b
-	addwfc	low(___lldiv@r+2),f,b
-	movf	low(___lldiv@b+3),w,b
-	addwfc	low(___lldiv@r+3),f,b
-	movlw	0
-	addwfc	low(___lldiv@r+4),f,b
-	bra	___lldiv_next
-___lldiv_fits:
 	bsf	low(___lldiv@a),0,b
 ___lldiv_next:
 	decfsz	low(___lldiv@n),f,b

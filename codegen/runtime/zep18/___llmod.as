@@ -1,18 +1,17 @@
-; scratch: r:5 n:1
+; scratch: r:4 n:1
 ; calls: none
 ; The remainder of the unsigned long division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 	movlb	high(?___llmod)
 	clrf	low(___llmod@r),b
 	clrf	low(___llmod@r+1),b
 	clrf	low(___llmod@r+2),b
 	clrf	low(___llmod@r+3),b
-	clrf	low(___llmod@r+4),b
 	movlw	32
 	movwf	low(___llmod@n),b
 ___llmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___llmod@a),f,b
 	rlcf	low(___llmod@a+1),f,b
 	rlcf	low(___llmod@a+2),f,b
@@ -21,7 +20,15 @@ ___llmod_loop:
 	rlcf	low(___llmod@r+1),f,b
 	rlcf	low(___llmod@r+2),f,b
 	rlcf	low(___llmod@r+3),f,b
-	rlcf	low(___llmod@r+4),f,b
+	movf	low(___llmod@b),w,b
+	subwf	low(___llmod@r),w,b
+	movf	low(___llmod@b+1),w,b
+	subwfb	low(___llmod@r+1),w,b
+	movf	low(___llmod@b+2),w,b
+	subwfb	low(___llmod@r+2),w,b
+	movf	low(___llmod@b+3),w,b
+	subwfb	low(___llmod@r+3),w,b
+	bnc	___llmod_next
 	movf	low(___llmod@b),w,b
 	subwf	low(___llmod@r),f,b
 	movf	low(___llmod@b+1),w,b
@@ -30,22 +37,6 @@ ___llmod_loop:
 	subwfb	low(___llmod@r+2),f,b
 	movf	low(___llmod@b+3),w,b
 	subwfb	low(___llmod@r+3),f,b
-	movlw	0
-	subwfb	low(___llmod@r+4),f,b
-	bc	___llmod_fits
-	movf	low(___llmod@b),w,b
-	addwf	low(___llmod@r),f,b
-	movf	low(___llmod@b+1),w,b
-	addwfc	low(___llmod@r+1),f,b
-	movf	low(___llmod@b+2),w,b
-	addwfc	low(___llmod@r+2),f,b
-	movf	low(___llmod@b+3),w,b
-	addwfc	low(___llmod@r+3),f,b
-	movlw	0
-	addwfc	low(___llmod@r+4),f,b
-	bra	___llmod_next
-___llmod_fits:
-	bsf	low(___llmod@a),0,b
 ___llmod_next:
 	decfsz	low(___llmod@n),f,b
 	bra	___llmod_loop

@@ -1,8 +1,9 @@
-; scratch: r:9 n:1
+; scratch: r:8 n:1
 ; calls: none
 ; The quotient of the unsigned 64-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 	movlb	high(?___lodiv)
 	clrf	low(___lodiv@r),b
 	clrf	low(___lodiv@r+1),b
@@ -12,7 +13,6 @@
 	clrf	low(___lodiv@r+5),b
 	clrf	low(___lodiv@r+6),b
 	clrf	low(___lodiv@r+7),b
-	clrf	low(___lodiv@r+8),b
 	movlw	64
 	movwf	low(___lodiv@n),b
 ___lodiv_loop:
@@ -33,7 +33,23 @@ ___lodiv_loop:
 	rlcf	low(___lodiv@r+5),f,b
 	rlcf	low(___lodiv@r+6),f,b
 	rlcf	low(___lodiv@r+7),f,b
-	rlcf	low(___lodiv@r+8),f,b
+	movf	low(___lodiv@b),w,b
+	subwf	low(___lodiv@r),w,b
+	movf	low(___lodiv@b+1),w,b
+	subwfb	low(___lodiv@r+1),w,b
+	movf	low(___lodiv@b+2),w,b
+	subwfb	low(___lodiv@r+2),w,b
+	movf	low(___lodiv@b+3),w,b
+	subwfb	low(___lodiv@r+3),w,b
+	movf	low(___lodiv@b+4),w,b
+	subwfb	low(___lodiv@r+4),w,b
+	movf	low(___lodiv@b+5),w,b
+	subwfb	low(___lodiv@r+5),w,b
+	movf	low(___lodiv@b+6),w,b
+	subwfb	low(___lodiv@r+6),w,b
+	movf	low(___lodiv@b+7),w,b
+	subwfb	low(___lodiv@r+7),w,b
+	bnc	___lodiv_next
 	movf	low(___lodiv@b),w,b
 	subwf	low(___lodiv@r),f,b
 	movf	low(___lodiv@b+1),w,b
@@ -50,29 +66,6 @@ ___lodiv_loop:
 	subwfb	low(___lodiv@r+6),f,b
 	movf	low(___lodiv@b+7),w,b
 	subwfb	low(___lodiv@r+7),f,b
-	movlw	0
-	subwfb	low(___lodiv@r+8),f,b
-	bc	___lodiv_fits
-	movf	low(___lodiv@b),w,b
-	addwf	low(___lodiv@r),f,b
-	movf	low(___lodiv@b+1),w,b
-	addwfc	low(___lodiv@r+1),f,b
-	movf	low(___lodiv@b+2),w,b
-	addwfc	low(___lodiv@r+2),f,b
-	movf	low(___lodiv@b+3),w,b
-	addwfc	low(___lodiv@r+3),f,b
-	movf	low(___lodiv@b+4),w,b
-	addwfc	low(___lodiv@r+4),f,b
-	movf	low(___lodiv@b+5),w,b
-	addwfc	low(___lodiv@r+5),f,b
-	movf	low(___lodiv@b+6),w,b
-	addwfc	low(___lodiv@r+6),f,b
-	movf	low(___lodiv@b+7),w,b
-	addwfc	low(___lodiv@r+7),f,b
-	movlw	0
-	addwfc	low(___lodiv@r+8),f,b
-	bra	___lodiv_next
-___lodiv_fits:
 	bsf	low(___lodiv@a),0,b
 ___lodiv_next:
 	decfsz	low(___lodiv@n),f,b

@@ -1,8 +1,9 @@
-; scratch: r:9 n:1
+; scratch: r:8 n:1
 ; calls: none
 ; The remainder of the unsigned 64-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 	movlb	high(?___lomod)
 	clrf	low(___lomod@r),b
 	clrf	low(___lomod@r+1),b
@@ -12,11 +13,9 @@
 	clrf	low(___lomod@r+5),b
 	clrf	low(___lomod@r+6),b
 	clrf	low(___lomod@r+7),b
-	clrf	low(___lomod@r+8),b
 	movlw	64
 	movwf	low(___lomod@n),b
 ___lomod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___lomod@a),f,b
 	rlcf	low(___lomod@a+1),f,b
 	rlcf	low(___lomod@a+2),f,b
@@ -33,7 +32,23 @@ ___lomod_loop:
 	rlcf	low(___lomod@r+5),f,b
 	rlcf	low(___lomod@r+6),f,b
 	rlcf	low(___lomod@r+7),f,b
-	rlcf	low(___lomod@r+8),f,b
+	movf	low(___lomod@b),w,b
+	subwf	low(___lomod@r),w,b
+	movf	low(___lomod@b+1),w,b
+	subwfb	low(___lomod@r+1),w,b
+	movf	low(___lomod@b+2),w,b
+	subwfb	low(___lomod@r+2),w,b
+	movf	low(___lomod@b+3),w,b
+	subwfb	low(___lomod@r+3),w,b
+	movf	low(___lomod@b+4),w,b
+	subwfb	low(___lomod@r+4),w,b
+	movf	low(___lomod@b+5),w,b
+	subwfb	low(___lomod@r+5),w,b
+	movf	low(___lomod@b+6),w,b
+	subwfb	low(___lomod@r+6),w,b
+	movf	low(___lomod@b+7),w,b
+	subwfb	low(___lomod@r+7),w,b
+	bnc	___lomod_next
 	movf	low(___lomod@b),w,b
 	subwf	low(___lomod@r),f,b
 	movf	low(___lomod@b+1),w,b
@@ -50,30 +65,6 @@ ___lomod_loop:
 	subwfb	low(___lomod@r+6),f,b
 	movf	low(___lomod@b+7),w,b
 	subwfb	low(___lomod@r+7),f,b
-	movlw	0
-	subwfb	low(___lomod@r+8),f,b
-	bc	___lomod_fits
-	movf	low(___lomod@b),w,b
-	addwf	low(___lomod@r),f,b
-	movf	low(___lomod@b+1),w,b
-	addwfc	low(___lomod@r+1),f,b
-	movf	low(___lomod@b+2),w,b
-	addwfc	low(___lomod@r+2),f,b
-	movf	low(___lomod@b+3),w,b
-	addwfc	low(___lomod@r+3),f,b
-	movf	low(___lomod@b+4),w,b
-	addwfc	low(___lomod@r+4),f,b
-	movf	low(___lomod@b+5),w,b
-	addwfc	low(___lomod@r+5),f,b
-	movf	low(___lomod@b+6),w,b
-	addwfc	low(___lomod@r+6),f,b
-	movf	low(___lomod@b+7),w,b
-	addwfc	low(___lomod@r+7),f,b
-	movlw	0
-	addwfc	low(___lomod@r+8),f,b
-	bra	___lomod_next
-___lomod_fits:
-	bsf	low(___lomod@a),0,b
 ___lomod_next:
 	decfsz	low(___lomod@n),f,b
 	bra	___lomod_loop

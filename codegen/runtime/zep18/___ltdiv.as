@@ -1,13 +1,13 @@
-; scratch: r:4 n:1
+; scratch: r:3 n:1
 ; calls: none
 ; The quotient of the unsigned 24-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r, the quotient bits into a): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 	movlb	high(?___ltdiv)
 	clrf	low(___ltdiv@r),b
 	clrf	low(___ltdiv@r+1),b
 	clrf	low(___ltdiv@r+2),b
-	clrf	low(___ltdiv@r+3),b
 	movlw	24
 	movwf	low(___ltdiv@n),b
 ___ltdiv_loop:
@@ -18,26 +18,19 @@ ___ltdiv_loop:
 	rlcf	low(___ltdiv@r),f,b
 	rlcf	low(___ltdiv@r+1),f,b
 	rlcf	low(___ltdiv@r+2),f,b
-	rlcf	low(___ltdiv@r+3),f,b
+	movf	low(___ltdiv@b),w,b
+	subwf	low(___ltdiv@r),w,b
+	movf	low(___ltdiv@b+1),w,b
+	subwfb	low(___ltdiv@r+1),w,b
+	movf	low(___ltdiv@b+2),w,b
+	subwfb	low(___ltdiv@r+2),w,b
+	bnc	___ltdiv_next
 	movf	low(___ltdiv@b),w,b
 	subwf	low(___ltdiv@r),f,b
 	movf	low(___ltdiv@b+1),w,b
 	subwfb	low(___ltdiv@r+1),f,b
 	movf	low(___ltdiv@b+2),w,b
 	subwfb	low(___ltdiv@r+2),f,b
-	movlw	0
-	subwfb	low(___ltdiv@r+3),f,b
-	bc	___ltdiv_fits
-	movf	low(___ltdiv@b),w,b
-	addwf	low(___ltdiv@r),f,b
-	movf	low(___ltdiv@b+1),w,b
-	addwfc	low(___ltdiv@r+1),f,b
-	movf	low(___ltdiv@b+2),w,b
-	addwfc	low(___ltdiv@r+2),f,b
-	movlw	0
-	addwfc	low(___ltdiv@r+3),f,b
-	bra	___ltdiv_next
-___ltdiv_fits:
 	bsf	low(___ltdiv@a),0,b
 ___ltdiv_next:
 	decfsz	low(___ltdiv@n),f,b

@@ -1,44 +1,35 @@
-; scratch: r:4 n:1
+; scratch: r:3 n:1
 ; calls: none
 ; The remainder of the unsigned 24-bit division a / b, by shifting and subtracting
-; (the remainder in r, the quotient bits into a). By zero: the quotient
-; all ones, the remainder the dividend.
+; (the remainder in r; what a shifts in is never read): r, never above the
+; dividend's bits shifted in, is compared before it is reduced. By
+; zero: the quotient all ones, the remainder the dividend.
 	movlb	high(?___ltmod)
 	clrf	low(___ltmod@r),b
 	clrf	low(___ltmod@r+1),b
 	clrf	low(___ltmod@r+2),b
-	clrf	low(___ltmod@r+3),b
 	movlw	24
 	movwf	low(___ltmod@n),b
 ___ltmod_loop:
-	bcf	0xFD8,0,c
 	rlcf	low(___ltmod@a),f,b
 	rlcf	low(___ltmod@a+1),f,b
 	rlcf	low(___ltmod@a+2),f,b
 	rlcf	low(___ltmod@r),f,b
 	rlcf	low(___ltmod@r+1),f,b
 	rlcf	low(___ltmod@r+2),f,b
-	rlcf	low(___ltmod@r+3),f,b
+	movf	low(___ltmod@b),w,b
+	subwf	low(___ltmod@r),w,b
+	movf	low(___ltmod@b+1),w,b
+	subwfb	low(___ltmod@r+1),w,b
+	movf	low(___ltmod@b+2),w,b
+	subwfb	low(___ltmod@r+2),w,b
+	bnc	___ltmod_next
 	movf	low(___ltmod@b),w,b
 	subwf	low(___ltmod@r),f,b
 	movf	low(___ltmod@b+1),w,b
 	subwfb	low(___ltmod@r+1),f,b
 	movf	low(___ltmod@b+2),w,b
 	subwfb	low(___ltmod@r+2),f,b
-	movlw	0
-	subwfb	low(___ltmod@r+3),f,b
-	bc	___ltmod_fits
-	movf	low(___ltmod@b),w,b
-	addwf	low(___ltmod@r),f,b
-	movf	low(___ltmod@b+1),w,b
-	addwfc	low(___ltmod@r+1),f,b
-	movf	low(___ltmod@b+2),w,b
-	addwfc	low(___ltmod@r+2),f,b
-	movlw	0
-	addwfc	low(___ltmod@r+3),f,b
-	bra	___ltmod_next
-___ltmod_fits:
-	bsf	low(___ltmod@a),0,b
 ___ltmod_next:
 	decfsz	low(___ltmod@n),f,b
 	bra	___ltmod_loop

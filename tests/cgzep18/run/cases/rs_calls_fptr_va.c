@@ -1,10 +1,15 @@
-/* refused 712 */
+/* expect r0=12 r1=12 r2=0 r3=-4 r4=27 r5=0x12345678 */
 /* options --stack=reentrant */
 /* warnings allowed */
-/* A call through a pointer that may reach a variadic reentrant function:
-   its stub would push no count byte for the target to drop. */
-volatile int r1;
-volatile int five = 5;
+/* Calls through pointers to variadic functions on the software stack:
+   the count byte pushed after the arguments tells the callee how many to
+   drop. No extra, several extra, long extras, a pointer on the frame read
+   past the pushed bytes and the count, calls inside an expression, and a
+   table of pointers at a variable index. */
+volatile int r0, r1, r2, r3, r4;
+volatile long r5;
+volatile int five = 5, seven = 7;
+volatile unsigned char one = 1;
 
 int sum(int count, ...)
 {
@@ -18,10 +23,52 @@ int sum(int count, ...)
     return s;
 }
 
+int diff(int count, ...)
+{
+    __builtin_va_list ap;
+    int s, i;
+    __builtin_va_start(ap, count);
+    s = __builtin_va_arg(ap, int);
+    for (i = 1; i < count; i++)
+        s -= __builtin_va_arg(ap, int);
+    __builtin_va_end(ap);
+    return s;
+}
+
+long lpick(int which, ...)
+{
+    __builtin_va_list ap;
+    long v;
+    __builtin_va_start(ap, which);
+    v = __builtin_va_arg(ap, long);
+    if (which)
+        v = __builtin_va_arg(ap, long);
+    __builtin_va_end(ap);
+    return v;
+}
+
 int (*vp)(int, ...);
+int (*vtab[2])(int, ...);
+long (*lp)(int, ...);
+
+/* The pointer a parameter: read from the frame past the arguments. */
+int through(int (*h)(int, ...), int a)
+{
+    return h(3, a, a, a) + h(0);
+}
 
 void main(void)
 {
+    int k;
     vp = sum;
-    r1 = vp(2, five, 7);
+    r0 = vp(2, five, seven);                 /* 12 */
+    k = five;
+    r1 = through(sum, 4);                    /* 12 + 0 */
+    r2 = vp(0);                              /* 0 */
+    vtab[0] = sum;
+    vtab[1] = diff;
+    r3 = vtab[one](3, five, seven, 2);       /* 5 - 7 - 2 */
+    r4 = vp(1, k) * 2 + vtab[one - 1](3, 1, 2, k + 9);  /* 10 + 17 */
+    lp = lpick;
+    r5 = lp(one, 0x11111111L, 0x12345678L);
 }
