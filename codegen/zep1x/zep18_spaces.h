@@ -60,6 +60,8 @@ struct zep18_spacestate_t {
     uint32_t accessBankFlag;    // BANK flag id of the access bank
 };
 extern zep18_spacestate_t zep18_spacestate;
+// The btemp bytes the register classes hand out.
+constexpr uint32_t ZEP18_BTEMP_CLASS_BYTES = 12;
 // Temporary bytes requested before the access bank is completed.
 extern uint32_t zep18_btempRequest;
 // The space lists: SFR spaces, bit spaces, big RAM (larger first).
