@@ -372,14 +372,16 @@ TEST_F(Zep18SpacesTest, AccessBankTemporaries)
         uint32_t model;
         int longlong;
         uint32_t runtime;
-        uint32_t lost, longlongPart;
+        uint32_t lost, longlongPart, spare;
     };
+    // The software stack's 32 bytes: 12 for the classes, the rest for
+    // 64-bit registers or, without them, statement temporaries alone.
     const Case cases[] = {
-        {STACK_COMPILED, 0, 0, 0, 0},
-        {STACK_HYBRID, 0, 0, 12, 0},
-        {STACK_REENTRANT, LONGLONG_ENABLED | LONGLONG_USED, 0, 32, 20},
-        {STACK_COMPILED, LONGLONG_ENABLED | LONGLONG_USED, 0, 0, 0}, // no software stack
-        {STACK_HYBRID, 0, RUNTIME_FLP, 14, 0},                        // 2 profiling bytes after them
+        {STACK_COMPILED, 0, 0, 0, 0, 0},
+        {STACK_HYBRID, 0, 0, 32, 0, 20},
+        {STACK_REENTRANT, LONGLONG_ENABLED | LONGLONG_USED, 0, 32, 20, 0},
+        {STACK_COMPILED, LONGLONG_ENABLED | LONGLONG_USED, 0, 0, 0, 0}, // no software stack
+        {STACK_HYBRID, 0, RUNTIME_FLP, 34, 0, 20},                        // 2 profiling bytes after them
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.model << "/" << c.longlong << "/" << c.runtime);
@@ -398,10 +400,11 @@ TEST_F(Zep18SpacesTest, AccessBankTemporaries)
         EXPECT_EQ(zep18_spacestate.btempStart, 0u);
         EXPECT_EQ(zep18_spacestate.btempSize, c.lost - (c.runtime ? 2 : 0));
         EXPECT_EQ(zep18_spacestate.btempLonglong, c.longlongPart);
+        EXPECT_EQ(zep18_spacestate.btempSpare, c.spare);
         EXPECT_EQ(zep18_spacestate.btempInUse, c.lost != 0);
         EXPECT_EQ(zep18_spacestate.flpReserved, c.runtime != 0);
         if (c.runtime) {
-            EXPECT_EQ(zep18_spacestate.flpAddress, 12u);
+            EXPECT_EQ(zep18_spacestate.flpAddress, 32u);
         }
         // the other banks keep their ranges and are ranked by bank
         EXPECT_EQ(varspaceFind("BANK0")->v_start, 0x60u);

@@ -233,17 +233,21 @@ std::string aliases(uint32_t t, uint32_t b)
 TEST_F(StartupTest, TemporaryPsect)
 {
     const std::string head = "       psect   temp,common,ovrld,class=COMRAM,space=1,lowdata\n\tglobal\tbtemp\nbtemp:\n";
+    // The software stack's 32 bytes: the spare ones, for statement
+    // temporaries alone, get no aliases.
     for (uint32_t b : {0u, 20u}) {
-        zep18_spacestate.btempSize = 12 + b;
+        zep18_spacestate.btempSize = 32;
         zep18_spacestate.btempLonglong = b;
+        zep18_spacestate.btempSpare = 20 - b;
         const std::string s = text([] { emitModuleEnd(); });
-        EXPECT_NE(s.find(head + "\tds\t" + std::to_string(12 + b) + "\n" + aliases(12 + b, b)), std::string::npos)
-            << s;
+        EXPECT_NE(s.find(head + "\tds\t32\n" + aliases(12 + b, b)), std::string::npos) << s;
         EXPECT_EQ(suCount(s, "lltemp"), b ? 8u : 2u) << s;
+        EXPECT_EQ(s.find("btemp+" + std::to_string(12 + b)), std::string::npos) << s;
     }
     // One byte for the interrupt flags alone: no alias fits in it.
     zep18_spacestate.btempSize = 1;
     zep18_spacestate.btempLonglong = 0;
+    zep18_spacestate.btempSpare = 0;
     int_addLevelMask(4);
     const std::string flags = text([] { emitModuleEnd(); });
     EXPECT_NE(flags.find(head + "\tds\t1\n\tglobal\tint$flags\n\tint$flags\tset btemp\n"), std::string::npos)

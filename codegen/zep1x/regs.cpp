@@ -345,10 +345,14 @@ uint32_t regSelectFor(const regset_t *set, const regset_t *preferred, const regs
     return x;
 }
 
-// The first btemp byte of a reentrant function's temporaries: the
-// interrupt-level flag byte, when kept in software, is btemp+0.
+// The first btemp byte of a reentrant function's temporaries: past the
+// bytes the register classes hand out, which a statement's nodes hold
+// beside its temporaries (with a smaller area, past the interrupt-level
+// flag byte, when kept in software at btemp+0).
 uint32_t regReentTempBase()
 {
+    if (zep18_spacestate.btempSize > ZEP18_BTEMP_CLASS_BYTES)
+        return ZEP18_BTEMP_CLASS_BYTES;
     return int_flagsInUse() ? 1 : 0;
 }
 

@@ -617,9 +617,15 @@ void completeAccessBank(sym_varspace_t *v)
     v->v_quals |= Q_NEAR;
     zep18_spacestate_t &st = zep18_spacestate;
     uint32_t size;
+    st.btempSpare = 0;
     if (softwareStack()) {
+        // A reentrant function's statement temporaries are btemp bytes
+        // (it has no compiled area to grow): the 20 past the classes'
+        // bytes, of the 32 that the registers name, shared with the
+        // 64-bit registers when those are enabled.
         st.btempLonglong = longLongEnabled() ? 20 : 0;
-        size = 12 + st.btempLonglong;
+        size = 32;
+        st.btempSpare = size - ZEP18_BTEMP_CLASS_BYTES - st.btempLonglong;
     } else {
         size = int_flagsInUse() ? 1 : zep18_btempRequest;
     }

@@ -52,6 +52,7 @@ struct zep18_spacestate_t {
     sym_varspace_t *farram;
     lists_class_t *bigramClass; // class of the first big-RAM space
     uint32_t btempStart, btempSize, btempLonglong;
+    uint32_t btempSpare;        // bytes reserved only for statement temporaries
     bool btempInUse;
     bool flpReserved;
     uint32_t flpAddress;        // the profiling bytes
@@ -59,6 +60,8 @@ struct zep18_spacestate_t {
     uint32_t accessBankFlag;    // BANK flag id of the access bank
 };
 extern zep18_spacestate_t zep18_spacestate;
+// The btemp bytes the register classes hand out.
+constexpr uint32_t ZEP18_BTEMP_CLASS_BYTES = 12;
 // Temporary bytes requested before the access bank is completed.
 extern uint32_t zep18_btempRequest;
 // The space lists: SFR spaces, bit spaces, big RAM (larger first).

@@ -110,14 +110,16 @@ void temporaryPsect()
     if (!st.btempSize && !flagByte)
         return;
     const uint32_t t = std::max<uint32_t>(st.btempSize, flagByte ? 1 : 0);
-    const uint32_t b = std::min(st.btempLonglong, t), plain = t - b;
+    // The spare bytes get no names: only statement temporaries use them.
+    const uint32_t named = t - std::min(st.btempSpare, t);
+    const uint32_t b = std::min(st.btempLonglong, named), plain = named - b;
     emitDirect("       psect   temp,common,ovrld,class=COMRAM,space=1,lowdata\n");
     emitDirect("\tglobal\tbtemp\nbtemp:\n\tds\t%d\n", static_cast<int>(t));
     if (flagByte)
         emitDirect("\tglobal\t%s\n\t%s\tset btemp\n", int_flagsSymbol(), int_flagsSymbol());
     auto alias = [&](const char *kind, uint32_t n, uint32_t at, uint32_t width) {
         // An alias reaching past the reserved bytes would name other data.
-        if (at + width > t)
+        if (at + width > named)
             return;
         emitDirect("\tglobal\t%stemp%u\n\t%stemp%u set btemp+%u\n", kind, n, kind, n, at);
     };
@@ -132,7 +134,7 @@ void temporaryPsect()
     alias("t", 7, 8, 3);
     for (uint32_t i = 0; i < plain / 4; i++)
         alias("l", i, 4 * i, 4);
-    for (uint32_t i = 0; i < t / 8; i++)
+    for (uint32_t i = 0; i < named / 8; i++)
         alias("ll", i, 8 * i, 8);
 }
 

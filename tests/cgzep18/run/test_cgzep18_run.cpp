@@ -462,6 +462,25 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         ASSERT_FALSE(source.empty());
         EXPECT_EQ(runAll(source), "");
     }
+    // The same programs on the software stack, where a reentrant
+    // function's statement temporaries must fit btemp (they stopped with
+    // 2315), and the hybrid stack.
+    const std::vector<RunVariant> stacks = {{"reentrant", {"--stack=reentrant"}},
+                                            {"reentrant-opt1", {"--stack=reentrant", "--opt=1"}},
+                                            {"reentrant-c99", {"--stack=reentrant", "--std=c99"}},
+                                            {"hybrid", {"--stack=hybrid"}}};
+#ifdef QV8_SANITIZED
+    constexpr int STACK_BATCHES = 1;
+#else
+    constexpr int STACK_BATCHES = 6;
+#endif
+    for (int b = 0; b < STACK_BATCHES; b++) {
+        const std::string first = std::to_string(b * BATCH), last = std::to_string(b * BATCH + BATCH - 1);
+        SCOPED_TRACE("software stack, seeds " + first + " to " + last);
+        const std::string source = randomCase({first, last});
+        ASSERT_FALSE(source.empty());
+        EXPECT_EQ(runAll(source, stacks), "");
+    }
 }
 
 // The generator's wide programs (long long, 32-bit float and double, one
