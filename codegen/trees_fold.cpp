@@ -492,6 +492,23 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     const bool narrowing = tsize < nodeSize(e);
     // a pointer of another size than "x" is no plain truncation of a number
     const bool ptrOk = !toPtr || tsize == typeSize(type_x);
+    // The distance of two pointers narrower than the integer it widens to:
+    // each address widens first, so that a negative distance stays negative
+    // (done at the pointers' size and then widened, it would lose its sign).
+    if (!toPtr && !truth && tsize > nodeSize(e) && e->t_op == PLUS && isPtrNode(e) &&
+        e->t_left && e->t_right && e->t_right->t_op == NEG && e->t_right->t_left && isPtrNode(e->t_left) &&
+        isPtrNode(e->t_right->t_left) && nodeSideEffects(e) == 0) {
+        trees_node_t *a = convertOperand(e->t_left, T);
+        trees_node_t *b = convertOperand(e->t_right->t_left, T);
+        nodeDrop(e->t_right);
+        nodeDrop(e);
+        nodeDropConv(c);
+        trees_node_t *n = buildtree(PLUS, a, buildtree(NEG, b, nullptr));
+        n->t_type = T;
+        n->t_right->t_type = T;
+        treeChangeNote();
+        return n;
+    }
     // (not for a constant count past the narrow type: all of it shifts out,
     // and a narrow shift that far is undefined, folded to the operand)
     const bool shlPast = e->t_op == SHL && e->t_right && shiftPastNarrow(e->t_right, tsize);
