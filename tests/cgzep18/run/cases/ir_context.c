@@ -3,6 +3,8 @@
    save must keep main's values, also those that a multiply routine it
    calls changes. */
 /* interrupts high=2003 */
+/* options */
+/* options --stack=hybrid */
 /* expect r0=-31287 r1=-19883 r2=-30839 r3=0 r4=1 r5=15126 */
 const unsigned char ctab[16] = {3, 141, 59, 26, 53, 58, 97, 93, 238, 46, 26, 43, 38, 32, 79, 50};
 const int wtab[8] = {-1234, 567, 8901, -2345, 678, 9012, -3456, 789};
