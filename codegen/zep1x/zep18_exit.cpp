@@ -5,8 +5,12 @@
 // restores them from the slots the dispatcher wrote.
 #include "zep18_exit.h"
 #include "optim_known.h"
+#include "optim_calls.h"
+#include "optim_func.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "alert.h"
 #include "bitset.h"
@@ -87,6 +91,71 @@ void dropSaved(uint32_t reg)
 bool isSaved(uint32_t reg)
 {
     return zep18_saves.set && regSetsIntersect(zep18_saveRegSet(reg), zep18_saves.set);
+}
+
+// The registers that fn and everything it calls may change. The functions'
+// own sets are rebuilt by the frame passes and may be empty by the time an
+// interrupt function is written, so the statements' registers are gathered
+// again. A body of assembly text (the run-time routines) or a callee without
+// a body may change any register of the save table.
+void addChanged(sym_symbol_t *fn, regset_t **set, std::vector<sym_symbol_t *> &seen)
+{
+    if (!fn || std::find(seen.begin(), seen.end(), fn) != seen.end())
+        return;
+    seen.push_back(fn);
+    // The interrupt function's own set may hold the profiling register,
+    // which is no product.
+    if (seen.size() > 1 && fn->s_regs)
+        bitset_union(set, fn->s_regs);
+    optim_func_t *fp = fn->s_func;
+    bool any = seen.size() > 1 && !fp && !(fn->s_calls && (fn->s_calls->c_flags & C_FUNCPTR));
+    if (fp && fp->f_usedregs)
+        bitset_union(set, fp->f_usedregs);
+    for (uint32_t b = 0; fp && fp->f_blocks && b < vec_size(fp->f_blocks); b++) {
+        auto *bp = static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, b));
+        if (bp->b_regs)
+            bitset_union(set, bp->b_regs);
+        for (uint32_t i = 0; bp->b_trees && i < vec_size(bp->b_trees); i++) {
+            auto *t = static_cast<trees_node_t *>(vec_elementAt(bp->b_trees, i));
+            if (t->t_op == ASMNODE)
+                any = true;
+            else if (t->t_used)
+                bitset_union(set, t->t_used);
+        }
+    }
+    if (any) {
+        uint32_t n;
+        const zep18_savePair_t *table = zep18_saveTable(&n);
+        for (uint32_t i = 0; i < n; i++)
+            bitset_union(set, zep18_saveRegSet(table[i].reg));
+    }
+    vec_t *arcs = fn->s_calls && fn->s_calls->c_node ? fn->s_calls->c_node->arcs : nullptr;
+    for (uint32_t i = 0; arcs && i < vec_size(arcs); i++) {
+        auto *a = static_cast<dag_arc_t *>(vec_elementAt(arcs, i));
+        if (a->kind == ARC_ARGCALL || !a->target || !a->target->data)
+            continue;
+        sym_symbol_t *callee = static_cast<optim_calls_t *>(a->target->data)->c_sym;
+        sym_symbol_t *copy = callee ? symLevelCopy(callee, intlevel) : nullptr;
+        addChanged(copy ? copy : callee, set, seen);
+    }
+}
+
+// An instruction that changes one byte of these pairs may change the
+// other: a product writes both bytes, a post-increment carries into the
+// high byte of its pointer, a table read changes the pointer and tablat.
+void widenChanged(regset_t **set)
+{
+    static const uint32_t groups[][4] = {
+        {R_PRODL, R_PRODH, 0, 0}, {2, 3, 0, 0}, {8, 9, 0, 0}, {50, 51, 52, R_TABLAT}};
+    for (const auto &g : groups) {
+        bool hit = false;
+        for (uint32_t r : g)
+            hit = hit || (r && regSetsIntersect(*set, zep18_saveRegSet(r)));
+        if (hit)
+            for (uint32_t r : g)
+                if (r)
+                    bitset_union(set, zep18_saveRegSet(r));
+    }
 }
 
 // The specifier of a function on a fixed-vector device says high priority
@@ -249,6 +318,14 @@ void mach_funcEntry(sym_symbol_t *fn, bool isr, uint32_t frame)
     if (!zep18_saves.set)
         zep18_saves.set = bitset_new();
     bitset_assign(&zep18_saves.set, fn->s_regs);
+    if (isr) {
+        std::vector<sym_symbol_t *> seen;
+        regset_t *changed = bitset_new();
+        addChanged(fn, &changed, seen);
+        widenChanged(&changed);
+        bitset_union(&zep18_saves.set, changed);
+        bitset_free(changed);
+    }
     if (regSetsIntersect(zep18_saves.set, regSetOf(R_TBLPTR)))
         addSaved(R_TABLAT);
     if (int_isMain(fn)) {

@@ -231,6 +231,47 @@ void restore_shadow(zsim_t *s)
     reg(s, ZSIM_BSR) = s->shadow_bsr;
 }
 
+// retfie sets the enable that the interrupt being left cleared: GIEH
+// when it is clear, else GIEL.
+void retfie_enable(zsim_t *s)
+{
+    uint8_t &intcon = reg(s, ZSIM_INTCON);
+    if (!(reg(s, ZSIM_RCON) & ZSIM_IPEN) || !(intcon & ZSIM_GIEH))
+        intcon |= ZSIM_GIEH;
+    else
+        intcon |= ZSIM_GIEL;
+}
+
+// Raises the requests due and delivers one when the enables allow: the
+// return address is pushed, the shadow registers loaded, the enable
+// cleared and the PC set to the vector.
+void deliver_interrupt(zsim_t *s)
+{
+    for (int k = 0; k < 2; k++)
+        if (s->irq_period[k] && s->steps && s->steps % s->irq_period[k] == 0)
+            s->irq_pending[k] = true;
+    uint8_t &intcon = reg(s, ZSIM_INTCON);
+    const bool priorities = (reg(s, ZSIM_RCON) & ZSIM_IPEN) != 0;
+    int k = -1;
+    if (intcon & ZSIM_GIEH) {
+        if (s->irq_pending[0] || (!priorities && s->irq_pending[1]))
+            k = s->irq_pending[0] ? 0 : 1;
+        else if (priorities && s->irq_pending[1] && (intcon & ZSIM_GIEL))
+            k = 1;
+    }
+    if (k < 0)
+        return;
+    const bool high = !priorities || k == 0;
+    if (!push(s, s->pc))
+        return;
+    save_shadow(s);
+    intcon &= static_cast<uint8_t>(high ? ~ZSIM_GIEH : ~ZSIM_GIEL);
+    s->irq_pending[k] = false;
+    s->irq_taken[k]++;
+    s->pc = high ? 0x08 : 0x18;
+    s->cycles += 2;
+}
+
 void do_return(zsim_ctx_t *c, bool fast)
 {
     uint32_t ret;
@@ -296,6 +337,9 @@ bool control(zsim_ctx_t *c, uint16_t op)
     case 0x0007: daw(s); return true;
     case 0x0010:
     case 0x0011:
+        retfie_enable(s);
+        do_return(c, op & 1);
+        return true;
     case 0x0012:
     case 0x0013: do_return(c, op & 1); return true;
     }
@@ -529,6 +573,9 @@ void zsim_init(zsim_t *s, uint32_t rom_size, uint16_t access_split)
     s->cycles = s->steps = 0;
     s->fault_word = 0;
     s->stop = ZSIM_RUNNING;
+    s->irq_period[0] = s->irq_period[1] = 0;
+    s->irq_pending[0] = s->irq_pending[1] = false;
+    s->irq_taken[0] = s->irq_taken[1] = 0;
 }
 
 bool zsim_load(zsim_t *s, uint32_t address, const uint8_t *bytes, size_t count)
@@ -543,6 +590,11 @@ zsim_stop_t zsim_step(zsim_t *s)
 {
     if (s->stop != ZSIM_RUNNING)
         return s->stop;
+    if (s->irq_period[0] || s->irq_period[1]) {
+        deliver_interrupt(s);
+        if (s->stop != ZSIM_RUNNING)
+            return s->stop;
+    }
     if (s->pc + 1 >= s->rom.size()) {
         s->stop = ZSIM_BAD_ADDRESS;
         return s->stop;

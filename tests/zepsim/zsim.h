@@ -29,7 +29,12 @@ enum : uint16_t {
     ZSIM_FSR0H = 0xFEA, ZSIM_FSR0L = 0xFE9, ZSIM_WREG = 0xFE8,
     ZSIM_INDF1 = 0xFE7, ZSIM_FSR1H = 0xFE2, ZSIM_FSR1L = 0xFE1, ZSIM_BSR = 0xFE0,
     ZSIM_INDF2 = 0xFDF, ZSIM_FSR2H = 0xFDA, ZSIM_FSR2L = 0xFD9, ZSIM_STATUS = 0xFD8,
+    ZSIM_INTCON = 0xFF2, ZSIM_RCON = 0xFD0,
 };
+
+// Interrupt enables: INTCON bit 7 (GIE, or GIEH with priorities on), bit 6
+// (GIEL with priorities on), RCON bit 7 (IPEN: priorities on).
+enum { ZSIM_GIEH = 0x80, ZSIM_GIEL = 0x40, ZSIM_IPEN = 0x80 };
 
 // Why a run ended.
 typedef enum zsim_stop_t {
@@ -55,6 +60,13 @@ typedef struct zsim_t {
     uint64_t cycles, steps;
     uint16_t fault_word;
     zsim_stop_t stop;
+    // A request source of no peripheral, for tests of interrupt code: every
+    // irq_period[0] (high priority) or irq_period[1] (low priority) steps a
+    // request is raised; it waits until the enables let it in. 0: never.
+    // Without priorities on, either goes to the high vector.
+    uint64_t irq_period[2];
+    bool irq_pending[2];
+    uint64_t irq_taken[2]; // requests delivered
 } zsim_t;
 
 // A core with erased program memory of rom_size bytes and cleared RAM.

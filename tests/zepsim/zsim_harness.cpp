@@ -101,6 +101,8 @@ void runLoaded(zsim_t *s, const zsim_runopts_t &opts, uint32_t stop_at, zsim_res
 {
     if (opts.ram_seed)
         zsim_fillRam(s, opts.ram_seed);
+    s->irq_period[0] = opts.irq_period[0];
+    s->irq_period[1] = opts.irq_period[1];
     r.stop = opts.stop_symbol.empty() ? zsim_run(s, opts.max_steps)
                                       : zsim_runTo(s, opts.max_steps, stop_at, opts.stop_count);
     r.ram.assign(s->ram, s->ram + ZSIM_RAM_SIZE);
@@ -110,6 +112,8 @@ void runLoaded(zsim_t *s, const zsim_runopts_t &opts, uint32_t stop_at, zsim_res
     r.steps = s->steps;
     r.fault_word = s->fault_word;
     r.pc = s->pc;
+    r.irq_taken[0] = s->irq_taken[0];
+    r.irq_taken[1] = s->irq_taken[1];
 }
 
 } // namespace

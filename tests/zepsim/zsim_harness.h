@@ -19,6 +19,7 @@ typedef struct zsim_runopts_t {
     std::string device = "-18f452";  // the assembler's device option
     uint32_t rom_size = 0x10000;     // the core's program memory, bytes
     uint16_t access_split = 0x80;    // the access bank's first SFR address
+    uint64_t irq_period[2] = {0, 0}; // the core's test request sources (zsim_t)
 } zsim_runopts_t;
 
 typedef struct zsim_result_t {
@@ -30,6 +31,7 @@ typedef struct zsim_result_t {
     uint64_t cycles = 0, steps = 0;
     uint16_t fault_word = 0;
     uint32_t pc = 0;
+    uint64_t irq_taken[2] = {0, 0}; // interrupts delivered, high and low
 } zsim_result_t;
 
 // The installed program of that name.

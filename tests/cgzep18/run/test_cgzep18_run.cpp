@@ -3,7 +3,9 @@
 // the case names the values they must hold ("/* expect r0=44 r1=-3 */") in
 // every option variant. "/* chip 18XV300 --rom=... */" compiles a case for
 // another device, with options of its own, and runs it on a core with
-// that device's program memory and access split. RAM starts seeded, so that a global the start-up
+// that device's program memory and access split. "/* interrupts high=97
+// low=131 */" raises a request of that priority every so many instructions
+// (the core's test sources); a case with it must take some. RAM starts seeded, so that a global the start-up
 // code fails to clear shows. A case outside what the code generator does
 // says "/* refused 712 */" instead: the run must fail with that message
 // and leave no output behind.
@@ -54,6 +56,7 @@ struct RunExpect {
     std::vector<std::string> chipOptions;
     std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
     std::vector<std::vector<std::string>> optionSets;    // each "/* options */" comment: the variants run with each
+    uint64_t irqPeriod[2] = {0, 0};                      // "/* interrupts high=N low=M */"
 };
 
 // The cores of the devices that cases name: program memory and access split.
@@ -99,6 +102,17 @@ RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant>
     if (e.optionSets.empty())
         e.optionSets.emplace_back();
     e.options = e.optionSets.front();
+    if (std::regex_search(source, m, std::regex(R"(/\*\s*interrupts\s+([^*]*)\*/)"))) {
+        std::istringstream words(m[1].str());
+        for (std::string w; words >> w;) {
+            std::smatch v;
+            if (!std::regex_match(w, v, std::regex(R"((high|low)=([1-9][0-9]*))"))) {
+                e.error = "cannot read \"" + w + "\"";
+                return e;
+            }
+            e.irqPeriod[v[1] == "high" ? 0 : 1] = std::stoull(v[2].str());
+        }
+    }
     if (std::regex_search(source, m, std::regex(R"(/\*\s*refused\s+([0-9]+)\s*\*/)"))) {
         e.refused = std::stoi(m[1]);
         return e;
@@ -247,6 +261,8 @@ protected:
         opts.stop_symbol = "start";
         opts.stop_count = 2; // reset is the first time
         opts.max_steps = 4000000;
+        opts.irq_period[0] = e.irqPeriod[0];
+        opts.irq_period[1] = e.irqPeriod[1];
         for (const RunCore &c : RUN_CORES)
             if (chip == c.chip) {
                 opts.rom_size = c.romSize;
@@ -261,6 +277,9 @@ protected:
             return std::string("ended by ") + zsim_stopName(r.stop) + pc;
         }
         std::string wrong;
+        for (int k = 0; k < 2; k++)
+            if (e.irqPeriod[k] && !r.irq_taken[k])
+                wrong += std::string(k ? "low" : "high") + "-priority requests raised, none taken\n";
         for (const auto &[name, want] : e.values) {
             const std::string sym = "_" + name;
             uint32_t addr = 0;

@@ -101,6 +101,72 @@ TEST_F(ZsimCore, LoadingBeyondProgramMemory)
     EXPECT_FALSE(zsim_load(&s_, 0xFFFFFFFF, b, 2));
 }
 
+// The test request sources: 0: goto 0x40; 0x08: incf 021h, movlw 0x11,
+// retfie f; 0x18: incf 022h, two nops, retfie; 0x40: the enables the case
+// sets, movlw 0x55, then incf 020h in a loop.
+class ZsimInterrupts : public ZsimCore {
+protected:
+    void load(std::initializer_list<uint16_t> enables)
+    {
+        load_words(&s_, 0, {0xEF20, 0xF000});
+        load_words(&s_, 0x08, {0x2A21, 0x0E11, 0x0011});
+        load_words(&s_, 0x18, {0x2A22, 0x0000, 0x0000, 0x0010});
+        std::vector<uint16_t> main(enables);
+        for (uint16_t w : {0x0E55, 0x2A20, 0xD7FE})
+            main.push_back(w);
+        for (uint32_t i = 0; i < main.size(); i++)
+            load_words(&s_, 0x40 + 2 * i, {main[i]});
+    }
+};
+
+TEST_F(ZsimInterrupts, DeliveredOnlyWhenEnabled)
+{
+    // no enable: the request waits, nothing is delivered
+    load({});
+    s_.irq_period[0] = 5;
+    EXPECT_EQ(zsim_run(&s_, 200), ZSIM_STEP_LIMIT);
+    EXPECT_EQ(s_.irq_taken[0], 0u);
+    EXPECT_TRUE(s_.irq_pending[0]);
+    EXPECT_EQ(s_.ram[0x21], 0);
+
+    // GIE without priorities: both sources go to the high vector, the fast
+    // return gives main its W back, and retfie sets GIE again
+    zsim_init(&s_);
+    load({0x8EF2}); // bsf INTCON,7
+    s_.irq_period[0] = 13;
+    s_.irq_period[1] = 17;
+    EXPECT_EQ(zsim_run(&s_, 1000), ZSIM_STEP_LIMIT);
+    EXPECT_GT(s_.irq_taken[0], 10u);
+    EXPECT_GT(s_.irq_taken[1], 10u);
+    EXPECT_EQ(s_.ram[0x21], static_cast<uint8_t>(s_.irq_taken[0] + s_.irq_taken[1]));
+    EXPECT_EQ(s_.ram[0x22], 0);
+    EXPECT_EQ(s_.ram[ZSIM_INTCON] & ZSIM_GIEH, ZSIM_GIEH);
+    while (s_.pc < 0x40)
+        zsim_step(&s_);
+    EXPECT_EQ(zsim_w(&s_), 0x55);
+}
+
+TEST_F(ZsimInterrupts, PrioritiesNest)
+{
+    // IPEN, GIEL, GIEH: the high level interrupts the low one; GIEL alone
+    // lets nothing in
+    load({0x8ED0, 0x8CF2, 0x8EF2});
+    s_.irq_period[0] = 7;
+    s_.irq_period[1] = 5; // the low level is busy: every high request nests
+    EXPECT_EQ(zsim_run(&s_, 2000), ZSIM_STEP_LIMIT);
+    EXPECT_GT(s_.irq_taken[0], 50u);
+    EXPECT_GT(s_.irq_taken[1], 50u);
+    EXPECT_EQ(s_.ram[0x21], static_cast<uint8_t>(s_.irq_taken[0]));
+    EXPECT_EQ(s_.ram[0x22], static_cast<uint8_t>(s_.irq_taken[1]));
+    EXPECT_LE(s_.sp, 2u); // never more than both levels deep
+
+    zsim_init(&s_);
+    load({0x8ED0, 0x8CF2});
+    s_.irq_period[1] = 5;
+    EXPECT_EQ(zsim_run(&s_, 200), ZSIM_STEP_LIMIT);
+    EXPECT_EQ(s_.irq_taken[1], 0u);
+}
+
 // incf 020h; bra 0: the loop's start is reached once per round.
 TEST_F(ZsimCore, StopAddressWithACount)
 {
