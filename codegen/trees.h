@@ -267,3 +267,5 @@ const char *treePrefixText(const trees_node_t *tp);
 trees_node_t *nodeReadAsmRecord(lex_input_t *in);
 void asmNoteName(const char *name);
 void nodeEmitComment(trees_node_t *tp);
+// In-line assembly of a function as the current function's level copy says it.
+const char *asmLevelText(const char *text);

@@ -152,11 +152,12 @@ std::map<std::string, uint32_t> runGlobalSizes(const std::string &p1)
 }
 
 // The run-time routines of a symbol file: the code symbols named with
-// three underscores and a lower-case stem ("___awdiv 7FA4 0 CODE 0").
+// three underscores and a lower-case stem ("___awdiv 7FA4 0 CODE 0"), and
+// their copies for an interrupt level ("i2___awdiv").
 std::vector<std::string> runRoutines(const std::string &sym)
 {
     std::vector<std::string> names;
-    const std::regex line(R"((^|\n)(___[a-z0-9]+) [0-9A-Fa-f]+ [0-9]+ CODE )");
+    const std::regex line(R"((^|\n)((?:i[0-9])?___[a-z0-9]+) [0-9A-Fa-f]+ [0-9]+ CODE )");
     for (std::sregex_iterator i(sym.begin(), sym.end(), line), end; i != end; ++i)
         names.push_back((*i)[2].str());
     std::sort(names.begin(), names.end());
