@@ -16,6 +16,7 @@
 #include "cg_target.h"
 #include "cmode.h"
 #include "lex.h"
+#include "ptrset.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "sym.h"
@@ -117,6 +118,20 @@ void noteFncall(const char *text)
     fncalls.callees.emplace_back(comma + 1, end);
 }
 
+// The functions whose assembly names their own parameters or locals at
+// fixed addresses ("___wmul@a").
+ptrset_t *ownFrameNamed;
+
+void noteOwnFrame(const std::string &name, char next)
+{
+    sym_symbol_t *self = lex_state.curfunc;
+    if (next != '@' || !self || !self->s_basename || name != self->s_basename)
+        return;
+    if (!ownFrameNamed)
+        ownFrameNamed = ptrset_new(nullptr);
+    ptrset_add(ownFrameNamed, self);
+}
+
 void noteNames(const char *text)
 {
     noteFncall(text);
@@ -136,6 +151,7 @@ void noteNames(const char *text)
             while (isNameChar(*p))
                 p++;
             std::string name(start, p);
+            noteOwnFrame(name, *p);
             if (*p)
                 p++; // the character after the name
             if (name != "_main")
@@ -209,6 +225,11 @@ trees_node_t *nodeReadAsmRecord(lex_input_t *in)
     noteNames(n->t_text);
     free(abuf);
     return n;
+}
+
+bool asmNamesOwnFrame(const sym_symbol_t *fn)
+{
+    return ownFrameNamed && ptrset_contains(ownFrameNamed, fn);
 }
 
 void asmNoteName(const char *name)

@@ -1,5 +1,8 @@
 /* expect r0=-30000 r1=1234 */
 /* warnings allowed */
+/* options --stack=compiled */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* A run-time routine that calls another, used in main and in the
    low-priority interrupt: the interrupt's copy calls the interrupt's copy
    of its callee (the copies' advisories are expected). */

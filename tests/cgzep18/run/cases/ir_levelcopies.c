@@ -7,9 +7,13 @@
    i2___llmod i2___lmul i2___lwdiv i2___lwmod i2___wmul */
 /* Division, remainder and product of every size in main and in the
    high-priority interrupt: each level runs its own copy of a run-time
-   routine, with labels, parameters and scratch bytes of its own (the
-   copies' advisories are expected). */
+   routine, with labels, parameters and scratch bytes of its own, in every
+   stack model: a routine whose assembly names its bytes is copied, never
+   made reentrant (the copies' advisories are expected). */
 /* warnings allowed */
+/* options --stack=compiled */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 volatile unsigned char ca = 200, cb = 9;
 volatile signed char sa = -100, sb = 7;
 volatile unsigned int ua = 60000u, ub = 7;
