@@ -704,6 +704,18 @@ sym_symbol_t *copyLocal(sym_symbol_t *src, sym_symbol_t *copy, const char *suffi
     d->s_filename = src->s_filename;
     d->s_line = src->s_line;
     d->s_owner = copy;
+    // A local that only the body's assembly names (the scratch bytes of a
+    // run-time routine) is named there for the copy too: the copy's
+    // assembly is written with the copy's names.
+    if (asmRefNames && src->s_basename) {
+        const auto *ref = static_cast<const cg_asmref_t *>(hash_lookup(asmRefNames, src->s_basename));
+        if (ref && !hash_haskey(asmRefNames, d->s_basename)) {
+            auto *r = static_cast<cg_asmref_t *>(alloc_zeroed(sizeof(cg_asmref_t)));
+            r->name = d->s_basename;
+            r->count = ref->count;
+            hash_insert(asmRefNames, r->name, r);
+        }
+    }
     if (src->s_point) {
         sym_point_t *p = symPoint(d);
         if (src->s_point->p_targets)

@@ -267,4 +267,8 @@ const char *treePrefixText(const trees_node_t *tp);
 // Comment and in-line assembly records.
 trees_node_t *nodeReadAsmRecord(lex_input_t *in);
 void asmNoteName(const char *name);
+// The function's assembly names its parameters or locals by their fixed names.
+bool asmNamesOwnFrame(const sym_symbol_t *fn);
 void nodeEmitComment(trees_node_t *tp);
+// In-line assembly of a function as the current function's level copy says it.
+const char *asmLevelText(const char *text);

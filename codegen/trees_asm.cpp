@@ -16,6 +16,7 @@
 #include "cg_target.h"
 #include "cmode.h"
 #include "lex.h"
+#include "ptrset.h"
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "sym.h"
@@ -117,6 +118,20 @@ void noteFncall(const char *text)
     fncalls.callees.emplace_back(comma + 1, end);
 }
 
+// The functions whose assembly names their own parameters or locals at
+// fixed addresses ("___wmul@a").
+ptrset_t *ownFrameNamed;
+
+void noteOwnFrame(const std::string &name, char next)
+{
+    sym_symbol_t *self = lex_state.curfunc;
+    if (next != '@' || !self || !self->s_basename || name != self->s_basename)
+        return;
+    if (!ownFrameNamed)
+        ownFrameNamed = ptrset_new(nullptr);
+    ptrset_add(ownFrameNamed, self);
+}
+
 void noteNames(const char *text)
 {
     noteFncall(text);
@@ -136,6 +151,7 @@ void noteNames(const char *text)
             while (isNameChar(*p))
                 p++;
             std::string name(start, p);
+            noteOwnFrame(name, *p);
             if (*p)
                 p++; // the character after the name
             if (name != "_main")
@@ -211,6 +227,11 @@ trees_node_t *nodeReadAsmRecord(lex_input_t *in)
     return n;
 }
 
+bool asmNamesOwnFrame(const sym_symbol_t *fn)
+{
+    return ownFrameNamed && ptrset_contains(ownFrameNamed, fn);
+}
+
 void asmNoteName(const char *name)
 {
     sym_symbol_t *sym = symLookup(name);
@@ -248,6 +269,74 @@ void asmNoteName(const char *name)
     }
 }
 
+namespace {
+
+bool isAsmNameChar(char c)
+{
+    return isWordChar(c) || c == '@';
+}
+
+bool isFunctionSym(const sym_symbol_t *s)
+{
+    const sym_type_t *t = s ? typeUnqual(s->s_type) : nullptr;
+    return t && t->t_item == T_FTN;
+}
+
+} // namespace
+
+const char *asmLevelText(const char *text)
+{
+    sym_symbol_t *f = cg_curfunc;
+    if (!text || !f || !(f->s_flags & S_LEVELDUP) || !f->s_levelcopies)
+        return text;
+    const sym_symbol_t *orig = nullptr;
+    for (uint32_t i = 0; i < vec_size(f->s_levelcopies) && !orig; i++) {
+        const auto *c = static_cast<const sym_symbol_t *>(vec_elementAt(f->s_levelcopies, i));
+        if (c && !(c->s_flags & S_LEVELDUP))
+            orig = c;
+    }
+    if (!orig)
+        return text;
+    // The body was written for the function: its own names (parameters,
+    // result, scratch, the labels that start with its name) and its
+    // callees become those of this level's copy.
+    const std::string own = symName(orig);
+    const std::string copy = symName(f);
+    std::string out;
+    const char *p = text;
+    while (*p) {
+        if (!isAsmNameChar(*p)) {
+            out += *p++;
+            continue;
+        }
+        const char *start = p;
+        while (isAsmNameChar(*p))
+            p++;
+        std::string word(start, p);
+        const size_t lead = word.find_first_not_of('?');
+        const size_t at = word.find('@');
+        if (lead == std::string::npos || (at != std::string::npos && at < lead)) {
+            out += word;
+            continue;
+        }
+        const std::string base = word.substr(lead, at == std::string::npos ? std::string::npos : at - lead);
+        const std::string rest = at == std::string::npos ? "" : word.substr(at);
+        std::string name = base;
+        sym_symbol_t *sym = nullptr;
+        if (base == own) {
+            name = copy;
+        } else if ((sym = symLookup(base.c_str())) != nullptr) {
+            sym_symbol_t *c = isFunctionSym(sym) ? symLevelCopy(sym, intlevel) : nullptr;
+            if (c && c != sym)
+                name = symName(c);
+        } else if (base.size() > own.size() && base.compare(0, own.size(), own) == 0 && base[own.size()] == '_') {
+            name = copy + base.substr(own.size());
+        }
+        out += word.substr(0, lead) + name + rest;
+    }
+    return out == text ? text : strcache_dup(out.c_str());
+}
+
 void nodeEmitComment(trees_node_t *tp)
 {
     if (suppress_output || !tp || !tp->t_text)
@@ -255,7 +344,7 @@ void nodeEmitComment(trees_node_t *tp)
     const bool assembly = tp->t_text[0] != ';';
     if (assembly && !codecovRam)
         emit("# %d \"%s\"\n", static_cast<int>(lex_state.curline), lex_state.curfile ? lex_state.curfile : "");
-    emit("%s", tp->t_text);
+    emit("%s", asmLevelText(tp->t_text));
     if (assembly)
         asm_emitted = true;
 }

@@ -17,6 +17,7 @@
 #include "optim_func.h"
 #include "qvdebug.h"
 #include "stringcache.h"
+#include "trees.h"
 #include "trees_call.h"
 #include "zep18_exit.h"
 #include "zep18_frame.h"
@@ -189,7 +190,9 @@ int32_t fsr1Address()
 
 bool mach_reentrantOK(sym_symbol_t *fn)
 {
-    return !int_isISR(fn);
+    // Assembly that names the frame's bytes needs them at fixed addresses:
+    // such a function is copied per level instead.
+    return !int_isISR(fn) && !asmNamesOwnFrame(fn);
 }
 
 int int_hwStackDepth()

@@ -166,11 +166,12 @@ std::map<std::string, uint32_t> runGlobalSizes(const std::string &p1)
 }
 
 // The run-time routines of a symbol file: the code symbols named with
-// three underscores and a lower-case stem ("___awdiv 7FA4 0 CODE 0").
+// three underscores and a lower-case stem ("___awdiv 7FA4 0 CODE 0"), and
+// their copies for an interrupt level ("i2___awdiv").
 std::vector<std::string> runRoutines(const std::string &sym)
 {
     std::vector<std::string> names;
-    const std::regex line(R"((^|\n)(___[a-z0-9]+) [0-9A-Fa-f]+ [0-9]+ CODE )");
+    const std::regex line(R"((^|\n)((?:i[0-9])?___[a-z0-9]+) [0-9A-Fa-f]+ [0-9]+ CODE )");
     for (std::sregex_iterator i(sym.begin(), sym.end(), line), end; i != end; ++i)
         names.push_back((*i)[2].str());
     std::sort(names.begin(), names.end());
@@ -542,6 +543,37 @@ TEST_F(CgzepRun, WideRandomProgramsMatchTheirHostBuild)
             // Every statement has code (no 712) and every variant matches.
             EXPECT_EQ(runAll(source, g.variants), "");
         }
+}
+
+// A routine copied for an interrupt level has a body of its own: no name
+// of the main level's routine is left in it (labels, parameters, result,
+// scratch), and its right operand lies elsewhere than the main level's.
+TEST_F(CgzepRun, LevelCopiesOfRoutinesUseTheirOwnNames)
+{
+    std::ofstream(dir + "/t.c", std::ios::binary)
+        << runSlurp(std::string(QV8_RUN_CASES) + "/ir_levelcopies.c");
+    ASSERT_EQ(compile(RUN_VARIANTS[0], nullptr, true), "");
+    const std::string as = runSlurp(dir + "/t.as"), sym = runSlurp(dir + "/t.sym");
+    const std::vector<std::string> linked = runRoutines(sym);
+    size_t copies = 0;
+    for (const std::string &copy : linked) {
+        if (copy.rfind("i2", 0) != 0)
+            continue;
+        copies++;
+        const std::string own = copy.substr(2);
+        SCOPED_TRACE(copy);
+        const size_t begin = as.find("\n" + copy + ":\n"), end = as.find("\tsignat\t" + copy + ",");
+        ASSERT_NE(begin, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        const std::string body = as.substr(begin, end - begin);
+        const std::regex mainName("(^|[^A-Za-z0-9_?])\\??" + own + "([^A-Za-z0-9]|$)");
+        EXPECT_FALSE(std::regex_search(body, mainName)) << body;
+        std::smatch a, b;
+        ASSERT_TRUE(std::regex_search(sym, a, std::regex("(^|\n)" + copy + "@b ([0-9A-F]+) ")));
+        ASSERT_TRUE(std::regex_search(sym, b, std::regex("(^|\n)" + own + "@b ([0-9A-F]+) ")));
+        EXPECT_NE(a[2].str(), b[2].str());
+    }
+    EXPECT_EQ(copies * 2, linked.size());
 }
 
 // The runner itself: a wrong value, a refused case that is not refused,
