@@ -471,13 +471,7 @@ void blkPointerRegs(sym_symbol_t *f, uint16_t level)
     bitset_clear(&f->s_regs);
     vec_t *arcs = f->s_calls->c_node ? f->s_calls->c_node->arcs : nullptr;
     for (uint32_t i = 0; arcs && i < vec_size(arcs); i++) {
-        auto *a = static_cast<dag_arc_t *>(vec_elementAt(arcs, i));
-        if (a->kind == ARC_ARGCALL || !a->target || !a->target->data)
-            continue;
-        sym_symbol_t *callee = static_cast<optim_calls_t *>(a->target->data)->c_sym;
-        sym_symbol_t *copy = callee ? symLevelCopy(callee, level) : nullptr;
-        if (!copy)
-            copy = callee;
+        sym_symbol_t *copy = callArcCallee(static_cast<dag_arc_t *>(vec_elementAt(arcs, i)), level);
         if (copy && copy->s_regs)
             bitset_union(&f->s_regs, copy->s_regs);
     }

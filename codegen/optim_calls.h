@@ -98,5 +98,10 @@ uint32_t funcDeclaredLevels(sym_symbol_t *fn, uint32_t mask);
 // top of every level (the interrupt levels).
 uint32_t callArcLevels(const dag_arc_t *arc, uint32_t levels, uint32_t base);
 
+// The function a call arc reaches when its caller runs at an interrupt
+// level: the callee's copy for that level where there is one; none for an
+// argument's call or an arc without a callee.
+sym_symbol_t *callArcCallee(const dag_arc_t *arc, uint32_t level);
+
 // The graph and the walk state gone, for a new symbol table.
 void optim_calls_reset();

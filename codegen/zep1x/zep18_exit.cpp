@@ -131,12 +131,7 @@ void addChanged(sym_symbol_t *fn, regset_t **set, std::vector<sym_symbol_t *> &s
     }
     vec_t *arcs = fn->s_calls && fn->s_calls->c_node ? fn->s_calls->c_node->arcs : nullptr;
     for (uint32_t i = 0; arcs && i < vec_size(arcs); i++) {
-        auto *a = static_cast<dag_arc_t *>(vec_elementAt(arcs, i));
-        if (a->kind == ARC_ARGCALL || !a->target || !a->target->data)
-            continue;
-        sym_symbol_t *callee = static_cast<optim_calls_t *>(a->target->data)->c_sym;
-        sym_symbol_t *copy = callee ? symLevelCopy(callee, intlevel) : nullptr;
-        addChanged(copy ? copy : callee, set, seen);
+        addChanged(callArcCallee(static_cast<dag_arc_t *>(vec_elementAt(arcs, i)), intlevel), set, seen);
     }
 }
 
