@@ -448,14 +448,38 @@ std::vector<std::string> runCases()
 
 class CgzepRunCase : public CgzepRun, public testing::WithParamInterface<std::string> {};
 
+// The variants a case runs in. The sanitizer build looks for memory
+// faults, not values, and runs each case in one variant only: the cases
+// take the variants in turn, skipping those a case is known to fail in.
+std::vector<RunVariant> runCaseVariants(const std::string &name, const std::string &source)
+{
+    std::vector<RunVariant> all(std::begin(RUN_VARIANTS), std::end(RUN_VARIANTS));
+#ifdef QV8_SANITIZED
+    const std::vector<std::string> names = runCases();
+    const size_t turn = static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    const RunExpect e = runReadHeader(source);
+    for (size_t i = 0; i < all.size(); i++) {
+        const RunVariant &v = all[(turn + i) % all.size()];
+        if (!e.known.count(v.name))
+            return {v};
+    }
+    return {all[turn % all.size()]};
+#else
+    (void)name;
+    (void)source;
+    return all;
+#endif
+}
+
 TEST_P(CgzepRunCase, Runs)
 {
     const std::string source = runSlurp(std::string(QV8_RUN_CASES) + "/" + GetParam() + ".c");
     ASSERT_FALSE(source.empty());
-    EXPECT_EQ(runAll(source), "");
+    const std::vector<RunVariant> variants = runCaseVariants(GetParam(), source);
+    EXPECT_EQ(runAll(source, variants), "");
     // What is known to fail is shown; a case that runs in no variant is skipped.
     if (!knownFailures.empty()) {
-        if (runReadHeader(source).known.size() == std::size(RUN_VARIANTS))
+        if (runReadHeader(source, variants).known.size() == variants.size())
             GTEST_SKIP() << knownFailures;
         std::cout << knownFailures;
     }
