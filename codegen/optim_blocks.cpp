@@ -14,6 +14,7 @@
 #include "hash.h"
 #include "mach.h"
 #include "optim_calls.h"
+#include "optim_known.h"
 #include "optim_regs.h"
 #include "optim_stmt.h"
 #include "qvdebug.h"
@@ -574,6 +575,7 @@ void funcBuildBlocks(optim_func_t *fp)
 {
     if (!fp)
         return;
+    known_memoNewEpoch();
     sym_symbol_t *f = fp->f_funcsym;
     blkStartAgain(fp);
     if (!f || !f->s_calls)

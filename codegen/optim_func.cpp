@@ -749,8 +749,9 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
 void funcRegenerate(sym_symbol_t *fn)
 {
     optim_func_t *fp = fn ? fn->s_func : nullptr;
-    if (!fp)
+    if (!fp || known_memoReplay(fp))
         return;
+    known_memoBegin(fp);
     const bool quiet = suppress_output, sdb = sdbEnabled;
     sym_symbol_t *const current = cg_curfunc;
     suppress_output = true;
@@ -768,4 +769,5 @@ void funcRegenerate(sym_symbol_t *fn)
     cg_curfunc = current;
     sdbEnabled = sdb;
     suppress_output = quiet;
+    known_memoEnd(fp);
 }

@@ -15,6 +15,7 @@
 #include "vector.h"
 
 struct optim_block_t;
+struct known_memo_t;
 
 // One per function body, and one per interrupt-level duplicate. Zero when
 // made; lives to the end of the run.
@@ -37,6 +38,7 @@ struct optim_func_t {
     trees_node_t *f_entrylabel; // the entry LABEL tree
     vec_t *f_stmts;             // vec_t* per simple statement: its nodes in prefix order
     uint8_t f_flags;            // statement-pass flags, cleared when a block closes
+    known_memo_t *f_memo;       // what the last silent regeneration read and left; optim_known.h
 };
 
 // b_flags.

@@ -3,6 +3,7 @@
 // keeps only what its callee reports unchanged or known at its exit.
 #include "optim_known.h"
 
+#include <memory>
 #include <vector>
 
 #include "cg_pass.h"
@@ -20,6 +21,45 @@ known_tracker_t known_tracker;
 void (*known_regenerate)(sym_symbol_t *fn) = funcRegenerate;
 
 namespace {
+
+// What a silent regeneration of one function read and left.
+struct known_callRead_t {
+    const sym_symbol_t *callee;
+    uint64_t unchanged, exit0, exit1;
+};
+struct known_callPass_t {
+    sym_symbol_t *callee;
+    known_state_t pass;
+};
+
+} // namespace
+
+struct known_memo_t {
+    uint64_t epoch = 0;
+    bool valid = false;
+    // Read.
+    uint64_t entry[2] = {};
+    uint32_t level = 0, pass = 0;
+    bool tracking = false, trackingAfter = false;
+    std::vector<const optim_block_t *> blocks;
+    std::vector<uint64_t> blockEntry;   // two words a block
+    std::vector<known_callRead_t> reads;
+    // Left.
+    std::vector<known_callPass_t> passes;
+    uint64_t afterEntry[2] = {};
+    std::vector<uint64_t> blockLeft;    // five words a block: gen, unchanged, exit
+    known_state_t current = {};
+    uint64_t changed = 0, used = 0;
+    uint32_t labels = 0;                // labels the run made, made again by a replay
+};
+
+namespace {
+
+uint64_t memoEpoch = 1;
+known_memo_t *recording;
+// The records, owned here: the function records that point at them are
+// plain allocations that live to the end of the run.
+std::vector<std::unique_ptr<known_memo_t>> memoPool;
 
 // Functions whose fixed point ran in the current program round: a call
 // site that narrows such a function's entry state afterwards means its
@@ -211,6 +251,7 @@ void known_reset()
     if (settledThisRound)
         ptrset_clear(settledThisRound);
     known_regenerate = funcRegenerate;
+    known_memoNewEpoch();
 }
 
 bool knownTrackingUsed()
@@ -223,6 +264,30 @@ uint64_t knownBitsUsed()
     return known_tracker.used;
 }
 
+namespace {
+
+// A call site's state joins what the callee's other calls gave it.
+void mergeEntry(sym_symbol_t *c, const known_state_t &pass)
+{
+    const known_state_t was = {c->s_entrystate[0], c->s_entrystate[1]};
+    known_state_t merged;
+    known_merge(&merged, &was, &pass);
+    if (merged.known != was.known && settledThisRound && ptrset_contains(settledThisRound, c)) {
+        known_tracker.changedState = true;
+        known_tracker.entryNarrowed = true;
+    }
+    c->s_entrystate[0] = merged.known;
+    c->s_entrystate[1] = merged.values;
+}
+
+void noteRead(const sym_symbol_t *c)
+{
+    if (recording)
+        recording->reads.push_back({c, c->s_unchanged, c->s_exitstate[0], c->s_exitstate[1]});
+}
+
+} // namespace
+
 void known_atCall(trees_node_t *tree)
 {
     if (!isCallNode(tree) || !suppress_output || !known_tracker.trackingUsed || super_pass < 5)
@@ -232,21 +297,15 @@ void known_atCall(trees_node_t *tree)
         known_state_t pass = known_current;
         if (compiledModelCall(c))
             pass.known = 0;
+        if (recording)
+            recording->passes.push_back({c, pass});
         if (!c->s_entryset) {
             c->s_entrystate[0] = pass.known;
             c->s_entrystate[1] = pass.values;
             c->s_entryset = 1;
             continue;
         }
-        const known_state_t was = {c->s_entrystate[0], c->s_entrystate[1]};
-        known_state_t merged;
-        known_merge(&merged, &was, &pass);
-        if (merged.known != was.known && settledThisRound && ptrset_contains(settledThisRound, c)) {
-            known_tracker.changedState = true;
-            known_tracker.entryNarrowed = true;
-        }
-        c->s_entrystate[0] = merged.known;
-        c->s_entrystate[1] = merged.values;
+        mergeEntry(c, pass);
     }
 }
 
@@ -266,6 +325,7 @@ void known_afterCall(trees_node_t *tree)
         const sym_symbol_t *c = symLevelCopy(targets[0], intlevel);
         if (!c)
             c = targets[0];
+        noteRead(c);
         const uint64_t kept = known_current.known & c->s_unchanged;
         known_tracker.changed |= ~c->s_unchanged;
         const uint64_t fresh = c->s_exitstate[0] & ~kept;
@@ -276,11 +336,13 @@ void known_afterCall(trees_node_t *tree)
     const sym_symbol_t *first = symLevelCopy(targets[0], intlevel);
     if (!first)
         first = targets[0];
+    noteRead(first);
     uint64_t exitKnown = first->s_exitstate[0];
     for (sym_symbol_t *t0 : targets) {
         const sym_symbol_t *t = symLevelCopy(t0, intlevel);
         if (!t)
             t = t0;
+        noteRead(t);
         known_current.known &= t->s_unchanged;
         known_tracker.changed |= ~t->s_unchanged;
         exitKnown &= t->s_exitstate[0] & ~(t->s_exitstate[1] ^ first->s_exitstate[1]);
@@ -425,4 +487,135 @@ void forgetAll()
 {
     known_clobber(~0ull);
     bankReset();
+}
+
+// ------------------------------------------------------------ regeneration memo
+
+void known_memoNewEpoch()
+{
+    memoEpoch++;
+}
+
+namespace {
+
+bool memoReadsSame(const known_memo_t *m, optim_func_t *fp)
+{
+    const sym_symbol_t *fn = fp->f_funcsym;
+    const uint32_t n = vec_size(fp->f_blocks);
+    if (!m->valid || m->epoch != memoEpoch || m->entry[0] != fn->s_entrystate[0] ||
+        m->entry[1] != fn->s_entrystate[1] || m->level != intlevel || m->pass != super_pass ||
+        m->tracking != known_tracker.trackingUsed || m->blocks.size() != n)
+        return false;
+    for (uint32_t i = 0; i < n; i++) {
+        const optim_block_t *bp = blockAt(fp, i);
+        if (m->blocks[i] != bp || m->blockEntry[2 * i] != bp->b_entrystate[0] ||
+            m->blockEntry[2 * i + 1] != bp->b_entrystate[1])
+            return false;
+    }
+    for (const known_callRead_t &r : m->reads)
+        if (r.callee->s_unchanged != r.unchanged || r.callee->s_exitstate[0] != r.exit0 ||
+            r.callee->s_exitstate[1] != r.exit1)
+            return false;
+    return true;
+}
+
+// Reentrant functions and interrupt functions keep frame and context
+// figures of their own along the regeneration: they always run.
+bool memoAllowed(const optim_func_t *fp)
+{
+    const sym_symbol_t *fn = fp->f_funcsym;
+    return fn && !(fn->s_flags2 & S2_REENTRANT) && !int_isISR(fn);
+}
+
+} // namespace
+
+bool known_memoReplay(optim_func_t *fp)
+{
+    known_memo_t *m = fp->f_memo;
+    if (!m || !memoAllowed(fp) || !memoReadsSame(m, fp))
+        return false;
+    sym_symbol_t *fn = fp->f_funcsym;
+    for (const known_callPass_t &p : m->passes) {
+        if (!p.callee->s_entryset) {
+            p.callee->s_entrystate[0] = p.pass.known;
+            p.callee->s_entrystate[1] = p.pass.values;
+            p.callee->s_entryset = 1;
+        } else {
+            mergeEntry(p.callee, p.pass);
+        }
+    }
+    fn->s_afterentry[0] = m->afterEntry[0];
+    fn->s_afterentry[1] = m->afterEntry[1];
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+        optim_block_t *bp = blockAt(fp, i);
+        const uint64_t *w = &m->blockLeft[5 * i];
+        bp->b_genstate[0] = w[0];
+        bp->b_genstate[1] = w[1];
+        bp->b_unchanged = w[2];
+        bp->b_exitstate[0] = w[3];
+        bp->b_exitstate[1] = w[4];
+    }
+    for (uint32_t i = 0; i < m->labels; i++)
+        symNewLabel();
+    known_current = m->current;
+    known_tracker.changed = m->changed;
+    known_tracker.used |= m->used;
+    known_tracker.trackingUsed = m->trackingAfter;
+    return true;
+}
+
+void known_memoBegin(optim_func_t *fp)
+{
+    recording = nullptr;
+    if (!memoAllowed(fp))
+        return;
+    if (!fp->f_memo) {
+        memoPool.push_back(std::make_unique<known_memo_t>());
+        fp->f_memo = memoPool.back().get();
+    }
+    known_memo_t *m = fp->f_memo;
+    const sym_symbol_t *fn = fp->f_funcsym;
+    m->valid = false;
+    m->epoch = memoEpoch;
+    m->entry[0] = fn->s_entrystate[0];
+    m->entry[1] = fn->s_entrystate[1];
+    m->level = intlevel;
+    m->pass = super_pass;
+    m->tracking = known_tracker.trackingUsed;
+    const uint32_t n = vec_size(fp->f_blocks);
+    m->blocks.clear();
+    m->blockEntry.clear();
+    for (uint32_t i = 0; i < n; i++) {
+        const optim_block_t *bp = blockAt(fp, i);
+        m->blocks.push_back(bp);
+        m->blockEntry.insert(m->blockEntry.end(), {bp->b_entrystate[0], bp->b_entrystate[1]});
+    }
+    m->reads.clear();
+    m->passes.clear();
+    m->labels = symNewLabelCount();
+    recording = m;
+}
+
+void known_memoEnd(optim_func_t *fp)
+{
+    known_memo_t *m = recording;
+    recording = nullptr;
+    if (!m || m != fp->f_memo)
+        return;
+    const sym_symbol_t *fn = fp->f_funcsym;
+    m->afterEntry[0] = fn->s_afterentry[0];
+    m->afterEntry[1] = fn->s_afterentry[1];
+    m->blockLeft.clear();
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
+        const optim_block_t *bp = blockAt(fp, i);
+        m->blockLeft.insert(m->blockLeft.end(), {bp->b_genstate[0], bp->b_genstate[1], bp->b_unchanged,
+                                                  bp->b_exitstate[0], bp->b_exitstate[1]});
+    }
+    m->current = known_current;
+    m->changed = known_tracker.changed;
+    m->used = known_tracker.used;
+    m->trackingAfter = known_tracker.trackingUsed;
+    m->labels = symNewLabelCount() - m->labels;
+    // The epoch may have turned inside the run (a tracker reset): the record then stays unused.
+    m->valid = m->epoch == memoEpoch;
 }

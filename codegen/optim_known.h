@@ -61,3 +61,18 @@ bool known_roundsEnd(vec_t *funcs, uint32_t round, std::vector<uint64_t> &last);
 // The silent regeneration of a function the fixed point runs; tests put
 // their own in.
 extern void (*known_regenerate)(sym_symbol_t *fn);
+
+// A silent regeneration leaves nothing but state words (the function's
+// after-entry state, its blocks' words, its callees' entry states): one that
+// reads the same words as the last one of the same function leaves the same
+// words, and is replayed from the record instead of run. The record holds
+// the words read (the function's entry state, its blocks' entry states, its
+// callees' exit states) and left; anything else a regeneration reads (the
+// blocks, the trees, the allocation) only changes between memo epochs: a
+// record from an earlier epoch is never used.
+void known_memoNewEpoch();
+// Before a silent regeneration of fp: true when it was replayed.
+bool known_memoReplay(optim_func_t *fp);
+// Around a silent regeneration of fp that runs: the record is made anew.
+void known_memoBegin(optim_func_t *fp);
+void known_memoEnd(optim_func_t *fp);

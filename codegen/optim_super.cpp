@@ -201,6 +201,7 @@ void bankSelectionLoop(vec_t *funcs)
 {
     if (!super_bankChanged && !knownTrackingUsed())
         return;
+    known_memoNewEpoch();
     std::vector<uint64_t> last;
     for (uint32_t round = 0;; round++) {
         super_bankChanged = false;

@@ -501,6 +501,8 @@ bool symIsMinzor(const sym_symbol_t *sym);
 bool symCanProfile(sym_symbol_t *fn, bool report);
 
 uint32_t symNewLabel();
+// How many labels symNewLabel made in the run so far.
+uint32_t symNewLabelCount();
 uint32_t symLabelFor(uint64_t key, uint64_t value);
 
 void symSetMsgPos(const sym_symbol_t *sym);

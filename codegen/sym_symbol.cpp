@@ -46,6 +46,7 @@ namespace {
 std::map<uint32_t, sym_symbol_t *> string_literals; // by literal number
 matrix_t *label_map;
 uint32_t label_counter;
+uint32_t newLabels;
 vec_t *level_names; // "i%d" by level
 // Table entries of symbols of a block level: (the level at the time, name).
 std::vector<std::pair<uint32_t, const char *>> entered;
@@ -528,7 +529,13 @@ uint32_t symLabelFor(uint64_t key, uint64_t value)
 
 uint32_t symNewLabel()
 {
+    newLabels++;
     return symLabelFor(0, 0);
+}
+
+uint32_t symNewLabelCount()
+{
+    return newLabels;
 }
 
 void symSetMsgPos(const sym_symbol_t *sym)
@@ -604,5 +611,6 @@ void sym_symbols_reset()
     string_literals.clear();
     label_map = nullptr;
     label_counter = 0;
+    newLabels = 0;
     level_names = nullptr;
 }

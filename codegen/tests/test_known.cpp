@@ -468,4 +468,104 @@ TEST_F(KnownTest, LabelBankRecordsTheEntryState)
     EXPECT_TRUE(knownTrackingUsed());
 }
 
+// A regeneration through the memo: block 0 calls knCallee and makes a label.
+sym_symbol_t *knCallee;
+trees_node_t *knCall;
+
+void knMemoRegenerate(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn->s_func;
+    if (known_memoReplay(fp))
+        return;
+    known_memoBegin(fp);
+    KnFunc &f = *knCurrent;
+    knRegenerations++;
+    known_tracker.changed = 0;
+    known_current = {fn->s_entrystate[0], fn->s_entrystate[1]};
+    fn->s_afterentry[0] = known_current.known;
+    fn->s_afterentry[1] = known_current.values;
+    for (size_t i = 0; i < f.blocks.size(); i++) {
+        optim_block_t *bp = &f.blocks[i];
+        known_blockStart(bp, i == 0);
+        if (i == 0) {
+            known_atCall(knCall);
+            known_afterCall(knCall);
+            symNewLabel();
+        }
+        if (f.selects[i] >= 0)
+            known_set(63, static_cast<uint64_t>(f.selects[i]));
+        known_blockEnd(bp);
+    }
+    known_memoEnd(fp);
+}
+
+TEST_F(KnownTest, RegenerationOnTheSameWordsIsReplayed)
+{
+    suppress_output = true;
+    super_pass = 5;
+    known_tracker.trackingUsed = true;
+    knCallee = makeSym("_mcallee", "(v");
+    knCall = directCall(knCallee);
+    knCallee->s_exitstate[0] = 63;
+    knCallee->s_exitstate[1] = 4;
+    KnFunc *f = func("_memo", {-1, -1}, {{0, 1}});
+    knCurrent = f;
+    f->fn->s_entrystate[0] = 63;
+    f->fn->s_entrystate[1] = 2;
+    f->blocks[1].b_entrystate[0] = 63;
+    f->blocks[1].b_entrystate[1] = 4;
+    const auto words = [&] {
+        std::vector<uint64_t> w{f->fn->s_afterentry[0], f->fn->s_afterentry[1], knCallee->s_entrystate[0],
+                                knCallee->s_entrystate[1], knCallee->s_entryset};
+        for (const optim_block_t &b : f->blocks)
+            w.insert(w.end(), {b.b_genstate[0], b.b_genstate[1], b.b_unchanged, b.b_exitstate[0], b.b_exitstate[1]});
+        return w;
+    };
+    // Each step: what changes before the regeneration, and whether it runs.
+    struct Step {
+        const char *what;
+        void (*change)(KnFunc *);
+        bool runs;
+    };
+    const Step steps[] = {
+        {"first", [](KnFunc *) {}, true},
+        {"same words, a new round", [](KnFunc *) { funcClearEntryState(knCallee); }, false},
+        {"the callee's exit changed", [](KnFunc *) { knCallee->s_exitstate[1] = 5; }, true},
+        {"a block's entry changed", [](KnFunc *g) { g->blocks[1].b_entrystate[1] = 5; }, true},
+        {"the entry changed", [](KnFunc *g) { g->fn->s_entrystate[1] = 3; }, true},
+        {"a new epoch", [](KnFunc *) { known_memoNewEpoch(); }, true},
+        {"same words again", [](KnFunc *) {}, false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(f);
+        const uint64_t calleeWas[3] = {knCallee->s_entrystate[0], knCallee->s_entrystate[1], knCallee->s_entryset};
+        const uint32_t labels = symNewLabelCount();
+        const int runs = knRegenerations;
+        knMemoRegenerate(f->fn);
+        EXPECT_EQ(knRegenerations - runs, s.runs ? 1 : 0);
+        EXPECT_EQ(symNewLabelCount() - labels, 1u);
+        if (!s.runs) {
+            // A replay leaves what a run from the same state leaves.
+            const std::vector<uint64_t> replayed = words();
+            knCallee->s_entrystate[0] = calleeWas[0];
+            knCallee->s_entrystate[1] = calleeWas[1];
+            knCallee->s_entryset = static_cast<uint8_t>(calleeWas[2]);
+            for (optim_block_t &b : f->blocks)
+                b.b_genstate[0] = b.b_exitstate[0] = 0;
+            f->fn->s_afterentry[0] = 0;
+            known_memoNewEpoch();
+            knMemoRegenerate(f->fn);
+            EXPECT_EQ(words(), replayed);
+        }
+    }
+    EXPECT_EQ(f->blocks[0].b_exitstate[1] & 63, 5u);
+    // A reentrant function always runs.
+    f->fn->s_flags2 |= S2_REENTRANT;
+    const int runs = knRegenerations;
+    knMemoRegenerate(f->fn);
+    knMemoRegenerate(f->fn);
+    EXPECT_EQ(knRegenerations - runs, 2);
+}
+
 } // namespace
