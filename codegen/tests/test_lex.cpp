@@ -264,6 +264,19 @@ TEST_F(LexTest, LibrarySourceFlag)
     const std::string sources = reg_instdir(REG_SOURCES);
     lexSetFile((sources + "/common/__setjmp.c").c_str());
     EXPECT_TRUE(lex_state.libsource);
+    // The interned name again and again, as node positions give it: the
+    // flag and the file's version come back each time.
+    const char *interned = lex_state.curfile;
+    const uint32_t major = lex_state.vmajor, minor = lex_state.vminor;
+    for (int i = 0; i < 2; i++) {
+        lex_state.libsource = false;
+        lex_state.vmajor = major + 1;
+        lex_state.vminor = minor + 1;
+        lexSetFile(interned);
+        EXPECT_TRUE(lex_state.libsource) << i;
+        EXPECT_EQ(lex_state.vmajor, major) << i;
+        EXPECT_EQ(lex_state.vminor, minor) << i;
+    }
     lexSetFile("user.c");
     EXPECT_TRUE(lex_state.libsource); // stays set
     lex_reset();
