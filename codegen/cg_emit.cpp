@@ -84,10 +84,27 @@ void vemit(bool straight, const char *fmt, va_list args)
         return;
     char area[4096];
     char *big = nullptr;
-    const int n = format(area, &big, fmt, args);
+    const char *text = nullptr;
+    if (fmt[0] == '%' && fmt[1] == 's' && !fmt[2]) {
+        // A name or a mnemonic, the expander's most common text, goes
+        // without a format pass or a copy: unless it holds a line end,
+        // whose psect writer might reuse the buffer the text is in.
+        va_list again;
+        va_copy(again, args);
+        text = va_arg(again, const char *);
+        va_end(again);
+        if (text && strchr(text, '\n'))
+            text = nullptr;
+    }
+    int n;
+    if (text) {
+        n = static_cast<int>(strlen(text));
+    } else {
+        n = format(area, &big, fmt, args);
+        text = big ? big : area;
+    }
     if (n < 0)
         return;
-    const char *text = big ? big : area;
     if (straight || direct) {
         writeOut(text, static_cast<size_t>(n));
     } else {

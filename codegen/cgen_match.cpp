@@ -149,6 +149,8 @@ struct Memo {
     }
     MemoSlot *find(const MemoKey &k, bool insert)
     {
+        if (!insert && !used)
+            return nullptr; // nothing of this generation: the first descent
         if (insert && (used + 1) * 2 > slots.size())
             grow();
         const size_t mask = slots.size() - 1;

@@ -32,6 +32,29 @@ inline int readByte(FILE *f)
 // dropped (they still count against a member's length).
 int nextChar(lex_input_t *in)
 {
+    // A whole file or a text in memory, nearly every input: nothing to
+    // count and nothing to unscramble per character.
+    if (in->remaining == LEX_UNLIMITED && !in->scrambled) {
+        if (in->stream) {
+            for (;;) {
+                const int c = readByte(in->stream);
+                if (c == EOF)
+                    return -1;
+                if (c != '\r')
+                    return c;
+            }
+        }
+        if (!in->text)
+            return -1;
+        for (;;) {
+            const unsigned char c = static_cast<unsigned char>(*in->text);
+            if (!c)
+                return -1;
+            in->text++;
+            if (c != '\r')
+                return c;
+        }
+    }
     for (;;) {
         if (in->remaining == 0)
             return -1;

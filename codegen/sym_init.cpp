@@ -18,7 +18,9 @@
 
 void symInit()
 {
-    sym_table = hash_new(199, hash_strhash, hash_strcmp);
+    // The table never grows: sized for a large program's names, whose
+    // every reference the reader looks up.
+    sym_table = hash_new(4093, hash_strhash, hash_strcmp);
     switch_strategies = vec_new();
     sym_arcs = skiplist_new(arcHash, arcCompare, nullptr, __FILE__, __LINE__);
     sym_membgroups = matrix_new(2);

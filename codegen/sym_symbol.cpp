@@ -516,8 +516,11 @@ uint32_t symLabelFor(uint64_t key, uint64_t value)
     if (!label_map)
         label_map = matrix_new(2);
     if (key == 0) {
+        // A fresh label: its row entry would be new and never asked for
+        // again, so only the two counter values are taken.
         DB_ASSERT(value == 0);
-        value = ++label_counter;
+        ++label_counter;
+        return ++label_counter;
     }
     void *found = matrix_get(label_map, key, value);
     if (found)

@@ -1,5 +1,5 @@
 // The operator spellings and property words, indexed by lex_op_t.
-#include <cstring>
+#include <cstdlib>
 
 #include "lex.h"
 #include "trees.h"
@@ -33,22 +33,73 @@ const uint32_t dopetab[LEX_NOPS] = {
     0xC004,  0xC000,  0x4108,  0x0,     0x8008,  0x8008,  0xC004,  0xC000,  // 88..95
 };
 
+namespace {
+
+// Operator tokens are at most four bytes: packed into one word, a token is
+// found by one hash probe rather than a search of string compares (the
+// reader asks for every operator of every expression).
+constexpr uint32_t OPINDEX_SIZE = 256;
+
+struct OpIndex {
+    uint32_t key[OPINDEX_SIZE];
+    int8_t op[OPINDEX_SIZE]; // -1: a free slot
+};
+
+// False for a text of more than four bytes.
+bool opKey(const char *text, uint32_t *key)
+{
+    uint32_t k = 0;
+    for (uint32_t i = 0; i < 4; i++) {
+        if (!text[i]) {
+            *key = k;
+            return true;
+        }
+        k |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    }
+    *key = k;
+    return text[4] == '\0';
+}
+
+uint32_t opSlot(uint32_t key)
+{
+    return (key * 0x9E3779B1u) >> 24;
+}
+
+OpIndex buildOpIndex()
+{
+    static_assert(LEX_NTOKENOPS < OPINDEX_SIZE / 2 && LEX_NTOKENOPS <= 127);
+    OpIndex x{};
+    for (int8_t &o : x.op)
+        o = -1;
+    for (uint32_t i = 0; i < LEX_NTOKENOPS; i++) {
+        uint32_t key = 0;
+        if (!opKey(lex_opspell[i], &key))
+            abort(); // a longer spelling needs a wider key
+        uint32_t s = opSlot(key);
+        while (x.op[s] >= 0)
+            s = (s + 1) % OPINDEX_SIZE;
+        x.key[s] = key;
+        x.op[s] = static_cast<int8_t>(i);
+    }
+    return x;
+}
+
+} // namespace
+
 int lexLookupOp(const char *text)
 {
     if (!text || text == LEX_EOF)
         return -1;
-    int lo = 0, hi = static_cast<int>(LEX_NTOKENOPS) - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = strcmp(text, lex_opspell[mid]);
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
+    static const OpIndex index = buildOpIndex();
+    uint32_t key = 0;
+    if (!opKey(text, &key))
+        return -1;
+    for (uint32_t s = opSlot(key);; s = (s + 1) % OPINDEX_SIZE) {
+        if (index.op[s] < 0)
+            return -1;
+        if (index.key[s] == key)
+            return index.op[s];
     }
-    return -1;
 }
 
 uint32_t treesInvertRel(uint32_t op)

@@ -94,6 +94,27 @@ TEST_F(EmitTest, LongTextIsWrittenWhole)
     EXPECT_EQ(writes[0], text + "\n");
 }
 
+// A lone text argument is taken as it is: longer than the format area, with
+// a carriage return, and with line ends (one write per line); none gives
+// what the library prints for it.
+TEST_F(EmitTest, ALoneTextArgumentKeepsItsLines)
+{
+    const std::string text(5000, 'z');
+    emit("%s", text.c_str());
+    emit("%s", "\tmovlw\t1\r\tnop");
+    EXPECT_TRUE(writes.empty());
+    emit("%s", "\n\tclrf\t_y\n\tx");
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], text + "\tmovlw\t1\n\tnop\n");
+    EXPECT_EQ(writes[1], "\tclrf\t_y\n");
+    EXPECT_EQ(psectChecks, 2);
+    const char *none = writes.empty() ? "" : nullptr;
+    emit("%s", none);
+    emitEndLine();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[2], "\tx(null)\n");
+}
+
 TEST_F(EmitTest, DirectTextGoesAheadOfThePartLine)
 {
     emit("\tmovlw");

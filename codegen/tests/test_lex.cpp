@@ -3,6 +3,7 @@
 // and the prefix lists of expressions.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,8 +84,30 @@ protected:
 TEST_F(LexTest, WhiteSpaceOfAnyKindSeparatesAlike)
 {
     lex_input_t a = textInput("= x + y 1\n");
-    lex_input_t b = textInput("  =\t\tx \r\n+   y\r\n\r\n1");
-    EXPECT_EQ(allTokens(&a), allTokens(&b));
+    const char *crlf = "  =\t\tx \r\n+   y\r\n\r\n1";
+    lex_input_t b = textInput(crlf);
+    const std::vector<std::string> want = allTokens(&a);
+    EXPECT_EQ(allTokens(&b), want);
+    // The same from a file, read whole and read for a counted length
+    // (whose carriage returns count, though they are dropped).
+    for (const uint64_t length : {LEX_UNLIMITED, static_cast<uint64_t>(strlen(crlf))}) {
+        FILE *f = tmpfile();
+        ASSERT_TRUE(f);
+        fputs(crlf, f);
+        fputs(" past", f);
+        rewind(f);
+        lex_input_t in{};
+        in.stream = f;
+        in.remaining = length;
+        std::vector<std::string> got = allTokens(&in);
+        if (length == LEX_UNLIMITED) {
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got.back(), "past");
+            got.pop_back();
+        }
+        EXPECT_EQ(got, want) << length;
+        fclose(f);
+    }
 }
 
 TEST_F(LexTest, PositionMarkers)
@@ -241,6 +264,19 @@ TEST_F(LexTest, LibrarySourceFlag)
     const std::string sources = reg_instdir(REG_SOURCES);
     lexSetFile((sources + "/common/__setjmp.c").c_str());
     EXPECT_TRUE(lex_state.libsource);
+    // The interned name again and again, as node positions give it: the
+    // flag and the file's version come back each time.
+    const char *interned = lex_state.curfile;
+    const uint32_t major = lex_state.vmajor, minor = lex_state.vminor;
+    for (int i = 0; i < 2; i++) {
+        lex_state.libsource = false;
+        lex_state.vmajor = major + 1;
+        lex_state.vminor = minor + 1;
+        lexSetFile(interned);
+        EXPECT_TRUE(lex_state.libsource) << i;
+        EXPECT_EQ(lex_state.vmajor, major) << i;
+        EXPECT_EQ(lex_state.vminor, minor) << i;
+    }
     lexSetFile("user.c");
     EXPECT_TRUE(lex_state.libsource); // stays set
     lex_reset();

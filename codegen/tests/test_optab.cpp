@@ -18,7 +18,9 @@ TEST(OperatorTable, TokenSpellingsAreSortedAndFound)
         EXPECT_LT(strcmp(lex_opspell[i - 1], lex_opspell[i]), 0) << i;
     for (uint32_t i = 0; i < LEX_NTOKENOPS; i++)
         EXPECT_EQ(lexLookupOp(lex_opspell[i]), static_cast<int>(i)) << lex_opspell[i];
-    for (const char *absent : {"ID", "CONST", "+5", "[z", "=>", "~~", "\x7f"})
+    // Near misses: a known spelling with more after it, a four-byte text, a
+    // longer one whose first four bytes spell an operator.
+    for (const char *absent : {"ID", "CONST", "+5", "[z", "=>", "~~", "\x7f", "$UEX", "!=!=", "=<<=", "=<<=+", "$UE "})
         EXPECT_EQ(lexLookupOp(absent), -1) << absent;
     EXPECT_EQ(lexLookupOp("[\\"), SWITCH);
 }

@@ -102,8 +102,13 @@ TEST_F(SymTest, LabelsUseTwoCounterValuesEach)
     EXPECT_EQ(symNewLabel(), 2u);
     EXPECT_EQ(symNewLabel(), 4u);
     uint32_t a = symLabelFor(7, 3);
+    EXPECT_EQ(a, 5u);
     EXPECT_EQ(symLabelFor(7, 3), a);
-    EXPECT_NE(symLabelFor(8, 3), a);
+    EXPECT_EQ(symLabelFor(8, 3), 6u);
+    // Fresh labels and mapped ones share the count; a mapping stays.
+    EXPECT_EQ(symNewLabel(), 8u);
+    EXPECT_EQ(symLabelFor(7, 3), a);
+    EXPECT_EQ(symLabelFor(7, 4), 9u);
 }
 
 TEST_F(SymTest, SourceNames)

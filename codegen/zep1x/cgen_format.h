@@ -138,7 +138,8 @@ inline uint32_t cgen_home(uint32_t state, uint32_t op)
 // For a state below 460 the pair's slot value (0 absent); for 460 + k,
 // -k when pattern k has the operator or a nonterminal op, else 0.
 int cgen_transitionIn(const cgen_tables_t *t, uint32_t state, uint32_t op);
-int cgen_transition(uint32_t state, uint32_t op);
+// The same for the installed set; inline below.
+inline int cgen_transition(uint32_t state, uint32_t op);
 // The answer for state 460 + k of a set of count records, pattern k having
 // the operator pop.
 inline int cgen_singleTransition(uint32_t k, uint32_t count, uint32_t pop, uint32_t op)
@@ -157,7 +158,32 @@ struct cgen_quick_t {
     uint32_t rightState;
 };
 // Of pattern k of the installed set; all zero beyond its records.
-const cgen_quick_t *cgen_quick(uint32_t k);
+inline const cgen_quick_t *cgen_quick(uint32_t k);
+
+// The installed set's dense forms (every nonterminal state's answer per
+// operator, the packed fields per record), made on first use after an
+// install: the matcher asks for them per candidate, so the lookups are
+// inline and only a set not yet made goes out of line.
+extern const cgen_tables_t *cgen_denseOf;
+extern int16_t cgen_dense[CGEN_LAST_NT + 1 - CGEN_FIRST_NT][CGEN_NOPS];
+extern const cgen_tables_t *cgen_quickOf;
+extern const cgen_quick_t *cgen_quickRows;
+int cgen_transitionMade(uint32_t state, uint32_t op);
+const cgen_quick_t *cgen_quickMade(uint32_t k);
+
+inline int cgen_transition(uint32_t state, uint32_t op)
+{
+    if (state >= CGEN_FIRST_NT && state <= CGEN_LAST_NT && op < CGEN_NOPS && cgen_denseOf == cgen_tables)
+        return cgen_dense[state - CGEN_FIRST_NT][op];
+    return cgen_transitionMade(state, op);
+}
+
+inline const cgen_quick_t *cgen_quick(uint32_t k)
+{
+    if (cgen_quickOf != cgen_tables)
+        return cgen_quickMade(k);
+    return &cgen_quickRows[k < cgen_tables->patternCount ? k : cgen_tables->patternCount];
+}
 
 // Candidates of a transition answer, in try order.
 struct cgen_cands_t {
@@ -166,7 +192,22 @@ struct cgen_cands_t {
 };
 cgen_cands_t cgen_candsIn(const cgen_tables_t *t, int next);
 // The next pattern number, 0 after the last.
-uint32_t cgen_candNext(cgen_cands_t *c);
+inline uint32_t cgen_candNext(cgen_cands_t *c)
+{
+    if (c->single) {
+        const uint32_t k = static_cast<uint32_t>(c->single);
+        c->single = 0;
+        return k;
+    }
+    if (!c->at)
+        return 0;
+    const int v = *c->at++;
+    if (v <= 0) {
+        c->at = nullptr;
+        return static_cast<uint32_t>(-v);
+    }
+    return static_cast<uint32_t>(v);
+}
 
 // The value template for part index i; null when the pattern has none.
 const char *cgen_valueTemplate(const cgen_pattern_t *p, uint32_t part);

@@ -29,23 +29,6 @@ cgen_cands_t cgen_candsIn(const cgen_tables_t *t, int next)
     return {t->stateCands + next, 0};
 }
 
-uint32_t cgen_candNext(cgen_cands_t *c)
-{
-    if (c->single) {
-        const uint32_t k = static_cast<uint32_t>(c->single);
-        c->single = 0;
-        return k;
-    }
-    if (!c->at)
-        return 0;
-    const int v = *c->at++;
-    if (v <= 0) {
-        c->at = nullptr;
-        return static_cast<uint32_t>(-v);
-    }
-    return static_cast<uint32_t>(v);
-}
-
 const char *cgen_valueTemplate(const cgen_pattern_t *p, uint32_t part)
 {
     if (p->valueCount == 0)

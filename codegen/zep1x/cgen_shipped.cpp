@@ -6,28 +6,28 @@
 
 const cgen_tables_t *cgen_tables = &cgen_tableSet;
 
-namespace {
-
 // Every nonterminal state's answer per operator, read once from the
-// installed set's hash: the matcher asks for each candidate's operands,
-// and a probe chain costs several cache lines. Made again after each
+// installed set's hash: a probe chain costs several cache lines. The
+// packed first fields of every record, made like it. Made again after each
 // install; the table sets are constant data.
 constexpr uint32_t NSTATES = CGEN_LAST_NT + 1 - CGEN_FIRST_NT;
-int16_t dense[NSTATES][CGEN_NOPS];
-const cgen_tables_t *denseOf = nullptr;
-// The packed first fields of every record, made like the dense table.
-std::vector<cgen_quick_t> quick;
-const cgen_tables_t *quickOf = nullptr;
+int16_t cgen_dense[NSTATES][CGEN_NOPS];
+const cgen_tables_t *cgen_denseOf = nullptr;
+const cgen_tables_t *cgen_quickOf = nullptr;
+const cgen_quick_t *cgen_quickRows = nullptr;
 
-// Out of line: the lookup itself stays a leaf without saved registers.
+namespace {
+
+std::vector<cgen_quick_t> quick;
+
 [[gnu::noinline, gnu::cold]] void buildDense()
 {
     for (uint32_t s = 0; s < NSTATES; s++)
         for (uint32_t op = 0; op < CGEN_NOPS; op++)
-            dense[s][op] = cgen_tables->transitions
-                               ? static_cast<int16_t>(cgen_transitionIn(cgen_tables, s + CGEN_FIRST_NT, op))
-                               : 0;
-    denseOf = cgen_tables;
+            cgen_dense[s][op] = cgen_tables->transitions
+                                    ? static_cast<int16_t>(cgen_transitionIn(cgen_tables, s + CGEN_FIRST_NT, op))
+                                    : 0;
+    cgen_denseOf = cgen_tables;
 }
 
 [[gnu::noinline, gnu::cold]] void buildQuick()
@@ -37,7 +37,8 @@ const cgen_tables_t *quickOf = nullptr;
         const cgen_pattern_t &p = cgen_tables->patterns[k];
         quick[k] = {p.modeMask, p.op, p.leftState, p.rightState};
     }
-    quickOf = cgen_tables;
+    cgen_quickRows = quick.data();
+    cgen_quickOf = cgen_tables;
 }
 
 } // namespace
@@ -46,12 +47,12 @@ const cgen_tables_t *cgen_install(const cgen_tables_t *tables)
 {
     const cgen_tables_t *old = cgen_tables;
     cgen_tables = tables ? tables : &cgen_tableSet;
-    denseOf = nullptr;
-    quickOf = nullptr;
+    cgen_denseOf = nullptr;
+    cgen_quickOf = nullptr;
     return old;
 }
 
-int cgen_transition(uint32_t state, uint32_t op)
+int cgen_transitionMade(uint32_t state, uint32_t op)
 {
     if (state >= CGEN_SINGLE) {
         // Pattern k alone: its operator from the packed fields.
@@ -60,14 +61,14 @@ int cgen_transition(uint32_t state, uint32_t op)
     }
     if (state < CGEN_FIRST_NT || state > CGEN_LAST_NT || op >= CGEN_NOPS)
         return cgen_transitionIn(cgen_tables, state, op);
-    if (denseOf != cgen_tables)
+    if (cgen_denseOf != cgen_tables)
         buildDense();
-    return dense[state - CGEN_FIRST_NT][op];
+    return cgen_dense[state - CGEN_FIRST_NT][op];
 }
 
-const cgen_quick_t *cgen_quick(uint32_t k)
+const cgen_quick_t *cgen_quickMade(uint32_t k)
 {
-    if (quickOf != cgen_tables)
+    if (cgen_quickOf != cgen_tables)
         buildQuick();
     // The last entry stays zero: the record of a number beyond the set.
     return &quick[k < cgen_tables->patternCount ? k : cgen_tables->patternCount];
