@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 #include <unordered_set>
 
 #include "alert.h"
@@ -228,9 +229,9 @@ namespace {
 // (which may overlay that area) runs between the call and the reads: the
 // calls in its own arguments run before it.
 struct CallScan {
-    trees_node_t **slot = nullptr; // where the first call hangs, if it may go
+    std::vector<trees_node_t **> slots; // the calls outside other calls' arguments
     uint32_t calls = 0;
-    bool conditional = false; // the first call under ?:, &&, || or ","
+    bool conditional = false; // one of them under ?:, &&, || or ","
     bool assembly = false;
 };
 
@@ -241,10 +242,11 @@ void scanCalls(trees_node_t **slot, CallScan &cs, bool conditional)
         return;
     if (n->t_op == ASMNODE)
         cs.assembly = true;
-    if (n->t_op == CALL && cs.calls++ == 0) {
+    if (n->t_op == CALL) {
         // Its arguments, calls among them, go with it.
-        cs.slot = slot;
-        cs.conditional = conditional;
+        cs.calls++;
+        cs.slots.push_back(slot);
+        cs.conditional = cs.conditional || conditional;
         return;
     }
     const bool inner = conditional || n->t_op == QUEST || n->t_op == COLON || n->t_op == ANDAND ||
@@ -281,30 +283,55 @@ sym_symbol_t *areaCallee(trees_node_t *call)
     return symArgBase(fn) ? fn : nullptr;
 }
 
-// The statement's only call, taken out as a statement of its own, its
-// place in the statement now the callee's area; null when the statement
-// keeps it (a call that is the statement or its whole assigned or
-// returned value is read from the area by its own rules already).
-trees_node_t *hoistAreaCall(trees_node_t *stmt)
+// The calls of a statement taken out as statements of their own, in the
+// order they stand, into *out: each but the last into a temporary of the
+// caller (a later call may overlay its area), the last left in the
+// callee's area, which the statement then reads in its place. A call that
+// is the statement, or its whole assigned or returned value, is read from
+// the area by its own rules: it stays, and the others go into temporaries.
+// Nothing moves when a call runs only under a condition, or one of them
+// comes back other than in an area.
+void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
 {
     if (!stmt || stmt->t_op == CALL || data_stack_model == STACK_REENTRANT ||
         (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
-        return nullptr;
+        return;
     CallScan cs;
     scanCalls(&stmt, cs, false);
-    if (cs.calls != 1 || !cs.slot || cs.conditional || cs.assembly || *cs.slot == stmt)
-        return nullptr;
-    if ((stmt->t_op == ASSIGN && cs.slot == &stmt->t_right) || (stmt->t_op == FORCE && cs.slot == &stmt->t_left))
-        return nullptr;
-    trees_node_t *call = *cs.slot;
-    sym_symbol_t *fn = areaCallee(call);
-    if (!fn)
-        return nullptr;
-    trees_node_t *area = nodeNewSym(symArgBase(fn));
-    area->t_type = call->t_type;
-    *cs.slot = area;
-    call->t_flag |= NODE_AREAREAD;
-    return call;
+    if (cs.slots.empty() || cs.calls != cs.slots.size() || cs.conditional || cs.assembly)
+        return;
+    for (trees_node_t **slot : cs.slots)
+        if (*slot == stmt || !areaCallee(*slot))
+            return;
+    trees_node_t **kept = nullptr;
+    if (stmt->t_op == ASSIGN && cs.slots.back() == &stmt->t_right)
+        kept = cs.slots.back();
+    else if (stmt->t_op == FORCE && cs.slots.back() == &stmt->t_left)
+        kept = cs.slots.back();
+    if (kept && cs.slots.size() == 1)
+        return;
+    for (size_t i = 0; i < cs.slots.size(); i++) {
+        trees_node_t **slot = cs.slots[i];
+        if (slot == kept)
+            break;
+        trees_node_t *call = *slot;
+        call->t_comment = stmt->t_comment;
+        stmt->t_comment = nullptr;
+        if (i + 1 < cs.slots.size()) {
+            sym_symbol_t *temp = symTempVarFor(cg_curfunc, call);
+            trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), call);
+            a->t_file = call->t_file;
+            a->t_line = call->t_line;
+            *slot = nodeNewSym(temp);
+            nodeExpandStmt(a, out, true);
+            continue;
+        }
+        trees_node_t *area = nodeNewSym(symArgBase(areaCallee(call)));
+        area->t_type = call->t_type;
+        *slot = area;
+        call->t_flag |= NODE_AREAREAD;
+        nodeExpandStmt(call, out, true);
+    }
 }
 
 } // namespace
@@ -330,11 +357,7 @@ void funcPassExpand(sym_symbol_t *fn)
             t = nodeSimplify(t);
         // The rewrite ends in the simplifier.
         t = nodeRewrite(t);
-        if (trees_node_t *call = hoistAreaCall(t)) {
-            call->t_comment = t->t_comment;
-            t->t_comment = nullptr;
-            nodeExpandStmt(call, out, true);
-        }
+        hoistAreaCalls(t, out);
         const uint32_t dropped = nodeExpandStmt(t, out, true);
         if (dropped && !(fn->s_flags & S_LIBSYM)) {
             if (file) {
