@@ -287,8 +287,11 @@ sym_symbol_t *areaCallee(trees_node_t *call)
 // order they stand, into *out: each but the last into a temporary of the
 // caller (a later call may overlay its area), the last left in the
 // callee's area, which the statement then reads in its place. A call that
-// is the statement, or its whole assigned or returned value, is read from
-// the area by its own rules: it stays, and the others go into temporaries.
+// is the statement, its whole value assigned to a variable or its whole
+// returned value is read from the area by its own rules: it stays, and the
+// others go into temporaries. One stored through a pointer or an index
+// goes too: read from the area, it needs no temporary to wait in while
+// the address is worked out.
 // Nothing moves when a call runs only under a condition, or one of them
 // comes back other than in an area.
 void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
@@ -304,7 +307,7 @@ void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
         if (*slot == stmt || !areaCallee(*slot))
             return;
     trees_node_t **kept = nullptr;
-    if (stmt->t_op == ASSIGN && cs.slots.back() == &stmt->t_right)
+    if (stmt->t_op == ASSIGN && cs.slots.back() == &stmt->t_right && stmt->t_left && stmt->t_left->t_op == ID)
         kept = cs.slots.back();
     else if (stmt->t_op == FORCE && cs.slots.back() == &stmt->t_left)
         kept = cs.slots.back();
