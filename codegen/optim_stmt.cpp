@@ -283,6 +283,42 @@ sym_symbol_t *areaCallee(trees_node_t *call)
     return symArgBase(fn) ? fn : nullptr;
 }
 
+// The slot of the node whose left operand is child, or null.
+trees_node_t **parentSlot(trees_node_t **slot, const trees_node_t *child)
+{
+    trees_node_t *n = *slot;
+    if (!n || n == child)
+        return nullptr;
+    if (n->t_left == child)
+        return slot;
+    if (trees_node_t **s = parentSlot(&n->t_left, child))
+        return s;
+    return binaryNode(n) ? parentSlot(&n->t_right, child) : nullptr;
+}
+
+// The area read only by a shift by a constant count, shifted where it
+// lies: nothing reads it after the statement, and shifted in a copy it
+// would first be copied out whole.
+void shiftInArea(trees_node_t **stmt, trees_node_t *area, sym_symbol_t *base, vec_t *out)
+{
+    trees_node_t **slot = parentSlot(stmt, area);
+    trees_node_t *shift = slot ? *slot : nullptr;
+    if (!shift || (shift->t_op != SHL && shift->t_op != SHR) || shift == *stmt || !shift->t_right ||
+        shift->t_right->t_op != CONST || !shift->t_type || !area->t_type ||
+        typeUnqual(shift->t_type) != typeUnqual(area->t_type))
+        return;
+    trees_node_t *into = nodeNewSym(base);
+    into->t_type = area->t_type;
+    trees_node_t *a = buildtree(shift->t_op == SHL ? ASSHL : ASSHR, into, shift->t_right);
+    a->t_file = shift->t_file;
+    a->t_line = shift->t_line;
+    shift->t_right = nullptr;
+    shift->t_left = nullptr;
+    *slot = area;
+    nodeFree(shift);
+    nodeExpandStmt(a, out, true);
+}
+
 // The calls of a statement taken out as statements of their own, in the
 // order they stand, into *out: each but the last into a temporary of the
 // caller (a later call may overlay its area), the last left in the
@@ -329,11 +365,13 @@ void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
             nodeExpandStmt(a, out, true);
             continue;
         }
-        trees_node_t *area = nodeNewSym(symArgBase(areaCallee(call)));
+        sym_symbol_t *base = symArgBase(areaCallee(call));
+        trees_node_t *area = nodeNewSym(base);
         area->t_type = call->t_type;
         *slot = area;
         call->t_flag |= NODE_AREAREAD;
         nodeExpandStmt(call, out, true);
+        shiftInArea(&stmt, area, base, out);
     }
 }
 
