@@ -3,6 +3,7 @@
 // pass decided from stale facts never survives into the next round.
 #include "optim_stmt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -375,6 +376,90 @@ void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
     }
 }
 
+// The operands of a chain of + of one type, first to last.
+void sumOperands(trees_node_t *n, sym_type_t *type, std::vector<trees_node_t *> &ops)
+{
+    if (n->t_op == PLUS && n->t_type && typeUnqual(n->t_type) == type) {
+        sumOperands(n->t_left, type, ops);
+        sumOperands(n->t_right, type, ops);
+        return;
+    }
+    ops.push_back(n);
+}
+
+// x = a + b + c with calls among the operands, x an integer variable of
+// the function that nothing else can reach, as x = a; x += b; x += c:
+// each call's value is then added from its area where it lies, and none
+// waits in a temporary. The operands are calls, variables and constants,
+// none of them reading x; the sum is grouped as it was.
+bool sumInto(trees_node_t *stmt, vec_t *out)
+{
+    if (!stmt || stmt->t_op != ASSIGN || !stmt->t_left || stmt->t_left->t_op != ID || !stmt->t_right ||
+        stmt->t_right->t_op != PLUS || data_stack_model == STACK_REENTRANT ||
+        (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
+        return false;
+    sym_symbol_t *x = stmt->t_left->t_sym;
+    sym_type_t *type = stmt->t_left->t_type ? typeUnqual(stmt->t_left->t_type) : nullptr;
+    if (!x || !type || (x->s_storage != STOR_AUTO && x->s_storage != STOR_PARAM) ||
+        (x->s_flags2 & S2_ADDRTAKEN) || (x->s_flags & (S_FRAME | S_ABSOLUTE)) ||
+        (typeQuals(x->s_type) & Q_VOLATILE) ||
+        !stmt->t_right->t_type || typeUnqual(stmt->t_right->t_type) != type)
+        return false;
+    const uint32_t arith = typeArithClass(type);
+    if ((arith != ARITH_SIGNED && arith != ARITH_UNSIGNED) || typeSize(type) < 2 || typeSize(type) > 4)
+        return false;
+    std::vector<trees_node_t *> ops;
+    sumOperands(stmt->t_right, type, ops);
+    uint32_t calls = 0;
+    for (trees_node_t *op : ops) {
+        if (op->t_op == CALL) {
+            if (!areaCallee(op))
+                return false;
+            calls++;
+        } else if (op->t_op != ID && op->t_op != CONST) {
+            return false;
+        }
+        if (nodeFind(op, x, nodeRefersToSym) || nodeFind(op, nullptr, [](trees_node_t *n, void *) {
+                return n->t_op == ASMNODE;
+            }))
+            return false;
+    }
+    if (calls < 2)
+        return false;
+    // The operands move into the new statements; the nodes around them go.
+    std::vector<trees_node_t *> chain{stmt->t_right};
+    while (!chain.empty()) {
+        trees_node_t *n = chain.back();
+        chain.pop_back();
+        if (std::find(ops.begin(), ops.end(), n) != ops.end())
+            continue;
+        chain.push_back(n->t_left);
+        chain.push_back(n->t_right);
+        n->t_left = n->t_right = nullptr;
+        nodeFree(n);
+    }
+    const char *file = stmt->t_file;
+    const uint32_t line = stmt->t_line;
+    for (size_t i = 0; i < ops.size(); i++) {
+        trees_node_t *into = nodeNewSym(x);
+        into->t_type = stmt->t_left->t_type;
+        trees_node_t *a = buildtree(i == 0 ? ASSIGN : ASPLUS, into, ops[i]);
+        a->t_file = file;
+        a->t_line = line;
+        if (i == 0) {
+            a->t_comment = stmt->t_comment;
+            stmt->t_comment = nullptr;
+        }
+        if (a->t_right->t_op == CALL && i > 0)
+            hoistAreaCalls(a, out);
+        nodeExpandStmt(a, out, true);
+    }
+    nodeFree(stmt->t_left);
+    stmt->t_left = stmt->t_right = nullptr;
+    nodeFree(stmt);
+    return true;
+}
+
 } // namespace
 
 void funcPassExpand(sym_symbol_t *fn)
@@ -398,8 +483,11 @@ void funcPassExpand(sym_symbol_t *fn)
             t = nodeSimplify(t);
         // The rewrite ends in the simplifier.
         t = nodeRewrite(t);
-        hoistAreaCalls(t, out);
-        const uint32_t dropped = nodeExpandStmt(t, out, true);
+        uint32_t dropped = 0;
+        if (!sumInto(t, out)) {
+            hoistAreaCalls(t, out);
+            dropped = nodeExpandStmt(t, out, true);
+        }
         if (dropped && !(fn->s_flags & S_LIBSYM)) {
             if (file) {
                 lexSetFile(file);
