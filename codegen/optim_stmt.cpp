@@ -3,8 +3,10 @@
 // pass decided from stale facts never survives into the next round.
 #include "optim_stmt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 #include <unordered_set>
 
 #include "alert.h"
@@ -228,9 +230,9 @@ namespace {
 // (which may overlay that area) runs between the call and the reads: the
 // calls in its own arguments run before it.
 struct CallScan {
-    trees_node_t **slot = nullptr; // where the first call hangs, if it may go
+    std::vector<trees_node_t **> slots; // the calls outside other calls' arguments
     uint32_t calls = 0;
-    bool conditional = false; // the first call under ?:, &&, || or ","
+    bool conditional = false; // one of them under ?:, &&, || or ","
     bool assembly = false;
 };
 
@@ -241,10 +243,11 @@ void scanCalls(trees_node_t **slot, CallScan &cs, bool conditional)
         return;
     if (n->t_op == ASMNODE)
         cs.assembly = true;
-    if (n->t_op == CALL && cs.calls++ == 0) {
+    if (n->t_op == CALL) {
         // Its arguments, calls among them, go with it.
-        cs.slot = slot;
-        cs.conditional = conditional;
+        cs.calls++;
+        cs.slots.push_back(slot);
+        cs.conditional = cs.conditional || conditional;
         return;
     }
     const bool inner = conditional || n->t_op == QUEST || n->t_op == COLON || n->t_op == ANDAND ||
@@ -281,30 +284,180 @@ sym_symbol_t *areaCallee(trees_node_t *call)
     return symArgBase(fn) ? fn : nullptr;
 }
 
-// The statement's only call, taken out as a statement of its own, its
-// place in the statement now the callee's area; null when the statement
-// keeps it (a call that is the statement or its whole assigned or
-// returned value is read from the area by its own rules already).
-trees_node_t *hoistAreaCall(trees_node_t *stmt)
+// The slot of the node whose left operand is child, or null.
+trees_node_t **parentSlot(trees_node_t **slot, const trees_node_t *child)
+{
+    trees_node_t *n = *slot;
+    if (!n || n == child)
+        return nullptr;
+    if (n->t_left == child)
+        return slot;
+    if (trees_node_t **s = parentSlot(&n->t_left, child))
+        return s;
+    return binaryNode(n) ? parentSlot(&n->t_right, child) : nullptr;
+}
+
+// The area read only by a shift by a constant count, shifted where it
+// lies: nothing reads it after the statement, and shifted in a copy it
+// would first be copied out whole.
+void shiftInArea(trees_node_t **stmt, trees_node_t *area, sym_symbol_t *base, vec_t *out)
+{
+    trees_node_t **slot = parentSlot(stmt, area);
+    trees_node_t *shift = slot ? *slot : nullptr;
+    if (!shift || (shift->t_op != SHL && shift->t_op != SHR) || shift == *stmt || !shift->t_right ||
+        shift->t_right->t_op != CONST || !shift->t_type || !area->t_type ||
+        typeUnqual(shift->t_type) != typeUnqual(area->t_type))
+        return;
+    trees_node_t *into = nodeNewSym(base);
+    into->t_type = area->t_type;
+    trees_node_t *a = buildtree(shift->t_op == SHL ? ASSHL : ASSHR, into, shift->t_right);
+    a->t_file = shift->t_file;
+    a->t_line = shift->t_line;
+    shift->t_right = nullptr;
+    shift->t_left = nullptr;
+    *slot = area;
+    nodeFree(shift);
+    nodeExpandStmt(a, out, true);
+}
+
+// The calls of a statement taken out as statements of their own, in the
+// order they stand, into *out: each but the last into a temporary of the
+// caller (a later call may overlay its area), the last left in the
+// callee's area, which the statement then reads in its place. A call that
+// is the statement, its whole value assigned to a variable or its whole
+// returned value is read from the area by its own rules: it stays, and the
+// others go into temporaries. One stored through a pointer or an index
+// goes too: read from the area, it needs no temporary to wait in while
+// the address is worked out.
+// Nothing moves when a call runs only under a condition, or one of them
+// comes back other than in an area.
+void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
 {
     if (!stmt || stmt->t_op == CALL || data_stack_model == STACK_REENTRANT ||
         (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
-        return nullptr;
+        return;
     CallScan cs;
     scanCalls(&stmt, cs, false);
-    if (cs.calls != 1 || !cs.slot || cs.conditional || cs.assembly || *cs.slot == stmt)
-        return nullptr;
-    if ((stmt->t_op == ASSIGN && cs.slot == &stmt->t_right) || (stmt->t_op == FORCE && cs.slot == &stmt->t_left))
-        return nullptr;
-    trees_node_t *call = *cs.slot;
-    sym_symbol_t *fn = areaCallee(call);
-    if (!fn)
-        return nullptr;
-    trees_node_t *area = nodeNewSym(symArgBase(fn));
-    area->t_type = call->t_type;
-    *cs.slot = area;
-    call->t_flag |= NODE_AREAREAD;
-    return call;
+    if (cs.slots.empty() || cs.calls != cs.slots.size() || cs.conditional || cs.assembly)
+        return;
+    for (trees_node_t **slot : cs.slots)
+        if (*slot == stmt || !areaCallee(*slot))
+            return;
+    trees_node_t **kept = nullptr;
+    if (stmt->t_op == ASSIGN && cs.slots.back() == &stmt->t_right && stmt->t_left && stmt->t_left->t_op == ID)
+        kept = cs.slots.back();
+    else if (stmt->t_op == FORCE && cs.slots.back() == &stmt->t_left)
+        kept = cs.slots.back();
+    if (kept && cs.slots.size() == 1)
+        return;
+    for (size_t i = 0; i < cs.slots.size(); i++) {
+        trees_node_t **slot = cs.slots[i];
+        if (slot == kept)
+            break;
+        trees_node_t *call = *slot;
+        call->t_comment = stmt->t_comment;
+        stmt->t_comment = nullptr;
+        if (i + 1 < cs.slots.size()) {
+            sym_symbol_t *temp = symTempVarFor(cg_curfunc, call);
+            trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), call);
+            a->t_file = call->t_file;
+            a->t_line = call->t_line;
+            *slot = nodeNewSym(temp);
+            nodeExpandStmt(a, out, true);
+            continue;
+        }
+        sym_symbol_t *base = symArgBase(areaCallee(call));
+        trees_node_t *area = nodeNewSym(base);
+        area->t_type = call->t_type;
+        *slot = area;
+        call->t_flag |= NODE_AREAREAD;
+        nodeExpandStmt(call, out, true);
+        shiftInArea(&stmt, area, base, out);
+    }
+}
+
+// The operands of a chain of + of one type, first to last.
+void sumOperands(trees_node_t *n, sym_type_t *type, std::vector<trees_node_t *> &ops)
+{
+    if (n->t_op == PLUS && n->t_type && typeUnqual(n->t_type) == type) {
+        sumOperands(n->t_left, type, ops);
+        sumOperands(n->t_right, type, ops);
+        return;
+    }
+    ops.push_back(n);
+}
+
+// x = a + b + c with calls among the operands, x an integer variable of
+// the function that nothing else can reach, as x = a; x += b; x += c:
+// each call's value is then added from its area where it lies, and none
+// waits in a temporary. The operands are calls, variables and constants,
+// none of them reading x; the sum is grouped as it was.
+bool sumInto(trees_node_t *stmt, vec_t *out)
+{
+    if (!stmt || stmt->t_op != ASSIGN || !stmt->t_left || stmt->t_left->t_op != ID || !stmt->t_right ||
+        stmt->t_right->t_op != PLUS || data_stack_model == STACK_REENTRANT ||
+        (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
+        return false;
+    sym_symbol_t *x = stmt->t_left->t_sym;
+    sym_type_t *type = stmt->t_left->t_type ? typeUnqual(stmt->t_left->t_type) : nullptr;
+    if (!x || !type || (x->s_storage != STOR_AUTO && x->s_storage != STOR_PARAM) ||
+        (x->s_flags2 & S2_ADDRTAKEN) || (x->s_flags & (S_FRAME | S_ABSOLUTE)) ||
+        (typeQuals(x->s_type) & Q_VOLATILE) ||
+        !stmt->t_right->t_type || typeUnqual(stmt->t_right->t_type) != type)
+        return false;
+    const uint32_t arith = typeArithClass(type);
+    if ((arith != ARITH_SIGNED && arith != ARITH_UNSIGNED) || typeSize(type) < 2 || typeSize(type) > 4)
+        return false;
+    std::vector<trees_node_t *> ops;
+    sumOperands(stmt->t_right, type, ops);
+    uint32_t calls = 0;
+    for (trees_node_t *op : ops) {
+        if (op->t_op == CALL) {
+            if (!areaCallee(op))
+                return false;
+            calls++;
+        } else if (op->t_op != ID && op->t_op != CONST) {
+            return false;
+        }
+        if (nodeFind(op, x, nodeRefersToSym) || nodeFind(op, nullptr, [](trees_node_t *n, void *) {
+                return n->t_op == ASMNODE;
+            }))
+            return false;
+    }
+    if (calls < 2)
+        return false;
+    // The operands move into the new statements; the nodes around them go.
+    std::vector<trees_node_t *> chain{stmt->t_right};
+    while (!chain.empty()) {
+        trees_node_t *n = chain.back();
+        chain.pop_back();
+        if (std::find(ops.begin(), ops.end(), n) != ops.end())
+            continue;
+        chain.push_back(n->t_left);
+        chain.push_back(n->t_right);
+        n->t_left = n->t_right = nullptr;
+        nodeFree(n);
+    }
+    const char *file = stmt->t_file;
+    const uint32_t line = stmt->t_line;
+    for (size_t i = 0; i < ops.size(); i++) {
+        trees_node_t *into = nodeNewSym(x);
+        into->t_type = stmt->t_left->t_type;
+        trees_node_t *a = buildtree(i == 0 ? ASSIGN : ASPLUS, into, ops[i]);
+        a->t_file = file;
+        a->t_line = line;
+        if (i == 0) {
+            a->t_comment = stmt->t_comment;
+            stmt->t_comment = nullptr;
+        }
+        if (a->t_right->t_op == CALL && i > 0)
+            hoistAreaCalls(a, out);
+        nodeExpandStmt(a, out, true);
+    }
+    nodeFree(stmt->t_left);
+    stmt->t_left = stmt->t_right = nullptr;
+    nodeFree(stmt);
+    return true;
 }
 
 } // namespace
@@ -330,12 +483,11 @@ void funcPassExpand(sym_symbol_t *fn)
             t = nodeSimplify(t);
         // The rewrite ends in the simplifier.
         t = nodeRewrite(t);
-        if (trees_node_t *call = hoistAreaCall(t)) {
-            call->t_comment = t->t_comment;
-            t->t_comment = nullptr;
-            nodeExpandStmt(call, out, true);
+        uint32_t dropped = 0;
+        if (!sumInto(t, out)) {
+            hoistAreaCalls(t, out);
+            dropped = nodeExpandStmt(t, out, true);
         }
-        const uint32_t dropped = nodeExpandStmt(t, out, true);
         if (dropped && !(fn->s_flags & S_LIBSYM)) {
             if (file) {
                 lexSetFile(file);
