@@ -528,7 +528,8 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
 
 // What TBLPTRH and FSR0 hold carries from one access to the next: a reload
 // of the same value goes, an FSR0 reload from the same register becomes a
-// step of its low byte. A call, an incrementing table read, a write to the
+// step of its low byte. A call of a routine that may change it (or of one
+// in the same psect), an incrementing table read, a write to the
 // pointer register or through a pointer, a join with another value, and
 // flags still read that the reload and its step leave differently keep the
 // reload; a loop whose body leaves the register alone does not.
@@ -541,6 +542,9 @@ TEST_F(AsOpt, PointerReloads)
     const std::string ld2 = "\tmovlw 2\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string ld5 = "\tmovlw 5\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string use = "\tmovf 0FEFh,w,c\n\taddwf 22h,f,c\n";
+    const auto sub = [](const std::string &body) {
+        return "\tpsect text2,class=CODE\nsub2:\n\t" + body + "\n\treturn\n";
+    };
     const struct {
         const char *name;
         std::string body;
@@ -612,6 +616,36 @@ TEST_F(AsOpt, PointerReloads)
         {"full address in another bank", "\tmovff 120h,0FE9h\n\tclrf 0FEAh,c\n" + use + ld2 + use + end,
          "fn:; movff 288,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 2; addwf 32,w,c"
          "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        // a routine of another psect: what its code (and what it calls) may
+        // change is lost at the call, the rest kept
+        {"call keeping them", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 25h,f,c"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 3; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call writing the register", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 20h,f,c"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call moving the pointers", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("call sub3") + "\tpsect text3,class=CODE\nsub3:\n\tmovf 0FEEh,w,c\n\tclrf 0FF7h,c\n\treturn\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call of a routine calling itself", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("btfsc 25h,0,c\n\tcall sub2"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call of a routine leaving its psect", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("btfsc 25h,0,c\n\tgoto fn"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call of a routine writing through a pointer", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("clrf 0FE7h,c"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"flags read", ld2 + use + ld5 + "\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 5"
          "; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; bc L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"

@@ -5,8 +5,10 @@
 // low byte. Facts cross a label only when every way in (the fall-through
 // and jumps of this psect) brings them; the facts at the jumps come from
 // rounds of the walk until they settle, so that loops keep them too.
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <vector>
 
 #include "asexpr.h"
 #include "asnode.h"
@@ -378,6 +380,148 @@ bool is_psect_end(const as_node_t *n)
     return !n || (n->op_type == 0 && !n->n_next);
 }
 
+// What a called routine may do to the facts, from all the code of its
+// psect and of the routines that calls: unknown when it may jump or fall
+// out of its psect, write through a pointer or to an SFR it does not name.
+struct effects_t {
+    bool unknown;
+    bool th;     // may change TBLPTRH
+    bool fsr[3]; // may load or step the FSR
+    std::vector<as_operand_t> writes;
+};
+
+constexpr unsigned MAX_CALL_DEPTH = 4;
+// By callee psect, for one peephole pass: the other psects stay as they
+// are while one is optimised.
+std::unordered_map<const as_symbol_t *, effects_t> callee_effects;
+
+const effects_t *effects_of(const as_symbol_t *psect, unsigned depth, std::vector<const as_symbol_t *> *open);
+
+// The psect a call or jump reaches, or null.
+const as_symbol_t *target_psect(const as_node_t *n)
+{
+    const as_value_t &v = n->n_op1.o_value;
+    if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym || v.v_offs != 0)
+        return nullptr;
+    const as_node_t *l = node_branch_target(n);
+    return l && l->op_type == TK_NAME ? l->n_psect : nullptr;
+}
+
+void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, unsigned depth,
+                 std::vector<const as_symbol_t *> *open)
+{
+    switch (n->op_type) {
+    case TK_CALL: case TK_RCALL: {
+        const as_symbol_t *ps = target_psect(n);
+        const effects_t *c = ps && ps != psect ? effects_of(ps, depth + 1, open) : nullptr;
+        if (!c || c->unknown) {
+            e->unknown = true;
+            return;
+        }
+        e->th |= c->th;
+        for (unsigned i = 0; i < 3; i++)
+            e->fsr[i] |= c->fsr[i];
+        e->writes.insert(e->writes.end(), c->writes.begin(), c->writes.end());
+        return;
+    }
+    case TK_GOTO: case TK_BRA: case TK_BCOND:
+        e->unknown |= target_psect(n) != psect;
+        return;
+    case TK_RETURN: case TK_RETLW:
+        return;
+    case TK_LFSR: {
+        int64_t f;
+        if (opt_plain(&n->n_op1.o_value, &f) && f >= 0 && f < 3)
+            e->fsr[f] = true;
+        else
+            e->unknown = true;
+        return;
+    }
+    case TK_TBL: case TK_TBLX:
+        e->th |= (n->n_subop & 0x3) != 0;
+        return;
+    default:
+        break;
+    }
+    bool unknown;
+    const as_operand_t *w = written(n, &unknown);
+    for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
+        unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+    for (unsigned i = 0; i < 3; i++)
+        e->fsr[i] |= step_of(&n->n_op1, i) != 0 || step_of(&n->n_op2, i) != 0;
+    if (unknown || (w && (!is_file(w) || opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)))) {
+        e->unknown = true;
+        return;
+    }
+    if (!w)
+        return;
+    const int k = sfr_kind(w);
+    // a write of the program counter or the return stack leaves the psect
+    if (k == SFR_PCL || k == SFR_TOSL || k == SFR_TOSH || k == SFR_TOSU || k == SFR_STKPTR)
+        e->unknown = true;
+    e->th |= k == SFR_TBLPTRH;
+    for (unsigned i = 0; i < 3; i++)
+        e->fsr[i] |= k == FSR_L[i] || k == FSR_H[i];
+    e->writes.push_back(*w);
+}
+
+const effects_t *effects_of(const as_symbol_t *psect, unsigned depth, std::vector<const as_symbol_t *> *open)
+{
+    if (auto it = callee_effects.find(psect); it != callee_effects.end())
+        return &it->second;
+    effects_t e{};
+    const as_psectlist_t *pl = psect->s_psect.p_list;
+    // a routine that calls itself, or one nested too deep, may do anything
+    if (!pl || depth > MAX_CALL_DEPTH || std::find(open->begin(), open->end(), psect) != open->end())
+        e.unknown = true;
+    else {
+        open->push_back(psect);
+        const as_node_t *last = nullptr;
+        for (const as_node_t *n = pl->pl_head.n_next; !e.unknown && !is_psect_end(n); n = n->n_next) {
+            if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM) || !opt_isInstruction(n))
+                continue;
+            add_effects(&e, n, psect, depth, open);
+            last = n;
+        }
+        open->pop_back();
+        // the code must not run on past the end of its psect
+        e.unknown |= !last ||
+                     !(last->op_type == TK_GOTO || last->op_type == TK_BRA || last->op_type == TK_RETURN ||
+                       last->op_type == TK_RETLW) ||
+                     opt_afterSkip(const_cast<as_node_t *>(last));
+    }
+    // an answer cut short by the depth or a cycle is not kept: from another
+    // caller it may come out complete
+    static const effects_t anything{true, true, {true, true, true}, {}};
+    if (e.unknown && !open->empty())
+        return &anything;
+    return &(callee_effects[psect] = std::move(e));
+}
+
+// The facts after a call: what the callee may change is forgotten.
+void after_call(const as_node_t *n)
+{
+    const as_symbol_t *ps = target_psect(n);
+    std::vector<const as_symbol_t *> open;
+    const effects_t *e = ps && ps != n->n_psect ? effects_of(ps, 0, &open) : nullptr;
+    if (!e || e->unknown) {
+        forget_all();
+        return;
+    }
+    if (e->th)
+        cur.th_known = false;
+    for (unsigned i = 0; i < 3; i++) {
+        fsr_fact_t &f = cur.fsr[i];
+        if (!f.known)
+            continue;
+        if (e->fsr[i])
+            f.known = false;
+        for (const as_operand_t &w : e->writes)
+            if (f.known && !reg_distinct(&w, &f.src))
+                f.known = false;
+    }
+}
+
 } // namespace
 
 void ptr_reset(as_symbol_t *psect)
@@ -386,6 +530,7 @@ void ptr_reset(as_symbol_t *psect)
     pending = false;
     at_jump.clear();
     settled.clear();
+    callee_effects.clear();
     // rounds of the walk until the facts at the jumps stay the same: the
     // first takes every jump not yet seen to agree, later ones only lose
     // facts, so that what is left holds on every path
@@ -484,7 +629,10 @@ void ptr_facts(as_node_t *n, bool skipped)
     case TK_GOTO: case TK_BRA: case TK_BCOND:
         at_jump[n->n_id] = cur;
         return;
-    case TK_CALL: case TK_RCALL: case TK_CALLW:
+    case TK_CALL: case TK_RCALL:
+        after_call(n);
+        return;
+    case TK_CALLW:
         forget_all();
         return;
     case TK_LFSR: {
