@@ -566,7 +566,8 @@ namespace {
 // Pieces of the reload programs: loads of TBLPTRH and of FSR0 from a
 // register and a constant, often of the value already there, and the reads
 // and changes between them that keep or spoil it. The pointer register
-// holds 20h to 23h, so that FSR0 stays on plain RAM away from the counters.
+// holds 20h to 23h, so that FSR0 stays on plain RAM away from the counters
+// wherever it is written through; a load from another register only reads.
 void table_load(gen_t *g, unsigned k)
 {
     line(g, "movlw\tlow (%sT+%u)", g->prefix.c_str(), k);
@@ -670,7 +671,9 @@ void reload_item(gen_t *g, unsigned reg, unsigned depth)
         line(g, "movf\t0xFF5,w,c");
         line(g, "addwf\t0x%X,f,c", data_reg(g));
         return;
-    case 3: fsr_load(g, reg, pick(g, 2) ? pick(g, 3) : 255); return;
+    case 3: // from the pointer register, or now and then from another
+        fsr_load(g, pick(g, 5) ? reg : data_reg(g), pick(g, 2) ? pick(g, 3) : 255);
+        return;
     case 4: // a read through FSR0, maybe moving it
         if (pick(g, 4) == 0) {
             line(g, "movlw\t%u", pick(g, 3));
