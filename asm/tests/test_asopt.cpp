@@ -528,10 +528,13 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
 
 // What TBLPTRH and FSR0 hold carries from one access to the next: a reload
 // of the same value goes, an FSR0 reload from the same register becomes a
-// step of its low byte. A call, an incrementing table read, a write to the
+// step of its low byte. A call of a routine that may change it (or of one
+// in the same psect), an incrementing table read, a write to the
 // pointer register or through a pointer, a join with another value, and
 // flags still read that the reload and its step leave differently keep the
-// reload; a loop whose body leaves the register alone does not.
+// reload; a loop whose body leaves the register alone does not. A reload
+// from anything leaves out the clearing of a high byte known to be clear,
+// unless Z is read after it.
 TEST_F(AsOpt, PointerReloads)
 {
     const char *fn = "\tglobal fn\nfn:\n";
@@ -541,6 +544,9 @@ TEST_F(AsOpt, PointerReloads)
     const std::string ld2 = "\tmovlw 2\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string ld5 = "\tmovlw 5\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string use = "\tmovf 0FEFh,w,c\n\taddwf 22h,f,c\n";
+    const auto sub = [](const std::string &body) {
+        return "\tpsect text2,class=CODE\nsub2:\n\t" + body + "\n\treturn\n";
+    };
     const struct {
         const char *name;
         std::string body;
@@ -578,11 +584,11 @@ TEST_F(AsOpt, PointerReloads)
          "; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"pointer register written", ld2 + use + "\tmovwf 20h,c\n" + ld5 + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c"
-         "; movwf 32,c; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c"
+         "; movwf 32,c; movlw 5; addwf 32,w,c; movwf fsr0l,c; movf indf0,w,c; addwf 34,f,c"
          "; movlw 1; movwf 36,c; sleep"},
         {"written through", ld2 + "\tmovwf 0FEFh,c\n" + ld5 + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movwf indf0,c; movlw 5; addwf 32,w,c"
-         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+         "; movwf fsr0l,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"stepped", ld2 + "\tmovf 0FEEh,w,c\n\tmovf 0FEEh,w,c\n\tmovf 0FEEh,w,c\n" + ld5 + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf postinc0,w,c; movf postinc0,w,c"
          "; movf postinc0,w,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
@@ -611,17 +617,123 @@ TEST_F(AsOpt, PointerReloads)
          "; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"full address in another bank", "\tmovff 120h,0FE9h\n\tclrf 0FEAh,c\n" + use + ld2 + use + end,
          "fn:; movff 288,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 2; addwf 32,w,c"
-         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+         "; movwf fsr0l,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        // a routine of another psect: what its code (and what it calls) may
+        // change is lost at the call, the rest kept
+        {"call keeping them", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 25h,f,c"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 3; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call writing the register", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 20h,f,c"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call moving the pointers", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("call sub3") + "\tpsect text3,class=CODE\nsub3:\n\tmovf 0FEEh,w,c\n\tclrf 0FF7h,c\n\treturn\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call of a routine calling itself", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("btfsc 25h,0,c\n\tcall sub2"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call of a routine leaving its psect", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("btfsc 25h,0,c\n\tgoto fn"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"call of a routine writing through a pointer", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
+             sub("clrf 0FE7h,c"),
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"flags read", ld2 + use + ld5 + "\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 5"
-         "; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; bc L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"
+         "; addwf 32,w,c; movwf fsr0l,c; bc L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"
          "; movlw 1; movwf 36,c; sleep"},
+        // the high byte cleared again only while Z is read or a step may have set it
+        {"zero flag read", ld2 + use + ld5 + "\tbz L\n\tincf 25h,f,c\nL:\n" + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 5"
+         "; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; bz L; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c"
+         "; movlw 1; movwf 36,c; sleep"},
+        {"stepped, another register", ld2 + "\tmovf 0FEEh,w,c\n\tmovff 21h,0FE9h\n\tclrf 0FEAh,c\n" + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf postinc0,w,c; movff 33,fsr0l; clrf fsr0h,c"
+         "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"another register", ld2 + use + "\tmovff 21h,0FE9h\n\tclrf 0FEAh,c\n" + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movff 33,fsr0l"
+         "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         EXPECT_EQ(optimize(std::string(fn) + c.body), c.after);
+    }
+}
+
+// A routine that writes banked registers named by "low X" keeps an FSR
+// loaded from another register of the same psect, not one loaded from X
+// (of which the cleared high byte stays known).
+TEST_F(AsOpt, CallWritingBankedRegisters)
+{
+    const std::string ram = "\tpsect ram,class=COMRAM,space=1\nptr_a:\n\tds 1\nptr_b:\n\tds 1\nsum:\n\tds 1\n";
+    const std::string ld = "\tmovlw 2\n\taddwf ptr_a,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
+    const std::string use = "\tmovf 0FEFh,w,c\n\taddwf sum,f,c\n";
+    const std::string body = ld + use + "\tcall sub2\n" + ld + use + "\tsleep\n";
+    const auto program = [&](const char *reg) {
+        return ram + "\tpsect text\n\tglobal fn\nfn:\n" + body + "\tpsect text2,class=CODE\nsub2:\n\tmovlb 0\n\tclrf low " +
+               reg + ",b\n\treturn\n";
+    };
+    const std::string head = "fn:; movlw 2; addwf ptr_a,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf sum,f,c"
+                             "; call sub2";
+    const std::string tail = "; movf indf0,w,c; addwf sum,f,c; sleep";
+    EXPECT_EQ(optimize(program("ptr_b")), head + tail);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize(program("ptr_a")), head + "; movlw 2; addwf ptr_a,w,c; movwf fsr0l,c" + tail);
+}
+
+// TBLPTRH loaded with the high byte of an address in the small const page:
+// another address there, also after reads stepping forward, has the same
+// one. Not so for a psect of another class, an address past the psect's
+// bytes, a read stepping back, or a psect not closed by data.
+TEST_F(AsOpt, SmallConstPage)
+{
+    const std::string load = "\tmovlw high S1\n\tmovwf 0FF7h,c\n\tmovlw low S1\n\tmovwf 0FF6h,c\n";
+    const std::string reload = "\tmovlw low S2\n\tmovwf 0FF6h,c\n\tmovlw high S2\n\tmovwf 0FF7h,c\n";
+    const std::string use = "\ttblrd *\n\tmovff 0FF5h,20h\n\tmovlw 1\n\tmovwf 21h,c\n\tsleep\n";
+    const std::string data = "S1:\n\tdb 1,2\nS2:\n\tdb 3,4\n\tdb 0\n";
+    const auto con = [&](const char *cls, const std::string &d) {
+        return std::string("\tpsect con,class=") + cls + "\n" + d;
+    };
+    const char *kept = "movlw high S1; movwf tblptrh,c; movlw low S1; movwf tblptrl,c; tblrd *+; movlw low S2"
+                       "; movwf tblptrl,c; tblrd *; movff tablat,32; movlw 1; movwf 33,c; sleep";
+    const char *reloaded = "movlw high S1; movwf tblptrh,c; movlw low S1; movwf tblptrl,c; tblrd *+; movlw low S2"
+                           "; movwf tblptrl,c; movlw high S2; movwf tblptrh,c; tblrd *; movff tablat,32; movlw 1; movwf 33,c; sleep";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"stepping read", load + "\ttblrd *+\n" + reload + use + con("SMALLCONST", data), kept},
+        {"const class", load + "\ttblrd *+\n" + reload + use + con("CONST", data), reloaded},
+        {"reading back", load + "\ttblrd *-\n" + reload + use + con("SMALLCONST", data),
+         "movlw high S1; movwf tblptrh,c; movlw low S1; movwf tblptrl,c; tblrd *-; movlw low S2"
+         "; movwf tblptrl,c; movlw high S2; movwf tblptrh,c; tblrd *; movff tablat,32; movlw 1; movwf 33,c; sleep"},
+        {"past the bytes",
+         load + "\ttblrd *+\n\tmovlw low S2\n\tmovwf 0FF6h,c\n\tmovlw high (S2+3)\n\tmovwf 0FF7h,c\n" + use +
+             con("SMALLCONST", data),
+         "movlw high S1; movwf tblptrh,c; movlw low S1; movwf tblptrl,c; tblrd *+; movlw low S2"
+         "; movwf tblptrl,c; movlw high (S2+3); movwf tblptrh,c; tblrd *; movff tablat,32; movlw 1; movwf 33,c; sleep"},
+        {"not closed by data", load + "\ttblrd *+\n" + reload + use + con("SMALLCONST", "S1:\n\tdb 1,2\nS2:\n\tds 2\n"),
+         reloaded},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
     }
 }
 

@@ -566,7 +566,8 @@ namespace {
 // Pieces of the reload programs: loads of TBLPTRH and of FSR0 from a
 // register and a constant, often of the value already there, and the reads
 // and changes between them that keep or spoil it. The pointer register
-// holds 20h to 23h, so that FSR0 stays on plain RAM away from the counters.
+// holds 20h to 23h, so that FSR0 stays on plain RAM away from the counters
+// wherever it is written through; a load from another register only reads.
 void table_load(gen_t *g, unsigned k)
 {
     line(g, "movlw\tlow (%sT+%u)", g->prefix.c_str(), k);
@@ -614,6 +615,47 @@ void keep_range(gen_t *g, unsigned reg)
     line(g, "bsf\t0x%X,5,c", reg);
 }
 
+const unsigned CALLEES = 4;
+
+// A routine in a psect of its own, which a call may leave the pointers to
+// or spoil them in: through the pointer register, FSR0, TBLPTRH (to the
+// second table, so that a lost reload reads other bytes), a write through
+// a pointer, or a call of a routine of a lower number.
+void callee(gen_t *g, unsigned i, unsigned reg)
+{
+    const std::string name = g->prefix + "C" + std::to_string(i);
+    g->out += "\tpsect\ttext_" + name + ",class=CODE\n" + name + ":\n";
+    for (unsigned n = 1 + pick(g, 2); n; n--)
+        switch (pick(g, i ? 7 : 6)) {
+        case 0: case 1:
+            line(g, "movf\t0x%X,w,c", data_reg(g));
+            line(g, "addwf\t0x%X,f,c", data_reg(g));
+            break;
+        case 2:
+            line(g, "incf\t0x%X,f,c", reg);
+            keep_range(g, reg);
+            break;
+        case 3:
+            line(g, "movf\t%s,w,c", pick(g, 2) ? "0xFEE" : "0xFEF");
+            line(g, "addwf\t0x%X,f,c", data_reg(g));
+            break;
+        case 4:
+            line(g, "movlw\thigh %sT2", g->prefix.c_str());
+            line(g, "movwf\t0xFF7,c");
+            line(g, "movlw\t%u", pick(g, 256));
+            break;
+        case 5: // through another pointer, to a byte of the data
+            line(g, "lfsr\t1,0x%X", data_reg(g));
+            line(g, "incf\t0xFE7,f,c");
+            break;
+        default:
+            line(g, "call\t%sC%u", g->prefix.c_str(), pick(g, i));
+            break;
+        }
+    line(g, "return");
+    g->out += "\tpsect\ttext\n";
+}
+
 void reload_item(gen_t *g, unsigned reg, unsigned depth)
 {
     static const char *const via[] = {"0xFEF", "0xFEE", "0xFED", "0xFEC"};
@@ -629,7 +671,9 @@ void reload_item(gen_t *g, unsigned reg, unsigned depth)
         line(g, "movf\t0xFF5,w,c");
         line(g, "addwf\t0x%X,f,c", data_reg(g));
         return;
-    case 3: fsr_load(g, reg, pick(g, 2) ? pick(g, 3) : 255); return;
+    case 3: // from the pointer register, or now and then from another
+        fsr_load(g, pick(g, 5) ? reg : data_reg(g), pick(g, 2) ? pick(g, 3) : 255);
+        return;
     case 4: // a read through FSR0, maybe moving it
         if (pick(g, 4) == 0) {
             line(g, "movlw\t%u", pick(g, 3));
@@ -678,6 +722,8 @@ void reload_item(gen_t *g, unsigned reg, unsigned depth)
     default:
         if (pick(g, 3) == 0 && g->subs) {
             line(g, "call\t%sS0", g->prefix.c_str());
+        } else if (pick(g, 3) == 0) {
+            line(g, "call\t%sC%u", g->prefix.c_str(), pick(g, CALLEES));
         } else {
             simple(g);
             keep_range(g, reg);
@@ -688,7 +734,7 @@ void reload_item(gen_t *g, unsigned reg, unsigned depth)
 
 } // namespace
 
-std::string zsim_genReloads(uint32_t seed, const std::string &prefix)
+std::string zsim_genReloads(uint32_t seed, const std::string &prefix, std::vector<std::string> *psects)
 {
     gen_t g = {seed ^ 0x5EEDF5A0u, "", 0, 0, {false}, prefix};
     g.subs = pick(&g, 2);
@@ -723,11 +769,20 @@ std::string zsim_genReloads(uint32_t seed, const std::string &prefix)
         line(&g, "addlw\t0");
         line(&g, "return");
     }
+    for (unsigned i = 0; i < CALLEES; i++) {
+        callee(&g, i, reg);
+        psects->push_back("text_" + prefix + "C" + std::to_string(i));
+    }
     // on a page of its own, so that the high byte of every address the
     // reads reach is the same wherever the code puts the table; longer than
     // the steps of the reads in the loops can reach
     line(&g, "align\t256");
     g.out += prefix + "T:\n";
+    for (unsigned row = 0; row < 12; row++)
+        line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
+             pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    line(&g, "align\t256");
+    g.out += prefix + "T2:\n";
     for (unsigned row = 0; row < 12; row++)
         line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
              pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));

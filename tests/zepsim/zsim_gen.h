@@ -22,7 +22,8 @@ std::string zsim_genInlineProgram(uint32_t seed, const std::string &prefix, std:
 // above; always with a prefix.
 std::string zsim_genRepeats(uint32_t seed, const std::string &prefix);
 // Programs of pointer reloads: TBLPTRH and FSR0 loaded again with what
-// they may already hold, with reads, joins, loops, a call and changes of
+// they may already hold, with reads, joins, loops, calls and changes of
 // the pointer register between. Always with a prefix; the pointers are
-// stored to RAM before the sleep.
-std::string zsim_genReloads(uint32_t seed, const std::string &prefix);
+// stored to RAM before the sleep. The routines it calls are in psects of
+// their own, whose names are added to psects in the order to place them.
+std::string zsim_genReloads(uint32_t seed, const std::string &prefix, std::vector<std::string> *psects);

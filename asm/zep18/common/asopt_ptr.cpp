@@ -5,13 +5,17 @@
 // low byte. Facts cross a label only when every way in (the fall-through
 // and jumps of this psect) brings them; the facts at the jumps come from
 // rounds of the walk until they settle, so that loops keep them too.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "asexpr.h"
 #include "asnode.h"
 #include "asopt.h"
 #include "assfr.h"
+#include "encode.h"
 #include "astokens.h"
 #include "regtrack.h"
 
@@ -22,6 +26,10 @@ struct fsr_fact_t {
     as_operand_t src; // plain access-bank RAM
     int64_t k;        // added to src, modulo 256
     int d;            // post-increments since the load, the high byte then clear
+    // The high byte was cleared, hd steps ago; it holds on when the low
+    // byte is loaded again at no step, and whatever the register loaded from.
+    bool hclear;
+    int hd;
 };
 
 struct ptr_facts_t {
@@ -65,20 +73,78 @@ bool same_value(const as_value_t &a, const as_value_t &b)
     return expr_equal(&x, &y);
 }
 
+// The psect of the small const model whose page v is the high byte of, or
+// null: v is "high S" or "high (S+k)" with byte S+k in a psect of the class
+// SMALLCONST, which the linker keeps on one page, and which the code
+// generator ends with a byte no object takes. So every address in it has
+// the same high byte, and so has the address after a read through one of
+// its objects.
+const as_symbol_t *smallconst_page(const as_value_t &v)
+{
+    if (v.v_rtype != OBJ_CMPLX_HI || !v.v_left || v.v_right || v.v_offs)
+        return nullptr;
+    const as_value_t &a = *v.v_left;
+    if (a.v_rtype != OBJ_CMPLX_NAME || !a.v_sym || a.v_offs < 0 || (a.v_sym->s_flags & (AS_SYM_UNDEF | AS_SYM_EXTERN)))
+        return nullptr;
+    const as_node_t *l = a.v_sym->s_labnode;
+    const as_symbol_t *ps = l && l->op_type == TK_NAME ? l->n_psect : nullptr;
+    const as_symbol_t *cls = ps ? ps->s_psect.p_class : nullptr;
+    if (!cls || !cls->s_name || strcmp(cls->s_name, "SMALLCONST") != 0 || !ps->s_psect.p_list)
+        return nullptr;
+    // the end byte: the psect's last node is data
+    const as_node_t *last = ps->s_psect.p_list->pl_end.n_prev;
+    while (last && last->op_type && last->op_type != TK_ORG && last->op_type != TK_ALIGN &&
+           ((last->n_flags & AS_NODE_NOASM) || enc_node_size(last, ps) == 0))
+        last = last->n_prev;
+    if (!last || last->op_type != TK_DB)
+        return nullptr;
+    // the bytes from the label on, up to the first node of unknown size
+    int64_t bytes = 0;
+    for (const as_node_t *n = l->n_next; n && n->op_type && bytes <= a.v_offs; n = n->n_next) {
+        if (n->n_flags & AS_NODE_NOASM)
+            continue;
+        if (n->op_type == TK_ORG || n->op_type == TK_ALIGN)
+            break;
+        const int64_t size = enc_node_size(n, ps);
+        if (size < 0)
+            break;
+        bytes += size;
+    }
+    return a.v_offs < bytes ? ps : nullptr;
+}
+
+// Two values of TBLPTRH that are certainly the same.
+bool same_page(const as_value_t &a, const as_value_t &b)
+{
+    if (same_value(a, b))
+        return true;
+    const as_symbol_t *p = smallconst_page(a);
+    return p && p == smallconst_page(b);
+}
+
+bool same_load(const fsr_fact_t &a, const fsr_fact_t &b)
+{
+    return a.known == b.known && (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src)));
+}
+
 bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
 {
     return a.known == b.known &&
-           (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src)));
+           (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src))) && a.hclear == b.hclear &&
+           (!a.hclear || a.hd == b.hd);
 }
 
 // What both of two sets of facts say.
 void meet(ptr_facts_t *into, const ptr_facts_t &other)
 {
-    if (into->th_known && !(other.th_known && same_value(into->th, other.th)))
+    if (into->th_known && !(other.th_known && same_page(into->th, other.th)))
         into->th_known = false;
     for (unsigned i = 0; i < 3; i++)
-        if (into->fsr[i].known && !same_fsr(into->fsr[i], other.fsr[i]))
+        if (into->fsr[i].known && !same_load(into->fsr[i], other.fsr[i]))
             into->fsr[i].known = false;
+    for (unsigned i = 0; i < 3; i++)
+        if (into->fsr[i].hclear && !(other.fsr[i].hclear && other.fsr[i].hd == into->fsr[i].hd))
+            into->fsr[i].hclear = false;
 }
 
 // The file register an instruction writes, or null; *unknown when its
@@ -131,7 +197,7 @@ bool to_ram(const as_operand_t *op)
         return false;
     const fsr_fact_t &f = cur.fsr[fsr - 1];
     const int own = sfr_isPostinc(op) ? 1 : sfr_isPostdec(op) ? -1 : 0;
-    return f.known && f.d - own >= 0;
+    return f.hclear && f.hd - own >= 0;
 }
 
 as_node_t *next_of(as_node_t *n)
@@ -285,6 +351,24 @@ void to_file_op(as_node_t *n, uint32_t type, uint16_t subop, const as_operand_t 
 // The FSR reload at n replaced by a step of its low byte from what the
 // register holds. *first is the first node left of it, *after the node
 // after it.
+// The clrf of the high byte of an FSR load at n dropped, that byte being
+// clear already.
+bool drop_high_clear(const load_t &ld, as_node_t **first, as_node_t **after)
+{
+    const fsr_fact_t &f = cur.fsr[ld.fsr];
+    as_node_t *last = ld.node[ld.count - 1];
+    if (!f.hclear || f.hd != 0 || reg_liveAfter(REG_Z, last))
+        return false;
+    *first = ld.node[0];
+    *after = last->n_next;
+    opt_delete(last);
+    pending = true;
+    pending_fsr = ld.fsr;
+    pending_src = ld.src;
+    pending_k = ld.k;
+    return true;
+}
+
 bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     load_t ld;
@@ -292,19 +376,16 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
         return false;
     const fsr_fact_t &f = cur.fsr[ld.fsr];
     if (!f.known || !reg_same(&f.src, &ld.src))
-        return false;
+        return drop_high_clear(ld, first, after);
     const int64_t delta = (ld.k - f.k - f.d) & 0xFF;
     const bool clear_high = f.d != 0;
     const unsigned adjust = delta == 0 ? 0 : (delta == 1 || delta == 0xFF) ? 1 : 2;
     const unsigned count = adjust + (clear_high ? 1 : 0);
     const unsigned old_bytes = ld.count == 2 ? 6 : 2 * ld.count;
-    if (count > ld.count || 2 * count >= old_bytes)
-        return false;
     as_node_t *last = ld.node[ld.count - 1];
-    if ((ld.sets_w || adjust == 2) && reg_liveAfter(REG_W, last))
-        return false;
-    if (!flags_dead(ld, adjust, clear_high))
-        return false;
+    if (count > ld.count || 2 * count >= old_bytes || ((ld.sets_w || adjust == 2) && reg_liveAfter(REG_W, last)) ||
+        !flags_dead(ld, adjust, clear_high))
+        return drop_high_clear(ld, first, after);
     // the store to the low byte names the register for the step; the clrf
     // of the high byte stays last when it is needed
     const as_node_t *store = ld.node[ld.count - 2];
@@ -347,7 +428,7 @@ bool analysing, first_round;
 
 bool same_facts(const ptr_facts_t &a, const ptr_facts_t &b)
 {
-    if (a.th_known != b.th_known || (a.th_known && !same_value(a.th, b.th)))
+    if (a.th_known != b.th_known || (a.th_known && !same_page(a.th, b.th)))
         return false;
     for (unsigned i = 0; i < 3; i++)
         if (!same_fsr(a.fsr[i], b.fsr[i]))
@@ -378,6 +459,146 @@ bool is_psect_end(const as_node_t *n)
     return !n || (n->op_type == 0 && !n->n_next);
 }
 
+// What a called routine may do to the facts, from all the code of its
+// psect and of the routines that calls: unknown when it may jump or fall
+// out of its psect, write through a pointer or to an SFR it does not name.
+struct effects_t {
+    bool unknown;
+    bool th;     // may change TBLPTRH
+    bool fsr[3]; // may load or step the FSR
+    std::vector<as_operand_t> writes;
+};
+
+constexpr unsigned MAX_CALL_DEPTH = 4;
+// By callee psect, for one peephole pass: the other psects stay as they
+// are while one is optimised.
+std::unordered_map<const as_symbol_t *, effects_t> callee_effects;
+
+const effects_t *effects_of(const as_symbol_t *psect, unsigned depth, std::vector<const as_symbol_t *> *open);
+
+// The psect a call or jump reaches, or null.
+const as_symbol_t *target_psect(const as_node_t *n)
+{
+    const as_value_t &v = n->n_op1.o_value;
+    if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym || v.v_offs != 0)
+        return nullptr;
+    const as_node_t *l = node_branch_target(n);
+    return l && l->op_type == TK_NAME ? l->n_psect : nullptr;
+}
+
+void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, unsigned depth,
+                 std::vector<const as_symbol_t *> *open)
+{
+    switch (n->op_type) {
+    case TK_CALL: case TK_RCALL: {
+        const as_symbol_t *ps = target_psect(n);
+        const effects_t *c = ps && ps != psect ? effects_of(ps, depth + 1, open) : nullptr;
+        if (!c || c->unknown) {
+            e->unknown = true;
+            return;
+        }
+        e->th |= c->th;
+        for (unsigned i = 0; i < 3; i++)
+            e->fsr[i] |= c->fsr[i];
+        e->writes.insert(e->writes.end(), c->writes.begin(), c->writes.end());
+        return;
+    }
+    case TK_GOTO: case TK_BRA: case TK_BCOND:
+        e->unknown |= target_psect(n) != psect;
+        return;
+    case TK_RETURN: case TK_RETLW:
+        return;
+    case TK_LFSR: {
+        int64_t f;
+        if (opt_plain(&n->n_op1.o_value, &f) && f >= 0 && f < 3)
+            e->fsr[f] = true;
+        else
+            e->unknown = true;
+        return;
+    }
+    case TK_TBL: case TK_TBLX:
+        e->th |= (n->n_subop & 0x3) != 0;
+        return;
+    default:
+        break;
+    }
+    bool unknown;
+    const as_operand_t *w = written(n, &unknown);
+    for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
+        unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+    for (unsigned i = 0; i < 3; i++)
+        e->fsr[i] |= step_of(&n->n_op1, i) != 0 || step_of(&n->n_op2, i) != 0;
+    if (unknown || (w && (!is_file(w) || opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)))) {
+        e->unknown = true;
+        return;
+    }
+    if (!w)
+        return;
+    const int k = sfr_kind(w);
+    // a write of the program counter or the return stack leaves the psect
+    if (k == SFR_PCL || k == SFR_TOSL || k == SFR_TOSH || k == SFR_TOSU || k == SFR_STKPTR)
+        e->unknown = true;
+    e->th |= k == SFR_TBLPTRH;
+    for (unsigned i = 0; i < 3; i++)
+        e->fsr[i] |= k == FSR_L[i] || k == FSR_H[i];
+    e->writes.push_back(*w);
+}
+
+const effects_t *effects_of(const as_symbol_t *psect, unsigned depth, std::vector<const as_symbol_t *> *open)
+{
+    if (auto it = callee_effects.find(psect); it != callee_effects.end())
+        return &it->second;
+    effects_t e{};
+    const as_psectlist_t *pl = psect->s_psect.p_list;
+    // a routine that calls itself, or one nested too deep, may do anything
+    if (!pl || depth > MAX_CALL_DEPTH || std::find(open->begin(), open->end(), psect) != open->end())
+        e.unknown = true;
+    else {
+        open->push_back(psect);
+        const as_node_t *last = nullptr;
+        for (const as_node_t *n = pl->pl_head.n_next; !e.unknown && !is_psect_end(n); n = n->n_next) {
+            if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM) || !opt_isInstruction(n))
+                continue;
+            add_effects(&e, n, psect, depth, open);
+            last = n;
+        }
+        open->pop_back();
+        // the code must not run on past the end of its psect
+        e.unknown |= !last ||
+                     !(last->op_type == TK_GOTO || last->op_type == TK_BRA || last->op_type == TK_RETURN ||
+                       last->op_type == TK_RETLW) ||
+                     opt_afterSkip(const_cast<as_node_t *>(last));
+    }
+    // an answer cut short by the depth or a cycle is not kept: from another
+    // caller it may come out complete
+    static const effects_t anything{true, true, {true, true, true}, {}};
+    if (e.unknown && !open->empty())
+        return &anything;
+    return &(callee_effects[psect] = std::move(e));
+}
+
+// The facts after a call: what the callee may change is forgotten.
+void after_call(const as_node_t *n)
+{
+    const as_symbol_t *ps = target_psect(n);
+    std::vector<const as_symbol_t *> open;
+    const effects_t *e = ps && ps != n->n_psect ? effects_of(ps, 0, &open) : nullptr;
+    if (!e || e->unknown) {
+        forget_all();
+        return;
+    }
+    if (e->th)
+        cur.th_known = false;
+    for (unsigned i = 0; i < 3; i++) {
+        fsr_fact_t &f = cur.fsr[i];
+        if (e->fsr[i])
+            f = fsr_fact_t{};
+        for (const as_operand_t &w : e->writes)
+            if (f.known && !reg_distinct(&w, &f.src))
+                f.known = false;
+    }
+}
+
 } // namespace
 
 void ptr_reset(as_symbol_t *psect)
@@ -386,6 +607,7 @@ void ptr_reset(as_symbol_t *psect)
     pending = false;
     at_jump.clear();
     settled.clear();
+    callee_effects.clear();
     // rounds of the walk until the facts at the jumps stay the same: the
     // first takes every jump not yet seen to agree, later ones only lose
     // facts, so that what is left holds on every path
@@ -484,20 +706,25 @@ void ptr_facts(as_node_t *n, bool skipped)
     case TK_GOTO: case TK_BRA: case TK_BCOND:
         at_jump[n->n_id] = cur;
         return;
-    case TK_CALL: case TK_RCALL: case TK_CALLW:
+    case TK_CALL: case TK_RCALL:
+        after_call(n);
+        return;
+    case TK_CALLW:
         forget_all();
         return;
     case TK_LFSR: {
         int64_t f;
         if (opt_plain(&n->n_op1.o_value, &f) && f >= 0 && f < 3)
-            cur.fsr[f].known = false;
+            cur.fsr[f] = fsr_fact_t{};
         else
             forget_all();
         return;
     }
     case TK_TBL: case TK_TBLX:
-        // any but the plain read and write moves the whole pointer
-        if (n->n_subop & 0x3)
+        // any but the plain read and write moves the whole pointer; a read
+        // that steps forward through the small const page stays on it
+        if ((n->n_subop & 0x3) && !((n->n_subop == 0x09 || n->n_subop == 0x0B) && cur.th_known &&
+                                    smallconst_page(cur.th)))
             cur.th_known = false;
         return;
     default:
@@ -519,6 +746,10 @@ void ptr_facts(as_node_t *n, bool skipped)
             f.known = false;
         else
             f.d += step;
+        if (step && (skipped || std::abs(f.hd + step) > MAX_STEPS))
+            f.hclear = false;
+        else
+            f.hd += step;
     }
     if (w && is_file(w)) {
         // through a pointer anything may change, the pointers too; but an
@@ -527,12 +758,17 @@ void ptr_facts(as_node_t *n, bool skipped)
         // loaded from may be its target (a pointer to a pointer), so their
         // facts go.
         if (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)) {
-            const bool th = cur.th_known && !(w->o_flags & AS_OPND_INDEXED) && to_ram(w);
-            const as_value_t kept = cur.th;
+            const bool ram = !(w->o_flags & AS_OPND_INDEXED) && to_ram(w);
+            const ptr_facts_t kept = cur;
             forget_all();
-            cur.th_known = th;
-            if (th)
-                cur.th = kept;
+            if (ram) {
+                cur.th_known = kept.th_known;
+                cur.th = kept.th;
+                for (unsigned i = 0; i < 3; i++) {
+                    cur.fsr[i].hclear = kept.fsr[i].hclear;
+                    cur.fsr[i].hd = kept.fsr[i].hd;
+                }
+            }
             return;
         }
         const int k = sfr_kind(w);
@@ -548,6 +784,14 @@ void ptr_facts(as_node_t *n, bool skipped)
             fsr_fact_t &f = cur.fsr[i];
             if (k == FSR_L[i] || k == FSR_H[i] || (f.known && !reg_distinct(w, &f.src)))
                 f.known = false;
+            // the low byte loaded at no step keeps the high byte clear
+            if (k == FSR_H[i] || (k == FSR_L[i] && f.hd != 0)) {
+                f.hclear = false;
+                if (k == FSR_H[i] && is_clrf(n, k) && !skipped) {
+                    f.hclear = true;
+                    f.hd = 0;
+                }
+            }
         }
         load_t ld;
         if (!skipped && n->op_type == TK_CLRF && load_ending(n, &ld)) {
@@ -563,7 +807,7 @@ void ptr_facts(as_node_t *n, bool skipped)
 bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     pending = false;
-    if (n->op_type == TK_MOVLW && cur.th_known && same_value(cur.th, n->n_op1.o_value)) {
+    if (n->op_type == TK_MOVLW && cur.th_known && same_page(cur.th, n->n_op1.o_value)) {
         as_node_t *nx = next_of(n);
         if (nx && nx->op_type == TK_MOVWF && kind_of(&nx->n_op1) == SFR_TBLPTRH && !opt_isVolatile(nx) &&
             !opt_afterSkip(n)) {
@@ -592,4 +836,6 @@ void ptr_settle()
     f.src = pending_src;
     f.k = pending_k;
     f.d = 0;
+    f.hclear = true;
+    f.hd = 0;
 }

@@ -797,6 +797,11 @@ void enc_instruction(as_node_t *n)
 
 } // namespace
 
+int64_t enc_node_size(const as_node_t *n, const as_symbol_t *psect)
+{
+    return node_size(n, psect);
+}
+
 const enc_psect_info_t *enc_psect_info(const as_symbol_t *psect)
 {
     return psect ? &info_of(psect) : nullptr;

@@ -48,6 +48,8 @@ void enc_node(as_node_t *n);
 as_symbol_t *enc_operand_psect(const as_operand_t *o);
 // Whether a movff may keep its two-word form.
 bool enc_short_movff(const as_node_t *n);
+// The bytes a node takes in the psect; -1 when that is not known before layout.
+int64_t enc_node_size(const as_node_t *n, const as_symbol_t *psect);
 
 // The listing pass over one psect: the words of every node go to word()
 // (expression null for a plain word) instead of the object; moved() follows

@@ -448,6 +448,13 @@ const as_value_t *address_of(const as_value_t *v)
     }
 }
 
+// The operand of "low X", which keeps the low byte of X, so that a banked
+// operand written so compares by its low byte with other names.
+const as_value_t *low_operand(const as_value_t *v)
+{
+    return v->v_rtype == OBJ_CMPLX_LOW && v->v_left && !v->v_right && v->v_offs == 0 ? v->v_left : v;
+}
+
 // A name defined in a psect of this module: the psect and the offset in it.
 bool psect_place(const as_value_t *v, const as_symbol_t **psect, int64_t *offset)
 {
@@ -469,7 +476,7 @@ bool distinct(const as_operand_t *a, const as_operand_t *b)
     int64_t x, y;
     if (opt_plain(&a->o_value, &x) && opt_plain(&b->o_value, &y))
         return (x & 0xFF) != (y & 0xFF);
-    const as_value_t *p = address_of(&a->o_value), *q = address_of(&b->o_value);
+    const as_value_t *p = low_operand(address_of(&a->o_value)), *q = low_operand(address_of(&b->o_value));
     const as_symbol_t *ps, *qs;
     if (psect_place(p, &ps, &x) && psect_place(q, &qs, &y) && ps == qs)
         return ((x - y) & 0xFF) != 0;

@@ -141,6 +141,16 @@ inline const std::vector<program_case_t> &cases()
          "movlw 0x42\nbanksel V\nmovwf low V,b\nmovff V,W2\nmovff W2,0x20\nbsf low V,BITNO,b\nmovff V,0x21\nsleep\n"
          "psect udata,class=BANK1,space=1\nV: ds 1\nW2: ds 1\nBITNO equ 3\n",
          {{0x2FF, 0x4A}, {0x300, 0x42}, {0x20, 0x42}, {0x21, 0x4A}}, -1, -1, 0, ZSIM_SLEEP, "-Ptext=0,udata=0x2FF"},
+        // reads stepping through the objects of the small const page up to
+        // its last byte, with TBLPTRH loaded again for each
+        {"small const page to its end",
+         "movlw high S1\nmovwf 0xFF7,c\nmovlw low S1\nmovwf 0xFF6,c\ntblrd *+\nmovff 0xFF5,0x20\ntblrd *+\n"
+         "movff 0xFF5,0x21\nmovlw low S2\nmovwf 0xFF6,c\nmovlw high S2\nmovwf 0xFF7,c\ntblrd *+\nmovff 0xFF5,0x22\n"
+         "tblrd *+\nmovff 0xFF5,0x23\nmovlw low (S2+1)\nmovwf 0xFF6,c\nmovlw high (S2+1)\nmovwf 0xFF7,c\ntblrd *\n"
+         "movff 0xFF5,0x24\nmovff 0xFF7,0x25\nsleep\npsect smallconst,class=SMALLCONST\nS1: db 0x11,0x22\n"
+         "S2: db 0x33,0x44\ndb 0\n",
+         {{0x20, 0x11}, {0x21, 0x22}, {0x22, 0x33}, {0x23, 0x44}, {0x24, 0x44}, {0x25, 0x06}}, -1, -1, 0, ZSIM_SLEEP,
+         "-Ptext=0,smallconst=0x6FB"},
         // bank 15 reaches the SFRs: WREG
         {"banked SFR", "movlw 3\nmovlb 15\nincf 0xE8,f,b\n", {}, 4, 0},
         // the two arms of a test, each arm taken once

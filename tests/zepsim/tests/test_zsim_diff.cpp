@@ -230,17 +230,20 @@ TEST_F(ZsimDiff, PointerReloads)
     for (unsigned first = base; first < base + count && failed < 3; first += BATCH) {
         if (std::chrono::steady_clock::now() - start > TIME_BOX)
             break;
-        std::string text = "\tpsect\ttext\n";
+        std::string text = "\tpsect\ttext\n", placement = "-Ptext=0";
         std::vector<entry_t> entries;
+        std::vector<std::string> psects;
         for (unsigned seed = first; seed < first + BATCH && seed < base + count; seed++) {
             const std::string prefix = "Q" + std::to_string(seed) + "_";
-            text += zsim_genReloads(seed, prefix);
+            text += zsim_genReloads(seed, prefix, &psects);
             entries.push_back({prefix + "start", seed});
         }
-        const std::vector<std::string> d = differences(text, entries, true);
+        for (const std::string &p : psects)
+            placement += "," + p;
+        const std::vector<std::string> d = differences(text, entries, true, placement);
         for (size_t i = 0; i < d.size(); i++) {
             const unsigned seed = first + static_cast<unsigned>(i);
-            EXPECT_EQ(d[i], "") << "seed " << seed << ":\n" << zsim_genReloads(seed, "Q");
+            EXPECT_EQ(d[i], "") << "seed " << seed << ":\n" << zsim_genReloads(seed, "Q", &psects);
             failed += !d[i].empty();
         }
     }
