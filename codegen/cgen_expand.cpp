@@ -341,7 +341,7 @@ void printOperandName(trees_node_t *n, const Esc &e)
         break;
     case ASMNODE:
         if (n->t_text)
-            emit("%s", asmLevelText(n->t_text));
+            emit("%s", mach_routineText(asmLevelText(n->t_text)));
         break;
     case CONST:
         emit("%lld", static_cast<long long>(n->t_val));

@@ -139,5 +139,8 @@ void startfun(sym_symbol_t *fn);
 void endfun(sym_symbol_t *fn);
 // Everything the tracker knows is forgotten (in-line assembly).
 void forgetAll();
+// The in-line text of a run-time routine, its bank selection left out and
+// its own bytes addressed in the access bank when its area lies there.
+const char *mach_routineText(const char *text);
 // The interrupt function that code coverage instruments.
 bool isCoverageISR(sym_symbol_t *fn);

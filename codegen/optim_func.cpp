@@ -489,9 +489,9 @@ void emitStatements(optim_block_t *bp)
             forgetAll();
             lexEmitFileLine(lex_state.curline, lex_state.curfile, false);
             if (t->t_text && *t->t_text) {
-                const char *text = asmLevelText(t->t_text);
-                const size_t n = strlen(text);
-                emit("%s%s", text, text[n - 1] == '\n' ? "" : "\n");
+                const char *text = mach_routineText(asmLevelText(t->t_text));
+                if (const size_t n = strlen(text))
+                    emit("%s%s", text, text[n - 1] == '\n' ? "" : "\n");
             }
         } else if (t && !(i == 0 && t->t_op == LABEL) && t->t_op != EMPTY && !(t->t_flag & NODE_NOCODE)) {
             // Matched when the block was last generated.

@@ -16,6 +16,7 @@
 #include "cg_target.h"
 #include "cmode.h"
 #include "lex.h"
+#include "mach.h"
 #include "ptrset.h"
 #include "qvdebug.h"
 #include "stringcache.h"
@@ -344,7 +345,7 @@ void nodeEmitComment(trees_node_t *tp)
     const bool assembly = tp->t_text[0] != ';';
     if (assembly && !codecovRam)
         emit("# %d \"%s\"\n", static_cast<int>(lex_state.curline), lex_state.curfile ? lex_state.curfile : "");
-    emit("%s", asmLevelText(tp->t_text));
+    emit("%s", mach_routineText(asmLevelText(tp->t_text)));
     if (assembly)
         asm_emitted = true;
 }

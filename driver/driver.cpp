@@ -173,6 +173,19 @@ void driver_loadFsr(FILE *out, int fsr, const char *symbol)
     }
 }
 
+namespace {
+
+// The final link of a C program on a device without a vector table puts
+// cinit right after init when start_initialization opens it: the
+// start-up code runs on into it instead of jumping there.
+bool cinit_follows(bool prelink)
+{
+    return !prelink && facts.cinitAtStart && co.device && !chip_supportsHIVT(co.device) &&
+           (cf.f_runtime & RT_CLINK) && !(cf.f_runtime & RT_NO_STARTUP);
+}
+
+} // namespace
+
 void driver_writeStartup(FILE *out, bool prelink)
 {
     const chip_info_t *ci = co.device;
@@ -266,8 +279,9 @@ void driver_writeStartup(FILE *out, bool prelink)
         if (facts.stacks && facts.reentrant)
             driver_loadFsr(out, 1, "___sp");
     }
-    fputs("\tglobal start_initialization\n\tgoto start_initialization\t;jump to C runtime clear & initialization\n",
-          out);
+    fputs("\tglobal start_initialization\n", out);
+    if (!cinit_follows(prelink))
+        fputs("\tgoto start_initialization\t;jump to C runtime clear & initialization\n", out);
 }
 
 // --- link options -------------------------------------------------------------
@@ -460,6 +474,8 @@ void driver_linkOptions(arglist_t *list)
         std::string o = head;
         interrupt_placements(o, driver_interruptCodeMask(), !final_stage, ov.undefints == 1, offset);
         o += ",powerup,init";
+        if (cinit_follows(!final_stage))
+            o += ",cinit";
         util_addLinkerOption(list, o.c_str());
     }
     const uint32_t top = (chip_getRamTop(ci) + 255) & ~0xFFu;

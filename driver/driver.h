@@ -27,6 +27,9 @@ struct driver_startupFacts_t {
     uint32_t heapSize = 0;
     bool heapAuto = false;
     bool reentrant = false; // the program has a reentrant function
+    // The pre-link's start_initialization opens psect cinit: the final
+    // link places cinit right after init, which then runs on into it.
+    bool cinitAtStart = false;
 };
 driver_startupFacts_t &driver_startupFacts();
 

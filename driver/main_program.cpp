@@ -619,6 +619,12 @@ bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
             config_applySymbols();
         driver_startupFacts().powerupSize = symt_psectSize("powerup");
         driver_startupFacts().interruptMask = driver_interruptCodeMask();
+        // cinit may follow init only when start_initialization opens it.
+        driver_startupFacts().cinitAtStart = false;
+        if (symt_exists("start_initialization"))
+            for (const symt_segment_t &g : symt_segments())
+                if (g.name == "cinit")
+                    driver_startupFacts().cinitAtStart = g.start == symt_value("start_initialization");
     }
     driver_setFinalLink(!prelink);
     if (!prelink && co.device) {

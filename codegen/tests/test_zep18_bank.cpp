@@ -383,4 +383,46 @@ TEST_F(BankRulesTest, JoinAfterArmsInDifferentBanks)
     }
 }
 
+// A run-time routine's body is written for an area in any bank. With its
+// area in the access RAM its own movlb goes and its own bytes are
+// addressed there; what names another routine's area, or any other
+// function's text, or an area in a numbered bank, stays as written.
+TEST_F(BankTest, RoutineBodyInTheAccessBank)
+{
+    sym_symbol_t *f = makeSym("___lwmod", "(v");
+    f->s_storage = GLOBVAR;
+    f->s_paramlist = vec_new();
+    f->s_flags |= S_LIBSYM;
+    symMakeFrameSyms(f);
+    symArgBase(f)->s_space = &comram;
+    symAutoBase(f)->s_space = &comram;
+    cg_curfunc = f;
+    const struct {
+        const char *in, *out;
+    } lines[] = {
+        {"movlb high(?___lwmod) \n", ""},
+        {"clrf low(___lwmod@r+1),b \n", "clrf low(___lwmod@r+1),c \n"},
+        {"btfss low(___lwmod@a+1),7,b \n", "btfss low(___lwmod@a+1),7,c \n"},
+        {"movwf low(?___lwmod+1),b \n", "movwf low(?___lwmod+1),c \n"},
+        {"rlcf low(___lwmod@a),f,b \n", "rlcf low(___lwmod@a),f,c \n"},
+        {"___lwmod_loop: \n", "___lwmod_loop: \n"},
+        {"movf 0xFF3,w,c \n", "movf 0xFF3,w,c \n"},
+        {"movff ___lwmod@a,___lwdiv@a \n", "movff ___lwmod@a,___lwdiv@a \n"},
+        // another routine's area, and names that only begin with this one's
+        {"movlb high(?___lwdiv) \n", "movlb high(?___lwdiv) \n"},
+        {"clrf low(___lwdiv@r),b \n", "clrf low(___lwdiv@r),b \n"},
+        {"clrf low(?___lwmodx),b \n", "clrf low(?___lwmodx),b \n"},
+        {"movlb high(?___lwmodx) \n", "movlb high(?___lwmodx) \n"},
+    };
+    for (const auto &l : lines)
+        EXPECT_STREQ(mach_routineText(l.in), l.out) << l.in;
+    // The area in bank 2: the routine selects it.
+    symAutoBase(f)->s_space = &bank2;
+    EXPECT_STREQ(mach_routineText("movlb high(?___lwmod) \n"), "movlb high(?___lwmod) \n");
+    // A function of the program's own, named alike, keeps its text.
+    symAutoBase(f)->s_space = &comram;
+    f->s_flags &= ~S_LIBSYM;
+    EXPECT_STREQ(mach_routineText("clrf low(___lwmod@r),b \n"), "clrf low(___lwmod@r),b \n");
+}
+
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(Zep18DataTest, InitialisationEndPresetsTheTablePointer)
                              "global end_of_initialization,__end_of__initialization\n\n"
                              ";End of C runtime variable initialization code\n\n"
                              "end_of_initialization:\n__end_of__initialization:\n";
-    const std::string end = "movlb 0\ngoto _main\t;jump to C main() function\n";
+    const std::string end = "goto _main\t;jump to C main() function\n";
     struct {
         int count; // how the table-pointer count is reached
         std::string middle;

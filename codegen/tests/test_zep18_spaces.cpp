@@ -220,7 +220,7 @@ TEST_F(Zep18SpacesTest, ConstModels)
     emitCinitEnd();
     emit_reset();
     EXPECT_NE(out.find("\tGLOBAL\t__Lsmallconst\n\tmovlw\tlow highword(__Lsmallconst)\n\tmovwf\ttblptru\n"
-                       "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh\nmovlb 0\n"),
+                       "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh\ngoto _main"),
               std::string::npos)
         << out;
     zep18_ptrclass_t k{};

@@ -5,7 +5,9 @@
 // must keep.
 #include "zep18_bank.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "cg_emit.h"
 #include "cg_interim.h"
@@ -15,9 +17,11 @@
 #include "cgen_format.h"
 #include "cgen.h"
 #include "chip.h"
+#include "mach.h"
 #include "optim_known.h"
 #include "qvdebug.h"
 #include "regs_table.h"
+#include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
 
@@ -349,4 +353,69 @@ void bankInstallState(const bank_state_t *from)
 int32_t tempBank()
 {
     return paramBank;
+}
+
+namespace {
+
+bool inAccessRam(const sym_symbol_t *area)
+{
+    return area && area->s_space && area->s_space->v_bank == BANK_ACCESS;
+}
+
+std::string trimmed(const std::string &s)
+{
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+// An operand field naming the routine's own area: "low(?name...)" or
+// "low(name@...)".
+bool ownOperand(const std::string &field, const std::string &name)
+{
+    const std::string f = trimmed(field);
+    if (f.rfind("low(" + name + "@", 0) == 0)
+        return true;
+    if (f.rfind("low(?" + name, 0) != 0 || f.size() == 5 + name.size())
+        return false;
+    const char next = f[5 + name.size()];
+    return !isalnum(static_cast<unsigned char>(next)) && next != '_' && next != '@';
+}
+
+} // namespace
+
+const char *mach_routineText(const char *text)
+{
+    sym_symbol_t *fn = cg_curfunc;
+    if (!text || !fn || !(fn->s_flags & S_LIBSYM) || strncmp(symName(fn), "___", 3) != 0)
+        return text;
+    sym_symbol_t *args = symArgBase(fn), *autos = symAutoBase(fn);
+    if ((!args && !autos) || (args && !inAccessRam(args)) || (autos && !inAccessRam(autos)))
+        return text;
+    // The routine is written for an area in any bank: a movlb of its own
+    // bank first, its own bytes addressed through BSR. In the access RAM
+    // both go: its bytes are addressed there, and BSR is left as it was.
+    const std::string name = symName(fn);
+    std::string out;
+    const char *p = text;
+    while (*p) {
+        const char *end = strchr(p, '\n');
+        std::string line = end ? std::string(p, end) : std::string(p);
+        p = end ? end + 1 : p + strlen(p);
+        const std::string code = trimmed(line);
+        const size_t gap = code.find_first_of(" \t");
+        const std::string op = code.substr(0, gap);
+        const std::string operands = gap == std::string::npos ? "" : trimmed(code.substr(gap));
+        if (op == "movlb" && operands == "high(?" + name + ")")
+            continue;
+        const size_t comma = operands.find(',');
+        if (operands.size() > 2 && operands.compare(operands.size() - 2, 2, ",b") == 0 &&
+            ownOperand(operands.substr(0, comma), name))
+            line = op + " " + operands.substr(0, operands.size() - 1) + "c ";
+        out += line;
+        if (end)
+            out += '\n';
+    }
+    return out == text ? text : strcache_dup(out.c_str());
 }

@@ -82,7 +82,8 @@ void emitCinitEnd()
         alert(1283, static_cast<unsigned long>(t));
         break;
     }
-    emitDirect("movlb 0\n");
+    // No movlb: main, like every function, selects each bank before it
+    // uses it and assumes nothing of BSR at its entry.
     emitDirect("goto _main\t;jump to C main() function\n");
 }
 

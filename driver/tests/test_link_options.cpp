@@ -54,9 +54,11 @@ protected:
     }
     // The device, the options and the symbols of a pre-link; the options
     // of one link as built.
-    std::vector<std::string> link(std::vector<std::string> words, bool prelink, const std::string &symbols = "")
+    std::vector<std::string> link(std::vector<std::string> words, bool prelink, const std::string &symbols = "",
+                                  bool cinitAtStart = false)
     {
         reset();
+        driver_startupFacts().cinitAtStart = cinitAtStart;
         co.device = chipinfo_get(installed_devices.c_str(), "ZEP18F452");
         words.insert(words.begin(), "zepc18");
         std::vector<char *> argv;
@@ -122,6 +124,17 @@ TEST_F(LinkOptions, ResetVectorAndInterruptPsects)
         const std::vector<std::string> got = link(c.args, c.prelink, c.symbols);
         EXPECT_TRUE(has(got, c.vector)) << joined(got);
     }
+    // A pre-link whose start_initialization opens cinit: the final link
+    // chains cinit after init; the pre-link and the assembler-only link
+    // keep the chain as it was.
+    EXPECT_TRUE(has(link({"--undefints=ignore"}, false, highOnly, true),
+                    "-preset_vec=00h,intcode=8h,intcodelo,powerup,init,cinit"));
+    EXPECT_TRUE(has(link({"--undefints=ignore"}, true, "", true),
+                    "-preset_vec=00h,intcode,sivt_hi,intcodelo,sivt_lo,powerup,init"));
+    const std::vector<std::string> bare = link({"--runtime=-clink"}, false, highOnly, true);
+    EXPECT_TRUE(std::none_of(bare.begin(), bare.end(),
+                             [](const std::string &o) { return o.find("cinit") != std::string::npos; }))
+        << joined(bare);
 }
 
 TEST_F(LinkOptions, DeviceAndPsectPlacements)

@@ -90,6 +90,31 @@ TEST_F(StartupTest, PrelinkHasTheStubsAndFallsThroughTheResetVector)
     EXPECT_NE(write(true).find("goto start\n"), std::string::npos);
 }
 
+// The final link places cinit right after init when the pre-link's
+// start_initialization opens it: init runs on into it, no jump. Otherwise,
+// and on a device with a vector table, init jumps.
+TEST_F(StartupTest, InitRunsOnIntoCinitThatFollowsIt)
+{
+    const std::string jump = "\tgoto start_initialization\t;jump to C runtime clear & initialization\n";
+    struct {
+        const char *device;
+        bool prelink, atStart, jumps;
+    } cases[] = {
+        {"ZEP18T1", false, true, false},
+        {"ZEP18T1", false, false, true},
+        {"ZEP18T1", true, true, true},
+        {"ZEP18T2", false, true, true},
+    };
+    cf.f_runtime |= RT_CLINK;
+    for (const auto &c : cases) {
+        select(c.device);
+        driver_startupFacts().cinitAtStart = c.atStart;
+        const std::string out = write(c.prelink);
+        EXPECT_EQ(out.find(jump) != std::string::npos, c.jumps) << c.device << " " << c.prelink << c.atStart << out;
+        EXPECT_NE(out.find("\tglobal start_initialization\n"), std::string::npos);
+    }
+}
+
 TEST_F(StartupTest, VectorTableDevicesDeclareNoInterruptPsects)
 {
     select("ZEP18T2");

@@ -16,8 +16,7 @@ ___lbdiv_loop:
 	movf	low(___lbdiv@b),w,b
 	subwf	low(___lbdiv@r),w,b
 	bnc	___lbdiv_next
-	movf	low(___lbdiv@b),w,b
-	subwf	low(___lbdiv@r),f,b
+	movwf	low(___lbdiv@r),b
 	bsf	low(___lbdiv@a),0,b
 ___lbdiv_next:
 	decfsz	low(___lbdiv@n),f,b

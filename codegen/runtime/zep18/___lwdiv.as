@@ -20,10 +20,10 @@ ___lwdiv_loop:
 	movf	low(___lwdiv@b+1),w,b
 	subwfb	low(___lwdiv@r+1),w,b
 	bnc	___lwdiv_next
+; W holds the high byte of the difference: the low one is taken again
+	movwf	low(___lwdiv@r+1),b
 	movf	low(___lwdiv@b),w,b
 	subwf	low(___lwdiv@r),f,b
-	movf	low(___lwdiv@b+1),w,b
-	subwfb	low(___lwdiv@r+1),f,b
 	bsf	low(___lwdiv@a),0,b
 ___lwdiv_next:
 	decfsz	low(___lwdiv@n),f,b

@@ -1,33 +1,13 @@
-; scratch: r:2 n:1
-; calls: none
-; The remainder of the unsigned word division a / b, by shifting and subtracting
-; (the remainder in r; what a shifts in is never read): r, never above the
-; dividend's bits shifted in, is compared before it is reduced. By
-; zero: the quotient all ones, the remainder the dividend.
-	movlb	high(?___lwmod)
-	clrf	low(___lwmod@r),b
-	clrf	low(___lwmod@r+1),b
-	movlw	16
-	movwf	low(___lwmod@n),b
-___lwmod_loop:
-	rlcf	low(___lwmod@a),f,b
-	rlcf	low(___lwmod@a+1),f,b
-	rlcf	low(___lwmod@r),f,b
-	rlcf	low(___lwmod@r+1),f,b
-	movf	low(___lwmod@b),w,b
-	subwf	low(___lwmod@r),w,b
-	movf	low(___lwmod@b+1),w,b
-	subwfb	low(___lwmod@r+1),w,b
-	bnc	___lwmod_next
-	movf	low(___lwmod@b),w,b
-	subwf	low(___lwmod@r),f,b
-	movf	low(___lwmod@b+1),w,b
-	subwfb	low(___lwmod@r+1),f,b
-___lwmod_next:
-	decfsz	low(___lwmod@n),f,b
-	bra	___lwmod_loop
-	movf	low(___lwmod@r),w,b
-	movwf	low(?___lwmod),b
-	movf	low(___lwmod@r+1),w,b
-	movwf	low(?___lwmod+1),b
+; scratch: none
+; calls: ___lwdiv
+; The remainder of the unsigned word division a / b: the quotient routine
+; leaves it in its scratch, so a program that needs both holds one loop.
+; By zero: the dividend.
+	movff	___lwmod@a,___lwdiv@a
+	movff	___lwmod@a+1,___lwdiv@a+1
+	movff	___lwmod@b,___lwdiv@b
+	movff	___lwmod@b+1,___lwdiv@b+1
+	call	___lwdiv
+	movff	___lwdiv@r,?___lwmod
+	movff	___lwdiv@r+1,?___lwmod+1
 	return
