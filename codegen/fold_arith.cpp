@@ -253,6 +253,18 @@ void subtractAsAdd(trees_node_t *tp)
     treeChangeNote();
 }
 
+// The object whose address is "&x" or "&x + k", k given back; null for
+// other trees.
+sym_symbol_t *addressBase(trees_node_t *n, int64_t &k)
+{
+    k = 0;
+    if (n && n->t_op == PLUS && n->t_right && n->t_right->t_op == CONST) {
+        k = n->t_right->t_val;
+        n = n->t_left;
+    }
+    return n && n->t_op == ADDROF && n->t_left && n->t_left->t_op == ID ? n->t_left->t_sym : nullptr;
+}
+
 trees_node_t *foldMinus(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
@@ -291,6 +303,15 @@ trees_node_t *foldMinus(trees_node_t *tp)
             }
             treeChangeNote();
             return tp;
+        }
+    }
+    // Two addresses of one object read as integers: their distance is known.
+    if (!isptr(tp) && typeIsIntegral(tp->t_type)) {
+        int64_t kl = 0, kr = 0;
+        const sym_symbol_t *bl = addressBase(l, kl), *br = addressBase(r, kr);
+        if (bl && bl == br) {
+            treeChangeNote();
+            return nodeReplaceByConst(tp, static_cast<int64_t>(static_cast<uint64_t>(kl) - static_cast<uint64_t>(kr)));
         }
     }
     if (isBitType(tp->t_type)) {

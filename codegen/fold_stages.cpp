@@ -367,12 +367,52 @@ trees_node_t *stageNarrowZextSecond(trees_node_t *tp, uint32_t arity)
     return convertToType(tp, type, point, level);
 }
 
+// Constants and the operators over them, nothing else.
+bool onlyNumbers(const trees_node_t *tp)
+{
+    if (!tp)
+        return false;
+    if (tp->t_op == CONST)
+        return true;
+    if (tp->t_op != NEG && tp->t_op != PLUS && tp->t_op != MINUS && tp->t_op != MUL)
+        return false;
+    return onlyNumbers(tp->t_left) && (tp->t_op == NEG || onlyNumbers(tp->t_right));
+}
+
+// Such a tree at the widest signed integer size, its values kept.
+void widenNumbers(trees_node_t *tp)
+{
+    tp->t_type = type_long;
+    tp->t_point = nullptr;
+    if (tp->t_op == CONST)
+        return;
+    widenNumbers(tp->t_left);
+    if (tp->t_op != NEG)
+        widenNumbers(tp->t_right);
+}
+
 // Stage 20: sums in canonical order, in the node's type.
 trees_node_t *stageLinearCanon(trees_node_t *tp)
 {
     if ((tp->t_op != PLUS && tp->t_op != MINUS) || !foldAtLevel1() || !tp->t_left || !tp->t_right)
         return tp;
     sym_type_t *type = tp->t_type;
+    // A distance of two addresses is canonical only where the addresses
+    // cancel, leaving a number, which is folded wide: at the pointers' size
+    // a negative distance would widen to a large positive one. Otherwise
+    // its conversion to an integer widens each address first.
+    if (nodeIsPtrDistance(tp)) {
+        trees_node_t *r = nodeLinearCanon(nodeCopyTree(tp));
+        if (!onlyNumbers(r)) {
+            nodeFreeTree(r);
+            return tp;
+        }
+        nodeFreeTree(tp);
+        widenNumbers(r);
+        r = nodeQuickFoldTree(r);
+        r->t_type = typeForPoint(type, r->t_point);
+        return r;
+    }
     trees_node_t *r = nodeLinearCanon(tp);
     r->t_type = typeForPoint(type, r->t_point);
     return r;

@@ -123,11 +123,13 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         treeChangeNote();
         return x;
     }
-    // 2. a conversion that keeps the size does nothing here
+    // 2. a conversion that keeps the size does nothing here (but one of a
+    // pointer stays: the pointer may still become narrower, and the
+    // conversion then widens it, a distance of two pointers with its sign)
     if (v->t_op == CONV && v->t_left) {
         trees_node_t *e = v->t_left;
         if (nodeSize(e) == nodeSize(tp) && !isFloatNode(tp) && !isFloatNode(e) && !isBoolType(v->t_type) &&
-            !isptr(tp) && !isptr(v)) {
+            !isptr(tp) && !isptr(v) && !isptr(e)) {
             tp->t_right = e;
             nodeDrop(v);
             treeChangeNote();

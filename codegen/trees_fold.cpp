@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "alert.h"
 #include "cg_settings.h"
@@ -382,6 +383,28 @@ bool shiftPastNarrow(trees_node_t *count, uint32_t size)
 
 } // namespace
 
+bool nodeIsPtrDistance(trees_node_t *e, trees_node_t **plus, trees_node_t **minus)
+{
+    if (!e || (e->t_op != PLUS && e->t_op != MINUS) || !isPtrNode(e) || !e->t_left || !e->t_right)
+        return false;
+    trees_node_t *p = e->t_left, *q = e->t_right;
+    if (e->t_op == PLUS) {
+        // the negated address comes first once the operands are reordered
+        if (p->t_op == NEG && q->t_op != NEG)
+            std::swap(p, q);
+        if (q->t_op != NEG)
+            return false;
+        q = q->t_left;
+    }
+    if (!isPtrNode(p) || !isPtrNode(q))
+        return false;
+    if (plus)
+        *plus = p;
+    if (minus)
+        *minus = q;
+    return true;
+}
+
 trees_node_t *nodeConvSimplify(trees_node_t *c)
 {
     DB_ASSERT(c && c->t_op == CONV);
@@ -495,13 +518,14 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     // The distance of two pointers narrower than the integer it widens to:
     // each address widens first, so that a negative distance stays negative
     // (done at the pointers' size and then widened, it would lose its sign).
-    if (!toPtr && !truth && tsize > nodeSize(e) && e->t_op == PLUS && isPtrNode(e) &&
-        e->t_left && e->t_right && e->t_right->t_op == NEG && e->t_right->t_left && isPtrNode(e->t_left) &&
-        isPtrNode(e->t_right->t_left) && nodeSideEffects(e) == 0) {
-        trees_node_t *a = convertOperand(e->t_left, T);
-        trees_node_t *b = convertOperand(e->t_right->t_left, T);
-        nodeDrop(e->t_right);
+    trees_node_t *plusSide = nullptr, *minusSide = nullptr;
+    if (!toPtr && !truth && tsize > nodeSize(e) && nodeIsPtrDistance(e, &plusSide, &minusSide) &&
+        nodeSideEffects(e) == 0) {
+        if (e->t_op == PLUS)
+            nodeDrop(e->t_left == plusSide ? e->t_right : e->t_left);
         nodeDrop(e);
+        trees_node_t *a = convertOperand(plusSide, T);
+        trees_node_t *b = convertOperand(minusSide, T);
         nodeDropConv(c);
         trees_node_t *n = buildtree(PLUS, a, buildtree(NEG, b, nullptr));
         n->t_type = T;

@@ -1,6 +1,5 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
 /* expect mw0=0x5678 mw1=0xBBBB mw2=0x1234 mw3=0xAAAA mw4=0xBBBB */
-/* known failing in space: the pointer to words, set to RAM and to the const table, arrives with only RAM targets (null, bank 0), and no rule reads such a pointer at a variable index (712) */
 /* A mixed 3-byte pointer to words, set to RAM and to a const table above
    64 KiB on the ZEP18XV300, read at variable indexes: unsigned char,
    unsigned int and signed int. */
