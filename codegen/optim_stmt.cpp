@@ -400,7 +400,10 @@ bool callReachesFunc(trees_node_t *tp, void *arg)
             return false;
         const bool gf = g->s_calls && g->s_calls->c_reach && ptrset_contains(g->s_calls->c_reach, f);
         const bool fg = f->s_calls && f->s_calls->c_reach && ptrset_contains(f->s_calls->c_reach, g);
-        if (!gf && !fg)
+        // Callees of one pointer share one argument area: a call of one
+        // inside the arguments of another overwrites those already stored.
+        const bool shared = f->s_parshare && ptrset_contains(f->s_parshare, g);
+        if (!gf && !fg && !shared)
             return false;
         isreached_record = {g, f};
         return true;
