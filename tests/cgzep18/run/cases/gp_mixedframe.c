@@ -1,4 +1,4 @@
-/* expect r0=11 r1=-7 r2=23 r3=-1234 r4=-6 r5=0x12345678 r6=-0x7654321 r7=0x12345679 r8=200 r9=56 r10=0x1122334455667788 r11=-0x123456789A r12=0x1122334455667789 */
+/* expect r0=11 r1=-7 r2=23 r3=-1234 r4=-6 r5=0x12345678 r6=-0x7654321 r7=0x12345679 r8=200 r9=56 r10=0x1122334455667788 r11=-0x123456789A r12=0x1122334455667789 r13=-7 r14=-0x7654321 r15=2 r16=-0x123456789A */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* A 2-byte pointer to RAM and to const data as a parameter and an auto on
@@ -6,12 +6,17 @@
    through fsr0 or the table pointer by its high byte, for bytes, words,
    longs and long longs (into the software stack's return area and into an
    auto). C90 keeps long long at 32 bits, and the values compared are the
-   low bytes then. */
+   low bytes then. The addresses of const objects are pushed as
+   arguments too. */
 typedef unsigned char u8;
 volatile int r0, r1, r2, r3, r4;
 volatile long r5, r6, r7;
 volatile u8 r8, r9;
 volatile long long r10, r11, r12;
+volatile int r13;
+volatile long r14;
+volatile u8 r15;
+volatile long long r16;
 int iram[2] = {11, -5};
 const int irom[2] = {-1234, -7};
 long lram[2] = {0x12345678L, 1L};
@@ -95,4 +100,8 @@ void main(void)
     r11 = rdq(gq);
     gq = qram;
     r12 = rdq1(gq);
+    r13 = rdi(&irom[1]);
+    r14 = rdl(lrom);
+    r15 = rdb(&brom[1]);
+    r16 = rdq(qrom);
 }
