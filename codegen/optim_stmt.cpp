@@ -552,7 +552,10 @@ bool callReachesFunc(trees_node_t *tp, void *arg)
             return false;
         const bool gf = g->s_calls && g->s_calls->c_reach && ptrset_contains(g->s_calls->c_reach, f);
         const bool fg = f->s_calls && f->s_calls->c_reach && ptrset_contains(f->s_calls->c_reach, g);
-        if (!gf && !fg)
+        // Callees of one pointer share one argument area: a call of one
+        // inside the arguments of another overwrites those already stored.
+        const bool shared = f->s_parshare && ptrset_contains(f->s_parshare, g);
+        if (!gf && !fg && !shared)
             return false;
         isreached_record = {g, f};
         return true;
@@ -653,16 +656,38 @@ bool stackValueCall(const trees_node_t *tp)
     return (f->s_flags2 & S2_REENTRANT) && tp->t_type && typeSize(tp->t_type) > 4;
 }
 
+// A direct call with an integer value inside a larger expression of a
+// reentrant function:
+// the statement's temporaries are btemp bytes, and those of its arguments
+// and of the rest of the expression would be held at once (past btemp in
+// the deepest statements).
+bool reentrantNestedCall(const sym_symbol_t *fn, const trees_node_t *tp)
+{
+    if (tp->t_op != CALL || !(fn->s_flags2 & S2_REENTRANT) || !tp->t_left || tp->t_left->t_op != ID || !tp->t_type)
+        return false;
+    const uint32_t cls = typeArithClass(tp->t_type);
+    if ((cls != ARITH_SIGNED && cls != ARITH_UNSIGNED) || typeSize(tp->t_type) == 0)
+        return false;
+    // The floating routines' compares and conversions have rules of their own.
+    const trees_node_t *args = tp->t_right;
+    for (uint32_t i = 0; args && args->t_args && i < vec_size(args->t_args); i++) {
+        const trees_node_t *a = at<trees_node_t>(args->t_args, i);
+        if (a && a->t_type && typeArithClass(a->t_type) == ARITH_FLOAT)
+            return false;
+    }
+    return true;
+}
+
 // The one call of the statement that the rules take as it is: the
 // statement itself, or the value assigned to a variable.
 trees_node_t *hoistExempt;
 
-// Such a call inside a larger expression goes into a temporary of the
-// caller first, unless it is evaluated only under a condition.
+// Such calls inside a larger expression go into a temporary of the caller
+// first, unless evaluated only under a condition.
 trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
-    if (conditional || tp == hoistExempt || !stackValueCall(tp))
+    if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
         return tp;
     sym_symbol_t *temp = symTempVarFor(fn, tp);
     trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), tp);

@@ -211,6 +211,9 @@ bool slIsAssignOp(uint32_t op)
 }
 
 void slHoistInner(trees_node_t **slot, vec_t *vec);
+trees_node_t *slFieldAssignOp(trees_node_t *s, vec_t *vec, bool always = false);
+bool slSignedField(const trees_node_t *n);
+trees_node_t *slSignedFieldValue(trees_node_t *f);
 
 // An assignment whose value an expression uses: the assignment goes first,
 // as a statement of its own, and the expression reads what it stored. A
@@ -226,6 +229,10 @@ void slHoistAssign(trees_node_t **slot, vec_t *vec)
     slHoistInner(&a->t_right, vec);
     if (nodeSideEffects(dest) == 0) {
         *slot = nodeCopyTree(dest);
+        // The statement's signed fields took their sign before this read
+        // of the destination was made.
+        if (slSignedField(*slot))
+            *slot = slSignedFieldValue(*slot);
         nodeLowerStmt(a, vec);
         return;
     }
@@ -248,6 +255,14 @@ void slHoistInner(trees_node_t **slot, vec_t *vec)
         return;
     if (n->t_op == ASSIGN) {
         slHoistAssign(slot, vec);
+        return;
+    }
+    // The rules update a field in place but give no value: its value used,
+    // the compound assignment is x.f = x.f op v, which reads back the field.
+    if (n->t_left && n->t_left->t_op == BITFIELD && slIsAssignOp(n->t_op)) {
+        *slot = slFieldAssignOp(n, vec, true);
+        if ((*slot)->t_op == ASSIGN)
+            slHoistAssign(slot, vec);
         return;
     }
     switch (n->t_op) {
@@ -324,8 +339,8 @@ trees_node_t *slFieldValueTemp(trees_node_t *a, vec_t *vec)
 // A compound assignment to a bit-field that the rules have no form for
 // (they update a field in place by a constant with + - & | ^) becomes
 // x.f = x.f op v, a pointer to the field's unit evaluated once; s itself
-// when it is none.
-trees_node_t *slFieldAssignOp(trees_node_t *s, vec_t *vec)
+// when it is none. With always, the in-place forms are rewritten too.
+trees_node_t *slFieldAssignOp(trees_node_t *s, vec_t *vec, bool always)
 {
     trees_node_t *d = s->t_left, *r = s->t_right;
     const uint32_t op = slPlainOp(s->t_op);
@@ -333,7 +348,7 @@ trees_node_t *slFieldAssignOp(trees_node_t *s, vec_t *vec)
         return s;
     const bool inPlace = s->t_op == ASPLUS || s->t_op == ASMINUS || s->t_op == ASAND || s->t_op == ASOR ||
                          s->t_op == ASXOR;
-    if (inPlace && r->t_op == CONST)
+    if (inPlace && r->t_op == CONST && !always)
         return s;
     if (nodeSideEffects(d) & 1)
         if (trees_node_t *pre = nodeHoistAddress(d))

@@ -130,8 +130,8 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         trees_node_t *e = v->t_left;
         if (nodeSize(e) == nodeSize(tp) && !isFloatNode(tp) && !isFloatNode(e) && !isBoolType(v->t_type) &&
             !isptr(tp) && !isptr(v) && !isptr(e)) {
-            tp->t_right = e;
-            nodeDrop(v);
+            // The conversion's type operand goes with it.
+            tp->t_right = nodeDropConv(v);
             treeChangeNote();
             return tp;
         }
@@ -139,8 +139,7 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
     // 3. two conversions of one size and integer class
     if (gateA() && v->t_op == CONV && v->t_left && v->t_left->t_op == CONV && nodeSize(v) == nodeSize(v->t_left) &&
         isIntClass(v) && isIntClass(v->t_left)) {
-        tp->t_right = v->t_left;
-        nodeDrop(v);
+        tp->t_right = nodeDropConv(v);
         treeChangeNote();
         return tp;
     }
