@@ -169,6 +169,16 @@ const as_operand_t *written(const as_node_t *n, bool *unknown)
     }
 }
 
+// The same, with *unknown also set when an operand may name an SFR
+// through the bank: such an access may move a pointer.
+const as_operand_t *written_or_banked(const as_node_t *n, bool *unknown)
+{
+    const as_operand_t *w = written(n, unknown);
+    for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
+        *unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+    return w;
+}
+
 // The step an operand moves FSR i by when the instruction reads or writes it.
 int step_of(const as_operand_t *op, unsigned i)
 {
@@ -523,9 +533,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
         break;
     }
     bool unknown;
-    const as_operand_t *w = written(n, &unknown);
-    for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
-        unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+    const as_operand_t *w = written_or_banked(n, &unknown);
     for (unsigned i = 0; i < 3; i++)
         e->fsr[i] |= step_of(&n->n_op1, i) != 0 || step_of(&n->n_op2, i) != 0;
     if (unknown || (w && (!is_file(w) || opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)))) {
@@ -731,10 +739,7 @@ void ptr_facts(as_node_t *n, bool skipped)
         break;
     }
     bool unknown;
-    const as_operand_t *w = written(n, &unknown);
-    // an operand that may name an SFR through the bank may move a pointer
-    for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
-        unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+    const as_operand_t *w = written_or_banked(n, &unknown);
     if (unknown) {
         forget_all();
         return;
