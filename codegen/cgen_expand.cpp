@@ -82,6 +82,41 @@ struct Deferred {
 };
 Deferred deferred;
 
+// Calls whose own patterns have no code: the template of an enclosing node
+// (an assignment, a return, a compare) writes the call instruction, naming
+// the called function through S. The bank tracker is told of the call at
+// that line, as it is for a call node's own template.
+std::vector<trees_node_t *> templateCalls;
+// The call whose instruction the current line holds, told of its return
+// once the line (its bank forgetting included) is done.
+trees_node_t *callOnLine;
+
+// A line calling the function sel names, one of the calls still waiting
+// for the template that writes them: the state the call leaves from here.
+void noteTemplateCall(const trees_node_t *sel, const char *lineStart)
+{
+    if (callOnLine || !sel || sel->t_op != ID || templateCalls.empty())
+        return;
+    if (strncmp(lineStart, "call ", 5) != 0 && strncmp(lineStart, "rcall ", 6) != 0)
+        return;
+    for (auto at = templateCalls.begin(); at != templateCalls.end(); ++at)
+        if ((*at)->t_left == sel) {
+            callOnLine = *at;
+            templateCalls.erase(at);
+            known_atCall(callOnLine);
+            return;
+        }
+}
+
+void finishCallLine()
+{
+    if (!callOnLine)
+        return;
+    trees_node_t *call = callOnLine;
+    callOnLine = nullptr;
+    known_afterCall(call);
+}
+
 uint32_t sizeOf(const trees_node_t *n)
 {
     return n && n->t_type ? typeSize(n->t_type) : 0;
@@ -422,6 +457,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             if (inlineText)
                 return;
             endLine();
+            finishCallLine();
             zMatched = counting = false;
             repeats = 0;
             if (!*t)
@@ -684,6 +720,8 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             break;
         }
         case 'S':
+            if (!inlineText)
+                noteTemplateCall(sel, lineStart);
             printOperandName(sel, e);
             if (!e.keep)
                 resetPart();
@@ -786,6 +824,7 @@ void printCode(trees_node_t *node, const char *tmpl, int level)
         emitChar('\t');
     expandText(node, tmpl, level, false);
     endLine();
+    finishCallLine();
 }
 
 // A label operand that names code (a function's entry), not data.
@@ -952,6 +991,25 @@ void restorePending(size_t keep)
     }
 }
 
+// Once a node's code is printed, calls below it that no line named can
+// only have been written in some other way: their callees get no bank on
+// entry and nothing is known after them.
+void dropTemplateCalls(size_t keep)
+{
+    bool unnamed = false;
+    while (templateCalls.size() > keep) {
+        trees_node_t *call = templateCalls.back();
+        templateCalls.pop_back();
+        const known_state_t now = known_current;
+        known_current.known = 0;
+        known_atCall(call);
+        known_current = now;
+        unnamed = true;
+    }
+    if (unnamed)
+        known_clobber(~0ull);
+}
+
 } // namespace
 
 void emitTree(trees_node_t *node)
@@ -978,6 +1036,7 @@ void emitTree(trees_node_t *node)
         saved = 0;
     }
     const size_t pendingOwn = pendingRestores.size();
+    const size_t callsOwn = templateCalls.size();
     if (node->t_op == CALL)
         node->t_val = expand_state.pushDepth;
     // A node's own temporaries are placed before its operands': once its
@@ -1061,6 +1120,10 @@ void emitTree(trees_node_t *node)
     }
     // A call below whose value this node's code reads (not this call's
     // own), then this call's: the later pushes are popped first.
+    if (printsCode(node))
+        dropTemplateCalls(callsOwn);
+    else if (node->t_op == CALL)
+        templateCalls.push_back(node);
     if (pendingRestores.size() > pendingOwn && printsCode(node))
         restorePending(pendingOwn);
     if (saved)
