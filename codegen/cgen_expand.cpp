@@ -91,16 +91,17 @@ std::vector<trees_node_t *> templateCalls;
 // once the line (its bank forgetting included) is done.
 trees_node_t *callOnLine;
 
-// A line calling the function sel names, one of the calls still waiting
-// for the template that writes them: the state the call leaves from here.
-void noteTemplateCall(const trees_node_t *sel, const char *lineStart)
+// An S escape right after "call " (or "rcall ", whatever escapes begin
+// the line) that names a waiting call's callee, or the call itself (whose
+// value prints the callee's name): that call is made here.
+void noteTemplateCall(const trees_node_t *sel, const char *lineStart, const char *escape)
 {
-    if (callOnLine || !sel || sel->t_op != ID || templateCalls.empty())
+    if (callOnLine || !sel || templateCalls.empty())
         return;
-    if (strncmp(lineStart, "call ", 5) != 0 && strncmp(lineStart, "rcall ", 6) != 0)
+    if (escape - lineStart < 5 || strncmp(escape - 5, "call ", 5) != 0)
         return;
     for (auto at = templateCalls.begin(); at != templateCalls.end(); ++at)
-        if ((*at)->t_left == sel) {
+        if ((*at)->t_left == sel || *at == sel) {
             callOnLine = *at;
             templateCalls.erase(at);
             known_atCall(callOnLine);
@@ -622,6 +623,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             expandValue(s.sel, s.level);
             continue;
         }
+        const char *escape = t - 1;
         Esc e;
         e.letter = c;
         t = parseEscape(t, node, level, &e);
@@ -721,7 +723,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
         }
         case 'S':
             if (!inlineText)
-                noteTemplateCall(sel, lineStart);
+                noteTemplateCall(sel, lineStart, escape);
             printOperandName(sel, e);
             if (!e.keep)
                 resetPart();
@@ -1204,6 +1206,7 @@ void genStatement(trees_node_t *tree)
         }
     }
     emitTree(tree);
+    dropTemplateCalls(0);
     restorePending(0);
     regTempKeep(0);
     if (tree->t_op == LABEL && tree->t_left && tree->t_left->t_op == ID && tree->t_left->t_sym)
@@ -1231,4 +1234,6 @@ void expand_reset()
     line = {};
     deferred = {};
     pendingRestores.clear();
+    templateCalls.clear();
+    callOnLine = nullptr;
 }
