@@ -82,6 +82,42 @@ struct Deferred {
 };
 Deferred deferred;
 
+// Calls whose own patterns have no code: the template of an enclosing node
+// (an assignment, a return, a compare) writes the call instruction, naming
+// the called function through S. The bank tracker is told of the call at
+// that line, as it is for a call node's own template.
+std::vector<trees_node_t *> templateCalls;
+// The call whose instruction the current line holds, told of its return
+// once the line (its bank forgetting included) is done.
+trees_node_t *callOnLine;
+
+// An S escape right after "call " (or "rcall ", whatever escapes begin
+// the line) that names a waiting call's callee, or the call itself (whose
+// value prints the callee's name): that call is made here.
+void noteTemplateCall(const trees_node_t *sel, const char *lineStart, const char *escape)
+{
+    if (callOnLine || !sel || templateCalls.empty())
+        return;
+    if (escape - lineStart < 5 || strncmp(escape - 5, "call ", 5) != 0)
+        return;
+    for (auto at = templateCalls.begin(); at != templateCalls.end(); ++at)
+        if ((*at)->t_left == sel || *at == sel) {
+            callOnLine = *at;
+            templateCalls.erase(at);
+            known_atCall(callOnLine);
+            return;
+        }
+}
+
+void finishCallLine()
+{
+    if (!callOnLine)
+        return;
+    trees_node_t *call = callOnLine;
+    callOnLine = nullptr;
+    known_afterCall(call);
+}
+
 uint32_t sizeOf(const trees_node_t *n)
 {
     return n && n->t_type ? typeSize(n->t_type) : 0;
@@ -422,6 +458,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             if (inlineText)
                 return;
             endLine();
+            finishCallLine();
             zMatched = counting = false;
             repeats = 0;
             if (!*t)
@@ -586,6 +623,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             expandValue(s.sel, s.level);
             continue;
         }
+        const char *escape = t - 1;
         Esc e;
         e.letter = c;
         t = parseEscape(t, node, level, &e);
@@ -684,6 +722,8 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             break;
         }
         case 'S':
+            if (!inlineText)
+                noteTemplateCall(sel, lineStart, escape);
             printOperandName(sel, e);
             if (!e.keep)
                 resetPart();
@@ -786,6 +826,7 @@ void printCode(trees_node_t *node, const char *tmpl, int level)
         emitChar('\t');
     expandText(node, tmpl, level, false);
     endLine();
+    finishCallLine();
 }
 
 // A label operand that names code (a function's entry), not data.
@@ -952,6 +993,25 @@ void restorePending(size_t keep)
     }
 }
 
+// Once a node's code is printed, calls below it that no line named can
+// only have been written in some other way: their callees get no bank on
+// entry and nothing is known after them.
+void dropTemplateCalls(size_t keep)
+{
+    bool unnamed = false;
+    while (templateCalls.size() > keep) {
+        trees_node_t *call = templateCalls.back();
+        templateCalls.pop_back();
+        const known_state_t now = known_current;
+        known_current.known = 0;
+        known_atCall(call);
+        known_current = now;
+        unnamed = true;
+    }
+    if (unnamed)
+        known_clobber(~0ull);
+}
+
 } // namespace
 
 void emitTree(trees_node_t *node)
@@ -978,6 +1038,7 @@ void emitTree(trees_node_t *node)
         saved = 0;
     }
     const size_t pendingOwn = pendingRestores.size();
+    const size_t callsOwn = templateCalls.size();
     if (node->t_op == CALL)
         node->t_val = expand_state.pushDepth;
     // A node's own temporaries are placed before its operands': once its
@@ -1061,6 +1122,10 @@ void emitTree(trees_node_t *node)
     }
     // A call below whose value this node's code reads (not this call's
     // own), then this call's: the later pushes are popped first.
+    if (printsCode(node))
+        dropTemplateCalls(callsOwn);
+    else if (node->t_op == CALL)
+        templateCalls.push_back(node);
     if (pendingRestores.size() > pendingOwn && printsCode(node))
         restorePending(pendingOwn);
     if (saved)
@@ -1141,6 +1206,7 @@ void genStatement(trees_node_t *tree)
         }
     }
     emitTree(tree);
+    dropTemplateCalls(0);
     restorePending(0);
     regTempKeep(0);
     if (tree->t_op == LABEL && tree->t_left && tree->t_left->t_op == ID && tree->t_left->t_sym)
@@ -1168,4 +1234,6 @@ void expand_reset()
     line = {};
     deferred = {};
     pendingRestores.clear();
+    templateCalls.clear();
+    callOnLine = nullptr;
 }
