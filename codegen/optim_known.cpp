@@ -266,9 +266,16 @@ uint64_t knownBitsUsed()
 
 namespace {
 
-// A call site's state joins what the callee's other calls gave it.
+// A call site's state joins what the callee's other calls gave it; the
+// first one is the callee's entry state.
 void mergeEntry(sym_symbol_t *c, const known_state_t &pass)
 {
+    if (!c->s_entryset) {
+        c->s_entrystate[0] = pass.known;
+        c->s_entrystate[1] = pass.values;
+        c->s_entryset = 1;
+        return;
+    }
     const known_state_t was = {c->s_entrystate[0], c->s_entrystate[1]};
     known_state_t merged;
     known_merge(&merged, &was, &pass);
@@ -299,12 +306,6 @@ void known_atCall(trees_node_t *tree)
             pass.known = 0;
         if (recording)
             recording->passes.push_back({c, pass});
-        if (!c->s_entryset) {
-            c->s_entrystate[0] = pass.known;
-            c->s_entrystate[1] = pass.values;
-            c->s_entryset = 1;
-            continue;
-        }
         mergeEntry(c, pass);
     }
 }
@@ -535,15 +536,8 @@ bool known_memoReplay(optim_func_t *fp)
     if (!m || !memoAllowed(fp) || !memoReadsSame(m, fp))
         return false;
     sym_symbol_t *fn = fp->f_funcsym;
-    for (const known_callPass_t &p : m->passes) {
-        if (!p.callee->s_entryset) {
-            p.callee->s_entrystate[0] = p.pass.known;
-            p.callee->s_entrystate[1] = p.pass.values;
-            p.callee->s_entryset = 1;
-        } else {
-            mergeEntry(p.callee, p.pass);
-        }
-    }
+    for (const known_callPass_t &p : m->passes)
+        mergeEntry(p.callee, p.pass);
     fn->s_afterentry[0] = m->afterEntry[0];
     fn->s_afterentry[1] = m->afterEntry[1];
     for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
