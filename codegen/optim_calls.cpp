@@ -561,9 +561,7 @@ sym_symbol_t *callArcCallee(const dag_arc_t *arc, uint32_t level)
 {
     if (arc->kind == ARC_ARGCALL || !arc->target || !arc->target->data)
         return nullptr;
-    sym_symbol_t *callee = static_cast<optim_calls_t *>(arc->target->data)->c_sym;
-    sym_symbol_t *copy = callee ? symLevelCopy(callee, level) : nullptr;
-    return copy ? copy : callee;
+    return symLevelCopy(static_cast<optim_calls_t *>(arc->target->data)->c_sym, level);
 }
 
 uint32_t callArcLevels(const dag_arc_t *arc, uint32_t levels, uint32_t base)

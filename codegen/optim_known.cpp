@@ -324,8 +324,6 @@ void known_afterCall(trees_node_t *tree)
     }
     if (direct) {
         const sym_symbol_t *c = symLevelCopy(targets[0], intlevel);
-        if (!c)
-            c = targets[0];
         noteRead(c);
         const uint64_t kept = known_current.known & c->s_unchanged;
         known_tracker.changed |= ~c->s_unchanged;
@@ -335,14 +333,10 @@ void known_afterCall(trees_node_t *tree)
         return;
     }
     const sym_symbol_t *first = symLevelCopy(targets[0], intlevel);
-    if (!first)
-        first = targets[0];
     noteRead(first);
     uint64_t exitKnown = first->s_exitstate[0];
     for (sym_symbol_t *t0 : targets) {
         const sym_symbol_t *t = symLevelCopy(t0, intlevel);
-        if (!t)
-            t = t0;
         noteRead(t);
         known_current.known &= t->s_unchanged;
         known_tracker.changed |= ~t->s_unchanged;

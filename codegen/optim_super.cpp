@@ -766,7 +766,7 @@ void emitsuper()
     const std::vector<sym_symbol_t *> funcs = listOf(funclist);
     countCalls(funcs);
     for (sym_symbol_t *f : funcs) {
-        sym_symbol_t *c = symLevelCopy(f, intlevel) ? symLevelCopy(f, intlevel) : f;
+        sym_symbol_t *c = symLevelCopy(f, intlevel);
         if (c->s_uses) {
             funcAssignWalk(c);
         } else if (!featureScan && !(c->s_flags & S_LIBSYM)) {
@@ -853,7 +853,7 @@ void emitsuper()
         for (sym_symbol_t *o : listOf(l))
             o->s_uses = 0;
     for (sym_symbol_t *f : listOf(generate)) {
-        sym_symbol_t *c = symLevelCopy(f, intlevel) ? symLevelCopy(f, intlevel) : f;
+        sym_symbol_t *c = symLevelCopy(f, intlevel);
         funcAssignWalk(c);
     }
     for (vec_t *l : {lex_state.initlist, lex_state.keptlist, lex_state.clearlist})
