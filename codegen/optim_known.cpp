@@ -333,7 +333,6 @@ void known_afterCall(trees_node_t *tree)
         return;
     }
     const sym_symbol_t *first = symLevelCopy(targets[0], intlevel);
-    noteRead(first);
     uint64_t exitKnown = first->s_exitstate[0];
     for (sym_symbol_t *t0 : targets) {
         const sym_symbol_t *t = symLevelCopy(t0, intlevel);
