@@ -573,6 +573,22 @@ bool callReachesFunc(trees_node_t *tp, void *arg)
     return found;
 }
 
+// expr stored into temp by a statement before the one hoisted from; the
+// value is then read from temp.
+trees_node_t *queueTempAssign(sym_symbol_t *fn, sym_symbol_t *temp, trees_node_t *expr)
+{
+    const char *file = expr->t_file;
+    const uint32_t line = expr->t_line;
+    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), expr);
+    a->t_file = file;
+    a->t_line = line;
+    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
+    if (!fn->s_nodes)
+        fn->s_nodes = vec_new();
+    vec_add(fn->s_nodes, a);
+    return nodeNewSym(temp);
+}
+
 trees_node_t *argTempAssign(sym_symbol_t *fn, trees_node_t *expr)
 {
     if (!fn->s_nodes)
@@ -589,14 +605,7 @@ trees_node_t *argTempAssign(sym_symbol_t *fn, trees_node_t *expr)
         temp = newNodeTempVar(fn, expr, true);
         matrix_set(tempTable, temp, fn, isreached_record.caller, isreached_record.callee, index);
     }
-    const char *file = expr->t_file;
-    const uint32_t line = expr->t_line;
-    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), expr);
-    a->t_file = file;
-    a->t_line = line;
-    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
-    vec_add(fn->s_nodes, a);
-    return nodeNewSym(temp);
+    return queueTempAssign(fn, temp, expr);
 }
 
 void hoistConflictingArgs(sym_symbol_t *fn, sym_symbol_t *callee, vec_t *args)
@@ -689,15 +698,7 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
     auto *fn = static_cast<sym_symbol_t *>(ctx);
     if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
         return tp;
-    sym_symbol_t *temp = symTempVarFor(fn, tp);
-    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), tp);
-    a->t_file = tp->t_file;
-    a->t_line = tp->t_line;
-    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
-    if (!fn->s_nodes)
-        fn->s_nodes = vec_new();
-    vec_add(fn->s_nodes, a);
-    return nodeNewSym(temp);
+    return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
 }
 
 } // namespace
