@@ -185,12 +185,8 @@ struct Memo {
         gen = 1;
         used = 0;
         for (size_t i = 0; i < old.size(); i++)
-            if (oldTags[i].gen == g) {
-                MemoSlot *n = find(old[i].key, true);
-                n->code = old[i].code;
-                n->hasNeeded = old[i].hasNeeded;
-                n->needed = old[i].needed;
-            }
+            if (oldTags[i].gen == g)
+                *find(old[i].key, true) = old[i];
     }
 };
 

@@ -89,30 +89,10 @@ struct SetFileCache {
 };
 SetFileCache setFileCache{};
 
-// A version entry of a file: the reader's version follows it.
-void followVersion(const void *stored)
-{
-    const uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
-    if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
-        lex_state.vmajor = v >> 16;
-        lex_state.vminor = v & 0xffff;
-    }
-}
-
 } // namespace
 
 void lexSetFile(const char *name)
 {
-    if (name && name == lex_state.curfile && name == setFileCache.file &&
-        lex_state.fileversions == setFileCache.table && name == libCheckedName) {
-        // The file of the last call again (node after node of one
-        // function): nothing to intern, look up or compare.
-        followVersion(setFileCache.stored);
-        if (libCheckedAnswer)
-            lex_state.libsource = true;
-        set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
-        return;
-    }
     const char *file = name && name == setFileCache.file ? name : strcache_dup(name ? name : "");
     if (file != lex_state.curfile && strcmp(file, lex_state.curfile ? lex_state.curfile : "") != 0) {
         if (!lex_state.infunction)
@@ -133,7 +113,11 @@ void lexSetFile(const char *name)
         stored = reinterpret_cast<void *>(static_cast<uintptr_t>(cur) + 1);
         hash_insert(lex_state.fileversions, file, stored);
     } else {
-        followVersion(stored);
+        uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
+        if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
+            lex_state.vmajor = v >> 16;
+            lex_state.vminor = v & 0xffff;
+        }
     }
     if (file == name)
         setFileCache = {file, lex_state.fileversions, stored};

@@ -32,6 +32,7 @@ std::vector<cgen_quick_t> quick;
 
 [[gnu::noinline, gnu::cold]] void buildQuick()
 {
+    // The last entry stays zero: the record of a number beyond the set.
     quick.assign(cgen_tables->patternCount + 1, cgen_quick_t{});
     for (uint32_t k = 0; k < cgen_tables->patternCount; k++) {
         const cgen_pattern_t &p = cgen_tables->patterns[k];
@@ -70,6 +71,5 @@ const cgen_quick_t *cgen_quickMade(uint32_t k)
 {
     if (cgen_quickOf != cgen_tables)
         buildQuick();
-    // The last entry stays zero: the record of a number beyond the set.
-    return &quick[k < cgen_tables->patternCount ? k : cgen_tables->patternCount];
+    return cgen_quick(k);
 }
