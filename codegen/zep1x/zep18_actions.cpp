@@ -16,13 +16,13 @@
 #include "chip.h"
 #include "cgen.h"
 #include "mach.h"
-#include "ptrset.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
 #include "zep18_compare.h"
+#include "zep18_pred.h"
 #include "zep18_spaces.h"
 
 actions_state_t actions_state;
@@ -73,17 +73,7 @@ bool variadic(sym_symbol_t *fn)
 // fixed arguments would be called through an incompatible type).
 bool variadicPointerCall(const trees_node_t *call)
 {
-    const trees_node_t *ptr = call->t_left->t_left;
-    if (!ptr || !ptr->t_point || !ptr->t_point->p_targets)
-        return false;
-    vec_t *targets = ptrset_toVector(ptr->t_point->p_targets);
-    bool found = false;
-    for (uint32_t i = 0; i < vec_size(targets) && !found; i++) {
-        sym_symbol_t *f = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
-        found = f && variadic(f);
-    }
-    vec_free(targets);
-    return found;
+    return zep18_someTarget(call->t_left->t_left, [](sym_symbol_t *f) { return f && variadic(f); });
 }
 
 int32_t &pushCount()

@@ -37,7 +37,8 @@ sym_symbol_t *zep18_intFuncLow;
 namespace {
 
 constexpr uint32_t R_WREG = 1, R_FSR0L = 2, R_FSR0H = 3, R_FSR1L = 4, R_FSR1H = 5, R_FSR2L = 8, R_FSR2H = 9,
-                   R_BSR = 10, R_TABLAT = 53, R_PRODL = 54, R_PRODH = 55, R_STATUS = 58, R_TBLPTR = 63, R_PC = 66;
+                   R_BSR = 10, R_TBLPTRL = 50, R_TBLPTRH = 51, R_TBLPTRU = 52, R_TABLAT = 53, R_PRODL = 54,
+                   R_PRODH = 55, R_STATUS = 58, R_TBLPTR = 63, R_PC = 66;
 constexpr uint64_t ERRATA_4000 = 0x1, ERRATA_FASTINTS = 0x2, ERRATA_FETCH = 0x4000;
 
 const char *const POP_LINE = "\n\tpop\t; remove dummy address from shadow register refresh\n";
@@ -141,7 +142,10 @@ void addChanged(sym_symbol_t *fn, regset_t **set, std::vector<sym_symbol_t *> &s
 void widenChanged(regset_t **set)
 {
     static const uint32_t groups[][4] = {
-        {R_PRODL, R_PRODH, 0, 0}, {2, 3, 0, 0}, {8, 9, 0, 0}, {50, 51, 52, R_TABLAT}};
+        {R_PRODL, R_PRODH, 0, 0},
+        {R_FSR0L, R_FSR0H, 0, 0},
+        {R_FSR2L, R_FSR2H, 0, 0},
+        {R_TBLPTRL, R_TBLPTRH, R_TBLPTRU, R_TABLAT}};
     for (const auto &g : groups) {
         bool hit = false;
         for (uint32_t r : g)

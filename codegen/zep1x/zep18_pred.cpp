@@ -460,14 +460,7 @@ bool reentVaFunc(const node_t *n)
         // A variadic target of the compiled stack takes its arguments in
         // its argument area, as the caller stores them: it is called as
         // any other function there.
-        vec_t *targets = ptrset_toVector(n->t_left->t_point->p_targets);
-        bool any = false;
-        for (uint32_t i = 0; i < vec_size(targets) && !any; i++) {
-            const sym_symbol_t *t = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
-            any = t && (t->s_flags2 & S2_REENTRANT);
-        }
-        vec_free(targets);
-        return any;
+        return zep18_someTarget(n->t_left, [](sym_symbol_t *t) { return t && (t->s_flags2 & S2_REENTRANT); });
     }
     return false;
 }
@@ -779,6 +772,18 @@ constexpr std::array<pred_fn, CGEN_NPREDS> preds = makePreds();
 #undef P
 
 } // namespace
+
+bool zep18_someTarget(const trees_node_t *ptr, bool (*test)(sym_symbol_t *))
+{
+    if (!ptr || !ptr->t_point || !ptr->t_point->p_targets)
+        return false;
+    vec_t *targets = ptrset_toVector(ptr->t_point->p_targets);
+    bool found = false;
+    for (uint32_t i = 0; i < vec_size(targets) && !found; i++)
+        found = test(static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym);
+    vec_free(targets);
+    return found;
+}
 
 bool mach_predicate(trees_node_t *node, uint32_t n)
 {

@@ -21,6 +21,10 @@ struct zep18_bank_t {
     uint32_t tag;        // zep18_owner_t
 };
 
+// Some function a pointer may reach passes the test; false when its
+// targets are unknown.
+bool zep18_someTarget(const trees_node_t *ptr, bool (*test)(sym_symbol_t *));
+
 // The bank of the object an operand designates.
 zep18_bank_t bankOf(trees_node_t *node);
 // The bank of size bytes at the address: BANK_BIG across a bank boundary,
