@@ -580,12 +580,7 @@ void table_load(gen_t *g, unsigned k)
 
 void fsr_load(gen_t *g, unsigned reg, unsigned k)
 {
-    switch (pick(g, 3)) {
-    case 0:
-        line(g, "movlw\t%u", k);
-        line(g, "addwf\t0x%X,w,c", reg);
-        break;
-    case 1:
+    if (pick(g, 3) == 1) {
         if (k == 0 && pick(g, 2)) {
             line(g, "movff\t0x%X,0xFE9", reg);
             line(g, "clrf\t0xFEA,c");
@@ -595,13 +590,9 @@ void fsr_load(gen_t *g, unsigned reg, unsigned k)
             line(g, "movf\t0x%X,w,c", reg);
         else
             line(g, "%s\t0x%X,w,c", k == 1 ? "incf" : "decf", reg);
-        break;
-    default:
+    } else {
         line(g, "movlw\t%u", k);
         line(g, "addwf\t0x%X,w,c", reg);
-        line(g, "movwf\t0xFE9,c");
-        line(g, "clrf\t0xFEA,c");
-        return;
     }
     line(g, "movwf\t0xFE9,c");
     line(g, "clrf\t0xFEA,c");
