@@ -767,16 +767,13 @@ std::string zsim_genReloads(uint32_t seed, const std::string &prefix, std::vecto
     // on a page of its own, so that the high byte of every address the
     // reads reach is the same wherever the code puts the table; longer than
     // the steps of the reads in the loops can reach
-    line(&g, "align\t256");
-    g.out += prefix + "T:\n";
-    for (unsigned row = 0; row < 12; row++)
-        line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
-             pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
-    line(&g, "align\t256");
-    g.out += prefix + "T2:\n";
-    for (unsigned row = 0; row < 12; row++)
-        line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
-             pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    for (const char *name : {"T", "T2"}) {
+        line(&g, "align\t256");
+        g.out += prefix + name + ":\n";
+        for (unsigned row = 0; row < 12; row++)
+            line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
+                 pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    }
     return g.out;
 }
 
