@@ -129,9 +129,7 @@ bool same_load(const fsr_fact_t &a, const fsr_fact_t &b)
 
 bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
 {
-    return a.known == b.known &&
-           (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src))) && a.hclear == b.hclear &&
-           (!a.hclear || a.hd == b.hd);
+    return same_load(a, b) && a.hclear == b.hclear && (!a.hclear || a.hd == b.hd);
 }
 
 // What both of two sets of facts say.
