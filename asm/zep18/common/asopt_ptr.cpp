@@ -356,9 +356,15 @@ void to_file_op(as_node_t *n, uint32_t type, uint16_t subop, const as_operand_t 
     n->n_op2 = as_operand_t{};
 }
 
-// The FSR reload at n replaced by a step of its low byte from what the
-// register holds. *first is the first node left of it, *after the node
-// after it.
+// What the rewritten load ld stands for, for ptr_settle to record.
+void settle_later(const load_t &ld)
+{
+    pending = true;
+    pending_fsr = ld.fsr;
+    pending_src = ld.src;
+    pending_k = ld.k;
+}
+
 // The clrf of the high byte of an FSR load at n dropped, that byte being
 // clear already.
 bool drop_high_clear(const load_t &ld, as_node_t **first, as_node_t **after)
@@ -370,13 +376,13 @@ bool drop_high_clear(const load_t &ld, as_node_t **first, as_node_t **after)
     *first = ld.node[0];
     *after = last->n_next;
     opt_delete(last);
-    pending = true;
-    pending_fsr = ld.fsr;
-    pending_src = ld.src;
-    pending_k = ld.k;
+    settle_later(ld);
     return true;
 }
 
+// The FSR reload at n replaced by a step of its low byte from what the
+// register holds. *first is the first node left of it, *after the node
+// after it.
 bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     load_t ld;
@@ -420,10 +426,7 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
             opt_delete(ld.node[i]);
     }
     *first = used ? use[0] : nullptr;
-    pending = true;
-    pending_fsr = ld.fsr;
-    pending_src = ld.src;
-    pending_k = ld.k;
+    settle_later(ld);
     return true;
 }
 
