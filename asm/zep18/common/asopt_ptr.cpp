@@ -49,14 +49,9 @@ std::unordered_map<uint32_t, ptr_facts_t> at_jump;
 
 constexpr int MAX_STEPS = 8;
 
-bool is_file(const as_operand_t *op)
-{
-    return (op->o_kind & 0xFF) == AS_OPND_FILE;
-}
-
 int kind_of(const as_operand_t *op)
 {
-    return is_file(op) ? sfr_kind(op) : 0;
+    return reg_isFile(op) ? sfr_kind(op) : 0;
 }
 
 const int FSR_L[3] = {SFR_FSR0L, SFR_FSR1L, SFR_FSR2L};
@@ -173,14 +168,14 @@ const as_operand_t *written_or_banked(const as_node_t *n, bool *unknown)
 {
     const as_operand_t *w = written(n, unknown);
     for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
-        *unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+        *unknown |= reg_isFile(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
     return w;
 }
 
 // The step an operand moves FSR i by when the instruction reads or writes it.
 int step_of(const as_operand_t *op, unsigned i)
 {
-    if (!is_file(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1))
+    if (!reg_isFile(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1))
         return 0;
     if (sfr_isPostinc(op) || sfr_isPreinc(op))
         return 1;
@@ -191,7 +186,7 @@ int step_of(const as_operand_t *op, unsigned i)
 // access bank, or a movff's full address.
 bool plain_source(const as_operand_t *op, bool full_address)
 {
-    return is_file(op) && !(op->o_flags & AS_OPND_INDEXED) && !opt_opIndirect(op) && !reg_mayBeSfr(op) &&
+    return reg_isFile(op) && !(op->o_flags & AS_OPND_INDEXED) && !opt_opIndirect(op) && !reg_mayBeSfr(op) &&
            !sfr_isSfr(op) && (full_address ? op->o_access == 0 : reg_isAccess(nullptr, op));
 }
 
@@ -537,7 +532,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
     const as_operand_t *w = written_or_banked(n, &unknown);
     for (unsigned i = 0; i < 3; i++)
         e->fsr[i] |= step_of(&n->n_op1, i) != 0 || step_of(&n->n_op2, i) != 0;
-    if (unknown || (w && (!is_file(w) || opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)))) {
+    if (unknown || (w && (!reg_isFile(w) || opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)))) {
         e->unknown = true;
         return;
     }
@@ -757,7 +752,7 @@ void ptr_facts(as_node_t *n, bool skipped)
         else
             f.hd += step;
     }
-    if (w && is_file(w)) {
+    if (w && reg_isFile(w)) {
         // through a pointer anything may change, the pointers too; but an
         // FSR known to hold a byte register plus a few steps points below
         // 108h, out of reach of TBLPTRH. The pointer registers FSRs were
