@@ -47,6 +47,16 @@ protected:
         opt_run(code());
         return text();
     }
+    // Each case afresh: the prefix and its body after the -O steps.
+    template <class Cases> void expect_optimized(const Cases &cases, const std::string &prefix = "")
+    {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            TearDown();
+            SetUp();
+            EXPECT_EQ(optimize(prefix + c.body), c.after);
+        }
+    }
     // One opt_psect call, as the first step of the driver makes it.
     std::string once(const std::string &body)
     {
@@ -107,12 +117,7 @@ TEST_F(AsOpt, WFacts)
         {"repeated movff", "\tmovff 30h,31h\n\tmovff 30h,31h\n\tsleep\n", "movff 48,49; sleep"},
         {"return with known W", "\tglobal f1\nf1:\n\tmovlw 7\n\treturn\n", "f1:; retlw 7"},
     };
-    for (const case_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(c.body), c.after);
-    }
+    expect_optimized(cases);
 }
 
 TEST_F(AsOpt, StagesAndFlags)
@@ -135,12 +140,7 @@ TEST_F(AsOpt, StagesAndFlags)
         {"movf and movff, Z read", "\tmovf 20h,w,c\n\tmovff WREG,30h\n\tmovlw 1\n\tbz $\n\tsleep\n",
          "movf 32,w,c; movff wreg,48; movlw 1; bz $; sleep"},
     };
-    for (const case_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(c.body), c.after);
-    }
+    expect_optimized(cases);
 }
 
 TEST_F(AsOpt, PsectSteps)
@@ -243,12 +243,7 @@ TEST_F(AsOpt, FlowRules)
         {"ring of two gotos", "\tglobal fn,g\nfn:\n\tgoto LA\ng:\n\tclrf 20h,c\nLA:\n\tgoto LB\n\tclrf 21h,c\nLB:\n\tgoto LA\n",
          "fn:; goto LA; g:; clrf 32,c; LA:; goto LA"},
     };
-    for (const case_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(c.body), c.after);
-    }
+    expect_optimized(cases);
     for (uint32_t errata : {0u, 1u, 0x4000u}) {
         TearDown();
         SetUp();
@@ -407,12 +402,7 @@ TEST_F(AsOpt, MendedRules)
          "\tglobal fn\nfn:\n\tbz L\n\tmovwf 20h,c\n\tgoto M\nL:\n\tmovwf 20h,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
          "fn:; movwf 32,c; bz L; goto M; L:; incf 33,f,c; M:; sleep"},
     };
-    for (const case_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(c.body), c.after);
-    }
+    expect_optimized(cases);
 }
 
 // The rules that join the arms of a test or fold an add into the carry:
@@ -518,12 +508,7 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
         {"a join between", "\tmovwf 20h,c\nL:\n\tmovf 20h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tbtfss 22h,0,c\n\tbra L\n\tsleep\n",
          "fn:; movwf 32,c; L:; movf 32,w,c; addlw 1; movwf 33,c; btfss 34,0,c; bra L; sleep"},
     };
-    for (const case_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(std::string(fn) + c.body), c.after);
-    }
+    expect_optimized(cases, fn);
 }
 
 // What TBLPTRH and FSR0 hold carries from one access to the next: a reload
@@ -664,12 +649,7 @@ TEST_F(AsOpt, PointerReloads)
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movff 33,fsr0l"
          "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(std::string(fn) + c.body), c.after);
-    }
+    expect_optimized(cases, fn);
 }
 
 // A routine that writes banked registers named by "low X" keeps an FSR
@@ -729,12 +709,7 @@ TEST_F(AsOpt, SmallConstPage)
         {"not closed by data", load + "\ttblrd *+\n" + reload + use + con("SMALLCONST", "S1:\n\tdb 1,2\nS2:\n\tds 2\n"),
          reloaded},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(c.body), c.after);
-    }
+    expect_optimized(cases);
 }
 
 // Programs that behaved differently with -O on the simulator.
@@ -752,12 +727,7 @@ TEST_F(AsOpt, SimulatorFindings)
         // daw changes W
         {"W after daw", "\tglobal fn\nfn:\n\tmovlw 63\n\tdaw\n\treturn\n", "fn:; movlw 63; daw; return"},
     };
-    for (const case_t &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(c.body), c.after);
-    }
+    expect_optimized(cases);
 }
 
 } // namespace

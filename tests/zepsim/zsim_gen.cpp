@@ -580,12 +580,7 @@ void table_load(gen_t *g, unsigned k)
 
 void fsr_load(gen_t *g, unsigned reg, unsigned k)
 {
-    switch (pick(g, 3)) {
-    case 0:
-        line(g, "movlw\t%u", k);
-        line(g, "addwf\t0x%X,w,c", reg);
-        break;
-    case 1:
+    if (pick(g, 3) == 1) {
         if (k == 0 && pick(g, 2)) {
             line(g, "movff\t0x%X,0xFE9", reg);
             line(g, "clrf\t0xFEA,c");
@@ -595,13 +590,9 @@ void fsr_load(gen_t *g, unsigned reg, unsigned k)
             line(g, "movf\t0x%X,w,c", reg);
         else
             line(g, "%s\t0x%X,w,c", k == 1 ? "incf" : "decf", reg);
-        break;
-    default:
+    } else {
         line(g, "movlw\t%u", k);
         line(g, "addwf\t0x%X,w,c", reg);
-        line(g, "movwf\t0xFE9,c");
-        line(g, "clrf\t0xFEA,c");
-        return;
     }
     line(g, "movwf\t0xFE9,c");
     line(g, "clrf\t0xFEA,c");
@@ -776,16 +767,13 @@ std::string zsim_genReloads(uint32_t seed, const std::string &prefix, std::vecto
     // on a page of its own, so that the high byte of every address the
     // reads reach is the same wherever the code puts the table; longer than
     // the steps of the reads in the loops can reach
-    line(&g, "align\t256");
-    g.out += prefix + "T:\n";
-    for (unsigned row = 0; row < 12; row++)
-        line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
-             pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
-    line(&g, "align\t256");
-    g.out += prefix + "T2:\n";
-    for (unsigned row = 0; row < 12; row++)
-        line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
-             pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    for (const char *name : {"T", "T2"}) {
+        line(&g, "align\t256");
+        g.out += prefix + name + ":\n";
+        for (unsigned row = 0; row < 12; row++)
+            line(&g, "db\t0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X,0x%X", pick(&g, 256), pick(&g, 256), pick(&g, 256),
+                 pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256), pick(&g, 256));
+    }
     return g.out;
 }
 

@@ -61,11 +61,6 @@ bool is_end(const as_node_t *n)
     return !n || (n->op_type == 0 && !n->n_next);
 }
 
-bool is_file(const as_operand_t *op)
-{
-    return (op->o_kind & 0xFF) == AS_OPND_FILE;
-}
-
 bool plain_is(const as_value_t *v, int64_t k)
 {
     int64_t x;
@@ -141,7 +136,7 @@ bool dead_carry(const as_node_t *n)
 
 bool is_status_bit(const as_node_t *n, int bit)
 {
-    return is_file(&n->n_op1) && sfr_isStatus(&n->n_op1) && plain_is(&n->n_op2.o_value, bit);
+    return reg_isFile(&n->n_op1) && sfr_isStatus(&n->n_op1) && plain_is(&n->n_op2.o_value, bit);
 }
 
 bool w_is(int64_t k)
@@ -166,7 +161,7 @@ void forget_all()
 void wrote_file(const as_operand_t *op)
 {
     reg_written(op);
-    if (!is_file(op))
+    if (!reg_isFile(op))
         return;
     if (sfr_isWreg(op))
         reg_forgetW(true);
@@ -236,7 +231,7 @@ void facts(as_node_t *n)
         break;
     case TK_MOVFF: case TK_MOVFFL: {
         const as_operand_t *d = &n->n_op2;
-        if (is_file(d) && sfr_isWreg(d)) {
+        if (reg_isFile(d) && sfr_isWreg(d)) {
             reg_forgetW(true);
             if (!sk)
                 w_copies(o1, n);
@@ -357,7 +352,7 @@ bool dead_arith_flags(const as_node_t *n)
 // are hardware that sees each write.
 bool plain_store(const as_operand_t *op)
 {
-    return is_file(op) && !opt_opIndirect(op) && !(op->o_flags & AS_OPND_INDEXED) &&
+    return reg_isFile(op) && !opt_opIndirect(op) && !(op->o_flags & AS_OPND_INDEXED) &&
            (!reg_mayBeSfr(op) || sfr_isStatus(op));
 }
 
@@ -475,7 +470,7 @@ bool arm_rules(as_node_t *s, as_node_t **resume, as_node_t **survivor)
     if (!arms_of(s, TK_GOTO, &a))
         return false;
     // P13: two W loads; the test must not read W
-    if (a.t->op_type == TK_MOVLW && a.e->op_type == TK_MOVLW && !(is_file(f) && (sfr_isWreg(f) || sfr_isPlusw(f)))) {
+    if (a.t->op_type == TK_MOVLW && a.e->op_type == TK_MOVLW && !(reg_isFile(f) && (sfr_isWreg(f) || sfr_isPlusw(f)))) {
         merge_arms(s, a, false, resume, survivor);
         return true;
     }
@@ -507,7 +502,7 @@ bool carry_overwritten(as_node_t *n)
         if (opt_isSkip(x) || opt_isVolatile(x))
             return false;
         for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
-            if (is_file(op) && (reg_mayBeStatus(op) || opt_opIndirect(op) || sfr_isBsr(op)))
+            if (reg_isFile(op) && (reg_mayBeStatus(op) || opt_opIndirect(op) || sfr_isBsr(op)))
                 return false;
         const uint16_t op = x->n_subop & 0xFC00;
         switch (x->op_type) {
@@ -561,7 +556,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (sk || n->n_dest != TK_w)
             return false;
         // P1
-        if (nx_free && nx->op_type == TK_MOVFF && is_file(&nx->n_op1) && sfr_isWreg(&nx->n_op1) &&
+        if (nx_free && nx->op_type == TK_MOVFF && reg_isFile(&nx->n_op1) && sfr_isWreg(&nx->n_op1) &&
             names_register(o1) && !opt_isVolatile(n) && dead_zn(n) && dead(REG_W, nx)) {
             nx->n_op1 = *o1;
             nx->n_op1.o_access = 0;
@@ -588,7 +583,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (sk)
             return false;
         const as_operand_t *d = &n->n_op2;
-        const bool to_w = is_file(d) && sfr_isWreg(d);
+        const bool to_w = reg_isFile(d) && sfr_isWreg(d);
         // P4
         if (opt_operandsEqual(o1, d, true) && !opt_isVolatile(n))
             return delete_self();
@@ -611,7 +606,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return true;
         }
         // P6
-        if (nx_free && nx->op_type == TK_MOVFF && is_file(&nx->n_op1) && sfr_isWreg(&nx->n_op1) &&
+        if (nx_free && nx->op_type == TK_MOVFF && reg_isFile(&nx->n_op1) && sfr_isWreg(&nx->n_op1) &&
             dead(REG_W, nx)) {
             n->n_op2 = nx->n_op2;
             drop(nx);

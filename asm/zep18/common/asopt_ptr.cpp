@@ -49,14 +49,9 @@ std::unordered_map<uint32_t, ptr_facts_t> at_jump;
 
 constexpr int MAX_STEPS = 8;
 
-bool is_file(const as_operand_t *op)
-{
-    return (op->o_kind & 0xFF) == AS_OPND_FILE;
-}
-
 int kind_of(const as_operand_t *op)
 {
-    return is_file(op) ? sfr_kind(op) : 0;
+    return reg_isFile(op) ? sfr_kind(op) : 0;
 }
 
 const int FSR_L[3] = {SFR_FSR0L, SFR_FSR1L, SFR_FSR2L};
@@ -129,9 +124,7 @@ bool same_load(const fsr_fact_t &a, const fsr_fact_t &b)
 
 bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
 {
-    return a.known == b.known &&
-           (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src))) && a.hclear == b.hclear &&
-           (!a.hclear || a.hd == b.hd);
+    return same_load(a, b) && a.hclear == b.hclear && (!a.hclear || a.hd == b.hd);
 }
 
 // What both of two sets of facts say.
@@ -175,14 +168,14 @@ const as_operand_t *written_or_banked(const as_node_t *n, bool *unknown)
 {
     const as_operand_t *w = written(n, unknown);
     for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
-        *unknown |= is_file(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
+        *unknown |= reg_isFile(op) && !sfr_isSfr(op) && reg_mayBeSfr(op);
     return w;
 }
 
 // The step an operand moves FSR i by when the instruction reads or writes it.
 int step_of(const as_operand_t *op, unsigned i)
 {
-    if (!is_file(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1))
+    if (!reg_isFile(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1))
         return 0;
     if (sfr_isPostinc(op) || sfr_isPreinc(op))
         return 1;
@@ -193,7 +186,7 @@ int step_of(const as_operand_t *op, unsigned i)
 // access bank, or a movff's full address.
 bool plain_source(const as_operand_t *op, bool full_address)
 {
-    return is_file(op) && !(op->o_flags & AS_OPND_INDEXED) && !opt_opIndirect(op) && !reg_mayBeSfr(op) &&
+    return reg_isFile(op) && !(op->o_flags & AS_OPND_INDEXED) && !opt_opIndirect(op) && !reg_mayBeSfr(op) &&
            !sfr_isSfr(op) && (full_address ? op->o_access == 0 : reg_isAccess(nullptr, op));
 }
 
@@ -358,9 +351,15 @@ void to_file_op(as_node_t *n, uint32_t type, uint16_t subop, const as_operand_t 
     n->n_op2 = as_operand_t{};
 }
 
-// The FSR reload at n replaced by a step of its low byte from what the
-// register holds. *first is the first node left of it, *after the node
-// after it.
+// What the rewritten load ld stands for, for ptr_settle to record.
+void settle_later(const load_t &ld)
+{
+    pending = true;
+    pending_fsr = ld.fsr;
+    pending_src = ld.src;
+    pending_k = ld.k;
+}
+
 // The clrf of the high byte of an FSR load at n dropped, that byte being
 // clear already.
 bool drop_high_clear(const load_t &ld, as_node_t **first, as_node_t **after)
@@ -372,13 +371,13 @@ bool drop_high_clear(const load_t &ld, as_node_t **first, as_node_t **after)
     *first = ld.node[0];
     *after = last->n_next;
     opt_delete(last);
-    pending = true;
-    pending_fsr = ld.fsr;
-    pending_src = ld.src;
-    pending_k = ld.k;
+    settle_later(ld);
     return true;
 }
 
+// The FSR reload at n replaced by a step of its low byte from what the
+// register holds. *first is the first node left of it, *after the node
+// after it.
 bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     load_t ld;
@@ -422,10 +421,7 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
             opt_delete(ld.node[i]);
     }
     *first = used ? use[0] : nullptr;
-    pending = true;
-    pending_fsr = ld.fsr;
-    pending_src = ld.src;
-    pending_k = ld.k;
+    settle_later(ld);
     return true;
 }
 
@@ -536,7 +532,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
     const as_operand_t *w = written_or_banked(n, &unknown);
     for (unsigned i = 0; i < 3; i++)
         e->fsr[i] |= step_of(&n->n_op1, i) != 0 || step_of(&n->n_op2, i) != 0;
-    if (unknown || (w && (!is_file(w) || opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)))) {
+    if (unknown || (w && (!reg_isFile(w) || opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)))) {
         e->unknown = true;
         return;
     }
@@ -756,7 +752,7 @@ void ptr_facts(as_node_t *n, bool skipped)
         else
             f.hd += step;
     }
-    if (w && is_file(w)) {
+    if (w && reg_isFile(w)) {
         // through a pointer anything may change, the pointers too; but an
         // FSR known to hold a byte register plus a few steps points below
         // 108h, out of reach of TBLPTRH. The pointer registers FSRs were

@@ -30,11 +30,6 @@ unsigned jump_depth, call_depth;
 
 const uint32_t ACC_BANKED = TK_b, ACC_ACCESS = TK_c;
 
-bool is_file(const as_operand_t *op)
-{
-    return (op->o_kind & 0xFF) == AS_OPND_FILE;
-}
-
 // The constant offset of a value, stripped of "& 0xFF".
 const as_value_t *strip_low(const as_value_t *v)
 {
@@ -79,7 +74,7 @@ int status_bitno(unsigned reg)
 
 bool accesses_fsr(const as_operand_t *op, unsigned reg)
 {
-    if (!is_file(op))
+    if (!reg_isFile(op))
         return false;
     if (sfr_fsrIndex(op) == static_cast<int>(reg))
         return true;
@@ -95,7 +90,7 @@ bool accesses_fsr(const as_operand_t *op, unsigned reg)
 
 bool reads_bsr(const as_node_t *n, const as_operand_t *op)
 {
-    if (!is_file(op))
+    if (!reg_isFile(op))
         return false;
     if (sfr_isBsr(op))
         return true;
@@ -104,7 +99,7 @@ bool reads_bsr(const as_node_t *n, const as_operand_t *op)
 
 bool names_w(const as_operand_t *op)
 {
-    return is_file(op) && (sfr_isWreg(op) || sfr_isPlusw(op));
+    return reg_isFile(op) && (sfr_isWreg(op) || sfr_isPlusw(op));
 }
 
 enum outcome_t { GO_ON, GO_ON_KEEP, LIVE, DEAD };
@@ -158,19 +153,19 @@ outcome_t status_rule(unsigned reg, const as_node_t *n, bool skipped)
         return LIVE;
     switch (n->op_type) {
     case TK_BITOP: case TK_BTFSX:
-        if (is_file(o1) && sfr_isStatus(o1) && bit_of(n) == status_bitno(reg)) {
+        if (reg_isFile(o1) && sfr_isStatus(o1) && bit_of(n) == status_bitno(reg)) {
             // btg and the tests read the bit; bcf and bsf only write it
             if (n->op_type == TK_BTFSX || n->n_subop == 0x7000 || bit_of(n) < 0)
                 return LIVE;
             return skipped ? GO_ON : DEAD;
         }
-        if (is_file(o1) && sfr_isStatus(o1) && bit_of(n) < 0)
+        if (reg_isFile(o1) && sfr_isStatus(o1) && bit_of(n) < 0)
             return LIVE;
         return GO_ON;
     case TK_MOVFF: case TK_MOVFFL:
-        if (is_file(o1) && sfr_isStatus(o1))
+        if (reg_isFile(o1) && sfr_isStatus(o1))
             return LIVE;
-        if (is_file(&n->n_op2) && sfr_isStatus(&n->n_op2))
+        if (reg_isFile(&n->n_op2) && sfr_isStatus(&n->n_op2))
             return skipped ? GO_ON : DEAD;
         return GO_ON;
     default:
@@ -178,7 +173,7 @@ outcome_t status_rule(unsigned reg, const as_node_t *n, bool skipped)
     }
     if (st_read(n) & bit)
         return LIVE;
-    if (is_file(o1) && sfr_isStatus(o1)) {
+    if (reg_isFile(o1) && sfr_isStatus(o1)) {
         if (n->op_type == TK_MOVWF || n->op_type == TK_CLRF) {
             // negf reads its operand
             if (n->n_subop == 0x6C00)
@@ -324,7 +319,7 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
             if (n->op_type == TK_MOVLB || n->op_type == TK_BANKSEL)
                 out = skipped ? GO_ON : DEAD;
             else if (n->op_type == TK_MOVFF || n->op_type == TK_MOVFFL)
-                out = (is_file(o1) && sfr_isBsr(o1)) ? LIVE : GO_ON;
+                out = (reg_isFile(o1) && sfr_isBsr(o1)) ? LIVE : GO_ON;
             else if (reads_bsr(n, o1))
                 out = LIVE;
             else if (n->op_type == TK_ADDULNK || n->op_type == TK_PUSHPOP || n->op_type == TK_TRAP ||
@@ -333,12 +328,12 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
         } else if (reg == REG_PCLATH) {
             if (n->op_type == TK_PAGESEL)
                 out = skipped ? GO_ON_KEEP : DEAD;
-            else if ((is_file(o1) && sfr_kind(o1) == SFR_PCLATH) ||
-                     (n->op_type == TK_MOVFF && is_file(o1) && sfr_kind(o1) == SFR_PCLATH))
+            else if ((reg_isFile(o1) && sfr_kind(o1) == SFR_PCLATH) ||
+                     (n->op_type == TK_MOVFF && reg_isFile(o1) && sfr_kind(o1) == SFR_PCLATH))
                 out = n->op_type == TK_MOVWF || n->op_type == TK_CLRF ? (skipped ? GO_ON : DEAD) : LIVE;
-            else if (n->op_type == TK_MOVWF && is_file(o1) && sfr_isPcl(o1))
+            else if (n->op_type == TK_MOVWF && reg_isFile(o1) && sfr_isPcl(o1))
                 out = skipped ? GO_ON : DEAD;
-            else if (is_file(o1) && sfr_isPcl(o1))
+            else if (reg_isFile(o1) && sfr_isPcl(o1))
                 out = LIVE;
         } else if (reg == REG_W) {
             const bool kills = !skipped;
@@ -353,9 +348,9 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                     out = LIVE;
                 break;
             case TK_MOVFF: case TK_MOVFFL:
-                if (names_w(o1) || (is_file(&n->n_op2) && sfr_isPlusw(&n->n_op2)))
+                if (names_w(o1) || (reg_isFile(&n->n_op2) && sfr_isPlusw(&n->n_op2)))
                     out = LIVE;
-                else if (is_file(&n->n_op2) && sfr_isWreg(&n->n_op2))
+                else if (reg_isFile(&n->n_op2) && sfr_isWreg(&n->n_op2))
                     out = kills ? DEAD : GO_ON;
                 break;
             case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_INCDEC: case TK_SKIPF:
@@ -365,9 +360,9 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                     out = kills ? DEAD : GO_ON;
                 break;
             case TK_CLRF:
-                if (is_file(o1) && sfr_isPlusw(o1))
+                if (reg_isFile(o1) && sfr_isPlusw(o1))
                     out = LIVE;
-                else if (is_file(o1) && sfr_isWreg(o1))
+                else if (reg_isFile(o1) && sfr_isWreg(o1))
                     out = n->n_subop == 0x6C00 ? LIVE : (kills ? DEAD : GO_ON);
                 break;
             case TK_BITOP: case TK_BTFSX:
@@ -419,7 +414,7 @@ void reg_setW(const as_operand_t *op, bool clear)
         rf.has_copy = false;
         rf.has_const = true;
         rf.wconst = op->o_value;
-    } else if (is_file(op)) {
+    } else if (reg_isFile(op)) {
         if (clear)
             rf.has_copy = false;
         rf.has_copy = true;
@@ -489,9 +484,9 @@ bool distinct(const as_operand_t *a, const as_operand_t *b)
 
 void reg_written(const as_operand_t *op)
 {
-    if (rf.has_copy && (opt_operandsEqual(&rf.wcopy, op, true) || !is_file(op) || !distinct(&rf.wcopy, op)))
+    if (rf.has_copy && (opt_operandsEqual(&rf.wcopy, op, true) || !reg_isFile(op) || !distinct(&rf.wcopy, op)))
         rf.has_copy = false;
-    if (!is_file(op))
+    if (!reg_isFile(op))
         return;
     if (sfr_isStatus(op)) {
         rf.status[0] = rf.status[1] = 0;
@@ -544,7 +539,7 @@ const as_operand_t *reg_wCopy()
 bool reg_isAccess(const as_node_t *n, const as_operand_t *op)
 {
     (void)n;
-    if (!is_file(op))
+    if (!reg_isFile(op))
         return false;
     if (op->o_access == ACC_ACCESS)
         return true;
@@ -630,7 +625,7 @@ bool opt_isInstruction(const as_node_t *n)
 
 bool opt_opIndirect(const as_operand_t *op)
 {
-    return is_file(op) && sfr_isIndirect(op);
+    return reg_isFile(op) && sfr_isIndirect(op);
 }
 
 bool opt_isVolatile(const as_node_t *n)
@@ -669,7 +664,7 @@ bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict
 bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
 {
     // an indexed or indirect operand may reach any register
-    if (!is_file(a) || !is_file(b) || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) ||
+    if (!reg_isFile(a) || !reg_isFile(b) || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) ||
         opt_opIndirect(b))
         return false;
     return distinct(a, b);
@@ -677,7 +672,7 @@ bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
 
 bool reg_same(const as_operand_t *a, const as_operand_t *b)
 {
-    if (!is_file(a) || !is_file(b) || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) ||
+    if (!reg_isFile(a) || !reg_isFile(b) || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) ||
         opt_opIndirect(b))
         return false;
     if (opt_operandsEqual(a, b, true))
@@ -701,7 +696,7 @@ bool reg_same(const as_operand_t *a, const as_operand_t *b)
 
 bool reg_mayBeSfr(const as_operand_t *op)
 {
-    if (!is_file(op))
+    if (!reg_isFile(op))
         return false;
     if (sfr_isSfr(op))
         return true;
@@ -714,7 +709,7 @@ bool reg_mayBeSfr(const as_operand_t *op)
 
 bool reg_mayBeStatus(const as_operand_t *op)
 {
-    if (!is_file(op))
+    if (!reg_isFile(op))
         return false;
     if (sfr_isStatus(op))
         return true;

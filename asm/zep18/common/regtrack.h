@@ -13,6 +13,12 @@ constexpr unsigned REG_W = 354, REG_PCLATH = 356, REG_BSR = 357;
 // The other two STATUS bits, so that no rule loses a flag a branch reads.
 constexpr unsigned REG_OV = 321, REG_DC = 322;
 
+// Whether an operand names a file register.
+inline bool reg_isFile(const as_operand_t *op)
+{
+    return (op->o_kind & 0xFF) == AS_OPND_FILE;
+}
+
 void reg_forgetAll();
 void reg_forgetW(bool constant_too);
 void reg_setW(const as_operand_t *op, bool clear);
