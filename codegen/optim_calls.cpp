@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "alert.h"
@@ -352,6 +353,31 @@ void commandLineArcs()
     vec_free(keys);
 }
 
+// The nodes the argument-call scan acts on (calls, and initialisations
+// from a call), in walk order, gathered by the arc walk of each function:
+// the scan later in the same analysis visits them instead of walking the
+// trees again. Nothing changes the trees in between; the sets are dropped
+// when the analysis ends.
+struct call_sites_t {
+    std::unordered_map<const optim_func_t *, std::vector<trees_node_t *>> byFunc; // looked up, never iterated
+    bool valid = false;
+};
+call_sites_t callSites;
+
+struct arc_walk_t {
+    sym_symbol_t *fn;
+    std::vector<trees_node_t *> *sites;
+};
+
+trees_node_t *arcWalkVisit(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed)
+{
+    auto *w = static_cast<arc_walk_t *>(ctx);
+    tp = callsVisitCall(w->fn, tp, conditional, tagged, valueUsed);
+    if (tp->t_op == CALL || (tp->t_op == INIT && tp->t_left && tp->t_right && tp->t_right->t_op == CALL))
+        w->sites->push_back(tp);
+    return tp;
+}
+
 // The arcs of one function's trees, at its own level.
 void functionArcs(sym_symbol_t *fn)
 {
@@ -360,9 +386,12 @@ void functionArcs(sym_symbol_t *fn)
     const uint32_t savedLevel = intlevel;
     cg_curfunc = fn;
     intlevel = ownLevel(fn);
+    std::vector<trees_node_t *> &sites = callSites.byFunc[fp];
+    sites.clear();
+    arc_walk_t w{fn, &sites};
     for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++) {
         auto *t = at<trees_node_t>(fp->f_trees, i);
-        trees_node_t *r = nodeWalk(266, fn, t, callsVisitCall, false, false, false);
+        trees_node_t *r = nodeWalk(266, &w, t, arcWalkVisit, false, false, false);
         if (r != t)
             vec_setAt(fp->f_trees, r, i);
     }
@@ -644,6 +673,21 @@ trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool, bool, bool neste
     return tp;
 }
 
+bool callsVisitSites(optim_func_t *fp, trees_walk_fn visit)
+{
+    if (!callSites.valid)
+        return false;
+    const auto it = callSites.byFunc.find(fp);
+    if (it == callSites.byFunc.end())
+        return false;
+    sym_symbol_t *saved = cg_curfunc;
+    cg_curfunc = fp->f_funcsym;
+    for (trees_node_t *tp : it->second)
+        visit(fp->f_funcsym, tp, false, false, true);
+    cg_curfunc = saved;
+    return true;
+}
+
 void callGraphAnalyse()
 {
     const bool reent = reentrancyAllowed();
@@ -653,6 +697,7 @@ void callGraphAnalyse()
     pointersWithSeveralTargets(points);
     emptyGraph();
     commandLineArcs();
+    callSites.byFunc.clear();
 
     vec_t *funcs = lex_state.funclist;
     for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
@@ -667,7 +712,10 @@ void callGraphAnalyse()
 
     callGraphWalkAll(reallocVisit);
     callArcsComplete = true;
+    callSites.valid = true;
     callGraphWalkAll(funcScanCallArgs);
+    callSites.valid = false;
+    callSites.byFunc.clear();
 
     for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
         sym_symbol_t *f = at<sym_symbol_t>(funcs, i);

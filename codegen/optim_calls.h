@@ -8,6 +8,7 @@
 #include "ptrset.h"
 #include "sym.h"
 #include "trees.h"
+#include "trees_walk.h"
 #include "vector.h"
 
 // c_flags.
@@ -74,6 +75,10 @@ bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool i
 trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 // The arcs of the whole program, reentrancy and recursion.
 void callGraphAnalyse();
+// While the analysis scans argument calls: visit applied to the function's
+// calls and initialisations from calls, in walk order, as a post-order walk
+// of its trees would; false (nothing visited) when they were not gathered.
+bool callsVisitSites(optim_func_t *fp, trees_walk_fn visit);
 // The interrupt-level copies of the list's functions; true when one was made.
 bool dupMultiLevelFuncs(vec_t *funcs);
 // The parameter areas of the list's functions (the first rebuild step).

@@ -658,7 +658,8 @@ void funcScanCallArgs(sym_symbol_t *f, uint32_t)
     if (!f || !f->s_func)
         return;
     cg_curfunc = f;
-    funcWalkTrees(f->s_func, 266, argCallVisit);
+    if (!callsVisitSites(f->s_func, argCallVisit))
+        funcWalkTrees(f->s_func, 266, argCallVisit);
 }
 
 // ------------------------------------------------------------ the frames
