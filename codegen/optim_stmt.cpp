@@ -43,6 +43,9 @@ matrix_t *tempTable;
 // The statement funcHoistCallArgs is at; its comment goes on the hoisted
 // assignments.
 trees_node_t *hoistStmt;
+// Whether the first hoisting walk of the statement met a call: without one
+// the statement holds none for the second walk either.
+bool hoistSawCall;
 
 template <typename T> T *at(const vec_t *v, uint32_t i)
 {
@@ -629,6 +632,7 @@ trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
     auto *fn = static_cast<sym_symbol_t *>(ctx);
     if (tp->t_op != CALL)
         return tp;
+    hoistSawCall = true;
     trees_node_t *args = tp->t_right, *l = tp->t_left;
     DB_ASSERT(args && args->t_op == CALLARGS);
     if (!args || args->t_op != CALLARGS || !l)
@@ -712,7 +716,12 @@ void funcHoistCallArgs(sym_symbol_t *fn)
     vec_t *out = vec_new();
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
+        hoistSawCall = false;
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
+        if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
+            vec_add(out, t);
+            continue;
+        }
         hoistExempt = t;
         if (t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID)
             hoistExempt = t->t_right;
