@@ -226,6 +226,33 @@ TEST_F(CallGraphTest, CallArcsAndTheNestedFlag)
     EXPECT_FALSE(callsAddArc(m, declareVar("_nothing", "i", 'g'), false, false));
 }
 
+// The argument-call scan of an analysis sees the calls of the trees as they
+// are then: a call deep inside an expression, and none once a statement
+// without it replaces it.
+TEST_F(CallGraphTest, ArgumentCallsAreTakenFromEachAnalysisTrees)
+{
+    sym_symbol_t *m = function("_main"), *f = function("_f"), *g = function("_g"), *h = function("_h");
+    declareVar("_x", "i", 'g');
+    declareVar("_p", "i", 'g');
+    auto withArg = [](sym_symbol_t *callee, trees_node_t *value) {
+        return callOf(callee, {cgNode(ASSIGN, "i", cgId("_p"), value)});
+    };
+    // x = 1 + f(p = g()); h(p = 2);
+    trees_node_t *sum = cgNode(PLUS, "i", cgNode(CONST, "i"), withArg(f, callOf(g)));
+    vec_add(m->s_func->f_trees, cgNode(ASSIGN, "i", cgId("_x"), sum));
+    vec_add(m->s_func->f_trees, withArg(h, cgNode(CONST, "i")));
+    callGraphAnalyse();
+    EXPECT_EQ(callees(f, ARC_ARGCALL), (std::vector<std::string>{"_g"}));
+    EXPECT_TRUE(callees(h, ARC_ARGCALL).empty());
+    EXPECT_EQ(callees(m), (std::vector<std::string>{"_f", "_g", "_h"}));
+    // f's argument no longer calls: the next analysis makes no such arc.
+    nodeFreeTree(static_cast<trees_node_t *>(vec_elementAt(m->s_func->f_trees, 0)));
+    vec_setAt(m->s_func->f_trees, withArg(f, cgNode(CONST, "i")), 0);
+    callGraphAnalyse();
+    EXPECT_TRUE(callees(f, ARC_ARGCALL).empty());
+    EXPECT_EQ(callees(m), (std::vector<std::string>{"_f", "_h"}));
+}
+
 TEST_F(CallGraphTest, TwoFunctionsThroughOnePointer)
 {
     sym_symbol_t *m = function("_main"), *f1 = function("_f1"), *f2 = function("_f2");
