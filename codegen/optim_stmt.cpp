@@ -745,19 +745,49 @@ void funcHoistCallArgs(sym_symbol_t *fn)
 
 // ------------------------------------------------------------ references
 
+namespace {
+
+// Users past this many are looked up through a set beside the list.
+constexpr uint32_t USEDBY_SET_MIN = 16;
+constexpr uint32_t USEDBY_SET_BUCKETS = 251;
+
+bool usedByHas(const sym_symbol_t *v, const sym_symbol_t *f)
+{
+    if (v->s_usedbyset)
+        return hash_haskey(v->s_usedbyset, f);
+    return v->s_usedby && vec_contains(v->s_usedby, f);
+}
+
+// f, not yet a user, joins v's users (the list keeps the order found).
+void usedByAdd(sym_symbol_t *v, sym_symbol_t *f)
+{
+    if (!v->s_usedby)
+        v->s_usedby = vec_new();
+    vec_add(v->s_usedby, f);
+    if (v->s_usedbyset) {
+        hash_insert(v->s_usedbyset, f, f);
+    } else if (vec_size(v->s_usedby) >= USEDBY_SET_MIN) {
+        v->s_usedbyset = hash_new(USEDBY_SET_BUCKETS, nullptr, nullptr);
+        for (uint32_t i = 0; i < vec_size(v->s_usedby); i++)
+            hash_insert(v->s_usedbyset, vec_elementAt(v->s_usedby, i), vec_elementAt(v->s_usedby, i));
+    }
+}
+
+} // namespace
+
 void symNoteUser(sym_symbol_t *v, sym_symbol_t *f)
 {
     if (!v || !f || v->s_lastuser == f)
         return;
     // A global's users are most functions of the program, and each use
     // asks again: the list only grows, so the last one found stays in it.
-    if (v->s_usedby && vec_contains(v->s_usedby, f)) {
+    if (usedByHas(v, f)) {
         v->s_lastuser = f;
         return;
     }
     if (v->s_storage == GLOBVAR || v->s_storage == STOR_STATIC)
         addOnce(&f->s_globsused, v);
-    addOnce(&v->s_usedby, f);
+    usedByAdd(v, f);
     v->s_lastuser = f;
     addOnce(&v->s_usedbyall, f);
     const sym_type_t *vt = typeUnqual(v->s_type);

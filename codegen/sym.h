@@ -337,6 +337,7 @@ struct sym_symbol_t {
     vec_t *s_statics;
     vec_t *s_usedby;
     sym_symbol_t *s_lastuser; // a member of s_usedby: its latest search's answer
+    hash_t *s_usedbyset;      // s_usedby's members once it is long (symNoteUser adds to both); looked up, never iterated
     vec_t *s_globsused;
     vec_t *s_ownerfuncs;
     sym_point_t *s_point;

@@ -258,6 +258,8 @@ void symFree(sym_symbol_t *sym)
         bitset_free(sym->s_regs);
     if (sym->s_usedby)
         vec_free(sym->s_usedby);
+    if (sym->s_usedbyset)
+        hash_free(sym->s_usedbyset);
     if (sym->s_ownerfuncs)
         vec_free(sym->s_ownerfuncs);
     if (sym->s_autolist)

@@ -1,6 +1,7 @@
 // The statement passes over bodies read from p1 text: the trees rebuilt
 // from the saved lists, returns, lowering, assignment chains, hoisted call
 // arguments and the reference counts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,33 @@ TEST_F(StmtTest, TheAssignmentWalkFlagsWritesAndCountsReads)
     EXPECT_EQ(u->s_uses, 0u);
     EXPECT_TRUE(v->s_usedby && vec_contains(v->s_usedby, m));
     EXPECT_TRUE(m->s_globsused && vec_contains(m->s_globsused, v));
+}
+
+// A global most functions use: each joins its users once, in the order
+// first met, however the uses alternate, past the point where the users
+// are looked up through a set as well as before it.
+TEST_F(StmtTest, EachUserOfAGlobalIsNotedOnceInFirstUseOrder)
+{
+    feed("[v _g `i 1 e ]");
+    sym_symbol_t *g = symLookup("_g");
+    std::vector<sym_symbol_t *> fns;
+    for (int i = 0; i < 40; i++)
+        fns.push_back(declareVar(strcache_printf("_f%d", i), "(v", 'g'));
+    for (int round = 0; round < 3; round++)
+        for (size_t i = 0; i < fns.size(); i++) {
+            symNoteUser(g, fns[i]);
+            symNoteUser(g, fns[(i * 7) % fns.size()]);
+        }
+    ASSERT_EQ(vec_size(g->s_usedby), 40u);
+    std::vector<sym_symbol_t *> order;
+    for (size_t i = 0; i < fns.size(); i++)
+        for (sym_symbol_t *f : {fns[i], fns[(i * 7) % fns.size()]})
+            if (std::find(order.begin(), order.end(), f) == order.end())
+                order.push_back(f);
+    for (uint32_t i = 0; i < 40; i++) {
+        EXPECT_EQ(vec_elementAt(g->s_usedby, i), order[i]) << i;
+        EXPECT_EQ(vec_size(order[i]->s_globsused), 1u);
+    }
 }
 
 // A compound assignment whose value an expression takes reads the
