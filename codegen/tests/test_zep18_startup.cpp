@@ -97,17 +97,31 @@ TEST_F(StartupTest, CopyBlocks)
     EXPECT_EQ(suCount(three, "movff\ttablat, __pdataCOMRAM+"), 3u);
     EXPECT_EQ(three.find("copy_data"), std::string::npos);
 
+    // up to 255 bytes W counts, FSR1 and FSR2 stay as they are
     const std::string four = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 4); });
-    EXPECT_NE(four.find("\tlfsr\t0,__pdataBANK0\n\tlfsr\t1,4\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
-                        "\tmovf\tpostdec1,w\n\tmovf\tfsr1l,w\n\tbnz\tcopy_data0\n"),
+    EXPECT_NE(four.find("\tlfsr\t0,__pdataBANK0\n\tmovlw\t4\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
+                        "\tdecf\twreg\n\tbnz\tcopy_data0\n"),
               std::string::npos)
         << four;
-    EXPECT_EQ(four.find("fsr1h"), std::string::npos);
+    EXPECT_EQ(four.find("fsr1"), std::string::npos);
+    EXPECT_NE(text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 255); }).find("\tmovlw\t255\n"),
+              std::string::npos);
+    EXPECT_FALSE(zep18_startupClearedTblptru()); // no chip: the byte is loaded
+    // program memory below 64K: the upper byte is cleared, and that is known
+    chip_info_t chip = cg_zep18Chip(0x7FFF, 0x600);
+    cg_chip = &chip;
+    const std::string low = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 2); });
+    cg_chip = nullptr;
+    EXPECT_NE(low.find("\tmovwf\ttblptrh\n\tclrf\ttblptru\n\ttblrd*+"), std::string::npos) << low;
+    EXPECT_EQ(low.find("highword"), std::string::npos) << low;
+    EXPECT_TRUE(zep18_startupClearedTblptru());
+    zep18_startupReset();
+    EXPECT_FALSE(zep18_startupClearedTblptru());
 
     data_stack_model = STACK_REENTRANT;
     const std::string big = text([] { emitCopyBlock("BIGRAM", "idataBIGRAM", "dataBIGRAM", 300); });
-    EXPECT_NE(big.find("\tlfsr\t2,300\n\tcopy_data1:\n"), std::string::npos) << big;
-    EXPECT_NE(big.find("\tbnz\tcopy_data1\n\tmovf\tfsr2h,w\n\tbnz\tcopy_data1\n"), std::string::npos) << big;
+    EXPECT_NE(big.find("\tlfsr\t2,300\n\tcopy_data0:\n"), std::string::npos) << big;
+    EXPECT_NE(big.find("\tbnz\tcopy_data0\n\tmovf\tfsr2h,w\n\tbnz\tcopy_data0\n"), std::string::npos) << big;
     EXPECT_EQ(text([] { emitCopyBlock("X", "a", "b", 0); }), "");
 }
 
@@ -323,14 +337,23 @@ TEST_F(StartupTest, TheTextClearsAndCopiesExactlyItsBytes)
         {"dataC", 0x100, -2, 300, true, false}, {"bssD", 0x20, -1, 6, false, false},
         {"bssE", 0x28, -1, 7, false, false},    {"bssF", 0x210, 2, 5, false, false},
         {"bssG", 0x300, -2, 3, false, false},   {"bssH", 0x400, -2, 255, false, false},
-        {"bitbssI", 0x2A0, 2, 2, false, true},
+        {"bitbssI", 0x2A0, 2, 2, false, true},  {"dataJ", 0x500, -2, 255, true, false},
+        {"dataK", 0x700, -2, 256, true, false},
     };
-    for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT}) {
+    chip_info_t chip = cg_zep18Chip(0x7FFF, 0x800);
+    chip_info_t *const chips[] = {nullptr, &chip};
+    for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT})
+        for (chip_info_t *below64K : chips) {
         SCOPED_TRACE(model);
+        SCOPED_TRACE(below64K ? "below 64K" : "no chip");
         data_stack_model = model;
+        cg_chip = below64K;
         std::string writers;
-        const std::string source = program(blocks, &writers);
+        std::string source = program(blocks, &writers);
+        cg_chip = nullptr;
         EXPECT_NE(writers.find(model == STACK_COMPILED ? "fsr1h" : "fsr2h"), std::string::npos) << writers;
+        // as a jump into the start-up may leave it; every copy sets it
+        source.insert(source.find("; Initialize"), "\tsetf\ttblptru\n");
         ScratchDir dir;
         zsim_runopts_t opts;
         opts.ram_seed = 77;
