@@ -85,21 +85,21 @@ protected:
 
 TEST_F(StartupTest, CopyBlocks)
 {
-    const std::string three = text([] { emitCopyBlock("COMRAM", "idataCOMRAM", "dataCOMRAM", 3); });
-    EXPECT_NE(three.find("; Initialize objects allocated to COMRAM (3 bytes)\n\tglobal __pidataCOMRAM\n"
-                         "\t; load TBLPTR registers with __pidataCOMRAM\n\tmovlw\tlow (__pidataCOMRAM)\n"
-                         "\tmovwf\ttblptrl\n\tmovlw\thigh(__pidataCOMRAM)\n\tmovwf\ttblptrh\n"
-                         "\tmovlw\tlow highword(__pidataCOMRAM)\n\tmovwf\ttblptru\n"
-                         "\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, __pdataCOMRAM+0\t\t\n"),
+    const std::string two = text([] { emitCopyBlock("COMRAM", "idataCOMRAM", "dataCOMRAM", 2); });
+    EXPECT_NE(two.find("; Initialize objects allocated to COMRAM (2 bytes)\n\tglobal __pidataCOMRAM\n"
+                       "\t; load TBLPTR registers with __pidataCOMRAM\n\tmovlw\tlow (__pidataCOMRAM)\n"
+                       "\tmovwf\ttblptrl\n\tmovlw\thigh(__pidataCOMRAM)\n\tmovwf\ttblptrh\n"
+                       "\tmovlw\tlow highword(__pidataCOMRAM)\n\tmovwf\ttblptru\n"
+                       "\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, __pdataCOMRAM+0\t\t\n"),
               std::string::npos)
-        << three;
-    EXPECT_EQ(suCount(three, "tblrd*+"), 3u);
-    EXPECT_EQ(suCount(three, "movff\ttablat, __pdataCOMRAM+"), 3u);
-    EXPECT_EQ(three.find("copy_data"), std::string::npos);
+        << two;
+    EXPECT_EQ(suCount(two, "tblrd*+"), 2u);
+    EXPECT_EQ(suCount(two, "movff\ttablat, __pdataCOMRAM+"), 2u);
+    EXPECT_EQ(two.find("copy_data"), std::string::npos);
 
-    // up to 255 bytes W counts, FSR1 and FSR2 stay as they are
-    const std::string four = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 4); });
-    EXPECT_NE(four.find("\tlfsr\t0,__pdataBANK0\n\tmovlw\t4\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
+    // from 3 to 255 bytes W counts, FSR1 and FSR2 stay as they are
+    const std::string four = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 3); });
+    EXPECT_NE(four.find("\tlfsr\t0,__pdataBANK0\n\tmovlw\t3\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
                         "\tdecf\twreg\n\tbnz\tcopy_data0\n"),
               std::string::npos)
         << four;
@@ -338,7 +338,7 @@ TEST_F(StartupTest, TheTextClearsAndCopiesExactlyItsBytes)
         {"bssE", 0x28, -1, 7, false, false},    {"bssF", 0x210, 2, 5, false, false},
         {"bssG", 0x300, -2, 3, false, false},   {"bssH", 0x400, -2, 255, false, false},
         {"bitbssI", 0x2A0, 2, 2, false, true},  {"dataJ", 0x500, -2, 255, true, false},
-        {"dataK", 0x700, -2, 256, true, false},
+        {"dataK", 0x700, -2, 256, true, false}, {"dataL", 0x38, -1, 2, true, false},
     };
     chip_info_t chip = cg_zep18Chip(0x7FFF, 0x800);
     chip_info_t *const chips[] = {nullptr, &chip};

@@ -182,7 +182,8 @@ void emitCopyBlock(const char *what, const char *image, const char *data, uint32
     } else {
         emitDirect("\tmovlw\tlow highword(%s)\n\tmovwf\ttblptru\n", src);
     }
-    if (2 * size < 8) {
+    // a byte takes 6 bytes of code, the W-counted loop 16 for any count
+    if (size <= 2) {
         for (uint32_t i = 0; i < size; i++)
             emitDirect("\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, %s+%u\t\t\n", dst, i);
         return;
