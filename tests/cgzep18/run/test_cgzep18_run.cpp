@@ -59,13 +59,15 @@ struct RunExpect {
     uint64_t irqPeriod[2] = {0, 0};                      // "/* interrupts high=N low=M */"
 };
 
-// The cores of the devices that cases name: program memory and access split.
+// The cores of the devices that cases name: program memory, access split and
+// whether lfsr takes the extended cores' 14-bit literal.
 struct RunCore {
     const char *chip;
     uint32_t romSize;
     uint16_t split;
+    bool wideLfsr;
 };
-const RunCore RUN_CORES[] = {{"18F452", 0x10000, 0x80}, {"18XV300", 0x20000, 0x60}};
+const RunCore RUN_CORES[] = {{"18F452", 0x10000, 0x80, false}, {"18XV300", 0x20000, 0x60, true}};
 
 RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant> &variants)
 {
@@ -268,6 +270,7 @@ protected:
             if (chip == c.chip) {
                 opts.rom_size = c.romSize;
                 opts.access_split = c.split;
+                opts.wide_lfsr = c.wideLfsr;
             }
         const zsim_result_t r = zsim_runHex(dir + "/t.hex", dir + "/t.sym", opts);
         if (!r.built)
