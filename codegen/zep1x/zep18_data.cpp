@@ -88,8 +88,10 @@ void emitCinitEnd()
         break;
     }
     // No movlb: main, like every function, selects each bank before it
-    // uses it and assumes nothing of BSR at its entry.
-    emitDirect("goto _main\t;jump to C main() function\n");
+    // uses it and assumes nothing of BSR at its entry. A main of this file
+    // comes next in cinit, so the jump is needed only for one elsewhere.
+    if (!psectMainIntoCinit())
+        emitDirect("goto _main\t;jump to C main() function\n");
 }
 
 void enumRangeType(sym_type_t *t, int64_t min, int64_t max)

@@ -603,6 +603,24 @@ TEST_F(CgzepRun, LevelCopiesOfRoutinesUseTheirOwnNames)
     EXPECT_EQ(copies * 2, linked.size());
 }
 
+// main's code follows the start-up in its psect, which falls into it: no
+// jump to main is left, and main starts where the initialisation ends, in
+// every variant.
+TEST_F(CgzepRun, TheStartUpFallsIntoMain)
+{
+    std::ofstream(dir + "/t.c", std::ios::binary) << runSlurp(std::string(QV8_RUN_CASES) + "/sz_startcopy.c");
+    for (const RunVariant &v : RUN_VARIANTS) {
+        SCOPED_TRACE(v.name);
+        ASSERT_EQ(compile(v, nullptr, true), "");
+        EXPECT_EQ(runSlurp(dir + "/t.as").find("goto _main"), std::string::npos);
+        std::smatch m, e;
+        const std::string sym = runSlurp(dir + "/t.sym");
+        ASSERT_TRUE(std::regex_search(sym, m, std::regex("(^|\n)_main ([0-9A-F]+) ")));
+        ASSERT_TRUE(std::regex_search(sym, e, std::regex("(^|\n)__end_of__initialization ([0-9A-F]+) ")));
+        EXPECT_EQ(m[2].str(), e[2].str());
+    }
+}
+
 // The runner itself: a wrong value, a refused case that is not refused,
 // and a header it cannot read are failures, not passes.
 TEST_F(CgzepRun, WrongValuesAndBadHeadersFail)
