@@ -89,6 +89,7 @@ struct State {
     std::string savedBase;           // for the _text names of kinds 4 and 28
     int vectored = -1;               // cached: -1 not asked yet
     const sym_symbol_t *mainInCinit = nullptr; // main's code follows the start-up
+    bool mainWritten = false;                  // main's code went out before that was asked
 };
 State st;
 
@@ -219,6 +220,8 @@ void refineCode(sym_symbol_t *sym)
     if (fn == st.mainInCinit) {
         DB_ASSERT(st.current == &rows[PSECT_TEXT]);
         st.current = &rows[PSECT_CINIT];
+    } else if (!suppress_output && !featureScan && int_isMain(fn)) {
+        st.mainWritten = true;
     }
 }
 
@@ -431,7 +434,8 @@ bool psectMainIntoCinit()
 {
     st.mainInCinit = nullptr;
     sym_symbol_t *fn = symLookup("_main");
-    if (!fn || !int_isMain(fn) || !fn->s_func || int_isISR(fn) || (fn->s_flags & S_ABSOLUTE) || codecovRam)
+    if (!fn || !int_isMain(fn) || !fn->s_func || int_isISR(fn) || (fn->s_flags & S_ABSOLUTE) || codecovRam ||
+        st.mainWritten)
         return false;
     // the older compiler's sections place code by their own rules
     if (k18Mode() || fnQual(fn, Q_INLINE) || k18SymSection(fn) || fn->s_section)
