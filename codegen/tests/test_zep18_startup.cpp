@@ -344,39 +344,39 @@ TEST_F(StartupTest, TheTextClearsAndCopiesExactlyItsBytes)
     chip_info_t *const chips[] = {nullptr, &chip};
     for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT})
         for (chip_info_t *below64K : chips) {
-        SCOPED_TRACE(model);
-        SCOPED_TRACE(below64K ? "below 64K" : "no chip");
-        data_stack_model = model;
-        cg_chip = below64K;
-        std::string writers;
-        std::string source = program(blocks, &writers);
-        cg_chip = nullptr;
-        EXPECT_NE(writers.find(model == STACK_COMPILED ? "fsr1h" : "fsr2h"), std::string::npos) << writers;
-        // as a jump into the start-up may leave it; every copy sets it
-        source.insert(source.find("; Initialize"), "\tsetf\ttblptru\n");
-        ScratchDir dir;
-        zsim_runopts_t opts;
-        opts.ram_seed = 77;
-        opts.placement = "-Pcinit=0";
-        const zsim_result_t base = zsim_runSource(dir.path(), "base", "\tpsect\tcinit,class=CODE,delta=1\n\tsleep\n", opts);
-        const zsim_result_t res = zsim_runSource(dir.path(), "p", source, opts);
-        ASSERT_TRUE(base.built) << base.messages;
-        ASSERT_TRUE(res.built) << res.messages << source;
-        ASSERT_EQ(res.stop, ZSIM_SLEEP) << source;
-        ASSERT_EQ(res.ram.size(), base.ram.size());
-        std::vector<int> want(0xF00, -1);
-        for (const block_t &b : blocks)
-            for (uint32_t i = 0; i < b.size; i++)
-                want[b.address + i] = b.copy ? static_cast<int>((i * 7 + 1) & 0xff) : 0;
-        uint32_t wrong = 0;
-        for (uint32_t a = 0; a < want.size() && wrong < 8; a++) {
-            const int expect = want[a] < 0 ? base.ram[a] : want[a];
-            if (res.ram[a] != expect) {
-                ADD_FAILURE() << "address " << a << ": " << int(res.ram[a]) << " not " << expect;
-                wrong++;
+            SCOPED_TRACE(model);
+            SCOPED_TRACE(below64K ? "below 64K" : "no chip");
+            data_stack_model = model;
+            cg_chip = below64K;
+            std::string writers;
+            std::string source = program(blocks, &writers);
+            cg_chip = nullptr;
+            EXPECT_NE(writers.find(model == STACK_COMPILED ? "fsr1h" : "fsr2h"), std::string::npos) << writers;
+            // as a jump into the start-up may leave it; every copy sets it
+            source.insert(source.find("; Initialize"), "\tsetf\ttblptru\n");
+            ScratchDir dir;
+            zsim_runopts_t opts;
+            opts.ram_seed = 77;
+            opts.placement = "-Pcinit=0";
+            const zsim_result_t base = zsim_runSource(dir.path(), "base", "\tpsect\tcinit,class=CODE,delta=1\n\tsleep\n", opts);
+            const zsim_result_t res = zsim_runSource(dir.path(), "p", source, opts);
+            ASSERT_TRUE(base.built) << base.messages;
+            ASSERT_TRUE(res.built) << res.messages << source;
+            ASSERT_EQ(res.stop, ZSIM_SLEEP) << source;
+            ASSERT_EQ(res.ram.size(), base.ram.size());
+            std::vector<int> want(0xF00, -1);
+            for (const block_t &b : blocks)
+                for (uint32_t i = 0; i < b.size; i++)
+                    want[b.address + i] = b.copy ? static_cast<int>((i * 7 + 1) & 0xff) : 0;
+            uint32_t wrong = 0;
+            for (uint32_t a = 0; a < want.size() && wrong < 8; a++) {
+                const int expect = want[a] < 0 ? base.ram[a] : want[a];
+                if (res.ram[a] != expect) {
+                    ADD_FAILURE() << "address " << a << ": " << int(res.ram[a]) << " not " << expect;
+                    wrong++;
+                }
             }
         }
-    }
 }
 
 } // namespace
