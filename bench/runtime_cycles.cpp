@@ -1,12 +1,15 @@
-// Cycles of each run-time routine on the test core, from the call to the
-// return, over seeded operands: the least, the mean and the most.
+// Program bytes and cycles of each run-time routine on the test core, the
+// cycles from the call to the return, over seeded operands: the least, the
+// mean and the most.
 // Usage: runtime_cycles [CALLS] (default 200 per routine)
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,24 @@ std::vector<std::string> routineNames()
     return out;
 }
 
+// The routine's own program bytes, from its source: one word per
+// instruction, two for the instructions that carry a second word.
+unsigned routineBytes(const std::string &name)
+{
+    std::ifstream in(rt_sourceDir() + "/" + name + ".as");
+    unsigned bytes = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || (line[0] != '\t' && line[0] != ' '))
+            continue; // a label or a comment
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == ';')
+            continue;
+        bytes += (op == "movff" || op == "lfsr" || op == "call" || op == "goto") ? 4 : 2;
+    }
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,7 +73,7 @@ int main(int argc, char **argv)
         return 2;
     }
     int status = 0;
-    printf("%-12s %8s %8s %8s\n", "routine", "least", "mean", "most");
+    printf("%-12s %6s %8s %8s %8s\n", "routine", "bytes", "least", "mean", "most");
     for (const std::string &name : routineNames()) {
         const rt_proto_t *p = rt_findProto(name);
         if (!p)
@@ -93,7 +114,7 @@ int main(int argc, char **argv)
             most = std::max(most, o.cycles);
             sum += o.cycles;
         }
-        printf("%-12s %8llu %8.1f %8llu\n", name.c_str(), static_cast<unsigned long long>(least),
+        printf("%-12s %6u %8llu %8.1f %8llu\n", name.c_str(), routineBytes(name), static_cast<unsigned long long>(least),
                static_cast<double>(sum) / static_cast<double>(r.outcomes.size()),
                static_cast<unsigned long long>(most));
     }

@@ -1,7 +1,9 @@
 #!/bin/bash
-# Reports the cycles of every run-time routine on the test core (call and
-# return included) over seeded operands: least, mean and most. Not run by
-# the tests; the numbers weigh in the code-size benchmark.
+# Reports the program bytes of every run-time routine and its cycles on the
+# test core (call and return included) over seeded operands: least, mean
+# and most. Not run by the tests; the numbers weigh in the code-size
+# benchmark. bench/runtime_cycles.txt holds the table for the default
+# calls: write it again when a routine changes.
 #
 # Usage: bench/runtime_cycles.sh [BUILD] [CALLS]
 #   BUILD  the build tree (default build), its installed aszep18 and bindle

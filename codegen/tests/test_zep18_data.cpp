@@ -8,6 +8,7 @@
 #include "cg_target.h"
 #include "zep18_data.h"
 #include "zep18_spaces.h"
+#include "zep18_startup.h"
 
 namespace {
 
@@ -80,21 +81,27 @@ TEST_F(Zep18DataTest, InitialisationEndPresetsTheTablePointer)
         emitCinitEnd();
         EXPECT_EQ(dataOut, head + c.middle + end) << c.count;
     }
-    // program memory below 64K: the upper byte is cleared; above, loaded
-    for (uint32_t romtop : {0x7FFFu, 0x1FFFFu}) {
-        chip_info_t chip = cg_zep18Chip(romtop, 0x600);
-        cg_chip = &chip;
-        dataOut.clear();
-        zep18_spacesReset();
-        zep18_tblptr.simpleByteEmitted = true;
-        emitCinitEnd();
-        cg_chip = nullptr;
-        EXPECT_EQ(dataOut, head + "\tGLOBAL\t__Lmediumconst\n" +
-                               (romtop < 0x10000 ? "\tclrf\ttblptru\n"
-                                                 : "\tmovlw\tlow highword(__Lmediumconst)\n\tmovwf\ttblptru\n") +
-                               end)
-            << romtop;
-    }
+    // program memory below 64K: the upper byte is cleared, unless a copy of
+    // the start-up code cleared it already; above, loaded
+    for (uint32_t romtop : {0x7FFFu, 0x1FFFFu})
+        for (bool copied : {false, true}) {
+            chip_info_t chip = cg_zep18Chip(romtop, 0x600);
+            cg_chip = &chip;
+            zep18_startupReset();
+            if (copied)
+                emitCopyBlock("COMRAM", "idataCOMRAM", "dataCOMRAM", 2);
+            dataOut.clear();
+            zep18_spacesReset();
+            zep18_tblptr.simpleByteEmitted = true;
+            emitCinitEnd();
+            cg_chip = nullptr;
+            const char *upper = romtop >= 0x10000 ? "\tmovlw\tlow highword(__Lmediumconst)\n\tmovwf\ttblptru\n"
+                                : copied          ? ""
+                                                  : "\tclrf\ttblptru\n";
+            EXPECT_EQ(dataOut.substr(dataOut.find("psect cinit,class=CODE,delta=1\nglobal end_of")),
+                      head + "\tGLOBAL\t__Lmediumconst\n" + upper + end)
+                << romtop << " " << copied;
+        }
 }
 
 TEST_F(Zep18DataTest, EnumerationRanges)

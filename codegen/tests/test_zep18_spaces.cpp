@@ -219,7 +219,8 @@ TEST_F(Zep18SpacesTest, ConstModels)
     emit_setWriter([](const char *text, size_t n) { out.append(text, n); });
     emitCinitEnd();
     emit_reset();
-    EXPECT_NE(out.find("\tGLOBAL\t__Lsmallconst\n\tmovlw\tlow highword(__Lsmallconst)\n\tmovwf\ttblptru\n"
+    // program memory below 64K: the upper byte is 0 for the const data
+    EXPECT_NE(out.find("\tGLOBAL\t__Lsmallconst\n\tclrf\ttblptru\n"
                        "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh\ngoto _main"),
               std::string::npos)
         << out;

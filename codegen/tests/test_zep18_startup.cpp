@@ -85,29 +85,43 @@ protected:
 
 TEST_F(StartupTest, CopyBlocks)
 {
-    const std::string three = text([] { emitCopyBlock("COMRAM", "idataCOMRAM", "dataCOMRAM", 3); });
-    EXPECT_NE(three.find("; Initialize objects allocated to COMRAM (3 bytes)\n\tglobal __pidataCOMRAM\n"
-                         "\t; load TBLPTR registers with __pidataCOMRAM\n\tmovlw\tlow (__pidataCOMRAM)\n"
-                         "\tmovwf\ttblptrl\n\tmovlw\thigh(__pidataCOMRAM)\n\tmovwf\ttblptrh\n"
-                         "\tmovlw\tlow highword(__pidataCOMRAM)\n\tmovwf\ttblptru\n"
-                         "\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, __pdataCOMRAM+0\t\t\n"),
+    const std::string two = text([] { emitCopyBlock("COMRAM", "idataCOMRAM", "dataCOMRAM", 2); });
+    EXPECT_NE(two.find("; Initialize objects allocated to COMRAM (2 bytes)\n\tglobal __pidataCOMRAM\n"
+                       "\t; load TBLPTR registers with __pidataCOMRAM\n\tmovlw\tlow (__pidataCOMRAM)\n"
+                       "\tmovwf\ttblptrl\n\tmovlw\thigh(__pidataCOMRAM)\n\tmovwf\ttblptrh\n"
+                       "\tmovlw\tlow highword(__pidataCOMRAM)\n\tmovwf\ttblptru\n"
+                       "\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, __pdataCOMRAM+0\t\t\n"),
               std::string::npos)
-        << three;
-    EXPECT_EQ(suCount(three, "tblrd*+"), 3u);
-    EXPECT_EQ(suCount(three, "movff\ttablat, __pdataCOMRAM+"), 3u);
-    EXPECT_EQ(three.find("copy_data"), std::string::npos);
+        << two;
+    EXPECT_EQ(suCount(two, "tblrd*+"), 2u);
+    EXPECT_EQ(suCount(two, "movff\ttablat, __pdataCOMRAM+"), 2u);
+    EXPECT_EQ(two.find("copy_data"), std::string::npos);
 
-    const std::string four = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 4); });
-    EXPECT_NE(four.find("\tlfsr\t0,__pdataBANK0\n\tlfsr\t1,4\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
-                        "\tmovf\tpostdec1,w\n\tmovf\tfsr1l,w\n\tbnz\tcopy_data0\n"),
+    // from 3 to 255 bytes W counts, FSR1 and FSR2 stay as they are
+    const std::string four = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 3); });
+    EXPECT_NE(four.find("\tlfsr\t0,__pdataBANK0\n\tmovlw\t3\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
+                        "\tdecf\twreg\n\tbnz\tcopy_data0\n"),
               std::string::npos)
         << four;
-    EXPECT_EQ(four.find("fsr1h"), std::string::npos);
+    EXPECT_EQ(four.find("fsr1"), std::string::npos);
+    EXPECT_NE(text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 255); }).find("\tmovlw\t255\n"),
+              std::string::npos);
+    EXPECT_FALSE(zep18_startupClearedTblptru()); // no chip: the byte is loaded
+    // program memory below 64K: the upper byte is cleared, and that is known
+    chip_info_t chip = cg_zep18Chip(0x7FFF, 0x600);
+    cg_chip = &chip;
+    const std::string low = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 2); });
+    cg_chip = nullptr;
+    EXPECT_NE(low.find("\tmovwf\ttblptrh\n\tclrf\ttblptru\n\ttblrd*+"), std::string::npos) << low;
+    EXPECT_EQ(low.find("highword"), std::string::npos) << low;
+    EXPECT_TRUE(zep18_startupClearedTblptru());
+    zep18_startupReset();
+    EXPECT_FALSE(zep18_startupClearedTblptru());
 
     data_stack_model = STACK_REENTRANT;
     const std::string big = text([] { emitCopyBlock("BIGRAM", "idataBIGRAM", "dataBIGRAM", 300); });
-    EXPECT_NE(big.find("\tlfsr\t2,300\n\tcopy_data1:\n"), std::string::npos) << big;
-    EXPECT_NE(big.find("\tbnz\tcopy_data1\n\tmovf\tfsr2h,w\n\tbnz\tcopy_data1\n"), std::string::npos) << big;
+    EXPECT_NE(big.find("\tlfsr\t2,300\n\tcopy_data0:\n"), std::string::npos) << big;
+    EXPECT_NE(big.find("\tbnz\tcopy_data0\n\tmovf\tfsr2h,w\n\tbnz\tcopy_data0\n"), std::string::npos) << big;
     EXPECT_EQ(text([] { emitCopyBlock("X", "a", "b", 0); }), "");
 }
 
@@ -323,37 +337,46 @@ TEST_F(StartupTest, TheTextClearsAndCopiesExactlyItsBytes)
         {"dataC", 0x100, -2, 300, true, false}, {"bssD", 0x20, -1, 6, false, false},
         {"bssE", 0x28, -1, 7, false, false},    {"bssF", 0x210, 2, 5, false, false},
         {"bssG", 0x300, -2, 3, false, false},   {"bssH", 0x400, -2, 255, false, false},
-        {"bitbssI", 0x2A0, 2, 2, false, true},
+        {"bitbssI", 0x2A0, 2, 2, false, true},  {"dataJ", 0x500, -2, 255, true, false},
+        {"dataK", 0x700, -2, 256, true, false}, {"dataL", 0x38, -1, 2, true, false},
     };
-    for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT}) {
-        SCOPED_TRACE(model);
-        data_stack_model = model;
-        std::string writers;
-        const std::string source = program(blocks, &writers);
-        EXPECT_NE(writers.find(model == STACK_COMPILED ? "fsr1h" : "fsr2h"), std::string::npos) << writers;
-        ScratchDir dir;
-        zsim_runopts_t opts;
-        opts.ram_seed = 77;
-        opts.placement = "-Pcinit=0";
-        const zsim_result_t base = zsim_runSource(dir.path(), "base", "\tpsect\tcinit,class=CODE,delta=1\n\tsleep\n", opts);
-        const zsim_result_t res = zsim_runSource(dir.path(), "p", source, opts);
-        ASSERT_TRUE(base.built) << base.messages;
-        ASSERT_TRUE(res.built) << res.messages << source;
-        ASSERT_EQ(res.stop, ZSIM_SLEEP) << source;
-        ASSERT_EQ(res.ram.size(), base.ram.size());
-        std::vector<int> want(0xF00, -1);
-        for (const block_t &b : blocks)
-            for (uint32_t i = 0; i < b.size; i++)
-                want[b.address + i] = b.copy ? static_cast<int>((i * 7 + 1) & 0xff) : 0;
-        uint32_t wrong = 0;
-        for (uint32_t a = 0; a < want.size() && wrong < 8; a++) {
-            const int expect = want[a] < 0 ? base.ram[a] : want[a];
-            if (res.ram[a] != expect) {
-                ADD_FAILURE() << "address " << a << ": " << int(res.ram[a]) << " not " << expect;
-                wrong++;
+    chip_info_t chip = cg_zep18Chip(0x7FFF, 0x800);
+    chip_info_t *const chips[] = {nullptr, &chip};
+    for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT})
+        for (chip_info_t *below64K : chips) {
+            SCOPED_TRACE(model);
+            SCOPED_TRACE(below64K ? "below 64K" : "no chip");
+            data_stack_model = model;
+            cg_chip = below64K;
+            std::string writers;
+            std::string source = program(blocks, &writers);
+            cg_chip = nullptr;
+            EXPECT_NE(writers.find(model == STACK_COMPILED ? "fsr1h" : "fsr2h"), std::string::npos) << writers;
+            // as a jump into the start-up may leave it; every copy sets it
+            source.insert(source.find("; Initialize"), "\tsetf\ttblptru\n");
+            ScratchDir dir;
+            zsim_runopts_t opts;
+            opts.ram_seed = 77;
+            opts.placement = "-Pcinit=0";
+            const zsim_result_t base = zsim_runSource(dir.path(), "base", "\tpsect\tcinit,class=CODE,delta=1\n\tsleep\n", opts);
+            const zsim_result_t res = zsim_runSource(dir.path(), "p", source, opts);
+            ASSERT_TRUE(base.built) << base.messages;
+            ASSERT_TRUE(res.built) << res.messages << source;
+            ASSERT_EQ(res.stop, ZSIM_SLEEP) << source;
+            ASSERT_EQ(res.ram.size(), base.ram.size());
+            std::vector<int> want(0xF00, -1);
+            for (const block_t &b : blocks)
+                for (uint32_t i = 0; i < b.size; i++)
+                    want[b.address + i] = b.copy ? static_cast<int>((i * 7 + 1) & 0xff) : 0;
+            uint32_t wrong = 0;
+            for (uint32_t a = 0; a < want.size() && wrong < 8; a++) {
+                const int expect = want[a] < 0 ? base.ram[a] : want[a];
+                if (res.ram[a] != expect) {
+                    ADD_FAILURE() << "address " << a << ": " << int(res.ram[a]) << " not " << expect;
+                    wrong++;
+                }
             }
         }
-    }
 }
 
 } // namespace

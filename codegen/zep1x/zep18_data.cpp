@@ -17,6 +17,7 @@
 #include "stringcache.h"
 #include "zep18_psect.h"
 #include "zep18_spaces.h"
+#include "zep18_startup.h"
 
 namespace {
 
@@ -38,6 +39,18 @@ const char *const macroTexts[] = {
     "\tglobal\t__ramtop\n",
     "\tglobal\t__accesstop\n",
 };
+
+// The upper table-pointer byte for the const data: 0 wherever that lies when
+// all of program memory is below 64K, and then already 0 after a copy block.
+void tblptruZero()
+{
+    if (!zep18_romBelow64K()) {
+        emitDirect("\tmovlw\tlow highword(__L%sconst)\n", activeTblptrBytes() == 1 ? "small" : "medium");
+        emitDirect("\tmovwf\ttblptru\n");
+    } else if (!zep18_startupClearedTblptru()) {
+        emitDirect("\tclrf\ttblptru\n");
+    }
+}
 
 } // namespace
 
@@ -62,29 +75,23 @@ void emitCinitEnd()
         break;
     case 1:
         emitDirect("\tGLOBAL\t__Lsmallconst\n");
-        emitDirect("\tmovlw\tlow highword(__Lsmallconst)\n");
-        emitDirect("\tmovwf\ttblptru\n");
+        tblptruZero();
         emitDirect("\tmovlw\thigh(__Lsmallconst)\n");
         emitDirect("\tmovwf\ttblptrh\n");
         break;
     case 2:
         emitDirect("\tGLOBAL\t__Lmediumconst\n");
-        // all of program memory below 64K: the upper byte is 0 wherever the
-        // medium const data lies
-        if (cg_chip && cg_chip->c_romtop && cg_chip->c_romtop < 0x10000 && !cg_chip->c_extmem.hi) {
-            emitDirect("\tclrf\ttblptru\n");
-        } else {
-            emitDirect("\tmovlw\tlow highword(__Lmediumconst)\n");
-            emitDirect("\tmovwf\ttblptru\n");
-        }
+        tblptruZero();
         break;
     default:
         alert(1283, static_cast<unsigned long>(t));
         break;
     }
     // No movlb: main, like every function, selects each bank before it
-    // uses it and assumes nothing of BSR at its entry.
-    emitDirect("goto _main\t;jump to C main() function\n");
+    // uses it and assumes nothing of BSR at its entry. A main of this file
+    // comes next in cinit, so the jump is needed only for one elsewhere.
+    if (!psectMainIntoCinit())
+        emitDirect("goto _main\t;jump to C main() function\n");
 }
 
 void enumRangeType(sym_type_t *t, int64_t min, int64_t max)

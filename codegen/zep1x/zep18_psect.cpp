@@ -88,6 +88,8 @@ struct State {
     uint32_t switchTables = 0;
     std::string savedBase;           // for the _text names of kinds 4 and 28
     int vectored = -1;               // cached: -1 not asked yet
+    const sym_symbol_t *mainInCinit = nullptr; // main's code follows the start-up
+    bool mainWritten = false;                  // main's code went out before that was asked
 };
 State st;
 
@@ -214,6 +216,12 @@ void refineCode(sym_symbol_t *sym)
     } else if (fn->s_flags & S_ABSOLUTE) {
         st.current = &rows[PSECT_ABSTEXT];
         st.savedBase = fn->s_basename ? fn->s_basename : symName(fn);
+    }
+    if (fn == st.mainInCinit) {
+        DB_ASSERT(st.current == &rows[PSECT_TEXT]);
+        st.current = &rows[PSECT_CINIT];
+    } else if (!suppress_output && !featureScan && int_isMain(fn)) {
+        st.mainWritten = true;
     }
 }
 
@@ -420,6 +428,24 @@ void emitPsectDirective(bool force)
     if (kind == PSECT_SMALLCONST || kind == PSECT_MEDIUMCONST)
         emit("\tdb\t0\n");
     emit_setDirect(wasDirect);
+}
+
+bool psectMainIntoCinit()
+{
+    st.mainInCinit = nullptr;
+    sym_symbol_t *fn = symLookup("_main");
+    if (!fn || !int_isMain(fn) || !fn->s_func || int_isISR(fn) || (fn->s_flags & S_ABSOLUTE) || codecovRam ||
+        st.mainWritten)
+        return false;
+    // the older compiler's sections place code by their own rules
+    if (k18Mode() || fnQual(fn, Q_INLINE) || k18SymSection(fn) || fn->s_section)
+        return false;
+    // a psect pragma names main's own psect
+    if (strcmp(lexPsectName("text%u"), "text%u") != 0 || (fn->s_textpsect && strcmp(fn->s_textpsect, "text") != 0) ||
+        strcmp(lexPsectName("text"), "text") != 0)
+        return false;
+    st.mainInCinit = fn;
+    return true;
 }
 
 bool psectVectoredInterrupts()

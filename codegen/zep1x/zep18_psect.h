@@ -45,6 +45,10 @@ constexpr uint32_t PSECT_ROWS = 35;
 // A run-time descriptor of code.
 constexpr uint32_t PSECT_RUNTIME_CODE = 99;
 
+// Whether main, defined here in a plain text psect, goes into cinit after
+// the start-up code, which then falls into it; records the answer for the
+// psect of main's code.
+bool psectMainIntoCinit();
 // The row of the fixed table for a kind 1..34.
 code_psect_t *psectRow(uint32_t kind);
 // Makes the descriptor the current request, refined for the symbol (may be

@@ -35,6 +35,7 @@ namespace {
 constexpr uint64_t ERRATA_NVMREG_BIT = 0x40000;
 
 uint32_t copyLoops, clearLoops;
+bool tblptruCleared; // by a copy block, for the end of the initialisation
 const char *undefInstruction;
 lists_range_t *absbssRanges, *dataRanges;
 
@@ -175,18 +176,40 @@ void emitCopyBlock(const char *what, const char *image, const char *data, uint32
     emitDirect("\t; load TBLPTR registers with %s\n", src);
     emitDirect("\tmovlw\tlow (%s)\n\tmovwf\ttblptrl\n", src);
     emitDirect("\tmovlw\thigh(%s)\n\tmovwf\ttblptrh\n", src);
-    emitDirect("\tmovlw\tlow highword(%s)\n\tmovwf\ttblptru\n", src);
-    if (2 * size < 8) {
+    if (zep18_romBelow64K()) {
+        emitDirect("\tclrf\ttblptru\n");
+        tblptruCleared = true;
+    } else {
+        emitDirect("\tmovlw\tlow highword(%s)\n\tmovwf\ttblptru\n", src);
+    }
+    // a byte takes 6 bytes of code, the W-counted loop 16 for any count
+    if (size <= 2) {
         for (uint32_t i = 0; i < size; i++)
             emitDirect("\ttblrd*+ ;fetch initializer\n\tmovff\ttablat, %s+%u\t\t\n", dst, i);
         return;
     }
     const uint32_t n = copyLoops++;
+    // Neither the table read nor movff touches W: it counts a short block.
+    if (size <= 255) {
+        emitDirect("\tlfsr\t0,%s\n\tmovlw\t%u\n", dst, size);
+        emitDirect("\tcopy_data%u:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n", n);
+        emitDirect("\tdecf\twreg\n\tbnz\tcopy_data%u\n", n);
+        return;
+    }
     emitDirect("\tlfsr\t0,%s\n\tlfsr\t%d,%u\n", dst, fsr, size);
     emitDirect("\tcopy_data%u:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n", n);
     emitDirect("\tmovf\tpostdec%d,w\n\tmovf\tfsr%dl,w\n\tbnz\tcopy_data%u\n", fsr, fsr, n);
-    if (size > 255)
-        emitDirect("\tmovf\tfsr%dh,w\n\tbnz\tcopy_data%u\n", fsr, n);
+    emitDirect("\tmovf\tfsr%dh,w\n\tbnz\tcopy_data%u\n", fsr, n);
+}
+
+bool zep18_romBelow64K()
+{
+    return cg_chip && cg_chip->c_romtop && cg_chip->c_romtop < 0x10000 && !cg_chip->c_extmem.hi;
+}
+
+bool zep18_startupClearedTblptru()
+{
+    return tblptruCleared;
 }
 
 void emitClearBlock(const char *what, const char *psect, int32_t bank, uint32_t size, bool bits)
@@ -432,6 +455,7 @@ void zep18_addStartupRange(bool data, uint32_t lo, uint32_t hi)
 void zep18_startupReset()
 {
     copyLoops = clearLoops = 0;
+    tblptruCleared = false;
     undefInstruction = nullptr;
     lists_freeRanges(absbssRanges);
     lists_freeRanges(dataRanges);

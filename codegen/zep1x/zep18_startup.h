@@ -30,4 +30,11 @@ void zep18_addStartupRange(bool data, uint32_t lo, uint32_t hi);
 // The instruction that unassigned vectors run, from --undefints=.
 const char *undefIntInstruction();
 
+// All of program memory lies below 64K: the table pointer's upper byte is 0
+// for every address in it.
+bool zep18_romBelow64K();
+// A copy block of the start-up code cleared tblptru; nothing after it sets
+// the byte again.
+bool zep18_startupClearedTblptru();
+
 void zep18_startupReset();

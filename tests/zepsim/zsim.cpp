@@ -548,7 +548,9 @@ bool execute(zsim_ctx_t *c, uint16_t op)
         if ((op & 0xC0) || ((op >> 4) & 3) == 3)
             return false;
         const uint16_t w2 = second(c);
-        set_fsr(s, (op >> 4) & 3, static_cast<uint32_t>(op & 0x0F) << 8 | (w2 & 0xFF));
+        const uint32_t k = s->wide_lfsr ? static_cast<uint32_t>(op & 0x0F) << 10 | (w2 & 0x3FF)
+                                        : static_cast<uint32_t>(op & 0x0F) << 8 | (w2 & 0xFF);
+        set_fsr(s, (op >> 4) & 3, k);
         return true;
     }
     if (op < 0xF000) { // goto
@@ -570,6 +572,7 @@ void zsim_init(zsim_t *s, uint32_t rom_size, uint16_t access_split)
     s->sp = 0;
     s->shadow_w = s->shadow_status = s->shadow_bsr = 0;
     s->access_split = access_split;
+    s->wide_lfsr = false;
     s->cycles = s->steps = 0;
     s->fault_word = 0;
     s->stop = ZSIM_RUNNING;

@@ -57,6 +57,7 @@ typedef struct zsim_t {
     uint32_t sp; // return addresses on the stack
     uint8_t shadow_w, shadow_status, shadow_bsr;
     uint16_t access_split; // access-bank addresses below it are RAM, the rest SFRs
+    bool wide_lfsr;        // lfsr of the extended cores: k13:10 in the first word, k9:0 in the second
     uint64_t cycles, steps;
     uint16_t fault_word;
     zsim_stop_t stop;

@@ -186,6 +186,7 @@ zsim_result_t zsim_runLinked(const std::string &path, const zsim_runopts_t &opts
     zsim_result_t r;
     zsim_t *s = new zsim_t;
     zsim_init(s, opts.rom_size, opts.access_split);
+    s->wide_lfsr = opts.wide_lfsr;
     r.built = zsim_loadObject(s, path, &r.messages);
     uint32_t stop_at = 0;
     for (const std::string *name : {&opts.entry, &opts.stop_symbol})
@@ -205,6 +206,7 @@ zsim_result_t zsim_runHex(const std::string &hex, const std::string &symbols, co
     zsim_result_t r;
     zsim_t *s = new zsim_t;
     zsim_init(s, opts.rom_size, opts.access_split);
+    s->wide_lfsr = opts.wide_lfsr;
     r.built = zsim_loadHex(s, hex, &r.messages);
     uint32_t stop_at = 0;
     for (const std::string *name : {&opts.entry, &opts.stop_symbol})

@@ -19,6 +19,7 @@ typedef struct zsim_runopts_t {
     std::string device = "-18f452";  // the assembler's device option
     uint32_t rom_size = 0x10000;     // the core's program memory, bytes
     uint16_t access_split = 0x80;    // the access bank's first SFR address
+    bool wide_lfsr = false;          // the extended cores' lfsr (zsim_t)
     uint64_t irq_period[2] = {0, 0}; // the core's test request sources (zsim_t)
 } zsim_runopts_t;
 

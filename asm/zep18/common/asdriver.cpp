@@ -354,7 +354,8 @@ bool is_code_psect(const as_symbol_t *ps)
         return false;
     if (strncmp(name, "swtext", 6) == 0)
         return false;
-    return strncmp(name, "intcode", 7) == 0 || strstr(name, "text") != nullptr;
+    // cinit holds main's code after the start-up
+    return strncmp(name, "intcode", 7) == 0 || strstr(name, "text") != nullptr || strcmp(name, "cinit") == 0;
 }
 
 // Writes the text of the -A output beside path (or into a device named as

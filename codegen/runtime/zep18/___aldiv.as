@@ -5,19 +5,14 @@
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
+; A zero divisor skips the signs: the loop then sets every quotient bit.
 	movlb	high(?___aldiv)
+	clrf	low(___aldiv@s),b
 	movf	low(___aldiv@b),w,b
 	iorwf	low(___aldiv@b+1),w,b
 	iorwf	low(___aldiv@b+2),w,b
 	iorwf	low(___aldiv@b+3),w,b
-	bnz	___aldiv_signs
-	setf	low(?___aldiv),b
-	setf	low(?___aldiv+1),b
-	setf	low(?___aldiv+2),b
-	setf	low(?___aldiv+3),b
-	return
-___aldiv_signs:
-	clrf	low(___aldiv@s),b
+	bz	___aldiv_bpos
 	btfss	low(___aldiv@a+3),7,b
 	bra	___aldiv_apos
 	comf	low(___aldiv@a),f,b

@@ -5,7 +5,9 @@
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
+; A zero divisor skips the signs: the loop then sets every quotient bit.
 	movlb	high(?___aodiv)
+	clrf	low(___aodiv@s),b
 	movf	low(___aodiv@b),w,b
 	iorwf	low(___aodiv@b+1),w,b
 	iorwf	low(___aodiv@b+2),w,b
@@ -14,18 +16,7 @@
 	iorwf	low(___aodiv@b+5),w,b
 	iorwf	low(___aodiv@b+6),w,b
 	iorwf	low(___aodiv@b+7),w,b
-	bnz	___aodiv_signs
-	setf	low(?___aodiv),b
-	setf	low(?___aodiv+1),b
-	setf	low(?___aodiv+2),b
-	setf	low(?___aodiv+3),b
-	setf	low(?___aodiv+4),b
-	setf	low(?___aodiv+5),b
-	setf	low(?___aodiv+6),b
-	setf	low(?___aodiv+7),b
-	return
-___aodiv_signs:
-	clrf	low(___aodiv@s),b
+	bz	___aodiv_bpos
 	btfss	low(___aodiv@a+7),7,b
 	bra	___aodiv_apos
 	comf	low(___aodiv@a),f,b

@@ -5,17 +5,13 @@
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
+; A zero divisor skips the signs: the loop then sets every quotient bit.
 	movlb	high(?___atdiv)
+	clrf	low(___atdiv@s),b
 	movf	low(___atdiv@b),w,b
 	iorwf	low(___atdiv@b+1),w,b
 	iorwf	low(___atdiv@b+2),w,b
-	bnz	___atdiv_signs
-	setf	low(?___atdiv),b
-	setf	low(?___atdiv+1),b
-	setf	low(?___atdiv+2),b
-	return
-___atdiv_signs:
-	clrf	low(___atdiv@s),b
+	bz	___atdiv_bpos
 	btfss	low(___atdiv@a+2),7,b
 	bra	___atdiv_apos
 	comf	low(___atdiv@a),f,b

@@ -5,15 +5,12 @@
 ; dividend's bits shifted in, is compared before it is reduced. By
 ; zero: the quotient all ones, the remainder the dividend.
 ; Signed: on the magnitudes, the quotient negated when the signs differ.
+; A zero divisor skips the signs: the loop then sets every quotient bit.
 	movlb	high(?___awdiv)
+	clrf	low(___awdiv@s),b
 	movf	low(___awdiv@b),w,b
 	iorwf	low(___awdiv@b+1),w,b
-	bnz	___awdiv_signs
-	setf	low(?___awdiv),b
-	setf	low(?___awdiv+1),b
-	return
-___awdiv_signs:
-	clrf	low(___awdiv@s),b
+	bz	___awdiv_bpos
 	btfss	low(___awdiv@a+1),7,b
 	bra	___awdiv_apos
 	comf	low(___awdiv@a),f,b

@@ -59,13 +59,15 @@ struct RunExpect {
     uint64_t irqPeriod[2] = {0, 0};                      // "/* interrupts high=N low=M */"
 };
 
-// The cores of the devices that cases name: program memory and access split.
+// The cores of the devices that cases name: program memory, access split and
+// whether lfsr takes the extended cores' 14-bit literal.
 struct RunCore {
     const char *chip;
     uint32_t romSize;
     uint16_t split;
+    bool wideLfsr;
 };
-const RunCore RUN_CORES[] = {{"18F452", 0x10000, 0x80}, {"18XV300", 0x20000, 0x60}};
+const RunCore RUN_CORES[] = {{"18F452", 0x10000, 0x80, false}, {"18XV300", 0x20000, 0x60, true}};
 
 RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant> &variants)
 {
@@ -268,6 +270,7 @@ protected:
             if (chip == c.chip) {
                 opts.rom_size = c.romSize;
                 opts.access_split = c.split;
+                opts.wide_lfsr = c.wideLfsr;
             }
         const zsim_result_t r = zsim_runHex(dir + "/t.hex", dir + "/t.sym", opts);
         if (!r.built)
@@ -598,6 +601,24 @@ TEST_F(CgzepRun, LevelCopiesOfRoutinesUseTheirOwnNames)
         EXPECT_NE(a[2].str(), b[2].str());
     }
     EXPECT_EQ(copies * 2, linked.size());
+}
+
+// main's code follows the start-up in its psect, which falls into it: no
+// jump to main is left, and main starts where the initialisation ends, in
+// every variant.
+TEST_F(CgzepRun, TheStartUpFallsIntoMain)
+{
+    std::ofstream(dir + "/t.c", std::ios::binary) << runSlurp(std::string(QV8_RUN_CASES) + "/sz_startcopy.c");
+    for (const RunVariant &v : RUN_VARIANTS) {
+        SCOPED_TRACE(v.name);
+        ASSERT_EQ(compile(v, nullptr, true), "");
+        EXPECT_EQ(runSlurp(dir + "/t.as").find("goto _main"), std::string::npos);
+        std::smatch m, e;
+        const std::string sym = runSlurp(dir + "/t.sym");
+        ASSERT_TRUE(std::regex_search(sym, m, std::regex("(^|\n)_main ([0-9A-F]+) ")));
+        ASSERT_TRUE(std::regex_search(sym, e, std::regex("(^|\n)__end_of__initialization ([0-9A-F]+) ")));
+        EXPECT_EQ(m[2].str(), e[2].str());
+    }
 }
 
 // The runner itself: a wrong value, a refused case that is not refused,

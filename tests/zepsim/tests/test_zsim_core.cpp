@@ -52,6 +52,30 @@ TEST_F(ZsimCore, IndirectRegisters)
     EXPECT_EQ(s_.ram[ZSIM_FSR1H], 0x01);
 }
 
+// The same lfsr words load 12 bits on the plain core and 14 on an
+// extended one, whose literal has two more bits above the second word's
+// byte.
+TEST_F(ZsimCore, LfsrLiteralOfEitherCore)
+{
+    struct {
+        bool wide;
+        uint16_t first, second;
+        uint32_t fsr;
+    } cases[] = {
+        {false, 0xEE0C, 0xF0D4, 0xCD4}, {false, 0xEE21, 0xF000, 0x100},
+        {true, 0xEE03, 0xF0D4, 0xCD4},  {true, 0xEE00, 0xF100, 0x100},
+        {true, 0xEE23, 0xF3FF, 0xFFF},
+    };
+    for (const auto &c : cases) {
+        zsim_init(&s_);
+        s_.wide_lfsr = c.wide;
+        load_words(&s_, 0, {c.first, c.second, 0x0003});
+        ASSERT_EQ(zsim_run(&s_, 5), ZSIM_SLEEP);
+        const unsigned lo = (c.first & 0x30) == 0x20 ? ZSIM_FSR2L : ZSIM_FSR0L;
+        EXPECT_EQ(s_.ram[lo] | s_.ram[lo + 1] << 8, c.fsr) << std::hex << c.first << " " << c.second;
+    }
+}
+
 TEST_F(ZsimCore, ReadingPclLatchesTheHighBytes)
 {
     zsim_init(&s_, 0x20000);
