@@ -478,6 +478,12 @@ void nodeAssign(trees_node_t *callargs, sym_symbol_t *f, trees_node_t *arg)
     if (f->s_flags2 & S2_REENTRANT) {
         s = buildtree(Push, arg, nullptr);
         s->t_type = dtype;
+        // The bytes pushed are the parameter's: a pointer argument whose
+        // own targets make it wider or narrower takes the parameter's size.
+        if (isParam) {
+            s->t_point = symPoint(dest);
+            s->t_ptlevel = 1;
+        }
     } else {
         if (isParam)
             dest->s_flags2 &= ~S2_NOTUSED;
