@@ -151,6 +151,28 @@ void emitChar(int c)
     append(c);
 }
 
+void emitText(const char *text, size_t n)
+{
+    if (suppress_output || !n)
+        return;
+    if (direct) {
+        for (size_t i = 0; i < n; i++)
+            emitChar(static_cast<unsigned char>(text[i]));
+        return;
+    }
+    while (fill + n > capacity) {
+        // Grown as append grows it, so the buffer looks the same either way.
+        char *bigger = static_cast<char *>(alloc_zeroed(static_cast<size_t>(capacity) + 256));
+        if (line)
+            memcpy(bigger, line, fill);
+        free(line);
+        line = bigger;
+        capacity += 256;
+    }
+    memcpy(line + fill, text, n);
+    fill += static_cast<uint32_t>(n);
+}
+
 void emitEndLine()
 {
     emitChar('\n');

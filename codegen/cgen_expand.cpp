@@ -166,8 +166,8 @@ struct Esc {
     char selector = 0;
 };
 
-// Reads the modifiers and the selector of an escape.
-const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
+// Reads the modifiers of an escape, up to its selector.
+const char *parseModifiers(const char *t, Esc *e)
 {
     e->digits = t;
     while (*t >= '0' && *t <= '9')
@@ -205,6 +205,12 @@ const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
         t++;
         e->base = decimal(t);
     }
+    return t;
+}
+
+// Reads the selector of an escape whose modifiers end at t.
+const char *parseSelector(const char *t, trees_node_t *node, int level, Esc *e)
+{
     e->sel = node;
     e->level = level;
     e->selector = *t;
@@ -313,7 +319,9 @@ uint32_t valueReg(trees_node_t *n, int level)
     return n->t_ret[level];
 }
 
-void expandText(trees_node_t *node, const char *t, int level, bool inlineText);
+struct Form;
+Form *formOf(uint32_t k, uint32_t slot, const char *text);
+void expandText(trees_node_t *node, const char *t, int level, bool inlineText, Form *form);
 
 // The value template of a node at a level, for the current part.
 void expandValue(trees_node_t *n, int level)
@@ -323,7 +331,8 @@ void expandValue(trees_node_t *n, int level)
     const cgen_pattern_t *p = cgen_pattern(n->t_pat[level]);
     const uint32_t part = line.offset > 0 ? static_cast<uint32_t>(line.offset) : 0;
     if (const char *v = cgen_valueTemplate(p, part))
-        expandText(n, v, level, true);
+        expandText(n, v, level, true,
+                   formOf(static_cast<uint32_t>(n->t_pat[level]), 2 + std::min(part, p->valueCount - 1), v));
 }
 
 void printConstant(trees_node_t *n)
@@ -442,8 +451,90 @@ bool isPlain(char c)
     }
 }
 
+// A template text of the installed set, read once: per offset the plain
+// characters from there on, and the modifiers of the escapes read there
+// (filled as escapes are first expanded). The texts are constant data, so
+// a form is good until the next install.
+struct EscAt {
+    Esc mods;     // the modifiers alone
+    uint32_t end; // the offset of the selector
+};
+struct Form {
+    const char *text = nullptr; // null: not read yet
+    std::vector<uint16_t> plain;
+    std::vector<uint32_t> esc; // 1 + the index in at, 0 not read yet
+    std::vector<EscAt> at;
+};
+
+struct Forms {
+    const cgen_tables_t *tables = nullptr;
+    uint32_t installs = 0;
+    std::vector<uint32_t> first; // per pattern its code form; post, values follow
+    std::vector<Form> forms;
+};
+Forms forms;
+
+void readForm(Form &f, const char *text)
+{
+    const size_t n = strlen(text);
+    f.text = text;
+    f.plain.assign(n + 1, 0);
+    for (size_t i = n; i-- > 0;)
+        if (isPlain(text[i]))
+            f.plain[i] = static_cast<uint16_t>(std::min<uint32_t>(f.plain[i + 1] + 1u, UINT16_MAX));
+    f.esc.assign(n + 1, 0);
+    f.at.clear();
+}
+
+// The form of a pattern's text: slot 0 the code, 1 the post code, 2 + i
+// value part i.
+Form *formOf(uint32_t k, uint32_t slot, const char *text)
+{
+    if (!text)
+        return nullptr;
+    if (forms.tables != cgen_tables || forms.installs != cgen_installs || forms.first.empty()) {
+        forms.tables = cgen_tables;
+        forms.installs = cgen_installs;
+        forms.first.assign(cgen_tables->patternCount + 1, 0);
+        uint32_t next = 0;
+        for (uint32_t i = 0; i < cgen_tables->patternCount; i++) {
+            forms.first[i] = next;
+            next += 2 + cgen_tables->patterns[i].valueCount;
+        }
+        forms.first[cgen_tables->patternCount] = next;
+        forms.forms.clear();
+        forms.forms.resize(next);
+    }
+    if (k >= cgen_tables->patternCount || forms.first[k] + slot >= forms.first[k + 1])
+        return nullptr;
+    Form &f = forms.forms[forms.first[k] + slot];
+    if (f.text != text)
+        readForm(f, text);
+    return &f;
+}
+
+// An escape's modifiers and selector at t, from the form when there is one.
+const char *parseEscape(Form *f, const char *t, trees_node_t *node, int level, Esc *e)
+{
+    if (!f)
+        return parseSelector(parseModifiers(t, e), node, level, e);
+    uint32_t &slot = f->esc[static_cast<size_t>(t - f->text)];
+    if (!slot) {
+        EscAt a;
+        a.end = static_cast<uint32_t>(parseModifiers(t, &a.mods) - f->text);
+        f->at.push_back(a);
+        slot = static_cast<uint32_t>(f->at.size());
+    }
+    const EscAt &a = f->at[slot - 1];
+    const char letter = e->letter;
+    *e = a.mods;
+    e->letter = letter;
+    return parseSelector(f->text + a.end, node, level, e);
+}
+
 // One template, or an inline value template (no line handling of its own).
-void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
+// A form, when given, is the one of the text t is in.
+void expandText(trees_node_t *node, const char *t, int level, bool inlineText, Form *form)
 {
     const char *lineStart = t;
     bool lineLabel = false; // the current line began with a backspace
@@ -503,6 +594,13 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             break;
         default:
             if (c < 'A' || c > 'Z') {
+                if (form) {
+                    // The plain run at once.
+                    const uint16_t n = form->plain[static_cast<size_t>(t - 1 - form->text)];
+                    emitText(t - 1, n);
+                    t += n - 1;
+                    continue;
+                }
                 if (suppress_output) {
                     // Nothing is printed: the rest of the plain run goes
                     // at once.
@@ -539,7 +637,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             if (how == '=') {
                 const long n = decimal(t);
                 Esc e;
-                t = parseEscape(t, node, level, &e);
+                t = parseEscape(form, t, node, level, &e);
                 if (n == -1) {
                     resetPart();
                 } else if (n == line.offset) {
@@ -550,7 +648,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 }
             } else if (how == '+') {
                 Esc e;
-                t = parseEscape(t, node, level, &e);
+                t = parseEscape(form, t, node, level, &e);
                 const char *end = t;
                 while (*end && *end != '\n' && *end != ';')
                     end++;
@@ -561,14 +659,14 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 if (keep)
                     t++;
                 Esc e;
-                t = parseEscape(t, node, level, &e);
+                t = parseEscape(form, t, node, level, &e);
                 if (!keep)
                     resetPart();
                 if (deferred.text) {
                     char *copy = static_cast<char *>(malloc(deferred.len + 1));
                     memcpy(copy, deferred.text, deferred.len);
                     copy[deferred.len] = 0;
-                    expandText(deferred.node, copy, deferred.level, true);
+                    expandText(deferred.node, copy, deferred.level, true, nullptr);
                     free(copy);
                 }
             }
@@ -589,7 +687,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             // The short form of a register: "wreg", or the FSR pair's number.
             const char letter = *t++;
             Esc e;
-            t = parseEscape(t, node, level, &e);
+            t = parseEscape(form, t, node, level, &e);
             if (e.sel) {
                 const uint32_t r = letter == 'G'   ? valueReg(e.sel, e.level)
                                    : letter == 'X' ? e.sel->t_reg[e.level]
@@ -611,7 +709,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
                 b = decimal(t);
             }
             Esc s;
-            t = parseEscape(t, node, level, &s);
+            t = parseEscape(form, t, node, level, &s);
             if (hasPart) {
                 if (line.base && b) {
                     o *= line.base;
@@ -626,7 +724,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
         const char *escape = t - 1;
         Esc e;
         e.letter = c;
-        t = parseEscape(t, node, level, &e);
+        t = parseEscape(form, t, node, level, &e);
         trees_node_t *sel = e.sel;
         if (c == 'I' && e.selector != 'N')
             alert_fatal(705);
@@ -818,13 +916,13 @@ void emitPost(trees_node_t *n)
 }
 
 // Prints a code or post template as its own lines.
-void printCode(trees_node_t *node, const char *tmpl, int level)
+void printCode(trees_node_t *node, const char *tmpl, int level, Form *form)
 {
     if (*tmpl == '\b')
         tmpl++;
     else
         emitChar('\t');
-    expandText(node, tmpl, level, false);
+    expandText(node, tmpl, level, false, form);
     endLine();
     finishCallLine();
 }
@@ -862,7 +960,7 @@ void expandTemplate(trees_node_t *node, const char *tmpl, int level)
 {
     if (!node || !tmpl || level < 0)
         return;
-    expandText(node, tmpl, level, false);
+    expandText(node, tmpl, level, false, nullptr);
 }
 
 void emitPostTemplates(trees_node_t *node)
@@ -870,7 +968,7 @@ void emitPostTemplates(trees_node_t *node)
     for (int i = static_cast<int>(node->t_npat) - 1; i >= 0; i--) {
         const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
         if (p->postTemplate && *p->postTemplate)
-            printCode(node, p->postTemplate, i);
+            printCode(node, p->postTemplate, i, formOf(static_cast<uint32_t>(node->t_pat[i]), 1, p->postTemplate));
     }
 }
 
@@ -1115,7 +1213,8 @@ void emitTree(trees_node_t *node)
                 alert_fatal(1137);
             }
         } else {
-            printCode(node, p->codeTemplate, static_cast<int>(i));
+            printCode(node, p->codeTemplate, static_cast<int>(i),
+                      formOf(static_cast<uint32_t>(node->t_pat[i]), 0, p->codeTemplate));
         }
         if (i == 0)
             known_afterCall(node);
