@@ -166,8 +166,8 @@ struct Esc {
     char selector = 0;
 };
 
-// Reads the modifiers of an escape, up to its selector.
-const char *parseModifiers(const char *t, Esc *e)
+// Reads the modifiers and the selector of an escape.
+const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
 {
     e->digits = t;
     while (*t >= '0' && *t <= '9')
@@ -205,12 +205,6 @@ const char *parseModifiers(const char *t, Esc *e)
         t++;
         e->base = decimal(t);
     }
-    return t;
-}
-
-// Reads the selector of an escape whose modifiers end at t.
-const char *parseSelector(const char *t, trees_node_t *node, int level, Esc *e)
-{
     e->sel = node;
     e->level = level;
     e->selector = *t;
@@ -451,19 +445,13 @@ bool isPlain(char c)
     }
 }
 
-// A template text of the installed set, read once: per offset the plain
-// characters from there on, and the modifiers of the escapes read there
-// (filled as escapes are first expanded). The texts are constant data, so
-// a form is good until the next install.
-struct EscAt {
-    Esc mods;     // the modifiers alone
-    uint32_t end; // the offset of the selector
-};
+// A template text of the installed set, read once: per offset the number
+// of plain characters from there on, which go out as one piece. The texts
+// are constant data, so a form is good until the next install. (An
+// escape's few characters are read faster than any stored form of them.)
 struct Form {
     const char *text = nullptr; // null: not read yet
     std::vector<uint16_t> plain;
-    std::vector<uint32_t> esc; // 1 + the index in at, 0 not read yet
-    std::vector<EscAt> at;
 };
 
 struct Forms {
@@ -482,8 +470,6 @@ void readForm(Form &f, const char *text)
     for (size_t i = n; i-- > 0;)
         if (isPlain(text[i]))
             f.plain[i] = static_cast<uint16_t>(std::min<uint32_t>(f.plain[i + 1] + 1u, UINT16_MAX));
-    f.esc.assign(n + 1, 0);
-    f.at.clear();
 }
 
 // The form of a pattern's text: slot 0 the code, 1 the post code, 2 + i
@@ -511,25 +497,6 @@ Form *formOf(uint32_t k, uint32_t slot, const char *text)
     if (f.text != text)
         readForm(f, text);
     return &f;
-}
-
-// An escape's modifiers and selector at t, from the form when there is one.
-const char *parseEscape(Form *f, const char *t, trees_node_t *node, int level, Esc *e)
-{
-    if (!f)
-        return parseSelector(parseModifiers(t, e), node, level, e);
-    uint32_t &slot = f->esc[static_cast<size_t>(t - f->text)];
-    if (!slot) {
-        EscAt a;
-        a.end = static_cast<uint32_t>(parseModifiers(t, &a.mods) - f->text);
-        f->at.push_back(a);
-        slot = static_cast<uint32_t>(f->at.size());
-    }
-    const EscAt &a = f->at[slot - 1];
-    const char letter = e->letter;
-    *e = a.mods;
-    e->letter = letter;
-    return parseSelector(f->text + a.end, node, level, e);
 }
 
 // One template, or an inline value template (no line handling of its own).
@@ -637,7 +604,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
             if (how == '=') {
                 const long n = decimal(t);
                 Esc e;
-                t = parseEscape(form, t, node, level, &e);
+                t = parseEscape(t, node, level, &e);
                 if (n == -1) {
                     resetPart();
                 } else if (n == line.offset) {
@@ -648,7 +615,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
                 }
             } else if (how == '+') {
                 Esc e;
-                t = parseEscape(form, t, node, level, &e);
+                t = parseEscape(t, node, level, &e);
                 const char *end = t;
                 while (*end && *end != '\n' && *end != ';')
                     end++;
@@ -659,7 +626,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
                 if (keep)
                     t++;
                 Esc e;
-                t = parseEscape(form, t, node, level, &e);
+                t = parseEscape(t, node, level, &e);
                 if (!keep)
                     resetPart();
                 if (deferred.text) {
@@ -687,7 +654,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
             // The short form of a register: "wreg", or the FSR pair's number.
             const char letter = *t++;
             Esc e;
-            t = parseEscape(form, t, node, level, &e);
+            t = parseEscape(t, node, level, &e);
             if (e.sel) {
                 const uint32_t r = letter == 'G'   ? valueReg(e.sel, e.level)
                                    : letter == 'X' ? e.sel->t_reg[e.level]
@@ -709,7 +676,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
                 b = decimal(t);
             }
             Esc s;
-            t = parseEscape(form, t, node, level, &s);
+            t = parseEscape(t, node, level, &s);
             if (hasPart) {
                 if (line.base && b) {
                     o *= line.base;
@@ -724,7 +691,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
         const char *escape = t - 1;
         Esc e;
         e.letter = c;
-        t = parseEscape(form, t, node, level, &e);
+        t = parseEscape(t, node, level, &e);
         trees_node_t *sel = e.sel;
         if (c == 'I' && e.selector != 'N')
             alert_fatal(705);
