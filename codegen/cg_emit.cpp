@@ -59,6 +59,28 @@ void append(int c)
         endLine();
 }
 
+// Characters that hold no line end, as append would take them one by one
+// (the text may lie in the buffer itself).
+void appendRun(const char *text, size_t n)
+{
+    if (fill + n > capacity) {
+        // Grown in append's steps, so the buffer looks the same either way.
+        size_t grown = capacity;
+        while (fill + n > grown)
+            grown += 256;
+        char *bigger = static_cast<char *>(alloc_zeroed(grown));
+        if (line)
+            memcpy(bigger, line, fill);
+        memcpy(bigger + fill, text, n);
+        free(line);
+        line = bigger;
+        capacity = static_cast<uint32_t>(grown);
+    } else {
+        memmove(line + fill, text, n);
+    }
+    fill += static_cast<uint32_t>(n);
+}
+
 } // namespace
 
 namespace {
@@ -160,17 +182,7 @@ void emitText(const char *text, size_t n)
             emitChar(static_cast<unsigned char>(text[i]));
         return;
     }
-    while (fill + n > capacity) {
-        // Grown as append grows it, so the buffer looks the same either way.
-        char *bigger = static_cast<char *>(alloc_zeroed(static_cast<size_t>(capacity) + 256));
-        if (line)
-            memcpy(bigger, line, fill);
-        free(line);
-        line = bigger;
-        capacity += 256;
-    }
-    memcpy(line + fill, text, n);
-    fill += static_cast<uint32_t>(n);
+    appendRun(text, n);
 }
 
 void emitEndLine()
