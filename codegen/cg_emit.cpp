@@ -59,28 +59,6 @@ void append(int c)
         endLine();
 }
 
-// Characters that hold no line end, as append would take them one by one
-// (the text may lie in the buffer itself).
-void appendRun(const char *text, size_t n)
-{
-    if (fill + n > capacity) {
-        // Grown in append's steps, so the buffer looks the same either way.
-        size_t grown = capacity;
-        while (fill + n > grown)
-            grown += 256;
-        char *bigger = static_cast<char *>(alloc_zeroed(grown));
-        if (line)
-            memcpy(bigger, line, fill);
-        memcpy(bigger + fill, text, n);
-        free(line);
-        line = bigger;
-        capacity = static_cast<uint32_t>(grown);
-    } else {
-        memmove(line + fill, text, n);
-    }
-    fill += static_cast<uint32_t>(n);
-}
-
 } // namespace
 
 namespace {
@@ -171,18 +149,6 @@ void emitChar(int c)
         return;
     }
     append(c);
-}
-
-void emitText(const char *text, size_t n)
-{
-    if (suppress_output || !n)
-        return;
-    if (direct) {
-        for (size_t i = 0; i < n; i++)
-            emitChar(static_cast<unsigned char>(text[i]));
-        return;
-    }
-    appendRun(text, n);
 }
 
 void emitEndLine()

@@ -6,9 +6,6 @@
 #include <cstdint>
 
 void emitChar(int c);
-// A run of characters holding no line end ('\n', '\r'), as emitChar would
-// write them one by one.
-void emitText(const char *text, size_t n);
 void emitEndLine();
 // Writes the pending psect directive straight to the output (psect table).
 void emitPsectDirective(bool force);

@@ -313,9 +313,7 @@ uint32_t valueReg(trees_node_t *n, int level)
     return n->t_ret[level];
 }
 
-struct Form;
-Form *formOf(uint32_t k, uint32_t slot, const char *text);
-void expandText(trees_node_t *node, const char *t, int level, bool inlineText, Form *form);
+void expandText(trees_node_t *node, const char *t, int level, bool inlineText);
 
 // The value template of a node at a level, for the current part.
 void expandValue(trees_node_t *n, int level)
@@ -325,8 +323,7 @@ void expandValue(trees_node_t *n, int level)
     const cgen_pattern_t *p = cgen_pattern(n->t_pat[level]);
     const uint32_t part = line.offset > 0 ? static_cast<uint32_t>(line.offset) : 0;
     if (const char *v = cgen_valueTemplate(p, part))
-        expandText(n, v, level, true,
-                   formOf(static_cast<uint32_t>(n->t_pat[level]), 2 + std::min(part, p->valueCount - 1), v));
+        expandText(n, v, level, true);
 }
 
 void printConstant(trees_node_t *n)
@@ -445,63 +442,8 @@ bool isPlain(char c)
     }
 }
 
-// A template text of the installed set, read once: per offset the number
-// of plain characters from there on, which go out as one piece. The texts
-// are constant data, so a form is good until the next install. (An
-// escape's few characters are read faster than any stored form of them.)
-struct Form {
-    const char *text = nullptr; // null: not read yet
-    std::vector<uint16_t> plain;
-};
-
-struct Forms {
-    const cgen_tables_t *tables = nullptr;
-    uint32_t installs = 0;
-    std::vector<uint32_t> first; // per pattern its code form; post, values follow
-    std::vector<Form> forms;
-};
-Forms forms;
-
-void readForm(Form &f, const char *text)
-{
-    const size_t n = strlen(text);
-    f.text = text;
-    f.plain.assign(n + 1, 0);
-    for (size_t i = n; i-- > 0;)
-        if (isPlain(text[i]))
-            f.plain[i] = static_cast<uint16_t>(std::min<uint32_t>(f.plain[i + 1] + 1u, UINT16_MAX));
-}
-
-// The form of a pattern's text: slot 0 the code, 1 the post code, 2 + i
-// value part i.
-Form *formOf(uint32_t k, uint32_t slot, const char *text)
-{
-    if (!text)
-        return nullptr;
-    if (forms.tables != cgen_tables || forms.installs != cgen_installs || forms.first.empty()) {
-        forms.tables = cgen_tables;
-        forms.installs = cgen_installs;
-        forms.first.assign(cgen_tables->patternCount + 1, 0);
-        uint32_t next = 0;
-        for (uint32_t i = 0; i < cgen_tables->patternCount; i++) {
-            forms.first[i] = next;
-            next += 2 + cgen_tables->patterns[i].valueCount;
-        }
-        forms.first[cgen_tables->patternCount] = next;
-        forms.forms.clear();
-        forms.forms.resize(next);
-    }
-    if (k >= cgen_tables->patternCount || forms.first[k] + slot >= forms.first[k + 1])
-        return nullptr;
-    Form &f = forms.forms[forms.first[k] + slot];
-    if (f.text != text)
-        readForm(f, text);
-    return &f;
-}
-
 // One template, or an inline value template (no line handling of its own).
-// A form, when given, is the one of the text t is in.
-void expandText(trees_node_t *node, const char *t, int level, bool inlineText, Form *form)
+void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
 {
     const char *lineStart = t;
     bool lineLabel = false; // the current line began with a backspace
@@ -561,13 +503,6 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
             break;
         default:
             if (c < 'A' || c > 'Z') {
-                if (form) {
-                    // The plain run at once.
-                    const uint16_t n = form->plain[static_cast<size_t>(t - 1 - form->text)];
-                    emitText(t - 1, n);
-                    t += n - 1;
-                    continue;
-                }
                 if (suppress_output) {
                     // Nothing is printed: the rest of the plain run goes
                     // at once.
@@ -633,7 +568,7 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText, F
                     char *copy = static_cast<char *>(malloc(deferred.len + 1));
                     memcpy(copy, deferred.text, deferred.len);
                     copy[deferred.len] = 0;
-                    expandText(deferred.node, copy, deferred.level, true, nullptr);
+                    expandText(deferred.node, copy, deferred.level, true);
                     free(copy);
                 }
             }
@@ -883,13 +818,13 @@ void emitPost(trees_node_t *n)
 }
 
 // Prints a code or post template as its own lines.
-void printCode(trees_node_t *node, const char *tmpl, int level, Form *form)
+void printCode(trees_node_t *node, const char *tmpl, int level)
 {
     if (*tmpl == '\b')
         tmpl++;
     else
         emitChar('\t');
-    expandText(node, tmpl, level, false, form);
+    expandText(node, tmpl, level, false);
     endLine();
     finishCallLine();
 }
@@ -927,7 +862,7 @@ void expandTemplate(trees_node_t *node, const char *tmpl, int level)
 {
     if (!node || !tmpl || level < 0)
         return;
-    expandText(node, tmpl, level, false, nullptr);
+    expandText(node, tmpl, level, false);
 }
 
 void emitPostTemplates(trees_node_t *node)
@@ -935,7 +870,7 @@ void emitPostTemplates(trees_node_t *node)
     for (int i = static_cast<int>(node->t_npat) - 1; i >= 0; i--) {
         const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
         if (p->postTemplate && *p->postTemplate)
-            printCode(node, p->postTemplate, i, formOf(static_cast<uint32_t>(node->t_pat[i]), 1, p->postTemplate));
+            printCode(node, p->postTemplate, i);
     }
 }
 
@@ -1180,8 +1115,7 @@ void emitTree(trees_node_t *node)
                 alert_fatal(1137);
             }
         } else {
-            printCode(node, p->codeTemplate, static_cast<int>(i),
-                      formOf(static_cast<uint32_t>(node->t_pat[i]), 0, p->codeTemplate));
+            printCode(node, p->codeTemplate, static_cast<int>(i));
         }
         if (i == 0)
             known_afterCall(node);

@@ -86,23 +86,6 @@ TEST_F(EmitTest, BufferGrowsBy256)
     EXPECT_EQ(emit_fill(), 257u);
 }
 
-// A run of characters takes the same room as one character at a time, even
-// when it is the buffer's own text and the buffer moves.
-TEST_F(EmitTest, ARunGrowsTheBufferAsCharactersWould)
-{
-    const std::string text(300, 'r');
-    emitText(text.c_str(), text.size());
-    EXPECT_EQ(emit_capacity(), 512u);
-    emitText(emit_buffer(), emit_fill());
-    EXPECT_EQ(emit_capacity(), 768u);
-    suppress_output = true;
-    emitText("lost", 4);
-    suppress_output = false;
-    emitEndLine();
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], std::string(600, 'r') + "\n");
-}
-
 TEST_F(EmitTest, LongTextIsWrittenWhole)
 {
     const std::string text(5000, 'z');

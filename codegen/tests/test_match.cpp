@@ -312,47 +312,6 @@ TEST_F(MatchTest, RepeatedLines)
     EXPECT_EQ(mtCount(out, "nop"), 2u) << out;
 }
 
-// A pattern's own templates are read once per installed set and expanded
-// from that form: the text must come out as the plain reading gives it,
-// repeats and suppressed output included, and a new install must be read
-// anew even where a text sits at the same address.
-TEST_F(MatchTest, PatternTemplatesExpandAsTheirText)
-{
-    const char *rot = "rONcf XNE4N,w\rrONcf XNE4N,fV--R";
-    // A code template's lines begin with a tab of their own.
-    const std::string plain = "\t" + mtExpand(mtRotate(3, "uc"), rot);
-    for (int round = 0; round < 2; round++) {
-        mtOut.clear();
-        expand_reset();
-        emitTree(mtRotate(3, "uc"));
-        EXPECT_EQ(mtOut, plain) << round;
-    }
-    mtOut.clear();
-    suppress_output = true;
-    emitTree(mtRotate(3, "uc"));
-    suppress_output = false;
-    EXPECT_EQ(mtOut, "");
-
-    std::vector<cgen_pattern_t> patterns(mtoy_tableSet.patterns, mtoy_tableSet.patterns + mtoy_tableSet.patternCount);
-    cgen_tables_t copy = mtoy_tableSet;
-    copy.patterns = patterns.data();
-    char text[] = "third SL";
-    patterns[mtPattern("second")].codeTemplate = text;
-    const auto force = [] {
-        mtOut.clear();
-        genExpr(cgNode(FORCE, "uc", cgId("_x")));
-        return mtOut;
-    };
-    EXPECT_EQ(force(), "\tsecond\n");
-    cgen_install(&copy);
-    EXPECT_EQ(force(), "\tthird\t_x\n");
-    memcpy(text, "fifth", 5);
-    cgen_install(&copy);
-    EXPECT_EQ(force(), "\tfifth\t_x\n");
-    cgen_install(&mtoy_tableSet);
-    EXPECT_EQ(force(), "\tsecond\n");
-}
-
 // Candidates that cannot fit their operands' operators are passed over by
 // lists made for the installed set: a set that lets one fit must get it.
 TEST_F(MatchTest, CandidateShapesFollowTheInstalledSet)
