@@ -394,6 +394,109 @@ bool namesItsPlace(const cgen_pattern_t *p)
     return semi && strchr(semi, ':');
 }
 
+// ------------------------------------------------------ operand shapes
+
+// Most candidates of a transition answer fail on the operators of the
+// node's operands alone. Per (answer, left operator, right operator) the
+// candidates that can fit are listed once for the installed set; each
+// notes whether dropped ones came before it (their shape failure is still
+// reported), and the list its last candidate (the one the matcher leaves
+// in the pattern slot when none fits).
+struct ShapeCand {
+    uint32_t k;
+    bool afterDropped;
+};
+struct ShapeSlot {
+    bool filled;
+    int first;
+    uint32_t lop, rop;
+    uint32_t begin, end, last;
+    bool droppedAtEnd;
+};
+struct Shapes {
+    const cgen_tables_t *tables = nullptr;
+    uint32_t installs = 0;
+    std::vector<ShapeCand> cands;
+    std::vector<ShapeSlot> slots = std::vector<ShapeSlot>(1024);
+    uint32_t used = 0;
+};
+Shapes shapes;
+
+constexpr uint32_t SHAPE_NOOP = UINT32_MAX; // no operand
+
+size_t shapeHome(int first, uint32_t lop, uint32_t rop, size_t mask)
+{
+    const uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(first)) * 0x9E3779B97F4A7C15ull) ^
+                       (static_cast<uint64_t>(lop) * 0xC2B2AE3D27D4EB4Full) ^ (static_cast<uint64_t>(rop) << 17);
+    return static_cast<size_t>(h ^ (h >> 31)) & mask;
+}
+
+// Whether candidate k fails on the operand operators whatever the node; a
+// left operand's own predicates are read first, so a candidate with them
+// is kept unless its left operator fails.
+bool failsOnShape(uint32_t k, uint32_t lop, uint32_t rop)
+{
+    const cgen_quick_t *Q = cgen_quick(k);
+    if (Q->op >= CGEN_FIRST_NT)
+        return false;
+    if (Q->leftState && (lop == SHAPE_NOOP || cgen_transition(Q->leftState, lop) == 0))
+        return true;
+    if (Q->leftState >= CGEN_SINGLE)
+        return false;
+    return Q->rightState && (rop == SHAPE_NOOP || cgen_transition(Q->rightState, rop) == 0);
+}
+
+void shapesInsert(const ShapeSlot &v)
+{
+    const size_t mask = shapes.slots.size() - 1;
+    for (size_t i = shapeHome(v.first, v.lop, v.rop, mask);; i = (i + 1) & mask)
+        if (!shapes.slots[i].filled) {
+            shapes.slots[i] = v;
+            return;
+        }
+}
+
+const ShapeSlot &shapeList(int first, uint32_t lop, uint32_t rop)
+{
+    if (shapes.tables != cgen_tables || shapes.installs != cgen_installs) {
+        shapes.tables = cgen_tables;
+        shapes.installs = cgen_installs;
+        shapes.cands.clear();
+        shapes.slots.assign(1024, ShapeSlot{});
+        shapes.used = 0;
+    }
+    const size_t mask = shapes.slots.size() - 1;
+    for (size_t i = shapeHome(first, lop, rop, mask); shapes.slots[i].filled; i = (i + 1) & mask) {
+        const ShapeSlot &s = shapes.slots[i];
+        if (s.first == first && s.lop == lop && s.rop == rop)
+            return s;
+    }
+    ShapeSlot v{true, first, lop, rop, static_cast<uint32_t>(shapes.cands.size()), 0, 0, false};
+    cgen_cands_t all = cgen_candsIn(cgen_tables, first);
+    bool dropped = false;
+    for (uint32_t k; (k = cgen_candNext(&all));) {
+        v.last = k;
+        if (failsOnShape(k, lop, rop)) {
+            dropped = true;
+            continue;
+        }
+        shapes.cands.push_back({k, dropped});
+        dropped = false;
+    }
+    v.end = static_cast<uint32_t>(shapes.cands.size());
+    v.droppedAtEnd = dropped;
+    if ((shapes.used + 1) * 2 > shapes.slots.size()) {
+        std::vector<ShapeSlot> old(shapes.slots.size() * 2);
+        old.swap(shapes.slots);
+        for (const ShapeSlot &o : old)
+            if (o.filled)
+                shapesInsert(o);
+    }
+    shapes.used++;
+    shapesInsert(v);
+    return shapeList(first, lop, rop);
+}
+
 // ----------------------------------------------------------- the search
 
 struct Cand {
@@ -470,10 +573,20 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
     }
 
     int bits = 0;
-    cgen_cands_t cands = cgen_candsIn(cgen_tables, first);
     trees_node_t *left = node->t_left, *right = node->t_right;
     const bool binary = isBinary(node);
-    for (uint32_t k; (k = cgen_candNext(&cands));) {
+    const uint32_t lop = left ? left->t_op : SHAPE_NOOP, rop = right ? right->t_op : SHAPE_NOOP;
+    const ShapeSlot list = shapeList(first, lop, rop);
+    bool exhausted = false;
+    for (uint32_t at = list.begin;; at++) {
+        if (at == list.end) {
+            exhausted = true;
+            break;
+        }
+        const ShapeCand cand = shapes.cands[at];
+        const uint32_t k = cand.k;
+        if (cand.afterDropped)
+            bits |= MATCH_SHAPE;
         if (node->t_npat < TREES_NPATLEVELS)
             node->t_pat[node->t_npat] = static_cast<int16_t>(k);
         match_stats.pattern = k;
@@ -815,6 +928,12 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
         }
         node->t_state = state;
         return 0;
+    }
+    if (exhausted && list.droppedAtEnd) {
+        if (node->t_npat < TREES_NPATLEVELS)
+            node->t_pat[node->t_npat] = static_cast<int16_t>(list.last);
+        match_stats.pattern = list.last;
+        bits |= MATCH_SHAPE;
     }
     int ans = bits;
     if (ans & ~MATCH_SHAPE)

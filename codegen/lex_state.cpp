@@ -54,7 +54,7 @@ bool samePath(const char *a, const char *b)
 const char *libCheckedName;
 bool libCheckedAnswer;
 
-bool isLibSourceUncached(const char *name)
+[[gnu::noinline]] bool isLibSourceUncached(const char *name)
 {
     const char *dir = reg_instdir(REG_SOURCES);
     if (!dir)
@@ -89,10 +89,35 @@ struct SetFileCache {
 };
 SetFileCache setFileCache{};
 
+// A file's stored version (offset by one) as the current one.
+void useStoredVersion(const void *stored)
+{
+    const uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
+    if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
+        lex_state.vmajor = v >> 16;
+        lex_state.vminor = v & 0xffff;
+    }
+}
+
+void noteFileSet(const char *file)
+{
+    if (isLibSource(file))
+        lex_state.libsource = true;
+    set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
+}
+
 } // namespace
 
 void lexSetFile(const char *name)
 {
+    // Node after node names the file set last: the version, library and
+    // message position are all that can change.
+    if (name && name == setFileCache.file && name == lex_state.curfile &&
+        lex_state.fileversions == setFileCache.table) [[likely]] {
+        useStoredVersion(setFileCache.stored);
+        noteFileSet(name);
+        return;
+    }
     const char *file = name && name == setFileCache.file ? name : strcache_dup(name ? name : "");
     if (file != lex_state.curfile && strcmp(file, lex_state.curfile ? lex_state.curfile : "") != 0) {
         if (!lex_state.infunction)
@@ -107,23 +132,16 @@ void lexSetFile(const char *name)
         lex_state.fileversions = hash_new(31, hash_strhash, hash_strcmp);
     const bool cached = file == setFileCache.file && lex_state.fileversions == setFileCache.table;
     void *stored = cached ? setFileCache.stored : hash_lookup(lex_state.fileversions, file);
-    uint32_t cur = versionKey(lex_state.vmajor, lex_state.vminor);
     if (!stored) {
         // The value is offset by one so that version 0.0 is not "absent".
-        stored = reinterpret_cast<void *>(static_cast<uintptr_t>(cur) + 1);
+        stored = reinterpret_cast<void *>(static_cast<uintptr_t>(versionKey(lex_state.vmajor, lex_state.vminor)) + 1);
         hash_insert(lex_state.fileversions, file, stored);
     } else {
-        uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
-        if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
-            lex_state.vmajor = v >> 16;
-            lex_state.vminor = v & 0xffff;
-        }
+        useStoredVersion(stored);
     }
     if (file == name)
         setFileCache = {file, lex_state.fileversions, stored};
-    if (isLibSource(file))
-        lex_state.libsource = true;
-    set_alert_location(lex_state.curfile, &lex_state.curline, nullptr, nullptr);
+    noteFileSet(file);
 }
 
 void lexAddNeeded(const char *name)

@@ -312,6 +312,31 @@ TEST_F(MatchTest, RepeatedLines)
     EXPECT_EQ(mtCount(out, "nop"), 2u) << out;
 }
 
+// Candidates that cannot fit their operands' operators are passed over by
+// lists made for the installed set: a set that lets one fit must get it.
+TEST_F(MatchTest, CandidateShapesFollowTheInstalledSet)
+{
+    std::vector<cgen_pattern_t> patterns(mtoy_tableSet.patterns, mtoy_tableSet.patterns + mtoy_tableSet.patternCount);
+    cgen_tables_t copy = mtoy_tableSet;
+    copy.patterns = patterns.data();
+    const auto force = [] {
+        mtOut.clear();
+        trees_node_t *n = cgNode(FORCE, "uc", mtConst(1));
+        const int r = genMatch(n, CGEN_STMT, cg_freeRegs);
+        if (r == 0)
+            genStatement(n);
+        return std::to_string(r) + mtOut;
+    };
+    EXPECT_EQ(force(), std::to_string(MATCH_SHAPE));
+    cgen_install(&copy);
+    EXPECT_EQ(force(), std::to_string(MATCH_SHAPE));
+    patterns[mtPattern("third")].leftState = MTOY_NT_bcon;
+    cgen_install(&copy);
+    EXPECT_EQ(force(), "0\tthird\n");
+    cgen_install(&mtoy_tableSet);
+    EXPECT_EQ(force(), std::to_string(MATCH_SHAPE));
+}
+
 TEST_F(MatchTest, ErrorTemplatesStopOnlyWhenOutputIsOn)
 {
     trees_node_t *n = mtAt(cgNode(POSTINC, "uc", mtAt(cgId("_x"), 2), mtAt(mtConst(1), 1)),

@@ -129,6 +129,9 @@ struct cgen_tables_t {
 extern const cgen_tables_t *cgen_tables;
 // Installs a set (null: the shipped one); answers the one installed before.
 const cgen_tables_t *cgen_install(const cgen_tables_t *tables);
+// Counts the installs: forms made from the installed set's texts are good
+// while it is unchanged.
+extern uint32_t cgen_installs;
 
 // The home slot of a pair.
 inline uint32_t cgen_home(uint32_t state, uint32_t op)

@@ -15,6 +15,7 @@ int16_t cgen_dense[NSTATES][CGEN_NOPS];
 const cgen_tables_t *cgen_denseOf = nullptr;
 const cgen_tables_t *cgen_quickOf = nullptr;
 const cgen_quick_t *cgen_quickRows = nullptr;
+uint32_t cgen_installs = 0;
 
 namespace {
 
@@ -50,6 +51,7 @@ const cgen_tables_t *cgen_install(const cgen_tables_t *tables)
     cgen_tables = tables ? tables : &cgen_tableSet;
     cgen_denseOf = nullptr;
     cgen_quickOf = nullptr;
+    cgen_installs++;
     return old;
 }
 
