@@ -605,10 +605,90 @@ uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
 
 namespace {
 
+// A plain read of a variable or a constant, through conversions: no store
+// into another variable changes it.
+bool slPlainOperand(trees_node_t *tp, const trees_node_t *dest)
+{
+    while (tp && tp->t_op == CONV)
+        tp = tp->t_left;
+    if (!tp)
+        return false;
+    if (tp->t_op == CONST)
+        return true;
+    if (tp->t_op != ID || !tp->t_sym || slVolatile(tp) || (tp->t_sym->s_flags2 & S2_VOLACCESS))
+        return false;
+    return tp->t_sym != dest->t_sym;
+}
+
+bool slIntegerOfSize(sym_type_t *t, uint32_t size)
+{
+    return typeIsIntegral(t) && !isBitType(t) && !isBoolType(t) && typeSize(t) >= size;
+}
+
+// x = y << k, x = y >> k, x = ~y and x = -y, x a plain variable: x = y
+// first, then x shifted, complemented or negated in place. The rules do
+// that in x's own bytes, but form the value in a temporary and copy it when
+// it lands elsewhere. Conversions of at least x's size pass the value's low
+// bytes; those of a left shift, a complement and a negation come from the
+// operand's low bytes alone, while a right shift must have x's size and
+// signedness. The count, read after x is stored, is a constant or another
+// variable, and a constant when y may call.
+bool slSplitInPlace(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *d = s->t_left;
+    if (s->t_op != ASSIGN || !d || d->t_op != ID || !d->t_sym || !cg_curfunc || slVolatile(d) ||
+        (d->t_sym->s_flags2 & S2_VOLACCESS) || slIsArgument(d) || !slIntegerOfSize(d->t_type, 1))
+        return false;
+    const uint32_t size = typeSize(d->t_type);
+    if (size > 4)
+        return false;
+    trees_node_t *v = s->t_right;
+    while (v && v->t_op == CONV && slIntegerOfSize(v->t_type, size))
+        v = v->t_left;
+    if (!v || !v->t_left || !slIntegerOfSize(v->t_type, size))
+        return false;
+    const uint32_t op = v->t_op;
+    const bool shift = op == SHL || op == SHR;
+    if (!shift && op != COMPL && op != NEG)
+        return false;
+    if (op == SHR && (typeSize(v->t_type) != size || typeArithClass(v->t_type) != typeArithClass(d->t_type)))
+        return false;
+    trees_node_t *y = v->t_left;
+    while (op != SHR && y->t_op == CONV && y->t_left && slIntegerOfSize(y->t_type, size))
+        y = y->t_left;
+    if (!slIntegerOfSize(y->t_type, size) || typeSize(y->t_type) != size ||
+        (op == SHR && typeArithClass(y->t_type) != typeArithClass(d->t_type)))
+        return false;
+    trees_node_t *k = shift ? v->t_right : nullptr;
+    if (shift) {
+        if (!k || !slPlainOperand(k, d) || (k->t_op != CONST && nodeSideEffects(y) != 0))
+            return false;
+        // Wider values shifted by a constant have forms of their own that
+        // move whole bytes; so has a signed byte shifted right by 2 or 3.
+        if (k->t_op == CONST && (size > 1 || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
+                                              k->t_val >= 2 && k->t_val <= 3)))
+            return false;
+    } else if (y->t_op == ID || y->t_op == CONST) {
+        // ~y and -y of a variable or a constant are formed where they go.
+        return false;
+    }
+    trees_node_t *tn = nodeNewType(d->t_type);
+    trees_node_t *first = buildtree(ASSIGN, nodeCopyTree(d), nodeConvertTo(nodeCopyTree(y), tn));
+    nodeFree(tn);
+    trees_node_t *then = shift ? buildtree(op == SHL ? ASSHL : ASSHR, nodeCopyTree(d), nodeCopyTree(k))
+                               : buildtree(ASSIGN, nodeCopyTree(d), buildtree(op, nodeCopyTree(d), nullptr));
+    nodeFreeTree(s);
+    nodeLowerStmt(first, vec);
+    nodeLowerStmt(then, vec);
+    return true;
+}
+
 uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
 {
     if (!s)
         return vec_size(vec) == 0;
+    if (slSplitInPlace(s, vec))
+        return 0;
     nodeSetMsgPos(s);
     const uint32_t dope = dopetab[s->t_op];
     switch (s->t_op) {
