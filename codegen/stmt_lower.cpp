@@ -654,21 +654,25 @@ bool slSplitInPlace(trees_node_t *s, vec_t *vec)
     if (op == SHR && (typeSize(v->t_type) != size || typeArithClass(v->t_type) != typeArithClass(d->t_type)))
         return false;
     trees_node_t *y = v->t_left;
-    while (op != SHR && y->t_op == CONV && y->t_left && slIntegerOfSize(y->t_type, size))
+    while (op != SHR && y->t_op == CONV && y->t_left && slIntegerOfSize(y->t_left->t_type, size))
         y = y->t_left;
-    if (!slIntegerOfSize(y->t_type, size) || typeSize(y->t_type) != size ||
-        (op == SHR && typeArithClass(y->t_type) != typeArithClass(d->t_type)))
+    if (!slIntegerOfSize(y->t_type, size) ||
+        (op == SHR && (typeSize(y->t_type) != size || typeArithClass(y->t_type) != typeArithClass(d->t_type))))
         return false;
+    trees_node_t *inner = y;
+    while (inner->t_op == CONV && inner->t_left)
+        inner = inner->t_left;
+    const bool plain = inner->t_op == ID || inner->t_op == CONST;
     trees_node_t *k = shift ? v->t_right : nullptr;
     if (shift) {
         if (!k || !slPlainOperand(k, d) || (k->t_op != CONST && nodeSideEffects(y) != 0))
             return false;
-        // Wider values shifted by a constant have forms of their own that
+        // Wider variables shifted by a constant have forms of their own that
         // move whole bytes; so has a signed byte shifted right by 2 or 3.
-        if (k->t_op == CONST && (size > 1 || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
-                                              k->t_val >= 2 && k->t_val <= 3)))
+        if (k->t_op == CONST && ((size > 1 && plain) || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
+                                                         k->t_val >= 2 && k->t_val <= 3)))
             return false;
-    } else if (y->t_op == ID || y->t_op == CONST) {
+    } else if (plain) {
         // ~y and -y of a variable or a constant are formed where they go.
         return false;
     }

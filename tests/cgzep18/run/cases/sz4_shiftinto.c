@@ -1,17 +1,19 @@
-/* expect h0=57431 h1=21106 h2=43048 h3=22562 h4=54572 h5=8934 h6=12144 h7=31669 h8=17032 */
+/* expect h0=57431 h1=21106 h2=43048 h3=22562 h4=54572 h5=8934 h6=12144 h7=31669 h8=17032
+   h9=43597 */
 /* options --stack=compiled */
 /* options --stack=reentrant */
 /* Shifts, complements and negations stored into a variable, a global or the
    function's own parameter are formed where they are stored: constant and
    variable counts, a count of 0 and counts past the width, both signs and
-   every width; computed values, calls, table reads, a destination that is
-   also the count or operand, and a call that changes the global the value
-   goes to. Each checksum is h = 31h + value. */
+   every width; computed values (also widened and shifted by a constant),
+   calls, table reads, a destination that is also the count or operand,
+   and a call that changes the global the value goes to. Each checksum is
+   h = 31h + value. */
 const unsigned char bytes[] = { 0x00, 0x01, 0x7F, 0x80, 0xA5, 0xFF };
 const unsigned int words[] = { 0x0000, 0x0001, 0x7FFF, 0x8000, 0xA55A, 0xFFFF };
 const unsigned long longs[] = { 0x00000000UL, 0x00000001UL, 0x7FFFFFFFUL, 0x80000000UL, 0xA55A0FF0UL, 0xFFFFFFFFUL };
 const unsigned char counts[] = { 0, 1, 3, 7, 8, 15, 16, 31 };
-volatile unsigned int h0, h1, h2, h3, h4, h5, h6, h7, h8;
+volatile unsigned int h0, h1, h2, h3, h4, h5, h6, h7, h8, h9;
 unsigned char g;
 int gw;
 
@@ -116,6 +118,17 @@ void main(void)
             k = n & 15;
             gw = s >> k; h6 = mix(h6, (unsigned int)gw);
         }
+        /* Computed values widened and shifted by constants. */
+        uw = (unsigned int)bytes[i] << 8; h9 = mix(h9, uw);
+        uw = (unsigned int)(x + 1) << 3; h9 = mix(h9, uw);
+        ul = (unsigned long)bytes[i] << 16; h9 = mixl(h9, ul);
+        ul = (unsigned long)words[i] << 8; h9 = mixl(h9, ul);
+        ul = (unsigned long)words[i] << 1; h9 = mixl(h9, ul);
+        ul = (unsigned long)(unsigned int)(w + 1u) << 16; h9 = mixl(h9, ul);
+        sl = (long)((unsigned long)(signed char)bytes[i] << 3); h9 = mixl(h9, (unsigned long)sl);
+        sl = (long)((unsigned long)(int)words[i] << 15); h9 = mixl(h9, (unsigned long)sl);
+        ul = longs[i] << 24; h9 = mixl(h9, ul);
+        uw = (unsigned int)(longs[i] << 4); h9 = mix(h9, uw);
         /* Complements and negations of computed values, calls, table
            reads and the destination itself. */
         for (c = 0; c < sizeof counts; c++) {
