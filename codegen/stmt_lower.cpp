@@ -3,6 +3,7 @@
 #include "stmt_lower.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "alert.h"
@@ -605,10 +606,197 @@ uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
 
 namespace {
 
+// A variable whose bytes no other symbol shares and that changes only when
+// stored: not volatile, not at an absolute address, and not a function's
+// value, whose bytes are those of its parameters.
+bool slOwnStorage(const trees_node_t *tp)
+{
+    const sym_symbol_t *s = tp->t_sym;
+    return s && !slVolatile(tp) && !(s->s_flags2 & S2_VOLACCESS) && !(s->s_flags & (S_FAKE | S_ABSOLUTE));
+}
+
+// A plain read of a variable or a constant, through conversions: no store
+// into another variable changes it.
+bool slPlainOperand(trees_node_t *tp, const trees_node_t *dest)
+{
+    while (tp && tp->t_op == CONV)
+        tp = tp->t_left;
+    if (!tp)
+        return false;
+    if (tp->t_op == CONST)
+        return true;
+    return tp->t_op == ID && slOwnStorage(tp) && tp->t_sym != dest->t_sym;
+}
+
+bool slIntegerOfSize(sym_type_t *t, uint32_t size)
+{
+    return typeIsIntegral(t) && !isBitType(t) && !isBoolType(t) && typeSize(t) >= size;
+}
+
+// The plain integer variable of up to 4 bytes that an assignment stores
+// into, or null.
+trees_node_t *slInPlaceDest(trees_node_t *s)
+{
+    trees_node_t *d = s->t_left;
+    if (s->t_op != ASSIGN || !d || d->t_op != ID || !slOwnStorage(d) || !cg_curfunc || slIsArgument(d) ||
+        !slIntegerOfSize(d->t_type, 1) || typeSize(d->t_type) > 4)
+        return nullptr;
+    return d;
+}
+
+// The value below conversions that keep its low size bytes.
+trees_node_t *slLowBytes(trees_node_t *v, uint32_t size)
+{
+    while (v && v->t_op == CONV && slIntegerOfSize(v->t_type, size))
+        v = v->t_left;
+    return v;
+}
+
+// Lowers x = y in x's type, unless y is x itself.
+void slLowerStart(trees_node_t *d, trees_node_t *y, vec_t *vec)
+{
+    trees_node_t *tn = nodeNewType(d->t_type);
+    trees_node_t *start = nodeConvertTo(nodeCopyTree(y), tn);
+    nodeFree(tn);
+    if (start->t_op == ID && start->t_sym == d->t_sym && typeSize(start->t_type) == typeSize(d->t_type)) {
+        nodeFreeTree(start);
+        return;
+    }
+    nodeLowerStmt(buildtree(ASSIGN, nodeCopyTree(d), start), vec);
+}
+
+// x = y << k, x = y >> k, x = ~y and x = -y, x a plain variable: x = y
+// first, then x shifted, complemented or negated in place. The rules do
+// that in x's own bytes, but form the value in a temporary and copy it when
+// it lands elsewhere. Conversions of at least x's size pass the value's low
+// bytes; those of a left shift, a complement and a negation come from the
+// operand's low bytes alone, while a right shift must have x's size and
+// signedness. The count, read after x is stored, is a constant or another
+// variable, and a constant when y may call.
+bool slSplitInPlace(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *d = slInPlaceDest(s);
+    if (!d)
+        return false;
+    const uint32_t size = typeSize(d->t_type);
+    trees_node_t *v = slLowBytes(s->t_right, size);
+    if (!v || !v->t_left || !slIntegerOfSize(v->t_type, size))
+        return false;
+    const uint32_t op = v->t_op;
+    const bool shift = op == SHL || op == SHR;
+    if (!shift && op != COMPL && op != NEG)
+        return false;
+    if (op == SHR && (typeSize(v->t_type) != size || typeArithClass(v->t_type) != typeArithClass(d->t_type)))
+        return false;
+    trees_node_t *y = v->t_left;
+    while (op != SHR && y->t_op == CONV && y->t_left && slIntegerOfSize(y->t_left->t_type, size))
+        y = y->t_left;
+    if (!slIntegerOfSize(y->t_type, size) ||
+        (op == SHR && (typeSize(y->t_type) != size || typeArithClass(y->t_type) != typeArithClass(d->t_type))))
+        return false;
+    trees_node_t *inner = y;
+    while (inner->t_op == CONV && inner->t_left)
+        inner = inner->t_left;
+    const bool plain = inner->t_op == ID || inner->t_op == CONST;
+    trees_node_t *k = shift ? v->t_right : nullptr;
+    if (shift) {
+        if (!k || !slPlainOperand(k, d) || (k->t_op != CONST && nodeSideEffects(y) != 0))
+            return false;
+        // Wider variables shifted by a constant have forms of their own that
+        // move whole bytes; so has a signed byte shifted right by 2 or 3.
+        if (k->t_op == CONST && ((size > 1 && plain) || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
+                                                         k->t_val >= 2 && k->t_val <= 3)))
+            return false;
+    } else if (plain) {
+        // ~y and -y of a variable or a constant are formed where they go.
+        return false;
+    }
+    trees_node_t *then = shift ? buildtree(op == SHL ? ASSHL : ASSHR, nodeCopyTree(d), nodeCopyTree(k))
+                               : buildtree(ASSIGN, nodeCopyTree(d), buildtree(op, nodeCopyTree(d), nullptr));
+    slLowerStart(d, y, vec);
+    nodeFreeTree(s);
+    nodeLowerStmt(then, vec);
+    return true;
+}
+
+// Whether a value reads neither x nor anything x may alias, and has no
+// effects: constants and other variables under arithmetic.
+bool slIndependentOf(const trees_node_t *tp, const trees_node_t *x)
+{
+    if (!tp)
+        return false;
+    switch (tp->t_op) {
+    case CONST:
+        return true;
+    case ID:
+        return slOwnStorage(tp) && tp->t_sym != x->t_sym;
+    case CONV:
+    case COMPL:
+    case NEG:
+        return slIndependentOf(tp->t_left, x);
+    case PLUS:
+    case MINUS:
+    case AND:
+    case OR:
+    case XOR:
+    case SHL:
+    case SHR:
+        return slIndependentOf(tp->t_left, x) && slIndependentOf(tp->t_right, x);
+    default:
+        return false;
+    }
+}
+
+// x = (y << k) op z and x = (y >> k) op z for + - & | ^, and z op the
+// shift where op commutes: the shift formed in x, then x op= z. z reads
+// nothing x holds, and, when the shift may call, nothing but constants;
+// the low bytes of x need only the low bytes of both operands.
+bool slSplitCombine(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *d = slInPlaceDest(s);
+    if (!d)
+        return false;
+    const uint32_t size = typeSize(d->t_type);
+    trees_node_t *v = slLowBytes(s->t_right, size);
+    if (!v || !v->t_left || !v->t_right || !slIntegerOfSize(v->t_type, size))
+        return false;
+    const uint32_t op = v->t_op;
+    if (op != PLUS && op != MINUS && op != AND && op != OR && op != XOR)
+        return false;
+    const auto isShift = [size](trees_node_t *n) {
+        n = slLowBytes(n, size);
+        return n && (n->t_op == SHL || n->t_op == SHR) && slIntegerOfSize(n->t_type, size);
+    };
+    trees_node_t *a = v->t_left, *z = v->t_right;
+    if (!isShift(a) && op != MINUS && isShift(z))
+        std::swap(a, z);
+    if (!isShift(a) || !slIndependentOf(z, d) || !slIntegerOfSize(z->t_type, size))
+        return false;
+    if (nodeSideEffects(a) != 0 && slLowBytes(z, size)->t_op != CONST)
+        return false;
+    // The shift of x itself, in x's size and class, goes in place at once.
+    trees_node_t *sh = slLowBytes(a, size), *first = nullptr;
+    if (sh->t_left->t_op == ID && sh->t_left->t_sym == d->t_sym && typeSize(sh->t_type) == size &&
+        typeSize(sh->t_left->t_type) == size && typeArithClass(sh->t_type) == typeArithClass(d->t_type))
+        first = buildtree(sh->t_op == SHL ? ASSHL : ASSHR, nodeCopyTree(d), nodeCopyTree(sh->t_right));
+    trees_node_t *tn = nodeNewType(d->t_type);
+    trees_node_t *then = buildtree(treesAssignOp(op), nodeCopyTree(d), nodeConvertTo(nodeCopyTree(z), tn));
+    nodeFree(tn);
+    if (first)
+        nodeLowerStmt(first, vec);
+    else
+        slLowerStart(d, a, vec);
+    nodeFreeTree(s);
+    nodeLowerStmt(then, vec);
+    return true;
+}
+
 uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
 {
     if (!s)
         return vec_size(vec) == 0;
+    if (slSplitInPlace(s, vec) || slSplitCombine(s, vec))
+        return 0;
     nodeSetMsgPos(s);
     const uint32_t dope = dopetab[s->t_op];
     switch (s->t_op) {
