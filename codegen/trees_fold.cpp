@@ -374,6 +374,8 @@ bool onlyConstants(trees_node_t *tp)
     return false;
 }
 
+bool boundOf(const trees_node_t *n, uint64_t *bound);
+
 bool shiftPastNarrow(trees_node_t *count, uint32_t size)
 {
     if (count->t_op != CONST)
@@ -547,6 +549,34 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         nodeDropConv(c);
         treeChangeNote();
         return e;
+    }
+    // The low bytes of a right shift of a widened value are the value shifted
+    // at the narrow size: the bits moved in are those the extension put
+    // there. A signed operand needs the shift to fill with its sign, which a
+    // logical shift of its extension does only for the first bits.
+    if (e->t_op == SHR && narrowing && !toPtr && !truth && e->t_left && e->t_right && e->t_left->t_op == CONV &&
+        nodeSideEffects(e->t_right) == 0) {
+        trees_node_t *w = e->t_left, *x = w->t_left, *count = e->t_right;
+        const uint32_t xcls = x ? typeArithClass(x->t_type) : ARITH_NONE;
+        // The count must be known to stay inside the narrow type: a narrow
+        // shift by a constant past it is taken for the operand.
+        uint64_t bound = 0;
+        const bool okCount = count->t_op == CONST ? count->t_val >= 0 && count->t_val < int64_t(8) * tsize
+                                                  : boundOf(count, &bound) && bound < uint64_t(8) * tsize;
+        const bool okSign = xcls == ARITH_UNSIGNED ||
+                            (xcls == ARITH_SIGNED && typeArithClass(e->t_type) == ARITH_SIGNED &&
+                             typeArithClass(w->t_type) == ARITH_SIGNED);
+        sym_type_t *nt = okSign ? typeFindBasic(tsize, xcls) : nullptr;
+        if (okCount && nt && !isPtrNode(x) && nodeSize(x) && nodeSize(x) <= tsize && nodeSize(w) > nodeSize(x) &&
+            nodeSize(w) <= nodeSize(e)) {
+            trees_node_t *in = convertOperand(nodeDropConv(w), nt);
+            nodeDrop(e);
+            trees_node_t *n = buildtree(SHR, in, count);
+            n->t_type = nt;
+            c->t_left = n;
+            treeChangeNote();
+            return nodeConvSimplify(c);
+        }
     }
     if (e->t_op == CONV && e->t_left && !toPtr && !isFloatType(e->t_left->t_type) &&
         nodeSize(e->t_left) < nodeSize(e)) {
