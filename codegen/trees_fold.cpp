@@ -10,6 +10,7 @@
 #include "alert.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "fold.h"
 #include "lex.h"
 #include "qvdebug.h"
 #include "sym.h"
@@ -549,6 +550,21 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         nodeDropConv(c);
         treeChangeNote();
         return e;
+    }
+    // The low bytes of a variable shifted right by whole bytes are bytes of
+    // the variable, whatever fills the top: read them in place.
+    if (e->t_op == SHR && narrowing && !toPtr && !truth && e->t_left && e->t_left->t_op == ID && e->t_right &&
+        e->t_right->t_op == CONST && e->t_right->t_val > 0 && e->t_right->t_val % 8 == 0 &&
+        !isPtrNode(e->t_left) && typeIsIntegral(e->t_left->t_type) && foldOptimising() &&
+        e->t_right->t_val / 8 + tsize <= nodeSize(e->t_left)) {
+        trees_node_t *x = e->t_left, *k = e->t_right;
+        k->t_val /= 8;
+        nodeDrop(e);
+        trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, x, nullptr), k), nullptr);
+        star->t_type = typeUnqual(T) ? typeUnqual(T) : T;
+        nodeDropConv(c);
+        treeChangeNote();
+        return star;
     }
     // The low bytes of a right shift of a widened value are the value shifted
     // at the narrow size: the bits moved in are those the extension put
