@@ -551,20 +551,33 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         treeChangeNote();
         return e;
     }
-    // The low bytes of a variable shifted right by whole bytes are bytes of
-    // the variable, whatever fills the top: read them in place.
+    // The low bytes of a variable shifted right by a byte or more come from
+    // bytes of the variable, whatever fills the top: read them in place.
     if (e->t_op == SHR && narrowing && !toPtr && !truth && e->t_left && e->t_left->t_op == ID && e->t_right &&
-        e->t_right->t_op == CONST && e->t_right->t_val > 0 && e->t_right->t_val % 8 == 0 &&
-        !isPtrNode(e->t_left) && typeIsIntegral(e->t_left->t_type) && foldOptimising() &&
-        e->t_right->t_val / 8 + tsize <= nodeSize(e->t_left)) {
+        e->t_right->t_op == CONST && e->t_right->t_val >= 8 && !isPtrNode(e->t_left) &&
+        typeIsIntegral(e->t_left->t_type) && foldOptimising()) {
         trees_node_t *x = e->t_left, *k = e->t_right;
-        k->t_val /= 8;
-        nodeDrop(e);
-        trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, x, nullptr), k), nullptr);
-        star->t_type = typeUnqual(T) ? typeUnqual(T) : T;
-        nodeDropConv(c);
-        treeChangeNote();
-        return star;
+        const int64_t bits = k->t_val % 8, at = k->t_val / 8;
+        // bits left over need one byte more, shifted by them
+        const uint32_t n = tsize + (bits ? 1 : 0);
+        sym_type_t *rt = bits ? typeFindBasic(n, typeArithClass(x->t_type)) : nullptr;
+        if (at + n <= nodeSize(x) && (!bits || rt)) {
+            k->t_val = at;
+            nodeDrop(e);
+            trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, x, nullptr), k), nullptr);
+            if (!bits) {
+                star->t_type = typeUnqual(T) ? typeUnqual(T) : T;
+                nodeDropConv(c);
+                treeChangeNote();
+                return star;
+            }
+            star->t_type = rt;
+            trees_node_t *sh = buildtree(SHR, star, nodeNewTypedConst(bits, type_int));
+            sh->t_type = rt;
+            c->t_left = sh;
+            treeChangeNote();
+            return nodeConvSimplify(c);
+        }
     }
     // The low bytes of a right shift of a widened value are the value shifted
     // at the narrow size: the bits moved in are those the extension put
