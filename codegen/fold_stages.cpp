@@ -147,8 +147,21 @@ trees_node_t *stageShiftRange(trees_node_t *tp)
     return l;
 }
 
+// The bytes of an unsigned variable from byte k up, read in place (the
+// target is little-endian); null where no type has that size. The variable
+// and the constant k become part of the read.
+trees_node_t *upperBytes(trees_node_t *id, trees_node_t *k)
+{
+    sym_type_t *narrow = typeFindBasic(nodeSize(id) - static_cast<uint32_t>(k->t_val), ARITH_UNSIGNED);
+    if (!narrow)
+        return nullptr;
+    trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, id, nullptr), k), nullptr);
+    star->t_type = narrow; // the access reads only the bytes that remain
+    return star;
+}
+
 // Stage 11: a right shift by whole bytes of an unsigned variable reads the
-// upper bytes (the target is little-endian).
+// upper bytes.
 trees_node_t *stageByteExtract(trees_node_t *tp)
 {
     if ((tp->t_op != SHR && tp->t_op != ASSHR) || !foldOptimising())
@@ -161,15 +174,12 @@ trees_node_t *stageByteExtract(trees_node_t *tp)
     const int64_t k = c->t_val / 8;
     if (k >= int64_t(size))
         return nullptr;
-    sym_type_t *narrow = typeFindBasic(size - static_cast<uint32_t>(k), ARITH_UNSIGNED);
-    if (!narrow)
+    if (!typeFindBasic(size - static_cast<uint32_t>(k), ARITH_UNSIGNED))
         return nullptr;
     trees_node_t *dest = tp->t_op == ASSHR ? nodeCopyTree(id) : nullptr;
     sym_type_t *type = tp->t_type;
     c->t_val = k;
-    trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, id, nullptr), c), nullptr);
-    star->t_type = narrow; // the access reads only the bytes that remain
-    trees_node_t *r = explicitConv(star, type);
+    trees_node_t *r = explicitConv(upperBytes(id, c), type);
     if (dest)
         r = buildtree(ASSIGN, dest, r);
     nodeDrop(tp);
@@ -311,17 +321,38 @@ trees_node_t *stageAndOfNarrowedShift(trees_node_t *tp)
     trees_node_t *sh = conv->t_left;
     if (sh->t_op != SHR || !sh->t_right || sh->t_right->t_op != CONST || nodeSize(tp) >= nodeSize(sh))
         return nullptr;
-    const int64_t s = sh->t_right->t_val;
+    int64_t s = sh->t_right->t_val;
     const uint32_t bits = 8 * nodeSize(tp);
+    // A count of a byte or more on an unsigned variable: its upper bytes
+    // are read and shifted by what is left.
+    trees_node_t *x = sh->t_left;
+    const bool upper = s >= 8 && x && x->t_op == ID && classOf(x) == ARITH_UNSIGNED &&
+                       s / 8 < int64_t(nodeSize(x)) && typeFindBasic(nodeSize(x) - uint32_t(s / 8), ARITH_UNSIGNED);
+    if (upper)
+        s %= 8;
     if (s < 0 || s >= int64_t(bits))
         return nullptr;
     const uint64_t mv = static_cast<uint64_t>(m->t_val);
     if (static_cast<int64_t>(mv) < 0 || (bits - s < 64 && mv >= (uint64_t(1) << (bits - s))))
         return nullptr;
-    trees_node_t *x = sh->t_left, *count = sh->t_right, *typeNode = conv->t_right;
+    trees_node_t *count = sh->t_right, *typeNode = conv->t_right;
+    if (upper) {
+        trees_node_t *k = nodeNewTypedConst(count->t_val / 8, typeUnqual(count->t_type));
+        count->t_val = s;
+        x = upperBytes(x, k);
+    }
     nodeDrop(sh);
     nodeDrop(conv);
-    tp->t_left = buildtree(SHR, buildtree(CONV, x, typeNode), count);
+    // The mask drops the bits a shift moves in: a logical shift, which
+    // needs no copy of the sign, does as well as an arithmetic one.
+    sym_type_t *type = typeNode->t_type;
+    sym_type_t *u = classOf(typeNode) == ARITH_SIGNED ? typeFindBasic(nodeSize(tp), ARITH_UNSIGNED) : nullptr;
+    if (u) {
+        typeNode->t_type = u;
+        tp->t_left = explicitConv(buildtree(SHR, buildtree(CONV, x, typeNode), count), type);
+    } else {
+        tp->t_left = buildtree(SHR, buildtree(CONV, x, typeNode), count);
+    }
     treeChangeNote();
     return tp;
 }

@@ -10,6 +10,7 @@
 #include "alert.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "fold.h"
 #include "lex.h"
 #include "qvdebug.h"
 #include "sym.h"
@@ -374,6 +375,8 @@ bool onlyConstants(trees_node_t *tp)
     return false;
 }
 
+bool boundOf(const trees_node_t *n, uint64_t *bound);
+
 bool shiftPastNarrow(trees_node_t *count, uint32_t size)
 {
     if (count->t_op != CONST)
@@ -547,6 +550,62 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         nodeDropConv(c);
         treeChangeNote();
         return e;
+    }
+    // The low bytes of a variable shifted right by a byte or more come from
+    // bytes of the variable, whatever fills the top: read them in place.
+    if (e->t_op == SHR && narrowing && !toPtr && !truth && e->t_left && e->t_left->t_op == ID && e->t_right &&
+        e->t_right->t_op == CONST && e->t_right->t_val >= 8 && !isPtrNode(e->t_left) &&
+        typeIsIntegral(e->t_left->t_type) && foldOptimising()) {
+        trees_node_t *x = e->t_left, *k = e->t_right;
+        const int64_t bits = k->t_val % 8, at = k->t_val / 8;
+        // bits left over need one byte more, shifted by them
+        const uint32_t n = tsize + (bits ? 1 : 0);
+        sym_type_t *rt = bits ? typeFindBasic(n, typeArithClass(x->t_type)) : nullptr;
+        if (at + n <= nodeSize(x) && (!bits || rt)) {
+            k->t_val = at;
+            nodeDrop(e);
+            trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, x, nullptr), k), nullptr);
+            if (!bits) {
+                star->t_type = typeUnqual(T) ? typeUnqual(T) : T;
+                nodeDropConv(c);
+                treeChangeNote();
+                return star;
+            }
+            star->t_type = rt;
+            trees_node_t *sh = buildtree(SHR, star, nodeNewTypedConst(bits, type_int));
+            sh->t_type = rt;
+            c->t_left = sh;
+            treeChangeNote();
+            return nodeConvSimplify(c);
+        }
+    }
+    // The low bytes of a right shift of a widened value are the value shifted
+    // at the narrow size: the bits moved in are those the extension put
+    // there. A signed operand needs the shift to fill with its sign, which a
+    // logical shift of its extension does only for the first bits.
+    if (e->t_op == SHR && narrowing && !toPtr && !truth && e->t_left && e->t_right && e->t_left->t_op == CONV &&
+        nodeSideEffects(e->t_right) == 0) {
+        trees_node_t *w = e->t_left, *x = w->t_left, *count = e->t_right;
+        const uint32_t xcls = x ? typeArithClass(x->t_type) : ARITH_NONE;
+        // The count must be known to stay inside the narrow type: a narrow
+        // shift by a constant past it is taken for the operand.
+        uint64_t bound = 0;
+        const bool okCount = count->t_op == CONST ? count->t_val >= 0 && count->t_val < int64_t(8) * tsize
+                                                  : boundOf(count, &bound) && bound < uint64_t(8) * tsize;
+        const bool okSign = xcls == ARITH_UNSIGNED ||
+                            (xcls == ARITH_SIGNED && typeArithClass(e->t_type) == ARITH_SIGNED &&
+                             typeArithClass(w->t_type) == ARITH_SIGNED);
+        sym_type_t *nt = okSign ? typeFindBasic(tsize, xcls) : nullptr;
+        if (okCount && nt && !isPtrNode(x) && nodeSize(x) && nodeSize(x) <= tsize && nodeSize(w) > nodeSize(x) &&
+            nodeSize(w) <= nodeSize(e)) {
+            trees_node_t *in = convertOperand(nodeDropConv(w), nt);
+            nodeDrop(e);
+            trees_node_t *n = buildtree(SHR, in, count);
+            n->t_type = nt;
+            c->t_left = n;
+            treeChangeNote();
+            return nodeConvSimplify(c);
+        }
     }
     if (e->t_op == CONV && e->t_left && !toPtr && !isFloatType(e->t_left->t_type) &&
         nodeSize(e->t_left) < nodeSize(e)) {
