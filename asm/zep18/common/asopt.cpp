@@ -212,7 +212,12 @@ void facts(as_node_t *n)
             wrote_file(o1);
         reg_written(o1);
         break;
-    case TK_DB: case TK_DS: case TK_RETLW: case TK_RETURN: case TK_GOTO: case TK_BRA: case TK_BCOND:
+    case TK_DB: case TK_DS: case TK_RETLW: case TK_RETURN: case TK_GOTO: case TK_BRA:
+        break;
+    case TK_BCOND:
+        // bc falls through only with the carry clear
+        if (n->n_subop == 0xE200 && !sk)
+            pp.carry_clear = true;
         break;
     case TK_MOVF:
         if (n->n_dest == TK_w) {
@@ -536,6 +541,138 @@ bool carry_overwritten(as_node_t *n)
     return false;
 }
 
+// Whether the straight-line code after the store s writes its register
+// again before anything may read it: every instruction between names other
+// registers only, none is a skip or a jump, and BSR stays.
+bool store_overwritten(as_node_t *s)
+{
+    const as_operand_t *f = &s->n_op1;
+    unsigned budget = 16;
+    for (as_node_t *x = direct_next(s); x && budget--; x = direct_next(x)) {
+        if (opt_isSkip(x) || opt_isProtected(x))
+            return false;
+        switch (x->op_type) {
+        case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
+        case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_LITOP: case TK_MULWF:
+        case TK_TBL: case TK_TBLX:
+            break;
+        default:
+            return false;
+        }
+        const bool ff = x->op_type == TK_MOVFF;
+        const as_operand_t *src = &x->n_op1, *dst = ff ? &x->n_op2 : &x->n_op1;
+        for (const as_operand_t *op : {src, dst})
+            if (reg_isFile(op) && sfr_isBsr(op))
+                return false;
+        const bool pure_write = (x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00) || ff);
+        if (reg_isFile(src) && src != dst && !reg_distinct(src, f))
+            return false; // movff reads its source
+        if (reg_isFile(dst) && !reg_distinct(dst, f)) {
+            if (pure_write && !opt_isVolatile(x) && (ff ? reg_same(dst, f) : opt_operandsEqual(dst, f, true)))
+                return true;
+            return false;
+        }
+    }
+    return false;
+}
+
+// A store to plain RAM that the code after it overwrites unread, or to a
+// temporary that nothing reads any more.
+bool dead_store(as_node_t *s)
+{
+    const as_operand_t *f = s->op_type == TK_MOVFF ? &s->n_op2 : &s->n_op1;
+    if (opt_isVolatile(s) || !plain_store(f) || reg_mayBeSfr(f))
+        return false;
+    // a read of a peripheral register may do more than give a value
+    if (s->op_type == TK_MOVFF && reg_mayBeSfr(&s->n_op1)) {
+        const int k = sfr_kind(&s->n_op1);
+        if (k != SFR_PRODL && k != SFR_PRODH && k != SFR_TABLAT && k != SFR_WREG)
+            return false;
+    }
+    if (reg_isTemp(f) && !reg_tempLiveAfter(f, s))
+        return true;
+    return s->op_type != TK_MOVFF && store_overwritten(s);
+}
+
+// op t,f; movf t,w with the temporary t read no more: op t,w. The flags of
+// the load come from the same value as those of op.
+bool result_to_w(as_node_t *n, as_node_t *load)
+{
+    const as_operand_t *t = &n->n_op1;
+    if (n->n_dest != TK_f || !free_node(load) || load->op_type != TK_MOVF || load->n_dest != TK_w ||
+        opt_isVolatile(n) || opt_isVolatile(load) || !reg_isTemp(t) || !opt_operandsEqual(&load->n_op1, t, true))
+        return false;
+    const uint32_t zn = OPS_ST_Z | OPS_ST_N;
+    if ((ops_statusWritten(n) & zn) != zn && !dead_zn(load))
+        return false;
+    if (reg_tempLiveAfter(t, load))
+        return false;
+    n->n_dest = TK_w;
+    drop(load);
+    return true;
+}
+
+// movwf t; movf y,w; op t,w with op commutative and the temporary t read no
+// more: op y,w. Both orders give the same result and flags.
+bool operand_direct(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *t = &n->n_op1;
+    as_node_t *load = direct_next(n);
+    as_node_t *op = load ? direct_next(load) : nullptr;
+    if (!free_node(load) || !free_node(op) || load->op_type != TK_MOVF || load->n_dest != TK_w || !reg_isTemp(t) ||
+        opt_isVolatile(n))
+        return false;
+    const as_operand_t *y = &load->n_op1;
+    if (!reg_isFile(y) || sfr_isWreg(y) || sfr_isPlusw(y) || !reg_distinct(y, t))
+        return false;
+    const uint16_t k = op->n_subop & 0xFC00;
+    const bool commutes = (op->op_type == TK_ADDWF && k == 0x2400) ||
+                          (op->op_type == TK_LOGWF && (k == 0x1000 || k == 0x1400 || k == 0x1800));
+    if (!commutes || op->n_dest != TK_w || opt_isVolatile(op) || !opt_operandsEqual(&op->n_op1, t, true) ||
+        reg_tempLiveAfter(t, op))
+        return false;
+    op->n_op1 = *y;
+    op->n_access = load->n_access;
+    op->n_flags |= load->n_flags & AS_NODE_VOLATILE;
+    *resume = op;
+    *survivor = nullptr;
+    drop(load);
+    drop(n);
+    return true;
+}
+
+// movf a,w; movwf t; [bcf/bsf STATUS,0;] rotate t,f with W dead after the
+// rotate: the rotate reads a into W and the store follows it, one
+// instruction less. The rotate sets the same flags from the same value.
+bool copy_rotated(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *a = &n->n_op1;
+    if (!free_node(store) || store->op_type != TK_MOVWF || opt_isVolatile(n) || opt_isVolatile(store) ||
+        reg_mayBeSfr(a) || !reg_isFile(a) || (a->o_flags & AS_OPND_INDEXED))
+        return false;
+    const as_operand_t *t = &store->n_op1;
+    if (!plain_store(t) || reg_mayBeSfr(t) || !reg_distinct(a, t))
+        return false;
+    as_node_t *carry = direct_next(store), *rot = carry;
+    if (free_node(carry) && carry->op_type == TK_BITOP && is_status_bit(carry, 0) && !opt_isVolatile(carry) &&
+        (carry->n_subop == 0x8000 || carry->n_subop == 0x9000))
+        rot = direct_next(carry);
+    else
+        carry = nullptr;
+    if (!free_node(rot) || rot->op_type != TK_ROTATE || rot->n_dest != TK_f || opt_isVolatile(rot) ||
+        !opt_operandsEqual(&rot->n_op1, t, true) || !dead(REG_W, rot))
+        return false;
+    rot->n_op1 = *a;
+    rot->n_access = n->n_access;
+    rot->n_dest = TK_w;
+    node_unlink(store);
+    node_link_after(rot, store);
+    *resume = carry ? carry : rot;
+    *survivor = nullptr;
+    drop(n);
+    return true;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -572,6 +709,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P51: W already holds f and the flags of the load are not read
         if (reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true) && !opt_isVolatile(n) && dead_zn(n))
             return delete_self();
+        if (copy_rotated(n, nx, resume, survivor))
+            return true;
         // P2
         if (nx_free && nx->op_type == TK_LITOP && nx->n_subop == 0x0A00 && plain_is(&nx->n_op1.o_value, 255)) {
             set_class(n, TK_INCDEC, 0x1C00);
@@ -586,6 +725,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         const bool to_w = reg_isFile(d) && sfr_isWreg(d);
         // P4
         if (opt_operandsEqual(o1, d, true) && !opt_isVolatile(n))
+            return delete_self();
+        if (!to_w && dead_store(n))
             return delete_self();
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
@@ -671,7 +812,11 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         return false;
     }
+    case TK_ROTATE: case TK_SWAPF:
+        return !sk && result_to_w(n, nx);
     case TK_INCDEC: {
+        if (!sk && result_to_w(n, nx))
+            return true;
         // P18
         const uint16_t op = n->n_subop;
         if (sk || (op != 0x0400 && op != 0x2800) || !nx_free || nx->op_type != TK_BTFSX || !is_status_bit(nx, 2))
@@ -688,6 +833,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         return true;
     }
     case TK_LOGWF: case TK_ADDWF: case TK_SUBWF: {
+        if (!sk && result_to_w(n, nx))
+            return true;
         const uint16_t op = n->n_subop & 0xFC00;
         const bool to_f = n->n_dest == TK_f;
         const bool vol = opt_isVolatile(n);
@@ -841,12 +988,20 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         }
         return false;
+    case TK_CLRF:
+        if (sk || n->n_subop == 0x6C00 || !dead_store(n) || (n->n_subop == 0x6A00 && !dead(REG_Z, n)))
+            return false;
+        return delete_self();
     case TK_MOVWF: {
         if (sk)
             return false;
         // P42
         if (!opt_isVolatile(n) && reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true))
             return delete_self();
+        if (dead_store(n))
+            return delete_self();
+        if (operand_direct(n, resume, survivor))
+            return true;
         // P43
         as_node_t *p = direct_prev(n);
         if (p && free_node(p) && p->n_dest == TK_w && !opt_afterSkip(p) &&
@@ -884,6 +1039,9 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
                 opt_state.changed = true;
             }
         }
+        // a clear of the carry the walk knows to be clear
+        if (n->n_subop == 0x9000 && pp.carry_clear)
+            return delete_self();
         // P50: a carry nothing reads
         if (carry_overwritten(n)) {
             pp.carry_clear = false;
