@@ -517,7 +517,8 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
 // reads after an operation on them.
 TEST_F(AsOpt, NeedlessCopies)
 {
-    const char *fn = "\tpsect tmp,class=COMRAM,space=1\n??_t:\tds 4\nx:\tds 4\n\tpsect text\n\tglobal fn\nfn:\n";
+    const char *fn = "\tpsect tmp,class=COMRAM,space=1\n??_t:\tds 4\nx:\tds 4\n\tpsect tmp2,class=COMRAM,space=1\ny:\tds 1\n"
+                     "\tpsect text\n\tglobal fn\nfn:\n";
     const case_t cases[] = {
         {"copy rotated", "\tmovf 20h,w,c\n\tmovwf 21h,c\n\tbcf STATUS,0,c\n\trlcf 21h,f,c\n\tmovlw 1\n\tsleep\n",
          "fn:; bcf status,0,c; rlcf 32,w,c; movwf 33,c; movlw 1; sleep"},
@@ -553,6 +554,18 @@ TEST_F(AsOpt, NeedlessCopies)
         {"temporary read by called code",
          "\tmovwf ??_t,c\n\tcall S\n\tclrf ??_t,c\n\treturn\nS:\n\tmovf ??_t,w,c\n\tmovwf x,c\n\treturn\n",
          "fn:; movwf ??_t,c; call S; clrf ??_t,c; return; S:; movf ??_t,w,c; movwf x,c; return"},
+        {"copy read once", "\tmovff x,??_t\n\tmovf x+1,w,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movf x+1,w,c; movff x,y; return"},
+        {"copy tested in the access bank", "\tmovff x,??_t\n\tbtfsc ??_t,7,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; btfsc x,7,c; incf x+1,f,c; return"},
+        {"copy of another psect's byte tested", "\tmovff y,??_t\n\tbtfsc ??_t,7,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; movff y,??_t; btfsc ??_t,7,c; incf x+1,f,c; return"},
+        {"source written between", "\tmovff x,??_t\n\tclrf x,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movff x,??_t; clrf x,c; movff ??_t,y; return"},
+        {"source written through a pointer", "\tmovff x,??_t\n\tclrf 0FEFh,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movff x,??_t; clrf indf0,c; movff ??_t,y; return"},
+        {"copy read twice", "\tmovff x,??_t\n\tmovff ??_t,y\n\tmovf ??_t,w,c\n\treturn\n",
+         "fn:; movff x,??_t; movff ??_t,y; movf ??_t,w,c; return"},
         {"subtract keeps its order",
          "\tmovwf ??_t,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; return"},

@@ -594,6 +594,70 @@ bool dead_store(as_node_t *s)
     return s->op_type != TK_MOVFF && store_overwritten(s);
 }
 
+// Whether x reads its file operand and writes no register through it.
+bool only_reads(const as_node_t *x)
+{
+    switch (x->op_type) {
+    case TK_BTFSX: case TK_CPFS: case TK_MULWF:
+        return true;
+    case TK_MOVF: case TK_LOGWF: case TK_ADDWF: case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF:
+        return x->n_dest == TK_w;
+    default:
+        return false;
+    }
+}
+
+// movff a,t with the temporary t read once after it, straight on, while a
+// keeps its value, and not after that: the reader takes a itself and the
+// copy goes. A reader other than movff names a in the access bank, so a
+// must lie in t's psect, which the access-bank t shows to be there.
+bool copy_forward(as_node_t *n)
+{
+    const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
+    if (opt_isVolatile(n) || !reg_isTemp(t) || !reg_isFile(a) || reg_mayBeSfr(a) || (a->o_flags & AS_OPND_INDEXED) ||
+        !reg_distinct(a, t))
+        return false;
+    unsigned budget = 12;
+    for (as_node_t *x = direct_next(n); x && budget--; x = direct_next(x)) {
+        if (opt_isProtected(x))
+            return false;
+        switch (x->op_type) {
+        case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
+        case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_LITOP: case TK_MULWF:
+        case TK_BTFSX: case TK_CPFS: case TK_TBL: case TK_TBLX:
+            break;
+        default:
+            return false;
+        }
+        const bool ff = x->op_type == TK_MOVFF;
+        const as_operand_t *src = &x->n_op1, *dst = ff ? &x->n_op2 : nullptr;
+        if (!ff && !only_reads(x))
+            dst = src;
+        for (const as_operand_t *op : {src, dst})
+            if (op && reg_isFile(op) && (opt_opIndirect(op) || sfr_isBsr(op)))
+                return false;
+        const bool reads_t = reg_isFile(src) && !reg_apart(src, t) && (!dst || dst != src || ff);
+        if (dst && reg_isFile(dst) && (!reg_apart(dst, t) || !reg_apart(dst, a)))
+            return false; // t or a written (or read and written)
+        if (!reads_t)
+            continue;
+        if (!reg_same(src, t))
+            return false;
+        if (opt_isVolatile(x) || reg_tempLiveAfter(t, x))
+            return false;
+        as_operand_t from = *a;
+        if (!ff) {
+            if (x->n_access != ACC_ACCESS || !reg_samePsect(a, t))
+                return false;
+            from.o_access = ACC_ACCESS;
+        }
+        x->n_op1 = from;
+        drop(n);
+        return true;
+    }
+    return false;
+}
+
 // op t,f; movf t,w with the temporary t read no more: op t,w. The flags of
 // the load come from the same value as those of op.
 bool result_to_w(as_node_t *n, as_node_t *load)
@@ -728,6 +792,14 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         if (!to_w && dead_store(n))
             return delete_self();
+        if (!to_w) {
+            as_node_t *after = n->n_next;
+            if (copy_forward(n)) {
+                *resume = after;
+                *survivor = nullptr;
+                return true;
+            }
+        }
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
             drop(nx);

@@ -685,6 +685,19 @@ namespace {
 
 enum temp_step_t { TEMP_ON, TEMP_READ, TEMP_WRITTEN };
 
+bool other_psect(const as_operand_t *a, const as_operand_t *b)
+{
+    if (((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) || opt_opIndirect(b))
+        return false;
+    const as_symbol_t *pa, *pb;
+    int64_t x, y;
+    if (!psect_place(low_operand(address_of(&a->o_value)), &pa, &x) ||
+        !psect_place(low_operand(address_of(&b->o_value)), &pb, &y) || pa == pb)
+        return false;
+    const uint64_t fixed = AS_SYM_OVRLD | AS_SYM_ABS;
+    return !(pa->s_flags & fixed) && !(pb->s_flags & fixed);
+}
+
 // What x does to the temporary t: reads it (or may), writes all of it, or
 // neither. A skipped instruction may not run, so its write does not count.
 temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
@@ -694,7 +707,7 @@ temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
     // an SFR is no RAM byte, and no pointer reaches a temporary; an index
     // or another bank may
     auto may_be = [&](const as_operand_t *op) {
-        return reg_isFile(op) && !sfr_isSfr(op) && !reg_distinct(op, t);
+        return reg_isFile(op) && !sfr_isSfr(op) && !reg_distinct(op, t) && !other_psect(op, t);
     };
     if (ff) {
         if (may_be(src))
@@ -712,6 +725,19 @@ temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
 }
 
 } // namespace
+
+bool reg_apart(const as_operand_t *a, const as_operand_t *b)
+{
+    return reg_distinct(a, b) || other_psect(a, b);
+}
+
+bool reg_samePsect(const as_operand_t *a, const as_operand_t *b)
+{
+    const as_symbol_t *pa, *pb;
+    int64_t x, y;
+    return psect_place(low_operand(address_of(&a->o_value)), &pa, &x) &&
+           psect_place(low_operand(address_of(&b->o_value)), &pb, &y) && pa == pb;
+}
 
 bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
 {

@@ -222,6 +222,11 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nmovwf ??_t,c\ncall S\nclrf ??_t,c\nsleep\nS: movf ??_t,w,c\nmovwf v+1,c\nreturn\n",
         "lfsr 0,??_t\nmovf v,w,c\nmovwf ??_t,c\nmovf v+1,w,c\niorwf ??_t,f,c\nmovf ??_t,w,c\nmovwf v+2,c\n"
         "clrf ??_t,c\n",
+        "movff v,??_t+1\nmovf v+1,w,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
+        "movff v,??_t+1\nbtfsc ??_t+1,7,c\nincf v+1,f,c\nclrf ??_t+1,c\n",
+        "movff v,??_t+1\nclrf v,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
+        "movff v,??_t+1\nmovff ??_t+1,v+2\nmovf ??_t+1,w,c\nmovwf v+3,c\nclrf ??_t+1,c\n",
+        "lfsr 0,v\nmovff v,??_t+1\nclrf 0xFEF,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
