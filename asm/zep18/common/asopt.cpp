@@ -43,13 +43,17 @@ void find_roots()
 constexpr uint32_t REACHABLE = 0x0008;
 const uint32_t ACC_ACCESS = TK_c;
 
-// The BSR value and the carry of the peephole walk.
+// The BSR value and the carry of the peephole walk, and the RAM bytes known
+// to hold 0 (access-bank or full addresses).
 struct peep_t {
     bool skip;
     bool carry_clear;
     bool bsr_known;
     as_value_t bsr;
+    std::vector<as_operand_t> zero;
 } pp;
+
+bool only_reads(const as_node_t *x);
 
 as_node_t *first_of(as_symbol_t *psect)
 {
@@ -155,6 +159,48 @@ void forget_all()
     reg_forgetAll();
     pp.bsr_known = false;
     pp.carry_clear = false;
+    pp.zero.clear();
+}
+
+// A RAM byte whose value the walk may follow: no SFR, pointer or index,
+// and no operand whose register BSR picks.
+bool zero_trackable(const as_operand_t *op)
+{
+    return reg_isFile(op) && !opt_opIndirect(op) && !(op->o_flags & AS_OPND_INDEXED) && !reg_mayBeSfr(op) &&
+           (op->o_access == ACC_ACCESS || op->o_access == 0);
+}
+
+bool known_zero(const as_operand_t *op)
+{
+    for (const as_operand_t &z : pp.zero)
+        if (reg_same(&z, op))
+            return true;
+    return false;
+}
+
+// The known-zero bytes after n: a write may change what it may reach, a
+// clrf (not skipped) and a movff of a known zero add their byte.
+void zero_facts(const as_node_t *n, bool sk)
+{
+    if (!opt_isInstruction(n))
+        return;
+    const bool ff = n->op_type == TK_MOVFF || n->op_type == TK_MOVFFL;
+    const as_operand_t *w = ff ? &n->n_op2 : reg_isFile(&n->n_op1) && !only_reads(n) ? &n->n_op1 : nullptr;
+    const bool copy = ff && !sk && known_zero(&n->n_op1);
+    if (w && (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED))) {
+        pp.zero.clear();
+    } else if (w && !(sfr_isSfr(w) && w->o_access != TK_b)) {
+        // an SFR is none of the RAM bytes
+        std::vector<as_operand_t> kept;
+        for (const as_operand_t &z : pp.zero)
+            if (reg_apart(&z, w))
+                kept.push_back(z);
+        pp.zero.swap(kept);
+    }
+    if (!w || sk || !zero_trackable(w))
+        return;
+    if (copy || (n->op_type == TK_CLRF && n->n_subop == 0x6A00))
+        pp.zero.push_back(*w);
 }
 
 // A file register was written by the current instruction.
@@ -203,6 +249,7 @@ void facts(as_node_t *n)
     const bool sk = pp.skip;
     const as_operand_t *o1 = &n->n_op1;
     ptr_facts(n, sk);
+    zero_facts(n, sk);
     pp.skip = false;
     switch (n->op_type) {
     case TK_BITOP:
@@ -331,11 +378,8 @@ void facts(as_node_t *n)
         break;
     default:
         // classes whose effects are not tracked forget what they may change
-        if (opt_isInstruction(n)) {
-            reg_forgetAll();
-            pp.bsr_known = false;
-            pp.carry_clear = false;
-        }
+        if (opt_isInstruction(n))
+            forget_all();
         break;
     }
 }
@@ -775,6 +819,17 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         if (copy_rotated(n, nx, resume, survivor))
             return true;
+        // a load of a byte known to hold 0 whose flags nothing reads
+        if (!opt_isVolatile(n) && known_zero(o1) && dead_zn(n)) {
+            set_class(n, TK_MOVLW, 0x0E00);
+            n->n_dest = 0;
+            n->n_access = 0;
+            n->n_flags &= ~AS_NODE_INDEXED;
+            n->n_op1 = as_operand_t{};
+            n->n_op1.o_kind = AS_OPND_LITERAL;
+            n->n_op1.o_value = expr_const(0);
+            return true;
+        }
         // P2
         if (nx_free && nx->op_type == TK_LITOP && nx->n_subop == 0x0A00 && plain_is(&nx->n_op1.o_value, 255)) {
             set_class(n, TK_INCDEC, 0x1C00);
@@ -1006,6 +1061,18 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if ((op == 0x0900 || op == 0x0A00 || op == 0x0F00) && plain_is(&o1->o_value, 0) &&
             (op != 0x0F00 || dead_carry(n)) && (reg_flagsFromW(n) || dead_zn(n)))
             return delete_self();
+        // a literal operation on a known W whose flags nothing reads: a load
+        // of the result
+        int64_t k;
+        const bool arith = op == 0x0F00 || op == 0x0800;
+        if (reg_wIsConst() && opt_plain(&o1->o_value, &k) && dead_zn(n) &&
+            (op == 0x0900 || op == 0x0A00 || op == 0x0B00 || (arith && dead_arith_flags(n) && dead_carry(n)))) {
+            const int64_t w = reg_wConst();
+            const int64_t r = op == 0x0900 ? w | k : op == 0x0A00 ? w ^ k : op == 0x0B00 ? w & k : op == 0x0F00 ? w + k : k - w;
+            set_class(n, TK_MOVLW, 0x0E00);
+            n->n_op1.o_value = expr_const(r & 0xFF);
+            return true;
+        }
         return false;
     }
     case TK_RETURN:
@@ -1061,9 +1128,12 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         return false;
     case TK_CLRF:
-        if (sk || n->n_subop == 0x6C00 || !dead_store(n) || (n->n_subop == 0x6A00 && !dead(REG_Z, n)))
+        if (sk || n->n_subop == 0x6C00 || (n->n_subop == 0x6A00 && !dead(REG_Z, n)))
             return false;
-        return delete_self();
+        // a byte cleared again, or stored for nothing
+        if ((n->n_subop == 0x6A00 && !opt_isVolatile(n) && known_zero(o1)) || dead_store(n))
+            return delete_self();
+        return false;
     case TK_MOVWF: {
         if (sk)
             return false;
@@ -1447,6 +1517,7 @@ void opt_peephole(as_symbol_t *psect)
         if (opt_state.enabled && !opt_isProtected(n) && !pp.skip && opt_isInstruction(n) &&
             ptr_rules(n, &first, &resume)) {
             opt_state.changed = true;
+            pp.zero.clear();
             for (as_node_t *x = first; x && x != resume; x = x->n_next)
                 if (x->op_type && opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM))
                     facts(x);
@@ -1456,6 +1527,8 @@ void opt_peephole(as_symbol_t *psect)
         as_node_t *survivor = nullptr;
         if (opt_state.enabled && !opt_isProtected(n) && peep_rules(n, &resume, &survivor)) {
             opt_state.changed = true;
+            // a rule may have changed what an instruction behind wrote
+            pp.zero.clear();
             if (survivor) {
                 resume = survivor->n_next;
                 // a rule made the node a skip or a jump: its facts still hold

@@ -2,6 +2,7 @@
 #include "regtrack.h"
 
 #include <cstring>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -748,8 +749,8 @@ bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
         bool skipped;
     };
     std::vector<path_t> work{{n->n_next, opt_isSkip(n)}};
-    std::vector<std::pair<const as_node_t *, bool>> seen;
-    unsigned budget = 160;
+    std::set<std::pair<const as_node_t *, bool>> seen;
+    unsigned budget = 400;
     while (!work.empty()) {
         path_t p = work.back();
         work.pop_back();
@@ -762,12 +763,8 @@ bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
                 return true;
             const bool skipped = p.skipped;
             p.skipped = opt_isSkip(x);
-            bool again = false;
-            for (const auto &s : seen)
-                again |= s.first == x && s.second == skipped;
-            if (again)
+            if (!seen.insert({x, skipped}).second)
                 break;
-            seen.push_back({x, skipped});
             bool ends = false;
             switch (x->op_type) {
             case TK_GOTO: case TK_BRA: case TK_BCOND: {
