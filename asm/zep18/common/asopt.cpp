@@ -189,8 +189,7 @@ void zero_facts(const as_node_t *n, bool sk)
     const bool copy = ff && !sk && known_zero(&n->n_op1);
     if (w && (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED))) {
         pp.zero.clear();
-    } else if (w && !(sfr_isSfr(w) && w->o_access != TK_b)) {
-        // an SFR is none of the RAM bytes
+    } else if (w) {
         std::vector<as_operand_t> kept;
         for (const as_operand_t &z : pp.zero)
             if (reg_apart(&z, w))
@@ -658,12 +657,23 @@ bool only_reads(const as_node_t *x)
 bool copy_forward(as_node_t *n)
 {
     const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
-    if (opt_isVolatile(n) || !reg_isTemp(t) || !reg_isFile(a) || reg_mayBeSfr(a) || (a->o_flags & AS_OPND_INDEXED) ||
-        !reg_distinct(a, t))
+    // the table latch and the product read without side effects; table
+    // reads and multiplies write them
+    const int sfr = reg_mayBeSfr(a) ? sfr_kind(a) : 0;
+    const bool latch = sfr == SFR_TABLAT, product = sfr == SFR_PRODL || sfr == SFR_PRODH;
+    if (opt_isVolatile(n) || !reg_isTemp(t) || !reg_isFile(a) || (sfr && !latch && !product) ||
+        (a->o_flags & AS_OPND_INDEXED) || (!sfr && !reg_apart(a, t)))
         return false;
+    // whether an operand certainly names another register than a
+    auto apart_a = [&](const as_operand_t *op) {
+        if (!sfr)
+            return reg_apart(op, a);
+        return !opt_opIndirect(op) && (!reg_mayBeSfr(op) || (sfr_isSfr(op) && sfr_kind(op) != sfr));
+    };
     unsigned budget = 12;
     for (as_node_t *x = direct_next(n); x && budget--; x = direct_next(x)) {
-        if (opt_isProtected(x))
+        if (opt_isProtected(x) || (latch && (x->op_type == TK_TBL || x->op_type == TK_TBLX)) ||
+            (product && (x->op_type == TK_MULWF || (x->op_type == TK_LITOP && x->n_subop == 0x0D00))))
             return false;
         switch (x->op_type) {
         case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
@@ -681,7 +691,7 @@ bool copy_forward(as_node_t *n)
             if (op && reg_isFile(op) && (opt_opIndirect(op) || sfr_isBsr(op)))
                 return false;
         const bool reads_t = reg_isFile(src) && !reg_apart(src, t) && (!dst || dst != src || ff);
-        if (dst && reg_isFile(dst) && (!reg_apart(dst, t) || !reg_apart(dst, a)))
+        if (dst && reg_isFile(dst) && (!reg_apart(dst, t) || !apart_a(dst)))
             return false; // t or a written (or read and written)
         if (!reads_t)
             continue;
@@ -691,7 +701,7 @@ bool copy_forward(as_node_t *n)
             return false;
         as_operand_t from = *a;
         if (!ff) {
-            if (x->n_access != ACC_ACCESS || !reg_samePsect(a, t))
+            if (x->n_access != ACC_ACCESS || (!reg_samePsect(a, t) && !(sfr && reg_isAccess(x, a))))
                 return false;
             from.o_access = ACC_ACCESS;
         }

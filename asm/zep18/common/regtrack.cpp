@@ -708,7 +708,7 @@ temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
     // an SFR is no RAM byte, and no pointer reaches a temporary; an index
     // or another bank may
     auto may_be = [&](const as_operand_t *op) {
-        return reg_isFile(op) && !sfr_isSfr(op) && !reg_distinct(op, t) && !other_psect(op, t);
+        return reg_isFile(op) && !(sfr_isSfr(op) && op->o_access != ACC_BANKED) && !reg_apart(op, t);
     };
     if (ff) {
         if (may_be(src))
@@ -720,7 +720,7 @@ temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
     if (!may_be(src))
         return TEMP_ON;
     const bool pure = x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00);
-    if (pure && opt_operandsEqual(src, t, true))
+    if (pure && reg_same(src, t))
         return skipped ? TEMP_ON : TEMP_WRITTEN;
     return TEMP_READ;
 }
@@ -729,7 +729,12 @@ temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
 
 bool reg_apart(const as_operand_t *a, const as_operand_t *b)
 {
-    return reg_distinct(a, b) || other_psect(a, b);
+    // an SFR named in the access bank or by its address is no RAM byte
+    auto sfr = [](const as_operand_t *op) {
+        return reg_isFile(op) && sfr_isSfr(op) && !opt_opIndirect(op) && op->o_access != ACC_BANKED;
+    };
+    auto ram = [](const as_operand_t *op) { return reg_isFile(op) && !reg_mayBeSfr(op); };
+    return reg_distinct(a, b) || other_psect(a, b) || (sfr(a) && ram(b)) || (ram(a) && sfr(b));
 }
 
 bool reg_samePsect(const as_operand_t *a, const as_operand_t *b)

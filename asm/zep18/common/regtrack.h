@@ -46,9 +46,9 @@ bool reg_liveAfter(unsigned reg, const as_node_t *n);
 // never takes their address, so no pointer reaches them) and only before
 // the function returns; its callees' frames lie apart from them.
 bool reg_isTemp(const as_operand_t *op);
-// Two file operands that name different registers: reg_distinct, or names
-// in two relocatable psects that are neither overlaid nor absolute, which
-// the linker places apart.
+// Two file operands that name different registers: reg_distinct, names in
+// two relocatable psects that are neither overlaid nor absolute (which the
+// linker places apart), or an SFR and a RAM byte.
 bool reg_apart(const as_operand_t *a, const as_operand_t *b);
 // Two names defined in one psect of this module.
 bool reg_samePsect(const as_operand_t *a, const as_operand_t *b);

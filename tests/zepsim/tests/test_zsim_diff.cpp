@@ -232,6 +232,12 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "lfsr 0,v\nclrf v,c\nmovwf 0xFEE,c\nmovf v,w,c\niorwf v+1,f,c\nmovlw 1\naddlw 0\n",
         "clrf v,c\nbtfsc v+1,0,c\nclrf v+2,c\nmovf v+2,w,c\nxorwf v+1,f,c\nmovlw 1\naddlw 0\n",
         "clrf v,c\nmovf v,w,c\nbz L\nclrf v+1,c\nL: movlw 1\naddlw 0\n",
+        "movlw 5\nmullw 7\nmovff 0xFF3,??_t\nmovf ??_t,w,c\nxorwf v,f,c\nclrf ??_t,c\n",
+        "movlw 5\nmullw 7\nmovff 0xFF3,??_t\nmullw 3\nmovf ??_t,w,c\nxorwf v,f,c\nclrf ??_t,c\n",
+        "clrf 0xFF6,c\nmovlw 0x70\nmovwf 0xFF7,c\nclrf 0xFF8,c\ntblrd *+\nmovff 0xFF5,??_t\ntblrd *\nmovf ??_t,w,c\n"
+        "xorwf v,f,c\nclrf ??_t,c\n",
+        "clrf 0xFF6,c\nmovlw 0x70\nmovwf 0xFF7,c\nclrf 0xFF8,c\ntblrd *+\nmovff 0xFF5,??_t\nmovf ??_t,w,c\nxorwf v,f,c\n"
+        "clrf ??_t,c\n",
         "movff v,??_t+1\nmovf v+1,w,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
         "movff v,??_t+1\nbtfsc ??_t+1,7,c\nincf v+1,f,c\nclrf ??_t+1,c\n",
         "movff v,??_t+1\nclrf v,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
@@ -244,8 +250,9 @@ TEST_F(ZsimDiff, NeedlessCopies)
     std::vector<entry_t> entries;
     std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
                              &entries);
-    text += "\tpsect\ttmp,class=COMRAM,space=1\n??_t:\tds\t4\nv:\tds\t4\n";
-    const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30");
+    // the table the reads take, where both builds have the same bytes
+    text += "\tpsect\ttmp,class=COMRAM,space=1\n??_t:\tds\t4\nv:\tds\t4\n\tpsect\ttable,class=CODE\n\tdb\t0x12,0x34\n";
+    const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30,table=0x7000");
     ASSERT_EQ(d.size(), 4 * std::size(programs));
     for (size_t i = 0; i < d.size(); i++)
         EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
