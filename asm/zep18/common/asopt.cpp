@@ -178,6 +178,16 @@ bool known_zero(const as_operand_t *op)
     return false;
 }
 
+// A known-zero byte named in the access bank and sharing a psect with op,
+// so that op is in the access bank too; null when there is none.
+const as_operand_t *zero_beside(const as_operand_t *known, const as_operand_t *op)
+{
+    for (const as_operand_t &z : pp.zero)
+        if (reg_same(&z, known) && z.o_access == ACC_ACCESS && reg_samePsect(&z, op))
+            return &z;
+    return nullptr;
+}
+
 // The known-zero bytes after n: a write may change what it may reach, a
 // clrf (not skipped) and a movff of a known zero add their byte.
 void zero_facts(const as_node_t *n, bool sk)
@@ -857,6 +867,16 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         if (!to_w && dead_store(n))
             return delete_self();
+        // a copy of a known-zero byte into its access-bank psect: a clear
+        if (!to_w && !opt_isVolatile(n) && zero_trackable(d) && zero_beside(o1, d) && dead(REG_Z, n)) {
+            set_class(n, TK_CLRF, 0x6A00);
+            n->n_dest = 0;
+            n->n_access = ACC_ACCESS;
+            n->n_op1 = *d;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            return true;
+        }
         if (!to_w) {
             as_node_t *after = n->n_next;
             if (copy_forward(n)) {
