@@ -511,6 +511,109 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
     expect_optimized(cases, fn);
 }
 
+// Copies that the code after them makes needless: a byte copied only to be
+// rotated, a store written again unread, a known-clear carry cleared, and
+// the bytes of a function's temporary area ("??_" names) that nothing
+// reads after an operation on them.
+TEST_F(AsOpt, NeedlessCopies)
+{
+    const char *fn = "\tpsect tmp,class=COMRAM,space=1\n??_t:\tds 4\nx:\tds 4\n\tpsect tmp2,class=COMRAM,space=1\ny:\tds 1\n"
+                     "\tpsect text\n\tglobal fn\nfn:\n";
+    const case_t cases[] = {
+        {"copy rotated", "\tmovf 20h,w,c\n\tmovwf 21h,c\n\tbcf STATUS,0,c\n\trlcf 21h,f,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; bcf status,0,c; rlcf 32,w,c; movwf 33,c; movlw 1; sleep"},
+        {"copy rotated, W read", "\tmovf 20h,w,c\n\tmovwf 21h,c\n\trrcf 21h,f,c\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; movwf 33,c; rrcf 33,f,c; movwf 34,c; sleep"},
+        {"copy rotated onto itself", "\tmovf 21h,w,c\n\tmovwf 21h,c\n\trlncf 21h,f,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 33,w,c; rlncf 33,f,c; movlw 1; sleep"},
+        {"store written again", "\tclrf 21h,c\n\tmovf 22h,w,c\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 34,w,c; movwf 33,c; sleep"},
+        {"store read between", "\tclrf 21h,c\n\tmovf 21h,w,c\n\tmovwf 22h,c\n\tsetf 21h,c\n\tsleep\n",
+         "fn:; clrf 33,c; movf 33,w,c; movwf 34,c; setf 33,c; sleep"},
+        {"store reached by a pointer", "\tclrf 21h,c\n\tmovf INDF0,w,c\n\tmovwf 21h,c\n\tsleep\nINDF0 equ 0FEFh\n",
+         "fn:; clrf 33,c; movf indf0,w,c; movwf 33,c; sleep; INDF0           equ 4079"},
+        {"store over a skip", "\tclrf 21h,c\n\tbtfsc 22h,0,c\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; clrf 33,c; btfsc 34,0,c; movwf 33,c; sleep"},
+        {"carry clear after bc", "\tbc L\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\nL:\n\tsleep\n",
+         "fn:; bc L; rlcf 32,f,c; L:; sleep"},
+        {"carry after bnc", "\tbnc L\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\nL:\n\tsleep\n",
+         "fn:; bnc L; bcf status,0,c; rlcf 32,f,c; L:; sleep"},
+        {"sum of a temporary into W",
+         "\tmovwf ??_t,c\n\tmovf x,w,c\n\taddwf ??_t,f,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; addwf x,w,c; movwf x+1,c; return"},
+        {"temporary read later",
+         "\tmovwf ??_t,c\n\tmovf x,w,c\n\taddwf ??_t,f,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\tincf ??_t,w,c\n\treturn\n",
+         "fn:; movwf ??_t,c; movf x,w,c; addwf ??_t,f,c; movf ??_t,w,c; movwf x+1,c; incf ??_t,w,c; return"},
+        {"temporary read at a branch target",
+         "\tmovwf ??_t,c\n\tmovf x,w,c\n\tandwf ??_t,w,c\n\tbz L\n\treturn\nL:\n\tmovf ??_t+1,w,c\n\tmovf ??_t,w,c\n\treturn\n",
+         "fn:; movwf ??_t,c; andwf x,w,c; bz L; return; L:; movf ??_t+1,w,c; movf ??_t,w,c; return"},
+        {"temporary reached by a pointer",
+         "\tmovwf ??_t,c\n\tmovf x,w,c\n\taddwf ??_t,f,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\tmovf POSTINC0,w,c\n"
+         "\treturn\nPOSTINC0 equ 0FEEh\n",
+         "fn:; addwf x,w,c; movwf x+1,c; movf postinc0,w,c; return; POSTINC0        equ 4078"},
+        {"temporary read by called code",
+         "\tmovwf ??_t,c\n\tcall S\n\tclrf ??_t,c\n\treturn\nS:\n\tmovf ??_t,w,c\n\tmovwf x,c\n\treturn\n",
+         "fn:; movwf ??_t,c; call S; clrf ??_t,c; return; S:; movf ??_t,w,c; movwf x,c; return"},
+        {"copy read once", "\tmovff x,??_t\n\tmovf x+1,w,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movf x+1,w,c; movff x,y; return"},
+        {"copy tested in the access bank", "\tmovff x,??_t\n\tbtfsc ??_t,7,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; btfsc x,7,c; incf x+1,f,c; return"},
+        {"copy of another psect's byte tested", "\tmovff y,??_t\n\tbtfsc ??_t,7,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; movff y,??_t; btfsc ??_t,7,c; incf x+1,f,c; return"},
+        {"source written between", "\tmovff x,??_t\n\tclrf x,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movff x,??_t; clrf x,c; movff ??_t,y; return"},
+        {"source written through a pointer", "\tmovff x,??_t\n\tclrf 0FEFh,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movff x,??_t; clrf indf0,c; movff ??_t,y; return"},
+        {"copy read twice", "\tmovff x,??_t\n\tmovff ??_t,y\n\tmovf ??_t,w,c\n\treturn\n",
+         "fn:; movff x,??_t; movff ??_t,y; movf ??_t,w,c; return"},
+        {"known zero loaded", "\tclrf x,c\n\tmovf x,w,c\n\tiorwf x+1,f,c\n\tmovlw 1\n\tmovwf x+2,c\n\treturn ;funcret\n",
+         "fn:; clrf x,c; movlw 1; movwf x+2,c; retlw 1"},
+        {"known zero copied", "\tclrf x,c\n\tmovff x,x+3\n\tmovf x+3,w,c\n\tiorwf x+1,f,c\n\tmovlw 1\n\treturn ;funcret\n",
+         "fn:; clrf x,c; clrf x+3,c; retlw 1"},
+        {"known zero cleared again", "\tclrf x,c\n\tbtfsc x,0,c\n\tincf y,f,c\n\tclrf x,c\n\tmovlw 1\n\treturn ;funcret\n",
+         "fn:; clrf x,c; btfsc x,0,c; incf y,f,c; retlw 1"},
+        {"known zero copied to another psect", "\tclrf x,c\n\tmovff x,y\n\tmovlw 1\n\treturn ;funcret\n",
+         "fn:; clrf x,c; movff x,y; retlw 1"},
+        {"known zero copied, Z read", "\tclrf x,c\n\tmovff x,x+3\n\tbnz L\n\tincf x+1,f,c\nL:\n\treturn ;funcret\n",
+         "fn:; clrf x,c; movff x,x+3; bnz L; incf x+1,f,c; L:; return"},
+        {"zero changed", "\tclrf x,c\n\tincf x,f,c\n\tmovf x,w,c\n\tiorwf x+1,f,c\n\tmovlw 1\n\treturn ;funcret\n",
+         "fn:; clrf x,c; incf x,f,c; movf x,w,c; iorwf x+1,f,c; retlw 1"},
+        {"zero written through a pointer",
+         "\tclrf x,c\n\tmovwf 0FEEh,c\n\tmovf x,w,c\n\tiorwf x+1,f,c\n\tmovlw 1\n\treturn ;funcret\n",
+         "fn:; clrf x,c; movwf postinc0,c; movf x,w,c; iorwf x+1,f,c; retlw 1"},
+        {"zero after a skip", "\tbtfsc x+1,0,c\n\tclrf x,c\n\tmovf x,w,c\n\tiorwf x+1,f,c\n\tmovlw 1\n\treturn ;funcret\n",
+         "fn:; btfsc x+1,0,c; clrf x,c; movf x,w,c; iorwf x+1,f,c; retlw 1"},
+        {"zero loaded for its flags", "\tclrf x,c\n\tmovf x,w,c\n\tbz L\n\tclrf x+1,c\nL:\n\treturn\n",
+         "fn:; clrf x,c; movf x,w,c; bz L; clrf x+1,c; L:; return"},
+        {"literal operation on a known W", "\tmovlw 0\n\txorlw 80h\n\tsubwfb x,w,c\n\tmovwf x+1,c\n\treturn ;funcret\n",
+         "fn:; movlw 128; subwfb x,w,c; movwf x+1,c; return"},
+        {"literal operation, flags read", "\tmovlw 0\n\txorlw 80h\n\tbz L\n\tclrf x,c\nL:\n\treturn\n",
+         "fn:; movlw 0; xorlw 128; bz L; clrf x,c; L:; return"},
+        {"byte cleared again", "\tclrf x,c\n\tmovff x,x+1\n\tclrf x,c\n\tmovlw 1\n\treturn ;funcret\n",
+         "fn:; clrf x+1,c; clrf x,c; retlw 1"},
+        {"table latch copied for one read", "\tmovff 0FF5h,??_t\n\tmovf ??_t,w,c\n\txorwf x,f,c\n\treturn\n",
+         "fn:; movf tablat,w,c; xorwf x,f,c; return"},
+        {"table read after the copy", "\tmovff 0FF5h,??_t\n\ttblrd *\n\tmovf ??_t,w,c\n\txorwf x,f,c\n\treturn\n",
+         "fn:; movff tablat,??_t; tblrd *; movf ??_t,w,c; xorwf x,f,c; return"},
+        {"subtract keeps its order",
+         "\tmovwf ??_t,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; return"},
+        {"temporary stored and not read",
+         "\tmovff PRODL,??_t+1\n\tclrf ??_t+2,c\n\tmovlw 1\n\tmovwf x,c\n\treturn ;funcret\nPRODL equ 0FF3h\n",
+         "fn:; movlw 1; movwf x,c; retlw 1; PRODL           equ 4083"},
+    };
+    expect_optimized(cases, fn);
+    // a counting skip over a goto takes the other sense, twice here
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize("\tglobal fn\nfn:\n\tincfsz 20h,w,c\n\tgoto L1\n\tgoto L2\nL1:\n\tclrf 21h,c\nL2:\n\tmovwf 22h,c\n\tgoto fn\n"),
+              "fn:; incfsz 32,w,c; clrf 33,c; movwf 34,c; goto fn");
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize("\tglobal fn\nfn:\n\tdecfsz 20h,f,c\n\tgoto L1\n\tgoto L2\nL1:\n\tclrf 21h,c\n\tgoto fn\nL2:\n\tsleep\n"),
+              "fn:; dcfsnz 32,f,c; goto L2; clrf 33,c; goto fn; L2:; sleep");
+}
+
 // What TBLPTRH and FSR0 hold carries from one access to the next: a reload
 // of the same value goes, an FSR0 reload from the same register becomes a
 // step of its low byte. A call of a routine that may change it (or of one

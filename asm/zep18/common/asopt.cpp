@@ -43,13 +43,17 @@ void find_roots()
 constexpr uint32_t REACHABLE = 0x0008;
 const uint32_t ACC_ACCESS = TK_c;
 
-// The BSR value and the carry of the peephole walk.
+// The BSR value and the carry of the peephole walk, and the RAM bytes known
+// to hold 0 (access-bank or full addresses).
 struct peep_t {
     bool skip;
     bool carry_clear;
     bool bsr_known;
     as_value_t bsr;
+    std::vector<as_operand_t> zero;
 } pp;
+
+bool only_reads(const as_node_t *x);
 
 as_node_t *first_of(as_symbol_t *psect)
 {
@@ -155,6 +159,57 @@ void forget_all()
     reg_forgetAll();
     pp.bsr_known = false;
     pp.carry_clear = false;
+    pp.zero.clear();
+}
+
+// A RAM byte whose value the walk may follow: no SFR, pointer or index,
+// and no operand whose register BSR picks.
+bool zero_trackable(const as_operand_t *op)
+{
+    return reg_isFile(op) && !opt_opIndirect(op) && !(op->o_flags & AS_OPND_INDEXED) && !reg_mayBeSfr(op) &&
+           (op->o_access == ACC_ACCESS || op->o_access == 0);
+}
+
+bool known_zero(const as_operand_t *op)
+{
+    for (const as_operand_t &z : pp.zero)
+        if (reg_same(&z, op))
+            return true;
+    return false;
+}
+
+// A known-zero byte named in the access bank and sharing a psect with op,
+// so that op is in the access bank too; null when there is none.
+const as_operand_t *zero_beside(const as_operand_t *known, const as_operand_t *op)
+{
+    for (const as_operand_t &z : pp.zero)
+        if (reg_same(&z, known) && z.o_access == ACC_ACCESS && reg_samePsect(&z, op))
+            return &z;
+    return nullptr;
+}
+
+// The known-zero bytes after n: a write may change what it may reach, a
+// clrf (not skipped) and a movff of a known zero add their byte.
+void zero_facts(const as_node_t *n, bool sk)
+{
+    if (!opt_isInstruction(n))
+        return;
+    const bool ff = n->op_type == TK_MOVFF || n->op_type == TK_MOVFFL;
+    const as_operand_t *w = ff ? &n->n_op2 : reg_isFile(&n->n_op1) && !only_reads(n) ? &n->n_op1 : nullptr;
+    const bool copy = ff && !sk && known_zero(&n->n_op1);
+    if (w && (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED))) {
+        pp.zero.clear();
+    } else if (w) {
+        std::vector<as_operand_t> kept;
+        for (const as_operand_t &z : pp.zero)
+            if (reg_apart(&z, w))
+                kept.push_back(z);
+        pp.zero.swap(kept);
+    }
+    if (!w || sk || !zero_trackable(w))
+        return;
+    if (copy || (n->op_type == TK_CLRF && n->n_subop == 0x6A00))
+        pp.zero.push_back(*w);
 }
 
 // A file register was written by the current instruction.
@@ -203,6 +258,7 @@ void facts(as_node_t *n)
     const bool sk = pp.skip;
     const as_operand_t *o1 = &n->n_op1;
     ptr_facts(n, sk);
+    zero_facts(n, sk);
     pp.skip = false;
     switch (n->op_type) {
     case TK_BITOP:
@@ -212,7 +268,12 @@ void facts(as_node_t *n)
             wrote_file(o1);
         reg_written(o1);
         break;
-    case TK_DB: case TK_DS: case TK_RETLW: case TK_RETURN: case TK_GOTO: case TK_BRA: case TK_BCOND:
+    case TK_DB: case TK_DS: case TK_RETLW: case TK_RETURN: case TK_GOTO: case TK_BRA:
+        break;
+    case TK_BCOND:
+        // bc falls through only with the carry clear
+        if (n->n_subop == 0xE200 && !sk)
+            pp.carry_clear = true;
         break;
     case TK_MOVF:
         if (n->n_dest == TK_w) {
@@ -326,11 +387,8 @@ void facts(as_node_t *n)
         break;
     default:
         // classes whose effects are not tracked forget what they may change
-        if (opt_isInstruction(n)) {
-            reg_forgetAll();
-            pp.bsr_known = false;
-            pp.carry_clear = false;
-        }
+        if (opt_isInstruction(n))
+            forget_all();
         break;
     }
 }
@@ -536,6 +594,213 @@ bool carry_overwritten(as_node_t *n)
     return false;
 }
 
+// Whether the straight-line code after the store s writes its register
+// again before anything may read it: every instruction between names other
+// registers only, none is a skip or a jump, and BSR stays.
+bool store_overwritten(as_node_t *s)
+{
+    const as_operand_t *f = &s->n_op1;
+    unsigned budget = 16;
+    for (as_node_t *x = direct_next(s); x && budget--; x = direct_next(x)) {
+        if (opt_isSkip(x) || opt_isProtected(x))
+            return false;
+        switch (x->op_type) {
+        case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
+        case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_LITOP: case TK_MULWF:
+        case TK_TBL: case TK_TBLX:
+            break;
+        default:
+            return false;
+        }
+        const bool ff = x->op_type == TK_MOVFF;
+        const as_operand_t *src = &x->n_op1, *dst = ff ? &x->n_op2 : &x->n_op1;
+        for (const as_operand_t *op : {src, dst})
+            if (reg_isFile(op) && sfr_isBsr(op))
+                return false;
+        const bool pure_write = (x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00) || ff);
+        if (reg_isFile(src) && src != dst && !reg_distinct(src, f))
+            return false; // movff reads its source
+        if (reg_isFile(dst) && !reg_distinct(dst, f)) {
+            if (pure_write && !opt_isVolatile(x) && (ff ? reg_same(dst, f) : opt_operandsEqual(dst, f, true)))
+                return true;
+            return false;
+        }
+    }
+    return false;
+}
+
+// A store to plain RAM that the code after it overwrites unread, or to a
+// temporary that nothing reads any more.
+bool dead_store(as_node_t *s)
+{
+    const as_operand_t *f = s->op_type == TK_MOVFF ? &s->n_op2 : &s->n_op1;
+    if (opt_isVolatile(s) || !plain_store(f) || reg_mayBeSfr(f))
+        return false;
+    // a read of a peripheral register may do more than give a value
+    if (s->op_type == TK_MOVFF && reg_mayBeSfr(&s->n_op1)) {
+        const int k = sfr_kind(&s->n_op1);
+        if (k != SFR_PRODL && k != SFR_PRODH && k != SFR_TABLAT && k != SFR_WREG)
+            return false;
+    }
+    if (reg_isTemp(f) && !reg_tempLiveAfter(f, s))
+        return true;
+    return s->op_type != TK_MOVFF && store_overwritten(s);
+}
+
+// Whether x reads its file operand and writes no register through it.
+bool only_reads(const as_node_t *x)
+{
+    switch (x->op_type) {
+    case TK_BTFSX: case TK_CPFS: case TK_MULWF:
+        return true;
+    case TK_MOVF: case TK_LOGWF: case TK_ADDWF: case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF:
+        return x->n_dest == TK_w;
+    default:
+        return false;
+    }
+}
+
+// movff a,t with the temporary t read once after it, straight on, while a
+// keeps its value, and not after that: the reader takes a itself and the
+// copy goes. A reader other than movff names a in the access bank, so a
+// must lie in t's psect, which the access-bank t shows to be there.
+bool copy_forward(as_node_t *n)
+{
+    const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
+    // the table latch and the product read without side effects; table
+    // reads and multiplies write them
+    const int sfr = reg_mayBeSfr(a) ? sfr_kind(a) : 0;
+    const bool latch = sfr == SFR_TABLAT, product = sfr == SFR_PRODL || sfr == SFR_PRODH;
+    if (opt_isVolatile(n) || !reg_isTemp(t) || !reg_isFile(a) || (sfr && !latch && !product) ||
+        (a->o_flags & AS_OPND_INDEXED) || (!sfr && !reg_apart(a, t)))
+        return false;
+    // whether an operand certainly names another register than a
+    auto apart_a = [&](const as_operand_t *op) {
+        if (!sfr)
+            return reg_apart(op, a);
+        return !opt_opIndirect(op) && (!reg_mayBeSfr(op) || (sfr_isSfr(op) && sfr_kind(op) != sfr));
+    };
+    unsigned budget = 12;
+    for (as_node_t *x = direct_next(n); x && budget--; x = direct_next(x)) {
+        if (opt_isProtected(x) || (latch && (x->op_type == TK_TBL || x->op_type == TK_TBLX)) ||
+            (product && (x->op_type == TK_MULWF || (x->op_type == TK_LITOP && x->n_subop == 0x0D00))))
+            return false;
+        switch (x->op_type) {
+        case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
+        case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_LITOP: case TK_MULWF:
+        case TK_BTFSX: case TK_CPFS: case TK_TBL: case TK_TBLX:
+            break;
+        default:
+            return false;
+        }
+        const bool ff = x->op_type == TK_MOVFF;
+        const as_operand_t *src = &x->n_op1, *dst = ff ? &x->n_op2 : nullptr;
+        if (!ff && !only_reads(x))
+            dst = src;
+        for (const as_operand_t *op : {src, dst})
+            if (op && reg_isFile(op) && (opt_opIndirect(op) || sfr_isBsr(op)))
+                return false;
+        const bool reads_t = reg_isFile(src) && !reg_apart(src, t) && (!dst || dst != src || ff);
+        if (dst && reg_isFile(dst) && (!reg_apart(dst, t) || !apart_a(dst)))
+            return false; // t or a written (or read and written)
+        if (!reads_t)
+            continue;
+        if (!reg_same(src, t))
+            return false;
+        if (opt_isVolatile(x) || reg_tempLiveAfter(t, x))
+            return false;
+        as_operand_t from = *a;
+        if (!ff) {
+            if (x->n_access != ACC_ACCESS || (!reg_samePsect(a, t) && !(sfr && reg_isAccess(x, a))))
+                return false;
+            from.o_access = ACC_ACCESS;
+        }
+        x->n_op1 = from;
+        drop(n);
+        return true;
+    }
+    return false;
+}
+
+// op t,f; movf t,w with the temporary t read no more: op t,w. The flags of
+// the load come from the same value as those of op.
+bool result_to_w(as_node_t *n, as_node_t *load)
+{
+    const as_operand_t *t = &n->n_op1;
+    if (n->n_dest != TK_f || !free_node(load) || load->op_type != TK_MOVF || load->n_dest != TK_w ||
+        opt_isVolatile(n) || opt_isVolatile(load) || !reg_isTemp(t) || !opt_operandsEqual(&load->n_op1, t, true))
+        return false;
+    const uint32_t zn = OPS_ST_Z | OPS_ST_N;
+    if ((ops_statusWritten(n) & zn) != zn && !dead_zn(load))
+        return false;
+    if (reg_tempLiveAfter(t, load))
+        return false;
+    n->n_dest = TK_w;
+    drop(load);
+    return true;
+}
+
+// movwf t; movf y,w; op t,w with op commutative and the temporary t read no
+// more: op y,w. Both orders give the same result and flags.
+bool operand_direct(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *t = &n->n_op1;
+    as_node_t *load = direct_next(n);
+    as_node_t *op = load ? direct_next(load) : nullptr;
+    if (!free_node(load) || !free_node(op) || load->op_type != TK_MOVF || load->n_dest != TK_w || !reg_isTemp(t) ||
+        opt_isVolatile(n))
+        return false;
+    const as_operand_t *y = &load->n_op1;
+    if (!reg_isFile(y) || sfr_isWreg(y) || sfr_isPlusw(y) || !reg_distinct(y, t))
+        return false;
+    const uint16_t k = op->n_subop & 0xFC00;
+    const bool commutes = (op->op_type == TK_ADDWF && k == 0x2400) ||
+                          (op->op_type == TK_LOGWF && (k == 0x1000 || k == 0x1400 || k == 0x1800));
+    if (!commutes || op->n_dest != TK_w || opt_isVolatile(op) || !opt_operandsEqual(&op->n_op1, t, true) ||
+        reg_tempLiveAfter(t, op))
+        return false;
+    op->n_op1 = *y;
+    op->n_access = load->n_access;
+    op->n_flags |= load->n_flags & AS_NODE_VOLATILE;
+    *resume = op;
+    *survivor = nullptr;
+    drop(load);
+    drop(n);
+    return true;
+}
+
+// movf a,w; movwf t; [bcf/bsf STATUS,0;] rotate t,f with W dead after the
+// rotate: the rotate reads a into W and the store follows it, one
+// instruction less. The rotate sets the same flags from the same value.
+bool copy_rotated(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *a = &n->n_op1;
+    if (!free_node(store) || store->op_type != TK_MOVWF || opt_isVolatile(n) || opt_isVolatile(store) ||
+        reg_mayBeSfr(a) || !reg_isFile(a) || (a->o_flags & AS_OPND_INDEXED))
+        return false;
+    const as_operand_t *t = &store->n_op1;
+    if (!plain_store(t) || reg_mayBeSfr(t) || !reg_distinct(a, t))
+        return false;
+    as_node_t *carry = direct_next(store), *rot = carry;
+    if (free_node(carry) && carry->op_type == TK_BITOP && is_status_bit(carry, 0) && !opt_isVolatile(carry) &&
+        (carry->n_subop == 0x8000 || carry->n_subop == 0x9000))
+        rot = direct_next(carry);
+    else
+        carry = nullptr;
+    if (!free_node(rot) || rot->op_type != TK_ROTATE || rot->n_dest != TK_f || opt_isVolatile(rot) ||
+        !opt_operandsEqual(&rot->n_op1, t, true) || !dead(REG_W, rot))
+        return false;
+    rot->n_op1 = *a;
+    rot->n_access = n->n_access;
+    rot->n_dest = TK_w;
+    node_unlink(store);
+    node_link_after(rot, store);
+    *resume = carry ? carry : rot;
+    *survivor = nullptr;
+    drop(n);
+    return true;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -572,6 +837,19 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P51: W already holds f and the flags of the load are not read
         if (reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true) && !opt_isVolatile(n) && dead_zn(n))
             return delete_self();
+        if (copy_rotated(n, nx, resume, survivor))
+            return true;
+        // a load of a byte known to hold 0 whose flags nothing reads
+        if (!opt_isVolatile(n) && known_zero(o1) && dead_zn(n)) {
+            set_class(n, TK_MOVLW, 0x0E00);
+            n->n_dest = 0;
+            n->n_access = 0;
+            n->n_flags &= ~AS_NODE_INDEXED;
+            n->n_op1 = as_operand_t{};
+            n->n_op1.o_kind = AS_OPND_LITERAL;
+            n->n_op1.o_value = expr_const(0);
+            return true;
+        }
         // P2
         if (nx_free && nx->op_type == TK_LITOP && nx->n_subop == 0x0A00 && plain_is(&nx->n_op1.o_value, 255)) {
             set_class(n, TK_INCDEC, 0x1C00);
@@ -587,6 +865,26 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P4
         if (opt_operandsEqual(o1, d, true) && !opt_isVolatile(n))
             return delete_self();
+        if (!to_w && dead_store(n))
+            return delete_self();
+        // a copy of a known-zero byte into its access-bank psect: a clear
+        if (!to_w && !opt_isVolatile(n) && zero_trackable(d) && zero_beside(o1, d) && dead(REG_Z, n)) {
+            set_class(n, TK_CLRF, 0x6A00);
+            n->n_dest = 0;
+            n->n_access = ACC_ACCESS;
+            n->n_op1 = *d;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            return true;
+        }
+        if (!to_w) {
+            as_node_t *after = n->n_next;
+            if (copy_forward(n)) {
+                *resume = after;
+                *survivor = nullptr;
+                return true;
+            }
+        }
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
             drop(nx);
@@ -671,7 +969,11 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         return false;
     }
+    case TK_ROTATE: case TK_SWAPF:
+        return !sk && result_to_w(n, nx);
     case TK_INCDEC: {
+        if (!sk && result_to_w(n, nx))
+            return true;
         // P18
         const uint16_t op = n->n_subop;
         if (sk || (op != 0x0400 && op != 0x2800) || !nx_free || nx->op_type != TK_BTFSX || !is_status_bit(nx, 2))
@@ -688,6 +990,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         return true;
     }
     case TK_LOGWF: case TK_ADDWF: case TK_SUBWF: {
+        if (!sk && result_to_w(n, nx))
+            return true;
         const uint16_t op = n->n_subop & 0xFC00;
         const bool to_f = n->n_dest == TK_f;
         const bool vol = opt_isVolatile(n);
@@ -787,6 +1091,18 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if ((op == 0x0900 || op == 0x0A00 || op == 0x0F00) && plain_is(&o1->o_value, 0) &&
             (op != 0x0F00 || dead_carry(n)) && (reg_flagsFromW(n) || dead_zn(n)))
             return delete_self();
+        // a literal operation on a known W whose flags nothing reads: a load
+        // of the result
+        int64_t k;
+        const bool arith = op == 0x0F00 || op == 0x0800;
+        if (reg_wIsConst() && opt_plain(&o1->o_value, &k) && dead_zn(n) &&
+            (op == 0x0900 || op == 0x0A00 || op == 0x0B00 || (arith && dead_arith_flags(n) && dead_carry(n)))) {
+            const int64_t w = reg_wConst();
+            const int64_t r = op == 0x0900 ? w | k : op == 0x0A00 ? w ^ k : op == 0x0B00 ? w & k : op == 0x0F00 ? w + k : k - w;
+            set_class(n, TK_MOVLW, 0x0E00);
+            n->n_op1.o_value = expr_const(r & 0xFF);
+            return true;
+        }
         return false;
     }
     case TK_RETURN:
@@ -841,12 +1157,23 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         }
         return false;
+    case TK_CLRF:
+        if (sk || n->n_subop == 0x6C00 || (n->n_subop == 0x6A00 && !dead(REG_Z, n)))
+            return false;
+        // a byte cleared again, or stored for nothing
+        if ((n->n_subop == 0x6A00 && !opt_isVolatile(n) && known_zero(o1)) || dead_store(n))
+            return delete_self();
+        return false;
     case TK_MOVWF: {
         if (sk)
             return false;
         // P42
         if (!opt_isVolatile(n) && reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true))
             return delete_self();
+        if (dead_store(n))
+            return delete_self();
+        if (operand_direct(n, resume, survivor))
+            return true;
         // P43
         as_node_t *p = direct_prev(n);
         if (p && free_node(p) && p->n_dest == TK_w && !opt_afterSkip(p) &&
@@ -884,6 +1211,9 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
                 opt_state.changed = true;
             }
         }
+        // a clear of the carry the walk knows to be clear
+        if (n->n_subop == 0x9000 && pp.carry_clear)
+            return delete_self();
         // P50: a carry nothing reads
         if (carry_overwritten(n)) {
             pp.carry_clear = false;
@@ -1217,6 +1547,7 @@ void opt_peephole(as_symbol_t *psect)
         if (opt_state.enabled && !opt_isProtected(n) && !pp.skip && opt_isInstruction(n) &&
             ptr_rules(n, &first, &resume)) {
             opt_state.changed = true;
+            pp.zero.clear();
             for (as_node_t *x = first; x && x != resume; x = x->n_next)
                 if (x->op_type && opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM))
                     facts(x);
@@ -1226,6 +1557,8 @@ void opt_peephole(as_symbol_t *psect)
         as_node_t *survivor = nullptr;
         if (opt_state.enabled && !opt_isProtected(n) && peep_rules(n, &resume, &survivor)) {
             opt_state.changed = true;
+            // a rule may have changed what an instruction behind wrote
+            pp.zero.clear();
             if (survivor) {
                 resume = survivor->n_next;
                 // a rule made the node a skip or a jump: its facts still hold

@@ -92,6 +92,35 @@ void dead_code_after(as_node_t *n)
     }
 }
 
+// The skip of incfsz, infsnz, decfsz or dcfsnz with the opposite sense.
+uint16_t counting_flip(uint16_t subop)
+{
+    switch (subop) {
+    case 0x3C00: return 0x4800;
+    case 0x4800: return 0x3C00;
+    case 0x2C00: return 0x4C00;
+    case 0x4C00: return 0x2C00;
+    default: return 0;
+    }
+}
+
+// The F15 shape for a counting skip: s; goto L; X; L: becomes s'; X; L:,
+// the opposite skip over X. The count and where it goes stay the same.
+bool counting_skip_over(as_node_t *s, as_node_t *g)
+{
+    const uint16_t flipped = counting_flip(s->n_subop);
+    as_node_t *after = opt_nextInstr(g);
+    as_node_t *ll = local_target(g);
+    if (!flipped || !ll || !after)
+        return false;
+    as_node_t *y = opt_nextInstr(after);
+    if (!y || first_at(ll) != y)
+        return false;
+    s->n_subop = flipped;
+    opt_state.changed = true;
+    return opt_delete(g);
+}
+
 bool skip_rules(as_symbol_t *psect, as_node_t *s)
 {
     (void)psect;
@@ -112,6 +141,8 @@ bool skip_rules(as_symbol_t *psect, as_node_t *s)
                 return opt_delete(s);
         }
     }
+    if (g->op_type == TK_GOTO && s->op_type == TK_SKIPF && !global_target(g))
+        return counting_skip_over(s, g);
     if (g->op_type != TK_GOTO || s->op_type != TK_BTFSX || global_target(g))
         return false;
     // F3

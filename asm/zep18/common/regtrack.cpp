@@ -2,6 +2,9 @@
 #include "regtrack.h"
 
 #include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "asexpr.h"
 #include "asgram.h"
@@ -668,6 +671,153 @@ bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
         opt_opIndirect(b))
         return false;
     return distinct(a, b);
+}
+
+bool reg_isTemp(const as_operand_t *op)
+{
+    if (!reg_isFile(op) || (op->o_flags & AS_OPND_INDEXED) || opt_opIndirect(op))
+        return false;
+    const as_value_t *v = low_operand(address_of(&op->o_value));
+    return v->v_rtype == OBJ_CMPLX_NAME && v->v_sym && v->v_sym->s_name &&
+           strncmp(v->v_sym->s_name, "??", 2) == 0 && !(v->v_sym->s_flags & AS_SYM_UNDEF);
+}
+
+namespace {
+
+enum temp_step_t { TEMP_ON, TEMP_READ, TEMP_WRITTEN };
+
+bool other_psect(const as_operand_t *a, const as_operand_t *b)
+{
+    if (((a->o_flags | b->o_flags) & AS_OPND_INDEXED) || opt_opIndirect(a) || opt_opIndirect(b))
+        return false;
+    const as_symbol_t *pa, *pb;
+    int64_t x, y;
+    if (!psect_place(low_operand(address_of(&a->o_value)), &pa, &x) ||
+        !psect_place(low_operand(address_of(&b->o_value)), &pb, &y) || pa == pb)
+        return false;
+    const uint64_t fixed = AS_SYM_OVRLD | AS_SYM_ABS;
+    return !(pa->s_flags & fixed) && !(pb->s_flags & fixed);
+}
+
+// What x does to the temporary t: reads it (or may), writes all of it, or
+// neither. A skipped instruction may not run, so its write does not count.
+temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
+{
+    const bool ff = x->op_type == TK_MOVFF || x->op_type == TK_MOVFFL;
+    const as_operand_t *src = &x->n_op1, *dst = ff ? &x->n_op2 : &x->n_op1;
+    // an SFR is no RAM byte, and no pointer reaches a temporary; an index
+    // or another bank may
+    auto may_be = [&](const as_operand_t *op) {
+        return reg_isFile(op) && !(sfr_isSfr(op) && op->o_access != ACC_BANKED) && !reg_apart(op, t);
+    };
+    if (ff) {
+        if (may_be(src))
+            return TEMP_READ;
+        if (may_be(dst))
+            return reg_same(dst, t) && !skipped ? TEMP_WRITTEN : TEMP_READ;
+        return TEMP_ON;
+    }
+    if (!may_be(src))
+        return TEMP_ON;
+    const bool pure = x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00);
+    if (pure && reg_same(src, t))
+        return skipped ? TEMP_ON : TEMP_WRITTEN;
+    return TEMP_READ;
+}
+
+} // namespace
+
+bool reg_apart(const as_operand_t *a, const as_operand_t *b)
+{
+    // an SFR named in the access bank or by its address is no RAM byte
+    auto sfr = [](const as_operand_t *op) {
+        return reg_isFile(op) && sfr_isSfr(op) && !opt_opIndirect(op) && op->o_access != ACC_BANKED;
+    };
+    auto ram = [](const as_operand_t *op) { return reg_isFile(op) && !reg_mayBeSfr(op); };
+    return reg_distinct(a, b) || other_psect(a, b) || (sfr(a) && ram(b)) || (ram(a) && sfr(b));
+}
+
+bool reg_samePsect(const as_operand_t *a, const as_operand_t *b)
+{
+    const as_symbol_t *pa, *pb;
+    int64_t x, y;
+    return psect_place(low_operand(address_of(&a->o_value)), &pa, &x) &&
+           psect_place(low_operand(address_of(&b->o_value)), &pb, &y) && pa == pb;
+}
+
+bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
+{
+    // paths by their first node and whether it may be skipped; each node
+    // once per state, and a bounded walk in all
+    struct path_t {
+        const as_node_t *n;
+        bool skipped;
+    };
+    std::vector<path_t> work{{n->n_next, opt_isSkip(n)}};
+    std::set<std::pair<const as_node_t *, bool>> seen;
+    unsigned budget = 400;
+    while (!work.empty()) {
+        path_t p = work.back();
+        work.pop_back();
+        for (const as_node_t *x = p.n; ; x = x->n_next) {
+            if (!x || (x->op_type == 0 && !x->n_next))
+                return true;
+            if (x->op_type == 0 || (x->n_flags & AS_NODE_NOASM) || x->op_type == TK_NAME)
+                continue;
+            if (!opt_isInstruction(x) || budget-- == 0)
+                return true;
+            const bool skipped = p.skipped;
+            p.skipped = opt_isSkip(x);
+            if (!seen.insert({x, skipped}).second)
+                break;
+            bool ends = false;
+            switch (x->op_type) {
+            case TK_GOTO: case TK_BRA: case TK_BCOND: {
+                const as_value_t &v = x->n_op1.o_value;
+                if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym || !v.v_sym->s_labnode)
+                    return true;
+                work.push_back({v.v_sym->s_labnode, false});
+                ends = x->op_type != TK_BCOND && !skipped;
+                break;
+            }
+            case TK_CALL: case TK_RCALL: {
+                // a compiled callee leaves its caller's temporaries alone,
+                // but code called from the function (an abstracted
+                // procedure) may read them: the callee is walked too
+                const as_value_t &v = x->n_op1.o_value;
+                if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym)
+                    return true;
+                if (v.v_sym->s_labnode)
+                    work.push_back({v.v_sym->s_labnode, false});
+                break;
+            }
+            case TK_RETURN: case TK_RETLW:
+                ends = !skipped;
+                break;
+            case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
+            case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_BTFSX: case TK_SKIPF:
+            case TK_CPFS: case TK_LITOP: case TK_MULWF: case TK_TBL: case TK_TBLX: case TK_LFSR: case TK_MOVLB:
+            case TK_NOOPND: {
+                for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
+                    if (reg_isFile(op) && (sfr_isPcl(op) || sfr_isBsr(op)))
+                        return true;
+                // a bank change makes a banked name another register
+                if (x->op_type == TK_MOVLB && !reg_isAccess(nullptr, t))
+                    return true;
+                const temp_step_t e = temp_effect(t, x, skipped);
+                if (e == TEMP_READ)
+                    return true;
+                ends = e == TEMP_WRITTEN;
+                break;
+            }
+            default:
+                return true;
+            }
+            if (ends)
+                break;
+        }
+    }
+    return false;
 }
 
 bool reg_same(const as_operand_t *a, const as_operand_t *b)

@@ -41,6 +41,22 @@ bool nxtuse(unsigned reg, const as_node_t *start, const as_node_t *stop, const a
 // nxtuse from the node after n, stopping at n.
 bool reg_liveAfter(unsigned reg, const as_node_t *n);
 
+// Whether a file operand names a byte of a function's temporary area (a
+// "??_" name). The code generator reads its temporaries by name only (it
+// never takes their address, so no pointer reaches them) and only before
+// the function returns; its callees' frames lie apart from them.
+bool reg_isTemp(const as_operand_t *op);
+// Two file operands that name different registers: reg_distinct, names in
+// two relocatable psects that are neither overlaid nor absolute (which the
+// linker places apart), or an SFR and a RAM byte.
+bool reg_apart(const as_operand_t *a, const as_operand_t *b);
+// Two names defined in one psect of this module.
+bool reg_samePsect(const as_operand_t *a, const as_operand_t *b);
+// True when the temporary byte t may be read after n before it is written:
+// a bounded walk over both ways of branches and skips, into jump targets
+// and into callees.
+bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n);
+
 // Node classes the optimiser and the liveness walk share.
 bool opt_isSkip(const as_node_t *n);
 bool opt_isInstruction(const as_node_t *n);

@@ -194,6 +194,74 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         EXPECT_EQ(d[i], "") << "RAM seed " << i % 3 << ":\n" << programs[i / 3];
 }
 
+// Copies that -O finds needless: a byte copied to be rotated, stores
+// written again unread, a carry known clear, counting skips over a goto,
+// and the bytes of a function's temporary area ("??_" names) no longer
+// read. Each body leaves the temporaries cleared, as a caller would find
+// them nowhere.
+TEST_F(ZsimDiff, NeedlessCopies)
+{
+    static const char *const programs[] = {
+        "movf v,w,c\nmovwf v+1,c\nbcf 0xFD8,0,c\nrlcf v+1,f,c\nmovlw 1\n",
+        "movf v,w,c\nmovwf v+1,c\nbsf 0xFD8,0,c\nrrcf v+1,f,c\nbc L\nincf v+2,f,c\nL: movlw 1\n",
+        "movf v+1,w,c\nmovwf v+1,c\nrlncf v+1,f,c\nmovlw 2\n",
+        "clrf v+1,c\nmovf v,w,c\nmovwf v+1,c\nsetf v+2,c\nmovff v,v+2\n",
+        "clrf v+1,c\nbtfsc v,0,c\nmovwf v+1,c\n",
+        "movf v,w,c\naddlw 0x80\nbc L\nbcf 0xFD8,0,c\nrlcf v+1,f,c\nL: rrcf v+2,f,c\n",
+        "movf v,w,c\naddlw 0x80\nbnc L\nbcf 0xFD8,0,c\nrlcf v+1,f,c\nL: rrcf v+2,f,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovf v+1,w,c\naddwf ??_t,f,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovf v+1,w,c\nandwf ??_t,w,c\nbz L\nmovwf v+2,c\nL: movf ??_t,w,c\nmovwf v+3,c\n"
+        "clrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t+1,c\nmovf v+1,w,c\nxorwf ??_t+1,w,c\nmovwf v+2,c\nmovf v+2,w,c\nmovwf ??_t+1,c\n"
+        "subwf v,w,c\nmovwf v+3,c\nmovf ??_t+1,w,c\nmovwf v+1,c\nclrf ??_t+1,c\n",
+        "movf v,w,c\nmullw 10\nmovff 0xFF3,??_t+2\nmovff 0xFF4,??_t+2\nmovf ??_t+2,w,c\nmovwf v+3,c\nclrf ??_t+2,c\n",
+        "movff v,??_t+3\nincf ??_t+3,f,c\nmovf ??_t+3,w,c\nmovwf v+1,c\nclrf ??_t+3,c\n",
+        "movff v,??_t+3\nswapf ??_t+3,f,c\nmovf ??_t+3,w,c\nbz L\nmovwf v+1,c\nL: clrf ??_t+3,c\n",
+        "movff v,??_t+3\nrrcf ??_t+3,f,c\nmovf ??_t+3,w,c\nmovwf v+1,c\nclrf ??_t+3,c\n",
+        "movf v,w,c\nmovwf ??_t,c\ncall S\nmovf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\nsleep\nS: incf v,f,c\nreturn\n",
+        "movf v,w,c\nmovwf ??_t,c\ncall S\nclrf ??_t,c\nsleep\nS: movf ??_t,w,c\nmovwf v+1,c\nreturn\n",
+        "lfsr 0,??_t\nmovf v,w,c\nmovwf ??_t,c\nmovf v+1,w,c\niorwf ??_t,f,c\nmovf ??_t,w,c\nmovwf v+2,c\n"
+        "clrf ??_t,c\n",
+        "movlw 0\nxorlw 0x80\nsubwfb v,w,c\nmovwf v+1,c\nmovlw 1\naddlw 0\n",
+        "movlw 5\naddlw 0xFD\nmovwf v+1,c\nmovlw 0xF0\niorlw 0x0F\nandlw 0x3C\nmovwf v+2,c\nmovlw 1\naddlw 0\n",
+        "movlw 3\nsublw 1\nbc L\nclrf v,c\nL: movwf v+1,c\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nmovff v,v+1\nclrf v,c\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nmovf v,w,c\niorwf v+1,f,c\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nmovff v,v+3\nmovf v+3,w,c\naddwf v+1,f,c\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nmovff v,v+3\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nbtfsc v+1,0,c\nincf v,f,c\nclrf v,c\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nbtfsc v,0,c\nincf v+1,f,c\nclrf v,c\nmovlw 1\naddlw 0\n",
+        "movf v+1,f,c\nclrf v,c\nmovff v,v+3\nbz L\nincf v+2,f,c\nL: movlw 1\naddlw 0\n",
+        "clrf v,c\nincf v,f,c\nmovf v,w,c\niorwf v+1,f,c\nmovlw 1\naddlw 0\n",
+        "lfsr 0,v\nclrf v,c\nmovwf 0xFEE,c\nmovf v,w,c\niorwf v+1,f,c\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nbtfsc v+1,0,c\nclrf v+2,c\nmovf v+2,w,c\nxorwf v+1,f,c\nmovlw 1\naddlw 0\n",
+        "clrf v,c\nmovf v,w,c\nbz L\nclrf v+1,c\nL: movlw 1\naddlw 0\n",
+        "movlw 5\nmullw 7\nmovff 0xFF3,??_t\nmovf ??_t,w,c\nxorwf v,f,c\nclrf ??_t,c\n",
+        "movlw 5\nmullw 7\nmovff 0xFF3,??_t\nmullw 3\nmovf ??_t,w,c\nxorwf v,f,c\nclrf ??_t,c\n",
+        "clrf 0xFF6,c\nmovlw 0x70\nmovwf 0xFF7,c\nclrf 0xFF8,c\ntblrd *+\nmovff 0xFF5,??_t\ntblrd *\nmovf ??_t,w,c\n"
+        "xorwf v,f,c\nclrf ??_t,c\n",
+        "clrf 0xFF6,c\nmovlw 0x70\nmovwf 0xFF7,c\nclrf 0xFF8,c\ntblrd *+\nmovff 0xFF5,??_t\nmovf ??_t,w,c\nxorwf v,f,c\n"
+        "clrf ??_t,c\n",
+        "movff v,??_t+1\nmovf v+1,w,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
+        "movff v,??_t+1\nbtfsc ??_t+1,7,c\nincf v+1,f,c\nclrf ??_t+1,c\n",
+        "movff v,??_t+1\nclrf v,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
+        "movff v,??_t+1\nmovff ??_t+1,v+2\nmovf ??_t+1,w,c\nmovwf v+3,c\nclrf ??_t+1,c\n",
+        "lfsr 0,v\nmovff v,??_t+1\nclrf 0xFEF,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
+        "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
+        "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
+        "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
+    };
+    std::vector<entry_t> entries;
+    std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
+                             &entries);
+    // the table the reads take, where both builds have the same bytes
+    text += "\tpsect\ttmp,class=COMRAM,space=1\n??_t:\tds\t4\nv:\tds\t4\n\tpsect\ttable,class=CODE\n\tdb\t0x12,0x34\n";
+    const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30,table=0x7000");
+    ASSERT_EQ(d.size(), 4 * std::size(programs));
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
+}
+
 TEST_F(ZsimDiff, SeededRandomPrograms)
 {
     const unsigned count = env_number("ZSIM_SEEDS", 300), base = env_number("ZSIM_SEED_BASE", 1);
