@@ -697,9 +697,27 @@ trees_node_t *hoistExempt;
 
 // Such calls inside a larger expression go into a temporary of the caller
 // first, unless evaluated only under a condition.
+// A pointer-valued direct call with an offset added or taken away, the sum
+// stored or passed: the rules add offsets to a pointer variable, so the
+// value waits in one.
+bool pointerCallOperand(const trees_node_t *tp)
+{
+    if (!tp || tp->t_op != CALL || !tp->t_left || tp->t_left->t_op != ID || !tp->t_type)
+        return false;
+    const sym_type_t *t = typeUnqual(tp->t_type);
+    return t && t->t_item == T_PTR;
+}
+
 trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (trees_node_t *sum = tp->t_op == ASSIGN ? tp->t_right : nullptr;
+        !conditional && sum && (sum->t_op == PLUS || sum->t_op == MINUS)) {
+        if (pointerCallOperand(sum->t_left))
+            sum->t_left = queueTempAssign(fn, symTempVarFor(fn, sum->t_left), sum->t_left);
+        if (pointerCallOperand(sum->t_right))
+            sum->t_right = queueTempAssign(fn, symTempVarFor(fn, sum->t_right), sum->t_right);
+    }
     if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
         return tp;
     return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
