@@ -697,10 +697,66 @@ trees_node_t *hoistExempt;
 
 // Such calls inside a larger expression go into a temporary of the caller
 // first, unless evaluated only under a condition.
+// A pointer-valued direct call with an offset added or taken away, the sum
+// stored or passed: the rules add offsets to a pointer variable, so the
+// value waits in one.
+bool pointerCallOperand(const trees_node_t *tp)
+{
+    if (!tp || tp->t_op != CALL || !tp->t_left || tp->t_left->t_op != ID || !tp->t_type)
+        return false;
+    const sym_type_t *t = typeUnqual(tp->t_type);
+    return t && t->t_item == T_PTR;
+}
+
 trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (trees_node_t *sum = tp->t_op == ASSIGN ? tp->t_right : nullptr;
+        !conditional && sum && (sum->t_op == PLUS || sum->t_op == MINUS)) {
+        if (pointerCallOperand(sum->t_left))
+            sum->t_left = queueTempAssign(fn, symTempVarFor(fn, sum->t_left), sum->t_left);
+        if (pointerCallOperand(sum->t_right))
+            sum->t_right = queueTempAssign(fn, symTempVarFor(fn, sum->t_right), sum->t_right);
+    }
     if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
+        return tp;
+    return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
+}
+
+// A 64-bit operation of a reentrant function inside a larger expression,
+// on operands that are variables or constants: the rules take one such
+// operation a statement, so it goes into a temporary of the function
+// first (a variable of its own, never the 64-bit registers, which share
+// bytes with the statement temporaries).
+bool reentrantNestedWide(const sym_symbol_t *fn, const trees_node_t *tp)
+{
+    if (!(fn->s_flags2 & S2_REENTRANT) || !tp->t_type || typeSize(tp->t_type) != 8)
+        return false;
+    const uint32_t cls = typeArithClass(tp->t_type);
+    if (cls != ARITH_SIGNED && cls != ARITH_UNSIGNED)
+        return false;
+    auto leaf = [](const trees_node_t *n) { return n && (n->t_op == ID || n->t_op == CONST); };
+    switch (tp->t_op) {
+    case PLUS:
+    case MINUS:
+    case AND:
+    case OR:
+    case XOR:
+    case SHL:
+    case SHR:
+        return leaf(tp->t_left) && leaf(tp->t_right);
+    case NEG:
+    case COMPL:
+        return leaf(tp->t_left);
+    default:
+        return false;
+    }
+}
+
+trees_node_t *hoistWideVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp == hoistExempt || !reentrantNestedWide(fn, tp))
         return tp;
     return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
 }
@@ -718,6 +774,12 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         hoistSawCall = false;
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
+        if (fn->s_flags2 & S2_REENTRANT) {
+            hoistExempt = t;
+            if ((t->t_op == ASSIGN || t->t_op == FORCE) && (t->t_op == FORCE ? t->t_left : t->t_right))
+                hoistExempt = t->t_op == FORCE ? t->t_left : t->t_right;
+            t = nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
+        }
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);
             continue;

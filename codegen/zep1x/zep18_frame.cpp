@@ -154,6 +154,12 @@ uint32_t mach_autosize(sym_symbol_t *fn)
     fn->s_hwused = int_isMain(fn) ? 0 : 1;
     if (!(fn->s_flags2 & S2_UNREACHABLE)) {
         const int64_t r = retStackSize(fn), w = paramBytesInW(fn);
+        // A value returned on the software stack is copied through fsr1
+        // offsets, which reach 127 bytes.
+        if ((fn->s_flags2 & S2_REENTRANT) && r > 127) {
+            funcPrepFirstTree(fn);
+            alert_once(1465, fn->s_basename ? symSourceName(fn) : "", static_cast<long long>(r), 127);
+        }
         total = static_cast<int64_t>(fn->s_parsize) + fn->s_autosize + fn->s_tempsize + fn->s_savesize +
                 fn->s_parsavesize - w;
         // A value returned on the stack needs a frame at least its size.
