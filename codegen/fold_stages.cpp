@@ -147,17 +147,12 @@ trees_node_t *stageShiftRange(trees_node_t *tp)
     return l;
 }
 
-// The bytes of an unsigned variable from byte k up, read in place (the
-// target is little-endian); null where no type has that size. The variable
-// and the constant k become part of the read.
+// The bytes of an unsigned variable from byte k up, read in place; null
+// where no type has that size.
 trees_node_t *upperBytes(trees_node_t *id, trees_node_t *k)
 {
     sym_type_t *narrow = typeFindBasic(nodeSize(id) - static_cast<uint32_t>(k->t_val), ARITH_UNSIGNED);
-    if (!narrow)
-        return nullptr;
-    trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, id, nullptr), k), nullptr);
-    star->t_type = narrow; // the access reads only the bytes that remain
-    return star;
+    return narrow ? nodeBytesAt(id, k, narrow) : nullptr;
 }
 
 // Stage 11: a right shift by whole bytes of an unsigned variable reads the

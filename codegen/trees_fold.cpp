@@ -564,14 +564,12 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         if (at + n <= nodeSize(x) && (!bits || rt)) {
             k->t_val = at;
             nodeDrop(e);
-            trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, x, nullptr), k), nullptr);
+            trees_node_t *star = nodeBytesAt(x, k, bits ? rt : typeUnqual(T) ? typeUnqual(T) : T);
             if (!bits) {
-                star->t_type = typeUnqual(T) ? typeUnqual(T) : T;
                 nodeDropConv(c);
                 treeChangeNote();
                 return star;
             }
-            star->t_type = rt;
             trees_node_t *sh = buildtree(SHR, star, nodeNewTypedConst(bits, type_int));
             sh->t_type = rt;
             c->t_left = sh;
@@ -967,6 +965,13 @@ trees_node_t *nodeLinearCanon(trees_node_t *tp)
     vec_free(terms);
     treeChangeControl(6);
     return result;
+}
+
+trees_node_t *nodeBytesAt(trees_node_t *id, trees_node_t *k, sym_type_t *type)
+{
+    trees_node_t *star = buildtree(STAR, buildtree(PLUS, buildtree(ADDROF, id, nullptr), k), nullptr);
+    star->t_type = type;
+    return star;
 }
 
 trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v)

@@ -24,6 +24,9 @@ trees_node_t *nodeLinearCanon(trees_node_t *tp);
 void termsCollect(trees_node_t *tp, int64_t coefficient);
 struct trees_term_t;
 trees_node_t *termToNode(trees_term_t *term);
+// The bytes of variable id from constant offset k up, read in place as type
+// (the target is little-endian); id and k become part of the read.
+trees_node_t *nodeBytesAt(trees_node_t *id, trees_node_t *k, sym_type_t *type);
 trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v);
 trees_node_t *nodeZeroOf(trees_node_t *tp);
 // Preparation of a node for the simplifier.
