@@ -621,6 +621,17 @@ bool opt_isSkip(const as_node_t *n)
     return n->op_type == TK_BTFSX || n->op_type == TK_SKIPF || n->op_type == TK_CPFS;
 }
 
+uint16_t opt_countingInverse(uint16_t subop)
+{
+    switch (subop) {
+    case 0x2C00: return 0x4C00; // decfsz, dcfsnz
+    case 0x4C00: return 0x2C00;
+    case 0x3C00: return 0x4800; // incfsz, infsnz
+    case 0x4800: return 0x3C00;
+    default: return 0;
+    }
+}
+
 bool opt_isInstruction(const as_node_t *n)
 {
     return gram_is_instruction(static_cast<int>(n->op_type));
