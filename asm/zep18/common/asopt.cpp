@@ -534,7 +534,7 @@ bool arm_rules(as_node_t *s, as_node_t **resume, as_node_t **survivor)
     }
     // P14: two stores to one register the test does not read
     const bool t_store = a.t->op_type == TK_MOVWF || (a.t->op_type == TK_SWAPF && a.t->n_dest == TK_f);
-    const bool e_store = a.e->op_type == TK_MOVWF || (a.e->op_type == TK_CLRF && a.e->n_subop != 0x6C00);
+    const bool e_store = opt_isPureStore(a.e);
     if (t_store && e_store && opt_operandsEqual(&a.t->n_op1, &a.e->n_op1, true) && !opt_isVolatile(a.t) &&
         !opt_isVolatile(a.e) && plain_store(&a.t->n_op1) && reg_distinct(&a.t->n_op1, f)) {
         merge_arms(s, a, false, resume, survivor);
@@ -617,7 +617,7 @@ bool store_overwritten(as_node_t *s)
         for (const as_operand_t *op : {src, dst})
             if (reg_isFile(op) && sfr_isBsr(op))
                 return false;
-        const bool pure_write = (x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00) || ff);
+        const bool pure_write = opt_isPureStore(x) || ff;
         if (reg_isFile(src) && src != dst && !reg_distinct(src, f))
             return false; // movff reads its source
         if (reg_isFile(dst) && !reg_distinct(dst, f)) {

@@ -637,6 +637,12 @@ bool opt_isInstruction(const as_node_t *n)
     return gram_is_instruction(static_cast<int>(n->op_type));
 }
 
+bool opt_isPureStore(const as_node_t *n)
+{
+    // negf reads its operand
+    return n->op_type == TK_MOVWF || (n->op_type == TK_CLRF && n->n_subop != 0x6C00);
+}
+
 bool opt_opIndirect(const as_operand_t *op)
 {
     return reg_isFile(op) && sfr_isIndirect(op);
@@ -730,8 +736,7 @@ temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
     }
     if (!may_be(src))
         return TEMP_ON;
-    const bool pure = x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00);
-    if (pure && reg_same(src, t))
+    if (opt_isPureStore(x) && reg_same(src, t))
         return skipped ? TEMP_ON : TEMP_WRITTEN;
     return TEMP_READ;
 }

@@ -63,6 +63,8 @@ bool opt_isSkip(const as_node_t *n);
 // result of the count; 0 for any other code.
 uint16_t opt_countingInverse(uint16_t subop);
 bool opt_isInstruction(const as_node_t *n);
+// movwf, clrf or setf: writes all of its file operand and reads none of it.
+bool opt_isPureStore(const as_node_t *n);
 bool opt_isVolatile(const as_node_t *n);
 bool opt_isProtected(const as_node_t *n);
 bool opt_opIndirect(const as_operand_t *op);
