@@ -603,15 +603,16 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movlw 1; movwf x,c; retlw 1; PRODL           equ 4083"},
     };
     expect_optimized(cases, fn);
-    // a counting skip over a goto takes the other sense, twice here
-    TearDown();
-    SetUp();
-    EXPECT_EQ(optimize("\tglobal fn\nfn:\n\tincfsz 20h,w,c\n\tgoto L1\n\tgoto L2\nL1:\n\tclrf 21h,c\nL2:\n\tmovwf 22h,c\n\tgoto fn\n"),
-              "fn:; incfsz 32,w,c; clrf 33,c; movwf 34,c; goto fn");
-    TearDown();
-    SetUp();
-    EXPECT_EQ(optimize("\tglobal fn\nfn:\n\tdecfsz 20h,f,c\n\tgoto L1\n\tgoto L2\nL1:\n\tclrf 21h,c\n\tgoto fn\nL2:\n\tsleep\n"),
-              "fn:; dcfsnz 32,f,c; goto L2; clrf 33,c; goto fn; L2:; sleep");
+    // a counting skip over a goto takes the other sense, twice in the first
+    const case_t skips[] = {
+        {"incfsz over two gotos",
+         "\tglobal fn\nfn:\n\tincfsz 20h,w,c\n\tgoto L1\n\tgoto L2\nL1:\n\tclrf 21h,c\nL2:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; incfsz 32,w,c; clrf 33,c; movwf 34,c; goto fn"},
+        {"decfsz over a goto",
+         "\tglobal fn\nfn:\n\tdecfsz 20h,f,c\n\tgoto L1\n\tgoto L2\nL1:\n\tclrf 21h,c\n\tgoto fn\nL2:\n\tsleep\n",
+         "fn:; dcfsnz 32,f,c; goto L2; clrf 33,c; goto fn; L2:; sleep"},
+    };
+    expect_optimized(skips);
 }
 
 // What TBLPTRH and FSR0 hold carries from one access to the next: a reload

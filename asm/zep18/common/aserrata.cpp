@@ -112,16 +112,7 @@ void repair_skip(as_node_t *nop)
     as_node_t *ly = node_label_before(y);
     node_add_ref(skip, ly);
     const uint16_t op = skip->n_subop & 0xFC00, rest = skip->n_subop & 0x03FF;
-    uint16_t inverse = 0;
-    if (skip->op_type == TK_SKIPF) {
-        switch (op) {
-        case 0x2C00: inverse = 0x4C00; break; // decfsz, dcfsnz
-        case 0x4C00: inverse = 0x2C00; break;
-        case 0x3C00: inverse = 0x4800; break; // incfsz, infsnz
-        case 0x4800: inverse = 0x3C00; break;
-        default: break;
-        }
-    }
+    const uint16_t inverse = skip->op_type == TK_SKIPF ? opt_countingInverse(op) : 0;
     if (skip->op_type == TK_BTFSX) {
         skip->n_subop ^= 0x1000;
         insert_bra(skip, ly);

@@ -534,7 +534,7 @@ bool arm_rules(as_node_t *s, as_node_t **resume, as_node_t **survivor)
     }
     // P14: two stores to one register the test does not read
     const bool t_store = a.t->op_type == TK_MOVWF || (a.t->op_type == TK_SWAPF && a.t->n_dest == TK_f);
-    const bool e_store = a.e->op_type == TK_MOVWF || (a.e->op_type == TK_CLRF && a.e->n_subop != 0x6C00);
+    const bool e_store = opt_isPureStore(a.e);
     if (t_store && e_store && opt_operandsEqual(&a.t->n_op1, &a.e->n_op1, true) && !opt_isVolatile(a.t) &&
         !opt_isVolatile(a.e) && plain_store(&a.t->n_op1) && reg_distinct(&a.t->n_op1, f)) {
         merge_arms(s, a, false, resume, survivor);
@@ -594,6 +594,21 @@ bool carry_overwritten(as_node_t *n)
     return false;
 }
 
+// The classes whose register effects the forward walks of the store and
+// copy rules follow: data operations, bit tests and compares, table reads;
+// no change of flow, FSR or bank.
+bool walked_class(const as_node_t *x)
+{
+    switch (x->op_type) {
+    case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
+    case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_LITOP: case TK_MULWF:
+    case TK_BTFSX: case TK_CPFS: case TK_TBL: case TK_TBLX:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether the straight-line code after the store s writes its register
 // again before anything may read it: every instruction between names other
 // registers only, none is a skip or a jump, and BSR stays.
@@ -604,20 +619,14 @@ bool store_overwritten(as_node_t *s)
     for (as_node_t *x = direct_next(s); x && budget--; x = direct_next(x)) {
         if (opt_isSkip(x) || opt_isProtected(x))
             return false;
-        switch (x->op_type) {
-        case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
-        case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_LITOP: case TK_MULWF:
-        case TK_TBL: case TK_TBLX:
-            break;
-        default:
+        if (!walked_class(x))
             return false;
-        }
         const bool ff = x->op_type == TK_MOVFF;
         const as_operand_t *src = &x->n_op1, *dst = ff ? &x->n_op2 : &x->n_op1;
         for (const as_operand_t *op : {src, dst})
             if (reg_isFile(op) && sfr_isBsr(op))
                 return false;
-        const bool pure_write = (x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00) || ff);
+        const bool pure_write = opt_isPureStore(x) || ff;
         if (reg_isFile(src) && src != dst && !reg_distinct(src, f))
             return false; // movff reads its source
         if (reg_isFile(dst) && !reg_distinct(dst, f)) {
@@ -685,14 +694,8 @@ bool copy_forward(as_node_t *n)
         if (opt_isProtected(x) || (latch && (x->op_type == TK_TBL || x->op_type == TK_TBLX)) ||
             (product && (x->op_type == TK_MULWF || (x->op_type == TK_LITOP && x->n_subop == 0x0D00))))
             return false;
-        switch (x->op_type) {
-        case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
-        case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_LITOP: case TK_MULWF:
-        case TK_BTFSX: case TK_CPFS: case TK_TBL: case TK_TBLX:
-            break;
-        default:
+        if (!walked_class(x))
             return false;
-        }
         const bool ff = x->op_type == TK_MOVFF;
         const as_operand_t *src = &x->n_op1, *dst = ff ? &x->n_op2 : nullptr;
         if (!ff && !only_reads(x))

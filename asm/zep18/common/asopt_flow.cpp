@@ -92,23 +92,11 @@ void dead_code_after(as_node_t *n)
     }
 }
 
-// The skip of incfsz, infsnz, decfsz or dcfsnz with the opposite sense.
-uint16_t counting_flip(uint16_t subop)
-{
-    switch (subop) {
-    case 0x3C00: return 0x4800;
-    case 0x4800: return 0x3C00;
-    case 0x2C00: return 0x4C00;
-    case 0x4C00: return 0x2C00;
-    default: return 0;
-    }
-}
-
 // The F15 shape for a counting skip: s; goto L; X; L: becomes s'; X; L:,
 // the opposite skip over X. The count and where it goes stay the same.
 bool counting_skip_over(as_node_t *s, as_node_t *g)
 {
-    const uint16_t flipped = counting_flip(s->n_subop);
+    const uint16_t flipped = opt_countingInverse(s->n_subop);
     as_node_t *after = opt_nextInstr(g);
     as_node_t *ll = local_target(g);
     if (!flipped || !ll || !after)

@@ -621,9 +621,26 @@ bool opt_isSkip(const as_node_t *n)
     return n->op_type == TK_BTFSX || n->op_type == TK_SKIPF || n->op_type == TK_CPFS;
 }
 
+uint16_t opt_countingInverse(uint16_t subop)
+{
+    switch (subop) {
+    case 0x2C00: return 0x4C00; // decfsz, dcfsnz
+    case 0x4C00: return 0x2C00;
+    case 0x3C00: return 0x4800; // incfsz, infsnz
+    case 0x4800: return 0x3C00;
+    default: return 0;
+    }
+}
+
 bool opt_isInstruction(const as_node_t *n)
 {
     return gram_is_instruction(static_cast<int>(n->op_type));
+}
+
+bool opt_isPureStore(const as_node_t *n)
+{
+    // negf reads its operand
+    return n->op_type == TK_MOVWF || (n->op_type == TK_CLRF && n->n_subop != 0x6C00);
 }
 
 bool opt_opIndirect(const as_operand_t *op)
@@ -719,8 +736,7 @@ temp_step_t temp_effect(const as_operand_t *t, const as_node_t *x, bool skipped)
     }
     if (!may_be(src))
         return TEMP_ON;
-    const bool pure = x->op_type == TK_MOVWF || (x->op_type == TK_CLRF && x->n_subop != 0x6C00);
-    if (pure && reg_same(src, t))
+    if (opt_isPureStore(x) && reg_same(src, t))
         return skipped ? TEMP_ON : TEMP_WRITTEN;
     return TEMP_READ;
 }

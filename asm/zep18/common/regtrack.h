@@ -59,7 +59,12 @@ bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n);
 
 // Node classes the optimiser and the liveness walk share.
 bool opt_isSkip(const as_node_t *n);
+// The code of incfsz, infsnz, decfsz or dcfsnz that skips on the other
+// result of the count; 0 for any other code.
+uint16_t opt_countingInverse(uint16_t subop);
 bool opt_isInstruction(const as_node_t *n);
+// movwf, clrf or setf: writes all of its file operand and reads none of it.
+bool opt_isPureStore(const as_node_t *n);
 bool opt_isVolatile(const as_node_t *n);
 bool opt_isProtected(const as_node_t *n);
 bool opt_opIndirect(const as_operand_t *op);
