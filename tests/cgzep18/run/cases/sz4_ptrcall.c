@@ -1,5 +1,6 @@
 /* expect h0=9106 h1=36345 */
 /* options --stack=compiled */
+/* options --stack=reentrant */
 /* options --stack=hybrid */
 /* *p = f(...) through a pointer variable stores the call's value after the
    call: byte and word values, one- and two-byte pointers, near and far
