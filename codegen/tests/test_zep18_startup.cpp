@@ -98,12 +98,12 @@ TEST_F(StartupTest, CopyBlocks)
     EXPECT_EQ(two.find("copy_data"), std::string::npos);
 
     // from 3 to 255 bytes W counts, FSR1 and FSR2 stay as they are
-    const std::string four = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 3); });
-    EXPECT_NE(four.find("\tlfsr\t0,__pdataBANK0\n\tmovlw\t3\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
+    const std::string three = text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 3); });
+    EXPECT_NE(three.find("\tlfsr\t0,__pdataBANK0\n\tmovlw\t3\n\tcopy_data0:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n"
                         "\tdecf\twreg\n\tbnz\tcopy_data0\n"),
               std::string::npos)
-        << four;
-    EXPECT_EQ(four.find("fsr1"), std::string::npos);
+        << three;
+    EXPECT_EQ(three.find("fsr1"), std::string::npos);
     EXPECT_NE(text([] { emitCopyBlock("BANK0", "idataBANK0", "dataBANK0", 255); }).find("\tmovlw\t255\n"),
               std::string::npos);
     EXPECT_FALSE(zep18_startupClearedTblptru()); // no chip: the byte is loaded

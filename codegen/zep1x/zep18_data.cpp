@@ -42,7 +42,7 @@ const char *const macroTexts[] = {
 
 // The upper table-pointer byte for the const data: 0 wherever that lies when
 // all of program memory is below 64K, and then already 0 after a copy block.
-void tblptruZero()
+void tblptruPreset()
 {
     if (!zep18_romBelow64K()) {
         emitDirect("\tmovlw\tlow highword(__L%sconst)\n", activeTblptrBytes() == 1 ? "small" : "medium");
@@ -75,13 +75,13 @@ void emitCinitEnd()
         break;
     case 1:
         emitDirect("\tGLOBAL\t__Lsmallconst\n");
-        tblptruZero();
+        tblptruPreset();
         emitDirect("\tmovlw\thigh(__Lsmallconst)\n");
         emitDirect("\tmovwf\ttblptrh\n");
         break;
     case 2:
         emitDirect("\tGLOBAL\t__Lmediumconst\n");
-        tblptruZero();
+        tblptruPreset();
         break;
     default:
         alert(1283, static_cast<unsigned long>(t));
