@@ -665,6 +665,18 @@ void slLowerStart(trees_node_t *d, trees_node_t *y, vec_t *vec)
     nodeLowerStmt(buildtree(ASSIGN, nodeCopyTree(d), start), vec);
 }
 
+// The destination of an in-place split, its size, and the operation that
+// gives its low bytes; false when s is no such assignment.
+bool slInPlaceParts(trees_node_t *s, trees_node_t *&d, uint32_t &size, trees_node_t *&v)
+{
+    d = slInPlaceDest(s);
+    if (!d)
+        return false;
+    size = typeSize(d->t_type);
+    v = slLowBytes(s->t_right, size);
+    return v && v->t_left && slIntegerOfSize(v->t_type, size);
+}
+
 // x = y << k, x = y >> k, x = ~y and x = -y, x a plain variable: x = y
 // first, then x shifted, complemented or negated in place. The rules do
 // that in x's own bytes, but form the value in a temporary and copy it when
@@ -675,12 +687,9 @@ void slLowerStart(trees_node_t *d, trees_node_t *y, vec_t *vec)
 // variable, and a constant when y may call.
 bool slSplitInPlace(trees_node_t *s, vec_t *vec)
 {
-    trees_node_t *d = slInPlaceDest(s);
-    if (!d)
-        return false;
-    const uint32_t size = typeSize(d->t_type);
-    trees_node_t *v = slLowBytes(s->t_right, size);
-    if (!v || !v->t_left || !slIntegerOfSize(v->t_type, size))
+    trees_node_t *d, *v;
+    uint32_t size;
+    if (!slInPlaceParts(s, d, size, v))
         return false;
     const uint32_t op = v->t_op;
     const bool shift = op == SHL || op == SHR;
@@ -753,12 +762,9 @@ bool slIndependentOf(const trees_node_t *tp, const trees_node_t *x)
 // the low bytes of x need only the low bytes of both operands.
 bool slSplitCombine(trees_node_t *s, vec_t *vec)
 {
-    trees_node_t *d = slInPlaceDest(s);
-    if (!d)
-        return false;
-    const uint32_t size = typeSize(d->t_type);
-    trees_node_t *v = slLowBytes(s->t_right, size);
-    if (!v || !v->t_left || !v->t_right || !slIntegerOfSize(v->t_type, size))
+    trees_node_t *d, *v;
+    uint32_t size;
+    if (!slInPlaceParts(s, d, size, v) || !v->t_right)
         return false;
     const uint32_t op = v->t_op;
     if (op != PLUS && op != MINUS && op != AND && op != OR && op != XOR)
