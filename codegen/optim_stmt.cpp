@@ -106,6 +106,66 @@ struct Rebuilt {
 };
 Rebuilt rebuilt;
 
+// A tree's nodes and every field but the serial (a node the rewrite frees
+// and makes again keeps its place but not its number): what the check of a
+// rebuilt statement compares.
+struct NodeImage {
+    const trees_node_t *at;
+    trees_node_t fields;
+    std::vector<void *> args;
+};
+
+void treeImage(const trees_node_t *t, std::vector<NodeImage> &out)
+{
+    std::vector<const trees_node_t *> todo{t};
+    while (!todo.empty()) {
+        const trees_node_t *n = todo.back();
+        todo.pop_back();
+        if (!n)
+            continue;
+        NodeImage &img = out.emplace_back();
+        img.at = n;
+        std::memcpy(static_cast<void *>(&img.fields), n, sizeof *n);
+        img.fields.t_serial = 0;
+        for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++) {
+            img.args.push_back(vec_elementAt(n->t_args, i));
+            todo.push_back(at<trees_node_t>(n->t_args, i));
+        }
+        const uint32_t arity = lexArity(n->t_op);
+        if (arity != NULLARY && arity != RESW)
+            todo.push_back(n->t_left);
+        if (arity == BINARY)
+            todo.push_back(n->t_right);
+    }
+}
+
+bool sameImage(const std::vector<NodeImage> &a, const std::vector<NodeImage> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].at != b[i].at || a[i].args != b[i].args ||
+            std::memcmp(static_cast<const void *>(&a[i].fields), static_cast<const void *>(&b[i].fields),
+                        sizeof(trees_node_t)) != 0)
+            return false;
+    return true;
+}
+
+// The rewrite of a rebuilt statement run anyway, for the check.
+trees_node_t *checkedRewrite(trees_node_t *t)
+{
+    std::vector<NodeImage> before, after;
+    stmt_rebuiltChecked++;
+    treeImage(t, before);
+    trees_node_t *r = nodeRewrite(t);
+    treeImage(r, after);
+    if (!sameImage(before, after)) {
+        stmt_rebuiltChanged++;
+        DB_ASSERT(!"a rebuilt statement changed in the rewrite");
+    }
+    return r;
+}
+
 void freeTrees(vec_t *trees)
 {
     for (uint32_t i = 0; i < vec_size(trees); i++)
@@ -114,6 +174,10 @@ void freeTrees(vec_t *trees)
 }
 
 } // namespace
+
+bool stmt_checkRebuilt;
+uint32_t stmt_rebuiltChecked;
+uint32_t stmt_rebuiltChanged;
 
 // ------------------------------------------------------------ rebuilding
 
@@ -482,10 +546,12 @@ void funcPassExpand(sym_symbol_t *fn)
         const char *file = t->t_file;
         const uint32_t line = t->t_line;
         const uint32_t before = vec_size(out);
-        if (rebuilt.fn != fn || !rebuilt.trees.count(t))
-            t = nodeSimplify(t);
-        // The rewrite ends in the simplifier.
-        t = nodeRewrite(t);
+        if (rebuilt.fn != fn || !rebuilt.trees.count(t)) {
+            // The rewrite ends in the simplifier.
+            t = nodeRewrite(nodeSimplify(t));
+        } else if (stmt_checkRebuilt || db_get_assert_level()) {
+            t = checkedRewrite(t);
+        }
         uint32_t dropped = 0;
         if (!sumInto(t, out)) {
             hoistAreaCalls(t, out);
@@ -1118,6 +1184,8 @@ void flagMemoryVars(optim_func_t *fp)
 
 void optim_stmt_reset()
 {
+    stmt_rebuiltChecked = 0;
+    stmt_rebuiltChanged = 0;
     tempTable = nullptr;
     hoistStmt = nullptr;
     isreached_record = {};
