@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "alert.h"
 #include "cg_phases.h"
@@ -98,13 +98,133 @@ bool isSideEffectAssign(uint32_t op)
     return op != ASSIGN && (dopetab[op] & 0xc00c) == 0x8008;
 }
 
+// What the simplifier and the rewrite read of a node and may change: not
+// the serial (a node the simplifier frees and makes again keeps its place
+// but not its number) nor the instruction selection's annotation (the
+// rewrite's matching writes it, and matches again from these).
+struct NodeFacts {
+    const trees_node_t *at;
+    uint32_t op, flag;
+    const void *left, *right, *args, *type, *sym, *file, *comment, *callsym, *point, *text, *memb, *partner, *calls;
+    int64_t val;
+    uint64_t record, fval;
+    uint32_t line, ptlevel, nargs;
+
+    bool operator==(const NodeFacts &) const = default;
+};
+
+NodeFacts nodeFacts(const trees_node_t *n)
+{
+    NodeFacts f{};
+    f.at = n;
+    f.op = n->t_op;
+    f.flag = n->t_flag;
+    f.left = n->t_left;
+    f.right = n->t_right;
+    f.args = n->t_args;
+    f.type = n->t_type;
+    f.sym = n->t_sym;
+    f.file = n->t_file;
+    f.comment = n->t_comment;
+    f.callsym = n->t_callsym;
+    f.point = n->t_point;
+    f.text = n->t_text;
+    f.memb = n->t_memb;
+    f.partner = n->t_partner;
+    f.calls = n->t_calls;
+    f.val = n->t_val;
+    f.record = n->t_record;
+    std::memcpy(&f.fval, &n->t_fval, sizeof f.fval);
+    f.line = n->t_line;
+    f.ptlevel = n->t_ptlevel;
+    f.nargs = n->t_args ? vec_size(n->t_args) : 0;
+    return f;
+}
+
+// A tree's nodes and their argument lists: a tree that matches its image
+// was left as it was.
+struct TreeImage {
+    std::vector<NodeFacts> nodes;
+    std::vector<const void *> args;
+};
+
+template <typename Visit> bool eachImageNode(const trees_node_t *t, Visit visit)
+{
+    std::vector<const trees_node_t *> todo{t};
+    while (!todo.empty()) {
+        const trees_node_t *n = todo.back();
+        todo.pop_back();
+        if (!n)
+            continue;
+        if (!visit(n))
+            return false;
+        for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+            todo.push_back(at<trees_node_t>(n->t_args, i));
+        const uint32_t arity = lexArity(n->t_op);
+        if (arity != NULLARY && arity != RESW)
+            todo.push_back(n->t_left);
+        if (arity == BINARY)
+            todo.push_back(n->t_right);
+    }
+    return true;
+}
+
+void treeImage(const trees_node_t *t, TreeImage &img)
+{
+    img.nodes.clear();
+    img.args.clear();
+    eachImageNode(t, [&img](const trees_node_t *n) {
+        img.nodes.push_back(nodeFacts(n));
+        for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+            img.args.push_back(vec_elementAt(n->t_args, i));
+        return true;
+    });
+}
+
+bool matchesImage(const trees_node_t *t, const TreeImage &img)
+{
+    size_t node = 0, arg = 0;
+    const bool same = eachImageNode(t, [&](const trees_node_t *n) {
+        if (node >= img.nodes.size() || !(nodeFacts(n) == img.nodes[node++]))
+            return false;
+        for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+            if (arg >= img.args.size() || img.args[arg++] != vec_elementAt(n->t_args, i))
+                return false;
+        return true;
+    });
+    return same && node == img.nodes.size() && arg == img.args.size();
+}
+
 // The statements of the function rebuilt last as the rebuild left them,
 // the simplifier's results: the lowering does not simplify them again.
+// Those the rebuild's rewrite left as it found them (the simplifier's
+// result at its fixed point, no rewrite applying) are settled: the
+// lowering's rewrite would leave them so again, and is not run.
 struct Rebuilt {
     const sym_symbol_t *fn = nullptr;
-    std::unordered_set<const trees_node_t *> trees; // looked up, never iterated
+    std::unordered_map<const trees_node_t *, bool> trees; // to settled; looked up, never iterated
+    TreeImage image;
 };
 Rebuilt rebuilt;
+
+bool checkingSettled()
+{
+    return stmt_checkSettled || db_get_assert_level();
+}
+
+// The rewrite of a settled statement run anyway, for the check.
+trees_node_t *checkedRewrite(trees_node_t *t)
+{
+    TreeImage before;
+    stmt_settledChecked++;
+    treeImage(t, before);
+    trees_node_t *r = nodeRewrite(t);
+    if (r != t || !matchesImage(r, before)) {
+        stmt_settledChanged++;
+        DB_ASSERT(!"a settled statement changed in the rewrite");
+    }
+    return r;
+}
 
 void freeTrees(vec_t *trees)
 {
@@ -114,6 +234,10 @@ void freeTrees(vec_t *trees)
 }
 
 } // namespace
+
+bool stmt_checkSettled;
+uint32_t stmt_settledChecked;
+uint32_t stmt_settledChanged;
 
 // ------------------------------------------------------------ rebuilding
 
@@ -137,7 +261,11 @@ void funcRebuildTrees(sym_symbol_t *fn)
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
         // The rewrite ends in the simplifier: its result is not simplified again.
-        t = nodeRewrite(nodeOptimize(t));
+        t = nodeOptimize(t);
+        treeImage(t, rebuilt.image);
+        trees_node_t *const before = t;
+        t = nodeRewrite(t);
+        const bool settled = t == before && matchesImage(t, rebuilt.image);
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
         lex_state.comment = nullptr;
@@ -149,7 +277,7 @@ void funcRebuildTrees(sym_symbol_t *fn)
             }
         }
         vec_add(fp->f_trees, t);
-        rebuilt.trees.insert(t);
+        rebuilt.trees[t] = settled;
     }
 }
 
@@ -482,10 +610,14 @@ void funcPassExpand(sym_symbol_t *fn)
         const char *file = t->t_file;
         const uint32_t line = t->t_line;
         const uint32_t before = vec_size(out);
-        if (rebuilt.fn != fn || !rebuilt.trees.count(t))
+        const auto fresh = rebuilt.fn == fn ? rebuilt.trees.find(t) : rebuilt.trees.end();
+        if (fresh == rebuilt.trees.end())
             t = nodeSimplify(t);
         // The rewrite ends in the simplifier.
-        t = nodeRewrite(t);
+        if (fresh == rebuilt.trees.end() || !fresh->second)
+            t = nodeRewrite(t);
+        else if (checkingSettled())
+            t = checkedRewrite(t);
         uint32_t dropped = 0;
         if (!sumInto(t, out)) {
             hoistAreaCalls(t, out);
@@ -1118,6 +1250,8 @@ void flagMemoryVars(optim_func_t *fp)
 
 void optim_stmt_reset()
 {
+    stmt_settledChecked = 0;
+    stmt_settledChanged = 0;
     tempTable = nullptr;
     hoistStmt = nullptr;
     isreached_record = {};

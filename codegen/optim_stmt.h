@@ -15,6 +15,12 @@ void funcRebuildTrees(sym_symbol_t *fn);
 // resultUsed: the returned value counts as read by some caller.
 void funcPassReturns(sym_symbol_t *fn, bool resultUsed);
 void funcPassExpand(sym_symbol_t *fn);
+// The lowering does not rewrite a statement that the rebuild's rewrite left
+// as it found it. With this on (and with assertions on) it does, and counts
+// the statements that then changed; the changed tree is kept.
+extern bool stmt_checkSettled;
+extern uint32_t stmt_settledChecked;
+extern uint32_t stmt_settledChanged;
 void funcSplitAssignChains(sym_symbol_t *fn);
 void funcHoistCallArgs(sym_symbol_t *fn);
 // The assignment walk over the function's trees: counts references and

@@ -16,6 +16,7 @@
 #include "optim_super.h"
 #include "optim_calls.h"
 #include "optim_stack.h"
+#include "optim_stmt.h"
 #include "scratch.h"
 #include "space_fixture.h"
 #include "stringcache.h"
@@ -522,6 +523,96 @@ TEST_F(SuperTest, ARecursiveCallWithItsOwnLevelMakesTheEstimateUnknown)
     const std::string s = pass();
     EXPECT_NE(s.find(";! (?) _f (recursive)"), std::string::npos) << s;
     EXPECT_NE(s.find(";! Estimated maximum stack depth unknown (due to recursion)\n"), std::string::npos) << s;
+}
+
+// Calls in arguments, subtraction, shifts, members, an array, a loop and ?:
+// over every round: the statements the rebuild's rewrite left as it found
+// them are not rewritten again, and rewriting them anyway changes none of
+// them, nor the output.
+const char *const rebuiltProgram = R"([s S1 `uc 1 `i 1 ]
+[n S1 pt a b ]
+[v _s `S1 1 e ] [v _buf `uc 6 e ] [v _g `i 1 e ] [v _acc `l 1 e ]
+[v _add `(i 1 e`i`i ]
+{ [v _x `i 1 P0 ] [v _y `i 1 P1 ] [e :U 1 ] [e ) - _x + _y 3 ] [e $U 2 ] [e :U 2 ] }
+[v _twice `(i 1 e`i ]
+{ [v _v `i 1 P0 ] [e :U 5 ] [e ) + ( _add , _v ( _add , _v 1 << _v 2 ] [e $U 6 ] [e :U 6 ] }
+[v _main `(v 1 e ]
+{ [v _i `uc 1 a ] [e :U 7 ] [e = _i -> 0 `uc ] [e :U 9 ] [e $ >= -> _i `i 6 11 ]
+[e = *U + &U _buf -> _i `i -> - -> _i `i 7 `uc ] [e :U 10 ] [e ++ _i -> 1 `uc ] [e $U 9 ] [e :U 11 ]
+[e = . _s 1 ( _twice - _g 5 ] [e = . _s 0 -> >> -> . _s 1 `ui 3 `uc ]
+[e =- _acc -> - . _s 1 _g `l ] [e = _g ? > . _s 1 3 : -U . _s 1 ( _add , _g 2 ] [e :U 8 ] }
+)";
+
+TEST_F(SuperTest, SettledStatementsAreNotRewrittenAgain)
+{
+    std::string out[2];
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check);
+        TearDown();
+        SetUp();
+        stmt_checkSettled = check;
+        feed(rebuiltProgram);
+        out[check] = pass();
+        stmt_checkSettled = false;
+        std::string said;
+        for (const std::string &l : cg_lines)
+            said += l + "\n";
+        EXPECT_FALSE(alert_has_errors()) << said;
+        EXPECT_EQ(stmt_settledChanged, 0u);
+        EXPECT_EQ(stmt_settledChecked > 30, check) << stmt_settledChecked;
+    }
+    EXPECT_NE(out[0].find("\tsignat\t_twice,"), std::string::npos) << out[0];
+    EXPECT_EQ(out[0], out[1]);
+}
+
+// The check sees a settled statement that is not at the fixed point (here
+// one changed after the rebuild) and keeps what the rewrite made of it.
+TEST_F(SuperTest, TheSettledCheckCatchesAStatementTheRewriteChanges)
+{
+    feed("[v _x `i 1 e ] [v _main `(v 1 e ] { [e :U 1 ] [e = _x 4 ] [e :U 2 ] }");
+    lexFlushAllocList();
+    sym_symbol_t *m = symLookup("_main");
+    stmt_checkSettled = true;
+    cg_curfunc = m;
+    funcRebuildTrees(m);
+    ASSERT_EQ(vec_size(m->s_func->f_trees), 2u);
+    auto *assign = static_cast<trees_node_t *>(vec_elementAt(m->s_func->f_trees, 0));
+    ASSERT_EQ(assign->t_op, ASSIGN);
+    trees_node_t *one = cgNode(CONST, "i"), *three = cgNode(CONST, "i");
+    one->t_val = 1;
+    three->t_val = 3;
+    nodeFreeTree(assign->t_right);
+    assign->t_right = cgNode(PLUS, "i", one, three);
+    funcPassExpand(m);
+    stmt_checkSettled = false;
+    EXPECT_EQ(stmt_settledChanged, 1u);
+    EXPECT_EQ(stmt_settledChecked, 2u);
+    ASSERT_GE(vec_size(m->s_func->f_trees), 1u);
+    auto *after = static_cast<trees_node_t *>(vec_elementAt(m->s_func->f_trees, 0));
+    ASSERT_EQ(after->t_op, ASSIGN);
+    ASSERT_EQ(after->t_right->t_op, CONST);
+    EXPECT_EQ(after->t_right->t_val, 4);
+}
+
+// The member at offset 0 becomes a plain name only in the rebuild's second
+// simplification (inside its rewrite): that statement is not settled, and
+// the lowering rewrites it; the label is settled.
+TEST_F(SuperTest, AStatementTheRebuildsRewriteChangedIsRewrittenAgain)
+{
+    feed("[s S1 `uc 1 `i 1 ] [n S1 pt a b ] [v _s `S1 1 e ]");
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e = . _s 0 -> 3 `uc ] [e :U 2 ] }");
+    lexFlushAllocList();
+    sym_symbol_t *m = symLookup("_main");
+    stmt_checkSettled = true;
+    cg_curfunc = m;
+    funcRebuildTrees(m);
+    funcPassExpand(m);
+    stmt_checkSettled = false;
+    EXPECT_EQ(stmt_settledChecked, 1u);
+    EXPECT_EQ(stmt_settledChanged, 0u);
+    ASSERT_EQ(vec_size(m->s_func->f_trees), 2u);
+    auto *assign = static_cast<trees_node_t *>(vec_elementAt(m->s_func->f_trees, 0));
+    EXPECT_EQ(std::string(treePrefixText(assign)), "=`uc _s`uc 3`uc");
 }
 
 } // namespace
