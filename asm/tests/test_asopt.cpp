@@ -221,6 +221,46 @@ TEST_F(AsOpt, Liveness)
     }
 }
 
+// A compiled function whose value is not in W ends in "return ;funcret nw":
+// W is dead there, and before a call of it that does not read W; any other
+// return, or one that may be skipped, keeps it live.
+TEST_F(AsOpt, WAtReturns)
+{
+    const struct {
+        const char *code;
+        bool live;
+    } cases[] = {
+        {"\tmovlw 1\n\treturn ;funcret nw\n", false},
+        {"\tmovlw 1\n\tgoto R\n\tnop\nR:\n\treturn ;funcret nw\n", false},
+        {"\tmovlw 1\n\tcall V\n\tmovlw 2\n\treturn\nV:\n\tincf 20h,f,c\n\treturn ;funcret nw\n", false},
+        {"\tmovlw 1\n\treturn ;funcret\n", true},
+        {"\tmovlw 1\n\treturn\n", true},
+        {"\tmovlw 1\n\treturn ;funcret nwx\n", true},
+        {"\tmovlw 1\n\tbtfsc 20h,0,c\n\treturn ;funcret nw\n\tmovwf 21h,c\n\treturn\n", true},
+        {"\tmovlw 1\n\tcall V\n\treturn\nV:\n\tmovwf 20h,c\n\treturn ;funcret nw\n", true},
+        {"\tmovlw 1\n\tcall V\n\treturn ;funcret nw\nV:\n\treturn\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TearDown();
+        SetUp();
+        load(c.code);
+        psect_build_refs(psect());
+        EXPECT_EQ(reg_liveAfter(REG_W, node("movlw 1")), c.live);
+    }
+    // what goes before such a return, and before a goto turned into a copy of it
+    static const case_t dropped[] = {
+        {"a sum stored back", "\tmovf 20h,w,c\n\taddwf 21h,w,c\n\tmovwf 21h,c\n\treturn ;funcret nw\n",
+         "movf 32,w,c; addwf 33,f,c; return"},
+        {"a load behind a goto to the return",
+         "\tbtfsc 22h,0,c\n\tgoto L\n\tclrf 23h,c\n\tmovlw 5\n\tgoto R\nL:\n\tsetf 23h,c\nR:\n\treturn ;funcret nw\n",
+         "btfsc 34,0,c; goto L; clrf 35,c; return; L:; setf 35,c; return"},
+        {"the value of a W function kept", "\tmovf 20h,w,c\n\taddwf 21h,w,c\n\tmovwf 21h,c\n\treturn ;funcret\n",
+         "movf 32,w,c; addwf 33,w,c; movwf 33,c; return"},
+    };
+    expect_optimized(dropped);
+}
+
 TEST_F(AsOpt, FlowRules)
 {
     const case_t cases[] = {

@@ -291,7 +291,9 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
             // every call site takes STATUS as clobbered); hand-written
             // callers may test any
             if (is_status)
-                return !(node_comment(n) && strncmp(node_comment(n), ";funcret", 8) == 0);
+                return !reg_compiledReturn(n);
+            if (reg == REG_W)
+                return !reg_returnFreesW(n);
             return true;
         default:
             break;
@@ -614,6 +616,18 @@ bool nxtuse(unsigned reg, const as_node_t *start, const as_node_t *stop, const a
 bool reg_liveAfter(unsigned reg, const as_node_t *n)
 {
     return nxtuse(reg, n->n_next, n, nullptr, opt_isSkip(n));
+}
+
+bool reg_compiledReturn(const as_node_t *n)
+{
+    const char *c = node_comment(n);
+    return c && strncmp(c, ";funcret", 8) == 0;
+}
+
+bool reg_returnFreesW(const as_node_t *n)
+{
+    const char *c = node_comment(n);
+    return c && strcmp(c, ";funcret nw") == 0;
 }
 
 bool opt_isSkip(const as_node_t *n)

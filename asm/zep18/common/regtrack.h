@@ -57,6 +57,13 @@ bool reg_samePsect(const as_operand_t *a, const as_operand_t *b);
 // and into callees.
 bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n);
 
+// The comments the code generator puts on a compiled function's return:
+// ";funcret", after which the caller reads no flag, and ";funcret nw",
+// after which it reads no W either (the value comes back in memory, or
+// there is none).
+bool reg_compiledReturn(const as_node_t *n);
+bool reg_returnFreesW(const as_node_t *n);
+
 // Node classes the optimiser and the liveness walk share.
 bool opt_isSkip(const as_node_t *n);
 // The code of incfsz, infsnz, decfsz or dcfsnz that skips on the other

@@ -250,6 +250,12 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
+        // W loads before the return of a function whose value is not in W
+        "call S\nmovlw 1\naddlw 0\nsleep\nS: movf v,w,c\naddwf v+1,w,c\nmovwf v+1,c\nreturn ;funcret nw\n",
+        "movf v,w,c\ncall S\nmovlw 1\naddlw 0\nsleep\nS: incf v+1,f,c\nreturn ;funcret nw\n",
+        "call S\nmovlw 1\naddlw 0\nsleep\nS: btfsc v,0,c\ngoto L\nclrf v+1,c\nmovlw 5\ngoto R\nL: setf v+1,c\n"
+        "R: return ;funcret nw\n",
+        "call S\nmovwf v+2,c\nmovlw 1\naddlw 0\nsleep\nS: btfsc v,0,c\nretlw 7\nmovf v+1,w,c\nreturn ;funcret\n",
     };
     std::vector<entry_t> entries;
     std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
@@ -491,6 +497,14 @@ TEST_F(ZsimSpace, AbstractedPrograms)
         "comf 0x23,f,c\nswapf 0x24,f,c\nB:\n",
         "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nbtfsc 0x20,0,c\nrlncf 0x25,f,c\nrrncf 0x26,f,c\n"
         "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nbtfss 0x20,0,c\nrlncf 0x25,f,c\nrrncf 0x26,f,c\n",
+        // one shared return for a function whose value is in W and one whose
+        // is not: W stays live there, whichever copy the procedure keeps
+        "call S1\nmovwf 0x28,c\ncall S2\nsleep\nS1: movf 0x21,w,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\n"
+        "swapf 0x26,f,c\nreturn\nS2: clrf 0x27,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\nswapf 0x26,f,c\n"
+        "return ;funcret nw\n",
+        "call S2\ncall S1\nmovwf 0x28,c\nsleep\nS2: clrf 0x27,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\n"
+        "swapf 0x26,f,c\nreturn ;funcret nw\nS1: movf 0x21,w,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\n"
+        "swapf 0x26,f,c\nreturn\n",
     };
     std::vector<entry_t> entries;
     const std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2},
