@@ -268,6 +268,42 @@ TEST_F(ZsimDiff, NeedlessCopies)
         EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
 }
 
+// Autos and parameters of the compiled stack that only their own function
+// names: stores and copies of them that nothing reads before the return
+// go. The caller clears them by address afterwards, as no caller finds
+// them; those named elsewhere or whose address is taken stay.
+TEST_F(ZsimDiff, PrivateVariables)
+{
+    const std::string after = "clrf 0x50,c\nclrf 0x51,c\nclrf 0x52,c\nclrf 0x53,c\nclrf 0x54,c\nclrf 0x55,c\n"
+                              "clrf 0x56,c\nmovlw 1\naddlw 0\nsleep\n";
+    const std::vector<std::string> programs = {
+        "call _f1\n" + after + "_f1: movf v,w,c\nmovwf f1@x+1,c\naddwf v+1,f,c\nreturn\n__end_of_f1:\n",
+        "call _f2\n" + after + "_f2: movff v,f2@x\nmovff f2@x,v+3\nincf v,f,c\nreturn\n__end_of_f2:\n",
+        "call _f3\n" + after + "_f3: movff v,f3@x\nmovlw 3\nmovwf v+1,c\nL: incf v+2,f,c\ndecf v+1,f,c\nbnz L\n"
+        "movff f3@x,v+3\nclrf f3@x,c\nreturn\n__end_of_f3:\n",
+        "call _f4\n" + after + "_f4: movff v,f4@x\ncall _g4\nreturn\n__end_of_f4:\n_g4: movff f4@x,v+1\nreturn\n"
+        "__end_of_g4:\n",
+        "call _f5\n" + after + "_f5: movff v,f5@x\nlfsr 0,f5@x\nmovff 0xFEF,v+1\nreturn\n__end_of_f5:\n",
+        "call _f6\n" + after + "_f6: btfsc v,0,c\ngoto L\nmovf v+1,w,c\nmovwf f6@x,c\nmovf f6@x,w,c\nmovwf v+2,c\n"
+        "L: movf v,w,c\nmovwf f6@x,c\nreturn\n__end_of_f6:\n",
+    };
+    std::vector<entry_t> entries;
+    std::string text = batch(programs, {0, 1, 2, 3}, &entries);
+    text += "\tpsect\ttmp,class=COMRAM,space=1\nv:\tds\t4\n\tpsect\tcstackCOMRAM,class=COMRAM,space=1\n"
+            "f1@x:\tds\t2\nf2@x:\tds\t1\nf3@x:\tds\t1\nf4@x:\tds\t1\nf5@x:\tds\t1\nf6@x:\tds\t1\n";
+    const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30,cstackCOMRAM=0x50");
+    ASSERT_EQ(d.size(), 4 * programs.size());
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
+    // the -O text lost the stores that nothing reads
+    const std::string optimized = read_file(dir_ / "to.as");
+    EXPECT_EQ(optimized.find("\tf1@x+1"), std::string::npos) << optimized;
+    EXPECT_EQ(optimized.find(",f2@x"), std::string::npos) << optimized;
+    EXPECT_EQ(optimized.find("\tf6@x"), std::string::npos) << optimized;
+    EXPECT_NE(optimized.find(",f4@x"), std::string::npos) << optimized;
+    EXPECT_NE(optimized.find(",f5@x"), std::string::npos) << optimized;
+}
+
 TEST_F(ZsimDiff, SeededRandomPrograms)
 {
     const unsigned count = env_number("ZSIM_SEEDS", 300), base = env_number("ZSIM_SEED_BASE", 1);
