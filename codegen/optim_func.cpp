@@ -130,6 +130,13 @@ void funcAddTree(optim_func_t *fp, trees_node_t *tree)
 
 // ------------------------------------------------------------ emission
 
+bool funcReturnsVoid(sym_symbol_t *fn)
+{
+    const sym_type_t *ft = fn->s_type ? typeUnqual(fn->s_type) : nullptr;
+    const sym_type_t *ru = ft && ft->t_sub ? typeUnqual(ft->t_sub) : nullptr;
+    return !ru || (ru->t_item == T_BASIC && ru->t_arith == ARITH_NONE);
+}
+
 namespace {
 
 template <typename T> T *at(const vec_t *v, uint32_t i)
@@ -222,8 +229,7 @@ void infoReturn(sym_symbol_t *fn)
     funcInfoPrintf(";; Return value:  Size  Location     Type\n");
     const sym_type_t *ft = fn->s_type ? typeUnqual(fn->s_type) : nullptr;
     sym_type_t *rt = ft ? ft->t_sub : nullptr;
-    const sym_type_t *ru = rt ? typeUnqual(rt) : nullptr;
-    const bool isVoid = !ru || (ru->t_item == T_BASIC && ru->t_arith == ARITH_NONE);
+    const bool isVoid = funcReturnsVoid(fn);
     const uint32_t size = isVoid ? 0 : typeSize(rt);
     const char *type = rt ? typeString(rt) : "";
     if (size == 0)

@@ -142,6 +142,8 @@ void emitFunction(sym_symbol_t *fn, uint32_t depth);
 // The whole function again with output suppressed, as the register-state
 // fixed point needs it: entry code, every block, exit code.
 void funcRegenerate(sym_symbol_t *fn);
+// Whether the function gives no value (void, or no type at all).
+bool funcReturnsVoid(sym_symbol_t *fn);
 // A line of the function information block: the assembly output and the
 // --funcdat= file.
 void funcInfoPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

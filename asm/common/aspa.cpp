@@ -468,6 +468,11 @@ void rate_groups()
     }
 }
 
+bool same_comment(const char *a, const char *b)
+{
+    return a == b || (a && b && strcmp(a, b) == 0);
+}
+
 void hand_comments(as_node_t *from, as_node_t *to)
 {
     node_copy_comments(from, to);
@@ -530,7 +535,10 @@ bool replace(group_t &g)
         n->n_cline = 0;
         hand_comments(n, call);
     }
-    if (kind(seq.back()) != PA_RETURN) {
+    // the procedure's return now serves the callers of every copy: what it
+    // promises them (its comment) holds only when all copies promise it
+    as_node_t *shared_return = kind(seq.back()) == PA_RETURN ? seq.back() : nullptr;
+    if (!shared_return) {
         as_node_t *ret = pa.tg->new_return();
         node_set_comment(ret, strcache_dup(PA_RETURN_COMMENT));
         set_used(ret);
@@ -540,6 +548,8 @@ bool replace(group_t &g)
         if (!alive(m) || !pa_valid(m.node, b.length, PA_USED))
             continue;
         walk(m.node, b.length, &seq);
+        if (shared_return && !same_comment(node_comment(shared_return), node_comment(seq.back())))
+            node_set_comment(shared_return, nullptr);
         as_node_t *c = call_node(m.node, seq, proc);
         for (as_node_t *n : seq) {
             hand_comments(n, c);

@@ -221,6 +221,89 @@ TEST_F(AsOpt, Liveness)
     }
 }
 
+// A compiled function whose value is not in W ends in "return ;funcret nw":
+// W is dead there, and before a call of it that does not read W; any other
+// return, or one that may be skipped, keeps it live.
+TEST_F(AsOpt, WAtReturns)
+{
+    const struct {
+        const char *code;
+        bool live;
+    } cases[] = {
+        {"\tmovlw 1\n\treturn ;funcret nw\n", false},
+        {"\tmovlw 1\n\tgoto R\n\tnop\nR:\n\treturn ;funcret nw\n", false},
+        {"\tmovlw 1\n\tcall V\n\tmovlw 2\n\treturn\nV:\n\tincf 20h,f,c\n\treturn ;funcret nw\n", false},
+        {"\tmovlw 1\n\treturn ;funcret\n", true},
+        {"\tmovlw 1\n\treturn\n", true},
+        {"\tmovlw 1\n\treturn ;funcret nwx\n", true},
+        {"\tmovlw 1\n\tbtfsc 20h,0,c\n\treturn ;funcret nw\n\tmovwf 21h,c\n\treturn\n", true},
+        {"\tmovlw 1\n\tcall V\n\treturn\nV:\n\tmovwf 20h,c\n\treturn ;funcret nw\n", true},
+        {"\tmovlw 1\n\tcall V\n\treturn ;funcret nw\nV:\n\treturn\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        TearDown();
+        SetUp();
+        load(c.code);
+        psect_build_refs(psect());
+        EXPECT_EQ(reg_liveAfter(REG_W, node("movlw 1")), c.live);
+    }
+    // what goes before such a return, and before a goto turned into a copy of it
+    static const case_t dropped[] = {
+        {"a sum stored back", "\tmovf 20h,w,c\n\taddwf 21h,w,c\n\tmovwf 21h,c\n\treturn ;funcret nw\n",
+         "movf 32,w,c; addwf 33,f,c; return"},
+        {"a load behind a goto to the return",
+         "\tbtfsc 22h,0,c\n\tgoto L\n\tclrf 23h,c\n\tmovlw 5\n\tgoto R\nL:\n\tsetf 23h,c\nR:\n\treturn ;funcret nw\n",
+         "btfsc 34,0,c; goto L; clrf 35,c; return; L:; setf 35,c; return"},
+        {"the value of a W function kept", "\tmovf 20h,w,c\n\taddwf 21h,w,c\n\tmovwf 21h,c\n\treturn ;funcret\n",
+         "movf 32,w,c; addwf 33,w,c; movwf 33,c; return"},
+    };
+    expect_optimized(dropped);
+}
+
+// The autos and parameters of the compiled stack ("f@x" in a cstack psect)
+// that only their own function names, and only as a file register: a
+// store to one that nothing reads before the return goes, as one to a
+// "??_" temporary does.
+TEST_F(AsOpt, PrivateVariables)
+{
+    const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@x:\tds 2\ng@y:\tds 1\n"
+                              "\tpsect data,class=COMRAM,space=1\nf@s:\tds 1\nv:\tds 4\n\tpsect text\n";
+    const std::string f = "_f:\n\tmovf v,w,c\n\tmovwf f@x,c\n";
+    static const struct {
+        const char *name;
+        std::string body;
+        bool kept;
+    } cases[] = {
+        {"read no more", f + "\tincf v+1,f,c\n\treturn\n__end_of_f:\n", false},
+        {"read after a loop", f + "L:\n\tdecf v+1,f,c\n\tbnz L\n\tmovff f@x,v+2\n\treturn\n__end_of_f:\n", true},
+        {"its address taken", f + "\tmovlw low(f@x)\n\tmovwf v+3,c\n\treturn\n__end_of_f:\n", true},
+        {"its address in data", f + "\treturn\n__end_of_f:\n\tdb low(f@x)\n", true},
+        {"named by a callee", f + "\tcall _g\n\treturn\n__end_of_f:\n_g:\n\tmovff f@x,v+2\n\treturn\n__end_of_g:\n",
+         true},
+        {"named by another function", f + "\treturn\n__end_of_f:\n_g:\n\tclrf f@x+1,c\n\treturn\n__end_of_g:\n", true},
+        {"no end label", f + "\treturn\n", true},
+        {"its function called through a pointer",
+         f + "\treturn\n__end_of_f:\n_m:\n\tmovlw low _f\n\tmovwf v+3,c\n\treturn\n__end_of_m:\n", true},
+        {"its function only called", f + "\treturn\n__end_of_f:\n_m:\n\tcall _f\n\treturn\n__end_of_m:\n", false},
+        {"a function of another name", "_h:\n\tmovf v,w,c\n\tmovwf f@x,c\n\treturn\n__end_of_h:\n", true},
+        {"read through its neighbour's name",
+         "_f:\n\tmovf v,w,c\n\tmovwf f@x+1,c\n\tmovf g@y-1,w,c\n\tmovwf v+2,c\n\treturn\n__end_of_f:\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string out = optimize(frame + c.body);
+        EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
+    }
+    // a static ("f@s" outside the compiled stack) keeps its store
+    TearDown();
+    SetUp();
+    const std::string out = optimize(frame + "_f:\n\tmovf v,w,c\n\tmovwf f@s,c\n\treturn\n__end_of_f:\n");
+    EXPECT_NE(out.find("movwf f@s"), std::string::npos) << out;
+}
+
 TEST_F(AsOpt, FlowRules)
 {
     const case_t cases[] = {

@@ -251,4 +251,40 @@ TEST_F(AsPa, MeaningKept)
     }
 }
 
+// A procedure's return serves the callers of every copy: its comment, which
+// tells the liveness walk what they read after it, stays only when all the
+// copies' returns carry it.
+TEST_F(AsPa, SharedReturnPromisesWhatAllCopiesPromise)
+{
+    const struct {
+        const char *first, *second;
+        const char *kept;
+    } cases[] = {
+        {";funcret nw", "", nullptr},
+        {"", ";funcret nw", nullptr},
+        {";funcret nw", ";funcret", nullptr},
+        {";funcret nw", ";funcret nw", ";funcret nw"},
+        {";funcret", ";funcret", ";funcret"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        TearDown();
+        SetUp();
+        const std::string seq = std::string(PA_SEQ) + "\tswapf 0x25,f,c\n";
+        optimize(code_psect("text") + seq + "\treturn " + c.first + "\n" + code_psect("text2") + seq + "\treturn " +
+                 c.second + "\n");
+        std::vector<const as_node_t *> returns;
+        for (as_psectlist_t *pl : as_model.psects)
+            for (as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next)
+                if (n->op_type == TK_RETURN)
+                    returns.push_back(n);
+        ASSERT_EQ(returns.size(), 1u) << text();
+        const char *comment = node_comment(returns[0]);
+        if (c.kept)
+            EXPECT_STREQ(comment, c.kept);
+        else
+            EXPECT_EQ(comment, nullptr) << comment;
+    }
+}
+
 } // namespace

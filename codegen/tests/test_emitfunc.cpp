@@ -183,7 +183,7 @@ TEST_F(EmitFuncTest, AJumpOnlyWhereTheNextBlockDoesNotFollow)
     EXPECT_EQ(efCount(efOut, "l2:\n"), 1u);
     // The entry label, then the exit code, end label and signature.
     EXPECT_NE(efOut.find("_f:\n"), std::string::npos) << efOut;
-    const std::string tail = "\treturn\t;funcret\n\tcallstack 0\nGLOBAL\t__end_of_f\n\t__end_of_f:\n";
+    const std::string tail = "\treturn\t;funcret nw\n\tcallstack 0\nGLOBAL\t__end_of_f\n\t__end_of_f:\n";
     const size_t end = efOut.find(tail);
     ASSERT_NE(end, std::string::npos) << efOut;
     EXPECT_LT(efOut.find("l3:\n"), end);
@@ -321,7 +321,7 @@ TEST_F(EmitFuncTest, ABlockVariableInARegister)
     EXPECT_EQ(symLookup("_x")->s_reg, reg);
     EXPECT_EQ(u->v_reg, 0u);
     EXPECT_TRUE(bitset_contains(cg_freeRegs, reg));
-    EXPECT_EQ(efCount(efOut, "\treturn\t;funcret\n"), 1u) << efOut;
+    EXPECT_EQ(efCount(efOut, "\treturn\t;funcret nw\n"), 1u) << efOut;
 }
 
 TEST_F(EmitFuncTest, TheInformationBlock)

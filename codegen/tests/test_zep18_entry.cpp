@@ -315,7 +315,7 @@ TEST_F(EntryTest, ReentrantFrameAtEntryAndExit)
     EXPECT_EQ(stackMoved(t.exit), -9) << t.exit;
     r->s_argsize = 0;
     EXPECT_EQ(stackMoved(emitted(r, 1).exit), -6);
-    EXPECT_TRUE(has(t.exit, "\treturn\t;funcret\n\tcallstack 0\n")) << t.exit;
+    EXPECT_TRUE(has(t.exit, "\treturn\t;funcret nw\n\tcallstack 0\n")) << t.exit;
     // A variadic one leaves only its frame base and pops what was pushed.
     r->s_flags2 |= S2_VARIADIC;
     const texts_t v = emitted(r, 1);
@@ -546,7 +546,16 @@ TEST_F(EntryTest, FixedVectorExits)
 
     sym_symbol_t *m = function("_main");
     EXPECT_EQ(emitted(m, 1).exit, "\tglobal\tstart\n\tgoto\tstart\n\tcallstack 0\n");
-    EXPECT_EQ(emitted(function("_g"), 1).exit, "\treturn\t;funcret\n\tcallstack 0\n");
+    // the return says whether the caller reads W after it: only a value of
+    // one byte that is no pointer comes back in W
+    const struct {
+        const char *type;
+        const char *comment;
+    } returns[] = {{"(v", ";funcret nw"}, {"(uc", ";funcret"}, {"(c", ";funcret"}, {"(i", ";funcret nw"},
+                   {"(ul", ";funcret nw"}};
+    for (const auto &r : returns)
+        EXPECT_EQ(emitted(function("_g", r.type), 1).exit, std::string("\treturn\t") + r.comment + "\n\tcallstack 0\n")
+            << r.type;
 }
 
 TEST_F(EntryTest, CoverageMarksOnlyTheHighRoutineReachedFromItsVector)

@@ -475,7 +475,10 @@ void endfun(sym_symbol_t *fn)
                 emit("\tpopw\n\tsubwf fsr1l,f\n\tmovlw 0\n\tsubwfb fsr1h,f\n");
         }
         mach_profileCall(fn, false);
-        emit("\treturn\t;funcret\n");
+        // "nw": no caller reads W after this return, so the assembler's
+        // optimiser may drop a W load before it
+        const bool value_in_w = !funcReturnsVoid(fn) && local_retInW(fn);
+        emit(value_in_w ? "\treturn\t;funcret\n" : "\treturn\t;funcret nw\n");
         errataNop();
     }
     emit("\tcallstack 0\n");

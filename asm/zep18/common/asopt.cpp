@@ -1636,6 +1636,7 @@ void opt_run(std::vector<as_symbol_t *> code, void (*before_final)(std::vector<a
         psect_drop_refs(pl->pl_psect);
         enc_size_psect(pl->pl_psect);
     }
+    reg_findPrivate(); // the labels hold their psect places now
     for (as_psectlist_t *pl : as_model.psects)
         psect_build_refs(pl->pl_psect);
     for (as_symbol_t *ps : code) {
@@ -1663,6 +1664,7 @@ void opt_run(std::vector<as_symbol_t *> code, void (*before_final)(std::vector<a
     if (before_final) {
         before_final(code);
         find_roots(); // the new code brings labels of its own
+        reg_findPrivate(); // and may name variables apart from their function
     }
     for (as_symbol_t *ps : code)
         opt_psect(ps);
@@ -1677,4 +1679,5 @@ void opt_reset()
     root_labels.clear();
     roots_known = false;
     reg_forgetAll();
+    reg_forgetPrivate();
 }

@@ -673,6 +673,9 @@ bool goto_rules(as_symbol_t *psect, as_node_t *g)
         g->n_subop = at->n_subop;
         g->n_access = at->n_access;
         g->n_op1 = at->n_op1;
+        // the copy serves the same callers
+        if (reg_compiledReturn(at))
+            node_set_comment(g, node_comment(at));
         opt_state.changed = true;
         return true;
     }

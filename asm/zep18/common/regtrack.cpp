@@ -2,7 +2,9 @@
 #include "regtrack.h"
 
 #include <cstring>
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "asnode.h"
 #include "asops.h"
 #include "aspa.h"
+#include "assym.h"
 #include "assfr.h"
 #include "astokens.h"
 #include "chip.h"
@@ -291,7 +294,9 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
             // every call site takes STATUS as clobbered); hand-written
             // callers may test any
             if (is_status)
-                return !(node_comment(n) && strncmp(node_comment(n), ";funcret", 8) == 0);
+                return !reg_compiledReturn(n);
+            if (reg == REG_W)
+                return !reg_returnFreesW(n);
             return true;
         default:
             break;
@@ -616,6 +621,18 @@ bool reg_liveAfter(unsigned reg, const as_node_t *n)
     return nxtuse(reg, n->n_next, n, nullptr, opt_isSkip(n));
 }
 
+bool reg_compiledReturn(const as_node_t *n)
+{
+    const char *c = node_comment(n);
+    return c && strncmp(c, ";funcret", 8) == 0;
+}
+
+bool reg_returnFreesW(const as_node_t *n)
+{
+    const char *c = node_comment(n);
+    return c && strcmp(c, ";funcret nw") == 0;
+}
+
 bool opt_isSkip(const as_node_t *n)
 {
     return n->op_type == TK_BTFSX || n->op_type == TK_SKIPF || n->op_type == TK_CPFS;
@@ -690,13 +707,130 @@ bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
     return distinct(a, b);
 }
 
-bool reg_isTemp(const as_operand_t *op)
+namespace {
+
+std::set<const as_symbol_t *> private_names;
+
+// The name an operand names directly, as a file register, or null.
+const as_symbol_t *file_name(const as_operand_t *op)
 {
     if (!reg_isFile(op) || (op->o_flags & AS_OPND_INDEXED) || opt_opIndirect(op))
-        return false;
+        return nullptr;
     const as_value_t *v = low_operand(address_of(&op->o_value));
-    return v->v_rtype == OBJ_CMPLX_NAME && v->v_sym && v->v_sym->s_name &&
-           strncmp(v->v_sym->s_name, "??", 2) == 0 && !(v->v_sym->s_flags & AS_SYM_UNDEF);
+    return v->v_rtype == OBJ_CMPLX_NAME && v->v_sym && v->v_sym->s_name ? v->v_sym : nullptr;
+}
+
+// Whether function's code is the home of the "f@x" name: the function
+// label is f or _f.
+bool owns(const char *function, const char *name)
+{
+    const char *at = strchr(name, '@');
+    const size_t n = static_cast<size_t>(at - name);
+    if (strncmp(function, name, n) == 0 && function[n] == 0)
+        return true;
+    return function[0] == '_' && strncmp(function + 1, name, n) == 0 && function[n + 1] == 0;
+}
+
+bool compiled_stack_label(const as_symbol_t *s)
+{
+    const as_symbol_t *psect;
+    int64_t offset;
+    as_value_t v{};
+    v.v_rtype = OBJ_CMPLX_NAME;
+    v.v_sym = const_cast<as_symbol_t *>(s);
+    return psect_place(&v, &psect, &offset) && psect->s_name &&
+           strncmp(psect->s_name, "cstack", 6) == 0 && !(psect->s_flags & (AS_SYM_OVRLD | AS_SYM_ABS));
+}
+
+// The symbols a value names: those with '@' into out, the others into
+// others when it is given.
+void named_in(const as_value_t *v, std::vector<const as_symbol_t *> *out,
+              std::set<const as_symbol_t *> *others = nullptr)
+{
+    if (!v)
+        return;
+    if (v->v_sym && v->v_sym->s_name && strchr(v->v_sym->s_name, '@'))
+        out->push_back(v->v_sym);
+    else if (v->v_sym && others)
+        others->insert(v->v_sym);
+    named_in(v->v_left, out, others);
+    named_in(v->v_right, out, others);
+}
+
+bool is_jump(const as_node_t *n)
+{
+    switch (n->op_type) {
+    case TK_GOTO: case TK_BRA: case TK_BCOND: case TK_CALL: case TK_RCALL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void reg_forgetPrivate()
+{
+    private_names.clear();
+}
+
+void reg_findPrivate()
+{
+    private_names.clear();
+    std::set<const as_symbol_t *> named, spoilt;
+    std::vector<const as_symbol_t *> names;
+    // a function called through a pointer shares its frame with the other
+    // targets of the pointer in ways no name shows: its variables stay
+    // apart from this
+    std::set<const as_symbol_t *> addressed;
+    std::map<const as_symbol_t *, const as_symbol_t *> home; // variable -> function label
+    for (as_psectlist_t *pl : as_model.psects) {
+        const as_symbol_t *function = nullptr;
+        for (const as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
+            if (n->op_type == TK_NAME && n->n_sym && n->n_sym->s_name) {
+                const char *label = n->n_sym->s_name;
+                if (strncmp(label, "__end_of", 8) == 0) {
+                    function = nullptr;
+                } else {
+                    const std::string end = std::string("__end_of") + label;
+                    const as_symbol_t *e = sym_find(end.c_str());
+                    if (e && !(e->s_flags & AS_SYM_UNDEF))
+                        function = n->n_sym;
+                }
+                continue;
+            }
+            const bool code = opt_isInstruction(n);
+            for (const as_operand_t *op : {&n->n_op1, &n->n_op2}) {
+                names.clear();
+                named_in(&op->o_value, &names, is_jump(n) ? nullptr : &addressed);
+                const as_symbol_t *direct = code ? file_name(op) : nullptr;
+                for (const as_symbol_t *s : names) {
+                    if (s == direct && function && owns(function->s_name, s->s_name)) {
+                        named.insert(s);
+                        home[s] = function;
+                    } else {
+                        spoilt.insert(s);
+                    }
+                }
+            }
+            for (const as_dataitem_t *d = n->n_data; d; d = d->d_next) {
+                names.clear();
+                named_in(&d->d_value, &names, &addressed);
+                spoilt.insert(names.begin(), names.end());
+            }
+        }
+    }
+    for (const as_symbol_t *s : named)
+        if (!spoilt.count(s) && !addressed.count(home[s]) && !(s->s_flags & AS_SYM_UNDEF) && compiled_stack_label(s))
+            private_names.insert(s);
+}
+
+bool reg_isTemp(const as_operand_t *op)
+{
+    const as_symbol_t *s = file_name(op);
+    if (!s || (s->s_flags & AS_SYM_UNDEF))
+        return false;
+    return strncmp(s->s_name, "??", 2) == 0 || private_names.count(s);
 }
 
 namespace {

@@ -42,10 +42,19 @@ bool nxtuse(unsigned reg, const as_node_t *start, const as_node_t *stop, const a
 bool reg_liveAfter(unsigned reg, const as_node_t *n);
 
 // Whether a file operand names a byte of a function's temporary area (a
-// "??_" name). The code generator reads its temporaries by name only (it
-// never takes their address, so no pointer reaches them) and only before
-// the function returns; its callees' frames lie apart from them.
+// "??_" name) or a private variable (reg_findPrivate). The code generator
+// reads its temporaries by name only (it never takes their address, so no
+// pointer reaches them) and only before the function returns; its callees'
+// frames lie apart from them.
 bool reg_isTemp(const as_operand_t *op);
+// Finds the module's private variables: the autos and parameters of the
+// compiled stack ("f@x" labels of a "cstack" psect) that only the code of
+// their own function names (from its label _f or f to __end_of_f), and only
+// as a file operand, so that no pointer, other function or data reaches
+// them; none of a function whose address is taken. Without a call, or after
+// reg_forgetPrivate, there are none.
+void reg_findPrivate();
+void reg_forgetPrivate();
 // Two file operands that name different registers: reg_distinct, names in
 // two relocatable psects that are neither overlaid nor absolute (which the
 // linker places apart), or an SFR and a RAM byte.
@@ -56,6 +65,13 @@ bool reg_samePsect(const as_operand_t *a, const as_operand_t *b);
 // a bounded walk over both ways of branches and skips, into jump targets
 // and into callees.
 bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n);
+
+// The comments the code generator puts on a compiled function's return:
+// ";funcret", after which the caller reads no flag, and ";funcret nw",
+// after which it reads no W either (the value comes back in memory, or
+// there is none).
+bool reg_compiledReturn(const as_node_t *n);
+bool reg_returnFreesW(const as_node_t *n);
 
 // Node classes the optimiser and the liveness walk share.
 bool opt_isSkip(const as_node_t *n);

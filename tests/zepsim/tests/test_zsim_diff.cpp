@@ -250,6 +250,12 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
+        // W loads before the return of a function whose value is not in W
+        "call S\nmovlw 1\naddlw 0\nsleep\nS: movf v,w,c\naddwf v+1,w,c\nmovwf v+1,c\nreturn ;funcret nw\n",
+        "movf v,w,c\ncall S\nmovlw 1\naddlw 0\nsleep\nS: incf v+1,f,c\nreturn ;funcret nw\n",
+        "call S\nmovlw 1\naddlw 0\nsleep\nS: btfsc v,0,c\ngoto L\nclrf v+1,c\nmovlw 5\ngoto R\nL: setf v+1,c\n"
+        "R: return ;funcret nw\n",
+        "call S\nmovwf v+2,c\nmovlw 1\naddlw 0\nsleep\nS: btfsc v,0,c\nretlw 7\nmovf v+1,w,c\nreturn ;funcret\n",
     };
     std::vector<entry_t> entries;
     std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
@@ -260,6 +266,42 @@ TEST_F(ZsimDiff, NeedlessCopies)
     ASSERT_EQ(d.size(), 4 * std::size(programs));
     for (size_t i = 0; i < d.size(); i++)
         EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
+}
+
+// Autos and parameters of the compiled stack that only their own function
+// names: stores and copies of them that nothing reads before the return
+// go. The caller clears them by address afterwards, as no caller finds
+// them; those named elsewhere or whose address is taken stay.
+TEST_F(ZsimDiff, PrivateVariables)
+{
+    const std::string after = "clrf 0x50,c\nclrf 0x51,c\nclrf 0x52,c\nclrf 0x53,c\nclrf 0x54,c\nclrf 0x55,c\n"
+                              "clrf 0x56,c\nmovlw 1\naddlw 0\nsleep\n";
+    const std::vector<std::string> programs = {
+        "call _f1\n" + after + "_f1: movf v,w,c\nmovwf f1@x+1,c\naddwf v+1,f,c\nreturn\n__end_of_f1:\n",
+        "call _f2\n" + after + "_f2: movff v,f2@x\nmovff f2@x,v+3\nincf v,f,c\nreturn\n__end_of_f2:\n",
+        "call _f3\n" + after + "_f3: movff v,f3@x\nmovlw 3\nmovwf v+1,c\nL: incf v+2,f,c\ndecf v+1,f,c\nbnz L\n"
+        "movff f3@x,v+3\nclrf f3@x,c\nreturn\n__end_of_f3:\n",
+        "call _f4\n" + after + "_f4: movff v,f4@x\ncall _g4\nreturn\n__end_of_f4:\n_g4: movff f4@x,v+1\nreturn\n"
+        "__end_of_g4:\n",
+        "call _f5\n" + after + "_f5: movff v,f5@x\nlfsr 0,f5@x\nmovff 0xFEF,v+1\nreturn\n__end_of_f5:\n",
+        "call _f6\n" + after + "_f6: btfsc v,0,c\ngoto L\nmovf v+1,w,c\nmovwf f6@x,c\nmovf f6@x,w,c\nmovwf v+2,c\n"
+        "L: movf v,w,c\nmovwf f6@x,c\nreturn\n__end_of_f6:\n",
+    };
+    std::vector<entry_t> entries;
+    std::string text = batch(programs, {0, 1, 2, 3}, &entries);
+    text += "\tpsect\ttmp,class=COMRAM,space=1\nv:\tds\t4\n\tpsect\tcstackCOMRAM,class=COMRAM,space=1\n"
+            "f1@x:\tds\t2\nf2@x:\tds\t1\nf3@x:\tds\t1\nf4@x:\tds\t1\nf5@x:\tds\t1\nf6@x:\tds\t1\n";
+    const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30,cstackCOMRAM=0x50");
+    ASSERT_EQ(d.size(), 4 * programs.size());
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
+    // the -O text lost the stores that nothing reads
+    const std::string optimized = read_file(dir_ / "to.as");
+    EXPECT_EQ(optimized.find("\tf1@x+1"), std::string::npos) << optimized;
+    EXPECT_EQ(optimized.find(",f2@x"), std::string::npos) << optimized;
+    EXPECT_EQ(optimized.find("\tf6@x"), std::string::npos) << optimized;
+    EXPECT_NE(optimized.find(",f4@x"), std::string::npos) << optimized;
+    EXPECT_NE(optimized.find(",f5@x"), std::string::npos) << optimized;
 }
 
 TEST_F(ZsimDiff, SeededRandomPrograms)
@@ -491,6 +533,14 @@ TEST_F(ZsimSpace, AbstractedPrograms)
         "comf 0x23,f,c\nswapf 0x24,f,c\nB:\n",
         "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nbtfsc 0x20,0,c\nrlncf 0x25,f,c\nrrncf 0x26,f,c\n"
         "incf 0x21,f,c\ndecf 0x22,f,c\ncomf 0x23,f,c\nswapf 0x24,f,c\nbtfss 0x20,0,c\nrlncf 0x25,f,c\nrrncf 0x26,f,c\n",
+        // one shared return for a function whose value is in W and one whose
+        // is not: W stays live there, whichever copy the procedure keeps
+        "call S1\nmovwf 0x28,c\ncall S2\nsleep\nS1: movf 0x21,w,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\n"
+        "swapf 0x26,f,c\nreturn\nS2: clrf 0x27,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\nswapf 0x26,f,c\n"
+        "return ;funcret nw\n",
+        "call S2\ncall S1\nmovwf 0x28,c\nsleep\nS2: clrf 0x27,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\n"
+        "swapf 0x26,f,c\nreturn ;funcret nw\nS1: movf 0x21,w,c\nincf 0x23,f,c\ndecf 0x24,f,c\ncomf 0x25,f,c\n"
+        "swapf 0x26,f,c\nreturn\n",
     };
     std::vector<entry_t> entries;
     const std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2},
