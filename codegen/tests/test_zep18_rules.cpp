@@ -3879,10 +3879,21 @@ TEST_P(RulesTest, FieldsThroughPointersAndLargeStructureCopies)
     declareVar("_big2", "S7702", 'g');
     rtPlace("_big1", 0x200, 4);
     rtPlace("_big2", 0x400, 4);
+    const uint32_t saved = modeFlags;
+    modeFlags = saved | MODE_LFSROK;
     const std::string out = rtGen(cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")));
     EXPECT_NE(out.find("lfsr\t0,_big2\n\tlfsr\t2,_big1\n\tmovlw\tlow(300)\n\tmovwf\tprodl,c\n\tmovlw\thigh(300-1)+1"),
               std::string::npos)
         << out;
+    // the lfsr work-around: both FSRs loaded through W before W counts
+    modeFlags = saved & ~MODE_LFSROK;
+    const std::string bare = rtGen(cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")));
+    modeFlags = saved;
+    EXPECT_NE(bare.find("movlw\tlow(_big2)\n\tmovwf\tfsr0l,c\n\tmovlw\thigh(_big2)\n\tmovwf\tfsr0h,c\n"
+                        "\tmovlw\tlow(_big1)\n\tmovwf\tfsr2l,c\n\tmovlw\thigh(_big1)\n\tmovwf\tfsr2h,c\n\tmovlw\tlow(300)"),
+              std::string::npos)
+        << bare;
+    EXPECT_EQ(bare.find("lfsr"), std::string::npos) << bare;
     EXPECT_NE(out.find("decfsz\tprodl,f,c\n\tgoto\tu"), std::string::npos) << out;
     EXPECT_NE(out.find("decfsz\tprodh,f,c\n\tgoto\tu"), std::string::npos) << out;
 }
@@ -3932,10 +3943,19 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1);
     }
+    const uint32_t saved = modeFlags;
+    modeFlags = saved | MODE_LFSROK;
     const std::string out = rtGen(cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")));
     EXPECT_NE(out.find("lfsr\t0,_wide+02h\n\tmovlw\t01h\n\tmovwf\tpostinc0,c\n\tmovlw\t0\n\tmovwf\tpostdec0,c"),
               std::string::npos)
         << out;
+    modeFlags = saved & ~MODE_LFSROK;
+    const std::string bare = rtGen(cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")));
+    modeFlags = saved;
+    EXPECT_NE(bare.find("movlw\tlow(_wide+02h)\n\tmovwf\tfsr0l,c\n\tmovlw\thigh(_wide+02h)\n\tmovwf\tfsr0h,c\n"
+                        "\tmovlw\t01h\n\tmovwf\tpostinc0,c"),
+              std::string::npos)
+        << bare;
 }
 
 // Const objects in program memory: a byte table, an int table, a long and
