@@ -723,19 +723,15 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
     return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
 }
 
-// A 64-bit operation of a reentrant function inside a larger expression,
-// on operands that are variables or constants: the rules take one such
-// operation a statement, so it goes into a temporary of the function
-// first (a variable of its own, never the 64-bit registers, which share
-// bytes with the statement temporaries).
-bool reentrantNestedWide(const sym_symbol_t *fn, const trees_node_t *tp)
+// A 64-bit integer operation that the rules take on variables and
+// constants alone, one operation a statement.
+bool wideOperation(const trees_node_t *tp)
 {
-    if (!(fn->s_flags2 & S2_REENTRANT) || !tp->t_type || typeSize(tp->t_type) != 8)
+    if (!tp->t_type || typeSize(tp->t_type) != 8)
         return false;
     const uint32_t cls = typeArithClass(tp->t_type);
     if (cls != ARITH_SIGNED && cls != ARITH_UNSIGNED)
         return false;
-    auto leaf = [](const trees_node_t *n) { return n && (n->t_op == ID || n->t_op == CONST); };
     switch (tp->t_op) {
     case PLUS:
     case MINUS:
@@ -744,21 +740,64 @@ bool reentrantNestedWide(const sym_symbol_t *fn, const trees_node_t *tp)
     case XOR:
     case SHL:
     case SHR:
-        return leaf(tp->t_left) && leaf(tp->t_right);
     case NEG:
     case COMPL:
-        return leaf(tp->t_left);
+        return true;
     default:
         return false;
     }
 }
 
+bool wideLeaf(const trees_node_t *n)
+{
+    return n && (n->t_op == ID || n->t_op == CONST);
+}
+
+// A 64-bit operation inside a larger expression, on operands that are
+// variables or constants, in any stack model: it goes into a temporary of
+// the function first (a variable of its own, never the 64-bit registers,
+// which share bytes with the statement temporaries).
+bool nestedWide(const trees_node_t *tp)
+{
+    if (!wideOperation(tp))
+        return false;
+    const bool unary = tp->t_op == NEG || tp->t_op == COMPL;
+    return wideLeaf(tp->t_left) && (unary || wideLeaf(tp->t_right));
+}
+
+// An operand of such an operation, nested or not, that is a call, a
+// dereference or a conversion waits in a temporary of its own before it.
+trees_node_t *wideOperand(sym_symbol_t *fn, trees_node_t *operand)
+{
+    if (!operand || (operand->t_op != CALL && operand->t_op != STAR && operand->t_op != CONV))
+        return operand;
+    // A reentrant function's calls, and the calls in their arguments, go
+    // into temporaries with the calls of the statement (below).
+    if (operand->t_op == CALL && (fn->s_flags2 & S2_REENTRANT))
+        return operand;
+    return queueTempAssign(fn, symTempVarFor(fn, operand), operand);
+}
+
 trees_node_t *hoistWideVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
-    if (conditional || tp == hoistExempt || !reentrantNestedWide(fn, tp))
+    if (conditional || !wideOperation(tp))
+        return tp;
+    tp->t_left = wideOperand(fn, tp->t_left);
+    if (tp->t_op != NEG && tp->t_op != COMPL)
+        tp->t_right = wideOperand(fn, tp->t_right);
+    if (tp == hoistExempt || !nestedWide(tp))
         return tp;
     return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
+}
+
+// The statement t with its nested 64-bit operations in temporaries.
+trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t)
+{
+    hoistExempt = t;
+    if ((t->t_op == ASSIGN || t->t_op == FORCE) && (t->t_op == FORCE ? t->t_left : t->t_right))
+        hoistExempt = t->t_op == FORCE ? t->t_left : t->t_right;
+    return nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
 }
 
 } // namespace
@@ -774,12 +813,8 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         hoistSawCall = false;
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
-        if (fn->s_flags2 & S2_REENTRANT) {
-            hoistExempt = t;
-            if ((t->t_op == ASSIGN || t->t_op == FORCE) && (t->t_op == FORCE ? t->t_left : t->t_right))
-                hoistExempt = t->t_op == FORCE ? t->t_left : t->t_right;
-            t = nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
-        }
+        const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
+        t = hoistWide(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);
             continue;
@@ -787,8 +822,11 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistExempt = t;
         if (t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID)
             hoistExempt = t->t_right;
-        const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
+        const uint32_t calls = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
         t = nodeWalk(WALK_POST, fn, t, hoistStackValueVisit, false, false, true);
+        // The 64-bit operations on the calls' temporaries now.
+        if ((fn->s_flags2 & S2_REENTRANT) && fn->s_nodes && vec_size(fn->s_nodes) > calls)
+            t = hoistWide(fn, t);
         // A member of the value read through its address becomes the
         // temporary's member.
         if (fn->s_nodes && vec_size(fn->s_nodes) > before)
