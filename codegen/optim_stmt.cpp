@@ -708,6 +708,17 @@ bool pointerCallOperand(const trees_node_t *tp)
     return t && t->t_item == T_PTR;
 }
 
+// A pointer, or a pointer negated.
+bool pointerSide(const trees_node_t *tp)
+{
+    if (tp && tp->t_op == NEG)
+        tp = tp->t_left;
+    if (!tp || !tp->t_type)
+        return false;
+    const sym_type_t *t = typeUnqual(tp->t_type);
+    return t && t->t_item == T_PTR;
+}
+
 trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
@@ -717,6 +728,39 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
             sum->t_left = queueTempAssign(fn, symTempVarFor(fn, sum->t_left), sum->t_left);
         if (pointerCallOperand(sum->t_right))
             sum->t_right = queueTempAssign(fn, symTempVarFor(fn, sum->t_right), sum->t_right);
+    }
+    // The distance of two pointers, either of them a call's value (the
+    // sum of one and the other negated): the rules subtract variables.
+    if (!conditional && (tp->t_op == PLUS || tp->t_op == MINUS) && pointerSide(tp->t_left) &&
+        pointerSide(tp->t_right)) {
+        for (trees_node_t **side : {&tp->t_left, &tp->t_right}) {
+            trees_node_t **call = (*side)->t_op == NEG ? &(*side)->t_left : side;
+            if (pointerCallOperand(*call))
+                *call = queueTempAssign(fn, symTempVarFor(fn, *call), *call);
+        }
+    }
+    // The distance as an integer: the difference of the two converted, the
+    // form the rules take for pointer variables.
+    if (tp->t_op == CONV && tp->t_left && tp->t_type && pointerSide(tp->t_left->t_left) &&
+        pointerSide(tp->t_left->t_right) && (tp->t_left->t_op == PLUS || tp->t_left->t_op == MINUS)) {
+        const uint32_t cls = typeArithClass(tp->t_type);
+        trees_node_t *e = tp->t_left;
+        trees_node_t *a = e->t_left->t_op == NEG ? e->t_left->t_left : e->t_left;
+        trees_node_t *b = e->t_right->t_op == NEG ? e->t_right->t_left : e->t_right;
+        const bool minus = (e->t_op == MINUS) != (e->t_right->t_op == NEG) && e->t_left->t_op != NEG;
+        // No wider than the pointers: the difference wraps as theirs does.
+        const bool temps = a->t_op == ID && b->t_op == ID && (a->t_sym->s_flags & S_FAKE) && (b->t_sym->s_flags & S_FAKE);
+        if ((cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) && minus && temps && nodeSize(tp) <= nodeSize(e)) {
+            trees_node_t *d = buildtree(MINUS, nodeConvertTo(a, nodeNewType(tp->t_type)),
+                                        nodeConvertTo(b, nodeNewType(tp->t_type)));
+            for (trees_node_t *side : {e->t_left, e->t_right})
+                if (side->t_op == NEG)
+                    nodeFree(side);
+            nodeFree(e);
+            nodeFreeTree(tp->t_right);
+            nodeFree(tp);
+            return d;
+        }
     }
     if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
         return tp;
