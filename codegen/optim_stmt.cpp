@@ -576,19 +576,24 @@ bool callReachesFunc(trees_node_t *tp, void *arg)
     return found;
 }
 
+// stmt goes before the statement hoisted from, at the same line.
+void queueStatement(sym_symbol_t *fn, trees_node_t *stmt, const char *file, uint32_t line)
+{
+    stmt->t_file = file;
+    stmt->t_line = line;
+    stmt->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
+    if (!fn->s_nodes)
+        fn->s_nodes = vec_new();
+    vec_add(fn->s_nodes, stmt);
+}
+
 // expr stored into temp by a statement before the one hoisted from; the
 // value is then read from temp.
 trees_node_t *queueTempAssign(sym_symbol_t *fn, sym_symbol_t *temp, trees_node_t *expr)
 {
     const char *file = expr->t_file;
     const uint32_t line = expr->t_line;
-    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), expr);
-    a->t_file = file;
-    a->t_line = line;
-    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
-    if (!fn->s_nodes)
-        fn->s_nodes = vec_new();
-    vec_add(fn->s_nodes, a);
+    queueStatement(fn, buildtree(ASSIGN, nodeNewSym(temp), expr), file, line);
     return nodeNewSym(temp);
 }
 
@@ -835,6 +840,49 @@ trees_node_t *hoistWideVisit(void *ctx, trees_node_t *tp, bool conditional, bool
     return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
 }
 
+// In a reentrant function, a compound assignment to an auto or a
+// parameter used as a value (`if ((n -= 3) == 0)`, `s = (n -= 1)`, a
+// pre-increment tested): the rules step a frame variable as a statement
+// of its own, so the step goes first and the value is the variable's.
+bool frameStepValue(const sym_symbol_t *fn, const trees_node_t *tp)
+{
+    if (!(fn->s_flags2 & S2_REENTRANT))
+        return false;
+    switch (tp->t_op) {
+    case ASPLUS:
+    case ASMINUS:
+    case ASAND:
+    case ASOR:
+    case ASXOR:
+    case ASSHL:
+    case ASSHR:
+    case ASMUL:
+    case ASDIV:
+    case ASMOD:
+        break;
+    default:
+        return false;
+    }
+    const trees_node_t *l = tp->t_left;
+    if (!l || l->t_op != ID || !l->t_sym || !l->t_type || (typeQuals(l->t_type) & Q_VOLATILE))
+        return false;
+    const uint32_t storage = l->t_sym->s_storage;
+    const uint32_t cls = typeArithClass(l->t_type);
+    // The function's own: a callee's parameter is assigned its argument.
+    return (storage == STOR_AUTO || storage == STOR_PARAM) && l->t_sym->s_owner == fn &&
+           (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED);
+}
+
+trees_node_t *hoistStepVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp == hoistExempt || !frameStepValue(fn, tp))
+        return tp;
+    sym_symbol_t *var = tp->t_left->t_sym;
+    queueStatement(fn, tp, tp->t_file, tp->t_line);
+    return nodeNewSym(var);
+}
+
 // The statement t with its nested 64-bit operations in temporaries.
 trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t)
 {
@@ -858,6 +906,10 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistSawCall = false;
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
         const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
+        if (fn->s_flags2 & S2_REENTRANT) {
+            hoistExempt = t;
+            t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
+        }
         t = hoistWide(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);
