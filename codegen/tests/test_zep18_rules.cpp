@@ -3774,9 +3774,11 @@ TEST_P(RulesTest, BitObjectsRun)
     chip_info_t chip = cg_zep18Chip(0x7FFF, 0x1000);
     struct Restore {
         uint64_t errata = errataWord;
+        uint32_t mode = modeFlags;
         ~Restore()
         {
             errataWord = errata;
+            modeFlags = mode;
             cg_chip = nullptr;
         }
     } restore;
@@ -3806,8 +3808,12 @@ TEST_P(RulesTest, BitObjectsRun)
     }
     std::vector<RtCase> cases;
     uint32_t label = 13000;
+    // The bank 15 bit through fsr0, loaded by lfsr and with the lfsr
+    // work-around through W.
+    for (const bool lfsr : {true, false})
     for (const Bit &b : bits)
         for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0xA5}}) {
+            modeFlags = lfsr ? restore.mode | MODE_LFSROK : restore.mode & ~MODE_LFSROK;
             const bool set = (fill >> b.bit) & 1;
             const std::string byte = std::string(b.name) + "_byte";
             auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
@@ -3815,7 +3821,8 @@ TEST_P(RulesTest, BitObjectsRun)
                 c.code = rtStore(b.byte, {fill}) + code;
                 c.result = result;
                 c.want = want;
-                c.what = std::string(b.name) + " " + what + " on " + std::to_string(fill);
+                c.what = std::string(b.name) + " " + what + " on " + std::to_string(fill) + (lfsr ? "" : " without lfsr");
+                EXPECT_EQ(code.find("lfsr") != std::string::npos, lfsr && b.pred == 71) << c.what << "\n" << code;
                 cases.push_back(c);
             };
             const uint8_t mask = static_cast<uint8_t>(1u << b.bit);
