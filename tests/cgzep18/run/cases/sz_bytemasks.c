@@ -1,4 +1,4 @@
-/* expect sumd=64032 sumc=36320 m1=2 m2=128 m3=1 t0=1 t1=128 v0=-1 v3=-301 k0=240 k5=245 c1=106 c2=97 */
+/* expect sumd=64032 sumc=36320 m1=2 m2=128 m3=1 t0=1 t1=128 v0=-1 v3=-301 k0=240 k5=245 c1=106 c2=97 l2=-140000 */
 /* Bit masks 1 << (n & 7) of direct and computed bytes at every position,
    high bits set and signed; byte-indexed element addresses passed as
    pointers; a const pointer set inside a string. */
@@ -7,12 +7,19 @@ volatile unsigned char k = 3, hi = 0xF9;
 volatile signed char neg = -1;
 unsigned char map[8];
 int vals[4];
+long lv[3];
 unsigned char marks[6];
 volatile unsigned int sumd, sumc;
 volatile unsigned char m1, m2, m3, c1, c2, t0, t1, k0, k5;
 volatile int v0, v3;
+volatile long l2;
 
 static void put(int *out, int v)
+{
+    *out = v;
+}
+
+static void putl(long *out, long v)
 {
     *out = v;
 }
@@ -51,9 +58,12 @@ void main(void)
     t1 = map[7];
     for (j = 0; j < 4; j++)
         put(&vals[j], (int)j * -100 - 1);
+    for (j = 0; j < 3; j++)
+        putl(&lv[j], (long)j * -70000L);
     for (j = 0; j < 6; j++)
         mark(&marks[j], (unsigned char)(j + 0xF0));
     v0 = vals[0];
+    l2 = lv[2];
     v3 = vals[3];
     k0 = marks[0];
     k5 = marks[5];
