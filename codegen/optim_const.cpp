@@ -627,7 +627,8 @@ void crAfterLoop(optim_func_t *fp)
 
 // ------------------------------------------------ counters within a byte
 // A 2-byte auto that holds only values 0..255 wherever a "<" or ">=" with
-// a constant reads it is compared in its low byte: its high byte is 0.
+// a constant reads it is compared in its low byte: its high byte is 0; an
+// increment that cannot carry out of the low byte steps that byte alone.
 // Each block's entry gets the largest value the variable may hold there
 // (CR_TOP: anything), from its predecessors' exits and the branches that
 // lead from them; a constant store in 0..255 sets it, "+=" a small constant
@@ -677,8 +678,13 @@ int32_t crNarrowStep(const trees_node_t *t, const sym_symbol_t *v, int32_t hi)
     if (!crWrites(t, v))
         return hi;
     const trees_node_t *r = t->t_right;
-    if (t->t_op == ASSIGN && crIsId(t->t_left, v) && r && r->t_op == CONST)
+    // A store to the low byte alone (the ID read as one byte) keeps the
+    // high byte, which is 0 only while the largest value is known.
+    if (t->t_op == ASSIGN && crIsId(t->t_left, v) && r && r->t_op == CONST &&
+        (nodeSize(t->t_left) == 2 || (nodeSize(t->t_left) == 1 && hi != CR_TOP)))
         return r->t_val >= 0 && r->t_val <= 255 ? static_cast<int32_t>(r->t_val) : CR_TOP;
+    // An increment that does not carry out of the low byte, of the whole
+    // value or of the low byte alone.
     if ((t->t_op == ASPLUS || t->t_op == POSTINC) && crIsId(t->t_left, v) && r && r->t_op == CONST &&
         r->t_val >= 0 && r->t_val <= 255 && hi != CR_TOP && !crWrites(r, v)) {
         const int32_t up = hi + static_cast<int32_t>(r->t_val);
@@ -769,6 +775,17 @@ void crNarrowCounter(optim_func_t *fp, const optim_predlists_t &preds, sym_symbo
         return;
     for (uint32_t b = 0; b < n; b++) {
         optim_block_t *bp = crBlock(fp->f_blocks, b);
+        // An increment that cannot carry out of the low byte steps it alone.
+        int32_t hi = entry[b];
+        for (uint32_t i = 0; hi != CR_UNREACHED && i < vec_size(bp->b_trees); i++) {
+            trees_node_t *t = crTree(bp, i);
+            const int32_t after = crNarrowStep(t, v, hi);
+            if (t->t_op == ASPLUS && hi != CR_TOP && after <= 255 && crIsId(t->t_left, v) && t->t_right &&
+                t->t_right->t_op == CONST && !t->t_args) {
+                t->t_type = t->t_left->t_type = t->t_right->t_type = type_uchar;
+            }
+            hi = after;
+        }
         trees_node_t *last = crLast(bp);
         int64_t k = 0;
         bool below = false;
