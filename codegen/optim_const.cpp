@@ -811,6 +811,50 @@ void crNarrowCounter(optim_func_t *fp, const optim_predlists_t &preds, sym_symbo
     }
 }
 
+// The occurrences of v in t that read or write more than its low byte, but
+// for the constant stores in 0..255 that stand as statements themselves.
+uint32_t crWideUses(const trees_node_t *t, const sym_symbol_t *v, bool statement)
+{
+    if (!t)
+        return 0;
+    if (statement && t->t_op == ASSIGN && crIsId(t->t_left, v) && t->t_right && t->t_right->t_op == CONST &&
+        t->t_right->t_val >= 0 && t->t_right->t_val <= 255 && !t->t_args)
+        return 0;
+    if (t->t_op == ID)
+        return t->t_sym == v && nodeSize(const_cast<trees_node_t *>(t)) != 1 ? 1 : 0;
+    if (t->t_op == REG || t->t_op == INAREG || t->t_op == ASMNODE)
+        return t->t_sym == v || t->t_op == ASMNODE ? 1 : 0;
+    uint32_t n = 0;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        n += crWideUses(static_cast<const trees_node_t *>(vec_elementAt(t->t_args, i)), v, false);
+    if (lexArity(t->t_op) != NULLARY)
+        n += crWideUses(t->t_left, v, false);
+    if (lexArity(t->t_op) == BINARY)
+        n += crWideUses(t->t_right, v, false);
+    return n;
+}
+
+// A counter read and stepped in its low byte only needs no high byte: its
+// constant stores write the low byte alone.
+void crNarrowStores(optim_func_t *fp, const sym_symbol_t *v)
+{
+    const uint32_t n = vec_size(fp->f_blocks);
+    for (uint32_t b = 0; b < n; b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        for (uint32_t i = 0; i < vec_size(bp->b_trees); i++)
+            if (crWideUses(crTree(bp, i), v, true))
+                return;
+    }
+    for (uint32_t b = 0; b < n; b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        for (uint32_t i = 0; i < vec_size(bp->b_trees); i++) {
+            trees_node_t *t = crTree(bp, i);
+            if (t->t_op == ASSIGN && crIsId(t->t_left, v) && nodeSize(t->t_left) == 2)
+                t->t_type = t->t_left->t_type = t->t_right->t_type = type_uchar;
+        }
+    }
+}
+
 // Every candidate of the function's autos and parameters.
 void crNarrowCounters(optim_func_t *fp)
 {
@@ -840,8 +884,10 @@ void crNarrowCounters(optim_func_t *fp)
     crBuildGraph(fp);
     crFillSets(fp);
     const optim_predlists_t preds = blockPredLists(fp);
-    for (sym_symbol_t *v : tested)
+    for (sym_symbol_t *v : tested) {
         crNarrowCounter(fp, preds, v);
+        crNarrowStores(fp, v);
+    }
 }
 
 // The tracked variables that may live in registers: those holding one, and

@@ -1,11 +1,47 @@
 /* expect r0=1225 r1=255 r2=255 r3=256 r4=256 r5=11 r6=301 r7=10 r8=5
    r9=0 r10=200 r11=50 r12=200 r13=50 r14=100 r15=59700 r16=88 r17=100
-   r18=77 r19=126 r20=250 r21=64 r22=256 r23=3 r24=300 r25=10 r26=0 */
+   r18=77 r19=126 r20=250 r21=64 r22=256 r23=3 r24=300 r25=10 r26=0
+   r27=600 r28=65535 r29=253 r30=1100 */
 /* options --stack=reentrant */
 /* The counters of cm_counters on the software stack. */
 volatile unsigned int r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13;
 volatile unsigned int r14, r15, r16, r17, r18, r19, r20, r21, r22, r23, r24, r25, r26;
+volatile unsigned int r27, r28, r29, r30;
 volatile unsigned char stop = 10;
+
+/* Leaves 0xFFFF in the locals' memory. */
+unsigned int dirty(void)
+{
+    volatile unsigned int d[4];
+    d[0] = d[1] = d[2] = d[3] = 0xFFFF;
+    return d[3];
+}
+
+unsigned int loops(void)
+{
+    int i;
+    unsigned int c = 0;
+    for (i = 0; i < 200; i++)
+        c += 3;
+    return c;
+}
+
+unsigned int wide(void)
+{
+    int i;
+    for (i = 0; i < 100; i++)
+        ;
+    return (unsigned int)i + 1000;
+}
+
+unsigned char top(void)
+{
+    unsigned int u;
+    unsigned char k = 0;
+    for (u = 2; u < 255; u++)
+        k++;
+    return k;
+}
 
 unsigned int from(unsigned int n)
 {
@@ -88,4 +124,10 @@ void main(void)
     r24 = (unsigned int)i + 300;
     r25 = c;
     r26 = i;
+    r28 = dirty();
+    r27 = loops();
+    dirty();
+    r29 = top();
+    dirty();
+    r30 = wide();
 }
