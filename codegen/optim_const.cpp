@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "alert.h"
@@ -624,6 +625,271 @@ void crAfterLoop(optim_func_t *fp)
 }
 
 
+// ------------------------------------------------ counters within a byte
+// A 2-byte auto that holds only values 0..255 wherever a "<" or ">=" with
+// a constant reads it is compared in its low byte: its high byte is 0; an
+// increment that cannot carry out of the low byte steps that byte alone.
+// Each block's entry gets the largest value the variable may hold there
+// (CR_TOP: anything), from its predecessors' exits and the branches that
+// lead from them; a constant store in 0..255 sets it, "+=" a small constant
+// raises it, any other write makes it CR_TOP. A signed counter at CR_TOP
+// may be negative and learns nothing from "v < K".
+constexpr int32_t CR_TOP = 0x10000;
+constexpr int32_t CR_UNREACHED = -1;
+
+bool crIsWriteOp(uint32_t op)
+{
+    return op == ASSIGN || (op >= ASMOD && op <= ASOR && op != EQ) || op == POSTINC || op == POSTDEC ||
+           op == ROTATE || op == ASRROTATE || op == ADDROF;
+}
+
+bool crRefersTo(const trees_node_t *t, const sym_symbol_t *v)
+{
+    while (t && (t->t_op == CONV || t->t_op == MEMBER))
+        t = t->t_left;
+    return t && (t->t_op == ID || t->t_op == REG || t->t_op == INAREG) && t->t_sym == v;
+}
+
+// True when the tree writes v (or may: inline assembly).
+bool crWrites(const trees_node_t *t, const sym_symbol_t *v)
+{
+    if (!t)
+        return false;
+    if (t->t_op == ASMNODE)
+        return true;
+    if (crIsWriteOp(t->t_op) && crRefersTo(t->t_left, v))
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        if (crWrites(static_cast<const trees_node_t *>(vec_elementAt(t->t_args, i)), v))
+            return true;
+    if (lexArity(t->t_op) == NULLARY)
+        return false;
+    return crWrites(t->t_left, v) || (lexArity(t->t_op) == BINARY && crWrites(t->t_right, v));
+}
+
+bool crIsId(const trees_node_t *t, const sym_symbol_t *v)
+{
+    return t && t->t_op == ID && t->t_sym == v;
+}
+
+// The largest value after one statement, from the largest before it.
+int32_t crNarrowStep(const trees_node_t *t, const sym_symbol_t *v, int32_t hi)
+{
+    if (!crWrites(t, v))
+        return hi;
+    const trees_node_t *r = t->t_right;
+    // A store to the low byte alone (the ID read as one byte) keeps the
+    // high byte, which is 0 only while the largest value is known.
+    if (t->t_op == ASSIGN && crIsId(t->t_left, v) && r && r->t_op == CONST &&
+        (nodeSize(t->t_left) == 2 || (nodeSize(t->t_left) == 1 && hi != CR_TOP)))
+        return r->t_val >= 0 && r->t_val <= 255 ? static_cast<int32_t>(r->t_val) : CR_TOP;
+    // An increment that does not carry out of the low byte, of the whole
+    // value or of the low byte alone.
+    if ((t->t_op == ASPLUS || t->t_op == POSTINC) && crIsId(t->t_left, v) && r && r->t_op == CONST &&
+        r->t_val >= 0 && r->t_val <= 255 && hi != CR_TOP && !crWrites(r, v)) {
+        const int32_t up = hi + static_cast<int32_t>(r->t_val);
+        return up <= 255 ? up : CR_TOP;
+    }
+    return CR_TOP;
+}
+
+// A condition "v < K" or "v >= K" (possibly under "!"): K, and whether
+// it holds when it is true.
+bool crCounterTest(const trees_node_t *c, const sym_symbol_t *v, int64_t &k, bool &below)
+{
+    bool negated = false;
+    while (c && c->t_op == NOT) {
+        negated = !negated;
+        c = c->t_left;
+    }
+    if (!c || (c->t_op != LT && c->t_op != GE) || !crIsId(c->t_left, v) || !c->t_right || c->t_right->t_op != CONST)
+        return false;
+    k = c->t_right->t_val;
+    below = (c->t_op == LT) != negated;
+    return true;
+}
+
+// What an edge from the end of pred into bp leaves of the largest value.
+int32_t crNarrowEdge(optim_func_t *fp, optim_block_t *pred, optim_block_t *bp, int32_t hi, bool isSigned,
+                     const sym_symbol_t *v)
+{
+    const trees_node_t *last = crLast(pred);
+    if (hi == CR_UNREACHED || !last || last->t_op != CBRANCH)
+        return hi;
+    const bool taken = crLabelBlock(fp, last->t_right) == bp;
+    const bool falls = pred->b_next == bp;
+    int64_t k = 0;
+    bool below = false;
+    if (taken == falls || !crCounterTest(last->t_left, v, k, below) || below != taken || k < 1 || k > 256)
+        return hi;
+    if (hi == CR_TOP && isSigned)
+        return hi;
+    return std::min<int32_t>(hi, static_cast<int32_t>(k - 1));
+}
+
+bool crNarrowCandidate(const sym_symbol_t *v)
+{
+    // An auto or parameter of this function: another function's or a
+    // static one may change between the function's statements.
+    sym_type_t *t = v ? v->s_type : nullptr;
+    if (!t || typeSize(t) != 2 || (typeQuals(t) & Q_VOLATILE) || (v->s_flags2 & S2_ADDRTAKEN))
+        return false;
+    const uint32_t a = typeArithClass(t);
+    return (a == ARITH_SIGNED || a == ARITH_UNSIGNED) && (v->s_storage == STOR_AUTO || v->s_storage == STOR_PARAM);
+}
+
+void crNarrowCounter(optim_func_t *fp, const optim_predlists_t &preds, sym_symbol_t *v)
+{
+    const uint32_t n = vec_size(fp->f_blocks);
+    const bool isSigned = typeArithClass(v->s_type) == ARITH_SIGNED;
+    std::vector<int32_t> entry(n, CR_UNREACHED), exit(n, CR_UNREACHED);
+    std::map<const optim_block_t *, uint32_t> position;
+    for (uint32_t b = 0; b < n; b++)
+        position[crBlock(fp->f_blocks, b)] = b;
+    // The largest values only grow, by a step at least each pass that
+    // changes one: a counter's bound is reached within 257 passes, after
+    // which anything still growing is given up.
+    bool changed = true;
+    for (uint32_t pass = 0; changed && pass < 300; pass++) {
+        changed = false;
+        for (uint32_t b = 0; b < n; b++) {
+            optim_block_t *bp = crBlock(fp->f_blocks, b);
+            int32_t hi = b == 0 ? CR_TOP : CR_UNREACHED;
+            for (optim_block_t *pb : preds[b]) {
+                auto at = position.find(pb);
+                hi = std::max(hi, at == position.end()
+                                      ? CR_TOP
+                                      : crNarrowEdge(fp, pb, bp, exit[at->second], isSigned, v));
+            }
+            int32_t out = hi;
+            for (uint32_t k = 0; out != CR_UNREACHED && k < vec_size(bp->b_trees); k++)
+                out = crNarrowStep(crTree(bp, k), v, out);
+            if (hi != entry[b] || out != exit[b]) {
+                entry[b] = hi;
+                exit[b] = out;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        return;
+    for (uint32_t b = 0; b < n; b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        // An increment that cannot carry out of the low byte steps it alone.
+        int32_t hi = entry[b];
+        for (uint32_t i = 0; hi != CR_UNREACHED && i < vec_size(bp->b_trees); i++) {
+            trees_node_t *t = crTree(bp, i);
+            const int32_t after = crNarrowStep(t, v, hi);
+            if (t->t_op == ASPLUS && hi != CR_TOP && after <= 255 && crIsId(t->t_left, v) && t->t_right &&
+                t->t_right->t_op == CONST && !t->t_args) {
+                t->t_type = t->t_left->t_type = t->t_right->t_type = type_uchar;
+            }
+            hi = after;
+        }
+        trees_node_t *last = crLast(bp);
+        int64_t k = 0;
+        bool below = false;
+        if (exit[b] < 0 || exit[b] > 255 || !last || last->t_op != CBRANCH)
+            continue;
+        trees_node_t *c = last->t_left;
+        while (c && c->t_op == NOT)
+            c = c->t_left;
+        if (!crCounterTest(c, v, k, below) || k < 1 || k > 255)
+            continue;
+        trees_node_t *tn = nodeNewType(type_uchar);
+        c->t_left = nodeConvertTo(c->t_left, tn);
+        nodeFree(tn);
+        c->t_right->t_type = type_uchar;
+        // The simplifier gives the narrowed read the form the rules match.
+        trees_node_t *t = nodeSimplify(last);
+        if (t)
+            t = nodeOptimize(t);
+        if (t)
+            vec_setAt(bp->b_trees, t, vec_size(bp->b_trees) - 1);
+        else
+            vec_removeAt(bp->b_trees, vec_size(bp->b_trees) - 1);
+    }
+}
+
+// The occurrences of v in t that read or write more than its low byte, but
+// for the constant stores in 0..255 that stand as statements themselves.
+uint32_t crWideUses(const trees_node_t *t, const sym_symbol_t *v, bool statement)
+{
+    if (!t)
+        return 0;
+    if (statement && t->t_op == ASSIGN && crIsId(t->t_left, v) && t->t_right && t->t_right->t_op == CONST &&
+        t->t_right->t_val >= 0 && t->t_right->t_val <= 255 && !t->t_args)
+        return 0;
+    if (t->t_op == ID)
+        return t->t_sym == v && nodeSize(const_cast<trees_node_t *>(t)) != 1 ? 1 : 0;
+    if (t->t_op == REG || t->t_op == INAREG || t->t_op == ASMNODE)
+        return t->t_sym == v || t->t_op == ASMNODE ? 1 : 0;
+    uint32_t n = 0;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        n += crWideUses(static_cast<const trees_node_t *>(vec_elementAt(t->t_args, i)), v, false);
+    if (lexArity(t->t_op) != NULLARY)
+        n += crWideUses(t->t_left, v, false);
+    if (lexArity(t->t_op) == BINARY)
+        n += crWideUses(t->t_right, v, false);
+    return n;
+}
+
+// A counter read and stepped in its low byte only needs no high byte: its
+// constant stores write the low byte alone.
+void crNarrowStores(optim_func_t *fp, const sym_symbol_t *v)
+{
+    const uint32_t n = vec_size(fp->f_blocks);
+    for (uint32_t b = 0; b < n; b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        for (uint32_t i = 0; i < vec_size(bp->b_trees); i++)
+            if (crWideUses(crTree(bp, i), v, true))
+                return;
+    }
+    for (uint32_t b = 0; b < n; b++) {
+        optim_block_t *bp = crBlock(fp->f_blocks, b);
+        for (uint32_t i = 0; i < vec_size(bp->b_trees); i++) {
+            trees_node_t *t = crTree(bp, i);
+            if (t->t_op == ASSIGN && crIsId(t->t_left, v) && nodeSize(t->t_left) == 2)
+                t->t_type = t->t_left->t_type = t->t_right->t_type = type_uchar;
+        }
+    }
+}
+
+// Every candidate of the function's autos and parameters.
+void crNarrowCounters(optim_func_t *fp)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    if (!fn || !vec_size(fp->f_blocks))
+        return;
+    // Only the variables some branch tests against a byte constant, and
+    // not in a function so large that the passes would cost much.
+    const uint32_t n = vec_size(fp->f_blocks);
+    if (n > 400)
+        return;
+    std::vector<sym_symbol_t *> tested;
+    for (uint32_t b = 0; b < n; b++) {
+        const trees_node_t *last = crLast(crBlock(fp->f_blocks, b));
+        const trees_node_t *c = last && last->t_op == CBRANCH ? last->t_left : nullptr;
+        while (c && c->t_op == NOT)
+            c = c->t_left;
+        if (c && (c->t_op == LT || c->t_op == GE) && c->t_left && c->t_left->t_op == ID && c->t_right &&
+            c->t_right->t_op == CONST && c->t_right->t_val >= 1 && c->t_right->t_val <= 255 &&
+            crNarrowCandidate(c->t_left->t_sym) &&
+            std::find(tested.begin(), tested.end(), c->t_left->t_sym) == tested.end())
+            tested.push_back(c->t_left->t_sym);
+    }
+    if (tested.empty())
+        return;
+    // The block graph as the statements now stand.
+    crBuildGraph(fp);
+    crFillSets(fp);
+    const optim_predlists_t preds = blockPredLists(fp);
+    for (sym_symbol_t *v : tested) {
+        crNarrowCounter(fp, preds, v);
+        crNarrowStores(fp, v);
+    }
+}
+
 // The tracked variables that may live in registers: those holding one, and
 // those the target's register choice accepts.
 void crRegisterVars(optim_func_t *fp)
@@ -982,8 +1248,10 @@ void func_constReplace(sym_symbol_t *fn)
             break;
         crResimplify(fp);
     }
-    if (constants)
+    if (constants) {
         crAfterLoop(fp);
+        crNarrowCounters(fp);
+    }
     crRegisterVars(fp);
     crBuildCandidates(fp);
     crChooseCandidates(fp);

@@ -128,6 +128,28 @@ TEST_F(AsOpt, StagesAndFlags)
     TearDown();
     SetUp();
     EXPECT_EQ(optimize(zgoto), "fn:; bz fn; incf 32,f,c; sleep");
+    // each status bit that has a branch: Z, C, OV and N, skipped if clear or
+    // set (the listing spells bnov and bn as bnv and bmi)
+    const struct {
+        const char *skip;
+        const char *branch;
+    } bits[] = {{"btfss STATUS,2", "bnz"}, {"btfsc STATUS,0", "bc"}, {"btfss STATUS,0", "bnc"},
+                {"btfsc STATUS,3", "bov"}, {"btfss STATUS,3", "bnv"}, {"btfsc STATUS,4", "bmi"},
+                {"btfss STATUS,4", "bnn"}};
+    for (const auto &b : bits) {
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(std::string("\tglobal fn\nfn:\n\t") + b.skip + "\n\tgoto fn\n\tincf 20h,f,c\n\tsleep\n"),
+                  std::string("fn:; ") + b.branch + " fn; incf 32,f,c; sleep")
+            << b.skip;
+    }
+    // another bit of STATUS has no branch
+    TearDown();
+    SetUp();
+    EXPECT_EQ(optimize("\tglobal fn\nfn:\n\tbtfsc STATUS,1\n\tgoto fn\n\tincf 20h,f,c\n\tsleep\n"),
+              "fn:; btfsc status,1,c; goto fn; incf 32,f,c; sleep");
+    TearDown();
+    SetUp();
     const case_t cases[] = {
         {"incf and btfss, flags dead", "\tglobal fn\nfn:\n\tincf 20h,f,c\n\tbtfss STATUS,2\n\tgoto fn\n\tclrf 21h,c\n\tgoto start\n",
          "fn:; incfsz 32,f,c; goto fn; clrf 33,c; goto start"},

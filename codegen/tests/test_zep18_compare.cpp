@@ -342,13 +342,16 @@ TEST_F(CompareTest, RelationalWithAConstant)
     EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_DIRECT); }),
               "\tdecf\t(_ui+1),w\n\tbtfss\tstatus,0\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
 
-    // Signed 2-byte below 5: the sign of byte 1 first, a negative operand
-    // is below; then byte 1 must be 0 and byte 0 is subtracted.
+    // Signed 2-byte below 5: one load of byte 1 gives its sign (a negative
+    // operand is below) and whether it is 0; then byte 0 is subtracted.
     n = ctNode(LT, ctType("i"), ctOperand(ACCESS_DIRECT, "_si"), ctConst(5, ctType("i")));
     EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_DIRECT); }),
-              "\tbtfsc\t(_si+1),7\n\tgoto\t" + ctLabel(n, 1) + "\n\tmovf\t(_si+1),w\n\tbnz\t" + ctLabel(n, 0) +
+              "\tmovf\t(_si+1),w\n\tbn\t" + ctLabel(n, 1) + "\n\tbnz\t" + ctLabel(n, 0) +
                   "\n\tmovlw\t5\n\tsubwf\t (_si),w\n\tbtfss\tstatus,0\n\tgoto\t" + ctLabel(n, 1) + "\n\tgoto\t" +
                   ctLabel(n, 0) + "\n");
+    // A negative constant keeps the bit test of the sign.
+    n = ctNode(GE, ctType("i"), ctOperand(ACCESS_DIRECT, "_si"), ctConst(-5, ctType("i")));
+    EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_DIRECT); }).rfind("\tbtfss\t(_si+1),7\n\tgoto\t", 0), 0u);
 
     // Unsigned against 0 in RAM: one jump; in program memory the
     // subtraction stays.
@@ -381,10 +384,8 @@ TEST_F(CompareTest, RelationalOfTwoOperands)
     trees_node_t *n = ctNode(LT, ctType("i"), ctOperand(ACCESS_DIRECT, "_si"), ctOperand(ACCESS_DIRECT, "_si2"));
     n->t_reg[0] = REG_BTEMP;
     EXPECT_EQ(ctRun([&] { genRelCompare(n, 2, ACCESS_DIRECT, ACCESS_DIRECT); }),
-              "\tmovf\t(_si2),w\n\tsubwf\t(_si),w\n"
-              "\tmovf\t(_si+1),w\n\txorlw\t80h\n\tmovwf\t(btemp)\n"
-              "\tmovf\t(_si2+1),w\n\txorlw\t80h\n\tsubwfb\t(btemp),w\n"
-              "\tbtfss\tstatus,0\n\tgoto\t" +
+              "\tmovf\t(_si2),w\n\tsubwf\t(_si),w\n\tmovf\t(_si2+1),w\n\tsubwfb\t(_si+1),w\n"
+              "\tbtfsc\tstatus,3\n\tbtg\tstatus,4\n\tbtfsc\tstatus,4\n\tgoto\t" +
                   ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
 }
 

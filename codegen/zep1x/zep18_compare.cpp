@@ -108,6 +108,7 @@ void expandLabel(trees_node_t *node, const char *text)
 const char *const JUMP_PAIR = "\tgoto E18NuNN1\ngoto E18NuNN0\n";
 const char *const BNZ = "\tbnz E18NuNN%d\n";
 const char *const GOTO = "\tgoto E18NuNN%d\n";
+const char *const BN = "\tbn E18NuNN%d\n";
 
 // Z set means equal: != jumps to true when Z is clear.
 void endEquality(trees_node_t *node)
@@ -120,6 +121,15 @@ void endEquality(trees_node_t *node)
 void endRelational(trees_node_t *node)
 {
     expandf(node, "\tbtfs%c status,0\n", node->t_op == LT ? 's' : 'c');
+    expandf(node, JUMP_PAIR);
+}
+
+// After a signed subtraction: N xor OV set means below. OV flips N into
+// that, and < jumps to true when N is set.
+void endSignedRelational(trees_node_t *node)
+{
+    expandf(node, "\tbtfsc status,3\nbtg status,4\n");
+    expandf(node, "\tbtfs%c status,4\n", node->t_op == LT ? 'c' : 's');
     expandf(node, JUMP_PAIR);
 }
 
@@ -313,23 +323,6 @@ const char *const REL_SUB_LEFT[5] = {
     "\tsubwf%s postinc~GL,w\n",
     "\ttblrd *+\nE99Nsubwf%s tablat,w\n",
 };
-// The top byte of a signed compare: both sign bits flipped, the left byte
-// through the node's temporary.
-const char *const REL_SIGNED_LEFT[5] = {
-    nullptr,
-    "\tE1Lmovf (~%d/%dL)E2L,w\nxorlw 80h\nE3Nmovwf (XN)E4N\n", // i, n
-    "\tmovlw L+%d\nmovf plusw1,w\nxorlw 80h\nE3Nmovwf (XN)E4N\n", // i
-    "\tmovf postinc~GL,w\nxorlw 80h\nE3Nmovwf (XN)E4N\n",
-    "\ttblrd *+\nE99Nmovf tablat,w\nxorlw 80h\nE3Nmovwf (XN)E4N\n",
-};
-const char *const REL_SIGNED_RIGHT[5] = {
-    nullptr,
-    "\tE1Rmovf (~%d/%dR)E2R,w\nxorlw 80h\nE3Nsubwf%s (XN)E4N,w\n", // i, n, "" or b
-    "\tmovlw R+%d\nmovf plusw1,w\nxorlw 80h\nE3Nsubwf%s (XN)E4N,w\n", // i, b
-    "\tmovf postinc~GR,w\nxorlw 80h\nE3Nsubwf%s (XN)E4N,w\n",
-    "\ttblrd *+\nE99Nmovf tablat,w\nxorlw 80h\nE3Nsubwf%s (XN)E4N,w\n",
-};
-
 // A form the caller passes must be one of the four.
 void checkForm(uint32_t form)
 {
@@ -569,7 +562,13 @@ void genRelConstCompare(trees_node_t *node, uint32_t n, uint32_t form)
         return;
     }
 
-    if (s && bytes > 0) {
+    int hi = bytes - 1;
+    while (hi > 0 && byteOf(raw, static_cast<uint32_t>(hi)) == 0)
+        hi--;
+    // A non-negative constant whose top byte is 0: one load of the top byte
+    // gives both its sign (N) and whether it is zero (Z).
+    const bool signWithTop = s && p && raw != 0 && hi < bytes - 1;
+    if (s && bytes > 0 && !signWithTop) {
         const char b = p ? 'c' : 's';
         if (form == ACCESS_DIRECT)
             expandf(node, RELC_SIGN[form], b, bytes - 1, bytes);
@@ -584,18 +583,20 @@ void genRelConstCompare(trees_node_t *node, uint32_t n, uint32_t form)
         return;
     }
 
-    int hi = bytes - 1;
-    while (hi > 0 && byteOf(raw, static_cast<uint32_t>(hi)) == 0)
-        hi--;
     // Bytes above the constant's highest must be zero, else not below.
     if (hi < bytes - 1) {
         if (form == ACCESS_DIRECT) {
-            for (int i = bytes - 1; i > hi; i--)
+            for (int i = bytes - 1; i > hi; i--) {
                 expandf(node, i == bytes - 1 ? RELC_HIGH_ZERO[form] : RELC_HIGH_ZERO_OR, i, bytes);
+                if (signWithTop && i == bytes - 1)
+                    expandf(node, BN, t);
+            }
             expandf(node, BNZ, 1 - t);
         } else {
             for (int i = bytes - 1; i > hi; i--) {
                 expandf(node, RELC_HIGH_ZERO[form], i);
+                if (signWithTop && i == bytes - 1)
+                    expandf(node, BN, t);
                 expandf(node, BNZ, 1 - t);
             }
         }
@@ -643,19 +644,6 @@ void genRelCompare(trees_node_t *node, uint32_t n, uint32_t formL, uint32_t form
     const int bytes = static_cast<int>(n);
     for (int i = 0; i < bytes; i++) {
         const char *b = i == 0 ? "" : "b";
-        if (s && i == bytes - 1) {
-            if (formL == ACCESS_DIRECT || formL == ACCESS_FRAME)
-                expandf(node, REL_SIGNED_LEFT[formL], i, bytes);
-            else
-                expandf(node, lastRead(REL_SIGNED_LEFT[formL], true));
-            if (formR == ACCESS_DIRECT)
-                expandf(node, REL_SIGNED_RIGHT[formR], i, bytes, b);
-            else if (formR == ACCESS_FRAME)
-                expandf(node, REL_SIGNED_RIGHT[formR], i, b);
-            else
-                expandf(node, lastRead(REL_SIGNED_RIGHT[formR], true), b);
-            continue;
-        }
         if (formL == ACCESS_FRAME)
             expandf(node, REL_FRAME_COPY, i);
         expandf(node, lastRead(REL_LOAD_RIGHT[formR], i == bytes - 1), i, bytes);
@@ -664,7 +652,12 @@ void genRelCompare(trees_node_t *node, uint32_t n, uint32_t formL, uint32_t form
         else
             expandf(node, lastRead(REL_SUB_LEFT[formL], i == bytes - 1), b);
     }
-    endRelational(node);
+    // Signed operands are subtracted as they are: below is then N xor OV of
+    // the last subtraction, with no biased copy in a temporary.
+    if (s)
+        endSignedRelational(node);
+    else
+        endRelational(node);
 }
 
 // ------------------------------------------------------------- byte shifts

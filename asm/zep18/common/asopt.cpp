@@ -942,11 +942,17 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return true;
         // P16
         if (opt_state.stage_two && nx->op_type == TK_GOTO && nx->n_subop == 0xEF00 &&
-            nx->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME && (is_status_bit(n, 2) || is_status_bit(n, 0))) {
-            const bool z = is_status_bit(n, 2);
-            const bool clear = n->n_subop == 0xB000;
-            set_class(nx, TK_BCOND, z ? (clear ? 0xE000 : 0xE100) : (clear ? 0xE200 : 0xE300));
-            return delete_self();
+            nx->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME) {
+            // Status bits Z, C, OV and N, each with its branch if set.
+            static const struct { int bit; uint32_t ifSet; } BRANCH[] = {
+                {2, 0xE000}, {0, 0xE200}, {3, 0xE400}, {4, 0xE600}};
+            for (const auto &b : BRANCH) {
+                if (!is_status_bit(n, b.bit))
+                    continue;
+                const bool clear = n->n_subop == 0xB000;
+                set_class(nx, TK_BCOND, clear ? b.ifSet : b.ifSet | 0x100);
+                return delete_self();
+            }
         }
         // P11
         if (nx->op_type == TK_GOTO && !opt_isVolatile(n)) {
