@@ -1239,6 +1239,48 @@ bool bodyTouches(const optim_func_t *fp, const sym_symbol_t *v)
     return false;
 }
 
+// Whether t names v anywhere.
+bool namesSym(const trees_node_t *t, const sym_symbol_t *v)
+{
+    if (!t)
+        return false;
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY || arity == RESW)
+        return t->t_op == ID && t->t_sym == v;
+    if (namesSym(t->t_left, v) || (arity == BINARY && namesSym(t->t_right, v)))
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        if (namesSym(at<trees_node_t>(t->t_args, i), v))
+            return true;
+    return false;
+}
+
+// The known parameters of fn that its body, rebuilt with their addresses
+// in place, no longer reads: their calls need not pass them.
+void markKnownOnly(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn->s_func;
+    const bool known = knownValues;
+    const uint32_t level = intlevel;
+    sym_symbol_t *current = cg_curfunc;
+    knownValues = true;
+    intlevel = fp->f_intlevel ? fp->f_intlevel : 1;
+    fn->s_tempcount = 0;
+    funcRebuildTrees(fn);
+    for (uint32_t p = 0; p < vec_size(fn->s_paramlist); p++) {
+        sym_symbol_t *v = at<sym_symbol_t>(fn->s_paramlist, p);
+        if (!v->s_knownaddr || (fn->s_flags2 & S2_REENTRANT) || v->s_reg)
+            continue;
+        bool read = false;
+        for (uint32_t i = 0; !read && fp->f_trees && i < vec_size(fp->f_trees); i++)
+            read = namesSym(at<trees_node_t>(fp->f_trees, i), v);
+        v->s_knownonly = !read;
+    }
+    knownValues = known;
+    intlevel = level;
+    cg_curfunc = current;
+}
+
 // A function whose every caller this program shows, at one level.
 bool callersAllSeen(const sym_symbol_t *f)
 {
@@ -1255,8 +1297,10 @@ void knownParamAddresses(vec_t *funcs)
     std::vector<knownScan_t> scans;
     for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
         sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
-        for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++)
+        for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++) {
             at<sym_symbol_t>(f->s_paramlist, p)->s_knownaddr = nullptr;
+            at<sym_symbol_t>(f->s_paramlist, p)->s_knownonly = false;
+        }
         if (!callersAllSeen(f))
             continue;
         knownScan_t k{f, {}, false};
@@ -1279,13 +1323,17 @@ void knownParamAddresses(vec_t *funcs)
     for (const knownScan_t &k : scans) {
         if (k.bad)
             continue;
+        bool any = false;
         for (const knownArg_t &a : k.args) {
             const sym_type_t *pt = typeUnqual(a.param->s_type);
             if (a.mixed || !a.obj || !pt || pt->t_item != T_PTR || (typeQuals(a.param->s_type) & Q_VOLATILE) ||
                 (a.param->s_flags2 & S2_ADDRTAKEN) || bodyTouches(k.callee->s_func, a.param))
                 continue;
             a.param->s_knownaddr = a.obj;
+            any = true;
             TRACEF("%s: parameter %s is always &%s", symName(k.callee), symName(a.param), symName(a.obj));
         }
+        if (any)
+            markKnownOnly(k.callee);
     }
 }

@@ -1,9 +1,10 @@
-/* expect r0=6 r1=-10000 r2=10 r3=0x1234 r4=42 r5=0x55 r6=0x66 r7=600 r8=0x77 r9=0x88 r10=7 r11=-2 r12=0xC3 r13=0x5A */
+/* expect r0=6 r1=-10000 r2=10 r3=0x1234 r4=42 r5=0x55 r6=0x66 r7=600 r8=0x77 r9=0x88 r10=7 r11=-2 r12=0xC3 r13=0x5A r14=4 */
 /* Pointer parameters that every call sets to one object's address, read
    and written through, in loops, around calls that change the same object
    by its own name, with a zero trip count, an array passed by name, a
    structure in a bank of its own and one across a bank boundary, a table
-   in program memory. */
+   in program memory, and one whose value the body keeps and compares
+   besides. */
 struct acc {
     int gain;
     long sum;
@@ -31,7 +32,8 @@ int tab[5] = {1, 2, 3, 4, -12};
 const unsigned char ctab[4] = {0x5A, 0x0F, 0xC3, 0x81};
 
 volatile int r1, r2, r7, r11;
-volatile unsigned char r0, r4, r5, r6, r8, r9, r10, r12, r13;
+volatile unsigned char r0, r4, r5, r6, r8, r9, r10, r12, r13, r14;
+struct acc *kept;
 volatile unsigned int r3;
 volatile unsigned char zero;
 
@@ -73,6 +75,12 @@ int total(const int *a, unsigned char n)
 
 unsigned char pick(const unsigned char *t, unsigned char i) { return t[i & 3]; }
 
+unsigned char keep(struct acc *p)
+{
+    kept = p;
+    return p->n + (p != 0) + (p == &acc1);
+}
+
 void setfar(struct far1 *p, unsigned char v)
 {
     p->a = v;
@@ -109,4 +117,7 @@ void main(void)
     r11 = total(tab, 5);
     r12 = pick(ctab, 6);
     r13 = pick(ctab, 4);
+    acc1.n = 1;
+    r14 = keep(&acc1);
+    r14 += kept->n;
 }
