@@ -333,7 +333,8 @@ trees_node_t *derefKnownAddress(trees_node_t *l)
             a->t_point = pt;
         return a;
     };
-    if (!knownValues || !l)
+    if (!knownValues || !l || (cg_curfunc && symIsMinzor(cg_curfunc)) || (minzorFlags & MINZOR_ALL) ||
+        optLevel < 1)
         return l;
     if (known(l))
         return replace(l);
