@@ -625,6 +625,7 @@ TEST_F(CgzepRun, KnownParameterAddressesReachTheObject)
         {"sz1_knownparam_not.c", {},
          {"sumxy@p", "bump@p", "twice@p", "stepped@p", "reset@p", "viaaddr@p", "inner@p", "outer@p", "next@v", "scale@p"},
          {"outer@p"}},
+        {"sz1_knownparam_isr.c", {"onTick@p"}, {"count@p"}, {}},
     };
     for (const auto &c : cases) {
         std::ofstream(dir + "/t.c", std::ios::binary) << runSlurp(std::string(QV8_RUN_CASES) + "/" + c.source);
