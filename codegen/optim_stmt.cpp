@@ -4,6 +4,7 @@
 #include "optim_stmt.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cg_settings.h"
 #include "cgen_rewrite.h"
 #include "fold.h"
+#include "interrupts.h"
 #include "lex.h"
 #include "mach.h"
 #include "matrix.h"
@@ -1395,4 +1397,227 @@ void optim_stmt_reset()
     tempTable = nullptr;
     hoistStmt = nullptr;
     isreached_record = {};
+}
+
+// ------------------------------------------------------------ known addresses
+
+namespace {
+
+// A pointer parameter's state in the scan: no call seen yet, one object's
+// address at every call so far, or anything else.
+struct knownArg_t {
+    sym_symbol_t *param;
+    sym_symbol_t *obj;
+    bool mixed;
+};
+
+struct knownScan_t {
+    sym_symbol_t *callee;
+    std::vector<knownArg_t> args;
+    bool bad; // something other than a direct call names the function
+};
+
+// The object whose address the argument is, through pointer conversions:
+// a static or global data object; otherwise null. Not an auto, even at a
+// fixed place: the analyses of locals take every auto for its function's.
+sym_symbol_t *argAddressedObject(const trees_node_t *a)
+{
+    while (a && a->t_op == CONV && a->t_type && typeUnqual(a->t_type)->t_item == T_PTR)
+        a = a->t_left;
+    if (!a || a->t_op != ADDROF || !a->t_left || a->t_left->t_op != ID)
+        return nullptr;
+    sym_symbol_t *o = a->t_left->t_sym;
+    if (!o || (o->s_storage != GLOBVAR && o->s_storage != STOR_STATIC) || (o->s_flags & S_FAKE))
+        return nullptr;
+    const sym_type_t *t = typeUnqual(o->s_type);
+    if (!t || t->t_item == T_FTN || (sym_nullspace && o->s_space == sym_nullspace))
+        return nullptr;
+    return o;
+}
+
+// The calls of the scanned functions in t, and any other use of their names.
+void scanKnownCalls(trees_node_t *t, std::vector<knownScan_t> &scans)
+{
+    if (!t)
+        return;
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY || arity == RESW) {
+        for (knownScan_t &k : scans)
+            if (t->t_op == ID && t->t_sym == k.callee)
+                k.bad = true;
+        return;
+    }
+    trees_node_t *args = t->t_right;
+    const bool direct = t->t_op == CALL && t->t_left && t->t_left->t_op == ID;
+    for (knownScan_t &k : scans) {
+        if (!direct || t->t_left->t_sym != k.callee)
+            continue;
+        const uint32_t n = args && args->t_op == CALLARGS && args->t_args ? vec_size(args->t_args) : 0;
+        if (n != k.args.size()) {
+            k.bad = true;
+            continue;
+        }
+        for (uint32_t i = 0; i < n; i++) {
+            knownArg_t &a = k.args[i];
+            // The argument as the assignment of its parameter, or its value.
+            const trees_node_t *v = at<trees_node_t>(args->t_args, i);
+            if (v && v->t_op == ASSIGN)
+                v = v->t_left && v->t_left->t_op == ID && v->t_left->t_sym == a.param ? v->t_right : nullptr;
+            sym_symbol_t *o = argAddressedObject(v);
+            if (!o || (a.obj && a.obj != o))
+                a.mixed = true;
+            else
+                a.obj = o;
+        }
+    }
+    // The called name is no use of the function's address.
+    if (!direct)
+        scanKnownCalls(t->t_left, scans);
+    if (arity == BINARY)
+        scanKnownCalls(t->t_right, scans);
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        scanKnownCalls(at<trees_node_t>(t->t_args, i), scans);
+}
+
+// Whether the body writes v, takes its address or holds assembly.
+bool paramTouched(trees_node_t *t, const sym_symbol_t *v)
+{
+    if (!t)
+        return false;
+    if (t->t_op == ASMNODE)
+        return true;
+    const uint32_t dope = t->t_op < LEX_NOPS ? dopetab[t->t_op] : 0;
+    if (t->t_op == ADDROF || (dope & DOP_SIDEEFFECT)) {
+        const trees_node_t *l = t->t_left;
+        while (l && (l->t_op == MEMBER || l->t_op == BITFIELD))
+            l = l->t_left;
+        if (l && l->t_op == ID && l->t_sym == v)
+            return true;
+    }
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY || arity == RESW)
+        return false;
+    if (paramTouched(t->t_left, v) || (arity == BINARY && paramTouched(t->t_right, v)))
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        if (paramTouched(at<trees_node_t>(t->t_args, i), v))
+            return true;
+    return false;
+}
+
+bool bodyTouches(const optim_func_t *fp, const sym_symbol_t *v)
+{
+    for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++)
+        if (paramTouched(at<trees_node_t>(fp->f_trees, i), v))
+            return true;
+    return false;
+}
+
+// Whether t names v anywhere.
+bool namesSym(const trees_node_t *t, const sym_symbol_t *v)
+{
+    if (!t)
+        return false;
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY || arity == RESW)
+        return t->t_op == ID && t->t_sym == v;
+    if (namesSym(t->t_left, v) || (arity == BINARY && namesSym(t->t_right, v)))
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        if (namesSym(at<trees_node_t>(t->t_args, i), v))
+            return true;
+    return false;
+}
+
+// The known parameters of fn that its body, rebuilt with their addresses
+// in place, no longer reads: their calls need not pass them.
+void markKnownOnly(sym_symbol_t *fn)
+{
+    optim_func_t *fp = fn->s_func;
+    const bool known = knownValues;
+    const uint32_t level = intlevel;
+    sym_symbol_t *current = cg_curfunc;
+    knownValues = true;
+    intlevel = fp->f_intlevel ? fp->f_intlevel : 1;
+    fn->s_tempcount = 0;
+    funcRebuildTrees(fn);
+    for (uint32_t p = 0; p < vec_size(fn->s_paramlist); p++) {
+        sym_symbol_t *v = at<sym_symbol_t>(fn->s_paramlist, p);
+        if (!v->s_knownaddr || (fn->s_flags2 & S2_REENTRANT) || v->s_reg)
+            continue;
+        bool read = false;
+        for (uint32_t i = 0; !read && fp->f_trees && i < vec_size(fp->f_trees); i++)
+            read = namesSym(at<trees_node_t>(fp->f_trees, i), v);
+        v->s_knownonly = !read;
+    }
+    knownValues = known;
+    intlevel = level;
+    cg_curfunc = current;
+}
+
+// A function whose every caller this program shows, at one level.
+bool callersAllSeen(const sym_symbol_t *f)
+{
+    return f->s_func && f->s_paramlist && vec_size(f->s_paramlist) && !(f->s_flags2 & (S2_ADDRTAKEN | S2_VARIADIC |
+           S2_INLINE | S2_SHAREDACCESS)) && !(f->s_flags & (S_LIBSYM | S_DECLONLY | S_FAKE)) && !int_isISR(f) &&
+           std::popcount(static_cast<uint32_t>(f->s_levels)) < 2 && (!f->s_levelcopies ||
+           vec_size(f->s_levelcopies) < 2) && !namedByAsm(f) && f != symLookup("_main");
+}
+
+} // namespace
+
+void knownParamAddresses(vec_t *funcs)
+{
+    std::vector<knownScan_t> scans;
+    // Functions that assembly modules call: callers out of view.
+    std::unordered_set<const sym_symbol_t *> asmCalled; // looked up, never iterated
+    if (asmCallArcs) {
+        vec_t *keys = hash_keys(asmCallArcs);
+        for (uint32_t i = 0; i < vec_size(keys); i++)
+            if (auto *arc = static_cast<cg_callarc_t *>(hash_lookup(asmCallArcs, vec_elementAt(keys, i))))
+                if (const sym_symbol_t *c = arc->callee ? symLookup(arc->callee) : nullptr)
+                    asmCalled.insert(c);
+        vec_free(keys);
+    }
+    for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
+        sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
+        for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++) {
+            at<sym_symbol_t>(f->s_paramlist, p)->s_knownaddr = nullptr;
+            at<sym_symbol_t>(f->s_paramlist, p)->s_knownonly = false;
+        }
+        if (!callersAllSeen(f) || asmCalled.count(f))
+            continue;
+        knownScan_t k{f, {}, false};
+        for (uint32_t p = 0; p < vec_size(f->s_paramlist); p++)
+            k.args.push_back({at<sym_symbol_t>(f->s_paramlist, p), nullptr, false});
+        scans.push_back(k);
+    }
+    if (scans.empty())
+        return;
+    for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
+        sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
+        std::vector<sym_symbol_t *> bodies{f};
+        for (uint32_t c = 0; f->s_levelcopies && c < vec_size(f->s_levelcopies); c++)
+            if (auto *copy = at<sym_symbol_t>(f->s_levelcopies, c); copy && copy != f)
+                bodies.push_back(copy);
+        for (sym_symbol_t *b : bodies)
+            for (uint32_t t = 0; b->s_func && b->s_func->f_trees && t < vec_size(b->s_func->f_trees); t++)
+                scanKnownCalls(at<trees_node_t>(b->s_func->f_trees, t), scans);
+    }
+    for (const knownScan_t &k : scans) {
+        if (k.bad)
+            continue;
+        bool any = false;
+        for (const knownArg_t &a : k.args) {
+            const sym_type_t *pt = typeUnqual(a.param->s_type);
+            if (a.mixed || !a.obj || !pt || pt->t_item != T_PTR || (typeQuals(a.param->s_type) & Q_VOLATILE) ||
+                (a.param->s_flags2 & S2_ADDRTAKEN) || bodyTouches(k.callee->s_func, a.param))
+                continue;
+            a.param->s_knownaddr = a.obj;
+            any = true;
+            TRACEF("%s: parameter %s is always &%s", symName(k.callee), symName(a.param), symName(a.obj));
+        }
+        if (any)
+            markKnownOnly(k.callee);
+    }
 }

@@ -52,5 +52,11 @@ void argCallCheck(trees_node_t *call, sym_symbol_t *callee);
 // After the register choices: the variables that still need memory.
 void flagMemoryVars(optim_func_t *fp);
 
+// Pointer parameters that every call of their function, all of which the
+// program shows, gives the address of one and the same object, and that the
+// body never changes: s_knownaddr names the object (null elsewhere), and
+// reads of them become its address.
+void knownParamAddresses(vec_t *funcs);
+
 // The temporary table and isreached_record back to the start of a run.
 void optim_stmt_reset();

@@ -847,6 +847,7 @@ void emitsuper()
         dropUnusedVars(f->s_autolist, false);
     }
     super_pass = 3;
+    knownParamAddresses(generate);
     knownValues = true;
     reBuild(generate, false);
     for (vec_t *l : objLists)

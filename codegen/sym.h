@@ -323,6 +323,8 @@ struct sym_symbol_t {
     sym_symbol_t *s_tagdef;   // earlier identical tag that stands for this one
     vec_t *s_initlist;        // the object list the symbol is on (one of lex_state's four)
     sym_symbol_t *s_indirect; // pseudo function of a function pointer
+    sym_symbol_t *s_knownaddr; // a pointer parameter every call gives this object's address
+    bool s_knownonly;         // and its body reads it only as that address: calls need not pass it
     int32_t s_parmin;         // lowest parameter offset; -1 at creation
     uint32_t s_depth;         // call depth for the profiling test
     uint64_t s_printfuse;

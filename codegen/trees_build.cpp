@@ -303,6 +303,48 @@ trees_node_t *buildAddrOf(trees_node_t *n, trees_node_t *l)
     return n;
 }
 
+// The address of obj as a value of the pointer type vt.
+trees_node_t *addressAs(sym_symbol_t *obj, sym_type_t *vt)
+{
+    trees_node_t *addr = buildtree(ADDROF, nodeNewSym(obj), nullptr);
+    trees_node_t *tn = nodeNewType(vt);
+    trees_node_t *r = nodeConvertTo(addr, tn);
+    nodeFree(tn);
+    return r;
+}
+
+// The operand of a dereference, with a parameter every call gives the same
+// object's address (alone, or the pointer of an element's address) made
+// that address. Only here: elsewhere the pointer's value stays the
+// parameter's, which every rule that stores or compares pointers knows.
+trees_node_t *derefKnownAddress(trees_node_t *l)
+{
+    const auto known = [](const trees_node_t *t) {
+        return t && t->t_op == ID && t->t_sym && t->t_sym->s_knownaddr;
+    };
+    const auto replace = [](trees_node_t *t) {
+        sym_symbol_t *s = t->t_sym;
+        sym_point_t *pt = t->t_point;
+        nodeFree(t);
+        // The parameter's targets stay those of the access: the pointer
+        // type alone carries none.
+        trees_node_t *a = addressAs(s->s_knownaddr, s->s_type);
+        if (!a->t_point)
+            a->t_point = pt;
+        return a;
+    };
+    if (!knownValues || !l || (cg_curfunc && symIsMinzor(cg_curfunc)) || (minzorFlags & MINZOR_ALL) ||
+        optLevel < 1)
+        return l;
+    if (known(l))
+        return replace(l);
+    if (l->t_op == PLUS && known(l->t_left))
+        l->t_left = replace(l->t_left);
+    else if (l->t_op == PLUS && known(l->t_right))
+        l->t_right = replace(l->t_right);
+    return l;
+}
+
 } // namespace
 
 trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r)
@@ -326,6 +368,8 @@ trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r)
     }
     n->t_op = op;
     const uint32_t dope = op < LEX_NOPS ? dopetab[op] : 0;
+    if (op == STAR)
+        l = derefKnownAddress(l);
     if (l && op != ADDROF && !(dope & DOP_SIDEEFFECT))
         l = nodeSubstituteKnown(l);
     if (r && (dope & ARITY) == BINARY)
@@ -635,11 +679,7 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
             sym_type_t *vt = s->s_type;
             nodeFree(tp);
             s->s_flags2 |= S2_VALUEUSED;
-            trees_node_t *addr = buildtree(ADDROF, nodeNewSym(ts), nullptr);
-            trees_node_t *tn = nodeNewType(vt);
-            trees_node_t *r = nodeConvertTo(addr, tn);
-            nodeFree(tn);
-            return r;
+            return addressAs(ts, vt);
         }
     }
     if (constInit)

@@ -474,6 +474,17 @@ void nodeAssign(trees_node_t *callargs, sym_symbol_t *f, trees_node_t *arg)
         vec_insertAt(callargs->t_args, s, 0);
         return;
     }
+    if (isParam && dest->s_knownonly && !(f->s_flags2 & S2_REENTRANT) && !nodeSideEffects(arg)) {
+        // The body reaches the object by its address: nothing to pass. The
+        // place holder keeps the count of the arguments before the next.
+        nodeFreeTree(arg);
+        trees_node_t *none = nodeAlloc();
+        none->t_op = EMPTY;
+        none->t_type = type_void;
+        f->parcur += typeSize(dest->s_type);
+        vec_insertAt(callargs->t_args, none, 0);
+        return;
+    }
     trees_node_t *s;
     if (f->s_flags2 & S2_REENTRANT) {
         s = buildtree(Push, arg, nullptr);

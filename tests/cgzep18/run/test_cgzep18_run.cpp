@@ -634,6 +634,52 @@ TEST_F(CgzepRun, LevelCopiesOfRoutinesUseTheirOwnNames)
     EXPECT_EQ(copies * 2, linked.size());
 }
 
+// A pointer parameter that every call sets to one object's address reaches
+// the object directly: the routine never reads the parameter, and the calls
+// do not set it, in every variant. Where the calls differ, the function is also called through a
+// pointer, or the body changes the parameter or passes it on, the routine
+// reads it.
+TEST_F(CgzepRun, KnownParameterAddressesReachTheObject)
+{
+    const auto bodyOf = [](const std::string &as, const std::string &fn) {
+        const size_t begin = as.find("\n_" + fn + ":\n"), end = as.find("\tsignat\t_" + fn + ",");
+        return begin == std::string::npos || end == std::string::npos ? std::string()
+                                                                       : as.substr(begin, end - begin);
+    };
+    const struct {
+        const char *source;
+        // routine@parameter: read as the object, read as a pointer, and
+        // known but read as a value as well (main still sets it)
+        std::vector<std::string> direct, pointer, passed;
+    } cases[] = {
+        {"sz1_knownparam.c", {"step@p", "count@p", "total@a", "setfar@p", "setwide@p"}, {}, {"keep@p"}},
+        {"sz1_knownparam_not.c", {},
+         {"sumxy@p", "bump@p", "twice@p", "stepped@p", "reset@p", "viaaddr@p", "inner@p", "outer@p", "next@v", "scale@p"},
+         {"outer@p"}},
+        {"sz1_knownparam_isr.c", {"onTick@p"}, {"count@p"}, {}},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(dir + "/t.c", std::ios::binary) << runSlurp(std::string(QV8_RUN_CASES) + "/" + c.source);
+        for (const RunVariant &v : RUN_VARIANTS) {
+            SCOPED_TRACE(std::string(c.source) + " " + v.name);
+            ASSERT_EQ(compile(v, nullptr, true), "");
+            const std::string as = runSlurp(dir + "/t.as");
+            const std::string caller = bodyOf(as, "main");
+            for (const std::string &param : c.direct) {
+                const std::string body = bodyOf(as, param.substr(0, param.find('@')));
+                ASSERT_NE(body, "") << param;
+                EXPECT_EQ(body.find(param), std::string::npos) << body;
+                // Nothing reads it: the calls do not set it.
+                EXPECT_EQ(caller.find(param), std::string::npos) << caller;
+            }
+            for (const std::string &param : c.passed)
+                EXPECT_NE(caller.find(param), std::string::npos) << param;
+            for (const std::string &param : c.pointer)
+                EXPECT_NE(bodyOf(as, param.substr(0, param.find('@'))).find(param), std::string::npos) << param;
+        }
+    }
+}
+
 // main's code follows the start-up in its psect, which falls into it: no
 // jump to main is left, and main starts where the initialisation ends, in
 // every variant.
