@@ -503,14 +503,11 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             break;
         default:
             if (c < 'A' || c > 'Z') {
-                if (suppress_output) {
-                    // Nothing is printed: the rest of the plain run goes
-                    // at once.
-                    while (isPlain(*t))
-                        t++;
-                    continue;
-                }
-                emitChar(c);
+                // The rest of the plain run goes at once.
+                const char *run = t - 1;
+                while (isPlain(*t))
+                    t++;
+                emitText(run, static_cast<size_t>(t - run));
                 continue;
             }
         }

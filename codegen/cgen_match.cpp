@@ -950,12 +950,6 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
 
 } // namespace
 
-const cgen_pattern_t *cgen_pattern(uint32_t k)
-{
-    static const cgen_pattern_t none{};
-    return k < cgen_tables->patternCount ? &cgen_tables->patterns[k] : &none;
-}
-
 int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regset_t *W)
 {
     if (ctx->depth++ > MAX_DEPTH)
