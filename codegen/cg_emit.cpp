@@ -40,16 +40,25 @@ void endLine()
     fill = 0;
 }
 
+// Room for n more characters; the buffer grows in steps of 256.
+void reserve(size_t n)
+{
+    if (fill + n <= capacity)
+        return;
+    size_t size = capacity;
+    while (fill + n > size)
+        size += 256;
+    char *bigger = static_cast<char *>(alloc_zeroed(size));
+    if (line)
+        memcpy(bigger, line, fill);
+    free(line);
+    line = bigger;
+    capacity = static_cast<uint32_t>(size);
+}
+
 void append(int c)
 {
-    if (fill == capacity) {
-        char *bigger = static_cast<char *>(alloc_zeroed(static_cast<size_t>(capacity) + 256));
-        if (line)
-            memcpy(bigger, line, fill);
-        free(line);
-        line = bigger;
-        capacity += 256;
-    }
+    reserve(1);
     if (c == '\r') {
         line[fill++] = '\n';
         return;
@@ -59,7 +68,130 @@ void append(int c)
         endLine();
 }
 
+// Characters up to the first line end (none left out), at once.
+size_t appendRun(const char *text, size_t n)
+{
+    size_t k = 0;
+    while (k < n && text[k] != '\n' && text[k] != '\r')
+        k++;
+    if (k) {
+        reserve(k);
+        memcpy(line + fill, text, k);
+        fill += static_cast<uint32_t>(k);
+    }
+    return k;
+}
+
+// The text as character after character through append.
+void appendText(const char *text, size_t n)
+{
+    for (size_t i = 0; i < n && !suppress_output;) {
+        i += appendRun(text + i, n - i);
+        if (i < n)
+            append(static_cast<unsigned char>(text[i++]));
+    }
+}
+
+// The conversions a plain format may hold: %d %i %u %c %s %% with no
+// flags, width or precision, the integers also with l or ll.
+bool isPlainFormat(const char *f)
+{
+    for (; (f = strchr(f, '%')); f++) {
+        f++;
+        if (*f == '%' || *f == 'c' || *f == 's')
+            continue;
+        if (*f == 'l')
+            f += f[1] == 'l' ? 2 : 1;
+        if (*f != 'd' && *f != 'i' && *f != 'u')
+            return false;
+    }
+    return true;
+}
+
+// Where a plain format's text goes: cut to the area as vsnprintf cuts it,
+// the full length counted.
+struct Sink {
+    char *out;
+    size_t size, n;
+    void put(char c)
+    {
+        if (n + 1 < size)
+            out[n] = c;
+        n++;
+    }
+    void puts(const char *s)
+    {
+        while (*s)
+            put(*s++);
+    }
+    void number(unsigned long long v, bool negative)
+    {
+        char digits[24];
+        int k = 0;
+        do
+            digits[k++] = static_cast<char>('0' + v % 10);
+        while (v /= 10);
+        if (negative)
+            put('-');
+        while (k)
+            put(digits[--k]);
+    }
+    void sign(long long v)
+    {
+        number(v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), v < 0);
+    }
+};
+
+int plainFormat(char *out, size_t size, const char *f, va_list args)
+{
+    Sink s{out, size, 0};
+    for (; *f; f++) {
+        if (*f != '%') {
+            s.put(*f);
+            continue;
+        }
+        f++;
+        int longs = 0;
+        while (*f == 'l')
+            f++, longs++;
+        switch (*f) {
+        case '%':
+            s.put('%');
+            break;
+        case 'c':
+            s.put(static_cast<char>(va_arg(args, int)));
+            break;
+        case 's': {
+            const char *t = va_arg(args, const char *);
+            s.puts(t ? t : "(null)");
+            break;
+        }
+        case 'u':
+            s.number(longs == 2   ? va_arg(args, unsigned long long)
+                     : longs == 1 ? va_arg(args, unsigned long)
+                                  : va_arg(args, unsigned),
+                     false);
+            break;
+        default: // d, i
+            s.sign(longs == 2 ? va_arg(args, long long) : longs == 1 ? va_arg(args, long) : va_arg(args, int));
+            break;
+        }
+    }
+    if (size)
+        out[s.n < size ? s.n : size - 1] = 0;
+    return static_cast<int>(s.n);
+}
+
 } // namespace
+
+int emit_vformat(char *out, size_t size, const char *format, va_list args)
+{
+    // The expander's numbers and names, without the library's general
+    // formatter.
+    if (isPlainFormat(format))
+        return plainFormat(out, size, format, args);
+    return vsnprintf(out, size, format, args);
+}
 
 namespace {
 
@@ -69,7 +201,7 @@ int format(char (&area)[4096], char **big, const char *fmt, va_list args)
 {
     va_list again;
     va_copy(again, args);
-    const int n = vsnprintf(area, sizeof area, fmt, args);
+    const int n = emit_vformat(area, sizeof area, fmt, args);
     if (n >= 0 && static_cast<size_t>(n) >= sizeof area) {
         *big = static_cast<char *>(alloc_zeroed(static_cast<size_t>(n) + 1));
         vsnprintf(*big, static_cast<size_t>(n) + 1, fmt, again);
@@ -108,8 +240,7 @@ void vemit(bool straight, const char *fmt, va_list args)
     if (straight || direct) {
         writeOut(text, static_cast<size_t>(n));
     } else {
-        for (int i = 0; i < n && !suppress_output; i++)
-            append(static_cast<unsigned char>(text[i]));
+        appendText(text, static_cast<size_t>(n));
     }
     free(big);
 }
@@ -149,6 +280,18 @@ void emitChar(int c)
         return;
     }
     append(c);
+}
+
+void emitText(const char *text, size_t n)
+{
+    if (suppress_output)
+        return;
+    if (direct) {
+        for (size_t i = 0; i < n; i++)
+            emitChar(text[i]);
+        return;
+    }
+    appendText(text, n);
 }
 
 void emitEndLine()

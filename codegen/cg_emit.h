@@ -2,10 +2,16 @@
 // time and written whole, after any pending psect switch. emit itself and
 // suppress_output are declared in cg_target.h.
 #pragma once
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
 void emitChar(int c);
+// The characters as emitChar would take them one by one.
+void emitText(const char *text, size_t n);
+// vsnprintf, quicker for the plain conversions (%d %i %u %c %s %%, with l
+// or ll) that templates and their actions format.
+int emit_vformat(char *out, size_t size, const char *format, va_list args);
 void emitEndLine();
 // Writes the pending psect directive straight to the output (psect table).
 void emitPsectDirective(bool force);

@@ -53,8 +53,14 @@ regset_t *templateRegs(trees_node_t *node, uint32_t level, uint32_t *named);
 void nodeValueRegs(trees_node_t *node);
 void nodeOperandRegs(trees_node_t *node);
 void callRegsUsed(regset_t **set, trees_node_t *node);
-// The pattern record of a number of the installed tables.
-const cgen_pattern_t *cgen_pattern(uint32_t k);
+// The pattern record of a number of the installed tables (an empty one
+// beyond them). Inline: the matcher and the expander ask per candidate and
+// per level.
+inline const cgen_pattern_t *cgen_pattern(uint32_t k)
+{
+    static const cgen_pattern_t none{};
+    return k < cgen_tables->patternCount ? &cgen_tables->patterns[k] : &none;
+}
 
 struct match_stats_t {
     uint64_t matches;       // genMatch calls

@@ -166,16 +166,33 @@ struct Esc {
     char selector = 0;
 };
 
+const char *parseSelector(const char *t, trees_node_t *node, int level, Esc *e);
+
 // Reads the modifiers and the selector of an escape.
 const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
 {
     e->digits = t;
+    unsigned long value = 0;
     while (*t >= '0' && *t <= '9')
-        t++;
+        value = value * 10 + static_cast<unsigned long>(*t++ - '0');
     e->ndigits = static_cast<size_t>(t - e->digits);
     if (e->ndigits) {
+        // Up to nine digits the value read on the way is exact.
         const char *d = e->digits;
-        e->number = decimal(d), e->hasNumber = true;
+        e->number = e->ndigits <= 9 ? static_cast<long>(value) : decimal(d);
+        e->hasNumber = true;
+    }
+    switch (*t) {
+    case '+':
+    case '-':
+    case '<':
+    case '>':
+    case '!':
+    case '=':
+    case '/':
+        break;
+    default: // no modifier: the selector follows at once
+        return parseSelector(t, node, level, e);
     }
     if (*t == '+' || *t == '-') {
         e->sign = *t++;
@@ -205,6 +222,12 @@ const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
         t++;
         e->base = decimal(t);
     }
+    return parseSelector(t, node, level, e);
+}
+
+// The selector of an escape and the operand it leads to.
+const char *parseSelector(const char *t, trees_node_t *node, int level, Esc *e)
+{
     e->sel = node;
     e->level = level;
     e->selector = *t;
@@ -503,14 +526,11 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             break;
         default:
             if (c < 'A' || c > 'Z') {
-                if (suppress_output) {
-                    // Nothing is printed: the rest of the plain run goes
-                    // at once.
-                    while (isPlain(*t))
-                        t++;
-                    continue;
-                }
-                emitChar(c);
+                // The rest of the plain run goes at once.
+                const char *run = t - 1;
+                while (isPlain(*t))
+                    t++;
+                emitText(run, static_cast<size_t>(t - run));
                 continue;
             }
         }

@@ -147,11 +147,27 @@ struct Memo {
         }
         used = 0;
     }
-    MemoSlot *find(const MemoKey &k, bool insert)
+    // The slot of a key, null when absent; inline, as most matches record
+    // nothing and most look-ups miss.
+    const MemoSlot *lookup(const MemoKey &k) const
     {
-        if (!insert && !used)
+        if (!used)
             return nullptr; // nothing of this generation: the first descent
-        if (insert && (used + 1) * 2 > slots.size())
+        const size_t mask = slots.size() - 1;
+        const uint64_t h = hash(k);
+        const uint32_t check = static_cast<uint32_t>(h >> 32);
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const MemoTag &t = tags[i];
+            if (t.gen != gen)
+                return nullptr;
+            if (t.check == check && slots[i].key == k)
+                return &slots[i];
+        }
+    }
+    // The slot of a key, a new one (no code, no set) when absent.
+    [[gnu::noinline]] MemoSlot *insert(const MemoKey &k)
+    {
+        if ((used + 1) * 2 > slots.size())
             grow();
         const size_t mask = slots.size() - 1;
         const uint64_t h = hash(k);
@@ -159,8 +175,6 @@ struct Memo {
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             MemoTag &t = tags[i];
             if (t.gen != gen) {
-                if (!insert)
-                    return nullptr;
                 t = {gen, check};
                 MemoSlot &s = slots[i];
                 s.key = k;
@@ -186,7 +200,7 @@ struct Memo {
         used = 0;
         for (size_t i = 0; i < old.size(); i++)
             if (oldTags[i].gen == g)
-                *find(old[i].key, true) = old[i];
+                *insert(old[i].key) = old[i];
     }
 };
 
@@ -456,7 +470,10 @@ void shapesInsert(const ShapeSlot &v)
         }
 }
 
-const ShapeSlot &shapeList(int first, uint32_t lop, uint32_t rop)
+const ShapeSlot &shapeList(int first, uint32_t lop, uint32_t rop);
+
+// A list not made yet (or made for other tables), made and entered.
+[[gnu::noinline]] const ShapeSlot &shapeListMake(int first, uint32_t lop, uint32_t rop)
 {
     if (shapes.tables != cgen_tables || shapes.installs != cgen_installs) {
         shapes.tables = cgen_tables;
@@ -464,12 +481,6 @@ const ShapeSlot &shapeList(int first, uint32_t lop, uint32_t rop)
         shapes.cands.clear();
         shapes.slots.assign(1024, ShapeSlot{});
         shapes.used = 0;
-    }
-    const size_t mask = shapes.slots.size() - 1;
-    for (size_t i = shapeHome(first, lop, rop, mask); shapes.slots[i].filled; i = (i + 1) & mask) {
-        const ShapeSlot &s = shapes.slots[i];
-        if (s.first == first && s.lop == lop && s.rop == rop)
-            return s;
     }
     ShapeSlot v{true, first, lop, rop, static_cast<uint32_t>(shapes.cands.size()), 0, 0, false};
     cgen_cands_t all = cgen_candsIn(cgen_tables, first);
@@ -495,6 +506,19 @@ const ShapeSlot &shapeList(int first, uint32_t lop, uint32_t rop)
     shapes.used++;
     shapesInsert(v);
     return shapeList(first, lop, rop);
+}
+
+const ShapeSlot &shapeList(int first, uint32_t lop, uint32_t rop)
+{
+    if (shapes.tables == cgen_tables && shapes.installs == cgen_installs) [[likely]] {
+        const size_t mask = shapes.slots.size() - 1;
+        for (size_t i = shapeHome(first, lop, rop, mask); shapes.slots[i].filled; i = (i + 1) & mask) {
+            const ShapeSlot &s = shapes.slots[i];
+            if (s.first == first && s.lop == lop && s.rop == rop)
+                return s;
+        }
+    }
+    return shapeListMake(first, lop, rop);
 }
 
 // ----------------------------------------------------------- the search
@@ -950,18 +974,12 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
 
 } // namespace
 
-const cgen_pattern_t *cgen_pattern(uint32_t k)
-{
-    static const cgen_pattern_t none{};
-    return k < cgen_tables->patternCount ? &cgen_tables->patterns[k] : &none;
-}
-
 int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regset_t *W)
 {
     if (ctx->depth++ > MAX_DEPTH)
         alert_fatal(701);
     const MemoKey key = memoKey(node, state, A, R, W);
-    if (const MemoSlot *m = ctx->memo.find(key, false)) {
+    if (const MemoSlot *m = ctx->memo.lookup(key)) {
         ctx->depth--;
         if (!m->hasNeeded)
             return m->code;
@@ -974,7 +992,7 @@ int matchTree(trees_node_t *node, uint32_t state, regset_t *A, regset_t *R, regs
         r = -r;
         if (node->t_op == ADDROF)
             need(RS(node->t_leafregs));
-        MemoSlot *m = ctx->memo.find(key, true);
+        MemoSlot *m = ctx->memo.insert(key);
         m->code = r;
         m->hasNeeded = (r & MATCH_REGS) != 0;
         if (m->hasNeeded)

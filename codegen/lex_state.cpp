@@ -86,6 +86,7 @@ struct SetFileCache {
     const char *file;
     const hash_t *table;
     void *stored;
+    bool lib; // the file is a source of the run-time library
 };
 SetFileCache setFileCache{};
 
@@ -115,7 +116,9 @@ void lexSetFile(const char *name)
     if (name && name == setFileCache.file && name == lex_state.curfile &&
         lex_state.fileversions == setFileCache.table) [[likely]] {
         useStoredVersion(setFileCache.stored);
-        noteFileSet(name);
+        if (setFileCache.lib)
+            lex_state.libsource = true;
+        set_alert_location(name, &lex_state.curline, nullptr, nullptr);
         return;
     }
     const char *file = name && name == setFileCache.file ? name : strcache_dup(name ? name : "");
@@ -140,7 +143,7 @@ void lexSetFile(const char *name)
         useStoredVersion(stored);
     }
     if (file == name)
-        setFileCache = {file, lex_state.fileversions, stored};
+        setFileCache = {file, lex_state.fileversions, stored, isLibSource(file)};
     noteFileSet(file);
 }
 

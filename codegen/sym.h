@@ -155,7 +155,10 @@ void typeSetDim(sym_type_t *t, uint32_t n);
 sym_type_t *typeParse(const char *text);
 
 // Queries (one qualifier layer looked through unless said otherwise).
-sym_type_t *typeUnqual(sym_type_t *t);
+inline sym_type_t *typeUnqual(sym_type_t *t)
+{
+    return t && t->t_item == T_QUAL ? t->t_sub : t;
+}
 uint64_t typeQuals(const sym_type_t *t);
 sym_type_t *typeSub(sym_type_t *t);
 uint32_t typeArithClass(sym_type_t *t);
@@ -165,7 +168,16 @@ bool isBoolType(sym_type_t *t);
 // Bytes, at most TYPE_SIZE_MAX: a larger product saturates so that the
 // allocation reports the object instead of placing an empty one.
 constexpr uint64_t TYPE_SIZE_MAX = 0xffffffffull;
-uint32_t typeSize(sym_type_t *t);
+uint32_t typeSizeOfDerived(sym_type_t *t);
+// Inline for a scalar or structure, which most nodes have: the matcher,
+// the predicates and the expander ask for node after node.
+inline uint32_t typeSize(sym_type_t *t)
+{
+    const sym_type_t *u = typeUnqual(t);
+    if (u && (u->t_item == T_PTR || u->t_item == T_BASIC || u->t_item == T_STRUCT || u->t_item == T_ENUM))
+        return u->t_size;
+    return typeSizeOfDerived(t);
+}
 uint32_t typeAlign(sym_type_t *t);
 bool isPtrArrayType(sym_type_t *t);
 sym_type_t *typeFtnArrayBase(sym_type_t *t);

@@ -327,11 +327,6 @@ sym_type_t *typeParse(const char *text)
     return t;
 }
 
-sym_type_t *typeUnqual(sym_type_t *t)
-{
-    return isQual(t) ? t->t_sub : t;
-}
-
 uint64_t typeQuals(const sym_type_t *t)
 {
     return isQual(t) ? t->t_quals : 0;
@@ -382,7 +377,8 @@ bool isBoolType(sym_type_t *t)
 
 // The product is kept in 64 bits and capped, so a huge array never wraps
 // round to a small (or empty) object.
-uint32_t typeSize(sym_type_t *t)
+// Arrays and functions, and the types typeSize answers inline.
+uint32_t typeSizeOfDerived(sym_type_t *t)
 {
     constexpr uint64_t CAP = TYPE_SIZE_MAX + 1;
     uint64_t mult = 1;

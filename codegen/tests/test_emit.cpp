@@ -2,6 +2,10 @@
 // suppressed state and growth.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,52 @@ TEST_F(EmitTest, DirectTextGoesAheadOfThePartLine)
     const std::string text(5000, 'q');
     emitDirect("%s", text.c_str());
     EXPECT_EQ(writes.back(), text);
+}
+
+// The quick formatter gives what the library gives, cut and counted the same
+// way, for the conversions it takes and for those it leaves to the library.
+int viaEmit(char *out, size_t size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = emit_vformat(out, size, format, args);
+    va_end(args);
+    return n;
+}
+
+int viaLibrary(char *out, size_t size, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = vsnprintf(out, size, format, args);
+    va_end(args);
+    return n;
+}
+
+TEST(EmitFormat, MatchesTheLibrary)
+{
+    const char *none = nullptr;
+    const auto same = [](const char *format, auto... args) {
+        for (size_t size : {size_t{64}, size_t{5}, size_t{1}}) {
+            char a[64], b[64];
+            memset(a, 'x', sizeof a);
+            memset(b, 'x', sizeof b);
+            const int na = viaEmit(a, size, format, args...);
+            const int nb = viaLibrary(b, size, format, args...);
+            EXPECT_EQ(na, nb) << format << " size " << size;
+            EXPECT_EQ(std::string(a, sizeof a), std::string(b, sizeof b)) << format << " size " << size;
+        }
+    };
+    same("plain text");
+    same("%d|%i|%u", INT_MIN, -1, 4294967295u);
+    same("%ld %lu", LONG_MIN, ULONG_MAX);
+    same("%lld+%llu", LLONG_MIN, ULLONG_MAX);
+    same("0%s+%c%%", "_name", 'q');
+    same("[%s]", none);
+    same("movlw %d\n\tmovwf %s,c", 0, "_x");
+    // Left to the library: flags, widths, precisions, other conversions.
+    same("%5d|%-3u|%x|%llX|%#o", 42, 7u, 255u, 0xABCull, 8u);
+    same("%.2s|%ls", "abc", L"w");
 }
 
 } // namespace

@@ -87,7 +87,7 @@ void expandf(trees_node_t *node, const char *format, ...)
     char text[512];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
+    emit_vformat(text, sizeof text, format, ap);
     va_end(ap);
     const char *t = text;
     if (!suppress_output) {
@@ -675,7 +675,7 @@ void emitInstruction(const char *format, ...)
     char text[128];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
+    emit_vformat(text, sizeof text, format, ap);
     va_end(ap);
     emit("%s", text[0] == '\t' && lineIndented() ? text + 1 : text);
 }
