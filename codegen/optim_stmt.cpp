@@ -284,7 +284,7 @@ sym_symbol_t *areaCallee(trees_node_t *call)
     const uint32_t arith = typeArithClass(call->t_type);
     if ((arith != ARITH_SIGNED && arith != ARITH_UNSIGNED && arith != ARITH_FLOAT) || typeSize(call->t_type) > 4)
         return nullptr;
-    return symArgBase(fn) ? fn : nullptr;
+    return symCallValueBase(fn, call->t_flag) ? fn : nullptr;
 }
 
 // The slot of the node whose left operand is child, or null.
@@ -369,7 +369,7 @@ void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
             nodeExpandStmt(a, out, true);
             continue;
         }
-        sym_symbol_t *base = symArgBase(areaCallee(call));
+        sym_symbol_t *base = symCallValueBase(areaCallee(call), call->t_flag);
         trees_node_t *area = nodeNewSym(base);
         area->t_type = call->t_type;
         *slot = area;
