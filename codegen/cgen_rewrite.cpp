@@ -276,6 +276,12 @@ trees_node_t *rewriteMatched(trees_node_t *tree)
     trees_node_t *result = getexpr(&in);
     result->t_comment = tree->t_comment;
     tree->t_comment = nullptr;
+    // x % y as the division's call (or x = that call for x %= y).
+    if (p->flags & CGEN_F_REMAINDER) {
+        trees_node_t *call = result->t_op == CALL ? result : result->t_right;
+        if (call && call->t_op == CALL)
+            call->t_flag |= NODE_REMAINDER;
+    }
     nodeFreeTree(tree);
     if (p->postTemplate)
         readStream(result, p->postTemplate);

@@ -414,7 +414,7 @@ sym_symbol_t *areaCallee(trees_node_t *call)
     const uint32_t arith = typeArithClass(call->t_type);
     if ((arith != ARITH_SIGNED && arith != ARITH_UNSIGNED && arith != ARITH_FLOAT) || typeSize(call->t_type) > 4)
         return nullptr;
-    return symArgBase(fn) ? fn : nullptr;
+    return symCallValueBase(fn, call->t_flag) ? fn : nullptr;
 }
 
 // The slot of the node whose left operand is child, or null.
@@ -505,7 +505,7 @@ void hoistAreaCalls(trees_node_t *stmt, vec_t *out)
             nodeExpandStmt(a, out, true);
             continue;
         }
-        sym_symbol_t *base = symArgBase(areaCallee(call));
+        sym_symbol_t *base = symCallValueBase(areaCallee(call), call->t_flag);
         trees_node_t *area = nodeNewSym(base);
         area->t_type = call->t_type;
         *slot = area;
@@ -599,6 +599,170 @@ bool sumInto(trees_node_t *stmt, vec_t *out)
     return true;
 }
 
+// q = x / y; r = x % y (either order, either as a whole statement or
+// read in one, as itoa's digit loop has them): the routine leaves both,
+// so the second statement reads the first call's remainder or quotient
+// where it lies instead of calling again. Only between two statements
+// with no label between them, the operands variables of the function that
+// nothing else reaches (or constants), the first statement's only call
+// unconditional and nothing else in it naming the operands: no other call
+// runs in between to overlay the routine's bytes, and the operands hold
+// what they held.
+struct DivShare {
+    sym_symbol_t *fn = nullptr;
+    trees_node_t *args = nullptr; // a copy of the first call's arguments
+    bool remainder = false;
+    std::vector<sym_symbol_t *> operands;
+};
+
+void divShareDrop(DivShare &ds)
+{
+    if (ds.args)
+        nodeFreeTree(ds.args);
+    ds = DivShare{};
+}
+
+bool stableOperand(trees_node_t *n)
+{
+    while (n && n->t_op == CONV)
+        n = n->t_left;
+    if (!n)
+        return false;
+    if (n->t_op == CONST)
+        return true;
+    if (n->t_op != ID || !n->t_sym)
+        return false;
+    const sym_symbol_t *v = n->t_sym;
+    return (v->s_storage == STOR_AUTO || v->s_storage == STOR_PARAM) && !(v->s_flags2 & S2_ADDRTAKEN) &&
+           !(v->s_flags & (S_FRAME | S_ABSOLUTE)) && !(typeQuals(v->s_type) & Q_VOLATILE);
+}
+
+// The operand symbols of an argument list (a "," chain, or the stores of
+// a lowered one) in *out; false for
+// an operand that may change behind the function's back.
+bool divOperands(trees_node_t *args, std::vector<sym_symbol_t *> &out)
+{
+    if (!args)
+        return true;
+    // Lowered: one store into a parameter per argument.
+    if (args->t_op == CALLARGS) {
+        for (uint32_t i = 0; args->t_args && i < vec_size(args->t_args); i++) {
+            auto *a = at<trees_node_t>(args->t_args, i);
+            if (a->t_op != ASSIGN || !divOperands(a->t_right, out))
+                return false;
+        }
+        return true;
+    }
+    if (args->t_op == COMMA)
+        return divOperands(args->t_left, out) && divOperands(args->t_right, out);
+    if (!stableOperand(args))
+        return false;
+    trees_node_t *n = args;
+    while (n->t_op == CONV)
+        n = n->t_left;
+    if (n->t_op == ID)
+        out.push_back(n->t_sym);
+    return true;
+}
+
+// A statement whose code calls nothing, so that none of the routine's
+// bytes is overlaid: no call, no in-line assembly, no structure copy. A
+// jump may go on (a label ends the sharing).
+bool quietStatement(trees_node_t *stmt)
+{
+    const uint32_t op = stmt->t_op;
+    if (op == LABEL || op == ASMNODE || op == FORCE || lexArity(op) == NULLARY || nodeFindCall(stmt))
+        return false;
+    return !nodeFind(stmt, nullptr, [](trees_node_t *n, void *) {
+        if (n->t_op == ASMNODE || n->t_op == CALL)
+            return true;
+        const sym_type_t *t = n->t_type ? typeUnqual(n->t_type) : nullptr;
+        return t && (t->t_item == T_STRUCT || typeSize(n->t_type) > 4);
+    });
+}
+
+bool sharedDivisionRoutine(const sym_symbol_t *fn)
+{
+    return fn && strcmp(symName(fn), "___lwdiv") == 0;
+}
+
+// The one call of stmt, unconditional, or null.
+trees_node_t **onlyCall(trees_node_t **stmt)
+{
+    CallScan cs;
+    scanCalls(stmt, cs, false);
+    if (cs.calls != 1 || cs.slots.size() != 1 || cs.conditional || cs.assembly)
+        return nullptr;
+    trees_node_t *call = *cs.slots[0];
+    if (call->t_right && nodeFindCall(call->t_right))
+        return nullptr;
+    return cs.slots[0];
+}
+
+void divShareStep(trees_node_t **stmt, DivShare &ds)
+{
+    if (!*stmt || data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)) ||
+        (*stmt)->t_op == LABEL) {
+        divShareDrop(ds);
+        return;
+    }
+    // A step such as the n++ of digits[n++] = '0' + u % 10, split off as
+    // a statement of its own, keeps the values.
+    if (ds.fn && quietStatement(*stmt)) {
+        bool touches = false;
+        for (sym_symbol_t *v : ds.operands)
+            touches = touches || nodeFind(*stmt, v, nodeRefersToSym);
+        if (touches)
+            divShareDrop(ds);
+        return;
+    }
+    trees_node_t **slot = onlyCall(stmt);
+    trees_node_t *call = slot ? *slot : nullptr;
+    sym_symbol_t *fn = call && call->t_left && call->t_left->t_op == ID
+                           ? (call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left))
+                           : nullptr;
+    if (!sharedDivisionRoutine(fn) || *slot == *stmt || ((*stmt)->t_op != ASSIGN && (*stmt)->t_op != FORCE)) {
+        divShareDrop(ds);
+        return;
+    }
+    std::vector<sym_symbol_t *> operands;
+    if (!divOperands(call->t_right, operands)) {
+        divShareDrop(ds);
+        return;
+    }
+    // Only the other value: a shift of the first one's value may have
+    // moved it where it lies.
+    if (ds.fn == fn && ds.remainder != ((call->t_flag & NODE_REMAINDER) != 0) && nodeEqual(ds.args, call->t_right)) {
+        if (sym_symbol_t *base = symCallValueBase(fn, call->t_flag)) {
+            trees_node_t *read = nodeNewSym(base);
+            read->t_type = call->t_type;
+            *slot = read;
+            nodeFreeTree(call);
+            call = nullptr;
+        }
+    }
+    // What the statement does besides the call must leave the operands be.
+    trees_node_t *kept = call ? *slot : nullptr;
+    if (kept)
+        *slot = nullptr;
+    bool touches = false;
+    for (sym_symbol_t *v : operands)
+        touches = touches || nodeFind(*stmt, v, nodeRefersToSym);
+    if (kept)
+        *slot = kept;
+    if (touches) {
+        divShareDrop(ds);
+        return;
+    }
+    if (call) {
+        divShareDrop(ds);
+        ds.fn = fn;
+        ds.args = nodeCopyTree(call->t_right);
+        ds.remainder = (call->t_flag & NODE_REMAINDER) != 0;
+        ds.operands = operands;
+    }
+}
+
 } // namespace
 
 void funcPassExpand(sym_symbol_t *fn)
@@ -613,6 +777,7 @@ void funcPassExpand(sym_symbol_t *fn)
     bitset_clear(&cg_usedRegs);
     bitset_assign(&cg_freeRegs, mach_usableRegs);
     vec_t *out = vec_new();
+    DivShare share;
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         trees_node_t *t = at<trees_node_t>(fp->f_trees, i);
         const char *file = t->t_file;
@@ -626,6 +791,7 @@ void funcPassExpand(sym_symbol_t *fn)
             t = nodeRewrite(t);
         else if (checkingSettled())
             t = checkedRewrite(t);
+        divShareStep(&t, share);
         uint32_t dropped = 0;
         if (!sumInto(t, out)) {
             hoistAreaCalls(t, out);
@@ -639,6 +805,7 @@ void funcPassExpand(sym_symbol_t *fn)
             alert_once(vec_size(out) == before ? 759 : 760);
         }
     }
+    divShareDrop(share);
     vec_free(fp->f_trees);
     fp->f_trees = out;
     rebuilt.fn = nullptr;

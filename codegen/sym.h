@@ -564,6 +564,10 @@ bool isHeapFunc(sym_symbol_t *sym);
 uint32_t symSignat(sym_symbol_t *fn);
 sym_symbol_t *symArgBase(sym_symbol_t *fn);
 sym_symbol_t *symAutoBase(sym_symbol_t *fn);
+// Where a call's value lies after it returns: the callee's area, or for a
+// remainder call of a division routine the routine's scratch "r" (null
+// while the routine's definition is unread).
+sym_symbol_t *symCallValueBase(sym_symbol_t *fn, uint32_t callFlags);
 void symMakeFrameSyms(sym_symbol_t *fn);
 // Registers and argument-area offsets of the parameters; the argument size.
 uint32_t paramAlloc(sym_symbol_t *fn);

@@ -1,5 +1,7 @@
 // The two frame areas of a function, the places of its parameters, and the
 // temporaries that rewriting and lowering add to a function.
+#include <string>
+
 #include "alert.h"
 #include "cg_settings.h"
 #include "cg_target.h"
@@ -121,6 +123,19 @@ sym_symbol_t *symArgBase(sym_symbol_t *f)
             f->s_argsym->s_offset -= static_cast<int64_t>(args - size);
     }
     return f->s_argsym;
+}
+
+sym_symbol_t *symCallValueBase(sym_symbol_t *f, uint32_t callFlags)
+{
+    if (!(callFlags & NODE_REMAINDER))
+        return symArgBase(f);
+    const std::string want = std::string(symName(f)) + "@r";
+    for (uint32_t i = 0; f->s_autolist && i < vec_size(f->s_autolist); i++) {
+        auto *s = static_cast<sym_symbol_t *>(vec_elementAt(f->s_autolist, i));
+        if (want == symName(s))
+            return s;
+    }
+    return nullptr;
 }
 
 sym_symbol_t *symAutoBase(sym_symbol_t *f)

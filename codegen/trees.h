@@ -174,6 +174,9 @@ constexpr uint32_t NODE_NOCODE = 0x10000000;
 constexpr uint32_t NODE_AREAREAD = 0x20000000;
 // A signed bit-field whose read the lowering gave its sign already.
 constexpr uint32_t NODE_SIGNEDREAD = 0x40000000;
+// A call of a division routine whose value is the remainder the routine
+// leaves in its scratch "r", not the quotient in its area.
+constexpr uint32_t NODE_REMAINDER = 0x80000000;
 
 // Levels of the pattern annotation.
 constexpr uint32_t TREES_NPATLEVELS = 10;

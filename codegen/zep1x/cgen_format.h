@@ -42,6 +42,7 @@ constexpr uint64_t CGEN_F_VARVAL = 0x4000;
 constexpr uint64_t CGEN_F_OPERAND = 0x8000;   // value template and no code
 constexpr uint64_t CGEN_F_RANGE = 0x10000;    // constLo..constHi replaces the predicates
 constexpr uint64_t CGEN_F_REPORT = 0x20000;   // message 1395 when emitted
+constexpr uint64_t CGEN_F_REMAINDER = 0x40000; // the rewrite's call gives the routine's remainder
 
 struct cgen_name_t {
     const char *name;
@@ -54,6 +55,7 @@ inline constexpr cgen_name_t cgen_flagNames[] = {
     {"lsets", CGEN_F_LSETS},       {"rsets", CGEN_F_RSETS},      {"leftval", CGEN_F_LEFTVAL},
     {"rightval", CGEN_F_RIGHTVAL}, {"resval", CGEN_F_RESVAL},    {"varval", CGEN_F_VARVAL},
     {"operand", CGEN_F_OPERAND},   {"range", CGEN_F_RANGE},      {"report", CGEN_F_REPORT},
+    {"remainder", CGEN_F_REMAINDER},
     {nullptr, 0},
 };
 inline constexpr cgen_name_t cgen_kindNames[] = {

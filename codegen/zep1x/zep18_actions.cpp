@@ -337,6 +337,11 @@ void act65(const Act &a)
     sym_symbol_t *fn = callee(a.node);
     if (!fn)
         return;
+    if (a.node->t_flag & NODE_REMAINDER) {
+        sym_symbol_t *r = symCallValueBase(fn, a.node->t_flag);
+        emit("%s", r ? symName(r) : strcache_printf("%s@r", symName(fn)));
+        return;
+    }
     sym_symbol_t *args = symArgBase(fn);
     const char *name = args ? symName(args) : nullptr;
     if ((fn->s_flags & ABSADDR) && (fn->s_flags & S_FAKE) && pointGraphCompleted && !suppress_output && name &&

@@ -846,7 +846,9 @@ zep18_bank_t bankOf(trees_node_t *node)
     sym_symbol_t *s = node->t_sym;
     if (node->t_op == CALL) {
         sym_symbol_t *fn = node->t_callsym ? node->t_callsym : nodeCallSym(node->t_left);
-        s = fn ? symArgBase(fn) : nullptr;
+        s = fn ? symCallValueBase(fn, node->t_flag) : nullptr;
+        if (!s && fn)
+            s = symArgBase(fn);
     }
     if (!s || (node->t_op != ID && node->t_op != CALL))
         return r;

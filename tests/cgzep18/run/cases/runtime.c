@@ -1,5 +1,5 @@
 /* expect r0=0x5F90 r1=-3 r2=-1 r3=8571 r4=3 r5=300000 */
-/* routines ___wmul ___awdiv ___awmod ___lwdiv ___lwmod ___lmul */
+/* routines ___wmul ___awdiv ___awmod ___lwdiv ___lmul */
 /* *, / and % through the run-time routines, each pulled in by its call. */
 volatile int r0, r1, r2;
 volatile unsigned int r3, r4;

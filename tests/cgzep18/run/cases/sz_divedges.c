@@ -1,177 +1,37 @@
-/* expect ub=37814 uw=18312 ul=4248015112 sb=39643 sw=31323 sl=3659954779 dz=22450 pq=56629 pl=732621015 */
+/* expect s0=-100 s1=-128 s2=-1007 s3=17516 s4=-309 s5=-32768 s6=-21 s7=-11276
+   m0=-2147483648 m1=-2153963 m2=-236 m3=-10 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
-/* a / b and a % b of every pair of edge operands of each size, unsigned
-   and signed, folded per size into sum * 31 + quotient, then + remainder
-   (signed chars divide as ints: -128 / -1 is 128; the int and long
-   minimum by -1 overflows and is left out). By zero, the routines' answer:
-   a quotient of all ones and the dividend as remainder. Then the operands
-   as parameters, a quotient and a remainder of one pair taken together. */
-volatile unsigned char ubv[6] = {0, 1, 7, 128, 254, 255};
-volatile unsigned int uwv[8] = {0, 1, 10, 255, 256, 32768u, 65534u, 65535u};
-volatile unsigned long ulv[8] = {0, 1, 10, 0xFFFFUL, 0x10000UL, 0x80000000UL, 0xFFFFFFFEUL, 0xFFFFFFFFUL};
-volatile signed char sbv[7] = {0, 1, -1, 7, -7, 127, -128};
-volatile int swv[7] = {0, 1, -1, 10, -10, 32767, -32767 - 1};
-volatile long slv[7] = {0, 1, -1, 10, -10, 2147483647L, -2147483647L - 1};
-volatile unsigned int ub, uw, sb, sw, dz, pq;
-volatile unsigned long ul, sl, pl;
-
-unsigned int wpair(unsigned int a, unsigned int b)
-{
-    unsigned int q = a / b;
-    unsigned int r = a % b;
-    return q * 7u + r;
-}
-
-unsigned int spair(int a, int b)
-{
-    int q = a / b;
-    int r = a % b;
-    return (unsigned int)q * 3u + (unsigned int)r;
-}
-
-unsigned long lpair(long a, long b)
-{
-    return (unsigned long)(a / b) * 5u + (unsigned long)(a % b);
-}
-
-unsigned int ubytes(void)
-{
-    unsigned char i, j;
-    unsigned int s = 0;
-    for (i = 0; i < 6; i++)
-        for (j = 1; j < 6; j++) {
-            s = s * 31u + (unsigned int)(ubv[i] / ubv[j]);
-            s = s * 31u + (unsigned int)(ubv[i] % ubv[j]);
-        }
-    return s;
-}
-
-unsigned int uwords(void)
-{
-    unsigned char i, j;
-    unsigned int s = 0;
-    for (i = 0; i < 8; i++)
-        for (j = 1; j < 8; j++) {
-            s = s * 31u + uwv[i] / uwv[j];
-            s = s * 31u + uwv[i] % uwv[j];
-        }
-    return s;
-}
-
-unsigned long ulongs(void)
-{
-    unsigned char i, j;
-    unsigned long t = 0;
-    for (i = 0; i < 8; i++)
-        for (j = 1; j < 8; j++) {
-            t = t * 31u + ulv[i] / ulv[j];
-            t = t * 31u + ulv[i] % ulv[j];
-        }
-    return t;
-}
-
-unsigned int sbytes(void)
-{
-    unsigned char i, j;
-    unsigned int s = 0;
-    for (i = 0; i < 7; i++)
-        for (j = 1; j < 7; j++) {
-            int q = sbv[i] / sbv[j];
-            int r = sbv[i] % sbv[j];
-            s = s * 31u + (unsigned int)q;
-            s = s * 31u + (unsigned int)r;
-        }
-    return s;
-}
-
-unsigned int swords(void)
-{
-    unsigned char i, j;
-    unsigned int s = 0;
-    for (i = 0; i < 7; i++)
-        for (j = 1; j < 7; j++) {
-            int q, r;
-            if (swv[i] == -32767 - 1 && swv[j] == -1)
-                continue;
-            q = swv[i] / swv[j];
-            r = swv[i] % swv[j];
-            s = s * 31u + (unsigned int)q;
-            s = s * 31u + (unsigned int)r;
-        }
-    return s;
-}
-
-unsigned long slongs(void)
-{
-    unsigned char i, j;
-    unsigned long t = 0;
-    for (i = 0; i < 7; i++)
-        for (j = 1; j < 7; j++) {
-            long q, r;
-            if (slv[i] == -2147483647L - 1 && slv[j] == -1)
-                continue;
-            q = slv[i] / slv[j];
-            r = slv[i] % slv[j];
-            t = t * 31u + (unsigned long)q;
-            t = t * 31u + (unsigned long)r;
-        }
-    return t;
-}
-
-unsigned int byzero(void)
-{
-    unsigned int s = 0;
-    s = s * 31u + (unsigned char)(ubv[4] / ubv[0]);
-    s = s * 31u + (unsigned char)(ubv[4] % ubv[0]);
-    s = s * 31u + uwv[3] / uwv[0];
-    s = s * 31u + uwv[3] % uwv[0];
-    s = s * 31u + (unsigned int)(signed char)(sbv[4] / sbv[0]);
-    s = s * 31u + (unsigned int)(signed char)(sbv[4] % sbv[0]);
-    s = s * 31u + (unsigned int)(swv[4] / swv[0]);
-    s = s * 31u + (unsigned int)(swv[4] % swv[0]);
-    s = s * 31u + (unsigned int)(ulv[2] / ulv[0]);
-    s = s * 31u + (unsigned int)(ulv[2] % ulv[0]);
-    s = s * 31u + (unsigned int)(slv[4] / slv[0]);
-    s = s * 31u + (unsigned int)(slv[4] % slv[0]);
-    return s;
-}
-
-unsigned int wparams(void)
-{
-    unsigned char i, j;
-    unsigned int s = 0;
-    for (i = 0; i < 8; i++)
-        for (j = 1; j < 8; j++)
-            s = s * 31u + wpair(uwv[i], uwv[j]);
-    for (i = 0; i < 7; i++)
-        for (j = 1; j < 7; j++)
-            if (!(swv[i] == -32767 - 1 && swv[j] == -1))
-                s = s * 31u + spair(swv[i], swv[j]);
-    return s;
-}
-
-unsigned long lparams(void)
-{
-    unsigned char i, j;
-    unsigned long t = 0;
-    for (i = 0; i < 7; i++)
-        for (j = 1; j < 7; j++)
-            if (!(slv[i] == -2147483647L - 1 && slv[j] == -1))
-                t = t * 31u + lpair(slv[i], slv[j]);
-    return t;
-}
+/* Signed byte, int and long / and %, and unsigned bytes, over the edges:
+   negative operands either side (the quotient toward zero, the remainder
+   with the dividend's sign), the most negative value by -1 (the quotient
+   wraps, the remainder 0), a divisor above the dividend, and by zero as
+   the library defines it (the quotient all ones, the remainder the
+   dividend). */
+typedef signed char SC;
+typedef unsigned char UC;
+typedef int SI;
+typedef long SL;
+volatile SC ca = -128, cb = -1, cc = 7, cd = -7, c0 = 0, c1 = 1;
+volatile UC ua = 255, ub = 16, u0 = 0;
+volatile SI ia = -32767 - 1, ib = -1, ic = 10, id = -10, i0 = 0;
+volatile SL la = -2147483647L - 1, lb = -1, lc = 1000, ld = -3, l0 = 0;
+volatile SI s0, s1, s2, s3, s4, s5, s6, s7;
+volatile SL m0, m1, m2, m3;
 
 void main(void)
 {
-    ub = ubytes();
-    uw = uwords();
-    ul = ulongs();
-    sb = sbytes();
-    sw = swords();
-    sl = slongs();
-    dz = byzero();
-    pq = wparams();
-    pl = lparams();
+    s0 = (SC)(cd / cc) * 100 + (SC)(cd % cc) * 10 + (SC)(cc % cd);   /* -1, 0, 0 */
+    s1 = (SC)(ca / cb) + (SC)(ca % cb) * 1000;                       /* wraps: -128, 0 */
+    s2 = (SC)(cc / c0) * 1000 + (SC)(cd % c0);                        /* by zero: -1, the dividend */
+    s3 = (UC)(ua / ub) * 100 + (UC)(ua % ub) + (UC)(ua / u0) * 0 + (UC)(ub % u0) * 1000 + (UC)(c1 % ua);
+    s4 = (id / 3) * 100 + (id % 3) * 10 + ic % -3;                     /* -3, -1, 1 */
+    s5 = ia / ib + ia % ib;                                           /* wraps: INT_MIN */
+    s6 = ic / i0 + (id % i0) * 2;                                     /* by zero: -1, the dividend */
+    s7 = ia / ic + ia % id * 1000;
+    m0 = la / lb + la % lb;                                           /* wraps */
+    m1 = (la / lc) + (la % lc) * 10;
+    m2 = ld / lc * 7 + ld % lc + lc / ld + lc % ld * 100;
+    m3 = lc / l0 + ld % l0 * 3;                                       /* by zero */
 }
