@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "alert.h"
 #include "cg_phases.h"
