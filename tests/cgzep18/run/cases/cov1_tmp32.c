@@ -1,0 +1,274 @@
+/* expect lup=0x2031aee lsp=-33409914 lum=0x1fe68a0 lsm=-33319072
+   lua=0x805d1c01 lsa=16766931 luo=0x805a2f43 lso=16655973 lux=0x1e360
+   lsx=77240 */
+/* 4-byte operations on temporaries: narrowed and widened operands, call results */
+volatile unsigned char a_uc = 0xf3u;
+volatile unsigned char b_uc = 0xdu;
+volatile signed char a_sc = -7;
+volatile signed char b_sc = 0x7f;
+volatile unsigned int a_ui = 0xff80u;
+volatile unsigned int b_ui = 0xffu;
+volatile int a_si = -300;
+volatile int b_si = 0x7fff;
+volatile unsigned short long a_ut = 0xffff01u;
+volatile unsigned short long b_ut = 0x100ffu;
+volatile short long a_st = -70000L;
+volatile short long b_st = 0x7fffff;
+volatile unsigned long a_ul = 0xfffeffffuL;
+volatile unsigned long b_ul = 0x80000001uL;
+volatile long a_sl = -100000L;
+volatile long b_sl = 0xffff00L;
+volatile unsigned long lup;
+volatile long lsp;
+volatile unsigned long lum;
+volatile long lsm;
+volatile unsigned long lua;
+volatile long lsa;
+volatile unsigned long luo;
+volatile long lso;
+volatile unsigned long lux;
+volatile long lsx;
+
+unsigned long f_ul(void)
+{
+    return b_ul;
+}
+
+long f_sl(void)
+{
+    return b_sl;
+}
+
+void main(void)
+{
+    /* +, unsigned long */
+    lup = (lup ^ (a_ul + 0x5a5a5a5auL)) + 0x1357;
+    lup = (lup ^ (0x5a5a5a5auL + (unsigned long)((a_ul ^ b_sl)))) + 0x1357;
+    lup = (lup ^ ((unsigned long)((a_ul ^ b_sl)) + f_ul())) + 0x1357;
+    lup = (lup ^ (f_ul() + (unsigned long)a_uc)) + 0x1357;
+    lup = (lup ^ ((unsigned long)a_uc + (unsigned long)b_sc)) + 0x1357;
+    lup = (lup ^ ((unsigned long)b_sc + (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lup = (lup ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) + (unsigned long)a_uc)) + 0x1357;
+    lup = (lup ^ ((unsigned long)a_uc + (unsigned long)b_sc)) + 0x1357;
+    lup = (lup ^ ((unsigned long)b_sc + (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lup = (lup ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) + (unsigned long)a_ui)) + 0x1357;
+    lup = (lup ^ ((unsigned long)a_ui + (unsigned long)b_si)) + 0x1357;
+    lup = (lup ^ ((unsigned long)b_si + (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lup = (lup ^ ((unsigned long)((a_ui + b_ui)) + (unsigned long)a_ui)) + 0x1357;
+    lup = (lup ^ ((unsigned long)a_ui + (unsigned long)b_si)) + 0x1357;
+    lup = (lup ^ ((unsigned long)b_si + (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lup = (lup ^ ((unsigned long)((a_ui + b_ui)) + (unsigned long)a_ut)) + 0x1357;
+    lup = (lup ^ ((unsigned long)a_ut + (unsigned long)b_st)) + 0x1357;
+    lup = (lup ^ ((unsigned long)b_st + (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lup = (lup ^ ((unsigned long)((a_ut + b_ut)) + (unsigned long)a_ut)) + 0x1357;
+    lup = (lup ^ ((unsigned long)a_ut + (unsigned long)b_st)) + 0x1357;
+    lup = (lup ^ ((unsigned long)b_st + (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lup = (lup ^ ((unsigned long)((a_ut + b_ut)) + a_ul)) + 0x1357;
+    /* +, long */
+    lsp = (lsp ^ (a_sl + 0x5a5a5a5aL)) + 0x1357;
+    lsp = (lsp ^ (0x5a5a5a5aL + (long)((a_sl ^ b_ul)))) + 0x1357;
+    lsp = (lsp ^ ((long)((a_sl ^ b_ul)) + f_sl())) + 0x1357;
+    lsp = (lsp ^ (f_sl() + (long)a_uc)) + 0x1357;
+    lsp = (lsp ^ ((long)a_uc + (long)b_sc)) + 0x1357;
+    lsp = (lsp ^ ((long)b_sc + (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsp = (lsp ^ ((long)((unsigned char)((a_uc + b_uc))) + (long)a_uc)) + 0x1357;
+    lsp = (lsp ^ ((long)a_uc + (long)b_sc)) + 0x1357;
+    lsp = (lsp ^ ((long)b_sc + (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsp = (lsp ^ ((long)((unsigned char)((a_uc + b_uc))) + (long)a_ui)) + 0x1357;
+    lsp = (lsp ^ ((long)a_ui + (long)b_si)) + 0x1357;
+    lsp = (lsp ^ ((long)b_si + (long)((a_ui + b_ui)))) + 0x1357;
+    lsp = (lsp ^ ((long)((a_ui + b_ui)) + (long)a_ui)) + 0x1357;
+    lsp = (lsp ^ ((long)a_ui + (long)b_si)) + 0x1357;
+    lsp = (lsp ^ ((long)b_si + (long)((a_ui + b_ui)))) + 0x1357;
+    lsp = (lsp ^ ((long)((a_ui + b_ui)) + (long)a_ut)) + 0x1357;
+    lsp = (lsp ^ ((long)a_ut + (long)b_st)) + 0x1357;
+    lsp = (lsp ^ ((long)b_st + (long)((a_ut + b_ut)))) + 0x1357;
+    lsp = (lsp ^ ((long)((a_ut + b_ut)) + (long)a_ut)) + 0x1357;
+    lsp = (lsp ^ ((long)a_ut + (long)b_st)) + 0x1357;
+    lsp = (lsp ^ ((long)b_st + (long)((a_ut + b_ut)))) + 0x1357;
+    lsp = (lsp ^ ((long)((a_ut + b_ut)) + a_sl)) + 0x1357;
+    /* -, unsigned long */
+    lum = (lum ^ (a_ul - 0x5a5a5a5auL)) + 0x1357;
+    lum = (lum ^ (0x5a5a5a5auL - (unsigned long)((a_ul ^ b_sl)))) + 0x1357;
+    lum = (lum ^ ((unsigned long)((a_ul ^ b_sl)) - f_ul())) + 0x1357;
+    lum = (lum ^ (f_ul() - (unsigned long)a_uc)) + 0x1357;
+    lum = (lum ^ ((unsigned long)a_uc - (unsigned long)b_sc)) + 0x1357;
+    lum = (lum ^ ((unsigned long)b_sc - (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lum = (lum ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) - (unsigned long)a_uc)) + 0x1357;
+    lum = (lum ^ ((unsigned long)a_uc - (unsigned long)b_sc)) + 0x1357;
+    lum = (lum ^ ((unsigned long)b_sc - (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lum = (lum ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) - (unsigned long)a_ui)) + 0x1357;
+    lum = (lum ^ ((unsigned long)a_ui - (unsigned long)b_si)) + 0x1357;
+    lum = (lum ^ ((unsigned long)b_si - (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lum = (lum ^ ((unsigned long)((a_ui + b_ui)) - (unsigned long)a_ui)) + 0x1357;
+    lum = (lum ^ ((unsigned long)a_ui - (unsigned long)b_si)) + 0x1357;
+    lum = (lum ^ ((unsigned long)b_si - (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lum = (lum ^ ((unsigned long)((a_ui + b_ui)) - (unsigned long)a_ut)) + 0x1357;
+    lum = (lum ^ ((unsigned long)a_ut - (unsigned long)b_st)) + 0x1357;
+    lum = (lum ^ ((unsigned long)b_st - (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lum = (lum ^ ((unsigned long)((a_ut + b_ut)) - (unsigned long)a_ut)) + 0x1357;
+    lum = (lum ^ ((unsigned long)a_ut - (unsigned long)b_st)) + 0x1357;
+    lum = (lum ^ ((unsigned long)b_st - (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lum = (lum ^ ((unsigned long)((a_ut + b_ut)) - a_ul)) + 0x1357;
+    /* -, long */
+    lsm = (lsm ^ (a_sl - 0x5a5a5a5aL)) + 0x1357;
+    lsm = (lsm ^ (0x5a5a5a5aL - (long)((a_sl ^ b_ul)))) + 0x1357;
+    lsm = (lsm ^ ((long)((a_sl ^ b_ul)) - f_sl())) + 0x1357;
+    lsm = (lsm ^ (f_sl() - (long)a_uc)) + 0x1357;
+    lsm = (lsm ^ ((long)a_uc - (long)b_sc)) + 0x1357;
+    lsm = (lsm ^ ((long)b_sc - (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsm = (lsm ^ ((long)((unsigned char)((a_uc + b_uc))) - (long)a_uc)) + 0x1357;
+    lsm = (lsm ^ ((long)a_uc - (long)b_sc)) + 0x1357;
+    lsm = (lsm ^ ((long)b_sc - (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsm = (lsm ^ ((long)((unsigned char)((a_uc + b_uc))) - (long)a_ui)) + 0x1357;
+    lsm = (lsm ^ ((long)a_ui - (long)b_si)) + 0x1357;
+    lsm = (lsm ^ ((long)b_si - (long)((a_ui + b_ui)))) + 0x1357;
+    lsm = (lsm ^ ((long)((a_ui + b_ui)) - (long)a_ui)) + 0x1357;
+    lsm = (lsm ^ ((long)a_ui - (long)b_si)) + 0x1357;
+    lsm = (lsm ^ ((long)b_si - (long)((a_ui + b_ui)))) + 0x1357;
+    lsm = (lsm ^ ((long)((a_ui + b_ui)) - (long)a_ut)) + 0x1357;
+    lsm = (lsm ^ ((long)a_ut - (long)b_st)) + 0x1357;
+    lsm = (lsm ^ ((long)b_st - (long)((a_ut + b_ut)))) + 0x1357;
+    lsm = (lsm ^ ((long)((a_ut + b_ut)) - (long)a_ut)) + 0x1357;
+    lsm = (lsm ^ ((long)a_ut - (long)b_st)) + 0x1357;
+    lsm = (lsm ^ ((long)b_st - (long)((a_ut + b_ut)))) + 0x1357;
+    lsm = (lsm ^ ((long)((a_ut + b_ut)) - a_sl)) + 0x1357;
+    /* &, unsigned long */
+    lua = (lua ^ (a_ul & 0x5a5a5a5auL)) + 0x1357;
+    lua = (lua ^ (0x5a5a5a5auL & (unsigned long)((a_ul ^ b_sl)))) + 0x1357;
+    lua = (lua ^ ((unsigned long)((a_ul ^ b_sl)) & f_ul())) + 0x1357;
+    lua = (lua ^ (f_ul() & (unsigned long)a_uc)) + 0x1357;
+    lua = (lua ^ ((unsigned long)a_uc & (unsigned long)b_sc)) + 0x1357;
+    lua = (lua ^ ((unsigned long)b_sc & (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lua = (lua ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) & (unsigned long)a_uc)) + 0x1357;
+    lua = (lua ^ ((unsigned long)a_uc & (unsigned long)b_sc)) + 0x1357;
+    lua = (lua ^ ((unsigned long)b_sc & (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lua = (lua ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) & (unsigned long)a_ui)) + 0x1357;
+    lua = (lua ^ ((unsigned long)a_ui & (unsigned long)b_si)) + 0x1357;
+    lua = (lua ^ ((unsigned long)b_si & (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lua = (lua ^ ((unsigned long)((a_ui + b_ui)) & (unsigned long)a_ui)) + 0x1357;
+    lua = (lua ^ ((unsigned long)a_ui & (unsigned long)b_si)) + 0x1357;
+    lua = (lua ^ ((unsigned long)b_si & (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lua = (lua ^ ((unsigned long)((a_ui + b_ui)) & (unsigned long)a_ut)) + 0x1357;
+    lua = (lua ^ ((unsigned long)a_ut & (unsigned long)b_st)) + 0x1357;
+    lua = (lua ^ ((unsigned long)b_st & (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lua = (lua ^ ((unsigned long)((a_ut + b_ut)) & (unsigned long)a_ut)) + 0x1357;
+    lua = (lua ^ ((unsigned long)a_ut & (unsigned long)b_st)) + 0x1357;
+    lua = (lua ^ ((unsigned long)b_st & (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lua = (lua ^ ((unsigned long)((a_ut + b_ut)) & a_ul)) + 0x1357;
+    /* &, long */
+    lsa = (lsa ^ (a_sl & 0x5a5a5a5aL)) + 0x1357;
+    lsa = (lsa ^ (0x5a5a5a5aL & (long)((a_sl ^ b_ul)))) + 0x1357;
+    lsa = (lsa ^ ((long)((a_sl ^ b_ul)) & f_sl())) + 0x1357;
+    lsa = (lsa ^ (f_sl() & (long)a_uc)) + 0x1357;
+    lsa = (lsa ^ ((long)a_uc & (long)b_sc)) + 0x1357;
+    lsa = (lsa ^ ((long)b_sc & (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsa = (lsa ^ ((long)((unsigned char)((a_uc + b_uc))) & (long)a_uc)) + 0x1357;
+    lsa = (lsa ^ ((long)a_uc & (long)b_sc)) + 0x1357;
+    lsa = (lsa ^ ((long)b_sc & (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsa = (lsa ^ ((long)((unsigned char)((a_uc + b_uc))) & (long)a_ui)) + 0x1357;
+    lsa = (lsa ^ ((long)a_ui & (long)b_si)) + 0x1357;
+    lsa = (lsa ^ ((long)b_si & (long)((a_ui + b_ui)))) + 0x1357;
+    lsa = (lsa ^ ((long)((a_ui + b_ui)) & (long)a_ui)) + 0x1357;
+    lsa = (lsa ^ ((long)a_ui & (long)b_si)) + 0x1357;
+    lsa = (lsa ^ ((long)b_si & (long)((a_ui + b_ui)))) + 0x1357;
+    lsa = (lsa ^ ((long)((a_ui + b_ui)) & (long)a_ut)) + 0x1357;
+    lsa = (lsa ^ ((long)a_ut & (long)b_st)) + 0x1357;
+    lsa = (lsa ^ ((long)b_st & (long)((a_ut + b_ut)))) + 0x1357;
+    lsa = (lsa ^ ((long)((a_ut + b_ut)) & (long)a_ut)) + 0x1357;
+    lsa = (lsa ^ ((long)a_ut & (long)b_st)) + 0x1357;
+    lsa = (lsa ^ ((long)b_st & (long)((a_ut + b_ut)))) + 0x1357;
+    lsa = (lsa ^ ((long)((a_ut + b_ut)) & a_sl)) + 0x1357;
+    /* |, unsigned long */
+    luo = (luo ^ (a_ul | 0x5a5a5a5auL)) + 0x1357;
+    luo = (luo ^ (0x5a5a5a5auL | (unsigned long)((a_ul ^ b_sl)))) + 0x1357;
+    luo = (luo ^ ((unsigned long)((a_ul ^ b_sl)) | f_ul())) + 0x1357;
+    luo = (luo ^ (f_ul() | (unsigned long)a_uc)) + 0x1357;
+    luo = (luo ^ ((unsigned long)a_uc | (unsigned long)b_sc)) + 0x1357;
+    luo = (luo ^ ((unsigned long)b_sc | (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    luo = (luo ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) | (unsigned long)a_uc)) + 0x1357;
+    luo = (luo ^ ((unsigned long)a_uc | (unsigned long)b_sc)) + 0x1357;
+    luo = (luo ^ ((unsigned long)b_sc | (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    luo = (luo ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) | (unsigned long)a_ui)) + 0x1357;
+    luo = (luo ^ ((unsigned long)a_ui | (unsigned long)b_si)) + 0x1357;
+    luo = (luo ^ ((unsigned long)b_si | (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    luo = (luo ^ ((unsigned long)((a_ui + b_ui)) | (unsigned long)a_ui)) + 0x1357;
+    luo = (luo ^ ((unsigned long)a_ui | (unsigned long)b_si)) + 0x1357;
+    luo = (luo ^ ((unsigned long)b_si | (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    luo = (luo ^ ((unsigned long)((a_ui + b_ui)) | (unsigned long)a_ut)) + 0x1357;
+    luo = (luo ^ ((unsigned long)a_ut | (unsigned long)b_st)) + 0x1357;
+    luo = (luo ^ ((unsigned long)b_st | (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    luo = (luo ^ ((unsigned long)((a_ut + b_ut)) | (unsigned long)a_ut)) + 0x1357;
+    luo = (luo ^ ((unsigned long)a_ut | (unsigned long)b_st)) + 0x1357;
+    luo = (luo ^ ((unsigned long)b_st | (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    luo = (luo ^ ((unsigned long)((a_ut + b_ut)) | a_ul)) + 0x1357;
+    /* |, long */
+    lso = (lso ^ (a_sl | 0x5a5a5a5aL)) + 0x1357;
+    lso = (lso ^ (0x5a5a5a5aL | (long)((a_sl ^ b_ul)))) + 0x1357;
+    lso = (lso ^ ((long)((a_sl ^ b_ul)) | f_sl())) + 0x1357;
+    lso = (lso ^ (f_sl() | (long)a_uc)) + 0x1357;
+    lso = (lso ^ ((long)a_uc | (long)b_sc)) + 0x1357;
+    lso = (lso ^ ((long)b_sc | (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lso = (lso ^ ((long)((unsigned char)((a_uc + b_uc))) | (long)a_uc)) + 0x1357;
+    lso = (lso ^ ((long)a_uc | (long)b_sc)) + 0x1357;
+    lso = (lso ^ ((long)b_sc | (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lso = (lso ^ ((long)((unsigned char)((a_uc + b_uc))) | (long)a_ui)) + 0x1357;
+    lso = (lso ^ ((long)a_ui | (long)b_si)) + 0x1357;
+    lso = (lso ^ ((long)b_si | (long)((a_ui + b_ui)))) + 0x1357;
+    lso = (lso ^ ((long)((a_ui + b_ui)) | (long)a_ui)) + 0x1357;
+    lso = (lso ^ ((long)a_ui | (long)b_si)) + 0x1357;
+    lso = (lso ^ ((long)b_si | (long)((a_ui + b_ui)))) + 0x1357;
+    lso = (lso ^ ((long)((a_ui + b_ui)) | (long)a_ut)) + 0x1357;
+    lso = (lso ^ ((long)a_ut | (long)b_st)) + 0x1357;
+    lso = (lso ^ ((long)b_st | (long)((a_ut + b_ut)))) + 0x1357;
+    lso = (lso ^ ((long)((a_ut + b_ut)) | (long)a_ut)) + 0x1357;
+    lso = (lso ^ ((long)a_ut | (long)b_st)) + 0x1357;
+    lso = (lso ^ ((long)b_st | (long)((a_ut + b_ut)))) + 0x1357;
+    lso = (lso ^ ((long)((a_ut + b_ut)) | a_sl)) + 0x1357;
+    /* ^, unsigned long */
+    lux = (lux ^ (a_ul ^ 0x5a5a5a5auL)) + 0x1357;
+    lux = (lux ^ (0x5a5a5a5auL ^ (unsigned long)((a_ul ^ b_sl)))) + 0x1357;
+    lux = (lux ^ ((unsigned long)((a_ul ^ b_sl)) ^ f_ul())) + 0x1357;
+    lux = (lux ^ (f_ul() ^ (unsigned long)a_uc)) + 0x1357;
+    lux = (lux ^ ((unsigned long)a_uc ^ (unsigned long)b_sc)) + 0x1357;
+    lux = (lux ^ ((unsigned long)b_sc ^ (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lux = (lux ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) ^ (unsigned long)a_uc)) + 0x1357;
+    lux = (lux ^ ((unsigned long)a_uc ^ (unsigned long)b_sc)) + 0x1357;
+    lux = (lux ^ ((unsigned long)b_sc ^ (unsigned long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lux = (lux ^ ((unsigned long)((unsigned char)((a_uc + b_uc))) ^ (unsigned long)a_ui)) + 0x1357;
+    lux = (lux ^ ((unsigned long)a_ui ^ (unsigned long)b_si)) + 0x1357;
+    lux = (lux ^ ((unsigned long)b_si ^ (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lux = (lux ^ ((unsigned long)((a_ui + b_ui)) ^ (unsigned long)a_ui)) + 0x1357;
+    lux = (lux ^ ((unsigned long)a_ui ^ (unsigned long)b_si)) + 0x1357;
+    lux = (lux ^ ((unsigned long)b_si ^ (unsigned long)((a_ui + b_ui)))) + 0x1357;
+    lux = (lux ^ ((unsigned long)((a_ui + b_ui)) ^ (unsigned long)a_ut)) + 0x1357;
+    lux = (lux ^ ((unsigned long)a_ut ^ (unsigned long)b_st)) + 0x1357;
+    lux = (lux ^ ((unsigned long)b_st ^ (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lux = (lux ^ ((unsigned long)((a_ut + b_ut)) ^ (unsigned long)a_ut)) + 0x1357;
+    lux = (lux ^ ((unsigned long)a_ut ^ (unsigned long)b_st)) + 0x1357;
+    lux = (lux ^ ((unsigned long)b_st ^ (unsigned long)((a_ut + b_ut)))) + 0x1357;
+    lux = (lux ^ ((unsigned long)((a_ut + b_ut)) ^ a_ul)) + 0x1357;
+    /* ^, long */
+    lsx = (lsx ^ (a_sl ^ 0x5a5a5a5aL)) + 0x1357;
+    lsx = (lsx ^ (0x5a5a5a5aL ^ (long)((a_sl ^ b_ul)))) + 0x1357;
+    lsx = (lsx ^ ((long)((a_sl ^ b_ul)) ^ f_sl())) + 0x1357;
+    lsx = (lsx ^ (f_sl() ^ (long)a_uc)) + 0x1357;
+    lsx = (lsx ^ ((long)a_uc ^ (long)b_sc)) + 0x1357;
+    lsx = (lsx ^ ((long)b_sc ^ (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsx = (lsx ^ ((long)((unsigned char)((a_uc + b_uc))) ^ (long)a_uc)) + 0x1357;
+    lsx = (lsx ^ ((long)a_uc ^ (long)b_sc)) + 0x1357;
+    lsx = (lsx ^ ((long)b_sc ^ (long)((unsigned char)((a_uc + b_uc))))) + 0x1357;
+    lsx = (lsx ^ ((long)((unsigned char)((a_uc + b_uc))) ^ (long)a_ui)) + 0x1357;
+    lsx = (lsx ^ ((long)a_ui ^ (long)b_si)) + 0x1357;
+    lsx = (lsx ^ ((long)b_si ^ (long)((a_ui + b_ui)))) + 0x1357;
+    lsx = (lsx ^ ((long)((a_ui + b_ui)) ^ (long)a_ui)) + 0x1357;
+    lsx = (lsx ^ ((long)a_ui ^ (long)b_si)) + 0x1357;
+    lsx = (lsx ^ ((long)b_si ^ (long)((a_ui + b_ui)))) + 0x1357;
+    lsx = (lsx ^ ((long)((a_ui + b_ui)) ^ (long)a_ut)) + 0x1357;
+    lsx = (lsx ^ ((long)a_ut ^ (long)b_st)) + 0x1357;
+    lsx = (lsx ^ ((long)b_st ^ (long)((a_ut + b_ut)))) + 0x1357;
+    lsx = (lsx ^ ((long)((a_ut + b_ut)) ^ (long)a_ut)) + 0x1357;
+    lsx = (lsx ^ ((long)a_ut ^ (long)b_st)) + 0x1357;
+    lsx = (lsx ^ ((long)b_st ^ (long)((a_ut + b_ut)))) + 0x1357;
+    lsx = (lsx ^ ((long)((a_ut + b_ut)) ^ a_sl)) + 0x1357;
+}
