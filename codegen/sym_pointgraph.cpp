@@ -441,7 +441,9 @@ bool pointGraphComplete()
         for (sym_arc_t *a : arcs) {
             if (pointArcMembers(a))
                 pass = true;
-            DB_ASSERT(a->ddeg >= 1);
+            // An argument area passed variadic arguments holds a degree-0
+            // arc to itself, which only keeps it in the graph.
+            DB_ASSERT(a->ddeg >= 1 || (a->src == a->dst && a->sdeg == 0));
             if (a->ddeg < 1)
                 continue;
             const std::vector<sym_point_t *> from = atDepth(a->src, a->sdeg);
