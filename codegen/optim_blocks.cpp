@@ -276,7 +276,9 @@ optim_block_t *blockNew(optim_func_t *fp)
 void blockClose(optim_func_t *fp)
 {
     optim_block_t *bp = fp->f_curblk;
-    DB_ASSERT(bp && bp->b_lineno && bp->b_lastline);
+    // Statements read from a module without line records (the run-time
+    // routines) carry no source position.
+    DB_ASSERT(bp && ((bp->b_lineno && bp->b_lastline) || !bp->b_file || !*bp->b_file));
     if (!fp->f_blocks)
         fp->f_blocks = vec_new();
     bp->b_index = vec_size(fp->f_blocks);

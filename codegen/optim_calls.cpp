@@ -29,6 +29,7 @@
 #include "optim_stack.h"
 #include "qvdebug.h"
 #include "stringcache.h"
+#include "trees_call.h"
 #include "trees_walk.h"
 #include "zep18_data.h"
 #include "zep18_spaces.h"
@@ -651,7 +652,7 @@ trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool, bool, bool neste
         return tp;
     auto *caller = static_cast<sym_symbol_t *>(ctx);
     DB_ASSERT(tp->t_callsym);
-    DB_ASSERT(tp->t_right && tp->t_right->t_op == CALLARGS);
+    DB_ASSERT((tp->t_right && tp->t_right->t_op == CALLARGS) || nodeInlineBuiltinCall(tp));
     nested = nested || (tp->t_flag & NODE_AREAREAD);
     if (nested)
         tp->t_flag |= NODE_VALUEUSED;

@@ -25,6 +25,7 @@
 #include "qvdebug.h"
 #include "stmt_lower.h"
 #include "stringcache.h"
+#include "trees_call.h"
 #include "trees_fold.h"
 #include "trees_walk.h"
 #include "zep18_spaces.h"
@@ -947,7 +948,7 @@ trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
         return tp;
     hoistSawCall = true;
     trees_node_t *args = tp->t_right, *l = tp->t_left;
-    DB_ASSERT(args && args->t_op == CALLARGS);
+    DB_ASSERT((args && args->t_op == CALLARGS) || nodeInlineBuiltinCall(tp));
     if (!args || args->t_op != CALLARGS || !l)
         return tp;
     if (l->t_op == ID) {
@@ -1522,7 +1523,7 @@ void argCallCheck(trees_node_t *call, sym_symbol_t *callee)
 trees_node_t *argCallVisit(void *, trees_node_t *tp, bool, bool, bool)
 {
     if (tp->t_op == CALL) {
-        DB_ASSERT(tp->t_right && tp->t_right->t_op == CALLARGS);
+        DB_ASSERT((tp->t_right && tp->t_right->t_op == CALLARGS) || nodeInlineBuiltinCall(tp));
         if (!tp->t_right || tp->t_right->t_op != CALLARGS || !tp->t_left)
             return tp;
         trees_node_t *l = tp->t_left;

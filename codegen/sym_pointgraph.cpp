@@ -300,7 +300,10 @@ int pointAddTarget(sym_point_t *x, sym_point_t *y)
     if (x->p_sym && y->p_sym && !((x->p_sym->s_flags | y->p_sym->s_flags) & S_FRAME)) {
         const sym_type_t *f = typeUnqual(typePtrBase(x->p_sym->s_type));
         const sym_type_t *r = f && f->t_item == T_FTN ? typeUnqual(f->t_sub) : nullptr;
-        if (r && r->t_item == T_PTR) {
+        // Stand-ins are linked for functions only: a data object that the
+        // returned pointer reaches would get one without a type, and the
+        // link would mix the targets of unrelated functions' results.
+        if (r && r->t_item == T_PTR && (isFuncSym(y->p_sym) || typeFtnOfPtr(y->p_sym->s_type))) {
             sym_symbol_t *fx = symIndirectFunc(x->p_sym), *fy = symIndirectFunc(y->p_sym);
             if (fx && fy && fx != fy) {
                 linkBoth(symPoint(fx), symPoint(fy), nullptr);
@@ -438,7 +441,9 @@ bool pointGraphComplete()
         for (sym_arc_t *a : arcs) {
             if (pointArcMembers(a))
                 pass = true;
-            DB_ASSERT(a->ddeg >= 1);
+            // An argument area passed variadic arguments holds a degree-0
+            // arc to itself, which only keeps it in the graph.
+            DB_ASSERT(a->ddeg >= 1 || (a->src == a->dst && a->sdeg == 0));
             if (a->ddeg < 1)
                 continue;
             const std::vector<sym_point_t *> from = atDepth(a->src, a->sdeg);

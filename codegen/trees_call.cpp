@@ -362,7 +362,7 @@ trees_node_t *lowerCall(trees_node_t *tp)
     if (tp->t_right && tp->t_right->t_op == CALLARGS)
         return tp;
     // Written in line: the template reads the arguments as they are.
-    if (l->t_op == ID && l->t_sym && mach_inlineBuiltin(l->t_sym))
+    if (nodeInlineBuiltinCall(tp))
         return tp;
     sym_symbol_t *f = tp->t_callsym ? tp->t_callsym : nodeCallSym(l);
     if (!f)
@@ -513,6 +513,12 @@ void nodeAssign(trees_node_t *callargs, sym_symbol_t *f, trees_node_t *arg)
     }
     f->parcur += typeSize(s->t_type);
     vec_insertAt(callargs->t_args, s, 0);
+}
+
+bool nodeInlineBuiltinCall(const trees_node_t *call)
+{
+    const trees_node_t *l = call ? call->t_left : nullptr;
+    return l && l->t_op == ID && l->t_sym && mach_inlineBuiltin(l->t_sym);
 }
 
 trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)

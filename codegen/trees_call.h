@@ -12,6 +12,9 @@ void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *lis
 void nodeAssign(trees_node_t *callargs, sym_symbol_t *func, trees_node_t *arg);
 // The function takes a variable argument list.
 bool variadic(sym_symbol_t *f);
+// A call of a built-in written in line: it keeps its arguments as the
+// p1 list gave them, with no CALLARGS node.
+bool nodeInlineBuiltinCall(const trees_node_t *call);
 // The 16-bit call signature of a function.
 uint32_t symSignat(sym_symbol_t *func);
 // The integer type for offsets within the objects a pointer can reach.

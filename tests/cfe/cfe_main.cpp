@@ -49,7 +49,8 @@ bool p1Ignored(const std::string &a)
         if (a == e)
             return true;
     static const char *const prefixes[] = {"--cmode=", "-T", "--longlong=", "-Q", "-N", "-c", "-p", "--cfgdata=",
-                                           "--cfgmap=", "--chipinfo=", "-G", "--warn", "--msg", "--err", "-W"};
+                                           "--cfgmap=", "--chipinfo=", "-G", "--warn", "--msg", "--err", "-W",
+                                           "--qvdebug="};
     for (const char *p : prefixes)
         if (startsWith(a, p))
             return true;
@@ -134,7 +135,8 @@ void parseClangArgs(const std::vector<std::string> &args, cfe_job_t &job)
             job.nowarn = true;
         } else if (a == "-Werror") {
             job.werror = true;
-        } else if (a == "--language=c" || startsWith(a, "-W") || a == "-pedantic" || a == "-H") {
+        } else if (a == "--language=c" || startsWith(a, "-W") || a == "-pedantic" || a == "-H" ||
+                   startsWith(a, "--qvdebug=")) {
             continue;
         } else if (a.size() > 1 && a[0] == '-') {
             unsupported(a);

@@ -463,6 +463,34 @@ protected:
         return expect + " */\n" + target.out;
     }
 
+    // The code generator's consistency checks a source raises, one line
+    // each, in every variant and option set: the compile stops at the
+    // assembly, so only the passes up to the code generator run.
+    std::string assertionsRaised(const std::string &source, const std::vector<RunVariant> &variants)
+    {
+        const RunExpect e = runReadHeader(source, variants);
+        if (!e.error.empty())
+            return "header: " + e.error;
+        std::ofstream(dir + "/t.c", std::ios::binary) << source;
+        std::string raised;
+        for (const std::vector<std::string> &set : e.optionSets)
+            for (const RunVariant &v : variants) {
+                std::vector<std::string> args = {"--chip=" + e.chip, "-S", "--qvdebug=assert:warning"};
+                args.insert(args.end(), e.chipOptions.begin(), e.chipOptions.end());
+                args.insert(args.end(), v.options.begin(), v.options.end());
+                args.insert(args.end(), set.begin(), set.end());
+                args.push_back("t.c");
+                const Outcome r = run_program(inst.zep_bin + "/zepc18", args, dir);
+                std::istringstream said(r.out + r.err);
+                for (std::string line; std::getline(said, line);)
+                    if (std::regex_search(line, std::regex(R"(\(150[123]\))")))
+                        raised += std::string(v.name) + ": " + line + "\n";
+                if (r.status < 0 || (r.status != 0 && !e.refused))
+                    raised += std::string(v.name) + ": status " + std::to_string(r.status) + "\n";
+            }
+        return raised;
+    }
+
     static std::string root;
     static test_install_t inst;
     std::string dir;
@@ -517,6 +545,14 @@ TEST_P(CgzepRunCase, Runs)
             GTEST_SKIP() << knownFailures;
         std::cout << knownFailures;
     }
+}
+
+// The invariants the code generator checks hold for every case.
+TEST_P(CgzepRunCase, RaisesNoConsistencyCheck)
+{
+    const std::string source = runSlurp(std::string(QV8_RUN_CASES) + "/" + GetParam() + ".c");
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(assertionsRaised(source, runCaseVariants(GetParam(), source)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CgzepRunCase, testing::ValuesIn(runCases()),
