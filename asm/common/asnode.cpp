@@ -233,14 +233,20 @@ void node_unlink(as_node_t *n)
     n->n_next = n->n_prev = nullptr;
 }
 
-as_node_t *node_branch_target(const as_node_t *n)
+bool node_is_jump(const as_node_t *n)
 {
     switch (n->op_type) {
     case TK_GOTO: case TK_BRA: case TK_BCOND: case TK_CALL: case TK_RCALL:
-        break;
+        return true;
     default:
-        return nullptr;
+        return false;
     }
+}
+
+as_node_t *node_branch_target(const as_node_t *n)
+{
+    if (!node_is_jump(n))
+        return nullptr;
     const as_value_t &v = n->n_op1.o_value;
     if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym)
         return nullptr;

@@ -33,6 +33,8 @@ void node_drop_ref(as_node_t *referrer, as_node_t *label);
 // Appends a node to a psect's list, before its end node.
 void node_append(as_symbol_t *psect, as_node_t *n);
 
+// A goto, branch or call: an instruction that names a code address.
+bool node_is_jump(const as_node_t *n);
 // The label node that a branch or call names, or null. The optimiser may
 // put its own rule in place.
 typedef as_node_t *(*node_target_fn)(const as_node_t *n);

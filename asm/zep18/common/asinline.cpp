@@ -242,16 +242,6 @@ void keep_named(const as_value_t *v, const as_node_t *from, int depth = 0)
     keep_named(v->v_right, from, depth + 1);
 }
 
-bool is_jump(const as_node_t *n)
-{
-    switch (n->op_type) {
-    case TK_GOTO: case TK_BRA: case TK_BCOND: case TK_CALL: case TK_RCALL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Sets the keep flag of every inline psect that a node of another psect
 // still jumps to or calls, or whose labels it takes the address of, and
 // of those whose functions have their address taken.
@@ -262,7 +252,7 @@ void keep_reached()
             if (n->op_type == TK_NAME && n->n_sym && (n->n_sym->s_flags & AS_SYM_FNADDR) &&
                 pl->pl_psect->s_psect.p_inline)
                 pl->pl_psect->s_psect.p_keep = 1;
-            if (is_jump(n) && n->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME)
+            if (node_is_jump(n) && n->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME)
                 keep_target(target_label(n), n);
             else
                 keep_named(&n->n_op1.o_value, n);

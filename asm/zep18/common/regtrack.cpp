@@ -757,16 +757,6 @@ void named_in(const as_value_t *v, std::vector<const as_symbol_t *> *out,
     named_in(v->v_right, out, others);
 }
 
-bool is_jump(const as_node_t *n)
-{
-    switch (n->op_type) {
-    case TK_GOTO: case TK_BRA: case TK_BCOND: case TK_CALL: case TK_RCALL:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void reg_forgetPrivate()
@@ -802,7 +792,7 @@ void reg_findPrivate()
             const bool code = opt_isInstruction(n);
             for (const as_operand_t *op : {&n->n_op1, &n->n_op2}) {
                 names.clear();
-                named_in(&op->o_value, &names, is_jump(n) ? nullptr : &addressed);
+                named_in(&op->o_value, &names, node_is_jump(n) ? nullptr : &addressed);
                 const as_symbol_t *direct = code ? file_name(op) : nullptr;
                 for (const as_symbol_t *s : names) {
                     if (s == direct && function && owns(function->s_name, s->s_name)) {
