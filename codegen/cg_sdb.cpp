@@ -218,7 +218,8 @@ void sdb_header()
 void sdb_fileLine(const char *file, uint32_t line)
 {
     DB_ASSERT(file != nullptr);
-    DB_ASSERT(line != 0);
+    // Line 0: code the compiler made without a source line of its own (an
+    // interrupt-level copy of a statement it rewrote): no record.
     if (!sdb_state.active || !file || line == 0)
         return;
     if (sdb_state.lastFile && strcmp(file, sdb_state.lastFile) == 0) {
