@@ -185,11 +185,19 @@ void treeImage(const trees_node_t *t, TreeImage &img)
     });
 }
 
-bool matchesImage(const trees_node_t *t, const TreeImage &img)
+// With innerLines false, the nodes below the root may differ in their
+// line: a node the rewrite frees and makes again takes the line current
+// then, and the statement's own line places its output.
+bool matchesImage(const trees_node_t *t, const TreeImage &img, bool innerLines = true)
 {
     size_t node = 0, arg = 0;
     const bool same = eachImageNode(t, [&](const trees_node_t *n) {
-        if (node >= img.nodes.size() || !(nodeFacts(n) == img.nodes[node++]))
+        if (node >= img.nodes.size())
+            return false;
+        NodeFacts f = nodeFacts(n);
+        if (!innerLines && node > 0)
+            f.line = img.nodes[node].line;
+        if (!(f == img.nodes[node++]))
             return false;
         for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
             if (arg >= img.args.size() || img.args[arg++] != vec_elementAt(n->t_args, i))
@@ -223,7 +231,7 @@ trees_node_t *checkedRewrite(trees_node_t *t)
     stmt_settledChecked++;
     treeImage(t, before);
     trees_node_t *r = nodeRewrite(t);
-    if (r != t || !matchesImage(r, before)) {
+    if (r != t || !matchesImage(r, before, false)) {
         stmt_settledChanged++;
         DB_ASSERT(!"a settled statement changed in the rewrite");
     }
