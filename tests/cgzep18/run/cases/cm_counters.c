@@ -2,12 +2,14 @@
    r9=0 r10=200 r11=50 r12=200 r13=50 r14=100 r15=59700 r16=88 r17=100
    r18=77 r19=126 r20=250 r21=64 r22=256 r23=3 r24=300 r25=10 r26=0
    r27=600 r28=65535 r29=253 r30=1100 */
-/* Loop counters of 2 bytes that stay within a byte, and ones that must not
-   be taken for such: loops ending at 255 and 256, a counter assigned a
-   large value or a negative one, a parameter of any value, steps of 2 and
-   of 4 that carry past 255, break and continue, and a counter counted down
-   to 0. A counter only compared and stepped has no high byte: what
-   another function left in its place is never read. */
+/* options */
+/* options --stack=reentrant */
+/* Loop counters of 2 bytes that stay within a byte (on both stacks), and
+   ones that must not be taken for such: loops ending at 255 and 256, a
+   counter assigned a large value or a negative one, a parameter of any
+   value, steps of 2 and of 4 that carry past 255, break and continue, and
+   a counter counted down to 0. A counter only compared and stepped has no
+   high byte: what another function left in its place is never read. */
 volatile unsigned int r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, r10, r11, r12, r13;
 volatile unsigned int r14, r15, r16, r17, r18, r19, r20, r21, r22, r23, r24, r25, r26;
 volatile unsigned int r27, r28, r29, r30;

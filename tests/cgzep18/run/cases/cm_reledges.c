@@ -1,9 +1,12 @@
 /* expect ci_s0=12171 ci_x0=40663 ci_s1=1030 ci_x1=31 cu_s0=45469 cu_x0=5771
    cl_s0=52501 cl_x0=22331 vi_s=6686 vc_s=1498 vl_s=1618 vp_s=6686 */
-/* Relational compares at the edges: ints, unsigned ints and longs against
-   constants on both sides of each boundary, and signed operands of 1, 2
-   and 4 bytes against each other, across the sign change and where the
-   difference overflows; the last also through a pointer. */
+/* options */
+/* options --stack=reentrant */
+/* Relational compares at the edges, on the compiled and the software
+   stack: ints, unsigned ints and longs against constants on both sides of
+   each boundary, and signed operands of 1, 2 and 4 bytes against each
+   other, across the sign change and where the difference overflows; the
+   last also through a pointer. */
 volatile int ci_in[17] = {(-32767-1), -32767, -257, -256, -255, -2, -1, 0, 1, 2, 49, 50, 255, 256, 257, 32766, 32767};
 int ci_x;
 unsigned int ci_m0(int x)
