@@ -71,7 +71,10 @@ bool slIsLabelConst(const trees_node_t *tp)
 
 // A switch on a byte widened to a larger integer, every case within the
 // byte's range: the switch is on the byte, the widened bytes that only
-// ever hold zeros or the sign are neither formed nor tested.
+// ever hold zeros or the sign are neither formed nor tested. A signed byte
+// widened to an unsigned type takes the values 0..127 and, as its negative
+// ones, the top 128 of the wider type: only cases in 0..127 keep their
+// meaning on the byte.
 void slNarrowSwitch(trees_node_t *s)
 {
     trees_node_t *v = s->t_left;
@@ -80,9 +83,10 @@ void slNarrowSwitch(trees_node_t *s)
         isBoolType(v->t_left->t_type))
         return;
     const uint32_t inner = typeArithClass(v->t_left->t_type), outer = typeArithClass(v->t_type);
-    if (inner != ARITH_UNSIGNED && !(inner == ARITH_SIGNED && outer == ARITH_SIGNED))
+    if (inner != ARITH_UNSIGNED && inner != ARITH_SIGNED)
         return;
-    const int64_t lo = inner == ARITH_SIGNED ? -128 : 0, hi = inner == ARITH_SIGNED ? 127 : 255;
+    const int64_t lo = inner == ARITH_SIGNED && outer == ARITH_SIGNED ? -128 : 0,
+                  hi = inner == ARITH_SIGNED ? 127 : 255;
     const trees_node_t *e = s->t_right;
     for (; e && e->t_op == COMMA; e = e->t_right) {
         const trees_node_t *b = e->t_left;
@@ -93,6 +97,26 @@ void slNarrowSwitch(trees_node_t *s)
     if (!e || e->t_op != CONST)
         return;
     s->t_left = nodeDropConv(v);
+}
+
+// The label a switch on a constant goes to: its case of that value (both
+// taken in the switch value's width), else the default; null when the case
+// list has another form.
+trees_node_t *slConstSwitchTarget(const trees_node_t *s)
+{
+    const trees_node_t *v = s->t_left;
+    if (!v || v->t_op != CONST || !v->t_type)
+        return nullptr;
+    const uint64_t mask = typeMask(v->t_type);
+    const trees_node_t *e = s->t_right;
+    for (; e && e->t_op == COMMA; e = e->t_right) {
+        const trees_node_t *b = e->t_left;
+        if (!b || b->t_op != CBRANCH || !b->t_left || b->t_left->t_op != CONST || !slIsLabelConst(b->t_right))
+            return nullptr;
+        if (((static_cast<uint64_t>(b->t_left->t_val) ^ static_cast<uint64_t>(v->t_val)) & mask) == 0)
+            return b->t_right;
+    }
+    return slIsLabelConst(e) ? const_cast<trees_node_t *>(e) : nullptr;
 }
 
 // The symbol's temporary in the function being lowered, for the node's value.
@@ -874,6 +898,11 @@ uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
             nodeFree(s);
             const uint32_t flag = nodeLowerStmt(l, vec);
             return slEmit(slUnary(JUMP, label), vec) | flag;
+        }
+        if (trees_node_t *to = slConstSwitchTarget(s)) {
+            trees_node_t *label = nodeCopyTree(to);
+            nodeFreeTree(s);
+            return slEmit(slUnary(JUMP, label), vec);
         }
         slNarrowSwitch(s);
         return slEmit(s, vec);
