@@ -262,6 +262,8 @@ bool slIsAssignOp(uint32_t op)
 }
 
 void slHoistInner(trees_node_t **slot, vec_t *vec);
+void slHoistArgAssigns(trees_node_t *call, vec_t *vec);
+void slTakeArgAssigns(trees_node_t **slot, vec_t *taken, bool inArgument, bool signFields);
 trees_node_t *slFieldAssignOp(trees_node_t *s, vec_t *vec, bool always = false);
 bool slSignedField(const trees_node_t *n);
 trees_node_t *slSignedFieldValue(trees_node_t *f);
@@ -323,7 +325,9 @@ void slHoistInner(trees_node_t **slot, vec_t *vec)
     case OROR:
     case SEQ:
     case COMMA:
+        return;
     case CALL:
+        slHoistArgAssigns(n, vec);
         return;
     default:
         break;
@@ -335,6 +339,84 @@ void slHoistInner(trees_node_t **slot, vec_t *vec)
         slHoistInner(&n->t_left, vec);
     if (arity == BINARY)
         slHoistInner(&n->t_right, vec);
+}
+
+// Counts the argument assignments taken out while a statement is lowered.
+uint32_t slArgAssignsTaken = 0;
+
+// The assignments inside a call's argument values (f(i = 400)): each goes
+// first as a statement of its own.
+void slHoistArgAssigns(trees_node_t *call, vec_t *vec)
+{
+    // The statement's signed fields took their sign already: a read made
+    // now takes it itself.
+    vec_t *taken = vec_new();
+    slTakeArgAssigns(&call, taken, false, true);
+    slArgAssignsTaken += vec_size(taken);
+    for (uint32_t i = 0; i < vec_size(taken); i++)
+        nodeLowerStmt(static_cast<trees_node_t *>(vec_elementAt(taken, i)), vec);
+    vec_free(taken);
+}
+
+void slTakeArgAssigns(trees_node_t **slot, vec_t *taken, bool inArgument, bool signFields)
+{
+    trees_node_t *n = *slot;
+    if (!n)
+        return;
+    switch (n->t_op) {
+    case QUEST:
+    case COLON:
+    case ANDAND:
+    case OROR:
+    case SEQ:
+    case COMMA:
+        return;
+    case CALL:
+        if (n->t_right && n->t_right->t_op == CALLARGS && n->t_right->t_args) {
+            vec_t *args = n->t_right->t_args;
+            for (uint32_t i = 0; i < vec_size(args); i++) {
+                auto *a = static_cast<trees_node_t *>(vec_elementAt(args, i));
+                if (a && a->t_op == ASSIGN)
+                    slTakeArgAssigns(&a->t_right, taken, true, signFields);
+                else if (a && a->t_op == Push)
+                    slTakeArgAssigns(&a->t_left, taken, true, signFields);
+            }
+        }
+        return;
+    default:
+        break;
+    }
+    trees_node_t *dest = n->t_left;
+    // A compound one too (f(n += 5)), but for a bit-field's, which rules
+    // of its own update.
+    const bool compound = n->t_op != ASSIGN && slIsAssignOp(n->t_op);
+    if (inArgument && (n->t_op == ASSIGN || (compound && dest && dest->t_op != BITFIELD)) && dest && n->t_right &&
+        cg_curfunc) {
+        if (nodeSideEffects(dest) == 0 && !slVolatile(dest)) {
+            *slot = nodeCopyTree(dest);
+            if (signFields && slSignedField(*slot))
+                *slot = slSignedFieldValue(*slot);
+            vec_add(taken, n);
+            return;
+        }
+        if (dest->t_op == BITFIELD || compound)
+            return;
+        // Not to be read back (volatile, or *p++): the value waits in a
+        // temporary.
+        trees_node_t *t = slTemp(n);
+        vec_add(taken, buildtree(ASSIGN, nodeCopyTree(t), n->t_right));
+        n->t_right = nodeCopyTree(t);
+        vec_add(taken, n);
+        *slot = t;
+        return;
+    }
+    if (n->t_args)
+        return;
+    const uint32_t arity = lexArity(n->t_op);
+    if (arity == UNARY || arity == BINARY)
+        slTakeArgAssigns(&n->t_left, taken, inArgument, signFields);
+    if (arity == BINARY)
+        slTakeArgAssigns(&n->t_right, taken, inArgument, signFields);
 }
 
 // A call's result stored and tested against zero at once has rules of its
@@ -354,6 +436,8 @@ void slHoistAssigns(trees_node_t *s, vec_t *vec)
         slHoistInner(&s->t_right, vec);
     else if ((s->t_op == CBRANCH && !slStoredCallTest(s->t_left)) || s->t_op == FORCE || s->t_op == SWITCH)
         slHoistInner(&s->t_left, vec);
+    else if (s->t_op == CALL)
+        slHoistArgAssigns(s, vec);
 }
 
 uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false);
@@ -494,7 +578,13 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
         return vec_size(vec) == 0;
     s = slFieldValueTemp(slFieldAssignOp(s, vec), vec);
     slSignFields(&s, nullptr, false);
+    const uint32_t argAssigns = slArgAssignsTaken;
     slHoistAssigns(s, vec);
+    // A call whose arguments held assignments matched no operand of the
+    // operations around it (a product of it found no routine call): it
+    // does now.
+    if (slArgAssignsTaken != argAssigns)
+        s = nodeRewrite(s);
     s = nodeWalk(SL_PREORDER, nullptr, s, nodePrimeLvalueEffects, false, false, true);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
@@ -652,6 +742,11 @@ uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec, bool simplified)
 uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
 {
     return lowerSimplified(nodeSimplify(s), vec);
+}
+
+void nodeTakeArgAssigns(trees_node_t **stmt, vec_t *taken)
+{
+    slTakeArgAssigns(stmt, taken, false, false);
 }
 
 namespace {
