@@ -770,6 +770,45 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
         ds.args = nodeCopyTree(call->t_right);
         ds.remainder = (call->t_flag & NODE_REMAINDER) != 0;
         ds.operands = operands;
+// One statement of the pass: simplified and rewritten unless the rebuild
+// left it settled, then lowered into out. The assignments inside its call
+// arguments go first, each as a statement of its own: left in place they
+// hide the calls from the rewrites of the operations around them.
+void expandStatement(sym_symbol_t *fn, trees_node_t *t, bool rebuiltTree, bool settled, DivShare &share, vec_t *out)
+{
+    const char *file = t->t_file;
+    const uint32_t line = t->t_line;
+    const uint32_t before = vec_size(out);
+    vec_t *taken = vec_new();
+    nodeTakeArgAssigns(&t, taken);
+    for (uint32_t i = 0; i < vec_size(taken); i++) {
+        trees_node_t *a = at<trees_node_t>(taken, i);
+        a->t_file = file;
+        a->t_line = line;
+        expandStatement(fn, a, false, false, share, out);
+    }
+    if (vec_size(taken))
+        rebuiltTree = settled = false;
+    vec_free(taken);
+    if (!rebuiltTree)
+        t = nodeSimplify(t);
+    // The rewrite ends in the simplifier.
+    if (!rebuiltTree || !settled)
+        t = nodeRewrite(t);
+    else if (checkingSettled())
+        t = checkedRewrite(t);
+    divShareStep(&t, share);
+    uint32_t dropped = 0;
+    if (!sumInto(t, out)) {
+        hoistAreaCalls(t, out);
+        dropped = nodeExpandStmt(t, out, true);
+    }
+    if (dropped && !(fn->s_flags & S_LIBSYM)) {
+        if (file) {
+            lexSetFile(file);
+            lex_state.curline = line;
+        }
+        alert_once(vec_size(out) == before ? 759 : 760);
     }
 }
 
@@ -790,30 +829,9 @@ void funcPassExpand(sym_symbol_t *fn)
     DivShare share;
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         trees_node_t *t = at<trees_node_t>(fp->f_trees, i);
-        const char *file = t->t_file;
-        const uint32_t line = t->t_line;
-        const uint32_t before = vec_size(out);
         const auto fresh = rebuilt.fn == fn ? rebuilt.trees.find(t) : rebuilt.trees.end();
-        if (fresh == rebuilt.trees.end())
-            t = nodeSimplify(t);
-        // The rewrite ends in the simplifier.
-        if (fresh == rebuilt.trees.end() || !fresh->second)
-            t = nodeRewrite(t);
-        else if (checkingSettled())
-            t = checkedRewrite(t);
-        divShareStep(&t, share);
-        uint32_t dropped = 0;
-        if (!sumInto(t, out)) {
-            hoistAreaCalls(t, out);
-            dropped = nodeExpandStmt(t, out, true);
-        }
-        if (dropped && !(fn->s_flags & S_LIBSYM)) {
-            if (file) {
-                lexSetFile(file);
-                lex_state.curline = line;
-            }
-            alert_once(vec_size(out) == before ? 759 : 760);
-        }
+        const bool rebuiltTree = fresh != rebuilt.trees.end();
+        expandStatement(fn, t, rebuiltTree, rebuiltTree && fresh->second, share, out);
     }
     divShareDrop(share);
     vec_free(fp->f_trees);

@@ -71,7 +71,10 @@ bool slIsLabelConst(const trees_node_t *tp)
 
 // A switch on a byte widened to a larger integer, every case within the
 // byte's range: the switch is on the byte, the widened bytes that only
-// ever hold zeros or the sign are neither formed nor tested.
+// ever hold zeros or the sign are neither formed nor tested. A signed byte
+// widened to an unsigned type takes the values 0..127 and, as its negative
+// ones, the top 128 of the wider type: only cases in 0..127 keep their
+// meaning on the byte.
 void slNarrowSwitch(trees_node_t *s)
 {
     trees_node_t *v = s->t_left;
@@ -80,9 +83,10 @@ void slNarrowSwitch(trees_node_t *s)
         isBoolType(v->t_left->t_type))
         return;
     const uint32_t inner = typeArithClass(v->t_left->t_type), outer = typeArithClass(v->t_type);
-    if (inner != ARITH_UNSIGNED && !(inner == ARITH_SIGNED && outer == ARITH_SIGNED))
+    if (inner != ARITH_UNSIGNED && inner != ARITH_SIGNED)
         return;
-    const int64_t lo = inner == ARITH_SIGNED ? -128 : 0, hi = inner == ARITH_SIGNED ? 127 : 255;
+    const int64_t lo = inner == ARITH_SIGNED && outer == ARITH_SIGNED ? -128 : 0,
+                  hi = inner == ARITH_SIGNED ? 127 : 255;
     const trees_node_t *e = s->t_right;
     for (; e && e->t_op == COMMA; e = e->t_right) {
         const trees_node_t *b = e->t_left;
@@ -93,6 +97,26 @@ void slNarrowSwitch(trees_node_t *s)
     if (!e || e->t_op != CONST)
         return;
     s->t_left = nodeDropConv(v);
+}
+
+// The label a switch on a constant goes to: its case of that value (both
+// taken in the switch value's width), else the default; null when the case
+// list has another form.
+trees_node_t *slConstSwitchTarget(const trees_node_t *s)
+{
+    const trees_node_t *v = s->t_left;
+    if (!v || v->t_op != CONST || !v->t_type)
+        return nullptr;
+    const uint64_t mask = typeMask(v->t_type);
+    const trees_node_t *e = s->t_right;
+    for (; e && e->t_op == COMMA; e = e->t_right) {
+        const trees_node_t *b = e->t_left;
+        if (!b || b->t_op != CBRANCH || !b->t_left || b->t_left->t_op != CONST || !slIsLabelConst(b->t_right))
+            return nullptr;
+        if (((static_cast<uint64_t>(b->t_left->t_val) ^ static_cast<uint64_t>(v->t_val)) & mask) == 0)
+            return b->t_right;
+    }
+    return slIsLabelConst(e) ? const_cast<trees_node_t *>(e) : nullptr;
 }
 
 // The symbol's temporary in the function being lowered, for the node's value.
@@ -238,6 +262,8 @@ bool slIsAssignOp(uint32_t op)
 }
 
 void slHoistInner(trees_node_t **slot, vec_t *vec);
+void slHoistArgAssigns(trees_node_t *call, vec_t *vec);
+void slTakeArgAssigns(trees_node_t **slot, vec_t *taken, bool inArgument, bool signFields);
 trees_node_t *slFieldAssignOp(trees_node_t *s, vec_t *vec, bool always = false);
 bool slSignedField(const trees_node_t *n);
 trees_node_t *slSignedFieldValue(trees_node_t *f);
@@ -299,7 +325,9 @@ void slHoistInner(trees_node_t **slot, vec_t *vec)
     case OROR:
     case SEQ:
     case COMMA:
+        return;
     case CALL:
+        slHoistArgAssigns(n, vec);
         return;
     default:
         break;
@@ -311,6 +339,84 @@ void slHoistInner(trees_node_t **slot, vec_t *vec)
         slHoistInner(&n->t_left, vec);
     if (arity == BINARY)
         slHoistInner(&n->t_right, vec);
+}
+
+// Counts the argument assignments taken out while a statement is lowered.
+uint32_t slArgAssignsTaken = 0;
+
+// The assignments inside a call's argument values (f(i = 400)): each goes
+// first as a statement of its own.
+void slHoistArgAssigns(trees_node_t *call, vec_t *vec)
+{
+    // The statement's signed fields took their sign already: a read made
+    // now takes it itself.
+    vec_t *taken = vec_new();
+    slTakeArgAssigns(&call, taken, false, true);
+    slArgAssignsTaken += vec_size(taken);
+    for (uint32_t i = 0; i < vec_size(taken); i++)
+        nodeLowerStmt(static_cast<trees_node_t *>(vec_elementAt(taken, i)), vec);
+    vec_free(taken);
+}
+
+void slTakeArgAssigns(trees_node_t **slot, vec_t *taken, bool inArgument, bool signFields)
+{
+    trees_node_t *n = *slot;
+    if (!n)
+        return;
+    switch (n->t_op) {
+    case QUEST:
+    case COLON:
+    case ANDAND:
+    case OROR:
+    case SEQ:
+    case COMMA:
+        return;
+    case CALL:
+        if (n->t_right && n->t_right->t_op == CALLARGS && n->t_right->t_args) {
+            vec_t *args = n->t_right->t_args;
+            for (uint32_t i = 0; i < vec_size(args); i++) {
+                auto *a = static_cast<trees_node_t *>(vec_elementAt(args, i));
+                if (a && a->t_op == ASSIGN)
+                    slTakeArgAssigns(&a->t_right, taken, true, signFields);
+                else if (a && a->t_op == Push)
+                    slTakeArgAssigns(&a->t_left, taken, true, signFields);
+            }
+        }
+        return;
+    default:
+        break;
+    }
+    trees_node_t *dest = n->t_left;
+    // A compound one too (f(n += 5)), but for a bit-field's, which rules
+    // of its own update.
+    const bool compound = n->t_op != ASSIGN && slIsAssignOp(n->t_op);
+    if (inArgument && (n->t_op == ASSIGN || (compound && dest && dest->t_op != BITFIELD)) && dest && n->t_right &&
+        cg_curfunc) {
+        if (nodeSideEffects(dest) == 0 && !slVolatile(dest)) {
+            *slot = nodeCopyTree(dest);
+            if (signFields && slSignedField(*slot))
+                *slot = slSignedFieldValue(*slot);
+            vec_add(taken, n);
+            return;
+        }
+        if (dest->t_op == BITFIELD || compound)
+            return;
+        // Not to be read back (volatile, or *p++): the value waits in a
+        // temporary.
+        trees_node_t *t = slTemp(n);
+        vec_add(taken, buildtree(ASSIGN, nodeCopyTree(t), n->t_right));
+        n->t_right = nodeCopyTree(t);
+        vec_add(taken, n);
+        *slot = t;
+        return;
+    }
+    if (n->t_args)
+        return;
+    const uint32_t arity = lexArity(n->t_op);
+    if (arity == UNARY || arity == BINARY)
+        slTakeArgAssigns(&n->t_left, taken, inArgument, signFields);
+    if (arity == BINARY)
+        slTakeArgAssigns(&n->t_right, taken, inArgument, signFields);
 }
 
 // A call's result stored and tested against zero at once has rules of its
@@ -330,6 +436,8 @@ void slHoistAssigns(trees_node_t *s, vec_t *vec)
         slHoistInner(&s->t_right, vec);
     else if ((s->t_op == CBRANCH && !slStoredCallTest(s->t_left)) || s->t_op == FORCE || s->t_op == SWITCH)
         slHoistInner(&s->t_left, vec);
+    else if (s->t_op == CALL)
+        slHoistArgAssigns(s, vec);
 }
 
 uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep = false);
@@ -470,7 +578,13 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
         return vec_size(vec) == 0;
     s = slFieldValueTemp(slFieldAssignOp(s, vec), vec);
     slSignFields(&s, nullptr, false);
+    const uint32_t argAssigns = slArgAssignsTaken;
     slHoistAssigns(s, vec);
+    // A call whose arguments held assignments matched no operand of the
+    // operations around it (a product of it found no routine call): it
+    // does now.
+    if (slArgAssignsTaken != argAssigns)
+        s = nodeRewrite(s);
     s = nodeWalk(SL_PREORDER, nullptr, s, nodePrimeLvalueEffects, false, false, true);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
@@ -628,6 +742,11 @@ uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec, bool simplified)
 uint32_t nodeLowerStmt(trees_node_t *s, vec_t *vec)
 {
     return lowerSimplified(nodeSimplify(s), vec);
+}
+
+void nodeTakeArgAssigns(trees_node_t **stmt, vec_t *taken)
+{
+    slTakeArgAssigns(stmt, taken, false, false);
 }
 
 namespace {
@@ -874,6 +993,11 @@ uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
             nodeFree(s);
             const uint32_t flag = nodeLowerStmt(l, vec);
             return slEmit(slUnary(JUMP, label), vec) | flag;
+        }
+        if (trees_node_t *to = slConstSwitchTarget(s)) {
+            trees_node_t *label = nodeCopyTree(to);
+            nodeFreeTree(s);
+            return slEmit(slUnary(JUMP, label), vec);
         }
         slNarrowSwitch(s);
         return slEmit(s, vec);

@@ -15,6 +15,11 @@ uint32_t nodeExpandStmt(trees_node_t *tree, vec_t *vec, bool simplified = false)
 // Appends the lowered statements of a tree (which it takes over); 1 when a
 // part was dropped for having no effect or nothing is left in vec.
 uint32_t nodeLowerStmt(trees_node_t *tree, vec_t *vec);
+// The assignments inside the argument values of the calls a statement
+// always makes (f(i = 400), not under && or ?:) move into taken, in the
+// order they stand, as statements of their own; each argument then reads
+// the destination, or a temporary where that cannot be read back.
+void nodeTakeArgAssigns(trees_node_t **stmt, vec_t *taken);
 // Pre-order walk callback, ctx the statement vector: "?", "&&" and "||"
 // values become branches appended to it.
 trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool conditional, bool tagged, bool valueUsed);

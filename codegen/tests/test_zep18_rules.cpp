@@ -6921,67 +6921,66 @@ TEST_P(RulesTest, SubtractionAsANegatedAdditionRuns)
     EXPECT_EQ(cg_count("(712)"), 0);
 }
 
-// A switch on a byte promoted to int, as the front end leaves switch (c):
-// rewritten into the switch on the byte, unsigned and signed.
+// A switch on a byte widened to a word, as the front end leaves switch (c)
+// and switch ((unsigned int)c): lowered as the pipeline does, on the byte
+// where every case fits it, else on the word. Case values past the byte's
+// range never match its low byte, and a signed byte widened to unsigned
+// reaches only 0..127 and 65408..65535.
 TEST_P(RulesTest, SwitchOnAPromotedByteRuns)
 {
+    struct Shape {
+        const char *var, *conv;
+        std::vector<int64_t> caseValues, values;
+    };
+    const Shape shapes[] = {
+        {"_buc", "i", {3, 5, 0xFF}, {0, 3, 4, 5, 0xFE, 0xFF}},
+        {"_bsc", "i", {-2, 3, 127}, {-128, -2, 0, 3, 5, 127}},
+        {"_buc", "i", {3, 0x103, 0xFF}, {3, 0xFF, 0}},
+        {"_bsc", "i", {0xFF, -1, 0x80}, {-1, -128, 1}},
+        {"_bsc", "ui", {3, 127}, {3, 127, -1}},
+        {"_bsc", "ui", {0xFF, 0xFFFF, 0xFF80}, {-1, -128, 1}},
+    };
     std::vector<RtCase> cases;
     uint32_t label = 21000;
-    for (const char *type : {"uc", "c"}) {
-        const bool isSigned = type[0] == 'c';
-        const std::string var = isSigned ? "_bsc" : "_buc";
-        const std::vector<int64_t> values = isSigned ? std::vector<int64_t>{-128, -2, 0, 3, 5, 127}
-                                                     : std::vector<int64_t>{0, 3, 4, 5, 0xFE, 0xFF};
-        const std::vector<int64_t> caseValues = isSigned ? std::vector<int64_t>{-2, 3, 127} : std::vector<int64_t>{3, 5, 0xFF};
-        for (int64_t v : values) {
+    for (const Shape &sh : shapes) {
+        const bool isSigned = sh.var == std::string("_bsc");
+        for (int64_t v : sh.values) {
             const uint32_t deflabel = label++, done = label++;
             std::vector<uint32_t> labels;
             trees_node_t *list = rtConst(deflabel, "i");
-            for (size_t i = 0; i < caseValues.size(); i++)
+            for (size_t i = 0; i < sh.caseValues.size(); i++)
                 labels.push_back(label++);
-            for (size_t i = caseValues.size(); i-- > 0;)
-                list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(caseValues[i], "i"), rtConst(labels[i], "i")),
+            for (size_t i = sh.caseValues.size(); i-- > 0;)
+                list = cgNode(COMMA, nullptr,
+                              cgNode(CBRANCH, nullptr, rtConst(sh.caseValues[i], sh.conv), rtConst(labels[i], "i")),
                               list);
             // The conversion as the p1 reader builds it, with its type operand.
-            trees_node_t *conv = cgNode(CONV, "i", rtId(var));
+            trees_node_t *conv = cgNode(CONV, sh.conv, rtId(sh.var));
             conv->t_right = nodeNewType(conv->t_type);
-            trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
+            trees_node_t *sw = cgNode(SWITCH, sh.conv, conv, list);
             sw->t_record = SWITCH_AUTO;
             RtCase c;
-            c.inits = {{var, static_cast<uint64_t>(v) & 0xFF}};
-            trees_node_t *r = rewriteOnce(sw);
-            EXPECT_NE(r, nullptr) << v;
-            c.code = rtGen(r ? r : sw);
+            c.inits = {{sh.var, static_cast<uint64_t>(v) & 0xFF}};
+            c.code = rtLowered(sw);
             for (size_t i = 0; i < labels.size(); i++)
                 c.code += "l" + std::to_string(labels[i]) + ":\n\tmovlw\t" + std::to_string(i + 1) + "\n\tgoto\tl" +
                           std::to_string(done) + "\n";
             c.code += "l" + std::to_string(deflabel) + ":\n\tmovlw\t0\nl" + std::to_string(done) + ":\n";
+            // The word the C value converts to.
+            const int64_t byte = isSigned ? static_cast<int8_t>(v & 0xFF) : (v & 0xFF);
             c.want = 0;
-            for (size_t i = 0; i < caseValues.size(); i++)
-                if (caseValues[i] == v)
+            for (size_t i = 0; i < sh.caseValues.size(); i++)
+                if (((byte ^ sh.caseValues[i]) & 0xFFFF) == 0)
                     c.want = i + 1;
-            c.what = std::string("switch ((int)") + var + ") at " + std::to_string(v);
+            c.what = std::string("switch ((") + sh.conv + ")" + sh.var + ") at " + std::to_string(v);
             cases.push_back(c);
         }
     }
     rtRun(cases, "switches on promoted bytes");
     EXPECT_EQ(cg_count("(712)"), 0);
+    EXPECT_EQ(cg_count("(696)"), 0);
     for (const auto &line : cg_lines)
         ADD_FAILURE() << line;
-    // A case value outside the byte's range is refused (696), never
-    // compared as its low byte.
-    cg_lines.clear();
-    trees_node_t *list = rtConst(21900, "i");
-    list = cgNode(COMMA, nullptr, cgNode(CBRANCH, nullptr, rtConst(0x103, "i"), rtConst(21901, "i")), list);
-    trees_node_t *conv = cgNode(CONV, "i", rtId("_buc"));
-    conv->t_right = nodeNewType(conv->t_type);
-    trees_node_t *sw = cgNode(SWITCH, "i", conv, list);
-    sw->t_record = SWITCH_AUTO;
-    trees_node_t *r = rewriteOnce(sw);
-    ASSERT_NE(r, nullptr);
-    const std::string out = rtGen(r);
-    EXPECT_EQ(out.find("xorlw"), std::string::npos) << out;
-    EXPECT_EQ(cg_count("(696)"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placement, RulesTest, ::testing::Values(false, true),
