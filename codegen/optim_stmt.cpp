@@ -708,19 +708,24 @@ bool callReachesFunc(trees_node_t *tp, void *arg)
     return found;
 }
 
+// stmt goes before the statement hoisted from, at the same line.
+void queueStatement(sym_symbol_t *fn, trees_node_t *stmt, const char *file, uint32_t line)
+{
+    stmt->t_file = file;
+    stmt->t_line = line;
+    stmt->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
+    if (!fn->s_nodes)
+        fn->s_nodes = vec_new();
+    vec_add(fn->s_nodes, stmt);
+}
+
 // expr stored into temp by a statement before the one hoisted from; the
 // value is then read from temp.
 trees_node_t *queueTempAssign(sym_symbol_t *fn, sym_symbol_t *temp, trees_node_t *expr)
 {
     const char *file = expr->t_file;
     const uint32_t line = expr->t_line;
-    trees_node_t *a = buildtree(ASSIGN, nodeNewSym(temp), expr);
-    a->t_file = file;
-    a->t_line = line;
-    a->t_comment = hoistStmt ? hoistStmt->t_comment : nullptr;
-    if (!fn->s_nodes)
-        fn->s_nodes = vec_new();
-    vec_add(fn->s_nodes, a);
+    queueStatement(fn, buildtree(ASSIGN, nodeNewSym(temp), expr), file, line);
     return nodeNewSym(temp);
 }
 
@@ -840,6 +845,17 @@ bool pointerCallOperand(const trees_node_t *tp)
     return t && t->t_item == T_PTR;
 }
 
+// A pointer, or a pointer negated.
+bool pointerSide(const trees_node_t *tp)
+{
+    if (tp && tp->t_op == NEG)
+        tp = tp->t_left;
+    if (!tp || !tp->t_type)
+        return false;
+    const sym_type_t *t = typeUnqual(tp->t_type);
+    return t && t->t_item == T_PTR;
+}
+
 trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
@@ -850,24 +866,53 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
         if (pointerCallOperand(sum->t_right))
             sum->t_right = queueTempAssign(fn, symTempVarFor(fn, sum->t_right), sum->t_right);
     }
+    // The distance of two pointers, either of them a call's value (the
+    // sum of one and the other negated): the rules subtract variables.
+    if (!conditional && (tp->t_op == PLUS || tp->t_op == MINUS) && pointerSide(tp->t_left) &&
+        pointerSide(tp->t_right)) {
+        for (trees_node_t **side : {&tp->t_left, &tp->t_right}) {
+            trees_node_t **call = (*side)->t_op == NEG ? &(*side)->t_left : side;
+            if (pointerCallOperand(*call))
+                *call = queueTempAssign(fn, symTempVarFor(fn, *call), *call);
+        }
+    }
+    // The distance as an integer: the difference of the two converted, the
+    // form the rules take for pointer variables.
+    if (tp->t_op == CONV && tp->t_left && tp->t_type && pointerSide(tp->t_left->t_left) &&
+        pointerSide(tp->t_left->t_right) && (tp->t_left->t_op == PLUS || tp->t_left->t_op == MINUS)) {
+        const uint32_t cls = typeArithClass(tp->t_type);
+        trees_node_t *e = tp->t_left;
+        trees_node_t *a = e->t_left->t_op == NEG ? e->t_left->t_left : e->t_left;
+        trees_node_t *b = e->t_right->t_op == NEG ? e->t_right->t_left : e->t_right;
+        const bool minus = (e->t_op == MINUS) != (e->t_right->t_op == NEG) && e->t_left->t_op != NEG;
+        // No wider than the pointers: the difference wraps as theirs does.
+        const bool temps = a->t_op == ID && b->t_op == ID && (a->t_sym->s_flags & S_FAKE) && (b->t_sym->s_flags & S_FAKE);
+        if ((cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) && minus && temps && nodeSize(tp) <= nodeSize(e)) {
+            trees_node_t *d = buildtree(MINUS, nodeConvertTo(a, nodeNewType(tp->t_type)),
+                                        nodeConvertTo(b, nodeNewType(tp->t_type)));
+            for (trees_node_t *side : {e->t_left, e->t_right})
+                if (side->t_op == NEG)
+                    nodeFree(side);
+            nodeFree(e);
+            nodeFreeTree(tp->t_right);
+            nodeFree(tp);
+            return d;
+        }
+    }
     if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
         return tp;
     return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
 }
 
-// A 64-bit operation of a reentrant function inside a larger expression,
-// on operands that are variables or constants: the rules take one such
-// operation a statement, so it goes into a temporary of the function
-// first (a variable of its own, never the 64-bit registers, which share
-// bytes with the statement temporaries).
-bool reentrantNestedWide(const sym_symbol_t *fn, const trees_node_t *tp)
+// A 64-bit integer operation that the rules take on variables and
+// constants alone, one operation a statement.
+bool wideOperation(const trees_node_t *tp)
 {
-    if (!(fn->s_flags2 & S2_REENTRANT) || !tp->t_type || typeSize(tp->t_type) != 8)
+    if (!tp->t_type || typeSize(tp->t_type) != 8)
         return false;
     const uint32_t cls = typeArithClass(tp->t_type);
     if (cls != ARITH_SIGNED && cls != ARITH_UNSIGNED)
         return false;
-    auto leaf = [](const trees_node_t *n) { return n && (n->t_op == ID || n->t_op == CONST); };
     switch (tp->t_op) {
     case PLUS:
     case MINUS:
@@ -876,21 +921,107 @@ bool reentrantNestedWide(const sym_symbol_t *fn, const trees_node_t *tp)
     case XOR:
     case SHL:
     case SHR:
-        return leaf(tp->t_left) && leaf(tp->t_right);
     case NEG:
     case COMPL:
-        return leaf(tp->t_left);
+        return true;
     default:
         return false;
     }
 }
 
+bool wideLeaf(const trees_node_t *n)
+{
+    return n && (n->t_op == ID || n->t_op == CONST);
+}
+
+// A 64-bit operation inside a larger expression, on operands that are
+// variables or constants, in any stack model: it goes into a temporary of
+// the function first (a variable of its own, never the 64-bit registers,
+// which share bytes with the statement temporaries).
+bool nestedWide(const trees_node_t *tp)
+{
+    if (!wideOperation(tp))
+        return false;
+    const bool unary = tp->t_op == NEG || tp->t_op == COMPL;
+    return wideLeaf(tp->t_left) && (unary || wideLeaf(tp->t_right));
+}
+
+// An operand of such an operation, nested or not, that is a call, a
+// dereference or a conversion waits in a temporary of its own before it.
+trees_node_t *wideOperand(sym_symbol_t *fn, trees_node_t *operand)
+{
+    if (!operand || (operand->t_op != CALL && operand->t_op != STAR && operand->t_op != CONV))
+        return operand;
+    // A reentrant function's calls, and the calls in their arguments, go
+    // into temporaries with the calls of the statement (below).
+    if (operand->t_op == CALL && (fn->s_flags2 & S2_REENTRANT))
+        return operand;
+    return queueTempAssign(fn, symTempVarFor(fn, operand), operand);
+}
+
 trees_node_t *hoistWideVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
-    if (conditional || tp == hoistExempt || !reentrantNestedWide(fn, tp))
+    if (conditional || !wideOperation(tp))
+        return tp;
+    tp->t_left = wideOperand(fn, tp->t_left);
+    if (tp->t_op != NEG && tp->t_op != COMPL)
+        tp->t_right = wideOperand(fn, tp->t_right);
+    if (tp == hoistExempt || !nestedWide(tp))
         return tp;
     return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
+}
+
+// In a reentrant function, a compound assignment to an auto or a
+// parameter used as a value (`if ((n -= 3) == 0)`, `s = (n -= 1)`, a
+// pre-increment tested): the rules step a frame variable as a statement
+// of its own, so the step goes first and the value is the variable's.
+bool frameStepValue(const sym_symbol_t *fn, const trees_node_t *tp)
+{
+    if (!(fn->s_flags2 & S2_REENTRANT))
+        return false;
+    switch (tp->t_op) {
+    case ASPLUS:
+    case ASMINUS:
+    case ASAND:
+    case ASOR:
+    case ASXOR:
+    case ASSHL:
+    case ASSHR:
+    case ASMUL:
+    case ASDIV:
+    case ASMOD:
+        break;
+    default:
+        return false;
+    }
+    const trees_node_t *l = tp->t_left;
+    if (!l || l->t_op != ID || !l->t_sym || !l->t_type || (typeQuals(l->t_type) & Q_VOLATILE))
+        return false;
+    const uint32_t storage = l->t_sym->s_storage;
+    const uint32_t cls = typeArithClass(l->t_type);
+    // The function's own: a callee's parameter is assigned its argument.
+    return (storage == STOR_AUTO || storage == STOR_PARAM) && l->t_sym->s_owner == fn &&
+           (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED);
+}
+
+trees_node_t *hoistStepVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp == hoistExempt || !frameStepValue(fn, tp))
+        return tp;
+    sym_symbol_t *var = tp->t_left->t_sym;
+    queueStatement(fn, tp, tp->t_file, tp->t_line);
+    return nodeNewSym(var);
+}
+
+// The statement t with its nested 64-bit operations in temporaries.
+trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t)
+{
+    hoistExempt = t;
+    if ((t->t_op == ASSIGN || t->t_op == FORCE) && (t->t_op == FORCE ? t->t_left : t->t_right))
+        hoistExempt = t->t_op == FORCE ? t->t_left : t->t_right;
+    return nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
 }
 
 } // namespace
@@ -906,12 +1037,12 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         hoistSawCall = false;
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
+        const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
         if (fn->s_flags2 & S2_REENTRANT) {
             hoistExempt = t;
-            if ((t->t_op == ASSIGN || t->t_op == FORCE) && (t->t_op == FORCE ? t->t_left : t->t_right))
-                hoistExempt = t->t_op == FORCE ? t->t_left : t->t_right;
-            t = nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
+            t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
         }
+        t = hoistWide(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);
             continue;
@@ -919,8 +1050,11 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistExempt = t;
         if (t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID)
             hoistExempt = t->t_right;
-        const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
+        const uint32_t calls = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
         t = nodeWalk(WALK_POST, fn, t, hoistStackValueVisit, false, false, true);
+        // The 64-bit operations on the calls' temporaries now.
+        if ((fn->s_flags2 & S2_REENTRANT) && fn->s_nodes && vec_size(fn->s_nodes) > calls)
+            t = hoistWide(fn, t);
         // A member of the value read through its address becomes the
         // temporary's member.
         if (fn->s_nodes && vec_size(fn->s_nodes) > before)

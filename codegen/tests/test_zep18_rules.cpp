@@ -3774,9 +3774,11 @@ TEST_P(RulesTest, BitObjectsRun)
     chip_info_t chip = cg_zep18Chip(0x7FFF, 0x1000);
     struct Restore {
         uint64_t errata = errataWord;
+        uint32_t mode = modeFlags;
         ~Restore()
         {
             errataWord = errata;
+            modeFlags = mode;
             cg_chip = nullptr;
         }
     } restore;
@@ -3806,8 +3808,12 @@ TEST_P(RulesTest, BitObjectsRun)
     }
     std::vector<RtCase> cases;
     uint32_t label = 13000;
+    // The bank 15 bit through fsr0, loaded by lfsr and with the lfsr
+    // work-around through W.
+    for (const bool lfsr : {true, false})
     for (const Bit &b : bits)
         for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0xA5}}) {
+            modeFlags = lfsr ? restore.mode | MODE_LFSROK : restore.mode & ~MODE_LFSROK;
             const bool set = (fill >> b.bit) & 1;
             const std::string byte = std::string(b.name) + "_byte";
             auto add = [&](const std::string &what, const std::string &code, const std::string &result, uint64_t want) {
@@ -3815,7 +3821,8 @@ TEST_P(RulesTest, BitObjectsRun)
                 c.code = rtStore(b.byte, {fill}) + code;
                 c.result = result;
                 c.want = want;
-                c.what = std::string(b.name) + " " + what + " on " + std::to_string(fill);
+                c.what = std::string(b.name) + " " + what + " on " + std::to_string(fill) + (lfsr ? "" : " without lfsr");
+                EXPECT_EQ(code.find("lfsr") != std::string::npos, lfsr && b.pred == 71) << c.what << "\n" << code;
                 cases.push_back(c);
             };
             const uint8_t mask = static_cast<uint8_t>(1u << b.bit);
@@ -3879,10 +3886,21 @@ TEST_P(RulesTest, FieldsThroughPointersAndLargeStructureCopies)
     declareVar("_big2", "S7702", 'g');
     rtPlace("_big1", 0x200, 4);
     rtPlace("_big2", 0x400, 4);
+    const uint32_t saved = modeFlags;
+    modeFlags = saved | MODE_LFSROK;
     const std::string out = rtGen(cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")));
     EXPECT_NE(out.find("lfsr\t0,_big2\n\tlfsr\t2,_big1\n\tmovlw\tlow(300)\n\tmovwf\tprodl,c\n\tmovlw\thigh(300-1)+1"),
               std::string::npos)
         << out;
+    // the lfsr work-around: both FSRs loaded through W before W counts
+    modeFlags = saved & ~MODE_LFSROK;
+    const std::string bare = rtGen(cgNode(ASSIGN, "S7702", rtId("_big1"), rtId("_big2")));
+    modeFlags = saved;
+    EXPECT_NE(bare.find("movlw\tlow(_big2)\n\tmovwf\tfsr0l,c\n\tmovlw\thigh(_big2)\n\tmovwf\tfsr0h,c\n"
+                        "\tmovlw\tlow(_big1)\n\tmovwf\tfsr2l,c\n\tmovlw\thigh(_big1)\n\tmovwf\tfsr2h,c\n\tmovlw\tlow(300)"),
+              std::string::npos)
+        << bare;
+    EXPECT_EQ(bare.find("lfsr"), std::string::npos) << bare;
     EXPECT_NE(out.find("decfsz\tprodl,f,c\n\tgoto\tu"), std::string::npos) << out;
     EXPECT_NE(out.find("decfsz\tprodh,f,c\n\tgoto\tu"), std::string::npos) << out;
 }
@@ -3932,10 +3950,19 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
         EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
         EXPECT_EQ(cg_count("(712)"), 1);
     }
+    const uint32_t saved = modeFlags;
+    modeFlags = saved | MODE_LFSROK;
     const std::string out = rtGen(cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")));
     EXPECT_NE(out.find("lfsr\t0,_wide+02h\n\tmovlw\t01h\n\tmovwf\tpostinc0,c\n\tmovlw\t0\n\tmovwf\tpostdec0,c"),
               std::string::npos)
         << out;
+    modeFlags = saved & ~MODE_LFSROK;
+    const std::string bare = rtGen(cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")));
+    modeFlags = saved;
+    EXPECT_NE(bare.find("movlw\tlow(_wide+02h)\n\tmovwf\tfsr0l,c\n\tmovlw\thigh(_wide+02h)\n\tmovwf\tfsr0h,c\n"
+                        "\tmovlw\t01h\n\tmovwf\tpostinc0,c"),
+              std::string::npos)
+        << bare;
 }
 
 // Const objects in program memory: a byte table, an int table, a long and

@@ -38,15 +38,19 @@ size_t suCount(const std::string &s, const std::string &what)
 
 class StartupTest : public CodegenTest {
 protected:
+    uint32_t savedMode = 0;
     void SetUp() override
     {
         CodegenTest::SetUp();
         suOut.clear();
         emit_setWriter(suCapture);
         data_stack_model = STACK_COMPILED;
+        savedMode = modeFlags;
+        modeFlags |= MODE_LFSROK;
     }
     void TearDown() override
     {
+        modeFlags = savedMode;
         emit_reset();
         for (sym_varspace_t *sp : made) {
             free(sp->v_bss);
@@ -140,6 +144,15 @@ TEST_F(StartupTest, ClearBlocks)
     EXPECT_NE(seven.find("lfsr\t0,__pbssCOMRAM\nmovlw\t7\nclear_0:\nclrf\tpostinc0,c\ndecf\twreg\nbnz\tclear_0\n"),
               std::string::npos)
         << seven;
+    // the lfsr work-around loads the FSR through W before W counts
+    modeFlags &= ~MODE_LFSROK;
+    const std::string bare = text([] { emitClearBlock("COMRAM", "bssCOMRAM", -1, 7, false); });
+    modeFlags |= MODE_LFSROK;
+    EXPECT_NE(bare.find("movlw\tlow(__pbssCOMRAM)\nmovwf\tfsr0l,c\nmovlw\thigh(__pbssCOMRAM)\nmovwf\tfsr0h,c\n"
+                        "movlw\t7\nclear_1:\n"),
+              std::string::npos)
+        << bare;
+    EXPECT_EQ(bare.find("lfsr"), std::string::npos) << bare;
 
     const std::string banked = text([] { emitClearBlock("BANK2", "bssBANK2", 2, 2, false); });
     EXPECT_NE(banked.find("movlb\t2\nclrf\t(__pbssBANK2+1)&0xffh,b\nclrf\t(__pbssBANK2+0)&0xffh,b\n"),
@@ -150,8 +163,8 @@ TEST_F(StartupTest, ClearBlocks)
         EXPECT_NE(loop.find("movlw\t1\nclear_"), std::string::npos) << bank << loop;
     }
     const std::string wide = text([] { emitClearBlock("BIGRAM", "bssBIGRAM", -2, 255, false); });
-    EXPECT_NE(wide.find("lfsr\t0,__pbssBIGRAM\nlfsr\t1,255\nclear_3:\nclrf\tpostinc0,c\nmovf\tpostdec1,w\n"
-                        "movf\tfsr1l,w\nbnz\tclear_3\nmovf\tfsr1h,w\nbnz\tclear_3\n"),
+    EXPECT_NE(wide.find("lfsr\t0,__pbssBIGRAM\nlfsr\t1,255\nclear_4:\nclrf\tpostinc0,c\nmovf\tpostdec1,w\n"
+                        "movf\tfsr1l,w\nbnz\tclear_4\nmovf\tfsr1h,w\nbnz\tclear_4\n"),
               std::string::npos)
         << wide;
     const std::string bits = text([] { emitClearBlock("BITCOMRAM", "bitbssCOMRAM", -1, 2, true); });
@@ -282,7 +295,8 @@ TEST_F(StartupTest, TemporaryPsect)
 
 const char *const registers = "tblptru\tequ\t0FF8h\ntblptrh\tequ\t0FF7h\ntblptrl\tequ\t0FF6h\ntablat\tequ\t0FF5h\n"
                               "postinc0\tequ\t0FEEh\nwreg\tequ\t0FE8h\nfsr1h\tequ\t0FE2h\nfsr1l\tequ\t0FE1h\n"
-                              "postdec1\tequ\t0FE5h\nfsr2h\tequ\t0FDAh\nfsr2l\tequ\t0FD9h\npostdec2\tequ\t0FDDh\n";
+                              "postdec1\tequ\t0FE5h\nfsr2h\tequ\t0FDAh\nfsr2l\tequ\t0FD9h\npostdec2\tequ\t0FDDh\n"
+                              "fsr0h\tequ\t0FEAh\nfsr0l\tequ\t0FE9h\n";
 
 struct block_t {
     const char *psect;
@@ -342,8 +356,12 @@ TEST_F(StartupTest, TheTextClearsAndCopiesExactlyItsBytes)
     };
     chip_info_t chip = cg_zep18Chip(0x7FFF, 0x800);
     chip_info_t *const chips[] = {nullptr, &chip};
+    // with lfsr and with the lfsr work-around
+    for (const bool lfsr : {true, false})
     for (uint32_t model : {STACK_COMPILED, STACK_REENTRANT})
         for (chip_info_t *below64K : chips) {
+            SCOPED_TRACE(lfsr ? "lfsr" : "no lfsr");
+            modeFlags = lfsr ? modeFlags | MODE_LFSROK : modeFlags & ~MODE_LFSROK;
             SCOPED_TRACE(model);
             SCOPED_TRACE(below64K ? "below 64K" : "no chip");
             data_stack_model = model;

@@ -151,6 +151,17 @@ void unassignedVector(bool high)
     alert_noline(2102, high ? "high-priority " : "low-priority ", int_getUndefDescription());
 }
 
+// An FSR loaded with an address or a count; without lfsr (the erratum's
+// work-around) through W, which the loops below set only afterwards.
+void loadFsr(const char *indent, int fsr, const char *value)
+{
+    if (modeFlags & MODE_LFSROK)
+        emitDirect("%slfsr\t%d,%s\n", indent, fsr, value);
+    else
+        emitDirect("%smovlw\tlow(%s)\n%smovwf\tfsr%dl,c\n%smovlw\thigh(%s)\n%smovwf\tfsr%dh,c\n", indent, value,
+                   indent, fsr, indent, value, indent, fsr);
+}
+
 } // namespace
 
 void emitStartInit()
@@ -191,12 +202,14 @@ void emitCopyBlock(const char *what, const char *image, const char *data, uint32
     const uint32_t n = copyLoops++;
     // Neither the table read nor movff touches W: it counts a short block.
     if (size <= 255) {
-        emitDirect("\tlfsr\t0,%s\n\tmovlw\t%u\n", dst, size);
+        loadFsr("\t", 0, dst);
+        emitDirect("\tmovlw\t%u\n", size);
         emitDirect("\tcopy_data%u:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n", n);
         emitDirect("\tdecf\twreg\n\tbnz\tcopy_data%u\n", n);
         return;
     }
-    emitDirect("\tlfsr\t0,%s\n\tlfsr\t%d,%u\n", dst, fsr, size);
+    loadFsr("\t", 0, dst);
+    loadFsr("\t", fsr, strcache_printf("%u", size));
     emitDirect("\tcopy_data%u:\n\ttblrd\t*+\n\tmovff\ttablat, postinc0\n", n);
     emitDirect("\tmovf\tpostdec%d,w\n\tmovf\tfsr%dl,w\n\tbnz\tcopy_data%u\n", fsr, fsr, n);
     emitDirect("\tmovf\tfsr%dh,w\n\tbnz\tcopy_data%u\n", fsr, n);
@@ -231,14 +244,15 @@ void emitClearBlock(const char *what, const char *psect, int32_t bank, uint32_t 
         return;
     }
     const int n = static_cast<int>(clearLoops++);
-    emitDirect("lfsr\t0,%s%s\n", label, suffix);
+    loadFsr("", 0, strcache_printf("%s%s", label, suffix));
     if (size <= 254) {
         emitDirect("movlw\t%d\nclear_%d:\nclrf\tpostinc0,c\ndecf\twreg\nbnz\tclear_%d\n", static_cast<int>(size), n,
                    n);
         return;
     }
     const int fsr = counterFsr();
-    emitDirect("lfsr\t%d,%d\nclear_%d:\nclrf\tpostinc0,c\n", fsr, static_cast<int>(size), n);
+    loadFsr("", fsr, strcache_printf("%d", static_cast<int>(size)));
+    emitDirect("clear_%d:\nclrf\tpostinc0,c\n", n);
     emitDirect("movf\tpostdec%d,w\nmovf\tfsr%dl,w\nbnz\tclear_%d\n", fsr, fsr, n);
     emitDirect("movf\tfsr%dh,w\nbnz\tclear_%d\n", fsr, n);
 }

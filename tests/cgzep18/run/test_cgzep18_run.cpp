@@ -8,7 +8,8 @@
 // (the core's test sources); a case with it must take some. RAM starts seeded, so that a global the start-up
 // code fails to clear shows. A case outside what the code generator does
 // says "/* refused 712 */" instead: the run must fail with that message
-// and leave no output behind.
+// and leave no output behind. "/* absent lfsr */" names instructions that
+// the assembly of the program (and of its start-up code) must not use.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,7 @@ struct RunExpect {
     std::vector<std::string> chipOptions;
     std::vector<std::string> options;                    // "/* options --stack=reentrant */": for every variant
     std::vector<std::vector<std::string>> optionSets;    // each "/* options */" comment: the variants run with each
+    std::vector<std::string> absent;                     // "/* absent lfsr */": instructions the assembly must not use
     uint64_t irqPeriod[2] = {0, 0};                      // "/* interrupts high=N low=M */"
 };
 
@@ -118,6 +120,11 @@ RunExpect runReadHeader(const std::string &source, const std::vector<RunVariant>
     if (std::regex_search(source, m, std::regex(R"(/\*\s*refused\s+([0-9]+)\s*\*/)"))) {
         e.refused = std::stoi(m[1]);
         return e;
+    }
+    if (std::regex_search(source, m, std::regex(R"(/\*\s*absent\s+([^*]*)\*/)"))) {
+        std::istringstream names(m[1].str());
+        for (std::string n; names >> n;)
+            e.absent.push_back(n);
     }
     if (std::regex_search(source, m, std::regex(R"(/\*\s*routines\s+([^*]*)\*/)"))) {
         std::istringstream names(m[1].str());
@@ -199,6 +206,28 @@ std::string runMessages(const std::string &said, bool warnings = false, bool swe
             !(warnings && (line.find("(warning)") != std::string::npos || line.find(": warning: ") != std::string::npos)) &&
             !(sweep && (line.find("(1090)") != std::string::npos || line.find("(759)") != std::string::npos)))
             found += line + "\n";
+    return found;
+}
+
+// The lines of the assembly files (the program's and the start-up code's)
+// whose instruction is one of names; empty when there are none.
+std::string runUsedInstructions(const std::string &dir, const std::vector<std::string> &names)
+{
+    std::string found;
+    for (const char *file : {"t.as", "startup.as"}) {
+        if (names.empty())
+            break;
+        std::istringstream in(runSlurp(dir + "/" + file));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line.substr(0, line.find(';')));
+            std::string first;
+            words >> first;
+            if (!first.empty() && first.back() == ':')
+                words >> first; // a label before the instruction
+            if (std::find(names.begin(), names.end(), first) != names.end())
+                found += std::string(file) + " uses " + first + ": " + line + "\n";
+        }
+    }
     return found;
 }
 
@@ -387,6 +416,8 @@ private:
                 failed += std::string(v.name) + ": " + why;
                 return;
             }
+            if (std::string used = runUsedInstructions(dir, e.absent); !used.empty())
+                failed += std::string(v.name) + ": " + used;
             if (!e.routines.empty()) {
                 const std::vector<std::string> linked = runRoutines(runSlurp(dir + "/t.sym"));
                 if (linked != e.routines) {
