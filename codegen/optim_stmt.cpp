@@ -439,6 +439,12 @@ void shiftInArea(trees_node_t **stmt, trees_node_t *area, sym_symbol_t *base, ve
         shift->t_right->t_op != CONST || !shift->t_type || !area->t_type ||
         typeUnqual(shift->t_type) != typeUnqual(area->t_type))
         return;
+    // Narrowed to bytes the shift reads in place, the area is read there.
+    if (trees_node_t **up = shift->t_op == SHR ? parentSlot(stmt, shift) : nullptr;
+        up && (*up)->t_op == CONV && nodeConvReadsShiftedBytes(*up)) {
+        *up = nodeConvSimplify(*up);
+        return;
+    }
     trees_node_t *into = nodeNewSym(base);
     into->t_type = area->t_type;
     trees_node_t *a = buildtree(shift->t_op == SHL ? ASSHL : ASSHR, into, shift->t_right);

@@ -69,6 +69,32 @@ bool slIsLabelConst(const trees_node_t *tp)
     return tp && tp->t_op == CONST;
 }
 
+// A switch on a byte widened to a larger integer, every case within the
+// byte's range: the switch is on the byte, the widened bytes that only
+// ever hold zeros or the sign are neither formed nor tested.
+void slNarrowSwitch(trees_node_t *s)
+{
+    trees_node_t *v = s->t_left;
+    if (!v || v->t_op != CONV || !v->t_left || nodeSize(v) <= 1 || nodeSize(v->t_left) != 1 || isptr(v) ||
+        isptr(v->t_left) || !typeIsIntegral(v->t_type) || !typeIsIntegral(v->t_left->t_type) ||
+        isBoolType(v->t_left->t_type))
+        return;
+    const uint32_t inner = typeArithClass(v->t_left->t_type), outer = typeArithClass(v->t_type);
+    if (inner != ARITH_UNSIGNED && !(inner == ARITH_SIGNED && outer == ARITH_SIGNED))
+        return;
+    const int64_t lo = inner == ARITH_SIGNED ? -128 : 0, hi = inner == ARITH_SIGNED ? 127 : 255;
+    const trees_node_t *e = s->t_right;
+    for (; e && e->t_op == COMMA; e = e->t_right) {
+        const trees_node_t *b = e->t_left;
+        if (!b || b->t_op != CBRANCH || !b->t_left || b->t_left->t_op != CONST || b->t_left->t_val < lo ||
+            b->t_left->t_val > hi)
+            return;
+    }
+    if (!e || e->t_op != CONST)
+        return;
+    s->t_left = nodeDropConv(v);
+}
+
 // The symbol's temporary in the function being lowered, for the node's value.
 trees_node_t *slTemp(trees_node_t *forNode)
 {
@@ -849,6 +875,7 @@ uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
             const uint32_t flag = nodeLowerStmt(l, vec);
             return slEmit(slUnary(JUMP, label), vec) | flag;
         }
+        slNarrowSwitch(s);
         return slEmit(s, vec);
     default:
         if (!(dope & (DOP_SIDEEFFECT | DOP_CTRL)))

@@ -408,6 +408,28 @@ bool nodeIsPtrDistance(trees_node_t *e, trees_node_t **plus, trees_node_t **minu
     return true;
 }
 
+bool nodeConvReadsShiftedBytes(trees_node_t *c, uint32_t *width)
+{
+    trees_node_t *e = c ? c->t_left : nullptr;
+    if (!e || e->t_op != SHR || !e->t_left || e->t_left->t_op != ID || !e->t_right || e->t_right->t_op != CONST ||
+        e->t_right->t_val < 8 || isPtrNode(c) || isPtrNode(e->t_left) || !typeIsIntegral(e->t_left->t_type) ||
+        isFloatType(c->t_type) || isBoolType(c->t_type) || (typeArithClass(c->t_type) & 0xff) == ARITH_BIT ||
+        !foldOptimising())
+        return false;
+    const uint32_t tsize = typeSize(c->t_type), size = nodeSize(e->t_left);
+    const int64_t bits = e->t_right->t_val % 8, at = e->t_right->t_val / 8;
+    if (tsize >= nodeSize(e))
+        return false;
+    // bits left over need one byte more, shifted by them; not past the top,
+    // where the shift at the narrow size fills as the wide one does
+    const uint32_t n = tsize + (bits && at + tsize < int64_t(size) ? 1 : 0);
+    if (at + n > size || (bits && !typeFindBasic(n, typeArithClass(e->t_left->t_type))))
+        return false;
+    if (width)
+        *width = n;
+    return true;
+}
+
 trees_node_t *nodeConvSimplify(trees_node_t *c)
 {
     DB_ASSERT(c && c->t_op == CONV);
@@ -553,29 +575,23 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     }
     // The low bytes of a variable shifted right by a byte or more come from
     // bytes of the variable, whatever fills the top: read them in place.
-    if (e->t_op == SHR && narrowing && !toPtr && !truth && e->t_left && e->t_left->t_op == ID && e->t_right &&
-        e->t_right->t_op == CONST && e->t_right->t_val >= 8 && !isPtrNode(e->t_left) &&
-        typeIsIntegral(e->t_left->t_type) && foldOptimising()) {
+    if (uint32_t n = 0; nodeConvReadsShiftedBytes(c, &n)) {
         trees_node_t *x = e->t_left, *k = e->t_right;
         const int64_t bits = k->t_val % 8, at = k->t_val / 8;
-        // bits left over need one byte more, shifted by them
-        const uint32_t n = tsize + (bits ? 1 : 0);
         sym_type_t *rt = bits ? typeFindBasic(n, typeArithClass(x->t_type)) : nullptr;
-        if (at + n <= nodeSize(x) && (!bits || rt)) {
-            k->t_val = at;
-            nodeDrop(e);
-            trees_node_t *star = nodeBytesAt(x, k, bits ? rt : typeUnqual(T) ? typeUnqual(T) : T);
-            if (!bits) {
-                nodeDropConv(c);
-                treeChangeNote();
-                return star;
-            }
-            trees_node_t *sh = buildtree(SHR, star, nodeNewTypedConst(bits, type_int));
-            sh->t_type = rt;
-            c->t_left = sh;
+        k->t_val = at;
+        nodeDrop(e);
+        trees_node_t *star = nodeBytesAt(x, k, bits ? rt : typeUnqual(T) ? typeUnqual(T) : T);
+        if (!bits) {
+            nodeDropConv(c);
             treeChangeNote();
-            return nodeConvSimplify(c);
+            return star;
         }
+        trees_node_t *sh = buildtree(SHR, star, nodeNewTypedConst(bits, type_int));
+        sh->t_type = rt;
+        c->t_left = sh;
+        treeChangeNote();
+        return nodeConvSimplify(c);
     }
     // The low bytes of a right shift of a widened value are the value shifted
     // at the narrow size: the bits moved in are those the extension put

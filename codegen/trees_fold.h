@@ -12,6 +12,9 @@ extern uint32_t foldPendingMsg;
 trees_node_t *nodeQuickFold(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 trees_node_t *nodeQuickFoldTree(trees_node_t *tp);
 trees_node_t *nodeConvSimplify(trees_node_t *tp);
+// A narrowing conversion of a variable shifted right by a constant byte
+// or more, which reads the variable's bytes in place: width bytes of it.
+bool nodeConvReadsShiftedBytes(trees_node_t *c, uint32_t *width = nullptr);
 // A distance of two addresses, "-"(p, q) or "+"(p, "-U" q) in either
 // order; p and q given back when asked for.
 bool nodeIsPtrDistance(trees_node_t *e, trees_node_t **plus = nullptr, trees_node_t **minus = nullptr);
