@@ -61,6 +61,7 @@ void ops(u8 b, u16 w, u24 t, u32 l)
     *pw &= 0xFEFF; *pw &= (u16)(w + dw) | 0x0F0F; *pw &= w | 0x8000; *pw &= dw | 0xF0F0; *pw &= (u16)dlwide | 0x00FF;
     *pt &= 0xFFFEFF; *pt &= (u24)(t + dt) | 0x0F0F0F; *pt &= t | 0x800000; *pt &= dt | 0xF0F0F0; *pt &= (u24)dlwide | 0xFF;
     *pl &= 0xFFFEFFFFUL; *pl &= (l + dl) | 0x0F0F0F0FUL; *pl &= l | 0x80000000UL; *pl &= dl | 0xF0F0F0F0UL;
+    *pb &= b; *pw &= w; *pt &= t; *pl &= l;
     r16 = gb; r17 = gw; r18 = gt; r19 = gl;
 }
 
