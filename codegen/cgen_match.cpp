@@ -749,7 +749,10 @@ int matchNode(trees_node_t *node, uint32_t state, const RS &A, const RS &R, cons
                     continue;
                 }
             } else if (P->leftState && P->rightState) {
-                if (dopetab[node->t_op] & DOP_SEQ)
+                // A function pointer computed into a temporary is done before
+                // the arguments: the last of them may be left in W.
+                if ((dopetab[node->t_op] & DOP_SEQ) ||
+                    (node->t_op == CALL && left && left->t_op == STAR && left->t_left && left->t_left->t_op != ID))
                     node->t_flag |= MATCH_SOURCEORDER;
                 const bool freeOrder = !(node->t_flag & MATCH_SOURCEORDER);
                 int r = matchTree(right, P->rightState, const_cast<regset_t *>(A.p()), S.p(), RW.p());

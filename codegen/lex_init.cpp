@@ -298,7 +298,10 @@ uint32_t walkStruct(sym_type_t *st, cursor_t &c, sym_symbol_t *sym)
             end = at + (n > size ? n : size);
             pos = end;
         } else {
-            end = at + walkScalar(m->s_type, c, sym);
+            // A pointer member's targets belong to the member's object,
+            // which reads of the member see (a union's members share one).
+            sym_symbol_t *holder = sym && !isUnion ? symStructMemb(sym, m, 0, nullptr) : nullptr;
+            end = at + walkScalar(m->s_type, c, holder ? holder : sym);
             pos = end;
         }
         if (end > written)

@@ -667,7 +667,9 @@ sym_type_t *typeForPoint(sym_type_t *t, sym_point_t *point)
     if (!pointGraphCompleted || !point)
         return t;
     sym_type_t *p = typeBottom(t, true);
-    if (!p || p->t_item != T_PTR || (p->t_flags & TF_FTNPTR))
+    // TF_FTNPTR is inherited: it also marks a pointer to a function pointer
+    // (or to a structure holding one), which the graph sizes like any other.
+    if (!p || p->t_item != T_PTR)
         return t;
     sym_type_t *target = typeUnqual(p->t_sub);
     if (target && target->t_item == T_FTN)

@@ -785,7 +785,11 @@ trees_node_t *nodeReassociate(trees_node_t *tp)
     if (!(dopetab[tp->t_op] & DOP_ASSOC) || l->t_op != tp->t_op || !l->t_right)
         return tp;
     trees_node_t *a = l->t_left, *c1 = l->t_right;
-    if (nodeIsConstExpr(c1) && nodeIsConstExpr(r) && !nodeIsConstExpr(a)) {
+    // A member's offset added to an element's at a taken address (the two
+    // sums have different pointer types, so nothing else joins them).
+    const bool twoOffsets = tp->t_op == PLUS && isPtrNode(tp) && isPtrNode(l) && a->t_op == ADDROF &&
+                            c1->t_op == CONST && r->t_op == CONST && !isPtrNode(c1) && !isPtrNode(r);
+    if (nodeIsConstExpr(c1) && nodeIsConstExpr(r) && (!nodeIsConstExpr(a) || twoOffsets)) {
         // (a op c1) op c2 -> a op (c1 op c2)
         l->t_left = c1;
         l->t_right = r;
