@@ -54,16 +54,6 @@ bool slVolatile(const trees_node_t *tp)
     return tp && (typeQuals(tp->t_type) & Q_VOLATILE);
 }
 
-// An argument statement of a call: the destination is another function's
-// parameter. Its value must be computed in the argument's own place: a
-// lowered ?:, && or || assigned straight into it would run before the
-// other arguments, whose calls may reuse the parameter's bytes.
-bool slIsArgument(const trees_node_t *x)
-{
-    const sym_symbol_t *s = x && x->t_op == ID ? x->t_sym : nullptr;
-    return s && s->s_storage == STOR_PARAM && symOwnerFunc(const_cast<sym_symbol_t *>(s)) != cg_curfunc;
-}
-
 bool slIsLabelConst(const trees_node_t *tp)
 {
     return tp && tp->t_op == CONST;
@@ -783,7 +773,7 @@ bool slIntegerOfSize(sym_type_t *t, uint32_t size)
 trees_node_t *slInPlaceDest(trees_node_t *s)
 {
     trees_node_t *d = s->t_left;
-    if (s->t_op != ASSIGN || !d || d->t_op != ID || !slOwnStorage(d) || !cg_curfunc || slIsArgument(d) ||
+    if (s->t_op != ASSIGN || !d || d->t_op != ID || !slOwnStorage(d) || !cg_curfunc || nodeIsArgumentStore(d) ||
         !slIntegerOfSize(d->t_type, 1) || typeSize(d->t_type) > 4)
         return nullptr;
     return d;
@@ -1055,8 +1045,11 @@ trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
     case ASXOR:
     case ASOR:
         r = node->t_right;
+        // An argument's value is computed in the argument's own place: a
+        // lowered ?:, && or || assigned straight into it would run before
+        // the other arguments, whose calls may reuse the parameter's bytes.
         if (!r || !node->t_left || node->t_left->t_op != ID || nodeSideEffects(node->t_left) != 0 ||
-            slIsArgument(node->t_left))
+            nodeIsArgumentStore(node->t_left))
             return node;
         if (slIsQuest(r)) {
             trees_node_t *c, *t, *e, *x = node->t_left;

@@ -44,19 +44,26 @@ trees_node_t *skipConv(trees_node_t *tp)
     return tp;
 }
 
-bool isFixedDest(trees_node_t *x)
+// The variable a destination at a fixed place names, or null: the
+// variable itself or bytes of it at constant offsets.
+trees_node_t *fixedDestVar(trees_node_t *x)
 {
     if (x->t_op == ID)
-        return true;
+        return x;
     if (x->t_op != STAR)
-        return false;
+        return nullptr;
     trees_node_t *a = skipConv(x->t_left);
     while (a && (a->t_op == PLUS || a->t_op == MINUS)) {
         if (!local_isConstAddr(skipConv(a->t_right)) && skipConv(a->t_right)->t_op != CONST)
-            return false;
+            return nullptr;
         a = skipConv(a->t_left);
     }
-    return a && a->t_op == ADDROF && a->t_left && a->t_left->t_op == ID;
+    return a && a->t_op == ADDROF && a->t_left && a->t_left->t_op == ID ? a->t_left : nullptr;
+}
+
+bool isFixedDest(trees_node_t *x)
+{
+    return fixedDestVar(x) != nullptr;
 }
 
 bool hasSideEffects(trees_node_t *tp)
@@ -108,7 +115,20 @@ trees_node_t *rotation(trees_node_t *tp, trees_node_t *x, trees_node_t *v)
     return tp;
 }
 
+// Whether x op= b may call a routine: b calls, or the operation is one of
+// the multiply, divide and remainder routines or of the floating ones.
+bool compoundMayCall(trees_node_t *v)
+{
+    return v->t_op == MUL || v->t_op == DIV || v->t_op == MOD || isFloatNode(v) || nodeFindCall(v->t_right);
+}
+
 } // namespace
+
+bool nodeIsArgumentStore(const trees_node_t *x)
+{
+    const sym_symbol_t *s = x && x->t_op == ID ? x->t_sym : nullptr;
+    return s && s->s_storage == STOR_PARAM && symOwnerFunc(const_cast<sym_symbol_t *>(s)) != cg_curfunc;
+}
 
 trees_node_t *nodeAssignOptimize(trees_node_t *tp)
 {
@@ -152,8 +172,12 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
             return toCompound(tp, v, v->t_left, v->t_right);
         const bool byteShift = (dopetab[v->t_op] & DOP_SHIFT) && v->t_right->t_op == CONST && v->t_right->t_val % 8 == 0;
         if (!nodeIsConstExpr(v) && local_narrowOK(tp) && v->t_height >= 3 && !hasSideEffects(x) &&
-            !nodeOperandsOverlap(tp) && !byteShift && !mismatchedShift(v, x)) {
-            // x = a op b  ->  x = a; x op= b
+            !nodeOperandsOverlap(tp) && !byteShift && !mismatchedShift(v, x) &&
+            !(nodeIsArgumentStore(fixedDestVar(x)) && compoundMayCall(v))) {
+            // x = a op b  ->  x = a; x op= b. Not into an argument when
+            // x op= b may call: the routine's own arguments, or those of a
+            // call in b, may be x itself (a nested call of the same
+            // routine), and x holds a while they are formed.
             trees_node_t *a = v->t_left, *b = v->t_right;
             trees_node_t *first = buildtree(ASSIGN, x, a);
             trees_node_t *second = buildtree(treesAssignOp(v->t_op), nodeCopyTree(x), b);

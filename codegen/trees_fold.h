@@ -48,4 +48,6 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp);
 trees_node_t *nodeLowerLogicalValue(uint32_t op, trees_node_t *dest, trees_node_t *cond, vec_t *list);
 
 // Assignments ("=") rewritten during simplification.
+// A store into another function's parameter: an argument being formed.
+bool nodeIsArgumentStore(const trees_node_t *x);
 trees_node_t *nodeAssignOptimize(trees_node_t *tp);
