@@ -770,6 +770,9 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
         ds.args = nodeCopyTree(call->t_right);
         ds.remainder = (call->t_flag & NODE_REMAINDER) != 0;
         ds.operands = operands;
+    }
+}
+
 // One statement of the pass: simplified and rewritten unless the rebuild
 // left it settled, then lowered into out. The assignments inside its call
 // arguments go first, each as a statement of its own: left in place they
