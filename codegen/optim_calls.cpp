@@ -341,17 +341,12 @@ void emptyGraph()
 // assembly code's calls would be lost at the first analysis otherwise.
 void commandLineArcs()
 {
-    if (!asmCallArcs)
-        return;
-    vec_t *keys = hash_keys(asmCallArcs);
-    for (uint32_t i = 0; i < vec_size(keys); i++) {
-        auto *arc = static_cast<cg_callarc_t *>(hash_lookup(asmCallArcs, vec_elementAt(keys, i)));
-        sym_symbol_t *caller = arc ? symLookup(arc->caller) : nullptr;
-        sym_symbol_t *callee = arc ? symLookup(arc->callee) : nullptr;
+    for (const cg_callarc_t *arc : callsCommandLineArcs()) {
+        sym_symbol_t *caller = symLookup(arc->caller);
+        sym_symbol_t *callee = symLookup(arc->callee);
         if (caller && caller->s_calls && callee)
             callsAddArc(caller, symLevelCopy(callee, ownLevel(caller)), false, false);
     }
-    vec_free(keys);
 }
 
 // The nodes the argument-call scan acts on (calls, and initialisations
@@ -1122,4 +1117,17 @@ void optim_calls_reset()
     callArcsComplete = false;
     searchStamps.clear();
     searchEpoch = 0;
+}
+
+std::vector<const cg_callarc_t *> callsCommandLineArcs()
+{
+    std::vector<const cg_callarc_t *> arcs;
+    if (!asmCallArcs)
+        return arcs;
+    vec_t *keys = hash_keys(asmCallArcs);
+    for (uint32_t i = 0; i < vec_size(keys); i++)
+        if (auto *arc = static_cast<const cg_callarc_t *>(hash_lookup(asmCallArcs, vec_elementAt(keys, i))))
+            arcs.push_back(arc);
+    vec_free(keys);
+    return arcs;
 }

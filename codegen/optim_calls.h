@@ -11,6 +11,8 @@
 #include "trees_walk.h"
 #include "vector.h"
 
+struct cg_callarc_t;
+
 // c_flags.
 constexpr uint16_t C_ONPATH = 0x1;   // on the path of the depth walks
 constexpr uint16_t C_FUNCPTR = 0x2;  // a function-pointer variable
@@ -37,6 +39,10 @@ struct optim_calls_t {
 // A walk callback: the function (its copy for the walk's level) and its
 // depth below the root.
 typedef void (*calls_walkfn_t)(sym_symbol_t *fn, uint32_t depth);
+
+// The calls the command line names (assembly modules' calls), in the
+// order of their table.
+std::vector<const cg_callarc_t *> callsCommandLineArcs();
 
 // The record of a symbol, made when missing, with its node in the program
 // call graph.

@@ -1769,14 +1769,9 @@ void knownParamAddresses(vec_t *funcs)
     std::vector<knownScan_t> scans;
     // Functions that assembly modules call: callers out of view.
     std::unordered_set<const sym_symbol_t *> asmCalled; // looked up, never iterated
-    if (asmCallArcs) {
-        vec_t *keys = hash_keys(asmCallArcs);
-        for (uint32_t i = 0; i < vec_size(keys); i++)
-            if (auto *arc = static_cast<cg_callarc_t *>(hash_lookup(asmCallArcs, vec_elementAt(keys, i))))
-                if (const sym_symbol_t *c = arc->callee ? symLookup(arc->callee) : nullptr)
-                    asmCalled.insert(c);
-        vec_free(keys);
-    }
+    for (const cg_callarc_t *arc : callsCommandLineArcs())
+        if (const sym_symbol_t *c = arc->callee ? symLookup(arc->callee) : nullptr)
+            asmCalled.insert(c);
     for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
         sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
         for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++) {
