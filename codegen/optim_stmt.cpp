@@ -693,7 +693,10 @@ bool quietStatement(trees_node_t *stmt)
 
 bool sharedDivisionRoutine(const sym_symbol_t *fn)
 {
-    return fn && strcmp(symName(fn), "___lwdiv") == 0;
+    if (!fn)
+        return false;
+    const char *name = symName(fn);
+    return strcmp(name, "___lwdiv") == 0 || strcmp(name, "___ltdiv") == 0 || strcmp(name, "___lldiv") == 0;
 }
 
 // The one call of stmt, unconditional, or null.

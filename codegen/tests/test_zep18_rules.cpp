@@ -2794,7 +2794,7 @@ TEST_P(RulesTest, ConstructsOutsideTheRulesFindNoRule)
 }
 
 // Multiplication, division and remainder become calls of the run-time
-// routine for their size and signedness; an unsigned int remainder is the
+// routine for their size and signedness; an unsigned remainder is the
 // quotient routine's call marked to give the remainder it leaves.
 TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
 {
@@ -2803,8 +2803,8 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         const char *type, *routine;
     } cases[] = {{MUL, "ui", "___wmul"},  {MUL, "i", "___wmul"},   {MUL, "ul", "___lmul"},  {MUL, "uc", "___bmul"},
                  {MUL, "utx", "___tmul"}, {MUL, "l", "___lmul"},   {MUL, "tx", "___tmul"},  {MUL, "c", "___bmul"}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
-                 {MOD, "ui", "___lwdiv"}, {DIV, "l", "___aldiv"},  {MOD, "ul", "___llmod"}, {DIV, "c", "___abdiv"},
-                 {MOD, "uc", "___lbmod"}, {DIV, "tx", "___atdiv"}, {MOD, "utx", "___ltmod"}};
+                 {MOD, "ui", "___lwdiv"}, {DIV, "l", "___aldiv"},  {MOD, "ul", "___lldiv"}, {DIV, "c", "___abdiv"},
+                 {MOD, "uc", "___lbdiv"}, {DIV, "tx", "___atdiv"}, {MOD, "utx", "___ltdiv"}};
     for (const auto &c : cases) {
         const RtType *t = nullptr;
         for (const RtType &k : RT_TYPES)
@@ -2831,7 +2831,7 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
             ASSERT_NE(r->t_left, nullptr);
             ASSERT_NE(r->t_left->t_sym, nullptr);
             EXPECT_STREQ(r->t_left->t_sym->s_basename, c.routine);
-            EXPECT_EQ((r->t_flag & NODE_REMAINDER) != 0, c.op == MOD && strcmp(c.type, "ui") == 0) << c.type;
+            EXPECT_EQ((r->t_flag & NODE_REMAINDER) != 0, c.op == MOD && c.type[0] == 'u') << c.type;
         }
     }
 }

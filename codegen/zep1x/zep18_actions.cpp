@@ -168,9 +168,31 @@ void act31(const Act &)
         emit("; BSR set to: %llu\n", static_cast<unsigned long long>(known_value(63)));
 }
 
-void act33(const Act &)
+// The call a call template's line makes: the first call at or below n,
+// not looking into a call's arguments.
+trees_node_t *lineCall(trees_node_t *n)
+{
+    if (!n || n->t_op == CALL)
+        return n;
+    if (trees_node_t *c = lineCall(n->t_left))
+        return c;
+    return lexArity(n->t_op) == BINARY ? lineCall(n->t_right) : nullptr;
+}
+
+// After a call. A byte remainder call of a division routine gives the
+// remainder its scratch holds, not the quotient in W: W takes it here, so
+// every rule that reads a byte call's W reads the remainder.
+void act33(const Act &a)
 {
     forgetBank();
+    trees_node_t *call = lineCall(a.node);
+    if (!call || !(call->t_flag & NODE_REMAINDER) || typeSize(call->t_type) != 1)
+        return;
+    sym_symbol_t *fn = callee(call);
+    if (!fn)
+        return;
+    sym_symbol_t *r = symCallValueBase(fn, call->t_flag);
+    emit("\n\tmovff\t%s,wreg", r ? symName(r) : strcache_printf("%s@r", symName(fn)));
 }
 
 void act34(const Act &a)

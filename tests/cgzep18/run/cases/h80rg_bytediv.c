@@ -1,6 +1,6 @@
 /* expect r0=12 r1=1 r2=0 r3=3 r4=60 */
-/* unsigned char products, quotients and remainders through ___bmul,
-   ___lbdiv and ___lbmod. */
+/* unsigned char products, quotients and remainders through ___bmul and
+   ___lbdiv. */
 volatile unsigned char a = 30, b = 18, c = 2;
 volatile unsigned char r0, r1, r2, r3, r4;
 

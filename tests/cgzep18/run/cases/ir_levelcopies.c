@@ -1,10 +1,10 @@
 /* expect r0=22 r1=2 r2=8 r3=-14 r4=-2 r5=68 r6=8571 r7=3 r8=26784 r9=-2727 r10=-3
    r11=-2320 r12=230769230 r13=10 r14=345294336 r15=-117647058 r16=-14 r17=359738368 */
 /* routines ___abmod ___aldiv ___almod ___awdiv ___awmod ___bmul
-   ___lbdiv ___lbmod ___lldiv ___llmod ___lmul ___lwdiv
+   ___lbdiv ___lldiv ___lmul ___lwdiv
    ___wmul i2___abmod i2___aldiv i2___almod i2___awdiv i2___awmod
-   i2___bmul i2___lbdiv i2___lbmod i2___lldiv
-   i2___llmod i2___lmul i2___lwdiv i2___wmul */
+   i2___bmul i2___lbdiv i2___lldiv
+   i2___lmul i2___lwdiv i2___wmul */
 /* Division, remainder and product of every size in main and in the
    high-priority interrupt: each level runs its own copy of a run-time
    routine, with labels, parameters and scratch bytes of its own, in every

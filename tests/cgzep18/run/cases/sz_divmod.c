@@ -1,6 +1,6 @@
 /* expect b0=39 b1=255 b2=255 b3=7 b4=72 w0=6558 w1=65514 w2=60000 w3=552 w4=7 w5=5647
    l0=429496734 l1=159386 l2=97436503 l3=23594 l4=123456789 t0=16992 t1=65790 t2=255 */
-/* routines ___bmul ___lbdiv ___lbmod ___lldiv ___llmod ___lmul ___ltdiv ___ltmod ___lwdiv ___wmul */
+/* routines ___bmul ___lbdiv ___lldiv ___lmul ___ltdiv ___lwdiv ___wmul */
 /* a / b and a % b of one size in one program, a quotient still held while
    the remainder is taken (and the reverse), over edge values of the
    unsigned sizes. */

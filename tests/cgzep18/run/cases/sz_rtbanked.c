@@ -1,6 +1,6 @@
 /* expect q0=6553 m0=5 q1=21 m1=3 p0=4294836225 p1=-1073709056 h0=201 */
 /* options --ram=default,-0-7f */
-/* routines ___lbdiv ___lbmod ___lwdiv ___lwlmul ___awlmul */
+/* routines ___lbdiv ___lwdiv ___lwlmul ___awlmul */
 /* The access RAM kept from the allocation, so that the run-time routines'
    areas lie in bank 0 beyond it: each selects its bank and addresses its
    bytes through BSR, called with BSR at another bank. Without the option
