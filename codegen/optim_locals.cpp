@@ -169,9 +169,13 @@ void locFlagMemory(sym_symbol_t *f)
                 var->s_flags2 |= LOC_NEEDSMEM;
         }
     }
+    // A routine's scratch that another function reads (a remainder left in
+    // a division routine's r) is seen in that function's blocks, and the
+    // clearing above may come after them: what assembly names keeps its
+    // memory whatever the blocks saw.
     for (uint32_t i = 0; i < vec_size(autos); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i));
-        if (!(a->s_flags2 & LOC_SEEN) && (a->s_uses || locAsmNamed(a)))
+        if ((!(a->s_flags2 & LOC_SEEN) && a->s_uses) || locAsmNamed(a))
             a->s_flags2 |= LOC_NEEDSMEM;
     }
     for (uint32_t i = 0; f->s_paramlist && i < vec_size(f->s_paramlist); i++) {

@@ -675,13 +675,11 @@ bool divOperands(trees_node_t *args, std::vector<sym_symbol_t *> &out)
     return true;
 }
 
-// A statement whose code calls nothing, so that none of the routine's
-// bytes is overlaid: no call, no in-line assembly, no structure copy. A
-// jump may go on (a label ends the sharing).
-bool quietStatement(trees_node_t *stmt)
+// Code that calls nothing, so that none of the routine's bytes is
+// overlaid: no call, no in-line assembly, no structure copy.
+bool quietCode(trees_node_t *stmt)
 {
-    const uint32_t op = stmt->t_op;
-    if (op == LABEL || op == ASMNODE || op == FORCE || lexArity(op) == NULLARY || nodeFindCall(stmt))
+    if (nodeFindCall(stmt))
         return false;
     return !nodeFind(stmt, nullptr, [](trees_node_t *n, void *) {
         if (n->t_op == ASMNODE || n->t_op == CALL)
@@ -691,12 +689,63 @@ bool quietStatement(trees_node_t *stmt)
     });
 }
 
+// A statement of such code. A jump may go on (a label ends the sharing).
+bool quietStatement(trees_node_t *stmt)
+{
+    const uint32_t op = stmt->t_op;
+    if (op == LABEL || op == ASMNODE || op == FORCE || lexArity(op) == NULLARY)
+        return false;
+    return quietCode(stmt);
+}
+
 bool sharedDivisionRoutine(const sym_symbol_t *fn)
 {
     if (!fn)
         return false;
     const char *name = symName(fn);
-    return strcmp(name, "___lwdiv") == 0 || strcmp(name, "___ltdiv") == 0 || strcmp(name, "___lldiv") == 0;
+    return strcmp(name, "___lbdiv") == 0 || strcmp(name, "___lwdiv") == 0 || strcmp(name, "___ltdiv") == 0 ||
+           strcmp(name, "___lldiv") == 0;
+}
+
+// Where a division routine's call leaves its value for a later read: the
+// remainder in its scratch r, the quotient in its area. A byte routine's
+// quotient has no such place: it returns in W, and its a, the parameter
+// that comes in W, reads as W.
+sym_symbol_t *divisionValueBase(sym_symbol_t *fn, const trees_node_t *call)
+{
+    if (call->t_flag & NODE_REMAINDER)
+        return symCallValueBase(fn, call->t_flag);
+    return typeSize(call->t_type) == 1 ? nullptr : symArgBase(fn);
+}
+
+// The same arguments of a division routine: lowered, a byte routine's
+// dividend goes into W, a register that nodeEqual never matches.
+bool sameDivisionArgs(trees_node_t *a, trees_node_t *b)
+{
+    if (!a || !b || a->t_op != CALLARGS || b->t_op != CALLARGS)
+        return nodeEqual(a, b);
+    const uint32_t n = a->t_args ? vec_size(a->t_args) : 0;
+    if (n != (b->t_args ? vec_size(b->t_args) : 0) || !nodeEqual(a->t_left, b->t_left))
+        return false;
+    for (uint32_t i = 0; i < n; i++) {
+        auto *x = at<trees_node_t>(a->t_args, i), *y = at<trees_node_t>(b->t_args, i);
+        if (x->t_op != ASSIGN || y->t_op != ASSIGN || !nodeEqual(x->t_right, y->t_right))
+            return false;
+        const trees_node_t *l = x->t_left, *m = y->t_left;
+        const bool same = l && m && l->t_op == REG && m->t_op == REG
+                              ? l->t_val == m->t_val && typeSize(l->t_type) == typeSize(m->t_type)
+                              : nodeEqual(x->t_left, y->t_left);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+sym_symbol_t *directCallee(trees_node_t *call)
+{
+    return call && call->t_op == CALL && call->t_left && call->t_left->t_op == ID
+               ? (call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left))
+               : nullptr;
 }
 
 // The one call of stmt, unconditional, or null.
@@ -731,9 +780,7 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
     }
     trees_node_t **slot = onlyCall(stmt);
     trees_node_t *call = slot ? *slot : nullptr;
-    sym_symbol_t *fn = call && call->t_left && call->t_left->t_op == ID
-                           ? (call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left))
-                           : nullptr;
+    sym_symbol_t *fn = directCallee(call);
     if (!sharedDivisionRoutine(fn) || *slot == *stmt || ((*stmt)->t_op != ASSIGN && (*stmt)->t_op != FORCE)) {
         divShareDrop(ds);
         return;
@@ -745,8 +792,8 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
     }
     // Only the other value: a shift of the first one's value may have
     // moved it where it lies.
-    if (ds.fn == fn && ds.remainder != ((call->t_flag & NODE_REMAINDER) != 0) && nodeEqual(ds.args, call->t_right)) {
-        if (sym_symbol_t *base = symCallValueBase(fn, call->t_flag)) {
+    if (ds.fn == fn && ds.remainder != ((call->t_flag & NODE_REMAINDER) != 0) && sameDivisionArgs(ds.args, call->t_right)) {
+        if (sym_symbol_t *base = divisionValueBase(fn, call)) {
             trees_node_t *read = nodeNewSym(base);
             read->t_type = call->t_type;
             *slot = read;
@@ -776,6 +823,65 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
     }
 }
 
+// x / y and x % y in one statement (bcd's (v / 10) << 4 | v % 10): the
+// quotient's call goes first as a statement of its own (a byte one into a
+// temporary), and the statement reads the quotient and the remainder
+// where the routine leaves them. Only when the two are the statement's
+// only calls, unconditional, of the same operands (as divShareStep takes
+// them) that nothing else in the statement names, and the rest of the
+// statement calls nothing.
+bool divShareInStatement(trees_node_t *stmt, vec_t *out)
+{
+    if (!stmt || data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
+        return false;
+    CallScan cs;
+    scanCalls(&stmt, cs, false);
+    if (cs.calls != 2 || cs.slots.size() != 2 || cs.conditional || cs.assembly)
+        return false;
+    const bool firstRem = ((*cs.slots[0])->t_flag & NODE_REMAINDER) != 0;
+    trees_node_t **qs = cs.slots[firstRem ? 1 : 0], **rs = cs.slots[firstRem ? 0 : 1];
+    trees_node_t *q = *qs, *r = *rs;
+    sym_symbol_t *fn = directCallee(q);
+    if (q == stmt || r == stmt || !sharedDivisionRoutine(fn) || directCallee(r) != fn ||
+        (q->t_flag & NODE_REMAINDER) || !(r->t_flag & NODE_REMAINDER) || !sameDivisionArgs(q->t_right, r->t_right) ||
+        (q->t_right && nodeFindCall(q->t_right)))
+        return false;
+    std::vector<sym_symbol_t *> operands;
+    const bool byte = typeSize(q->t_type) == 1;
+    sym_symbol_t *vq = byte ? nullptr : divisionValueBase(fn, q), *vr = divisionValueBase(fn, r);
+    if ((!byte && !vq) || !vr || !divOperands(q->t_right, operands))
+        return false;
+    trees_node_t *rr = nodeNewSym(vr);
+    rr->t_type = r->t_type;
+    *qs = nullptr;
+    *rs = rr;
+    bool touches = !quietCode(stmt);
+    for (sym_symbol_t *v : operands)
+        touches = touches || nodeFind(stmt, v, nodeRefersToSym);
+    if (touches) {
+        *qs = q;
+        *rs = r;
+        nodeFree(rr);
+        return false;
+    }
+    nodeFreeTree(r);
+    trees_node_t *call = q;
+    if (byte) {
+        sym_symbol_t *temp = symTempVarFor(cg_curfunc, q);
+        call = buildtree(ASSIGN, nodeNewSym(temp), q);
+        *qs = nodeNewSym(temp);
+    } else {
+        trees_node_t *rq = nodeNewSym(vq);
+        rq->t_type = q->t_type;
+        *qs = rq;
+        q->t_flag |= NODE_AREAREAD;
+    }
+    call->t_file = stmt->t_file;
+    call->t_line = stmt->t_line;
+    nodeExpandStmt(call, out, true);
+    return true;
+}
+
 // One statement of the pass: simplified and rewritten unless the rebuild
 // left it settled, then lowered into out. The assignments inside its call
 // arguments go first, each as a statement of its own: left in place they
@@ -803,6 +909,8 @@ void expandStatement(sym_symbol_t *fn, trees_node_t *t, bool rebuiltTree, bool s
         t = nodeRewrite(t);
     else if (checkingSettled())
         t = checkedRewrite(t);
+    if (divShareInStatement(t, out))
+        divShareDrop(share);
     divShareStep(&t, share);
     uint32_t dropped = 0;
     if (!sumInto(t, out)) {

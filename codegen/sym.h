@@ -568,6 +568,9 @@ sym_symbol_t *symAutoBase(sym_symbol_t *fn);
 // remainder call of a division routine the routine's scratch "r" (null
 // while the routine's definition is unread).
 sym_symbol_t *symCallValueBase(sym_symbol_t *fn, uint32_t callFlags);
+// A parameter or scratch of a run-time routine by its local name ("a",
+// "r": the assembler name <routine>@<local>), or null.
+sym_symbol_t *symRoutineLocal(sym_symbol_t *fn, const char *local);
 void symMakeFrameSyms(sym_symbol_t *fn);
 // Registers and argument-area offsets of the parameters; the argument size.
 uint32_t paramAlloc(sym_symbol_t *fn);

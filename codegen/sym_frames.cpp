@@ -125,17 +125,23 @@ sym_symbol_t *symArgBase(sym_symbol_t *f)
     return f->s_argsym;
 }
 
+sym_symbol_t *symRoutineLocal(sym_symbol_t *f, const char *local)
+{
+    const std::string want = std::string(symName(f)) + "@" + local;
+    for (vec_t *l : {f->s_paramlist, f->s_autolist})
+        for (uint32_t i = 0; l && i < vec_size(l); i++) {
+            auto *s = static_cast<sym_symbol_t *>(vec_elementAt(l, i));
+            if (want == symName(s))
+                return s;
+        }
+    return nullptr;
+}
+
 sym_symbol_t *symCallValueBase(sym_symbol_t *f, uint32_t callFlags)
 {
     if (!(callFlags & NODE_REMAINDER))
         return symArgBase(f);
-    const std::string want = std::string(symName(f)) + "@r";
-    for (uint32_t i = 0; f->s_autolist && i < vec_size(f->s_autolist); i++) {
-        auto *s = static_cast<sym_symbol_t *>(vec_elementAt(f->s_autolist, i));
-        if (want == symName(s))
-            return s;
-    }
-    return nullptr;
+    return symRoutineLocal(f, "r");
 }
 
 sym_symbol_t *symAutoBase(sym_symbol_t *f)
