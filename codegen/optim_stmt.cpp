@@ -154,7 +154,9 @@ struct TreeImage {
 
 template <typename Visit> bool eachImageNode(const trees_node_t *t, Visit visit)
 {
-    std::vector<const trees_node_t *> todo{t};
+    // Every statement of every round is imaged and matched: one stack for them.
+    static std::vector<const trees_node_t *> todo;
+    todo.assign(1, t);
     while (!todo.empty()) {
         const trees_node_t *n = todo.back();
         todo.pop_back();
