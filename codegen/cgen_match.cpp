@@ -1052,7 +1052,9 @@ void genExpr(trees_node_t *tree)
 {
     if (!tree || tree->t_op == EMPTY)
         return;
-    nodeSetMsgPos(tree);
+    // The match sets the position itself, of all but in-line assembly.
+    if (tree->t_op == ASMNODE)
+        nodeSetMsgPos(tree);
     if (genMatch(tree, CGEN_STMT, cg_freeRegs) == 0)
         genStatement(tree);
     else {

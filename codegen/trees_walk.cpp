@@ -172,6 +172,11 @@ trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bo
         db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
     const bool tagHere = tagged || (tp->t_flag & NODE_TAGGED);
     const uint32_t dope = dopetab[tp->t_op];
+    // The walk is bound by the wait for each node: the operands are asked
+    // for now, to arrive while the other side and the callback run (a
+    // stale pointer of a leaf only loads a line to no use).
+    __builtin_prefetch(tp->t_left);
+    __builtin_prefetch(tp->t_right);
     for (uint32_t code = tp->t_op == SEQ ? seqOrder(w.order) : w.order; code; code >>= 3) {
         const uint32_t digit = code & 7;
         if (digit & 4) {
