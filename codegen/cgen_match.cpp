@@ -1102,6 +1102,8 @@ void matchPrepare(trees_node_t *node)
     // operator before a fold rewrote the node in place.
     node->t_npat = 0;
     const uint32_t arity = lexArity(node->t_op);
+    if (arity == BINARY)
+        __builtin_prefetch(node->t_right);
     RS leaf;
     if (arity == NULLARY || arity == RESW) {
         node->t_height = 1;
