@@ -846,6 +846,10 @@ bool slSplitInPlace(trees_node_t *s, vec_t *vec)
     if (shift) {
         if (!k || !slPlainOperand(k, d) || (k->t_op != CONST && nodeSideEffects(y) != 0))
             return false;
+        // A constant count past x's bits shifts all of a wider value's low
+        // bytes out, while x's own shift that far is taken for x itself.
+        if (k->t_op == CONST && (k->t_val < 0 || k->t_val >= int64_t(8) * size))
+            return false;
         // Wider variables shifted by a constant have forms of their own that
         // move whole bytes; so has a signed byte shifted right by 2 or 3.
         if (k->t_op == CONST && ((size > 1 && plain) || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
