@@ -201,6 +201,11 @@ trees_node_t *stageNarrowZextOperands(trees_node_t *tp, uint32_t arity)
     // A signed quotient may not fit the narrow type (-128 / -1).
     if (op == DIV && classOf(li) == ARITH_SIGNED)
         return nullptr;
+    // A sign extension read as unsigned is a large number: its remainder
+    // and its logical shift are not those of the narrow signed value
+    // ((unsigned)(signed char)-51 >> 2 is 0x3FF3, not 0xFFF3).
+    if ((op == MOD || op == SHR) && classOf(li) == ARITH_SIGNED && classOf(tp) != ARITH_SIGNED)
+        return nullptr;
     // A shift done narrow keeps its value only for a known count inside the
     // narrow type: (long)(int)x >> 17 is the sign, not x.
     if (isShift(op) && arity == BINARY &&
