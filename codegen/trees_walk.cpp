@@ -565,22 +565,29 @@ namespace {
 trees_node_t *narrowSource(trees_node_t *tp, uint32_t bit)
 {
     trees_node_t *best = nullptr;
+    // The bits that "|" and "^" constants on the way set: the value fits a
+    // narrow operand only when they do too (x | 0x100 is no byte).
+    uint64_t setBits = 0;
     for (;;) {
         while (tp && tp->t_op != CONV) {
             const uint32_t a = lexArity(tp->t_op);
             if (!(dopetab[tp->t_op] & bit))
                 return best;
-            if (a == UNARY || (a == BINARY && tp->t_right && tp->t_right->t_op == CONST))
+            if (a == UNARY || (a == BINARY && tp->t_right && tp->t_right->t_op == CONST)) {
+                if (bit == DOP_ZEXTFIT && (tp->t_op == OR || tp->t_op == XOR))
+                    setBits |= static_cast<uint64_t>(tp->t_right->t_val);
                 tp = tp->t_left;
-            else
+            } else {
                 return best;
+            }
         }
         if (!tp)
             return best;
         trees_node_t *o = tp->t_left;
         const uint32_t os = o ? nodeSize(o) : 0;
         if (!o || os == 0 || os >= nodeSize(tp) || (isptr(o) && os < romPtrSize()) ||
-            typeArithClass(tp->t_type) == ARITH_FLOAT || !isUnsigned(o->t_type))
+            typeArithClass(tp->t_type) == ARITH_FLOAT || !isUnsigned(o->t_type) ||
+            (os < 8 && (setBits >> (8 * os)) != 0))
             return best;
         best = o;
         tp = o;
