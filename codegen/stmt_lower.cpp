@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "cgen.h"
 #include "cgen_rewrite.h"
 #include "cg_settings.h"
 #include "cg_target.h"
@@ -1183,9 +1184,11 @@ trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged
         }
         // In a return's store the step cannot follow: the result area may
         // hold the variable stepped (a parameter), so the old value goes
-        // into a temporary first; in a condition only *p++ has rules.
+        // into a temporary first; in a condition only *p++ of a pointer
+        // reached directly has rules (not of one on the software stack).
         const auto *stmt = static_cast<trees_node_t *>(vec_elementAt(ctx->vec, ctx->index + ctx->inserted));
-        const bool viaTemp = tagged && stmt && ((stmt->t_flag & NODE_TAGGED) || !slIsDerefOf(stmt, node));
+        const bool viaTemp = tagged && stmt &&
+                             ((stmt->t_flag & NODE_TAGGED) || !slIsDerefOf(stmt, node) || predStackVar(x));
         if ((!local_incDecNeedsTemp(node) && !viaTemp) || !cg_curfunc)
             return node;
         trees_node_t *t;
