@@ -1038,6 +1038,10 @@ void emitTree(trees_node_t *node)
 {
     if (!node)
         return;
+    // Bound by the wait for each node, as every walk: the operands are
+    // asked for while this node's temporaries are placed.
+    __builtin_prefetch(node->t_left);
+    __builtin_prefetch(node->t_right);
     const bool cond = dopetab[node->t_op] & DOP_COND;
     if (cond)
         expand_state.nesting++;

@@ -1052,7 +1052,9 @@ void genExpr(trees_node_t *tree)
 {
     if (!tree || tree->t_op == EMPTY)
         return;
-    nodeSetMsgPos(tree);
+    // The match sets the position itself, of all but in-line assembly.
+    if (tree->t_op == ASMNODE)
+        nodeSetMsgPos(tree);
     if (genMatch(tree, CGEN_STMT, cg_freeRegs) == 0)
         genStatement(tree);
     else {
@@ -1100,6 +1102,8 @@ void matchPrepare(trees_node_t *node)
     // operator before a fold rewrote the node in place.
     node->t_npat = 0;
     const uint32_t arity = lexArity(node->t_op);
+    if (arity == BINARY)
+        __builtin_prefetch(node->t_right);
     RS leaf;
     if (arity == NULLARY || arity == RESW) {
         node->t_height = 1;

@@ -201,6 +201,11 @@ trees_node_t *stageNarrowZextOperands(trees_node_t *tp, uint32_t arity)
     // A signed quotient may not fit the narrow type (-128 / -1).
     if (op == DIV && classOf(li) == ARITH_SIGNED)
         return nullptr;
+    // A sign extension read as unsigned is a large number: its remainder
+    // and its logical shift are not those of the narrow signed value
+    // ((unsigned)(signed char)-51 >> 2 is 0x3FF3, not 0xFFF3).
+    if ((op == MOD || op == SHR) && classOf(li) == ARITH_SIGNED && classOf(tp) != ARITH_SIGNED)
+        return nullptr;
     // A shift done narrow keeps its value only for a known count inside the
     // narrow type: (long)(int)x >> 17 is the sign, not x.
     if (isShift(op) && arity == BINARY &&
@@ -561,8 +566,16 @@ trees_node_t *nodeFold(void *, trees_node_t *tp, bool, bool, bool)
     trees_node_t *bare = tp;
     while (bare && bare->t_op == CONV)
         bare = bare->t_left;
-    if (bare && ((dopetab[bare->t_op] & DOPTYPE_CONST) || local_isConstAddr(bare))) // 4
-        tp = nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
+    if (bare && ((dopetab[bare->t_op] & DOPTYPE_CONST) || local_isConstAddr(bare))) { // 4
+        // A leaf is the whole walk: folded at once, without one.
+        const uint32_t a = lexArity(tp->t_op);
+        if ((a == NULLARY || a == RESW) && !tp->t_args) {
+            if (trees_node_t *r = nodeQuickFold(nullptr, tp, false, false, true))
+                tp = r;
+        } else {
+            tp = nodeWalk(266, nullptr, tp, nodeQuickFold, false, false, true);
+        }
+    }
     const uint32_t arity = lexArity(tp->t_op); // 5
     DB_ASSERT(arity != RESW);
     if (tp->t_op == PLUS && tp->t_left && tp->t_left->t_op == COMPL && tp->t_right && tp->t_right->t_op == CONST &&

@@ -293,7 +293,11 @@ uint32_t walkStruct(sym_type_t *st, cursor_t &c, sym_symbol_t *sym)
             walk.emit = emitting;
             end = at + 1;
         } else if (isAggregate(m->s_type)) {
-            const uint32_t n = walkContent(m->s_type, c, sym);
+            // An array member's pointers belong to the member's object too.
+            const sym_type_t *mt = unqualAll(m->s_type);
+            sym_symbol_t *holder =
+                sym && !isUnion && mt && mt->t_item == T_ARRAY ? symStructMemb(sym, m, 0, nullptr) : nullptr;
+            const uint32_t n = walkContent(m->s_type, c, holder ? holder : sym);
             const uint32_t size = typeSize(m->s_type);
             end = at + (n > size ? n : size);
             pos = end;

@@ -571,13 +571,16 @@ void crAfterLoop(optim_func_t *fp)
             if (u->v_flags & V_SKIP)
                 continue;
             const uint32_t e = u->v_entry;
+            // Whatever holds an auto's address (a callee, an outside
+            // pointer) may set it where no tree shows.
+            const bool reachable = (u->v_sym->s_flags2 & S2_ADDRTAKEN) != 0;
             const bool unassigned = (e & VE_READ) && (e & VE_PLAINSET) && !(e & (VE_SET | VE_PARTIAL));
             // An auto of its own (not a parameter) read first thing in the
             // entry block holds nothing yet.
             const bool earlyRead = b == 0 && ptrset_isEmpty(bp->b_pred) && (e & VE_READ) && !(e & VE_PLAINSET) &&
                                    u->v_storage == STOR_AUTO && !crParameter(fn, u->v_sym) &&
                                    u->v_first != V_NONE && (u->v_firstset == V_NONE || u->v_first < u->v_firstset);
-            if ((unassigned || earlyRead) && u->v_first < len) {
+            if ((unassigned || earlyRead) && !reachable && u->v_first < len) {
                 nodeSetMsgPos(crTree(bp, u->v_first));
                 alert_once(748, u->v_sym->s_basename ? u->v_sym->s_basename : "");
             }

@@ -14,6 +14,7 @@
 #include "lex.h"
 #include "mach.h"
 #include "optim_func.h"
+#include "optim_stack.h"
 #include "qvdebug.h"
 
 namespace {
@@ -222,14 +223,20 @@ void dumpauto(sym_symbol_t *f, uint32_t depth)
     };
     uint32_t offset = 0;
     vec_t *autos = f->s_autolist;
+    if (reent) {
+        std::vector<sym_symbol_t *> mem;
+        for (uint32_t i = 0; i < vec_size(autos); i++)
+            if (auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i)); a->s_flags2 & LOC_NEEDSMEM)
+                mem.push_back(a);
+        stkLayReentrant(mem);
+    }
     for (uint32_t i = 0; i < vec_size(autos); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i));
         TRACEF("auto: %s (%p)", locBaseName(a), static_cast<void *>(a));
         if ((a->s_flags2 & LOC_NEEDSMEM) && reent) {
             const uint32_t mask = typeAlign(a->s_type);
             offset = (offset + mask) & ~mask;
-            a->s_offset = offset;
-            emit(";;%s\toffset\t%d\n", locBaseName(a), static_cast<int>(offset));
+            emit(";;%s\toffset\t%d\n", locBaseName(a), static_cast<int>(a->s_offset));
         }
         lex_state.curline = a->s_line;
         while (curlevel > a->s_level)

@@ -233,25 +233,23 @@ void stkFrameSize(sym_symbol_t *f)
             a->s_flags2 |= S2_NEEDMEM;
     }
     const bool reent = stkReentrant(f);
-    uint32_t offset = 0;
-    auto lay = [&](sym_symbol_t *s) {
-        if (reent) {
-            const uint32_t m = typeAlign(s->s_type);
-            offset = (offset + m) & ~m;
-            s->s_offset = offset;
-        }
-        offset += symSize(s);
-    };
+    std::vector<sym_symbol_t *> mem;
     for (uint32_t i = 0; f->s_paramlist && i < vec_size(f->s_paramlist); i++) {
         auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
         if ((p->s_flags2 & S2_NEEDMEM) && (p->s_flags2 & S2_HELDINREG))
-            lay(p);
+            mem.push_back(p);
     }
     for (uint32_t i = 0; autos && i < vec_size(autos); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i));
         if (a->s_flags2 & S2_NEEDMEM)
-            lay(a);
+            mem.push_back(a);
     }
+    uint32_t offset = 0;
+    if (reent)
+        offset = stkLayReentrant(mem);
+    else
+        for (sym_symbol_t *s : mem)
+            offset += symSize(s);
     f->s_autosize = offset;
 }
 
@@ -345,6 +343,34 @@ void stkPlaceLocals(sym_symbol_t *f)
 }
 
 } // namespace
+
+uint32_t stkLayReentrant(const std::vector<sym_symbol_t *> &mem)
+{
+    uint32_t offset = 0;
+    const auto lay = [&](sym_symbol_t *s) {
+        const uint32_t m = typeAlign(s->s_type);
+        offset = (offset + m) & ~m;
+        s->s_offset = offset;
+        offset += symSize(s);
+    };
+    std::vector<sym_symbol_t *> temps;
+    for (sym_symbol_t *s : mem)
+        if (s->s_tempstmt && s->s_storage == STOR_AUTO)
+            temps.push_back(s);
+        else
+            lay(s);
+    std::stable_sort(temps.begin(), temps.end(),
+                     [](const sym_symbol_t *a, const sym_symbol_t *b) { return a->s_tempstmt < b->s_tempstmt; });
+    const uint32_t base = offset;
+    uint32_t end = offset;
+    for (size_t i = 0; i < temps.size(); i++) {
+        if (i && temps[i]->s_tempstmt != temps[i - 1]->s_tempstmt)
+            offset = base;
+        lay(temps[i]);
+        end = std::max(end, offset);
+    }
+    return end;
+}
 
 uint32_t usageEnd(const optim_usage_t *u)
 {

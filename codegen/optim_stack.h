@@ -4,6 +4,7 @@
 // bytes. Also the choice of an auto space for a block of bytes.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "optim_func.h"
 #include "sym.h"
@@ -32,6 +33,11 @@ extern isreached_record_t isreached_record;
 // Every run of stackCalcAll from now on places the frames (the allocation
 // loop's runs); before that only sizes and depths are worked out.
 void stackPlaceFrames(bool on);
+
+// The offsets in a software-stack frame of the parameters and autos that
+// need memory, in their order; the statement temporaries come last, those
+// of different statements sharing bytes. The bytes they take.
+uint32_t stkLayReentrant(const std::vector<sym_symbol_t *> &mem);
 
 // Frame placement.
 void stackCalcAll();

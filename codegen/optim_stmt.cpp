@@ -154,7 +154,9 @@ struct TreeImage {
 
 template <typename Visit> bool eachImageNode(const trees_node_t *t, Visit visit)
 {
-    std::vector<const trees_node_t *> todo{t};
+    // Every statement of every round is imaged and matched: one stack for them.
+    static std::vector<const trees_node_t *> todo;
+    todo.assign(1, t);
     while (!todo.empty()) {
         const trees_node_t *n = todo.back();
         todo.pop_back();
@@ -1149,6 +1151,17 @@ bool reentrantNestedCall(const sym_symbol_t *fn, const trees_node_t *tp)
 // statement itself, or the value assigned to a variable.
 trees_node_t *hoistExempt;
 
+// The temporaries of the statement being hoisted from: each is assigned
+// just before it and read in it alone.
+std::vector<sym_symbol_t *> hoistTemps;
+
+trees_node_t *hoistToTemp(sym_symbol_t *fn, trees_node_t *tp)
+{
+    sym_symbol_t *temp = symTempVarFor(fn, tp);
+    hoistTemps.push_back(temp);
+    return queueTempAssign(fn, temp, tp);
+}
+
 // Such calls inside a larger expression go into a temporary of the caller
 // first, unless evaluated only under a condition.
 // A pointer-valued direct call with an offset added or taken away, the sum
@@ -1179,9 +1192,9 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
     if (trees_node_t *sum = tp->t_op == ASSIGN ? tp->t_right : nullptr;
         !conditional && sum && (sum->t_op == PLUS || sum->t_op == MINUS)) {
         if (pointerCallOperand(sum->t_left))
-            sum->t_left = queueTempAssign(fn, symTempVarFor(fn, sum->t_left), sum->t_left);
+            sum->t_left = hoistToTemp(fn, sum->t_left);
         if (pointerCallOperand(sum->t_right))
-            sum->t_right = queueTempAssign(fn, symTempVarFor(fn, sum->t_right), sum->t_right);
+            sum->t_right = hoistToTemp(fn, sum->t_right);
     }
     // The distance of two pointers, either of them a call's value (the
     // sum of one and the other negated): the rules subtract variables.
@@ -1190,7 +1203,7 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
         for (trees_node_t **side : {&tp->t_left, &tp->t_right}) {
             trees_node_t **call = (*side)->t_op == NEG ? &(*side)->t_left : side;
             if (pointerCallOperand(*call))
-                *call = queueTempAssign(fn, symTempVarFor(fn, *call), *call);
+                *call = hoistToTemp(fn, *call);
         }
     }
     // The distance as an integer: the difference of the two converted, the
@@ -1218,7 +1231,7 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
     }
     if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
         return tp;
-    return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
+    return hoistToTemp(fn, tp);
 }
 
 // A 64-bit integer operation that the rules take on variables and
@@ -1273,7 +1286,7 @@ trees_node_t *wideOperand(sym_symbol_t *fn, trees_node_t *operand)
     // into temporaries with the calls of the statement (below).
     if (operand->t_op == CALL && (fn->s_flags2 & S2_REENTRANT))
         return operand;
-    return queueTempAssign(fn, symTempVarFor(fn, operand), operand);
+    return hoistToTemp(fn, operand);
 }
 
 trees_node_t *hoistWideVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
@@ -1286,7 +1299,7 @@ trees_node_t *hoistWideVisit(void *ctx, trees_node_t *tp, bool conditional, bool
         tp->t_right = wideOperand(fn, tp->t_right);
     if (tp == hoistExempt || !nestedWide(tp))
         return tp;
-    return queueTempAssign(fn, symTempVarFor(fn, tp), tp);
+    return hoistToTemp(fn, tp);
 }
 
 // In a reentrant function, a compound assignment to an auto or a
@@ -1353,6 +1366,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         hoistSawCall = false;
+        hoistTemps.clear();
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
         const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
         if (fn->s_flags2 & S2_REENTRANT) {
@@ -1381,7 +1395,10 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         if (fn->s_nodes)
             vec_clear(fn->s_nodes);
         vec_add(out, t);
+        for (sym_symbol_t *v : hoistTemps)
+            v->s_tempstmt = i + 1;
     }
+    hoistTemps.clear();
     hoistStmt = nullptr;
     hoistExempt = nullptr;
     vec_free(fp->f_trees);

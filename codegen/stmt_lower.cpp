@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alert.h"
+#include "cgen.h"
 #include "cgen_rewrite.h"
 #include "cg_settings.h"
 #include "cg_target.h"
@@ -846,6 +847,10 @@ bool slSplitInPlace(trees_node_t *s, vec_t *vec)
     if (shift) {
         if (!k || !slPlainOperand(k, d) || (k->t_op != CONST && nodeSideEffects(y) != 0))
             return false;
+        // A constant count past x's bits shifts all of a wider value's low
+        // bytes out, while x's own shift that far is taken for x itself.
+        if (k->t_op == CONST && (k->t_val < 0 || k->t_val >= int64_t(8) * size))
+            return false;
         // Wider variables shifted by a constant have forms of their own that
         // move whole bytes; so has a signed byte shifted right by 2 or 3.
         if (k->t_op == CONST && ((size > 1 && plain) || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
@@ -1183,9 +1188,11 @@ trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged
         }
         // In a return's store the step cannot follow: the result area may
         // hold the variable stepped (a parameter), so the old value goes
-        // into a temporary first; in a condition only *p++ has rules.
+        // into a temporary first; in a condition only *p++ of a pointer
+        // reached directly has rules (not of one on the software stack).
         const auto *stmt = static_cast<trees_node_t *>(vec_elementAt(ctx->vec, ctx->index + ctx->inserted));
-        const bool viaTemp = tagged && stmt && ((stmt->t_flag & NODE_TAGGED) || !slIsDerefOf(stmt, node));
+        const bool viaTemp = tagged && stmt &&
+                             ((stmt->t_flag & NODE_TAGGED) || !slIsDerefOf(stmt, node) || predStackVar(x));
         if ((!local_incDecNeedsTemp(node) && !viaTemp) || !cg_curfunc)
             return node;
         trees_node_t *t;

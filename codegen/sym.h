@@ -370,6 +370,7 @@ struct sym_symbol_t {
     uint8_t s_bitoffs;
     uint8_t s_isbitfield;
     uint32_t s_tempcount;
+    uint32_t s_tempstmt;      // a statement temporary's statement, from 1; 0 when it may live longer
     isp_t *s_intspec;
 
     // Interrupt levels (masks, bit n for level n).

@@ -230,6 +230,7 @@ void symAbsParams(sym_symbol_t *f)
 void initNodeTempVar(sym_symbol_t *temp, sym_symbol_t *fn, trees_node_t *node, bool save)
 {
     temp->s_basename = temp->s_callname = strcache_printf("%s$%u", symName(fn), temp->s_serial);
+    temp->s_tempstmt = 0;
     temp->s_class = VAR;
     temp->s_storage = STOR_AUTO;
     temp->s_owner = fn;

@@ -738,8 +738,11 @@ trees_node_t *nodeConvertTo(trees_node_t *tp, trees_node_t *typeNode)
 {
     sym_type_t *t = typeNode->t_type;
     const uint32_t cls = typeArithClass(t);
+    // A conversion of one class goes unless it drops bits that both its
+    // operand and t have: (int)(signed char)x is not x.
     while (tp->t_op == CONV && tp->t_left && typeArithClass(tp->t_left->t_type) == typeArithClass(tp->t_type) &&
-           typeArithClass(tp->t_type) == cls) {
+           typeArithClass(tp->t_type) == cls &&
+           (nodeSize(tp) >= typeSize(t) || nodeSize(tp) >= nodeSize(tp->t_left))) {
         trees_node_t *inner = tp->t_left;
         tp->t_left = nullptr;
         nodeFreeTree(tp->t_right);

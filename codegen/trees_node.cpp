@@ -135,6 +135,9 @@ void nodeFreeTree(trees_node_t *tp)
         return;
     DB_ASSERT((dopetab[tp->t_op] & ARITY) != RESW);
     const uint32_t arity = lexArity(tp->t_op);
+    // The right side is asked for while the left one is freed.
+    if (arity == BINARY)
+        __builtin_prefetch(tp->t_right);
     // A rewrite takes the subtrees it reuses out of the tree it replaces,
     // so a freed husk may lack its operands.
     if ((arity == UNARY || arity == BINARY) && tp->t_left)
@@ -198,8 +201,12 @@ trees_node_t *nodeCopyTree(trees_node_t *tp)
 {
     if (!tp)
         return nullptr;
-    trees_node_t *n = nodeCopy(tp);
     const uint32_t arity = lexArity(tp->t_op);
+    if (arity != NULLARY) {
+        __builtin_prefetch(tp->t_left);
+        __builtin_prefetch(tp->t_right);
+    }
+    trees_node_t *n = nodeCopy(tp);
     if (arity == NULLARY)
         return n;
     if (tp->t_args) {

@@ -2,6 +2,7 @@
 // into a rewrite template's tree), nodeBuildNext rebuilds a tree from a
 // prefix node list. Both keep pending operators on a heap stack, so the
 // depth of an expression does not reach the machine stack.
+#include <deque>
 #include <vector>
 
 #include "alert.h"
@@ -118,9 +119,18 @@ trees_node_t *nodeBuildFromList(vec_t *list)
 
 trees_node_t *nodeBuildNext(vec_t *list)
 {
-    // Most statements nest a few operators deep: one allocation for them.
-    std::vector<pending_t> stack;
-    stack.reserve(16);
+    // Every statement of every round is built here: the operator stacks
+    // are kept for the run, one for each depth of a build that a build
+    // (through buildtree) starts.
+    static std::deque<std::vector<pending_t>> stacks;
+    static size_t depth;
+    struct Lease {
+        std::vector<pending_t> &stack;
+        Lease() : stack(depth < stacks.size() ? stacks[depth] : stacks.emplace_back()) { depth++; }
+        ~Lease() { depth--; }
+    } lease;
+    std::vector<pending_t> &stack = lease.stack;
+    stack.clear();
     for (;;) {
         if (!vec_iterHasNext(list)) {
             // Lists come whole from the reader; a short one is our own fault.

@@ -172,6 +172,11 @@ trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bo
         db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
     const bool tagHere = tagged || (tp->t_flag & NODE_TAGGED);
     const uint32_t dope = dopetab[tp->t_op];
+    // The walk is bound by the wait for each node: the operands are asked
+    // for now, to arrive while the other side and the callback run (a
+    // stale pointer of a leaf only loads a line to no use).
+    __builtin_prefetch(tp->t_left);
+    __builtin_prefetch(tp->t_right);
     for (uint32_t code = tp->t_op == SEQ ? seqOrder(w.order) : w.order; code; code >>= 3) {
         const uint32_t digit = code & 7;
         if (digit & 4) {
@@ -565,22 +570,29 @@ namespace {
 trees_node_t *narrowSource(trees_node_t *tp, uint32_t bit)
 {
     trees_node_t *best = nullptr;
+    // The bits that "|" and "^" constants on the way set: the value fits a
+    // narrow operand only when they do too (x | 0x100 is no byte).
+    uint64_t setBits = 0;
     for (;;) {
         while (tp && tp->t_op != CONV) {
             const uint32_t a = lexArity(tp->t_op);
             if (!(dopetab[tp->t_op] & bit))
                 return best;
-            if (a == UNARY || (a == BINARY && tp->t_right && tp->t_right->t_op == CONST))
+            if (a == UNARY || (a == BINARY && tp->t_right && tp->t_right->t_op == CONST)) {
+                if (bit == DOP_ZEXTFIT && (tp->t_op == OR || tp->t_op == XOR))
+                    setBits |= static_cast<uint64_t>(tp->t_right->t_val);
                 tp = tp->t_left;
-            else
+            } else {
                 return best;
+            }
         }
         if (!tp)
             return best;
         trees_node_t *o = tp->t_left;
         const uint32_t os = o ? nodeSize(o) : 0;
         if (!o || os == 0 || os >= nodeSize(tp) || (isptr(o) && os < romPtrSize()) ||
-            typeArithClass(tp->t_type) == ARITH_FLOAT || !isUnsigned(o->t_type))
+            typeArithClass(tp->t_type) == ARITH_FLOAT || !isUnsigned(o->t_type) ||
+            (os < 8 && (setBits >> (8 * os)) != 0))
             return best;
         best = o;
         tp = o;

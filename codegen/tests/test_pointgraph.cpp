@@ -57,6 +57,26 @@ TEST_F(PointGraphTest, AddressOfAMemberIsRecordedAgainstTheObject)
     EXPECT_EQ(pointArc(symPoint(p), 1, symPoint(b), 0), 0); // stored once
 }
 
+// Each degree pair is an arc of its own; a run with a new arc list (after
+// the reset) stores the arcs of the last one again.
+TEST_F(PointGraphTest, AnArcIsStoredOnceInEachArcList)
+{
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        if (run) {
+            TearDown();
+            SetUp();
+        }
+        sym_symbol_t *p = makeSym("_p", "*uc"), *x = makeSym("_x", "uc");
+        EXPECT_EQ(pointArc(symPoint(p), 1, symPoint(x), 0), 1);
+        EXPECT_EQ(pointArc(symPoint(p), 1, symPoint(x), 0), 0);
+        EXPECT_EQ(pointArc(symPoint(p), 2, symPoint(x), 0), 1);
+        EXPECT_EQ(pointArc(symPoint(x), 1, symPoint(p), 0), 1);
+        EXPECT_EQ(pointArc(symPoint(x), 1, symPoint(p), 0), 0);
+        EXPECT_EQ(skiplist_count(sym_arcs), 3u);
+    }
+}
+
 TEST_F(PointGraphTest, FunctionTargetsOnlyForFunctionPointersAndUnions)
 {
     sym_symbol_t *f = makeSym("_f", "(v");

@@ -578,9 +578,11 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     }
     // The same programs on the software stack, where a reentrant
     // function's statement temporaries must fit btemp (they stopped with
-    // 2315), and the hybrid stack.
+    // 2315) and its frame the 127 bytes the stack pointer reaches (1465),
+    // also when optimised for space, and the hybrid stack.
     const std::vector<RunVariant> stacks = {{"reentrant", {"--stack=reentrant"}},
                                             {"reentrant-opt1", {"--stack=reentrant", "--opt=1"}},
+                                            {"reentrant-space", {"--stack=reentrant", "--opt=space"}},
                                             {"reentrant-c99", {"--stack=reentrant", "--std=c99"}},
                                             {"hybrid", {"--stack=hybrid"}}};
 #ifdef QV8_SANITIZED

@@ -3,6 +3,9 @@
    stepped=127 stepped2=99 added=215 elem=0x33 buf3=0x33 buf5=0x44
    mi0=9 mi1=45 mi2=122 eq=1 nz=1 acc=16 wv=0x5678 wv2=0xBBBB
    wi=0x3333 wc=0x2222 ws=0x2222 offc=196 offr=8 offic=14 offim=9 */
+/* options --stack=compiled */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* A 300-byte const table above 64 KiB on the ZEP18XV300 (the ROM below
    it taken away), read through 3-byte pointers: summed by index, walked
    by *p++, read at offsets and back from one by a negative index; a
@@ -32,14 +35,14 @@ const unsigned char table[300] = {
     12, 49, 86, 123, 160, 197, 234, 15, 52, 89, 126, 163, 200, 237, 18, 55,
     92, 129, 166, 203, 240, 21, 58, 95, 132, 169, 206, 243, 24, 61, 98, 135,
     172, 209, 246, 27, 64, 101, 138, 175, 212, 249, 30, 67};
-const char *name = "far away";
+const char *volatile name = "far away";
 unsigned char ram[3] = {7, 8, 9};
 volatile unsigned char sum, walk, last, mid, back, fromram, fromrom, isnull, fromiq, fromim, len;
 const unsigned char *p;
 const unsigned char *q;
 unsigned char *rp;
-const unsigned char *iq = table;
-const unsigned char *im = ram;
+const unsigned char *volatile iq = table;
+const unsigned char *volatile im = ram;
 const char *s;
 int k;
 volatile unsigned int vi = 100;
@@ -60,8 +63,8 @@ volatile unsigned char v1 = 1;
 volatile int vm = -1;
 volatile unsigned int wi, wc, ws;
 volatile unsigned char offc, offr, offic, offim;
-const unsigned char *ioc = table + 7;
-const unsigned char *iom = ram + 2;
+const unsigned char *volatile ioc = table + 7;
+const unsigned char *volatile iom = ram + 2;
 
 void main(void)
 {
