@@ -922,6 +922,26 @@ TEST_F(AsOpt, SmallConstPage)
 }
 
 // Programs that behaved differently with -O on the simulator.
+// A sign byte stored through W: clrf, btfsc, setf while W and Z are dead
+// after it, the store goes to plain RAM, and the byte tested is another.
+TEST_F(AsOpt, SignByteStores)
+{
+    const char *fn = "\tglobal fn\nfn:\n\tmovf 24h,f,c\n\tmovlw 0\n\tbtfsc 20h,7,c\n\tmovlw 0FFh\n";
+    const case_t cases[] = {
+        {"W and Z dead", "\tmovwf 21h,c\n\tmovf 22h,w,c\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; movf 36,f,c; clrf 33,c; btfsc 32,7,c; setf 33,c; movf 34,w,c; movwf 35,c; sleep"},
+        {"W stored again", "\tmovwf 21h,c\n\tmovwf 22h,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 33,c; movwf 34,c; movlw 1; sleep"},
+        {"Z read", "\tmovwf 21h,c\n\tbz fn\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 33,c; bz fn; movlw 1; sleep"},
+        {"the byte tested", "\tmovwf 20h,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 32,c; movlw 1; sleep"},
+        {"an SFR", "\tmovwf 0F8Ah,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 3978,c; movlw 1; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
 TEST_F(AsOpt, SimulatorFindings)
 {
     const case_t cases[] = {
