@@ -700,6 +700,12 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movf tablat,w,c; xorwf x,f,c; return"},
         {"table read after the copy", "\tmovff 0FF5h,??_t\n\ttblrd *\n\tmovf ??_t,w,c\n\txorwf x,f,c\n\treturn\n",
          "fn:; movff tablat,??_t; tblrd *; movf ??_t,w,c; xorwf x,f,c; return"},
+        {"pointed byte copied for one read", "\tmovff 0FEFh,??_t\n\tmovf ??_t,w,c\n\taddwf x,f,c\n\treturn\n",
+         "fn:; movf indf0,w,c; addwf x,f,c; return"},
+        // a store may reach the byte fsr0 points at
+        {"pointed byte read after a store",
+         "\tmovff 0FEFh,??_t\n\tclrf x,c\n\tmovf ??_t,w,c\n\taddwf x+1,f,c\n\treturn\n",
+         "fn:; movff indf0,??_t; clrf x,c; movf ??_t,w,c; addwf x+1,f,c; return"},
         {"subtract keeps its order",
          "\tmovwf ??_t,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; return"},

@@ -703,10 +703,14 @@ bool copy_forward(as_node_t *n)
 {
     const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
     // the table latch and the product read without side effects; table
-    // reads and multiplies write them
+    // reads and multiplies write them. A plain INDF reads so too, but any
+    // store may reach its byte: only a reader directly after the copy.
     const int sfr = reg_mayBeSfr(a) ? sfr_kind(a) : 0;
     const bool latch = sfr == SFR_TABLAT, product = sfr == SFR_PRODL || sfr == SFR_PRODH;
-    if (opt_isVolatile(n) || !reg_isTemp(t) || !reg_isFile(a) || (sfr && !latch && !product) ||
+    const bool indirect = sfr == SFR_INDF0 || sfr == SFR_INDF1 || sfr == SFR_INDF2;
+    // the reads through a pointer count as volatile; the one read stays one
+    const bool marked = indirect ? (n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) != 0 : opt_isVolatile(n);
+    if (marked || !reg_isTemp(t) || !reg_isFile(a) || (sfr && !latch && !product && !indirect) ||
         (a->o_flags & AS_OPND_INDEXED) || (!sfr && !reg_apart(a, t)))
         return false;
     // whether an operand certainly names another register than a
@@ -715,7 +719,7 @@ bool copy_forward(as_node_t *n)
             return reg_apart(op, a);
         return !opt_opIndirect(op) && (!reg_mayBeSfr(op) || (sfr_isSfr(op) && sfr_kind(op) != sfr));
     };
-    unsigned budget = 12;
+    unsigned budget = indirect ? 1 : 12;
     for (as_node_t *x = direct_next(n); x && budget--; x = direct_next(x)) {
         if (opt_isProtected(x) || (latch && (x->op_type == TK_TBL || x->op_type == TK_TBLX)) ||
             (product && (x->op_type == TK_MULWF || (x->op_type == TK_LITOP && x->n_subop == 0x0D00))))
