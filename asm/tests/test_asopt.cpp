@@ -738,6 +738,7 @@ TEST_F(AsOpt, PointerReloads)
     const std::string ld2 = "\tmovlw 2\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string ld5 = "\tmovlw 5\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string use = "\tmovf 0FEFh,w,c\n\taddwf 22h,f,c\n";
+    const std::string wr = "\tclrf 0FF7h,c\n\ttblrd *\n"; // a write of TBLPTRH that is used
     const auto sub = [](const std::string &body) {
         return "\tpsect text2,class=CODE\nsub2:\n\t" + body + "\n\treturn\n";
     };
@@ -752,10 +753,26 @@ TEST_F(AsOpt, PointerReloads)
         {"incrementing table read", th + "\ttblrd *+\n" + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; tblrd *+; movwf tblptrh,c; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        // a routine of the same psect: only the code that runs from its
+        // label counts, not the routines beside it
         {"call between", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; return"},
+        {"call, a routine beside it writing the register",
+         th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n\tglobal other\nother:\n" + wr + "\treturn\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 1; movwf 36,c; sleep; sub:; return; other:; clrf tblptrh,c; tblrd *; return"},
+        {"call, a skipped return",
+         th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tbtfsc 25h,0,c\n\treturn\n" + wr + "\treturn\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 1; movwf 36,c; sleep; sub:; btfsc 37,0,c; return; clrf tblptrh,c; tblrd *; return"},
+        {"call, a routine running off the psect's end", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tnop\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 1; movwf 36,c; sleep; sub:; nop"},
         {"join, both ways loaded", th + "\tbtfsc 23h,0,c\n\tbra L\n\tincf 25h,f,c\nL:\n" + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; btfsc 35,0,c; bra L; incf 37,f,c; L:; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
