@@ -879,9 +879,8 @@ void enc_size_psect(as_symbol_t *ps)
     const uint64_t delta = p.p_delta;
     as_symbol_t *saved = es.cur;
     es.cur = ps;
-    // Every pass may move nodes only forward or back by the sizes that the
-    // forms chosen in the pass before give; a bound keeps a pair of
-    // alternating forms from cycling for ever.
+    // The first pass takes every short form; the exact passes after it
+    // only let forms grow, so the passes end, and the bound is a guard.
     bool changed = true;
     uint64_t offset = 0;
     for (unsigned pass = 0; changed && pass < 64; pass++) {
@@ -931,7 +930,12 @@ void enc_size_psect(as_symbol_t *ps)
                     as_value_t &sv = n->n_sym->s_value;
                     sv = expr_psect(ps, static_cast<int64_t>(offset / delta));
                 }
-                const int64_t size = node_size(n, ps);
+                int64_t size = node_size(n, ps);
+                // after the first exact pass a form only grows: a jump that
+                // shrank again as others grew could keep them alternating
+                if (pass >= 2 && (n->op_type == TK_GOTO || n->op_type == TK_CALL || n->op_type == TK_BCOND) &&
+                    size < static_cast<int64_t>(n->n_size))
+                    size = n->n_size;
                 if (size < 0) {
                     alert(813, n->op_type);
                     n->n_size = 0;
