@@ -179,7 +179,9 @@ bool fnQual(sym_symbol_t *fn, uint64_t q)
 // the minzor flag (its group then matters), keeps its text psect.
 bool joinsCinit(sym_symbol_t *fn)
 {
-    if (fn->s_section || (fn->s_textpsect && strcmp(fn->s_textpsect, "text") != 0))
+    // an interrupt function keeps a psect of its own even where the device's
+    // vector table leaves it a text psect
+    if (int_isISR(fn) || fn->s_section || (fn->s_textpsect && strcmp(fn->s_textpsect, "text") != 0))
         return false;
     return !(minzorFlags & MINZOR_ALL) && !fnQual(fn, Q_MINZOR);
 }
