@@ -862,6 +862,8 @@ bool enc_short_movff(const as_node_t *n)
     return true;
 }
 
+constexpr unsigned MONOTONE_PASSES = 16;
+
 void enc_size_psect(as_symbol_t *ps)
 {
     es.temp_labels_kept = false;
@@ -879,8 +881,11 @@ void enc_size_psect(as_symbol_t *ps)
     const uint64_t delta = p.p_delta;
     as_symbol_t *saved = es.cur;
     es.cur = ps;
-    // The first pass takes every short form; the exact passes after it
-    // only let forms grow, so the passes end, and the bound is a guard.
+    // The first pass takes every short form and the exact passes correct
+    // it: the first of them measures forward distances with the addresses
+    // of the short forms, so a form may shrink again later. From
+    // MONOTONE_PASSES on forms only grow, so the passes end before the
+    // bound.
     bool changed = true;
     uint64_t offset = 0;
     for (unsigned pass = 0; changed && pass < 64; pass++) {
@@ -931,9 +936,10 @@ void enc_size_psect(as_symbol_t *ps)
                     sv = expr_psect(ps, static_cast<int64_t>(offset / delta));
                 }
                 int64_t size = node_size(n, ps);
-                // after the first exact pass a form only grows: a jump that
-                // shrank again as others grew could keep them alternating
-                if (pass >= 2 && (n->op_type == TK_GOTO || n->op_type == TK_CALL || n->op_type == TK_BCOND) &&
+                // late passes let a form only grow: a jump that shrank again
+                // as others grew could keep them alternating
+                if (pass >= MONOTONE_PASSES &&
+                    (n->op_type == TK_GOTO || n->op_type == TK_CALL || n->op_type == TK_BCOND) &&
                     size < static_cast<int64_t>(n->n_size))
                     size = n->n_size;
                 if (size < 0) {
