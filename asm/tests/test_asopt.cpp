@@ -765,6 +765,20 @@ TEST_F(AsOpt, PointerReloads)
         {"loop leaving it", th + "\tmovlw 4\n\tmovwf 30h,c\nL:\n" + th + rd + "\tdecfsz 30h,f,c\n\tbra L\n" + end,
          "fn:; movlw 18; movwf tblptrh,c; movlw 4; movwf 48,c; L:; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; decfsz 48,f,c; bra L; movlw 1; movwf 36,c; sleep"},
+        // a join reached only by jumps, before a loop: the facts of the
+        // jumps already passed hold there on the first round of the analysis
+        {"loop after a join of jumps",
+         th + "\tbtfsc 23h,0,c\n\tbra L1\n\tincf 27h,f,c\n\tbra L2\nL1:\n\tincf 25h,f,c\nL2:\n\tmovlw 4\n\tmovwf 30h,c\n"
+              "L:\n\tincf 26h,f,c\n\tdecfsz 30h,f,c\n\tbra L\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; btfsc 35,0,c; bra L1; incf 39,f,c; bra L2; L1:; incf 37,f,c; L2:; movlw 4"
+         "; movwf 48,c; L:; incf 38,f,c; decfsz 48,f,c; bra L; movff 32,tblptrl; tblrd *; movf tablat,w,c"
+         "; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"loop after a join of jumps, one not loaded",
+         th + "\tbtfsc 23h,0,c\n\tbra L1\n\tincf 27h,f,c\n\tbra L2\nL1:\n\ttblrd *+\nL2:\n\tmovlw 4\n\tmovwf 30h,c\n"
+              "L:\n\tincf 26h,f,c\n\tdecfsz 30h,f,c\n\tbra L\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; btfsc 35,0,c; bra L1; incf 39,f,c; bra L2; L1:; tblrd *+; L2:; movlw 4"
+         "; movwf 48,c; L:; incf 38,f,c; decfsz 48,f,c; bra L; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *"
+         "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
         {"loop moving it",
          th + "\tmovlw 4\n\tmovwf 30h,c\nL:\n" + th + rd + "\ttblrd *+\n\tdecfsz 30h,f,c\n\tbra L\n" + end,
          "fn:; movlw 18; movwf tblptrh,c; movlw 4; movwf 48,c; L:; movlw 18; movwf tblptrh,c"

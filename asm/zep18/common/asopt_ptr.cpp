@@ -678,9 +678,10 @@ void ptr_label(const as_node_t *label)
                 forget_all();
                 return;
             }
-            // this walk's facts at a jump it passed, else the analysis's
+            // this walk's facts at a jump it passed (in a round of the
+            // analysis too), else those of the analysis or its last round
             const ptr_facts_t *f = nullptr;
-            if (auto it = at_jump.find(r->n_id); it != at_jump.end() && !analysing)
+            if (auto it = at_jump.find(r->n_id); it != at_jump.end())
                 f = &it->second;
             else if (auto jt = settled.find(r->n_id); jt != settled.end())
                 f = &jt->second;
