@@ -557,6 +557,53 @@ trees_node_t *logicalResult(trees_node_t *v, trees_node_t *tp)
     return nodeConvertTo(v, tp);
 }
 
+bool hasVolatile(const trees_node_t *tp)
+{
+    if (!tp)
+        return false;
+    if (typeQuals(tp->t_type) & Q_VOLATILE)
+        return true;
+    const uint32_t a = lexArity(tp->t_op);
+    return (a != NULLARY && hasVolatile(tp->t_left)) || (a == BINARY && hasVolatile(tp->t_right));
+}
+
+// "x >= a && x < b" as one unsigned "(x - a) < b - a", and "x < a || x >= b"
+// as its negation: x - a maps [a, b) onto [0, b - a) and every other value
+// of x's type above it. x is read once instead of twice, so it must be an
+// integer without effects. Null when the form does not apply.
+trees_node_t *rangeCompare(trees_node_t *tp)
+{
+    trees_node_t *lo = tp->t_left, *hi = tp->t_right;
+    const bool orop = tp->t_op == OROR;
+    if (lo->t_op != (orop ? LT : GE) || hi->t_op != (orop ? GE : LT) || !lo->t_left || !hi->t_left ||
+        !isConst(lo->t_right) || !isConst(hi->t_right))
+        return nullptr;
+    trees_node_t *x = lo->t_left;
+    const uint32_t size = nodeSize(x), xc = arith(x);
+    if ((xc != ARITH_SIGNED && xc != ARITH_UNSIGNED) || (size != 1 && size != 2) || isptr(x) ||
+        !nodeEqual(x, hi->t_left) || nodeSideEffects(x) || hasVolatile(x) || hasVolatile(hi->t_left))
+        return nullptr;
+    const int64_t a = lo->t_right->t_val, b = hi->t_right->t_val;
+    const int64_t least = xc == ARITH_SIGNED ? smallestOf(x) : 0;
+    const int64_t most = xc == ARITH_SIGNED ? largestOf(x) : static_cast<int64_t>(nodeValueMask(x));
+    if (a >= b || a < least || b - 1 > most)
+        return nullptr;
+    sym_type_t *ut = typeFindBasic(size, ARITH_UNSIGNED);
+    const uint64_t mask = nodeValueMask(x);
+    trees_node_t *lc = lo->t_right, *hc = hi->t_right;
+    nodeFreeTree(hi->t_left);
+    nodeFree(hc);
+    nodeFree(hi);
+    nodeDrop(lo);
+    trees_node_t *diff = buildtree(MINUS, convertToType(x, ut), nodeNewTypedConst(static_cast<int64_t>(static_cast<uint64_t>(a) & mask), ut));
+    nodeFree(lc);
+    trees_node_t *r = buildtree(orop ? GE : LT, diff, nodeNewTypedConst(b - a, ut));
+    treeChangeNote();
+    r = logicalResult(r, tp);
+    nodeDrop(tp);
+    return r;
+}
+
 trees_node_t *foldAndOr(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
@@ -588,6 +635,8 @@ trees_node_t *foldAndOr(trees_node_t *tp)
         nodeDrop(tp);
         return buildtree(SEQ, l, r);
     }
+    if (trees_node_t *range = rangeCompare(tp))
+        return range;
     return tp;
 }
 

@@ -606,6 +606,41 @@ bool starts_with(const std::string &s, const char *prefix)
     return s.compare(0, strlen(prefix), prefix) == 0;
 }
 
+// The final link lays the start-up psects and cinit one after another from
+// the code offset, where only the interrupt vectors have places of their
+// own; they take at most the pre-link's sizes, the vectors' gap and the
+// alignment of each. cinit may run on from init only when no absolute
+// psect of program memory lies there: the link would write one over the
+// other.
+bool cinit_has_room()
+{
+    static const char *const sequence[] = {"reset_vec", "intcode",  "sivt_hi", "intcodelo",
+                                           "sivt_lo",   "powerup",  "init",    "cinit"};
+    const uint32_t offset = driver_codeOffsetValue();
+    uint64_t end = uint64_t(offset) + 0x20;
+    for (const symt_segment_t &g : symt_segments())
+        for (const char *name : sequence)
+            if (g.name == name)
+                end += uint64_t(g.length) + 2;
+    // a function or const object at its absolute address, as the pre-link
+    // placed it
+    for (const symt_segment_t &g : symt_segments()) {
+        const size_t n = g.name.size();
+        if (n > 5 && g.name.compare(n - 5, 5, "_text") == 0 && g.length &&
+            symt_exists((g.name.substr(0, n - 5) + "_absaddr").c_str()) && g.start < end &&
+            uint64_t(g.start) + g.length > offset)
+            return false;
+    }
+    const lists_space_t *code = zep18_space("code");
+    for (const prelink_psect_t *p : prelink_psectBounds()) {
+        if ((p->flags & 0xC0) != 0xC0 || !p->size || !code || !lists_findClass(code, p->cls.c_str()))
+            continue;
+        if (p->start < end && uint64_t(p->start) + p->size > offset)
+            return false;
+    }
+    return true;
+}
+
 // One link: the pre-link, or the final link with the pre-link's symbols.
 bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
 {
@@ -625,6 +660,8 @@ bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
             for (const symt_segment_t &g : symt_segments())
                 if (g.name == "cinit")
                     driver_startupFacts().cinitAtStart = g.start == symt_value("start_initialization");
+        if (driver_startupFacts().cinitAtStart && !cinit_has_room())
+            driver_startupFacts().cinitAtStart = false;
     }
     driver_setFinalLink(!prelink);
     if (!prelink && co.device) {

@@ -700,6 +700,12 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movf tablat,w,c; xorwf x,f,c; return"},
         {"table read after the copy", "\tmovff 0FF5h,??_t\n\ttblrd *\n\tmovf ??_t,w,c\n\txorwf x,f,c\n\treturn\n",
          "fn:; movff tablat,??_t; tblrd *; movf ??_t,w,c; xorwf x,f,c; return"},
+        {"pointed byte copied for one read", "\tmovff 0FEFh,??_t\n\tmovf ??_t,w,c\n\taddwf x,f,c\n\treturn\n",
+         "fn:; movf indf0,w,c; addwf x,f,c; return"},
+        // a store may reach the byte fsr0 points at
+        {"pointed byte read after a store",
+         "\tmovff 0FEFh,??_t\n\tclrf x,c\n\tmovf ??_t,w,c\n\taddwf x+1,f,c\n\treturn\n",
+         "fn:; movff indf0,??_t; clrf x,c; movf ??_t,w,c; addwf x+1,f,c; return"},
         {"subtract keeps its order",
          "\tmovwf ??_t,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; return"},
@@ -738,6 +744,7 @@ TEST_F(AsOpt, PointerReloads)
     const std::string ld2 = "\tmovlw 2\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string ld5 = "\tmovlw 5\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string use = "\tmovf 0FEFh,w,c\n\taddwf 22h,f,c\n";
+    const std::string wr = "\tclrf 0FF7h,c\n\ttblrd *\n"; // a write of TBLPTRH that is used
     const auto sub = [](const std::string &body) {
         return "\tpsect text2,class=CODE\nsub2:\n\t" + body + "\n\treturn\n";
     };
@@ -752,10 +759,26 @@ TEST_F(AsOpt, PointerReloads)
         {"incrementing table read", th + "\ttblrd *+\n" + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; tblrd *+; movwf tblptrh,c; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        // a routine of the same psect: only the code that runs from its
+        // label counts, not the routines beside it
         {"call between", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; return"},
+        {"call, a routine beside it writing the register",
+         th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n\tglobal other\nother:\n" + wr + "\treturn\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 1; movwf 36,c; sleep; sub:; return; other:; clrf tblptrh,c; tblrd *; return"},
+        {"call, a skipped return",
+         th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tbtfsc 25h,0,c\n\treturn\n" + wr + "\treturn\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 1; movwf 36,c; sleep; sub:; btfsc 37,0,c; return; clrf tblptrh,c; tblrd *; return"},
+        {"call, a routine running off the psect's end", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tnop\n",
+         "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movlw 1; movwf 36,c; sleep; sub:; nop"},
         {"join, both ways loaded", th + "\tbtfsc 23h,0,c\n\tbra L\n\tincf 25h,f,c\nL:\n" + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; btfsc 35,0,c; bra L; incf 37,f,c; L:; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
@@ -765,6 +788,20 @@ TEST_F(AsOpt, PointerReloads)
         {"loop leaving it", th + "\tmovlw 4\n\tmovwf 30h,c\nL:\n" + th + rd + "\tdecfsz 30h,f,c\n\tbra L\n" + end,
          "fn:; movlw 18; movwf tblptrh,c; movlw 4; movwf 48,c; L:; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; decfsz 48,f,c; bra L; movlw 1; movwf 36,c; sleep"},
+        // a join reached only by jumps, before a loop: the facts of the
+        // jumps already passed hold there on the first round of the analysis
+        {"loop after a join of jumps",
+         th + "\tbtfsc 23h,0,c\n\tbra L1\n\tincf 27h,f,c\n\tbra L2\nL1:\n\tincf 25h,f,c\nL2:\n\tmovlw 4\n\tmovwf 30h,c\n"
+              "L:\n\tincf 26h,f,c\n\tdecfsz 30h,f,c\n\tbra L\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; btfsc 35,0,c; bra L1; incf 39,f,c; bra L2; L1:; incf 37,f,c; L2:; movlw 4"
+         "; movwf 48,c; L:; incf 38,f,c; decfsz 48,f,c; bra L; movff 32,tblptrl; tblrd *; movf tablat,w,c"
+         "; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+        {"loop after a join of jumps, one not loaded",
+         th + "\tbtfsc 23h,0,c\n\tbra L1\n\tincf 27h,f,c\n\tbra L2\nL1:\n\ttblrd *+\nL2:\n\tmovlw 4\n\tmovwf 30h,c\n"
+              "L:\n\tincf 26h,f,c\n\tdecfsz 30h,f,c\n\tbra L\n" + th + rd + end,
+         "fn:; movlw 18; movwf tblptrh,c; btfsc 35,0,c; bra L1; incf 39,f,c; bra L2; L1:; tblrd *+; L2:; movlw 4"
+         "; movwf 48,c; L:; incf 38,f,c; decfsz 48,f,c; bra L; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *"
+         "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
         {"loop moving it",
          th + "\tmovlw 4\n\tmovwf 30h,c\nL:\n" + th + rd + "\ttblrd *+\n\tdecfsz 30h,f,c\n\tbra L\n" + end,
          "fn:; movlw 18; movwf tblptrh,c; movlw 4; movwf 48,c; L:; movlw 18; movwf tblptrh,c"
@@ -922,6 +959,26 @@ TEST_F(AsOpt, SmallConstPage)
 }
 
 // Programs that behaved differently with -O on the simulator.
+// A sign byte stored through W: clrf, btfsc, setf while W and Z are dead
+// after it, the store goes to plain RAM, and the byte tested is another.
+TEST_F(AsOpt, SignByteStores)
+{
+    const char *fn = "\tglobal fn\nfn:\n\tmovf 24h,f,c\n\tmovlw 0\n\tbtfsc 20h,7,c\n\tmovlw 0FFh\n";
+    const case_t cases[] = {
+        {"W and Z dead", "\tmovwf 21h,c\n\tmovf 22h,w,c\n\tmovwf 23h,c\n\tsleep\n",
+         "fn:; movf 36,f,c; clrf 33,c; btfsc 32,7,c; setf 33,c; movf 34,w,c; movwf 35,c; sleep"},
+        {"W stored again", "\tmovwf 21h,c\n\tmovwf 22h,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 33,c; movwf 34,c; movlw 1; sleep"},
+        {"Z read", "\tmovwf 21h,c\n\tbz fn\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 33,c; bz fn; movlw 1; sleep"},
+        {"the byte tested", "\tmovwf 20h,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 32,c; movlw 1; sleep"},
+        {"an SFR", "\tmovwf 0F8Ah,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 3978,c; movlw 1; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
 TEST_F(AsOpt, SimulatorFindings)
 {
     const case_t cases[] = {

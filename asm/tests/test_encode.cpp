@@ -174,6 +174,32 @@ TEST_F(Encode, JumpAndCallShortening)
     }
 }
 
+// A call shortens to rcall exactly within the reach of its word offset:
+// 1023 words ahead and 1024 back; one word further it keeps both words.
+TEST_F(Encode, CallShorteningReach)
+{
+    const struct {
+        std::string source;
+        uint64_t size;
+        uint64_t at;      // the call's byte offset
+        const char *call; // its first word
+    } cases[] = {
+        {"\tcall L\n" + nops(1023) + "L:\n", 2 + 2046, 0, "DBFF"},
+        {"\tcall L\n" + nops(1024) + "L:\n", 4 + 2048, 0, "EC02"},
+        {"L:\n" + nops(1023) + "\tcall L\n", 2046 + 2, 2046, "DC00"},
+        {"L:\n" + nops(1024) + "\tcall L\n", 2048 + 4, 2048, "EC00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        TearDown();
+        SetUp();
+        assemble(c.source);
+        EXPECT_EQ(size_of(), c.size);
+        // "XXXX " a word
+        EXPECT_EQ(words().substr(c.at / 2 * 5, 4), c.call);
+    }
+}
+
 TEST_F(Encode, OperandChecks)
 {
     const struct {

@@ -90,6 +90,7 @@ struct State {
     int vectored = -1;               // cached: -1 not asked yet
     const sym_symbol_t *mainInCinit = nullptr; // main's code follows the start-up
     bool mainWritten = false;                  // main's code went out before that was asked
+    bool mainDone = false;                     // main's code in cinit is complete
 };
 State st;
 
@@ -172,6 +173,19 @@ bool fnQual(sym_symbol_t *fn, uint64_t q)
     return (typeQuals(fn->s_type) & q) != 0;
 }
 
+// A plain function written after main follows it in cinit, so that the
+// assembler, which lays the psect out, can make the calls between them
+// short. A function that names a psect of its own, or whose psect carries
+// the minzor flag (its group then matters), keeps its text psect.
+bool joinsCinit(sym_symbol_t *fn)
+{
+    // an interrupt function keeps a psect of its own even where the device's
+    // vector table leaves it a text psect
+    if (int_isISR(fn) || fn->s_section || (fn->s_textpsect && strcmp(fn->s_textpsect, "text") != 0))
+        return false;
+    return !(minzorFlags & MINZOR_ALL) && !fnQual(fn, Q_MINZOR);
+}
+
 void refineCode(sym_symbol_t *sym)
 {
     if (st.newFunction) {
@@ -219,6 +233,8 @@ void refineCode(sym_symbol_t *sym)
     }
     if (fn == st.mainInCinit) {
         DB_ASSERT(st.current == &rows[PSECT_TEXT]);
+        st.current = &rows[PSECT_CINIT];
+    } else if (st.current == &rows[PSECT_TEXT] && st.mainDone && joinsCinit(fn)) {
         st.current = &rows[PSECT_CINIT];
     } else if (!suppress_output && !featureScan && int_isMain(fn)) {
         st.mainWritten = true;
@@ -458,6 +474,8 @@ void psectFunctionDone()
     if (suppress_output)
         return;
     st.newFunction = true;
+    if (cg_curfunc && cg_curfunc == st.mainInCinit)
+        st.mainDone = true;
     st.savedBase.clear();
     rows[PSECT_TEXT].name = table[PSECT_TEXT].name;
     rows[PSECT_ABSTEXT].name = table[PSECT_ABSTEXT].name;

@@ -701,6 +701,42 @@ std::map<std::string, uint32_t> symbols_of(const std::string &symfile)
     return sym;
 }
 
+// The start-up code runs on into cinit only where cinit, laid out after it,
+// meets no absolute psect: here one of assembly sits just behind the
+// vectors, where a C program's cinit with its functions would reach. cinit
+// goes elsewhere, the start-up code jumps to it, and the absolute words
+// stay as they were.
+TEST_F(Zepc18Passes, CinitKeepsClearOfAbsolutePsects)
+{
+    write("p.c", "volatile int r0, r2 = 5;\nint f(int x) { return x * 3 + r2; }\n"
+                 "int g(int x) { return f(x) - f(x + 1) + 70; }\nvoid main(void) { r0 = g(5) + f(r2); }\n");
+    write("a.as", "\tpsect\tfixed,class=CODE,abs,ovrld,delta=1\n\torg\t0x40\n\tglobal\tfixedword\n"
+                  "fixedword:\n\tdw\t0x1234, 0x5678\n");
+    const Outcome r = run(compiling, {"p.c", "a.as"});
+    const std::string said = r.out + r.err;
+    ASSERT_EQ(r.status, 0) << said;
+    EXPECT_EQ(said.find("(1601)"), std::string::npos) << said;
+    EXPECT_EQ(hex_bytes(dir + "/p.hex", 0x40, 4), (std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56}));
+    std::map<std::string, uint32_t> sym = symbols_of(dir + "/p.sym");
+    ASSERT_TRUE(sym.count("start") && sym.count("_r0") && sym.count("__Lcinit") && sym.count("__Hcinit"));
+    EXPECT_TRUE(sym["__Hcinit"] <= 0x40 || sym["__Lcinit"] >= 0x44) << sym["__Lcinit"] << " " << sym["__Hcinit"];
+    auto *core = new zsim_t;
+    zsim_init(core, 0x8000);
+    const std::vector<uint8_t> image = hex_bytes(dir + "/p.hex", 0, 0x8000);
+    zsim_load(core, 0, image.data(), static_cast<uint32_t>(image.size()));
+    uint32_t arrivals = 0;
+    zsim_stop_t stop = ZSIM_RUNNING;
+    for (uint64_t n = 0; n < 20000 && stop == ZSIM_RUNNING; n++) {
+        if (core->pc == sym["start"] && ++arrivals == 2)
+            break;
+        stop = zsim_step(core);
+    }
+    EXPECT_EQ(arrivals, 2u) << zsim_stopName(stop) << " at " << core->pc;
+    // g(5) = 20 - 23 + 70, f(5) = 20
+    EXPECT_EQ(core->ram[sym["_r0"]] | core->ram[sym["_r0"] + 1] << 8, 87);
+    delete core;
+}
+
 // main, a high- and a low-priority interrupt function, an initialised and a
 // cleared global: the program has code at the reset vector and at both
 // interrupt vectors, and its start-up code sets the globals from any RAM.

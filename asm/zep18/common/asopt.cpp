@@ -551,6 +551,32 @@ bool arm_rules(as_node_t *s, as_node_t **resume, as_node_t **survivor)
     return false;
 }
 
+// P52: movlw 0; btfsc f,7; movlw 255; movwf g, the sign of f stored in g
+// with W read no more, as clrf g; btfsc f,7; setf g: one word less. g is
+// another plain byte, written twice now, and the Z of the clrf is dead.
+bool sign_byte_store(as_node_t *n, as_node_t *test)
+{
+    if (!plain_is(&n->n_op1.o_value, 0) || !free_node(test) || test->op_type != TK_BTFSX ||
+        test->n_subop != 0xB000 || !plain_is(&test->n_op2.o_value, 7) || opt_isVolatile(test))
+        return false;
+    as_node_t *ones = direct_next(test);
+    as_node_t *st = ones ? direct_next(ones) : nullptr;
+    if (!free_node(ones) || !free_node(st) || ones->op_type != TK_MOVLW ||
+        !(plain_is(&ones->n_op1.o_value, 255) || plain_is(&ones->n_op1.o_value, -1)) || st->op_type != TK_MOVWF ||
+        opt_isVolatile(st) || !plain_store(&st->n_op1) || reg_mayBeSfr(&st->n_op1) ||
+        !reg_distinct(&st->n_op1, &test->n_op1) || !dead(REG_W, st) || !dead(REG_Z, st))
+        return false;
+    for (as_node_t *x : {n, ones}) {
+        set_class(x, TK_CLRF, x == n ? 0x6A00 : 0x6800);
+        x->n_dest = 0;
+        x->n_op1 = st->n_op1;
+        x->n_access = st->n_access;
+        x->n_flags = (x->n_flags & ~AS_NODE_INDEXED) | (st->n_flags & AS_NODE_INDEXED);
+    }
+    drop(st);
+    return true;
+}
+
 // Whether the straight-line code after n sets C by its arithmetic before
 // anything may read it. STATUS reached through an operand in any way stops
 // the walk: a write to STATUS keeps the flags an instruction sets.
@@ -677,10 +703,14 @@ bool copy_forward(as_node_t *n)
 {
     const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
     // the table latch and the product read without side effects; table
-    // reads and multiplies write them
+    // reads and multiplies write them. A plain INDF reads so too, but any
+    // store may reach its byte: only a reader directly after the copy.
     const int sfr = reg_mayBeSfr(a) ? sfr_kind(a) : 0;
     const bool latch = sfr == SFR_TABLAT, product = sfr == SFR_PRODL || sfr == SFR_PRODH;
-    if (opt_isVolatile(n) || !reg_isTemp(t) || !reg_isFile(a) || (sfr && !latch && !product) ||
+    const bool indirect = sfr == SFR_INDF0 || sfr == SFR_INDF1 || sfr == SFR_INDF2;
+    // the reads through a pointer count as volatile; the one read stays one
+    const bool marked = indirect ? (n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) != 0 : opt_isVolatile(n);
+    if (marked || !reg_isTemp(t) || !reg_isFile(a) || (sfr && !latch && !product && !indirect) ||
         (a->o_flags & AS_OPND_INDEXED) || (!sfr && !reg_apart(a, t)))
         return false;
     // whether an operand certainly names another register than a
@@ -689,7 +719,7 @@ bool copy_forward(as_node_t *n)
             return reg_apart(op, a);
         return !opt_opIndirect(op) && (!reg_mayBeSfr(op) || (sfr_isSfr(op) && sfr_kind(op) != sfr));
     };
-    unsigned budget = 12;
+    unsigned budget = indirect ? 1 : 12;
     for (as_node_t *x = direct_next(n); x && budget--; x = direct_next(x)) {
         if (opt_isProtected(x) || (latch && (x->op_type == TK_TBL || x->op_type == TK_TBLX)) ||
             (product && (x->op_type == TK_MULWF || (x->op_type == TK_LITOP && x->n_subop == 0x0D00))))
@@ -1152,6 +1182,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P39
         if (dead(REG_W, n))
             return delete_self();
+        if (sign_byte_store(n, nx))
+            return true;
         return false;
     }
     case TK_MOVLB:

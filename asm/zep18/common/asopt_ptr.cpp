@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "asexpr.h"
@@ -465,9 +466,11 @@ bool is_psect_end(const as_node_t *n)
     return !n || (n->op_type == 0 && !n->n_next);
 }
 
-// What a called routine may do to the facts, from all the code of its
-// psect and of the routines that calls: unknown when it may jump or fall
-// out of its psect, write through a pointer or to an SFR it does not name.
+// What a called routine may do to the facts, from the code that can run
+// from its label on and in the routines that calls: unknown when it may
+// jump or fall out of its psect, write through a pointer or to an SFR it
+// does not name. Several routines may share a psect, so only the code
+// reached from the label counts.
 struct effects_t {
     bool unknown;
     bool th;     // may change TBLPTRH
@@ -476,29 +479,32 @@ struct effects_t {
 };
 
 constexpr unsigned MAX_CALL_DEPTH = 4;
-// By callee psect, for one peephole pass: the other psects stay as they
-// are while one is optimised.
-std::unordered_map<const as_symbol_t *, effects_t> callee_effects;
+// Instructions walked for one routine; a longer one may do anything.
+constexpr unsigned MAX_ROUTINE_NODES = 4096;
+// By callee label, for one peephole pass: the other psects stay as they
+// are while one is optimised, and in this one the walk has not yet changed
+// what a routine may do.
+std::unordered_map<const as_node_t *, effects_t> callee_effects;
 
-const effects_t *effects_of(const as_symbol_t *psect, unsigned depth, std::vector<const as_symbol_t *> *open);
+const effects_t *effects_of(const as_node_t *entry, unsigned depth, std::vector<const as_node_t *> *open);
 
-// The psect a call or jump reaches, or null.
-const as_symbol_t *target_psect(const as_node_t *n)
+// The label a call or jump reaches, or null.
+const as_node_t *target_label(const as_node_t *n)
 {
     const as_value_t &v = n->n_op1.o_value;
     if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym || v.v_offs != 0)
         return nullptr;
     const as_node_t *l = node_branch_target(n);
-    return l && l->op_type == TK_NAME ? l->n_psect : nullptr;
+    return l && l->op_type == TK_NAME && l->n_psect ? l : nullptr;
 }
 
 void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, unsigned depth,
-                 std::vector<const as_symbol_t *> *open)
+                 std::vector<const as_node_t *> *open)
 {
     switch (n->op_type) {
     case TK_CALL: case TK_RCALL: {
-        const as_symbol_t *ps = target_psect(n);
-        const effects_t *c = ps && ps != psect ? effects_of(ps, depth + 1, open) : nullptr;
+        const as_node_t *l = target_label(n);
+        const effects_t *c = l ? effects_of(l, depth + 1, open) : nullptr;
         if (!c || c->unknown) {
             e->unknown = true;
             return;
@@ -509,9 +515,11 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
         e->writes.insert(e->writes.end(), c->writes.begin(), c->writes.end());
         return;
     }
-    case TK_GOTO: case TK_BRA: case TK_BCOND:
-        e->unknown |= target_psect(n) != psect;
+    case TK_GOTO: case TK_BRA: case TK_BCOND: {
+        const as_node_t *l = target_label(n);
+        e->unknown |= !l || l->n_psect != psect;
         return;
+    }
     case TK_RETURN: case TK_RETLW:
         return;
     case TK_LFSR: {
@@ -548,45 +556,87 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
     e->writes.push_back(*w);
 }
 
-const effects_t *effects_of(const as_symbol_t *psect, unsigned depth, std::vector<const as_symbol_t *> *open)
+bool is_code(const as_node_t *n)
 {
-    if (auto it = callee_effects.find(psect); it != callee_effects.end())
+    return n->op_type && !(n->n_flags & AS_NODE_NOASM) && opt_isInstruction(n);
+}
+
+// Every instruction that can run from the label on: the code falls through
+// and follows the jumps, a skip reaches the instruction after the next one
+// too, and a return ends the way. Running off the psect's end may reach
+// anything.
+void walk_routine(effects_t *e, const as_node_t *entry, unsigned depth, std::vector<const as_node_t *> *open)
+{
+    const as_symbol_t *psect = entry->n_psect;
+    std::vector<const as_node_t *> work{entry};
+    std::unordered_set<const as_node_t *> seen;
+    unsigned budget = MAX_ROUTINE_NODES;
+    while (!work.empty() && !e->unknown) {
+        const as_node_t *x = work.back();
+        work.pop_back();
+        for (; !e->unknown; x = x->n_next) {
+            if (is_psect_end(x)) {
+                e->unknown = true;
+                break;
+            }
+            if (!is_code(x))
+                continue;
+            if (!seen.insert(x).second)
+                break;
+            if (budget-- == 0) {
+                e->unknown = true;
+                break;
+            }
+            add_effects(e, x, psect, depth, open);
+            if (opt_isSkip(x)) {
+                const as_node_t *y = x->n_next;
+                while (!is_psect_end(y) && !is_code(y))
+                    y = y->n_next;
+                if (is_psect_end(y)) {
+                    e->unknown = true;
+                    break;
+                }
+                work.push_back(y->n_next);
+            }
+            if (x->op_type == TK_GOTO || x->op_type == TK_BRA || x->op_type == TK_BCOND) {
+                if (const as_node_t *l = target_label(x))
+                    work.push_back(l);
+                if (x->op_type != TK_BCOND)
+                    break;
+            }
+            if (x->op_type == TK_RETURN || x->op_type == TK_RETLW)
+                break;
+        }
+    }
+}
+
+const effects_t *effects_of(const as_node_t *entry, unsigned depth, std::vector<const as_node_t *> *open)
+{
+    if (auto it = callee_effects.find(entry); it != callee_effects.end())
         return &it->second;
     effects_t e{};
-    const as_psectlist_t *pl = psect->s_psect.p_list;
     // a routine that calls itself, or one nested too deep, may do anything
-    if (!pl || depth > MAX_CALL_DEPTH || std::find(open->begin(), open->end(), psect) != open->end())
+    if (depth > MAX_CALL_DEPTH || std::find(open->begin(), open->end(), entry) != open->end())
         e.unknown = true;
     else {
-        open->push_back(psect);
-        const as_node_t *last = nullptr;
-        for (const as_node_t *n = pl->pl_head.n_next; !e.unknown && !is_psect_end(n); n = n->n_next) {
-            if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM) || !opt_isInstruction(n))
-                continue;
-            add_effects(&e, n, psect, depth, open);
-            last = n;
-        }
+        open->push_back(entry);
+        walk_routine(&e, entry, depth, open);
         open->pop_back();
-        // the code must not run on past the end of its psect
-        e.unknown |= !last ||
-                     !(last->op_type == TK_GOTO || last->op_type == TK_BRA || last->op_type == TK_RETURN ||
-                       last->op_type == TK_RETLW) ||
-                     opt_afterSkip(const_cast<as_node_t *>(last));
     }
     // an answer cut short by the depth or a cycle is not kept: from another
     // caller it may come out complete
     static const effects_t anything{true, true, {true, true, true}, {}};
     if (e.unknown && !open->empty())
         return &anything;
-    return &(callee_effects[psect] = std::move(e));
+    return &(callee_effects[entry] = std::move(e));
 }
 
 // The facts after a call: what the callee may change is forgotten.
 void after_call(const as_node_t *n)
 {
-    const as_symbol_t *ps = target_psect(n);
-    std::vector<const as_symbol_t *> open;
-    const effects_t *e = ps && ps != n->n_psect ? effects_of(ps, 0, &open) : nullptr;
+    const as_node_t *l = target_label(n);
+    std::vector<const as_node_t *> open;
+    const effects_t *e = l ? effects_of(l, 0, &open) : nullptr;
     if (!e || e->unknown) {
         forget_all();
         return;
@@ -678,9 +728,10 @@ void ptr_label(const as_node_t *label)
                 forget_all();
                 return;
             }
-            // this walk's facts at a jump it passed, else the analysis's
+            // this walk's facts at a jump it passed (in a round of the
+            // analysis too), else those of the analysis or its last round
             const ptr_facts_t *f = nullptr;
-            if (auto it = at_jump.find(r->n_id); it != at_jump.end() && !analysing)
+            if (auto it = at_jump.find(r->n_id); it != at_jump.end())
                 f = &it->second;
             else if (auto jt = settled.find(r->n_id); jt != settled.end())
                 f = &jt->second;

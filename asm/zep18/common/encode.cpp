@@ -862,6 +862,8 @@ bool enc_short_movff(const as_node_t *n)
     return true;
 }
 
+constexpr unsigned MONOTONE_PASSES = 16;
+
 void enc_size_psect(as_symbol_t *ps)
 {
     es.temp_labels_kept = false;
@@ -879,9 +881,11 @@ void enc_size_psect(as_symbol_t *ps)
     const uint64_t delta = p.p_delta;
     as_symbol_t *saved = es.cur;
     es.cur = ps;
-    // Every pass may move nodes only forward or back by the sizes that the
-    // forms chosen in the pass before give; a bound keeps a pair of
-    // alternating forms from cycling for ever.
+    // The first pass takes every short form and the exact passes correct
+    // it: the first of them measures forward distances with the addresses
+    // of the short forms, so a form may shrink again later. From
+    // MONOTONE_PASSES on forms only grow, so the passes end before the
+    // bound.
     bool changed = true;
     uint64_t offset = 0;
     for (unsigned pass = 0; changed && pass < 64; pass++) {
@@ -931,7 +935,13 @@ void enc_size_psect(as_symbol_t *ps)
                     as_value_t &sv = n->n_sym->s_value;
                     sv = expr_psect(ps, static_cast<int64_t>(offset / delta));
                 }
-                const int64_t size = node_size(n, ps);
+                int64_t size = node_size(n, ps);
+                // late passes let a form only grow: a jump that shrank again
+                // as others grew could keep them alternating
+                if (pass >= MONOTONE_PASSES &&
+                    (n->op_type == TK_GOTO || n->op_type == TK_CALL || n->op_type == TK_BCOND) &&
+                    size < static_cast<int64_t>(n->n_size))
+                    size = n->n_size;
                 if (size < 0) {
                     alert(813, n->op_type);
                     n->n_size = 0;
