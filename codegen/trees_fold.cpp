@@ -293,6 +293,41 @@ trees_node_t *convertOperand(trees_node_t *e, sym_type_t *type)
     return nodeConvSimplify(c);
 }
 
+// A value of a "?" that a narrowing conversion moved into gets smaller:
+// a conversion, or (not for a truth value) a narrow read in place or an
+// operator done narrow.
+bool branchNarrows(trees_node_t *x, uint32_t tsize, bool truth)
+{
+    if (!x || !x->t_type)
+        return false;
+    if (x->t_op == CONV)
+        return true;
+    if (truth || isPtrNode(x) || isFloatType(x->t_type))
+        return false;
+    return nodeCanNarrowAccess(x, tsize) || ((dopetab[x->t_op] & DOP_TRUNCOK) && nodeSideEffects(x) == 0);
+}
+
+// Whether the operands' side effects, if any, are calls or volatile reads
+// no wider than the narrow type, whose whole values are taken: narrowing
+// their use changes no access, and the order stays. A wider volatile read
+// or an assignment keeps its width.
+bool effectsKeepAccesses(trees_node_t *e, uint32_t tsize)
+{
+    if (nodeSideEffects(e) == 0)
+        return true;
+    for (trees_node_t *x : {e->t_left, lexArity(e->t_op) == BINARY ? e->t_right : nullptr}) {
+        if (!x || nodeSideEffects(x) == 0)
+            continue;
+        while (x->t_op == CONV && x->t_left)
+            x = x->t_left;
+        const bool wholeRead = (x->t_op == ID || (x->t_op == STAR && nodeSideEffects(x->t_left) == 0)) &&
+                               nodeSize(x) && nodeSize(x) <= tsize && !isPtrNode(x);
+        if (x->t_op != CALL && !wholeRead && !((dopetab[x->t_op] & DOP_TRUNCOK) && effectsKeepAccesses(x, tsize)))
+            return false;
+    }
+    return true;
+}
+
 // c = CONV of a "?": the conversion moves into both values.
 trees_node_t *convIntoBranches(trees_node_t *c, bool narrowing)
 {
@@ -632,10 +667,10 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
             return nodeConvSimplify(c);
         }
     }
-    if (e->t_op == QUEST && narrowing && ptrOk && e->t_right && e->t_right->t_op == COLON && e->t_right->t_left &&
-        e->t_right->t_right && e->t_right->t_left->t_op == CONV && e->t_right->t_right->t_op == CONV)
+    if (e->t_op == QUEST && narrowing && ptrOk && e->t_right && e->t_right->t_op == COLON &&
+        branchNarrows(e->t_right->t_left, tsize, truth) && branchNarrows(e->t_right->t_right, tsize, truth))
         return convIntoBranches(c, true);
-    if ((dopetab[e->t_op] & DOP_TRUNCOK) && !toPtr && !truth && e->t_op != CONV && nodeSideEffects(e) == 0) {
+    if ((dopetab[e->t_op] & DOP_TRUNCOK) && !toPtr && !truth && e->t_op != CONV && effectsKeepAccesses(e, tsize)) {
         const bool binary = lexArity(e->t_op) == BINARY;
         const bool shift = (dopetab[e->t_op] & DOP_SHIFT) != 0;
         // A constant count past the narrow type shifts everything out: done
