@@ -1,4 +1,4 @@
-/* expect r0=0x5678 r1=0x1234 r2=2 r3=1 r4=0x68AC r5=0x0009 r6=0x0077 r7=0x1111 r8=4 r9=3 r10=0x09AB r11=0x0002 r12=3 r13=0x3333 */
+/* expect r0=0x5678 r1=0x1234 r2=2 r3=1 r4=0x68AC r5=0x0009 r6=0x0077 r7=0x1111 r8=4 r9=0x21 r10=0x09AB r11=0x0002 r12=3 r13=0x3333 */
 /* options --stack=compiled */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
@@ -52,7 +52,7 @@ void main(void)
     r8 = sizeof w;
     pp = &w[0];
     qq = &w[one];
-    r9 = (int)(sizeof *pp + (qq - pp));
+    r9 = (int)(sizeof *pp * 16 + (qq - pp));
     r10 = *pp[one];
     for (i = 0; i < 3; i++)
         h1.p[i] = u[i];
