@@ -564,9 +564,14 @@ void slSignFields(trees_node_t **slot, trees_node_t *parent, bool dest)
 // does nothing it goes again, but with keep an assignment stays.
 uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
 {
+    const uint32_t before = vec_size(vec);
     s = slCondWalk(s, vec);
     if (!s)
         return vec_size(vec) == 0;
+    // A conditional value gone into a temporary leaves an operation on it
+    // that the rewrite into calls has not seen (l *= t of bytes).
+    if (vec_size(vec) != before)
+        s = nodeRewrite(s);
     s = slFieldValueTemp(slFieldAssignOp(s, vec), vec);
     slSignFields(&s, nullptr, false);
     const uint32_t argAssigns = slArgAssignsTaken;

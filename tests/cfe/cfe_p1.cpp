@@ -713,12 +713,21 @@ private:
         const CXTypeKind k = canon(t).kind;
         return k == CXType_Char_S || k == CXType_SChar || k == CXType_UChar || k == CXType_Char_U;
     }
-    // An index scaled to bytes of elem.
-    std::string scaled(const std::string &index, CXType elem)
+    // The size of elements of type elem that the pointer expression at
+    // points to. A pointer element is sized from that expression: the
+    // pointer graph may have shrunk it below the size of its bare type.
+    std::string elementSize(CXType elem, const std::string &at, const char *wanted)
+    {
+        if (!at.empty() && isPointer(innermost(elem)))
+            return "-> # *U " + at + " `" + wanted;
+        return sizeOf(elem, wanted);
+    }
+    // An index scaled to bytes of elem (elements at the pointer at).
+    std::string scaled(const std::string &index, CXType elem, const std::string &at = "")
     {
         if (byteSized(elem))
             return index;
-        return "* " + index + " " + sizeOf(elem, "i");
+        return "* " + index + " " + elementSize(elem, at, "i");
     }
     std::string asInt(CXCursor e)
     {
@@ -733,7 +742,7 @@ private:
         bool u;
         if (evaluate(index, v, u) && v == 0 && !clang_Cursor_hasAttrs(index))
             return p;
-        return std::string(minus ? "- " : "+ ") + p + " " + scaled(asInt(index), elem);
+        return std::string(minus ? "- " : "+ ") + p + " " + scaled(asInt(index), elem, p);
     }
 
     // The address of an array's first element, for an expression of
@@ -1202,7 +1211,7 @@ private:
         const CXType e = innermost(t);
         if (i == 0)
             return "*U " + base;
-        return "*U + " + base + " " + scaled(std::to_string(i), e);
+        return "*U + " + base + " " + scaled(std::to_string(i), e, base);
     }
     void assignPart(std::vector<std::string> &out, const std::string &lvalue, CXType t, const init_t *n)
     {
@@ -1226,7 +1235,7 @@ private:
             for (long long i = 0; i < len; i++) {
                 std::string addr = "&U " + lvalue;
                 if (i)
-                    addr = "+ " + addr + " " + scaled(std::to_string(i * per), innermost(e));
+                    addr = "+ " + addr + " " + scaled(std::to_string(i * per), innermost(e), addr);
                 // Elements below an array are reached through its address.
                 assignPart(out, "*U " + addr, e, partOf(n, i));
             }
@@ -1386,10 +1395,11 @@ private:
         return ". " + (arrow ? "*U " + expr(base) : expr(base)) + " " + std::to_string(found);
     }
 
-    std::string step(CXType t)
+    // The step of ++ and -- on the object whose p1 text is v.
+    std::string step(CXType t, const std::string &v)
     {
         if (isPointer(t))
-            return scaled("1", clang_getPointeeType(canon(t)));
+            return scaled("1", clang_getPointeeType(canon(t)), v);
         return constant(1, t);
     }
 
@@ -1397,10 +1407,10 @@ private:
     {
         const CXType t = typeOf(c);
         switch (clang_getCursorUnaryOperatorKind(c)) {
-        case CXUnaryOperator_PostInc: return "++ " + expr(e) + " " + step(t);
-        case CXUnaryOperator_PostDec: return "-- " + expr(e) + " " + step(t);
-        case CXUnaryOperator_PreInc: return "=+ " + expr(e) + " " + step(t);
-        case CXUnaryOperator_PreDec: return "=- " + expr(e) + " " + step(t);
+        case CXUnaryOperator_PostInc: { const std::string v = expr(e); return "++ " + v + " " + step(t, v); }
+        case CXUnaryOperator_PostDec: { const std::string v = expr(e); return "-- " + v + " " + step(t, v); }
+        case CXUnaryOperator_PreInc: { const std::string v = expr(e); return "=+ " + v + " " + step(t, v); }
+        case CXUnaryOperator_PreDec: { const std::string v = expr(e); return "=- " + v + " " + step(t, v); }
         case CXUnaryOperator_AddrOf:
             if (kindOf(strip(e)) == CXCursor_CompoundLiteralExpr)
                 return compoundLiteral(strip(e), true);
@@ -1443,8 +1453,9 @@ private:
         if ((op == CXBinaryOperator_Add || op == CXBinaryOperator_Sub) && isPointer(typeOf(l)) &&
             isPointer(typeOf(r))) {
             const CXType elem = clang_getPointeeType(canon(typeOf(l)));
-            const std::string diff = "-> - " + expr(l) + " " + expr(r) + " `i";
-            const std::string v = byteSized(elem) ? diff : "/ " + diff + " " + sizeOf(elem, "i");
+            const std::string lv = expr(l);
+            const std::string diff = "-> - " + lv + " " + expr(r) + " `i";
+            const std::string v = byteSized(elem) ? diff : "/ " + diff + " " + elementSize(elem, lv, "i");
             return convert(v, clang_getCanonicalType(t), t);
         }
         if (op == CXBinaryOperator_Add && isPointer(typeOf(r)))
@@ -1464,8 +1475,10 @@ private:
         const char *s = binarySpelling(op);
         if (!s)
             refuse(c, "this operator");
-        if (isPointer(lt))
-            return std::string(s) + " " + expr(l) + " " + scaled(asInt(r), clang_getPointeeType(canon(lt)));
+        if (isPointer(lt)) {
+            const std::string lv = expr(l);
+            return std::string(s) + " " + lv + " " + scaled(asInt(r), clang_getPointeeType(canon(lt)), lv);
+        }
         const int plain = plainOf(op);
         const bool shift = plain == CXBinaryOperator_Shl || plain == CXBinaryOperator_Shr;
         // Division and remainder in a type of other signedness than the
@@ -1567,8 +1580,18 @@ private:
             return constant(v, t);
         }
         for (CXCursor e : k)
-            if (clang_isExpression(kindOf(e)))
-                return convert(sizeOf(typeOf(e), "ui"), clang_getCanonicalType(t), t);
+            if (clang_isExpression(kindOf(e))) {
+                // Pointers are sized from the object: see elementSize.
+                const CXType et = typeOf(e);
+                std::string v;
+                if (isPointer(et))
+                    v = "-> # " + expr(e) + " `ui";
+                else if (isArray(et) && isPointer(innermost(et)) && elements(et) >= 0)
+                    v = "* -> " + std::to_string(elements(et)) + " `ui " + elementSize(innermost(et), arrayAddress(e), "ui");
+                else
+                    v = sizeOf(et, "ui");
+                return convert(v, clang_getCanonicalType(t), t);
+            }
         // sizeof (type-name): the type from its tokens.
         std::string base;
         CXType named{};

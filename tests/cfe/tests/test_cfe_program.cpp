@@ -240,7 +240,12 @@ TEST_F(CfeProgram, Conversions)
         {"c = -c;", "[e = _c -> -U -> _c `i `c ]"},
         {"m = m + i;", "[e = _m + _m -> _i `m ]"},
         {"i = -2;", "[e = _i -2 ]"},
-        {"u = sizeof(long) + sizeof p;", "[e = _u + -> # `l `ui -> # `*i `ui ]"},
+        // A pointer is sized from its object: the code generator may shrink it.
+        {"u = sizeof(long) + sizeof p;", "[e = _u + -> # `l `ui -> # _p `ui ]"},
+        {"u = sizeof pt + sizeof(int *);", "[e = _u + * -> 2 `ui -> # *U &U _pt `ui -> # `*i `ui ]"},
+        {"i = *pt[i];", "[e = _i *U *U + &U _pt * _i -> # *U &U _pt `i ]"},
+        {"pp++;", "[e ++ _pp * 1 -> # *U _pp `i ]"},
+        {"i = (int)(pp - pp);", "[e = _i / -> - _pp _pp `i -> # *U _pp `i ]"},
         {"i = p[2];", "[e = _i *U + _p * 2 -> # `i `i ]"},
         {"p++;", "[e ++ _p * 1 -> # `i `i ]"},
         {"if (i) i = 0;", "[e $ == _i 0 3 ]"},
@@ -248,7 +253,7 @@ TEST_F(CfeProgram, Conversions)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
         const std::string source = std::string("unsigned char uc; unsigned short us; short i16; unsigned short u16;\n"
-                                               "int i; unsigned u; long l; char c; short long m; int *p;\n"
+                                               "int i; unsigned u; long l; char c; short long m; int *p, *pt[2], **pp;\n"
                                                "void f(void)\n{\n    ") +
                                    c.statement + "\n}\n";
         Outcome r = clang(source);
