@@ -298,6 +298,19 @@ bool runtime(uint32_t bit)
     return (cf.f_runtime & bit) != 0;
 }
 
+// The pre-link chains cinit after init as the final link may: cinit holds
+// main and the functions after it, and placed by its class it needs one
+// free range as long as itself, which a nearly full device may not have
+// once the small const page splits the code space. Its start-up code keeps
+// the jump, so the final link may still place cinit apart.
+bool cinit_chained(bool prelink)
+{
+    if (!prelink)
+        return cinit_follows(false);
+    return co.device && !chip_supportsHIVT(co.device) && (cf.f_runtime & RT_CLINK) &&
+           !(cf.f_runtime & RT_NO_STARTUP) && has_c_program();
+}
+
 // Total size of the pre-link's psects whose names begin "nvram" or "nvbit".
 uint32_t persistent_size()
 {
@@ -474,7 +487,7 @@ void driver_linkOptions(arglist_t *list)
         std::string o = head;
         interrupt_placements(o, driver_interruptCodeMask(), !final_stage, ov.undefints == 1, offset);
         o += ",powerup,init";
-        if (cinit_follows(!final_stage))
+        if (cinit_chained(!final_stage))
             o += ",cinit";
         util_addLinkerOption(list, o.c_str());
     }

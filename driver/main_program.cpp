@@ -655,11 +655,10 @@ bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
         driver_startupFacts().powerupSize = symt_psectSize("powerup");
         driver_startupFacts().interruptMask = driver_interruptCodeMask();
         // cinit may follow init only when start_initialization opens it.
-        driver_startupFacts().cinitAtStart = false;
-        if (symt_exists("start_initialization"))
-            for (const symt_segment_t &g : symt_segments())
-                if (g.name == "cinit")
-                    driver_startupFacts().cinitAtStart = g.start == symt_value("start_initialization");
+        // Its bound, not a segment: the pre-link's chain makes one segment
+        // of the start-up psects and cinit.
+        driver_startupFacts().cinitAtStart = symt_exists("start_initialization") && symt_exists("__Lcinit") &&
+                                             symt_value("__Lcinit") == symt_value("start_initialization");
         if (driver_startupFacts().cinitAtStart && !cinit_has_room())
             driver_startupFacts().cinitAtStart = false;
     }

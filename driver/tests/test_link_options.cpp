@@ -67,6 +67,7 @@ protected:
         argv.push_back(nullptr);
         EXPECT_EQ(qgopt_process(options_table(), static_cast<int>(words.size()), argv.data(), nullptr, nullptr), 0);
         options_publish();
+        co.csrc = cSources;
         driver_setupMemory();
         symt_init();
         if (!symbols.empty()) {
@@ -87,6 +88,8 @@ protected:
         arglist_free(l);
         return out;
     }
+    // The C sources of the next link's program.
+    std::vector<std::string> cSources;
     static bool has(const std::vector<std::string> &v, const std::string &s)
     {
         return std::find(v.begin(), v.end(), s) != v.end();
@@ -125,12 +128,16 @@ TEST_F(LinkOptions, ResetVectorAndInterruptPsects)
         EXPECT_TRUE(has(got, c.vector)) << joined(got);
     }
     // A pre-link whose start_initialization opens cinit: the final link
-    // chains cinit after init; the pre-link and the assembler-only link
-    // keep the chain as it was.
+    // chains cinit after init. The pre-link of a C program chains it too,
+    // so that cinit needs no free range of its own length; without C, and
+    // in the assembler-only link, the chain stays as it was.
     EXPECT_TRUE(has(link({"--undefints=ignore"}, false, highOnly, true),
                     "-preset_vec=00h,intcode=8h,intcodelo,powerup,init,cinit"));
     EXPECT_TRUE(has(link({"--undefints=ignore"}, true, "", true),
                     "-preset_vec=00h,intcode,sivt_hi,intcodelo,sivt_lo,powerup,init"));
+    cSources = {"t.c"};
+    EXPECT_TRUE(has(link({"--undefints=ignore"}, true),
+                    "-preset_vec=00h,intcode,sivt_hi,intcodelo,sivt_lo,powerup,init,cinit"));
     const std::vector<std::string> bare = link({"--runtime=-clink"}, false, highOnly, true);
     EXPECT_TRUE(std::none_of(bare.begin(), bare.end(),
                              [](const std::string &o) { return o.find("cinit") != std::string::npos; }))

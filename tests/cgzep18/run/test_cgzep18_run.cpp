@@ -599,6 +599,17 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
     }
 }
 
+// Thirty programs' code compiled for space fills all but about 300 bytes of
+// program memory, main and the functions after it in cinit: the link must
+// not ask for one free range as long as cinit where the small const page
+// splits the code space (it stopped with 1347), and the program runs.
+TEST_F(CgzepRun, NearlyFullProgramMemoryLinksAndRuns)
+{
+    const std::string source = randomCase({"100", "129"});
+    ASSERT_FALSE(source.empty());
+    EXPECT_EQ(runAll(source, {{"space", {"--opt=space"}}}), "");
+}
+
 // The generator's wide programs (long long, 32-bit float and double, one
 // operation a statement) in every variant with 32-bit floats, and with
 // the reentrant stack. C90 keeps long long at 32 bits.
