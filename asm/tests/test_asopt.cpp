@@ -958,7 +958,6 @@ TEST_F(AsOpt, SmallConstPage)
     expect_optimized(cases);
 }
 
-// Programs that behaved differently with -O on the simulator.
 // A sign byte stored through W: clrf, btfsc, setf while W and Z are dead
 // after it, the store goes to plain RAM, and the byte tested is another.
 TEST_F(AsOpt, SignByteStores)
@@ -979,6 +978,7 @@ TEST_F(AsOpt, SignByteStores)
     expect_optimized(cases, fn);
 }
 
+// Programs that behaved differently with -O on the simulator.
 TEST_F(AsOpt, SimulatorFindings)
 {
     const case_t cases[] = {

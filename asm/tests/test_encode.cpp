@@ -150,53 +150,35 @@ TEST_F(Encode, RelativeBranchRange)
     }
 }
 
+// A call shortens to rcall exactly within the reach of its word offset:
+// 1023 words ahead and 1024 back; one word further it keeps both words.
 TEST_F(Encode, JumpAndCallShortening)
 {
     const struct {
-        const char *source;
+        std::string source;
         bool optimize;
         uint64_t size;
-        const char *first;
+        uint64_t at;       // the jump's byte offset
+        const char *first; // its first word
     } cases[] = {
-        {"\tgoto L\n\tnop\nL:\n", false, 6, "EF03"},
-        {"\tgoto L\n\tnop\nL:\n", true, 4, "D001"},
-        {"\tcall L\n\tnop\nL:\n", false, 4, "D801"},
-        {"\tcall L,1\n\tnop\nL:\n", false, 6, "ED03"},
+        {"\tgoto L\n\tnop\nL:\n", false, 6, 0, "EF03"},
+        {"\tgoto L\n\tnop\nL:\n", true, 4, 0, "D001"},
+        {"\tcall L\n\tnop\nL:\n", false, 4, 0, "D801"},
+        {"\tcall L,1\n\tnop\nL:\n", false, 6, 0, "ED03"},
+        {"\tcall L\n" + nops(1023) + "L:\n", false, 2 + 2046, 0, "DBFF"},
+        {"\tcall L\n" + nops(1024) + "L:\n", false, 4 + 2048, 0, "EC02"},
+        {"L:\n" + nops(1023) + "\tcall L\n", false, 2046 + 2, 2046, "DC00"},
+        {"L:\n" + nops(1024) + "\tcall L\n", false, 2048 + 4, 2048, "EC00"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source.substr(0, 24) + " size " + std::to_string(c.size));
         TearDown();
         SetUp();
         as_drv.optimize = c.optimize;
         assemble(c.source);
         EXPECT_EQ(size_of(), c.size);
-        EXPECT_EQ(words().substr(0, 4), c.first);
-    }
-}
-
-// A call shortens to rcall exactly within the reach of its word offset:
-// 1023 words ahead and 1024 back; one word further it keeps both words.
-TEST_F(Encode, CallShorteningReach)
-{
-    const struct {
-        std::string source;
-        uint64_t size;
-        uint64_t at;      // the call's byte offset
-        const char *call; // its first word
-    } cases[] = {
-        {"\tcall L\n" + nops(1023) + "L:\n", 2 + 2046, 0, "DBFF"},
-        {"\tcall L\n" + nops(1024) + "L:\n", 4 + 2048, 0, "EC02"},
-        {"L:\n" + nops(1023) + "\tcall L\n", 2046 + 2, 2046, "DC00"},
-        {"L:\n" + nops(1024) + "\tcall L\n", 2048 + 4, 2048, "EC00"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.size);
-        TearDown();
-        SetUp();
-        assemble(c.source);
-        EXPECT_EQ(size_of(), c.size);
         // "XXXX " a word
-        EXPECT_EQ(words().substr(c.at / 2 * 5, 4), c.call);
+        EXPECT_EQ(words().substr(c.at / 2 * 5, 4), c.first);
     }
 }
 

@@ -722,16 +722,11 @@ TEST_F(Zepc18Passes, CinitKeepsClearOfAbsolutePsects)
     EXPECT_TRUE(sym["__Hcinit"] <= 0x40 || sym["__Lcinit"] >= 0x44) << sym["__Lcinit"] << " " << sym["__Hcinit"];
     auto *core = new zsim_t;
     zsim_init(core, 0x8000);
-    const std::vector<uint8_t> image = hex_bytes(dir + "/p.hex", 0, 0x8000);
-    zsim_load(core, 0, image.data(), static_cast<uint32_t>(image.size()));
+    std::string messages;
+    ASSERT_TRUE(zsim_loadHex(core, dir + "/p.hex", &messages)) << messages;
     uint32_t arrivals = 0;
-    zsim_stop_t stop = ZSIM_RUNNING;
-    for (uint64_t n = 0; n < 20000 && stop == ZSIM_RUNNING; n++) {
-        if (core->pc == sym["start"] && ++arrivals == 2)
-            break;
-        stop = zsim_step(core);
-    }
-    EXPECT_EQ(arrivals, 2u) << zsim_stopName(stop) << " at " << core->pc;
+    EXPECT_TRUE(zsim_runToArrival(core, sym["start"], 2, 20000, &arrivals))
+        << arrivals << " arrivals, " << zsim_stopName(core->stop) << " at " << core->pc;
     // g(5) = 20 - 23 + 70, f(5) = 20
     EXPECT_EQ(core->ram[sym["_r0"]] | core->ram[sym["_r0"] + 1] << 8, 87);
     delete core;
