@@ -995,8 +995,10 @@ uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
             return slEmitRead(s, vec);
         return slDrop(s, vec);
     case ID:
-        if ((s->t_sym && (s->t_sym->s_flags2 & S2_VOLACCESS)) || slVolatile(s))
+        if (slVolatile(s))
             return slEmitRead(s, vec);
+        if (s->t_sym && (s->t_sym->s_flags2 & S2_VOLACCESS))
+            return slEmit(s, vec);
         return slDrop(s, vec);
     case MEMBER: {
         // A member of a volatile structure is volatile itself.
