@@ -605,7 +605,11 @@ uint32_t slEmitRead(trees_node_t *s, vec_t *vec)
     s->t_flag |= NODE_VOLATILE;
     if (!cg_curfunc)
         return slEmit(s, vec);
-    return slEmit(buildtree(ASSIGN, slTemp(s), s), vec, true);
+    // Never read, the copy would count as dead and share its place in the
+    // frame with live variables: it is kept out of the tracking.
+    trees_node_t *t = slTemp(s);
+    t->t_sym->s_flags2 |= S2_VOLACCESS;
+    return slEmit(buildtree(ASSIGN, t, s), vec, true);
 }
 
 // A conditional branch "$" c L.
