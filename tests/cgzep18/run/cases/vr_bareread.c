@@ -6,7 +6,7 @@
 /* Volatile objects read as statements of their own: every one compiles
    and the rest of the program keeps its values. Globals, array elements at
    constant and computed indexes, members through pointers, of 1, 2, 3 and
-   4 bytes; a read whose value goes into an unused variable. */
+   4 bytes; reads whose value goes into a variable never read. */
 struct dev {
     unsigned char ctl;
     unsigned int data;
@@ -26,6 +26,7 @@ volatile unsigned int r0;
 volatile unsigned char r1, r4, r5, r8;
 volatile unsigned short long r2;
 volatile unsigned long r3;
+unsigned int b;
 volatile unsigned int r6, r7;
 
 void touch(volatile struct dev *p, unsigned char i)
@@ -76,4 +77,5 @@ void main(void)
     r6 = vals[0];
     r7 = vals[1];
     r8 = pick(7);
+    b = vals[1] + 1;
 }
