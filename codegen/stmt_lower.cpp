@@ -597,6 +597,26 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     return 0;
 }
 
+// A volatile object read for its own sake: no rule takes a bare value, so
+// a scalar of up to 4 bytes is copied into a temporary, which reads every
+// byte in address order. A plain volatile variable counts as no effect
+// elsewhere: marked, the read stays until a function's temporaries can be
+// made (not while the body is read in), and the copy is no unused store.
+uint32_t slEmitRead(trees_node_t *s, vec_t *vec)
+{
+    const uint32_t size = nodeSize(s);
+    if (size < 1 || size > 4 || isstruct(s) || isBitType(s->t_type))
+        return slEmit(s, vec);
+    s->t_flag |= NODE_VOLATILE;
+    if (!cg_curfunc)
+        return slEmit(s, vec);
+    // Never read, the copy would count as dead and share its place in the
+    // frame with live variables: it is kept out of the tracking.
+    trees_node_t *t = slTemp(s);
+    t->t_sym->s_flags2 |= S2_VOLACCESS;
+    return slEmit(buildtree(ASSIGN, t, s), vec, true);
+}
+
 // A conditional branch "$" c L.
 uint32_t slLowerBranch(trees_node_t *s, vec_t *vec)
 {
@@ -981,12 +1001,23 @@ uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
         return slEmit(s, vec);
     case STAR:
         if (slVolatile(s))
-            return slEmit(s, vec);
+            return slEmitRead(s, vec);
         return slDrop(s, vec);
     case ID:
-        if ((s->t_sym && (s->t_sym->s_flags2 & S2_VOLACCESS)) || slVolatile(s))
+        if (slVolatile(s))
+            return slEmitRead(s, vec);
+        if (s->t_sym && (s->t_sym->s_flags2 & S2_VOLACCESS))
             return slEmit(s, vec);
         return slDrop(s, vec);
+    case MEMBER: {
+        // A member of a volatile structure is volatile itself.
+        const trees_node_t *m = s;
+        while (m->t_op == MEMBER && m->t_left && !slVolatile(m))
+            m = m->t_left;
+        if (slVolatile(m))
+            return slEmitRead(s, vec);
+        return slDrop(s, vec);
+    }
     case SWITCH:
         if (s->t_left && s->t_left->t_op != COMMA && slIsLabelConst(s->t_right)) {
             trees_node_t *l = s->t_left, *label = s->t_right;

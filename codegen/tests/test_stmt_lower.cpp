@@ -138,7 +138,8 @@ TEST_F(StmtLowerTest, StatementsLowerToSimpleStatements)
         {"+ _a _b", "", 1},
         {"*U _pi", "", 1},
         {"_a", "", 1},
-        {"*U _pv", "*U`Vuc _pv`*Vuc\n", 0},
+        // A volatile read is copied: no rule takes a bare value.
+        {"*U _pv", "=`Vuc T1`Vuc *U`Vuc _pv`*Vuc\n", 0},
     };
     for (const auto &c : cases) {
         uint32_t flag = 9;
@@ -201,9 +202,9 @@ TEST_F(StmtLowerTest, VolatileReadsStayAndSwitchesJump)
 {
     uint32_t flag = 9;
     slRecords("[v _vr `Vi 0 e ]\n");
-    EXPECT_EQ(slLower(readTree("_vr"), &flag), "_vr`Vi\n");
+    EXPECT_EQ(slLower(readTree("_vr"), &flag), "=`Vi T1`Vi _vr`Vi\n");
     EXPECT_EQ(flag, 0u);
-    EXPECT_EQ(slLower(readTree("+ _vr _b"), &flag), "_vr`Vi\n");
+    EXPECT_EQ(slLower(readTree("+ _vr _b"), &flag), "=`Vi T1`Vi _vr`Vi\n");
     EXPECT_EQ(flag, 1u);
     EXPECT_EQ(slLower(readTree("[\\ = _x 1 7"), &flag), "=`i _x`i 1`i\n$U`i 7`i\n");
 }

@@ -729,6 +729,47 @@ TEST_F(CgzepRun, KnownParameterAddressesReachTheObject)
     }
 }
 
+// A volatile object read as a statement of its own is read, every byte
+// once and in address order, in every variant and stack; a plain object
+// read so makes no code.
+TEST_F(CgzepRun, BareVolatileReadsReadEveryByte)
+{
+    std::ofstream(dir + "/t.c", std::ios::binary)
+        << "volatile unsigned char vb;\nvolatile unsigned int vw;\nvolatile unsigned short long vt;\n"
+           "volatile unsigned long vl;\nvolatile unsigned int va[3];\nunsigned int plain;\n"
+           "void main(void) { vb; vw; vt; vl; va[2]; (void)va[1]; plain; }\n";
+    const std::string expected = "vb+0 vw+0 vw+1 vt+0 vt+1 vt+2 vl+0 vl+1 vl+2 vl+3 va+4 va+5 va+2 va+3 ";
+    // The first operand of an instruction naming one of the objects, as
+    // name+offset ("_vl+1", "(_va+1+02h)").
+    const std::regex operand("^\\s+[a-z]+\\s+\\(?_(v[a-z])((?:\\+[0-9A-Fa-f]+h?)*)\\)?[,^\\s]");
+    for (const char *stack : {"--stack=compiled", "--stack=reentrant", "--stack=hybrid"})
+        for (const RunVariant &v : RUN_VARIANTS) {
+            SCOPED_TRACE(std::string(stack) + " " + v.name);
+            ASSERT_EQ(compile(v, nullptr, true, {stack}), "");
+            const std::string as = runSlurp(dir + "/t.as");
+            const size_t begin = as.find("\n_main:\n"), end = as.find("\tsignat\t_main,");
+            ASSERT_NE(begin, std::string::npos);
+            ASSERT_NE(end, std::string::npos);
+            const std::string body = as.substr(begin, end - begin);
+            EXPECT_EQ(body.find("_plain"), std::string::npos) << body;
+            std::istringstream in(body);
+            std::string reads;
+            for (std::string line; std::getline(in, line);) {
+                std::smatch m;
+                if (!std::regex_search(line, m, operand))
+                    continue;
+                unsigned offset = 0;
+                std::istringstream parts(m[2].str());
+                for (std::string part; std::getline(parts, part, '+');)
+                    if (!part.empty())
+                        offset += static_cast<unsigned>(
+                            std::stoul(part, nullptr, part.back() == 'h' || part.back() == 'H' ? 16 : 10));
+                reads += m[1].str() + "+" + std::to_string(offset) + " ";
+            }
+            EXPECT_EQ(reads, expected) << body;
+        }
+}
+
 // main's code follows the start-up in its psect, which falls into it: no
 // jump to main is left, and main starts where the initialisation ends, in
 // every variant.
