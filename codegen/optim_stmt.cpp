@@ -681,8 +681,6 @@ bool divOperands(trees_node_t *args, std::vector<sym_symbol_t *> &out)
 // overlaid: no call, no in-line assembly, no structure copy.
 bool quietCode(trees_node_t *stmt)
 {
-    if (nodeFindCall(stmt))
-        return false;
     return !nodeFind(stmt, nullptr, [](trees_node_t *n, void *) {
         if (n->t_op == ASMNODE || n->t_op == CALL)
             return true;
