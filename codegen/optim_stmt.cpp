@@ -611,6 +611,15 @@ bool sumInto(trees_node_t *stmt, vec_t *out)
     return true;
 }
 
+// Whether t names any of vars.
+bool namesAny(trees_node_t *t, const std::vector<sym_symbol_t *> &vars)
+{
+    for (sym_symbol_t *v : vars)
+        if (nodeFind(t, v, nodeRefersToSym))
+            return true;
+    return false;
+}
+
 // q = x / y; r = x % y (either order, either as a whole statement or
 // read in one, as itoa's digit loop has them): the routine leaves both,
 // so the second statement reads the first call's remainder or quotient
@@ -771,10 +780,7 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
     // A step such as the n++ of digits[n++] = '0' + u % 10, split off as
     // a statement of its own, keeps the values.
     if (ds.fn && quietStatement(*stmt)) {
-        bool touches = false;
-        for (sym_symbol_t *v : ds.operands)
-            touches = touches || nodeFind(*stmt, v, nodeRefersToSym);
-        if (touches)
+        if (namesAny(*stmt, ds.operands))
             divShareDrop(ds);
         return;
     }
@@ -805,9 +811,7 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
     trees_node_t *kept = call ? *slot : nullptr;
     if (kept)
         *slot = nullptr;
-    bool touches = false;
-    for (sym_symbol_t *v : operands)
-        touches = touches || nodeFind(*stmt, v, nodeRefersToSym);
+    const bool touches = namesAny(*stmt, operands);
     if (kept)
         *slot = kept;
     if (touches) {
@@ -855,10 +859,7 @@ bool divShareInStatement(trees_node_t *stmt, vec_t *out)
     rr->t_type = r->t_type;
     *qs = nullptr;
     *rs = rr;
-    bool touches = !quietCode(stmt);
-    for (sym_symbol_t *v : operands)
-        touches = touches || nodeFind(stmt, v, nodeRefersToSym);
-    if (touches) {
+    if (!quietCode(stmt) || namesAny(stmt, operands)) {
         *qs = q;
         *rs = r;
         nodeFree(rr);
