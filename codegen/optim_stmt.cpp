@@ -757,6 +757,13 @@ sym_symbol_t *directCallee(trees_node_t *call)
                : nullptr;
 }
 
+// A division's values are shared in compiled-stack code only: not under
+// the reentrant model, nor in a reentrant function.
+bool divShareOff()
+{
+    return data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT));
+}
+
 // The one call of stmt, unconditional, or null.
 trees_node_t **onlyCall(trees_node_t **stmt)
 {
@@ -772,8 +779,7 @@ trees_node_t **onlyCall(trees_node_t **stmt)
 
 void divShareStep(trees_node_t **stmt, DivShare &ds)
 {
-    if (!*stmt || data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)) ||
-        (*stmt)->t_op == LABEL) {
+    if (!*stmt || divShareOff() || (*stmt)->t_op == LABEL) {
         divShareDrop(ds);
         return;
     }
@@ -836,7 +842,7 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
 // statement calls nothing.
 bool divShareInStatement(trees_node_t *stmt, vec_t *out)
 {
-    if (!stmt || data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
+    if (!stmt || divShareOff())
         return false;
     CallScan cs;
     scanCalls(&stmt, cs, false);
