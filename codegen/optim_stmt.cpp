@@ -611,6 +611,15 @@ bool sumInto(trees_node_t *stmt, vec_t *out)
     return true;
 }
 
+// Whether t names any of vars.
+bool namesAny(trees_node_t *t, const std::vector<sym_symbol_t *> &vars)
+{
+    for (sym_symbol_t *v : vars)
+        if (nodeFind(t, v, nodeRefersToSym))
+            return true;
+    return false;
+}
+
 // q = x / y; r = x % y (either order, either as a whole statement or
 // read in one, as itoa's digit loop has them): the routine leaves both,
 // so the second statement reads the first call's remainder or quotient
@@ -681,8 +690,6 @@ bool divOperands(trees_node_t *args, std::vector<sym_symbol_t *> &out)
 // overlaid: no call, no in-line assembly, no structure copy.
 bool quietCode(trees_node_t *stmt)
 {
-    if (nodeFindCall(stmt))
-        return false;
     return !nodeFind(stmt, nullptr, [](trees_node_t *n, void *) {
         if (n->t_op == ASMNODE || n->t_op == CALL)
             return true;
@@ -750,6 +757,13 @@ sym_symbol_t *directCallee(trees_node_t *call)
                : nullptr;
 }
 
+// A division's values are shared in compiled-stack code only: not under
+// the reentrant model, nor in a reentrant function.
+bool divShareOff()
+{
+    return data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT));
+}
+
 // The one call of stmt, unconditional, or null.
 trees_node_t **onlyCall(trees_node_t **stmt)
 {
@@ -765,18 +779,14 @@ trees_node_t **onlyCall(trees_node_t **stmt)
 
 void divShareStep(trees_node_t **stmt, DivShare &ds)
 {
-    if (!*stmt || data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)) ||
-        (*stmt)->t_op == LABEL) {
+    if (!*stmt || divShareOff() || (*stmt)->t_op == LABEL) {
         divShareDrop(ds);
         return;
     }
     // A step such as the n++ of digits[n++] = '0' + u % 10, split off as
     // a statement of its own, keeps the values.
     if (ds.fn && quietStatement(*stmt)) {
-        bool touches = false;
-        for (sym_symbol_t *v : ds.operands)
-            touches = touches || nodeFind(*stmt, v, nodeRefersToSym);
-        if (touches)
+        if (namesAny(*stmt, ds.operands))
             divShareDrop(ds);
         return;
     }
@@ -807,9 +817,7 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
     trees_node_t *kept = call ? *slot : nullptr;
     if (kept)
         *slot = nullptr;
-    bool touches = false;
-    for (sym_symbol_t *v : operands)
-        touches = touches || nodeFind(*stmt, v, nodeRefersToSym);
+    const bool touches = namesAny(*stmt, operands);
     if (kept)
         *slot = kept;
     if (touches) {
@@ -834,7 +842,7 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
 // statement calls nothing.
 bool divShareInStatement(trees_node_t *stmt, vec_t *out)
 {
-    if (!stmt || data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT)))
+    if (!stmt || divShareOff())
         return false;
     CallScan cs;
     scanCalls(&stmt, cs, false);
@@ -857,10 +865,7 @@ bool divShareInStatement(trees_node_t *stmt, vec_t *out)
     rr->t_type = r->t_type;
     *qs = nullptr;
     *rs = rr;
-    bool touches = !quietCode(stmt);
-    for (sym_symbol_t *v : operands)
-        touches = touches || nodeFind(stmt, v, nodeRefersToSym);
-    if (touches) {
+    if (!quietCode(stmt) || namesAny(stmt, operands)) {
         *qs = q;
         *rs = r;
         nodeFree(rr);

@@ -58,6 +58,14 @@ sym_symbol_t *callee(trees_node_t *call)
     return call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left);
 }
 
+// Where a division routine leaves the remainder: its scratch r, named
+// after the routine while the routine's definition is unread.
+const char *remainderName(sym_symbol_t *fn)
+{
+    sym_symbol_t *r = symCallValueBase(fn, NODE_REMAINDER);
+    return r ? symName(r) : strcache_printf("%s@r", symName(fn));
+}
+
 bool variadic(sym_symbol_t *fn)
 {
     if (fn->s_flags2 & S2_VARIADIC)
@@ -191,8 +199,7 @@ void act33(const Act &a)
     sym_symbol_t *fn = callee(call);
     if (!fn)
         return;
-    sym_symbol_t *r = symCallValueBase(fn, call->t_flag);
-    emit("\n\tmovff\t%s,wreg", r ? symName(r) : strcache_printf("%s@r", symName(fn)));
+    emit("\n\tmovff\t%s,wreg", remainderName(fn));
 }
 
 void act34(const Act &a)
@@ -360,8 +367,7 @@ void act65(const Act &a)
     if (!fn)
         return;
     if (a.node->t_flag & NODE_REMAINDER) {
-        sym_symbol_t *r = symCallValueBase(fn, a.node->t_flag);
-        emit("%s", r ? symName(r) : strcache_printf("%s@r", symName(fn)));
+        emit("%s", remainderName(fn));
         return;
     }
     sym_symbol_t *args = symArgBase(fn);

@@ -173,6 +173,12 @@ bool fnQual(sym_symbol_t *fn, uint64_t q)
     return (typeQuals(fn->s_type) & q) != 0;
 }
 
+// Whether the psects opened while fn is compiled carry the minzor flag.
+bool minzorPsect(sym_symbol_t *fn)
+{
+    return (minzorFlags & MINZOR_ALL) || (fn && fnQual(fn, Q_MINZOR));
+}
+
 // A plain function written after main follows it in cinit, so that the
 // assembler, which lays the psect out, can make the calls between them
 // short. A function that names a psect of its own, or whose psect carries
@@ -183,7 +189,7 @@ bool joinsCinit(sym_symbol_t *fn)
     // vector table leaves it a text psect
     if (int_isISR(fn) || fn->s_section || (fn->s_textpsect && strcmp(fn->s_textpsect, "text") != 0))
         return false;
-    return !(minzorFlags & MINZOR_ALL) && !fnQual(fn, Q_MINZOR);
+    return !minzorPsect(fn);
 }
 
 void refineCode(sym_symbol_t *sym)
@@ -429,7 +435,7 @@ void emitPsectDirective(bool force)
     sym_symbol_t *fn = cg_curfunc;
     if (fn && codePsect(kind))
         emit(",group=%u", static_cast<unsigned>(fn->s_libnum));
-    if ((minzorFlags & MINZOR_ALL) || (fn && fnQual(fn, Q_MINZOR)))
+    if (minzorPsect(fn))
         emit(",minzor");
     if (codecovRam && fn && codePsect(kind) && !ccovExcluded(fn))
         emit(",codecov");
