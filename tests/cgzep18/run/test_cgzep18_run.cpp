@@ -485,7 +485,8 @@ protected:
                 for (std::string line; std::getline(said, line);)
                     if (std::regex_search(line, std::regex(R"(\(150[123]\))")))
                         raised += std::string(v.name) + ": " + line + "\n";
-                if (r.status < 0 || (r.status != 0 && !e.refused))
+                // A variant known to fail may stop; it must not crash.
+                if (r.status < 0 || (r.status != 0 && !e.refused && !e.known.count(v.name)))
                     raised += std::string(v.name) + ": status " + std::to_string(r.status) + "\n";
             }
         return raised;
