@@ -25,75 +25,27 @@ static unsigned char ub_cmp(const unsigned char *a, unsigned char j, unsigned ch
     return m;
 }
 
-static unsigned char sb_cmp(const signed char *a, unsigned char j, signed char v)
-{
-    unsigned char m = 0;
-    if (a[j] > v)
-        m |= 1;
-    if (v > a[j])
-        m |= 2;
-    if (a[j] >= v)
-        m |= 4;
-    if (v <= a[j])
-        m |= 8;
-    return m;
-}
+/* The same four compares of an element E with v. */
+#define CMPS(NAME, PARAMS, E)                                                  \
+    static unsigned char NAME PARAMS                                           \
+    {                                                                          \
+        unsigned char m = 0;                                                   \
+        if (E > v)                                                             \
+            m |= 1;                                                            \
+        if (v > E)                                                             \
+            m |= 2;                                                            \
+        if (E >= v)                                                            \
+            m |= 4;                                                            \
+        if (v <= E)                                                            \
+            m |= 8;                                                            \
+        return m;                                                              \
+    }
 
-static unsigned char ui_cmp(const unsigned int *a, unsigned char j, unsigned int v)
-{
-    unsigned char m = 0;
-    if (a[j] > v)
-        m |= 1;
-    if (v > a[j])
-        m |= 2;
-    if (a[j] >= v)
-        m |= 4;
-    if (v <= a[j])
-        m |= 8;
-    return m;
-}
-
-static unsigned char si_cmp(const int *a, unsigned char j, int v)
-{
-    unsigned char m = 0;
-    if (a[j] > v)
-        m |= 1;
-    if (v > a[j])
-        m |= 2;
-    if (a[j] >= v)
-        m |= 4;
-    if (v <= a[j])
-        m |= 8;
-    return m;
-}
-
-static unsigned char pb_cmp(unsigned char j, signed char v)
-{
-    unsigned char m = 0;
-    if (pb[j] > v)
-        m |= 1;
-    if (v > pb[j])
-        m |= 2;
-    if (pb[j] >= v)
-        m |= 4;
-    if (v <= pb[j])
-        m |= 8;
-    return m;
-}
-
-static unsigned char pi_cmp(unsigned char j, int v)
-{
-    unsigned char m = 0;
-    if (pi[j] > v)
-        m |= 1;
-    if (v > pi[j])
-        m |= 2;
-    if (pi[j] >= v)
-        m |= 4;
-    if (v <= pi[j])
-        m |= 8;
-    return m;
-}
+CMPS(sb_cmp, (const signed char *a, unsigned char j, signed char v), a[j])
+CMPS(ui_cmp, (const unsigned int *a, unsigned char j, unsigned int v), a[j])
+CMPS(si_cmp, (const int *a, unsigned char j, int v), a[j])
+CMPS(pb_cmp, (unsigned char j, signed char v), pb[j])
+CMPS(pi_cmp, (unsigned char j, int v), pi[j])
 
 /* Both operands through the one pointer register: one goes through a
    temporary, read before the other moves the pointer. */
