@@ -1,5 +1,5 @@
-/* expect c0=5 c1=0 c2=0 c3=10 c4=0 c5=200 c6=32 c7=42 c8=143 c9=3 c10=64 c11=20 c12=2
-   c13=12 c14=5 c15=13 c16=49 c17=8 c18=4 c19=4 */
+/* expect v0=5 v1=0 v2=0 v3=10 v4=0 v5=200 v6=32 v7=42 v8=143 v9=3 v10=64 v11=20 v12=2
+   v13=12 v14=5 v15=13 v16=49 v17=8 v18=4 v19=4 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
@@ -14,7 +14,7 @@
    computes in ints.) */
 typedef unsigned char UC;
 volatile UC bx = 255, by = 10, bz = 0, b1 = 1, bb = 200, bc = 7;
-volatile UC c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19;
+volatile UC v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19;
 UC arr[3] = {1, 250, 9};
 struct rec { UC pad; UC v; } rs = {1, 173};
 
@@ -49,29 +49,29 @@ void modby(UC *p, UC d) { *p %= d; }
 void main(void)
 {
     UC i, cnt = 0;
-    c0 = bx % by;
-    c1 = bz % by;
-    c2 = bx % b1;
-    c3 = by % bb;
-    c4 = bx % bx;
-    c5 = bb % bz;
-    c6 = brem(bb, bc) + bquot(bb, bc);
-    c7 = qr(bx, bc);
-    c8 = qr(bb, bz);
-    c9 = bx % (bb % bc);
-    c10 = pair(bb / by, bb % by);
-    c11 = pair(bx % bc, bx / bc);
-    c12 = brem(bb % 99, by % bb);
-    c13 = digits(bx);
+    v0 = bx % by;
+    v1 = bz % by;
+    v2 = bx % b1;
+    v3 = by % bb;
+    v4 = bx % bx;
+    v5 = bb % bz;
+    v6 = brem(bb, bc) + bquot(bb, bc);
+    v7 = qr(bx, bc);
+    v8 = qr(bb, bz);
+    v9 = bx % (bb % bc);
+    v10 = pair(bb / by, bb % by);
+    v11 = pair(bx % bc, bx / bc);
+    v12 = brem(bb % 99, by % bb);
+    v13 = digits(bx);
     arr[1] %= bc;
-    c14 = arr[1];
+    v14 = arr[1];
     modby(&rs.v, 16);
-    c15 = rs.v;
-    c16 = rq(bx, by);
+    v15 = rs.v;
+    v16 = rq(bx, by);
     for (i = 0; i < 50; i++)
         if (i % bc == 0)
             cnt++;
-    c17 = cnt;
-    c18 = arr[bx % 3] + bx % bc;
-    c19 = bb % by + bb % bc;
+    v17 = cnt;
+    v18 = arr[bx % 3] + bx % bc;
+    v19 = bb % by + bb % bc;
 }
