@@ -232,6 +232,23 @@ void slOrderArgs(trees_node_t *node)
     node->t_flag |= NODE_ARGSORDERED;
 }
 
+// Operators whose operands run conditionally or in a fixed order: an
+// assignment below one stays where it is.
+bool slOrderedOp(uint32_t op)
+{
+    switch (op) {
+    case QUEST:
+    case COLON:
+    case ANDAND:
+    case OROR:
+    case SEQ:
+    case COMMA:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool slIsAssignOp(uint32_t op)
 {
     switch (op) {
@@ -309,14 +326,9 @@ void slHoistInner(trees_node_t **slot, vec_t *vec)
             slHoistAssign(slot, vec);
         return;
     }
-    switch (n->t_op) {
-    case QUEST:
-    case COLON:
-    case ANDAND:
-    case OROR:
-    case SEQ:
-    case COMMA:
+    if (slOrderedOp(n->t_op))
         return;
+    switch (n->t_op) {
     case CALL:
         slHoistArgAssigns(n, vec);
         return;
@@ -354,14 +366,9 @@ void slTakeArgAssigns(trees_node_t **slot, vec_t *taken, bool inArgument, bool s
     trees_node_t *n = *slot;
     if (!n)
         return;
-    switch (n->t_op) {
-    case QUEST:
-    case COLON:
-    case ANDAND:
-    case OROR:
-    case SEQ:
-    case COMMA:
+    if (slOrderedOp(n->t_op))
         return;
+    switch (n->t_op) {
     case CALL:
         if (n->t_right && n->t_right->t_op == CALLARGS && n->t_right->t_args) {
             vec_t *args = n->t_right->t_args;
