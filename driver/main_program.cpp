@@ -626,7 +626,7 @@ bool cinit_has_room()
     // placed it
     for (const symt_segment_t &g : symt_segments()) {
         const size_t n = g.name.size();
-        if (n > 5 && g.name.compare(n - 5, 5, "_text") == 0 && g.length &&
+        if (n > 5 && strcache_has_suffix(g.name.c_str(), "_text") && g.length &&
             symt_exists((g.name.substr(0, n - 5) + "_absaddr").c_str()) && g.start < end &&
             uint64_t(g.start) + g.length > offset)
             return false;
@@ -658,9 +658,8 @@ bool do_link(bool prelink, const char *map, const char *sym, const char *tmf)
         // Its bound, not a segment: the pre-link's chain makes one segment
         // of the start-up psects and cinit.
         driver_startupFacts().cinitAtStart = symt_exists("start_initialization") && symt_exists("__Lcinit") &&
-                                             symt_value("__Lcinit") == symt_value("start_initialization");
-        if (driver_startupFacts().cinitAtStart && !cinit_has_room())
-            driver_startupFacts().cinitAtStart = false;
+                                             symt_value("__Lcinit") == symt_value("start_initialization") &&
+                                             cinit_has_room();
     }
     driver_setFinalLink(!prelink);
     if (!prelink && co.device) {
