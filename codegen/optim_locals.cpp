@@ -22,8 +22,6 @@ namespace {
 vec_t *locDefined;
 
 // Second flag word bits read and written here.
-constexpr uint64_t LOC_NEEDSMEM = 0x1;
-constexpr uint64_t LOC_INREG = 0x2;
 constexpr uint64_t LOC_SEEN = 0x200;
 constexpr uint64_t LOC_UNUSED = S2_NOTUSED;
 // Flags that keep an unreferenced object: seen in a block, address taken,
@@ -155,7 +153,7 @@ void locFlagMemory(sym_symbol_t *f)
 {
     vec_t *autos = f->s_autolist;
     for (uint32_t i = 0; i < vec_size(autos); i++)
-        static_cast<sym_symbol_t *>(vec_elementAt(autos, i))->s_flags2 &= ~LOC_NEEDSMEM;
+        static_cast<sym_symbol_t *>(vec_elementAt(autos, i))->s_flags2 &= ~S2_NEEDMEM;
     vec_t *blocks = f->s_func->f_blocks;
     for (uint32_t b = 0; blocks && b < vec_size(blocks); b++) {
         auto *bp = static_cast<optim_block_t *>(vec_elementAt(blocks, b));
@@ -167,7 +165,7 @@ void locFlagMemory(sym_symbol_t *f)
             if (b == 0 && u->v_reg && var->s_parmreg)
                 continue;
             if ((u->v_uses && !u->v_reg) || (u->v_entry & VE_LOAD) || (u->v_exit & VX_STORE))
-                var->s_flags2 |= LOC_NEEDSMEM;
+                var->s_flags2 |= S2_NEEDMEM;
         }
     }
     // A routine's scratch that another function reads (a remainder left in
@@ -177,11 +175,11 @@ void locFlagMemory(sym_symbol_t *f)
     for (uint32_t i = 0; i < vec_size(autos); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i));
         if ((!(a->s_flags2 & LOC_SEEN) && a->s_uses) || locAsmNamed(a))
-            a->s_flags2 |= LOC_NEEDSMEM;
+            a->s_flags2 |= S2_NEEDMEM;
     }
     for (uint32_t i = 0; f->s_paramlist && i < vec_size(f->s_paramlist); i++) {
         auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
-        if ((p->s_flags2 & (LOC_NEEDSMEM | LOC_INREG)) == (LOC_NEEDSMEM | LOC_INREG) && !vec_contains(autos, p))
+        if ((p->s_flags2 & (S2_NEEDMEM | S2_HELDINREG)) == (S2_NEEDMEM | S2_HELDINREG) && !vec_contains(autos, p))
             vec_add(autos, p);
     }
     TRACEF("sort autos...");
@@ -226,14 +224,14 @@ void dumpauto(sym_symbol_t *f, uint32_t depth)
     if (reent) {
         std::vector<sym_symbol_t *> mem;
         for (uint32_t i = 0; i < vec_size(autos); i++)
-            if (auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i)); a->s_flags2 & LOC_NEEDSMEM)
+            if (auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i)); a->s_flags2 & S2_NEEDMEM)
                 mem.push_back(a);
         stkLayReentrant(mem);
     }
     for (uint32_t i = 0; i < vec_size(autos); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i));
         TRACEF("auto: %s (%p)", locBaseName(a), static_cast<void *>(a));
-        if ((a->s_flags2 & LOC_NEEDSMEM) && reent) {
+        if ((a->s_flags2 & S2_NEEDMEM) && reent) {
             const uint32_t mask = typeAlign(a->s_type);
             offset = (offset + mask) & ~mask;
             emit(";;%s\toffset\t%d\n", locBaseName(a), static_cast<int>(a->s_offset));
@@ -258,7 +256,7 @@ void dumpauto(sym_symbol_t *f, uint32_t depth)
         leave();
     for (uint32_t i = 0; reent && f->s_paramlist && i < vec_size(f->s_paramlist); i++) {
         auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
-        if ((p->s_flags2 & LOC_NEEDSMEM) && !(p->s_flags2 & LOC_INREG))
+        if ((p->s_flags2 & S2_NEEDMEM) && !(p->s_flags2 & S2_HELDINREG))
             emit(";;%s\toffset=%d (param)\n", locBaseName(p), static_cast<int>(p->s_offset));
     }
     lex_state.curline = f->s_endline;

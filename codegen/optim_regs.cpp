@@ -498,7 +498,7 @@ void callRegs(trees_node_t *t, regset_t **out)
             } else if (mach_usableRegs) {
                 bitset_union(out, mach_usableRegs);
             }
-        } else if (sym_symbol_t *fn = t->t_callsym ? t->t_callsym : nodeCallSym(l)) {
+        } else if (sym_symbol_t *fn = nodeCallee(t)) {
             if (fn->s_regs)
                 bitset_union(out, fn->s_regs);
         }

@@ -33,8 +33,6 @@ isreached_record_t isreached_record;
 namespace {
 
 constexpr uint32_t STK_UNKNOWN = 0xffffffffu;
-constexpr uint64_t S2_NEEDMEM = 0x1;
-constexpr uint64_t S2_HELDINREG = 0x2;
 // Taken over from the interrupt-level copies by the frame-size hook.
 constexpr uint64_t S2_COPYFRAME = 0x8000000;
 

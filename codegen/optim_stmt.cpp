@@ -417,7 +417,7 @@ sym_symbol_t *areaCallee(trees_node_t *call)
 {
     if (!call->t_left || call->t_left->t_op != ID)
         return nullptr;
-    sym_symbol_t *fn = call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left);
+    sym_symbol_t *fn = nodeCallee(call);
     if (!fn || (fn->s_flags2 & (S2_REENTRANT | S2_VARIADIC)) || (fn->s_flags & (ABSADDR | S_FAKE)))
         return nullptr;
     sym_type_t *t = call->t_type ? typeUnqual(call->t_type) : nullptr;
@@ -753,7 +753,7 @@ bool sameDivisionArgs(trees_node_t *a, trees_node_t *b)
 sym_symbol_t *directCallee(trees_node_t *call)
 {
     return call && call->t_op == CALL && call->t_left && call->t_left->t_op == ID
-               ? (call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left))
+               ? nodeCallee(call)
                : nullptr;
 }
 

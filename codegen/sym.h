@@ -263,6 +263,10 @@ constexpr uint64_t S_ABSOLUTE = ABSADDR | DYNABSADDR;
 // s_flags2.
 constexpr uint64_t S2_INMEM = 0x1 | 0x8;
 constexpr uint64_t S2_INREG = 0x2 | 0x4;
+// The frame layout's own marks: the object needs memory, it is held in a
+// register.
+constexpr uint64_t S2_NEEDMEM = 0x1;
+constexpr uint64_t S2_HELDINREG = 0x2;
 constexpr uint64_t S2_VOLACCESS = 0x10;
 constexpr uint64_t S2_UNREACHABLE = 0x20;
 constexpr uint64_t S2_ADDRTAKEN = 0x100;
@@ -682,6 +686,9 @@ sym_symbol_t *symAbsFunction(uint64_t address, sym_type_t *ftype);
 // The object a constant address of a pointer of the type stands for.
 sym_symbol_t *symConstFuncTarget(uint64_t address, sym_type_t *type, sym_type_t *ptrtype, int flag);
 sym_symbol_t *nodeCallSym(trees_node_t *callee);
+// The function a CALL node calls: its own symbol, else that of its callee
+// expression; null for no node.
+sym_symbol_t *nodeCallee(const trees_node_t *call);
 // The order of sets of symbols: nameless last, then serial, then name.
 int symOrderCompare(const void *a, const void *b);
 

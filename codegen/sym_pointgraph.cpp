@@ -765,6 +765,13 @@ sym_symbol_t *symConstFuncTarget(uint64_t address, sym_type_t *type, sym_type_t 
     return constPtrTarget(type, ptrtype, address, flag);
 }
 
+sym_symbol_t *nodeCallee(const trees_node_t *call)
+{
+    if (!call)
+        return nullptr;
+    return call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left);
+}
+
 sym_symbol_t *nodeCallSym(trees_node_t *t)
 {
     if (t->t_op == ID)

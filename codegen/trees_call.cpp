@@ -364,7 +364,7 @@ trees_node_t *lowerCall(trees_node_t *tp)
     // Written in line: the template reads the arguments as they are.
     if (nodeInlineBuiltinCall(tp))
         return tp;
-    sym_symbol_t *f = tp->t_callsym ? tp->t_callsym : nodeCallSym(l);
+    sym_symbol_t *f = nodeCallee(tp);
     if (!f)
         return tp;
     trees_node_t *empty = nodeAlloc();

@@ -51,13 +51,6 @@ bool reentrantFunction()
     return cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT);
 }
 
-sym_symbol_t *callee(trees_node_t *call)
-{
-    if (!call)
-        return nullptr;
-    return call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left);
-}
-
 // Where a division routine leaves the remainder: its scratch r, named
 // after the routine while the routine's definition is unread.
 const char *remainderName(sym_symbol_t *fn)
@@ -196,7 +189,7 @@ void act33(const Act &a)
     trees_node_t *call = lineCall(a.node);
     if (!call || !(call->t_flag & NODE_REMAINDER) || typeSize(call->t_type) != 1)
         return;
-    sym_symbol_t *fn = callee(call);
+    sym_symbol_t *fn = nodeCallee(call);
     if (!fn)
         return;
     emit("\n\tmovff\t%s,wreg", remainderName(fn));
@@ -363,7 +356,7 @@ void act53(const Act &a)
 
 void act65(const Act &a)
 {
-    sym_symbol_t *fn = callee(a.node);
+    sym_symbol_t *fn = nodeCallee(a.node);
     if (!fn)
         return;
     if (a.node->t_flag & NODE_REMAINDER) {
@@ -680,7 +673,7 @@ void act50(const Act &)
 void act64(const Act &a)
 {
     DB_ASSERT(a.node->t_op == CALL);
-    sym_symbol_t *fn = callee(a.node);
+    sym_symbol_t *fn = nodeCallee(a.node);
     if (!fn || actions_state.noBankSelect || (fn->s_flags2 & S2_REENTRANT))
         return;
     sym_symbol_t *args = symArgBase(fn);
@@ -692,7 +685,7 @@ void act69(const Act &a)
 {
     if (suppress_output)
         return;
-    sym_symbol_t *fn = callee(a.node);
+    sym_symbol_t *fn = nodeCallee(a.node);
     // Only a variadic callee pops the count: one of fixed arguments knows
     // their size, and a byte pushed for it would stay on the stack. Through
     // a pointer, its targets tell.
@@ -734,14 +727,14 @@ void act71(const Act &a)
 void act81(const Act &a)
 {
     DB_ASSERT(a.node->t_op == CALL);
-    if (sym_symbol_t *fn = callee(a.node))
+    if (sym_symbol_t *fn = nodeCallee(a.node))
         addPush(fn->s_argfudge);
 }
 
 void act82(const Act &a)
 {
     DB_ASSERT(a.node->t_op == CALL);
-    sym_symbol_t *fn = callee(a.node);
+    sym_symbol_t *fn = nodeCallee(a.node);
     if (!fn)
         return;
     const int32_t r = static_cast<int32_t>(retStackSize(fn)), c = static_cast<int32_t>(absValue(a.node));
@@ -765,7 +758,7 @@ int32_t droppedAboveValue(sym_symbol_t *fn, const trees_node_t *call)
 void act83(const Act &a)
 {
     DB_ASSERT(a.node->t_op == CALL);
-    sym_symbol_t *fn = callee(a.node);
+    sym_symbol_t *fn = nodeCallee(a.node);
     if (!fn)
         return;
     // The push depth follows, so that a frame variable is reached right
@@ -793,7 +786,7 @@ void act85(const Act &a)
     if (sizeOf(call) < 5 || (call->t_flag & NODE_VALUEUSED))
         return;
     emit(";remove unused return value\n");
-    sym_symbol_t *fn = callee(call);
+    sym_symbol_t *fn = nodeCallee(call);
     if (!fn)
         return;
     int32_t r = static_cast<int32_t>(retStackSize(fn));
@@ -823,7 +816,7 @@ void act89(const Act &a)
     if (!call)
         return;
     addPush(static_cast<int16_t>(call->t_val));
-    if (sym_symbol_t *fn = callee(call)) {
+    if (sym_symbol_t *fn = nodeCallee(call)) {
         const int32_t r = static_cast<int32_t>(retStackSize(fn)), c = static_cast<int32_t>(absValue(call));
         if (!variadic(fn))
             addPush(-static_cast<int32_t>(fn->s_argfudge));

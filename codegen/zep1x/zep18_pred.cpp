@@ -441,7 +441,7 @@ bool retvOnStack(const node_t *n)
 {
     if (n->t_op != CALL)
         return false;
-    sym_symbol_t *fn = n->t_callsym ? n->t_callsym : nodeCallSym(n->t_left);
+    sym_symbol_t *fn = nodeCallee(n);
     if (!fn)
         return false;
     sym_type_t *ft = typeUnqual(fn->s_type);
@@ -845,7 +845,7 @@ zep18_bank_t bankOf(trees_node_t *node)
         return r;
     sym_symbol_t *s = node->t_sym;
     if (node->t_op == CALL) {
-        sym_symbol_t *fn = node->t_callsym ? node->t_callsym : nodeCallSym(node->t_left);
+        sym_symbol_t *fn = nodeCallee(node);
         s = fn ? symCallValueBase(fn, node->t_flag) : nullptr;
         if (!s && fn)
             s = symArgBase(fn);

@@ -473,7 +473,7 @@ bool retNeedsArea(sym_type_t *ret, sym_symbol_t *fn)
 
 uint32_t callArgBytes(trees_node_t *call)
 {
-    sym_symbol_t *fn = call ? (call->t_callsym ? call->t_callsym : nodeCallSym(call->t_left)) : nullptr;
+    sym_symbol_t *fn = nodeCallee(call);
     if (!fn || !(fn->s_flags2 & (S2_REENTRANT | S2_VARIADIC)))
         return 0;
     sym_type_t *ft = typeUnqual(fn->s_type);
