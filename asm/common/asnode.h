@@ -35,6 +35,8 @@ void node_append(as_symbol_t *psect, as_node_t *n);
 
 // A goto, branch or call: an instruction that names a code address.
 bool node_is_jump(const as_node_t *n);
+// Past the last node of a psect's list.
+inline bool node_list_end(const as_node_t *n) { return !n || (n->op_type == 0 && !n->n_next); }
 // The label node that a branch or call names, or null. The optimiser may
 // put its own rule in place.
 typedef as_node_t *(*node_target_fn)(const as_node_t *n);

@@ -60,11 +60,6 @@ as_node_t *first_of(as_symbol_t *psect)
     return psect->s_psect.p_list->pl_head.n_next;
 }
 
-bool is_end(const as_node_t *n)
-{
-    return !n || (n->op_type == 0 && !n->n_next);
-}
-
 bool plain_is(const as_value_t *v, int64_t k)
 {
     int64_t x;
@@ -457,7 +452,7 @@ bool arms_of(as_node_t *s, uint32_t join_type, arms_t *a)
         return false;
     // nothing else falls or jumps into the code between the join and L1
     for (as_node_t *x = a->join->n_next; x != a->label; x = x->n_next) {
-        if (is_end(x) || (x->n_flags & REACHABLE))
+        if (node_list_end(x) || (x->n_flags & REACHABLE))
             return false;
         if (x->op_type == TK_NAME && ((node_refs(x) && !node_refs(x)->empty()) ||
                                       (x->n_sym && (x->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))))
@@ -1295,9 +1290,9 @@ bool want(const as_symbol_t *psect, uint32_t bit)
 void hoist_sets(as_symbol_t *psect)
 {
     as_node_t *first = first_of(psect);
-    if (is_end(first))
+    if (node_list_end(first))
         return;
-    for (as_node_t *n = first->n_next->n_next ? first->n_next->n_next : nullptr, *next; n && !is_end(n); n = next) {
+    for (as_node_t *n = first->n_next->n_next ? first->n_next->n_next : nullptr, *next; n && !node_list_end(n); n = next) {
         next = n->n_next;
         if (n->op_type == TK_SET) {
             node_unlink(n);
@@ -1319,7 +1314,7 @@ bool names_label(const as_value_t *v)
 // the flow rules find targets by them.
 void simplify_operands(as_symbol_t *psect)
 {
-    for (as_node_t *n = first_of(psect); !is_end(n); n = n->n_next)
+    for (as_node_t *n = first_of(psect); !node_list_end(n); n = n->n_next)
         for (as_operand_t *o : {&n->n_op1, &n->n_op2})
             if (o->o_kind && (o->o_kind & 0xFF) != AS_OPND_CODE && !names_label(&o->o_value))
                 expr_simplify(&o->o_value);
@@ -1356,7 +1351,7 @@ void mark_value(const as_value_t *v)
 void mark_expression_labels()
 {
     for (as_psectlist_t *pl : as_model.psects)
-        for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next) {
+        for (as_node_t *n = pl->pl_head.n_next; !node_list_end(n); n = n->n_next) {
             const bool jump = n->op_type == TK_GOTO || n->op_type == TK_BRA || n->op_type == TK_BCOND ||
                               n->op_type == TK_CALL || n->op_type == TK_RCALL;
             if (!jump || n->n_op1.o_value.v_rtype != OBJ_CMPLX_NAME)
@@ -1527,7 +1522,7 @@ void opt_walkReachable(as_node_t *start)
     while (!work.empty()) {
         as_node_t *n = work.back();
         work.pop_back();
-        while (n && !is_end(n) && !(n->n_flags & REACHABLE)) {
+        while (n && !node_list_end(n) && !(n->n_flags & REACHABLE)) {
             if (n->op_type == 0) {
                 n = n->n_next;
                 continue;
@@ -1572,7 +1567,7 @@ void opt_peephole(as_symbol_t *psect)
     forget_all();
     ptr_reset(psect);
     pp.skip = false;
-    for (as_node_t *n = first_of(psect), *resume; !is_end(n); n = resume) {
+    for (as_node_t *n = first_of(psect), *resume; !node_list_end(n); n = resume) {
         resume = n->n_next;
         if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM))
             continue;
@@ -1618,7 +1613,7 @@ bool opt_psect(as_symbol_t *psect)
     loopguard_t iterations = loopguard_create(10);
     loopguard_t passes = loopguard_create(50000);
     hoist_sets(psect);
-    for (as_node_t *n = first_of(psect); !is_end(n); n = n->n_next)
+    for (as_node_t *n = first_of(psect); !node_list_end(n); n = n->n_next)
         n->n_flags &= ~REACHABLE;
     if (!roots_known)
         find_roots();

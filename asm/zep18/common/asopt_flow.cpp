@@ -18,11 +18,6 @@ namespace {
 
 constexpr uint32_t REACHABLE = 0x0008;
 
-bool is_end(const as_node_t *n)
-{
-    return !n || (n->op_type == 0 && !n->n_next);
-}
-
 bool is_return(const as_node_t *n)
 {
     return n && (n->op_type == TK_RETURN || n->op_type == TK_RETLW);
@@ -80,7 +75,7 @@ void flip(as_node_t *skip)
 // F1: code behind an unconditional transfer up to the next label.
 void dead_code_after(as_node_t *n)
 {
-    for (as_node_t *x = n->n_next, *next; !is_end(x); x = next) {
+    for (as_node_t *x = n->n_next, *next; !node_list_end(x); x = next) {
         next = x->n_next;
         if (x->op_type == 0)
             continue;
@@ -247,7 +242,7 @@ reach_t reach_bounds(const as_node_t *b, const as_node_t *m)
     // a node without a class ends a layout: only the list's ends may have none
     for (const as_node_t *x = b; ahead.lo <= 256; x = x->n_next) {
         if (!x || !x->op_type) {
-            if (is_end(x))
+            if (node_list_end(x))
                 break;
             return OPEN;
         }
@@ -374,7 +369,7 @@ void index_build(as_psectlist_t *pl)
     goto_index.clear();
     goto_pos.clear();
     uint32_t pos = 0;
-    for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next)
+    for (as_node_t *n = pl->pl_head.n_next; !node_list_end(n); n = n->n_next)
         index_add(n, ++pos);
 }
 
@@ -466,7 +461,7 @@ as_node_t *jump_instead(as_node_t *first, as_node_t *last, as_node_t *label)
 {
     as_node_t *g = opt_newGoto(label);
     node_link_after(first->n_prev, g);
-    for (as_node_t *x = first, *next; !is_end(x); x = next) {
+    for (as_node_t *x = first, *next; !node_list_end(x); x = next) {
         next = x->n_next;
         const bool end = x == last;
         if (is_label(x))
@@ -525,7 +520,7 @@ bool interrupt_body(as_symbol_t *psect, as_node_t *g, as_node_t *l)
     if (!is_label(first) || !label_named(fun, "int_fun"))
         return false;
     as_node_t *s = nullptr;
-    for (as_node_t *x = fun->n_next; !is_end(x); x = x->n_next) {
+    for (as_node_t *x = fun->n_next; !node_list_end(x); x = x->n_next) {
         if (x == g || opt_isProtected(x) || x->op_type == TK_ORG)
             return false;
         as_node_t *p = direct_before(x);
@@ -581,7 +576,7 @@ bool enterable(as_node_t *first)
 bool saves_code(as_node_t *first, as_node_t *last)
 {
     unsigned n = 0;
-    for (as_node_t *x = first; !is_end(x) && !is_label(x) && n < 2; x = x->n_next) {
+    for (as_node_t *x = first; !node_list_end(x) && !is_label(x) && n < 2; x = x->n_next) {
         if (opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM))
             n++;
         if (x == last)
@@ -724,7 +719,7 @@ void opt_flow(as_symbol_t *psect)
         return;
     as_psectlist_t *pl = psect->s_psect.p_list;
     // leading code nobody reaches
-    for (as_node_t *n = pl->pl_head.n_next; !is_end(n) && !(n->n_flags & REACHABLE);) {
+    for (as_node_t *n = pl->pl_head.n_next; !node_list_end(n) && !(n->n_flags & REACHABLE);) {
         if (n->op_type == TK_ORG) {
             opt_walkReachable(n);
             break;
@@ -743,7 +738,7 @@ void opt_flow(as_symbol_t *psect)
     laid_out = false;
     // a rule that deletes the current node leaves the one before it
     as_node_t *prev = nullptr;
-    for (as_node_t *n = pl->pl_head.n_next; !is_end(n);
+    for (as_node_t *n = pl->pl_head.n_next; !node_list_end(n);
          n = flow_resume ? flow_resume : n->n_id ? n->n_next : prev->n_next) {
         flow_resume = nullptr;
         prev = n->n_prev;
@@ -777,7 +772,7 @@ namespace {
 
 bool barrier(const as_node_t *n)
 {
-    if (!n || is_end(n))
+    if (!n || node_list_end(n))
         return true;
     switch (n->op_type) {
     case TK_CALLW: case TK_PUSHPOP: case TK_BCOND: case TK_GOTO: case TK_RETURN: case TK_CALL: case TK_RETLW:
@@ -811,7 +806,7 @@ bool other_references(const as_node_t *label, const as_node_t *branch)
 {
     const as_symbol_t *sym = label->n_sym;
     for (as_psectlist_t *pl : as_model.psects)
-        for (as_node_t *n = pl->pl_head.n_next; !is_end(n); n = n->n_next) {
+        for (as_node_t *n = pl->pl_head.n_next; !node_list_end(n); n = n->n_next) {
             if (n == branch || n->op_type == TK_NAME)
                 continue;
             for (const as_value_t *v : {&n->n_op1.o_value, &n->n_op2.o_value})
@@ -830,7 +825,7 @@ void opt_hoist(as_symbol_t *psect)
     if (!opt_state.enabled)
         return;
     as_psectlist_t *pl = psect->s_psect.p_list;
-    for (as_node_t *b = pl->pl_head.n_next; !is_end(b); b = b->n_next) {
+    for (as_node_t *b = pl->pl_head.n_next; !node_list_end(b); b = b->n_next) {
         if (b->op_type != TK_BCOND || opt_isProtected(b) || opt_afterSkip(b))
             continue;
         as_node_t *l = opt_target(b);
@@ -849,7 +844,7 @@ void opt_hoist(as_symbol_t *psect)
         as_node_t *x = t;
         while (!barrier(x))
             x = x->n_next;
-        if (is_end(x) || !x || (x->op_type != TK_GOTO && x->op_type != TK_BRA) || first_at(x->n_next) != e)
+        if (node_list_end(x) || !x || (x->op_type != TK_GOTO && x->op_type != TK_BRA) || first_at(x->n_next) != e)
             continue;
         const uint32_t read = ops_statusRead(b);
         as_node_t *ft = t, *tt = e;

@@ -461,11 +461,6 @@ void walk_node(as_node_t *n, bool *skip)
     *skip = opt_isSkip(n);
 }
 
-bool is_psect_end(const as_node_t *n)
-{
-    return !n || (n->op_type == 0 && !n->n_next);
-}
-
 // What a called routine may do to the facts, from the code that can run
 // from its label on and in the routines that calls: unknown when it may
 // jump or fall out of its psect, write through a pointer or to an SFR it
@@ -575,7 +570,7 @@ void walk_routine(effects_t *e, const as_node_t *entry, unsigned depth, std::vec
         const as_node_t *x = work.back();
         work.pop_back();
         for (; !e->unknown; x = x->n_next) {
-            if (is_psect_end(x)) {
+            if (node_list_end(x)) {
                 e->unknown = true;
                 break;
             }
@@ -590,9 +585,9 @@ void walk_routine(effects_t *e, const as_node_t *entry, unsigned depth, std::vec
             add_effects(e, x, psect, depth, open);
             if (opt_isSkip(x)) {
                 const as_node_t *y = x->n_next;
-                while (!is_psect_end(y) && !is_code(y))
+                while (!node_list_end(y) && !is_code(y))
                     y = y->n_next;
-                if (is_psect_end(y)) {
+                if (node_list_end(y)) {
                     e->unknown = true;
                     break;
                 }
@@ -672,7 +667,7 @@ void ptr_reset(as_symbol_t *psect)
         forget_all();
         at_jump.clear();
         bool skip = false;
-        for (as_node_t *n = psect->s_psect.p_list->pl_head.n_next; !is_psect_end(n); n = n->n_next)
+        for (as_node_t *n = psect->s_psect.p_list->pl_head.n_next; !node_list_end(n); n = n->n_next)
             walk_node(n, &skip);
         stable = !first_round && at_jump.size() == settled.size();
         for (const auto &[id, f] : at_jump) {
