@@ -630,63 +630,6 @@ TEST_F(Zepc18Passes, SummariesAfterABuild)
     EXPECT_FALSE(exists("html"));
 }
 
-// A C program's start-up code on the test core: from seeded RAM, by its
-// second arrival at start the cleared global is 0 and the initialised one
-// holds its value.
-TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
-{
-    write("u.c", "unsigned char inited = 0x5A;\nunsigned char more[5] = {1, 2, 3, 4, 5};\nunsigned char cleared;\n"
-                 "unsigned char zero[8];\nvoid main(void) { }\n");
-    const Outcome r = run(compiling, {"--std=c99", "u.c"});
-    const std::string said = r.out + r.err;
-    ASSERT_EQ(r.status, 0) << said;
-    std::map<std::string, uint32_t> sym;
-    std::istringstream lines(read_all(dir + "/u.sym"));
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string n, v;
-        if (words >> n >> v && v.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
-            sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
-    }
-    for (const char *n : {"start", "_inited", "_more", "_cleared", "_zero"})
-        ASSERT_TRUE(sym.count(n)) << n;
-    for (uint32_t seed : {3u, 0xA5u}) {
-        SCOPED_TRACE(seed);
-        auto *core = new zsim_t;
-        zsim_init(core, 0x8000);
-        zsim_fillRam(core, seed);
-        core->ram[sym["_cleared"]] = 0x77; // whatever the seed made it
-        FILE *f = fopen((dir + "/u.hex").c_str(), "r");
-        ASSERT_NE(f, nullptr);
-        ihex_t *ih = ihex_new();
-        const bool read = ihex_read(ih, f);
-        fclose(f);
-        ASSERT_TRUE(read);
-        const hexdata_t *img = ihex_getHexData(ih);
-        for (uint32_t a = 0; a < 0x8000; a++)
-            if (hex_hasByte(img, a)) {
-                const uint8_t b = hex_getByte(img, a);
-                zsim_load(core, a, &b, 1);
-            }
-        ihex_free(ih);
-        uint32_t arrivals = 0;
-        zsim_stop_t stop = ZSIM_RUNNING;
-        for (uint64_t n = 0; n < 20000 && stop == ZSIM_RUNNING; n++) {
-            if (core->pc == sym["start"] && ++arrivals == 2)
-                break;
-            stop = zsim_step(core);
-        }
-        EXPECT_EQ(arrivals, 2u) << zsim_stopName(stop) << " at " << core->pc;
-        EXPECT_EQ(core->ram[sym["_inited"]], 0x5A);
-        for (uint32_t i = 0; i < 5; i++)
-            EXPECT_EQ(core->ram[sym["_more"] + i], i + 1) << i;
-        EXPECT_EQ(core->ram[sym["_cleared"]], 0);
-        for (uint32_t i = 0; i < 8; i++)
-            EXPECT_EQ(core->ram[sym["_zero"] + i], 0) << i;
-        delete core;
-    }
-}
-
 // The symbols of a linker symbol file.
 std::map<std::string, uint32_t> symbols_of(const std::string &symfile)
 {
@@ -699,6 +642,40 @@ std::map<std::string, uint32_t> symbols_of(const std::string &symfile)
             sym[n] = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
     }
     return sym;
+}
+
+// A C program's start-up code on the test core: from seeded RAM, by its
+// second arrival at start the cleared global is 0 and the initialised one
+// holds its value.
+TEST_F(Zepc18Passes, CStartUpClearsAndCopiesOnTheCore)
+{
+    write("u.c", "unsigned char inited = 0x5A;\nunsigned char more[5] = {1, 2, 3, 4, 5};\nunsigned char cleared;\n"
+                 "unsigned char zero[8];\nvoid main(void) { }\n");
+    const Outcome r = run(compiling, {"--std=c99", "u.c"});
+    const std::string said = r.out + r.err;
+    ASSERT_EQ(r.status, 0) << said;
+    std::map<std::string, uint32_t> sym = symbols_of(dir + "/u.sym");
+    for (const char *n : {"start", "_inited", "_more", "_cleared", "_zero"})
+        ASSERT_TRUE(sym.count(n)) << n;
+    for (uint32_t seed : {3u, 0xA5u}) {
+        SCOPED_TRACE(seed);
+        auto *core = new zsim_t;
+        zsim_init(core, 0x8000);
+        zsim_fillRam(core, seed);
+        core->ram[sym["_cleared"]] = 0x77; // whatever the seed made it
+        std::string messages;
+        ASSERT_TRUE(zsim_loadHex(core, dir + "/u.hex", &messages)) << messages;
+        uint32_t arrivals = 0;
+        EXPECT_TRUE(zsim_runToArrival(core, sym["start"], 2, 20000, &arrivals))
+            << arrivals << " arrivals, " << zsim_stopName(core->stop) << " at " << core->pc;
+        EXPECT_EQ(core->ram[sym["_inited"]], 0x5A);
+        for (uint32_t i = 0; i < 5; i++)
+            EXPECT_EQ(core->ram[sym["_more"] + i], i + 1) << i;
+        EXPECT_EQ(core->ram[sym["_cleared"]], 0);
+        for (uint32_t i = 0; i < 8; i++)
+            EXPECT_EQ(core->ram[sym["_zero"] + i], 0) << i;
+        delete core;
+    }
 }
 
 // The start-up code runs on into cinit only where cinit, laid out after it,
@@ -862,23 +839,11 @@ bool run_until_main_returns(const std::string &hex, uint32_t start, zsim_t *core
 {
     zsim_init(core, 0x8000);
     zsim_fillRam(core, 9);
-    FILE *f = fopen(hex.c_str(), "r");
-    if (!f)
+    std::string messages;
+    if (!zsim_loadHex(core, hex, &messages))
         return false;
-    ihex_t *ih = ihex_new();
-    const bool read = ihex_read(ih, f);
-    fclose(f);
-    if (read) {
-        const hexdata_t *img = ihex_getHexData(ih);
-        for (uint32_t a = 0; a < 0x8000; a++)
-            if (hex_hasByte(img, a)) {
-                const uint8_t b = hex_getByte(img, a);
-                zsim_load(core, a, &b, 1);
-            }
-    }
-    ihex_free(ih);
     uint32_t arrivals = 0;
-    for (uint64_t n = 0; read && n < 200000; n++) {
+    for (uint64_t n = 0; n < 200000; n++) {
         if (core->pc == start && ++arrivals == 2)
             return true;
         if (ran)
