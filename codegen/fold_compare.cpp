@@ -2,6 +2,8 @@
 // narrowest type that decides them, ordered comparisons settle on "<" and
 // ">=" with the constant on the right, and comparisons whose result the
 // types already decide become constants with a warning.
+#include <utility>
+
 #include "alert.h"
 #include "cg_settings.h"
 #include "cg_target.h"
@@ -570,11 +572,15 @@ bool hasVolatile(const trees_node_t *tp)
 // "x >= a && x < b" as one unsigned "(x - a) < b - a", and "x < a || x >= b"
 // as its negation: x - a maps [a, b) onto [0, b - a) and every other value
 // of x's type above it. x is read once instead of twice, so it must be an
-// integer without effects. Null when the form does not apply.
+// integer without effects. The two tests come in either order: free of
+// effects, they need not run in the written one. Null when the form does
+// not apply.
 trees_node_t *rangeCompare(trees_node_t *tp)
 {
     trees_node_t *lo = tp->t_left, *hi = tp->t_right;
     const bool orop = tp->t_op == OROR;
+    if (lo->t_op == (orop ? GE : LT) && hi->t_op == (orop ? LT : GE))
+        std::swap(lo, hi);
     if (lo->t_op != (orop ? LT : GE) || hi->t_op != (orop ? GE : LT) || !lo->t_left || !hi->t_left ||
         !isConst(lo->t_right) || !isConst(hi->t_right))
         return nullptr;

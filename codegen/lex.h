@@ -158,6 +158,8 @@ void lexMoveObject(sym_symbol_t *sym, vec_t *&list);
 // The same, or only the totals again once the lists are made.
 void lexPrepareGlobals();
 void lexEmitGlobalData();
+// Bytes of the string literals kept (after merging), all in the const psect.
+uint32_t lexStringBytes();
 // The order of objects in the lists and in constant groups (vec_sort).
 int lexGlobalOrder(const void *a, const void *b);
 // Bytes of the object lists, set by the classification.

@@ -197,6 +197,18 @@ bool literalOrder(const lex_strlit_t *a, const lex_strlit_t *b)
     return a->serial > b->serial;
 }
 
+} // namespace
+
+uint32_t lexStringBytes()
+{
+    uint64_t n = 0;
+    for (uint32_t i = 0; lex_state.strlits && i < vec_size(lex_state.strlits); i++)
+        n += static_cast<lex_strlit_t *>(vec_elementAt(lex_state.strlits, i))->length;
+    return n > 0xffffffffull ? 0xffffffffu : static_cast<uint32_t>(n);
+}
+
+namespace {
+
 void stringLiterals()
 {
     vec_t *lits = lex_state.strlits;

@@ -426,9 +426,7 @@ void addressSpaces()
 
 void dataSizes()
 {
-    uint32_t strings = 0;
-    for (uint32_t i = 0; lex_state.strlits && i < vec_size(lex_state.strlits); i++)
-        strings += static_cast<lex_strlit_t *>(vec_elementAt(lex_state.strlits, i))->length;
+    const uint32_t strings = lexStringBytes();
     lexPrepareGlobals();
     emit(";!\n;!Data Sizes:\n;!    Strings     %u\n;!    Constant    %u\n;!    Data        %u\n;!    BSS         %u\n"
          ";!    Persistent  %u\n;!    Stack       %u\n",

@@ -202,6 +202,21 @@ TEST_F(ActionTest, TableWritesAndErrata)
     EXPECT_TRUE(errataNopNeeded());
 }
 
+// A read of small const data loads tblptrh until the start-up has preset it;
+// either way the read is recorded, so that the start-up knows to.
+TEST_F(ActionTest, SmallConstPageLoad)
+{
+    trees_node_t *n = acConst(0);
+    zep18_tblptr = {};
+    EXPECT_EQ(act(n, 119), "movlw\thigh(__psmallconst)\n\tmovwf\ttblptrh,c");
+    EXPECT_TRUE(zep18_tblptr.smallReadSeen);
+    zep18_tblptr = {};
+    zep18_tblptr.tblptrhPreset = true;
+    EXPECT_EQ(act(n, 119), "");
+    EXPECT_TRUE(zep18_tblptr.smallReadSeen);
+    zep18_tblptr = {};
+}
+
 TEST_F(ActionTest, MultiBankGoesAheadOfThePartLine)
 {
     trees_node_t *n = cgNode(ID, "uc");

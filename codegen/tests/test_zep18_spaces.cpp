@@ -213,17 +213,22 @@ TEST_F(Zep18SpacesTest, ConstModels)
     EXPECT_EQ(activeTblptrBytes(), 1u);
     EXPECT_EQ(mach_constAccessCost(nullptr), 7u);
     // The small model presets both upper table-pointer bytes at the end of
-    // the initialisation code.
+    // the initialisation code, tblptrh only for reads of the const data
+    // (which then leave it alone).
     static std::string out;
-    out.clear();
     emit_setWriter([](const char *text, size_t n) { out.append(text, n); });
-    emitCinitEnd();
+    for (bool reads : {false, true}) {
+        out.clear();
+        zep18_tblptr.smallReadSeen = reads;
+        zep18_tblptr.tblptrhPreset = false;
+        emitCinitEnd();
+        // program memory below 64K: the upper byte is 0 for the const data
+        const std::string high = reads ? "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh\n" : "";
+        EXPECT_NE(out.find("\tGLOBAL\t__Lsmallconst\n\tclrf\ttblptru\n" + high + "goto _main"), std::string::npos)
+            << out;
+        EXPECT_EQ(zep18_tblptr.tblptrhPreset, reads);
+    }
     emit_reset();
-    // program memory below 64K: the upper byte is 0 for the const data
-    EXPECT_NE(out.find("\tGLOBAL\t__Lsmallconst\n\tclrf\ttblptru\n"
-                       "\tmovlw\thigh(__Lsmallconst)\n\tmovwf\ttblptrh\ngoto _main"),
-              std::string::npos)
-        << out;
     zep18_ptrclass_t k{};
     constPtrKind16(&k);
     EXPECT_EQ(k.size, 2u);

@@ -603,6 +603,14 @@ uint32_t romEnd()
     return cg_chip ? chip_getRomTop(cg_chip) : 0;
 }
 
+// tblptrh for a read of small const data, unless the start-up preset holds.
+void act119(const Act &)
+{
+    zep18_tblptr.smallReadSeen = true;
+    if (!zep18_tblptr.tblptrhPreset)
+        emit("movlw\thigh(__psmallconst)\n\tmovwf\ttblptrh,c");
+}
+
 void act112(const Act &)
 {
     if (activeTblptrBytes() < 2)
@@ -851,7 +859,7 @@ const action_fn actions[127] = {
     act80,  act81,  act82,  act83,  act84,  act85,  U,      U,      U,      act89,   // 80
     U,      act11,  U,      U,      U,      U,      U,      U,      act98,  act99,   // 90
     act100, act101, act102, act103, U,      U,      U,      U,      U,      U,       // 100
-    act110, act111, act112, act113, act114, act115, act116, act117, act118, U,       // 110
+    act110, act111, act112, act113, act114, act115, act116, act117, act118, act119, // 110
     U,      U,      U,      U,      U,      U,      nothing,                         // 120
 };
 

@@ -76,8 +76,12 @@ void emitCinitEnd()
     case 1:
         emitDirect("\tGLOBAL\t__Lsmallconst\n");
         tblptruPreset();
-        emitDirect("\tmovlw\thigh(__Lsmallconst)\n");
-        emitDirect("\tmovwf\ttblptrh\n");
+        // once for all the reads of small const data, when there are any
+        if (zep18_tblptr.smallReadSeen) {
+            emitDirect("\tmovlw\thigh(__Lsmallconst)\n");
+            emitDirect("\tmovwf\ttblptrh\n");
+            zep18_tblptr.tblptrhPreset = true;
+        }
         break;
     case 2:
         emitDirect("\tGLOBAL\t__Lmediumconst\n");

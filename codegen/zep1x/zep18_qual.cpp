@@ -167,7 +167,10 @@ void objectQualifiers(sym_symbol_t *sym)
             alert_text("E", "Only global or static variables may have the \"rom\" storage class");
         }
     }
-    if ((typeQuals(sym->s_type) & Q_CONST) && (sym->s_flags & ABSADDR)) {
+    // The null target (a pseudo object at 0) is never read through, so it
+    // does not widen the table pointer the way a real absolute const does.
+    const bool nullTarget = (sym->s_flags & S_ABSPSEUDO) && sym->s_addr == 0;
+    if ((typeQuals(sym->s_type) & Q_CONST) && (sym->s_flags & ABSADDR) && !nullTarget) {
         zep18_tblptr.absConstSeen = true;
         if (sym->s_addr > zep18_tblptr.absConstTop)
             zep18_tblptr.absConstTop = sym->s_addr;

@@ -64,11 +64,12 @@ uint32_t memoryKind(const lists_class_t *cls)
     return cls->space ? cls->space->number : cls->kind;
 }
 
-// Bytes of const data the lists hold.
+// Bytes of const data the lists hold, with the string literals that share
+// their psect.
 uint32_t constTotal()
 {
     lexPrepareGlobals();
-    return lex_totals.constsize;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{lex_totals.constsize} + lexStringBytes(), 0xffffffffu));
 }
 
 // Const data fits the program memory above the RAM image at all.

@@ -41,6 +41,10 @@ struct zep18_tblptr_t {
     bool absConstSeen;      // an absolute const object exists
     uint64_t absConstTop;   // the highest address of one
     bool farObjects;        // far objects exist
+    // The start-up code loaded tblptrh with the small-const page and nothing
+    // else writes it, so a read of small const data need not load it.
+    bool tblptrhPreset;
+    bool smallReadSeen;     // a read of small const data loads tblptrh
 };
 extern zep18_tblptr_t zep18_tblptr;
 

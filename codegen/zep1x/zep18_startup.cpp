@@ -403,6 +403,10 @@ void emitModuleEnd()
         emitDirect("\tglobal\t__smallconst\n");
     if (medium)
         emitDirect("\tglobal\t__mediumconst\n");
+    // The reads emitted after the tblptrh preset rely on it: a count that
+    // grew since would leave them reading the wrong page.
+    if (zep18_tblptr.tblptrhPreset && activeTblptrBytes() != 1)
+        alert(1283, static_cast<unsigned long>(activeTblptrBytes()));
     emitDirect("\tGLOBAL\t__activetblptr\n__activetblptr\tEQU\t%d\n", static_cast<int>(activeTblptrBytes()));
     if (actions_state.structretSize) {
         emit("       psect   struct,common,ovrld,class=COMRAM,space=1,noexec\nstructret:\n");
