@@ -2801,8 +2801,8 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
     struct {
         uint32_t op;
         const char *type, *routine;
-    } cases[] = {{MUL, "ui", "___wmul"},  {MUL, "i", "___wmul"},   {MUL, "ul", "___lmul"},  {MUL, "uc", "___bmul"},
-                 {MUL, "utx", "___tmul"}, {MUL, "l", "___lmul"},   {MUL, "tx", "___tmul"},  {MUL, "c", "___bmul"}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
+    } cases[] = {{MUL, "ui", "___wmul"},  {MUL, "i", "___wmul"},   {MUL, "ul", "___lmul"},  {MUL, "uc", nullptr},
+                 {MUL, "utx", "___tmul"}, {MUL, "l", "___lmul"},   {MUL, "tx", "___tmul"},  {MUL, "c", nullptr}, {DIV, "i", "___awdiv"},  {MOD, "i", "___awmod"},  {DIV, "ui", "___lwdiv"},
                  {MOD, "ui", "___lwdiv"}, {DIV, "l", "___aldiv"},  {MOD, "ul", "___lldiv"}, {DIV, "c", "___abdiv"},
                  {MOD, "uc", "___lbdiv"}, {DIV, "tx", "___atdiv"}, {MOD, "utx", "___ltdiv"}};
     for (const auto &c : cases) {
@@ -2816,8 +2816,8 @@ TEST_P(RulesTest, MultiplyDivideAndRemainderCallTheirRoutines)
         for (bool constant : {false, true}) {
             trees_node_t *right = constant ? rtConst(7, c.type) : rtId(rtName("_c", *t));
             trees_node_t *r = rewriteOnce(cgNode(c.op, c.type, rtId(rtName("_b", *t)), right));
-            // A byte times a constant is multiplied in line.
-            if (c.op == MUL && constant && t->size == 1) {
+            // A byte times a byte or a constant is multiplied in line.
+            if (c.op == MUL && t->size == 1) {
                 EXPECT_EQ(r, nullptr) << c.type;
                 continue;
             }
