@@ -1,0 +1,82 @@
+/* expect r0=156 r1=90 r2=90 r3=207 r4=93 r5=95 r6=-743 r7=31382 r8=-32768 r9=-32768 r10=24186 r11=4242 r12=12107 */
+/* Elements copied between elements at variable indexes (byte, signed and
+   int indexes; byte and int elements; a[i - 1] = a[i] with i = 128 in an
+   array of 128 ints filling a bank; the source through a pointer
+   variable), each store's address formed beside the source's. */
+unsigned char b[200];
+int w[128];
+volatile unsigned char vn = 199, vone = 1, v127 = 127, v128 = 128;
+volatile signed char vk = 7;
+volatile int vki = 100;
+volatile unsigned char r0, r1, r2, r3, r4, r5;
+volatile int r6, r7, r8, r9, r10, r11, r12;
+
+void fill(void)
+{
+    unsigned char x;
+    for (x = 0; x < 200; x++)
+        b[x] = x ^ 0x5A;
+    for (x = 0; x < 128; x++)
+        w[x] = (int)x * 257 - 1000;
+}
+
+void bytes_up(unsigned char n)
+{
+    unsigned char j;
+    for (j = n; j > 0; j--)
+        b[j] = b[j - 1];
+}
+
+void signed_index(signed char k)
+{
+    unsigned char *p = &b[150];
+    b[k] = *p;
+}
+
+void ints_down(unsigned char n)
+{
+    unsigned char i;
+    for (i = 0; i < n; i++)
+        w[i] = w[i + 1];
+}
+
+void int_index(int k)
+{
+    w[k] = w[k - 3];
+}
+
+void last_pair(unsigned char i)
+{
+    w[i - 1] = w[i - 2];
+}
+
+void through_pointer(unsigned char i, const int *q)
+{
+    w[i] = *q;
+}
+
+void main(void)
+{
+    fill();
+    bytes_up(vn);
+    r0 = b[199];
+    r1 = b[1];
+    r2 = b[0];
+    signed_index(vk);
+    r3 = b[7];
+    r4 = b[8];
+    r5 = b[6];
+    w[127] = -32768;
+    ints_down(v127);
+    r6 = w[0];
+    r7 = w[125];
+    r8 = w[126];
+    r9 = w[127];
+    int_index(vki);
+    r10 = w[100];
+    w[126] = 4242;
+    last_pair(v128);
+    r11 = w[127];
+    through_pointer(vone, &w[50]);
+    r12 = w[1];
+}
