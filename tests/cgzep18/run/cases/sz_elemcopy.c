@@ -1,4 +1,4 @@
-/* expect r0=156 r1=90 r2=90 r3=207 r4=93 r5=95 r6=-743 r7=31382 r8=-32768 r9=-32768 r10=24186 r11=4242 r12=12107 */
+/* expect r0=156 r1=90 r2=90 r3=207 r4=93 r5=95 r6=-743 r7=31382 r8=-32768 r9=-32768 r10=24186 r11=4242 r12=12107 r13=9 r14=1 r15=54535 r16=63535 r17=64535 */
 /* Elements copied between elements at variable indexes (byte, signed and
    int indexes; byte and int elements; a[i - 1] = a[i] with i = 128 in an
    array of 128 ints filling a bank; the source through a pointer
@@ -10,6 +10,8 @@ volatile signed char vk = 7;
 volatile int vki = 100;
 volatile unsigned char r0, r1, r2, r3, r4, r5;
 volatile int r6, r7, r8, r9, r10, r11, r12;
+volatile unsigned char r13, r14;
+volatile unsigned int r15, r16, r17;
 
 void fill(void)
 {
@@ -55,8 +57,27 @@ void through_pointer(unsigned char i, const int *q)
     w[i] = *q;
 }
 
+/* Through pointer parameters that reach one small array each. */
+unsigned char kb[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+unsigned int kw[15];
+
+void shift_bytes(unsigned char *a, unsigned char n)
+{
+    unsigned char j;
+    for (j = n; j > 0; j--)
+        a[j] = a[j - 1];
+}
+
+void shift_words(unsigned int *a, unsigned char n, unsigned char gap)
+{
+    unsigned char j;
+    for (j = n; j >= gap; j -= gap)
+        a[j] = a[j - gap];
+}
+
 void main(void)
 {
+    unsigned char x;
     fill();
     bytes_up(vn);
     r0 = b[199];
@@ -79,4 +100,13 @@ void main(void)
     r11 = w[127];
     through_pointer(vone, &w[50]);
     r12 = w[1];
+    shift_bytes(kb, vn - 190);
+    r13 = kb[9];
+    r14 = kb[1];
+    for (x = 0; x < 15; x++)
+        kw[x] = 65535u - x * 1000u;
+    shift_words(kw, v127 - 113, vk - 4);
+    r15 = kw[14];
+    r16 = kw[2];
+    r17 = kw[1];
 }
