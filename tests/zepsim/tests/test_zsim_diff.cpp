@@ -247,6 +247,15 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movff v,??_t+1\nclrf v,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
         "movff v,??_t+1\nmovff ??_t+1,v+2\nmovf ??_t+1,w,c\nmovwf v+3,c\nclrf ??_t+1,c\n",
         "lfsr 0,v\nmovff v,??_t+1\nclrf 0xFEF,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
+        // a mask or sum of W and a literal through a temporary, read after or not
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 7\nandwf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 0x80\naddwf ??_t,w,c\nbc L\nincf v+2,f,c\nL: bov M\nincf v+3,f,c\n"
+        "M: movwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\naddwf v+1,w,c\nmovwf ??_t+1,c\nmovlw 0x0F\nandwf ??_t+1,f,c\nbz L\nincf v+3,f,c\n"
+        "L: rlncf ??_t+1,w,c\nmovwf v+2,c\nclrf ??_t+1,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 3\niorwf ??_t,w,c\nmovwf v+1,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 0x55\nxorwf ??_t,f,c\nmovwf v+1,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 0x55\nxorwf ??_t,f,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
