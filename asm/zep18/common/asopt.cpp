@@ -1444,6 +1444,11 @@ as_node_t *opt_nextInstr(as_node_t *n)
     return x && x->op_type && opt_isInstruction(x) ? x : nullptr;
 }
 
+bool opt_carryClear()
+{
+    return pp.carry_clear;
+}
+
 bool opt_afterSkip(as_node_t *n)
 {
     as_node_t *p = opt_prevInstr(n);

@@ -277,6 +277,53 @@ TEST_F(ZsimDiff, NeedlessCopies)
         EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
 }
 
+// Loads of FSR0 computed again in W with what they read unchanged between:
+// -O drops the second or steps back to it. What spoils one: a store to what
+// it reads or through a pointer, W or the flags read after it, steps after
+// an lfsr, the second's temporary read later.
+TEST_F(ZsimDiff, RepeatedPointerLoads)
+{
+    static const char *const programs[] = {
+        "movf v,w,c\nbz L\naddwf v+1,w,c\naddlw -1\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nsubwf v+2,w,c\nbc L\n"
+        "movf v,w,c\naddwf v+1,w,c\naddlw -1\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nL: movlw 1\n"
+        "addlw 0\n",
+        "movlw 0xEF\nmovwf v,c\nmovf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nincf v,f,c\n"
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "lfsr 0,v\nmovlw 3\nmovwf 0xFEE,c\nmovf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\n"
+        "movwf 0xFEF,c\nmovf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\n"
+        "addlw 0\n",
+        "movf v,w,c\nmullw 3\nbcf 0xFD8,0,c\nrlcf v+1,w,c\nmovwf ??_t,c\nmovf 0xFF3,w,c\naddwf ??_t,w,c\n"
+        "movwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nsubwf v+2,w,c\nbc L\nmovf v,w,c\nmullw 3\nrlcf v+1,w,c\n"
+        "movwf ??_t+1,c\nmovf 0xFF3,w,c\naddwf ??_t+1,w,c\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\n"
+        "movwf v+3,c\nL: clrf ??_t,c\nclrf ??_t+1,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nmullw 3\nbcf 0xFD8,0,c\nrlcf v+1,w,c\nmovwf ??_t,c\nmovf 0xFF3,w,c\naddwf ??_t,w,c\n"
+        "movwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nsubwf v+2,w,c\nbc L\nmovf v,w,c\nmullw 3\nrlcf v+1,w,c\n"
+        "movwf ??_t+1,c\nmovf 0xFF3,w,c\naddwf ??_t+1,w,c\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\n"
+        "movwf v+3,c\nmovf ??_t+1,w,c\nmovwf v+2,c\nL: clrf ??_t,c\nclrf ??_t+1,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovwf v+3,c\nmovf 0xFEF,w,c\nmovwf v+1,c\nmovlw 1\n"
+        "addlw 0\n",
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nbc L\nincf v+1,f,c\nL:\n",
+    };
+    std::vector<entry_t> entries;
+    std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
+                             &entries);
+    text += "\tpsect\ttmp,class=COMRAM,space=1\n??_t:\tds\t4\nv:\tds\t4\n";
+    const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30");
+    ASSERT_EQ(d.size(), 4 * std::size(programs));
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
+}
+
 // Autos and parameters of the compiled stack that only their own function
 // names: stores and copies of them that nothing reads before the return
 // go. The caller clears them by address afterwards, as no caller finds
