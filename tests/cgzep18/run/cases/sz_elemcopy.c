@@ -1,4 +1,4 @@
-/* expect r0=156 r1=90 r2=90 r3=207 r4=93 r5=95 r6=-743 r7=31382 r8=-32768 r9=-32768 r10=24186 r11=4242 r12=12107 r13=9 r14=1 r15=54535 r16=63535 r17=64535 */
+/* expect r0=156 r1=90 r2=90 r3=207 r4=93 r5=95 r6=-743 r7=31382 r8=-32768 r9=-32768 r10=24186 r11=4242 r12=12107 r13=9 r14=1 r15=54535 r16=63535 r17=64535 r18=-7 r19=-7 r20=1023 r21=3 r22=77 r23=5 */
 /* Elements copied between elements at variable indexes (byte, signed and
    int indexes; byte and int elements; a[i - 1] = a[i] with i = 128 in an
    array of 128 ints filling a bank; the source through a pointer
@@ -12,6 +12,7 @@ volatile unsigned char r0, r1, r2, r3, r4, r5;
 volatile int r6, r7, r8, r9, r10, r11, r12;
 volatile unsigned char r13, r14;
 volatile unsigned int r15, r16, r17;
+volatile int r18, r19, r20, r21, r22, r23;
 
 void fill(void)
 {
@@ -75,6 +76,28 @@ void shift_words(unsigned int *a, unsigned char n, unsigned char gap)
         a[j] = a[j - gap];
 }
 
+/* a[i - 1] = a[i] and the like through a pointer parameter: at i = 128 in
+   an array of 128 ints, and in a bubble pass over 12 ints. */
+int ww[128];
+int rd[12] = {512, 3, -40, 1023, 77, 0, 250, -1, 900, 12, 600, 5};
+
+void pull(int *a, unsigned char i)
+{
+    a[i - 1] = a[i - 2];
+}
+
+void bubble_pass(int *a, unsigned char n)
+{
+    unsigned char i;
+    int t;
+    for (i = 1; i < n; i++)
+        if (a[i - 1] > a[i]) {
+            t = a[i - 1];
+            a[i - 1] = a[i];
+            a[i] = t;
+        }
+}
+
 void main(void)
 {
     unsigned char x;
@@ -109,4 +132,14 @@ void main(void)
     r15 = kw[14];
     r16 = kw[2];
     r17 = kw[1];
+    ww[126] = -7;
+    ww[127] = 9;
+    pull(ww, v128);
+    r18 = ww[127];
+    r19 = ww[126];
+    bubble_pass(rd, vn - 187);
+    r20 = rd[11];
+    r21 = rd[0];
+    r22 = rd[3];
+    r23 = rd[10];
 }
