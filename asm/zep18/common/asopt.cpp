@@ -797,6 +797,47 @@ bool operand_direct(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return true;
 }
 
+// movwf t; movlw k; op t,w with op and, ior, xor or add and the temporary
+// t read no more: op k into W itself (a masked ring index). With op t,f
+// and W dead after it: opk; movwf t. Both give the same result and flags.
+bool operand_literal(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *t = &n->n_op1;
+    as_node_t *lit = direct_next(n);
+    as_node_t *op = lit ? direct_next(lit) : nullptr;
+    if (!free_node(lit) || !free_node(op) || lit->op_type != TK_MOVLW || !reg_isTemp(t) || opt_isVolatile(n) ||
+        opt_isVolatile(op) || !opt_operandsEqual(&op->n_op1, t, true))
+        return false;
+    const uint16_t k = op->n_subop & 0xFC00;
+    uint16_t with_literal = 0;
+    if (op->op_type == TK_ADDWF && k == 0x2400)
+        with_literal = 0x0F00;
+    else if (op->op_type == TK_LOGWF && k == 0x1400)
+        with_literal = 0x0B00;
+    else if (op->op_type == TK_LOGWF && k == 0x1000)
+        with_literal = 0x0900;
+    else if (op->op_type == TK_LOGWF && k == 0x1800)
+        with_literal = 0x0A00;
+    if (!with_literal)
+        return false;
+    if (op->n_dest == TK_w) {
+        if (reg_tempLiveAfter(t, op))
+            return false;
+        set_class(lit, TK_LITOP, with_literal);
+        drop(op);
+    } else {
+        if (!dead(REG_W, op))
+            return false;
+        set_class(lit, TK_LITOP, with_literal);
+        set_class(op, TK_MOVWF, 0x6E00);
+        op->n_dest = 0;
+    }
+    *resume = lit;
+    *survivor = nullptr;
+    drop(n);
+    return true;
+}
+
 // movf a,w; movwf t; [bcf/bsf STATUS,0;] rotate t,f with W dead after the
 // rotate: the rotate reads a into W and the store follows it, one
 // instruction less. The rotate sets the same flags from the same value.
@@ -1210,6 +1251,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         if (operand_direct(n, resume, survivor))
             return true;
+        if (operand_literal(n, resume, survivor))
+            return true;
         // P43
         as_node_t *p = direct_prev(n);
         if (p && free_node(p) && p->n_dest == TK_w && !opt_afterSkip(p) &&
@@ -1394,6 +1437,11 @@ as_node_t *opt_nextInstr(as_node_t *n)
     while (x && x->op_type && (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM)))
         x = x->n_next;
     return x && x->op_type && opt_isInstruction(x) ? x : nullptr;
+}
+
+bool opt_carryClear()
+{
+    return pp.carry_clear;
 }
 
 bool opt_afterSkip(as_node_t *n)

@@ -44,6 +44,8 @@ bool opt_wantsJump(const as_symbol_t *psect);
 as_node_t *opt_prevInstr(as_node_t *n);
 as_node_t *opt_nextInstr(as_node_t *n);
 bool opt_afterSkip(as_node_t *n);
+// Whether the peephole walk knows the carry clear before its current node.
+bool opt_carryClear();
 // Points a jump at another label, moving its reference.
 void opt_retarget(as_node_t *jump, as_node_t *label);
 // Deletes a node unless it is protected; true when it went.

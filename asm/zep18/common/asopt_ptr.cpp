@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "asexpr.h"
@@ -423,6 +424,260 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
     }
     *first = used ? use[0] : nullptr;
     settle_later(ld);
+    return true;
+}
+
+// A load of FSR i computed afresh in W: from an instruction that reads no
+// W or carry it has not set, through W operations on plain registers (and
+// stores to temporaries), to "movwf FSRiL; clrf FSRiH" or "lfsr i,S;
+// addwf FSRiL,f".
+constexpr unsigned MAX_WINDOW = 12;
+struct window_t {
+    unsigned fsr;
+    as_node_t *node[MAX_WINDOW];
+    unsigned count;
+    // what two loads must have alike: the nodes but the carry clears and
+    // the branches
+    const as_node_t *cmp[MAX_WINDOW];
+    unsigned cmp_count;
+    bool high_clear; // the high byte cleared last, not loaded by lfsr
+    bool product;    // a multiply in it sets PRODH:PRODL
+    std::vector<as_operand_t> regs;  // the RAM it reads or writes
+    std::vector<as_operand_t> fresh; // temporaries it stores before reading
+};
+
+bool among(const std::vector<as_operand_t> &v, const as_operand_t *op)
+{
+    for (const as_operand_t &x : v)
+        if (reg_same(&x, op))
+            return true;
+    return false;
+}
+
+bool window_read(const as_operand_t *op, bool product)
+{
+    if (!reg_isFile(op) || opt_opIndirect(op) || (op->o_flags & AS_OPND_INDEXED))
+        return false;
+    const int k = kind_of(op);
+    if (k == SFR_PRODL || k == SFR_PRODH)
+        return product;
+    return !sfr_isSfr(op) && !reg_mayBeSfr(op);
+}
+
+// A carry is read only where it is known clear: from carry_in, or from a
+// clear in the load. A load that stays in place may branch out on the way.
+bool window_at(as_node_t *n, window_t *w, bool carry_in, bool branches)
+{
+    w->count = 0;
+    w->cmp_count = 0;
+    w->product = false;
+    w->regs.clear();
+    w->fresh.clear();
+    bool w_set = false, c_zero = carry_in;
+    int lfsr = -1;
+    for (as_node_t *x = n; x; x = next_of(x)) {
+        if (w->count == MAX_WINDOW || opt_isVolatile(x) || opt_isSkip(x))
+            return false;
+        if (branches && x->op_type == TK_BCOND && lfsr < 0)
+            continue;
+        w->node[w->count++] = x;
+        if (!(x->op_type == TK_BITOP && x->n_subop == 0x9000))
+            w->cmp[w->cmp_count++] = x;
+        const as_operand_t *op = &x->n_op1;
+        const uint16_t sub = x->n_subop;
+        const int k = kind_of(op);
+        if (lfsr >= 0) {
+            // the index added to the object's address ends the load
+            w->fsr = static_cast<unsigned>(lfsr);
+            w->high_clear = false;
+            return x->op_type == TK_ADDWF && sub == 0x2400 && x->n_dest == TK_f && k == FSR_L[lfsr] && w_set;
+        }
+        switch (x->op_type) {
+        case TK_MOVLW:
+            w_set = true;
+            continue;
+        case TK_MOVF: case TK_INCDEC: case TK_SWAPF: case TK_ROTATE: case TK_ADDWF: {
+            if (x->op_type == TK_INCDEC && sub != 0x2800 && sub != 0x0400)
+                return false;
+            const bool rotate_c = x->op_type == TK_ROTATE && (sub == 0x3400 || sub == 0x3000);
+            const bool add = x->op_type == TK_ADDWF;
+            if (x->n_dest != TK_w || (add && !w_set) || (add && sub != 0x2400 && !c_zero) ||
+                (rotate_c && !c_zero) || !window_read(op, w->product))
+                return false;
+            if (add && sub != 0x2400 && sub != 0x2000)
+                return false;
+            w->regs.push_back(*op);
+            w_set = true;
+            c_zero = c_zero && !add && !rotate_c && x->op_type != TK_INCDEC;
+            continue;
+        }
+        case TK_BITOP: {
+            int64_t bit;
+            if (!reg_isFile(op) || !sfr_isStatus(op) || !opt_plain(&x->n_op2.o_value, &bit) || bit != 0 ||
+                sub != 0x9000)
+                return false;
+            c_zero = true;
+            continue;
+        }
+        case TK_LITOP:
+            if (!w_set || (sub != 0x0F00 && sub != 0x0800 && sub != 0x0B00 && sub != 0x0900 && sub != 0x0A00 &&
+                           sub != 0x0D00))
+                return false;
+            w->product = w->product || sub == 0x0D00;
+            c_zero = c_zero && sub != 0x0F00 && sub != 0x0800;
+            continue;
+        case TK_MOVWF:
+            if (!w_set)
+                return false;
+            for (unsigned i = 0; i < 3; i++)
+                if (k == FSR_L[i]) {
+                    as_node_t *c = next_of(x);
+                    if (!is_clrf(c, FSR_H[i]) || w->count == MAX_WINDOW)
+                        return false;
+                    w->node[w->count++] = c;
+                    w->cmp[w->cmp_count++] = c;
+                    w->fsr = i;
+                    w->high_clear = true;
+                    return true;
+                }
+            if (!reg_isTemp(op) || !window_read(op, false))
+                return false;
+            if (!among(w->regs, op))
+                w->fresh.push_back(*op);
+            w->regs.push_back(*op);
+            continue;
+        case TK_LFSR: {
+            int64_t f;
+            if (!w_set || !opt_plain(&x->n_op1.o_value, &f) || f < 0 || f > 2)
+                return false;
+            lfsr = static_cast<int>(f);
+            continue;
+        }
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// Two nodes of loads a and b alike but for a temporary each stores before
+// reading it, one for one.
+bool same_but_temporary(const window_t &a, const window_t &b, const as_node_t *x, const as_node_t *y,
+                        std::vector<std::pair<as_operand_t, as_operand_t>> *renamed)
+{
+    if (x->op_type != y->op_type || x->n_subop != y->n_subop || x->n_dest != y->n_dest ||
+        x->n_access != y->n_access || x->n_op2.o_kind || y->n_op2.o_kind)
+        return false;
+    const as_operand_t *t1 = &x->n_op1, *t2 = &y->n_op1;
+    if (!reg_isTemp(t1) || !reg_isTemp(t2) || !among(a.fresh, t1) || !among(b.fresh, t2))
+        return false;
+    for (const auto &[r1, r2] : *renamed)
+        if (reg_same(&r1, t1) || reg_same(&r2, t2))
+            return reg_same(&r1, t1) && reg_same(&r2, t2);
+    renamed->push_back({*t1, *t2});
+    return true;
+}
+
+// A load of FSR i repeated with nothing between that changes what it reads
+// or writes, FSR i only stepped through its indirect registers: the load
+// goes, or becomes a step back and the clear of the high byte. W and the
+// flags it sets must be dead after it; its temporaries still hold what the
+// first load left.
+bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    window_t again;
+    if (opt_afterSkip(n) || !window_at(n, &again, opt_carryClear(), false))
+        return false;
+    as_node_t *last = again.node[again.count - 1];
+    // the first load, within a few instructions in the same block
+    window_t before;
+    std::vector<std::pair<as_operand_t, as_operand_t>> renamed;
+    as_node_t *p = n;
+    bool found = false;
+    for (unsigned back = 0; back < 24 && (p = prev_of(p)) && !found; back++) {
+        if (!window_at(p, &before, false, true) || before.cmp_count != again.cmp_count || opt_afterSkip(p))
+            continue;
+        found = true;
+        renamed.clear();
+        for (unsigned i = 0; i < again.cmp_count && found; i++)
+            found = before.cmp[i] != again.cmp[i] &&
+                    (opt_sameInstruction(before.cmp[i], again.cmp[i]) ||
+                     same_but_temporary(before, again, before.cmp[i], again.cmp[i], &renamed));
+    }
+    if (!found)
+        return false;
+    // the second load's own temporaries keep what they held
+    for (const auto &[t1, t2] : renamed)
+        if (reg_tempLiveAfter(&t2, last))
+            return false;
+    const unsigned i = again.fsr;
+    int d = 0;
+    bool skipped = false;
+    for (as_node_t *x = before.node[before.count - 1]->n_next; x != n; x = x->n_next) {
+        if (!x || (x->op_type == TK_NAME))
+            return false;
+        if (x->op_type == 0 || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
+            continue;
+        switch (x->op_type) {
+        case TK_CALL: case TK_RCALL: case TK_CALLW: case TK_LFSR: case TK_MOVLB: case TK_MULWF:
+            return false;
+        case TK_LITOP:
+            if (x->n_subop == 0x0D00)
+                return false;
+            break;
+        default:
+            break;
+        }
+        bool unknown;
+        const as_operand_t *wr = written_or_banked(x, &unknown);
+        if (unknown)
+            return false;
+        const int step = step_of(&x->n_op1, i) + step_of(&x->n_op2, i);
+        if (step && skipped)
+            return false;
+        d += step;
+        if (wr && reg_isFile(wr)) {
+            const int k = kind_of(wr);
+            if (opt_opIndirect(wr) || (wr->o_flags & AS_OPND_INDEXED) || k == FSR_L[i] || k == FSR_H[i] ||
+                k == SFR_BSR || k == SFR_PRODL || k == SFR_PRODH)
+                return false;
+            for (const as_operand_t &r : before.regs)
+                if (!reg_distinct(wr, &r))
+                    return false;
+        }
+        skipped = opt_isSkip(x);
+    }
+    if (std::abs(d) > MAX_STEPS || (d && !again.high_clear) || reg_liveAfter(REG_W, last))
+        return false;
+    for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
+        if (reg_liveAfter(r, last))
+            return false;
+    *after = last->n_next;
+    if (!d) {
+        for (unsigned j = 0; j < again.count; j++)
+            opt_delete(again.node[j]);
+        *first = nullptr;
+        return true;
+    }
+    // back by the steps; the high byte cleared again after a carry into it
+    const int64_t delta = (-d) & 0xFF;
+    const unsigned needed = (delta == 1 || delta == 0xFF) ? 2 : 3;
+    if (needed >= again.count)
+        return false;
+    const as_node_t *store = again.node[again.count - 2];
+    const as_operand_t low = store->n_op1;
+    unsigned keep = 0;
+    if (needed == 2) {
+        to_file_op(again.node[0], TK_INCDEC, delta == 1 ? 0x2800 : 0x0400, low, TK_c);
+        keep = 1;
+    } else {
+        to_literal(again.node[0], delta);
+        to_file_op(again.node[1], TK_ADDWF, 0x2400, low, TK_c);
+        keep = 2;
+    }
+    for (unsigned j = keep; j + 1 < again.count; j++)
+        opt_delete(again.node[j]);
+    *first = again.node[0];
     return true;
 }
 
@@ -870,7 +1125,7 @@ bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
             return true;
         }
     }
-    return shorten_load(n, first, after);
+    return shorten_load(n, first, after) || repeated_load(n, first, after);
 }
 
 void ptr_settle()

@@ -247,6 +247,15 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movff v,??_t+1\nclrf v,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
         "movff v,??_t+1\nmovff ??_t+1,v+2\nmovf ??_t+1,w,c\nmovwf v+3,c\nclrf ??_t+1,c\n",
         "lfsr 0,v\nmovff v,??_t+1\nclrf 0xFEF,c\nmovff ??_t+1,v+2\nclrf ??_t+1,c\n",
+        // a mask or sum of W and a literal through a temporary, read after or not
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 7\nandwf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 0x80\naddwf ??_t,w,c\nbc L\nincf v+2,f,c\nL: bov M\nincf v+3,f,c\n"
+        "M: movwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\naddwf v+1,w,c\nmovwf ??_t+1,c\nmovlw 0x0F\nandwf ??_t+1,f,c\nbz L\nincf v+3,f,c\n"
+        "L: rlncf ??_t+1,w,c\nmovwf v+2,c\nclrf ??_t+1,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 3\niorwf ??_t,w,c\nmovwf v+1,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 0x55\nxorwf ??_t,f,c\nmovwf v+1,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nmovlw 0x55\nxorwf ??_t,f,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
@@ -263,6 +272,53 @@ TEST_F(ZsimDiff, NeedlessCopies)
     // the table the reads take, where both builds have the same bytes
     text += "\tpsect\ttmp,class=COMRAM,space=1\n??_t:\tds\t4\nv:\tds\t4\n\tpsect\ttable,class=CODE\n\tdb\t0x12,0x34\n";
     const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30,table=0x7000");
+    ASSERT_EQ(d.size(), 4 * std::size(programs));
+    for (size_t i = 0; i < d.size(); i++)
+        EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
+}
+
+// Loads of FSR0 computed again in W with what they read unchanged between:
+// -O drops the second or steps back to it. What spoils one: a store to what
+// it reads or through a pointer, W or the flags read after it, steps after
+// an lfsr, the second's temporary read later.
+TEST_F(ZsimDiff, RepeatedPointerLoads)
+{
+    static const char *const programs[] = {
+        "movf v,w,c\nbz L\naddwf v+1,w,c\naddlw -1\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nsubwf v+2,w,c\nbc L\n"
+        "movf v,w,c\naddwf v+1,w,c\naddlw -1\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nL: movlw 1\n"
+        "addlw 0\n",
+        "movlw 0xEF\nmovwf v,c\nmovf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nincf v,f,c\n"
+        "movf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "lfsr 0,v\nmovlw 3\nmovwf 0xFEE,c\nmovf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\n"
+        "movwf 0xFEF,c\nmovf v,w,c\naddlw 0x10\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\n"
+        "addlw 0\n",
+        "movf v,w,c\nmullw 3\nbcf 0xFD8,0,c\nrlcf v+1,w,c\nmovwf ??_t,c\nmovf 0xFF3,w,c\naddwf ??_t,w,c\n"
+        "movwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nsubwf v+2,w,c\nbc L\nmovf v,w,c\nmullw 3\nrlcf v+1,w,c\n"
+        "movwf ??_t+1,c\nmovf 0xFF3,w,c\naddwf ??_t+1,w,c\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\n"
+        "movwf v+3,c\nL: clrf ??_t,c\nclrf ??_t+1,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nmullw 3\nbcf 0xFD8,0,c\nrlcf v+1,w,c\nmovwf ??_t,c\nmovf 0xFF3,w,c\naddwf ??_t,w,c\n"
+        "movwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nsubwf v+2,w,c\nbc L\nmovf v,w,c\nmullw 3\nrlcf v+1,w,c\n"
+        "movwf ??_t+1,c\nmovf 0xFF3,w,c\naddwf ??_t+1,w,c\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\n"
+        "movwf v+3,c\nmovf ??_t+1,w,c\nmovwf v+2,c\nL: clrf ??_t,c\nclrf ??_t+1,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovwf v+3,c\nmovf 0xFEF,w,c\nmovwf v+1,c\nmovlw 1\n"
+        "addlw 0\n",
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nbc L\nincf v+1,f,c\nL:\n",
+    };
+    std::vector<entry_t> entries;
+    std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
+                             &entries);
+    text += "\tpsect\ttmp,class=COMRAM,space=1\n??_t:\tds\t4\nv:\tds\t4\n";
+    const std::vector<std::string> d = differences(text, entries, true, "-Ptext=0,tmp=0x30");
     ASSERT_EQ(d.size(), 4 * std::size(programs));
     for (size_t i = 0; i < d.size(); i++)
         EXPECT_EQ(d[i], "") << "RAM seed " << i % 4 << ":\n" << programs[i / 4];
