@@ -1215,6 +1215,17 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         if (operand_direct(n, resume, survivor))
             return true;
+        // P53: movwf t; btfsc/btfss t,b with the temporary t read no more:
+        // the test reads W itself.
+        if (nx_free && nx->op_type == TK_BTFSX && !opt_isVolatile(n) && !opt_isVolatile(nx) && reg_isTemp(o1) &&
+            opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
+            nx->n_op1.o_value = expr_const(0xFE8);
+            nx->n_op1.o_access = ACC_ACCESS;
+            nx->n_op1.o_flags &= ~AS_OPND_INDEXED;
+            nx->n_access = ACC_ACCESS;
+            nx->n_flags &= ~AS_NODE_INDEXED;
+            return delete_self();
+        }
         // P43
         as_node_t *p = direct_prev(n);
         if (p && free_node(p) && p->n_dest == TK_w && !opt_afterSkip(p) &&
