@@ -1086,6 +1086,13 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P29
         if (!sk && op == 0x1400 && w_is(0) && dead_zn(n))
             return delete_self();
+        // P54: ior or xor of a known-zero byte into W leaves W as it is, and
+        // its flags are the ones a load of W just before set
+        if (!sk && (op == 0x1000 || op == 0x1800) && known_zero(o1)) {
+            as_node_t *p = direct_prev(n);
+            if (dead_zn(n) || (p && p->op_type == TK_MOVF && p->n_dest == TK_w && !opt_afterSkip(p)))
+                return delete_self();
+        }
         const bool writes_c = op == 0x2400 || op == 0x2000 || op == 0x5C00 || op == 0x5800 || op == 0x5400;
         // P30 (also after a skip)
         if (w_is(0) && dead(REG_W, n) &&
