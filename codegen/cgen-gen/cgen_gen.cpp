@@ -99,8 +99,8 @@ bool actionAssigned(unsigned long n)
 {
     static const std::set<unsigned long> unassigned = [] {
         std::set<unsigned long> s = {0, 19, 20, 25, 27, 29, 32, 35, 36, 37, 43, 44, 47, 48, 60, 67, 68, 90};
-        for (unsigned long r : {54, 75, 86, 92, 104, 120}) {
-            const unsigned long end = r == 54 ? 58 : r == 75 ? 79 : r == 86 ? 88 : r == 92 ? 97 : r == 104 ? 109 : 125;
+        for (unsigned long r : {54, 75, 88, 92, 104, 120}) {
+            const unsigned long end = r == 54 ? 58 : r == 75 ? 79 : r == 88 ? 88 : r == 92 ? 97 : r == 104 ? 109 : 125;
             for (unsigned long k = r; k <= end; k++)
                 s.insert(k);
         }

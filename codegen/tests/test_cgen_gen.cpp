@@ -295,7 +295,7 @@ TEST(CgenGen, ShippedRulesLeaveNoPredicateOrActionUnlisted)
     for (const std::string &l : reportLines(r.out, "predicate "))
         predLines += l.rfind("predicate ", 0) == 0;
     EXPECT_EQ(predLines, CGEN_NPREDS);
-    EXPECT_NE(r.out.find("actions: 78, "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("actions: 80, "), std::string::npos) << r.out;
 
     // What the report counts as used is what the compiled tables hold.
     std::set<std::string> used;
@@ -334,7 +334,7 @@ TEST(CgenGen, ReportListsEachNameAsUsedUnusedOrUnlisted)
     spit(list, "");
     GenRun r = generate("--report " + list + " " + rules);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(rules + ": error: 296 predicates and 77 actions are neither used by a rule nor listed in " +
+    EXPECT_NE(r.err.find(rules + ": error: 296 predicates and 79 actions are neither used by a rule nor listed in " +
                          list),
               std::string::npos)
         << r.err;
@@ -362,7 +362,7 @@ TEST(CgenGen, ReportListsEachNameAsUsedUnusedOrUnlisted)
     EXPECT_NE(r.out.find("action 7: unused: the reason for action 7\n"), std::string::npos);
     EXPECT_NE(r.out.find("predicate 137 SIGNED: neither used nor listed as unused\n"), std::string::npos);
     EXPECT_NE(r.out.find("predicates: 298, 2 used, 295 knowingly unused, 1 unlisted; "
-                         "actions: 78, 1 used, 76 knowingly unused, 1 unlisted\n"),
+                         "actions: 80, 1 used, 78 knowingly unused, 1 unlisted\n"),
               std::string::npos)
         << r.out;
     spit(list, text + "predicate SIGNED reason\naction 0126 reason\n");

@@ -711,6 +711,29 @@ void act69(const Act &a)
     }
 }
 
+// The stub of a call through a pointer keeps W in prodl while it pushes
+// the target, for a byte argument passed in W; a call without arguments
+// passes nothing there.
+bool callPassesArguments(const trees_node_t *call)
+{
+    const trees_node_t *r = call ? call->t_right : nullptr;
+    if (!r || r->t_op == EMPTY)
+        return false;
+    return r->t_op != CALLARGS || vec_size(r->t_args) != 0 || (r->t_left && r->t_left->t_op != EMPTY);
+}
+
+void act86(const Act &a)
+{
+    if (!suppress_output && callPassesArguments(a.node))
+        emit("movff\twreg,prodl\n");
+}
+
+void act87(const Act &a)
+{
+    if (!suppress_output && callPassesArguments(a.node))
+        emit("movff\tprodl,wreg\n");
+}
+
 void act70(const Act &a);
 void act71(const Act &a);
 
@@ -856,7 +879,7 @@ const action_fn actions[127] = {
     act50,  act51,  act52,  act53,  U,      U,      U,      U,      U,      act59,   // 50
     U,      act61,  nothing, act63, act64,  act65,  act66,  U,      U,      act69,   // 60
     act70,  act71,  act72,  act73,  act74,  U,      U,      U,      U,      U,       // 70
-    act80,  act81,  act82,  act83,  act84,  act85,  U,      U,      U,      act89,   // 80
+    act80,  act81,  act82,  act83,  act84,  act85,  act86,  act87,  U,      act89,   // 80
     U,      act11,  U,      U,      U,      U,      U,      U,      act98,  act99,   // 90
     act100, act101, act102, act103, U,      U,      U,      U,      U,      U,       // 100
     act110, act111, act112, act113, act114, act115, act116, act117, act118, act119, // 110

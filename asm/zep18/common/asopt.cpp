@@ -1122,6 +1122,13 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P29
         if (!sk && op == 0x1400 && w_is(0) && dead_zn(n))
             return delete_self();
+        // P54: ior or xor of a known-zero byte into W leaves W as it is, and
+        // its flags are the ones a load of W just before set
+        if (!sk && (op == 0x1000 || op == 0x1800) && known_zero(o1)) {
+            as_node_t *p = direct_prev(n);
+            if (dead_zn(n) || (p && p->op_type == TK_MOVF && p->n_dest == TK_w && !opt_afterSkip(p)))
+                return delete_self();
+        }
         const bool writes_c = op == 0x2400 || op == 0x2000 || op == 0x5C00 || op == 0x5800 || op == 0x5400;
         // P30 (also after a skip)
         if (w_is(0) && dead(REG_W, n) &&
@@ -1253,6 +1260,17 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return true;
         if (operand_literal(n, resume, survivor))
             return true;
+        // P53: movwf t; btfsc/btfss t,b with the temporary t read no more:
+        // the test reads W itself.
+        if (nx_free && nx->op_type == TK_BTFSX && !opt_isVolatile(n) && !opt_isVolatile(nx) && reg_isTemp(o1) &&
+            opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
+            nx->n_op1.o_value = expr_const(0xFE8);
+            nx->n_op1.o_access = ACC_ACCESS;
+            nx->n_op1.o_flags &= ~AS_OPND_INDEXED;
+            nx->n_access = ACC_ACCESS;
+            nx->n_flags &= ~AS_NODE_INDEXED;
+            return delete_self();
+        }
         // P43
         as_node_t *p = direct_prev(n);
         if (p && free_node(p) && p->n_dest == TK_w && !opt_afterSkip(p) &&

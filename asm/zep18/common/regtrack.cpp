@@ -492,7 +492,9 @@ bool distinct(const as_operand_t *a, const as_operand_t *b)
 
 void reg_written(const as_operand_t *op)
 {
-    if (rf.has_copy && (opt_operandsEqual(&rf.wcopy, op, true) || !reg_isFile(op) || !distinct(&rf.wcopy, op)))
+    // a byte of another psect the linker places apart leaves W's copy too
+    if (rf.has_copy && (opt_operandsEqual(&rf.wcopy, op, true) || !reg_isFile(op) ||
+                        (!distinct(&rf.wcopy, op) && !reg_apart(&rf.wcopy, op))))
         rf.has_copy = false;
     if (!reg_isFile(op))
         return;
