@@ -265,7 +265,7 @@ optim_block_t *blockNew(optim_func_t *fp)
     bp->b_regvars = vec_new();
     bp->b_succ = ptrset_new(blockCompareIndex);
     bp->b_pred = ptrset_new(blockCompareIndex);
-    bp->b_uses = hash_new(USES_BUCKETS, usageHash, usageKeyCompare);
+    // b_uses: made by the first record, many blocks have none.
     bp->b_func = fp;
     if (!fp->f_cfg)
         fp->f_cfg = dag_new(nullptr);
