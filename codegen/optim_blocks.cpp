@@ -3,6 +3,7 @@
 // variable in the block's table.
 #include "optim_blocks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -264,7 +265,7 @@ optim_block_t *blockNew(optim_func_t *fp)
     bp->b_regvars = vec_new();
     bp->b_succ = ptrset_new(blockCompareIndex);
     bp->b_pred = ptrset_new(blockCompareIndex);
-    bp->b_uses = hash_new(USES_BUCKETS, usageHash, usageKeyCompare);
+    // b_uses: made by the first record, many blocks have none.
     bp->b_func = fp;
     if (!fp->f_cfg)
         fp->f_cfg = dag_new(nullptr);
@@ -296,13 +297,31 @@ void blockClose(optim_func_t *fp)
 
 optim_predlists_t blockPredLists(optim_func_t *fp)
 {
-    optim_predlists_t out(vec_size(fp->f_blocks));
-    for (uint32_t i = 0; i < out.size(); i++) {
-        vec_t *preds = ptrset_toVector(static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, i))->b_pred);
-        for (uint32_t j = 0; j < vec_size(preds); j++)
-            out[i].push_back(static_cast<optim_block_t *>(vec_elementAt(preds, j)));
-        vec_free(preds);
+    const uint32_t n = vec_size(fp->f_blocks);
+    optim_predlists_t out;
+    out.start.reserve(n + 1);
+    for (uint32_t i = 0; i < n; i++) {
+        const ptrset_t *set = static_cast<optim_block_t *>(vec_elementAt(fp->f_blocks, i))->b_pred;
+        out.start.push_back(static_cast<uint32_t>(out.preds.size()));
+        ptrset_forEach(set, &out.preds, [](void *ctx, void *m) {
+            static_cast<std::vector<optim_block_t *> *>(ctx)->push_back(static_cast<optim_block_t *>(m));
+        });
+        const auto first = out.preds.begin() + out.start.back();
+        std::sort(first, out.preds.end(),
+                  [](const optim_block_t *a, const optim_block_t *b) { return a->b_index < b->b_index; });
+        // Blocks of one index (one taken out of the function) keep the
+        // order the set's own sort gives them.
+        if (std::adjacent_find(first, out.preds.end(), [](const optim_block_t *a, const optim_block_t *b) {
+                return a->b_index == b->b_index;
+            }) != out.preds.end()) {
+            out.preds.erase(first, out.preds.end());
+            vec_t *v = ptrset_toVector(set);
+            for (uint32_t j = 0; j < vec_size(v); j++)
+                out.preds.push_back(static_cast<optim_block_t *>(vec_elementAt(v, j)));
+            vec_free(v);
+        }
     }
+    out.start.push_back(static_cast<uint32_t>(out.preds.size()));
     return out;
 }
 

@@ -3,6 +3,7 @@
 // block, the notes of uses, and jumps over merged blocks.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "optim_func.h"
@@ -31,7 +32,16 @@ void blockFree(optim_block_t *bp);
 int blockCompareIndex(const void *a, const void *b);
 // Every block's predecessors in block order, by block position: read once
 // by a pass that leaves the block graph as it is.
-using optim_predlists_t = std::vector<std::vector<optim_block_t *>>;
+// All lists in one array, list i from start[i] to start[i + 1].
+struct optim_predlists_t {
+    std::vector<optim_block_t *> preds;
+    std::vector<uint32_t> start;
+    std::span<optim_block_t *const> operator[](size_t i) const
+    {
+        return {preds.data() + start[i], start[i + 1] - start[i]};
+    }
+    size_t size() const { return start.empty() ? 0 : start.size() - 1; }
+};
 optim_predlists_t blockPredLists(optim_func_t *fp);
 // The function's statements cut into blocks of one register set, with the
 // usage records of the variables that only it uses.

@@ -367,7 +367,7 @@ bool crFlowOnce(optim_func_t *fp, const optim_predlists_t &predsOf)
     bool changed = false;
     for (uint32_t b = 0; b < vec_size(fp->f_blocks); b++) {
         optim_block_t *bp = crBlock(fp->f_blocks, b);
-        const std::vector<optim_block_t *> &preds = predsOf[b];
+        const std::span<optim_block_t *const> preds = predsOf[b];
         for (uint32_t i = 0; i < vec_size(bp->b_regvars); i++) {
             optim_varuse_t *u = crRecord(bp, i);
             if (crOpaque(bp, u)) {

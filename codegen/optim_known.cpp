@@ -129,7 +129,7 @@ bool propagate(optim_func_t *fp, const optim_predlists_t &predsOf, bool firstIte
     const uint32_t n = vec_size(fp->f_blocks);
     for (uint32_t i = 0; i < n; i++) {
         optim_block_t *bp = blockAt(fp, i);
-        const std::vector<optim_block_t *> &preds = predsOf[i];
+        const std::span<optim_block_t *const> preds = predsOf[i];
         uint64_t k, p;
         if (i == 0) {
             k = fn->s_afterentry[0];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "alert.h"
 #include "cg_pass.h"
@@ -121,14 +122,29 @@ void place(sym_symbol_t *s, sym_varspace_t *v, sym_varspace_t *before, vec_t *mo
     varspacesUpdateSizes();
 }
 
-void addAssoc(std::map<uint32_t, std::pair<sym_varspace_t *, uint64_t>> &table, vec_t *list, sym_symbol_t *s,
-              bool needsMem)
+// Whether each space can hold the object of one question: nothing is placed
+// while it is asked, so each space is summed once, not once per associate.
+struct holdMemo_t {
+    std::vector<std::pair<sym_varspace_t *, bool>> seen;
+    bool canHold(sym_varspace_t *v, sym_symbol_t *s)
+    {
+        for (const auto &[space, ok] : seen)
+            if (space == v)
+                return ok;
+        const bool ok = varspaceCanHold(v, s);
+        seen.emplace_back(v, ok);
+        return ok;
+    }
+};
+
+void addAssoc(std::map<uint32_t, std::pair<sym_varspace_t *, uint64_t>> &table, holdMemo_t &hold, vec_t *list,
+              sym_symbol_t *s, bool needsMem)
 {
     for (uint32_t i = 0; list && i < vec_size(list); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(list, i));
         if (needsMem && !(a->s_flags2 & 0x1))
             continue;
-        if (!a->s_space || !a->s_uses || !varspaceCanHold(a->s_space, s))
+        if (!a->s_space || !a->s_uses || !hold.canHold(a->s_space, s))
             continue;
         auto &entry = table[a->s_space->v_serial];
         entry.first = a->s_space;
@@ -140,14 +156,15 @@ void addAssoc(std::map<uint32_t, std::pair<sym_varspace_t *, uint64_t>> &table, 
 sym_varspace_t *optimalGlobalSpace(sym_symbol_t *s)
 {
     std::map<uint32_t, std::pair<sym_varspace_t *, uint64_t>> table;
+    holdMemo_t hold;
     for (uint32_t i = 0; s->s_usedby && i < vec_size(s->s_usedby); i++) {
         auto *f = static_cast<sym_symbol_t *>(vec_elementAt(s->s_usedby, i));
-        addAssoc(table, f->s_autolist, s, true);
+        addAssoc(table, hold, f->s_autolist, s, true);
         const bool wide = optLevel > 1 || cmode_test(4) || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT));
         if (wide) {
-            addAssoc(table, f->s_paramlist, s, true);
-            addAssoc(table, f->s_savelist, s, true);
-            addAssoc(table, f->s_globsused, s, false);
+            addAssoc(table, hold, f->s_paramlist, s, true);
+            addAssoc(table, hold, f->s_savelist, s, true);
+            addAssoc(table, hold, f->s_globsused, s, false);
         }
     }
     sym_varspace_t *best = nullptr;

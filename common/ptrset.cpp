@@ -278,6 +278,13 @@ vec_t *ptrset_toVector(const ptrset_t *sp)
     return v;
 }
 
+void ptrset_forEach(const ptrset_t *sp, void *ctx, void (*visit)(void *ctx, void *member))
+{
+    assert(sp != NULL);
+    for (skiplist_node_t *n = sp->table ? sp->table->header->forward[0] : nullptr; n; n = n->forward[0])
+        visit(ctx, n->value);
+}
+
 void ptrset_clear(ptrset_t *sp)
 {
     assert(sp != NULL);

@@ -44,6 +44,8 @@ bool ptrset_containsAll(const ptrset_t *sp1, const ptrset_t *sp2);
 
 uint32_t ptrset_hash(const ptrset_t *sp);
 vec_t *ptrset_toVector(const ptrset_t *sp);
+// Each member in the skip list's order (not the comparator's), no listing made.
+void ptrset_forEach(const ptrset_t *sp, void *ctx, void (*visit)(void *ctx, void *member));
 void ptrset_clear(ptrset_t *sp);
 bool ptrset_isEmpty(const ptrset_t *sp);
 uint32_t ptrset_size(const ptrset_t *sp);

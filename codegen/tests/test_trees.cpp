@@ -177,6 +177,46 @@ TEST_F(TreeTest, WalkOrder)
     EXPECT_EQ(visits, (std::vector<std::string>{"+", "y", "x"}));
 }
 
+// The common orders have walks of their own; a zero step between the first
+// and the rest takes the same steps through the digit-reading walk. A
+// sequence inside each case shows the order a SEQ node switches to.
+TEST_F(TreeTest, OwnWalksOfTheCommonOrdersVisitAsTheGeneralWalk)
+{
+    for (const char *name : {"a", "b", "c", "d"})
+        declareVar(name, "i", 'g');
+    auto mark = [](void *, trees_node_t *tp, bool cond, bool tagged, bool used) -> trees_node_t * {
+        std::string s = tp->t_op == ID ? tp->t_sym->s_lexname : lex_opspell[tp->t_op];
+        visits.push_back(s + (cond ? "?" : "") + (tagged ? "t" : "") + (used ? "" : "-"));
+        return tp;
+    };
+    const struct {
+        uint32_t order;
+        std::vector<std::string> seq; // of "; a b"
+    } orders[] = {
+        {0412, {"a", "b", ";"}}, {0142, {"a", ";", "b"}}, {0124, {";", "a", "b"}},
+        {0214, {";", "a", "b"}}, {0421, {"a", "b", ";"}}, {0241, {"a", ";", "b"}},
+    };
+    for (const auto &o : orders) {
+        const uint32_t general = ((o.order >> 3) << 6) | (o.order & 7);
+        const struct {
+            const char *text;
+            size_t nodes;
+        } trees[] = {{"+ a - b c", 5}, {"&& a || b c", 5}, {"= a ? b : c d", 7}, {"+ a * b -U c", 6}};
+        for (const auto &[text, nodes] : trees) {
+            visits.clear();
+            nodeWalk(o.order, nullptr, readTree(text), mark, false, false, true);
+            const std::vector<std::string> own = visits;
+            visits.clear();
+            nodeWalk(general, nullptr, readTree(text), mark, false, false, true);
+            EXPECT_EQ(own, visits) << std::oct << o.order << " " << text;
+            EXPECT_EQ(own.size(), nodes) << text;
+        }
+        visits.clear();
+        nodeWalk(o.order, nullptr, readTree("; a b"), record, false, false, true);
+        EXPECT_EQ(visits, o.seq) << std::oct << o.order;
+    }
+}
+
 TEST_F(TreeTest, WalkFlagsAndArgumentReplacement)
 {
     declareVar("x", "i", 'g');

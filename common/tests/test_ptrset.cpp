@@ -170,6 +170,15 @@ TEST(PtrsetTest, ComparatorOrdersListingsButNotFirst)
     EXPECT_EQ(listed(s), (Members{3, 2, 1}));
     EXPECT_EQ(iterated(s), (Members{3, 2, 1}));
     EXPECT_EQ(ptrset_first(s), P(1));
+    // The visit walks the table as it is stored: the comparator is not applied.
+    Members visited;
+    ptrset_forEach(s, &visited, [](void *ctx, void *m) {
+        static_cast<Members *>(ctx)->push_back(reinterpret_cast<uintptr_t>(m));
+    });
+    EXPECT_EQ(visited, (Members{1, 2, 3}));
+    ptrset_t *none = ptrset_new(descending);
+    ptrset_forEach(none, &visited, [](void *, void *) { ADD_FAILURE() << "visited a member of an empty set"; });
+    ptrset_free(none);
     // Same members, different order: not equal.
     ptrset_t *plain = pset({1, 2, 3});
     EXPECT_FALSE(ptrset_equals(s, plain));
