@@ -1,8 +1,9 @@
-/* expect r0=0x5A r1=0xA5 r2=0x3C r3=0x11 r4=0xC3 r5=0x02 r6=0x0102 r7=0x7F80 r8=0xFEDC r9=0x8001 r10=0x1234 r11=0xFF10 r12=0x0BB9 r13=0x0064 r14=0xC3 r15=0x4321 */
+/* expect r0=0x5A r1=0xA5 r2=0x3C r3=0x11 r4=0xC3 r5=0x02 r6=0x0102 r7=0x7F80 r8=0xFEDC r9=0x8001 r10=0x1234 r11=0xFF10 r12=0x0BB9 r13=0x0064 r14=0xC3 r15=0x4321 r16=0x431A r17=0xA5 r18=0x3C */
 /* Elements of const tables that together fit the small const page, read
    at byte indexes: unsigned, signed and computed ones, the first and the
    last element (the last near the page's end), 2-byte elements at a byte
-   index doubled past 127, the members of 4-byte structures. Initialised
+   index doubled past 127, the members of 4-byte structures, 1-byte
+   pointers set to elements at byte indexes (one less). Initialised
    data copied at start-up moves the table pointer before the first read. */
 struct pair {
     unsigned int key;
@@ -15,10 +16,25 @@ unsigned char copied[4] = {1, 2, 3, 4};
 volatile unsigned char ui;
 volatile signed char si;
 volatile unsigned char r0, r1, r2, r3, r4, r5, r14;
-volatile int r6, r7, r8, r9, r10, r11, r12, r13, r15;
+volatile unsigned char r17, r18;
+volatile int r6, r7, r8, r9, r10, r11, r12, r13, r15, r16;
 
 static unsigned char at(unsigned char i) { return btab[i]; }
 static int wat(unsigned char i) { return wtab[i]; }
+
+static int span(unsigned char i)
+{
+    const struct pair *lo, *hi;
+    lo = &pairs[i - 1];
+    hi = &pairs[i];
+    return hi->val - lo->val;
+}
+
+static unsigned char via(signed char i)
+{
+    const unsigned char *q = &btab[i];
+    return *q;
+}
 
 static int find(unsigned int key)
 {
@@ -55,4 +71,8 @@ void main(void)
     r13 = find(10);
     r14 = at(78);
     r15 = find(80);
+    r16 = span(7);
+    r17 = via(79);
+    si = 40;
+    r18 = via(si);
 }
