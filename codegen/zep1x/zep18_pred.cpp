@@ -21,6 +21,7 @@
 #include "stringcache.h"
 #include "trees_walk.h"
 #include "zep18_spaces.h"
+#include "zep18_startup.h"
 
 namespace {
 
@@ -482,6 +483,19 @@ bool isCode(const node_t *n)
     return false;
 }
 
+// A const object of the small const psect on a device whose program memory
+// ends below 64 KiB: it lies in one 256-byte page with every other, so an
+// element's address differs from the object's in the low byte only, and
+// every table read leaves tblptru zero.
+bool inSmallConst(const node_t *n)
+{
+    if (!isId(n) || !isCode(n) || !smallconstFits() || !zep18_romBelow64K())
+        return false;
+    const sym_symbol_t *s = n->t_sym;
+    return s->s_space && s->s_space->v_ram == 0 && !(s->s_flags & S_ABSOLUTE) && !s->s_section &&
+           !isFunctionType(s->s_type);
+}
+
 bool isRam(const node_t *n)
 {
     if (isId(n) && (n->t_sym->s_reg || n->t_sym->s_storage == STOR_AUTO))
@@ -548,9 +562,9 @@ using pred_fn = bool (*)(node_t *);
 #define P(num, expr) t[num] = []([[maybe_unused]] node_t *n) -> bool { return (expr); }
 
 // clang-format off
-constexpr std::array<pred_fn, CGEN_NPREDS> makePreds()
+constexpr std::array<pred_fn, CGEN_NPREDS + 1> makePreds()
 {
-    std::array<pred_fn, CGEN_NPREDS> t{};
+    std::array<pred_fn, CGEN_NPREDS + 1> t{};
     P(7, sz(n) >= 5 && isStruct(n) && !(constOrFar(n) && notCached(n)));
     P(8, isCode(n));
     P(9, n->t_type && isBitType(n->t_type));
@@ -765,9 +779,10 @@ constexpr std::array<pred_fn, CGEN_NPREDS> makePreds()
     P(295, sz(n) == 8 && sz(n->t_left) == 2 && cls(n->t_left) == ARITH_UNSIGNED && !isFloat(n));
     P(296, sz(n) == 8 && sz(n->t_left) == 4 && cls(n->t_left) == ARITH_UNSIGNED && !isFloat(n));
     P(297, n->t_ret[n->t_npat ? n->t_npat - 1 : 0] != 0);
+    P(299, inSmallConst(n));
     return t;
 }
-constexpr std::array<pred_fn, CGEN_NPREDS> preds = makePreds();
+constexpr std::array<pred_fn, CGEN_NPREDS + 1> preds = makePreds();
 // clang-format on
 #undef P
 
@@ -787,7 +802,7 @@ bool zep18_someTarget(const trees_node_t *ptr, bool (*test)(sym_symbol_t *))
 
 bool mach_predicate(trees_node_t *node, uint32_t n)
 {
-    if (n < CGEN_NPREDS && preds[n])
+    if (n <= CGEN_NPREDS && preds[n])
         return node && preds[n](node);
     // The tables name predicates up to 298; a number past them has no name.
     const char *name = n <= CGEN_NPREDS && cgen_tables && cgen_tables->predNames ? cgen_tables->predNames[n] : nullptr;
