@@ -8,6 +8,7 @@
 #include "cgen.h"
 #include "cmode.h"
 #include "mach.h"
+#include "optim_super.h"
 #include "ptrset.h"
 #include "qvdebug.h"
 #include "trees_walk.h"
@@ -199,6 +200,8 @@ bool predTest(trees_node_t *node, uint32_t n)
         return threeLoop(node);
     case 298:
         return (dopetab[node->t_op] & DOPTYPE_BIT) && !(dopetab[node->t_op] & DOPTYPE_CONST);
+    case 300:
+        return (super_lmulLevels & intlevel) != 0;
     default:
         return mach_predicate(node, n);
     }

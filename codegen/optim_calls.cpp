@@ -729,6 +729,31 @@ void callGraphAnalyse()
     vec_free(points);
 }
 
+uint32_t callsCallerLevels(const char *name)
+{
+    sym_symbol_t *callee = symLookup(name);
+    if (!callee)
+        return 0;
+    const auto isCallee = [&](const sym_symbol_t *s) {
+        return s == callee || (callee->s_levelcopies && vec_contains(callee->s_levelcopies, s));
+    };
+    uint32_t levels = 0;
+    vec_t *funcs = lex_state.funclist;
+    for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
+        auto *f = at<sym_symbol_t>(funcs, i);
+        if (!f->s_func || !f->s_calls || !f->s_calls->c_node || (f->s_flags2 & S2_UNREACHABLE))
+            continue;
+        vec_t *arcs = f->s_calls->c_node->arcs;
+        for (uint32_t k = 0; k < vec_size(arcs); k++) {
+            auto *a = at<dag_arc_t>(arcs, k);
+            auto *rec = a->kind == ARC_CALL ? static_cast<optim_calls_t *>(a->target->data) : nullptr;
+            if (rec && isCallee(rec->c_sym))
+                levels |= ownLevel(f);
+        }
+    }
+    return levels;
+}
+
 namespace {
 
 // Parameters and autos of f copied for c at the same positions.

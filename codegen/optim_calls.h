@@ -81,6 +81,9 @@ bool callsAddArc(sym_symbol_t *caller, sym_symbol_t *callee, bool nested, bool i
 trees_node_t *callsVisitCall(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 // The arcs of the whole program, reentrancy and recursion.
 void callGraphAnalyse();
+// The levels (intlevel masks) of the reached functions that call the
+// function named, or one of its level copies, in the current call graph.
+uint32_t callsCallerLevels(const char *name);
 // While the analysis scans argument calls: visit applied to the function's
 // calls and initialisations from calls, in walk order, as a post-order walk
 // of its trees would; false (nothing visited) when they were not gathered.

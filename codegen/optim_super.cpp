@@ -48,6 +48,7 @@ uint32_t super_allocIteration;
 ptrset_t *super_parsizeChanged;
 bool super_bankChanged;
 uint32_t super_stackFigure;
+uint32_t super_lmulLevels;
 
 namespace {
 
@@ -486,6 +487,7 @@ void super_reset()
     super_parsizeChanged = nullptr;
     super_bankChanged = false;
     super_stackFigure = 0;
+    super_lmulLevels = 0;
     cacheconst_reset();
 }
 
@@ -691,6 +693,7 @@ void emitsuper()
         vec_free(keys);
     }
     vec_t *funclist = lex_state.funclist ? lex_state.funclist : (lex_state.funclist = vec_new());
+    super_lmulLevels = 0;
     super_pass = 1;
     reBuild(funclist, true);
     callGraphAnalyse();
@@ -780,7 +783,10 @@ void emitsuper()
         return;
     }
 
-    // The functions to generate.
+    // The functions to generate. Where the 32-bit multiplication routine is
+    // linked anyway, the products of two ints widened take it as well: one
+    // routine instead of two.
+    super_lmulLevels = callsCallerLevels("___lmul");
     reBuild(funclist, true);
     countCalls(funcs);
     const bool reentrantModel = (data_stack_model & STACK_REENTRANT) != 0;

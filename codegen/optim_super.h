@@ -32,6 +32,11 @@ extern ptrset_t *super_parsizeChanged;
 extern bool super_bankChanged;
 // The Stack figure of the data-size summary.
 extern uint32_t super_stackFigure;
+// The levels (intlevel masks) whose code calls ___lmul for a product no
+// narrower routine takes: there the widening products of ints call it too,
+// and ___awlmul/___lwlmul are not linked for them. Decided once, before the
+// functions to generate are built; 0 until then.
+extern uint32_t super_lmulLevels;
 
 // Seams of the pass: one propagation round of the pointer graph (true when
 // something changed) and the symbols whose pointer size changed.

@@ -334,7 +334,7 @@ TEST(CgenGen, ReportListsEachNameAsUsedUnusedOrUnlisted)
     spit(list, "");
     GenRun r = generate("--report " + list + " " + rules);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(rules + ": error: 297 predicates and 79 actions are neither used by a rule nor listed in " +
+    EXPECT_NE(r.err.find(rules + ": error: 298 predicates and 79 actions are neither used by a rule nor listed in " +
                          list),
               std::string::npos)
         << r.err;
@@ -361,7 +361,7 @@ TEST(CgenGen, ReportListsEachNameAsUsedUnusedOrUnlisted)
     EXPECT_NE(r.out.find("predicate 5 LLONG: unused: the reason for LLONG\n"), std::string::npos);
     EXPECT_NE(r.out.find("action 7: unused: the reason for action 7\n"), std::string::npos);
     EXPECT_NE(r.out.find("predicate 137 SIGNED: neither used nor listed as unused\n"), std::string::npos);
-    EXPECT_NE(r.out.find("predicates: 299, 2 used, 296 knowingly unused, 1 unlisted; "
+    EXPECT_NE(r.out.find("predicates: 300, 2 used, 297 knowingly unused, 1 unlisted; "
                          "actions: 80, 1 used, 78 knowingly unused, 1 unlisted\n"),
               std::string::npos)
         << r.out;

@@ -222,7 +222,7 @@ TEST_F(Zep18PredTest, UnknownPredicate)
     auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     set_alert_output(nullptr);
     EXPECT_EXIT(mach_predicate(n, 1), failed, "unknown predicate");
-    EXPECT_EXIT(mach_predicate(n, 300), failed, "unknown predicate \"300\"");
+    EXPECT_EXIT(mach_predicate(n, 301), failed, "unknown predicate \"301\"");
     EXPECT_EXIT(mach_predicate(n, 5000), failed, "unknown predicate \"5000\"");
 }
 

@@ -1,8 +1,10 @@
 /* expect s0=1073741824 s1=-1073709056 s2=1 s3=0 s4=1073676289 s5=-720 s6=-300000 s7=-1073709056 s8=1073741824 s9=-373902 s10=-371434 u0=4294836225 u1=120000 u2=3276750000 u3=-131071 u4=4294934528 mixd=-65535 acc=98301 neg=1 */
-/* routines ___awlmul ___lwlmul ___lmul */
+/* routines ___lmul */
 /* Two ints or two unsigned ints widened and multiplied: the whole 32-bit
    product at the extremes of both operands, with constants, members,
-   expressions and a call's result as operands; a mixed one still right. */
+   expressions and a call's result as operands; a mixed one still right.
+   The mixed one links the 32-bit routine, so all of them take it
+   (sz20_widemulonly has the 16-bit routines). */
 volatile int mn = -32768, mx = 32767, m1 = -1, p1 = 1, z = 0, k = -3, e = 300;
 volatile unsigned int umx = 65535, ua = 40000, ub = 3;
 struct gains {
