@@ -164,6 +164,55 @@ struct walker_t {
     bool check;
 };
 
+template <uint32_t ORDER>
+trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+
+// One step of a node's walk: the callback (4), the arguments and the right
+// operand (2), or the left operand (1). False when the callback ended the
+// node's walk. Inlined with a constant digit into the walks of fixed order.
+template <uint32_t ORDER>
+[[gnu::always_inline]] inline bool walkStep(uint32_t digit, const walker_t &w, trees_node_t *&tp, uint32_t dope,
+                                            bool conditional, bool tagHere, bool valueUsed)
+{
+    if (digit & 4) {
+        trees_node_t *r = w.cb(w.ctx, tp, conditional, tagHere, valueUsed);
+        if (!r)
+            return false;
+        tp = r;
+    } else if (digit & 2) {
+        if (tp->t_args) {
+            for (uint32_t i = 0; i < vec_size(tp->t_args); i++) {
+                auto *a = static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i));
+                trees_node_t *r = walkNode<ORDER>(w, a, conditional, tagHere, true);
+                if (r != a)
+                    vec_setAt(tp->t_args, r, i);
+            }
+        }
+        if (isBinary(tp)) {
+            const bool cond = conditional || ((dope & DOP_SEQ) && (dope & DOP_COND));
+            tp->t_right = walkNode<ORDER>(w, tp->t_right, cond, tagHere, true);
+        }
+    } else if (digit & 1) {
+        if (!isLeaf(tp))
+            tp->t_left = walkNode<ORDER>(w, tp->t_left, conditional, tagHere || (dope & DOP_CTRL), tp->t_op != SEQ);
+    }
+    return true;
+}
+
+// The steps CODE of a node in a walk of an order known when compiling,
+// laid out in line instead of read digit by digit at every node.
+template <uint32_t CODE, uint32_t ORDER>
+inline void walkSteps(const walker_t &w, trees_node_t *&tp, uint32_t dope, bool conditional, bool tagHere,
+                      bool valueUsed)
+{
+    if constexpr (CODE != 0) {
+        if (walkStep<ORDER>(CODE & 7, w, tp, dope, conditional, tagHere, valueUsed))
+            walkSteps<(CODE >> 3), ORDER>(w, tp, dope, conditional, tagHere, valueUsed);
+    }
+}
+
+// ORDER 0: the walker's own order, read at every node.
+template <uint32_t ORDER>
 trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed)
 {
     if (!tp)
@@ -177,89 +226,15 @@ trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bo
     // stale pointer of a leaf only loads a line to no use).
     __builtin_prefetch(tp->t_left);
     __builtin_prefetch(tp->t_right);
-    for (uint32_t code = tp->t_op == SEQ ? seqOrder(w.order) : w.order; code; code >>= 3) {
-        const uint32_t digit = code & 7;
-        if (digit & 4) {
-            trees_node_t *r = w.cb(w.ctx, tp, conditional, tagHere, valueUsed);
-            if (!r)
-                return tp;
-            tp = r;
-        } else if (digit & 2) {
-            if (tp->t_args) {
-                for (uint32_t i = 0; i < vec_size(tp->t_args); i++) {
-                    auto *a = static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i));
-                    trees_node_t *r = walkNode(w, a, conditional, tagHere, true);
-                    if (r != a)
-                        vec_setAt(tp->t_args, r, i);
-                }
-            }
-            if (isBinary(tp)) {
-                const bool cond = conditional || ((dope & DOP_SEQ) && (dope & DOP_COND));
-                tp->t_right = walkNode(w, tp->t_right, cond, tagHere, true);
-            }
-        } else if (digit & 1) {
-            if (!isLeaf(tp))
-                tp->t_left = walkNode(w, tp->t_left, conditional, tagHere || (dope & DOP_CTRL), tp->t_op != SEQ);
-        }
-    }
-    return tp;
-}
-
-// The walk above for an order known when compiling: the steps of each node
-// are laid out in line instead of read digit by digit at every node.
-template <uint32_t ORDER>
-trees_node_t *walkFixed(const walker_t &w, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
-
-// Steps CODE of one node; false when the callback ended the node's walk.
-template <uint32_t CODE, uint32_t ORDER>
-inline bool walkSteps(const walker_t &w, trees_node_t *&tp, uint32_t dope, bool conditional, bool tagHere,
-                      bool valueUsed)
-{
-    if constexpr (CODE != 0) {
-        constexpr uint32_t digit = CODE & 7;
-        if constexpr ((digit & 4) != 0) {
-            trees_node_t *r = w.cb(w.ctx, tp, conditional, tagHere, valueUsed);
-            if (!r)
-                return false;
-            tp = r;
-        } else if constexpr ((digit & 2) != 0) {
-            if (tp->t_args) {
-                for (uint32_t i = 0; i < vec_size(tp->t_args); i++) {
-                    auto *a = static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i));
-                    trees_node_t *r = walkFixed<ORDER>(w, a, conditional, tagHere, true);
-                    if (r != a)
-                        vec_setAt(tp->t_args, r, i);
-                }
-            }
-            if (isBinary(tp)) {
-                const bool cond = conditional || ((dope & DOP_SEQ) && (dope & DOP_COND));
-                tp->t_right = walkFixed<ORDER>(w, tp->t_right, cond, tagHere, true);
-            }
-        } else if constexpr ((digit & 1) != 0) {
-            if (!isLeaf(tp))
-                tp->t_left =
-                    walkFixed<ORDER>(w, tp->t_left, conditional, tagHere || (dope & DOP_CTRL), tp->t_op != SEQ);
-        }
-        return walkSteps<(CODE >> 3), ORDER>(w, tp, dope, conditional, tagHere, valueUsed);
-    }
-    return true;
-}
-
-template <uint32_t ORDER>
-trees_node_t *walkFixed(const walker_t &w, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed)
-{
-    if (!tp)
-        return tp;
-    if (w.check && !(tp->t_flag & NODEINUSE))
-        db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
-    const bool tagHere = tagged || (tp->t_flag & NODE_TAGGED);
-    const uint32_t dope = dopetab[tp->t_op];
-    __builtin_prefetch(tp->t_left);
-    __builtin_prefetch(tp->t_right);
-    if (tp->t_op == SEQ)
+    if constexpr (ORDER == 0) {
+        for (uint32_t code = tp->t_op == SEQ ? seqOrder(w.order) : w.order; code; code >>= 3)
+            if (!walkStep<0>(code & 7, w, tp, dope, conditional, tagHere, valueUsed))
+                break;
+    } else if (tp->t_op == SEQ) {
         walkSteps<seqOrder(ORDER), ORDER>(w, tp, dope, conditional, tagHere, valueUsed);
-    else
+    } else {
         walkSteps<ORDER, ORDER>(w, tp, dope, conditional, tagHere, valueUsed);
+    }
     return tp;
 }
 
@@ -274,19 +249,19 @@ trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_f
     // The orders the passes use: each step first once.
     switch (order) {
     case 0412:
-        return walkFixed<0412>(w, tp, conditional, tagged, valueUsed);
+        return walkNode<0412>(w, tp, conditional, tagged, valueUsed);
     case 0142:
-        return walkFixed<0142>(w, tp, conditional, tagged, valueUsed);
+        return walkNode<0142>(w, tp, conditional, tagged, valueUsed);
     case 0124:
-        return walkFixed<0124>(w, tp, conditional, tagged, valueUsed);
+        return walkNode<0124>(w, tp, conditional, tagged, valueUsed);
     case 0214:
-        return walkFixed<0214>(w, tp, conditional, tagged, valueUsed);
+        return walkNode<0214>(w, tp, conditional, tagged, valueUsed);
     case 0421:
-        return walkFixed<0421>(w, tp, conditional, tagged, valueUsed);
+        return walkNode<0421>(w, tp, conditional, tagged, valueUsed);
     case 0241:
-        return walkFixed<0241>(w, tp, conditional, tagged, valueUsed);
+        return walkNode<0241>(w, tp, conditional, tagged, valueUsed);
     default:
-        return walkNode(w, tp, conditional, tagged, valueUsed);
+        return walkNode<0>(w, tp, conditional, tagged, valueUsed);
     }
 }
 
