@@ -329,9 +329,13 @@ uint32_t valueReg(trees_node_t *n, int level)
         // A frame operand is reached through the stack pointer: "plusw~GL".
         if (n->t_sym && !n->t_sym->s_reg && onSoftwareStack(n->t_sym))
             return REG_FSR1_FRAME;
-        if (!n->t_sym || !n->t_sym->s_reg)
-            alert_fatal(703);
-        return n->t_sym->s_reg;
+        if (n->t_sym && n->t_sym->s_reg)
+            return n->t_sym->s_reg;
+        // An object out of direct reach whose rule loaded a pointer
+        // register with its address: the value is reached through that.
+        if (level >= 0 && static_cast<uint32_t>(level) < n->t_npat && n->t_ret[level])
+            return n->t_ret[level];
+        alert_fatal(703);
     }
     return n->t_ret[level];
 }

@@ -3931,7 +3931,8 @@ TEST_P(RulesTest, TwoPointerOperandsGoThroughATemporary)
 
 // Only objects within one bank are reached directly: one across a bank
 // boundary (no movlb can serve both halves) or of a bank not known finds
-// no rule; its elements and members are reached through fsr0 instead.
+// no direct rule; it is reached through fsr0 instead, as a whole (element 0
+// or the first member read as the object itself) and at an offset.
 TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
 {
     static sym_varspace_t big{};
@@ -3947,13 +3948,20 @@ TEST_P(RulesTest, ObjectsAcrossBanksFindNoDirectRule)
         cgNode(ASSIGN, "ui", rtId("_nowhere"), rtConst(1, "ui")),
         cgNode(CBRANCH, nullptr, cgNode(EQ, "uc", rtId("_nowhere"), rtConst(0, "ui")), rtConst(5, "i")),
     };
-    for (trees_node_t *t : trees) {
-        const std::string out = rtGen(t);
-        EXPECT_EQ(out.find_first_not_of("\n"), std::string::npos) << out;
-        EXPECT_EQ(cg_count("(712)"), 1);
+    const char *names[] = {"_wide", "_wide", "_wide", "_nowhere", "_nowhere"};
+    for (size_t i = 0; i < std::size(trees); i++) {
+        const std::string out = rtGen(trees[i]), name = names[i];
+        EXPECT_NE(out.find("movlw\tlow(" + name + ")\n\tmovwf\tfsr0l,c\n\tmovlw\thigh(" + name +
+                           ")\n\tmovwf\tfsr0h,c\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("movlb"), std::string::npos) << out;
+        EXPECT_EQ(cg_count("(712)"), 0);
     }
     const uint32_t saved = modeFlags;
     modeFlags = saved | MODE_LFSROK;
+    const std::string whole = rtGen(cgNode(ASPLUS, "ui", rtId("_wide"), rtConst(1, "ui")));
+    EXPECT_NE(whole.find("lfsr\t0,_wide\n"), std::string::npos) << whole;
     const std::string out = rtGen(cgNode(ASSIGN, "ui", rtElem("_wide", "ui", 2), rtConst(1, "ui")));
     EXPECT_NE(out.find("lfsr\t0,_wide+02h\n\tmovlw\t01h\n\tmovwf\tpostinc0,c\n\tmovlw\t0\n\tmovwf\tpostdec0,c"),
               std::string::npos)
