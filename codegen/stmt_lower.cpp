@@ -1144,6 +1144,21 @@ trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
     }
 }
 
+namespace {
+
+// The constant operand of a compound assignment that leaves its
+// destination as it was.
+bool slIdentityOperand(uint32_t op, const trees_node_t *v)
+{
+    while (v && v->t_op == CONV)
+        v = v->t_left;
+    if (!v || v->t_op != CONST || v->t_val != 0)
+        return false;
+    return op == ASOR || op == ASXOR || op == ASPLUS || op == ASMINUS || op == ASSHL || op == ASSHR;
+}
+
+} // namespace
+
 trees_node_t *nodeLowerCondAssign(uint32_t op, trees_node_t *x, trees_node_t *c, trees_node_t *t, trees_node_t *e,
                                   vec_t *vec)
 {
@@ -1165,6 +1180,22 @@ trees_node_t *nodeLowerCondAssign(uint32_t op, trees_node_t *x, trees_node_t *c,
         slEmit(buildtree(ASSIGN, nodeCopyTree(x), e), vec, true);
         nodeLowerStmt(slBranch(slNot(c), nodeCopyTree(m)), vec);
         slEmit(buildtree(ASSIGN, nodeCopyTree(x), t), vec, true);
+        vec_add(vec, slUnary(LABEL, m));
+        return x;
+    }
+    // An arm that changes nothing (x |= 0, x += 0) is left out: only the
+    // other arm is made, and the empty one warns of no lost code.
+    if (slIdentityOperand(op, e) && !slVolatile(x)) {
+        nodeFreeTree(e);
+        nodeLowerStmt(slBranch(slNot(c), nodeCopyTree(m)), vec);
+        slEmit(slAssign(op, x, t), vec, true);
+        vec_add(vec, slUnary(LABEL, m));
+        return x;
+    }
+    if (slIdentityOperand(op, t) && !slVolatile(x)) {
+        nodeFreeTree(t);
+        nodeLowerStmt(slBranch(c, nodeCopyTree(m)), vec);
+        slEmit(slAssign(op, x, e), vec, true);
         vec_add(vec, slUnary(LABEL, m));
         return x;
     }
