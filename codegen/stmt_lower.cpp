@@ -569,6 +569,48 @@ void slSignFields(trees_node_t **slot, trees_node_t *parent, bool dest)
 
 // Appends s as it is, after its conditional values became branches; when it
 // does nothing it goes again, but with keep an assignment stays.
+// A volatile signed integer widened by sign: the rules take the sign from
+// the operand's top byte, which would read that byte a second time (and
+// might see another value). The operand is read once into a temporary of
+// its own and widened from there. Conditional parts are left: they are
+// lowered into statements of their own.
+void slVolatileSignReads(trees_node_t **tp, vec_t *vec)
+{
+    trees_node_t *n = *tp;
+    if (!n || !cg_curfunc)
+        return;
+    switch (n->t_op) {
+    case QUEST:
+    case COLON:
+    case ANDAND:
+    case OROR:
+        return;
+    default:
+        break;
+    }
+    trees_node_t *v = n->t_op == CONV ? n->t_left : nullptr;
+    if (v && (v->t_op == ID || v->t_op == STAR) && slVolatile(v) && typeIsIntegral(v->t_type) &&
+        !isBitType(v->t_type) && typeArithClass(v->t_type) == ARITH_SIGNED && nodeSize(v) < nodeSize(n) &&
+        typeIsIntegral(n->t_type)) {
+        trees_node_t *t = slTemp(v);
+        t->t_sym->s_type = t->t_type = typeRemoveQuals(v->t_type, Q_VOLATILE);
+        vec_add(vec, buildtree(ASSIGN, nodeCopyTree(t), v));
+        n->t_left = t;
+        return;
+    }
+    const uint32_t arity = lexArity(n->t_op);
+    if (arity == UNARY || arity == BINARY)
+        slVolatileSignReads(&n->t_left, vec);
+    if (arity == BINARY)
+        slVolatileSignReads(&n->t_right, vec);
+    // A call's arguments, stored into its parameters.
+    for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++) {
+        auto *a = static_cast<trees_node_t *>(vec_elementAt(n->t_args, i));
+        if (a && a->t_op == ASSIGN)
+            slVolatileSignReads(&a->t_right, vec);
+    }
+}
+
 uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
 {
     const uint32_t before = vec_size(vec);
@@ -580,6 +622,7 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     if (vec_size(vec) != before)
         s = nodeRewrite(s);
     s = slFieldValueTemp(slFieldAssignOp(s, vec), vec);
+    slVolatileSignReads(&s, vec);
     slSignFields(&s, nullptr, false);
     const uint32_t argAssigns = slArgAssignsTaken;
     slHoistAssigns(s, vec);

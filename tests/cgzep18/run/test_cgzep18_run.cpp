@@ -730,6 +730,38 @@ TEST_F(CgzepRun, KnownParameterAddressesReachTheObject)
     }
 }
 
+// main's code in an assembly file, or "no main".
+std::string runMainBody(const std::string &as)
+{
+    const size_t begin = as.find("\n_main:\n"), end = as.find("\tsignat\t_main,");
+    if (begin == std::string::npos || end == std::string::npos)
+        return "no main";
+    return as.substr(begin, end - begin);
+}
+
+// The reads in main's code of the objects named v and a letter, in code
+// order, as name+offset ("vl+1" for "_vl+1", "va+2" for "(_va+02h)").
+std::string runVolatileReads(const std::string &as)
+{
+    // The first operand of an instruction naming one of the objects.
+    const std::regex operand("^\\s+[a-z]+\\s+\\(?_(v[a-z])((?:\\+[0-9A-Fa-f]+h?)*)\\)?[,^\\s]");
+    std::istringstream in(runMainBody(as));
+    std::string reads;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, operand))
+            continue;
+        unsigned offset = 0;
+        std::istringstream parts(m[2].str());
+        for (std::string part; std::getline(parts, part, '+');)
+            if (!part.empty())
+                offset +=
+                    static_cast<unsigned>(std::stoul(part, nullptr, part.back() == 'h' || part.back() == 'H' ? 16 : 10));
+        reads += m[1].str() + "+" + std::to_string(offset) + " ";
+    }
+    return reads;
+}
+
 // A volatile object read as a statement of its own is read, every byte
 // once and in address order, in every variant and stack; a plain object
 // read so makes no code.
@@ -739,35 +771,28 @@ TEST_F(CgzepRun, BareVolatileReadsReadEveryByte)
         << "volatile unsigned char vb;\nvolatile unsigned int vw;\nvolatile unsigned short long vt;\n"
            "volatile unsigned long vl;\nvolatile unsigned int va[3];\nunsigned int plain;\n"
            "void main(void) { vb; vw; vt; vl; va[2]; (void)va[1]; plain; }\n";
-    const std::string expected = "vb+0 vw+0 vw+1 vt+0 vt+1 vt+2 vl+0 vl+1 vl+2 vl+3 va+4 va+5 va+2 va+3 ";
-    // The first operand of an instruction naming one of the objects, as
-    // name+offset ("_vl+1", "(_va+1+02h)").
-    const std::regex operand("^\\s+[a-z]+\\s+\\(?_(v[a-z])((?:\\+[0-9A-Fa-f]+h?)*)\\)?[,^\\s]");
     for (const char *stack : {"--stack=compiled", "--stack=reentrant", "--stack=hybrid"})
         for (const RunVariant &v : RUN_VARIANTS) {
             SCOPED_TRACE(std::string(stack) + " " + v.name);
             ASSERT_EQ(compile(v, nullptr, true, {stack}), "");
             const std::string as = runSlurp(dir + "/t.as");
-            const size_t begin = as.find("\n_main:\n"), end = as.find("\tsignat\t_main,");
-            ASSERT_NE(begin, std::string::npos);
-            ASSERT_NE(end, std::string::npos);
-            const std::string body = as.substr(begin, end - begin);
-            EXPECT_EQ(body.find("_plain"), std::string::npos) << body;
-            std::istringstream in(body);
-            std::string reads;
-            for (std::string line; std::getline(in, line);) {
-                std::smatch m;
-                if (!std::regex_search(line, m, operand))
-                    continue;
-                unsigned offset = 0;
-                std::istringstream parts(m[2].str());
-                for (std::string part; std::getline(parts, part, '+');)
-                    if (!part.empty())
-                        offset += static_cast<unsigned>(
-                            std::stoul(part, nullptr, part.back() == 'h' || part.back() == 'H' ? 16 : 10));
-                reads += m[1].str() + "+" + std::to_string(offset) + " ";
-            }
-            EXPECT_EQ(reads, expected) << body;
+            EXPECT_EQ(runMainBody(as).find("_plain"), std::string::npos);
+            EXPECT_EQ(runVolatileReads(as), "vb+0 vw+0 vw+1 vt+0 vt+1 vt+2 vl+0 vl+1 vl+2 vl+3 va+4 va+5 va+2 va+3 ");
+        }
+}
+
+// A volatile signed object widened by sign is read once: the sign comes
+// from the copy, not from a second read of the top byte.
+TEST_F(CgzepRun, WidenedVolatileSignedObjectsAreReadOnce)
+{
+    std::ofstream(dir + "/t.c", std::ios::binary)
+        << "volatile signed char vs;\nvolatile int vi;\nvolatile int r;\nvolatile long rl;\nint k;\n"
+           "void main(void) { r = vs; rl = vi; k = vs * 3; r = vs + k; rl = vs; if (vs < k) r = 1; }\n";
+    for (const char *stack : {"--stack=compiled", "--stack=reentrant", "--stack=hybrid"})
+        for (const RunVariant &v : RUN_VARIANTS) {
+            SCOPED_TRACE(std::string(stack) + " " + v.name);
+            ASSERT_EQ(compile(v, nullptr, true, {stack}), "");
+            EXPECT_EQ(runVolatileReads(runSlurp(dir + "/t.as")), "vs+0 vi+0 vi+1 vs+0 vs+0 vs+0 vs+0 ");
         }
 }
 
