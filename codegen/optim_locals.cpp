@@ -48,6 +48,13 @@ bool locRemoval(const sym_symbol_t *p)
     return optLevel >= 2 && (modeFlags & (MODE_SPEEDOPT | MODE_SPACEOPT));
 }
 
+// A temporary that holds the one read of a volatile object: its uses are
+// counted only once code is made.
+bool locVolatileCopy(const sym_symbol_t *p)
+{
+    return (p->s_flags & S_FAKE) && (p->s_flags2 & S2_VOLACCESS) && p->s_storage == STOR_AUTO;
+}
+
 const char *locBaseName(const sym_symbol_t *s)
 {
     return s->s_basename ? s->s_basename : (s->s_lexname ? s->s_lexname : "");
@@ -103,7 +110,7 @@ void dropUnusedVars(vec_t *v, bool remove)
         }
         const bool removal = locRemoval(p);
         if (p->s_uses == 0 && removal && !(p->s_flags2 & LOC_KEEP) && !(p->s_flags & (S_DECLONLY | 0x80)) &&
-            !(typeQuals(p->s_type) & Q_VOLATILE) && !locAsmNamed(p)) {
+            !(typeQuals(p->s_type) & Q_VOLATILE) && !locVolatileCopy(p) && !locAsmNamed(p)) {
             p->s_flags2 |= LOC_UNUSED;
             locReport(p);
             changed = true;

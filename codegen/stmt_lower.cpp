@@ -594,6 +594,8 @@ void slVolatileSignReads(trees_node_t **tp, vec_t *vec)
         typeIsIntegral(n->t_type)) {
         trees_node_t *t = slTemp(v);
         t->t_sym->s_type = t->t_type = typeRemoveQuals(v->t_type, Q_VOLATILE);
+        // The copy stands for the read: never folded back into its use.
+        t->t_sym->s_flags2 |= S2_VOLACCESS;
         vec_add(vec, buildtree(ASSIGN, nodeCopyTree(t), v));
         n->t_left = t;
         return;
