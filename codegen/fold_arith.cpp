@@ -566,6 +566,23 @@ trees_node_t *foldShift(trees_node_t *tp)
     const uint64_t c = static_cast<uint64_t>(r->t_val);
     if ((op == SHL || uns) && c >= bits)
         return nodeReplaceByConst(tp, 0);
+    // A zero-extended value shifted right past its own bits leaves nothing.
+    if (op == SHR && l->t_op == CONV && l->t_left && arith(l->t_left) == ARITH_UNSIGNED &&
+        nodeSize(l->t_left) < nodeSize(tp) && c >= 8ull * nodeSize(l->t_left))
+        return nodeReplaceByConst(tp, 0);
+    // A sign-extended one leaves its sign: the narrow value shifted by all
+    // but its top bit, widened.
+    if (op == SHR && !uns && l->t_op == CONV && l->t_left && arith(l->t_left) == ARITH_SIGNED &&
+        nodeSize(l->t_left) < nodeSize(tp) && c >= 8ull * nodeSize(l->t_left)) {
+        trees_node_t *x = l->t_left;
+        r->t_val = static_cast<int64_t>(8ull * nodeSize(x) - 1);
+        l->t_left = buildtree(SHR, x, r);
+        l->t_left->t_type = x->t_type;
+        l->t_type = tp->t_type;
+        nodeDrop(tp);
+        treeChangeNote();
+        return l;
+    }
     if (op == SHL) {
         if (l->t_op == CONV && l->t_left && arith(l->t_left) == ARITH_SIGNED && nodeSize(l->t_left) < nodeSize(tp) &&
             c >= 8ull * (nodeSize(tp) - nodeSize(l->t_left))) {
