@@ -82,8 +82,8 @@ TEST_F(FoldStagesTest, StagesBeforeTheOperatorRules)
         {closed, "&& x ; y k", "&&`b x`i ;`uc y`i k`uc", nullptr}, // the right one runs conditionally
         {closed, "| -> k `i -> k `i", "->`i |`uc k`uc k`uc `i`i", nullptr},
         {closed, ">> -> x `l 3", "->`l >>`i x`i 3`i `l`l", nullptr},
-        {closed, ">> -> x `l 17", ">>`l ->`l x`i `l`l 17`i", nullptr}, // the sign, not a 16-bit shift by 17
-        {optimising, ">> -> u `ul 17", ">>`ul ->`ul u`ui `ul`ul 17`i", nullptr}, // 0, not a 16-bit shift by 17
+        {closed, ">> -> x `l 17", "->`l >>`i x`i 15`i `l`l", nullptr}, // the sign, not a 16-bit shift by 17
+        {optimising, ">> -> u `ul 17", "0`ul", nullptr}, // 0, not a 16-bit shift by 17
         {optimising, ">> -> u `ul k", ">>`ul ->`ul u`ui `ul`ul k`uc", nullptr}, // the count may reach past 16
         {closed, "< -> x `ul -> x `ul", "<`b ->`ui x`i `ui`ui ->`ui x`i `ui`ui", nullptr}, // (u32)-5 > (u32)16
         {closed, "== -> x `ul -> x `ul", "==`b ->`i x`i `i`i ->`i x`i `i`i", nullptr},
