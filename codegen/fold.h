@@ -27,4 +27,7 @@ trees_node_t *foldArithCase(trees_node_t *tp);     // dispatch: arithmetic, bitw
 trees_node_t *nodeSimplify(trees_node_t *tp);
 trees_node_t *nodeOptimize(trees_node_t *tp);
 extern uint32_t foldDepth; // nesting of nodeSimplify
+// Set while lowered statements are simplified again: "&" and "|" of truth
+// values stay, as "&&" or "||" would need branches.
+extern bool foldStatementsLowered;
 constexpr uint32_t FOLD_PASS_LIMIT = 10; // the pass of this number does not run

@@ -782,6 +782,8 @@ trees_node_t *widenedBits(trees_node_t *tp, uint32_t op)
 
 } // namespace
 
+bool foldStatementsLowered;
+
 trees_node_t *foldLogicalCase(trees_node_t *tp)
 {
     if (!tp)
@@ -834,7 +836,7 @@ trees_node_t *foldLogicalCase(trees_node_t *tp)
         }
         return tp;
     case OR:
-        if (!l || !tp->t_right || nodeSideEffects(tp->t_right))
+        if (!l || !tp->t_right || nodeSideEffects(tp->t_right) || foldStatementsLowered)
             return tp;
         if (nodeSize(tp) == 0) {
             tp->t_op = OROR;
@@ -846,7 +848,7 @@ trees_node_t *foldLogicalCase(trees_node_t *tp)
             return w;
         return tp;
     case AND:
-        if (!l || !tp->t_right || nodeSideEffects(tp->t_right))
+        if (!l || !tp->t_right || nodeSideEffects(tp->t_right) || foldStatementsLowered)
             return tp;
         if (nodeSize(tp) == 0) {
             trees_node_t *r = tp->t_right;

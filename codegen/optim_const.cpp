@@ -1224,6 +1224,13 @@ void func_constReplace(sym_symbol_t *fn)
     }
     sym_symbol_t *savedFunc = cg_curfunc;
     cg_curfunc = fn;
+    // Every statement is lowered by now: a fold into "&&" or "||" would
+    // leave a truth value no rule computes.
+    struct LoweredScope {
+        bool saved = foldStatementsLowered;
+        LoweredScope() { foldStatementsLowered = true; }
+        ~LoweredScope() { foldStatementsLowered = saved; }
+    } lowered;
     funcBuildBlocks(fp);
     for (uint32_t i = 0; fn->s_autolist && i < vec_size(fn->s_autolist); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(fn->s_autolist, i));
