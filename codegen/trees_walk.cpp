@@ -171,16 +171,23 @@ trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bo
 template <uint32_t CODE, uint32_t ORDER>
 void walkSteps(const walker_t &w, trees_node_t *&tp, uint32_t dope, bool conditional, bool tagHere, bool valueUsed);
 
+// The steps of a walk of fixed order that follow the callback.
+constexpr uint32_t stepsAfterCallback(uint32_t order)
+{
+    for (; order; order >>= 3)
+        if ((order & 7) == 4)
+            return order >> 3;
+    return 0;
+}
+
 // An operand's walk. A leaf without arguments is about half the nodes: in
-// a walk that visits a node before or after its operands it is only its
-// callback (and the walk of what the callback put in its place), taken
-// here without a call of its own.
+// a walk of fixed order it is its callback and the steps after it on what
+// the callback put in its place, taken here without a call of its own.
 template <uint32_t ORDER>
 [[gnu::always_inline]] inline trees_node_t *walkOperand(const walker_t &w, trees_node_t *tp, bool conditional,
                                                         bool tagged, bool valueUsed)
 {
-    constexpr bool pre = (ORDER & 7) == 4, post = (ORDER >> 6) == 4;
-    if constexpr (pre || post) {
+    if constexpr (ORDER != 0) {
         if (tp && !tp->t_args && isLeaf(tp)) {
             if (w.check && !(tp->t_flag & NODEINUSE))
                 db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
@@ -189,9 +196,10 @@ template <uint32_t ORDER>
             trees_node_t *r = w.cb(w.ctx, tp, conditional, tagHere, valueUsed);
             if (!r)
                 return tp;
-            if constexpr (pre) {
+            constexpr uint32_t after = stepsAfterCallback(ORDER);
+            if constexpr (after != 0) {
                 if (r->t_args || !isLeaf(r))
-                    walkSteps<(ORDER >> 3), ORDER>(w, r, dope, conditional, tagHere, valueUsed);
+                    walkSteps<after, ORDER>(w, r, dope, conditional, tagHere, valueUsed);
             }
             return r;
         }

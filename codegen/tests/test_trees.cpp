@@ -214,8 +214,8 @@ TEST_F(TreeTest, OwnWalksOfTheCommonOrdersVisitAsTheGeneralWalk)
         visits.clear();
         nodeWalk(o.order, nullptr, readTree("; a b"), record, false, false, true);
         EXPECT_EQ(visits, o.seq) << std::oct << o.order;
-        // A callback that puts an operator in a leaf's place: a walk that
-        // visits the node first goes on into what took its place.
+        // A callback that puts an operator in a leaf's place: the steps of
+        // the walk after the callback go on into what took its place.
         auto grow = [](void *ctx, trees_node_t *tp, bool cond, bool tagged, bool used) -> trees_node_t * {
             if (tp->t_op == ID && tp->t_sym->s_lexname == std::string("b") && !(tp->t_flag & NODE_TAGGED)) {
                 trees_node_t *d = nodeNewSym(symLookup("d"));
