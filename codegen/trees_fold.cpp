@@ -1,11 +1,13 @@
 // Quick folding of constant operands and the small algebraic rewrites the
 // simplifier, the lowering passes and the p1 reader share. Integer folding
 // runs in unsigned 64-bit arithmetic so that no overflow is undefined.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "alert.h"
 #include "cg_settings.h"
@@ -22,7 +24,9 @@ uint32_t foldPendingMsg;
 
 namespace {
 
-vec_t *termList; // of trees_term_t *
+// The terms being collected; a sum nested in a term's fold collects after
+// them and leaves the list as it found it.
+std::vector<trees_term_t> termList;
 uint32_t termSeq;
 
 bool isFloatType(sym_type_t *t)
@@ -884,8 +888,6 @@ trees_node_t *nodeNotRewrite(trees_node_t *t)
 
 void termsCollect(trees_node_t *tp, int64_t coef)
 {
-    if (!termList)
-        termList = vec_new();
     const auto wrapMul = [](int64_t a, int64_t b) {
         return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
     };
@@ -931,8 +933,7 @@ void termsCollect(trees_node_t *tp, int64_t coef)
             break;
         }
     }
-    auto *t = new trees_term_t{tp, coef, termSeq++};
-    vec_add(termList, t);
+    termList.push_back({tp, coef, termSeq++});
 }
 
 trees_node_t *termToNode(trees_term_t *term)
@@ -954,70 +955,64 @@ trees_node_t *nodeLinearCanon(trees_node_t *tp)
     treeChangePush();
     treeChangeControl(2);
     sym_type_t *type = tp->t_type;
-    const uint32_t base = termList ? vec_size(termList) : 0;
+    const size_t base = termList.size();
     termsCollect(tp, 1);
-    // The terms of this sum are the tail of the list (nested calls leave it as found).
-    vec_t *terms = vec_new();
-    while (vec_size(termList) > base)
-        vec_insertAt(terms, vec_pop(termList), 0);
-    vec_sort(terms, termCompare);
-    for (uint32_t i = 0; i < vec_size(terms); i++) {
-        auto *a = static_cast<trees_term_t *>(vec_elementAt(terms, i));
-        if (nodeSideEffects(a->node))
+    // The terms of this sum are the tail of the list.
+    std::vector<trees_term_t> terms(termList.begin() + static_cast<std::ptrdiff_t>(base), termList.end());
+    termList.resize(base);
+    std::sort(terms.begin(), terms.end(), [](const trees_term_t &a, const trees_term_t &b) {
+        const trees_term_t *pa = &a, *pb = &b;
+        return termCompare(&pa, &pb) < 0;
+    });
+    const auto drop = [&terms](size_t i) { terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(i)); };
+    for (size_t i = 0; i < terms.size(); i++) {
+        trees_term_t &a = terms[i];
+        if (nodeSideEffects(a.node))
             continue;
-        for (uint32_t j = i + 1; j < vec_size(terms);) {
-            auto *b = static_cast<trees_term_t *>(vec_elementAt(terms, j));
-            if (nodeEqual(a->node, b->node)) {
-                a->coef = static_cast<int64_t>(static_cast<uint64_t>(a->coef) + static_cast<uint64_t>(b->coef));
-                nodeFreeTree(b->node);
-                delete b;
-                vec_removeAt(terms, j);
+        for (size_t j = i + 1; j < terms.size();) {
+            if (nodeEqual(a.node, terms[j].node)) {
+                a.coef = static_cast<int64_t>(static_cast<uint64_t>(a.coef) + static_cast<uint64_t>(terms[j].coef));
+                nodeFreeTree(terms[j].node);
+                drop(j);
             } else {
                 j++;
             }
         }
     }
-    for (uint32_t i = 0; i < vec_size(terms);) {
-        auto *a = static_cast<trees_term_t *>(vec_elementAt(terms, i));
-        if (a->coef == 0) {
-            nodeFreeTree(a->node);
-            delete a;
-            vec_removeAt(terms, i);
+    for (size_t i = 0; i < terms.size();) {
+        if (terms[i].coef == 0) {
+            nodeFreeTree(terms[i].node);
+            drop(i);
         } else {
             i++;
         }
     }
     trees_node_t *result = nullptr;
-    if (vec_size(terms) == 0) {
+    if (terms.empty()) {
         result = newConstOfType(0, type);
     } else {
         // the constant terms summed and folded into one
-        uint32_t first = vec_size(terms);
-        for (uint32_t i = 0; i < vec_size(terms); i++)
-            if (nodeIsConstExpr(static_cast<trees_term_t *>(vec_elementAt(terms, i))->node)) {
+        size_t first = terms.size();
+        for (size_t i = 0; i < terms.size(); i++)
+            if (nodeIsConstExpr(terms[i].node)) {
                 first = i;
                 break;
             }
-        if (first + 1 < vec_size(terms)) {
-            auto *k = static_cast<trees_term_t *>(vec_elementAt(terms, first));
-            trees_node_t *sum = termToNode(k);
-            while (vec_size(terms) > first + 1) {
-                auto *b = static_cast<trees_term_t *>(vec_elementAt(terms, first + 1));
-                sum = buildtree(PLUS, sum, termToNode(b));
-                delete b;
-                vec_removeAt(terms, first + 1);
+        if (first + 1 < terms.size()) {
+            trees_term_t &k = terms[first];
+            trees_node_t *sum = termToNode(&k);
+            while (terms.size() > first + 1) {
+                sum = buildtree(PLUS, sum, termToNode(&terms[first + 1]));
+                drop(first + 1);
             }
-            k->node = quickFoldWalk(sum);
-            k->coef = 1;
+            k.node = quickFoldWalk(sum);
+            k.coef = 1;
         }
-        for (uint32_t i = 0; i < vec_size(terms); i++) {
-            auto *t = static_cast<trees_term_t *>(vec_elementAt(terms, i));
-            trees_node_t *n = termToNode(t);
+        for (trees_term_t &t : terms) {
+            trees_node_t *n = termToNode(&t);
             result = result ? nodeReassociate(buildtree(PLUS, result, n)) : n;
-            delete t;
         }
     }
-    vec_free(terms);
     treeChangeControl(6);
     return result;
 }

@@ -168,6 +168,45 @@ struct walker_t {
 template <uint32_t ORDER>
 trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 
+template <uint32_t CODE, uint32_t ORDER>
+void walkSteps(const walker_t &w, trees_node_t *&tp, uint32_t dope, bool conditional, bool tagHere, bool valueUsed);
+
+// The steps of a walk of fixed order that follow the callback.
+constexpr uint32_t stepsAfterCallback(uint32_t order)
+{
+    for (; order; order >>= 3)
+        if ((order & 7) == 4)
+            return order >> 3;
+    return 0;
+}
+
+// An operand's walk. A leaf without arguments is about half the nodes: in
+// a walk of fixed order it is its callback and the steps after it on what
+// the callback put in its place, taken here without a call of its own.
+template <uint32_t ORDER>
+[[gnu::always_inline]] inline trees_node_t *walkOperand(const walker_t &w, trees_node_t *tp, bool conditional,
+                                                        bool tagged, bool valueUsed)
+{
+    if constexpr (ORDER != 0) {
+        if (tp && !tp->t_args && isLeaf(tp)) {
+            if (w.check && !(tp->t_flag & NODEINUSE))
+                db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
+            const bool tagHere = tagged || (tp->t_flag & NODE_TAGGED);
+            [[maybe_unused]] const uint32_t dope = dopetab[tp->t_op]; // the leaf's, before the callback
+            trees_node_t *r = w.cb(w.ctx, tp, conditional, tagHere, valueUsed);
+            if (!r)
+                return tp;
+            constexpr uint32_t after = stepsAfterCallback(ORDER);
+            if constexpr (after != 0) {
+                if (r->t_args || !isLeaf(r))
+                    walkSteps<after, ORDER>(w, r, dope, conditional, tagHere, valueUsed);
+            }
+            return r;
+        }
+    }
+    return walkNode<ORDER>(w, tp, conditional, tagged, valueUsed);
+}
+
 // One step of a node's walk: the callback (4), the arguments and the right
 // operand (2), or the left operand (1). False when the callback ended the
 // node's walk. Inlined with a constant digit into the walks of fixed order.
@@ -184,18 +223,18 @@ template <uint32_t ORDER>
         if (tp->t_args) {
             for (uint32_t i = 0; i < vec_size(tp->t_args); i++) {
                 auto *a = static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i));
-                trees_node_t *r = walkNode<ORDER>(w, a, conditional, tagHere, true);
+                trees_node_t *r = walkOperand<ORDER>(w, a, conditional, tagHere, true);
                 if (r != a)
                     vec_setAt(tp->t_args, r, i);
             }
         }
         if (isBinary(tp)) {
             const bool cond = conditional || ((dope & DOP_SEQ) && (dope & DOP_COND));
-            tp->t_right = walkNode<ORDER>(w, tp->t_right, cond, tagHere, true);
+            tp->t_right = walkOperand<ORDER>(w, tp->t_right, cond, tagHere, true);
         }
     } else if (digit & 1) {
         if (!isLeaf(tp))
-            tp->t_left = walkNode<ORDER>(w, tp->t_left, conditional, tagHere || (dope & DOP_CTRL), tp->t_op != SEQ);
+            tp->t_left = walkOperand<ORDER>(w, tp->t_left, conditional, tagHere || (dope & DOP_CTRL), tp->t_op != SEQ);
     }
     return true;
 }

@@ -193,6 +193,9 @@ TEST_F(FoldTest, SumsOfTermsInCanonicalOrder)
     EXPECT_EQ(text(nodeLinearCanon(readTree("+ - * x 4 * x 4 y"))), "y`i");
     EXPECT_EQ(text(nodeLinearCanon(readTree("+ + x 3 4"))), "+`i x`i 7`i");
     EXPECT_EQ(text(nodeLinearCanon(readTree("- x x"))), "0`i");
+    // Several constants folded into one, after the other terms by falling
+    // coefficient; a term that cancels in the middle goes.
+    EXPECT_EQ(text(nodeLinearCanon(readTree("+ + + + + * y 2 3 x 5 -U x 1"))), "+`i <<`i y`i 1`c 9`i");
 }
 
 TEST_F(FoldTest, LogicalNotInvertsComparisons)

@@ -214,6 +214,27 @@ TEST_F(TreeTest, OwnWalksOfTheCommonOrdersVisitAsTheGeneralWalk)
         visits.clear();
         nodeWalk(o.order, nullptr, readTree("; a b"), record, false, false, true);
         EXPECT_EQ(visits, o.seq) << std::oct << o.order;
+        // A callback that puts an operator in a leaf's place: the steps of
+        // the walk after the callback go on into what took its place.
+        auto grow = [](void *ctx, trees_node_t *tp, bool cond, bool tagged, bool used) -> trees_node_t * {
+            if (tp->t_op == ID && tp->t_sym->s_lexname == std::string("b") && !(tp->t_flag & NODE_TAGGED)) {
+                trees_node_t *d = nodeNewSym(symLookup("d"));
+                d->t_flag |= NODE_TAGGED;
+                tp->t_flag |= NODE_TAGGED;
+                tp = buildtree(PLUS, tp, d);
+            }
+            auto mark = *static_cast<trees_walk_fn *>(ctx);
+            return mark(nullptr, tp, cond, tagged, used);
+        };
+        trees_walk_fn marker = mark;
+        for (const char *text : {"+ a - b c", "&& a || b c", "-U b"}) {
+            visits.clear();
+            nodeWalk(o.order, &marker, readTree(text), grow, false, false, true);
+            const std::vector<std::string> own = visits;
+            visits.clear();
+            nodeWalk(general, &marker, readTree(text), grow, false, false, true);
+            EXPECT_EQ(own, visits) << std::oct << o.order << " " << text << " grown";
+        }
     }
 }
 
