@@ -704,7 +704,6 @@ constexpr std::array<pred_fn, CGEN_NPREDS + 1> makePreds()
     P(195, val(n) == 4); P(196, val(n) == 5); P(197, val(n) == 6); P(198, val(n) >= 1 && val(n) <= 3);
     P(199, n->t_op == Pushsp && n->t_val > 4);
     P(200, mixed16(n));
-    P(201, isId(n) ? typeSize(n->t_sym->s_type) < 256 : sz(n) < 256);
     P(203, isId(n) && n->t_sym->s_callname && strcmp(n->t_sym->s_callname, "___lbdiv") == 0);
     P(204, isId(n) && n->t_sym->s_callname && strcmp(n->t_sym->s_callname, "___lbmod") == 0);
     P(205, !vaStart(n));
