@@ -987,6 +987,24 @@ trees_node_t *nodeLinearCanon(trees_node_t *tp)
             i++;
         }
     }
+    // k*x - k*y as k*(x - y): one scaling instead of two, and no negative
+    // factor to multiply by.
+    for (uint32_t i = 0; i < vec_size(terms); i++) {
+        auto *a = static_cast<trees_term_t *>(vec_elementAt(terms, i));
+        if (a->coef <= 1 || a->coef == INT64_MAX || nodeIsConstExpr(a->node) || isptr(a->node) || isFloatType(a->node->t_type) ||
+            nodeSideEffects(a->node))
+            continue;
+        for (uint32_t j = 0; j < vec_size(terms); j++) {
+            auto *b = static_cast<trees_term_t *>(vec_elementAt(terms, j));
+            if (j == i || b->coef != -a->coef || nodeIsConstExpr(b->node) || isptr(b->node) || isFloatType(b->node->t_type) ||
+                nodeSideEffects(b->node) || b->node->t_type != a->node->t_type)
+                continue;
+            a->node = buildtree(MINUS, a->node, b->node);
+            delete b;
+            vec_removeAt(terms, j);
+            break;
+        }
+    }
     trees_node_t *result = nullptr;
     if (terms.empty()) {
         result = newConstOfType(0, type);

@@ -496,17 +496,24 @@ bool window_at(as_node_t *n, window_t *w, bool carry_in, bool branches)
         case TK_MOVLW:
             w_set = true;
             continue;
-        case TK_MOVF: case TK_INCDEC: case TK_SWAPF: case TK_ROTATE: case TK_ADDWF: {
+        case TK_MOVF: case TK_INCDEC: case TK_SWAPF: case TK_ROTATE: case TK_ADDWF: case TK_SUBWF: {
             if (x->op_type == TK_INCDEC && sub != 0x2800 && sub != 0x0400)
                 return false;
+            // of the subtractions only subwf (f - W), which reads no carry
+            if (x->op_type == TK_SUBWF && sub != 0x5C00)
+                return false;
             const bool rotate_c = x->op_type == TK_ROTATE && (sub == 0x3400 || sub == 0x3000);
-            const bool add = x->op_type == TK_ADDWF;
-            if (x->n_dest != TK_w || (add && !w_set) || (add && sub != 0x2400 && !c_zero) ||
-                (rotate_c && !c_zero) || !window_read(op, w->product))
+            const bool add = x->op_type == TK_ADDWF || x->op_type == TK_SUBWF;
+            // W itself, once the load has set it, is no register the load
+            // depends on (doubling in W)
+            const bool own_w = w_set && reg_isFile(op) && k == SFR_WREG && !(op->o_flags & AS_OPND_INDEXED);
+            if (x->n_dest != TK_w || (add && !w_set) || (add && sub == 0x2000 && !c_zero) ||
+                (rotate_c && !c_zero) || (!own_w && !window_read(op, w->product)))
                 return false;
-            if (add && sub != 0x2400 && sub != 0x2000)
+            if (add && sub != 0x2400 && sub != 0x2000 && sub != 0x5C00)
                 return false;
-            w->regs.push_back(*op);
+            if (!own_w)
+                w->regs.push_back(*op);
             w_set = true;
             c_zero = c_zero && !add && !rotate_c && x->op_type != TK_INCDEC;
             continue;
@@ -578,6 +585,21 @@ bool same_but_temporary(const window_t &a, const window_t &b, const as_node_t *x
     return true;
 }
 
+// The position among the compared nodes of a constant added last before
+// the store (or lfsr), with the constant, or -1.
+int trailing_add(const window_t &w, int64_t *k)
+{
+    if (w.cmp_count < 3)
+        return -1;
+    const unsigned at = w.cmp_count - 3;
+    const as_node_t *x = w.cmp[at];
+    int64_t v;
+    if (x->op_type != TK_LITOP || x->n_subop != 0x0F00 || !opt_plain(&x->n_op1.o_value, &v))
+        return -1;
+    *k = v;
+    return static_cast<int>(at);
+}
+
 // A load of FSR i repeated with nothing between that changes what it reads
 // or writes, FSR i only stepped through its indirect registers: the load
 // goes, or becomes a step back and the clear of the high byte. W and the
@@ -594,15 +616,25 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     std::vector<std::pair<as_operand_t, as_operand_t>> renamed;
     as_node_t *p = n;
     bool found = false;
+    int64_t k_again = 0, k_before = 0;
+    const int add_again = trailing_add(again, &k_again);
     for (unsigned back = 0; back < 24 && (p = prev_of(p)) && !found; back++) {
-        if (!window_at(p, &before, false, true) || before.cmp_count != again.cmp_count || opt_afterSkip(p))
+        if (!window_at(p, &before, false, true) || opt_afterSkip(p))
+            continue;
+        k_before = 0;
+        const int add_before = trailing_add(before, &k_before);
+        const unsigned count = again.cmp_count - (add_again >= 0);
+        if (before.cmp_count - (add_before >= 0) != count)
             continue;
         found = true;
         renamed.clear();
-        for (unsigned i = 0; i < again.cmp_count && found; i++)
-            found = before.cmp[i] != again.cmp[i] &&
-                    (opt_sameInstruction(before.cmp[i], again.cmp[i]) ||
-                     same_but_temporary(before, again, before.cmp[i], again.cmp[i], &renamed));
+        for (unsigned j = 0, a = 0, b = 0; j < count && found; j++, a++, b++) {
+            a += static_cast<int>(a) == add_again;
+            b += static_cast<int>(b) == add_before;
+            found = before.cmp[b] != again.cmp[a] &&
+                    (opt_sameInstruction(before.cmp[b], again.cmp[a]) ||
+                     same_but_temporary(before, again, before.cmp[b], again.cmp[a], &renamed));
+        }
     }
     if (!found)
         return false;
@@ -611,16 +643,63 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         if (reg_tempLiveAfter(&t2, last))
             return false;
     const unsigned i = again.fsr;
-    int d = 0;
+    // d: steps through the indirect registers; moved: what a reload
+    // shortened before moved the low byte by alone, no carry out of it
+    // (since the high byte was last set again to the object's page: dh,
+    // stepped, adjusted)
+    int d = 0, dh = 0;
+    int64_t moved = 0;
+    bool stepped = false, adjusted = false;
+    as_value_t page_before{};
+    if (!before.high_clear) {
+        expr_copy(&page_before, &before.node[before.count - 2]->n_op2.o_value);
+        expr_unary(EXPR_HIGH, &page_before);
+    }
     bool skipped = false;
+    as_node_t *prev = nullptr;
     for (as_node_t *x = before.node[before.count - 1]->n_next; x != n; x = x->n_next) {
         if (!x || (x->op_type == TK_NAME))
             return false;
         if (x->op_type == 0 || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
             continue;
+        as_node_t *last_one = prev;
+        prev = x;
+        if (x->n_dest == TK_f && kind_of(&x->n_op1) == FSR_L[i] && !(x->n_op1.o_flags & AS_OPND_INDEXED)) {
+            int64_t by = 0;
+            if (x->op_type == TK_INCDEC && (x->n_subop == 0x2800 || x->n_subop == 0x0400))
+                by = x->n_subop == 0x2800 ? 1 : -1;
+            else if (x->op_type == TK_ADDWF && x->n_subop == 0x2400 && last_one && last_one->op_type == TK_MOVLW &&
+                     !opt_afterSkip(last_one) && opt_plain(&last_one->n_op1.o_value, &by))
+                ;
+            else
+                return false;
+            if (skipped)
+                return false;
+            moved += by;
+            adjusted = true;
+            skipped = false;
+            continue;
+        }
+        if (x->op_type == TK_MOVWF && kind_of(&x->n_op1) == FSR_H[i] && !(x->n_op1.o_flags & AS_OPND_INDEXED) &&
+            !before.high_clear && !skipped && last_one && last_one->op_type == TK_MOVLW && !opt_afterSkip(last_one)) {
+            as_value_t v = last_one->n_op1.o_value;
+            if (!expr_equal(&v, &page_before))
+                return false;
+            dh = 0;
+            stepped = adjusted = false;
+            continue;
+        }
         switch (x->op_type) {
-        case TK_CALL: case TK_RCALL: case TK_CALLW: case TK_LFSR: case TK_MOVLB: case TK_MULWF:
+        case TK_CALL: case TK_RCALL: case TK_CALLW: case TK_MOVLB: case TK_MULWF:
             return false;
+        case TK_LFSR: {
+            // another FSR loaded whole: nothing the load reads
+            int64_t f;
+            if (!opt_plain(&x->n_op1.o_value, &f) || f < 0 || f > 2 || static_cast<unsigned>(f) == i)
+                return false;
+            skipped = false;
+            continue;
+        }
         case TK_LITOP:
             if (x->n_subop == 0x0D00)
                 return false;
@@ -636,47 +715,77 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         if (step && skipped)
             return false;
         d += step;
+        dh += step;
+        stepped = stepped || step;
         if (wr && reg_isFile(wr)) {
             const int k = kind_of(wr);
             if (opt_opIndirect(wr) || (wr->o_flags & AS_OPND_INDEXED) || k == FSR_L[i] || k == FSR_H[i] ||
                 k == SFR_BSR || k == SFR_PRODL || k == SFR_PRODH)
                 return false;
+            // an SFR other than those is none of the RAM the load reads
             for (const as_operand_t &r : before.regs)
-                if (!reg_distinct(wr, &r))
+                if (!sfr_isSfr(wr) && !reg_distinct(wr, &r))
                     return false;
         }
         skipped = opt_isSkip(x);
     }
-    if (std::abs(d) > MAX_STEPS || (d && !again.high_clear) || reg_liveAfter(REG_W, last))
+    if (std::abs(d) > MAX_STEPS || reg_liveAfter(REG_W, last))
         return false;
     for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
         if (reg_liveAfter(r, last))
             return false;
+    // The low byte moved back by the steps and on by the difference of the
+    // added constants. After steps the high byte may have taken a carry:
+    // cleared again, or after an lfsr set again to the object's page.
+    // Steps that cancel leave the high byte as it was, unless a move of the
+    // low byte alone came between them.
+    const int64_t delta = (k_again - k_before - d - moved) & 0xFF;
+    const bool lfsr = !again.high_clear;
+    const as_node_t *store = lfsr ? last : again.node[again.count - 2];
+    const as_operand_t low = store->n_op1;
+    const unsigned adjust = delta == 0 ? 0 : (delta == 1 || delta == 0xFF) ? 1 : 2;
+    const bool high_moved = dh != 0 || (stepped && adjusted);
+    const unsigned high = !high_moved ? 0 : lfsr ? 2 : 1;
+    const unsigned needed = adjust + high;
+    // every node of the load is 2 bytes but the lfsr, 4
+    if (2 * needed >= 2 * again.count + (lfsr ? 2 : 0))
+        return false;
+    as_value_t page{};
+    as_operand_t high_reg{};
+    if (lfsr && high) {
+        if (!expr_is_const(&low.o_value))
+            return false;
+        expr_copy(&page, &again.node[again.count - 2]->n_op2.o_value);
+        expr_unary(EXPR_HIGH, &page);
+        high_reg = low;
+        high_reg.o_value = expr_const(low.o_value.v_offs + 1);
+    }
     *after = last->n_next;
-    if (!d) {
+    if (!needed) {
         for (unsigned j = 0; j < again.count; j++)
             opt_delete(again.node[j]);
         *first = nullptr;
         return true;
     }
-    // back by the steps; the high byte cleared again after a carry into it
-    const int64_t delta = (-d) & 0xFF;
-    const unsigned needed = (delta == 1 || delta == 0xFF) ? 2 : 3;
-    if (needed >= again.count)
-        return false;
-    const as_node_t *store = again.node[again.count - 2];
-    const as_operand_t low = store->n_op1;
     unsigned keep = 0;
-    if (needed == 2) {
-        to_file_op(again.node[0], TK_INCDEC, delta == 1 ? 0x2800 : 0x0400, low, TK_c);
-        keep = 1;
-    } else {
-        to_literal(again.node[0], delta);
-        to_file_op(again.node[1], TK_ADDWF, 0x2400, low, TK_c);
-        keep = 2;
+    if (adjust == 1) {
+        to_file_op(again.node[keep++], TK_INCDEC, delta == 1 ? 0x2800 : 0x0400, low, TK_c);
+    } else if (adjust == 2) {
+        to_literal(again.node[keep++], delta);
+        to_file_op(again.node[keep++], TK_ADDWF, 0x2400, low, TK_c);
     }
-    for (unsigned j = keep; j + 1 < again.count; j++)
-        opt_delete(again.node[j]);
+    if (lfsr && high) {
+        to_literal(again.node[keep], 0);
+        again.node[keep++]->n_op1.o_value = page;
+        to_file_op(again.node[keep], TK_MOVWF, 0x6E00, high_reg, TK_c);
+        again.node[keep++]->n_dest = 0;
+        for (unsigned j = keep; j < again.count; j++)
+            opt_delete(again.node[j]);
+    } else {
+        // the clrf of the high byte, last, stays after steps
+        for (unsigned j = keep; j + high < again.count; j++)
+            opt_delete(again.node[j]);
+    }
     *first = again.node[0];
     return true;
 }

@@ -278,9 +278,10 @@ TEST_F(ZsimDiff, NeedlessCopies)
 }
 
 // Loads of FSR0 computed again in W with what they read unchanged between:
-// -O drops the second or steps back to it. What spoils one: a store to what
-// it reads or through a pointer, W or the flags read after it, steps after
-// an lfsr, the second's temporary read later.
+// -O drops the second or steps back to it, also by the difference of the
+// constants the two add last. What spoils one: a store to what it reads or
+// through a pointer, W or the flags read after it, the second's temporary
+// read later.
 TEST_F(ZsimDiff, RepeatedPointerLoads)
 {
     static const char *const programs[] = {
@@ -313,6 +314,27 @@ TEST_F(ZsimDiff, RepeatedPointerLoads)
         "addlw 0\n",
         "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
         "movf v,w,c\naddlw 5\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nbc L\nincf v+1,f,c\nL:\n",
+        // loads that differ by the constant added last: a[i - 1], then a[i]
+        "movf v,w,c\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        // after a step from the last byte of the page: the high byte set again
+        "lfsr 1,v\nmovlw 0xCB\nmovwf 0xFE7,c\nmovf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 3\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        "lfsr 1,v\nmovlw 0xCB\nmovwf 0xFE7,c\nmovf v,w,c\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\naddlw 1\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        // a difference doubled in W; another FSR loaded between
+        "movf v+1,w,c\nsubwf v,w,c\naddwf 0xFE8,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "lfsr 2,v+3\nmovf 0xFDF,w,c\nmovf v+1,w,c\nsubwf v,w,c\naddwf 0xFE8,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\n"
+        "movf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
+        // a chain: each load from the one shortened before it
+        "movf v,w,c\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+3,c\nbsf 0xFD8,0,c\n"
+        "movf v,w,c\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+1,c\n"
+        "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovf 0xFEE,w,c\nmovwf v+2,c\nmovlw 1\naddlw 0\n",
+        // what spoils it: the load's register written through another FSR
+        "movf v,w,c\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
+        "lfsr 2,v\nmovlw 7\nmovwf 0xFDF,c\nmovf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\n"
+        "movlw 1\naddlw 0\n",
     };
     std::vector<entry_t> entries;
     std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
