@@ -989,19 +989,18 @@ trees_node_t *nodeLinearCanon(trees_node_t *tp)
     }
     // k*x - k*y as k*(x - y): one scaling instead of two, and no negative
     // factor to multiply by.
-    for (uint32_t i = 0; i < vec_size(terms); i++) {
-        auto *a = static_cast<trees_term_t *>(vec_elementAt(terms, i));
-        if (a->coef <= 1 || a->coef == INT64_MAX || nodeIsConstExpr(a->node) || isptr(a->node) || isFloatType(a->node->t_type) ||
-            nodeSideEffects(a->node))
+    for (size_t i = 0; i < terms.size(); i++) {
+        trees_term_t &a = terms[i];
+        if (a.coef <= 1 || a.coef == INT64_MAX || nodeIsConstExpr(a.node) || isptr(a.node) ||
+            isFloatType(a.node->t_type) || nodeSideEffects(a.node))
             continue;
-        for (uint32_t j = 0; j < vec_size(terms); j++) {
-            auto *b = static_cast<trees_term_t *>(vec_elementAt(terms, j));
-            if (j == i || b->coef != -a->coef || nodeIsConstExpr(b->node) || isptr(b->node) || isFloatType(b->node->t_type) ||
-                nodeSideEffects(b->node) || b->node->t_type != a->node->t_type)
+        for (size_t j = 0; j < terms.size(); j++) {
+            const trees_term_t &b = terms[j];
+            if (j == i || b.coef != -a.coef || nodeIsConstExpr(b.node) || isptr(b.node) ||
+                isFloatType(b.node->t_type) || nodeSideEffects(b.node) || b.node->t_type != a.node->t_type)
                 continue;
-            a->node = buildtree(MINUS, a->node, b->node);
-            delete b;
-            vec_removeAt(terms, j);
+            a.node = buildtree(MINUS, a.node, b.node);
+            drop(j);
             break;
         }
     }
