@@ -963,7 +963,9 @@ trees_node_t *nodeLinearCanon(trees_node_t *tp)
     vec_sort(terms, termCompare);
     for (uint32_t i = 0; i < vec_size(terms); i++) {
         auto *a = static_cast<trees_term_t *>(vec_elementAt(terms, i));
-        if (nodeSideEffects(a->node))
+        // Equal terms merge into one read: not those with effects, nor
+        // volatile ones, whose every read counts.
+        if (nodeSideEffects(a->node) || nodeHasVolatile(a->node))
             continue;
         for (uint32_t j = i + 1; j < vec_size(terms);) {
             auto *b = static_cast<trees_term_t *>(vec_elementAt(terms, j));
