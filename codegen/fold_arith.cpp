@@ -200,8 +200,9 @@ trees_node_t *foldPlus(trees_node_t *tp)
         tp->t_type = typeForPoint(tp->t_type, tp->t_point);
         DB_ASSERT(!pointGraphCompleted || nodeSize(tp) != 1);
     }
+    // x + x is x * 2, unless x is volatile: each read then counts.
     if (!isFloatNode(tp) && l->t_op == ID && r->t_op == ID && l->t_sym && l->t_sym == r->t_sym && nodeEqual(l, r) &&
-        !nodeSideEffects(l)) {
+        !nodeSideEffects(l) && !nodeHasVolatile(l)) {
         r->t_op = CONST;
         r->t_sym = nullptr;
         r->t_val = 2;

@@ -559,16 +559,6 @@ trees_node_t *logicalResult(trees_node_t *v, trees_node_t *tp)
     return nodeConvertTo(v, tp);
 }
 
-bool hasVolatile(const trees_node_t *tp)
-{
-    if (!tp)
-        return false;
-    if (typeQuals(tp->t_type) & Q_VOLATILE)
-        return true;
-    const uint32_t a = lexArity(tp->t_op);
-    return (a != NULLARY && hasVolatile(tp->t_left)) || (a == BINARY && hasVolatile(tp->t_right));
-}
-
 // "x >= a && x < b" as one unsigned "(x - a) < b - a", and "x < a || x >= b"
 // as its negation: x - a maps [a, b) onto [0, b - a) and every other value
 // of x's type above it. x is read once instead of twice, so it must be an
@@ -587,7 +577,7 @@ trees_node_t *rangeCompare(trees_node_t *tp)
     trees_node_t *x = lo->t_left;
     const uint32_t size = nodeSize(x), xc = arith(x);
     if ((xc != ARITH_SIGNED && xc != ARITH_UNSIGNED) || (size != 1 && size != 2) || isptr(x) ||
-        !nodeEqual(x, hi->t_left) || nodeSideEffects(x) || hasVolatile(x) || hasVolatile(hi->t_left))
+        !nodeEqual(x, hi->t_left) || nodeSideEffects(x) || nodeHasVolatile(x) || nodeHasVolatile(hi->t_left))
         return nullptr;
     const int64_t a = lo->t_right->t_val, b = hi->t_right->t_val;
     const int64_t least = xc == ARITH_SIGNED ? smallestOf(x) : 0;

@@ -967,7 +967,9 @@ trees_node_t *nodeLinearCanon(trees_node_t *tp)
     const auto drop = [&terms](size_t i) { terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(i)); };
     for (size_t i = 0; i < terms.size(); i++) {
         trees_term_t &a = terms[i];
-        if (nodeSideEffects(a.node))
+        // Equal terms merge into one read: not those with effects, nor
+        // volatile ones, whose every read counts.
+        if (nodeSideEffects(a.node) || nodeHasVolatile(a.node))
             continue;
         for (size_t j = i + 1; j < terms.size();) {
             if (nodeEqual(a.node, terms[j].node)) {

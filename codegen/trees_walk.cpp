@@ -330,6 +330,16 @@ trees_node_t *nodeFindCall(trees_node_t *tp)
     });
 }
 
+bool nodeHasVolatile(const trees_node_t *tp)
+{
+    if (!tp)
+        return false;
+    if (typeQuals(tp->t_type) & Q_VOLATILE)
+        return true;
+    const uint32_t a = lexArity(tp->t_op);
+    return (a != NULLARY && nodeHasVolatile(tp->t_left)) || (a == BINARY && nodeHasVolatile(tp->t_right));
+}
+
 uint32_t nodeSideEffects(trees_node_t *tp)
 {
     if (!tp)

@@ -17,6 +17,8 @@ trees_node_t *nodeFindCall(trees_node_t *tp);
 
 // Side-effect class: 1 side effect, 2 volatile access, 3 both, 4 a label.
 uint32_t nodeSideEffects(trees_node_t *tp);
+// Whether any node of the tree has a volatile type: each read of it counts.
+bool nodeHasVolatile(const trees_node_t *tp);
 trees_node_t *nodePrimeLvalueEffects(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 bool nodeHasObjFlag(trees_node_t *tp, uint64_t mask, bool strict);
 bool nodeOperandsOverlap(trees_node_t *tp);

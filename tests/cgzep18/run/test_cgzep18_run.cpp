@@ -796,6 +796,25 @@ TEST_F(CgzepRun, WidenedVolatileSignedObjectsAreReadOnce)
         }
 }
 
+// A volatile object named twice in a sum is read twice: equal terms are
+// not merged into one read (x + x as x * 2, x - x as 0).
+TEST_F(CgzepRun, VolatileTermsAreReadEachTime)
+{
+    std::ofstream(dir + "/t.c", std::ios::binary)
+        << "volatile int vm;\nint wa[90];\nvolatile int r;\n"
+           "void main(void) { wa[89] = vm + vm + 1; r = vm - vm; r = wa[89]; }\n";
+    for (const char *stack : {"--stack=compiled", "--stack=reentrant"})
+        for (const RunVariant &v : RUN_VARIANTS) {
+            SCOPED_TRACE(std::string(stack) + " " + v.name);
+            ASSERT_EQ(compile(v, nullptr, true, {stack}), "");
+            std::istringstream reads(runVolatileReads(runSlurp(dir + "/t.as")));
+            std::map<std::string, int> count;
+            for (std::string r; reads >> r;)
+                count[r]++;
+            EXPECT_EQ(count, (std::map<std::string, int>{{"vm+0", 4}, {"vm+1", 4}}));
+        }
+}
+
 // main's code follows the start-up in its psect, which falls into it: no
 // jump to main is left, and main starts where the initialisation ends, in
 // every variant.
