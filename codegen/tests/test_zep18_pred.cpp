@@ -9,6 +9,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cgen.h"
+#include "cgen_format.h"
 #include "chipinfo.h"
 #include "mach.h"
 #include "ptrflags.h"
@@ -222,7 +223,8 @@ TEST_F(Zep18PredTest, UnknownPredicate)
     auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     set_alert_output(nullptr);
     EXPECT_EXIT(mach_predicate(n, 1), failed, "unknown predicate");
-    EXPECT_EXIT(mach_predicate(n, 301), failed, "unknown predicate \"301\"");
+    const std::string past = std::to_string(CGEN_NPREDS + 1);
+    EXPECT_EXIT(mach_predicate(n, CGEN_NPREDS + 1), failed, "unknown predicate \"" + past + "\"");
     EXPECT_EXIT(mach_predicate(n, 5000), failed, "unknown predicate \"5000\"");
 }
 
