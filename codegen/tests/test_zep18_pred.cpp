@@ -166,6 +166,47 @@ TEST_F(Zep18PredTest, BanksOfObjects)
     EXPECT_FALSE(mach_predicate(id(y), BSR1563_ERRATA_ID));
 }
 
+// p->a op= p->b: both sides members of one pointer variable, b within the
+// signed reach of plusw from a, and the pointer read once only when it is
+// not volatile.
+TEST_F(Zep18PredTest, SameBaseMembers)
+{
+    constexpr uint32_t SAME_BASE_MEMBERS = 301;
+    sym_symbol_t *p = makeSym("_p", "*ui"), *q = makeSym("_q", "*ui"), *v = makeSym("_v", "V*ui");
+    auto member = [](sym_symbol_t *s, uint64_t offset) {
+        trees_node_t *sum = node(PLUS, "*ui");
+        sum->t_left = id(s);
+        sum->t_right = konst(offset, "ui");
+        trees_node_t *m = node(STAR, "ui");
+        m->t_left = sum;
+        return m;
+    };
+    auto add = [](trees_node_t *l, trees_node_t *r) {
+        trees_node_t *a = node(ASPLUS, "ui");
+        a->t_left = l;
+        a->t_right = r;
+        return a;
+    };
+    trees_node_t *narrow = member(p, 2);
+    narrow->t_type = typeParse("uc");
+    struct {
+        trees_node_t *tree;
+        bool want;
+    } cases[] = {
+        {add(member(p, 4), member(p, 2)), true},
+        {add(member(p, 2), member(p, 129)), true},
+        {add(member(p, 2), member(p, 130)), false},
+        {add(member(p, 130), member(p, 2)), true},
+        {add(member(p, 131), member(p, 2)), false},
+        {add(member(p, 4), member(q, 2)), false},
+        {add(member(v, 4), member(v, 2)), false},
+        {add(member(p, 4), narrow), false},
+        {add(id(p), member(p, 2)), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mach_predicate(c.tree, SAME_BASE_MEMBERS), c.want) << &c - cases;
+}
+
 TEST_F(Zep18PredTest, CachedConstObjectsAreRam)
 {
     sym_varspace_t code{};

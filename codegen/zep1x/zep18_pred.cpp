@@ -419,7 +419,8 @@ const sym_symbol_t *memberBase(const node_t *n, int64_t *offset, bool *wrapped)
     *wrapped = b && b->t_op == ADDROF && b->t_left && b->t_left->t_op == STAR;
     if (*wrapped)
         b = b->t_left->t_left;
-    if (!isId(b))
+    // a volatile pointer is read once for each side
+    if (!isId(b) || (quals(b) & Q_VOLATILE))
         return nullptr;
     *offset = s->t_right->t_val;
     return b->t_sym;
