@@ -163,6 +163,17 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         treeChangeNote();
         return tp;
     }
+    // 3b. an integer narrowed after a conversion at least as wide: the low
+    // bytes are the source's own either way (a ?: of char values widened
+    // to int and stored in a char)
+    if (v->t_op == CONV && v->t_left && v->t_left->t_op == CONV && v->t_left->t_left &&
+        nodeSize(v) < nodeSize(v->t_left) && isIntClass(v) && isIntClass(v->t_left) &&
+        isIntClass(v->t_left->t_left) && !isBoolType(v->t_type) && !isBoolType(v->t_left->t_type) &&
+        !isptr(v) && !isptr(v->t_left) && !isptr(v->t_left->t_left)) {
+        v->t_left = nodeDropConv(v->t_left);
+        treeChangeNote();
+        return tp;
+    }
     // 4. an operation on the destination becomes a compound assignment
     if (gateB() && isFixedDest(x) && (dopetab[v->t_op] & DOP_HASASSIGN) && lexArity(v->t_op) == BINARY &&
         !nodeOperandsOverlap(v)) {

@@ -334,8 +334,8 @@ TEST(CgenGen, ReportListsEachNameAsUsedUnusedOrUnlisted)
     spit(list, "");
     GenRun r = generate("--report " + list + " " + rules);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(rules + ": error: 298 predicates and 79 actions are neither used by a rule nor listed in " +
-                         list),
+    EXPECT_NE(r.err.find(rules + ": error: " + std::to_string(CGEN_NPREDS - 2) +
+                         " predicates and 79 actions are neither used by a rule nor listed in " + list),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("predicate 1 ISBYTE: used by 2 patterns, first on line 3\n"), std::string::npos) << r.out;
@@ -361,8 +361,8 @@ TEST(CgenGen, ReportListsEachNameAsUsedUnusedOrUnlisted)
     EXPECT_NE(r.out.find("predicate 5 LLONG: unused: the reason for LLONG\n"), std::string::npos);
     EXPECT_NE(r.out.find("action 7: unused: the reason for action 7\n"), std::string::npos);
     EXPECT_NE(r.out.find("predicate 137 SIGNED: neither used nor listed as unused\n"), std::string::npos);
-    EXPECT_NE(r.out.find("predicates: 300, 2 used, 297 knowingly unused, 1 unlisted; "
-                         "actions: 80, 1 used, 78 knowingly unused, 1 unlisted\n"),
+    EXPECT_NE(r.out.find("predicates: " + std::to_string(CGEN_NPREDS) + ", 2 used, " + std::to_string(CGEN_NPREDS - 3) +
+                         " knowingly unused, 1 unlisted; actions: 80, 1 used, 78 knowingly unused, 1 unlisted\n"),
               std::string::npos)
         << r.out;
     spit(list, text + "predicate SIGNED reason\naction 0126 reason\n");

@@ -9,6 +9,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cgen.h"
+#include "cgen_format.h"
 #include "chipinfo.h"
 #include "mach.h"
 #include "ptrflags.h"
@@ -165,6 +166,47 @@ TEST_F(Zep18PredTest, BanksOfObjects)
     EXPECT_FALSE(mach_predicate(id(y), BSR1563_ERRATA_ID));
 }
 
+// p->a op= p->b: both sides members of one pointer variable, b within the
+// signed reach of plusw from a, and the pointer read once only when it is
+// not volatile.
+TEST_F(Zep18PredTest, SameBaseMembers)
+{
+    constexpr uint32_t SAME_BASE_MEMBERS = 301;
+    sym_symbol_t *p = makeSym("_p", "*ui"), *q = makeSym("_q", "*ui"), *v = makeSym("_v", "V*ui");
+    auto member = [](sym_symbol_t *s, uint64_t offset) {
+        trees_node_t *sum = node(PLUS, "*ui");
+        sum->t_left = id(s);
+        sum->t_right = konst(offset, "ui");
+        trees_node_t *m = node(STAR, "ui");
+        m->t_left = sum;
+        return m;
+    };
+    auto add = [](trees_node_t *l, trees_node_t *r) {
+        trees_node_t *a = node(ASPLUS, "ui");
+        a->t_left = l;
+        a->t_right = r;
+        return a;
+    };
+    trees_node_t *narrow = member(p, 2);
+    narrow->t_type = typeParse("uc");
+    struct {
+        trees_node_t *tree;
+        bool want;
+    } cases[] = {
+        {add(member(p, 4), member(p, 2)), true},
+        {add(member(p, 2), member(p, 129)), true},
+        {add(member(p, 2), member(p, 130)), false},
+        {add(member(p, 130), member(p, 2)), true},
+        {add(member(p, 131), member(p, 2)), false},
+        {add(member(p, 4), member(q, 2)), false},
+        {add(member(v, 4), member(v, 2)), false},
+        {add(member(p, 4), narrow), false},
+        {add(id(p), member(p, 2)), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mach_predicate(c.tree, SAME_BASE_MEMBERS), c.want) << &c - cases;
+}
+
 TEST_F(Zep18PredTest, CachedConstObjectsAreRam)
 {
     sym_varspace_t code{};
@@ -222,7 +264,8 @@ TEST_F(Zep18PredTest, UnknownPredicate)
     auto failed = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; };
     set_alert_output(nullptr);
     EXPECT_EXIT(mach_predicate(n, 1), failed, "unknown predicate");
-    EXPECT_EXIT(mach_predicate(n, 301), failed, "unknown predicate \"301\"");
+    const std::string past = std::to_string(CGEN_NPREDS + 1);
+    EXPECT_EXIT(mach_predicate(n, CGEN_NPREDS + 1), failed, "unknown predicate \"" + past + "\"");
     EXPECT_EXIT(mach_predicate(n, 5000), failed, "unknown predicate \"5000\"");
 }
 

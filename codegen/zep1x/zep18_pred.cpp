@@ -406,6 +406,37 @@ bool samesame(const node_t *n)
     return !isPtr(l);
 }
 
+// The pointer variable and constant offset of a member read through it,
+// *(p + k) or *(&*p + k), the forms the fsr0 rules load.
+const sym_symbol_t *memberBase(const node_t *n, int64_t *offset, bool *wrapped)
+{
+    if (!n || n->t_op != STAR || !n->t_left)
+        return nullptr;
+    const node_t *s = n->t_left;
+    if (s->t_op != PLUS || !s->t_right || s->t_right->t_op != CONST)
+        return nullptr;
+    const node_t *b = s->t_left;
+    *wrapped = b && b->t_op == ADDROF && b->t_left && b->t_left->t_op == STAR;
+    if (*wrapped)
+        b = b->t_left->t_left;
+    // a volatile pointer is read once for each side
+    if (!isId(b) || (quals(b) & Q_VOLATILE))
+        return nullptr;
+    *offset = s->t_right->t_val;
+    return b->t_sym;
+}
+
+// Both sides members through one pointer, the right one within the
+// signed reach of plusw from the left one.
+bool sameBaseMembers(const node_t *n)
+{
+    int64_t a = 0, b = 0;
+    bool wa = false, wb = false;
+    const sym_symbol_t *l = memberBase(n->t_left, &a, &wa), *r = memberBase(n->t_right, &b, &wb);
+    return l && l == r && wa == wb && b - a >= -128 && b - a <= 127 && sz(n->t_left) == sz(n->t_right) &&
+           !isFloat(n->t_left);
+}
+
 bool bsfShift(const node_t *n)
 {
     const node_t *l = n->t_left, *r = n->t_right;
@@ -780,6 +811,7 @@ constexpr std::array<pred_fn, CGEN_NPREDS + 1> makePreds()
     P(296, sz(n) == 8 && sz(n->t_left) == 4 && cls(n->t_left) == ARITH_UNSIGNED && !isFloat(n));
     P(297, n->t_ret[n->t_npat ? n->t_npat - 1 : 0] != 0);
     P(299, inSmallConst(n));
+    P(301, sameBaseMembers(n));
     return t;
 }
 constexpr std::array<pred_fn, CGEN_NPREDS + 1> preds = makePreds();
