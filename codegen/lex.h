@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "alert.h"
 #include "hash.h"
@@ -177,6 +178,12 @@ uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, 
 uint32_t initSize(sym_symbol_t *sym);
 // Writes the symbol's initial value; it is defined from then on.
 void emitInitializer(sym_symbol_t *sym);
+// The symbol's initial value as bytes, when every value is a plain integer
+// constant (false otherwise: an address, a float, in-line assembly).
+bool initBytes(sym_symbol_t *sym, std::vector<uint8_t> *out);
+// The initial bytes of a space that the start-up stores from literals
+// instead of copying an image; none when it copies.
+const std::vector<uint8_t> *lexLiteralImage(sym_varspace_t *sp);
 // The objects that the start-up code lays out with each space of the list
 // (cleared, then initialised); their byte sizes go to the space.
 void emitBankData(vec_t *spaces);

@@ -11,6 +11,7 @@
 #include "cg_phases.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "k18.h"
 #include "lex.h"
 #include "lex_pragma.h"
 #include "mach.h"
@@ -26,6 +27,8 @@ namespace {
 // the data writer met them.
 struct space_objects_t {
     std::vector<sym_symbol_t *> cleared, initialised;
+    bool literal = false;       // the start-up stores the image from literals
+    std::vector<uint8_t> image; // then the initial bytes, in layout order
 };
 std::map<sym_varspace_t *, space_objects_t> spaceObjects;
 
@@ -95,6 +98,59 @@ void writeObject(sym_symbol_t *s)
     emitEndLabel(s);
 }
 
+uint32_t byteSize(const std::vector<sym_symbol_t *> &objs);
+
+// Code words of the start-up for a block of initial bytes: stored from
+// literals (clrf and setf for 0 and 0xFF, movlw only when W changes)
+// against the table-read copy (TBLPTR set up, the reads or the W-counted
+// loop, and the image itself).
+bool literalIsSmaller(const std::vector<uint8_t> &bytes)
+{
+    const size_t n = bytes.size();
+    size_t literal = 0;
+    int w = -1;
+    for (uint8_t b : bytes) {
+        if (b == 0 || b == 0xFF) {
+            literal++;
+        } else {
+            literal += b == w ? 1 : 2;
+            w = b;
+        }
+    }
+    const size_t copy = 5 + (n <= 2 ? 3 * n : 7) + (n + 1) / 2;
+    return literal < copy;
+}
+
+// A small access-bank space whose objects all start with plain integer
+// constants is stored from literals: no image is written for it.
+void chooseLiteralImages(const std::vector<sym_symbol_t *> &withImage)
+{
+    if (!(runtimeFlags & RUNTIME_INIT))
+        return;
+    std::vector<sym_varspace_t *> order;
+    for (sym_symbol_t *s : withImage)
+        if (std::find(order.begin(), order.end(), s->s_space) == order.end())
+            order.push_back(s->s_space);
+    for (sym_varspace_t *sp : order) {
+        space_objects_t &o = spaceObjects[sp];
+        if (sp->v_bank != -1 || sp->v_ram != 1 || k18IsMappedSpace(sp->v_name))
+            continue;
+        std::vector<uint8_t> image, one;
+        bool ok = true;
+        for (sym_symbol_t *s : o.initialised) {
+            if (isBitObject(s) || absolute(s) || !initBytes(s, &one)) {
+                ok = false;
+                break;
+            }
+            image.insert(image.end(), one.begin(), one.end());
+        }
+        if (ok && !image.empty() && image.size() == byteSize(o.initialised) && literalIsSmaller(image)) {
+            o.literal = true;
+            o.image = image;
+        }
+    }
+}
+
 void initialisedData()
 {
     const std::vector<sym_symbol_t *> objs = listOf(lex_state.initlist);
@@ -113,7 +169,12 @@ void initialisedData()
             writeObject(s);
         }
     }
+    chooseLiteralImages(withImage);
     for (sym_symbol_t *s : withImage) {
+        if (spaceObjects[s->s_space].literal) {
+            s->s_flags |= S_DEFINED;
+            continue;
+        }
         setPsect(s, s->s_space->v_idata);
         atObject(s);
         lexEmitFileLine(s->s_line, s->s_filename, false);
@@ -323,6 +384,12 @@ void lexEmitGlobalData()
     emitBankData(varspace_bits);
     emitIvtSelect();
     emitCinitEnd();
+}
+
+const std::vector<uint8_t> *lexLiteralImage(sym_varspace_t *sp)
+{
+    auto found = spaceObjects.find(sp);
+    return found != spaceObjects.end() && found->second.literal ? &found->second.image : nullptr;
 }
 
 void lex_data_reset()

@@ -8,6 +8,7 @@
 // one another and aggregate elements are groups.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "alert.h"
 #include "cg_interim.h"
@@ -22,9 +23,21 @@
 namespace {
 
 // The walk that writes the data repeats none of the sizing walk's messages.
+// With bytes set it gathers the data as bytes instead of writing it: ok
+// stays true while every value is a plain integer constant.
 struct {
     bool emit;
+    std::vector<uint8_t> *bytes;
+    bool ok;
 } walk;
+
+void reserve(uint32_t n)
+{
+    if (walk.bytes)
+        walk.bytes->insert(walk.bytes->end(), n, 0);
+    else
+        emitReserve(n);
+}
 
 template <typename... A> void report(unsigned number, A... args)
 {
@@ -46,7 +59,10 @@ struct cursor_t {
 void writeAsm(cursor_t &c, trees_node_t *n)
 {
     if (walk.emit && c.pos >= c.asmDone) {
-        genExpr(n);
+        if (walk.bytes)
+            walk.ok = false;
+        else
+            genExpr(n);
         c.asmDone = c.pos + 1;
     }
 }
@@ -141,9 +157,27 @@ bool persistentAddress(trees_node_t *v)
            (typeQuals(v->t_left->t_sym->s_type) & Q_PERSISTENT);
 }
 
+// The bytes of a plain integer constant as the object holds them.
+void gatherValue(trees_node_t *v, sym_type_t *type)
+{
+    const trees_node_t *c = stripConv(v);
+    if (!c || c->t_op != CONST || c->t_sym || typeArithClass(type) == ARITH_FLOAT || isAggregate(type) ||
+        unqualAll(type)->t_item == T_PTR || isBoolType(type) || isBitType(type)) {
+        walk.ok = false;
+        return;
+    }
+    const uint64_t bits = static_cast<uint64_t>(c->t_val);
+    for (uint32_t k = 0, n = typeSize(type); k < n; k++)
+        walk.bytes->push_back(k < 8 ? static_cast<uint8_t>(bits >> (8 * k)) : 0);
+}
+
 // One data statement of the value, through the pattern tables.
 void writeValue(trees_node_t *v, sym_type_t *type)
 {
+    if (walk.bytes) {
+        gatherValue(v, type);
+        return;
+    }
     trees_node_t *data = nodeAlloc();
     data->t_op = INITOP;
     sym_type_t *vt = v->t_type ? v->t_type : type;
@@ -189,7 +223,7 @@ void padTo(uint32_t &pos, uint32_t at)
 {
     if (at > pos) {
         if (walk.emit)
-            emitReserve(at - pos);
+            reserve(at - pos);
         pos = at;
     }
 }
@@ -219,7 +253,7 @@ uint32_t walkScalar(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
         report(732);
     nodeWalk(0214, nullptr, v, markAddressTaken, false, false, true);
     sym_type_t *t = unqualAll(type);
-    if (sym && t && t->t_item == T_PTR && v->t_point)
+    if (sym && t && t->t_item == T_PTR && v->t_point && !walk.bytes)
         pointArc(symPoint(sym), 1, v->t_point, v->t_ptlevel);
     if (walk.emit)
         writeValue(v, type);
@@ -344,7 +378,7 @@ uint32_t walkContent(sym_type_t *type, cursor_t &c, sym_symbol_t *sym)
     if (size && n > size)
         report(240);
     if (walk.emit && n < size)
-        emitReserve(size - n);
+        reserve(size - n);
     return n > size ? n : size;
 }
 
@@ -485,9 +519,21 @@ uint32_t initWalk(sym_type_t *type, trees_node_t *init, bool emit, bool nested, 
     if (size && n > size && !isAggregate(type))
         report(240);
     if (walk.emit && n < size && !isAggregate(type))
-        emitReserve(size - n);
+        reserve(size - n);
     walk.emit = outer;
     return n > size ? n : size;
+}
+
+bool initBytes(sym_symbol_t *sym, std::vector<uint8_t> *out)
+{
+    out->clear();
+    if (!sym || !sym->s_init)
+        return false;
+    walk.bytes = out;
+    walk.ok = true;
+    initWalk(sym->s_type, sym->s_init, true, false, sym);
+    walk.bytes = nullptr;
+    return walk.ok && out->size() == typeSize(sym->s_type);
 }
 
 uint32_t initSize(sym_symbol_t *sym)

@@ -129,6 +129,20 @@ TEST_F(StartupTest, CopyBlocks)
     EXPECT_EQ(text([] { emitCopyBlock("X", "a", "b", 0); }), "");
 }
 
+// Bytes stored from literals: 0 and 0xFF without W, and a value that W
+// still holds stored without loading it again.
+TEST_F(StartupTest, LiteralBlocks)
+{
+    const std::string t = text([] { emitLiteralBlock("COMRAM", "dataCOMRAM", {0x58, 0x58, 0, 0xFF, 0x58, 7}); });
+    const std::string block = "; Initialize objects allocated to COMRAM (6 bytes) from literals\n"
+                              "\tmovlw\t88\n\tmovwf\t(__pdataCOMRAM+0)&0xffh,c\n\tmovwf\t(__pdataCOMRAM+1)&0xffh,c\n"
+                              "\tclrf\t(__pdataCOMRAM+2)&0xffh,c\n\tsetf\t(__pdataCOMRAM+3)&0xffh,c\n"
+                              "\tmovwf\t(__pdataCOMRAM+4)&0xffh,c\n\tmovlw\t7\n\tmovwf\t(__pdataCOMRAM+5)&0xffh,c\n";
+    ASSERT_GE(t.size(), block.size());
+    EXPECT_EQ(t.substr(t.size() - block.size()), block) << t;
+    EXPECT_EQ(text([] { emitLiteralBlock("COMRAM", "dataCOMRAM", {}); }), "");
+}
+
 TEST_F(StartupTest, ClearBlocks)
 {
     const std::string six = text([] { emitClearBlock("COMRAM", "bssCOMRAM", -1, 6, false); });

@@ -215,6 +215,32 @@ void emitCopyBlock(const char *what, const char *image, const char *data, uint32
     emitDirect("\tmovf\tfsr%dh,w\n\tbnz\tcopy_data%u\n", fsr, n);
 }
 
+void emitLiteralBlock(const char *what, const char *data, const std::vector<uint8_t> &image)
+{
+    if (image.empty())
+        return;
+    if (!what || !data)
+        alert_fatal(5);
+    const char *dst = strcache_printf("__p%s", data);
+    select(PSECT_CINIT);
+    emitDirect("; Initialize objects allocated to %s (%u bytes) from literals\n", what,
+               static_cast<unsigned>(image.size()));
+    int w = -1; // W's value, once a movlw has set it
+    for (size_t i = 0; i < image.size(); i++) {
+        const unsigned b = image[i], at = static_cast<unsigned>(i);
+        if (b == 0) {
+            emitDirect("\tclrf\t(%s+%u)&0xffh,c\n", dst, at);
+        } else if (b == 0xFF) {
+            emitDirect("\tsetf\t(%s+%u)&0xffh,c\n", dst, at);
+        } else {
+            if (static_cast<int>(b) != w)
+                emitDirect("\tmovlw\t%u\n", b);
+            w = static_cast<int>(b);
+            emitDirect("\tmovwf\t(%s+%u)&0xffh,c\n", dst, at);
+        }
+    }
+}
+
 bool zep18_romBelow64K()
 {
     return cg_chip && cg_chip->c_romtop && cg_chip->c_romtop < 0x10000 && !cg_chip->c_extmem.hi;
@@ -274,7 +300,10 @@ void emitCopySpaces(vec_t *spaces)
             alert_noline(1408);
             continue;
         }
-        emitCopyBlock(sp->v_name, psectName(sp->v_idata), psectName(sp->v_data), sp->v_emittedbitsize);
+        if (const std::vector<uint8_t> *image = lexLiteralImage(sp))
+            emitLiteralBlock(sp->v_name, psectName(sp->v_data), *image);
+        else
+            emitCopyBlock(sp->v_name, psectName(sp->v_idata), psectName(sp->v_data), sp->v_emittedbitsize);
     }
 }
 

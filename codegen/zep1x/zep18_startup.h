@@ -3,6 +3,7 @@
 // trailer that ends the assembly file.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "sym.h"
 #include "vector.h"
@@ -14,6 +15,8 @@ void emitClearSpaces(vec_t *spaces);
 // One block: the image psect is copied into the data psect; a bit space is
 // cleared through its bit label.
 void emitCopyBlock(const char *what, const char *image, const char *data, uint32_t size);
+// A small block of the access bank stored from its initial bytes instead.
+void emitLiteralBlock(const char *what, const char *data, const std::vector<uint8_t> &image);
 void emitClearBlock(const char *what, const char *psect, int32_t bank, uint32_t size, bool bits);
 
 // Equates and debug records of an object placed by address, or the space

@@ -199,3 +199,34 @@ TEST_F(RtInteger, TheWideningProductsAgainstTheHost)
 }
 
 } // namespace
+
+// A signed long over an unsigned int: every pair of the long and int edges
+// (the most negative dividend, divisors above 0x7FFF whose remainder needs
+// the 17th bit) and random ones against the host; by zero all ones.
+TEST_F(RtInteger, TheLongOverUnsignedIntQuotientAgainstTheHost)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> ops;
+    for (uint64_t a : {0ull, 1ull, 9ull, 0x7FFFull, 0xFFFFull, 0x10000ull, 0x7FFFFFFFull, 0x80000000ull, 0x80000001ull,
+                       0xFFFF0000ull, 0xFFFFFFF7ull, 0xFFFFFFFFull})
+        for (uint64_t b : {0ull, 1ull, 2ull, 3ull, 10ull, 0x7FFFull, 0x8000ull, 0x8001ull, 0xFFFEull, 0xFFFFull})
+            ops.emplace_back(a, b);
+    for (const auto &[a, b] : rt_intOperands(4, 250))
+        ops.emplace_back(a, b & 0xFFFF);
+    std::vector<rt_call_t> calls;
+    for (const auto &[a, b] : ops)
+        calls.push_back({{a, b}, {}});
+    const rt_run_t run = rt_run(dir_.path(), "___alwdiv", calls);
+    ASSERT_TRUE(run.ok) << run.messages;
+    ASSERT_EQ(run.outcomes.size(), ops.size());
+    int failures = 0;
+    for (size_t i = 0; i < ops.size() && failures < 5; i++) {
+        const uint64_t a = ops[i].first, b = ops[i].second;
+        const uint64_t want =
+            b == 0 ? 0xFFFFFFFFu : static_cast<uint64_t>(rt_signed(a, 4) / static_cast<int64_t>(b)) & 0xFFFFFFFFu;
+        if (run.outcomes[i].result != want) {
+            failures++;
+            ADD_FAILURE() << "___alwdiv(0x" << std::hex << a << ", 0x" << b << ") gave 0x" << run.outcomes[i].result
+                          << ", not 0x" << want;
+        }
+    }
+}
