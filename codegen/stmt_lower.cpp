@@ -1203,6 +1203,10 @@ bool slLowerShiftStep(trees_node_t *x, trees_node_t *c, trees_node_t *t, trees_n
         return false;
     const uint64_t k = static_cast<uint64_t>(set->t_right->t_val) & mask;
     const bool rotate = (k & (dir == SHR ? top : 1)) != 0;
+    // The rotations have rules for objects of this module and the frame;
+    // an object defined elsewhere is reached through fsr0.
+    if (rotate && x->t_sym->s_storage >= GLOBVAR && !(x->t_sym->s_flags & S_DEFINED))
+        return false;
     const uint64_t first = dir == SHR ? (k << 1) & mask : k >> 1;
     trees_node_t *m = slNewLabelNode();
     // Past the constant when the bit is clear: c says so itself when the arms
