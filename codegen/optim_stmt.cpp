@@ -933,6 +933,79 @@ void expandStatement(sym_symbol_t *fn, trees_node_t *t, bool rebuiltTree, bool s
     }
 }
 
+// A multi-byte sum, difference or bitwise operation of two plain
+// variables: the rules work it out into a temporary wherever it stands.
+bool sharableOperand(const trees_node_t *e)
+{
+    if (!e || (e->t_op != PLUS && e->t_op != MINUS && e->t_op != AND && e->t_op != OR && e->t_op != XOR))
+        return false;
+    const uint32_t size = typeSize(e->t_type);
+    const uint32_t cls = typeArithClass(e->t_type);
+    if (size < 2 || size > 4 || (cls != ARITH_SIGNED && cls != ARITH_UNSIGNED))
+        return false;
+    for (const trees_node_t *o : {e->t_left, e->t_right})
+        if (!o || o->t_op != ID || !o->t_sym || (typeQuals(o->t_type) & Q_VOLATILE) ||
+            typeSize(o->t_type) != size)
+            return false;
+    return true;
+}
+
+// The slot of a subtree of t equal to e, or null.
+trees_node_t **equalSlot(trees_node_t **slot, trees_node_t *e)
+{
+    trees_node_t *t = *slot;
+    if (!t)
+        return nullptr;
+    if (nodeEqual(t, e))
+        return slot;
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity != UNARY && arity != BINARY)
+        return nullptr;
+    if (trees_node_t **found = equalSlot(&t->t_left, e))
+        return found;
+    return arity == BINARY ? equalSlot(&t->t_right, e) : nullptr;
+}
+
+// if (v < r + b) goto L; v -= r + b: the operand the branch compares with,
+// computed again by the statement the branch falls through to, goes into
+// a temporary once and both read it. Nothing runs between the two reads
+// but the branch's own test, which changes nothing.
+void shareBranchOperands(sym_symbol_t *fn, vec_t *out)
+{
+    for (uint32_t i = 0; i + 1 < vec_size(out); i++) {
+        trees_node_t *b = at<trees_node_t>(out, i);
+        trees_node_t *next = at<trees_node_t>(out, i + 1);
+        if (!b || b->t_op != CBRANCH || !b->t_left || !next || !next->t_right)
+            continue;
+        trees_node_t *c = b->t_left;
+        const bool compare = c->t_op == LT || c->t_op == LE || c->t_op == GT || c->t_op == GE || c->t_op == EQ ||
+                             c->t_op == NE;
+        if (!compare || nodeSideEffects(c) != 0)
+            continue;
+        if (lexArity(next->t_op) != BINARY || !(dopetab[next->t_op] & DOP_SIDEEFFECT) ||
+            nodeSideEffects(next->t_right) != 0 || next->t_op == CBRANCH)
+            continue;
+        for (trees_node_t **side : {&c->t_left, &c->t_right}) {
+            if (!sharableOperand(*side))
+                continue;
+            trees_node_t **use = equalSlot(&next->t_right, *side);
+            if (!use)
+                continue;
+            sym_symbol_t *temp = symTempVarFor(fn, *side);
+            trees_node_t *e = *side;
+            *side = nodeNewSym(temp);
+            nodeFreeTree(*use);
+            *use = nodeNewSym(temp);
+            trees_node_t *store = buildtree(ASSIGN, nodeNewSym(temp), e);
+            store->t_file = b->t_file;
+            store->t_line = b->t_line;
+            vec_insertAt(out, store, i);
+            i++;
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void funcPassExpand(sym_symbol_t *fn)
@@ -955,6 +1028,7 @@ void funcPassExpand(sym_symbol_t *fn)
         expandStatement(fn, t, rebuiltTree, rebuiltTree && fresh->second, share, out);
     }
     divShareDrop(share);
+    shareBranchOperands(fn, out);
     vec_free(fp->f_trees);
     fp->f_trees = out;
     rebuilt.fn = nullptr;

@@ -1202,11 +1202,88 @@ bool slIdentityOperand(uint32_t op, const trees_node_t *v)
     return op == ASOR || op == ASXOR || op == ASPLUS || op == ASMINUS || op == ASSHL || op == ASSHR;
 }
 
+// x shifted by one: the shift's direction, or 0.
+uint32_t slShiftByOne(const trees_node_t *n, const trees_node_t *x)
+{
+    if (!n || (n->t_op != SHL && n->t_op != SHR) || !n->t_right || n->t_right->t_op != CONST || n->t_right->t_val != 1 ||
+        !n->t_left || typeSize(n->t_type) != typeSize(x->t_type))
+        return 0;
+    return nodeEqual(const_cast<trees_node_t *>(n->t_left), const_cast<trees_node_t *>(x)) ? n->t_op : 0;
+}
+
+// x = (x & 1) ? (x >> 1) ^ k : x >> 1, and x = (x & top) ? (x << 1) ^ k :
+// x << 1, the step of a bitwise CRC: the constant goes in first, moved
+// the other way by one so that it lands where it must (it leaves the bit
+// tested alone), and the shift is made once, after the join. Where k has
+// the bit the shift brings in, the shift is a rotation: the bit tested
+// comes round into that place, set exactly when k went in. Also with |.
+bool slLowerShiftStep(trees_node_t *x, trees_node_t *c, trees_node_t *t, trees_node_t *e, vec_t *vec)
+{
+    if (!x || x->t_op != ID || !x->t_sym || slVolatile(x) || typeArithClass(x->t_type) != ARITH_UNSIGNED || !c || !t ||
+        !e)
+        return false;
+    const uint32_t size = typeSize(x->t_type);
+    if (size != 2 && size != 4)
+        return false;
+    bool swapped = false;
+    const trees_node_t *test = c;
+    if ((test->t_op == NE || test->t_op == EQ) && test->t_right && test->t_right->t_op == CONST &&
+        test->t_right->t_val == 0) {
+        swapped = test->t_op == EQ;
+        test = test->t_left;
+    }
+    // A test narrowed to the bytes that hold the bit.
+    uint32_t kept = size;
+    while (test && test->t_op == CONV && test->t_left) {
+        kept = std::min(kept, typeSize(test->t_type));
+        test = test->t_left;
+    }
+    if (!test || test->t_op != AND || !test->t_right || test->t_right->t_op != CONST || !test->t_left)
+        return false;
+    // The test of bit 0 may read x's low byte alone.
+    const trees_node_t *tested = test->t_left;
+    const bool whole = nodeEqual(const_cast<trees_node_t *>(tested), x);
+    const bool lowPart = tested->t_op == ID && tested->t_sym == x->t_sym && typeSize(tested->t_type) < size;
+    if (!whole && !lowPart)
+        return false;
+    trees_node_t *set = swapped ? e : t, *clear = swapped ? t : e;
+    const uint32_t dir = slShiftByOne(clear, x);
+    if (!dir || (set->t_op != XOR && set->t_op != OR) || !set->t_right || set->t_right->t_op != CONST ||
+        !nodeEqual(set->t_left, clear))
+        return false;
+    const uint64_t mask = size == 4 ? 0xFFFFFFFFull : 0xFFFFull, top = (mask >> 1) + 1;
+    const uint64_t bit = static_cast<uint64_t>(test->t_right->t_val) & mask;
+    if (bit != (dir == SHR ? 1 : top) || (lowPart && dir != SHR) || kept == 0 || (kept < 8 && (bit >> (8 * kept)) != 0))
+        return false;
+    const uint64_t k = static_cast<uint64_t>(set->t_right->t_val) & mask;
+    const bool rotate = (k & (dir == SHR ? top : 1)) != 0;
+    // The rotations have rules for objects of this module and the frame;
+    // an object defined elsewhere is reached through fsr0.
+    if (rotate && x->t_sym->s_storage >= GLOBVAR && !(x->t_sym->s_flags & S_DEFINED))
+        return false;
+    const uint64_t first = dir == SHR ? (k << 1) & mask : k >> 1;
+    trees_node_t *m = slNewLabelNode();
+    // Past the constant when the bit is clear: c says so itself when the arms
+    // came the other way round.
+    nodeLowerStmt(slBranch(swapped ? c : slNot(c), nodeCopyTree(m)), vec);
+    slEmit(buildtree(set->t_op == XOR ? ASXOR : ASOR, nodeCopyTree(x),
+                     nodeNewTypedConst(static_cast<int64_t>(first), x->t_type)),
+           vec, true);
+    vec_add(vec, slUnary(LABEL, m));
+    const uint32_t shift = rotate ? (dir == SHR ? ASRROTATE : ROTATE) : (dir == SHR ? ASSHR : ASSHL);
+    slEmit(buildtree(shift, nodeCopyTree(x), nodeCopyTree(clear->t_right)), vec, true);
+    nodeFreeTree(t);
+    nodeFreeTree(e);
+    return true;
+}
+
 } // namespace
 
 trees_node_t *nodeLowerCondAssign(uint32_t op, trees_node_t *x, trees_node_t *c, trees_node_t *t, trees_node_t *e,
                                   vec_t *vec)
 {
+    if (op == ASSIGN && slLowerShiftStep(x, c, t, e, vec))
+        return x;
     bool general = op != ASSIGN || slNamesDest(x, c) || slVolatile(x);
     if (!general && x->t_op == ID && x->t_sym && (x->t_sym->s_flags & S_FRAME) && nodeFindCall(t))
         general = true;

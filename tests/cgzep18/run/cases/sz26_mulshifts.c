@@ -1,0 +1,293 @@
+/* expect bad=0 nl=360 nw=168 first=0x1 last=0xa5c3 */
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
+/* x ^= y << k, x |= y << k and the same with >> of unsigned words and longs, k across every byte
+   boundary, x the same variable as y or another, globals and locals, from
+   all ones, the sign and low bits set, and mixed patterns. */
+volatile unsigned long ls[4] = {0xFFFFFFFFUL, 0x80000001UL, 0x12345678UL, 0xA5C3961EUL};
+volatile unsigned int ws[4] = {0xFFFFu, 0x8001u, 0x1234u, 0xA5C3u};
+const unsigned long lwant[360] = {
+    0x00000001UL, 0xFFFFFFFFUL, 0xB478D3C3UL, 0x80000003UL, 0x1234567AUL, 0xA468ACF1UL,
+    0x365CFA88UL, 0xA5EBBEFEUL, 0x1234567AUL, 0xEE44BA22UL, 0xFFFFFFFFUL, 0x5A3C69E0UL,
+    0x00000003UL, 0xFFFFFFFDUL, 0x68F1A787UL, 0x80000005UL, 0x1234567CUL, 0xC8D159E1UL,
+    0x5AE50F98UL, 0xEDD3DFFEUL, 0x1234567CUL, 0x32CDCE66UL, 0xFFFFFFFFUL, 0x5A3C69E2UL,
+    0x0000001FUL, 0xFFFFFFE1UL, 0x478D3C3FUL, 0x80000021UL, 0x12345678UL, 0xC68ACF01UL,
+    0x54BE9978UL, 0xE7CBDF1EUL, 0x12345658UL, 0x1DB155DEUL, 0xFFFFFFFFUL, 0x5A3C69FEUL,
+    0x0000007FUL, 0xFFFFFF81UL, 0x1E34F0FFUL, 0x80000081UL, 0x123456F8UL, 0x9A2B3C01UL,
+    0x081F6A78UL, 0xBFEBBE1EUL, 0x123456F8UL, 0x4408991EUL, 0xFFFFFFFFUL, 0x5A3C699EUL,
+    0x000000FFUL, 0xFFFFFF01UL, 0x3C69E1FFUL, 0x80000101UL, 0x12345778UL, 0xB4567801UL,
+    0x26622E78UL, 0xB5D7FE1EUL, 0x12345778UL, 0x6655881EUL, 0xFFFFFFFFUL, 0x5A3C691EUL,
+    0x000001FFUL, 0xFFFFFE01UL, 0x78D3C3FFUL, 0x80000201UL, 0x12345678UL, 0xE8ACF001UL,
+    0x7A98A678UL, 0xEDEFF61EUL, 0x12345478UL, 0x22EFAA1EUL, 0xFFFFFFFFUL, 0x5A3C681EUL,
+    0x00001FFFUL, 0xFFFFE001UL, 0x8D3C3FFFUL, 0x80002001UL, 0x12347678UL, 0x0ACF0001UL,
+    0x98FB5678UL, 0xAFCF961EUL, 0x12347678UL, 0xD700561EUL, 0xFFFFFFFFUL, 0x5A3C761EUL,
+    0x00007FFFUL, 0xFFFF8001UL, 0x34F0FFFFUL, 0x80008001UL, 0x1234D678UL, 0xAB3C0001UL,
+    0x39085678UL, 0xAFFF961EUL, 0x1234D678UL, 0x6ECC961EUL, 0xFFFFFFFFUL, 0x5A3C161EUL,
+    0x0000FFFFUL, 0xFFFF0001UL, 0x69E1FFFFUL, 0x80010001UL, 0x12355678UL, 0xD6780001UL,
+    0x444C5678UL, 0xF7FB961EUL, 0x12355678UL, 0x33DD961EUL, 0xFFFFFFFFUL, 0x5A3C961EUL,
+    0x0001FFFFUL, 0xFFFE0001UL, 0xD3C3FFFFUL, 0x80020001UL, 0x12365678UL, 0x2CF00001UL,
+    0xBEC45678UL, 0xADF3961EUL, 0x12365678UL, 0x89FF961EUL, 0xFFFFFFFFUL, 0x5A3D961EUL,
+    0x0003FFFFUL, 0xFFFC0001UL, 0xA787FFFFUL, 0x80040001UL, 0x12345678UL, 0xD9E00001UL,
+    0x4BD45678UL, 0xFDE3961EUL, 0x12305678UL, 0xFDBB961EUL, 0xFFFFFFFFUL, 0x5A3F961EUL,
+    0x007FFFFFUL, 0xFF800001UL, 0xF0FFFFFFUL, 0x80800001UL, 0x12B45678UL, 0xBC000001UL,
+    0x2E345678UL, 0xBDC3961EUL, 0x12B45678UL, 0xAAC3961EUL, 0xFFFFFFFFUL, 0x5A43961EUL,
+    0x00FFFFFFUL, 0xFF000001UL, 0xE1FFFFFFUL, 0x81000001UL, 0x13345678UL, 0xF8000001UL,
+    0x6A345678UL, 0xFDC3961EUL, 0x13345678UL, 0xBBC3961EUL, 0xFFFFFFFFUL, 0x5AC3961EUL,
+    0x01FFFFFFUL, 0xFE000001UL, 0xC3FFFFFFUL, 0x82000001UL, 0x12345678UL, 0x70000001UL,
+    0xE2345678UL, 0xF5C3961EUL, 0x10345678UL, 0x99C3961EUL, 0xFFFFFFFFUL, 0x5BC3961EUL,
+    0x7FFFFFFFUL, 0x80000001UL, 0xFFFFFFFFUL, 0x00000001UL, 0x92345678UL, 0x80000001UL,
+    0x12345678UL, 0xA5C3961EUL, 0x92345678UL, 0xA5C3961EUL, 0xFFFFFFFFUL, 0x25C3961EUL,
+    0x80000000UL, 0xFFFFFFFFUL, 0xAD1E34F0UL, 0xC0000001UL, 0x52345678UL, 0x891A2B3DUL,
+    0x1B2E7D44UL, 0xADDBBF3EUL, 0x52345678UL, 0xF7225D11UL, 0xFFFFFFFFUL, 0xDA3C69E1UL,
+    0xC0000000UL, 0xBFFFFFFFUL, 0xD68F1A78UL, 0xA0000001UL, 0x32345678UL, 0x848D159FUL,
+    0x16B943E6UL, 0xA5CF979EUL, 0x32345678UL, 0x8CB37399UL, 0xFFFFFFFFUL, 0x9A3C69E1UL,
+    0xF8000000UL, 0x87FFFFFFUL, 0xFAD1E34FUL, 0x84000001UL, 0x16345678UL, 0x8091A2B2UL,
+    0x12A5F4CBUL, 0xA5D3B6BFUL, 0x16345678UL, 0xA0ED8AAEUL, 0xFFFFFFFFUL, 0xA23C69E1UL,
+    0xFE000000UL, 0x81FFFFFFUL, 0xFEB478D3UL, 0x81000001UL, 0x13345678UL, 0x802468ADUL,
+    0x12103ED4UL, 0xA5E7FEBEUL, 0x13345678UL, 0xA4881132UL, 0xFFFFFFFFUL, 0xA43C69E1UL,
+    0xFF000000UL, 0x80FFFFFFUL, 0xFF5A3C69UL, 0x80800001UL, 0x12B45678UL, 0x80123457UL,
+    0x1226622EUL, 0xA5D3B65EUL, 0x12B45678UL, 0xA5665588UL, 0xFFFFFFFFUL, 0xA53C69E1UL,
+    0xFF800000UL, 0x807FFFFFUL, 0xFFAD1E34UL, 0x80400001UL, 0x12745678UL, 0x80091A2AUL,
+    0x123D4C53UL, 0xA5CB9E3FUL, 0x12745678UL, 0xA59177D5UL, 0xFFFFFFFFUL, 0xA5BC69E1UL,
+    0xFFF80000UL, 0x8007FFFFUL, 0xFFFAD1E3UL, 0x80040001UL, 0x12345678UL, 0x800091A3UL,
+    0x1234C7DAUL, 0xA5C397BEUL, 0x12305678UL, 0xA5C6B802UL, 0xFFFFFFFFUL, 0xA5C469E1UL,
+    0xFFFE0000UL, 0x8001FFFFUL, 0xFFFEB478UL, 0x80010001UL, 0x12355678UL, 0x80002469UL,
+    0x12347210UL, 0xA5C3B67EUL, 0x12355678UL, 0xA5C2DD99UL, 0xFFFFFFFFUL, 0xA5C269E1UL,
+    0xFFFF0000UL, 0x8000FFFFUL, 0xFFFF5A3CUL, 0x80008001UL, 0x1234D678UL, 0x80001235UL,
+    0x1234444CUL, 0xA5C3963EUL, 0x1234D678UL, 0xA5C333DDUL, 0xFFFFFFFFUL, 0xA5C369E1UL,
+    0xFFFF8000UL, 0x80007FFFUL, 0xFFFFAD1EUL, 0x80004001UL, 0x12345678UL, 0x8000091BUL,
+    0x12345F62UL, 0xA5C39F1EUL, 0x12341678UL, 0xA5C3C4FFUL, 0xFFFFFFFFUL, 0xA5C3E9E1UL,
+    0xFFFFC000UL, 0x80003FFFUL, 0xFFFFD68FUL, 0x80002001UL, 0x12347678UL, 0x8000048CUL,
+    0x123452F5UL, 0xA5C3969FUL, 0x12347678UL, 0xA5C3BF6EUL, 0xFFFFFFFFUL, 0xA5C3A9E1UL,
+    0xFFFFFE00UL, 0x800001FFUL, 0xFFFFFEB4UL, 0x80000101UL, 0x12345778UL, 0x80000025UL,
+    0x1234565CUL, 0xA5C3963EUL, 0x12345778UL, 0xA5C39755UL, 0xFFFFFFFFUL, 0xA5C397E1UL,
+    0xFFFFFF00UL, 0x800000FFUL, 0xFFFFFF5AUL, 0x80000081UL, 0x123456F8UL, 0x80000013UL,
+    0x1234566AUL, 0xA5C3961EUL, 0x123456F8UL, 0xA5C396BBUL, 0xFFFFFFFFUL, 0xA5C396E1UL,
+    0xFFFFFF80UL, 0x8000007FUL, 0xFFFFFFADUL, 0x80000041UL, 0x12345678UL, 0x80000008UL,
+    0x12345671UL, 0xA5C3961FUL, 0x12345638UL, 0xA5C3964CUL, 0xFFFFFFFFUL, 0xA5C39661UL,
+    0xFFFFFFFEUL, 0x80000001UL, 0xFFFFFFFEUL, 0x80000000UL, 0x12345679UL, 0x80000001UL,
+    0x12345678UL, 0xA5C3961EUL, 0x12345679UL, 0xA5C3961FUL, 0xFFFFFFFFUL, 0xA5C3961FUL
+};
+const unsigned int wwant[168] = {
+    0x0001u, 0xFFFFu, 0xFFFFu, 0x8003u, 0x1236u, 0xA469u,
+    0x365Cu, 0xA5EBu, 0x1236u, 0xEE45u, 0xFFFFu, 0xFFFFu,
+    0x0003u, 0xFFFDu, 0xFFFFu, 0x8005u, 0x1234u, 0xC8D1u,
+    0x5AE4u, 0xEDD3u, 0x1234u, 0x32CFu, 0xFFFFu, 0xFFFFu,
+    0x001Fu, 0xFFE1u, 0xFFFFu, 0x8021u, 0x1234u, 0xC681u,
+    0x54B4u, 0xE7C3u, 0x1234u, 0x1DA3u, 0xFFFFu, 0xFFE3u,
+    0x007Fu, 0xFF81u, 0xFFFFu, 0x8081u, 0x12B4u, 0x9A01u,
+    0x0834u, 0xBFC3u, 0x12B4u, 0x4443u, 0xFFFFu, 0xFFC3u,
+    0x00FFu, 0xFF01u, 0xFFFFu, 0x8101u, 0x1334u, 0xB401u,
+    0x2634u, 0xB5C3u, 0x1334u, 0x66C3u, 0xFFFFu, 0xFFC3u,
+    0x01FFu, 0xFE01u, 0xFFFFu, 0x8201u, 0x1234u, 0xE801u,
+    0x7A34u, 0xEDC3u, 0x1234u, 0x23C3u, 0xFFFFu, 0xFFC3u,
+    0x7FFFu, 0x8001u, 0xFFFFu, 0x0001u, 0x9234u, 0x8001u,
+    0x1234u, 0xA5C3u, 0x9234u, 0x25C3u, 0xFFFFu, 0xA5C3u,
+    0x8000u, 0xFFFFu, 0xFFFFu, 0xC001u, 0x5234u, 0x891Bu,
+    0x1B2Eu, 0xADDBu, 0x5234u, 0xF722u, 0xFFFFu, 0xFFFFu,
+    0xC000u, 0xBFFFu, 0xFFFFu, 0xA001u, 0x3234u, 0x848Du,
+    0x16B9u, 0xA5CFu, 0x3234u, 0x8CB3u, 0xFFFFu, 0xBFFFu,
+    0xF800u, 0x87FFu, 0xFFFFu, 0x8401u, 0x1634u, 0x8091u,
+    0x12A5u, 0xA5D3u, 0x1634u, 0xA0EDu, 0xFFFFu, 0xA7FFu,
+    0xFE00u, 0x81FFu, 0xFFFFu, 0x8101u, 0x1334u, 0x8025u,
+    0x1210u, 0xA5E7u, 0x1334u, 0xA488u, 0xFFFFu, 0xA5FFu,
+    0xFF00u, 0x80FFu, 0xFFFFu, 0x8081u, 0x12B4u, 0x8013u,
+    0x1226u, 0xA5D3u, 0x12B4u, 0xA566u, 0xFFFFu, 0xA5FFu,
+    0xFF80u, 0x807Fu, 0xFFFFu, 0x8041u, 0x1274u, 0x8009u,
+    0x123Du, 0xA5CBu, 0x1274u, 0xA591u, 0xFFFFu, 0xA5FFu,
+    0xFFFEu, 0x8001u, 0xFFFFu, 0x8000u, 0x1235u, 0x8001u,
+    0x1234u, 0xA5C3u, 0x1235u, 0xA5C2u, 0xFFFFu, 0xA5C3u
+};
+unsigned long la, lb;
+unsigned int wa, wb;
+volatile unsigned long first;
+volatile unsigned int last;
+volatile unsigned char bad;
+volatile unsigned int nl, nw;
+
+void checkl(unsigned long v)
+{
+    if (nl == 0)
+        first = v;
+    if (v != lwant[nl])
+        bad++;
+    nl++;
+}
+
+void checkw(unsigned int v)
+{
+    last = v;
+    if (v != wwant[nw])
+        bad++;
+    nw++;
+}
+
+#define LONGS(K) \
+    static void l##K(void) \
+    { \
+        unsigned char i; \
+        for (i = 0; i < 4; i++) { \
+            unsigned long x, y; \
+            la = ls[i]; \
+            la ^= la << K; \
+            checkl(la); \
+            la = ls[i]; \
+            lb = ls[(i + 1) & 3]; \
+            lb |= la << K; \
+            checkl(lb); \
+            x = ls[i]; \
+            y = ls[3 - i]; \
+            x ^= y << K; \
+            checkl(x); \
+        } \
+    }
+#define WORDS(K) \
+    static void w##K(void) \
+    { \
+        unsigned char i; \
+        for (i = 0; i < 4; i++) { \
+            unsigned int x, y; \
+            wa = ws[i]; \
+            wa ^= wa << K; \
+            checkw(wa); \
+            wa = ws[i]; \
+            wb = ws[(i + 1) & 3]; \
+            wb |= wa << K; \
+            checkw(wb); \
+            x = ws[i]; \
+            y = ws[3 - i]; \
+            x |= y << K; \
+            checkw(x); \
+        } \
+    }
+#define RLONGS(K) \
+    static void rl##K(void) \
+    { \
+        unsigned char i; \
+        for (i = 0; i < 4; i++) { \
+            unsigned long x, y; \
+            la = ls[i]; \
+            la ^= la >> K; \
+            checkl(la); \
+            la = ls[i]; \
+            lb = ls[(i + 1) & 3]; \
+            lb |= la >> K; \
+            checkl(lb); \
+            x = ls[i]; \
+            y = ls[3 - i]; \
+            x ^= y >> K; \
+            checkl(x); \
+        } \
+    }
+#define RWORDS(K) \
+    static void rw##K(void) \
+    { \
+        unsigned char i; \
+        for (i = 0; i < 4; i++) { \
+            unsigned int x, y; \
+            wa = ws[i]; \
+            wa ^= wa >> K; \
+            checkw(wa); \
+            wa = ws[i]; \
+            wb = ws[(i + 1) & 3]; \
+            wb |= wa >> K; \
+            checkw(wb); \
+            x = ws[i]; \
+            y = ws[3 - i]; \
+            x |= y >> K; \
+            checkw(x); \
+        } \
+    }
+LONGS(1)
+LONGS(2)
+LONGS(5)
+LONGS(7)
+LONGS(8)
+LONGS(9)
+LONGS(13)
+LONGS(15)
+LONGS(16)
+LONGS(17)
+LONGS(18)
+LONGS(23)
+LONGS(24)
+LONGS(25)
+LONGS(31)
+RLONGS(1)
+RLONGS(2)
+RLONGS(5)
+RLONGS(7)
+RLONGS(8)
+RLONGS(9)
+RLONGS(13)
+RLONGS(15)
+RLONGS(16)
+RLONGS(17)
+RLONGS(18)
+RLONGS(23)
+RLONGS(24)
+RLONGS(25)
+RLONGS(31)
+WORDS(1)
+WORDS(2)
+WORDS(5)
+WORDS(7)
+WORDS(8)
+WORDS(9)
+WORDS(15)
+RWORDS(1)
+RWORDS(2)
+RWORDS(5)
+RWORDS(7)
+RWORDS(8)
+RWORDS(9)
+RWORDS(15)
+
+void main(void)
+{
+    l1();
+    l2();
+    l5();
+    l7();
+    l8();
+    l9();
+    l13();
+    l15();
+    l16();
+    l17();
+    l18();
+    l23();
+    l24();
+    l25();
+    l31();
+    rl1();
+    rl2();
+    rl5();
+    rl7();
+    rl8();
+    rl9();
+    rl13();
+    rl15();
+    rl16();
+    rl17();
+    rl18();
+    rl23();
+    rl24();
+    rl25();
+    rl31();
+    w1();
+    w2();
+    w5();
+    w7();
+    w8();
+    w9();
+    w15();
+    rw1();
+    rw2();
+    rw5();
+    rw7();
+    rw8();
+    rw9();
+    rw15();
+}
