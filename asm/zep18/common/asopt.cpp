@@ -838,6 +838,84 @@ bool operand_literal(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return true;
 }
 
+// V; movwf t; movf i,w; lfsr 0,a; addwf fsr0l,f; movff t,indf0 with V a
+// load of W from a literal or plain RAM, optionally combined with one more
+// (add, and, ior, xor: no carry read), W and the flags dead after: the
+// element's address first, then V; [movwf t;] movwf indf0. V reads
+// nothing the address writes, and the address nothing V writes but W,
+// which movf i,w loads anew. A digit stored into a buffer comes this way.
+bool value_after_address(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    // plain RAM, not STATUS: no SFR that the address steps could touch
+    auto plain_ram = [](const as_operand_t *op) { return plain_store(op) && !reg_mayBeSfr(op); };
+    const as_operand_t *t = &n->n_op1;
+    as_node_t *load = direct_next(n);
+    as_node_t *lfsr = load ? direct_next(load) : nullptr;
+    as_node_t *add = lfsr ? direct_next(lfsr) : nullptr;
+    as_node_t *st = add ? direct_next(add) : nullptr;
+    if (!free_node(load) || !free_node(lfsr) || !free_node(add) || !free_node(st) || !reg_isTemp(t) ||
+        opt_isVolatile(n))
+        return false;
+    if (load->op_type != TK_MOVF || load->n_dest != TK_w || !plain_ram(&load->n_op1) || !reg_distinct(&load->n_op1, t) ||
+        opt_isVolatile(load))
+        return false;
+    if (lfsr->op_type != TK_LFSR || !plain_is(&lfsr->n_op1.o_value, 0))
+        return false;
+    if (add->op_type != TK_ADDWF || (add->n_subop & 0xFC00) != 0x2400 || add->n_dest != TK_f ||
+        !reg_isFile(&add->n_op1) || !reg_mayBeSfr(&add->n_op1) || sfr_kind(&add->n_op1) != SFR_FSR0L)
+        return false;
+    if (st->op_type != TK_MOVFF || !reg_same(&st->n_op1, t) || !reg_mayBeSfr(&st->n_op2) ||
+        sfr_kind(&st->n_op2) != SFR_INDF0)
+        return false;
+    if (!dead(REG_W, st) || !dead_arith_flags(st) || !dead(REG_C, st))
+        return false;
+    // the value: one or two instructions straight before the store to t
+    as_node_t *last = direct_prev(n);
+    if (!free_node(last) || opt_isVolatile(last))
+        return false;
+    auto loads_w = [&](const as_node_t *x) {
+        return x->op_type == TK_MOVLW || (x->op_type == TK_MOVF && x->n_dest == TK_w && plain_ram(&x->n_op1));
+    };
+    as_node_t *first = last;
+    if (!loads_w(last)) {
+        const uint16_t k = last->n_subop & 0xFC00;
+        const bool op = (last->op_type == TK_ADDWF && k == 0x2400) ||
+                        (last->op_type == TK_LOGWF && (k == 0x1000 || k == 0x1400 || k == 0x1800));
+        if (!op || last->n_dest != TK_w || !plain_ram(&last->n_op1))
+            return false;
+        first = direct_prev(last);
+        if (!free_node(first) || opt_isVolatile(first) || !loads_w(first))
+            return false;
+    }
+    if (opt_afterSkip(first))
+        return false;
+    as_node_t *value[2] = {first, first == last ? nullptr : last};
+    for (as_node_t *x : value)
+        if (x) {
+            node_unlink(x);
+            node_link_after(add, x);
+            add = x;
+        }
+    // the store through FSR0 takes W; t, when read later, is stored anew
+    const as_operand_t indf = st->n_op2;
+    const bool keep_t = reg_tempLiveAfter(t, st);
+    set_class(st, TK_MOVWF, 0x6E00);
+    st->n_op1 = indf;
+    st->n_op1.o_value = expr_const(0xFEF);
+    st->n_op1.o_access = ACC_ACCESS;
+    st->n_op1.o_flags &= ~AS_OPND_INDEXED;
+    st->n_op2 = as_operand_t{};
+    st->n_dest = 0;
+    st->n_access = ACC_ACCESS;
+    node_unlink(n);
+    node_link_after(add, n);
+    if (!keep_t)
+        drop(n);
+    *resume = load;
+    *survivor = nullptr;
+    return true;
+}
+
 // movf a,w; movwf t; [bcf/bsf STATUS,0;] rotate t,f with W dead after the
 // rotate: the rotate reads a into W and the store follows it, one
 // instruction less. The rotate sets the same flags from the same value.
@@ -1259,6 +1337,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (operand_direct(n, resume, survivor))
             return true;
         if (operand_literal(n, resume, survivor))
+            return true;
+        if (value_after_address(n, resume, survivor))
             return true;
         // P53: movwf t; btfsc/btfss t,b with the temporary t read no more:
         // the test reads W itself.

@@ -256,6 +256,14 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nmovwf ??_t,c\nmovlw 3\niorwf ??_t,w,c\nmovwf v+1,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
         "movf v,w,c\nmovwf ??_t,c\nmovlw 0x55\nxorwf ??_t,f,c\nmovwf v+1,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
         "movf v,w,c\nmovwf ??_t,c\nmovlw 0x55\nxorwf ??_t,f,c\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        // a byte stored through FSR0 after its element's address, the
+        // temporary read later or not, W or the flags live, a skipped load
+        "movlw 3\nandwf v+1,f,c\nmovlw 0x30\naddwf v+2,w,c\nmovwf ??_t,c\nmovf v+1,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovff ??_t,0xFEF\nclrf ??_t,c\nmovlw 1\naddlw 0\n",
+        "movlw 3\nandwf v+1,f,c\nmovlw 0x0F\nandwf v+1,w,c\nmovwf ??_t,c\nmovf v+1,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovff ??_t,0xFEF\nmovf ??_t,w,c\nmovwf v+3,c\nclrf ??_t,c\nmovlw 1\naddlw 0\n",
+        "movlw 3\nandwf v+1,f,c\nmovf v+2,w,c\nmovwf ??_t,c\nmovf v+1,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovff ??_t,0xFEF\nclrf ??_t,c\nmovlw 1\naddlw 0\n",
+        "movlw 3\nandwf v+1,f,c\nmovf v+3,w,c\nxorwf v+1,w,c\nmovwf ??_t,c\nmovf v+1,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovff ??_t,0xFEF\nmovwf v+2,c\nclrf ??_t,c\nmovlw 1\naddlw 0\n",
+        "movlw 3\nandwf v+1,f,c\nmovlw 0xF0\naddwf v+2,w,c\nmovwf ??_t,c\nmovf v+1,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovff ??_t,0xFEF\nbc L\nincf v+3,f,c\nL: bz M\nincf v+2,f,c\nM: clrf ??_t,c\nmovlw 1\naddlw 0\n",
+        "movlw 3\nandwf v+1,f,c\nbtfsc v,0,c\nmovlw 0x41\niorwf v+2,w,c\nmovwf ??_t,c\nmovf v+1,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovff ??_t,0xFEF\nclrf ??_t,c\nmovlw 1\naddlw 0\n",
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
