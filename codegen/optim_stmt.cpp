@@ -1426,15 +1426,10 @@ void deepPick(const sym_symbol_t *fn, trees_node_t **slot, uint32_t room, trees_
         deepPick(fn, &n->t_right, room, best, bestNeed);
 }
 
-// The statement t of a reentrant function, with the nested values its
-// statement temporaries cannot hold at once in temporaries of the
-// function first.
-trees_node_t *hoistDeep(sym_symbol_t *fn, trees_node_t *t)
+// The value or statement t, with the nested values that its statement
+// temporaries cannot hold at once in temporaries of the function first.
+void hoistDeepIn(sym_symbol_t *fn, trees_node_t *t, uint32_t room)
 {
-    const zep18_spacestate_t &st = zep18_spacestate;
-    if (!(fn->s_flags2 & S2_REENTRANT) || st.btempSize <= ZEP18_BTEMP_CLASS_BYTES)
-        return t;
-    const uint32_t room = st.btempSize - ZEP18_BTEMP_CLASS_BYTES;
     for (int round = 0; round < 16 && deepNeed(fn, t, true) > room; round++) {
         trees_node_t **best = nullptr;
         uint32_t bestNeed = 0;
@@ -1451,6 +1446,55 @@ trees_node_t *hoistDeep(sym_symbol_t *fn, trees_node_t *t)
             break;
         *best = hoistToTemp(fn, *best);
     }
+}
+
+// The arguments of the calls in t (the division routines' among them),
+// each computed on its own: one deep argument is hoisted from alone.
+void hoistDeepArgs(sym_symbol_t *fn, trees_node_t *t, uint32_t room)
+{
+    if (!t || t->t_op == ID || t->t_op == CONST || t->t_op == FCONST || t->t_op == TYPE ||
+        (dopetab[t->t_op] & DOP_SEQ) || t->t_op == COMMA)
+        return;
+    if (t->t_op == CALL) {
+        trees_node_t *args = t->t_right;
+        for (uint32_t i = 0; args && args->t_op == CALLARGS && args->t_args && i < vec_size(args->t_args); i++) {
+            trees_node_t *a = at<trees_node_t>(args->t_args, i);
+            if (!a)
+                continue;
+            hoistDeepArgs(fn, a, room);
+            const uint32_t cls = a->t_type ? typeArithClass(a->t_type) : 0;
+            if ((cls != ARITH_SIGNED && cls != ARITH_UNSIGNED) || deepNeed(fn, a) <= room)
+                continue;
+            // The argument as the value of a statement of its own.
+            trees_node_t *slot = a;
+            trees_node_t **best = nullptr;
+            uint32_t bestNeed = 0;
+            for (int round = 0; round < 16 && deepNeed(fn, slot) > room; round++) {
+                best = nullptr;
+                bestNeed = 0;
+                deepPick(fn, &slot->t_left, room, best, bestNeed);
+                if (lexArity(slot->t_op) == BINARY)
+                    deepPick(fn, &slot->t_right, room, best, bestNeed);
+                if (!best)
+                    break;
+                *best = hoistToTemp(fn, *best);
+            }
+        }
+        return;
+    }
+    hoistDeepArgs(fn, t->t_left, room);
+    if (lexArity(t->t_op) == BINARY)
+        hoistDeepArgs(fn, t->t_right, room);
+}
+
+trees_node_t *hoistDeep(sym_symbol_t *fn, trees_node_t *t)
+{
+    const zep18_spacestate_t &st = zep18_spacestate;
+    if (!(fn->s_flags2 & S2_REENTRANT) || st.btempSize <= ZEP18_BTEMP_CLASS_BYTES)
+        return t;
+    const uint32_t room = st.btempSize - ZEP18_BTEMP_CLASS_BYTES;
+    hoistDeepArgs(fn, t, room);
+    hoistDeepIn(fn, t, room);
     return t;
 }
 

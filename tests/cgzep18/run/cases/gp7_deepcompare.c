@@ -1,4 +1,4 @@
-/* expect a_sum=246272 b_sum=2791835402 */
+/* expect a_sum=246272 b_sum=2791835402 c_sum=0 */
 /* warnings allowed */
 /* options --stack=compiled */
 /* options --stack=reentrant */
@@ -6,8 +6,8 @@
 /* Nested values that the statement temporaries of a reentrant function
    cannot hold at once (they stopped with 2315): truth values of widened
    compares inside wider conversions, beside a 32-bit division. Some of
-   them wait in temporaries of the function first. Two reduced random
-   programs. */
+   them wait in temporaries of the function first, also in the arguments
+   of the division routine. Three reduced random programs. */
 typedef signed char i8; typedef unsigned char u8; typedef int i16;
 typedef unsigned int u16; typedef long i32; typedef unsigned long u32;
 u32 a_sum;
@@ -46,8 +46,29 @@ void b_run(void)
     }
 }
 
+u32 c_sum;
+u8 c_g0 = (u8)6;
+u8 c_g1 = (u8)-15845;
+u16 c_g2 = (u16)6115;
+i8 c_g3 = (i8)-6691;
+u16 c_g4 = (u16)3013;
+u8 c_g5 = (u8)-10906;
+void c_run(void)
+{
+    i8 c_l0 = (i8)((i32)((i32)-791965445L) - (i32)((i32)543623386L));
+    i16 c_l1 = (i16)((u8)((u8)c_g2) ^ (u8)((u8)c_l0));
+    u16 c_l2 = (u16)((i32)((u32)((i32)((i32)736630040L)) << ((i32)((i32)c_g0) & 31)));
+    u8 c_l3 = (u8)((u8)((u8)c_g3) - (u8)((u8)c_g5));
+    if ((u8)(~(u32)((u32)((i8)((i8)27134) == (i8)((i8)-15455))))) {
+    } else {
+        c_g0 = (u8)-25373;
+    }
+    c_g2 = (u16)((u32)((u32)((i8)((i8)((u32)((u32)c_l0) < (u32)((u32)c_g0))) + (i8)((i8)((u32)((u32)c_g1) == (u32)((u32)c_l2))))) / (u32)(((u32)((u32)((i8)((u32)((i8)((i8)((u16)((u16)15999) << ((u16)((u16)c_g4) & 15)))) << ((i8)((i8)((i16)((i16)c_g1) != (i16)((i16)c_g0) && (i16)((i16)c_g0) >= (i16)((i16)c_g1))) & 7)))) & 7) + 1));
+    c_sum = (u32)(c_sum * 31UL + (u32)c_g2);
+}
 void main(void)
 {
     a_run();
     b_run();
+    c_run();
 }
