@@ -1424,6 +1424,154 @@ trees_node_t *hoistStepVisit(void *ctx, trees_node_t *tp, bool conditional, bool
     return nodeNewSym(var);
 }
 
+// A reentrant function's statement temporaries are btemp bytes, past
+// those the classes use: an expression whose nested values hold more at
+// once (widened compares inside wider conversions) stops with 2315. Such
+// an estimate is the value's bytes, above the most that one operand needs
+// while the other's value is held.
+constexpr uint32_t DEEP_NONE = 0;
+
+bool deepLeaf(const trees_node_t *n)
+{
+    return n->t_op == ID || n->t_op == CONST || n->t_op == FCONST || n->t_op == CALL || n->t_op == TYPE;
+}
+
+// A frame variable or a temporary of the function is loaded into one.
+uint32_t deepLeafNeed(const sym_symbol_t *fn, trees_node_t *n)
+{
+    if (n->t_op == CALL)
+        return nodeSize(n);
+    if (n->t_op != ID || !n->t_sym)
+        return DEEP_NONE;
+    const sym_symbol_t *s = n->t_sym;
+    const bool frame = (s->s_flags & S_FAKE) || ((s->s_storage == STOR_AUTO || s->s_storage == STOR_PARAM) && s->s_owner == fn);
+    return frame ? nodeSize(n) : DEEP_NONE;
+}
+
+bool isAssignRoot(const trees_node_t *n)
+{
+    return n->t_op == ASSIGN || isSideEffectAssign(n->t_op);
+}
+
+uint32_t deepNeed(const sym_symbol_t *fn, trees_node_t *n, bool root = false)
+{
+    if (!n)
+        return DEEP_NONE;
+    if (deepLeaf(n))
+        return deepLeafNeed(fn, n);
+    const uint32_t own = root && isAssignRoot(n) ? 0 : nodeSize(n);
+    if (lexArity(n->t_op) != BINARY)
+        return own + deepNeed(fn, n->t_left);
+    const uint32_t l = deepNeed(fn, n->t_left), r = deepNeed(fn, n->t_right);
+    const uint32_t heldL = l ? nodeSize(n->t_left) : 0, heldR = r ? nodeSize(n->t_right) : 0;
+    return own + std::max(heldL + r, heldR + l);
+}
+
+// Nothing in it is evaluated under a condition or changes anything, so
+// it may be evaluated before the statement.
+bool deepPlain(trees_node_t *n)
+{
+    if (!n || deepLeaf(n))
+        return !n || n->t_op != CALL;
+    if ((dopetab[n->t_op] & (DOP_SEQ | DOP_SIDEEFFECT)) || n->t_op == BITFIELD)
+        return false;
+    return deepPlain(n->t_left) && (lexArity(n->t_op) != BINARY || deepPlain(n->t_right));
+}
+
+// The subtree of most need within the room that may wait in a temporary
+// of the function: an integer value of up to 4 bytes computed from plain
+// operands, not under a condition.
+void deepPick(const sym_symbol_t *fn, trees_node_t **slot, uint32_t room, trees_node_t **&best, uint32_t &bestNeed)
+{
+    trees_node_t *n = *slot;
+    if (!n || deepLeaf(n) || (dopetab[n->t_op] & DOP_SEQ) || n->t_op == COMMA)
+        return;
+    const uint32_t cls = n->t_type ? typeArithClass(n->t_type) : 0;
+    const uint32_t size = nodeSize(n);
+    if ((cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) && size >= 1 && size <= 4 && deepPlain(n)) {
+        const uint32_t need = deepNeed(fn, n);
+        if (need <= room && need > bestNeed) {
+            best = slot;
+            bestNeed = need;
+        }
+    }
+    deepPick(fn, &n->t_left, room, best, bestNeed);
+    if (lexArity(n->t_op) == BINARY)
+        deepPick(fn, &n->t_right, room, best, bestNeed);
+}
+
+// The value or statement t, with the nested values that its statement
+// temporaries cannot hold at once in temporaries of the function first.
+void hoistDeepIn(sym_symbol_t *fn, trees_node_t *t, uint32_t room)
+{
+    for (int round = 0; round < 16 && deepNeed(fn, t, true) > room; round++) {
+        trees_node_t **best = nullptr;
+        uint32_t bestNeed = 0;
+        // The stored-to side stays where it is.
+        if (isAssignRoot(t))
+            deepPick(fn, &t->t_right, room, best, bestNeed);
+        else if (lexArity(t->t_op) == BINARY) {
+            deepPick(fn, &t->t_left, room, best, bestNeed);
+            deepPick(fn, &t->t_right, room, best, bestNeed);
+        } else
+            deepPick(fn, &t->t_left, room, best, bestNeed);
+        // Its own value need not wait: only what it holds besides.
+        if (!best || (*best == t->t_right && isAssignRoot(t)))
+            break;
+        *best = hoistToTemp(fn, *best);
+    }
+}
+
+// The arguments of the calls in t (the division routines' among them),
+// each computed on its own: one deep argument is hoisted from alone.
+void hoistDeepArgs(sym_symbol_t *fn, trees_node_t *t, uint32_t room)
+{
+    if (!t || t->t_op == ID || t->t_op == CONST || t->t_op == FCONST || t->t_op == TYPE ||
+        (dopetab[t->t_op] & DOP_SEQ) || t->t_op == COMMA)
+        return;
+    if (t->t_op == CALL) {
+        trees_node_t *args = t->t_right;
+        for (uint32_t i = 0; args && args->t_op == CALLARGS && args->t_args && i < vec_size(args->t_args); i++) {
+            trees_node_t *a = at<trees_node_t>(args->t_args, i);
+            if (!a)
+                continue;
+            hoistDeepArgs(fn, a, room);
+            const uint32_t cls = a->t_type ? typeArithClass(a->t_type) : 0;
+            if ((cls != ARITH_SIGNED && cls != ARITH_UNSIGNED) || deepNeed(fn, a) <= room)
+                continue;
+            // The argument as the value of a statement of its own.
+            trees_node_t *slot = a;
+            trees_node_t **best = nullptr;
+            uint32_t bestNeed = 0;
+            for (int round = 0; round < 16 && deepNeed(fn, slot) > room; round++) {
+                best = nullptr;
+                bestNeed = 0;
+                deepPick(fn, &slot->t_left, room, best, bestNeed);
+                if (lexArity(slot->t_op) == BINARY)
+                    deepPick(fn, &slot->t_right, room, best, bestNeed);
+                if (!best)
+                    break;
+                *best = hoistToTemp(fn, *best);
+            }
+        }
+        return;
+    }
+    hoistDeepArgs(fn, t->t_left, room);
+    if (lexArity(t->t_op) == BINARY)
+        hoistDeepArgs(fn, t->t_right, room);
+}
+
+trees_node_t *hoistDeep(sym_symbol_t *fn, trees_node_t *t)
+{
+    const zep18_spacestate_t &st = zep18_spacestate;
+    if (!(fn->s_flags2 & S2_REENTRANT) || st.btempSize <= ZEP18_BTEMP_CLASS_BYTES)
+        return t;
+    const uint32_t room = st.btempSize - ZEP18_BTEMP_CLASS_BYTES;
+    hoistDeepArgs(fn, t, room);
+    hoistDeepIn(fn, t, room);
+    return t;
+}
+
 // The statement t with its nested 64-bit operations in temporaries.
 trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t)
 {
@@ -1453,6 +1601,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
             t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
         }
         t = hoistWide(fn, t);
+        t = hoistDeep(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);
             continue;
