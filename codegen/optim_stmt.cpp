@@ -1500,23 +1500,21 @@ void deepPick(const sym_symbol_t *fn, trees_node_t **slot, uint32_t room, trees_
         deepPick(fn, &n->t_right, room, best, bestNeed);
 }
 
-// The value or statement t, with the nested values that its statement
-// temporaries cannot hold at once in temporaries of the function first.
-void hoistDeepIn(sym_symbol_t *fn, trees_node_t *t, uint32_t room)
+// The subtrees of most need moved into temporaries of the function while
+// t needs more than the room; t itself stays, and so does the stored-to
+// side of an assignment at the root.
+void hoistDeepRounds(sym_symbol_t *fn, trees_node_t *t, uint32_t room, bool root)
 {
-    for (int round = 0; round < 16 && deepNeed(fn, t, true) > room; round++) {
+    const bool assign = root && isAssignRoot(t);
+    for (int round = 0; round < 16 && deepNeed(fn, t, root) > room; round++) {
         trees_node_t **best = nullptr;
         uint32_t bestNeed = 0;
-        // The stored-to side stays where it is.
-        if (isAssignRoot(t))
-            deepPick(fn, &t->t_right, room, best, bestNeed);
-        else if (lexArity(t->t_op) == BINARY) {
+        if (!assign)
             deepPick(fn, &t->t_left, room, best, bestNeed);
+        if (lexArity(t->t_op) == BINARY)
             deepPick(fn, &t->t_right, room, best, bestNeed);
-        } else
-            deepPick(fn, &t->t_left, room, best, bestNeed);
         // Its own value need not wait: only what it holds besides.
-        if (!best || (*best == t->t_right && isAssignRoot(t)))
+        if (!best || (assign && *best == t->t_right))
             break;
         *best = hoistToTemp(fn, *best);
     }
@@ -1537,22 +1535,8 @@ void hoistDeepArgs(sym_symbol_t *fn, trees_node_t *t, uint32_t room)
                 continue;
             hoistDeepArgs(fn, a, room);
             const uint32_t cls = a->t_type ? typeArithClass(a->t_type) : 0;
-            if ((cls != ARITH_SIGNED && cls != ARITH_UNSIGNED) || deepNeed(fn, a) <= room)
-                continue;
-            // The argument as the value of a statement of its own.
-            trees_node_t *slot = a;
-            trees_node_t **best = nullptr;
-            uint32_t bestNeed = 0;
-            for (int round = 0; round < 16 && deepNeed(fn, slot) > room; round++) {
-                best = nullptr;
-                bestNeed = 0;
-                deepPick(fn, &slot->t_left, room, best, bestNeed);
-                if (lexArity(slot->t_op) == BINARY)
-                    deepPick(fn, &slot->t_right, room, best, bestNeed);
-                if (!best)
-                    break;
-                *best = hoistToTemp(fn, *best);
-            }
+            if ((cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) && deepNeed(fn, a) > room)
+                hoistDeepRounds(fn, a, room, false);
         }
         return;
     }
@@ -1568,7 +1552,7 @@ trees_node_t *hoistDeep(sym_symbol_t *fn, trees_node_t *t)
         return t;
     const uint32_t room = st.btempSize - ZEP18_BTEMP_CLASS_BYTES;
     hoistDeepArgs(fn, t, room);
-    hoistDeepIn(fn, t, room);
+    hoistDeepRounds(fn, t, room, true);
     return t;
 }
 

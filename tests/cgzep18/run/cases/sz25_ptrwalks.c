@@ -1,4 +1,6 @@
 /* expect r0=0x1234 r1=0x100 r2=0x3e3f r3=0 r4=0x101 r5=0xd1ee r6=0xfffa r7=0xfa r8=0x125 r9=0xff01 r10=0 r11=0x203 r12=0xffff r13=0xff r14=0xffff r15=0 s0=0xff05 s1=0xff05 s2=0xff99 s3=0xfe s4=0xc1 s5=0xff3f s6=0xc1 */
+/* options --stack=compiled */
+/* options --stack=reentrant */
 /* Pointer walks: *--p = *--q and *++p = *++q through 1-byte pointers (bank
    0) and 2-byte ones (an array across bank boundaries), 16-bit counts of
    0, 256 and 257, and the difference of two bytes read through pointers,
