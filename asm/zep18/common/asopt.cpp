@@ -480,6 +480,16 @@ void merge_arms(as_node_t *s, const arms_t &a, bool with_label, as_node_t **resu
     *survivor = nullptr;
 }
 
+// n's first operand becomes the SFR of kind k, reached in the access bank.
+void to_access_sfr(as_node_t *n, uint32_t k)
+{
+    n->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(k)));
+    n->n_op1.o_access = ACC_ACCESS;
+    n->n_op1.o_flags &= ~AS_OPND_INDEXED;
+    n->n_access = ACC_ACCESS;
+    n->n_flags &= ~AS_NODE_INDEXED;
+}
+
 // n becomes bcf or bsf STATUS,0 in the access form.
 void to_carry_op(as_node_t *n, uint16_t subop)
 {
@@ -901,12 +911,9 @@ bool value_after_address(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     const bool keep_t = reg_tempLiveAfter(t, st);
     set_class(st, TK_MOVWF, 0x6E00);
     st->n_op1 = indf;
-    st->n_op1.o_value = expr_const(0xFEF);
-    st->n_op1.o_access = ACC_ACCESS;
-    st->n_op1.o_flags &= ~AS_OPND_INDEXED;
     st->n_op2 = as_operand_t{};
     st->n_dest = 0;
-    st->n_access = ACC_ACCESS;
+    to_access_sfr(st, SFR_INDF0);
     node_unlink(n);
     node_link_after(add, n);
     if (!keep_t)
@@ -1344,11 +1351,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // the test reads W itself.
         if (nx_free && nx->op_type == TK_BTFSX && !opt_isVolatile(n) && !opt_isVolatile(nx) && reg_isTemp(o1) &&
             opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
-            nx->n_op1.o_value = expr_const(0xFE8);
-            nx->n_op1.o_access = ACC_ACCESS;
-            nx->n_op1.o_flags &= ~AS_OPND_INDEXED;
-            nx->n_access = ACC_ACCESS;
-            nx->n_flags &= ~AS_NODE_INDEXED;
+            to_access_sfr(nx, SFR_WREG);
             return delete_self();
         }
         // P43
