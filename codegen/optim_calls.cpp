@@ -729,6 +729,42 @@ void callGraphAnalyse()
     vec_free(points);
 }
 
+namespace {
+
+struct site_count_t {
+    const sym_symbol_t *callee;
+    uint32_t count;
+};
+
+trees_node_t *siteCountVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
+{
+    auto *c = static_cast<site_count_t *>(ctx);
+    if (tp->t_op != CALL)
+        return tp;
+    const trees_node_t *l = tp->t_left;
+    const sym_symbol_t *fn = l && l->t_op == ID && l->t_sym ? l->t_sym : tp->t_callsym;
+    if (fn == c->callee || (fn && c->callee->s_levelcopies && vec_contains(c->callee->s_levelcopies, fn)))
+        c->count++;
+    return tp;
+}
+
+} // namespace
+
+uint32_t callsSiteCount(const char *name, uint32_t level)
+{
+    site_count_t c{symLookup(name), 0};
+    vec_t *funcs = lex_state.funclist;
+    for (uint32_t i = 0; c.callee && funcs && i < vec_size(funcs); i++) {
+        auto *f = at<sym_symbol_t>(funcs, i);
+        if (!f->s_func || (f->s_flags2 & S2_UNREACHABLE) || ownLevel(f) != level)
+            continue;
+        optim_func_t *fp = f->s_func;
+        for (uint32_t k = 0; fp->f_trees && k < vec_size(fp->f_trees); k++)
+            nodeWalk(266, &c, at<trees_node_t>(fp->f_trees, k), siteCountVisit, false, false, false);
+    }
+    return c.count;
+}
+
 uint32_t callsCallerLevels(const char *name)
 {
     sym_symbol_t *callee = symLookup(name);

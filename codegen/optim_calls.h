@@ -84,6 +84,9 @@ void callGraphAnalyse();
 // The levels (intlevel masks) of the reached functions that call the
 // function named, or one of its level copies, in the current call graph.
 uint32_t callsCallerLevels(const char *name);
+// The calls of the function named, or of one of its level copies, in the
+// trees of the reached functions of one level (an intlevel mask).
+uint32_t callsSiteCount(const char *name, uint32_t level);
 // While the analysis scans argument calls: visit applied to the function's
 // calls and initialisations from calls, in walk order, as a post-order walk
 // of its trees would; false (nothing visited) when they were not gathered.

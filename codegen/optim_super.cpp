@@ -151,6 +151,26 @@ void countReached(sym_symbol_t *fn, uint32_t)
     fn->s_flags2 &= ~S2_UNREACHABLE;
 }
 
+// The levels where the 32-bit multiplication loop and the widening of the
+// operands at each call take fewer bytes than the widening products' own
+// routines (bytes in the access bank: ___lmul 56, ___awlmul 92, ___lwlmul
+// 68; a sign extension of both operands 20, a zero extension 8): a single
+// call of either, or one of each. Optimised for speed, the byte products
+// stay.
+uint32_t loopProductLevels()
+{
+    if (modeFlags & MODE_SPEEDOPT)
+        return 0;
+    uint32_t levels = 0;
+    for (uint32_t n = 0; n <= mach_int_numLevels(); n++) {
+        const uint32_t level = 1u << n;
+        const uint32_t sgn = callsSiteCount("___awlmul", level), uns = callsSiteCount("___lwlmul", level);
+        if (sgn + uns && 56 + 20 * sgn + 8 * uns < (sgn ? 92u : 0u) + (uns ? 68u : 0u))
+            levels |= level;
+    }
+    return levels;
+}
+
 void countCalls(const std::vector<sym_symbol_t *> &funcs)
 {
     zeroCallCounts(funcs);
@@ -785,8 +805,9 @@ void emitsuper()
 
     // The functions to generate. Where the 32-bit multiplication routine is
     // linked anyway, the products of two ints widened take it as well: one
-    // routine instead of two.
-    super_lmulLevels = callsCallerLevels("___lmul");
+    // routine instead of two; where they are too few to pay for their own
+    // routines, they take it instead.
+    super_lmulLevels = callsCallerLevels("___lmul") | loopProductLevels();
     reBuild(funclist, true);
     countCalls(funcs);
     const bool reentrantModel = (data_stack_model & STACK_REENTRANT) != 0;

@@ -33,7 +33,8 @@ extern bool super_bankChanged;
 // The Stack figure of the data-size summary.
 extern uint32_t super_stackFigure;
 // The levels (intlevel masks) whose code calls ___lmul for a product no
-// narrower routine takes: there the widening products of ints call it too,
+// narrower routine takes, or whose widening products of ints are too few
+// to pay for their own routines: there the widening products call it,
 // and ___awlmul/___lwlmul are not linked for them. Decided once, before the
 // functions to generate are built; 0 until then.
 extern uint32_t super_lmulLevels;

@@ -1,10 +1,12 @@
 /* expect q0=6553 m0=5 q1=21 m1=3 p0=4294836225 p1=-1073709056 h0=201 */
-/* options --ram=default,-0-7f */
+/* options --ram=default,-0-7f --opt=speed */
 /* routines ___lbdiv ___lwdiv ___lwlmul ___awlmul */
 /* The access RAM kept from the allocation, so that the run-time routines'
    areas lie in bank 0 beyond it: each selects its bank and addresses its
    bytes through BSR, called with BSR at another bank. Without the option
-   their areas lie in the access RAM (sz_divmod, sz_widemul). */
+   their areas lie in the access RAM (sz_divmod, sz_widemul). Optimised for
+   speed, so that the single widening products keep their 16-bit routines
+   (sz29_onewidemul). */
 struct far { unsigned char pad[200]; unsigned char v; } f2;
 volatile unsigned int wx = 65535u, wy = 10;
 volatile unsigned char bx = 255, by = 12;
