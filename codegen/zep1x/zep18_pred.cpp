@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "alert.h"
 #include "cg_main.h"
@@ -437,6 +438,28 @@ bool sameBaseMembers(const node_t *n)
            !isFloat(n->t_left);
 }
 
+// (x / c << k) op x % c with the same plain variable x: one quotient
+// serves both, x read twice but never changed in between.
+bool quotientAndRemainder(const node_t *n)
+{
+    const node_t *sh = n->t_left, *rem = n->t_right;
+    if (sh && sh->t_op == MOD)
+        std::swap(sh, rem);
+    if (!sh || sh->t_op != SHL || !rem || rem->t_op != MOD || !sh->t_left || sh->t_left->t_op != DIV)
+        return false;
+    const node_t *div = sh->t_left;
+    const auto plain = [](const node_t *x) {
+        while (x && x->t_op == CONV && sz(x->t_left) == sz(x))
+            x = x->t_left;
+        return x;
+    };
+    const node_t *a = plain(div->t_left), *b = plain(rem->t_left);
+    return isId(a) && isId(b) && a->t_sym == b->t_sym && sz(a) == 1 && unsOrBool(a) && unsOrBool(div) &&
+           unsOrBool(rem) && !(quals(a) & Q_VOLATILE) && !(quals(b) & Q_VOLATILE) && div->t_right &&
+           rem->t_right && div->t_right->t_op == CONST && rem->t_right->t_op == CONST &&
+           val(div->t_right) == val(rem->t_right);
+}
+
 bool bsfShift(const node_t *n)
 {
     const node_t *l = n->t_left, *r = n->t_right;
@@ -812,6 +835,7 @@ constexpr std::array<pred_fn, CGEN_NPREDS + 1> makePreds()
     P(297, n->t_ret[n->t_npat ? n->t_npat - 1 : 0] != 0);
     P(299, inSmallConst(n));
     P(301, sameBaseMembers(n));
+    P(302, quotientAndRemainder(n));
     return t;
 }
 constexpr std::array<pred_fn, CGEN_NPREDS + 1> preds = makePreds();
