@@ -893,6 +893,183 @@ void crNarrowCounters(optim_func_t *fp)
     }
 }
 
+// ------------------------------------------------ loops counted down
+// for (v = 0; v < K; v++) whose body never names v: v counts K down to 0
+// instead, tested by the decrement at the loop's end (a decfsz), and the
+// test at the top goes. The first pass always runs (0 < K), so the loop
+// runs K times either way; v must be named nowhere else, so no other
+// statement sees the changed values.
+uint32_t cdRefs(const trees_node_t *t, const sym_symbol_t *v)
+{
+    if (!t)
+        return 0;
+    if (t->t_op == ASMNODE)
+        return 1000;
+    uint32_t n = (t->t_op == ID || t->t_op == REG || t->t_op == INAREG) && t->t_sym == v ? 1 : 0;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        n += cdRefs(static_cast<const trees_node_t *>(vec_elementAt(t->t_args, i)), v);
+    if (lexArity(t->t_op) != NULLARY)
+        n += cdRefs(t->t_left, v);
+    if (lexArity(t->t_op) == BINARY)
+        n += cdRefs(t->t_right, v);
+    return n;
+}
+
+bool cdCandidate(const sym_symbol_t *v)
+{
+    sym_type_t *t = v ? v->s_type : nullptr;
+    return t && typeSize(t) == 1 && typeArithClass(t) == ARITH_UNSIGNED && !(typeQuals(t) & Q_VOLATILE) &&
+           !(v->s_flags2 & S2_ADDRTAKEN) && v->s_storage == STOR_AUTO;
+}
+
+// The step "v++" or "v += 1" as a statement.
+bool cdStep(const trees_node_t *t, const sym_symbol_t *v)
+{
+    return t && (t->t_op == ASPLUS || t->t_op == POSTINC) && crIsId(t->t_left, v) && !t->t_args && t->t_right &&
+           t->t_right->t_op == CONST && t->t_right->t_val == 1;
+}
+
+// The header bp: its one statement tests its counter against K; the
+// counter, the blocks in and out of the loop.
+bool cdHeader(optim_func_t *fp, optim_block_t *bp, sym_symbol_t *&v, int64_t &k, optim_block_t *&body,
+              optim_block_t *&out)
+{
+    if (vec_size(bp->b_trees) != 1)
+        return false;
+    const trees_node_t *last = crLast(bp);
+    if (!last || last->t_op != CBRANCH || !bp->b_next)
+        return false;
+    const trees_node_t *c = last->t_left;
+    while (c && c->t_op == NOT)
+        c = c->t_left;
+    if (!c || !c->t_left || c->t_left->t_op != ID || !cdCandidate(c->t_left->t_sym))
+        return false;
+    v = c->t_left->t_sym;
+    bool below = false;
+    if (!crCounterTest(last->t_left, v, k, below) || k < 1 || k > 255)
+        return false;
+    optim_block_t *taken = crLabelBlock(fp, last->t_right);
+    if (!taken || taken == bp->b_next)
+        return false;
+    body = below ? taken : bp->b_next;
+    out = below ? bp->b_next : taken;
+    return body != bp && out != bp;
+}
+
+// The loop's blocks (those that reach latch without passing hb) are
+// entered through hb alone: no jump into the body from elsewhere sees v.
+bool cdOnlyEntry(const optim_predlists_t &preds, const std::map<const optim_block_t *, uint32_t> &position,
+                 uint32_t h, uint32_t latch)
+{
+    std::vector<bool> in(preds.size(), false);
+    std::vector<uint32_t> work{latch};
+    in[h] = in[latch] = true;
+    while (!work.empty()) {
+        const uint32_t b = work.back();
+        work.pop_back();
+        for (optim_block_t *pb : preds[b]) {
+            auto at = position.find(pb);
+            if (at == position.end())
+                return false;
+            if (!in[at->second]) {
+                in[at->second] = true;
+                work.push_back(at->second);
+            }
+        }
+    }
+    // Every block of the region but hb has its predecessors inside it.
+    for (uint32_t b = 0; b < preds.size(); b++) {
+        if (!in[b] || b == h)
+            continue;
+        for (optim_block_t *pb : preds[b]) {
+            auto at = position.find(pb);
+            if (at == position.end() || !in[at->second])
+                return false;
+        }
+    }
+    return true;
+}
+
+// One loop turned; false when none is left.
+bool cdCountDownOne(optim_func_t *fp)
+{
+    const uint32_t n = vec_size(fp->f_blocks);
+    const optim_predlists_t preds = blockPredLists(fp);
+    std::map<const optim_block_t *, uint32_t> position;
+    for (uint32_t b = 0; b < n; b++)
+        position[crBlock(fp->f_blocks, b)] = b;
+    for (uint32_t h = 0; h < n; h++) {
+        optim_block_t *hb = crBlock(fp->f_blocks, h);
+        sym_symbol_t *v = nullptr;
+        int64_t k = 0;
+        optim_block_t *body = nullptr, *out = nullptr;
+        if (!cdHeader(fp, hb, v, k, body, out) || preds[h].size() != 2)
+            continue;
+        // One predecessor sets v to 0, the other steps it last.
+        optim_block_t *init = nullptr, *latch = nullptr;
+        trees_node_t *store = nullptr;
+        for (optim_block_t *pb : preds[h]) {
+            trees_node_t *last = crLast(pb);
+            if (pb->b_next != hb || (last && last->t_op == CBRANCH))
+                continue;
+            if (cdStep(last, v)) {
+                latch = pb;
+                continue;
+            }
+            for (uint32_t i = 0; i < vec_size(pb->b_trees); i++) {
+                trees_node_t *t = crTree(pb, i);
+                if (t->t_op == ASSIGN && crIsId(t->t_left, v) && !t->t_args && t->t_right &&
+                    t->t_right->t_op == CONST && t->t_right->t_val == 0) {
+                    store = t;
+                    init = pb;
+                }
+            }
+        }
+        if (!init || !latch || init == latch || latch == hb || !cdOnlyEntry(preds, position, h, position[latch]))
+            continue;
+        // v named by the store, the test and the step alone.
+        uint32_t refs = 0;
+        for (uint32_t b = 0; b < n && refs <= 3; b++) {
+            optim_block_t *bp = crBlock(fp->f_blocks, b);
+            for (uint32_t i = 0; i < vec_size(bp->b_trees); i++)
+                refs += cdRefs(crTree(bp, i), v);
+        }
+        if (refs != 3)
+            continue;
+        store->t_right->t_val = k;
+        // The test at the top goes; the step becomes "if (--v != 0) goto
+        // top", top now leading straight into the body.
+        trees_node_t *branch = crLast(hb);
+        vec_removeAt(hb->b_trees, 0);
+        nodeFreeTree(branch->t_left);
+        hb->b_next = body;
+        trees_node_t *step = crLast(latch);
+        vec_removeAt(latch->b_trees, vec_size(latch->b_trees) - 1);
+        step->t_op = ASMINUS;
+        branch->t_left = buildtree(NE, step, nodeNewTypedConst(0, step->t_type));
+        branch->t_right->t_val = static_cast<int64_t>(hb->b_label);
+        vec_add(latch->b_trees, branch);
+        latch->b_next = out;
+        return true;
+    }
+    return false;
+}
+
+void cdCountDown(optim_func_t *fp)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    const uint32_t n = vec_size(fp->f_blocks);
+    if (!fn || (fn->s_flags2 & S2_REENTRANT) || n < 3 || n > 400)
+        return;
+    crBuildGraph(fp);
+    crFillSets(fp);
+    // Each turn takes one loop out of the candidates for good.
+    for (uint32_t round = 0; round < n && cdCountDownOne(fp); round++) {
+        crBuildGraph(fp);
+        crFillSets(fp);
+    }
+}
+
 // The tracked variables that may live in registers: those holding one, and
 // those the target's register choice accepts.
 void crRegisterVars(optim_func_t *fp)
@@ -1261,6 +1438,7 @@ void func_constReplace(sym_symbol_t *fn)
     if (constants) {
         crAfterLoop(fp);
         crNarrowCounters(fp);
+        cdCountDown(fp);
     }
     crRegisterVars(fp);
     crBuildCandidates(fp);
