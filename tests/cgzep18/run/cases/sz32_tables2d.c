@@ -1,12 +1,14 @@
-/* expect r0=19197 r1=20402 r2=13200 r3=205 */
+/* expect r0=19197 r1=20402 r2=13200 r3=205 r4=-29764 r5=-26946 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Elements of 2-D tables: a transpose in place through a pointer to rows
    of ints, bytes through a pointer to rows and from the table itself,
-   rows reached back from a later row by a negative signed index, and an
-   int table over 256 bytes that no 1-byte pointer reaches. */
-volatile int r0, r1, r2, r3;
+   rows reached back from a later row by a negative signed index, reversed
+   indices, an int table over 256 bytes by name and through a pointer that
+   every call gives it, and a byte table across a bank boundary (offsets
+   255, 256 and 269). */
+volatile int r0, r1, r2, r3, r4, r5;
 static int m[3][3] = { { 256, 0, -1 }, { 0, 181, -181 }, { 32767, -32768, 181 } };
 unsigned char b[5][7];
 int big[12][12];
@@ -39,6 +41,22 @@ int bigat(unsigned char r, unsigned char c)
     return big[r][c];
 }
 
+unsigned char wide[3][90];
+
+int sumdiag(int (*p)[12])
+{
+    unsigned char i;
+    unsigned int s = 0;
+    for (i = 0; i < 12; i++)
+        s = s * 3 + (unsigned int)(p[i][11 - i] - p[i][i]);
+    return (int)s;
+}
+
+unsigned int wideat(unsigned char (*p)[90], unsigned char r, unsigned char c)
+{
+    return p[r][c];
+}
+
 void main(void)
 {
     unsigned char r, c;
@@ -64,4 +82,10 @@ void main(void)
         for (c = 0; c < 12; c++)
             big[r][c] = (int)(r * 12 + c) - 100;
     r3 = bigat(11, 11) * 3 + bigat(10, 0) - bigat(0, 11) + bigat(5, 7);
+    r4 = sumdiag(big);
+    for (r = 0; r < 3; r++)
+        for (c = 0; c < 90; c++)
+            wide[r][c] = (unsigned char)(r * 90 + c);
+    r5 = wideat(wide, 2, 89) * 1000 + wideat(wide, 2, 75) * 100 + wideat(wide, 2, 76) * 10 + wideat(wide, 0, 0) +
+         wideat(wide, 1, 0);
 }
