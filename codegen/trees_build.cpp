@@ -338,10 +338,17 @@ trees_node_t *derefKnownAddress(trees_node_t *l)
         return l;
     if (known(l))
         return replace(l);
-    if (l->t_op == PLUS && known(l->t_left))
-        l->t_left = replace(l->t_left);
-    else if (l->t_op == PLUS && known(l->t_right))
-        l->t_right = replace(l->t_right);
+    // Down the sums of an element's address (a row, then a column).
+    for (trees_node_t *t = l; t && t->t_op == PLUS; t = t->t_left) {
+        if (known(t->t_left)) {
+            t->t_left = replace(t->t_left);
+            break;
+        }
+        if (known(t->t_right)) {
+            t->t_right = replace(t->t_right);
+            break;
+        }
+    }
     return l;
 }
 

@@ -665,6 +665,16 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; btfsc x,7,c; incf x+1,f,c; return"},
         {"store tested in W", "\tmovf x,w,c\n\tsubwf x+1,w,c\n\tmovwf ??_t,c\n\tbtfss ??_t,7,c\n\tincf x+2,f,c\n\treturn\n",
          "fn:; movf x,w,c; subwf x+1,w,c; btfss wreg,7,c; incf x+2,f,c; return"},
+        {"store tested before a pointer call's stub",
+         "\tmovf x,w,c\n\tsubwf x+1,w,c\n\tmovwf ??_t,c\n\tbtfss ??_t,7,c\n\tcall S\n\treturn\n"
+         "S:\n\tpush\n\tmovf x+2,w,c\n\tmovwf 0FFDh,c\n\treturn\n",
+         "fn:; movf x,w,c; subwf x+1,w,c; btfss wreg,7,c; call S; return; S:; push; movf x+2,w,c; movwf tosl,c; "
+         "return"},
+        {"store read after a push",
+         "\tmovf x,w,c\n\tsubwf x+1,w,c\n\tmovwf ??_t,c\n\tbtfss ??_t,7,c\n\tcall S\n\treturn\n"
+         "S:\n\tpush\n\tmovf ??_t,w,c\n\tmovwf 0FFDh,c\n\treturn\n",
+         "fn:; movf x,w,c; subwf x+1,w,c; movwf ??_t,c; btfss ??_t,7,c; call S; return; S:; push; movf ??_t,w,c; "
+         "movwf tosl,c; return"},
         {"store tested and read after", "\tmovwf ??_t,c\n\tbtfsc ??_t,7,c\n\tincf x,f,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; btfsc ??_t,7,c; incf x,f,c; movf ??_t,w,c; movwf x+1,c; return"},
         {"plain byte stored and tested", "\tmovwf x,c\n\tbtfsc x,7,c\n\tincf x+1,f,c\n\treturn\n",

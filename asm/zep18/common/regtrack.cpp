@@ -936,6 +936,10 @@ bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
             case TK_RETURN: case TK_RETLW:
                 ends = !skipped;
                 break;
+            case TK_PUSHPOP:
+                // the return stack only: a pointer call's stub pushes and
+                // jumps to a compiled function, which leaves them alone too
+                break;
             case TK_MOVLW: case TK_MOVF: case TK_MOVWF: case TK_MOVFF: case TK_CLRF: case TK_LOGWF: case TK_ADDWF:
             case TK_SUBWF: case TK_INCDEC: case TK_ROTATE: case TK_SWAPF: case TK_BITOP: case TK_BTFSX: case TK_SKIPF:
             case TK_CPFS: case TK_LITOP: case TK_MULWF: case TK_TBL: case TK_TBLX: case TK_LFSR: case TK_MOVLB:
