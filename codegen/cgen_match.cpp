@@ -303,10 +303,18 @@ uint32_t component(uint32_t r, const char *digits, size_t n)
     return size == 1 ? regParts[r][start] : r;
 }
 
-void collectRegs(trees_node_t *node, uint32_t level, const char *text, RS *out, uint32_t *named, int guard);
+// What a value template names registers by, in the order written: "L" or
+// "R" alone (letter only), or a register escape with its selector and the
+// component digits. The other escapes name none.
+struct ScanItem {
+    char letter;
+    char sel;
+    uint8_t ndig;
+    const char *digits;
+};
 
-// Collects the registers one value template names.
-void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, uint32_t *named, int guard)
+// Reads one value template's items.
+void scanItems(const char *t, std::vector<ScanItem> &items)
 {
     while (*t && *t != ';') {
         const char c = *t++;
@@ -318,8 +326,7 @@ void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, ui
             continue;
         }
         if (c == 'L' || c == 'R') {
-            // "L" and "R" alone: the operand's value registers.
-            *out = *out | valOf(c == 'L' ? (level > 0 ? node : node->t_left) : node->t_right);
+            items.push_back({c, 0, 0, nullptr});
             continue;
         }
         if (c == '~' && (*t == 'G' || *t == 'X' || *t == 'Y'))
@@ -339,16 +346,80 @@ void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, ui
                 t++;
             continue;
         }
+        if (c == 'X' || c == 'Y' || c == 'G' || c == 'S' || c == '~')
+            items.push_back({c, sel, static_cast<uint8_t>(ndig < 255 ? ndig : 255), digits});
+    }
+}
+
+// Each pattern's items, of all its value templates one after the other,
+// and whether the last ";"-part of its last value template holds a ":".
+// Read on a pattern's first use; good while the tables stay installed.
+struct PatternScan {
+    bool made = false;
+    bool namesPlace = false;
+    uint32_t begin = 0, end = 0;
+};
+struct Scans {
+    const cgen_tables_t *tables = nullptr;
+    uint32_t installs = 0;
+    std::vector<PatternScan> patterns;
+    std::vector<ScanItem> items;
+};
+Scans scans;
+
+const PatternScan &patternScan(uint32_t k)
+{
+    static const PatternScan none{true, false, 0, 0};
+    if (scans.tables != cgen_tables || scans.installs != cgen_installs) {
+        scans.tables = cgen_tables;
+        scans.installs = cgen_installs;
+        scans.patterns.assign(cgen_tables->patternCount, PatternScan{});
+        scans.items.clear();
+    }
+    if (k >= scans.patterns.size())
+        return none;
+    PatternScan &ps = scans.patterns[k];
+    if (!ps.made) {
+        const cgen_pattern_t *p = cgen_pattern(k);
+        ps.begin = static_cast<uint32_t>(scans.items.size());
+        for (uint32_t i = 0; i < p->valueCount; i++)
+            if (const char *v = cgen_valueTemplate(p, i))
+                scanItems(v, scans.items);
+        ps.end = static_cast<uint32_t>(scans.items.size());
+        if (p->valueCount) {
+            const char *v = cgen_valueTemplate(p, p->valueCount - 1);
+            const char *semi = v ? strrchr(v, ';') : nullptr;
+            ps.namesPlace = semi && strchr(semi, ':');
+        }
+        ps.made = true;
+    }
+    return ps;
+}
+
+// Collects the registers the value templates of the node's pattern at the
+// level name.
+void collectRegs(trees_node_t *node, uint32_t level, RS *out, uint32_t *named, int guard)
+{
+    const PatternScan ps = patternScan(static_cast<uint32_t>(node->t_pat[level]));
+    // By index: a nested pattern's first use may move the items.
+    for (uint32_t i = ps.begin; i < ps.end; i++) {
+        const ScanItem it = scans.items[i];
+        const char c = it.letter;
+        if (c == 'L' || c == 'R') {
+            // "L" and "R" alone: the operand's value registers.
+            *out = *out | valOf(c == 'L' ? (level > 0 ? node : node->t_left) : node->t_right);
+            continue;
+        }
         trees_node_t *target = node;
         uint32_t lvl = level;
-        if (sel == 'L') {
+        if (it.sel == 'L') {
             if (level > 0 && cgen_quick(node->t_pat[level])->op >= CGEN_FIRST_NT) {
                 lvl = level - 1;
             } else {
                 target = node->t_left;
                 lvl = target && target->t_npat ? target->t_npat - 1 : 0;
             }
-        } else if (sel == 'R') {
+        } else if (it.sel == 'R') {
             target = node->t_right;
             lvl = target && target->t_npat ? target->t_npat - 1 : 0;
         }
@@ -373,39 +444,17 @@ void scanTemplate(trees_node_t *node, uint32_t level, const char *t, RS *out, ui
             break;
         case '~':
             if (guard < 8 && target->t_npat)
-                collectRegs(target, lvl, nullptr, out, named, guard + 1);
+                collectRegs(target, lvl, out, named, guard + 1);
             continue;
         default:
             continue;
         }
-        r = component(r, digits, ndig);
+        r = component(r, it.digits, it.ndig);
         if (r) {
             *out = *out | setOf(r);
             *named = r;
         }
     }
-}
-
-void collectRegs(trees_node_t *node, uint32_t level, const char *text, RS *out, uint32_t *named, int guard)
-{
-    if (text) {
-        scanTemplate(node, level, text, out, named, guard);
-        return;
-    }
-    const cgen_pattern_t *p = cgen_pattern(node->t_pat[level]);
-    for (uint32_t i = 0; i < p->valueCount; i++)
-        if (const char *v = cgen_valueTemplate(p, i))
-            scanTemplate(node, level, v, out, named, guard);
-}
-
-// The last ";"-part of the pattern's last value template holds a ":".
-bool namesItsPlace(const cgen_pattern_t *p)
-{
-    if (!p->valueCount)
-        return false;
-    const char *v = cgen_valueTemplate(p, p->valueCount - 1);
-    const char *semi = v ? strrchr(v, ';') : nullptr;
-    return semi && strchr(semi, ':');
 }
 
 // ------------------------------------------------------ operand shapes
@@ -1138,7 +1187,7 @@ regset_t *templateRegs(trees_node_t *node, uint32_t level, uint32_t *named)
 {
     RS out;
     uint32_t last = 0;
-    collectRegs(node, level, nullptr, &out, &last, 0);
+    collectRegs(node, level, &out, &last, 0);
     if (named)
         *named = last;
     regset_t *set = bitset_new();
@@ -1168,8 +1217,8 @@ uint32_t nodeResultReg(trees_node_t *node)
     default: {
         RS set;
         uint32_t named = 0;
-        collectRegs(node, level, nullptr, &set, &named, 0);
-        if (namesItsPlace(p))
+        collectRegs(node, level, &set, &named, 0);
+        if (patternScan(static_cast<uint32_t>(node->t_pat[level])).namesPlace)
             return named;
         const uint32_t own = node->t_reg[level];
         if (own && set != setOf(named) && regSelect(set.p(), own) == own)
@@ -1219,7 +1268,7 @@ void nodeValueRegs(trees_node_t *node)
     if (f & CGEN_F_VALREGS) {
         RS named;
         uint32_t last = 0;
-        collectRegs(node, top, nullptr, &named, &last, 0);
+        collectRegs(node, top, &named, &last, 0);
         val = val | named;
     }
     setStore(&node->t_valregs, val);
