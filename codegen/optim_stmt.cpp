@@ -1565,6 +1565,41 @@ trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t)
     return nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
 }
 
+// A 3-byte data pointer read from memory other than a global's place at a
+// constant offset: an element of a table at a variable index, or what a
+// pointer points at (*pp, *ct[i]).
+bool loadedWidePointer(const trees_node_t *x)
+{
+    if (!x || x->t_op != STAR || !x->t_type || typeSize(x->t_type) != 3)
+        return false;
+    const sym_type_t *t = typeUnqual(x->t_type);
+    const sym_type_t *sub = t && t->t_item == T_PTR ? typeUnqual(t->t_sub) : nullptr;
+    if (!sub || sub->t_item == T_FTN)
+        return false;
+    const trees_node_t *a = x->t_left;
+    if (a && a->t_op == PLUS && a->t_right && a->t_right->t_op == CONST)
+        a = a->t_left;
+    return !(a && a->t_op == ADDROF);
+}
+
+// The rules read through a 3-byte pointer variable: a pointer read through
+// another (**pp, *ct[i], (*pp)[k]) waits in a temporary first. Not under a
+// condition, which would run it always.
+trees_node_t *hoistWidePointerVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional)
+        return tp;
+    if (tp->t_op == STAR) {
+        trees_node_t **at = &tp->t_left;
+        if (*at && ((*at)->t_op == PLUS || (*at)->t_op == MINUS))
+            at = &(*at)->t_left;
+        if (loadedWidePointer(*at))
+            *at = hoistToTemp(fn, *at);
+    }
+    return tp;
+}
+
 } // namespace
 
 void funcHoistCallArgs(sym_symbol_t *fn)
@@ -1585,6 +1620,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
             t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
         }
         t = hoistWide(fn, t);
+        t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
         t = hoistDeep(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);

@@ -312,6 +312,24 @@ sym_type_t *pointeeOf(sym_symbol_t *s)
     return t && t->t_item == T_PTR ? t->t_sub : nullptr;
 }
 
+// The variable whose type classifies p. An element reached through a
+// pointer (*pp) has no variable of its own: the tables it stands for
+// decide, or the element would be sized apart from the objects it reads.
+sym_symbol_t *classVar(sym_point_t *p)
+{
+    if (p->p_sym || !p->p_aliases)
+        return p->p_sym;
+    sym_symbol_t *found = nullptr;
+    vec_t *v = ptrset_toVector(p->p_aliases);
+    for (uint32_t i = 0; i < vec_size(v) && !found; i++) {
+        auto *a = static_cast<sym_point_t *>(vec_elementAt(v, i));
+        if (a->p_sym && pointeeOf(a->p_sym))
+            found = a->p_sym;
+    }
+    vec_free(v);
+    return found;
+}
+
 zep18_ptrclass_t smallConstMixed()
 {
     zep18_ptrclass_t k{};
@@ -329,7 +347,7 @@ zep18_ptrclass_t mach_ptrClassify(sym_point_t *p)
         const uint32_t f = funPtrSize(p->p_sym);
         return {f, f == 3 ? K_FUNC3 : K_FUNC2};
     }
-    sym_symbol_t *var = p->p_sym;
+    sym_symbol_t *var = classVar(p);
     sym_type_t *pointee = pointeeOf(var);
     if (pointee && typeUnqual(pointee) && typeUnqual(pointee)->t_item == T_BASIC) {
         const uint32_t f = funPtrSize(nullptr);
