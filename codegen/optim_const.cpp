@@ -898,14 +898,16 @@ void crNarrowCounters(optim_func_t *fp)
 // instead, tested by the decrement at the loop's end (a decfsz), and the
 // test at the top goes. The first pass always runs (0 < K), so the loop
 // runs K times either way; v must be named nowhere else, so no other
-// statement sees the changed values.
+// statement sees the changed values, and only in its low byte.
 uint32_t cdRefs(const trees_node_t *t, const sym_symbol_t *v)
 {
     if (!t)
         return 0;
     if (t->t_op == ASMNODE)
         return 1000;
-    uint32_t n = (t->t_op == ID || t->t_op == REG || t->t_op == INAREG) && t->t_sym == v ? 1 : 0;
+    uint32_t n = 0;
+    if ((t->t_op == ID || t->t_op == REG || t->t_op == INAREG) && t->t_sym == v)
+        n = t->t_op == ID && nodeSize(const_cast<trees_node_t *>(t)) == 1 ? 1 : 1000;
     for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
         n += cdRefs(static_cast<const trees_node_t *>(vec_elementAt(t->t_args, i)), v);
     if (lexArity(t->t_op) != NULLARY)
@@ -917,9 +919,15 @@ uint32_t cdRefs(const trees_node_t *t, const sym_symbol_t *v)
 
 bool cdCandidate(const sym_symbol_t *v)
 {
+    // A word counter qualifies once every reference reads its low byte
+    // alone (the counters within a byte above): cdRefs checks.
     sym_type_t *t = v ? v->s_type : nullptr;
-    return t && typeSize(t) == 1 && typeArithClass(t) == ARITH_UNSIGNED && !(typeQuals(t) & Q_VOLATILE) &&
-           !(v->s_flags2 & S2_ADDRTAKEN) && v->s_storage == STOR_AUTO;
+    if (!t)
+        return false;
+    const uint32_t a = typeArithClass(t);
+    const bool sized = (typeSize(t) == 1 && a == ARITH_UNSIGNED) ||
+                       (typeSize(t) == 2 && (a == ARITH_UNSIGNED || a == ARITH_SIGNED));
+    return sized && !(typeQuals(t) & Q_VOLATILE) && !(v->s_flags2 & S2_ADDRTAKEN) && v->s_storage == STOR_AUTO;
 }
 
 // The step "v++" or "v += 1" as a statement.
@@ -958,8 +966,13 @@ bool cdHeader(optim_func_t *fp, optim_block_t *bp, sym_symbol_t *&v, int64_t &k,
 
 // The loop's blocks (those that reach latch without passing hb) are
 // entered through hb alone: no jump into the body from elsewhere sees v.
+// A path from the function's entry (or from a block nothing reaches) to
+// latch that avoids hb would bring such a block into the set, so hb must
+// be the only way in from outside it; and the loop's exit must not lead
+// back to latch (a jump into the body after the loop), where the count
+// would go on from 0.
 bool cdOnlyEntry(const optim_predlists_t &preds, const std::map<const optim_block_t *, uint32_t> &position,
-                 uint32_t h, uint32_t latch)
+                 uint32_t h, uint32_t latch, uint32_t out)
 {
     std::vector<bool> in(preds.size(), false);
     std::vector<uint32_t> work{latch};
@@ -967,6 +980,8 @@ bool cdOnlyEntry(const optim_predlists_t &preds, const std::map<const optim_bloc
     while (!work.empty()) {
         const uint32_t b = work.back();
         work.pop_back();
+        if (b == 0 || b == out || preds[b].empty())
+            return false;
         for (optim_block_t *pb : preds[b]) {
             auto at = position.find(pb);
             if (at == position.end())
@@ -977,7 +992,7 @@ bool cdOnlyEntry(const optim_predlists_t &preds, const std::map<const optim_bloc
             }
         }
     }
-    // Every block of the region but hb has its predecessors inside it.
+    // Every block of the set but hb has its predecessors inside it.
     for (uint32_t b = 0; b < preds.size(); b++) {
         if (!in[b] || b == h)
             continue;
@@ -1025,7 +1040,11 @@ bool cdCountDownOne(optim_func_t *fp)
                 }
             }
         }
-        if (!init || !latch || init == latch || latch == hb || !cdOnlyEntry(preds, position, h, position[latch]))
+        if (!init || !latch || init == latch || latch == hb)
+            continue;
+        auto latchAt = position.find(latch), outAt = position.find(out);
+        if (latchAt == position.end() || outAt == position.end() ||
+            !cdOnlyEntry(preds, position, h, latchAt->second, outAt->second))
             continue;
         // v named by the store, the test and the step alone.
         uint32_t refs = 0;

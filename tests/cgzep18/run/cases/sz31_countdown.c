@@ -1,13 +1,17 @@
-/* expect r1=1 r255=255 rn=40 rb=5 rc=12 rw=16 ra=7 ru=10 rs=0x81 rg=9 rq=10 */
+/* expect r1=1 r255=255 rn=40 rb=5 rc=12 rw=16 ra=7 ru=10 rs=0x81 rg=9 rq=19
+   rv=200 rx=300 ry=9 rj=4 rk=9 */
 /* options --stack=compiled */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Loops for (v = 0; v < K; v++) whose body never reads v, counted down:
    one pass and 255, nested loops, a break and a continue, a word count in
-   the body, and loops that must keep counting up: v read after the loop,
-   v read in the body, v shared by two loops. */
+   the body, word counters, and loops that must keep counting up: v read
+   after the loop, v read in the body, v shared by two loops, a count past
+   a byte, a jump back into the body after the loop or past its start. */
 volatile unsigned char r1, r255, rn, rb, rc, ra, ru, rs, rg, rq;
-volatile unsigned int rw;
+volatile unsigned int rw, rx;
+volatile unsigned char rv, ry, rj, rk;
+volatile unsigned char once_more = 1;
 unsigned char seed = 3;
 
 unsigned char once(void)
@@ -100,6 +104,59 @@ unsigned char again(void)
     return n;
 }
 
+unsigned char wide(void)
+{
+    unsigned int v;
+    unsigned char n = 0;
+    for (v = 0; v < 200; v++)
+        n++;
+    return n;
+}
+
+unsigned int wider(void)
+{
+    int v;
+    unsigned int n = 0;
+    for (v = 0; v < 300; v++)
+        n++;
+    return n;
+}
+
+unsigned char wideafter(void)
+{
+    int v;
+    for (v = 0; v < 9; v++)
+        seed++;
+    return (unsigned char)v;
+}
+
+unsigned char jumpback(void)
+{
+    unsigned char v, n = 0;
+    for (v = 0; v < 3; v++) {
+    inside:
+        n++;
+    }
+    if (once_more) {
+        once_more = 0;
+        goto inside;
+    }
+    return n;
+}
+
+unsigned char jumpin(unsigned char skip)
+{
+    unsigned char v, n = 0;
+    if (skip)
+        goto past;
+    for (v = 0; v < 4; v++) {
+        n++;
+    past:
+        n++;
+    }
+    return n;
+}
+
 void main(void)
 {
     r1 = once();
@@ -112,5 +169,10 @@ void main(void)
     ru = used();
     rs = shifted(0x5a);
     rg = again();
+    rv = wide();
+    rx = wider();
+    ry = wideafter();
+    rj = jumpback();
+    rk = jumpin(0) + 1;
     rq = seed;
 }
