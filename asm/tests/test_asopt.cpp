@@ -675,6 +675,18 @@ TEST_F(AsOpt, NeedlessCopies)
          "S:\n\tpush\n\tmovf ??_t,w,c\n\tmovwf 0FFDh,c\n\treturn\n",
          "fn:; movf x,w,c; subwf x+1,w,c; movwf ??_t,c; btfss ??_t,7,c; call S; return; S:; push; movf ??_t,w,c; "
          "movwf tosl,c; return"},
+        {"store copied on", "\tmovf x,w,c\n\tmovwf ??_t,c\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+1,c; return"},
+        {"store copied to another psect", "\tmovf x,w,c\n\tmovwf ??_t,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movf x,w,c; movff wreg,y; return"},
+        {"store copied on and read after", "\tmovf x,w,c\n\tmovwf ??_t,c\n\tmovff ??_t,y\n\tincf ??_t,w,c\n\treturn\n",
+         "fn:; movf x,w,c; movwf ??_t,c; movff ??_t,y; incf ??_t,w,c; return"},
+        {"literal added to a stored W", "\tmovwf x,c\n\tmovlw 4\n\taddwf x,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf x,c; addlw 4; movwf x+1,c; return"},
+        {"literal and-ed with a stored byte", "\tmovf x,w,c\n\tmovwf x+2,c\n\tmovlw 7\n\tandwf x+2,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+2,c; andlw 7; movwf x+1,c; return"},
+        {"literal added to a changed byte", "\tmovwf x,c\n\tincf x,f,c\n\tmovlw 4\n\taddwf x,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf x,c; incf x,f,c; movlw 4; addwf x,w,c; movwf x+1,c; return"},
         {"store tested and read after", "\tmovwf ??_t,c\n\tbtfsc ??_t,7,c\n\tincf x,f,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; btfsc ??_t,7,c; incf x,f,c; movf ??_t,w,c; movwf x+1,c; return"},
         {"plain byte stored and tested", "\tmovwf x,c\n\tbtfsc x,7,c\n\tincf x+1,f,c\n\treturn\n",
@@ -841,7 +853,7 @@ TEST_F(AsOpt, PointerReloads)
          "; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"pointer register written", ld2 + use + "\tmovwf 20h,c\n" + ld5 + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c"
-         "; movwf 32,c; movlw 5; addwf 32,w,c; movwf fsr0l,c; movf indf0,w,c; addwf 34,f,c"
+         "; movwf 32,c; addlw 5; movwf fsr0l,c; movf indf0,w,c; addwf 34,f,c"
          "; movlw 1; movwf 36,c; sleep"},
         {"written through", ld2 + "\tmovwf 0FEFh,c\n" + ld5 + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movwf indf0,c; movlw 5; addwf 32,w,c"

@@ -1302,6 +1302,26 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P37
         if (reg_wConstValue() && expr_equal(const_cast<as_value_t *>(reg_wConstValue()), &n->n_op1.o_value))
             return delete_self();
+        // movlw k; addwf x,w (andwf, iorwf, xorwf) with W a copy of x: the
+        // literal operation on W itself, the same result and flags.
+        if (nx_free && nx->n_dest == TK_w && !opt_isVolatile(nx) && reg_wCopy() && !reg_mayBeSfr(&nx->n_op1) &&
+            opt_operandsEqual(reg_wCopy(), &nx->n_op1, true)) {
+            const uint16_t k = nx->n_subop & 0xFC00;
+            uint16_t with_literal = 0;
+            if (nx->op_type == TK_ADDWF && k == 0x2400)
+                with_literal = 0x0F00;
+            else if (nx->op_type == TK_LOGWF && k == 0x1400)
+                with_literal = 0x0B00;
+            else if (nx->op_type == TK_LOGWF && k == 0x1000)
+                with_literal = 0x0900;
+            else if (nx->op_type == TK_LOGWF && k == 0x1800)
+                with_literal = 0x0A00;
+            if (with_literal) {
+                set_class(n, TK_LITOP, with_literal);
+                drop(nx);
+                return true;
+            }
+        }
         // P38
         if (plain_is(&o1->o_value, 1) && nx_free && nx->op_type == TK_ADDWF && nx->n_subop == 0x2400) {
             set_class(nx, TK_INCDEC, 0x2800);
@@ -1352,6 +1372,25 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (nx_free && nx->op_type == TK_BTFSX && !opt_isVolatile(n) && !opt_isVolatile(nx) && reg_isTemp(o1) &&
             opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
             to_access_sfr(nx, SFR_WREG);
+            return delete_self();
+        }
+        // movwf t; movff t,y with the temporary t read no more: W goes to y
+        // itself, by movwf when y is plain RAM in t's access-bank psect.
+        if (nx_free && nx->op_type == TK_MOVFF && !opt_isVolatile(n) && !opt_isVolatile(nx) && reg_isTemp(o1) &&
+            reg_same(&nx->n_op1, o1) && !reg_tempLiveAfter(o1, nx)) {
+            const as_operand_t y = nx->n_op2;
+            if (n->n_access == ACC_ACCESS && reg_isFile(&y) && !reg_mayBeSfr(&y) && !(y.o_flags & AS_OPND_INDEXED) &&
+                reg_samePsect(&y, o1)) {
+                set_class(nx, TK_MOVWF, 0x6E00);
+                nx->n_dest = 0;
+                nx->n_access = ACC_ACCESS;
+                nx->n_flags &= ~AS_NODE_INDEXED;
+                nx->n_op1 = y;
+                nx->n_op1.o_access = ACC_ACCESS;
+                nx->n_op2 = as_operand_t{};
+            } else {
+                to_access_sfr(nx, SFR_WREG);
+            }
             return delete_self();
         }
         // P43
