@@ -1,4 +1,4 @@
-/* expect r0=3790899947521660827 r1=126425643 r2=617413466513430427 r3=16182482304 r4=-7792085 r5=-130729489183394 r6=-952 r7=4345233048330043392 r8=126425643 r9=3853319725962493952 r10=-7979094799 r11=-7792085 r12=126425642 r13=-6722813395751960576 */
+/* expect r0=3790899947521660827 r1=126425643 r2=617413466513430427 r3=16182482304 r4=-7792085 r5=-130729489183394 r6=-952 r7=4345233048330043392 r8=126425643 r9=3853319725962493952 r10=-7979094799 r11=-7792085 r12=126425642 r13=-6722813395751960576 r14=2121070324501854 r15=1786706395136 */
 /* options --stack=compiled --std=c99 */
 /* options --stack=reentrant --std=c99 */
 /* options --stack=hybrid --std=c99 */
@@ -7,12 +7,13 @@
    computed one) into another variable and in place, left and right,
    signed and unsigned, and by a count of 0; frame values shifted by a
    constant into globals (they stopped with no code on the software
-   stack), into volatile ones and members through a temporary. 64 bits in
-   C99 only, whose duplicate --std is a warning. */
+   stack), into volatile ones and members through a temporary, and of
+   values converted first. 64 bits in C99 only, whose duplicate --std is a
+   warning. */
 typedef unsigned long long u64;
 typedef long long i64;
-volatile u64 r0, r1, r2, r3, r8, r9, r12, r13;
-volatile i64 r4, r5, r6, r7, r10, r11;
+volatile u64 r0, r1, r2, r3, r8, r9, r12, r13, r14;
+volatile i64 r4, r5, r6, r7, r10, r11, r15;
 u64 gu;
 i64 gi, gs;
 volatile unsigned char n = 37, zero = 0;
@@ -53,6 +54,10 @@ void sshifts(i64 a)
     r7 = gs;
     gs = a >> 27;
     r10 = gs;
+    gu = (u64)a >> c;
+    r14 = gu;
+    gs = (i64)c << n;
+    r15 = gs;
 }
 
 void main(void)
