@@ -151,6 +151,19 @@ void crFallThrough(optim_func_t *fp)
     }
 }
 
+// What is left of a statement dropped here: a volatile read goes into a
+// temporary made now, after the autos' uses were counted; stored, the
+// copy needs its byte all the same (no block tracks it).
+void crKeepReadCopies(const vec_t *work)
+{
+    for (uint32_t k = 0; k < vec_size(work); k++) {
+        const auto *t = static_cast<const trees_node_t *>(vec_elementAt(work, k));
+        sym_symbol_t *s = t && t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID ? t->t_left->t_sym : nullptr;
+        if (s && (s->s_flags2 & S2_VOLACCESS) && s->s_storage == STOR_AUTO && s->s_uses == 0)
+            s->s_uses = 1;
+    }
+}
+
 // Step 1 of the normalisation: the graph from successors and branches.
 bool crBuildGraph(optim_func_t *fp)
 {
@@ -182,6 +195,7 @@ bool crBuildGraph(optim_func_t *fp)
                 nodeFreeTree(last);
                 if (cond)
                     nodeExpandStmt(cond, work);
+                crKeepReadCopies(work);
                 for (uint32_t k = 0; k < vec_size(work); k++)
                     vec_add(bp->b_trees, vec_elementAt(work, k));
                 changed = true;
@@ -609,6 +623,7 @@ void crAfterLoop(optim_func_t *fp)
             nodeFreeTree(t);
             if (rhs)
                 nodeExpandStmt(rhs, work);
+            crKeepReadCopies(work);
             vec_removeAt(bp->b_trees, u->v_firstset);
             for (uint32_t k = 0; k < vec_size(work); k++)
                 vec_insertAt(bp->b_trees, vec_elementAt(work, k), u->v_firstset + k);

@@ -1014,11 +1014,51 @@ bool slSplitCombine(trees_node_t *s, vec_t *vec)
     return true;
 }
 
+// x = y << n and x = y >> n of 64 bits, where the rules have no form of
+// their own (a count in a variable, or y on the software stack and x not):
+// x = y, then x shifted in place. Where x cannot hold the steps (volatile,
+// no plain variable, read by the count, of the other signedness for a
+// right shift) they go in a temporary, copied to x at the end.
+bool slSplitWideShift(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *d = s->t_left, *v = s->t_right;
+    if (s->t_op != ASSIGN || !d || !cg_curfunc || !v || (v->t_op != SHL && v->t_op != SHR) ||
+        !slIntegerOfSize(d->t_type, 8) || typeSize(d->t_type) != 8 || !slIntegerOfSize(v->t_type, 8) ||
+        typeSize(v->t_type) != 8 || !v->t_left || typeSize(v->t_left->t_type) != 8)
+        return false;
+    trees_node_t *y = v->t_left, *k = v->t_right;
+    if (!k || nodeSideEffects(y) != 0 || nodeSideEffects(k) != 0)
+        return false;
+    if (k->t_op == CONST && (k->t_val < 1 || k->t_val > 63 || !predStackVar(y) || predStackVar(d)))
+        return false;
+    // A volatile count is still read once, after x is stored.
+    const trees_node_t *kv = k;
+    while (kv && kv->t_op == CONV)
+        kv = kv->t_left;
+    const bool countApart = slPlainOperand(k, d) || (kv && kv->t_op == ID && kv->t_sym && kv->t_sym != d->t_sym &&
+                                                      !(kv->t_sym->s_flags & (S_FAKE | S_ABSOLUTE)));
+    const bool inPlace = d->t_op == ID && slOwnStorage(d) && !nodeIsArgumentStore(d) && countApart &&
+                         (v->t_op == SHL || typeArithClass(v->t_type) == typeArithClass(d->t_type));
+    trees_node_t *x = inPlace ? nodeCopyTree(d) : slTemp(v);
+    trees_node_t *then = buildtree(v->t_op == SHL ? ASSHL : ASSHR, nodeCopyTree(x), nodeCopyTree(k));
+    slLowerStart(x, y, vec);
+    nodeLowerStmt(then, vec);
+    if (inPlace) {
+        nodeFreeTree(x);
+        nodeFreeTree(s);
+        return true;
+    }
+    s->t_right = x;
+    nodeFreeTree(v);
+    nodeLowerStmt(s, vec);
+    return true;
+}
+
 uint32_t lowerSimplified(trees_node_t *s, vec_t *vec)
 {
     if (!s)
         return vec_size(vec) == 0;
-    if (slSplitInPlace(s, vec) || slSplitCombine(s, vec))
+    if (slSplitInPlace(s, vec) || slSplitCombine(s, vec) || slSplitWideShift(s, vec))
         return 0;
     nodeSetMsgPos(s);
     const uint32_t dope = dopetab[s->t_op];

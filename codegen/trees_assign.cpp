@@ -143,6 +143,15 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         treeChangeNote();
         return x;
     }
+    // x = the value x holds: x = x once x's reads take their known value
+    // (the arms of x = c ? x : x). Kept, it would be a write the earlier
+    // builds did not see, with x's definition swept.
+    if (nodeStoresKnownValue(x, v)) {
+        nodeFreeTree(x);
+        nodeDrop(tp);
+        treeChangeNote();
+        return v;
+    }
     // 2. a conversion that keeps the size does nothing here (but one of a
     // pointer stays: the pointer may still become narrower, and the
     // conversion then widens it, a distance of two pointers with its sign)

@@ -652,25 +652,52 @@ bool isArrayType(sym_type_t *t)
     return u && u->t_item == T_ARRAY;
 }
 
+// An object whose reads may take a value known at compile time.
+bool mayTakeKnown(const sym_symbol_t *s)
+{
+    if ((cg_curfunc && symIsMinzor(cg_curfunc)) || (minzorFlags & MINZOR_ALL) || optLevel < 1)
+        return false;
+    sym_type_t *t = typeUnqual(s->s_type);
+    // An aggregate's initializer is a list, no value to put in its place.
+    if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN || t->t_item == T_ARRAY)
+        return false;
+    if ((s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC) || (s->s_flags2 & S2_SHAREDACCESS))
+        return false;
+    // Something outside the program may change a volatile object: every
+    // read must read it.
+    return !(typeQuals(s->s_type) & Q_VOLATILE);
+}
+
 } // namespace
+
+bool nodeStoresKnownValue(const trees_node_t *x, const trees_node_t *v)
+{
+    const sym_symbol_t *s = x && x->t_op == ID ? x->t_sym : nullptr;
+    if (!s || !v || v->t_op != CONST || !knownValues || (s->s_flags & S_OBJFLAG4) ||
+        (s->s_flags2 & S2_ADDRTAKEN) || !mayTakeKnown(s) || !s->s_initlist)
+        return false;
+    const uint32_t size = typeSize(x->t_type);
+    if (size == 0 || size > 8 || size != typeSize(s->s_type) || typeArithClass(x->t_type) == ARITH_FLOAT)
+        return false;
+    int64_t held;
+    if (s->s_initlist == lex_state.clearlist)
+        held = 0;
+    else if (s->s_initlist == lex_state.initlist && s->s_init && s->s_init->t_op == CONST)
+        held = s->s_init->t_val;
+    else
+        return false;
+    const uint64_t mask = size >= 8 ? ~0ull : (1ull << (8 * size)) - 1;
+    return (static_cast<uint64_t>(held) & mask) == (static_cast<uint64_t>(v->t_val) & mask);
+}
 
 trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
 {
     if (!tp || tp->t_op != ID || !tp->t_sym)
         return tp;
     sym_symbol_t *s = tp->t_sym;
-    if ((cg_curfunc && symIsMinzor(cg_curfunc)) || (minzorFlags & MINZOR_ALL) || optLevel < 1)
+    if (!mayTakeKnown(s))
         return tp;
     sym_type_t *t = typeUnqual(s->s_type);
-    // An aggregate's initializer is a list, no value to put in its place.
-    if (!t || t->t_item == T_STRUCT || t->t_item == T_FTN || t->t_item == T_ARRAY)
-        return tp;
-    if ((s->s_storage != GLOBVAR && s->s_storage != STOR_STATIC) || (s->s_flags2 & S2_SHAREDACCESS))
-        return tp;
-    // Something outside the program may change a volatile object: every
-    // read must read it.
-    if (typeQuals(s->s_type) & Q_VOLATILE)
-        return tp;
     const bool constInit = (typeQuals(s->s_type) & Q_CONST) && s->s_init;
     if (s->s_flags2 & S2_ADDRTAKEN) {
         if (!constInit)

@@ -53,6 +53,8 @@ int termCompare(const void *a, const void *b);
 // Building.
 trees_node_t *buildtree(uint32_t op, trees_node_t *l, trees_node_t *r);
 trees_node_t *nodeSubstituteKnown(trees_node_t *tp);
+// x = v stores the value x is known to hold: x is written nowhere else.
+bool nodeStoresKnownValue(const trees_node_t *x, const trees_node_t *v);
 trees_node_t *nodeConvertTo(trees_node_t *tp, trees_node_t *typeNode);
 // Member points for every structure member reachable from sym.
 void pointLinkMembers(sym_symbol_t *sym, sym_point_t *p, uint32_t level, ptrset_t *visited);
