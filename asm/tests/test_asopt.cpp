@@ -612,6 +612,17 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
          "fn:; movwf 32,c; movf 34,w,c; addlw 1; movwf 33,c; sleep"},
         {"a join between", "\tmovwf 20h,c\nL:\n\tmovf 20h,w,c\n\taddlw 1\n\tmovwf 21h,c\n\tbtfss 22h,0,c\n\tbra L\n\tsleep\n",
          "fn:; movwf 32,c; L:; movf 32,w,c; addlw 1; movwf 33,c; btfss 34,0,c; bra L; sleep"},
+        // a literal combined with what W holds: the operation on W itself
+        {"and with the copy", "\tmovwf 20h,c\n\tmovlw 15\n\tandwf 20h,w,c\n\tmovwf 21h,c\n\tswapf 20h,w,c\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movwf 32,c; andlw 15; movwf 33,c; swapf 32,w,c; movwf 34,c; sleep"},
+        {"add with the copy, carry read", "\tmovwf 20h,c\n\tmovlw 3\n\taddwf 20h,w,c\n\tbc $\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; addlw 3; bc $; movwf 33,c; sleep"},
+        {"add with carry", "\tmovwf 20h,c\n\tmovlw 3\n\taddwfc 20h,w,c\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; movlw 3; addwfc 32,w,c; movwf 33,c; sleep"},
+        {"into the register", "\tmovwf 20h,c\n\tmovlw 15\n\tandwf 20h,f,c\n\tmovf 20h,w,c\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; movlw 15; andwf 32,f,c; movf 32,w,c; movwf 33,c; sleep"},
+        {"a literal and another register", "\tmovwf 20h,c\n\tmovlw 15\n\tandwf 22h,w,c\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movwf 32,c; movlw 15; andwf 34,w,c; movwf 33,c; sleep"},
     };
     expect_optimized(cases, fn);
 }

@@ -1330,6 +1330,25 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P39
         if (dead(REG_W, n))
             return delete_self();
+        // movlw k; op x,w with W a copy of x: op k on W itself, x unread
+        if (nx_free && nx->n_dest == TK_w && reg_wCopy() && !opt_isVolatile(nx) &&
+            opt_operandsEqual(reg_wCopy(), &nx->n_op1, true)) {
+            const uint16_t k = nx->n_subop & 0xFC00;
+            uint16_t with_literal = 0;
+            if (nx->op_type == TK_ADDWF && k == 0x2400)
+                with_literal = 0x0F00;
+            else if (nx->op_type == TK_LOGWF && k == 0x1400)
+                with_literal = 0x0B00;
+            else if (nx->op_type == TK_LOGWF && k == 0x1000)
+                with_literal = 0x0900;
+            else if (nx->op_type == TK_LOGWF && k == 0x1800)
+                with_literal = 0x0A00;
+            if (with_literal) {
+                set_class(n, TK_LITOP, with_literal);
+                drop(nx);
+                return true;
+            }
+        }
         if (sign_byte_store(n, nx))
             return true;
         return false;
