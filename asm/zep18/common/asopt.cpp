@@ -807,6 +807,22 @@ bool operand_direct(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return true;
 }
 
+// The literal form (addlw, andlw, iorlw, xorlw) of addwf, andwf, iorwf or
+// xorwf; 0 for any other operation.
+uint16_t literal_form(const as_node_t *op)
+{
+    const uint16_t k = op->n_subop & 0xFC00;
+    if (op->op_type == TK_ADDWF && k == 0x2400)
+        return 0x0F00;
+    if (op->op_type == TK_LOGWF && k == 0x1400)
+        return 0x0B00;
+    if (op->op_type == TK_LOGWF && k == 0x1000)
+        return 0x0900;
+    if (op->op_type == TK_LOGWF && k == 0x1800)
+        return 0x0A00;
+    return 0;
+}
+
 // movwf t; movlw k; op t,w with op and, ior, xor or add and the temporary
 // t read no more: op k into W itself (a masked ring index). With op t,f
 // and W dead after it: opk; movwf t. Both give the same result and flags.
@@ -818,16 +834,7 @@ bool operand_literal(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     if (!free_node(lit) || !free_node(op) || lit->op_type != TK_MOVLW || !reg_isTemp(t) || opt_isVolatile(n) ||
         opt_isVolatile(op) || !opt_operandsEqual(&op->n_op1, t, true))
         return false;
-    const uint16_t k = op->n_subop & 0xFC00;
-    uint16_t with_literal = 0;
-    if (op->op_type == TK_ADDWF && k == 0x2400)
-        with_literal = 0x0F00;
-    else if (op->op_type == TK_LOGWF && k == 0x1400)
-        with_literal = 0x0B00;
-    else if (op->op_type == TK_LOGWF && k == 0x1000)
-        with_literal = 0x0900;
-    else if (op->op_type == TK_LOGWF && k == 0x1800)
-        with_literal = 0x0A00;
+    const uint16_t with_literal = literal_form(op);
     if (!with_literal)
         return false;
     if (op->n_dest == TK_w) {
@@ -1306,17 +1313,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // literal operation on W itself, the same result and flags.
         if (nx_free && nx->n_dest == TK_w && !opt_isVolatile(nx) && reg_wCopy() && !reg_mayBeSfr(&nx->n_op1) &&
             opt_operandsEqual(reg_wCopy(), &nx->n_op1, true)) {
-            const uint16_t k = nx->n_subop & 0xFC00;
-            uint16_t with_literal = 0;
-            if (nx->op_type == TK_ADDWF && k == 0x2400)
-                with_literal = 0x0F00;
-            else if (nx->op_type == TK_LOGWF && k == 0x1400)
-                with_literal = 0x0B00;
-            else if (nx->op_type == TK_LOGWF && k == 0x1000)
-                with_literal = 0x0900;
-            else if (nx->op_type == TK_LOGWF && k == 0x1800)
-                with_literal = 0x0A00;
-            if (with_literal) {
+            if (const uint16_t with_literal = literal_form(nx)) {
                 set_class(n, TK_LITOP, with_literal);
                 drop(nx);
                 return true;
@@ -1330,25 +1327,6 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P39
         if (dead(REG_W, n))
             return delete_self();
-        // movlw k; op x,w with W a copy of x: op k on W itself, x unread
-        if (nx_free && nx->n_dest == TK_w && reg_wCopy() && !opt_isVolatile(nx) &&
-            opt_operandsEqual(reg_wCopy(), &nx->n_op1, true)) {
-            const uint16_t k = nx->n_subop & 0xFC00;
-            uint16_t with_literal = 0;
-            if (nx->op_type == TK_ADDWF && k == 0x2400)
-                with_literal = 0x0F00;
-            else if (nx->op_type == TK_LOGWF && k == 0x1400)
-                with_literal = 0x0B00;
-            else if (nx->op_type == TK_LOGWF && k == 0x1000)
-                with_literal = 0x0900;
-            else if (nx->op_type == TK_LOGWF && k == 0x1800)
-                with_literal = 0x0A00;
-            if (with_literal) {
-                set_class(n, TK_LITOP, with_literal);
-                drop(nx);
-                return true;
-            }
-        }
         if (sign_byte_store(n, nx))
             return true;
         return false;
