@@ -760,6 +760,60 @@ bool copy_forward(as_node_t *n)
     return false;
 }
 
+// movff a,t; then copies and table reads that leave W, the flags and t
+// alone; movf t,w with the temporary t read no more: movf a,w in place of
+// the copy, and the load goes. a is still read where it was, so a pointer
+// moved or a table read between changes nothing; only W is set sooner.
+// A clear between writes Z, so the flags of the load must then be dead.
+bool copy_early_to_w(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
+    if ((n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isTemp(t) || !reg_isFile(a) ||
+        (a->o_flags & AS_OPND_INDEXED) || !reg_isAccess(n, a) || sfr_isWreg(a) || sfr_isPlusw(a) ||
+        sfr_isBsr(a))
+        return false;
+    // an operand between that may touch W, the flags, the bank or t
+    auto spoils = [&](const as_operand_t *op) {
+        return reg_isFile(op) && (sfr_isWreg(op) || sfr_isPlusw(op) || reg_mayBeStatus(op) || sfr_isBsr(op) ||
+                                  sfr_isPcl(op) || (op->o_flags & AS_OPND_INDEXED) || !reg_apart(op, t));
+    };
+    bool z_written = false;
+    unsigned budget = 6;
+    for (as_node_t *x = direct_next(n); x && budget--; x = direct_next(x)) {
+        if (opt_isProtected(x) || opt_isSkip(x))
+            return false;
+        if (x->op_type == TK_MOVF && x->n_dest == TK_w && reg_same(&x->n_op1, t)) {
+            if (opt_isVolatile(x) || (z_written && !dead_zn(x)) || reg_tempLiveAfter(t, x))
+                return false;
+            set_class(n, TK_MOVF, 0x5000);
+            n->n_dest = TK_w;
+            n->n_access = ACC_ACCESS;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            drop(x);
+            *resume = n->n_next;
+            *survivor = n;
+            return true;
+        }
+        switch (x->op_type) {
+        case TK_MOVFF:
+            if (spoils(&x->n_op1) || spoils(&x->n_op2))
+                return false;
+            continue;
+        case TK_CLRF:
+            if (x->n_subop != 0x6A00 || spoils(&x->n_op1))
+                return false;
+            z_written = true;
+            continue;
+        case TK_TBL: case TK_LFSR:
+            continue;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // op t,f; movf t,w with the temporary t read no more: op t,w. The flags of
 // the load come from the same value as those of op.
 bool result_to_w(as_node_t *n, as_node_t *load)
@@ -1039,6 +1093,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
                 return true;
             }
         }
+        if (!to_w && copy_early_to_w(n, resume, survivor))
+            return true;
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
             drop(nx);

@@ -267,6 +267,15 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
+        // a copy loaded into W later: the byte into W at the copy, a pointer
+        // moved or a table read between; a clear between with Z read or
+        // not, a store through the pointer between
+        "lfsr 0,v\nmovff 0xFEF,??_t\nmovff v+3,0xFE9\nmovf ??_t,w,c\nxorwf 0xFEF,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        "clrf 0xFF6,c\nmovlw 0x70\nmovwf 0xFF7,c\nclrf 0xFF8,c\ntblrd *+\nmovff 0xFF5,??_t\ntblrd *+\nmovf ??_t,w,c\n"
+        "addwf 0xFF5,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "lfsr 0,v\nmovff 0xFEF,??_t\nclrf 0xFEA,c\nmovf ??_t,w,c\nbz L\nincf v+1,f,c\nL: movwf v+2,c\nclrf ??_t,c\n",
+        "lfsr 0,v\nmovff 0xFEF,??_t\nclrf 0xFEA,c\nmovf ??_t,w,c\naddwf v+1,f,c\nclrf ??_t,c\n",
+        "lfsr 0,v\nmovff 0xFEF,??_t\nmovff v+1,0xFEE\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
         // W loads before the return of a function whose value is not in W
         "call S\nmovlw 1\naddlw 0\nsleep\nS: movf v,w,c\naddwf v+1,w,c\nmovwf v+1,c\nreturn ;funcret nw\n",
         "movf v,w,c\ncall S\nmovlw 1\naddlw 0\nsleep\nS: incf v+1,f,c\nreturn ;funcret nw\n",
