@@ -116,6 +116,11 @@ TEST_F(AsOpt, WFacts)
          "movf 32,w,c; iorwf 33,w,c; movwf 34,c; sleep"},
         {"repeated movff", "\tmovff 30h,31h\n\tmovff 30h,31h\n\tsleep\n", "movff 48,49; sleep"},
         {"return with known W", "\tglobal f1\nf1:\n\tmovlw 7\n\treturn\n", "f1:; retlw 7"},
+        // tstfsz reads no W, unless it tests W itself
+        {"W dead at a tstfsz", "\tmovlw 1\n\tmovwf 22h,c\n\tmovlw 3\n\ttstfsz 21h,c\n\tincf 23h,f,c\n\tmovlw 5\n\tmovwf 24h,c\n\tsleep\n",
+         "movlw 1; movwf 34,c; tstfsz 33,c; incf 35,f,c; movlw 5; movwf 36,c; sleep"},
+        {"W tested by tstfsz", "\tmovlw 3\n\ttstfsz WREG,c\n\tincf 23h,f,c\n\tmovlw 5\n\tmovwf 24h,c\n\tsleep\n",
+         "movlw 3; tstfsz wreg,c; incf 35,f,c; movlw 5; movwf 36,c; sleep"},
     };
     expect_optimized(cases);
 }
@@ -665,6 +670,12 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; btfsc x,7,c; incf x+1,f,c; return"},
         {"store tested in W", "\tmovf x,w,c\n\tsubwf x+1,w,c\n\tmovwf ??_t,c\n\tbtfss ??_t,7,c\n\tincf x+2,f,c\n\treturn\n",
          "fn:; movf x,w,c; subwf x+1,w,c; btfss wreg,7,c; incf x+2,f,c; return"},
+        {"store rotated into W", "\tmovwf ??_t,c\n\trlncf ??_t,w,c\n\tmovwf x,c\n\treturn\n",
+         "fn:; rlncf wreg,w,c; movwf x,c; return"},
+        {"store swapped into W, read after", "\tmovwf ??_t,c\n\tswapf ??_t,w,c\n\tmovwf x,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf ??_t,c; swapf ??_t,w,c; movwf x,c; movf ??_t,w,c; movwf x+1,c; return"},
+        {"plain byte stored and stepped into W", "\tmovwf x,c\n\tincf x,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf x,c; incf x,w,c; movwf x+1,c; return"},
         {"store tested and read after", "\tmovwf ??_t,c\n\tbtfsc ??_t,7,c\n\tincf x,f,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; btfsc ??_t,7,c; incf x,f,c; movf ??_t,w,c; movwf x+1,c; return"},
         {"plain byte stored and tested", "\tmovwf x,c\n\tbtfsc x,7,c\n\tincf x+1,f,c\n\treturn\n",

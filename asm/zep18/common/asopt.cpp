@@ -1404,9 +1404,12 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (value_after_address(n, resume, survivor))
             return true;
         // P53: movwf t; btfsc/btfss t,b with the temporary t read no more:
-        // the test reads W itself.
-        if (nx_free && nx->op_type == TK_BTFSX && !opt_isVolatile(n) && !opt_isVolatile(nx) && reg_isTemp(o1) &&
-            opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
+        // the test reads W itself. So does an operation of t into W (a
+        // rotate, a swap, a step), W holding the same byte.
+        const bool into_w = nx_free && nx->n_dest == TK_w &&
+                            (nx->op_type == TK_ROTATE || nx->op_type == TK_SWAPF || nx->op_type == TK_INCDEC);
+        if (nx_free && (nx->op_type == TK_BTFSX || into_w) && !opt_isVolatile(n) && !opt_isVolatile(nx) &&
+            reg_isTemp(o1) && opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
             to_access_sfr(nx, SFR_WREG);
             return delete_self();
         }

@@ -135,6 +135,9 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 250\nK: incf 0x22,f,c\n",
         "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 600\nK: incf 0x22,f,c\n",
         "call S\nsleep\nS: movf 0x20,f,c\nbz R\nincf 0x21,f,c\ngoto R\nincf 0x22,f,c\nR: return\n",
+        // tstfsz of a register leaves W dead before it, of W not
+        "movlw 1\nmovwf 0x21,c\nmovlw 3\ntstfsz 0x20,c\nincf 0x22,f,c\nmovlw 5\nmovwf 0x23,c\n",
+        "movlw 3\ntstfsz 0xFE8,c\nincf 0x22,f,c\nmovlw 5\nmovwf 0x23,c\n",
         // W as an index, saved by a fast call, changed by daw
         "lfsr 2,0x40\nmovlw 0xFF\nmovwf 0xDB,c\nmovlw 0\nmovwf 0xDB,c\n",
         "movlw 7\ncall S,1\nmovwf 0x22,c\nsleep\nS: movlw 9\nreturn 1\n",
@@ -267,6 +270,12 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
+        // a temporary rotated, swapped or stepped into W straight after its
+        // store; the carry rotated in
+        "movf v,w,c\nmovwf ??_t,c\nrlncf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nbsf 0xFD8,0,c\nmovwf ??_t,c\nrrcf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nswapf ??_t,w,c\nbz L\nmovwf v+1,c\nL: clrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\ndecf ??_t,w,c\nbnc L\nmovwf v+1,c\nL: clrf ??_t,c\n",
         // a copy loaded into W later: the byte into W at the copy, a pointer
         // moved or a table read between; a clear between with Z read or
         // not, a store through the pointer between
