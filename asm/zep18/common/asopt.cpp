@@ -297,9 +297,9 @@ void facts(as_node_t *n)
         break;
     }
     case TK_LFSR:
+        // it moves a pointer only: W and the plain register W copies stay
         if (reg_wCopy() && opt_opIndirect(reg_wCopy()))
             reg_forgetW(false);
-        reg_written(o1);
         break;
     case TK_BTFSX:
         pp.carry_clear = false;
@@ -1009,6 +1009,42 @@ bool copy_rotated(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t 
     return true;
 }
 
+// movf a,w; op b,w; conditional jumps; movf a,w; op b,w with op an add,
+// subtract or logical operation reading no carry, a and b plain RAM: the
+// jumps change neither W, the flags nor a and b, so the second pair
+// computes what both already hold and goes (a test of j - gap, then the
+// index j - gap itself).
+bool repeated_w_pair(as_node_t *n, as_node_t *op, as_node_t **resume, as_node_t **survivor)
+{
+    auto plain = [](const as_operand_t *x) {
+        return reg_isFile(x) && !(x->o_flags & AS_OPND_INDEXED) && !reg_mayBeSfr(x) && !opt_opIndirect(x);
+    };
+    auto reads_no_carry = [](const as_node_t *x) {
+        const uint16_t k = x->n_subop & 0xFC00;
+        return (x->op_type == TK_ADDWF && k == 0x2400) || (x->op_type == TK_SUBWF && k == 0x5C00) ||
+               (x->op_type == TK_LOGWF && (k == 0x1000 || k == 0x1400 || k == 0x1800));
+    };
+    if (!free_node(op) || opt_isVolatile(n) || opt_isVolatile(op) || op->n_dest != TK_w || !reads_no_carry(op) ||
+        !plain(&n->n_op1) || !plain(&op->n_op1))
+        return false;
+    as_node_t *p = direct_prev(n);
+    unsigned jumps = 0;
+    while (p && p->op_type == TK_BCOND && jumps < 3) {
+        p = direct_prev(p);
+        jumps++;
+    }
+    if (!jumps || !p || !opt_sameInstruction(p, op) || p->n_access != op->n_access)
+        return false;
+    as_node_t *first = direct_prev(p);
+    if (!first || !opt_sameInstruction(first, n) || first->n_access != n->n_access || opt_afterSkip(first))
+        return false;
+    *resume = op->n_next;
+    *survivor = nullptr;
+    drop(op);
+    drop(n);
+    return true;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -1046,6 +1082,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true) && !opt_isVolatile(n) && dead_zn(n))
             return delete_self();
         if (copy_rotated(n, nx, resume, survivor))
+            return true;
+        if (repeated_w_pair(n, nx, resume, survivor))
             return true;
         // a load of a byte known to hold 0 whose flags nothing reads
         if (!opt_isVolatile(n) && known_zero(o1) && dead_zn(n)) {
@@ -1095,6 +1133,18 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         if (!to_w && copy_early_to_w(n, resume, survivor))
             return true;
+        // W holds a copy of the source: the store takes W, a word less
+        if (!to_w && !(n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) && reg_wCopy() &&
+            reg_same(reg_wCopy(), o1) && reg_isFile(d) && !(d->o_flags & AS_OPND_INDEXED) && reg_isAccess(n, d) &&
+            !sfr_isPlusw(d) && !reg_mayBeStatus(d) && !sfr_isBsr(d) && !sfr_isPcl(d)) {
+            set_class(n, TK_MOVWF, 0x6E00);
+            n->n_dest = 0;
+            n->n_access = ACC_ACCESS;
+            n->n_op1 = *d;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            return true;
+        }
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
             drop(nx);

@@ -270,6 +270,13 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
+        // a copy of the byte W holds, over an lfsr, and after a store
+        // through the pointer that reaches that byte
+        "movf v,w,c\nlfsr 0,v+2\nmovff v,0xFEF\n",
+        "movf v,w,c\nlfsr 0,v\nclrf 0xFEF,c\nmovff v,v+3\nmovlw 1\naddlw 0\n",
+        // a difference tested by a jump, then computed again
+        "movf v,w,c\nsubwf v+1,w,c\nbnc L\nmovf v,w,c\nsubwf v+1,w,c\naddwf 0xFE8,w,c\nmovwf v+2,c\nL: movf v+3,w,c\n"
+        "xorwf v+1,w,c\nbz M\nbn M\nmovf v+3,w,c\nxorwf v+1,w,c\nmovwf v,c\nM:\n",
         // a temporary rotated, swapped or stepped into W straight after its
         // store; the carry rotated in
         "movf v,w,c\nmovwf ??_t,c\nrlncf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
