@@ -682,6 +682,12 @@ TEST_F(AsOpt, NeedlessCopies)
         {"copy of what W held before a store through a pointer",
          "\tmovf x,w,c\n\tlfsr 0,x\n\tclrf 0FEFh,c\n\tmovff x,0FEDh\n\treturn\n",
          "fn:; movf x,w,c; lfsr 0,x; clrf indf0,c; movff x,postdec0; return"},
+        {"copy of what W holds into its psect", "\tmovf x,w,c\n\tmovff x,x+2\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+2,c; return"},
+        {"copy of what W holds into another psect", "\tmovf x,w,c\n\tmovff x,y\n\treturn\n",
+         "fn:; movf x,w,c; movff x,y; return"},
+        {"copy of what a banked load put in W", "\tmovf x,w,b\n\tmovff x,x+2\n\treturn\n",
+         "fn:; movf x,w,b; movff x,x+2; return"},
         {"copy of what W holds into a banked register", "\tmovf x,w,c\n\tmovff x,120h\n\treturn\n",
          "fn:; movf x,w,c; movff x,288; return"},
         // a difference tested, then computed again for the index

@@ -1133,9 +1133,14 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         if (!to_w && copy_early_to_w(n, resume, survivor))
             return true;
-        // W holds a copy of the source: the store takes W, a word less
+        // W holds a copy of the source: the store takes W, a word less. The
+        // destination is reached through the access bank: an SFR or access
+        // RAM, or a byte of the psect of the copied one, which W's load
+        // named in the access bank.
         if (!to_w && !(n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) && reg_wCopy() &&
-            reg_same(reg_wCopy(), o1) && reg_isFile(d) && !(d->o_flags & AS_OPND_INDEXED) && reg_isAccess(n, d) &&
+            reg_same(reg_wCopy(), o1) && reg_isFile(d) && !(d->o_flags & AS_OPND_INDEXED) &&
+            (reg_isAccess(n, d) || (reg_wCopy()->o_access == ACC_ACCESS && !reg_mayBeSfr(d) &&
+                                    reg_samePsect(reg_wCopy(), d))) &&
             !sfr_isPlusw(d) && !reg_mayBeStatus(d) && !sfr_isBsr(d) && !sfr_isPcl(d)) {
             set_class(n, TK_MOVWF, 0x6E00);
             n->n_dest = 0;

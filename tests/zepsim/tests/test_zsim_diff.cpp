@@ -273,6 +273,7 @@ TEST_F(ZsimDiff, NeedlessCopies)
         // a copy of the byte W holds, over an lfsr, and after a store
         // through the pointer that reaches that byte
         "movf v,w,c\nlfsr 0,v+2\nmovff v,0xFEF\n",
+        "movf v+1,w,c\nmovff v+1,v+3\nmovf v+2,w,c\nmovff v+2,??_t\nmovff ??_t,v\nclrf ??_t,c\n",
         "movf v,w,c\nlfsr 0,v\nclrf 0xFEF,c\nmovff v,v+3\nmovlw 1\naddlw 0\n",
         // a difference tested by a jump, then computed again
         "movf v,w,c\nsubwf v+1,w,c\nbnc L\nmovf v,w,c\nsubwf v+1,w,c\naddwf 0xFE8,w,c\nmovwf v+2,c\nL: movf v+3,w,c\n"
