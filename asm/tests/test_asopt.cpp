@@ -116,6 +116,11 @@ TEST_F(AsOpt, WFacts)
          "movf 32,w,c; iorwf 33,w,c; movwf 34,c; sleep"},
         {"repeated movff", "\tmovff 30h,31h\n\tmovff 30h,31h\n\tsleep\n", "movff 48,49; sleep"},
         {"return with known W", "\tglobal f1\nf1:\n\tmovlw 7\n\treturn\n", "f1:; retlw 7"},
+        // tstfsz reads no W, unless it tests W itself
+        {"W dead at a tstfsz", "\tmovlw 1\n\tmovwf 22h,c\n\tmovlw 3\n\ttstfsz 21h,c\n\tincf 23h,f,c\n\tmovlw 5\n\tmovwf 24h,c\n\tsleep\n",
+         "movlw 1; movwf 34,c; tstfsz 33,c; incf 35,f,c; movlw 5; movwf 36,c; sleep"},
+        {"W tested by tstfsz", "\tmovlw 3\n\ttstfsz WREG,c\n\tincf 23h,f,c\n\tmovlw 5\n\tmovwf 24h,c\n\tsleep\n",
+         "movlw 3; tstfsz wreg,c; incf 35,f,c; movlw 5; movwf 36,c; sleep"},
     };
     expect_optimized(cases);
 }
@@ -698,6 +703,36 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movf x,w,c; movwf x+2,c; andlw 7; movwf x+1,c; return"},
         {"literal added to a changed byte", "\tmovwf x,c\n\tincf x,f,c\n\tmovlw 4\n\taddwf x,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf x,c; incf x,f,c; movlw 4; addwf x,w,c; movwf x+1,c; return"},
+        {"store rotated into W", "\tmovwf ??_t,c\n\trlncf ??_t,w,c\n\tmovwf x,c\n\treturn\n",
+         "fn:; rlncf wreg,w,c; movwf x,c; return"},
+        {"store swapped into W, read after", "\tmovwf ??_t,c\n\tswapf ??_t,w,c\n\tmovwf x,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf ??_t,c; swapf ??_t,w,c; movwf x,c; movf ??_t,w,c; movwf x+1,c; return"},
+        {"plain byte stored and stepped into W", "\tmovwf x,c\n\tincf x,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf x,c; incf x,w,c; movwf x+1,c; return"},
+        // a copy of the byte W holds stores W, over an lfsr too
+        {"copy of what W holds", "\tmovf x,w,c\n\tlfsr 0,x\n\taddwf 0FE9h,f,c\n\tmovff x,0FEFh\n\treturn\n",
+         "fn:; movf x,w,c; lfsr 0,x; addwf fsr0l,f,c; movwf indf0,c; return"},
+        {"copy of what W held before a store through a pointer",
+         "\tmovf x,w,c\n\tlfsr 0,x\n\tclrf 0FEFh,c\n\tmovff x,0FEDh\n\treturn\n",
+         "fn:; movf x,w,c; lfsr 0,x; clrf indf0,c; movff x,postdec0; return"},
+        {"copy of what W holds into its psect", "\tmovf x,w,c\n\tmovff x,x+2\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+2,c; return"},
+        {"copy of what W holds into another psect", "\tmovf x,w,c\n\tmovff x,y\n\treturn\n",
+         "fn:; movf x,w,c; movff x,y; return"},
+        {"copy of what a banked load put in W", "\tmovf x,w,b\n\tmovff x,x+2\n\treturn\n",
+         "fn:; movf x,w,b; movff x,x+2; return"},
+        {"copy of what W holds into a banked register", "\tmovf x,w,c\n\tmovff x,120h\n\treturn\n",
+         "fn:; movf x,w,c; movff x,288; return"},
+        // a difference tested, then computed again for the index
+        {"pair computed again after a jump",
+         "\tmovf x,w,c\n\tsubwf x+1,w,c\n\tbnc L\n\tmovf x,w,c\n\tsubwf x+1,w,c\n\taddwf 0FE8h,w,c\n\tmovwf y,c\nL:\n\treturn\n",
+         "fn:; movf x,w,c; subwf x+1,w,c; bnc L; addwf wreg,w,c; movwf y,c; L:; return"},
+        {"pair with a carry read computed again",
+         "\tmovf x,w,c\n\tsubwfb x+1,w,c\n\tbnc L\n\tmovf x,w,c\n\tsubwfb x+1,w,c\n\tmovwf y,c\nL:\n\treturn\n",
+         "fn:; movf x,w,c; subwfb x+1,w,c; bnc L; movf x,w,c; subwfb x+1,w,c; movwf y,c; L:; return"},
+        {"pair computed again after a label",
+         "\tmovf x,w,c\n\tsubwf x+1,w,c\n\tbnc L\nM:\n\tmovf x,w,c\n\tsubwf x+1,w,c\n\tmovwf y,c\n\tbra M\nL:\n\treturn\n",
+         "fn:; movf x,w,c; subwf x+1,w,c; bnc L; M:; movf x,w,c; subwf x+1,w,c; movwf y,c; bra M; L:; return"},
         {"store tested and read after", "\tmovwf ??_t,c\n\tbtfsc ??_t,7,c\n\tincf x,f,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; btfsc ??_t,7,c; incf x,f,c; movf ??_t,w,c; movwf x+1,c; return"},
         {"plain byte stored and tested", "\tmovwf x,c\n\tbtfsc x,7,c\n\tincf x+1,f,c\n\treturn\n",
@@ -747,14 +782,39 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; clrf x+1,c; clrf x,c; retlw 1"},
         {"table latch copied for one read", "\tmovff 0FF5h,??_t\n\tmovf ??_t,w,c\n\txorwf x,f,c\n\treturn\n",
          "fn:; movf tablat,w,c; xorwf x,f,c; return"},
+        // the latch read before the table read, into W
         {"table read after the copy", "\tmovff 0FF5h,??_t\n\ttblrd *\n\tmovf ??_t,w,c\n\txorwf x,f,c\n\treturn\n",
-         "fn:; movff tablat,??_t; tblrd *; movf ??_t,w,c; xorwf x,f,c; return"},
+         "fn:; movf tablat,w,c; tblrd *; xorwf x,f,c; return"},
         {"pointed byte copied for one read", "\tmovff 0FEFh,??_t\n\tmovf ??_t,w,c\n\taddwf x,f,c\n\treturn\n",
          "fn:; movf indf0,w,c; addwf x,f,c; return"},
-        // a store may reach the byte fsr0 points at
+        // a store may reach the byte fsr0 points at: the byte is read into
+        // W before it, not after
         {"pointed byte read after a store",
          "\tmovff 0FEFh,??_t\n\tclrf x,c\n\tmovf ??_t,w,c\n\taddwf x+1,f,c\n\treturn\n",
-         "fn:; movff indf0,??_t; clrf x,c; movf ??_t,w,c; addwf x+1,f,c; return"},
+         "fn:; movf indf0,w,c; clrf x,c; addwf x+1,f,c; return"},
+        // the load into W moves up to the copy: what moves between is no
+        // matter, the byte is read where it was
+        {"pointed byte loaded before the pointer moves",
+         "\tmovff 0FEFh,??_t\n\tmovff x,0FE9h\n\tmovf ??_t,w,c\n\txorwf 0FEFh,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movf indf0,w,c; movff x,fsr0l; xorwf indf0,w,c; movwf x+1,c; return"},
+        {"table latch loaded before the next read",
+         "\tmovff 0FF5h,??_t\n\ttblrd *+\n\tmovf ??_t,w,c\n\taddwf 0FF5h,w,c\n\tmovwf x,c\n\treturn\n",
+         "fn:; movf tablat,w,c; tblrd *+; addwf tablat,w,c; movwf x,c; return"},
+        {"copy loaded after a clear, Z read",
+         "\tmovff 0FEFh,??_t\n\tclrf 0FEAh,c\n\tmovf ??_t,w,c\n\tbz L\n\tmovwf x,c\nL:\n\treturn\n",
+         "fn:; movff indf0,??_t; clrf fsr0h,c; movf ??_t,w,c; bz L; movwf x,c; L:; return"},
+        {"copy loaded after a clear, Z dead",
+         "\tmovff 0FEFh,??_t\n\tclrf 0FEAh,c\n\tmovf ??_t,w,c\n\taddwf x,f,c\n\treturn\n",
+         "fn:; movf indf0,w,c; clrf fsr0h,c; addwf x,f,c; return"},
+        {"copy loaded, W read between",
+         "\tmovff 0FEFh,??_t\n\tmovff 0FE8h,x\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movff indf0,??_t; movff wreg,x; movf ??_t,w,c; movwf x+1,c; return"},
+        {"copy loaded, the temporary read after",
+         "\tmovff 0FEFh,??_t\n\tmovff x,0FE9h\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\tmovf ??_t,w,c\n\tmovwf x+2,c\n\treturn\n",
+         "fn:; movff indf0,??_t; movff x,fsr0l; movf ??_t,w,c; movwf x+1,c; movf ??_t,w,c; movwf x+2,c; return"},
+        {"copy loaded, a store through a pointer between",
+         "\tmovff 0FEFh,??_t\n\tmovff x,0FEEh\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movff indf0,??_t; movff x,postinc0; movf ??_t,w,c; movwf x+1,c; return"},
         {"subtract keeps its order",
          "\tmovwf ??_t,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; return"},
@@ -940,6 +1000,37 @@ TEST_F(AsOpt, PointerReloads)
         {"stepped, another register", ld2 + "\tmovf 0FEEh,w,c\n\tmovff 21h,0FE9h\n\tclrf 0FEAh,c\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf postinc0,w,c; movff 33,fsr0l; clrf fsr0h,c"
          "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        // a reload of the low byte alone, its clrf dropped before: gone, or
+        // a step; not while the high byte may have moved or is unknown
+        {"low byte reloaded", "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n" + use + th + rd + "\tmovff 20h,0FE9h\n" + use + end,
+         "fn:; movff 32,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 18; movwf tblptrh,c; movff 32,tblptrl"
+         "; tblrd *; movf tablat,w,c; addwf 33,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"low byte reloaded a step back", "\tincf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n" + use +
+         "\tmovff 20h,0FE9h\n" + use + end,
+         "fn:; incf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; decf fsr0l,f,c"
+         "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"low byte reloaded two steps back", ld2 + use + "\tmovff 20h,0FE9h\n" + use + end,
+         "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movff 32,fsr0l"
+         "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"low byte reloaded a step back, flags read", "\tincf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n" + use +
+         "\tmovff 20h,0FE9h\n\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
+         "fn:; incf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movff 32,fsr0l; bc L"
+         "; incf 37,f,c; L:; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        // a pointer register in relocatable RAM keeps its fact over a write
+        // of an SFR, which is no RAM byte
+        {"relocatable register, table pointer set between",
+         "\tmovff p,0FE9h\n\tclrf 0FEAh,c\n\tmovf 0FEFh,w,c\n\taddwf s,f,c\n\tmovff q,0FF6h\n\ttblrd *\n"
+         "\tmovff p,0FE9h\n\tclrf 0FEAh,c\n\tmovf 0FEFh,w,c\n\taddwf s,f,c\n" + end +
+             "\tpsect ram,class=COMRAM,space=1\np:\tds 1\nq:\tds 1\ns:\tds 1\n",
+         "fn:; movff p,fsr0l; clrf fsr0h,c; movf indf0,w,c; addwf s,f,c; movff q,tblptrl; tblrd *; movf indf0,w,c"
+         "; addwf s,f,c; movlw 1; movwf 36,c; sleep"},
+        {"low byte reloaded after a step", "\tmovff 20h,0FE9h\n\tclrf 0FEAh,c\n\tmovf 0FEEh,w,c\n\taddwf 22h,f,c\n"
+         "\tmovff 20h,0FE9h\n" + use + end,
+         "fn:; movff 32,fsr0l; clrf fsr0h,c; movf postinc0,w,c; addwf 34,f,c; movff 32,fsr0l; movf indf0,w,c"
+         "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"low byte reloaded, high byte unknown", "\tmovff 20h,0FE9h\n" + use + "\tmovff 20h,0FE9h\n" + use + end,
+         "fn:; movff 32,fsr0l; movf indf0,w,c; addwf 34,f,c; movff 32,fsr0l; movf indf0,w,c; addwf 34,f,c"
+         "; movlw 1; movwf 36,c; sleep"},
         {"another register", ld2 + use + "\tmovff 21h,0FE9h\n\tclrf 0FEAh,c\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movff 33,fsr0l"
          "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},

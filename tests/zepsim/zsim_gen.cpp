@@ -583,7 +583,9 @@ void fsr_load(gen_t *g, unsigned reg, unsigned k)
     if (pick(g, 3) == 1) {
         if (k == 0 && pick(g, 2)) {
             line(g, "movff\t0x%X,0xFE9", reg);
-            line(g, "clrf\t0xFEA,c");
+            // now and then the low byte alone, as after a reload lost its clrf
+            if (pick(g, 4))
+                line(g, "clrf\t0xFEA,c");
             return;
         }
         if (k == 0)

@@ -297,9 +297,9 @@ void facts(as_node_t *n)
         break;
     }
     case TK_LFSR:
+        // it moves a pointer only: W and the plain register W copies stay
         if (reg_wCopy() && opt_opIndirect(reg_wCopy()))
             reg_forgetW(false);
-        reg_written(o1);
         break;
     case TK_BTFSX:
         pp.carry_clear = false;
@@ -760,6 +760,60 @@ bool copy_forward(as_node_t *n)
     return false;
 }
 
+// movff a,t; then copies and table reads that leave W, the flags and t
+// alone; movf t,w with the temporary t read no more: movf a,w in place of
+// the copy, and the load goes. a is still read where it was, so a pointer
+// moved or a table read between changes nothing; only W is set sooner.
+// A clear between writes Z, so the flags of the load must then be dead.
+bool copy_early_to_w(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
+    if ((n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isTemp(t) || !reg_isFile(a) ||
+        (a->o_flags & AS_OPND_INDEXED) || !reg_isAccess(n, a) || sfr_isWreg(a) || sfr_isPlusw(a) ||
+        sfr_isBsr(a))
+        return false;
+    // an operand between that may touch W, the flags, the bank or t
+    auto spoils = [&](const as_operand_t *op) {
+        return reg_isFile(op) && (sfr_isWreg(op) || sfr_isPlusw(op) || reg_mayBeStatus(op) || sfr_isBsr(op) ||
+                                  sfr_isPcl(op) || (op->o_flags & AS_OPND_INDEXED) || !reg_apart(op, t));
+    };
+    bool z_written = false;
+    unsigned budget = 6;
+    for (as_node_t *x = direct_next(n); x && budget--; x = direct_next(x)) {
+        if (opt_isProtected(x) || opt_isSkip(x))
+            return false;
+        if (x->op_type == TK_MOVF && x->n_dest == TK_w && reg_same(&x->n_op1, t)) {
+            if (opt_isVolatile(x) || (z_written && !dead_zn(x)) || reg_tempLiveAfter(t, x))
+                return false;
+            set_class(n, TK_MOVF, 0x5000);
+            n->n_dest = TK_w;
+            n->n_access = ACC_ACCESS;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            drop(x);
+            *resume = n->n_next;
+            *survivor = n;
+            return true;
+        }
+        switch (x->op_type) {
+        case TK_MOVFF:
+            if (spoils(&x->n_op1) || spoils(&x->n_op2))
+                return false;
+            continue;
+        case TK_CLRF:
+            if (x->n_subop != 0x6A00 || spoils(&x->n_op1))
+                return false;
+            z_written = true;
+            continue;
+        case TK_TBL: case TK_LFSR:
+            continue;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // op t,f; movf t,w with the temporary t read no more: op t,w. The flags of
 // the load come from the same value as those of op.
 bool result_to_w(as_node_t *n, as_node_t *load)
@@ -962,6 +1016,42 @@ bool copy_rotated(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t 
     return true;
 }
 
+// movf a,w; op b,w; conditional jumps; movf a,w; op b,w with op an add,
+// subtract or logical operation reading no carry, a and b plain RAM: the
+// jumps change neither W, the flags nor a and b, so the second pair
+// computes what both already hold and goes (a test of j - gap, then the
+// index j - gap itself).
+bool repeated_w_pair(as_node_t *n, as_node_t *op, as_node_t **resume, as_node_t **survivor)
+{
+    auto plain = [](const as_operand_t *x) {
+        return reg_isFile(x) && !(x->o_flags & AS_OPND_INDEXED) && !reg_mayBeSfr(x) && !opt_opIndirect(x);
+    };
+    auto reads_no_carry = [](const as_node_t *x) {
+        const uint16_t k = x->n_subop & 0xFC00;
+        return (x->op_type == TK_ADDWF && k == 0x2400) || (x->op_type == TK_SUBWF && k == 0x5C00) ||
+               (x->op_type == TK_LOGWF && (k == 0x1000 || k == 0x1400 || k == 0x1800));
+    };
+    if (!free_node(op) || opt_isVolatile(n) || opt_isVolatile(op) || op->n_dest != TK_w || !reads_no_carry(op) ||
+        !plain(&n->n_op1) || !plain(&op->n_op1))
+        return false;
+    as_node_t *p = direct_prev(n);
+    unsigned jumps = 0;
+    while (p && p->op_type == TK_BCOND && jumps < 3) {
+        p = direct_prev(p);
+        jumps++;
+    }
+    if (!jumps || !p || !opt_sameInstruction(p, op) || p->n_access != op->n_access)
+        return false;
+    as_node_t *first = direct_prev(p);
+    if (!first || !opt_sameInstruction(first, n) || first->n_access != n->n_access || opt_afterSkip(first))
+        return false;
+    *resume = op->n_next;
+    *survivor = nullptr;
+    drop(op);
+    drop(n);
+    return true;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -999,6 +1089,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (reg_wCopy() && opt_operandsEqual(reg_wCopy(), o1, true) && !opt_isVolatile(n) && dead_zn(n))
             return delete_self();
         if (copy_rotated(n, nx, resume, survivor))
+            return true;
+        if (repeated_w_pair(n, nx, resume, survivor))
             return true;
         // a load of a byte known to hold 0 whose flags nothing reads
         if (!opt_isVolatile(n) && known_zero(o1) && dead_zn(n)) {
@@ -1045,6 +1137,25 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
                 *survivor = nullptr;
                 return true;
             }
+        }
+        if (!to_w && copy_early_to_w(n, resume, survivor))
+            return true;
+        // W holds a copy of the source: the store takes W, a word less. The
+        // destination is reached through the access bank: an SFR or access
+        // RAM, or a byte of the psect of the copied one, which W's load
+        // named in the access bank.
+        if (!to_w && !(n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) && reg_wCopy() &&
+            reg_same(reg_wCopy(), o1) && reg_isFile(d) && !(d->o_flags & AS_OPND_INDEXED) &&
+            (reg_isAccess(n, d) || (reg_wCopy()->o_access == ACC_ACCESS && !reg_mayBeSfr(d) &&
+                                    reg_samePsect(reg_wCopy(), d))) &&
+            !sfr_isPlusw(d) && !reg_mayBeStatus(d) && !sfr_isBsr(d) && !sfr_isPcl(d)) {
+            set_class(n, TK_MOVWF, 0x6E00);
+            n->n_dest = 0;
+            n->n_access = ACC_ACCESS;
+            n->n_op1 = *d;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            return true;
         }
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
@@ -1365,9 +1476,12 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (value_after_address(n, resume, survivor))
             return true;
         // P53: movwf t; btfsc/btfss t,b with the temporary t read no more:
-        // the test reads W itself.
-        if (nx_free && nx->op_type == TK_BTFSX && !opt_isVolatile(n) && !opt_isVolatile(nx) && reg_isTemp(o1) &&
-            opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
+        // the test reads W itself. So does an operation of t into W (a
+        // rotate, a swap, a step), W holding the same byte.
+        const bool into_w = nx_free && nx->n_dest == TK_w &&
+                            (nx->op_type == TK_ROTATE || nx->op_type == TK_SWAPF || nx->op_type == TK_INCDEC);
+        if (nx_free && (nx->op_type == TK_BTFSX || into_w) && !opt_isVolatile(n) && !opt_isVolatile(nx) &&
+            reg_isTemp(o1) && opt_operandsEqual(&nx->n_op1, o1, true) && !reg_tempLiveAfter(o1, nx)) {
             to_access_sfr(nx, SFR_WREG);
             return delete_self();
         }

@@ -427,6 +427,54 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
     return true;
 }
 
+// The FSR a movff of plain RAM into its low byte loads, its high byte
+// clear at no step: such a load without its clrf, which a reload before
+// dropped. -1 when n is none.
+int bare_load(const as_node_t *n)
+{
+    if (n->op_type != TK_MOVFF || opt_isVolatile(n) || !plain_source(&n->n_op1, true))
+        return -1;
+    const int k = kind_of(&n->n_op2);
+    for (unsigned i = 0; i < 3; i++)
+        if (k == FSR_L[i])
+            return cur.fsr[i].hclear && cur.fsr[i].hd == 0 ? static_cast<int>(i) : -1;
+    return -1;
+}
+
+// Such a bare load of what the low byte already holds goes; one a step
+// away becomes the step, while the flags it writes are dead.
+bool bare_reload(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    const int i = bare_load(n);
+    if (i < 0 || opt_afterSkip(n))
+        return false;
+    const fsr_fact_t &f = cur.fsr[i];
+    if (!f.known || !reg_same(&f.src, &n->n_op1))
+        return false;
+    const int64_t delta = (-f.k - f.d) & 0xFF;
+    if (delta != 0 && delta != 1 && delta != 0xFF)
+        return false;
+    if (delta != 0)
+        for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
+            if (reg_liveAfter(r, n))
+                return false;
+    load_t ld{};
+    ld.fsr = static_cast<unsigned>(i);
+    ld.src = n->n_op1;
+    ld.k = 0;
+    *after = n->n_next;
+    if (delta == 0) {
+        *first = nullptr;
+        opt_delete(n);
+    } else {
+        const as_operand_t low = n->n_op2;
+        to_file_op(n, TK_INCDEC, delta == 1 ? 0x2800 : 0x0400, low, TK_c);
+        *first = n;
+    }
+    settle_later(ld);
+    return true;
+}
+
 // A load of FSR i computed afresh in W: from an instruction that reads no
 // W or carry it has not set, through W operations on plain registers (and
 // stores to temporaries), to "movwf FSRiL; clrf FSRiH" or "lfsr i,S;
@@ -1193,7 +1241,7 @@ void ptr_facts(as_node_t *n, bool skipped)
         }
         for (unsigned i = 0; i < 3; i++) {
             fsr_fact_t &f = cur.fsr[i];
-            if (k == FSR_L[i] || k == FSR_H[i] || (f.known && !reg_distinct(w, &f.src)))
+            if (k == FSR_L[i] || k == FSR_H[i] || (f.known && !reg_apart(w, &f.src)))
                 f.known = false;
             // the low byte loaded at no step keeps the high byte clear
             if (k == FSR_H[i] || (k == FSR_L[i] && f.hd != 0)) {
@@ -1203,6 +1251,14 @@ void ptr_facts(as_node_t *n, bool skipped)
                     f.hd = 0;
                 }
             }
+        }
+        // a low byte loaded alone, the high byte clear
+        if (const int i = skipped ? -1 : bare_load(n); i >= 0) {
+            fsr_fact_t &f = cur.fsr[i];
+            f.known = true;
+            f.src = n->n_op1;
+            f.k = 0;
+            f.d = 0;
         }
         load_t ld;
         if (!skipped && n->op_type == TK_CLRF && load_ending(n, &ld)) {
@@ -1234,7 +1290,7 @@ bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
             return true;
         }
     }
-    return shorten_load(n, first, after) || repeated_load(n, first, after);
+    return shorten_load(n, first, after) || bare_reload(n, first, after) || repeated_load(n, first, after);
 }
 
 void ptr_settle()

@@ -381,7 +381,12 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
             case TK_EQU: case TK_SETCNT: case TK_DBOP: case TK_BANKSEL: case TK_PAGESEL: case TK_IF:
             case TK_ELSE: case TK_ELSIF: case TK_ENDIF: case TK_ORG: case TK_ALIGN:
                 break;
-            case TK_ADDWF: case TK_LOGWF: case TK_SUBWF: case TK_MOVWF: case TK_CPFS: case TK_MULWF:
+            case TK_CPFS:
+                // tstfsz tests its register alone; the compares read W
+                if (n->n_subop != 0x6600 || names_w(o1))
+                    out = LIVE;
+                break;
+            case TK_ADDWF: case TK_LOGWF: case TK_SUBWF: case TK_MOVWF: case TK_MULWF:
             case TK_LITOP: case TK_PUSHPOP: case TK_PUSHL: case TK_TRAP: case TK_TRET: case TK_ADDFSR:
             case TK_ADDULNK: case TK_MOVSF: case TK_MOVSFL: case TK_MOVSS:
                 out = LIVE;

@@ -135,6 +135,9 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 250\nK: incf 0x22,f,c\n",
         "movf 0x20,f,c\nbz J\nincf 0x21,f,c\nJ: goto K\nds 600\nK: incf 0x22,f,c\n",
         "call S\nsleep\nS: movf 0x20,f,c\nbz R\nincf 0x21,f,c\ngoto R\nincf 0x22,f,c\nR: return\n",
+        // tstfsz of a register leaves W dead before it, of W not
+        "movlw 1\nmovwf 0x21,c\nmovlw 3\ntstfsz 0x20,c\nincf 0x22,f,c\nmovlw 5\nmovwf 0x23,c\n",
+        "movlw 3\ntstfsz 0xFE8,c\nincf 0x22,f,c\nmovlw 5\nmovwf 0x23,c\n",
         // W as an index, saved by a fast call, changed by daw
         "lfsr 2,0x40\nmovlw 0xFF\nmovwf 0xDB,c\nmovlw 0\nmovwf 0xDB,c\n",
         "movlw 7\ncall S,1\nmovwf 0x22,c\nsleep\nS: movlw 9\nreturn 1\n",
@@ -267,6 +270,29 @@ TEST_F(ZsimDiff, NeedlessCopies)
         "movf v,w,c\nincfsz v,w,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: movwf v+2,c\n",
         "decfsz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\ngoto L3\nL2: setf v+2,c\nL3:\n",
         "infsnz v,f,c\ngoto L1\ngoto L2\nL1: clrf v+1,c\nL2: setf v+2,c\n",
+        // a copy of the byte W holds, over an lfsr, and after a store
+        // through the pointer that reaches that byte
+        "movf v,w,c\nlfsr 0,v+2\nmovff v,0xFEF\n",
+        "movf v+1,w,c\nmovff v+1,v+3\nmovf v+2,w,c\nmovff v+2,??_t\nmovff ??_t,v\nclrf ??_t,c\n",
+        "movf v,w,c\nlfsr 0,v\nclrf 0xFEF,c\nmovff v,v+3\nmovlw 1\naddlw 0\n",
+        // a difference tested by a jump, then computed again
+        "movf v,w,c\nsubwf v+1,w,c\nbnc L\nmovf v,w,c\nsubwf v+1,w,c\naddwf 0xFE8,w,c\nmovwf v+2,c\nL: movf v+3,w,c\n"
+        "xorwf v+1,w,c\nbz M\nbn M\nmovf v+3,w,c\nxorwf v+1,w,c\nmovwf v,c\nM:\n",
+        // a temporary rotated, swapped or stepped into W straight after its
+        // store; the carry rotated in
+        "movf v,w,c\nmovwf ??_t,c\nrlncf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nbsf 0xFD8,0,c\nmovwf ??_t,c\nrrcf ??_t,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\nswapf ??_t,w,c\nbz L\nmovwf v+1,c\nL: clrf ??_t,c\n",
+        "movf v,w,c\nmovwf ??_t,c\ndecf ??_t,w,c\nbnc L\nmovwf v+1,c\nL: clrf ??_t,c\n",
+        // a copy loaded into W later: the byte into W at the copy, a pointer
+        // moved or a table read between; a clear between with Z read or
+        // not, a store through the pointer between
+        "lfsr 0,v\nmovff 0xFEF,??_t\nmovff v+3,0xFE9\nmovf ??_t,w,c\nxorwf 0xFEF,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
+        "clrf 0xFF6,c\nmovlw 0x70\nmovwf 0xFF7,c\nclrf 0xFF8,c\ntblrd *+\nmovff 0xFF5,??_t\ntblrd *+\nmovf ??_t,w,c\n"
+        "addwf 0xFF5,w,c\nmovwf v+1,c\nclrf ??_t,c\n",
+        "lfsr 0,v\nmovff 0xFEF,??_t\nclrf 0xFEA,c\nmovf ??_t,w,c\nbz L\nincf v+1,f,c\nL: movwf v+2,c\nclrf ??_t,c\n",
+        "lfsr 0,v\nmovff 0xFEF,??_t\nclrf 0xFEA,c\nmovf ??_t,w,c\naddwf v+1,f,c\nclrf ??_t,c\n",
+        "lfsr 0,v\nmovff 0xFEF,??_t\nmovff v+1,0xFEE\nmovf ??_t,w,c\nmovwf v+2,c\nclrf ??_t,c\n",
         // W loads before the return of a function whose value is not in W
         "call S\nmovlw 1\naddlw 0\nsleep\nS: movf v,w,c\naddwf v+1,w,c\nmovwf v+1,c\nreturn ;funcret nw\n",
         "movf v,w,c\ncall S\nmovlw 1\naddlw 0\nsleep\nS: incf v+1,f,c\nreturn ;funcret nw\n",
