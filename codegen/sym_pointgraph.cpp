@@ -381,6 +381,33 @@ int pointArcMembers(sym_arc_t *a)
     return added ? 1 : 0;
 }
 
+namespace {
+
+// A call through a pointer passes its arguments to one of its callees; the
+// pointer parameters of all of them share their targets, also where the
+// pointer's type lists no parameters to link them through.
+void linkCalleeParams(sym_point_t *p)
+{
+    sym_symbol_t *first = nullptr;
+    for (sym_point_t *t : members(p->p_targets)) {
+        sym_symbol_t *ts = t->p_sym;
+        if (!ts || (ts->s_flags & S_ABSPSEUDO) || !isFuncSym(ts) || !ts->s_paramlist)
+            continue;
+        if (!first) {
+            first = ts;
+            continue;
+        }
+        const uint32_t n = std::min(vec_size(first->s_paramlist), vec_size(ts->s_paramlist));
+        for (uint32_t i = 0; i < n; i++) {
+            sym_symbol_t *a = symParam(first, i), *b = symParam(ts, i);
+            if (a && b && isPtrTyped(a) && isPtrTyped(b))
+                linkBoth(symPoint(a), symPoint(b), nullptr);
+        }
+    }
+}
+
+} // namespace
+
 bool pointGraphComplete()
 {
     bool changed = false;
@@ -407,6 +434,7 @@ bool pointGraphComplete()
                     }
                 }
             }
+            linkCalleeParams(p);
             for (uint32_t level = 0; level < 3; level++) {
                 sym_symbol_t *first = nullptr;
                 for (sym_point_t *t : members(p->p_targets)) {
