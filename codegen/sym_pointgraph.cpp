@@ -314,15 +314,39 @@ int pointAddTarget(sym_point_t *x, sym_point_t *y)
     return 1;
 }
 
+// A pointer to pointers that points into a structure (pp = h.p: the
+// member's address is the structure's) may reach each of its pointer
+// members.
+bool pointsAtPointers(sym_symbol_t *s)
+{
+    const sym_type_t *t = typeFtnArrayBase(s->s_type);
+    const sym_type_t *sub = t && t->t_item == T_PTR ? typeUnqual(t->t_sub) : nullptr;
+    return sub && sub->t_item == T_PTR;
+}
+
 void funcPtrPtrPropogate(sym_point_t *p)
 {
     std::vector<sym_point_t *> ptrTargets;
     ptrset_t *all = ptrset_new(pointCompare);
-    for (sym_point_t *t : members(p->p_targets))
+    const auto take = [&](sym_point_t *t) {
+        ptrTargets.push_back(t);
+        ptrset_union(all, t->p_targets);
+    };
+    const bool intoStructs = p->p_sym && pointsAtPointers(p->p_sym);
+    for (sym_point_t *t : members(p->p_targets)) {
         if (t->p_sym && isPtrTyped(t->p_sym)) {
-            ptrTargets.push_back(t);
-            ptrset_union(all, t->p_targets);
+            take(t);
+            continue;
         }
+        if (!intoStructs || !t->p_sym || !t->p_sym->s_membobjs)
+            continue;
+        for (uint32_t i = 0; i < vec_size(t->p_sym->s_membobjs); i++) {
+            const sym_membgroup_t *g = groupAt(t->p_sym->s_membobjs, i);
+            for (uint32_t k = 0; g && g->members && k < vec_size(g->members); k++)
+                if (sym_symbol_t *m = memberAt(g, k); m && isPtrTyped(m))
+                    take(symPoint(m));
+        }
+    }
     for (sym_point_t *t : ptrTargets)
         pointMergeTargets(t, all);
     ptrset_free(all);
@@ -357,6 +381,33 @@ int pointArcMembers(sym_arc_t *a)
     return added ? 1 : 0;
 }
 
+namespace {
+
+// A call through a pointer passes its arguments to one of its callees; the
+// pointer parameters of all of them share their targets, also where the
+// pointer's type lists no parameters to link them through.
+void linkCalleeParams(sym_point_t *p)
+{
+    sym_symbol_t *first = nullptr;
+    for (sym_point_t *t : members(p->p_targets)) {
+        sym_symbol_t *ts = t->p_sym;
+        if (!ts || (ts->s_flags & S_ABSPSEUDO) || !isFuncSym(ts) || !ts->s_paramlist)
+            continue;
+        if (!first) {
+            first = ts;
+            continue;
+        }
+        const uint32_t n = std::min(vec_size(first->s_paramlist), vec_size(ts->s_paramlist));
+        for (uint32_t i = 0; i < n; i++) {
+            sym_symbol_t *a = symParam(first, i), *b = symParam(ts, i);
+            if (a && b && isPtrTyped(a) && isPtrTyped(b))
+                linkBoth(symPoint(a), symPoint(b), nullptr);
+        }
+    }
+}
+
+} // namespace
+
 bool pointGraphComplete()
 {
     bool changed = false;
@@ -383,6 +434,7 @@ bool pointGraphComplete()
                     }
                 }
             }
+            linkCalleeParams(p);
             for (uint32_t level = 0; level < 3; level++) {
                 sym_symbol_t *first = nullptr;
                 for (sym_point_t *t : members(p->p_targets)) {
