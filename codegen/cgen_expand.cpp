@@ -1288,16 +1288,17 @@ static bool printsCode(const trees_node_t *n)
 // in its left or right operand (each level passing on the one below, or an
 // operand's), or nowhere (none). Anything else (a register the value
 // template names, an operand-only record, post code that still reads the
-// operands) is not known, and nothing of its operands' is freed.
+// operands) is not known, and nothing of its operands' is freed. code:
+// whether any level of the node has code of its own.
 enum class ValueIn { unknown, nowhere, left, right };
-static ValueIn valueIn(const trees_node_t *node)
+static ValueIn valueIn(const trees_node_t *node, bool code)
 {
     for (uint32_t i = 0; i < node->t_npat; i++) {
         const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
         if (p->postTemplate && *p->postTemplate)
             return ValueIn::unknown;
     }
-    if (!printsCode(node))
+    if (!code)
         return ValueIn::unknown;
     for (uint32_t level = node->t_npat; level-- > 0;)
         switch (cgen_pattern(node->t_pat[level])->flags & CGEN_KIND) {
@@ -1525,11 +1526,14 @@ void emitTree(trees_node_t *node)
     }
     // A call below whose value this node's code reads (not this call's
     // own), then this call's: the later pushes are popped first.
-    if (printsCode(node))
+    // Asked once: the code templates decide the calls, the restores and
+    // where the value is left.
+    const bool code = printsCode(node);
+    if (code)
         dropTemplateCalls(callsOwn);
     else if (node->t_op == CALL)
         templateCalls.push_back(node);
-    if (pendingRestores.size() > pendingOwn && printsCode(node))
+    if (pendingRestores.size() > pendingOwn && code)
         restorePending(pendingOwn);
     if (saved)
         restoreTempsAfterCall(saved);
@@ -1541,13 +1545,13 @@ void emitTree(trees_node_t *node)
     if (ownTemps) {
         keep = own;
     } else if (early && node->t_op != CALLARGS && arity == BINARY) {
-        switch (valueIn(node)) {
+        switch (valueIn(node, code)) {
         case ValueIn::nowhere: keep = 0; break;
         case ValueIn::left: keep = heldLeft; break;
         case ValueIn::right: keep = heldRight; break;
         case ValueIn::unknown: break;
         }
-    } else if (early && arity == UNARY && valueIn(node) == ValueIn::nowhere) {
+    } else if (early && arity == UNARY && valueIn(node, code) == ValueIn::nowhere) {
         keep = 0;
     }
     // Before the freeing: the most this statement held at once.
