@@ -150,9 +150,9 @@ int topLevel(const trees_node_t *n)
     return n && n->t_npat ? static_cast<int>(n->t_npat) - 1 : 0;
 }
 
-// What an escape's text says, whatever the node: its modifiers and its
-// selector. end is where the text goes on once a J path is walked in full.
-struct EscForm {
+// The escape's pieces.
+struct Esc {
+    char letter = 0;
     const char *digits = nullptr;
     size_t ndigits = 0;
     long number = 0;
@@ -161,23 +161,15 @@ struct EscForm {
     bool keep = false;
     int count = 0;
     long base = 0;
-    char selector = 0;
-    const char *path = nullptr; // J's steps: 0 left, 1 right
-    uint32_t pathLen = 0;
-    const char *end = nullptr;
-};
-
-// The escape's pieces and the operand it leads to.
-struct Esc : EscForm {
-    char letter = 0;
     trees_node_t *sel = nullptr;
     int level = 0;
+    char selector = 0;
 };
 
-const char *parseSelectorForm(const char *t, EscForm *e);
+const char *parseSelector(const char *t, trees_node_t *node, int level, Esc *e);
 
 // Reads the modifiers and the selector of an escape.
-void parseEscapeForm(const char *t, EscForm *e)
+const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
 {
     e->digits = t;
     unsigned long value = 0;
@@ -200,8 +192,7 @@ void parseEscapeForm(const char *t, EscForm *e)
     case '/':
         break;
     default: // no modifier: the selector follows at once
-        e->end = parseSelectorForm(t, e);
-        return;
+        return parseSelector(t, node, level, e);
     }
     if (*t == '+' || *t == '-') {
         e->sign = *t++;
@@ -231,25 +222,39 @@ void parseEscapeForm(const char *t, EscForm *e)
         t++;
         e->base = decimal(t);
     }
-    e->end = parseSelectorForm(t, e);
+    return parseSelector(t, node, level, e);
 }
 
-const char *parseSelectorForm(const char *t, EscForm *e)
+// The selector of an escape and the operand it leads to.
+const char *parseSelector(const char *t, trees_node_t *node, int level, Esc *e)
 {
+    e->sel = node;
+    e->level = level;
     e->selector = *t;
     switch (*t) {
     case 'N':
     case 'S':
     case 'D':
-    case 'L':
-    case 'R':
         t++;
         break;
+    case 'L':
+        t++;
+        stepLeft(e->sel, e->level);
+        break;
+    case 'R':
+        t++;
+        stepRight(e->sel, e->level);
+        break;
     case 'J':
-        e->path = ++t;
-        while (*t == '0' || *t == '1')
-            t++;
-        e->pathLen = static_cast<uint32_t>(t - e->path);
+        t++;
+        while (*t == '0' || *t == '1') {
+            if (!e->sel)
+                break;
+            if (*t++ == '0')
+                stepLeft(e->sel, e->level);
+            else
+                stepRight(e->sel, e->level);
+        }
         if (*t == 'N')
             t++;
         break;
@@ -257,42 +262,6 @@ const char *parseSelectorForm(const char *t, EscForm *e)
         break;
     }
     return t;
-}
-
-// The operand the selector leads to from the node; answers where the text
-// goes on. A J path that runs out of tree stops before the step it cannot
-// take, the rest of the text read as it stands.
-const char *applySelector(trees_node_t *node, int level, Esc *e)
-{
-    e->sel = node;
-    e->level = level;
-    switch (e->selector) {
-    case 'L':
-        stepLeft(e->sel, e->level);
-        break;
-    case 'R':
-        stepRight(e->sel, e->level);
-        break;
-    case 'J':
-        for (uint32_t i = 0; i < e->pathLen; i++) {
-            if (!e->sel)
-                return e->path + i;
-            if (e->path[i] == '0')
-                stepLeft(e->sel, e->level);
-            else
-                stepRight(e->sel, e->level);
-        }
-        break;
-    default:
-        break;
-    }
-    return e->end;
-}
-
-const char *parseEscape(const char *t, trees_node_t *node, int level, Esc *e)
-{
-    parseEscapeForm(t, e);
-    return applySelector(node, level, e);
 }
 
 uint32_t componentAt(uint32_t r, const char *digits, size_t n)
@@ -372,11 +341,6 @@ uint32_t valueReg(trees_node_t *n, int level)
 }
 
 void expandText(trees_node_t *node, const char *t, int level, bool inlineText);
-// The texts of a pattern that have forms.
-constexpr uint32_t FORM_CODE = 0, FORM_POST = 1, FORM_VALUE = 2;
-struct TemplateForm;
-const TemplateForm *templateForm(int k, uint32_t which, const char *start);
-void expandForm(trees_node_t *node, const TemplateForm *f, int level, bool inlineText);
 
 // The value template of a node at a level, for the current part.
 void expandValue(trees_node_t *n, int level)
@@ -385,13 +349,8 @@ void expandValue(trees_node_t *n, int level)
         return;
     const cgen_pattern_t *p = cgen_pattern(n->t_pat[level]);
     const uint32_t part = line.offset > 0 ? static_cast<uint32_t>(line.offset) : 0;
-    if (const char *v = cgen_valueTemplate(p, part)) {
-        const uint32_t index = p->valueCount == 1 ? 0 : std::min(part, p->valueCount - 1);
-        if (const TemplateForm *f = templateForm(n->t_pat[level], FORM_VALUE + index, v))
-            expandForm(n, f, level, true);
-        else
-            expandText(n, v, level, true);
-    }
+    if (const char *v = cgen_valueTemplate(p, part))
+        expandText(n, v, level, true);
 }
 
 void printConstant(trees_node_t *n)
@@ -510,295 +469,50 @@ bool isPlain(char c)
     }
 }
 
-// One expansion's walk over its template: where the current line began,
-// and the state of its repeats and part matches.
-struct Walk {
-    trees_node_t *node;
-    int level;
-    bool inlineText;
-    const char *lineStart;
+// One template, or an inline value template (no line handling of its own).
+void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
+{
+    const char *lineStart = t;
     bool lineLabel = false; // the current line began with a backspace
     bool zMatched = false;
     bool counting = false;
     uint64_t counter = 0, counterMask = ~0ull;
     uint32_t repeats = 0;
-};
-
-// A line end (t after it): false when the template is done.
-bool walkNewline(Walk &w, const char *&t)
-{
-    if (w.inlineText)
-        return false;
-    endLine();
-    finishCallLine();
-    w.zMatched = w.counting = false;
-    w.repeats = 0;
-    if (!*t)
-        return false;
-    w.lineLabel = *t == '\b';
-    if (w.lineLabel)
-        t++;
-    else
-        emitChar('\t');
-    w.lineStart = t;
-    return true;
-}
-
-void walkReturn(Walk &w)
-{
-    if (w.zMatched) {
-        endLine();
-        w.zMatched = false;
-        emitChar('\t');
-    } else {
-        emitChar('\r');
-    }
-}
-
-void walkBlank()
-{
-    if (line.firstBlank) {
-        emitChar('\t');
-        line.firstBlank = false;
-    } else {
-        emitChar(' ');
-    }
-}
-
-// D: the part's offset into the node's value ("DD" prints nothing).
-void walkPartOffset(const Walk &w, bool quiet)
-{
-    int off = line.offset;
-    if (line.base)
-        off = static_cast<int>(sizeOf(w.node) / static_cast<uint32_t>(line.base)) * off;
-    if (!quiet)
-        emit("%d", off);
-    resetPart();
-}
-
-void walkBytePrefix(const Walk &w)
-{
-    emit("%s", line.base ? mach_bytePrefix(w.node, static_cast<uint32_t>(line.offset), sizeOf(w.node)) : "(");
-    resetPart();
-}
-
-// L or R alone: the operand's value template.
-void walkOperandValue(const Walk &w, char c)
-{
-    trees_node_t *n = w.node;
-    int lvl = w.level;
-    if (c == 'L')
-        stepLeft(n, lvl);
-    else
-        stepRight(n, lvl);
-    expandValue(n, lvl);
-}
-
-// ~G, ~X, ~Y: the short form of a register, "wreg" or the FSR pair's number.
-void walkShortReg(char letter, const Esc &e)
-{
-    if (!e.sel)
-        return;
-    const uint32_t r = letter == 'G'   ? valueReg(e.sel, e.level)
-                       : letter == 'X' ? e.sel->t_reg[e.level]
-                                       : e.sel->t_scratch[e.level];
-    printReg(r, e, true);
-    if (!e.keep)
-        resetPart();
-}
-
-// ~o/bX: the part o of base b of the line, then X's value template.
-void walkPart(bool hasPart, long o, long b, const Esc &s)
-{
-    if (hasPart) {
-        if (line.base && b) {
-            o *= line.base;
-            b *= line.base;
-        }
-        line.offset = static_cast<int16_t>(o);
-        line.base = static_cast<int16_t>(b);
-    }
-    expandValue(s.sel, s.level);
-}
-
-// The other escapes, the letter at escape; answers where the text goes on
-// (t, or the line's start again for a repeat).
-const char *walkEscape(Walk &w, char c, const Esc &e, const char *escape, const char *t)
-{
-    trees_node_t *sel = e.sel;
-    if (c == 'I' && e.selector != 'N')
-        alert_fatal(705);
-    if (!sel)
-        return t;
-    switch (c) {
-    case 'A':
-        emit("%s", arithName(sel));
-        break;
-    case 'B':
-        emit("%u", nodePointeeSize(sel));
-        break;
-    case 'C':
-        if (sel->t_op == BITFIELD && sel->t_memb)
-            emit("%u", static_cast<unsigned>(sel->t_memb->s_bitoffs));
-        else if (sel->t_op == CONST)
-            line.offset = static_cast<int16_t>(mach_bitByte(sel));
-        else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg) {
-            const int64_t frame = mach_stackAutoOffset(sel->t_sym);
-            emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset), static_cast<long long>(frame));
-            // The bytes pushed since the operand was matched may have
-            // moved it out of the reach of plusw.
-            mach_checkStackOffset(sel->t_sym->s_offset + frame, false);
-        }
-        break;
-    case 'E': {
-        const int32_t v = mach_extraspecial(sel, static_cast<uint32_t>(e.number), line.offset,
-                                            static_cast<uint32_t>(e.level));
-        line.offset = static_cast<int16_t>(v);
-        if (!v)
-            line.base = 0;
-        break;
-    }
-    case 'G':
-        printReg(valueReg(sel, e.level), e, false);
-        if (!e.keep)
-            resetPart();
-        break;
-    case 'I':
-        if (e.sign == '+' || e.sign == '-') {
-            const int32_t n = e.hasNumber ? static_cast<int32_t>(e.number < 0 ? -e.number : e.number)
-                                          : static_cast<int32_t>(sizeOf(sel));
-            expand_state.pushDepth += e.sign == '+' ? n : -n;
-            if (expand_state.pushDepth > expand_state.pushMax)
-                expand_state.pushMax = expand_state.pushDepth;
-        } else {
-            // The first two frame areas (autos, temporaries) below the
-            // parameters; pushes move the stack pointer past them.
-            sym_symbol_t *fn = cg_curfunc;
-            const int32_t below = fn ? static_cast<int32_t>(fn->s_autosize + fn->s_tempsize) : 0;
-            const int32_t params = fn ? static_cast<int32_t>(fn->s_parsize) : 0;
-            if (fn && !(fn->s_flags2 & S2_REENTRANT))
-                emit("%s+", symName(symAutoBase(fn)));
-            if (e.sign == '<')
-                emit("%d", below + params - expand_state.pushDepth);
-            else if (e.sign == '>')
-                emit("%d", below + params);
-            else
-                emit("%d", below + expand_state.pushDepth);
-        }
-        break;
-    case 'J':
-        expandValue(sel, e.level);
-        break;
-    case 'N': {
-        if (!sel->t_label)
-            sel->t_label = symNewLabel();
-        // A function copied per interrupt level needs labels of its own
-        // in each copy.
-        const char *suffix = int_curLevelSuffix();
-        const long copy = suffix && suffix[0] == 'i' ? strtol(suffix + 1, nullptr, 10) : 0;
-        if (copy >= 2)
-            emit("%llu_%ld", static_cast<unsigned long long>(sel->t_label), copy);
-        else
-            emit("%llu", static_cast<unsigned long long>(sel->t_label));
-        break;
-    }
-    case 'O':
-        if (sel->t_op == SWITCH)
-            switchGenerate(sel);
-        else if (cgen_tables->opStems && cgen_tables->opStems[sel->t_op])
-            emit("%s", cgen_tables->opStems[sel->t_op]);
-        break;
-    case 'P':
-        emit("%s", mach_widthLetter(nodePointeeSize(sel)));
-        break;
-    case 'Q': {
-        const char *m = mach_opMnemonic(sel->t_op, sel, static_cast<uint32_t>(e.number));
-        if (!m && cgen_tables->opStems)
-            m = cgen_tables->opStems[sel->t_op];
-        if (m)
-            emit("%s", m);
-        break;
-    }
-    case 'S':
-        if (!w.inlineText)
-            noteTemplateCall(sel, w.lineStart, escape);
-        printOperandName(sel, e);
-        if (!e.keep)
-            resetPart();
-        break;
-    case 'T':
-        if (sel->t_op == BITFIELD && sel->t_memb)
-            emit("%llu", static_cast<unsigned long long>(sel->t_memb->s_bitwidth));
-        else if (sel->t_op == CONST)
-            emit("%u", nodeBitNumber(static_cast<uint64_t>(sel->t_val), sel));
-        break;
-    case 'V':
-        if (e.sign == '+' || e.sign == '-') {
-            if (sel->t_op == CALL) {
-                expand_state.pushDepth += e.sign == '+' ? static_cast<int32_t>(sel->t_val)
-                                                        : -static_cast<int32_t>(sel->t_val);
-                break;
-            }
-            if (!w.counting) {
-                const uint32_t size = sizeOf(sel);
-                w.counterMask = size && size < 8 ? (1ull << (8 * size)) - 1 : ~0ull;
-                w.counter = static_cast<uint64_t>(constOf(sel) + line.offset);
-                w.counting = true;
-            }
-            w.counter = (e.sign == '+' ? w.counter + 1 : w.counter - 1) & w.counterMask;
-            if (w.counter != 0) {
-                if (++w.repeats > EXPAND_MAX_REPEATS)
-                    alert_fatal(2316);
-                endLine();
-                if (!w.lineLabel)
-                    emitChar('\t');
-                w.zMatched = false;
-                return w.lineStart;
-            }
-            break;
-        }
-        printConstant(sel);
-        if (!e.keep)
-            resetPart();
-        break;
-    case 'W':
-        emit("%s", mach_widthLetter(sizeOf(sel)));
-        break;
-    case 'X':
-    case 'Y':
-        printReg(c == 'X' ? sel->t_reg[e.level] : sel->t_scratch[e.level], e, false);
-        if (!e.keep)
-            resetPart();
-        break;
-    case 'Z':
-        if (e.selector == 'S')
-            emit("%u", sel->t_type ? typeSize(sel->t_type) : 0);
-        else
-            emit("%llu", static_cast<unsigned long long>(sizeOf(sel)));
-        break;
-    default:
-        break;
-    }
-    return t;
-}
-
-// The walk read from the text, from t on.
-void walkText(Walk &w, const char *t)
-{
-    trees_node_t *const node = w.node;
-    const int level = w.level;
     while (*t) {
         const char c = *t++;
         switch (c) {
         case '\n':
-            if (!walkNewline(w, t))
+            if (inlineText)
                 return;
+            endLine();
+            finishCallLine();
+            zMatched = counting = false;
+            repeats = 0;
+            if (!*t)
+                return;
+            lineLabel = *t == '\b';
+            if (lineLabel)
+                t++;
+            else
+                emitChar('\t');
+            lineStart = t;
             continue;
         case '\r':
-            walkReturn(w);
+            if (zMatched) {
+                endLine();
+                zMatched = false;
+                emitChar('\t');
+            } else {
+                emitChar('\r');
+            }
             continue;
         case ' ':
-            walkBlank();
+            if (line.firstBlank) {
+                emitChar('\t');
+                line.firstBlank = false;
+            } else {
+                emitChar(' ');
+            }
             continue;
         case ';':
             if (*t == ';')
@@ -829,13 +543,19 @@ void walkText(Walk &w, const char *t)
             const bool quiet = *t == 'D';
             if (quiet)
                 t++;
-            walkPartOffset(w, quiet);
+            int off = line.offset;
+            if (line.base)
+                off = static_cast<int>(sizeOf(node) / static_cast<uint32_t>(line.base)) * off;
+            if (!quiet)
+                emit("%d", off);
+            resetPart();
             continue;
         }
         if (c == 'H') {
             if (*t == 'H')
                 t++;
-            walkBytePrefix(w);
+            emit("%s", line.base ? mach_bytePrefix(node, static_cast<uint32_t>(line.offset), sizeOf(node)) : "(");
+            resetPart();
             continue;
         }
         if (c == 'Z' && (*t == '=' || *t == '+' || *t == '-')) {
@@ -847,7 +567,7 @@ void walkText(Walk &w, const char *t)
                 if (n == -1) {
                     resetPart();
                 } else if (n == line.offset) {
-                    w.zMatched = true;
+                    zMatched = true;
                 } else {
                     while (*t && *t != '\n' && *t != ';')
                         t++;
@@ -879,20 +599,36 @@ void walkText(Walk &w, const char *t)
             continue;
         }
         if (c == 'L' || c == 'R') {
-            walkOperandValue(w, c);
+            // The operand's value template ("L" alone is "~L").
+            trees_node_t *n = node;
+            int lvl = level;
+            if (c == 'L')
+                stepLeft(n, lvl);
+            else
+                stepRight(n, lvl);
+            expandValue(n, lvl);
             continue;
         }
         if (c == '~' && (*t == 'G' || *t == 'X' || *t == 'Y')) {
+            // The short form of a register: "wreg", or the FSR pair's number.
             const char letter = *t++;
             Esc e;
             t = parseEscape(t, node, level, &e);
-            walkShortReg(letter, e);
+            if (e.sel) {
+                const uint32_t r = letter == 'G'   ? valueReg(e.sel, e.level)
+                                   : letter == 'X' ? e.sel->t_reg[e.level]
+                                                   : e.sel->t_scratch[e.level];
+                printReg(r, e, true);
+                if (!e.keep)
+                    resetPart();
+            }
             continue;
         }
         if (c == '~') {
-            const char *digits = t;
-            const long o = decimal(t);
-            const bool hasPart = t != digits;
+            Esc e;
+            e.digits = t;
+            long o = decimal(t);
+            const bool hasPart = t != e.digits;
             long b = 0;
             if (*t == '/') {
                 t++;
@@ -900,284 +636,176 @@ void walkText(Walk &w, const char *t)
             }
             Esc s;
             t = parseEscape(t, node, level, &s);
-            walkPart(hasPart, o, b, s);
+            if (hasPart) {
+                if (line.base && b) {
+                    o *= line.base;
+                    b *= line.base;
+                }
+                line.offset = static_cast<int16_t>(o);
+                line.base = static_cast<int16_t>(b);
+            }
+            expandValue(s.sel, s.level);
             continue;
         }
         const char *escape = t - 1;
         Esc e;
         e.letter = c;
         t = parseEscape(t, node, level, &e);
-        t = walkEscape(w, c, e, escape, t);
-    }
-}
-
-// ------------------------------------------------------- template forms
-
-// A rule table's template read once into its steps, each with the text it
-// was read from: the walk over them does what the walk over the text does.
-// Where the walk goes on at a place no step begins (a J path that runs out
-// of tree, or a text the steps do not cover), the text takes over there.
-enum class StepKind : uint8_t {
-    newline,
-    ret,
-    blank,
-    end,      // ";" (";;" prints one)
-    semicolon, // "`"
-    tilde,     // "~~"
-    run,       // plain text
-    partOffset,
-    bytePrefix,
-    operand,  // L or R alone
-    shortReg, // ~G ~X ~Y
-    part,     // ~o/bX
-    escape,
-    text, // read on from the text (Z and what follows)
-};
-
-struct Step {
-    StepKind kind = StepKind::escape;
-    char letter = 0;
-    bool flag = false; // partOffset: quiet; end: doubled
-    bool hasPart = false;
-    const char *at = nullptr;   // where the step's text begins
-    const char *next = nullptr; // where the text after it begins
-    long partOffset = 0, partBase = 0;
-    EscForm esc;
-};
-
-struct TemplateForm {
-    const char *start = nullptr;
-    std::vector<Step> steps;
-    std::vector<int32_t> stepAt; // per offset from start: the step there, -1 none
-};
-
-void compileTemplate(const char *start, TemplateForm &f)
-{
-    f.start = start;
-    f.steps.clear();
-    f.stepAt.assign(strlen(start) + 1, -1);
-    const char *t = start;
-    while (*t) {
-        Step st;
-        st.at = t;
-        const char c = *t++;
-        bool escape = false, stop = false;
+        trees_node_t *sel = e.sel;
+        if (c == 'I' && e.selector != 'N')
+            alert_fatal(705);
+        if (!sel)
+            continue;
         switch (c) {
-        case '\n':
-            st.kind = StepKind::newline;
-            if (*t == '\b')
-                t++;
+        case 'A':
+            emit("%s", arithName(sel));
             break;
-        case '\r':
-            st.kind = StepKind::ret;
+        case 'B':
+            emit("%u", nodePointeeSize(sel));
             break;
-        case ' ':
-            st.kind = StepKind::blank;
-            break;
-        case ';':
-            st.kind = StepKind::end;
-            st.flag = *t == ';';
-            stop = true;
-            break;
-        case '`':
-            st.kind = StepKind::semicolon;
-            break;
-        case '~':
-            if (*t == '~') {
-                st.kind = StepKind::tilde;
-                t++;
-            } else {
-                escape = true;
+        case 'C':
+            if (sel->t_op == BITFIELD && sel->t_memb)
+                emit("%u", static_cast<unsigned>(sel->t_memb->s_bitoffs));
+            else if (sel->t_op == CONST)
+                line.offset = static_cast<int16_t>(mach_bitByte(sel));
+            else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg) {
+                const int64_t frame = mach_stackAutoOffset(sel->t_sym);
+                emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset), static_cast<long long>(frame));
+                // The bytes pushed since the operand was matched may have
+                // moved it out of the reach of plusw.
+                mach_checkStackOffset(sel->t_sym->s_offset + frame, false);
             }
+            break;
+        case 'E': {
+            const int32_t v = mach_extraspecial(sel, static_cast<uint32_t>(e.number), line.offset,
+                                                static_cast<uint32_t>(e.level));
+            line.offset = static_cast<int16_t>(v);
+            if (!v)
+                line.base = 0;
+            break;
+        }
+        case 'G':
+            printReg(valueReg(sel, e.level), e, false);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'I':
+            if (e.sign == '+' || e.sign == '-') {
+                const int32_t n = e.hasNumber ? static_cast<int32_t>(e.number < 0 ? -e.number : e.number)
+                                              : static_cast<int32_t>(sizeOf(sel));
+                expand_state.pushDepth += e.sign == '+' ? n : -n;
+                if (expand_state.pushDepth > expand_state.pushMax)
+                    expand_state.pushMax = expand_state.pushDepth;
+            } else {
+                // The first two frame areas (autos, temporaries) below the
+                // parameters; pushes move the stack pointer past them.
+                sym_symbol_t *fn = cg_curfunc;
+                const int32_t below = fn ? static_cast<int32_t>(fn->s_autosize + fn->s_tempsize) : 0;
+                const int32_t params = fn ? static_cast<int32_t>(fn->s_parsize) : 0;
+                if (fn && !(fn->s_flags2 & S2_REENTRANT))
+                    emit("%s+", symName(symAutoBase(fn)));
+                if (e.sign == '<')
+                    emit("%d", below + params - expand_state.pushDepth);
+                else if (e.sign == '>')
+                    emit("%d", below + params);
+                else
+                    emit("%d", below + expand_state.pushDepth);
+            }
+            break;
+        case 'J':
+            expandValue(sel, e.level);
+            break;
+        case 'N': {
+            if (!sel->t_label)
+                sel->t_label = symNewLabel();
+            // A function copied per interrupt level needs labels of its own
+            // in each copy.
+            const char *suffix = int_curLevelSuffix();
+            const long copy = suffix && suffix[0] == 'i' ? strtol(suffix + 1, nullptr, 10) : 0;
+            if (copy >= 2)
+                emit("%llu_%ld", static_cast<unsigned long long>(sel->t_label), copy);
+            else
+                emit("%llu", static_cast<unsigned long long>(sel->t_label));
+            break;
+        }
+        case 'O':
+            if (sel->t_op == SWITCH)
+                switchGenerate(sel);
+            else if (cgen_tables->opStems && cgen_tables->opStems[sel->t_op])
+                emit("%s", cgen_tables->opStems[sel->t_op]);
+            break;
+        case 'P':
+            emit("%s", mach_widthLetter(nodePointeeSize(sel)));
+            break;
+        case 'Q': {
+            const char *m = mach_opMnemonic(sel->t_op, sel, static_cast<uint32_t>(e.number));
+            if (!m && cgen_tables->opStems)
+                m = cgen_tables->opStems[sel->t_op];
+            if (m)
+                emit("%s", m);
+            break;
+        }
+        case 'S':
+            if (!inlineText)
+                noteTemplateCall(sel, lineStart, escape);
+            printOperandName(sel, e);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'T':
+            if (sel->t_op == BITFIELD && sel->t_memb)
+                emit("%llu", static_cast<unsigned long long>(sel->t_memb->s_bitwidth));
+            else if (sel->t_op == CONST)
+                emit("%u", nodeBitNumber(static_cast<uint64_t>(sel->t_val), sel));
+            break;
+        case 'V':
+            if (e.sign == '+' || e.sign == '-') {
+                if (sel->t_op == CALL) {
+                    expand_state.pushDepth += e.sign == '+' ? static_cast<int32_t>(sel->t_val)
+                                                            : -static_cast<int32_t>(sel->t_val);
+                    break;
+                }
+                if (!counting) {
+                    const uint32_t size = sizeOf(sel);
+                    counterMask = size && size < 8 ? (1ull << (8 * size)) - 1 : ~0ull;
+                    counter = static_cast<uint64_t>(constOf(sel) + line.offset);
+                    counting = true;
+                }
+                counter = (e.sign == '+' ? counter + 1 : counter - 1) & counterMask;
+                if (counter != 0) {
+                    if (++repeats > EXPAND_MAX_REPEATS)
+                        alert_fatal(2316);
+                    endLine();
+                    if (!lineLabel)
+                        emitChar('\t');
+                    t = lineStart;
+                    zMatched = false;
+                }
+                break;
+            }
+            printConstant(sel);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'W':
+            emit("%s", mach_widthLetter(sizeOf(sel)));
+            break;
+        case 'X':
+        case 'Y':
+            printReg(c == 'X' ? sel->t_reg[e.level] : sel->t_scratch[e.level], e, false);
+            if (!e.keep)
+                resetPart();
+            break;
+        case 'Z':
+            if (e.selector == 'S')
+                emit("%u", sel->t_type ? typeSize(sel->t_type) : 0);
+            else
+                emit("%llu", static_cast<unsigned long long>(sizeOf(sel)));
             break;
         default:
-            if (c < 'A' || c > 'Z') {
-                st.kind = StepKind::run;
-                while (isPlain(*t))
-                    t++;
-            } else {
-                escape = true;
-            }
-        }
-        if (escape) {
-            if (c == 'D') {
-                st.kind = StepKind::partOffset;
-                st.flag = *t == 'D';
-                if (st.flag)
-                    t++;
-            } else if (c == 'H') {
-                st.kind = StepKind::bytePrefix;
-                if (*t == 'H')
-                    t++;
-            } else if (c == 'Z' && (*t == '=' || *t == '+' || *t == '-')) {
-                st.kind = StepKind::text;
-                stop = true;
-            } else if (c == 'L' || c == 'R') {
-                st.kind = StepKind::operand;
-                st.letter = c;
-            } else if (c == '~' && (*t == 'G' || *t == 'X' || *t == 'Y')) {
-                st.kind = StepKind::shortReg;
-                st.letter = *t++;
-                parseEscapeForm(t, &st.esc);
-                t = st.esc.end;
-            } else if (c == '~') {
-                st.kind = StepKind::part;
-                const char *digits = t;
-                st.partOffset = decimal(t);
-                st.hasPart = t != digits;
-                if (*t == '/') {
-                    t++;
-                    st.partBase = decimal(t);
-                }
-                parseEscapeForm(t, &st.esc);
-                t = st.esc.end;
-            } else {
-                st.letter = c;
-                parseEscapeForm(t, &st.esc);
-                t = st.esc.end;
-            }
-        }
-        st.next = t;
-        f.stepAt[static_cast<size_t>(st.at - start)] = static_cast<int32_t>(f.steps.size());
-        f.steps.push_back(st);
-        if (stop)
             break;
+        }
     }
-}
-
-// The walk over a template's steps, from the first.
-void walkSteps(Walk &w, const TemplateForm &f)
-{
-    size_t i = 0;
-    while (i < f.steps.size()) {
-        const Step &st = f.steps[i];
-        const char *next = st.next;
-        switch (st.kind) {
-        case StepKind::newline:
-            next = st.at + 1;
-            if (!walkNewline(w, next))
-                return;
-            break;
-        case StepKind::ret:
-            walkReturn(w);
-            break;
-        case StepKind::blank:
-            walkBlank();
-            break;
-        case StepKind::end:
-            if (st.flag)
-                emitChar(';');
-            return;
-        case StepKind::semicolon:
-            emitChar(';');
-            break;
-        case StepKind::tilde:
-            emitChar('~');
-            break;
-        case StepKind::run:
-            emitText(st.at, static_cast<size_t>(st.next - st.at));
-            break;
-        case StepKind::partOffset:
-            walkPartOffset(w, st.flag);
-            break;
-        case StepKind::bytePrefix:
-            walkBytePrefix(w);
-            break;
-        case StepKind::operand:
-            walkOperandValue(w, st.letter);
-            break;
-        case StepKind::shortReg: {
-            Esc e{st.esc};
-            next = applySelector(w.node, w.level, &e);
-            walkShortReg(st.letter, e);
-            break;
-        }
-        case StepKind::part: {
-            Esc s{st.esc};
-            next = applySelector(w.node, w.level, &s);
-            walkPart(st.hasPart, st.partOffset, st.partBase, s);
-            break;
-        }
-        case StepKind::escape: {
-            Esc e{st.esc, st.letter};
-            next = applySelector(w.node, w.level, &e);
-            next = walkEscape(w, st.letter, e, st.at, next);
-            break;
-        }
-        case StepKind::text:
-            walkText(w, st.at);
-            return;
-        }
-        if (next == st.next) {
-            i++;
-            continue;
-        }
-        const size_t at = static_cast<size_t>(next - f.start);
-        if (at < f.stepAt.size() && f.stepAt[at] >= 0) {
-            i = static_cast<size_t>(f.stepAt[at]);
-            continue;
-        }
-        walkText(w, next);
-        return;
-    }
-}
-
-// The forms of the installed tables' templates: per pattern its code,
-// its post code and its value parts. Read on a template's first expansion;
-// good while the tables stay installed.
-struct Forms {
-    const cgen_tables_t *tables = nullptr;
-    uint32_t installs = 0;
-    std::vector<std::vector<TemplateForm>> patterns;
-};
-Forms forms;
-
-// The form of pattern k's which-th text, walked from start, read now when
-// it is not yet; null for none.
-[[gnu::noinline]] const TemplateForm *templateFormMade(int k, uint32_t which, const char *start)
-{
-    if (forms.tables != cgen_tables || forms.installs != cgen_installs) {
-        forms.tables = cgen_tables;
-        forms.installs = cgen_installs;
-        forms.patterns.assign(cgen_tables->patternCount, {});
-    }
-    if (k < 0 || static_cast<size_t>(k) >= forms.patterns.size())
-        return nullptr;
-    // Sized once: a walk holds its form while it expands others.
-    std::vector<TemplateForm> &texts = forms.patterns[static_cast<size_t>(k)];
-    if (texts.empty())
-        texts.resize(FORM_VALUE + std::max(1u, cgen_pattern(static_cast<uint32_t>(k))->valueCount));
-    if (which >= texts.size())
-        return nullptr;
-    TemplateForm &f = texts[which];
-    if (!f.start)
-        compileTemplate(start, f);
-    return f.start == start ? &f : nullptr;
-}
-
-const TemplateForm *templateForm(int k, uint32_t which, const char *start)
-{
-    if (forms.tables == cgen_tables && forms.installs == cgen_installs && k >= 0 &&
-        static_cast<size_t>(k) < forms.patterns.size()) [[likely]] {
-        const std::vector<TemplateForm> &texts = forms.patterns[static_cast<size_t>(k)];
-        if (which < texts.size() && texts[which].start == start)
-            return &texts[which];
-    }
-    return templateFormMade(k, which, start);
-}
-
-// One template, or an inline value template (no line handling of its own).
-void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
-{
-    Walk w{node, level, inlineText, t};
-    walkText(w, t);
-}
-
-// A rule table's template, through its form.
-void expandForm(trees_node_t *node, const TemplateForm *f, int level, bool inlineText)
-{
-    Walk w{node, level, inlineText, f->start};
-    walkSteps(w, *f);
 }
 
 // A call through a function pointer that the pointer graph gives no target
@@ -1214,16 +842,13 @@ void emitPost(trees_node_t *n)
 }
 
 // Prints a code or post template as its own lines.
-void printCode(trees_node_t *node, const char *tmpl, int level, uint32_t which)
+void printCode(trees_node_t *node, const char *tmpl, int level)
 {
     if (*tmpl == '\b')
         tmpl++;
     else
         emitChar('\t');
-    if (const TemplateForm *f = templateForm(node->t_pat[level], which, tmpl))
-        expandForm(node, f, level, false);
-    else
-        expandText(node, tmpl, level, false);
+    expandText(node, tmpl, level, false);
     endLine();
     finishCallLine();
 }
@@ -1269,7 +894,7 @@ void emitPostTemplates(trees_node_t *node)
     for (int i = static_cast<int>(node->t_npat) - 1; i >= 0; i--) {
         const cgen_pattern_t *p = cgen_pattern(node->t_pat[i]);
         if (p->postTemplate && *p->postTemplate)
-            printCode(node, p->postTemplate, i, FORM_POST);
+            printCode(node, p->postTemplate, i);
     }
 }
 
@@ -1519,7 +1144,7 @@ void emitTree(trees_node_t *node)
                 alert_fatal(1137);
             }
         } else {
-            printCode(node, p->codeTemplate, static_cast<int>(i), FORM_CODE);
+            printCode(node, p->codeTemplate, static_cast<int>(i));
         }
         if (i == 0)
             known_afterCall(node);

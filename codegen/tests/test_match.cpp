@@ -312,56 +312,6 @@ TEST_F(MatchTest, RepeatedLines)
     EXPECT_EQ(mtCount(out, "nop"), 2u) << out;
 }
 
-// A table's templates are read once into steps: whatever a template
-// holds, its statement prints what its text prints, and a table installed
-// later is read for its own texts, the registers its value templates name
-// included.
-TEST_F(MatchTest, TemplatesOfTheInstalledTablesPrintAsTheirTexts)
-{
-    static cgen_pattern_t pats[3] = {};
-    static cgen_tables_t tables = {};
-    tables.patterns = pats;
-    tables.patternCount = 3;
-    pats[2].valueCount = 1;
-    pats[2].valueTemplate.text = "SN";
-    const char *const texts[] = {
-        "movwf XN",
-        "a;;b",
-        "one two three",
-        "x`y~~z",
-        "movf L,w\nmovwf XN",
-        "nop\n\blab: LDD",
-        "Z=0Nyes\nno", // Z is read from the text
-        "SJ011N+1",    // the path runs out of tree: the rest is read as text
-        "nop V++R",    // the line repeats
-        "~0/1L ~XN",
-    };
-    for (const char *text : texts) {
-        SCOPED_TRACE(text);
-        pats[1].codeTemplate = text;
-        cgen_install(&tables);
-        trees_node_t *n = mtAt(cgNode(PLUS, "c", mtAt(cgId("_x"), 2), mtConst(-2, "c")), 1, 59);
-        const std::string want = "\t" + mtExpand(n, text);
-        for (int run = 0; run < 2; run++) {
-            mtOut.clear();
-            expand_reset();
-            emitTree(n);
-            EXPECT_EQ(mtOut, want) << run;
-        }
-    }
-    trees_node_t *x = mtAt(cgId("_x"), 2);
-    x->t_reg[0] = 59;
-    x->t_scratch[0] = 60;
-    for (const char *value : {"XN", "YN"}) {
-        pats[2].valueTemplate.text = value;
-        cgen_install(&tables);
-        uint32_t named = 0;
-        bitset_free(templateRegs(x, 0, &named));
-        EXPECT_EQ(named, value[0] == 'X' ? 59u : 60u) << value;
-        EXPECT_EQ(mtExpand(mtAt(cgNode(NEG, "uc", x), 0), "L"), value[0] == 'X' ? "fsr0\n" : "fsr1\n") << value;
-    }
-}
-
 // Candidates that cannot fit their operands' operators are passed over by
 // lists made for the installed set: a set that lets one fit must get it.
 TEST_F(MatchTest, CandidateShapesFollowTheInstalledSet)
