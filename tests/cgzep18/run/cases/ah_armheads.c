@@ -1,16 +1,24 @@
-/* expect r0=12741 r1=244 r2=-12359 r3=-1 r4=-20491 r5=44 */
+/* expect r0=12741 r1=244 r2=-12359 r3=-1 r4=-20491 r5=44 r6=26846 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Both arms of a bit test that begin alike: a value negated or not by a
-   bit (signs and truncation at the byte edges), a shift whose carry is
-   cleared on both arms of a test of the bit shifted out, and a word built
-   the same way. */
+   bit, tested in W or in RAM (signs and truncation at the byte edges); a
+   shift whose carry is cleared on both arms of a test of the bit shifted
+   out, and a word built the same way. */
 static const unsigned char text[] = "123456789";
-volatile int r0, r1, r2, r3, r4, r5;
+volatile int r0, r1, r2, r3, r4, r5, r6;
 
 signed char pick(unsigned char q, int v)
 {
+    return (signed char)((q & 2) ? -v : v);
+}
+
+/* q no longer in W at the test */
+signed char pickhi(unsigned char a, int v)
+{
+    unsigned char q = a >> 6;
+    v += a & 3;
     return (signed char)((q & 2) ? -v : v);
 }
 
@@ -62,5 +70,10 @@ int main(void)
         w = wstep(w, (unsigned char)(i * 5u));
     r4 = (int)w;
     r5 = pick(0x42, -300);
+    acc = 0;
+    for (i = 0; i < sizeof vals / sizeof vals[0]; i++)
+        for (j = 0; j < sizeof qs; j++)
+            acc = acc * 5u + (unsigned int)pickhi((unsigned char)(qs[j] ^ (i * 0x21u)), vals[i]);
+    r6 = (int)acc;
     return 0;
 }
