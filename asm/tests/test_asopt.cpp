@@ -533,6 +533,15 @@ TEST_F(AsOpt, HeadsOverBitTests)
          "fn:; bc L; rlcf 33,f,c; return; L:; bcf status,0,c; rrcf 33,f,c; return"},
         {"INDF0 tested", "\tbtfsc 0FEFh,0,c\n\tgoto L\n\tmovf 21h,w,c\n\treturn\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
          "fn:; btfsc indf0,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return"},
+        // through bank 15, 0D8h is STATUS and 0EEh is POSTINC0
+        {"STATUS tested through a bank",
+         "\tmovlb 15\n\tbtfsc 0D8h,0,b\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 21h,f,c\n\treturn\nL:\n\tbcf STATUS,0,c\n"
+         "\trrcf 21h,f,c\n\treturn\n",
+         "fn:; movlb 15; btfsc 216,0,b; goto L; bcf status,0,c; rlcf 33,f,c; return; L:; bcf status,0,c; rrcf 33,f,c; "
+         "return"},
+        {"FSR0L tested, POSTINC0 read through a bank on the arms",
+         "\tmovlb 15\n\tbtfsc 0FE9h,0,c\n\tgoto L\n\tmovf 0EEh,w,b\n\treturn\nL:\n\tmovf 0EEh,w,b\n\tsublw 0\n\treturn\n",
+         "fn:; movlb 15; btfsc fsr0l,0,c; goto L; movf 238,w,b; return; L:; movf 238,w,b; sublw 0; return"},
         {"a read through FSR0 on the arms",
          "\tbtfsc 20h,0,c\n\tgoto L\n\tmovf 0FEEh,w,c\n\treturn\nL:\n\tmovf 0FEEh,w,c\n\tsublw 0\n\treturn\n",
          "fn:; btfsc 32,0,c; goto L; movf postinc0,w,c; return; L:; movf postinc0,w,c; sublw 0; return"},

@@ -842,7 +842,9 @@ bool hoists_over_bit_test(const as_node_t *n)
     case TK_BITOP:
         return sfr_isStatus(&n->n_op1);
     case TK_SUBWF: case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_LOGWF: case TK_INCDEC: case TK_ADDWF:
-        return n->n_dest == TK_w && !sfr_isIndirect(&n->n_op1) && !opt_isVolatile(n);
+        // through BSR 15 a banked operand may be an FSR's moving target
+        return n->n_dest == TK_w && !sfr_isIndirect(&n->n_op1) && !opt_isVolatile(n) &&
+               (sfr_isSfr(&n->n_op1) || !reg_mayBeSfr(&n->n_op1));
     default:
         return false;
     }
@@ -855,7 +857,9 @@ bool bit_test_jump(as_node_t *s)
     if (s->op_type != TK_BTFSX || opt_isVolatile(s))
         return false;
     const as_operand_t *o = &s->n_op1;
-    return (o->o_kind & 0xFF) == AS_OPND_FILE && !sfr_isStatus(o) && !sfr_isWreg(o) && !sfr_isIndirect(o);
+    // through BSR 15 a banked operand may be W or STATUS
+    return (o->o_kind & 0xFF) == AS_OPND_FILE && !sfr_isStatus(o) && !sfr_isWreg(o) && !sfr_isIndirect(o) &&
+           (sfr_isSfr(o) || !reg_mayBeSfr(o));
 }
 
 } // namespace
