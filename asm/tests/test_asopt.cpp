@@ -515,6 +515,58 @@ TEST_F(AsOpt, MendedRules)
     expect_optimized(cases);
 }
 
+// The same instructions heading both arms of a bit test over a goto run
+// once before the test, unless they may change what it reads or another
+// path leads into the goto's arm.
+TEST_F(AsOpt, HeadsOverBitTests)
+{
+    const std::string tail = "\tbtfsc 20h,0,c\n\tgoto L\n\tmovf 21h,w,c\n\treturn\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n";
+    struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } const cases[] = {
+        {"W load over a return", tail, "fn:; movf 33,w,c; btfsc 32,0,c; sublw 0; return"},
+        {"a carry cleared, the tested register rotated",
+         "\tbtfss 20h,7,c\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\n\tmovlw 7\n\txorwf 20h,f,c\n\tgoto M\n"
+         "L:\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\nM:\n\tsleep\n",
+         "fn:; bcf status,0,c; btfss 32,7,c; goto L; rlcf 32,f,c; movlw 7; xorwf 32,f,c; goto M; L:; rlcf 32,f,c; M:; sleep"},
+        {"W tested", "\tbtfsc WREG,0,c\n\tgoto L\n\tmovf 21h,w,c\n\treturn\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
+         "fn:; btfsc wreg,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return"},
+        {"a status bit tested", "\tbtfsc STATUS,0,c\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 21h,f,c\n\treturn\nL:\n\tbcf STATUS,0,c\n\trrcf 21h,f,c\n"
+         "\treturn\n",
+         "fn:; bc L; rlcf 33,f,c; return; L:; bcf status,0,c; rrcf 33,f,c; return"},
+        {"INDF0 tested", "\tbtfsc 0FEFh,0,c\n\tgoto L\n\tmovf 21h,w,c\n\treturn\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
+         "fn:; btfsc indf0,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return"},
+        // through bank 15, 0D8h is STATUS and 0EEh is POSTINC0
+        {"STATUS tested through a bank",
+         "\tmovlb 15\n\tbtfsc 0D8h,0,b\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 21h,f,c\n\treturn\nL:\n\tbcf STATUS,0,c\n"
+         "\trrcf 21h,f,c\n\treturn\n",
+         "fn:; movlb 15; btfsc 216,0,b; goto L; bcf status,0,c; rlcf 33,f,c; return; L:; bcf status,0,c; rrcf 33,f,c; "
+         "return"},
+        {"FSR0L tested, POSTINC0 read through a bank on the arms",
+         "\tmovlb 15\n\tbtfsc 0FE9h,0,c\n\tgoto L\n\tmovf 0EEh,w,b\n\treturn\nL:\n\tmovf 0EEh,w,b\n\tsublw 0\n\treturn\n",
+         "fn:; movlb 15; btfsc fsr0l,0,c; goto L; movf 238,w,b; return; L:; movf 238,w,b; sublw 0; return"},
+        {"a read through FSR0 on the arms",
+         "\tbtfsc 20h,0,c\n\tgoto L\n\tmovf 0FEEh,w,c\n\treturn\nL:\n\tmovf 0FEEh,w,c\n\tsublw 0\n\treturn\n",
+         "fn:; btfsc 32,0,c; goto L; movf postinc0,w,c; return; L:; movf postinc0,w,c; sublw 0; return"},
+        {"stores on the arms",
+         "\tbtfsc 20h,0,c\n\tgoto L\n\tincf 21h,f,c\n\treturn\nL:\n\tincf 21h,f,c\n\tsublw 0\n\treturn\n",
+         "fn:; btfsc 32,0,c; goto L; incf 33,f,c; return; L:; incf 33,f,c; sublw 0; return"},
+        {"the arm reached from elsewhere", tail + std::string("\tglobal g\ng:\n\tgoto L\n"),
+         "fn:; btfsc 32,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return; g:; goto L"},
+        {"the fall-through arm runs into the other",
+         "\tbtfsc 20h,0,c\n\tgoto L\n\tmovf 21h,w,c\n\tmovwf 22h,c\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
+         "fn:; btfsc 32,0,c; goto L; movf 33,w,c; movwf 34,c; L:; movf 33,w,c; sublw 0; return"},
+        // data in the program names the label or another one
+        {"the label in data", tail + std::string("\tdw L\n"),
+         "fn:; btfsc 32,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return; dw L"},
+        {"other data", tail + std::string("\tglobal T\nT:\n\tdw T+2\n"),
+         "fn:; movf 33,w,c; btfsc 32,0,c; sublw 0; return; T:; dw T+2"},
+    };
+    expect_optimized(cases, "\tglobal fn\nfn:\n");
+}
+
 // The rules that join the arms of a test or fold an add into the carry:
 // each fires only while the flags it would change are dead, and the arms
 // only when nothing but the goto reaches the else arm.

@@ -1951,8 +1951,12 @@ bool opt_psect(as_symbol_t *psect)
             break;
         more = true;
     }
-    if (opt_wantsJump(psect))
+    if (opt_wantsJump(psect)) {
+        // what the hoist leaves behind may serve the flow rules again
+        opt_state.changed = false;
         opt_hoist(psect);
+        more |= opt_state.changed;
+    }
     return more;
 }
 

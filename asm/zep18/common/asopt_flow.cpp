@@ -801,21 +801,65 @@ bool writes_status(const as_node_t *n, uint32_t read)
                                          n->op_type == TK_BITOP || n->op_type == TK_MOVFF);
 }
 
-// Whether anything but the branch names the label, in any psect.
+bool names_symbol(const as_value_t *v, const as_symbol_t *sym)
+{
+    return v && (v->v_sym == sym || names_symbol(v->v_left, sym) || names_symbol(v->v_right, sym));
+}
+
+// Whether anything but the branch names the label, in any psect: an
+// operand, a data item, or an expression the optimiser found at its start.
 bool other_references(const as_node_t *label, const as_node_t *branch)
 {
     const as_symbol_t *sym = label->n_sym;
+    if (sym && (sym->s_flags & AS_SYM_REFCOUNTED))
+        return true;
     for (as_psectlist_t *pl : as_model.psects)
         for (as_node_t *n = pl->pl_head.n_next; !node_list_end(n); n = n->n_next) {
             if (n == branch || n->op_type == TK_NAME)
                 continue;
-            for (const as_value_t *v : {&n->n_op1.o_value, &n->n_op2.o_value})
-                if (v->v_sym == sym || (v->v_left && v->v_left->v_sym == sym) || (v->v_right && v->v_right->v_sym == sym))
+            if (names_symbol(&n->n_op1.o_value, sym) || names_symbol(&n->n_op2.o_value, sym))
+                return true;
+            for (const as_dataitem_t *d = n->n_data; d; d = d->d_next)
+                if (names_symbol(&d->d_value, sym))
                     return true;
-            if (n->n_data)
-                return true; // data may hold the address; not worth a closer look
         }
     return false;
+}
+
+} // namespace
+
+namespace {
+
+// Whether an instruction may run before a bit test instead of after it:
+// it writes W or the status bits only, and reads nothing through an FSR.
+bool hoists_over_bit_test(const as_node_t *n)
+{
+    switch (n->op_type) {
+    case TK_MOVLW:
+        return true;
+    case TK_LITOP:
+        return n->n_subop != 0x0D00; // mullw writes PROD
+    case TK_BITOP:
+        return sfr_isStatus(&n->n_op1);
+    case TK_SUBWF: case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_LOGWF: case TK_INCDEC: case TK_ADDWF:
+        // through BSR 15 a banked operand may be an FSR's moving target
+        return n->n_dest == TK_w && !sfr_isIndirect(&n->n_op1) && !opt_isVolatile(n) &&
+               (sfr_isSfr(&n->n_op1) || !reg_mayBeSfr(&n->n_op1));
+    default:
+        return false;
+    }
+}
+
+// The bit test of a skip over a goto reads one register; W and the status
+// bits must not be it.
+bool bit_test_jump(as_node_t *s)
+{
+    if (s->op_type != TK_BTFSX || opt_isVolatile(s))
+        return false;
+    const as_operand_t *o = &s->n_op1;
+    // through BSR 15 a banked operand may be W or STATUS
+    return (o->o_kind & 0xFF) == AS_OPND_FILE && !sfr_isStatus(o) && !sfr_isWreg(o) && !sfr_isIndirect(o) &&
+           (sfr_isSfr(o) || !reg_mayBeSfr(o));
 }
 
 } // namespace
@@ -826,32 +870,44 @@ void opt_hoist(as_symbol_t *psect)
         return;
     as_psectlist_t *pl = psect->s_psect.p_list;
     for (as_node_t *b = pl->pl_head.n_next; !node_list_end(b); b = b->n_next) {
-        if (b->op_type != TK_BCOND || opt_isProtected(b) || opt_afterSkip(b))
+        if (opt_isProtected(b) || opt_afterSkip(b))
             continue;
-        as_node_t *l = opt_target(b);
+        // a conditional branch, or a bit test skipping a goto: j jumps
+        as_node_t *j = b;
+        if (b->op_type == TK_BTFSX) {
+            j = direct(b);
+            if (!bit_test_jump(b) || !j || j->op_type != TK_GOTO || !free_node(j) || !symbol_operand(j))
+                continue;
+        } else if (b->op_type != TK_BCOND) {
+            continue;
+        }
+        as_node_t *l = opt_target(j);
         if (!l || l->n_psect != psect)
             continue;
         // other paths into the target would lose the moved instructions
-        if (!node_refs(l) || node_refs(l)->size() != 1 || (*node_refs(l))[0] != b ||
+        if (!node_refs(l) || node_refs(l)->size() != 1 || (*node_refs(l))[0] != j ||
             (l->n_sym && (l->n_sym->s_flags & AS_SYM_GLOBAL)) || l->n_prev->op_type == TK_NAME ||
             (l->n_next && l->n_next->op_type == TK_NAME))
             continue;
         as_node_t *e = first_at(l);
-        as_node_t *t = direct(b);
+        as_node_t *t = direct(j);
         if (!e || !t || t == e)
             continue;
-        // the fall-through arm must end in a jump just before the target
+        // the fall-through arm must end in a jump or a return just before
+        // the target
         as_node_t *x = t;
         while (!barrier(x))
             x = x->n_next;
-        if (node_list_end(x) || !x || (x->op_type != TK_GOTO && x->op_type != TK_BRA) || first_at(x->n_next) != e)
+        if (node_list_end(x) || !x ||
+            (x->op_type != TK_GOTO && x->op_type != TK_BRA && !is_return(x)) || first_at(x->n_next) != e)
             continue;
-        const uint32_t read = ops_statusRead(b);
+        const bool bit_test = j != b;
+        const uint32_t read = bit_test ? 0 : ops_statusRead(b);
         as_node_t *ft = t, *tt = e;
         unsigned matched = 0;
-        while (!barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) && free_node(ft) &&
-               !writes_status(ft, read)) {
-            if (ft->op_type == TK_BITOP && sfr_isStatus(&ft->n_op1))
+        while (!barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) && free_node(ft)) {
+            if (bit_test ? !hoists_over_bit_test(ft)
+                         : writes_status(ft, read) || (ft->op_type == TK_BITOP && sfr_isStatus(&ft->n_op1)))
                 break;
             matched++;
             ft = direct(ft);
@@ -859,11 +915,15 @@ void opt_hoist(as_symbol_t *psect)
             if (!ft || !tt)
                 break;
         }
-        if (!matched || !ft || !tt || other_references(l, b))
+        if (!matched || !ft || !tt || other_references(l, j))
             continue;
         // the matched instructions run before the branch on both arms
         node_unlink(b);
         node_link_after(ft->n_prev, b);
+        if (bit_test) {
+            node_unlink(j);
+            node_link_after(b, j);
+        }
         for (as_node_t *y = first_at(l); y && y != tt;) {
             as_node_t *next = y->n_next;
             opt_delete(y);

@@ -148,6 +148,16 @@ TEST_F(ZsimDiff, OptimizerRuleFamilies)
         "btfsc 0x20,1,c\ngoto L1\nswapf 0x21,f,c\ngoto L2\nL1: setf 0x21,c\nL2:\n",
         "btfsc 0x20,2,c\ngoto L1\nlfsr 0,0x21\ngoto L2\nL1: lfsr 0,0x22\nL2: incf 0xFEE,f,c\n",
         "call S\nmovwf 0x21,c\nsleep\nS: btfsc 0x20,0,c\ngoto L\nretlw 1\nL: retlw 2\n",
+        // the same instructions heading both arms, run before the test
+        "btfsc 0x20,0,c\ngoto L\nmovf 0x21,w,c\nmovwf 0x22,c\nbra M\nL: movf 0x21,w,c\nsublw 0\nmovwf 0x22,c\nM:\n",
+        "btfss 0x20,7,c\ngoto L\nbcf 0xFD8,0,c\nrlcf 0x20,f,c\nmovlw 7\nxorwf 0x20,f,c\ngoto M\nL: bcf 0xFD8,0,c\n"
+        "rlcf 0x20,f,c\nM:\n",
+        "call S\nmovwf 0x23,c\nsleep\nS: btfsc 0x20,1,c\ngoto L\nmovf 0x21,w,c\nreturn\nL: movf 0x21,w,c\nsublw 0\n"
+        "return\n",
+        "call S\nmovwf 0x23,c\nsleep\nS: movf 0x20,f,c\nbz L\nmovf 0x21,w,c\nreturn\nL: movf 0x21,w,c\naddlw 3\nreturn\n",
+        "movf 0x20,w,c\nbtfsc 0x21,0,c\nbsf 0xFD8,0,c\nbtfsc 0xFD8,0,c\ngoto L\nbcf 0xFD8,0,c\nrlcf 0x22,f,c\nbra M\n"
+        "L: bcf 0xFD8,0,c\nrrcf 0x22,f,c\nM:\n",
+        "btfsc 0xFE8,0,c\ngoto L\nmovf 0x21,w,c\nmovwf 0x22,c\nbra M\nL: movf 0x21,w,c\nsublw 0\nmovwf 0x22,c\nM:\n",
         // adds of nothing or without carry in
         "bcf 0xFD8,0,c\nmovlw 0\naddwfc 0x20,f,c\naddlw 1\n",
         "movf 0x21,w,c\nbcf 0xFD8,0,c\naddwfc 0x20,f,c\n",
