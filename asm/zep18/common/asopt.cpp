@@ -490,6 +490,19 @@ void to_access_sfr(as_node_t *n, uint32_t k)
     n->n_flags &= ~AS_NODE_INDEXED;
 }
 
+// n becomes a one-operand form (movwf, clrf) of register d, reached in the
+// access bank.
+void to_access_reg(as_node_t *n, uint32_t type, uint16_t subop, const as_operand_t &d)
+{
+    set_class(n, type, subop);
+    n->n_dest = 0;
+    n->n_access = ACC_ACCESS;
+    n->n_flags &= ~AS_NODE_INDEXED;
+    n->n_op1 = d;
+    n->n_op1.o_access = ACC_ACCESS;
+    n->n_op2 = as_operand_t{};
+}
+
 // n becomes bcf or bsf STATUS,0 in the access form.
 void to_carry_op(as_node_t *n, uint16_t subop)
 {
@@ -1122,12 +1135,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             return delete_self();
         // a copy of a known-zero byte into its access-bank psect: a clear
         if (!to_w && !opt_isVolatile(n) && zero_trackable(d) && zero_beside(o1, d) && dead(REG_Z, n)) {
-            set_class(n, TK_CLRF, 0x6A00);
-            n->n_dest = 0;
-            n->n_access = ACC_ACCESS;
-            n->n_op1 = *d;
-            n->n_op1.o_access = ACC_ACCESS;
-            n->n_op2 = as_operand_t{};
+            to_access_reg(n, TK_CLRF, 0x6A00, *d);
             return true;
         }
         if (!to_w) {
@@ -1149,12 +1157,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             (reg_isAccess(n, d) || (reg_wCopy()->o_access == ACC_ACCESS && !reg_mayBeSfr(d) &&
                                     reg_samePsect(reg_wCopy(), d))) &&
             !sfr_isPlusw(d) && !reg_mayBeStatus(d) && !sfr_isBsr(d) && !sfr_isPcl(d)) {
-            set_class(n, TK_MOVWF, 0x6E00);
-            n->n_dest = 0;
-            n->n_access = ACC_ACCESS;
-            n->n_op1 = *d;
-            n->n_op1.o_access = ACC_ACCESS;
-            n->n_op2 = as_operand_t{};
+            to_access_reg(n, TK_MOVWF, 0x6E00, *d);
             return true;
         }
         // P8: repeated copies
@@ -1492,13 +1495,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             const as_operand_t y = nx->n_op2;
             if (n->n_access == ACC_ACCESS && reg_isFile(&y) && !reg_mayBeSfr(&y) && !(y.o_flags & AS_OPND_INDEXED) &&
                 reg_samePsect(&y, o1)) {
-                set_class(nx, TK_MOVWF, 0x6E00);
-                nx->n_dest = 0;
-                nx->n_access = ACC_ACCESS;
-                nx->n_flags &= ~AS_NODE_INDEXED;
-                nx->n_op1 = y;
-                nx->n_op1.o_access = ACC_ACCESS;
-                nx->n_op2 = as_operand_t{};
+                to_access_reg(nx, TK_MOVWF, 0x6E00, y);
             } else {
                 to_access_sfr(nx, SFR_WREG);
             }
