@@ -2,6 +2,7 @@
 // register pressure, parameters arriving in registers, register candidates.
 #include "optim_regs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,57 @@ void regs_reset()
     candSerial = 0;
 }
 
+namespace {
+
+// An element address at a folded index, (a - x) + k or (a + y) + k, as
+// the base plus one offset computed first: (a + (k - x)) or (a + (y + k)).
+// Only reads through such a sum have rules of their own; as a value (an
+// argument, a stored pointer) the sum has none. True when a sum changed.
+
+bool offsetFirst(trees_node_t *tp)
+{
+    if (!tp)
+        return false;
+    bool changed = false;
+    if (tp->t_op == CALLARGS && tp->t_args)
+        for (uint32_t k = 0; k < vec_size(tp->t_args); k++)
+            changed = offsetFirst(static_cast<trees_node_t *>(vec_elementAt(tp->t_args, k))) || changed;
+    const uint32_t arity = lexArity(tp->t_op);
+    if (arity == UNARY || arity == BINARY)
+        changed = offsetFirst(tp->t_left) || changed;
+    if (arity == BINARY)
+        changed = offsetFirst(tp->t_right) || changed;
+    trees_node_t *l = tp->t_left, *k = tp->t_right;
+    if (tp->t_op != PLUS || !isptr(tp) || !l || !k || k->t_op != CONST || (l->t_op != MINUS && l->t_op != PLUS))
+        return changed;
+    trees_node_t *a = l->t_left, *x = l->t_right;
+    if (!a || !x || !isptr(a) || isptr(x) || nodeIsConstExpr(x) || !typeIsIntegral(x->t_type))
+        return changed;
+    const uint32_t size = std::min<uint32_t>(nodeSize(tp), 2);
+    sym_type_t *ot = typeFindBasic(size, ARITH_SIGNED);
+    if (!ot || nodeSize(x) > size || nodeSize(k) > size)
+        return changed;
+    trees_node_t *tn = nodeNewType(ot);
+    x = nodeConvertTo(x, tn);
+    nodeFree(tn);
+    k->t_type = ot;
+    // l becomes the offset: k - x, or x + k
+    if (l->t_op == MINUS) {
+        l->t_left = k;
+        l->t_right = x;
+    } else {
+        l->t_left = x;
+        l->t_right = k;
+    }
+    l->t_type = ot;
+    l->t_point = nullptr;
+    tp->t_left = a;
+    tp->t_right = l;
+    return true;
+}
+
+} // namespace
+
 void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_t *bp)
 {
     if (!stmt || stmt->t_op == EMPTY)
@@ -187,6 +239,13 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
         if (next >= stmtMaskCount)
             break;
         mask = next;
+    }
+    if (!done && offsetFirst(stmt)) {
+        TRACEF("offset computed first: %s", treePrefixText(stmt));
+        bitset_free(need);
+        bitset_free(avail);
+        genStmtRegs(fp, stmt, vars, bp);
+        return;
     }
     if (!done) {
         TRACEF("no code for: %s", treePrefixText(stmt));

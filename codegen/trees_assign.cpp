@@ -115,6 +115,18 @@ trees_node_t *rotation(trees_node_t *tp, trees_node_t *x, trees_node_t *v)
     return tp;
 }
 
+// (&a - x) + k or (&a + y) + k: an element address at a folded index. Its
+// steps as compound assignments to a pointer have no rules; whole, the
+// code generator forms it with the offset computed first.
+bool foldedElementAddress(trees_node_t *v)
+{
+    if (v->t_op != PLUS || !isptr(v) || !v->t_right || v->t_right->t_op != CONST || !v->t_left)
+        return false;
+    trees_node_t *l = v->t_left;
+    return (l->t_op == MINUS || l->t_op == PLUS) && l->t_left && l->t_left->t_op == ADDROF && l->t_right &&
+           !isptr(l->t_right) && !nodeIsConstExpr(l->t_right);
+}
+
 // Whether x op= b may call a routine: b calls, or the operation is one of
 // the multiply, divide and remainder routines or of the floating ones.
 bool compoundMayCall(trees_node_t *v)
@@ -192,7 +204,7 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
             return toCompound(tp, v, v->t_left, v->t_right);
         const bool byteShift = (dopetab[v->t_op] & DOP_SHIFT) && v->t_right->t_op == CONST && v->t_right->t_val % 8 == 0;
         if (!nodeIsConstExpr(v) && local_narrowOK(tp) && v->t_height >= 3 && !hasSideEffects(x) &&
-            !nodeOperandsOverlap(tp) && !byteShift && !mismatchedShift(v, x) &&
+            !nodeOperandsOverlap(tp) && !byteShift && !mismatchedShift(v, x) && !foldedElementAddress(v) &&
             !(nodeIsArgumentStore(fixedDestVar(x)) && compoundMayCall(v))) {
             // x = a op b  ->  x = a; x op= b. Not into an argument when
             // x op= b may call: the routine's own arguments, or those of a
