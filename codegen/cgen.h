@@ -93,6 +93,11 @@ extern expand_state_t expand_state;
 // Sets the part offset and base of the line being printed (template
 // actions expand templates for one part of a value).
 void expand_setPart(int16_t offset, int16_t base);
+// Whether a silent expansion of the matched tree leaves nothing but the
+// temporary and push figures and the bank and value tracking: no label, no
+// switch, no call (its callee's entry state), no message, no action beyond
+// bank selection.
+bool expand_silentLeavesNoTrace(trees_node_t *tree);
 // The two per-function counters back to 0.
 void expand_beginFunction();
 // Everything back to the start of a run.

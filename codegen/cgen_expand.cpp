@@ -1253,6 +1253,172 @@ void expand_setPart(int16_t offset, int16_t base)
     line.base = base;
 }
 
+namespace {
+
+// The actions that only select a bank or print a suffix: a silent run of
+// them changes no more than the bank and value tracking, which the next
+// run of the function starts afresh.
+bool bankOnlyAction(long n)
+{
+    switch (n) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 12:
+    case 18:
+    case 34:
+    case 99:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads a template as expandText does, for the escapes that leave
+// something behind: a node's label, a switch, an action of more than bank
+// selection, a frame offset that is checked, a push count.
+bool textLeavesNoTrace(trees_node_t *node, const char *t, int level, bool inlineText)
+{
+    while (*t) {
+        const char c = *t++;
+        switch (c) {
+        case '\n':
+            if (inlineText)
+                return true;
+            if (*t == '\b')
+                t++;
+            continue;
+        case ';':
+            return true;
+        case '~':
+            if (*t == '~') {
+                t++;
+                continue;
+            }
+            break;
+        default:
+            if (c < 'A' || c > 'Z')
+                continue;
+        }
+        if (c == 'D' || c == 'H') {
+            if (*t == c)
+                t++;
+            continue;
+        }
+        if (c == 'Z' && (*t == '=' || *t == '+' || *t == '-')) {
+            const char how = *t++;
+            Esc e;
+            if (how == '=') {
+                decimal(t);
+            } else if (how == '-' && *t == '!') {
+                t++;
+            }
+            t = parseEscape(t, node, level, &e);
+            if (how == '+') {
+                // The deferred text runs later as the escape's operand's own.
+                if (e.sel && !textLeavesNoTrace(e.sel, t, e.level, true))
+                    return false;
+                while (*t && *t != '\n' && *t != ';')
+                    t++;
+            }
+            continue;
+        }
+        if (c == 'L' || c == 'R')
+            continue; // an operand's value template: read with the operand
+        if (c == '~') {
+            Esc e;
+            if (*t == 'G' || *t == 'X' || *t == 'Y') {
+                t++;
+            } else {
+                decimal(t);
+                if (*t == '/') {
+                    t++;
+                    decimal(t);
+                }
+            }
+            t = parseEscape(t, node, level, &e);
+            continue;
+        }
+        Esc e;
+        t = parseEscape(t, node, level, &e);
+        if (!e.sel)
+            continue;
+        switch (c) {
+        case 'N':
+            // A label made on an earlier expansion is only printed.
+            if (!e.sel->t_label)
+                return false;
+            break;
+        case 'O':
+        case 'I':
+            return false;
+        case 'C':
+            if (e.sel->t_op == ID)
+                return false;
+            break;
+        case 'E':
+            if (!bankOnlyAction(e.number))
+                return false;
+            break;
+        case 'V':
+            // A repeat reads its line again; a call's count moves the pushes.
+            if ((e.sign == '+' || e.sign == '-') && e.sel->t_op == CALL)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool nodeLeavesNoTrace(trees_node_t *n)
+{
+    switch (n->t_op) {
+    case CALL:
+    case CALLZAP:
+    case SWITCH:
+    case LABEL:
+    case ASMNODE:
+        return false;
+    default:
+        break;
+    }
+    if (n->t_flag & MATCH_SAVED)
+        return false;
+    // A node without patterns still has its value template read at level 0.
+    const uint32_t levels = std::max<uint32_t>(n->t_npat, 1);
+    for (uint32_t i = 0; i < levels && i < TREES_NPATLEVELS; i++) {
+        const cgen_pattern_t *p = cgen_pattern(static_cast<uint32_t>(n->t_pat[i]));
+        if (p->flags & CGEN_F_REPORT)
+            return false;
+        const int level = static_cast<int>(i);
+        if (p->codeTemplate && !textLeavesNoTrace(n, p->codeTemplate, level, false))
+            return false;
+        if (p->postTemplate && !textLeavesNoTrace(n, p->postTemplate, level, false))
+            return false;
+        for (uint32_t k = 0; k < p->valueCount; k++)
+            if (const char *v = cgen_valueTemplate(p, k); v && !textLeavesNoTrace(n, v, level, true))
+                return false;
+    }
+    if (n->t_op == CALLARGS && n->t_args)
+        for (uint32_t i = 0; i < vec_size(n->t_args); i++)
+            if (auto *a = static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)); a && !nodeLeavesNoTrace(a))
+                return false;
+    const uint32_t arity = lexArity(n->t_op);
+    if ((arity == UNARY || arity == BINARY) && n->t_left && !nodeLeavesNoTrace(n->t_left))
+        return false;
+    return arity != BINARY || !n->t_right || nodeLeavesNoTrace(n->t_right);
+}
+
+} // namespace
+
+bool expand_silentLeavesNoTrace(trees_node_t *tree)
+{
+    return tree && nodeLeavesNoTrace(tree);
+}
+
 void expand_beginFunction()
 {
     expand_state.pushMax = 0;

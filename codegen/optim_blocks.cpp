@@ -536,7 +536,9 @@ void blkStatement(optim_func_t *fp, sym_symbol_t *f, trees_node_t *t)
     }
     if (!fp->f_curblk)
         blockNew(fp);
-    genStmtRegs(fp, t, f->s_paramlist, nullptr);
+    // Matched for its registers: the figures and the tracking a silent
+    // expansion leaves start afresh before the blocks are generated again.
+    genStmtRegs(fp, t, f->s_paramlist, nullptr, false);
     regset_t *r = t->t_used ? bitset_copy(t->t_used) : bitset_new();
     if (t->t_used)
         bitset_union(&f->s_regs, t->t_used);

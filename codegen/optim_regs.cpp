@@ -193,7 +193,7 @@ bool offsetFirst(trees_node_t *tp)
 
 } // namespace
 
-void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_t *bp)
+void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_t *bp, bool expand)
 {
     if (!stmt || stmt->t_op == EMPTY)
         return;
@@ -209,10 +209,12 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
         const int r = genMatch(stmt, CGEN_STMT, allowed);
         bitset_free(allowed);
         if (r == 0) {
-            const bool was = suppress_output;
-            suppress_output = true;
-            genStatement(stmt);
-            suppress_output = was;
+            if (expand || !expand_silentLeavesNoTrace(stmt)) {
+                const bool was = suppress_output;
+                suppress_output = true;
+                genStatement(stmt);
+                suppress_output = was;
+            }
             if (fp && stmt->t_used)
                 bitset_union(&fp->f_usedregs, stmt->t_used);
             done = true;
@@ -244,7 +246,7 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
         TRACEF("offset computed first: %s", treePrefixText(stmt));
         bitset_free(need);
         bitset_free(avail);
-        genStmtRegs(fp, stmt, vars, bp);
+        genStmtRegs(fp, stmt, vars, bp, expand);
         return;
     }
     if (!done) {
@@ -660,7 +662,9 @@ bool blockRegen(optim_block_t *bp, sym_symbol_t *v)
             if (u->v_exit & VX_COPY)
                 bitset_subtract(&cg_usedRegs, regSetOf(u->v_reg));
         }
-        genStmtRegs(fp, t, loaded, bp);
+        // Every regeneration of a block is followed by the sizing run of
+        // its function, which expands the statement again as matched here.
+        genStmtRegs(fp, t, loaded, bp, false);
         if (t->t_used)
             bitset_union(&used, t->t_used);
     }

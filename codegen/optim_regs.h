@@ -29,8 +29,11 @@ extern vec_t *regs_redoList;
 
 // Code for one statement with the output suppressed, freeing registers that
 // vars or the block hold when it needs them; the statement's registers are
-// left on it (t_used).
-void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_t *bp);
+// left on it (t_used). With expand false the silent expansion is left out
+// where it would leave nothing behind (expand_silentLeavesNoTrace): for
+// callers whose statements are expanded again before the temporary and
+// push figures are read.
+void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_t *bp, bool expand = true);
 // Recomputes the free registers and the use total of the candidate.
 void candRefresh(optim_cand_t *c);
 // Frees the candidate, its register taken from its blocks.

@@ -570,6 +570,61 @@ TEST_F(MatchTest, TheFunctionsLargestTemporaryAreaAndPushDepth)
     EXPECT_EQ(expand_state.pushMax, 0);
 }
 
+// A silent expansion judged to leave nothing behind makes no label and no
+// message; one that makes a label is judged so only once the label is there.
+TEST_F(MatchTest, ASilentExpansionWithoutTraceMakesNoLabelNorMessage)
+{
+    struct Case {
+        const char *code, *value;
+        uint64_t flags;
+        uint32_t op;
+        bool labelled, none;
+        bool makesLabel;      // the silent expansion makes one
+        const char *message;  // and prints this
+    };
+    const Case cases[] = {
+        {"movf SL,w,c\nmovwf SR,c", nullptr, 0, ASSIGN, false, true, false, nullptr},
+        {"bra lNN", nullptr, 0, ASSIGN, false, false, true, nullptr},
+        {"bra lNN", nullptr, 0, ASSIGN, true, true, false, nullptr},
+        {"movf SR,w,c ; bra lNN", nullptr, 0, ASSIGN, false, true, false, nullptr}, // after ';': no escape
+        {"movf SR,w,c", "lNN", 0, ASSIGN, false, false, false, nullptr},             // a value template's label
+        {"movf SRE2R,w,c", nullptr, 0, ASSIGN, false, true, false, nullptr},         // an access suffix
+        {"E21N", nullptr, 0, ASSIGN, false, false, false, nullptr},                  // a compare action
+        {"movf SR,w,cOL", nullptr, 0, ASSIGN, false, false, false, nullptr},         // a switch's escape
+        {"I+2N", nullptr, 0, ASSIGN, false, false, false, nullptr},                  // a push count
+        {"movf SR,w,c", nullptr, CGEN_F_REPORT, ASSIGN, false, false, false, "(1395)"},
+        {"movf SR,w,c", nullptr, 0, CALL, false, false, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        cgen_pattern_t set[2] = {};
+        set[1].codeTemplate = c.code;
+        set[1].valueCount = c.value ? 1 : 0;
+        set[1].valueTemplate.text = c.value;
+        set[1].flags = c.flags;
+        const cgen_tables_t tables{set, 2, nullptr, nullptr, 0, nullptr, nullptr};
+        const cgen_tables_t *before = cgen_install(&tables);
+        trees_node_t *n = mtAt(cgNode(c.op, "uc", cgId("_x"), cgId("_y")), 1);
+        if (c.labelled)
+            n->t_label = symNewLabel();
+        EXPECT_EQ(expand_silentLeavesNoTrace(n), c.none) << c.code;
+        // The compare action needs a compare; the others run on the assignment.
+        if (c.op == ASSIGN && !strstr(c.code, "E21")) {
+            const uint32_t labels = symNewLabelCount();
+            suppress_output = true;
+            genStatement(n);
+            suppress_output = false;
+            EXPECT_EQ(symNewLabelCount() != labels, c.makesLabel) << c.code;
+            EXPECT_EQ(cg_lines.size(), c.message ? 1u : 0u) << c.code;
+            if (c.message) {
+                EXPECT_EQ(cg_count(c.message), 1) << c.code;
+            }
+        }
+        cgen_install(before);
+        cg_lines.clear();
+    }
+    EXPECT_EQ(mtOut, "");
+}
+
 // x = y + 1 and x = y - x on access-bank bytes, run on the simulator.
 TEST_F(MatchTest, GeneratedCodeRuns)
 {
