@@ -906,6 +906,10 @@ TEST_F(AsOpt, PointerReloads)
     const std::string ld5 = "\tmovlw 5\n\taddwf 20h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
     const std::string use = "\tmovf 0FEFh,w,c\n\taddwf 22h,f,c\n";
     const std::string wr = "\tclrf 0FF7h,c\n\ttblrd *\n"; // a write of TBLPTRH that is used
+    const std::string row = "\tmovf 20h,w,c\n\tmullw 6\n\tmovf 0FF3h,w,c\n\taddlw 30h\n\tmovwf 0FE9h,c\n"
+                            "\tbcf 0FD8h,0,c\n\trlcf 21h,w,c\n\taddwf 0FE9h,f,c\n";
+    const std::string ld2d = row + "\tclrf 0FEAh,c\n", ld2dh = row + "\tmovff 22h,0FEAh\n";
+    const std::string copy = "\tmovff 0FEEh,26h\n\tmovff 0FEDh,27h\n";
     const auto sub = [](const std::string &body) {
         return "\tpsect text2,class=CODE\nsub2:\n\t" + body + "\n\treturn\n";
     };
@@ -1086,6 +1090,27 @@ TEST_F(AsOpt, PointerReloads)
         {"another register", ld2 + use + "\tmovff 21h,0FE9h\n\tclrf 0FEAh,c\n" + use + end,
          "fn:; movlw 2; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movff 33,fsr0l"
          "; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        // an element of a 2-D table: the row's product, then the column
+        // added to the low byte; again after a copy out of it, it goes
+        {"table element loaded again", ld2d + copy + ld2d + use + end,
+         "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movff postinc0,38; movff postdec0,39; movf indf0,w,c"
+         "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"table element, its column written between", ld2d + "\tmovff 0FEEh,21h\n\tmovf 0FEDh,w,c\n" + ld2d + use + end,
+         "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movff postinc0,33; movf postdec0,w,c; movf 32,w,c; mullw 6"
+         "; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c; addwf fsr0l,f,c"
+         "; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"table element, a product between", ld2d + copy + "\tmovf 22h,w,c\n\tmullw 3\n" + ld2d + use + end,
+         "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movff postinc0,38; movff postdec0,39; movf 34,w,c; mullw 3"
+         "; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
+        {"table element, high byte loaded", ld2dh + copy + ld2dh + use + end,
+         "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
+         "; addwf fsr0l,f,c; movff 34,fsr0h; movff postinc0,38; movff postdec0,39; movf 32,w,c; mullw 6"
+         "; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c; addwf fsr0l,f,c"
+         "; movff 34,fsr0h; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
     };
     expect_optimized(cases, fn);
 }

@@ -523,6 +523,9 @@ bool window_at(as_node_t *n, window_t *w, bool carry_in, bool branches)
     w->fresh.clear();
     bool w_set = false, c_zero = carry_in;
     int lfsr = -1;
+    // FSR i's low byte stored, a column to add to it still to come (a row
+    // of a 2-D table, then "addwf FSRiL,f; clrf FSRiH")
+    int low = -1;
     for (as_node_t *x = n; x; x = next_of(x)) {
         if (w->count == MAX_WINDOW || opt_isVolatile(x) || opt_isSkip(x))
             return false;
@@ -534,6 +537,17 @@ bool window_at(as_node_t *n, window_t *w, bool carry_in, bool branches)
         const as_operand_t *op = &x->n_op1;
         const uint16_t sub = x->n_subop;
         const int k = kind_of(op);
+        if (low >= 0 && x->op_type == TK_ADDWF && x->n_dest == TK_f) {
+            as_node_t *c = next_of(x);
+            if (sub != 0x2400 || k != FSR_L[low] || (op->o_flags & AS_OPND_INDEXED) || !w_set ||
+                !is_clrf(c, FSR_H[low]) || w->count == MAX_WINDOW)
+                return false;
+            w->node[w->count++] = c;
+            w->cmp[w->cmp_count++] = c;
+            w->fsr = static_cast<unsigned>(low);
+            w->high_clear = true;
+            return true;
+        }
         if (lfsr >= 0) {
             // the index added to the object's address ends the load
             w->fsr = static_cast<unsigned>(lfsr);
@@ -582,11 +596,15 @@ bool window_at(as_node_t *n, window_t *w, bool carry_in, bool branches)
             c_zero = c_zero && sub != 0x0F00 && sub != 0x0800;
             continue;
         case TK_MOVWF:
-            if (!w_set)
+            if (!w_set || low >= 0)
                 return false;
             for (unsigned i = 0; i < 3; i++)
                 if (k == FSR_L[i]) {
                     as_node_t *c = next_of(x);
+                    if (c && !is_clrf(c, FSR_H[i]) && !(op->o_flags & AS_OPND_INDEXED)) {
+                        low = static_cast<int>(i);
+                        break;
+                    }
                     if (!is_clrf(c, FSR_H[i]) || w->count == MAX_WINDOW)
                         return false;
                     w->node[w->count++] = c;
@@ -595,6 +613,8 @@ bool window_at(as_node_t *n, window_t *w, bool carry_in, bool branches)
                     w->high_clear = true;
                     return true;
                 }
+            if (low >= 0)
+                continue;
             if (!reg_isTemp(op) || !window_read(op, false))
                 return false;
             if (!among(w->regs, op))
@@ -770,9 +790,10 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
             if (opt_opIndirect(wr) || (wr->o_flags & AS_OPND_INDEXED) || k == FSR_L[i] || k == FSR_H[i] ||
                 k == SFR_BSR || k == SFR_PRODL || k == SFR_PRODH)
                 return false;
-            // an SFR other than those is none of the RAM the load reads
+            // an SFR other than those is none of the RAM the load reads, and
+            // RAM is none of the SFRs it reads (the product)
             for (const as_operand_t &r : before.regs)
-                if (!sfr_isSfr(wr) && !reg_distinct(wr, &r))
+                if (!sfr_isSfr(wr) && !sfr_isSfr(&r) && !reg_distinct(wr, &r))
                     return false;
         }
         skipped = opt_isSkip(x);

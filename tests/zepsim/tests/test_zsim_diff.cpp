@@ -379,6 +379,21 @@ TEST_F(ZsimDiff, RepeatedPointerLoads)
         "movf v,w,c\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
         "lfsr 2,v\nmovlw 7\nmovwf 0xFDF,c\nmovf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\n"
         "movlw 1\naddlw 0\n",
+        // an element of a 2-D table (row product, column added to the low
+        // byte) loaded again after copies out of it; its column or the
+        // product changed between
+        "movf v,w,c\nmullw 6\nmovf 0xFF3,w,c\naddlw 0x30\nmovwf 0xFE9,c\nbcf 0xFD8,0,c\nrlcf v+1,w,c\n"
+        "addwf 0xFE9,f,c\nclrf 0xFEA,c\nmovff 0xFEE,??_t\nmovff 0xFED,??_t+1\nmovf v,w,c\nmullw 6\n"
+        "movf 0xFF3,w,c\naddlw 0x30\nmovwf 0xFE9,c\nbcf 0xFD8,0,c\nrlcf v+1,w,c\naddwf 0xFE9,f,c\n"
+        "clrf 0xFEA,c\nmovff v+2,0xFEE\nmovff v+3,0xFED\nmovff 0xFF3,v+3\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nmullw 6\nmovf 0xFF3,w,c\naddlw 0x30\nmovwf 0xFE9,c\nbcf 0xFD8,0,c\nrlcf v+1,w,c\n"
+        "addwf 0xFE9,f,c\nclrf 0xFEA,c\nmovff 0xFEE,v+1\nmovf v,w,c\nmullw 6\n"
+        "movf 0xFF3,w,c\naddlw 0x30\nmovwf 0xFE9,c\nbcf 0xFD8,0,c\nrlcf v+1,w,c\naddwf 0xFE9,f,c\n"
+        "clrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+2,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nmullw 6\nmovf 0xFF3,w,c\naddlw 0x30\nmovwf 0xFE9,c\nbcf 0xFD8,0,c\nrlcf v+1,w,c\n"
+        "addwf 0xFE9,f,c\nclrf 0xFEA,c\nmovf 0xFEF,w,c\nmovwf v+3,c\nmovf v+2,w,c\nmullw 3\nmovf v,w,c\nmullw 6\n"
+        "movf 0xFF3,w,c\naddlw 0x30\nmovwf 0xFE9,c\nbcf 0xFD8,0,c\nrlcf v+1,w,c\naddwf 0xFE9,f,c\n"
+        "clrf 0xFEA,c\nmovf 0xFEF,w,c\naddwf v+2,f,c\nmovff 0xFF4,??_t+2\nmovlw 1\naddlw 0\n",
     };
     std::vector<entry_t> entries;
     std::string text = batch(std::vector<std::string>(std::begin(programs), std::end(programs)), {0, 1, 2, 3},
