@@ -875,6 +875,17 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movlw 1; movwf x,c; retlw 1; PRODL           equ 4083"},
     };
     expect_optimized(cases, fn);
+    // two names of one byte: a function's return value over its first
+    // parameter; a copy between them goes, one to another byte or psect stays
+    const char *frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@s:\tds 1\nf@t:\tds 1\n"
+                        "\tpsect other,class=COMRAM,space=1\ny:\tds 2\n\tpsect text\n\tglobal fn\nfn:\n";
+    const case_t aliases[] = {
+        {"copy onto another name of the byte", "\tmovff f@s,?_f\n\treturn\n", "fn:; return"},
+        {"copy onto another name with an offset", "\tmovff ?_f+1,f@t\n\tmovlw 1\n\treturn\n", "fn:; retlw 1"},
+        {"copy to the next byte", "\tmovff f@s,?_f+1\n\treturn\n", "fn:; movff f@s,?_f+1; return"},
+        {"copy to the same offset of another psect", "\tmovff f@s,y\n\treturn\n", "fn:; movff f@s,y; return"},
+    };
+    expect_optimized(aliases, frame);
     // a counting skip over a goto takes the other sense, twice in the first
     const case_t skips[] = {
         {"incfsz over two gotos",

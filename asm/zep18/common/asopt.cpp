@@ -1129,7 +1129,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         const as_operand_t *d = &n->n_op2;
         const bool to_w = reg_isFile(d) && sfr_isWreg(d);
         // P4
-        if (opt_operandsEqual(o1, d, true) && !opt_isVolatile(n))
+        if ((opt_operandsEqual(o1, d, true) || reg_same(o1, d)) && !opt_isVolatile(n))
             return delete_self();
         if (!to_w && dead_store(n))
             return delete_self();

@@ -978,6 +978,13 @@ bool reg_same(const as_operand_t *a, const as_operand_t *b)
         return false;
     if (opt_operandsEqual(a, b, true))
         return true;
+    // two names at one place of a psect of this module, spelled alike: a
+    // function's return value shares its bytes with its first parameter
+    const as_symbol_t *pa, *pb;
+    int64_t x0, y0;
+    if (a->o_access == b->o_access && psect_place(address_of(&a->o_value), &pa, &x0) &&
+        psect_place(address_of(&b->o_value), &pb, &y0) && pa == pb)
+        return x0 == y0;
     // a movff's full address and an access-bank operand: the same RAM when
     // the full address lies in the access bank's RAM half; a name used
     // through the access bank is placed there, or that use reaches another
