@@ -1181,6 +1181,67 @@ TEST_F(AsOpt, SignByteStores)
     expect_optimized(cases, fn);
 }
 
+// A loop head that copies bytes into a routine's parameters, where the way
+// back comes after the result was read back into those bytes: the copies
+// move before the head. Not when a way back changes a side after that, the
+// copies fill something other than the called routine's parameters, the
+// head is reached by a skip, or the code before the copies jumps away or
+// writes a side.
+TEST_F(AsOpt, LoopHeadCopies)
+{
+    const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_g:\ng@a:\tds 2\nf@u:\tds 2\nf@n:\tds 1\n"
+                              "\tpsect text\n\tglobal fn\nfn:\n\tclrf f@n,c\n";
+    const std::string in = "L:\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _g\n\tincf f@n,f,c\n";
+    const std::string back = "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n";
+    const std::string end = "\treturn\n_g:\n\tclrf g@a+1,c\n\treturn\n";
+    const std::string out = "; call _g; incf f@n,f,c; movff ?_g,f@u; movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; "
+                            "bnz L; return; _g:; clrf g@a+1,c; return";
+    const std::string moved = "fn:; clrf f@n,c; movff f@u,g@a; movff f@u+1,g@a+1; L:" + out;
+    const std::string kept = "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1" + out;
+    struct loop_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"result read back", in + back + end, moved},
+        {"copies the other way round",
+         in + "\tmovff f@u,?_g\n\tmovff f@u+1,?_g+1\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n" + end,
+         "fn:; clrf f@n,c; movff f@u,g@a; movff f@u+1,g@a+1; L:; call _g; incf f@n,f,c; movff f@u,?_g; "
+         "movff f@u+1,?_g+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"a byte changed after the read back",
+         in + "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\n\tincf f@u,f,c\n\tbnz L\n" + end,
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; incf f@u,f,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"one byte read back", in + "\tmovff ?_g,f@u\n\tmovf f@u,w,c\n\tbnz L\n" + end,
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
+         "movf f@u,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"a label between the read back and the jump",
+         in + "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\nM:\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n\tbra M\n" + end,
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; M:; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; bra M; return; _g:; clrf g@a+1,c; return"},
+        {"copies into another routine's bytes",
+         "L:\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _h\n\tincf f@n,f,c\n" + back +
+             "\treturn\n_h:\n\tclrf g@a+1,c\n\treturn\n",
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _h; incf f@n,f,c; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _h:; clrf g@a+1,c; return"},
+        {"head reached by a skip", "\tbtfsc f@n,0,c\n" + in + back + end,
+         "fn:; clrf f@n,c; btfsc f@n,0,c; L:; movff f@u,g@a; movff f@u+1,g@a+1" + out},
+        {"a return before the copies",
+         "L:\n\tdecf f@n,f,c\n\tbtfss STATUS,0,c\n\treturn\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _g\n" + back + end,
+         "fn:; clrf f@n,c; movff f@u,g@a; movff f@u+1,g@a+1; L:; decf f@n,f,c; btfss status,0,c; return; call _g; "
+         "movff ?_g,f@u; movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"a write of a source before the copies",
+         "L:\n\tdecf f@u,f,c\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _g\n" + back + end,
+         "fn:; clrf f@n,c; L:; decf f@u,f,c; movff f@u,g@a; movff f@u+1,g@a+1; call _g; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(frame + c.body + "STATUS equ 0FD8h\n"), c.after + "; STATUS          equ 4056");
+    }
+}
+
 // Programs that behaved differently with -O on the simulator.
 TEST_F(AsOpt, SimulatorFindings)
 {

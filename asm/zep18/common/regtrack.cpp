@@ -766,6 +766,13 @@ void named_in(const as_value_t *v, std::vector<const as_symbol_t *> *out,
 
 } // namespace
 
+bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function)
+{
+    const as_symbol_t *s = file_name(op);
+    return s && function && function->s_name && strchr(s->s_name, '@') && compiled_stack_label(s) &&
+           owns(function->s_name, s->s_name);
+}
+
 void reg_forgetPrivate()
 {
     private_names.clear();
