@@ -324,6 +324,30 @@ TEST_F(AsOpt, PrivateVariables)
         const std::string out = optimize(frame + c.body);
         EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
     }
+    // a parameter that its callers only store into: private while nothing
+    // reads its function's value, which shares the parameter's bytes
+    const std::string returning = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@x:\tds 2\n"
+                                  "\tpsect data,class=COMRAM,space=1\nv:\tds 4\n\tpsect text\n" +
+                                  f + "\treturn\n__end_of_f:\n_m:\n\tclrf f@x+1,c\n";
+    static const struct {
+        const char *name;
+        std::string body;
+        bool kept;
+    } passed[] = {
+        {"stored by its caller", "\tcall _f\n\treturn\n__end_of_m:\n", false},
+        {"stored by its caller, its value read", "\tcall _f\n\tmovf ?_f,w,c\n\tmovwf v+1,c\n\treturn\n__end_of_m:\n",
+         true},
+        {"stored by its caller, its value copied", "\tcall _f\n\tmovff ?_f+1,v+1\n\treturn\n__end_of_m:\n", true},
+        {"read by its caller", "\tcall _f\n\tmovf f@x,w,c\n\tmovwf v+1,c\n\treturn\n__end_of_m:\n", true},
+        {"incremented by its caller", "\tincf f@x,f,c\n\tcall _f\n\treturn\n__end_of_m:\n", true},
+    };
+    for (const auto &c : passed) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string out = optimize(returning + c.body);
+        EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
+    }
     // a static ("f@s" outside the compiled stack) keeps its store
     TearDown();
     SetUp();

@@ -788,6 +788,8 @@ void reg_findPrivate()
     // apart from this
     std::set<const as_symbol_t *> addressed;
     std::map<const as_symbol_t *, const as_symbol_t *> home; // variable -> function label
+    // parameters that other functions only store into, before their call
+    std::set<const as_symbol_t *> passed;
     for (as_psectlist_t *pl : as_model.psects) {
         const as_symbol_t *function = nullptr;
         for (const as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
@@ -808,10 +810,13 @@ void reg_findPrivate()
                 names.clear();
                 named_in(&op->o_value, &names, node_is_jump(n) ? nullptr : &addressed);
                 const as_symbol_t *direct = code ? file_name(op) : nullptr;
+                const bool stored = n->op_type == TK_MOVFF ? op == &n->n_op2 : opt_isPureStore(n);
                 for (const as_symbol_t *s : names) {
                     if (s == direct && function && owns(function->s_name, s->s_name)) {
                         named.insert(s);
                         home[s] = function;
+                    } else if (s == direct && stored && !opt_isVolatile(n)) {
+                        passed.insert(s);
                     } else {
                         spoilt.insert(s);
                     }
@@ -824,8 +829,15 @@ void reg_findPrivate()
             }
         }
     }
+    // such a parameter is private too when no code names its function's
+    // return value ("?f"), which would share the parameter's bytes
+    auto returns = [&](const as_symbol_t *function) {
+        const as_symbol_t *r = sym_find((std::string("?") + function->s_name).c_str());
+        return !r || addressed.count(r);
+    };
     for (const as_symbol_t *s : named)
-        if (!spoilt.count(s) && !addressed.count(home[s]) && !(s->s_flags & AS_SYM_UNDEF) && compiled_stack_label(s))
+        if (!spoilt.count(s) && !addressed.count(home[s]) && !(s->s_flags & AS_SYM_UNDEF) && compiled_stack_label(s) &&
+            (!passed.count(s) || !returns(home[s])))
             private_names.insert(s);
 }
 
