@@ -324,6 +324,30 @@ TEST_F(AsOpt, PrivateVariables)
         const std::string out = optimize(frame + c.body);
         EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
     }
+    // a parameter that its callers only store into: private while nothing
+    // reads its function's value, which shares the parameter's bytes
+    const std::string returning = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@x:\tds 2\n"
+                                  "\tpsect data,class=COMRAM,space=1\nv:\tds 4\n\tpsect text\n" +
+                                  f + "\treturn\n__end_of_f:\n_m:\n\tclrf f@x+1,c\n";
+    static const struct {
+        const char *name;
+        std::string body;
+        bool kept;
+    } passed[] = {
+        {"stored by its caller", "\tcall _f\n\treturn\n__end_of_m:\n", false},
+        {"stored by its caller, its value read", "\tcall _f\n\tmovf ?_f,w,c\n\tmovwf v+1,c\n\treturn\n__end_of_m:\n",
+         true},
+        {"stored by its caller, its value copied", "\tcall _f\n\tmovff ?_f+1,v+1\n\treturn\n__end_of_m:\n", true},
+        {"read by its caller", "\tcall _f\n\tmovf f@x,w,c\n\tmovwf v+1,c\n\treturn\n__end_of_m:\n", true},
+        {"incremented by its caller", "\tincf f@x,f,c\n\tcall _f\n\treturn\n__end_of_m:\n", true},
+    };
+    for (const auto &c : passed) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string out = optimize(returning + c.body);
+        EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
+    }
     // a static ("f@s" outside the compiled stack) keeps its store
     TearDown();
     SetUp();
@@ -875,6 +899,17 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movlw 1; movwf x,c; retlw 1; PRODL           equ 4083"},
     };
     expect_optimized(cases, fn);
+    // two names of one byte: a function's return value over its first
+    // parameter; a copy between them goes, one to another byte or psect stays
+    const char *frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@s:\tds 1\nf@t:\tds 1\n"
+                        "\tpsect other,class=COMRAM,space=1\ny:\tds 2\n\tpsect text\n\tglobal fn\nfn:\n";
+    const case_t aliases[] = {
+        {"copy onto another name of the byte", "\tmovff f@s,?_f\n\treturn\n", "fn:; return"},
+        {"copy onto another name with an offset", "\tmovff ?_f+1,f@t\n\tmovlw 1\n\treturn\n", "fn:; retlw 1"},
+        {"copy to the next byte", "\tmovff f@s,?_f+1\n\treturn\n", "fn:; movff f@s,?_f+1; return"},
+        {"copy to the same offset of another psect", "\tmovff f@s,y\n\treturn\n", "fn:; movff f@s,y; return"},
+    };
+    expect_optimized(aliases, frame);
     // a counting skip over a goto takes the other sense, twice in the first
     const case_t skips[] = {
         {"incfsz over two gotos",
@@ -1193,6 +1228,67 @@ TEST_F(AsOpt, SignByteStores)
          "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 3978,c; movlw 1; sleep"},
     };
     expect_optimized(cases, fn);
+}
+
+// A loop head that copies bytes into a routine's parameters, where the way
+// back comes after the result was read back into those bytes: the copies
+// move before the head. Not when a way back changes a side after that, the
+// copies fill something other than the called routine's parameters, the
+// head is reached by a skip, or the code before the copies jumps away or
+// writes a side.
+TEST_F(AsOpt, LoopHeadCopies)
+{
+    const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_g:\ng@a:\tds 2\nf@u:\tds 2\nf@n:\tds 1\n"
+                              "\tpsect text\n\tglobal fn\nfn:\n\tclrf f@n,c\n";
+    const std::string in = "L:\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _g\n\tincf f@n,f,c\n";
+    const std::string back = "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n";
+    const std::string end = "\treturn\n_g:\n\tclrf g@a+1,c\n\treturn\n";
+    const std::string out = "; call _g; incf f@n,f,c; movff ?_g,f@u; movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; "
+                            "bnz L; return; _g:; clrf g@a+1,c; return";
+    const std::string moved = "fn:; clrf f@n,c; movff f@u,g@a; movff f@u+1,g@a+1; L:" + out;
+    const std::string kept = "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1" + out;
+    struct loop_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"result read back", in + back + end, moved},
+        {"copies the other way round",
+         in + "\tmovff f@u,?_g\n\tmovff f@u+1,?_g+1\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n" + end,
+         "fn:; clrf f@n,c; movff f@u,g@a; movff f@u+1,g@a+1; L:; call _g; incf f@n,f,c; movff f@u,?_g; "
+         "movff f@u+1,?_g+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"a byte changed after the read back",
+         in + "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\n\tincf f@u,f,c\n\tbnz L\n" + end,
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; incf f@u,f,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"one byte read back", in + "\tmovff ?_g,f@u\n\tmovf f@u,w,c\n\tbnz L\n" + end,
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
+         "movf f@u,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"a label between the read back and the jump",
+         in + "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\nM:\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n\tbra M\n" + end,
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; M:; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; bra M; return; _g:; clrf g@a+1,c; return"},
+        {"copies into another routine's bytes",
+         "L:\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _h\n\tincf f@n,f,c\n" + back +
+             "\treturn\n_h:\n\tclrf g@a+1,c\n\treturn\n",
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _h; incf f@n,f,c; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _h:; clrf g@a+1,c; return"},
+        {"head reached by a skip", "\tbtfsc f@n,0,c\n" + in + back + end,
+         "fn:; clrf f@n,c; btfsc f@n,0,c; L:; movff f@u,g@a; movff f@u+1,g@a+1" + out},
+        {"a return before the copies",
+         "L:\n\tdecf f@n,f,c\n\tbtfss STATUS,0,c\n\treturn\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _g\n" + back + end,
+         "fn:; clrf f@n,c; movff f@u,g@a; movff f@u+1,g@a+1; L:; decf f@n,f,c; btfss status,0,c; return; call _g; "
+         "movff ?_g,f@u; movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+        {"a write of a source before the copies",
+         "L:\n\tdecf f@u,f,c\n\tmovff f@u,g@a\n\tmovff f@u+1,g@a+1\n\tcall _g\n" + back + end,
+         "fn:; clrf f@n,c; L:; decf f@u,f,c; movff f@u,g@a; movff f@u+1,g@a+1; call _g; movff ?_g,f@u; "
+         "movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(frame + c.body + "STATUS equ 0FD8h\n"), c.after + "; STATUS          equ 4056");
+    }
 }
 
 // Programs that behaved differently with -O on the simulator.

@@ -1129,7 +1129,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         const as_operand_t *d = &n->n_op2;
         const bool to_w = reg_isFile(d) && sfr_isWreg(d);
         // P4
-        if (opt_operandsEqual(o1, d, true) && !opt_isVolatile(n))
+        if ((opt_operandsEqual(o1, d, true) || reg_same(o1, d)) && !opt_isVolatile(n))
             return delete_self();
         if (!to_w && dead_store(n))
             return delete_self();
@@ -1592,6 +1592,130 @@ void hoist_sets(as_symbol_t *psect)
     }
 }
 
+// Whether every jump to a loop's head comes where each copy dst = src
+// already holds: after a movff between the two (the routine's result read
+// back) that nothing behind it on the straight way to the jump undoes.
+bool copies_hold_at(const as_node_t *jump, const std::vector<as_node_t *> &copies)
+{
+    std::vector<bool> held(copies.size(), false);
+    size_t left = copies.size();
+    unsigned budget = 32;
+    for (const as_node_t *x = direct_prev(const_cast<as_node_t *>(jump)); x && budget--;
+         x = direct_prev(const_cast<as_node_t *>(x))) {
+        if (opt_isProtected(x) || opt_isVolatile(x))
+            return false;
+        const bool ff = x->op_type == TK_MOVFF;
+        bool establishes = false;
+        for (size_t i = 0; i < copies.size() && ff && !opt_afterSkip(const_cast<as_node_t *>(x)); i++) {
+            const as_operand_t *s = &copies[i]->n_op1, *d = &copies[i]->n_op2;
+            if (!held[i] && ((reg_same(&x->n_op1, s) && reg_same(&x->n_op2, d)) ||
+                             (reg_same(&x->n_op1, d) && reg_same(&x->n_op2, s)))) {
+                held[i] = true;
+                establishes = true;
+                left--;
+            }
+        }
+        if (left == 0)
+            return true;
+        if (establishes)
+            continue;
+        if (!walked_class(x) && x->op_type != TK_BCOND)
+            return false;
+        // what x writes must lie apart from the pairs still to be found
+        const as_operand_t *w = ff ? &x->n_op2 : only_reads(x) || !reg_isFile(&x->n_op1) ? nullptr : &x->n_op1;
+        if (!w)
+            continue;
+        for (size_t i = 0; i < copies.size(); i++)
+            if (!held[i] && (!reg_apart(w, &copies[i]->n_op1) || !reg_apart(w, &copies[i]->n_op2)))
+                return false;
+    }
+    return false;
+}
+
+// A loop head that copies bytes into the parameters of a routine it calls,
+// where each way back into the loop comes with the copies already made
+// (the routine's result read back into the bytes it was given): the copies
+// go before the head, made once on the way in. Code between the head and
+// the copies may leave the function, which no longer reads the routine's
+// parameters, but touches neither side.
+bool loop_copies(as_symbol_t *psect)
+{
+    bool any = false;
+    for (as_node_t *label = first_of(psect); !node_list_end(label); label = label->n_next) {
+        if (label->op_type != TK_NAME || !label->n_sym || label->n_sym->s_labnode != label ||
+            (label->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))
+            continue;
+        const std::vector<as_node_t *> *refs = node_refs(label);
+        if (!refs || refs->empty())
+            continue;
+        // the way in: straight on from an instruction that is no skip
+        const as_node_t *in = opt_prevInstr(label);
+        if (!in || opt_isSkip(in) || opt_isProtected(in))
+            continue;
+        switch (in->op_type) {
+        case TK_GOTO: case TK_BRA: case TK_RETURN: case TK_RETLW:
+            continue;
+        default:
+            break;
+        }
+        // the head up to the copies: no label, no call, nothing reaching
+        // either side of a copy, a return at most
+        std::vector<as_node_t *> head, copies;
+        as_node_t *x = direct_next(label);
+        bool ok = label->n_next == x;
+        unsigned budget = 8;
+        for (; ok && x && x->op_type != TK_MOVFF && budget--; x = direct_next(x)) {
+            if (opt_isVolatile(x) ||
+                (!walked_class(x) && !(x->op_type == TK_RETURN && x->n_subop != 0x0010) && x->op_type != TK_RETLW) ||
+                x->op_type == TK_TBLX)
+                ok = false;
+            head.push_back(x);
+        }
+        for (; ok && x && x->op_type == TK_MOVFF && !opt_isProtected(x) && !opt_isVolatile(x); x = direct_next(x)) {
+            const as_operand_t *s = &x->n_op1, *d = &x->n_op2;
+            if (!reg_isFile(s) || !reg_isFile(d) || reg_mayBeSfr(s) || reg_mayBeSfr(d) || !reg_apart(s, d))
+                break;
+            copies.push_back(x);
+        }
+        if (!ok || copies.empty() || opt_afterSkip(copies.front()))
+            continue;
+        // the routine called straight after them, whose parameters they fill
+        const as_node_t *call = x;
+        for (unsigned n = 0; call && call->op_type != TK_CALL && call->op_type != TK_RCALL && n < 8; n++)
+            call = direct_next(const_cast<as_node_t *>(call));
+        if (!call || (call->op_type != TK_CALL && call->op_type != TK_RCALL) ||
+            call->n_op1.o_value.v_rtype != OBJ_CMPLX_NAME || !call->n_op1.o_value.v_sym)
+            continue;
+        const as_symbol_t *routine = call->n_op1.o_value.v_sym;
+        for (size_t i = 0; ok && i < copies.size(); i++) {
+            const as_operand_t *d = &copies[i]->n_op2;
+            ok = reg_frameOf(d, routine) && !reg_frameOf(&copies[i]->n_op1, routine);
+            for (size_t j = 0; ok && j < copies.size(); j++)
+                ok = (i == j || reg_apart(d, &copies[j]->n_op2)) && reg_apart(d, &copies[j]->n_op1);
+            for (const as_node_t *h : head) {
+                const bool ff = h->op_type == TK_MOVFF;
+                for (const as_operand_t *op : {&h->n_op1, ff ? &h->n_op2 : &h->n_op1})
+                    if (ok && reg_isFile(op) && (!reg_apart(op, d) || !reg_apart(op, &copies[i]->n_op1)))
+                        ok = false;
+            }
+        }
+        if (!ok)
+            continue;
+        for (const as_node_t *jump : *refs)
+            if (ok && (!jump || (jump->op_type != TK_GOTO && jump->op_type != TK_BRA && jump->op_type != TK_BCOND) ||
+                       !copies_hold_at(jump, copies)))
+                ok = false;
+        if (!ok)
+            continue;
+        for (as_node_t *c : copies) {
+            node_unlink(c);
+            node_link_after(label->n_prev, c);
+        }
+        any = true;
+    }
+    return any;
+}
+
 bool names_label(const as_value_t *v)
 {
     if (!v)
@@ -1931,6 +2055,7 @@ bool opt_psect(as_symbol_t *psect)
                 opt_peephole(psect);
                 any |= opt_state.changed;
             } while (opt_state.changed && loopguard_step(&passes));
+            any |= loop_copies(psect);
         }
         loopguard_reset(&passes);
         if (opt_wantsJump(psect)) {

@@ -766,6 +766,13 @@ void named_in(const as_value_t *v, std::vector<const as_symbol_t *> *out,
 
 } // namespace
 
+bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function)
+{
+    const as_symbol_t *s = file_name(op);
+    return s && function && function->s_name && strchr(s->s_name, '@') && compiled_stack_label(s) &&
+           owns(function->s_name, s->s_name);
+}
+
 void reg_forgetPrivate()
 {
     private_names.clear();
@@ -781,6 +788,8 @@ void reg_findPrivate()
     // apart from this
     std::set<const as_symbol_t *> addressed;
     std::map<const as_symbol_t *, const as_symbol_t *> home; // variable -> function label
+    // parameters that other functions only store into, before their call
+    std::set<const as_symbol_t *> passed;
     for (as_psectlist_t *pl : as_model.psects) {
         const as_symbol_t *function = nullptr;
         for (const as_node_t *n = pl->pl_head.n_next; n && n->op_type; n = n->n_next) {
@@ -801,10 +810,13 @@ void reg_findPrivate()
                 names.clear();
                 named_in(&op->o_value, &names, node_is_jump(n) ? nullptr : &addressed);
                 const as_symbol_t *direct = code ? file_name(op) : nullptr;
+                const bool stored = n->op_type == TK_MOVFF ? op == &n->n_op2 : opt_isPureStore(n);
                 for (const as_symbol_t *s : names) {
                     if (s == direct && function && owns(function->s_name, s->s_name)) {
                         named.insert(s);
                         home[s] = function;
+                    } else if (s == direct && stored && !opt_isVolatile(n)) {
+                        passed.insert(s);
                     } else {
                         spoilt.insert(s);
                     }
@@ -817,8 +829,15 @@ void reg_findPrivate()
             }
         }
     }
+    // such a parameter is private too when no code names its function's
+    // return value ("?f"), which would share the parameter's bytes
+    auto returns = [&](const as_symbol_t *function) {
+        const as_symbol_t *r = sym_find((std::string("?") + function->s_name).c_str());
+        return !r || addressed.count(r);
+    };
     for (const as_symbol_t *s : named)
-        if (!spoilt.count(s) && !addressed.count(home[s]) && !(s->s_flags & AS_SYM_UNDEF) && compiled_stack_label(s))
+        if (!spoilt.count(s) && !addressed.count(home[s]) && !(s->s_flags & AS_SYM_UNDEF) && compiled_stack_label(s) &&
+            (!passed.count(s) || !returns(home[s])))
             private_names.insert(s);
 }
 
@@ -978,6 +997,13 @@ bool reg_same(const as_operand_t *a, const as_operand_t *b)
         return false;
     if (opt_operandsEqual(a, b, true))
         return true;
+    // two names at one place of a psect of this module, spelled alike: a
+    // function's return value shares its bytes with its first parameter
+    const as_symbol_t *pa, *pb;
+    int64_t x0, y0;
+    if (a->o_access == b->o_access && psect_place(address_of(&a->o_value), &pa, &x0) &&
+        psect_place(address_of(&b->o_value), &pb, &y0) && pa == pb)
+        return x0 == y0;
     // a movff's full address and an access-bank operand: the same RAM when
     // the full address lies in the access bank's RAM half; a name used
     // through the access bank is placed there, or that use reaches another

@@ -55,6 +55,9 @@ bool reg_isTemp(const as_operand_t *op);
 // reg_forgetPrivate, there are none.
 void reg_findPrivate();
 void reg_forgetPrivate();
+// Whether a file operand names an "f@x" byte of the compiled stack of the
+// function whose label is given.
+bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function);
 // Two file operands that name different registers: reg_distinct, names in
 // two relocatable psects that are neither overlaid nor absolute (which the
 // linker places apart), or an SFR and a RAM byte.
