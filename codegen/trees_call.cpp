@@ -347,15 +347,17 @@ trees_node_t *lowerVaArg(trees_node_t *tp)
     return step;
 }
 
-// The parameter a store of the argument area writes.
-sym_symbol_t *storedParam(trees_node_t *store)
+// The object and byte offset a store of the argument area writes.
+sym_symbol_t *storedParam(trees_node_t *store, uint64_t *offset)
 {
     trees_node_t *d = store->t_op == ASSIGN ? store->t_left : nullptr;
+    *offset = 0;
     if (d && d->t_op == STAR) {
         d = d->t_left;
         if (d && d->t_op == PLUS) {
-            if (!d->t_right || d->t_right->t_op != CONST || d->t_right->t_val != 0)
+            if (!d->t_right || d->t_right->t_op != CONST)
                 return nullptr;
+            *offset = static_cast<uint64_t>(d->t_right->t_val);
             d = d->t_left;
         }
         d = d && d->t_op == ADDROF ? d->t_left : nullptr;
@@ -386,17 +388,19 @@ bool lmulStores(trees_node_t *call, trees_node_t **sa, trees_node_t **sb)
     trees_node_t *ca = call->t_right;
     if (!ca || ca->t_op != CALLARGS || !ca->t_args || vec_size(ca->t_args) != 2)
         return false;
-    sym_symbol_t *a = symParam(f, 0), *b = symParam(f, 1);
+    // Named parameters, or the argument area at the offsets of a and b.
+    sym_symbol_t *a = symParam(f, 0), *b = symParam(f, 1), *area = symArgBase(f);
     *sa = *sb = nullptr;
     for (uint32_t i = 0; i < 2; i++) {
         auto *s = static_cast<trees_node_t *>(vec_elementAt(ca->t_args, i));
-        sym_symbol_t *p = storedParam(s);
-        if (p && p == a)
+        uint64_t off;
+        sym_symbol_t *p = storedParam(s, &off);
+        if (p && ((p == a && off == 0) || (p == area && off == 0)))
             *sa = s;
-        else if (p && p == b)
+        else if (p && ((p == b && off == 0) || (p == area && off == 4)))
             *sb = s;
     }
-    return a && b && *sa && *sb;
+    return *sa && *sb;
 }
 
 // The int alone goes into the parameter: its low two bytes.
