@@ -6,6 +6,7 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -731,28 +732,28 @@ void callGraphAnalyse()
 
 namespace {
 
-struct site_count_t {
+struct site_visit_t {
     const sym_symbol_t *callee;
-    uint32_t count;
+    const std::function<void(trees_node_t *)> &visit;
 };
 
-trees_node_t *siteCountVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
+trees_node_t *siteVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
 {
-    auto *c = static_cast<site_count_t *>(ctx);
+    auto *c = static_cast<site_visit_t *>(ctx);
     if (tp->t_op != CALL)
         return tp;
     const trees_node_t *l = tp->t_left;
     const sym_symbol_t *fn = l && l->t_op == ID && l->t_sym ? l->t_sym : tp->t_callsym;
     if (fn == c->callee || (fn && c->callee->s_levelcopies && vec_contains(c->callee->s_levelcopies, fn)))
-        c->count++;
+        c->visit(tp);
     return tp;
 }
 
 } // namespace
 
-uint32_t callsSiteCount(const char *name, uint32_t level)
+void callsEachSite(const char *name, uint32_t level, const std::function<void(trees_node_t *)> &visit)
 {
-    site_count_t c{symLookup(name), 0};
+    site_visit_t c{symLookup(name), visit};
     vec_t *funcs = lex_state.funclist;
     for (uint32_t i = 0; c.callee && funcs && i < vec_size(funcs); i++) {
         auto *f = at<sym_symbol_t>(funcs, i);
@@ -760,9 +761,15 @@ uint32_t callsSiteCount(const char *name, uint32_t level)
             continue;
         optim_func_t *fp = f->s_func;
         for (uint32_t k = 0; fp->f_trees && k < vec_size(fp->f_trees); k++)
-            nodeWalk(266, &c, at<trees_node_t>(fp->f_trees, k), siteCountVisit, false, false, false);
+            nodeWalk(266, &c, at<trees_node_t>(fp->f_trees, k), siteVisit, false, false, false);
     }
-    return c.count;
+}
+
+uint32_t callsSiteCount(const char *name, uint32_t level)
+{
+    uint32_t count = 0;
+    callsEachSite(name, level, [&](trees_node_t *) { count++; });
+    return count;
 }
 
 uint32_t callsCallerLevels(const char *name)

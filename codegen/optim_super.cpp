@@ -37,6 +37,7 @@
 #include "qvdebug.h"
 #include "stringcache.h"
 #include "sym.h"
+#include "trees_call.h"
 #include "trees_walk.h"
 #include "zep18_data.h"
 #include "zep1x.h"
@@ -49,6 +50,7 @@ ptrset_t *super_parsizeChanged;
 bool super_bankChanged;
 uint32_t super_stackFigure;
 uint32_t super_lmulLevels;
+bool super_lmulEntries;
 
 namespace {
 
@@ -169,6 +171,32 @@ uint32_t loopProductLevels()
             levels |= level;
     }
     return levels;
+}
+
+// Whether ___lmul's entries that widen ints pay at the main line: each
+// operand widened at a call takes 10 bytes there (in the access bank), and
+// the entries 12 for a alone, 22 for a and b. The products of ints that
+// super_lmulLevels sends to ___lmul count too (a constant operand stays a
+// long constant).
+bool lmulEntriesPay()
+{
+    uint32_t both = 0, one = 0;
+    if (super_lmulLevels & 1)
+        callsEachSite("___awlmul", 1, [&](trees_node_t *call) {
+            const trees_node_t *ca = call->t_right;
+            bool constant = false;
+            for (uint32_t i = 0; ca && ca->t_op == CALLARGS && ca->t_args && i < vec_size(ca->t_args); i++) {
+                const auto *s = static_cast<const trees_node_t *>(vec_elementAt(ca->t_args, i));
+                constant |= s->t_op == ASSIGN && s->t_right && s->t_right->t_op == CONST;
+            }
+            (constant ? one : both)++;
+        });
+    callsEachSite("___lmul", 1, [&](trees_node_t *call) {
+        const uint32_t w = lmulWidenedInts(call);
+        both += w == 3;
+        one += w == 1 || w == 2;
+    });
+    return 20 * both + 10 * one > (both ? 22u : 12u);
 }
 
 void countCalls(const std::vector<sym_symbol_t *> &funcs)
@@ -508,6 +536,7 @@ void super_reset()
     super_bankChanged = false;
     super_stackFigure = 0;
     super_lmulLevels = 0;
+    super_lmulEntries = false;
     cacheconst_reset();
 }
 
@@ -714,6 +743,7 @@ void emitsuper()
     }
     vec_t *funclist = lex_state.funclist ? lex_state.funclist : (lex_state.funclist = vec_new());
     super_lmulLevels = 0;
+    super_lmulEntries = false;
     super_pass = 1;
     reBuild(funclist, true);
     callGraphAnalyse();
@@ -808,6 +838,7 @@ void emitsuper()
     // routine instead of two; where they are too few to pay for their own
     // routines, they take it instead.
     super_lmulLevels = callsCallerLevels("___lmul") | loopProductLevels();
+    super_lmulEntries = lmulEntriesPay();
     reBuild(funclist, true);
     countCalls(funcs);
     const bool reentrantModel = (data_stack_model & STACK_REENTRANT) != 0;

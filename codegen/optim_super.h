@@ -38,6 +38,10 @@ extern uint32_t super_stackFigure;
 // and ___awlmul/___lwlmul are not linked for them. Decided once, before the
 // functions to generate are built; 0 until then.
 extern uint32_t super_lmulLevels;
+// ___lmul's callers at the main line store ints widened to longs as they
+// are, and call the routine's entries that widen them: set where the calls
+// save more than the entries take. Decided with super_lmulLevels.
+extern bool super_lmulEntries;
 
 // Seams of the pass: one propagation round of the pointer graph (true when
 // something changed) and the symbols whose pointer size changed.

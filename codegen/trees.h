@@ -154,6 +154,11 @@ inline uint32_t lexArity(uint32_t op)
 constexpr uint32_t NODE_SIDEEFFECT = 0x1;
 constexpr uint32_t NODE_VOLATILE = 0x2;
 constexpr uint32_t NODE_PURE = 0x8;
+// A call of ___lmul whose operand a (NODE_LMULSXA), or both operands
+// (NODE_LMULSXAB), are ints widened to longs: only their low two bytes are
+// stored, and the call enters the routine where it widens them.
+constexpr uint32_t NODE_LMULSXA = 0x4;
+constexpr uint32_t NODE_LMULSXAB = 0x20;
 // A comment or in-line assembly line that goes on from the statement
 // before it: it gets no source-line record of its own.
 constexpr uint32_t NODE_CONTINUATION = 0x10;

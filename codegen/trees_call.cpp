@@ -2,12 +2,14 @@
 // becomes an assignment to the callee's parameter, a slot of its argument
 // area, a register, or a push, collected in a CALLARGS node.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "alert.h"
 #include "cg_pass.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "optim_super.h"
 #include "ptrflags.h"
 #include "qvdebug.h"
 #include "sym.h"
@@ -345,6 +347,108 @@ trees_node_t *lowerVaArg(trees_node_t *tp)
     return step;
 }
 
+// The object and byte offset a store of the argument area writes.
+sym_symbol_t *storedParam(trees_node_t *store, uint64_t *offset)
+{
+    trees_node_t *d = store->t_op == ASSIGN ? store->t_left : nullptr;
+    *offset = 0;
+    if (d && d->t_op == STAR) {
+        d = d->t_left;
+        if (d && d->t_op == PLUS) {
+            if (!d->t_right || d->t_right->t_op != CONST)
+                return nullptr;
+            *offset = static_cast<uint64_t>(d->t_right->t_val);
+            d = d->t_left;
+        }
+        d = d && d->t_op == ADDROF ? d->t_left : nullptr;
+    }
+    return d && d->t_op == ID ? d->t_sym : nullptr;
+}
+
+// The int a value widens to a long, or null. Widened to either signedness
+// of long, the int's sign fills the top bytes.
+trees_node_t *widenedInt(trees_node_t *value)
+{
+    if (!value || value->t_op != CONV || typeSize(value->t_type) != 4 || !typeIsIntegral(value->t_type))
+        return nullptr;
+    trees_node_t *x = value->t_left;
+    if (!x || typeSize(x->t_type) != 2 || !typeIsIntegral(x->t_type) ||
+        (typeArithClass(x->t_type) & 0xff) != ARITH_SIGNED)
+        return nullptr;
+    return x;
+}
+
+// The stores of a lowered ___lmul call into its a and b (in *sa, *sb).
+bool lmulStores(trees_node_t *call, trees_node_t **sa, trees_node_t **sb)
+{
+    sym_symbol_t *f = call && call->t_op == CALL && call->t_left && call->t_left->t_op == ID ? nodeCallee(call)
+                                                                                          : nullptr;
+    if (!f || f != symLookup("___lmul") || (f->s_flags2 & S2_REENTRANT))
+        return false;
+    trees_node_t *ca = call->t_right;
+    if (!ca || ca->t_op != CALLARGS || !ca->t_args || vec_size(ca->t_args) != 2)
+        return false;
+    // Named parameters, or the argument area at the offsets of a and b.
+    sym_symbol_t *a = symParam(f, 0), *b = symParam(f, 1), *area = symArgBase(f);
+    *sa = *sb = nullptr;
+    for (uint32_t i = 0; i < 2; i++) {
+        auto *s = static_cast<trees_node_t *>(vec_elementAt(ca->t_args, i));
+        uint64_t off;
+        sym_symbol_t *p = storedParam(s, &off);
+        if (p && ((p == a && off == 0) || (p == area && off == 0)))
+            *sa = s;
+        else if (p && ((p == b && off == 0) || (p == area && off == 4)))
+            *sb = s;
+    }
+    return *sa && *sb;
+}
+
+// The int alone goes into the parameter: its low two bytes.
+void storeIntOnly(trees_node_t *store)
+{
+    trees_node_t *conv = store->t_right, *x = conv->t_left;
+    conv->t_left = nullptr;
+    nodeFreeTree(conv);
+    store->t_right = x;
+    store->t_type = x->t_type;
+    store->t_left->t_type = x->t_type;
+}
+
+// The operands of a product widened from ints: the routine's entries widen
+// them, in one place for every call.
+void lmulEntryArgs(trees_node_t *call)
+{
+    trees_node_t *sa, *sb;
+    if (!super_lmulEntries || !lmulStores(call, &sa, &sb))
+        return;
+    const bool wa = widenedInt(sa->t_right) != nullptr, wb = widenedInt(sb->t_right) != nullptr;
+    if (!wa && !wb)
+        return;
+    // Only b widened: the operands change places, a product either way.
+    if (!wa) {
+        std::swap(sa->t_left, sb->t_left);
+        std::swap(sa->t_point, sb->t_point);
+        std::swap(sa->t_ptlevel, sb->t_ptlevel);
+        std::swap(sa, sb);
+    }
+    storeIntOnly(sa);
+    if (wa && wb)
+        storeIntOnly(sb);
+    call->t_flag |= wa && wb ? NODE_LMULSXAB : NODE_LMULSXA;
+}
+
+} // namespace
+
+uint32_t lmulWidenedInts(trees_node_t *call)
+{
+    trees_node_t *sa, *sb;
+    if (!lmulStores(call, &sa, &sb))
+        return 0;
+    return (widenedInt(sa->t_right) ? 1u : 0u) | (widenedInt(sb->t_right) ? 2u : 0u);
+}
+
+namespace {
+
 trees_node_t *lowerCall(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left;
@@ -389,6 +493,7 @@ trees_node_t *lowerCall(trees_node_t *tp)
             i++;
         }
     }
+    lmulEntryArgs(tp);
     TRACEF("calling symSetParsize...");
     symSetParsize(f, f->parcur, (tp->t_flag & NODE_CALLINIT) != 0, 0);
     if (l->t_op == STAR)

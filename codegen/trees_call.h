@@ -19,3 +19,6 @@ bool nodeInlineBuiltinCall(const trees_node_t *call);
 uint32_t symSignat(sym_symbol_t *func);
 // The integer type for offsets within the objects a pointer can reach.
 sym_type_t *ptrDiffType(trees_node_t *tp, uint32_t cls);
+// For a lowered call of ___lmul: bit 0 set when the value stored into its
+// a is an int widened to a long, bit 1 the same for b; 0 for any other call.
+uint32_t lmulWidenedInts(trees_node_t *call);

@@ -20,6 +20,7 @@
 #include "struct_fixture.h"
 #include "lex.h"
 #include "mach.h"
+#include "optim_super.h"
 #include "ptrflags.h"
 #include "regs.h"
 #include "scratch.h"
@@ -27,6 +28,8 @@
 #include "switch.h"
 #include "sym.h"
 #include "trees.h"
+#include "trees_call.h"
+#include "trees_walk.h"
 #include "vector.h"
 #include "zep18_actions.h"
 #include "zep18_bank.h"
@@ -2876,6 +2879,63 @@ TEST_P(RulesTest, WideningProductsCallTheWideningRoutines)
             EXPECT_EQ(typeSize(a->t_type), c.narrowOperands ? 2u : 4u);
         }
     }
+}
+
+// Where ___lmul's entries pay, a product's operands that are ints widened
+// to longs are stored as the ints, the widened one in a (a product either
+// way), and the call is marked for the entry that widens them; unsigned
+// ints, longs and constants stay as they are, and without the entries
+// nothing changes.
+TEST_P(RulesTest, WidenedIntsOfLmulCallsGoToItsEntries)
+{
+    const RtType &si = RT_TYPES[3], &ui = RT_TYPES[2], &sl = RT_TYPES[7];
+    struct {
+        const RtType *left, *right; // null: a constant
+        bool entries;
+        uint32_t flag;
+        uint32_t aSize, bSize;
+    } cases[] = {
+        {&si, &si, true, NODE_LMULSXAB, 2, 2}, {&si, &sl, true, NODE_LMULSXA, 2, 4},
+        {&sl, &si, true, NODE_LMULSXA, 2, 4},  {&si, nullptr, true, NODE_LMULSXA, 2, 4},
+        {&ui, &sl, true, 0, 4, 4},             {&sl, &sl, true, 0, 4, 4},
+        {&si, &si, false, 0, 4, 4},
+    };
+    const uint32_t levels = super_lmulLevels;
+    const bool entries = super_lmulEntries;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.left->p1) + " " + (c.right ? c.right->p1 : "const") + (c.entries ? "" : " off"));
+        super_lmulLevels = 1;
+        super_lmulEntries = c.entries;
+        const auto operand = [](const RtType *t, const char *base) {
+            if (!t)
+                return rtConst(-131072, "l");
+            trees_node_t *id = rtId(rtName(base, *t));
+            return t->size == 4 ? id : rtConv("l", id);
+        };
+        trees_node_t *r = rewriteOnce(cgNode(MUL, "l", operand(c.left, "_b"), operand(c.right, "_c")));
+        ASSERT_NE(r, nullptr);
+        r = nodeWalk(266, nullptr, r, sub_call, false, false, true);
+        trees_node_t *call = nodeFindCall(r);
+        ASSERT_NE(call, nullptr);
+        ASSERT_NE(call->t_left->t_sym, nullptr);
+        EXPECT_STREQ(call->t_left->t_sym->s_basename, "___lmul");
+        EXPECT_EQ(call->t_flag & (NODE_LMULSXA | NODE_LMULSXAB), c.flag);
+        ASSERT_NE(call->t_right, nullptr);
+        ASSERT_EQ(call->t_right->t_op, CALLARGS);
+        sym_symbol_t *f = nodeCallee(call);
+        for (uint32_t i = 0; i < vec_size(call->t_right->t_args); i++) {
+            auto *a = static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, i));
+            ASSERT_EQ(a->t_op, ASSIGN);
+            // a: the parameter named so, or the area's first bytes
+            const trees_node_t *off = nodeFind(a->t_left, nullptr, [](trees_node_t *n, void *) { return n->t_op == CONST; });
+            const trees_node_t *id = nodeFind(a->t_left, nullptr, [](trees_node_t *n, void *) { return n->t_op == ID; });
+            ASSERT_NE(id, nullptr);
+            const bool isA = symParam(f, 0) ? id->t_sym == symParam(f, 0) : !off || off->t_val == 0;
+            EXPECT_EQ(typeSize(a->t_type), isA ? c.aSize : c.bSize);
+        }
+    }
+    super_lmulLevels = levels;
+    super_lmulEntries = entries;
 }
 
 // Arrays and a structure in bank 3 (reached directly through the bank

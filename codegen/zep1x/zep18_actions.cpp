@@ -180,13 +180,16 @@ trees_node_t *lineCall(trees_node_t *n)
     return lexArity(n->t_op) == BINARY ? lineCall(n->t_right) : nullptr;
 }
 
-// After a call. A byte remainder call of a division routine gives the
+// After a call's name. A byte remainder call of a division routine gives the
 // remainder its scratch holds, not the quotient in W: W takes it here, so
 // every rule that reads a byte call's W reads the remainder.
 void act33(const Act &a)
 {
     forgetBank();
     trees_node_t *call = lineCall(a.node);
+    // The entry of ___lmul that widens the ints stored
+    if (call && (call->t_flag & (NODE_LMULSXA | NODE_LMULSXAB)))
+        emit("%s", (call->t_flag & NODE_LMULSXAB) ? "_sxab" : "_sxa");
     if (!call || !(call->t_flag & NODE_REMAINDER) || typeSize(call->t_type) != 1)
         return;
     sym_symbol_t *fn = nodeCallee(call);

@@ -37,3 +37,22 @@ ___lmul_shift:
 	decfsz	low(___lmul@n),f,b
 	bra	___lmul_loop
 	return
+; Entries for operands that are ints widened to longs: the caller stores
+; their low two bytes, and the sign fills the top two here, for b and a
+; (___lmul_sxab) or a alone (___lmul_sxa), once for every call. An entry
+; that no call names is unreachable code, which the assembler drops.
+___lmul_sxab:
+	movlb	high(?___lmul)
+	movlw	0
+	btfsc	low(___lmul@b+1),7,b
+	movlw	255
+	movwf	low(___lmul@b+2),b
+	movwf	low(___lmul@b+3),b
+___lmul_sxa:
+	movlb	high(?___lmul)
+	movlw	0
+	btfsc	low(___lmul@a+1),7,b
+	movlw	255
+	movwf	low(___lmul@a+2),b
+	movwf	low(___lmul@a+3),b
+	bra	___lmul
