@@ -297,6 +297,10 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                 return !reg_compiledReturn(n);
             if (reg == REG_W)
                 return !reg_returnFreesW(n);
+            // every call site of a compiled function takes fsr0 as
+            // clobbered: no caller reads what it holds on return
+            if (reg == REG_FSR0)
+                return !reg_compiledReturn(n);
             return true;
         default:
             break;
