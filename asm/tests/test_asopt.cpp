@@ -239,6 +239,9 @@ TEST_F(AsOpt, Liveness)
         {"\tsetf 20h,c\n\tbz $\n", REG_Z, true}, {"\tmullw 3\n\tbn $\n", REG_N, true},
         {"\tbtg STATUS,0,c\n\tclrf 20h,c\n", REG_C, true}, {"\tbcf STATUS,0,c\n", REG_C, false},
         {"\taddwfc 20h,f,c\n", REG_C, true}, {"\tmovf 20h,f,c\n\tbz $\n", REG_Z, false},
+        // a jump to itself reads nothing; a loop with more in it may
+        {"L:\n\tgoto L\n", REG_C, false}, {"L:\n\tgoto L\n", REG_FSR0, false},
+        {"L:\n\taddwfc 20h,f,c\n\tgoto L\n", REG_C, true}, {"\tgoto L\nL:\n\tbz $\n", REG_Z, true},
     };
     for (const auto &r : reads) {
         SCOPED_TRACE(r.code);
