@@ -220,10 +220,12 @@ TEST_F(AsOpt, Liveness)
     for (unsigned reg : {REG_W, REG_C, REG_Z, REG_N, REG_BSR, REG_FSR0})
         EXPECT_FALSE(reg_liveAfter(reg, to_start)) << reg;
     // a caller may test a flag after a return that is not a compiled function's
-    for (unsigned reg : {REG_Z, REG_N, REG_C, REG_DC, REG_OV}) {
+    // or read fsr0, which every caller of a compiled function takes as clobbered
+    for (unsigned reg : {REG_Z, REG_N, REG_C, REG_DC, REG_OV, REG_FSR0}) {
         EXPECT_FALSE(reg_liveAfter(reg, node("movlw 2"))) << reg;
         EXPECT_TRUE(reg_liveAfter(reg, node("movlw 3"))) << reg;
     }
+    EXPECT_TRUE(reg_liveAfter(REG_FSR1, node("movlw 2"))) << "the stack pointer lives on";
     EXPECT_TRUE(reg_liveAfter(REG_W, node("btfsc")));
     // the end of the list
     EXPECT_TRUE(reg_liveAfter(REG_W, node("movlw 6")));
@@ -237,6 +239,9 @@ TEST_F(AsOpt, Liveness)
         {"\tsetf 20h,c\n\tbz $\n", REG_Z, true}, {"\tmullw 3\n\tbn $\n", REG_N, true},
         {"\tbtg STATUS,0,c\n\tclrf 20h,c\n", REG_C, true}, {"\tbcf STATUS,0,c\n", REG_C, false},
         {"\taddwfc 20h,f,c\n", REG_C, true}, {"\tmovf 20h,f,c\n\tbz $\n", REG_Z, false},
+        // a jump to itself reads nothing; a loop with more in it may
+        {"L:\n\tgoto L\n", REG_C, false}, {"L:\n\tgoto L\n", REG_FSR0, false},
+        {"L:\n\taddwfc 20h,f,c\n\tgoto L\n", REG_C, true}, {"\tgoto L\nL:\n\tbz $\n", REG_Z, true},
     };
     for (const auto &r : reads) {
         SCOPED_TRACE(r.code);
@@ -1288,6 +1293,50 @@ TEST_F(AsOpt, LoopHeadCopies)
         TearDown();
         SetUp();
         EXPECT_EQ(optimize(frame + c.body + "STATUS equ 0FD8h\n"), c.after + "; STATUS          equ 4056");
+    }
+}
+
+// An element of an object reached at an index below 0x80: through
+// plusw0 when fsr0 and the flags the add wrote are read no more.
+TEST_F(AsOpt, IndexThroughPlusw)
+{
+    const char *fn = "\tpsect dat,class=COMRAM,space=1\ntab:\tds 8\nx:\tds 2\n\tpsect text\n\tglobal fn\nfn:\n";
+    const std::string equ = "FSR0L equ 0FE9h\nINDF0 equ 0FEFh\nPOSTINC0 equ 0FEEh\n";
+    const std::string shown = "FSR0L           equ 4073; INDF0           equ 4079; POSTINC0        equ 4078; ";
+    const case_t cases[] = {
+        {"masked index, counted",
+         "\tandlw 7\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tincf INDF0,f,c\n\treturn ;funcret\n",
+         "fn:; andlw 7; lfsr 0,tab; incf plusw0,f,c; return"},
+        {"literal and-ed with a byte, read",
+         "\tmovlw 3Fh\n\tandwf x,w,c\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tmovf INDF0,w,c\n\treturn ;funcret\n",
+         "fn:; movlw 63; andwf x,w,c; lfsr 0,tab; movf plusw0,w,c; return"},
+        {"stored by movff",
+         "\tandlw 7\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tmovff x,INDF0\n\treturn ;funcret nw\n",
+         "fn:; andlw 7; lfsr 0,tab; movff x,plusw0; return"},
+        {"index may reach 0x80",
+         "\tandlw 0C0h\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tincf INDF0,f,c\n\treturn ;funcret\n",
+         "fn:; andlw 192; lfsr 0,tab; addwf fsr0l,f,c; incf indf0,f,c; return"},
+        {"index loaded whole",
+         "\tmovf x,w,c\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tincf INDF0,f,c\n\treturn ;funcret\n",
+         "fn:; movf x,w,c; lfsr 0,tab; addwf fsr0l,f,c; incf indf0,f,c; return"},
+        {"inside the object",
+         "\tandlw 7\n\tlfsr 0,tab+1\n\taddwf FSR0L,f,c\n\tincf INDF0,f,c\n\treturn ;funcret\n",
+         "fn:; andlw 7; lfsr 0,tab+1; addwf fsr0l,f,c; incf indf0,f,c; return"},
+        {"fsr0 read after",
+         "\tandlw 7\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tincf INDF0,f,c\n\tmovf POSTINC0,w,c\n\treturn ;funcret\n",
+         "fn:; andlw 7; lfsr 0,tab; addwf fsr0l,f,c; incf indf0,f,c; movf postinc0,w,c; return"},
+        {"carry of the add read",
+         "\tandlw 7\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tmovf INDF0,w,c\n\taddwfc x,f,c\n\treturn ;funcret\n",
+         "fn:; andlw 7; lfsr 0,tab; addwf fsr0l,f,c; movf indf0,w,c; addwfc x,f,c; return"},
+        {"a caller may read fsr0",
+         "\tandlw 7\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n\tincf INDF0,f,c\n\treturn\n",
+         "fn:; andlw 7; lfsr 0,tab; addwf fsr0l,f,c; incf indf0,f,c; return"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(equ + fn + c.body), shown + c.after);
     }
 }
 

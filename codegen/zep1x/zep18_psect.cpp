@@ -91,6 +91,7 @@ struct State {
     const sym_symbol_t *mainInCinit = nullptr; // main's code follows the start-up
     bool mainWritten = false;                  // main's code went out before that was asked
     bool mainDone = false;                     // main's code in cinit is complete
+    bool constOpened = false;                  // a small or medium const psect went out
 };
 State st;
 
@@ -347,6 +348,11 @@ void setPsect(sym_symbol_t *sym, code_psect_t *psect, int)
     }
 }
 
+bool psectConstOpened()
+{
+    return st.constOpened;
+}
+
 const code_psect_t *psectCurrent()
 {
     return st.current;
@@ -447,8 +453,10 @@ void emitPsectDirective(bool force)
     if (kind == PSECT_INTCODE || kind == PSECT_INTCODELO)
         int_emitSourcePosition();
     emit("global __p%s\n__p%s:\n", name.c_str(), name.c_str());
-    if (kind == PSECT_SMALLCONST || kind == PSECT_MEDIUMCONST)
+    if (kind == PSECT_SMALLCONST || kind == PSECT_MEDIUMCONST) {
         emit("\tdb\t0\n");
+        st.constOpened = true;
+    }
     emit_setDirect(wasDirect);
 }
 

@@ -54,6 +54,9 @@ code_psect_t *psectRow(uint32_t kind);
 // Makes the descriptor the current request, refined for the symbol (may be
 // null); writes nothing. The third argument is ignored.
 void setPsect(sym_symbol_t *sym, code_psect_t *psect, int unused = 0);
+// Whether this output file opened a small or medium const psect (its
+// leading byte written).
+bool psectConstOpened();
 // The current descriptor, none before the first request.
 const code_psect_t *psectCurrent();
 uint32_t psectTextNumber();

@@ -424,7 +424,9 @@ void emitModuleEnd()
         unassignedVector(false);
     }
     const bool small = smallconstFits(), medium = !small && mediumconstFits();
-    if (small || medium) {
+    // The byte at the end keeps a pointer just past the last object on the
+    // page; a program without const data has no such pointer.
+    if ((small || medium) && psectConstOpened()) {
         select(PSECT_CONST);
         emit("\tdb 0\t; dummy byte at the end\n");
     }

@@ -997,6 +997,92 @@ bool value_after_address(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return true;
 }
 
+// W below 0x80 straight before n, as the instruction before it leaves W:
+// an and with such a literal, such a literal itself, or an and of a file
+// with W loaded with one just before.
+bool w_below_0x80(as_node_t *n)
+{
+    auto small_literal = [](const as_node_t *x) {
+        int64_t k;
+        return opt_plain(&x->n_op1.o_value, &k) && (k & 0x80) == 0;
+    };
+    as_node_t *p = direct_prev(n);
+    if (!p || opt_afterSkip(p))
+        return false;
+    if ((p->op_type == TK_LITOP && p->n_subop == 0x0B00) || p->op_type == TK_MOVLW)
+        return small_literal(p);
+    if (p->op_type != TK_LOGWF || (p->n_subop & 0xFC00) != 0x1400 || p->n_dest != TK_w)
+        return false;
+    as_node_t *q = direct_prev(p);
+    return q && !opt_afterSkip(q) && q->op_type == TK_MOVLW && small_literal(q);
+}
+
+// lfsr 0,a; addwf fsr0l,f; X with X reaching the element through indf0,
+// W below 0x80 and fsr0 and the flags dead after X: X reaches it through
+// plusw0, the add goes. a is an object's own start, which the element code
+// loads only for an object inside one bank, where a plus an index below
+// 0x80 is the same sum with or without the carry into fsr0h.
+bool index_through_plusw(as_node_t *n, as_node_t **survivor)
+{
+    const as_value_t &a = n->n_op2.o_value;
+    if (!plain_is(&n->n_op1.o_value, 0) || a.v_rtype != OBJ_CMPLX_NAME || !a.v_sym || a.v_offs != 0)
+        return false;
+    as_node_t *add = direct_next(n);
+    as_node_t *x = add ? direct_next(add) : nullptr;
+    if (!free_node(add) || !free_node(x) || add->op_type != TK_ADDWF || (add->n_subop & 0xFC00) != 0x2400 ||
+        add->n_dest != TK_f || !reg_isFile(&add->n_op1) || !reg_mayBeSfr(&add->n_op1) ||
+        sfr_kind(&add->n_op1) != SFR_FSR0L)
+        return false;
+    auto is_indf0 = [](const as_operand_t *op) { return reg_isFile(op) && sfr_kind(op) == SFR_INDF0; };
+    // an operand that is no register of fsr0
+    auto apart = [](const as_operand_t *op) {
+        if (!reg_isFile(op) || !reg_mayBeSfr(op))
+            return true;
+        const int k = sfr_kind(op);
+        return k != 0 && (k < static_cast<int>(SFR_INDF0) || k > static_cast<int>(SFR_FSR0L));
+    };
+    as_operand_t *through = nullptr;
+    // the flags the add wrote and X does not write are X's to keep
+    bool flags_kept = false, zn_kept = false;
+    switch (x->op_type) {
+    case TK_MOVFF:
+        if (is_indf0(&x->n_op1) && apart(&x->n_op2))
+            through = &x->n_op1;
+        else if (is_indf0(&x->n_op2) && apart(&x->n_op1))
+            through = &x->n_op2;
+        break;
+    case TK_MOVF: case TK_LOGWF:
+        zn_kept = true;
+        [[fallthrough]];
+    case TK_MOVWF: case TK_CLRF: case TK_BTFSX:
+        through = is_indf0(&x->n_op1) ? &x->n_op1 : nullptr;
+        break;
+    case TK_INCDEC:
+        flags_kept = x->n_subop == 0x2800 || x->n_subop == 0x0400;
+        through = is_indf0(&x->n_op1) ? &x->n_op1 : nullptr;
+        break;
+    case TK_ADDWF:
+        flags_kept = true;
+        through = (x->n_subop & 0xFC00) == 0x2400 && is_indf0(&x->n_op1) ? &x->n_op1 : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (!through || (x->n_flags & AS_NODE_INDEXED) || !dead(REG_FSR0, x) || !w_below_0x80(n))
+        return false;
+    if (!flags_kept && (!dead_carry(x) || (!zn_kept && !dead_zn(x))))
+        return false;
+    if (through == &x->n_op1) {
+        to_access_sfr(x, SFR_PLUSW0);
+    } else {
+        through->o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(SFR_PLUSW0)));
+        through->o_flags &= ~AS_OPND_INDEXED;
+    }
+    drop(add);
+    *survivor = n;
+    return true;
+}
+
 // movf a,w; movwf t; [bcf/bsf STATUS,0;] rotate t,f with W dead after the
 // rotate: the rotate reads a into W and the store follows it, one
 // instruction less. The rotate sets the same flags from the same value.
@@ -1548,6 +1634,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         return false;
     }
+    case TK_LFSR:
+        return !sk && index_through_plusw(n, survivor);
     case TK_TBL: case TK_TBLX:
         if (sk || !nx_free)
             return false;

@@ -142,6 +142,19 @@ const as_node_t *label_of(const as_node_t *n)
     return v.v_sym->s_labnode;
 }
 
+// Whether the jump n lands on itself: from its target label only labels
+// and unassembled nodes lie before it.
+bool self_loop(const as_node_t *n, const as_node_t *target)
+{
+    for (const as_node_t *x = target; x; x = x->n_next) {
+        if (x == n)
+            return true;
+        if (x->op_type && x->op_type != TK_NAME && !(x->n_flags & AS_NODE_NOASM))
+            return false;
+    }
+    return false;
+}
+
 bool has_symbol(const as_node_t *n)
 {
     return n->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME && n->n_op1.o_value.v_sym;
@@ -239,6 +252,9 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                 return false;
             if (!target)
                 return true;
+            // a jump to itself (the end of a program) reads nothing ever
+            if (self_loop(n, target))
+                return false;
             n = target; // the loop goes on after the label
             skipped = false;
             continue;
@@ -297,6 +313,10 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
                 return !reg_compiledReturn(n);
             if (reg == REG_W)
                 return !reg_returnFreesW(n);
+            // every call site of a compiled function takes fsr0 as
+            // clobbered: no caller reads what it holds on return
+            if (reg == REG_FSR0)
+                return !reg_compiledReturn(n);
             return true;
         default:
             break;
