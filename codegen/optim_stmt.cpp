@@ -1600,19 +1600,10 @@ trees_node_t *hoistWidePointerVisit(void *ctx, trees_node_t *tp, bool conditiona
     return tp;
 }
 
-// A variable or a constant, widened or not.
-bool offsetLeaf(const trees_node_t *t)
-{
-    while (t && t->t_op == CONV)
-        t = t->t_left;
-    return t && (t->t_op == ID || t->t_op == CONST);
-}
-
-// An address at a computed offset pushed for a reentrant callee: the rules
-// push a 2-byte pointer that reaches both RAM and const data at constant
-// offsets only (&sc[i], &rs[i] into one parameter), and a converted sum or
-// one whose offset is itself computed (&rs[n + 1]) not at all. The sum
-// waits in a temporary, which is pushed as it is.
+// An address at a computed offset pushed for a reentrant callee's 2-byte
+// pointer parameter that reaches both RAM and const data (&sc[i], &rs[i]
+// into one parameter): the rules push such a pointer at constant offsets
+// only. The sum waits in a temporary, which is pushed as it is.
 trees_node_t *hoistPushedSumVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
@@ -1628,9 +1619,7 @@ trees_node_t *hoistPushedSumVisit(void *ctx, trees_node_t *tp, bool conditional,
             v = v->t_left;
         if ((v->t_op != PLUS && v->t_op != MINUS) || nodeIsConstExpr(v))
             continue;
-        const bool mixed = nodeSize(a) == 2 && mach_predicate(a, 200); // MIXED_16_PTR
-        const bool plain = v == a->t_left && v->t_left && v->t_left->t_op == ADDROF && offsetLeaf(v->t_right);
-        if (!mixed && plain)
+        if (nodeSize(a) != 2 || !mach_predicate(a, 200)) // MIXED_16_PTR
             continue;
         a->t_left = hoistToTemp(fn, a->t_left);
         // The temporary is a pointer of the parameter's class, not of the

@@ -1,4 +1,4 @@
-/* expect r0=39 r1=89 r2=107 r3=7 r4=37 */
+/* expect r0=39 r1=89 r2=107 r3=7 r4=37 r5=306 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
@@ -9,7 +9,7 @@ const unsigned char sc[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 unsigned char rs[8] = {10, 20, 30, 40, 50, 60, 70, 80};
 volatile unsigned char vi = 2;
 volatile int vn = 5;
-volatile int r0, r1, r2, r3, r4;
+volatile int r0, r1, r2, r3, r4, r5;
 
 int g(const unsigned char *p) { return *p + 1; }
 int two(const unsigned char *p, const unsigned char *q) { return *p * 10 + *q; }
@@ -23,4 +23,5 @@ void main(void)
     r2 = two(&sc[i + 1], &rs[n + 1]) - 3;
     r3 = g(&sc[n - 2]) + g(&sc[0]);
     r4 = g(&rs[i + 1]) + g(&sc[i]) + g(&sc[0]) - g(&rs[0]) + 1;
+    r5 = two(&rs[i], &sc[n]);
 }
