@@ -492,6 +492,9 @@ trees_node_t *foldOr(trees_node_t *tp)
             treeChangeNote();
             return tp;
         }
+        // The ones stand for the whole node: in its type, not the
+        // constant's (a signed -1 in an unsigned word widens to ones).
+        nodeConstConvert(tp, r);
         if (!nodeSideEffects(l)) {
             nodeFreeTree(l);
             nodeDrop(tp);

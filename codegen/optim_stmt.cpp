@@ -1600,6 +1600,41 @@ trees_node_t *hoistWidePointerVisit(void *ctx, trees_node_t *tp, bool conditiona
     return tp;
 }
 
+// An address at a computed offset pushed for a reentrant callee's 2-byte
+// pointer parameter that reaches both RAM and const data (&sc[i], &rs[i]
+// into one parameter): the rules push such a pointer at constant offsets
+// only. The sum waits in a temporary, which is pushed as it is.
+trees_node_t *hoistPushedSumVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp->t_op != CALL || !tp->t_right || tp->t_right->t_op != CALLARGS)
+        return tp;
+    vec_t *args = tp->t_right->t_args;
+    for (uint32_t i = 0; args && i < vec_size(args); i++) {
+        trees_node_t *a = at<trees_node_t>(args, i);
+        if (!a || a->t_op != Push || !a->t_left || !isptr(a) || nodeSideEffects(a->t_left))
+            continue;
+        trees_node_t *v = a->t_left;
+        while (v->t_op == CONV && v->t_left)
+            v = v->t_left;
+        if ((v->t_op != PLUS && v->t_op != MINUS) || nodeIsConstExpr(v))
+            continue;
+        if (nodeSize(a) != 2 || !mach_predicate(a, 200)) // MIXED_16_PTR
+            continue;
+        a->t_left = hoistToTemp(fn, a->t_left);
+        // The temporary is a pointer of the parameter's class, not of the
+        // one object its sum reaches (a 1-byte pointer into bank 0 or the
+        // small const page).
+        if (sym_point_t *param = a->t_point; param && pointGraphCompleted && a->t_left->t_sym) {
+            sym_point_t *tp = symPoint(a->t_left->t_sym);
+            tp->p_flags = param->p_flags;
+            tp->p_size = param->p_size;
+            ptrset_union(tp->p_targets, param->p_targets);
+        }
+    }
+    return tp;
+}
+
 } // namespace
 
 void funcHoistCallArgs(sym_symbol_t *fn)
@@ -1621,6 +1656,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         }
         t = hoistWide(fn, t);
         t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
+        t = nodeWalk(WALK_POST, fn, t, hoistPushedSumVisit, false, false, true);
         t = hoistDeep(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);

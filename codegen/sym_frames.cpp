@@ -231,6 +231,9 @@ void initNodeTempVar(sym_symbol_t *temp, sym_symbol_t *fn, trees_node_t *node, b
 {
     temp->s_basename = temp->s_callname = strcache_printf("%s$%u", symName(fn), temp->s_serial);
     temp->s_tempstmt = 0;
+    // A temporary reused by its place in the function may have gone unread
+    // in an earlier round: its new value is read, and its stores stay.
+    temp->s_flags2 &= ~S2_NOTUSED;
     temp->s_class = VAR;
     temp->s_storage = STOR_AUTO;
     temp->s_owner = fn;

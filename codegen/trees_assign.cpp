@@ -127,6 +127,14 @@ bool foldedElementAddress(trees_node_t *v)
            !isptr(l->t_right) && !nodeIsConstExpr(l->t_right);
 }
 
+// A pointer stepped by an offset narrower than itself (an index narrowed
+// to a byte): the rules step pointers by offsets of their own width, but
+// form the whole sum.
+bool narrowPointerStep(trees_node_t *x, trees_node_t *v)
+{
+    return isptr(x) && v->t_right && nodeSize(v->t_right) < nodeSize(x);
+}
+
 // Whether x op= b may call a routine: b calls, or the operation is one of
 // the multiply, divide and remainder routines or of the floating ones.
 bool compoundMayCall(trees_node_t *v)
@@ -205,7 +213,7 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         const bool byteShift = (dopetab[v->t_op] & DOP_SHIFT) && v->t_right->t_op == CONST && v->t_right->t_val % 8 == 0;
         if (!nodeIsConstExpr(v) && local_narrowOK(tp) && v->t_height >= 3 && !hasSideEffects(x) &&
             !nodeOperandsOverlap(tp) && !byteShift && !mismatchedShift(v, x) && !foldedElementAddress(v) &&
-            !(nodeIsArgumentStore(fixedDestVar(x)) && compoundMayCall(v))) {
+            !(nodeIsArgumentStore(fixedDestVar(x)) && compoundMayCall(v)) && !narrowPointerStep(x, v)) {
             // x = a op b  ->  x = a; x op= b. Not into an argument when
             // x op= b may call: the routine's own arguments, or those of a
             // call in b, may be x itself (a nested call of the same

@@ -716,7 +716,8 @@ uint32_t nodeByteValueClass(trees_node_t *tp)
         const uint32_t a = nodeByteValueClass(tp->t_left), b = nodeByteValueClass(tp->t_right);
         if (a == 2 || b == 2)
             return 2;
-        return b ? b : a;
+        // A widened signed byte masked by a wider value is no byte.
+        return a == b ? a : 0;
     }
     case OR: {
         const uint32_t a = nodeByteValueClass(tp->t_left);
