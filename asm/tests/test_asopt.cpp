@@ -1090,6 +1090,54 @@ TEST_F(AsOpt, PointerReloads)
     expect_optimized(cases, fn);
 }
 
+// An element's address loaded again after steps through it: where the
+// FSR ends on a byte accessed since its low byte was last moved alone, it
+// is still inside the object, on the object's page, and the high byte
+// needs no setting again; where it ends past the bytes accessed, or the
+// access may be skipped, it does.
+TEST_F(AsOpt, ReloadInsideAccessedBytes)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const std::string at = "\tmovf 20h,w,c\n\tlfsr 0,40h\n\taddwf 0FE9h,f,c\n";
+    const std::string before = "\tmovf 20h,w,c\n\taddlw -2\n\tlfsr 0,40h\n\taddwf 0FE9h,f,c\n";
+    const std::string clr = "\tmovf 20h,w,c\n\taddwf 26h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
+    const std::string end = "\tmovf 0FEFh,w,c\n\tmovwf 23h,c\n\tmovlw 1\n\taddlw 0\n\tmovwf 24h,c\n\tsleep\n";
+    const std::string two = "\tmovf 0FEEh,w,c\n\tmovwf 21h,c\n\tmovf 0FEFh,w,c\n\tmovwf 22h,c\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"ends on the byte read last", at + two + at + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; movf indf0,w,c"
+         "; movwf 34,c; decf fsr0l,f,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+        {"cleared high byte, ends on the byte read last", clr + two + clr + end,
+         "fn:; movf 32,w,c; addwf 38,w,c; movwf fsr0l,c; clrf fsr0h,c; movf postinc0,w,c; movwf 33,c"
+         "; movf indf0,w,c; movwf 34,c; decf fsr0l,f,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0"
+         "; movwf 36,c; sleep"},
+        {"back a step after the low byte moved",
+         before + "\tmovff 0FEEh,21h\n\tmovff 0FEDh,22h\n" + at + two + before + end,
+         "fn:; movf 32,w,c; addlw -2; lfsr 0,64; addwf fsr0l,f,c; movff postinc0,33; movff postdec0,34"
+         "; movlw 2; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; movf indf0,w,c; movwf 34,c; movlw 253"
+         "; addwf fsr0l,f,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+        {"ends past the bytes read", at + "\tmovf 0FEEh,w,c\n\tmovwf 21h,c\n" + at + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; decf fsr0l,f,c"
+         "; clrf fsr0h,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+        {"ends on a byte read under a skip",
+         at + "\tmovf 0FEEh,w,c\n\tmovwf 21h,c\n\tbtfss 25h,0,c\n\tmovf 0FEFh,w,c\n\tmovwf 22h,c\n" + at + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; btfss 37,0,c"
+         "; movf indf0,w,c; movwf 34,c; decf fsr0l,f,c; clrf fsr0h,c; movf indf0,w,c; movwf 35,c; movlw 1"
+         "; addlw 0; movwf 36,c; sleep"},
+        {"ends on a byte read before the low byte moved",
+         at + "\tmovf 0FEEh,w,c\n\tmovf 0FEFh,w,c\n\tmovwf 21h,c\n\tmovlw 4\n\taddwf 0FE9h,f,c\n\tmovf 0FEEh,w,c\n" +
+             "\tmovwf 22h,c\n\tmovlw 0FBh\n\taddwf 0FE9h,f,c\n" + before + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movf indf0,w,c; movwf 33,c; movlw 4"
+         "; addwf fsr0l,f,c; movf postinc0,w,c; movwf 34,c; movlw 251; addwf fsr0l,f,c; movlw 253"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
 // A routine that writes banked registers named by "low X" keeps an FSR
 // loaded from another register of the same psect, not one loaded from X
 // (of which the cleared high byte stays known).

@@ -698,6 +698,12 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     int d = 0, dh = 0;
     int64_t moved = 0;
     bool stepped = false, adjusted = false;
+    // the positions accessed through FSR i since then and since the low
+    // byte was last moved alone, from dh_lo to dh_hi: all in the object,
+    // which lies in one page (the load adds to the low byte alone), and so
+    // is any position between
+    bool accessed = false;
+    int dh_lo = 0, dh_hi = 0;
     as_value_t page_before{};
     if (!before.high_clear) {
         expr_copy(&page_before, &before.node[before.count - 2]->n_op2.o_value);
@@ -725,6 +731,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
                 return false;
             moved += by;
             adjusted = true;
+            accessed = false;
             skipped = false;
             continue;
         }
@@ -734,7 +741,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
             if (!expr_equal(&v, &page_before))
                 return false;
             dh = 0;
-            stepped = adjusted = false;
+            stepped = adjusted = accessed = false;
             continue;
         }
         switch (x->op_type) {
@@ -762,6 +769,19 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         const int step = step_of(&x->n_op1, i) + step_of(&x->n_op2, i);
         if (step && skipped)
             return false;
+        int at = dh;
+        for (const as_operand_t *op : {&x->n_op1, &x->n_op2}) {
+            if (!reg_isFile(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1) || sfr_isPlusw(op) ||
+                (op->o_flags & AS_OPND_INDEXED))
+                continue;
+            const int pos = at + (sfr_isPreinc(op) ? 1 : 0);
+            if (!skipped) {
+                dh_lo = accessed ? std::min(dh_lo, pos) : pos;
+                dh_hi = accessed ? std::max(dh_hi, pos) : pos;
+                accessed = true;
+            }
+            at += step_of(op, i);
+        }
         d += step;
         dh += step;
         stepped = stepped || step;
@@ -792,7 +812,8 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     const as_node_t *store = lfsr ? last : again.node[again.count - 2];
     const as_operand_t low = store->n_op1;
     const unsigned adjust = delta == 0 ? 0 : (delta == 1 || delta == 0xFF) ? 1 : 2;
-    const bool high_moved = dh != 0 || (stepped && adjusted);
+    const bool inside = accessed && dh_lo <= dh && dh <= dh_hi;
+    const bool high_moved = (dh != 0 || (stepped && adjusted)) && !inside;
     const unsigned high = !high_moved ? 0 : lfsr ? 2 : 1;
     const unsigned needed = adjust + high;
     // every node of the load is 2 bytes but the lfsr, 4
