@@ -1138,6 +1138,47 @@ TEST_F(AsOpt, ReloadInsideAccessedBytes)
     expect_optimized(cases, fn);
 }
 
+// A write through another FSR loaded with an object's address plus an
+// index stays in that object: where the load reads only registers of
+// other psects, the element's address loaded again goes (a[i - 1] = a[i];
+// a[i] = t); a register of the object's own psect may be written.
+TEST_F(AsOpt, ReloadOverWriteIntoObject)
+{
+    const std::string data = "\tpsect arr,class=COMRAM,space=1\nobj:\tds 8\nown:\tds 1\n"
+                             "\tpsect vars,class=COMRAM,space=1\nidx:\tds 1\n\tpsect text\n\tglobal fn\nfn:\n";
+    const auto at = [](const char *index) {
+        return std::string("\tmovf ") + index + ",w,c\n\tlfsr 0,obj\n\taddwf 0FE9h,f,c\n";
+    };
+    const auto copy = [](const char *index) {
+        return std::string("\tmovf ") + index + ",w,c\n\taddlw -1\n\tlfsr 2,obj\n\taddwf 0FD9h,f,c\n" +
+               "\tmovff 0FEFh,0FDFh\n";
+    };
+    const std::string end = "\tmovlw 5\n\tmovwf 0FEFh,c\n\tmovlw 1\n\taddlw 0\n\tsleep\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"index in another psect", data + at("idx") + copy("idx") + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; addlw -1; lfsr 2,obj; addwf fsr2l,f,c"
+         "; movff indf0,indf2; movlw 5; movwf indf0,c; movlw 1; addlw 0; sleep"},
+        {"index in the object's psect", data + at("own") + copy("own") + at("own") + end,
+         "fn:; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c; addlw -1; lfsr 2,obj; addwf fsr2l,f,c"
+         "; movff indf0,indf2; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c; movlw 5; movwf indf0,c; movlw 1"
+         "; addlw 0; sleep"},
+        {"another FSR moved after its load", data + at("idx") + "\tmovf idx,w,c\n\tlfsr 2,obj\n\tmovwf 0FD9h,c\n" +
+             "\tmovff 0FEFh,0FDFh\n" + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; lfsr 2,obj; movwf fsr2l,c; movff indf0,indf2"
+         "; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movlw 5; movwf indf0,c; movlw 1; addlw 0; sleep"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
+    }
+}
+
 // A routine that writes banked registers named by "low X" keeps an FSR
 // loaded from another register of the same psect, not one loaded from X
 // (of which the cleared high byte stays known).

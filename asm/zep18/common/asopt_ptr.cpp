@@ -666,7 +666,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     bool found = false;
     int64_t k_again = 0, k_before = 0;
     const int add_again = trailing_add(again, &k_again);
-    for (unsigned back = 0; back < 24 && (p = prev_of(p)) && !found; back++) {
+    for (unsigned back = 0; back < 40 && (p = prev_of(p)) && !found; back++) {
         if (!window_at(p, &before, false, true) || opt_afterSkip(p))
             continue;
         k_before = 0;
@@ -704,6 +704,11 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     // is any position between
     bool accessed = false;
     int dh_lo = 0, dh_hi = 0;
+    // the object each FSR was last loaded with by lfsr, an index added to
+    // the low byte since: a write through it stays in that object
+    const as_operand_t *object[3] = {};
+    if (!before.high_clear)
+        object[i] = &before.node[before.count - 2]->n_op2;
     as_value_t page_before{};
     if (!before.high_clear) {
         expr_copy(&page_before, &before.node[before.count - 2]->n_op2.o_value);
@@ -752,6 +757,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
             int64_t f;
             if (!opt_plain(&x->n_op1.o_value, &f) || f < 0 || f > 2 || static_cast<unsigned>(f) == i)
                 return false;
+            object[f] = skipped ? nullptr : &x->n_op2;
             skipped = false;
             continue;
         }
@@ -787,6 +793,18 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         stepped = stepped || step;
         if (wr && reg_isFile(wr)) {
             const int k = kind_of(wr);
+            for (unsigned j = 0; j < 3; j++)
+                if (j != i && (k == FSR_H[j] || (k == FSR_L[j] && !(x->op_type == TK_ADDWF && x->n_subop == 0x2400))))
+                    object[j] = nullptr;
+            // a write through an FSR into its object, in a psect of its own
+            const int through = sfr_fsrIndex(wr) - 1;
+            const as_operand_t *in = through >= 0 && through < 3 && !sfr_isPlusw(wr) &&
+                                             !(wr->o_flags & AS_OPND_INDEXED) ? object[through] : nullptr;
+            if (in && std::all_of(before.regs.begin(), before.regs.end(),
+                                  [in](const as_operand_t &r) { return reg_otherPsect(in, &r); })) {
+                skipped = opt_isSkip(x);
+                continue;
+            }
             if (opt_opIndirect(wr) || (wr->o_flags & AS_OPND_INDEXED) || k == FSR_L[i] || k == FSR_H[i] ||
                 k == SFR_BSR || k == SFR_PRODL || k == SFR_PRODH)
                 return false;
