@@ -1155,6 +1155,95 @@ TEST_F(AsOpt, PointerReloads)
     expect_optimized(cases, fn);
 }
 
+// An element's address loaded again after steps through it: where the
+// FSR ends on a byte accessed since its low byte was last moved alone, it
+// is still inside the object, on the object's page, and the high byte
+// needs no setting again; where it ends past the bytes accessed, or the
+// access may be skipped, it does.
+TEST_F(AsOpt, ReloadInsideAccessedBytes)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const std::string at = "\tmovf 20h,w,c\n\tlfsr 0,40h\n\taddwf 0FE9h,f,c\n";
+    const std::string before = "\tmovf 20h,w,c\n\taddlw -2\n\tlfsr 0,40h\n\taddwf 0FE9h,f,c\n";
+    const std::string clr = "\tmovf 20h,w,c\n\taddwf 26h,w,c\n\tmovwf 0FE9h,c\n\tclrf 0FEAh,c\n";
+    const std::string end = "\tmovf 0FEFh,w,c\n\tmovwf 23h,c\n\tmovlw 1\n\taddlw 0\n\tmovwf 24h,c\n\tsleep\n";
+    const std::string two = "\tmovf 0FEEh,w,c\n\tmovwf 21h,c\n\tmovf 0FEFh,w,c\n\tmovwf 22h,c\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"ends on the byte read last", at + two + at + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; movf indf0,w,c"
+         "; movwf 34,c; decf fsr0l,f,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+        {"cleared high byte, ends on the byte read last", clr + two + clr + end,
+         "fn:; movf 32,w,c; addwf 38,w,c; movwf fsr0l,c; clrf fsr0h,c; movf postinc0,w,c; movwf 33,c"
+         "; movf indf0,w,c; movwf 34,c; decf fsr0l,f,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0"
+         "; movwf 36,c; sleep"},
+        {"back a step after the low byte moved",
+         before + "\tmovff 0FEEh,21h\n\tmovff 0FEDh,22h\n" + at + two + before + end,
+         "fn:; movf 32,w,c; addlw -2; lfsr 0,64; addwf fsr0l,f,c; movff postinc0,33; movff postdec0,34"
+         "; movlw 2; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; movf indf0,w,c; movwf 34,c; movlw 253"
+         "; addwf fsr0l,f,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+        {"ends past the bytes read", at + "\tmovf 0FEEh,w,c\n\tmovwf 21h,c\n" + at + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; decf fsr0l,f,c"
+         "; clrf fsr0h,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+        {"ends on a byte read under a skip",
+         at + "\tmovf 0FEEh,w,c\n\tmovwf 21h,c\n\tbtfss 25h,0,c\n\tmovf 0FEFh,w,c\n\tmovwf 22h,c\n" + at + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movwf 33,c; btfss 37,0,c"
+         "; movf indf0,w,c; movwf 34,c; decf fsr0l,f,c; clrf fsr0h,c; movf indf0,w,c; movwf 35,c; movlw 1"
+         "; addlw 0; movwf 36,c; sleep"},
+        {"ends on a byte read before the low byte moved",
+         at + "\tmovf 0FEEh,w,c\n\tmovf 0FEFh,w,c\n\tmovwf 21h,c\n\tmovlw 4\n\taddwf 0FE9h,f,c\n\tmovf 0FEEh,w,c\n" +
+             "\tmovwf 22h,c\n\tmovlw 0FBh\n\taddwf 0FE9h,f,c\n" + before + end,
+         "fn:; movf 32,w,c; lfsr 0,64; addwf fsr0l,f,c; movf postinc0,w,c; movf indf0,w,c; movwf 33,c; movlw 4"
+         "; addwf fsr0l,f,c; movf postinc0,w,c; movwf 34,c; movlw 251; addwf fsr0l,f,c; movlw 253"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movf indf0,w,c; movwf 35,c; movlw 1; addlw 0; movwf 36,c; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
+// A write through another FSR loaded with an object's address plus an
+// index stays in that object: where the load reads only registers of
+// other psects, the element's address loaded again goes (a[i - 1] = a[i];
+// a[i] = t); a register of the object's own psect may be written.
+TEST_F(AsOpt, ReloadOverWriteIntoObject)
+{
+    const std::string data = "\tpsect arr,class=COMRAM,space=1\nobj:\tds 8\nown:\tds 1\n"
+                             "\tpsect vars,class=COMRAM,space=1\nidx:\tds 1\n\tpsect text\n\tglobal fn\nfn:\n";
+    const auto at = [](const char *index) {
+        return std::string("\tmovf ") + index + ",w,c\n\tlfsr 0,obj\n\taddwf 0FE9h,f,c\n";
+    };
+    const auto copy = [](const char *index) {
+        return std::string("\tmovf ") + index + ",w,c\n\taddlw -1\n\tlfsr 2,obj\n\taddwf 0FD9h,f,c\n" +
+               "\tmovff 0FEFh,0FDFh\n";
+    };
+    const std::string end = "\tmovlw 5\n\tmovwf 0FEFh,c\n\tmovlw 1\n\taddlw 0\n\tsleep\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"index in another psect", data + at("idx") + copy("idx") + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; addlw -1; lfsr 2,obj; addwf fsr2l,f,c"
+         "; movff indf0,indf2; movlw 5; movwf indf0,c; movlw 1; addlw 0; sleep"},
+        {"index in the object's psect", data + at("own") + copy("own") + at("own") + end,
+         "fn:; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c; addlw -1; lfsr 2,obj; addwf fsr2l,f,c"
+         "; movff indf0,indf2; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c; movlw 5; movwf indf0,c; movlw 1"
+         "; addlw 0; sleep"},
+        {"another FSR moved after its load", data + at("idx") + "\tmovf idx,w,c\n\tlfsr 2,obj\n\tmovwf 0FD9h,c\n" +
+             "\tmovff 0FEFh,0FDFh\n" + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; lfsr 2,obj; movwf fsr2l,c; movff indf0,indf2"
+         "; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movlw 5; movwf indf0,c; movlw 1; addlw 0; sleep"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
+    }
+}
+
 // A routine that writes banked registers named by "low X" keeps an FSR
 // loaded from another register of the same psect, not one loaded from X
 // (of which the cleared high byte stays known).

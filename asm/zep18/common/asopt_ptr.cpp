@@ -686,7 +686,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     bool found = false;
     int64_t k_again = 0, k_before = 0;
     const int add_again = trailing_add(again, &k_again);
-    for (unsigned back = 0; back < 24 && (p = prev_of(p)) && !found; back++) {
+    for (unsigned back = 0; back < 40 && (p = prev_of(p)) && !found; back++) {
         if (!window_at(p, &before, false, true) || opt_afterSkip(p))
             continue;
         k_before = 0;
@@ -718,6 +718,17 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     int d = 0, dh = 0;
     int64_t moved = 0;
     bool stepped = false, adjusted = false;
+    // the positions accessed through FSR i since then and since the low
+    // byte was last moved alone, from dh_lo to dh_hi: all in the object,
+    // which lies in one page (the load adds to the low byte alone), and so
+    // is any position between
+    bool accessed = false;
+    int dh_lo = 0, dh_hi = 0;
+    // the object each FSR was last loaded with by lfsr, an index added to
+    // the low byte since: a write through it stays in that object
+    const as_operand_t *object[3] = {};
+    if (!before.high_clear)
+        object[i] = &before.node[before.count - 2]->n_op2;
     as_value_t page_before{};
     if (!before.high_clear) {
         expr_copy(&page_before, &before.node[before.count - 2]->n_op2.o_value);
@@ -745,6 +756,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
                 return false;
             moved += by;
             adjusted = true;
+            accessed = false;
             skipped = false;
             continue;
         }
@@ -754,7 +766,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
             if (!expr_equal(&v, &page_before))
                 return false;
             dh = 0;
-            stepped = adjusted = false;
+            stepped = adjusted = accessed = false;
             continue;
         }
         switch (x->op_type) {
@@ -765,6 +777,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
             int64_t f;
             if (!opt_plain(&x->n_op1.o_value, &f) || f < 0 || f > 2 || static_cast<unsigned>(f) == i)
                 return false;
+            object[f] = skipped ? nullptr : &x->n_op2;
             skipped = false;
             continue;
         }
@@ -782,11 +795,36 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         const int step = step_of(&x->n_op1, i) + step_of(&x->n_op2, i);
         if (step && skipped)
             return false;
+        int at = dh;
+        for (const as_operand_t *op : {&x->n_op1, &x->n_op2}) {
+            if (!reg_isFile(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1) || sfr_isPlusw(op) ||
+                (op->o_flags & AS_OPND_INDEXED))
+                continue;
+            const int pos = at + (sfr_isPreinc(op) ? 1 : 0);
+            if (!skipped) {
+                dh_lo = accessed ? std::min(dh_lo, pos) : pos;
+                dh_hi = accessed ? std::max(dh_hi, pos) : pos;
+                accessed = true;
+            }
+            at += step_of(op, i);
+        }
         d += step;
         dh += step;
         stepped = stepped || step;
         if (wr && reg_isFile(wr)) {
             const int k = kind_of(wr);
+            for (unsigned j = 0; j < 3; j++)
+                if (j != i && (k == FSR_H[j] || (k == FSR_L[j] && !(x->op_type == TK_ADDWF && x->n_subop == 0x2400))))
+                    object[j] = nullptr;
+            // a write through an FSR into its object, in a psect of its own
+            const int through = sfr_fsrIndex(wr) - 1;
+            const as_operand_t *in = through >= 0 && through < 3 && !sfr_isPlusw(wr) &&
+                                             !(wr->o_flags & AS_OPND_INDEXED) ? object[through] : nullptr;
+            if (in && std::all_of(before.regs.begin(), before.regs.end(),
+                                  [in](const as_operand_t &r) { return reg_otherPsect(in, &r); })) {
+                skipped = opt_isSkip(x);
+                continue;
+            }
             if (opt_opIndirect(wr) || (wr->o_flags & AS_OPND_INDEXED) || k == FSR_L[i] || k == FSR_H[i] ||
                 k == SFR_BSR || k == SFR_PRODL || k == SFR_PRODH)
                 return false;
@@ -813,7 +851,8 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     const as_node_t *store = lfsr ? last : again.node[again.count - 2];
     const as_operand_t low = store->n_op1;
     const unsigned adjust = delta == 0 ? 0 : (delta == 1 || delta == 0xFF) ? 1 : 2;
-    const bool high_moved = dh != 0 || (stepped && adjusted);
+    const bool inside = accessed && dh_lo <= dh && dh <= dh_hi;
+    const bool high_moved = (dh != 0 || (stepped && adjusted)) && !inside;
     const unsigned high = !high_moved ? 0 : lfsr ? 2 : 1;
     const unsigned needed = adjust + high;
     // every node of the load is 2 bytes but the lfsr, 4

@@ -923,6 +923,11 @@ bool reg_apart(const as_operand_t *a, const as_operand_t *b)
     return reg_distinct(a, b) || other_psect(a, b) || (sfr(a) && ram(b)) || (ram(a) && sfr(b));
 }
 
+bool reg_otherPsect(const as_operand_t *a, const as_operand_t *b)
+{
+    return other_psect(a, b);
+}
+
 bool reg_samePsect(const as_operand_t *a, const as_operand_t *b)
 {
     const as_symbol_t *pa, *pb;

@@ -64,6 +64,9 @@ bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function);
 bool reg_apart(const as_operand_t *a, const as_operand_t *b);
 // Two names defined in one psect of this module.
 bool reg_samePsect(const as_operand_t *a, const as_operand_t *b);
+// Two names in two relocatable psects that are neither overlaid nor
+// absolute.
+bool reg_otherPsect(const as_operand_t *a, const as_operand_t *b);
 // True when the temporary byte t may be read after n before it is written:
 // a bounded walk over both ways of branches and skips, into jump targets
 // and into callees.

@@ -375,6 +375,22 @@ TEST_F(ZsimDiff, RepeatedPointerLoads)
         "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+3,c\nbsf 0xFD8,0,c\n"
         "movf v,w,c\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+1,c\n"
         "movf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovf 0xFEE,w,c\nmovwf v+2,c\nmovlw 1\naddlw 0\n",
+        // ending on a byte read since the low byte last moved alone: the
+        // high byte stays; past the bytes read, or read under a skip, from
+        // the last byte of the page, it is set again
+        "movf v,w,c\nandlw 0x3E\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+2,c\nmovf 0xFEF,w,c\n"
+        "movwf v+3,c\nmovf v,w,c\nandlw 0x3E\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+1,c\nmovlw 1\n"
+        "addlw 0\n",
+        "movf v,w,c\nandlw 0x3E\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovff 0xFEE,v+2\nmovff 0xFED,v+3\n"
+        "movf v,w,c\nandlw 0x3E\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nsubwf v+2,w,c\nmovf 0xFEF,w,c\n"
+        "subwfb v+3,w,c\nmovf v,w,c\nandlw 0x3E\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\n"
+        "movwf v+1,c\nmovlw 1\naddlw 0\n",
+        "movf v,w,c\nandlw 0x3E\naddlw 0x40\nmovwf 0xFE9,c\nclrf 0xFEA,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "movf 0xFEF,w,c\nmovwf v+3,c\nmovf v,w,c\nandlw 0x3E\naddlw 0x40\nmovwf 0xFE9,c\nclrf 0xFEA,c\n"
+        "movf 0xFEF,w,c\nmovwf v+1,c\nmovlw 1\naddlw 0\n",
+        "lfsr 1,v\nmovlw 0xCB\nmovwf 0xFE7,c\nmovf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEE,w,c\nmovwf v+2,c\n"
+        "bsf v+1,0,c\nbtfss v+1,0,c\nmovf 0xFEF,w,c\nmovf v,w,c\naddlw 3\nlfsr 0,v\naddwf 0xFE9,f,c\n"
+        "movf 0xFEF,w,c\nmovwf v+3,c\nmovlw 1\naddlw 0\n",
         // what spoils it: the load's register written through another FSR
         "movf v,w,c\naddlw -2\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+2,c\n"
         "lfsr 2,v\nmovlw 7\nmovwf 0xFDF,c\nmovf v,w,c\nlfsr 0,v\naddwf 0xFE9,f,c\nmovf 0xFEF,w,c\nmovwf v+3,c\n"
