@@ -280,8 +280,11 @@ dag_node_t *dag_addNode(dag_t *g, void *data)
 void dag_removeNode(dag_node_t *n)
 {
     vec_remove(n->graph->nodes, n);
-    // Arcs into the node go with it: nothing may lead to a freed node.
-    for (uint32_t i = 0; i < vec_size(n->graph->nodes); i++) {
+    // Arcs into the node go with it: nothing may lead to a freed node. Its
+    // in-degree counts them, so the search ends once all are found (at once
+    // when a whole graph goes node by node in the arcs' direction).
+    uint32_t left = n->in_degree;
+    for (uint32_t i = 0; left && i < vec_size(n->graph->nodes); i++) {
         auto *m = static_cast<dag_node_t *>(vec_elementAt(n->graph->nodes, i));
         for (uint32_t k = vec_size(m->arcs); k-- > 0;) {
             dag_arc_t *a = arc_at(m, k);
@@ -289,6 +292,7 @@ void dag_removeNode(dag_node_t *n)
                 continue;
             vec_removeAt(m->arcs, k);
             free(a);
+            left--;
         }
     }
     n->graph->changed = 1;
