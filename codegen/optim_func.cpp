@@ -621,10 +621,12 @@ bool blockOnlyReachedFrom(optim_block_t *bp, uint32_t depth, optim_block_t *star
         return true;
     if (ptrset_contains(seen, bp))
         return true;
-    vec_t *preds = ptrset_toVector(bp->b_pred);
+    // A single predecessor, the usual case, needs no sorted listing.
+    vec_t *preds = ptrset_size(bp->b_pred) > 1 ? ptrset_toVector(bp->b_pred) : nullptr;
+    const uint32_t count = preds ? vec_size(preds) : 1;
     bool result = true;
-    for (uint32_t i = 0; result && i < vec_size(preds); i++) {
-        auto *p = at<optim_block_t>(preds, i);
+    for (uint32_t i = 0; result && i < count; i++) {
+        auto *p = preds ? at<optim_block_t>(preds, i) : static_cast<optim_block_t *>(ptrset_first(bp->b_pred));
         if (p == bp)
             continue;
         if (p->b_index < start->b_index) {

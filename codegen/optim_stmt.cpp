@@ -889,6 +889,11 @@ bool divShareInStatement(trees_node_t *stmt, vec_t *out)
     return true;
 }
 
+// The lists of taken assignments, one per depth of expandStatement, kept
+// from one statement to the next: most statements take none.
+std::vector<vec_t *> takenLists;
+uint32_t takenDepth = 0;
+
 // One statement of the pass: simplified and rewritten unless the rebuild
 // left it settled, then lowered into out. The assignments inside its call
 // arguments go first, each as a statement of its own: left in place they
@@ -898,17 +903,22 @@ void expandStatement(sym_symbol_t *fn, trees_node_t *t, bool rebuiltTree, bool s
     const char *file = t->t_file;
     const uint32_t line = t->t_line;
     const uint32_t before = vec_size(out);
-    vec_t *taken = vec_new();
+    if (takenLists.size() <= takenDepth)
+        takenLists.push_back(vec_new());
+    vec_t *taken = takenLists[takenDepth];
+    vec_clear(taken);
     nodeTakeArgAssigns(&t, taken);
+    takenDepth++;
     for (uint32_t i = 0; i < vec_size(taken); i++) {
         trees_node_t *a = at<trees_node_t>(taken, i);
         a->t_file = file;
         a->t_line = line;
         expandStatement(fn, a, false, false, share, out);
     }
+    takenDepth--;
     if (vec_size(taken))
         rebuiltTree = settled = false;
-    vec_free(taken);
+    vec_clear(taken);
     if (!rebuiltTree)
         t = nodeSimplify(t);
     // The rewrite ends in the simplifier.

@@ -7,6 +7,7 @@
 
 #include "alert.h"
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "ptrset.h"
 #include "qvdebug.h"
 
@@ -95,7 +96,7 @@ void free_arcs(dag_node_t *n)
         dag_arc_t *a = arc_at(n, i);
         if (a->target->in_degree)
             a->target->in_degree--;
-        free(a);
+        alloc_bulk_free(a, sizeof *a);
     }
     vec_clear(n->arcs);
 }
@@ -280,15 +281,19 @@ dag_node_t *dag_addNode(dag_t *g, void *data)
 void dag_removeNode(dag_node_t *n)
 {
     vec_remove(n->graph->nodes, n);
-    // Arcs into the node go with it: nothing may lead to a freed node.
-    for (uint32_t i = 0; i < vec_size(n->graph->nodes); i++) {
+    // Arcs into the node go with it: nothing may lead to a freed node. Its
+    // in-degree counts them, so the search ends once all are found (at once
+    // when a whole graph goes node by node in the arcs' direction).
+    uint32_t left = n->in_degree;
+    for (uint32_t i = 0; left && i < vec_size(n->graph->nodes); i++) {
         auto *m = static_cast<dag_node_t *>(vec_elementAt(n->graph->nodes, i));
         for (uint32_t k = vec_size(m->arcs); k-- > 0;) {
             dag_arc_t *a = arc_at(m, k);
             if (a->target != n)
                 continue;
             vec_removeAt(m->arcs, k);
-            free(a);
+            alloc_bulk_free(a, sizeof *a);
+            left--;
         }
     }
     n->graph->changed = 1;
@@ -305,7 +310,8 @@ int dag_addArc(dag_node_t *source, dag_node_t *target, uint32_t order, uint32_t 
             return 0;
         }
     }
-    dag_arc_t *a = static_cast<dag_arc_t *>(alloc_zeroed(sizeof *a));
+    // Arcs are made and dropped each time a function's graph is rebuilt.
+    dag_arc_t *a = static_cast<dag_arc_t *>(alloc_bulk(sizeof *a));
     a->target = target;
     a->source = source;
     a->order = order;
@@ -325,7 +331,7 @@ int dag_removeArc(dag_node_t *source, dag_node_t *target, uint32_t order, uint32
         dag_arc_t *a = arc_at(source, i);
         if (a->target == target && a->order == order && a->kind == kind) {
             vec_removeAt(source->arcs, i);
-            free(a);
+            alloc_bulk_free(a, sizeof *a);
             if (target->in_degree)
                 target->in_degree--;
             source->graph->changed = 1;

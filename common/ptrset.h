@@ -1,12 +1,13 @@
-// Set of non-null pointer-sized values over a skip list. Listings and
-// iterations come in the set's comparator order when it has one, else in
-// the skip list's order. Iterations walk a snapshot of the members, so the
-// set may change while it is being iterated.
+// Set of non-null pointer-sized values. Listings and iterations come in the
+// set's comparator order when it has one, else in the stored order: by the
+// low 32 bits, then by the whole value. Iterations walk a snapshot of the
+// members, so the set may change while it is being iterated.
 #pragma once
 #include <cstdint>
 
-#include "skiplist.h"
 #include "vector.h"
+
+struct ptrset_table_t;                // the members, private to ptrset.cpp
 
 struct ptrset_iter_t {
     vec_t *members;                   // snapshot, with a vector iteration begun on it
@@ -14,7 +15,7 @@ struct ptrset_iter_t {
 };
 
 struct ptrset_t {
-    skiplist_t *table;                // null until the first add, and after a clear
+    ptrset_table_t *table;            // null until the first add, and after a clear
     ptrset_iter_t *iterator;          // top of the stack of live iterations
     uint32_t id;
     vec_cmpfn_t cmp;
@@ -44,7 +45,7 @@ bool ptrset_containsAll(const ptrset_t *sp1, const ptrset_t *sp2);
 
 uint32_t ptrset_hash(const ptrset_t *sp);
 vec_t *ptrset_toVector(const ptrset_t *sp);
-// Each member in the skip list's order (not the comparator's), no listing made.
+// Each member in the stored order (not the comparator's), no listing made.
 void ptrset_forEach(const ptrset_t *sp, void *ctx, void (*visit)(void *ctx, void *member));
 void ptrset_clear(ptrset_t *sp);
 bool ptrset_isEmpty(const ptrset_t *sp);

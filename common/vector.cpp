@@ -6,6 +6,7 @@
 
 #include "alert.h"
 #include "alloc.h"
+#include "alloc_bulk.h"
 #include "freecache.h"
 #include "qvdebug.h"
 
@@ -42,11 +43,28 @@ vec_debug_t *add_record(vec_t *p, const char *file, int line)
     return d;
 }
 
+// Records and element arrays come from the bulk allocator: vectors are made
+// and dropped by the hundred thousand, most of them short.
+vec_t *record_new()
+{
+    return static_cast<vec_t *>(alloc_bulk(sizeof(vec_t)));
+}
+
+void **elements_new(uint64_t capacity)
+{
+    return static_cast<void **>(alloc_bulk(capacity * sizeof(void *)));
+}
+
+void elements_free(void **data, uint32_t capacity)
+{
+    alloc_bulk_free(data, capacity * sizeof(void *));
+}
+
 vec_t *create(uint32_t initial_capacity, const char *file, int line, bool track)
 {
     if (!iter_cache)
         iter_cache = freecache_new(sizeof(vec_iter_t), 8192);
-    vec_t *p = static_cast<vec_t *>(alloc_zeroed(sizeof *p));
+    vec_t *p = record_new();
     // The growth rule needs at least one slot to double.
     p->initial_capacity = initial_capacity ? initial_capacity : 1;
     p->id = next_id++;
@@ -77,10 +95,10 @@ void grow(vec_t *p, uint32_t n)
         }
         capacity = VEC_MAX_CAPACITY;
     }
-    void **data = static_cast<void **>(alloc_array(capacity, sizeof(void *)));
+    void **data = elements_new(capacity);
     if (p->size)
         memcpy(data, p->data, p->size * sizeof(void *));
-    free(p->data);
+    elements_free(p->data, p->capacity);
     p->data = data;
     p->capacity = static_cast<uint32_t>(capacity);
     if (p->debug)
@@ -111,13 +129,13 @@ vec_t *vec_copy(const vec_t *p, const char *file, int line)
 {
     if (!p)
         return nullptr;
-    vec_t *c = static_cast<vec_t *>(alloc_zeroed(sizeof *c));
+    vec_t *c = record_new();
     c->size = p->size;
     c->capacity = p->capacity;
     c->initial_capacity = p->initial_capacity;
     c->id = p->id;
     if (p->data) {
-        c->data = static_cast<void **>(alloc_array(p->capacity, sizeof(void *)));
+        c->data = elements_new(p->capacity);
         if (p->size)
             memcpy(c->data, p->data, p->size * sizeof(void *));
     }
@@ -134,11 +152,11 @@ void vec_free(vec_t *p)
     if (!p)
         return;
     assert(is_alive(p));
-    free(p->data);
+    elements_free(p->data, p->capacity);
     release_iterators(p);
     if (p->debug)
         p->debug->flags &= ~VEC_DEBUG_ALIVE;
-    free(p);
+    alloc_bulk_free(p, sizeof *p);
 }
 
 uint32_t vec_add(vec_t *p, void *element)

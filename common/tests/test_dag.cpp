@@ -241,6 +241,30 @@ TEST_F(Dag, NodesAndSuccessors)
     nodes.erase("B");
 }
 
+// Arcs into a removed node go from nodes on both sides of it, two of them
+// from one node, after other arcs came and went; the rest stay.
+TEST_F(Dag, RemovedNodeTakesEveryArcIntoIt)
+{
+    make("ABCDE");
+    arcs("AC BD DC DA EC CE");
+    dag_addArc(n('D'), n('C'), 7, 1, 0);
+    dag_removeArc(n('E'), n('C'), 0, 1);
+    dag_addArc(n('E'), n('C'), 0, 1, 0);
+    dag_removeNode(n('C'));
+    nodes.erase("C");
+    EXPECT_EQ(names(dag_successors(n('A'), 1)), "");
+    EXPECT_EQ(names(dag_successors(n('B'), 1)), "D");
+    EXPECT_EQ(names(dag_successors(n('D'), 1)), "A");
+    EXPECT_EQ(names(dag_successors(n('E'), 1)), "");
+    EXPECT_EQ(n('A')->in_degree, 1u);
+    // The whole graph node by node, first to last.
+    for (char c : std::string("ABDE")) {
+        dag_removeNode(n(c));
+        nodes.erase(std::string(1, c));
+    }
+    EXPECT_EQ(vec_size(dag_nodes(g)), 0u);
+}
+
 TEST_F(Dag, ArcsBetweenGraphsAreReportedAndMade)
 {
     make("A");

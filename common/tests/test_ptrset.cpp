@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "algebra_case.h"
@@ -250,6 +251,56 @@ TEST(PtrsetTest, NullSetsAreRefused)
     EXPECT_DEATH(ptrset_assign(s, s), "dest->iterator == NULL");
     ptrset_iterEnd(s, 0);
     ptrset_free(s);
+}
+
+// The stored order (low 32 bits, then the whole value) with duplicates and
+// removals, for sizes on both sides of every growth of the small table and of
+// the move to the big one, checked against a model after every change.
+TEST(PtrsetTest, StoredOrderThroughGrowthAndRemoval)
+{
+    auto before = [](uintptr_t a, uintptr_t b) {
+        return uint32_t(a) != uint32_t(b) ? uint32_t(a) < uint32_t(b) : a < b;
+    };
+    for (uint32_t n : {1u, 2u, 3u, 6u, 7u, 30u, 62u, 63u, 64u, 300u}) {
+        SCOPED_TRACE(n);
+        ptrset_t *s = ptrset_new(nullptr);
+        std::vector<uintptr_t> model;
+        auto add = [&](uintptr_t m) {
+            ptrset_add(s, P(m));
+            auto at = std::lower_bound(model.begin(), model.end(), m, before);
+            if (at == model.end() || *at != m)
+                model.insert(at, m);
+        };
+        uint32_t x = 12345;
+        for (uint32_t i = 0; i < n; i++) {
+            x = x * 1103515245u + 12345u;
+            // Every member has a twin sharing its low 32 bits; some come twice.
+            const uintptr_t low = (x >> 8) % 1000 + 1;
+            add((uintptr_t(i % 3) << 32) + low);
+            if (i % 4 == 0)
+                add(low);
+        }
+        ASSERT_EQ(listed(s), model);
+        ASSERT_EQ(ptrset_size(s), model.size());
+        ASSERT_EQ(ptrset_first(s), P(model.front()));
+        ptrset_t *c = ptrset_copy(s);
+        EXPECT_TRUE(ptrset_equals(s, c));
+        for (size_t i = 0; i < model.size(); i += 2) {
+            EXPECT_TRUE(ptrset_contains(c, P(model[i])));
+            EXPECT_EQ(ptrset_remove(c, P(model[i])), 1);
+            EXPECT_FALSE(ptrset_contains(c, P(model[i])));
+            EXPECT_EQ(ptrset_remove(c, P(model[i])), 0);
+        }
+        std::vector<uintptr_t> odd;
+        for (size_t i = 1; i < model.size(); i += 2)
+            odd.push_back(model[i]);
+        EXPECT_EQ(listed(c), odd);
+        EXPECT_EQ(listed(s), model);
+        ptrset_union(c, s);
+        EXPECT_EQ(listed(c), model);
+        ptrset_free(c);
+        ptrset_free(s);
+    }
 }
 
 std::vector<uint64_t> numbers_of(numset_t *s)
