@@ -284,6 +284,11 @@ TEST_F(AsOpt, WAtReturns)
          "btfsc 34,0,c; goto L; clrf 35,c; return; L:; setf 35,c; return"},
         {"the value of a W function kept", "\tmovf 20h,w,c\n\taddwf 21h,w,c\n\tmovwf 21h,c\n\treturn ;funcret\n",
          "movf 32,w,c; addwf 33,w,c; movwf 33,c; return"},
+        // a literal W returned as retlw only where the caller takes W
+        {"a literal stored before a return with W", "\tmovlw 5\n\tmovwf 21h,c\n\treturn ;funcret\n",
+         "movlw 5; movwf 33,c; retlw 5"},
+        {"a literal stored before a return without W", "\tmovlw 5\n\tmovwf 21h,c\n\treturn ;funcret nw\n",
+         "movlw 5; movwf 33,c; return"},
     };
     expect_optimized(dropped);
 }
@@ -413,11 +418,46 @@ TEST_F(AsOpt, TailRules)
          "\tglobal fn,g,h,T\nfn:\n\tmovwf 22h,c\n\tbra $+2\n\tgoto T\ng:\n\tmovwf 23h,c\n"
          "\tbra $+2\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
          "fn:; movwf 34,c; bra $+2; goto T; g:; movwf 35,c; bra $+2; goto T; h:; nop; T:; sleep"},
-        // equal code up to a transfer before a label
+        // equal code up to a transfer before a label; the equal returns
+        // before them join as well
         {"equal gotos after a return",
          "\tglobal fn,g,h,T,L1,L2\nfn:\n\tmovlw 1\n\treturn\nL1:\n\tincf 20h,f,c\n\tgoto T\ng:\n\tmovlw 1\n\treturn\n"
          "L2:\n\tincf 20h,f,c\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
-         "fn:; movlw 1; return; L1:; goto L2; g:; movlw 1; return; L2:; incf 32,f,c; goto T; h:; nop; T:; sleep"},
+         "fn:; goto g; L1:; goto L2; g:; movlw 1; return; L2:; incf 32,f,c; goto T; h:; nop; T:; sleep"},
+        // two equal returns with equal code before them
+        {"equal returns",
+         "\tglobal fn,g\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret nw\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret nw\n",
+         "fn:; movwf 34,c; goto PL1; g:; movwf 35,c; PL1:; incf 32,f,c; clrf 33,c; return"},
+        {"equal returns, one instruction before them",
+         "\tglobal fn,g\nfn:\n\tmovlw 1\n\tmovwf 21h,c\n\treturn ;funcret nw\ng:\n\tmovlw 3\n"
+         "\tmovwf 21h,c\n\treturn ;funcret nw\n",
+         "fn:; movlw 1; goto PL1; g:; movlw 3; PL1:; movwf 33,c; return"},
+        {"returns of another note on W",
+         "\tglobal fn,g\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret nw\n",
+         "fn:; movwf 34,c; incf 32,f,c; clrf 33,c; return; g:; movwf 35,c; incf 32,f,c; clrf 33,c; return"},
+        {"returns of other literals",
+         "\tglobal fn,g\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\n\tretlw 1\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tretlw 2\n",
+         "fn:; movwf 34,c; incf 32,f,c; retlw 1; g:; movwf 35,c; incf 32,f,c; retlw 2"},
+        {"equal returns, the code after a skip",
+         "\tglobal fn,g\nfn:\n\tbtfsc 22h,0,c\n\tincf 20h,f,c\n\treturn\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\treturn\n",
+         "fn:; btfsc 34,0,c; incf 32,f,c; return; g:; movwf 35,c; incf 32,f,c; return"},
+        // a skipped return joins only with the skip before it
+        {"equal returns after skips",
+         "\tglobal fn,g\nfn:\n\tincf 20h,f,c\n\tbtfsc 22h,0,c\n\treturn\n\tclrf 21h,c\n\treturn\ng:\n\tmovwf 23h,c\n"
+         "\tbtfsc 22h,0,c\n\treturn\n\tclrf 21h,c\n\treturn\n",
+         "fn:; incf 32,f,c; goto PL1; g:; movwf 35,c; PL1:; btfsc 34,0,c; return; clrf 33,c; return"},
+        {"skipped returns",
+         "\tglobal fn,g\nfn:\n\tincf 20h,f,c\n\tbtfsc 22h,0,c\n\treturn\n\tclrf 21h,c\n\tsleep\ng:\n\tmovwf 23h,c\n"
+         "\tbtfsc 22h,0,c\n\treturn\n\tsetf 21h,c\n\tsleep\n",
+         "fn:; incf 32,f,c; btfsc 34,0,c; return; clrf 33,c; sleep; g:; movwf 35,c; btfsc 34,0,c; return; setf 33,c; sleep"},
+        {"equal returns behind a label",
+         "\tglobal fn,g,L1,L2\nfn:\n\tmovwf 22h,c\nL1:\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn\ng:\n\tmovwf 23h,c\n"
+         "L2:\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn\n",
+         "fn:; movwf 34,c; L1:; goto L2; g:; movwf 35,c; L2:; incf 32,f,c; clrf 33,c; return"},
         // a jump before the label would replace no more than the incf: only
         // the part after the label joins, at the later goto
         {"equal gotos behind labels",

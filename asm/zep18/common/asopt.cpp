@@ -1394,8 +1394,9 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         return false;
     }
     case TK_RETURN:
-        // P35 (also after a skip)
-        if (n->n_subop == 0x12 && reg_wIsConst() && reg_wConstValue()) {
+        // P35 (also after a skip); not where the caller takes no value
+        // in W: there it gains nothing, and plain returns merge as tails
+        if (n->n_subop == 0x12 && reg_wIsConst() && reg_wConstValue() && !reg_returnFreesW(n)) {
             set_class(n, TK_RETLW, 0x0C00);
             n->n_op1 = as_operand_t{};
             n->n_op1.o_kind = AS_OPND_LITERAL;
