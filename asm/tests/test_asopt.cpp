@@ -289,6 +289,11 @@ TEST_F(AsOpt, WAtReturns)
          "btfsc 34,0,c; goto L; clrf 35,c; return; L:; setf 35,c; return"},
         {"the value of a W function kept", "\tmovf 20h,w,c\n\taddwf 21h,w,c\n\tmovwf 21h,c\n\treturn ;funcret\n",
          "movf 32,w,c; addwf 33,w,c; movwf 33,c; return"},
+        // a literal W returned as retlw only where the caller takes W
+        {"a literal stored before a return with W", "\tmovlw 5\n\tmovwf 21h,c\n\treturn ;funcret\n",
+         "movlw 5; movwf 33,c; retlw 5"},
+        {"a literal stored before a return without W", "\tmovlw 5\n\tmovwf 21h,c\n\treturn ;funcret nw\n",
+         "movlw 5; movwf 33,c; return"},
     };
     expect_optimized(dropped);
 }
@@ -442,11 +447,46 @@ TEST_F(AsOpt, TailRules)
          "\tglobal fn,g,h,T\nfn:\n\tmovwf 22h,c\n\tbra $+2\n\tgoto T\ng:\n\tmovwf 23h,c\n"
          "\tbra $+2\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
          "fn:; movwf 34,c; bra $+2; goto T; g:; movwf 35,c; bra $+2; goto T; h:; nop; T:; sleep"},
-        // equal code up to a transfer before a label
+        // equal code up to a transfer before a label; the equal returns
+        // before them join as well
         {"equal gotos after a return",
          "\tglobal fn,g,h,T,L1,L2\nfn:\n\tmovlw 1\n\treturn\nL1:\n\tincf 20h,f,c\n\tgoto T\ng:\n\tmovlw 1\n\treturn\n"
          "L2:\n\tincf 20h,f,c\n\tgoto T\nh:\n\tnop\nT:\n\tsleep\n",
-         "fn:; movlw 1; return; L1:; goto L2; g:; movlw 1; return; L2:; incf 32,f,c; goto T; h:; nop; T:; sleep"},
+         "fn:; goto g; L1:; goto L2; g:; movlw 1; return; L2:; incf 32,f,c; goto T; h:; nop; T:; sleep"},
+        // two equal returns with equal code before them
+        {"equal returns",
+         "\tglobal fn,g\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret nw\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret nw\n",
+         "fn:; movwf 34,c; goto PL1; g:; movwf 35,c; PL1:; incf 32,f,c; clrf 33,c; return"},
+        {"equal returns, one instruction before them",
+         "\tglobal fn,g\nfn:\n\tmovlw 1\n\tmovwf 21h,c\n\treturn ;funcret nw\ng:\n\tmovlw 3\n"
+         "\tmovwf 21h,c\n\treturn ;funcret nw\n",
+         "fn:; movlw 1; goto PL1; g:; movlw 3; PL1:; movwf 33,c; return"},
+        {"returns of another note on W",
+         "\tglobal fn,g\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tclrf 21h,c\n\treturn ;funcret nw\n",
+         "fn:; movwf 34,c; incf 32,f,c; clrf 33,c; return; g:; movwf 35,c; incf 32,f,c; clrf 33,c; return"},
+        {"returns of other literals",
+         "\tglobal fn,g\nfn:\n\tmovwf 22h,c\n\tincf 20h,f,c\n\tretlw 1\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\tretlw 2\n",
+         "fn:; movwf 34,c; incf 32,f,c; retlw 1; g:; movwf 35,c; incf 32,f,c; retlw 2"},
+        {"equal returns, the code after a skip",
+         "\tglobal fn,g\nfn:\n\tbtfsc 22h,0,c\n\tincf 20h,f,c\n\treturn\ng:\n\tmovwf 23h,c\n"
+         "\tincf 20h,f,c\n\treturn\n",
+         "fn:; btfsc 34,0,c; incf 32,f,c; return; g:; movwf 35,c; incf 32,f,c; return"},
+        // a skipped return joins only with the skip before it
+        {"equal returns after skips",
+         "\tglobal fn,g\nfn:\n\tincf 20h,f,c\n\tbtfsc 22h,0,c\n\treturn\n\tclrf 21h,c\n\treturn\ng:\n\tmovwf 23h,c\n"
+         "\tbtfsc 22h,0,c\n\treturn\n\tclrf 21h,c\n\treturn\n",
+         "fn:; incf 32,f,c; goto PL1; g:; movwf 35,c; PL1:; btfsc 34,0,c; return; clrf 33,c; return"},
+        {"skipped returns",
+         "\tglobal fn,g\nfn:\n\tincf 20h,f,c\n\tbtfsc 22h,0,c\n\treturn\n\tclrf 21h,c\n\tsleep\ng:\n\tmovwf 23h,c\n"
+         "\tbtfsc 22h,0,c\n\treturn\n\tsetf 21h,c\n\tsleep\n",
+         "fn:; incf 32,f,c; btfsc 34,0,c; return; clrf 33,c; sleep; g:; movwf 35,c; btfsc 34,0,c; return; setf 33,c; sleep"},
+        {"equal returns behind a label",
+         "\tglobal fn,g,L1,L2\nfn:\n\tmovwf 22h,c\nL1:\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn\ng:\n\tmovwf 23h,c\n"
+         "L2:\n\tincf 20h,f,c\n\tclrf 21h,c\n\treturn\n",
+         "fn:; movwf 34,c; L1:; goto L2; g:; movwf 35,c; L2:; incf 32,f,c; clrf 33,c; return"},
         // a jump before the label would replace no more than the incf: only
         // the part after the label joins, at the later goto
         {"equal gotos behind labels",
@@ -728,6 +768,16 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movf 32,w,c; movwf 33,c; rrcf 33,f,c; movwf 34,c; sleep"},
         {"copy rotated onto itself", "\tmovf 21h,w,c\n\tmovwf 21h,c\n\trlncf 21h,f,c\n\tmovlw 1\n\tsleep\n",
          "fn:; movf 33,w,c; rlncf 33,f,c; movlw 1; sleep"},
+        {"movff copy rotated", "\tmovff x,x+1\n\tbcf STATUS,0,c\n\trrcf x+1,f,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; bcf status,0,c; rrcf x,w,c; movwf x+1,c; movlw 1; sleep"},
+        {"movff copy rotated, W read", "\tmovff x,x+1\n\trrcf x+1,f,c\n\tmovwf x+2,c\n\tsleep\n",
+         "fn:; movff x,x+1; rrcf x+1,f,c; movwf x+2,c; sleep"},
+        {"movff copy from another psect rotated", "\tmovff y,x+1\n\trlcf x+1,f,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; movff y,x+1; rlcf x+1,f,c; movlw 1; sleep"},
+        {"movff copy rotated through the bank", "\tmovff x,x+1\n\trlcf x+1,f,b\n\tmovlw 1\n\tsleep\n",
+         "fn:; movff x,x+1; rlcf x+1,f,b; movlw 1; sleep"},
+        {"movff copy onto its source rotated", "\tmovff x,x\n\trlcf x,f,c\n\tmovlw 1\n\tsleep\n",
+         "fn:; rlcf x,f,c; movlw 1; sleep"},
         {"store written again", "\tclrf 21h,c\n\tmovf 22h,w,c\n\tmovwf 21h,c\n\tsleep\n",
          "fn:; movf 34,w,c; movwf 33,c; sleep"},
         {"store read between", "\tclrf 21h,c\n\tmovf 21h,w,c\n\tmovwf 22h,c\n\tsetf 21h,c\n\tsleep\n",
@@ -778,6 +828,17 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movf x,w,c; movff wreg,y; return"},
         {"store copied on and read after", "\tmovf x,w,c\n\tmovwf ??_t,c\n\tmovff ??_t,y\n\tincf ??_t,w,c\n\treturn\n",
          "fn:; movf x,w,c; movwf ??_t,c; movff ??_t,y; incf ??_t,w,c; return"},
+        // "x ^ 0" names x: the same temporary or byte however it is spelt
+        {"temporary written again, spelt with ^0",
+         "\tmovwf (??_t+0)^00h,c\n\tmovf x,w,c\n\tclrf ??_t,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movf x,w,c; clrf ??_t,c; movf ??_t,w,c; movwf x+1,c; return"},
+        {"other byte of the temporary, spelt with ^0",
+         "\tmovwf (??_t+1)^00h,c\n\tmovf x,w,c\n\tclrf ??_t,c\n\tmovf ??_t+1,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movwf (??_t+1)^0,c; movf x,w,c; movf ??_t+1,w,c; movwf x+1,c; return"},
+        {"store of the byte W holds, spelt with ^0", "\tmovf (x+1)^00h,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; movf (x+1)^0,w,c; return"},
+        {"store of another byte, spelt with ^0", "\tmovf (x+1)^00h,w,c\n\tmovwf x+2,c\n\treturn\n",
+         "fn:; movf (x+1)^0,w,c; movwf x+2,c; return"},
         {"literal added to a stored W", "\tmovwf x,c\n\tmovlw 4\n\taddwf x,w,c\n\tmovwf x+1,c\n\treturn\n",
          "fn:; movwf x,c; addlw 4; movwf x+1,c; return"},
         {"literal and-ed with a stored byte", "\tmovf x,w,c\n\tmovwf x+2,c\n\tmovlw 7\n\tandwf x+2,w,c\n\tmovwf x+1,c\n\treturn\n",

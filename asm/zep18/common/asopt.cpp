@@ -1115,6 +1115,38 @@ bool copy_rotated(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t 
     return true;
 }
 
+// movff a,t; [bcf/bsf STATUS,0;] rotate t,f with the rotate reaching t in
+// the access bank, a plain RAM byte of t's psect, W dead after the rotate:
+// the rotate reads a into W and movwf t follows it, a word less.
+bool copy_ff_rotated(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *a = &n->n_op1, *t = &n->n_op2;
+    if (n->op_type != TK_MOVFF || (n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isFile(a) ||
+        reg_mayBeSfr(a) || (a->o_flags & AS_OPND_INDEXED) || opt_opIndirect(a) || !plain_store(t) ||
+        reg_mayBeSfr(t) || opt_opIndirect(t) || !reg_distinct(a, t))
+        return false;
+    as_node_t *carry = direct_next(n), *rot = carry;
+    if (free_node(carry) && carry->op_type == TK_BITOP && is_status_bit(carry, 0) && !opt_isVolatile(carry) &&
+        (carry->n_subop == 0x8000 || carry->n_subop == 0x9000))
+        rot = direct_next(carry);
+    else
+        carry = nullptr;
+    if (!free_node(rot) || rot->op_type != TK_ROTATE || rot->n_dest != TK_f || opt_isVolatile(rot) ||
+        rot->n_access != ACC_ACCESS || !reg_same(&rot->n_op1, t) || !reg_samePsect(a, &rot->n_op1) ||
+        !dead(REG_W, rot))
+        return false;
+    const as_operand_t target = rot->n_op1;
+    rot->n_op1 = *a;
+    rot->n_op1.o_access = ACC_ACCESS;
+    rot->n_dest = TK_w;
+    to_access_reg(n, TK_MOVWF, 0x6E00, target);
+    node_unlink(n);
+    node_link_after(rot, n);
+    *resume = carry ? carry : rot;
+    *survivor = nullptr;
+    return true;
+}
+
 // movf a,w; op b,w; conditional jumps; movf a,w; op b,w with op an add,
 // subtract or logical operation reading no carry, a and b plain RAM: the
 // jumps change neither W, the flags nor a and b, so the second pair
@@ -1246,6 +1278,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             to_access_reg(n, TK_MOVWF, 0x6E00, *d);
             return true;
         }
+        if (!to_w && copy_ff_rotated(n, resume, survivor))
+            return true;
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
             drop(nx);
@@ -1480,8 +1514,9 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         return false;
     }
     case TK_RETURN:
-        // P35 (also after a skip)
-        if (n->n_subop == 0x12 && reg_wIsConst() && reg_wConstValue()) {
+        // P35 (also after a skip); not where the caller takes no value
+        // in W: there it gains nothing, and plain returns merge as tails
+        if (n->n_subop == 0x12 && reg_wIsConst() && reg_wConstValue() && !reg_returnFreesW(n)) {
             set_class(n, TK_RETLW, 0x0C00);
             n->n_op1 = as_operand_t{};
             n->n_op1.o_kind = AS_OPND_LITERAL;

@@ -634,6 +634,50 @@ bool equal_goto_tails(as_node_t *g)
     return false;
 }
 
+// Two equal returns, the same note on W too, with equal code before them:
+// the code before the earlier one becomes a jump to the later one's. Both
+// runs reachable and labels end them, as for equal gotos. One instruction
+// saves a word only when the jump is a branch: then the two must be near.
+constexpr unsigned RETURN_NODES = 4096; // nodes walked for a later return
+
+bool same_return_note(const as_node_t *a, const as_node_t *b)
+{
+    const char *x = node_comment(a), *y = node_comment(b);
+    return (!x && !y) || (x && y && strcmp(x, y) == 0);
+}
+
+bool equal_return_tails(as_symbol_t *psect, as_node_t *r)
+{
+    if (opt_state.codecov || opt_afterSkip(r))
+        return false;
+    unsigned walked = 0, looks = 0;
+    for (as_node_t *x = r->n_next; !node_list_end(x) && walked < RETURN_NODES && looks < INDEX_LOOKS;
+         x = x->n_next, walked++) {
+        if (!is_return(x) || opt_isProtected(x) || (x->n_flags & AS_NODE_NOASM))
+            continue;
+        looks++;
+        if (opt_afterSkip(x) || !opt_sameInstruction(r, x) || !same_return_note(r, x))
+            continue;
+        const tail_t t = equal_tails(r, false, x, false);
+        if (!t.count || opt_afterSkip(t.first_a) || !enterable(t.first_a) || !enterable(t.first_b))
+            continue;
+        if (t.count == 1 && t.first_a->n_size < 4) {
+            const reach_t near = laid_out ? reach_bounds(t.first_a, t.first_b) : OPEN;
+            if (near == OUT_OF_REACH)
+                continue;
+            if (near == OPEN) {
+                enc_size_psect(psect);
+                laid_out = true;
+                if (254u - t.first_a->n_addr + t.first_b->n_addr >= 511u || t.first_a->n_size >= 4)
+                    continue;
+            }
+        }
+        flow_resume = jump_instead(t.first_a, r, label_at(t.first_b));
+        return true;
+    }
+    return false;
+}
+
 bool goto_rules(as_symbol_t *psect, as_node_t *g)
 {
     const bool after_skip = opt_afterSkip(g);
@@ -750,6 +794,7 @@ void opt_flow(as_symbol_t *psect)
         case TK_RETURN: case TK_RETLW:
             if (!opt_afterSkip(n))
                 dead_code_after(n);
+            equal_return_tails(psect, n);
             break;
         case TK_BTFSX: case TK_SKIPF: case TK_CPFS:
             skip_rules(psect, n);

@@ -721,8 +721,10 @@ bool opt_operandsEqual(const as_operand_t *a, const as_operand_t *b, bool strict
     // strict: the same addressing, so that the same BSR means the same register
     if (strict && (a->o_kind & 0xFF) == AS_OPND_FILE && a->o_access != b->o_access)
         return false;
-    return expr_equal(const_cast<as_value_t *>(strip_low(&a->o_value)),
-                      const_cast<as_value_t *>(strip_low(&b->o_value)));
+    // "x ^ 0" is x: an access-bank name made so by one rule and written
+    // plainly by another is one register
+    return expr_equal(const_cast<as_value_t *>(address_of(&a->o_value)),
+                      const_cast<as_value_t *>(address_of(&b->o_value)));
 }
 
 bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
