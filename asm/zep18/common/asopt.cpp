@@ -1083,6 +1083,22 @@ bool index_through_plusw(as_node_t *n, as_node_t **survivor)
     return true;
 }
 
+// The rotate of a register into itself after n, with a bcf or bsf of the
+// carry between them (*carry, else none); none when there is no such rotate.
+as_node_t *rotate_after(as_node_t *n, as_node_t **carry)
+{
+    as_node_t *c = direct_next(n), *rot = c;
+    if (free_node(c) && c->op_type == TK_BITOP && is_status_bit(c, 0) && !opt_isVolatile(c) &&
+        (c->n_subop == 0x8000 || c->n_subop == 0x9000))
+        rot = direct_next(c);
+    else
+        c = nullptr;
+    *carry = c;
+    if (!free_node(rot) || rot->op_type != TK_ROTATE || rot->n_dest != TK_f || opt_isVolatile(rot))
+        return nullptr;
+    return rot;
+}
+
 // movf a,w; movwf t; [bcf/bsf STATUS,0;] rotate t,f with W dead after the
 // rotate: the rotate reads a into W and the store follows it, one
 // instruction less. The rotate sets the same flags from the same value.
@@ -1095,14 +1111,8 @@ bool copy_rotated(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t 
     const as_operand_t *t = &store->n_op1;
     if (!plain_store(t) || reg_mayBeSfr(t) || !reg_distinct(a, t))
         return false;
-    as_node_t *carry = direct_next(store), *rot = carry;
-    if (free_node(carry) && carry->op_type == TK_BITOP && is_status_bit(carry, 0) && !opt_isVolatile(carry) &&
-        (carry->n_subop == 0x8000 || carry->n_subop == 0x9000))
-        rot = direct_next(carry);
-    else
-        carry = nullptr;
-    if (!free_node(rot) || rot->op_type != TK_ROTATE || rot->n_dest != TK_f || opt_isVolatile(rot) ||
-        !opt_operandsEqual(&rot->n_op1, t, true) || !dead(REG_W, rot))
+    as_node_t *carry, *rot = rotate_after(store, &carry);
+    if (!rot || !opt_operandsEqual(&rot->n_op1, t, true) || !dead(REG_W, rot))
         return false;
     rot->n_op1 = *a;
     rot->n_access = n->n_access;
@@ -1125,14 +1135,8 @@ bool copy_ff_rotated(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         reg_mayBeSfr(a) || (a->o_flags & AS_OPND_INDEXED) || opt_opIndirect(a) || !plain_store(t) ||
         reg_mayBeSfr(t) || opt_opIndirect(t) || !reg_distinct(a, t))
         return false;
-    as_node_t *carry = direct_next(n), *rot = carry;
-    if (free_node(carry) && carry->op_type == TK_BITOP && is_status_bit(carry, 0) && !opt_isVolatile(carry) &&
-        (carry->n_subop == 0x8000 || carry->n_subop == 0x9000))
-        rot = direct_next(carry);
-    else
-        carry = nullptr;
-    if (!free_node(rot) || rot->op_type != TK_ROTATE || rot->n_dest != TK_f || opt_isVolatile(rot) ||
-        rot->n_access != ACC_ACCESS || !reg_same(&rot->n_op1, t) || !reg_samePsect(a, &rot->n_op1) ||
+    as_node_t *carry, *rot = rotate_after(n, &carry);
+    if (!rot || rot->n_access != ACC_ACCESS || !reg_same(&rot->n_op1, t) || !reg_samePsect(a, &rot->n_op1) ||
         !dead(REG_W, rot))
         return false;
     const as_operand_t target = rot->n_op1;
