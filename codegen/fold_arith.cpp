@@ -692,6 +692,14 @@ trees_node_t *foldArithCase(trees_node_t *tp)
                 nodeDropConv(l);
                 treeChangeNote();
             }
+        } else if (pointerSizesFixed && !isptr(tp) && !isFloatNode(tp) && nodeSize(l) < nodeSize(tp) &&
+                   nodeIsPtrDistance(l)) {
+            // A distance of pointers that narrowed after its conversion
+            // went: widened at their size it would lose its sign, so each
+            // address widens first.
+            trees_node_t *c = nodeConvertTo(l, nodeNewType(tp->t_type));
+            tp->t_left = c->t_op == CONV ? nodeConvSimplify(c) : c;
+            treeChangeNote();
         }
         return tp;
     case ARG1:
