@@ -34,6 +34,7 @@ struct optim_calls_t {
     uint32_t c_refcount;      // local references of the function and its callees
     vec_t *c_usage;           // optim_usage_t* per auto space
     ptrset_t *c_reach;        // level copies reachable through call arcs
+    vec_t *c_reachlist;       // c_reach listed, made on first need; dropped when c_reach is refilled
     ptrset_t *c_overlap;      // reachable from the argument-call targets
 };
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "alert.h"
@@ -215,8 +214,53 @@ bool matchesImage(const trees_node_t *t, const TreeImage &img, bool innerLines =
 // result at its fixed point, no rewrite applying) are settled: the
 // lowering's rewrite would leave them so again, and is not run.
 struct Rebuilt {
+    struct Entry {
+        const trees_node_t *tree;
+        bool settled;
+        bool gone; // freed since: a new node may have its address
+    };
     const sym_symbol_t *fn = nullptr;
-    std::unordered_map<const trees_node_t *, bool> trees; // to settled; looked up, never iterated
+    std::vector<Entry> trees;       // in statement order
+    std::vector<uint32_t> byTree;   // trees' indexes by address, made on the first miss
+    uint32_t next = 0;              // where the next lookup looks first
+
+    void clear()
+    {
+        trees.clear();
+        byTree.clear();
+        next = 0;
+    }
+    void add(const trees_node_t *t, bool settled) { trees.push_back({t, settled, false}); }
+    // The passes after the rebuild keep its statements in order, so the
+    // one asked for is nearly always the next one; new ones between them
+    // are looked up by address.
+    Entry *find(const trees_node_t *t)
+    {
+        while (next < trees.size() && trees[next].gone)
+            next++;
+        if (next < trees.size() && trees[next].tree == t)
+            return &trees[next++];
+        if (byTree.empty() && !trees.empty()) {
+            byTree.resize(trees.size());
+            for (uint32_t i = 0; i < byTree.size(); i++)
+                byTree[i] = i;
+            std::sort(byTree.begin(), byTree.end(), [this](uint32_t a, uint32_t b) {
+                return std::less<const trees_node_t *>()(trees[a].tree, trees[b].tree);
+            });
+        }
+        const auto at = std::lower_bound(byTree.begin(), byTree.end(), t, [this](uint32_t i, const trees_node_t *key) {
+            return std::less<const trees_node_t *>()(trees[i].tree, key);
+        });
+        if (at == byTree.end() || trees[*at].tree != t || trees[*at].gone)
+            return nullptr;
+        next = *at + 1;
+        return &trees[*at];
+    }
+    void erase(const trees_node_t *t)
+    {
+        if (Entry *e = find(t))
+            e->gone = true;
+    }
     TreeImage image;
 };
 Rebuilt rebuilt;
@@ -264,7 +308,7 @@ void funcRebuildTrees(sym_symbol_t *fn)
     // its first again: each round finds the same ones.
     cg_curfunc = fn;
     rebuilt.fn = fn;
-    rebuilt.trees.clear();
+    rebuilt.clear();
     freeTrees(fp->f_trees);
     if (fp->f_entrylabel)
         nodeFreeTree(fp->f_entrylabel);
@@ -291,7 +335,7 @@ void funcRebuildTrees(sym_symbol_t *fn)
             }
         }
         vec_add(fp->f_trees, t);
-        rebuilt.trees[t] = settled;
+        rebuilt.add(t, settled);
     }
 }
 
@@ -325,7 +369,7 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
             carry = nullptr;
             trees_node_t *value = t->t_left;
             t->t_left = nullptr;
-            rebuilt.trees.erase(t);
+            rebuilt.erase(t);
             nodeFree(t);
             const uint32_t first = vec_size(out);
             if (value) {
@@ -356,7 +400,7 @@ void funcPassReturns(sym_symbol_t *fn, bool resultUsed)
             trees_node_t *a = buildtree(ASSIGN, area, value);
             a->t_flag |= NODE_TAGGED;
             a->t_comment = t->t_comment;
-            rebuilt.trees.erase(t);
+            rebuilt.erase(t);
             nodeFree(t);
             t = a;
         }
@@ -1031,18 +1075,18 @@ void funcPassExpand(sym_symbol_t *fn)
     bitset_assign(&cg_freeRegs, mach_usableRegs);
     vec_t *out = vec_new();
     DivShare share;
+    rebuilt.next = 0;
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         trees_node_t *t = at<trees_node_t>(fp->f_trees, i);
-        const auto fresh = rebuilt.fn == fn ? rebuilt.trees.find(t) : rebuilt.trees.end();
-        const bool rebuiltTree = fresh != rebuilt.trees.end();
-        expandStatement(fn, t, rebuiltTree, rebuiltTree && fresh->second, share, out);
+        const Rebuilt::Entry *fresh = rebuilt.fn == fn ? rebuilt.find(t) : nullptr;
+        expandStatement(fn, t, fresh != nullptr, fresh && fresh->settled, share, out);
     }
     divShareDrop(share);
     shareBranchOperands(fn, out);
     vec_free(fp->f_trees);
     fp->f_trees = out;
     rebuilt.fn = nullptr;
-    rebuilt.trees.clear();
+    rebuilt.clear();
 }
 
 // ------------------------------------------------------------ assignment chains
@@ -1749,13 +1793,15 @@ void symNoteUser(sym_symbol_t *v, sym_symbol_t *f)
     const sym_type_t *vt = typeUnqual(v->s_type);
     if ((vt && vt->t_item == T_FTN) || !f->s_calls || !f->s_calls->c_reach)
         return;
-    vec_t *reach = ptrset_toVector(f->s_calls->c_reach);
-    for (uint32_t i = 0; i < vec_size(reach); i++) {
-        sym_symbol_t *g = at<sym_symbol_t>(reach, i);
+    // Listed once per filling of the set: each new user of each variable walks it.
+    optim_calls_t *calls = f->s_calls;
+    if (!calls->c_reachlist)
+        calls->c_reachlist = ptrset_toVector(calls->c_reach);
+    for (uint32_t i = 0; i < vec_size(calls->c_reachlist); i++) {
+        sym_symbol_t *g = at<sym_symbol_t>(calls->c_reachlist, i);
         if (g && g->s_func)
             addOnce(&v->s_usedbyall, g);
     }
-    vec_free(reach);
 }
 
 namespace {

@@ -249,6 +249,33 @@ TEST_F(StmtTest, EachUserOfAGlobalIsNotedOnceInFirstUseOrder)
     }
 }
 
+// A variable a function uses is used by all it calls, as the call graph
+// stands when the use is noted: a call dropped and the graph made again,
+// the next variable's users leave the dropped callee out.
+TEST_F(StmtTest, UsersThroughCallsFollowTheCallGraphAsItIsNow)
+{
+    feed("[v _v `i 1 e ] [v _w `i 1 e ]");
+    feed("[v _a `(v 1 e ] { [e :U 1 ] }");
+    feed("[v _b `(v 1 e ] { [e :U 2 ] }");
+    feed("[v _main `(v 1 e ] { [e :U 4 ] [e ( _a .. ] [e ( _b .. ] }");
+    lexFlushAllocList();
+    sym_symbol_t *a = rebuilt("_a"), *b = rebuilt("_b"), *m = rebuilt("_main");
+    sym_symbol_t *v = symLookup("_v"), *w = symLookup("_w");
+    callGraphAnalyse();
+    symNoteUser(v, m);
+    ASSERT_NE(v->s_usedbyall, nullptr);
+    for (sym_symbol_t *f : {m, a, b})
+        EXPECT_TRUE(vec_contains(v->s_usedbyall, f)) << f->s_lexname;
+    ASSERT_EQ(vec_size(m->s_func->f_trees), 2u);
+    vec_removeAt(m->s_func->f_trees, 1);
+    callGraphAnalyse();
+    symNoteUser(w, m);
+    ASSERT_NE(w->s_usedbyall, nullptr);
+    EXPECT_TRUE(vec_contains(w->s_usedbyall, m));
+    EXPECT_TRUE(vec_contains(w->s_usedbyall, a));
+    EXPECT_FALSE(vec_contains(w->s_usedbyall, b));
+}
+
 // A compound assignment whose value an expression takes reads the
 // variable: w-- tested, p stepped and read through. Alone it does not.
 TEST_F(StmtTest, ACompoundAssignmentInsideAnExpressionIsARead)
