@@ -1680,10 +1680,10 @@ trees_node_t *hoistPushedSumVisit(void *ctx, trees_node_t *tp, bool conditional,
         // one object its sum reaches (a 1-byte pointer into bank 0 or the
         // small const page).
         if (sym_point_t *param = a->t_point; param && pointGraphCompleted && a->t_left->t_sym) {
-            sym_point_t *tp = symPoint(a->t_left->t_sym);
-            tp->p_flags = param->p_flags;
-            tp->p_size = param->p_size;
-            ptrset_union(tp->p_targets, param->p_targets);
+            sym_point_t *held = symPoint(a->t_left->t_sym);
+            held->p_flags = param->p_flags;
+            held->p_size = param->p_size;
+            ptrset_union(held->p_targets, param->p_targets);
         }
     }
     return tp;
