@@ -180,6 +180,16 @@ trees_node_t *lineCall(trees_node_t *n)
     return lexArity(n->t_op) == BINARY ? lineCall(n->t_right) : nullptr;
 }
 
+bool lineEndsWithCallee(trees_node_t *call)
+{
+    sym_symbol_t *fn = nodeCallee(call);
+    const char *name = fn ? symName(fn) : nullptr;
+    if (!name)
+        return false;
+    const size_t n = strlen(name), fill = emit_fill();
+    return fill >= n && memcmp(emit_buffer() + fill - n, name, n) == 0;
+}
+
 // After a call's name. A byte remainder call of a division routine gives the
 // remainder its scratch holds, not the quotient in W: W takes it here, so
 // every rule that reads a byte call's W reads the remainder.
@@ -187,8 +197,10 @@ void act33(const Act &a)
 {
     forgetBank();
     trees_node_t *call = lineCall(a.node);
-    // The entry of ___lmul that widens the ints stored
-    if (call && (call->t_flag & (NODE_LMULSXA | NODE_LMULSXAB)))
+    // The entry of ___lmul that widens the ints stored, right after its
+    // name: loop templates end with this action too, below a tree whose
+    // operand was such a call.
+    if (call && (call->t_flag & (NODE_LMULSXA | NODE_LMULSXAB)) && lineEndsWithCallee(call))
         emit("%s", (call->t_flag & NODE_LMULSXAB) ? "_sxab" : "_sxa");
     if (!call || !(call->t_flag & NODE_REMAINDER) || typeSize(call->t_type) != 1)
         return;
