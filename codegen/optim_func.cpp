@@ -237,7 +237,7 @@ void infoReturn(sym_symbol_t *fn)
     else if (const uint32_t r = local_retInW(fn))
         funcInfoPrintf(";;                  %u    %-9.7s %.24s\n", size, regName(r), type);
     else if (!isReentrant(fn)) {
-        const sym_symbol_t *area = fn->s_argsym;
+        const sym_symbol_t *area = fn->s_retplace ? fn->s_retplace : fn->s_argsym;
         const char *space = area && area->s_space && area->s_space->v_name ? area->s_space->v_name : "None";
         funcInfoPrintf(";;                  %u  %3d[%-6.6s] %.24s\n", size,
                        area ? static_cast<int>(area->s_offset) : 0, space, type);

@@ -7,8 +7,9 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <vector>
-#include <unordered_set>
 
 #include "alert.h"
 #include "cg_phases.h"
@@ -2224,10 +2225,20 @@ void markKnownOnly(sym_symbol_t *fn)
 // A function whose every caller this program shows, at one level.
 bool callersAllSeen(const sym_symbol_t *f)
 {
-    return f->s_func && f->s_paramlist && vec_size(f->s_paramlist) && !(f->s_flags2 & (S2_ADDRTAKEN | S2_VARIADIC |
-           S2_INLINE | S2_SHAREDACCESS)) && !(f->s_flags & (S_LIBSYM | S_DECLONLY | S_FAKE)) && !int_isISR(f) &&
+    return f->s_func && !(f->s_flags2 & (S2_ADDRTAKEN | S2_VARIADIC | S2_INLINE | S2_SHAREDACCESS)) &&
+           !(f->s_flags & (S_LIBSYM | S_DECLONLY | S_FAKE)) && !int_isISR(f) &&
            std::popcount(static_cast<uint32_t>(f->s_levels)) < 2 && (!f->s_levelcopies ||
            vec_size(f->s_levelcopies) < 2) && !namedByAsm(f) && f != symLookup("_main");
+}
+
+// Functions that assembly modules call: callers out of view.
+std::set<const sym_symbol_t *> asmModuleCallees()
+{
+    std::set<const sym_symbol_t *> called;
+    for (const cg_callarc_t *arc : callsCommandLineArcs())
+        if (const sym_symbol_t *c = arc->callee ? symLookup(arc->callee) : nullptr)
+            called.insert(c);
+    return called;
 }
 
 } // namespace
@@ -2235,18 +2246,14 @@ bool callersAllSeen(const sym_symbol_t *f)
 void knownParamAddresses(vec_t *funcs)
 {
     std::vector<knownScan_t> scans;
-    // Functions that assembly modules call: callers out of view.
-    std::unordered_set<const sym_symbol_t *> asmCalled; // looked up, never iterated
-    for (const cg_callarc_t *arc : callsCommandLineArcs())
-        if (const sym_symbol_t *c = arc->callee ? symLookup(arc->callee) : nullptr)
-            asmCalled.insert(c);
+    const std::set<const sym_symbol_t *> asmCalled = asmModuleCallees();
     for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
         sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
         for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++) {
             at<sym_symbol_t>(f->s_paramlist, p)->s_knownaddr = nullptr;
             at<sym_symbol_t>(f->s_paramlist, p)->s_knownonly = false;
         }
-        if (!callersAllSeen(f) || asmCalled.count(f))
+        if (!f->s_paramlist || !vec_size(f->s_paramlist) || !callersAllSeen(f) || asmCalled.count(f))
             continue;
         knownScan_t k{f, {}, false};
         for (uint32_t p = 0; p < vec_size(f->s_paramlist); p++)
@@ -2280,5 +2287,146 @@ void knownParamAddresses(vec_t *funcs)
         }
         if (any)
             markKnownOnly(k.callee);
+    }
+}
+
+// ------------------------------------------------------------ return place
+
+namespace {
+
+bool wholeValueType(sym_type_t *t)
+{
+    const sym_type_t *u = typeUnqual(t);
+    return u && !isBitType(t) && (u->t_item == T_PTR || typeIsIntegral(t));
+}
+
+// The function whose argument area an ID names, or null.
+sym_symbol_t *areaOwner(const trees_node_t *n)
+{
+    if (!n || n->t_op != ID || !n->t_sym || !(n->t_sym->s_flags & S_FRAME))
+        return nullptr;
+    sym_symbol_t *o = n->t_sym->s_owner;
+    return o && o->s_argsym == n->t_sym ? o : nullptr;
+}
+
+// The auto a returned value is, whole or its low bytes (a narrowing), or null.
+sym_symbol_t *returnedAuto(trees_node_t *v)
+{
+    if (v->t_op == CONV && v->t_left && wholeValueType(v->t_type) && wholeValueType(v->t_left->t_type) &&
+        typeSize(v->t_type) <= typeSize(v->t_left->t_type))
+        v = v->t_left;
+    if (v->t_op != ID || v->t_val != 0 || !v->t_sym || v->t_args)
+        return nullptr;
+    sym_symbol_t *s = v->t_sym;
+    // An ID narrower than its object reads the low bytes.
+    const bool whole = typeSize(v->t_type) == symSize(s);
+    return s->s_storage == STOR_AUTO && (whole || (wholeValueType(v->t_type) && wholeValueType(s->s_type) &&
+                                                   typeSize(v->t_type) < symSize(s)))
+               ? s
+               : nullptr;
+}
+
+struct retScan_t {
+    sym_symbol_t *fn;
+    bool bad;
+    sym_symbol_t *place;                  // the auto every return gives, when one does
+    std::vector<trees_node_t *> copies;   // the returns that copy it into the area
+};
+
+struct areaRefs_t {
+    std::vector<retScan_t> *scans;
+    const std::map<const sym_symbol_t *, size_t> *index; // looked up, never iterated
+};
+
+bool spoilArea(trees_node_t *n, void *arg)
+{
+    auto *r = static_cast<areaRefs_t *>(arg);
+    if (sym_symbol_t *o = areaOwner(n))
+        if (const auto it = r->index->find(o); it != r->index->end())
+            (*r->scans)[it->second].bad = true;
+    return false;
+}
+
+// Whether the auto can hold the value for the callers: in the area's space
+// (the callers select its bank), in memory to the end, never reached by a
+// pointer.
+bool placeFits(sym_symbol_t *fn, sym_symbol_t *s, uint32_t size)
+{
+    const sym_symbol_t *area = fn->s_argsym;
+    return s->s_owner == fn && vec_contains(fn->s_autolist, s) && area && s->s_space == area->s_space &&
+           s->s_space && s->s_space->v_cstack && (s->s_flags2 & S2_NEEDMEM) && !(s->s_flags2 & S2_HELDINREG) &&
+           !s->s_reg && !(s->s_flags2 & (S2_ADDRTAKEN | S2_VOLACCESS | S2_SHAREDACCESS)) &&
+           !(typeQuals(s->s_type) & Q_VOLATILE) && symSize(s) >= size;
+}
+
+} // namespace
+
+void funcReturnPlaces(vec_t *funcs)
+{
+    std::vector<retScan_t> scans;
+    std::map<const sym_symbol_t *, size_t> index;
+    const std::set<const sym_symbol_t *> asmCalled = asmModuleCallees();
+    for (uint32_t i = 0; funcs && i < vec_size(funcs); i++) {
+        sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
+        f->s_retplace = nullptr;
+        const sym_type_t *ft = typeUnqual(f->s_type);
+        sym_type_t *rt = ft ? ft->t_sub : nullptr;
+        if (!callersAllSeen(f) || asmCalled.count(f) || (f->s_flags2 & S2_REENTRANT) || f->s_parshare ||
+            f->s_levelcopies || !f->s_argsym || !rt || !wholeValueType(rt) || typeSize(rt) > 4 ||
+            !retNeedsArea(rt, f) || (asmRefNames && hash_haskey(asmRefNames, symName(f->s_argsym))))
+            continue;
+        index[f] = scans.size();
+        scans.push_back({f, false, nullptr, {}});
+    }
+    if (scans.empty())
+        return;
+    areaRefs_t refs{&scans, &index};
+    for (uint32_t i = 0; i < vec_size(funcs); i++) {
+        sym_symbol_t *f = at<sym_symbol_t>(funcs, i);
+        const auto own = index.find(f);
+        for (uint32_t b = 0; f->s_func && b < vec_size(f->s_func->f_blocks); b++) {
+            optim_block_t *bp = at<optim_block_t>(f->s_func->f_blocks, b);
+            const uint32_t n = bp->b_trees ? vec_size(bp->b_trees) : 0;
+            for (uint32_t k = 0; k < n; k++) {
+                trees_node_t *t = at<trees_node_t>(bp->b_trees, k);
+                if (!t)
+                    continue;
+                // Assembly of the program may name any area; a run-time
+                // routine's names its own.
+                if (t->t_op == ASMNODE && !(f->s_flags & S_LIBSYM)) {
+                    for (retScan_t &r : scans)
+                        r.bad = true;
+                    break;
+                }
+                // A return: the area set last in its block.
+                if (own != index.end() && t->t_op == ASSIGN && (t->t_flag & NODE_TAGGED) && !t->t_args &&
+                    areaOwner(t->t_left) == f && k + 1 == n && t->t_right) {
+                    retScan_t &r = scans[own->second];
+                    if (t->t_right->t_op == CONST)
+                        continue;
+                    if (sym_symbol_t *s = returnedAuto(t->t_right)) {
+                        r.bad = r.bad || (r.place && r.place != s);
+                        r.place = s;
+                        r.copies.push_back(t);
+                        continue;
+                    }
+                }
+                nodeFind(t, &refs, spoilArea);
+            }
+        }
+    }
+    for (retScan_t &r : scans) {
+        sym_type_t *rt = typeUnqual(r.fn->s_type)->t_sub;
+        if (r.bad || !r.place || !placeFits(r.fn, r.place, typeSize(rt)))
+            continue;
+        r.fn->s_retplace = r.place;
+        TRACEF("%s: value left in %s", symName(r.fn), symName(r.place));
+        for (trees_node_t *t : r.copies) {
+            nodeFreeTree(t->t_left);
+            nodeFreeTree(t->t_right);
+            t->t_left = t->t_right = nullptr;
+            t->t_op = EMPTY;
+            t->t_type = type_void;
+        }
     }
 }

@@ -28,6 +28,10 @@ void funcHoistCallArgs(sym_symbol_t *fn);
 void funcAssignWalk(sym_symbol_t *fn);
 void countInitRefs(sym_symbol_t *obj);
 void countLocalRefs(vec_t *funcs);
+// After the allocation: a compiled function whose every return gives one
+// auto (or a constant) leaves its value there. The auto becomes its
+// s_retplace, the area's label is laid on it, and the copies go.
+void funcReturnPlaces(vec_t *funcs);
 // Warning 1481, a call-graph walk callback.
 void paramShareCheck(sym_symbol_t *fn, uint32_t depth);
 

@@ -32,6 +32,7 @@
 #include "optim_locals.h"
 #include "optim_report.h"
 #include "optim_stack.h"
+#include "optim_stmt.h"
 #include "optim_uses.h"
 #include "ptrset.h"
 #include "qvdebug.h"
@@ -664,17 +665,25 @@ void localDump(vec_t *locals)
             }
             cursor = at;
         }
-        emitSymbolDecl(s);
-        if (inMemory) {
-            if (isBitType(s->s_type))
-                emit("%s:\t; 1 bit \n", symName(s));
-            else
-                emit("%s:\t; %u bytes @ 0x%X\n", symName(s), symSize(s), cursor);
-        } else {
-            emit("%s: ;@ 0x%X\n", symName(s), cursor);
+        sym_symbol_t *o = s->s_owner;
+        // An area whose function leaves its value in an auto is labelled
+        // there; its bytes are still reserved here.
+        if (!(o && o->s_argsym == s && o->s_retplace)) {
+            emitSymbolDecl(s);
+            if (inMemory) {
+                if (isBitType(s->s_type))
+                    emit("%s:\t; 1 bit \n", symName(s));
+                else
+                    emit("%s:\t; %u bytes @ 0x%X\n", symName(s), symSize(s), cursor);
+            } else {
+                emit("%s: ;@ 0x%X\n", symName(s), cursor);
+            }
+        }
+        if (o && o->s_retplace == s && o->s_argsym) {
+            emitSymbolDecl(o->s_argsym);
+            emit("%s:\t; %u bytes @ 0x%X\n", symName(o->s_argsym), symSize(o->s_argsym), cursor);
         }
         uint32_t footprint;
-        sym_symbol_t *o = s->s_owner;
         if (o && o->s_argsym == s)
             footprint = o->s_parsize + o->s_incstack;
         else if (o && o->s_autosym == s)
@@ -953,6 +962,8 @@ void emitsuper()
     super_pass = 6;
     ptrConvWarn = true;
     lex_pragma_state.mainexit = false;
+
+    funcReturnPlaces(generate);
 
     // The output.
     vec_t *outSyms = vec_new();

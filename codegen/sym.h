@@ -335,6 +335,7 @@ struct sym_symbol_t {
     vec_t *s_levelcopies;     // per interrupt-level copies, by level
     sym_symbol_t *s_argsym;   // argument-area symbol
     sym_symbol_t *s_autosym;  // auto-area symbol
+    sym_symbol_t *s_retplace; // the auto the value is left in, the area's label on it; null: the area
     sym_symbol_t *s_owner;
     sym_symbol_t *s_tagdef;   // earlier identical tag that stands for this one
     vec_t *s_initlist;        // the object list the symbol is on (one of lex_state's four)

@@ -358,6 +358,33 @@ TEST_F(AsOpt, PrivateVariables)
         const std::string out = optimize(returning + c.body);
         EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
     }
+    // an auto its function's value is left in, the value's label laid on
+    // it: the callers read it, so its last store stays; a return in a
+    // callee is not its function's
+    const std::string data = "\tpsect data,class=COMRAM,space=1\nv:\tds 4\n\tpsect text\n";
+    const std::string caller = "_m:\n\tcall _f\n\tmovff ?_f,v+1\n\treturn\n__end_of_m:\n";
+    const std::string on = "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@p:\tds 2\nf@x:\n?_f:\tds 2\n";
+    const std::string apart = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@p:\tds 2\nf@x:\tds 2\n";
+    const std::string callee = "_g:\n\tincf v+2,f,c\n\treturn\n__end_of_g:\n";
+    static const struct {
+        const char *name;
+        std::string text;
+        bool kept;
+    } laid[] = {
+        {"the value's label on it", on + data + f + "\treturn\n__end_of_f:\n" + caller, true},
+        {"the value's label on it, read after a branch",
+         on + data + f + "\tbtfsc v,0,c\n\tincf v+1,f,c\n\treturn\n__end_of_f:\n" + caller, true},
+        {"the value's label apart", apart + data + f + "\treturn\n__end_of_f:\n" + caller, false},
+        {"stored again after a call", on + data + f + "\tcall _g\n\tclrf f@x,c\n\treturn\n__end_of_f:\n" + callee + caller,
+         false},
+    };
+    for (const auto &c : laid) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string out = optimize(c.text);
+        EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
+    }
     // a static ("f@s" outside the compiled stack) keeps its store
     TearDown();
     SetUp();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -739,6 +740,8 @@ bool reg_distinct(const as_operand_t *a, const as_operand_t *b)
 namespace {
 
 std::set<const as_symbol_t *> private_names;
+// private names that hold their function's value at its return
+std::set<const as_symbol_t *> value_names;
 
 // The name an operand names directly, as a file register, or null.
 const as_symbol_t *file_name(const as_operand_t *op)
@@ -760,15 +763,28 @@ bool owns(const char *function, const char *name)
     return function[0] == '_' && strncmp(function + 1, name, n) == 0 && function[n + 1] == 0;
 }
 
+bool label_place(const as_symbol_t *s, const as_symbol_t **psect, int64_t *offset)
+{
+    as_value_t v{};
+    v.v_rtype = OBJ_CMPLX_NAME;
+    v.v_sym = const_cast<as_symbol_t *>(s);
+    return psect_place(&v, psect, offset);
+}
+
 bool compiled_stack_label(const as_symbol_t *s)
 {
     const as_symbol_t *psect;
     int64_t offset;
-    as_value_t v{};
-    v.v_rtype = OBJ_CMPLX_NAME;
-    v.v_sym = const_cast<as_symbol_t *>(s);
-    return psect_place(&v, &psect, &offset) && psect->s_name &&
+    return label_place(s, &psect, &offset) && psect->s_name &&
            strncmp(psect->s_name, "cstack", 6) == 0 && !(psect->s_flags & (AS_SYM_OVRLD | AS_SYM_ABS));
+}
+
+// Whether two labels stand at one place of one psect.
+bool same_place(const as_symbol_t *a, const as_symbol_t *b)
+{
+    const as_symbol_t *pa, *pb;
+    int64_t x, y;
+    return label_place(a, &pa, &x) && label_place(b, &pb, &y) && pa == pb && x == y;
 }
 
 // The symbols a value names: those with '@' into out, the others into
@@ -798,11 +814,13 @@ bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function)
 void reg_forgetPrivate()
 {
     private_names.clear();
+    value_names.clear();
 }
 
 void reg_findPrivate()
 {
     private_names.clear();
+    value_names.clear();
     std::set<const as_symbol_t *> named, spoilt;
     std::vector<const as_symbol_t *> names;
     // a function called through a pointer shares its frame with the other
@@ -859,8 +877,13 @@ void reg_findPrivate()
     };
     for (const as_symbol_t *s : named)
         if (!spoilt.count(s) && !addressed.count(home[s]) && !(s->s_flags & AS_SYM_UNDEF) && compiled_stack_label(s) &&
-            (!passed.count(s) || !returns(home[s])))
+            (!passed.count(s) || !returns(home[s]))) {
             private_names.insert(s);
+            // the return value's label laid on it, and the value read
+            const as_symbol_t *r = sym_find((std::string("?") + home[s]->s_name).c_str());
+            if (r && addressed.count(r) && same_place(r, s))
+                value_names.insert(s);
+        }
 }
 
 bool reg_isTemp(const as_operand_t *op)
@@ -940,14 +963,18 @@ bool reg_samePsect(const as_operand_t *a, const as_operand_t *b)
 
 bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
 {
-    // paths by their first node and whether it may be skipped; each node
-    // once per state, and a bounded walk in all
+    // paths by their first node, whether it may be skipped and whether it
+    // is in code the function calls; each node once per state, and a
+    // bounded walk in all
     struct path_t {
         const as_node_t *n;
         bool skipped;
+        bool called;
     };
-    std::vector<path_t> work{{n->n_next, opt_isSkip(n)}};
-    std::set<std::pair<const as_node_t *, bool>> seen;
+    std::vector<path_t> work{{n->n_next, opt_isSkip(n), false}};
+    std::set<std::tuple<const as_node_t *, bool, bool>> seen;
+    const as_symbol_t *name = file_name(t);
+    const bool value = name && value_names.count(name);
     unsigned budget = 400;
     while (!work.empty()) {
         path_t p = work.back();
@@ -961,7 +988,7 @@ bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
                 return true;
             const bool skipped = p.skipped;
             p.skipped = opt_isSkip(x);
-            if (!seen.insert({x, skipped}).second)
+            if (!seen.insert({x, skipped, p.called}).second)
                 break;
             bool ends = false;
             switch (x->op_type) {
@@ -969,7 +996,7 @@ bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
                 const as_value_t &v = x->n_op1.o_value;
                 if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym || !v.v_sym->s_labnode)
                     return true;
-                work.push_back({v.v_sym->s_labnode, false});
+                work.push_back({v.v_sym->s_labnode, false, p.called});
                 ends = x->op_type != TK_BCOND && !skipped;
                 break;
             }
@@ -981,10 +1008,13 @@ bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
                 if (v.v_rtype != OBJ_CMPLX_NAME || !v.v_sym)
                     return true;
                 if (v.v_sym->s_labnode)
-                    work.push_back({v.v_sym->s_labnode, false});
+                    work.push_back({v.v_sym->s_labnode, false, true});
                 break;
             }
             case TK_RETURN: case TK_RETLW:
+                // the function's own return: its callers read the value
+                if (value && !p.called)
+                    return true;
                 ends = !skipped;
                 break;
             case TK_PUSHPOP:
