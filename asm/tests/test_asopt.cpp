@@ -1014,6 +1014,27 @@ TEST_F(AsOpt, NeedlessCopies)
          "\tmovwf ??_t,c\n\tincf ??_t,f,b\n\tmovff ??_t,x+1\n\treturn\n",
          "fn:; movwf ??_t,c; incf ??_t,f,b; movff ??_t,x+1; return"},
     };
+    // a bit test that only skips a store to a temporary nothing reads
+    const case_t skipped_stores[] = {
+        {"test over a dead set", "\tbtfsc x,7,c\n\tsetf ??_t+1,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; incf x+1,f,c; return"},
+        {"test over a dead store of W", "\tmovf x,w,c\n\tbtfss x+1,0,c\n\tmovwf ??_t,c\n\tmovwf x+2,c\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+2,c; return"},
+        {"test over a dead clear, Z written after", "\tbtfsc x+1,0,c\n\tclrf ??_t,c\n\tincf x+2,f,c\n\treturn\n",
+         "fn:; incf x+2,f,c; return"},
+        {"test over a dead clear, Z read", "\tmovf x,w,c\n\tbtfsc x+1,0,c\n\tclrf ??_t,c\n\tbz L\n\tincf x+2,f,c\nL:\n\treturn\n",
+         "fn:; movf x,w,c; btfsc x+1,0,c; clrf ??_t,c; bz L; incf x+2,f,c; L:; return"},
+        {"test over a store read after", "\tbtfsc x,7,c\n\tsetf ??_t,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; btfsc x,7,c; setf ??_t,c; movf ??_t,w,c; movwf x+1,c; return"},
+        {"test over a store to a plain byte", "\tbtfsc x,7,c\n\tsetf x+1,c\n\treturn\n",
+         "fn:; btfsc x,7,c; setf x+1,c; return"},
+        {"test of a port over a dead set", "\tbtfsc 0F81h,0,c\n\tsetf ??_t,c\n\tincf x,f,c\n\treturn\n",
+         "fn:; btfsc 3969,0,c; setf ??_t,c; incf x,f,c; return"},
+        {"test under a skip over a dead set",
+         "\tbtfsc x,0,c\n\tbtfsc x,7,c\n\tsetf ??_t,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; btfsc x,0,c; btfsc x,7,c; setf ??_t,c; incf x+1,f,c; return"},
+    };
+    expect_optimized(skipped_stores, fn);
     expect_optimized(built, std::string("\tpsect far,class=BANK1,space=1\nz:\tds 1\n") + fn);
     // two names of one byte: a function's return value over its first
     // parameter; a copy between them goes, one to another byte or psect stays

@@ -1207,6 +1207,27 @@ bool copy_built_in_place(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return false;
 }
 
+// btfsc/btfss f,b over movwf, clrf or setf of a temporary that nothing
+// reads after: the store does nothing, and the test of a RAM byte, STATUS
+// or W, which writes nothing, goes with it. A clear may set Z, so Z must
+// be dead after it.
+bool test_over_dead_store(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *f = &n->n_op1, *t = &store->n_op1;
+    if (opt_isVolatile(n) || !reg_isFile(f) || (f->o_flags & AS_OPND_INDEXED) ||
+        (reg_mayBeSfr(f) && !sfr_isStatus(f) && !sfr_isWreg(f)))
+        return false;
+    const bool clear = store->op_type == TK_CLRF && store->n_subop == 0x6A00;
+    if (!opt_isPureStore(store) || opt_isVolatile(store) || !plain_store(t) || reg_mayBeSfr(t) || !reg_isTemp(t) ||
+        (clear && !dead(REG_Z, store)) || reg_tempLiveAfter(t, store))
+        return false;
+    *resume = store->n_next;
+    *survivor = nullptr;
+    drop(store);
+    drop(n);
+    return true;
+}
+
 // movf a,w; op b,w; conditional jumps; movf a,w; op b,w with op an add,
 // subtract or logical operation reading no carry, a and b plain RAM: the
 // jumps change neither W, the flags nor a and b, so the second pair
@@ -1381,6 +1402,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     case TK_BTFSX: {
         if (sk || !nx_free)
             return false;
+        if (test_over_dead_store(n, nx, resume, survivor))
+            return true;
         // P10: the goto only jumps over a retlw
         if (nx->op_type == TK_GOTO && nx->n_subop == 0xEF00) {
             as_node_t *r = direct_next(nx);
