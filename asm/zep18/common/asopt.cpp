@@ -1154,9 +1154,9 @@ bool copy_ff_rotated(as_node_t *n, as_node_t **resume, as_node_t **survivor)
 // Straight-line code that builds the temporary t from a whole write of it,
 // then movff t,v with t dead after and v a plain byte of t's psect or of
 // access RAM that the code between neither names nor may reach through a
-// pointer: the code
-// builds v itself and the copy goes. The writes of v come before the place
-// of the copy, which only moves the value sooner where no one reads it.
+// pointer: the code builds v itself and the copy goes. The writes of v
+// come before the place of the copy, which only moves the value sooner
+// where no one reads it.
 bool copy_built_in_place(as_node_t *n, as_node_t **resume, as_node_t **survivor)
 {
     const as_operand_t *t = &n->n_op1, *v = &n->n_op2;
