@@ -908,8 +908,9 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movwf x,c; btfsc x,7,c; incf x+1,f,c; return"},
         {"copy of another psect's byte tested", "\tmovff y,??_t\n\tbtfsc ??_t,7,c\n\tincf x+1,f,c\n\treturn\n",
          "fn:; movff y,??_t; btfsc ??_t,7,c; incf x+1,f,c; return"},
+        // the reader keeps the old value: the copy is made into y at once
         {"source written between", "\tmovff x,??_t\n\tclrf x,c\n\tmovff ??_t,y\n\treturn\n",
-         "fn:; movff x,??_t; clrf x,c; movff ??_t,y; return"},
+         "fn:; movff x,y; clrf x,c; return"},
         {"source written through a pointer", "\tmovff x,??_t\n\tclrf 0FEFh,c\n\tmovff ??_t,y\n\treturn\n",
          "fn:; movff x,??_t; clrf indf0,c; movff ??_t,y; return"},
         {"copy read twice", "\tmovff x,??_t\n\tmovff ??_t,y\n\tmovf ??_t,w,c\n\treturn\n",
@@ -992,6 +993,76 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; movlw 1; movwf x,c; retlw 1; PRODL           equ 4083"},
     };
     expect_optimized(cases, fn);
+    // a temporary built up and then copied whole into a byte of its psect:
+    // built there instead, from its first whole write on
+    const case_t built[] = {
+        {"built and copied",
+         "\tmovf x,w,c\n\tmovwf ??_t,c\n\tmovf x+2,w,c\n\taddwf ??_t,f,c\n\trlncf ??_t,f,c\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+1,c; movf x+2,w,c; addwf x+1,f,c; rlncf x+1,f,c; return"},
+        {"built from a product",
+         "\tmulwf x,c\n\tmovff 0FF3h,??_t\n\tmovf 0FF4h,w,c\n\taddwf ??_t,f,c\n\tbtfsc x+2,0,c\n\tincf ??_t,f,c\n"
+         "\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; mulwf x,c; movff prodl,x+1; movf prodh,w,c; addwf x+1,f,c; btfsc x+2,0,c; incf x+1,f,c; return"},
+        {"built with a write under a skip",
+         "\tmovwf ??_t,c\n\tbtfsc x,0,c\n\tclrf ??_t,c\n\tincf ??_t,f,c\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; movwf x+1,c; btfsc x,0,c; clrf x+1,c; incf x+1,f,c; return"},
+        {"built over two bytes",
+         "\tmovf x,w,c\n\tmovwf ??_t,c\n\tmovf x+1,w,c\n\tmovwf ??_t+1,c\n\trlcf ??_t,f,c\n\trlcf ??_t+1,f,c\n"
+         "\tmovff ??_t,x+2\n\tmovff ??_t+1,x+3\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+2,c; movf x+1,w,c; movwf x+3,c; rlcf x+2,f,c; rlcf x+3,f,c; return"},
+        {"built, only a write under a skip",
+         "\tbtfsc x,0,c\n\tclrf ??_t,c\n\tincf ??_t,f,c\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; btfsc x,0,c; clrf ??_t,c; incf ??_t,f,c; movff ??_t,x+1; return"},
+        {"built, the target read between",
+         "\tmovwf ??_t,c\n\tmovf x+1,w,c\n\taddwf ??_t,f,c\n\tincf ??_t,f,c\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; movwf ??_t,c; movf x+1,w,c; addwf ??_t,f,c; incf ??_t,f,c; movff ??_t,x+1; return"},
+        {"built, the temporary read after",
+         "\tmovwf ??_t,c\n\tincf ??_t,f,c\n\tmovff ??_t,x+1\n\tmovf ??_t,w,c\n\tmovwf x+2,c\n\treturn\n",
+         "fn:; movwf ??_t,c; incf ??_t,f,c; movff ??_t,x+1; movf ??_t,w,c; movwf x+2,c; return"},
+        {"built, copied to another psect of access RAM",
+         "\tmovwf ??_t,c\n\tincf ??_t,f,c\n\tmovff ??_t,y\n\treturn\n",
+         "fn:; movwf y,c; incf y,f,c; return"},
+        {"built, copied to banked RAM",
+         "\tmovwf ??_t,c\n\tincf ??_t,f,c\n\tmovff ??_t,z\n\treturn\n",
+         "fn:; movwf ??_t,c; incf ??_t,f,c; movff ??_t,z; return"},
+        {"built, a pointer read between",
+         "\tmovwf ??_t,c\n\tmovf 0FEEh,w,c\n\taddwf ??_t,f,c\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; movwf ??_t,c; movf postinc0,w,c; addwf ??_t,f,c; movff ??_t,x+1; return"},
+        {"built, a call between",
+         "\tmovwf ??_t,c\n\tcall S\n\tincf ??_t,f,c\n\tmovff ??_t,x+1\n\treturn\nS:\n\tclrf x+1,c\n\treturn\n",
+         "fn:; movwf ??_t,c; call S; incf ??_t,f,c; movff ??_t,x+1; return; S:; clrf x+1,c; return"},
+        {"built, the copy under a skip",
+         "\tmovwf ??_t,c\n\tincf ??_t,f,c\n\tbtfsc x,0,c\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; movwf ??_t,c; incf ??_t,f,c; btfsc x,0,c; movff ??_t,x+1; return"},
+        {"built across a label",
+         "\tmovwf ??_t,c\nL:\n\tincf ??_t,f,c\n\tmovff ??_t,x+1\n\tbra L\n",
+         "fn:; movwf ??_t,c; L:; incf ??_t,f,c; movff ??_t,x+1; bra L"},
+        {"built through the bank",
+         "\tmovwf ??_t,c\n\tincf ??_t,f,b\n\tmovff ??_t,x+1\n\treturn\n",
+         "fn:; movwf ??_t,c; incf ??_t,f,b; movff ??_t,x+1; return"},
+    };
+    // a bit test that only skips a store to a temporary nothing reads
+    const case_t skipped_stores[] = {
+        {"test over a dead set", "\tbtfsc x,7,c\n\tsetf ??_t+1,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; incf x+1,f,c; return"},
+        {"test over a dead store of W", "\tmovf x,w,c\n\tbtfss x+1,0,c\n\tmovwf ??_t,c\n\tmovwf x+2,c\n\treturn\n",
+         "fn:; movf x,w,c; movwf x+2,c; return"},
+        {"test over a dead clear, Z written after", "\tbtfsc x+1,0,c\n\tclrf ??_t,c\n\tincf x+2,f,c\n\treturn\n",
+         "fn:; incf x+2,f,c; return"},
+        {"test over a dead clear, Z read", "\tmovf x,w,c\n\tbtfsc x+1,0,c\n\tclrf ??_t,c\n\tbz L\n\tincf x+2,f,c\nL:\n\treturn\n",
+         "fn:; movf x,w,c; btfsc x+1,0,c; clrf ??_t,c; bz L; incf x+2,f,c; L:; return"},
+        {"test over a store read after", "\tbtfsc x,7,c\n\tsetf ??_t,c\n\tmovf ??_t,w,c\n\tmovwf x+1,c\n\treturn\n",
+         "fn:; btfsc x,7,c; setf ??_t,c; movf ??_t,w,c; movwf x+1,c; return"},
+        {"test over a store to a plain byte", "\tbtfsc x,7,c\n\tsetf x+1,c\n\treturn\n",
+         "fn:; btfsc x,7,c; setf x+1,c; return"},
+        {"test of a port over a dead set", "\tbtfsc 0F81h,0,c\n\tsetf ??_t,c\n\tincf x,f,c\n\treturn\n",
+         "fn:; btfsc 3969,0,c; setf ??_t,c; incf x,f,c; return"},
+        {"test under a skip over a dead set",
+         "\tbtfsc x,0,c\n\tbtfsc x,7,c\n\tsetf ??_t,c\n\tincf x+1,f,c\n\treturn\n",
+         "fn:; btfsc x,0,c; btfsc x,7,c; setf ??_t,c; incf x+1,f,c; return"},
+    };
+    expect_optimized(skipped_stores, fn);
+    expect_optimized(built, std::string("\tpsect far,class=BANK1,space=1\nz:\tds 1\n") + fn);
     // two names of one byte: a function's return value over its first
     // parameter; a copy between them goes, one to another byte or psect stays
     const char *frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@s:\tds 1\nf@t:\tds 1\n"

@@ -1151,6 +1151,83 @@ bool copy_ff_rotated(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return true;
 }
 
+// Straight-line code that builds the temporary t from a whole write of it,
+// then movff t,v with t dead after and v a plain byte of t's psect or of
+// access RAM that the code between neither names nor may reach through a
+// pointer: the code builds v itself and the copy goes. The writes of v
+// come before the place of the copy, which only moves the value sooner
+// where no one reads it.
+bool copy_built_in_place(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *t = &n->n_op1, *v = &n->n_op2;
+    if (n->op_type != TK_MOVFF || (n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isTemp(t) ||
+        (t->o_flags & AS_OPND_INDEXED) || opt_opIndirect(t) || reg_mayBeSfr(t) || !plain_store(v) ||
+        reg_mayBeSfr(v) || !(reg_samePsect(t, v) || reg_inComram(v)) || !reg_apart(t, v) || opt_afterSkip(n) ||
+        reg_tempLiveAfter(t, n))
+        return false;
+    // the operands naming t, renamed once the whole write is found; a
+    // movff names it by full address, the others in the access bank
+    std::vector<std::pair<as_operand_t *, bool>> uses;
+    unsigned budget = 24;
+    for (as_node_t *x = direct_prev(n); x && budget--; x = direct_prev(x)) {
+        if (opt_isProtected(x) || !walked_class(x) || opt_isVolatile(x))
+            return false;
+        const bool ff = x->op_type == TK_MOVFF;
+        bool named = false, ff_read = false, ff_written = false;
+        for (as_operand_t *op : {&x->n_op1, ff ? &x->n_op2 : nullptr}) {
+            if (!op || !reg_isFile(op))
+                continue;
+            if ((op->o_flags & AS_OPND_INDEXED) || sfr_isBsr(op) || !reg_apart(op, v))
+                return false;
+            if (reg_apart(op, t))
+                continue;
+            if (!reg_same(op, t) || (!ff && x->n_access != ACC_ACCESS))
+                return false;
+            uses.emplace_back(op, ff);
+            named = true;
+            (op == &x->n_op2 ? ff_written : ff_read) = ff;
+        }
+        // a whole write that runs on every way here starts t's value
+        const bool whole = ff ? ff_written && !ff_read : named && opt_isPureStore(x);
+        if (!whole || opt_afterSkip(x))
+            continue;
+        for (auto [op, by_address] : uses) {
+            *op = *v;
+            if (!by_address)
+                op->o_access = ACC_ACCESS;
+        }
+        *resume = n->n_next;
+        *survivor = nullptr;
+        drop(n);
+        // the facts of the walk named t where v now stands
+        forget_all();
+        ptr_forget();
+        return true;
+    }
+    return false;
+}
+
+// btfsc/btfss f,b over movwf, clrf or setf of a temporary that nothing
+// reads after: the store does nothing, and the test of a RAM byte, STATUS
+// or W, which writes nothing, goes with it. A clear may set Z, so Z must
+// be dead after it.
+bool test_over_dead_store(as_node_t *n, as_node_t *store, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *f = &n->n_op1, *t = &store->n_op1;
+    if (opt_isVolatile(n) || !reg_isFile(f) || (f->o_flags & AS_OPND_INDEXED) ||
+        (reg_mayBeSfr(f) && !sfr_isStatus(f) && !sfr_isWreg(f)))
+        return false;
+    const bool clear = store->op_type == TK_CLRF && store->n_subop == 0x6A00;
+    if (!opt_isPureStore(store) || opt_isVolatile(store) || !plain_store(t) || reg_mayBeSfr(t) || !reg_isTemp(t) ||
+        (clear && !dead(REG_Z, store)) || reg_tempLiveAfter(t, store))
+        return false;
+    *resume = store->n_next;
+    *survivor = nullptr;
+    drop(store);
+    drop(n);
+    return true;
+}
+
 // movf a,w; op b,w; conditional jumps; movf a,w; op b,w with op an add,
 // subtract or logical operation reading no carry, a and b plain RAM: the
 // jumps change neither W, the flags nor a and b, so the second pair
@@ -1284,6 +1361,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         if (!to_w && copy_ff_rotated(n, resume, survivor))
             return true;
+        if (!to_w && copy_built_in_place(n, resume, survivor))
+            return true;
         // P8: repeated copies
         if (!to_w && !opt_isVolatile(n) && !sfr_isSfr(o1) && !sfr_isSfr(d) && nx_free && opt_sameInstruction(n, nx)) {
             drop(nx);
@@ -1323,6 +1402,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     case TK_BTFSX: {
         if (sk || !nx_free)
             return false;
+        if (test_over_dead_store(n, nx, resume, survivor))
+            return true;
         // P10: the goto only jumps over a retlw
         if (nx->op_type == TK_GOTO && nx->n_subop == 0xEF00) {
             as_node_t *r = direct_next(nx);

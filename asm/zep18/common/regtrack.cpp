@@ -961,6 +961,16 @@ bool reg_samePsect(const as_operand_t *a, const as_operand_t *b)
            psect_place(low_operand(address_of(&b->o_value)), &pb, &y) && pa == pb;
 }
 
+bool reg_inComram(const as_operand_t *op)
+{
+    const as_symbol_t *ps;
+    int64_t x;
+    if (!reg_isFile(op) || !psect_place(low_operand(address_of(&op->o_value)), &ps, &x))
+        return false;
+    const as_symbol_t *cls = ps->s_psect.p_class;
+    return cls && cls->s_name && strcmp(cls->s_name, "COMRAM") == 0;
+}
+
 bool reg_tempLiveAfter(const as_operand_t *t, const as_node_t *n)
 {
     // paths by their first node, whether it may be skipped and whether it

@@ -64,6 +64,9 @@ bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function);
 bool reg_apart(const as_operand_t *a, const as_operand_t *b);
 // Two names defined in one psect of this module.
 bool reg_samePsect(const as_operand_t *a, const as_operand_t *b);
+// A name defined in a psect of this module of the class COMRAM, which the
+// link places in the access bank's RAM.
+bool reg_inComram(const as_operand_t *op);
 // Two names in two relocatable psects that are neither overlaid nor
 // absolute.
 bool reg_otherPsect(const as_operand_t *a, const as_operand_t *b);
