@@ -1451,7 +1451,8 @@ TEST_F(AsOpt, LoopHeadCopies)
 // before the head, stepped by the access before the step, and written back
 // on a way out that reads it. Not for a pointer others may read (a global,
 // a function's value), a call, another load of the FSR or a step the
-// access cannot take, a volatile load, or where it saves nothing.
+// access cannot take, a pointer some access takes as volatile, or where it
+// saves nothing.
 TEST_F(AsOpt, LoopPointerInFsr)
 {
     const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@p:\tds 2\nf@q:\tds 2\nf@n:\tds 1\nf@v:\tds 1\n"
@@ -1498,6 +1499,9 @@ TEST_F(AsOpt, LoopPointerInFsr)
         {"a global pointer", test + "\tmovff glob,FSR0L\n\tclrf FSR0H,c\n\tmovff f@v,INDF0\n\tincf glob,f,c\n" + end, kept + test_out + "movff glob,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf glob,f,c; bra L; __end_of_f:"},
         {"a volatile load", test + "\tmovff f@p,FSR0L ;volatile\n\tclrf FSR0H,c\n\tmovff f@v,INDF0\n\tincf f@p,f,c\n" + end,
          kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; bra L; __end_of_f:"},
+        {"a pointer stored as volatile before the loop",
+         "\tmovff f@q,f@p ;volatile\n" + test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n" + end,
+         "_f:; movwf f@n,c; movff f@q,f@p; L:" + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; bra L; __end_of_f:"},
         {"the FSR loaded from another byte too",
          test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tmovff f@q,FSR0L\n\tclrf FSR0H,c\n\tclrf INDF0,c\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; movff f@q,fsr0l; clrf indf0,c; bra L; __end_of_f:"},
         {"an access after the step", test + load + "\tincf f@p,f,c\n\tmovff f@v,INDF0\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; incf f@p,f,c; movff f@v,indf0; bra L; __end_of_f:"},

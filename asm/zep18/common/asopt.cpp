@@ -2028,6 +2028,13 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
     }
     if (!w->load[0])
         return false;
+    // a pointer that any access takes as volatile stays in memory
+    const as_node_t *start = first_label;
+    while (start->n_prev && start->n_prev->op_type)
+        start = start->n_prev;
+    for (const as_node_t *x = start; !node_list_end(x); x = x->n_next)
+        if ((x->n_flags & AS_NODE_VOLATILE) && opt_isInstruction(x) && mentions_p(x, *w))
+            return false;
     bool loaded = false;
     as_node_t *last = nullptr; // the access of FSR n since the load, straight before here
     struct exit_t {
