@@ -1544,6 +1544,78 @@ TEST_F(AsOpt, LoopHeadCopies)
     }
 }
 
+// A pointer that a loop loads into an FSR from its private bytes at each
+// use and steps in those bytes: the FSR holds it over the loop, loaded once
+// before the head, stepped by the access before the step, and written back
+// on a way out that reads it. Not for a pointer others may read (a global,
+// a function's value), a call, another load of the FSR or a step the
+// access cannot take, a pointer some access takes as volatile, or where it
+// saves nothing.
+TEST_F(AsOpt, LoopPointerInFsr)
+{
+    const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@p:\tds 2\nf@q:\tds 2\nf@n:\tds 1\nf@v:\tds 1\n"
+                              "\tpsect dat,class=COMRAM,space=1\nglob:\tds 2\n"
+                              "\tpsect text\n\tglobal _f\n_f:\n\tmovwf f@n,c\n";
+    const std::string equ = "FSR0L equ 0FE9h\nFSR0H equ 0FEAh\nINDF0 equ 0FEFh\nFSR2L equ 0FD9h\nFSR2H equ 0FDAh\n"
+                            "INDF2 equ 0FDFh\n";
+    const std::string shown = "; FSR0L           equ 4073; FSR0H           equ 4074; "
+                              "INDF0           equ 4079; FSR2L           equ 4057; FSR2H           equ 4058; "
+                              "INDF2           equ 4063";
+    const std::string test = "L:\n\tdecf f@n,f,c\n\tbtfss STATUS,0,c\n\treturn ;funcret nw\n";
+    const std::string load = "\tmovff f@p,FSR0L\n\tclrf FSR0H,c\n";
+    const std::string end = "\tbra L\n__end_of_f:\n";
+    const std::string kept = "_f:; movwf f@n,c; L:", test_out = "; decf f@n,f,c; btfss status,0,c; return; ";
+    struct loop_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"fill", test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n" + end, "_f:; movwf f@n,c; movff f@p,fsr0l; clrf fsr0h,c; L:; decf f@n,f,c; btfss status,0,c; return; movff f@v,postinc0; bra L; __end_of_f:"},
+        {"copy through both FSRs",
+         test + load + "\tmovff f@q,FSR2L\n\tclrf FSR2H,c\n\tmovff INDF0,INDF2\n\tincf f@p,f,c\n\tincf f@q,f,c\n" + end, "_f:; movwf f@n,c; movff f@p,fsr0l; clrf fsr0h,c; movff f@q,fsr2l; clrf fsr2h,c; L:; decf f@n,f,c; btfss status,0,c; return; movff postinc0,postinc2; bra L; __end_of_f:"},
+        {"two-byte pointer",
+         test + "\tmovff f@p,FSR0L\n\tmovff f@p+1,FSR0H\n\tmovf INDF0,w,c\n\taddwf f@v,f,c\n\tinfsnz f@p,f,c\n"
+                "\tincf f@p+1,f,c\n" + end, "_f:; movwf f@n,c; movff f@p,fsr0l; movff f@p+1,fsr0h; L:; decf f@n,f,c; btfss status,0,c; return; movf postinc0,w,c; addwf f@v,f,c; bra L; __end_of_f:"},
+        {"step kept on the FSR, the pointer read after the loop",
+         "L:\n\tdecf f@n,f,c\n\tbnc X\n" + load + "\tmovf INDF0,w,c\n\tbtfsc STATUS,2,c\n\tbra M\n\tincf INDF0,f,c\nM:\n" +
+             load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tbra L\nX:\n\tmovf f@p,w,c\n\treturn ;funcret\n__end_of_f:\n",
+         "_f:; movwf f@n,c; movff f@p,fsr0l; clrf fsr0h,c; L:; decf f@n,f,c; bnc X; movf indf0,w,c; btfsc status,2,c; bra M; incf indf0,f,c; M:; movff f@v,postinc0; bra L; X:; movf fsr0l,w,c; return; __end_of_f:"},
+        {"pointer read after the loop, one load",
+         "L:\n\tdecf f@n,f,c\n\tbnc X\n" + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tbra L\nX:\n\tmovf f@p,w,c\n"
+                                                  "\treturn ;funcret\n__end_of_f:\n",
+         kept + "; decf f@n,f,c; bnc X; movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; bra L; X:; movf f@p,w,c; return; __end_of_f:"},
+        {"the way out to a label reached from before the loop",
+         "\tbtfsc f@v,7,c\n\tbra X\nL:\n\tdecf f@n,f,c\n\tbnc X\n" + load + "\tmovf INDF0,w,c\n\tbtfsc STATUS,2,c\n\tbra M\n"
+             "\tincf INDF0,f,c\nM:\n" + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tbra L\nX:\n\tmovf f@p,w,c\n"
+             "\treturn ;funcret\n__end_of_f:\n",
+         "_f:; movwf f@n,c; btfsc f@v,7,c; bra X; L:; decf f@n,f,c; bnc X; movff f@p,fsr0l; clrf fsr0h,c; movf indf0,w,c; btfsc status,2,c; bra M; incf indf0,f,c; M:; movff f@p,fsr0l; movff f@v,indf0; incf f@p,f,c; bra L; X:; movf f@p,w,c; return; __end_of_f:"},
+        {"the FSR read on a way out before the load",
+         "L:\n\tdecf f@n,f,c\n\tbnc X\n" + load + "\tmovff f@v,INDF0\n\tmovff f@q,f@v\n\tbtfsc f@v,0,c\n\tbra M\n"
+             "\tincf INDF0,f,c\nM:\n" + load + "\tmovf INDF0,w,c\n\taddwf f@v,f,c\n\tincf f@p,f,c\n\tbra L\nX:\n"
+             "\tmovf INDF0,w,c\n\treturn ;funcret\n__end_of_f:\n",
+         kept + "; decf f@n,f,c; bnc X; movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; movff f@q,f@v; btfsc f@v,0,c; bra M; incf indf0,f,c; M:; movff f@p,fsr0l; movf indf0,w,c; addwf f@v,f,c; incf f@p,f,c; bra L; X:; movf indf0,w,c; return; __end_of_f:"},
+        {"a call in the loop", test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tcall _g\n" + end + "_g:\n\treturn\n", kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; call _g; bra L; __end_of_f:; _g:; return"},
+        {"a global pointer", test + "\tmovff glob,FSR0L\n\tclrf FSR0H,c\n\tmovff f@v,INDF0\n\tincf glob,f,c\n" + end, kept + test_out + "movff glob,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf glob,f,c; bra L; __end_of_f:"},
+        {"a volatile load", test + "\tmovff f@p,FSR0L ;volatile\n\tclrf FSR0H,c\n\tmovff f@v,INDF0\n\tincf f@p,f,c\n" + end,
+         kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; bra L; __end_of_f:"},
+        {"a pointer stored as volatile before the loop",
+         "\tmovff f@q,f@p ;volatile\n" + test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n" + end,
+         "_f:; movwf f@n,c; movff f@q,f@p; L:" + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; bra L; __end_of_f:"},
+        {"the FSR loaded from another byte too",
+         test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tmovff f@q,FSR0L\n\tclrf FSR0H,c\n\tclrf INDF0,c\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; movff f@q,fsr0l; clrf indf0,c; bra L; __end_of_f:"},
+        {"an access after the step", test + load + "\tincf f@p,f,c\n\tmovff f@v,INDF0\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; incf f@p,f,c; movff f@v,indf0; bra L; __end_of_f:"},
+        {"the pointer read in the loop", test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tmovf f@p,w,c\n\tmovwf f@v,c\n" + end,
+         kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; movf f@p,w,c; movwf f@v,c; bra L; __end_of_f:"},
+        {"a step on a skip", test + load + "\tmovff f@v,INDF0\n\tbtfsc f@v,0,c\n\tincf f@p,f,c\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; btfsc f@v,0,c; incf f@p,f,c; bra L; __end_of_f:"},
+        {"the step's flags read", test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tbz L\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; bz L; bra L; __end_of_f:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(frame + c.body + equ), c.after + shown);
+    }
+}
+
 // An element of an object reached at an index below 0x80: through
 // plusw0 when fsr0 and the flags the add wrote are read no more.
 TEST_F(AsOpt, IndexThroughPlusw)

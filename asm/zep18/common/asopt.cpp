@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "asexpr.h"
 #include "asnode.h"
@@ -1924,6 +1927,420 @@ bool loop_copies(as_symbol_t *psect)
     return any;
 }
 
+// A pointer that a loop walks: loaded into FSR n from the private bytes P
+// at each use ("movff P,FSRnL; clrf FSRnH", or two movffs from a two-byte
+// P) and stepped in P ("incf P,f", or "infsnz P,f; incf P+1,f"). The FSR
+// can hold the pointer over the whole loop instead: loaded once before the
+// head, the step made by the last access before it (a post-increment) or
+// on the FSR itself, and P written back only on the ways out that read it.
+struct walk_t {
+    unsigned fsr;             // 0 or 2
+    as_node_t *load[2];       // the first load found
+    bool wide;                // P has two bytes
+    std::vector<std::pair<as_node_t *, as_node_t *>> loads; // the first and last node of each load in the loop
+    std::vector<std::pair<as_node_t *, as_node_t *>> steps; // first node, the access that takes it or null
+    std::vector<as_node_t *> stores; // where P is written back: after an exit's label, or after the last jump
+    std::set<const as_node_t *> region; // the nodes after the head labels up to the last jump back
+};
+
+// The register kinds of FSR 0 or 2: each group runs INDF, POSTINC,
+// POSTDEC, PREINC, PLUSW, FSRH, FSRL.
+constexpr int WALK_INDF = 0, WALK_POSTINC = 1, WALK_FSRH = 5, WALK_FSRL = 6;
+int fsr_kind(unsigned fsr, int which)
+{
+    return static_cast<int>(fsr == 0 ? SFR_INDF0 : SFR_INDF2) + which;
+}
+
+int walk_kind(const as_operand_t *op)
+{
+    return reg_isFile(op) ? sfr_kind(op) : 0;
+}
+
+// Whether the operand reaches FSR n or its pointer registers.
+bool names_fsr(const as_operand_t *op, unsigned fsr)
+{
+    if (!reg_isFile(op))
+        return false;
+    const int k = walk_kind(op);
+    return sfr_fsrIndex(op) == static_cast<int>(fsr + 1) || k == fsr_kind(fsr, WALK_FSRL) || k == fsr_kind(fsr, WALK_FSRH);
+}
+
+// b names the byte after a: the same name one further on.
+bool byte_after(const as_operand_t *a, const as_operand_t *b)
+{
+    const as_value_t &x = a->o_value, &y = b->o_value;
+    return x.v_rtype == OBJ_CMPLX_NAME && y.v_rtype == OBJ_CMPLX_NAME && x.v_sym && x.v_sym == y.v_sym &&
+           !x.v_left && !x.v_right && !y.v_left && !y.v_right && y.v_offs == x.v_offs + 1 && a->o_access == 0 &&
+           b->o_access == 0;
+}
+
+bool plain_node(const as_node_t *n)
+{
+    return free_node(n) && !(n->n_flags & AS_NODE_VOLATILE) && !opt_afterSkip(const_cast<as_node_t *>(n));
+}
+
+// The load of FSR n from the bytes of the walk starting at x (w->load
+// empty: any private P, which it then takes); its last node, or null. A
+// one-byte pointer's load may lack its clear of the high byte, which the
+// FSR keeps from a load before.
+as_node_t *walk_load(as_node_t *x, walk_t *w)
+{
+    if (x->op_type != TK_MOVFF || !plain_node(x) || walk_kind(&x->n_op2) != fsr_kind(w->fsr, WALK_FSRL))
+        return nullptr;
+    as_node_t *h = direct_next(x);
+    bool wide;
+    if (h && plain_node(h) && h->op_type == TK_CLRF && h->n_subop == 0x6A00 &&
+        walk_kind(&h->n_op1) == fsr_kind(w->fsr, WALK_FSRH))
+        wide = false;
+    else if (h && plain_node(h) && h->op_type == TK_MOVFF && walk_kind(&h->n_op2) == fsr_kind(w->fsr, WALK_FSRH) &&
+             byte_after(&x->n_op1, &h->n_op1))
+        wide = true;
+    else
+        return w->load[0] && !w->wide && reg_same(&x->n_op1, &w->load[0]->n_op1) ? x : nullptr;
+    if (!w->load[0]) {
+        if (!plain_store(&x->n_op1) || !reg_isTemp(&x->n_op1) || (wide && !reg_isTemp(&h->n_op1)))
+            return nullptr;
+        w->load[0] = x;
+        w->load[1] = h;
+        w->wide = wide;
+        return h;
+    }
+    if (wide != w->wide || !reg_same(&x->n_op1, &w->load[0]->n_op1) || (wide && !reg_same(&h->n_op1, &w->load[1]->n_op1)))
+        return nullptr;
+    return h;
+}
+
+bool is_incf(const as_node_t *x, const as_operand_t *p)
+{
+    return x && x->op_type == TK_INCDEC && x->n_subop == 0x2800 && x->n_dest == TK_f && x->n_access == ACC_ACCESS &&
+           plain_node(x) && reg_same(&x->n_op1, p);
+}
+
+// The step of P starting at x; its last node, or null.
+as_node_t *walk_step(as_node_t *x, const walk_t &w)
+{
+    if (!w.wide)
+        return is_incf(x, &w.load[0]->n_op1) ? x : nullptr;
+    if (x->op_type != TK_SKIPF || x->n_subop != 0x4800 || x->n_dest != TK_f || x->n_access != ACC_ACCESS ||
+        !plain_node(x) || !reg_same(&x->n_op1, &w.load[0]->n_op1))
+        return nullptr;
+    as_node_t *h = direct_next(x);
+    return h && h->op_type == TK_INCDEC && h->n_subop == 0x2800 && h->n_dest == TK_f && h->n_access == ACC_ACCESS &&
+                   free_node(h) && !(h->n_flags & AS_NODE_VOLATILE) && reg_same(&h->n_op1, &w.load[1]->n_op1)
+               ? h
+               : nullptr;
+}
+
+// Whether x may name a byte of P; no pointer reaches a private byte.
+bool mentions_p(const as_node_t *x, const walk_t &w)
+{
+    for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
+        for (unsigned b = 0; b < (w.wide ? 2u : 1u); b++)
+            if (reg_isFile(op) && !opt_opIndirect(op) && !reg_apart(op, &w.load[b]->n_op1))
+                return true;
+    return false;
+}
+
+// A copy of the instruction n, placed after pos; with swap its two
+// operands change places (a movff the other way).
+as_node_t *copy_after(as_node_t *pos, const as_node_t *n, bool swap)
+{
+    as_node_t *c = node_new();
+    c->op_type = n->op_type;
+    c->n_flags = n->n_flags & ~AS_NODE_NOASM;
+    c->n_size = n->n_size;
+    c->n_psect = n->n_psect;
+    c->n_subop = n->n_subop;
+    c->n_dest = n->n_dest;
+    c->n_access = n->n_access;
+    c->n_dbgsrc = n->n_dbgsrc;
+    c->n_callstack = n->n_callstack;
+    c->n_file = n->n_file;
+    c->n_line = n->n_line;
+    c->n_cfile = n->n_cfile;
+    c->n_cline = n->n_cline;
+    const as_operand_t &a = swap ? n->n_op2 : n->n_op1, &b = swap ? n->n_op1 : n->n_op2;
+    c->n_op1 = a;
+    c->n_op2 = b;
+    expr_copy(&c->n_op1.o_value, &a.o_value);
+    expr_copy(&c->n_op2.o_value, &b.o_value);
+    node_link_after(pos, c);
+    return c;
+}
+
+bool unconditional_end(as_node_t *x)
+{
+    return x && (x->op_type == TK_GOTO || x->op_type == TK_BRA || x->op_type == TK_RETURN || x->op_type == TK_RETLW) &&
+           !opt_afterSkip(x);
+}
+
+// The loop whose head is the label cluster ending at last_label, closed by
+// its last jump back, walked through FSR fsr: the walk's nodes, or false.
+bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk_t *w)
+{
+    std::set<const as_node_t *> heads;
+    for (as_node_t *x = first_label;; x = x->n_next) {
+        if (x->op_type == TK_NAME)
+            heads.insert(x);
+        if (x == last_label)
+            break;
+    }
+    // the region: from the head on to the last jump back to it
+    std::set<const as_node_t *> &region = w->region;
+    as_node_t *end = nullptr;
+    unsigned budget = 160;
+    for (as_node_t *x = last_label->n_next; !node_list_end(x) && budget--; x = x->n_next) {
+        region.insert(x);
+        if (node_is_jump(x) && heads.count(opt_target(x)))
+            end = x;
+    }
+    if (!end)
+        return false;
+    for (as_node_t *x = end->n_next; !node_list_end(x); x = x->n_next)
+        region.erase(x);
+    w->fsr = fsr;
+    w->load[0] = w->load[1] = nullptr;
+    // the pointer: the bytes of the first load in the loop
+    for (as_node_t *x = last_label->n_next; !w->load[0]; x = x->n_next) {
+        if (opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM))
+            walk_load(x, w);
+        if (x == end)
+            break;
+    }
+    if (!w->load[0])
+        return false;
+    // a pointer that any access takes as volatile stays in memory
+    const as_node_t *start = first_label;
+    while (start->n_prev && start->n_prev->op_type)
+        start = start->n_prev;
+    for (const as_node_t *x = start; !node_list_end(x); x = x->n_next)
+        if ((x->n_flags & AS_NODE_VOLATILE) && opt_isInstruction(x) && mentions_p(x, *w))
+            return false;
+    bool loaded = false;
+    as_node_t *last = nullptr; // the access of FSR n since the load, straight before here
+    struct exit_t {
+        as_node_t *from;
+        as_node_t *label; // null for a return or the way on after the last jump
+        bool loaded;
+    };
+    std::vector<exit_t> exits;
+    for (as_node_t *x = last_label->n_next;; x = x->n_next) {
+        if (x->op_type == TK_NAME) {
+            const std::vector<as_node_t *> *refs = node_refs(x);
+            if (x->n_sym && (x->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))
+                return false;
+            for (size_t i = 0; refs && i < refs->size(); i++)
+                if (!region.count((*refs)[i]))
+                    return false;
+            loaded = false;
+            last = nullptr;
+        } else if (opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM)) {
+            if (opt_isProtected(x))
+                return false;
+            if (as_node_t *e = walk_load(x, w)) {
+                w->loads.push_back({x, e});
+                loaded = true;
+                last = nullptr;
+                x = e;
+            } else if (as_node_t *e = walk_step(x, *w)) {
+                w->steps.push_back({x, last});
+                loaded = false;
+                last = nullptr;
+                x = e;
+            } else {
+                switch (x->op_type) {
+                case TK_GOTO: case TK_BRA: case TK_BCOND: {
+                    as_node_t *t = opt_target(x);
+                    if (!t || t->op_type != TK_NAME)
+                        return false;
+                    if (!heads.count(t) && !region.count(t))
+                        exits.push_back({x, t, loaded});
+                    break;
+                }
+                case TK_RETURN: case TK_RETLW:
+                    if (!reg_compiledReturn(x))
+                        return false;
+                    exits.push_back({x, nullptr, loaded});
+                    break;
+                case TK_MOVLB: case TK_SKIPF:
+                    break;
+                default:
+                    if (!walked_class(x))
+                        return false;
+                    break;
+                }
+                if (mentions_p(x, *w))
+                    return false;
+                bool access = false;
+                for (const as_operand_t *op : {&x->n_op1, &x->n_op2}) {
+                    if (!names_fsr(op, fsr)) {
+                        if (reg_isFile(op) && !sfr_isSfr(op) && reg_mayBeSfr(op))
+                            return false;
+                        continue;
+                    }
+                    if (access || walk_kind(op) != fsr_kind(fsr, WALK_INDF) || (op->o_flags & AS_OPND_INDEXED) ||
+                        !loaded || (x->n_flags & AS_NODE_VOLATILE))
+                        return false;
+                    access = true;
+                }
+                if (access)
+                    last = opt_afterSkip(x) ? nullptr : x;
+                else if (node_is_jump(x) || opt_isSkip(x) || x->op_type == TK_RETURN || x->op_type == TK_RETLW)
+                    last = nullptr;
+                if (unconditional_end(x)) {
+                    loaded = false;
+                    last = nullptr;
+                }
+            }
+        }
+        if (x == end)
+            break;
+    }
+    if (w->loads.empty())
+        return false;
+    if (!unconditional_end(end))
+        exits.push_back({end, nullptr, loaded});
+    // the flags a load or a step that goes leaves unread
+    for (const auto &l : w->loads)
+        if (l.second != l.first && !w->wide && reg_liveAfter(REG_Z, l.second))
+            return false;
+    for (auto &s : w->steps) {
+        if (!s.second)
+            continue;
+        as_node_t *e = w->wide ? direct_next(s.first) : s.first;
+        for (unsigned r : {REG_C, REG_DC, REG_Z, REG_OV, REG_N})
+            if (reg_liveAfter(r, e))
+                s.second = nullptr;
+    }
+    // the ways out: P written back where it is read, FSR n read only where
+    // it holds what it held before
+    const unsigned fsr_reg = fsr == 0 ? REG_FSR0 : REG_FSR2;
+    for (const exit_t &e : exits) {
+        if (!e.label && e.from != end)
+            continue; // a compiled function's return: P is private, no caller reads the FSR
+        const as_node_t *at = e.label ? e.label : e.from;
+        bool live = reg_tempLiveAfter(&w->load[0]->n_op1, at) || (w->wide && reg_tempLiveAfter(&w->load[1]->n_op1, at));
+        if (!e.loaded && reg_liveAfter(fsr_reg, at))
+            return false;
+        if (!live)
+            continue;
+        if (e.label) {
+            // written back after the exit's own label, which nothing else reaches
+            const std::vector<as_node_t *> *refs = node_refs(e.label);
+            if ((e.label->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)) || !refs || refs->size() != 1 ||
+                !unconditional_end(opt_prevInstr(e.label)))
+                return false;
+        }
+        w->stores.push_back(const_cast<as_node_t *>(at));
+    }
+    for (size_t i = 0; i < w->stores.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (w->stores[i] == w->stores[j])
+                return false;
+    // what it saves: every load but the one before the head, and the steps
+    // the accesses take, against the stores
+    const int load_bytes = w->wide ? 8 : 6, step_bytes = w->wide ? 4 : 2, store_bytes = w->wide ? 8 : 4;
+    int gain = -load_bytes - static_cast<int>(w->stores.size()) * store_bytes;
+    for (const auto &l : w->loads)
+        gain += l.second == l.first ? 4 : load_bytes;
+    for (const auto &s : w->steps)
+        if (s.second)
+            gain += step_bytes;
+    return gain > 0;
+}
+
+bool loop_pointers(as_symbol_t *psect)
+{
+    bool any = false;
+    for (as_node_t *label = first_of(psect); !node_list_end(label); label = label->n_next) {
+        if (label->op_type != TK_NAME || !label->n_sym)
+            continue;
+        // the cluster of labels the head is: from label to the last before an instruction
+        as_node_t *last_label = label;
+        for (as_node_t *x = label->n_next; !node_list_end(x) && (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM));
+             x = x->n_next)
+            if (x->op_type == TK_NAME)
+                last_label = x;
+        as_node_t *head = opt_nextInstr(last_label);
+        if (!head) {
+            label = last_label;
+            continue;
+        }
+        for (unsigned fsr : {0u, 2u}) {
+            walk_t w;
+            if (!walk_loop(label, last_label, fsr, &w))
+                continue;
+            // the way in: straight on from an instruction, or else through a new head label
+            bool outside = false;
+            for (as_node_t *x = label;; x = x->n_next) {
+                if (x->op_type == TK_NAME) {
+                    if (!x->n_sym || (x->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))
+                        outside = true;
+                    const std::vector<as_node_t *> *refs = node_refs(x);
+                    for (size_t i = 0; refs && i < refs->size(); i++)
+                        outside |= !w.region.count((*refs)[i]);
+                }
+                if (x == last_label)
+                    break;
+            }
+            as_node_t *in = opt_prevInstr(label);
+            if (!outside && (!in || opt_isSkip(in) || unconditional_end(in) || in->n_next != label))
+                outside = true;
+            // the hoisted load writes Z when it clears the high byte
+            if (!w.wide && nxtuse(REG_Z, head, nullptr))
+                continue;
+            as_node_t *pos = outside ? last_label : label->n_prev;
+            as_node_t *lo = copy_after(pos, w.load[0], false);
+            as_node_t *hi = copy_after(lo, w.load[1], false);
+            if (outside) {
+                as_node_t *inner = opt_newLabel();
+                node_link_after(hi, inner);
+                std::vector<as_node_t *> back;
+                for (as_node_t *x = label;; x = x->n_next) {
+                    const std::vector<as_node_t *> *refs = x->op_type == TK_NAME ? node_refs(x) : nullptr;
+                    for (size_t i = 0; refs && i < refs->size(); i++)
+                        back.push_back((*refs)[i]);
+                    if (x == last_label)
+                        break;
+                }
+                for (as_node_t *j : back)
+                    if (w.region.count(j))
+                        opt_retarget(j, inner);
+            }
+            for (as_node_t *s : w.stores) {
+                as_node_t *a = copy_after(s, w.load[0], true);
+                if (w.wide)
+                    copy_after(a, w.load[1], true);
+            }
+            for (const auto &s : w.steps) {
+                as_node_t *second = w.wide ? direct_next(s.first) : nullptr;
+                if (s.second) {
+                    for (as_operand_t *op : {&s.second->n_op1, &s.second->n_op2})
+                        if (names_fsr(op, fsr))
+                            op->o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(fsr_kind(fsr, WALK_POSTINC))));
+                    drop(s.first);
+                    if (second)
+                        drop(second);
+                } else {
+                    to_access_sfr(s.first, fsr_kind(fsr, WALK_FSRL));
+                    if (second)
+                        to_access_sfr(second, fsr_kind(fsr, WALK_FSRH));
+                }
+            }
+            for (const auto &l : w.loads) {
+                if (l.second != l.first)
+                    drop(l.second);
+                drop(l.first);
+            }
+            opt_state.changed = true;
+            any = true;
+            break;
+        }
+        label = last_label;
+    }
+    return any;
+}
+
 bool names_label(const as_value_t *v)
 {
     if (!v)
@@ -2264,6 +2681,7 @@ bool opt_psect(as_symbol_t *psect)
                 any |= opt_state.changed;
             } while (opt_state.changed && loopguard_step(&passes));
             any |= loop_copies(psect);
+            any |= loop_pointers(psect);
         }
         loopguard_reset(&passes);
         if (opt_wantsJump(psect)) {
