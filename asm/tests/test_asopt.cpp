@@ -1021,7 +1021,7 @@ TEST_F(AsOpt, PointerReloads)
     } cases[] = {
         {"table read, reload", th + rd + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+         "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
         {"incrementing table read", th + "\ttblrd *+\n" + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; tblrd *+; movwf tblptrh,c; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
@@ -1029,17 +1029,17 @@ TEST_F(AsOpt, PointerReloads)
         // label counts, not the routines beside it
         {"call between", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; return"},
         {"call, a routine beside it writing the register",
          th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n\tglobal other\nother:\n" + wr + "\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; return; other:; clrf tblptrh,c; tblrd *; return"},
         {"call, a skipped return",
          th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tbtfsc 25h,0,c\n\treturn\n" + wr + "\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movlw 18; movwf tblptrh,c; tblrd *; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; btfsc 37,0,c; return; clrf tblptrh,c; tblrd *; return"},
         {"call, a routine running off the psect's end", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tnop\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
@@ -1119,7 +1119,7 @@ TEST_F(AsOpt, PointerReloads)
         // change is lost at the call, the rest kept
         {"call keeping them", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 25h,f,c"),
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
-         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movf tablat,w,c; addwf 33,f,c"
          "; movlw 3; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"call writing the register", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 20h,f,c"),
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
@@ -1128,7 +1128,7 @@ TEST_F(AsOpt, PointerReloads)
         {"call moving the pointers", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
              sub("call sub3") + "\tpsect text3,class=CODE\nsub3:\n\tmovf 0FEEh,w,c\n\tclrf 0FF7h,c\n\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
-         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; tblrd *; movf tablat,w,c; addwf 33,f,c"
          "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"call of a routine calling itself", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
              sub("btfsc 25h,0,c\n\tcall sub2"),
@@ -1488,6 +1488,63 @@ TEST_F(AsOpt, IndexThroughPlusw)
         SetUp();
         EXPECT_EQ(optimize(equ + fn + c.body), shown + c.after);
     }
+}
+
+// A load of TBLPTRL with the byte it holds already goes, and so does a
+// plain table read while TABLAT holds the byte at the pointer: after a
+// call of a routine that leaves both alone, on both ways into a join. Not
+// after a write of the pointer's source, TABLAT, another SFR (it may start
+// a write of program memory), an incrementing read, a call that reads a
+// table, a join with a way that moved the pointer, or while W or the
+// flags its load sets are read.
+TEST_F(AsOpt, TableReloads)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const std::string rd = "\tmovff 20h,0FF6h\n\ttblrd *\n\tmovf 0FF5h,w,c\n\taddwf 21h,f,c\n";
+    const std::string rd1 = "\tincf 20h,w,c\n\tmovwf 0FF6h,c\n\ttblrd *\n\tmovf 0FF5h,w,c\n\taddwf 21h,f,c\n";
+    const std::string use = "\ttblrd *\n\tmovf 0FF5h,w,c\n\taddwf 21h,f,c\n";
+    const std::string end = "\tmovlw 1\n\tmovwf 24h,c\n\tsleep\n";
+    const std::string out = "fn:; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c";
+    const std::string out1 = "fn:; incf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c";
+    const std::string again = "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c";
+    const std::string tail = "; movlw 1; movwf 36,c; sleep";
+    const auto sub = [](const std::string &body) { return "sub:\n" + body + "\treturn\n"; };
+    const struct {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"read again", rd + rd + end, out + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"read again at the next byte", rd1 + rd1 + end, out1 + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"a byte apart", rd + rd1 + end,
+         out + "; incf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"source written", rd + "\tincf 20h,f,c\n" + rd + end, out + "; incf 32,f,c" + again + tail},
+        {"W read after the load", rd1 + "\tincf 20h,w,c\n\tmovwf 0FF6h,c\n\taddwf 22h,f,c\n" + use + end,
+         out1 + "; incf 32,w,c; movwf tblptrl,c; addwf 34,f,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"Z read after the load",
+         rd1 + "\tincf 20h,w,c\n\tmovwf 0FF6h,c\n\tbz L\n\tincf 25h,f,c\nL:\n" + use + end,
+         out1 + "; incf 32,w,c; movwf tblptrl,c; bz L; incf 37,f,c; L:; tblrd *; movf tablat,w,c; addwf 33,f,c" +
+             tail},
+        {"TABLAT written", rd + "\tclrf 0FF5h,c\n" + rd + end,
+         out + "; clrf tablat,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"incrementing read between", rd + "\ttblrd *+\n" + rd + end, out + "; tblrd *+" + again + tail},
+        {"another SFR written", rd + "\tbsf 0FA6h,1,c\n" + rd + end,
+         out + "; bsf 4006,1,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"call of a routine leaving them", rd + "\tcall sub\n" + rd + end + sub("\tincf 25h,f,c\n"),
+         out + "; call sub; movf tablat,w,c; addwf 33,f,c" + tail + "; sub:; incf 37,f,c; return"},
+        {"call of a routine reading another table",
+         rd + "\tcall sub\n" + rd + end + sub("\tmovff 26h,0FF6h\n\ttblrd *\n\tmovf 0FF5h,w,c\n"),
+         out + "; call sub" + again + tail + "; sub:; movff 38,tblptrl; tblrd *; movf tablat,w,c; return"},
+        {"call of a routine reading at the pointer", rd + "\tcall sub\n" + rd + end + sub("\ttblrd *\n"),
+         out + "; call sub; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail + "; sub:; tblrd *; return"},
+        {"call of a routine writing the source", rd + "\tcall sub\n" + rd + end + sub("\tdecf 20h,f,c\n"),
+         out + "; call sub" + again + tail + "; sub:; decf 32,f,c; return"},
+        {"join, both ways read", rd + "\tbtfsc 23h,0,c\n\tbra L\n\tincf 25h,f,c\nL:\n" + rd + end,
+         out + "; btfsc 35,0,c; bra L; incf 37,f,c; L:; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"join, one way moved", rd + "\tbtfsc 23h,0,c\n\tbra L\n\ttblrd *+\nL:\n" + rd + end,
+         out + "; btfsc 35,0,c; bra L; tblrd *+; L:" + again + tail},
+        {"written through a pointer", rd + "\tmovwf 0FEFh,c\n" + rd + end, out + "; movwf indf0,c" + again + tail},
+    };
+    expect_optimized(cases, fn);
 }
 
 // Programs that behaved differently with -O on the simulator.

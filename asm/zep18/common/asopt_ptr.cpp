@@ -34,10 +34,21 @@ struct fsr_fact_t {
     int hd;
 };
 
+// TBLPTRL computed from a RAM byte (plus k), and TABLAT holding the byte
+// at TBLPTR: a table read since which no part of the pointer, nor TABLAT,
+// changed.
+struct tbl_fact_t {
+    bool tl_known;
+    as_operand_t tl_src;
+    int64_t tl_k;
+    bool tab_fresh;
+};
+
 struct ptr_facts_t {
     bool th_known;
     as_value_t th;
     fsr_fact_t fsr[3];
+    tbl_fact_t tbl;
 };
 
 ptr_facts_t cur;
@@ -129,6 +140,22 @@ bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
     return same_load(a, b) && a.hclear == b.hclear && (!a.hclear || a.hd == b.hd);
 }
 
+bool same_tl(const tbl_fact_t &a, const tbl_fact_t &b)
+{
+    return a.tl_known == b.tl_known && (!a.tl_known || (a.tl_k == b.tl_k && reg_same(&a.tl_src, &b.tl_src)));
+}
+
+// What a write of register w does to the table facts. An SFR outside the
+// table may start a write of program memory.
+void table_written(tbl_fact_t *t, const as_operand_t *w)
+{
+    const int k = sfr_kind(w);
+    if (k == SFR_TBLPTRL || (t->tl_known && !reg_apart(w, &t->tl_src)))
+        t->tl_known = false;
+    if (k == SFR_TBLPTRL || k == SFR_TBLPTRH || k == SFR_TBLPTRU || k == SFR_TABLAT || k < 0 || (k == 0 && sfr_isSfr(w)))
+        t->tab_fresh = false;
+}
+
 // What both of two sets of facts say.
 void meet(ptr_facts_t *into, const ptr_facts_t &other)
 {
@@ -140,6 +167,9 @@ void meet(ptr_facts_t *into, const ptr_facts_t &other)
     for (unsigned i = 0; i < 3; i++)
         if (into->fsr[i].hclear && !(other.fsr[i].hclear && other.fsr[i].hd == into->fsr[i].hd))
             into->fsr[i].hclear = false;
+    if (into->tbl.tl_known && !same_tl(into->tbl, other.tbl))
+        into->tbl.tl_known = false;
+    into->tbl.tab_fresh = into->tbl.tab_fresh && other.tbl.tab_fresh;
 }
 
 // The file register an instruction writes, or null; *unknown when its
@@ -898,6 +928,72 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     return true;
 }
 
+// The RAM byte and constant a load of TBLPTRL at its store n computes:
+// "movff S,TBLPTRL", or "movf S,w" (incf, decf) then "movwf TBLPTRL".
+bool table_source(const as_node_t *n, as_operand_t *src, int64_t *k)
+{
+    if (opt_isVolatile(n))
+        return false;
+    if (n->op_type == TK_MOVFF) {
+        *src = n->n_op1;
+        *k = 0;
+        return plain_source(src, true);
+    }
+    const as_node_t *p = n->op_type == TK_MOVWF ? prev_of(const_cast<as_node_t *>(n)) : nullptr;
+    if (!p || opt_afterSkip(const_cast<as_node_t *>(p)) || opt_isVolatile(p) || p->n_dest != TK_w)
+        return false;
+    if (p->op_type == TK_MOVF)
+        *k = 0;
+    else if (p->op_type == TK_INCDEC && (p->n_subop == 0x2800 || p->n_subop == 0x0400))
+        *k = p->n_subop == 0x2800 ? 1 : 0xFF;
+    else
+        return false;
+    *src = p->n_op1;
+    return plain_source(src, false);
+}
+
+void table_load(const as_node_t *n, tbl_fact_t *t)
+{
+    t->tl_known = table_source(n, &t->tl_src, &t->tl_k);
+}
+
+// A load of TBLPTRL with what it holds already goes (with the W load
+// before its store, while W and the flags that load sets are dead), and so
+// does a plain table read while TABLAT holds the byte at the pointer.
+bool table_reload(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    const tbl_fact_t &t = cur.tbl;
+    if (n->op_type == TK_TBL && n->n_subop == 0x08 && t.tab_fresh && !opt_isVolatile(n)) {
+        *first = nullptr;
+        *after = n->n_next;
+        opt_delete(n);
+        return true;
+    }
+    if (!t.tl_known || opt_afterSkip(n))
+        return false;
+    as_node_t *store = n->op_type == TK_MOVFF ? n : next_of(n);
+    if (!store || kind_of(store->op_type == TK_MOVFF ? &store->n_op2 : &store->n_op1) != SFR_TBLPTRL ||
+        (store != n && store->op_type != TK_MOVWF))
+        return false;
+    as_operand_t src;
+    int64_t k;
+    if (!table_source(store, &src, &k) || k != t.tl_k || !reg_same(&src, &t.tl_src))
+        return false;
+    if (store != n) {
+        if (reg_liveAfter(REG_W, store))
+            return false;
+        for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
+            if ((n->op_type == TK_INCDEC || r == REG_N || r == REG_Z) && reg_liveAfter(r, store))
+                return false;
+    }
+    *first = nullptr;
+    *after = store->n_next;
+    if (store != n)
+        opt_delete(store);
+    opt_delete(n);
+    return true;
+}
+
 // The facts at each jump of the walk, by node number (numbers are not
 // reused, so a node made after a deletion never finds stale facts). While
 // the analysis runs, the facts of its previous round: a jump not in it yet
@@ -912,7 +1008,7 @@ bool same_facts(const ptr_facts_t &a, const ptr_facts_t &b)
     for (unsigned i = 0; i < 3; i++)
         if (!same_fsr(a.fsr[i], b.fsr[i]))
             return false;
-    return true;
+    return same_tl(a.tbl, b.tbl) && a.tbl.tab_fresh == b.tbl.tab_fresh;
 }
 
 void walk_node(as_node_t *n, bool *skip)
@@ -943,6 +1039,7 @@ struct effects_t {
     bool th;     // may change TBLPTRH
     bool fsr[3]; // may load or step the FSR
     std::vector<as_operand_t> writes;
+    bool tbl; // runs a table instruction
 };
 
 constexpr unsigned MAX_CALL_DEPTH = 4;
@@ -977,6 +1074,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
             return;
         }
         e->th |= c->th;
+        e->tbl |= c->tbl;
         for (unsigned i = 0; i < 3; i++)
             e->fsr[i] |= c->fsr[i];
         e->writes.insert(e->writes.end(), c->writes.begin(), c->writes.end());
@@ -999,6 +1097,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
     }
     case TK_TBL: case TK_TBLX:
         e->th |= (n->n_subop & 0x3) != 0;
+        e->tbl = true;
         return;
     default:
         break;
@@ -1092,7 +1191,7 @@ const effects_t *effects_of(const as_node_t *entry, unsigned depth, std::vector<
     }
     // an answer cut short by the depth or a cycle is not kept: from another
     // caller it may come out complete
-    static const effects_t anything{true, true, {true, true, true}, {}};
+    static const effects_t anything{true, true, {true, true, true}, {}, true};
     if (e.unknown && !open->empty())
         return &anything;
     return &(callee_effects[entry] = std::move(e));
@@ -1110,6 +1209,13 @@ void after_call(const as_node_t *n)
     }
     if (e->th)
         cur.th_known = false;
+    if (e->th || e->tbl)
+        cur.tbl.tab_fresh = false;
+    for (const as_operand_t &w : e->writes) {
+        if (cur.tbl.tl_known && !reg_distinct(&w, &cur.tbl.tl_src))
+            cur.tbl.tl_known = false;
+        table_written(&cur.tbl, &w);
+    }
     for (unsigned i = 0; i < 3; i++) {
         fsr_fact_t &f = cur.fsr[i];
         if (e->fsr[i])
@@ -1248,6 +1354,14 @@ void ptr_facts(as_node_t *n, bool skipped)
         if ((n->n_subop & 0x3) && !((n->n_subop == 0x09 || n->n_subop == 0x0B) && cur.th_known &&
                                     smallconst_page(cur.th)))
             cur.th_known = false;
+        // a plain read leaves TABLAT holding the byte at the pointer, a
+        // skipped one too when it held it already
+        if (n->n_subop & 0x3)
+            cur.tbl.tl_known = false;
+        if (n->n_subop != 0x08)
+            cur.tbl.tab_fresh = false;
+        else if (!skipped)
+            cur.tbl.tab_fresh = true;
         return;
     default:
         break;
@@ -1283,6 +1397,7 @@ void ptr_facts(as_node_t *n, bool skipped)
             if (ram) {
                 cur.th_known = kept.th_known;
                 cur.th = kept.th;
+                cur.tbl.tab_fresh = kept.tbl.tab_fresh;
                 for (unsigned i = 0; i < 3; i++) {
                     cur.fsr[i].hclear = kept.fsr[i].hclear;
                     cur.fsr[i].hd = kept.fsr[i].hd;
@@ -1291,6 +1406,9 @@ void ptr_facts(as_node_t *n, bool skipped)
             return;
         }
         const int k = sfr_kind(w);
+        table_written(&cur.tbl, w);
+        if (k == SFR_TBLPTRL && !skipped)
+            table_load(n, &cur.tbl);
         if (k == SFR_TBLPTRH) {
             // the value of a movlw directly before
             const as_node_t *p = prev_of(n);
@@ -1334,6 +1452,8 @@ void ptr_facts(as_node_t *n, bool skipped)
 bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     pending = false;
+    if (table_reload(n, first, after))
+        return true;
     if (n->op_type == TK_MOVLW && cur.th_known && same_page(cur.th, n->n_op1.o_value)) {
         as_node_t *nx = next_of(n);
         if (nx && nx->op_type == TK_MOVWF && kind_of(&nx->n_op1) == SFR_TBLPTRH && !opt_isVolatile(nx) &&
