@@ -1547,6 +1547,55 @@ TEST_F(AsOpt, TableReloads)
     expect_optimized(cases, fn);
 }
 
+// A private byte made from the function's entry on only to be copied into
+// a routine's parameter: the code stores the parameter in its place and
+// the copy goes. Not when the byte is read after the copy, a way to the
+// copy does not store it, the parameter is named or a routine called or a
+// return reached before the copy, a label between is reached from after
+// it, or the target is no byte of the compiled stack.
+TEST_F(AsOpt, CopiesMadeInPlace)
+{
+    const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_g:\ng@a:\tds 1\nf@u:\tds 1\nf@n:\tds 1\n"
+                              "\tpsect bssCOMRAM,class=COMRAM,space=1\nglob:\tds 1\n"
+                              "\tpsect text\n\tglobal _f\n_f:\n";
+    const std::string arms = "\tbtfsc f@n,0,c\n\tgoto L1\n\tmovff f@n,f@u\n\tgoto L2\nL1:\n\tmovwf f@u,c\nL2:\n";
+    const std::string call = "\tmovff f@u,g@a\n\tcall _g\n";
+    const std::string end =
+        "\tclrf f@n,c\n\treturn\n__end_of_f:\n\tpsect text2,class=CODE\n_g:\n\tincf g@a,f,c\n\treturn\n";
+    const std::string g = "; clrf f@n,c; return; __end_of_f:";
+    struct copy_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"both arms store it", arms + call + end,
+         "_f:; btfsc f@n,0,c; goto L1; movff f@n,g@a; goto L2; L1:; movwf g@a,c; L2:; call _g" + g},
+        {"changed in place first", "\tmovwf f@u,c\n\tincf f@u,f,c\n\trlncf f@u,f,c\n" + call + end,
+         "_f:; movwf g@a,c; incf g@a,f,c; rlncf g@a,f,c; call _g" + g},
+        {"read after the copy", arms + call + "\tmovf f@u,w,c\n\tmovwf f@n,c\n" + end,
+         "_f:; btfsc f@n,0,c; goto L1; movff f@n,f@u; goto L2; L1:; movwf f@u,c; L2:; movff f@u,g@a; call _g"
+         "; movf f@u,w,c" + g},
+        {"a way that does not store it", "\tbtfsc f@n,0,c\n\tmovwf f@u,c\n" + call + end,
+         "_f:; btfsc f@n,0,c; movwf f@u,c; movff f@u,g@a; call _g" + g},
+        {"read before it is stored", "\tincf f@u,f,c\n" + call + end, "_f:; incf f@u,f,c; movff f@u,g@a; call _g" + g},
+        {"the parameter named before", "\tmovwf f@u,c\n\tmovf g@a,w,c\n\tmovwf f@n,c\n" + call + end,
+         "_f:; movwf f@u,c; movf g@a,w,c; movff f@u,g@a; call _g" + g},
+        {"a call before", "\tmovwf f@u,c\n\tcall _h\n" + call + end + "_h:\n\tclrf f@n,c\n\treturn\n",
+         "_f:; movwf f@u,c; call _h; movff f@u,g@a; call _g" + g},
+        {"a return before", "\tmovff f@n,f@u\n\tincf f@u,f,c\n\tbtfsc f@n,0,c\n\treturn\n" + call + end,
+         "_f:; movff f@n,f@u; incf f@u,f,c; btfsc f@n,0,c; return; movff f@u,g@a; call _g" + g},
+        {"a label reached from after", "\tmovwf f@u,c\nL:\n\tincf f@n,f,c\n" + call + "\tbnz L\n" + end,
+         "_f:; movwf f@u,c; L:; incf f@n,f,c; movff f@u,g@a; call _g; bnz L" + g},
+        {"target outside the compiled stack", "\tmovff f@n,f@u\n\tincf f@u,f,c\n\tmovff f@u,glob\n\tcall _g\n" + end,
+         "_f:; movff f@n,f@u; incf f@u,f,c; movff f@u,glob; call _g" + g},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(frame + c.body), c.after);
+    }
+}
+
 // Programs that behaved differently with -O on the simulator.
 TEST_F(AsOpt, SimulatorFindings)
 {
