@@ -1490,12 +1490,13 @@ TEST_F(AsOpt, IndexThroughPlusw)
     }
 }
 
-// A load of TBLPTRL with the byte it holds already goes, and so does a
-// plain table read while TABLAT holds the byte at the pointer: after a
-// call of a routine that leaves both alone, on both ways into a join. Not
-// after a write of the pointer's source, TABLAT, another SFR (it may start
-// a write of program memory), an incrementing read, a call that reads a
-// table, a join with a way that moved the pointer, or while W or the
+// A load of TBLPTRL with the byte it holds already goes (a byte, the next
+// one, an element of a table), and so does a plain table read while
+// TABLAT holds the byte at the pointer: after a call of a routine that
+// leaves both alone, on both ways into a join. Not after a write of the
+// pointer's source, TABLAT, another SFR (it may start a write of program
+// memory), an incrementing read, a call that reads a table, a join with a
+// way that moved the pointer, for another element, or while W or the
 // flags its load sets are read.
 TEST_F(AsOpt, TableReloads)
 {
@@ -1508,6 +1509,8 @@ TEST_F(AsOpt, TableReloads)
     const std::string out1 = "fn:; incf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c";
     const std::string again = "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c";
     const std::string tail = "; movlw 1; movwf 36,c; sleep";
+    const std::string el = "\tmovlw 30h\n\taddwf 20h,w,c\n\tmovwf 0FF6h,c\n";
+    const std::string outel = "fn:; movlw 48; addwf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c";
     const auto sub = [](const std::string &body) { return "sub:\n" + body + "\treturn\n"; };
     const struct {
         const char *name;
@@ -1543,6 +1546,15 @@ TEST_F(AsOpt, TableReloads)
         {"join, one way moved", rd + "\tbtfsc 23h,0,c\n\tbra L\n\ttblrd *+\nL:\n" + rd + end,
          out + "; btfsc 35,0,c; bra L; tblrd *+; L:" + again + tail},
         {"written through a pointer", rd + "\tmovwf 0FEFh,c\n" + rd + end, out + "; movwf indf0,c" + again + tail},
+        {"an element read again", el + use + el + use + end, outel + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"the element, the add the other way", el + use + "\tmovf 20h,w,c\n\taddlw 30h\n\tmovwf 0FF6h,c\n" + use + end,
+         outel + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"another element", el + use + "\tmovlw 31h\n\taddwf 20h,w,c\n\tmovwf 0FF6h,c\n" + use + end,
+         outel + "; movlw 49; addwf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"the element, C read after the load",
+         el + use + "\tmovf 20h,w,c\n\taddlw 30h\n\tmovwf 0FF6h,c\n\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
+         outel + "; movf 32,w,c; addlw 48; movwf tblptrl,c; bc L; incf 37,f,c; L:; tblrd *; movf tablat,w,c; addwf 33,f,c" +
+             tail},
     };
     expect_optimized(cases, fn);
 }

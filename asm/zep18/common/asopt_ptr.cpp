@@ -40,7 +40,7 @@ struct fsr_fact_t {
 struct tbl_fact_t {
     bool tl_known;
     as_operand_t tl_src;
-    int64_t tl_k;
+    as_value_t tl_k;
     bool tab_fresh;
 };
 
@@ -142,7 +142,8 @@ bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
 
 bool same_tl(const tbl_fact_t &a, const tbl_fact_t &b)
 {
-    return a.tl_known == b.tl_known && (!a.tl_known || (a.tl_k == b.tl_k && reg_same(&a.tl_src, &b.tl_src)));
+    return a.tl_known == b.tl_known &&
+           (!a.tl_known || (same_value(a.tl_k, b.tl_k) && reg_same(&a.tl_src, &b.tl_src)));
 }
 
 // What a write of register w does to the table facts. An SFR outside the
@@ -928,37 +929,68 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     return true;
 }
 
-// The RAM byte and constant a load of TBLPTRL at its store n computes:
-// "movff S,TBLPTRL", or "movf S,w" (incf, decf) then "movwf TBLPTRL".
-bool table_source(const as_node_t *n, as_operand_t *src, int64_t *k)
+// A load of TBLPTRL that ends at its store: "movff S,TBLPTRL", or W
+// computed from S ("movf S,w" or incf or decf, "movlw K; addwf S,w",
+// "movf S,w; addlw K") then "movwf TBLPTRL". The RAM byte S, the value
+// added to it, and the nodes in order.
+struct table_load_t {
+    as_operand_t src;
+    as_value_t k;
+    const as_node_t *node[3];
+    unsigned count;
+};
+
+bool table_source(const as_node_t *n, table_load_t *ld)
 {
     if (opt_isVolatile(n))
         return false;
+    ld->node[2] = n;
+    ld->count = 1;
     if (n->op_type == TK_MOVFF) {
-        *src = n->n_op1;
-        *k = 0;
-        return plain_source(src, true);
+        ld->src = n->n_op1;
+        ld->k = expr_const(0);
+        return plain_source(&ld->src, true);
     }
     const as_node_t *p = n->op_type == TK_MOVWF ? prev_of(const_cast<as_node_t *>(n)) : nullptr;
-    if (!p || opt_afterSkip(const_cast<as_node_t *>(p)) || opt_isVolatile(p) || p->n_dest != TK_w)
+    if (!p || opt_afterSkip(const_cast<as_node_t *>(p)) || opt_isVolatile(p))
         return false;
-    if (p->op_type == TK_MOVF)
-        *k = 0;
-    else if (p->op_type == TK_INCDEC && (p->n_subop == 0x2800 || p->n_subop == 0x0400))
-        *k = p->n_subop == 0x2800 ? 1 : 0xFF;
-    else
+    ld->node[1] = p;
+    ld->count = 2;
+    const as_node_t *q = nullptr;
+    if (p->op_type == TK_MOVF && p->n_dest == TK_w)
+        ld->k = expr_const(0);
+    else if (p->op_type == TK_INCDEC && p->n_dest == TK_w && (p->n_subop == 0x2800 || p->n_subop == 0x0400))
+        ld->k = expr_const(p->n_subop == 0x2800 ? 1 : 0xFF);
+    else if ((p->op_type == TK_ADDWF && p->n_subop == 0x2400 && p->n_dest == TK_w) ||
+             (p->op_type == TK_LITOP && p->n_subop == 0x0F00)) {
+        // the constant loaded before the add, or the byte loaded before
+        // the literal add
+        q = prev_of(const_cast<as_node_t *>(p));
+        const bool lit = p->op_type == TK_LITOP;
+        if (!q || opt_afterSkip(const_cast<as_node_t *>(q)) || opt_isVolatile(q) ||
+            (lit ? q->op_type != TK_MOVF || q->n_dest != TK_w : q->op_type != TK_MOVLW))
+            return false;
+        ld->k = (lit ? p : q)->n_op1.o_value;
+        ld->node[0] = q;
+        ld->count = 3;
+    } else
         return false;
-    *src = p->n_op1;
-    return plain_source(src, false);
+    ld->src = (q && p->op_type == TK_LITOP ? q : p)->n_op1;
+    return plain_source(&ld->src, false);
 }
 
 void table_load(const as_node_t *n, tbl_fact_t *t)
 {
-    t->tl_known = table_source(n, &t->tl_src, &t->tl_k);
+    table_load_t ld;
+    t->tl_known = table_source(n, &ld);
+    if (t->tl_known) {
+        t->tl_src = ld.src;
+        t->tl_k = ld.k;
+    }
 }
 
-// A load of TBLPTRL with what it holds already goes (with the W load
-// before its store, while W and the flags that load sets are dead), and so
+// A load of TBLPTRL with what it holds already goes (with the computation
+// of W before its store, while W and the flags that sets are dead), and so
 // does a plain table read while TABLAT holds the byte at the pointer.
 bool table_reload(as_node_t *n, as_node_t **first, as_node_t **after)
 {
@@ -971,26 +1003,29 @@ bool table_reload(as_node_t *n, as_node_t **first, as_node_t **after)
     }
     if (!t.tl_known || opt_afterSkip(n))
         return false;
-    as_node_t *store = n->op_type == TK_MOVFF ? n : next_of(n);
-    if (!store || kind_of(store->op_type == TK_MOVFF ? &store->n_op2 : &store->n_op1) != SFR_TBLPTRL ||
-        (store != n && store->op_type != TK_MOVWF))
+    // the store the load starting at n ends at
+    as_node_t *store = n;
+    for (unsigned i = 0; i < 2 && store && store->op_type != TK_MOVFF && store->op_type != TK_MOVWF; i++)
+        store = next_of(store);
+    if (!store || kind_of(store->op_type == TK_MOVFF ? &store->n_op2 : &store->n_op1) != SFR_TBLPTRL)
         return false;
-    as_operand_t src;
-    int64_t k;
-    if (!table_source(store, &src, &k) || k != t.tl_k || !reg_same(&src, &t.tl_src))
+    table_load_t ld;
+    if (!table_source(store, &ld) || ld.node[3 - ld.count] != n || !reg_same(&ld.src, &t.tl_src) ||
+        !same_value(ld.k, t.tl_k))
         return false;
-    if (store != n) {
+    if (ld.count > 1) {
         if (reg_liveAfter(REG_W, store))
             return false;
+        // movf sets Z and N, the others every flag
+        const bool all = ld.count == 3 || ld.node[1]->op_type == TK_INCDEC;
         for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
-            if ((n->op_type == TK_INCDEC || r == REG_N || r == REG_Z) && reg_liveAfter(r, store))
+            if ((all || r == REG_N || r == REG_Z) && reg_liveAfter(r, store))
                 return false;
     }
     *first = nullptr;
     *after = store->n_next;
-    if (store != n)
-        opt_delete(store);
-    opt_delete(n);
+    for (unsigned i = 3 - ld.count; i < 3; i++)
+        opt_delete(const_cast<as_node_t *>(ld.node[i]));
     return true;
 }
 

@@ -1,14 +1,14 @@
-/* expect r_hex=7973 r_dec=-32768 r_sum=513 r_cmp=8 r_other=1193 r_moved=173 r_thru=149 r_loop=-4 r_pick=32767 */
+/* expect r_hex=7973 r_dec=-32768 r_sum=513 r_cmp=8 r_other=1193 r_moved=173 r_thru=149 r_loop=-4 r_pick=32767 r_index=2407 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Program-memory bytes read again through the same pointer: after a call
    of a routine that leaves the table registers alone, on both ways of a
-   test, at s[1] twice. Read afresh after a routine that reads another
-   table, one that moves the pointer, a store through a pointer to the
-   pointer, and in a loop that steps it. Bytes 0, 0x7f, 0x80 and 0xff,
-   both signednesses. */
-volatile int r_hex, r_dec, r_sum, r_cmp, r_other, r_moved, r_thru, r_loop, r_pick;
+   test, at s[1] twice, an element of a table again. Read afresh after a
+   routine that reads another table, one that moves the pointer, a store
+   through a pointer to the pointer, and in a loop that steps it. Bytes 0,
+   0x7f, 0x80 and 0xff, both signednesses. */
+volatile int r_hex, r_dec, r_sum, r_cmp, r_other, r_moved, r_thru, r_loop, r_pick, r_index;
 
 static const char text[] = "0x1F1f -32768 0X7g";
 static const unsigned char bytes[] = {0x00, 0x7f, 0x80, 0xff, 0x01};
@@ -112,6 +112,18 @@ static int read_through(const char **pp)
     return a;
 }
 
+/* an element of a table read again, and its neighbour */
+static int indexed(unsigned char i)
+{
+    int a = bytes[i];
+    if (is_digit((char)bytes[i]))
+        a += 1000;
+    a += bytes[i];
+    a += bytes[i + 1];
+    a += sbytes[i];
+    return a + sbytes[i] * 3;
+}
+
 static int loop_back(const signed char *p)
 {
     int a = 0;
@@ -140,4 +152,5 @@ void main(void)
     r_thru = read_through(&q);
     r_thru += q - text;
     r_loop = loop_back(sbytes);
+    r_index = indexed(0) + indexed(1) * 2 + indexed(2) * 3 + indexed(3);
 }
