@@ -1119,7 +1119,7 @@ TEST_F(AsOpt, PointerReloads)
     } cases[] = {
         {"table read, reload", th + rd + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
+         "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
         {"incrementing table read", th + "\ttblrd *+\n" + th + rd + end,
          "fn:; movlw 18; movwf tblptrh,c; tblrd *+; movwf tblptrh,c; movff 32,tblptrl; tblrd *"
          "; movf tablat,w,c; addwf 33,f,c; movlw 1; movwf 36,c; sleep"},
@@ -1127,17 +1127,17 @@ TEST_F(AsOpt, PointerReloads)
         // label counts, not the routines beside it
         {"call between", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; return"},
         {"call, a routine beside it writing the register",
          th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\treturn\n\tglobal other\nother:\n" + wr + "\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; return; other:; clrf tblptrh,c; tblrd *; return"},
         {"call, a skipped return",
          th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tbtfsc 25h,0,c\n\treturn\n" + wr + "\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
-         "; call sub; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; call sub; movlw 18; movwf tblptrh,c; tblrd *; movf tablat,w,c; addwf 33,f,c"
          "; movlw 1; movwf 36,c; sleep; sub:; btfsc 37,0,c; return; clrf tblptrh,c; tblrd *; return"},
         {"call, a routine running off the psect's end", th + rd + "\tcall sub\n" + th + rd + end + "sub:\n\tnop\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
@@ -1217,7 +1217,7 @@ TEST_F(AsOpt, PointerReloads)
         // change is lost at the call, the rest kept
         {"call keeping them", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 25h,f,c"),
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
-         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movf tablat,w,c; addwf 33,f,c"
          "; movlw 3; addwf fsr0l,f,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"call writing the register", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end + sub("incf 20h,f,c"),
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
@@ -1226,7 +1226,7 @@ TEST_F(AsOpt, PointerReloads)
         {"call moving the pointers", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
              sub("call sub3") + "\tpsect text3,class=CODE\nsub3:\n\tmovf 0FEEh,w,c\n\tclrf 0FF7h,c\n\treturn\n",
          "fn:; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c; movlw 2; addwf 32,w,c"
-         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c"
+         "; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; call sub2; movlw 18; movwf tblptrh,c; tblrd *; movf tablat,w,c; addwf 33,f,c"
          "; movlw 5; addwf 32,w,c; movwf fsr0l,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"call of a routine calling itself", th + rd + ld2 + use + "\tcall sub2\n" + th + rd + ld5 + use + end +
              sub("btfsc 25h,0,c\n\tcall sub2"),
@@ -1657,6 +1657,124 @@ TEST_F(AsOpt, IndexThroughPlusw)
         TearDown();
         SetUp();
         EXPECT_EQ(optimize(equ + fn + c.body), shown + c.after);
+    }
+}
+
+// A load of TBLPTRL with the byte it holds already goes (a byte, the next
+// one, an element of a table), and so does a plain table read while
+// TABLAT holds the byte at the pointer: after a call of a routine that
+// leaves both alone, on both ways into a join. Not after a write of the
+// pointer's source, TABLAT, another SFR (it may start a write of program
+// memory), an incrementing read, a call that reads a table, a join with a
+// way that moved the pointer, for another element, or while W or the
+// flags its load sets are read.
+TEST_F(AsOpt, TableReloads)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const std::string rd = "\tmovff 20h,0FF6h\n\ttblrd *\n\tmovf 0FF5h,w,c\n\taddwf 21h,f,c\n";
+    const std::string rd1 = "\tincf 20h,w,c\n\tmovwf 0FF6h,c\n\ttblrd *\n\tmovf 0FF5h,w,c\n\taddwf 21h,f,c\n";
+    const std::string use = "\ttblrd *\n\tmovf 0FF5h,w,c\n\taddwf 21h,f,c\n";
+    const std::string end = "\tmovlw 1\n\tmovwf 24h,c\n\tsleep\n";
+    const std::string out = "fn:; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c";
+    const std::string out1 = "fn:; incf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c";
+    const std::string again = "; movff 32,tblptrl; tblrd *; movf tablat,w,c; addwf 33,f,c";
+    const std::string tail = "; movlw 1; movwf 36,c; sleep";
+    const std::string el = "\tmovlw 30h\n\taddwf 20h,w,c\n\tmovwf 0FF6h,c\n";
+    const std::string outel = "fn:; movlw 48; addwf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c";
+    const auto sub = [](const std::string &body) { return "sub:\n" + body + "\treturn\n"; };
+    const struct {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"read again", rd + rd + end, out + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"read again at the next byte", rd1 + rd1 + end, out1 + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"a byte apart", rd + rd1 + end,
+         out + "; incf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"source written", rd + "\tincf 20h,f,c\n" + rd + end, out + "; incf 32,f,c" + again + tail},
+        {"W read after the load", rd1 + "\tincf 20h,w,c\n\tmovwf 0FF6h,c\n\taddwf 22h,f,c\n" + use + end,
+         out1 + "; incf 32,w,c; movwf tblptrl,c; addwf 34,f,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"Z read after the load",
+         rd1 + "\tincf 20h,w,c\n\tmovwf 0FF6h,c\n\tbz L\n\tincf 25h,f,c\nL:\n" + use + end,
+         out1 + "; incf 32,w,c; movwf tblptrl,c; bz L; incf 37,f,c; L:; tblrd *; movf tablat,w,c; addwf 33,f,c" +
+             tail},
+        {"TABLAT written", rd + "\tclrf 0FF5h,c\n" + rd + end,
+         out + "; clrf tablat,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"incrementing read between", rd + "\ttblrd *+\n" + rd + end, out + "; tblrd *+" + again + tail},
+        {"another SFR written", rd + "\tbsf 0FA6h,1,c\n" + rd + end,
+         out + "; bsf 4006,1,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"call of a routine leaving them", rd + "\tcall sub\n" + rd + end + sub("\tincf 25h,f,c\n"),
+         out + "; call sub; movf tablat,w,c; addwf 33,f,c" + tail + "; sub:; incf 37,f,c; return"},
+        {"call of a routine reading another table",
+         rd + "\tcall sub\n" + rd + end + sub("\tmovff 26h,0FF6h\n\ttblrd *\n\tmovf 0FF5h,w,c\n"),
+         out + "; call sub" + again + tail + "; sub:; movff 38,tblptrl; tblrd *; movf tablat,w,c; return"},
+        {"call of a routine reading at the pointer", rd + "\tcall sub\n" + rd + end + sub("\ttblrd *\n"),
+         out + "; call sub; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail + "; sub:; tblrd *; return"},
+        {"call of a routine writing the source", rd + "\tcall sub\n" + rd + end + sub("\tdecf 20h,f,c\n"),
+         out + "; call sub" + again + tail + "; sub:; decf 32,f,c; return"},
+        {"join, both ways read", rd + "\tbtfsc 23h,0,c\n\tbra L\n\tincf 25h,f,c\nL:\n" + rd + end,
+         out + "; btfsc 35,0,c; bra L; incf 37,f,c; L:; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"join, one way moved", rd + "\tbtfsc 23h,0,c\n\tbra L\n\ttblrd *+\nL:\n" + rd + end,
+         out + "; btfsc 35,0,c; bra L; tblrd *+; L:" + again + tail},
+        {"written through a pointer", rd + "\tmovwf 0FEFh,c\n" + rd + end, out + "; movwf indf0,c" + again + tail},
+        {"an element read again", el + use + el + use + end, outel + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"the element, the add the other way", el + use + "\tmovf 20h,w,c\n\taddlw 30h\n\tmovwf 0FF6h,c\n" + use + end,
+         outel + "; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"another element", el + use + "\tmovlw 31h\n\taddwf 20h,w,c\n\tmovwf 0FF6h,c\n" + use + end,
+         outel + "; movlw 49; addwf 32,w,c; movwf tblptrl,c; tblrd *; movf tablat,w,c; addwf 33,f,c" + tail},
+        {"the element, C read after the load",
+         el + use + "\tmovf 20h,w,c\n\taddlw 30h\n\tmovwf 0FF6h,c\n\tbc L\n\tincf 25h,f,c\nL:\n" + use + end,
+         outel + "; movf 32,w,c; addlw 48; movwf tblptrl,c; bc L; incf 37,f,c; L:; tblrd *; movf tablat,w,c; addwf 33,f,c" +
+             tail},
+    };
+    expect_optimized(cases, fn);
+}
+
+// A private byte made from the function's entry on only to be copied into
+// a routine's parameter: the code stores the parameter in its place and
+// the copy goes. Not when the byte is read after the copy, a way to the
+// copy does not store it, the parameter is named or a routine called or a
+// return reached before the copy, a label between is reached from after
+// it, or the target is no byte of the compiled stack.
+TEST_F(AsOpt, CopiesMadeInPlace)
+{
+    const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_g:\ng@a:\tds 1\nf@u:\tds 1\nf@n:\tds 1\n"
+                              "\tpsect bssCOMRAM,class=COMRAM,space=1\nglob:\tds 1\n"
+                              "\tpsect text\n\tglobal _f\n_f:\n";
+    const std::string arms = "\tbtfsc f@n,0,c\n\tgoto L1\n\tmovff f@n,f@u\n\tgoto L2\nL1:\n\tmovwf f@u,c\nL2:\n";
+    const std::string call = "\tmovff f@u,g@a\n\tcall _g\n";
+    const std::string end =
+        "\tclrf f@n,c\n\treturn\n__end_of_f:\n\tpsect text2,class=CODE\n_g:\n\tincf g@a,f,c\n\treturn\n";
+    const std::string g = "; clrf f@n,c; return; __end_of_f:";
+    struct copy_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"both arms store it", arms + call + end,
+         "_f:; btfsc f@n,0,c; goto L1; movff f@n,g@a; goto L2; L1:; movwf g@a,c; L2:; call _g" + g},
+        {"changed in place first", "\tmovwf f@u,c\n\tincf f@u,f,c\n\trlncf f@u,f,c\n" + call + end,
+         "_f:; movwf g@a,c; incf g@a,f,c; rlncf g@a,f,c; call _g" + g},
+        {"read after the copy", arms + call + "\tmovf f@u,w,c\n\tmovwf f@n,c\n" + end,
+         "_f:; btfsc f@n,0,c; goto L1; movff f@n,f@u; goto L2; L1:; movwf f@u,c; L2:; movff f@u,g@a; call _g"
+         "; movf f@u,w,c" + g},
+        {"a way that does not store it", "\tbtfsc f@n,0,c\n\tmovwf f@u,c\n" + call + end,
+         "_f:; btfsc f@n,0,c; movwf f@u,c; movff f@u,g@a; call _g" + g},
+        {"read before it is stored", "\tincf f@u,f,c\n" + call + end, "_f:; incf f@u,f,c; movff f@u,g@a; call _g" + g},
+        {"the parameter named before", "\tmovwf f@u,c\n\tmovf g@a,w,c\n\tmovwf f@n,c\n" + call + end,
+         "_f:; movwf f@u,c; movf g@a,w,c; movff f@u,g@a; call _g" + g},
+        {"a call before", "\tmovwf f@u,c\n\tcall _h\n" + call + end + "_h:\n\tclrf f@n,c\n\treturn\n",
+         "_f:; movwf f@u,c; call _h; movff f@u,g@a; call _g" + g},
+        {"a return before", "\tmovff f@n,f@u\n\tincf f@u,f,c\n\tbtfsc f@n,0,c\n\treturn\n" + call + end,
+         "_f:; movff f@n,f@u; incf f@u,f,c; btfsc f@n,0,c; return; movff f@u,g@a; call _g" + g},
+        {"a label reached from after", "\tmovwf f@u,c\nL:\n\tincf f@n,f,c\n" + call + "\tbnz L\n" + end,
+         "_f:; movwf f@u,c; L:; incf f@n,f,c; movff f@u,g@a; call _g; bnz L" + g},
+        {"target outside the compiled stack", "\tmovff f@n,f@u\n\tincf f@u,f,c\n\tmovff f@u,glob\n\tcall _g\n" + end,
+         "_f:; movff f@n,f@u; incf f@u,f,c; movff f@u,glob; call _g" + g},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(frame + c.body), c.after);
     }
 }
 

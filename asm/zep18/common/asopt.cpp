@@ -2,6 +2,7 @@
 // fact updates, reachability, node helpers, and the driver's rounds.
 #include "asopt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -2341,6 +2342,160 @@ bool loop_pointers(as_symbol_t *psect)
     return any;
 }
 
+// How an instruction uses the byte x: 1 reads it, 2 stores it without
+// reading it, 3 both; -1 when an operand may name it, or a byte that
+// stands for another, only in part or through a pointer.
+int use_of(const as_node_t *n, const as_operand_t *x, const as_operand_t *y)
+{
+    const bool ff = n->op_type == TK_MOVFF;
+    int use = 0;
+    for (const as_operand_t *op : {&n->n_op1, &n->n_op2}) {
+        if (!reg_isFile(op))
+            continue;
+        if (opt_opIndirect(op) || (op->o_flags & AS_OPND_INDEXED) || !reg_apart(op, y))
+            return -1;
+        if (reg_apart(op, x))
+            continue;
+        if (!reg_same(op, x))
+            return -1;
+        const bool store = ff ? op == &n->n_op2
+                              : n->op_type == TK_MOVWF ||
+                                    (n->op_type == TK_CLRF && (n->n_subop == 0x6A00 || n->n_subop == 0x6800));
+        use |= store ? 2 : ff || only_reads(n) ? 1 : 3;
+    }
+    return use;
+}
+
+// Whether every way from top to the copy c stores x before it reads it,
+// none leaving [top, c], returning or calling.
+bool stored_before_copy(as_node_t *top, as_node_t *c, const std::set<const as_node_t *> &inside)
+{
+    const as_operand_t *x = &c->n_op1, *y = &c->n_op2;
+    std::vector<std::pair<as_node_t *, bool>> work{{top->n_next, false}};
+    std::set<std::pair<const as_node_t *, bool>> seen;
+    while (!work.empty()) {
+        auto [n, stored] = work.back();
+        work.pop_back();
+        for (;; n = n->n_next) {
+            if (node_list_end(n) || !inside.count(n))
+                return false;
+            if (!seen.insert({n, stored}).second)
+                break;
+            if (n->op_type == TK_NAME || n->op_type == TK_LINE || n->op_type == TK_CALLSTACK ||
+                (n->n_flags & AS_NODE_NOASM))
+                continue;
+            if (!opt_isInstruction(n) || opt_isProtected(n))
+                return false;
+            if (n == c) {
+                if (!stored)
+                    return false;
+                break;
+            }
+            const int use = use_of(n, x, y);
+            if (use < 0 || ((use & 1) && !stored))
+                return false;
+            stored |= (use & 2) != 0;
+            if (n->op_type == TK_GOTO || n->op_type == TK_BRA || n->op_type == TK_BCOND) {
+                as_node_t *l = node_branch_target(n);
+                if (!l || !inside.count(l))
+                    return false;
+                work.push_back({l, stored});
+                if (n->op_type != TK_BCOND)
+                    break;
+                continue;
+            }
+            if (!walked_class(n))
+                return false;
+            for (const as_operand_t *op : {&n->n_op1, &n->n_op2})
+                if (reg_isFile(op) && sfr_isPcl(op))
+                    return false;
+            if (opt_isSkip(n)) {
+                as_node_t *skipped = direct_next(n);
+                if (!skipped)
+                    return false;
+                work.push_back({skipped->n_next, stored});
+            }
+        }
+    }
+    return true;
+}
+
+// movff x,y where x is a temporary or private variable that nothing reads
+// after and y a byte of the compiled stack, x made from the function's
+// entry on: every way there stores x before reading it, names y nowhere,
+// calls nothing and does not leave, and the labels between are reached
+// only from there. The code works in y in place of x, and the copy goes (a
+// value made only to be handed to a routine's parameters). No one sees y
+// early: no callee, no caller, no interrupt, which has a frame of its own.
+bool copy_made_in_place(as_node_t *c)
+{
+    const as_operand_t *x = &c->n_op1, *y = &c->n_op2;
+    if (opt_isProtected(c) || opt_isVolatile(c) || opt_afterSkip(c) || !reg_isTemp(x) || !reg_isFile(y) ||
+        (x->o_flags & AS_OPND_INDEXED) || !plain_store(y) || reg_mayBeSfr(y) || reg_mayBeSfr(x) || !reg_apart(x, y) ||
+        !reg_inCompiledStack(y) ||
+        reg_tempLiveAfter(x, c))
+        return false;
+    // the entry: the nearest label before that something other than a jump
+    // of the code up to the copy may reach
+    std::set<const as_node_t *> inside{c};
+    as_node_t *top = nullptr;
+    unsigned budget = 160;
+    for (as_node_t *n = c->n_prev; n && n->op_type && budget--; n = n->n_prev) {
+        inside.insert(n);
+        if (n->op_type == TK_NAME && n->n_sym && n->n_sym->s_labnode == n &&
+            ((n->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)) || !node_refs(n) ||
+             std::any_of(node_refs(n)->begin(), node_refs(n)->end(), [](const as_node_t *r) {
+                 return r->op_type != TK_GOTO && r->op_type != TK_BRA && r->op_type != TK_BCOND;
+             }))) {
+            top = n;
+            break;
+        }
+    }
+    if (!top)
+        return false;
+    // no way into the code between but at the top
+    for (const as_node_t *n : inside)
+        if (n != top && n->op_type == TK_NAME && node_refs(n))
+            for (const as_node_t *r : *node_refs(n))
+                if (!inside.count(r))
+                    return false;
+    if (!stored_before_copy(top, c, inside))
+        return false;
+    // y in x's place: a file operand other than movff's names y in the
+    // access bank, so y must lie in x's psect
+    std::vector<as_operand_t *> uses;
+    for (as_node_t *n = top->n_next; n != c; n = n->n_next) {
+        if (!n->op_type || (n->n_flags & AS_NODE_NOASM) || !opt_isInstruction(n))
+            continue;
+        for (as_operand_t *op : {&n->n_op1, &n->n_op2}) {
+            if (!reg_isFile(op) || !reg_same(op, x))
+                continue;
+            if (n->op_type != TK_MOVFF && (n->n_access != ACC_ACCESS || !reg_samePsect(y, x)))
+                return false;
+            uses.push_back(op);
+        }
+    }
+    for (as_operand_t *op : uses) {
+        as_operand_t to = *y;
+        to.o_access = op->o_access;
+        *op = to;
+    }
+    drop(c);
+    return true;
+}
+
+// copy_made_in_place over the psect's copies.
+bool copies_in_place(as_symbol_t *psect)
+{
+    bool any = false;
+    for (as_node_t *n = first_of(psect), *next; !node_list_end(n); n = next) {
+        next = n->n_next;
+        if (n->op_type == TK_MOVFF && copy_made_in_place(n))
+            any = true;
+    }
+    return any;
+}
+
 bool names_label(const as_value_t *v)
 {
     if (!v)
@@ -2682,6 +2837,7 @@ bool opt_psect(as_symbol_t *psect)
             } while (opt_state.changed && loopguard_step(&passes));
             any |= loop_copies(psect);
             any |= loop_pointers(psect);
+            any |= copies_in_place(psect);
         }
         loopguard_reset(&passes);
         if (opt_wantsJump(psect)) {

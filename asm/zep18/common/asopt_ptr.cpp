@@ -34,10 +34,21 @@ struct fsr_fact_t {
     int hd;
 };
 
+// TBLPTRL computed from a RAM byte (plus k), and TABLAT holding the byte
+// at TBLPTR: a table read since which no part of the pointer, nor TABLAT,
+// changed.
+struct tbl_fact_t {
+    bool tl_known;
+    as_operand_t tl_src;
+    as_value_t tl_k;
+    bool tab_fresh;
+};
+
 struct ptr_facts_t {
     bool th_known;
     as_value_t th;
     fsr_fact_t fsr[3];
+    tbl_fact_t tbl;
 };
 
 ptr_facts_t cur;
@@ -129,6 +140,23 @@ bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
     return same_load(a, b) && a.hclear == b.hclear && (!a.hclear || a.hd == b.hd);
 }
 
+bool same_tl(const tbl_fact_t &a, const tbl_fact_t &b)
+{
+    return a.tl_known == b.tl_known &&
+           (!a.tl_known || (same_value(a.tl_k, b.tl_k) && reg_same(&a.tl_src, &b.tl_src)));
+}
+
+// What a write of register w does to the table facts. An SFR outside the
+// table may start a write of program memory.
+void table_written(tbl_fact_t *t, const as_operand_t *w)
+{
+    const int k = sfr_kind(w);
+    if (k == SFR_TBLPTRL || (t->tl_known && !reg_apart(w, &t->tl_src)))
+        t->tl_known = false;
+    if (k == SFR_TBLPTRL || k == SFR_TBLPTRH || k == SFR_TBLPTRU || k == SFR_TABLAT || k < 0 || (k == 0 && sfr_isSfr(w)))
+        t->tab_fresh = false;
+}
+
 // What both of two sets of facts say.
 void meet(ptr_facts_t *into, const ptr_facts_t &other)
 {
@@ -140,6 +168,9 @@ void meet(ptr_facts_t *into, const ptr_facts_t &other)
     for (unsigned i = 0; i < 3; i++)
         if (into->fsr[i].hclear && !(other.fsr[i].hclear && other.fsr[i].hd == into->fsr[i].hd))
             into->fsr[i].hclear = false;
+    if (into->tbl.tl_known && !same_tl(into->tbl, other.tbl))
+        into->tbl.tl_known = false;
+    into->tbl.tab_fresh = into->tbl.tab_fresh && other.tbl.tab_fresh;
 }
 
 // The file register an instruction writes, or null; *unknown when its
@@ -898,6 +929,106 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     return true;
 }
 
+// A load of TBLPTRL that ends at its store: "movff S,TBLPTRL", or W
+// computed from S ("movf S,w" or incf or decf, "movlw K; addwf S,w",
+// "movf S,w; addlw K") then "movwf TBLPTRL". The RAM byte S, the value
+// added to it, and the nodes in order.
+struct table_load_t {
+    as_operand_t src;
+    as_value_t k;
+    const as_node_t *node[3];
+    unsigned count;
+};
+
+bool table_source(const as_node_t *n, table_load_t *ld)
+{
+    if (opt_isVolatile(n))
+        return false;
+    ld->node[2] = n;
+    ld->count = 1;
+    if (n->op_type == TK_MOVFF) {
+        ld->src = n->n_op1;
+        ld->k = expr_const(0);
+        return plain_source(&ld->src, true);
+    }
+    const as_node_t *p = n->op_type == TK_MOVWF ? prev_of(const_cast<as_node_t *>(n)) : nullptr;
+    if (!p || opt_afterSkip(const_cast<as_node_t *>(p)) || opt_isVolatile(p))
+        return false;
+    ld->node[1] = p;
+    ld->count = 2;
+    const as_node_t *q = nullptr;
+    if (p->op_type == TK_MOVF && p->n_dest == TK_w)
+        ld->k = expr_const(0);
+    else if (p->op_type == TK_INCDEC && p->n_dest == TK_w && (p->n_subop == 0x2800 || p->n_subop == 0x0400))
+        ld->k = expr_const(p->n_subop == 0x2800 ? 1 : 0xFF);
+    else if ((p->op_type == TK_ADDWF && p->n_subop == 0x2400 && p->n_dest == TK_w) ||
+             (p->op_type == TK_LITOP && p->n_subop == 0x0F00)) {
+        // the constant loaded before the add, or the byte loaded before
+        // the literal add
+        q = prev_of(const_cast<as_node_t *>(p));
+        const bool lit = p->op_type == TK_LITOP;
+        if (!q || opt_afterSkip(const_cast<as_node_t *>(q)) || opt_isVolatile(q) ||
+            (lit ? q->op_type != TK_MOVF || q->n_dest != TK_w : q->op_type != TK_MOVLW))
+            return false;
+        ld->k = (lit ? p : q)->n_op1.o_value;
+        ld->node[0] = q;
+        ld->count = 3;
+    } else
+        return false;
+    ld->src = (q && p->op_type == TK_LITOP ? q : p)->n_op1;
+    return plain_source(&ld->src, false);
+}
+
+void table_load(const as_node_t *n, tbl_fact_t *t)
+{
+    table_load_t ld;
+    t->tl_known = table_source(n, &ld);
+    if (t->tl_known) {
+        t->tl_src = ld.src;
+        t->tl_k = ld.k;
+    }
+}
+
+// A load of TBLPTRL with what it holds already goes (with the computation
+// of W before its store, while W and the flags that sets are dead), and so
+// does a plain table read while TABLAT holds the byte at the pointer.
+bool table_reload(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    const tbl_fact_t &t = cur.tbl;
+    if (n->op_type == TK_TBL && n->n_subop == 0x08 && t.tab_fresh && !opt_isVolatile(n)) {
+        *first = nullptr;
+        *after = n->n_next;
+        opt_delete(n);
+        return true;
+    }
+    if (!t.tl_known || opt_afterSkip(n))
+        return false;
+    // the store the load starting at n ends at
+    as_node_t *store = n;
+    for (unsigned i = 0; i < 2 && store && store->op_type != TK_MOVFF && store->op_type != TK_MOVWF; i++)
+        store = next_of(store);
+    if (!store || kind_of(store->op_type == TK_MOVFF ? &store->n_op2 : &store->n_op1) != SFR_TBLPTRL)
+        return false;
+    table_load_t ld;
+    if (!table_source(store, &ld) || ld.node[3 - ld.count] != n || !reg_same(&ld.src, &t.tl_src) ||
+        !same_value(ld.k, t.tl_k))
+        return false;
+    if (ld.count > 1) {
+        if (reg_liveAfter(REG_W, store))
+            return false;
+        // movf sets Z and N, the others every flag
+        const bool all = ld.count == 3 || ld.node[1]->op_type == TK_INCDEC;
+        for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
+            if ((all || r == REG_N || r == REG_Z) && reg_liveAfter(r, store))
+                return false;
+    }
+    *first = nullptr;
+    *after = store->n_next;
+    for (unsigned i = 3 - ld.count; i < 3; i++)
+        opt_delete(const_cast<as_node_t *>(ld.node[i]));
+    return true;
+}
+
 // The facts at each jump of the walk, by node number (numbers are not
 // reused, so a node made after a deletion never finds stale facts). While
 // the analysis runs, the facts of its previous round: a jump not in it yet
@@ -912,7 +1043,7 @@ bool same_facts(const ptr_facts_t &a, const ptr_facts_t &b)
     for (unsigned i = 0; i < 3; i++)
         if (!same_fsr(a.fsr[i], b.fsr[i]))
             return false;
-    return true;
+    return same_tl(a.tbl, b.tbl) && a.tbl.tab_fresh == b.tbl.tab_fresh;
 }
 
 void walk_node(as_node_t *n, bool *skip)
@@ -943,6 +1074,7 @@ struct effects_t {
     bool th;     // may change TBLPTRH
     bool fsr[3]; // may load or step the FSR
     std::vector<as_operand_t> writes;
+    bool tbl; // runs a table instruction
 };
 
 constexpr unsigned MAX_CALL_DEPTH = 4;
@@ -977,6 +1109,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
             return;
         }
         e->th |= c->th;
+        e->tbl |= c->tbl;
         for (unsigned i = 0; i < 3; i++)
             e->fsr[i] |= c->fsr[i];
         e->writes.insert(e->writes.end(), c->writes.begin(), c->writes.end());
@@ -999,6 +1132,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
     }
     case TK_TBL: case TK_TBLX:
         e->th |= (n->n_subop & 0x3) != 0;
+        e->tbl = true;
         return;
     default:
         break;
@@ -1092,7 +1226,7 @@ const effects_t *effects_of(const as_node_t *entry, unsigned depth, std::vector<
     }
     // an answer cut short by the depth or a cycle is not kept: from another
     // caller it may come out complete
-    static const effects_t anything{true, true, {true, true, true}, {}};
+    static const effects_t anything{true, true, {true, true, true}, {}, true};
     if (e.unknown && !open->empty())
         return &anything;
     return &(callee_effects[entry] = std::move(e));
@@ -1110,6 +1244,13 @@ void after_call(const as_node_t *n)
     }
     if (e->th)
         cur.th_known = false;
+    if (e->th || e->tbl)
+        cur.tbl.tab_fresh = false;
+    for (const as_operand_t &w : e->writes) {
+        if (cur.tbl.tl_known && !reg_distinct(&w, &cur.tbl.tl_src))
+            cur.tbl.tl_known = false;
+        table_written(&cur.tbl, &w);
+    }
     for (unsigned i = 0; i < 3; i++) {
         fsr_fact_t &f = cur.fsr[i];
         if (e->fsr[i])
@@ -1248,6 +1389,14 @@ void ptr_facts(as_node_t *n, bool skipped)
         if ((n->n_subop & 0x3) && !((n->n_subop == 0x09 || n->n_subop == 0x0B) && cur.th_known &&
                                     smallconst_page(cur.th)))
             cur.th_known = false;
+        // a plain read leaves TABLAT holding the byte at the pointer, a
+        // skipped one too when it held it already
+        if (n->n_subop & 0x3)
+            cur.tbl.tl_known = false;
+        if (n->n_subop != 0x08)
+            cur.tbl.tab_fresh = false;
+        else if (!skipped)
+            cur.tbl.tab_fresh = true;
         return;
     default:
         break;
@@ -1283,6 +1432,7 @@ void ptr_facts(as_node_t *n, bool skipped)
             if (ram) {
                 cur.th_known = kept.th_known;
                 cur.th = kept.th;
+                cur.tbl.tab_fresh = kept.tbl.tab_fresh;
                 for (unsigned i = 0; i < 3; i++) {
                     cur.fsr[i].hclear = kept.fsr[i].hclear;
                     cur.fsr[i].hd = kept.fsr[i].hd;
@@ -1291,6 +1441,9 @@ void ptr_facts(as_node_t *n, bool skipped)
             return;
         }
         const int k = sfr_kind(w);
+        table_written(&cur.tbl, w);
+        if (k == SFR_TBLPTRL && !skipped)
+            table_load(n, &cur.tbl);
         if (k == SFR_TBLPTRH) {
             // the value of a movlw directly before
             const as_node_t *p = prev_of(n);
@@ -1334,6 +1487,8 @@ void ptr_facts(as_node_t *n, bool skipped)
 bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     pending = false;
+    if (table_reload(n, first, after))
+        return true;
     if (n->op_type == TK_MOVLW && cur.th_known && same_page(cur.th, n->n_op1.o_value)) {
         as_node_t *nx = next_of(n);
         if (nx && nx->op_type == TK_MOVWF && kind_of(&nx->n_op1) == SFR_TBLPTRH && !opt_isVolatile(nx) &&

@@ -811,6 +811,12 @@ bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function)
            owns(function->s_name, s->s_name);
 }
 
+bool reg_inCompiledStack(const as_operand_t *op)
+{
+    const as_symbol_t *s = file_name(op);
+    return s && compiled_stack_label(s);
+}
+
 void reg_forgetPrivate()
 {
     private_names.clear();

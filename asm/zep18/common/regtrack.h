@@ -58,6 +58,8 @@ void reg_forgetPrivate();
 // Whether a file operand names an "f@x" byte of the compiled stack of the
 // function whose label is given.
 bool reg_frameOf(const as_operand_t *op, const as_symbol_t *function);
+// Whether a file operand names a byte of the compiled stack, of any function.
+bool reg_inCompiledStack(const as_operand_t *op);
 // Two file operands that name different registers: reg_distinct, names in
 // two relocatable psects that are neither overlaid nor absolute (which the
 // linker places apart), or an SFR and a RAM byte.
