@@ -319,10 +319,19 @@ void funcRebuildTrees(sym_symbol_t *fn)
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
         // The rewrite ends in the simplifier: its result is not simplified again.
-        t = nodeOptimize(t);
+        // A run that left the tree as it found it, made no node and sized no
+        // point would do the same again: the rewrite does not repeat it.
         treeImage(t, rebuilt.image);
+        trees_node_t *const built = t;
+        const uint64_t made = nodeAllocCount();
+        const uint32_t resized = foldPointResizes;
+        t = nodeOptimize(t);
+        const bool fixed = t == built && nodeAllocCount() == made && foldPointResizes == resized &&
+                           matchesImage(t, rebuilt.image);
+        if (!fixed)
+            treeImage(t, rebuilt.image);
         trees_node_t *const before = t;
-        t = nodeRewrite(t);
+        t = nodeRewrite(t, fixed);
         const bool settled = t == before && matchesImage(t, rebuilt.image);
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
