@@ -49,6 +49,10 @@ trees_node_t *hoistStmt;
 // Whether the first hoisting walk of the statement met a call: without one
 // the statement holds none for the second walk either.
 bool hoistSawCall;
+// Whether it met a dereference. The hoists between the walks put only
+// temporaries in the statement: without a call or a dereference there,
+// the later walks that act on those alone have nothing to find.
+bool hoistSawStar;
 
 template <typename T> T *at(const vec_t *v, uint32_t i)
 {
@@ -1228,6 +1232,8 @@ void hoistConflictingArgs(sym_symbol_t *fn, sym_symbol_t *callee, vec_t *args)
 trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (tp->t_op == STAR)
+        hoistSawStar = true;
     if (tp->t_op != CALL)
         return tp;
     hoistSawCall = true;
@@ -1710,6 +1716,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         hoistSawCall = false;
+        hoistSawStar = false;
         hoistTemps.clear();
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
         const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
@@ -1718,8 +1725,10 @@ void funcHoistCallArgs(sym_symbol_t *fn)
             t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
         }
         t = hoistWide(fn, t);
-        t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
-        t = nodeWalk(WALK_POST, fn, t, hoistPushedSumVisit, false, false, true);
+        if (hoistSawStar)
+            t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
+        if (hoistSawCall)
+            t = nodeWalk(WALK_POST, fn, t, hoistPushedSumVisit, false, false, true);
         t = hoistDeep(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);
