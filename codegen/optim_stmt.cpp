@@ -274,18 +274,38 @@ bool checkingSettled()
     return stmt_checkSettled || db_get_assert_level();
 }
 
+// Whether a step that should leave t as it found it, run anyway for a
+// check, changed it; t becomes what the step made.
+template <typename Step> bool stepChanged(trees_node_t *&t, Step step, bool innerLines)
+{
+    TreeImage before;
+    treeImage(t, before);
+    trees_node_t *r = step(t);
+    const bool changed = r != t || !matchesImage(r, before, innerLines);
+    t = r;
+    return changed;
+}
+
 // The rewrite of a settled statement run anyway, for the check.
 trees_node_t *checkedRewrite(trees_node_t *t)
 {
-    TreeImage before;
     stmt_settledChecked++;
-    treeImage(t, before);
-    trees_node_t *r = nodeRewrite(t);
-    if (r != t || !matchesImage(r, before, false)) {
+    if (stepChanged(t, [](trees_node_t *x) { return nodeRewrite(x); }, false)) {
         stmt_settledChanged++;
         DB_ASSERT(!"a settled statement changed in the rewrite");
     }
-    return r;
+    return t;
+}
+
+// The simplification the rebuild's rewrite leaves out run anyway, for the check.
+trees_node_t *checkedSimplify(trees_node_t *t)
+{
+    stmt_fixedChecked++;
+    if (stepChanged(t, nodeOptimize, true)) {
+        stmt_fixedChanged++;
+        DB_ASSERT(!"a statement at the simplifier's fixed point changed");
+    }
+    return t;
 }
 
 void freeTrees(vec_t *trees)
@@ -300,6 +320,8 @@ void freeTrees(vec_t *trees)
 bool stmt_checkSettled;
 uint32_t stmt_settledChecked;
 uint32_t stmt_settledChanged;
+uint32_t stmt_fixedChecked;
+uint32_t stmt_fixedChanged;
 
 // ------------------------------------------------------------ rebuilding
 
@@ -334,6 +356,8 @@ void funcRebuildTrees(sym_symbol_t *fn)
                            matchesImage(t, rebuilt.image);
         if (!fixed)
             treeImage(t, rebuilt.image);
+        else if (checkingSettled())
+            t = checkedSimplify(t);
         trees_node_t *const before = t;
         t = nodeRewrite(t, fixed);
         const bool settled = t == before && matchesImage(t, rebuilt.image);
@@ -2078,6 +2102,8 @@ void optim_stmt_reset()
 {
     stmt_settledChecked = 0;
     stmt_settledChanged = 0;
+    stmt_fixedChecked = 0;
+    stmt_fixedChanged = 0;
     tempTable = nullptr;
     hoistStmt = nullptr;
     isreached_record = {};
