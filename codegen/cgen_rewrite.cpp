@@ -295,12 +295,13 @@ trees_node_t *rewriteOnce(trees_node_t *tree)
     return rewriteIn(tree, false);
 }
 
-trees_node_t *nodeRewrite(trees_node_t *tree)
+trees_node_t *nodeRewrite(trees_node_t *tree, bool simplified)
 {
     if (!tree || tree->t_op == ASMNODE)
         return tree;
     inRewrite = true;
-    tree = nodeOptimize(tree);
+    if (!simplified)
+        tree = nodeOptimize(tree);
     int n = 0;
     for (;;) {
         trees_node_t *r = rewriteOnce(tree);

@@ -27,6 +27,9 @@ trees_node_t *foldArithCase(trees_node_t *tp);     // dispatch: arithmetic, bitw
 trees_node_t *nodeSimplify(trees_node_t *tp);
 trees_node_t *nodeOptimize(trees_node_t *tp);
 extern uint32_t foldDepth; // nesting of nodeSimplify
+// Counts the folds that set a point's size: the one state outside the
+// tree that a fold both writes and reads.
+extern uint32_t foldPointResizes;
 // Set while lowered statements are simplified again: "&" and "|" of truth
 // values stay, as "&&" or "||" would need branches.
 extern bool foldStatementsLowered;

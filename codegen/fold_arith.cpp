@@ -197,6 +197,7 @@ trees_node_t *foldPlus(trees_node_t *tp)
     if (isptr(tp) && tp->t_point && nodeSize(tp) == 1 && nodeSize(r) > 1) {
         const uint32_t size = nodeSize(r);
         tp->t_point->p_size = static_cast<uint32_t>(size >= 4 ? 0xffffffffull : sizeMask(size));
+        foldPointResizes++;
         tp->t_type = typeForPoint(tp->t_type, tp->t_point);
         DB_ASSERT(!pointGraphCompleted || nodeSize(tp) != 1);
     }

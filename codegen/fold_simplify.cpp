@@ -13,6 +13,7 @@
 #include "trees_walk.h"
 
 uint32_t foldDepth;
+uint32_t foldPointResizes;
 
 namespace {
 

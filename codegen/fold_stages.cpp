@@ -521,8 +521,10 @@ void fixPointerSize(trees_node_t *r)
     if (pointSize(pt) != size) {
         const uint64_t range = size >= 4 ? 0xffffffffull : sizeMask(size);
         const uint32_t want = static_cast<uint32_t>(range);
-        if (size > pointSize(pt) || want < pt->p_size)
+        if (size > pointSize(pt) || want < pt->p_size) {
             pt->p_size = want;
+            foldPointResizes++;
+        }
         pointSize(pt);
     }
     DB_ASSERT(nodeSize(r) == pointSize(pt));

@@ -50,6 +50,10 @@ trees_node_t *hoistStmt;
 // Whether the first hoisting walk of the statement met a call: without one
 // the statement holds none for the second walk either.
 bool hoistSawCall;
+// Whether it met a dereference. The hoists between the walks put only
+// temporaries in the statement: without a call or a dereference there,
+// the later walks that act on those alone have nothing to find.
+bool hoistSawStar;
 
 template <typename T> T *at(const vec_t *v, uint32_t i)
 {
@@ -271,18 +275,38 @@ bool checkingSettled()
     return stmt_checkSettled || db_get_assert_level();
 }
 
+// Whether a step that should leave t as it found it, run anyway for a
+// check, changed it; t becomes what the step made.
+template <typename Step> bool stepChanged(trees_node_t *&t, Step step, bool innerLines)
+{
+    TreeImage before;
+    treeImage(t, before);
+    trees_node_t *r = step(t);
+    const bool changed = r != t || !matchesImage(r, before, innerLines);
+    t = r;
+    return changed;
+}
+
 // The rewrite of a settled statement run anyway, for the check.
 trees_node_t *checkedRewrite(trees_node_t *t)
 {
-    TreeImage before;
     stmt_settledChecked++;
-    treeImage(t, before);
-    trees_node_t *r = nodeRewrite(t);
-    if (r != t || !matchesImage(r, before, false)) {
+    if (stepChanged(t, [](trees_node_t *x) { return nodeRewrite(x); }, false)) {
         stmt_settledChanged++;
         DB_ASSERT(!"a settled statement changed in the rewrite");
     }
-    return r;
+    return t;
+}
+
+// The simplification the rebuild's rewrite leaves out run anyway, for the check.
+trees_node_t *checkedSimplify(trees_node_t *t)
+{
+    stmt_fixedChecked++;
+    if (stepChanged(t, nodeOptimize, true)) {
+        stmt_fixedChanged++;
+        DB_ASSERT(!"a statement at the simplifier's fixed point changed");
+    }
+    return t;
 }
 
 void freeTrees(vec_t *trees)
@@ -297,6 +321,8 @@ void freeTrees(vec_t *trees)
 bool stmt_checkSettled;
 uint32_t stmt_settledChecked;
 uint32_t stmt_settledChanged;
+uint32_t stmt_fixedChecked;
+uint32_t stmt_fixedChanged;
 
 // ------------------------------------------------------------ rebuilding
 
@@ -320,10 +346,21 @@ void funcRebuildTrees(sym_symbol_t *fn)
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
         // The rewrite ends in the simplifier: its result is not simplified again.
-        t = nodeOptimize(t);
+        // A run that left the tree as it found it, made no node and sized no
+        // point would do the same again: the rewrite does not repeat it.
         treeImage(t, rebuilt.image);
+        trees_node_t *const built = t;
+        const uint64_t made = nodeAllocCount();
+        const uint32_t resized = foldPointResizes;
+        t = nodeOptimize(t);
+        const bool fixed = t == built && nodeAllocCount() == made && foldPointResizes == resized &&
+                           matchesImage(t, rebuilt.image);
+        if (!fixed)
+            treeImage(t, rebuilt.image);
+        else if (checkingSettled())
+            t = checkedSimplify(t);
         trees_node_t *const before = t;
-        t = nodeRewrite(t);
+        t = nodeRewrite(t, fixed);
         const bool settled = t == before && matchesImage(t, rebuilt.image);
         if (lex_state.comment)
             t->t_comment = lex_state.comment;
@@ -1220,6 +1257,8 @@ void hoistConflictingArgs(sym_symbol_t *fn, sym_symbol_t *callee, vec_t *args)
 trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (tp->t_op == STAR)
+        hoistSawStar = true;
     if (tp->t_op != CALL)
         return tp;
     hoistSawCall = true;
@@ -1702,6 +1741,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
     for (uint32_t i = 0; i < vec_size(fp->f_trees); i++) {
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         hoistSawCall = false;
+        hoistSawStar = false;
         hoistTemps.clear();
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
         const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
@@ -1710,8 +1750,10 @@ void funcHoistCallArgs(sym_symbol_t *fn)
             t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
         }
         t = hoistWide(fn, t);
-        t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
-        t = nodeWalk(WALK_POST, fn, t, hoistPushedSumVisit, false, false, true);
+        if (hoistSawStar)
+            t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
+        if (hoistSawCall)
+            t = nodeWalk(WALK_POST, fn, t, hoistPushedSumVisit, false, false, true);
         t = hoistDeep(fn, t);
         if (!hoistSawCall && (!fn->s_nodes || vec_size(fn->s_nodes) == 0)) {
             vec_add(out, t);
@@ -2061,6 +2103,8 @@ void optim_stmt_reset()
 {
     stmt_settledChecked = 0;
     stmt_settledChanged = 0;
+    stmt_fixedChecked = 0;
+    stmt_fixedChanged = 0;
     tempTable = nullptr;
     hoistStmt = nullptr;
     isreached_record = {};

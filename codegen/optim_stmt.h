@@ -21,6 +21,11 @@ void funcPassExpand(sym_symbol_t *fn);
 extern bool stmt_checkSettled;
 extern uint32_t stmt_settledChecked;
 extern uint32_t stmt_settledChanged;
+// The rebuild does not simplify again before its rewrite a statement that
+// the simplifier left as it found it. With the check on it does, and counts
+// the statements that then changed.
+extern uint32_t stmt_fixedChecked;
+extern uint32_t stmt_fixedChanged;
 void funcSplitAssignChains(sym_symbol_t *fn);
 void funcHoistCallArgs(sym_symbol_t *fn);
 // The assignment walk over the function's trees: counts references and

@@ -236,6 +236,8 @@ struct lex_input_t;
 
 // Nodes: the pool, constructors and helpers.
 trees_node_t *nodeAlloc();
+// The number of nodes made so far, freed or not.
+uint64_t nodeAllocCount();
 void nodeFree(trees_node_t *tp);
 void nodeFreeTree(trees_node_t *tp);
 // One node without its operands, which the caller keeps.

@@ -102,6 +102,11 @@ trees_node_t *nodeAlloc()
     return tp;
 }
 
+uint64_t nodeAllocCount()
+{
+    return nodeSerial;
+}
+
 void nodeFree(trees_node_t *tp)
 {
     if (!tp)

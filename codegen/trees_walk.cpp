@@ -287,15 +287,22 @@ trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_f
         return tp;
     const walker_t w{order, ctx, cb, db_get_assert_level() != 0};
     // The orders the passes use (each step first once) have walks of their own.
-    using walk_fn = trees_node_t *(*)(const walker_t &, trees_node_t *, bool, bool, bool);
-    static constexpr std::pair<uint32_t, walk_fn> fixed[] = {
-        {0412, walkNode<0412>}, {0142, walkNode<0142>}, {0124, walkNode<0124>},
-        {0214, walkNode<0214>}, {0421, walkNode<0421>}, {0241, walkNode<0241>},
-    };
-    for (const auto &[o, walk] : fixed)
-        if (o == order)
-            return walk(w, tp, conditional, tagged, valueUsed);
-    return walkNode<0>(w, tp, conditional, tagged, valueUsed);
+    switch (order) {
+    case 0412:
+        return walkNode<0412>(w, tp, conditional, tagged, valueUsed);
+    case 0142:
+        return walkNode<0142>(w, tp, conditional, tagged, valueUsed);
+    case 0124:
+        return walkNode<0124>(w, tp, conditional, tagged, valueUsed);
+    case 0214:
+        return walkNode<0214>(w, tp, conditional, tagged, valueUsed);
+    case 0421:
+        return walkNode<0421>(w, tp, conditional, tagged, valueUsed);
+    case 0241:
+        return walkNode<0241>(w, tp, conditional, tagged, valueUsed);
+    default:
+        return walkNode<0>(w, tp, conditional, tagged, valueUsed);
+    }
 }
 
 trees_node_t *nodeFind(trees_node_t *tp, void *arg, trees_find_fn pred)

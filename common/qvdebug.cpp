@@ -34,7 +34,6 @@ constexpr const char *DEBUGGER_SCRIPT =
 
 struct db_state_t {
     qvdebug_flags_t flags = 0;
-    qvdebug_assert_level_t level = DBA_IGNORE;
     FILE *out = nullptr;
     bool out_owned = false; // opened here, closed here
     char *out_path = nullptr;
@@ -216,7 +215,7 @@ void handle_assert(const char *arg)
     }
     for (int i = 0; i < 4; i++) {
         if (strcasecmp(arg, level_words[i]) == 0) {
-            st.level = static_cast<qvdebug_assert_level_t>(i);
+            db_assertLevel = static_cast<qvdebug_assert_level_t>(i);
             return;
         }
     }
@@ -277,7 +276,7 @@ char *gen_zip(const qvdebug_option_t *, qvdebug_caller_t, const char *)
 
 char *gen_assert(const qvdebug_option_t *, qvdebug_caller_t, const char *)
 {
-    return st.level ? alloc_printf("assert:%s", level_words[st.level]) : nullptr;
+    return db_assertLevel ? alloc_printf("assert:%s", level_words[db_assertLevel]) : nullptr;
 }
 
 // Names the caller's own child would debug again are left out: qv8-cc
@@ -492,10 +491,7 @@ qvdebug_flags_t db_get_flags()
     return st.flags;
 }
 
-qvdebug_assert_level_t db_get_assert_level()
-{
-    return st.level;
-}
+qvdebug_assert_level_t db_assertLevel = DBA_IGNORE;
 
 // --- trace output -------------------------------------------------------------
 
@@ -773,8 +769,8 @@ void db_set_trace_width(unsigned n)
 
 void db_assert(const char *expression, const char *file, int line)
 {
-    if (st.level >= DBA_FATAL && st.level <= DBA_WARNING)
-        alert_noline(1504 - st.level, expression, file, line);
+    if (db_assertLevel >= DBA_FATAL && db_assertLevel <= DBA_WARNING)
+        alert_noline(1504 - db_assertLevel, expression, file, line);
 }
 
 // --- package zip -------------------------------------------------------------
@@ -907,5 +903,6 @@ void db_reset()
     free(st.app);
     free(st.debugger);
     st = db_state_t();
+    db_assertLevel = DBA_IGNORE;
     gInDebugger = 0;
 }

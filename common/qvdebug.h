@@ -37,7 +37,12 @@ void db_parse_options(const char *option);
 const char *db_make_option(qvdebug_caller_t caller, const char *callee);
 
 qvdebug_flags_t db_get_flags();
-qvdebug_assert_level_t db_get_assert_level();
+// Asked at every check, in the tree walks among them: read in line.
+extern qvdebug_assert_level_t db_assertLevel;
+inline qvdebug_assert_level_t db_get_assert_level()
+{
+    return db_assertLevel;
+}
 
 // Trace output; nothing happens while no trace file is open. tracef writes
 // one line per line of the format, with the "file:line" prefix and indent.

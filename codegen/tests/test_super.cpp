@@ -560,9 +560,35 @@ TEST_F(SuperTest, SettledStatementsAreNotRewrittenAgain)
         EXPECT_FALSE(alert_has_errors()) << said;
         EXPECT_EQ(stmt_settledChanged, 0u);
         EXPECT_EQ(stmt_settledChecked > 30, check) << stmt_settledChecked;
+        EXPECT_EQ(stmt_fixedChanged, 0u);
+        EXPECT_EQ(stmt_fixedChecked > 30, check) << stmt_fixedChecked;
     }
     EXPECT_NE(out[0].find("\tsignat\t_twice,"), std::string::npos) << out[0];
     EXPECT_EQ(out[0], out[1]);
+}
+
+// The statements the simplifier leaves as it finds them (the labels, the
+// store of a constant) are not simplified again before the rebuild's
+// rewrite; simplified anyway they do not change. The member store that the
+// first simplification changes is simplified again, and comes out a plain
+// name.
+TEST_F(SuperTest, TheRebuildSimplifiesAgainOnlyWhatTheSimplifierChanged)
+{
+    feed("[s S1 `uc 1 `i 1 ] [n S1 pt a b ] [v _s `S1 1 e ] [v _g `i 1 e ]");
+    feed("[v _main `(v 1 e ] { [e :U 1 ] [e = _g 4 ] [e = . _s 0 -> 3 `uc ] [e :U 2 ] }");
+    lexFlushAllocList();
+    sym_symbol_t *m = symLookup("_main");
+    stmt_checkSettled = true;
+    cg_curfunc = m;
+    funcRebuildTrees(m);
+    stmt_checkSettled = false;
+    EXPECT_EQ(stmt_fixedChecked, 3u);
+    EXPECT_EQ(stmt_fixedChanged, 0u);
+    ASSERT_EQ(vec_size(m->s_func->f_trees), 3u);
+    const char *const want[] = {"=`i _g`i 4`i", "=`uc _s`uc 3`uc"};
+    for (uint32_t i = 0; i < 2; i++)
+        EXPECT_EQ(std::string(treePrefixText(static_cast<trees_node_t *>(vec_elementAt(m->s_func->f_trees, i)))),
+                  want[i]);
 }
 
 // The check sees a settled statement that is not at the fixed point (here
