@@ -1685,6 +1685,29 @@ trees_node_t *hoistFrameAddressVisit(void *ctx, trees_node_t *tp, bool, bool, bo
     return tp;
 }
 
+// In a reentrant function, a shift by a constant that is no whole number
+// of bytes, narrowed and stored through a pointer (`*p = (int)(l >> 3)`):
+// the rules store such a value into variables, so the shift waits in a
+// temporary and its low bytes are stored.
+trees_node_t *hoistNarrowedShiftVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp->t_op != ASSIGN || !tp->t_left || tp->t_left->t_op != STAR)
+        return tp;
+    trees_node_t *c = tp->t_right;
+    if (!c || c->t_op != CONV || !c->t_left)
+        return tp;
+    trees_node_t *sh = c->t_left;
+    if ((sh->t_op != SHR && sh->t_op != SHL) || !sh->t_right || sh->t_right->t_op != CONST ||
+        sh->t_right->t_val % 8 == 0 || nodeSize(c) >= nodeSize(sh))
+        return tp;
+    const uint32_t cls = sh->t_type ? typeArithClass(sh->t_type) : 0;
+    if (cls != ARITH_SIGNED && cls != ARITH_UNSIGNED)
+        return tp;
+    c->t_left = hoistToTemp(fn, sh);
+    return tp;
+}
+
 // An address at a computed offset pushed for a reentrant callee's 2-byte
 // pointer parameter that reaches both RAM and const data (&sc[i], &rs[i]
 // into one parameter): the rules push such a pointer at constant offsets
@@ -1739,6 +1762,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
             hoistExempt = t;
             t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
             t = nodeWalk(WALK_POST, fn, t, hoistFrameAddressVisit, false, false, true);
+            t = nodeWalk(WALK_POST, fn, t, hoistNarrowedShiftVisit, false, false, true);
         }
         t = hoistWide(fn, t);
         t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
