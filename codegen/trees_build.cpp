@@ -720,8 +720,11 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
         return initialValue(tp, s);
     if (knownValues && !(s->s_flags & S_OBJFLAG4)) {
         if (s->s_initlist && s->s_initlist == lex_state.clearlist) {
-            tp->t_op = CONST;
+            // A float's zero is a float constant: the rules take no integer
+            // constant of a float type.
+            tp->t_op = typeArithClass(tp->t_type) == ARITH_FLOAT ? FCONST : CONST;
             tp->t_val = 0;
+            tp->t_fval = 0.0;
             tp->t_sym = nullptr;
             tp->t_point = nullptr;
             tp->t_flag |= NODE_PROPAGATED;
