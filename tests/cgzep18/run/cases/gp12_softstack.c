@@ -1,14 +1,15 @@
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
-/* expect s0=-9321 s1=-26784 s2=9029 b2=203 self=21 q0=3 q1=7 t0=1 t1=0 a0=8 a1=1 c0=2 c1=4 e0=11 e1=12 e2=3 */
+/* expect s0=-9321 s1=-26784 s2=9029 b2=203 self=21 q0=3 q1=7 t0=1 t1=0 a0=8 a1=1 c0=2 c1=4 e0=11 e1=12 e2=3 u0=10 tk=6 */
 /* Shapes that a reentrant function once had no code for: shifts by part
    of a byte narrowed and stored through a pointer (a negative long, left
    and right, a volatile), a parameter's address compared with the
    parameter, a float callee's value tested, a float parameter as a bool
-   (0.5 is true), volatile compound assignments as values, a compound
-   assignment returned, and const addresses stored into a frame pointer
-   that may also reach RAM. */
+   (0.5 is true), a float expression's truth stored into a bool auto and
+   passed for a bool parameter, volatile compound assignments as values,
+   a compound assignment returned, and const addresses stored into a
+   frame pointer that may also reach RAM. */
 volatile unsigned char one = 1, zero;
 volatile long vl = 0x12345678;
 volatile long nl = -74565;
@@ -20,7 +21,7 @@ int wa[4];
 unsigned char ba[4];
 unsigned char calls;
 volatile int s0, s1, s2;
-volatile unsigned char b2, self, q0, q1, t0, t1, a0, a1, c0, c1, e0, e1, e2;
+volatile unsigned char b2, self, q0, q1, t0, t1, a0, a1, c0, c1, e0, e1, e2, u0, tk;
 
 void shifts(int *p, unsigned char *q, long l)
 {
@@ -40,6 +41,15 @@ unsigned char selfp(unsigned char *p)
 float twice(float x) { return x + x; }
 _Bool truth(float x) { return x; }
 unsigned char bump(void) { return calls += 2; }
+void takeb(_Bool v) { tk = v ? 5 : 6; }
+
+unsigned char truths(void)
+{
+    _Bool k = vf - 1.0;
+    _Bool z = vf - 0.25;
+    takeb(vf - 0.25);
+    return k * 10 + z;
+}
 
 unsigned char pick(unsigned char k)
 {
@@ -70,4 +80,5 @@ void main(void)
     e0 = pick(0);
     e1 = pick(1);
     e2 = pick(2);
+    u0 = truths();
 }
