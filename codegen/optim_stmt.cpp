@@ -1320,6 +1320,18 @@ bool reentrantNestedCall(const sym_symbol_t *fn, const trees_node_t *tp)
     return true;
 }
 
+// A reentrant callee's float value inside a larger expression of a
+// reentrant function (compared, converted): the rules take a float on the
+// frame, not one in btemp.
+bool reentrantNestedFloatCall(const sym_symbol_t *fn, const trees_node_t *tp)
+{
+    if (tp->t_op != CALL || !(fn->s_flags2 & S2_REENTRANT) || !tp->t_left || tp->t_left->t_op != ID ||
+        !tp->t_left->t_sym || !(tp->t_left->t_sym->s_flags2 & S2_REENTRANT) || !tp->t_type)
+        return false;
+    const uint32_t size = typeSize(tp->t_type);
+    return typeArithClass(tp->t_type) == ARITH_FLOAT && size >= 3 && size <= 4;
+}
+
 // The one call of the statement that the rules take as it is: the
 // statement itself, or the value assigned to a variable.
 trees_node_t *hoistExempt;
@@ -1402,7 +1414,8 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
             return d;
         }
     }
-    if (conditional || tp == hoistExempt || (!stackValueCall(tp) && !reentrantNestedCall(fn, tp)))
+    if (conditional || tp == hoistExempt ||
+        (!stackValueCall(tp) && !reentrantNestedCall(fn, tp) && !reentrantNestedFloatCall(fn, tp)))
         return tp;
     return hoistToTemp(fn, tp);
 }
@@ -1694,6 +1707,47 @@ trees_node_t *hoistWidePointerVisit(void *ctx, trees_node_t *tp, bool conditiona
     return tp;
 }
 
+// In a reentrant function, an auto's or a parameter's address compared
+// (`p == &p`): the rules compare a pointer with a global's address or with
+// another variable, so the frame address waits in a temporary.
+trees_node_t *hoistFrameAddressVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    const uint32_t op = tp->t_op;
+    if (op != EQ && op != NE && op != LT && op != LE && op != GT && op != GE)
+        return tp;
+    for (trees_node_t **side : {&tp->t_left, &tp->t_right}) {
+        const trees_node_t *a = *side;
+        const sym_symbol_t *v = a && a->t_op == ADDROF && a->t_left && a->t_left->t_op == ID ? a->t_left->t_sym : nullptr;
+        if (v && v->s_owner == fn && (v->s_storage == STOR_AUTO || v->s_storage == STOR_PARAM))
+            *side = hoistToTemp(fn, *side);
+    }
+    return tp;
+}
+
+// In a reentrant function, a shift by a constant that is no whole number
+// of bytes, narrowed and stored through a pointer (`*p = (int)(l >> 3)`):
+// the rules store such a value into variables, so the shift waits in a
+// temporary and its low bytes are stored.
+trees_node_t *hoistNarrowedShiftVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
+{
+    auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (conditional || tp->t_op != ASSIGN || !tp->t_left || tp->t_left->t_op != STAR)
+        return tp;
+    trees_node_t *c = tp->t_right;
+    if (!c || c->t_op != CONV || !c->t_left)
+        return tp;
+    trees_node_t *sh = c->t_left;
+    if ((sh->t_op != SHR && sh->t_op != SHL) || !sh->t_right || sh->t_right->t_op != CONST ||
+        sh->t_right->t_val % 8 == 0 || nodeSize(c) >= nodeSize(sh))
+        return tp;
+    const uint32_t cls = sh->t_type ? typeArithClass(sh->t_type) : 0;
+    if (cls != ARITH_SIGNED && cls != ARITH_UNSIGNED)
+        return tp;
+    c->t_left = hoistToTemp(fn, sh);
+    return tp;
+}
+
 // An address at a computed offset pushed for a reentrant callee's 2-byte
 // pointer parameter that reaches both RAM and const data (&sc[i], &rs[i]
 // into one parameter): the rules push such a pointer at constant offsets
@@ -1748,6 +1802,8 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         if (fn->s_flags2 & S2_REENTRANT) {
             hoistExempt = t;
             t = nodeWalk(WALK_POST, fn, t, hoistStepVisit, false, false, true);
+            t = nodeWalk(WALK_POST, fn, t, hoistFrameAddressVisit, false, false, true);
+            t = nodeWalk(WALK_POST, fn, t, hoistNarrowedShiftVisit, false, false, true);
         }
         t = hoistWide(fn, t);
         if (hoistSawStar)

@@ -5958,17 +5958,19 @@ TEST_P(RulesTest, DelaysTakeTheirCycles)
     EXPECT_EQ(cg_count("(1387)"), 1);
     EXPECT_EQ(cg_count("(712)"), 0);
 
-    // A reentrant function counts in W alone: the longer delays, whose
-    // outer counts need temporary bytes, find no rule.
+    // A reentrant function counts the outer loops in btemp bytes, in the
+    // access bank whatever the placement.
     sym_symbol_t *re = declareVar("_re", "(v", 'g');
     re->s_flags2 |= S2_REENTRANT;
     cg_curfunc = re;
     const std::string inW = rtGen(biCall("__delay", rtConst(1792, "ul")));
     EXPECT_NE(inW.find("decfsz\twreg,f"), std::string::npos) << inW;
-    EXPECT_EQ(cg_count("(712)"), 0);
     const std::string outer = rtLowered(biCall("__delay", rtConst(1793, "ul")));
-    EXPECT_EQ(outer.find("decfsz"), std::string::npos) << outer;
-    EXPECT_EQ(cg_count("(712)"), 1);
+    EXPECT_NE(outer.find("decfsz\t(btemp+0)^00h,c,f"), std::string::npos) << outer;
+    EXPECT_EQ(outer.find("movlb"), std::string::npos) << outer;
+    const std::string three = rtLowered(biCall("__delay", rtConst(DELAY_MAX_CYCLES, "ul")));
+    EXPECT_NE(three.find("decfsz\t(btemp+0+1)^00h,c,f"), std::string::npos) << three;
+    EXPECT_EQ(cg_count("(712)"), 0);
     cg_curfunc = nullptr;
 }
 

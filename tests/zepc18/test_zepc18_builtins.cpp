@@ -47,10 +47,12 @@ protected:
 
     // Compiles one C file to name.hex (and name.as with -S); empty when it
     // worked, else what the driver said.
-    std::string compile(const std::string &name, const std::string &text, bool assembly = false)
+    std::string compile(const std::string &name, const std::string &text, bool assembly = false,
+                        const std::vector<std::string> &options = {})
     {
         std::ofstream(dir + "/" + name + ".c", std::ios::binary) << text;
         std::vector<std::string> args = {"--chip=18F452"};
+        args.insert(args.end(), options.begin(), options.end());
         if (assembly)
             args.push_back("-S");
         args.push_back(name + ".c");
@@ -94,56 +96,60 @@ std::string biFunctionText(const std::string &as, const std::string &fn)
 
 // Every delay between two calls of mark takes its cycles exactly: the
 // arrivals at mark are as far apart as two calls without a delay, plus the
-// delay. The program ends in the test core's exit operation.
+// delay. The program ends in the test core's exit operation. On the
+// software stack the outer loops count in btemp bytes.
 TEST_F(Zepc18Builtins, DelaysTakeTheirCyclesOnTheCore)
 {
-    struct {
-        const char *call;
-        uint64_t cycles;
-    } delays[] = {
-        {"_delay(1000)", 1000},    {"_delay(0)", 0},          {"_delay(1)", 1},        {"_delay(9)", 9},
-        {"_delaywdt(3)", 3},       {"_delaywdt(1792)", 1792}, {"_delay(1793)", 1793},  {"_delay(65536)", 65536},
-        {"_delay(197127)", 197127}, {"_delay3(10)", 30},      {"_delay3(count)", 21},  {"__nop()", 1},
-        {"__nopf000()", 1},        {"__nopffff()", 1},
-    };
-    std::string body;
-    for (const auto &d : delays)
-        body += "  " + std::string(d.call) + ";\n  mark();\n";
-    const std::string program = "extern void _delay(unsigned long);\nextern void _delaywdt(unsigned long);\n"
-                                "extern void _delay3(unsigned char);\nextern void __nop(void);\n"
-                                "extern void __nopf000(void);\nextern void __nopffff(void);\n"
-                                "extern void __builtin_qv8core_exit_pass(void);\n"
-                                "volatile unsigned char count = 7;\nvoid mark(void) { }\n"
-                                "void main(void) {\n  mark();\n  mark();\n" +
-                                body + "  __builtin_qv8core_exit_pass();\n}\n";
-    ASSERT_EQ(compile("d", program, true), "");
-    const std::string main = biFunctionText(read("d.as"), "_main");
-    EXPECT_EQ(main.find("call\t__delay"), std::string::npos) << main;
-    EXPECT_NE(main.find("clrwdt"), std::string::npos) << main;
-    ASSERT_EQ(compile("d", program), "");
-    const std::map<std::string, uint32_t> sym = symbols("d");
-    ASSERT_TRUE(sym.count("_mark"));
-    auto *core = new zsim_t;
-    zsim_init(core, 0x8000);
-    std::string messages;
-    ASSERT_TRUE(zsim_loadHex(core, dir + "/d.hex", &messages)) << messages;
-    std::vector<uint64_t> at;
-    for (uint32_t k = 1; k <= std::size(delays) + 2; k++) {
-        uint32_t arrivals = 0;
-        ASSERT_TRUE(zsim_runToArrival(core, sym.at("_mark"), 1, 2000000, &arrivals))
-            << "arrival " << k << ": " << zsim_stopName(core->stop) << " at " << core->pc;
-        at.push_back(core->cycles);
-        zsim_step(core);
+    for (const char *stack : {"--stack=compiled", "--stack=reentrant"}) {
+        SCOPED_TRACE(stack);
+        struct {
+            const char *call;
+            uint64_t cycles;
+        } delays[] = {
+            {"_delay(1000)", 1000},    {"_delay(0)", 0},          {"_delay(1)", 1},        {"_delay(9)", 9},
+            {"_delaywdt(3)", 3},       {"_delaywdt(1792)", 1792}, {"_delay(1793)", 1793},  {"_delay(65536)", 65536},
+            {"_delay(197127)", 197127}, {"_delay3(10)", 30},      {"_delay3(count)", 21},  {"__nop()", 1},
+            {"__nopf000()", 1},        {"__nopffff()", 1},
+        };
+        std::string body;
+        for (const auto &d : delays)
+            body += "  " + std::string(d.call) + ";\n  mark();\n";
+        const std::string program = "extern void _delay(unsigned long);\nextern void _delaywdt(unsigned long);\n"
+                                    "extern void _delay3(unsigned char);\nextern void __nop(void);\n"
+                                    "extern void __nopf000(void);\nextern void __nopffff(void);\n"
+                                    "extern void __builtin_qv8core_exit_pass(void);\n"
+                                    "volatile unsigned char count = 7;\nvoid mark(void) { }\n"
+                                    "void main(void) {\n  mark();\n  mark();\n" +
+                                    body + "  __builtin_qv8core_exit_pass();\n}\n";
+        ASSERT_EQ(compile("d", program, true, {stack}), "");
+        const std::string main = biFunctionText(read("d.as"), "_main");
+        EXPECT_EQ(main.find("call\t__delay"), std::string::npos) << main;
+        EXPECT_NE(main.find("clrwdt"), std::string::npos) << main;
+        ASSERT_EQ(compile("d", program, false, {stack}), "");
+        const std::map<std::string, uint32_t> sym = symbols("d");
+        ASSERT_TRUE(sym.count("_mark"));
+        auto *core = new zsim_t;
+        zsim_init(core, 0x8000);
+        std::string messages;
+        ASSERT_TRUE(zsim_loadHex(core, dir + "/d.hex", &messages)) << messages;
+        std::vector<uint64_t> at;
+        for (uint32_t k = 1; k <= std::size(delays) + 2; k++) {
+            uint32_t arrivals = 0;
+            ASSERT_TRUE(zsim_runToArrival(core, sym.at("_mark"), 1, 2000000, &arrivals))
+                << "arrival " << k << ": " << zsim_stopName(core->stop) << " at " << core->pc;
+            at.push_back(core->cycles);
+            zsim_step(core);
+        }
+        const uint64_t call = at[1] - at[0];
+        for (size_t i = 0; i < std::size(delays); i++)
+            EXPECT_EQ(at[i + 2] - at[i + 1] - call, delays[i].cycles) << delays[i].call;
+        // The exit operation stops the core with W clear.
+        zsim_run(core, 1000);
+        EXPECT_EQ(core->stop, ZSIM_BAD_INSTRUCTION);
+        EXPECT_EQ(core->fault_word, 0x0072);
+        EXPECT_EQ(zsim_w(core), 0);
+        delete core;
     }
-    const uint64_t call = at[1] - at[0];
-    for (size_t i = 0; i < std::size(delays); i++)
-        EXPECT_EQ(at[i + 2] - at[i + 1] - call, delays[i].cycles) << delays[i].call;
-    // The exit operation stops the core with W clear.
-    zsim_run(core, 1000);
-    EXPECT_EQ(core->stop, ZSIM_BAD_INSTRUCTION);
-    EXPECT_EQ(core->fault_word, 0x0072);
-    EXPECT_EQ(zsim_w(core), 0);
-    delete core;
 }
 
 // A delay longer than three loops can make is refused with its message,

@@ -1,3 +1,6 @@
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect x1=2 x2=4 y3=4 z=1 done=7 */
 /* The built-ins written in line: delays of every loop depth, the
    no-operation forms, and a minzor function's banking by owner. */

@@ -1,3 +1,6 @@
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect r0=4 r1=5 r2=255 r3=0 r4=2 r5=3 r6=0xFFFF r7=2 r8=2 r9=3 r10=-1 r11=1 r12=1 r13=0
    r14=9 r15=4 r16=1 r17=11 r18=0x0203 r19=1 r29=305 r30=601 r31=293 r20=0x1235 r21=0xFFFF r22=2 r23=0x10000 r24=2
    r25=0xFFFFFF r26=5 r27=2 r28=0

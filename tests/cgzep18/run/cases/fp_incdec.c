@@ -1,6 +1,9 @@
 /* options */
 /* options --float=32 --double=32 */
 /* options --double=32 */
+/* options --stack=reentrant */
+/* options --stack=reentrant --float=32 --double=32 */
+/* options --stack=hybrid */
 /* expect r0=18 r1=-1 r2=10 r3=14 r4=10 r5=3 r6=-7 r7=111 b0=1 b1=0 b2=0 b3=1 b4=1 b5=0 b6=1 b7=0 b8=1 b9=0 b10=3 b11=4 q0=1 q1=0 */
 /* Float ++ and --, pre and post, as statements and as values; a float as
    a truth value: a cast to _Bool, !, if, &&, ||, ?:, while, for, a return. */

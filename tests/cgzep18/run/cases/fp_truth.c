@@ -1,6 +1,9 @@
 /* options */
 /* options --float=32 --double=32 */
 /* options --double=32 */
+/* options --stack=reentrant */
+/* options --stack=reentrant --float=32 --double=32 */
+/* options --stack=hybrid */
 /* expect r0=2 r1=12 r2=8 r3=2 r4=7 b0=1 b1=0 b2=1 b3=0 b4=0 b5=2 b6=0 b7=3 b8=1 b9=2 q0=1 */
 /* Floats of expressions: a local stepped, the values of f += y, f++ and
    --g inside products, a routine's result as a truth value (a cast, !,

@@ -1,6 +1,9 @@
 /* expect fr=3 fc=9 gr=6 gc=9 sr=13 sc=31 hr=81 w0=4700 w1=1432778672 */
 /* options */
 /* options --float=32 --double=32 */
+/* options --stack=reentrant */
+/* options --stack=reentrant --float=32 --double=32 */
+/* options --stack=hybrid */
 /* Through 2-byte pointers that reach RAM and const data (the small const
    model): floats read, from a RAM object and from a const one, into a
    variable, as a routine's operand and as a result; structures of 6

@@ -1,4 +1,7 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect m0=0x5678 m1=0x1234 m2=0x5678 m3=0x11223344 m4=0x7777 m5=0x5678 m6=0x0102 */
 /* On the ZEP18XV300 a pointer to RAM is 3 bytes wide: words and longs
    through such a pointer at variable indexes (unsigned char, signed int,

@@ -1,5 +1,6 @@
 /* expect a0=5 a1=3 b0=10 b1=12 c0=21 s=6 */
 /* options */
+/* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Structures of 6 bytes returned by functions of the compiled stack: from
    a global, through a pointer (RAM only, and RAM or const data), and

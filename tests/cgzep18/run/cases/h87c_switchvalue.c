@@ -1,3 +1,6 @@
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect rb=0x2314 rs=0x1C2D ri=0x71E5 rl=108 rt=6 rc=26 rf=7 */
 /* A switch on a value that is not a variable of its own: a member read
    through a pointer (byte, signed byte, int, long), an element through a

@@ -1,3 +1,6 @@
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect r0=100703 r2=275 r1=82503 r3=10312 r4=-16953 r5=16776925 */
 /* Compound assignments to long and int members through a pointer: from
    variables, constants, table elements, other members and another

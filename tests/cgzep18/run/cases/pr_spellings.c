@@ -1,3 +1,6 @@
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect r0=313 r1=120 r2=177 r3=1970 r4=1100 r5=2 */
 /* The pointer facts across spellings and writes: a struct pointer loaded
    by movff for its first member and by an add for the others, members

@@ -1,3 +1,6 @@
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect r0=40 r1=-1234 r2=-98 r3=14 r4=8 r5=6 r6=-100000 r7=-32768 r8=30 r9=114 r10=14 r11=1227 */
 /* A call's whole value stored through a pointer, an index or a member:
    read from the callee's area once the call is over, words, longs and
