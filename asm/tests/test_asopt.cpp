@@ -1738,7 +1738,7 @@ TEST_F(AsOpt, TableReloads)
 TEST_F(AsOpt, CopiesMadeInPlace)
 {
     const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_g:\ng@a:\tds 1\nf@u:\tds 1\nf@n:\tds 1\n"
-                              "\tpsect bssCOMRAM,class=COMRAM,space=1\nglob:\tds 1\n"
+                              "\tpsect bssBANK0,class=BANK0,space=1\nglob:\tds 1\n"
                               "\tpsect text\n\tglobal _f\n_f:\n";
     const std::string arms = "\tbtfsc f@n,0,c\n\tgoto L1\n\tmovff f@n,f@u\n\tgoto L2\nL1:\n\tmovwf f@u,c\nL2:\n";
     const std::string call = "\tmovff f@u,g@a\n\tcall _g\n";
