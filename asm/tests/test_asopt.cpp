@@ -463,6 +463,23 @@ TEST_F(AsOpt, KnownBitJumps)
          "fn:; movf 35,w,c; bmi PL1; call fn; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; "
          "clrf 32,c; goto L9; L8:; btfss 35,7,c; goto L9; PL1:; movlw 240; subwf 32,w,c; bc L9; setf 32,c; "
          "L9:; movwf 48,c; return"},
+        {"a return after the test",
+         fn + "\tmovf 23h,w,c\n\tbn L\n\tmovlw 4\n\tsubwf 23h,w,c\n\tbnc L\n\tclrf 20h,c\n\tgoto M\nL:\n"
+              "\tbtfss 23h,7,c\n\treturn\n\tclrf 21h,c\nM:\n\tmovwf 22h,c\n\treturn\n",
+         "fn:; movf 35,w,c; bmi PL1; movlw 4; subwf 35,w,c; bnc PL2; clrf 32,c; goto M; PL2:; return; "
+         "PL1:; clrf 33,c; M:; movwf 34,c; return"},
+        {"a sign branch the way decides",
+         fn + "\tbtfsc 23h,7,c\n\tgoto N\n\tmovf 23h,w,c\n\tbn X\n\tbnz X\n\tclrf 20h,c\nX:\n\tclrf 21h,c\nN:\n"
+              "\tmovf 23h,w,c\n\tbnn Y\n\tclrf 22h,c\nY:\n\treturn\n",
+         "fn:; btfsc 35,7,c; goto N; movf 35,w,c; bnz X; clrf 32,c; X:; clrf 33,c; N:; movf 35,w,c; "
+         "bnn Y; clrf 34,c; Y:; return"},
+        {"a sign branch always taken",
+         fn + "\tbtfss 23h,7,c\n\tgoto N\n\tmovf 23h,w,c\n\tbn X\n\tclrf 20h,c\nX:\n\tmovwf 21h,c\nN:\n\treturn\n",
+         "fn:; btfss 35,7,c; return; movf 35,w,c; movwf 33,c; return"},
+        {"a sign branch after a way in",
+         fn + "\tbtfsc 23h,7,c\n\tgoto N\n\tglobal E\nE:\n\tmovf 23h,w,c\n\tbn X\n\tclrf 20h,c\nX:\n\tclrf 21h,c\nN:\n"
+              "\treturn\n",
+         "fn:; btfsc 35,7,c; return; E:; movf 35,w,c; bmi X; clrf 32,c; X:; clrf 33,c; return"},
     };
     expect_optimized(cases);
 }

@@ -491,17 +491,18 @@ as_node_t *jump_instead(as_node_t *first, as_node_t *last, as_node_t *label)
 // of one variable (x > a ... else if (x < b)) tests the sign again where the
 // first compare branched on it. The straight-line code before the jump
 // tells: a branch on N after movf r (bit 7), or a bit test of r that skips
-// a goto, with nothing between that writes r, BSR, STATUS or PCL.
+// a goto, with nothing between that writes r, BSR, STATUS or PCL. A branch
+// on the sign of r where the way already knows it is decided.
 constexpr unsigned KNOWN_BIT_NODES = 16; // nodes walked back from a jump
 
 // Whether the way through x keeps r and the flags' meaning: a data
 // operation or test writing none of r, BSR, STATUS and PCL, a conditional
-// branch, or a goto after a skip (the way comes from the skip).
+// branch, or a goto or return after a skip (the way comes from the skip).
 bool keeps(as_node_t *x, const as_operand_t *r)
 {
     if (x->op_type == TK_BCOND)
         return true;
-    if (x->op_type == TK_GOTO || x->op_type == TK_BRA)
+    if (is_transfer(x))
         return opt_afterSkip(x);
     if (opt_isProtected(x) || !opt_walkedClass(x))
         return false;
@@ -519,19 +520,28 @@ bool tests_bit(const as_node_t *s, const as_operand_t *r, int64_t k)
            opt_operandsEqual(&s->n_op1, r, true);
 }
 
-// Whether the N flag before n is bit 7 of r: the nearest instruction before
-// it that writes N is a movf of r that no skip passes over.
-bool n_is_sign(as_node_t *n, const as_operand_t *r)
+// The movf whose operand's bit 7 the N flag holds before n: the nearest
+// instruction before it that writes N, no skip passing over it, and its
+// operand kept from there to n; null when there is none.
+as_node_t *sign_load(as_node_t *n)
 {
     unsigned walked = 0;
-    for (as_node_t *x = direct_before(n); x && walked++ < KNOWN_BIT_NODES; x = direct_before(x)) {
-        if (is_label(x) || !keeps(x, r))
-            return false;
-        if (ops_statusWritten(x) & OPS_ST_N)
-            return x->op_type == TK_MOVF && !opt_afterSkip(x) && !opt_isVolatile(x) &&
-                   opt_operandsEqual(&x->n_op1, r, true);
-    }
-    return false;
+    as_node_t *x = direct_before(n);
+    for (; x && !(ops_statusWritten(x) & OPS_ST_N); x = direct_before(x))
+        if (is_label(x) || ++walked > KNOWN_BIT_NODES)
+            return nullptr;
+    if (!x || x->op_type != TK_MOVF || opt_afterSkip(x) || opt_isVolatile(x))
+        return nullptr;
+    for (as_node_t *y = direct_before(n); y != x; y = direct_before(y))
+        if (!keeps(y, &x->n_op1))
+            return nullptr;
+    return x;
+}
+
+bool n_is_sign(as_node_t *n, const as_operand_t *r)
+{
+    const as_node_t *m = sign_load(n);
+    return m && opt_operandsEqual(&m->n_op1, r, true);
 }
 
 bool branch_on_n(const as_node_t *b)
@@ -539,23 +549,25 @@ bool branch_on_n(const as_node_t *b)
     return b->op_type == TK_BCOND && (b->n_subop == 0xE600 || b->n_subop == 0xE700);
 }
 
-// Bit k of r where the jump j goes: 0 or 1, or -1 when the code before j
-// does not tell.
-int bit_at_jump(as_node_t *j, const as_operand_t *r, int64_t k)
+// Whether bit tests of r may stand for each other: a plain RAM byte.
+bool bit_trackable(const as_operand_t *r)
 {
-    if (k == 7 && branch_on_n(j) && n_is_sign(j, r))
-        return j->n_subop == 0xE600 ? 1 : 0;
-    if (j->op_type == TK_GOTO && opt_afterSkip(j) && tests_bit(direct_before(j), r, k))
-        return direct_before(j)->n_subop == 0xB000 ? 1 : 0;
+    return reg_isFile(r) && !reg_mayBeSfr(r) && !opt_opIndirect(r) && !(r->o_flags & AS_OPND_INDEXED);
+}
+
+// Bit k of r on the way into n: 0 or 1, or -1 when the straight-line code
+// before n does not tell.
+int bit_on_way(as_node_t *n, const as_operand_t *r, int64_t k)
+{
     unsigned walked = 0;
-    for (as_node_t *x = direct_before(j); x && walked++ < KNOWN_BIT_NODES; x = direct_before(x)) {
+    for (as_node_t *x = direct_before(n); x && walked++ < KNOWN_BIT_NODES; x = direct_before(x)) {
         if (is_label(x) || !keeps(x, r))
             return -1;
         // the way falls through a branch on the sign
         if (k == 7 && branch_on_n(x) && !opt_afterSkip(x) && n_is_sign(x, r))
             return x->n_subop == 0xE600 ? 0 : 1;
-        // or comes from a test that skipped a goto
-        if (x->op_type == TK_GOTO || x->op_type == TK_BRA) {
+        // or comes from a test that skipped a goto or a return
+        if (is_transfer(x)) {
             as_node_t *s = direct_before(x);
             if (tests_bit(s, r, k))
                 return s->n_subop == 0xA000 ? 1 : 0;
@@ -564,6 +576,17 @@ int bit_at_jump(as_node_t *j, const as_operand_t *r, int64_t k)
     return -1;
 }
 
+// Bit k of r where the jump j goes: j's own condition, else the way into j.
+int bit_at_jump(as_node_t *j, const as_operand_t *r, int64_t k)
+{
+    if (k == 7 && branch_on_n(j) && n_is_sign(j, r))
+        return j->n_subop == 0xE600 ? 1 : 0;
+    if (j->op_type == TK_GOTO && opt_afterSkip(j) && tests_bit(direct_before(j), r, k))
+        return direct_before(j)->n_subop == 0xB000 ? 1 : 0;
+    return bit_on_way(j, r, k);
+}
+
+// The test at the target may skip a goto or a return.
 bool known_bit_jump(as_symbol_t *psect, as_node_t *j)
 {
     as_node_t *l = local_target(j);
@@ -572,27 +595,45 @@ bool known_bit_jump(as_symbol_t *psect, as_node_t *j)
         return false;
     const as_operand_t *r = &t->n_op1;
     int64_t k;
-    if (!reg_isFile(r) || reg_mayBeSfr(r) || opt_opIndirect(r) || (r->o_flags & AS_OPND_INDEXED) ||
-        !opt_plain(&t->n_op2.o_value, &k))
+    if (!bit_trackable(r) || !opt_plain(&t->n_op2.o_value, &k))
         return false;
     as_node_t *g = direct(t);
-    if (!g || g->op_type != TK_GOTO || !free_node(g) || !symbol_operand(g))
+    const bool ret = is_return(g);
+    if (!g || !free_node(g) || !(ret || (g->op_type == TK_GOTO && symbol_operand(g))))
         return false;
     const int bit = bit_at_jump(j, r, k);
     if (bit < 0)
         return false;
     // btfss skips on a set bit, btfsc on a clear one
     const bool skips = (t->n_subop == 0xA000) == (bit == 1);
-    as_node_t *to = skips ? direct(g) : opt_target(g);
+    as_node_t *to = skips ? direct(g) : ret ? g : opt_target(g);
     if (!to || to == l || to->n_psect != psect || (j->op_type == TK_BCOND && !branch_reaches(psect, j, to)))
         return false;
-    if (skips && to->op_type != TK_NAME) {
-        as_node_t *label = opt_newLabel();
-        node_link_after(g, label);
-        to = label;
-    }
+    if (to->op_type != TK_NAME)
+        to = label_at(to);
     opt_retarget(j, to);
     index_add(j);
+    opt_state.changed = true;
+    return true;
+}
+
+// A branch on the sign of r that the way to its movf already knows: one
+// never taken goes, one always taken becomes a goto.
+bool known_sign_branch(as_node_t *b)
+{
+    if (!branch_on_n(b) || !free_node(b) || opt_afterSkip(b))
+        return false;
+    as_node_t *m = sign_load(b);
+    if (!m || !bit_trackable(&m->n_op1))
+        return false;
+    const int bit = bit_on_way(m, &m->n_op1, 7);
+    if (bit < 0)
+        return false;
+    if ((b->n_subop == 0xE600) != (bit == 1))
+        return opt_delete(b);
+    b->op_type = TK_GOTO;
+    b->n_subop = 0xEF00;
+    index_add(b);
     opt_state.changed = true;
     return true;
 }
@@ -919,7 +960,7 @@ void opt_flow(as_symbol_t *psect)
             skip_rules(psect, n);
             break;
         case TK_BCOND:
-            if (!branch_rule(psect, n))
+            if (!known_sign_branch(n) && !branch_rule(psect, n))
                 known_bit_jump(psect, n);
             break;
         case TK_GOTO:
