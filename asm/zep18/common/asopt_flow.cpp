@@ -527,10 +527,16 @@ as_node_t *sign_load(as_node_t *n)
 {
     unsigned walked = 0;
     as_node_t *x = direct_before(n);
-    for (; x && !(ops_statusWritten(x) & OPS_ST_N); x = direct_before(x))
-        if (is_label(x) || ++walked > KNOWN_BIT_NODES)
+    for (;; x = direct_before(x)) {
+        if (!x || is_label(x) || ++walked > KNOWN_BIT_NODES)
             return nullptr;
-    if (!x || x->op_type != TK_MOVF || opt_afterSkip(x) || opt_isVolatile(x))
+        // the classes keeps passes, the others end the way
+        if (x->op_type != TK_BCOND && !is_transfer(x) && !opt_walkedClass(x))
+            return nullptr;
+        if (ops_statusWritten(x) & OPS_ST_N)
+            break;
+    }
+    if (x->op_type != TK_MOVF || opt_afterSkip(x) || opt_isVolatile(x))
         return nullptr;
     for (as_node_t *y = direct_before(n); y != x; y = direct_before(y))
         if (!keeps(y, &x->n_op1))

@@ -1,4 +1,4 @@
-/* expect r_near=-279822 r_far=-279822 r_vol=-279822 r_int=-18093 r_char=-907 r_mid=-147 r_bits=6516 */
+/* expect r_near=-279822 r_far=-279822 r_vol=-279822 r_int=-18093 r_char=-907 r_mid=-147 r_bits=6516 r_split=13682 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
@@ -21,7 +21,7 @@ struct acc near_acc;
 struct spread far_acc;
 volatile long vol;
 
-volatile long r_near, r_far, r_vol, r_int, r_char, r_mid, r_bits;
+volatile long r_near, r_far, r_vol, r_int, r_char, r_mid, r_bits, r_split;
 
 static const long lv[] = {0, -1, 1, 127, 128, 255, 256, 0x7fff, 0x8000, -32768L, -32769L, 10000, 10001,
                           -10000, -10001, -20001, 65535, 65536, -65536, -65537, 0x7fffffffL, -0x7fffffffL - 1,
@@ -87,6 +87,30 @@ int mid(long x)
     return -2;
 }
 
+/* Under a known sign a compare's own sign test is decided: never taken
+   here (x > 100000 for a negative x), always taken in posneg's second
+   compare's way. */
+int neg_split(long x)
+{
+    if (x < 0) {
+        if (x > 100000L)
+            return 5;
+        if (x > -100000L)
+            return 6;
+        return 8;
+    }
+    return 7;
+}
+
+int posneg(long x)
+{
+    if (x >= 0)
+        return 1;
+    if (x >= -7)
+        return 2;
+    return 3;
+}
+
 unsigned char bits(unsigned char f)
 {
     unsigned char r = 0;
@@ -118,5 +142,6 @@ void main(void)
         r_char += k * clamp_char((signed char)lv[i]);
         r_mid += k * mid(lv[i]);
         r_bits += k * bits((unsigned char)lv[i]);
+        r_split += k * (neg_split(lv[i]) + 16 * posneg(lv[i]));
     }
 }
