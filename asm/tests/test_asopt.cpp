@@ -425,6 +425,92 @@ TEST_F(AsOpt, FlowRules)
     }
 }
 
+// A jump to a test of a bit that the way to the jump already knows goes
+// past the test; where the way tells nothing, or the bit may have changed,
+// it stays.
+TEST_F(AsOpt, KnownBitJumps)
+{
+    // the chain of a clamp on the long at 20h: x > 10000, else x < -10000
+    const std::string cmp = "\tmovlw 17\n\tsubwf 20h,w,c\n\tmovlw 39\n\tsubwfb 21h,w,c\n\tbnc L8\n"
+                            "\tclrf 20h,c\n\tgoto L9\nL8:\n";
+    const std::string rest = "\tmovlw 240\n\tsubwf 20h,w,c\n\tbc L9\n\tsetf 20h,c\nL9:\n\tmovwf 30h,c\n\treturn\n";
+    const std::string fn = "\tglobal fn\nfn:\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"sign branched on, tested again",
+         fn + "\tmovf 23h,w,c\n\tbn L8\n" + cmp + "\tbtfss 23h,7,c\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,c; bmi PL1; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L9; clrf 32,c; "
+         "goto L9; PL1:; movlw 240; subwf 32,w,c; bc L9; setf 32,c; L9:; movwf 48,c; return"},
+        {"bit test skipping a goto, tested again",
+         fn + "\tbtfsc 25h,3,c\n\tgoto L\n\tclrf 20h,c\nL:\n\tbtfsc 25h,3,c\n\tgoto M\n\tclrf 21h,c\nM:\n\treturn\n",
+         "fn:; btfss 37,3,c; clrf 32,c; btfss 37,3,c; clrf 33,c; return"},
+        {"a goto after the test",
+         fn + "\tbtfss 25h,3,c\n\tgoto L\n\tclrf 20h,c\n\tgoto L\n\tnop\nL:\n\tbtfsc 25h,3,c\n\tgoto M\n\tclrf 21h,c\nM:\n\treturn\n",
+         "fn:; btfsc 37,3,c; clrf 32,c; btfss 37,3,c; clrf 33,c; return"},
+        {"the byte written between",
+         fn + "\tmovf 23h,w,c\n\tclrf 23h,c\n\tbn L8\n" + cmp + "\tbtfss 23h,7,c\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,c; clrf 35,c; bmi L8; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; "
+         "clrf 32,c; goto L9; L8:; btfss 35,7,c; goto L9; movlw 240; subwf 32,w,c; bc L9; setf 32,c; L9:; "
+         "movwf 48,c; return"},
+        {"the byte written on the way",
+         fn + "\tmovf 23h,w,c\n\tbn L8\n\tclrf 23h,c\n" + cmp + "\tbtfss 23h,7,c\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,c; bmi PL1; clrf 35,c; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; "
+         "clrf 32,c; goto L9; L8:; btfss 35,7,c; goto L9; PL1:; movlw 240; subwf 32,w,c; bc L9; setf 32,c; "
+         "L9:; movwf 48,c; return"},
+        {"another way in",
+         fn + "\tmovf 23h,w,c\n\tbn L8\n\tglobal E\nE:\n" + cmp + "\tbtfss 23h,7,c\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,c; bmi PL1; E:; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; clrf 32,c; "
+         "goto L9; L8:; btfss 35,7,c; goto L9; PL1:; movlw 240; subwf 32,w,c; bc L9; setf 32,c; L9:; "
+         "movwf 48,c; return"},
+        {"another bit",
+         fn + "\tmovf 23h,w,c\n\tbn L8\n" + cmp + "\tbtfss 23h,6,c\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,c; bmi L8; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; clrf 32,c; "
+         "goto L9; L8:; btfss 35,6,c; goto L9; movlw 240; subwf 32,w,c; bc L9; setf 32,c; L9:; movwf 48,c; "
+         "return"},
+        {"a port",
+         fn + "\tmovf 0F81h,w,c\n\tbn L8\n" + cmp + "\tbtfss 0F81h,7,c\n\tgoto L9\n" + rest,
+         "fn:; movf 3969,w,c; bmi L8; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; clrf 32,c; "
+         "goto L9; L8:; btfss 3969,7,c; goto L9; movlw 240; subwf 32,w,c; bc L9; setf 32,c; L9:; movwf 48,c; "
+         "return"},
+        {"a bank change",
+         fn + "\tmovf 23h,w,b\n\tmovlb 2\n\tbn L8\n" + cmp + "\tbtfss 23h,7,b\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,b; movlb 2; bmi L8; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; "
+         "clrf 32,c; goto L9; L8:; btfss 35,7,b; goto L9; movlw 240; subwf 32,w,c; bc L9; setf 32,c; L9:; "
+         "movwf 48,c; return"},
+        {"a volatile test",
+         fn + "\tmovf 23h,w,c\n\tbn L8\n" + cmp + "\tbtfss 23h,7,c ;volatile\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,c; bmi L8; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; clrf 32,c; "
+         "goto L9; L8:; btfss 35,7,c; goto L9; movlw 240; subwf 32,w,c; bc L9; setf 32,c; L9:; movwf 48,c; "
+         "return"},
+        {"a call on the way",
+         fn + "\tmovf 23h,w,c\n\tbn L8\n\tcall fn\n" + cmp + "\tbtfss 23h,7,c\n\tgoto L9\n" + rest,
+         "fn:; movf 35,w,c; bmi PL1; call fn; movlw 17; subwf 32,w,c; movlw 39; subwfb 33,w,c; bnc L8; "
+         "clrf 32,c; goto L9; L8:; btfss 35,7,c; goto L9; PL1:; movlw 240; subwf 32,w,c; bc L9; setf 32,c; "
+         "L9:; movwf 48,c; return"},
+        {"a return after the test",
+         fn + "\tmovf 23h,w,c\n\tbn L\n\tmovlw 4\n\tsubwf 23h,w,c\n\tbnc L\n\tclrf 20h,c\n\tgoto M\nL:\n"
+              "\tbtfss 23h,7,c\n\treturn\n\tclrf 21h,c\nM:\n\tmovwf 22h,c\n\treturn\n",
+         "fn:; movf 35,w,c; bmi PL1; movlw 4; subwf 35,w,c; bnc PL2; clrf 32,c; goto M; PL2:; return; "
+         "PL1:; clrf 33,c; M:; movwf 34,c; return"},
+        {"a sign branch the way decides",
+         fn + "\tbtfsc 23h,7,c\n\tgoto N\n\tmovf 23h,w,c\n\tbn X\n\tbnz X\n\tclrf 20h,c\nX:\n\tclrf 21h,c\nN:\n"
+              "\tmovf 23h,w,c\n\tbnn Y\n\tclrf 22h,c\nY:\n\treturn\n",
+         "fn:; btfsc 35,7,c; goto N; movf 35,w,c; bnz X; clrf 32,c; X:; clrf 33,c; N:; movf 35,w,c; "
+         "bnn Y; clrf 34,c; Y:; return"},
+        {"a sign branch always taken",
+         fn + "\tbtfss 23h,7,c\n\tgoto N\n\tmovf 23h,w,c\n\tbn X\n\tclrf 20h,c\nX:\n\tmovwf 21h,c\nN:\n\treturn\n",
+         "fn:; btfss 35,7,c; return; movf 35,w,c; movwf 33,c; return"},
+        {"a sign branch after a way in",
+         fn + "\tbtfsc 23h,7,c\n\tgoto N\n\tglobal E\nE:\n\tmovf 23h,w,c\n\tbn X\n\tclrf 20h,c\nX:\n\tclrf 21h,c\nN:\n"
+              "\treturn\n",
+         "fn:; btfsc 35,7,c; return; E:; movf 35,w,c; bmi X; clrf 32,c; X:; clrf 33,c; return"},
+    };
+    expect_optimized(cases);
+}
+
 // The rules over gotos that join equal code, each in a psect that gets the
 // flow pass alone, so that no peephole rule changes the pattern first.
 TEST_F(AsOpt, TailRules)

@@ -2565,6 +2565,16 @@ void mark_expression_labels()
 
 } // namespace
 
+bool opt_walkedClass(const as_node_t *x)
+{
+    return walked_class(x);
+}
+
+bool opt_onlyReads(const as_node_t *x)
+{
+    return only_reads(x);
+}
+
 bool opt_wantsPeep(const as_symbol_t *psect)
 {
     return want(psect, AS_POPT_PEEP);

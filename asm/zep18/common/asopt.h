@@ -46,6 +46,11 @@ as_node_t *opt_nextInstr(as_node_t *n);
 bool opt_afterSkip(as_node_t *n);
 // Whether the peephole walk knows the carry clear before its current node.
 bool opt_carryClear();
+// The data operations, tests and table reads whose register effects the
+// straight-line walks follow (no change of flow, FSR or bank), and those of
+// them that write no register through their file operand.
+bool opt_walkedClass(const as_node_t *x);
+bool opt_onlyReads(const as_node_t *x);
 // Points a jump at another label, moving its reference.
 void opt_retarget(as_node_t *jump, as_node_t *label);
 // Deletes a node unless it is protected; true when it went.

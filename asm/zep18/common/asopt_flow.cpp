@@ -267,6 +267,23 @@ reach_t reach_bounds(const as_node_t *b, const as_node_t *m)
     return OUT_OF_REACH;
 }
 
+// Whether the conditional branch b reaches m: by the bounds of the sizes
+// between, else by a layout of the psect.
+bool branch_reaches(as_symbol_t *psect, as_node_t *b, as_node_t *m)
+{
+    const reach_t r = laid_out ? reach_bounds(b, m) : OPEN;
+    if (r == OUT_OF_REACH)
+        return false;
+    if (r == OPEN) {
+        enc_size_psect(psect);
+        laid_out = true;
+        const uint32_t d = 254u - b->n_addr + m->n_addr;
+        if (d >= 511u)
+            return false;
+    }
+    return true;
+}
+
 // F4: a conditional branch to a goto takes the goto's target when it is
 // in reach.
 bool branch_rule(as_symbol_t *psect, as_node_t *b)
@@ -278,18 +295,8 @@ bool branch_rule(as_symbol_t *psect, as_node_t *b)
     as_node_t *m = opt_target(g);
     if (!m || m == l || g->n_op1.o_value.v_sym == b->n_op1.o_value.v_sym)
         return false;
-    if (m->n_psect != b->n_psect)
+    if (m->n_psect != b->n_psect || !branch_reaches(psect, b, m))
         return false;
-    const reach_t r = laid_out ? reach_bounds(b, m) : OPEN;
-    if (r == OUT_OF_REACH)
-        return false;
-    if (r == OPEN) {
-        enc_size_psect(psect);
-        laid_out = true;
-        const uint32_t d = 254u - b->n_addr + m->n_addr;
-        if (d >= 511u)
-            return false;
-    }
     opt_retarget(b, m);
     opt_state.changed = true;
     return true;
@@ -476,6 +483,165 @@ as_node_t *jump_instead(as_node_t *first, as_node_t *last, as_node_t *label)
     index_add(g);
     opt_state.changed = true;
     return g->n_next;
+}
+
+// The known-bit jump: a jump to "btfss r,k; goto M" (or btfsc) on a way
+// that already knows bit k of r goes past the test, to M when the test
+// would not skip, else to what follows the goto. A chain of signed compares
+// of one variable (x > a ... else if (x < b)) tests the sign again where the
+// first compare branched on it. The straight-line code before the jump
+// tells: a branch on N after movf r (bit 7), or a bit test of r that skips
+// a goto, with nothing between that writes r, BSR, STATUS or PCL. A branch
+// on the sign of r where the way already knows it is decided.
+constexpr unsigned KNOWN_BIT_NODES = 16; // nodes walked back from a jump
+
+// Whether the way through x keeps r and the flags' meaning: a data
+// operation or test writing none of r, BSR, STATUS and PCL, a conditional
+// branch, or a goto or return after a skip (the way comes from the skip).
+bool keeps(as_node_t *x, const as_operand_t *r)
+{
+    if (x->op_type == TK_BCOND)
+        return true;
+    if (is_transfer(x))
+        return opt_afterSkip(x);
+    if (opt_isProtected(x) || !opt_walkedClass(x))
+        return false;
+    const bool ff = x->op_type == TK_MOVFF;
+    const as_operand_t *dst = ff ? &x->n_op2 : &x->n_op1;
+    if (!reg_isFile(dst) || (!ff && opt_onlyReads(x)))
+        return true;
+    return !sfr_isBsr(dst) && !sfr_isPcl(dst) && !reg_mayBeStatus(dst) && reg_distinct(dst, r);
+}
+
+bool tests_bit(const as_node_t *s, const as_operand_t *r, int64_t k)
+{
+    int64_t b;
+    return s && s->op_type == TK_BTFSX && !opt_isVolatile(s) && opt_plain(&s->n_op2.o_value, &b) && b == k &&
+           opt_operandsEqual(&s->n_op1, r, true);
+}
+
+// The movf whose operand's bit 7 the N flag holds before n: the nearest
+// instruction before it that writes N, no skip passing over it, and its
+// operand kept from there to n; null when there is none.
+as_node_t *sign_load(as_node_t *n)
+{
+    unsigned walked = 0;
+    as_node_t *x = direct_before(n);
+    for (;; x = direct_before(x)) {
+        if (!x || is_label(x) || ++walked > KNOWN_BIT_NODES)
+            return nullptr;
+        // the classes keeps passes, the others end the way
+        if (x->op_type != TK_BCOND && !is_transfer(x) && !opt_walkedClass(x))
+            return nullptr;
+        if (ops_statusWritten(x) & OPS_ST_N)
+            break;
+    }
+    if (x->op_type != TK_MOVF || opt_afterSkip(x) || opt_isVolatile(x))
+        return nullptr;
+    for (as_node_t *y = direct_before(n); y != x; y = direct_before(y))
+        if (!keeps(y, &x->n_op1))
+            return nullptr;
+    return x;
+}
+
+bool n_is_sign(as_node_t *n, const as_operand_t *r)
+{
+    const as_node_t *m = sign_load(n);
+    return m && opt_operandsEqual(&m->n_op1, r, true);
+}
+
+bool branch_on_n(const as_node_t *b)
+{
+    return b->op_type == TK_BCOND && (b->n_subop == 0xE600 || b->n_subop == 0xE700);
+}
+
+// Whether bit tests of r may stand for each other: a plain RAM byte.
+bool bit_trackable(const as_operand_t *r)
+{
+    return reg_isFile(r) && !reg_mayBeSfr(r) && !opt_opIndirect(r) && !(r->o_flags & AS_OPND_INDEXED);
+}
+
+// Bit k of r on the way into n: 0 or 1, or -1 when the straight-line code
+// before n does not tell.
+int bit_on_way(as_node_t *n, const as_operand_t *r, int64_t k)
+{
+    unsigned walked = 0;
+    for (as_node_t *x = direct_before(n); x && walked++ < KNOWN_BIT_NODES; x = direct_before(x)) {
+        if (is_label(x) || !keeps(x, r))
+            return -1;
+        // the way falls through a branch on the sign
+        if (k == 7 && branch_on_n(x) && !opt_afterSkip(x) && n_is_sign(x, r))
+            return x->n_subop == 0xE600 ? 0 : 1;
+        // or comes from a test that skipped a goto or a return
+        if (is_transfer(x)) {
+            as_node_t *s = direct_before(x);
+            if (tests_bit(s, r, k))
+                return s->n_subop == 0xA000 ? 1 : 0;
+        }
+    }
+    return -1;
+}
+
+// Bit k of r where the jump j goes: j's own condition, else the way into j.
+int bit_at_jump(as_node_t *j, const as_operand_t *r, int64_t k)
+{
+    if (k == 7 && branch_on_n(j) && n_is_sign(j, r))
+        return j->n_subop == 0xE600 ? 1 : 0;
+    if (j->op_type == TK_GOTO && opt_afterSkip(j) && tests_bit(direct_before(j), r, k))
+        return direct_before(j)->n_subop == 0xB000 ? 1 : 0;
+    return bit_on_way(j, r, k);
+}
+
+// The test at the target may skip a goto or a return.
+bool known_bit_jump(as_symbol_t *psect, as_node_t *j)
+{
+    as_node_t *l = local_target(j);
+    as_node_t *t = first_at(l);
+    if (!t || l->n_psect != psect || t->op_type != TK_BTFSX || !free_node(t) || opt_isVolatile(t))
+        return false;
+    const as_operand_t *r = &t->n_op1;
+    int64_t k;
+    if (!bit_trackable(r) || !opt_plain(&t->n_op2.o_value, &k))
+        return false;
+    as_node_t *g = direct(t);
+    const bool ret = is_return(g);
+    if (!g || !free_node(g) || !(ret || (g->op_type == TK_GOTO && symbol_operand(g))))
+        return false;
+    const int bit = bit_at_jump(j, r, k);
+    if (bit < 0)
+        return false;
+    // btfss skips on a set bit, btfsc on a clear one
+    const bool skips = (t->n_subop == 0xA000) == (bit == 1);
+    as_node_t *to = skips ? direct(g) : ret ? g : opt_target(g);
+    if (!to || to == l || to->n_psect != psect || (j->op_type == TK_BCOND && !branch_reaches(psect, j, to)))
+        return false;
+    if (to->op_type != TK_NAME)
+        to = label_at(to);
+    opt_retarget(j, to);
+    index_add(j);
+    opt_state.changed = true;
+    return true;
+}
+
+// A branch on the sign of r that the way to its movf already knows: one
+// never taken goes, one always taken becomes a goto.
+bool known_sign_branch(as_node_t *b)
+{
+    if (!branch_on_n(b) || !free_node(b) || opt_afterSkip(b))
+        return false;
+    as_node_t *m = sign_load(b);
+    if (!m || !bit_trackable(&m->n_op1))
+        return false;
+    const int bit = bit_on_way(m, &m->n_op1, 7);
+    if (bit < 0)
+        return false;
+    if ((b->n_subop == 0xE600) != (bit == 1))
+        return opt_delete(b);
+    b->op_type = TK_GOTO;
+    b->n_subop = 0xEF00;
+    index_add(b);
+    opt_state.changed = true;
+    return true;
 }
 
 // F10: a skip and a goto that reach, both ways, what a complementary skip
@@ -800,12 +966,14 @@ void opt_flow(as_symbol_t *psect)
             skip_rules(psect, n);
             break;
         case TK_BCOND:
-            branch_rule(psect, n);
+            if (!known_sign_branch(n) && !branch_rule(psect, n))
+                known_bit_jump(psect, n);
             break;
         case TK_GOTO:
             if (!opt_afterSkip(n))
                 dead_code_after(n);
-            goto_rules(psect, n);
+            if (!goto_rules(psect, n))
+                known_bit_jump(psect, n);
             break;
         default:
             break;

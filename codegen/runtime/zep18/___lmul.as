@@ -40,7 +40,9 @@ ___lmul_shift:
 ; Entries for operands that are ints widened to longs: the caller stores
 ; their low two bytes, and the sign fills the top two here, for b and a
 ; (___lmul_sxab) or a alone (___lmul_sxa), once for every call. An entry
-; that no call names is unreachable code, which the assembler drops.
+; that no call names is unreachable code, which the assembler drops. A
+; goto, not a bra, goes back: the optimiser then drops the return that the
+; compiler writes after the body, and the goto is laid out as a bra.
 ___lmul_sxab:
 	movlb	high(?___lmul)
 	movlw	0
@@ -55,4 +57,4 @@ ___lmul_sxa:
 	movlw	255
 	movwf	low(___lmul@a+2),b
 	movwf	low(___lmul@a+3),b
-	bra	___lmul
+	goto	___lmul
