@@ -1304,3 +1304,187 @@ void callRegsUsed(regset_t **set, trees_node_t *node)
     regset_t *targets = node->t_point ? pointTargetRegs(node->t_point) : nullptr;
     bitset_union(set, targets ? targets : regSetOf(REG_ALLREG));
 }
+
+// ------------------------------------------------------- kept matches
+
+namespace {
+
+// Bits others set after a match that no match reads.
+constexpr uint32_t KEPT_IGNORED = MATCH_RECURSIVE | NODE_NOCODE;
+
+struct KeptNode {
+    trees_node_t *node;
+    // What the match reads of the node.
+    uint32_t op, flag, ptlevel, symReg;
+    trees_node_t *left, *right;
+    sym_type_t *type;
+    int64_t val;
+    sym_symbol_t *sym, *memb;
+    sym_point_t *point;
+    sym_type_t *symType;
+    sym_varspace_t *symSpace;
+    uint64_t symFlags, symFlags2, fval;
+    // What it leaves.
+    uint32_t state, npat, height, nulls;
+    int16_t pat[TREES_NPATLEVELS];
+    uint32_t reg[TREES_NREGLEVELS], ret[TREES_NREGLEVELS], scratch[TREES_NREGLEVELS];
+    RS used, valregs, keepregs, leafregs;
+
+    void read(trees_node_t *n)
+    {
+        node = n;
+        op = n->t_op;
+        flag = n->t_flag & ~KEPT_IGNORED;
+        ptlevel = n->t_ptlevel;
+        left = n->t_left;
+        right = n->t_right;
+        type = n->t_type;
+        val = n->t_val;
+        sym = n->t_sym;
+        symReg = sym ? sym->s_reg : 0;
+        symFlags = sym ? sym->s_flags : 0;
+        symFlags2 = sym ? sym->s_flags2 : 0;
+        symType = sym ? sym->s_type : nullptr;
+        symSpace = sym ? sym->s_space : nullptr;
+        memb = n->t_memb;
+        point = n->t_point;
+        std::memcpy(&fval, &n->t_fval, sizeof fval);
+        state = n->t_state;
+        npat = n->t_npat;
+        height = n->t_height;
+        std::memcpy(pat, n->t_pat, sizeof pat);
+        std::memcpy(reg, n->t_reg, sizeof reg);
+        std::memcpy(ret, n->t_ret, sizeof ret);
+        std::memcpy(scratch, n->t_scratch, sizeof scratch);
+        nulls = (n->t_used ? 0u : 1u) | (n->t_valregs ? 0u : 2u) | (n->t_keepregs ? 0u : 4u) |
+                (n->t_leafregs ? 0u : 8u);
+        used = RS(n->t_used);
+        valregs = RS(n->t_valregs);
+        keepregs = RS(n->t_keepregs);
+        leafregs = RS(n->t_leafregs);
+    }
+    bool sameInputs(const KeptNode &o) const
+    {
+        return node == o.node && op == o.op && flag == o.flag && ptlevel == o.ptlevel && symReg == o.symReg &&
+               left == o.left && right == o.right && type == o.type && val == o.val && sym == o.sym &&
+               memb == o.memb && point == o.point && symFlags == o.symFlags && symFlags2 == o.symFlags2 &&
+               symType == o.symType && symSpace == o.symSpace && fval == o.fval;
+    }
+    bool sameResult(const KeptNode &o) const
+    {
+        return state == o.state && npat == o.npat && height == o.height && nulls == o.nulls &&
+               !std::memcmp(pat, o.pat, sizeof pat) && !std::memcmp(reg, o.reg, sizeof reg) &&
+               !std::memcmp(ret, o.ret, sizeof ret) && !std::memcmp(scratch, o.scratch, sizeof scratch) &&
+               used == o.used && valregs == o.valregs && keepregs == o.keepregs && leafregs == o.leafregs;
+    }
+    void putBack() const
+    {
+        trees_node_t *n = node;
+        n->t_state = state;
+        n->t_npat = npat;
+        n->t_height = height;
+        std::memcpy(n->t_pat, pat, sizeof pat);
+        std::memcpy(n->t_reg, reg, sizeof reg);
+        std::memcpy(n->t_ret, ret, sizeof ret);
+        std::memcpy(n->t_scratch, scratch, sizeof scratch);
+        const auto set = [](regset_t **dst, bool null, const RS &v) {
+            if (null) {
+                bitset_free(*dst);
+                *dst = nullptr;
+            } else {
+                if (!*dst)
+                    *dst = bitset_new();
+                std::memcpy((*dst)->bits, v.s.bits, sizeof(RS::Words));
+            }
+        };
+        set(&n->t_used, nulls & 1, used);
+        set(&n->t_valregs, nulls & 2, valregs);
+        set(&n->t_keepregs, nulls & 4, keepregs);
+        set(&n->t_leafregs, nulls & 8, leafregs);
+    }
+};
+
+// The nodes in the order matchPrepare visits them; false at a node whose
+// match is not kept: a call (the callee's registers, a delay's message), an
+// argument or pre-statement list, in-line assembly.
+bool readTree(trees_node_t *n, std::vector<KeptNode> &out)
+{
+    if (!n)
+        return true;
+    if (n->t_op == CALL || n->t_op == CALLZAP || n->t_op == ASMNODE || n->t_args)
+        return false;
+    out.emplace_back();
+    out.back().read(n);
+    const uint32_t arity = lexArity(n->t_op);
+    if (arity == NULLARY || arity == RESW)
+        return true;
+    if (!readTree(n->t_left, out))
+        return false;
+    return arity == UNARY || readTree(n->t_right, out);
+}
+
+} // namespace
+
+struct match_kept_t {
+    std::vector<KeptNode> nodes, now;
+    trees_node_t *stmt = nullptr;
+    uint32_t state = 0, mode = 0;
+    RS avail, needed;
+    bool availNull = false;
+};
+
+match_kept_t *matchKeptNew()
+{
+    return new match_kept_t;
+}
+
+void matchKeptFree(match_kept_t *k)
+{
+    delete k;
+}
+
+void matchKeep(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset_t *available)
+{
+    k->nodes.clear();
+    k->stmt = nullptr;
+    if (!stmt || !readTree(stmt, k->nodes))
+        return;
+    k->stmt = stmt;
+    k->state = state;
+    k->mode = modeFlags;
+    k->avail = RS(available);
+    k->availNull = !available;
+    k->needed = needed();
+}
+
+bool matchPutBack(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset_t *available)
+{
+    trees_node_t *const kept = k->stmt;
+    k->stmt = nullptr; // once
+    if (!kept || kept != stmt || k->state != state || k->mode != modeFlags || k->availNull != !available ||
+        k->avail != RS(available))
+        return false;
+    k->now.clear();
+    if (!readTree(stmt, k->now) || k->now.size() != k->nodes.size())
+        return false;
+    for (size_t i = 0; i < k->nodes.size(); i++)
+        if (!k->nodes[i].sameInputs(k->now[i]))
+            return false;
+    // What matchFrom does besides the match.
+    nodeSetMsgPos(stmt);
+    for (const KeptNode &n : k->nodes)
+        n.putBack();
+    bitset_clear(&regNeeded);
+    need(k->needed);
+    if (db_get_assert_level()) {
+        // A fresh match leaves the same.
+        const int r = genMatch(stmt, state, const_cast<regset_t *>(available));
+        k->now.clear();
+        readTree(stmt, k->now);
+        bool same = r == 0 && k->now.size() == k->nodes.size() && needed() == k->needed;
+        for (size_t i = 0; same && i < k->nodes.size(); i++)
+            same = k->nodes[i].sameInputs(k->now[i]) && k->nodes[i].sameResult(k->now[i]);
+        DB_ASSERT(same);
+    }
+    return true;
+}
