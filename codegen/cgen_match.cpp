@@ -1311,6 +1311,9 @@ namespace {
 
 // Bits others set after a match that no match reads.
 constexpr uint32_t KEPT_IGNORED = MATCH_RECURSIVE | NODE_NOCODE;
+// The symbol's "stored in memory" bit that a register assignment clears
+// (S2_INMEM without the bit it shares): no match reads it.
+constexpr uint64_t KEPT_IGNORED_SYM = 0x8;
 
 struct KeptNode {
     trees_node_t *node;
@@ -1324,6 +1327,7 @@ struct KeptNode {
     sym_type_t *symType;
     sym_varspace_t *symSpace;
     uint64_t symFlags, symFlags2, fval;
+    RS callee; // the registers a call may change
     // What it leaves.
     uint32_t state, npat, height, nulls;
     int16_t pat[TREES_NPATLEVELS];
@@ -1343,12 +1347,13 @@ struct KeptNode {
         sym = n->t_sym;
         symReg = sym ? sym->s_reg : 0;
         symFlags = sym ? sym->s_flags : 0;
-        symFlags2 = sym ? sym->s_flags2 : 0;
+        symFlags2 = sym ? sym->s_flags2 & ~KEPT_IGNORED_SYM : 0;
         symType = sym ? sym->s_type : nullptr;
         symSpace = sym ? sym->s_space : nullptr;
         memb = n->t_memb;
         point = n->t_point;
         std::memcpy(&fval, &n->t_fval, sizeof fval);
+        callee = n->t_op == CALL || n->t_op == CALLZAP ? calleeRegs(n) : RS();
         state = n->t_state;
         npat = n->t_npat;
         height = n->t_height;
@@ -1368,7 +1373,7 @@ struct KeptNode {
         return node == o.node && op == o.op && flag == o.flag && ptlevel == o.ptlevel && symReg == o.symReg &&
                left == o.left && right == o.right && type == o.type && val == o.val && sym == o.sym &&
                memb == o.memb && point == o.point && symFlags == o.symFlags && symFlags2 == o.symFlags2 &&
-               symType == o.symType && symSpace == o.symSpace && fval == o.fval;
+               symType == o.symType && symSpace == o.symSpace && fval == o.fval && callee == o.callee;
     }
     bool sameResult(const KeptNode &o) const
     {
@@ -1404,17 +1409,19 @@ struct KeptNode {
     }
 };
 
-// The nodes in the order matchPrepare visits them; false at a node whose
-// match is not kept: a call (the callee's registers, a delay's message), an
-// argument or pre-statement list, in-line assembly.
+// The nodes a match visits, an argument list's in its order; false at a
+// node whose match is not kept: in-line assembly, a pre-statement list.
 bool readTree(trees_node_t *n, std::vector<KeptNode> &out)
 {
     if (!n)
         return true;
-    if (n->t_op == CALL || n->t_op == CALLZAP || n->t_op == ASMNODE || n->t_args)
+    if (n->t_op == ASMNODE || (n->t_args && n->t_op != CALLARGS))
         return false;
     out.emplace_back();
     out.back().read(n);
+    for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+        if (!readTree(static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)), out))
+            return false;
     const uint32_t arity = lexArity(n->t_op);
     if (arity == NULLARY || arity == RESW)
         return true;

@@ -683,11 +683,16 @@ TEST_F(MatchTest, AKeptMatchIsPutBackOnceWhileWhatItReadHolds)
         matchKeptFree(k);
         bitset_free(avail);
     }
-    // A call's match reads its callee's registers: it is not kept.
+    // A call's match reads the registers its callee changes.
     trees_node_t *call = cgNode(CALL, "uc", cgId("_x"));
+    sym_symbol_t *fn = call->t_left->t_sym;
     match_kept_t *k = matchKeptNew();
-    matchKeep(k, call, CGEN_STMT, cg_freeRegs);
-    EXPECT_FALSE(matchPutBack(k, call, CGEN_STMT, cg_freeRegs));
+    for (const bool changed : {false, true}) {
+        matchKeep(k, call, CGEN_STMT, cg_freeRegs);
+        if (changed)
+            bitset_add(&fn->s_regs, 1);
+        EXPECT_EQ(matchPutBack(k, call, CGEN_STMT, cg_freeRegs), !changed);
+    }
     matchKeptFree(k);
 }
 
