@@ -1315,28 +1315,20 @@ constexpr uint32_t KEPT_IGNORED = MATCH_RECURSIVE | NODE_NOCODE;
 // (S2_INMEM without the bit it shares): no match reads it.
 constexpr uint64_t KEPT_IGNORED_SYM = 0x8;
 
-struct KeptNode {
-    trees_node_t *node;
-    // What the match reads of the node.
+// What a match reads of a node.
+struct KeptInputs {
     uint32_t op, flag, ptlevel, symReg;
     trees_node_t *left, *right;
-    sym_type_t *type;
+    sym_type_t *type, *symType;
     int64_t val;
     sym_symbol_t *sym, *memb;
     sym_point_t *point;
-    sym_type_t *symType;
     sym_varspace_t *symSpace;
     uint64_t symFlags, symFlags2, fval;
     RS callee; // the registers a call may change
-    // What it leaves.
-    uint32_t state, npat, height, nulls;
-    int16_t pat[TREES_NPATLEVELS];
-    uint32_t reg[TREES_NREGLEVELS], ret[TREES_NREGLEVELS], scratch[TREES_NREGLEVELS];
-    RS used, valregs, keepregs, leafregs;
 
     void read(trees_node_t *n)
     {
-        node = n;
         op = n->t_op;
         flag = n->t_flag & ~KEPT_IGNORED;
         ptlevel = n->t_ptlevel;
@@ -1354,6 +1346,19 @@ struct KeptNode {
         point = n->t_point;
         std::memcpy(&fval, &n->t_fval, sizeof fval);
         callee = n->t_op == CALL || n->t_op == CALLZAP ? calleeRegs(n) : RS();
+    }
+    bool operator==(const KeptInputs &) const = default;
+};
+
+// What it leaves on the node.
+struct KeptResult {
+    uint32_t state, npat, height, nulls;
+    int16_t pat[TREES_NPATLEVELS];
+    uint32_t reg[TREES_NREGLEVELS], ret[TREES_NREGLEVELS], scratch[TREES_NREGLEVELS];
+    RS used, valregs, keepregs, leafregs;
+
+    void read(const trees_node_t *n)
+    {
         state = n->t_state;
         npat = n->t_npat;
         height = n->t_height;
@@ -1368,23 +1373,8 @@ struct KeptNode {
         keepregs = RS(n->t_keepregs);
         leafregs = RS(n->t_leafregs);
     }
-    bool sameInputs(const KeptNode &o) const
+    void putBack(trees_node_t *n) const
     {
-        return node == o.node && op == o.op && flag == o.flag && ptlevel == o.ptlevel && symReg == o.symReg &&
-               left == o.left && right == o.right && type == o.type && val == o.val && sym == o.sym &&
-               memb == o.memb && point == o.point && symFlags == o.symFlags && symFlags2 == o.symFlags2 &&
-               symType == o.symType && symSpace == o.symSpace && fval == o.fval && callee == o.callee;
-    }
-    bool sameResult(const KeptNode &o) const
-    {
-        return state == o.state && npat == o.npat && height == o.height && nulls == o.nulls &&
-               !std::memcmp(pat, o.pat, sizeof pat) && !std::memcmp(reg, o.reg, sizeof reg) &&
-               !std::memcmp(ret, o.ret, sizeof ret) && !std::memcmp(scratch, o.scratch, sizeof scratch) &&
-               used == o.used && valregs == o.valregs && keepregs == o.keepregs && leafregs == o.leafregs;
-    }
-    void putBack() const
-    {
-        trees_node_t *n = node;
         n->t_state = state;
         n->t_npat = npat;
         n->t_height = height;
@@ -1407,37 +1397,67 @@ struct KeptNode {
         set(&n->t_keepregs, nulls & 4, keepregs);
         set(&n->t_leafregs, nulls & 8, leafregs);
     }
+    bool operator==(const KeptResult &) const = default;
 };
 
-// The nodes a match visits, an argument list's in its order; false at a
-// node whose match is not kept: in-line assembly, a pre-statement list.
-bool readTree(trees_node_t *n, std::vector<KeptNode> &out)
+struct KeptNode {
+    trees_node_t *node;
+    KeptInputs in;
+    KeptResult out;
+};
+
+// Visits the nodes a match visits, an argument list's in its order; false
+// when the visit says so or at a node whose match is not kept: in-line
+// assembly, a pre-statement list.
+template <typename F> bool eachNode(trees_node_t *n, F &&visit)
 {
     if (!n)
         return true;
-    if (n->t_op == ASMNODE || (n->t_args && n->t_op != CALLARGS))
+    if (n->t_op == ASMNODE || (n->t_args && n->t_op != CALLARGS) || !visit(n))
         return false;
-    out.emplace_back();
-    out.back().read(n);
     for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
-        if (!readTree(static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)), out))
+        if (!eachNode(static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)), visit))
             return false;
     const uint32_t arity = lexArity(n->t_op);
     if (arity == NULLARY || arity == RESW)
         return true;
-    if (!readTree(n->t_left, out))
+    if (!eachNode(n->t_left, visit))
         return false;
-    return arity == UNARY || readTree(n->t_right, out);
+    return arity == UNARY || eachNode(n->t_right, visit);
 }
 
 } // namespace
 
 struct match_kept_t {
-    std::vector<KeptNode> nodes, now;
+    std::vector<KeptNode> nodes;
     trees_node_t *stmt = nullptr;
     uint32_t state = 0, mode = 0;
     RS avail, needed;
     bool availNull = false;
+
+    // Whether the nodes are the kept ones in the kept order, each as it
+    // was read; with results, also left as the match left them.
+    bool holds(trees_node_t *tree, bool results)
+    {
+        size_t i = 0;
+        const bool all = eachNode(tree, [&](trees_node_t *n) {
+            if (i >= nodes.size() || nodes[i].node != n)
+                return false;
+            KeptInputs in;
+            in.read(n);
+            if (!(in == nodes[i].in))
+                return false;
+            if (results) {
+                KeptResult out;
+                out.read(n);
+                if (!(out == nodes[i].out))
+                    return false;
+            }
+            i++;
+            return true;
+        });
+        return all && i == nodes.size();
+    }
 };
 
 match_kept_t *matchKeptNew()
@@ -1454,7 +1474,14 @@ void matchKeep(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset
 {
     k->nodes.clear();
     k->stmt = nullptr;
-    if (!stmt || !readTree(stmt, k->nodes))
+    const bool kept = eachNode(stmt, [k](trees_node_t *n) {
+        KeptNode &e = k->nodes.emplace_back();
+        e.node = n;
+        e.in.read(n);
+        e.out.read(n);
+        return true;
+    });
+    if (!stmt || !kept)
         return;
     k->stmt = stmt;
     k->state = state;
@@ -1469,29 +1496,18 @@ bool matchPutBack(match_kept_t *k, trees_node_t *stmt, uint32_t state, const reg
     trees_node_t *const kept = k->stmt;
     k->stmt = nullptr; // once
     if (!kept || kept != stmt || k->state != state || k->mode != modeFlags || k->availNull != !available ||
-        k->avail != RS(available))
+        k->avail != RS(available) || !k->holds(stmt, false))
         return false;
-    k->now.clear();
-    if (!readTree(stmt, k->now) || k->now.size() != k->nodes.size())
-        return false;
-    for (size_t i = 0; i < k->nodes.size(); i++)
-        if (!k->nodes[i].sameInputs(k->now[i]))
-            return false;
     // What matchFrom does besides the match.
     nodeSetMsgPos(stmt);
     for (const KeptNode &n : k->nodes)
-        n.putBack();
+        n.out.putBack(n.node);
     bitset_clear(&regNeeded);
     need(k->needed);
     if (db_get_assert_level()) {
         // A fresh match leaves the same.
         const int r = genMatch(stmt, state, const_cast<regset_t *>(available));
-        k->now.clear();
-        readTree(stmt, k->now);
-        bool same = r == 0 && k->now.size() == k->nodes.size() && needed() == k->needed;
-        for (size_t i = 0; same && i < k->nodes.size(); i++)
-            same = k->nodes[i].sameInputs(k->now[i]) && k->nodes[i].sameResult(k->now[i]);
-        DB_ASSERT(same);
+        DB_ASSERT(r == 0 && needed() == k->needed && k->holds(stmt, true));
     }
     return true;
 }
