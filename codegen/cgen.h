@@ -62,6 +62,21 @@ inline const cgen_pattern_t *cgen_pattern(uint32_t k)
     return k < cgen_tables->patternCount ? &cgen_tables->patterns[k] : &none;
 }
 
+// A statement's successful match kept, to be put back on the same tree
+// when it is matched again under the same registers: a block's statements
+// are matched in the block build and again in each regeneration.
+struct match_kept_t;
+match_kept_t *matchKeptNew();
+void matchKeptFree(match_kept_t *k);
+// Keeps what the match just made of stmt left on it (nothing for a tree
+// with a call, an argument list or in-line assembly).
+void matchKeep(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset_t *available);
+// Puts the kept match back when stmt, its nodes and symbols' registers,
+// the state, the mode and the available registers are as they were then:
+// true, and the match is done. The record serves once. With assertions on,
+// a fresh match is checked to leave the same.
+bool matchPutBack(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset_t *available);
+
 struct match_stats_t {
     uint64_t matches;       // genMatch calls
     uint32_t pattern;       // the candidate being tried

@@ -1304,3 +1304,210 @@ void callRegsUsed(regset_t **set, trees_node_t *node)
     regset_t *targets = node->t_point ? pointTargetRegs(node->t_point) : nullptr;
     bitset_union(set, targets ? targets : regSetOf(REG_ALLREG));
 }
+
+// ------------------------------------------------------- kept matches
+
+namespace {
+
+// Bits others set after a match that no match reads.
+constexpr uint32_t KEPT_IGNORED = MATCH_RECURSIVE | NODE_NOCODE;
+// The symbol's "stored in memory" bit that a register assignment clears
+// (S2_INMEM without the bit it shares): no match reads it.
+constexpr uint64_t KEPT_IGNORED_SYM = 0x8;
+
+// What a match reads of a node.
+struct KeptInputs {
+    uint32_t op, flag, ptlevel, symReg;
+    trees_node_t *left, *right;
+    sym_type_t *type, *symType;
+    int64_t val;
+    sym_symbol_t *sym, *memb;
+    sym_point_t *point;
+    sym_varspace_t *symSpace;
+    uint64_t symFlags, symFlags2, fval;
+    RS callee; // the registers a call may change
+
+    void read(trees_node_t *n)
+    {
+        op = n->t_op;
+        flag = n->t_flag & ~KEPT_IGNORED;
+        ptlevel = n->t_ptlevel;
+        left = n->t_left;
+        right = n->t_right;
+        type = n->t_type;
+        val = n->t_val;
+        sym = n->t_sym;
+        symReg = sym ? sym->s_reg : 0;
+        symFlags = sym ? sym->s_flags : 0;
+        symFlags2 = sym ? sym->s_flags2 & ~KEPT_IGNORED_SYM : 0;
+        symType = sym ? sym->s_type : nullptr;
+        symSpace = sym ? sym->s_space : nullptr;
+        memb = n->t_memb;
+        point = n->t_point;
+        std::memcpy(&fval, &n->t_fval, sizeof fval);
+        callee = n->t_op == CALL || n->t_op == CALLZAP ? calleeRegs(n) : RS();
+    }
+    bool operator==(const KeptInputs &) const = default;
+};
+
+// What it leaves on the node.
+struct KeptResult {
+    uint32_t state, npat, height, nulls;
+    int16_t pat[TREES_NPATLEVELS];
+    uint32_t reg[TREES_NREGLEVELS], ret[TREES_NREGLEVELS], scratch[TREES_NREGLEVELS];
+    RS used, valregs, keepregs, leafregs;
+
+    void read(const trees_node_t *n)
+    {
+        state = n->t_state;
+        npat = n->t_npat;
+        height = n->t_height;
+        std::memcpy(pat, n->t_pat, sizeof pat);
+        std::memcpy(reg, n->t_reg, sizeof reg);
+        std::memcpy(ret, n->t_ret, sizeof ret);
+        std::memcpy(scratch, n->t_scratch, sizeof scratch);
+        nulls = (n->t_used ? 0u : 1u) | (n->t_valregs ? 0u : 2u) | (n->t_keepregs ? 0u : 4u) |
+                (n->t_leafregs ? 0u : 8u);
+        used = RS(n->t_used);
+        valregs = RS(n->t_valregs);
+        keepregs = RS(n->t_keepregs);
+        leafregs = RS(n->t_leafregs);
+    }
+    void putBack(trees_node_t *n) const
+    {
+        n->t_state = state;
+        n->t_npat = npat;
+        n->t_height = height;
+        std::memcpy(n->t_pat, pat, sizeof pat);
+        std::memcpy(n->t_reg, reg, sizeof reg);
+        std::memcpy(n->t_ret, ret, sizeof ret);
+        std::memcpy(n->t_scratch, scratch, sizeof scratch);
+        const auto set = [](regset_t **dst, bool null, const RS &v) {
+            if (null) {
+                bitset_free(*dst);
+                *dst = nullptr;
+            } else {
+                if (!*dst)
+                    *dst = bitset_new();
+                std::memcpy((*dst)->bits, v.s.bits, sizeof(RS::Words));
+            }
+        };
+        set(&n->t_used, nulls & 1, used);
+        set(&n->t_valregs, nulls & 2, valregs);
+        set(&n->t_keepregs, nulls & 4, keepregs);
+        set(&n->t_leafregs, nulls & 8, leafregs);
+    }
+    bool operator==(const KeptResult &) const = default;
+};
+
+struct KeptNode {
+    trees_node_t *node;
+    KeptInputs in;
+    KeptResult out;
+};
+
+// Visits the nodes a match visits, an argument list's in its order; false
+// when the visit says so or at a node whose match is not kept: in-line
+// assembly, a pre-statement list.
+template <typename F> bool eachNode(trees_node_t *n, F &&visit)
+{
+    if (!n)
+        return true;
+    if (n->t_op == ASMNODE || (n->t_args && n->t_op != CALLARGS) || !visit(n))
+        return false;
+    for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+        if (!eachNode(static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)), visit))
+            return false;
+    const uint32_t arity = lexArity(n->t_op);
+    if (arity == NULLARY || arity == RESW)
+        return true;
+    if (!eachNode(n->t_left, visit))
+        return false;
+    return arity == UNARY || eachNode(n->t_right, visit);
+}
+
+} // namespace
+
+struct match_kept_t {
+    std::vector<KeptNode> nodes;
+    trees_node_t *stmt = nullptr;
+    uint32_t state = 0, mode = 0;
+    RS avail, needed;
+    bool availNull = false;
+
+    // Whether the nodes are the kept ones in the kept order, each as it
+    // was read; with results, also left as the match left them.
+    bool holds(trees_node_t *tree, bool results)
+    {
+        size_t i = 0;
+        const bool all = eachNode(tree, [&](trees_node_t *n) {
+            if (i >= nodes.size() || nodes[i].node != n)
+                return false;
+            KeptInputs in;
+            in.read(n);
+            if (!(in == nodes[i].in))
+                return false;
+            if (results) {
+                KeptResult out;
+                out.read(n);
+                if (!(out == nodes[i].out))
+                    return false;
+            }
+            i++;
+            return true;
+        });
+        return all && i == nodes.size();
+    }
+};
+
+match_kept_t *matchKeptNew()
+{
+    return new match_kept_t;
+}
+
+void matchKeptFree(match_kept_t *k)
+{
+    delete k;
+}
+
+void matchKeep(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset_t *available)
+{
+    k->nodes.clear();
+    k->stmt = nullptr;
+    const bool kept = eachNode(stmt, [k](trees_node_t *n) {
+        KeptNode &e = k->nodes.emplace_back();
+        e.node = n;
+        e.in.read(n);
+        e.out.read(n);
+        return true;
+    });
+    if (!stmt || !kept)
+        return;
+    k->stmt = stmt;
+    k->state = state;
+    k->mode = modeFlags;
+    k->avail = RS(available);
+    k->availNull = !available;
+    k->needed = needed();
+}
+
+bool matchPutBack(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset_t *available)
+{
+    trees_node_t *const kept = k->stmt;
+    k->stmt = nullptr; // once
+    if (!kept || kept != stmt || k->state != state || k->mode != modeFlags || k->availNull != !available ||
+        k->avail != RS(available) || !k->holds(stmt, false))
+        return false;
+    // What matchFrom does besides the match.
+    nodeSetMsgPos(stmt);
+    for (const KeptNode &n : k->nodes)
+        n.out.putBack(n.node);
+    bitset_clear(&regNeeded);
+    need(k->needed);
+    if (db_get_assert_level()) {
+        // A fresh match leaves the same.
+        const int r = genMatch(stmt, state, const_cast<regset_t *>(available));
+        DB_ASSERT(r == 0 && needed() == k->needed && k->holds(stmt, true));
+    }
+    return true;
+}

@@ -1442,6 +1442,12 @@ void func_constReplace(sym_symbol_t *fn)
         LoweredScope() { foldStatementsLowered = true; }
         ~LoweredScope() { foldStatementsLowered = saved; }
     } lowered;
+    // The function's own trees and symbols are all a kept match reads
+    // beside its registers; the records end with the function.
+    struct KeptScope {
+        KeptScope() { regs_keepMatches(true); }
+        ~KeptScope() { regs_keepMatches(false); }
+    } kept;
     funcBuildBlocks(fp);
     for (uint32_t i = 0; fn->s_autolist && i < vec_size(fn->s_autolist); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(fn->s_autolist, i));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "alert.h"
@@ -193,6 +194,46 @@ bool offsetFirst(trees_node_t *tp)
 
 } // namespace
 
+namespace {
+
+// The statements' matches kept while a function's blocks are built and
+// generated again: most statements are matched again on the same tree
+// under the same registers. Looked up only; the records are reused.
+struct KeptMatches {
+    bool on = false;
+    std::unordered_map<const trees_node_t *, match_kept_t *> byStmt;
+    std::vector<match_kept_t *> spare;
+};
+KeptMatches keptMatches;
+
+match_kept_t *keptMatch(const trees_node_t *stmt)
+{
+    if (!keptMatches.on)
+        return nullptr;
+    match_kept_t *&k = keptMatches.byStmt[stmt];
+    if (!k) {
+        if (keptMatches.spare.empty()) {
+            k = matchKeptNew();
+        } else {
+            k = keptMatches.spare.back();
+            keptMatches.spare.pop_back();
+        }
+    }
+    return k;
+}
+
+} // namespace
+
+void regs_keepMatches(bool on)
+{
+    for (auto &e : keptMatches.byStmt) {
+        matchKeep(e.second, nullptr, 0, nullptr);
+        keptMatches.spare.push_back(e.second);
+    }
+    keptMatches.byStmt.clear();
+    keptMatches.on = on;
+}
+
 void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_t *bp, bool expand)
 {
     if (!stmt || stmt->t_op == EMPTY)
@@ -206,7 +247,10 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
         regset_t *allowed = bitset_copy(avail);
         if (mask + 1 < stmtMaskCount)
             bitset_intersect(&allowed, regSetFromMask(stmtMasks[mask]));
-        const int r = genMatch(stmt, CGEN_STMT, allowed);
+        match_kept_t *kept = keptMatch(stmt);
+        const int r = kept && matchPutBack(kept, stmt, CGEN_STMT, allowed) ? 0 : genMatch(stmt, CGEN_STMT, allowed);
+        if (r == 0 && kept)
+            matchKeep(kept, stmt, CGEN_STMT, allowed);
         bitset_free(allowed);
         if (r == 0) {
             if (expand || !expand_silentLeavesNoTrace(stmt)) {

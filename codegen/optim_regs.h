@@ -34,6 +34,10 @@ extern vec_t *regs_redoList;
 // callers whose statements are expanded again before the temporary and
 // push figures are read.
 void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_t *bp, bool expand = true);
+// On: the statements' successful matches in genStmtRegs are kept, and put
+// back where a statement is matched again as it was (matchPutBack); off:
+// none. Either way the kept ones are dropped.
+void regs_keepMatches(bool on);
 // Recomputes the free registers and the use total of the candidate.
 void candRefresh(optim_cand_t *c);
 // Frees the candidate, its register taken from its blocks.

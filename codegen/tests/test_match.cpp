@@ -625,6 +625,77 @@ TEST_F(MatchTest, ASilentExpansionWithoutTraceMakesNoLabelNorMessage)
     EXPECT_EQ(mtOut, "");
 }
 
+// What a match leaves on a node, for comparing.
+std::vector<uint64_t> mtLeft(const trees_node_t *n)
+{
+    std::vector<uint64_t> out;
+    const trees_node_t *const nodes[] = {n, n->t_left, n->t_right};
+    for (const trees_node_t *m : nodes) {
+        if (!m)
+            continue;
+        out.insert(out.end(), {m->t_state, m->t_npat, m->t_height, m->t_flag & (MATCH_LEFTFIRST | MATCH_SOURCEORDER)});
+        for (uint32_t i = 0; i < m->t_npat; i++)
+            out.insert(out.end(), {static_cast<uint64_t>(m->t_pat[i]), m->t_reg[i], m->t_ret[i], m->t_scratch[i]});
+        for (const regset_t *r : {m->t_used, m->t_valregs, m->t_keepregs})
+            out.insert(out.end(), {r ? r->bits[0] : ~0ull, r ? r->bits[1] : ~0ull});
+    }
+    return out;
+}
+
+TEST_F(MatchTest, AKeptMatchIsPutBackOnceWhileWhatItReadHolds)
+{
+    struct Case {
+        const char *what;
+        void (*change)(trees_node_t *stmt, regset_t **avail);
+        bool putBack;
+    };
+    const Case cases[] = {
+        {"nothing", [](trees_node_t *, regset_t **) {}, true},
+        {"the annotation only",
+         [](trees_node_t *t, regset_t **) {
+             t->t_npat = t->t_right->t_npat = 0;
+             t->t_pat[0] = 0;
+             bitset_clear(&t->t_used);
+         },
+         true},
+        {"a constant", [](trees_node_t *t, regset_t **) { t->t_right->t_right->t_val++; }, false},
+        {"an operator", [](trees_node_t *t, regset_t **) { t->t_right->t_op = MINUS; }, false},
+        {"a symbol's register", [](trees_node_t *t, regset_t **) { t->t_left->t_sym->s_reg = 1; }, false},
+        {"an operand's order mark", [](trees_node_t *t, regset_t **) { t->t_right->t_flag |= 0x100; }, false},
+        {"the available registers", [](trees_node_t *, regset_t **a) { bitset_remove(a, 1); }, false},
+    };
+    for (const Case &c : cases) {
+        trees_node_t *t = mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(1)));
+        regset_t *avail = bitset_copy(cg_freeRegs);
+        ASSERT_EQ(genMatch(t, CGEN_STMT, avail), 0) << c.what;
+        const std::vector<uint64_t> fresh = mtLeft(t);
+        match_kept_t *k = matchKeptNew();
+        matchKeep(k, t, CGEN_STMT, avail);
+        sym_symbol_t *x = t->t_left->t_sym;
+        const uint32_t reg = x->s_reg;
+        c.change(t, &avail);
+        EXPECT_EQ(matchPutBack(k, t, CGEN_STMT, avail), c.putBack) << c.what;
+        if (c.putBack) {
+            EXPECT_EQ(mtLeft(t), fresh) << c.what;
+            EXPECT_FALSE(matchPutBack(k, t, CGEN_STMT, avail)) << c.what << ": the record serves once";
+        }
+        x->s_reg = reg;
+        matchKeptFree(k);
+        bitset_free(avail);
+    }
+    // A call's match reads the registers its callee changes.
+    trees_node_t *call = cgNode(CALL, "uc", cgId("_x"));
+    sym_symbol_t *fn = call->t_left->t_sym;
+    match_kept_t *k = matchKeptNew();
+    for (const bool changed : {false, true}) {
+        matchKeep(k, call, CGEN_STMT, cg_freeRegs);
+        if (changed)
+            bitset_add(&fn->s_regs, 1);
+        EXPECT_EQ(matchPutBack(k, call, CGEN_STMT, cg_freeRegs), !changed);
+    }
+    matchKeptFree(k);
+}
+
 // x = y + 1 and x = y - x on access-bank bytes, run on the simulator.
 TEST_F(MatchTest, GeneratedCodeRuns)
 {
