@@ -1400,8 +1400,11 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
         trees_node_t *a = e->t_left->t_op == NEG ? e->t_left->t_left : e->t_left;
         trees_node_t *b = e->t_right->t_op == NEG ? e->t_right->t_left : e->t_right;
         const bool minus = (e->t_op == MINUS) != (e->t_right->t_op == NEG) && e->t_left->t_op != NEG;
+        // A call's temporary on either side, the other without effects (a
+        // variable or an address): the fold did this before the call moved.
         // No wider than the pointers: the difference wraps as theirs does.
-        const bool temps = a->t_op == ID && b->t_op == ID && (a->t_sym->s_flags & S_FAKE) && (b->t_sym->s_flags & S_FAKE);
+        const auto temp = [](const trees_node_t *n) { return n->t_op == ID && (n->t_sym->s_flags & S_FAKE); };
+        const bool temps = (temp(a) || temp(b)) && nodeSideEffects(a) == 0 && nodeSideEffects(b) == 0;
         if ((cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) && minus && temps && nodeSize(tp) <= nodeSize(e)) {
             trees_node_t *d = buildtree(MINUS, nodeConvertTo(a, nodeNewType(tp->t_type)),
                                         nodeConvertTo(b, nodeNewType(tp->t_type)));
