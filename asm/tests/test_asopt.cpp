@@ -511,6 +511,37 @@ TEST_F(AsOpt, KnownBitJumps)
     expect_optimized(cases);
 }
 
+// A write to PCL jumps into the instructions up to the next label: each
+// of them stays, with what it jumps to; code past that label is optimised
+// as ever.
+TEST_F(AsOpt, ComputedJumpTables)
+{
+    const case_t cases[] = {
+        {"gotos after addwf pcl,f", "\tmovf 20h,w,c\n\taddwf pcl,f,c\n\tgoto LA\n\tgoto LB\nLA:\n\tmovlw 5\nLB:\n"
+                                    "\tmovwf 21h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; addwf pcl,f,c; goto LA; goto LB; LA:; movlw 5; LB:; movwf 33,c; goto fn"},
+        {"gotos after movwf pcl", "\tmovf 20h,w,c\n\tmovwf pcl,c\n\tgoto LA\n\tgoto LB\n\tgoto LA\nLA:\n\tclrf 21h,c\n"
+                                  "LB:\n\tgoto fn\n",
+         "fn:; movf 32,w,c; movwf pcl,c; goto LA; goto LB; goto LA; LA:; clrf 33,c; LB:; goto fn"},
+        {"branches after movff", "\tmovff 20h,pcl\n\tbra LA\n\tbra LB\nLA:\n\tclrf 21h,c\nLB:\n\tgoto fn\n",
+         "fn:; movff 32,pcl; bra LA; bra LB; LA:; clrf 33,c; LB:; goto fn"},
+        {"dead code past the table", "\tmovf 20h,w,c\n\taddwf pcl,f,c\n\tgoto LA\n\tgoto LB\nLA:\n\tclrf 21h,c\n"
+                                     "\tgoto fn\n\tclrf 22h,c\nLB:\n\tgoto fn\n",
+         "fn:; movf 32,w,c; addwf pcl,f,c; goto LA; goto LB; LA:; clrf 33,c; LB:; goto fn"},
+        // a read of pcl jumps nowhere
+        {"addwf pcl,w", "\taddwf pcl,w,c\n\tmovwf 23h,c\n\tgoto LA\n\tgoto LB\nLA:\n\tclrf 21h,c\nLB:\n\tgoto fn\n",
+         "fn:; addwf pcl,w,c; movwf 35,c; clrf 33,c; goto fn"},
+    };
+    // the equate goes before the psect, which would list it
+    const std::string head = std::string("pcl equ 0FF9h\n") + HEAD + "\tglobal fn\nfn:\n";
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(head + c.body, false), c.after);
+    }
+}
+
 // The rules over gotos that join equal code, each in a psect that gets the
 // flow pass alone, so that no peephole rule changes the pattern first.
 TEST_F(AsOpt, TailRules)

@@ -59,9 +59,46 @@ struct peep_t {
 
 bool only_reads(const as_node_t *x);
 
+// The file operand an instruction writes; null when it writes none.
+const as_operand_t *written_file(const as_node_t *n)
+{
+    if (n->op_type == TK_MOVFF || n->op_type == TK_MOVFFL)
+        return &n->n_op2;
+    return reg_isFile(&n->n_op1) && !only_reads(n) ? &n->n_op1 : nullptr;
+}
+
+// A write to PCL is a computed jump into the instructions after it.
+bool writes_pcl(const as_node_t *n)
+{
+    if (!opt_isInstruction(n))
+        return false;
+    const as_operand_t *w = written_file(n);
+    return w && reg_isFile(w) && sfr_kind(w) == SFR_PCL;
+}
+
 as_node_t *first_of(as_symbol_t *psect)
 {
     return psect->s_psect.p_list->pl_head.n_next;
+}
+
+// The table of a computed jump ends at the next label.
+bool table_end(const as_node_t *x)
+{
+    return node_list_end(x) || x->op_type == TK_NAME || x->op_type == TK_INTEGER;
+}
+
+// Each instruction between a computed jump and the next label may be
+// jumped to, and their sizes and order are what the jump counts on: the
+// optimiser keeps them as they are, as under "asmopt off".
+void protect_tables(as_symbol_t *psect)
+{
+    for (as_node_t *n = first_of(psect); !node_list_end(n); n = n->n_next) {
+        if (n->op_type == 0 || (n->n_flags & AS_NODE_NOASM) || !writes_pcl(n))
+            continue;
+        n->n_flags |= AS_NODE_NOOPT;
+        for (as_node_t *x = n->n_next; !table_end(x); x = x->n_next)
+            x->n_flags |= AS_NODE_NOOPT;
+    }
 }
 
 bool plain_is(const as_value_t *v, int64_t k)
@@ -194,7 +231,7 @@ void zero_facts(const as_node_t *n, bool sk)
     if (!opt_isInstruction(n))
         return;
     const bool ff = n->op_type == TK_MOVFF || n->op_type == TK_MOVFFL;
-    const as_operand_t *w = ff ? &n->n_op2 : reg_isFile(&n->n_op1) && !only_reads(n) ? &n->n_op1 : nullptr;
+    const as_operand_t *w = written_file(n);
     const bool copy = ff && !sk && known_zero(&n->n_op1);
     if (w && (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED))) {
         pp.zero.clear();
@@ -2738,6 +2775,9 @@ void opt_walkReachable(as_node_t *start)
                 continue;
             }
             n->n_flags |= REACHABLE;
+            if (writes_pcl(n))
+                for (as_node_t *x = n->n_next; !table_end(x); x = x->n_next)
+                    work.push_back(x);
             if (n->op_type == TK_GOTO) {
                 as_node_t *t = opt_target(n);
                 n = t;
@@ -2823,6 +2863,9 @@ bool opt_psect(as_symbol_t *psect)
     loopguard_t iterations = loopguard_create(10);
     loopguard_t passes = loopguard_create(50000);
     hoist_sets(psect);
+    // the tables are found by the values of their PCL writes
+    simplify_operands(psect);
+    protect_tables(psect);
     for (as_node_t *n = first_of(psect); !node_list_end(n); n = n->n_next)
         n->n_flags &= ~REACHABLE;
     if (!roots_known)
@@ -2832,7 +2875,6 @@ bool opt_psect(as_symbol_t *psect)
         if (label->n_id && label->n_sym && label->n_sym->s_labnode == label)
             opt_walkReachable(label);
     opt_walkReachable(first_of(psect));
-    simplify_operands(psect);
     bool more = false;
     for (bool first = true;; first = false) {
         if (!first && !loopguard_step(&iterations))
