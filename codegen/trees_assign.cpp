@@ -135,6 +135,24 @@ bool narrowPointerStep(trees_node_t *x, trees_node_t *v)
     return isptr(x) && v->t_right && nodeSize(v->t_right) < nodeSize(x);
 }
 
+// Whether t is at least depth operators deep, a leaf none. Counted here,
+// not read from t_height: that holds what the last build or match left
+// (the match counts a leaf as 1, the builder as 0), so a tree the rewrite
+// had matched split where the same tree fresh from the builder did not.
+bool atLeastDeep(const trees_node_t *t, uint32_t depth)
+{
+    if (depth == 0)
+        return true;
+    if (!t)
+        return false;
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == UNARY)
+        return atLeastDeep(t->t_left, depth - 1);
+    if (arity == BINARY)
+        return atLeastDeep(t->t_left, depth - 1) || atLeastDeep(t->t_right, depth - 1);
+    return false;
+}
+
 // Whether x op= b may call a routine: b calls, or the operation is one of
 // the multiply, divide and remainder routines or of the floating ones.
 bool compoundMayCall(trees_node_t *v)
@@ -211,13 +229,14 @@ trees_node_t *nodeAssignOptimize(trees_node_t *tp)
         if ((dopetab[v->t_op] & DOP_COMMUTE) && nodeEqual(v->t_right, x))
             return toCompound(tp, v, v->t_left, v->t_right);
         const bool byteShift = (dopetab[v->t_op] & DOP_SHIFT) && v->t_right->t_op == CONST && v->t_right->t_val % 8 == 0;
-        if (!nodeIsConstExpr(v) && local_narrowOK(tp) && v->t_height >= 3 && !hasSideEffects(x) &&
+        if (!nodeIsConstExpr(v) && local_narrowOK(tp) && atLeastDeep(v, 2) && !hasSideEffects(x) &&
             !nodeOperandsOverlap(tp) && !byteShift && !mismatchedShift(v, x) && !foldedElementAddress(v) &&
             !(nodeIsArgumentStore(fixedDestVar(x)) && compoundMayCall(v)) && !narrowPointerStep(x, v)) {
-            // x = a op b  ->  x = a; x op= b. Not into an argument when
-            // x op= b may call: the routine's own arguments, or those of a
-            // call in b, may be x itself (a nested call of the same
-            // routine), and x holds a while they are formed.
+            // x = a op b  ->  x = a; x op= b, where a or b is an operation
+            // itself. Not into an argument when x op= b may call: the
+            // routine's own arguments, or those of a call in b, may be x
+            // itself (a nested call of the same routine), and x holds a
+            // while they are formed.
             trees_node_t *a = v->t_left, *b = v->t_right;
             trees_node_t *first = buildtree(ASSIGN, x, a);
             trees_node_t *second = buildtree(treesAssignOp(v->t_op), nodeCopyTree(x), b);
