@@ -12,6 +12,7 @@
 #include "qvdebug.h"
 #include "sym.h"
 #include "trees.h"
+#include "trees_fold.h"
 #include "trees_walk.h"
 
 namespace {
@@ -680,6 +681,12 @@ trees_node_t *narrowSource(trees_node_t *tp, uint32_t bit)
             if (a == UNARY || (a == BINARY && tp->t_right && tp->t_right->t_op == CONST)) {
                 if (bit == DOP_ZEXTFIT && (tp->t_op == OR || tp->t_op == XOR))
                     setBits |= static_cast<uint64_t>(tp->t_right->t_val);
+                // A signed quotient by a negative constant is negative: no
+                // narrow unsigned value (5 / -1 is -5, not 0xFB). The 8-byte
+                // constants hold their sign in full.
+                if (bit == DOP_ZEXTFIT && tp->t_op == DIV && isSigned(tp->t_type) &&
+                    (nodeSize(tp->t_right) > 4 ? tp->t_right->t_val < 0 : !nodeKnownNonNegative(tp->t_right)))
+                    return best;
                 tp = tp->t_left;
             } else {
                 return best;

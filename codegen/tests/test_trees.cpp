@@ -385,6 +385,30 @@ TEST_F(TreeTest, ZeroNullAndNarrowing)
     EXPECT_EQ(nodeNarrowSourceZ(w), w->t_left);
 }
 
+TEST_F(TreeTest, NarrowSourceOfAQuotientByAConstant)
+{
+    declareVar("uc", "uc", 'g');
+    // Only a signed quotient by a negative divisor leaves the byte's range:
+    // (int)uc / -1 is -uc; a remainder keeps the dividend's sign.
+    const struct {
+        const char *tree;
+        bool narrow;
+    } cases[] = {
+        {"/ -> uc `i 3", true},    {"/ -> uc `i 1", true},    {"/ -> uc `i -1", false},
+        {"/ -> uc `i -3", false},  {"/ -> uc `l -1", false},  {"/ -> uc `ui 65535", true},
+        {"% -> uc `i -3", true},   {"% -> uc `i 3", true},    {"& / -> uc `i -1 511", false},
+        {">> / -> uc `i -2 1", false},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *t = readTree(c.tree);
+        trees_node_t *src = nodeNarrowSourceZ(t);
+        EXPECT_EQ(src != nullptr, c.narrow) << c.tree << " as " << treePrefixText(t);
+        if (src) {
+            EXPECT_EQ(src->t_op, ID) << c.tree;
+        }
+    }
+}
+
 TEST_F(TreeTest, DereferenceWithoutPointWarnsOncePerLine)
 {
     sym_symbol_t *p = declareVar("_p", "*i", 'g');
