@@ -1616,7 +1616,6 @@ TEST_F(AsOpt, LoopHeadCopies)
     const std::string out = "; call _g; incf f@n,f,c; movff ?_g,f@u; movff ?_g+1,f@u+1; movf f@u,w,c; iorwf f@u+1,w,c; "
                             "bnz L; return; _g:; clrf g@a+1,c; return";
     const std::string moved = "fn:; clrf f@n,c; movff f@u,g@a; movff f@u+1,g@a+1; L:" + out;
-    const std::string kept = "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1" + out;
     struct loop_case_t {
         const char *name;
         std::string body, after;

@@ -1871,7 +1871,7 @@ bool copies_hold_at(const as_node_t *jump, const std::vector<as_node_t *> &copie
         if (!walked_class(x) && x->op_type != TK_BCOND)
             return false;
         // what x writes must lie apart from the pairs still to be found
-        const as_operand_t *w = ff ? &x->n_op2 : only_reads(x) || !reg_isFile(&x->n_op1) ? nullptr : &x->n_op1;
+        const as_operand_t *w = written_file(x);
         if (!w)
             continue;
         for (size_t i = 0; i < copies.size(); i++)

@@ -875,21 +875,21 @@ void reg_findPrivate()
             }
         }
     }
-    // such a parameter is private too when no code names its function's
-    // return value ("?f"), which would share the parameter's bytes
-    auto returns = [&](const as_symbol_t *function) {
-        const as_symbol_t *r = sym_find((std::string("?") + function->s_name).c_str());
-        return !r || addressed.count(r);
-    };
-    for (const as_symbol_t *s : named)
-        if (!spoilt.count(s) && !addressed.count(home[s]) && !(s->s_flags & AS_SYM_UNDEF) && compiled_stack_label(s) &&
-            (!passed.count(s) || !returns(home[s]))) {
-            private_names.insert(s);
-            // the return value's label laid on it, and the value read
-            const as_symbol_t *r = sym_find((std::string("?") + home[s]->s_name).c_str());
-            if (r && addressed.count(r) && same_place(r, s))
-                value_names.insert(s);
-        }
+    for (const as_symbol_t *s : named) {
+        if (spoilt.count(s) || addressed.count(home[s]) || (s->s_flags & AS_SYM_UNDEF) || !compiled_stack_label(s))
+            continue;
+        // the function's return value ("?f"), which may share the bytes
+        const as_symbol_t *r = sym_find((std::string("?") + home[s]->s_name).c_str());
+        const bool value_read = r && addressed.count(r);
+        // a parameter that others store into is private too when that
+        // value has a label and no code names it
+        if (passed.count(s) && (!r || value_read))
+            continue;
+        private_names.insert(s);
+        // the return value's label laid on it, and the value read
+        if (value_read && same_place(r, s))
+            value_names.insert(s);
+    }
 }
 
 bool reg_isTemp(const as_operand_t *op)
