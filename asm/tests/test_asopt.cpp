@@ -327,13 +327,17 @@ TEST_F(AsOpt, PrivateVariables)
         {"read through its neighbour's name",
          "_f:\n\tmovf v,w,c\n\tmovwf f@x+1,c\n\tmovf g@y-1,w,c\n\tmovwf v+2,c\n\treturn\n__end_of_f:\n", true},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const std::string out = optimize(frame + c.body);
-        EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
-    }
+    // each case afresh: whether the store to f@x stays
+    const auto expect_kept = [this](const auto &table, const std::string &prefix) {
+        for (const auto &c : table) {
+            SCOPED_TRACE(c.name);
+            TearDown();
+            SetUp();
+            const std::string out = this->optimize(prefix + c.body);
+            EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
+        }
+    };
+    expect_kept(cases, frame);
     // a parameter that its callers only store into: private while nothing
     // reads its function's value, which shares the parameter's bytes
     const std::string returning = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@x:\tds 2\n"
@@ -351,13 +355,7 @@ TEST_F(AsOpt, PrivateVariables)
         {"read by its caller", "\tcall _f\n\tmovf f@x,w,c\n\tmovwf v+1,c\n\treturn\n__end_of_m:\n", true},
         {"incremented by its caller", "\tincf f@x,f,c\n\tcall _f\n\treturn\n__end_of_m:\n", true},
     };
-    for (const auto &c : passed) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const std::string out = optimize(returning + c.body);
-        EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
-    }
+    expect_kept(passed, returning);
     // an auto its function's value is left in, the value's label laid on
     // it: the callers read it, so its last store stays; a return in a
     // callee is not its function's
@@ -368,7 +366,7 @@ TEST_F(AsOpt, PrivateVariables)
     const std::string callee = "_g:\n\tincf v+2,f,c\n\treturn\n__end_of_g:\n";
     static const struct {
         const char *name;
-        std::string text;
+        std::string body;
         bool kept;
     } laid[] = {
         {"the value's label on it", on + data + f + "\treturn\n__end_of_f:\n" + caller, true},
@@ -378,13 +376,7 @@ TEST_F(AsOpt, PrivateVariables)
         {"stored again after a call", on + data + f + "\tcall _g\n\tclrf f@x,c\n\treturn\n__end_of_f:\n" + callee + caller,
          false},
     };
-    for (const auto &c : laid) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        const std::string out = optimize(c.text);
-        EXPECT_EQ(out.find("movwf f@x") != std::string::npos, c.kept) << out;
-    }
+    expect_kept(laid, "");
     // a static ("f@s" outside the compiled stack) keeps its store
     TearDown();
     SetUp();
@@ -1512,12 +1504,7 @@ TEST_F(AsOpt, ReloadOverWriteIntoObject)
          "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; lfsr 2,obj; movwf fsr2l,c; movff indf0,indf2"
          "; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movlw 5; movwf indf0,c; movlw 1; addlw 0; sleep"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(c.body), c.after);
-    }
+    expect_optimized(cases);
 }
 
 // A routine that writes banked registers named by "low X" keeps an FSR
@@ -1886,12 +1873,7 @@ TEST_F(AsOpt, CopiesMadeInPlace)
         {"target outside the compiled stack", "\tmovff f@n,f@u\n\tincf f@u,f,c\n\tmovff f@u,glob\n\tcall _g\n" + end,
          "_f:; movff f@n,f@u; incf f@u,f,c; movff f@u,glob; call _g" + g},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(optimize(frame + c.body), c.after);
-    }
+    expect_optimized(cases, frame);
 }
 
 // Programs that behaved differently with -O on the simulator.

@@ -267,7 +267,7 @@ reach_t reach_bounds(const as_node_t *b, const as_node_t *m)
     return OUT_OF_REACH;
 }
 
-// Whether the conditional branch b reaches m: by the bounds of the sizes
+// Whether a conditional branch at b reaches m: by the bounds of the sizes
 // between, else by a layout of the psect.
 bool branch_reaches(as_symbol_t *psect, as_node_t *b, as_node_t *m)
 {
@@ -827,17 +827,10 @@ bool equal_return_tails(as_symbol_t *psect, as_node_t *r)
         const tail_t t = equal_tails(r, false, x, false);
         if (!t.count || opt_afterSkip(t.first_a) || !enterable(t.first_a) || !enterable(t.first_b))
             continue;
-        if (t.count == 1 && t.first_a->n_size < 4) {
-            const reach_t near = laid_out ? reach_bounds(t.first_a, t.first_b) : OPEN;
-            if (near == OUT_OF_REACH)
-                continue;
-            if (near == OPEN) {
-                enc_size_psect(psect);
-                laid_out = true;
-                if (254u - t.first_a->n_addr + t.first_b->n_addr >= 511u || t.first_a->n_size >= 4)
-                    continue;
-            }
-        }
+        // a layout may size the instruction at 4 bytes after all
+        if (t.count == 1 && t.first_a->n_size < 4 &&
+            (!branch_reaches(psect, t.first_a, t.first_b) || t.first_a->n_size >= 4))
+            continue;
         flow_resume = jump_instead(t.first_a, r, label_at(t.first_b));
         return true;
     }

@@ -758,11 +758,10 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     // the object each FSR was last loaded with by lfsr, an index added to
     // the low byte since: a write through it stays in that object
     const as_operand_t *object[3] = {};
-    if (!before.high_clear)
-        object[i] = &before.node[before.count - 2]->n_op2;
     as_value_t page_before{};
     if (!before.high_clear) {
-        expr_copy(&page_before, &before.node[before.count - 2]->n_op2.o_value);
+        object[i] = &before.node[before.count - 2]->n_op2;
+        expr_copy(&page_before, &object[i]->o_value);
         expr_unary(EXPR_HIGH, &page_before);
     }
     bool skipped = false;
