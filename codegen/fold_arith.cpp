@@ -698,9 +698,7 @@ trees_node_t *foldArithCase(trees_node_t *tp)
             // A distance of pointers that narrowed after its conversion
             // went: widened at their size it would lose its sign, so each
             // address widens first.
-            trees_node_t *tn = nodeNewType(tp->t_type);
-            trees_node_t *c = nodeConvertTo(l, tn);
-            nodeFree(tn);
+            trees_node_t *c = convertToType(l, tp->t_type);
             tp->t_left = c->t_op == CONV ? nodeConvSimplify(c) : c;
             treeChangeNote();
         }

@@ -22,11 +22,6 @@ void foldDefer(uint32_t msg)
     foldPendingMsg = msg;
 }
 
-bool isCompare(uint32_t op)
-{
-    return op == NE || op == LT || op == LE || op == EQ || op == GT || op == GE;
-}
-
 bool isLeafOp(const trees_node_t *tp)
 {
     return lexArity(tp->t_op) == NULLARY;
@@ -156,7 +151,7 @@ trees_node_t *widenedAgainstConst(trees_node_t *tp)
 
 trees_node_t *foldCompareStage(trees_node_t *tp)
 {
-    if (!tp || !isCompare(tp->t_op) || !tp->t_left || !tp->t_right)
+    if (!tp || !nodeIsCompareOp(tp->t_op) || !tp->t_left || !tp->t_right)
         return tp;
     trees_node_t *l = tp->t_left;
     // a floating value widened only to be compared with zero.

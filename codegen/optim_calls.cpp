@@ -453,8 +453,7 @@ void reachAndOverlap(sym_symbol_t *fn)
 {
     optim_calls_t *rec = fn->s_calls;
     ptrset_clear(rec->c_reach);
-    if (rec->c_reachlist)
-        vec_free(rec->c_reachlist);
+    vec_free(rec->c_reachlist);
     rec->c_reachlist = nullptr;
     ptrset_clear(rec->c_overlap);
     fillSet(rec->c_reach, rec->c_node, ownLevel(fn));

@@ -1070,9 +1070,7 @@ void shareBranchOperands(sym_symbol_t *fn, vec_t *out)
         if (!b || b->t_op != CBRANCH || !b->t_left || !next || !next->t_right)
             continue;
         trees_node_t *c = b->t_left;
-        const bool compare = c->t_op == LT || c->t_op == LE || c->t_op == GT || c->t_op == GE || c->t_op == EQ ||
-                             c->t_op == NE;
-        if (!compare || nodeSideEffects(c) != 0)
+        if (!nodeIsCompareOp(c->t_op) || nodeSideEffects(c) != 0)
             continue;
         if (lexArity(next->t_op) != BINARY || !(dopetab[next->t_op] & DOP_SIDEEFFECT) ||
             nodeSideEffects(next->t_right) != 0 || next->t_op == CBRANCH)
@@ -1298,6 +1296,12 @@ bool stackValueCall(const trees_node_t *tp)
     return (f->s_flags2 & S2_REENTRANT) && tp->t_type && typeSize(tp->t_type) > 4;
 }
 
+// A typed call of a named function inside a reentrant function.
+bool namedCallInReentrant(const sym_symbol_t *fn, const trees_node_t *tp)
+{
+    return tp->t_op == CALL && (fn->s_flags2 & S2_REENTRANT) && tp->t_left && tp->t_left->t_op == ID && tp->t_type;
+}
+
 // A direct call with an integer value inside a larger expression of a
 // reentrant function:
 // the statement's temporaries are btemp bytes, and those of its arguments
@@ -1305,7 +1309,7 @@ bool stackValueCall(const trees_node_t *tp)
 // the deepest statements).
 bool reentrantNestedCall(const sym_symbol_t *fn, const trees_node_t *tp)
 {
-    if (tp->t_op != CALL || !(fn->s_flags2 & S2_REENTRANT) || !tp->t_left || tp->t_left->t_op != ID || !tp->t_type)
+    if (!namedCallInReentrant(fn, tp))
         return false;
     const uint32_t cls = typeArithClass(tp->t_type);
     if ((cls != ARITH_SIGNED && cls != ARITH_UNSIGNED) || typeSize(tp->t_type) == 0)
@@ -1325,8 +1329,7 @@ bool reentrantNestedCall(const sym_symbol_t *fn, const trees_node_t *tp)
 // frame, not one in btemp.
 bool reentrantNestedFloatCall(const sym_symbol_t *fn, const trees_node_t *tp)
 {
-    if (tp->t_op != CALL || !(fn->s_flags2 & S2_REENTRANT) || !tp->t_left || tp->t_left->t_op != ID ||
-        !tp->t_left->t_sym || !(tp->t_left->t_sym->s_flags2 & S2_REENTRANT) || !tp->t_type)
+    if (!namedCallInReentrant(fn, tp) || !tp->t_left->t_sym || !(tp->t_left->t_sym->s_flags2 & S2_REENTRANT))
         return false;
     const uint32_t size = typeSize(tp->t_type);
     return typeArithClass(tp->t_type) == ARITH_FLOAT && size >= 3 && size <= 4;
@@ -1716,8 +1719,7 @@ trees_node_t *hoistWidePointerVisit(void *ctx, trees_node_t *tp, bool conditiona
 trees_node_t *hoistFrameAddressVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
-    const uint32_t op = tp->t_op;
-    if (op != EQ && op != NE && op != LT && op != LE && op != GT && op != GE)
+    if (!nodeIsCompareOp(tp->t_op))
         return tp;
     for (trees_node_t **side : {&tp->t_left, &tp->t_right}) {
         const trees_node_t *a = *side;

@@ -44,11 +44,6 @@ bool isConstLeaf(trees_node_t *tp)
     return tp && (tp->t_op == CONST || tp->t_op == FCONST);
 }
 
-bool isRelational(uint32_t op)
-{
-    return op == LT || op == LE || op == GT || op == GE || op == EQ || op == NE;
-}
-
 void noteRelWarning(trees_node_t *tp)
 {
     if (warnLevel < 0 && !(tp->t_flag & NODE_NOWARN))
@@ -235,7 +230,7 @@ trees_node_t *foldConstants(trees_node_t *tp)
             nodeConstConvert(tp, l);
         else if (rp)
             l->t_type = r->t_type;
-    } else if (isRelational(tp->t_op)) {
+    } else if (nodeIsCompareOp(tp->t_op)) {
         nodeConstConvert(tp, l);
     }
     if (r && (r->t_flag & NODE_NOWARN))
@@ -854,7 +849,7 @@ trees_node_t *nodeNotRewrite(trees_node_t *t)
     if (!t || t->t_op != NOT || !t->t_left)
         return t;
     trees_node_t *x = t->t_left;
-    if (isRelational(x->t_op)) {
+    if (nodeIsCompareOp(x->t_op)) {
         x->t_op = treesInvertRel(x->t_op);
         nodeDrop(t);
         return x;

@@ -6,6 +6,12 @@
 
 #include "trees.h"
 
+// The six comparison operators.
+inline bool nodeIsCompareOp(uint32_t op)
+{
+    return op == EQ || op == NE || op == LT || op == LE || op == GT || op == GE;
+}
+
 // A warning the simplifier issues when it returns (0 for none).
 extern uint32_t foldPendingMsg;
 

@@ -2923,6 +2923,7 @@ TEST_P(RulesTest, WidenedIntsOfLmulCallsGoToItsEntries)
         ASSERT_NE(call->t_right, nullptr);
         ASSERT_EQ(call->t_right->t_op, CALLARGS);
         sym_symbol_t *f = nodeCallee(call);
+        ASSERT_EQ(vec_size(call->t_right->t_args), 2u);
         for (uint32_t i = 0; i < vec_size(call->t_right->t_args); i++) {
             auto *a = static_cast<trees_node_t *>(vec_elementAt(call->t_right->t_args, i));
             ASSERT_EQ(a->t_op, ASSIGN);
