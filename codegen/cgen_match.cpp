@@ -1387,9 +1387,10 @@ struct KeptResult {
                 bitset_free(*dst);
                 *dst = nullptr;
             } else {
+                // An empty set kept is put back as a set, not as none.
                 if (!*dst)
                     *dst = bitset_new();
-                std::memcpy((*dst)->bits, v.s.bits, sizeof(RS::Words));
+                setStore(dst, v);
             }
         };
         set(&n->t_used, nulls & 1, used);
