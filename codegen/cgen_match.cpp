@@ -1313,7 +1313,7 @@ namespace {
 constexpr uint32_t KEPT_IGNORED = MATCH_RECURSIVE | NODE_NOCODE;
 // The symbol's "stored in memory" bit that a register assignment clears
 // (S2_INMEM without the bit it shares): no match reads it.
-constexpr uint64_t KEPT_IGNORED_SYM = 0x8;
+constexpr uint64_t KEPT_IGNORED_SYM = S2_INMEM & ~S2_NEEDMEM;
 
 // What a match reads of a node.
 struct KeptInputs {
