@@ -1313,7 +1313,7 @@ namespace {
 constexpr uint32_t KEPT_IGNORED = MATCH_RECURSIVE | NODE_NOCODE;
 // The symbol's "stored in memory" bit that a register assignment clears
 // (S2_INMEM without the bit it shares): no match reads it.
-constexpr uint64_t KEPT_IGNORED_SYM = 0x8;
+constexpr uint64_t KEPT_IGNORED_SYM = S2_INMEM & ~S2_NEEDMEM;
 
 // What a match reads of a node.
 struct KeptInputs {
@@ -1387,9 +1387,10 @@ struct KeptResult {
                 bitset_free(*dst);
                 *dst = nullptr;
             } else {
+                // An empty set kept is put back as a set, not as none.
                 if (!*dst)
                     *dst = bitset_new();
-                std::memcpy((*dst)->bits, v.s.bits, sizeof(RS::Words));
+                setStore(dst, v);
             }
         };
         set(&n->t_used, nulls & 1, used);

@@ -68,6 +68,15 @@ void table_free(ptrset_table_t *t)
     alloc_bulk_free(t, table_bytes(t->cap));
 }
 
+// A small table of cap slots holding t's members.
+ptrset_table_t *table_resized(const ptrset_table_t *t, uint32_t cap)
+{
+    ptrset_table_t *c = table_new(cap);
+    c->count = t->count;
+    memcpy(c->m, t->m, t->count * sizeof(void *));
+    return c;
+}
+
 ptrset_table_t *table_copy(const ptrset_table_t *t)
 {
     if (t->big) {
@@ -78,10 +87,7 @@ ptrset_table_t *table_copy(const ptrset_table_t *t)
     uint32_t cap = kFirstCap;
     while (cap < t->count)
         cap = cap * 2 + 2;
-    ptrset_table_t *c = table_new(cap);
-    c->count = t->count;
-    memcpy(c->m, t->m, t->count * sizeof(void *));
-    return c;
+    return table_resized(t, cap);
 }
 
 uint32_t table_count(const ptrset_table_t *t)
@@ -121,9 +127,7 @@ void table_add(ptrset_t *sp, void *m)
             sp->table = b;
             return;
         }
-        ptrset_table_t *g = table_new(t->cap * 2 + 2);
-        g->count = t->count;
-        memcpy(g->m, t->m, t->count * sizeof(void *));
+        ptrset_table_t *g = table_resized(t, t->cap * 2 + 2);
         table_free(t);
         sp->table = t = g;
     }
