@@ -105,6 +105,10 @@ struct expand_state_t {
                                   // restates its psect
 };
 extern expand_state_t expand_state;
+// Marks the line being printed as one that reaches a volatile object when
+// the node is one ("volsfr" for a listed SFR): the assembler optimizer
+// keeps such a line's access as it is.
+void expand_markVolatile(trees_node_t *n);
 // Sets the part offset and base of the line being printed (template
 // actions expand templates for one part of a value).
 void expand_setPart(int16_t offset, int16_t base);

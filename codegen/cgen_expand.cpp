@@ -8,6 +8,7 @@
 
 #include "alert.h"
 #include "cg_emit.h"
+#include "cg_main.h"
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "cgen.h"
@@ -121,6 +122,20 @@ void finishCallLine()
 uint32_t sizeOf(const trees_node_t *n)
 {
     return n && n->t_type ? typeSize(n->t_type) : 0;
+}
+
+// An object whose storage is volatile: its own type, or the element type
+// of an array of it.
+bool objectIsVolatile(const sym_type_t *t)
+{
+    for (; t; t = typeSub(const_cast<sym_type_t *>(t))) {
+        if (typeQuals(t) & Q_VOLATILE)
+            return true;
+        const sym_type_t *u = typeUnqual(const_cast<sym_type_t *>(t));
+        if (!u || u->t_item != T_ARRAY)
+            return false;
+    }
+    return false;
 }
 
 void endLine()
@@ -421,6 +436,7 @@ void printOperandName(trees_node_t *n, const Esc &e)
             break;
         if (onSoftwareStack(s) && s->s_storage == STOR_AUTO)
             alert_fatal(707);
+        expand_markVolatile(n);
         sym_type_t *t = typeUnqual(s->s_type);
         if ((s->s_flags & S_ABSOLUTE) && !(t && t->t_item == T_FTN))
             emit("%llu", static_cast<unsigned long long>(s->s_addr));
@@ -863,6 +879,22 @@ bool isCodeLabel(const trees_node_t *n)
 }
 
 } // namespace
+
+// A line that names a volatile object keeps its access through the
+// assembler optimizer; a volsfr mark outranks a plain one.
+void expand_markVolatile(trees_node_t *n)
+{
+    if (isVolatileSfr(n)) {
+        expand_state.comment = "volsfr";
+        return;
+    }
+    // a volatile member or element of a plain object: the symbol's type
+    // says so where the value's type does not
+    const bool isVolatile = (n->t_type && (typeQuals(n->t_type) & Q_VOLATILE)) ||
+                            (n->t_op == ID && n->t_sym && objectIsVolatile(n->t_sym->s_type));
+    if (isVolatile && !expand_state.comment)
+        expand_state.comment = "volatile";
+}
 
 // The operand of the current level: the level below for a chain pattern,
 // else the left child's top level.

@@ -367,11 +367,14 @@ TEST_F(CompareTest, RelationalWithAConstant)
               "\tbtfss\tstatus,0\n\tgoto\t" +
                   ctLabel(n, 1) + "\n\tgoto\t" + ctLabel(n, 0) + "\n");
 
-    // A volatile operand keeps its low zero bytes: every byte is read.
+    // A volatile operand keeps its low zero bytes: every byte is read, and
+    // each read is marked for the assembler optimizer.
     sym_type_t *vui = typeAddQuals(ctType("ui"), Q_VOLATILE);
     n = ctNode(LT, ctType("ui"), ctOperand(ACCESS_DIRECT, "_ui", vui), ctConst(0x100, ctType("ui")));
     EXPECT_EQ(ctRun([&] { genRelConstCompare(n, 2, ACCESS_DIRECT); }).rfind(
-                  "\tmovlw\t0\n\tsubwf\t (_ui),w\n\tmovlw\t1\n\tsubwfb\t(_ui+1),w\n\tbtfss\tstatus,0\n", 0),
+                  "\tmovlw\t0\n\tsubwf\t (_ui),w\t;volatile\n\tmovlw\t1\n\tsubwfb\t(_ui+1),w\t;volatile\n"
+                  "\tbtfss\tstatus,0\n",
+                  0),
               0u);
 
     // One unsigned frame byte: copied before W takes the limit.

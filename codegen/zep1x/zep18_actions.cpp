@@ -265,10 +265,7 @@ void act11(const Act &a)
 
 void act12(const Act &a)
 {
-    if (isVolatileSfr(a.node))
-        expand_state.comment = "volsfr";
-    else if (a.node->t_type && (typeQuals(a.node->t_type) & Q_VOLATILE))
-        expand_state.comment = "volatile";
+    expand_markVolatile(a.node);
 }
 
 void act14(const Act &)
