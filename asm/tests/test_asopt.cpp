@@ -1894,4 +1894,53 @@ TEST_F(AsOpt, SimulatorFindings)
     expect_optimized(cases);
 }
 
+// Each access of a volatile line stays: a bit or a sign tested again is
+// tested again, a long cleared and then tested is read in every byte, a
+// pointer stored and read back is read back. The same lines unmarked are
+// the plain RAM that the rules work on.
+TEST_F(AsOpt, VolatileAccesses)
+{
+    const std::string frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@p:\tds 1\n\tpsect text\n";
+    const struct {
+        const char *name;
+        const char *body; // "`" where the volatile lines carry the mark
+        const char *plain, *marked;
+    } cases[] = {
+        {"a bit tested twice",
+         "\tbtfss 20h,0,c`\n\tgoto LA\n\tmovlw 1\n\tmovwf 21h,c\nLA:\n\tbtfss 20h,0,c`\n\tgoto LB\n\tmovlw 1\n"
+         "\tmovwf 22h,c\nLB:\n\treturn\n",
+         "btfss 32,0,c; return; movlw 1; movwf 33,c; btfsc 32,0,c; movwf 34,c; retlw 1; __end_of_f:",
+         "btfss 32,0,c; goto LA; movlw 1; movwf 33,c; LA:; btfss 32,0,c; return; movlw 1; movwf 34,c; retlw 1; "
+         "__end_of_f:"},
+        {"a sign tested twice",
+         "\tbtfsc 23h,7,c`\n\tgoto LA\n\tgoto LB\nLA:\n\tmovlw 1\n\tgoto LR\nLB:\n\tbtfsc 23h,7,c`\n\tgoto LC\n\tgoto LD\n"
+         "LC:\n\tmovlw 2\n\tgoto LR\nLD:\n\tmovlw 3\nLR:\n\tmovwf 30h,c\n\treturn\n",
+         "btfss 35,7,c; goto PL1; movlw 1; goto LR; PL1:; movlw 3; LR:; movwf 48,c; return; __end_of_f:",
+         "btfss 35,7,c; goto LB; movlw 1; goto LD; LB:; movlw 2; btfss 35,7,c; movlw 3; LD:; movwf 48,c; return; "
+         "__end_of_f:"},
+        {"a long cleared, then tested",
+         "\tclrf 20h,c`\n\tclrf 21h,c`\n\tclrf 22h,c`\n\tclrf 23h,c`\n\tmovf 20h,w,c`\n\tiorwf 21h,w,c`\n"
+         "\tiorwf 22h,w,c`\n\tiorwf 23h,w,c`\n\tbtfss status,2,c\n\treturn\n\tmovlw 1\n\tmovwf 30h,c\n\treturn\n",
+         "clrf 32,c; clrf 33,c; clrf 34,c; clrf 35,c; movlw 0; iorwf 35,w,c; btfss status,2,c; return; movlw 1; "
+         "movwf 48,c; retlw 1; __end_of_f:",
+         "clrf 32,c; clrf 33,c; clrf 34,c; clrf 35,c; movf 32,w,c; iorwf 33,w,c; iorwf 34,w,c; iorwf 35,w,c; "
+         "btfss status,2,c; return; movlw 1; movwf 48,c; retlw 1; __end_of_f:"},
+        {"a pointer stored, then read back",
+         "\tmovlw 40h\n\tmovwf f@p,c`\n\tmovff f@p,fsr0l`\n\tclrf fsr0h,c\n\tclrf indf0,c\n\treturn\n",
+         "movlw 64; movff wreg,fsr0l; clrf fsr0h,c; clrf indf0,c; retlw 64; __end_of_f:",
+         "movlw 64; movwf f@p,c; movff f@p,fsr0l; clrf fsr0h,c; clrf indf0,c; retlw 64; __end_of_f:"},
+    };
+    for (const auto &c : cases) {
+        for (bool marked : {false, true}) {
+            std::string body = c.body;
+            for (size_t at; (at = body.find('`')) != std::string::npos;)
+                body.replace(at, 1, marked ? " ;volatile" : "");
+            SCOPED_TRACE(std::string(c.name) + (marked ? ", marked" : ", plain"));
+            TearDown();
+            SetUp();
+            EXPECT_EQ(optimize(frame + "_f:\n" + body + "__end_of_f:\n"), marked ? c.marked : c.plain);
+        }
+    }
+}
+
 } // namespace
