@@ -407,13 +407,28 @@ void openAsmOutput(int argc, char **argv, int first)
 
 volatile sig_atomic_t interrupted;
 
-void onInterrupt(int)
+void removeOutputTemps()
 {
-    interrupted = 1;
     for (const osd_output_t *o : {&asmOut, &funcdatOut, &sdb_state.out})
         if (o->o_temp)
             unlink(o->o_temp);
+}
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+    removeOutputTemps();
     _exit(151);
+}
+
+// The driver ends its passes with SIGTERM; a closed pipe on the way to the
+// user gives SIGPIPE. Either still ends the run by the signal, without the
+// half-written outputs.
+void onEndingSignal(int sig)
+{
+    removeOutputTemps();
+    signal(sig, SIG_DFL);
+    raise(sig);
 }
 
 int visitSfr(void *, const void *, void *value)
@@ -846,10 +861,13 @@ bool isVolatileSfr(trees_node_t *node)
     return false;
 }
 
-void cg_installSigint()
+void cg_installSignals()
 {
     if (signal(SIGINT, onInterrupt) == SIG_IGN)
         signal(SIGINT, SIG_IGN);
+    for (int sig : {SIGTERM, SIGPIPE})
+        if (signal(sig, onEndingSignal) == SIG_IGN)
+            signal(sig, SIG_IGN);
 }
 
 int cg_main(int argc, char **argv)
@@ -907,7 +925,7 @@ int cg_main(int argc, char **argv)
         cg_writeHead();
     asmHeadWritten = true;
     symInit();
-    cg_installSigint();
+    cg_installSignals();
     lexReadInputs(sawA ? cg_inputs : nullptr);
     if (!alert_has_errors()) {
         emitsuper();

@@ -33,8 +33,10 @@ void cg_readMetadata();
 // name: a failed write leaves the old file.
 void cg_writeMetadata(md_metadata_t *md, const char *name);
 void cg_writeHead();
-// SIGINT ends the run with 151 unless it was ignored at the start.
-void cg_installSigint();
+// SIGINT ends the run with 151 unless it was ignored at the start;
+// SIGTERM and SIGPIPE end it by the signal. Each removes the temporaries of
+// the outputs first.
+void cg_installSignals();
 // The device sub-options of -P (cp= and the items of the target).
 void mach_chipOptions(vec_t *items);
 

@@ -130,9 +130,13 @@ void check_checksum_range()
 
 void on_signal(int sig)
 {
+    // Messages to a closed pipe are lost, not a second signal in the
+    // clean-up.
+    if (sig == SIGPIPE)
+        signal(SIGPIPE, SIG_IGN);
     // The pass that runs must not outlive the temporaries it works on.
     osd_end_children();
-    cleanup(sig == SIGINT ? 2 : 15);
+    cleanup(sig == SIGINT ? 2 : sig == SIGPIPE ? 13 : 15);
 }
 
 
@@ -227,9 +231,14 @@ void main_init()
     sigemptyset(&sa.sa_mask);
     sigaddset(&sa.sa_mask, SIGINT);
     sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGPIPE);
     if (old.sa_handler != SIG_IGN)
         sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // a closed pipe on standard output ends the run as cleanly
+    sigaction(SIGPIPE, nullptr, &old);
+    if (old.sa_handler != SIG_IGN)
+        sigaction(SIGPIPE, &sa, nullptr);
     if (!reg_instdir(REG_BASE))
         alert_noloc(1228);
     if (cf.f_std == 1)

@@ -1,16 +1,19 @@
-// The parts of a run that end the process or touch files: the interrupt
-// signal and the metadata write-back.
+// The parts of a run that end the process or touch files: the ending
+// signals and the metadata write-back.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cg_main.h"
+#include "cg_sdb.h"
 #include "metadata.h"
 #include "scratch.h"
 
@@ -21,7 +24,7 @@ TEST(DriverRun, InterruptEndsWith151)
     EXPECT_EXIT(
         {
             signal(SIGINT, SIG_DFL);
-            cg_installSigint();
+            cg_installSignals();
             raise(SIGINT);
         },
         testing::ExitedWithCode(151), "");
@@ -32,11 +35,50 @@ TEST(DriverRun, IgnoredInterruptStaysIgnored)
     EXPECT_EXIT(
         {
             signal(SIGINT, SIG_IGN);
-            cg_installSigint();
+            cg_installSignals();
             raise(SIGINT);
             _exit(7);
         },
         testing::ExitedWithCode(7), "");
+}
+
+int entriesIn(const std::string &path)
+{
+    int entries = 0;
+    if (DIR *d = opendir(path.c_str())) {
+        while (dirent *e = readdir(d))
+            entries += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return entries;
+}
+
+// A run ended while an output is half written leaves neither the output
+// nor its temporary: SIGINT with 151, the others by the signal itself.
+TEST(DriverRun, EndingSignalsRemoveTheOutputTemporaries)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(sig));
+        ScratchDir dir;
+        const std::string name = dir / "t.sdb";
+        EXPECT_EXIT(
+            {
+                signal(sig, SIG_DFL);
+                cg_installSignals();
+                if (!osd_output_open(&sdb_state.out, name.c_str(), "w"))
+                    _exit(3);
+                fputs("half", sdb_state.out.o_stream);
+                fflush(sdb_state.out.o_stream);
+                raise(sig);
+                _exit(7);
+            },
+            [sig](int status) {
+                return sig == SIGINT ? WIFEXITED(status) && WEXITSTATUS(status) == 151
+                                     : WIFSIGNALED(status) && WTERMSIG(status) == sig;
+            },
+            "");
+        EXPECT_EQ(entriesIn(dir.path()), 0);
+    }
 }
 
 TEST(DriverRun, MetadataWriteBackReplacesTheFileWhole)
@@ -57,13 +99,7 @@ TEST(DriverRun, MetadataWriteBackReplacesTheFileWhole)
     EXPECT_TRUE(md_hasAttribute(back, "any_heap___"));
     md_free(back);
     // No temporary file is left beside it.
-    int entries = 0;
-    if (DIR *d = opendir(dir.path().c_str())) {
-        while (dirent *e = readdir(d))
-            entries += e->d_name[0] != '.';
-        closedir(d);
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(entriesIn(dir.path()), 1);
 }
 
 } // namespace

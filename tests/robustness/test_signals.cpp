@@ -1,7 +1,8 @@
-// A driver (or the outliner) stopped by SIGTERM or SIGINT while a pass runs: it ends the pass
-// before it removes its temporaries, so nothing runs on as an orphan over
-// files that are gone; and a background job, started with SIGINT ignored,
-// still ends cleanly on SIGTERM.
+// A driver (or the outliner) stopped by SIGTERM or SIGINT while a pass
+// runs, zepc18 by SIGPIPE too: it ends the pass before it removes its
+// temporaries, so nothing runs on as an orphan over files that are gone;
+// and a background job, started with SIGINT ignored, still ends cleanly on
+// SIGTERM.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -128,9 +129,16 @@ TEST_F(DriverSignals, TheRunningPassEndsWithTheDriver)
         int signal;
         bool ignore_sigint; // as a script's background job starts
         int status;
-    } stops[] = {{SIGTERM, false, 15}, {SIGINT, false, 2}, {SIGTERM, true, 15}};
+        const char *only; // the one driver that takes the signal so, or null
+    } stops[] = {{SIGTERM, false, 15, nullptr},
+                 {SIGINT, false, 2, nullptr},
+                 {SIGTERM, true, 15, nullptr},
+                 // its standard output a pipe that was closed
+                 {SIGPIPE, false, 13, "zep/bin/zepc18"}};
     for (const auto &d : drivers)
         for (const auto &s : stops) {
+            if (s.only && std::string(s.only) != d.driver)
+                continue;
             SCOPED_TRACE(std::string(d.driver) + " " + strsignal(s.signal) + (s.ignore_sigint ? ", SIGINT ignored" : ""));
             fs::remove(log);
             fs::remove(log + ".wait");
