@@ -1903,7 +1903,8 @@ TEST_F(AsOpt, SimulatorFindings)
 // call records tell who calls it.
 TEST_F(AsOpt, TwoWalksSplitOverBothFsrs)
 {
-    const std::string data = "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@p:\tds 1\nf@q:\tds 1\nf@n:\tds 1\nf@v:\tds 1\n";
+    const std::string data =
+        "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@p:\tds 1\nf@q:\tds 1\nf@n:\tds 1\nf@v:\tds 1\n";
     const std::string records = "\tFNCALL _main,_f\n\tFNROOT _main\n";
     const std::string equ = "FSR0L equ 0FE9h\nFSR0H equ 0FEAh\nINDF0 equ 0FEFh\nFSR2L equ 0FD9h\nFSR2H equ 0FDAh\n"
                             "INDF2 equ 0FDFh\nSTATUS equ 0FD8h\n";

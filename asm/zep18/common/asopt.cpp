@@ -2566,7 +2566,8 @@ as_node_t *split_walks(as_node_t *label, as_node_t *last_label)
                 probe.fsr = 0;
                 as_node_t *e = walk_load(x, &probe);
                 as_node_t *h = direct_next(x);
-                if (!e && h && (walk_kind(&h->n_op1) == fsr_kind(0, WALK_FSRH) || walk_kind(&h->n_op2) == fsr_kind(0, WALK_FSRH)))
+                if (!e && h &&
+                    (walk_kind(&h->n_op1) == fsr_kind(0, WALK_FSRH) || walk_kind(&h->n_op2) == fsr_kind(0, WALK_FSRH)))
                     return nullptr;
                 (e && probe.wide ? any_wide : any_narrow) = true;
                 cur = -1;
