@@ -1944,3 +1944,52 @@ TEST_F(AsOpt, VolatileAccesses)
 }
 
 } // namespace
+
+// A loop that loads FSR0 with two pointers in turn: the second goes
+// through FSR2 and each FSR keeps its pointer over the loop, where the
+// function has FSR2 to itself. Not where an interrupt runs it, a caller
+// reads FSR2 after the call, the function names FSR2 elsewhere, or no
+// call records tell who calls it.
+TEST_F(AsOpt, TwoWalksSplitOverBothFsrs)
+{
+    const std::string data =
+        "\tpsect cstackCOMRAM,class=COMRAM,space=1\nf@p:\tds 1\nf@q:\tds 1\nf@n:\tds 1\nf@v:\tds 1\n";
+    const std::string records = "\tFNCALL _main,_f\n\tFNROOT _main\n";
+    const std::string equ = "FSR0L equ 0FE9h\nFSR0H equ 0FEAh\nINDF0 equ 0FEFh\nFSR2L equ 0FD9h\nFSR2H equ 0FDAh\n"
+                            "INDF2 equ 0FDFh\nSTATUS equ 0FD8h\n";
+    const std::string shown = "; FSR0L           equ 4073; FSR0H           equ 4074; "
+                              "INDF0           equ 4079; FSR2L           equ 4057; FSR2H           equ 4058; "
+                              "INDF2           equ 4063; STATUS          equ 4056";
+    const std::string main_calls = "\tpsect text\n\tglobal _main\n_main:\n\tcall _f\n";
+    const std::string forever = "M:\n\tbra M\n";
+    const std::string f = "\tglobal _f\n_f:\nL:\n\tdecf f@n,f,c\n\tbtfss STATUS,0,c\n\treturn ;funcret nw\n"
+                          "\tmovff f@q,FSR0L\n\tclrf FSR0H,c\n\tmovf INDF0,w,c\n\tmovff f@p,FSR0L\n\taddwf INDF0,w,c\n"
+                          "\taddwf f@v,f,c\n\tincf f@p,f,c\n\tincf f@q,f,c\n\tbra L\n__end_of_f:\n";
+    const std::string kept = "; L:; decf f@n,f,c; btfss status,0,c; return; movff f@q,fsr0l; clrf fsr0h,c; "
+                             "movf indf0,w,c; movff f@p,fsr0l; addwf indf0,w,c; addwf f@v,f,c; incf f@p,f,c; "
+                             "incf f@q,f,c; bra L; __end_of_f:";
+    struct split_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"split", data + records + main_calls + forever + f,
+         "_main:; call _f; M:; bra M; _f:; movff f@q,fsr0l; clrf fsr0h,c; PL1:; movff f@p,fsr2l; clrf fsr2h,c; PL2:; "
+         "decf f@n,f,c; btfss status,0,c; return; movf postinc0,w,c; addwf postinc2,w,c; addwf f@v,f,c; bra PL2; "
+         "__end_of_f:"},
+        {"an interrupt runs the function",
+         data + records + "\tFNCALL intlevel2,_f\n\tglobal intlevel2\n\tFNROOT intlevel2\n" + main_calls + forever + f,
+         "_main:; call _f; M:; bra M; _f:" + kept},
+        {"the caller reads FSR2 after the call", data + records + main_calls + "\tmovf INDF2,w,c\n" + forever + f,
+         "_main:; call _f; movf indf2,w,c; M:; bra M; _f:" + kept},
+        {"the function names FSR2 elsewhere",
+         data + records + main_calls + forever + "\tglobal _f\n_f:\n\tclrf FSR2H,c\n" + f.substr(f.find("L:")),
+         "_main:; call _f; M:; bra M; _f:; clrf fsr2h,c" + kept},
+        {"no call records", data + main_calls + forever + f, "_main:; call _f; M:; bra M; _f:" + kept},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body + equ), c.after + shown);
+    }
+}

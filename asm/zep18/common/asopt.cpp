@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -1979,6 +1980,8 @@ struct walk_t {
     std::vector<std::pair<as_node_t *, as_node_t *>> steps; // first node, the access that takes it or null
     std::vector<as_node_t *> stores; // where P is written back: after an exit's label, or after the last jump
     std::set<const as_node_t *> region; // the nodes after the head labels up to the last jump back
+    int gain = 0;                       // the bytes it saves
+    bool fsr_private = false;           // nothing past the loop reads FSR n: the function keeps it to itself
 };
 
 // The register kinds of FSR 0 or 2: each group runs INDF, POSTINC,
@@ -2114,28 +2117,39 @@ bool unconditional_end(as_node_t *x)
 
 // The loop whose head is the label cluster ending at last_label, closed by
 // its last jump back, walked through FSR fsr: the walk's nodes, or false.
-bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk_t *w)
+// The loop whose head is the label cluster first_label..last_label: its
+// head labels, and the nodes after them up to the last jump back, which
+// it returns (null when there is none near).
+as_node_t *loop_region(as_node_t *first_label, as_node_t *last_label, std::set<const as_node_t *> *heads,
+                       std::set<const as_node_t *> *region)
 {
-    std::set<const as_node_t *> heads;
     for (as_node_t *x = first_label;; x = x->n_next) {
         if (x->op_type == TK_NAME)
-            heads.insert(x);
+            heads->insert(x);
         if (x == last_label)
             break;
     }
-    // the region: from the head on to the last jump back to it
-    std::set<const as_node_t *> &region = w->region;
     as_node_t *end = nullptr;
     unsigned budget = 160;
     for (as_node_t *x = last_label->n_next; !node_list_end(x) && budget--; x = x->n_next) {
-        region.insert(x);
-        if (node_is_jump(x) && heads.count(opt_target(x)))
+        region->insert(x);
+        if (node_is_jump(x) && heads->count(opt_target(x)))
             end = x;
     }
     if (!end)
-        return false;
+        return nullptr;
     for (as_node_t *x = end->n_next; !node_list_end(x); x = x->n_next)
-        region.erase(x);
+        region->erase(x);
+    return end;
+}
+
+bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk_t *w)
+{
+    std::set<const as_node_t *> heads;
+    std::set<const as_node_t *> &region = w->region;
+    as_node_t *end = loop_region(first_label, last_label, &heads, &region);
+    if (!end)
+        return false;
     w->fsr = fsr;
     w->load[0] = w->load[1] = nullptr;
     // the pointer: the bytes of the first load in the loop
@@ -2258,7 +2272,7 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
             continue; // a compiled function's return: P is private, no caller reads the FSR
         const as_node_t *at = e.label ? e.label : e.from;
         bool live = reg_tempLiveAfter(&w->load[0]->n_op1, at) || (w->wide && reg_tempLiveAfter(&w->load[1]->n_op1, at));
-        if (!e.loaded && reg_liveAfter(fsr_reg, at))
+        if (!e.loaded && !w->fsr_private && reg_liveAfter(fsr_reg, at))
             return false;
         if (!live)
             continue;
@@ -2284,7 +2298,364 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
     for (const auto &s : w->steps)
         if (s.second)
             gain += step_bytes;
+    w->gain = gain;
     return gain > 0;
+}
+
+// The walk w of the loop headed by label..last_label kept in its FSR: the
+// load hoisted before the head, the steps on the FSR or taken by the
+// accesses, P written back where it is read. The loop's first head label
+// after, or null when it may not be done.
+as_node_t *hoist_walk(as_node_t *label, as_node_t *last_label, const walk_t &w)
+{
+    const unsigned fsr = w.fsr;
+    as_node_t *head = opt_nextInstr(last_label);
+    // the way in: straight on from an instruction, or else through a new head label
+    bool outside = false;
+    for (as_node_t *x = label;; x = x->n_next) {
+        if (x->op_type == TK_NAME) {
+            if (!x->n_sym || (x->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))
+                outside = true;
+            const std::vector<as_node_t *> *refs = node_refs(x);
+            for (size_t i = 0; refs && i < refs->size(); i++)
+                outside |= !w.region.count((*refs)[i]);
+        }
+        if (x == last_label)
+            break;
+    }
+    as_node_t *in = opt_prevInstr(label);
+    if (!outside && (!in || opt_isSkip(in) || unconditional_end(in) || in->n_next != label))
+        outside = true;
+    // the hoisted load writes Z when it clears the high byte
+    if (!head || (!w.wide && nxtuse(REG_Z, head, nullptr)))
+        return nullptr;
+    as_node_t *pos = outside ? last_label : label->n_prev;
+    as_node_t *lo = copy_after(pos, w.load[0], false);
+    as_node_t *hi = copy_after(lo, w.load[1], false);
+    as_node_t *first = label;
+    if (outside) {
+        as_node_t *inner = opt_newLabel();
+        node_link_after(hi, inner);
+        std::vector<as_node_t *> back;
+        for (as_node_t *x = label;; x = x->n_next) {
+            const std::vector<as_node_t *> *refs = x->op_type == TK_NAME ? node_refs(x) : nullptr;
+            for (size_t i = 0; refs && i < refs->size(); i++)
+                back.push_back((*refs)[i]);
+            if (x == last_label)
+                break;
+        }
+        for (as_node_t *j : back)
+            if (w.region.count(j))
+                opt_retarget(j, inner);
+        first = inner;
+    }
+    for (as_node_t *s : w.stores) {
+        as_node_t *a = copy_after(s, w.load[0], true);
+        if (w.wide)
+            copy_after(a, w.load[1], true);
+    }
+    for (const auto &s : w.steps) {
+        as_node_t *second = w.wide ? direct_next(s.first) : nullptr;
+        if (s.second) {
+            for (as_operand_t *op : {&s.second->n_op1, &s.second->n_op2})
+                if (names_fsr(op, fsr))
+                    op->o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(fsr_kind(fsr, WALK_POSTINC))));
+            drop(s.first);
+            if (second)
+                drop(second);
+        } else {
+            to_access_sfr(s.first, fsr_kind(fsr, WALK_FSRL));
+            if (second)
+                to_access_sfr(second, fsr_kind(fsr, WALK_FSRH));
+        }
+    }
+    for (const auto &l : w.loads) {
+        if (l.second != l.first)
+            drop(l.second);
+        drop(l.first);
+    }
+    return first;
+}
+
+// Whether interrupt code may run the function f: it lies on a call path
+// from an interrupt level, by the call records. With none, a program that
+// returns from an interrupt anywhere may run any.
+bool interrupt_runs(const as_symbol_t *f)
+{
+    std::vector<const as_symbol_t *> work;
+    for (unsigned level = 0; level < 8; level++) {
+        const std::string name = "intlevel" + std::to_string(level);
+        if (const as_symbol_t *r = sym_find(name.c_str()); r && r->s_fninfo)
+            work.push_back(r);
+    }
+    if (work.empty()) {
+        for (as_psectlist_t *pl : as_model.psects)
+            for (as_node_t *n = first_of(pl->pl_psect); !node_list_end(n); n = n->n_next)
+                if (n->op_type == TK_RETURN && (n->n_subop & ~1u) == 0x0010)
+                    return true;
+        return false;
+    }
+    std::set<const as_symbol_t *> seen;
+    while (!work.empty()) {
+        const as_symbol_t *s = work.back();
+        work.pop_back();
+        if (s == f)
+            return true;
+        if (!seen.insert(s).second || !s->s_fninfo)
+            continue;
+        for (const as_symbol_t *c : s->s_fninfo->fi_calls)
+            work.push_back(c);
+    }
+    return false;
+}
+
+// The entry label of the function whose code holds n: the nearest global
+// label before it, or null.
+as_node_t *function_entry(as_node_t *n)
+{
+    for (; n && n->op_type; n = n->n_prev)
+        if (n->op_type == TK_NAME && n->n_sym && (n->n_sym->s_flags & AS_SYM_GLOBAL))
+            return n;
+    return nullptr;
+}
+
+bool callers_leave_fsr2(as_node_t *entry, unsigned depth);
+
+// Whether a way on from n may read FSR2: an instruction that names it, a
+// call of other than a compiled function, a jump the walk cannot follow,
+// or a return to a caller that may read it.
+bool fsr2_read_on(as_node_t *n, unsigned depth)
+{
+    std::vector<as_node_t *> work{n->n_next};
+    std::set<const as_node_t *> seen;
+    unsigned budget = 400;
+    while (!work.empty()) {
+        as_node_t *x = work.back();
+        work.pop_back();
+        for (bool more = true; more; x = x->n_next) {
+            if (node_list_end(x))
+                return true;
+            if (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
+                continue;
+            if (!seen.insert(x).second)
+                break;
+            if (budget-- == 0)
+                return true;
+            // a whole new pointer ends the way: lfsr, or both bytes stored in turn
+            int64_t which = -1;
+            if (x->op_type == TK_LFSR && opt_plain(&x->n_op1.o_value, &which) && which == 2 && !opt_afterSkip(x))
+                break;
+            if (x->op_type == TK_MOVFF && walk_kind(&x->n_op2) == fsr_kind(2, WALK_FSRL) && !names_fsr(&x->n_op1, 2) &&
+                !opt_afterSkip(x))
+                if (const as_node_t *h = direct_next(x);
+                    h && walk_kind(h->op_type == TK_CLRF ? &h->n_op1 : &h->n_op2) == fsr_kind(2, WALK_FSRH) &&
+                    (h->op_type == TK_CLRF || (h->op_type == TK_MOVFF && !names_fsr(&h->n_op1, 2))))
+                    break;
+            for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
+                if (names_fsr(op, 2) || (reg_isFile(op) && sfr_isPcl(op)))
+                    return true;
+            switch (x->op_type) {
+            case TK_CALL: case TK_RCALL: {
+                const as_node_t *t = opt_target(x);
+                if (!t || !t->n_sym || !t->n_sym->s_fninfo)
+                    return true;
+                break;
+            }
+            case TK_CALLW:
+                return true;
+            case TK_RETURN: case TK_RETLW:
+                if (!reg_compiledReturn(x) || depth >= 3 || !callers_leave_fsr2(function_entry(x), depth + 1))
+                    return true;
+                more = opt_afterSkip(x);
+                break;
+            case TK_GOTO: case TK_BRA: case TK_BCOND: {
+                // the way back to the start reads nothing
+                const as_value_t &v = x->n_op1.o_value;
+                as_node_t *t = opt_target(x);
+                if (v.v_rtype == OBJ_CMPLX_NAME && v.v_sym && strcmp(v.v_sym->s_name, "start") == 0)
+                    t = nullptr;
+                else if (!t || t->op_type != TK_NAME)
+                    return true;
+                if (t)
+                    work.push_back(t);
+                more = x->op_type == TK_BCOND || opt_afterSkip(x);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether no caller of the function at entry reads FSR2 after the call:
+// the function is known by its call records, no interrupt runs it, its
+// address is not taken, it is reached only by calls (or, a root, from the
+// start, which reads nothing of it), and no way on from a call reads it.
+bool callers_leave_fsr2(as_node_t *entry, unsigned depth)
+{
+    const as_symbol_t *f = entry ? entry->n_sym : nullptr;
+    if (!f || !f->s_fninfo || (f->s_flags & AS_SYM_FNADDR) || f->s_labnode != entry || interrupt_runs(f))
+        return false;
+    if (!(f->s_flags & AS_SYM_FNROOT))
+        if (as_node_t *in = opt_prevInstr(entry); !in || !unconditional_end(in))
+            return false;
+    const std::vector<as_node_t *> *refs = node_refs(entry);
+    if (!refs || refs->empty())
+        return (f->s_flags & AS_SYM_FNROOT) != 0;
+    for (as_node_t *r : *refs)
+        if ((r->op_type != TK_CALL && r->op_type != TK_RCALL) || fsr2_read_on(r, depth))
+            return false;
+    return true;
+}
+
+// Whether the function at entry may take FSR2 for its own: it names FSR2
+// nowhere, and no caller reads it after calling it.
+bool fsr2_unread(as_node_t *entry)
+{
+    const as_symbol_t *f = entry ? entry->n_sym : nullptr;
+    if (!f)
+        return false;
+    const std::string end_name = std::string("__end_of") + f->s_name;
+    const as_symbol_t *end = sym_find(end_name.c_str());
+    if (!end || !end->s_labnode)
+        return false;
+    for (as_node_t *x = entry->n_next; x != end->s_labnode; x = x->n_next) {
+        if (node_list_end(x))
+            return false;
+        if (opt_isInstruction(x) && (names_fsr(&x->n_op1, 2) || names_fsr(&x->n_op2, 2)))
+            return false;
+    }
+    return callers_leave_fsr2(entry, 0);
+}
+
+// A loop that walks two pointers through FSR0, loading each in turn before
+// its accesses, where FSR2 is free: the second pointer goes through FSR2,
+// so that each FSR keeps one pointer over the loop. Made only where both
+// walks then hold their FSRs and save more than the split adds.
+as_node_t *split_walks(as_node_t *label, as_node_t *last_label)
+{
+    std::set<const as_node_t *> heads, region;
+    as_node_t *end = loop_region(label, last_label, &heads, &region);
+    if (!end)
+        return nullptr;
+    struct load_t {
+        as_node_t *lo, *hi; // hi: the high byte's clear or copy, or null
+        int group;
+    };
+    std::vector<load_t> loads;
+    std::vector<std::pair<as_operand_t *, int>> uses; // the other operands that name FSR0, by pointer
+    std::vector<const as_operand_t *> groups;
+    bool any_wide = false, any_narrow = false;
+    int cur = -1;
+    for (as_node_t *x = last_label->n_next;; x = x->n_next) {
+        if (x->op_type == TK_NAME)
+            cur = -1;
+        else if (opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM)) {
+            for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
+                if (names_fsr(op, 2))
+                    return nullptr;
+            if (x->op_type == TK_MOVFF && walk_kind(&x->n_op2) == fsr_kind(0, WALK_FSRL)) {
+                // a load from private bytes: the pointer it takes, with its
+                // high byte (a one-byte pointer's may lack the clear, which
+                // FSR0 kept from a load before)
+                if (!plain_node(x) || !plain_store(&x->n_op1) || !reg_isTemp(&x->n_op1))
+                    return nullptr;
+                walk_t probe{};
+                probe.fsr = 0;
+                as_node_t *e = walk_load(x, &probe);
+                as_node_t *h = direct_next(x);
+                if (!e && h &&
+                    (walk_kind(&h->n_op1) == fsr_kind(0, WALK_FSRH) || walk_kind(&h->n_op2) == fsr_kind(0, WALK_FSRH)))
+                    return nullptr;
+                (e && probe.wide ? any_wide : any_narrow) = true;
+                cur = -1;
+                for (size_t g = 0; g < groups.size(); g++)
+                    if (reg_same(&x->n_op1, groups[g]))
+                        cur = static_cast<int>(g);
+                if (cur < 0) {
+                    if (groups.size() == 2)
+                        return nullptr;
+                    groups.push_back(&x->n_op1);
+                    cur = static_cast<int>(groups.size()) - 1;
+                }
+                loads.push_back({x, e, cur});
+                if (e)
+                    x = e;
+            } else {
+                for (as_operand_t *op : {&x->n_op1, &x->n_op2})
+                    if (names_fsr(op, 0)) {
+                        if (cur < 0)
+                            return nullptr;
+                        uses.push_back({op, cur});
+                    }
+                if (unconditional_end(x))
+                    cur = -1;
+            }
+        }
+        if (x == end)
+            break;
+    }
+    const bool wide = any_wide;
+    if (groups.size() != 2 || (any_wide && any_narrow) || !fsr2_unread(function_entry(last_label)))
+        return nullptr;
+    // the ways out: FSR0 read after nowhere, where it holds the other pointer now
+    for (const as_node_t *x : region) {
+        if (!node_is_jump(x))
+            continue;
+        const as_node_t *t = opt_target(x);
+        if (t && !heads.count(t) && !region.count(t) && reg_liveAfter(REG_FSR0, t))
+            return nullptr;
+    }
+    if (!unconditional_end(end) && reg_liveAfter(REG_FSR0, end))
+        return nullptr;
+    // the split, kept as it was to be undone: each load with its high byte
+    // (a one-byte pointer's clear, which FSR0 kept from the other's load)
+    const as_node_t *clear = nullptr;
+    for (const load_t &l : loads)
+        if (l.hi && l.hi->op_type == TK_CLRF)
+            clear = l.hi;
+    if (!wide && !clear)
+        return nullptr;
+    std::vector<std::pair<as_operand_t *, as_value_t>> renamed;
+    std::vector<as_node_t *> added;
+    auto rename = [&renamed](as_operand_t *op, int which) {
+        renamed.push_back({op, op->o_value});
+        op->o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(fsr_kind(2, which))));
+    };
+    for (load_t &l : loads) {
+        if (!l.hi) {
+            l.hi = copy_after(l.lo, clear, false);
+            added.push_back(l.hi);
+        }
+        if (l.group == 1) {
+            rename(&l.lo->n_op2, WALK_FSRL);
+            rename(l.hi->op_type == TK_CLRF ? &l.hi->n_op1 : &l.hi->n_op2, WALK_FSRH);
+        }
+    }
+    for (auto &u : uses)
+        if (u.second == 1)
+            rename(u.first, sfr_kind(u.first) - fsr_kind(0, WALK_INDF));
+    walk_t w0, w2;
+    w2.fsr_private = true;
+    const bool both = walk_loop(label, last_label, 0, &w0) && walk_loop(label, last_label, 2, &w2) &&
+                      w0.gain + w2.gain > 2 * static_cast<int>(added.size());
+    as_node_t *first = both ? hoist_walk(label, last_label, w0) : nullptr;
+    if (!first) {
+        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it)
+            it->first->o_value = it->second;
+        for (as_node_t *a : added)
+            drop(a);
+        return nullptr;
+    }
+    as_node_t *last = first == label ? last_label : first;
+    walk_t again;
+    again.fsr_private = true;
+    if (walk_loop(first, last, 2, &again))
+        if (as_node_t *f2 = hoist_walk(first, last, again))
+            first = f2;
+    return first;
 }
 
 bool loop_pointers(as_symbol_t *psect)
@@ -2299,80 +2670,23 @@ bool loop_pointers(as_symbol_t *psect)
              x = x->n_next)
             if (x->op_type == TK_NAME)
                 last_label = x;
-        as_node_t *head = opt_nextInstr(last_label);
-        if (!head) {
+        if (!opt_nextInstr(last_label)) {
             label = last_label;
             continue;
         }
+        bool done = false;
         for (unsigned fsr : {0u, 2u}) {
             walk_t w;
-            if (!walk_loop(label, last_label, fsr, &w))
-                continue;
-            // the way in: straight on from an instruction, or else through a new head label
-            bool outside = false;
-            for (as_node_t *x = label;; x = x->n_next) {
-                if (x->op_type == TK_NAME) {
-                    if (!x->n_sym || (x->n_sym->s_flags & (AS_SYM_GLOBAL | AS_SYM_REFCOUNTED)))
-                        outside = true;
-                    const std::vector<as_node_t *> *refs = node_refs(x);
-                    for (size_t i = 0; refs && i < refs->size(); i++)
-                        outside |= !w.region.count((*refs)[i]);
-                }
-                if (x == last_label)
-                    break;
+            if (walk_loop(label, last_label, fsr, &w) && hoist_walk(label, last_label, w)) {
+                done = true;
+                break;
             }
-            as_node_t *in = opt_prevInstr(label);
-            if (!outside && (!in || opt_isSkip(in) || unconditional_end(in) || in->n_next != label))
-                outside = true;
-            // the hoisted load writes Z when it clears the high byte
-            if (!w.wide && nxtuse(REG_Z, head, nullptr))
-                continue;
-            as_node_t *pos = outside ? last_label : label->n_prev;
-            as_node_t *lo = copy_after(pos, w.load[0], false);
-            as_node_t *hi = copy_after(lo, w.load[1], false);
-            if (outside) {
-                as_node_t *inner = opt_newLabel();
-                node_link_after(hi, inner);
-                std::vector<as_node_t *> back;
-                for (as_node_t *x = label;; x = x->n_next) {
-                    const std::vector<as_node_t *> *refs = x->op_type == TK_NAME ? node_refs(x) : nullptr;
-                    for (size_t i = 0; refs && i < refs->size(); i++)
-                        back.push_back((*refs)[i]);
-                    if (x == last_label)
-                        break;
-                }
-                for (as_node_t *j : back)
-                    if (w.region.count(j))
-                        opt_retarget(j, inner);
-            }
-            for (as_node_t *s : w.stores) {
-                as_node_t *a = copy_after(s, w.load[0], true);
-                if (w.wide)
-                    copy_after(a, w.load[1], true);
-            }
-            for (const auto &s : w.steps) {
-                as_node_t *second = w.wide ? direct_next(s.first) : nullptr;
-                if (s.second) {
-                    for (as_operand_t *op : {&s.second->n_op1, &s.second->n_op2})
-                        if (names_fsr(op, fsr))
-                            op->o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(fsr_kind(fsr, WALK_POSTINC))));
-                    drop(s.first);
-                    if (second)
-                        drop(second);
-                } else {
-                    to_access_sfr(s.first, fsr_kind(fsr, WALK_FSRL));
-                    if (second)
-                        to_access_sfr(second, fsr_kind(fsr, WALK_FSRH));
-                }
-            }
-            for (const auto &l : w.loads) {
-                if (l.second != l.first)
-                    drop(l.second);
-                drop(l.first);
-            }
+        }
+        if (!done)
+            done = split_walks(label, last_label) != nullptr;
+        if (done) {
             opt_state.changed = true;
             any = true;
-            break;
         }
         label = last_label;
     }
