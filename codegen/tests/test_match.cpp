@@ -727,6 +727,32 @@ TEST_F(MatchTest, AKeptMatchIsPutBackOnceWhileWhatItReadHolds)
     matchKeptFree(k);
 }
 
+// A record kept again right after its put back serves once more, as a fresh
+// keep of the match would; not for another statement, nor after a put back
+// that failed.
+TEST_F(MatchTest, AKeptMatchKeptAgainAfterItsPutBackServesOnceMore)
+{
+    trees_node_t *t = mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(1)));
+    trees_node_t *other = mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(2)));
+    regset_t *avail = bitset_copy(cg_freeRegs);
+    ASSERT_EQ(genMatch(t, CGEN_STMT, avail), 0);
+    const std::vector<uint64_t> fresh = mtLeft(t);
+    match_kept_t *k = matchKeptNew();
+    matchKeep(k, t, CGEN_STMT, avail);
+    for (int round = 0; round < 3; round++) {
+        ASSERT_TRUE(matchPutBack(k, t, CGEN_STMT, avail)) << round;
+        EXPECT_EQ(mtLeft(t), fresh) << round;
+        matchKeepAgain(k, t);
+    }
+    ASSERT_TRUE(matchPutBack(k, t, CGEN_STMT, avail));
+    matchKeepAgain(k, other);
+    EXPECT_FALSE(matchPutBack(k, t, CGEN_STMT, avail)) << "kept again for another statement";
+    matchKeepAgain(k, t);
+    EXPECT_FALSE(matchPutBack(k, t, CGEN_STMT, avail)) << "kept again after a failed put back";
+    matchKeptFree(k);
+    bitset_free(avail);
+}
+
 // x = y + 1 and x = y - x on access-bank bytes, run on the simulator.
 TEST_F(MatchTest, GeneratedCodeRuns)
 {
