@@ -76,6 +76,9 @@ void matchKeep(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset
 // true, and the match is done. The record serves once. With assertions on,
 // a fresh match is checked to leave the same.
 bool matchPutBack(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset_t *available);
+// Right after matchPutBack put the record back on stmt: the record serves
+// again, as a matchKeep of the same match would make it.
+void matchKeepAgain(match_kept_t *k, trees_node_t *stmt);
 
 struct match_stats_t {
     uint64_t matches;       // genMatch calls

@@ -254,11 +254,13 @@ const char *parseSelector(const char *t, trees_node_t *node, int level, Esc *e)
         break;
     case 'L':
         t++;
-        stepLeft(e->sel, e->level);
+        if (e->sel)
+            stepLeft(e->sel, e->level);
         break;
     case 'R':
         t++;
-        stepRight(e->sel, e->level);
+        if (e->sel)
+            stepRight(e->sel, e->level);
         break;
     case 'J':
         t++;
@@ -1309,9 +1311,12 @@ bool bankOnlyAction(long n)
 
 // Reads a template as expandText does, for the escapes that leave
 // something behind: a node's label, a switch, an action of more than bank
-// selection, a frame offset that is checked, a push count.
+// selection, a frame offset that is checked, a push count. Without a node
+// the answer holds for every node: an escape whose answer depends on its
+// operand counts as one that leaves a trace.
 bool textLeavesNoTrace(trees_node_t *node, const char *t, int level, bool inlineText)
 {
+    const bool anyNode = !node;
     while (*t) {
         const char c = *t++;
         switch (c) {
@@ -1347,6 +1352,8 @@ bool textLeavesNoTrace(trees_node_t *node, const char *t, int level, bool inline
                 t++;
             }
             t = parseEscape(t, node, level, &e);
+            if (anyNode && (how == '+' || e.selector == 'J'))
+                return false;
             if (how == '+') {
                 // The deferred text runs later as the escape's operand's own.
                 if (e.sel && !textLeavesNoTrace(e.sel, t, e.level, true))
@@ -1370,23 +1377,28 @@ bool textLeavesNoTrace(trees_node_t *node, const char *t, int level, bool inline
                 }
             }
             t = parseEscape(t, node, level, &e);
+            // A walk that runs out of operands reads the rest another way.
+            if (anyNode && e.selector == 'J')
+                return false;
             continue;
         }
         Esc e;
         t = parseEscape(t, node, level, &e);
-        if (!e.sel)
+        if (anyNode && e.selector == 'J')
+            return false;
+        if (!e.sel && !anyNode)
             continue;
         switch (c) {
         case 'N':
             // A label made on an earlier expansion is only printed.
-            if (!e.sel->t_label)
+            if (anyNode || !e.sel->t_label)
                 return false;
             break;
         case 'O':
         case 'I':
             return false;
         case 'C':
-            if (e.sel->t_op == ID)
+            if (anyNode || e.sel->t_op == ID)
                 return false;
             break;
         case 'E':
@@ -1395,7 +1407,7 @@ bool textLeavesNoTrace(trees_node_t *node, const char *t, int level, bool inline
             break;
         case 'V':
             // A repeat reads its line again; a call's count moves the pushes.
-            if ((e.sign == '+' || e.sign == '-') && e.sel->t_op == CALL)
+            if ((e.sign == '+' || e.sign == '-') && (anyNode || e.sel->t_op == CALL))
                 return false;
             break;
         default:
@@ -1403,6 +1415,41 @@ bool textLeavesNoTrace(trees_node_t *node, const char *t, int level, bool inline
         }
     }
     return true;
+}
+
+// The pattern's templates read at one level of n (without n: at any level
+// of any node).
+bool patternTextsLeaveNoTrace(const cgen_pattern_t *p, trees_node_t *n, int level)
+{
+    if (p->flags & CGEN_F_REPORT)
+        return false;
+    if (p->codeTemplate && !textLeavesNoTrace(n, p->codeTemplate, level, false))
+        return false;
+    if (p->postTemplate && !textLeavesNoTrace(n, p->postTemplate, level, false))
+        return false;
+    for (uint32_t k = 0; k < p->valueCount; k++)
+        if (const char *v = cgen_valueTemplate(p, k); v && !textLeavesNoTrace(n, v, level, true))
+            return false;
+    return true;
+}
+
+// Patterns whose templates leave nothing behind whatever their operands,
+// read once per rule set: most need no look at the node at all.
+bool patternLeavesNoTrace(uint32_t k)
+{
+    static const cgen_tables_t *tables = nullptr;
+    static uint32_t installs = 0;
+    static std::vector<uint8_t> known; // 0 not read yet, 1 for any node, 2 depends on the node
+    if (tables != cgen_tables || installs != cgen_installs) {
+        tables = cgen_tables;
+        installs = cgen_installs;
+        known.assign(cgen_tables ? cgen_tables->patternCount : 0, 0);
+    }
+    if (k >= known.size())
+        return false;
+    if (!known[k])
+        known[k] = patternTextsLeaveNoTrace(cgen_pattern(k), nullptr, 0) ? 1 : 2;
+    return known[k] == 1;
 }
 
 bool nodeLeavesNoTrace(trees_node_t *n)
@@ -1422,17 +1469,9 @@ bool nodeLeavesNoTrace(trees_node_t *n)
     // A node without patterns still has its value template read at level 0.
     const uint32_t levels = std::max<uint32_t>(n->t_npat, 1);
     for (uint32_t i = 0; i < levels && i < TREES_NPATLEVELS; i++) {
-        const cgen_pattern_t *p = cgen_pattern(static_cast<uint32_t>(n->t_pat[i]));
-        if (p->flags & CGEN_F_REPORT)
+        const uint32_t k = static_cast<uint32_t>(n->t_pat[i]);
+        if (!patternLeavesNoTrace(k) && !patternTextsLeaveNoTrace(cgen_pattern(k), n, static_cast<int>(i)))
             return false;
-        const int level = static_cast<int>(i);
-        if (p->codeTemplate && !textLeavesNoTrace(n, p->codeTemplate, level, false))
-            return false;
-        if (p->postTemplate && !textLeavesNoTrace(n, p->postTemplate, level, false))
-            return false;
-        for (uint32_t k = 0; k < p->valueCount; k++)
-            if (const char *v = cgen_valueTemplate(p, k); v && !textLeavesNoTrace(n, v, level, true))
-                return false;
     }
     if (n->t_op == CALLARGS && n->t_args)
         for (uint32_t i = 0; i < vec_size(n->t_args); i++)

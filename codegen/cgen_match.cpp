@@ -1432,6 +1432,7 @@ template <typename F> bool eachNode(trees_node_t *n, F &&visit)
 struct match_kept_t {
     std::vector<KeptNode> nodes;
     trees_node_t *stmt = nullptr;
+    trees_node_t *putBackOn = nullptr; // the statement of the last put back
     uint32_t state = 0, mode = 0;
     RS avail, needed;
     bool availNull = false;
@@ -1475,6 +1476,7 @@ void matchKeep(match_kept_t *k, trees_node_t *stmt, uint32_t state, const regset
 {
     k->nodes.clear();
     k->stmt = nullptr;
+    k->putBackOn = nullptr;
     const bool kept = eachNode(stmt, [k](trees_node_t *n) {
         KeptNode &e = k->nodes.emplace_back();
         e.node = n;
@@ -1496,6 +1498,7 @@ bool matchPutBack(match_kept_t *k, trees_node_t *stmt, uint32_t state, const reg
 {
     trees_node_t *const kept = k->stmt;
     k->stmt = nullptr; // once
+    k->putBackOn = nullptr;
     if (!kept || kept != stmt || k->state != state || k->mode != modeFlags || k->availNull != !available ||
         k->avail != RS(available) || !k->holds(stmt, false))
         return false;
@@ -1510,5 +1513,16 @@ bool matchPutBack(match_kept_t *k, trees_node_t *stmt, uint32_t state, const reg
         const int r = genMatch(stmt, state, const_cast<regset_t *>(available));
         DB_ASSERT(r == 0 && needed() == k->needed && k->holds(stmt, true));
     }
+    k->putBackOn = stmt;
     return true;
+}
+
+void matchKeepAgain(match_kept_t *k, trees_node_t *stmt)
+{
+    // The nodes hold what the record holds (checked, then put back), under
+    // the state, mode and registers it was kept for: a matchKeep now would
+    // read the record it has.
+    if (k->putBackOn == stmt)
+        k->stmt = stmt;
+    k->putBackOn = nullptr;
 }

@@ -248,8 +248,11 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
         if (mask + 1 < stmtMaskCount)
             bitset_intersect(&allowed, regSetFromMask(stmtMasks[mask]));
         match_kept_t *kept = keptMatch(stmt);
-        const int r = kept && matchPutBack(kept, stmt, CGEN_STMT, allowed) ? 0 : genMatch(stmt, CGEN_STMT, allowed);
-        if (r == 0 && kept)
+        const bool putBack = kept && matchPutBack(kept, stmt, CGEN_STMT, allowed);
+        const int r = putBack ? 0 : genMatch(stmt, CGEN_STMT, allowed);
+        if (putBack)
+            matchKeepAgain(kept, stmt);
+        else if (r == 0 && kept)
             matchKeep(kept, stmt, CGEN_STMT, allowed);
         bitset_free(allowed);
         if (r == 0) {

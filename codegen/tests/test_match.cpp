@@ -625,6 +625,37 @@ TEST_F(MatchTest, ASilentExpansionWithoutTraceMakesNoLabelNorMessage)
     EXPECT_EQ(mtOut, "");
 }
 
+// The answer for a pattern is read once per rule set only where no operand
+// can change it: asked for one node and then another under the same
+// installed rules, each node gets its own answer.
+TEST_F(MatchTest, ASilentExpansionIsJudgedForEachNodeUnderTheSameRules)
+{
+    struct Case {
+        const char *code;
+        bool labelled, plain; // the answers for a labelled and a plain node
+    };
+    const Case cases[] = {
+        {"movf SL,w,c\nmovwf SR,c", true, true},
+        {"bra lNN", true, false},
+        {"movf SJ0N,w,c\nbra lNN", true, false}, // an operand walk before the label
+        {"movf SRE2R,w,c", true, true},
+    };
+    for (const Case &c : cases) {
+        cgen_pattern_t set[2] = {};
+        set[1].codeTemplate = c.code;
+        const cgen_tables_t tables{set, 2, nullptr, nullptr, 0, nullptr, nullptr};
+        const cgen_tables_t *before = cgen_install(&tables);
+        for (const bool labelled : {true, false, true}) {
+            trees_node_t *n = mtAt(cgNode(ASSIGN, "uc", cgId("_x"), cgId("_y")), 1);
+            if (labelled)
+                n->t_label = symNewLabel();
+            EXPECT_EQ(expand_silentLeavesNoTrace(n), labelled ? c.labelled : c.plain) << c.code << labelled;
+        }
+        cgen_install(before);
+    }
+    EXPECT_EQ(mtOut, "");
+}
+
 // What a match leaves on a node, for comparing.
 std::vector<uint64_t> mtLeft(const trees_node_t *n)
 {
@@ -694,6 +725,32 @@ TEST_F(MatchTest, AKeptMatchIsPutBackOnceWhileWhatItReadHolds)
         EXPECT_EQ(matchPutBack(k, call, CGEN_STMT, cg_freeRegs), !changed);
     }
     matchKeptFree(k);
+}
+
+// A record kept again right after its put back serves once more, as a fresh
+// keep of the match would; not for another statement, nor after a put back
+// that failed.
+TEST_F(MatchTest, AKeptMatchKeptAgainAfterItsPutBackServesOnceMore)
+{
+    trees_node_t *t = mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(1)));
+    trees_node_t *other = mtAssign(cgNode(PLUS, "uc", cgId("_y"), mtConst(2)));
+    regset_t *avail = bitset_copy(cg_freeRegs);
+    ASSERT_EQ(genMatch(t, CGEN_STMT, avail), 0);
+    const std::vector<uint64_t> fresh = mtLeft(t);
+    match_kept_t *k = matchKeptNew();
+    matchKeep(k, t, CGEN_STMT, avail);
+    for (int round = 0; round < 3; round++) {
+        ASSERT_TRUE(matchPutBack(k, t, CGEN_STMT, avail)) << round;
+        EXPECT_EQ(mtLeft(t), fresh) << round;
+        matchKeepAgain(k, t);
+    }
+    ASSERT_TRUE(matchPutBack(k, t, CGEN_STMT, avail));
+    matchKeepAgain(k, other);
+    EXPECT_FALSE(matchPutBack(k, t, CGEN_STMT, avail)) << "kept again for another statement";
+    matchKeepAgain(k, t);
+    EXPECT_FALSE(matchPutBack(k, t, CGEN_STMT, avail)) << "kept again after a failed put back";
+    matchKeptFree(k);
+    bitset_free(avail);
 }
 
 // x = y + 1 and x = y - x on access-bank bytes, run on the simulator.
