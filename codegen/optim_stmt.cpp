@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <map>
 #include <set>
-#include <type_traits>
 #include <vector>
 
 #include "alert.h"
@@ -120,13 +119,11 @@ struct NodeFacts {
     int64_t val;
     uint64_t record, fval;
     uint32_t line, ptlevel, nargs;
-    uint32_t zero = 0; // the tail padding named: the facts compare as bytes
 
-    bool operator==(const NodeFacts &o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+    bool operator==(const NodeFacts &) const = default;
 };
-static_assert(std::has_unique_object_representations_v<NodeFacts>);
 
-NodeFacts nodeFacts(const trees_node_t *n)
+[[gnu::always_inline]] inline NodeFacts nodeFacts(const trees_node_t *n)
 {
     NodeFacts f{};
     f.at = n;
@@ -226,7 +223,8 @@ bool matchesImage(const trees_node_t *t, const TreeImage &img, bool innerLines =
 // class it cached on nodes (NODE_PURE, which only nodeSideEffects reads)
 // and for nodes it freed and made again in their place, each node it made
 // one of those. A node made again has a new serial, which orders argument
-// assignments alone: none may be an assignment.
+// assignments alone: none may be an assignment. The second run asks for no
+// class the first did not, and finds those the first cached.
 bool matchesImageAgain(const trees_node_t *t, const TreeImage &img, uint64_t made)
 {
     size_t node = 0, arg = 0;
@@ -236,15 +234,14 @@ bool matchesImageAgain(const trees_node_t *t, const TreeImage &img, uint64_t mad
             return false;
         NodeFacts f = nodeFacts(n);
         const NodeFacts &was = img.nodes[node];
-        if (f.flag == (was.flag | NODE_PURE))
+        // A node made again is made again with no class: it may have none
+        // now (the second run finds the class cached above it).
+        const bool again = n->t_serial != img.serials[node];
+        if (!again && f.flag == (was.flag | NODE_PURE))
             f.flag = was.flag;
-        if (!(f == was))
+        if (!(f == was) || (again && n->t_op == ASSIGN))
             return false;
-        if (n->t_serial != img.serials[node]) {
-            if (n->t_op == ASSIGN)
-                return false;
-            remade++;
-        }
+        remade += again;
         node++;
         for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
             if (arg >= img.args.size() || img.args[arg++] != vec_elementAt(n->t_args, i))

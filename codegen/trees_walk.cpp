@@ -418,6 +418,27 @@ trees_node_t *nodePrimeLvalueEffects(void *, trees_node_t *tp, bool, bool, bool)
     return tp;
 }
 
+void nodePrimeLvalueEffectsTree(trees_node_t *tp)
+{
+    // Only flags are set: the nodes in the order the pre-order walk takes
+    // them (a ";" its left first), since the first to warn names its object.
+    while (tp) {
+        nodePrimeLvalueEffects(nullptr, tp, false, false, false);
+        const bool seq = tp->t_op == SEQ;
+        if (seq)
+            nodePrimeLvalueEffectsTree(tp->t_left);
+        for (uint32_t i = 0; tp->t_args && i < vec_size(tp->t_args); i++)
+            nodePrimeLvalueEffectsTree(static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i)));
+        if (seq) {
+            tp = tp->t_right;
+            continue;
+        }
+        if (isBinary(tp))
+            nodePrimeLvalueEffectsTree(tp->t_right);
+        tp = isLeaf(tp) ? nullptr : tp->t_left;
+    }
+}
+
 bool nodeHasObjFlag(trees_node_t *tp, uint64_t mask, bool strict)
 {
     if (!tp)
