@@ -54,6 +54,8 @@ bool hoistSawCall;
 // temporaries in the statement: without a call or a dereference there,
 // the later walks that act on those alone have nothing to find.
 bool hoistSawStar;
+// Whether it met a 64-bit operation, for the same reason.
+bool hoistSawWide;
 
 template <typename T> T *at(const vec_t *v, uint32_t i)
 {
@@ -121,7 +123,7 @@ struct NodeFacts {
     bool operator==(const NodeFacts &) const = default;
 };
 
-NodeFacts nodeFacts(const trees_node_t *n)
+[[gnu::always_inline]] inline NodeFacts nodeFacts(const trees_node_t *n)
 {
     NodeFacts f{};
     f.at = n;
@@ -154,6 +156,7 @@ NodeFacts nodeFacts(const trees_node_t *n)
 struct TreeImage {
     std::vector<NodeFacts> nodes;
     std::vector<const void *> args;
+    std::vector<uint64_t> serials; // of the nodes, apart: made again, a node keeps its facts
 };
 
 template <typename Visit> bool eachImageNode(const trees_node_t *t, Visit visit)
@@ -183,8 +186,10 @@ void treeImage(const trees_node_t *t, TreeImage &img)
 {
     img.nodes.clear();
     img.args.clear();
+    img.serials.clear();
     eachImageNode(t, [&img](const trees_node_t *n) {
         img.nodes.push_back(nodeFacts(n));
+        img.serials.push_back(n->t_serial);
         for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
             img.args.push_back(vec_elementAt(n->t_args, i));
         return true;
@@ -211,6 +216,39 @@ bool matchesImage(const trees_node_t *t, const TreeImage &img, bool innerLines =
         return true;
     });
     return same && node == img.nodes.size() && arg == img.args.size();
+}
+
+// Whether a run of the simplifier that made t of the tree imaged in img
+// left it as a second run would leave it: as it was but for the effect
+// class it cached on nodes (NODE_PURE, which only nodeSideEffects reads)
+// and for nodes it freed and made again in their place, each node it made
+// one of those. A node made again has a new serial, which orders argument
+// assignments alone: none may be an assignment. The second run asks for no
+// class the first did not, and finds those the first cached.
+bool matchesImageAgain(const trees_node_t *t, const TreeImage &img, uint64_t made)
+{
+    size_t node = 0, arg = 0;
+    uint64_t remade = 0;
+    const bool same = eachImageNode(t, [&](const trees_node_t *n) {
+        if (node >= img.nodes.size())
+            return false;
+        NodeFacts f = nodeFacts(n);
+        const NodeFacts &was = img.nodes[node];
+        // A node made again is made again with no class: it may have none
+        // now (the second run finds the class cached above it).
+        const bool again = n->t_serial != img.serials[node];
+        if (!again && f.flag == (was.flag | NODE_PURE))
+            f.flag = was.flag;
+        if (!(f == was) || (again && n->t_op == ASSIGN))
+            return false;
+        remade += again;
+        node++;
+        for (uint32_t i = 0; n->t_args && i < vec_size(n->t_args); i++)
+            if (arg >= img.args.size() || img.args[arg++] != vec_elementAt(n->t_args, i))
+                return false;
+        return true;
+    });
+    return same && node == img.nodes.size() && arg == img.args.size() && remade == made;
 }
 
 // The statements of the function rebuilt last as the rebuild left them,
@@ -347,17 +385,19 @@ void funcRebuildTrees(sym_symbol_t *fn)
             t->t_comment = lex_state.comment;
         // The rewrite ends in the simplifier: its result is not simplified again.
         // A run that left the tree as it found it, made no node and sized no
-        // point would do the same again: the rewrite does not repeat it.
+        // point would do the same again: the rewrite does not repeat it; nor
+        // one whose changes a second run would only make again.
         treeImage(t, rebuilt.image);
         trees_node_t *const built = t;
         const uint64_t made = nodeAllocCount();
         const uint32_t resized = foldPointResizes;
         t = nodeOptimize(t);
-        const bool fixed = t == built && nodeAllocCount() == made && foldPointResizes == resized &&
-                           matchesImage(t, rebuilt.image);
-        if (!fixed)
+        const bool same = t == built && foldPointResizes == resized;
+        const bool exact = same && nodeAllocCount() == made && matchesImage(t, rebuilt.image);
+        const bool fixed = exact || (same && matchesImageAgain(t, rebuilt.image, nodeAllocCount() - made));
+        if (!exact)
             treeImage(t, rebuilt.image);
-        else if (checkingSettled())
+        if (fixed && checkingSettled())
             t = checkedSimplify(t);
         trees_node_t *const before = t;
         t = nodeRewrite(t, fixed);
@@ -1252,11 +1292,17 @@ void hoistConflictingArgs(sym_symbol_t *fn, sym_symbol_t *callee, vec_t *args)
     }
 }
 
+namespace {
+bool wideOperation(const trees_node_t *tp);
+} // namespace
+
 trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
     if (tp->t_op == STAR)
         hoistSawStar = true;
+    if (!hoistSawWide && wideOperation(tp))
+        hoistSawWide = true;
     if (tp->t_op != CALL)
         return tp;
     hoistSawCall = true;
@@ -1669,13 +1715,14 @@ trees_node_t *hoistDeep(sym_symbol_t *fn, trees_node_t *t)
     return t;
 }
 
-// The statement t with its nested 64-bit operations in temporaries.
-trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t)
+// The statement t with its nested 64-bit operations in temporaries; none
+// to find where the statement is known to hold none.
+trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t, bool noneThere = false)
 {
     hoistExempt = t;
     if ((t->t_op == ASSIGN || t->t_op == FORCE) && (t->t_op == FORCE ? t->t_left : t->t_right))
         hoistExempt = t->t_op == FORCE ? t->t_left : t->t_right;
-    return nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
+    return noneThere ? t : nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
 }
 
 // A 3-byte data pointer read from memory other than a global's place at a
@@ -1801,6 +1848,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistStmt = at<trees_node_t>(fp->f_trees, i);
         hoistSawCall = false;
         hoistSawStar = false;
+        hoistSawWide = false;
         hoistTemps.clear();
         trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
         const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
@@ -1810,7 +1858,7 @@ void funcHoistCallArgs(sym_symbol_t *fn)
             t = nodeWalk(WALK_POST, fn, t, hoistFrameAddressVisit, false, false, true);
             t = nodeWalk(WALK_POST, fn, t, hoistNarrowedShiftVisit, false, false, true);
         }
-        t = hoistWide(fn, t);
+        t = hoistWide(fn, t, !hoistSawWide);
         if (hoistSawStar)
             t = nodeWalk(WALK_POST, fn, t, hoistWidePointerVisit, false, false, true);
         if (hoistSawCall)

@@ -633,7 +633,7 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     // does now.
     if (slArgAssignsTaken != argAssigns)
         s = nodeRewrite(s);
-    s = nodeWalk(SL_PREORDER, nullptr, s, nodePrimeLvalueEffects, false, false, true);
+    nodePrimeLvalueEffectsTree(s);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
     trees_node_t *after = nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false);

@@ -190,8 +190,6 @@ template <uint32_t ORDER>
 {
     if constexpr (ORDER != 0) {
         if (tp && !tp->t_args && isLeaf(tp)) {
-            if (w.check && !(tp->t_flag & NODEINUSE))
-                db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
             const bool tagHere = tagged || (tp->t_flag & NODE_TAGGED);
             [[maybe_unused]] const uint32_t dope = dopetab[tp->t_op]; // the leaf's, before the callback
             trees_node_t *r = w.cb(w.ctx, tp, conditional, tagHere, valueUsed);
@@ -252,14 +250,17 @@ inline void walkSteps(const walker_t &w, trees_node_t *&tp, uint32_t dope, bool 
     }
 }
 
-// ORDER 0: the walker's own order, read at every node.
+// ORDER 0: the walker's own order, read at every node; the only walk that
+// checks its nodes, taken for every order while checks are on.
 template <uint32_t ORDER>
 trees_node_t *walkNode(const walker_t &w, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed)
 {
     if (!tp)
         return tp;
-    if (w.check && !(tp->t_flag & NODEINUSE))
-        db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
+    if constexpr (ORDER == 0) {
+        if (w.check && !(tp->t_flag & NODEINUSE))
+            db_assert("tp->t_flag & NODEINUSE", __FILE__, __LINE__);
+    }
     const bool tagHere = tagged || (tp->t_flag & NODE_TAGGED);
     const uint32_t dope = dopetab[tp->t_op];
     // The walk is bound by the wait for each node: the operands are asked
@@ -287,6 +288,8 @@ trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_f
     if (!tp || order == 0)
         return tp;
     const walker_t w{order, ctx, cb, db_get_assert_level() != 0};
+    if (w.check)
+        return walkNode<0>(w, tp, conditional, tagged, valueUsed);
     // The orders the passes use (each step first once) have walks of their own.
     switch (order) {
     case 0412:
@@ -413,6 +416,27 @@ trees_node_t *nodePrimeLvalueEffects(void *, trees_node_t *tp, bool, bool, bool)
         break;
     }
     return tp;
+}
+
+void nodePrimeLvalueEffectsTree(trees_node_t *tp)
+{
+    // Only flags are set: the nodes in the order the pre-order walk takes
+    // them (a ";" its left first), since the first to warn names its object.
+    while (tp) {
+        nodePrimeLvalueEffects(nullptr, tp, false, false, false);
+        const bool seq = tp->t_op == SEQ;
+        if (seq)
+            nodePrimeLvalueEffectsTree(tp->t_left);
+        for (uint32_t i = 0; tp->t_args && i < vec_size(tp->t_args); i++)
+            nodePrimeLvalueEffectsTree(static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i)));
+        if (seq) {
+            tp = tp->t_right;
+            continue;
+        }
+        if (isBinary(tp))
+            nodePrimeLvalueEffectsTree(tp->t_right);
+        tp = isLeaf(tp) ? nullptr : tp->t_left;
+    }
 }
 
 bool nodeHasObjFlag(trees_node_t *tp, uint64_t mask, bool strict)

@@ -20,6 +20,8 @@ uint32_t nodeSideEffects(trees_node_t *tp);
 // Whether any node of the tree has a volatile type: each read of it counts.
 bool nodeHasVolatile(const trees_node_t *tp);
 trees_node_t *nodePrimeLvalueEffects(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// The same at every node of the tree, in the order of a pre-order walk.
+void nodePrimeLvalueEffectsTree(trees_node_t *tp);
 bool nodeHasObjFlag(trees_node_t *tp, uint64_t mask, bool strict);
 bool nodeOperandsOverlap(trees_node_t *tp);
 bool pointsMayShareTargets(sym_point_t *p1, uint32_t level1, sym_point_t *p2, uint32_t level2);

@@ -591,6 +591,45 @@ TEST_F(SuperTest, TheRebuildSimplifiesAgainOnlyWhatTheSimplifierChanged)
                   want[i]);
 }
 
+// A sum the simplifier takes apart and puts together again in the same
+// nodes, caching the effects of its operands on the way, is at the fixed
+// point too: it is not simplified again, and simplified anyway it does not
+// change. A statement that comes out changed is simplified again.
+TEST_F(SuperTest, ASumMadeAgainInItsPlaceIsNotSimplifiedAgain)
+{
+    struct Case {
+        const char *stmt;
+        uint32_t fixed; // with the two labels
+        const char *want;
+    } const cases[] = {
+        {"[e = _y + _x _g ]", 3, "=`i _y`i +`i _x`i _g`i"},
+        {"[e = _x | _y _g ]", 3, "=`i _x`i |`i _y`i _g`i"},
+        {"[e = _g + _g _x ]", 3, "=`i _g`i +`i _g`i _x`i"},
+        {"[e = . _s 0 -> + _x 1 `uc ]", 2, "=`uc _s`uc +`uc _x`uc 1`uc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stmt);
+        TearDown();
+        SetUp();
+        optLevel = 9; // sums in canonical order
+        feed("[s S1 `uc 1 `i 1 ] [n S1 pt a b ] [v _s `S1 1 e ] [v _g `i 1 e ]");
+        feed((std::string("[v _main `(v 1 e ] { [v _x `i 1 a ] [v _y `i 1 a ] [e :U 1 ] ") + c.stmt +
+              " [e :U 2 ] }")
+                 .c_str());
+        lexFlushAllocList();
+        sym_symbol_t *m = symLookup("_main");
+        stmt_checkSettled = true;
+        cg_curfunc = m;
+        funcRebuildTrees(m);
+        stmt_checkSettled = false;
+        EXPECT_EQ(stmt_fixedChecked, c.fixed);
+        EXPECT_EQ(stmt_fixedChanged, 0u);
+        ASSERT_EQ(vec_size(m->s_func->f_trees), 2u);
+        EXPECT_EQ(std::string(treePrefixText(static_cast<trees_node_t *>(vec_elementAt(m->s_func->f_trees, 0)))),
+                  c.want);
+    }
+}
+
 // The check sees a settled statement that is not at the fixed point (here
 // one changed after the rebuild) and keeps what the rewrite made of it.
 TEST_F(SuperTest, TheSettledCheckCatchesAStatementTheRewriteChanges)
