@@ -780,31 +780,28 @@ const as_operand_t *fsr_object_at(as_node_t *n, unsigned i)
 bool copied_load(const window_t &again, const window_t &before, bool moved, as_node_t **first, as_node_t **after)
 {
     const bool lfsr = !again.high_clear;
+    const unsigned t = before.fsr, i = again.fsr;
     // a movff is 4 bytes, a clrf 2; every node of the load 2 but the lfsr 4
-    if (moved || lfsr != !before.high_clear || (lfsr ? 8u : 6u) >= 2 * again.count + (lfsr ? 2 : 0))
+    if (moved || lfsr != !before.high_clear || (lfsr ? 8u : 6u) >= 2 * again.count + (lfsr ? 2 : 0) ||
+        !sfr_kindAddr(FSR_L[t]) || !sfr_kindAddr(FSR_H[t]) || !sfr_kindAddr(FSR_L[i]) || !sfr_kindAddr(FSR_H[i]))
         return false;
     as_node_t *last = again.node[again.count - 1];
-    const as_operand_t from = before.node[before.count - (lfsr ? 1 : 2)]->n_op1;
-    const as_operand_t to = again.node[again.count - (lfsr ? 1 : 2)]->n_op1;
-    if (lfsr && (!expr_is_const(&from.o_value) || !expr_is_const(&to.o_value)))
-        return false;
-    const auto to_copy = [](as_node_t *x, as_operand_t src, as_operand_t dst) {
+    const auto to_copy = [](as_node_t *x, int from, int to) {
         x->op_type = TK_MOVFF;
         x->n_subop = 0xC000;
         x->n_dest = 0;
         x->n_access = 0;
-        src.o_access = dst.o_access = 0;
-        x->n_op1 = src;
-        x->n_op2 = dst;
+        for (as_operand_t *op : {&x->n_op1, &x->n_op2}) {
+            *op = as_operand_t{};
+            op->o_kind = AS_OPND_FILE;
+        }
+        x->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(from)));
+        x->n_op2.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(to)));
     };
-    to_copy(again.node[0], from, to);
+    to_copy(again.node[0], FSR_L[t], FSR_L[i]);
     unsigned keep = 1;
-    if (lfsr) {
-        as_operand_t from_h = from, to_h = to;
-        from_h.o_value = expr_const(from.o_value.v_offs + 1);
-        to_h.o_value = expr_const(to.o_value.v_offs + 1);
-        to_copy(again.node[keep++], from_h, to_h);
-    }
+    if (lfsr)
+        to_copy(again.node[keep++], FSR_H[t], FSR_H[i]);
     for (unsigned j = keep; j + (lfsr ? 0 : 1) < again.count; j++)
         opt_delete(again.node[j]);
     *first = again.node[0];
