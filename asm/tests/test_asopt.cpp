@@ -1507,6 +1507,69 @@ TEST_F(AsOpt, ReloadOverWriteIntoObject)
     expect_optimized(cases);
 }
 
+// An element's address loaded into one FSR, then into another while the
+// first is back where its load left it: the second load becomes a copy of
+// the first FSR (a swap's third address). Not while the first FSR has moved,
+// W is read after, a write through the other FSR may reach what the load
+// reads, or the copy is no shorter.
+TEST_F(AsOpt, LoadCopiedFromAnotherFsr)
+{
+    const std::string data = "\tpsect arr,class=COMRAM,space=1\ntab:\tds 18\nown:\tds 1\n"
+                             "\tpsect vars,class=COMRAM,space=1\nri:\tds 1\nci:\tds 1\nt:\tds 2\n"
+                             "\tpsect text\n\tglobal fn\nfn:\n";
+    // tab[row][col] of 3 ints into FSR 0 or 2
+    const auto at = [](int fsr, const char *row, const char *col) {
+        const std::string l = fsr ? "0FD9h" : "0FE9h", h = fsr ? "0FDAh" : "0FEAh";
+        return std::string("\tmovf ") + row + ",w,c\n\tmullw 6\n\tmovf 0FF3h,w,c\n\taddlw low tab\n\tmovwf " + l +
+               ",c\n\tbcf 0FD8h,0,c\n\trlcf " + col + ",w,c\n\taddwf " + l + ",f,c\n\tclrf " + h + ",c\n";
+    };
+    const std::string save = "\tmovff 0FEEh,t\n\tmovff 0FEDh,t+1\n";
+    const std::string move = "\tmovff 0FDEh,0FEEh\n\tmovff 0FDDh,0FEDh\n";
+    const std::string put = "\tmovff t,0FEEh\n\tmovff t+1,0FEDh\n";
+    const std::string end = "\tmovlw 1\n\taddlw 0\n\tsleep\n";
+    const auto shown = [](int fsr, const char *row, const char *col) {
+        const std::string l = fsr ? "fsr2l" : "fsr0l", h = fsr ? "fsr2h" : "fsr0h";
+        return std::string("movf ") + row + ",w,c; mullw 6; movf prodl,w,c; addlw low tab; movwf " + l +
+               ",c; bcf status,0,c; rlcf " + col + ",w,c; addwf " + l + ",f,c; clrf " + h + ",c; ";
+    };
+    const std::string first =
+        "fn:; " + shown(0, "ri", "ci") + "movff postinc0,t; movff postdec0,t+1; " + shown(2, "ci", "ri");
+    const std::string moved = "movff postinc2,postinc0; movff postdec2,postdec0; ";
+    const std::string tail = "movff t,postinc0; movff t+1,postdec0; movlw 1; addlw 0; sleep";
+    const auto lfsr_at = [](int fsr) {
+        return std::string("\tmovf ri,w,c\n\tmullw 3\n\tmovf 0FF3h,w,c\n\tlfsr ") + (fsr ? "2" : "0") +
+               ",tab\n\taddwf " + (fsr ? "0FD9h" : "0FE9h") + ",f,c\n";
+    };
+    const struct {
+        const char *name;
+        std::string body;
+        std::string after;
+    } cases[] = {
+        {"a swap's third address",
+         data + at(0, "ri", "ci") + save + at(2, "ci", "ri") + move + at(0, "ci", "ri") + put + end,
+         first + moved + "movff fsr2l,fsr0l; clrf fsr0h,c; " + tail},
+        {"the index in the object's psect",
+         data + at(0, "own", "ci") + save + at(2, "ci", "own") + move + at(0, "ci", "own") + put + end,
+         "fn:; " + shown(0, "own", "ci") + "movff postinc0,t; movff postdec0,t+1; " + shown(2, "ci", "own") + moved +
+             shown(0, "ci", "own") + tail},
+        {"the first FSR stepped on", data + at(0, "ri", "ci") + save + at(2, "ci", "ri") + "\tmovff 0FDEh,0FEEh\n" +
+             at(0, "ci", "ri") + put + end,
+         first + "movff postinc2,postinc0; " + shown(0, "ci", "ri") + tail},
+        {"the first FSR's low byte moved", data + at(0, "ri", "ci") + save + at(2, "ci", "ri") + move +
+             "\tincf 0FD9h,f,c\n\tdecf 0FD9h,f,c\n" + at(0, "ci", "ri") + put + end,
+         first + moved + "incf fsr2l,f,c; decf fsr2l,f,c; " + shown(0, "ci", "ri") + tail},
+        {"W read after", data + at(0, "ri", "ci") + save + at(2, "ci", "ri") + move + at(0, "ci", "ri") +
+             "\tmovwf t,c\n" + put + end,
+         first + moved + shown(0, "ci", "ri") +
+             "movwf t,c; movwf postinc0,c; movff t+1,postdec0; movlw 1; addlw 0; sleep"},
+        {"after lfsr, both bytes", data + lfsr_at(2) + "\tmovff 0FDEh,t\n\tmovf 0FDDh,w,c\n" + lfsr_at(0) +
+             "\tclrf 0FEFh,c\n" + end,
+         "fn:; movf ri,w,c; mullw 3; movf prodl,w,c; lfsr 2,tab; addwf fsr2l,f,c; movff postinc2,t; movf postdec2,w,c"
+         "; movff fsr2l,fsr0l; movff fsr2h,fsr0h; clrf indf0,c; movlw 1; addlw 0; sleep"},
+    };
+    expect_optimized(cases);
+}
+
 // A routine that writes banked registers named by "low X" keeps an FSR
 // loaded from another register of the same psect, not one loaded from X
 // (of which the cleared high byte stays known).

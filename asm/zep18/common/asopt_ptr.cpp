@@ -699,11 +699,123 @@ int trailing_add(const window_t &w, int64_t *k)
     return static_cast<int>(at);
 }
 
+// Two nodes of loads alike but for the FSR each loads, j in x and i in y.
+bool same_but_fsr(const as_node_t *x, const as_node_t *y, unsigned j, unsigned i)
+{
+    // an lfsr's code holds its FSR too
+    const uint16_t fsr_bits = x->op_type == TK_LFSR ? 0x30 : 0;
+    if (j == i || x->op_type != y->op_type || (x->n_subop & ~fsr_bits) != (y->n_subop & ~fsr_bits) ||
+        x->n_dest != y->n_dest || x->n_access != y->n_access)
+        return false;
+    if (x->op_type == TK_LFSR) {
+        int64_t a, b;
+        return opt_plain(&x->n_op1.o_value, &a) && opt_plain(&y->n_op1.o_value, &b) && a == j && b == i &&
+               x->n_op2.o_kind && y->n_op2.o_kind && opt_operandsEqual(&x->n_op2, &y->n_op2, false);
+    }
+    const as_operand_t *a = &x->n_op1, *b = &y->n_op1;
+    if (x->n_op2.o_kind || y->n_op2.o_kind || ((a->o_flags | b->o_flags) & AS_OPND_INDEXED))
+        return false;
+    const int ka = kind_of(a), kb = kind_of(b);
+    return (ka == FSR_L[j] && kb == FSR_L[i]) || (ka == FSR_H[j] && kb == FSR_H[i]);
+}
+
+// The object a load points its FSR into: the lfsr's, or the address a
+// "movwf FSRnL" load adds last (but for a constant) before its store, as
+// in "addlw low OBJ; movwf FSRnL"; null when it names none.
+const as_operand_t *window_object(const window_t &w)
+{
+    if (!w.high_clear)
+        return &w.node[w.count - 2]->n_op2;
+    const as_operand_t *named = nullptr;
+    for (unsigned j = 0; j < w.count; j++) {
+        const as_node_t *x = w.node[j];
+        if ((x->op_type != TK_LITOP && x->op_type != TK_MOVLW) || opt_plain(&x->n_op1.o_value))
+            continue;
+        if (named || x->op_type != TK_LITOP || x->n_subop != 0x0F00 || j + 1 >= w.count)
+            return nullptr;
+        const as_node_t *y = w.node[j + 1];
+        int64_t k;
+        if (y->op_type == TK_LITOP && y->n_subop == 0x0F00 && opt_plain(&y->n_op1.o_value, &k) && j + 2 < w.count)
+            y = w.node[j + 2];
+        if (y->op_type != TK_MOVWF || kind_of(&y->n_op1) != FSR_L[w.fsr])
+            return nullptr;
+        named = &x->n_op1;
+    }
+    return named;
+}
+
+// The object FSR i points into at n: its last load in the block, FSR i
+// only stepped through its indirect registers since; null when unknown.
+const as_operand_t *fsr_object_at(as_node_t *n, unsigned i)
+{
+    as_node_t *p = n;
+    for (unsigned back = 0; back < 40 && (p = prev_of(p)); back++) {
+        window_t w;
+        if (window_at(p, &w, false, false) && w.fsr == i && !opt_afterSkip(p)) {
+            for (as_node_t *x = w.node[w.count - 1]->n_next; x != n; x = x->n_next) {
+                if (!x || x->op_type == TK_NAME)
+                    return nullptr;
+                if (x->op_type == 0 || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
+                    continue;
+                int64_t f;
+                if (x->op_type == TK_CALL || x->op_type == TK_RCALL || x->op_type == TK_CALLW ||
+                    (x->op_type == TK_LFSR && (!opt_plain(&x->n_op1.o_value, &f) || f == i)))
+                    return nullptr;
+                bool unknown;
+                const as_operand_t *wr = written_or_banked(x, &unknown);
+                const int k = wr ? kind_of(wr) : 0;
+                if (unknown || (wr && (wr->o_flags & AS_OPND_INDEXED)) || k == FSR_L[i] || k == FSR_H[i])
+                    return nullptr;
+            }
+            return window_object(w);
+        }
+    }
+    return nullptr;
+}
+
+// A load of FSR i alike to the load of FSR t before it, FSR t back where
+// that load left it (not when moved): FSR t's low byte copied, and its high
+// byte after an lfsr, the clear of a cleared one kept. W and the flags are
+// dead after the load.
+bool copied_load(const window_t &again, const window_t &before, bool moved, as_node_t **first, as_node_t **after)
+{
+    const bool lfsr = !again.high_clear;
+    const unsigned t = before.fsr, i = again.fsr;
+    // a movff is 4 bytes, a clrf 2; every node of the load 2 but the lfsr 4
+    if (moved || lfsr != !before.high_clear || (lfsr ? 8u : 6u) >= 2 * again.count + (lfsr ? 2 : 0) ||
+        !sfr_kindAddr(FSR_L[t]) || !sfr_kindAddr(FSR_H[t]) || !sfr_kindAddr(FSR_L[i]) || !sfr_kindAddr(FSR_H[i]))
+        return false;
+    as_node_t *last = again.node[again.count - 1];
+    const auto to_copy = [](as_node_t *x, int from, int to) {
+        x->op_type = TK_MOVFF;
+        x->n_subop = 0xC000;
+        x->n_dest = 0;
+        x->n_access = 0;
+        for (as_operand_t *op : {&x->n_op1, &x->n_op2}) {
+            *op = as_operand_t{};
+            op->o_kind = AS_OPND_FILE;
+        }
+        x->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(from)));
+        x->n_op2.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(to)));
+    };
+    to_copy(again.node[0], FSR_L[t], FSR_L[i]);
+    unsigned keep = 1;
+    if (lfsr)
+        to_copy(again.node[keep++], FSR_H[t], FSR_H[i]);
+    for (unsigned j = keep; j + (lfsr ? 0 : 1) < again.count; j++)
+        opt_delete(again.node[j]);
+    *first = again.node[0];
+    *after = last->n_next;
+    return true;
+}
+
 // A load of FSR i repeated with nothing between that changes what it reads
 // or writes, FSR i only stepped through its indirect registers: the load
 // goes, or becomes a step back and the clear of the high byte. W and the
 // flags it sets must be dead after it; its temporaries still hold what the
-// first load left.
+// first load left. A load of another FSR alike, that FSR back where its
+// load left it, becomes a copy of its low byte (and its high byte after an
+// lfsr).
 bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     window_t again;
@@ -717,22 +829,27 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     bool found = false;
     int64_t k_again = 0, k_before = 0;
     const int add_again = trailing_add(again, &k_again);
-    for (unsigned back = 0; back < 40 && (p = prev_of(p)) && !found; back++) {
-        if (!window_at(p, &before, false, true) || opt_afterSkip(p))
-            continue;
-        k_before = 0;
-        const int add_before = trailing_add(before, &k_before);
-        const unsigned count = again.cmp_count - (add_again >= 0);
-        if (before.cmp_count - (add_before >= 0) != count)
-            continue;
-        found = true;
-        renamed.clear();
-        for (unsigned j = 0, a = 0, b = 0; j < count && found; j++, a++, b++) {
-            a += static_cast<int>(a) == add_again;
-            b += static_cast<int>(b) == add_before;
-            found = before.cmp[b] != again.cmp[a] &&
-                    (opt_sameInstruction(before.cmp[b], again.cmp[a]) ||
-                     same_but_temporary(before, again, before.cmp[b], again.cmp[a], &renamed));
+    // first a load of the same FSR, then one of another
+    for (unsigned pass = 0; pass < 2 && !found; pass++) {
+        p = n;
+        for (unsigned back = 0; back < 40 && (p = prev_of(p)) && !found; back++) {
+            if (!window_at(p, &before, false, true) || opt_afterSkip(p) || (before.fsr == again.fsr) != (pass == 0))
+                continue;
+            k_before = 0;
+            const int add_before = trailing_add(before, &k_before);
+            const unsigned count = again.cmp_count - (add_again >= 0);
+            if (before.cmp_count - (add_before >= 0) != count)
+                continue;
+            found = true;
+            renamed.clear();
+            for (unsigned j = 0, a = 0, b = 0; j < count && found; j++, a++, b++) {
+                a += static_cast<int>(a) == add_again;
+                b += static_cast<int>(b) == add_before;
+                found = before.cmp[b] != again.cmp[a] &&
+                        (opt_sameInstruction(before.cmp[b], again.cmp[a]) ||
+                         same_but_fsr(before.cmp[b], again.cmp[a], before.fsr, again.fsr) ||
+                         same_but_temporary(before, again, before.cmp[b], again.cmp[a], &renamed));
+            }
         }
     }
     if (!found)
@@ -741,14 +858,17 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     for (const auto &[t1, t2] : renamed)
         if (reg_tempLiveAfter(&t2, last))
             return false;
-    const unsigned i = again.fsr;
+    // i: the FSR loaded again; t: the one the first load set, followed
+    // from there (another FSR when the load becomes a copy of it)
+    const unsigned i = again.fsr, t = before.fsr;
+    const bool copy = t != i;
     // d: steps through the indirect registers; moved: what a reload
     // shortened before moved the low byte by alone, no carry out of it
     // (since the high byte was last set again to the object's page: dh,
     // stepped, adjusted)
     int d = 0, dh = 0;
     int64_t moved = 0;
-    bool stepped = false, adjusted = false;
+    bool stepped = false, adjusted = false, high_set = false;
     // the positions accessed through FSR i since then and since the low
     // byte was last moved alone, from dh_lo to dh_hi: all in the object,
     // which lies in one page (the load adds to the low byte alone), and so
@@ -760,10 +880,13 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     const as_operand_t *object[3] = {};
     as_value_t page_before{};
     if (!before.high_clear) {
-        object[i] = &before.node[before.count - 2]->n_op2;
-        expr_copy(&page_before, &object[i]->o_value);
+        object[t] = &before.node[before.count - 2]->n_op2;
+        expr_copy(&page_before, &object[t]->o_value);
         expr_unary(EXPR_HIGH, &page_before);
     }
+    // FSR i, loaded anew, may still be written through on the way
+    if (copy)
+        object[i] = fsr_object_at(before.node[0], i);
     bool skipped = false;
     as_node_t *prev = nullptr;
     for (as_node_t *x = before.node[before.count - 1]->n_next; x != n; x = x->n_next) {
@@ -773,7 +896,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
             continue;
         as_node_t *last_one = prev;
         prev = x;
-        if (x->n_dest == TK_f && kind_of(&x->n_op1) == FSR_L[i] && !(x->n_op1.o_flags & AS_OPND_INDEXED)) {
+        if (x->n_dest == TK_f && kind_of(&x->n_op1) == FSR_L[t] && !(x->n_op1.o_flags & AS_OPND_INDEXED)) {
             int64_t by = 0;
             if (x->op_type == TK_INCDEC && (x->n_subop == 0x2800 || x->n_subop == 0x0400))
                 by = x->n_subop == 0x2800 ? 1 : -1;
@@ -790,13 +913,14 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
             skipped = false;
             continue;
         }
-        if (x->op_type == TK_MOVWF && kind_of(&x->n_op1) == FSR_H[i] && !(x->n_op1.o_flags & AS_OPND_INDEXED) &&
+        if (x->op_type == TK_MOVWF && kind_of(&x->n_op1) == FSR_H[t] && !(x->n_op1.o_flags & AS_OPND_INDEXED) &&
             !before.high_clear && !skipped && last_one && last_one->op_type == TK_MOVLW && !opt_afterSkip(last_one)) {
             as_value_t v = last_one->n_op1.o_value;
             if (!expr_equal(&v, &page_before))
                 return false;
             dh = 0;
             stepped = adjusted = accessed = false;
+            high_set = true;
             continue;
         }
         switch (x->op_type) {
@@ -805,7 +929,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         case TK_LFSR: {
             // another FSR loaded whole: nothing the load reads
             int64_t f;
-            if (!opt_plain(&x->n_op1.o_value, &f) || f < 0 || f > 2 || static_cast<unsigned>(f) == i)
+            if (!opt_plain(&x->n_op1.o_value, &f) || f < 0 || f > 2 || static_cast<unsigned>(f) == t)
                 return false;
             object[f] = skipped ? nullptr : &x->n_op2;
             skipped = false;
@@ -822,12 +946,12 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         const as_operand_t *wr = written_or_banked(x, &unknown);
         if (unknown)
             return false;
-        const int step = step_of(&x->n_op1, i) + step_of(&x->n_op2, i);
+        const int step = step_of(&x->n_op1, t) + step_of(&x->n_op2, t);
         if (step && skipped)
             return false;
         int at = dh;
         for (const as_operand_t *op : {&x->n_op1, &x->n_op2}) {
-            if (!reg_isFile(op) || sfr_fsrIndex(op) != static_cast<int>(i + 1) || sfr_isPlusw(op) ||
+            if (!reg_isFile(op) || sfr_fsrIndex(op) != static_cast<int>(t + 1) || sfr_isPlusw(op) ||
                 (op->o_flags & AS_OPND_INDEXED))
                 continue;
             const int pos = at + (sfr_isPreinc(op) ? 1 : 0);
@@ -836,7 +960,7 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
                 dh_hi = accessed ? std::max(dh_hi, pos) : pos;
                 accessed = true;
             }
-            at += step_of(op, i);
+            at += step_of(op, t);
         }
         d += step;
         dh += step;
@@ -844,18 +968,22 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
         if (wr && reg_isFile(wr)) {
             const int k = kind_of(wr);
             for (unsigned j = 0; j < 3; j++)
-                if (j != i && (k == FSR_H[j] || (k == FSR_L[j] && !(x->op_type == TK_ADDWF && x->n_subop == 0x2400))))
+                if (j != t && (k == FSR_H[j] || (k == FSR_L[j] && !(x->op_type == TK_ADDWF && x->n_subop == 0x2400))))
                     object[j] = nullptr;
             // a write through an FSR into its object, in a psect of its own
             const int through = sfr_fsrIndex(wr) - 1;
             const as_operand_t *in = through >= 0 && through < 3 && !sfr_isPlusw(wr) &&
                                              !(wr->o_flags & AS_OPND_INDEXED) ? object[through] : nullptr;
-            if (in && std::all_of(before.regs.begin(), before.regs.end(),
-                                  [in](const as_operand_t &r) { return reg_otherPsect(in, &r); })) {
+            // (an object placed apart from some RAM is in RAM, no SFR)
+            const auto apart = [in](const as_operand_t &r) { return reg_otherPsect(in, &r); };
+            const bool placed = in && std::any_of(before.regs.begin(), before.regs.end(), apart);
+            if (in && std::all_of(before.regs.begin(), before.regs.end(), [&](const as_operand_t &r) {
+                    return apart(r) || (placed && sfr_isSfr(&r));
+                })) {
                 skipped = opt_isSkip(x);
                 continue;
             }
-            if (opt_opIndirect(wr) || (wr->o_flags & AS_OPND_INDEXED) || k == FSR_L[i] || k == FSR_H[i] ||
+            if (opt_opIndirect(wr) || (wr->o_flags & AS_OPND_INDEXED) || k == FSR_L[t] || k == FSR_H[t] ||
                 k == SFR_BSR || k == SFR_PRODL || k == SFR_PRODH)
                 return false;
             // an SFR other than those is none of the RAM the load reads, and
@@ -871,6 +999,9 @@ bool repeated_load(as_node_t *n, as_node_t **first, as_node_t **after)
     for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
         if (reg_liveAfter(r, last))
             return false;
+    if (copy)
+        return copied_load(again, before, d != 0 || moved != 0 || adjusted || high_set || k_again != k_before,
+                           first, after);
     // The low byte moved back by the steps and on by the difference of the
     // added constants. After steps the high byte may have taken a carry:
     // cleared again, or after an lfsr set again to the object's page.
@@ -1520,3 +1651,4 @@ void ptr_settle()
     f.hclear = true;
     f.hd = 0;
 }
+
