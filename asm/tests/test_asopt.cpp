@@ -1172,6 +1172,47 @@ TEST_F(AsOpt, NeedlessCopies)
     };
     expect_optimized(skipped_stores, fn);
     expect_optimized(built, std::string("\tpsect far,class=BANK1,space=1\nz:\tds 1\n") + fn);
+    // a temporary built up, then op t,w; movwf v with W dead after and v in
+    // the compiled stack: built in v, and op v,f leaves the same value and
+    // flags there
+    const case_t op_built[] = {
+        {"sum built over two bytes, a literal added into the target",
+         "\tmovf x,w,c\n\taddwf x+2,w,c\n\tmovwf ??_t,c\n\tmovlw 0\n\taddwfc x+3,w,c\n\tmovwf ??_t+1,c\n"
+         "\tmovlw 0D0h\n\taddwf ??_t,w,c\n\tmovwf x,c\n\tmovlw 0FFh\n\taddwfc ??_t+1,w,c\n\tmovwf x+1,c\n"
+         "\tmovlw 1\n\treturn\n",
+         "fn:; movf x,w,c; addwf x+2,w,c; movwf x,c; movlw 0; addwfc x+3,w,c; movwf x+1,c; movlw 208; "
+         "addwf x,f,c; movlw 255; addwfc x+1,f,c; retlw 1"},
+        {"built, W taken from it and the difference stored",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\tmovlw 1\n\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf x+1,c; movf x,w,c; subwf x+1,f,c; retlw 1"},
+        {"built, stored to a global",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf y,c\n\tmovlw 1\n\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf y,c; retlw 1"},
+        {"built, W read after the store",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\tmovwf x+2,c\n\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; movwf x+2,c; return"},
+        {"built, the target read between",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x+1,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\tmovlw 1\n\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x+1,w,c; subwf ??_t,w,c; movwf x+1,c; retlw 1"},
+        {"built, the temporary read after",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\tmovf ??_t,w,c\n\tmovwf x+2,c\n"
+         "\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; movf ??_t,w,c; movwf x+2,c; return"},
+        {"built, stored to banked RAM",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf z,b\n\tmovlw 1\n\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf z,b; retlw 1"},
+        {"built, the target read again after a load of W",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\tmovf x+2,w,c\n\tandwf x+1,w,c\n"
+         "\tmovwf x+3,c\n\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf x+1,c; andwf x+2,w,c; movwf x+3,c; return"},
+        {"built, the store under a skip",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tbtfsc x+2,0,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\tmovlw 1\n"
+         "\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x,w,c; btfsc x+2,0,c; subwf ??_t,w,c; movwf x+1,c; retlw 1"},
+    };
+    expect_optimized(op_built, "\tpsect cstackCOMRAM,class=COMRAM,space=1\n??_t:\tds 4\nx:\tds 4\n"
+                               "\tpsect globals,class=COMRAM,space=1\ny:\tds 1\n"
+                               "\tpsect far,class=BANK1,space=1\nz:\tds 1\n\tpsect text\n\tglobal fn\nfn:\n");
     // two names of one byte: a function's return value over its first
     // parameter; a copy between them goes, one to another byte or psect stays
     const char *frame = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@s:\tds 1\nf@t:\tds 1\n"

@@ -1193,20 +1193,22 @@ bool copy_ff_rotated(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return true;
 }
 
-// Straight-line code that builds the temporary t from a whole write of it,
-// then movff t,v with t dead after and v a plain byte of t's psect or of
-// access RAM that the code between neither names nor may reach through a
-// pointer: the code builds v itself and the copy goes. The writes of v
-// come before the place of the copy, which only moves the value sooner
-// where no one reads it.
-bool copy_built_in_place(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+// Whether the temporary t and the byte v may trade places: t a plain
+// temporary, v a plain byte apart from it, of t's psect or of access RAM.
+bool may_build_in(const as_operand_t *t, const as_operand_t *v)
 {
-    const as_operand_t *t = &n->n_op1, *v = &n->n_op2;
-    if (n->op_type != TK_MOVFF || (n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isTemp(t) ||
-        (t->o_flags & AS_OPND_INDEXED) || opt_opIndirect(t) || reg_mayBeSfr(t) || !plain_store(v) ||
-        reg_mayBeSfr(v) || !(reg_samePsect(t, v) || reg_inComram(v)) || !reg_apart(t, v) || opt_afterSkip(n) ||
-        reg_tempLiveAfter(t, n))
-        return false;
+    return reg_isTemp(t) && !(t->o_flags & AS_OPND_INDEXED) && !opt_opIndirect(t) && !reg_mayBeSfr(t) &&
+           plain_store(v) && !reg_mayBeSfr(v) && (reg_samePsect(t, v) || reg_inComram(v)) && reg_apart(t, v);
+}
+
+// Straight-line code before n that builds the temporary t from a whole
+// write of it, with v a byte (may_build_in) that the code between neither
+// names nor may reach through a pointer: the code is made to build v
+// instead. The writes of v come before n, which only moves the value
+// sooner where no one reads it. False, with nothing changed, when there
+// is no such code.
+bool build_in_place(as_node_t *n, const as_operand_t *t, const as_operand_t *v)
+{
     // the operands naming t, renamed once the whole write is found; a
     // movff names it by full address, the others in the access bank
     std::vector<std::pair<as_operand_t *, bool>> uses;
@@ -1238,15 +1240,26 @@ bool copy_built_in_place(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             if (!by_address)
                 op->o_access = ACC_ACCESS;
         }
-        *resume = n->n_next;
-        *survivor = nullptr;
-        drop(n);
         // the facts of the walk named t where v now stands
         forget_all();
         ptr_forget();
         return true;
     }
     return false;
+}
+
+// The straight-line build of the temporary t, then movff t,v with t dead
+// after: the code builds v itself and the copy goes.
+bool copy_built_in_place(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *t = &n->n_op1, *v = &n->n_op2;
+    if (n->op_type != TK_MOVFF || (n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !may_build_in(t, v) ||
+        opt_afterSkip(n) || reg_tempLiveAfter(t, n) || !build_in_place(n, t, v))
+        return false;
+    *resume = n->n_next;
+    *survivor = nullptr;
+    drop(n);
+    return true;
 }
 
 // btfsc/btfss f,b over movwf, clrf or setf of a temporary that nothing
@@ -2835,7 +2848,35 @@ bool copy_made_in_place(as_node_t *c)
     return true;
 }
 
-// copy_made_in_place over the psect's copies.
+// The straight-line build of the temporary t, then op t,w; movwf v with t
+// dead after op and W dead after the store: the code builds v itself and
+// op v,f leaves the same value and flags there, a word less. op is one of
+// the add, subtract and logical operations on a file and W. Run once the
+// peephole rules are done, which may keep the value in W or read t's
+// source itself instead.
+bool op_made_in_place(as_node_t *n)
+{
+    as_node_t *st = direct_next(n);
+    const as_operand_t *t = &n->n_op1;
+    if ((n->op_type != TK_ADDWF && n->op_type != TK_SUBWF && n->op_type != TK_LOGWF) || n->n_dest != TK_w ||
+        n->n_access != ACC_ACCESS || opt_isProtected(n) || opt_isVolatile(n) || opt_afterSkip(n) ||
+        !free_node(st) || st->op_type != TK_MOVWF || opt_isVolatile(st) || (st->n_flags & AS_NODE_INDEXED) ||
+        !dead(REG_W, st))
+        return false;
+    // v in the compiled stack too: a store to a volatile global may carry
+    // no mark, and the global must see only the result
+    const as_operand_t v = st->n_op1;
+    if (!reg_inCompiledStack(&v) || !may_build_in(t, &v) || reg_tempLiveAfter(t, n) || !build_in_place(n, t, &v))
+        return false;
+    n->n_op1 = v;
+    n->n_access = st->n_access;
+    n->n_dest = TK_f;
+    drop(st);
+    return true;
+}
+
+// copy_made_in_place over the psect's copies, op_made_in_place over its
+// operations into W.
 bool copies_in_place(as_symbol_t *psect)
 {
     bool any = false;
@@ -2843,6 +2884,10 @@ bool copies_in_place(as_symbol_t *psect)
         next = n->n_next;
         if (n->op_type == TK_MOVFF && copy_made_in_place(n))
             any = true;
+        else if (op_made_in_place(n)) {
+            any = true;
+            next = n->n_next;
+        }
     }
     return any;
 }
