@@ -1172,8 +1172,8 @@ TEST_F(AsOpt, NeedlessCopies)
     };
     expect_optimized(skipped_stores, fn);
     expect_optimized(built, std::string("\tpsect far,class=BANK1,space=1\nz:\tds 1\n") + fn);
-    // a temporary built up, then op t,w; movwf v with W dead after and v in
-    // the compiled stack: built in v, and op v,f leaves the same value and
+    // a temporary built up, then op t,w; movwf v with W dead after and v
+    // no volatile: built in v, and op v,f leaves the same value and
     // flags there
     const case_t op_built[] = {
         {"sum built over two bytes, a literal added into the target",
@@ -1187,6 +1187,9 @@ TEST_F(AsOpt, NeedlessCopies)
          "fn:; rlncf x+2,w,c; movwf x+1,c; movf x,w,c; subwf x+1,f,c; retlw 1"},
         {"built, stored to a global",
          "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf y,c\n\tmovlw 1\n\treturn\n",
+         "fn:; rlncf x+2,w,c; movwf y,c; movf x,w,c; subwf y,f,c; retlw 1"},
+        {"built, stored to a volatile global",
+         "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf y,c ;volatile\n\tmovlw 1\n\treturn\n",
          "fn:; rlncf x+2,w,c; movwf ??_t,c; movf x,w,c; subwf ??_t,w,c; movwf y,c; retlw 1"},
         {"built, W read after the store",
          "\tmovf x+2,w,c\n\tmovwf ??_t,c\n\trlncf ??_t,f,c\n\tmovf x,w,c\n\tsubwf ??_t,w,c\n\tmovwf x+1,c\n\tmovwf x+2,c\n\treturn\n",

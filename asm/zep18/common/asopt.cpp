@@ -2863,10 +2863,8 @@ bool op_made_in_place(as_node_t *n)
         !free_node(st) || st->op_type != TK_MOVWF || opt_isVolatile(st) || (st->n_flags & AS_NODE_INDEXED) ||
         !dead(REG_W, st))
         return false;
-    // v in the compiled stack too: a store to a volatile global may carry
-    // no mark, and the global must see only the result
     const as_operand_t v = st->n_op1;
-    if (!reg_inCompiledStack(&v) || !may_build_in(t, &v) || reg_tempLiveAfter(t, n) || !build_in_place(n, t, &v))
+    if (!may_build_in(t, &v) || reg_tempLiveAfter(t, n) || !build_in_place(n, t, &v))
         return false;
     n->n_op1 = v;
     n->n_access = st->n_access;
