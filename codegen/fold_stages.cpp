@@ -182,6 +182,39 @@ trees_node_t *stageByteExtract(trees_node_t *tp)
     return r;
 }
 
+// Stage 11 also: the bytes that stage reads in place, of a variable whose
+// value is known once the written state of the data is, are those bytes of
+// the value (stage 11 took them before that was known).
+trees_node_t *stageKnownBytes(trees_node_t *tp)
+{
+    if (tp->t_op != STAR || !knownValues || !tp->t_left || !foldOptimising())
+        return nullptr;
+    trees_node_t *addr = tp->t_left, *k = nullptr;
+    if (addr->t_op == PLUS) {
+        k = addr->t_right;
+        addr = addr->t_left;
+    }
+    if (!addr || addr->t_op != ADDROF || !addr->t_left || addr->t_left->t_op != ID || (k && k->t_op != CONST))
+        return nullptr;
+    trees_node_t *id = addr->t_left;
+    const auto integer = [](trees_node_t *n) {
+        const uint32_t c = classOf(n);
+        return (c == ARITH_UNSIGNED || c == ARITH_SIGNED) && !isptr(n);
+    };
+    const uint32_t size = nodeSize(id), n = nodeSize(tp);
+    const int64_t at = k ? k->t_val : 0;
+    if (!integer(id) || !integer(tp) || size == 0 || size > 8 || n == 0 || at < 0 || at + int64_t(n) > int64_t(size))
+        return nullptr;
+    trees_node_t *v = nodeSubstituteKnown(nodeCopyTree(id));
+    const bool known = v && v->t_op == CONST;
+    const uint64_t value = known ? static_cast<uint64_t>(v->t_val) : 0;
+    nodeFreeTree(v);
+    if (!known)
+        return nullptr;
+    treeChangeNote();
+    return nodeReplaceByConst(tp, at >= 8 ? 0 : static_cast<int64_t>(value >> (8 * at)));
+}
+
 // Stage 13: an operation on two widened operands of one class is done in
 // the wider of their types and widened afterwards.
 trees_node_t *stageNarrowZextOperands(trees_node_t *tp, uint32_t arity)
@@ -599,6 +632,8 @@ trees_node_t *nodeFold(void *, trees_node_t *tp, bool, bool, bool)
     if (trees_node_t *r = stageShiftRange(tp)) // 10
         return r;
     if (trees_node_t *r = stageByteExtract(tp)) // 11
+        return r;
+    if (trees_node_t *r = stageKnownBytes(tp))
         return r;
     switch (tp->t_op) { // 12
     case ASAND: case ASMUL: case ASPLUS: case ASMINUS: case ASXOR: case ASOR: {

@@ -1956,6 +1956,16 @@ void symNoteUser(sym_symbol_t *v, sym_symbol_t *f)
     }
 }
 
+trees_node_t *assignedPlace(trees_node_t *tp)
+{
+    if (!tp || (tp->t_op != ASSIGN && !isSideEffectAssign(tp->t_op)))
+        return nullptr;
+    trees_node_t *l = tp->t_left;
+    if (l && (l->t_op == BITFIELD || l->t_op == MEMBER))
+        l = l->t_left;
+    return l;
+}
+
 namespace {
 // The statement the assignment walk is on: its own root assignment's
 // value goes nowhere.
@@ -1975,12 +1985,8 @@ trees_node_t *noteAssignments(void *ctx, trees_node_t *tp, bool conditional, boo
         return tp;
     }
     const bool plain = op == ASSIGN;
-    if (!plain && !isSideEffectAssign(op))
-        return tp;
+    trees_node_t *l = assignedPlace(tp);
     const uint64_t bits = plain ? 0x44 : 0x4;
-    trees_node_t *l = tp->t_left;
-    if (l && (l->t_op == BITFIELD || l->t_op == MEMBER))
-        l = l->t_left;
     if (!l || l->t_op == REG)
         return tp;
     if (l->t_op == ID) {

@@ -48,6 +48,9 @@ trees_node_t *argTempAssign(sym_symbol_t *fn, trees_node_t *expr);
 // nodeFind predicate, arg the function: a call that reaches it or that it
 // reaches; sets isreached_record.
 bool callReachesFunc(trees_node_t *tp, void *fn);
+// What an assignment node stores to, past a selected bit-field or member:
+// an ID, a STAR or a REG; null for a node that assigns nothing.
+trees_node_t *assignedPlace(trees_node_t *tp);
 trees_node_t *noteAssignments(void *fn, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 void symNoteUser(sym_symbol_t *var, sym_symbol_t *fn);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "alert.h"
@@ -239,6 +240,138 @@ void classifyPoint(sym_point_t *p)
     pointRemoveFuncTargets(p, false);
     atPointSymbol(p);
     pointSize(p);
+}
+
+// Whether t is an array of arithmetic data (a scalar's known value is
+// used in its place anyway).
+bool plainData(sym_type_t *t)
+{
+    t = typeUnqual(t);
+    if (!t || t->t_item != T_ARRAY)
+        return false;
+    while (t && t->t_item == T_ARRAY)
+        t = typeUnqual(t->t_sub);
+    return t && t->t_item != T_PTR && t->t_item != T_STRUCT && t->t_item != T_FTN && typeArithClass(t) != 0;
+}
+
+// nodeFind predicate, arg the set of objects written: notes what each
+// assignment stores to; an unknown place is noted as null.
+bool noteWritten(trees_node_t *tp, void *arg)
+{
+    auto *written = static_cast<std::set<sym_symbol_t *> *>(arg);
+    trees_node_t *l = assignedPlace(tp);
+    if (!l || l->t_op == REG)
+        return false;
+    if (l->t_op == ID) {
+        written->insert(l->t_sym);
+    } else if (l->t_op == STAR) {
+        // Before the graph is complete an address stands for its object's
+        // own point: the object is what is written.
+        const sym_point_t *p = l->t_left ? l->t_left->t_point : nullptr;
+        const sym_type_t *t = p && p->p_sym ? typeUnqual(p->p_sym->s_type) : nullptr;
+        if (t && t->t_item != T_PTR)
+            written->insert(p->p_sym);
+        else if (!p || !p->p_targets || ptrset_isEmpty(p->p_targets))
+            written->insert(nullptr);
+        if (!p || !p->p_targets)
+            return false;
+        vec_t *targets = ptrset_toVector(p->p_targets);
+        for (uint32_t i = 0; i < vec_size(targets); i++)
+            written->insert(static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym);
+        vec_free(targets);
+    } else {
+        written->insert(nullptr);
+    }
+    return false;
+}
+
+// Initialised tables that nothing writes stay in program memory and are
+// read from there: no RAM and no start-up copy. Only file-local arithmetic
+// data (another module's assembly may write a global), never volatile,
+// placed by hand or used where the pointer graph cannot follow; and only
+// where every pointer that reaches one reaches program memory alone and a
+// named one reads const data, so that no pointer grows to both spaces and
+// none hands the object to code that is not seen here.
+void keepUnwrittenInCode(vec_t *funcs)
+{
+    // A call with such a table's address on the software stack finds no
+    // code yet: functions with frames there keep their tables in RAM.
+    if (data_stack_model & STACK_REENTRANT)
+        return;
+    for (sym_symbol_t *f : listOf(funcs))
+        if (f->s_flags2 & S2_REENTRANT)
+            return;
+    std::set<sym_symbol_t *> candidates;
+    for (sym_symbol_t *o : listOf(lex_state.initlist))
+        if (o->s_storage == STOR_STATIC && !o->s_section && !o->s_allocvec && o->s_init &&
+            !hasSpaceQualifier(o) && !isFarQualified(o) && plainData(o->s_type) &&
+            !(typeQuals(o->s_type) & (Q_VOLATILE | Q_PERSISTENT)) &&
+            !(o->s_flags & (S_ABSOLUTE | S_DECLONLY | S_MEMBOBJ | S_SUBMEMB)) &&
+            !(o->s_flags2 & (S2_SHAREDACCESS | S2_VOLACCESS)))
+            candidates.insert(o);
+    if (candidates.empty())
+        return;
+    std::set<sym_symbol_t *> written;
+    for (sym_symbol_t *f : listOf(funcs)) {
+        optim_func_t *fp = f->s_func;
+        for (uint32_t i = 0; fp && i < vec_size(fp->f_trees); i++)
+            nodeFind(static_cast<trees_node_t *>(vec_elementAt(fp->f_trees, i)), &written, noteWritten);
+    }
+    if (written.count(nullptr))
+        return;
+    for (sym_symbol_t *w : written)
+        candidates.erase(w);
+    const sym_symbol_t *null = nullTargetSym();
+    std::vector<sym_point_t *> points;
+    if (sym_allpoints) {
+        vec_t *all = ptrset_toVector(sym_allpoints);
+        for (uint32_t i = 0; i < vec_size(all); i++)
+            points.push_back(static_cast<sym_point_t *>(vec_elementAt(all, i)));
+        vec_free(all);
+    }
+    for (bool changed = true; changed && !candidates.empty();) {
+        changed = false;
+        for (sym_point_t *p : points) {
+            if (!p->p_targets)
+                continue;
+            std::vector<sym_symbol_t *> held;
+            bool others = false;
+            vec_t *targets = ptrset_toVector(p->p_targets);
+            for (uint32_t i = 0; i < vec_size(targets); i++) {
+                sym_symbol_t *t = static_cast<sym_point_t *>(vec_elementAt(targets, i))->p_sym;
+                if (t && candidates.count(t))
+                    held.push_back(t);
+                else if (!t || (t != null && t->s_initlist != lex_state.constlist))
+                    others = true;
+            }
+            vec_free(targets);
+            if (held.empty())
+                continue;
+            bool readsConst = true;
+            if (p->p_sym && !(held.size() == 1 && held[0] == p->p_sym)) {
+                sym_type_t *t = typeUnqual(p->p_sym->s_type);
+                while (t && t->t_item == T_ARRAY)
+                    t = typeUnqual(t->t_sub);
+                readsConst = t && t->t_item == T_PTR && (typeQuals(t->t_sub) & Q_CONST);
+            }
+            if (others || !readsConst) {
+                for (sym_symbol_t *h : held)
+                    candidates.erase(h);
+                changed = true;
+            }
+        }
+    }
+    // Read from program memory a table costs more than through the FSRs:
+    // it pays only where the start-up copy goes with it.
+    for (sym_symbol_t *o : listOf(lex_state.initlist))
+        if (!candidates.count(o))
+            return;
+    for (sym_symbol_t *o : listOf(lex_state.initlist))
+        if (candidates.count(o)) {
+            TRACEF("%s is never written: kept in program memory", symName(o));
+            lexMoveObject(o, lex_state.constlist);
+            o->s_space = sym_codespace;
+        }
 }
 
 void checkPoint(sym_point_t *p)
@@ -785,6 +918,7 @@ void emitsuper()
         nodeFreeTree(a);
     }
     pointerGraphLoop(funclist);
+    keepUnwrittenInCode(funclist);
     eachPoint(classifyPoint);
     pointGraphCompleted = true;
     eachPoint(checkPoint);
