@@ -1,4 +1,4 @@
-/* expect r0=3 r1=4 r2=2 r3=98 r4=5 r5=99 r6=4 r7=101 r8=3 r9=4 */
+/* expect r0=3 r1=4 r2=2 r3=98 r4=5 r5=99 r6=4 r7=101 r8=98 r9=4 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
@@ -33,6 +33,6 @@ void main(void)
     r6 = len(gp + 1);
     r7 = at(gp + 1, 0);
     rp = ram;
-    r8 = len(rp + 1);
+    r8 = at(rp, 1);
     r9 = len(rp);
 }
