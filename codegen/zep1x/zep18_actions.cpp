@@ -627,7 +627,7 @@ void act119(const Act &)
     zep18_tblptr.smallReadSeen = true;
     if (zep18_tblptr.tblptrhPreset)
         return;
-    if (zep18_romBelow64K())
+    if (!cg_chip || zep18_romBelow64K())
         emit("movlw\thigh(__psmallconst)\n\tmovwf\ttblptrh,c");
     else
         emit("movlw\thigh(__psmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__psmallconst)\n\tmovwf\ttblptru,c");
