@@ -70,10 +70,19 @@ trees_node_t *assignConst(trees_node_t *tp, int64_t v)
     return tp;
 }
 
+trees_node_t *convertLikeAndDrop(trees_node_t *tree, trees_node_t *tp);
+
+// The left operand for the whole node (x | 0, x ^ 0). An operand of another
+// size or signedness than the node (a narrowed operand of ^`uc that reads a
+// signed char) takes the node's type, or it would widen with its own sign.
 trees_node_t *takeLeft(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left;
     nodeFreeTree(tp->t_right);
+    tp->t_right = nullptr;
+    if (l && !isptr(tp) && !isptr(l) && !isBoolNode(tp) && !isBoolNode(l) && typeIsIntegral(tp->t_type) &&
+        typeIsIntegral(l->t_type) && (nodeSize(l) != nodeSize(tp) || arith(l) != arith(tp)))
+        return convertLikeAndDrop(l, tp);
     nodeDrop(tp);
     return l;
 }

@@ -139,8 +139,16 @@ trees_node_t *stageShiftRange(trees_node_t *tp)
     const uint32_t size = nodeSize(tp);
     if (count >= 0 && (size <= 1 || count < int64_t(8) * size))
         return nullptr;
-    alert_once(753, static_cast<long>(count));
     trees_node_t *l = tp->t_left;
+    // A narrowed wide shift whose count is known only now: the wide shift
+    // was defined and left none of the low bits.
+    if (tp->t_op == SHL && (tp->t_flag & NODE_NARROWEDSHL) && count > 0 && nodeSideEffects(l) == 0) {
+        trees_node_t *zero = nodeNewTypedConst(0, tp->t_type);
+        nodeFreeTree(tp);
+        treeChangeNote();
+        return zero;
+    }
+    alert_once(753, static_cast<long>(count));
     nodeFreeTree(c);
     nodeDrop(tp);
     treeChangeNote();

@@ -192,6 +192,21 @@ bool offsetFirst(trees_node_t *tp)
     return true;
 }
 
+// x *= y made of x = x * y after the rewrite into calls had run (an arm of
+// ?: that stores into its own destination, at --opt=space): the rules make
+// a product in line only as x = x * y. True when the statement changed.
+bool productPlain(trees_node_t *tp)
+{
+    if (!tp || tp->t_op != ASMUL || !tp->t_left || !tp->t_right || nodeSideEffects(tp->t_left) != 0 ||
+        typeArithClass(tp->t_type) == ARITH_FLOAT)
+        return false;
+    trees_node_t *product = buildtree(MUL, nodeCopyTree(tp->t_left), tp->t_right);
+    product->t_type = tp->t_type;
+    tp->t_op = ASSIGN;
+    tp->t_right = product;
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -289,8 +304,8 @@ void genStmtRegs(optim_func_t *fp, trees_node_t *stmt, vec_t *vars, optim_block_
             break;
         mask = next;
     }
-    if (!done && offsetFirst(stmt)) {
-        TRACEF("offset computed first: %s", treePrefixText(stmt));
+    if (!done && (offsetFirst(stmt) || productPlain(stmt))) {
+        TRACEF("offset computed first or product made plain: %s", treePrefixText(stmt));
         bitset_free(need);
         bitset_free(avail);
         genStmtRegs(fp, stmt, vars, bp, expand);

@@ -163,6 +163,9 @@ constexpr uint32_t NODE_LMULSXAB = 0x20;
 // before it: it gets no source-line record of its own.
 constexpr uint32_t NODE_CONTINUATION = 0x10;
 constexpr uint32_t NODE_NOWARN = 0x40;
+// A left shift done narrow for a narrowing of a wider one ((int)(l << n) as
+// (int)l << n): a count past the narrow width leaves 0, as the wide shift.
+constexpr uint32_t NODE_NARROWEDSHL = 0x8000000;
 constexpr uint32_t NODE_OVERLAP = 0x200;
 constexpr uint32_t NODE_NOOVERLAP = 0x400;
 constexpr uint32_t NODEINUSE = 0x2000;

@@ -601,6 +601,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
             warnNarrowing(c, e);
         e->t_left = convertOperand(e->t_left, T);
         e->t_type = T;
+        e->t_flag |= NODE_NARROWEDSHL;
         e->t_point = c->t_point;
         e->t_ptlevel = c->t_ptlevel;
         nodeDropConv(c);
@@ -686,6 +687,8 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
             nodeDropConv(c);
             trees_node_t *n = buildtree(op, l, r);
             n->t_type = T;
+            if (op == SHL)
+                n->t_flag |= NODE_NARROWEDSHL;
             treeChangeNote();
             return n;
         }

@@ -23,6 +23,7 @@
 #include "trees.h"
 #include "zep18_compare.h"
 #include "zep18_pred.h"
+#include "zep18_startup.h"
 #include "zep18_spaces.h"
 
 actions_state_t actions_state;
@@ -615,12 +616,18 @@ uint32_t romEnd()
     return cg_chip ? chip_getRomTop(cg_chip) : 0;
 }
 
-// tblptrh for a read of small const data, unless the start-up preset holds.
+// tblptrh for a read of small const data, unless the start-up preset holds;
+// where program memory reaches past 64K tblptru too, which the start-up copy
+// and the other table reads move as well.
 void act119(const Act &)
 {
     zep18_tblptr.smallReadSeen = true;
-    if (!zep18_tblptr.tblptrhPreset)
+    if (zep18_tblptr.tblptrhPreset)
+        return;
+    if (!cg_chip || zep18_romBelow64K())
         emit("movlw\thigh(__psmallconst)\n\tmovwf\ttblptrh,c");
+    else
+        emit("movlw\thigh(__psmallconst)\n\tmovwf\ttblptrh,c\n\tmovlw\tlow highword(__psmallconst)\n\tmovwf\ttblptru,c");
 }
 
 void act112(const Act &)

@@ -836,6 +836,7 @@ constexpr std::array<pred_fn, CGEN_NPREDS + 1> makePreds()
     P(299, inSmallConst(n));
     P(301, sameBaseMembers(n));
     P(302, quotientAndRemainder(n));
+    P(303, sz(n) == 3 && ramPtr(n, true));
     return t;
 }
 constexpr std::array<pred_fn, CGEN_NPREDS + 1> preds = makePreds();

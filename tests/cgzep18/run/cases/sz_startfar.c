@@ -1,10 +1,14 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
+/* options */
+/* options --stack=reentrant */
+/* options --stack=hybrid */
 /* expect r0=16474 r1=34454 r2=41964 r3=222 r4=29 r5=242 */
 /* The start-up on the device whose program memory reaches above 64 KiB,
    where it loads the upper table-pointer byte instead of clearing it and
    lfsr takes a 14-bit literal: initialised objects of 300 bytes (at the
    top of the RAM) and 20 bytes are copied whole, and a const table read
-   after the start-up still reads right. */
+   after the start-up still reads right. On the software stack the
+   pointer parameter is 3 bytes on the frame. */
 unsigned char big[300] = {
     5, 16, 27, 38, 49, 60, 71, 82, 93, 104, 115, 126, 137, 148, 159, 170, 181, 192, 203, 214,
     225, 236, 247, 2, 13, 24, 35, 46, 57, 68, 79, 90, 101, 112, 123, 134, 145, 156, 167, 178,
