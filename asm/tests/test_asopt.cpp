@@ -163,9 +163,9 @@ TEST_F(AsOpt, StagesAndFlags)
         {"movf and movff, W dead", "\tmovf 20h,w,c\n\tmovff WREG,30h\n\tmovlw 1\n\tmovwf 21h,c\n\tgoto start\n",
          "movff 32,48; movlw 1; movwf 33,c; goto start"},
         {"movf and movff, W read", "\tmovf 20h,w,c\n\tmovff WREG,30h\n\tmovwf 21h,c\n\tsleep\n",
-         "movf 32,w,c; movff wreg,48; movwf 33,c; sleep"},
+         "movf 32,w,c; movwf 48,c; movwf 33,c; sleep"},
         {"movf and movff, Z read", "\tmovf 20h,w,c\n\tmovff WREG,30h\n\tmovlw 1\n\tbz $\n\tsleep\n",
-         "movf 32,w,c; movff wreg,48; movlw 1; bz $; sleep"},
+         "movf 32,w,c; movwf 48,c; movlw 1; bz $; sleep"},
     };
     expect_optimized(cases);
 }
@@ -1690,6 +1690,31 @@ TEST_F(AsOpt, SignByteStores)
          "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 32,c; movlw 1; sleep"},
         {"an SFR", "\tmovwf 0F8Ah,c\n\tmovlw 1\n\tsleep\n",
          "fn:; movf 36,f,c; movlw 0; btfsc 32,7,c; movlw 255; movwf 3978,c; movlw 1; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
+// W copied by movff into a byte of the access bank: movwf, a word less.
+// Not into a banked byte, through an FSR, into STATUS or BSR, nor where a
+// skip may jump over it.
+TEST_F(AsOpt, WregStoredByMovwf)
+{
+    const char *fn = "\tglobal fn\nfn:\n\tmovf 24h,w,c\n\taddlw 3\n";
+    const case_t cases[] = {
+        {"access RAM", "\tmovff WREG,30h\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 36,w,c; addlw 3; movwf 48,c; movwf 33,c; sleep"},
+        {"an SFR", "\tmovff WREG,0FF3h\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 36,w,c; addlw 3; movwf prodl,c; movwf 33,c; sleep"},
+        {"a banked byte", "\tmovff WREG,130h\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 36,w,c; addlw 3; movff wreg,304; movwf 33,c; sleep"},
+        {"through the FSR", "\tmovff WREG,PLUSW0\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 36,w,c; addlw 3; movff wreg,PLUSW0; movwf 33,c; sleep"},
+        {"STATUS", "\tmovff WREG,STATUS\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 36,w,c; addlw 3; movff wreg,status; movwf 33,c; sleep"},
+        {"BSR", "\tmovff WREG,BSR\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 36,w,c; addlw 3; movff wreg,BSR; movwf 33,c; sleep"},
+        {"skipped", "\tbtfsc 22h,0,c\n\tmovff WREG,30h\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 36,w,c; addlw 3; btfsc 34,0,c; movff wreg,48; movwf 33,c; sleep"},
     };
     expect_optimized(cases, fn);
 }

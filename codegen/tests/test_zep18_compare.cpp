@@ -398,7 +398,7 @@ TEST_F(CompareTest, SignedByteShiftedRightByFour)
 {
     trees_node_t *n = ctNode(ASSHR, ctType("c"), ctOperand(ACCESS_DIRECT, "_sc"), ctConst(4, ctType("uc")));
     EXPECT_EQ(ctRun([&] { genByteShift(n); }),
-              "\tswapf\t(_sc)\n\tmovlw\t15\n\tandwf\t(_sc)\n\tmovlw\t240\n\tbtfsc\t(_sc),3\n\tiorwf\t(_sc)\n");
+              "\tswapf\t(_sc),w\n\tandlw\t15\n\tbtfsc\t(_sc),7\n\tiorlw\t240\n\tmovwf\t(_sc)\n");
     // Through the FSR, and the count taken modulo 8.
     byteShiftOperand = "indf~GL";
     n = ctNode(ASSHL, ctType("uc"), ctOperand(ACCESS_POINTER, "_p", ctType("uc")), ctConst(9, ctType("uc")));

@@ -692,14 +692,16 @@ void shiftOp(trees_node_t *node, const char *mnemonic, const char *tail = "\n")
 
 void genByteShift(trees_node_t *node)
 {
-    const uint32_t k = static_cast<uint32_t>(node->t_right ? node->t_right->t_val : 0) & 7;
+    const uint64_t count = node->t_right ? static_cast<uint64_t>(node->t_right->t_val) : 0;
     const bool left = node->t_op == ASSHL;
     const bool arith = !left && isSigned(node->t_left);
+    // A signed byte shifted right by 8 or more is all sign, as by 7.
+    const uint32_t k = arith && count >= 8 ? 7 : static_cast<uint32_t>(count) & 7;
     const char *toward = left ? "rlcf" : "rrcf"; // rotates that move bits the shift's way
     const char *away = left ? "rrcf" : "rlcf";
     if (k == 0)
         return;
-    if (k <= 3) {
+    if (k <= 2 || (k == 3 && arith)) {
         for (uint32_t i = 0; i < k; i++) {
             if (arith) {
                 shiftOp(node, "rlcf", ",w\n"); // the sign into the carry
@@ -710,34 +712,49 @@ void genByteShift(trees_node_t *node)
         }
         return;
     }
+    if (arith && k == 7) {
+        // All sign: 0 or 255.
+        emitInstruction("\tmovlw\t0\n\tbtfsc\t");
+        shiftOperand(node);
+        emit(",7\n\tmovlw\t255\n\tmovwf\t");
+        shiftOperand(node);
+        emit("\n");
+        return;
+    }
     if (k == 7) {
-        if (arith) {
-            shiftOp(node, "rlcf");
-            shiftOp(node, "rlcf");
-        } else {
-            // Only the bit that leaves last survives, through the carry.
-            shiftOp(node, away);
-            shiftOp(node, "clrf");
-            shiftOp(node, away);
+        // Only the bit that leaves last survives, through the carry.
+        shiftOp(node, away);
+        shiftOp(node, "clrf");
+        shiftOp(node, away);
+        return;
+    }
+    if (k == 4 || k == 5) {
+        if (!arith) {
+            shiftOp(node, "swapf");
+            if (k == 5)
+                shiftOp(node, toward);
+            emitInstruction("\tmovlw\t%u\n\tandwf\t", left ? (0xFFu << k) & 0xFF : 0xFFu >> k);
+            shiftOperand(node);
+            emit("\n");
+            return;
         }
+        shiftOp(node, "swapf", ",w\n");
+        if (k == 5)
+            emitInstruction("\trrncf\twreg,f,c\n");
     } else {
-        shiftOp(node, "swapf");
-        for (uint32_t i = 4; i < k; i++)
-            shiftOp(node, toward);
+        // 3 and 6 formed in W: a swap and one rotate back, or two rotates
+        // the other way round, then one mask and one store.
+        const char *back = left ? "rrncf" : "rlncf";
+        shiftOp(node, k == 3 ? "swapf" : back, ",w\n");
+        emitInstruction("\t%s\twreg,f,c\n", back);
     }
+    emitInstruction("\tandlw\t%u\n", left ? (0xFFu << k) & 0xFF : 0xFFu >> k);
     if (arith) {
-        emitInstruction("\tmovlw\t%u\n\tandwf\t", 0xFFu >> k);
+        emitInstruction("\tbtfsc\t");
         shiftOperand(node);
-        emit("\n\tmovlw\t%u\n\tbtfsc\t", (0xFFu << (8 - k)) & 0xFF);
-        shiftOperand(node);
-        emit(",%u\n\tiorwf\t", 7 - k);
-        shiftOperand(node);
-        emit("\n");
-    } else if (k < 7) {
-        emitInstruction("\tmovlw\t%u\n\tandwf\t", left ? (0xFFu << k) & 0xFF : 0xFFu >> k);
-        shiftOperand(node);
-        emit("\n");
+        emit(",7\n\tiorlw\t%u\n", (0xFFu << (8 - k)) & 0xFF);
     }
+    shiftOp(node, "movwf");
 }
 
 // ----------------------------------------------------------- pointer kinds

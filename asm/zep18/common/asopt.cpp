@@ -1414,6 +1414,13 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             to_access_reg(n, TK_MOVWF, 0x6E00, *d);
             return true;
         }
+        // W itself into a byte of the access bank: movwf, a word less.
+        if (!to_w && !(n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) && reg_isFile(o1) && sfr_isWreg(o1) &&
+            reg_isFile(d) && !(d->o_flags & AS_OPND_INDEXED) && reg_isAccess(n, d) && !sfr_isPlusw(d) &&
+            !reg_mayBeStatus(d) && !sfr_isBsr(d) && !sfr_isPcl(d)) {
+            to_access_reg(n, TK_MOVWF, 0x6E00, *d);
+            return true;
+        }
         if (!to_w && copy_ff_rotated(n, resume, survivor))
             return true;
         if (!to_w && copy_built_in_place(n, resume, survivor))
