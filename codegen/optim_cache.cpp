@@ -59,8 +59,7 @@ bool arrayOfPointers(sym_type_t *t)
     t = typeUnqual(t);
     if (!t || t->t_item != T_ARRAY)
         return false;
-    while (t && t->t_item == T_ARRAY)
-        t = typeUnqual(t->t_sub);
+    t = typeArrayBase(t);
     return t && t->t_item == T_PTR;
 }
 

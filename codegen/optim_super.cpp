@@ -249,8 +249,7 @@ bool plainData(sym_type_t *t)
     t = typeUnqual(t);
     if (!t || t->t_item != T_ARRAY)
         return false;
-    while (t && t->t_item == T_ARRAY)
-        t = typeUnqual(t->t_sub);
+    t = typeArrayBase(t);
     return t && t->t_item != T_PTR && t->t_item != T_STRUCT && t->t_item != T_FTN && typeArithClass(t) != 0;
 }
 
@@ -349,9 +348,7 @@ void keepUnwrittenInCode(vec_t *funcs)
                 continue;
             bool readsConst = true;
             if (p->p_sym && !(held.size() == 1 && held[0] == p->p_sym)) {
-                sym_type_t *t = typeUnqual(p->p_sym->s_type);
-                while (t && t->t_item == T_ARRAY)
-                    t = typeUnqual(t->t_sub);
+                sym_type_t *t = typeArrayBase(p->p_sym->s_type);
                 readsConst = t && t->t_item == T_PTR && (typeQuals(t->t_sub) & Q_CONST);
             }
             if (others || !readsConst) {

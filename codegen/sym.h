@@ -179,6 +179,8 @@ inline uint32_t typeSize(sym_type_t *t)
     return typeSizeOfDerived(t);
 }
 uint32_t typeAlign(sym_type_t *t);
+// Below the unqualified array layers of t.
+sym_type_t *typeArrayBase(sym_type_t *t);
 bool isPtrArrayType(sym_type_t *t);
 sym_type_t *typeFtnArrayBase(sym_type_t *t);
 sym_type_t *typePtrArrayBase(sym_type_t *t);

@@ -5,21 +5,9 @@
 #include "lex.h"
 #include "sym.h"
 
-namespace {
-
-sym_type_t *stripArrays(sym_type_t *t)
-{
-    t = typeUnqual(t);
-    while (t && t->t_item == T_ARRAY)
-        t = typeUnqual(t->t_sub);
-    return t;
-}
-
-} // namespace
-
 uint32_t typeMeanElemSize(sym_type_t *t)
 {
-    sym_type_t *tt = stripArrays(t);
+    sym_type_t *tt = typeArrayBase(t);
     if (!tt)
         return 1;
     if (tt->t_meansize)

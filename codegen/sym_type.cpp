@@ -420,11 +420,17 @@ uint32_t typeAlign(sym_type_t *t)
     return t ? t->t_align : 0;
 }
 
+sym_type_t *typeArrayBase(sym_type_t *t)
+{
+    t = typeUnqual(t);
+    while (t && t->t_item == T_ARRAY)
+        t = typeUnqual(t->t_sub);
+    return t;
+}
+
 bool isPtrArrayType(sym_type_t *t)
 {
-    sym_type_t *tt = typeUnqual(t);
-    while (tt && tt->t_item == T_ARRAY)
-        tt = typeUnqual(tt->t_sub);
+    sym_type_t *tt = typeArrayBase(t);
     return tt && tt->t_item == T_PTR;
 }
 

@@ -46,6 +46,17 @@ protected:
         programOut.clear();
         return s;
     }
+    // The reader's end of input, then main's trees rebuilt with the
+    // settled-statement check on (the caller turns it off).
+    static sym_symbol_t *rebuiltMain()
+    {
+        lexFlushAllocList();
+        sym_symbol_t *m = symLookup("_main");
+        stmt_checkSettled = true;
+        cg_curfunc = m;
+        funcRebuildTrees(m);
+        return m;
+    }
 };
 
 const char *const superMain = "[v _main `(v 1 e ] { [e :U 1 ] }";
@@ -576,11 +587,7 @@ TEST_F(SuperTest, TheRebuildSimplifiesAgainOnlyWhatTheSimplifierChanged)
 {
     feed("[s S1 `uc 1 `i 1 ] [n S1 pt a b ] [v _s `S1 1 e ] [v _g `i 1 e ]");
     feed("[v _main `(v 1 e ] { [e :U 1 ] [e = _g 4 ] [e = . _s 0 -> 3 `uc ] [e :U 2 ] }");
-    lexFlushAllocList();
-    sym_symbol_t *m = symLookup("_main");
-    stmt_checkSettled = true;
-    cg_curfunc = m;
-    funcRebuildTrees(m);
+    sym_symbol_t *m = rebuiltMain();
     stmt_checkSettled = false;
     EXPECT_EQ(stmt_fixedChecked, 3u);
     EXPECT_EQ(stmt_fixedChanged, 0u);
@@ -616,11 +623,7 @@ TEST_F(SuperTest, ASumMadeAgainInItsPlaceIsNotSimplifiedAgain)
         feed((std::string("[v _main `(v 1 e ] { [v _x `i 1 a ] [v _y `i 1 a ] [e :U 1 ] ") + c.stmt +
               " [e :U 2 ] }")
                  .c_str());
-        lexFlushAllocList();
-        sym_symbol_t *m = symLookup("_main");
-        stmt_checkSettled = true;
-        cg_curfunc = m;
-        funcRebuildTrees(m);
+        sym_symbol_t *m = rebuiltMain();
         stmt_checkSettled = false;
         EXPECT_EQ(stmt_fixedChecked, c.fixed);
         EXPECT_EQ(stmt_fixedChanged, 0u);
@@ -635,11 +638,7 @@ TEST_F(SuperTest, ASumMadeAgainInItsPlaceIsNotSimplifiedAgain)
 TEST_F(SuperTest, TheSettledCheckCatchesAStatementTheRewriteChanges)
 {
     feed("[v _x `i 1 e ] [v _main `(v 1 e ] { [e :U 1 ] [e = _x 4 ] [e :U 2 ] }");
-    lexFlushAllocList();
-    sym_symbol_t *m = symLookup("_main");
-    stmt_checkSettled = true;
-    cg_curfunc = m;
-    funcRebuildTrees(m);
+    sym_symbol_t *m = rebuiltMain();
     ASSERT_EQ(vec_size(m->s_func->f_trees), 2u);
     auto *assign = static_cast<trees_node_t *>(vec_elementAt(m->s_func->f_trees, 0));
     ASSERT_EQ(assign->t_op, ASSIGN);
@@ -666,11 +665,7 @@ TEST_F(SuperTest, AStatementTheRebuildsRewriteChangedIsRewrittenAgain)
 {
     feed("[s S1 `uc 1 `i 1 ] [n S1 pt a b ] [v _s `S1 1 e ]");
     feed("[v _main `(v 1 e ] { [e :U 1 ] [e = . _s 0 -> 3 `uc ] [e :U 2 ] }");
-    lexFlushAllocList();
-    sym_symbol_t *m = symLookup("_main");
-    stmt_checkSettled = true;
-    cg_curfunc = m;
-    funcRebuildTrees(m);
+    sym_symbol_t *m = rebuiltMain();
     funcPassExpand(m);
     stmt_checkSettled = false;
     EXPECT_EQ(stmt_settledChecked, 1u);
