@@ -322,4 +322,18 @@ TEST_F(AsInline, DriverSwitches)
     }
 }
 
+// An input with errors is not optimised: its output goes anyway, and a
+// label defined twice kept the flow rules going until the guard stopped
+// them.
+TEST_F(AsInline, NoOptimisingAfterErrors)
+{
+    std::vector<char *> argv = {const_cast<char *>("aszep18"), const_cast<char *>("-O")};
+    as_options(static_cast<int>(argv.size()), argv.data());
+    parse("\tpsect text\nstart:\tmovlw low(s\nstart:\tmotart+3)\n\tgoto start\n");
+    ASSERT_TRUE(alert_has_errors());
+    as_drv.guard = loopguard_create(100000);
+    as_optimize();
+    EXPECT_EQ(loopguard_count(&as_drv.guard), 0u);
+}
+
 } // namespace

@@ -528,6 +528,10 @@ void abstract_procedures(std::vector<as_symbol_t *> &code)
 
 void as_optimize()
 {
+    // Output is abandoned after an error, and a broken model (a label
+    // defined twice) can keep the flow rules turning until the guard.
+    if (alert_has_errors())
+        return;
     std::vector<as_symbol_t *> &code = code_psects;
     code.clear();
     code_psects_known = true;
