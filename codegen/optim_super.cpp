@@ -293,13 +293,6 @@ bool noteWritten(trees_node_t *tp, void *arg)
 // none hands the object to code that is not seen here.
 void keepUnwrittenInCode(vec_t *funcs)
 {
-    // A call with such a table's address on the software stack finds no
-    // code yet: functions with frames there keep their tables in RAM.
-    if (data_stack_model & STACK_REENTRANT)
-        return;
-    for (sym_symbol_t *f : listOf(funcs))
-        if (f->s_flags2 & S2_REENTRANT)
-            return;
     std::set<sym_symbol_t *> candidates;
     for (sym_symbol_t *o : listOf(lex_state.initlist))
         if (o->s_storage == STOR_STATIC && !o->s_section && !o->s_allocvec && o->s_init &&

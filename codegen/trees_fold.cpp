@@ -271,6 +271,34 @@ bool samePointeeQuals(sym_type_t *a, sym_type_t *b)
            typeQuals(x->t_sub) == typeQuals(y->t_sub);
 }
 
+// A conversion that only adds const to the pointee of a const table's
+// address (&t, or &t plus or minus an offset): a table the whole-program
+// pass keeps in program memory was not declared const, so its address
+// still has the plain type. The address takes the converted type, as a
+// declared-const table's has, and the conversion goes: the rules know the
+// address of a const object only bare.
+bool constTableAddress(trees_node_t *c)
+{
+    sym_type_t *to = typeUnqual(c->t_type), *from = typeUnqual(c->t_left->t_type);
+    if (!to || !from || to->t_item != T_PTR || from->t_item != T_PTR || !to->t_sub || !from->t_sub ||
+        !(typeQuals(to->t_sub) & Q_CONST) || typeUnqual(to->t_sub) != typeUnqual(from->t_sub) ||
+        (typeQuals(to->t_sub) & ~Q_CONST) != typeQuals(from->t_sub))
+        return false;
+    std::vector<trees_node_t *> chain;
+    trees_node_t *a = c->t_left;
+    while ((a->t_op == PLUS || a->t_op == MINUS) && isPtrNode(a) && isPtrNode(a->t_left)) {
+        chain.push_back(a);
+        a = a->t_left;
+    }
+    if (a->t_op != ADDROF || !a->t_left || a->t_left->t_op != ID || !a->t_left->t_sym ||
+        a->t_left->t_sym->s_initlist != lex_state.constlist)
+        return false;
+    chain.push_back(a);
+    for (trees_node_t *n : chain)
+        n->t_type = c->t_type;
+    return true;
+}
+
 // Warning 752 for a narrowing in code of a version 3.2 p1 stream outside
 // the library sources; an operand of type "x" or "ux" narrows silently.
 void warnNarrowing(trees_node_t *c, trees_node_t *narrowed = nullptr)
@@ -553,7 +581,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         nodeDropConv(c);
         return e;
     }
-    if (isPtrNode(c) && isPtrNode(e) && samePointeeQuals(T, e->t_type)) {
+    if (isPtrNode(c) && isPtrNode(e) && (samePointeeQuals(T, e->t_type) || constTableAddress(c))) {
         nodeDropConv(c);
         return e;
     }
