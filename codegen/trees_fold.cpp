@@ -532,10 +532,11 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         return e;
     }
     if (e->t_op == CONST) {
-        if (cls == ARITH_BIT) {
-            e->t_val &= 1, e->t_type = T;
-        } else if (isBoolType(T)) {
+        // (a _Bool is a truth value, a bit the low bit)
+        if (isBoolType(T)) {
             e->t_val = e->t_val != 0, e->t_type = T;
+        } else if (cls == ARITH_BIT) {
+            e->t_val &= 1, e->t_type = T;
         } else if (cls == ARITH_SIGNED || cls == ARITH_UNSIGNED) {
             nodeConstConvert(c, e);
             if (sym_type_t *pt = ptrBelowArrays(T)) {
@@ -623,6 +624,14 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     // (not for a constant count past the narrow type: all of it shifts out,
     // and a narrow shift that far is undefined, folded to the operand)
     const bool shlPast = e->t_op == SHL && e->t_right && shiftPastNarrow(e->t_right, tsize);
+    // a known count that moves every bit out of the narrow type leaves zero
+    // (only the operand's effects stay)
+    if (shlPast && !truth && !toPtr && e->t_left && e->t_right->t_op == CONST && e->t_right->t_val > 0 &&
+        nodeSize(e) >= tsize) {
+        c->t_left = nodeReplaceByConst(e, 0);
+        treeChangeNote();
+        return nodeConvSimplify(c);
+    }
     if (e->t_op == SHL && e->t_left && nodeSize(e) >= tsize && ptrOk && !truth && !shlPast) {
         // the low bits of a left shift come from the low bits of its operand
         if (narrowing)
