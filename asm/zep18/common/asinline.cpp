@@ -111,7 +111,7 @@ bool strict_stop(as_node_t *n)
     case TK_RETURN:
         // retfie; and a fast return, whose copy as a goto would not restore
         // what the fast call saved
-        return (n->n_subop & ~1u) == 0x0010 || ((n->n_subop & 1) && !indirect_return(n));
+        return opt_isRetfie(n) || ((n->n_subop & 1) && !indirect_return(n));
     case TK_RETLW:
         // the movlw and goto of the copy cannot stand where one
         // instruction is skipped

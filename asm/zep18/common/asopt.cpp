@@ -2411,7 +2411,7 @@ bool interrupt_runs(const as_symbol_t *f)
     if (work.empty()) {
         for (as_psectlist_t *pl : as_model.psects)
             for (as_node_t *n = first_of(pl->pl_psect); !node_list_end(n); n = n->n_next)
-                if (n->op_type == TK_RETURN && (n->n_subop & ~1u) == 0x0010)
+                if (opt_isRetfie(n))
                     return true;
         return false;
     }
@@ -2969,6 +2969,11 @@ void mark_expression_labels()
 bool opt_walkedClass(const as_node_t *x)
 {
     return walked_class(x);
+}
+
+bool opt_isRetfie(const as_node_t *n)
+{
+    return n->op_type == TK_RETURN && (n->n_subop & ~1u) == 0x0010;
 }
 
 bool opt_onlyReads(const as_node_t *x)

@@ -51,6 +51,8 @@ bool opt_carryClear();
 // them that write no register through their file operand.
 bool opt_walkedClass(const as_node_t *x);
 bool opt_onlyReads(const as_node_t *x);
+// A return from an interrupt (retfie, fast or not).
+bool opt_isRetfie(const as_node_t *n);
 // Points a jump at another label, moving its reference.
 void opt_retarget(as_node_t *jump, as_node_t *label);
 // Deletes a node unless it is protected; true when it went.
