@@ -157,7 +157,7 @@ void countReached(sym_symbol_t *fn, uint32_t)
 
 // The levels where the 32-bit multiplication loop and the widening of the
 // operands at each call take fewer bytes than the widening products' own
-// routines (bytes in the access bank: ___lmul 56, ___awlmul 92, ___lwlmul
+// routines (bytes in the access bank: ___lmul 54, ___awlmul 92, ___lwlmul
 // 68; a sign extension of both operands 20, a zero extension 8): a single
 // call of either, or one of each. Optimised for speed, the byte products
 // stay.
@@ -169,7 +169,7 @@ uint32_t loopProductLevels()
     for (uint32_t n = 0; n <= mach_int_numLevels(); n++) {
         const uint32_t level = 1u << n;
         const uint32_t sgn = callsSiteCount("___awlmul", level), uns = callsSiteCount("___lwlmul", level);
-        if (sgn + uns && 56 + 20 * sgn + 8 * uns < (sgn ? 92u : 0u) + (uns ? 68u : 0u))
+        if (sgn + uns && 54 + 20 * sgn + 8 * uns < (sgn ? 92u : 0u) + (uns ? 68u : 0u))
             levels |= level;
     }
     return levels;

@@ -2,10 +2,13 @@
 ; calls: none
 ; The low 32 bits of a * b, signed or not, by adding and shifting right:
 ; for each bit of a from the low end, b is added into p when it is set,
-; and p:a shifts right a bit, the carry of the sum coming in at the top.
-; After 32 rounds p:a is the whole product, its low half in a, where the
-; result lies: no copy. A loop, not the ten byte products: the routine is
-; a quarter of their size.
+; and p:a shifts right a bit. After 32 rounds the low half of the product
+; is in a, where the result lies: no copy. A loop, not the ten byte
+; products: the routine is a quarter of their size.
+; The carry that shifts in at the top of p is left as it is (the carry of
+; the sum, or a's last bit): a bit entering there in round k ends at bit
+; 32+k of the product and never reaches a, so no clearing is needed; p
+; is not the high half of the product.
 	movlb	high(?___lmul)
 	clrf	low(___lmul@p),b
 	clrf	low(___lmul@p+1),b
@@ -14,7 +17,6 @@
 	movlw	32
 	movwf	low(___lmul@n),b
 ___lmul_loop:
-	bcf	0xFD8,0,c
 	btfss	low(___lmul@a),0,b
 	bra	___lmul_shift
 	movf	low(___lmul@b),w,b
