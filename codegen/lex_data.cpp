@@ -101,16 +101,21 @@ void writeObject(sym_symbol_t *s)
 uint32_t byteSize(const std::vector<sym_symbol_t *> &objs);
 
 // Code words of the start-up for a block of initial bytes: stored from
-// literals (clrf and setf for 0 and 0xFF, movlw only when W changes)
-// against the table-read copy (TBLPTR set up, the reads or the W-counted
-// loop, and the image itself).
+// literals (clrf and setf for 0 and 0xFF, a loop for a long run of them,
+// movlw only when W changes) against the table-read copy (TBLPTR set up,
+// the reads or the W-counted loop, and the image itself).
 bool literalIsSmaller(const std::vector<uint8_t> &bytes)
 {
     const size_t n = bytes.size();
     size_t literal = 0;
     int w = -1;
-    for (uint8_t b : bytes) {
-        if (b == 0 || b == 0xFF) {
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t b = bytes[i];
+        if (const size_t run = zep18_literalLoopRun(bytes, i)) {
+            literal += zep18_literalLoopWords();
+            w = 0;
+            i += run - 1;
+        } else if (b == 0 || b == 0xFF) {
             literal++;
         } else {
             literal += b == w ? 1 : 2;

@@ -143,6 +143,52 @@ TEST_F(StartupTest, LiteralBlocks)
     EXPECT_EQ(text([] { emitLiteralBlock("COMRAM", "dataCOMRAM", {}); }), "");
 }
 
+// A run of 0 or 0xFF longer than the loop's words is set by a loop from
+// its first byte; a shorter one, or one of another byte, byte by byte.
+TEST_F(StartupTest, LiteralRunsLoopWhereShorter)
+{
+    struct {
+        bool lfsr;
+        std::vector<uint8_t> image;
+        const char *want; // the text after the block's comment
+    } rows[] = {
+        {true, {5, 0, 0, 0, 0, 0, 0, 0, 5},
+         "\tmovlw\t5\n\tmovwf\t(__pdataCOMRAM+0)&0xffh,c\n\tlfsr\t0,__pdataCOMRAM+1\n\tmovlw\t7\nclear_0:\n"
+         "\tclrf\tpostinc0,c\n\tdecf\twreg\n\tbnz\tclear_0\n\tmovlw\t5\n\tmovwf\t(__pdataCOMRAM+8)&0xffh,c\n"},
+        {true, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         "\tlfsr\t0,__pdataCOMRAM+0\n\tmovlw\t7\nclear_0:\n\tsetf\tpostinc0,c\n\tdecf\twreg\n\tbnz\tclear_0\n"},
+        {true, {0, 0, 0, 0, 0, 0, 0xFF},
+         "\tclrf\t(__pdataCOMRAM+0)&0xffh,c\n\tclrf\t(__pdataCOMRAM+1)&0xffh,c\n\tclrf\t(__pdataCOMRAM+2)&0xffh,c\n"
+         "\tclrf\t(__pdataCOMRAM+3)&0xffh,c\n\tclrf\t(__pdataCOMRAM+4)&0xffh,c\n\tclrf\t(__pdataCOMRAM+5)&0xffh,c\n"
+         "\tsetf\t(__pdataCOMRAM+6)&0xffh,c\n"},
+        {true, {9, 9, 9, 9, 9, 9, 9, 9},
+         "\tmovlw\t9\n\tmovwf\t(__pdataCOMRAM+0)&0xffh,c\n\tmovwf\t(__pdataCOMRAM+1)&0xffh,c\n"
+         "\tmovwf\t(__pdataCOMRAM+2)&0xffh,c\n\tmovwf\t(__pdataCOMRAM+3)&0xffh,c\n\tmovwf\t(__pdataCOMRAM+4)&0xffh,c\n"
+         "\tmovwf\t(__pdataCOMRAM+5)&0xffh,c\n\tmovwf\t(__pdataCOMRAM+6)&0xffh,c\n\tmovwf\t(__pdataCOMRAM+7)&0xffh,c\n"},
+        // the lfsr work-around loads FSR0 through W: a longer run pays
+        {false, {0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "\tmovlw\tlow(__pdataCOMRAM+0)\n\tmovwf\tfsr0l,c\n\tmovlw\thigh(__pdataCOMRAM+0)\n\tmovwf\tfsr0h,c\n"
+         "\tmovlw\t9\nclear_0:\n\tclrf\tpostinc0,c\n\tdecf\twreg\n\tbnz\tclear_0\n"},
+    };
+    for (const auto &row : rows) {
+        modeFlags = row.lfsr ? modeFlags | MODE_LFSROK : modeFlags & ~MODE_LFSROK;
+        zep18_startupReset();
+        const std::string t = text([&] { emitLiteralBlock("COMRAM", "dataCOMRAM", row.image); });
+        const std::string head = "from literals\n";
+        const size_t at = t.find(head);
+        ASSERT_NE(at, std::string::npos) << t;
+        EXPECT_EQ(t.substr(at + head.size()), row.want);
+    }
+    std::vector<uint8_t> eight(8, 0);
+    modeFlags &= ~MODE_LFSROK;
+    EXPECT_EQ(zep18_literalLoopRun(eight, 0), 0u);
+    modeFlags |= MODE_LFSROK;
+    EXPECT_EQ(zep18_literalLoopRun(eight, 0), 8u);
+    EXPECT_EQ(zep18_literalLoopRun(eight, 2), 0u);
+    EXPECT_EQ(zep18_literalLoopRun(eight, 1), 7u);
+    EXPECT_EQ(zep18_literalLoopRun(std::vector<uint8_t>(300, 0xFF), 0), 255u);
+}
+
 TEST_F(StartupTest, ClearBlocks)
 {
     const std::string six = text([] { emitClearBlock("COMRAM", "bssCOMRAM", -1, 6, false); });

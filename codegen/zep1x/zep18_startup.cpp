@@ -228,6 +228,15 @@ void emitLiteralBlock(const char *what, const char *data, const std::vector<uint
     int w = -1; // W's value, once a movlw has set it
     for (size_t i = 0; i < image.size(); i++) {
         const unsigned b = image[i], at = static_cast<unsigned>(i);
+        if (const size_t run = zep18_literalLoopRun(image, i)) {
+            const int n = static_cast<int>(clearLoops++);
+            loadFsr("\t", 0, strcache_printf("%s+%u", dst, at));
+            emitDirect("\tmovlw\t%u\nclear_%d:\n\t%s\tpostinc0,c\n\tdecf\twreg\n\tbnz\tclear_%d\n",
+                       static_cast<unsigned>(run), n, b ? "setf" : "clrf", n);
+            w = 0;
+            i += run - 1;
+            continue;
+        }
         if (b == 0) {
             emitDirect("\tclrf\t(%s+%u)&0xffh,c\n", dst, at);
         } else if (b == 0xFF) {
@@ -239,6 +248,23 @@ void emitLiteralBlock(const char *what, const char *data, const std::vector<uint
             emitDirect("\tmovwf\t(%s+%u)&0xffh,c\n", dst, at);
         }
     }
+}
+
+// The FSR's load, movlw, the store, decf and bnz; a byte one by one is a
+// word.
+size_t zep18_literalLoopWords()
+{
+    return (modeFlags & MODE_LFSROK ? 2 : 4) + 4;
+}
+
+size_t zep18_literalLoopRun(const std::vector<uint8_t> &image, size_t at)
+{
+    if (at >= image.size() || (image[at] != 0 && image[at] != 0xFF))
+        return 0;
+    size_t run = 1;
+    while (at + run < image.size() && image[at + run] == image[at] && run < 255)
+        run++;
+    return run > zep18_literalLoopWords() ? run : 0;
 }
 
 bool zep18_romBelow64K()

@@ -2,6 +2,7 @@
 // declarations of objects placed by address, floating constants and the
 // trailer that ends the assembly file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,11 @@ void emitClearSpaces(vec_t *spaces);
 void emitCopyBlock(const char *what, const char *image, const char *data, uint32_t size);
 // A small block of the access bank stored from its initial bytes instead.
 void emitLiteralBlock(const char *what, const char *data, const std::vector<uint8_t> &image);
+// The length of the run of 0 or 0xFF bytes at image[at] that the literal
+// stores set with a loop, 0 where byte by byte is smaller; and the loop's
+// code words.
+size_t zep18_literalLoopRun(const std::vector<uint8_t> &image, size_t at);
+size_t zep18_literalLoopWords();
 void emitClearBlock(const char *what, const char *psect, int32_t bank, uint32_t size, bool bits);
 
 // Equates and debug records of an object placed by address, or the space
