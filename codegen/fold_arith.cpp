@@ -674,8 +674,19 @@ trees_node_t *foldAddAssign(trees_node_t *tp)
         if (other)
             return assignConst(tp, 1);
     }
-    // Other bool compound assignments are left to the bool assignment lowering.
     return tp;
+}
+
+// What the rules of a compound assignment to a bool leave goes to the bool
+// assignment lowering: the value is the truth of the whole result.
+trees_node_t *boolAssignRest(trees_node_t *tp)
+{
+    switch (tp->t_op) {
+    case ASPLUS: case ASMINUS: case ASMUL: case ASDIV: case ASMOD: case ASSHL:
+        return isBoolNode(tp) ? nodeBoolAssignOp(tp) : tp;
+    default:
+        return tp;
+    }
 }
 
 } // namespace
@@ -745,10 +756,10 @@ trees_node_t *foldArithCase(trees_node_t *tp)
     case DIV:
     case ASDIV:
     case ASMUL:
-        return foldDivide(tp);
+        return boolAssignRest(foldDivide(tp));
     case MOD:
     case ASMOD:
-        return foldRemainder(tp);
+        return boolAssignRest(foldRemainder(tp));
     case AND:
     case ASAND: {
         if (tp->t_op == AND) {
@@ -778,10 +789,10 @@ trees_node_t *foldArithCase(trees_node_t *tp)
     case SHR:
     case ASSHL:
     case ASSHR:
-        return foldShift(tp);
+        return boolAssignRest(foldShift(tp));
     case ASPLUS:
     case ASMINUS:
-        return foldAddAssign(tp);
+        return boolAssignRest(foldAddAssign(tp));
     default:
         return tp;
     }

@@ -492,6 +492,31 @@ bool nodeConvReadsShiftedBytes(trees_node_t *c, uint32_t *width)
     return true;
 }
 
+namespace {
+
+// A value that is 0 or 1 already, widened or not: a bool, a bit, a
+// comparison or a logical operator.
+bool holdsTruth(trees_node_t *e)
+{
+    while (e->t_op == CONV && e->t_left && !isFloatType(e->t_type) && !isPtrNode(e) &&
+           nodeSize(e) >= nodeSize(e->t_left))
+        e = e->t_left;
+    if (isBoolType(e->t_type) || isBitType(e->t_type))
+        return true;
+    return nodeIsCompareOp(e->t_op) || e->t_op == NOT || e->t_op == ANDAND || e->t_op == OROR;
+}
+
+// The zero a value of e's type is compared with (0.0 for a float).
+trees_node_t *zeroLike(trees_node_t *e)
+{
+    sym_type_t *t = typeUnqual(e->t_type) ? typeUnqual(e->t_type) : e->t_type;
+    if (!isFloatType(t))
+        return newConstOfType(0, t);
+    return nodeConvSimplify(buildtree(CONV, nodeNewConst(0), nodeNewType(t)));
+}
+
+} // namespace
+
 trees_node_t *nodeConvSimplify(trees_node_t *c)
 {
     DB_ASSERT(c && c->t_op == CONV);
@@ -594,6 +619,12 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         e->t_ptlevel = e->t_right->t_ptlevel;
         treeChangeNote();
         return e;
+    }
+    // A _Bool is the whole value compared with zero, never its low byte.
+    if (isBoolType(T) && !holdsTruth(e)) {
+        c->t_left = buildtree(NE, e, zeroLike(e));
+        treeChangeNote();
+        return c;
     }
     if (cls == ARITH_FLOAT || eFloat)
         return c;
@@ -1291,7 +1322,7 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     nodeFree(tn);
     trees_node_t *value = buildtree(op, dv, r);
     value->t_type = w;
-    trees_node_t *test = buildtree(NE, value, newConstOfType(0, w));
+    trees_node_t *test = buildtree(NE, value, zeroLike(value));
     nodeDrop(tp);
     trees_node_t *a = buildtree(ASSIGN, d, test);
     a->t_type = d->t_type;
