@@ -705,7 +705,7 @@ trees_node_t *foldArithCase(trees_node_t *tp)
     case SIZEOF:
         return foldSizeof(tp);
     case FORCE:
-        if (l->t_op == CONV && l->t_left) {
+        if (l->t_op == CONV && l->t_left && !nodeTruthConv(l)) {
             trees_node_t *x = l->t_left;
             if (nodeSize(x) == nodeSize(tp) && !isFloatNode(tp) && !isFloatNode(x) && !isptr(tp) && !isptr(l)) {
                 tp->t_left = x;

@@ -492,11 +492,7 @@ bool nodeConvReadsShiftedBytes(trees_node_t *c, uint32_t *width)
     return true;
 }
 
-namespace {
-
-// A value that is 0 or 1 already, widened or not: a bool, a bit, a
-// comparison or a logical operator.
-bool holdsTruth(trees_node_t *e)
+bool nodeHoldsTruth(trees_node_t *e)
 {
     while (e->t_op == CONV && e->t_left && !isFloatType(e->t_type) && !isPtrNode(e) &&
            nodeSize(e) >= nodeSize(e->t_left))
@@ -505,6 +501,13 @@ bool holdsTruth(trees_node_t *e)
         return true;
     return nodeIsCompareOp(e->t_op) || e->t_op == NOT || e->t_op == ANDAND || e->t_op == OROR;
 }
+
+bool nodeTruthConv(trees_node_t *c)
+{
+    return c && c->t_op == CONV && c->t_left && isBoolType(c->t_type) && !nodeHoldsTruth(c->t_left);
+}
+
+namespace {
 
 // The zero a value of e's type is compared with (0.0 for a float).
 trees_node_t *zeroLike(trees_node_t *e)
@@ -620,8 +623,9 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         treeChangeNote();
         return e;
     }
-    // A _Bool is the whole value compared with zero, never its low byte.
-    if (isBoolType(T) && !holdsTruth(e)) {
+    // A _Bool is the whole value compared with zero, never its low byte
+    // (the rules compare a float with 0.0 themselves).
+    if (!eFloat && nodeTruthConv(c)) {
         c->t_left = buildtree(NE, e, zeroLike(e));
         treeChangeNote();
         return c;

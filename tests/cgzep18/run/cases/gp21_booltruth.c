@@ -1,4 +1,4 @@
-/* expect r0=268383007 r1=755 r2=11195 r3=4014 r4=2 r5=2 r6=93 r7=17829756 */
+/* expect r0=268383007 r1=755 r2=358263 r3=4014 r4=2 r5=2 r6=93 r7=17829756 */
 /* warnings allowed */
 /* options */
 /* options --stack=reentrant */
@@ -48,6 +48,8 @@ _Bool ofLong(s32 x) { return x; }
 _Bool ofFloat(float x) { return x; }
 _Bool ofPtr(unsigned char *p) { return p; }
 _Bool ofShift(unsigned char *p) { return *p << 8; }
+_Bool ofByte(unsigned char x) { return x; }
+_Bool ofChar(signed char x) { return x; }
 unsigned char seen(_Bool b) { return *(unsigned char *)&b; }
 
 void assignments(void)
@@ -108,6 +110,13 @@ void pointersAndFields(void)
     bf.hi = 0; t = bf.hi; put(t);
     cells[0] = 1; put(ofShift(cells));
     cells[0] = 0x80; put(ofShift(cells));
+    put(ofByte(2));
+    put(ofByte(0));
+    put(ofChar(-2));
+    cells[1] = 4;
+    put(cells[1]);
+    t = cells[1];
+    put(t);
     r2 = acc;
 }
 
