@@ -497,6 +497,13 @@ bool nodeHoldsTruth(trees_node_t *e)
     while (e->t_op == CONV && e->t_left && !isFloatType(e->t_type) && !isPtrNode(e) &&
            nodeSize(e) >= nodeSize(e->t_left))
         e = e->t_left;
+    // (arithmetic done in a bool's byte, as a narrowed sum, may pass 1)
+    switch (e->t_op) {
+    case PLUS: case MINUS: case MUL: case SHL: case NEG: case COMPL:
+        return false;
+    default:
+        break;
+    }
     if (isBoolType(e->t_type) || isBitType(e->t_type))
         return true;
     return nodeIsCompareOp(e->t_op) || e->t_op == NOT || e->t_op == ANDAND || e->t_op == OROR;
@@ -1229,6 +1236,9 @@ uint32_t plainOpOf(uint32_t op)
     case ASMINUS: return MINUS;
     case ASDIV: return DIV;
     case ASSHL: return SHL;
+    case ASAND: return AND;
+    case ASOR: return OR;
+    case ASXOR: return XOR;
     default: return 0;
     }
 }
@@ -1312,7 +1322,9 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     trees_node_t *pre = nullptr;
     if (nodeSideEffects(d) & 1) {
         DB_ASSERT(tp->t_left->t_op == STAR || tp->t_left->t_op == MEMBER || tp->t_left->t_op == BITFIELD);
-        pre = nodeHoistAddress(d);
+        // without a temporary the destination's effect would happen twice
+        if (!(pre = nodeHoistAddress(d)))
+            return tp;
     }
     sym_type_t *w = typeUnqual(r->t_type) ? typeUnqual(r->t_type) : r->t_type;
     if (isBoolType(w)) {

@@ -1,4 +1,4 @@
-/* expect r0=268383007 r1=755 r2=358263 r3=4014 r4=2 r5=2 r6=93 r7=17829756 */
+/* expect r0=268383007 r1=755 r2=358263 r3=4014 r4=2 r5=2 r6=93 r7=17829756 r8=51 */
 /* warnings allowed */
 /* options */
 /* options --stack=reentrant */
@@ -20,7 +20,7 @@ typedef unsigned short long u24;
 typedef unsigned long u32;
 typedef long s32;
 #endif
-volatile u32 r0, r1, r2, r3, r4, r5, r6, r7;
+volatile u32 r0, r1, r2, r3, r4, r5, r6, r7, r8;
 
 volatile unsigned char vc;
 volatile signed char vsc;
@@ -215,6 +215,36 @@ void neighbours(void)
     r7 = acc | ((u32)seen(0x100) << 24) | ((u32)h.flag << 20);
 }
 
+void bitwise(void)
+{
+    _Bool t;
+    unsigned char k = 0;
+    acc = 0;
+    vw = 2;
+    t = 1;
+    t &= vw;
+    put(t);
+    t = 1;
+    t ^= vw;
+    put(t);
+    t = 0;
+    t |= vw;
+    put(t);
+    t = 1;
+    vi = 1;
+    t >>= vi;
+    put(t);
+    gb[0] = 1;
+    gb[1] = 0;
+    vi = -1;
+    gb[k++] += vi;
+    gb[k++] += vw;
+    put(gb[0]);
+    put(gb[1]);
+    put(k == 2);
+    r8 = acc;
+}
+
 int main(void)
 {
     assignments();
@@ -222,8 +252,9 @@ int main(void)
     initsArgsReturns();
     expressions();
     neighbours();
+    bitwise();
 #ifdef HOST
-    printf("/* expect r0=%u r1=%u r2=%u r3=%u r4=%u r5=%u r6=%u r7=%u */\n", r0, r1, r2, r3, r4, r5, r6, r7);
+    printf("/* expect r0=%u r1=%u r2=%u r3=%u r4=%u r5=%u r6=%u r7=%u r8=%u */\n", r0, r1, r2, r3, r4, r5, r6, r7, r8);
 #endif
     return 0;
 }
