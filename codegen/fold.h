@@ -20,6 +20,11 @@ trees_node_t *nodeFold(void *ctx, trees_node_t *tp, bool conditional, bool tagge
 trees_node_t *foldCompareStage(trees_node_t *tp);  // the comparison stage before the dispatch
 trees_node_t *foldLogicalCase(trees_node_t *tp);   // dispatch: comparisons, "&&", "||", "!", "?", ";"
 trees_node_t *foldArithCase(trees_node_t *tp);     // dispatch: arithmetic, bitwise, shifts, assignments
+// A compound assignment to a bool that the operator's rules leave, as
+// d = (d op r) != 0 converted to d's type (a bitwise one of a truth stays);
+// any other node as it is. Wanted: the node is one it lowers.
+bool foldBoolAssignWanted(trees_node_t *tp);
+trees_node_t *foldBoolAssign(trees_node_t *tp);
 
 // The simplifier passes. Both give NULL for NULL; the caller stores the
 // result in place of its argument. optimLoopCount (trees.h) holds the pass

@@ -674,11 +674,43 @@ trees_node_t *foldAddAssign(trees_node_t *tp)
         if (other)
             return assignConst(tp, 1);
     }
-    // Other bool compound assignments are left to the bool assignment lowering.
     return tp;
 }
 
+// What the rules of a compound assignment to a bool leave goes to the bool
+// assignment lowering, but for an address with an effect: the statement
+// lowering takes that one, with the address in a statement of its own.
+trees_node_t *boolAssignRest(trees_node_t *tp)
+{
+    return tp->t_left && (nodeSideEffects(tp->t_left) & 1) ? tp : foldBoolAssign(tp);
+}
+
 } // namespace
+
+bool foldBoolAssignWanted(trees_node_t *tp)
+{
+    if (!tp || !tp->t_type || !isBoolNode(tp) || !tp->t_left || !tp->t_right)
+        return false;
+    switch (tp->t_op) {
+    case ASPLUS: case ASMINUS: case ASMUL: case ASDIV: case ASMOD: case ASSHL:
+        return true;
+    case ASAND: case ASOR: case ASXOR:
+        return !nodeHoldsTruth(tp->t_right);
+    default:
+        return false;
+    }
+}
+
+trees_node_t *foldBoolAssign(trees_node_t *tp)
+{
+    if (!foldBoolAssignWanted(tp))
+        return tp;
+    trees_node_t *r = nodeBoolAssignOp(tp);
+    trees_node_t *a = r && r->t_op == SEQ ? r->t_right : r;
+    if (a && a->t_op == ASSIGN && a->t_left && a->t_right)
+        a->t_right = nodeConvertTo(a->t_right, a->t_left);
+    return r;
+}
 
 trees_node_t *foldArithCase(trees_node_t *tp)
 {
@@ -694,7 +726,7 @@ trees_node_t *foldArithCase(trees_node_t *tp)
     case SIZEOF:
         return foldSizeof(tp);
     case FORCE:
-        if (l->t_op == CONV && l->t_left) {
+        if (l->t_op == CONV && l->t_left && !nodeTruthConv(l)) {
             trees_node_t *x = l->t_left;
             if (nodeSize(x) == nodeSize(tp) && !isFloatNode(tp) && !isFloatNode(x) && !isptr(tp) && !isptr(l)) {
                 tp->t_left = x;
@@ -745,10 +777,10 @@ trees_node_t *foldArithCase(trees_node_t *tp)
     case DIV:
     case ASDIV:
     case ASMUL:
-        return foldDivide(tp);
+        return boolAssignRest(foldDivide(tp));
     case MOD:
     case ASMOD:
-        return foldRemainder(tp);
+        return boolAssignRest(foldRemainder(tp));
     case AND:
     case ASAND: {
         if (tp->t_op == AND) {
@@ -756,7 +788,7 @@ trees_node_t *foldArithCase(trees_node_t *tp)
             if (b != tp || tp->t_op != AND)
                 return b;
         }
-        return maskRules(tp);
+        return boolAssignRest(maskRules(tp));
     }
     case OR:
     case ASOR:
@@ -765,7 +797,7 @@ trees_node_t *foldArithCase(trees_node_t *tp)
             if (b != tp || tp->t_op != OR)
                 return b;
         }
-        return foldOr(tp);
+        return boolAssignRest(foldOr(tp));
     case XOR:
     case ASXOR:
         if (tp->t_op == XOR) {
@@ -773,15 +805,15 @@ trees_node_t *foldArithCase(trees_node_t *tp)
             if (b != tp || tp->t_op != XOR)
                 return b;
         }
-        return foldXor(tp);
+        return boolAssignRest(foldXor(tp));
     case SHL:
     case SHR:
     case ASSHL:
     case ASSHR:
-        return foldShift(tp);
+        return boolAssignRest(foldShift(tp));
     case ASPLUS:
     case ASMINUS:
-        return foldAddAssign(tp);
+        return boolAssignRest(foldAddAssign(tp));
     default:
         return tp;
     }

@@ -58,6 +58,14 @@ trees_node_t *explicitConv(trees_node_t *tp, sym_type_t *type)
     return buildtree(CONV, tp, nodeNewType(type));
 }
 
+// The type an operation narrowed to the narrow source a is done in: a's
+// own, but a byte for a bool, whose conversion is a truth and no truncation.
+sym_type_t *narrowType(trees_node_t *a)
+{
+    sym_type_t *t = typeUnqual(a->t_type) ? typeUnqual(a->t_type) : a->t_type;
+    return isBoolType(t) ? type_uchar : t;
+}
+
 // Narrows x to the type of its narrow source a: integer conversions that
 // keep at least a's bytes go first, since the truncation undoes them.
 trees_node_t *narrowTo(trees_node_t *x, trees_node_t *a)
@@ -66,8 +74,7 @@ trees_node_t *narrowTo(trees_node_t *x, trees_node_t *a)
     while (x->t_op == CONV && x->t_left && typeIsIntegral(x->t_type) && typeIsIntegral(x->t_left->t_type) &&
            nodeSize(x->t_left) >= n)
         x = nodeDropConv(x);
-    sym_type_t *t = typeUnqual(a->t_type) ? typeUnqual(a->t_type) : a->t_type;
-    return convertToType(x, t, a->t_point, a->t_ptlevel);
+    return convertToType(x, narrowType(a), a->t_point, a->t_ptlevel);
 }
 
 bool isFunctionPointer(sym_type_t *t)
@@ -323,7 +330,7 @@ trees_node_t *stageNarrowAnd(trees_node_t *tp)
     trees_node_t *a = nodeNarrowSourceZ(tp->t_left);
     if (a && nodeSize(a)) {
         // a lies inside the left operand: a copy of it outlives the narrowing
-        trees_node_t *copy = nodeNewType(typeUnqual(a->t_type) ? typeUnqual(a->t_type) : a->t_type);
+        trees_node_t *copy = nodeNewType(narrowType(a));
         copy->t_point = a->t_point;
         copy->t_ptlevel = a->t_ptlevel;
         tp->t_left = narrowTo(tp->t_left, copy);
@@ -339,7 +346,7 @@ trees_node_t *stageNarrowAnd(trees_node_t *tp)
     trees_node_t *b = nodeNarrowSourceT(tp->t_left);
     if (!b || !nodeSize(b) || nodeSize(b) >= nodeSize(tp) || !relopConstInRange(b, c, AND))
         return nullptr;
-    trees_node_t *copy = nodeNewType(b->t_type);
+    trees_node_t *copy = nodeNewType(narrowType(b));
     copy->t_point = b->t_point;
     copy->t_ptlevel = b->t_ptlevel;
     trees_node_t *l = narrowTo(tp->t_left, copy);
@@ -427,7 +434,7 @@ trees_node_t *stageNarrowZextSecond(trees_node_t *tp, uint32_t arity)
     sym_type_t *type = tp->t_type;
     sym_point_t *point = tp->t_point;
     const uint32_t level = tp->t_ptlevel;
-    trees_node_t *copy = nodeNewType(a->t_type);
+    trees_node_t *copy = nodeNewType(narrowType(a));
     copy->t_point = a->t_point;
     copy->t_ptlevel = a->t_ptlevel;
     if (binary && !isShift(op))

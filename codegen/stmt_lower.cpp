@@ -613,6 +613,24 @@ void slVolatileSignReads(trees_node_t **tp, vec_t *vec)
     }
 }
 
+// A compound assignment to a bool through an address with an effect: the
+// address goes into a temporary in a statement of its own first, so that
+// the effect happens once, then the truth of the whole result is stored.
+trees_node_t *slBoolAssignOp(trees_node_t *s, vec_t *vec)
+{
+    trees_node_t *d = s->t_left;
+    if (!foldBoolAssignWanted(s) || !(nodeSideEffects(d) & 1) ||
+        (d->t_op != STAR && d->t_op != MEMBER && d->t_op != BITFIELD))
+        return s;
+    // (no temporary while the body is read in: the post-operations go out
+    // below, and the simplifier takes what is left)
+    trees_node_t *pre = nodeHoistAddress(d);
+    if (!pre)
+        return s;
+    nodeLowerStmt(pre, vec);
+    return foldBoolAssign(s);
+}
+
 uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
 {
     const uint32_t before = vec_size(vec);
@@ -623,7 +641,7 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     // that the rewrite into calls has not seen (l *= t of bytes).
     if (vec_size(vec) != before)
         s = nodeRewrite(s);
-    s = slFieldValueTemp(slFieldAssignOp(s, vec), vec);
+    s = slFieldValueTemp(slFieldAssignOp(slBoolAssignOp(s, vec), vec), vec);
     slVolatileSignReads(&s, vec);
     slSignFields(&s, nullptr, false);
     const uint32_t argAssigns = slArgAssignsTaken;

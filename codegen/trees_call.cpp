@@ -44,7 +44,7 @@ bool isPtrType(sym_type_t *t)
 // A conversion that changes nothing the operator can see.
 bool uselessConv(trees_node_t *c)
 {
-    if (!c || c->t_op != CONV || !c->t_left)
+    if (!c || c->t_op != CONV || !c->t_left || nodeTruthConv(c))
         return false;
     trees_node_t *e = c->t_left;
     if (isPtrType(c->t_type) && isPtrType(e->t_type)) {

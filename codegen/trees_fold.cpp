@@ -492,6 +492,41 @@ bool nodeConvReadsShiftedBytes(trees_node_t *c, uint32_t *width)
     return true;
 }
 
+bool nodeHoldsTruth(trees_node_t *e)
+{
+    while (e->t_op == CONV && e->t_left && !isFloatType(e->t_type) && !isPtrNode(e) &&
+           nodeSize(e) >= nodeSize(e->t_left))
+        e = e->t_left;
+    // (arithmetic done in a bool's byte, as a narrowed sum, may pass 1)
+    switch (e->t_op) {
+    case PLUS: case MINUS: case MUL: case SHL: case NEG: case COMPL:
+        return false;
+    default:
+        break;
+    }
+    if (isBoolType(e->t_type) || isBitType(e->t_type))
+        return true;
+    return nodeIsCompareOp(e->t_op) || e->t_op == NOT || e->t_op == ANDAND || e->t_op == OROR;
+}
+
+bool nodeTruthConv(trees_node_t *c)
+{
+    return c && c->t_op == CONV && c->t_left && isBoolType(c->t_type) && !nodeHoldsTruth(c->t_left);
+}
+
+namespace {
+
+// The zero a value of e's type is compared with (0.0 for a float).
+trees_node_t *zeroLike(trees_node_t *e)
+{
+    sym_type_t *t = typeUnqual(e->t_type) ? typeUnqual(e->t_type) : e->t_type;
+    if (!isFloatType(t))
+        return newConstOfType(0, t);
+    return nodeConvSimplify(buildtree(CONV, nodeNewConst(0), nodeNewType(t)));
+}
+
+} // namespace
+
 trees_node_t *nodeConvSimplify(trees_node_t *c)
 {
     DB_ASSERT(c && c->t_op == CONV);
@@ -594,6 +629,13 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         e->t_ptlevel = e->t_right->t_ptlevel;
         treeChangeNote();
         return e;
+    }
+    // A _Bool is the whole value compared with zero, never its low byte
+    // (the rules compare a float with 0.0 themselves).
+    if (!eFloat && nodeTruthConv(c)) {
+        c->t_left = buildtree(NE, e, zeroLike(e));
+        treeChangeNote();
+        return c;
     }
     if (cls == ARITH_FLOAT || eFloat)
         return c;
@@ -1194,6 +1236,9 @@ uint32_t plainOpOf(uint32_t op)
     case ASMINUS: return MINUS;
     case ASDIV: return DIV;
     case ASSHL: return SHL;
+    case ASAND: return AND;
+    case ASOR: return OR;
+    case ASXOR: return XOR;
     default: return 0;
     }
 }
@@ -1277,7 +1322,9 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     trees_node_t *pre = nullptr;
     if (nodeSideEffects(d) & 1) {
         DB_ASSERT(tp->t_left->t_op == STAR || tp->t_left->t_op == MEMBER || tp->t_left->t_op == BITFIELD);
-        pre = nodeHoistAddress(d);
+        // without a temporary the destination's effect would happen twice
+        if (!(pre = nodeHoistAddress(d)))
+            return tp;
     }
     sym_type_t *w = typeUnqual(r->t_type) ? typeUnqual(r->t_type) : r->t_type;
     if (isBoolType(w)) {
@@ -1291,7 +1338,7 @@ trees_node_t *nodeBoolAssignOp(trees_node_t *tp)
     nodeFree(tn);
     trees_node_t *value = buildtree(op, dv, r);
     value->t_type = w;
-    trees_node_t *test = buildtree(NE, value, newConstOfType(0, w));
+    trees_node_t *test = buildtree(NE, value, zeroLike(value));
     nodeDrop(tp);
     trees_node_t *a = buildtree(ASSIGN, d, test);
     a->t_type = d->t_type;

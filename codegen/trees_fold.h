@@ -18,6 +18,12 @@ extern uint32_t foldPendingMsg;
 trees_node_t *nodeQuickFold(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
 trees_node_t *nodeQuickFoldTree(trees_node_t *tp);
 trees_node_t *nodeConvSimplify(trees_node_t *tp);
+// A value that is 0 or 1 already, widened or not: a bool, a bit, a
+// comparison or a logical operator.
+bool nodeHoldsTruth(trees_node_t *e);
+// A conversion to _Bool that must compare its operand with zero: no
+// dropping it for the operand's low byte.
+bool nodeTruthConv(trees_node_t *c);
 // A narrowing conversion of a variable shifted right by a constant byte
 // or more, which reads the variable's bytes in place: width bytes of it.
 bool nodeConvReadsShiftedBytes(trees_node_t *c, uint32_t *width = nullptr);

@@ -387,17 +387,18 @@ void nodeConstConvert(trees_node_t *t, trees_node_t *c)
     sym_type_t *T = t->t_type;
     int64_t v = c->t_val;
     const uint32_t limit = longLongEnabled() ? 64 : 32;
+    // a _Bool holds the truth of the value, a one-bit field its low bit
+    if (isBoolType(T)) {
+        c->t_val = v != 0;
+        c->t_type = T;
+        return;
+    }
     if (t->t_op == BITFIELD && t->t_memb && t->t_memb->s_bitwidth == 1) {
         c->t_val = v & 1;
         c->t_type = T;
         return;
     }
     (void)limit;
-    if (isBoolType(T)) {
-        c->t_val = v & 1;
-        c->t_type = T;
-        return;
-    }
     const uint32_t s = typeSize(T);
     if (s == 0) {
         if (isBitType(T))

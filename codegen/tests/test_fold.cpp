@@ -267,6 +267,33 @@ TEST_F(FoldTest, CompoundAssignmentToABool)
     EXPECT_EQ(text(tp->t_right), "=`a *U`a " + tmp + " !=`b -`i ->`i *U`a " + tmp + " `i`i x`i 0`i");
 }
 
+TEST_F(FoldTest, AConversionToABoolComparesTheWholeValueWithZero)
+{
+    sym_type_t *boolType = typeFindBasic(1, ARITH_BIT);
+    declareVar("flag", "i", 'g')->s_type = boolType;
+    declareVar("w", "l", 'g');
+    declareVar("p", "*i", 'g');
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"w", "->`a !=`b w`l 0`l `a`a"},       // no low byte of it
+        {"c", "->`a !=`b c`uc 0`uc `a`a"},     // nor a byte taken as it is
+        {"p", "->`a !=`b p`*i 0`*i `a`a"},
+        {"+ x y", "->`a !=`b +`i x`i y`i 0`i `a`a"},
+        {"-> flag `i", "flag`a"},               // a truth value stays one
+        {"< x y", "->`a <`b x`i y`i `a`a"},
+        {"256", "1`a"},
+    };
+    for (const auto &c : cases) {
+        trees_node_t *t = buildtree(CONV, readTree(c.in), nodeNewType(boolType));
+        EXPECT_EQ(text(nodeConvSimplify(t)), c.out) << c.in;
+    }
+    EXPECT_EQ(nodeNewTypedConst(0x100, boolType)->t_val, 1);
+    // a byte converted to a bool is no conversion of one size to drop
+    EXPECT_TRUE(nodeTruthConv(buildtree(CONV, readTree("c"), nodeNewType(boolType))));
+    EXPECT_FALSE(nodeTruthConv(buildtree(CONV, readTree("flag"), nodeNewType(boolType))));
+}
+
 TEST_F(FoldTest, LogicalValuesBecomeBranches)
 {
     cg_curfunc = declareVar("_fn", "(i", 'g');

@@ -94,6 +94,10 @@ TEST_F(FoldArithTest, ArithmeticTable)
         {"=| ab 4", "=`a ab`a 1`a", false},
         {"=^ ab 2", "=`a ab`a 1`a", false},
         {"=^ ab 0", "ab`a", false},
+        // the truth of the whole result, not a sum of truths
+        {"=+ ab xa", "=`a ab`a ->`a !=`b +`i ->`i ab`a `i`i xa`i 0`i `a`a", false},
+        {"=% ab un", "=`a ab`a ->`a !=`b %`ui ->`ui ab`a `ui`ui un`ui 0`ui `a`a", false},
+        {"=& ab xa", "=`a ab`a ->`a !=`b &`i ->`i ab`a `i`i xa`i 0`i `a`a", false}, // 1 & 2 is false
     };
     for (const auto &r : rows) {
         cg_lines.clear();

@@ -1490,7 +1490,10 @@ private:
             return "= " + lv + " " +
                    convert(std::string(binarySpelling(plain)) + " " + convert(lv, lt, ct) + " " + expr(r), ct, lt);
         }
-        const std::string rv = shift ? expr(r) : convert(expr(r), typeOf(r), lt);
+        // A _Bool takes the truth of the whole result: its operand keeps the
+        // type the operation is done in, never its own truth.
+        const bool toBool = canon(lt).kind == CXType_Bool;
+        const std::string rv = shift || toBool ? expr(r) : convert(expr(r), typeOf(r), lt);
         return std::string(s) + " " + expr(l) + " " + rv;
     }
 

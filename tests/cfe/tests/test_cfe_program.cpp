@@ -279,6 +279,9 @@ TEST_F(CfeProgram, FloatingBoolAndLongLong)
         {"d = f;", "[e = _d -> _f `d ]"},
         {"b = i;", "[e = _b -> _i `a ]"},
         {"i = b + 1;", "[e = _i + -> _b `i 1 ]"},
+        // a compound assignment to a _Bool keeps its operand whole
+        {"b += i;", "[e =+ _b _i ]"},
+        {"b *= f;", "[e =* _b _f ]"},
         {"if (f) i = 0;", "[e $ == _f -> 0 `f 3 ]"},
         {"ll = ll + i;", "[e = _ll + _ll -> _i `o ]"},
         {"ull = 5000000000;", "[e = _ull -> -> 5000000000 `o `uo ]"},
