@@ -277,25 +277,53 @@ bool samePointeeQuals(sym_type_t *a, sym_type_t *b)
 // still has the plain type. The address takes the converted type, as a
 // declared-const table's has, and the conversion goes: the rules know the
 // address of a const object only bare.
-bool constTableAddress(trees_node_t *c)
+bool addsPointeeConst(const trees_node_t *c)
 {
     sym_type_t *to = typeUnqual(c->t_type), *from = typeUnqual(c->t_left->t_type);
-    if (!to || !from || to->t_item != T_PTR || from->t_item != T_PTR || !to->t_sub || !from->t_sub ||
-        !(typeQuals(to->t_sub) & Q_CONST) || typeUnqual(to->t_sub) != typeUnqual(from->t_sub) ||
-        (typeQuals(to->t_sub) & ~Q_CONST) != typeQuals(from->t_sub))
-        return false;
+    return to && from && to->t_item == T_PTR && from->t_item == T_PTR && to->t_sub && from->t_sub &&
+           (typeQuals(to->t_sub) & Q_CONST) && typeUnqual(to->t_sub) == typeUnqual(from->t_sub) &&
+           (typeQuals(to->t_sub) & ~Q_CONST) == typeQuals(from->t_sub);
+}
+
+// The pointer sums (p + n, p - n, nested) under a conversion's operand.
+std::vector<trees_node_t *> pointerSumChain(trees_node_t *a)
+{
     std::vector<trees_node_t *> chain;
-    trees_node_t *a = c->t_left;
     while ((a->t_op == PLUS || a->t_op == MINUS) && isPtrNode(a) && isPtrNode(a->t_left)) {
         chain.push_back(a);
         a = a->t_left;
     }
+    return chain;
+}
+
+bool constTableAddress(trees_node_t *c)
+{
+    if (!addsPointeeConst(c))
+        return false;
+    std::vector<trees_node_t *> chain = pointerSumChain(c->t_left);
+    trees_node_t *a = chain.empty() ? c->t_left : chain.back()->t_left;
     if (a->t_op != ADDROF || !a->t_left || a->t_left->t_op != ID || !a->t_left->t_sym ||
         a->t_left->t_sym->s_initlist != lex_state.constlist)
         return false;
     chain.push_back(a);
     for (trees_node_t *n : chain)
         n->t_type = c->t_type;
+    return true;
+}
+
+// The same for a sum on any other pointer (rp + 1 given to a const char *
+// parameter): the sum keeps its pointer's class and size, so it takes the
+// converted type and the conversion goes; the rules take a pointer sum
+// stored or passed at a wider pointer's size, not one under a conversion.
+bool constPointerSum(trees_node_t *c)
+{
+    if (!addsPointeeConst(c) || nodeSize(c) != nodeSize(c->t_left))
+        return false;
+    std::vector<trees_node_t *> chain = pointerSumChain(c->t_left);
+    if (chain.empty())
+        return false;
+    for (trees_node_t *n : chain)
+        n->t_type = typeForPoint(c->t_type, n->t_point);
     return true;
 }
 
@@ -617,7 +645,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
         nodeDropConv(c);
         return e;
     }
-    if (isPtrNode(c) && isPtrNode(e) && (samePointeeQuals(T, e->t_type) || constTableAddress(c))) {
+    if (isPtrNode(c) && isPtrNode(e) && (samePointeeQuals(T, e->t_type) || constTableAddress(c) || constPointerSum(c))) {
         nodeDropConv(c);
         return e;
     }
