@@ -35,7 +35,7 @@
 #include "optim_super.h"
 #include "metadata.h"
 #include "ptrflags.h"
-#include "osdep_path.h"
+#include "osdep.h"
 #include "qvdebug.h"
 #include "registry.h"
 #include "stringcache.h"
@@ -407,28 +407,11 @@ void openAsmOutput(int argc, char **argv, int first)
 
 volatile sig_atomic_t interrupted;
 
-void removeOutputTemps()
-{
-    for (const osd_output_t *o : {&asmOut, &funcdatOut, &sdb_state.out})
-        if (o->o_temp)
-            unlink(o->o_temp);
-}
-
 void onInterrupt(int)
 {
     interrupted = 1;
-    removeOutputTemps();
+    osd_output_unlink_pending();
     _exit(151);
-}
-
-// The driver ends its passes with SIGTERM; a closed pipe on the way to the
-// user gives SIGPIPE. Either still ends the run by the signal, without the
-// half-written outputs.
-void onEndingSignal(int sig)
-{
-    removeOutputTemps();
-    signal(sig, SIG_DFL);
-    raise(sig);
 }
 
 int visitSfr(void *, const void *, void *value)
@@ -865,9 +848,7 @@ void cg_installSignals()
 {
     if (signal(SIGINT, onInterrupt) == SIG_IGN)
         signal(SIGINT, SIG_IGN);
-    for (int sig : {SIGTERM, SIGPIPE})
-        if (signal(sig, onEndingSignal) == SIG_IGN)
-            signal(sig, SIG_IGN);
+    osd_end_by_signals();
 }
 
 int cg_main(int argc, char **argv)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -142,6 +143,38 @@ void osd_signal_handler(int sig)
         fflush(stderr);
     }
     exit(status);
+}
+
+namespace {
+
+void (*volatile own_removal)();
+
+void end_by_signal(int sig)
+{
+    osd_end_children();
+    osd_output_unlink_pending();
+    if (own_removal)
+        own_removal();
+    signal(sig, SIG_DFL);
+    raise(sig); // blocked until the handler returns
+}
+
+} // namespace
+
+void osd_end_by_signals(void (*remove_own)())
+{
+    own_removal = remove_own;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = end_by_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGPIPE);
+    for (int sig : {SIGTERM, SIGPIPE}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(sig, &sa, nullptr);
+    }
 }
 
 void osd_install_signals()

@@ -13,6 +13,12 @@ struct vec_t;
 // an interrupt signal ignored at the first call stays ignored.
 void osd_install_signals();
 [[noreturn]] void osd_signal_handler(int sig);
+// SIGTERM (how a driver ends its passes) and SIGPIPE (a closed pipe on the
+// way to the user), unless ignored at the call, end the run by the signal
+// itself, so that whoever waits sees it: after the children are ended, the
+// new files of the outputs not committed and those that remove_own (when
+// given; it must be safe in a signal handler) removes are gone.
+void osd_end_by_signals(void (*remove_own)() = nullptr);
 // Ends the children started and not yet waited for: SIGTERM, then SIGKILL
 // for those still running two seconds later. Safe in a signal handler.
 void osd_end_children();

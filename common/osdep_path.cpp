@@ -620,6 +620,15 @@ void osd_output_abandon(osd_output_t *o)
     forget_output(o);
 }
 
+void osd_output_unlink_pending()
+{
+    if (getpid() != outputs_owner)
+        return;
+    for (const osd_output_t *o : pending_outputs)
+        if (o->o_temp)
+            unlink(o->o_temp);
+}
+
 void osd_output_abandon_all()
 {
     while (!pending_outputs.empty())

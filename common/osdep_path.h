@@ -91,6 +91,9 @@ bool osd_output_commit(osd_output_t *o);
 void osd_output_abandon(osd_output_t *o);
 // Abandons every output not yet committed: for a run that has failed.
 void osd_output_abandon_all();
+// Removes the new file of every output not yet committed and nothing else:
+// safe in a signal handler, which then ends the run.
+void osd_output_unlink_pending();
 int osd_ensure_dir(const char *path);
 char *osd_strlwr(char *s);
 char *osd_strupr(char *s);

@@ -160,6 +160,28 @@ TEST_F(GramTest, Labels)
     EXPECT_EQ(n[3]->n_access, TK_c);
 }
 
+// The operand letters stay keywords in operand position: a label named like
+// one (allowed before its colon) cannot be a branch or call target, where
+// the letter would be read as the access or destination operand. Other
+// single letters are names.
+TEST_F(GramTest, OperandLettersAreNoTargets)
+{
+    const struct {
+        const char *text;
+        unsigned errors; // 876
+    } cases[] = {
+        {"C: nop\n bra C\n", 1},  {"c: nop\n goto c\n", 1}, {"B: nop\n call B\n", 1},
+        {"w: nop\n rcall w\n", 1}, {"a: nop\n bz a\n", 1},    {"D: nop\n bra D\n", 0},
+        {"d: nop\n rcall d\n", 0}, {"x: nop\n bnc x\n", 0},   {"Cx: nop\n bra Cx\n", 0},
+        {"movwf 0x20,C\n", 0},     {"addwf 0x20,W,C\n", 0},
+    };
+    for (const auto &c : cases) {
+        reset_all();
+        EXPECT_EQ(parse(c.text), 0) << c.text;
+        EXPECT_EQ(count(876), c.errors) << c.text << all_messages();
+    }
+}
+
 TEST_F(GramTest, AsmoptStateInNodeFlags)
 {
     EXPECT_EQ(parse("nop\n asmopt off\nnop\n asmopt push\n asmopt on\nnop\n asmopt pop\nnop\n"), 0)

@@ -2,7 +2,8 @@
 // runs, zepc18 by SIGPIPE too: it ends the pass before it removes its
 // temporaries, so nothing runs on as an orphan over files that are gone;
 // and a background job, started with SIGINT ignored, still ends cleanly on
-// SIGTERM.
+// SIGTERM. The assembler, linker and librarian stopped by SIGTERM or
+// SIGPIPE while they write leave none of what they were writing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -186,6 +189,117 @@ TEST_F(DriverSignals, TheRunningPassEndsWithTheDriver)
             for (const fs::directory_entry &e : fs::directory_iterator(tmp))
                 fs::remove_all(e.path());
         }
+}
+
+// The files of a directory, hidden ones too.
+std::set<std::string> filesIn(const std::string &dir)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// Each program keeps an output it has not finished open while it writes
+// more than a pipe holds to its standard output or error, a pipe nobody
+// reads: it blocks there until the signal comes, SIGTERM sent or SIGPIPE
+// from the pipe's closing. It ends by that signal, and the directory holds
+// what it held before.
+TEST(ToolSignals, AnEndingSignalRemovesWhatTheToolWasWriting)
+{
+    const std::string bin = std::string(QV8_VERSION_DIR) + "/zep/bin/";
+    std::string tmpl = "/tmp/qv8toolsignals-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+    {
+        // a warning for each line, the cross reference open meanwhile
+        std::ofstream big(dir + "/big.as");
+        big << "\tpsect\ttext,class=CODE,reloc=2\n";
+        for (int i = 0; i < 3000; i++)
+            big << "\tmovwf\t0x20\n";
+        // a map of many symbols, the linked object open meanwhile
+        std::ofstream syms(dir + "/syms.as");
+        syms << "\tpsect\ttext,class=CODE,reloc=2\n";
+        for (int i = 0; i < 3000; i++)
+            syms << "\tglobal\tlabel_with_a_long_name_" << i << "\nlabel_with_a_long_name_" << i << ":\n\tnop\n";
+        std::ofstream(dir + "/zep.lib", std::ios::binary) << std::string(4, '\0'); // no modules
+    }
+    const std::string make = "cd " + dir + " && " + bin + "aszep18 -18F452 syms.as >/dev/null 2>&1";
+    ASSERT_EQ(system(make.c_str()), 0);
+    // the new library open while a message for each missing module is said
+    std::vector<std::string> missing = {"d", "zep.lib"};
+    for (int i = 0; i < 1500; i++)
+        missing.push_back("module_with_a_rather_long_name_number_" + std::to_string(i));
+    const struct {
+        const char *program;
+        std::vector<std::string> args;
+    } tools[] = {
+        {"aszep18", {"-18F452", "-no_trans", "-C", "big.as"}},
+        {"bindle", {"-M", "syms.obj"}},
+        {"shelvar", missing},
+    };
+    const std::set<std::string> before = filesIn(dir);
+    for (const auto &t : tools)
+        for (int sig : {SIGTERM, SIGPIPE}) {
+            SCOPED_TRACE(std::string(t.program) + " " + strsignal(sig));
+            const std::string program = bin + t.program;
+            int out[2];
+            ASSERT_EQ(pipe(out), 0);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                signal(SIGPIPE, SIG_DFL);
+                const int null = open("/dev/null", O_RDONLY);
+                if (null < 0 || chdir(dir.c_str()) != 0)
+                    _exit(127);
+                dup2(null, 0);
+                dup2(out[1], 1);
+                dup2(out[1], 2);
+                close(out[0]);
+                close(out[1]);
+                std::vector<char *> argv = {const_cast<char *>(program.c_str())};
+                for (const std::string &a : t.args)
+                    argv.push_back(const_cast<char *>(a.c_str()));
+                argv.push_back(nullptr);
+                execv(program.c_str(), argv.data());
+                _exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            close(out[1]);
+            bool writing = false;
+            for (int i = 0; i < 400 && !writing; i++) {
+                writing = filesIn(dir) != before;
+                if (!writing)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            EXPECT_TRUE(writing) << "no output begun";
+            if (sig == SIGTERM)
+                kill(pid, SIGTERM);
+            else
+                close(out[0]);
+            int st = 0;
+            pid_t done = 0;
+            for (int i = 0; i < 400 && done == 0; i++) {
+                done = waitpid(pid, &st, WNOHANG);
+                if (done == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            if (done != pid) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &st, 0);
+                ADD_FAILURE() << "the program did not end";
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+            }
+            if (sig == SIGTERM)
+                close(out[0]);
+            const std::set<std::string> after = filesIn(dir);
+            for (const std::string &f : after)
+                EXPECT_TRUE(before.count(f)) << f << " left behind";
+            for (const std::string &f : after)
+                if (!before.count(f))
+                    fs::remove(dir + "/" + f);
+        }
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -432,6 +432,12 @@ void lib_finish()
     tempName.clear();
 }
 
+void lib_removeTemp()
+{
+    if (!tempName.empty())
+        unlink(tempName.c_str());
+}
+
 void lib_cleanupFiles()
 {
     for (FILE **f : {&dirFp, &bodyFp, &tempFp}) {

@@ -2,7 +2,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 
 #include "alert.h"
 #include "osdep.h"
@@ -36,11 +35,10 @@ const char *osd_tool_name()
 
 int main(int argc, char **argv)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            signal(sig, lib_onSignal);
-    }
+    struct sigaction old;
+    if (sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+        signal(SIGINT, lib_onSignal);
+    osd_end_by_signals(lib_removeTemp);
     set_alert_location(nullptr, nullptr, nullptr, nullptr);
     shelvar_run(argc, argv);
 }

@@ -59,6 +59,9 @@ bool lib_isPcode();
 // Closes the streams and removes the temporary file and a half-written
 // extracted module; what cleanup does before the program ends.
 void lib_cleanupFiles();
+// Removes the new library being written and nothing else: for a signal
+// that ends the run.
+void lib_removeTemp();
 
 // Module symbols (obj.cpp).
 struct lib_symbol_t {

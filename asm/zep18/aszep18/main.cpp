@@ -12,6 +12,7 @@
 #include "assym.h"
 #include "encode.h"
 #include "objout.h"
+#include "osdep.h"
 
 void cleanup(int status)
 {
@@ -34,5 +35,6 @@ int main(int argc, char **argv)
 {
     // a big source makes tens of megabytes of expression, data and record blocks
     alloc_heap_huge_pages(size_t{256} << 20);
+    osd_end_by_signals();
     cleanup(as_main(argc, argv));
 }
