@@ -703,6 +703,16 @@ TEST_F(AsOpt, MendedRules)
          "fn:; addwf 32,w,c; movlw 5; iorlw 0; bz fn; movwf 33,c; sleep"},
         {"iorlw 0 after movf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
          "fn:; movf 32,w,c; bz fn; movwf 33,c; sleep"},
+        // a rotate of a file sets Z and N from that file; swapf and
+        // incfsz of WREG change W and leave the flags
+        {"iorlw 0 after rlcf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\trlcf 22h,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; rlcf 34,f,c; iorlw 0; bz fn; movwf 33,c; sleep"},
+        {"iorlw 0 after swapf WREG", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tswapf WREG,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; swapf wreg,f,c; iorlw 0; bz fn; movwf 33,c; sleep"},
+        {"iorlw 0 after rlncf WREG", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\trlncf WREG,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; rlncf wreg,f,c; bz fn; movwf 33,c; sleep"},
+        {"iorlw 0 after swapf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tswapf 22h,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; swapf 34,f,c; bz fn; movwf 33,c; sleep"},
         // what a core that sleeps holds is still seen
         {"W at sleep", "\tmovlw 2\n\tsleep\n\tmovlw 1\n\tmovwf 20h,c\n\tgoto start\n",
          "movlw 2; sleep; movlw 1; movwf 32,c; goto start"},
