@@ -750,7 +750,9 @@ bool namesAny(trees_node_t *t, const std::vector<sym_symbol_t *> &vars)
 // nothing else reaches (or constants), the first statement's only call
 // unconditional and nothing else in it naming the operands: no other call
 // runs in between to overlay the routine's bytes, and the operands hold
-// what they held.
+// what they held. In every stack model: the routines keep their bytes in
+// the compiled stack under the reentrant one too, and an interrupt calls
+// its own copy.
 struct DivShare {
     sym_symbol_t *fn = nullptr;
     trees_node_t *args = nullptr; // a copy of the first call's arguments
@@ -879,13 +881,6 @@ sym_symbol_t *directCallee(trees_node_t *call)
                : nullptr;
 }
 
-// A division's values are shared in compiled-stack code only: not under
-// the reentrant model, nor in a reentrant function.
-bool divShareOff()
-{
-    return data_stack_model == STACK_REENTRANT || (cg_curfunc && (cg_curfunc->s_flags2 & S2_REENTRANT));
-}
-
 // The one call of stmt, unconditional, or null.
 trees_node_t **onlyCall(trees_node_t **stmt)
 {
@@ -901,7 +896,7 @@ trees_node_t **onlyCall(trees_node_t **stmt)
 
 void divShareStep(trees_node_t **stmt, DivShare &ds)
 {
-    if (!*stmt || divShareOff() || (*stmt)->t_op == LABEL) {
+    if (!*stmt || (*stmt)->t_op == LABEL) {
         divShareDrop(ds);
         return;
     }
@@ -964,7 +959,7 @@ void divShareStep(trees_node_t **stmt, DivShare &ds)
 // statement calls nothing.
 bool divShareInStatement(trees_node_t *stmt, vec_t *out)
 {
-    if (!stmt || divShareOff())
+    if (!stmt)
         return false;
     CallScan cs;
     scanCalls(&stmt, cs, false);

@@ -703,6 +703,16 @@ TEST_F(AsOpt, MendedRules)
          "fn:; addwf 32,w,c; movlw 5; iorlw 0; bz fn; movwf 33,c; sleep"},
         {"iorlw 0 after movf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
          "fn:; movf 32,w,c; bz fn; movwf 33,c; sleep"},
+        // a rotate of a file sets Z and N from that file; swapf and
+        // incfsz of WREG change W and leave the flags
+        {"iorlw 0 after rlcf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\trlcf 22h,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; rlcf 34,f,c; iorlw 0; bz fn; movwf 33,c; sleep"},
+        {"iorlw 0 after swapf WREG", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tswapf WREG,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; swapf wreg,f,c; iorlw 0; bz fn; movwf 33,c; sleep"},
+        {"iorlw 0 after rlncf WREG", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\trlncf WREG,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; rlncf wreg,f,c; bz fn; movwf 33,c; sleep"},
+        {"iorlw 0 after swapf", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tswapf 22h,f,c\n\tiorlw 0\n\tbz fn\n\tmovwf 21h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; swapf 34,f,c; bz fn; movwf 33,c; sleep"},
         // what a core that sleeps holds is still seen
         {"W at sleep", "\tmovlw 2\n\tsleep\n\tmovlw 1\n\tmovwf 20h,c\n\tgoto start\n",
          "movlw 2; sleep; movlw 1; movwf 32,c; goto start"},
@@ -2123,5 +2133,76 @@ TEST_F(AsOpt, TwoWalksSplitOverBothFsrs)
         TearDown();
         SetUp();
         EXPECT_EQ(optimize(c.body + equ), c.after + shown);
+    }
+}
+
+// call f; iorlw 0 where every return of the compiled function f leaves Z
+// telling whether W is 0: the iorlw goes, and a function that returns its
+// carry as 0 or 1 is made to leave such a Z when a caller gains by it.
+// Not where the caller reads N, the call may be skipped or is a fast one,
+// f may reach a return of a literal or one that Z does not tell (its
+// jumps followed), or is not known as a compiled function.
+TEST_F(AsOpt, CallsThatTellZ)
+{
+    const std::string records = "\tFNCALL _main,_f\n\tFNROOT _main\n";
+    const std::string tail = "\tbz M\n\tmovwf 20h,c\nM:\n\tbra M\n";
+    const std::string main_calls = "\tglobal _main,_f\n_main:\n\tcall _f\n\tiorlw 0\n" + tail;
+    const std::string carry = "_f:\n\taddlw 0D0h\n\tsublw 9\n\tbtfsc STATUS,0,c\n\tretlw 1 ;funcret\n\tretlw 0 ;funcret\n"
+                              "__end_of_f:\n";
+    const std::string kept_main = "_main:; call _f; iorlw 0; bz M; movwf 32,c; M:; bra M; ";
+    const std::string gone_main = "_main:; call _f; bz M; movwf 32,c; M:; bra M; ";
+    struct z_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"carry tail", records + main_calls + carry,
+         gone_main + "_f:; addlw 208; sublw 9; movlw 0; rlcf wreg,f,c; return; __end_of_f:"},
+        {"carry tail, btfss", records + main_calls +
+             "_f:\n\taddlw 0D0h\n\tsublw 9\n\tbtfss STATUS,0,c\n\tretlw 0 ;funcret\n\tretlw 1 ;funcret\n__end_of_f:\n",
+         gone_main + "_f:; addlw 208; sublw 9; movlw 0; rlcf wreg,f,c; return; __end_of_f:"},
+        {"a load of W", records + main_calls + "_f:\n\tmovf 21h,w,c\n\treturn ;funcret\n__end_of_f:\n",
+         gone_main + "_f:; movf 33,w,c; return; __end_of_f:"},
+        {"a value made 1", records + main_calls +
+             "_f:\n\tmovf 21h,w,c\n\tandwf 22h,w,c\n\tbtfss STATUS,2,c\n\tmovlw 1\n\treturn ;funcret\n__end_of_f:\n",
+         gone_main + "_f:; movf 33,w,c; andwf 34,w,c; btfss status,2,c; movlw 1; return; __end_of_f:"},
+        {"a value made 0", records + main_calls +
+             "_f:\n\tmovf 21h,w,c\n\tandwf 22h,w,c\n\tbtfss STATUS,2,c\n\tmovlw 0\n\treturn ;funcret\n__end_of_f:\n",
+         kept_main + "_f:; movf 33,w,c; andwf 34,w,c; btfss status,2,c; movlw 0; return; __end_of_f:"},
+        {"a literal returned", records + main_calls +
+             "_f:\n\ttstfsz 21h,c\n\tretlw 5 ;funcret\n\tmovf 22h,w,c\n\treturn ;funcret\n__end_of_f:\n",
+         kept_main + "_f:; tstfsz 33,c; retlw 5; movf 34,w,c; return; __end_of_f:"},
+        {"a rotate of a file last", records + main_calls +
+             "_f:\n\tmovf 21h,w,c\n\trlcf 22h,f,c\n\treturn ;funcret\n__end_of_f:\n",
+         kept_main + "_f:; movf 33,w,c; rlcf 34,f,c; return; __end_of_f:"},
+        {"N read", records + "\tglobal _main,_f\n_main:\n\tcall _f\n\tiorlw 0\n\tbn M\n\tmovwf 20h,c\nM:\n\tbra M\n" + carry,
+         "_main:; call _f; iorlw 0; bmi M; movwf 32,c; M:; bra M; "
+         "_f:; addlw 208; sublw 9; btfsc status,0,c; retlw 1; retlw 0; __end_of_f:"},
+        {"a call that may be skipped",
+         records + "\tglobal _main,_f\n_main:\n\tbtfsc 23h,0,c\n\tcall _f\n\tiorlw 0\n" + tail + carry,
+         "_main:; btfsc 35,0,c; call _f; iorlw 0; bz M; movwf 32,c; M:; bra M; "
+         "_f:; addlw 208; sublw 9; btfsc status,0,c; retlw 1; retlw 0; __end_of_f:"},
+        {"a fast call", records + "\tglobal _main,_f\n_main:\n\tcall _f,1\n\tiorlw 0\n" + tail + carry,
+         "_main:; call _f,f; iorlw 0; bz M; movwf 32,c; M:; bra M; "
+         "_f:; addlw 208; sublw 9; btfsc status,0,c; retlw 1; retlw 0; __end_of_f:"},
+        {"a tail shared with another function",
+         "\tFNCALL _main,_f\n\tFNCALL _main,_g\n\tFNROOT _main\n\tglobal _main,_f,_g\n_main:\n\tcall _g\n\tmovwf 21h,c\n"
+         "\tcall _f\n\tiorlw 0\n" + tail + "_f:\n\taddlw 0D0h\n\tgoto T\n__end_of_f:\n_g:\n\taddlw 1\nT:\n\tsublw 9\n"
+             "\tbtfsc STATUS,0,c\n\tretlw 1 ;funcret\n\tretlw 0 ;funcret\n__end_of_g:\n",
+         "_main:; call _g; movwf 33,c; call _f; bz M; movwf 32,c; M:; bra M; _f:; addlw 208; goto T; __end_of_f:; "
+         "_g:; addlw 1; T:; sublw 9; movlw 0; rlcf wreg,f,c; return; __end_of_g:"},
+        {"a jump out", records + main_calls +
+             "_f:\n\tmovf 21h,w,c\n\tbz G\n\treturn ;funcret\n__end_of_f:\nG:\n\tmovlw 0\n\treturn ;funcret\n",
+         kept_main + "_f:; movf 33,w,c; bz G; return; __end_of_f:; G:; retlw 0"},
+        {"no call records", main_calls + carry,
+         kept_main + "_f:; addlw 208; sublw 9; btfsc status,0,c; retlw 1; retlw 0; __end_of_f:"},
+        {"not compiled returns", records + main_calls +
+             "_f:\n\taddlw 0D0h\n\tsublw 9\n\tbtfsc STATUS,0,c\n\tretlw 1\n\tretlw 0\n__end_of_f:\n",
+         kept_main + "_f:; addlw 208; sublw 9; btfsc status,0,c; retlw 1; retlw 0; __end_of_f:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), c.after);
     }
 }

@@ -3285,6 +3285,153 @@ bool opt_psect(as_symbol_t *psect)
     return more;
 }
 
+// The carry returned as W at the end of a function: btfsc STATUS,0;
+// retlw 1; retlw 0, or btfss; retlw 0; retlw 1, with no label between and
+// compiled returns. Its test, or null.
+as_node_t *carry_tail(as_node_t *test)
+{
+    as_node_t *a = direct_next(test), *b = a ? direct_next(a) : nullptr;
+    if (!b || test->op_type != TK_BTFSX || !is_status_bit(test, 0) || opt_afterSkip(test) || !free_node(test) ||
+        !free_node(a) || !free_node(b) || a->op_type != TK_RETLW || b->op_type != TK_RETLW || !reg_compiledReturn(a) ||
+        !reg_compiledReturn(b))
+        return nullptr;
+    const int64_t first = test->n_subop == 0xB000 ? 1 : 0;
+    return plain_is(&a->n_op1.o_value, first) && plain_is(&b->n_op1.o_value, 1 - first) ? test : nullptr;
+}
+
+// Whether the return r leaves Z telling whether W is 0: the flags come from
+// W, or a btfss of such a Z skips a load of a literal other than 0 (a
+// value made 1 when it is not 0).
+bool return_tells_z(as_node_t *r)
+{
+    if (r->op_type != TK_RETURN || r->n_subop != 0x12 || !reg_compiledReturn(r) || opt_afterSkip(r))
+        return false;
+    if (reg_flagsFromW(r))
+        return true;
+    as_node_t *k = direct_prev(r), *t = k ? direct_prev(k) : nullptr;
+    int64_t v = 0;
+    return t && k->op_type == TK_MOVLW && opt_plain(&k->n_op1.o_value, &v) && (v & 0xFF) != 0 &&
+           t->op_type == TK_BTFSX && t->n_subop == 0xA000 && is_status_bit(t, 2) && !opt_afterSkip(t) &&
+           reg_flagsFromW(t);
+}
+
+// Whether every return that the compiled function at entry may reach
+// leaves Z telling whether W is 0, the carry tails on the way (*tails)
+// counted as ones that will: its code, followed through its jumps (a tail
+// it shares with another function too), leaves only by such returns.
+bool returns_tell_z(as_node_t *entry, std::vector<as_node_t *> *tails)
+{
+    const as_symbol_t *f = entry ? entry->n_sym : nullptr;
+    if (!f || !f->s_fninfo || f->s_labnode != entry)
+        return false;
+    std::vector<as_node_t *> work{entry};
+    std::set<const as_node_t *> seen;
+    unsigned budget = 2000;
+    while (!work.empty()) {
+        as_node_t *x = work.back();
+        work.pop_back();
+        for (bool more = true; more; x = x->n_next) {
+            if (node_list_end(x))
+                return false;
+            if (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
+                continue;
+            if (!seen.insert(x).second)
+                break;
+            if (budget-- == 0 || opt_isProtected(x) || writes_pcl(x) || !opt_wantsPeep(x->n_psect))
+                return false;
+            if (carry_tail(x)) {
+                tails->push_back(x);
+                break;
+            }
+            switch (x->op_type) {
+            case TK_RETLW: case TK_CALLW: case TK_PUSHPOP:
+                return false;
+            case TK_RETURN:
+                if (!return_tells_z(x))
+                    return false;
+                more = false;
+                break;
+            case TK_GOTO: case TK_BRA: case TK_BCOND: {
+                as_node_t *t = opt_target(x);
+                if (!t)
+                    return false;
+                work.push_back(t);
+                more = x->op_type == TK_BCOND || opt_afterSkip(x);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// movlw 0; rlcf WREG,f; return in place of the carry tail at test: the
+// same W in as many words, and Z telling it. C is left clear, which a
+// compiled caller does not read.
+void carry_to_w(as_node_t *test)
+{
+    as_node_t *one = direct_next(test), *last = direct_next(one);
+    const as_operand_t status = test->n_op1;
+    set_class(test, TK_MOVLW, 0x0E00);
+    test->n_dest = 0;
+    test->n_op1 = as_operand_t{};
+    test->n_op1.o_kind = AS_OPND_LITERAL;
+    test->n_op1.o_value = expr_const(0);
+    test->n_op2 = as_operand_t{};
+    set_class(one, TK_ROTATE, 0x3400);
+    one->n_op1 = status;
+    one->n_op2 = as_operand_t{};
+    to_access_sfr(one, SFR_WREG);
+    one->n_dest = TK_f;
+    node_set_comment(one, nullptr);
+    set_class(last, TK_RETURN, 0x12);
+    last->n_op1 = as_operand_t{};
+}
+
+// call f; iorlw 0 with N dead after it, where every return of f leaves Z
+// telling whether W, its value, is 0: the iorlw goes. A function that
+// returns its carry as 0 or 1 is made to so leave Z when a caller gains.
+// Last of all, when no rule changes a callee any more.
+void calls_tell_z(const std::vector<as_symbol_t *> &code)
+{
+    for (as_psectlist_t *pl : as_model.psects)
+        psect_drop_refs(pl->pl_psect);
+    for (as_psectlist_t *pl : as_model.psects)
+        psect_build_refs(pl->pl_psect);
+    std::map<const as_node_t *, bool> answers;
+    for (as_symbol_t *ps : code) {
+        if (!opt_wantsPeep(ps))
+            continue;
+        for (as_node_t *n = first_of(ps), *next; !node_list_end(n); n = next) {
+            next = n->n_next;
+            if (n->op_type != TK_LITOP || n->n_subop != 0x0900 || !plain_is(&n->n_op1.o_value, 0) || !free_node(n) ||
+                (n->n_flags & AS_NODE_NOASM))
+                continue;
+            as_node_t *call = direct_prev(n);
+            if (!call || (call->op_type != TK_CALL && call->op_type != TK_RCALL) ||
+                (call->op_type == TK_CALL && call->n_subop != 0xEC00) || opt_afterSkip(call) || opt_afterSkip(n) ||
+                !dead(REG_N, n))
+                continue;
+            as_node_t *entry = opt_target(call);
+            if (!entry)
+                continue;
+            auto known = answers.find(entry);
+            if (known == answers.end()) {
+                std::vector<as_node_t *> tails;
+                const bool tells = returns_tell_z(entry, &tails);
+                if (tells)
+                    for (as_node_t *t : tails)
+                        carry_to_w(t);
+                known = answers.emplace(entry, tells).first;
+            }
+            if (known->second)
+                drop(n);
+        }
+    }
+}
+
 void opt_run(std::vector<as_symbol_t *> code, void (*before_final)(std::vector<as_symbol_t *> &code))
 {
     opt_state.enabled = true;
@@ -3329,6 +3476,7 @@ void opt_run(std::vector<as_symbol_t *> code, void (*before_final)(std::vector<a
     }
     for (as_symbol_t *ps : code)
         opt_psect(ps);
+    calls_tell_z(code);
     if (opt_state.guard == &local)
         opt_state.guard = nullptr;
 }

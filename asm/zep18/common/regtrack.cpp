@@ -609,10 +609,17 @@ bool reg_flagsFromW(const as_node_t *n)
                 continue;
             answer = true; // clrw
             break;
-        case TK_SWAPF: case TK_ROTATE: case TK_SKIPF:
-            if (p->n_dest == TK_f)
+        case TK_SWAPF: case TK_SKIPF:
+            // into a file other than WREG: neither W nor a flag changes
+            if (p->n_dest == TK_f && !sfr_isWreg(&p->n_op1))
                 continue;
             return false;
+        case TK_ROTATE:
+            // a rotate sets Z and N from what it writes
+            if (p->n_dest != TK_w && !sfr_isWreg(&p->n_op1))
+                return false;
+            answer = true;
+            break;
         case TK_SUBWF: case TK_MOVF: case TK_LOGWF: case TK_INCDEC: case TK_ADDWF:
             if (p->n_dest != TK_w)
                 return false;
