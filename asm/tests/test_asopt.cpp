@@ -889,6 +889,41 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
     expect_optimized(cases, fn);
 }
 
+// Two literal operations of one kind in a row as one: an add only while
+// the carry, DC and OV it leaves are dead.
+TEST_F(AsOpt, LiteralPairs)
+{
+    const char *fn = "\tglobal fn\nfn:\n\tmovf 20h,w,c\n";
+    const case_t cases[] = {
+        {"two adds", "\taddlw 3\n\taddlw 4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n", "fn:; movf 32,w,c; addlw 7; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"adds past 0xff", "\taddlw 0FAh\n\taddlw 10\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 4; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"an address and an offset", "\taddlw low fn\n\taddlw -4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw low ((low fn+-4)); movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"Z read", "\taddlw 3\n\taddlw 4\n\tbtfss STATUS,2,c\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 7; btfss status,2,c; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"carry read", "\taddlw 3\n\taddlw 4\n\tbc $\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 3; addlw 4; bc $; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"overflow read", "\taddlw 3\n\taddlw 4\n\tbov $\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 3; addlw 4; bov $; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"a join between", "\taddlw 3\nL:\n\taddlw 4\n\tmovwf 21h,c\n\tbtfss 23h,0,c\n\tbra L\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 3; L:; addlw 4; movwf 33,c; btfss 35,0,c; bra L; addlw 1; movwf 34,c; sleep"},
+        {"the first skipped", "\tbtfsc 23h,0,c\n\taddlw 3\n\taddlw 4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; btfsc 35,0,c; addlw 3; addlw 4; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"two ands", "\tandlw 0F0h\n\tandlw 3Ch\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; andlw 48; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"two iors", "\tiorlw 1\n\tiorlw 80h\n\tbz $\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; iorlw 129; bz $; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"two xors", "\txorlw 81h\n\txorlw 1\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; xorlw 128; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"an and and an ior", "\tandlw 15\n\tiorlw 1\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; andlw 15; iorlw 1; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"a subtract from literals", "\tsublw 3\n\tsublw 4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; sublw 3; sublw 4; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
 // Copies that the code after them makes needless: a byte copied only to be
 // rotated, a store written again unread, a known-clear carry cleared, and
 // the bytes of a function's temporary area ("??_" names) that nothing

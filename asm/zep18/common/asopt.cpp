@@ -932,6 +932,35 @@ uint16_t literal_form(const as_node_t *op)
     return 0;
 }
 
+// addlw a; addlw b as addlw low(a + b) when C, DC and OV are dead after
+// the second (Z and N come from the same sum); andlw, iorlw or xorlw twice
+// with plain literals as one. The offset of an element before or after an
+// indexed one comes this way.
+bool literal_pair(as_node_t *n, as_node_t *nx)
+{
+    const uint16_t op = n->n_subop;
+    if (!free_node(nx) || nx->op_type != TK_LITOP || nx->n_subop != op)
+        return false;
+    as_value_t *a = &n->n_op1.o_value;
+    const as_value_t *b = &nx->n_op1.o_value;
+    if (op == 0x0F00) {
+        if (!dead_carry(nx))
+            return false;
+        as_value_t v;
+        expr_copy(&v, a);
+        expr_binary(EXPR_PLUS, &v, b);
+        expr_unary(EXPR_LOW, &v);
+        *a = v;
+    } else {
+        int64_t x, y;
+        if ((op != 0x0B00 && op != 0x0900 && op != 0x0A00) || !opt_plain(a, &x) || !opt_plain(b, &y))
+            return false;
+        *a = expr_const((op == 0x0B00 ? x & y : op == 0x0900 ? x | y : x ^ y) & 0xFF);
+    }
+    drop(nx);
+    return true;
+}
+
 // movwf t; movlw k; op t,w with op and, ior, xor or add and the temporary
 // t read no more: op k into W itself (a masked ring index). With op t,f
 // and W dead after it: opk; movwf t. Both give the same result and flags.
@@ -1646,6 +1675,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if ((op == 0x0900 || op == 0x0A00 || op == 0x0F00) && plain_is(&o1->o_value, 0) &&
             (op != 0x0F00 || dead_carry(n)) && (reg_flagsFromW(n) || dead_zn(n)))
             return delete_self();
+        if (literal_pair(n, nx))
+            return true;
         // a literal operation on a known W whose flags nothing reads: a load
         // of the result
         int64_t k;
