@@ -1,12 +1,12 @@
-/* expect r0=-32768 r1=1 r2=128 r3=127 r4=1 r5=-32768 r6=4 r7=10 r8=32767 r9=1 r10=0xED */
+/* expect r0=-32768 r1=1 r2=128 r3=127 r4=1 r5=-32768 r6=4 r7=10 r8=32767 r9=1 r10=0xED r11=-32768 r12=-1 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* options --opt=space */
-/* Elements beside an indexed one, whose offset joins the table's address:
-   tables in program memory and in RAM past the first bank, the first and
-   last pairs, fields across 0x7f/0x80 and 0x7fff/0x8000, and a table
-   searched for the pair around a key. */
+/* Elements beside an indexed one, whose offset joins the table's address,
+   and the two addresses of a pair from one index: tables in program memory
+   and in RAM, the first and last pairs, fields across 0x7f/0x80 and
+   0x7fff/0x8000, and tables searched for the pair around a key. */
 struct pt {
     unsigned int x;
     int y;
@@ -19,6 +19,7 @@ volatile unsigned char vi, mask;
 volatile int r0, r1, r4, r5, r8, r9;
 volatile unsigned int r2, r3;
 volatile unsigned char r6, r7, r10;
+volatile int r11, r12;
 
 int diff_c(unsigned char i) { return ctab[i].y - ctab[i - 1].y; }
 unsigned int sumx_c(unsigned char i) { return ctab[i - 1].x + ctab[i + 1].x; }
@@ -35,6 +36,20 @@ int below(unsigned int key)
             hi = &ctab[i];
             return lo->y + (int)((hi->x - lo->x) >> 15);
         }
+    return -1;
+}
+
+/* pointers to a RAM pair around the index; a missing pair gives -1 */
+int span_r(unsigned char n)
+{
+    struct pt *lo, *hi;
+    unsigned char i;
+    for (i = 1; i < n; i++) {
+        lo = &rtab[i - 1];
+        hi = &rtab[i];
+        if (hi->y < lo->y)
+            return hi->y - (int)(lo->x >> 7);
+    }
     return -1;
 }
 
@@ -56,4 +71,6 @@ void main(void)
     r9 = below(0x100);
     mask = 0xFA;
     r10 = (unsigned char)((mask + 3) + 0xF0);
+    vi = 5; r11 = span_r(vi);
+    vi = 2; r12 = span_r(vi);
 }
