@@ -899,6 +899,62 @@ TEST_F(AsOpt, LoadOfWhatWHolds)
     expect_optimized(cases, fn);
 }
 
+// Two literal operations of one kind in a row as one: an add only while
+// the carry, DC and OV it leaves are dead.
+TEST_F(AsOpt, LiteralPairs)
+{
+    const char *fn = "\tglobal fn\nfn:\n\tmovf 20h,w,c\n";
+    const case_t cases[] = {
+        {"two adds", "\taddlw 3\n\taddlw 4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n", "fn:; movf 32,w,c; addlw 7; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"adds past 0xff", "\taddlw 0FAh\n\taddlw 10\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 4; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"an address and an offset", "\taddlw low fn\n\taddlw -4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw low ((low fn+-4)); movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"Z read", "\taddlw 3\n\taddlw 4\n\tbtfss STATUS,2,c\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 7; btfss status,2,c; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"carry read", "\taddlw 3\n\taddlw 4\n\tbc $\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 3; addlw 4; bc $; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"overflow read", "\taddlw 3\n\taddlw 4\n\tbov $\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 3; addlw 4; bov $; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"a join between", "\taddlw 3\nL:\n\taddlw 4\n\tmovwf 21h,c\n\tbtfss 23h,0,c\n\tbra L\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; addlw 3; L:; addlw 4; movwf 33,c; btfss 35,0,c; bra L; addlw 1; movwf 34,c; sleep"},
+        {"the first skipped", "\tbtfsc 23h,0,c\n\taddlw 3\n\taddlw 4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; btfsc 35,0,c; addlw 3; addlw 4; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"two ands", "\tandlw 0F0h\n\tandlw 3Ch\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; andlw 48; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"two iors", "\tiorlw 1\n\tiorlw 80h\n\tbz $\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; iorlw 129; bz $; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"two xors", "\txorlw 81h\n\txorlw 1\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; xorlw 128; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"an and and an ior", "\tandlw 15\n\tiorlw 1\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; andlw 15; iorlw 1; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+        {"a subtract from literals", "\tsublw 3\n\tsublw 4\n\tmovwf 21h,c\n\taddlw 1\n\tmovwf 22h,c\n\tsleep\n",
+         "fn:; movf 32,w,c; sublw 3; sublw 4; movwf 33,c; addlw 1; movwf 34,c; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
+// One computation of W from an index twice, with a store and another
+// offset between: the second gives way to the difference of the offsets.
+TEST_F(AsOpt, IndexComputedAgain)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const case_t cases[] = {
+        {"an index scaled twice", "\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 10\n\tmovwf 21h,c\n\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 10; movwf 33,c; addlw 4; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"an address below", "\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 14\n\tmovwf 21h,c\n\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 10\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 14; movwf 33,c; addlw 252; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"carry set inside", "\tbcf STATUS,0,c\n\trlcf 20h,w,c\n\taddlw 10\n\tmovwf 21h,c\n\tbcf STATUS,0,c\n\trlcf 20h,w,c\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; bcf status,0,c; rlcf 32,w,c; addlw 10; movwf 33,c; addlw 4; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"the store hits the index", "\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 10\n\tmovwf 20h,c\n\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 10; movwf 32,c; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 14; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"carry read after", "\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 10\n\tmovwf 21h,c\n\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 14\n\tbc $\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 10; movwf 33,c; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 14; bc $; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"carry read inside", "\trlcf 20h,w,c\n\taddlw 10\n\tmovwf 21h,c\n\trlcf 20h,w,c\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlcf 32,w,c; addlw 10; movwf 33,c; rlcf 32,w,c; addlw 14; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"W read first", "\trlncf WREG,w,c\n\taddlw 10\n\tmovwf 21h,c\n\trlncf WREG,w,c\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlncf wreg,w,c; addlw 10; movwf 33,c; rlncf wreg,w,c; addlw 14; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"a port read", "\tmovf 81h,w,c\n\taddlw 10\n\tmovwf 21h,c\n\tmovf 81h,w,c\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; movf 129,w,c; addlw 10; movwf 33,c; movf 129,w,c; addlw 14; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"a join between", "\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 10\n\tmovwf 21h,c\nL:\n\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 14\n\tmovwf 23h,c\n\tbtfss 25h,0,c\n\tbra L\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 10; movwf 33,c; L:; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 14; movwf 35,c; btfss 37,0,c; bra L; addlw 1; movwf 36,c; sleep"},
+        {"the first skipped in", "\tbtfsc 25h,0,c\n\tmovf 20h,w,c\n\taddlw 10\n\tmovwf 21h,c\n\tmovf 20h,w,c\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; btfsc 37,0,c; movf 32,w,c; addlw 10; movwf 33,c; movf 32,w,c; addlw 14; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+        {"another computation", "\trlncf 20h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 10\n\tmovwf 21h,c\n\trlncf 22h,w,c\n\trlncf WREG,w,c\n\tandlw 252\n\taddlw 14\n\tmovwf 23h,c\n\taddlw 1\n\tmovwf 24h,c\n\tsleep\n", "fn:; rlncf 32,w,c; rlncf wreg,w,c; andlw 252; addlw 10; movwf 33,c; rlncf 34,w,c; rlncf wreg,w,c; andlw 252; addlw 14; movwf 35,c; addlw 1; movwf 36,c; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
 // Copies that the code after them makes needless: a byte copied only to be
 // rotated, a store written again unread, a known-clear carry cleared, and
 // the bytes of a function's temporary area ("??_" names) that nothing

@@ -932,6 +932,119 @@ uint16_t literal_form(const as_node_t *op)
     return 0;
 }
 
+// addlw a; addlw b as addlw low(a + b) when C, DC and OV are dead after
+// the second (Z and N come from the same sum); andlw, iorlw or xorlw twice
+// with plain literals as one. The offset of an element before or after an
+// indexed one comes this way.
+bool literal_pair(as_node_t *n, as_node_t *nx)
+{
+    const uint16_t op = n->n_subop;
+    if (!free_node(nx) || nx->op_type != TK_LITOP || nx->n_subop != op)
+        return false;
+    as_value_t *a = &n->n_op1.o_value;
+    const as_value_t *b = &nx->n_op1.o_value;
+    if (op == 0x0F00) {
+        if (!dead_carry(nx))
+            return false;
+        as_value_t v;
+        expr_copy(&v, a);
+        expr_binary(EXPR_PLUS, &v, b);
+        expr_unary(EXPR_LOW, &v);
+        *a = v;
+    } else {
+        int64_t x, y;
+        if ((op != 0x0B00 && op != 0x0900 && op != 0x0A00) || !opt_plain(a, &x) || !opt_plain(b, &y))
+            return false;
+        *a = expr_const((op == 0x0B00 ? x & y : op == 0x0900 ? x | y : x ^ y) & 0xFF);
+    }
+    drop(nx);
+    return true;
+}
+
+// X; addlw a; movwf t; X; addlw b with X the same short computation of W
+// from plain RAM bytes other than t: W still holds X + a after the store,
+// so the second X goes and the add takes b - a. The flags X writes are
+// the add's to overwrite; C, DC and OV after it must be dead. Two
+// neighbouring elements' addresses from one index come this way.
+bool recompute_after_store(as_node_t *n)
+{
+    const as_operand_t *t = &n->n_op1;
+    as_node_t *p = direct_prev(n);
+    if (!free_node(p) || p->op_type != TK_LITOP || p->n_subop != 0x0F00 || !reg_isFile(t) || sfr_isWreg(t) ||
+        reg_mayBeStatus(t) || opt_opIndirect(t))
+        return false;
+    // the second X and its add
+    std::vector<as_node_t *> again;
+    as_node_t *q = direct_next(n);
+    while (q && free_node(q) && !(q->op_type == TK_LITOP && q->n_subop == 0x0F00) && again.size() < 4) {
+        again.push_back(q);
+        q = direct_next(q);
+    }
+    if (again.empty() || !free_node(q) || q->op_type != TK_LITOP || q->n_subop != 0x0F00 || !dead_carry(q))
+        return false;
+    // the first X, straight before the first add
+    std::vector<as_node_t *> first(again.size());
+    as_node_t *x = p;
+    for (size_t i = again.size(); i-- > 0;) {
+        x = direct_prev(x);
+        if (!free_node(x) || !opt_sameInstruction(x, again[i]))
+            return false;
+        first[i] = x;
+    }
+    if (opt_afterSkip(first[0]))
+        return false;
+    // X computes W from its operands alone: W and C are read only after X
+    // wrote them, and it writes nothing but W and the flags
+    bool w_set = false, c_set = false;
+    for (as_node_t *y : first) {
+        const as_operand_t *op = &y->n_op1;
+        const uint16_t code = y->n_subop & 0xFC00;
+        bool reads_w = false, reads_c = false;
+        switch (y->op_type) {
+        case TK_MOVLW:
+            break;
+        case TK_LITOP:
+            if (y->n_subop != 0x0F00 && y->n_subop != 0x0B00 && y->n_subop != 0x0900 && y->n_subop != 0x0A00)
+                return false;
+            reads_w = true;
+            break;
+        case TK_BITOP:
+            if (!is_status_bit(y, 0) || (y->n_subop != 0x8000 && y->n_subop != 0x9000))
+                return false;
+            c_set = true;
+            continue;
+        case TK_MOVF: case TK_SWAPF: case TK_ROTATE:
+            if (y->n_dest != TK_w)
+                return false;
+            reads_c = y->op_type == TK_ROTATE && (code == 0x3000 || code == 0x3400);
+            break;
+        default:
+            return false;
+        }
+        if (y->op_type != TK_MOVLW && y->op_type != TK_LITOP) {
+            if (opt_isVolatile(y))
+                return false;
+            if (sfr_isWreg(op))
+                reads_w = true;
+            else if (!zero_trackable(op) || !reg_apart(op, t))
+                return false;
+        }
+        if ((reads_w && !w_set) || (reads_c && !c_set))
+            return false;
+        w_set = true;
+        if (y->op_type == TK_LITOP && y->n_subop == 0x0F00)
+            c_set = true;
+    }
+    as_value_t k;
+    expr_copy(&k, &q->n_op1.o_value);
+    expr_binary(EXPR_MINUS, &k, &p->n_op1.o_value);
+    expr_unary(EXPR_LOW, &k);
+    q->n_op1.o_value = k;
+    for (as_node_t *y : again)
+        drop(y);
+    return true;
+}
+
 // movwf t; movlw k; op t,w with op and, ior, xor or add and the temporary
 // t read no more: op k into W itself (a masked ring index). With op t,f
 // and W dead after it: opk; movwf t. Both give the same result and flags.
@@ -1646,6 +1759,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if ((op == 0x0900 || op == 0x0A00 || op == 0x0F00) && plain_is(&o1->o_value, 0) &&
             (op != 0x0F00 || dead_carry(n)) && (reg_flagsFromW(n) || dead_zn(n)))
             return delete_self();
+        if (literal_pair(n, nx))
+            return true;
         // a literal operation on a known W whose flags nothing reads: a load
         // of the result
         int64_t k;
@@ -1743,6 +1858,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (operand_direct(n, resume, survivor))
             return true;
         if (operand_literal(n, resume, survivor))
+            return true;
+        if (recompute_after_store(n))
             return true;
         if (value_after_address(n, resume, survivor))
             return true;
