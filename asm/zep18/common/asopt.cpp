@@ -1432,6 +1432,64 @@ bool repeated_w_pair(as_node_t *n, as_node_t *op, as_node_t **resume, as_node_t 
     return true;
 }
 
+// movf a,w; xorwf b,w; bz/bnz L; movf a,w; subwf b,w (or a and b the
+// other way round in both second lines): the test of equality, then the
+// difference (a compare that returns *p - *q). The difference tests
+// equality as well: movf a,w; subwf b,w; bz/bnz L. Where bz jumps, W is 0
+// and N clear either way; C, DC and OV differ, so they must be dead at L,
+// and after bnz also W and N. a and b read the same twice: plain RAM or a
+// plain INDF, none of it volatile.
+bool xor_test_then_difference(as_node_t *n, as_node_t *op, as_node_t **resume, as_node_t **survivor)
+{
+    auto marked = [](const as_node_t *x) { return (x->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) != 0; };
+    auto same_read = [](const as_operand_t *x) {
+        if (!reg_isFile(x) || (x->o_flags & AS_OPND_INDEXED))
+            return false;
+        const int k = sfr_isSfr(x) ? sfr_kind(x) : 0;
+        if (k == SFR_INDF0 || k == SFR_INDF1 || k == SFR_INDF2)
+            return true;
+        return !reg_mayBeSfr(x) && !opt_opIndirect(x);
+    };
+    if (!free_node(op) || op->op_type != TK_SUBWF || (op->n_subop & 0xFC00) != 0x5C00 || op->n_dest != TK_w ||
+        marked(n) || marked(op) || !same_read(&n->n_op1) || !same_read(&op->n_op1))
+        return false;
+    as_node_t *j = direct_prev(n);
+    if (!j || j->op_type != TK_BCOND || (j->n_subop != 0xE000 && j->n_subop != 0xE100) || !free_node(j))
+        return false;
+    as_node_t *xr = direct_prev(j);
+    as_node_t *first = xr ? direct_prev(xr) : nullptr;
+    if (!first || !free_node(xr) || !free_node(first) || xr->op_type != TK_LOGWF || (xr->n_subop & 0xFC00) != 0x1800 ||
+        xr->n_dest != TK_w || first->op_type != TK_MOVF || first->n_dest != TK_w || opt_afterSkip(first) ||
+        marked(first) || marked(xr))
+        return false;
+    auto same = [](const as_node_t *a, const as_node_t *b) {
+        return a->n_access == b->n_access && opt_operandsEqual(&a->n_op1, &b->n_op1, true);
+    };
+    const bool straight = same(first, n) && same(xr, op), crossed = same(first, op) && same(xr, n);
+    if (!straight && !crossed)
+        return false;
+    const as_node_t *to = opt_target(j);
+    if (!to || to->op_type != TK_NAME)
+        return false;
+    for (unsigned r : {REG_C, REG_DC, REG_OV})
+        if (reg_liveAfter(r, to))
+            return false;
+    if (j->n_subop == 0xE100 && (reg_liveAfter(REG_W, to) || reg_liveAfter(REG_N, to)))
+        return false;
+    first->n_op1 = n->n_op1;
+    expr_copy(&first->n_op1.o_value, &n->n_op1.o_value);
+    first->n_access = n->n_access;
+    set_class(xr, op->op_type, op->n_subop);
+    xr->n_op1 = op->n_op1;
+    expr_copy(&xr->n_op1.o_value, &op->n_op1.o_value);
+    xr->n_access = op->n_access;
+    *resume = op->n_next;
+    *survivor = nullptr;
+    drop(op);
+    drop(n);
+    return true;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -1471,6 +1529,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (copy_rotated(n, nx, resume, survivor))
             return true;
         if (repeated_w_pair(n, nx, resume, survivor))
+            return true;
+        if (xor_test_then_difference(n, nx, resume, survivor))
             return true;
         // a load of a byte known to hold 0 whose flags nothing reads
         if (!opt_isVolatile(n) && known_zero(o1) && dead_zn(n)) {
