@@ -1,4 +1,4 @@
-/* expect r0=268383007 r1=755 r2=358263 r3=4014 r4=2 r5=2 r6=93 r7=17829756 r8=51 */
+/* expect r0=268383007 r1=755 r2=358263 r3=4014 r4=2 r5=2 r6=93 r7=17829756 r8=51 r9=15 */
 /* warnings allowed */
 /* options */
 /* options --stack=reentrant */
@@ -20,7 +20,7 @@ typedef unsigned short long u24;
 typedef unsigned long u32;
 typedef long s32;
 #endif
-volatile u32 r0, r1, r2, r3, r4, r5, r6, r7, r8;
+volatile u32 r0, r1, r2, r3, r4, r5, r6, r7, r8, r9;
 
 volatile unsigned char vc;
 volatile signed char vsc;
@@ -34,6 +34,7 @@ unsigned char cells[2];
 const unsigned char table[2] = {3, 4};
 struct bits { unsigned lo : 3; unsigned one : 1; signed neg : 1; unsigned hi : 4; } bf;
 struct holder { unsigned char pad; _Bool flag; _Bool arr[3]; } h;
+struct boolbits { _Bool f : 1; unsigned g : 3; } bb;
 _Bool gb[4];
 _Bool st;
 u32 acc;
@@ -245,6 +246,23 @@ void bitwise(void)
     r8 = acc;
 }
 
+void boolFields(void)
+{
+    acc = 0;
+    vw = 0x100;
+    bb.f = vw;
+    put(bb.f);
+    bb.f = 2;
+    put(bb.f);
+    bb.f = 0;
+    bb.f += 2;
+    put(bb.f);
+    h.arr[2] = 0;
+    h.arr[2] |= vw;
+    put(h.arr[2]);
+    r9 = acc;
+}
+
 int main(void)
 {
     assignments();
@@ -253,8 +271,9 @@ int main(void)
     expressions();
     neighbours();
     bitwise();
+    boolFields();
 #ifdef HOST
-    printf("/* expect r0=%u r1=%u r2=%u r3=%u r4=%u r5=%u r6=%u r7=%u r8=%u */\n", r0, r1, r2, r3, r4, r5, r6, r7, r8);
+    printf("/* expect r0=%u r1=%u r2=%u r3=%u r4=%u r5=%u r6=%u r7=%u r8=%u r9=%u */\n", r0, r1, r2, r3, r4, r5, r6, r7, r8, r9);
 #endif
     return 0;
 }
