@@ -971,7 +971,7 @@ bool recompute_after_store(as_node_t *n)
     const as_operand_t *t = &n->n_op1;
     as_node_t *p = direct_prev(n);
     if (!free_node(p) || p->op_type != TK_LITOP || p->n_subop != 0x0F00 || !reg_isFile(t) || sfr_isWreg(t) ||
-        reg_mayBeStatus(t) || opt_opIndirect(t))
+        reg_mayBeStatus(t) || opt_opIndirect(t) || sfr_isBsr(t) || writes_pcl(n))
         return false;
     // the second X and its add
     std::vector<as_node_t *> again;
