@@ -38,4 +38,7 @@ extern uint32_t foldPointResizes;
 // Set while lowered statements are simplified again: "&" and "|" of truth
 // values stay, as "&&" or "||" would need branches.
 extern bool foldStatementsLowered;
+// Counts the folds whose outcome the flag above decided: a run that asked
+// none did the same whatever the flag.
+extern uint32_t foldLoweredAsked;
 constexpr uint32_t FOLD_PASS_LIMIT = 10; // the pass of this number does not run

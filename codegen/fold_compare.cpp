@@ -765,9 +765,17 @@ trees_node_t *widenedBits(trees_node_t *tp, uint32_t op)
     return l;
 }
 
+// "&" and "|" of truth values may become "&&" and "||".
+bool logicalFoldAllowed()
+{
+    foldLoweredAsked++;
+    return !foldStatementsLowered;
+}
+
 } // namespace
 
 bool foldStatementsLowered;
+uint32_t foldLoweredAsked;
 
 trees_node_t *foldLogicalCase(trees_node_t *tp)
 {
@@ -821,7 +829,7 @@ trees_node_t *foldLogicalCase(trees_node_t *tp)
         }
         return tp;
     case OR:
-        if (!l || !tp->t_right || nodeSideEffects(tp->t_right) || foldStatementsLowered)
+        if (!l || !tp->t_right || nodeSideEffects(tp->t_right) || !logicalFoldAllowed())
             return tp;
         if (nodeSize(tp) == 0) {
             tp->t_op = OROR;
@@ -833,7 +841,7 @@ trees_node_t *foldLogicalCase(trees_node_t *tp)
             return w;
         return tp;
     case AND:
-        if (!l || !tp->t_right || nodeSideEffects(tp->t_right) || foldStatementsLowered)
+        if (!l || !tp->t_right || nodeSideEffects(tp->t_right) || !logicalFoldAllowed())
             return tp;
         if (nodeSize(tp) == 0) {
             trees_node_t *r = tp->t_right;

@@ -598,7 +598,7 @@ void funcBuildBlocks(optim_func_t *fp)
 {
     if (!fp)
         return;
-    known_memoNewEpoch();
+    known_memoTouch(fp);
     sym_symbol_t *f = fp->f_funcsym;
     blkStartAgain(fp);
     if (!f || !f->s_calls)

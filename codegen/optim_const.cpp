@@ -1496,7 +1496,7 @@ void func_constReplace(sym_symbol_t *fn)
         bp->b_exitstate[0] = bp->b_exitstate[1] = 0;
         bp->b_unchanged = 0;
     }
-    known_memoNewEpoch();
+    known_memoTouch(fp);
     known_beginSizing();
     blocksDryRun(fp);
     if (super_bankChanged && vec_size(fp->f_blocks))

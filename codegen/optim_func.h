@@ -39,6 +39,7 @@ struct optim_func_t {
     vec_t *f_stmts;             // vec_t* per simple statement: its nodes in prefix order
     uint8_t f_flags;            // statement-pass flags, cleared when a block closes
     known_memo_t *f_memo;       // what the last silent regeneration read and left; optim_known.h
+    uint64_t f_memoTouched;     // memo clock when the blocks were last rebuilt; optim_known.h
 };
 
 // b_flags.

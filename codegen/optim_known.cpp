@@ -10,6 +10,7 @@
 #include "cg_phases.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "fold.h"
 #include "lists.h"
 #include "optim_blocks.h"
 #include "optim_super.h"
@@ -35,15 +36,20 @@ struct known_callPass_t {
 } // namespace
 
 struct known_memo_t {
-    uint64_t epoch = 0;
+    uint64_t epoch = 0, madeAt = 0;
     bool valid = false;
     // Read.
     uint64_t entry[2] = {};
-    uint32_t level = 0, pass = 0;
+    uint32_t level = 0;
     bool tracking = false, trackingAfter = false;
     std::vector<const optim_block_t *> blocks;
     std::vector<uint64_t> blockEntry;   // two words a block
     std::vector<known_callRead_t> reads;
+    std::vector<const sym_symbol_t *> calls; // every callee of the run, read or not
+    uint32_t frame[5] = {};                  // the function's own frame figures
+    uint32_t foldAsked = 0;                  // at the start, then whether the flag was read
+    bool lowered = false;
+    regset_t *regs = nullptr;
     // Left.
     std::vector<known_callPass_t> passes;
     uint64_t afterEntry[2] = {};
@@ -56,6 +62,7 @@ struct known_memo_t {
 namespace {
 
 uint64_t memoEpoch = 1;
+uint64_t memoClock = 0;
 known_memo_t *recording;
 // The records, owned here: the function records that point at them are
 // plain allocations that live to the end of the run.
@@ -293,11 +300,31 @@ void noteRead(const sym_symbol_t *c)
         recording->reads.push_back({c, c->s_unchanged, c->s_exitstate[0], c->s_exitstate[1]});
 }
 
+void noteCall(const sym_symbol_t *c)
+{
+    if (recording->calls.empty() || recording->calls.back() != c)
+        recording->calls.push_back(c);
+}
+
+void noteCalls(trees_node_t *tree)
+{
+    if (!recording || !isCallNode(tree))
+        return;
+    bool direct;
+    for (sym_symbol_t *c : callees(tree, &direct)) {
+        noteCall(c);
+        noteCall(symLevelCopy(c, intlevel));
+    }
+}
+
 } // namespace
 
 void known_atCall(trees_node_t *tree)
 {
-    if (!isCallNode(tree) || !suppress_output || !known_tracker.trackingUsed || super_pass < 5)
+    noteCalls(tree);
+    // The passes are kept before the program rounds too, so that a record
+    // made then serves a replay in them.
+    if (!isCallNode(tree) || !suppress_output || !known_tracker.trackingUsed || (super_pass < 5 && !recording))
         return;
     bool direct;
     for (sym_symbol_t *c : callees(tree, &direct)) {
@@ -306,12 +333,14 @@ void known_atCall(trees_node_t *tree)
             pass.known = 0;
         if (recording)
             recording->passes.push_back({c, pass});
-        mergeEntry(c, pass);
+        if (super_pass >= 5)
+            mergeEntry(c, pass);
     }
 }
 
 void known_afterCall(trees_node_t *tree)
 {
+    noteCalls(tree);
     if (!isCallNode(tree) || !known_tracker.trackingUsed)
         return;
     bool direct;
@@ -490,15 +519,46 @@ void known_memoNewEpoch()
     memoEpoch++;
 }
 
+void known_memoTouch(optim_func_t *fp)
+{
+    fp->f_memoTouched = ++memoClock;
+}
+
 namespace {
 
+void frameOf(const sym_symbol_t *fn, uint32_t *w)
+{
+    w[0] = fn->s_autosize;
+    w[1] = fn->s_tempsize;
+    w[2] = fn->s_parsize;
+    w[3] = fn->s_savesize;
+    w[4] = fn->s_incstack;
+}
+
+// Nothing the run read was rebuilt after it: the function's blocks, its
+// callees (registers, frames, parameters), its own frame figures.
+bool memoUntouched(const known_memo_t *m, const optim_func_t *fp)
+{
+    if (fp->f_memoTouched >= m->madeAt)
+        return false;
+    for (const sym_symbol_t *c : m->calls)
+        if (c->s_func && c->s_func->f_memoTouched >= m->madeAt)
+            return false;
+    uint32_t w[5];
+    frameOf(fp->f_funcsym, w);
+    return std::equal(w, w + 5, m->frame) && bitset_equals(m->regs, fp->f_funcsym->s_regs) &&
+           (!m->foldAsked || m->lowered == foldStatementsLowered);
+}
+
+// Before the program rounds a call passes its state to no callee: a record
+// made then holds the passes all the same, so it serves either way.
 bool memoReadsSame(const known_memo_t *m, optim_func_t *fp)
 {
     const sym_symbol_t *fn = fp->f_funcsym;
     const uint32_t n = vec_size(fp->f_blocks);
     if (!m->valid || m->epoch != memoEpoch || m->entry[0] != fn->s_entrystate[0] ||
-        m->entry[1] != fn->s_entrystate[1] || m->level != intlevel || m->pass != super_pass ||
-        m->tracking != known_tracker.trackingUsed || m->blocks.size() != n)
+        m->entry[1] != fn->s_entrystate[1] || m->level != intlevel ||
+        m->tracking != known_tracker.trackingUsed || m->blocks.size() != n || !memoUntouched(m, fp))
         return false;
     for (uint32_t i = 0; i < n; i++) {
         const optim_block_t *bp = blockAt(fp, i);
@@ -529,8 +589,9 @@ bool known_memoReplay(optim_func_t *fp)
     if (!m || !memoAllowed(fp) || !memoReadsSame(m, fp))
         return false;
     sym_symbol_t *fn = fp->f_funcsym;
-    for (const known_callPass_t &p : m->passes)
-        mergeEntry(p.callee, p.pass);
+    if (super_pass >= 5)
+        for (const known_callPass_t &p : m->passes)
+            mergeEntry(p.callee, p.pass);
     fn->s_afterentry[0] = m->afterEntry[0];
     fn->s_afterentry[1] = m->afterEntry[1];
     for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
@@ -567,7 +628,12 @@ void known_memoBegin(optim_func_t *fp)
     m->entry[0] = fn->s_entrystate[0];
     m->entry[1] = fn->s_entrystate[1];
     m->level = intlevel;
-    m->pass = super_pass;
+    m->madeAt = ++memoClock;
+    frameOf(fn, m->frame);
+    bitset_free(m->regs);
+    m->regs = fn->s_regs ? bitset_copy(fn->s_regs) : nullptr;
+    m->foldAsked = foldLoweredAsked;
+    m->lowered = foldStatementsLowered;
     m->tracking = known_tracker.trackingUsed;
     const uint32_t n = vec_size(fp->f_blocks);
     m->blocks.clear();
@@ -578,6 +644,7 @@ void known_memoBegin(optim_func_t *fp)
         m->blockEntry.insert(m->blockEntry.end(), {bp->b_entrystate[0], bp->b_entrystate[1]});
     }
     m->reads.clear();
+    m->calls.clear();
     m->passes.clear();
     m->labels = symNewLabelCount();
     recording = m;
@@ -603,6 +670,7 @@ void known_memoEnd(optim_func_t *fp)
     m->used = known_tracker.used;
     m->trackingAfter = known_tracker.trackingUsed;
     m->labels = symNewLabelCount() - m->labels;
+    m->foldAsked = foldLoweredAsked != m->foldAsked;
     // The epoch may have turned inside the run (a tracker reset): the record then stays unused.
     m->valid = m->epoch == memoEpoch;
 }

@@ -69,8 +69,11 @@ extern void (*known_regenerate)(sym_symbol_t *fn);
 // the words read (the function's entry state, its blocks' entry states, its
 // callees' exit states) and left; anything else a regeneration reads (the
 // blocks, the trees, the allocation) only changes between memo epochs: a
-// record from an earlier epoch is never used.
+// record from an earlier epoch is never used. Rebuilding one function's blocks
+// touches that function alone: the records of it and of its callers made
+// before are not used (a caller reads its callees' registers and frames).
 void known_memoNewEpoch();
+void known_memoTouch(optim_func_t *fp);
 // Before a silent regeneration of fp: true when it was replayed.
 bool known_memoReplay(optim_func_t *fp);
 // Around a silent regeneration of fp that runs: the record is made anew.

@@ -374,7 +374,6 @@ void bankSelectionLoop(vec_t *funcs)
 {
     if (!super_bankChanged && !knownTrackingUsed())
         return;
-    known_memoNewEpoch();
     std::vector<uint64_t> last;
     for (uint32_t round = 0;; round++) {
         super_bankChanged = false;
@@ -404,6 +403,9 @@ void allocationLoop(vec_t *funclist, vec_t *work, vec_t *globalWork)
     super_parsizeChanged = ptrset_new(nullptr);
     vec_t *changed = nullptr;
     for (;;) {
+        // The allocation moved what the records read; within the round the
+        // blocks each function rebuilds touch its own records.
+        known_memoNewEpoch();
         if (++super_allocIteration > MAX_ROUNDS) {
             TRACEF("Looping around allocGlobal()");
             alert_fatal(6);
@@ -1080,6 +1082,7 @@ void emitsuper()
         intlevel = 1;
         cg_curfunc = nullptr;
         coverage = ccovInstrument(funclist);
+        known_memoNewEpoch();
         bankSelectionLoop(funclist);
     }
     nodeFreeListRelease();

@@ -10,6 +10,7 @@
 #include "cg_phases.h"
 #include "cg_settings.h"
 #include "cg_target.h"
+#include "fold.h"
 #include "mach.h"
 #include "optim_func.h"
 #include "optim_known.h"
@@ -471,6 +472,8 @@ TEST_F(KnownTest, LabelBankRecordsTheEntryState)
 // A regeneration through the memo: block 0 calls knCallee and makes a label.
 sym_symbol_t *knCallee;
 trees_node_t *knCall;
+KnFunc *knOther;
+bool knAsksFold; // the run reads the flag that keeps "&" and "|" of truth values
 
 void knMemoRegenerate(sym_symbol_t *fn)
 {
@@ -480,6 +483,8 @@ void knMemoRegenerate(sym_symbol_t *fn)
     known_memoBegin(fp);
     KnFunc &f = *knCurrent;
     knRegenerations++;
+    if (knAsksFold)
+        foldLoweredAsked++;
     known_tracker.changed = 0;
     known_current = {fn->s_entrystate[0], fn->s_entrystate[1]};
     fn->s_afterentry[0] = known_current.known;
@@ -504,7 +509,8 @@ TEST_F(KnownTest, RegenerationOnTheSameWordsIsReplayed)
     suppress_output = true;
     super_pass = 5;
     known_tracker.trackingUsed = true;
-    knCallee = makeSym("_mcallee", "(v");
+    knCallee = func("_mcallee", {-1}, {})->fn;
+    knOther = func("_mother", {-1}, {});
     knCall = directCall(knCallee);
     knCallee->s_exitstate[0] = 63;
     knCallee->s_exitstate[1] = 4;
@@ -533,6 +539,22 @@ TEST_F(KnownTest, RegenerationOnTheSameWordsIsReplayed)
         {"the callee's exit changed", [](KnFunc *) { knCallee->s_exitstate[1] = 5; }, true},
         {"a block's entry changed", [](KnFunc *g) { g->blocks[1].b_entrystate[1] = 5; }, true},
         {"the entry changed", [](KnFunc *g) { g->fn->s_entrystate[1] = 3; }, true},
+        {"another function rebuilt", [](KnFunc *) { known_memoTouch(&knOther->rec); }, false},
+        {"the callee rebuilt", [](KnFunc *) { known_memoTouch(knCallee->s_func); }, true},
+        {"its own blocks rebuilt", [](KnFunc *g) { known_memoTouch(&g->rec); }, true},
+        {"its frame grew", [](KnFunc *g) { g->fn->s_tempsize++; }, true},
+        {"a record before the program rounds", [](KnFunc *) { super_pass = 3; known_memoNewEpoch(); }, true},
+        {"replayed in them, passes and all",
+         [](KnFunc *) {
+             super_pass = 5;
+             funcClearEntryState(knCallee);
+         },
+         false},
+        {"a run that reads the fold flag", [](KnFunc *) { knAsksFold = true; known_memoNewEpoch(); }, true},
+        {"the flag unchanged", [](KnFunc *) {}, false},
+        {"the flag changed", [](KnFunc *) { foldStatementsLowered = true; }, true},
+        {"a run that does not read it", [](KnFunc *) { knAsksFold = false; known_memoNewEpoch(); }, true},
+        {"the flag changed back", [](KnFunc *) { foldStatementsLowered = false; }, false},
         {"a new epoch", [](KnFunc *) { known_memoNewEpoch(); }, true},
         {"same words again", [](KnFunc *) {}, false},
     };
