@@ -148,6 +148,7 @@ void osd_signal_handler(int sig)
 namespace {
 
 void (*volatile own_removal)();
+volatile sig_atomic_t term_exit_status = -1;
 
 void end_by_signal(int sig)
 {
@@ -155,15 +156,21 @@ void end_by_signal(int sig)
     osd_output_unlink_pending();
     if (own_removal)
         own_removal();
+    if (sig == SIGTERM && term_exit_status >= 0) {
+        // No exit(): flushing could block on the pipe that stopped the run.
+        osd_cleanup_temps();
+        _exit(term_exit_status);
+    }
     signal(sig, SIG_DFL);
     raise(sig); // blocked until the handler returns
 }
 
 } // namespace
 
-void osd_end_by_signals(void (*remove_own)())
+void osd_end_by_signals(void (*remove_own)(), int term_status)
 {
     own_removal = remove_own;
+    term_exit_status = term_status;
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = end_by_signal;

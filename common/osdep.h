@@ -17,8 +17,9 @@ void osd_install_signals();
 // way to the user), unless ignored at the call, end the run by the signal
 // itself, so that whoever waits sees it: after the children are ended, the
 // new files of the outputs not committed and those that remove_own (when
-// given; it must be safe in a signal handler) removes are gone.
-void osd_end_by_signals(void (*remove_own)() = nullptr);
+// given; it must be safe in a signal handler) removes are gone. With a
+// term_status of 0 or more, SIGTERM ends the run with that status instead.
+void osd_end_by_signals(void (*remove_own)() = nullptr, int term_status = -1);
 // Ends the children started and not yet waited for: SIGTERM, then SIGKILL
 // for those still running two seconds later. Safe in a signal handler.
 void osd_end_children();

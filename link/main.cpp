@@ -25,7 +25,7 @@ const char *osd_tool_name()
 int main(int argc, char **argv)
 {
     osd_install_signals();
-    osd_end_by_signals();
+    osd_end_by_signals(nullptr, 15);
     // The TMF file interns a few names for every line of every input.
     strcache_set_size(65521);
     link_reset();

@@ -233,10 +233,11 @@ TEST(ToolSignals, AnEndingSignalRemovesWhatTheToolWasWriting)
     const struct {
         const char *program;
         std::vector<std::string> args;
+        int term_status;
     } tools[] = {
-        {"aszep18", {"-18F452", "-no_trans", "-C", "big.as"}},
-        {"bindle", {"-M", "syms.obj"}},
-        {"shelvar", missing},
+        {"aszep18", {"-18F452", "-no_trans", "-C", "big.as"}, 15},
+        {"bindle", {"-M", "syms.obj"}, 15},
+        {"shelvar", missing, 4},
     };
     const std::set<std::string> before = filesIn(dir);
     for (const auto &t : tools)
@@ -288,7 +289,10 @@ TEST(ToolSignals, AnEndingSignalRemovesWhatTheToolWasWriting)
                 waitpid(pid, &st, 0);
                 ADD_FAILURE() << "the program did not end";
             } else {
-                EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+                if (sig == SIGPIPE)
+                    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == sig) << st;
+                else
+                    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == t.term_status) << st;
             }
             if (sig == SIGTERM)
                 close(out[0]);

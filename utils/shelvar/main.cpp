@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     struct sigaction old;
     if (sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
         signal(SIGINT, lib_onSignal);
-    osd_end_by_signals(lib_removeTemp);
+    osd_end_by_signals(lib_removeTemp, 4);
     set_alert_location(nullptr, nullptr, nullptr, nullptr);
     shelvar_run(argc, argv);
 }

@@ -35,6 +35,6 @@ int main(int argc, char **argv)
 {
     // a big source makes tens of megabytes of expression, data and record blocks
     alloc_heap_huge_pages(size_t{256} << 20);
-    osd_end_by_signals();
+    osd_end_by_signals(nullptr, 15);
     cleanup(as_main(argc, argv));
 }
