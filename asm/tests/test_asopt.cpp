@@ -2176,7 +2176,9 @@ TEST_F(AsOpt, VolatileAccesses)
 // through FSR2 and each FSR keeps its pointer over the loop, where the
 // function has FSR2 to itself. Not where an interrupt runs it, a caller
 // reads FSR2 after the call, the function names FSR2 elsewhere, or no
-// call records tell who calls it.
+// call records tell who calls it. Parameters walked themselves too, where
+// the function's value lies on them, while each return writes it over
+// them and no access takes them as volatile.
 TEST_F(AsOpt, TwoWalksSplitOverBothFsrs)
 {
     const std::string data =
@@ -2195,6 +2197,19 @@ TEST_F(AsOpt, TwoWalksSplitOverBothFsrs)
     const std::string kept = "; L:; decf f@n,f,c; btfss status,0,c; return; movff f@q,fsr0l; clrf fsr0h,c; "
                              "movf indf0,w,c; movff f@p,fsr0l; addwf indf0,w,c; addwf f@v,f,c; incf f@p,f,c; "
                              "incf f@q,f,c; bra L; __end_of_f:";
+    const std::string value_data = "\tpsect cstackCOMRAM,class=COMRAM,space=1\n?_f:\nf@p:\tds 1\nf@q:\tds 1\nf@n:\tds 1\n"
+                                   "\tpsect dat,class=COMRAM,space=1\nglob:\tds 2\n";
+    const std::string value_main = "\tpsect text\n\tglobal _main\n_main:\n\tmovlw 5\n\tmovwf f@p,c\n\tmovwf f@q,c\n"
+                                   "\tmovwf f@n,c\n\tcall _f\n\tmovff ?_f,glob\n\tmovff ?_f+1,glob+1\n" + forever;
+    const std::string value_shown = "_main:; movlw 5; movwf f@p,c; movwf f@q,c; movwf f@n,c; call _f; movff ?_f,glob; "
+                                    "movff ?_f+1,glob+1; M:; bra M; ";
+    const std::string full_value = "\tmovwf ?_f,c\n\tclrf ?_f+1,c\n";
+    auto value_f = [](const std::string &value) {
+        return "\tglobal _f\n_f:\nL:\n\tmovf f@n,w,c\n\tbz Z\n\tmovff f@q,FSR0L\n\tclrf FSR0H,c\n\tmovf INDF0,w,c\n"
+               "\tmovff f@p,FSR0L\n\txorwf INDF0,w,c\n\tbz N\n\tmovff f@q,FSR0L\n\tmovf INDF0,w,c\n\tmovff f@p,FSR0L\n"
+               "\tsubwf INDF0,w,c\n" + value + "\treturn ;funcret nw\nN:\n\tdecf f@n,f,c\n\tincf f@p,f,c\n"
+               "\tincf f@q,f,c\n\tbra L\nZ:\n\tclrf ?_f,c\n\tclrf ?_f+1,c\n\treturn ;funcret nw\n__end_of_f:\n";
+    };
     struct split_case_t {
         const char *name;
         std::string body, after;
@@ -2212,6 +2227,26 @@ TEST_F(AsOpt, TwoWalksSplitOverBothFsrs)
          data + records + main_calls + forever + "\tglobal _f\n_f:\n\tclrf FSR2H,c\n" + f.substr(f.find("L:")),
          "_main:; call _f; M:; bra M; _f:; clrf fsr2h,c" + kept},
         {"no call records", data + main_calls + forever + f, "_main:; call _f; M:; bra M; _f:" + kept},
+        // parameters walked themselves, the function's value laid on them
+        // and read by the caller: the value written over both before the
+        // return
+        {"the value on the parameters", value_data + records + value_main + value_f(full_value),
+         value_shown + "_f:; movff f@q,fsr0l; clrf fsr0h,c; PL1:; movff f@p,fsr2l; clrf fsr2h,c; PL2:; "
+         "movf f@n,w,c; bz Z; movf indf0,w,c; subwf indf2,w,c; bz N; movwf ?_f,c; goto PL3; N:; "
+         "decf f@n,f,c; incf fsr2l,f,c; incf fsr0l,f,c; bra PL2; Z:; clrf ?_f,c; PL3:; clrf ?_f+1,c; "
+         "return; __end_of_f:"},
+        {"the value left off a parameter at the return",
+         value_data + records + value_main + value_f("\tmovwf ?_f+1,c\n"),
+         value_shown + "_f:; L:; movf f@n,w,c; bz Z; movff f@q,fsr0l; clrf fsr0h,c; movf indf0,w,c; "
+         "movff f@p,fsr0l; xorwf indf0,w,c; bz N; movff f@q,fsr0l; movf indf0,w,c; movff f@p,fsr0l; "
+         "subwf indf0,w,c; movwf ?_f+1,c; return; N:; decf f@n,f,c; incf f@p,f,c; incf f@q,f,c; "
+         "bra L; Z:; clrf ?_f,c; clrf ?_f+1,c; return; __end_of_f:"},
+        {"a parameter read as volatile",
+         value_data + records + value_main + "\tmovff f@p,glob ;volatile\n" + value_f(full_value),
+         value_shown + "movff f@p,glob; _f:; L:; movf f@n,w,c; bz Z; movff f@q,fsr0l; clrf fsr0h,c; movf indf0,w,c; "
+         "movff f@p,fsr0l; xorwf indf0,w,c; bz N; movff f@q,fsr0l; movf indf0,w,c; movff f@p,fsr0l; "
+         "subwf indf0,w,c; movwf ?_f,c; goto PL1; N:; decf f@n,f,c; incf f@p,f,c; incf f@q,f,c; "
+         "bra L; Z:; clrf ?_f,c; PL1:; clrf ?_f+1,c; return; __end_of_f:"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2269,13 +2269,40 @@ as_node_t *walk_step(as_node_t *x, const walk_t &w)
                : nullptr;
 }
 
-// Whether x may name a byte of P; no pointer reaches a private byte.
+// Whether the operand may name a byte of P; no pointer reaches a private
+// byte.
+bool names_p(const as_operand_t *op, const walk_t &w)
+{
+    for (unsigned b = 0; b < (w.wide ? 2u : 1u); b++)
+        if (reg_isFile(op) && !opt_opIndirect(op) && !reg_apart(op, &w.load[b]->n_op1))
+            return true;
+    return false;
+}
+
 bool mentions_p(const as_node_t *x, const walk_t &w)
 {
-    for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
-        for (unsigned b = 0; b < (w.wide ? 2u : 1u); b++)
-            if (reg_isFile(op) && !opt_opIndirect(op) && !reg_apart(op, &w.load[b]->n_op1))
-                return true;
+    return names_p(&x->n_op1, w) || names_p(&x->n_op2, w);
+}
+
+// Whether x, naming a byte of P, only stores into it, and so does every
+// instruction that names P on the straight way on to a compiled
+// function's return: the function's value, laid on its parameters,
+// written as it leaves. P is dead there.
+bool leaving_store(as_node_t *x, const walk_t &w)
+{
+    for (as_node_t *y = x; y; y = direct_next(y)) {
+        if (opt_afterSkip(y))
+            return false;
+        if (y->op_type == TK_RETURN || y->op_type == TK_RETLW)
+            return y != x && reg_compiledReturn(y);
+        if (node_is_jump(y) || opt_isSkip(y) || !walked_class(y))
+            return false;
+        if (!mentions_p(y, w))
+            continue;
+        const bool store = opt_isPureStore(y) || (y->op_type == TK_MOVFF && !names_p(&y->n_op1, w));
+        if (!store || (y->n_flags & AS_NODE_VOLATILE))
+            return false;
+    }
     return false;
 }
 
@@ -2340,6 +2367,35 @@ as_node_t *loop_region(as_node_t *first_label, as_node_t *last_label, std::set<c
     return end;
 }
 
+// Whether the callers may read a byte of the walk's P as the function's
+// value after the return ret: P may share its bytes with the value, and
+// the straight way to ret (none when ret may be skipped), from the last
+// load of the walk on it, leaves it unwritten.
+bool value_at_return(const walk_t &w, as_node_t *ret)
+{
+    const unsigned bytes = w.wide ? 2 : 1;
+    bool value = false;
+    for (unsigned b = 0; b < bytes; b++)
+        value |= reg_isValueName(&w.load[b]->n_op1);
+    if (!value)
+        return false;
+    as_node_t *from = nullptr;
+    for (as_node_t *f = ret; !from; f = direct_prev(f)) {
+        if (opt_afterSkip(f))
+            return true;
+        as_node_t *p = direct_prev(f);
+        if (!p || node_is_jump(p) || p->op_type == TK_RETURN || p->op_type == TK_RETLW)
+            from = f->n_prev;
+        for (const auto &l : w.loads)
+            if (l.second == p)
+                from = p;
+    }
+    for (unsigned b = 0; b < bytes; b++)
+        if (reg_tempLiveAfter(&w.load[b]->n_op1, from))
+            return true;
+    return false;
+}
+
 bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk_t *w)
 {
     std::set<const as_node_t *> heads;
@@ -2358,12 +2414,15 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
     }
     if (!w->load[0])
         return false;
-    // a pointer that any access takes as volatile stays in memory
+    // a pointer that any access takes as volatile stays in memory; a
+    // function's value read into a volatile object, named by its own label
+    // on P's bytes, is not such an access
     const as_node_t *start = first_label;
     while (start->n_prev && start->n_prev->op_type)
         start = start->n_prev;
+    auto volatile_p = [w](const as_operand_t *op) { return names_p(op, *w) && !reg_isValueLabel(op); };
     for (const as_node_t *x = start; !node_list_end(x); x = x->n_next)
-        if ((x->n_flags & AS_NODE_VOLATILE) && opt_isInstruction(x) && mentions_p(x, *w))
+        if ((x->n_flags & AS_NODE_VOLATILE) && opt_isInstruction(x) && (volatile_p(&x->n_op1) || volatile_p(&x->n_op2)))
             return false;
     bool loaded = false;
     as_node_t *last = nullptr; // the access of FSR n since the load, straight before here
@@ -2418,7 +2477,7 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
                         return false;
                     break;
                 }
-                if (mentions_p(x, *w))
+                if (mentions_p(x, *w) && !leaving_store(x, *w))
                     return false;
                 bool access = false;
                 for (const as_operand_t *op : {&x->n_op1, &x->n_op2}) {
@@ -2465,8 +2524,13 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
     // it holds what it held before
     const unsigned fsr_reg = fsr == 0 ? REG_FSR0 : REG_FSR2;
     for (const exit_t &e : exits) {
-        if (!e.label && e.from != end)
-            continue; // a compiled function's return: P is private, no caller reads the FSR
+        if (!e.label && e.from != end) {
+            // a compiled function's return: no caller reads the FSR, nor P
+            // but where P may hold the function's value
+            if (value_at_return(*w, e.from))
+                return false;
+            continue;
+        }
         const as_node_t *at = e.label ? e.label : e.from;
         bool live = reg_tempLiveAfter(&w->load[0]->n_op1, at) || (w->wide && reg_tempLiveAfter(&w->load[1]->n_op1, at));
         if (!e.loaded && !w->fsr_private && reg_liveAfter(fsr_reg, at))

@@ -889,14 +889,27 @@ void reg_findPrivate()
         const as_symbol_t *r = sym_find((std::string("?") + home[s]->s_name).c_str());
         const bool value_read = r && addressed.count(r);
         // a parameter that others store into is private too when that
-        // value has a label and no code names it
-        if (passed.count(s) && (!r || value_read))
+        // value has a label; where code names the value, which may lie on
+        // any parameter, the callers read it at each return
+        if (passed.count(s) && !r)
             continue;
         private_names.insert(s);
         // the return value's label laid on it, and the value read
-        if (value_read && same_place(r, s))
+        if (value_read && (same_place(r, s) || passed.count(s)))
             value_names.insert(s);
     }
+}
+
+bool reg_isValueLabel(const as_operand_t *op)
+{
+    const as_symbol_t *s = file_name(op);
+    return s && s->s_name[0] == '?' && s->s_name[1] != '?';
+}
+
+bool reg_isValueName(const as_operand_t *op)
+{
+    const as_symbol_t *s = file_name(op);
+    return s && value_names.count(s);
 }
 
 bool reg_isTemp(const as_operand_t *op)
@@ -1098,6 +1111,12 @@ bool reg_same(const as_operand_t *a, const as_operand_t *b)
         const chip_info_t *dev = as_device();
         return f >= 0 && f < 0x100 && dev && chip_isAccessRamAddr(dev, static_cast<uint32_t>(f)) && (k & 0xFF) == f;
     }
+    // or two names at one place of a psect of access RAM (a function's
+    // value stored on its parameters)
+    const as_symbol_t *px, *py;
+    int64_t ox, oy;
+    if (reg_inComram(full) && psect_place(x, &px, &ox) && psect_place(y, &py, &oy) && px == py)
+        return ox == oy;
     return !expr_is_const(x) && !expr_is_const(y) && expr_equal(const_cast<as_value_t *>(x), const_cast<as_value_t *>(y));
 }
 

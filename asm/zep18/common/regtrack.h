@@ -47,6 +47,12 @@ bool reg_liveAfter(unsigned reg, const as_node_t *n);
 // pointer reaches them) and only before the function returns; its callees'
 // frames lie apart from them.
 bool reg_isTemp(const as_operand_t *op);
+// Whether the private variable op may share its bytes with its function's
+// value, which the callers read after each return.
+bool reg_isValueName(const as_operand_t *op);
+// Whether op names a function's value by its label ("?f"), which is no
+// volatile object.
+bool reg_isValueLabel(const as_operand_t *op);
 // Finds the module's private variables: the autos and parameters of the
 // compiled stack ("f@x" labels of a "cstack" psect) that only the code of
 // their own function names (from its label _f or f to __end_of_f), and only
