@@ -933,6 +933,18 @@ bool slSplitInPlace(trees_node_t *s, vec_t *vec)
         if (k->t_op == CONST && ((size > 1 && plain) || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
                                                          k->t_val >= 2 && k->t_val <= 3)))
             return false;
+        // A byte variable shifted left, or right unsigned, by 2 to 7 is
+        // rotated in W from where it lies and stored once: no copy first.
+        // The shift is taken in x's type straight from y, whose low byte is
+        // all a left shift needs, so that those forms find it.
+        if (k->t_op == CONST && size == 1 && k->t_val >= 2 && y->t_op == ID && !predStackVar(y) &&
+            !predStackVar(d) && (op == SHL || typeArithClass(d->t_type) != ARITH_SIGNED)) {
+            trees_node_t *w = buildtree(op, nodeCopyTree(y), nodeCopyTree(k));
+            w->t_type = d->t_type;
+            nodeFreeTree(s->t_right);
+            s->t_right = w;
+            return false;
+        }
     } else if (plain) {
         // ~y and -y of a variable or a constant are formed where they go.
         return false;
