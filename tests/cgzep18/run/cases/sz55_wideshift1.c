@@ -1,13 +1,14 @@
-/* expect bad=0 first=255 checks=400 */
+/* expect bad=0 first=255 checks=420 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* options --opt=space */
 /* A word or a long shifted by 1 or 2 into another variable, left, right
-   and right with the sign: globals in and out of the access bank, a
-   volatile source, locals (on the frame where the stack model puts them),
-   and a variable shifted into itself. The values carry bits across every
-   byte; each result is checked against a table made outside. */
+   and right with the sign, and a word's low byte shifted into a byte:
+   globals in and out of the access bank, a volatile source, locals (on the
+   frame where the stack model puts them), and a variable shifted into
+   itself. The values carry bits across every byte; each result is checked
+   against a table made outside. */
 /* Each too large for the access bank, so their members lie in banks. */
 struct far_src {
     unsigned int w;
@@ -36,6 +37,7 @@ int gs, gs2;
 unsigned long gl, gl2;
 long gm, gm2;
 volatile unsigned int vw;
+unsigned char bn;
 volatile int vs;
 volatile long vm;
 volatile unsigned char bad, first = 255;
@@ -95,6 +97,8 @@ void words(void)
         c = (int)wv[i]; d = c >> 2; chk((unsigned int)d, ws2[i]);
         a = wv[i]; gw2 = a >> 1; chk(gw2, wr1[i]);
         gs = (int)wv[i]; d = gs >> 2; chk((unsigned int)d, ws2[i]);
+        gw = wv[i]; bn = (unsigned char)(gw << 3); chk(bn, (unsigned char)wl2[i] << 1 & 0xff);
+        gw = wv[i]; bn = (unsigned char)(gw << 6); chk(bn, (unsigned char)(wv[i] & 3) << 6);
     }
 }
 
