@@ -946,6 +946,21 @@ bool slSplitInPlace(trees_node_t *s, vec_t *vec)
         // bytes out, while x's own shift that far is taken for x itself.
         if (k->t_op == CONST && (k->t_val < 0 || k->t_val >= int64_t(8) * size))
             return false;
+        // A byte variable shifted left, or right unsigned, by 2 to 7 is
+        // rotated in W from where it lies and stored once: no copy first;
+        // so is a signed one from 3 on, its sign tested where it lies (a
+        // second read, so not of a volatile one). The shift is taken in x's
+        // type straight from y, whose low byte is all a left shift needs,
+        // so that those forms find it.
+        if (k->t_op == CONST && size == 1 && k->t_val >= 2 && y->t_op == ID && !predStackVar(y) &&
+            !predStackVar(d) &&
+            (op == SHL || typeArithClass(d->t_type) != ARITH_SIGNED || (k->t_val >= 3 && !nodeHasVolatile(y)))) {
+            trees_node_t *w = buildtree(op, nodeCopyTree(y), nodeCopyTree(k));
+            w->t_type = d->t_type;
+            nodeFreeTree(s->t_right);
+            s->t_right = w;
+            return false;
+        }
         // Wider variables shifted by a constant have forms of their own that
         // move whole bytes; so has a signed byte shifted right by 2 or 3.
         if (k->t_op == CONST && ((size > 1 && plain) || (op == SHR && typeArithClass(d->t_type) == ARITH_SIGNED &&
