@@ -125,7 +125,41 @@ int lexLookupOp(const char *text);
 void lexExpectChar(lex_input_t *in, int c);
 char *lexReadLine(lex_input_t *in);
 int lexReadLineBounded(lex_input_t *in, char *buffer, uint32_t size);
-void lexSetFile(const char *name);
+// The file set last with its version entry: nodeSetMsgPos names the same
+// interned file for node after node, which then costs a few compares in
+// line (an interned name never changes, a version entry is never replaced).
+struct lex_file_cache_t {
+    const char *file;
+    const hash_t *table;
+    void *stored; // the file's version, offset by one
+    bool lib;     // the file is a source of the run-time library
+};
+extern lex_file_cache_t lexFileCache;
+
+// A file's stored version (offset by one) as the current one.
+inline void lexUseStoredVersion(const void *stored)
+{
+    const uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
+    if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
+        lex_state.vmajor = v >> 16;
+        lex_state.vminor = v & 0xffff;
+    }
+}
+
+void lexSetFileChanged(const char *name);
+
+inline void lexSetFile(const char *name)
+{
+    if (name && name == lexFileCache.file && name == lex_state.curfile &&
+        lex_state.fileversions == lexFileCache.table) [[likely]] {
+        lexUseStoredVersion(lexFileCache.stored);
+        if (lexFileCache.lib)
+            lex_state.libsource = true;
+        set_alert_location(name, &lex_state.curline, nullptr, nullptr);
+        return;
+    }
+    lexSetFileChanged(name);
+}
 bool lexIsVersion32();
 void lexAddNeeded(const char *name);
 // Every later message carries the reader's file and line.

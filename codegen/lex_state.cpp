@@ -79,27 +79,6 @@ bool isLibSource(const char *name)
     return libCheckedAnswer;
 }
 
-// nodeSetMsgPos sets the file of every node it visits: the last interned
-// name with its version entry skips the string cache and the version table
-// (an interned name never changes, and a version entry is never replaced).
-struct SetFileCache {
-    const char *file;
-    const hash_t *table;
-    void *stored;
-    bool lib; // the file is a source of the run-time library
-};
-SetFileCache setFileCache{};
-
-// A file's stored version (offset by one) as the current one.
-void useStoredVersion(const void *stored)
-{
-    const uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stored) - 1);
-    if ((v >> 16) != lex_state.vmajor && (v & 0xffff) != lex_state.vminor) {
-        lex_state.vmajor = v >> 16;
-        lex_state.vminor = v & 0xffff;
-    }
-}
-
 void noteFileSet(const char *file)
 {
     if (isLibSource(file))
@@ -109,19 +88,12 @@ void noteFileSet(const char *file)
 
 } // namespace
 
-void lexSetFile(const char *name)
+lex_file_cache_t lexFileCache{};
+
+// Another file than the one set last, or the first.
+void lexSetFileChanged(const char *name)
 {
-    // Node after node names the file set last: the version, library and
-    // message position are all that can change.
-    if (name && name == setFileCache.file && name == lex_state.curfile &&
-        lex_state.fileversions == setFileCache.table) [[likely]] {
-        useStoredVersion(setFileCache.stored);
-        if (setFileCache.lib)
-            lex_state.libsource = true;
-        set_alert_location(name, &lex_state.curline, nullptr, nullptr);
-        return;
-    }
-    const char *file = name && name == setFileCache.file ? name : strcache_dup(name ? name : "");
+    const char *file = name && name == lexFileCache.file ? name : strcache_dup(name ? name : "");
     if (file != lex_state.curfile && strcmp(file, lex_state.curfile ? lex_state.curfile : "") != 0) {
         if (!lex_state.infunction)
             lex_state.comment = nullptr;
@@ -133,17 +105,17 @@ void lexSetFile(const char *name)
     }
     if (!lex_state.fileversions)
         lex_state.fileversions = hash_new(31, hash_strhash, hash_strcmp);
-    const bool cached = file == setFileCache.file && lex_state.fileversions == setFileCache.table;
-    void *stored = cached ? setFileCache.stored : hash_lookup(lex_state.fileversions, file);
+    const bool cached = file == lexFileCache.file && lex_state.fileversions == lexFileCache.table;
+    void *stored = cached ? lexFileCache.stored : hash_lookup(lex_state.fileversions, file);
     if (!stored) {
         // The value is offset by one so that version 0.0 is not "absent".
         stored = reinterpret_cast<void *>(static_cast<uintptr_t>(versionKey(lex_state.vmajor, lex_state.vminor)) + 1);
         hash_insert(lex_state.fileversions, file, stored);
     } else {
-        useStoredVersion(stored);
+        lexUseStoredVersion(stored);
     }
     if (file == name)
-        setFileCache = {file, lex_state.fileversions, stored, isLibSource(file)};
+        lexFileCache = {file, lex_state.fileversions, stored, isLibSource(file)};
     noteFileSet(file);
 }
 
@@ -169,7 +141,7 @@ bool lexIsVersion32()
 void lex_reset()
 {
     libCheckedName = nullptr;
-    setFileCache = {};
+    lexFileCache = {};
     lex_state = lex_state_t{};
     lex_state.curfile = "";
     lex_state.libnum = -1;
