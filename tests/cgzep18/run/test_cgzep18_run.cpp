@@ -577,10 +577,16 @@ TEST_F(CgzepRun, RandomProgramsMatchTheirHostBuild)
         ASSERT_FALSE(source.empty());
         EXPECT_EQ(runAll(source), "");
     }
-    // The same programs on the software stack, where a reentrant
-    // function's statement temporaries must fit btemp (they stopped with
-    // 2315) and its frame the 127 bytes the stack pointer reaches (1465),
-    // also when optimised for space, and the hybrid stack.
+}
+
+// The same programs on the software stack, where a reentrant function's
+// statement temporaries must fit btemp (they stopped with 2315) and its
+// frame the 127 bytes the stack pointer reaches (1465), also when optimised
+// for space, and the hybrid stack. (A test of its own, so that the two
+// halves run in different shards.)
+TEST_F(CgzepRun, RandomProgramsOnTheSoftwareStackMatchTheirHostBuild)
+{
+    constexpr int BATCH = 10;
     const std::vector<RunVariant> stacks = {{"reentrant", {"--stack=reentrant"}},
                                             {"reentrant-opt1", {"--stack=reentrant", "--opt=1"}},
                                             {"reentrant-space", {"--stack=reentrant", "--opt=space"}},
