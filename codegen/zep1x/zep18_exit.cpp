@@ -136,6 +136,45 @@ void addChanged(sym_symbol_t *fn, regset_t **set, std::vector<sym_symbol_t *> &s
     }
 }
 
+// The fixed frames that interrupt code reaches through a reentrant
+// function. Its one body serves the main line too and calls the main
+// line's copies of what cannot be reentrant (the run-time routines, whose
+// assembly names their bytes): the interrupt keeps those frames as it
+// keeps btemp, or a main line inside the same routine loses its bytes.
+struct shared_walk_t {
+    std::vector<std::pair<sym_symbol_t *, bool>> seen; // function, reached through shared code
+    std::vector<sym_symbol_t *> frames;                // in the walk's order
+};
+
+void sharedFrames(sym_symbol_t *fn, bool shared, shared_walk_t &w)
+{
+    if (!fn || std::find(w.seen.begin(), w.seen.end(), std::make_pair(fn, shared)) != w.seen.end())
+        return;
+    w.seen.emplace_back(fn, shared);
+    vec_t *arcs = fn->s_calls && fn->s_calls->c_node ? fn->s_calls->c_node->arcs : nullptr;
+    for (uint32_t i = 0; arcs && i < vec_size(arcs); i++) {
+        auto *arc = static_cast<dag_arc_t *>(vec_elementAt(arcs, i));
+        sym_symbol_t *callee = callArcCallee(arc, intlevel);
+        // Shared code names the main line's copy: the node's own symbol.
+        if (callee && shared)
+            callee = static_cast<optim_calls_t *>(arc->target->data)->c_sym;
+        if (!callee || !callee->s_calls || !(callee->s_calls->c_flags & C_FUNCTION))
+            continue;
+        const bool reentrant = (callee->s_flags2 & S2_REENTRANT) != 0;
+        if (shared && !reentrant && !(callee->s_flags & S_DECLONLY) &&
+            std::find(w.frames.begin(), w.frames.end(), callee) == w.frames.end())
+            w.frames.push_back(callee);
+        sharedFrames(callee, shared || reentrant, w);
+    }
+}
+
+std::vector<sym_symbol_t *> interruptSharedFrames(sym_symbol_t *isr)
+{
+    shared_walk_t w;
+    sharedFrames(isr, false, w);
+    return w.frames;
+}
+
 // An instruction that changes one byte of these pairs may change the
 // other: a product writes both bytes, a post-increment carries into the
 // high byte of its pointer, a table read changes the pointer and tablat.
@@ -222,8 +261,53 @@ void restoreFromContext(uint32_t level)
         emit("\tmovff\t%s+%d,%s+%d\n", area, base + ctx.bsr, "bsr", 0);
 }
 
+// A fixed frame's bytes: the parameter area (which holds the value
+// returned) from the argument base, the temporaries and autos from the
+// auto base.
+struct frame_part_t {
+    const char *base;
+    uint32_t size;
+};
+
+std::vector<frame_part_t> frameParts(const std::vector<sym_symbol_t *> &frames)
+{
+    std::vector<frame_part_t> out;
+    for (sym_symbol_t *f : frames) {
+        const uint32_t params = std::max(f->s_parsize, retStackSize(f));
+        if (params)
+            out.push_back({symName(symArgBase(f)), params});
+        if (f->s_autosize + f->s_tempsize)
+            out.push_back({symName(symAutoBase(f)), f->s_autosize + f->s_tempsize});
+    }
+    return out;
+}
+
+void saveSharedFrames(sym_symbol_t *fn)
+{
+    const char *area = zep18_saveAreaName(fn);
+    for (const frame_part_t &p : frameParts(interruptSharedFrames(fn)))
+        for (uint32_t i = 0; i < p.size; i++) {
+            emit("\tmovff\t%s+%u,%s+%u\n", p.base, i, area, zep18_saveAreaBase(fn) + zep18_saves.size);
+            zep18_saves.size++;
+        }
+}
+
+// In the reverse order of the saves, before the registers.
+void restoreSharedFrames(sym_symbol_t *fn)
+{
+    const char *area = zep18_saveAreaName(fn);
+    const std::vector<frame_part_t> parts = frameParts(interruptSharedFrames(fn));
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+        for (uint32_t i = p->size; i-- > 0;) {
+            zep18_saves.slot--;
+            zep18_saves.size++;
+            emit("\tmovff\t%s+%u,%s+%u\n", area, zep18_saveAreaBase(fn) + zep18_saves.slot, p->base, i);
+        }
+}
+
 void restoreRegisters(sym_symbol_t *fn)
 {
+    restoreSharedFrames(fn);
     uint32_t n;
     const zep18_savePair_t *table = zep18_saveTable(&n);
     const bool fixed = !hardwareVectors() && !zep18_levelHasSIVT();
@@ -425,6 +509,8 @@ void mach_funcEntry(sym_symbol_t *fn, bool isr, uint32_t frame)
             loadStackPointer("___intlo_sp");
         }
     }
+    if (isr)
+        saveSharedFrames(fn);
     zep18_saves.slot = zep18_saves.size;
     fn->s_savesize = zep18_saves.size;
 }
