@@ -7,6 +7,7 @@
 #include "optim_known.h"
 #include "optim_calls.h"
 #include "optim_func.h"
+#include "optim_stack.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -261,23 +262,41 @@ void restoreFromContext(uint32_t level)
         emit("\tmovff\t%s+%d,%s+%d\n", area, base + ctx.bsr, "bsr", 0);
 }
 
-// A fixed frame's bytes: the parameter area (which holds the value
-// returned) from the argument base, the temporaries and autos from the
-// auto base.
+// The bytes of those frames as the compiled stack placed them: per auto
+// space, from each frame part's base to its end. Frames that are never
+// active together share bytes, so the parts are merged.
 struct frame_part_t {
-    const char *base;
+    const char *base; // the space's stack psect
+    uint32_t from;
     uint32_t size;
 };
 
 std::vector<frame_part_t> frameParts(const std::vector<sym_symbol_t *> &frames)
 {
     std::vector<frame_part_t> out;
-    for (sym_symbol_t *f : frames) {
-        const uint32_t params = std::max(f->s_parsize, retStackSize(f));
-        if (params)
-            out.push_back({symName(symArgBase(f)), params});
-        if (f->s_autosize + f->s_tempsize)
-            out.push_back({symName(symAutoBase(f)), f->s_autosize + f->s_tempsize});
+    const uint32_t spaces = varspace_auto ? vec_size(varspace_auto) : 0;
+    for (uint32_t k = 0; k < spaces; k++) {
+        auto *space = static_cast<sym_varspace_t *>(vec_elementAt(varspace_auto, k));
+        std::vector<std::pair<uint32_t, uint32_t>> spans;
+        for (sym_symbol_t *f : frames)
+            for (uint32_t i = 0; f->s_calls->c_usage && i < vec_size(f->s_calls->c_usage); i++) {
+                const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(f->s_calls->c_usage, i));
+                if (u && u->u_space == space && usageEnd(u) > u->u_base)
+                    spans.emplace_back(u->u_base, usageEnd(u));
+            }
+        if (spans.empty() || !space->v_cstack)
+            continue;
+        std::sort(spans.begin(), spans.end());
+        const char *base = strcache_printf("__p%s", space->v_cstack->name);
+        uint32_t lo = spans[0].first, hi = spans[0].second;
+        for (const auto &sp : spans) {
+            if (sp.first > hi) {
+                out.push_back({base, lo, hi - lo});
+                lo = sp.first;
+            }
+            hi = std::max(hi, sp.second);
+        }
+        out.push_back({base, lo, hi - lo});
     }
     return out;
 }
@@ -287,7 +306,7 @@ void saveSharedFrames(sym_symbol_t *fn)
     const char *area = zep18_saveAreaName(fn);
     for (const frame_part_t &p : frameParts(interruptSharedFrames(fn)))
         for (uint32_t i = 0; i < p.size; i++) {
-            emit("\tmovff\t%s+%u,%s+%u\n", p.base, i, area, zep18_saveAreaBase(fn) + zep18_saves.size);
+            emit("\tmovff\t%s+%u,%s+%u\n", p.base, p.from + i, area, zep18_saveAreaBase(fn) + zep18_saves.size);
             zep18_saves.size++;
         }
 }
@@ -301,7 +320,7 @@ void restoreSharedFrames(sym_symbol_t *fn)
         for (uint32_t i = p->size; i-- > 0;) {
             zep18_saves.slot--;
             zep18_saves.size++;
-            emit("\tmovff\t%s+%u,%s+%u\n", area, zep18_saveAreaBase(fn) + zep18_saves.slot, p->base, i);
+            emit("\tmovff\t%s+%u,%s+%u\n", area, zep18_saveAreaBase(fn) + zep18_saves.slot, p->base, p->from + i);
         }
 }
 
