@@ -7,6 +7,7 @@
 #include "optim_known.h"
 #include "optim_calls.h"
 #include "optim_func.h"
+#include "optim_stack.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -136,6 +137,45 @@ void addChanged(sym_symbol_t *fn, regset_t **set, std::vector<sym_symbol_t *> &s
     }
 }
 
+// The fixed frames that interrupt code reaches through a reentrant
+// function. Its one body serves the main line too and calls the main
+// line's copies of what cannot be reentrant (the run-time routines, whose
+// assembly names their bytes): the interrupt keeps those frames as it
+// keeps btemp, or a main line inside the same routine loses its bytes.
+struct shared_walk_t {
+    std::vector<std::pair<sym_symbol_t *, bool>> seen; // function, reached through shared code
+    std::vector<sym_symbol_t *> frames;                // in the walk's order
+};
+
+void sharedFrames(sym_symbol_t *fn, bool shared, shared_walk_t &w)
+{
+    if (!fn || std::find(w.seen.begin(), w.seen.end(), std::make_pair(fn, shared)) != w.seen.end())
+        return;
+    w.seen.emplace_back(fn, shared);
+    vec_t *arcs = fn->s_calls && fn->s_calls->c_node ? fn->s_calls->c_node->arcs : nullptr;
+    for (uint32_t i = 0; arcs && i < vec_size(arcs); i++) {
+        auto *arc = static_cast<dag_arc_t *>(vec_elementAt(arcs, i));
+        sym_symbol_t *callee = callArcCallee(arc, intlevel);
+        // Shared code names the main line's copy: the node's own symbol.
+        if (callee && shared)
+            callee = static_cast<optim_calls_t *>(arc->target->data)->c_sym;
+        if (!callee || !callee->s_calls || !(callee->s_calls->c_flags & C_FUNCTION))
+            continue;
+        const bool reentrant = (callee->s_flags2 & S2_REENTRANT) != 0;
+        if (shared && !reentrant && !(callee->s_flags & S_DECLONLY) &&
+            std::find(w.frames.begin(), w.frames.end(), callee) == w.frames.end())
+            w.frames.push_back(callee);
+        sharedFrames(callee, shared || reentrant, w);
+    }
+}
+
+std::vector<sym_symbol_t *> interruptSharedFrames(sym_symbol_t *isr)
+{
+    shared_walk_t w;
+    sharedFrames(isr, false, w);
+    return w.frames;
+}
+
 // An instruction that changes one byte of these pairs may change the
 // other: a product writes both bytes, a post-increment carries into the
 // high byte of its pointer, a table read changes the pointer and tablat.
@@ -222,8 +262,71 @@ void restoreFromContext(uint32_t level)
         emit("\tmovff\t%s+%d,%s+%d\n", area, base + ctx.bsr, "bsr", 0);
 }
 
+// The bytes of those frames as the compiled stack placed them: per auto
+// space, from each frame part's base to its end. Frames that are never
+// active together share bytes, so the parts are merged.
+struct frame_part_t {
+    const char *base; // the space's stack psect
+    uint32_t from;
+    uint32_t size;
+};
+
+std::vector<frame_part_t> frameParts(const std::vector<sym_symbol_t *> &frames)
+{
+    std::vector<frame_part_t> out;
+    const uint32_t spaces = varspace_auto ? vec_size(varspace_auto) : 0;
+    for (uint32_t k = 0; k < spaces; k++) {
+        auto *space = static_cast<sym_varspace_t *>(vec_elementAt(varspace_auto, k));
+        std::vector<std::pair<uint32_t, uint32_t>> spans;
+        for (sym_symbol_t *f : frames)
+            for (uint32_t i = 0; f->s_calls->c_usage && i < vec_size(f->s_calls->c_usage); i++) {
+                const auto *u = static_cast<const optim_usage_t *>(vec_elementAt(f->s_calls->c_usage, i));
+                if (u && u->u_space == space && usageEnd(u) > u->u_base)
+                    spans.emplace_back(u->u_base, usageEnd(u));
+            }
+        if (spans.empty() || !space->v_cstack)
+            continue;
+        std::sort(spans.begin(), spans.end());
+        const char *base = strcache_printf("__p%s", space->v_cstack->name);
+        uint32_t lo = spans[0].first, hi = spans[0].second;
+        for (const auto &sp : spans) {
+            if (sp.first > hi) {
+                out.push_back({base, lo, hi - lo});
+                lo = sp.first;
+            }
+            hi = std::max(hi, sp.second);
+        }
+        out.push_back({base, lo, hi - lo});
+    }
+    return out;
+}
+
+void saveSharedFrames(sym_symbol_t *fn)
+{
+    const char *area = zep18_saveAreaName(fn);
+    for (const frame_part_t &p : frameParts(interruptSharedFrames(fn)))
+        for (uint32_t i = 0; i < p.size; i++) {
+            emit("\tmovff\t%s+%u,%s+%u\n", p.base, p.from + i, area, zep18_saveAreaBase(fn) + zep18_saves.size);
+            zep18_saves.size++;
+        }
+}
+
+// In the reverse order of the saves, before the registers.
+void restoreSharedFrames(sym_symbol_t *fn)
+{
+    const char *area = zep18_saveAreaName(fn);
+    const std::vector<frame_part_t> parts = frameParts(interruptSharedFrames(fn));
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p)
+        for (uint32_t i = p->size; i-- > 0;) {
+            zep18_saves.slot--;
+            zep18_saves.size++;
+            emit("\tmovff\t%s+%u,%s+%u\n", area, zep18_saveAreaBase(fn) + zep18_saves.slot, p->base, p->from + i);
+        }
+}
+
 void restoreRegisters(sym_symbol_t *fn)
 {
+    restoreSharedFrames(fn);
     uint32_t n;
     const zep18_savePair_t *table = zep18_saveTable(&n);
     const bool fixed = !hardwareVectors() && !zep18_levelHasSIVT();
@@ -425,6 +528,8 @@ void mach_funcEntry(sym_symbol_t *fn, bool isr, uint32_t frame)
             loadStackPointer("___intlo_sp");
         }
     }
+    if (isr)
+        saveSharedFrames(fn);
     zep18_saves.slot = zep18_saves.size;
     fn->s_savesize = zep18_saves.size;
 }
