@@ -4941,7 +4941,7 @@ void pmRunProgram(const std::vector<RtCase> &cases, const std::string &family, c
     std::string source = "\tpsect text\nstatus\tequ\t0FD8h\nwreg\tequ\t0FE8h\nfsr0l\tequ\t0FE9h\nfsr0h\tequ\t0FEAh\n"
                          "indf0\tequ\t0FEFh\npostinc0\tequ\t0FEEh\npostdec0\tequ\t0FEDh\nplusw0\tequ\t0FEBh\n"
                          "tablat\tequ\t0FF5h\ntblptrl\tequ\t0FF6h\ntblptrh\tequ\t0FF7h\ntblptru\tequ\t0FF8h\n"
-                         "prodl\tequ\t0FF3h\n__smallconst\tequ\t0AB00h\n__mediumconst\tequ\t012300h\n"
+                         "prodl\tequ\t0FF3h\nprodh\tequ\t0FF4h\n__smallconst\tequ\t0AB00h\n__mediumconst\tequ\t012300h\n"
                          "__ramtop\tequ\t0800h\n";
     for (const RtVar &v : rtVars)
         source += v.name + "\tequ\t" + rtHex(v.addr) + "\n";
