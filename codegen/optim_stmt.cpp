@@ -1720,12 +1720,27 @@ trees_node_t *hoistWide(sym_symbol_t *fn, trees_node_t *t, bool noneThere = fals
     return noneThere ? t : nodeWalk(WALK_POST, fn, t, hoistWideVisit, false, false, true);
 }
 
-// A 3-byte data pointer read from memory other than a global's place at a
-// constant offset: an element of a table at a variable index, or what a
-// pointer points at (*pp, *ct[i]).
+// The temporary t holds a pointer of the class of `from`.
+void takePointClass(trees_node_t *t, const sym_point_t *from)
+{
+    if (!from || !pointGraphCompleted || !t || !t->t_sym)
+        return;
+    sym_point_t *held = symPoint(t->t_sym);
+    held->p_flags = from->p_flags;
+    held->p_size = from->p_size;
+    ptrset_union(held->p_targets, from->p_targets);
+}
+
+// A 3-byte data pointer, or a 2-byte one that reaches both RAM and const
+// data, read from memory other than a global's place at a constant offset:
+// an element of a table at a variable index, or what a pointer points at
+// (*pp, *ct[i]).
 bool loadedWidePointer(const trees_node_t *x)
 {
-    if (!x || x->t_op != STAR || !x->t_type || typeSize(x->t_type) != 3)
+    if (!x || x->t_op != STAR || !x->t_type)
+        return false;
+    const uint32_t size = typeSize(x->t_type);
+    if (size != 3 && !(size == 2 && mach_predicate(const_cast<trees_node_t *>(x), 200))) // MIXED_16_PTR
         return false;
     const sym_type_t *t = typeUnqual(x->t_type);
     const sym_type_t *sub = t && t->t_item == T_PTR ? typeUnqual(t->t_sub) : nullptr;
@@ -1751,6 +1766,15 @@ trees_node_t *hoistWidePointerVisit(void *ctx, trees_node_t *tp, bool conditiona
             at = &(*at)->t_left;
         if (loadedWidePointer(*at))
             *at = hoistToTemp(fn, *at);
+    }
+    // Stored into such a place (ct[i] = &s[j], and for a 2-byte pointer
+    // ct[i] = &cs too): the rules store a pointer variable of the place's
+    // class there, and a 3-byte one also an address constant.
+    trees_node_t *v = tp->t_op == ASSIGN ? tp->t_right : nullptr;
+    if (v && v->t_op != ID && loadedWidePointer(tp->t_left) &&
+        (nodeSize(tp->t_left) == 2 || !nodeIsConstExpr(v))) {
+        tp->t_right = hoistToTemp(fn, v);
+        takePointClass(tp->t_right, tp->t_left->t_point);
     }
     return tp;
 }
@@ -1820,12 +1844,7 @@ trees_node_t *hoistPushedSumVisit(void *ctx, trees_node_t *tp, bool conditional,
         // The temporary is a pointer of the parameter's class, not of the
         // one object its sum reaches (a 1-byte pointer into bank 0 or the
         // small const page).
-        if (sym_point_t *param = a->t_point; param && pointGraphCompleted && a->t_left->t_sym) {
-            sym_point_t *held = symPoint(a->t_left->t_sym);
-            held->p_flags = param->p_flags;
-            held->p_size = param->p_size;
-            ptrset_union(held->p_targets, param->p_targets);
-        }
+        takePointClass(a->t_left, a->t_point);
     }
     return tp;
 }
