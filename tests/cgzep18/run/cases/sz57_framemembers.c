@@ -7,8 +7,8 @@
    words and longs of both signednesses, read, written, added to in place,
    incremented and compared, with values that carry across bytes. A
    walk along a list rewrites its pointer from a member; the
-   volatile record's members are each read once; the record fr sits past
-   the access bank, so its pointer needs two bytes. */
+   volatile record's members are each read once; the records frs fill more
+   than a bank, so a pointer to them needs two bytes. */
 struct rec {
     unsigned char u;
     signed char s;
@@ -29,7 +29,7 @@ volatile unsigned char bad, first = 255;
 volatile unsigned char checks;
 volatile int total;
 volatile unsigned char pad[250];
-struct rec fr;
+struct rec frs[20];
 volatile int far1, far2;
 
 static void check(unsigned char id, long got, long want)
@@ -158,10 +158,10 @@ void main(void)
     check(37, walk(&n3), -7);
     check(38, walk(0), 0);
     total = walk(&n1);
-    farset(&fr, 0x7ffe);
-    check(39, fr.w, 0x7ffe);
-    check(40, fr.last, 0x7fff);
-    far1 = fr.last;
-    farset(&fr, -0x7fff);
-    far2 = fr.w - 1;
+    farset(&frs[19], 0x7ffe);
+    check(39, frs[19].w, 0x7ffe);
+    check(40, frs[19].last, 0x7fff);
+    far1 = frs[19].last;
+    farset(&frs[19], -0x7fff);
+    far2 = frs[19].w - 1;
 }
