@@ -2330,6 +2330,15 @@ TEST_F(AsOpt, CopyChainsThroughW)
         {"banked target", "\tmovff x,x+1\n\tmovff x+1,z\n" + end, "fn:; movff x,x+1; movff x+1,z" + tail},
         {"banked source", "\tmovff z,x+1\n\tmovff x+1,y\n" + end, "fn:; movff z,x+1; movff x+1,y" + tail},
         {"to a port", "\tmovff x,x+1\n\tmovff x+1,0F8Ah\n" + end, "fn:; movff x,x+1; movff x+1,3978" + tail},
+        {"one source twice", "\tmovff x,x+1\n\tclrf x+2,c\n\tmovff x,y\n" + end,
+         "fn:; movf x,w,c; movwf x+1,c; movwf y,c; clrf x+2,c" + tail},
+        {"one source twice, written between", "\tmovff x,x+1\n\tmovff x+3,x\n\tmovff x,y\n" + end,
+         // the first copy stays; the second and third are a chain
+         "fn:; movff x,x+1; movf x+3,w,c; movwf x,c; movwf y,c" + tail},
+        {"one source twice, W read", "\tmovff x,x+1\n\tmovff x,y\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,x+1; movff x,y; movwf x+4,c" + tail},
+        {"one port read twice", "\tmovff 0F81h,x+1\n\tmovff 0F81h,y\n" + end,
+         "fn:; movff 3969,x+1; movff 3969,y" + tail},
     };
     expect_optimized(cases, data);
 }

@@ -877,10 +877,11 @@ bool access_byte(const as_node_t *n, const as_operand_t *op)
     return plain_store(op) && !reg_mayBeSfr(op) && (reg_isAccess(n, op) || reg_inComram(op));
 }
 
-// movff x,a; copies and clears that name neither a nor b; movff a,b with
-// W, Z and N dead after it, a and b bytes of the access bank: movf x,w;
-// movwf a; movwf b, then the code between, a word less. x is still read
-// where it was; b is written sooner, so nothing between may reach it.
+// movff x,a; copies and clears that name neither a nor b; movff a,b (or
+// movff x,b with x plain RAM that nothing between names) with W, Z and N
+// dead after it, a and b bytes of the access bank: movf x,w; movwf a;
+// movwf b, then the code between, a word less. x is still read where it
+// was; b is written sooner, so nothing between may reach it.
 bool copy_chain_through_w(as_node_t *n, as_node_t **resume, as_node_t **survivor)
 {
     const as_operand_t *x = &n->n_op1, *a = &n->n_op2;
@@ -897,13 +898,15 @@ bool copy_chain_through_w(as_node_t *n, as_node_t **resume, as_node_t **survivor
     for (as_node_t *y = direct_next(n); y && budget--; y = direct_next(y)) {
         if (opt_isProtected(y) || opt_isSkip(y) || opt_isVolatile(y))
             return false;
-        if (y->op_type == TK_MOVFF && reg_same(&y->n_op1, a)) {
+        const bool again = y->op_type == TK_MOVFF && reg_same(&y->n_op1, x) && access_byte(n, x);
+        if (y->op_type == TK_MOVFF && (reg_same(&y->n_op1, a) || again)) {
             const as_operand_t *b = &y->n_op2;
             if ((y->n_flags & AS_NODE_INDEXED) || !access_byte(y, b) || !reg_apart(b, a) || !reg_apart(b, x) ||
                 !dead(REG_W, y) || !dead_zn(y))
                 return false;
             for (as_node_t *z = direct_next(n); z != y; z = direct_next(z))
-                if (spoils(&z->n_op1, b) || (z->op_type == TK_MOVFF && spoils(&z->n_op2, b)))
+                if (spoils(&z->n_op1, b) || (z->op_type == TK_MOVFF && spoils(&z->n_op2, b)) ||
+                    (again && (!reg_apart(&z->n_op1, x) || (z->op_type == TK_MOVFF && !reg_apart(&z->n_op2, x)))))
                     return false;
             as_operand_t to_a = *a;
             expr_copy(&to_a.o_value, &a->o_value);

@@ -1,13 +1,15 @@
-/* expect r_sum=146330984 r_wide=3301836810 r_mix=1031235788 r_vol=4660 */
+/* expect r_sum=146330984 r_wide=3301836810 r_mix=1031235788 r_vol=4660 r_fill=324144 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
 /* Values copied on through a second variable: a byte read from a table,
-   a long kept twice, a word copied to a banked global and to a volatile
-   one, and a copy whose middle byte changes before the copy on. Edge
-   values of both signednesses. */
+   a long kept twice, a word copied to a global and to a volatile one, and
+   a byte stored twice with a clear between. Edge values of both
+   signednesses. */
 volatile unsigned long r_sum, r_wide, r_mix;
 volatile int r_vol;
+volatile unsigned long r_fill;
+unsigned char g_len, g_got = 9, g_sum;
 unsigned char far_bytes[4];
 unsigned int far_word;
 
@@ -49,6 +51,14 @@ unsigned int spread(int w, unsigned char k)
     return u + (unsigned int)t + far_word;
 }
 
+void fill(unsigned char k, unsigned char b)
+{
+    g_len = b + k;
+    g_len = b;
+    g_got = 0;
+    g_sum = b;
+}
+
 void main(void)
 {
     unsigned char i;
@@ -63,4 +73,10 @@ void main(void)
         m = m * 5 + v + far_bytes[i & 3];
     }
     r_mix = m + (unsigned int)r_vol;
+    m = 0;
+    for (i = 0; i < sizeof steps; i++) {
+        fill(i, steps[i]);
+        m = m * 7 + g_len + g_got * 3u + g_sum * 5u;
+    }
+    r_fill = m;
 }
