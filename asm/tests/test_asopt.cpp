@@ -1845,8 +1845,8 @@ TEST_F(AsOpt, LoopHeadCopies)
          "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
          "movff ?_g+1,f@u+1; incf f@u,f,c; bnz L; return; _g:; clrf g@a+1,c; return"},
         {"one byte read back", in + "\tmovff ?_g,f@u\n\tmovf f@u,w,c\n\tbnz L\n" + end,
-         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
-         "movf f@u,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movf ?_g,w,c; "
+         "movwf f@u,c; bnz L; return; _g:; clrf g@a+1,c; return"},
         {"a label between the read back and the jump",
          in + "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\nM:\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n\tbra M\n" + end,
          "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
@@ -2330,6 +2330,14 @@ TEST_F(AsOpt, CopyChainsThroughW)
         {"banked target", "\tmovff x,x+1\n\tmovff x+1,z\n" + end, "fn:; movff x,x+1; movff x+1,z" + tail},
         {"banked source", "\tmovff z,x+1\n\tmovff x+1,y\n" + end, "fn:; movff z,x+1; movff x+1,y" + tail},
         {"to a port", "\tmovff x,x+1\n\tmovff x+1,0F8Ah\n" + end, "fn:; movff x,x+1; movff x+1,3978" + tail},
+        {"copy loaded", "\tmovff x,x+1\n\tmovf x+1,w,c\n\tbz L\n\tmovwf x+4,c\nL:\n" + end,
+         "fn:; movf x,w,c; movwf x+1,c; bz L; movwf x+4,c; L:" + tail},
+        {"copy loaded through the bank", "\tmovff x,x+1\n\tmovf x+1,w,b\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,x+1; movf x+1,w,b; movwf x+4,c" + tail},
+        {"copy loaded, volatile", "\tmovff x,x+1\n\tmovf x+1,w,c ;volatile\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,x+1; movf x+1,w,c; movwf x+4,c" + tail},
+        {"banked copy loaded", "\tmovff x,z\n\tmovf z,w,b\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,z; movf z,w,b; movwf x+4,c" + tail},
         {"one source twice", "\tmovff x,x+1\n\tclrf x+2,c\n\tmovff x,y\n" + end,
          "fn:; movf x,w,c; movwf x+1,c; movwf y,c; clrf x+2,c" + tail},
         {"one source twice, written between", "\tmovff x,x+1\n\tmovff x+3,x\n\tmovff x,y\n" + end,

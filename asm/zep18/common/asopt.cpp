@@ -877,11 +877,12 @@ bool access_byte(const as_node_t *n, const as_operand_t *op)
     return plain_store(op) && !reg_mayBeSfr(op) && (reg_isAccess(n, op) || reg_inComram(op));
 }
 
-// movff x,a; copies and clears that name neither a nor b; movff a,b (or
-// movff x,b with x plain RAM that nothing between names) with W, Z and N
-// dead after it, a and b bytes of the access bank: movf x,w; movwf a;
-// movwf b, then the code between, a word less. x is still read where it
-// was; b is written sooner, so nothing between may reach it.
+// With a a byte of the access bank, a word less: movff x,a; movf a,w as
+// movf x,w; movwf a. And movff x,a; copies and clears that name neither a
+// nor b; movff a,b (or movff x,b with x plain RAM that nothing between
+// names) with W, Z and N dead after it and b in the access bank too:
+// movf x,w; movwf a; movwf b, then the code between. x is still read
+// where it was; b is written sooner, so nothing between may reach it.
 bool copy_chain_through_w(as_node_t *n, as_node_t **resume, as_node_t **survivor)
 {
     const as_operand_t *x = &n->n_op1, *a = &n->n_op2;
@@ -889,6 +890,22 @@ bool copy_chain_through_w(as_node_t *n, as_node_t **resume, as_node_t **survivor
         !(reg_isAccess(n, x) || reg_inComram(x)) || sfr_isWreg(x) || sfr_isPlusw(x) || sfr_isBsr(x) ||
         !access_byte(n, a) || !reg_apart(x, a))
         return false;
+    as_node_t *nx = direct_next(n);
+    // movff x,a; movf a,w: movf x,w; movwf a, with the same W and flags
+    if (nx && !opt_isProtected(nx) && nx->op_type == TK_MOVF && nx->n_dest == TK_w && !opt_isVolatile(nx) &&
+        nx->n_access == ACC_ACCESS && reg_same(&nx->n_op1, a)) {
+        as_operand_t to_a = *a;
+        expr_copy(&to_a.o_value, &a->o_value);
+        set_class(n, TK_MOVF, 0x5000);
+        n->n_dest = TK_w;
+        n->n_access = ACC_ACCESS;
+        n->n_op1.o_access = ACC_ACCESS;
+        n->n_op2 = as_operand_t{};
+        to_access_reg(nx, TK_MOVWF, 0x6E00, to_a);
+        *resume = n->n_next;
+        *survivor = n;
+        return true;
+    }
     // an operand between that may touch W, the flags, the bank, a or b
     auto spoils = [&](const as_operand_t *op, const as_operand_t *b) {
         return !reg_isFile(op) || opt_opIndirect(op) || (op->o_flags & AS_OPND_INDEXED) || reg_mayBeSfr(op) ||
