@@ -1118,7 +1118,8 @@ TEST_F(AsOpt, NeedlessCopies)
         {"source written through a pointer", "\tmovff x,??_t\n\tclrf 0FEFh,c\n\tmovff ??_t,y\n\treturn\n",
          "fn:; movff x,??_t; clrf indf0,c; movff ??_t,y; return"},
         {"copy read twice", "\tmovff x,??_t\n\tmovff ??_t,y\n\tmovf ??_t,w,c\n\treturn\n",
-         "fn:; movff x,??_t; movff ??_t,y; movf ??_t,w,c; return"},
+         // not forwarded; the chain goes through W, which the load sets anew
+         "fn:; movf x,w,c; movwf ??_t,c; movwf y,c; movf ??_t,w,c; return"},
         {"known zero loaded", "\tclrf x,c\n\tmovf x,w,c\n\tiorwf x+1,f,c\n\tmovlw 1\n\tmovwf x+2,c\n\treturn ;funcret\n",
          "fn:; clrf x,c; movlw 1; movwf x+2,c; retlw 1"},
         {"W's copy kept over a write to another psect", "\tmovwf x^0,c\n\txorwf y^0,f,c\n\tmovf x^0,w,c\n\tandwf x+1,w,c\n\tmovwf x+2,c\n\treturn\n",
@@ -1844,8 +1845,8 @@ TEST_F(AsOpt, LoopHeadCopies)
          "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
          "movff ?_g+1,f@u+1; incf f@u,f,c; bnz L; return; _g:; clrf g@a+1,c; return"},
         {"one byte read back", in + "\tmovff ?_g,f@u\n\tmovf f@u,w,c\n\tbnz L\n" + end,
-         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
-         "movf f@u,w,c; bnz L; return; _g:; clrf g@a+1,c; return"},
+         "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movf ?_g,w,c; "
+         "movwf f@u,c; bnz L; return; _g:; clrf g@a+1,c; return"},
         {"a label between the read back and the jump",
          in + "\tmovff ?_g,f@u\n\tmovff ?_g+1,f@u+1\nM:\n\tmovf f@u,w,c\n\tiorwf f@u+1,w,c\n\tbnz L\n\tbra M\n" + end,
          "fn:; clrf f@n,c; L:; movff f@u,g@a; movff f@u+1,g@a+1; call _g; incf f@n,f,c; movff ?_g,f@u; "
@@ -2325,4 +2326,62 @@ TEST_F(AsOpt, CallsThatTellZ)
         SetUp();
         EXPECT_EQ(optimize(c.body), c.after);
     }
+}
+
+// movff x,a; movff a,b with W and Z, N dead: movf x,w; movwf a; movwf b.
+TEST_F(AsOpt, CopyChainsThroughW)
+{
+    const std::string data = "\tpsect tmp,class=COMRAM,space=1\nx:\tds 8\n\tpsect tmp2,class=COMRAM,space=1\ny:\tds 2\n"
+                             "\tpsect far,class=BANK1,space=1\nz:\tds 1\n\tpsect text\n\tglobal fn\nfn:\n";
+    const std::string end = "\tmovlw 1\n\tandlw 3\n\tsleep\n";
+    const std::string tail = "; movlw 1; andlw 3; sleep";
+    struct chain_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"chain", "\tmovff x,x+1\n\tmovff x+1,y\n" + end, "fn:; movf x,w,c; movwf x+1,c; movwf y,c" + tail},
+        {"two chains interleaved", "\tmovff x,x+2\n\tmovff x+1,x+3\n\tmovff x+2,y\n\tmovff x+3,y+1\n" + end,
+         "fn:; movf x,w,c; movwf x+2,c; movwf y,c; movf x+1,w,c; movwf x+3,c; movwf y+1,c" + tail},
+        {"a clear between", "\tmovff x,x+1\n\tclrf x+3,c\n\tmovff x+1,y\n" + end,
+         "fn:; movf x,w,c; movwf x+1,c; movwf y,c; clrf x+3,c" + tail},
+        {"W read after", "\tmovff x,x+1\n\tmovff x+1,y\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,x+1; movff x+1,y; movwf x+4,c" + tail},
+        {"Z read after", "\tmovff x,x+1\n\tmovff x+1,y\n\tbz L\n\tclrf x+4,c\nL:\n" + end,
+         "fn:; movff x,x+1; movff x+1,y; bz L; clrf x+4,c; L:" + tail},
+        {"volatile source", "\tmovff x,x+1 ;volatile\n\tmovff x+1,y\n" + end,
+         "fn:; movff x,x+1; movff x+1,y" + tail},
+        {"volatile second copy", "\tmovff x,x+1\n\tmovff x+1,y ;volatile\n" + end,
+         "fn:; movff x,x+1; movff x+1,y" + tail},
+        {"a label between", "\tmovff x,x+1\nL:\n\tmovff x+1,y\n\tdecfsz x+5,f,c\n\tgoto L\n" + end,
+         "fn:; movff x,x+1; L:; movff x+1,y; decfsz x+5,f,c; goto L" + tail},
+        {"a skip before", "\tbtfsc x+5,0,c\n\tmovff x,x+1\n\tmovff x+1,y\n" + end,
+         "fn:; btfsc x+5,0,c; movff x,x+1; movff x+1,y" + tail},
+        {"target written between", "\tmovff x,x+1\n\tmovff x+3,y\n\tmovff x+1,y\n" + end,
+         "fn:; movff x,x+1; movff x+3,y; movff x+1,y" + tail},
+        {"target read between", "\tmovff x,x+1\n\tmovff y,x+3\n\tmovff x+1,y\n" + end,
+         "fn:; movff x,x+1; movff y,x+3; movff x+1,y" + tail},
+        {"middle written between", "\tmovff x,x+1\n\tclrf x+1,c\n\tmovff x+1,y\n" + end,
+         "fn:; movff x,x+1; clrf x+1,c; movff x+1,y" + tail},
+        {"banked target", "\tmovff x,x+1\n\tmovff x+1,z\n" + end, "fn:; movff x,x+1; movff x+1,z" + tail},
+        {"banked source", "\tmovff z,x+1\n\tmovff x+1,y\n" + end, "fn:; movff z,x+1; movff x+1,y" + tail},
+        {"to a port", "\tmovff x,x+1\n\tmovff x+1,0F8Ah\n" + end, "fn:; movff x,x+1; movff x+1,3978" + tail},
+        {"copy loaded", "\tmovff x,x+1\n\tmovf x+1,w,c\n\tbz L\n\tmovwf x+4,c\nL:\n" + end,
+         "fn:; movf x,w,c; movwf x+1,c; bz L; movwf x+4,c; L:" + tail},
+        {"copy loaded through the bank", "\tmovff x,x+1\n\tmovf x+1,w,b\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,x+1; movf x+1,w,b; movwf x+4,c" + tail},
+        {"copy loaded, volatile", "\tmovff x,x+1\n\tmovf x+1,w,c ;volatile\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,x+1; movf x+1,w,c; movwf x+4,c" + tail},
+        {"banked copy loaded", "\tmovff x,z\n\tmovf z,w,b\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,z; movf z,w,b; movwf x+4,c" + tail},
+        {"one source twice", "\tmovff x,x+1\n\tclrf x+2,c\n\tmovff x,y\n" + end,
+         "fn:; movf x,w,c; movwf x+1,c; movwf y,c; clrf x+2,c" + tail},
+        {"one source twice, written between", "\tmovff x,x+1\n\tmovff x+3,x\n\tmovff x,y\n" + end,
+         // the first copy stays; the second and third are a chain
+         "fn:; movff x,x+1; movf x+3,w,c; movwf x,c; movwf y,c" + tail},
+        {"one source twice, W read", "\tmovff x,x+1\n\tmovff x,y\n\tmovwf x+4,c\n" + end,
+         "fn:; movff x,x+1; movff x,y; movwf x+4,c" + tail},
+        {"one port read twice", "\tmovff 0F81h,x+1\n\tmovff 0F81h,y\n" + end,
+         "fn:; movff 3969,x+1; movff 3969,y" + tail},
+    };
+    expect_optimized(cases, data);
 }

@@ -869,6 +869,93 @@ bool copy_early_to_w(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return false;
 }
 
+as_node_t *copy_after(as_node_t *pos, const as_node_t *n, bool swap);
+
+// A plain RAM byte that movwf reaches in the access bank.
+bool access_byte(const as_node_t *n, const as_operand_t *op)
+{
+    return plain_store(op) && !reg_mayBeSfr(op) && (reg_isAccess(n, op) || reg_inComram(op));
+}
+
+// With a a byte of the access bank, a word less: movff x,a; movf a,w as
+// movf x,w; movwf a. And movff x,a; copies and clears that name neither a
+// nor b; movff a,b (or movff x,b with x plain RAM that nothing between
+// names) with W, Z and N dead after it and b in the access bank too:
+// movf x,w; movwf a; movwf b, then the code between. x is still read
+// where it was; b is written sooner, so nothing between may reach it.
+bool copy_chain_through_w(as_node_t *n, as_node_t **resume, as_node_t **survivor)
+{
+    const as_operand_t *x = &n->n_op1, *a = &n->n_op2;
+    if ((n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isFile(x) || (x->o_flags & AS_OPND_INDEXED) ||
+        !(reg_isAccess(n, x) || reg_inComram(x)) || sfr_isWreg(x) || sfr_isPlusw(x) || sfr_isBsr(x) ||
+        !access_byte(n, a) || !reg_apart(x, a))
+        return false;
+    as_node_t *nx = direct_next(n);
+    // movff x,a; movf a,w: movf x,w; movwf a, with the same W and flags
+    if (nx && !opt_isProtected(nx) && nx->op_type == TK_MOVF && nx->n_dest == TK_w && !opt_isVolatile(nx) &&
+        nx->n_access == ACC_ACCESS && reg_same(&nx->n_op1, a)) {
+        as_operand_t to_a = *a;
+        expr_copy(&to_a.o_value, &a->o_value);
+        set_class(n, TK_MOVF, 0x5000);
+        n->n_dest = TK_w;
+        n->n_access = ACC_ACCESS;
+        n->n_op1.o_access = ACC_ACCESS;
+        n->n_op2 = as_operand_t{};
+        to_access_reg(nx, TK_MOVWF, 0x6E00, to_a);
+        *resume = n->n_next;
+        *survivor = n;
+        return true;
+    }
+    // an operand between that may touch W, the flags, the bank, a or b
+    auto spoils = [&](const as_operand_t *op, const as_operand_t *b) {
+        return !reg_isFile(op) || opt_opIndirect(op) || (op->o_flags & AS_OPND_INDEXED) || reg_mayBeSfr(op) ||
+               !reg_apart(op, a) || (b && !reg_apart(op, b));
+    };
+    unsigned budget = 6;
+    for (as_node_t *y = direct_next(n); y && budget--; y = direct_next(y)) {
+        if (opt_isProtected(y) || opt_isSkip(y) || opt_isVolatile(y))
+            return false;
+        const bool again = y->op_type == TK_MOVFF && reg_same(&y->n_op1, x) && access_byte(n, x);
+        if (y->op_type == TK_MOVFF && (reg_same(&y->n_op1, a) || again)) {
+            const as_operand_t *b = &y->n_op2;
+            if ((y->n_flags & AS_NODE_INDEXED) || !access_byte(y, b) || !reg_apart(b, a) || !reg_apart(b, x) ||
+                !dead(REG_W, y) || !dead_zn(y))
+                return false;
+            for (as_node_t *z = direct_next(n); z != y; z = direct_next(z))
+                if (spoils(&z->n_op1, b) || (z->op_type == TK_MOVFF && spoils(&z->n_op2, b)) ||
+                    (again && (!reg_apart(&z->n_op1, x) || (z->op_type == TK_MOVFF && !reg_apart(&z->n_op2, x)))))
+                    return false;
+            as_operand_t to_a = *a;
+            expr_copy(&to_a.o_value, &a->o_value);
+            set_class(n, TK_MOVF, 0x5000);
+            n->n_dest = TK_w;
+            n->n_access = ACC_ACCESS;
+            n->n_op1.o_access = ACC_ACCESS;
+            n->n_op2 = as_operand_t{};
+            to_access_reg(y, TK_MOVWF, 0x6E00, *b);
+            node_unlink(y);
+            node_link_after(n, y);
+            to_access_reg(copy_after(n, y, false), TK_MOVWF, 0x6E00, to_a);
+            *resume = n->n_next;
+            *survivor = n;
+            return true;
+        }
+        switch (y->op_type) {
+        case TK_MOVFF:
+            if (spoils(&y->n_op1, nullptr) || spoils(&y->n_op2, nullptr))
+                return false;
+            continue;
+        case TK_CLRF:
+            if (y->n_subop != 0x6A00 || spoils(&y->n_op1, nullptr))
+                return false;
+            continue;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // op t,f; movf t,w with the temporary t read no more: op t,w. The flags of
 // the load come from the same value as those of op.
 bool result_to_w(as_node_t *n, as_node_t *load)
@@ -1603,6 +1690,9 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
             drop(nx);
             return true;
         }
+        // last, as the rounds' rules may yet build x in a itself
+        if (!to_w && opt_state.last_pass && copy_chain_through_w(n, resume, survivor))
+            return true;
         if (!to_w)
             return false;
         // P7
@@ -3715,6 +3805,7 @@ void opt_run(std::vector<as_symbol_t *> code, void (*before_final)(std::vector<a
         find_roots(); // the new code brings labels of its own
         reg_findPrivate(); // and may name variables apart from their function
     }
+    opt_state.last_pass = true;
     for (as_symbol_t *ps : code)
         opt_psect(ps);
     calls_tell_z(code);

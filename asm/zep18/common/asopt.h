@@ -11,6 +11,7 @@
 struct opt_state_t {
     bool enabled;      // -O
     bool stage_two;    // set by the driver's repeated rounds
+    bool last_pass;    // set by the driver's pass after them
     bool changed;
     bool codecov;      // code-coverage mode: no tail merging
     uint32_t errata;   // --errata= mask
