@@ -27,6 +27,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Waits up to ten seconds for pid to end; kills it if it has not.
+bool endsWithin10s(pid_t pid, int *st)
+{
+    pid_t done = 0;
+    for (int i = 0; i < 400 && done == 0; i++) {
+        done = waitpid(pid, st, WNOHANG);
+        if (done == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (done == pid)
+        return true;
+    kill(pid, SIGKILL);
+    waitpid(pid, st, 0);
+    return false;
+}
+
 class DriverSignals : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -160,15 +176,7 @@ TEST_F(DriverSignals, TheRunningPassEndsWithTheDriver)
             ASSERT_GT(pass, 0) << "the driver did not reach its pass";
             kill(pid, s.signal);
             int st = 0;
-            pid_t done = 0;
-            for (int i = 0; i < 400 && done == 0; i++) {
-                done = waitpid(pid, &st, WNOHANG);
-                if (done == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-            if (done != pid) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
+            if (!endsWithin10s(pid, &st)) {
                 ADD_FAILURE() << "the driver did not end";
             } else {
                 EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == s.status) << st;
@@ -278,15 +286,7 @@ TEST(ToolSignals, AnEndingSignalRemovesWhatTheToolWasWriting)
             else
                 close(out[0]);
             int st = 0;
-            pid_t done = 0;
-            for (int i = 0; i < 400 && done == 0; i++) {
-                done = waitpid(pid, &st, WNOHANG);
-                if (done == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            }
-            if (done != pid) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &st, 0);
+            if (!endsWithin10s(pid, &st)) {
                 ADD_FAILURE() << "the program did not end";
             } else {
                 if (sig == SIGPIPE)
