@@ -425,4 +425,31 @@ TEST_F(BankTest, RoutineBodyInTheAccessBank)
     EXPECT_STREQ(mach_routineText("clrf low(___lwmod@r),b \n"), "clrf low(___lwmod@r),b \n");
 }
 
+// A full access RAM can leave a routine's parameters there and put a
+// scratch in a bank: the body keeps its movlb and its banked operands, or
+// the scratch's bytes would be addressed among the special registers.
+TEST_F(BankTest, RoutineBodyWithAScratchInABank)
+{
+    sym_symbol_t *f = makeSym("___aldiv", "(v");
+    f->s_storage = GLOBVAR;
+    f->s_paramlist = vec_new();
+    f->s_autolist = vec_new();
+    f->s_flags |= S_LIBSYM;
+    symMakeFrameSyms(f);
+    symArgBase(f)->s_space = &comram;
+    symAutoBase(f)->s_space = &comram;
+    sym_symbol_t *a = makeSym("___aldiv@a", "l"), *r = makeSym("___aldiv@r", "l");
+    a->s_space = &comram;
+    vec_add(f->s_paramlist, a);
+    vec_add(f->s_autolist, r);
+    cg_curfunc = f;
+    const char *text = "movlb high(?___aldiv) \nclrf low(___aldiv@r),b \nrlcf low(___aldiv@a),f,b \n";
+    for (sym_varspace_t *where : {&bank2, &bank3}) {
+        r->s_space = where;
+        EXPECT_STREQ(mach_routineText(text), text);
+    }
+    r->s_space = &comram;
+    EXPECT_STREQ(mach_routineText(text), "clrf low(___aldiv@r),c \nrlcf low(___aldiv@a),f,c \n");
+}
+
 } // namespace

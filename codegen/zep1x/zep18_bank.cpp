@@ -393,6 +393,14 @@ const char *mach_routineText(const char *text)
     sym_symbol_t *args = symArgBase(fn), *autos = symAutoBase(fn);
     if ((!args && !autos) || (args && !inAccessRam(args)) || (autos && !inAccessRam(autos)))
         return text;
+    // Each placed local counts too: a full access RAM puts a scratch in a
+    // bank of its own while the parameters stay.
+    for (vec_t *l : {fn->s_paramlist, fn->s_autolist})
+        for (uint32_t i = 0; l && i < vec_size(l); i++) {
+            auto *s = static_cast<sym_symbol_t *>(vec_elementAt(l, i));
+            if (s->s_space && !inAccessRam(s))
+                return text;
+        }
     // The routine is written for an area in any bank: a movlb of its own
     // bank first, its own bytes addressed through BSR. In the access RAM
     // both go: its bytes are addressed there, and BSR is left as it was.
