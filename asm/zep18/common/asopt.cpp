@@ -2770,6 +2770,38 @@ as_node_t *function_entry(as_node_t *n)
     return nullptr;
 }
 
+enum way_t { WAY_ON, WAY_END, WAY_FAIL };
+
+// Follows every way from start through the instructions, each instruction
+// once: visit tells how the way goes on after x (it pushes the jump targets
+// it follows). False where a visit fails, a way runs off the list, or the
+// budget of instructions runs out.
+template <typename Visit> bool walk_ways(as_node_t *start, unsigned budget, Visit visit)
+{
+    std::vector<as_node_t *> work{start};
+    std::set<const as_node_t *> seen;
+    while (!work.empty()) {
+        as_node_t *x = work.back();
+        work.pop_back();
+        for (;; x = x->n_next) {
+            if (node_list_end(x))
+                return false;
+            if (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
+                continue;
+            if (!seen.insert(x).second)
+                break;
+            if (budget-- == 0)
+                return false;
+            const way_t way = visit(x, work);
+            if (way == WAY_FAIL)
+                return false;
+            if (way == WAY_END)
+                break;
+        }
+    }
+    return true;
+}
+
 bool callers_leave_fsr2(as_node_t *entry, unsigned depth);
 
 // Whether a way on from n may read FSR2: an instruction that names it, a
@@ -2777,67 +2809,47 @@ bool callers_leave_fsr2(as_node_t *entry, unsigned depth);
 // or a return to a caller that may read it.
 bool fsr2_read_on(as_node_t *n, unsigned depth)
 {
-    std::vector<as_node_t *> work{n->n_next};
-    std::set<const as_node_t *> seen;
-    unsigned budget = 400;
-    while (!work.empty()) {
-        as_node_t *x = work.back();
-        work.pop_back();
-        for (bool more = true; more; x = x->n_next) {
-            if (node_list_end(x))
-                return true;
-            if (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
-                continue;
-            if (!seen.insert(x).second)
-                break;
-            if (budget-- == 0)
-                return true;
-            // a whole new pointer ends the way: lfsr, or both bytes stored in turn
-            int64_t which = -1;
-            if (x->op_type == TK_LFSR && opt_plain(&x->n_op1.o_value, &which) && which == 2 && !opt_afterSkip(x))
-                break;
-            if (x->op_type == TK_MOVFF && walk_kind(&x->n_op2) == fsr_kind(2, WALK_FSRL) && !names_fsr(&x->n_op1, 2) &&
-                !opt_afterSkip(x))
-                if (const as_node_t *h = direct_next(x);
-                    h && walk_kind(h->op_type == TK_CLRF ? &h->n_op1 : &h->n_op2) == fsr_kind(2, WALK_FSRH) &&
-                    (h->op_type == TK_CLRF || (h->op_type == TK_MOVFF && !names_fsr(&h->n_op1, 2))))
-                    break;
-            for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
-                if (names_fsr(op, 2) || (reg_isFile(op) && sfr_isPcl(op)))
-                    return true;
-            switch (x->op_type) {
-            case TK_CALL: case TK_RCALL: {
-                const as_node_t *t = opt_target(x);
-                if (!t || !t->n_sym || !t->n_sym->s_fninfo)
-                    return true;
-                break;
-            }
-            case TK_CALLW:
-                return true;
-            case TK_RETURN: case TK_RETLW:
-                if (!reg_compiledReturn(x) || depth >= 3 || !callers_leave_fsr2(function_entry(x), depth + 1))
-                    return true;
-                more = opt_afterSkip(x);
-                break;
-            case TK_GOTO: case TK_BRA: case TK_BCOND: {
-                // the way back to the start reads nothing
-                const as_value_t &v = x->n_op1.o_value;
-                as_node_t *t = opt_target(x);
-                if (v.v_rtype == OBJ_CMPLX_NAME && v.v_sym && strcmp(v.v_sym->s_name, "start") == 0)
-                    t = nullptr;
-                else if (!t || t->op_type != TK_NAME)
-                    return true;
-                if (t)
-                    work.push_back(t);
-                more = x->op_type == TK_BCOND || opt_afterSkip(x);
-                break;
-            }
-            default:
-                break;
-            }
+    return !walk_ways(n->n_next, 400, [depth](as_node_t *x, std::vector<as_node_t *> &work) {
+        // a whole new pointer ends the way: lfsr, or both bytes stored in turn
+        int64_t which = -1;
+        if (x->op_type == TK_LFSR && opt_plain(&x->n_op1.o_value, &which) && which == 2 && !opt_afterSkip(x))
+            return WAY_END;
+        if (x->op_type == TK_MOVFF && walk_kind(&x->n_op2) == fsr_kind(2, WALK_FSRL) && !names_fsr(&x->n_op1, 2) &&
+            !opt_afterSkip(x))
+            if (const as_node_t *h = direct_next(x);
+                h && walk_kind(h->op_type == TK_CLRF ? &h->n_op1 : &h->n_op2) == fsr_kind(2, WALK_FSRH) &&
+                (h->op_type == TK_CLRF || (h->op_type == TK_MOVFF && !names_fsr(&h->n_op1, 2))))
+                return WAY_END;
+        for (const as_operand_t *op : {&x->n_op1, &x->n_op2})
+            if (names_fsr(op, 2) || (reg_isFile(op) && sfr_isPcl(op)))
+                return WAY_FAIL;
+        switch (x->op_type) {
+        case TK_CALL: case TK_RCALL: {
+            const as_node_t *t = opt_target(x);
+            return !t || !t->n_sym || !t->n_sym->s_fninfo ? WAY_FAIL : WAY_ON;
         }
-    }
-    return false;
+        case TK_CALLW:
+            return WAY_FAIL;
+        case TK_RETURN: case TK_RETLW:
+            if (!reg_compiledReturn(x) || depth >= 3 || !callers_leave_fsr2(function_entry(x), depth + 1))
+                return WAY_FAIL;
+            return opt_afterSkip(x) ? WAY_ON : WAY_END;
+        case TK_GOTO: case TK_BRA: case TK_BCOND: {
+            // the way back to the start reads nothing
+            const as_value_t &v = x->n_op1.o_value;
+            as_node_t *t = opt_target(x);
+            if (v.v_rtype == OBJ_CMPLX_NAME && v.v_sym && strcmp(v.v_sym->s_name, "start") == 0)
+                t = nullptr;
+            else if (!t || t->op_type != TK_NAME)
+                return WAY_FAIL;
+            if (t)
+                work.push_back(t);
+            return x->op_type == TK_BCOND || opt_afterSkip(x) ? WAY_ON : WAY_END;
+        }
+        default:
+            return WAY_ON;
+        }
+    });
 }
 
 // Whether no caller of the function at entry reads FSR2 after the call:
@@ -3655,47 +3667,29 @@ bool returns_tell_z(as_node_t *entry, std::vector<as_node_t *> *tails)
     const as_symbol_t *f = entry ? entry->n_sym : nullptr;
     if (!f || !f->s_fninfo || f->s_labnode != entry)
         return false;
-    std::vector<as_node_t *> work{entry};
-    std::set<const as_node_t *> seen;
-    unsigned budget = 2000;
-    while (!work.empty()) {
-        as_node_t *x = work.back();
-        work.pop_back();
-        for (bool more = true; more; x = x->n_next) {
-            if (node_list_end(x))
-                return false;
-            if (x->op_type == TK_NAME || (x->n_flags & AS_NODE_NOASM) || !opt_isInstruction(x))
-                continue;
-            if (!seen.insert(x).second)
-                break;
-            if (budget-- == 0 || opt_isProtected(x) || writes_pcl(x) || !opt_wantsPeep(x->n_psect))
-                return false;
-            if (carry_tail(x)) {
-                tails->push_back(x);
-                break;
-            }
-            switch (x->op_type) {
-            case TK_RETLW: case TK_CALLW: case TK_PUSHPOP:
-                return false;
-            case TK_RETURN:
-                if (!return_tells_z(x))
-                    return false;
-                more = false;
-                break;
-            case TK_GOTO: case TK_BRA: case TK_BCOND: {
-                as_node_t *t = opt_target(x);
-                if (!t)
-                    return false;
-                work.push_back(t);
-                more = x->op_type == TK_BCOND || opt_afterSkip(x);
-                break;
-            }
-            default:
-                break;
-            }
+    return walk_ways(entry, 2000, [tails](as_node_t *x, std::vector<as_node_t *> &work) {
+        if (opt_isProtected(x) || writes_pcl(x) || !opt_wantsPeep(x->n_psect))
+            return WAY_FAIL;
+        if (carry_tail(x)) {
+            tails->push_back(x);
+            return WAY_END;
         }
-    }
-    return true;
+        switch (x->op_type) {
+        case TK_RETLW: case TK_CALLW: case TK_PUSHPOP:
+            return WAY_FAIL;
+        case TK_RETURN:
+            return return_tells_z(x) ? WAY_END : WAY_FAIL;
+        case TK_GOTO: case TK_BRA: case TK_BCOND: {
+            as_node_t *t = opt_target(x);
+            if (!t)
+                return WAY_FAIL;
+            work.push_back(t);
+            return x->op_type == TK_BCOND || opt_afterSkip(x) ? WAY_ON : WAY_END;
+        }
+        default:
+            return WAY_ON;
+        }
+    });
 }
 
 // movlw 0; rlcf WREG,f; return in place of the carry tail at test: the
