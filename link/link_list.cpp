@@ -7,6 +7,7 @@
 #include "alert.h"
 #include "link.h"
 #include "objreloc.h"
+#include "osdep_path.h"
 
 namespace {
 
@@ -156,7 +157,10 @@ void link_doListreloc()
         alert(524, inName.c_str());
         return;
     }
-    FILE *fout = fopen(outName.c_str(), "w");
+    // Written beside the old listing and renamed over it when complete, so a
+    // failed or stopped run never leaves half a listing.
+    osd_output_t listFile;
+    FILE *fout = osd_output_open(&listFile, outName.c_str(), "w");
     if (!fout) {
         alert(524, outName.c_str());
         return;
@@ -188,8 +192,7 @@ void link_doListreloc()
     if (!L.listText.empty() && fwrite(L.listText.data(), 1, L.listText.size(), fout) != L.listText.size())
         alert(413, L.listOutName.c_str());
     L.listText.clear();
-    const bool bad = ferror(fout) != 0;
-    if (fclose(fout) != 0 || bad)
+    if (!osd_output_commit(&listFile))
         alert(413, L.listOutName.c_str());
     L.listOut = nullptr;
     L.in = savedIn;

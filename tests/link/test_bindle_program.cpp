@@ -1141,6 +1141,8 @@ TEST_F(Bindle, ListingUpdate)
     Outcome r = run({"m.obj"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(file("x.lst"), "v=2345 shown23");
+    // Made beside the old listing and renamed over it: nothing else is left.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"l.obj", "m.obj", "x.lst", "x.rlf"}));
 
     r = run({"--fixupoverflow=lstwarn", "m.obj"});
     EXPECT_EQ(r.status, 0) << r.err;
