@@ -149,11 +149,18 @@ trees_node_t *stageShiftRange(trees_node_t *tp)
     trees_node_t *l = tp->t_left;
     // A narrowed wide shift whose count is known only now: the wide shift
     // was defined and left none of the low bits.
-    if (tp->t_op == SHL && (tp->t_flag & NODE_NARROWEDSHL) && count > 0 && nodeSideEffects(l) == 0) {
+    if (tp->t_op == SHL && (tp->t_flag & NODE_NARROWEDSHL) && count > 0) {
         trees_node_t *zero = nodeNewTypedConst(0, tp->t_type);
-        nodeFreeTree(tp);
         treeChangeNote();
-        return zero;
+        if (nodeSideEffects(l) == 0) {
+            nodeFreeTree(tp);
+            return zero;
+        }
+        // The operand's effects stay, its value does not.
+        nodeFreeTree(c);
+        tp->t_right = zero;
+        tp->t_op = SEQ;
+        return tp;
     }
     alert_once(753, static_cast<long>(count));
     nodeFreeTree(c);
