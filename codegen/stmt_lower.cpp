@@ -951,9 +951,11 @@ bool slSplitInPlace(trees_node_t *s, vec_t *vec)
         // so is a signed one from 3 on, its sign tested where it lies (a
         // second read, so not of a volatile one). The shift is taken in x's
         // type straight from y, whose low byte is all a left shift needs,
-        // so that those forms find it.
-        if (k->t_op == CONST && size == 1 && k->t_val >= 2 && y->t_op == ID && !predStackVar(y) &&
-            !predStackVar(d) &&
+        // so that those forms find it. (y is a byte by then unless its low
+        // byte cannot be read in place, as of a call's value area: the
+        // forms take no wider operand.)
+        if (k->t_op == CONST && size == 1 && k->t_val >= 2 && y->t_op == ID && typeSize(y->t_type) == size &&
+            !predStackVar(y) && !predStackVar(d) &&
             (op == SHL || typeArithClass(d->t_type) != ARITH_SIGNED || (k->t_val >= 3 && !nodeHasVolatile(y)))) {
             trees_node_t *w = buildtree(op, nodeCopyTree(y), nodeCopyTree(k));
             w->t_type = d->t_type;

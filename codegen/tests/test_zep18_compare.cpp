@@ -275,22 +275,25 @@ TEST_F(CompareTest, EqualityWithAConstantByBytes)
 
 TEST_F(CompareTest, FloatZeroLeavesOutTheSignBit)
 {
-    // With the C99 library -0.0 equals 0.0: the top byte without bit 7.
+    // -0.0 equals 0.0 with either library: the top byte without bit 7.
     auto compare = [&](uint32_t form) {
         trees_node_t *n = ctNode(EQ, ctType("f"), ctOperand(form, "_fl", ctType("f")), ctNode(FCONST, ctType("f")));
         return ctRun([&] { genEqConstCompare(n); });
     };
-    c90Library = false;
-    std::string out = compare(ACCESS_DIRECT);
-    EXPECT_EQ(out.rfind("\tmovlw\t07fh\n\tandwf\t(_fl+2),w\n\tiorwf\t(_fl),w\n\tiorwf\t(_fl+1),w\n", 0), 0u) << out;
-    // Through a pointer the top byte is tested alone, so that bit 7 of the
-    // lower bytes still counts.
-    out = compare(ACCESS_POINTER);
-    EXPECT_NE(out.find("\tiorwf\tpostinc0,w\n\tbnz\t"), std::string::npos) << out;
-    EXPECT_NE(out.find("\tmovf\tindf0,w\n\tandlw\t07fh\n\tbtfsc\tstatus,2\n"), std::string::npos) << out;
-    c90Library = true;
-    out = compare(ACCESS_DIRECT);
-    EXPECT_EQ(out.find("07fh"), std::string::npos) << out;
+    const bool c90 = c90Library;
+    for (bool library90 : {false, true}) {
+        c90Library = library90;
+        SCOPED_TRACE(library90 ? "C90 library" : "C99 library");
+        std::string out = compare(ACCESS_DIRECT);
+        EXPECT_EQ(out.rfind("\tmovlw\t07fh\n\tandwf\t(_fl+2),w\n\tiorwf\t(_fl),w\n\tiorwf\t(_fl+1),w\n", 0), 0u)
+            << out;
+        // Through a pointer the top byte is tested alone, so that bit 7 of
+        // the lower bytes still counts.
+        out = compare(ACCESS_POINTER);
+        EXPECT_NE(out.find("\tiorwf\tpostinc0,w\n\tbnz\t"), std::string::npos) << out;
+        EXPECT_NE(out.find("\tmovf\tindf0,w\n\tandlw\t07fh\n\tbtfsc\tstatus,2\n"), std::string::npos) << out;
+    }
+    c90Library = c90;
 }
 
 TEST_F(CompareTest, EqualityOfTwoOperands)

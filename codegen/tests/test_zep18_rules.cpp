@@ -864,9 +864,9 @@ TEST_P(RulesTest, FloatComparesRun)
 }
 
 // x == 0.0 for x = -0.0 holds with the C99 library (--stdlib=c99, which
-// --std=c99 gives) and not with the C90 one; so do !x and if (x), which
+// --std=c99 gives) and with the C90 one; so do !x and if (x), which
 // compare with 0.0 too.
-TEST_P(RulesTest, FloatNegativeZeroFollowsTheLibrary)
+TEST_P(RulesTest, FloatNegativeZeroIsZeroWithEitherLibrary)
 {
     const std::vector<RtVar> globals = rtVars; // the integer globals
     const bool c90 = c90Library;
@@ -887,12 +887,11 @@ TEST_P(RulesTest, FloatNegativeZeroFollowsTheLibrary)
                     auto cmp = [&]() {
                         return cgNode(op, "i", rtId("_fy"), constZero ? rtConst(0, f.p1) : rtFconst(0.0, f.p1));
                     };
-                    const bool equal = library99;
                     const uint32_t l = label++;
                     RtCase c;
                     c.inits = {{"_fy", negZero}};
                     c.code = rtPassed(cgNode(CBRANCH, nullptr, cmp(), rtConst(l, "i"))) + rtTaken(l);
-                    c.want = equal == (op == EQ);
+                    c.want = op == EQ;
                     c.what = std::string(f.what) + lib + " -0.0 " + lex_opspell[op] + " 0 branch";
                     cases.push_back(c);
                     RtCase v;
@@ -900,7 +899,7 @@ TEST_P(RulesTest, FloatNegativeZeroFollowsTheLibrary)
                     v.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cmp()));
                     v.result = "_fr";
                     v.wantSize = 2;
-                    v.want = equal == (op == EQ);
+                    v.want = op == EQ;
                     v.what = std::string(f.what) + lib + " -0.0 " + lex_opspell[op] + " 0 value";
                     cases.push_back(v);
                 }
@@ -909,14 +908,14 @@ TEST_P(RulesTest, FloatNegativeZeroFollowsTheLibrary)
             n.code = rtPassed(cgNode(ASSIGN, "i", rtId("_fr"), cgNode(NOT, "i", rtId("_fy"))));
             n.result = "_fr";
             n.wantSize = 2;
-            n.want = library99;
+            n.want = 1;
             n.what = std::string(f.what) + lib + " !-0.0";
             cases.push_back(n);
             const uint32_t l = label++;
             RtCase b;
             b.inits = {{"_fy", negZero}};
             b.code = rtPassed(cgNode(CBRANCH, nullptr, rtId("_fy"), rtConst(l, "i"))) + rtTaken(l);
-            b.want = !library99;
+            b.want = 0;
             b.what = std::string(f.what) + lib + " if (-0.0)";
             cases.push_back(b);
         }
@@ -1045,7 +1044,7 @@ TEST_P(RulesTest, FloatConversionsRun)
 
 // A float reached through a 2-byte pointer (at _fy): stored as a
 // constant, read as a routine's operand, compared with constants (the sign
-// of a zero left out with the C99 library here too).
+// of a zero left out here too).
 TEST_P(RulesTest, FloatsThroughPointersRun)
 {
     const std::vector<RtVar> globals = rtVars; // the integer globals
@@ -1099,7 +1098,7 @@ TEST_P(RulesTest, FloatsThroughPointersRun)
                     c.code = rtPassed(cgNode(CBRANCH, nullptr, cgNode(EQ, "i", deref(), rtFconst(k, f.p1)),
                                              rtConst(l, "i"))) +
                              rtTaken(l);
-                    c.want = bits == negZero ? k == 0 && library99 : f.value(static_cast<uint32_t>(bits)) == k;
+                    c.want = bits == negZero ? k == 0 : f.value(static_cast<uint32_t>(bits)) == k;
                     c.what = std::string(f.what) + (library99 ? " c99" : " c90") + " *p == " + std::to_string(k) +
                              " at 0x" + std::to_string(bits);
                     cases.push_back(c);

@@ -381,8 +381,9 @@ void genEqConstCompare(trees_node_t *node)
     v &= maskOf(n);
     const bool z = v == 0;
     const int k = node->t_op == NE ? 1 : 0;
-    // -0.0 equals 0.0: the sign bit of the top byte is left out.
-    const bool floatRule = z && isFloat(mem) && !c90Library && n > 0;
+    // -0.0 equals 0.0 with either library: the sign bit of the top byte
+    // is left out.
+    const bool floatRule = z && isFloat(mem) && n > 0;
 
     if (n == 1 && node->t_op == NE && z) {
         // The jump the template writes next runs when the byte is not zero.
