@@ -248,11 +248,12 @@ bool equalWalk(trees_node_t **pa, trees_node_t **pb, trees_node_t *parent, node_
         if (a->t_args) {
             if (!b->t_args || vec_size(a->t_args) != vec_size(b->t_args))
                 return false;
-            // Argument vectors are wholly equal or not.
+            // A constant may differ inside an argument, not as one: the
+            // slot of an argument is the vector's.
             for (uint32_t i = 0; i < vec_size(a->t_args); i++) {
                 auto *x = static_cast<trees_node_t *>(vec_elementAt(a->t_args, i));
                 auto *y = static_cast<trees_node_t *>(vec_elementAt(b->t_args, i));
-                if (!equalWalk(&x, &y, a, nullptr))
+                if (!equalWalk(&x, &y, a, d) || (d && d->a == &x))
                     return false;
             }
         } else if (b->t_args) {
