@@ -1134,9 +1134,31 @@ void shareBranchOperands(sym_symbol_t *fn, vec_t *out)
 
 // ------------------------------------------------------------ shared tails
 
+// A register named outside what a call's arguments load into its
+// parameters may carry a value from the statement before, and the
+// temporary's store or the new label would come between.
+bool namesRegister(const trees_node_t *t)
+{
+    if (!t)
+        return false;
+    if (t->t_op == REG || t->t_op == INAREG)
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++) {
+        auto *a = at<trees_node_t>(t->t_args, i);
+        if (namesRegister(a && a->t_op == ASSIGN ? a->t_right : a))
+            return true;
+    }
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY)
+        return false;
+    return namesRegister(t->t_left) || (arity == BINARY && namesRegister(t->t_right));
+}
+
 // A statement that may join a shared tail: work without control.
 bool tailStatement(const trees_node_t *t)
 {
+    if (namesRegister(t))
+        return false;
     switch (t ? t->t_op : 0) {
     case ASSIGN:
     case ASPLUS:
