@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -1131,6 +1132,224 @@ void shareBranchOperands(sym_symbol_t *fn, vec_t *out)
     }
 }
 
+// ------------------------------------------------------------ shared tails
+
+// A register named outside what a call's arguments load into its
+// parameters may carry a value from the statement before, and the
+// temporary's store or the new label would come between.
+bool namesRegister(const trees_node_t *t)
+{
+    if (!t)
+        return false;
+    if (t->t_op == REG || t->t_op == INAREG)
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++) {
+        auto *a = at<trees_node_t>(t->t_args, i);
+        if (namesRegister(a && a->t_op == ASSIGN ? a->t_right : a))
+            return true;
+    }
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY)
+        return false;
+    return namesRegister(t->t_left) || (arity == BINARY && namesRegister(t->t_right));
+}
+
+// A statement that may join a shared tail: work without control.
+bool tailStatement(const trees_node_t *t)
+{
+    if (namesRegister(t))
+        return false;
+    switch (t ? t->t_op : 0) {
+    case ASSIGN:
+    case ASPLUS:
+    case ASMINUS:
+    case ASAND:
+    case ASOR:
+    case ASXOR:
+    case ASMUL:
+    case ASDIV:
+    case ASMOD:
+    case ASSHL:
+    case ASSHR:
+    case CALL:
+    case POSTINC:
+    case POSTDEC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool integerTyped(const trees_node_t *t)
+{
+    const uint32_t cls = t && t->t_type ? typeArithClass(t->t_type) : 0;
+    return cls == ARITH_SIGNED || cls == ARITH_UNSIGNED;
+}
+
+// A constant that a variable of its type can stand in for at no great
+// cost: an operand of a sum or bitwise operation of its own size. A
+// stored constant is not: setting the temporary costs what the store did.
+bool tailConstPlace(const node_constdiff_t &d)
+{
+    const trees_node_t *p = d.parent, *k = *d.a;
+    if (p->t_op != PLUS && p->t_op != MINUS && p->t_op != AND && p->t_op != OR && p->t_op != XOR)
+        return false;
+    return integerTyped(p) && integerTyped(k) && typeSize(p->t_type) == typeSize(k->t_type);
+}
+
+// Rough program-memory bytes of a statement: operands mostly ride in
+// their operation's instructions.
+uint32_t tailWeight(const trees_node_t *t)
+{
+    if (!t)
+        return 0;
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY)
+        return 0;
+    uint32_t w = t->t_op == CALL ? 8 : 4 * std::max<uint32_t>(1, t->t_type ? typeSize(t->t_type) : 1);
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        w += tailWeight(at<trees_node_t>(t->t_args, i));
+    w += tailWeight(t->t_left);
+    if (arity == BINARY)
+        w += tailWeight(t->t_right);
+    return w;
+}
+
+bool labelStatement(const trees_node_t *t, uint32_t op)
+{
+    return t && t->t_op == op && t->t_left && t->t_left->t_op == CONST;
+}
+
+// The arms that reach a label (its jumps and the statement falling into
+// it) and end in the same statements, or in statements that differ only
+// in one constant: the statements stay in one arm, behind a new label the
+// others jump to, and the constant becomes a temporary each arm sets.
+// Each arm runs the same statements in the same order as before; a tail
+// holds no label, so nothing enters it but through its arm's end.
+bool sinkOneTail(sym_symbol_t *fn, vec_t *out, std::set<int64_t> &made)
+{
+    std::map<int64_t, std::vector<uint32_t>> jumps;
+    for (uint32_t i = 0; i < vec_size(out); i++)
+        if (trees_node_t *t = at<trees_node_t>(out, i); labelStatement(t, JUMP))
+            jumps[t->t_left->t_val].push_back(i);
+    for (uint32_t j = 0; j < vec_size(out); j++) {
+        if (!labelStatement(at<trees_node_t>(out, j), LABEL) ||
+            (j > 0 && labelStatement(at<trees_node_t>(out, j - 1), LABEL)))
+            continue;
+        // Labels in a row are one join. Each arm ends at ends[i]: a jump
+        // to one of them, or the first one fallen into. The first arm
+        // keeps the statements: the one falling in, else the last.
+        std::vector<uint32_t> ends;
+        for (uint32_t l = j; l < vec_size(out) && labelStatement(at<trees_node_t>(out, l), LABEL); l++) {
+            const int64_t value = at<trees_node_t>(out, l)->t_left->t_val;
+            if (auto found = jumps.find(value); found != jumps.end() && !made.count(value))
+                ends.insert(ends.end(), found->second.begin(), found->second.end());
+        }
+        std::sort(ends.begin(), ends.end(), std::greater<uint32_t>());
+        if (j > 0 && tailStatement(at<trees_node_t>(out, j - 1)))
+            ends.insert(ends.begin(), j);
+        const size_t arms = ends.size();
+        if (arms < 2)
+            continue;
+        uint32_t n = 0;
+        node_constdiff_t diff;
+        std::vector<trees_node_t *> values(arms, nullptr);
+        for (uint32_t k = 1;; k++) {
+            bool ok = true;
+            node_constdiff_t place;
+            std::vector<trees_node_t *> vals(arms, nullptr);
+            for (size_t i = 0; ok && i < arms; i++) {
+                if (ends[i] < k || !tailStatement(at<trees_node_t>(out, ends[i] - k))) {
+                    ok = false;
+                    break;
+                }
+                if (i == 0)
+                    continue;
+                trees_node_t *s0 = at<trees_node_t>(out, ends[0] - k), *si = at<trees_node_t>(out, ends[i] - k);
+                node_constdiff_t d;
+                if (!nodeEqualButConst(&s0, &si, &d))
+                    ok = false;
+                else if (d.a && (diff.a || (place.a && place.a != d.a) || !tailConstPlace(d)))
+                    ok = false;
+                else if (d.a) {
+                    place = d;
+                    vals[i] = *d.b;
+                }
+            }
+            if (!ok)
+                break;
+            if (place.a) {
+                diff = place;
+                values = vals;
+                values[0] = *place.a;
+                for (size_t i = 1; i < arms; i++)
+                    if (!values[i])
+                        values[i] = *place.a;
+            }
+            n = k;
+        }
+        if (!n)
+            continue;
+        uint32_t weight = 0;
+        for (uint32_t k = 1; k <= n; k++)
+            weight += tailWeight(at<trees_node_t>(out, ends[0] - k));
+        const uint32_t size = diff.a ? typeSize((*diff.a)->t_type) : 0;
+        const uint64_t cost = arms * 4 * size + 2 * size + 4;
+        if (static_cast<uint64_t>(arms - 1) * weight <= cost)
+            continue;
+        sym_symbol_t *temp = diff.a ? symTempVarFor(fn, *diff.a) : nullptr;
+        const uint32_t label = symNewLabel();
+        made.insert(label);
+        // What goes before each arm's tail; the tails of all arms but the
+        // first go.
+        std::map<uint32_t, std::vector<trees_node_t *>> before;
+        std::set<uint32_t> gone;
+        for (size_t i = 0; i < arms; i++) {
+            const uint32_t start = ends[i] - n;
+            trees_node_t *first = at<trees_node_t>(out, start);
+            if (temp) {
+                trees_node_t *set = buildtree(ASSIGN, nodeNewSym(temp), nodeCopyTree(values[i]));
+                set->t_file = first->t_file;
+                set->t_line = first->t_line;
+                before[start].push_back(set);
+            }
+            if (i == 0) {
+                before[start].push_back(buildtree(LABEL, nodeNewTypedConst(label, type_int), nullptr));
+                continue;
+            }
+            for (uint32_t k = start; k < ends[i]; k++)
+                gone.insert(k);
+            at<trees_node_t>(out, ends[i])->t_left->t_val = label;
+        }
+        if (temp) {
+            nodeFreeTree(*diff.a);
+            *diff.a = nodeNewSym(temp);
+        }
+        vec_t *fresh = vec_new();
+        for (uint32_t i = 0; i < vec_size(out); i++) {
+            if (auto b = before.find(i); b != before.end())
+                for (trees_node_t *t : b->second)
+                    vec_add(fresh, t);
+            if (gone.count(i))
+                nodeFreeTree(at<trees_node_t>(out, i));
+            else
+                vec_add(fresh, vec_elementAt(out, i));
+        }
+        vec_clear(out);
+        vec_addAll(out, fresh);
+        vec_free(fresh);
+        return true;
+    }
+    return false;
+}
+
+void sinkSharedTails(sym_symbol_t *fn, vec_t *out)
+{
+    std::set<int64_t> made;
+    for (uint32_t round = 0; round < vec_size(out) && sinkOneTail(fn, out, made); round++) {
+    }
+}
+
 } // namespace
 
 void funcPassExpand(sym_symbol_t *fn)
@@ -1153,6 +1372,7 @@ void funcPassExpand(sym_symbol_t *fn)
         expandStatement(fn, t, fresh != nullptr, fresh && fresh->settled, share, out);
     }
     divShareDrop(share);
+    sinkSharedTails(fn, out);
     shareBranchOperands(fn, out);
     vec_free(fp->f_trees);
     fp->f_trees = out;

@@ -251,6 +251,15 @@ void nodeFreeListRelease();
 trees_node_t *nodeCopy(trees_node_t *tp);
 trees_node_t *nodeCopyTree(trees_node_t *tp);
 bool nodeEqual(trees_node_t *a, trees_node_t *b);
+// Where two trees differ in the value of one integer constant, below the
+// root: the constant's slots and the node above them.
+struct node_constdiff_t {
+    trees_node_t **a = nullptr, **b = nullptr;
+    trees_node_t *parent = nullptr;
+};
+// The trees at a and b equal but for at most one such constant; d says
+// where (its slots null when the trees are wholly equal).
+bool nodeEqualButConst(trees_node_t **a, trees_node_t **b, node_constdiff_t *d);
 trees_node_t *nodeNewConst(int64_t v);
 trees_node_t *nodeNewTypedConst(int64_t v, sym_type_t *type);
 trees_node_t *nodeNewType(sym_type_t *type);

@@ -225,9 +225,22 @@ trees_node_t *nodeCopyTree(trees_node_t *tp)
     return n;
 }
 
-bool nodeEqual(trees_node_t *a, trees_node_t *b)
+namespace {
+
+bool integerConst(const trees_node_t *n)
+{
+    if (!n->t_type)
+        return false;
+    const uint32_t cls = typeArithClass(n->t_type);
+    return cls == ARITH_SIGNED || cls == ARITH_UNSIGNED;
+}
+
+// nodeEqual, and with d the one place where two integer constants of one
+// type may differ in value (a second such place makes the trees unequal).
+bool equalWalk(trees_node_t **pa, trees_node_t **pb, trees_node_t *parent, node_constdiff_t *d)
 {
     for (;;) {
+        trees_node_t *a = *pa, *b = *pb;
         if (!a || !b)
             return a == b;
         if (a->t_op != b->t_op)
@@ -235,10 +248,14 @@ bool nodeEqual(trees_node_t *a, trees_node_t *b)
         if (a->t_args) {
             if (!b->t_args || vec_size(a->t_args) != vec_size(b->t_args))
                 return false;
-            for (uint32_t i = 0; i < vec_size(a->t_args); i++)
-                if (!nodeEqual(static_cast<trees_node_t *>(vec_elementAt(a->t_args, i)),
-                               static_cast<trees_node_t *>(vec_elementAt(b->t_args, i))))
+            // A constant may differ inside an argument, not as one: the
+            // slot of an argument is the vector's.
+            for (uint32_t i = 0; i < vec_size(a->t_args); i++) {
+                auto *x = static_cast<trees_node_t *>(vec_elementAt(a->t_args, i));
+                auto *y = static_cast<trees_node_t *>(vec_elementAt(b->t_args, i));
+                if (!equalWalk(&x, &y, a, d) || (d && d->a == &x))
                     return false;
+            }
         } else if (b->t_args) {
             return false;
         }
@@ -257,21 +274,44 @@ bool nodeEqual(trees_node_t *a, trees_node_t *b)
                 return sa == sb && nodeSize(a) == nodeSize(b) && a->t_type == b->t_type;
             }
             case CONST:
-                return a->t_val == b->t_val;
+                if (a->t_val == b->t_val)
+                    return true;
+                if (!d || d->a || !parent || !integerConst(a) || !integerConst(b) ||
+                    typeSize(a->t_type) != typeSize(b->t_type) ||
+                    typeArithClass(a->t_type) != typeArithClass(b->t_type))
+                    return false;
+                d->a = pa;
+                d->b = pb;
+                d->parent = parent;
+                return true;
             default:
                 return false;
             }
         }
-        if (arity == BINARY && !nodeEqual(a->t_right, b->t_right))
+        if (arity == BINARY && !equalWalk(&a->t_right, &b->t_right, a, d))
             return false;
         if (a->t_op == BITFIELD) {
             const sym_symbol_t *ma = a->t_memb, *mb = b->t_memb;
             if (!ma || !mb || ma->s_bitoffs != mb->s_bitoffs || ma->s_bitwidth != mb->s_bitwidth)
                 return false;
         }
-        a = a->t_left;
-        b = b->t_left;
+        parent = a;
+        pa = &a->t_left;
+        pb = &b->t_left;
     }
+}
+
+} // namespace
+
+bool nodeEqual(trees_node_t *a, trees_node_t *b)
+{
+    return equalWalk(&a, &b, nullptr, nullptr);
+}
+
+bool nodeEqualButConst(trees_node_t **a, trees_node_t **b, node_constdiff_t *d)
+{
+    *d = node_constdiff_t{};
+    return equalWalk(a, b, nullptr, d);
 }
 
 trees_node_t *nodeNewConst(int64_t v)

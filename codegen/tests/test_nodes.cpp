@@ -89,6 +89,74 @@ TEST_F(NodeTest, Equality)
     EXPECT_TRUE(nodeEqual(copy, p1));
 }
 
+// Trees equal but for one integer constant: where it differs, and the
+// differences that make them unequal.
+TEST_F(NodeTest, EqualButOneConstant)
+{
+    rewriteTestStart({{"x", "i"}, {"y", "i"}, {"u", "uc"}});
+    struct Case {
+        const char *a, *b;
+        bool equal;
+        int64_t diffA, diffB; // the constants that differ; 0 and 0 for none
+        uint32_t parent;
+    } cases[] = {
+        {"= x + * x 3 5", "= x + * x 3 7", true, 5, 7, PLUS},
+        {"= x + * x 3 5", "= x + * x 3 5", true, 0, 0, 0},
+        {"= x ^ + x 5 y", "= x ^ + x -1 y", true, 5, -1, PLUS},
+        {"= x & y 255", "= x & y 32767", true, 255, 32767, AND},
+        {"= x + * x 3 5", "= x + * x 4 7", false, 0, 0, 0},
+        {"= x + x 5", "= x - x 5", false, 0, 0, 0},
+        {"= x + x 5", "= y + x 6", false, 0, 0, 0},
+        {"= x 5", "= x 6", true, 5, 6, ASSIGN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        trees_node_t *a = readTree(c.a), *b = readTree(c.b);
+        node_constdiff_t d;
+        EXPECT_EQ(nodeEqualButConst(&a, &b, &d), c.equal);
+        EXPECT_EQ(nodeEqual(a, b), c.equal && !c.diffA && !c.diffB);
+        if (!c.equal)
+            continue;
+        ASSERT_EQ(d.a == nullptr, c.diffA == 0 && c.diffB == 0);
+        if (!d.a)
+            continue;
+        EXPECT_EQ((*d.a)->t_val, c.diffA);
+        EXPECT_EQ((*d.b)->t_val, c.diffB);
+        EXPECT_EQ(d.parent->t_op, c.parent);
+        // The slots are the trees' own: a variable can take the place.
+        *d.a = readTree("y");
+        const std::string after = treePrefixText(a);
+        EXPECT_EQ(after.find(std::to_string(c.diffA) + "`"), std::string::npos) << after;
+    }
+    // Constants of another size or signedness, a root constant and
+    // floating constants never count as one difference.
+    trees_node_t *p = readTree("+ x 5");
+    trees_node_t *q = nodeCopyTree(p);
+    q->t_right->t_val = 6;
+    q->t_right->t_type = typeParse("l");
+    node_constdiff_t d;
+    EXPECT_FALSE(nodeEqualButConst(&p, &q, &d));
+    q->t_right->t_type = typeParse("ui");
+    EXPECT_FALSE(nodeEqualButConst(&p, &q, &d));
+    q->t_right->t_type = p->t_right->t_type;
+    EXPECT_TRUE(nodeEqualButConst(&p, &q, &d));
+    trees_node_t *k5 = nodeNewConst(5), *k6 = nodeNewConst(6);
+    EXPECT_FALSE(nodeEqualButConst(&k5, &k6, &d));
+    // Inside a call's argument a constant may differ, as the argument not.
+    auto call = [&](trees_node_t *arg) {
+        trees_node_t *n = cgNode(CALL, "i", cgId("x"));
+        n->t_args = vec_new();
+        vec_add(n->t_args, arg);
+        return n;
+    };
+    trees_node_t *c1 = call(readTree("= y + u 3")), *c2 = call(readTree("= y + u 4"));
+    EXPECT_TRUE(nodeEqualButConst(&c1, &c2, &d));
+    ASSERT_NE(d.a, nullptr);
+    EXPECT_EQ((*d.a)->t_val, 3);
+    trees_node_t *c3 = call(nodeNewConst(3)), *c4 = call(nodeNewConst(4));
+    EXPECT_FALSE(nodeEqualButConst(&c3, &c4, &d));
+}
+
 TEST_F(NodeTest, ConstantConversion)
 {
     lex_state.vmajor = 3;
