@@ -67,7 +67,8 @@ void flagMemoryVars(optim_func_t *fp);
 // Pointer parameters that every call of their function, all of which the
 // program shows, gives the address of one and the same object, and that the
 // body never changes: s_knownaddr names the object (null elsewhere), and
-// reads of them become its address.
+// reads of them become its address. Integer parameters that every call
+// gives one constant: s_knownconst, and reads of them become s_knownval.
 void knownParamAddresses(vec_t *funcs);
 
 // The temporary table and isreached_record back to the start of a run.
