@@ -1052,7 +1052,7 @@ void expandStatement(sym_symbol_t *fn, trees_node_t *t, bool rebuiltTree, bool s
         hoistAreaCalls(t, out);
         dropped = nodeExpandStmt(t, out, true);
     }
-    if (dropped && !(fn->s_flags & S_LIBSYM)) {
+    if (dropped && !(fn->s_flags & S_LIBSYM) && !funcReadsKnownConstants(fn)) {
         if (file) {
             lexSetFile(file);
             lex_state.curline = line;
@@ -2484,6 +2484,16 @@ std::set<const sym_symbol_t *> asmModuleCallees()
 }
 
 } // namespace
+
+bool funcReadsKnownConstants(const sym_symbol_t *f)
+{
+    if (!f || !knownValues)
+        return false;
+    for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++)
+        if (at<sym_symbol_t>(f->s_paramlist, p)->s_knownconst)
+            return true;
+    return false;
+}
 
 void knownParamAddresses(vec_t *funcs)
 {
