@@ -476,6 +476,49 @@ trees_node_t *foldLessEqualGreater(trees_node_t *tp)
     return tp;
 }
 
+namespace {
+
+// The signed value of an integer constant of size bytes.
+int64_t signedValue(int64_t v, uint32_t size)
+{
+    if (size == 0 || size >= 8)
+        return v;
+    const unsigned shift = 64 - 8 * size;
+    return static_cast<int64_t>(static_cast<uint64_t>(v) << shift) >> shift;
+}
+
+// "(T)x + k1 < k2" (or ">=") of a signed T, x an unsigned narrower value:
+// the sum cannot wrap, so x is compared with k2 - k1 alone, which the
+// comparison of a widened value then narrows ("i + 1 < n" with n known).
+trees_node_t *narrowSumAgainstConst(trees_node_t *tp)
+{
+    trees_node_t *l = tp->t_left, *r = tp->t_right;
+    if (l->t_op != PLUS || !l->t_left || !isConst(l->t_right) || l->t_left->t_op != CONV || !l->t_left->t_left ||
+        arith(l) != ARITH_SIGNED || arith(l->t_left) != ARITH_SIGNED)
+        return tp;
+    trees_node_t *x = l->t_left->t_left;
+    const uint32_t size = nodeSize(l);
+    if (arith(x) != ARITH_UNSIGNED || nodeSize(x) >= nodeSize(l->t_left) || nodeSize(l->t_left) != size ||
+        size > 4 || nodeSize(r) != size)
+        return tp;
+    const int64_t hi = static_cast<int64_t>(nodeValueMask(x));
+    const int64_t k1 = signedValue(l->t_right->t_val, size), k2 = signedValue(r->t_val, size);
+    const int64_t top = largestOf(l);
+    // a difference outside x's own range would decide the test, which the
+    // narrowing reports as a warning the source never earned
+    if (hi + k1 > top || k2 - k1 < 1 || k2 - k1 > hi)
+        return tp;
+    r->t_val = k2 - k1;
+    nodeConstConvert(l->t_left, r);
+    tp->t_left = l->t_left;
+    nodeFree(l->t_right);
+    nodeDrop(l);
+    treeChangeNote();
+    return tp;
+}
+
+} // namespace
+
 trees_node_t *foldLessGreaterEqual(trees_node_t *tp)
 {
     trees_node_t *l = tp->t_left, *r = tp->t_right;
@@ -537,6 +580,8 @@ trees_node_t *foldLessGreaterEqual(trees_node_t *tp)
         constToRight(tp, ge ? LT : GE, 1);
         treeChangeNote();
     }
+    if (rc && !uns)
+        return narrowSumAgainstConst(tp);
     return tp;
 }
 

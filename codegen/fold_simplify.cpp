@@ -5,6 +5,7 @@
 #include "cg_settings.h"
 #include "cg_target.h"
 #include "fold.h"
+#include "optim_stmt.h"
 #include "qvdebug.h"
 #include "sym.h"
 #include "trees.h"
@@ -61,7 +62,7 @@ trees_node_t *constantBranch(trees_node_t *tp)
     trees_node_t *c = tp->t_left;
     if (tp->t_op != CBRANCH || !c || c->t_op != CONST)
         return tp;
-    if (!(tp->t_flag & NODE_NOWARN) && !libraryFunction())
+    if (!(tp->t_flag & NODE_NOWARN) && !libraryFunction() && !funcReadsKnownConstants(cg_curfunc))
         alert_once(757);
     if (c->t_val == 0) {
         nodeFreeTree(tp->t_right);

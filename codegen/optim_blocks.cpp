@@ -633,7 +633,7 @@ void funcBuildBlocks(optim_func_t *fp)
             continue;
         vec_clear(work);
         nodeSetMsgPos(tree);
-        if (nodeExpandStmt(nodeCopyTree(tree), work))
+        if (nodeExpandStmt(nodeCopyTree(tree), work) && !funcReadsKnownConstants(f))
             alert_once(vec_size(work) ? 760 : 759);
         for (uint32_t j = 0; j < vec_size(work); j++)
             blkStatement(fp, f, static_cast<trees_node_t *>(vec_elementAt(work, j)));

@@ -4,6 +4,7 @@
 #include "optim_stmt.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <bit>
 #include <functional>
 #include <cstring>
@@ -1052,7 +1053,7 @@ void expandStatement(sym_symbol_t *fn, trees_node_t *t, bool rebuiltTree, bool s
         hoistAreaCalls(t, out);
         dropped = nodeExpandStmt(t, out, true);
     }
-    if (dropped && !(fn->s_flags & S_LIBSYM)) {
+    if (dropped && !(fn->s_flags & S_LIBSYM) && !funcReadsKnownConstants(fn)) {
         if (file) {
             lexSetFile(file);
             lex_state.curline = line;
@@ -2469,6 +2470,8 @@ struct knownArg_t {
     sym_symbol_t *param;
     sym_symbol_t *obj;
     bool mixed;
+    const trees_node_t *value; // the constant of every call so far
+    bool valueMixed;
 };
 
 struct knownScan_t {
@@ -2493,6 +2496,25 @@ sym_symbol_t *argAddressedObject(const trees_node_t *a)
     if (!t || t->t_item == T_FTN || (sym_nullspace && o->s_space == sym_nullspace))
         return nullptr;
     return o;
+}
+
+// Two argument constants that give the parameter one value.
+bool sameParamValue(const sym_symbol_t *param, const trees_node_t *a, const trees_node_t *b)
+{
+    const uint32_t size = typeSize(param->s_type);
+    const uint64_t mask = size >= 8 ? ~0ull : (1ull << (8 * size)) - 1;
+    return (static_cast<uint64_t>(a->t_val) & mask) == (static_cast<uint64_t>(b->t_val) & mask);
+}
+
+// An integer parameter whose reads may become a constant: no float, no
+// aggregate, nothing another agent may change.
+bool constantParam(const sym_symbol_t *p)
+{
+    sym_type_t *t = typeUnqual(p->s_type);
+    const uint32_t size = typeSize(p->s_type);
+    return t && t->t_item != T_PTR && t->t_item != T_STRUCT && t->t_item != T_ARRAY && t->t_item != T_FTN &&
+           typeArithClass(p->s_type) != ARITH_FLOAT && !isBitType(p->s_type) && size >= 1 && size <= 4 &&
+           !(typeQuals(p->s_type) & Q_VOLATILE);
 }
 
 // The calls of the scanned functions in t, and any other use of their names.
@@ -2528,6 +2550,10 @@ void scanKnownCalls(trees_node_t *t, std::vector<knownScan_t> &scans)
                 a.mixed = true;
             else
                 a.obj = o;
+            if (!v || v->t_op != CONST || (a.value && !sameParamValue(a.param, a.value, v)))
+                a.valueMixed = true;
+            else
+                a.value = v;
         }
     }
     // The called name is no use of the function's address.
@@ -2589,6 +2615,49 @@ bool namesSym(const trees_node_t *t, const sym_symbol_t *v)
     return false;
 }
 
+// Whether t stores v itself (under conversions) as fn's value.
+bool returnsParam(const trees_node_t *t, const sym_symbol_t *fn, const sym_symbol_t *v)
+{
+    if (!t)
+        return false;
+    if (t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID && t->t_left->t_sym &&
+        t->t_left->t_sym == fn->s_argsym) {
+        const trees_node_t *r = t->t_right;
+        while (r && r->t_op == CONV)
+            r = r->t_left;
+        if (r && r->t_op == ID && r->t_sym == v)
+            return true;
+    }
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY || arity == RESW)
+        return false;
+    if (returnsParam(t->t_left, fn, v) || (arity == BINARY && returnsParam(t->t_right, fn, v)))
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        if (returnsParam(at<trees_node_t>(t->t_args, i), fn, v))
+            return true;
+    return false;
+}
+
+bool bodyNames(const optim_func_t *fp, const sym_symbol_t *v)
+{
+    for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++)
+        if (namesSym(at<trees_node_t>(fp->f_trees, i), v))
+            return true;
+    return false;
+}
+
+// Whether fn hands v back as its value as it is: the value may then be
+// laid on v's bytes, which the calls must fill.
+bool bodyReturns(const sym_symbol_t *fn, const sym_symbol_t *v)
+{
+    const optim_func_t *fp = fn->s_func;
+    for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++)
+        if (returnsParam(at<trees_node_t>(fp->f_trees, i), fn, v))
+            return true;
+    return false;
+}
+
 // The known parameters of fn that its body, rebuilt with their addresses
 // in place, no longer reads: their calls need not pass them.
 void markKnownOnly(sym_symbol_t *fn)
@@ -2603,7 +2672,7 @@ void markKnownOnly(sym_symbol_t *fn)
     funcRebuildTrees(fn);
     for (uint32_t p = 0; p < vec_size(fn->s_paramlist); p++) {
         sym_symbol_t *v = at<sym_symbol_t>(fn->s_paramlist, p);
-        if (!v->s_knownaddr || (fn->s_flags2 & S2_REENTRANT) || v->s_reg)
+        if ((!v->s_knownaddr && !v->s_knownconst) || (fn->s_flags2 & S2_REENTRANT) || v->s_reg)
             continue;
         bool read = false;
         for (uint32_t i = 0; !read && fp->f_trees && i < vec_size(fp->f_trees); i++)
@@ -2636,6 +2705,16 @@ std::set<const sym_symbol_t *> asmModuleCallees()
 
 } // namespace
 
+bool funcReadsKnownConstants(const sym_symbol_t *f)
+{
+    if (!f || !knownValues)
+        return false;
+    for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++)
+        if (at<sym_symbol_t>(f->s_paramlist, p)->s_knownconst)
+            return true;
+    return false;
+}
+
 void knownParamAddresses(vec_t *funcs)
 {
     std::vector<knownScan_t> scans;
@@ -2645,12 +2724,13 @@ void knownParamAddresses(vec_t *funcs)
         for (uint32_t p = 0; f->s_paramlist && p < vec_size(f->s_paramlist); p++) {
             at<sym_symbol_t>(f->s_paramlist, p)->s_knownaddr = nullptr;
             at<sym_symbol_t>(f->s_paramlist, p)->s_knownonly = false;
+            at<sym_symbol_t>(f->s_paramlist, p)->s_knownconst = false;
         }
         if (!f->s_paramlist || !vec_size(f->s_paramlist) || !callersAllSeen(f) || asmCalled.count(f))
             continue;
         knownScan_t k{f, {}, false};
         for (uint32_t p = 0; p < vec_size(f->s_paramlist); p++)
-            k.args.push_back({at<sym_symbol_t>(f->s_paramlist, p), nullptr, false});
+            k.args.push_back({at<sym_symbol_t>(f->s_paramlist, p), nullptr, false, nullptr, false});
         scans.push_back(k);
     }
     if (scans.empty())
@@ -2671,6 +2751,17 @@ void knownParamAddresses(vec_t *funcs)
         bool any = false;
         for (const knownArg_t &a : k.args) {
             const sym_type_t *pt = typeUnqual(a.param->s_type);
+            // a body that never names the parameter may still hand it back
+            // from its bytes, its value laid on them
+            if (!a.valueMixed && a.value && constantParam(a.param) && !(a.param->s_flags2 & S2_ADDRTAKEN) &&
+                bodyNames(k.callee->s_func, a.param) && !bodyReturns(k.callee, a.param) &&
+                !bodyTouches(k.callee->s_func, a.param)) {
+                a.param->s_knownconst = true;
+                a.param->s_knownval = a.value->t_val;
+                any = true;
+                TRACEF("%s: parameter %s is always %" PRId64, symName(k.callee), symName(a.param), a.value->t_val);
+                continue;
+            }
             if (a.mixed || !a.obj || !pt || pt->t_item != T_PTR || (typeQuals(a.param->s_type) & Q_VOLATILE) ||
                 (a.param->s_flags2 & S2_ADDRTAKEN) || bodyTouches(k.callee->s_func, a.param))
                 continue;

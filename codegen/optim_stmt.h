@@ -67,8 +67,13 @@ void flagMemoryVars(optim_func_t *fp);
 // Pointer parameters that every call of their function, all of which the
 // program shows, gives the address of one and the same object, and that the
 // body never changes: s_knownaddr names the object (null elsewhere), and
-// reads of them become its address.
+// reads of them become its address. Integer parameters that every call
+// gives one constant: s_knownconst, and reads of them become s_knownval.
 void knownParamAddresses(vec_t *funcs);
+// Whether f reads a parameter as the constant every call gives: a test or
+// statement it makes constant is the program's, not the source's, and
+// earns no warning.
+bool funcReadsKnownConstants(const sym_symbol_t *f);
 
 // The temporary table and isreached_record back to the start of a run.
 void optim_stmt_reset();

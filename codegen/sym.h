@@ -343,7 +343,9 @@ struct sym_symbol_t {
     vec_t *s_initlist;        // the object list the symbol is on (one of lex_state's four)
     sym_symbol_t *s_indirect; // pseudo function of a function pointer
     sym_symbol_t *s_knownaddr; // a pointer parameter every call gives this object's address
-    bool s_knownonly;         // and its body reads it only as that address: calls need not pass it
+    bool s_knownonly;         // and its body reads it only as that address (or value): calls need not pass it
+    bool s_knownconst;        // a parameter every call gives the constant s_knownval
+    int64_t s_knownval;
     int32_t s_parmin;         // lowest parameter offset; -1 at creation
     uint32_t s_depth;         // call depth for the profiling test
     uint64_t s_printfuse;

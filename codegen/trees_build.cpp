@@ -695,6 +695,14 @@ trees_node_t *nodeSubstituteKnown(trees_node_t *tp)
     if (!tp || tp->t_op != ID || !tp->t_sym)
         return tp;
     sym_symbol_t *s = tp->t_sym;
+    // a parameter every call gives this value, read whole or its low bytes
+    if (s->s_knownconst && knownValues && optLevel >= 1 && tp->t_val == 0 && tp->t_type &&
+        typeSize(tp->t_type) <= typeSize(s->s_type) && !(cg_curfunc && symIsMinzor(cg_curfunc)) &&
+        !(minzorFlags & MINZOR_ALL)) {
+        trees_node_t *k = nodeNewTypedConst(s->s_knownval, tp->t_type);
+        nodeFree(tp);
+        return k;
+    }
     if (!mayTakeKnown(s))
         return tp;
     sym_type_t *t = typeUnqual(s->s_type);

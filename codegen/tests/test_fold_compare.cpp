@@ -102,6 +102,20 @@ const CompareRow compareRows[] = {
     {CMP_PLAIN, "== &U xa 0", "0`b", "", 0},
     {CMP_PLAIN, "!= &U xa 0", "1`b", "", 0},
     {CMP_PLAIN, "!= ++ xa 1 3", "!=`b =+`i xa`i 1`i 4`i", "", 0},
+    // a widened byte plus a constant against a constant: the widened byte
+    // alone, which the stage then narrows; not where the difference lies
+    // outside the byte (the narrowing would decide the test), for a signed
+    // byte, an unsigned sum, or a sum that may pass the int's top
+    {CMP_PLAIN, "< + -> ch `i 1 7", "<`b ->`i ch`uc `i`i 6`i", "", 0},
+    {CMP_PLAIN, ">= + -> ch `i 2 7", ">=`b ->`i ch`uc `i`i 5`i", "", 0},
+    {CMP_PLAIN, "< + -> ch `i -3 15", "<`b ->`i ch`uc `i`i 18`i", "", 0},
+    {CMP_PLAIN, "< + -> ch `i 1 256", "<`b ->`i ch`uc `i`i 255`i", "", 0},
+    {CMP_PLAIN, "< + -> ch `i 1 257", "<`b +`i ->`i ch`uc `i`i 1`i 257`i", "", 0},
+    {CMP_PLAIN, "< + -> ch `i 1 1", "<`b +`i ->`i ch`uc `i`i 1`i 1`i", "", 0},
+    {CMP_PLAIN, "< + -> sc `i 1 7", "<`b +`i ->`i sc`c `i`i 1`i 7`i", "", 0},
+    {CMP_PLAIN, "< + -> ch `ui -> 1 `ui -> 7 `ui", "<`b +`ui ->`ui ch`uc `ui`ui 1`ui 7`ui", "", 0},
+    {CMP_PLAIN, "< + -> un `l -> 1 `l -> 7 `l", "<`b ->`l un`ui `l`l 6`l", "", 0},
+    {CMP_PLAIN, "< + -> ch `i 32767 -> 7 `i", "<`b +`i ->`i ch`uc `i`i 32767`i 7`i", "", 0},
 };
 
 TEST_F(FoldCompareTest, ComparisonTable)

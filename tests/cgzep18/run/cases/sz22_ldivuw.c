@@ -1,4 +1,4 @@
-/* expect q0=-2147483648 q1=-65536 q2=65535 q3=-32768 q4=0 q5=-1 q6=-31 q7=-148 q8=-1 q9=0 */
+/* expect q0=-2147483648 q1=-65536 q2=65535 q3=-32768 q4=0 q5=-1 q6=-31 q7=-148 q8=-1 q9=0 q10=-148 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
@@ -10,7 +10,10 @@
    product and as =/ on a parameter. */
 volatile long la = -2147483647L - 1, lb = 2147483647L, lc = -1000, ld = 65535;
 volatile unsigned int ua = 1, ub = 65535, uc = 32768, u0 = 0, u32 = 32;
-volatile long q0, q1, q2, q3, q4, q5, q6, q7, q8, q9;
+volatile long q0, q1, q2, q3, q4, q5, q6, q7, q8, q9, q10;
+/* run-time operands for the product, which constants at every call would fold */
+volatile int iy = -400;
+volatile unsigned int ix = 70, ir = 188;
 
 long scale(long x, unsigned int d)
 {
@@ -35,4 +38,5 @@ void main(void)
     q7 = interp(-400, 70, 188);
     q8 = scale(-65535, ub);
     q9 = ld / (long)(ub - 1u) - 1;
+    q10 = interp(iy, ix, ir);
 }
