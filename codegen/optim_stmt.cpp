@@ -1636,9 +1636,48 @@ bool pointerSide(const trees_node_t *tp)
     return t && t->t_item == T_PTR;
 }
 
+// A direct call of a compiled-stack function with a 64-bit integer value:
+// it comes back in the callee's area, which the rules copy into a
+// variable and nothing else.
+bool areaWideCall(const trees_node_t *tp)
+{
+    if (!tp || tp->t_op != CALL || !tp->t_left || tp->t_left->t_op != ID || !tp->t_left->t_sym || !tp->t_type ||
+        (tp->t_left->t_sym->s_flags2 & S2_REENTRANT) || typeSize(tp->t_type) != 8)
+        return false;
+    const uint32_t cls = typeArithClass(tp->t_type);
+    return cls == ARITH_SIGNED || cls == ARITH_UNSIGNED;
+}
+
+// Whether tp takes such a call's value as the rules do (assigned whole to
+// a variable, returned), or evaluates its operands only under a condition.
+bool keepsWideCallOperand(const trees_node_t *tp)
+{
+    switch (tp->t_op) {
+    case ASSIGN:
+        return tp->t_left && tp->t_left->t_op == ID;
+    case FORCE:
+    case CALL:
+    case QUEST:
+    case COLON:
+    case ANDAND:
+    case OROR:
+    case COMMA:
+    case SEQ:
+        return true;
+    default:
+        return false;
+    }
+}
+
 trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (!conditional && !keepsWideCallOperand(tp)) {
+        if (areaWideCall(tp->t_left))
+            tp->t_left = hoistToTemp(fn, tp->t_left);
+        if (binaryNode(tp) && areaWideCall(tp->t_right))
+            tp->t_right = hoistToTemp(fn, tp->t_right);
+    }
     if (trees_node_t *sum = tp->t_op == ASSIGN ? tp->t_right : nullptr;
         !conditional && sum && (sum->t_op == PLUS || sum->t_op == MINUS)) {
         if (pointerCallOperand(sum->t_left))
