@@ -292,19 +292,25 @@ std::vector<sym_symbol_t *> stkFrameObjects(const sym_symbol_t *f)
     return out;
 }
 
+// The bytes of the temporaries, saves and byte autos of a frame.
+uint32_t stkLocalBytes(const sym_symbol_t *f)
+{
+    uint32_t n = f->s_tempsize + f->s_savesize;
+    for (sym_symbol_t *o : stkFrameObjects(f))
+        if (!isBitType(o->s_type))
+            n += symSize(o);
+    return n;
+}
+
 // Temporaries, then the autos and the register parameters that need memory.
 void stkPlaceLocals(sym_symbol_t *f)
 {
-    // A function met twice in a root's walk is placed again from its
-    // parameters up, not past its first placement.
-    for (uint32_t i = 0; i < vec_size(f->s_calls->c_usage); i++) {
-        auto *u = static_cast<optim_usage_t *>(vec_elementAt(f->s_calls->c_usage, i));
-        u->u_temps = u->u_vars = 0;
-    }
     const uint32_t temps = f->s_tempsize + f->s_savesize;
     TRACEF("allocate space for %u bytes of temps", temps);
     sym_symbol_t *area = symAutoBase(f);
-    sym_varspace_t *ts = stkFind(f, temps, nullptr, true, stkPreferred(area->s_space));
+    // A run-time routine's parameters were placed where all its bytes fit.
+    const bool oneSpace = mach_routineOneBank(f) && f->s_space;
+    sym_varspace_t *ts = stkFind(f, temps, nullptr, true, oneSpace ? f->s_space : stkPreferred(area->s_space));
     if (!ts) {
         TRACEF("no space could be allocated for %u bytes of temps", temps);
         stkNoSpace(1358, f, symSourceName(f), temps);
@@ -337,7 +343,9 @@ void stkPlaceLocals(sym_symbol_t *f)
     }
     sym_varspace_t *last = vec_size(objs) ? static_cast<sym_symbol_t *>(vec_elementAt(objs, vec_size(objs) - 1))->s_space
                                           : nullptr;
-    sym_varspace_t *common = vec_size(objs) ? findSpace(f, sum, nullptr, false, stkPreferred(last), false) : nullptr;
+    sym_varspace_t *common = oneSpace               ? f->s_space
+                             : vec_size(objs) ? findSpace(f, sum, nullptr, false, stkPreferred(last), false)
+                                              : nullptr;
     for (uint32_t i = 0; i < vec_size(objs); i++) {
         auto *o = static_cast<sym_symbol_t *>(vec_elementAt(objs, i));
         sym_varspace_t *pref = (common && !isBitType(o->s_type)) ? common : o->s_space;
@@ -886,9 +894,18 @@ void stackCalc(sym_symbol_t *f, uint32_t depth)
         DB_EXIT("reentrant");
         return;
     }
+    // A function met twice in a root's walk is placed again from its
+    // parameters up, not past its first placement.
+    for (uint32_t i = 0; i < vec_size(rec->c_usage); i++) {
+        auto *u = static_cast<optim_usage_t *>(vec_elementAt(rec->c_usage, i));
+        u->u_temps = u->u_vars = 0;
+    }
     const uint32_t area = f->s_parsize + f->s_parsavesize;
     if (!(f->s_flags & S_PARAMSPLACED)) {
-        sym_varspace_t *s = stkFind(f, area, nullptr, false, f->s_space);
+        // The body of a run-time routine reaches all its bytes through one
+        // bank: its parameters go where its temporaries and autos fit too.
+        const uint32_t whole = mach_routineOneBank(f) ? area + stkLocalBytes(f) : area;
+        sym_varspace_t *s = stkFind(f, whole, nullptr, false, f->s_space);
         if (!s)
             stkNoSpace(1359, f, symSourceName(f));
         funcSetArgSpace(f, s, area);
