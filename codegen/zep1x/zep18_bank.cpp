@@ -383,10 +383,6 @@ bool ownOperand(const std::string &field, const std::string &name)
     return !isalnum(static_cast<unsigned char>(next)) && next != '_' && next != '@';
 }
 
-} // namespace
-
-namespace {
-
 bool libraryRoutine(const sym_symbol_t *fn)
 {
     return fn && (fn->s_flags & S_LIBSYM) && strncmp(symName(fn), "___", 3) == 0;
