@@ -139,6 +139,9 @@ void startfun(sym_symbol_t *fn);
 void endfun(sym_symbol_t *fn);
 // Everything the tracker knows is forgotten (in-line assembly).
 void forgetAll();
+// A run-time routine whose body selects the bank of its parameters once
+// and reaches every byte of its own through it.
+bool mach_routineOneBank(const sym_symbol_t *fn);
 // The in-line text of a run-time routine, its bank selection left out and
 // its own bytes addressed in the access bank when its area lies there.
 const char *mach_routineText(const char *text);

@@ -273,13 +273,44 @@ sym_varspace_t *stkPreferred(sym_varspace_t *s)
     return super_allocIteration >= 6 ? s : nullptr;
 }
 
+// The autos and the register parameters that need memory, in list order.
+std::vector<sym_symbol_t *> stkFrameObjects(const sym_symbol_t *f)
+{
+    std::vector<sym_symbol_t *> out;
+    for (uint32_t i = 0; f->s_autolist && i < vec_size(f->s_autolist); i++) {
+        auto *a = static_cast<sym_symbol_t *>(vec_elementAt(f->s_autolist, i));
+        if (a->s_flags2 & S2_NEEDMEM)
+            out.push_back(a);
+    }
+    for (uint32_t i = 0; f->s_paramlist && i < vec_size(f->s_paramlist); i++) {
+        auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
+        // Needing memory is enough: an assembly routine's register parameter
+        // has no counted uses, yet its body stores and reads it.
+        if (p->s_parmreg && (p->s_flags2 & S2_NEEDMEM))
+            out.push_back(p);
+    }
+    return out;
+}
+
+// The bytes of the temporaries, saves and byte autos of a frame.
+uint32_t stkLocalBytes(const sym_symbol_t *f)
+{
+    uint32_t n = f->s_tempsize + f->s_savesize;
+    for (sym_symbol_t *o : stkFrameObjects(f))
+        if (!isBitType(o->s_type))
+            n += symSize(o);
+    return n;
+}
+
 // Temporaries, then the autos and the register parameters that need memory.
 void stkPlaceLocals(sym_symbol_t *f)
 {
     const uint32_t temps = f->s_tempsize + f->s_savesize;
     TRACEF("allocate space for %u bytes of temps", temps);
     sym_symbol_t *area = symAutoBase(f);
-    sym_varspace_t *ts = stkFind(f, temps, nullptr, true, stkPreferred(area->s_space));
+    // A run-time routine's parameters were placed where all its bytes fit.
+    const bool oneSpace = mach_routineOneBank(f) && f->s_space;
+    sym_varspace_t *ts = stkFind(f, temps, nullptr, true, oneSpace ? f->s_space : stkPreferred(area->s_space));
     if (!ts) {
         TRACEF("no space could be allocated for %u bytes of temps", temps);
         stkNoSpace(1358, f, symSourceName(f), temps);
@@ -292,19 +323,16 @@ void stkPlaceLocals(sym_symbol_t *f)
     area->s_space = ts;
     area->s_offset = tu ? tu->u_base + tu->u_params : 0;
 
+    // An interrupt function's register saves follow the autos that share
+    // the temporaries' space: their bytes stay taken while the autos find
+    // their places, so that an auto which would leave no room for them goes
+    // to another space.
+    const uint32_t held = tu ? f->s_savesize : 0;
+    if (tu)
+        tu->u_vars += held;
     vec_t *objs = vec_new();
-    for (uint32_t i = 0; f->s_autolist && i < vec_size(f->s_autolist); i++) {
-        auto *a = static_cast<sym_symbol_t *>(vec_elementAt(f->s_autolist, i));
-        if (a->s_flags2 & S2_NEEDMEM)
-            vec_add(objs, a);
-    }
-    for (uint32_t i = 0; f->s_paramlist && i < vec_size(f->s_paramlist); i++) {
-        auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
-        // Needing memory is enough: an assembly routine's register parameter
-        // has no counted uses, yet its body stores and reads it.
-        if (p->s_parmreg && (p->s_flags2 & S2_NEEDMEM))
-            vec_add(objs, p);
-    }
+    for (sym_symbol_t *o : stkFrameObjects(f))
+        vec_add(objs, o);
     vec_sort(objs, autoWeightOrder);
     uint32_t sum = 0;
     for (uint32_t i = 0; i < vec_size(objs); i++) {
@@ -315,7 +343,9 @@ void stkPlaceLocals(sym_symbol_t *f)
     }
     sym_varspace_t *last = vec_size(objs) ? static_cast<sym_symbol_t *>(vec_elementAt(objs, vec_size(objs) - 1))->s_space
                                           : nullptr;
-    sym_varspace_t *common = vec_size(objs) ? findSpace(f, sum, nullptr, false, stkPreferred(last), false) : nullptr;
+    sym_varspace_t *common = oneSpace               ? f->s_space
+                             : vec_size(objs) ? findSpace(f, sum, nullptr, false, stkPreferred(last), false)
+                                              : nullptr;
     for (uint32_t i = 0; i < vec_size(objs); i++) {
         auto *o = static_cast<sym_symbol_t *>(vec_elementAt(objs, i));
         sym_varspace_t *pref = (common && !isBitType(o->s_type)) ? common : o->s_space;
@@ -326,18 +356,16 @@ void stkPlaceLocals(sym_symbol_t *f)
             stkMoved(o);
         o->s_space = s;
         optim_usage_t *u = usageOfSpace(f, s);
-        o->s_offset = u ? u->u_base + u->u_params + u->u_temps + u->u_vars : 0;
+        o->s_offset = u ? usageEnd(u) - (u == tu ? held : 0) : 0;
         if (u)
             u->u_vars += stkObjSize(o);
     }
     vec_free(objs);
-    // An interrupt function saves registers in its auto area past its
-    // autos and temporaries: the part reaches over those bytes too.
-    if (tu && f->s_savesize) {
-        const uint32_t need = tu->u_base + tu->u_params + f->s_tempsize + f->s_autosize + f->s_savesize;
-        if (need > usageEnd(tu))
-            tu->u_vars += need - usageEnd(tu);
-    }
+    // The saves lie past the temporaries and the autos beside them, where
+    // the held bytes now end the part. Autos in other spaces take no room
+    // here.
+    if (tu)
+        DB_ASSERT(usageEnd(tu) == tu->u_base + tu->u_params + f->s_tempsize + frameAutosBesideTemps(f) + held);
 }
 
 } // namespace
@@ -368,6 +396,16 @@ uint32_t stkLayReentrant(const std::vector<sym_symbol_t *> &mem)
         end = std::max(end, offset);
     }
     return end;
+}
+
+uint32_t frameAutosBesideTemps(sym_symbol_t *f)
+{
+    const sym_varspace_t *ts = symAutoBase(f)->s_space;
+    uint32_t n = 0;
+    for (sym_symbol_t *o : stkFrameObjects(f))
+        if (o->s_space == ts)
+            n += stkObjSize(o);
+    return n;
 }
 
 uint32_t usageEnd(const optim_usage_t *u)
@@ -856,9 +894,18 @@ void stackCalc(sym_symbol_t *f, uint32_t depth)
         DB_EXIT("reentrant");
         return;
     }
+    // A function met twice in a root's walk is placed again from its
+    // parameters up, not past its first placement.
+    for (uint32_t i = 0; i < vec_size(rec->c_usage); i++) {
+        auto *u = static_cast<optim_usage_t *>(vec_elementAt(rec->c_usage, i));
+        u->u_temps = u->u_vars = 0;
+    }
     const uint32_t area = f->s_parsize + f->s_parsavesize;
     if (!(f->s_flags & S_PARAMSPLACED)) {
-        sym_varspace_t *s = stkFind(f, area, nullptr, false, f->s_space);
+        // The body of a run-time routine reaches all its bytes through one
+        // bank: its parameters go where its temporaries and autos fit too.
+        const uint32_t whole = mach_routineOneBank(f) ? area + stkLocalBytes(f) : area;
+        sym_varspace_t *s = stkFind(f, whole, nullptr, false, f->s_space);
         if (!s)
             stkNoSpace(1359, f, symSourceName(f));
         funcSetArgSpace(f, s, area);

@@ -46,6 +46,9 @@ void stackInitFunc(sym_symbol_t *fn, uint32_t depth);
 void update_autosize(sym_symbol_t *fn, uint32_t depth);
 void stackFrameBase(sym_symbol_t *fn);
 void stackCalc(sym_symbol_t *fn, uint32_t depth);
+// The bytes of fn's autos that lie in the space of its temporaries, right
+// after them: an interrupt function's register saves follow these.
+uint32_t frameAutosBesideTemps(sym_symbol_t *fn);
 // The end of a frame part: base, parameters, temporaries and autos.
 uint32_t usageEnd(const optim_usage_t *u);
 

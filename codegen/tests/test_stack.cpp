@@ -15,6 +15,7 @@
 #include "code_psect.h"
 #include "interrupts.h"
 #include "lex.h"
+#include "mach.h"
 #include "metadata.h"
 #include "optim_calls.h"
 #include "optim_stack.h"
@@ -569,6 +570,84 @@ TEST_F(StackTest, InterruptSavesHaveBytesOfTheirOwn)
     vec_free(locals);
     EXPECT_NE(stackOut.find("??_lo:"), std::string::npos) << stackOut;
     EXPECT_NE(stackOut.find("\tds   4\n"), std::string::npos) << stackOut;
+}
+
+// The saves follow the temporaries and the autos that share their space:
+// an auto that would leave no room for them goes to the next space, and
+// one placed there keeps no bytes in front of the saves.
+TEST_F(StackTest, InterruptSavesFollowOnlyTheAutosBesideThem)
+{
+    struct Case {
+        uint32_t size;
+        bool beside;
+        uint32_t end;
+    } cases[] = {{7, true, 7}, {6, false, 3}, {5, false, 3}};
+    for (const Case &c : cases) {
+        ram->v_size = c.size;
+        sym_varspace_t *next = autoSpace("RAMB", 64);
+        sym_symbol_t *m = fn("_main"), *lo = isr("_lo", 2);
+        lo->s_tempsize = 1;
+        lo->s_savesize = 2;
+        sym_symbol_t *x = autoVar(lo, "_x", "l");
+        placeAll();
+        EXPECT_EQ(x->s_space, c.beside ? ram : next) << c.size;
+        EXPECT_EQ(frameAutosBesideTemps(lo), c.beside ? 4u : 0u) << c.size;
+        EXPECT_EQ(usageEnd(part(lo)), c.end) << c.size;
+        EXPECT_LE(usageEnd(part(lo)), ram->v_size) << c.size;
+        (void)m;
+        int_reset();
+        sym_reset();
+        symInit();
+        varspace_auto = vec_new();
+        ram = autoSpace("RAMA", 64);
+    }
+}
+
+// A function of an overlap set is placed with the first member and again
+// in the walk's order: the second time lays its locals out from its
+// parameters up, not past the first placement.
+TEST_F(StackTest, AFunctionPlacedTwiceKeepsOneFrame)
+{
+    sym_symbol_t *m = fn("_main"), *f = fn("_f", {"i"}), *g = fn("_g", {"i"});
+    call(m, f);
+    call(m, g);
+    g->s_tempsize = 1;
+    sym_symbol_t *a = autoVar(g, "_a", "l");
+    ptrset_add(f->s_calls->c_overlap, g);
+    placeAll();
+    EXPECT_EQ(part(g)->u_temps, 1u);
+    EXPECT_EQ(part(g)->u_vars, 4u);
+    EXPECT_EQ(a->s_offset, static_cast<int64_t>(part(g)->u_base + 2 + 1));
+    EXPECT_EQ(usageEnd(part(g)), part(g)->u_base + 7);
+}
+
+// A run-time routine's body reaches its parameters, temporaries and autos
+// through one bank: they are placed in one space, where all of them fit.
+// Another function may leave its autos in the next space.
+TEST_F(StackTest, ARoutinesFrameLiesWholeInOneSpace)
+{
+    struct Case {
+        const char *name;
+        bool routine, together;
+    } cases[] = {{"___rt", true, true}, {"_f", false, false}};
+    for (const Case &c : cases) {
+        ram->v_size = 10;
+        sym_varspace_t *next = autoSpace("RAMB", 64);
+        sym_symbol_t *m = fn("_main"), *f = fn(c.name, {"l", "l"});
+        if (c.routine)
+            f->s_flags |= S_LIBSYM;
+        call(m, f);
+        sym_symbol_t *r = autoVar(f, strcache_printf("%s@r", c.name), "l");
+        placeAll();
+        EXPECT_EQ(mach_routineOneBank(f), c.routine) << c.name;
+        EXPECT_EQ(r->s_space, next) << c.name;
+        EXPECT_EQ(f->s_space, c.together ? next : ram) << c.name;
+        (void)m;
+        sym_reset();
+        symInit();
+        varspace_auto = vec_new();
+        ram = autoSpace("RAMA", 64);
+    }
 }
 
 TEST_F(StackTest, FullDevicesEndWithAFatalMessage)

@@ -21,6 +21,7 @@
 #include "mach.h"
 #include "regs.h"
 #include "scratch.h"
+#include "stringcache.h"
 #include "sym.h"
 #include "trees.h"
 #include "zep18_exit.h"
@@ -129,6 +130,31 @@ sym_symbol_t *isr(const char *name, bool low, std::vector<uint32_t> regs = {})
     intlevel = saved;
     fn->s_levels = static_cast<uint16_t>(low ? 2 : 4);
     return fn;
+}
+
+// Autos of the given types placed in fn's auto area, in front of its
+// register saves; one placed in another space when away is set.
+void autosInArea(sym_symbol_t *fn, std::vector<const char *> types, sym_varspace_t *away = nullptr)
+{
+    fn->s_autolist = vec_new();
+    fn->s_autosize = 0;
+    for (const char *t : types) {
+        sym_symbol_t *a =
+            declareVar(strcache_printf("%s@a%u", symName(fn), vec_size(fn->s_autolist)), t, 'a');
+        a->s_owner = fn;
+        a->s_flags2 |= S2_NEEDMEM;
+        a->s_space = symAutoBase(fn)->s_space;
+        vec_add(fn->s_autolist, a);
+        fn->s_autosize += symSize(a);
+    }
+    if (away) {
+        sym_symbol_t *a = declareVar(strcache_printf("%s@away", symName(fn)), "l", 'a');
+        a->s_owner = fn;
+        a->s_flags2 |= S2_NEEDMEM;
+        a->s_space = away;
+        vec_add(fn->s_autolist, a);
+        fn->s_autosize += symSize(a);
+    }
 }
 
 // The entry text and the exit text of a function emitted at a level.
@@ -484,13 +510,23 @@ TEST_F(EntryTest, SavesOfOneRegister)
     zep18_saves.size = 0;
     mach_saveReg(R_STATUS, hi, 1);
     EXPECT_EQ(flush(), "");
-    lo->s_autosize = 2;
+    autosInArea(lo, {"i"});
     mach_saveReg(R_STATUS, lo, 1);
     EXPECT_EQ(flush(), "\tmovff\tstatus+0,??_lo+2\n");
     EXPECT_EQ(zep18_saves.size, 1u);
     zep18_saves.slot = 1;
     mach_restoreReg(R_STATUS, lo, 1);
     EXPECT_EQ(flush(), "\tmovff\t??_lo+2,status+0\n");
+    // An auto placed in a bank leaves no gap in front of the saves: they
+    // follow the temporaries and the autos beside them alone.
+    static sym_varspace_t bank{};
+    sym_symbol_t *far = isr("_far", true);
+    far->s_tempsize = 1;
+    autosInArea(far, {"uc"}, &bank);
+    EXPECT_EQ(far->s_autosize, 5u);
+    zep18_saves.size = 0;
+    mach_saveReg(R_STATUS, far, 1);
+    EXPECT_EQ(flush(), "\tmovff\tstatus+0,??_far+2\n");
 }
 
 TEST_F(EntryTest, HardwareVectorsSaveNothingTheyShadow)
@@ -663,7 +699,7 @@ TEST_F(EntryTest, EveryFunctionOfAnSivtLevelRestoresTheSlotsTheDispatcherWrote)
                 runtimeFlags = flp ? RUNTIME_FLP : 0;
                 sym_symbol_t *first = sivtIsr(low ? "_l1" : "_h1", low);
                 sym_symbol_t *second = sivtIsr(low ? "_l2" : "_h2", low);
-                first->s_autosize = 3;
+                autosInArea(first, {"uc", "i"});
                 const uint32_t level = low ? 1 : 2;
                 intlevel = low ? 2 : 4;
                 mach_int_saveContext(level);
@@ -846,7 +882,7 @@ TEST_F(EntryTest, AnSivtFunctionGetsTheDispatchersContextBack)
     modeFlags = MODE_LFSROK;
     sym_symbol_t *first = sivtIsr("_l1", true);
     sym_symbol_t *second = sivtIsr("_l2", true);
-    first->s_autosize = 2;
+    autosInArea(first, {"i"});
     intlevel = 2;
     mach_int_saveContext(1);
     const std::string save = flush();

@@ -383,12 +383,28 @@ bool ownOperand(const std::string &field, const std::string &name)
     return !isalnum(static_cast<unsigned char>(next)) && next != '_' && next != '@';
 }
 
+bool libraryRoutine(const sym_symbol_t *fn)
+{
+    return fn && (fn->s_flags & S_LIBSYM) && strncmp(symName(fn), "___", 3) == 0;
+}
+
 } // namespace
+
+bool mach_routineOneBank(const sym_symbol_t *fn)
+{
+    if (libraryRoutine(fn))
+        return true;
+    // An interrupt level's copy runs the same text under its own names.
+    for (uint32_t i = 0; fn && fn->s_levelcopies && i < vec_size(fn->s_levelcopies); i++)
+        if (libraryRoutine(static_cast<const sym_symbol_t *>(vec_elementAt(fn->s_levelcopies, i))))
+            return true;
+    return false;
+}
 
 const char *mach_routineText(const char *text)
 {
     sym_symbol_t *fn = cg_curfunc;
-    if (!text || !fn || !(fn->s_flags & S_LIBSYM) || strncmp(symName(fn), "___", 3) != 0)
+    if (!text || !libraryRoutine(fn))
         return text;
     sym_symbol_t *args = symArgBase(fn), *autos = symAutoBase(fn);
     if ((!args && !autos) || (args && !inAccessRam(args)) || (autos && !inAccessRam(autos)))

@@ -14,6 +14,7 @@
 #include "lex.h"
 #include "mach.h"
 #include "optim_func.h"
+#include "optim_stack.h"
 #include "qvdebug.h"
 #include "regs.h"
 #include "stringcache.h"
@@ -195,9 +196,13 @@ const char *zep18_saveAreaName(sym_symbol_t *fn)
     return area ? symName(area) : "";
 }
 
+// A compiled-stack frame's autos may lie in other spaces than its
+// temporaries: only those beside them come before the saves.
 uint32_t zep18_saveAreaBase(sym_symbol_t *fn)
 {
-    return fn->s_autosize + fn->s_tempsize;
+    if (fn->s_flags2 & S2_REENTRANT)
+        return fn->s_autosize + fn->s_tempsize;
+    return frameAutosBesideTemps(fn) + fn->s_tempsize;
 }
 
 void mach_saveReg(uint32_t reg, sym_symbol_t *fn, uint32_t count)

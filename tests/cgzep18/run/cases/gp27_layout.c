@@ -1,6 +1,7 @@
 /* expect bad=0 ticks=0 */
 /* options --stack=compiled */
 /* options --stack=reentrant */
+/* options --stack=hybrid */
 /* warnings allowed */
 /* The interrupt function's copies of the run-time routines fill the
    access RAM: the main line's long division routines keep their
