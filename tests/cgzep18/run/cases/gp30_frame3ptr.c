@@ -1,5 +1,5 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
-/* expect r0=1278 r1=54827 r2=406 r3=39448 r4=9624 r5=263 */
+/* expect r0=1278 r1=54827 r2=406 r3=39448 r4=9624 r5=13203 */
 /* options */
 /* options --stack=reentrant */
 /* options --stack=hybrid */
@@ -7,7 +7,8 @@
    bytes) as autos and parameters: given a string's, a const table's or a
    RAM array's address (an element's too), read at constant and variable
    offsets (signed and unsigned ints, bytes, negative ones), summed with
-   an int into another, stepped, passed and returned. */
+   an int into another (a global's sum into an auto too), passed and
+   returned. */
 #ifdef HOST
 #include <stdio.h>
 typedef unsigned short u16;
@@ -82,6 +83,20 @@ static u16 rams(int k, unsigned int u, int m)
     return s;
 }
 
+const unsigned char *gp;
+int gk;
+
+static u16 globals(unsigned char i)
+{
+    const unsigned char *q;
+    u16 s;
+    q = gp + gk;
+    s = *q;
+    q = (i & 1) ? ctab : small;
+    s = s * 5 + q[gk] + *(gp + gk + 1);
+    return s;
+}
+
 static u16 mixed(int k)
 {
     const unsigned char *p;
@@ -106,6 +121,11 @@ int main(void)
     r3 = mixed(vk);
     r4 = strings(0) + consts(0, 0, 0, -1);
     r5 = rams(-2, 1, 3);
+    gp = ctab;
+    gk = vk;
+    r5 = r5 * 7 + globals(vb + 1);
+    gp = small;
+    r5 = r5 * 7 + globals(vb);
 #ifdef HOST
     printf("r0=%u r1=%u r2=%u r3=%u r4=%u r5=%u\n", r0, r1, r2, r3, r4, r5);
 #endif
