@@ -701,10 +701,33 @@ bool foldBoolAssignWanted(trees_node_t *tp)
     }
 }
 
+namespace {
+
+// z &= y, z |= (v >= 3): an operand that holds a truth comes widened to int;
+// back in the bool's byte, the byte operation gives the truth itself, which
+// the byte rules take.
+trees_node_t *narrowTruthOperand(trees_node_t *tp)
+{
+    if (!tp || !tp->t_type || !isBoolNode(tp) || !tp->t_left || !tp->t_right ||
+        (tp->t_op != ASAND && tp->t_op != ASOR && tp->t_op != ASXOR))
+        return tp;
+    trees_node_t *r = tp->t_right;
+    if (!nodeHoldsTruth(r) || nodeSize(r) == nodeSize(tp->t_left))
+        return tp;
+    while (r->t_op == CONV && r->t_left && !isFloatNode(r) && !isptr(r) &&
+           nodeSize(r) >= nodeSize(r->t_left) && nodeHoldsTruth(r->t_left))
+        r = nodeDropConv(r);
+    tp->t_right = nodeConvertTo(r, tp->t_left);
+    treeChangeNote();
+    return tp;
+}
+
+} // namespace
+
 trees_node_t *foldBoolAssign(trees_node_t *tp)
 {
     if (!foldBoolAssignWanted(tp))
-        return tp;
+        return narrowTruthOperand(tp);
     trees_node_t *r = nodeBoolAssignOp(tp);
     trees_node_t *a = r && r->t_op == SEQ ? r->t_right : r;
     if (a && a->t_op == ASSIGN && a->t_left && a->t_right)

@@ -4,6 +4,7 @@
 
 #include "cg_fixture.h"
 #include "cg_settings.h"
+#include "fold.h"
 #include "lex.h"
 #include "sym.h"
 #include "trees.h"
@@ -265,6 +266,23 @@ TEST_F(FoldTest, CompoundAssignmentToABool)
     const std::string tmp = text(tp->t_left->t_left);
     EXPECT_EQ(text(tp->t_left), "=`*a " + tmp + " ++`*a pb`*a 1`i");
     EXPECT_EQ(text(tp->t_right), "=`a *U`a " + tmp + " !=`b -`i ->`i *U`a " + tmp + " `i`i x`i 0`i");
+}
+
+TEST_F(FoldTest, ABoolsBitwiseAssignmentTakesATruthInItsByte)
+{
+    sym_type_t *boolType = typeFindBasic(1, ARITH_BIT);
+    declareVar("flag", "i", 'g')->s_type = boolType;
+    declareVar("other", "i", 'g')->s_type = boolType;
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"=& flag -> other `i", "=&`a flag`a other`a"},
+        {"=^ flag -> other `i", "=^`a flag`a other`a"},
+        {"=| flag -> >= x 3 `i", "=|`a flag`a ->`a >=`b x`i 3`i `a`a"},
+        {"=| flag -> x `i", "=`a flag`a ->`a !=`b |`i ->`i flag`a `i`i ->`i x`i `i`i 0`i `a`a"}, // no truth: the whole value tested
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(foldBoolAssign(readTree(c.in))), c.out) << c.in;
 }
 
 TEST_F(FoldTest, AConversionToABoolComparesTheWholeValueWithZero)

@@ -1,13 +1,12 @@
 /* chip 18XV300 --rom=default,-1000-ffff */
 /* expect r_read=110 r_cidx=37 r_walk=31 r_stored=123 r_mix=2 */
 /* options */
+/* options --stack=reentrant */
 /* options --stack=hybrid */
 /* A table of pointers that reach both RAM and const data, its elements
    taken at variable and constant indexes: read through (*qa[k], qa[k][j]),
    stored into with RAM and const addresses (qa[k] = &small[j],
-   qa[k] = big) and copied; on a device whose const data lies past 64 KB. On the software stack such
-   3-byte pointers are refused yet (a const address stored into one, a
-   read at a variable offset), so the case runs without it. */
+   qa[k] = big) and copied; on a device whose const data lies past 64 KB. */
 volatile unsigned char r_read, r_cidx, r_walk, r_stored, r_mix;
 
 const unsigned char big[4] = {10, 20, 30, 40};
