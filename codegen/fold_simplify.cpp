@@ -106,7 +106,9 @@ trees_node_t *nodeSimplify(trees_node_t *tree)
     if (nested)
         outer = passStateSave();
     foldDepth++;
-    tree = nodeWalk(266, nullptr, tree, prepare, false, false, true);
+    // Most trees hold no node the preparation changes: they are not walked for it.
+    if (nodeFindIf(tree, nodePrepareActs))
+        tree = nodeWalk(266, nullptr, tree, prepare, false, false, true);
     optimLoopCount = 0;
     nodeSetMsgPos(tree);
     bool changed = false;

@@ -654,7 +654,10 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     nodePrimeLvalueEffectsTree(s);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
-    trees_node_t *after = nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false);
+    // Most statements hold no node the walk changes: they are not walked.
+    trees_node_t *after = nodeFindIf(s, nodeLowerPostOpsActs)
+                              ? nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false)
+                              : s;
     if (after != s) {
         vec_setAt(vec, after, ctx.index + ctx.inserted);
         s = after;
@@ -1442,6 +1445,11 @@ bool slIsDerefOf(const trees_node_t *t, const trees_node_t *n)
 }
 
 } // namespace
+
+bool nodeLowerPostOpsActs(const trees_node_t *tp)
+{
+    return tp->t_op == POSTINC || tp->t_op == POSTDEC || (tp->t_args && !(tp->t_flag & NODE_ARGSORDERED));
+}
 
 trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged, bool)
 {

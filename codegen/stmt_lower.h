@@ -35,6 +35,8 @@ struct stmt_lower_ctx_t {
     uint32_t inserted; // statements inserted before it
 };
 trees_node_t *nodeLowerPostOps(void *ctx, trees_node_t *node, bool conditional, bool tagged, bool valueUsed);
+// Whether nodeLowerPostOps may change node tp: it leaves every other node as it is.
+bool nodeLowerPostOpsActs(const trees_node_t *tp);
 // An assigned ("=", a compound assignment) or returned (FORCE) "&&" or "||"
 // value as branches appended to vec; d is the destination or the FORCE node.
 trees_node_t *stmtLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *cond, vec_t *vec);

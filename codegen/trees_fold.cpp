@@ -1174,6 +1174,13 @@ trees_node_t *nodeZeroOf(trees_node_t *tp)
     return c;
 }
 
+bool nodePrepareActs(const trees_node_t *tp)
+{
+    const uint32_t op = tp->t_op;
+    return ((dopetab[op] & DOP_SHIFT) && lexArity(op) == BINARY) || op == MINUS || op == NEG || op == ASAND ||
+           op == ASOR || op == ASXOR;
+}
+
 trees_node_t *nodePrepare(void *, trees_node_t *tp)
 {
     if (!tp)

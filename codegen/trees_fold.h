@@ -46,6 +46,8 @@ trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v);
 trees_node_t *nodeZeroOf(trees_node_t *tp);
 // Preparation of a node for the simplifier.
 trees_node_t *nodePrepare(void *ctx, trees_node_t *tp);
+// Whether nodePrepare may change node tp: it leaves every other node as it is.
+bool nodePrepareActs(const trees_node_t *tp);
 
 // The dereference inside an assignment's destination: its address goes to
 // a temporary, so that it is evaluated once; the assignment to the
