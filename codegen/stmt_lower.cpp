@@ -655,9 +655,9 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
     // Most statements hold no node the walk changes: they are not walked.
-    trees_node_t *after = nodeFindIf(s, nodeLowerPostOpsActs)
-                              ? nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false)
-                              : s;
+    trees_node_t *after = s;
+    if (nodeFindIf(s, nodeLowerPostOpsActs))
+        after = nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false);
     if (after != s) {
         vec_setAt(vec, after, ctx.index + ctx.inserted);
         s = after;
