@@ -149,7 +149,9 @@ trees_node_t *nodeOptimize(trees_node_t *tree)
     if (!tree)
         return nullptr;
     nodeTagInitCalls(tree);
-    tree = nodeWalk(266, nullptr, tree, sub_call, false, false, true);
-    tree = nodeWalk(266, nullptr, tree, nodeQuickFold, false, false, true);
+    if (nodeFindIf(tree, subCallActs))
+        tree = nodeWalk(266, nullptr, tree, sub_call, false, false, true);
+    if (nodeFindIf(tree, nodeQuickFoldActs))
+        tree = nodeWalk(266, nullptr, tree, nodeQuickFold, false, false, true);
     return nodeSimplify(tree);
 }

@@ -402,6 +402,20 @@ trees_node_t *convIntoBranches(trees_node_t *c, bool narrowing)
 
 } // namespace
 
+bool nodeQuickFoldActs(const trees_node_t *tp)
+{
+    switch (tp->t_op) {
+    case CONV:
+    case PLUS:
+    case EQ:
+    case NE:
+        return true;
+    default:
+        // The constant folding takes operators with a constant left operand.
+        return lexArity(tp->t_op) != NULLARY && isConstLeaf(tp->t_left);
+    }
+}
+
 trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
 {
     if (!tp)

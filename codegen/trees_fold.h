@@ -16,6 +16,8 @@ inline bool nodeIsCompareOp(uint32_t op)
 extern uint32_t foldPendingMsg;
 
 trees_node_t *nodeQuickFold(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// Whether nodeQuickFold may change node tp: it leaves every other node as it is.
+bool nodeQuickFoldActs(const trees_node_t *tp);
 trees_node_t *nodeQuickFoldTree(trees_node_t *tp);
 trees_node_t *nodeConvSimplify(trees_node_t *tp);
 // A value that is 0 or 1 already, widened or not: a bool, a bit, a
