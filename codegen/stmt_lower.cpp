@@ -181,6 +181,9 @@ trees_node_t *slStripConv(trees_node_t *tp)
 
 trees_node_t *slCondWalk(trees_node_t *tp, vec_t *vec)
 {
+    // Most statements hold no node the walk changes: they are not walked.
+    if (!nodeFindIf(tp, nodeLowerCondExprActs))
+        return tp;
     return nodeWalk(SL_PREORDER, vec, tp, nodeLowerCondExpr, false, false, true);
 }
 
@@ -1199,6 +1202,30 @@ void slCondArgs(trees_node_t *call, vec_t *vec)
 }
 
 } // namespace
+
+bool nodeLowerCondExprActs(const trees_node_t *tp)
+{
+    switch (tp->t_op) {
+    case QUEST:
+    case ANDAND:
+    case OROR:
+        return true;
+    case ASSIGN:
+    case ASAND:
+    case ASPLUS:
+    case ASMINUS:
+    case ASXOR:
+    case ASOR: {
+        // Asked for its effects, a destination not asked before keeps them.
+        const trees_node_t *d = tp->t_left;
+        return d && d->t_op == ID && !(d->t_flag & (NODE_SIDEEFFECT | NODE_VOLATILE | NODE_PURE));
+    }
+    default:
+        // The arguments and a returned value change only where they hold
+        // one of the operators above.
+        return false;
+    }
+}
 
 trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
 {
