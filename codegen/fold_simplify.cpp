@@ -107,7 +107,7 @@ trees_node_t *nodeSimplify(trees_node_t *tree)
         outer = passStateSave();
     foldDepth++;
     // Most trees hold no node the preparation changes: they are not walked for it.
-    if (nodeFindIf(tree, nodePrepareActs))
+    if (nodePrepareActsOn(tree))
         tree = nodeWalk(266, nullptr, tree, prepare, false, false, true);
     optimLoopCount = 0;
     nodeSetMsgPos(tree);
@@ -149,9 +149,9 @@ trees_node_t *nodeOptimize(trees_node_t *tree)
     if (!tree)
         return nullptr;
     nodeTagInitCalls(tree);
-    if (nodeFindIf(tree, subCallActs))
+    if (subCallActsOn(tree))
         tree = nodeWalk(266, nullptr, tree, sub_call, false, false, true);
-    if (nodeFindIf(tree, nodeQuickFoldActs))
+    if (nodeQuickFoldActsOn(tree))
         tree = nodeWalk(266, nullptr, tree, nodeQuickFold, false, false, true);
     return nodeSimplify(tree);
 }

@@ -182,7 +182,7 @@ trees_node_t *slStripConv(trees_node_t *tp)
 trees_node_t *slCondWalk(trees_node_t *tp, vec_t *vec)
 {
     // Most statements hold no node the walk changes: they are not walked.
-    if (!nodeFindIf(tp, nodeLowerCondExprActs))
+    if (!nodeFindIf(tp, [](const trees_node_t *n) { return nodeLowerCondExprActs(n); }))
         return tp;
     return nodeWalk(SL_PREORDER, vec, tp, nodeLowerCondExpr, false, false, true);
 }
@@ -659,7 +659,7 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     vec_add(vec, s);
     // Most statements hold no node the walk changes: they are not walked.
     trees_node_t *after = s;
-    if (nodeFindIf(s, nodeLowerPostOpsActs))
+    if (nodeFindIf(s, [](const trees_node_t *n) { return nodeLowerPostOpsActs(n); }))
         after = nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false);
     if (after != s) {
         vec_setAt(vec, after, ctx.index + ctx.inserted);

@@ -402,7 +402,9 @@ trees_node_t *convIntoBranches(trees_node_t *c, bool narrowing)
 
 } // namespace
 
-bool nodeQuickFoldActs(const trees_node_t *tp)
+namespace {
+
+bool quickFoldActs(const trees_node_t *tp)
 {
     switch (tp->t_op) {
     case CONV:
@@ -414,6 +416,13 @@ bool nodeQuickFoldActs(const trees_node_t *tp)
         // The constant folding takes operators with a constant left operand.
         return lexArity(tp->t_op) != NULLARY && isConstLeaf(tp->t_left);
     }
+}
+
+} // namespace
+
+bool nodeQuickFoldActsOn(trees_node_t *tree)
+{
+    return nodeFindIf(tree, [](const trees_node_t *n) { return quickFoldActs(n); });
 }
 
 trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
@@ -1188,11 +1197,13 @@ trees_node_t *nodeZeroOf(trees_node_t *tp)
     return c;
 }
 
-bool nodePrepareActs(const trees_node_t *tp)
+bool nodePrepareActsOn(trees_node_t *tree)
 {
-    const uint32_t op = tp->t_op;
-    return ((dopetab[op] & DOP_SHIFT) && lexArity(op) == BINARY) || op == MINUS || op == NEG || op == ASAND ||
-           op == ASOR || op == ASXOR;
+    return nodeFindIf(tree, [](const trees_node_t *n) {
+        const uint32_t op = n->t_op;
+        return ((dopetab[op] & DOP_SHIFT) && lexArity(op) == BINARY) || op == MINUS || op == NEG || op == ASAND ||
+               op == ASOR || op == ASXOR;
+    });
 }
 
 trees_node_t *nodePrepare(void *, trees_node_t *tp)
