@@ -107,7 +107,9 @@ trees_node_t *nodeSimplify(trees_node_t *tree)
     if (nested)
         outer = passStateSave();
     foldDepth++;
-    tree = nodeWalk(266, nullptr, tree, prepare, false, false, true);
+    // Most trees hold no node the preparation changes: they are not walked for it.
+    if (nodePrepareActsOn(tree))
+        tree = nodeWalk(266, nullptr, tree, prepare, false, false, true);
     optimLoopCount = 0;
     nodeSetMsgPos(tree);
     bool changed = false;
@@ -148,7 +150,9 @@ trees_node_t *nodeOptimize(trees_node_t *tree)
     if (!tree)
         return nullptr;
     nodeTagInitCalls(tree);
-    tree = nodeWalk(266, nullptr, tree, sub_call, false, false, true);
-    tree = nodeWalk(266, nullptr, tree, nodeQuickFold, false, false, true);
+    if (subCallActsOn(tree))
+        tree = nodeWalk(266, nullptr, tree, sub_call, false, false, true);
+    if (nodeQuickFoldActsOn(tree))
+        tree = nodeWalk(266, nullptr, tree, nodeQuickFold, false, false, true);
     return nodeSimplify(tree);
 }

@@ -388,6 +388,9 @@ void functionArcs(sym_symbol_t *fn)
     arc_walk_t w{fn, &sites};
     for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++) {
         auto *t = at<trees_node_t>(fp->f_trees, i);
+        // The visit acts on calls and assembly alone: a tree without them is not walked.
+        if (!nodeFindIf(t, [](const trees_node_t *n) { return n->t_op == CALL || n->t_op == ASMNODE; }))
+            continue;
         trees_node_t *r = nodeWalk(266, &w, t, arcWalkVisit, false, false, false);
         if (r != t)
             vec_setAt(fp->f_trees, r, i);

@@ -2124,7 +2124,11 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         hoistSawStar = false;
         hoistSawWide = false;
         hoistTemps.clear();
-        trees_node_t *t = nodeWalk(WALK_POST, fn, hoistStmt, hoistCallArgsVisit, false, false, true);
+        // The visit notes and changes calls, dereferences and 64-bit operations
+        // alone: a tree without them is not walked.
+        trees_node_t *t = hoistStmt;
+        if (nodeFindIf(t, [](const trees_node_t *n) { return n->t_op == STAR || n->t_op == CALL || wideOperation(n); }))
+            t = nodeWalk(WALK_POST, fn, t, hoistCallArgsVisit, false, false, true);
         const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
         if (fn->s_flags2 & S2_REENTRANT) {
             hoistExempt = t;

@@ -181,6 +181,9 @@ trees_node_t *slStripConv(trees_node_t *tp)
 
 trees_node_t *slCondWalk(trees_node_t *tp, vec_t *vec)
 {
+    // Most statements hold no node the walk changes: they are not walked.
+    if (!nodeFindIf(tp, [](const trees_node_t *n) { return nodeLowerCondExprActs(n); }))
+        return tp;
     return nodeWalk(SL_PREORDER, vec, tp, nodeLowerCondExpr, false, false, true);
 }
 
@@ -654,7 +657,10 @@ uint32_t slEmit(trees_node_t *s, vec_t *vec, bool keep)
     nodePrimeLvalueEffectsTree(s);
     stmt_lower_ctx_t ctx{vec, vec_size(vec), 0};
     vec_add(vec, s);
-    trees_node_t *after = nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false);
+    // Most statements hold no node the walk changes: they are not walked.
+    trees_node_t *after = s;
+    if (nodeFindIf(s, [](const trees_node_t *n) { return nodeLowerPostOpsActs(n); }))
+        after = nodeWalk(SL_POSTORDER, &ctx, s, nodeLowerPostOps, false, false, false);
     if (after != s) {
         vec_setAt(vec, after, ctx.index + ctx.inserted);
         s = after;
@@ -1199,6 +1205,30 @@ void slCondArgs(trees_node_t *call, vec_t *vec)
 
 } // namespace
 
+bool nodeLowerCondExprActs(const trees_node_t *tp)
+{
+    switch (tp->t_op) {
+    case QUEST:
+    case ANDAND:
+    case OROR:
+        return true;
+    case ASSIGN:
+    case ASAND:
+    case ASPLUS:
+    case ASMINUS:
+    case ASXOR:
+    case ASOR: {
+        // Asked for its effects, a destination not asked before keeps them.
+        const trees_node_t *d = tp->t_left;
+        return d && d->t_op == ID && !(d->t_flag & (NODE_SIDEEFFECT | NODE_VOLATILE | NODE_PURE));
+    }
+    default:
+        // The arguments and a returned value change only where they hold
+        // one of the operators above.
+        return false;
+    }
+}
+
 trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool, bool, bool)
 {
     auto *vec = static_cast<vec_t *>(ctx);
@@ -1444,6 +1474,11 @@ bool slIsDerefOf(const trees_node_t *t, const trees_node_t *n)
 }
 
 } // namespace
+
+bool nodeLowerPostOpsActs(const trees_node_t *tp)
+{
+    return tp->t_op == POSTINC || tp->t_op == POSTDEC || (tp->t_args && !(tp->t_flag & NODE_ARGSORDERED));
+}
 
 trees_node_t *nodeLowerPostOps(void *pctx, trees_node_t *node, bool, bool tagged, bool)
 {

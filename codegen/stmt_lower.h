@@ -23,6 +23,8 @@ void nodeTakeArgAssigns(trees_node_t **stmt, vec_t *taken);
 // Pre-order walk callback, ctx the statement vector: "?", "&&" and "||"
 // values become branches appended to it.
 trees_node_t *nodeLowerCondExpr(void *ctx, trees_node_t *node, bool conditional, bool tagged, bool valueUsed);
+// Whether nodeLowerCondExpr may change node tp, or the effects it notes on it.
+bool nodeLowerCondExprActs(const trees_node_t *tp);
 // target op (cond ? thenValue : elseValue), or with FORCE the return of it
 // (target then is the FORCE node); the node that replaces the statement.
 trees_node_t *nodeLowerCondAssign(uint32_t op, trees_node_t *target, trees_node_t *cond, trees_node_t *thenValue,
@@ -35,6 +37,8 @@ struct stmt_lower_ctx_t {
     uint32_t inserted; // statements inserted before it
 };
 trees_node_t *nodeLowerPostOps(void *ctx, trees_node_t *node, bool conditional, bool tagged, bool valueUsed);
+// Whether nodeLowerPostOps may change node tp: it leaves every other node as it is.
+bool nodeLowerPostOpsActs(const trees_node_t *tp);
 // An assigned ("=", a compound assignment) or returned (FORCE) "&&" or "||"
 // value as branches appended to vec; d is the destination or the FORCE node.
 trees_node_t *stmtLowerLogicalValue(uint32_t op, trees_node_t *d, trees_node_t *cond, vec_t *vec);

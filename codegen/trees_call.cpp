@@ -626,6 +626,26 @@ bool nodeInlineBuiltinCall(const trees_node_t *call)
     return l && l->t_op == ID && l->t_sym && mach_inlineBuiltin(l->t_sym);
 }
 
+bool subCallActsOn(trees_node_t *tree)
+{
+    // An operator of the truncating kind changes only through a conversion
+    // below it, which is one of these.
+    return nodeFindIf(tree, [](const trees_node_t *n) {
+        switch (n->t_op) {
+        case SIZEOF:
+        case CONV:
+        case ADDROF:
+        case STAR:
+        case CALL:
+        case MINUS:
+        case MEMBER:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
 trees_node_t *sub_call(void *, trees_node_t *tp, bool, bool, bool)
 {
     if (!tp)

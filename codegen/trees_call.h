@@ -6,6 +6,8 @@
 
 // Walker callback applied in post-order to every node of a statement.
 trees_node_t *sub_call(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// Whether sub_call may change a node of the tree: it leaves every other node as it is.
+bool subCallActsOn(trees_node_t *tree);
 // Binds the arguments of a p1 list; statements sequenced before an
 // argument (";" in the list) go to the call's argument vector, in order.
 void nodeSplitArgs(trees_node_t *call, trees_node_t *callargs, trees_node_t *list);

@@ -402,6 +402,29 @@ trees_node_t *convIntoBranches(trees_node_t *c, bool narrowing)
 
 } // namespace
 
+namespace {
+
+bool quickFoldActs(const trees_node_t *tp)
+{
+    switch (tp->t_op) {
+    case CONV:
+    case PLUS:
+    case EQ:
+    case NE:
+        return true;
+    default:
+        // The constant folding takes operators with a constant left operand.
+        return lexArity(tp->t_op) != NULLARY && isConstLeaf(tp->t_left);
+    }
+}
+
+} // namespace
+
+bool nodeQuickFoldActsOn(trees_node_t *tree)
+{
+    return nodeFindIf(tree, [](const trees_node_t *n) { return quickFoldActs(n); });
+}
+
 trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
 {
     if (!tp)
@@ -1172,6 +1195,15 @@ trees_node_t *nodeZeroOf(trees_node_t *tp)
     trees_node_t *c = newConstOfType(0, t);
     nodeFreeTree(tp);
     return c;
+}
+
+bool nodePrepareActsOn(trees_node_t *tree)
+{
+    return nodeFindIf(tree, [](const trees_node_t *n) {
+        const uint32_t op = n->t_op;
+        return ((dopetab[op] & DOP_SHIFT) && lexArity(op) == BINARY) || op == MINUS || op == NEG || op == ASAND ||
+               op == ASOR || op == ASXOR;
+    });
 }
 
 trees_node_t *nodePrepare(void *, trees_node_t *tp)

@@ -16,6 +16,8 @@ inline bool nodeIsCompareOp(uint32_t op)
 extern uint32_t foldPendingMsg;
 
 trees_node_t *nodeQuickFold(void *ctx, trees_node_t *tp, bool conditional, bool tagged, bool valueUsed);
+// Whether nodeQuickFold may change a node of the tree: it leaves every other node as it is.
+bool nodeQuickFoldActsOn(trees_node_t *tree);
 trees_node_t *nodeQuickFoldTree(trees_node_t *tp);
 trees_node_t *nodeConvSimplify(trees_node_t *tp);
 // A value that is 0 or 1 already, widened or not: a bool, a bit, a
@@ -46,6 +48,8 @@ trees_node_t *nodeReplaceByConst(trees_node_t *tp, int64_t v);
 trees_node_t *nodeZeroOf(trees_node_t *tp);
 // Preparation of a node for the simplifier.
 trees_node_t *nodePrepare(void *ctx, trees_node_t *tp);
+// Whether nodePrepare may change a node of the tree: it leaves every other node as it is.
+bool nodePrepareActsOn(trees_node_t *tree);
 
 // The dereference inside an assignment's destination: its address goes to
 // a temporary, so that it is evaluated once; the assignment to the

@@ -311,24 +311,7 @@ trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_f
 
 trees_node_t *nodeFind(trees_node_t *tp, void *arg, trees_find_fn pred)
 {
-    std::vector<trees_node_t *> todo{tp};
-    while (!todo.empty()) {
-        trees_node_t *n = todo.back();
-        todo.pop_back();
-        if (!n)
-            continue;
-        if (pred(n, arg))
-            return n;
-        // Pushed in reverse: arguments, then right, then left come out in order.
-        if (!isLeaf(n))
-            todo.push_back(n->t_left);
-        if (isBinary(n))
-            todo.push_back(n->t_right);
-        if (n->t_args)
-            for (uint32_t i = vec_size(n->t_args); i-- > 0;)
-                todo.push_back(static_cast<trees_node_t *>(vec_elementAt(n->t_args, i)));
-    }
-    return nullptr;
+    return nodeFindIf(tp, [arg, pred](trees_node_t *n) { return pred(n, arg); });
 }
 
 trees_node_t *nodeFindCall(trees_node_t *tp)

@@ -13,6 +13,24 @@ typedef bool (*trees_find_fn)(trees_node_t *tp, void *arg);
 trees_node_t *nodeWalk(uint32_t order, void *ctx, trees_node_t *tp, trees_walk_fn cb, bool conditional, bool tagged,
                        bool valueUsed);
 trees_node_t *nodeFind(trees_node_t *tp, void *arg, trees_find_fn pred);
+
+// The first node of the tree for which pred holds, taken in the order node,
+// arguments, right operand, left operand; null when there is none. The
+// nodes asked are those a walk visits.
+template <typename Pred> trees_node_t *nodeFindIf(trees_node_t *tp, const Pred &pred)
+{
+    for (; tp; tp = lexArity(tp->t_op) == UNARY || lexArity(tp->t_op) == BINARY ? tp->t_left : nullptr) {
+        if (pred(tp))
+            return tp;
+        for (uint32_t i = 0; tp->t_args && i < vec_size(tp->t_args); i++)
+            if (trees_node_t *r = nodeFindIf(static_cast<trees_node_t *>(vec_elementAt(tp->t_args, i)), pred))
+                return r;
+        if (lexArity(tp->t_op) == BINARY)
+            if (trees_node_t *r = nodeFindIf(tp->t_right, pred))
+                return r;
+    }
+    return nullptr;
+}
 trees_node_t *nodeFindCall(trees_node_t *tp);
 
 // Side-effect class: 1 side effect, 2 volatile access, 3 both, 4 a label.

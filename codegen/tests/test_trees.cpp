@@ -1,5 +1,6 @@
 // Trees from p1 prefix text: building, walking, the tree queries, path
 // tokens of rewrite templates and in-line assembly records.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,43 @@ TEST_F(TreeTest, WalkFlagsAndArgumentReplacement)
     nodeWalk(266, nullptr, call, swap, false, false, true);
     EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_args, 0))->t_val, 1);
     EXPECT_EQ(static_cast<trees_node_t *>(vec_elementAt(call->t_args, 1))->t_val, 7);
+}
+
+// A search asks the nodes a walk visits, each once, in the order node,
+// arguments, right operand, left operand; nodeFind keeps that order.
+TEST_F(TreeTest, SearchAsksTheNodesOfAWalk)
+{
+    for (const char *name : {"a", "b", "c"})
+        declareVar(name, "i", 'g');
+    static auto name = [](const trees_node_t *tp) -> std::string {
+        if (tp->t_op == ID)
+            return tp->t_sym->s_lexname;
+        return tp->t_op == CONST ? std::to_string(tp->t_val) : lex_opspell[tp->t_op];
+    };
+    trees_node_t *call = buildtree(CALLARGS, nodeNewSym(symLookup("a")), nullptr);
+    vec_add(call->t_args, readTree("+ b -U c"));
+    vec_add(call->t_args, nodeNewConst(2));
+    std::vector<std::string> asked;
+    EXPECT_EQ(nodeFindIf(call, [&asked](const trees_node_t *n) {
+                  asked.push_back(name(n));
+                  return false;
+              }),
+              nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{lex_opspell[CALLARGS], "+", lex_opspell[NEG], "c", "b", "2", "a"}));
+    visits.clear();
+    nodeWalk(266, nullptr, call, [](void *, trees_node_t *tp, bool, bool, bool) {
+        visits.push_back(name(tp));
+        return tp;
+    }, false, false, true);
+    std::sort(asked.begin(), asked.end());
+    std::sort(visits.begin(), visits.end());
+    EXPECT_EQ(asked, visits);
+    // The first in that order: the right operand's c before b.
+    auto *sum = static_cast<trees_node_t *>(vec_elementAt(call->t_args, 0));
+    const auto isId = [](const trees_node_t *n) { return n->t_op == ID; };
+    EXPECT_EQ(nodeFindIf(call, isId), sum->t_right->t_left);
+    EXPECT_EQ(nodeFind(call, nullptr, [](trees_node_t *n, void *) { return n->t_op == ID; }), sum->t_right->t_left);
+    EXPECT_EQ(nodeFindIf(static_cast<trees_node_t *>(nullptr), isId), nullptr);
 }
 
 TEST_F(TreeTest, SideEffectsOfAPointerWithoutTargets)
