@@ -2385,3 +2385,82 @@ TEST_F(AsOpt, CopyChainsThroughW)
     };
     expect_optimized(cases, data);
 }
+
+// An FSR loaded by "lfsr i,OBJ; addwf FSRiL,f" from an index byte: a
+// reload from the same byte (or a copy of it), the index stepped by one
+// since or a constant apart, becomes a step of the low byte, also over a
+// loop's back jump. Not for another object or index, after a step of the
+// FSR, another write of the index, a call, a write through a pointer that
+// may reach the index, nor while the flags of the add are read.
+TEST_F(AsOpt, IndexedLoadStepped)
+{
+    const std::string data = "\tpsect arr,class=COMRAM,space=1\nobj:\tds 8\nobj2:\tds 8\nown:\tds 1\n"
+                             "\tpsect vars,class=COMRAM,space=1\nidx:\tds 1\ncp:\tds 1\nv:\tds 1\n"
+                             "\tpsect text\n\tglobal fn\nfn:\n";
+    const auto at = [](const char *index, const char *k = nullptr, const char *o = "obj") {
+        return std::string("\tmovf ") + index + ",w,c\n" + (k ? std::string("\taddlw ") + k + "\n" : "") +
+               "\tlfsr 0," + o + "\n\taddwf 0FE9h,f,c\n";
+    };
+    const std::string use = "\tmovf 0FEFh,w,c\n\taddwf v,f,c\n";
+    const std::string end = "\tmovlw 5\n\tmovwf 0FEFh,c\n\tmovlw 1\n\taddlw 0\n\tsleep\n";
+    const std::string tail = "; movlw 5; movwf indf0,c; movlw 1; addlw 0; sleep";
+    const std::string first = "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movf indf0,w,c; addwf v,f,c";
+    const struct {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"same index", at("idx") + use + at("idx") + end, first + tail},
+        {"one on", at("idx") + use + at("idx", "1") + end,
+         first + "; incf fsr0l,f,c" + tail},
+        {"index stepped down", at("idx") + use + "\tdecf idx,f,c\n" + at("idx") + end,
+         first + "; decf idx,f,c; decf fsr0l,f,c" + tail},
+        {"three on, the low byte wrapping", at("idx", "-2") + use + at("idx", "1") + end,
+         "fn:; movf idx,w,c; addlw -2; lfsr 0,obj; addwf fsr0l,f,c; movf indf0,w,c; addwf v,f,c"
+         "; movlw 3; addwf fsr0l,f,c" + tail},
+        {"from a copy of the index", at("idx") + "\tmovwf cp,c\n" + use + at("cp") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movwf cp,c; movf indf0,w,c; addwf v,f,c" + tail},
+        {"the index written over, its copy kept", at("idx") + "\tmovff idx,cp\n\tclrf idx,c\n" + use + at("cp") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movwf cp,c; clrf idx,c; movf indf0,w,c; addwf v,f,c" +
+             tail},
+        {"loop stepping the index down",
+         at("idx") + "L:\n\tmovf idx,w,c\n\tbz X\n" + at("idx", "-1") + use + "\tdecf idx,f,c\n\tbra L\nX:\n" + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; L:; movf idx,w,c; bz X; decf fsr0l,f,c"
+         "; movf indf0,w,c; addwf v,f,c; decf idx,f,c; bra L; X:" + tail},
+        {"W read after", at("idx") + use + at("idx", "1") + "\tmovwf cp,c\n" + end,
+         first + "; movf idx,w,c; addlw 1; incf fsr0l,f,c; movwf cp,c" + tail},
+        {"W read after, three on", at("idx") + use + at("idx", "3") + "\tmovwf cp,c\n" + end,
+         first + "; movf idx,w,c; addlw 3; lfsr 0,obj; addwf fsr0l,f,c; movwf cp,c" + tail},
+        {"another object", at("idx") + use + at("idx", nullptr, "obj2") + end,
+         first + "; movf idx,w,c; lfsr 0,obj2; addwf fsr0l,f,c" + tail},
+        {"another index", at("idx") + use + at("cp") + end, first + "; movf cp,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the index written", at("idx") + use + "\tmovff v,idx\n" + at("idx") + end,
+         first + "; movf v,w,c; movwf idx,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the index stepped on a skip", at("idx") + use + "\tbtfsc v,0,c\n\tdecf idx,f,c\n" + at("idx") + end,
+         first + "; btfsc v,0,c; decf idx,f,c; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the FSR stepped", at("idx") + "\tmovf 0FEEh,w,c\n\taddwf v,f,c\n" + at("idx") + end,
+         // (the step back of the reload of one block, the high byte set again)
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movf postinc0,w,c; addwf v,f,c"
+         "; decf fsr0l,f,c; movlw high obj; movwf fsr0h,c" + tail},
+        {"a call", at("idx") + use + "\tcall ext\n" + at("idx") + end,
+         first + "; call ext; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the flags of the add read", at("idx") + use + at("idx") + "\tbc X\n\tclrf v,c\nX:\n" + end,
+         first + "; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; bc X; clrf v,c; X:" + tail},
+        {"a write into the object, the index apart",
+         at("idx") + "\tmovf idx,w,c\n\tlfsr 2,obj\n\taddwf 0FD9h,f,c\n\tmovff v,0FDFh\n" + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; lfsr 2,obj; addwf fsr2l,f,c; movff v,indf2" + tail},
+        {"a write into the object, the index in its psect",
+         at("own") + "\tmovf own,w,c\n\tlfsr 2,obj\n\taddwf 0FD9h,f,c\n\tmovff v,0FDFh\n" + at("own") + end,
+         "fn:; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c; lfsr 2,obj; addwf fsr2l,f,c; movff v,indf2"
+         "; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"a join, the other way another index",
+         at("idx") + "\tbtfsc v,0,c\n\tbra J\n" + at("cp") + "J:\n" + use + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; btfsc v,0,c; bra J; movf cp,w,c; lfsr 0,obj"
+         "; addwf fsr0l,f,c; J:; movf indf0,w,c; addwf v,f,c; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(data + c.body), c.after);
+    }
+}
