@@ -1546,7 +1546,8 @@ TEST_F(AsOpt, PointerReloads)
          "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"table element, its column written between", ld2d + "\tmovff 0FEEh,21h\n\tmovf 0FEDh,w,c\n" + ld2d + use + end,
          "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
-         "; addwf fsr0l,f,c; clrf fsr0h,c; movff postinc0,33; movf postdec0,w,c; movf 32,w,c; mullw 6"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movff postinc0,33; movf postdec0,w,c"
+         // (the product still holds the row's offset)
          "; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c; addwf fsr0l,f,c"
          "; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"table element, a product between", ld2d + copy + "\tmovf 22h,w,c\n\tmullw 3\n" + ld2d + use + end,
@@ -1556,7 +1557,8 @@ TEST_F(AsOpt, PointerReloads)
          "; addwf fsr0l,f,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"table element, high byte loaded", ld2dh + copy + ld2dh + use + end,
          "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
-         "; addwf fsr0l,f,c; movff 34,fsr0h; movff postinc0,38; movff postdec0,39; movf 32,w,c; mullw 6"
+         "; addwf fsr0l,f,c; movff 34,fsr0h; movff postinc0,38; movff postdec0,39"
+         // (the product still holds the row's offset)
          "; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c; addwf fsr0l,f,c"
          "; movff 34,fsr0h; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
     };
@@ -2456,6 +2458,52 @@ TEST_F(AsOpt, IndexedLoadStepped)
          at("idx") + "\tbtfsc v,0,c\n\tbra J\n" + at("cp") + "J:\n" + use + at("idx") + end,
          "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; btfsc v,0,c; bra J; movf cp,w,c; lfsr 0,obj"
          "; addwf fsr0l,f,c; J:; movf indf0,w,c; addwf v,f,c; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(data + c.body), c.after);
+    }
+}
+
+// A multiply of a byte by a literal again, the product still holding it:
+// the multiply goes, and the load of W before it while nothing reads that
+// W. Not after a write of the byte or of the product, another multiply, a
+// call that multiplies, nor for another byte or literal.
+TEST_F(AsOpt, ProductKept)
+{
+    const std::string data = "\tpsect vars,class=COMRAM,space=1\nrow:\tds 1\ncol:\tds 1\nv:\tds 1\n"
+                             "\tpsect text\n\tglobal fn\nfn:\n";
+    const std::string index = "\tmovf row,w,c\n\tmullw 8\n\tmovf col,w,c\n\taddwf 0FF3h,w,c\n\tmovwf v,c\n";
+    const std::string first = "fn:; movf row,w,c; mullw 8; movf col,w,c; addwf prodl,w,c; movwf v,c";
+    const std::string end = "\tmovlw 1\n\taddlw 0\n\tsleep\n";
+    const std::string tail = "; movlw 1; addlw 0; sleep";
+    const std::string again = "; movf row,w,c; mullw 8; movf col,w,c; addwf prodl,w,c; movwf v,c";
+    const std::string sub = "sub:\n\tmovwf col,c\n\treturn\nmul:\n\tmullw 3\n\treturn\n";
+    const struct {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"again", index + "\tincf col,f,c\n" + index + end,
+         first + "; incf col,f,c; movf col,w,c; addwf prodl,w,c; movwf v,c" + tail},
+        {"again, W read", index + "\tmovf row,w,c\n\tmullw 8\n\tmovwf col,c\n" + end,
+         first + "; movf row,w,c; movwf col,c" + tail},
+        {"over a call that does not multiply", index + "\tcall sub\n" + index + end + sub,
+         first + "; call sub; movf col,w,c; addwf prodl,w,c; movwf v,c" + tail + "; sub:; movwf col,c; return"},
+        {"over a call that multiplies", index + "\tcall mul\n" + index + end + sub,
+         first + "; call mul" + again + tail + "; movwf col,c; return; mul:; mullw 3; return"},
+        {"the byte written", index + "\tincf row,f,c\n" + index + end, first + "; incf row,f,c" + again + tail},
+        {"the product written", index + "\tclrf 0FF3h,c\n" + index + end, first + "; clrf prodl,c" + again + tail},
+        {"another multiply", index + "\tmovf col,w,c\n\tmulwf v,c\n" + index + end,
+         first + "; movf col,w,c; mulwf v,c" + again + tail},
+        {"another literal", index + "\tmovf row,w,c\n\tmullw 6\n\tmovff 0FF3h,v\n" + end,
+         first + "; movf row,w,c; mullw 6; movff prodl,v" + tail},
+        {"another byte", index + "\tmovf col,w,c\n\tmullw 8\n\tmovff 0FF3h,v\n" + end,
+         first + "; movf col,w,c; mullw 8; movff prodl,v" + tail},
+        {"a join, one way multiplying another byte",
+         index + "\tbtfsc v,0,c\n\tbra J\n\tmovf col,w,c\n\tmullw 8\nJ:\n" + index + end,
+         first + "; btfsc v,0,c; bra J; movf col,w,c; mullw 8; J:" + again + tail},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -60,6 +60,10 @@ struct ptr_facts_t {
     bool w_known;
     as_operand_t w_src;
     int64_t w_k;
+    // PRODH:PRODL hold plain RAM byte prod_src times the literal prod_k
+    bool prod_known;
+    as_operand_t prod_src;
+    int64_t prod_k;
 };
 
 ptr_facts_t cur;
@@ -225,6 +229,9 @@ void meet(ptr_facts_t *into, const ptr_facts_t &other)
         meet_fsr(&into->fsr[i], other.fsr[i]);
     if (into->w_known && !(other.w_known && other.w_k == into->w_k && reg_same(&into->w_src, &other.w_src)))
         into->w_known = false;
+    if (into->prod_known &&
+        !(other.prod_known && other.prod_k == into->prod_k && reg_same(&into->prod_src, &other.prod_src)))
+        into->prod_known = false;
     for (unsigned i = 0; i < 3; i++)
         if (into->fsr[i].hclear && !(other.fsr[i].hclear && other.fsr[i].hd == into->fsr[i].hd))
             into->fsr[i].hclear = false;
@@ -1236,6 +1243,9 @@ bool same_facts(const ptr_facts_t &a, const ptr_facts_t &b)
             return false;
     if (a.w_known != b.w_known || (a.w_known && (a.w_k != b.w_k || !reg_same(&a.w_src, &b.w_src))))
         return false;
+    if (a.prod_known != b.prod_known ||
+        (a.prod_known && (a.prod_k != b.prod_k || !reg_same(&a.prod_src, &b.prod_src))))
+        return false;
     return same_tl(a.tbl, b.tbl) && a.tbl.tab_fresh == b.tbl.tab_fresh;
 }
 
@@ -1267,7 +1277,8 @@ struct effects_t {
     bool th;     // may change TBLPTRH
     bool fsr[3]; // may load or step the FSR
     std::vector<as_operand_t> writes;
-    bool tbl; // runs a table instruction
+    bool tbl;  // runs a table instruction
+    bool prod; // multiplies
 };
 
 constexpr unsigned MAX_CALL_DEPTH = 4;
@@ -1327,6 +1338,12 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
         e->th |= (n->n_subop & 0x3) != 0;
         e->tbl = true;
         return;
+    case TK_MULWF:
+        e->prod = true;
+        break;
+    case TK_LITOP:
+        e->prod |= n->n_subop == 0x0D00;
+        break;
     default:
         break;
     }
@@ -1419,7 +1436,7 @@ const effects_t *effects_of(const as_node_t *entry, unsigned depth, std::vector<
     }
     // an answer cut short by the depth or a cycle is not kept: from another
     // caller it may come out complete
-    static const effects_t anything{true, true, {true, true, true}, {}, true};
+    static const effects_t anything{true, true, {true, true, true}, {}, true, true};
     if (e.unknown && !open->empty())
         return &anything;
     return &(callee_effects[entry] = std::move(e));
@@ -1446,6 +1463,12 @@ void after_call(const as_node_t *n)
     }
     // the value may come back in W
     cur.w_known = false;
+    if (e->prod)
+        cur.prod_known = false;
+    for (const as_operand_t &w : e->writes)
+        if (cur.prod_known && (!reg_apart(&w, &cur.prod_src) || sfr_kind(&w) == SFR_PRODL ||
+                               sfr_kind(&w) == SFR_PRODH))
+            cur.prod_known = false;
     for (unsigned i = 0; i < 3; i++) {
         fsr_fact_t &f = cur.fsr[i];
         if (e->fsr[i])
@@ -1735,6 +1758,15 @@ void ptr_facts(as_node_t *n, bool skipped)
         return;
     }
     const ptr_facts_t before = cur;
+    if (n->op_type == TK_MULWF || (n->op_type == TK_LITOP && n->n_subop == 0x0D00)) {
+        int64_t k;
+        cur.prod_known = !skipped && n->op_type == TK_LITOP && before.w_known && before.w_k == 0 &&
+                         opt_plain(&n->n_op1.o_value, &k);
+        if (cur.prod_known) {
+            cur.prod_src = before.w_src;
+            cur.prod_k = k & 0xFF;
+        }
+    }
     for (unsigned i = 0; i < 3; i++) {
         fsr_fact_t &f = cur.fsr[i];
         const int step = step_of(&n->n_op1, i) + step_of(&n->n_op2, i);
@@ -1792,6 +1824,8 @@ void ptr_facts(as_node_t *n, bool skipped)
             return;
         }
         const int k = sfr_kind(w);
+        if (cur.prod_known && (k == SFR_PRODL || k == SFR_PRODH || !reg_apart(w, &cur.prod_src)))
+            cur.prod_known = false;
         table_written(&cur.tbl, w);
         if (k == SFR_TBLPTRL && !skipped)
             table_load(n, &cur.tbl);
@@ -1910,6 +1944,36 @@ bool lfsr_reload(as_node_t *n, as_node_t **first, as_node_t **after)
     return true;
 }
 
+// A multiply of W by a literal while the product already holds W times it
+// (W loaded from the same byte, which nothing wrote since) goes: it writes
+// no flag and no W. So does the load of W before it when nothing reads
+// that W or its flags. Only in the last pass, once the rules that match
+// whole index loads (the multiply in them) have had their turn.
+bool repeated_multiply(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    if (!opt_state.last_pass || opt_afterSkip(n) || !cur.prod_known)
+        return false;
+    const auto is_multiply = [](const as_node_t *x) {
+        int64_t k;
+        return x && x->op_type == TK_LITOP && x->n_subop == 0x0D00 && opt_plain(&x->n_op1.o_value, &k) &&
+               (k & 0xFF) == cur.prod_k;
+    };
+    as_node_t *m = next_of(n);
+    if (n->op_type == TK_MOVF && n->n_dest == TK_w && !opt_isVolatile(n) && reg_same(&n->n_op1, &cur.prod_src) &&
+        is_multiply(m) && !reg_liveAfter(REG_W, m) && !reg_liveAfter(REG_Z, m) && !reg_liveAfter(REG_N, m)) {
+        *after = m->n_next;
+        *first = nullptr;
+        opt_delete(n);
+        opt_delete(m);
+        return true;
+    }
+    if (!is_multiply(n) || !cur.w_known || cur.w_k != 0 || !reg_same(&cur.w_src, &cur.prod_src))
+        return false;
+    *after = n->n_next;
+    *first = nullptr;
+    return opt_delete(n);
+}
+
 bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     pending = false;
@@ -1932,7 +1996,7 @@ bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
         }
     }
     return shorten_load(n, first, after) || bare_reload(n, first, after) || lfsr_reload(n, first, after) ||
-           repeated_load(n, first, after);
+           repeated_load(n, first, after) || repeated_multiply(n, first, after);
 }
 
 void ptr_settle()
