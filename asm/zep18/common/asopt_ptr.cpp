@@ -1,10 +1,13 @@
 // What the peephole walk knows of the pointer registers: the value last
-// loaded into TBLPTRH, and for each FSR the register and constant its low
-// byte was computed from (high byte cleared), with the post-increments
-// since. A reload of a known value goes, or becomes an adjustment of the
-// low byte. Facts cross a label only when every way in (the fall-through
-// and jumps of this psect) brings them; the facts at the jumps come from
-// rounds of the walk until they settle, so that loops keep them too.
+// loaded into TBLPTRH, and for each FSR the register (or a copy of it) and
+// constant its low byte was computed from, the high byte cleared or set by
+// an lfsr of an object, with the post-increments since; W as a RAM byte
+// plus a constant, and the product as a RAM byte times a literal. A reload
+// of a known value goes, or becomes an adjustment of the low byte; so does
+// a multiply the product already holds. Facts cross a label only when
+// every way in (the fall-through and jumps of this psect) brings them; the
+// facts at the jumps come from rounds of the walk until they settle, so
+// that loops keep them too.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -1314,6 +1317,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
         }
         e->th |= c->th;
         e->tbl |= c->tbl;
+        e->prod |= c->prod;
         for (unsigned i = 0; i < 3; i++)
             e->fsr[i] |= c->fsr[i];
         e->writes.insert(e->writes.end(), c->writes.begin(), c->writes.end());
