@@ -1546,7 +1546,8 @@ TEST_F(AsOpt, PointerReloads)
          "; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"table element, its column written between", ld2d + "\tmovff 0FEEh,21h\n\tmovf 0FEDh,w,c\n" + ld2d + use + end,
          "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
-         "; addwf fsr0l,f,c; clrf fsr0h,c; movff postinc0,33; movf postdec0,w,c; movf 32,w,c; mullw 6"
+         "; addwf fsr0l,f,c; clrf fsr0h,c; movff postinc0,33; movf postdec0,w,c"
+         // (the product still holds the row's offset)
          "; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c; addwf fsr0l,f,c"
          "; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"table element, a product between", ld2d + copy + "\tmovf 22h,w,c\n\tmullw 3\n" + ld2d + use + end,
@@ -1556,7 +1557,8 @@ TEST_F(AsOpt, PointerReloads)
          "; addwf fsr0l,f,c; clrf fsr0h,c; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
         {"table element, high byte loaded", ld2dh + copy + ld2dh + use + end,
          "fn:; movf 32,w,c; mullw 6; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c"
-         "; addwf fsr0l,f,c; movff 34,fsr0h; movff postinc0,38; movff postdec0,39; movf 32,w,c; mullw 6"
+         "; addwf fsr0l,f,c; movff 34,fsr0h; movff postinc0,38; movff postdec0,39"
+         // (the product still holds the row's offset)
          "; movf prodl,w,c; addlw 48; movwf fsr0l,c; bcf status,0,c; rlcf 33,w,c; addwf fsr0l,f,c"
          "; movff 34,fsr0h; movf indf0,w,c; addwf 34,f,c; movlw 1; movwf 36,c; sleep"},
     };
@@ -2384,4 +2386,132 @@ TEST_F(AsOpt, CopyChainsThroughW)
          "fn:; movff 3969,x+1; movff 3969,y" + tail},
     };
     expect_optimized(cases, data);
+}
+
+// An FSR loaded by "lfsr i,OBJ; addwf FSRiL,f" from an index byte: a
+// reload from the same byte (or a copy of it), the index stepped by one
+// since or a constant apart, becomes a step of the low byte, also over a
+// loop's back jump. Not for another object or index, after a step of the
+// FSR, another write of the index, a call, a write through a pointer that
+// may reach the index, nor while the flags of the add are read.
+TEST_F(AsOpt, IndexedLoadStepped)
+{
+    const std::string data = "\tpsect arr,class=COMRAM,space=1\nobj:\tds 8\nobj2:\tds 8\nown:\tds 1\n"
+                             "\tpsect vars,class=COMRAM,space=1\nidx:\tds 1\ncp:\tds 1\nv:\tds 1\n"
+                             "\tpsect text\n\tglobal fn\nfn:\n";
+    const auto at = [](const char *index, const char *k = nullptr, const char *o = "obj") {
+        return std::string("\tmovf ") + index + ",w,c\n" + (k ? std::string("\taddlw ") + k + "\n" : "") +
+               "\tlfsr 0," + o + "\n\taddwf 0FE9h,f,c\n";
+    };
+    const std::string use = "\tmovf 0FEFh,w,c\n\taddwf v,f,c\n";
+    const std::string end = "\tmovlw 5\n\tmovwf 0FEFh,c\n\tmovlw 1\n\taddlw 0\n\tsleep\n";
+    const std::string tail = "; movlw 5; movwf indf0,c; movlw 1; addlw 0; sleep";
+    const std::string first = "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movf indf0,w,c; addwf v,f,c";
+    const struct {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"same index", at("idx") + use + at("idx") + end, first + tail},
+        {"one on", at("idx") + use + at("idx", "1") + end,
+         first + "; incf fsr0l,f,c" + tail},
+        {"index stepped down", at("idx") + use + "\tdecf idx,f,c\n" + at("idx") + end,
+         first + "; decf idx,f,c; decf fsr0l,f,c" + tail},
+        {"three on, the low byte wrapping", at("idx", "-2") + use + at("idx", "1") + end,
+         "fn:; movf idx,w,c; addlw -2; lfsr 0,obj; addwf fsr0l,f,c; movf indf0,w,c; addwf v,f,c"
+         "; movlw 3; addwf fsr0l,f,c" + tail},
+        {"from a copy of the index", at("idx") + "\tmovwf cp,c\n" + use + at("cp") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movwf cp,c; movf indf0,w,c; addwf v,f,c" + tail},
+        {"the index written over, its copy kept", at("idx") + "\tmovff idx,cp\n\tclrf idx,c\n" + use + at("cp") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movwf cp,c; clrf idx,c; movf indf0,w,c; addwf v,f,c" +
+             tail},
+        {"loop stepping the index down",
+         at("idx") + "L:\n\tmovf idx,w,c\n\tbz X\n" + at("idx", "-1") + use + "\tdecf idx,f,c\n\tbra L\nX:\n" + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; L:; movf idx,w,c; bz X; decf fsr0l,f,c"
+         "; movf indf0,w,c; addwf v,f,c; decf idx,f,c; bra L; X:" + tail},
+        {"W read after", at("idx") + use + at("idx", "1") + "\tmovwf cp,c\n" + end,
+         first + "; movf idx,w,c; addlw 1; incf fsr0l,f,c; movwf cp,c" + tail},
+        {"W read after, three on", at("idx") + use + at("idx", "3") + "\tmovwf cp,c\n" + end,
+         first + "; movf idx,w,c; addlw 3; lfsr 0,obj; addwf fsr0l,f,c; movwf cp,c" + tail},
+        {"another object", at("idx") + use + at("idx", nullptr, "obj2") + end,
+         first + "; movf idx,w,c; lfsr 0,obj2; addwf fsr0l,f,c" + tail},
+        {"another index", at("idx") + use + at("cp") + end, first + "; movf cp,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the index written", at("idx") + use + "\tmovff v,idx\n" + at("idx") + end,
+         first + "; movf v,w,c; movwf idx,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the index stepped on a skip", at("idx") + use + "\tbtfsc v,0,c\n\tdecf idx,f,c\n" + at("idx") + end,
+         first + "; btfsc v,0,c; decf idx,f,c; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the FSR stepped", at("idx") + "\tmovf 0FEEh,w,c\n\taddwf v,f,c\n" + at("idx") + end,
+         // (the step back of the reload of one block, the high byte set again)
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; movf postinc0,w,c; addwf v,f,c"
+         "; decf fsr0l,f,c; movlw high obj; movwf fsr0h,c" + tail},
+        {"a call", at("idx") + use + "\tcall ext\n" + at("idx") + end,
+         first + "; call ext; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"the flags of the add read", at("idx") + use + at("idx") + "\tbc X\n\tclrf v,c\nX:\n" + end,
+         first + "; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; bc X; clrf v,c; X:" + tail},
+        {"a write into the object, the index apart",
+         at("idx") + "\tmovf idx,w,c\n\tlfsr 2,obj\n\taddwf 0FD9h,f,c\n\tmovff v,0FDFh\n" + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; lfsr 2,obj; addwf fsr2l,f,c; movff v,indf2" + tail},
+        {"a write into the object, the index in its psect",
+         at("own") + "\tmovf own,w,c\n\tlfsr 2,obj\n\taddwf 0FD9h,f,c\n\tmovff v,0FDFh\n" + at("own") + end,
+         "fn:; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c; lfsr 2,obj; addwf fsr2l,f,c; movff v,indf2"
+         "; movf own,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+        {"a join, the other way another index",
+         at("idx") + "\tbtfsc v,0,c\n\tbra J\n" + at("cp") + "J:\n" + use + at("idx") + end,
+         "fn:; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c; btfsc v,0,c; bra J; movf cp,w,c; lfsr 0,obj"
+         "; addwf fsr0l,f,c; J:; movf indf0,w,c; addwf v,f,c; movf idx,w,c; lfsr 0,obj; addwf fsr0l,f,c" + tail},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(data + c.body), c.after);
+    }
+}
+
+// A multiply of a byte by a literal again, the product still holding it:
+// the multiply goes, and the load of W before it while nothing reads that
+// W. Not after a write of the byte or of the product, another multiply, a
+// call that multiplies, nor for another byte or literal.
+TEST_F(AsOpt, ProductKept)
+{
+    const std::string data = "\tpsect vars,class=COMRAM,space=1\nrow:\tds 1\ncol:\tds 1\nv:\tds 1\n"
+                             "\tpsect text\n\tglobal fn\nfn:\n";
+    const std::string index = "\tmovf row,w,c\n\tmullw 8\n\tmovf col,w,c\n\taddwf 0FF3h,w,c\n\tmovwf v,c\n";
+    const std::string first = "fn:; movf row,w,c; mullw 8; movf col,w,c; addwf prodl,w,c; movwf v,c";
+    const std::string end = "\tmovlw 1\n\taddlw 0\n\tsleep\n";
+    const std::string tail = "; movlw 1; addlw 0; sleep";
+    const std::string again = "; movf row,w,c; mullw 8; movf col,w,c; addwf prodl,w,c; movwf v,c";
+    const std::string sub = "sub:\n\tmovwf col,c\n\treturn\nmul:\n\tmullw 3\n\treturn\n";
+    const struct {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"again", index + "\tincf col,f,c\n" + index + end,
+         first + "; incf col,f,c; movf col,w,c; addwf prodl,w,c; movwf v,c" + tail},
+        {"again, W read", index + "\tmovf row,w,c\n\tmullw 8\n\tmovwf col,c\n" + end,
+         first + "; movf row,w,c; movwf col,c" + tail},
+        {"over a call that does not multiply", index + "\tcall sub\n" + index + end + sub,
+         first + "; call sub; movf col,w,c; addwf prodl,w,c; movwf v,c" + tail + "; sub:; movwf col,c; return"},
+        {"over a call that multiplies", index + "\tcall mul\n" + index + end + sub,
+         first + "; call mul" + again + tail + "; movwf col,c; return; mul:; mullw 3; return"},
+        {"over a call of a routine that calls one that multiplies",
+         index + "\tcall outer\n" + index + end + "outer:\n\tcall mul\n\tnop\n\treturn\nmul:\n\tmullw 3\n\treturn\n",
+         first + "; call outer" + again + tail + "; outer:; call mul; nop; return; mul:; mullw 3; return"},
+        {"the byte written", index + "\tincf row,f,c\n" + index + end, first + "; incf row,f,c" + again + tail},
+        {"the product written", index + "\tclrf 0FF3h,c\n" + index + end, first + "; clrf prodl,c" + again + tail},
+        {"another multiply", index + "\tmovf col,w,c\n\tmulwf v,c\n" + index + end,
+         first + "; movf col,w,c; mulwf v,c" + again + tail},
+        {"another literal", index + "\tmovf row,w,c\n\tmullw 6\n\tmovff 0FF3h,v\n" + end,
+         first + "; movf row,w,c; mullw 6; movff prodl,v" + tail},
+        {"another byte", index + "\tmovf col,w,c\n\tmullw 8\n\tmovff 0FF3h,v\n" + end,
+         first + "; movf col,w,c; mullw 8; movff prodl,v" + tail},
+        {"a join, one way multiplying another byte",
+         index + "\tbtfsc v,0,c\n\tbra J\n\tmovf col,w,c\n\tmullw 8\nJ:\n" + index + end,
+         first + "; btfsc v,0,c; bra J; movf col,w,c; mullw 8; J:" + again + tail},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(data + c.body), c.after);
+    }
 }

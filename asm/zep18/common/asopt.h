@@ -68,7 +68,8 @@ void opt_run(std::vector<as_symbol_t *> code_psects,
 
 void opt_reset();
 
-// The pointer facts of the peephole walk (TBLPTRH and the FSRs): worked
+// The pointer facts of the peephole walk (TBLPTRH, the FSRs, W and the
+// product as the FSR loads use them): worked
 // out for the psect's labels at the start of a pass, carried into a label
 // when every way in agrees,
 // updated by each instruction before its W facts are, and the rules that

@@ -1,10 +1,13 @@
 // What the peephole walk knows of the pointer registers: the value last
-// loaded into TBLPTRH, and for each FSR the register and constant its low
-// byte was computed from (high byte cleared), with the post-increments
-// since. A reload of a known value goes, or becomes an adjustment of the
-// low byte. Facts cross a label only when every way in (the fall-through
-// and jumps of this psect) brings them; the facts at the jumps come from
-// rounds of the walk until they settle, so that loops keep them too.
+// loaded into TBLPTRH, and for each FSR the register (or a copy of it) and
+// constant its low byte was computed from, the high byte cleared or set by
+// an lfsr of an object, with the post-increments since; W as a RAM byte
+// plus a constant, and the product as a RAM byte times a literal. A reload
+// of a known value goes, or becomes an adjustment of the low byte; so does
+// a multiply the product already holds. Facts cross a label only when
+// every way in (the fall-through and jumps of this psect) brings them; the
+// facts at the jumps come from rounds of the walk until they settle, so
+// that loops keep them too.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,13 @@ struct fsr_fact_t {
     as_operand_t src; // plain access-bank RAM
     int64_t k;        // added to src, modulo 256
     int d;            // post-increments since the load, the high byte then clear
+    // another register holding what src holds (a copy made since the load)
+    bool alt_known;
+    as_operand_t alt;
+    // loaded by "lfsr i,OBJ; addwf FSRiL,f": the high byte is OBJ's, the
+    // low byte OBJ's plus src plus k, and no step since (d is 0)
+    bool lfsr;
+    as_operand_t obj;
     // The high byte was cleared, hd steps ago; it holds on when the low
     // byte is loaded again at no step, and whatever the register loaded from.
     bool hclear;
@@ -49,6 +59,14 @@ struct ptr_facts_t {
     as_value_t th;
     fsr_fact_t fsr[3];
     tbl_fact_t tbl;
+    // W holds plain RAM byte w_src plus w_k, modulo 256
+    bool w_known;
+    as_operand_t w_src;
+    int64_t w_k;
+    // PRODH:PRODL hold plain RAM byte prod_src times the literal prod_k
+    bool prod_known;
+    as_operand_t prod_src;
+    int64_t prod_k;
 };
 
 ptr_facts_t cur;
@@ -57,6 +75,8 @@ bool pending;
 unsigned pending_fsr;
 as_operand_t pending_src;
 int64_t pending_k;
+bool pending_lfsr;
+as_operand_t pending_obj;
 // The facts at each jump this walk passed, by node number.
 std::unordered_map<uint32_t, ptr_facts_t> at_jump;
 
@@ -130,9 +150,55 @@ bool same_page(const as_value_t &a, const as_value_t &b)
     return p && p == smallconst_page(b);
 }
 
+// Whether FSR fact f is computed from register op (or a copy of it).
+bool holds(const fsr_fact_t &f, const as_operand_t *op)
+{
+    return f.known && (reg_same(&f.src, op) || (f.alt_known && reg_same(&f.alt, op)));
+}
+
+// The same load but perhaps from other registers.
+bool same_shape(const fsr_fact_t &a, const fsr_fact_t &b)
+{
+    return a.known && b.known && a.k == b.k && a.d == b.d && a.lfsr == b.lfsr &&
+           (!a.lfsr || same_value(a.obj.o_value, b.obj.o_value));
+}
+
 bool same_load(const fsr_fact_t &a, const fsr_fact_t &b)
 {
-    return a.known == b.known && (!a.known || (a.k == b.k && a.d == b.d && reg_same(&a.src, &b.src)));
+    if (!a.known || !b.known)
+        return a.known == b.known;
+    return same_shape(a, b) && reg_same(&a.src, &b.src) && a.alt_known == b.alt_known &&
+           (!a.alt_known || reg_same(&a.alt, &b.alt));
+}
+
+// A fresh load of f from src plus k, by lfsr of obj when obj is given; the
+// high byte facts stay.
+void set_load(fsr_fact_t *f, const as_operand_t &src, int64_t k, const as_operand_t *obj)
+{
+    f->known = true;
+    f->src = src;
+    f->k = k & 0xFF;
+    f->d = 0;
+    f->alt_known = false;
+    f->lfsr = obj != nullptr;
+    f->obj = obj ? *obj : as_operand_t{};
+}
+
+// What both of two FSR facts say: the registers both name.
+void meet_fsr(fsr_fact_t *into, const fsr_fact_t &other)
+{
+    if (!into->known)
+        return;
+    if (!same_shape(*into, other)) {
+        into->known = false;
+        return;
+    }
+    const bool src = holds(other, &into->src);
+    const bool alt = into->alt_known && holds(other, &into->alt);
+    if (!src && alt)
+        into->src = into->alt;
+    into->known = src || alt;
+    into->alt_known = src && alt;
 }
 
 bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
@@ -163,8 +229,12 @@ void meet(ptr_facts_t *into, const ptr_facts_t &other)
     if (into->th_known && !(other.th_known && same_page(into->th, other.th)))
         into->th_known = false;
     for (unsigned i = 0; i < 3; i++)
-        if (into->fsr[i].known && !same_load(into->fsr[i], other.fsr[i]))
-            into->fsr[i].known = false;
+        meet_fsr(&into->fsr[i], other.fsr[i]);
+    if (into->w_known && !(other.w_known && other.w_k == into->w_k && reg_same(&into->w_src, &other.w_src)))
+        into->w_known = false;
+    if (into->prod_known &&
+        !(other.prod_known && other.prod_k == into->prod_k && reg_same(&into->prod_src, &other.prod_src)))
+        into->prod_known = false;
     for (unsigned i = 0; i < 3; i++)
         if (into->fsr[i].hclear && !(other.fsr[i].hclear && other.fsr[i].hd == into->fsr[i].hd))
             into->fsr[i].hclear = false;
@@ -391,6 +461,7 @@ void settle_later(const load_t &ld)
     pending_fsr = ld.fsr;
     pending_src = ld.src;
     pending_k = ld.k;
+    pending_lfsr = false;
 }
 
 // The clrf of the high byte of an FSR load at n dropped, that byte being
@@ -417,7 +488,7 @@ bool shorten_load(as_node_t *n, as_node_t **first, as_node_t **after)
     if (!load_at(n, &ld) || opt_afterSkip(n))
         return false;
     const fsr_fact_t &f = cur.fsr[ld.fsr];
-    if (!f.known || !reg_same(&f.src, &ld.src))
+    if (!holds(f, &ld.src) || f.lfsr)
         return drop_high_clear(ld, first, after);
     const int64_t delta = (ld.k - f.k - f.d) & 0xFF;
     const bool clear_high = f.d != 0;
@@ -480,7 +551,7 @@ bool bare_reload(as_node_t *n, as_node_t **first, as_node_t **after)
     if (i < 0 || opt_afterSkip(n))
         return false;
     const fsr_fact_t &f = cur.fsr[i];
-    if (!f.known || !reg_same(&f.src, &n->n_op1))
+    if (!holds(f, &n->n_op1) || f.lfsr)
         return false;
     const int64_t delta = (-f.k - f.d) & 0xFF;
     if (delta != 0 && delta != 1 && delta != 0xFF)
@@ -1173,6 +1244,11 @@ bool same_facts(const ptr_facts_t &a, const ptr_facts_t &b)
     for (unsigned i = 0; i < 3; i++)
         if (!same_fsr(a.fsr[i], b.fsr[i]))
             return false;
+    if (a.w_known != b.w_known || (a.w_known && (a.w_k != b.w_k || !reg_same(&a.w_src, &b.w_src))))
+        return false;
+    if (a.prod_known != b.prod_known ||
+        (a.prod_known && (a.prod_k != b.prod_k || !reg_same(&a.prod_src, &b.prod_src))))
+        return false;
     return same_tl(a.tbl, b.tbl) && a.tbl.tab_fresh == b.tbl.tab_fresh;
 }
 
@@ -1204,7 +1280,8 @@ struct effects_t {
     bool th;     // may change TBLPTRH
     bool fsr[3]; // may load or step the FSR
     std::vector<as_operand_t> writes;
-    bool tbl; // runs a table instruction
+    bool tbl;  // runs a table instruction
+    bool prod; // multiplies
 };
 
 constexpr unsigned MAX_CALL_DEPTH = 4;
@@ -1240,6 +1317,7 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
         }
         e->th |= c->th;
         e->tbl |= c->tbl;
+        e->prod |= c->prod;
         for (unsigned i = 0; i < 3; i++)
             e->fsr[i] |= c->fsr[i];
         e->writes.insert(e->writes.end(), c->writes.begin(), c->writes.end());
@@ -1264,6 +1342,12 @@ void add_effects(effects_t *e, const as_node_t *n, const as_symbol_t *psect, uns
         e->th |= (n->n_subop & 0x3) != 0;
         e->tbl = true;
         return;
+    case TK_MULWF:
+        e->prod = true;
+        break;
+    case TK_LITOP:
+        e->prod |= n->n_subop == 0x0D00;
+        break;
     default:
         break;
     }
@@ -1356,7 +1440,7 @@ const effects_t *effects_of(const as_node_t *entry, unsigned depth, std::vector<
     }
     // an answer cut short by the depth or a cycle is not kept: from another
     // caller it may come out complete
-    static const effects_t anything{true, true, {true, true, true}, {}, true};
+    static const effects_t anything{true, true, {true, true, true}, {}, true, true};
     if (e.unknown && !open->empty())
         return &anything;
     return &(callee_effects[entry] = std::move(e));
@@ -1381,13 +1465,153 @@ void after_call(const as_node_t *n)
             cur.tbl.tl_known = false;
         table_written(&cur.tbl, &w);
     }
+    // the value may come back in W
+    cur.w_known = false;
+    if (e->prod)
+        cur.prod_known = false;
+    for (const as_operand_t &w : e->writes)
+        if (cur.prod_known && (!reg_apart(&w, &cur.prod_src) || sfr_kind(&w) == SFR_PRODL ||
+                               sfr_kind(&w) == SFR_PRODH))
+            cur.prod_known = false;
     for (unsigned i = 0; i < 3; i++) {
         fsr_fact_t &f = cur.fsr[i];
         if (e->fsr[i])
             f = fsr_fact_t{};
-        for (const as_operand_t &w : e->writes)
+        for (const as_operand_t &w : e->writes) {
             if (f.known && !reg_distinct(&w, &f.src))
                 f.known = false;
+            if (f.alt_known && !reg_distinct(&w, &f.alt))
+                f.alt_known = false;
+        }
+    }
+}
+
+// Whether n may write W.
+bool writes_w(const as_node_t *n)
+{
+    switch (n->op_type) {
+    case TK_LFSR: case TK_GOTO: case TK_BRA: case TK_BCOND: case TK_BTFSX: case TK_CPFS: case TK_MOVLB:
+    case TK_TBL: case TK_TBLX: case TK_MULWF:
+        return false;
+    case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_SKIPF: case TK_SUBWF: case TK_LOGWF: case TK_INCDEC:
+    case TK_ADDWF:
+        if (n->n_dest == TK_w)
+            return true;
+        [[fallthrough]];
+    case TK_CLRF: case TK_MOVWF: case TK_MOVFF: case TK_MOVFFL: case TK_BITOP: {
+        bool unknown;
+        const as_operand_t *w = written_or_banked(n, &unknown);
+        return unknown || (w && (!reg_isFile(w) || kind_of(w) == SFR_WREG || opt_opIndirect(w) ||
+                                 (w->o_flags & AS_OPND_INDEXED)));
+    }
+    default:
+        return true;
+    }
+}
+
+// The step "incf R,f" or "decf R,f" moves plain register R by, else 0.
+int64_t known_step(const as_node_t *n, bool skipped)
+{
+    if (skipped || n->op_type != TK_INCDEC || n->n_dest == TK_w || opt_isVolatile(n) ||
+        !plain_source(&n->n_op1, false))
+        return 0;
+    return n->n_subop == 0x2800 ? 1 : n->n_subop == 0x0400 ? -1 : 0;
+}
+
+// What a write of plain register w (by n) does to an FSR fact: a step of
+// the register it was computed from moves the constant; a write of that
+// register or of its copy leaves the other.
+void source_written(fsr_fact_t *f, const as_node_t *n, const as_operand_t *w, bool skipped)
+{
+    const bool on_src = !reg_apart(w, &f->src), on_alt = f->alt_known && !reg_apart(w, &f->alt);
+    if (!on_src && !on_alt)
+        return;
+    const int64_t by = on_src != on_alt ? known_step(n, skipped) : 0;
+    if (by && reg_same(w, on_src ? &f->src : &f->alt)) {
+        if (on_alt)
+            f->src = f->alt;
+        f->k = (f->k - by) & 0xFF;
+        f->alt_known = false;
+    } else if (on_src && !on_alt && f->alt_known) {
+        f->src = f->alt;
+        f->alt_known = false;
+    } else if (on_alt && !on_src) {
+        f->alt_known = false;
+    } else {
+        f->known = false;
+    }
+}
+
+// The W fact after n: "movf S,w", "incf S,w", "decf S,w", "movlw K; addwf
+// S,w" load it, "addlw K" moves it, and any other write of W or of S ends
+// it.
+void w_facts(const as_node_t *n, const as_operand_t *w, bool skipped)
+{
+    const as_operand_t *op = &n->n_op1;
+    const bool plain = !skipped && !opt_isVolatile(n) && n->n_dest == TK_w && plain_source(op, false);
+    int64_t k;
+    if (plain && (n->op_type == TK_MOVF || (n->op_type == TK_INCDEC && (n->n_subop == 0x2800 || n->n_subop == 0x0400)))) {
+        cur.w_known = true;
+        cur.w_src = *op;
+        cur.w_k = n->op_type == TK_MOVF ? 0 : n->n_subop == 0x2800 ? 1 : 0xFF;
+        return;
+    }
+    if (plain && n->op_type == TK_ADDWF && n->n_subop == 0x2400) {
+        const as_node_t *p = prev_of(const_cast<as_node_t *>(n));
+        if (p && p->op_type == TK_MOVLW && !opt_afterSkip(const_cast<as_node_t *>(p)) &&
+            opt_plain(&p->n_op1.o_value, &k)) {
+            cur.w_known = true;
+            cur.w_src = *op;
+            cur.w_k = k & 0xFF;
+            return;
+        }
+    }
+    if (cur.w_known && !skipped && n->op_type == TK_LITOP && n->n_subop == 0x0F00 && opt_plain(&op->o_value, &k)) {
+        cur.w_k = (cur.w_k + k) & 0xFF;
+        return;
+    }
+    if (writes_w(n) || (cur.w_known && w && !reg_apart(w, &cur.w_src)))
+        cur.w_known = false;
+}
+
+// A copy of a register some FSR was computed from, by "movff S,R" or by
+// "movwf R" with W a copy of S: R holds the same.
+void copy_facts(const as_node_t *n, const ptr_facts_t &before, bool skipped)
+{
+    if (skipped || opt_isVolatile(n))
+        return;
+    const as_operand_t *from = nullptr, *to = nullptr;
+    if (n->op_type == TK_MOVFF && plain_source(&n->n_op1, true) && plain_source(&n->n_op2, true)) {
+        from = &n->n_op1;
+        to = &n->n_op2;
+    } else if (n->op_type == TK_MOVWF && before.w_known && before.w_k == 0 && plain_source(&n->n_op1, false)) {
+        from = &before.w_src;
+        to = &n->n_op1;
+    }
+    if (!from || reg_same(from, to) || !reg_apart(from, to))
+        return;
+    for (fsr_fact_t &f : cur.fsr)
+        if (holds(f, from) && !f.alt_known && !holds(f, to)) {
+            f.alt_known = true;
+            f.alt = *to;
+        }
+}
+
+// "lfsr i,OBJ; addwf FSRiL,f" ending at n with W known before it.
+void lfsr_load(const as_node_t *n, const ptr_facts_t &before, bool skipped)
+{
+    if (skipped || !before.w_known || n->op_type != TK_ADDWF || n->n_subop != 0x2400 || n->n_dest == TK_w ||
+        (n->n_op1.o_flags & AS_OPND_INDEXED))
+        return;
+    const int k = kind_of(&n->n_op1);
+    for (unsigned i = 0; i < 3; i++) {
+        if (k != FSR_L[i])
+            continue;
+        const as_node_t *p = prev_of(const_cast<as_node_t *>(n));
+        int64_t f;
+        if (p && p->op_type == TK_LFSR && !opt_afterSkip(const_cast<as_node_t *>(p)) &&
+            opt_plain(&p->n_op1.o_value, &f) && f == i && p->n_op2.o_kind)
+            set_load(&cur.fsr[i], before.w_src, before.w_k, &p->n_op2);
     }
 }
 
@@ -1537,10 +1761,20 @@ void ptr_facts(as_node_t *n, bool skipped)
         forget_all();
         return;
     }
+    const ptr_facts_t before = cur;
+    if (n->op_type == TK_MULWF || (n->op_type == TK_LITOP && n->n_subop == 0x0D00)) {
+        int64_t k;
+        cur.prod_known = !skipped && n->op_type == TK_LITOP && before.w_known && before.w_k == 0 &&
+                         opt_plain(&n->n_op1.o_value, &k);
+        if (cur.prod_known) {
+            cur.prod_src = before.w_src;
+            cur.prod_k = k & 0xFF;
+        }
+    }
     for (unsigned i = 0; i < 3; i++) {
         fsr_fact_t &f = cur.fsr[i];
         const int step = step_of(&n->n_op1, i) + step_of(&n->n_op2, i);
-        if (step && (skipped || std::abs(f.d + step) > MAX_STEPS))
+        if (step && (skipped || f.lfsr || std::abs(f.d + step) > MAX_STEPS))
             f.known = false;
         else
             f.d += step;
@@ -1558,8 +1792,15 @@ void ptr_facts(as_node_t *n, bool skipped)
         if (opt_opIndirect(w) || (w->o_flags & AS_OPND_INDEXED)) {
             const bool ram = !(w->o_flags & AS_OPND_INDEXED) && to_ram(w);
             const ptr_facts_t kept = cur;
+            // a write through an FSR loaded by lfsr of an object (an index
+            // added since) stays in that object, which is RAM
+            const int through = sfr_fsrIndex(w) - 1;
+            const as_operand_t *in = !(w->o_flags & AS_OPND_INDEXED) && through >= 0 && through < 3 &&
+                                             !sfr_isPlusw(w) && kept.fsr[through].known && kept.fsr[through].lfsr
+                                         ? &kept.fsr[through].obj
+                                         : nullptr;
             forget_all();
-            if (ram) {
+            if (ram || in) {
                 cur.th_known = kept.th_known;
                 cur.th = kept.th;
                 cur.tbl.tab_fresh = kept.tbl.tab_fresh;
@@ -1568,9 +1809,27 @@ void ptr_facts(as_node_t *n, bool skipped)
                     cur.fsr[i].hd = kept.fsr[i].hd;
                 }
             }
+            if (in) {
+                for (unsigned i = 0; i < 3; i++) {
+                    const fsr_fact_t &f = kept.fsr[i];
+                    if (!f.known || !reg_otherPsect(in, &f.src))
+                        continue;
+                    set_load(&cur.fsr[i], f.src, f.k, f.lfsr ? &f.obj : nullptr);
+                    cur.fsr[i].d = f.d;
+                    cur.fsr[i].alt_known = f.alt_known && reg_otherPsect(in, &f.alt);
+                    cur.fsr[i].alt = f.alt;
+                }
+                if (kept.w_known && reg_otherPsect(in, &kept.w_src)) {
+                    cur.w_known = true;
+                    cur.w_src = kept.w_src;
+                    cur.w_k = kept.w_k;
+                }
+            }
             return;
         }
         const int k = sfr_kind(w);
+        if (cur.prod_known && (k == SFR_PRODL || k == SFR_PRODH || !reg_apart(w, &cur.prod_src)))
+            cur.prod_known = false;
         table_written(&cur.tbl, w);
         if (k == SFR_TBLPTRL && !skipped)
             table_load(n, &cur.tbl);
@@ -1584,8 +1843,10 @@ void ptr_facts(as_node_t *n, bool skipped)
         }
         for (unsigned i = 0; i < 3; i++) {
             fsr_fact_t &f = cur.fsr[i];
-            if (k == FSR_L[i] || k == FSR_H[i] || (f.known && !reg_apart(w, &f.src)))
+            if (k == FSR_L[i] || k == FSR_H[i])
                 f.known = false;
+            else if (f.known)
+                source_written(&f, n, w, skipped);
             // the low byte loaded at no step keeps the high byte clear
             if (k == FSR_H[i] || (k == FSR_L[i] && f.hd != 0)) {
                 f.hclear = false;
@@ -1596,22 +1857,125 @@ void ptr_facts(as_node_t *n, bool skipped)
             }
         }
         // a low byte loaded alone, the high byte clear
-        if (const int i = skipped ? -1 : bare_load(n); i >= 0) {
-            fsr_fact_t &f = cur.fsr[i];
-            f.known = true;
-            f.src = n->n_op1;
-            f.k = 0;
-            f.d = 0;
-        }
+        if (const int i = skipped ? -1 : bare_load(n); i >= 0)
+            set_load(&cur.fsr[i], n->n_op1, 0, nullptr);
         load_t ld;
-        if (!skipped && n->op_type == TK_CLRF && load_ending(n, &ld)) {
-            fsr_fact_t &f = cur.fsr[ld.fsr];
-            f.known = true;
-            f.src = ld.src;
-            f.k = ld.k;
-            f.d = 0;
+        if (!skipped && n->op_type == TK_CLRF && load_ending(n, &ld))
+            set_load(&cur.fsr[ld.fsr], ld.src, ld.k, nullptr);
+        copy_facts(n, before, skipped);
+        lfsr_load(n, before, skipped);
+    }
+    w_facts(n, w && reg_isFile(w) ? w : nullptr, skipped);
+}
+
+// An index reload "movf S,w" (or incf or decf S,w, or "movlw K; addwf
+// S,w"), "addlw K" perhaps, then "lfsr i,OBJ; addwf FSRiL,f", while FSR i
+// holds OBJ plus S plus a constant: the lfsr and its add become a step of
+// the low byte, the W nodes go while W is dead. No carry ever reaches the
+// high byte in either, so the two agree modulo 256.
+bool lfsr_reload(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    if (opt_afterSkip(n) || opt_isVolatile(n))
+        return false;
+    as_node_t *wnode[2] = {};
+    unsigned wcount = 0;
+    as_operand_t src;
+    int64_t k = 0, v;
+    as_node_t *x = n;
+    if (x->op_type == TK_MOVLW && opt_plain(&x->n_op1.o_value, &v)) {
+        as_node_t *y = next_of(x);
+        if (!y || y->op_type != TK_ADDWF || y->n_subop != 0x2400 || y->n_dest != TK_w || opt_isVolatile(y))
+            return false;
+        k = v;
+        src = y->n_op1;
+        wnode[wcount++] = x;
+        wnode[wcount++] = y;
+        x = next_of(y);
+    } else {
+        const bool step = x->op_type == TK_INCDEC && (x->n_subop == 0x2800 || x->n_subop == 0x0400);
+        if ((x->op_type != TK_MOVF && !step) || x->n_dest != TK_w)
+            return false;
+        src = x->n_op1;
+        k = !step ? 0 : x->n_subop == 0x2800 ? 1 : -1;
+        wnode[wcount++] = x;
+        x = next_of(x);
+        if (x && x->op_type == TK_LITOP && x->n_subop == 0x0F00 && opt_plain(&x->n_op1.o_value, &v)) {
+            k += v;
+            wnode[wcount++] = x;
+            x = next_of(x);
         }
     }
+    int64_t i;
+    if (!plain_source(&src, false) || !x || x->op_type != TK_LFSR || !opt_plain(&x->n_op1.o_value, &i) || i < 0 ||
+        i > 2 || !x->n_op2.o_kind)
+        return false;
+    as_node_t *lf = x, *add = next_of(x);
+    if (!add || add->op_type != TK_ADDWF || add->n_subop != 0x2400 || add->n_dest == TK_w ||
+        kind_of(&add->n_op1) != FSR_L[i] || (add->n_op1.o_flags & AS_OPND_INDEXED))
+        return false;
+    const fsr_fact_t &f = cur.fsr[i];
+    if (!holds(f, &src) || !f.lfsr || f.d != 0 || !same_value(f.obj.o_value, lf->n_op2.o_value))
+        return false;
+    for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z})
+        if (reg_liveAfter(r, add))
+            return false;
+    const int64_t delta = (k - f.k) & 0xFF;
+    const bool w_live = reg_liveAfter(REG_W, add);
+    if (w_live && delta != 0 && delta != 1 && delta != 0xFF)
+        return false;
+    *after = add->n_next;
+    *first = w_live ? wnode[0] : nullptr;
+    if (!w_live)
+        for (unsigned j = 0; j < wcount; j++)
+            opt_delete(wnode[j]);
+    if (delta == 0) {
+        opt_delete(lf);
+        opt_delete(add);
+    } else if (delta == 1 || delta == 0xFF) {
+        opt_delete(lf);
+        to_file_op(add, TK_INCDEC, delta == 1 ? 0x2800 : 0x0400, add->n_op1, TK_c);
+        *first = *first ? *first : add;
+    } else {
+        to_literal(lf, delta);
+        *first = lf;
+    }
+    pending = true;
+    pending_fsr = static_cast<unsigned>(i);
+    pending_src = src;
+    pending_k = k & 0xFF;
+    pending_lfsr = true;
+    pending_obj = f.obj;
+    return true;
+}
+
+// A multiply of W by a literal while the product already holds W times it
+// (W loaded from the same byte, which nothing wrote since) goes: it writes
+// no flag and no W. So does the load of W before it when nothing reads
+// that W or its flags. Only in the last pass, once the rules that match
+// whole index loads (the multiply in them) have had their turn.
+bool repeated_multiply(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    if (!opt_state.last_pass || opt_afterSkip(n) || !cur.prod_known)
+        return false;
+    const auto is_multiply = [](const as_node_t *x) {
+        int64_t k;
+        return x && x->op_type == TK_LITOP && x->n_subop == 0x0D00 && opt_plain(&x->n_op1.o_value, &k) &&
+               (k & 0xFF) == cur.prod_k;
+    };
+    as_node_t *m = next_of(n);
+    if (n->op_type == TK_MOVF && n->n_dest == TK_w && !opt_isVolatile(n) && reg_same(&n->n_op1, &cur.prod_src) &&
+        is_multiply(m) && !reg_liveAfter(REG_W, m) && !reg_liveAfter(REG_Z, m) && !reg_liveAfter(REG_N, m)) {
+        *after = m->n_next;
+        *first = nullptr;
+        opt_delete(n);
+        opt_delete(m);
+        return true;
+    }
+    if (!is_multiply(n) || !cur.w_known || cur.w_k != 0 || !reg_same(&cur.w_src, &cur.prod_src))
+        return false;
+    *after = n->n_next;
+    *first = nullptr;
+    return opt_delete(n);
 }
 
 bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
@@ -1635,7 +1999,8 @@ bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
             return true;
         }
     }
-    return shorten_load(n, first, after) || bare_reload(n, first, after) || repeated_load(n, first, after);
+    return shorten_load(n, first, after) || bare_reload(n, first, after) || lfsr_reload(n, first, after) ||
+           repeated_load(n, first, after) || repeated_multiply(n, first, after);
 }
 
 void ptr_settle()
@@ -1644,11 +2009,10 @@ void ptr_settle()
         return;
     pending = false;
     fsr_fact_t &f = cur.fsr[pending_fsr];
-    f.known = true;
-    f.src = pending_src;
-    f.k = pending_k;
-    f.d = 0;
-    f.hclear = true;
-    f.hd = 0;
+    set_load(&f, pending_src, pending_k, pending_lfsr ? &pending_obj : nullptr);
+    if (!pending_lfsr) {
+        f.hclear = true;
+        f.hd = 0;
+    }
 }
 
