@@ -2608,97 +2608,67 @@ void scanKnownCalls(trees_node_t *t, std::vector<knownScan_t> &scans)
         scanKnownCalls(at<trees_node_t>(t->t_args, i), scans);
 }
 
-// Whether the body writes v, takes its address or holds assembly.
-bool paramTouched(trees_node_t *t, const sym_symbol_t *v)
+// Whether pred holds at a node of t: operators and their arguments, not
+// below a leaf.
+template <typename Pred> bool anyNode(const trees_node_t *t, const Pred &pred)
 {
     if (!t)
         return false;
-    if (t->t_op == ASMNODE)
+    if (pred(t))
         return true;
-    const uint32_t dope = t->t_op < LEX_NOPS ? dopetab[t->t_op] : 0;
-    if (t->t_op == ADDROF || (dope & DOP_SIDEEFFECT)) {
+    const uint32_t arity = lexArity(t->t_op);
+    if (arity == NULLARY || arity == RESW)
+        return false;
+    if (anyNode(t->t_left, pred) || (arity == BINARY && anyNode(t->t_right, pred)))
+        return true;
+    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
+        if (anyNode(at<trees_node_t>(t->t_args, i), pred))
+            return true;
+    return false;
+}
+
+template <typename Pred> bool bodyAnyNode(const optim_func_t *fp, const Pred &pred)
+{
+    for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++)
+        if (anyNode(at<trees_node_t>(fp->f_trees, i), pred))
+            return true;
+    return false;
+}
+
+// Whether the body writes v, takes its address or holds assembly.
+bool bodyTouches(const optim_func_t *fp, const sym_symbol_t *v)
+{
+    return bodyAnyNode(fp, [v](const trees_node_t *t) {
+        if (t->t_op == ASMNODE)
+            return true;
+        const uint32_t dope = t->t_op < LEX_NOPS ? dopetab[t->t_op] : 0;
+        if (t->t_op != ADDROF && !(dope & DOP_SIDEEFFECT))
+            return false;
         const trees_node_t *l = t->t_left;
         while (l && (l->t_op == MEMBER || l->t_op == BITFIELD))
             l = l->t_left;
-        if (l && l->t_op == ID && l->t_sym == v)
-            return true;
-    }
-    const uint32_t arity = lexArity(t->t_op);
-    if (arity == NULLARY || arity == RESW)
-        return false;
-    if (paramTouched(t->t_left, v) || (arity == BINARY && paramTouched(t->t_right, v)))
-        return true;
-    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
-        if (paramTouched(at<trees_node_t>(t->t_args, i), v))
-            return true;
-    return false;
-}
-
-bool bodyTouches(const optim_func_t *fp, const sym_symbol_t *v)
-{
-    for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++)
-        if (paramTouched(at<trees_node_t>(fp->f_trees, i), v))
-            return true;
-    return false;
-}
-
-// Whether t names v anywhere.
-bool namesSym(const trees_node_t *t, const sym_symbol_t *v)
-{
-    if (!t)
-        return false;
-    const uint32_t arity = lexArity(t->t_op);
-    if (arity == NULLARY || arity == RESW)
-        return t->t_op == ID && t->t_sym == v;
-    if (namesSym(t->t_left, v) || (arity == BINARY && namesSym(t->t_right, v)))
-        return true;
-    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
-        if (namesSym(at<trees_node_t>(t->t_args, i), v))
-            return true;
-    return false;
-}
-
-// Whether t stores v itself (under conversions) as fn's value.
-bool returnsParam(const trees_node_t *t, const sym_symbol_t *fn, const sym_symbol_t *v)
-{
-    if (!t)
-        return false;
-    if (t->t_op == ASSIGN && t->t_left && t->t_left->t_op == ID && t->t_left->t_sym &&
-        t->t_left->t_sym == fn->s_argsym) {
-        const trees_node_t *r = t->t_right;
-        while (r && r->t_op == CONV)
-            r = r->t_left;
-        if (r && r->t_op == ID && r->t_sym == v)
-            return true;
-    }
-    const uint32_t arity = lexArity(t->t_op);
-    if (arity == NULLARY || arity == RESW)
-        return false;
-    if (returnsParam(t->t_left, fn, v) || (arity == BINARY && returnsParam(t->t_right, fn, v)))
-        return true;
-    for (uint32_t i = 0; t->t_args && i < vec_size(t->t_args); i++)
-        if (returnsParam(at<trees_node_t>(t->t_args, i), fn, v))
-            return true;
-    return false;
+        return l && l->t_op == ID && l->t_sym == v;
+    });
 }
 
 bool bodyNames(const optim_func_t *fp, const sym_symbol_t *v)
 {
-    for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++)
-        if (namesSym(at<trees_node_t>(fp->f_trees, i), v))
-            return true;
-    return false;
+    return bodyAnyNode(fp, [v](const trees_node_t *t) { return t->t_op == ID && t->t_sym == v; });
 }
 
-// Whether fn hands v back as its value as it is: the value may then be
-// laid on v's bytes, which the calls must fill.
+// Whether fn hands v back as its value as it is (under conversions): the
+// value may then be laid on v's bytes, which the calls must fill.
 bool bodyReturns(const sym_symbol_t *fn, const sym_symbol_t *v)
 {
-    const optim_func_t *fp = fn->s_func;
-    for (uint32_t i = 0; fp->f_trees && i < vec_size(fp->f_trees); i++)
-        if (returnsParam(at<trees_node_t>(fp->f_trees, i), fn, v))
-            return true;
-    return false;
+    return bodyAnyNode(fn->s_func, [fn, v](const trees_node_t *t) {
+        if (t->t_op != ASSIGN || !t->t_left || t->t_left->t_op != ID || !t->t_left->t_sym ||
+            t->t_left->t_sym != fn->s_argsym)
+            return false;
+        const trees_node_t *r = t->t_right;
+        while (r && r->t_op == CONV)
+            r = r->t_left;
+        return r && r->t_op == ID && r->t_sym == v;
+    });
 }
 
 // The known parameters of fn that its body, rebuilt with their addresses
@@ -2717,10 +2687,7 @@ void markKnownOnly(sym_symbol_t *fn)
         sym_symbol_t *v = at<sym_symbol_t>(fn->s_paramlist, p);
         if ((!v->s_knownaddr && !v->s_knownconst) || (fn->s_flags2 & S2_REENTRANT) || v->s_reg)
             continue;
-        bool read = false;
-        for (uint32_t i = 0; !read && fp->f_trees && i < vec_size(fp->f_trees); i++)
-            read = namesSym(at<trees_node_t>(fp->f_trees, i), v);
-        v->s_knownonly = !read;
+        v->s_knownonly = !bodyNames(fp, v);
     }
     knownValues = known;
     intlevel = level;
