@@ -270,6 +270,12 @@ TEST_F(Zepc18Passes, EveryDeviceToHexAndElf)
         EXPECT_EQ(r.status, 0) << d << r.out << r.err;
         EXPECT_TRUE(exists("t.hex")) << d;
         EXPECT_TRUE(exists("t.elf")) << d;
+        // The OS ABI byte names the architecture, which selects the
+        // debug file's ZEP18 handling.
+        const std::string elf = read_all(dir + "/t.elf");
+        const int want = d.find("XV") != std::string::npos ? 0x8E : d.find('X') != std::string::npos ? 0x86 : 0x82;
+        ASSERT_GT(elf.size(), 7u) << d;
+        EXPECT_EQ(uint8_t(elf[7]), want) << d;
     }
 }
 
