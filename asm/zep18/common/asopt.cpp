@@ -815,6 +815,16 @@ bool copy_forward(as_node_t *n)
     return false;
 }
 
+// movff x,... made movf x,w of an x in the access bank.
+void movff_as_load_w(as_node_t *n)
+{
+    set_class(n, TK_MOVF, 0x5000);
+    n->n_dest = TK_w;
+    n->n_access = ACC_ACCESS;
+    n->n_op1.o_access = ACC_ACCESS;
+    n->n_op2 = as_operand_t{};
+}
+
 // movff a,t; then copies and table reads that leave W, the flags and t
 // alone; movf t,w with the temporary t read no more: movf a,w in place of
 // the copy, and the load goes. a is still read where it was, so a pointer
@@ -840,11 +850,7 @@ bool copy_early_to_w(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         if (x->op_type == TK_MOVF && x->n_dest == TK_w && reg_same(&x->n_op1, t)) {
             if (opt_isVolatile(x) || (z_written && !dead_zn(x)) || reg_tempLiveAfter(t, x))
                 return false;
-            set_class(n, TK_MOVF, 0x5000);
-            n->n_dest = TK_w;
-            n->n_access = ACC_ACCESS;
-            n->n_op1.o_access = ACC_ACCESS;
-            n->n_op2 = as_operand_t{};
+            movff_as_load_w(n);
             drop(x);
             *resume = n->n_next;
             *survivor = n;
@@ -896,11 +902,7 @@ bool copy_chain_through_w(as_node_t *n, as_node_t **resume, as_node_t **survivor
         nx->n_access == ACC_ACCESS && reg_same(&nx->n_op1, a)) {
         as_operand_t to_a = *a;
         expr_copy(&to_a.o_value, &a->o_value);
-        set_class(n, TK_MOVF, 0x5000);
-        n->n_dest = TK_w;
-        n->n_access = ACC_ACCESS;
-        n->n_op1.o_access = ACC_ACCESS;
-        n->n_op2 = as_operand_t{};
+        movff_as_load_w(n);
         to_access_reg(nx, TK_MOVWF, 0x6E00, to_a);
         *resume = n->n_next;
         *survivor = n;
@@ -927,11 +929,7 @@ bool copy_chain_through_w(as_node_t *n, as_node_t **resume, as_node_t **survivor
                     return false;
             as_operand_t to_a = *a;
             expr_copy(&to_a.o_value, &a->o_value);
-            set_class(n, TK_MOVF, 0x5000);
-            n->n_dest = TK_w;
-            n->n_access = ACC_ACCESS;
-            n->n_op1.o_access = ACC_ACCESS;
-            n->n_op2 = as_operand_t{};
+            movff_as_load_w(n);
             to_access_reg(y, TK_MOVWF, 0x6E00, *b);
             node_unlink(y);
             node_link_after(n, y);
@@ -1715,11 +1713,7 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         }
         // P9
         if (reg_isAccess(n, o1) && !opt_isVolatile(n) && dead_zn(n)) {
-            set_class(n, TK_MOVF, 0x5000);
-            n->n_dest = TK_w;
-            n->n_access = ACC_ACCESS;
-            n->n_op1.o_access = ACC_ACCESS;
-            n->n_op2 = as_operand_t{};
+            movff_as_load_w(n);
             return true;
         }
         return false;

@@ -223,6 +223,18 @@ void table_written(tbl_fact_t *t, const as_operand_t *w)
         t->tab_fresh = false;
 }
 
+// Whether both know W as the same byte plus the same constant.
+bool same_w(const ptr_facts_t &a, const ptr_facts_t &b)
+{
+    return a.w_known && b.w_known && a.w_k == b.w_k && reg_same(&a.w_src, &b.w_src);
+}
+
+// Whether both know the product as the same byte times the same literal.
+bool same_prod(const ptr_facts_t &a, const ptr_facts_t &b)
+{
+    return a.prod_known && b.prod_known && a.prod_k == b.prod_k && reg_same(&a.prod_src, &b.prod_src);
+}
+
 // What both of two sets of facts say.
 void meet(ptr_facts_t *into, const ptr_facts_t &other)
 {
@@ -230,10 +242,9 @@ void meet(ptr_facts_t *into, const ptr_facts_t &other)
         into->th_known = false;
     for (unsigned i = 0; i < 3; i++)
         meet_fsr(&into->fsr[i], other.fsr[i]);
-    if (into->w_known && !(other.w_known && other.w_k == into->w_k && reg_same(&into->w_src, &other.w_src)))
+    if (into->w_known && !same_w(*into, other))
         into->w_known = false;
-    if (into->prod_known &&
-        !(other.prod_known && other.prod_k == into->prod_k && reg_same(&into->prod_src, &other.prod_src)))
+    if (into->prod_known && !same_prod(*into, other))
         into->prod_known = false;
     for (unsigned i = 0; i < 3; i++)
         if (into->fsr[i].hclear && !(other.fsr[i].hclear && other.fsr[i].hd == into->fsr[i].hd))
@@ -1244,10 +1255,9 @@ bool same_facts(const ptr_facts_t &a, const ptr_facts_t &b)
     for (unsigned i = 0; i < 3; i++)
         if (!same_fsr(a.fsr[i], b.fsr[i]))
             return false;
-    if (a.w_known != b.w_known || (a.w_known && (a.w_k != b.w_k || !reg_same(&a.w_src, &b.w_src))))
+    if (a.w_known != b.w_known || (a.w_known && !same_w(a, b)))
         return false;
-    if (a.prod_known != b.prod_known ||
-        (a.prod_known && (a.prod_k != b.prod_k || !reg_same(&a.prod_src, &b.prod_src))))
+    if (a.prod_known != b.prod_known || (a.prod_known && !same_prod(a, b)))
         return false;
     return same_tl(a.tbl, b.tbl) && a.tbl.tab_fresh == b.tbl.tab_fresh;
 }
