@@ -1061,10 +1061,10 @@ void dropTemplateCalls(size_t keep)
     while (templateCalls.size() > keep) {
         trees_node_t *call = templateCalls.back();
         templateCalls.pop_back();
-        const known_state_t now = known_current;
-        known_current.known = 0;
+        const known_kept_t now = known_keep();
+        known_forgetKnown();
         known_atCall(call);
-        known_current = now;
+        known_backTo(now);
         unnamed = true;
     }
     if (unnamed)
@@ -1125,23 +1125,23 @@ void emitTree(trees_node_t *node)
             first = node->t_left;
             second = node->t_right;
             heldLeft = operandDone(first);
-            const known_state_t afterLeft = known_current;
+            const known_kept_t afterLeft = known_keep();
             heldRight = operandDone(second);
             if (node->t_op == ANDAND || node->t_op == OROR)
-                known_merge(&known_current, &afterLeft, &known_current);
+                known_joinWith(afterLeft, true);
         } else {
             first = node->t_right;
             second = node->t_left;
             if (node->t_op == COLON) {
-                const known_state_t before = known_current;
+                const known_kept_t before = known_keep();
                 const uint64_t temps = regTempUsed;
                 emitOperand(first);
-                const known_state_t afterRight = known_current;
-                known_current = before;
+                const known_kept_t afterRight = known_keep();
+                known_backTo(before);
                 if (node->t_reg[0] == TEMPREG)
                     regTempKeep(temps);
                 emitOperand(second);
-                known_merge(&known_current, &known_current, &afterRight);
+                known_joinWith(afterRight, false);
             } else {
                 heldRight = operandDone(first);
                 heldLeft = operandDone(second);

@@ -43,6 +43,19 @@ void known_atCall(trees_node_t *tree);
 void known_afterCall(trees_node_t *tree);
 // out = a merged with b: a bit stays known where both agree.
 void known_merge(known_state_t *out, const known_state_t *a, const known_state_t *b);
+// A state kept along the code, to go back to or to join later: the
+// regeneration memo follows each.
+struct known_kept_t {
+    known_state_t state;
+    uint32_t id;
+};
+known_kept_t known_keep();
+void known_backTo(const known_kept_t &k);
+// The current state joined with a kept one; keptFirst: the kept one's
+// values stand where both know a bit.
+void known_joinWith(const known_kept_t &k, bool keptFirst);
+// Nothing known, as a call's entry that passes nothing.
+void known_forgetKnown();
 
 // The letter of the node's arithmetic class in run-time routine names.
 const char *arithName(trees_node_t *node);

@@ -734,17 +734,12 @@ void emitFunction(sym_symbol_t *fn, uint32_t)
     if (!covIsr)
         funcPrepFirstTree(fn);
     suppress_output = false;
-    known_tracker.changed = 0;
-    known_current.known = fn->s_entrystate[0];
-    known_current.values = fn->s_entrystate[1];
-    if (calledFromAsm(fn))
-        known_current.known = 0;
+    known_startFunction(fn, calledFromAsm(fn));
     retargetJumps(fp);
     regsAtEntry(fp);
     startfun(fn);
     entryMoves(fp);
-    fn->s_afterentry[0] = known_current.known;
-    fn->s_afterentry[1] = known_current.values;
+    known_entryDone(fn);
 
     emitBlocks(fn, fp);
 
@@ -765,14 +760,11 @@ void funcRegenerate(sym_symbol_t *fn)
     suppress_output = true;
     sdbEnabled = false;
     cg_curfunc = fn;
-    known_tracker.changed = 0;
-    known_current.known = calledFromAsm(fn) ? 0 : fn->s_entrystate[0];
-    known_current.values = fn->s_entrystate[1];
+    known_startFunction(fn, calledFromAsm(fn));
     regsAtEntry(fp);
     startfun(fn);
     entryMoves(fp);
-    fn->s_afterentry[0] = known_current.known;
-    fn->s_afterentry[1] = known_current.values;
+    known_entryDone(fn);
     emitBlocks(fn, fp);
     cg_curfunc = current;
     sdbEnabled = sdb;

@@ -3,6 +3,7 @@
 // keeps only what its callee reports unchanged or known at its exit.
 #include "optim_known.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,33 @@ struct known_callPass_t {
     known_state_t pass;
 };
 
+// One step of a run on the tracker, in order: what it did to the state and
+// what it read of it.
+enum known_opKind_t : uint8_t {
+    KOP_ENTRY,      // the function's entry state; flag: called from assembly
+    KOP_AFTERENTRY, // the entry code is done
+    KOP_SET,        // a: mask, b: values
+    KOP_CLOBBER,    // a: mask
+    KOP_TEST,       // a: mask; flag: the answer
+    KOP_VALUE,      // a: mask, b: the answer
+    KOP_PASS,       // a call passes the state to what; flag: nothing known passes
+    KOP_AFTER,      // after a direct call of what
+    KOP_AFTERPTR,   // after a call through a pointer: targets from arg, b targets
+    KOP_BLOCKSTART, // what; flag: the first block
+    KOP_BLOCKEND,   // what
+    KOP_KEEP,       // the state kept, as number arg
+    KOP_BACK,       // back to kept state arg
+    KOP_JOIN,       // joined with kept state arg; flag: the kept one first
+    KOP_FORGET,     // nothing known
+};
+struct known_op_t {
+    known_opKind_t kind;
+    bool flag;
+    uint32_t arg;
+    uint64_t a, b;
+    const void *what;
+};
+
 } // namespace
 
 struct known_memo_t {
@@ -57,6 +85,10 @@ struct known_memo_t {
     known_state_t current = {};
     uint64_t changed = 0, used = 0;
     uint32_t labels = 0;                // labels the run made, made again by a replay
+    // The run step by step, and the pointer call targets it read.
+    std::vector<known_op_t> ops;
+    std::vector<const sym_symbol_t *> targets;
+    uint32_t kept = 0;
 };
 
 namespace {
@@ -64,6 +96,13 @@ namespace {
 uint64_t memoEpoch = 1;
 uint64_t memoClock = 0;
 known_memo_t *recording;
+
+void logOp(known_opKind_t kind, uint64_t a = 0, uint64_t b = 0, bool flag = false, const void *what = nullptr,
+           uint32_t arg = 0)
+{
+    if (recording)
+        recording->ops.push_back({kind, flag, arg, a, b, what});
+}
 // The records, owned here: the function records that point at them are
 // plain allocations that live to the end of the run.
 std::vector<std::unique_ptr<known_memo_t>> memoPool;
@@ -199,6 +238,7 @@ void dropSymbolicBank(uint64_t mask)
 
 void known_set(uint64_t mask, uint64_t values)
 {
+    logOp(KOP_SET, mask, values);
     known_tracker.trackingUsed = true;
     dropSymbolicBank(mask);
     known_current.known |= mask;
@@ -209,6 +249,7 @@ void known_set(uint64_t mask, uint64_t values)
 
 void known_clobber(uint64_t mask)
 {
+    logOp(KOP_CLOBBER, mask);
     known_tracker.trackingUsed = true;
     dropSymbolicBank(mask);
     known_current.known &= ~mask;
@@ -220,19 +261,54 @@ bool known_test(uint64_t mask)
 {
     known_tracker.trackingUsed = true;
     known_tracker.used |= mask;
-    return (known_current.known & mask) == mask;
+    const bool known = (known_current.known & mask) == mask;
+    logOp(KOP_TEST, mask, 0, known);
+    return known;
 }
 
 uint64_t known_value(uint64_t mask)
 {
     known_tracker.trackingUsed = true;
-    return known_current.known & known_current.values & mask;
+    const uint64_t value = known_current.known & known_current.values & mask;
+    logOp(KOP_VALUE, mask, value);
+    return value;
 }
 
 void known_merge(known_state_t *out, const known_state_t *a, const known_state_t *b)
 {
     const known_state_t r = {a->known & b->known & ~(a->values ^ b->values), a->values};
     *out = r;
+}
+
+known_kept_t known_keep()
+{
+    known_kept_t k = {known_current, 0};
+    if (recording) {
+        k.id = recording->kept++;
+        logOp(KOP_KEEP, 0, 0, false, nullptr, k.id);
+    }
+    return k;
+}
+
+void known_backTo(const known_kept_t &k)
+{
+    logOp(KOP_BACK, 0, 0, false, nullptr, k.id);
+    known_current = k.state;
+}
+
+void known_joinWith(const known_kept_t &k, bool keptFirst)
+{
+    logOp(KOP_JOIN, 0, 0, keptFirst, nullptr, k.id);
+    if (keptFirst)
+        known_merge(&known_current, &k.state, &known_current);
+    else
+        known_merge(&known_current, &known_current, &k.state);
+}
+
+void known_forgetKnown()
+{
+    logOp(KOP_FORGET);
+    known_current.known = 0;
 }
 
 void known_setEntry(sym_symbol_t *fn, uint64_t mask, uint64_t values)
@@ -329,8 +405,10 @@ void known_atCall(trees_node_t *tree)
     bool direct;
     for (sym_symbol_t *c : callees(tree, &direct)) {
         known_state_t pass = known_current;
-        if (compiledModelCall(c))
+        const bool compiled = compiledModelCall(c);
+        if (compiled)
             pass.known = 0;
+        logOp(KOP_PASS, 0, 0, compiled, c);
         if (recording)
             recording->passes.push_back({c, pass});
         if (super_pass >= 5)
@@ -354,6 +432,7 @@ void known_afterCall(trees_node_t *tree)
     if (direct) {
         const sym_symbol_t *c = symLevelCopy(targets[0], intlevel);
         noteRead(c);
+        logOp(KOP_AFTER, 0, 0, false, c);
         const uint64_t kept = known_current.known & c->s_unchanged;
         known_tracker.changed |= ~c->s_unchanged;
         const uint64_t fresh = c->s_exitstate[0] & ~kept;
@@ -362,6 +441,11 @@ void known_afterCall(trees_node_t *tree)
         return;
     }
     const sym_symbol_t *first = symLevelCopy(targets[0], intlevel);
+    if (recording) {
+        logOp(KOP_AFTERPTR, 0, targets.size(), false, nullptr, static_cast<uint32_t>(recording->targets.size()));
+        for (sym_symbol_t *t : targets)
+            recording->targets.push_back(symLevelCopy(t, intlevel));
+    }
     uint64_t exitKnown = first->s_exitstate[0];
     for (sym_symbol_t *t0 : targets) {
         const sym_symbol_t *t = symLevelCopy(t0, intlevel);
@@ -375,8 +459,24 @@ void known_afterCall(trees_node_t *tree)
     known_current.values = (known_current.values & ~fresh) | (first->s_exitstate[1] & fresh);
 }
 
+void known_startFunction(const sym_symbol_t *fn, bool fromAsm)
+{
+    logOp(KOP_ENTRY, 0, 0, fromAsm);
+    known_tracker.changed = 0;
+    known_current.known = fromAsm ? 0 : fn->s_entrystate[0];
+    known_current.values = fn->s_entrystate[1];
+}
+
+void known_entryDone(sym_symbol_t *fn)
+{
+    logOp(KOP_AFTERENTRY);
+    fn->s_afterentry[0] = known_current.known;
+    fn->s_afterentry[1] = known_current.values;
+}
+
 void known_blockStart(optim_block_t *bp, bool first)
 {
+    logOp(KOP_BLOCKSTART, 0, 0, first, bp);
     if (first) {
         // The entry block can also be reached by a jump back: only what
         // the entry code and those jumps agree on holds.
@@ -393,6 +493,7 @@ void known_blockStart(optim_block_t *bp, bool first)
 
 void known_blockEnd(optim_block_t *bp)
 {
+    logOp(KOP_BLOCKEND, 0, 0, false, bp);
     const uint64_t gen = known_current.known & known_tracker.changed;
     bp->b_genstate[0] = gen;
     bp->b_genstate[1] = known_current.values;
@@ -581,13 +682,185 @@ bool memoAllowed(const optim_func_t *fp)
     return fn && !(fn->s_flags2 & S2_REENTRANT) && !int_isISR(fn);
 }
 
+// What a run with other state words would leave, from the steps of the
+// recorded one: its code takes another turn only where it asks the tracker,
+// so while every answer is the one recorded the run is the same, and its
+// words follow from the steps alone.
+struct known_replay_t {
+    known_state_t current = {};
+    uint64_t changed = 0, used = 0;
+    uint64_t afterEntry[2] = {};
+    std::vector<known_callPass_t> passes;
+    std::vector<std::pair<optim_block_t *, std::array<uint64_t, 5>>> blocks;
+};
+
+bool memoRunsSame(const known_memo_t *m, optim_func_t *fp, known_replay_t &r)
+{
+    if (m->ops.empty() || m->ops.front().kind != KOP_ENTRY)
+        return false;
+    const sym_symbol_t *fn = fp->f_funcsym;
+    known_state_t &cur = r.current;
+    std::vector<known_state_t> kept;
+    kept.reserve(m->kept);
+    const auto drop = [&](uint64_t mask) {
+        if (!(mask & KNOWN_BSR))
+            return;
+        const uint64_t sym = KNOWN_SYMBANK & ~mask;
+        cur.known &= ~sym;
+        r.changed |= sym;
+        r.used |= sym;
+    };
+    for (const known_op_t &op : m->ops) {
+        switch (op.kind) {
+        case KOP_ENTRY:
+            r.changed = 0;
+            cur = {op.flag ? 0 : fn->s_entrystate[0], fn->s_entrystate[1]};
+            break;
+        case KOP_AFTERENTRY:
+            r.afterEntry[0] = cur.known;
+            r.afterEntry[1] = cur.values;
+            break;
+        case KOP_SET:
+            drop(op.a);
+            cur.known |= op.a;
+            r.changed |= op.a;
+            r.used |= op.a;
+            cur.values = (cur.values & ~op.a) | (op.b & op.a);
+            break;
+        case KOP_CLOBBER:
+            drop(op.a);
+            cur.known &= ~op.a;
+            r.changed |= op.a;
+            r.used |= op.a;
+            break;
+        case KOP_TEST:
+            r.used |= op.a;
+            if (((cur.known & op.a) == op.a) != op.flag)
+                return false;
+            break;
+        case KOP_VALUE:
+            if ((cur.known & cur.values & op.a) != op.b)
+                return false;
+            break;
+        case KOP_PASS: {
+            known_state_t pass = cur;
+            if (op.flag)
+                pass.known = 0;
+            r.passes.push_back({static_cast<sym_symbol_t *>(const_cast<void *>(op.what)), pass});
+            break;
+        }
+        case KOP_AFTER: {
+            const auto *c = static_cast<const sym_symbol_t *>(op.what);
+            const uint64_t keep = cur.known & c->s_unchanged;
+            r.changed |= ~c->s_unchanged;
+            const uint64_t fresh = c->s_exitstate[0] & ~keep;
+            cur.known = keep | c->s_exitstate[0];
+            cur.values = (cur.values & ~fresh) | (c->s_exitstate[1] & fresh);
+            break;
+        }
+        case KOP_AFTERPTR: {
+            const sym_symbol_t *first = m->targets[op.arg];
+            uint64_t exitKnown = first->s_exitstate[0];
+            for (uint64_t i = 0; i < op.b; i++) {
+                const sym_symbol_t *t = m->targets[op.arg + i];
+                cur.known &= t->s_unchanged;
+                r.changed |= ~t->s_unchanged;
+                exitKnown &= t->s_exitstate[0] & ~(t->s_exitstate[1] ^ first->s_exitstate[1]);
+            }
+            const uint64_t fresh = exitKnown & ~cur.known;
+            cur.known |= exitKnown;
+            cur.values = (cur.values & ~fresh) | (first->s_exitstate[1] & fresh);
+            break;
+        }
+        case KOP_BLOCKSTART: {
+            const auto *bp = static_cast<const optim_block_t *>(op.what);
+            const known_state_t entry = {bp->b_entrystate[0], bp->b_entrystate[1]};
+            if (!op.flag)
+                cur = entry;
+            else if (bp->b_pred && !ptrset_isEmpty(bp->b_pred))
+                known_merge(&cur, &cur, &entry);
+            r.changed = 0;
+            break;
+        }
+        case KOP_BLOCKEND: {
+            auto *bp = static_cast<optim_block_t *>(const_cast<void *>(op.what));
+            const uint64_t gen = cur.known & r.changed;
+            const uint64_t unchanged = ~r.changed;
+            const uint64_t exitKnown = gen | (bp->b_entrystate[0] & unchanged);
+            const uint64_t exitValues = (bp->b_entrystate[1] & ~gen) | (cur.values & gen);
+            r.blocks.push_back({bp, {gen, cur.values, unchanged, exitKnown, exitValues}});
+            break;
+        }
+        case KOP_KEEP:
+            kept.push_back(cur);
+            break;
+        case KOP_BACK:
+            cur = kept[op.arg];
+            break;
+        case KOP_JOIN:
+            if (op.flag)
+                known_merge(&cur, &kept[op.arg], &cur);
+            else
+                known_merge(&cur, &cur, &kept[op.arg]);
+            break;
+        case KOP_FORGET:
+            cur.known = 0;
+            break;
+        }
+    }
+    return true;
+}
+
+// The record serves a run that reads other state words when nothing but
+// those words changed.
+bool memoOthersSame(const known_memo_t *m, optim_func_t *fp)
+{
+    const uint32_t n = vec_size(fp->f_blocks);
+    if (!m->valid || m->epoch != memoEpoch || m->level != intlevel || m->tracking != known_tracker.trackingUsed ||
+        m->blocks.size() != n || !memoUntouched(m, fp))
+        return false;
+    for (uint32_t i = 0; i < n; i++)
+        if (m->blocks[i] != blockAt(fp, i))
+            return false;
+    return true;
+}
+
+bool memoReplayRun(const known_memo_t *m, optim_func_t *fp)
+{
+    known_replay_t r;
+    if (!memoOthersSame(m, fp) || !memoRunsSame(m, fp, r))
+        return false;
+    sym_symbol_t *fn = fp->f_funcsym;
+    if (super_pass >= 5)
+        for (const known_callPass_t &p : r.passes)
+            mergeEntry(p.callee, p.pass);
+    fn->s_afterentry[0] = r.afterEntry[0];
+    fn->s_afterentry[1] = r.afterEntry[1];
+    for (auto &[bp, w] : r.blocks) {
+        bp->b_genstate[0] = w[0];
+        bp->b_genstate[1] = w[1];
+        bp->b_unchanged = w[2];
+        bp->b_exitstate[0] = w[3];
+        bp->b_exitstate[1] = w[4];
+    }
+    for (uint32_t i = 0; i < m->labels; i++)
+        symNewLabel();
+    known_current = r.current;
+    known_tracker.changed = r.changed;
+    known_tracker.used |= r.used;
+    known_tracker.trackingUsed = m->trackingAfter;
+    return true;
+}
+
 } // namespace
 
 bool known_memoReplay(optim_func_t *fp)
 {
     known_memo_t *m = fp->f_memo;
-    if (!m || !memoAllowed(fp) || !memoReadsSame(m, fp))
+    if (!m || !memoAllowed(fp))
         return false;
+    if (!memoReadsSame(m, fp))
+        return memoReplayRun(m, fp);
     sym_symbol_t *fn = fp->f_funcsym;
     if (super_pass >= 5)
         for (const known_callPass_t &p : m->passes)
@@ -646,6 +919,9 @@ void known_memoBegin(optim_func_t *fp)
     m->reads.clear();
     m->calls.clear();
     m->passes.clear();
+    m->ops.clear();
+    m->targets.clear();
+    m->kept = 0;
     m->labels = symNewLabelCount();
     recording = m;
 }

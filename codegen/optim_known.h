@@ -29,6 +29,10 @@ constexpr uint64_t KNOWN_SYMBANK = ~KNOWN_BSR;
 constexpr uint32_t KNOWN_MAX_ROUNDS = 5;
 
 void known_set(uint64_t mask, uint64_t values);
+// A run's start from the function's entry state (nothing known when it is
+// called from assembly), and the end of its entry code.
+void known_startFunction(const sym_symbol_t *fn, bool fromAsm);
+void known_entryDone(sym_symbol_t *fn);
 void known_setEntry(sym_symbol_t *fn, uint64_t mask, uint64_t values);
 // Before a function's sizing run: tracking on, every bit counted as used
 // and changed, nothing known.
