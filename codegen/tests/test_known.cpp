@@ -1,6 +1,7 @@
 // The register-state tracker: its bit operations, joins of blocks through
 // the fixed point, what calls carry in and out, and the faults of a fixed
 // point that does not settle.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ KnFunc *knCurrent;
 int knRegenerations;
 // Added to block 1's bank at each regeneration: a state that never settles.
 int knDrift;
+// The memo's function calls knCallee; knOther is some other function.
+sym_symbol_t *knCallee;
+trees_node_t *knCall;
+KnFunc *knOther;
+bool knAsksFold; // the run reads the flag that keeps "&" and "|" of truth values
+// What the run asks of the bank bits: their value (as a selection does), or
+// only whether they are known.
+bool knAsksValue = true;
 
 void knRegenerate(sym_symbol_t *)
 {
@@ -71,9 +80,21 @@ void knRegenerate(sym_symbol_t *)
     }
 }
 
+// A step of a regeneration through the memo: what changes before it, and
+// whether it runs.
+struct KnStep {
+    const char *what;
+    void (*change)(KnFunc *);
+    bool runs;
+};
+
 class KnownTest : public CodegenTest {
 protected:
     std::vector<KnFunc *> made;
+    // The function of the memo steps: block 0 calls a callee.
+    KnFunc *memoFunc();
+    // Each step, and for each replay a run from the same state to compare.
+    void knPlay(KnFunc *f, std::span<const KnStep> steps);
     void SetUp() override
     {
         CodegenTest::SetUp();
@@ -84,6 +105,7 @@ protected:
         known_regenerate = knRegenerate;
         knRegenerations = 0;
         knDrift = 0;
+        knAsksValue = true;
         optLevel = 9;
         data_stack_model = STACK_COMPILED;
         intlevel = 1;
@@ -470,10 +492,6 @@ TEST_F(KnownTest, LabelBankRecordsTheEntryState)
 }
 
 // A regeneration through the memo: block 0 calls knCallee and makes a label.
-sym_symbol_t *knCallee;
-trees_node_t *knCall;
-KnFunc *knOther;
-bool knAsksFold; // the run reads the flag that keeps "&" and "|" of truth values
 
 void knMemoRegenerate(sym_symbol_t *fn)
 {
@@ -485,16 +503,22 @@ void knMemoRegenerate(sym_symbol_t *fn)
     knRegenerations++;
     if (knAsksFold)
         foldLoweredAsked++;
-    known_tracker.changed = 0;
-    known_current = {fn->s_entrystate[0], fn->s_entrystate[1]};
-    fn->s_afterentry[0] = known_current.known;
-    fn->s_afterentry[1] = known_current.values;
+    known_startFunction(fn, false);
+    known_entryDone(fn);
+    const auto ask = [] {
+        if (knAsksValue)
+            known_value(63);
+        else
+            known_test(63);
+    };
     for (size_t i = 0; i < f.blocks.size(); i++) {
         optim_block_t *bp = &f.blocks[i];
         known_blockStart(bp, i == 0);
+        ask();
         if (i == 0) {
             known_atCall(knCall);
             known_afterCall(knCall);
+            ask();
             symNewLabel();
         }
         if (f.selects[i] >= 0)
@@ -509,31 +533,8 @@ TEST_F(KnownTest, RegenerationOnTheSameWordsIsReplayed)
     suppress_output = true;
     super_pass = 5;
     known_tracker.trackingUsed = true;
-    knCallee = func("_mcallee", {-1}, {})->fn;
-    knOther = func("_mother", {-1}, {});
-    knCall = directCall(knCallee);
-    knCallee->s_exitstate[0] = 63;
-    knCallee->s_exitstate[1] = 4;
-    KnFunc *f = func("_memo", {-1, -1}, {{0, 1}});
-    knCurrent = f;
-    f->fn->s_entrystate[0] = 63;
-    f->fn->s_entrystate[1] = 2;
-    f->blocks[1].b_entrystate[0] = 63;
-    f->blocks[1].b_entrystate[1] = 4;
-    const auto words = [&] {
-        std::vector<uint64_t> w{f->fn->s_afterentry[0], f->fn->s_afterentry[1], knCallee->s_entrystate[0],
-                                knCallee->s_entrystate[1], knCallee->s_entryset};
-        for (const optim_block_t &b : f->blocks)
-            w.insert(w.end(), {b.b_genstate[0], b.b_genstate[1], b.b_unchanged, b.b_exitstate[0], b.b_exitstate[1]});
-        return w;
-    };
-    // Each step: what changes before the regeneration, and whether it runs.
-    struct Step {
-        const char *what;
-        void (*change)(KnFunc *);
-        bool runs;
-    };
-    const Step steps[] = {
+    KnFunc *f = memoFunc();
+    const KnStep steps[] = {
         {"first", [](KnFunc *) {}, true},
         {"same words, a new round", [](KnFunc *) { funcClearEntryState(knCallee); }, false},
         {"the callee's exit changed", [](KnFunc *) { knCallee->s_exitstate[1] = 5; }, true},
@@ -558,7 +559,67 @@ TEST_F(KnownTest, RegenerationOnTheSameWordsIsReplayed)
         {"a new epoch", [](KnFunc *) { known_memoNewEpoch(); }, true},
         {"same words again", [](KnFunc *) {}, false},
     };
-    for (const Step &s : steps) {
+    knPlay(f, steps);
+    EXPECT_EQ(f->blocks[0].b_exitstate[1] & 63, 5u);
+    // A reentrant function always runs.
+    f->fn->s_flags2 |= S2_REENTRANT;
+    const int runs = knRegenerations;
+    knMemoRegenerate(f->fn);
+    knMemoRegenerate(f->fn);
+    EXPECT_EQ(knRegenerations - runs, 2);
+}
+
+TEST_F(KnownTest, RegenerationWhoseAnswersStayTheSameIsReplayed)
+{
+    suppress_output = true;
+    super_pass = 5;
+    known_tracker.trackingUsed = true;
+    knAsksValue = false;
+    KnFunc *f = memoFunc();
+    // The run asks only whether the bank is known: words it reads change,
+    // and the words it leaves follow, as long as the answers do not.
+    const KnStep steps[] = {
+        {"first", [](KnFunc *) {}, true},
+        {"the entry's bank changed", [](KnFunc *g) { g->fn->s_entrystate[1] = 6; }, false},
+        {"the callee's exit changed", [](KnFunc *) { knCallee->s_exitstate[1] = 6; }, false},
+        {"a block's entry changed", [](KnFunc *g) { g->blocks[1].b_entrystate[1] = 7; }, false},
+        {"the callee keeps the bank", [](KnFunc *) { knCallee->s_unchanged = 63; }, false},
+        {"the bank unknown at entry", [](KnFunc *g) { g->fn->s_entrystate[0] = 0; }, true},
+        {"the same words", [](KnFunc *) {}, false},
+        {"a block's bank unknown", [](KnFunc *g) { g->blocks[1].b_entrystate[0] = 0; }, true},
+        {"the callee rebuilt, the answers the same", [](KnFunc *) { known_memoTouch(knCallee->s_func); }, true},
+    };
+    knPlay(f, steps);
+    EXPECT_EQ(f->blocks[0].b_genstate[1] & 63, 6u);
+    EXPECT_EQ(f->blocks[1].b_exitstate[0], 0u);
+}
+
+KnFunc *KnownTest::memoFunc()
+{
+    knCallee = func("_mcallee", {-1}, {})->fn;
+    knOther = func("_mother", {-1}, {});
+    knCall = directCall(knCallee);
+    knCallee->s_exitstate[0] = 63;
+    knCallee->s_exitstate[1] = 4;
+    KnFunc *f = func("_memo", {-1, -1}, {{0, 1}});
+    knCurrent = f;
+    f->fn->s_entrystate[0] = 63;
+    f->fn->s_entrystate[1] = 2;
+    f->blocks[1].b_entrystate[0] = 63;
+    f->blocks[1].b_entrystate[1] = 4;
+    return f;
+}
+
+void KnownTest::knPlay(KnFunc *f, std::span<const KnStep> steps)
+{
+    const auto words = [&] {
+        std::vector<uint64_t> w{f->fn->s_afterentry[0], f->fn->s_afterentry[1], knCallee->s_entrystate[0],
+                                knCallee->s_entrystate[1], knCallee->s_entryset};
+        for (const optim_block_t &b : f->blocks)
+            w.insert(w.end(), {b.b_genstate[0], b.b_genstate[1], b.b_unchanged, b.b_exitstate[0], b.b_exitstate[1]});
+        return w;
+    };
+    for (const KnStep &s : steps) {
         SCOPED_TRACE(s.what);
         s.change(f);
         const uint64_t calleeWas[3] = {knCallee->s_entrystate[0], knCallee->s_entrystate[1], knCallee->s_entryset};
@@ -581,13 +642,6 @@ TEST_F(KnownTest, RegenerationOnTheSameWordsIsReplayed)
             EXPECT_EQ(words(), replayed);
         }
     }
-    EXPECT_EQ(f->blocks[0].b_exitstate[1] & 63, 5u);
-    // A reentrant function always runs.
-    f->fn->s_flags2 |= S2_REENTRANT;
-    const int runs = knRegenerations;
-    knMemoRegenerate(f->fn);
-    knMemoRegenerate(f->fn);
-    EXPECT_EQ(knRegenerations - runs, 2);
 }
 
 } // namespace
