@@ -56,6 +56,9 @@ void known_backTo(const known_kept_t &k);
 void known_joinWith(const known_kept_t &k, bool keptFirst);
 // Nothing known, as a call's entry that passes nothing.
 void known_forgetKnown();
+// The state read or set around the tracker's steps: the regeneration memo
+// cannot work out from its steps what such a run leaves.
+void known_noteDirect();
 
 // The letter of the node's arithmetic class in run-time routine names.
 const char *arithName(trees_node_t *node);

@@ -89,6 +89,7 @@ struct known_memo_t {
     std::vector<known_op_t> ops;
     std::vector<const sym_symbol_t *> targets;
     uint32_t kept = 0;
+    bool direct = false; // the state was read or set around the steps
 };
 
 namespace {
@@ -303,6 +304,12 @@ void known_joinWith(const known_kept_t &k, bool keptFirst)
         known_merge(&known_current, &k.state, &known_current);
     else
         known_merge(&known_current, &known_current, &k.state);
+}
+
+void known_noteDirect()
+{
+    if (recording)
+        recording->direct = true;
 }
 
 void known_forgetKnown()
@@ -696,7 +703,7 @@ struct known_replay_t {
 
 bool memoRunsSame(const known_memo_t *m, optim_func_t *fp, known_replay_t &r)
 {
-    if (m->ops.empty() || m->ops.front().kind != KOP_ENTRY)
+    if (m->direct || m->ops.empty() || m->ops.front().kind != KOP_ENTRY)
         return false;
     const sym_symbol_t *fn = fp->f_funcsym;
     known_state_t &cur = r.current;
@@ -922,6 +929,7 @@ void known_memoBegin(optim_func_t *fp)
     m->ops.clear();
     m->targets.clear();
     m->kept = 0;
+    m->direct = false;
     m->labels = symNewLabelCount();
     recording = m;
 }

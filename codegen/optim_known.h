@@ -76,6 +76,11 @@ extern void (*known_regenerate)(sym_symbol_t *fn);
 // record from an earlier epoch is never used. Rebuilding one function's blocks
 // touches that function alone: the records of it and of its callers made
 // before are not used (a caller reads its callees' registers and frames).
+// A record also serves a run whose words read differ while nothing else
+// does: the record keeps the run's steps on the tracker in order, and while
+// each answer the tracker gives along them (whether bits are known, their
+// values) is the one recorded, the run takes the same way, and the words it
+// leaves are worked out from the steps.
 void known_memoNewEpoch();
 void known_memoTouch(optim_func_t *fp);
 // Before a silent regeneration of fp: true when it was replayed.

@@ -327,6 +327,7 @@ void forgetBank()
 // can compare the bank it arrives with against its label's.
 void bankSaveState(bank_state_t *into)
 {
+    known_noteDirect();
     std::memset(into->bytes, 0, sizeof into->bytes);
     std::memcpy(into->bytes, &zep18_bank.bank, 4);
     into->bytes[4] = static_cast<uint8_t>(zep18_bank.tag);
@@ -338,6 +339,7 @@ void bankSaveState(bank_state_t *into)
 
 void bankInstallState(const bank_state_t *from)
 {
+    known_noteDirect();
     std::memcpy(&zep18_bank.bank, from->bytes, 4);
     zep18_bank.tag = from->bytes[4];
     std::memcpy(&zep18_bank.owner, from->bytes + 8, sizeof(sym_symbol_t *));
