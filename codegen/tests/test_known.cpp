@@ -57,6 +57,8 @@ bool knAsksFold; // the run reads the flag that keeps "&" and "|" of truth value
 // What the run asks of the bank bits: their value (as a selection does), or
 // only whether they are known.
 bool knAsksValue = true;
+// Block 1 selects a bank on one path of a join, as a conditional's code does.
+bool knJoins;
 
 void knRegenerate(sym_symbol_t *)
 {
@@ -106,6 +108,7 @@ protected:
         knRegenerations = 0;
         knDrift = 0;
         knAsksValue = true;
+        knJoins = false;
         optLevel = 9;
         data_stack_model = STACK_COMPILED;
         intlevel = 1;
@@ -521,6 +524,12 @@ void knMemoRegenerate(sym_symbol_t *fn)
             ask();
             symNewLabel();
         }
+        if (i == 1 && knJoins) {
+            const known_kept_t before = known_keep();
+            known_set(63, 9);
+            known_joinWith(before, true);
+            ask();
+        }
         if (f.selects[i] >= 0)
             known_set(63, static_cast<uint64_t>(f.selects[i]));
         known_blockEnd(bp);
@@ -575,6 +584,7 @@ TEST_F(KnownTest, RegenerationWhoseAnswersStayTheSameIsReplayed)
     super_pass = 5;
     known_tracker.trackingUsed = true;
     knAsksValue = false;
+    knJoins = true;
     KnFunc *f = memoFunc();
     // The run asks only whether the bank is known: words it reads change,
     // and the words it leaves follow, as long as the answers do not.
