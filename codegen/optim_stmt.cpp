@@ -1510,6 +1510,7 @@ void hoistConflictingArgs(sym_symbol_t *fn, sym_symbol_t *callee, vec_t *args)
 
 namespace {
 bool wideOperation(const trees_node_t *tp);
+bool wideOperandsWait(const trees_node_t *tp);
 } // namespace
 
 trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
@@ -1517,7 +1518,7 @@ trees_node_t *hoistCallArgsVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
     auto *fn = static_cast<sym_symbol_t *>(ctx);
     if (tp->t_op == STAR)
         hoistSawStar = true;
-    if (!hoistSawWide && wideOperation(tp))
+    if (!hoistSawWide && (wideOperation(tp) || wideOperandsWait(tp)))
         hoistSawWide = true;
     if (tp->t_op != CALL)
         return tp;
@@ -1757,6 +1758,34 @@ bool wideLeaf(const trees_node_t *n)
     return n && (n->t_op == ID || n->t_op == CONST);
 }
 
+bool wideInteger(const trees_node_t *n)
+{
+    if (!n || !n->t_type || typeSize(n->t_type) != 8)
+        return false;
+    const uint32_t cls = typeArithClass(n->t_type);
+    return cls == ARITH_SIGNED || cls == ARITH_UNSIGNED;
+}
+
+// A compare of two 64-bit values, one of them read through a pointer or
+// computed, the other no constant: the rules read one operand through
+// fsr0 beside a variable (of the frame, only beside another of the
+// frame), so the others wait in temporaries first.
+bool wideOperandsWait(const trees_node_t *tp)
+{
+    switch (tp->t_op) {
+    case EQ:
+    case NE:
+    case LT:
+    case LE:
+    case GT:
+    case GE:
+        return wideInteger(tp->t_left) && wideInteger(tp->t_right) && tp->t_left->t_op != CONST &&
+               tp->t_right->t_op != CONST && (!wideLeaf(tp->t_left) || !wideLeaf(tp->t_right));
+    default:
+        return false;
+    }
+}
+
 // A 64-bit operation inside a larger expression, on operands that are
 // variables or constants, in any stack model: it goes into a temporary of
 // the function first (a variable of its own, never the 64-bit registers,
@@ -1785,6 +1814,15 @@ trees_node_t *wideOperand(sym_symbol_t *fn, trees_node_t *operand)
 trees_node_t *hoistWideVisit(void *ctx, trees_node_t *tp, bool conditional, bool, bool)
 {
     auto *fn = static_cast<sym_symbol_t *>(ctx);
+    if (!conditional && wideOperandsWait(tp)) {
+        if (fn->s_flags2 & S2_REENTRANT) {
+            tp->t_left = wideOperand(fn, tp->t_left);
+            tp->t_right = wideOperand(fn, tp->t_right);
+        } else if (!wideLeaf(tp->t_left) && !wideLeaf(tp->t_right)) {
+            tp->t_left = wideOperand(fn, tp->t_left);
+        }
+        return tp;
+    }
     if (conditional || !wideOperation(tp))
         return tp;
     tp->t_left = wideOperand(fn, tp->t_left);
@@ -2127,7 +2165,9 @@ void funcHoistCallArgs(sym_symbol_t *fn)
         // The visit notes and changes calls, dereferences and 64-bit operations
         // alone: a tree without them is not walked.
         trees_node_t *t = hoistStmt;
-        if (nodeFindIf(t, [](const trees_node_t *n) { return n->t_op == STAR || n->t_op == CALL || wideOperation(n); }))
+        if (nodeFindIf(t, [](const trees_node_t *n) {
+                return n->t_op == STAR || n->t_op == CALL || wideOperation(n) || wideOperandsWait(n);
+            }))
             t = nodeWalk(WALK_POST, fn, t, hoistCallArgsVisit, false, false, true);
         const uint32_t before = fn->s_nodes ? vec_size(fn->s_nodes) : 0;
         if (fn->s_flags2 & S2_REENTRANT) {

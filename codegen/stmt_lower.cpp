@@ -377,6 +377,17 @@ void slTakeArgAssigns(trees_node_t **slot, vec_t *taken, bool inArgument, bool s
             vec_t *args = n->t_right->t_args;
             for (uint32_t i = 0; i < vec_size(args); i++) {
                 auto *a = static_cast<trees_node_t *>(vec_elementAt(args, i));
+                // An argument's stores are statements: a value left behind
+                // them (x = a; x <<= 0 folded to x = a; x) is read by none.
+                while (a && a->t_op == SEQ && a->t_left && a->t_right && nodeSideEffects(a->t_right) == 0 &&
+                       !nodeFind(a->t_right, nullptr, [](trees_node_t *v, void *) { return slVolatile(v); })) {
+                    trees_node_t *keep = a->t_left;
+                    nodeFreeTree(a->t_right);
+                    nodeFree(a);
+                    a = keep;
+                    vec_setAt(args, a, i);
+                    treeChangeNote();
+                }
                 if (a && a->t_op == ASSIGN)
                     slTakeArgAssigns(&a->t_right, taken, true, signFields);
                 else if (a && a->t_op == Push)

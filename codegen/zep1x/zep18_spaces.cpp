@@ -304,26 +304,38 @@ bool accessBankOnly(sym_point_t *p)
     return !ptrflags_hasOther(p, PF_BANK0, PF_NULL, PF_ACCESS, 0u);
 }
 
+sym_type_t *pointeeOf(sym_symbol_t *s);
+
+// The pointee a union's pointer members give it, those of a structure
+// nested in it included (they share the union's point all the same): one
+// to a basic type first (which may need the widest pointer).
+sym_type_t *memberPointee(sym_type_t *t)
+{
+    sym_type_t *found = nullptr;
+    for (uint32_t i = 0; t->t_list && i < vec_size(t->t_list); i++) {
+        auto *member = static_cast<sym_symbol_t *>(vec_elementAt(t->t_list, i));
+        sym_type_t *mt = member ? typeUnqual(member->s_type) : nullptr;
+        while (mt && mt->t_item == T_ARRAY)
+            mt = typeUnqual(mt->t_sub);
+        sym_type_t *m = mt && mt->t_item == T_STRUCT ? memberPointee(mt) : pointeeOf(member);
+        sym_type_t *mu = m ? typeUnqual(m) : nullptr;
+        if (mu && mu->t_item == T_BASIC)
+            return m;
+        if (m && !found)
+            found = m;
+    }
+    return found;
+}
+
 sym_type_t *pointeeOf(sym_symbol_t *s)
 {
     sym_type_t *t = s ? typeUnqual(s->s_type) : nullptr;
     while (t && t->t_item == T_ARRAY)
         t = typeUnqual(t->t_sub);
-    if (t && t->t_item == T_STRUCT && (t->t_flags & TF_UNION)) {
-        // A union's pointer members share the union's point: their reads
-        // take its size, so it is classified as its pointer members are,
-        // one to a basic type first (which may need the widest pointer).
-        sym_type_t *found = nullptr;
-        for (uint32_t i = 0; t->t_list && i < vec_size(t->t_list); i++) {
-            sym_type_t *m = pointeeOf(static_cast<sym_symbol_t *>(vec_elementAt(t->t_list, i)));
-            sym_type_t *mu = m ? typeUnqual(m) : nullptr;
-            if (mu && mu->t_item == T_BASIC)
-                return m;
-            if (m && !found)
-                found = m;
-        }
-        return found;
-    }
+    // A union's pointer members share the union's point: their reads take
+    // its size, so it is classified as its pointer members are.
+    if (t && t->t_item == T_STRUCT && (t->t_flags & TF_UNION))
+        return memberPointee(t);
     return t && t->t_item == T_PTR ? t->t_sub : nullptr;
 }
 
