@@ -815,6 +815,81 @@ bool copy_forward(as_node_t *n)
     return false;
 }
 
+// A byte of the code generator's scratch: its temporaries and btemp, which
+// it names directly and never through a pointer.
+bool scratch_byte(const as_operand_t *op)
+{
+    if (!reg_isFile(op) || reg_mayBeSfr(op) || (op->o_flags & AS_OPND_INDEXED))
+        return false;
+    const as_value_t *v = &op->o_value;
+    return reg_isTemp(op) ||
+           (v->v_rtype == OBJ_CMPLX_NAME && v->v_sym && v->v_sym->s_name && strcmp(v->v_sym->s_name, "btemp") == 0);
+}
+
+// movff plusw1,t that reloads a byte of the software stack's frame which
+// "movlw k; movff t,plusw1" stored from t a few lines before: t still holds
+// it, so the load can go. Between them only literals into W and frame
+// copies: stores at other offsets, and loads into other scratch bytes. No
+// pointer reaches scratch, so neither t nor the frame byte changes. Only
+// fsr1, the stack pointer: the code generator marks the offsets of a
+// volatile auto, while fsr0 and fsr2 may point at any volatile object.
+bool frame_reload(as_node_t *n)
+{
+    const as_operand_t *src = &n->n_op1, *t = &n->n_op2;
+    const int fsr = SFR_PLUSW1;
+    if ((n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isFile(src) || sfr_kind(src) != fsr ||
+        !scratch_byte(t))
+        return false;
+    // the copies walked back over whose offset, the literal before them, is
+    // not met yet; the load itself first
+    struct access_t {
+        const as_node_t *node;
+        bool store;
+    };
+    std::vector<access_t> open{{n, false}};
+    int64_t offset = -1;
+    as_node_t *x = n;
+    for (unsigned budget = 16; budget--;) {
+        x = direct_prev(x);
+        if (!x || opt_isProtected(x) || (x->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)))
+            return false;
+        if (x->op_type == TK_MOVLW) {
+            int64_t k;
+            if (!opt_plain(&x->n_op1.o_value, &k))
+                return false;
+            k &= 0xFF;
+            // nearest to the load first
+            for (const access_t &a : open) {
+                if (a.node == n) {
+                    offset = k;
+                } else if (a.store && k == offset) {
+                    // the byte's last store: t's, the load's own value
+                    return reg_same(&a.node->n_op1, t) && !opt_afterSkip(x);
+                }
+            }
+            open.clear();
+            continue;
+        }
+        if (x->op_type != TK_MOVFF)
+            return false;
+        const as_operand_t *a = &x->n_op1, *b = &x->n_op2;
+        if (reg_isFile(b) && sfr_kind(b) == fsr) {
+            // a frame store from plain RAM
+            if (!reg_isFile(a) || reg_mayBeSfr(a) || (a->o_flags & AS_OPND_INDEXED))
+                return false;
+            open.push_back({x, true});
+        } else if (reg_isFile(a) && sfr_kind(a) == fsr) {
+            // a frame load into other scratch
+            if (!scratch_byte(b) || !reg_apart(b, t))
+                return false;
+            open.push_back({x, false});
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
 // movff x,... made movf x,w of an x in the access bank.
 void movff_as_load_w(as_node_t *n)
 {
@@ -1642,6 +1717,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         const bool to_w = reg_isFile(d) && sfr_isWreg(d);
         // P4
         if ((opt_operandsEqual(o1, d, true) || reg_same(o1, d)) && !opt_isVolatile(n))
+            return delete_self();
+        if (!to_w && frame_reload(n))
             return delete_self();
         if (!to_w && dead_store(n))
             return delete_self();
