@@ -2521,7 +2521,8 @@ TEST_F(AsOpt, ProductKept)
 // other frame bytes lie between. Not for another byte stored there since,
 // the scratch byte written, another pointer or one other than fsr1, the
 // pointer moved, a join, a store that may be skipped, an offset not known,
-// a variable that a pointer may reach, or a load into another byte.
+// or a variable that a pointer may reach. A load into another scratch byte
+// takes the byte stored, while that holds it.
 TEST_F(AsOpt, FrameReloads)
 {
     const std::string data = "PLUSW1 equ 0FE3h\nPLUSW2 equ 0FDBh\nFSR1L equ 0FE1h\n"
@@ -2549,7 +2550,7 @@ TEST_F(AsOpt, FrameReloads)
          stored + "movlw -4; movff x,plusw1; movff plusw1,btemp; " + used},
         {"the scratch byte loaded from another offset",
          stores + "\tmovlw -3\n\tmovff PLUSW1,btemp\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
-         stored + "movff plusw1,btemp; movlw -4; movff plusw1,btemp; " + used},
+         stored + "movff btemp+1,btemp; movlw -4; movff plusw1,btemp; " + used},
         {"the scratch byte changed",
          stores + "\tincf btemp,f,c\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
          stored + "incf btemp,f,c; movlw -4; movff plusw1,btemp; " + used},
@@ -2573,7 +2574,17 @@ TEST_F(AsOpt, FrameReloads)
          "\treturn ;funcret nw\n",
          "movlw -4; movff x,plusw1; movff plusw1,x; movf x,w,c; movwf x+1,c; return"},
         {"into another scratch byte", stores + "\tmovlw -4\n\tmovff PLUSW1,btemp+2\n\tmovf btemp+2,w,c\n" + use,
-         stored + "movlw -4; movff plusw1,btemp+2; movf btemp+2,w,c; " + used},
+         stored + "movf btemp,w,c; movwf btemp+2,c; " + used},
+        {"into another scratch byte, W read",
+         stores + "\tmovlw -4\n\tmovff PLUSW1,btemp+2\n\tmovwf btemp+3,c\n" + use,
+         stored + "movlw -4; movff btemp,btemp+2; movwf btemp+3,c; " + used},
+        {"into another scratch byte, its source written",
+         stores + "\tmovlw -3\n\tmovff PLUSW1,btemp\n\tmovlw -4\n\tmovff PLUSW1,btemp+2\n" + use,
+         stored + "movff btemp+1,btemp; movlw -4; movff plusw1,btemp+2; " + used},
+        {"a variable into a scratch byte",
+         "\tmovlw -4\n\tmovff x,PLUSW1\n\tmovlw -4\n\tmovff PLUSW1,btemp+2\n\tmovf btemp+2,w,c\n\tmovwf x+1,c\n"
+         "\treturn ;funcret nw\n",
+         "movlw -4; movff x,plusw1; movff plusw1,btemp+2; movf btemp+2,w,c; movwf x+1,c; return"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
