@@ -687,6 +687,9 @@ void expandText(trees_node_t *node, const char *t, int level, bool inlineText)
             else if (sel->t_op == CONST)
                 line.offset = static_cast<int16_t>(mach_bitByte(sel));
             else if (sel->t_op == ID && onSoftwareStack(sel->t_sym) && !sel->t_sym->s_reg) {
+                // the offset's line reaches the object: a volatile one is
+                // kept there, its access beside it
+                expand_markVolatile(sel);
                 const int64_t frame = mach_stackAutoOffset(sel->t_sym);
                 emit("(%d)+%lld", static_cast<int>(sel->t_sym->s_offset), static_cast<long long>(frame));
                 // The bytes pushed since the operand was matched may have

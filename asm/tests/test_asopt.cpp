@@ -2515,3 +2515,81 @@ TEST_F(AsOpt, ProductKept)
         EXPECT_EQ(optimize(data + c.body), c.after);
     }
 }
+
+// A byte of the software stack's frame stored from a scratch byte and
+// loaded back into it a few lines on: the load goes while only literals and
+// other frame bytes lie between. Not for another byte stored there since,
+// the scratch byte written, another pointer or one other than fsr1, the
+// pointer moved, a join, a store that may be skipped, an offset not known,
+// or a variable that a pointer may reach. A load into another scratch byte
+// takes the byte stored, while that holds it.
+TEST_F(AsOpt, FrameReloads)
+{
+    const std::string data = "PLUSW1 equ 0FE3h\nPLUSW2 equ 0FDBh\nFSR1L equ 0FE1h\n"
+                             "\tpsect temp,class=COMRAM,space=1\nbtemp:\tds 4\n??_f:\tds 2\nx:\tds 2\n"
+                             "\tpsect text\n\tglobal fn\nfn:\n";
+    const std::string shown = "PLUSW1          equ 4067; PLUSW2          equ 4059; FSR1L           equ 4065; fn:; ";
+    const std::string stores = "\tmovlw -4\n\tmovff btemp,PLUSW1\n\tmovlw -3\n\tmovff btemp+1,PLUSW1\n";
+    const std::string stored = "movlw -4; movff btemp,plusw1; movlw -3; movff btemp+1,plusw1; ";
+    const std::string use = "\tmovf btemp,w,c\n\taddwf btemp+1,w,c\n\tmovwf x,c\n\treturn ;funcret nw\n";
+    const std::string used = "movf btemp,w,c; addwf btemp+1,w,c; movwf x,c; return";
+    struct frame_case_t {
+        const char *name;
+        std::string body, after;
+    } cases[] = {
+        {"both bytes back", stores + "\tmovlw -4\n\tmovff PLUSW1,btemp\n\tmovlw -3\n\tmovff PLUSW1,btemp+1\n" + use,
+         stored + used},
+        {"the second byte first",
+         stores + "\tmovlw -3\n\tmovff PLUSW1,btemp+1\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use, stored + used},
+        {"a temporary",
+         "\tmovlw 2\n\tmovff ??_f,PLUSW1\n\tmovlw 2\n\tmovff PLUSW1,??_f\n\tmovf ??_f,w,c\n\tmovwf x,c\n"
+         "\treturn ;funcret nw\n",
+         "movlw 2; movff ??_f,plusw1; movf ??_f,w,c; movwf x,c; return"},
+        {"another byte stored there since",
+         stores + "\tmovlw -4\n\tmovff x,PLUSW1\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
+         stored + "movlw -4; movff x,plusw1; movff plusw1,btemp; " + used},
+        {"the scratch byte loaded from another offset",
+         stores + "\tmovlw -3\n\tmovff PLUSW1,btemp\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
+         stored + "movff btemp+1,btemp; movlw -4; movff plusw1,btemp; " + used},
+        {"the scratch byte changed",
+         stores + "\tincf btemp,f,c\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
+         stored + "incf btemp,f,c; movlw -4; movff plusw1,btemp; " + used},
+        {"another pointer", stores + "\tmovlw -4\n\tmovff PLUSW2,btemp\n" + use,
+         stored + "movlw -4; movff plusw2,btemp; " + used},
+        {"a pointer other than the stack's",
+         "\tmovlw -4\n\tmovff btemp,PLUSW2\n\tmovlw -4\n\tmovff PLUSW2,btemp\n" + use,
+         "movlw -4; movff btemp,plusw2; movff plusw2,btemp; " + used},
+        {"the pointer moved", stores + "\tincf FSR1L,f,c\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
+         stored + "incf fsr1l,f,c; movlw -4; movff plusw1,btemp; " + used},
+        {"a join", "\tbtfsc x,1,c\n\tbra L\n" + stores + "L:\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
+         "btfsc x,1,c; bra L; " + stored + "L:; movlw -4; movff plusw1,btemp; " + used},
+        {"a store that may be skipped",
+         "\tbtfsc x,0,c\n\tmovlw -4\n\tmovff btemp,PLUSW1\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
+         "btfsc x,0,c; movlw -4; movff btemp,plusw1; movlw -4; movff plusw1,btemp; " + used},
+        {"an offset not known",
+         "\tmovf x,w,c\n\tmovff btemp,PLUSW1\n\tmovlw -4\n\tmovff PLUSW1,btemp\n" + use,
+         "movf x,w,c; movff btemp,plusw1; movlw -4; movff plusw1,btemp; " + used},
+        {"a variable back",
+         "\tmovlw -4\n\tmovff x,PLUSW1\n\tmovlw -4\n\tmovff PLUSW1,x\n\tmovf x,w,c\n\tmovwf x+1,c\n"
+         "\treturn ;funcret nw\n",
+         "movlw -4; movff x,plusw1; movff plusw1,x; movf x,w,c; movwf x+1,c; return"},
+        {"into another scratch byte", stores + "\tmovlw -4\n\tmovff PLUSW1,btemp+2\n\tmovf btemp+2,w,c\n" + use,
+         stored + "movf btemp,w,c; movwf btemp+2,c; " + used},
+        {"into another scratch byte, W read",
+         stores + "\tmovlw -4\n\tmovff PLUSW1,btemp+2\n\tmovwf btemp+3,c\n" + use,
+         stored + "movlw -4; movff btemp,btemp+2; movwf btemp+3,c; " + used},
+        {"into another scratch byte, its source written",
+         stores + "\tmovlw -3\n\tmovff PLUSW1,btemp\n\tmovlw -4\n\tmovff PLUSW1,btemp+2\n" + use,
+         stored + "movff btemp+1,btemp; movlw -4; movff plusw1,btemp+2; " + used},
+        {"a variable into a scratch byte",
+         "\tmovlw -4\n\tmovff x,PLUSW1\n\tmovlw -4\n\tmovff PLUSW1,btemp+2\n\tmovf btemp+2,w,c\n\tmovwf x+1,c\n"
+         "\treturn ;funcret nw\n",
+         "movlw -4; movff x,plusw1; movff plusw1,btemp+2; movf btemp+2,w,c; movwf x+1,c; return"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(data + c.body), shown + c.after);
+    }
+}

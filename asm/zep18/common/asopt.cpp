@@ -815,6 +815,97 @@ bool copy_forward(as_node_t *n)
     return false;
 }
 
+// A byte of the code generator's scratch: its temporaries and btemp, which
+// it names directly and never through a pointer.
+bool scratch_byte(const as_operand_t *op)
+{
+    if (!reg_isFile(op) || reg_mayBeSfr(op) || (op->o_flags & AS_OPND_INDEXED))
+        return false;
+    const as_value_t *v = &op->o_value;
+    return reg_isTemp(op) ||
+           (v->v_rtype == OBJ_CMPLX_NAME && v->v_sym && v->v_sym->s_name && strcmp(v->v_sym->s_name, "btemp") == 0);
+}
+
+// movff plusw1,t that reloads a byte of the software stack's frame which
+// "movlw k; movff u,plusw1" stored from the scratch byte u a few lines
+// before: u still holds it, so the load goes when u is t, and else takes u
+// (and W's literal may go). Between them only literals into W and frame
+// copies: stores at other offsets, and loads into other scratch bytes. No
+// pointer reaches scratch, so neither u nor the frame byte changes. Only
+// fsr1, the stack pointer: the code generator marks the offsets of a
+// volatile auto, while fsr0 and fsr2 may point at any volatile object.
+enum reload_t { RELOAD_KEPT, RELOAD_GONE, RELOAD_FROM_SCRATCH };
+
+reload_t frame_reload(as_node_t *n)
+{
+    const as_operand_t *src = &n->n_op1, *t = &n->n_op2;
+    const int fsr = SFR_PLUSW1;
+    if ((n->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) || !reg_isFile(src) || sfr_kind(src) != fsr ||
+        !scratch_byte(t))
+        return RELOAD_KEPT;
+    // the copies walked back over whose offset, the literal before them, is
+    // not met yet, the load itself first; and the scratch bytes loaded
+    struct access_t {
+        const as_node_t *node;
+        bool store;
+    };
+    std::vector<access_t> open{{n, false}};
+    std::vector<const as_operand_t *> loaded;
+    int64_t offset = -1;
+    as_node_t *x = n;
+    for (unsigned budget = 16; budget--;) {
+        x = direct_prev(x);
+        if (!x || opt_isProtected(x) || (x->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)))
+            return RELOAD_KEPT;
+        if (x->op_type == TK_MOVLW) {
+            int64_t k;
+            if (!opt_plain(&x->n_op1.o_value, &k))
+                return RELOAD_KEPT;
+            k &= 0xFF;
+            // nearest to the load first
+            for (const access_t &a : open) {
+                if (a.node == n) {
+                    offset = k;
+                    continue;
+                }
+                if (!a.store || k != offset)
+                    continue;
+                // the byte's last store, from u
+                const as_operand_t *u = &a.node->n_op1;
+                if (opt_afterSkip(x) || !scratch_byte(u))
+                    return RELOAD_KEPT;
+                for (const as_operand_t *y : loaded)
+                    if (!reg_apart(y, u))
+                        return RELOAD_KEPT;
+                if (reg_same(u, t))
+                    return RELOAD_GONE;
+                n->n_op1 = *u;
+                return RELOAD_FROM_SCRATCH;
+            }
+            open.clear();
+            continue;
+        }
+        if (x->op_type != TK_MOVFF)
+            return RELOAD_KEPT;
+        const as_operand_t *a = &x->n_op1, *b = &x->n_op2;
+        if (reg_isFile(b) && sfr_kind(b) == fsr) {
+            // a frame store from plain RAM
+            if (!reg_isFile(a) || reg_mayBeSfr(a) || (a->o_flags & AS_OPND_INDEXED))
+                return RELOAD_KEPT;
+            open.push_back({x, true});
+        } else if (reg_isFile(a) && sfr_kind(a) == fsr) {
+            // a frame load into other scratch
+            if (!scratch_byte(b) || !reg_apart(b, t))
+                return RELOAD_KEPT;
+            open.push_back({x, false});
+            loaded.push_back(b);
+        } else {
+            return RELOAD_KEPT;
+        }
+    }
+    return RELOAD_KEPT;
+}
+
 // movff x,... made movf x,w of an x in the access bank.
 void movff_as_load_w(as_node_t *n)
 {
@@ -1643,6 +1734,13 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P4
         if ((opt_operandsEqual(o1, d, true) || reg_same(o1, d)) && !opt_isVolatile(n))
             return delete_self();
+        if (!to_w) {
+            const reload_t r = frame_reload(n);
+            if (r == RELOAD_GONE)
+                return delete_self();
+            if (r == RELOAD_FROM_SCRATCH)
+                return true;
+        }
         if (!to_w && dead_store(n))
             return delete_self();
         // a copy of a known-zero byte into its access-bank psect: a clear
