@@ -2052,6 +2052,39 @@ TEST_F(AsOpt, LfsrOfTheAddressHeld)
     }
 }
 
+// FSR0 dead after a call of a long straight routine that leaves it alone
+// (an index then goes through PLUSW0); live when the routine reads it at
+// its end, or falls into a routine that does.
+TEST_F(AsOpt, FsrDeadOverLongCallee)
+{
+    const std::string head = "FSR0L equ 0FE9h\nINDF0 equ 0FEFh\n\tpsect dat,class=COMRAM,space=1\ntab:\tds 8\n"
+                             "x:\tds 2\n\tpsect text\n\tglobal fn\nfn:\n\tandlw 7\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n"
+                             "\tincf INDF0,f,c\n\tcall long\n\tclrf x,c\n\treturn ;funcret nw\nlong:\n";
+    const std::string shown = "FSR0L           equ 4073; INDF0           equ 4079; ";
+    std::string steps, shown_steps;
+    for (int i = 0; i < 60; i++) {
+        steps += i % 2 ? "\tincf x,f,c\n" : "\tdecf x+1,f,c\n";
+        shown_steps += i % 2 ? "; incf x,f,c" : "; decf x+1,f,c";
+    }
+    const struct {
+        const char *name;
+        std::string body;
+        std::string after;
+    } cases[] = {
+        {"left alone", head + steps + "\treturn ;funcret nw\n",
+         "fn:; andlw 7; lfsr 0,tab; incf plusw0,f,c; call long; clrf x,c; return; long:" + shown_steps + "; return"},
+        {"read at its end", head + steps + "\tmovf INDF0,w,c\n\tmovwf x+1,c\n\treturn ;funcret nw\n",
+         "fn:; andlw 7; lfsr 0,tab; addwf fsr0l,f,c; incf indf0,f,c; call long; clrf x,c; return; long:" +
+             shown_steps + "; movf indf0,w,c; movwf x+1,c; return"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), shown + c.after);
+    }
+}
+
 // A load of TBLPTRL with the byte it holds already goes (a byte, the next
 // one, an element of a table), and so does a plain table read while
 // TABLAT holds the byte at the pointer: after a call of a routine that
