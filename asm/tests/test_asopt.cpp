@@ -1993,6 +1993,98 @@ TEST_F(AsOpt, IndexThroughPlusw)
     }
 }
 
+// An lfsr of the address its FSR holds goes: after writes through INDF0
+// or a post-step into the object, through PLUSW0 at the object's start
+// with W below 0x80, a call of a routine that leaves FSR0 alone, and on
+// both ways into a join. Not after a step or a write of the FSR, a write
+// through PLUSW0 with W unknown, a call that loads the FSR, an lfsr that
+// may have been skipped, a join with a way that loaded another address,
+// nor for another address, or one that names no object.
+TEST_F(AsOpt, LfsrOfTheAddressHeld)
+{
+    const char *fn = "\tpsect dat,class=COMRAM,space=1\ntab:\tds 8\nx:\tds 2\n\tpsect text\n\tglobal fn\nfn:\n";
+    const std::string equ = "FSR0L equ 0FE9h\nINDF0 equ 0FEFh\nPOSTINC0 equ 0FEEh\nPLUSW0 equ 0FEBh\nFIX equ 40h\n";
+    const std::string shown = "FSR0L           equ 4073; INDF0           equ 4079; POSTINC0        equ 4078; "
+                              "PLUSW0          equ 4075; FIX             equ 64; ";
+    const std::string keep = "\tlfsr 0,tab\n\tmovwf INDF0,c\n\tcall keep\n\tlfsr 0,tab\n\tmovwf INDF0,c\n"
+                             "\treturn ;funcret nw\nkeep:\n\tmovlw 1\n\taddwf x,f,c\n\treturn\n";
+    const std::string load = "\tlfsr 0,tab\n\tmovwf INDF0,c\n\tcall load\n\tlfsr 0,tab\n\tmovwf INDF0,c\n"
+                             "\treturn ;funcret nw\nload:\n\tlfsr 0,x\n\tclrf INDF0,c\n\treturn\n";
+    const case_t cases[] = {
+        {"after writes through indf0", "\tlfsr 0,tab\n\tincf INDF0,f,c\n\tlfsr 0,tab\n\tmovwf INDF0,c\n\tlfsr 0,tab\n"
+                                       "\tmovff x,INDF0\n\tlfsr 0,tab\n\tmovf INDF0,w,c\n\treturn ;funcret\n",
+         "fn:; lfsr 0,tab; incf indf0,f,c; movwf indf0,c; movff x,indf0; movf indf0,w,c; return"},
+        {"another address", "\tlfsr 0,tab\n\tincf INDF0,f,c\n\tlfsr 0,tab+1\n\tincf INDF0,f,c\n\treturn ;funcret nw\n",
+         "fn:; lfsr 0,tab; incf indf0,f,c; lfsr 0,tab+1; incf indf0,f,c; return"},
+        {"after a post-step", "\tlfsr 0,tab\n\tclrf POSTINC0,c\n\tlfsr 0,tab\n\tincf INDF0,f,c\n\treturn ;funcret nw\n",
+         "fn:; lfsr 0,tab; clrf postinc0,c; lfsr 0,tab; incf indf0,f,c; return"},
+        {"after a write of the low byte",
+         "\tlfsr 0,tab\n\tincf FSR0L,f,c\n\tlfsr 0,tab\n\tincf INDF0,f,c\n\treturn ;funcret nw\n",
+         "fn:; lfsr 0,tab; incf fsr0l,f,c; lfsr 0,tab; incf indf0,f,c; return"},
+        {"through plusw0, W masked", "\tandlw 7\n\tlfsr 0,tab\n\tincf PLUSW0,f,c\n\tandlw 3\n\tlfsr 0,tab\n"
+                                     "\tincf PLUSW0,f,c\n\treturn ;funcret nw\n",
+         "fn:; andlw 7; lfsr 0,tab; incf plusw0,f,c; andlw 3; incf plusw0,f,c; return"},
+        {"through plusw0, W unknown", "\tmovf x,w,c\n\tlfsr 0,tab\n\tincf PLUSW0,f,c\n\tandlw 3\n\tlfsr 0,tab\n"
+                                      "\tincf PLUSW0,f,c\n\treturn ;funcret nw\n",
+         "fn:; movf x,w,c; lfsr 0,tab; incf plusw0,f,c; andlw 3; lfsr 0,tab; incf plusw0,f,c; return"},
+        {"a call that leaves fsr0", keep.c_str(),
+         "fn:; lfsr 0,tab; movwf indf0,c; call keep; movwf indf0,c; return; keep:; incf x,f,c; retlw 1"},
+        {"a call that loads fsr0", load.c_str(),
+         "fn:; lfsr 0,tab; movwf indf0,c; call load; lfsr 0,tab; movwf indf0,c; return; load:; lfsr 0,x; clrf indf0,c"
+         "; return"},
+        {"lfsr perhaps skipped", "\tlfsr 0,x\n\tbtfsc x,0,c\n\tlfsr 0,tab\n\tlfsr 0,tab\n\tincf INDF0,f,c\n"
+                                 "\treturn ;funcret nw\n",
+         "fn:; lfsr 0,x; btfsc x,0,c; lfsr 0,tab; lfsr 0,tab; incf indf0,f,c; return"},
+        {"both ways in hold it", "\tlfsr 0,tab\n\tbtfsc x,0,c\n\tgoto L1\n\tincf INDF0,f,c\nL1:\n\tlfsr 0,tab\n"
+                                 "\tdecf INDF0,f,c\n\treturn ;funcret nw\n",
+         "fn:; lfsr 0,tab; btfss x,0,c; incf indf0,f,c; decf indf0,f,c; return"},
+        {"a way in with another", "\tlfsr 0,tab\n\tbtfsc x,0,c\n\tgoto L1\n\tlfsr 0,x\n\tincf INDF0,f,c\nL1:\n"
+                                  "\tlfsr 0,tab\n\tdecf INDF0,f,c\n\treturn ;funcret nw\n",
+         "fn:; lfsr 0,tab; btfsc x,0,c; goto L1; lfsr 0,x; incf indf0,f,c; L1:; lfsr 0,tab; decf indf0,f,c; return"},
+        {"no object named", "\tlfsr 0,FIX\n\tincf INDF0,f,c\n\tlfsr 0,FIX\n\tincf INDF0,f,c\n\treturn ;funcret nw\n",
+         "fn:; lfsr 0,64; incf indf0,f,c; lfsr 0,64; incf indf0,f,c; return"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(equ + fn + c.body), shown + c.after);
+    }
+}
+
+// FSR0 dead after a call of a long straight routine that leaves it alone
+// (an index then goes through PLUSW0); live when the routine reads it at
+// its end, or falls into a routine that does.
+TEST_F(AsOpt, FsrDeadOverLongCallee)
+{
+    const std::string head = "FSR0L equ 0FE9h\nINDF0 equ 0FEFh\n\tpsect dat,class=COMRAM,space=1\ntab:\tds 8\n"
+                             "x:\tds 2\n\tpsect text\n\tglobal fn\nfn:\n\tandlw 7\n\tlfsr 0,tab\n\taddwf FSR0L,f,c\n"
+                             "\tincf INDF0,f,c\n\tcall long\n\tclrf x,c\n\treturn ;funcret nw\nlong:\n";
+    const std::string shown = "FSR0L           equ 4073; INDF0           equ 4079; ";
+    std::string steps, shown_steps;
+    for (int i = 0; i < 60; i++) {
+        steps += i % 2 ? "\tincf x,f,c\n" : "\tdecf x+1,f,c\n";
+        shown_steps += i % 2 ? "; incf x,f,c" : "; decf x+1,f,c";
+    }
+    const struct {
+        const char *name;
+        std::string body;
+        std::string after;
+    } cases[] = {
+        {"left alone", head + steps + "\treturn ;funcret nw\n",
+         "fn:; andlw 7; lfsr 0,tab; incf plusw0,f,c; call long; clrf x,c; return; long:" + shown_steps + "; return"},
+        {"read at its end", head + steps + "\tmovf INDF0,w,c\n\tmovwf x+1,c\n\treturn ;funcret nw\n",
+         "fn:; andlw 7; lfsr 0,tab; addwf fsr0l,f,c; incf indf0,f,c; call long; clrf x,c; return; long:" +
+             shown_steps + "; movf indf0,w,c; movwf x+1,c; return"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(c.body), shown + c.after);
+    }
+}
+
 // A load of TBLPTRL with the byte it holds already goes (a byte, the next
 // one, an element of a table), and so does a plain table read while
 // TABLAT holds the byte at the pointer: after a call of a routine that

@@ -1328,25 +1328,6 @@ bool value_after_address(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     return true;
 }
 
-// W below 0x80 straight before n, as the instruction before it leaves W:
-// an and with such a literal, such a literal itself, or an and of a file
-// with W loaded with one just before.
-bool w_below_0x80(as_node_t *n)
-{
-    auto small_literal = [](const as_node_t *x) {
-        int64_t k;
-        return opt_plain(&x->n_op1.o_value, &k) && (k & 0x80) == 0;
-    };
-    as_node_t *p = direct_prev(n);
-    if (!p || opt_afterSkip(p))
-        return false;
-    if ((p->op_type == TK_LITOP && p->n_subop == 0x0B00) || p->op_type == TK_MOVLW)
-        return small_literal(p);
-    if (p->op_type != TK_LOGWF || (p->n_subop & 0xFC00) != 0x1400 || p->n_dest != TK_w)
-        return false;
-    as_node_t *q = direct_prev(p);
-    return q && !opt_afterSkip(q) && q->op_type == TK_MOVLW && small_literal(q);
-}
 
 // lfsr 0,a; addwf fsr0l,f; X with X reaching the element through indf0,
 // W below 0x80 and fsr0 and the flags dead after X: X reaches it through
@@ -1399,7 +1380,7 @@ bool index_through_plusw(as_node_t *n, as_node_t **survivor)
     default:
         break;
     }
-    if (!through || (x->n_flags & AS_NODE_INDEXED) || !dead(REG_FSR0, x) || !w_below_0x80(n))
+    if (!through || (x->n_flags & AS_NODE_INDEXED) || !dead(REG_FSR0, x) || !opt_wBelow0x80(n))
         return false;
     if (!flags_kept && (!dead_carry(x) || (!zn_kept && !dead_zn(x))))
         return false;
@@ -3400,6 +3381,26 @@ void mark_expression_labels()
 }
 
 } // namespace
+
+// W below 0x80 straight before n, as the instruction before it leaves W:
+// an and with such a literal, such a literal itself, or an and of a file
+// with W loaded with one just before.
+bool opt_wBelow0x80(as_node_t *n)
+{
+    auto small_literal = [](const as_node_t *x) {
+        int64_t k;
+        return opt_plain(&x->n_op1.o_value, &k) && (k & 0x80) == 0;
+    };
+    as_node_t *p = direct_prev(n);
+    if (!p || opt_afterSkip(p))
+        return false;
+    if ((p->op_type == TK_LITOP && p->n_subop == 0x0B00) || p->op_type == TK_MOVLW)
+        return small_literal(p);
+    if (p->op_type != TK_LOGWF || (p->n_subop & 0xFC00) != 0x1400 || p->n_dest != TK_w)
+        return false;
+    as_node_t *q = direct_prev(p);
+    return q && !opt_afterSkip(q) && q->op_type == TK_MOVLW && small_literal(q);
+}
 
 bool opt_walkedClass(const as_node_t *x)
 {

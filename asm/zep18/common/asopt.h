@@ -58,6 +58,8 @@ bool opt_isRetfie(const as_node_t *n);
 void opt_retarget(as_node_t *jump, as_node_t *label);
 // Deletes a node unless it is protected; true when it went.
 bool opt_delete(as_node_t *n);
+// W below 0x80 straight before n, as the instruction before leaves it.
+bool opt_wBelow0x80(as_node_t *n);
 
 // The -O steps of the driver over its code psects: the first optimisation,
 // the rounds with label removal until nothing changes, and the final one.

@@ -42,6 +42,9 @@ struct fsr_fact_t {
     // byte is loaded again at no step, and whatever the register loaded from.
     bool hclear;
     int hd;
+    // loaded whole by "lfsr i,at", not stepped nor written since
+    bool exact;
+    as_operand_t at;
 };
 
 // TBLPTRL computed from a RAM byte (plus k), and TABLAT holding the byte
@@ -89,6 +92,7 @@ int kind_of(const as_operand_t *op)
 
 const int FSR_L[3] = {SFR_FSR0L, SFR_FSR1L, SFR_FSR2L};
 const int FSR_H[3] = {SFR_FSR0H, SFR_FSR1H, SFR_FSR2H};
+const int FSR_INDF[3] = {SFR_INDF0, SFR_INDF1, SFR_INDF2};
 
 void forget_all()
 {
@@ -184,9 +188,18 @@ void set_load(fsr_fact_t *f, const as_operand_t &src, int64_t k, const as_operan
     f->obj = obj ? *obj : as_operand_t{};
 }
 
+// Whether an lfsr's operand is a name plus an offset, placed in a psect:
+// a byte of an object, no SFR.
+bool placed_object(const as_operand_t &op)
+{
+    const as_value_t &a = op.o_value;
+    return a.v_rtype == OBJ_CMPLX_NAME && a.v_sym && !a.v_left && !a.v_right && reg_samePsect(&op, &op);
+}
+
 // What both of two FSR facts say: the registers both name.
 void meet_fsr(fsr_fact_t *into, const fsr_fact_t &other)
 {
+    into->exact = into->exact && other.exact && same_value(into->at.o_value, other.at.o_value);
     if (!into->known)
         return;
     if (!same_shape(*into, other)) {
@@ -203,7 +216,8 @@ void meet_fsr(fsr_fact_t *into, const fsr_fact_t &other)
 
 bool same_fsr(const fsr_fact_t &a, const fsr_fact_t &b)
 {
-    return same_load(a, b) && a.hclear == b.hclear && (!a.hclear || a.hd == b.hd);
+    return same_load(a, b) && a.hclear == b.hclear && (!a.hclear || a.hd == b.hd) && a.exact == b.exact &&
+           (!a.exact || same_value(a.at.o_value, b.at.o_value));
 }
 
 bool same_tl(const tbl_fact_t &a, const tbl_fact_t &b)
@@ -1741,9 +1755,11 @@ void ptr_facts(as_node_t *n, bool skipped)
         return;
     case TK_LFSR: {
         int64_t f;
-        if (opt_plain(&n->n_op1.o_value, &f) && f >= 0 && f < 3)
+        if (opt_plain(&n->n_op1.o_value, &f) && f >= 0 && f < 3) {
             cur.fsr[f] = fsr_fact_t{};
-        else
+            cur.fsr[f].exact = !skipped && n->n_op2.o_kind;
+            cur.fsr[f].at = n->n_op2;
+        } else
             forget_all();
         return;
     }
@@ -1792,6 +1808,8 @@ void ptr_facts(as_node_t *n, bool skipped)
             f.hclear = false;
         else
             f.hd += step;
+        if (step)
+            f.exact = false;
     }
     if (w && reg_isFile(w)) {
         // through a pointer anything may change, the pointers too; but an
@@ -1809,6 +1827,24 @@ void ptr_facts(as_node_t *n, bool skipped)
                                              !sfr_isPlusw(w) && kept.fsr[through].known && kept.fsr[through].lfsr
                                          ? &kept.fsr[through].obj
                                          : nullptr;
+            // and one at the address an lfsr loaded, straight or by a post-step: a byte of
+            // the object named
+            if (!in && !(w->o_flags & AS_OPND_INDEXED) && through >= 0 && through < 3 && before.fsr[through].exact &&
+                placed_object(before.fsr[through].at) &&
+                (sfr_kind(w) == FSR_INDF[through] || sfr_isPostinc(w) || sfr_isPostdec(w)))
+                in = &before.fsr[through].at;
+            // so does one through PLUSWi after "lfsr i,OBJ" of OBJ's start with W below 0x80: the
+            // element code's own, which loads an object's start only for one inside a bank
+            if (!in && !skipped && !(w->o_flags & AS_OPND_INDEXED) && through >= 0 && through < 3 &&
+                sfr_isPlusw(w) && kept.fsr[through].exact) {
+                const as_value_t &a = kept.fsr[through].at.o_value;
+                as_node_t *p = prev_of(n);
+                int64_t f;
+                const bool after_lfsr =
+                    p && p->op_type == TK_LFSR && opt_plain(&p->n_op1.o_value, &f) && f == through;
+                if (placed_object(kept.fsr[through].at) && a.v_offs == 0 && opt_wBelow0x80(after_lfsr ? p : n))
+                    in = &kept.fsr[through].at;
+            }
             forget_all();
             if (ram || in) {
                 cur.th_known = kept.th_known;
@@ -1817,6 +1853,8 @@ void ptr_facts(as_node_t *n, bool skipped)
                 for (unsigned i = 0; i < 3; i++) {
                     cur.fsr[i].hclear = kept.fsr[i].hclear;
                     cur.fsr[i].hd = kept.fsr[i].hd;
+                    cur.fsr[i].exact = kept.fsr[i].exact;
+                    cur.fsr[i].at = kept.fsr[i].at;
                 }
             }
             if (in) {
@@ -1854,7 +1892,7 @@ void ptr_facts(as_node_t *n, bool skipped)
         for (unsigned i = 0; i < 3; i++) {
             fsr_fact_t &f = cur.fsr[i];
             if (k == FSR_L[i] || k == FSR_H[i])
-                f.known = false;
+                f.known = f.exact = false;
             else if (f.known)
                 source_written(&f, n, w, skipped);
             // the low byte loaded at no step keeps the high byte clear
@@ -1988,6 +2026,22 @@ bool repeated_multiply(as_node_t *n, as_node_t **first, as_node_t **after)
     return opt_delete(n);
 }
 
+// An lfsr of the address the FSR holds already goes: it writes no flag.
+bool lfsr_again(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    int64_t i;
+    if (n->op_type != TK_LFSR || opt_afterSkip(n) || opt_isVolatile(n) || !opt_plain(&n->n_op1.o_value, &i) ||
+        i < 0 || i > 2 || !n->n_op2.o_kind)
+        return false;
+    const fsr_fact_t &f = cur.fsr[i];
+    if (!f.exact || !same_value(f.at.o_value, n->n_op2.o_value))
+        return false;
+    *first = nullptr;
+    *after = n->n_next;
+    opt_delete(n);
+    return true;
+}
+
 bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
 {
     pending = false;
@@ -2009,7 +2063,8 @@ bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
             return true;
         }
     }
-    return shorten_load(n, first, after) || bare_reload(n, first, after) || lfsr_reload(n, first, after) ||
+    return shorten_load(n, first, after) || bare_reload(n, first, after) || lfsr_again(n, first, after) ||
+           lfsr_reload(n, first, after) ||
            repeated_load(n, first, after) || repeated_multiply(n, first, after);
 }
 

@@ -32,6 +32,9 @@ struct facts_t {
 } rf;
 
 constexpr unsigned BUDGET = 40;
+// Few instructions name an FSR and few queries ask for one: a longer look
+// lets them cross a called routine of long straight code.
+constexpr unsigned FSR_BUDGET = 120;
 constexpr unsigned DEPTH = 4;
 unsigned jump_depth, call_depth;
 
@@ -217,7 +220,7 @@ bool walk(unsigned reg, const as_node_t *n, const as_node_t *stop, const as_node
     uint32_t unused_bit = 0;
     const bool is_status = status_bit_of(reg, &unused_bit);
     const bool is_fsr = reg >= REG_FSR0 && reg <= REG_FSR2;
-    for (unsigned budget = BUDGET;; n = n->n_next) {
+    for (unsigned budget = is_fsr ? FSR_BUDGET : BUDGET;; n = n->n_next) {
         if (!n || (n->op_type == 0 && !n->n_next))
             return true; // the end of the list
         if (n == stop || n == stop2)
