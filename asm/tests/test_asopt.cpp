@@ -170,6 +170,43 @@ TEST_F(AsOpt, StagesAndFlags)
     expect_optimized(cases);
 }
 
+// A test of bit 7 of the value the instruction before it just formed is a
+// test of N, and with a goto after it a branch on N; where N may come from
+// elsewhere, or the test reads another byte or bit, it stays.
+TEST_F(AsOpt, SignJustFormed)
+{
+    const std::string fn = "\tglobal fn\nfn:\n";
+    const std::string go = "\tgoto fn\n\tincf 20h,f,c\n\tsleep\n";
+    const std::string tail = "incf 32,f,c; sleep";
+    const case_t cases[] = {
+        {"subwfb into W", "\tsubwfb 20h,w,c\n\tbtfsc WREG,7\n", "fn:; subwfb 32,w,c; bmi fn; " },
+        {"xorwf into W, bit clear", "\txorwf 21h,w,c\n\tbtfss WREG,7\n", "fn:; xorwf 33,w,c; bnn fn; "},
+        {"addlw", "\taddlw 5\n\tbtfsc WREG,7\n", "fn:; addlw 5; bmi fn; "},
+        {"decf of W itself", "\tdecf WREG,f,c\n\tbtfsc WREG,7\n", "fn:; decf wreg,f,c; bmi fn; "},
+        {"rotate into the byte", "\trlcf 21h,f,c\n\tbtfsc 21h,7,c\n", "fn:; rlcf 33,f,c; bmi fn; "},
+        {"negf", "\tnegf 21h,c\n\tbtfss 21h,7,c\n", "fn:; negf 33,c; bnn fn; "},
+        {"swapf sets no N", "\tmovf 22h,w,c\n\tswapf WREG,f,c\n\tbtfsc WREG,7\n",
+         "fn:; movf 34,w,c; swapf wreg,f,c; btfsc wreg,7,c; goto fn; "},
+        {"result in the byte, W tested", "\tsubwf 21h,f,c\n\tbtfsc WREG,7\n",
+         "fn:; subwf 33,f,c; btfsc wreg,7,c; goto fn; "},
+        {"result in W, the byte tested", "\taddwf 21h,w,c\n\tbtfsc 21h,7,c\n",
+         "fn:; addwf 33,w,c; btfsc 33,7,c; goto fn; "},
+        {"another byte", "\tiorwf 21h,f,c\n\tbtfsc 22h,7,c\n", "fn:; iorwf 33,f,c; btfsc 34,7,c; goto fn; "},
+        {"another bit", "\taddlw 5\n\tbtfsc WREG,6\n", "fn:; addlw 5; btfsc wreg,6,c; goto fn; "},
+        {"a label between", "\tglobal M\n\taddlw 5\nM:\n\tbtfsc WREG,7\n", "fn:; addlw 5; M:; btfsc wreg,7,c; goto fn; "},
+        {"the op may be skipped", "\tbtfsc 22h,0,c\n\taddlw 5\n\tbtfsc WREG,7\n",
+         "fn:; btfsc 34,0,c; addlw 5; btfsc wreg,7,c; goto fn; "},
+        {"a volatile byte", "\tmovf 21h,f,c\n\tbtfsc 21h,7,c ;volatile\n\t",
+         "fn:; movf 33,f,c; btfsc 33,7,c; goto fn; "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(fn + c.body + go), std::string(c.after) + tail);
+    }
+}
+
 TEST_F(AsOpt, PsectSteps)
 {
     // set directives move behind the first node, the later one first

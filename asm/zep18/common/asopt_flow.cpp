@@ -555,12 +555,6 @@ bool branch_on_n(const as_node_t *b)
     return b->op_type == TK_BCOND && (b->n_subop == 0xE600 || b->n_subop == 0xE700);
 }
 
-// Whether bit tests of r may stand for each other: a plain RAM byte.
-bool bit_trackable(const as_operand_t *r)
-{
-    return reg_isFile(r) && !reg_mayBeSfr(r) && !opt_opIndirect(r) && !(r->o_flags & AS_OPND_INDEXED);
-}
-
 // Bit k of r on the way into n: 0 or 1, or -1 when the straight-line code
 // before n does not tell.
 int bit_on_way(as_node_t *n, const as_operand_t *r, int64_t k)
@@ -601,7 +595,7 @@ bool known_bit_jump(as_symbol_t *psect, as_node_t *j)
         return false;
     const as_operand_t *r = &t->n_op1;
     int64_t k;
-    if (!bit_trackable(r) || !opt_plain(&t->n_op2.o_value, &k))
+    if (!opt_bitTrackable(r) || !opt_plain(&t->n_op2.o_value, &k))
         return false;
     as_node_t *g = direct(t);
     const bool ret = is_return(g);
@@ -630,7 +624,7 @@ bool known_sign_branch(as_node_t *b)
     if (!branch_on_n(b) || !free_node(b) || opt_afterSkip(b))
         return false;
     as_node_t *m = sign_load(b);
-    if (!m || !bit_trackable(&m->n_op1))
+    if (!m || !opt_bitTrackable(&m->n_op1))
         return false;
     const int bit = bit_on_way(m, &m->n_op1, 7);
     if (bit < 0)
@@ -915,6 +909,11 @@ bool goto_rules(as_symbol_t *psect, as_node_t *g)
 }
 
 } // namespace
+
+bool opt_bitTrackable(const as_operand_t *r)
+{
+    return reg_isFile(r) && !reg_mayBeSfr(r) && !opt_opIndirect(r) && !(r->o_flags & AS_OPND_INDEXED);
+}
 
 void opt_flow(as_symbol_t *psect)
 {
