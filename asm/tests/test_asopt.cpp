@@ -442,6 +442,18 @@ TEST_F(AsOpt, FlowRules)
         // two gotos that jump to each other stay a loop
         {"ring of two gotos", "\tglobal fn,g\nfn:\n\tgoto LA\ng:\n\tclrf 20h,c\nLA:\n\tgoto LB\n\tclrf 21h,c\nLB:\n\tgoto LA\n",
          "fn:; goto LA; g:; clrf 32,c; LA:; goto LA"},
+        // a branch over a goto alone: the opposite branch to its target
+        {"branch over a goto", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tbc L\n\tgoto M\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; bnc M; incf 33,f,c; M:; movwf 34,c; goto fn"},
+        {"branch over a goto to a global label",
+         "\tglobal fn,M\nfn:\n\tmovf 20h,w,c\n\tbn L\n\tgoto M\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; bmi L; goto M; L:; incf 33,f,c; M:; movwf 34,c; goto fn"},
+        {"branch over a goto, skipped itself",
+         "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tbtfsc 23h,1,c\n\tbz L\n\tgoto M\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; btfsc 35,1,c; bz L; goto M; L:; incf 33,f,c; M:; movwf 34,c; goto fn"},
+        {"branch over a goto and more",
+         "\tglobal fn,K\nfn:\n\tmovf 20h,w,c\n\tbz L\n\tgoto M\nK:\n\tclrf 23h,c\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; bz L; goto M; K:; clrf 35,c; L:; incf 33,f,c; M:; movwf 34,c; goto fn"},
     };
     expect_optimized(cases);
     for (uint32_t errata : {0u, 1u, 0x4000u}) {
@@ -762,7 +774,7 @@ TEST_F(AsOpt, MendedRules)
          "fn:; bz L; movwf 32,c; goto M; L:; movwf 32,c; incf 33,f,c; M:; sleep; g:; goto L"},
         {"hoist with one reference",
          "\tglobal fn\nfn:\n\tbz L\n\tmovwf 20h,c\n\tgoto M\nL:\n\tmovwf 20h,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
-         "fn:; movwf 32,c; bz L; goto M; L:; incf 33,f,c; M:; sleep"},
+         "fn:; movwf 32,c; bnz M; incf 33,f,c; M:; sleep"},
     };
     expect_optimized(cases);
 }
@@ -782,7 +794,25 @@ TEST_F(AsOpt, HeadsOverBitTests)
         {"a carry cleared, the tested register rotated",
          "\tbtfss 20h,7,c\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\n\tmovlw 7\n\txorwf 20h,f,c\n\tgoto M\n"
          "L:\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\nM:\n\tsleep\n",
-         "fn:; bcf status,0,c; btfss 32,7,c; goto L; rlcf 32,f,c; movlw 7; xorwf 32,f,c; goto M; L:; rlcf 32,f,c; M:; sleep"},
+         "fn:; bcf status,0,c; rlcf 32,f,c; bnc L; movlw 7; xorwf 32,f,c; L:; sleep"},
+        // the rotate that shifts the tested bit out runs first, the test
+        // reads the carry; another bit, direction or byte stays below it
+        {"rotated right, bit 0 into the carry",
+         "\tbtfsc 20h,0,c\n\tgoto L\n\trrcf 20h,f,c\n\tgoto M\nL:\n\trrcf 20h,f,c\n\tmovlw 8Ch\n\txorwf 20h,f,c\nM:\n\tsleep\n",
+         "fn:; rrcf 32,f,c; bnc M; movlw 140; xorwf 32,f,c; M:; sleep"},
+        {"rotated left, bit 0 tested",
+         "\tbtfsc 20h,0,c\n\tgoto L\n\trlcf 20h,f,c\n\tgoto M\nL:\n\trlcf 20h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc 32,0,c; goto L; rlcf 32,f,c; goto M; L:; rlcf 32,f,c; incf 33,f,c; M:; sleep"},
+        {"rotated right, bit 7 tested",
+         "\tbtfsc 20h,7,c\n\tgoto L\n\trrcf 20h,f,c\n\tgoto M\nL:\n\trrcf 20h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc 32,7,c; goto L; rrcf 32,f,c; goto M; L:; rrcf 32,f,c; incf 33,f,c; M:; sleep"},
+        {"another byte rotated",
+         "\tbtfsc 20h,7,c\n\tgoto L\n\trlcf 22h,f,c\n\tgoto M\nL:\n\trlcf 22h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc 32,7,c; goto L; rlcf 34,f,c; goto M; L:; rlcf 34,f,c; incf 33,f,c; M:; sleep"},
+        {"a volatile rotate",
+         "\tbtfsc 20h,7,c\n\tgoto L\n\trlcf 20h,f,c ;volatile\n\tgoto M\nL:\n\trlcf 20h,f,c ;volatile\n\tincf 21h,f,c\nM:\n"
+         "\tsleep\n",
+         "fn:; btfsc 32,7,c; goto L; rlcf 32,f,c; goto M; L:; rlcf 32,f,c; incf 33,f,c; M:; sleep"},
         {"W tested", "\tbtfsc WREG,0,c\n\tgoto L\n\tmovf 21h,w,c\n\treturn\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
          "fn:; btfsc wreg,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return"},
         {"a status bit tested", "\tbtfsc STATUS,0,c\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 21h,f,c\n\treturn\nL:\n\tbcf STATUS,0,c\n\trrcf 21h,f,c\n"

@@ -580,16 +580,7 @@ void to_access_reg(as_node_t *n, uint32_t type, uint16_t subop, const as_operand
 void to_carry_op(as_node_t *n, uint16_t subop)
 {
     set_class(n, TK_BITOP, subop);
-    n->n_dest = 0;
-    n->n_access = ACC_ACCESS;
-    n->n_flags &= ~AS_NODE_INDEXED;
-    n->n_op1 = as_operand_t{};
-    n->n_op1.o_kind = AS_OPND_FILE;
-    n->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(SFR_STATUS)));
-    n->n_op1.o_access = ACC_ACCESS;
-    n->n_op2 = as_operand_t{};
-    n->n_op2.o_kind = AS_OPND_BIT;
-    n->n_op2.o_value = expr_const(0);
+    opt_toCarryBit(n);
 }
 
 bool bit_plain(const as_node_t *n, int64_t *b)
@@ -3334,6 +3325,20 @@ void mark_expression_labels()
 }
 
 } // namespace
+
+void opt_toCarryBit(as_node_t *n)
+{
+    n->n_dest = 0;
+    n->n_access = ACC_ACCESS;
+    n->n_flags &= ~AS_NODE_INDEXED;
+    n->n_op1 = as_operand_t{};
+    n->n_op1.o_kind = AS_OPND_FILE;
+    n->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(SFR_STATUS)));
+    n->n_op1.o_access = ACC_ACCESS;
+    n->n_op2 = as_operand_t{};
+    n->n_op2.o_kind = AS_OPND_BIT;
+    n->n_op2.o_value = expr_const(0);
+}
 
 bool opt_walkedClass(const as_node_t *x)
 {

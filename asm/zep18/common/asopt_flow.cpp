@@ -302,6 +302,22 @@ bool branch_rule(as_symbol_t *psect, as_node_t *b)
     return true;
 }
 
+// F19: a conditional branch over a goto alone: the opposite branch to the
+// goto's target, when it is in reach, and the goto goes.
+bool branch_over_goto(as_symbol_t *psect, as_node_t *b)
+{
+    as_node_t *g = direct(b);
+    if (opt_afterSkip(b) || !g || g->op_type != TK_GOTO || !free_node(g))
+        return false;
+    as_node_t *l = opt_target(b), *after = opt_nextInstr(g), *m = local_target(g);
+    if (!l || !after || first_at(l) != after || !m || m == l || m->n_psect != b->n_psect ||
+        !branch_reaches(psect, b, m))
+        return false;
+    b->n_subop ^= 0x100;
+    opt_retarget(b, m);
+    return opt_delete(g);
+}
+
 // Where the walk of the flow pass goes on after a rule that replaced or
 // moved the current node; null for the node after it.
 as_node_t *flow_resume;
@@ -958,7 +974,7 @@ void opt_flow(as_symbol_t *psect)
             skip_rules(psect, n);
             break;
         case TK_BCOND:
-            if (!known_sign_branch(n) && !branch_rule(psect, n))
+            if (!known_sign_branch(n) && !branch_rule(psect, n) && !branch_over_goto(psect, n))
                 known_bit_jump(psect, n);
             break;
         case TK_GOTO:
@@ -1067,6 +1083,19 @@ bool bit_test_jump(as_node_t *s)
            (sfr_isSfr(o) || !reg_mayBeSfr(o));
 }
 
+// Whether the first instructions of both arms of the bit test s, f and t,
+// are one rotate through the carry of the tested byte that shifts the
+// tested bit out: run first, it leaves that bit in C for the test to read.
+bool rotates_tested_bit_out(const as_node_t *s, const as_node_t *f, const as_node_t *t)
+{
+    int64_t k;
+    if (barrier(f) || barrier(t) || !free_node(f) || !free_node(t) || !opt_sameInstruction(f, t) ||
+        f->op_type != TK_ROTATE || f->n_dest != TK_f || !opt_plain(&s->n_op2.o_value, &k) ||
+        !opt_operandsEqual(&f->n_op1, &s->n_op1, true))
+        return false;
+    return (f->n_subop == 0x3400 && k == 7) || (f->n_subop == 0x3000 && k == 0); // rlcf, rrcf
+}
+
 } // namespace
 
 void opt_hoist(as_symbol_t *psect)
@@ -1110,7 +1139,16 @@ void opt_hoist(as_symbol_t *psect)
         const uint32_t read = bit_test ? 0 : ops_statusRead(b);
         as_node_t *ft = t, *tt = e;
         unsigned matched = 0;
-        while (!barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) && free_node(ft)) {
+        // a rotate that shifts the tested bit out goes alone: the test then
+        // reads C, which nothing after it may change
+        const bool carry_test = bit_test && rotates_tested_bit_out(b, ft, tt);
+        if (carry_test) {
+            matched = 1;
+            ft = direct(ft);
+            tt = direct(tt);
+        }
+        while (!carry_test && !barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) &&
+               free_node(ft)) {
             if (bit_test ? !hoists_over_bit_test(ft)
                          : writes_status(ft, read) || (ft->op_type == TK_BITOP && sfr_isStatus(&ft->n_op1)))
                 break;
@@ -1129,6 +1167,8 @@ void opt_hoist(as_symbol_t *psect)
             node_unlink(j);
             node_link_after(b, j);
         }
+        if (carry_test)
+            opt_toCarryBit(b);
         for (as_node_t *y = first_at(l); y && y != tt;) {
             as_node_t *next = y->n_next;
             opt_delete(y);
