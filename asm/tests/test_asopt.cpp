@@ -840,6 +840,32 @@ TEST_F(AsOpt, HeadsOverBitTests)
         {"the fall-through arm runs into the other",
          "\tbtfsc 20h,0,c\n\tgoto L\n\tmovf 21h,w,c\n\tmovwf 22h,c\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
          "fn:; btfsc 32,0,c; goto L; movf 33,w,c; movwf 34,c; L:; movf 33,w,c; sublw 0; return"},
+        // over a compare with W: stores of other plain bytes, no W
+        {"a clear over a compare",
+         "\tmovlw 31h\n\tcpfsgt 20h,c\n\tgoto L\n\tclrf 21h,c\n\tmovlw 1\n\tmovwf 22h,c\n\tgoto M\nL:\n\tclrf 21h,c\n\tclrf 22h,c\n"
+         "M:\n\tsleep\n",
+         "fn:; movlw 49; clrf 33,c; cpfsgt 32,c; goto L; movlw 1; movwf 34,c; goto M; L:; clrf 34,c; M:; sleep"},
+        {"copies over a compare",
+         "\tmovlw 5\n\tcpfseq 20h,c\n\tgoto L\n\tmovff 23h,21h\n\tincf 22h,f,c\n\tgoto M\nL:\n\tmovff 23h,21h\n\tdecf 22h,f,c\n"
+         "M:\n\tsleep\n",
+         "fn:; movlw 5; movff 35,33; cpfseq 32,c; goto L; incf 34,f,c; goto M; L:; decf 34,f,c; M:; sleep"},
+        {"the compared byte cleared",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tclrf 20h,c\n\tincf 22h,f,c\n\tgoto M\nL:\n\tclrf 20h,c\n\tdecf 22h,f,c\nM:\n"
+         "\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; clrf 32,c; incf 34,f,c; goto M; L:; clrf 32,c; decf 34,f,c; M:; sleep"},
+        {"W loaded after a compare",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tmovf 21h,w,c\n\tmovwf 22h,c\n\tgoto M\nL:\n\tmovf 21h,w,c\n\tmovwf 23h,c\nM:\n"
+         "\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; movf 33,w,c; movwf 34,c; goto M; L:; movf 33,w,c; movwf 35,c; M:; sleep"},
+        {"a store through FSR0 after a compare",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tclrf 0FEEh,c\n\tincf 22h,f,c\n\tgoto M\nL:\n\tclrf 0FEEh,c\n\tdecf 22h,f,c\nM:\n"
+         "\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; clrf postinc0,c; incf 34,f,c; goto M; L:; clrf postinc0,c; decf 34,f,c; M:; "
+         "sleep"},
+        {"an SFR copied after a compare",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tmovff 0FE9h,21h\n\tincf 22h,f,c\n\tgoto M\nL:\n\tmovff 0FE9h,21h\n\tdecf 22h,f,c\n"
+         "M:\n\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; movff fsr0l,33; incf 34,f,c; goto M; L:; movff fsr0l,33; decf 34,f,c; M:; sleep"},
         // data in the program names the label or another one
         {"the label in data", tail + std::string("\tdw L\n"),
          "fn:; btfsc 32,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return; dw L"},

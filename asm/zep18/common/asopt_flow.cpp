@@ -1071,11 +1071,35 @@ bool hoists_over_bit_test(const as_node_t *n)
     }
 }
 
-// The bit test of a skip over a goto reads one register; W and the status
-// bits must not be it.
+// Whether an instruction may run before a compare with W (cpfseq, cpfsgt,
+// cpfslt) instead of after it: it leaves W alone and names plain RAM bytes
+// only, none of them the compared one, and nothing through an FSR.
+bool hoists_over_compare(const as_node_t *n, const as_node_t *s)
+{
+    const as_operand_t *d = n->op_type == TK_MOVFF ? &n->n_op2 : &n->n_op1;
+    switch (n->op_type) {
+    case TK_CLRF: case TK_MOVWF: case TK_BITOP:
+        break;
+    case TK_MOVFF:
+        if (!opt_bitTrackable(&n->n_op1))
+            return false;
+        break;
+    case TK_SUBWF: case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_LOGWF: case TK_INCDEC: case TK_ADDWF:
+        if (n->n_dest != TK_f)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return !opt_isVolatile(n) && opt_bitTrackable(d) && reg_distinct(d, &s->n_op1);
+}
+
+// The register test of a skip over a goto (a bit test, or a compare of a
+// byte with W) reads one register; W and the status bits must not be it.
 bool bit_test_jump(as_node_t *s)
 {
-    if (s->op_type != TK_BTFSX || opt_isVolatile(s))
+    const bool compare = s->op_type == TK_CPFS && s->n_subop != 0x6600; // tstfsz reads no W
+    if ((s->op_type != TK_BTFSX && !compare) || opt_isVolatile(s))
         return false;
     const as_operand_t *o = &s->n_op1;
     // through BSR 15 a banked operand may be W or STATUS
@@ -1108,7 +1132,7 @@ void opt_hoist(as_symbol_t *psect)
             continue;
         // a conditional branch, or a bit test skipping a goto: j jumps
         as_node_t *j = b;
-        if (b->op_type == TK_BTFSX) {
+        if (b->op_type == TK_BTFSX || b->op_type == TK_CPFS) {
             j = direct(b);
             if (!bit_test_jump(b) || !j || j->op_type != TK_GOTO || !free_node(j) || !symbol_operand(j))
                 continue;
@@ -1141,7 +1165,7 @@ void opt_hoist(as_symbol_t *psect)
         unsigned matched = 0;
         // a rotate that shifts the tested bit out goes alone: the test then
         // reads C, which nothing after it may change
-        const bool carry_test = bit_test && rotates_tested_bit_out(b, ft, tt);
+        const bool carry_test = b->op_type == TK_BTFSX && rotates_tested_bit_out(b, ft, tt);
         if (carry_test) {
             matched = 1;
             ft = direct(ft);
@@ -1149,7 +1173,8 @@ void opt_hoist(as_symbol_t *psect)
         }
         while (!carry_test && !barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) &&
                free_node(ft)) {
-            if (bit_test ? !hoists_over_bit_test(ft)
+            if (b->op_type == TK_CPFS ? !hoists_over_compare(ft, b)
+                : bit_test              ? !hoists_over_bit_test(ft)
                          : writes_status(ft, read) || (ft->op_type == TK_BITOP && sfr_isStatus(&ft->n_op1)))
                 break;
             matched++;
