@@ -809,6 +809,9 @@ TEST_F(AsOpt, HeadsOverBitTests)
         {"another byte rotated",
          "\tbtfsc 20h,7,c\n\tgoto L\n\trlcf 22h,f,c\n\tgoto M\nL:\n\trlcf 22h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
          "fn:; btfsc 32,7,c; goto L; rlcf 34,f,c; goto M; L:; rlcf 34,f,c; incf 33,f,c; M:; sleep"},
+        {"an SFR rotated",
+         "\tbtfsc 0FE9h,7,c\n\tgoto L\n\trlcf 0FE9h,f,c\n\tgoto M\nL:\n\trlcf 0FE9h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc fsr0l,7,c; goto L; rlcf fsr0l,f,c; goto M; L:; rlcf fsr0l,f,c; incf 33,f,c; M:; sleep"},
         {"a volatile rotate",
          "\tbtfsc 20h,7,c\n\tgoto L\n\trlcf 20h,f,c ;volatile\n\tgoto M\nL:\n\trlcf 20h,f,c ;volatile\n\tincf 21h,f,c\nM:\n"
          "\tsleep\n",

@@ -1108,12 +1108,14 @@ bool bit_test_jump(as_node_t *s)
 }
 
 // Whether the first instructions of both arms of the bit test s, f and t,
-// are one rotate through the carry of the tested byte that shifts the
-// tested bit out: run first, it leaves that bit in C for the test to read.
+// are one rotate through the carry of the tested byte, plain RAM, that
+// shifts the tested bit out: run first, it leaves that bit in C for the
+// test to read.
 bool rotates_tested_bit_out(const as_node_t *s, const as_node_t *f, const as_node_t *t)
 {
     int64_t k;
-    if (barrier(f) || barrier(t) || !free_node(f) || !free_node(t) || !opt_sameInstruction(f, t) ||
+    if (!opt_bitTrackable(&s->n_op1) || barrier(f) || barrier(t) || !free_node(f) || !free_node(t) ||
+        !opt_sameInstruction(f, t) ||
         f->op_type != TK_ROTATE || f->n_dest != TK_f || !opt_plain(&s->n_op2.o_value, &k) ||
         !opt_operandsEqual(&f->n_op1, &s->n_op1, true))
         return false;
