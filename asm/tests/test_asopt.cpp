@@ -170,6 +170,43 @@ TEST_F(AsOpt, StagesAndFlags)
     expect_optimized(cases);
 }
 
+// A test of bit 7 of the value the instruction before it just formed is a
+// test of N, and with a goto after it a branch on N; where N may come from
+// elsewhere, or the test reads another byte or bit, it stays.
+TEST_F(AsOpt, SignJustFormed)
+{
+    const std::string fn = "\tglobal fn\nfn:\n";
+    const std::string go = "\tgoto fn\n\tincf 20h,f,c\n\tsleep\n";
+    const std::string tail = "incf 32,f,c; sleep";
+    const case_t cases[] = {
+        {"subwfb into W", "\tsubwfb 20h,w,c\n\tbtfsc WREG,7\n", "fn:; subwfb 32,w,c; bmi fn; " },
+        {"xorwf into W, bit clear", "\txorwf 21h,w,c\n\tbtfss WREG,7\n", "fn:; xorwf 33,w,c; bnn fn; "},
+        {"addlw", "\taddlw 5\n\tbtfsc WREG,7\n", "fn:; addlw 5; bmi fn; "},
+        {"decf of W itself", "\tdecf WREG,f,c\n\tbtfsc WREG,7\n", "fn:; decf wreg,f,c; bmi fn; "},
+        {"rotate into the byte", "\trlcf 21h,f,c\n\tbtfsc 21h,7,c\n", "fn:; rlcf 33,f,c; bmi fn; "},
+        {"negf", "\tnegf 21h,c\n\tbtfss 21h,7,c\n", "fn:; negf 33,c; bnn fn; "},
+        {"swapf sets no N", "\tmovf 22h,w,c\n\tswapf WREG,f,c\n\tbtfsc WREG,7\n",
+         "fn:; movf 34,w,c; swapf wreg,f,c; btfsc wreg,7,c; goto fn; "},
+        {"result in the byte, W tested", "\tsubwf 21h,f,c\n\tbtfsc WREG,7\n",
+         "fn:; subwf 33,f,c; btfsc wreg,7,c; goto fn; "},
+        {"result in W, the byte tested", "\taddwf 21h,w,c\n\tbtfsc 21h,7,c\n",
+         "fn:; addwf 33,w,c; btfsc 33,7,c; goto fn; "},
+        {"another byte", "\tiorwf 21h,f,c\n\tbtfsc 22h,7,c\n", "fn:; iorwf 33,f,c; btfsc 34,7,c; goto fn; "},
+        {"another bit", "\taddlw 5\n\tbtfsc WREG,6\n", "fn:; addlw 5; btfsc wreg,6,c; goto fn; "},
+        {"a label between", "\tglobal M\n\taddlw 5\nM:\n\tbtfsc WREG,7\n", "fn:; addlw 5; M:; btfsc wreg,7,c; goto fn; "},
+        {"the op may be skipped", "\tbtfsc 22h,0,c\n\taddlw 5\n\tbtfsc WREG,7\n",
+         "fn:; btfsc 34,0,c; addlw 5; btfsc wreg,7,c; goto fn; "},
+        {"a volatile byte", "\tmovf 21h,f,c\n\tbtfsc 21h,7,c ;volatile\n\t",
+         "fn:; movf 33,f,c; btfsc 33,7,c; goto fn; "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(optimize(fn + c.body + go), std::string(c.after) + tail);
+    }
+}
+
 TEST_F(AsOpt, PsectSteps)
 {
     // set directives move behind the first node, the later one first
@@ -405,6 +442,18 @@ TEST_F(AsOpt, FlowRules)
         // two gotos that jump to each other stay a loop
         {"ring of two gotos", "\tglobal fn,g\nfn:\n\tgoto LA\ng:\n\tclrf 20h,c\nLA:\n\tgoto LB\n\tclrf 21h,c\nLB:\n\tgoto LA\n",
          "fn:; goto LA; g:; clrf 32,c; LA:; goto LA"},
+        // a branch over a goto alone: the opposite branch to its target
+        {"branch over a goto", "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tbc L\n\tgoto M\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; bnc M; incf 33,f,c; M:; movwf 34,c; goto fn"},
+        {"branch over a goto to a global label",
+         "\tglobal fn,M\nfn:\n\tmovf 20h,w,c\n\tbn L\n\tgoto M\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; bmi L; goto M; L:; incf 33,f,c; M:; movwf 34,c; goto fn"},
+        {"branch over a goto, skipped itself",
+         "\tglobal fn\nfn:\n\tmovf 20h,w,c\n\tbtfsc 23h,1,c\n\tbz L\n\tgoto M\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; btfsc 35,1,c; bz L; goto M; L:; incf 33,f,c; M:; movwf 34,c; goto fn"},
+        {"branch over a goto and more",
+         "\tglobal fn,K\nfn:\n\tmovf 20h,w,c\n\tbz L\n\tgoto M\nK:\n\tclrf 23h,c\nL:\n\tincf 21h,f,c\nM:\n\tmovwf 22h,c\n\tgoto fn\n",
+         "fn:; movf 32,w,c; bz L; goto M; K:; clrf 35,c; L:; incf 33,f,c; M:; movwf 34,c; goto fn"},
     };
     expect_optimized(cases);
     for (uint32_t errata : {0u, 1u, 0x4000u}) {
@@ -725,7 +774,7 @@ TEST_F(AsOpt, MendedRules)
          "fn:; bz L; movwf 32,c; goto M; L:; movwf 32,c; incf 33,f,c; M:; sleep; g:; goto L"},
         {"hoist with one reference",
          "\tglobal fn\nfn:\n\tbz L\n\tmovwf 20h,c\n\tgoto M\nL:\n\tmovwf 20h,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
-         "fn:; movwf 32,c; bz L; goto M; L:; incf 33,f,c; M:; sleep"},
+         "fn:; movwf 32,c; bnz M; incf 33,f,c; M:; sleep"},
     };
     expect_optimized(cases);
 }
@@ -745,7 +794,28 @@ TEST_F(AsOpt, HeadsOverBitTests)
         {"a carry cleared, the tested register rotated",
          "\tbtfss 20h,7,c\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\n\tmovlw 7\n\txorwf 20h,f,c\n\tgoto M\n"
          "L:\n\tbcf STATUS,0,c\n\trlcf 20h,f,c\nM:\n\tsleep\n",
-         "fn:; bcf status,0,c; btfss 32,7,c; goto L; rlcf 32,f,c; movlw 7; xorwf 32,f,c; goto M; L:; rlcf 32,f,c; M:; sleep"},
+         "fn:; bcf status,0,c; rlcf 32,f,c; bnc L; movlw 7; xorwf 32,f,c; L:; sleep"},
+        // the rotate that shifts the tested bit out runs first, the test
+        // reads the carry; another bit, direction or byte stays below it
+        {"rotated right, bit 0 into the carry",
+         "\tbtfsc 20h,0,c\n\tgoto L\n\trrcf 20h,f,c\n\tgoto M\nL:\n\trrcf 20h,f,c\n\tmovlw 8Ch\n\txorwf 20h,f,c\nM:\n\tsleep\n",
+         "fn:; rrcf 32,f,c; bnc M; movlw 140; xorwf 32,f,c; M:; sleep"},
+        {"rotated left, bit 0 tested",
+         "\tbtfsc 20h,0,c\n\tgoto L\n\trlcf 20h,f,c\n\tgoto M\nL:\n\trlcf 20h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc 32,0,c; goto L; rlcf 32,f,c; goto M; L:; rlcf 32,f,c; incf 33,f,c; M:; sleep"},
+        {"rotated right, bit 7 tested",
+         "\tbtfsc 20h,7,c\n\tgoto L\n\trrcf 20h,f,c\n\tgoto M\nL:\n\trrcf 20h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc 32,7,c; goto L; rrcf 32,f,c; goto M; L:; rrcf 32,f,c; incf 33,f,c; M:; sleep"},
+        {"another byte rotated",
+         "\tbtfsc 20h,7,c\n\tgoto L\n\trlcf 22h,f,c\n\tgoto M\nL:\n\trlcf 22h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc 32,7,c; goto L; rlcf 34,f,c; goto M; L:; rlcf 34,f,c; incf 33,f,c; M:; sleep"},
+        {"an SFR rotated",
+         "\tbtfsc 0FE9h,7,c\n\tgoto L\n\trlcf 0FE9h,f,c\n\tgoto M\nL:\n\trlcf 0FE9h,f,c\n\tincf 21h,f,c\nM:\n\tsleep\n",
+         "fn:; btfsc fsr0l,7,c; goto L; rlcf fsr0l,f,c; goto M; L:; rlcf fsr0l,f,c; incf 33,f,c; M:; sleep"},
+        {"a volatile rotate",
+         "\tbtfsc 20h,7,c\n\tgoto L\n\trlcf 20h,f,c ;volatile\n\tgoto M\nL:\n\trlcf 20h,f,c ;volatile\n\tincf 21h,f,c\nM:\n"
+         "\tsleep\n",
+         "fn:; btfsc 32,7,c; goto L; rlcf 32,f,c; goto M; L:; rlcf 32,f,c; incf 33,f,c; M:; sleep"},
         {"W tested", "\tbtfsc WREG,0,c\n\tgoto L\n\tmovf 21h,w,c\n\treturn\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
          "fn:; btfsc wreg,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return"},
         {"a status bit tested", "\tbtfsc STATUS,0,c\n\tgoto L\n\tbcf STATUS,0,c\n\trlcf 21h,f,c\n\treturn\nL:\n\tbcf STATUS,0,c\n\trrcf 21h,f,c\n"
@@ -773,6 +843,32 @@ TEST_F(AsOpt, HeadsOverBitTests)
         {"the fall-through arm runs into the other",
          "\tbtfsc 20h,0,c\n\tgoto L\n\tmovf 21h,w,c\n\tmovwf 22h,c\nL:\n\tmovf 21h,w,c\n\tsublw 0\n\treturn\n",
          "fn:; btfsc 32,0,c; goto L; movf 33,w,c; movwf 34,c; L:; movf 33,w,c; sublw 0; return"},
+        // over a compare with W: stores of other plain bytes, no W
+        {"a clear over a compare",
+         "\tmovlw 31h\n\tcpfsgt 20h,c\n\tgoto L\n\tclrf 21h,c\n\tmovlw 1\n\tmovwf 22h,c\n\tgoto M\nL:\n\tclrf 21h,c\n\tclrf 22h,c\n"
+         "M:\n\tsleep\n",
+         "fn:; movlw 49; clrf 33,c; cpfsgt 32,c; goto L; movlw 1; movwf 34,c; goto M; L:; clrf 34,c; M:; sleep"},
+        {"copies over a compare",
+         "\tmovlw 5\n\tcpfseq 20h,c\n\tgoto L\n\tmovff 23h,21h\n\tincf 22h,f,c\n\tgoto M\nL:\n\tmovff 23h,21h\n\tdecf 22h,f,c\n"
+         "M:\n\tsleep\n",
+         "fn:; movlw 5; movff 35,33; cpfseq 32,c; goto L; incf 34,f,c; goto M; L:; decf 34,f,c; M:; sleep"},
+        {"the compared byte cleared",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tclrf 20h,c\n\tincf 22h,f,c\n\tgoto M\nL:\n\tclrf 20h,c\n\tdecf 22h,f,c\nM:\n"
+         "\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; clrf 32,c; incf 34,f,c; goto M; L:; clrf 32,c; decf 34,f,c; M:; sleep"},
+        {"W loaded after a compare",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tmovf 21h,w,c\n\tmovwf 22h,c\n\tgoto M\nL:\n\tmovf 21h,w,c\n\tmovwf 23h,c\nM:\n"
+         "\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; movf 33,w,c; movwf 34,c; goto M; L:; movf 33,w,c; movwf 35,c; M:; sleep"},
+        {"a store through FSR0 after a compare",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tclrf 0FEEh,c\n\tincf 22h,f,c\n\tgoto M\nL:\n\tclrf 0FEEh,c\n\tdecf 22h,f,c\nM:\n"
+         "\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; clrf postinc0,c; incf 34,f,c; goto M; L:; clrf postinc0,c; decf 34,f,c; M:; "
+         "sleep"},
+        {"an SFR copied after a compare",
+         "\tmovlw 5\n\tcpfslt 20h,c\n\tgoto L\n\tmovff 0FE9h,21h\n\tincf 22h,f,c\n\tgoto M\nL:\n\tmovff 0FE9h,21h\n\tdecf 22h,f,c\n"
+         "M:\n\tsleep\n",
+         "fn:; movlw 5; cpfslt 32,c; goto L; movff fsr0l,33; incf 34,f,c; goto M; L:; movff fsr0l,33; decf 34,f,c; M:; sleep"},
         // data in the program names the label or another one
         {"the label in data", tail + std::string("\tdw L\n"),
          "fn:; btfsc 32,0,c; goto L; movf 33,w,c; return; L:; movf 33,w,c; sublw 0; return; dw L"},

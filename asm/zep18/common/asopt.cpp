@@ -180,6 +180,37 @@ bool is_status_bit(const as_node_t *n, int bit)
     return reg_isFile(&n->n_op1) && sfr_isStatus(&n->n_op1) && plain_is(&n->n_op2.o_value, bit);
 }
 
+// Whether the bit test n of bit 7 reads what N already holds: the
+// instruction directly before it, never skipped, set N from the value it
+// left in n's register (W, or a plain byte that is not volatile).
+bool tests_sign_just_set(as_node_t *n)
+{
+    int64_t b;
+    if (!opt_plain(&n->n_op2.o_value, &b) || b != 7 || opt_isVolatile(n))
+        return false;
+    as_node_t *p = direct_prev(n);
+    if (!p || opt_afterSkip(p) || opt_isVolatile(p) || !(ops_statusWritten(p) & OPS_ST_N))
+        return false;
+    const as_operand_t *r = &n->n_op1;
+    const bool to_w = reg_isFile(r) && sfr_isWreg(r);
+    switch (p->op_type) {
+    case TK_LITOP:
+        return to_w;
+    case TK_ADDWF: case TK_LOGWF: case TK_INCDEC: case TK_MOVF: case TK_ROTATE: case TK_SUBWF:
+        if (p->n_dest == TK_w)
+            return to_w;
+        break;
+    case TK_CLRF: // negf: the only one of the class that sets N
+        break;
+    default:
+        return false;
+    }
+    const as_operand_t *d = &p->n_op1;
+    if (to_w)
+        return reg_isFile(d) && sfr_isWreg(d);
+    return opt_bitTrackable(r) && opt_operandsEqual(d, r, true);
+}
+
 bool w_is(int64_t k)
 {
     return reg_wIsConst() && reg_wConst() == (k & 0xFF);
@@ -549,16 +580,7 @@ void to_access_reg(as_node_t *n, uint32_t type, uint16_t subop, const as_operand
 void to_carry_op(as_node_t *n, uint16_t subop)
 {
     set_class(n, TK_BITOP, subop);
-    n->n_dest = 0;
-    n->n_access = ACC_ACCESS;
-    n->n_flags &= ~AS_NODE_INDEXED;
-    n->n_op1 = as_operand_t{};
-    n->n_op1.o_kind = AS_OPND_FILE;
-    n->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(SFR_STATUS)));
-    n->n_op1.o_access = ACC_ACCESS;
-    n->n_op2 = as_operand_t{};
-    n->n_op2.o_kind = AS_OPND_BIT;
-    n->n_op2.o_value = expr_const(0);
+    opt_toCarryBit(n);
 }
 
 bool bit_plain(const as_node_t *n, int64_t *b)
@@ -1818,11 +1840,12 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
         // P16
         if (opt_state.stage_two && nx->op_type == TK_GOTO && nx->n_subop == 0xEF00 &&
             nx->n_op1.o_value.v_rtype == OBJ_CMPLX_NAME) {
-            // Status bits Z, C, OV and N, each with its branch if set.
+            // Status bits Z, C, OV and N, each with its branch if set; bit 7
+            // of a result just formed is N too.
             static const struct { int bit; uint32_t ifSet; } BRANCH[] = {
                 {2, 0xE000}, {0, 0xE200}, {3, 0xE400}, {4, 0xE600}};
             for (const auto &b : BRANCH) {
-                if (!is_status_bit(n, b.bit))
+                if (!is_status_bit(n, b.bit) && !(b.bit == 4 && tests_sign_just_set(n)))
                     continue;
                 const bool clear = n->n_subop == 0xB000;
                 set_class(nx, TK_BCOND, clear ? b.ifSet : b.ifSet | 0x100);
@@ -3400,6 +3423,20 @@ bool opt_wBelow0x80(as_node_t *n)
         return false;
     as_node_t *q = direct_prev(p);
     return q && !opt_afterSkip(q) && q->op_type == TK_MOVLW && small_literal(q);
+}
+
+void opt_toCarryBit(as_node_t *n)
+{
+    n->n_dest = 0;
+    n->n_access = ACC_ACCESS;
+    n->n_flags &= ~AS_NODE_INDEXED;
+    n->n_op1 = as_operand_t{};
+    n->n_op1.o_kind = AS_OPND_FILE;
+    n->n_op1.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(SFR_STATUS)));
+    n->n_op1.o_access = ACC_ACCESS;
+    n->n_op2 = as_operand_t{};
+    n->n_op2.o_kind = AS_OPND_BIT;
+    n->n_op2.o_value = expr_const(0);
 }
 
 bool opt_walkedClass(const as_node_t *x)

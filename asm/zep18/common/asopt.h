@@ -45,6 +45,11 @@ bool opt_wantsJump(const as_symbol_t *psect);
 as_node_t *opt_prevInstr(as_node_t *n);
 as_node_t *opt_nextInstr(as_node_t *n);
 bool opt_afterSkip(as_node_t *n);
+// Whether bit tests of r may stand for each other: a plain RAM byte.
+bool opt_bitTrackable(const as_operand_t *r);
+// The bit operands of n (a bit operation or test) become STATUS,0, the
+// carry, in the access form.
+void opt_toCarryBit(as_node_t *n);
 // Whether the peephole walk knows the carry clear before its current node.
 bool opt_carryClear();
 // The data operations, tests and table reads whose register effects the

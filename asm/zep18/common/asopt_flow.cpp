@@ -302,6 +302,22 @@ bool branch_rule(as_symbol_t *psect, as_node_t *b)
     return true;
 }
 
+// F19: a conditional branch over a goto alone: the opposite branch to the
+// goto's target, when it is in reach, and the goto goes.
+bool branch_over_goto(as_symbol_t *psect, as_node_t *b)
+{
+    as_node_t *g = direct(b);
+    if (opt_afterSkip(b) || !g || g->op_type != TK_GOTO || !free_node(g))
+        return false;
+    as_node_t *l = opt_target(b), *after = opt_nextInstr(g), *m = local_target(g);
+    if (!l || !after || first_at(l) != after || !m || m == l || m->n_psect != b->n_psect ||
+        !branch_reaches(psect, b, m))
+        return false;
+    b->n_subop ^= 0x100;
+    opt_retarget(b, m);
+    return opt_delete(g);
+}
+
 // Where the walk of the flow pass goes on after a rule that replaced or
 // moved the current node; null for the node after it.
 as_node_t *flow_resume;
@@ -555,12 +571,6 @@ bool branch_on_n(const as_node_t *b)
     return b->op_type == TK_BCOND && (b->n_subop == 0xE600 || b->n_subop == 0xE700);
 }
 
-// Whether bit tests of r may stand for each other: a plain RAM byte.
-bool bit_trackable(const as_operand_t *r)
-{
-    return reg_isFile(r) && !reg_mayBeSfr(r) && !opt_opIndirect(r) && !(r->o_flags & AS_OPND_INDEXED);
-}
-
 // Bit k of r on the way into n: 0 or 1, or -1 when the straight-line code
 // before n does not tell.
 int bit_on_way(as_node_t *n, const as_operand_t *r, int64_t k)
@@ -601,7 +611,7 @@ bool known_bit_jump(as_symbol_t *psect, as_node_t *j)
         return false;
     const as_operand_t *r = &t->n_op1;
     int64_t k;
-    if (!bit_trackable(r) || !opt_plain(&t->n_op2.o_value, &k))
+    if (!opt_bitTrackable(r) || !opt_plain(&t->n_op2.o_value, &k))
         return false;
     as_node_t *g = direct(t);
     const bool ret = is_return(g);
@@ -630,7 +640,7 @@ bool known_sign_branch(as_node_t *b)
     if (!branch_on_n(b) || !free_node(b) || opt_afterSkip(b))
         return false;
     as_node_t *m = sign_load(b);
-    if (!m || !bit_trackable(&m->n_op1))
+    if (!m || !opt_bitTrackable(&m->n_op1))
         return false;
     const int bit = bit_on_way(m, &m->n_op1, 7);
     if (bit < 0)
@@ -916,6 +926,11 @@ bool goto_rules(as_symbol_t *psect, as_node_t *g)
 
 } // namespace
 
+bool opt_bitTrackable(const as_operand_t *r)
+{
+    return reg_isFile(r) && !reg_mayBeSfr(r) && !opt_opIndirect(r) && !(r->o_flags & AS_OPND_INDEXED);
+}
+
 void opt_flow(as_symbol_t *psect)
 {
     if (!opt_wantsJump(psect) || !opt_state.enabled)
@@ -959,7 +974,7 @@ void opt_flow(as_symbol_t *psect)
             skip_rules(psect, n);
             break;
         case TK_BCOND:
-            if (!known_sign_branch(n) && !branch_rule(psect, n))
+            if (!known_sign_branch(n) && !branch_rule(psect, n) && !branch_over_goto(psect, n))
                 known_bit_jump(psect, n);
             break;
         case TK_GOTO:
@@ -1056,16 +1071,55 @@ bool hoists_over_bit_test(const as_node_t *n)
     }
 }
 
-// The bit test of a skip over a goto reads one register; W and the status
-// bits must not be it.
+// Whether an instruction may run before a compare with W (cpfseq, cpfsgt,
+// cpfslt) instead of after it: it leaves W alone and names plain RAM bytes
+// only, none of them the compared one, and nothing through an FSR.
+bool hoists_over_compare(const as_node_t *n, const as_node_t *s)
+{
+    const as_operand_t *d = n->op_type == TK_MOVFF ? &n->n_op2 : &n->n_op1;
+    switch (n->op_type) {
+    case TK_CLRF: case TK_MOVWF: case TK_BITOP:
+        break;
+    case TK_MOVFF:
+        if (!opt_bitTrackable(&n->n_op1))
+            return false;
+        break;
+    case TK_SUBWF: case TK_MOVF: case TK_SWAPF: case TK_ROTATE: case TK_LOGWF: case TK_INCDEC: case TK_ADDWF:
+        if (n->n_dest != TK_f)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return !opt_isVolatile(n) && opt_bitTrackable(d) && reg_distinct(d, &s->n_op1);
+}
+
+// The register test of a skip over a goto (a bit test, or a compare of a
+// byte with W) reads one register; W and the status bits must not be it.
 bool bit_test_jump(as_node_t *s)
 {
-    if (s->op_type != TK_BTFSX || opt_isVolatile(s))
+    const bool compare = s->op_type == TK_CPFS && s->n_subop != 0x6600; // tstfsz reads no W
+    if ((s->op_type != TK_BTFSX && !compare) || opt_isVolatile(s))
         return false;
     const as_operand_t *o = &s->n_op1;
     // through BSR 15 a banked operand may be W or STATUS
     return (o->o_kind & 0xFF) == AS_OPND_FILE && !sfr_isStatus(o) && !sfr_isWreg(o) && !sfr_isIndirect(o) &&
            (sfr_isSfr(o) || !reg_mayBeSfr(o));
+}
+
+// Whether the first instructions of both arms of the bit test s, f and t,
+// are one rotate through the carry of the tested byte, plain RAM, that
+// shifts the tested bit out: run first, it leaves that bit in C for the
+// test to read.
+bool rotates_tested_bit_out(const as_node_t *s, const as_node_t *f, const as_node_t *t)
+{
+    int64_t k;
+    if (!opt_bitTrackable(&s->n_op1) || barrier(f) || barrier(t) || !free_node(f) || !free_node(t) ||
+        !opt_sameInstruction(f, t) ||
+        f->op_type != TK_ROTATE || f->n_dest != TK_f || !opt_plain(&s->n_op2.o_value, &k) ||
+        !opt_operandsEqual(&f->n_op1, &s->n_op1, true))
+        return false;
+    return (f->n_subop == 0x3400 && k == 7) || (f->n_subop == 0x3000 && k == 0); // rlcf, rrcf
 }
 
 } // namespace
@@ -1080,7 +1134,7 @@ void opt_hoist(as_symbol_t *psect)
             continue;
         // a conditional branch, or a bit test skipping a goto: j jumps
         as_node_t *j = b;
-        if (b->op_type == TK_BTFSX) {
+        if (b->op_type == TK_BTFSX || b->op_type == TK_CPFS) {
             j = direct(b);
             if (!bit_test_jump(b) || !j || j->op_type != TK_GOTO || !free_node(j) || !symbol_operand(j))
                 continue;
@@ -1111,8 +1165,18 @@ void opt_hoist(as_symbol_t *psect)
         const uint32_t read = bit_test ? 0 : ops_statusRead(b);
         as_node_t *ft = t, *tt = e;
         unsigned matched = 0;
-        while (!barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) && free_node(ft)) {
-            if (bit_test ? !hoists_over_bit_test(ft)
+        // a rotate that shifts the tested bit out goes alone: the test then
+        // reads C, which nothing after it may change
+        const bool carry_test = b->op_type == TK_BTFSX && rotates_tested_bit_out(b, ft, tt);
+        if (carry_test) {
+            matched = 1;
+            ft = direct(ft);
+            tt = direct(tt);
+        }
+        while (!carry_test && !barrier(ft) && !barrier(tt) && opt_sameInstruction(ft, tt) && free_node(tt) &&
+               free_node(ft)) {
+            if (b->op_type == TK_CPFS ? !hoists_over_compare(ft, b)
+                : bit_test              ? !hoists_over_bit_test(ft)
                          : writes_status(ft, read) || (ft->op_type == TK_BITOP && sfr_isStatus(&ft->n_op1)))
                 break;
             matched++;
@@ -1130,6 +1194,8 @@ void opt_hoist(as_symbol_t *psect)
             node_unlink(j);
             node_link_after(b, j);
         }
+        if (carry_test)
+            opt_toCarryBit(b);
         for (as_node_t *y = first_at(l); y && y != tt;) {
             as_node_t *next = y->n_next;
             opt_delete(y);
