@@ -3303,6 +3303,11 @@ void mark_expression_labels()
 
 } // namespace
 
+bool opt_fsr2ReadOn(as_node_t *n)
+{
+    return fsr2_read_on(n, 0);
+}
+
 bool opt_walkedClass(const as_node_t *x)
 {
     return walked_class(x);

@@ -58,6 +58,8 @@ bool opt_isRetfie(const as_node_t *n);
 void opt_retarget(as_node_t *jump, as_node_t *label);
 // Deletes a node unless it is protected; true when it went.
 bool opt_delete(as_node_t *n);
+// Whether a way on from n may read FSR2 (callers after a compiled return too).
+bool opt_fsr2ReadOn(as_node_t *n);
 
 // The -O steps of the driver over its code psects: the first optimisation,
 // the rounds with label removal until nothing changes, and the final one.
