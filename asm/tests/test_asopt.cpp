@@ -1649,6 +1649,43 @@ TEST_F(AsOpt, ReloadOverWriteIntoObject)
     expect_optimized(cases);
 }
 
+// An equality test "xorwf f,w; btfss STATUS,Z" becomes "cpfseq f" where
+// neither W's sum nor Z and N is read on the way through the skipped
+// instruction or past it; a compiled return after the skip reads neither.
+// Not after a skip, for btfsc, or for xorwf into f.
+TEST_F(AsOpt, EqualityTestBecomesCompareSkip)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const std::string test = "\tmovlw 96h\n\txorwf 20h,w,c\n\tbtfss 0FD8h,2,c\n";
+    const std::string end = "\tmovlw 1\n\taddlw 0\n\tmovwf 22h,c\n\tsleep\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"a store skipped", test + "\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; cpfseq 32,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"a compiled return skipped", test + "\tretlw 255 ;funcret\n\tmovf 21h,w,c\n\treturn ;funcret\n",
+         "fn:; movlw 150; cpfseq 32,c; retlw 255; movf 33,w,c; return"},
+        {"W read past the skip", test + "\tincf 21h,f,c\n\tmovwf 23h,c\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfss status,2,c; incf 33,f,c; movwf 35,c; movlw 1; addlw 0; movwf 34,c"
+         "; sleep"},
+        {"W read by the skipped instruction", test + "\tmovwf 23h,c\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfss status,2,c; movwf 35,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"N read past the skip", test + "\tincf 21h,f,c\n\tbn L1\n" + end + "L1:\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfss status,2,c; incf 33,f,c; bmi L1; movlw 1; addlw 0; movwf 34,c"
+         "; sleep; L1:; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"after a skip", "\tmovlw 96h\n\tbtfsc 24h,0,c\n\txorwf 20h,w,c\n\tbtfss 0FD8h,2,c\n\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; btfsc 36,0,c; xorwf 32,w,c; btfss status,2,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c"
+         "; sleep"},
+        {"btfsc", "\tmovlw 96h\n\txorwf 20h,w,c\n\tbtfsc 0FD8h,2,c\n\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfsc status,2,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"into f", "\tmovlw 96h\n\txorwf 20h,f,c\n\tbtfss 0FD8h,2,c\n\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; xorwf 32,f,c; btfss status,2,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
 // A byte copied to its neighbour in one object (a[j] = a[j - 1]) while
 // FSR0 holds the source's address goes through W and FSR0 alone, FSR0
 // back where it was, so that a reload of it after still goes (as after
