@@ -1579,10 +1579,11 @@ bool xor_test_then_difference(as_node_t *n, as_node_t *op, as_node_t **resume, a
 // walk goes on and *survivor the node whose facts are still to be made.
 // "xorwf f,w; btfss STATUS,Z" tests f against W: "cpfseq f" skips alike,
 // one instruction less, where neither the sum in W nor Z and N is read on
-// either way after. It reads f once, as the xorwf did.
+// either way after. It reads f once, as the xorwf did. Only in the last
+// pass: before it, a skipped jump still becomes a branch on Z.
 bool equal_skip(as_node_t *n, as_node_t *nx)
 {
-    if (n->op_type != TK_LOGWF || (n->n_subop & 0xFC00) != 0x1800 || n->n_dest != TK_w ||
+    if (!opt_state.last_pass || n->op_type != TK_LOGWF || (n->n_subop & 0xFC00) != 0x1800 || n->n_dest != TK_w ||
         (n->n_flags & AS_NODE_INDEXED) || !free_node(nx) || nx->op_type != TK_BTFSX || nx->n_subop != 0xA000 ||
         !is_status_bit(nx, 2))
         return false;
