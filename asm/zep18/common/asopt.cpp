@@ -1575,8 +1575,6 @@ bool xor_test_then_difference(as_node_t *n, as_node_t *op, as_node_t **resume, a
     return true;
 }
 
-// The rules of the peephole pass at n. On a change, *resume is where the
-// walk goes on and *survivor the node whose facts are still to be made.
 // "xorwf f,w; btfss STATUS,Z" tests f against W: "cpfseq f" skips alike,
 // one instruction less, where neither the sum in W nor Z and N is read on
 // either way after. It reads f once, as the xorwf did. Only in the last
@@ -1602,6 +1600,8 @@ bool equal_skip(as_node_t *n, as_node_t *nx)
     return true;
 }
 
+// The rules of the peephole pass at n. On a change, *resume is where the
+// walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
 {
     const bool sk = pp.skip;
