@@ -1745,6 +1745,108 @@ TEST_F(AsOpt, ReloadOverWriteIntoObject)
     expect_optimized(cases);
 }
 
+// An equality test "xorwf f,w; btfss STATUS,Z" becomes "cpfseq f" where
+// neither W's sum nor Z and N is read on the way through the skipped
+// instruction or past it; a compiled return after the skip reads neither.
+// Not after a skip, for btfsc, or for xorwf into f.
+TEST_F(AsOpt, EqualityTestBecomesCompareSkip)
+{
+    const char *fn = "\tglobal fn\nfn:\n";
+    const std::string test = "\tmovlw 96h\n\txorwf 20h,w,c\n\tbtfss 0FD8h,2,c\n";
+    const std::string end = "\tmovlw 1\n\taddlw 0\n\tmovwf 22h,c\n\tsleep\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"a store skipped", test + "\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; cpfseq 32,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"a compiled return skipped", test + "\tretlw 255 ;funcret\n\tmovf 21h,w,c\n\treturn ;funcret\n",
+         "fn:; movlw 150; cpfseq 32,c; retlw 255; movf 33,w,c; return"},
+        {"W read past the skip", test + "\tincf 21h,f,c\n\tmovwf 23h,c\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfss status,2,c; incf 33,f,c; movwf 35,c; movlw 1; addlw 0; movwf 34,c"
+         "; sleep"},
+        {"W read by the skipped instruction", test + "\tmovwf 23h,c\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfss status,2,c; movwf 35,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"N read past the skip", test + "\tincf 21h,f,c\n\tbn L1\n" + end + "L1:\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfss status,2,c; incf 33,f,c; bmi L1; movlw 1; addlw 0; movwf 34,c"
+         "; sleep; L1:; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"after a skip", "\tmovlw 96h\n\tbtfsc 24h,0,c\n\txorwf 20h,w,c\n\tbtfss 0FD8h,2,c\n\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; btfsc 36,0,c; xorwf 32,w,c; btfss status,2,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c"
+         "; sleep"},
+        {"btfsc", "\tmovlw 96h\n\txorwf 20h,w,c\n\tbtfsc 0FD8h,2,c\n\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; xorwf 32,w,c; btfsc status,2,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+        {"into f", "\tmovlw 96h\n\txorwf 20h,f,c\n\tbtfss 0FD8h,2,c\n\tincf 21h,f,c\n" + end,
+         "fn:; movlw 150; xorwf 32,f,c; btfss status,2,c; incf 33,f,c; movlw 1; addlw 0; movwf 34,c; sleep"},
+    };
+    expect_optimized(cases, fn);
+}
+
+// A byte copied to its neighbour in one object (a[j] = a[j - 1]) while
+// FSR0 holds the source's address goes through W and FSR0 alone, FSR0
+// back where it was, so that a reload of it after still goes (as after
+// any step there and back that leaves the index unwritten). Not while
+// W, the flags or FSR2 are read after, nor for bytes two apart, another
+// object, or an index other than FSR0's.
+TEST_F(AsOpt, NeighbourCopyThroughOneFsr)
+{
+    const std::string data = "\tpsect arr,class=COMRAM,space=1\nobj:\tds 8\nother:\tds 8\n"
+                             "\tpsect vars,class=COMRAM,space=1\nidx:\tds 1\nalt:\tds 1\nt:\tds 1\n"
+                             "\tpsect text\n\tglobal fn\nfn:\n";
+    const auto at = [](const char *index, int k) {
+        return std::string("\tmovf ") + index + ",w,c\n" + (k ? "\taddlw " + std::to_string(k) + "\n" : "") +
+               "\tlfsr 0,obj\n\taddwf 0FE9h,f,c\n";
+    };
+    const auto copy = [](const char *index, const char *object) {
+        return std::string("\tmovf ") + index + ",w,c\n\tlfsr 2," + object + "\n\taddwf 0FD9h,f,c\n" +
+               "\tmovff 0FEFh,0FDFh\n";
+    };
+    const std::string end = "\tmovlw 1\n\taddlw 0\n\tlfsr 2,0\n\tsleep\n";
+    const struct {
+        const char *name;
+        std::string body;
+        const char *after;
+    } cases[] = {
+        {"from the byte below, FSR0 reloaded after",
+         data + at("idx", -1) + copy("idx", "obj") + at("idx", -1) + "\tmovwf 0FEFh,c\n" + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movf postinc0,w,c; movwf postdec0,c"
+         "; movf idx,w,c; addlw -1; movwf indf0,c; movlw 1; addlw 0; lfsr 2,0; sleep"},
+        {"from the byte above", data + at("idx", 1) + copy("idx", "obj") + end,
+         "fn:; movf idx,w,c; addlw 1; lfsr 0,obj; addwf fsr0l,f,c; movf postdec0,w,c; movwf postinc0,c"
+         "; movlw 1; addlw 0; lfsr 2,0; sleep"},
+        {"W read after", data + at("idx", -1) + copy("idx", "obj") + "\tmovwf t,c\n" + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movf idx,w,c; lfsr 2,obj"
+         "; addwf fsr2l,f,c; movff indf0,indf2; movwf t,c; movlw 1; addlw 0; lfsr 2,0; sleep"},
+        {"flags read after", data + at("idx", -1) + copy("idx", "obj") + "\tmovlw 3\n\tbtfsc 0FD8h,2,c\n"
+             "\tmovwf t,c\n" + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movf idx,w,c; lfsr 2,obj"
+         "; addwf fsr2l,f,c; movff indf0,indf2; movlw 3; btfsc status,2,c; movwf t,c; movlw 1; addlw 0"
+         "; lfsr 2,0; sleep"},
+        {"FSR2 read after", data + at("idx", -1) + copy("idx", "obj") + "\tmovlw 3\n\tmovwf 0FDEh,c\n" + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movf idx,w,c; lfsr 2,obj"
+         "; addwf fsr2l,f,c; movff indf0,indf2; movlw 3; movwf postinc2,c; movlw 1; addlw 0; lfsr 2,0; sleep"},
+        {"two bytes apart", data + at("idx", -2) + copy("idx", "obj") + end,
+         "fn:; movf idx,w,c; addlw -2; lfsr 0,obj; addwf fsr0l,f,c; movf idx,w,c; lfsr 2,obj"
+         "; addwf fsr2l,f,c; movff indf0,indf2; movlw 1; addlw 0; lfsr 2,0; sleep"},
+        {"another object", data + at("idx", -1) + copy("idx", "other") + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movf idx,w,c; lfsr 2,other"
+         "; addwf fsr2l,f,c; movff indf0,indf2; movlw 1; addlw 0; lfsr 2,0; sleep"},
+        {"a step there and back, then a reload",
+         data + at("idx", -1) + "\tmovff 0FEEh,t\n\tmovff 0FEDh,alt\n" + at("idx", -1) + "\tmovwf 0FEFh,c\n" + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movff postinc0,t; movff postdec0,alt"
+         "; movf idx,w,c; addlw -1; movwf indf0,c; movlw 1; addlw 0; lfsr 2,0; sleep"},
+        {"a step there and back writing the index, then a reload",
+         data + at("idx", -1) + "\tmovff 0FEEh,idx\n\tmovff 0FEDh,t\n" + at("idx", -1) + "\tmovwf 0FEFh,c\n" + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movff postinc0,idx; movff postdec0,t"
+         "; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movwf indf0,c; movlw 1; addlw 0; lfsr 2,0"
+         "; sleep"},
+        {"another index", data + at("idx", -1) + copy("alt", "obj") + end,
+         "fn:; movf idx,w,c; addlw -1; lfsr 0,obj; addwf fsr0l,f,c; movf alt,w,c; lfsr 2,obj"
+         "; addwf fsr2l,f,c; movff indf0,indf2; movlw 1; addlw 0; lfsr 2,0; sleep"},
+    };
+    expect_optimized(cases);
+}
+
 // An element's address loaded into one FSR, then into another while the
 // first is back where its load left it: the second load becomes a copy of
 // the first FSR (a swap's third address). Not while the first FSR has moved,

@@ -1669,6 +1669,31 @@ bool xor_test_then_difference(as_node_t *n, as_node_t *op, as_node_t **resume, a
     return true;
 }
 
+// "xorwf f,w; btfss STATUS,Z" tests f against W: "cpfseq f" skips alike,
+// one instruction less, where neither the sum in W nor Z and N is read on
+// either way after. It reads f once, as the xorwf did. Only in the last
+// pass: before it, a skipped jump still becomes a branch on Z.
+bool equal_skip(as_node_t *n, as_node_t *nx)
+{
+    if (!opt_state.last_pass || n->op_type != TK_LOGWF || (n->n_subop & 0xFC00) != 0x1800 || n->n_dest != TK_w ||
+        (n->n_flags & AS_NODE_INDEXED) || !free_node(nx) || nx->op_type != TK_BTFSX || nx->n_subop != 0xA000 ||
+        !is_status_bit(nx, 2))
+        return false;
+    if (as_node_t *p = opt_prevInstr(n); p && opt_isSkip(p))
+        return false;
+    // both ways after the skip: through the instruction it skips, and past it
+    as_node_t *x = direct_next(nx);
+    if (!x || !opt_isInstruction(x))
+        return false;
+    for (unsigned reg : {REG_W, REG_Z, REG_N})
+        if (nxtuse(reg, x, n) || nxtuse(reg, x->n_next, n))
+            return false;
+    set_class(n, TK_CPFS, 0x6200);
+    n->n_dest = 0;
+    drop(nx);
+    return true;
+}
+
 // The rules of the peephole pass at n. On a change, *resume is where the
 // walk goes on and *survivor the node whose facts are still to be made.
 bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
@@ -1898,6 +1923,8 @@ bool peep_rules(as_node_t *n, as_node_t **resume, as_node_t **survivor)
     }
     case TK_LOGWF: case TK_ADDWF: case TK_SUBWF: {
         if (!sk && result_to_w(n, nx))
+            return true;
+        if (!sk && equal_skip(n, nx))
             return true;
         const uint16_t op = n->n_subop & 0xFC00;
         const bool to_f = n->n_dest == TK_f;
@@ -3437,6 +3464,11 @@ void opt_toCarryBit(as_node_t *n)
     n->n_op2 = as_operand_t{};
     n->n_op2.o_kind = AS_OPND_BIT;
     n->n_op2.o_value = expr_const(0);
+}
+
+bool opt_fsr2ReadOn(as_node_t *n)
+{
+    return fsr2_read_on(n, 0);
 }
 
 bool opt_walkedClass(const as_node_t *x)

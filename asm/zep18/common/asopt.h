@@ -65,6 +65,8 @@ void opt_retarget(as_node_t *jump, as_node_t *label);
 bool opt_delete(as_node_t *n);
 // W below 0x80 straight before n, as the instruction before leaves it.
 bool opt_wBelow0x80(as_node_t *n);
+// Whether a way on from n may read FSR2 (callers after a compiled return too).
+bool opt_fsr2ReadOn(as_node_t *n);
 
 // The -O steps of the driver over its code psects: the first optimisation,
 // the rounds with label removal until nothing changes, and the final one.

@@ -80,6 +80,14 @@ as_operand_t pending_src;
 int64_t pending_k;
 bool pending_lfsr;
 as_operand_t pending_obj;
+// An FSR fact of an lfsr load that a step of instruction node ended, and
+// the step: a step back by the instruction directly after brings it back.
+struct stepped_t {
+    const as_node_t *node;
+    int step;
+    fsr_fact_t fact;
+};
+stepped_t stepped[3];
 // The facts at each jump this walk passed, by node number.
 std::unordered_map<uint32_t, ptr_facts_t> at_jump;
 
@@ -1739,10 +1747,30 @@ void ptr_label(const as_node_t *label)
         cur = in;
 }
 
+// Whether n writes nothing that FSR fact f of FSR i is computed from: W
+// alone, or a plain register apart from its sources, through no pointer.
+bool keeps_source(const as_node_t *n, const fsr_fact_t &f, unsigned i)
+{
+    bool unknown;
+    const as_operand_t *w = written_or_banked(n, &unknown);
+    if (unknown)
+        return false;
+    if (!w || sfr_isWreg(w))
+        return true;
+    const int k = kind_of(w);
+    return reg_isFile(w) && !opt_opIndirect(w) && !(w->o_flags & AS_OPND_INDEXED) && k != FSR_L[i] &&
+           k != FSR_H[i] && reg_apart(w, &f.src) && (!f.alt_known || reg_apart(w, &f.alt));
+}
+
 void ptr_facts(as_node_t *n, bool skipped)
 {
     if (!opt_isInstruction(n))
         return;
+    stepped_t off[3];
+    for (unsigned i = 0; i < 3; i++) {
+        off[i] = stepped[i];
+        stepped[i].node = nullptr;
+    }
     switch (n->op_type) {
     case TK_GOTO: case TK_BRA: case TK_BCOND:
         at_jump[n->n_id] = cur;
@@ -1800,6 +1828,13 @@ void ptr_facts(as_node_t *n, bool skipped)
     for (unsigned i = 0; i < 3; i++) {
         fsr_fact_t &f = cur.fsr[i];
         const int step = step_of(&n->n_op1, i) + step_of(&n->n_op2, i);
+        // a step there and straight back leaves the FSR as it was
+        if (step && !skipped && off[i].node && off[i].step == -step && prev_of(n) == off[i].node) {
+            f = off[i].fact;
+            continue;
+        }
+        if (step && f.known && f.lfsr && !skipped && keeps_source(n, f, i))
+            stepped[i] = {n, step, f};
         if (step && (skipped || f.lfsr || std::abs(f.d + step) > MAX_STEPS))
             f.known = false;
         else
@@ -1916,6 +1951,64 @@ void ptr_facts(as_node_t *n, bool skipped)
     w_facts(n, w && reg_isFile(w) ? w : nullptr, skipped);
 }
 
+// An index load of FSR i from its first node n: "movf S,w" (or incf or
+// decf S,w, or "movlw K; addwf S,w"), "addlw K" perhaps, then "lfsr
+// i,OBJ; addwf FSRiL,f". The W nodes, S and the constant added to it, the
+// lfsr and its add.
+struct index_load_t {
+    as_node_t *wnode[2];
+    unsigned wcount;
+    as_operand_t src;
+    int64_t k;
+    unsigned fsr;
+    as_node_t *lf, *add;
+};
+
+bool index_load_at(as_node_t *n, index_load_t *ld)
+{
+    if (opt_afterSkip(n) || opt_isVolatile(n))
+        return false;
+    ld->wcount = 0;
+    ld->k = 0;
+    int64_t v;
+    as_node_t *x = n;
+    if (x->op_type == TK_MOVLW && opt_plain(&x->n_op1.o_value, &v)) {
+        as_node_t *y = next_of(x);
+        if (!y || y->op_type != TK_ADDWF || y->n_subop != 0x2400 || y->n_dest != TK_w || opt_isVolatile(y))
+            return false;
+        ld->k = v;
+        ld->src = y->n_op1;
+        ld->wnode[ld->wcount++] = x;
+        ld->wnode[ld->wcount++] = y;
+        x = next_of(y);
+    } else {
+        const bool step = x->op_type == TK_INCDEC && (x->n_subop == 0x2800 || x->n_subop == 0x0400);
+        if ((x->op_type != TK_MOVF && !step) || x->n_dest != TK_w)
+            return false;
+        ld->src = x->n_op1;
+        ld->k = !step ? 0 : x->n_subop == 0x2800 ? 1 : -1;
+        ld->wnode[ld->wcount++] = x;
+        x = next_of(x);
+        if (x && x->op_type == TK_LITOP && x->n_subop == 0x0F00 && opt_plain(&x->n_op1.o_value, &v)) {
+            ld->k += v;
+            ld->wnode[ld->wcount++] = x;
+            x = next_of(x);
+        }
+    }
+    int64_t i;
+    if (!plain_source(&ld->src, false) || !x || x->op_type != TK_LFSR || !opt_plain(&x->n_op1.o_value, &i) || i < 0 ||
+        i > 2 || !x->n_op2.o_kind)
+        return false;
+    as_node_t *add = next_of(x);
+    if (!add || add->op_type != TK_ADDWF || add->n_subop != 0x2400 || add->n_dest == TK_w ||
+        kind_of(&add->n_op1) != FSR_L[i] || (add->n_op1.o_flags & AS_OPND_INDEXED))
+        return false;
+    ld->fsr = static_cast<unsigned>(i);
+    ld->lf = x;
+    ld->add = add;
+    return true;
+}
+
 // An index reload "movf S,w" (or incf or decf S,w, or "movlw K; addwf
 // S,w"), "addlw K" perhaps, then "lfsr i,OBJ; addwf FSRiL,f", while FSR i
 // holds OBJ plus S plus a constant: the lfsr and its add become a step of
@@ -1923,44 +2016,15 @@ void ptr_facts(as_node_t *n, bool skipped)
 // high byte in either, so the two agree modulo 256.
 bool lfsr_reload(as_node_t *n, as_node_t **first, as_node_t **after)
 {
-    if (opt_afterSkip(n) || opt_isVolatile(n))
+    index_load_t ld;
+    if (!index_load_at(n, &ld))
         return false;
-    as_node_t *wnode[2] = {};
-    unsigned wcount = 0;
-    as_operand_t src;
-    int64_t k = 0, v;
-    as_node_t *x = n;
-    if (x->op_type == TK_MOVLW && opt_plain(&x->n_op1.o_value, &v)) {
-        as_node_t *y = next_of(x);
-        if (!y || y->op_type != TK_ADDWF || y->n_subop != 0x2400 || y->n_dest != TK_w || opt_isVolatile(y))
-            return false;
-        k = v;
-        src = y->n_op1;
-        wnode[wcount++] = x;
-        wnode[wcount++] = y;
-        x = next_of(y);
-    } else {
-        const bool step = x->op_type == TK_INCDEC && (x->n_subop == 0x2800 || x->n_subop == 0x0400);
-        if ((x->op_type != TK_MOVF && !step) || x->n_dest != TK_w)
-            return false;
-        src = x->n_op1;
-        k = !step ? 0 : x->n_subop == 0x2800 ? 1 : -1;
-        wnode[wcount++] = x;
-        x = next_of(x);
-        if (x && x->op_type == TK_LITOP && x->n_subop == 0x0F00 && opt_plain(&x->n_op1.o_value, &v)) {
-            k += v;
-            wnode[wcount++] = x;
-            x = next_of(x);
-        }
-    }
-    int64_t i;
-    if (!plain_source(&src, false) || !x || x->op_type != TK_LFSR || !opt_plain(&x->n_op1.o_value, &i) || i < 0 ||
-        i > 2 || !x->n_op2.o_kind)
-        return false;
-    as_node_t *lf = x, *add = next_of(x);
-    if (!add || add->op_type != TK_ADDWF || add->n_subop != 0x2400 || add->n_dest == TK_w ||
-        kind_of(&add->n_op1) != FSR_L[i] || (add->n_op1.o_flags & AS_OPND_INDEXED))
-        return false;
+    as_node_t *const *wnode = ld.wnode;
+    const unsigned wcount = ld.wcount;
+    const as_operand_t &src = ld.src;
+    const int64_t k = ld.k;
+    const unsigned i = ld.fsr;
+    as_node_t *lf = ld.lf, *add = ld.add;
     const fsr_fact_t &f = cur.fsr[i];
     if (!holds(f, &src) || !f.lfsr || f.d != 0 || !same_value(f.obj.o_value, lf->n_op2.o_value))
         return false;
@@ -1988,11 +2052,58 @@ bool lfsr_reload(as_node_t *n, as_node_t **first, as_node_t **after)
         *first = lf;
     }
     pending = true;
-    pending_fsr = static_cast<unsigned>(i);
+    pending_fsr = i;
     pending_src = src;
     pending_k = k & 0xFF;
     pending_lfsr = true;
     pending_obj = f.obj;
+    return true;
+}
+
+// A byte copied to its neighbour in one object, "movff INDFt,INDFi" after
+// an index load of FSR i (as lfsr_reload takes it) while FSR t holds the
+// same object's address one byte below or above, goes through W and FSR t
+// alone: "movf POSTINCt,w; movwf POSTDECt" (or the other way), FSR t back
+// where it was (a[j] = a[j - 1]). W, the flags and FSR i must be dead
+// after it. Both bytes lie in the object, which no page boundary crosses,
+// so the step of FSR t carries nothing into its high byte.
+bool neighbour_copy(as_node_t *n, as_node_t **first, as_node_t **after)
+{
+    index_load_t ld;
+    if (!index_load_at(n, &ld) || ld.fsr == 1)
+        return false;
+    const unsigned i = ld.fsr;
+    as_node_t *lf = ld.lf, *add = ld.add;
+    as_node_t *mv = next_of(add);
+    const unsigned t = 2 - i;
+    const int indf_t = t == 0 ? SFR_INDF0 : SFR_INDF2, indf_i = i == 0 ? SFR_INDF0 : SFR_INDF2;
+    if (!mv || mv->op_type != TK_MOVFF || (mv->n_flags & (AS_NODE_VOLATILE | AS_NODE_INDEXED)) ||
+        kind_of(&mv->n_op1) != indf_t || kind_of(&mv->n_op2) != indf_i ||
+        ((mv->n_op1.o_flags | mv->n_op2.o_flags) & AS_OPND_INDEXED))
+        return false;
+    const fsr_fact_t &f = cur.fsr[t];
+    if (!f.known || !holds(f, &ld.src) || !f.lfsr || f.d != 0 || !same_value(f.obj.o_value, lf->n_op2.o_value))
+        return false;
+    const int64_t delta = (ld.k - f.k) & 0xFF;
+    if (delta != 1 && delta != 0xFF)
+        return false;
+    for (unsigned r : {REG_C, REG_DC, REG_OV, REG_N, REG_Z, REG_W})
+        if (reg_liveAfter(r, mv))
+            return false;
+    if (i == 0 ? reg_liveAfter(REG_FSR0, mv) : opt_fsr2ReadOn(mv))
+        return false;
+    as_operand_t from = add->n_op1, to = add->n_op1;
+    from.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(indf_t + (delta == 1 ? 1 : 2))));
+    to.o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(indf_t + (delta == 1 ? 2 : 1))));
+    for (unsigned j = 0; j < ld.wcount; j++)
+        opt_delete(ld.wnode[j]);
+    *after = mv->n_next;
+    opt_delete(mv);
+    to_file_op(lf, TK_MOVF, 0x5000, from, TK_c);
+    lf->n_dest = TK_w;
+    to_file_op(add, TK_MOVWF, 0x6E00, to, TK_c);
+    add->n_dest = 0;
+    *first = lf;
     return true;
 }
 
@@ -2064,8 +2175,8 @@ bool ptr_rules(as_node_t *n, as_node_t **first, as_node_t **after)
         }
     }
     return shorten_load(n, first, after) || bare_reload(n, first, after) || lfsr_again(n, first, after) ||
-           lfsr_reload(n, first, after) ||
-           repeated_load(n, first, after) || repeated_multiply(n, first, after);
+           lfsr_reload(n, first, after) || neighbour_copy(n, first, after) || repeated_load(n, first, after) ||
+           repeated_multiply(n, first, after);
 }
 
 void ptr_settle()
