@@ -286,7 +286,8 @@ std::vector<sym_symbol_t *> stkFrameObjects(const sym_symbol_t *f)
         auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
         // Needing memory is enough: an assembly routine's register parameter
         // has no counted uses, yet its body stores and reads it.
-        if (p->s_parmreg && (p->s_flags2 & S2_NEEDMEM))
+        // One stored from its register is in the auto list already.
+        if (p->s_parmreg && (p->s_flags2 & S2_NEEDMEM) && std::find(out.begin(), out.end(), p) == out.end())
             out.push_back(p);
     }
     return out;
