@@ -237,9 +237,10 @@ void stkFrameSize(sym_symbol_t *f)
         if ((p->s_flags2 & S2_NEEDMEM) && (p->s_flags2 & S2_HELDINREG))
             mem.push_back(p);
     }
+    // A parameter stored from its register is in the auto list too.
     for (uint32_t i = 0; autos && i < vec_size(autos); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i));
-        if (a->s_flags2 & S2_NEEDMEM)
+        if ((a->s_flags2 & S2_NEEDMEM) && std::find(mem.begin(), mem.end(), a) == mem.end())
             mem.push_back(a);
     }
     uint32_t offset = 0;
