@@ -46,6 +46,7 @@ bool mach_reentrantOK(sym_symbol_t *fn);
 bool mach_inlineBuiltin(const sym_symbol_t *fn);
 bool notFloat32(trees_node_t *node);
 uint64_t floatToBits(double value, uint32_t size, int flag);
+double floatFlushed(double value, uint32_t size);
 void noteSetjmp(sym_symbol_t *sym);
 void mach_pfDump();
 

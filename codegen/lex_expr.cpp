@@ -9,6 +9,7 @@
 
 #include "alert.h"
 #include "cg_settings.h"
+#include "cg_target.h"
 #include "lex.h"
 #include "qvdebug.h"
 #include "stringcache.h"
@@ -117,7 +118,7 @@ trees_node_t *lexParseNode(const char *token, lex_input_t *in)
             trees_node_t *n = nodeAlloc();
             n->t_op = FCONST;
             n->t_type = type_double;
-            n->t_fval = strtod(token + 1, nullptr);
+            n->t_fval = floatFlushed(strtod(token + 1, nullptr), nodeSize(n));
             return n;
         }
         if (c == '_' || isalpha(static_cast<unsigned char>(c))) {

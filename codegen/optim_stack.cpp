@@ -237,9 +237,10 @@ void stkFrameSize(sym_symbol_t *f)
         if ((p->s_flags2 & S2_NEEDMEM) && (p->s_flags2 & S2_HELDINREG))
             mem.push_back(p);
     }
+    // A parameter stored from its register is in the auto list too.
     for (uint32_t i = 0; autos && i < vec_size(autos); i++) {
         auto *a = static_cast<sym_symbol_t *>(vec_elementAt(autos, i));
-        if (a->s_flags2 & S2_NEEDMEM)
+        if ((a->s_flags2 & S2_NEEDMEM) && std::find(mem.begin(), mem.end(), a) == mem.end())
             mem.push_back(a);
     }
     uint32_t offset = 0;
@@ -286,7 +287,8 @@ std::vector<sym_symbol_t *> stkFrameObjects(const sym_symbol_t *f)
         auto *p = static_cast<sym_symbol_t *>(vec_elementAt(f->s_paramlist, i));
         // Needing memory is enough: an assembly routine's register parameter
         // has no counted uses, yet its body stores and reads it.
-        if (p->s_parmreg && (p->s_flags2 & S2_NEEDMEM))
+        // One stored from its register is in the auto list already.
+        if (p->s_parmreg && (p->s_flags2 & S2_NEEDMEM) && std::find(out.begin(), out.end(), p) == out.end())
             out.push_back(p);
     }
     return out;

@@ -1498,12 +1498,14 @@ void hoistConflictingArgs(sym_symbol_t *fn, sym_symbol_t *callee, vec_t *args)
         trees_node_t *a = at<trees_node_t>(args, i);
         if (!a || a->t_op != ASSIGN || !a->t_left || a->t_left->t_op == REG)
             continue;
+        // Every argument from a on whose value calls into the callee's
+        // area waits in a temporary, not only the first: a later one's call
+        // would overwrite a's store (the W argument's, computed last).
         for (uint32_t j = i; j < vec_size(args); j++) {
             trees_node_t *b = at<trees_node_t>(args, j);
             if (!b || !binaryNode(b) || !b->t_right || !nodeFind(b, callee, callReachesFunc))
                 continue;
             b->t_right = argTempAssign(fn, b->t_right);
-            break;
         }
     }
 }

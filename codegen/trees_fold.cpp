@@ -195,6 +195,7 @@ bool foldFloat(uint32_t op, trees_node_t *l, trees_node_t *r, trees_node_t *tp)
     } else {
         l->t_op = FCONST;
         l->t_val = 0;
+        l->t_fval = floatFlushed(l->t_fval, nodeSize(isFloatType(tp->t_type) ? tp : l));
     }
     return true;
 }
@@ -434,6 +435,7 @@ trees_node_t *nodeQuickFold(void *, trees_node_t *tp, bool, bool, bool)
         if (tp->t_op == CONV && tp->t_left && tp->t_left->t_op == FCONST && isFloatType(tp->t_type)) {
             trees_node_t *f = tp->t_left;
             f->t_type = tp->t_type;
+            f->t_fval = floatFlushed(f->t_fval, nodeSize(f));
             nodeDrop(tp);
             return f;
         }
@@ -600,6 +602,7 @@ trees_node_t *nodeConvSimplify(trees_node_t *c)
     if (e->t_op == FCONST) {
         if (cls == ARITH_FLOAT) {
             e->t_type = T;
+            e->t_fval = floatFlushed(e->t_fval, nodeSize(e));
         } else if (isBoolType(T)) {
             e->t_op = CONST;
             e->t_val = e->t_fval != 0.0 || std::isnan(e->t_fval);

@@ -1,5 +1,6 @@
 // Folding of comparisons and logical operators: the comparison stage and
 // the dispatch cases, on nodes whose operands are already simplified.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,11 @@ TEST(FloatBits, TargetPatterns)
         {-0.0, 4, 0, 0},
         {-0.0, 3, 0, 0},
         {1e-40, 4, 1, 0},                   // exponent field 0
+        {1e-40, 3, 0, 0},                   // no denormals in either format
+        {-1e-40, 3, 0, 0},
+        {-1e-40, 4, 0, 0},
+        {std::ldexp(1.0, -126), 3, 0, 0x008000}, // the smallest normal stays
+        {std::ldexp(0x7FFFC0, -149), 3, 0, 0x008000}, // a full mantissa rounds up into it
         {1.0 + 0x7F / 8388608.0, 3, 0, 0x3F8000}, // low bits round away
         {1.0 + 0x80 / 8388608.0, 3, 0, 0x3F8001}, // and up
         {2.0 - 0x80 / 8388608.0, 3, 0, 0x400000}, // a carry into the exponent
@@ -338,4 +344,24 @@ TEST(FloatBits, TargetPatterns)
     };
     for (const auto &r : rows)
         EXPECT_EQ(floatToBits(r.value, r.size, r.exact), r.bits) << r.value << " in " << r.size;
+}
+
+// Constants below the smallest normal are a zero of their own sign.
+TEST(FloatBits, FlushedBelowTheSmallestNormal)
+{
+    const struct {
+        double value;
+        uint32_t size;
+        double want;
+    } rows[] = {
+        {1e-40, 3, 0.0},          {-1e-40, 3, -0.0},         {1e-40, 4, 0.0},
+        {-1e-45, 4, -0.0},        {-0.0, 3, -0.0},           {1.17549435e-38, 4, 1.17549435e-38},
+        {-2.5, 3, -2.5},          {1e-300, 4, 0.0},          {std::ldexp(0x7FFFC0, -149), 3, std::ldexp(0x7FFFC0, -149)},
+        {std::ldexp(0x7FFFC0, -149), 4, 0.0},
+    };
+    for (const auto &r : rows) {
+        const double got = floatFlushed(r.value, r.size);
+        EXPECT_EQ(got, r.want) << r.value << " in " << r.size;
+        EXPECT_EQ(std::signbit(got), std::signbit(r.want)) << r.value << " in " << r.size;
+    }
 }

@@ -30,6 +30,10 @@ struct cfe_refusal_t {
 // The p1 text of a parsed unit; throws cfe_refusal_t.
 std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job);
 
+// True when clang's "shift count >= width of type" at a compound shift is
+// about the narrow object, not the int it is shifted as: x >>= 8 of a byte.
+bool cfe_promotedShiftFits(CXTranslationUnit tu, CXSourceLocation at);
+
 // The -Q keywords as macros for clang: each an attribute carrying its letter.
 std::vector<std::string> cfe_qualifierMacros(const cfe_job_t &job);
 

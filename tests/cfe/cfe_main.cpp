@@ -213,6 +213,8 @@ bool report(CXTranslationUnit tu, const cfe_job_t &job)
             continue;
         if (sev == CXDiagnostic_Ignored || sev == CXDiagnostic_Note)
             continue;
+        if (text == "shift count >= width of type" && cfe_promotedShiftFits(tu, loc))
+            continue;
         // clang's words for what is refused anyway; said as every refusal.
         const char *refused = text == "thread-local storage is not supported for the current target" ? "_Thread_local"
                               : text == "function definition is not allowed here"                     ? "a nested function"

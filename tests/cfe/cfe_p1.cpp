@@ -179,6 +179,20 @@ const char *inverted(int op)
     }
 }
 
+bool evaluate(CXCursor c, long long &v, bool &isUnsigned)
+{
+    CXEvalResult r = clang_Cursor_Evaluate(c);
+    if (!r)
+        return false;
+    const bool ok = clang_EvalResult_getKind(r) == CXEval_Int;
+    if (ok) {
+        isUnsigned = clang_EvalResult_isUnsignedInt(r);
+        v = isUnsigned ? static_cast<long long>(clang_EvalResult_getAsUnsigned(r)) : clang_EvalResult_getAsLongLong(r);
+    }
+    clang_EvalResult_dispose(r);
+    return ok;
+}
+
 struct loop_t {
     unsigned brk, cont; // cont 0 inside a switch
 };
@@ -646,20 +660,6 @@ private:
     std::string typeText(CXType t) { return "`" + type(t); }
 
     // Constants and conversions.
-    static bool evaluate(CXCursor c, long long &v, bool &isUnsigned)
-    {
-        CXEvalResult r = clang_Cursor_Evaluate(c);
-        if (!r)
-            return false;
-        const bool ok = clang_EvalResult_getKind(r) == CXEval_Int;
-        if (ok) {
-            isUnsigned = clang_EvalResult_isUnsignedInt(r);
-            v = isUnsigned ? static_cast<long long>(clang_EvalResult_getAsUnsigned(r))
-                           : clang_EvalResult_getAsLongLong(r);
-        }
-        clang_EvalResult_dispose(r);
-        return ok;
-    }
     std::string constant(long long v, CXType t)
     {
         const std::string ts = type(clang_getUnqualifiedType(canon(t)));
@@ -2153,6 +2153,23 @@ std::string cfe_writeP1(CXTranslationUnit tu, const cfe_job_t &job)
 {
     Writer w(tu, job);
     return w.run();
+}
+
+bool cfe_promotedShiftFits(CXTranslationUnit tu, CXSourceLocation at)
+{
+    const CXCursor c = clang_getCursor(tu, at);
+    if (kindOf(c) != CXCursor_CompoundAssignOperator)
+        return false;
+    const int op = clang_getCursorBinaryOperatorKind(c);
+    const std::vector<CXCursor> k = kids(c);
+    if ((op != CXBinaryOperator_ShlAssign && op != CXBinaryOperator_ShrAssign) || k.size() != 2)
+        return false;
+    // The operand is shifted as an int when it is narrower: 16 bits.
+    const CXType lt = canon(typeOf(k[0]));
+    long long count = 0;
+    bool isUnsigned = false;
+    return clang_Type_getSizeOf(lt) > 0 && clang_Type_getSizeOf(lt) < 2 && lt.kind != CXType_Pointer &&
+           evaluate(k[1], count, isUnsigned) && count >= 0 && count < 16;
 }
 
 namespace {

@@ -415,6 +415,25 @@ TEST_F(Cgzep18, EntryAndExitCode)
     EXPECT_EQ(withIntstat.find("compiler interrupt flag"), std::string::npos) << withIntstat;
 }
 
+// A parameter that comes in W and is stored to memory is in the function's
+// auto list as well as its parameter list: its byte is laid out and counted
+// once, in the frame and in every figure of it.
+TEST_F(Cgzep18, ARegisterParameterStoredIsOneByteOfTheFrame)
+{
+    put("in.p1", "Version 4.0\n\"1 t.c\n[v _r `Vuc 1 e ]\n\"2\n[v _mix `(uc 1 e`uc`ui ]\n{\n[v _k `uc 1 P0 ]\n"
+                 "[v _j `ui 1 P1 ]\n\"4\n[v _t `uc 1 a ]\n[e :U 1 ]\n[e = _t -> + -> _k `i 1 `uc ]\n\"5\n"
+                 "[e ) -> ^ -> _t `i -> -> _j `uc `i `uc ]\n[e $U 2 ]\n[e :U 2 ]\n}\n\"7\n[v _main `(v 1 e ]\n{\n"
+                 "[e :U 3 ]\n\"9\n[e = _r ( _mix , _r -> 300 `ui ]\n[e :U 4 ]\n}\n");
+    Outcome r = runWith({"-Og9s", "--cgen_inc=inc", "--stack=compiled", "-Aout.as", "in.p1"});
+    const std::string out = file("out.as");
+    ASSERT_EQ(r.status, 0) << r.err << out;
+    for (const char *want : {"mix@j:\t; 2 bytes @ 0x0\n", "mix@k:\t; 1 bytes @ 0x2\n", "mix@t:\t; 1 bytes @ 0x3\n",
+                             ";;      Params:         2", ";;      Locals:         2", ";;      Totals:         4",
+                             ";;Total ram usage:        4 bytes\n", ";!    COMRAM          127      4       4\n",
+                             "0 COMRAM     4     2      2\n"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+}
+
 // Calls made by assembly code (-Q) are arcs of the call graph: a cycle is
 // recursion, which only a model with reentrancy permits.
 TEST_F(Cgzep18, RecursionThroughCallsOfAssemblyCode)

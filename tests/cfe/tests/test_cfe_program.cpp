@@ -210,6 +210,28 @@ TEST_F(CfeProgram, RefusalsAndBadInput)
     EXPECT_EQ(r.status, 2);
 }
 
+// A compound shift of an object narrower than int by less than int's width
+// is shifted as an int: no width warning. At or past the width it is one.
+TEST_F(CfeProgram, CompoundShiftWidthWarning)
+{
+    const struct {
+        const char *statement;
+        bool warns;
+    } rows[] = {
+        {"c >>= 8;", false},  {"s <<= 8;", false}, {"c <<= 15;", false}, {"b >>= 9;", false},
+        {"c >>= 16;", true},  {"w >>= 16;", true}, {"w <<= 17;", true},  {"c = c >> 16;", true},
+        {"l >>= 16;", false}, {"l <<= 32;", true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.statement);
+        Outcome o = clang(std::string("unsigned char c; signed char s; _Bool b; unsigned w; long l;\n"
+                                      "void f(void) { ") +
+                          r.statement + " }\n");
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err.find("shift count >= width of type") != std::string::npos, r.warns) << o.err;
+    }
+}
+
 TEST_F(CfeProgram, CommandFileAndTwoRunsAlike)
 {
     write("u.h", "#define LIMIT 4\n");
