@@ -202,6 +202,8 @@ bool predTest(trees_node_t *node, uint32_t n)
         return (dopetab[node->t_op] & DOPTYPE_BIT) && !(dopetab[node->t_op] & DOPTYPE_CONST);
     case 300:
         return (super_lmulLevels & intlevel) != 0;
+    case 304:
+        return (super_wmulLevels & intlevel) != 0;
     default:
         return mach_predicate(node, n);
     }

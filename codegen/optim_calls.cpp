@@ -739,7 +739,8 @@ namespace {
 
 struct site_visit_t {
     const sym_symbol_t *callee;
-    const std::function<void(trees_node_t *)> &visit;
+    const std::function<void(trees_node_t *, const sym_symbol_t *)> &visit;
+    const sym_symbol_t *caller;
 };
 
 trees_node_t *siteVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
@@ -750,21 +751,23 @@ trees_node_t *siteVisit(void *ctx, trees_node_t *tp, bool, bool, bool)
     const trees_node_t *l = tp->t_left;
     const sym_symbol_t *fn = l && l->t_op == ID && l->t_sym ? l->t_sym : tp->t_callsym;
     if (fn == c->callee || (fn && c->callee->s_levelcopies && vec_contains(c->callee->s_levelcopies, fn)))
-        c->visit(tp);
+        c->visit(tp, c->caller);
     return tp;
 }
 
 } // namespace
 
-void callsEachSite(const char *name, uint32_t level, const std::function<void(trees_node_t *)> &visit)
+void callsEachSite(const char *name, uint32_t level,
+                   const std::function<void(trees_node_t *, const sym_symbol_t *)> &visit)
 {
-    site_visit_t c{symLookup(name), visit};
+    site_visit_t c{symLookup(name), visit, nullptr};
     vec_t *funcs = lex_state.funclist;
     for (uint32_t i = 0; c.callee && funcs && i < vec_size(funcs); i++) {
         auto *f = at<sym_symbol_t>(funcs, i);
         if (!f->s_func || (f->s_flags2 & S2_UNREACHABLE) || ownLevel(f) != level)
             continue;
         optim_func_t *fp = f->s_func;
+        c.caller = f;
         for (uint32_t k = 0; fp->f_trees && k < vec_size(fp->f_trees); k++)
             nodeWalk(266, &c, at<trees_node_t>(fp->f_trees, k), siteVisit, false, false, false);
     }
@@ -773,7 +776,7 @@ void callsEachSite(const char *name, uint32_t level, const std::function<void(tr
 uint32_t callsSiteCount(const char *name, uint32_t level)
 {
     uint32_t count = 0;
-    callsEachSite(name, level, [&](trees_node_t *) { count++; });
+    callsEachSite(name, level, [&](trees_node_t *, const sym_symbol_t *) { count++; });
     return count;
 }
 

@@ -90,8 +90,9 @@ uint32_t callsCallerLevels(const char *name);
 // trees of the reached functions of one level (an intlevel mask).
 uint32_t callsSiteCount(const char *name, uint32_t level);
 // Visits each call of the routine name (or of a copy of it) in the
-// functions of the level.
-void callsEachSite(const char *name, uint32_t level, const std::function<void(trees_node_t *)> &visit);
+// functions of the level, with the function that holds it.
+void callsEachSite(const char *name, uint32_t level,
+                   const std::function<void(trees_node_t *, const sym_symbol_t *)> &visit);
 // While the analysis scans argument calls: visit applied to the function's
 // calls and initialisations from calls, in walk order, as a post-order walk
 // of its trees would; false (nothing visited) when they were not gathered.

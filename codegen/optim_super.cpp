@@ -53,6 +53,7 @@ bool super_bankChanged;
 uint32_t super_stackFigure;
 uint32_t super_lmulLevels;
 bool super_lmulEntries;
+uint32_t super_wmulLevels;
 
 namespace {
 
@@ -184,7 +185,7 @@ bool lmulEntriesPay()
 {
     uint32_t both = 0, one = 0;
     if (super_lmulLevels & 1)
-        callsEachSite("___awlmul", 1, [&](trees_node_t *call) {
+        callsEachSite("___awlmul", 1, [&](trees_node_t *call, const sym_symbol_t *) {
             const trees_node_t *ca = call->t_right;
             bool constant = false;
             for (uint32_t i = 0; ca && ca->t_op == CALLARGS && ca->t_args && i < vec_size(ca->t_args); i++) {
@@ -193,12 +194,73 @@ bool lmulEntriesPay()
             }
             (constant ? one : both)++;
         });
-    callsEachSite("___lmul", 1, [&](trees_node_t *call) {
+    callsEachSite("___lmul", 1, [&](trees_node_t *call, const sym_symbol_t *) {
         const uint32_t w = lmulWidenedInts(call);
         both += w == 3;
         one += w == 1 || w == 2;
     });
     return 20 * both + 10 * one > (both ? 22u : 12u);
+}
+
+// An operand of ___wmul that the in-line products read where it lies: a
+// direct int that is not volatile, through conversions between ints.
+bool directInt(const trees_node_t *n)
+{
+    while (n && n->t_op == CONV && n->t_left && n->t_type && n->t_left->t_type &&
+           typeSize(n->t_type) == 2 && typeSize(n->t_left->t_type) == 2)
+        n = n->t_left;
+    if (!n || !n->t_type || typeSize(n->t_type) != 2 || (typeQuals(n->t_type) & Q_VOLATILE))
+        return false;
+    if (n->t_op == STAR) {
+        const trees_node_t *a = n->t_left;
+        if (a && a->t_op == PLUS && a->t_right && a->t_right->t_op == CONST)
+            a = a->t_left;
+        n = a && a->t_op == ADDROF ? a->t_left : nullptr;
+    }
+    return n && n->t_op == ID && n->t_sym && !n->t_sym->s_func;
+}
+
+// The levels where each call of ___wmul of the first build can be a product
+// in line, and those products take fewer bytes than the calls and the
+// routine (32 bytes in the access bank). In line, a product of a direct int
+// and a constant byte takes 2 bytes more than its call, of one and another
+// constant 8, of two direct ints 10. A caller that is reentrant, or another
+// operand, keeps its call, and the level its routine: there all stay calls.
+uint32_t wmulInlineLevels()
+{
+    uint32_t levels = 0;
+    for (uint32_t n = 0; n <= mach_int_numLevels(); n++) {
+        const uint32_t level = 1u << n;
+        uint32_t extra = 0, sites = 0;
+        bool inLine = true;
+        callsEachSite("___wmul", level, [&](trees_node_t *call, const sym_symbol_t *caller) {
+            sites++;
+            const trees_node_t *ca = call->t_right;
+            if ((caller->s_flags2 & S2_REENTRANT) || !ca || ca->t_op != CALLARGS || !ca->t_args ||
+                vec_size(ca->t_args) != 2) {
+                inLine = false;
+                return;
+            }
+            uint32_t constants = 0, small = 0;
+            for (uint32_t i = 0; i < 2; i++) {
+                const auto *a = static_cast<const trees_node_t *>(vec_elementAt(ca->t_args, i));
+                const trees_node_t *v = a && a->t_op == ASSIGN ? a->t_right : nullptr;
+                while (v && v->t_op == CONV && v->t_left && v->t_left->t_op == CONST)
+                    v = v->t_left;
+                if (v && v->t_op == CONST) {
+                    constants++;
+                    small += (static_cast<uint64_t>(v->t_val) & 0xffff) < 256;
+                } else if (!directInt(v)) {
+                    inLine = false;
+                }
+            }
+            extra += constants == 0 ? 10 : small ? 2 : 8;
+            inLine &= constants < 2;
+        });
+        if (sites && inLine && extra < 32)
+            levels |= level;
+    }
+    return levels;
 }
 
 void countCalls(const std::vector<sym_symbol_t *> &funcs)
@@ -663,6 +725,7 @@ void super_reset()
     super_stackFigure = 0;
     super_lmulLevels = 0;
     super_lmulEntries = false;
+    super_wmulLevels = 0;
     cacheconst_reset();
 }
 
@@ -878,6 +941,7 @@ void emitsuper()
     vec_t *funclist = lex_state.funclist ? lex_state.funclist : (lex_state.funclist = vec_new());
     super_lmulLevels = 0;
     super_lmulEntries = false;
+    super_wmulLevels = 0;
     super_pass = 1;
     reBuild(funclist, true);
     callGraphAnalyse();
@@ -974,6 +1038,7 @@ void emitsuper()
     // routines, they take it instead.
     super_lmulLevels = callsCallerLevels("___lmul") | loopProductLevels();
     super_lmulEntries = lmulEntriesPay();
+    super_wmulLevels = wmulInlineLevels();
     reBuild(funclist, true);
     countCalls(funcs);
     const bool reentrantModel = (data_stack_model & STACK_REENTRANT) != 0;

@@ -42,6 +42,11 @@ extern uint32_t super_lmulLevels;
 // are, and call the routine's entries that widen them: set where the calls
 // save more than the entries take. Decided with super_lmulLevels.
 extern bool super_lmulEntries;
+// The levels whose products of ints take fewer bytes in line than ___wmul's
+// calls and its routine: there they are byte products of the hardware
+// multiply, and ___wmul is not linked for them. Decided with
+// super_lmulLevels; 0 until then.
+extern uint32_t super_wmulLevels;
 
 // Seams of the pass: one propagation round of the pointer graph (true when
 // something changed) and the symbols whose pointer size changed.

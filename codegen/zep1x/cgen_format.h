@@ -14,7 +14,7 @@ constexpr uint32_t CGEN_REWRITE = 299;
 constexpr uint32_t CGEN_LAST_NT = 459;
 constexpr uint32_t CGEN_SINGLE = 460;
 constexpr uint32_t CGEN_NSLOTS = 13939;
-constexpr uint32_t CGEN_NPREDS = 303;
+constexpr uint32_t CGEN_NPREDS = 304;
 constexpr uint32_t CGEN_NOPS = 96;
 
 // Predicate codes.

@@ -843,6 +843,13 @@ bool enc_short_movff(const as_node_t *n)
     if (!enc_enhanced())
         return true;
     for (const as_operand_t *o : {&n->n_op1, &n->n_op2}) {
+        // An address written "(x) ^ 0" (the access form of another
+        // instruction's operand) lies where x does.
+        as_operand_t plain = *o;
+        while (plain.o_value.v_rtype == OBJ_CMPLX_XOR && plain.o_value.v_left && plain.o_value.v_right &&
+               expr_is_const(plain.o_value.v_right) && plain.o_value.v_right->v_offs == 0)
+            plain.o_value = *plain.o_value.v_left;
+        o = &plain;
         const as_value_t &v = o->o_value;
         bool is_short = false;
         if (o->o_kind == AS_OPND_FILE) {
