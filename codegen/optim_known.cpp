@@ -693,6 +693,34 @@ bool memoAllowed(const optim_func_t *fp)
 // recorded one: its code takes another turn only where it asks the tracker,
 // so while every answer is the one recorded the run is the same, and its
 // words follow from the steps alone.
+// A block's five words as a run leaves them: gen, unchanged, exit.
+void memoSetBlock(optim_block_t *bp, const uint64_t *w)
+{
+    bp->b_genstate[0] = w[0];
+    bp->b_genstate[1] = w[1];
+    bp->b_unchanged = w[2];
+    bp->b_exitstate[0] = w[3];
+    bp->b_exitstate[1] = w[4];
+}
+
+// What a replayed run leaves beside its blocks' words.
+void memoLeave(const known_memo_t *m, optim_func_t *fp, const std::vector<known_callPass_t> &passes,
+               const uint64_t *afterEntry, const known_state_t &current, uint64_t changed, uint64_t used)
+{
+    sym_symbol_t *fn = fp->f_funcsym;
+    if (super_pass >= 5)
+        for (const known_callPass_t &p : passes)
+            mergeEntry(p.callee, p.pass);
+    fn->s_afterentry[0] = afterEntry[0];
+    fn->s_afterentry[1] = afterEntry[1];
+    for (uint32_t i = 0; i < m->labels; i++)
+        symNewLabel();
+    known_current = current;
+    known_tracker.changed = changed;
+    known_tracker.used |= used;
+    known_tracker.trackingUsed = m->trackingAfter;
+}
+
 struct known_replay_t {
     known_state_t current = {};
     uint64_t changed = 0, used = 0;
@@ -837,25 +865,9 @@ bool memoReplayRun(const known_memo_t *m, optim_func_t *fp)
     known_replay_t r;
     if (!memoOthersSame(m, fp) || !memoRunsSame(m, fp, r))
         return false;
-    sym_symbol_t *fn = fp->f_funcsym;
-    if (super_pass >= 5)
-        for (const known_callPass_t &p : r.passes)
-            mergeEntry(p.callee, p.pass);
-    fn->s_afterentry[0] = r.afterEntry[0];
-    fn->s_afterentry[1] = r.afterEntry[1];
-    for (auto &[bp, w] : r.blocks) {
-        bp->b_genstate[0] = w[0];
-        bp->b_genstate[1] = w[1];
-        bp->b_unchanged = w[2];
-        bp->b_exitstate[0] = w[3];
-        bp->b_exitstate[1] = w[4];
-    }
-    for (uint32_t i = 0; i < m->labels; i++)
-        symNewLabel();
-    known_current = r.current;
-    known_tracker.changed = r.changed;
-    known_tracker.used |= r.used;
-    known_tracker.trackingUsed = m->trackingAfter;
+    for (auto &[bp, w] : r.blocks)
+        memoSetBlock(bp, w.data());
+    memoLeave(m, fp, r.passes, r.afterEntry, r.current, r.changed, r.used);
     return true;
 }
 
@@ -868,27 +880,9 @@ bool known_memoReplay(optim_func_t *fp)
         return false;
     if (!memoReadsSame(m, fp))
         return memoReplayRun(m, fp);
-    sym_symbol_t *fn = fp->f_funcsym;
-    if (super_pass >= 5)
-        for (const known_callPass_t &p : m->passes)
-            mergeEntry(p.callee, p.pass);
-    fn->s_afterentry[0] = m->afterEntry[0];
-    fn->s_afterentry[1] = m->afterEntry[1];
-    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++) {
-        optim_block_t *bp = blockAt(fp, i);
-        const uint64_t *w = &m->blockLeft[5 * i];
-        bp->b_genstate[0] = w[0];
-        bp->b_genstate[1] = w[1];
-        bp->b_unchanged = w[2];
-        bp->b_exitstate[0] = w[3];
-        bp->b_exitstate[1] = w[4];
-    }
-    for (uint32_t i = 0; i < m->labels; i++)
-        symNewLabel();
-    known_current = m->current;
-    known_tracker.changed = m->changed;
-    known_tracker.used |= m->used;
-    known_tracker.trackingUsed = m->trackingAfter;
+    for (uint32_t i = 0; i < vec_size(fp->f_blocks); i++)
+        memoSetBlock(blockAt(fp, i), &m->blockLeft[5 * i]);
+    memoLeave(m, fp, m->passes, m->afterEntry, m->current, m->changed, m->used);
     return true;
 }
 
