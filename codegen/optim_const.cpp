@@ -712,8 +712,12 @@ int32_t crNarrowStep(const trees_node_t *t, const sym_symbol_t *v, int32_t hi)
 }
 
 // A condition "v < K" or "v >= K" (possibly under "!"): K, and whether
-// it holds when it is true.
-bool crCounterTest(const trees_node_t *c, const sym_symbol_t *v, int64_t &k, bool &below)
+// it holds when it is true. The test reads v whole or its low byte
+// unsigned: a low byte read signed (a (signed char) of v) puts 128..255
+// below 0. anywhere: the test bounds v whatever v held. Only an unsigned
+// read of the whole of an unsigned v does: a low byte says nothing of the
+// high one, and a signed read lets the values from 0x8000 by.
+bool crCounterTest(const trees_node_t *c, const sym_symbol_t *v, int64_t &k, bool &below, bool &anywhere)
 {
     bool negated = false;
     while (c && c->t_op == NOT) {
@@ -722,14 +726,18 @@ bool crCounterTest(const trees_node_t *c, const sym_symbol_t *v, int64_t &k, boo
     }
     if (!c || (c->t_op != LT && c->t_op != GE) || !crIsId(c->t_left, v) || !c->t_right || c->t_right->t_op != CONST)
         return false;
+    const bool whole = typeSize(c->t_left->t_type) == typeSize(v->s_type);
+    const bool readUnsigned = typeArithClass(c->t_left->t_type) == ARITH_UNSIGNED;
+    if (!whole && !readUnsigned)
+        return false;
+    anywhere = whole && readUnsigned && typeArithClass(v->s_type) == ARITH_UNSIGNED;
     k = c->t_right->t_val;
     below = (c->t_op == LT) != negated;
     return true;
 }
 
 // What an edge from the end of pred into bp leaves of the largest value.
-int32_t crNarrowEdge(optim_func_t *fp, optim_block_t *pred, optim_block_t *bp, int32_t hi, bool isSigned,
-                     const sym_symbol_t *v)
+int32_t crNarrowEdge(optim_func_t *fp, optim_block_t *pred, optim_block_t *bp, int32_t hi, const sym_symbol_t *v)
 {
     const trees_node_t *last = crLast(pred);
     if (hi == CR_UNREACHED || !last || last->t_op != CBRANCH)
@@ -737,10 +745,10 @@ int32_t crNarrowEdge(optim_func_t *fp, optim_block_t *pred, optim_block_t *bp, i
     const bool taken = crLabelBlock(fp, last->t_right) == bp;
     const bool falls = pred->b_next == bp;
     int64_t k = 0;
-    bool below = false;
-    if (taken == falls || !crCounterTest(last->t_left, v, k, below) || below != taken || k < 1 || k > 256)
+    bool below = false, anywhere = false;
+    if (taken == falls || !crCounterTest(last->t_left, v, k, below, anywhere) || below != taken || k < 1 || k > 256)
         return hi;
-    if (hi == CR_TOP && isSigned)
+    if (hi == CR_TOP && !anywhere)
         return hi;
     return std::min<int32_t>(hi, static_cast<int32_t>(k - 1));
 }
@@ -759,7 +767,6 @@ bool crNarrowCandidate(const sym_symbol_t *v)
 void crNarrowCounter(optim_func_t *fp, const optim_predlists_t &preds, sym_symbol_t *v)
 {
     const uint32_t n = vec_size(fp->f_blocks);
-    const bool isSigned = typeArithClass(v->s_type) == ARITH_SIGNED;
     std::vector<int32_t> entry(n, CR_UNREACHED), exit(n, CR_UNREACHED);
     std::map<const optim_block_t *, uint32_t> position;
     for (uint32_t b = 0; b < n; b++)
@@ -777,7 +784,7 @@ void crNarrowCounter(optim_func_t *fp, const optim_predlists_t &preds, sym_symbo
                 auto at = position.find(pb);
                 hi = std::max(hi, at == position.end()
                                       ? CR_TOP
-                                      : crNarrowEdge(fp, pb, bp, exit[at->second], isSigned, v));
+                                      : crNarrowEdge(fp, pb, bp, exit[at->second], v));
             }
             int32_t out = hi;
             for (uint32_t k = 0; out != CR_UNREACHED && k < vec_size(bp->b_trees); k++)
@@ -806,13 +813,13 @@ void crNarrowCounter(optim_func_t *fp, const optim_predlists_t &preds, sym_symbo
         }
         trees_node_t *last = crLast(bp);
         int64_t k = 0;
-        bool below = false;
+        bool below = false, anywhere = false;
         if (exit[b] < 0 || exit[b] > 255 || !last || last->t_op != CBRANCH)
             continue;
         trees_node_t *c = last->t_left;
         while (c && c->t_op == NOT)
             c = c->t_left;
-        if (!crCounterTest(c, v, k, below) || k < 1 || k > 255)
+        if (!crCounterTest(c, v, k, below, anywhere) || k < 1 || k > 255)
             continue;
         trees_node_t *tn = nodeNewType(type_uchar);
         c->t_left = nodeConvertTo(c->t_left, tn);
@@ -968,8 +975,8 @@ bool cdHeader(optim_func_t *fp, optim_block_t *bp, sym_symbol_t *&v, int64_t &k,
     if (!c || !c->t_left || c->t_left->t_op != ID || !cdCandidate(c->t_left->t_sym))
         return false;
     v = c->t_left->t_sym;
-    bool below = false;
-    if (!crCounterTest(last->t_left, v, k, below) || k < 1 || k > 255)
+    bool below = false, anywhere = false;
+    if (!crCounterTest(last->t_left, v, k, below, anywhere) || k < 1 || k > 255)
         return false;
     optim_block_t *taken = crLabelBlock(fp, last->t_right);
     if (!taken || taken == bp->b_next)
