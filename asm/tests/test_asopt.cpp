@@ -2096,6 +2096,8 @@ TEST_F(AsOpt, LoopPointerInFsr)
     const std::string load = "\tmovff f@p,FSR0L\n\tclrf FSR0H,c\n";
     const std::string end = "\tbra L\n__end_of_f:\n";
     const std::string kept = "_f:; movwf f@n,c; L:", test_out = "; decf f@n,f,c; btfss status,0,c; return; ";
+    const std::string down = "\tdecf f@p,f,c\n", hd = "L:\n\tmovf f@v,w,c\n\tdecf f@n,f,c\n\tbnc X\n",
+                      lt = "\tbra L\nX:\n\tmovlw 0\n\treturn ;funcret\n__end_of_f:\n";
     struct loop_case_t {
         const char *name;
         std::string body, after;
@@ -2138,6 +2140,25 @@ TEST_F(AsOpt, LoopPointerInFsr)
          kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; movf f@p,w,c; movwf f@v,c; bra L; __end_of_f:"},
         {"a step on a skip", test + load + "\tmovff f@v,INDF0\n\tbtfsc f@v,0,c\n\tincf f@p,f,c\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; btfsc f@v,0,c; incf f@p,f,c; bra L; __end_of_f:"},
         {"the step's flags read", test + load + "\tmovff f@v,INDF0\n\tincf f@p,f,c\n\tbz L\n" + end, kept + test_out + "movff f@p,fsr0l; clrf fsr0h,c; movff f@v,indf0; incf f@p,f,c; bz L; bra L; __end_of_f:"},
+        {"fill down", hd + down + load + "\tmovwf INDF0,c\n" + lt, "_f:; movwf f@n,c; decf f@p,w,c; movwf fsr0l,c; clrf fsr0h,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; movwf postdec0,c; bra L; X:; retlw 0; __end_of_f:"},
+        {"copy down through both FSRs",
+         "L:\n\tmovf f@v,w,c\n" + test.substr(3) + down + load +
+             "\tdecf f@q,f,c\n\tmovff f@q,FSR2L\n\tclrf FSR2H,c\n\taddwf INDF0,w,c\n\tmovwf INDF2,c\n" + end, "_f:; movwf f@n,c; decf f@p,w,c; movwf fsr0l,c; clrf fsr0h,c; decf f@q,w,c; movwf fsr2l,c; clrf fsr2h,c; L:; movf f@v,w,c; decf f@n,f,c; btfss status,0,c; return; addwf postdec0,w,c; movwf postdec2,c; bra L; __end_of_f:"},
+        {"walked down, the pointer read after the loop",
+         hd + down + load + "\tmovwf INDF0,c\n" + down + load + "\tclrf INDF0,c\n\tbra L\nX:\n"
+             "\tmovf f@p,w,c\n\treturn ;funcret\n__end_of_f:\n", "_f:; movwf f@n,c; decf f@p,w,c; movwf fsr0l,c; clrf fsr0h,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; movwf postdec0,c; clrf postdec0,c; bra L; X:; movff fsr0l,f@p; incf f@p,w,c; return; __end_of_f:"},
+        {"walked down, one load, the pointer read after the loop",
+         hd + down + load + "\tmovwf INDF0,c\n\tbra L\nX:\n"
+             "\tmovf f@p,w,c\n\treturn ;funcret\n__end_of_f:\n", "_f:; movwf f@n,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; decf f@p,f,c; movff f@p,fsr0l; clrf fsr0h,c; movwf indf0,c; bra L; X:; movf f@p,w,c; return; __end_of_f:"},
+        {"walked down, the FSR read after the loop",
+         hd + down + load + "\tmovwf INDF0,c\n\tbra L\nX:\n"
+             "\tmovf INDF0,w,c\n\treturn ;funcret\n__end_of_f:\n", "_f:; movwf f@n,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; decf f@p,f,c; movff f@p,fsr0l; clrf fsr0h,c; movwf indf0,c; bra L; X:; movf indf0,w,c; return; __end_of_f:"},
+        {"a decf after the access", hd + load + "\tmovwf INDF0,c\n\tdecf f@p,f,c\n" + lt, "_f:; movwf f@n,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; movff f@p,fsr0l; clrf fsr0h,c; movwf indf0,c; decf f@p,f,c; bra L; X:; retlw 0; __end_of_f:"},
+        {"walked down, two accesses after the load", hd + down + load + "\tmovf INDF0,w,c\n\tmovwf f@v,c\n\tclrf INDF0,c\n" + lt, "_f:; movwf f@n,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; decf f@p,f,c; movff f@p,fsr0l; clrf fsr0h,c; movf indf0,w,c; movwf f@v,c; clrf indf0,c; bra L; X:; retlw 0; __end_of_f:"},
+        {"walked down, the access on a skip", hd + down + load + "\tbtfsc f@v,0,c\n\tmovwf INDF0,c\n" + lt, "_f:; movwf f@n,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; decf f@p,f,c; movff f@p,fsr0l; clrf fsr0h,c; btfsc f@v,0,c; movwf indf0,c; bra L; X:; retlw 0; __end_of_f:"},
+        {"walked down, the decf's flags read", hd + down + load + "\tmovwf INDF0,c\n\tbc L\n" + lt, "_f:; movwf f@n,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; decf f@p,f,c; movff f@p,fsr0l; clrf fsr0h,c; movwf indf0,c; bc L; bra L; X:; retlw 0; __end_of_f:"},
+        {"walked down, W read in the loop", "L:\n\taddwf f@v,f,c\n" + hd.substr(3) + down + load + "\tmovwf INDF0,c\n" + lt, "_f:; movwf f@n,c; L:; addwf f@v,f,c; movf f@v,w,c; decf f@n,f,c; bnc X; decf f@p,f,c; movff f@p,fsr0l; clrf fsr0h,c; movwf indf0,c; bra L; X:; retlw 0; __end_of_f:"},
+        {"walked down, a volatile decf", hd + "\tdecf f@p,f,c ;volatile\n" + load + "\tmovwf INDF0,c\n" + lt, "_f:; movwf f@n,c; L:; movf f@v,w,c; decf f@n,f,c; bnc X; decf f@p,f,c; movff f@p,fsr0l; clrf fsr0h,c; movwf indf0,c; bra L; X:; retlw 0; __end_of_f:"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -2382,12 +2382,16 @@ bool loop_copies(as_symbol_t *psect)
 // can hold the pointer over the whole loop instead: loaded once before the
 // head, the step made by the last access before it (a post-increment) or
 // on the FSR itself, and P written back only on the ways out that read it.
+// A one-byte P walked down ("decf P,f" straight before each load, the one
+// access after it) keeps P - 1 in the FSR: each access post-decrements it,
+// and P is written back as the FSR plus one.
 struct walk_t {
     unsigned fsr;             // 0 or 2
     as_node_t *load[2];       // the first load found
     bool wide;                // P has two bytes
     std::vector<std::pair<as_node_t *, as_node_t *>> loads; // the first and last node of each load in the loop
     std::vector<std::pair<as_node_t *, as_node_t *>> steps; // first node, the access that takes it or null
+    std::vector<std::pair<as_node_t *, as_node_t *>> downs; // a decf of P before a load, the access that takes it
     std::vector<as_node_t *> stores; // where P is written back: after an exit's label, or after the last jump
     std::set<const as_node_t *> region; // the nodes after the head labels up to the last jump back
     int gain = 0;                       // the bytes it saves
@@ -2464,6 +2468,12 @@ as_node_t *walk_load(as_node_t *x, walk_t *w)
 bool is_incf(const as_node_t *x, const as_operand_t *p)
 {
     return x && x->op_type == TK_INCDEC && x->n_subop == 0x2800 && x->n_dest == TK_f && x->n_access == ACC_ACCESS &&
+           plain_node(x) && reg_same(&x->n_op1, p);
+}
+
+bool is_decf(const as_node_t *x, const as_operand_t *p)
+{
+    return x && x->op_type == TK_INCDEC && x->n_subop == 0x0400 && x->n_dest == TK_f && x->n_access == ACC_ACCESS &&
            plain_node(x) && reg_same(&x->n_op1, p);
 }
 
@@ -2639,6 +2649,9 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
             return false;
     bool loaded = false;
     as_node_t *last = nullptr; // the access of FSR n since the load, straight before here
+    as_node_t *dec = nullptr;  // a decf of P straight before here
+    as_node_t *down = nullptr; // the decf straight before the load, the way since straight and no access yet
+    unsigned decs = 0, accesses = 0;
     struct exit_t {
         as_node_t *from;
         as_node_t *label; // null for a return or the way on after the last jump
@@ -2654,7 +2667,7 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
                 if (!region.count((*refs)[i]))
                     return false;
             loaded = false;
-            last = nullptr;
+            last = dec = down = nullptr;
         } else if (opt_isInstruction(x) && !(x->n_flags & AS_NODE_NOASM)) {
             if (opt_isProtected(x))
                 return false;
@@ -2662,7 +2675,14 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
                 w->loads.push_back({x, e});
                 loaded = true;
                 last = nullptr;
+                down = dec && direct_next(dec) == x ? dec : nullptr;
+                dec = nullptr;
                 x = e;
+            } else if (!w->wide && is_decf(x, &w->load[0]->n_op1)) {
+                decs++;
+                loaded = false;
+                last = down = nullptr;
+                dec = opt_afterSkip(x) ? nullptr : x;
             } else if (as_node_t *e = walk_step(x, *w)) {
                 w->steps.push_back({x, last});
                 loaded = false;
@@ -2704,13 +2724,18 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
                         return false;
                     access = true;
                 }
-                if (access)
+                dec = nullptr;
+                if (access) {
+                    accesses++;
+                    if (down && !opt_afterSkip(x))
+                        w->downs.push_back({down, x});
+                    down = nullptr;
                     last = opt_afterSkip(x) ? nullptr : x;
-                else if (node_is_jump(x) || opt_isSkip(x) || x->op_type == TK_RETURN || x->op_type == TK_RETLW)
-                    last = nullptr;
+                } else if (node_is_jump(x) || opt_isSkip(x) || x->op_type == TK_RETURN || x->op_type == TK_RETLW)
+                    last = down = nullptr;
                 if (unconditional_end(x)) {
                     loaded = false;
-                    last = nullptr;
+                    last = down = nullptr;
                 }
             }
         }
@@ -2721,6 +2746,18 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
         return false;
     if (!unconditional_end(end))
         exits.push_back({end, nullptr, loaded});
+    // a walk down: every load after its decf, and every access the one after such a load
+    const bool walk_down = decs > 0;
+    static const unsigned flags[] = {REG_C, REG_DC, REG_Z, REG_OV, REG_N};
+    if (walk_down) {
+        if (!w->steps.empty() || w->downs.size() != decs || w->downs.size() != w->loads.size() ||
+            accesses != w->downs.size())
+            return false;
+        for (const auto &d : w->downs)
+            for (unsigned r : flags)
+                if (reg_liveAfter(r, d.first))
+                    return false;
+    }
     // the flags a load or a step that goes leaves unread
     for (const auto &l : w->loads)
         if (l.second != l.first && !w->wide && reg_liveAfter(REG_Z, l.second))
@@ -2746,10 +2783,14 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
         }
         const as_node_t *at = e.label ? e.label : e.from;
         bool live = reg_tempLiveAfter(&w->load[0]->n_op1, at) || (w->wide && reg_tempLiveAfter(&w->load[1]->n_op1, at));
-        if (!e.loaded && !w->fsr_private && reg_liveAfter(fsr_reg, at))
+        if ((!e.loaded || walk_down) && !w->fsr_private && reg_liveAfter(fsr_reg, at))
             return false;
         if (!live)
             continue;
+        // the write back adds one
+        for (unsigned r : flags)
+            if (walk_down && reg_liveAfter(r, at))
+                return false;
         if (e.label) {
             // written back after the exit's own label, which nothing else reaches
             const std::vector<as_node_t *> *refs = node_refs(e.label);
@@ -2766,12 +2807,13 @@ bool walk_loop(as_node_t *first_label, as_node_t *last_label, unsigned fsr, walk
     // what it saves: every load but the one before the head, and the steps
     // the accesses take, against the stores
     const int load_bytes = w->wide ? 8 : 6, step_bytes = w->wide ? 4 : 2, store_bytes = w->wide ? 8 : 4;
-    int gain = -load_bytes - static_cast<int>(w->stores.size()) * store_bytes;
+    int gain = -load_bytes - static_cast<int>(w->stores.size()) * (store_bytes + (walk_down ? 2 : 0));
     for (const auto &l : w->loads)
         gain += l.second == l.first ? 4 : load_bytes;
     for (const auto &s : w->steps)
         if (s.second)
             gain += step_bytes;
+    gain += static_cast<int>(w->downs.size()) * step_bytes;
     w->gain = gain;
     return gain > 0;
 }
@@ -2800,11 +2842,26 @@ as_node_t *hoist_walk(as_node_t *label, as_node_t *last_label, const walk_t &w)
     as_node_t *in = opt_prevInstr(label);
     if (!outside && (!in || opt_isSkip(in) || unconditional_end(in) || in->n_next != label))
         outside = true;
-    // the hoisted load writes Z when it clears the high byte
+    // the hoisted load writes Z when it clears the high byte; walking down,
+    // it is "decf P,w; movwf FSRnL; clrf FSRnH", which writes W and the flags
     if (!head || (!w.wide && nxtuse(REG_Z, head, nullptr)))
         return nullptr;
+    const bool walk_down = !w.downs.empty();
+    for (unsigned r : {REG_W, REG_C, REG_DC, REG_OV, REG_N})
+        if (walk_down && nxtuse(r, head, nullptr))
+            return nullptr;
     as_node_t *pos = outside ? last_label : label->n_prev;
-    as_node_t *lo = copy_after(pos, w.load[0], false);
+    as_node_t *lo;
+    if (walk_down) {
+        as_node_t *d = copy_after(pos, w.downs.front().first, false);
+        d->n_dest = TK_w;
+        lo = copy_after(d, w.load[0], false);
+        as_operand_t fsrl = w.load[0]->n_op2;
+        expr_copy(&fsrl.o_value, &w.load[0]->n_op2.o_value);
+        to_access_reg(lo, TK_MOVWF, 0x6E00, fsrl);
+    } else {
+        lo = copy_after(pos, w.load[0], false);
+    }
     as_node_t *hi = copy_after(lo, w.load[1], false);
     as_node_t *first = label;
     if (outside) {
@@ -2827,6 +2884,14 @@ as_node_t *hoist_walk(as_node_t *label, as_node_t *last_label, const walk_t &w)
         as_node_t *a = copy_after(s, w.load[0], true);
         if (w.wide)
             copy_after(a, w.load[1], true);
+        if (walk_down)
+            set_class(copy_after(a, w.downs.front().first, false), TK_INCDEC, 0x2800);
+    }
+    for (const auto &d : w.downs) {
+        for (as_operand_t *op : {&d.second->n_op1, &d.second->n_op2})
+            if (names_fsr(op, fsr))
+                op->o_value = expr_const(static_cast<int64_t>(sfr_kindAddr(fsr_kind(fsr, WALK_POSTINC + 1))));
+        drop(d.first);
     }
     for (const auto &s : w.steps) {
         as_node_t *second = w.wide ? direct_next(s.first) : nullptr;
