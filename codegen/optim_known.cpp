@@ -377,6 +377,34 @@ void mergeEntry(sym_symbol_t *c, const known_state_t &pass)
     c->s_entrystate[1] = merged.values;
 }
 
+// The state after a direct call of c (its level copy): what c leaves
+// unchanged stays, what it leaves known at its exit is known.
+void afterDirect(known_state_t &cur, uint64_t &changed, const sym_symbol_t *c)
+{
+    const uint64_t kept = cur.known & c->s_unchanged;
+    changed |= ~c->s_unchanged;
+    const uint64_t fresh = c->s_exitstate[0] & ~kept;
+    cur.known = kept | c->s_exitstate[0];
+    cur.values = (cur.values & ~fresh) | (c->s_exitstate[1] & fresh);
+}
+
+// The state after a call through a pointer to the n level copies ts: what
+// every target leaves unchanged stays, what all leave with one value is known.
+void afterTargets(known_state_t &cur, uint64_t &changed, const sym_symbol_t *const *ts, size_t n)
+{
+    const sym_symbol_t *first = ts[0];
+    uint64_t exitKnown = first->s_exitstate[0];
+    for (size_t i = 0; i < n; i++) {
+        const sym_symbol_t *t = ts[i];
+        cur.known &= t->s_unchanged;
+        changed |= ~t->s_unchanged;
+        exitKnown &= t->s_exitstate[0] & ~(t->s_exitstate[1] ^ first->s_exitstate[1]);
+    }
+    const uint64_t fresh = exitKnown & ~cur.known;
+    cur.known |= exitKnown;
+    cur.values = (cur.values & ~fresh) | (first->s_exitstate[1] & fresh);
+}
+
 void noteRead(const sym_symbol_t *c)
 {
     if (recording)
@@ -440,30 +468,20 @@ void known_afterCall(trees_node_t *tree)
         const sym_symbol_t *c = symLevelCopy(targets[0], intlevel);
         noteRead(c);
         logOp(KOP_AFTER, 0, 0, false, c);
-        const uint64_t kept = known_current.known & c->s_unchanged;
-        known_tracker.changed |= ~c->s_unchanged;
-        const uint64_t fresh = c->s_exitstate[0] & ~kept;
-        known_current.known = kept | c->s_exitstate[0];
-        known_current.values = (known_current.values & ~fresh) | (c->s_exitstate[1] & fresh);
+        afterDirect(known_current, known_tracker.changed, c);
         return;
     }
-    const sym_symbol_t *first = symLevelCopy(targets[0], intlevel);
+    std::vector<const sym_symbol_t *> copies;
+    copies.reserve(targets.size());
+    for (sym_symbol_t *t : targets) {
+        copies.push_back(symLevelCopy(t, intlevel));
+        noteRead(copies.back());
+    }
     if (recording) {
-        logOp(KOP_AFTERPTR, 0, targets.size(), false, nullptr, static_cast<uint32_t>(recording->targets.size()));
-        for (sym_symbol_t *t : targets)
-            recording->targets.push_back(symLevelCopy(t, intlevel));
+        logOp(KOP_AFTERPTR, 0, copies.size(), false, nullptr, static_cast<uint32_t>(recording->targets.size()));
+        recording->targets.insert(recording->targets.end(), copies.begin(), copies.end());
     }
-    uint64_t exitKnown = first->s_exitstate[0];
-    for (sym_symbol_t *t0 : targets) {
-        const sym_symbol_t *t = symLevelCopy(t0, intlevel);
-        noteRead(t);
-        known_current.known &= t->s_unchanged;
-        known_tracker.changed |= ~t->s_unchanged;
-        exitKnown &= t->s_exitstate[0] & ~(t->s_exitstate[1] ^ first->s_exitstate[1]);
-    }
-    const uint64_t fresh = exitKnown & ~known_current.known;
-    known_current.known |= exitKnown;
-    known_current.values = (known_current.values & ~fresh) | (first->s_exitstate[1] & fresh);
+    afterTargets(known_current, known_tracker.changed, copies.data(), copies.size());
 }
 
 void known_startFunction(const sym_symbol_t *fn, bool fromAsm)
@@ -785,28 +803,12 @@ bool memoRunsSame(const known_memo_t *m, optim_func_t *fp, known_replay_t &r)
             break;
         }
         case KOP_AFTER: {
-            const auto *c = static_cast<const sym_symbol_t *>(op.what);
-            const uint64_t keep = cur.known & c->s_unchanged;
-            r.changed |= ~c->s_unchanged;
-            const uint64_t fresh = c->s_exitstate[0] & ~keep;
-            cur.known = keep | c->s_exitstate[0];
-            cur.values = (cur.values & ~fresh) | (c->s_exitstate[1] & fresh);
+            afterDirect(cur, r.changed, static_cast<const sym_symbol_t *>(op.what));
             break;
         }
-        case KOP_AFTERPTR: {
-            const sym_symbol_t *first = m->targets[op.arg];
-            uint64_t exitKnown = first->s_exitstate[0];
-            for (uint64_t i = 0; i < op.b; i++) {
-                const sym_symbol_t *t = m->targets[op.arg + i];
-                cur.known &= t->s_unchanged;
-                r.changed |= ~t->s_unchanged;
-                exitKnown &= t->s_exitstate[0] & ~(t->s_exitstate[1] ^ first->s_exitstate[1]);
-            }
-            const uint64_t fresh = exitKnown & ~cur.known;
-            cur.known |= exitKnown;
-            cur.values = (cur.values & ~fresh) | (first->s_exitstate[1] & fresh);
+        case KOP_AFTERPTR:
+            afterTargets(cur, r.changed, &m->targets[op.arg], op.b);
             break;
-        }
         case KOP_BLOCKSTART: {
             const auto *bp = static_cast<const optim_block_t *>(op.what);
             const known_state_t entry = {bp->b_entrystate[0], bp->b_entrystate[1]};

@@ -1639,16 +1639,22 @@ bool pointerSide(const trees_node_t *tp)
     return t && t->t_item == T_PTR;
 }
 
+// A value of a 64-bit integer type.
+bool wideInteger(const trees_node_t *n)
+{
+    if (!n || !n->t_type || typeSize(n->t_type) != 8)
+        return false;
+    const uint32_t cls = typeArithClass(n->t_type);
+    return cls == ARITH_SIGNED || cls == ARITH_UNSIGNED;
+}
+
 // A direct call of a compiled-stack function with a 64-bit integer value:
 // it comes back in the callee's area, which the rules copy into a
 // variable and nothing else.
 bool areaWideCall(const trees_node_t *tp)
 {
-    if (!tp || tp->t_op != CALL || !tp->t_left || tp->t_left->t_op != ID || !tp->t_left->t_sym || !tp->t_type ||
-        (tp->t_left->t_sym->s_flags2 & S2_REENTRANT) || typeSize(tp->t_type) != 8)
-        return false;
-    const uint32_t cls = typeArithClass(tp->t_type);
-    return cls == ARITH_SIGNED || cls == ARITH_UNSIGNED;
+    return tp && tp->t_op == CALL && tp->t_left && tp->t_left->t_op == ID && tp->t_left->t_sym &&
+           !(tp->t_left->t_sym->s_flags2 & S2_REENTRANT) && wideInteger(tp);
 }
 
 // Whether tp takes such a call's value as the rules do (assigned whole to
@@ -1734,10 +1740,7 @@ trees_node_t *hoistStackValueVisit(void *ctx, trees_node_t *tp, bool conditional
 // constants alone, one operation a statement.
 bool wideOperation(const trees_node_t *tp)
 {
-    if (!tp->t_type || typeSize(tp->t_type) != 8)
-        return false;
-    const uint32_t cls = typeArithClass(tp->t_type);
-    if (cls != ARITH_SIGNED && cls != ARITH_UNSIGNED)
+    if (!wideInteger(tp))
         return false;
     switch (tp->t_op) {
     case PLUS:
@@ -1758,14 +1761,6 @@ bool wideOperation(const trees_node_t *tp)
 bool wideLeaf(const trees_node_t *n)
 {
     return n && (n->t_op == ID || n->t_op == CONST);
-}
-
-bool wideInteger(const trees_node_t *n)
-{
-    if (!n || !n->t_type || typeSize(n->t_type) != 8)
-        return false;
-    const uint32_t cls = typeArithClass(n->t_type);
-    return cls == ARITH_SIGNED || cls == ARITH_UNSIGNED;
 }
 
 // A compare of two 64-bit values, one of them read through a pointer or
